@@ -1,0 +1,291 @@
+// SQL statements: allocate, prepare, execute (with a live or static answer
+// cursor or none), make an answer a table, execute directly.
+#include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/sql_translate.h"
+#include <algorithm>
+#include <cstring>
+
+using namespace bde;
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The field description of each answer column: the source column's own when
+// the column is one, otherwise from its values.
+TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTable) {
+  TableMeta m;
+  int n = sqlite3_column_count(st);
+  std::set<std::string> used;
+  for (int i = 0; i < n; ++i) {
+    FieldDef f;
+    std::string name = sqlite3_column_name(st, i) ? sqlite3_column_name(st, i) : "";
+    size_t colon = name.find(':');
+    if (colon != std::string::npos) name.resize(colon);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos) name = name.substr(dot + 1);
+    if (name.size() > BDE_MAXNAME) name.resize(BDE_MAXNAME);
+    std::string base = name.empty() ? "FIELD" : name;
+    for (int k = 1; used.count(Upper(name)) || name.empty(); ++k) name = base.substr(0, 27) + "_" + std::to_string(k);
+    used.insert(Upper(name));
+    f.name = name;
+    const char* dbName = sqlite3_column_database_name(st, i);
+    const char* tabName = sqlite3_column_table_name(st, i);
+    const char* colName = sqlite3_column_origin_name(st, i);
+    bool found = false;
+    if (dbName && tabName && colName) {
+      std::string sqlName = std::string(dbName) + "." + tabName;
+      for (auto& [k, t] : db.tables) {
+        if (t->sqlName != sqlName) continue;
+        if (int fn = t->meta.FieldByName(colName)) {
+          FieldDef src = t->meta.fields[fn - 1];
+          f.type = src.type;
+          f.subType = src.subType == BDE_SUBTYPE_AUTOINC ? 0 : src.subType;
+          f.units1 = src.units1;
+          f.units2 = src.units2;
+          found = true;
+        }
+      }
+    }
+    if (!found) {
+      // from the values: the widest text, the kind of number
+      std::string q = "SELECT max(typeof(c) = 'real'), max(typeof(c) = 'text'), max(length(c)), "
+                      "max(typeof(c) = 'integer' AND (c > 2147483647 OR c < -2147483648)) FROM "
+                      "(SELECT " + QuoteIdent(sqlite3_column_name(st, i)) + " AS c FROM " + answerTable + ")";
+      sqlite3_stmt* s2 = nullptr;
+      f.type = BDE_FLD_INT32;
+      if (sqlite3_prepare_v2(db.sql, q.c_str(), -1, &s2, nullptr) == SQLITE_OK && sqlite3_step(s2) == SQLITE_ROW) {
+        if (sqlite3_column_int(s2, 1)) {
+          f.type = BDE_FLD_STRING;
+          f.units1 = static_cast<int16_t>(std::clamp(sqlite3_column_int(s2, 2), 1, kMaxStringWidth));
+        } else if (sqlite3_column_int(s2, 0) || sqlite3_column_int(s2, 3)) {
+          f.type = BDE_FLD_FLOAT;
+          f.units1 = 20;
+          f.units2 = 2;
+        }
+      }
+      sqlite3_finalize(s2);
+    }
+    m.fields.push_back(f);
+  }
+  m.Layout();
+  return m;
+}
+
+// Runs a SELECT into an in-memory answer table and opens a cursor on it.
+uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
+  std::string name = "ans_" + std::to_string(db.nextMem++);
+  std::string raw = "main." + name;
+  int rc = sqlite3_exec(db.sql, ("CREATE TABLE " + raw + " AS " + sql).c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
+  TableMeta meta = AnswerMeta(db, st, raw);
+  // column names of the answer table follow its fields
+  std::string select;
+  int n = sqlite3_column_count(st);
+  std::vector<std::string> rawNames;
+  sqlite3_stmt* info = nullptr;
+  sqlite3_prepare_v2(db.sql, ("SELECT * FROM " + raw).c_str(), -1, &info, nullptr);
+  for (int i = 0; i < n && info; ++i)
+    select += (i ? "," : "") + QuoteIdent(sqlite3_column_name(info, i));
+  sqlite3_finalize(info);
+  sqlite3_finalize(st);
+  std::shared_ptr<Table> t;
+  uint16_t r = CreateMemoryTable(db, meta, t);
+  if (r == BDE_OK) {
+    std::string cols;
+    for (size_t i = 0; i < meta.fields.size(); ++i) cols += (i ? "," : "") + QuoteIdent(meta.fields[i].name);
+    rc = sqlite3_exec(db.sql, ("INSERT INTO " + t->sqlName + "(" + cols + ") SELECT " + select + " FROM " + raw +
+                               " ORDER BY rowid").c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) r = FromSqlite(db.sql, rc);
+  }
+  sqlite3_exec(db.sql, ("DROP TABLE " + raw).c_str(), nullptr, nullptr, nullptr);
+  if (r != BDE_OK) return r;
+  Cursor* c = nullptr;
+  r = OpenCursorOn(db, t, true, false, BDE_XLT_FIELD, cur, &c);
+  if (r == BDE_OK) c->readOnly = true;
+  return r;
+}
+
+uint16_t CreateFromSql(Database& db, TranslatedSql& tr) {
+  std::string full;
+  Driver kind;
+  if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+  TableMeta m = tr.meta;
+  if (kind == Driver::Dbase) m.codePage = 866;
+  if (!tr.primaryKey.empty() && kind == Driver::Paradox) {
+    IndexDef x;
+    x.primary = x.unique = true;
+    for (const std::string& k : tr.primaryKey) {
+      int n = 0;
+      for (size_t i = 0; i < m.fields.size(); ++i)
+        if (Upper(m.fields[i].name) == Upper(k)) n = static_cast<int>(i + 1);
+      if (!n) { LastError().field = k; return BDE_INVALIDFIELDNAME; }
+      x.fields.push_back(static_cast<uint16_t>(n));
+    }
+    m.indexes.push_back(x);
+  }
+  return CreateTableFile(db, full, kind, m, false);
+}
+
+uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, hBdeCur* cur) {
+  std::string trimmed = text;
+  if (trimmed.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
+  TranslatedSql tr;
+  uint16_t rc = TranslateSql(db, text, tr);
+  if (rc != BDE_OK) return rc;
+  switch (tr.kind) {
+    case TranslatedSql::Kind::CreateTable: return CreateFromSql(db, tr);
+    case TranslatedSql::Kind::DropTable: {
+      std::string full;
+      Driver kind;
+      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      return DeleteTableFiles(db, full, kind);
+    }
+    case TranslatedSql::Kind::AlterTable: {
+      std::string full;
+      Driver kind;
+      std::shared_ptr<Table> t;
+      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
+      return AlterTableFields(db, *t, tr.meta.fields, tr.dropFields);
+    }
+    case TranslatedSql::Kind::CreateIndex: {
+      std::string full;
+      Driver kind;
+      std::shared_ptr<Table> t;
+      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
+      IndexDef x;
+      x.name = tr.indexName;
+      x.unique = tr.indexUnique;
+      for (const std::string& f : tr.indexFields) {
+        int n = t->meta.FieldByName(f);
+        if (!n) { LastError().field = f; return BDE_INVALIDFIELDNAME; }
+        x.fields.push_back(static_cast<uint16_t>(n));
+      }
+      return AddIndexToTable(db, *t, x);
+    }
+    case TranslatedSql::Kind::Change: {
+      if (db.readOnly) return BDE_NOTSUFFFIELDRIGHTS;
+      int r = sqlite3_exec(db.sql, tr.sql.c_str(), nullptr, nullptr, nullptr);
+      for (TableRef& t : tr.tables) NoteLocalWrite(*t.table);
+      rc = r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
+      if (rc == BDE_KEYVIOL && !tr.tables.empty()) LastError().table = tr.tables[0].table->fullPath;
+      return rc;
+    }
+    case TranslatedSql::Kind::Select: {
+      if (!cur) {
+        int r = sqlite3_exec(db.sql, tr.sql.c_str(), nullptr, nullptr, nullptr);
+        return r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
+      }
+      if (liveness == 1 && tr.liveable) {
+        // a live answer: a cursor on the table itself, narrowed by the condition
+        Cursor* c = nullptr;
+        rc = OpenCursorOn(db, tr.tables[0].table, db.readOnly, false, BDE_XLT_FIELD, cur, &c);
+        if (rc != BDE_OK) return rc;
+        c->liveWhere = tr.liveWhere;
+        c->liveAlias = tr.liveAlias;
+        if (const IndexDef* p = c->table->meta.Primary())
+          c->index = static_cast<int>(p - c->table->meta.indexes.data());
+        rc = c->Refresh(true);
+        if (rc != BDE_OK) { hBdeCur x = *cur; BdeCloseCursor(&x); *cur = 0; }
+        return rc;
+      }
+      return StaticAnswer(db, tr.sql, cur);
+    }
+  }
+  return BDE_QRYNOTSUPPORTED;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint16_t BDEAPI BdeQAlloc(hBdeDb h, hBdeStmt* stmt) {
+  Fail(BDE_OK);
+  Database* db = FindDatabase(h);
+  if (!db) return BDE_INVALIDHNDL;
+  if (!stmt) return BDE_INVALIDPARAM;
+  auto s = std::make_unique<Statement>();
+  s->handle = State().nextHandle++;
+  s->db = db;
+  *stmt = s->handle;
+  State().statements[s->handle] = std::move(s);
+  return BDE_OK;
+}
+
+uint16_t BDEAPI BdeQPrepare(hBdeStmt h, const char* sql) {
+  Fail(BDE_OK);
+  auto it = State().statements.find(h);
+  if (it == State().statements.end()) return BDE_INVALIDHNDL;
+  if (!sql) return BDE_INVALIDPARAM;
+  it->second->sql = sql;
+  it->second->prepared = true;
+  if (it->second->sql.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
+  return BDE_OK;
+}
+
+uint16_t BDEAPI BdeQExec(hBdeStmt h, hBdeCur* cur) {
+  Fail(BDE_OK);
+  auto it = State().statements.find(h);
+  if (it == State().statements.end()) return BDE_INVALIDHNDL;
+  Statement& s = *it->second;
+  if (cur) *cur = 0;
+  if (!s.prepared) return BDE_INVALIDPARAM;
+  try {
+    return RunStatement(*s.db, s.sql, s.liveness, cur);
+  } catch (...) {
+    return BDE_EXCEPTION;
+  }
+}
+
+uint16_t BDEAPI BdeQFree(hBdeStmt* h) {
+  Fail(BDE_OK);
+  if (!h) return BDE_INVALIDPARAM;
+  if (!State().statements.erase(*h)) return BDE_INVALIDHNDL;
+  *h = 0;
+  return BDE_OK;
+}
+
+uint16_t BDEAPI BdeQInstantiateAnswer(hBdeStmt, hBdeCur answer, const char* name, const char* driver,
+                                      uint8_t overwrite, hBdeCur* cur) {
+  Fail(BDE_OK);
+  Cursor* c = FindCursor(answer);
+  if (!c || !name || !cur) return c ? BDE_INVALIDPARAM : BDE_INVALIDHNDL;
+  std::string full;
+  Driver kind;
+  if (!ResolveTableName(*c->db, name, driver && *driver ? driver : "PARADOX", full, kind)) return BDE_INVALIDPARAM;
+  Database& db = *c->db;
+  TableMeta m = c->table->meta;
+  m.indexes.clear();
+  if (kind == Driver::Dbase) m.codePage = 866;
+  uint16_t rc = CreateTableFile(db, full, kind, m, overwrite != 0);
+  std::shared_ptr<Table> t;
+  if (rc == BDE_OK) rc = AcquireTable(db, full, kind, t);
+  if (rc == BDE_OK) rc = CopyRows(db, *c->table, *t);
+  if (rc != BDE_OK) return rc;
+  hBdeCur old = answer;
+  BdeCloseCursor(&old);
+  return OpenCursorOn(db, t, false, false, BDE_XLT_FIELD, cur);
+}
+
+uint16_t BDEAPI BdeQExecDirect(hBdeDb h, const char* sql, hBdeCur* cur) {
+  Fail(BDE_OK);
+  Database* db = FindDatabase(h);
+  if (!db) return BDE_INVALIDHNDL;
+  if (!sql) return BDE_INVALIDPARAM;
+  if (cur) *cur = 0;
+  try {
+    return RunStatement(*db, sql, 2, cur);
+  } catch (...) {
+    return BDE_EXCEPTION;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,73 @@
+// Cursors and statements. A cursor is an ordered list of the row ids of its
+// table (rebuilt when the table changed), a position in it, and the ranges,
+// filters and blob buffers of the program's calls.
+#pragma once
+#include "outside/bde/engine/engine.h"
+#include <set>
+#include <unordered_map>
+
+namespace bde {
+
+struct Filter {
+  uint32_t id = 0;
+  bool active = false;
+  std::string where;  // SQL condition over the table's columns
+};
+
+struct Cursor {
+  uint32_t handle = 0;
+  Database* db = nullptr;
+  std::shared_ptr<Table> table;
+  bool readOnly = false, exclusive = false, uniDirectional = false;
+  uint16_t xltMode = BDE_XLT_FIELD;
+  int index = -1;                    // position in table->meta.indexes; -1 natural order
+  std::string liveWhere;             // condition of a live answer
+  std::string liveAlias;             // the alias that condition uses
+  std::string rangeWhere;
+  std::vector<Filter> filters;
+  uint32_t nextFilter = 1;
+
+  // row list and position: pos indexes rows; crack means "between" pos-1 and pos
+  std::vector<int64_t> rows;
+  std::unordered_map<int64_t, size_t> rowPos;
+  bool dirty = true;
+  int64_t seenLocalWrites = -1;
+  int64_t seenVersion = -1;
+  size_t pos = 0;
+  bool crack = true;
+  int64_t anchorRowid = 0;           // row to find again after a rebuild
+
+  std::map<std::pair<const void*, uint16_t>, std::string> blobs;
+  std::set<int64_t> lockedRows;
+  BdeCallback callback = nullptr;
+  uint32_t clientData = 0;
+  int64_t callbackVersion = -1;
+  sqlite3_stmt* readStmt = nullptr;
+
+  ~Cursor();
+  std::string OrderBy() const;
+  std::string Where() const;
+  uint16_t Refresh(bool force);     // rebuilds the row list when needed
+  uint16_t ReadRow(int64_t rowid, void* buf);
+  void Invalidate() { dirty = true; }
+  uint32_t Owner() const;           // the session that owns the cursor's locks
+  const std::string& User() const;
+};
+
+struct Statement {
+  uint32_t handle = 0;
+  Database* db = nullptr;
+  std::string sql;                  // as the program wrote it
+  uint32_t liveness = 0;
+  bool prepared = false;
+};
+
+uint16_t OpenCursorOn(Database& db, std::shared_ptr<Table> t, bool readOnly, bool exclusive,
+                      uint16_t xlt, hBdeCur* out, Cursor** made = nullptr);
+// An SQL literal of a field value held in a record buffer.
+std::string BufferValueLiteral(const Cursor& c, const FieldDef& f, const uint8_t* buf,
+                               uint16_t partLen, bool& blank);
+// Connection set-up: functions, collations and the DBF module.
+int PrepareConnection(sqlite3* db, Session* s);
+
+}  // namespace bde

@@ -1,0 +1,307 @@
+// Reading and writing .DBF and .DBT files (layout in dbf_file.h). Every
+// count and offset read from a file is checked before it is used.
+#include "outside/bde/engine/dbf_file.h"
+#include <windows.h>
+#include <io.h>
+#include <cstring>
+#include <ctime>
+
+namespace bde {
+
+namespace {
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put32(uint8_t* p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
+void Put16(uint8_t* p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
+constexpr int kMemoBlock = 512;
+}
+
+std::string MemoPathOf(const std::string& dbfPath) {
+  size_t dot = dbfPath.find_last_of('.');
+  size_t slash = dbfPath.find_last_of("\\/");
+  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                         ? dbfPath.substr(0, dot) : dbfPath;
+  return base + ".DBT";
+}
+
+int DbfFile::CodePageOfLdid(uint8_t ldid) {
+  switch (ldid) {
+    case 0x26: case 0x65: return 866;
+    case 0xC9: case 0x57: return 1251;
+    case 0x01: return 437;
+    default: return 866;  // the program's exchange tables are OEM
+  }
+}
+
+uint8_t DbfFile::LdidOfCodePage(int cp) { return cp == 1251 ? 0xC9 : 0x65; }
+
+DbfFile::~DbfFile() {
+  if (file_) fclose(file_);
+  if (memo_) fclose(memo_);
+}
+
+uint16_t DbfFile::Open(const std::string& path, bool writable, std::unique_ptr<DbfFile>& out) {
+  FILE* f = fopen(path.c_str(), writable ? "r+b" : "rb");
+  if (!f && writable) f = fopen(path.c_str(), "rb"), writable = false;
+  if (!f) return BDE_NOSUCHTABLE;
+  std::unique_ptr<DbfFile> d(new DbfFile());
+  d->path_ = path;
+  d->file_ = f;
+  d->writable_ = writable;
+  uint8_t h[32];
+  if (fread(h, 1, 32, f) != 32) return BDE_HEADERCORRUPT;
+  d->version_ = h[0];
+  if ((h[0] & 0x07) != 3) return BDE_HEADERCORRUPT;
+  d->count_ = Le32(h + 4);
+  d->headerLength_ = Le16(h + 8);
+  d->recordLength_ = Le16(h + 10);
+  d->codePage_ = CodePageOfLdid(h[29]);
+  if (d->headerLength_ < 33 || d->recordLength_ < 1) return BDE_HEADERCORRUPT;
+  int fieldCount = (d->headerLength_ - 33) / 32;
+  uint16_t offset = 1;
+  for (int i = 0; i < fieldCount; ++i) {
+    uint8_t fd[32];
+    if (fread(fd, 1, 32, f) != 32) return BDE_HEADERCORRUPT;
+    if (fd[0] == 0x0D) break;
+    DbfField field;
+    field.name.assign(reinterpret_cast<char*>(fd), strnlen(reinterpret_cast<char*>(fd), 11));
+    field.type = static_cast<char>(fd[11]);
+    field.length = fd[16];
+    field.decimals = fd[17];
+    field.offset = offset;
+    offset = static_cast<uint16_t>(offset + field.length);
+    if (offset > d->recordLength_) return BDE_HEADERCORRUPT;
+    d->fields_.push_back(field);
+  }
+  fseek(f, 0, SEEK_END);
+  long size = ftell(f);
+  uint64_t need = d->headerLength_ + static_cast<uint64_t>(d->count_) * d->recordLength_;
+  if (static_cast<uint64_t>(size) < need) {  // a cut file: trust what is there
+    d->count_ = static_cast<uint32_t>((size - d->headerLength_) / d->recordLength_);
+  }
+  bool hasMemo = false;
+  for (auto& x : d->fields_) hasMemo = hasMemo || x.type == 'M';
+  if (hasMemo) {
+    d->memo_ = fopen(MemoPathOf(path).c_str(), writable ? "r+b" : "rb");
+    if (!d->memo_) return BDE_NOSUCHFILE;
+  }
+  out = std::move(d);
+  return BDE_OK;
+}
+
+bool DbfFile::Refresh() {
+  uint8_t h[8];
+  fflush(file_);
+  if (fseek(file_, 0, SEEK_SET) != 0 || fread(h, 1, 8, file_) != 8) return false;
+  count_ = Le32(h + 4);
+  return true;
+}
+
+TableMeta DbfFile::Meta() const {
+  TableMeta m;
+  m.codePage = codePage_;
+  for (const DbfField& x : fields_) {
+    FieldDef f;
+    f.name = x.name;
+    switch (x.type) {
+      case 'C': f.type = BDE_FLD_STRING; f.units1 = x.length; break;
+      case 'D': f.type = BDE_FLD_DATE; break;
+      case 'L': f.type = BDE_FLD_LOGICAL; break;
+      case 'M': f.type = BDE_FLD_BLOB; f.subType = BDE_SUBTYPE_MEMO; break;
+      case 'N': case 'F': f.type = BDE_FLD_FLOAT; f.units1 = x.length; f.units2 = x.decimals; break;
+      default: f.type = BDE_FLD_BYTES; f.units1 = x.length; break;
+    }
+    m.fields.push_back(f);
+  }
+  m.Layout();
+  return m;
+}
+
+uint16_t DbfFile::Create(const std::string& path, const TableMeta& meta, int codePage) {
+  std::vector<DbfField> fields;
+  uint16_t offset = 1;
+  bool hasMemo = false;
+  for (const FieldDef& f : meta.fields) {
+    DbfField x;
+    x.name = f.name.substr(0, 10);
+    for (char& c : x.name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    switch (f.type) {
+      case BDE_FLD_STRING: x.type = 'C'; x.length = static_cast<uint8_t>(f.units1 > 0 && f.units1 <= 254 ? f.units1 : 254); break;
+      case BDE_FLD_DATE: x.type = 'D'; x.length = 8; break;
+      case BDE_FLD_LOGICAL: x.type = 'L'; x.length = 1; break;
+      case BDE_FLD_BLOB: x.type = 'M'; x.length = 10; hasMemo = true; break;
+      case BDE_FLD_INT16: case BDE_FLD_UINT16: x.type = 'N'; x.length = 6; break;
+      case BDE_FLD_INT32: case BDE_FLD_UINT32: x.type = 'N'; x.length = 11; break;
+      case BDE_FLD_FLOAT: case BDE_FLD_BCD:
+        x.type = 'N';
+        x.length = static_cast<uint8_t>(f.units1 > 0 && f.units1 <= 20 ? f.units1 : 20);
+        x.decimals = static_cast<uint8_t>(f.units2 >= 0 && f.units2 < x.length ? f.units2 : 0);
+        break;
+      default: return BDE_INVALIDFLDTYPE;
+    }
+    x.offset = offset;
+    offset = static_cast<uint16_t>(offset + x.length);
+    fields.push_back(x);
+  }
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return BDE_OSEACCES;
+  uint8_t h[32] = {};
+  h[0] = hasMemo ? 0x83 : 0x03;
+  time_t now = time(nullptr);
+  tm* t = localtime(&now);
+  h[1] = static_cast<uint8_t>(t->tm_year % 100);
+  h[2] = static_cast<uint8_t>(t->tm_mon + 1);
+  h[3] = static_cast<uint8_t>(t->tm_mday);
+  Put16(h + 8, static_cast<uint16_t>(32 + 32 * fields.size() + 1));
+  Put16(h + 10, offset);
+  h[29] = LdidOfCodePage(codePage);
+  fwrite(h, 1, 32, f);
+  for (const DbfField& x : fields) {
+    uint8_t fd[32] = {};
+    memcpy(fd, x.name.data(), x.name.size());
+    fd[11] = static_cast<uint8_t>(x.type);
+    fd[16] = x.length;
+    fd[17] = x.decimals;
+    fwrite(fd, 1, 32, f);
+  }
+  fputc(0x0D, f);
+  fputc(0x1A, f);
+  bool ok = ferror(f) == 0;
+  ok = fclose(f) == 0 && ok;
+  if (ok && hasMemo) {
+    FILE* m = fopen(MemoPathOf(path).c_str(), "wb");
+    if (!m) return BDE_OSEACCES;
+    uint8_t block[kMemoBlock] = {};
+    Put32(block, 1);
+    block[16] = 0x03;
+    fwrite(block, 1, kMemoBlock, m);
+    ok = fclose(m) == 0;
+  }
+  return ok ? BDE_OK : BDE_OSEACCES;
+}
+
+std::string DbfFile::BlankRecord() const { return std::string(recordLength_, ' '); }
+
+bool DbfFile::ReadRecord(uint32_t recno, std::string& raw) {
+  if (recno < 1 || recno > count_) return false;
+  raw.assign(recordLength_, ' ');
+  long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_);
+  if (fseek(file_, pos, SEEK_SET) != 0) return false;
+  return fread(raw.data(), 1, recordLength_, file_) == recordLength_;
+}
+
+bool DbfFile::WriteRecord(uint32_t recno, const std::string& raw) {
+  if (!writable_ || recno < 1 || recno > count_ || raw.size() != recordLength_) return false;
+  long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_);
+  if (fseek(file_, pos, SEEK_SET) != 0) return false;
+  bool ok = fwrite(raw.data(), 1, recordLength_, file_) == recordLength_;
+  return fflush(file_) == 0 && ok;
+}
+
+bool DbfFile::WriteHeaderCount() {
+  uint8_t h[8];
+  time_t now = time(nullptr);
+  tm* t = localtime(&now);
+  h[0] = version_;
+  h[1] = static_cast<uint8_t>(t->tm_year % 100);
+  h[2] = static_cast<uint8_t>(t->tm_mon + 1);
+  h[3] = static_cast<uint8_t>(t->tm_mday);
+  Put32(h + 4, count_);
+  if (fseek(file_, 0, SEEK_SET) != 0) return false;
+  return fwrite(h, 1, 8, file_) == 8;
+}
+
+bool DbfFile::AppendRecord(const std::string& raw, uint32_t& recno) {
+  if (!writable_ || raw.size() != recordLength_) return false;
+  Refresh();  // another process may have appended meanwhile
+  long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(count_) * recordLength_);
+  if (fseek(file_, pos, SEEK_SET) != 0) return false;
+  // The record and the end mark first, the count last: a write cut short
+  // leaves the old count, so the table stays readable.
+  std::string data = raw;
+  data += '\x1A';
+  if (fwrite(data.data(), 1, data.size(), file_) != data.size()) return false;
+  ++count_;
+  bool ok = WriteHeaderCount();
+  recno = count_;
+  return fflush(file_) == 0 && ok;
+}
+
+std::string DbfFile::ReadMemo(uint32_t block) {
+  if (!memo_ || block == 0) return {};
+  if (fseek(memo_, static_cast<long>(block) * kMemoBlock, SEEK_SET) != 0) return {};
+  uint8_t head[8];
+  if (fread(head, 1, 8, memo_) != 8) return {};
+  std::string text;
+  if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+    uint32_t len = Le32(head + 4);
+    if (len < 8 || len > (16u << 20)) return {};
+    text.resize(len - 8);
+    size_t got = fread(text.data(), 1, text.size(), memo_);
+    text.resize(got);
+    return text;
+  }
+  fseek(memo_, static_cast<long>(block) * kMemoBlock, SEEK_SET);
+  int c, prev = -1;
+  while ((c = fgetc(memo_)) != EOF && text.size() < (16u << 20)) {
+    if (c == 0x1A && prev == 0x1A) { text.pop_back(); break; }
+    if (c == 0x1A && prev != 0x1A) { text += static_cast<char>(c); prev = c; continue; }
+    text += static_cast<char>(c);
+    prev = c;
+  }
+  return text;
+}
+
+uint32_t DbfFile::WriteMemo(const std::string& text) {
+  if (!memo_ || !writable_ || text.empty()) return 0;
+  uint8_t head[4];
+  fflush(memo_);
+  if (fseek(memo_, 0, SEEK_SET) != 0 || fread(head, 1, 4, memo_) != 4) return 0;
+  uint32_t block = Le32(head);
+  if (block == 0) block = 1;
+  std::string data = text + "\x1A\x1A";
+  size_t blocks = (data.size() + kMemoBlock - 1) / kMemoBlock;
+  data.resize(blocks * kMemoBlock, '\0');
+  if (fseek(memo_, static_cast<long>(block) * kMemoBlock, SEEK_SET) != 0) return 0;
+  if (fwrite(data.data(), 1, data.size(), memo_) != data.size()) return 0;
+  Put32(head, block + static_cast<uint32_t>(blocks));
+  fseek(memo_, 0, SEEK_SET);
+  fwrite(head, 1, 4, memo_);
+  fflush(memo_);
+  return block;
+}
+
+bool DbfFile::Pack() {
+  Refresh();
+  uint32_t kept = 0;
+  std::string raw;
+  for (uint32_t r = 1; r <= count_; ++r) {
+    if (!ReadRecord(r, raw)) return false;
+    if (raw[0] == '*') continue;
+    ++kept;
+    long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(kept - 1) * recordLength_);
+    fseek(file_, pos, SEEK_SET);
+    if (fwrite(raw.data(), 1, raw.size(), file_) != raw.size()) return false;
+  }
+  fputc(0x1A, file_);
+  count_ = kept;
+  bool ok = WriteHeaderCount();
+  fflush(file_);
+  // cut the file after the end mark
+  long end = static_cast<long>(headerLength_ + static_cast<uint64_t>(kept) * recordLength_ + 1);
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_)));
+  if (fseek(file_, end, SEEK_SET) == 0) SetEndOfFile(h);
+  return ok;
+}
+
+std::string DbfFile::FieldText(const std::string& raw, const DbfField& f) {
+  return raw.substr(f.offset, f.length);
+}
+
+void DbfFile::SetFieldText(std::string& raw, const DbfField& f, const std::string& text) {
+  std::string v = text.substr(0, f.length);
+  v.resize(f.length, ' ');
+  raw.replace(f.offset, f.length, v);
+}
+
+}  // namespace bde

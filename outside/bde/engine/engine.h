@@ -1,0 +1,179 @@
+// Inner model of the engine: sessions, databases (one SQLite connection each),
+// tables reached through that connection, cursors, statements. Paradox-kind
+// tables are SQLite files (NAME.DB) attached to the connection; dBASE-kind
+// tables are .DBF files reached through the "lvdbf" virtual-table module, so
+// cursors and SQL work the same way over both. Not thread-safe: the program
+// calls the engine from its user-interface thread only.
+#pragma once
+#include "outside/bde/bde_api.h"
+#include <sqlite3.h>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bde {
+
+// ------------------------------------------------------------ limits -------
+constexpr int kMaxFields = 1024;         // fields per table
+constexpr int kMaxStringWidth = 255;     // Paradox alpha / dBASE character
+constexpr int kMaxAttached = 120;        // below SQLITE_MAX_ATTACHED (125)
+
+enum class Driver { Paradox, Dbase, Memory };
+
+const char* DriverName(Driver d);
+
+struct FieldDef {
+  std::string name;
+  uint16_t type = 0, subType = 0;
+  int16_t units1 = 0, units2 = 0;
+  // Record buffer layout: one blank flag byte, then the value.
+  uint16_t nullOffset = 0, offset = 0, length = 0;
+};
+
+struct IndexDef {
+  std::string name;                // Paradox secondary name / dBASE tag
+  uint16_t id = 0;
+  bool primary = false, unique = false;
+  std::vector<uint16_t> fields;    // field numbers from 1
+  std::string expr;                // dBASE key expression (kept, not evaluated)
+};
+
+struct TableMeta {
+  std::vector<FieldDef> fields;
+  std::vector<IndexDef> indexes;
+  uint16_t recordSize = 0;
+  int codePage = 1251;             // native code page of the table's strings
+  void Layout();                   // offsets and record size from the types
+  int FieldByName(const std::string& name) const;  // 1-based, 0 when absent
+  const IndexDef* IndexByName(const std::string& name) const;
+  const IndexDef* Primary() const;
+};
+
+// Byte length of a field's value in a record buffer.
+uint16_t ValueLength(uint16_t type, int16_t units1);
+
+// ---------------------------------------------------------- error state ----
+struct ErrorContext {
+  std::string file, table, field, user, folder, drive;
+};
+uint16_t Fail(uint16_t code);                     // clears context, returns code
+ErrorContext& LastError();
+uint16_t FromSqlite(sqlite3* db, int rc);         // SQLite result -> engine code
+
+// -------------------------------------------------------------- values -----
+int32_t DateToDays(int year, int month, int day); // engine date: 1 = 1 Jan 0001
+bool DaysToDate(int32_t days, int& year, int& month, int& day);
+std::string DaysToIso(int32_t days);              // "YYYY-MM-DD" (storage form)
+bool IsoToDays(const std::string& iso, int32_t& days);
+bool BcdFromDouble(double v, int precision, int places, uint8_t* bcd);
+bool BcdToDouble(const uint8_t* bcd, double& v);
+
+// ---------------------------------------------------------- code pages -----
+// Converts between single-byte code pages through UTF-16; loss is reported
+// when a character has no exact counterpart.
+std::string ConvertCodePage(const std::string& text, int from, int to, bool* loss);
+std::string ToUtf8(const std::string& text, int codePage);
+std::string FromUtf8(const std::string& utf8, int codePage, bool* loss);
+
+// --------------------------------------------------------- formats ---------
+struct SessionFormats {
+  BdeDateFormat date{".", 1, 1, 0, 1, 1};
+  BdeTimeFormat time{':', 0, "AM", "PM", 1, 0};
+  BdeNumberFormat number{'.', ',', 2, 1};
+};
+std::string FormatDate(int32_t days, const BdeDateFormat& f);
+bool ParseDate(const std::string& text, const BdeDateFormat& f, int32_t& days);
+
+// ------------------------------------------------------------ locks --------
+}  // namespace bde
+#include "outside/bde/engine/locks.h"
+namespace bde {
+
+// ------------------------------------------------------------ objects ------
+struct Session;
+struct Database;
+struct Cursor;
+
+// One table as the connection sees it.
+struct Table {
+  Driver driver = Driver::Paradox;
+  std::string fullPath;            // file name (upper-case key in the database)
+  std::string sqlName;             // e.g. s3.data or temp.dbf_2 or main.mem_4
+  std::string schema;              // attached schema for Paradox files
+  TableMeta meta;
+  bool temporary = false;          // deleted when its last cursor closes
+  int openCursors = 0;
+  std::shared_ptr<LockFile> locks; // nil for in-memory tables
+  int64_t lastVersion = -1;        // data_version seen by the change check
+  int64_t localWrites = 0;         // writes by this connection (change check)
+};
+
+struct Database {
+  uint32_t handle = 0;
+  Session* session = nullptr;
+  sqlite3* sql = nullptr;
+  std::string folder;              // working folder, with trailing backslash
+  std::string defaultDriver = "PARADOX";
+  bool readOnly = false;
+  std::map<std::string, std::shared_ptr<Table>> tables;  // by upper full path
+  int nextSchema = 1, nextVtab = 1, nextMem = 1;
+};
+
+struct Session {
+  uint32_t handle = 0;
+  std::string name, privateDir, netUser;
+  SessionFormats formats;
+  int lockRetrySeconds = 0;
+  std::unique_ptr<PrivateFolderLock> privateLock;
+};
+
+// Engine-wide state (engine_state.cpp).
+struct EngineState {
+  bool initialised = false;
+  uint32_t nextHandle = 1;
+  std::map<uint32_t, std::unique_ptr<Session>> sessions;
+  std::map<uint32_t, std::unique_ptr<Database>> databases;
+  std::map<uint32_t, std::unique_ptr<Cursor>> cursors;
+  std::map<uint32_t, std::unique_ptr<struct Statement>> statements;
+  Session* current = nullptr;
+};
+EngineState& State();
+Session* CurrentSession();
+Database* FindDatabase(hBdeDb h);
+Cursor* FindCursor(hBdeCur h);
+
+// ---------------------------------------------------------- table files ----
+// Resolves a table name (plain, with extension, or a path) against the
+// database's folder and driver: the full file name and the driver.
+bool ResolveTableName(Database& db, const std::string& name, const char* driver,
+                      std::string& fullPath, Driver& kind);
+// The table as the connection sees it (attaching or mounting it); 0 or a code.
+uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
+                      std::shared_ptr<Table>& out);
+void ReleaseTable(Database& db, const std::shared_ptr<Table>& t);
+void ForgetTable(Database& db, const std::string& fullPath);  // detach / unmount
+uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
+                         const TableMeta& meta, bool overwrite);
+uint16_t CreateMemoryTable(Database& db, const TableMeta& meta, std::shared_ptr<Table>& out);
+uint16_t DeleteTableFiles(Database& db, const std::string& fullPath, Driver kind);
+uint16_t AddIndexToTable(Database& db, Table& t, const IndexDef& index);
+uint16_t DropPrimaryIndex(Database& db, Table& t);
+uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& add,
+                          const std::vector<std::string>& drop);
+uint16_t CopyRows(Database& db, Table& from, Table& to);
+uint16_t PackTableFile(Database& db, Table& t);
+uint16_t SortTableFile(Database& db, Table& t, const std::vector<uint16_t>& fields, bool desc);
+int64_t TableDataVersion(Database& db, Table& t);
+void NoteLocalWrite(Table& t);
+std::string QuoteIdent(const std::string& name);
+
+// Storage column type of a field in SQLite (also the vtab's declaration).
+std::string StorageType(const FieldDef& f);
+
+// Value transfer between SQLite and a record buffer.
+void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, uint8_t* buf);
+int BindFromBuffer(sqlite3_stmt* st, int param, const FieldDef& f, int codePage, const uint8_t* buf);
+
+}  // namespace bde

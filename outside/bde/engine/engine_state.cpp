@@ -1,0 +1,135 @@
+// Engine-wide state, handle lookup, the last error's context, the mapping of
+// SQLite results to engine codes, and the SQL functions every connection gets.
+#include "outside/bde/engine/cursor.h"
+#include <cstring>
+
+namespace bde {
+
+EngineState& State() {
+  static EngineState s;
+  return s;
+}
+
+Session* CurrentSession() { return State().current; }
+
+Database* FindDatabase(hBdeDb h) {
+  auto& m = State().databases;
+  auto it = m.find(h);
+  return it == m.end() ? nullptr : it->second.get();
+}
+
+Cursor* FindCursor(hBdeCur h) {
+  auto& m = State().cursors;
+  auto it = m.find(h);
+  return it == m.end() ? nullptr : it->second.get();
+}
+
+ErrorContext& LastError() {
+  static ErrorContext e;
+  return e;
+}
+
+uint16_t Fail(uint16_t code) {
+  LastError() = ErrorContext{};
+  return code;
+}
+
+uint16_t FromSqlite(sqlite3* db, int rc) {
+  int ext = db ? sqlite3_extended_errcode(db) : rc;
+  switch (rc & 0xFF) {
+    case SQLITE_OK: case SQLITE_DONE: case SQLITE_ROW: return BDE_OK;
+    case SQLITE_CONSTRAINT:
+      if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY) return BDE_KEYVIOL;
+      return BDE_KEYVIOL;
+    case SQLITE_BUSY: case SQLITE_LOCKED: return BDE_FILELOCKED;
+    case SQLITE_CANTOPEN: return BDE_NOSUCHFILE;
+    case SQLITE_CORRUPT: case SQLITE_NOTADB: return BDE_HEADERCORRUPT;
+    case SQLITE_READONLY: case SQLITE_PERM: case SQLITE_AUTH: return BDE_NOTSUFFFIELDRIGHTS;
+    case SQLITE_MISMATCH: return BDE_INVALIDFLDTYPE;
+    case SQLITE_IOERR: case SQLITE_FULL: return BDE_OSEACCES;
+    default: return BDE_QRYSYNTAX;
+  }
+}
+
+namespace {
+
+// Upper and lower case over the whole of Unicode's Cyrillic and Latin range
+// that code page 1251 can hold (SQLite's own upper() knows ASCII only).
+void CaseFunction(sqlite3_context* ctx, int, sqlite3_value** argv, bool upper) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  std::string s = FromUtf8(t ? t : "", 1251, nullptr);
+  for (char& c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (upper) {
+      if (u >= 'a' && u <= 'z') u -= 32;
+      else if (u >= 0xE0) u -= 32;
+      else if (u == 0xB8) u = 0xA8;  // ё
+    } else {
+      if (u >= 'A' && u <= 'Z') u += 32;
+      else if (u >= 0xC0 && u <= 0xDF) u += 32;
+      else if (u == 0xA8) u = 0xB8;
+    }
+    c = static_cast<char>(u);
+  }
+  std::string out = ToUtf8(s, 1251);
+  sqlite3_result_text(ctx, out.c_str(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+void UpperFn(sqlite3_context* c, int n, sqlite3_value** v) { CaseFunction(c, n, v, true); }
+void LowerFn(sqlite3_context* c, int n, sqlite3_value** v) { CaseFunction(c, n, v, false); }
+
+// bde_char(value, width, kind): CAST(x AS CHARACTER(n)); kind 2 formats an
+// ISO date in the session's date picture.
+void CharFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  int width = sqlite3_value_int(argv[1]);
+  int kind = sqlite3_value_int(argv[2]);
+  std::string s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  if (kind == BDE_FLD_DATE) {
+    int32_t days;
+    Session* ses = static_cast<Session*>(sqlite3_user_data(ctx));
+    if (IsoToDays(s, days)) s = FormatDate(days, ses ? ses->formats.date : SessionFormats{}.date);
+  } else if (sqlite3_value_type(argv[0]) == SQLITE_FLOAT) {
+    char num[64];
+    snprintf(num, sizeof num, "%.15g", sqlite3_value_double(argv[0]));
+    s = num;
+  }
+  // cut by characters, not bytes
+  size_t chars = 0, i = 0;
+  while (i < s.size() && static_cast<int>(chars) < width) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ++chars;
+  }
+  s.resize(std::min(i, s.size()));
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+// bde_date(text): a date text in the session picture or ISO form -> ISO.
+void DateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  std::string s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  int32_t days;
+  Session* ses = static_cast<Session*>(sqlite3_user_data(ctx));
+  if (IsoToDays(s, days) || ParseDate(s, ses ? ses->formats.date : SessionFormats{}.date, days))
+    s = DaysToIso(days);
+  else { sqlite3_result_null(ctx); return; }
+  sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+int RegisterDbfModule(sqlite3* db);
+
+int PrepareConnection(sqlite3* db, Session* s) {
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+  int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function(db, "bde_upper", 1, flags, nullptr, UpperFn, nullptr, nullptr);
+  sqlite3_create_function(db, "bde_lower", 1, flags, nullptr, LowerFn, nullptr, nullptr);
+  sqlite3_create_function(db, "bde_char", 3, SQLITE_UTF8, s, CharFn, nullptr, nullptr);
+  sqlite3_create_function(db, "bde_date", 1, SQLITE_UTF8, s, DateFn, nullptr, nullptr);
+  return RegisterDbfModule(db);
+}
+
+}  // namespace bde

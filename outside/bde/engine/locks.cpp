@@ -1,0 +1,291 @@
+// Byte-range locks on the table lock files (see locks.h for the layout).
+#include "outside/bde/engine/locks.h"
+#include "outside/bde/bde_api.h"
+#include <cstring>
+#include <vector>
+
+namespace bde {
+
+namespace {
+constexpr int kSlots = 256;
+constexpr int kNameSize = 32;
+constexpr uint64_t kCounterOffset = 8192;
+constexpr uint64_t kSlotBase = 1ull << 32;
+constexpr uint64_t kGuard = kSlotBase + 0x1000;
+constexpr uint64_t kUseBase = kSlotBase + 0x2000;
+constexpr uint64_t kExclBase = kSlotBase + 0x3000;
+constexpr uint64_t kWriteBase = kSlotBase + 0x4000;
+constexpr uint64_t kRecBase = 1ull << 40;
+
+std::map<std::string, std::weak_ptr<LockFile>>& Registry() {
+  static std::map<std::string, std::weak_ptr<LockFile>> r;
+  return r;
+}
+
+std::string UpperKey(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+std::shared_ptr<LockFile> LockFile::ForTable(const std::string& tablePath) {
+  std::string key = UpperKey(tablePath);
+  auto& reg = Registry();
+  if (auto it = reg.find(key); it != reg.end())
+    if (auto live = it->second.lock()) return live;
+  std::string name = tablePath + ".LCK";
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  std::shared_ptr<LockFile> lf(new LockFile(h));
+  reg[key] = lf;
+  return lf;
+}
+
+LockFile::~LockFile() {
+  CloseHandle(file_);  // drops every lock of this process
+}
+
+bool LockFile::TryLock(uint64_t offset, uint64_t length, bool exclusive) {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(offset);
+  ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  return LockFileEx(file_, flags, 0, static_cast<DWORD>(length),
+                    static_cast<DWORD>(length >> 32), &ov) != FALSE;
+}
+
+void LockFile::Unlock(uint64_t offset, uint64_t length) {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(offset);
+  ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  UnlockFileEx(file_, 0, static_cast<DWORD>(length), static_cast<DWORD>(length >> 32), &ov);
+}
+
+void LockFile::Guard() {
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(kGuard);
+  ov.OffsetHigh = static_cast<DWORD>(kGuard >> 32);
+  LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &ov);  // waits: held only briefly
+}
+
+void LockFile::Unguard() { Unlock(kGuard, 1); }
+
+bool LockFile::TakeSlot(const std::string& user) {
+  if (slot_ < 0) {
+    for (int s = 0; s < kSlots; ++s)
+      if (TryLock(kSlotBase + s, 1, true)) { slot_ = s; break; }
+    if (slot_ < 0) return false;
+  }
+  char name[kNameSize] = {};
+  strncpy(name, user.c_str(), kNameSize - 1);
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(slot_ * kNameSize);
+  DWORD written = 0;
+  WriteFile(file_, name, kNameSize, &written, &ov);
+  return true;
+}
+
+std::string LockFile::SlotName(int slot) {
+  if (slot < 0) return {};
+  char name[kNameSize + 1] = {};
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(slot * kNameSize);
+  DWORD read = 0;
+  ReadFile(file_, name, kNameSize, &read, &ov);
+  return name;
+}
+
+int LockFile::ProbeHolder(uint64_t base) {
+  for (int s = 0; s < kSlots; ++s) {
+    if (s == slot_) continue;
+    if (!TryLock(base + s, 1, true)) return s;
+    Unlock(base + s, 1);
+  }
+  return -1;
+}
+
+bool LockFile::OpenShared(uint32_t owner, const std::string& user, std::string& holder) {
+  if (!TakeSlot(user)) return false;
+  ownerNames_[owner] = user;
+  if (exclusiveCount_ > 0 && exclusiveOwner_ != owner) {
+    holder = ownerNames_[exclusiveOwner_];
+    return false;
+  }
+  bool anyUse = exclusiveCount_ > 0;
+  for (auto& [o, n] : useCount_) anyUse = anyUse || n > 0;
+  if (!anyUse) {
+    Guard();
+    int excl = ProbeHolder(kExclBase);
+    bool ok = excl < 0 && TryLock(kUseBase + slot_, 1, true);
+    Unguard();
+    if (!ok) { holder = SlotName(excl); return false; }
+  }
+  ++useCount_[owner];
+  return true;
+}
+
+bool LockFile::OpenExclusive(uint32_t owner, const std::string& user, std::string& holder) {
+  if (!TakeSlot(user)) return false;
+  ownerNames_[owner] = user;
+  if (exclusiveCount_ > 0) {
+    if (exclusiveOwner_ == owner) { ++exclusiveCount_; return true; }
+    holder = ownerNames_[exclusiveOwner_];
+    return false;
+  }
+  for (auto& [o, n] : useCount_)
+    if (n > 0 && o != owner) { holder = ownerNames_[o]; return false; }
+  Guard();
+  bool ownUse = useCount_[owner] > 0;
+  if (ownUse) Unlock(kUseBase + slot_, 1);
+  int other = ProbeHolder(kUseBase);
+  if (other < 0) other = ProbeHolder(kExclBase);
+  bool ok = other < 0 && TryLock(kExclBase + slot_, 1, true);
+  if (ownUse || ok) TryLock(kUseBase + slot_, 1, true);
+  Unguard();
+  if (!ok) { holder = SlotName(other); return false; }
+  exclusiveOwner_ = owner;
+  exclusiveCount_ = 1;
+  return true;
+}
+
+void LockFile::CloseUse(uint32_t owner, bool exclusive) {
+  if (exclusive && exclusiveOwner_ == owner && exclusiveCount_ > 0 && --exclusiveCount_ == 0) {
+    Unlock(kExclBase + slot_, 1);
+    exclusiveOwner_ = 0;
+    bool anyUse = false;
+    for (auto& [o, n] : useCount_) anyUse = anyUse || n > 0;
+    if (!anyUse) Unlock(kUseBase + slot_, 1);
+    return;
+  }
+  if (exclusive) return;
+  auto it = useCount_.find(owner);
+  if (it == useCount_.end() || it->second == 0) return;
+  --it->second;
+  bool anyUse = exclusiveCount_ > 0;
+  for (auto& [o, n] : useCount_) anyUse = anyUse || n > 0;
+  if (!anyUse) Unlock(kUseBase + slot_, 1);
+}
+
+bool LockFile::IsShared() {
+  return ProbeHolder(kUseBase) >= 0;
+}
+
+bool LockFile::LockWrite(uint32_t owner, const std::string& user, std::string& holder) {
+  if (!TakeSlot(user)) return false;
+  ownerNames_[owner] = user;
+  if (writeCount_ > 0) {
+    if (writeOwner_ == owner) { ++writeCount_; return true; }
+    holder = ownerNames_[writeOwner_];
+    return false;
+  }
+  Guard();
+  int other = ProbeHolder(kWriteBase);
+  bool ok = other < 0 && TryLock(kWriteBase + slot_, 1, true);
+  Unguard();
+  if (!ok) { holder = SlotName(other); return false; }
+  writeOwner_ = owner;
+  writeCount_ = 1;
+  return true;
+}
+
+bool LockFile::UnlockWrite(uint32_t owner) {
+  if (writeCount_ == 0 || writeOwner_ != owner) return false;
+  if (--writeCount_ == 0) {
+    Unlock(kWriteBase + slot_, 1);
+    writeOwner_ = 0;
+  }
+  return true;
+}
+
+int LockFile::LockRecord(uint32_t owner, const std::string& user, uint32_t rowid,
+                         std::string& holder) {
+  if (auto it = records_.find(rowid); it != records_.end()) {
+    if (it->second == owner) return 1;
+    holder = ownerNames_[it->second];
+    return 2;
+  }
+  if (!TakeSlot(user)) return 2;
+  ownerNames_[owner] = user;
+  uint64_t base = kRecBase + static_cast<uint64_t>(rowid) * kSlots;
+  Guard();
+  int other = ProbeHolder(base);
+  bool ok = other < 0 && TryLock(base + slot_, 1, true);
+  Unguard();
+  if (!ok) { holder = SlotName(other); return 2; }
+  records_[rowid] = owner;
+  return 0;
+}
+
+bool LockFile::UnlockRecord(uint32_t owner, uint32_t rowid) {
+  auto it = records_.find(rowid);
+  if (it == records_.end() || it->second != owner) return false;
+  Unlock(kRecBase + static_cast<uint64_t>(rowid) * kSlots + slot_, 1);
+  records_.erase(it);
+  return true;
+}
+
+void LockFile::UnlockAllRecords(uint32_t owner) {
+  std::vector<uint32_t> mine;
+  for (auto& [r, o] : records_)
+    if (o == owner) mine.push_back(r);
+  for (uint32_t r : mine) UnlockRecord(owner, r);
+}
+
+bool LockFile::RecordLockedByOther(uint32_t owner, uint32_t rowid, std::string& holder) {
+  if (auto it = records_.find(rowid); it != records_.end()) {
+    if (it->second == owner) return false;
+    holder = ownerNames_[it->second];
+    return true;
+  }
+  if (slot_ < 0) return false;  // this process never locked here: probe below
+  int other = ProbeHolder(kRecBase + static_cast<uint64_t>(rowid) * kSlots);
+  if (other < 0) return false;
+  holder = SlotName(other);
+  return true;
+}
+
+uint32_t LockFile::ChangeCounter() {
+  uint8_t b[4] = {};
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(kCounterOffset);
+  DWORD read = 0;
+  ReadFile(file_, b, 4, &read, &ov);
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void LockFile::BumpChangeCounter() {
+  uint32_t v = ChangeCounter() + 1;
+  uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                  static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  OVERLAPPED ov{};
+  ov.Offset = static_cast<DWORD>(kCounterOffset);
+  DWORD written = 0;
+  WriteFile(file_, b, 4, &written, &ov);
+}
+
+uint16_t PrivateFolderLock::Take(const std::string& folder, std::unique_ptr<PrivateFolderLock>& out) {
+  std::string name = folder;
+  if (!name.empty() && name.back() != '\\') name += '\\';
+  name += "PDOXUSRS.LCK";
+  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_SHARING_VIOLATION ? BDE_DIRLOCKED : BDE_INVALIDDIR;
+  OVERLAPPED ov{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
+    CloseHandle(h);
+    return BDE_DIRLOCKED;
+  }
+  out.reset(new PrivateFolderLock());
+  out->file_ = h;
+  return BDE_OK;
+}
+
+PrivateFolderLock::~PrivateFolderLock() {
+  if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+}
+
+}  // namespace bde

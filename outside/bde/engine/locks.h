@@ -1,0 +1,81 @@
+// Cross-process locks of one table, kept as byte-range locks on a lock file
+// beside the table (NAME.EXT.LCK). The operating system drops the locks of a
+// process that ends, however it ends, so a dead work place never blocks the
+// others. Each process takes one slot (0..255) and writes its user name into
+// the file at the slot's place, so that a refused lock can name its holder.
+//
+// File layout: bytes [slot*32, slot*32+32) the user name of the slot's
+// process, zero-padded; bytes [8192, 8196) a change counter (little-endian)
+// bumped by writers of dBASE files. Lock ranges (beyond the data, never
+// written): kSlotBase+s the slot itself; kGuard serialises check-and-take;
+// kUseBase+s the slot's process has the table open; kExclBase+s the slot's
+// process holds the table exclusively; kWriteBase+s a table write lock;
+// kRecBase + rowid*256 + s a record lock.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bde {
+
+class LockFile {
+ public:
+  static std::shared_ptr<LockFile> ForTable(const std::string& tablePath);
+  ~LockFile();
+
+  // Each call names the asking session (owner) and its user name; a refusal
+  // gives the holder's user name.
+  bool OpenShared(uint32_t owner, const std::string& user, std::string& holder);
+  bool OpenExclusive(uint32_t owner, const std::string& user, std::string& holder);
+  void CloseUse(uint32_t owner, bool exclusive);
+  bool IsShared();  // another process has the table open
+
+  bool LockWrite(uint32_t owner, const std::string& user, std::string& holder);
+  bool UnlockWrite(uint32_t owner);  // false when not locked
+
+  // 0 taken, 1 already held by this owner, 2 refused (holder set).
+  int LockRecord(uint32_t owner, const std::string& user, uint32_t rowid, std::string& holder);
+  bool UnlockRecord(uint32_t owner, uint32_t rowid);
+  void UnlockAllRecords(uint32_t owner);
+  bool RecordLockedByOther(uint32_t owner, uint32_t rowid, std::string& holder);
+
+  uint32_t ChangeCounter();
+  void BumpChangeCounter();
+
+  // Serialises writers of one file across processes for a short step.
+  void Guard();
+  void Unguard();
+
+ private:
+  explicit LockFile(HANDLE h) : file_(h) {}
+  bool TakeSlot(const std::string& user);
+  bool TryLock(uint64_t offset, uint64_t length, bool exclusive);
+  void Unlock(uint64_t offset, uint64_t length);
+  std::string SlotName(int slot);
+  int ProbeHolder(uint64_t base);  // slot of another process holding base+s
+
+  HANDLE file_;
+  int slot_ = -1;
+  // In-process owners: one OS lock per process, shared by its sessions.
+  std::map<uint32_t, int> useCount_;     // owner -> open cursors
+  uint32_t exclusiveOwner_ = 0;
+  int exclusiveCount_ = 0;
+  uint32_t writeOwner_ = 0;
+  int writeCount_ = 0;
+  std::map<uint32_t, uint32_t> records_; // rowid -> owner
+  std::map<uint32_t, std::string> ownerNames_;
+};
+
+// The private folder of a session: a held lock on PDOXUSRS.LCK in it.
+class PrivateFolderLock {
+ public:
+  // 0, or 0x2806 when another live process uses the folder.
+  static uint16_t Take(const std::string& folder, std::unique_ptr<PrivateFolderLock>& out);
+  ~PrivateFolderLock();
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace bde

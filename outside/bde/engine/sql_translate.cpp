@@ -1,0 +1,539 @@
+// The dialect translator (rules in sql_translate.h): a lexer, then one walk
+// over the tokens that keeps a frame per parenthesis level.
+#include "outside/bde/engine/sql_translate.h"
+#include <set>
+
+namespace bde {
+
+namespace {
+
+enum class T { Ident, DQuote, SQuote, Number, Punct, End };
+struct Tok {
+  T type = T::End;
+  std::string text;  // unquoted content for DQuote and SQuote
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+
+bool Lex(const std::string& s, std::vector<Tok>& out) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (isspace(c)) { ++i; continue; }
+    if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {  // comment to end of line
+      while (i < s.size() && s[i] != '\n') ++i;
+      continue;
+    }
+    Tok t;
+    if (c == '\'' || c == '"') {
+      t.type = c == '\'' ? T::SQuote : T::DQuote;
+      ++i;
+      for (;;) {
+        if (i >= s.size()) return false;
+        if (static_cast<unsigned char>(s[i]) == c) {
+          if (i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == c) { t.text += s[i]; i += 2; continue; }
+          ++i;
+          break;
+        }
+        t.text += s[i++];
+      }
+    } else if (isdigit(c) || (c == '.' && i + 1 < s.size() && isdigit(static_cast<unsigned char>(s[i + 1])))) {
+      t.type = T::Number;
+      while (i < s.size() && (isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
+                              ((s[i] == 'e' || s[i] == 'E') && i + 1 < s.size() &&
+                               (isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '-' || s[i + 1] == '+'))))
+        t.text += s[i++];
+    } else if (IsIdentChar(c)) {
+      t.type = T::Ident;
+      while (i < s.size() && IsIdentChar(static_cast<unsigned char>(s[i]))) t.text += s[i++];
+    } else {
+      t.type = T::Punct;
+      static const char* two[] = {"<>", "!=", "<=", ">=", "||", "=="};
+      t.text = s.substr(i, 1);
+      for (const char* p : two)
+        if (s.compare(i, 2, p) == 0) { t.text = p; break; }
+      i += t.text.size();
+    }
+    out.push_back(t);
+  }
+  while (!out.empty() && out.back().type == T::Punct && out.back().text == ";") out.pop_back();
+  out.push_back(Tok{});
+  return true;
+}
+
+const std::set<std::string>& Reserved() {
+  static const std::set<std::string> r = {
+      "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "OUTER", "FULL", "CROSS", "ON", "GROUP", "ORDER",
+      "HAVING", "UNION", "SET", "VALUES", "LIMIT", "AS", "NATURAL", "USING", "EXCEPT", "INTERSECT",
+      "SELECT", "FROM", "INTO", "BY", "AND", "OR", "NOT"};
+  return r;
+}
+
+std::string QuoteLiteral(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) { out += c; if (c == '\'') out += '\''; }
+  return out + "'";
+}
+
+enum class FrameKind { Normal, Substring, Cast };
+struct Frame {
+  FrameKind kind = FrameKind::Normal;
+  bool expectTable = false, inFromList = false, inSet = false;
+  size_t castPos = 0;       // where the function name goes
+  bool castInType = false;
+  std::vector<Tok> castType;
+  int exprTokens = 0;
+  uint16_t colType = 0;     // type of the expression when it is one column
+};
+
+class Translator {
+ public:
+  Translator(Database& db, const std::vector<Tok>& toks, TranslatedSql& out, bool final)
+      : db_(db), t_(toks), out_(out), final_(final) {}
+
+  uint16_t Run() {
+    std::string head = Upper(t_[0].text);
+    isInsert_ = head == "INSERT";
+    frames_.push_back(Frame{});
+    if (head == "UPDATE") frames_.back().expectTable = true;
+    size_t start = 0;
+    if (head == "UPDATE") { Emit("UPDATE"); start = 1; }
+    for (i_ = start; t_[i_].type != T::End; ++i_) {
+      uint16_t rc = Step();
+      if (rc != BDE_OK) return rc;
+    }
+    if (frames_.size() != 1) return BDE_QRYSYNTAX;
+    return BDE_OK;
+  }
+
+  std::string sql;
+
+ private:
+  const Tok& Next(size_t k = 1) const {
+    size_t j = std::min(i_ + k, t_.size() - 1);
+    return t_[j];
+  }
+  void Emit(const std::string& s) {
+    if (!sql.empty() && !s.empty()) {
+      char a = sql.back(), b = s[0];
+      bool glue = a == '.' || b == '.' || b == ',' || b == ')' || a == '(' ;
+      if (!glue) sql += ' ';
+    }
+    sql += s;
+    lastEmitted_ = s;
+  }
+  Frame& F() { return frames_.back(); }
+
+  uint16_t ColumnType(const std::string& alias, const std::string& col) {
+    for (const TableRef& r : out_.tables) {
+      if (!r.table) continue;
+      if (!alias.empty() && Upper(r.alias) != Upper(alias)) continue;
+      int n = r.table->meta.FieldByName(col);
+      if (n) return r.table->meta.fields[n - 1].type;
+    }
+    return 0;
+  }
+
+  uint16_t TableRefAt() {
+    const Tok& t = t_[i_];
+    std::string name = t.text;
+    if (t.type == T::Ident && Next().text == "." && Next(2).type == T::Ident &&
+        (Upper(Next(2).text) == "DB" || Upper(Next(2).text) == "DBF")) {
+      name += "." + Next(2).text;
+      i_ += 2;
+    }
+    std::string alias;
+    if (Next().type == T::Ident && Upper(Next().text) == "AS" && Next(2).type == T::Ident) {
+      alias = Next(2).text;
+      i_ += 2;
+    } else if (Next().type == T::Ident && !Reserved().count(Upper(Next().text))) {
+      alias = Next().text;
+      i_ += 1;
+    }
+    std::string full;
+    Driver kind;
+    if (!ResolveTableName(db_, name, nullptr, full, kind)) return BDE_QRYSYNTAX;
+    std::shared_ptr<Table> table;
+    uint16_t rc = AcquireTable(db_, full, kind, table);
+    if (rc != BDE_OK) { LastError().table = name; return rc; }
+    if (alias.empty()) {
+      size_t slash = name.find_last_of("\\/:");
+      alias = slash == std::string::npos ? name : name.substr(slash + 1);
+      size_t dot = alias.find('.');
+      if (dot != std::string::npos) alias.resize(dot);
+    }
+    if (!final_) out_.tables.push_back(TableRef{name, alias, table});
+    Emit(table->sqlName);
+    if (!isInsert_) Emit("AS " + QuoteIdentSimple(alias));
+    F().expectTable = false;
+    return BDE_OK;
+  }
+
+  static std::string QuoteIdentSimple(const std::string& s) { return QuoteIdent(s); }
+
+  void Literal(const std::string& text) {
+    std::string v = text;
+    int32_t days;
+    Session* s = db_.session;
+    bool afterLike = Upper(prevWord_) == "LIKE";
+    if (!afterLike && !v.empty() && isdigit(static_cast<unsigned char>(v[0])) &&
+        ParseDate(v, s ? s->formats.date : SessionFormats{}.date, days))
+      v = DaysToIso(days);
+    Emit(QuoteLiteral(v));
+    F().exprTokens += 2;  // a literal is not a column
+  }
+
+  uint16_t Step() {
+    const Tok& t = t_[i_];
+    std::string up = t.type == T::Ident ? Upper(t.text) : std::string();
+    Frame& f = F();
+    if (f.kind == FrameKind::Cast && f.castInType && !(t.type == T::Punct && (t.text == ")" && depthInType_ == 0))) {
+      if (t.text == "(") ++depthInType_;
+      if (t.text == ")") --depthInType_;
+      f.castType.push_back(t);
+      return BDE_OK;
+    }
+    if (t.type == T::Ident) {
+      if (f.kind == FrameKind::Substring && (up == "FROM" || up == "FOR")) { Emit(","); prevWord_ = up; return BDE_OK; }
+      if (f.kind == FrameKind::Cast && up == "AS") { f.castInType = true; depthInType_ = 0; return BDE_OK; }
+      if (f.expectTable) { prevWord_.clear(); return TableRefAt(); }
+      if (up == "FROM" || up == "JOIN") {
+        Emit(up);
+        f.expectTable = true;
+        f.inFromList = up == "FROM" || f.inFromList;
+        f.inSet = false;
+        prevWord_ = up;
+        return BDE_OK;
+      }
+      if (up == "INTO" && isInsert_) { Emit(up); f.expectTable = true; prevWord_ = up; return BDE_OK; }
+      if (up == "WHERE" || up == "GROUP" || up == "ORDER" || up == "HAVING" || up == "UNION" ||
+          up == "VALUES" || up == "LIMIT" || up == "ON" || up == "SELECT") {
+        f.inFromList = false;
+        f.inSet = false;
+      }
+      if (up == "SET") { f.inSet = true; Emit(up); prevWord_ = up; return BDE_OK; }
+      if (up == "TRUE" || up == "FALSE") { Emit(up == "TRUE" ? "'T'" : "'F'"); f.exprTokens += 2; return BDE_OK; }
+      if ((up == "UPPER" || up == "LOWER") && Next().text == "(") {
+        Emit(up == "UPPER" ? "bde_upper" : "bde_lower");
+        f.exprTokens += 2;
+        return BDE_OK;
+      }
+      if (up == "SUBSTRING" && Next().text == "(") {
+        Emit("substr(");
+        ++i_;
+        f.exprTokens += 2;
+        frames_.push_back(Frame{FrameKind::Substring});
+        return BDE_OK;
+      }
+      if (up == "CAST" && Next().text == "(") {
+        f.exprTokens += 2;
+        Emit("");
+        if (!sql.empty() && sql.back() != '(' && sql.back() != ' ') sql += ' ';
+        Frame c;
+        c.kind = FrameKind::Cast;
+        c.castPos = sql.size();
+        sql += "(";
+        lastEmitted_ = "(";
+        ++i_;
+        frames_.push_back(c);
+        return BDE_OK;
+      }
+      // UPDATE t h SET h.col = ...: the target loses its qualifier
+      if (f.inSet && Next().text == "." && (Next(2).type == T::Ident || Next(2).type == T::DQuote) &&
+          Next(3).text == "=" && (Upper(prevWord_) == "SET" || lastEmitted_ == ",")) {
+        Emit(QuoteIdent(Next(2).text));
+        i_ += 2;
+        prevWord_.clear();
+        return BDE_OK;
+      }
+      // alias.column
+      if (Next().text == "." && (Next(2).type == T::Ident || Next(2).type == T::DQuote)) {
+        std::string col = Next(2).text;
+        if (Next(2).type == T::Ident && col == "*") col = "*";
+        Emit(t.text + "." + (Next(2).type == T::DQuote ? QuoteIdent(col) : col));
+        f.colType = ColumnType(t.text, col);
+        f.exprTokens += 1;
+        i_ += 2;
+        prevWord_.clear();
+        return BDE_OK;
+      }
+      Emit(t.text);
+      if (!Reserved().count(up)) {
+        uint16_t ct = ColumnType("", t.text);
+        f.colType = ct;
+        f.exprTokens += ct ? 1 : 2;
+      }
+      prevWord_ = up;
+      return BDE_OK;
+    }
+    if (t.type == T::DQuote) {
+      if (f.expectTable) return TableRefAt();
+      Literal(t.text);
+      prevWord_.clear();
+      return BDE_OK;
+    }
+    if (t.type == T::SQuote) {
+      if (f.expectTable) return TableRefAt();
+      Literal(t.text);
+      prevWord_.clear();
+      return BDE_OK;
+    }
+    if (t.type == T::Number) {
+      Emit(t.text);
+      f.exprTokens += 2;
+      prevWord_.clear();
+      return BDE_OK;
+    }
+    // punctuation
+    prevWord_.clear();
+    if (t.text == "(") {
+      Emit("(");
+      f.exprTokens += 2;
+      frames_.push_back(Frame{});
+      return BDE_OK;
+    }
+    if (t.text == ")") {
+      if (frames_.size() < 2) return BDE_QRYSYNTAX;
+      Frame done = frames_.back();
+      frames_.pop_back();
+      if (done.kind == FrameKind::Cast) return FinishCast(done);
+      Emit(")");
+      return BDE_OK;
+    }
+    if (t.text == ",") {
+      if (f.inFromList) f.expectTable = true;
+      Emit(",");
+      return BDE_OK;
+    }
+    if (t.text == "!=") { Emit("<>"); return BDE_OK; }
+    if (t.text == "*" && Upper(lastEmitted_) == "SELECT") { Emit("*"); return BDE_OK; }
+    Emit(t.text);
+    f.exprTokens += 2;
+    return BDE_OK;
+  }
+
+  uint16_t FinishCast(const Frame& c) {
+    if (c.castType.empty() || c.castType[0].type != T::Ident) return BDE_QRYSYNTAX;
+    std::string type = Upper(c.castType[0].text);
+    int width = 0;
+    if (c.castType.size() >= 4 && c.castType[1].text == "(" && c.castType[2].type == T::Number)
+      width = atoi(c.castType[2].text.c_str());
+    bool oneColumn = c.exprTokens == 1;
+    std::string name, tail;
+    if (type == "CHARACTER" || type == "CHAR" || type == "VARCHAR") {
+      name = "bde_char";
+      tail = ", " + std::to_string(width > 0 ? width : 255) + ", " +
+             std::to_string(oneColumn ? c.colType : 0) + ")";
+    } else if (type == "DATE") {
+      name = "bde_date";
+      tail = ")";
+    } else if (type == "INTEGER" || type == "INT" || type == "SMALLINT") {
+      name = "CAST";
+      tail = " AS INTEGER)";
+    } else if (type == "NUMERIC" || type == "DECIMAL" || type == "FLOAT" || type == "MONEY") {
+      name = "CAST";
+      tail = " AS REAL)";
+    } else {
+      name = "CAST";
+      tail = " AS TEXT)";
+    }
+    sql.insert(c.castPos, name);
+    sql += tail;
+    lastEmitted_ = ")";
+    return BDE_OK;
+  }
+
+  Database& db_;
+  const std::vector<Tok>& t_;
+  TranslatedSql& out_;
+  bool final_;
+  bool isInsert_ = false;
+  size_t i_ = 0;
+  int depthInType_ = 0;
+  std::vector<Frame> frames_;
+  std::string lastEmitted_, prevWord_;
+};
+
+// ------------------------------------------------------------- DDL ---------
+
+bool ParseFieldType(const std::vector<Tok>& t, size_t& i, FieldDef& f) {
+  if (t[i].type != T::Ident) return false;
+  std::string type = Upper(t[i].text);
+  ++i;
+  int a = -1, b = -1;
+  if (t[i].text == "(") {
+    ++i;
+    if (t[i].type != T::Number) return false;
+    a = atoi(t[i++].text.c_str());
+    if (t[i].text == ",") {
+      ++i;
+      if (t[i].type != T::Number) return false;
+      b = atoi(t[i++].text.c_str());
+    }
+    if (t[i].text != ")") return false;
+    ++i;
+  }
+  if (type == "CHARACTER" || type == "CHAR" || type == "VARCHAR") {
+    if (Upper(t[i].text) == "VARYING") ++i;
+    f.type = BDE_FLD_STRING; f.units1 = static_cast<int16_t>(a > 0 ? a : 1);
+  } else if (type == "DATE") f.type = BDE_FLD_DATE;
+  else if (type == "BOOLEAN") f.type = BDE_FLD_LOGICAL;
+  else if (type == "SMALLINT") f.type = BDE_FLD_INT16;
+  else if (type == "INT" || type == "INTEGER") f.type = BDE_FLD_INT32;
+  else if (type == "AUTOINC") { f.type = BDE_FLD_INT32; f.subType = BDE_SUBTYPE_AUTOINC; }
+  else if (type == "NUMERIC" || type == "FLOAT") {
+    f.type = BDE_FLD_FLOAT;
+    f.units1 = static_cast<int16_t>(a > 0 ? a : 20);
+    f.units2 = static_cast<int16_t>(b >= 0 ? b : 0);
+  } else if (type == "DECIMAL" || type == "MONEY") {
+    f.type = BDE_FLD_BCD;
+    f.units1 = static_cast<int16_t>(a > 0 ? a : 20);
+    f.units2 = static_cast<int16_t>(b >= 0 ? b : 2);
+  } else if (type == "TIME") f.type = BDE_FLD_TIME;
+  else if (type == "BLOB" || type == "MEMO") { f.type = BDE_FLD_BLOB; f.subType = BDE_SUBTYPE_MEMO; }
+  else return false;
+  while (Upper(t[i].text) == "NOT" || Upper(t[i].text) == "NULL") ++i;
+  return true;
+}
+
+// A table or field name: plain, double-quoted, or NAME.EXT.
+bool ParseName(const std::vector<Tok>& t, size_t& i, std::string& name) {
+  if (t[i].type != T::Ident && t[i].type != T::DQuote) return false;
+  name = t[i++].text;
+  if (t[i - 1].type == T::Ident && t[i].text == "." && t[i + 1].type == T::Ident) {
+    name += "." + t[i + 1].text;
+    i += 2;
+  }
+  return true;
+}
+
+bool ParseNameList(const std::vector<Tok>& t, size_t& i, std::vector<std::string>& names) {
+  if (t[i].text != "(") return false;
+  ++i;
+  for (;;) {
+    std::string n;
+    if (!ParseName(t, i, n)) return false;
+    names.push_back(n);
+    if (t[i].text == ",") { ++i; continue; }
+    if (t[i].text == ")") { ++i; return true; }
+    return false;
+  }
+}
+
+uint16_t ParseDdl(const std::vector<Tok>& t, TranslatedSql& out) {
+  size_t i = 0;
+  std::string w0 = Upper(t[0].text), w1 = Upper(t[1].text);
+  if (w0 == "CREATE" && w1 == "TABLE") {
+    out.kind = TranslatedSql::Kind::CreateTable;
+    i = 2;
+    if (!ParseName(t, i, out.tableName) || t[i].text != "(") return BDE_QRYSYNTAX;
+    ++i;
+    for (;;) {
+      if (Upper(t[i].text) == "PRIMARY" && Upper(t[i + 1].text) == "KEY") {
+        i += 2;
+        if (!ParseNameList(t, i, out.primaryKey)) return BDE_QRYSYNTAX;
+      } else {
+        FieldDef f;
+        if (!ParseName(t, i, f.name) || !ParseFieldType(t, i, f)) return BDE_QRYSYNTAX;
+        out.meta.fields.push_back(f);
+      }
+      if (t[i].text == ",") { ++i; continue; }
+      if (t[i].text == ")") { ++i; break; }
+      return BDE_QRYSYNTAX;
+    }
+    return t[i].type == T::End ? BDE_OK : BDE_QRYSYNTAX;
+  }
+  if (w0 == "ALTER" && w1 == "TABLE") {
+    out.kind = TranslatedSql::Kind::AlterTable;
+    i = 2;
+    if (!ParseName(t, i, out.tableName)) return BDE_QRYSYNTAX;
+    for (;;) {
+      std::string verb = Upper(t[i].text);
+      ++i;
+      if (Upper(t[i].text) == "COLUMN") ++i;
+      if (verb == "ADD") {
+        FieldDef f;
+        if (!ParseName(t, i, f.name) || !ParseFieldType(t, i, f)) return BDE_QRYSYNTAX;
+        out.meta.fields.push_back(f);
+      } else if (verb == "DROP") {
+        std::string n;
+        if (!ParseName(t, i, n)) return BDE_QRYSYNTAX;
+        out.dropFields.push_back(n);
+      } else {
+        return BDE_QRYSYNTAX;
+      }
+      if (t[i].text == ",") { ++i; continue; }
+      break;
+    }
+    return t[i].type == T::End ? BDE_OK : BDE_QRYSYNTAX;
+  }
+  if (w0 == "DROP" && w1 == "TABLE") {
+    out.kind = TranslatedSql::Kind::DropTable;
+    i = 2;
+    if (!ParseName(t, i, out.tableName)) return BDE_QRYSYNTAX;
+    return t[i].type == T::End ? BDE_OK : BDE_QRYSYNTAX;
+  }
+  if (w0 == "CREATE" && (w1 == "INDEX" || (w1 == "UNIQUE" && Upper(t[2].text) == "INDEX"))) {
+    out.kind = TranslatedSql::Kind::CreateIndex;
+    out.indexUnique = w1 == "UNIQUE";
+    i = out.indexUnique ? 3 : 2;
+    if (!ParseName(t, i, out.indexName) || Upper(t[i].text) != "ON") return BDE_QRYSYNTAX;
+    ++i;
+    if (!ParseName(t, i, out.tableName) || !ParseNameList(t, i, out.indexFields)) return BDE_QRYSYNTAX;
+    return t[i].type == T::End ? BDE_OK : BDE_QRYSYNTAX;
+  }
+  return BDE_QRYNOTSUPPORTED;
+}
+
+// SELECT * FROM t [alias] [WHERE ...] and nothing else: a live answer can be
+// a cursor on t itself.
+void FindLiveForm(const std::vector<Tok>& t, Database& db, TranslatedSql& out) {
+  if (out.tables.size() != 1 || Upper(t[0].text) != "SELECT" || t[1].text != "*" ||
+      Upper(t[2].text) != "FROM")
+    return;
+  size_t i = 3;
+  while (t[i].type != T::End && Upper(t[i].text) != "WHERE") {
+    std::string u = Upper(t[i].text);
+    if (u == "JOIN" || u == "," || u == "GROUP" || u == "ORDER" || u == "UNION") return;
+    ++i;
+  }
+  for (size_t k = i; t[k].type != T::End; ++k) {
+    std::string u = Upper(t[k].text);
+    if (u == "GROUP" || u == "ORDER" || u == "UNION" || u == "HAVING" || u == "SELECT") return;
+  }
+  out.liveable = true;
+  out.liveAlias = out.tables[0].alias;
+  size_t w = out.sql.find(" WHERE ");
+  out.liveWhere = w == std::string::npos ? std::string() : out.sql.substr(w + 7);
+  (void)db;
+}
+
+}  // namespace
+
+uint16_t TranslateSql(Database& db, const std::string& ansiText, TranslatedSql& out) {
+  out = TranslatedSql{};
+  std::string text = ToUtf8(ansiText, 1251);
+  std::vector<Tok> toks;
+  if (!Lex(text, toks) || toks.size() < 2) return BDE_QRYSYNTAX;
+  std::string head = Upper(toks[0].text);
+  if (head == "CREATE" || head == "ALTER" || head == "DROP") return ParseDdl(toks, out);
+  if (head != "SELECT" && head != "INSERT" && head != "UPDATE" && head != "DELETE") return BDE_QRYNOTSUPPORTED;
+  out.kind = head == "SELECT" ? TranslatedSql::Kind::Select : TranslatedSql::Kind::Change;
+  // the first walk learns the tables and aliases, the second writes with them
+  Translator first(db, toks, out, false);
+  uint16_t rc = first.Run();
+  if (rc != BDE_OK) return rc;
+  Translator second(db, toks, out, true);
+  rc = second.Run();
+  if (rc != BDE_OK) return rc;
+  out.sql = second.sql;
+  if (out.kind == TranslatedSql::Kind::Select) FindLiveForm(toks, db, out);
+  return BDE_OK;
+}
+
+}  // namespace bde

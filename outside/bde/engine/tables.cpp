@@ -1,0 +1,523 @@
+// Table files as the connection sees them. A Paradox-kind table is an SQLite
+// file NAME.DB holding the rows in "data" and its description beside them:
+//   bde_fields(num, name, type, subtype, units1, units2)   one row per field
+//   bde_indexes(id, name, is_primary, is_unique, fields, expr)  fields "1,2"
+//   bde_info(key, value): 'autoinc' last auto-increment value, 'codepage'
+// It is attached to the database's connection as schema sN. A dBASE-kind
+// table is a .DBF file mounted as virtual table temp.dbf_N.
+#include "outside/bde/engine/engine.h"
+#include "outside/bde/engine/dbf_file.h"
+#include "outside/bde/engine/dbf_values.h"
+#include <windows.h>
+#include <cstring>
+#include <sstream>
+
+namespace bde {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool FileExists(const std::string& path) {
+  DWORD a = GetFileAttributesA(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string QuoteText(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) { out += c; if (c == '\'') out += '\''; }
+  return out + "'";
+}
+
+int Exec(sqlite3* db, const std::string& sql) {
+  return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+std::string ExtOf(const std::string& path) {
+  size_t dot = path.find_last_of('.');
+  size_t slash = path.find_last_of("\\/");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return Upper(path.substr(dot + 1));
+}
+
+std::string FieldList(const std::vector<uint16_t>& fields, const TableMeta& meta) {
+  std::string s;
+  for (uint16_t n : fields) {
+    if (n < 1 || n > meta.fields.size()) return {};
+    if (!s.empty()) s += ",";
+    s += QuoteIdent(meta.fields[n - 1].name);
+  }
+  return s;
+}
+
+uint16_t ReadParadoxMeta(sqlite3* db, const std::string& schema, TableMeta& meta) {
+  sqlite3_stmt* st = nullptr;
+  std::string q = "SELECT name,type,subtype,units1,units2 FROM " + schema + ".bde_fields ORDER BY num";
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return BDE_HEADERCORRUPT;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    FieldDef f;
+    f.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    f.type = static_cast<uint16_t>(sqlite3_column_int(st, 1));
+    f.subType = static_cast<uint16_t>(sqlite3_column_int(st, 2));
+    f.units1 = static_cast<int16_t>(sqlite3_column_int(st, 3));
+    f.units2 = static_cast<int16_t>(sqlite3_column_int(st, 4));
+    meta.fields.push_back(f);
+  }
+  sqlite3_finalize(st);
+  q = "SELECT id,name,is_primary,is_unique,fields,expr FROM " + schema + ".bde_indexes ORDER BY id";
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return BDE_HEADERCORRUPT;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    IndexDef x;
+    x.id = static_cast<uint16_t>(sqlite3_column_int(st, 0));
+    x.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    x.primary = sqlite3_column_int(st, 2) != 0;
+    x.unique = sqlite3_column_int(st, 3) != 0;
+    std::stringstream fl(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
+    std::string n;
+    while (std::getline(fl, n, ',')) x.fields.push_back(static_cast<uint16_t>(atoi(n.c_str())));
+    const unsigned char* e = sqlite3_column_text(st, 5);
+    x.expr = e ? reinterpret_cast<const char*>(e) : "";
+    meta.indexes.push_back(x);
+  }
+  sqlite3_finalize(st);
+  q = "SELECT value FROM " + schema + ".bde_info WHERE key='codepage'";
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_step(st) == SQLITE_ROW) meta.codePage = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  if (meta.fields.empty()) return BDE_HEADERCORRUPT;
+  meta.Layout();
+  return BDE_OK;
+}
+
+void TrimAttachments(Database& db) {
+  int attached = 0;
+  for (auto& [k, t] : db.tables) attached += t->driver == Driver::Paradox ? 1 : 0;
+  if (attached < kMaxAttached) return;
+  for (auto it = db.tables.begin(); it != db.tables.end(); ++it) {
+    if (it->second->openCursors == 0 && it->second->driver == Driver::Paradox) {
+      ForgetTable(db, it->second->fullPath);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string QuoteIdent(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) { out += c; if (c == '"') out += '"'; }
+  return out + "\"";
+}
+
+std::string StorageType(const FieldDef& f) {
+  switch (f.type) {
+    case BDE_FLD_STRING: return "TEXT COLLATE RTRIM";
+    case BDE_FLD_DATE: case BDE_FLD_BLOB: case BDE_FLD_LOGICAL: return "TEXT";
+    case BDE_FLD_INT16: case BDE_FLD_INT32: case BDE_FLD_UINT16: case BDE_FLD_UINT32:
+    case BDE_FLD_TIME: return "INTEGER";
+    case BDE_FLD_FLOAT: case BDE_FLD_BCD: return "REAL";
+    default: return "BLOB";
+  }
+}
+
+bool ResolveTableName(Database& db, const std::string& rawName, const char* driver,
+                      std::string& fullPath, Driver& kind) {
+  std::string name = rawName;
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  if (name.empty()) return false;
+  for (char& c : name) if (c == '/') c = '\\';
+  bool absolute = name.find(':') != std::string::npos || name.rfind("\\\\", 0) == 0 || name[0] == '\\';
+  std::string path = absolute ? name : db.folder + name;
+  std::string ext = ExtOf(name);
+  std::string drv = Upper(driver ? driver : "");
+  if (drv.empty()) {
+    if (ext == "DBF") drv = "DBASE";
+    else if (ext == "DB") drv = "PARADOX";
+    else if (ext.empty()) {
+      drv = Upper(db.defaultDriver);
+      // a plain name finds whichever table file exists
+      if (!FileExists(path + (drv == "DBASE" ? ".DBF" : ".DB"))) {
+        if (FileExists(path + ".DBF")) drv = "DBASE";
+        else if (FileExists(path + ".DB")) drv = "PARADOX";
+      }
+    } else {
+      drv = Upper(db.defaultDriver);
+    }
+  }
+  kind = drv == "DBASE" ? Driver::Dbase : Driver::Paradox;
+  if (ext.empty()) path += kind == Driver::Dbase ? ".DBF" : ".DB";
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  fullPath = n > 0 && n < MAX_PATH ? std::string(full) : path;
+  return true;
+}
+
+uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
+                      std::shared_ptr<Table>& out) {
+  std::string key = Upper(fullPath);
+  if (auto it = db.tables.find(key); it != db.tables.end()) {
+    out = it->second;
+    return BDE_OK;
+  }
+  if (!FileExists(fullPath)) {
+    LastError().table = fullPath;
+    return BDE_NOSUCHTABLE;
+  }
+  auto t = std::make_shared<Table>();
+  t->driver = kind;
+  t->fullPath = fullPath;
+  if (kind == Driver::Paradox) {
+    TrimAttachments(db);
+    t->schema = "s" + std::to_string(db.nextSchema++);
+    if (Exec(db.sql, "ATTACH DATABASE " + QuoteText(fullPath) + " AS " + t->schema) != SQLITE_OK)
+      return BDE_HEADERCORRUPT;
+    Exec(db.sql, "PRAGMA " + t->schema + ".journal_mode=PERSIST");
+    Exec(db.sql, "PRAGMA " + t->schema + ".synchronous=OFF");
+    uint16_t rc = ReadParadoxMeta(db.sql, t->schema, t->meta);
+    if (rc != BDE_OK) {
+      Exec(db.sql, "DETACH DATABASE " + t->schema);
+      LastError().file = fullPath;
+      return rc;
+    }
+    t->sqlName = t->schema + ".data";
+  } else {
+    std::unique_ptr<DbfFile> f;
+    uint16_t rc = DbfFile::Open(fullPath, false, f);
+    if (rc != BDE_OK) { LastError().file = fullPath; return rc; }
+    t->meta = f->Meta();
+    std::string vt = "dbf_" + std::to_string(db.nextVtab++);
+    if (Exec(db.sql, "CREATE VIRTUAL TABLE temp." + vt + " USING lvdbf(" + QuoteText(fullPath) + ")") != SQLITE_OK) {
+      LastError().file = fullPath;
+      return BDE_HEADERCORRUPT;
+    }
+    t->sqlName = "temp." + vt;
+  }
+  t->locks = LockFile::ForTable(fullPath);
+  db.tables[key] = t;
+  out = t;
+  return BDE_OK;
+}
+
+void ReleaseTable(Database& db, const std::shared_ptr<Table>& t) {
+  if (--t->openCursors > 0) return;
+  if (t->temporary) {
+    std::string path = t->fullPath;
+    Driver d = t->driver;
+    if (d == Driver::Memory) {
+      Exec(db.sql, "DROP TABLE IF EXISTS " + t->sqlName);
+      db.tables.erase(Upper(path));
+    } else {
+      DeleteTableFiles(db, path, d);
+    }
+  }
+}
+
+void ForgetTable(Database& db, const std::string& fullPath) {
+  auto it = db.tables.find(Upper(fullPath));
+  if (it == db.tables.end()) return;
+  std::shared_ptr<Table> t = it->second;
+  db.tables.erase(it);
+  if (t->driver == Driver::Paradox) Exec(db.sql, "DETACH DATABASE " + t->schema);
+  else if (t->driver == Driver::Dbase) Exec(db.sql, "DROP TABLE IF EXISTS " + t->sqlName);
+}
+
+static std::string CreateDataSql(const std::string& schema, const TableMeta& meta) {
+  std::string sql = "CREATE TABLE " + schema + ".data(";
+  for (size_t i = 0; i < meta.fields.size(); ++i) {
+    if (i) sql += ",";
+    sql += QuoteIdent(meta.fields[i].name) + " " + StorageType(meta.fields[i]);
+  }
+  return sql + ")";
+}
+
+static uint16_t WriteParadoxMeta(Database& db, const std::string& schema, const TableMeta& meta) {
+  std::string sql = "DELETE FROM " + schema + ".bde_fields;";
+  for (size_t i = 0; i < meta.fields.size(); ++i) {
+    const FieldDef& f = meta.fields[i];
+    sql += "INSERT INTO " + schema + ".bde_fields VALUES(" + std::to_string(i + 1) + "," +
+           QuoteText(f.name) + "," + std::to_string(f.type) + "," + std::to_string(f.subType) + "," +
+           std::to_string(f.units1) + "," + std::to_string(f.units2) + ");";
+  }
+  return Exec(db.sql, sql) == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, sqlite3_errcode(db.sql));
+}
+
+static std::string AutoIncTrigger(const std::string& schema, const TableMeta& meta) {
+  for (const FieldDef& f : meta.fields) {
+    if (f.subType != BDE_SUBTYPE_AUTOINC) continue;
+    std::string c = QuoteIdent(f.name);
+    return "CREATE TRIGGER " + schema + ".bde_autoinc AFTER INSERT ON data BEGIN "
+           "UPDATE bde_info SET value = CASE WHEN NEW." + c + " IS NULL THEN value + 1 "
+           "ELSE max(value, NEW." + c + ") END WHERE key='autoinc'; "
+           "UPDATE data SET " + c + " = (SELECT value FROM bde_info WHERE key='autoinc') "
+           "WHERE rowid = NEW.rowid AND NEW." + c + " IS NULL; END";
+  }
+  return {};
+}
+
+uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
+                         const TableMeta& metaIn, bool overwrite) {
+  if (metaIn.fields.empty() || metaIn.fields.size() > kMaxFields) return BDE_INVALIDPARAM;
+  for (const FieldDef& f : metaIn.fields) {
+    if (f.name.empty() || f.name.size() > BDE_MAXNAME) { LastError().field = f.name; return BDE_INVALIDFIELDNAME; }
+    if (ValueLength(f.type, f.units1) == 0) { LastError().field = f.name; return BDE_INVALIDFLDTYPE; }
+    if (f.type == BDE_FLD_STRING && (f.units1 < 1 || f.units1 > kMaxStringWidth)) {
+      LastError().field = f.name;
+      return BDE_FLDLIMIT;
+    }
+  }
+  if (FileExists(fullPath)) {
+    if (!overwrite) { LastError().table = fullPath; return BDE_TABLEEXISTS; }
+    uint16_t rc = DeleteTableFiles(db, fullPath, kind);
+    if (rc != BDE_OK) return rc;
+  }
+  TableMeta meta = metaIn;
+  meta.Layout();
+  if (kind == Driver::Dbase) {
+    uint16_t rc = DbfFile::Create(fullPath, meta, meta.codePage == 1251 ? 1251 : 866);
+    if (rc != BDE_OK) LastError().file = fullPath;
+    return rc;
+  }
+  std::string schema = "s" + std::to_string(db.nextSchema++);
+  if (Exec(db.sql, "ATTACH DATABASE " + QuoteText(fullPath) + " AS " + schema) != SQLITE_OK) {
+    LastError().file = fullPath;
+    return BDE_OSEACCES;
+  }
+  Exec(db.sql, "PRAGMA " + schema + ".journal_mode=PERSIST");
+  Exec(db.sql, "PRAGMA " + schema + ".synchronous=OFF");
+  std::string sql = "BEGIN;"
+      "CREATE TABLE " + schema + ".bde_fields(num INTEGER PRIMARY KEY, name TEXT, type INT, subtype INT, units1 INT, units2 INT);"
+      "CREATE TABLE " + schema + ".bde_indexes(id INTEGER PRIMARY KEY, name TEXT, is_primary INT, is_unique INT, fields TEXT, expr TEXT);"
+      "CREATE TABLE " + schema + ".bde_info(key TEXT PRIMARY KEY, value);"
+      "INSERT INTO " + schema + ".bde_info VALUES('autoinc',0);"
+      "INSERT INTO " + schema + ".bde_info VALUES('codepage'," + std::to_string(meta.codePage) + ");" +
+      CreateDataSql(schema, meta) + ";";
+  std::string trig = AutoIncTrigger(schema, meta);
+  if (!trig.empty()) sql += trig + ";";
+  int rc = Exec(db.sql, sql);
+  uint16_t result = rc == SQLITE_OK ? WriteParadoxMeta(db, schema, meta) : FromSqlite(db.sql, rc);
+  Exec(db.sql, result == BDE_OK ? "COMMIT" : "ROLLBACK");
+  Exec(db.sql, "DETACH DATABASE " + schema);
+  if (result != BDE_OK) { DeleteFileA(fullPath.c_str()); return result; }
+  std::shared_ptr<Table> t;
+  result = AcquireTable(db, fullPath, kind, t);
+  for (const IndexDef& x : metaIn.indexes)
+    if (result == BDE_OK) result = AddIndexToTable(db, *t, x);
+  return result;
+}
+
+uint16_t CreateMemoryTable(Database& db, const TableMeta& metaIn, std::shared_ptr<Table>& out) {
+  auto t = std::make_shared<Table>();
+  t->driver = Driver::Memory;
+  t->meta = metaIn;
+  t->meta.Layout();
+  std::string name = "mem_" + std::to_string(db.nextMem++);
+  t->fullPath = ":memory:" + name;
+  t->sqlName = "main." + name;
+  t->temporary = true;
+  std::string sql = "CREATE TABLE " + t->sqlName + "(";
+  for (size_t i = 0; i < t->meta.fields.size(); ++i) {
+    if (i) sql += ",";
+    sql += QuoteIdent(t->meta.fields[i].name) + " " + StorageType(t->meta.fields[i]);
+  }
+  if (Exec(db.sql, sql + ")") != SQLITE_OK) return FromSqlite(db.sql, sqlite3_errcode(db.sql));
+  db.tables[Upper(t->fullPath)] = t;
+  out = t;
+  return BDE_OK;
+}
+
+uint16_t DeleteTableFiles(Database& db, const std::string& fullPath, Driver kind) {
+  auto it = db.tables.find(Upper(fullPath));
+  if (it != db.tables.end() && it->second->openCursors > 0) {
+    LastError().table = fullPath;
+    return BDE_STILLINUSE;
+  }
+  ForgetTable(db, fullPath);
+  if (!FileExists(fullPath)) { LastError().table = fullPath; return BDE_NOSUCHTABLE; }
+  if (!DeleteFileA(fullPath.c_str())) {
+    LastError().file = fullPath;
+    return GetLastError() == ERROR_SHARING_VIOLATION ? BDE_FILELOCKED : BDE_OSEACCES;
+  }
+  if (kind == Driver::Dbase) DeleteFileA(MemoPathOf(fullPath).c_str());
+  else DeleteFileA((fullPath + "-journal").c_str());
+  DeleteFileA((fullPath + ".LCK").c_str());  // fails harmlessly while another process holds it
+  return BDE_OK;
+}
+
+uint16_t AddIndexToTable(Database& db, Table& t, const IndexDef& index) {
+  if (t.driver == Driver::Dbase) {
+    // dBASE tags are kept by name only: the engine orders dBASE cursors by the
+    // tag's fields when it has them, by record number otherwise.
+    t.meta.indexes.push_back(index);
+    return BDE_OK;
+  }
+  std::string cols = FieldList(index.fields, t.meta);
+  if (cols.empty()) return BDE_INVALIDPARAM;
+  for (const IndexDef& x : t.meta.indexes)
+    if ((index.primary && x.primary) || (!index.primary && !x.primary && Upper(x.name) == Upper(index.name)))
+      return BDE_INDEXOPEN;
+  uint16_t id = 0;
+  if (!index.primary) {
+    id = 1;
+    for (const IndexDef& x : t.meta.indexes) id = std::max<uint16_t>(id, static_cast<uint16_t>(x.id + 1));
+  }
+  std::string ixName = (t.driver == Driver::Memory ? std::string("main.") : t.schema + ".") +
+                       "ix" + std::to_string(id) + (t.driver == Driver::Memory ? "_" + t.sqlName.substr(5) : "");
+  std::string target = t.driver == Driver::Memory ? t.sqlName.substr(5) : std::string("data");
+  std::string sql = std::string("CREATE ") + (index.unique || index.primary ? "UNIQUE " : "") +
+                    "INDEX " + ixName + " ON " + target + "(" + cols + ")";
+  int rc = Exec(db.sql, sql);
+  if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
+  IndexDef x = index;
+  x.id = id;
+  if (x.primary) { x.unique = true; x.name = ""; }
+  if (t.driver == Driver::Paradox) {
+    std::string fl;
+    for (uint16_t n : x.fields) fl += (fl.empty() ? "" : ",") + std::to_string(n);
+    Exec(db.sql, "INSERT INTO " + t.schema + ".bde_indexes VALUES(" + std::to_string(id) + "," +
+                     QuoteText(x.name) + "," + (x.primary ? "1" : "0") + "," + (x.unique ? "1" : "0") +
+                     "," + QuoteText(fl) + "," + QuoteText(x.expr) + ")");
+  }
+  t.meta.indexes.push_back(x);
+  return BDE_OK;
+}
+
+uint16_t DropPrimaryIndex(Database& db, Table& t) {
+  if (t.driver != Driver::Paradox) return BDE_NOTSUPPORTED;
+  Exec(db.sql, "DROP INDEX IF EXISTS " + t.schema + ".ix0");
+  Exec(db.sql, "DELETE FROM " + t.schema + ".bde_indexes WHERE is_primary=1");
+  std::erase_if(t.meta.indexes, [](const IndexDef& x) { return x.primary; });
+  return BDE_OK;
+}
+
+uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& add,
+                          const std::vector<std::string>& drop) {
+  for (const std::string& d : drop)
+    if (!t.meta.FieldByName(d)) { LastError().field = d; return BDE_INVALIDFIELDNAME; }
+  for (const FieldDef& f : add)
+    if (t.meta.FieldByName(f.name)) { LastError().field = f.name; return BDE_INVALIDFIELDNAME; }
+  TableMeta meta = t.meta;
+  for (const std::string& d : drop) meta.fields.erase(meta.fields.begin() + (meta.FieldByName(d) - 1));
+  for (const FieldDef& f : add) meta.fields.push_back(f);
+  meta.indexes.clear();
+  meta.Layout();
+  if (t.openCursors > 0) { LastError().table = t.fullPath; return BDE_TABLEINUSE; }
+  // A new file of the new layout, the rows copied by field name, then the
+  // new file takes the old one's place.
+  std::string path = t.fullPath;
+  Driver kind = t.driver;
+  std::string tmp = path + ".new";
+  if (kind == Driver::Dbase) {
+    size_t dot = path.find_last_of('.');
+    tmp = path.substr(0, dot) + "_NEW.DBF";
+  }
+  std::vector<IndexDef> keep;
+  for (const IndexDef& x : t.meta.indexes) {
+    IndexDef y = x;
+    bool ok = true;
+    for (uint16_t& n : y.fields) {
+      int m = meta.FieldByName(t.meta.fields[n - 1].name);
+      if (!m) ok = false;
+      n = static_cast<uint16_t>(m);
+    }
+    if (ok && kind == Driver::Paradox) keep.push_back(y);
+  }
+  uint16_t rc = CreateTableFile(db, tmp, kind, meta, true);
+  std::shared_ptr<Table> fresh;
+  if (rc == BDE_OK) rc = AcquireTable(db, tmp, kind, fresh);
+  if (rc == BDE_OK) rc = CopyRows(db, t, *fresh);
+  for (const IndexDef& x : keep)
+    if (rc == BDE_OK) rc = AddIndexToTable(db, *fresh, x);
+  ForgetTable(db, tmp);
+  if (rc != BDE_OK) { DeleteTableFiles(db, tmp, kind); return rc; }
+  ForgetTable(db, path);
+  if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return BDE_OSEACCES;
+  if (kind == Driver::Dbase) MoveFileExA(MemoPathOf(tmp).c_str(), MemoPathOf(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+  DeleteFileA((tmp + ".LCK").c_str());
+  return BDE_OK;
+}
+
+uint16_t CopyRows(Database& db, Table& from, Table& to) {
+  std::string cols;
+  std::string vals;
+  for (const FieldDef& f : to.meta.fields) {
+    if (!from.meta.FieldByName(f.name)) continue;
+    if (!cols.empty()) { cols += ","; vals += ","; }
+    cols += QuoteIdent(f.name);
+    vals += QuoteIdent(f.name);
+  }
+  if (cols.empty()) return BDE_OK;
+  std::string order = from.driver == Driver::Dbase ? "" : " ORDER BY rowid";
+  int rc = Exec(db.sql, "INSERT INTO " + to.sqlName + "(" + cols + ") SELECT " + vals + " FROM " +
+                            from.sqlName + order);
+  NoteLocalWrite(to);
+  return rc == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, rc);
+}
+
+uint16_t PackTableFile(Database& db, Table& t) {
+  if (t.driver == Driver::Dbase) {
+    std::unique_ptr<DbfFile> f;
+    uint16_t rc = DbfFile::Open(t.fullPath, true, f);
+    if (rc != BDE_OK) return rc;
+    if (t.locks) t.locks->Guard();
+    bool ok = f->Pack();
+    if (t.locks) { t.locks->BumpChangeCounter(); t.locks->Unguard(); }
+    return ok ? BDE_OK : BDE_OSEACCES;
+  }
+  if (t.driver == Driver::Paradox) {
+    int rc = Exec(db.sql, "VACUUM " + t.schema);
+    return rc == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, rc);
+  }
+  return BDE_OK;
+}
+
+uint16_t SortTableFile(Database& db, Table& t, const std::vector<uint16_t>& fields, bool desc) {
+  std::string cols = FieldList(fields, t.meta);
+  if (cols.empty()) return BDE_INVALIDPARAM;
+  if (desc) {
+    std::string d;
+    for (uint16_t n : fields) d += (d.empty() ? "" : ",") + QuoteIdent(t.meta.fields[n - 1].name) + " DESC";
+    cols = d;
+  }
+  if (t.driver == Driver::Dbase) {
+    // rewrite the file in the new order: the records are read through SQL,
+    // the file emptied and refilled
+    std::string tmpName = "main.sort_tmp";
+    int rc = Exec(db.sql, "DROP TABLE IF EXISTS " + tmpName + "; CREATE TABLE " + tmpName +
+                              " AS SELECT * FROM " + t.sqlName + " ORDER BY " + cols);
+    if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
+    rc = Exec(db.sql, "DELETE FROM " + t.sqlName);
+    uint16_t r = rc == SQLITE_OK ? PackTableFile(db, t) : FromSqlite(db.sql, rc);
+    if (r == BDE_OK) {
+      rc = Exec(db.sql, "INSERT INTO " + t.sqlName + " SELECT * FROM " + tmpName + " ORDER BY rowid");
+      if (rc != SQLITE_OK) r = FromSqlite(db.sql, rc);
+    }
+    Exec(db.sql, "DROP TABLE IF EXISTS " + tmpName);
+    return r;
+  }
+  std::string s = t.sqlName;
+  int rc = Exec(db.sql, "BEGIN; CREATE TEMP TABLE sort_tmp AS SELECT * FROM " + s + " ORDER BY " + cols +
+                            "; DELETE FROM " + s + "; INSERT INTO " + s +
+                            " SELECT * FROM temp.sort_tmp ORDER BY rowid; DROP TABLE temp.sort_tmp; COMMIT");
+  if (rc != SQLITE_OK) { Exec(db.sql, "ROLLBACK"); Exec(db.sql, "DROP TABLE IF EXISTS temp.sort_tmp"); }
+  return rc == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, rc);
+}
+
+int64_t TableDataVersion(Database& db, Table& t) {
+  if (t.driver == Driver::Dbase) return t.locks ? t.locks->ChangeCounter() : 0;
+  if (t.driver == Driver::Memory) return t.localWrites;
+  sqlite3_stmt* st = nullptr;
+  int64_t v = -1;
+  std::string q = "PRAGMA " + t.schema + ".data_version";
+  if (sqlite3_prepare_v2(db.sql, q.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    v = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  return v;
+}
+
+void NoteLocalWrite(Table& t) { ++t.localWrites; }
+
+}  // namespace bde

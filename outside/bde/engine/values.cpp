@@ -1,0 +1,190 @@
+// Engine value forms: dates as day counts, 34-byte BCD numbers, the record
+// buffer layout of each field type, and the session's date picture.
+#include "outside/bde/engine/engine.h"
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace bde {
+
+const char* DriverName(Driver d) {
+  return d == Driver::Dbase ? "DBASE" : "PARADOX";
+}
+
+uint16_t ValueLength(uint16_t type, int16_t units1) {
+  switch (type) {
+    case BDE_FLD_STRING: return static_cast<uint16_t>((units1 > 0 ? units1 : 1) + 1);
+    case BDE_FLD_DATE: return 4;
+    case BDE_FLD_BLOB: return 4;
+    case BDE_FLD_LOGICAL: return 2;
+    case BDE_FLD_INT16: case BDE_FLD_UINT16: return 2;
+    case BDE_FLD_INT32: case BDE_FLD_UINT32: return 4;
+    case BDE_FLD_FLOAT: return 8;
+    case BDE_FLD_BCD: return BDE_BCD_SIZE;
+    case BDE_FLD_BYTES: return static_cast<uint16_t>(units1 > 0 ? units1 : 1);
+    case BDE_FLD_TIME: return 4;
+    default: return 0;
+  }
+}
+
+void TableMeta::Layout() {
+  uint16_t pos = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    FieldDef& f = fields[i];
+    f.nullOffset = pos++;
+    f.offset = pos;
+    f.length = ValueLength(f.type, f.units1);
+    pos = static_cast<uint16_t>(pos + f.length);
+  }
+  recordSize = pos ? pos : 1;
+}
+
+static std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int TableMeta::FieldByName(const std::string& name) const {
+  std::string u = Upper(name);
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (Upper(fields[i].name) == u) return static_cast<int>(i + 1);
+  return 0;
+}
+
+const IndexDef* TableMeta::IndexByName(const std::string& name) const {
+  std::string u = Upper(name);
+  for (const IndexDef& x : indexes)
+    if (Upper(x.name) == u) return &x;
+  return nullptr;
+}
+
+const IndexDef* TableMeta::Primary() const {
+  for (const IndexDef& x : indexes)
+    if (x.primary) return &x;
+  return nullptr;
+}
+
+// Days from 1 Jan 0001 (day 1), proleptic Gregorian calendar.
+int32_t DateToDays(int y, int m, int d) {
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return 0;
+  static const int mdays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  int dim = mdays[m - 1] + (m == 2 && leap ? 1 : 0);
+  if (d > dim) return 0;
+  int32_t yy = y - 1;
+  int32_t days = yy * 365 + yy / 4 - yy / 100 + yy / 400;
+  for (int i = 1; i < m; ++i) days += mdays[i - 1] + (i == 2 && leap ? 1 : 0);
+  return days + d;
+}
+
+bool DaysToDate(int32_t days, int& y, int& m, int& d) {
+  if (days < 1 || days > DateToDays(9999, 12, 31)) return false;
+  int lo = 1, hi = 9999;
+  while (lo < hi) {  // the last year whose 1 January is not after the day
+    int mid = (lo + hi + 1) / 2;
+    if (DateToDays(mid, 1, 1) <= days) lo = mid; else hi = mid - 1;
+  }
+  y = lo;
+  for (m = 12; m > 1 && DateToDays(y, m, 1) > days; --m) {}
+  d = days - DateToDays(y, m, 1) + 1;
+  return true;
+}
+
+std::string DaysToIso(int32_t days) {
+  int y, m, d;
+  if (!DaysToDate(days, y, m, d)) return {};
+  char text[16];
+  snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  return text;
+}
+
+bool IsoToDays(const std::string& iso, int32_t& days) {
+  int y, m, d;
+  if (iso.size() != 10 || sscanf(iso.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return false;
+  days = DateToDays(y, m, d);
+  return days != 0;
+}
+
+std::string FormatDate(int32_t days, const BdeDateFormat& f) {
+  int y, m, d;
+  if (!DaysToDate(days, y, m, d)) return {};
+  char dd[8], mm[8], yy[8];
+  snprintf(dd, sizeof dd, f.dayLeadingZero ? "%02d" : "%d", d);
+  snprintf(mm, sizeof mm, f.monthLeadingZero ? "%02d" : "%d", m);
+  snprintf(yy, sizeof yy, f.fourDigitYear ? "%04d" : "%02d", f.fourDigitYear ? y : y % 100);
+  std::string sep = f.separator[0] ? std::string(1, f.separator[0]) : "/";
+  if (f.mode == 1) return std::string(dd) + sep + mm + sep + yy;
+  if (f.mode == 2) return std::string(yy) + sep + mm + sep + dd;
+  return std::string(mm) + sep + dd + sep + yy;
+}
+
+bool ParseDate(const std::string& text, const BdeDateFormat& f, int32_t& days) {
+  char sep = f.separator[0] ? f.separator[0] : '/';
+  int part[3];
+  size_t pos = 0;
+  for (int i = 0; i < 3; ++i) {
+    size_t start = pos;
+    int v = 0;
+    while (pos < text.size() && isdigit(static_cast<unsigned char>(text[pos])) && pos - start < 4)
+      v = v * 10 + (text[pos++] - '0');
+    if (pos == start) return false;
+    part[i] = v;
+    if (i < 2) {
+      if (pos >= text.size() || text[pos] != sep) return false;
+      ++pos;
+    }
+  }
+  if (pos != text.size()) return false;
+  int y, m, d;
+  if (f.mode == 1) { d = part[0]; m = part[1]; y = part[2]; }
+  else if (f.mode == 2) { y = part[0]; m = part[1]; d = part[2]; }
+  else { m = part[0]; d = part[1]; y = part[2]; }
+  if (y < 100 && !f.fourDigitYear) y += y < 50 ? 2000 : 1900;
+  days = DateToDays(y, m, d);
+  return days != 0;
+}
+
+// BCD: byte 0 precision, byte 1 sign (bit 7) and places (bits 0-5), then 64
+// digit nibbles, the first digit in the high half of a byte. Digits are
+// right-aligned in the precision.
+bool BcdFromDouble(double v, int precision, int places, uint8_t* bcd) {
+  if (precision < 1 || precision > 64 || places < 0 || places > 63 || places > precision)
+    return false;
+  memset(bcd, 0, BDE_BCD_SIZE);
+  bcd[0] = static_cast<uint8_t>(precision);
+  bcd[1] = static_cast<uint8_t>(places | (v < 0 ? 0x80 : 0));
+  char digits[80];
+  int n = snprintf(digits, sizeof digits, "%.*f", places, std::fabs(v));
+  std::string all;
+  for (int i = 0; i < n; ++i)
+    if (isdigit(static_cast<unsigned char>(digits[i]))) all += digits[i];
+  if (static_cast<int>(all.size()) > precision) {
+    // leading zeros only may be dropped
+    size_t extra = all.size() - precision;
+    if (all.find_first_not_of('0') < extra) return false;
+    all.erase(0, extra);
+  }
+  all.insert(0, precision - all.size(), '0');
+  for (int i = 0; i < precision; ++i) {
+    uint8_t nib = static_cast<uint8_t>(all[i] - '0');
+    bcd[2 + i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(nib << 4) : nib;
+  }
+  return true;
+}
+
+bool BcdToDouble(const uint8_t* bcd, double& v) {
+  int precision = bcd[0], places = bcd[1] & 0x3F;
+  if (precision > 64 || places > precision) return false;
+  std::string digits;
+  for (int i = 0; i < precision; ++i) {
+    uint8_t nib = (i % 2 == 0) ? bcd[2 + i / 2] >> 4 : bcd[2 + i / 2] & 0x0F;
+    if (nib > 9) return false;
+    digits += static_cast<char>('0' + nib);
+  }
+  if (places > 0) digits.insert(digits.size() - places, ".");
+  v = digits.empty() || digits == "." ? 0.0 : strtod(digits.c_str(), nullptr);
+  if (bcd[1] & 0x80) v = -v;
+  return true;
+}
+
+}  // namespace bde

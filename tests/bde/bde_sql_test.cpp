@@ -1,0 +1,138 @@
+// The SQL dialect of the program against seeded tables, as a table of cases.
+#include "tests/bde/bde_fixture.h"
+
+using namespace bde_test;
+
+namespace {
+
+class SqlTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(Sql("CREATE TABLE \"HOZOP.DB\" (OPER_NUMB INT, MDATE DATE, NUMINDATE SMALLINT, "
+                  "MCOMMENT CHARACTER(40), FROZEN CHARACTER(1), ALLSUM DECIMAL(20,2), PRIMARY KEY (OPER_NUMB))"), BDE_OK);
+    ASSERT_EQ(Sql("CREATE TABLE \"PROVOD.DB\" (PROVID AUTOINC, OPER_NUMB INT, DEBIT CHARACTER(20), "
+                  "CREDIT CHARACTER(20), MSUM DECIMAL(20,2), MVALUE NUMERIC(15,3), PRIMARY KEY (PROVID))"), BDE_OK);
+    const char* rows[] = {
+        "INSERT INTO HOZOP (OPER_NUMB,MDATE,NUMINDATE,MCOMMENT,FROZEN,ALLSUM) VALUES (1,'01.02.2024',0,'\xCF\xF0\xE8\xF5\xEE\xE4','N',100)",
+        "INSERT INTO HOZOP (OPER_NUMB,MDATE,NUMINDATE,MCOMMENT,FROZEN,ALLSUM) VALUES (2,'01.02.2024',1,'\xF0\xE0\xF1\xF5\xEE\xE4','H',50.5)",
+        "INSERT INTO HOZOP (OPER_NUMB,MDATE,NUMINDATE,MCOMMENT,FROZEN,ALLSUM) VALUES (3,'15.03.2024',0,'It''s ok','A',7)",
+        "INSERT INTO PROVOD (OPER_NUMB,DEBIT,CREDIT,MSUM,MVALUE) VALUES (1,'50','60/1',100,1)",
+        "INSERT INTO PROVOD (OPER_NUMB,DEBIT,CREDIT,MSUM,MVALUE) VALUES (2,'51','60/2',50.5,0)",
+        "INSERT INTO PROVOD (OPER_NUMB,DEBIT,CREDIT,MSUM,MVALUE) VALUES (3,'50','70',7,0)",
+        "INSERT INTO PROVOD (OPER_NUMB,DEBIT,CREDIT,MSUM,MVALUE) VALUES (3,'50','70',3,0)",
+    };
+    for (const char* r : rows) ASSERT_EQ(Sql(r), BDE_OK) << r;
+  }
+};
+
+struct Case {
+  const char* sql;
+  std::vector<std::string> rows;
+};
+
+TEST_F(SqlTest, QueriesOfTheProgramGiveTheirRows) {
+  const Case cases[] = {
+      {"SELECT MAX(OPER_NUMB) FROM HOZOP", {"3"}},
+      {"SELECT h.\"MDATE\",h.NUMINDATE,h.OPER_NUMB FROM HOZOP h WHERE h.\"MDATE\" = \"01.02.2024\" ORDER BY h.NUMINDATE",
+       {"01.02.2024|0|1", "01.02.2024|1|2"}},
+      {"SELECT DISTINCT h.OPER_NUMB FROM HOZOP h JOIN PROVOD p ON h.OPER_NUMB=p.OPER_NUMB WHERE p.\"CREDIT\" LIKE \"60%\" ORDER BY 1",
+       {"1", "2"}},
+      {"SELECT OPER_NUMB FROM HOZOP WHERE UPPER(MCOMMENT) = '\xD0\xC0\xD1\xD5\xCE\xC4'", {"2"}},
+      {"SELECT OPER_NUMB FROM HOZOP WHERE MCOMMENT LIKE '\xEF%'", {}},  // case-sensitive LIKE
+      {"SELECT OPER_NUMB FROM HOZOP h WHERE CAST(h.\"MDATE\" AS CHARACTER(10)) LIKE \"15.03%\"", {"3"}},
+      {"SELECT SUBSTRING(CREDIT FROM 1 FOR 2) FROM PROVOD WHERE PROVID=2", {"60"}},
+      {"SELECT SUBSTRING(CREDIT FROM 4) FROM PROVOD WHERE PROVID=1", {"1"}},
+      {"SELECT DEBIT || '-' || CREDIT FROM PROVOD WHERE PROVID=1", {"50-60/1"}},
+      {"SELECT OPER_NUMB FROM PROVOD GROUP BY OPER_NUMB HAVING COUNT(OPER_NUMB) > 1", {"3"}},
+      {"SELECT DEBIT, SUM(MSUM) FROM PROVOD GROUP BY DEBIT", {"50|110", "51|50.5"}},  // sums are floats
+      {"SELECT OPER_NUMB FROM HOZOP h WHERE h.\"FROZEN\" IN (\"H\",\"A\") ORDER BY 1", {"2", "3"}},
+      {"SELECT OPER_NUMB FROM PROVOD WHERE DEBIT = '50   ' AND CREDIT = '70'", {"3", "3"}},
+      {"SELECT MCOMMENT FROM HOZOP WHERE OPER_NUMB=3", {"It's ok"}},
+      {"SELECT * FROM HOZOP s, PROVOD o WHERE ((o.\"MSUM\"!=0) OR (o.\"MVALUE\"!=0)) AND (s.OPER_NUMB=o.OPER_NUMB) AND o.PROVID=1",
+       {"1|01.02.2024|0|\xCF\xF0\xE8\xF5\xEE\xE4|N|100.00|1|1|50|60/1|100.00|1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    ASSERT_EQ(Query(c.sql, rows), BDE_OK) << c.sql;
+    EXPECT_EQ(rows, c.rows) << c.sql;
+  }
+}
+
+TEST_F(SqlTest, ChangesOfTheProgramApply) {
+  const Case cases[] = {
+      {"UPDATE HOZOP h SET h.NUMINDATE=h.NUMINDATE+1 WHERE h.MDATE='01.02.2024' AND h.NUMINDATE>=1", {}},
+      {"UPDATE PROVOD SET PROVID=10 WHERE (OPER_NUMB=3) AND (MSUM=3)", {}},
+      {"DELETE FROM HOZOP WHERE OPER_NUMB=1", {}},
+      {"ALTER TABLE HOZOP ADD DOCUMENT CHARACTER(20), ADD WORK_PLACE SMALLINT", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Sql(c.sql), BDE_OK) << c.sql;
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT OPER_NUMB, NUMINDATE, DOCUMENT, WORK_PLACE FROM HOZOP ORDER BY OPER_NUMB", rows), BDE_OK);
+  EXPECT_EQ(rows, (std::vector<std::string>{"2|2||", "3|0||"}));
+  ASSERT_EQ(Query("SELECT MAX(PROVID) FROM PROVOD", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"10"});
+  // an UPDATE does not move the auto-increment counter (the ID check of the
+  // repair run exists for that); the counter can be set to catch up
+  ASSERT_EQ(Sql("INSERT INTO PROVOD (OPER_NUMB) VALUES (9)"), BDE_OK);
+  ASSERT_EQ(Query("SELECT PROVID FROM PROVOD WHERE OPER_NUMB=9", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"5"});
+  ASSERT_EQ(e.BdeSetAutoIncValue(db, "PROVOD", 20), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO PROVOD (OPER_NUMB) VALUES (8)"), BDE_OK);
+  ASSERT_EQ(Query("SELECT PROVID FROM PROVOD WHERE OPER_NUMB=8", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"21"});
+}
+
+TEST_F(SqlTest, StatementErrorsGiveTheirCodes) {
+  EXPECT_EQ(Sql("SELEKT * FROM HOZOP"), BDE_QRYNOTSUPPORTED);
+  EXPECT_EQ(Sql("SELECT * FROM NOSUCH"), BDE_NOSUCHTABLE);
+  EXPECT_EQ(Sql("SELECT (OPER_NUMB FROM HOZOP"), BDE_QRYSYNTAX);
+  EXPECT_EQ(Sql("CREATE TABLE \"HOZOP.DB\" (A INT)"), BDE_TABLEEXISTS);
+  EXPECT_EQ(Sql("   "), BDE_QRYEMPTY);
+}
+
+TEST_F(SqlTest, AnswerFieldsKeepTheirSourceTypesAndWidths) {
+  hBdeCur cur = 0;
+  ASSERT_EQ(e.BdeQExecDirect(db, "SELECT MCOMMENT, ALLSUM, MDATE, CAST(MDATE AS CHARACTER(10)) FROM HOZOP", &cur), BDE_OK);
+  BdeFieldDesc f[4];
+  ASSERT_EQ(e.BdeGetFieldDescs(cur, f), BDE_OK);
+  EXPECT_EQ(f[0].fieldType, BDE_FLD_STRING);
+  EXPECT_EQ(f[0].units1, 40);
+  EXPECT_EQ(f[1].fieldType, BDE_FLD_BCD);
+  EXPECT_EQ(f[2].fieldType, BDE_FLD_DATE);
+  EXPECT_EQ(f[3].fieldType, BDE_FLD_STRING);
+  std::vector<uint8_t> buf(1024);
+  ASSERT_EQ(e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr), BDE_OK);
+  EXPECT_EQ(RowText(cur, buf.data()), "\xCF\xF0\xE8\xF5\xEE\xE4|100.00|01.02.2024|01.02.2024");
+  // the answer made a table that later SQL names by its path
+  std::string path = folder + "\\ANSWER1";
+  hBdeCur table = 0;
+  ASSERT_EQ(e.BdeQInstantiateAnswer(0, cur, path.c_str(), "PARADOX", 1, &table), BDE_OK);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM \"" + path + ".DB\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"3"});
+  Close(table);
+}
+
+TEST_F(SqlTest, LiveAnswerWritesThroughToTheTable) {
+  hBdeStmt st = 0;
+  hBdeCur cur = 0;
+  ASSERT_EQ(e.BdeQAlloc(db, &st), BDE_OK);
+  ASSERT_EQ(e.BdeQPrepare(st, "SELECT * FROM PROVOD WHERE OPER_NUMB=3"), BDE_OK);
+  ASSERT_EQ(e.BdeSetProp(st, BDE_PROP_STMT_LIVENESS, 1), BDE_OK);
+  ASSERT_EQ(e.BdeQExec(st, &cur), BDE_OK);
+  e.BdeQFree(&st);
+  uint32_t count = 0;
+  e.BdeGetRecordCount(cur, &count);
+  EXPECT_EQ(count, 2u);
+  std::vector<uint8_t> buf(1024);
+  ASSERT_EQ(e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr), BDE_OK);
+  ASSERT_EQ(e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr), BDE_OK);
+  ASSERT_EQ(e.BdeDeleteRecord(cur, buf.data()), BDE_OK);
+  Close(cur);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM PROVOD", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"3"});
+}
+
+}  // namespace
