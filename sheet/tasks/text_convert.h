@@ -1,0 +1,22 @@
+// Conversions at the edges of the library: A-form texts from the ANSI code
+// page, W-form texts copied, UTF-8 for the XML library. Inside, all text is
+// UTF-16 (std::wstring); a null pointer always reads as the empty text.
+#pragma once
+
+#include <string>
+
+namespace tblx {
+
+std::wstring WideFromAnsi(const char* text);
+std::wstring WideFromWide(const wchar_t* text);
+std::string AnsiFromWide(const std::wstring& text);
+
+std::string Utf8FromWide(const std::wstring& text);
+std::wstring WideFromUtf8(const char* text);
+
+// The record loaders are written once for both forms and pick the
+// conversion by the pointer type.
+inline std::wstring WideFromRecordText(const char* text) { return WideFromAnsi(text); }
+inline std::wstring WideFromRecordText(const wchar_t* text) { return WideFromWide(text); }
+
+}  // namespace tblx

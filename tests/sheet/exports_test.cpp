@@ -1,0 +1,119 @@
+// The application queries and result codes of lvsheet.dll, through its real
+// exports. No office application is registered here: detection says so.
+#include <cstring>
+#include <string>
+
+#include "sheet_library.h"
+
+namespace {
+
+const uint32_t kWordListLength = 35;  // ".doc|.dot|.docx|.docm|.dotx|.dotm|" and NUL
+
+}  // namespace
+
+TEST(SheetExports, LibraryIsLoadedByNameAndExportsEveryEntry) {
+  ASSERT_NE(SheetLibrary::Module(), nullptr);
+  const char* names[] = {"tblx_DetectAppA", "tblx_ExportTableW", "tblx_FillChartTemplateA", "tblx_SsAllocA",
+                         "tblx_SsSetEntryExtent", "tblx_SsGetLastErrorW", "tblx_DetectTaskTypeByXMLW"};
+  for (const char* name : names) EXPECT_NE(GetProcAddress(SheetLibrary::Module(), name), nullptr) << name;
+}
+
+TEST(SheetExports, DetectAppAnswersPerApplicationWithoutFailing) {
+  auto detectA = SHEET_EXPORT(tblx_DetectAppA);
+  auto detectW = SHEET_EXPORT(tblx_DetectAppW);
+  struct Case {
+    const char* name;
+    int expected;
+  } cases[] = {
+      {"EXCEL", 2}, {"excel", 2}, {"WORD", 2}, {"OPENOFFICE CALC", 2}, {"OpenOffice Writer", 2},
+      {"XML", 0},   {"xml", 0},   {"DEFAULT", 0}, {"default", 0}, {"LOTUS", 3}, {"", 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detectA(c.name), c.expected) << c.name;
+    std::wstring wide(c.name, c.name + std::strlen(c.name));
+    EXPECT_EQ(detectW(wide.c_str()), c.expected) << c.name;
+  }
+  EXPECT_EQ(detectA(nullptr), 3);
+}
+
+TEST(SheetExports, ExtensionListsAreAskedForTheirLengthThenCopied) {
+  auto listA = SHEET_EXPORT(tblx_GetAppExtListA);
+  auto listW = SHEET_EXPORT(tblx_GetAppExtListW);
+  uint32_t length = 0;
+  EXPECT_EQ(listW(L"word", nullptr, &length), 0);
+  EXPECT_EQ(length, kWordListLength);
+  wchar_t wide[64] = {};
+  length = 10;  // too short: nothing copied, the length still told
+  EXPECT_EQ(listW(L"WORD", wide, &length), 0);
+  EXPECT_EQ(wide[0], L'\0');
+  EXPECT_EQ(length, kWordListLength);
+  EXPECT_EQ(listW(L"WORD", wide, &length), 0);
+  EXPECT_STREQ(wide, L".doc|.dot|.docx|.docm|.dotx|.dotm|");
+
+  char narrow[64] = {};
+  length = sizeof(narrow);
+  EXPECT_EQ(listA("OPENOFFICE CALC", narrow, &length), 0);
+  EXPECT_STREQ(narrow, ".ods|.ots|.xlsx|.xlsm|.xltx|.xltm|.xls|.xlt|");
+  EXPECT_EQ(length, 45u);
+
+  EXPECT_EQ(listA("XML", narrow, &length), 8);  // no list
+  EXPECT_EQ(listA("LOTUS", narrow, &length), 8);
+  EXPECT_EQ(listA("EXCEL", narrow, nullptr), 8);
+  EXPECT_EQ(listA(nullptr, narrow, &length), 8);
+}
+
+TEST(SheetExports, RevealDefaultAppChoosesXmlOnlyWhereTheKindAllowsIt) {
+  auto revealA = SHEET_EXPORT(tblx_RevealDefaultAppA);
+  auto revealW = SHEET_EXPORT(tblx_RevealDefaultAppW);
+  char name[16] = {};
+  uint32_t length = sizeof(name);
+  EXPECT_EQ(revealA(2, nullptr, name, &length), 0);  // template fill: any application
+  EXPECT_STREQ(name, "XML");
+  EXPECT_EQ(length, 4u);
+
+  wchar_t wide[16] = {};
+  length = 2;  // too short: nothing copied, still true
+  EXPECT_EQ(revealW(3, L"", wide, &length), 0);
+  EXPECT_EQ(wide[0], L'\0');
+  EXPECT_EQ(length, 4u);
+
+  length = sizeof(name);
+  EXPECT_EQ(revealA(1, nullptr, name, &length), 3);  // a table export never goes to XML
+  EXPECT_EQ(revealA(5, nullptr, name, &length), 3);
+  EXPECT_EQ(revealA(2, "report.ott", name, &length), 3);  // no registered row lists .ott
+  EXPECT_EQ(revealA(2, nullptr, name, nullptr), 8);
+}
+
+TEST(SheetExports, DetectTaskTypeNeedsAnOutputAndAnExistingFile) {
+  auto detectA = SHEET_EXPORT(tblx_DetectTaskTypeByXMLA);
+  auto detectW = SHEET_EXPORT(tblx_DetectTaskTypeByXMLW);
+  int type = -1;
+  EXPECT_EQ(detectA("missing.xml", nullptr), 8);
+  EXPECT_EQ(detectA("no-such-file.xml", &type), 10);
+  EXPECT_EQ(detectW(nullptr, &type), 10);
+  EXPECT_EQ(detectW(L".", &type), 10);  // a folder
+  EXPECT_EQ(type, -1);
+}
+
+TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
+  auto table = SHEET_EXPORT(tblx_ExportTableA);
+  auto tableW = SHEET_EXPORT(tblx_ExportTableW);
+  auto chart = SHEET_EXPORT(tblx_ExportChartW);
+  auto fill = SHEET_EXPORT(tblx_FillTemplateA);
+  EXPECT_EQ(table("LOTUS", nullptr, nullptr, nullptr), 3);
+  EXPECT_EQ(table("DEFAULT", nullptr, nullptr, nullptr), 3);  // no spreadsheet application here
+  EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 4);  // no Excel exporter in this build
+  EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>"), 9);
+  EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
+  EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);
+  EXPECT_EQ(chart(L"WORD", nullptr, nullptr, nullptr), 4);
+  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), 3);
+}
+
+TEST(SheetExports, XmlTaskFileErrorsAreCodeTen) {
+  auto fromXmlA = SHEET_EXPORT(tblx_ExportTableFromXMLA);
+  auto fromXmlW = SHEET_EXPORT(tblx_ExportTableFromXMLW);
+  EXPECT_EQ(fromXmlA("XML", nullptr, "no-such-task.xml", "t.xml"), 10);
+  EXPECT_EQ(fromXmlW(L"XML", nullptr, nullptr, L"t.xml"), 10);
+  EXPECT_EQ(fromXmlW(L"XML", nullptr, L".", L"t.xml"), 10);
+}
