@@ -1,0 +1,6 @@
+// The chart control's binding state.
+#include "reports/chart_control.h"
+
+HMODULE ChartLibrary = nullptr;
+
+void ChartControlUnitInit() { ChartLibrary = nullptr; }

@@ -1,0 +1,76 @@
+// What the script subsystem needs of the program around it and cannot see
+// itself: settings words of the application shell, the folders and the
+// logged-in user, and the windows that show script messages and waiters.
+// The shell, the window framework and later the blank and editor parts fill
+// these in at start-up; left empty, each service degrades quietly (no
+// window, default settings, empty names), so the script language also runs
+// in batch runs and tests. Not for script state: runs keep theirs in their
+// modules.
+#pragma once
+
+#include <cstdint>
+
+#include "core/root_object.h"
+#include "core/short_str.h"
+
+class TScriptContext;
+
+// Bits of the general options word (settings dialog).
+enum : std::uint16_t {
+    GeneralShowErrorSource = 1u << 2,
+    GeneralOutputToPane = 1u << 12,
+    GeneralOutputToFindLog = 1u << 14,
+    GeneralKeepMessages = 1u << 15,
+};
+// Bits of the program flags word.
+enum : std::uint16_t {
+    ProgramFlagTrace = 1u << 3,
+    ProgramFlagSqlTrace = 1u << 4,
+};
+// Bit of the number display options: a number that is exactly zero is shown
+// as "-" in output fields.
+constexpr std::uint32_t NumberZeroAsDash = 4;
+// Bit 0 of the number display options: digit grouping.
+constexpr std::uint32_t NumberDigitGrouping = 1;
+
+struct TScriptHost {
+    std::uint16_t GeneralOptions = 0;
+    std::uint16_t ProgramFlags = 0;
+    std::uint32_t NumberDisplayOptions = 0;
+
+    // Folders and names; nullptr gives the empty text.
+    void (*DatabasePath)(ShortStr& out) = nullptr;
+    void (*LibraryPath)(ShortStr& out) = nullptr;
+    void (*SourceFolder)(ShortStr& out) = nullptr;
+    void (*TypicalOpsPath)(ShortStr& out) = nullptr;
+    void (*BlankPath)(int index, ShortStr& out) = nullptr;
+    void (*CurrentUserName)(ShortStr& out) = nullptr;
+
+    // True while the program's main window exists (messages may then open
+    // their window).
+    bool (*MainWindowExists)() = nullptr;
+    // The window handle of a run owner (0 when its window is gone).
+    std::uintptr_t (*OwnerWindowHandle)(TRootObject* owner) = nullptr;
+    // An option of the blank the run owner shows; 0 without one.
+    std::uint8_t (*BlankOption)(TRootObject* owner, std::uint16_t option) = nullptr;
+
+    // The program-wide busy waiter of scripts (flags as TWaiter's).
+    TRootObject* (*OpenWaiter)(int level, int count, std::uint32_t flags, const ShortStr& text) = nullptr;
+    void (*SetWaiterText)(TRootObject* waiter, const ShortStr& text) = nullptr;
+
+    // The find tools' log file and output pane.
+    void (*FindLogName)(ShortStr& out) = nullptr;
+    void (*SetFindLogName)(const ShortStr& name) = nullptr;
+    void (*OutputPaneWrite)(const char* text) = nullptr;
+    // Opens a text or log file for reading (the log viewer for big files).
+    bool (*OpenLogFile)(const ShortStr& path, bool oem) = nullptr;
+};
+
+extern TScriptHost ScriptHost;
+
+// Helpers that apply the "nullptr gives empty" rule.
+ShortStr HostText(void (*query)(ShortStr&));
+
+// The program-wide script abort flag: set to make every running statement
+// stop; cleared by the constant evaluator after each text it evaluates.
+extern bool ScriptAbortFlag;

@@ -1,0 +1,161 @@
+// Named typed values, their sorted list and the generic value texts.
+#include "script/runtime/typed_value.h"
+
+#include <cmath>
+
+#include "core/date_text.h"
+#include "core/number_text.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "script/runtime/name_items.h"
+#include "script/runtime/script_host.h"
+
+TTypedValue* TTypedValue::Create(std::string_view name, ValueType type)
+{
+    auto* value = new (std::nothrow) TTypedValue;
+    if (value == nullptr)
+        return nullptr;
+    value->Name = NewHeapStr(name.substr(0, ShortStr::MaxLength));
+    if (value->Name == nullptr) {
+        DisposeObject(value);
+        return nullptr;
+    }
+    TypedValueSetType(*value, type);
+    return value;
+}
+
+TTypedValue::~TTypedValue() noexcept(false)
+{
+    DisposeHeapStr(Text);
+    DisposeHeapStr(Name);
+}
+
+bool TTypedValue::SetValue(const ValueBuffer& value, ValueType type)
+{
+    if (type != Type)
+        TypedValueSetType(*this, type);
+    if (IsStringKind(type)) {
+        HeapStr copy = NewHeapStr(value.Text.View());
+        if (copy == nullptr)
+            return false;
+        DisposeHeapStr(Text);
+        Text = copy;
+        return true;
+    }
+    std::memcpy(Value, value.Raw, sizeof Value);
+    return true;
+}
+
+void TTypedValue::GetValue(ValueBuffer& value, ValueType& type) const
+{
+    value.Clear();
+    type = Type;
+    if (IsStringKind(Type))
+        value.Text = ShortStr(HeapStrView(Text));
+    else
+        std::memcpy(value.Raw, Value, sizeof Value);
+}
+
+void TypedValueSetType(TTypedValue& value, ValueType type)
+{
+    if (value.Type == type && (value.Text != nullptr || !IsStringKind(type)))
+        return;
+    DisposeHeapStr(value.Text);
+    std::memset(value.Value, 0, sizeof value.Value);
+    value.Type = type;
+    if (type == TypeDate) {
+        const DayNumber today = Today();
+        std::memcpy(value.Value, &today, sizeof today);
+    }
+}
+
+int TTypedValueList::CompareKeys(const void* a, const void* b) { return CompareCountedTexts(a, b); }
+
+const void* TTypedValueList::KeyOfItem(void* item) { return static_cast<TTypedValue*>(item)->Name; }
+
+TTypedValue* TTypedValueList::Find(std::string_view name)
+{
+    const ShortStr key(name);
+    std::int32_t index = 0;
+    if (!LocateKey(key.Raw(), index))
+        return nullptr;
+    return At(index);
+}
+
+void TTypedValueList::OnError(std::int32_t code, std::int32_t info)
+{
+    if (code == CollectionOverflow && OnOverflow != nullptr)
+        OnOverflow();
+    TSortedItemCollection::OnError(code, info);
+}
+
+void LogicalText(bool flag, ShortStr& out) { LoadResString(flag ? 17042 : 17043, out); }
+
+void ValueToText(const ValueBuffer& value, ValueType type, ShortStr& out)
+{
+    out = ShortStr();
+    switch (type) {
+    case TypeNumber:
+        FloatToTextPlain(out, static_cast<double>(value.Number()));
+        return;
+    case TypeString:
+    case TypeDefinition:
+    case TypeRequisite:
+        out = value.Text;
+        return;
+    case TypeDate:
+        if (value.Date() != kNoDate)
+            DayNumberToDateText(value.Date(), out);
+        return;
+    case TypeLogical:
+        LogicalText(value.Logical(), out);
+        return;
+    case TypeTime:
+        if (value.Time() >= 0)
+            FormatTimeByPicture(ShortStr("hh:mm:ss"), value.Time(), out);
+        return;
+    default:
+        return;
+    }
+}
+
+void FormatNumberValue(long double x, int width, int decimals, char pad, ShortStr& out)
+{
+    const bool grouping = (ScriptHost.NumberDisplayOptions & NumberDigitGrouping) != 0;
+    const int minDecimals = decimals > 20 ? 0 : decimals;
+    const int maxDecimals = decimals > 20 ? 6 : decimals;
+    ShortStr text;
+    FloatToTextEx(kFreeWidth, minDecimals, maxDecimals, static_cast<double>(x), 0, grouping, text);
+    text = TrimShort(text);
+    if (width != kFreeWidth && text.Length() > width)
+        out = CharString(pad, width);
+    else if (width != kFreeWidth)
+        out = PadLeftBlank(text, width);
+    else
+        out = text;
+}
+
+int CompareTypedValues(const ValueBuffer& a, const ValueBuffer& b, ValueType type, bool maskFlag)
+{
+    auto sign = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };
+    switch (type) {
+    case TypeNumber:
+        return sign(static_cast<double>(a.Number()), static_cast<double>(b.Number()));
+    case TypeString:
+        if (maskFlag) {
+            if (HasMaskChars(a.Text))
+                return MatchMaskList(b.Text, a.Text) != 0 ? 0 : CompareShort(a.Text, b.Text);
+            if (HasMaskChars(b.Text))
+                return MatchMaskList(a.Text, b.Text) != 0 ? 0 : CompareShort(a.Text, b.Text);
+        }
+        return CompareShort(a.Text, b.Text);
+    case TypeDate:
+        return sign(a.Date(), b.Date());
+    case TypeLogical:
+        return sign(a.Logical(), b.Logical());
+    case TypeTime:
+        return sign(a.Time(), b.Time());
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,72 @@
+// Named typed values and their name-sorted list: the variables of script
+// modules, the requisites and definitions and the fields of blanks all keep
+// their values this way; plus the generic value-to-text conversion, number
+// formatting and the comparison of two typed values. The accounting data
+// model shares these types; they live with the script run time until that
+// part exists.
+#pragma once
+
+#include <cstdint>
+
+#include "core/short_str.h"
+#include "core/sorted_item_collection.h"
+#include "script/runtime/value_types.h"
+
+// A named value with a one-byte type code and a 10-byte value; string kinds
+// keep their text as a HeapStr instead. Object types keep the reference.
+class TTypedValue : public TRootObject {
+public:
+    HeapStr Name = nullptr;
+    ValueType Type = TypeNone;
+    std::uint8_t Value[NumberStorageSize] = {};
+    HeapStr Text = nullptr;
+
+    // nullptr when memory is short.
+    static TTypedValue* Create(std::string_view name, ValueType type);
+    ~TTypedValue() noexcept(false) override;
+
+    std::string_view NameView() const { return HeapStrView(Name); }
+    // Takes value and type (the type changes when they differ); false when
+    // memory for a text is short.
+    bool SetValue(const ValueBuffer& value, ValueType type);
+    void GetValue(ValueBuffer& value, ValueType& type) const;
+    // The end-of-run operation of a variable; object variables override it.
+    virtual bool Finish() { return true; }
+};
+
+// Changes the type: a string-kind text is freed, the value zeroed, a new
+// date becomes today; nothing when the type is already that type.
+void TypedValueSetType(TTypedValue& value, ValueType type);
+
+// Sorted by name, byte for byte; owns its values; no duplicates.
+class TTypedValueList : public TSortedItemCollection {
+public:
+    TTypedValueList(std::int32_t capacity, std::int32_t growth) : TSortedItemCollection(capacity, growth) {}
+    ~TTypedValueList() noexcept(false) override { FreeAllItems(); }
+
+    int CompareKeys(const void* a, const void* b) override;
+    const void* KeyOfItem(void* item) override;
+    // The value of the name, nullptr when none.
+    TTypedValue* Find(std::string_view name);
+    TTypedValue* At(std::int32_t index) { return static_cast<TTypedValue*>(ItemAt(index)); }
+    // Called when the list cannot grow; modules hook it to tell the user.
+    void (*OnOverflow)() = nullptr;
+    void OnError(std::int32_t code, std::int32_t info) override;
+};
+
+// The locale words 17042 and 17043.
+void LogicalText(bool flag, ShortStr& out);
+// Strings as they stand, numbers plainly (up to 6 decimals), dates by the
+// full date picture (no date: empty), logicals as the locale words, times as
+// hh:mm:ss (no time: empty); objects and untyped values give empty texts.
+void ValueToText(const ValueBuffer& value, ValueType type, ShortStr& out);
+// A number in a field of width characters (255: no width) with that many
+// decimals (above 20: as many as needed, up to 6); digit grouping by the
+// number display options; a number that does not fit shows as width pad
+// characters.
+void FormatNumberValue(long double x, int width, int decimals, char pad, ShortStr& out);
+// 1, 0 or -1 (as the byte 255 of the other parts). Numbers as doubles;
+// strings byte-wise, with maskFlag a text holding "*" is a mask list the
+// other text is matched against (fitting = equal); dates and times as their
+// counts; logicals false first; other types compare equal.
+int CompareTypedValues(const ValueBuffer& a, const ValueBuffer& b, ValueType type, bool maskFlag);

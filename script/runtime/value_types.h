@@ -1,0 +1,129 @@
+// Script value types: the one-byte type codes, the sets of types built-ins
+// accept, the 256-byte buffer in which every value travels, the display
+// names of the types, the compatibility rule, the texts of type errors and
+// the formatting of a value for an output field.
+//
+// Storage of each type at the start of a ValueBuffer:
+//   code  type                        storage
+//   0     none / any                  nothing
+//   1     number                      10 bytes, 80-bit extended real
+//   2     string                      ShortStr (length byte + 255)
+//   3     date                        2 bytes DayNumber (0xFFFF no date)
+//   4     logical                     1 byte, 0 or 1
+//   5     definition (string kind)    ShortStr with the definition's text
+//   6     requisite (string kind)     ShortStr with the requisite's text
+//   7     time                        4 bytes DaySeconds (-1 no time)
+//   8-20  object references           4 bytes, the object variable
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/day_number.h"
+#include "core/day_seconds.h"
+#include "core/short_str.h"
+
+class TScriptContext;
+
+using ValueType = std::uint8_t;
+using TypeSet = std::uint32_t;
+
+enum : ValueType {
+    TypeNone = 0,
+    TypeNumber = 1,
+    TypeString = 2,
+    TypeDate = 3,
+    TypeLogical = 4,
+    TypeDefinition = 5,
+    TypeRequisite = 6,
+    TypeTime = 7,
+    TypeFirstObject = 8,
+    TypeTransaction = 8,
+    TypeAccount = 9,
+    TypePosting = 10,
+    TypeWorkTable = 11,
+    TypePostingFilter = 12,
+    TypeTextFile = 13,
+    TypeChart = 14,
+    TypeNoDeclaration = 15,
+    TypeScriptTable = 16,
+    TypeTextLines = 17,
+    TypeFont = 18,
+    TypeAccountFilter = 19,
+    TypeAutomation = 20,
+    TypeLastObject = 20,
+};
+
+// Bits 0 to 22 are the ones ever named; the rest are ignored.
+constexpr TypeSet TypeBit(ValueType type) { return type < 32 ? TypeSet(1) << type : 0; }
+constexpr int LastNamedTypeCode = 22;
+
+constexpr bool IsObjectType(ValueType type) { return type >= TypeFirstObject && type <= TypeLastObject; }
+constexpr bool IsStringKind(ValueType type) { return type == TypeString || type == TypeDefinition || type == TypeRequisite; }
+
+// Size of the storage of a number (the 80-bit real without its padding).
+constexpr int NumberStorageSize = 10;
+
+// 256 bytes, large enough for every storage form; a value is always written
+// at its start. Zero-filled at construction.
+union ValueBuffer {
+    std::uint8_t Raw[256];
+    ShortStr Text;
+
+    ValueBuffer() noexcept { Clear(); }
+    void Clear() noexcept { std::memset(Raw, 0, sizeof Raw); }
+
+    long double Number() const noexcept
+    {
+        long double x = 0;
+        std::memcpy(&x, Raw, NumberStorageSize);
+        return x;
+    }
+    void SetNumber(long double x) noexcept { std::memcpy(Raw, &x, NumberStorageSize); }
+    DayNumber Date() const noexcept { DayNumber d; std::memcpy(&d, Raw, sizeof d); return d; }
+    void SetDate(DayNumber d) noexcept { std::memcpy(Raw, &d, sizeof d); }
+    bool Logical() const noexcept { return Raw[0] != 0; }
+    void SetLogical(bool b) noexcept { Raw[0] = b ? 1 : 0; }
+    DaySeconds Time() const noexcept { DaySeconds t; std::memcpy(&t, Raw, sizeof t); return t; }
+    void SetTime(DaySeconds t) noexcept { std::memcpy(Raw, &t, sizeof t); }
+    void* Object() const noexcept { void* p; std::memcpy(&p, Raw, sizeof p); return p; }
+    void SetObject(void* p) noexcept { std::memcpy(Raw, &p, sizeof p); }
+    void SetText(std::string_view text) noexcept { Text.Assign(text); }
+};
+static_assert(sizeof(ValueBuffer) == 256, "a value buffer is 256 bytes");
+
+// Text ids of the display names and of the type messages.
+constexpr std::uint16_t TextTypeNameAny = 22000;
+constexpr std::uint16_t TextTypeNameUnknown = 22014;
+constexpr std::uint16_t TextTypePairJoin = 22015;
+constexpr std::uint16_t TextIncompatibleTypes = 22046;
+constexpr std::uint16_t TextIncompatibleUntyped = 22099;
+constexpr std::uint16_t TextTypeSetMismatch = 14621;
+
+// The display name of a type code (codes 0 and 5 share one name, so do 2
+// and 6; codes above 20 are "unknown").
+void ValueTypeName(ValueType type, ShortStr& out);
+ShortStr ValueTypeName(ValueType type);
+// The names of the codes 0 to 22 in the set, ascending, joined by ", ".
+void TypeSetNames(TypeSet set, ShortStr& out);
+// Name (expected) + " " + text 22015 + " " + name (found).
+void TypePairText(ValueType expected, ValueType found, ShortStr& out);
+// Text 22046 + ": " + the pair; text 22099 alone when both codes are 0.
+void TypeMismatchText(ValueType expected, ValueType found, ShortStr& out);
+// Equal codes, either code 0, or both string kinds.
+bool TypesCompatible(ValueType a, ValueType b);
+// TypesCompatible; when false the compile error 22046 with the pair.
+bool CheckTypesCompatible(TScriptContext* module, ValueType a, ValueType b);
+// The compile error 14621 + " - " + the names of the set.
+void ReportTypeSetMismatch(TScriptContext* module, TypeSet set);
+
+// The text of a value for an output field of a blank or a cell a script
+// writes; width 255 means no width; decimals as FormatNumberValue takes them.
+void FormatValueText(const ValueBuffer& value, ValueType type, int width, ShortStr& out, int decimals);
+
+// Numbers and money in words through the locale module: the buffer's number
+// is replaced by the text (cut to 255). False when the locale module or its
+// entry is missing; the buffer then holds the empty text.
+bool NumberToWords(ValueBuffer& value);
+bool MoneyToWords(ValueBuffer& value);
+bool MoneyWithCentsToWords(ValueBuffer& value);

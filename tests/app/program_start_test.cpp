@@ -1,0 +1,133 @@
+// lvmain.exe as a whole: it starts, shows its main window with the Russian
+// title, ends cleanly on WM_CLOSE with exit code 0, and reports a failed
+// start by a non-zero exit code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/main_window.h"
+#include "app/program_block.h"
+
+namespace {
+
+constexpr wchar_t kExpectedTitle[] = L"Ледвик Сетевой ЗАРЕВИК";
+// Bounds of the waits below; they end as soon as the awaited state is seen.
+constexpr DWORD kStartLimitMs = 60000;
+constexpr DWORD kEndLimitMs = 30000;
+constexpr DWORD kPollStepMs = 50;
+
+struct WindowSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchMainWindow(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<WindowSearch*>(data);
+  char cls[64] = {};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && GetClassNameA(window, cls, sizeof cls) && std::string(cls) == kMainWindowClass) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The main window of one process: another copy of the program may run
+// beside the tests on the same desktop.
+HWND MainWindowOfProcess(DWORD processId) {
+  WindowSearch search{processId, nullptr};
+  EnumWindows(&MatchMainWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+class LvmainProcess : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (process.hProcess) {
+      if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+      CloseHandle(process.hProcess);
+      CloseHandle(process.hThread);
+    }
+  }
+  bool Start() {
+    std::string command = "\"" + ProgramFolder() + "lvmain.exe\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, ProgramFolder().c_str(),
+                          &startup, &process);
+  }
+  // Waits on the process handle in short steps until its main window shows;
+  // nil when the process ended first or the limit passed.
+  HWND AwaitMainWindow() {
+    for (DWORD waited = 0; waited < kStartLimitMs; waited += kPollStepMs) {
+      HWND window = MainWindowOfProcess(process.dwProcessId);
+      if (window && IsWindowVisible(window)) return window;
+      if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) return nullptr;
+    }
+    return nullptr;
+  }
+  PROCESS_INFORMATION process{};
+};
+
+TEST_F(LvmainProcess, StartsShowsItsTitledMainWindowAndEndsWithExitCodeZero) {
+  ASSERT_TRUE(Start());
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr) << "the main window of class " << kMainWindowClass << " did not appear";
+
+  wchar_t title[128] = {};
+  GetWindowTextW(main, title, 128);
+  EXPECT_EQ(std::wstring(title), kExpectedTitle);
+
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+}
+
+// A main window that cannot be made.
+class FailingMainWindow : public TMainWindow {
+ public:
+  using TMainWindow::TMainWindow;
+  void AfterCreate() override { Status = wsCancelled; }
+};
+
+class AppWithoutMainWindow : public TAccountingApp {
+ public:
+  void InitMainWindow() override { MainWindow = new FailingMainWindow(Title.c_str()); }
+};
+
+TEST(ProgramExitCode, AFailedStartEndsWithANonZeroCode) {
+  auto* app = new AppWithoutMainWindow();
+  app->Init();
+  EXPECT_EQ(app->Status, wsNoMainWindow);
+  EXPECT_EQ(RunApplication(app, StartOutcome::Started), kExitStartFailed);
+  EXPECT_EQ(Application, nullptr);
+  MSG stale;
+  while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+TEST(ProgramExitCode, NoApplicationObjectEndsByItsReason) {
+  EXPECT_EQ(RunApplication(nullptr, StartOutcome::HandedOver), kExitNormal);
+  EXPECT_EQ(RunApplication(nullptr, StartOutcome::Failed), kExitStartFailed);
+}
+
+TEST(ProgramExitCode, AStartThatFailedAfterTheMainWindowExistedIsStillAFailure) {
+  StartOutcome outcome;
+  TAccountingApp* app = TAccountingApp::Create(outcome);
+  ASSERT_NE(app, nullptr);
+  app->StartFailed = true;
+  app->RequestClose(0);
+  EXPECT_EQ(RunApplication(app, outcome), kExitStartFailed);
+}
+
+}  // namespace

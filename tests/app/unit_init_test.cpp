@@ -1,0 +1,61 @@
+// The program block's unit initialisers and the application object's title.
+#include <gtest/gtest.h>
+
+#include "app/accounting_app.h"
+#include "app/calculator_messages.h"
+#include "app/program_block.h"
+#include "reports/chart_control.h"
+#include "reports/table_view_modal.h"
+#include "script/builtins/high_res_timer.h"
+#include "script/runtime/trace_settings.h"
+#include "ui/clipboard_accelerators.h"
+
+namespace {
+
+std::wstring Wide(const std::string& ansi) {
+  std::wstring wide(ansi.size(), L'\0');
+  wide.resize(size_t(MultiByteToWideChar(1251, 0, ansi.data(), int(ansi.size()), wide.data(), int(wide.size()))));
+  return wide;
+}
+
+TEST(UnitInitialisers, LeaveEveryUnitInItsStartingState) {
+  ChartLibrary = kChartLibraryFailed;
+  TableViewModalState.Counter = 5;
+  TableViewModalState.DisabledWindows.push_back(nullptr);
+  TraceSettingsRecord = std::make_unique<TTraceSettings>();
+  PerformanceFrequency = 0;
+
+  RunUnitInitialisers();
+
+  EXPECT_EQ(ChartLibrary, nullptr);
+  EXPECT_EQ(TableViewModalState.Counter, 1);
+  EXPECT_FALSE(TableViewModalState.Flag);
+  EXPECT_TRUE(TableViewModalState.DisabledWindows.empty());
+  EXPECT_EQ(TraceSettingsRecord, nullptr);
+  EXPECT_GE(PerformanceFrequency, 1);
+  EXPECT_EQ(CalculatorEnabled, 1);
+  EXPECT_EQ(LVWM_ASK, RegisterWindowMessageA("LVWM_ASK"));
+  EXPECT_NE(LVWM_ASK, 0u);
+  EXPECT_NE(LVWM_ANSWER, LVWM_ASK);
+  EXPECT_NE(LVWM_CALCSTARTED, 0u);
+  EXPECT_NE(LVWM_CALCCLOSED, 0u);
+  EXPECT_NE(ClipboardAccelTable, nullptr);
+}
+
+TEST(AccountingApp, TakesItsTitleFromTheStringTableAndShowsItOnTheMainWindow) {
+  StartOutcome outcome;
+  TAccountingApp* app = TAccountingApp::Create(outcome);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(outcome, StartOutcome::Started);
+  EXPECT_EQ(Wide(app->Title), L"Ледвик Сетевой ЗАРЕВИК");
+  HWND main = MainWindowHandle();
+  ASSERT_NE(main, nullptr);
+  char text[128] = {};
+  GetWindowTextA(main, text, sizeof text);
+  EXPECT_EQ(std::string(text), app->Title);
+  EXPECT_TRUE(IsWindowVisible(main));
+  app->RequestClose(0);
+  EXPECT_EQ(RunApplication(app, outcome), kExitNormal);
+}
+
+}  // namespace
