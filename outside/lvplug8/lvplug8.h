@@ -1,0 +1,81 @@
+// lvplug8: the environment plug-in. The program binds its entries by name
+// (GetProcAddress on the loaded module); a missing entry silently disables
+// the feature that needs it. The types below are the one statement of the
+// entries' signatures. All entries are stdcall and exported undecorated.
+#pragma once
+
+#include <windows.h>
+
+extern "C" {
+
+// Appends text (code page as given, nul-terminated) and CR LF to the file,
+// creating it when missing. TRUE when the line was written.
+typedef BOOL(WINAPI* EnvWriteToLogProc)(const char* file, const char* text);
+
+// The writer for logs that several work places append to at once: appends
+// text exactly as given (the caller ends it with CR LF), serialised between
+// processes by a named mutex derived from the file name. TRUE when written.
+typedef BOOL(WINAPI* EnvWriteToLogMPProc)(const char* file, const char* text);
+
+// ---- start, end and floating-point mode ----
+
+// The interface version this module implements (the answer of envGetFPMode).
+typedef DWORD(WINAPI* EnvGetFPModeProc)();
+// Sets the floating-point mode: the bits of mask take their values from
+// value (mask 0 only reads); the mode in force afterwards. Mode bits: 0x01
+// inexact, 0x02 underflow, 0x04 overflow, 0x08 zero divide, 0x10 invalid,
+// 0x80000 denormal masked; 0x40000 affine infinity; precision 0x30000
+// (0 64 bits, 0x10000 53, 0x20000 24); rounding 0x300 (0 to nearest).
+typedef DWORD(WINAPI* EnvSetFPModeProc)(DWORD value, DWORD mask);
+typedef BOOL(WINAPI* EnvInitProc)();
+typedef void(WINAPI* EnvDoneProc)();
+
+// ---- services ----
+
+// Non-zero when the module consumed the message.
+typedef int(WINAPI* EnvPreTranslateProc)(HWND mainWindow, MSG* message);
+// "*" and "?" matching of a file name, case ignored.
+typedef BOOL(WINAPI* EnvWildcardMatchProc)(const char* name, const char* mask);
+typedef BOOL(WINAPI* EnvFileOptionsProc)(void* a, void* b, void* c, void* d, void* e);
+typedef void(WINAPI* EnvInvalidateFileOptionsProc)();
+typedef void(WINAPI* EnvAuxSwitchProc)(int kind, int value);
+// buffer: 256 bytes.
+typedef BOOL(WINAPI* EnvGetAuxStrProc)(int a, int b, char* buffer);
+typedef BOOL(WINAPI* EnvSetAuxStrProc)(int a, int b, const char* text);
+typedef BOOL(WINAPI* EnvGetAuxListProc)(int a, int b, void* c);
+// buffer: 256 bytes, zero-filled by the caller.
+typedef BOOL(WINAPI* EnvGetBlockNameProc)(int index, char* buffer);
+typedef HANDLE(WINAPI* EnvImgLoadFileProc)(const char* file, int a, int b, int c);
+typedef void(WINAPI* EnvImgGetSizeProc)(HANDLE image, int a, int* width, int* height);
+typedef void(WINAPI* EnvImgDrawProc)(HANDLE image, HDC dc, int a, int left, int top, int width, int height, int b);
+// Lets the user choose a database folder into path; non-zero when chosen,
+// check then holds the user's choice of the check box.
+typedef BOOL(WINAPI* EnvDBDirSelectProc)(HWND owner, int mode, const char* caption, int zero, DWORD* check,
+                                         char* path);
+
+// ---- numbered entries "env" + two hex digits + "SR" ----
+
+// 0x96: levels of an account code ("." separates them).
+typedef int(WINAPI* EnvAccountLevelsProc)(const char* code);
+// 0xB0: the first levels of a code into out (51 bytes).
+typedef BOOL(WINAPI* EnvAccountPrefixProc)(const char* code, int level, char* out);
+// 0x46: a code against a mask with "*" and "?".
+typedef BOOL(WINAPI* EnvAccountMaskProc)(const char* code, const char* mask);
+// 0xFC: the code lies in the branch.
+typedef BOOL(WINAPI* EnvAccountBranchProc)(const char* code, const char* branch);
+
+// ---- diagnostics of this stand-in (tests look through them) ----
+
+// The x87 control word found on entry of the last service call.
+typedef WORD(WINAPI* EnvDiagLastFPWordProc)();
+typedef DWORD(WINAPI* EnvDiagSetFPModeCallsProc)();
+// The value last given to envAuxSwitch for the kind; -1 for no such kind.
+typedef int(WINAPI* EnvDiagAuxSwitchProc)(int kind);
+
+}  // extern "C"
+
+// The interface version of this module, agreed with the program.
+#define LVPLUG8_INTERFACE_VERSION 0x4C560801u
+
+// The module's file name, by which the program finds it.
+#define LVPLUG8_FILE_NAME "lvplug8.dll"

@@ -1,0 +1,135 @@
+// lvplug8.dll: start and end, message pre-translation, wildcard matching,
+// file options, auxiliary switches and strings, block names, images and the
+// database-folder choice: the least behaviour the program relies on.
+#include "outside/lvplug8/lvplug8.h"
+
+#include <cstring>
+
+#include "outside/lvplug8/lvplug8_state.h"
+
+PlugState Plug;
+
+namespace {
+
+char Fold(char c) {
+  char one[2] = {c, 0};
+  CharUpperBuffA(one, 1);
+  return one[0];
+}
+
+// "*" any run, "?" one character; case ignored (code page of the caller).
+bool Match(const char* name, const char* mask) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*mask == '*') {
+      star = mask++;
+      resume = name;
+    } else if (*mask == '?' || (*mask && Fold(*mask) == Fold(*name))) {
+      ++mask;
+      ++name;
+    } else if (star) {
+      mask = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*mask == '*') ++mask;
+  return *mask == 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI envInit() {
+  Plug.Initialised = true;
+  return TRUE;
+}
+
+void WINAPI envDone() {
+  NoteCallerFpu();
+  Plug.Initialised = false;
+  Plug.AuxStrings.clear();
+}
+
+int WINAPI envPreTranslate(HWND, MSG*) { return 0; }
+
+BOOL WINAPI envWildcardMatch(const char* name, const char* mask) {
+  NoteCallerFpu();
+  return name && mask && Match(name, mask);
+}
+
+// No description files are kept by this module: there are no options to
+// read, and storing them is refused.
+BOOL WINAPI envGetFileOptions(void*, void*, void*, void*, void*) {
+  NoteCallerFpu();
+  return FALSE;
+}
+
+BOOL WINAPI envSetFileOptions(void*, void*, void*, void*, void*) {
+  NoteCallerFpu();
+  return FALSE;
+}
+
+void WINAPI envInvalidateFileOptions() { NoteCallerFpu(); }
+
+void WINAPI envAuxSwitch(int kind, int value) {
+  NoteCallerFpu();
+  if (kind >= 0 && kind < int(sizeof Plug.AuxSwitches / sizeof Plug.AuxSwitches[0])) Plug.AuxSwitches[kind] = value;
+}
+
+int WINAPI envDiagAuxSwitch(int kind) {
+  if (kind < 0 || kind >= int(sizeof Plug.AuxSwitches / sizeof Plug.AuxSwitches[0])) return -1;
+  return Plug.AuxSwitches[kind];
+}
+
+// Strings kept for the run, by two numbers; the buffer holds 256 bytes.
+BOOL WINAPI envGetAuxStr(int a, int b, char* buffer) {
+  NoteCallerFpu();
+  auto found = Plug.AuxStrings.find({a, b});
+  if (!buffer || found == Plug.AuxStrings.end()) return FALSE;
+  std::strncpy(buffer, found->second.c_str(), 255);
+  buffer[255] = 0;
+  return TRUE;
+}
+
+BOOL WINAPI envSetAuxStr(int a, int b, const char* text) {
+  NoteCallerFpu();
+  Plug.AuxStrings[{a, b}] = text ? std::string(text).substr(0, 255) : std::string();
+  return TRUE;
+}
+
+BOOL WINAPI envGetAuxList(int, int, void*) {
+  NoteCallerFpu();
+  return FALSE;
+}
+
+BOOL WINAPI envGetBlockName(int, char* buffer) {
+  NoteCallerFpu();
+  if (buffer) buffer[0] = 0;
+  return FALSE;
+}
+
+// No image formats are read by this module.
+HANDLE WINAPI envImgLoadFile(const char*, int, int, int) {
+  NoteCallerFpu();
+  return nullptr;
+}
+
+void WINAPI envImgGetSize(HANDLE, int, int* width, int* height) {
+  NoteCallerFpu();
+  if (width) *width = 0;
+  if (height) *height = 0;
+}
+
+void WINAPI envImgDraw(HANDLE, HDC, int, int, int, int, int, int) { NoteCallerFpu(); }
+
+// The choice of a database folder is not offered: answered as cancelled.
+BOOL WINAPI envDBDirSelect(HWND, int, const char*, int, DWORD*, char*) {
+  NoteCallerFpu();
+  return FALSE;
+}
+
+}  // extern "C"

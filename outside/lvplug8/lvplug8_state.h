@@ -1,0 +1,24 @@
+// lvplug8.dll: the module's own state, shared by its entry files.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <utility>
+
+struct PlugState {
+  bool Initialised = false;
+  int AuxSwitches[8] = {};
+  std::map<std::pair<int, int>, std::string> AuxStrings;
+  // For the diagnostics entries: the x87 control word found on entry of
+  // the last call that notes it, and the number of envSetFPMode calls.
+  WORD LastCallerFpuWord = 0;
+  DWORD SetFpuModeCalls = 0;
+};
+
+extern PlugState Plug;
+
+// Remembers the caller's x87 control word (entries called inside the
+// caller's floating-point bracket do this first).
+void NoteCallerFpu();

@@ -1,0 +1,95 @@
+// The run context: temporary objects, the script waiter, descriptors and
+// the progress window binding.
+#include "script_test_support.h"
+
+#include "script/runtime/run_context.h"
+#include "script/runtime/script_host.h"
+
+class RunContextTest : public ScriptTest {};
+
+TEST_F(RunContextTest, TemporaryObjects)
+{
+    TScriptModule* module = Module();
+    EXPECT_EQ(LastTemporaryObject(module), nullptr);
+    TRootObject* first = new TRootObject;
+    TRootObject* second = new TRootObject;
+    EXPECT_TRUE(RegisterTemporaryObject(module, first));
+    EXPECT_TRUE(RegisterTemporaryObject(module, second));
+    EXPECT_EQ(LastTemporaryObject(module), second);
+    DetachTemporaryObject(module, second);
+    EXPECT_EQ(LastTemporaryObject(module), first);
+    FreeTemporaryObjects(module);
+    EXPECT_EQ(LastTemporaryObject(module), nullptr);
+    EXPECT_FALSE(RegisterTemporaryObject(module, nullptr));
+    EXPECT_FALSE(RegisterTemporaryObject(nullptr, second));
+    delete second;
+}
+
+namespace {
+
+int WaitersOpen = 0;
+std::string WaiterText;
+
+class FakeWaiter : public TRootObject {
+public:
+    ~FakeWaiter() noexcept(false) override { --WaitersOpen; }
+};
+
+}  // namespace
+
+TEST_F(RunContextTest, OneScriptWaiter)
+{
+    ScriptHost.OpenWaiter = [](int, int, std::uint32_t flags, const ShortStr& text) -> TRootObject* {
+        EXPECT_EQ(flags, 0x200Fu);
+        ++WaitersOpen;
+        WaiterText = text.Str();
+        return new FakeWaiter;
+    };
+    ScriptHost.SetWaiterText = [](TRootObject*, const ShortStr& text) { WaiterText = text.Str(); };
+    ShowScriptWaiter(nullptr, "");  // nothing open: nothing happens
+    EXPECT_EQ(WaitersOpen, 0);
+    ShowScriptWaiter(nullptr, "one");
+    ShowScriptWaiter(nullptr, "two");
+    EXPECT_EQ(WaitersOpen, 1);
+    EXPECT_EQ(WaiterText, "two");
+    EXPECT_EQ(OpenCompileWaiter(10, "compile", 0), nullptr);
+    ShowScriptWaiter(nullptr, "");
+    EXPECT_EQ(WaitersOpen, 0);
+    EXPECT_FALSE(ScriptWaiterOpen());
+}
+
+TEST_F(RunContextTest, DescriptorsAndHandlerTables)
+{
+    TFormFieldDescriptor* d = CreateFormFieldDescriptor("SUM", 1, 0, 10, 2, 12, 255);
+    ASSERT_NE(d, nullptr);
+    ShortStr name;
+    GetDescriptorDisplayName(d, name);
+    EXPECT_EQ(name.Str(), "SUM");
+    AssignHeapStr(d->CaptionText, "Sum of the month");
+    GetDescriptorDisplayName(d, name);
+    EXPECT_EQ(name.Str(), "Sum of the month");
+    TRootObject control;
+    BindDescriptorControlBack(d, &control);
+    EXPECT_EQ(GetDescriptorOwner(d), &control);
+    BindDescriptorControl(d, &control);
+    EXPECT_EQ(GetDescriptorOwner(d), nullptr);
+    SetDescriptorDocument(d, new TRootObject);
+    SetDescriptorDocument(d, new TRootObject);  // the first is freed
+    DisposeObject(d);
+
+    TScriptModule* module = Module();
+    THandlerTable* table = CreateHandlerTable(3, module);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(GetHandlerTableModule(table), module);
+    SetModuleHandlerTable(module, table);  // the module frees it
+}
+
+TEST_F(RunContextTest, ProgressWindowNeedsThePluginEntries)
+{
+    // Our plug-in stand-in offers no progress window: runs go on without.
+    EXPECT_EQ(CreateProgressWindow(), nullptr);
+    TScriptModule* module = Module();
+    EXPECT_EQ(GetProgressWindow(module->RunState), nullptr);
+    EXPECT_TRUE(ProgressWindowUpdate(nullptr, "t", "x"));
+    EXPECT_NE(ScriptPluginEntry("envWriteToLog"), nullptr);
+}

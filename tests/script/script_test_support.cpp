@@ -1,0 +1,90 @@
+// Shared helpers of the script tests and the environment that loads the
+// locale and plug-in stand-ins.
+#include "script_test_support.h"
+
+#include <windows.h>
+
+#include "core/date_text.h"
+#include "script/compiler/lexer.h"
+#include "script/runtime/script_host.h"
+
+namespace {
+
+class ScriptEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        LocaleModule = LoadLibraryA("lvlocale.dll");
+        ASSERT_NE(LocaleModule, nullptr) << "lvlocale.dll must lie beside the tests";
+        ASSERT_NE(LoadLibraryA("lvplug8.dll"), nullptr);
+        LoadLocaleDateFormats();
+        // Logs the runs write land in a folder of the tests' own.
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        const std::string folder = std::string(temp) + "lv_script_tests";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    }
+};
+
+const ::testing::Environment* const Registered = ::testing::AddGlobalTestEnvironment(new ScriptEnvironment);
+
+}  // namespace
+
+std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+std::string Cp(const char* utf8)
+{
+    const int wide = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring w(size_t(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &w[0], wide);
+    const int narrow = WideCharToMultiByte(1251, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(size_t(narrow), '\0');
+    WideCharToMultiByte(1251, 0, w.c_str(), -1, &s[0], narrow, nullptr, nullptr);
+    s.resize(size_t(narrow > 0 ? narrow - 1 : 0));
+    return s;
+}
+
+void ScriptTest::SetUp()
+{
+    ClearScriptMessages();
+    ResetBatchRouting();
+    ScriptHost = TScriptHost();
+    ScriptServices = TScriptServices();
+    SetLexerText(ShortStr());
+}
+
+void ScriptTest::TearDown()
+{
+    for (TScriptModule*& module : modules_)
+        DisposeObject(module);
+    ClearScriptMessages();
+}
+
+TScriptModule* ScriptTest::Module(std::vector<std::string> lines, bool multiLine)
+{
+    TScriptModule* module = CreateScriptModule(nullptr, "TEST", ModuleKindProgram, nullptr);
+    EXPECT_NE(module, nullptr);
+    for (const std::string& line : lines)
+        module->AddLine(line);
+    module->LinesContinue = multiLine;
+    modules_.push_back(module);
+    return module;
+}
+
+std::vector<std::string> ScriptTest::MessageTexts()
+{
+    std::vector<std::string> texts;
+    for (TScriptMessage* message : ScriptMessages().Messages)
+        texts.emplace_back(message->TextView());
+    return texts;
+}
+
+bool ScriptTest::HasMessageStarting(std::uint16_t id)
+{
+    const std::string start = Text(id);
+    for (const std::string& text : MessageTexts())
+        if (text.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
