@@ -49,13 +49,56 @@ int ExportTableFromXml(const C* app, HWND parent, const C* xmlPath, const C* opt
   });
 }
 
-// Operations whose task model is not part of this build: the call runs up
-// to the task and reports that no task of that kind can be made.
-template <typename C>
-int ExportWithoutTask(const C* app, uint32_t mask, const C* templatePath, HWND parent, const C* options) {
+template <typename C, typename Record>
+int FillTemplate(const C* app, const C* templatePath, HWND parent, const Record* record, const C* options) {
   return GuardedCall([&] {
-    ExportCall call(app, mask, templatePath, parent, options);
-    return call.RunTask(nullptr);
+    ExportCall call(app, kAnyMask, templatePath, parent, options);
+    auto task = MakeFillDocTask(call.Options(), call.Status());
+    if constexpr (sizeof(C) == 1)
+      task->LoadRecordA(templatePath, record);
+    else
+      task->LoadRecordW(templatePath, record);
+    return call.RunTask(std::move(task));
+  });
+}
+
+template <typename C>
+int FillTemplateFromXml(const C* app, const C* templatePath, HWND parent, const C* xmlPath, const C* options) {
+  return GuardedCall([&] {
+    ExportCall call(app, kAnyMask, templatePath, parent, options);
+    auto task = MakeFillDocTask(call.Options(), call.Status());
+    if constexpr (sizeof(C) == 1)
+      task->LoadXmlA(templatePath, xmlPath);
+    else
+      task->LoadXmlW(templatePath, xmlPath);
+    return call.RunTask(std::move(task));
+  });
+}
+
+// A chart export offers DEFAULT every application but names no template.
+template <typename C, typename Record>
+int ExportChart(const C* app, HWND parent, const Record* record, const C* options) {
+  return GuardedCall([&] {
+    ExportCall call(app, kAnyMask, static_cast<const C*>(nullptr), parent, options);
+    auto task = MakeChartTask(call.Options(), call.Status());
+    if constexpr (sizeof(C) == 1)
+      task->LoadRecordA(record);
+    else
+      task->LoadRecordW(record);
+    return call.RunTask(std::move(task));
+  });
+}
+
+template <typename C, typename Record>
+int FillChartTemplate(const C* app, const C* templatePath, HWND parent, const Record* record, const C* options) {
+  return GuardedCall([&] {
+    ExportCall call(app, kAnyMask, templatePath, parent, options);
+    auto task = MakeFillChartTask(call.Options(), call.Status());
+    if constexpr (sizeof(C) == 1)
+      task->LoadRecordA(templatePath, record);
+    else
+      task->LoadRecordW(templatePath, record);
+    return call.RunTask(std::move(task));
   });
 }
 
@@ -122,42 +165,43 @@ int __stdcall tblx_ExportTableFromXMLW(const wchar_t* app, HWND parent, const wc
   return ExportTableFromXml(app, parent, xmlPath, options);
 }
 
-int __stdcall tblx_FillTemplateA(const char* app, const char* templatePath, HWND parent, const void*,
+int __stdcall tblx_FillTemplateA(const char* app, const char* templatePath, HWND parent, const SubstRecordA* record,
                                  const char* options) {
-  return ExportWithoutTask(app, kAnyMask, templatePath, parent, options);
+  return FillTemplate(app, templatePath, parent, record, options);
 }
 
-int __stdcall tblx_FillTemplateW(const wchar_t* app, const wchar_t* templatePath, HWND parent, const void*,
-                                 const wchar_t* options) {
-  return ExportWithoutTask(app, kAnyMask, templatePath, parent, options);
+int __stdcall tblx_FillTemplateW(const wchar_t* app, const wchar_t* templatePath, HWND parent,
+                                 const SubstRecordW* record, const wchar_t* options) {
+  return FillTemplate(app, templatePath, parent, record, options);
 }
 
-int __stdcall tblx_FillTemplateFromXMLA(const char* app, const char* templatePath, HWND parent, const char*,
+int __stdcall tblx_FillTemplateFromXMLA(const char* app, const char* templatePath, HWND parent, const char* xmlPath,
                                         const char* options) {
-  return ExportWithoutTask(app, kAnyMask, templatePath, parent, options);
+  return FillTemplateFromXml(app, templatePath, parent, xmlPath, options);
 }
 
 int __stdcall tblx_FillTemplateFromXMLW(const wchar_t* app, const wchar_t* templatePath, HWND parent,
-                                        const wchar_t*, const wchar_t* options) {
-  return ExportWithoutTask(app, kAnyMask, templatePath, parent, options);
+                                        const wchar_t* xmlPath, const wchar_t* options) {
+  return FillTemplateFromXml(app, templatePath, parent, xmlPath, options);
 }
 
-int __stdcall tblx_ExportChartA(const char* app, HWND parent, const void*, const char* options) {
-  return ExportWithoutTask(app, kAnyMask, static_cast<const char*>(nullptr), parent, options);
+int __stdcall tblx_ExportChartA(const char* app, HWND parent, const ChartRecordA* record, const char* options) {
+  return ExportChart(app, parent, record, options);
 }
 
-int __stdcall tblx_ExportChartW(const wchar_t* app, HWND parent, const void*, const wchar_t* options) {
-  return ExportWithoutTask(app, kAnyMask, static_cast<const wchar_t*>(nullptr), parent, options);
+int __stdcall tblx_ExportChartW(const wchar_t* app, HWND parent, const ChartRecordW* record,
+                                const wchar_t* options) {
+  return ExportChart(app, parent, record, options);
 }
 
-int __stdcall tblx_FillChartTemplateA(const char* app, const char* templatePath, HWND parent, const void*,
-                                      const char* options) {
-  return ExportWithoutTask(app, kAnyMask, templatePath, parent, options);
+int __stdcall tblx_FillChartTemplateA(const char* app, const char* templatePath, HWND parent,
+                                      const ChartSubstRecordA* record, const char* options) {
+  return FillChartTemplate(app, templatePath, parent, record, options);
 }
 
-int __stdcall tblx_FillChartTemplateW(const wchar_t* app, const wchar_t* templatePath, HWND parent, const void*,
-                                      const wchar_t* options) {
-  return ExportWithoutTask(app, kAnyMask, templatePath, parent, options);
+int __stdcall tblx_FillChartTemplateW(const wchar_t* app, const wchar_t* templatePath, HWND parent,
+                                      const ChartSubstRecordW* record, const wchar_t* options) {
+  return FillChartTemplate(app, templatePath, parent, record, options);
 }
 
 }  // extern "C"

@@ -28,20 +28,21 @@ int __stdcall tblx_ExportTableW(const wchar_t* app, HWND parent, const tblx::Tab
 int __stdcall tblx_ExportTableFromXMLA(const char* app, HWND parent, const char* xmlPath, const char* options);
 int __stdcall tblx_ExportTableFromXMLW(const wchar_t* app, HWND parent, const wchar_t* xmlPath,
                                        const wchar_t* options);
-int __stdcall tblx_FillTemplateA(const char* app, const char* templatePath, HWND parent, const void* record,
-                                 const char* options);
-int __stdcall tblx_FillTemplateW(const wchar_t* app, const wchar_t* templatePath, HWND parent, const void* record,
-                                 const wchar_t* options);
+int __stdcall tblx_FillTemplateA(const char* app, const char* templatePath, HWND parent,
+                                 const tblx::SubstRecordA* record, const char* options);
+int __stdcall tblx_FillTemplateW(const wchar_t* app, const wchar_t* templatePath, HWND parent,
+                                 const tblx::SubstRecordW* record, const wchar_t* options);
 int __stdcall tblx_FillTemplateFromXMLA(const char* app, const char* templatePath, HWND parent, const char* xmlPath,
                                         const char* options);
 int __stdcall tblx_FillTemplateFromXMLW(const wchar_t* app, const wchar_t* templatePath, HWND parent,
                                         const wchar_t* xmlPath, const wchar_t* options);
-int __stdcall tblx_ExportChartA(const char* app, HWND parent, const void* record, const char* options);
-int __stdcall tblx_ExportChartW(const wchar_t* app, HWND parent, const void* record, const wchar_t* options);
-int __stdcall tblx_FillChartTemplateA(const char* app, const char* templatePath, HWND parent, const void* record,
-                                      const char* options);
+int __stdcall tblx_ExportChartA(const char* app, HWND parent, const tblx::ChartRecordA* record, const char* options);
+int __stdcall tblx_ExportChartW(const wchar_t* app, HWND parent, const tblx::ChartRecordW* record,
+                                const wchar_t* options);
+int __stdcall tblx_FillChartTemplateA(const char* app, const char* templatePath, HWND parent,
+                                      const tblx::ChartSubstRecordA* record, const char* options);
 int __stdcall tblx_FillChartTemplateW(const wchar_t* app, const wchar_t* templatePath, HWND parent,
-                                      const void* record, const wchar_t* options);
+                                      const tblx::ChartSubstRecordW* record, const wchar_t* options);
 
 // Spreadsheet interface over an opaque handle.
 void* __stdcall tblx_SsAllocA();

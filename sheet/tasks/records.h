@@ -160,6 +160,90 @@ struct TableRecordT {  // 92 bytes
   const TableDefaultsRecord* defaults;
 };
 
+template <typename C>
+struct ChartTitleRecordT {  // 12 bytes
+  const C* text;
+  int32_t fontIndex;  // into the chart's font array, -1 none
+  int32_t flags;
+};
+
+template <typename C>
+struct ChartAxisRecordT {  // 12 bytes; lvmain passes X, Y, Z in that order
+  const ChartTitleRecordT<C>* title;  // null: no title
+  int32_t flags;                      // 1 major grid lines, 2 secondary grid lines
+  int32_t fontIndex;
+};
+
+template <typename C>
+struct ChartDataRecordT {  // 20 bytes
+  int32_t columnCount, rowCount;
+  const C* const* columnNames;  // columnCount entries, null entries allowed
+  const C* const* rowNames;     // rowCount entries
+  const double* values;         // row after row: column c of row r at r * columnCount + c
+};
+
+template <typename C>
+struct ChartRecordT {  // 40 bytes, the top record of a chart export
+  int32_t type;
+  int32_t flags;
+  int32_t fontCount;
+  const FontRecordT<C>* fonts;
+  int32_t legendFont, dataFont;  // indices into fonts, -1 none
+  const ChartTitleRecordT<C>* title;
+  int32_t axisCount;
+  const ChartAxisRecordT<C>* axes;
+  const ChartDataRecordT<C>* data;
+};
+
+template <typename C>
+struct ChartSubstItemRecordT {  // 8 bytes
+  const C* tag;
+  const ChartDataRecordT<C>* data;  // null: no data table
+};
+
+template <typename C>
+struct ChartSubstRecordT {  // 8 bytes, the top record of a chart template fill
+  int32_t count;
+  const ChartSubstItemRecordT<C>* items;
+};
+
+template <typename C>
+struct SubstRecordSimpleT {  // 12 bytes
+  const C* tag;  // "[#pos:|name:]text"
+  const C* value;
+  int32_t typeHint;
+};
+
+template <typename C>
+struct SubstRecordCellT {  // 12 bytes
+  int32_t column;  // index into the table's column names
+  const C* value;
+  int32_t typeHint;
+};
+
+template <typename C>
+struct SubstRecordRowT {  // 8 bytes
+  int32_t cellCount;
+  const SubstRecordCellT<C>* cells;
+};
+
+template <typename C>
+struct SubstRecordTableT {  // 20 bytes
+  const C* tag;
+  int32_t columnCount;
+  const C* const* columnNames;
+  int32_t rowCount;
+  const SubstRecordRowT<C>* rows;
+};
+
+template <typename C>
+struct SubstRecordT {  // 16 bytes, the top record of a template fill
+  int32_t simpleCount;
+  const SubstRecordSimpleT<C>* simples;
+  int32_t tableCount;
+  const SubstRecordTableT<C>* tables;
+};
+
 #pragma pack(pop)
 
 using CellRecordA = CellRecordT<char>;
@@ -176,6 +260,29 @@ using ImageShapeRecordA = ImageShapeRecordT<char>;
 using ImageShapeRecordW = ImageShapeRecordT<wchar_t>;
 using TableRecordA = TableRecordT<char>;
 using TableRecordW = TableRecordT<wchar_t>;
+
+using ChartTitleRecordA = ChartTitleRecordT<char>;
+using ChartTitleRecordW = ChartTitleRecordT<wchar_t>;
+using ChartAxisRecordA = ChartAxisRecordT<char>;
+using ChartAxisRecordW = ChartAxisRecordT<wchar_t>;
+using ChartDataRecordA = ChartDataRecordT<char>;
+using ChartDataRecordW = ChartDataRecordT<wchar_t>;
+using ChartRecordA = ChartRecordT<char>;
+using ChartRecordW = ChartRecordT<wchar_t>;
+using ChartSubstItemRecordA = ChartSubstItemRecordT<char>;
+using ChartSubstItemRecordW = ChartSubstItemRecordT<wchar_t>;
+using ChartSubstRecordA = ChartSubstRecordT<char>;
+using ChartSubstRecordW = ChartSubstRecordT<wchar_t>;
+using SubstRecordSimpleA = SubstRecordSimpleT<char>;
+using SubstRecordSimpleW = SubstRecordSimpleT<wchar_t>;
+using SubstRecordCellA = SubstRecordCellT<char>;
+using SubstRecordCellW = SubstRecordCellT<wchar_t>;
+using SubstRecordRowA = SubstRecordRowT<char>;
+using SubstRecordRowW = SubstRecordRowT<wchar_t>;
+using SubstRecordTableA = SubstRecordTableT<char>;
+using SubstRecordTableW = SubstRecordTableT<wchar_t>;
+using SubstRecordA = SubstRecordT<char>;
+using SubstRecordW = SubstRecordT<wchar_t>;
 
 // The layouts are lvmain's; these checks keep them from drifting.
 static_assert(sizeof(void*) == 4, "lvsheet is a 32-bit library");
@@ -200,5 +307,20 @@ static_assert(sizeof(ImageShapeRecordA) == 24 && offsetof(ImageShapeRecordA, str
 static_assert(sizeof(TableRecordA) == 92 && offsetof(TableRecordA, rows) == 20 &&
               offsetof(TableRecordA, shapes) == 56 && offsetof(TableRecordA, topHeader) == 76 &&
               offsetof(TableRecordA, defaults) == 88);
+
+static_assert(sizeof(ChartTitleRecordA) == 12 && offsetof(ChartTitleRecordA, flags) == 8);
+static_assert(sizeof(ChartAxisRecordA) == 12 && offsetof(ChartAxisRecordA, fontIndex) == 8);
+static_assert(sizeof(ChartDataRecordA) == 20 && offsetof(ChartDataRecordA, rowNames) == 12 &&
+              offsetof(ChartDataRecordA, values) == 16);
+static_assert(sizeof(ChartRecordA) == 40 && offsetof(ChartRecordA, fonts) == 12 &&
+              offsetof(ChartRecordA, legendFont) == 16 && offsetof(ChartRecordA, title) == 24 &&
+              offsetof(ChartRecordA, axes) == 32 && offsetof(ChartRecordA, data) == 36);
+static_assert(sizeof(ChartSubstItemRecordA) == 8 && sizeof(ChartSubstRecordA) == 8);
+static_assert(sizeof(SubstRecordA) == 16 && offsetof(SubstRecordA, tableCount) == 8);
+static_assert(sizeof(SubstRecordSimpleA) == 12 && offsetof(SubstRecordSimpleA, typeHint) == 8);
+static_assert(sizeof(SubstRecordTableA) == 20 && offsetof(SubstRecordTableA, rowCount) == 12 &&
+              offsetof(SubstRecordTableA, rows) == 16);
+static_assert(sizeof(SubstRecordRowA) == 8 && sizeof(SubstRecordCellA) == 12 &&
+              offsetof(SubstRecordCellA, typeHint) == 8);
 
 }  // namespace tblx

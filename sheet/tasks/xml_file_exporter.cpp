@@ -36,10 +36,14 @@ class XmlFileExporter : public IExporter {
     } scope{status_};
     status_ = task->Status();
     int kind = task->Kind();
-    if (kind != kTaskTable) throw export_error(kResultTaskNotSupported, "Task not supported by XML");
+    if (kind != kTaskTable && kind != kTaskFillDoc)
+      throw export_error(kResultTaskNotSupported, "Task not supported by XML");
     if (status_) status_->SetText(LoadResourceText(kBuildingText));
     pugi::xml_document document;
-    static_cast<ITableTask*>(task)->Table()->WriteXml(document);
+    if (kind == kTaskTable)
+      static_cast<ITableTask*>(task)->Table()->WriteXml(document);
+    else
+      static_cast<IFillDocTask*>(task)->SubstSet()->WriteXml(document);
     if (status_) status_->SetText(LoadResourceText(kSavingText));
     if (!document.save_file(outputPath_.c_str(), "\t", pugi::format_default, pugi::encoding_utf8))
       throw export_error(kResultFailed, "Can't save XML file");

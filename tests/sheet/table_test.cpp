@@ -319,3 +319,32 @@ TEST(TaskTable, LineShapeWithoutArrowHasNoArrowHeads) {
   EXPECT_EQ(line->BeginArrow(), 0);
   EXPECT_EQ(line->EndArrow(), 0);
 }
+
+TEST(TaskTable, AnsiCellAndHeaderTextsAreConvertedFromTheCodePage) {
+  SampleTable<char> narrow;
+  std::string cell = "\xC8\xF2\xEE\xE3\xEE";  // "Итого" in code page 1251
+  std::string header = "\xCE\xF2\xF7\xB8\xF2";  // "Отчёт"
+  narrow.cells[1][2].text = cell.c_str();
+  narrow.top.text = header.c_str();
+  auto table = tblx::MakeTable();
+  table->LoadRecordA(&narrow.record);
+  EXPECT_EQ(table->Cell(2, 1)->Text(), L"\u0418\u0442\u043E\u0433\u043E");
+  EXPECT_EQ(table->TopHeader()->Text(), L"\u041E\u0442\u0447\u0451\u0442");
+}
+
+TEST(TaskTable, HeaderWithAFontOutsideThePoolWritesMinusOne) {
+  SampleTable<wchar_t> sample;
+  sample.top.fontIndex = 7;  // two fonts in the pool
+  sample.top.flags = 0;
+  sample.record.bottomHeader = &sample.top;
+  auto table = tblx::MakeTable();
+  table->LoadRecordW(&sample.record);
+  EXPECT_EQ(table->TopHeader()->Font(), nullptr);
+  std::string xml = XmlOf(*table);
+  EXPECT_NE(xml.find("<top_header text_wrap=\"true\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<font>-1</font>"), std::string::npos) << xml;
+  auto reread = TableFromXml(xml);
+  EXPECT_EQ(reread->BottomHeader()->Font(), nullptr);
+  EXPECT_EQ(reread->BottomHeader()->Format()->flags, 0) << "text_wrap true reads back as no flag";
+  EXPECT_EQ(reread->BottomHeader()->Text(), L"Top line");
+}
