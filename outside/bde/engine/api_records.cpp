@@ -25,7 +25,9 @@ void Props(Cursor& c, BdeRecProps* p) {
 }
 
 // Reads the record at the current position, taking a write lock when asked.
-uint16_t ReadCurrent(Cursor& c, uint16_t lock, void* buf, BdeRecProps* props) {
+// A sequential read (next, prior, block) may come from the cursor's read-ahead;
+// a locked read always reads the stored record.
+uint16_t ReadCurrent(Cursor& c, uint16_t lock, void* buf, BdeRecProps* props, bool sequential = false) {
   int64_t rowid = c.rows[c.pos];
   if (lock == BDE_WRITELOCK && c.table->locks) {
     std::string holder;
@@ -40,16 +42,37 @@ uint16_t ReadCurrent(Cursor& c, uint16_t lock, void* buf, BdeRecProps* props) {
     Props(c, props);
     return rc != BDE_OK ? rc : (r == 1 ? BDE_ALREADYLOCKED : BDE_OK);
   }
-  uint16_t rc = c.ReadRow(rowid, buf);
+  uint16_t rc = sequential ? c.ReadRowAhead(c.pos, buf) : c.ReadRow(rowid, buf);
   Props(c, props);
   return rc;
 }
 
-std::string Unquoted(const std::string& s) { return s; }
+// One key value of a key buffer as a statement parameter; a string key may
+// be cut to its first partLen characters.
+int BindKeyValue(sqlite3_stmt* st, int param, const Cursor& c, const FieldDef& f, const uint8_t* buf,
+                 uint16_t partLen) {
+  if (!buf[f.nullOffset]) return sqlite3_bind_null(st, param);
+  if (f.type == BDE_FLD_STRING) {
+    const char* v = reinterpret_cast<const char*>(buf + f.offset);
+    std::string native(v, strnlen(v, f.length - 1));
+    if (partLen && partLen < native.size()) native.resize(partLen);
+    std::string u = ToUtf8(native, c.table->meta.codePage);
+    return sqlite3_bind_text(st, param, u.c_str(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+  }
+  if (f.type == BDE_FLD_LOGICAL) {
+    int16_t b;
+    memcpy(&b, buf + f.offset, 2);
+    return sqlite3_bind_text(st, param, b ? "T" : "F", 1, SQLITE_STATIC);
+  }
+  return BindFromBuffer(st, param, f, c.table->meta.codePage, buf);
+}
 
-// The key condition of the current index's first fieldCount fields.
+// The key condition of the current index's first fieldCount fields. With
+// keyFields the values become parameters (listed there, bound by the caller);
+// without, literals.
 uint16_t KeyCondition(Cursor& c, uint16_t fieldCount, uint16_t partLen, const void* key,
-                      const char* op, std::string& where) {
+                      const char* op, std::string& where,
+                      std::vector<std::pair<const FieldDef*, uint16_t>>* keyFields = nullptr) {
   if (c.index < 0) return BDE_NOSUCHINDEX;
   const IndexDef& x = c.table->meta.indexes[c.index];
   size_t n = fieldCount ? std::min<size_t>(fieldCount, x.fields.size()) : x.fields.size();
@@ -60,35 +83,61 @@ uint16_t KeyCondition(Cursor& c, uint16_t fieldCount, uint16_t partLen, const vo
     const FieldDef& f = c.table->meta.fields[x.fields[i] - 1];
     bool blank;
     bool lastPart = i + 1 == n && partLen && f.type == BDE_FLD_STRING;
-    std::string lit = BufferValueLiteral(c, f, buf, lastPart ? partLen : 0, blank);
     std::string col = QuoteIdent(f.name);
     if (lastPart && std::string(op) == "=") col = "substr(" + col + ",1," + std::to_string(partLen) + ")";
     if (!cols.empty()) { cols += ","; vals += ","; }
     cols += col;
-    vals += blank ? "NULL" : lit;
+    if (keyFields) {
+      keyFields->push_back({&f, lastPart ? partLen : 0});
+      vals += "?";
+    } else {
+      std::string lit = BufferValueLiteral(c, f, buf, lastPart ? partLen : 0, blank);
+      vals += blank ? "NULL" : lit;
+    }
   }
   where = n == 1 ? cols + " " + op + " " + vals : "(" + cols + ") " + op + " (" + vals + ")";
   return BDE_OK;
 }
 
-// First row (in the cursor's order) that meets a condition; its position.
-uint16_t FirstWhere(Cursor& c, const std::string& cond, size_t& at) {
+// First row (in the cursor's order) whose key meets op against the key
+// buffer; its position. The statement is kept by the cursor for the next
+// search of the same form.
+uint16_t FirstForKey(Cursor& c, uint16_t fieldCount, uint16_t partLen, const void* key, const char* op,
+                     size_t& at) {
+  std::string cond;
+  std::vector<std::pair<const FieldDef*, uint16_t>> keyFields;
+  uint16_t rc = KeyCondition(c, fieldCount, partLen, key, op, cond, &keyFields);
+  if (rc != BDE_OK) return rc;
   std::string w = c.Where();
   w += (w.empty() ? " WHERE (" : " AND (") + cond + ")";
   std::string q = "SELECT rowid FROM " + c.table->sqlName +
                   (c.liveAlias.empty() ? "" : " AS " + QuoteIdent(c.liveAlias)) + w + c.OrderBy() + " LIMIT 1";
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(c.db->sql, q.c_str(), -1, &st, nullptr);
-  if (rc != SQLITE_OK) return FromSqlite(c.db->sql, rc);
-  rc = sqlite3_step(st);
-  int64_t rowid = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
-  sqlite3_finalize(st);
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? BDE_RECNOTFOUND : FromSqlite(c.db->sql, rc);
+  sqlite3_stmt* st = c.Statement(q);
+  if (!st) return FromSqlite(c.db->sql, sqlite3_errcode(c.db->sql));
+  for (size_t i = 0; i < keyFields.size(); ++i)
+    BindKeyValue(st, static_cast<int>(i + 1), c, *keyFields[i].first, static_cast<const uint8_t*>(key),
+                 keyFields[i].second);
+  int r = sqlite3_step(st);
+  int64_t rowid = r == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+  sqlite3_reset(st);
+  if (r != SQLITE_ROW) return r == SQLITE_DONE ? BDE_RECNOTFOUND : FromSqlite(c.db->sql, r);
   auto it = c.rowPos.find(rowid);
   if (it == c.rowPos.end()) return BDE_RECNOTFOUND;
   at = it->second;
   return BDE_OK;
 }
+
+// Several reads as one read transaction: each statement outside a
+// transaction takes and drops the table file's shared lock on its own.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db)
+      : db_(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                ? db : nullptr) {}
+  ~ReadTransaction() { if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+ private:
+  sqlite3* db_;
+};
 
 bool Writable(Cursor& c, uint16_t& rc) {
   if (c.readOnly) { LastError().table = c.table->fullPath; rc = BDE_NOTSUFFFIELDRIGHTS; return false; }
@@ -160,7 +209,7 @@ uint16_t BDEAPI BdeGetNextRecord(hBdeCur h, uint16_t lock, void* buf, BdeRecProp
   if (next >= c->rows.size()) { c->pos = c->rows.size(); c->crack = true; return BDE_EOF; }
   c->pos = next;
   c->crack = false;
-  return ReadCurrent(*c, lock, buf, props);
+  return ReadCurrent(*c, lock, buf, props, true);
 }
 
 uint16_t BDEAPI BdeGetPriorRecord(hBdeCur h, uint16_t lock, void* buf, BdeRecProps* props) {
@@ -170,7 +219,7 @@ uint16_t BDEAPI BdeGetPriorRecord(hBdeCur h, uint16_t lock, void* buf, BdeRecPro
   if (c->pos == 0) { c->crack = true; return BDE_BOF; }
   c->pos -= 1;
   c->crack = false;
-  return ReadCurrent(*c, lock, buf, props);
+  return ReadCurrent(*c, lock, buf, props, true);
 }
 
 uint16_t BDEAPI BdeGetRecord(hBdeCur h, uint16_t lock, void* buf, BdeRecProps* props) {
@@ -423,7 +472,8 @@ uint16_t BDEAPI BdeInsertRecord(hBdeCur h, uint16_t lock, void* buf) {
   if (rc != BDE_OK) return rc;
   int64_t rowid = sqlite3_last_insert_rowid(c->db->sql);
   c->Invalidate();
-  c->anchorRowid = rowid;
+  c->anchorRowid = rowid;  // the new record becomes the current one
+  c->anchorPinned = true;
   c->crack = false;
   c->pos = 0;
   if (lock == BDE_WRITELOCK && c->table->locks) {
@@ -520,11 +570,10 @@ uint16_t BDEAPI BdeGetRecordForKey(hBdeCur h, uint8_t, uint16_t fieldCount, uint
   uint16_t rc;
   Cursor* c = Find(h, rc);
   if (!c || !key) return c ? BDE_INVALIDPARAM : rc;
+  ReadTransaction txn(c->db->sql);
   if ((rc = c->Refresh(false)) != BDE_OK) return rc;
-  std::string cond;
-  if ((rc = KeyCondition(*c, fieldCount, partLen, key, "=", cond)) != BDE_OK) return rc;
   size_t at;
-  if ((rc = FirstWhere(*c, cond, at)) != BDE_OK) return rc;
+  if ((rc = FirstForKey(*c, fieldCount, partLen, key, "=", at)) != BDE_OK) return rc;
   c->pos = at;
   c->crack = false;
   return ReadCurrent(*c, BDE_NOLOCK, buf, nullptr);
@@ -536,10 +585,8 @@ uint16_t BDEAPI BdeSetToKey(hBdeCur h, uint16_t searchCond, uint8_t, uint16_t fi
   if (!c || !key) return c ? BDE_INVALIDPARAM : rc;
   if ((rc = c->Refresh(true)) != BDE_OK) return rc;
   const char* op = searchCond == BDE_KEY_GT ? ">" : searchCond == BDE_KEY_GE ? ">=" : "=";
-  std::string cond;
-  if ((rc = KeyCondition(*c, fieldCount, partLen, key, op, cond)) != BDE_OK) return rc;
   size_t at;
-  rc = FirstWhere(*c, cond, at);
+  rc = FirstForKey(*c, fieldCount, partLen, key, op, at);
   if (rc == BDE_RECNOTFOUND && searchCond != BDE_KEY_EQ) {
     c->pos = c->rows.size();
     c->crack = true;

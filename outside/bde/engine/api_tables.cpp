@@ -188,7 +188,7 @@ uint16_t BDEAPI BdeSwitchToIndex(hBdeCur h, const char* indexName, const char* t
   int64_t current = !c->crack && c->pos < c->rows.size() ? c->rows[c->pos] : 0;
   c->index = index < 0 ? -1 : index;
   c->Invalidate();
-  if (keepCurrent && current) { c->anchorRowid = current; c->pos = 0; c->crack = false; }
+  if (keepCurrent && current) { c->anchorRowid = current; c->anchorPinned = true; c->pos = 0; c->crack = false; }
   else { c->pos = 0; c->crack = true; c->rows.clear(); }
   return BDE_OK;
 }
@@ -545,7 +545,7 @@ uint16_t BDEAPI BdeMakePermanent(hBdeCur h, const char* name, uint8_t overwrite)
     std::string holder;
     t->locks->OpenShared(c->Owner(), c->User(), holder);
   }
-  if (c->readStmt) { sqlite3_finalize(c->readStmt); c->readStmt = nullptr; }
+  c->DropStatements();
   c->Invalidate();
   ReleaseTable(*c->db, old);
   return BDE_OK;

@@ -2,6 +2,9 @@
 // cp1251) and the program's ANSI code page, and to UTF-8 for SQLite storage.
 #include "outside/bde/engine/engine.h"
 #include <windows.h>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace bde {
 
@@ -27,18 +30,109 @@ static std::string Narrow(const std::wstring& w, int cp, bool* loss) {
   return s;
 }
 
-std::string ConvertCodePage(const std::string& text, int from, int to, bool* loss) {
-  if (from == to) { if (loss) *loss = false; return text; }
-  std::string out = Narrow(Widen(text, from), to, loss);
+namespace {
+
+// Byte <-> UTF-16 tables of one single-byte code page, built once from the
+// system's own conversion. Only exact round trips enter the reverse table,
+// so a character without its own byte is a loss (no "best fit").
+struct SingleByteTable {
+  wchar_t toWide[256] = {};
+  std::vector<uint8_t> fromWide = std::vector<uint8_t>(65536, 0);
+  std::vector<bool> mapped = std::vector<bool>(65536, false);
+};
+
+const SingleByteTable* TableOf(int cp) {
+  static std::map<int, std::unique_ptr<SingleByteTable>> tables;
+  auto it = tables.find(cp);
+  if (it != tables.end()) return it->second.get();
+  CPINFO info;
+  if (!GetCPInfo(cp, &info) || info.MaxCharSize != 1) return tables[cp] = nullptr, nullptr;
+  auto t = std::make_unique<SingleByteTable>();
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    wchar_t w = 0;
+    MultiByteToWideChar(cp, 0, &c, 1, &w, 1);
+    t->toWide[b] = w;
+  }
+  for (int b = 255; b >= 0; --b) {
+    std::string back = Narrow(std::wstring(1, t->toWide[b]), cp, nullptr);
+    if (back.size() == 1 && static_cast<uint8_t>(back[0]) == b) {
+      t->fromWide[t->toWide[b]] = static_cast<uint8_t>(b);
+      t->mapped[t->toWide[b]] = true;
+    }
+  }
+  return (tables[cp] = std::move(t)).get();
+}
+
+void AppendUtf8(std::string& out, uint32_t w) {
+  if (w < 0x80) out += static_cast<char>(w);
+  else if (w < 0x800) { out += static_cast<char>(0xC0 | (w >> 6)); out += static_cast<char>(0x80 | (w & 0x3F)); }
+  else {
+    out += static_cast<char>(0xE0 | (w >> 12));
+    out += static_cast<char>(0x80 | ((w >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (w & 0x3F));
+  }
+}
+
+// UTF-16 units of UTF-8 text; false when it holds more than the basic plane
+// or is malformed (the caller then takes the system's way).
+bool DecodeUtf8(const std::string& s, std::wstring& w) {
+  w.clear();
+  for (size_t i = 0; i < s.size();) {
+    uint8_t c = static_cast<uint8_t>(s[i]);
+    if (c < 0x80) { w += static_cast<wchar_t>(c); ++i; continue; }
+    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : -1;
+    if (extra < 0 || i + extra >= s.size()) return false;
+    uint32_t v = c & (extra == 1 ? 0x1F : 0x0F);
+    for (int k = 1; k <= extra; ++k) {
+      uint8_t n = static_cast<uint8_t>(s[i + k]);
+      if ((n & 0xC0) != 0x80) return false;
+      v = (v << 6) | (n & 0x3F);
+    }
+    w += static_cast<wchar_t>(v);
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string FromWideByTable(const std::wstring& w, const SingleByteTable& t, bool* loss) {
+  std::string out(w.size(), '\0');
+  bool lost = false;
+  for (size_t i = 0; i < w.size(); ++i) {
+    uint16_t u = static_cast<uint16_t>(w[i]);
+    if (t.mapped[u]) out[i] = static_cast<char>(t.fromWide[u]);
+    else { out[i] = '?'; lost = true; }
+  }
+  if (loss) *loss = lost;
   return out;
 }
 
+}  // namespace
+
+std::string ConvertCodePage(const std::string& text, int from, int to, bool* loss) {
+  if (from == to) { if (loss) *loss = false; return text; }
+  const SingleByteTable* a = TableOf(from);
+  const SingleByteTable* b = TableOf(to);
+  if (!a || !b) return Narrow(Widen(text, from), to, loss);
+  std::wstring w(text.size(), L'\0');
+  for (size_t i = 0; i < text.size(); ++i) w[i] = a->toWide[static_cast<uint8_t>(text[i])];
+  return FromWideByTable(w, *b, loss);
+}
+
 std::string ToUtf8(const std::string& text, int codePage) {
-  return Narrow(Widen(text, codePage), CP_UTF8, nullptr);
+  const SingleByteTable* t = TableOf(codePage);
+  if (!t) return Narrow(Widen(text, codePage), CP_UTF8, nullptr);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) AppendUtf8(out, static_cast<uint16_t>(t->toWide[static_cast<uint8_t>(c)]));
+  return out;
 }
 
 std::string FromUtf8(const std::string& utf8, int codePage, bool* loss) {
-  return Narrow(Widen(utf8, CP_UTF8), codePage, loss);
+  const SingleByteTable* t = TableOf(codePage);
+  std::wstring w;
+  if (!t || !DecodeUtf8(utf8, w)) return Narrow(Widen(utf8, CP_UTF8), codePage, loss);
+  return FromWideByTable(w, *t, loss);
 }
 
 }  // namespace bde

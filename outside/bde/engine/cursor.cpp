@@ -6,8 +6,82 @@
 
 namespace bde {
 
-Cursor::~Cursor() {
+namespace {
+constexpr size_t kAheadFirst = 16;     // rows of the first read-ahead
+constexpr size_t kAheadMost = 1024;    // rows of one read-ahead at most (bound parameters)
+constexpr size_t kMaxStatements = 32;  // kept search statements per cursor
+}
+
+Cursor::~Cursor() { DropStatements(); }
+
+void Cursor::DropStatements() {
   if (readStmt) sqlite3_finalize(readStmt);
+  readStmt = nullptr;
+  for (auto& [q, st] : statements) sqlite3_finalize(st);
+  statements.clear();
+  ahead.clear();
+}
+
+sqlite3_stmt* Cursor::Statement(const std::string& sql) {
+  auto it = statements.find(sql);
+  if (it != statements.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
+  }
+  if (statements.size() >= kMaxStatements) {
+    for (auto& [q, st] : statements) sqlite3_finalize(st);
+    statements.clear();
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db->sql, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return nullptr;
+  statements[sql] = st;
+  return st;
+}
+
+uint16_t Cursor::ReadRowAhead(size_t at, void* buf) {
+  const TableMeta& m = table->meta;
+  bool hasMemo = false;
+  for (const FieldDef& f : m.fields) hasMemo = hasMemo || f.type == BDE_FLD_BLOB;
+  if (!buf || hasMemo || at >= rows.size()) return ReadRow(at < rows.size() ? rows[at] : 0, buf);
+  if (aheadWrites != table->localWrites) {
+    ahead.clear();
+    aheadWindow = 0;
+    aheadWrites = table->localWrites;
+  }
+  auto hit = ahead.find(rows[at]);
+  if (hit == ahead.end()) {
+    // the window grows while the reading goes on in one direction
+    bool backward = aheadWindow && at + 1 == aheadFrom;
+    bool going = aheadWindow && (backward || at == aheadTo);
+    aheadWindow = going ? std::min(aheadWindow * 2, kAheadMost) : kAheadFirst;
+    size_t from = backward ? (at + 1 >= aheadWindow ? at + 1 - aheadWindow : 0) : at;
+    size_t to = std::min(rows.size(), from + aheadWindow);
+    aheadFrom = from;
+    aheadTo = to;
+    ahead.clear();
+    std::string cols;
+    for (const FieldDef& f : m.fields) cols += QuoteIdent(f.name) + ",";
+    std::string marks;
+    for (size_t i = 0; i < aheadWindow; ++i) marks += i ? ",?" : "?";
+    sqlite3_stmt* st = Statement("SELECT " + cols + "rowid FROM " + table->sqlName + " WHERE rowid IN (" + marks + ")");
+    if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
+    for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), rows[i]);
+    std::string image(m.recordSize, '\0');
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      auto* b = reinterpret_cast<uint8_t*>(image.data());
+      memset(b, 0, image.size());
+      for (size_t i = 0; i < m.fields.size(); ++i) ColumnToBuffer(st, static_cast<int>(i), m.fields[i], m.codePage, b);
+      ahead[sqlite3_column_int64(st, static_cast<int>(m.fields.size()))] = image;
+    }
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return FromSqlite(db->sql, rc);
+    hit = ahead.find(rows[at]);
+    if (hit == ahead.end()) return BDE_KEYORRECDELETED;
+  }
+  memcpy(buf, hit->second.data(), m.recordSize);
+  return BDE_OK;
 }
 
 uint32_t Cursor::Owner() const { return db->session ? db->session->handle : 0; }
@@ -47,11 +121,12 @@ uint16_t Cursor::Refresh(bool force) {
     seenVersion = TableDataVersion(*db, *table);
   }
   // remember where we are
-  if (!crack && pos < rows.size()) anchorRowid = rows[pos];
-  else if (crack && pos < rows.size()) anchorRowid = rows[pos];
+  bool pinned = anchorPinned;
+  anchorPinned = false;
+  if (!pinned && pos < rows.size()) anchorRowid = rows[pos];
   bool wasCrack = crack;
-  bool atEnd = crack && pos >= rows.size() && !rows.empty();
-  bool atBegin = crack && pos == 0;
+  bool atEnd = !pinned && crack && pos >= rows.size() && !rows.empty();
+  bool atBegin = !pinned && crack && pos == 0;
   sqlite3_stmt* st = nullptr;
   std::string q = "SELECT rowid FROM " + table->sqlName +
                   (liveAlias.empty() ? "" : " AS " + QuoteIdent(liveAlias)) + Where() + OrderBy();
@@ -59,6 +134,8 @@ uint16_t Cursor::Refresh(bool force) {
   if (rc != SQLITE_OK) return FromSqlite(db->sql, rc);
   rows.clear();
   rowPos.clear();
+  ahead.clear();
+  aheadWindow = 0;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     rowPos[sqlite3_column_int64(st, 0)] = rows.size();
     rows.push_back(sqlite3_column_int64(st, 0));

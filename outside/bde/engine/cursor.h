@@ -36,6 +36,8 @@ struct Cursor {
   size_t pos = 0;
   bool crack = true;
   int64_t anchorRowid = 0;           // row to find again after a rebuild
+  bool anchorPinned = false;         // anchorRowid was set by a call (insert,
+                                     // index switch), not taken from pos
 
   std::map<std::pair<const void*, uint16_t>, std::string> blobs;
   std::set<int64_t> lockedRows;
@@ -43,8 +45,20 @@ struct Cursor {
   uint32_t clientData = 0;
   int64_t callbackVersion = -1;
   sqlite3_stmt* readStmt = nullptr;
+  std::map<std::string, sqlite3_stmt*> statements;  // searches, read-ahead batches
+
+  // Read-ahead of sequential reads: record buffers of rows near the current
+  // one, fetched in one statement. Valid until the row list is rebuilt or
+  // the table is written through this connection; tables with memo fields
+  // are always read row by row.
+  std::unordered_map<int64_t, std::string> ahead;
+  int64_t aheadWrites = -1;
+  size_t aheadWindow = 0, aheadFrom = 0, aheadTo = 0;  // rows [from, to) of the last batch
 
   ~Cursor();
+  void DropStatements();
+  sqlite3_stmt* Statement(const std::string& sql);  // prepared once, reset for reuse
+  uint16_t ReadRowAhead(size_t at, void* buf);     // rows[at], through the read-ahead
   std::string OrderBy() const;
   std::string Where() const;
   uint16_t Refresh(bool force);     // rebuilds the row list when needed

@@ -273,7 +273,8 @@ uint16_t PrivateFolderLock::Take(const std::string& folder, std::unique_ptr<Priv
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    return GetLastError() == ERROR_SHARING_VIOLATION ? BDE_DIRLOCKED : BDE_INVALIDDIR;
+    // held open without sharing (not by a session of this engine): busy
+    return GetLastError() == ERROR_SHARING_VIOLATION ? BDE_PDOXUSRSBUSY : BDE_INVALIDDIR;
   OVERLAPPED ov{};
   if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
     CloseHandle(h);

@@ -71,7 +71,8 @@ class LockFile {
 // The private folder of a session: a held lock on PDOXUSRS.LCK in it.
 class PrivateFolderLock {
  public:
-  // 0, or 0x2806 when another live process uses the folder.
+  // 0; 0x2806 when another live session (of any process) uses the folder;
+  // 0x2804 when some other program holds the lock file open unshared.
   static uint16_t Take(const std::string& folder, std::unique_ptr<PrivateFolderLock>& out);
   ~PrivateFolderLock();
  private:

@@ -99,8 +99,18 @@ std::string DaysToIso(int32_t days) {
 }
 
 bool IsoToDays(const std::string& iso, int32_t& days) {
+  // read on every date of every record: digits by hand, not sscanf
+  if (iso.size() != 10 || iso[4] != '-' || iso[7] != '-') return false;
+  auto number = [&](size_t at, size_t len, int& v) {
+    v = 0;
+    for (size_t i = at; i < at + len; ++i) {
+      if (iso[i] < '0' || iso[i] > '9') return false;
+      v = v * 10 + (iso[i] - '0');
+    }
+    return true;
+  };
   int y, m, d;
-  if (iso.size() != 10 || sscanf(iso.c_str(), "%4d-%2d-%2d", &y, &m, &d) != 3) return false;
+  if (!number(0, 4, y) || !number(5, 2, m) || !number(8, 2, d)) return false;
   days = DateToDays(y, m, d);
   return days != 0;
 }

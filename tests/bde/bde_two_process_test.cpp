@@ -1,0 +1,265 @@
+// Two work places on one data folder: this test process and bde_peer.exe,
+// driven line by line through pipes. Locks name their holder across
+// processes, the change check sees the other's insert, unique keys hold
+// across processes, and a process that dies (even in the middle of writing)
+// leaves its locks released and every table consistent.
+#include "tests/bde/bde_fixture.h"
+#include <cstdio>
+
+using namespace bde_test;
+
+namespace {
+
+// The second process. Each Ask sends one command and waits for its answer
+// line, so the two sides never race.
+class PeerProcess {
+ public:
+  ~PeerProcess() { Kill(); }
+
+  // Starts bde_peer.exe on the folder under the user name; its first answer
+  // says whether the engine came up.
+  uint16_t Start(const std::string& folder, const std::string& user) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE childIn = nullptr, childOut = nullptr;
+    if (!CreatePipe(&childIn, &toChild_, &sa, 0) || !CreatePipe(&fromChild_, &childOut, &sa, 0))
+      return 0xFFFF;
+    SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = childIn;
+    si.hStdOutput = childOut;
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::string cmd = "\"" + ProgramFolder() + "\\bde_peer.exe\" \"" + folder + "\" " + user + " " +
+                      std::to_string(GetCurrentProcessId());
+    PROCESS_INFORMATION pi{};
+    BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // only the child keeps its ends: a dead child then ends our reads
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+    if (!ok) return 0xFFFF;
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    return Code(ReadAnswer());
+  }
+
+  std::string Ask(const std::string& command) {
+    std::string line = command + "\n";
+    DWORD written = 0;
+    WriteFile(toChild_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    return ReadAnswer();
+  }
+
+  // Ends the process as a crash would, and waits until it is gone.
+  void Kill() {
+    if (process_) {
+      TerminateProcess(process_, 9);
+      WaitForSingleObject(process_, INFINITE);
+      CloseHandle(process_);
+    }
+    if (toChild_) CloseHandle(toChild_);
+    if (fromChild_) CloseHandle(fromChild_);
+    process_ = toChild_ = fromChild_ = nullptr;
+  }
+
+  static uint16_t Code(const std::string& answer) {
+    return answer.empty() ? 0xFFFF : static_cast<uint16_t>(atoi(answer.c_str()));
+  }
+  static std::string User(const std::string& answer) {
+    size_t sp = answer.find(' ');
+    return sp == std::string::npos ? "" : answer.substr(sp + 1);
+  }
+
+ private:
+  std::string ReadAnswer() {
+    std::string line;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(fromChild_, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  HANDLE process_ = nullptr, toChild_ = nullptr, fromChild_ = nullptr;
+};
+
+int g_changed = 0;
+int BDEAPI CountChange(uint16_t kind, uint32_t clientData, void*) {
+  if (kind == BDE_CB_TABLECHANGED && clientData == 77) ++g_changed;
+  return 0;
+}
+
+class TwoProcessTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(e.BdeSetNetUserName("MAIN"), BDE_OK);
+    ASSERT_EQ(Sql("CREATE TABLE \"JOURNAL.DB\" (ID INT, NAME CHARACTER(20), PRIMARY KEY (ID))"), BDE_OK);
+  }
+
+  std::string UserContext() {
+    char user[256] = {};
+    e.BdeGetErrorContext(BDE_CTX_USER, user);
+    return user;
+  }
+
+  // Reads the record with the key, write-locked when asked.
+  uint16_t ReadKey(hBdeCur cur, int32_t id, uint16_t lock) {
+    std::vector<uint8_t> key(256), buf(256);
+    e.BdeInitRecord(cur, key.data());
+    e.BdePutField(cur, 1, key.data(), &id);
+    uint16_t rc = e.BdeGetRecordForKey(cur, 0, 1, 0, key.data(), buf.data());
+    return rc != BDE_OK ? rc : e.BdeGetRecord(cur, lock, buf.data(), nullptr);
+  }
+
+  uint16_t InsertKey(hBdeCur cur, int32_t id) {
+    std::vector<uint8_t> buf(256);
+    e.BdeInitRecord(cur, buf.data());
+    e.BdePutField(cur, 1, buf.data(), &id);
+    e.BdePutField(cur, 2, buf.data(), "main");
+    return e.BdeInsertRecord(cur, BDE_NOLOCK, buf.data());
+  }
+
+  std::vector<int32_t> Ids(hBdeCur cur) {
+    std::vector<int32_t> ids;
+    std::vector<uint8_t> buf(256);
+    e.BdeSetToBegin(cur);
+    while (e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr) == BDE_OK) {
+      double v = 0;
+      int32_t id = 0;
+      BdeFieldDesc f[2];
+      e.BdeGetFieldDescs(cur, f);
+      if (f[0].fieldType == BDE_FLD_FLOAT) { e.BdeGetField(cur, 1, buf.data(), &v, nullptr); id = static_cast<int32_t>(v); }
+      else e.BdeGetField(cur, 1, buf.data(), &id, nullptr);
+      ids.push_back(id);
+    }
+    return ids;
+  }
+};
+
+std::vector<int32_t> OneTo(size_t n) {
+  std::vector<int32_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<int32_t>(i + 1);
+  return v;
+}
+
+TEST_F(TwoProcessTest, LocksNameTheirHolderChangesAndKeysCrossProcessesAndDeathFreesLocks) {
+  ASSERT_EQ(Sql("INSERT INTO JOURNAL (ID, NAME) VALUES (1, 'main')"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO JOURNAL (ID, NAME) VALUES (2, 'main')"), BDE_OK);
+  hBdeCur cur = Open("JOURNAL");
+  g_changed = 0;
+  ASSERT_EQ(e.BdeRegisterCallBack(cur, BDE_CB_TABLECHANGED, 77, CountChange), BDE_OK);
+  std::string privateDir = FreshFolder("peer_private");
+
+  PeerProcess peer;
+  ASSERT_EQ(peer.Start(folder, "PEER"), BDE_OK);
+  ASSERT_EQ(peer.Ask("private " + privateDir), "0 ");
+  ASSERT_EQ(peer.Ask("lockrec JOURNAL 1"), "0 ");
+  ASSERT_EQ(peer.Ask("locktable JOURNAL"), "0 ");
+
+  // the peer's locks are refused here, naming the peer
+  EXPECT_EQ(ReadKey(cur, 1, BDE_WRITELOCK), BDE_LOCKED);
+  EXPECT_EQ(UserContext(), "PEER");
+  EXPECT_EQ(e.BdeAcqTableLock(cur, BDE_WRITELOCK), BDE_LOCKED);
+  EXPECT_EQ(UserContext(), "PEER");
+  EXPECT_EQ(e.BdeSetPrivateDir(privateDir.c_str()), BDE_DIRLOCKED);
+  // and ours there, naming us
+  ASSERT_EQ(ReadKey(cur, 2, BDE_WRITELOCK), BDE_OK);
+  std::string answer = peer.Ask("lockrec JOURNAL 2");
+  EXPECT_EQ(PeerProcess::Code(answer), BDE_LOCKED);
+  EXPECT_EQ(PeerProcess::User(answer), "MAIN");
+
+  // the peer's insert is seen by the change check; unique keys hold both ways
+  ASSERT_EQ(e.BdeCheckRefresh(), BDE_OK);
+  EXPECT_EQ(g_changed, 0);
+  ASSERT_EQ(peer.Ask("insert JOURNAL 3"), "0 ");
+  ASSERT_EQ(e.BdeCheckRefresh(), BDE_OK);
+  EXPECT_EQ(g_changed, 1);
+  EXPECT_EQ(Ids(cur), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(InsertKey(cur, 3), BDE_KEYVIOL);
+  ASSERT_EQ(InsertKey(cur, 4), BDE_OK);
+  EXPECT_EQ(PeerProcess::Code(peer.Ask("insert JOURNAL 4")), BDE_KEYVIOL);
+
+  // a work place that dies holds nothing any more
+  peer.Kill();
+  EXPECT_EQ(ReadKey(cur, 1, BDE_WRITELOCK), BDE_OK);
+  EXPECT_EQ(e.BdeAcqTableLock(cur, BDE_WRITELOCK), BDE_OK);
+  EXPECT_EQ(e.BdeSetPrivateDir(privateDir.c_str()), BDE_OK);
+  Close(cur);
+}
+
+TEST_F(TwoProcessTest, AWriterKilledInTheMiddleLeavesEveryTableConsistent) {
+  ASSERT_EQ(Sql("CREATE TABLE \"EXCH.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  {
+    PeerProcess peer;
+    ASSERT_EQ(peer.Start(folder, "PEER"), BDE_OK);
+    ASSERT_EQ(peer.Ask("fill JOURNAL EXCH.DBF"), "0 ");  // answered while it goes on writing
+    peer.Kill();
+  }
+  // a fresh database on the folder, as the next start of the program
+  e.BdeCloseDatabase(&db);
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+
+  hBdeCur journal = Open("JOURNAL");
+  uint32_t count = 0;
+  ASSERT_EQ(e.BdeGetRecordCount(journal, &count), BDE_OK);
+  EXPECT_GE(count, 20u);
+  EXPECT_EQ(Ids(journal), OneTo(count));
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT COUNT(*), MAX(ID) FROM JOURNAL", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{std::to_string(count) + "|" + std::to_string(count)});
+  ASSERT_EQ(InsertKey(journal, static_cast<int32_t>(count + 1)), BDE_OK);
+  Close(journal);
+
+  // the DBF: the header's count covers whole records; the peer wrote the
+  // Paradox row of a round first
+  std::string path = folder + "\\EXCH.DBF";
+  FILE* f = fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  uint8_t h[12] = {};
+  ASSERT_EQ(fread(h, 1, 12, f), 12u);
+  fseek(f, 0, SEEK_END);
+  long size = ftell(f);
+  fclose(f);
+  uint32_t headerCount = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<uint32_t>(h[7]) << 24);
+  uint32_t headerLength = h[8] | (h[9] << 8), recordLength = h[10] | (h[11] << 8);
+  EXPECT_GE(static_cast<uint32_t>(size), headerLength + headerCount * recordLength);
+  EXPECT_TRUE(headerCount == count || headerCount + 1 == count) << headerCount << " / " << count;
+  hBdeCur exch = Open("EXCH.DBF");
+  EXPECT_EQ(Ids(exch), OneTo(headerCount));
+  Close(exch);
+  ASSERT_EQ(Sql("INSERT INTO \"EXCH.DBF\" (ID, NAME) VALUES (" + std::to_string(headerCount + 1) + ", 'main')"), BDE_OK);
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM \"EXCH.DBF\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{std::to_string(headerCount + 1)});
+
+  // kept for the host-side check with python3-dbfread
+  CopyFileA(path.c_str(), (ProgramFolder() + "\\bde_killed_sample.dbf").c_str(), FALSE);
+}
+
+TEST_F(TwoProcessTest, PrivateFolderBusyOrLockedInOneProcess) {
+  std::string dir = FreshFolder("private");
+  ASSERT_EQ(e.BdeSetPrivateDir(dir.c_str()), BDE_OK);
+  hBdeSession second = 0;
+  ASSERT_EQ(e.BdeStartSession("Second", &second, nullptr), BDE_OK);
+  EXPECT_EQ(e.BdeSetPrivateDir(dir.c_str()), BDE_DIRLOCKED);
+  char context[256] = {};
+  e.BdeGetErrorContext(BDE_CTX_FOLDER, context);
+  EXPECT_EQ(context, dir);
+  ASSERT_EQ(e.BdeSetCurrSession(session), BDE_OK);
+  ASSERT_EQ(e.BdeCloseSession(session), BDE_OK);  // frees the folder; the lock file stays
+  ASSERT_EQ(e.BdeSetCurrSession(second), BDE_OK);
+  EXPECT_EQ(e.BdeSetPrivateDir(dir.c_str()), BDE_OK);
+  session = second;
+
+  // a lock file some other program holds open unshared: the folder is busy
+  std::string other = FreshFolder("private_busy");
+  HANDLE h = CreateFileA((other + "\\PDOXUSRS.LCK").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(e.BdeSetPrivateDir(other.c_str()), BDE_PDOXUSRSBUSY);
+  CloseHandle(h);
+  EXPECT_EQ(e.BdeSetPrivateDir(other.c_str()), BDE_OK);
+}
+
+}  // namespace
