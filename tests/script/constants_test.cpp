@@ -63,9 +63,9 @@ TEST_F(ConstantsTest, LiteralsOfDatesTimesAndStrings)
         ValueType type = 0;
         ASSERT_TRUE(Read(c.text, value, type)) << c.text;
         ASSERT_EQ(type, c.type) << c.text;
-        if (c.type == TypeDate) EXPECT_EQ(value.Date(), c.date) << c.text;
-        if (c.type == TypeTime) EXPECT_EQ(value.Time(), c.time) << c.text;
-        if (c.type == TypeString) EXPECT_EQ(value.Text.Str(), c.string) << c.text;
+        if (c.type == TypeDate) { EXPECT_EQ(value.Date(), c.date) << c.text; }
+        if (c.type == TypeTime) { EXPECT_EQ(value.Time(), c.time) << c.text; }
+        if (c.type == TypeString) { EXPECT_EQ(value.Text.Str(), c.string) << c.text; }
     }
     EXPECT_EQ(Number("03.02.03 - 01.02.03"), 2);
     ValueBuffer value;

@@ -142,8 +142,9 @@ TEST_F(LexerTest, QualifiedNamesWithKeys)
         EXPECT_EQ(ReadQualifiedName(nullptr, name, 255, element), c.ok) << c.text;
         EXPECT_EQ(name.Str(), c.name) << c.text;
         EXPECT_FALSE(element);
-        if (c.column)
+        if (c.column) {
             EXPECT_EQ(SourceColumn, c.column);
+        }
     }
     TScriptModule* module = Module();
     module->ArrayNameList->AddItem(CreateNameItem("arr"));

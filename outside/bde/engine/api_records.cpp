@@ -121,23 +121,8 @@ uint16_t FirstForKey(Cursor& c, uint16_t fieldCount, uint16_t partLen, const voi
   int64_t rowid = r == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
   sqlite3_reset(st);
   if (r != SQLITE_ROW) return r == SQLITE_DONE ? BDE_RECNOTFOUND : FromSqlite(c.db->sql, r);
-  auto it = c.rowPos.find(rowid);
-  if (it == c.rowPos.end()) return BDE_RECNOTFOUND;
-  at = it->second;
-  return BDE_OK;
+  return c.PositionOf(rowid, at) ? BDE_OK : BDE_RECNOTFOUND;
 }
-
-// Several reads as one read transaction: each statement outside a
-// transaction takes and drops the table file's shared lock on its own.
-class ReadTransaction {
- public:
-  explicit ReadTransaction(sqlite3* db)
-      : db_(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
-                ? db : nullptr) {}
-  ~ReadTransaction() { if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
- private:
-  sqlite3* db_;
-};
 
 bool Writable(Cursor& c, uint16_t& rc) {
   if (c.readOnly) { LastError().table = c.table->fullPath; rc = BDE_NOTSUFFFIELDRIGHTS; return false; }
@@ -302,9 +287,9 @@ uint16_t BDEAPI BdeSetToCursor(hBdeCur dest, hBdeCur src) {
   if (s->crack || s->pos >= s->rows.size()) return BDE_NOCURRREC;
   int64_t rowid = s->rows[s->pos];
   if ((rc = d->Refresh(false)) != BDE_OK) return rc;
-  auto it = d->rowPos.find(rowid);
-  if (it == d->rowPos.end()) return BDE_RECNOTFOUND;
-  d->pos = it->second;
+  size_t at;
+  if (!d->PositionOf(rowid, at)) return BDE_RECNOTFOUND;
+  d->pos = at;
   d->crack = false;
   return BDE_OK;
 }
@@ -541,8 +526,7 @@ uint16_t BDEAPI BdeDeleteRecord(hBdeCur h, void*) {
   // stand on the crack before the record that followed
   size_t p = c->pos;
   c->rows.erase(c->rows.begin() + static_cast<long>(p));
-  c->rowPos.clear();
-  for (size_t i = 0; i < c->rows.size(); ++i) c->rowPos[c->rows[i]] = i;
+  c->RowsChanged();
   c->pos = p;
   c->crack = true;
   c->seenLocalWrites = c->table->localWrites;

@@ -189,7 +189,7 @@ uint16_t BDEAPI BdeSwitchToIndex(hBdeCur h, const char* indexName, const char* t
   c->index = index < 0 ? -1 : index;
   c->Invalidate();
   if (keepCurrent && current) { c->anchorRowid = current; c->anchorPinned = true; c->pos = 0; c->crack = false; }
-  else { c->pos = 0; c->crack = true; c->rows.clear(); }
+  else { c->pos = 0; c->crack = true; c->rows.clear(); c->RowsChanged(); }
   return BDE_OK;
 }
 

@@ -2,6 +2,8 @@
 // cp1251) and the program's ANSI code page, and to UTF-8 for SQLite storage.
 #include "outside/bde/engine/engine.h"
 #include <windows.h>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -43,7 +45,13 @@ struct SingleByteTable {
 
 const SingleByteTable* TableOf(int cp) {
   static std::map<int, std::unique_ptr<SingleByteTable>> tables;
+  // asked for every text of every record, nearly always for the same page
+  static int lastCp = -1;
+  static const SingleByteTable* last = nullptr;
+  if (cp == lastCp) return last;
   auto it = tables.find(cp);
+  if (it != tables.end()) { lastCp = cp; last = it->second.get(); return last; }
+  it = tables.find(cp);
   if (it != tables.end()) return it->second.get();
   CPINFO info;
   if (!GetCPInfo(cp, &info) || info.MaxCharSize != 1) return tables[cp] = nullptr, nullptr;
@@ -126,6 +134,40 @@ std::string ToUtf8(const std::string& text, int codePage) {
   out.reserve(text.size() * 2);
   for (char c : text) AppendUtf8(out, static_cast<uint16_t>(t->toWide[static_cast<uint8_t>(c)]));
   return out;
+}
+
+size_t FromUtf8Into(const char* utf8, size_t size, int codePage, char* out, size_t room) {
+  // The same bytes as FromUtf8, cut to room, without building strings: the
+  // text of the basic plane goes through the table; anything else (and a
+  // code page without a table) takes the long way.
+  const SingleByteTable* t = TableOf(codePage);
+  size_t n = 0;
+  for (size_t i = 0; t && i < size;) {
+    auto c = static_cast<uint8_t>(utf8[i]);
+    uint32_t v;
+    if (c < 0x80) {
+      v = c;
+      ++i;
+    } else {
+      int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : -1;
+      if (extra < 0 || i + extra >= size) { t = nullptr; break; }
+      v = c & (extra == 1 ? 0x1F : 0x0F);
+      for (int k = 1; k <= extra && t; ++k) {
+        auto m = static_cast<uint8_t>(utf8[i + k]);
+        if ((m & 0xC0) != 0x80) t = nullptr;
+        v = (v << 6) | (m & 0x3F);
+      }
+      if (!t) break;
+      i += extra + 1;
+    }
+    if (n < room) out[n] = t->mapped[static_cast<uint16_t>(v)] ? static_cast<char>(t->fromWide[static_cast<uint16_t>(v)]) : '?';
+    ++n;
+  }
+  if (t) return std::min(n, room);
+  std::string native = FromUtf8(std::string(utf8, size), codePage, nullptr);
+  n = std::min(native.size(), room);
+  memcpy(out, native.data(), n);
+  return n;
 }
 
 std::string FromUtf8(const std::string& utf8, int codePage, bool* loss) {

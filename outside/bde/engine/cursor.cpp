@@ -8,6 +8,10 @@ namespace bde {
 
 namespace {
 constexpr size_t kAheadFirst = 16;     // rows of the first read-ahead
+constexpr size_t kAheadGrowth = 64;    // window growth while reading on: 16, then 1024. Each
+                                       // batch is one read transaction on the table file, and
+                                       // each costs a lock and a look at the journal (0.5 ms
+                                       // and more under Wine): few batches, early.
 constexpr size_t kAheadMost = 1024;    // rows of one read-ahead at most (bound parameters)
 constexpr size_t kMaxStatements = 32;  // kept search statements per cursor
 }
@@ -19,7 +23,9 @@ void Cursor::DropStatements() {
   readStmt = nullptr;
   for (auto& [q, st] : statements) sqlite3_finalize(st);
   statements.clear();
-  ahead.clear();
+  aheadFrom = aheadTo = 0;
+  aheadWindow = 0;
+  DropAheadKey();
 }
 
 sqlite3_stmt* Cursor::Statement(const std::string& sql) {
@@ -39,48 +45,162 @@ sqlite3_stmt* Cursor::Statement(const std::string& sql) {
   return st;
 }
 
+bool Cursor::PositionOf(int64_t rowid, size_t& at) {
+  if (!rowPosBuilt) {
+    rowPos.clear();
+    rowPos.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) rowPos[rows[i]] = i;
+    rowPosBuilt = true;
+  }
+  auto it = rowPos.find(rowid);
+  if (it == rowPos.end()) return false;
+  at = it->second;
+  return true;
+}
+
+void Cursor::RowsChanged() {
+  rowPos.clear();
+  rowPosBuilt = false;
+  aheadFrom = aheadTo = 0;
+  aheadWindow = 0;
+  DropAheadKey();
+}
+
+void Cursor::DropAheadKey() {
+  for (sqlite3_value* v : aheadKey) sqlite3_value_free(v);
+  aheadKey.clear();
+}
+
+// Rows [from, to) in the cursor's order by one walk of the table (or of
+// the index) from the beginning or from just after the key of the last
+// batch's last row. False when what comes back is not exactly those rows
+// (the table changed since the row list was made): the caller then reads
+// them by row id.
+std::vector<int> Cursor::OrderColumns() const {
+  const TableMeta& m = table->meta;
+  std::vector<int> columns;
+  if (index >= 0 && index < static_cast<int>(m.indexes.size()))
+    for (uint16_t n : m.indexes[index].fields)
+      if (n >= 1 && n <= m.fields.size()) columns.push_back(n - 1);
+  columns.push_back(static_cast<int>(m.fields.size()));  // rowid, after the fields
+  return columns;
+}
+
+void Cursor::KeepAheadKey(sqlite3_stmt* st) {
+  DropAheadKey();
+  for (int col : OrderColumns()) aheadKey.push_back(sqlite3_value_dup(sqlite3_column_value(st, col)));
+}
+
+bool Cursor::FillAheadInOrder(size_t from, size_t to) {
+  const TableMeta& m = table->meta;
+  const size_t size = m.recordSize;
+  std::vector<int> keyColumns = OrderColumns();
+  const int rowidColumn = static_cast<int>(m.fields.size());
+  bool after = from > 0;
+  if (after && aheadKey.size() != keyColumns.size()) return false;
+  std::string w = Where();
+  if (after) {
+    std::string names, marks;
+    for (int col : keyColumns) {
+      names += (names.empty() ? "" : ",") + (col == rowidColumn ? std::string("rowid") : QuoteIdent(m.fields[col].name));
+      marks += marks.empty() ? "?" : ",?";
+    }
+    std::string cond = keyColumns.size() == 1 ? names + " > " + marks : "(" + names + ") > (" + marks + ")";
+    w += (w.empty() ? " WHERE (" : " AND (") + cond + ")";
+  }
+  sqlite3_stmt* st = Statement("SELECT " + aheadColumns + "rowid FROM " + table->sqlName +
+                               (liveAlias.empty() ? "" : " AS " + QuoteIdent(liveAlias)) + w + OrderBy() +
+                               " LIMIT ?");
+  if (!st) return false;
+  int param = 1;
+  if (after)
+    for (sqlite3_value* v : aheadKey) sqlite3_bind_value(st, param++, v);
+  sqlite3_bind_int64(st, param, static_cast<int64_t>(to - from));
+  size_t p = from;
+  int rc;
+  bool exact = true;
+  while (exact && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+    if (p >= to || sqlite3_column_int64(st, rowidColumn) != rows[p]) { exact = false; break; }
+    uint8_t* b = aheadData.data() + (p - from) * size;
+    memset(b, 0, size);
+    for (size_t i = 0; i < m.fields.size(); ++i) ColumnToBuffer(st, static_cast<int>(i), m.fields[i], m.codePage, b);
+    aheadHave[p - from] = 1;
+    if (p + 1 == to) KeepAheadKey(st);
+    ++p;
+  }
+  sqlite3_reset(st);
+  if (exact && (rc != SQLITE_DONE || p != to)) exact = false;
+  if (!exact) {
+    DropAheadKey();
+    aheadHave.assign(aheadHave.size(), 0);
+  }
+  return exact;
+}
+
+uint16_t Cursor::FillAheadById(size_t from, size_t to) {
+  const TableMeta& m = table->meta;
+  std::string marks;
+  for (size_t i = 0; i < aheadWindow; ++i) marks += i ? ",?" : "?";
+  sqlite3_stmt* st = Statement("SELECT " + aheadColumns + "rowid FROM " + table->sqlName + " WHERE rowid IN (" + marks + ")");
+  if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
+  for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), rows[i]);
+  int rc;
+  const int rowidColumn = static_cast<int>(m.fields.size());
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    // the batch comes in row id order: find each row's place in the window
+    int64_t rowid = sqlite3_column_int64(st, rowidColumn);
+    size_t p;
+    if (!PositionOf(rowid, p) || p < from || p >= to) continue;
+    uint8_t* b = aheadData.data() + (p - from) * m.recordSize;
+    memset(b, 0, m.recordSize);
+    for (size_t i = 0; i < m.fields.size(); ++i) ColumnToBuffer(st, static_cast<int>(i), m.fields[i], m.codePage, b);
+    aheadHave[p - from] = 1;
+    if (p + 1 == to) KeepAheadKey(st);  // the next batch may walk on from here
+  }
+  sqlite3_reset(st);
+  return rc == SQLITE_DONE ? BDE_OK : FromSqlite(db->sql, rc);
+}
+
 uint16_t Cursor::ReadRowAhead(size_t at, void* buf) {
   const TableMeta& m = table->meta;
-  bool hasMemo = false;
-  for (const FieldDef& f : m.fields) hasMemo = hasMemo || f.type == BDE_FLD_BLOB;
+  if (hasMemo < 0) {
+    hasMemo = 0;
+    for (const FieldDef& f : m.fields) hasMemo = hasMemo || f.type == BDE_FLD_BLOB;
+  }
   if (!buf || hasMemo || at >= rows.size()) return ReadRow(at < rows.size() ? rows[at] : 0, buf);
   if (aheadWrites != table->localWrites) {
-    ahead.clear();
+    aheadFrom = aheadTo = 0;
     aheadWindow = 0;
+    DropAheadKey();
     aheadWrites = table->localWrites;
   }
-  auto hit = ahead.find(rows[at]);
-  if (hit == ahead.end()) {
+  size_t size = m.recordSize;
+  if (at < aheadFrom || at >= aheadTo || !aheadHave[at - aheadFrom]) {
     // the window grows while the reading goes on in one direction
     bool backward = aheadWindow && at + 1 == aheadFrom;
     bool going = aheadWindow && (backward || at == aheadTo);
-    aheadWindow = going ? std::min(aheadWindow * 2, kAheadMost) : kAheadFirst;
+    bool following = going && !backward;
+    aheadWindow = going ? std::min(aheadWindow * kAheadGrowth, kAheadMost) : kAheadFirst;
     size_t from = backward ? (at + 1 >= aheadWindow ? at + 1 - aheadWindow : 0) : at;
     size_t to = std::min(rows.size(), from + aheadWindow);
     aheadFrom = from;
     aheadTo = to;
-    ahead.clear();
-    std::string cols;
-    for (const FieldDef& f : m.fields) cols += QuoteIdent(f.name) + ",";
-    std::string marks;
-    for (size_t i = 0; i < aheadWindow; ++i) marks += i ? ",?" : "?";
-    sqlite3_stmt* st = Statement("SELECT " + cols + "rowid FROM " + table->sqlName + " WHERE rowid IN (" + marks + ")");
-    if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
-    for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), rows[i]);
-    std::string image(m.recordSize, '\0');
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      auto* b = reinterpret_cast<uint8_t*>(image.data());
-      memset(b, 0, image.size());
-      for (size_t i = 0; i < m.fields.size(); ++i) ColumnToBuffer(st, static_cast<int>(i), m.fields[i], m.codePage, b);
-      ahead[sqlite3_column_int64(st, static_cast<int>(m.fields.size()))] = image;
+    aheadData.resize(aheadWindow * size);
+    aheadHave.assign(aheadWindow, 0);
+    if (aheadColumns.empty())
+      for (const FieldDef& f : m.fields) aheadColumns += QuoteIdent(f.name) + ",";
+    // Reading on from the start or from the last batch walks the table in
+    // order as a plain SELECT would; any other start reads by row ids. The
+    // DBF module finds single row ids only, so DBF tables always read by id.
+    bool inOrder = table->driver != Driver::Dbase && (from == 0 || following);
+    if (!inOrder || !FillAheadInOrder(from, to)) {
+      DropAheadKey();
+      uint16_t rc = FillAheadById(from, to);
+      if (rc != BDE_OK) { aheadFrom = aheadTo = 0; return rc; }
     }
-    sqlite3_reset(st);
-    if (rc != SQLITE_DONE) return FromSqlite(db->sql, rc);
-    hit = ahead.find(rows[at]);
-    if (hit == ahead.end()) return BDE_KEYORRECDELETED;
+    if (!aheadHave[at - from]) return BDE_KEYORRECDELETED;
   }
-  memcpy(buf, hit->second.data(), m.recordSize);
+  memcpy(buf, aheadData.data() + (at - aheadFrom) * size, size);
   return BDE_OK;
 }
 
@@ -111,15 +231,25 @@ std::string Cursor::Where() const {
   return w;
 }
 
+int64_t Cursor::DataVersion() {
+  if (table->driver != Driver::Paradox) return TableDataVersion(*db, *table);
+  sqlite3_stmt* st = Statement("PRAGMA " + table->schema + ".data_version");
+  if (!st) return -1;
+  int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+  sqlite3_reset(st);
+  return v;
+}
+
 uint16_t Cursor::Refresh(bool force) {
   if (!force && !dirty && seenLocalWrites == table->localWrites) return BDE_OK;
-  if (force || !dirty) {
-    int64_t v = TableDataVersion(*db, *table);
-    if (!dirty && v == seenVersion && seenLocalWrites == table->localWrites) return BDE_OK;
+  if (!dirty) {
+    int64_t v = DataVersion();
+    if (v == seenVersion && seenLocalWrites == table->localWrites) return BDE_OK;
     seenVersion = v;
-  } else {
-    seenVersion = TableDataVersion(*db, *table);
   }
+  // the version and the row list in one read of the table file
+  ReadTransaction txn(db->sql);
+  if (dirty) seenVersion = DataVersion();
   // remember where we are
   bool pinned = anchorPinned;
   anchorPinned = false;
@@ -127,28 +257,23 @@ uint16_t Cursor::Refresh(bool force) {
   bool wasCrack = crack;
   bool atEnd = !pinned && crack && pos >= rows.size() && !rows.empty();
   bool atBegin = !pinned && crack && pos == 0;
-  sqlite3_stmt* st = nullptr;
   std::string q = "SELECT rowid FROM " + table->sqlName +
                   (liveAlias.empty() ? "" : " AS " + QuoteIdent(liveAlias)) + Where() + OrderBy();
-  int rc = sqlite3_prepare_v2(db->sql, q.c_str(), -1, &st, nullptr);
-  if (rc != SQLITE_OK) return FromSqlite(db->sql, rc);
+  sqlite3_stmt* st = Statement(q);
+  if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
   rows.clear();
-  rowPos.clear();
-  ahead.clear();
-  aheadWindow = 0;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    rowPos[sqlite3_column_int64(st, 0)] = rows.size();
-    rows.push_back(sqlite3_column_int64(st, 0));
-  }
-  sqlite3_finalize(st);
+  RowsChanged();
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(st, 0));
+  sqlite3_reset(st);
   if (rc != SQLITE_DONE) return FromSqlite(db->sql, rc);
   dirty = false;
   seenLocalWrites = table->localWrites;
   if (atBegin) { pos = 0; crack = true; return BDE_OK; }
   if (atEnd) { pos = rows.size(); crack = true; return BDE_OK; }
-  auto it = rowPos.find(anchorRowid);
-  if (it != rowPos.end()) {
-    pos = it->second;
+  size_t found;
+  if (PositionOf(anchorRowid, found)) {
+    pos = found;
     crack = wasCrack;
   } else {
     // the record went away: stand before the record that took its place
@@ -204,9 +329,8 @@ void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, 
   switch (f.type) {
     case BDE_FLD_STRING: {
       const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      std::string native = FromUtf8(t ? t : "", codePage, nullptr);
-      size_t n = std::min<size_t>(native.size(), f.length - 1);
-      memcpy(v, native.data(), n);
+      size_t bytes = t ? strnlen(t, static_cast<size_t>(sqlite3_column_bytes(st, col))) : 0;
+      size_t n = FromUtf8Into(t, bytes, codePage, reinterpret_cast<char*>(v), f.length - 1u);
       if (n == 0) buf[f.nullOffset] = 0;
       break;
     }

@@ -29,7 +29,8 @@ struct Cursor {
 
   // row list and position: pos indexes rows; crack means "between" pos-1 and pos
   std::vector<int64_t> rows;
-  std::unordered_map<int64_t, size_t> rowPos;
+  std::unordered_map<int64_t, size_t> rowPos;  // rows inverted; built on the first
+  bool rowPosBuilt = false;                    // PositionOf after RowsChanged
   bool dirty = true;
   int64_t seenLocalWrites = -1;
   int64_t seenVersion = -1;
@@ -51,7 +52,14 @@ struct Cursor {
   // one, fetched in one statement. Valid until the row list is rebuilt or
   // the table is written through this connection; tables with memo fields
   // are always read row by row.
-  std::unordered_map<int64_t, std::string> ahead;
+  // aheadData holds the record buffers of rows [aheadFrom, aheadTo), one
+  // recordSize slot each; aheadHave marks the slots the batch filled.
+  std::vector<uint8_t> aheadData;
+  std::vector<uint8_t> aheadHave;
+  std::string aheadColumns;          // the table's columns, each followed by a comma
+  std::vector<sqlite3_value*> aheadKey;  // order key (index fields, rowid) of the
+                                         // last batch's last row; empty when unknown
+  int hasMemo = -1;                  // -1 not yet known
   int64_t aheadWrites = -1;
   size_t aheadWindow = 0, aheadFrom = 0, aheadTo = 0;  // rows [from, to) of the last batch
 
@@ -59,9 +67,17 @@ struct Cursor {
   void DropStatements();
   sqlite3_stmt* Statement(const std::string& sql);  // prepared once, reset for reuse
   uint16_t ReadRowAhead(size_t at, void* buf);     // rows[at], through the read-ahead
+  bool FillAheadInOrder(size_t from, size_t to);
+  uint16_t FillAheadById(size_t from, size_t to);
+  void DropAheadKey();
+  void KeepAheadKey(sqlite3_stmt* st);               // from the batch's current row
+  std::vector<int> OrderColumns() const;             // result columns of the order key
+  bool PositionOf(int64_t rowid, size_t& at);       // the row's place in rows
+  void RowsChanged();                               // after any change of rows
   std::string OrderBy() const;
   std::string Where() const;
   uint16_t Refresh(bool force);     // rebuilds the row list when needed
+  int64_t DataVersion();            // TableDataVersion through a kept statement
   uint16_t ReadRow(int64_t rowid, void* buf);
   void Invalidate() { dirty = true; }
   uint32_t Owner() const;           // the session that owns the cursor's locks
@@ -74,6 +90,25 @@ struct Statement {
   std::string sql;                  // as the program wrote it
   uint32_t liveness = 0;
   bool prepared = false;
+};
+
+// Several reads as one read transaction: each statement outside a
+// transaction takes and drops the table file's shared lock on its own (a
+// trip to the file server each time). Nothing when one is open already.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* db)
+      : db_(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+                ? db : nullptr) {}
+  ~ReadTransaction() {
+    // a transaction left open would keep the table file's lock from others
+    if (db_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+ private:
+  sqlite3* db_;
 };
 
 uint16_t OpenCursorOn(Database& db, std::shared_ptr<Table> t, bool readOnly, bool exclusive,

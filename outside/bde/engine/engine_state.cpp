@@ -30,7 +30,14 @@ ErrorContext& LastError() {
 }
 
 uint16_t Fail(uint16_t code) {
-  LastError() = ErrorContext{};
+  // every entry starts here: clear in place, no new strings
+  ErrorContext& e = LastError();
+  e.file.clear();
+  e.table.clear();
+  e.field.clear();
+  e.user.clear();
+  e.folder.clear();
+  e.drive.clear();
   return code;
 }
 

@@ -98,6 +98,15 @@ std::string LockFile::SlotName(int slot) {
 }
 
 int LockFile::ProbeHolder(uint64_t base) {
+  // One lock over all the slots answers the usual case (nobody holds any)
+  // in two calls instead of two per slot: each call is a trip to the file
+  // server (under Wine, to wineserver), and opening a table took 25 ms.
+  // It fails as well when this process holds its own slot; the slot by slot
+  // probe then finds whether anyone else does.
+  if (TryLock(base, kSlots, true)) {
+    Unlock(base, kSlots);
+    return -1;
+  }
   for (int s = 0; s < kSlots; ++s) {
     if (s == slot_) continue;
     if (!TryLock(base + s, 1, true)) return s;

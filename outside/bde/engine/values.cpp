@@ -157,12 +157,58 @@ bool ParseDate(const std::string& text, const BdeDateFormat& f, int32_t& days) {
 // BCD: byte 0 precision, byte 1 sign (bit 7) and places (bits 0-5), then 64
 // digit nibbles, the first digit in the high half of a byte. Digits are
 // right-aligned in the precision.
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kExactPowers = 22;      // 10^22 is the last power of ten a double holds exactly
+constexpr double kExactInteger = 9007199254740992.0;  // 2^53: every integer below is exact
+
+// The digits of |v| rounded to places as an integer, when one multiplication
+// gives the same digits as printf's "%.*f": the scaled value is below 2^52
+// and its fraction is not near one half (where the multiplication's own
+// rounding could tip the result). False sends the caller the long way.
+bool ScaledDigits(double v, int places, uint64_t& digits) {
+  if (places > kExactPowers || !std::isfinite(v)) return false;
+  double scaled = std::fabs(v) * kPowersOfTen[places];
+  if (!(scaled < kExactInteger / 2)) return false;
+  double whole = std::floor(scaled);
+  double fraction = scaled - whole;
+  double margin = scaled * 1e-15 + 1e-9;
+  if (std::fabs(fraction - 0.5) <= margin) return false;
+  digits = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
 bool BcdFromDouble(double v, int precision, int places, uint8_t* bcd) {
   if (precision < 1 || precision > 64 || places < 0 || places > 63 || places > precision)
     return false;
   memset(bcd, 0, BDE_BCD_SIZE);
   bcd[0] = static_cast<uint8_t>(precision);
   bcd[1] = static_cast<uint8_t>(places | (v < 0 ? 0x80 : 0));
+  // every money value read from a table passes here: no printf when the
+  // digits come out the same without it
+  uint64_t scaled;
+  if (ScaledDigits(v, places, scaled)) {
+    // right-aligned digits, the zeros before them left as cleared; 32-bit
+    // division where the value allows (64-bit division is a library call on
+    // this target)
+    int i = precision - 1;
+    for (; i >= 0 && scaled > 0xFFFFFFFFu; --i, scaled /= 10) {
+      auto nib = static_cast<uint8_t>(scaled % 10);
+      bcd[2 + i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(nib << 4) : nib;
+    }
+    for (auto small = static_cast<uint32_t>(scaled); i >= 0 && small; --i, small /= 10) {
+      auto nib = static_cast<uint8_t>(small % 10);
+      bcd[2 + i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(nib << 4) : nib;
+      scaled = small / 10;
+    }
+    if (scaled == 0) return true;
+    memset(bcd + 2, 0, BDE_BCD_SIZE - 2);  // digits beyond the precision: does not fit
+    return false;
+  }
   char digits[80];
   int n = snprintf(digits, sizeof digits, "%.*f", places, std::fabs(v));
   std::string all;
@@ -185,6 +231,36 @@ bool BcdFromDouble(double v, int precision, int places, uint8_t* bcd) {
 bool BcdToDouble(const uint8_t* bcd, double& v) {
   int precision = bcd[0], places = bcd[1] & 0x3F;
   if (precision > 64 || places > precision) return false;
+  // While the digits make an integer below 2^53 (exact in a double) and
+  // 10^places is exact, one division rounds as strtod does on the text.
+  if (places <= kExactPowers) {
+    uint64_t whole = 0;
+    bool exact = true;
+    for (int i = 0; i < precision && exact; ++i) {
+      uint8_t nib = (i % 2 == 0) ? bcd[2 + i / 2] >> 4 : bcd[2 + i / 2] & 0x0F;
+      if (nib > 9) return false;
+      whole = whole * 10 + nib;
+      exact = whole < static_cast<uint64_t>(kExactInteger) / 16;
+    }
+    if (exact) {
+      // The x87 divides to 64 bits and rounds again to 53 on the store; the
+      // two roundings differ from one only when the first lands exactly
+      // half way between two doubles: that case takes the long way.
+      long double q = static_cast<long double>(whole) / static_cast<long double>(kPowersOfTen[places]);
+      volatile double d = static_cast<double>(q);  // volatile: really rounded to a double
+      long double gap = q - static_cast<long double>(d);
+      bool halfway = false;
+      if (gap != 0) {
+        double beside = std::nextafter(static_cast<double>(d), gap > 0 ? HUGE_VAL : -HUGE_VAL);
+        halfway = gap * 2 == static_cast<long double>(beside) - static_cast<long double>(d);
+      }
+      if (!halfway) {
+        v = d;
+        if (bcd[1] & 0x80) v = -v;
+        return true;
+      }
+    }
+  }
   std::string digits;
   for (int i = 0; i < precision; ++i) {
     uint8_t nib = (i % 2 == 0) ? bcd[2 + i / 2] >> 4 : bcd[2 + i / 2] & 0x0F;

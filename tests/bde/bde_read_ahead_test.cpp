@@ -1,0 +1,163 @@
+// The fast paths of sequential reading give what the plain ones gave: BCD
+// money values against their printf/strtod form (ties and near-ties, signs,
+// values too wide for the precision), and reads in index order across the
+// read-ahead's batch boundaries with duplicate keys, a range, writes of this
+// cursor in the middle and a backward read.
+#include "tests/bde/bde_fixture.h"
+#include <cmath>
+#include <cstdio>
+
+using namespace bde_test;
+
+namespace {
+
+// The 34-byte form written digit by digit from printf's "%.*f".
+std::vector<uint8_t> ReferenceBcd(double v, int precision, int places, bool& fits) {
+  std::vector<uint8_t> bcd(BDE_BCD_SIZE, 0);
+  bcd[0] = static_cast<uint8_t>(precision);
+  bcd[1] = static_cast<uint8_t>(places | (v < 0 ? 0x80 : 0));
+  char text[80];
+  snprintf(text, sizeof text, "%.*f", places, std::fabs(v));
+  std::string digits;
+  for (const char* p = text; *p; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  size_t first = digits.find_first_not_of('0');
+  fits = first == std::string::npos || digits.size() - first <= static_cast<size_t>(precision);
+  if (!fits) return bcd;
+  if (digits.size() > static_cast<size_t>(precision)) digits.erase(0, digits.size() - precision);
+  digits.insert(0, precision - digits.size(), '0');
+  for (int i = 0; i < precision; ++i) {
+    auto nib = static_cast<uint8_t>(digits[i] - '0');
+    bcd[2 + i / 2] |= i % 2 == 0 ? static_cast<uint8_t>(nib << 4) : nib;
+  }
+  return bcd;
+}
+
+TEST(BcdForms, MatchTheirDecimalText) {
+  bde::EngineEntries& e = Engine();
+  const double values[] = {0.0,     -0.0,     0.5,      1.005,    2.675,     0.285,   0.125,
+                           -0.125,  -1234.56, 99999.99, 1e15 + 0.5, 123456789012.345, 7e-3,
+                           -0.001,  4503599627370495.5, 1e17,   0.045,   1.0 / 3};
+  const int forms[][2] = {{20, 2}, {32, 4}, {15, 0}, {4, 2}, {64, 10}};
+  for (double v : values) {
+    for (const auto& form : forms) {
+      SCOPED_TRACE(std::to_string(v) + " (" + std::to_string(form[0]) + "," + std::to_string(form[1]) + ")");
+      bool fits;
+      std::vector<uint8_t> want = ReferenceBcd(v, form[0], form[1], fits);
+      std::vector<uint8_t> got(BDE_BCD_SIZE, 0xAA);
+      uint16_t rc = e.BdeBcdFromFloat(&v, static_cast<uint16_t>(form[0]), static_cast<uint16_t>(form[1]), got.data());
+      EXPECT_EQ(rc, fits ? BDE_OK : BDE_INVALIDPARAM);
+      if (!fits) continue;
+      EXPECT_EQ(got, want);
+      // back: the value of the decimal text, as strtod reads it
+      char text[80];
+      snprintf(text, sizeof text, "%.*f", form[1], v);
+      double back = 0;
+      ASSERT_EQ(e.BdeBcdToFloat(got.data(), &back), BDE_OK);
+      EXPECT_EQ(back, strtod(text, nullptr));
+      EXPECT_EQ(std::signbit(back), v < 0);
+    }
+  }
+}
+
+class ReadAheadTest : public EngineTest {
+ protected:
+  // 2,500 rows: GRP runs 0..9 in blocks, so the secondary index holds long
+  // runs of equal keys across every batch boundary.
+  static constexpr int kRows = 2500;
+  void SetUp() override {
+    EngineTest::SetUp();
+    ASSERT_EQ(Sql("CREATE TABLE \"BIG.DB\" (ID INT, GRP INT, NAME CHARACTER(20), SUM DECIMAL(20,2), PRIMARY KEY (ID))"),
+              BDE_OK);
+    ASSERT_EQ(Sql("CREATE INDEX BYGRP ON BIG (GRP)"), BDE_OK);
+    hBdeCur cur = Open("BIG");
+    std::vector<uint8_t> buf(256);
+    for (int32_t i = 1; i <= kRows; ++i) {
+      e.BdeInitRecord(cur, buf.data());
+      int32_t grp = (i * 7) % 10;
+      double sum = i / 100.0;
+      uint8_t bcd[BDE_BCD_SIZE];
+      e.BdeBcdFromFloat(&sum, 20, 2, bcd);
+      std::string name = "\xC7\xE0\xEF\xE8\xF1\xFC " + std::to_string(i);  // "Запись N"
+      e.BdePutField(cur, 1, buf.data(), &i);
+      e.BdePutField(cur, 2, buf.data(), &grp);
+      e.BdePutField(cur, 3, buf.data(), name.c_str());
+      e.BdePutField(cur, 4, buf.data(), bcd);
+      ASSERT_EQ(e.BdeInsertRecord(cur, BDE_NOLOCK, buf.data()), BDE_OK);
+    }
+    Close(cur);
+  }
+
+  // IDs in the order a SELECT gives them, for comparison.
+  std::vector<int32_t> IdsBySql(const std::string& where) {
+    std::vector<std::string> rows;
+    EXPECT_EQ(Query("SELECT ID FROM BIG " + where + " ORDER BY GRP, ID", rows), BDE_OK);
+    std::vector<int32_t> ids;
+    for (const std::string& r : rows) ids.push_back(atoi(r.c_str()));
+    return ids;
+  }
+};
+
+TEST_F(ReadAheadTest, SequentialReadsKeepIndexOrderAndValuesAcrossBatches) {
+  hBdeCur cur = 0;
+  ASSERT_EQ(e.BdeOpenTable(db, "BIG", nullptr, "BYGRP", nullptr, 0, BDE_READWRITE, BDE_SHARED, BDE_XLT_FIELD, 0,
+                           &cur), BDE_OK);
+  std::vector<uint8_t> low(256), high(256), buf(256);
+  int32_t lo = 2, hi = 7;
+  e.BdeInitRecord(cur, low.data());
+  e.BdeInitRecord(cur, high.data());
+  e.BdePutField(cur, 2, low.data(), &lo);
+  e.BdePutField(cur, 2, high.data(), &hi);
+  ASSERT_EQ(e.BdeSetRange(cur, 1, low.data(), 1, 1, high.data(), 1), BDE_OK);
+  std::vector<int32_t> want = IdsBySql("WHERE GRP BETWEEN 2 AND 7");
+  ASSERT_GT(want.size(), 1040u);  // past the first two batches
+
+  std::vector<int32_t> got;
+  int32_t changedId = 0;
+  while (e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr) == BDE_OK) {
+    int32_t id = 0;
+    char name[32] = {};
+    uint8_t bcd[BDE_BCD_SIZE];
+    double sum = 0;
+    e.BdeGetField(cur, 1, buf.data(), &id, nullptr);
+    e.BdeGetField(cur, 3, buf.data(), name, nullptr);
+    e.BdeGetField(cur, 4, buf.data(), bcd, nullptr);
+    e.BdeBcdToFloat(bcd, &sum);
+    std::string expectedName = "\xC7\xE0\xEF\xE8\xF1\xFC " + std::to_string(id);
+    if (id == changedId) expectedName = "CHANGED";
+    ASSERT_EQ(std::string(name), expectedName) << "record " << got.size();
+    char decimal[32];
+    snprintf(decimal, sizeof decimal, "%d.%02d", id / 100, id % 100);
+    ASSERT_EQ(sum, strtod(decimal, nullptr));  // not id / 100.0: the x87 keeps more bits
+    got.push_back(id);
+    if (got.size() == 500) {
+      // a write through the cursor in the middle of a batch: the next reads
+      // see it, and the order goes on
+      changedId = want[600];
+      std::vector<uint8_t> key(256), row(256);
+      hBdeCur other = 0;
+      ASSERT_EQ(e.BdeCloneCursor(cur, 0, 0, &other), BDE_OK);
+      ASSERT_EQ(e.BdeSwitchToIndex(other, nullptr, nullptr, 0, 0), BDE_OK);
+      e.BdeInitRecord(other, key.data());
+      e.BdePutField(other, 1, key.data(), &changedId);
+      ASSERT_EQ(e.BdeGetRecordForKey(other, 0, 1, 0, key.data(), row.data()), BDE_OK);
+      e.BdePutField(other, 3, row.data(), "CHANGED");
+      ASSERT_EQ(e.BdeModifyRecord(other, row.data(), 1), BDE_OK);
+      Close(other);
+    }
+  }
+  EXPECT_EQ(got, want);
+
+  // backward from the end through the batches gives the reverse
+  std::vector<int32_t> back;
+  ASSERT_EQ(e.BdeSetToEnd(cur), BDE_OK);
+  while (e.BdeGetPriorRecord(cur, BDE_NOLOCK, buf.data(), nullptr) == BDE_OK) {
+    int32_t id = 0;
+    e.BdeGetField(cur, 1, buf.data(), &id, nullptr);
+    back.insert(back.begin(), id);
+  }
+  EXPECT_EQ(back, want);
+  Close(cur);
+}
+
+}  // namespace
