@@ -11,6 +11,7 @@
 #include "script/builtins/high_res_timer.h"
 #include "script/runtime/trace_settings.h"
 #include "ui/clipboard_accelerators.h"
+#include "ui/fpu_faults.h"
 
 void RunUnitInitialisers() {
   InitLocaleModule();
@@ -46,6 +47,8 @@ int RunApplication(TAccountingApp* app, StartOutcome outcome) {
 
 int ProgramBlock() {
   RunUnitInitialisers();
+  // Floating-point faults of the program are reported, not fatal.
+  InstallFpuFaultHandler();
   StartOutcome outcome = StartOutcome::Failed;
   TAccountingApp* app = nullptr;
   try {

@@ -57,12 +57,12 @@ class LvmainProcess : public ::testing::Test {
       CloseHandle(process.hThread);
     }
   }
-  bool Start() {
-    std::string command = "\"" + ProgramFolder() + "lvmain.exe\"";
+  bool Start(const std::string& folder = ProgramFolder()) {
+    std::string command = "\"" + folder + "lvmain.exe\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, ProgramFolder().c_str(),
-                          &startup, &process);
+    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
+                          &process);
   }
   // Waits on the process handle in short steps until its main window shows;
   // nil when the process ended first or the limit passed.
@@ -93,6 +93,63 @@ TEST_F(LvmainProcess, StartsShowsItsTitledMainWindowAndEndsWithExitCodeZero) {
   EXPECT_EQ(exitCode, 0u);
 }
 
+struct BoxSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchBox(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<BoxSearch*>(data);
+  char cls[16] = {};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->processId && IsWindowVisible(window) && GetClassNameA(window, cls, sizeof cls) &&
+      std::string(cls) == "#32770") {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK AppendText(HWND child, LPARAM data) {
+  wchar_t text[512] = {};
+  GetWindowTextW(child, text, 512);
+  *reinterpret_cast<std::wstring*>(data) += text;
+  return TRUE;
+}
+
+TEST_F(LvmainProcess, WithoutThePluginTheStartStopsWithAMessageAndANonZeroCode) {
+  // The program and its locale module alone in a folder of their own.
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "lv-no-plugin-" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  for (const char* file : {"lvmain.exe", "lvlocale.dll"})
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
+
+  ASSERT_TRUE(Start(folder));
+  HWND box = nullptr;
+  for (DWORD waited = 0; !box && waited < kStartLimitMs; waited += kPollStepMs) {
+    BoxSearch search{process.dwProcessId, nullptr};
+    EnumWindows(&MatchBox, reinterpret_cast<LPARAM>(&search));
+    box = search.found;
+    if (!box && WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) break;
+  }
+  ASSERT_NE(box, nullptr) << "no message about the missing plug-in";
+  std::wstring text;
+  EnumChildWindows(box, &AppendText, reinterpret_cast<LPARAM>(&text));
+  EXPECT_NE(text.find(L"lvplug8.dll"), std::wstring::npos);
+  EXPECT_NE(text.find(L"библиотеку окружения"), std::wstring::npos);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, DWORD(kExitStartFailed));
+  for (const char* file : {"lvmain.exe", "lvlocale.dll"}) DeleteFileA((folder + file).c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 // A main window that cannot be made.
 class FailingMainWindow : public TMainWindow {
  public:
@@ -102,7 +159,7 @@ class FailingMainWindow : public TMainWindow {
 
 class AppWithoutMainWindow : public TAccountingApp {
  public:
-  void InitMainWindow() override { MainWindow = new FailingMainWindow(Title.c_str()); }
+  void InitMainWindow() override { MainWindow = new FailingMainWindow(this, Title.c_str()); }
 };
 
 TEST(ProgramExitCode, AFailedStartEndsWithANonZeroCode) {

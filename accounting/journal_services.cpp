@@ -1,0 +1,34 @@
+// The accounting model's services to the shell while the model is not built.
+#include "accounting/journal_services.h"
+
+#include "ui/service_pending.h"
+
+TWindowBase* OpenJournalWindow() {
+  ShowServicePending();
+  return nullptr;
+}
+
+TWindowBase* OpenChartOfAccountsWindow(const ShortStr&, bool, bool) {
+  ShowServicePending();
+  return nullptr;
+}
+
+TWindowBase* OpenOpeningBalancesWindow(const ShortStr&, bool, bool) {
+  ShowServicePending();
+  return nullptr;
+}
+
+void OpenRequisitesWindow() { ShowServicePending(); }
+void OpenDefinitionsWindow() { ShowServicePending(); }
+
+TWindowBase* FundsMovementCommand() {
+  ShowServicePending();
+  return nullptr;
+}
+
+bool MoveTransactionsDialog() {
+  ShowServicePending();
+  return false;
+}
+
+void CurrentUserName(ShortStr& out) { out = ShortStr(); }

@@ -1,0 +1,56 @@
+// The accounting windows' services to the shell while those windows are
+// not built.
+#include "accounting/statement_services.h"
+
+#include "ui/service_pending.h"
+
+TRecordClipboardFormats RecordClipboardFormats;
+uint32_t TurnoverCacheInvalidations = 0;
+
+void RegisterRecordClipboardFormats() {
+  RecordClipboardFormats.Accounts = RegisterClipboardFormatA("LVSCETSCBF");
+  RecordClipboardFormats.Transactions = RegisterClipboardFormatA("LVHOZCBF");
+  RecordClipboardFormats.Postings = RegisterClipboardFormatA("LVPROVCBF");
+  RecordClipboardFormats.Records = RegisterClipboardFormatA("LVDBRECCBF");
+}
+
+void InvalidateTurnoverCache() { ++TurnoverCacheInvalidations; }
+
+// No typical-operations files are read yet: the list stays empty.
+void LoadTypicalOperationsList() {}
+int TypicalOperationsCount() { return 0; }
+
+bool OpenFilterWindow() {
+  ShowServicePending();
+  return false;
+}
+
+bool SaveDataDialog() {
+  ShowServicePending();
+  return false;
+}
+
+TWindowBase* OpenTurnoverStatement(const ShortStr&, uint8_t) {
+  ShowServicePending();
+  return nullptr;
+}
+
+TWindowBase* OpenBalanceStatement(const ShortStr&, uint8_t) {
+  ShowServicePending();
+  return nullptr;
+}
+
+TWindowBase* OpenRecordWindowByKind(const ShortStr&, const ShortStr&, DayNumber, uint16_t, int, DayNumber) {
+  ShowServicePending();
+  return nullptr;
+}
+
+bool OpenTypicalOperationFile() {
+  ShowServicePending();
+  return false;
+}
+
+bool NewTypicalOperationFile() {
+  ShowServicePending();
+  return false;
+}

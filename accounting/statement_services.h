@@ -1,0 +1,42 @@
+// What the application shell asks of the accounting windows: the record
+// windows' clipboard formats, the turnover cache, the typical-operations
+// list, and the statement, record, filter and typical-operation windows.
+// Until those windows are built they are not available (nil, with a notice
+// to the user); the clipboard formats are registered for real.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/day_number.h"
+#include "core/short_str.h"
+
+class TWindowBase;
+
+// The clipboard formats of accounts, business transactions, postings and
+// database records, registered by name; 0 before registration.
+struct TRecordClipboardFormats {
+  UINT Accounts = 0;      // "LVSCETSCBF"
+  UINT Transactions = 0;  // "LVHOZCBF"
+  UINT Postings = 0;      // "LVPROVCBF"
+  UINT Records = 0;       // "LVDBRECCBF"
+};
+extern TRecordClipboardFormats RecordClipboardFormats;
+void RegisterRecordClipboardFormats();
+
+// Marks the turnover cache stale; every call counts.
+void InvalidateTurnoverCache();
+extern uint32_t TurnoverCacheInvalidations;
+
+void LoadTypicalOperationsList();
+int TypicalOperationsCount();
+
+bool OpenFilterWindow();
+bool SaveDataDialog();
+TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t flag);
+TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t flag);
+TWindowBase* OpenRecordWindowByKind(const ShortStr& text, const ShortStr& text2, DayNumber first, uint16_t flags,
+                                   int kind, DayNumber last);
+bool OpenTypicalOperationFile();
+bool NewTypicalOperationFile();

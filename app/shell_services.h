@@ -1,0 +1,67 @@
+// Services of the application shell that the dispatcher, the start-up and
+// the main window call and that join with their own parts: the backup
+// module, the calculator, settings and working period, recent lists, user
+// menus, help and guide, the legal reference link, system and database
+// information, file options, the XML export program, the splash window and
+// the private temporary folder. In the meantime the start and stop steps
+// among them do nothing, the commands tell the user they are not available,
+// and the user menus take no command.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/short_str.h"
+
+// ---- backup module ----
+void LoadBackupModule();
+void UnloadBackupModule();
+// Operations: 1, 2 (restore), 3 on demand; 4 at start-up, 5 at the exit,
+// 6 every ten minutes.
+bool BackupOperationAvailable(int operation);
+void RunBackupOperation(int operation, HWND mainWindow);
+inline constexpr int kBackupStartup = 4;
+inline constexpr int kBackupExit = 5;
+inline constexpr int kBackupPeriodic = 6;
+
+// ---- start and stop steps of other parts ----
+void PrepareGuideControl();
+void ReleaseGuideControl();
+void ShowStartupTip();
+void ReadStartInf();
+void SettleLegalReference();
+void BuildExtensionActionMenus();
+void LoadRecentLists();
+void FreeRecentLists();
+void ShowQueuedNotices();
+void RunEngineConfigCheck(HWND mainWindow);
+void RestoreTempEnvironment();
+void RemovePrivateTempFolder();
+void CloseSplashNow();
+void ReadDeploySettings();
+
+// ---- commands ----
+void OpenCalculator();
+void WorkingPeriodDialog();
+void RunSettingsDialog(int startPage);
+void ReopenRecentTypicalOperation(int number);
+void ReopenRecentBlank(int number);
+void ReopenRecentSource(int number);
+void OpenSourceFileCommand();
+void FileOptionsCommand(int kind, HWND mainWindow);
+void OpenDealerFile();
+void OpenGuide(const ShortStr& page);
+bool GuideAvailable();
+void ShowDatabaseInfo();
+void ShowSystemInfo();
+void LegalReferenceCommand(uint16_t command);
+bool LegalReferenceConfigured();
+void StartXmlExportProgram();
+void ShowAboutBox(HWND mainWindow);
+// Shows the help topic by number (0 contents); nothing for -13.
+void ShowHelpTopic(int16_t helpId);
+
+// Favourites, menu-file entries and toolbar definitions; true when one of
+// them took the command.
+bool HandleUserMenuCommand(uint16_t command);

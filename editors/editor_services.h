@@ -1,0 +1,33 @@
+// What the application shell asks of the text editors and find tools: the
+// syntax file and colours, the outside editor and find controls, find in
+// files, the find pane and the searches over blanks and libraries. Until
+// they are built the outside controls are not loaded, find in files is not
+// available and the commands a user gives tell so.
+#pragma once
+
+#include <cstdint>
+
+#include "core/short_str.h"
+
+class TWindowBase;
+
+// Program-wide notification sent after the syntax file was read again.
+inline constexpr uint32_t kNotifySyntaxReloaded = 50666;
+
+bool LoadSyntaxFile();
+void ApplySyntaxSettings();
+void FreeSyntaxData();
+// Reads the syntax file again and posts kNotifySyntaxReloaded.
+void ReloadSyntaxFile();
+bool LoadEditorControl();
+void UnloadEditorControl();
+bool EditorControlLoaded();
+bool LoadFindControl();
+void SaveFindPaneSettings();
+void UnloadFindControl();
+bool FindControlLoaded();
+bool FindInFilesAvailable();
+void FindInFiles(TWindowBase* parent, const ShortStr& text);
+void OpenFindPane();
+void SearchBlanks();
+void SearchLibraries();

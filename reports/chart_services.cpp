@@ -1,0 +1,31 @@
+// The charts' services to the shell while charts are not built, and the
+// binding of the account-code operations.
+#include "reports/chart_services.h"
+
+#include "ui/service_pending.h"
+
+TAccountCodeOperations AccountCodeOperations;
+
+void BindAccountCodeOperations(void* (*entryAt)(int index)) {
+  AccountCodeOperations = TAccountCodeOperations{};
+  if (!entryAt) return;
+  AccountCodeOperations.LevelCount = reinterpret_cast<decltype(AccountCodeOperations.LevelCount)>(entryAt(kEntryAccountLevels));
+  AccountCodeOperations.LevelPrefix = reinterpret_cast<decltype(AccountCodeOperations.LevelPrefix)>(entryAt(kEntryAccountPrefix));
+  AccountCodeOperations.MaskMatch = reinterpret_cast<decltype(AccountCodeOperations.MaskMatch)>(entryAt(kEntryAccountMask));
+  AccountCodeOperations.BranchTest = reinterpret_cast<decltype(AccountCodeOperations.BranchTest)>(entryAt(kEntryAccountBranch));
+}
+
+void LoadChartSettings() {}
+void SaveChartSettings() {}
+void LoadGraphDefinitions(uint8_t) {}
+void SaveGraphDefinitions() {}
+
+bool ChartSettingsDialog() {
+  ShowServicePending();
+  return false;
+}
+
+void ChooseChart() { ShowServicePending(); }
+void OpenChartListWindow() { ShowServicePending(); }
+void ChooseTypedObjectList() { ShowServicePending(); }
+void OpenTypedObjectListWindow() { ShowServicePending(); }

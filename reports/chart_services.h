@@ -1,0 +1,38 @@
+// What the application shell asks of the table views and charts: the chart
+// settings, the graph definitions, the chart and typed-object list windows,
+// and the account-code operations taken from the environment plug-in.
+// Until charts are built their windows and dialogs are not available (a
+// notice to the user) and no graph definitions are loaded.
+#pragma once
+
+#include <cstdint>
+
+// The plug-in's four account-code operations (numbered entries 150, 176, 70
+// and 252); nil while not bound.
+struct TAccountCodeOperations {
+  int(__stdcall* LevelCount)(const char* code) = nullptr;
+  int(__stdcall* LevelPrefix)(const char* code, int level, char* out) = nullptr;  // out: 51 bytes
+  int(__stdcall* MaskMatch)(const char* code, const char* mask) = nullptr;
+  int(__stdcall* BranchTest)(const char* code, const char* branch) = nullptr;
+};
+extern TAccountCodeOperations AccountCodeOperations;
+
+// Numbered plug-in entries of the account-code operations.
+inline constexpr int kEntryAccountLevels = 150;
+inline constexpr int kEntryAccountPrefix = 176;
+inline constexpr int kEntryAccountMask = 70;
+inline constexpr int kEntryAccountBranch = 252;
+
+// Takes the operations from the plug-in's numbered table, looked up through
+// entryAt (index 0..255 → address or nil).
+void BindAccountCodeOperations(void* (*entryAt)(int index));
+
+void LoadChartSettings();
+void SaveChartSettings();
+void LoadGraphDefinitions(uint8_t editionLevel);
+void SaveGraphDefinitions();
+bool ChartSettingsDialog();
+void ChooseChart();
+void OpenChartListWindow();
+void ChooseTypedObjectList();
+void OpenTypedObjectListWindow();

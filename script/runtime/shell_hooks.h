@@ -1,0 +1,24 @@
+// What the application shell asks of the script language: the compiler
+// configuration, the AppFunctions hooks and the log views. Until the
+// script run time is built no hooks are loaded (a hook without a routine
+// does nothing), the compiler configuration keeps its defaults and the log
+// views tell the user they are not available.
+#pragma once
+
+#include <cstdint>
+
+// The AppFunctions hooks by number.
+inline constexpr int kAppHookStart = 0;
+inline constexpr int kAppHookEnd = 1;
+inline constexpr int kAppHookIdle = 2;
+
+void LoadCompilerConfig();
+void SaveCompilerConfig();
+void LoadAppHooks();
+void FreeAppHooks();
+// Runs the hook's routine when the hook list has one; otherwise nothing.
+void RunAppHook(int hook);
+void RunAppHookFlagged(int hook, int flag);
+bool ViewDiagnosticLog();
+bool ViewCompileLog();
+bool ViewErrorLog();

@@ -1,0 +1,503 @@
+// The application object at work: the order of the start-up steps, the
+// dispatcher's rows, program notifications reaching every document window,
+// idle deadlines across a tick-count wrap, the close-command bits and the
+// "Q" switch, the key lists, link commands by WM_COPYDATA, and the
+// environment plug-in's binding with its floating-point bracket.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "accounting/statement_services.h"
+#include "app/accounting_app.h"
+#include "app/command_dispatcher.h"
+#include "app/command_switches.h"
+#include "app/env_plugin.h"
+#include "app/link_command.h"
+#include "app/main_window.h"
+#include "app/program_block.h"
+#include "app/shell_options.h"
+#include "app/startup_sequence.h"
+#include "core/message_box.h"
+#include "core/process_utils.h"
+#include "db/database_services.h"
+#include "outside/lvplug8/lvplug8.h"
+
+namespace {
+
+// ------------------------------------------------------------- fixtures --
+
+std::vector<std::string> Boxes;
+int BoxAnswer = IDOK;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.emplace_back(text);
+  return BoxAnswer;
+}
+
+WORD ReadX87() {
+  WORD word = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+void LoadX87(WORD word) { __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(word)); }
+
+// The x87 control words of the two modes as the plug-in loads them.
+constexpr WORD kProgramX87 = 0x1372;  // invalid, zero divide, overflow unmasked; 64 bits
+constexpr WORD kPluginX87 = 0x127F;   // all masked; 53 bits
+
+void DrainMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Boxes.clear();
+    BoxAnswer = IDOK;
+    savedBox = BoxFunction;
+    BoxFunction = &RecordBox;
+    savedX87 = ReadX87();
+    SetCommandArguments({});
+    ShellSettings = TShellSettings{};
+    NetworkOptions = TNetworkOptions{};
+  }
+  void TearDown() override {
+    SequenceStepLog = nullptr;
+    if (app) {
+      app->RequestClose(kCloseQuietly);
+      RunApplication(app, StartOutcome::Started);
+      app = nullptr;
+    }
+    DrainMessages();
+    SetCommandArguments({});
+    BoxFunction = savedBox;
+    LoadX87(savedX87);
+  }
+  void Start() {
+    StartOutcome outcome;
+    app = TAccountingApp::Create(outcome);
+    ASSERT_NE(app, nullptr);
+    ASSERT_FALSE(app->StartFailed);
+    ASSERT_NE(app->MainFrame(), nullptr);
+  }
+  HWND Main() { return app->MainWindow->HWnd; }
+
+  TAccountingApp* app = nullptr;
+  MessageBoxFunction savedBox = nullptr;
+  WORD savedX87 = 0;
+  std::vector<std::string> steps;
+};
+
+// A document window that writes down the commands it receives.
+class RecordingDoc : public TDocWindow {
+ public:
+  RecordingDoc(TWindowBase* client, std::vector<uint32_t>& log) : TDocWindow(client, "Документ"), Log(log) {}
+  bool Dispatch(TMessage& msg) override {
+    if (msg.Message == WM_COMMAND) {
+      Log.push_back(msg.WParamLo());
+      return true;
+    }
+    return TDocWindow::Dispatch(msg);
+  }
+  bool CommandEnabled(uint16_t command) override { return command == Enabled; }
+  std::vector<uint32_t>& Log;
+  uint16_t Enabled = 0;
+};
+
+RecordingDoc* OpenDoc(TAccountingApp* app, std::vector<uint32_t>& log) {
+  auto* doc = new RecordingDoc(app->MainFrame()->ClientWnd, log);
+  bool cancelled = false;
+  return static_cast<RecordingDoc*>(app->CreateWindowObject(doc, cancelled));
+}
+
+// ------------------------------------------------------------- start-up --
+
+TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
+  SequenceStepLog = &steps;
+  Start();
+  const std::vector<std::string> expected = {
+      "install guard",  "conversion flag", "ole",         "plug-in",
+      "outside modules", "handle count",   "data folders", "configuration",
+      "compiler configuration", "database switch", "day check", "work drive",
+      "clipboard formats", "database",   "timers",      "data file argument",
+      "built-ins and hooks", "backup start-up", "caption and start hook", "menus and lists",
+      "engine check",   "command line documents", "ready"};
+  EXPECT_EQ(steps, expected);
+  EXPECT_TRUE(EnvPluginLoaded());
+  EXPECT_TRUE(DatabaseIsOpen());
+  EXPECT_NE(RecordClipboardFormats.Accounts, 0u);
+  auto aux = reinterpret_cast<EnvDiagAuxSwitchProc>(reinterpret_cast<void*>(PluginProc("envDiagAuxSwitch")));
+  ASSERT_NE(aux, nullptr);
+  EXPECT_EQ(aux(2), 1);
+  EXPECT_EQ(ShellSettings.StartOptions[3] & 0x17, 0x15);  // defaults without a configuration
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(Shell, AHeldInstallationMutexStopsTheStartSilently) {
+  ShortStr name = InstallMutexName(ShortStr(kInstallMutexBase), ProgramFolder());
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.Str().c_str());
+  ASSERT_NE(mutex, nullptr);
+  SequenceStepLog = &steps;
+  StartOutcome outcome;
+  app = TAccountingApp::Create(outcome);
+  ASSERT_NE(app, nullptr);
+  EXPECT_TRUE(app->StartFailed);
+  EXPECT_EQ(steps, std::vector<std::string>{"install guard"});
+  EXPECT_EQ(app->MainWindow, nullptr);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(RunApplication(app, outcome), kExitStartFailed);
+  app = nullptr;
+  CloseHandle(mutex);
+}
+
+TEST(InstallMutex, NameTurnsSeparatorsAndDotsAsTheInstallerDoes) {
+  EXPECT_EQ(InstallMutexName("Lv8_platform_install", "C:\\Program Files\\Ledvik.8"),
+            "Global\\Lv8_platform_install.C::Program Files:Ledvik_8");
+  EXPECT_EQ(InstallMutexName("a/b", ""), "Global\\a:b");
+}
+
+// ------------------------------------------------------------ dispatcher --
+
+std::vector<uint16_t> Reached;
+void RecordAction(TAccountingApp&, uint16_t command) { Reached.push_back(command); }
+bool UserMenuTakes = false;
+bool RecordUserMenu(uint16_t command) {
+  Reached.push_back(uint16_t(command));
+  return UserMenuTakes;
+}
+
+TEST_F(Shell, EachCommandReachesItsRowAndUnknownOnesTheUserMenus) {
+  Start();
+  struct Case {
+    uint16_t command;
+    bool consumed;
+  };
+  // Known rows, ranges and notifications; then ids that no row holds.
+  const Case cases[] = {{12101, true}, {13501, true}, {193, true},   {21505, true}, {21625, true},
+                        {50004, true}, {65314, true}, {21510, false}, {21615, false}, {30000, false}};
+  auto savedUserMenu = UserMenuCommandHandler;
+  UserMenuCommandHandler = &RecordUserMenu;
+  for (const Case& c : cases) {
+    Reached.clear();
+    TCommandRow* row = FindCommandRow(c.command);
+    CommandAction saved = row ? row->Action : nullptr;
+    if (row) row->Action = &RecordAction;
+    uint16_t command = c.command;
+    app->HandleCommand(command);
+    if (row) row->Action = saved;
+    EXPECT_EQ(Reached, std::vector<uint16_t>{c.command}) << c.command;
+    EXPECT_EQ(command, c.consumed ? 0 : c.command) << c.command;
+  }
+  UserMenuTakes = true;
+  uint16_t taken = 30000;
+  app->HandleCommand(taken);
+  EXPECT_EQ(taken, 0);
+  UserMenuTakes = false;
+  uint16_t none = 0;
+  Reached.clear();
+  app->HandleCommand(none);
+  EXPECT_TRUE(Reached.empty());
+  UserMenuCommandHandler = savedUserMenu;
+}
+
+TEST_F(Shell, AGuardedRowRunsOnlyWhenEveryDocumentClosed) {
+  Start();
+  std::vector<uint32_t> log;
+  RecordingDoc* doc = OpenDoc(app, log);
+  ASSERT_NE(doc, nullptr);
+  struct Stubborn : RecordingDoc {
+    using RecordingDoc::RecordingDoc;
+    bool CanClose() override { return false; }
+  };
+  auto* stubborn = new Stubborn(app->MainFrame()->ClientWnd, log);
+  bool cancelled = false;
+  ASSERT_NE(app->CreateWindowObject(stubborn, cancelled), nullptr);
+
+  TCommandRow* row = FindCommandRow(198);
+  ASSERT_NE(row, nullptr);
+  CommandAction saved = row->Action;
+  row->Action = &RecordAction;
+  Reached.clear();
+  uint16_t command = 198;
+  app->HandleCommand(command);
+  row->Action = saved;
+  EXPECT_TRUE(Reached.empty());
+  EXPECT_EQ(command, 0);  // consumed all the same
+  EXPECT_EQ(app->MdiClient()->CountMdiChildren(), 2);
+  TWindowBase* refusing = stubborn;
+  DisposeObject(refusing);  // so that the program may stop
+}
+
+TEST_F(Shell, ANotificationReachesEveryDocumentWindowAfterTheDispatcher) {
+  Start();
+  std::vector<uint32_t> log;
+  for (int i = 0; i < 3; ++i) ASSERT_NE(OpenDoc(app, log), nullptr);
+  uint32_t invalidations = TurnoverCacheInvalidations;
+
+  PostAppCommand(kNotifyJournalChanged);
+  PostAppCommand(54321);  // no row: only the windows hear it
+  PostAppCommand(kNotifyStatusBar);
+  DrainMessages();
+
+  EXPECT_EQ(TurnoverCacheInvalidations, invalidations + 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), kNotifyJournalChanged), 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), 54321u), 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), kNotifyStatusBar), 0);
+}
+
+TEST_F(Shell, CommandToAllChildrenGoesOnlyToThoseThatEnableIt) {
+  Start();
+  std::vector<uint32_t> first, second;
+  RecordingDoc* a = OpenDoc(app, first);
+  RecordingDoc* b = OpenDoc(app, second);
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(app->CommandEnabled(kCommandToAllChildren));
+  b->Enabled = kCommandForEveryChild;
+  EXPECT_TRUE(app->CommandEnabled(kCommandToAllChildren));
+  uint16_t command = kCommandToAllChildren;
+  app->HandleCommand(command);
+  EXPECT_TRUE(first.empty());
+  EXPECT_EQ(second, std::vector<uint32_t>{kCommandForEveryChild});
+}
+
+TEST_F(Shell, AMenuCommandGoesToTheFocusedDocumentFirst) {
+  Start();
+  std::vector<uint32_t> log;
+  RecordingDoc* doc = OpenDoc(app, log);
+  ASSERT_NE(doc, nullptr);
+  SetFocus(doc->HWnd);
+  doc->Enabled = 12101;
+  TCommandRow* row = FindCommandRow(12101);
+  CommandAction saved = row->Action;
+  row->Action = &RecordAction;
+  Reached.clear();
+  SendMessageA(Main(), WM_COMMAND, 12101, 0);
+  doc->Enabled = 0;
+  SendMessageA(Main(), WM_COMMAND, 12101, 0);
+  row->Action = saved;
+  // Enabled in the document: taken there; otherwise on to the dispatcher.
+  EXPECT_EQ(log, (std::vector<uint32_t>{12101, 12101}));
+  EXPECT_EQ(Reached, std::vector<uint16_t>{12101});
+}
+
+// ------------------------------------------------------------ idle work --
+
+TEST(IdleDeadlines, PassAcrossTheTickCountWrap) {
+  struct Case {
+    uint32_t now, deadline;
+    bool passed;
+  };
+  const Case cases[] = {
+      {1001, 1000, true},
+      {1000, 1000, false},
+      {999, 1000, false},
+      {0x80000005u, 0x7FFFFFF0u, true},   // wrapped past 2^31, deadline high
+      {0x80000005u, 0x6FFFFFF0u, false},  // wrapped, deadline not above 0x70000000
+      {0x00000010u, 0xFFFFFFF0u, true},   // wrapped through zero
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeadlinePassed(c.now, c.deadline), c.passed) << std::hex << c.now;
+}
+
+uint32_t FakeTick = 0;
+uint32_t FakeTickCount() { return FakeTick; }
+
+TEST_F(Shell, IdleStepsRunWhenTheirDeadlinesPassAfterAWrap) {
+  Start();
+  app->TickCount = &FakeTickCount;
+  NetworkOptions.AutoRefresh = false;
+  app->NextSecondStep = 0x7FFFFFF0u;
+  app->NextTenSecondStep = 0x7FFFFFF8u;
+  uint32_t periodic = PeriodicStepCount;
+  uint32_t tens = app->TenSecondSteps;
+
+  FakeTick = 0x7FFFFF00u;  // not yet
+  app->IdleAction();
+  EXPECT_EQ(PeriodicStepCount, periodic);
+  FakeTick = 0x80000010u;  // the count wrapped past 2^31
+  app->IdleAction();
+  EXPECT_EQ(PeriodicStepCount, periodic + 1);
+  EXPECT_EQ(app->NextSecondStep, 0x80000010u + 1000);
+  EXPECT_EQ(app->TenSecondSteps, tens + 1);
+  EXPECT_EQ(app->NextTenSecondStep, 0x80000010u + 10000);
+
+  NetworkOptions.AutoRefresh = true;
+  NetworkOptions.RefreshTime = 15000;
+  app->NextRefresh = 0x80000000u;
+  uint32_t refreshes = SharedDataRefreshCount;
+  app->IdleAction();
+  EXPECT_EQ(SharedDataRefreshCount, refreshes + 1);
+  EXPECT_EQ(app->NextRefresh, 0x80000010u + 15000);
+  app->TickCount = &TAccountingApp::DefaultTickCount;
+}
+
+// ------------------------------------------------------------- the stop --
+
+TEST_F(Shell, TheExitQuestionCanKeepTheProgramRunning) {
+  Start();
+  ShellSettings.ProgramOptions.OptionFlags |= kOptionConfirmExit;
+  BoxAnswer = IDNO;
+  EXPECT_FALSE(app->CanClose());
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_TRUE(app->Running);
+  EXPECT_TRUE(IsWindow(Main()));
+
+  BoxAnswer = IDYES;
+  app->RequestClose(0);
+  EXPECT_EQ(RunApplication(app, StartOutcome::Started), kExitNormal);
+  app = nullptr;
+  EXPECT_EQ(Boxes.size(), 2u);
+  EXPECT_FALSE(EnvPluginLoaded());
+}
+
+TEST_F(Shell, CloseCommandBitsLeaveOutTheirSteps) {
+  struct Case {
+    uint16_t command;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {0x00, {"exit question", "save configuration", "end hook", "environment", "backup exit", "release lists"}},
+      // "Q" and a restore: no question and no backup exit, but the end hook.
+      {kCloseQuietly, {"save configuration", "end hook", "environment", "release lists"}},
+      {kCloseNoEndHook, {"exit question", "save configuration", "environment", "backup exit", "release lists"}},
+      {0x10 | kCloseNoQuestion, {"end hook", "environment", "backup exit", "release lists"}},
+  };
+  for (const Case& c : cases) {
+    Start();
+    ShellSettings.ProgramOptions.OptionFlags |= kOptionConfirmExit;
+    BoxAnswer = IDYES;
+    steps.clear();
+    SequenceStepLog = &steps;
+    app->RequestClose(c.command);
+    EXPECT_EQ(RunApplication(app, StartOutcome::Started), kExitNormal);
+    app = nullptr;
+    SequenceStepLog = nullptr;
+    steps.pop_back();  // the final clean-up
+    EXPECT_EQ(steps, c.steps) << c.command;
+  }
+}
+
+TEST_F(Shell, TheQSwitchClosesRightAfterTheStartWithoutAQuestion) {
+  SetCommandArguments({"/NOSPLASH/q"});
+  ShellSettings.ProgramOptions.OptionFlags |= kOptionConfirmExit;
+  Start();
+  SequenceStepLog = &steps;
+  EXPECT_EQ(RunApplication(app, StartOutcome::Started), kExitNormal);  // the loop ends by itself
+  app = nullptr;
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "exit question"), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "backup exit"), 0);
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "end hook"), 1);
+}
+
+TEST(Switches, LaterArgumentsWinAndWordsAreSplitAtSlashes) {
+  SetCommandArguments({"/CFG:first.cfg/NOBACKUP", "file.shp", " /cfg:Second.Cfg/q"});
+  ShortStr value;
+  EXPECT_TRUE(GetSwitchValueUpper("CFG:", value));
+  EXPECT_EQ(value, "SECOND.CFG");
+  EXPECT_TRUE(GetSwitchValueRaw("cfg:", value));
+  EXPECT_EQ(value, "Second.Cfg");
+  EXPECT_TRUE(HasSwitch("nobackup"));
+  EXPECT_TRUE(HasSwitch("Q"));
+  EXPECT_FALSE(HasSwitch("NOSAVECFG"));
+  EXPECT_FALSE(HasSwitch("file.shp"));
+  SetCommandArguments({});
+}
+
+// ------------------------------------------------ keys and link commands --
+
+TEST_F(Shell, AKeyInBothListsPostsTwoCommands) {
+  Start();
+  app->AcceleratorList.push_back({0, VK_F7, 12101});
+  app->ExtraKeyList.push_back({0, VK_F7, 13501});
+  app->ExtraKeyList.push_back({kKeyCtrl, VK_F7, 12480});  // wants Ctrl
+  DrainMessages();
+  MSG key{Main(), WM_KEYDOWN, VK_F7, 1};
+  EXPECT_TRUE(app->TranslateMdiAccelerators(key));
+  std::vector<WPARAM> posted;
+  MSG msg;
+  while (PeekMessageA(&msg, Main(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) posted.push_back(msg.wParam);
+  EXPECT_EQ(posted, (std::vector<WPARAM>{12101, 13501}));
+  MSG other{Main(), WM_KEYDOWN, VK_F8, 1};
+  EXPECT_FALSE(app->TranslateMdiAccelerators(other));
+}
+
+std::vector<std::string> LinkCommands;
+int RecordLink(const ShortStr& command) {
+  LinkCommands.push_back(command.Str());
+  return 17;
+}
+
+TEST_F(Shell, CopyDataWithTheLinkIdentifierRunsTheTextAsALinkCommand) {
+  Start();
+  LinkCommands.clear();
+  auto saved = LinkCommandRunner;
+  LinkCommandRunner = &RecordLink;
+  const wchar_t text[] = L"меню(Журнал)";
+  COPYDATASTRUCT data{kLinkCommandCopyDataId, DWORD(sizeof text), const_cast<wchar_t*>(text)};
+  EXPECT_EQ(SendMessageA(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 17);
+  COPYDATASTRUCT otherId{0x641DF, DWORD(sizeof text), const_cast<wchar_t*>(text)};
+  SendMessageA(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&otherId));
+  COPYDATASTRUCT empty{kLinkCommandCopyDataId, 0, const_cast<wchar_t*>(text)};
+  SendMessageA(Main(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty));
+  LinkCommandRunner = saved;
+  // The text arrives in the ANSI code page, without the closing nul.
+  ASSERT_EQ(LinkCommands.size(), 1u);
+  EXPECT_EQ(LinkCommands[0], "\xEC\xE5\xED\xFE(\xC6\xF3\xF0\xED\xE0\xEB)");
+}
+
+// ------------------------------------------------------------ the plug-in --
+
+TEST_F(Shell, EveryPluginCallRunsInThePluginsModeAndReturnsToTheProgramsMode) {
+  Start();
+  auto lastWord = reinterpret_cast<EnvDiagLastFPWordProc>(reinterpret_cast<void*>(PluginProc("envDiagLastFPWord")));
+  auto calls = reinterpret_cast<EnvDiagSetFPModeCallsProc>(reinterpret_cast<void*>(PluginProc("envDiagSetFPModeCalls")));
+  ASSERT_TRUE(lastWord && calls);
+  EXPECT_EQ(ReadX87(), kProgramX87);
+  EXPECT_EQ(SetFpuMode(0, 0), kProgramFpuMode);
+
+  EXPECT_TRUE(PluginWildcardMatch("ОТЧЁТ.TXT", "*.txt"));
+  EXPECT_EQ(lastWord(), kPluginX87);
+  EXPECT_EQ(ReadX87(), kProgramX87);
+  EXPECT_EQ(PluginGetBlockName(3), "");
+  EXPECT_EQ(lastWord(), kPluginX87);
+  EXPECT_EQ(ReadX87(), kProgramX87);
+
+  // With the program's mode in force, making sure of it only reads it.
+  DWORD before = calls();
+  EnsureProgramFpuMode();
+  EXPECT_EQ(calls(), before + 1);
+  // A changed mode is put back.
+  LoadX87(0x027F);
+  EnsureProgramFpuMode();
+  EXPECT_EQ(ReadX87(), kProgramX87);
+}
+
+TEST_F(Shell, AfterTheUnloadThePluginAnswersNothing) {
+  Start();
+  ASSERT_TRUE(EnvPluginLoaded());
+  ASSERT_NE(PluginEntry(150), nullptr);
+  UnloadEnvPlugin();
+  EXPECT_FALSE(EnvPluginLoaded());
+  EXPECT_EQ(SetFpuMode(0, 0), 0u);
+  EXPECT_EQ(PluginEntry(150), nullptr);
+  EXPECT_EQ(PluginProc("envInit"), nullptr);
+  EXPECT_FALSE(PluginWildcardMatch("a", "*"));
+}
+
+TEST(PluginBinding, AMissingLibraryOrAnotherInterfaceIsRefused) {
+  ASSERT_FALSE(EnvPluginLoaded());
+  EXPECT_FALSE(LoadEnvPluginFrom("no-such-plugin.dll", kEnvPluginInterface));
+  EXPECT_FALSE(EnvPluginLoaded());
+  EXPECT_FALSE(LoadEnvPluginFrom(PluginFileName(), kEnvPluginInterface + 1));
+  EXPECT_FALSE(EnvPluginLoaded());
+  EXPECT_EQ(GetModuleHandleA("lvplug8.dll"), nullptr);  // freed again
+  EXPECT_EQ(kEnvPluginInterface, LVPLUG8_INTERFACE_VERSION);
+}
+
+}  // namespace
