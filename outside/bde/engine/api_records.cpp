@@ -170,7 +170,7 @@ uint16_t BDEAPI BdeSetToBegin(hBdeCur h) {
   c->pos = 0;
   c->crack = true;
   c->anchorRowid = 0;
-  rc = c->Refresh(true);
+  rc = c->Refresh(true, true);
   c->pos = 0;
   c->crack = true;
   return rc;
@@ -595,7 +595,7 @@ uint16_t BDEAPI BdeSetRange(hBdeCur h, uint16_t fieldCount1, const void* low, ui
   c->pos = 0;
   c->crack = true;
   c->anchorRowid = 0;
-  rc = c->Refresh(true);
+  rc = c->Refresh(true, true);
   c->pos = 0;
   c->crack = true;
   return rc;

@@ -3,6 +3,7 @@
 // locks and the change check.
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/dbf_file.h"
+#include "outside/bde/engine/dbf_tags.h"
 #include <windows.h>
 #include <cstring>
 #include <map>
@@ -86,6 +87,24 @@ int FindIndex(const TableMeta& m, Driver kind, const char* indexName, const char
   return -1;
 }
 
+// A tag the table does not know may have been added by another work place
+// since the table was first opened here: its tags are read again once.
+int FindIndexOrReread(Table& t, const char* indexName, const char* tagName, uint16_t id, uint16_t& rc) {
+  rc = BDE_OK;
+  int index = FindIndex(t.meta, t.driver, indexName, tagName, id);
+  if (index != -1 || t.driver != Driver::Dbase) return index;
+  std::vector<IndexDef> tags;
+  rc = ReadDbfTags(t.fullPath, t.meta.fields.size(), tags);
+  if (rc != BDE_OK) return -1;
+  // open cursors hold positions in the tag list: taken only when the
+  // tags known here stay where they are
+  if (tags.size() < t.meta.indexes.size()) return -1;
+  for (size_t i = 0; i < t.meta.indexes.size(); ++i)
+    if (Upper(tags[i].name) != Upper(t.meta.indexes[i].name)) return -1;
+  t.meta.indexes = std::move(tags);
+  return FindIndex(t.meta, t.driver, indexName, tagName, id);
+}
+
 }  // namespace
 
 namespace bde {
@@ -135,7 +154,8 @@ uint16_t BDEAPI BdeOpenTable(hBdeDb h, const char* table, const char* driver, co
   std::shared_ptr<Table> t;
   rc = AcquireTable(*db, full, kind, t);
   if (rc != BDE_OK) return rc;
-  int index = FindIndex(t->meta, kind, indexName, tagName, indexId);
+  int index = FindIndexOrReread(*t, indexName, tagName, indexId, rc);
+  if (rc != BDE_OK) return rc;
   if (index == -1) { LastError().table = full; return BDE_NOSUCHINDEX; }
   Cursor* c = nullptr;
   rc = OpenCursorOn(*db, t, openMode == BDE_READONLY, shareMode == BDE_EXCLUSIVE, xltMode, cur, &c);
@@ -183,7 +203,9 @@ uint16_t BDEAPI BdeSwitchToIndex(hBdeCur h, const char* indexName, const char* t
   Cursor* c = FindCursor(h);
   if (!c) return Fail(BDE_INVALIDHNDL);
   Fail(BDE_OK);
-  int index = FindIndex(c->table->meta, c->table->driver, indexName, tagName, indexId);
+  uint16_t rc;
+  int index = FindIndexOrReread(*c->table, indexName, tagName, indexId, rc);
+  if (rc != BDE_OK) return rc;
   if (index == -1) { LastError().table = c->table->fullPath; return BDE_NOSUCHINDEX; }
   int64_t current = !c->crack && c->pos < c->rows.size() ? c->rows[c->pos] : 0;
   c->index = index < 0 ? -1 : index;
@@ -382,6 +404,14 @@ uint16_t BDEAPI BdeCopyTable(hBdeDb h, uint8_t overwrite, const char* source, co
   }
   if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) { LastError().file = to; return BDE_OSEACCES; }
   CopyFileA(MemoPathOf(from).c_str(), MemoPathOf(to).c_str(), FALSE);
+  // the copy has the source's tags, not those of a table it replaced
+  std::string fromTags = TagPathOf(from), toTags = TagPathOf(to);
+  bool hasTags = GetFileAttributesA(fromTags.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (hasTags ? !CopyFileA(fromTags.c_str(), toTags.c_str(), FALSE)
+              : !DeleteFileA(toTags.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    LastError().file = toTags;
+    return BDE_OSEACCES;
+  }
   return BDE_OK;
 }
 
@@ -450,15 +480,27 @@ uint16_t BDEAPI BdeDropIndexFile(hBdeDb h, const char* table, const char* driver
   uint16_t rc = Resolve(h, table, driver, db, full, kind);
   if (rc != BDE_OK) return rc;
   if (kind == Driver::Dbase) {
-    // clear the production index flag (header byte 28)
+    // clear the production index flag (header byte 28) and drop the tags
     FILE* f = fopen(full.c_str(), "r+b");
     if (!f) { LastError().file = full; return BDE_NOSUCHTABLE; }
     int b = (fseek(f, 28, SEEK_SET) == 0) ? fgetc(f) : EOF;
     bool ok = b != EOF && fseek(f, 28, SEEK_SET) == 0 && fputc(b & ~1, f) != EOF;
     ok = fclose(f) == 0 && ok;
+    if (!ok) { LastError().file = full; return BDE_OSEACCES; }
+    rc = WriteDbfTags(full, {});
+    if (rc != BDE_OK) return rc;
     auto it = db->tables.find(Upper(full));
-    if (it != db->tables.end()) it->second->meta.indexes.clear();
-    return ok ? BDE_OK : BDE_OSEACCES;
+    if (it != db->tables.end()) {
+      it->second->meta.indexes.clear();
+      // cursors on a dropped tag go on in record order
+      for (auto& [hc, c] : State().cursors) {
+        if (c->table != it->second || c->index < 0) continue;
+        c->index = -1;
+        c->DropStatements();
+        c->Invalidate();
+      }
+    }
+    return BDE_OK;
   }
   std::shared_ptr<Table> t;
   rc = AcquireTable(*db, full, kind, t);

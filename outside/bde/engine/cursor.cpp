@@ -8,11 +8,12 @@ namespace bde {
 
 namespace {
 constexpr size_t kAheadFirst = 16;     // rows of the first read-ahead
-constexpr size_t kAheadGrowth = 64;    // window growth while reading on: 16, then 1024. Each
+constexpr size_t kAheadGrowth = 64;    // window growth while reading on: 16, 1024, 4096. Each
                                        // batch is one read transaction on the table file, and
                                        // each costs a lock and a look at the journal (0.5 ms
                                        // and more under Wine): few batches, early.
-constexpr size_t kAheadMost = 1024;    // rows of one read-ahead at most (bound parameters)
+constexpr size_t kAheadMost = 4096;    // rows of one read-ahead at most: a batch read by row
+                                       // ids binds one parameter a row (SQLite allows 32766)
 constexpr size_t kMaxStatements = 32;  // kept search statements per cursor
 }
 
@@ -161,46 +162,57 @@ uint16_t Cursor::FillAheadById(size_t from, size_t to) {
   return rc == SQLITE_DONE ? BDE_OK : FromSqlite(db->sql, rc);
 }
 
-uint16_t Cursor::ReadRowAhead(size_t at, void* buf) {
-  const TableMeta& m = table->meta;
+bool Cursor::AheadUsable() {
   if (hasMemo < 0) {
     hasMemo = 0;
-    for (const FieldDef& f : m.fields) hasMemo = hasMemo || f.type == BDE_FLD_BLOB;
+    for (const FieldDef& f : table->meta.fields) hasMemo = hasMemo || f.type == BDE_FLD_BLOB;
   }
-  if (!buf || hasMemo || at >= rows.size()) return ReadRow(at < rows.size() ? rows[at] : 0, buf);
+  if (hasMemo) return false;
   if (aheadWrites != table->localWrites) {
     aheadFrom = aheadTo = 0;
     aheadWindow = 0;
     DropAheadKey();
     aheadWrites = table->localWrites;
   }
-  size_t size = m.recordSize;
+  return true;
+}
+
+uint16_t Cursor::ReadRowAhead(size_t at, void* buf) {
+  if (!buf || at >= rows.size() || !AheadUsable()) return ReadRow(at < rows.size() ? rows[at] : 0, buf);
   if (at < aheadFrom || at >= aheadTo || !aheadHave[at - aheadFrom]) {
-    // the window grows while the reading goes on in one direction
-    bool backward = aheadWindow && at + 1 == aheadFrom;
-    bool going = aheadWindow && (backward || at == aheadTo);
-    bool following = going && !backward;
-    aheadWindow = going ? std::min(aheadWindow * kAheadGrowth, kAheadMost) : kAheadFirst;
-    size_t from = backward ? (at + 1 >= aheadWindow ? at + 1 - aheadWindow : 0) : at;
-    size_t to = std::min(rows.size(), from + aheadWindow);
-    aheadFrom = from;
-    aheadTo = to;
-    aheadData.resize(aheadWindow * size);
-    aheadHave.assign(aheadWindow, 0);
-    if (aheadColumns.empty())
-      for (const FieldDef& f : m.fields) aheadColumns += QuoteIdent(f.name) + ",";
-    // Reading on from the start or from the last batch walks the table in
-    // order as a plain SELECT would; any other start reads by row ids. The
-    // DBF module finds single row ids only, so DBF tables always read by id.
-    bool inOrder = table->driver != Driver::Dbase && (from == 0 || following);
-    if (!inOrder || !FillAheadInOrder(from, to)) {
-      DropAheadKey();
-      uint16_t rc = FillAheadById(from, to);
-      if (rc != BDE_OK) { aheadFrom = aheadTo = 0; return rc; }
-    }
-    if (!aheadHave[at - from]) return BDE_KEYORRECDELETED;
+    uint16_t rc = FillAheadAt(at);
+    if (rc != BDE_OK) return rc;
+    if (!aheadHave[at - aheadFrom]) return BDE_KEYORRECDELETED;
   }
-  memcpy(buf, aheadData.data() + (at - aheadFrom) * size, size);
+  memcpy(buf, aheadData.data() + (at - aheadFrom) * table->meta.recordSize, table->meta.recordSize);
+  return BDE_OK;
+}
+
+uint16_t Cursor::FillAheadAt(size_t at) {
+  const TableMeta& m = table->meta;
+  size_t size = m.recordSize;
+  // the window grows while the reading goes on in one direction
+  bool backward = aheadWindow && at + 1 == aheadFrom;
+  bool going = aheadWindow && (backward || at == aheadTo);
+  bool following = going && !backward;
+  aheadWindow = going ? std::min(aheadWindow * kAheadGrowth, kAheadMost) : kAheadFirst;
+  size_t from = backward ? (at + 1 >= aheadWindow ? at + 1 - aheadWindow : 0) : at;
+  size_t to = std::min(rows.size(), from + aheadWindow);
+  aheadFrom = from;
+  aheadTo = to;
+  aheadData.resize(aheadWindow * size);
+  aheadHave.assign(aheadWindow, 0);
+  if (aheadColumns.empty())
+    for (const FieldDef& f : m.fields) aheadColumns += QuoteIdent(f.name) + ",";
+  // Reading on from the start or from the last batch walks the table in
+  // order as a plain SELECT would; any other start reads by row ids. The
+  // DBF module finds single row ids only, so DBF tables always read by id.
+  bool inOrder = table->driver != Driver::Dbase && (from == 0 || following);
+  if (!inOrder || !FillAheadInOrder(from, to)) {
+    DropAheadKey();
+    uint16_t rc = FillAheadById(from, to);
+    if (rc != BDE_OK) { aheadFrom = aheadTo = 0; return rc; }
+  }
   return BDE_OK;
 }
 
@@ -240,7 +252,7 @@ int64_t Cursor::DataVersion() {
   return v;
 }
 
-uint16_t Cursor::Refresh(bool force) {
+uint16_t Cursor::Refresh(bool force, bool fetchFirst) {
   if (!force && !dirty && seenLocalWrites == table->localWrites) return BDE_OK;
   if (!dirty) {
     int64_t v = DataVersion();
@@ -269,7 +281,14 @@ uint16_t Cursor::Refresh(bool force) {
   if (rc != SQLITE_DONE) return FromSqlite(db->sql, rc);
   dirty = false;
   seenLocalWrites = table->localWrites;
-  if (atBegin) { pos = 0; crack = true; return BDE_OK; }
+  if (atBegin) {
+    pos = 0;
+    crack = true;
+    // the first records in the same read of the table file as the list:
+    // a failure here only leaves them to the first read
+    if (fetchFirst && !rows.empty() && AheadUsable() && FillAheadAt(0) != BDE_OK) RowsChanged();
+    return BDE_OK;
+  }
   if (atEnd) { pos = rows.size(); crack = true; return BDE_OK; }
   size_t found;
   if (PositionOf(anchorRowid, found)) {

@@ -67,6 +67,8 @@ struct Cursor {
   void DropStatements();
   sqlite3_stmt* Statement(const std::string& sql);  // prepared once, reset for reuse
   uint16_t ReadRowAhead(size_t at, void* buf);     // rows[at], through the read-ahead
+  bool AheadUsable();                                // false for tables with memo fields
+  uint16_t FillAheadAt(size_t at);                   // the batch that holds rows[at]
   bool FillAheadInOrder(size_t from, size_t to);
   uint16_t FillAheadById(size_t from, size_t to);
   void DropAheadKey();
@@ -76,7 +78,10 @@ struct Cursor {
   void RowsChanged();                               // after any change of rows
   std::string OrderBy() const;
   std::string Where() const;
-  uint16_t Refresh(bool force);     // rebuilds the row list when needed
+  // Rebuilds the row list when needed; fetchFirst also reads the first
+  // records ahead when the cursor stands at the beginning (a read from the
+  // start is the caller's next step).
+  uint16_t Refresh(bool force, bool fetchFirst = false);
   int64_t DataVersion();            // TableDataVersion through a kept statement
   uint16_t ReadRow(int64_t rowid, void* buf);
   void Invalidate() { dirty = true; }

@@ -4,11 +4,14 @@
 //   bde_indexes(id, name, is_primary, is_unique, fields, expr)  fields "1,2"
 //   bde_info(key, value): 'autoinc' last auto-increment value, 'codepage'
 // It is attached to the database's connection as schema sN. A dBASE-kind
-// table is a .DBF file mounted as virtual table temp.dbf_N.
+// table is a .DBF file mounted as virtual table temp.dbf_N, its index tags
+// kept in the tag file beside it (dbf_tags.h).
 #include "outside/bde/engine/engine.h"
 #include "outside/bde/engine/dbf_file.h"
+#include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/dbf_values.h"
 #include <windows.h>
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -189,6 +192,8 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
     uint16_t rc = DbfFile::Open(fullPath, false, f);
     if (rc != BDE_OK) { LastError().file = fullPath; return rc; }
     t->meta = f->Meta();
+    rc = ReadDbfTags(fullPath, t->meta.fields.size(), t->meta.indexes);
+    if (rc != BDE_OK) { LastError().table = fullPath; return rc; }
     std::string vt = "dbf_" + std::to_string(db.nextVtab++);
     if (Exec(db.sql, "CREATE VIRTUAL TABLE temp." + vt + " USING lvdbf(" + QuoteText(fullPath) + ")") != SQLITE_OK) {
       LastError().file = fullPath;
@@ -278,7 +283,19 @@ uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
   meta.Layout();
   if (kind == Driver::Dbase) {
     uint16_t rc = DbfFile::Create(fullPath, meta, meta.codePage == 1251 ? 1251 : 866);
-    if (rc != BDE_OK) LastError().file = fullPath;
+    if (rc != BDE_OK) { LastError().file = fullPath; return rc; }
+    // indexes that cannot be tags (a Paradox primary key carried over by a
+    // copy, a name too long for a tag) are left behind
+    std::vector<IndexDef> tags;
+    for (const IndexDef& x : metaIn.indexes) {
+      IndexDef tag = x;
+      if (tag.fields.empty() && !tag.expr.empty()) tag.fields = KeyFieldsOfExpression(tag.expr, meta);
+      if (!tag.name.empty() && tag.name.size() <= BDE_MAXNAME && tag.fields.size() <= kMaxTagFields &&
+          tag.expr.size() <= kMaxTagExpr && tags.size() < kMaxTags)
+        tags.push_back(tag);
+    }
+    rc = WriteDbfTags(fullPath, tags);
+    if (rc != BDE_OK) DeleteTableFiles(db, fullPath, kind);
     return rc;
   }
   std::string schema = "s" + std::to_string(db.nextSchema++);
@@ -341,18 +358,34 @@ uint16_t DeleteTableFiles(Database& db, const std::string& fullPath, Driver kind
     LastError().file = fullPath;
     return GetLastError() == ERROR_SHARING_VIOLATION ? BDE_FILELOCKED : BDE_OSEACCES;
   }
-  if (kind == Driver::Dbase) DeleteFileA(MemoPathOf(fullPath).c_str());
-  else DeleteFileA((fullPath + "-journal").c_str());
+  if (kind == Driver::Dbase) {
+    DeleteFileA(MemoPathOf(fullPath).c_str());
+    DeleteFileA(TagPathOf(fullPath).c_str());
+  } else DeleteFileA((fullPath + "-journal").c_str());
   DeleteFileA((fullPath + ".LCK").c_str());  // fails harmlessly while another process holds it
   return BDE_OK;
 }
 
 uint16_t AddIndexToTable(Database& db, Table& t, const IndexDef& index) {
   if (t.driver == Driver::Dbase) {
-    // dBASE tags are kept by name only: the engine orders dBASE cursors by the
-    // tag's fields when it has them, by record number otherwise.
-    t.meta.indexes.push_back(index);
-    return BDE_OK;
+    // A dBASE tag is its definition: cursors on it are ordered and searched
+    // by its key fields (by record number when its expression names none).
+    // A tag of a name already there replaces it, as dBASE rebuilds a tag.
+    IndexDef tag = index;
+    if (tag.fields.empty() && !tag.expr.empty()) tag.fields = KeyFieldsOfExpression(tag.expr, t.meta);
+    if (tag.name.empty() || tag.name.size() > BDE_MAXNAME || tag.fields.size() > kMaxTagFields ||
+        tag.expr.size() > kMaxTagExpr)
+      return BDE_INVALIDPARAM;
+    for (uint16_t n : tag.fields)
+      if (n < 1 || n > t.meta.fields.size()) return BDE_INVALIDPARAM;
+    std::vector<IndexDef> tags = t.meta.indexes;
+    auto same = std::find_if(tags.begin(), tags.end(), [&](const IndexDef& x) { return Upper(x.name) == Upper(tag.name); });
+    if (same != tags.end()) *same = tag;
+    else if (tags.size() >= kMaxTags) return BDE_INVALIDPARAM;
+    else tags.push_back(tag);
+    uint16_t rc = WriteDbfTags(t.fullPath, tags);
+    if (rc == BDE_OK) t.meta.indexes = std::move(tags);
+    return rc;
   }
   std::string cols = FieldList(index.fields, t.meta);
   if (cols.empty()) return BDE_INVALIDPARAM;
@@ -423,7 +456,7 @@ uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& a
       if (!m) ok = false;
       n = static_cast<uint16_t>(m);
     }
-    if (ok && kind == Driver::Paradox) keep.push_back(y);
+    if (ok) keep.push_back(y);
   }
   uint16_t rc = CreateTableFile(db, tmp, kind, meta, true);
   std::shared_ptr<Table> fresh;
@@ -435,7 +468,12 @@ uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& a
   if (rc != BDE_OK) { DeleteTableFiles(db, tmp, kind); return rc; }
   ForgetTable(db, path);
   if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return BDE_OSEACCES;
-  if (kind == Driver::Dbase) MoveFileExA(MemoPathOf(tmp).c_str(), MemoPathOf(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+  if (kind == Driver::Dbase) {
+    MoveFileExA(MemoPathOf(tmp).c_str(), MemoPathOf(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+    // the tags that survived, renumbered for the new fields; none: no file
+    if (!MoveFileExA(TagPathOf(tmp).c_str(), TagPathOf(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+      DeleteFileA(TagPathOf(path).c_str());
+  }
   DeleteFileA((tmp + ".LCK").c_str());
   return BDE_OK;
 }
