@@ -62,9 +62,10 @@ TEST(BcdForms, MatchTheirDecimalText) {
 
 class ReadAheadTest : public EngineTest {
  protected:
-  // 2,500 rows: GRP runs 0..9 in blocks, so the secondary index holds long
-  // runs of equal keys across every batch boundary.
-  static constexpr int kRows = 2500;
+  // 7,000 rows: GRP runs 0..9 in blocks, so the secondary index holds long
+  // runs of equal keys across every batch boundary, and a range of six
+  // groups is longer than what setting the range reads in one walk.
+  static constexpr int kRows = 7000;
   void SetUp() override {
     EngineTest::SetUp();
     ASSERT_EQ(Sql("CREATE TABLE \"BIG.DB\" (ID INT, GRP INT, NAME CHARACTER(20), SUM DECIMAL(20,2), PRIMARY KEY (ID))"),
@@ -110,7 +111,7 @@ TEST_F(ReadAheadTest, SequentialReadsKeepIndexOrderAndValuesAcrossBatches) {
   e.BdePutField(cur, 2, high.data(), &hi);
   ASSERT_EQ(e.BdeSetRange(cur, 1, low.data(), 1, 1, high.data(), 1), BDE_OK);
   std::vector<int32_t> want = IdsBySql("WHERE GRP BETWEEN 2 AND 7");
-  ASSERT_GT(want.size(), 1040u);  // past the first two batches
+  ASSERT_GT(want.size(), 4096u);  // past the rows read with the row list
 
   std::vector<int32_t> got;
   int32_t changedId = 0;

@@ -595,7 +595,7 @@ uint16_t BDEAPI BdeSetRange(hBdeCur h, uint16_t fieldCount1, const void* low, ui
   c->pos = 0;
   c->crack = true;
   c->anchorRowid = 0;
-  rc = c->Refresh(true, true);
+  rc = c->Refresh(true, true, true);
   c->pos = 0;
   c->crack = true;
   return rc;

@@ -15,6 +15,10 @@ constexpr size_t kAheadGrowth = 64;    // window growth while reading on: 16, 10
 constexpr size_t kAheadMost = 4096;    // rows of one read-ahead at most: a batch read by row
                                        // ids binds one parameter a row (SQLite allows 32766)
 constexpr size_t kMaxStatements = 32;  // kept search statements per cursor
+constexpr size_t kListWithRecords = kAheadMost;  // rows read with the row list of a range
+                                                // just set: a range is mostly read through,
+                                                // and one walk spares a second walk and the
+                                                // growing batches
 }
 
 Cursor::~Cursor() { DropStatements(); }
@@ -120,6 +124,7 @@ bool Cursor::FillAheadInOrder(size_t from, size_t to) {
   size_t p = from;
   int rc;
   bool exact = true;
+  RowMutex lock(db->sql);
   while (exact && (rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (p >= to || sqlite3_column_int64(st, rowidColumn) != rows[p]) { exact = false; break; }
     uint8_t* b = aheadData.data() + (p - from) * size;
@@ -147,6 +152,7 @@ uint16_t Cursor::FillAheadById(size_t from, size_t to) {
   for (size_t i = from; i < to; ++i) sqlite3_bind_int64(st, static_cast<int>(i - from + 1), rows[i]);
   int rc;
   const int rowidColumn = static_cast<int>(m.fields.size());
+  RowMutex lock(db->sql);
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     // the batch comes in row id order: find each row's place in the window
     int64_t rowid = sqlite3_column_int64(st, rowidColumn);
@@ -160,6 +166,60 @@ uint16_t Cursor::FillAheadById(size_t from, size_t to) {
   }
   sqlite3_reset(st);
   return rc == SQLITE_DONE ? BDE_OK : FromSqlite(db->sql, rc);
+}
+
+// From the start: the row ids and the record buffers of the first rows in
+// one walk (one statement, one read of the table file), then the ids of the
+// rest from just after the last of those rows. The caller has cleared rows
+// and holds a read transaction, so both walks see the same table.
+uint16_t Cursor::ListWithFirstRecords() {
+  const TableMeta& m = table->meta;
+  const size_t size = m.recordSize;
+  if (aheadColumns.empty())
+    for (const FieldDef& f : m.fields) aheadColumns += QuoteIdent(f.name) + ",";
+  std::string from = " FROM " + table->sqlName + (liveAlias.empty() ? "" : " AS " + QuoteIdent(liveAlias));
+  std::string w = Where();
+  sqlite3_stmt* st = Statement("SELECT " + aheadColumns + "rowid" + from + w + OrderBy() + " LIMIT ?");
+  if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
+  aheadWindow = kListWithRecords;
+  aheadData.resize(aheadWindow * size);
+  aheadHave.assign(aheadWindow, 0);
+  sqlite3_bind_int64(st, 1, static_cast<int64_t>(aheadWindow));
+  const int rowidColumn = static_cast<int>(m.fields.size());
+  int rc;
+  {
+    RowMutex lock(db->sql);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      uint8_t* b = aheadData.data() + rows.size() * size;
+      memset(b, 0, size);
+      for (size_t i = 0; i < m.fields.size(); ++i) ColumnToBuffer(st, static_cast<int>(i), m.fields[i], m.codePage, b);
+      aheadHave[rows.size()] = 1;
+      rows.push_back(sqlite3_column_int64(st, rowidColumn));
+      if (rows.size() == aheadWindow) KeepAheadKey(st);
+    }
+  }
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) { RowsChanged(); return FromSqlite(db->sql, rc); }
+  aheadFrom = 0;
+  aheadTo = rows.size();
+  if (rows.size() < aheadWindow) return BDE_OK;
+  // the rest: row ids only, walked on from the key of the last row read
+  std::vector<int> keyColumns = OrderColumns();
+  std::string names, marks;
+  for (int col : keyColumns) {
+    names += (names.empty() ? "" : ",") + (col == rowidColumn ? std::string("rowid") : QuoteIdent(m.fields[col].name));
+    marks += marks.empty() ? "?" : ",?";
+  }
+  std::string cond = keyColumns.size() == 1 ? names + " > " + marks : "(" + names + ") > (" + marks + ")";
+  w += (w.empty() ? " WHERE (" : " AND (") + cond + ")";
+  st = Statement("SELECT rowid" + from + w + OrderBy());
+  if (!st) { RowsChanged(); return FromSqlite(db->sql, sqlite3_errcode(db->sql)); }
+  int param = 1;
+  for (sqlite3_value* v : aheadKey) sqlite3_bind_value(st, param++, v);
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(st, 0));
+  sqlite3_reset(st);
+  if (rc != SQLITE_DONE) { RowsChanged(); return FromSqlite(db->sql, rc); }
+  return BDE_OK;
 }
 
 bool Cursor::AheadUsable() {
@@ -252,7 +312,7 @@ int64_t Cursor::DataVersion() {
   return v;
 }
 
-uint16_t Cursor::Refresh(bool force, bool fetchFirst) {
+uint16_t Cursor::Refresh(bool force, bool fetchFirst, bool readOn) {
   if (!force && !dirty && seenLocalWrites == table->localWrites) return BDE_OK;
   if (!dirty) {
     int64_t v = DataVersion();
@@ -269,16 +329,24 @@ uint16_t Cursor::Refresh(bool force, bool fetchFirst) {
   bool wasCrack = crack;
   bool atEnd = !pinned && crack && pos >= rows.size() && !rows.empty();
   bool atBegin = !pinned && crack && pos == 0;
-  std::string q = "SELECT rowid FROM " + table->sqlName +
-                  (liveAlias.empty() ? "" : " AS " + QuoteIdent(liveAlias)) + Where() + OrderBy();
-  sqlite3_stmt* st = Statement(q);
-  if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
   rows.clear();
   RowsChanged();
-  int rc;
-  while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(st, 0));
-  sqlite3_reset(st);
-  if (rc != SQLITE_DONE) return FromSqlite(db->sql, rc);
+  // a read from the start follows: the list and the first records together
+  // (tables read by row id only, DBF, and those with memo fields list alone)
+  bool together = atBegin && fetchFirst && readOn && table->driver != Driver::Dbase && AheadUsable();
+  if (together) {
+    uint16_t r = ListWithFirstRecords();
+    if (r != BDE_OK) return r;
+  } else {
+    std::string q = "SELECT rowid FROM " + table->sqlName +
+                    (liveAlias.empty() ? "" : " AS " + QuoteIdent(liveAlias)) + Where() + OrderBy();
+    sqlite3_stmt* st = Statement(q);
+    if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) rows.push_back(sqlite3_column_int64(st, 0));
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) return FromSqlite(db->sql, rc);
+  }
   dirty = false;
   seenLocalWrites = table->localWrites;
   if (atBegin) {
@@ -286,7 +354,7 @@ uint16_t Cursor::Refresh(bool force, bool fetchFirst) {
     crack = true;
     // the first records in the same read of the table file as the list:
     // a failure here only leaves them to the first read
-    if (fetchFirst && !rows.empty() && AheadUsable() && FillAheadAt(0) != BDE_OK) RowsChanged();
+    if (fetchFirst && !together && !rows.empty() && AheadUsable() && FillAheadAt(0) != BDE_OK) RowsChanged();
     return BDE_OK;
   }
   if (atEnd) { pos = rows.size(); crack = true; return BDE_OK; }
@@ -312,6 +380,7 @@ uint16_t Cursor::ReadRow(int64_t rowid, void* buf) {
     if (rc != SQLITE_OK) return FromSqlite(db->sql, rc);
   }
   sqlite3_bind_int64(readStmt, 1, rowid);
+  RowMutex lock(db->sql);
   int rc = sqlite3_step(readStmt);
   if (rc != SQLITE_ROW) {
     sqlite3_reset(readStmt);
@@ -340,57 +409,62 @@ uint16_t Cursor::ReadRow(int64_t rowid, void* buf) {
 }
 
 void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, uint8_t* buf) {
+  // One look at the column, then the value's own accessors: each column call
+  // takes and drops the connection's mutex, which every field of every
+  // record read would pay several times. The callers hold that mutex for
+  // the row (RowMutex), so the value stays protected.
+  sqlite3_value* val = sqlite3_column_value(st, col);
   uint8_t* v = buf + f.offset;
   memset(v, 0, f.length);
   buf[f.nullOffset] = 0;
-  if (sqlite3_column_type(st, col) == SQLITE_NULL) return;
+  if (sqlite3_value_type(val) == SQLITE_NULL) return;
   buf[f.nullOffset] = 1;
   switch (f.type) {
     case BDE_FLD_STRING: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-      size_t bytes = t ? strnlen(t, static_cast<size_t>(sqlite3_column_bytes(st, col))) : 0;
+      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
+      size_t bytes = t ? strnlen(t, static_cast<size_t>(sqlite3_value_bytes(val))) : 0;
       size_t n = FromUtf8Into(t, bytes, codePage, reinterpret_cast<char*>(v), f.length - 1u);
       if (n == 0) buf[f.nullOffset] = 0;
       break;
     }
     case BDE_FLD_DATE: {
       int32_t days = 0;
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
       if (!t || !IsoToDays(t, days)) { buf[f.nullOffset] = 0; break; }
       memcpy(v, &days, 4);
       break;
     }
     case BDE_FLD_LOGICAL: {
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+      const char* t = reinterpret_cast<const char*>(sqlite3_value_text(val));
       int16_t b = (t && (*t == 'T' || *t == 't' || *t == '1' || *t == 'Y')) ? 1 : 0;
       memcpy(v, &b, 2);
       break;
     }
     case BDE_FLD_INT16: case BDE_FLD_UINT16: {
-      int16_t x = static_cast<int16_t>(sqlite3_column_int(st, col));
+      int16_t x = static_cast<int16_t>(sqlite3_value_int(val));
       memcpy(v, &x, 2);
       break;
     }
     case BDE_FLD_INT32: case BDE_FLD_UINT32: case BDE_FLD_TIME: {
-      int32_t x = static_cast<int32_t>(sqlite3_column_int64(st, col));
+      int32_t x = static_cast<int32_t>(sqlite3_value_int64(val));
       memcpy(v, &x, 4);
       break;
     }
     case BDE_FLD_FLOAT: {
-      double d = sqlite3_column_double(st, col);
+      double d = sqlite3_value_double(val);
       memcpy(v, &d, 8);
       break;
     }
     case BDE_FLD_BCD: {
-      double d = sqlite3_column_double(st, col);
+      double d = sqlite3_value_double(val);
       int prec = f.units1 > 0 && f.units1 <= 32 ? f.units1 : 32;
       int places = f.units2 >= 0 && f.units2 <= prec ? f.units2 : 2;
       if (!BcdFromDouble(d, prec, places, v)) BcdFromDouble(d, 32, places, v);
       break;
     }
     case BDE_FLD_BYTES: {
-      const void* p = sqlite3_column_blob(st, col);
-      int n = std::min<int>(sqlite3_column_bytes(st, col), f.length);
+      const void* p = sqlite3_value_blob(val);
+      int n = std::min<int>(sqlite3_value_bytes(val), f.length);
       if (p && n > 0) memcpy(v, p, n);
       break;
     }

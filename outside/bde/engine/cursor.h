@@ -71,6 +71,7 @@ struct Cursor {
   uint16_t FillAheadAt(size_t at);                   // the batch that holds rows[at]
   bool FillAheadInOrder(size_t from, size_t to);
   uint16_t FillAheadById(size_t from, size_t to);
+  uint16_t ListWithFirstRecords();                  // row list and first batch in one walk
   void DropAheadKey();
   void KeepAheadKey(sqlite3_stmt* st);               // from the batch's current row
   std::vector<int> OrderColumns() const;             // result columns of the order key
@@ -80,8 +81,9 @@ struct Cursor {
   std::string Where() const;
   // Rebuilds the row list when needed; fetchFirst also reads the first
   // records ahead when the cursor stands at the beginning (a read from the
-  // start is the caller's next step).
-  uint16_t Refresh(bool force, bool fetchFirst = false);
+  // start is the caller's next step); readOn (a range just set: mostly read
+  // through) reads up to a full batch of them in the walk of the list.
+  uint16_t Refresh(bool force, bool fetchFirst = false, bool readOn = false);
   int64_t DataVersion();            // TableDataVersion through a kept statement
   uint16_t ReadRow(int64_t rowid, void* buf);
   void Invalidate() { dirty = true; }
@@ -114,6 +116,19 @@ class ReadTransaction {
   ReadTransaction& operator=(const ReadTransaction&) = delete;
  private:
   sqlite3* db_;
+};
+
+// The connection's mutex held over the reading of a batch: the column values
+// the conversion into record buffers looks at stay protected, and the column
+// calls inside take it again without waiting.
+class RowMutex {
+ public:
+  explicit RowMutex(sqlite3* db) : m_(sqlite3_db_mutex(db)) { sqlite3_mutex_enter(m_); }
+  ~RowMutex() { sqlite3_mutex_leave(m_); }
+  RowMutex(const RowMutex&) = delete;
+  RowMutex& operator=(const RowMutex&) = delete;
+ private:
+  sqlite3_mutex* m_;
 };
 
 uint16_t OpenCursorOn(Database& db, std::shared_ptr<Table> t, bool readOnly, bool exclusive,
