@@ -150,6 +150,23 @@ uint16_t BindRecord(Cursor& c, sqlite3_stmt* st, const uint8_t* buf, void* key) 
   return BDE_OK;
 }
 
+// The current record for a change: refused while another session holds its
+// lock, with the holder named in the error context.
+uint16_t CurrentRowToChange(Cursor& c, int64_t& rowid) {
+  uint16_t rc = c.Refresh(false);
+  if (rc != BDE_OK) return rc;
+  if (c.crack || c.pos >= c.rows.size()) return BDE_NOCURRREC;
+  rowid = c.rows[c.pos];
+  std::string holder;
+  if (c.table->locks && !c.lockedRows.count(rowid) &&
+      c.table->locks->RecordLockedByOther(c.Owner(), static_cast<uint32_t>(rowid), holder)) {
+    LastError().table = c.table->fullPath;
+    LastError().user = holder;
+    return BDE_LOCKED;
+  }
+  return BDE_OK;
+}
+
 uint16_t StepChange(Cursor& c, sqlite3_stmt* st) {
   int rc = sqlite3_step(st);
   uint16_t r = rc == SQLITE_DONE ? BDE_OK : FromSqlite(c.db->sql, rc);
@@ -474,16 +491,8 @@ uint16_t BDEAPI BdeModifyRecord(hBdeCur h, void* buf, uint8_t freeLock) {
   Cursor* c = Find(h, rc);
   if (!c || !buf) return c ? BDE_INVALIDPARAM : rc;
   if (!Writable(*c, rc)) return rc;
-  if ((rc = c->Refresh(false)) != BDE_OK) return rc;
-  if (c->crack || c->pos >= c->rows.size()) return BDE_NOCURRREC;
-  int64_t rowid = c->rows[c->pos];
-  std::string holder;
-  if (c->table->locks && !c->lockedRows.count(rowid) &&
-      c->table->locks->RecordLockedByOther(c->Owner(), static_cast<uint32_t>(rowid), holder)) {
-    LastError().table = c->table->fullPath;
-    LastError().user = holder;
-    return BDE_LOCKED;
-  }
+  int64_t rowid = 0;
+  if ((rc = CurrentRowToChange(*c, rowid)) != BDE_OK) return rc;
   const TableMeta& m = c->table->meta;
   std::string sets;
   for (size_t i = 0; i < m.fields.size(); ++i) sets += (i ? "," : "") + QuoteIdent(m.fields[i].name) + "=?";
@@ -507,16 +516,8 @@ uint16_t BDEAPI BdeDeleteRecord(hBdeCur h, void*) {
   Cursor* c = Find(h, rc);
   if (!c) return rc;
   if (!Writable(*c, rc)) return rc;
-  if ((rc = c->Refresh(false)) != BDE_OK) return rc;
-  if (c->crack || c->pos >= c->rows.size()) return BDE_NOCURRREC;
-  int64_t rowid = c->rows[c->pos];
-  std::string holder;
-  if (c->table->locks && !c->lockedRows.count(rowid) &&
-      c->table->locks->RecordLockedByOther(c->Owner(), static_cast<uint32_t>(rowid), holder)) {
-    LastError().table = c->table->fullPath;
-    LastError().user = holder;
-    return BDE_LOCKED;
-  }
+  int64_t rowid = 0;
+  if ((rc = CurrentRowToChange(*c, rowid)) != BDE_OK) return rc;
   std::string q = "DELETE FROM " + c->table->sqlName + " WHERE rowid=" + std::to_string(rowid);
   int r = sqlite3_exec(c->db->sql, q.c_str(), nullptr, nullptr, nullptr);
   if (r != SQLITE_OK) return FromSqlite(c->db->sql, r);
