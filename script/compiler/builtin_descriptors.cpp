@@ -25,12 +25,6 @@ bool BuiltinStart(char c)
 
 bool BuiltinChar(char c) { return BuiltinStart(c) || (c >= '0' && c <= '9'); }
 
-bool ContinuesWord(char c)
-{
-    const auto b = static_cast<std::uint8_t>(c);
-    return (b >= 'A' && b <= 'Z') || b == '_' || (b >= 'a' && b <= 'z') || b >= 192;
-}
-
 // Runs a built-in with its arguments read as constants.
 template <class CallBody>
 bool CallDirect(TScriptContext* module, const TBuiltinDescriptor* descriptor, CallBody body)
@@ -122,7 +116,7 @@ bool FindBuiltinAtCursor(TBuiltinList* table, TScriptContext* module, TBuiltinDe
         return fail();
     while (end <= length && BuiltinChar(SourceLine.At(end)))
         ++end;
-    if (end <= length && ContinuesWord(SourceLine.At(end)))
+    if (end <= length && !IsWordEnd(SourceLine.At(end)))
         return fail();
     const std::string_view word = SourceLine.View().substr(SourceColumn - 1, size_t(end - SourceColumn));
     std::int32_t index = 0;

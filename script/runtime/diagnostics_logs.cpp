@@ -68,6 +68,14 @@ void ToOem(std::string& line)
 
 const TTraceSettings* Settings() { return TraceSettings(); }
 
+// Two blanks per call level when the trace settings ask for indenting.
+std::string CallIndent(TScriptContext* context)
+{
+    if (context == nullptr || !Settings() || !Settings()->Indent)
+        return std::string();
+    return std::string(size_t(2 * CallDepth(context)), ' ');
+}
+
 ShortStr UserTag()
 {
     static ShortStr tag;
@@ -151,9 +159,7 @@ void TraceText(TScriptContext* context, std::string_view text)
 {
     if (!TracingEnabled())
         return;
-    std::string line;
-    if (context != nullptr && Settings() && Settings()->Indent)
-        line.assign(size_t(2 * CallDepth(context)), ' ');
+    std::string line = CallIndent(context);
     line += text;
     TraceLine(line.c_str());
 }
@@ -198,9 +204,7 @@ void TraceSqlLine(TScriptContext* context, const char* statement)
 {
     if (!SqlTraceEnabled())
         return;
-    std::string line;
-    if (context != nullptr && Settings() && Settings()->Indent)
-        line.assign(size_t(2 * CallDepth(context)), ' ');
+    std::string line = CallIndent(context);
     line += statement ? statement : "";
     TraceLine(line.c_str());
     if (Settings() && Settings()->SqlAtDb)

@@ -28,7 +28,7 @@ bool AddPiece(TNameList* list, std::string_view piece)
     return true;
 }
 
-// A piece longer than 255 bytes becomes several items.
+// A text longer than 255 bytes becomes several items.
 bool AddLongPiece(TNameList* list, std::string_view piece)
 {
     do {
@@ -201,11 +201,8 @@ TNameList* SplitText(std::string_view text, bool byLines)
                 break;
             text.remove_prefix(feed + 1);
         }
-    } else {
-        while (ok && !text.empty()) {
-            ok = AddPiece(list, text.substr(0, kPieceLength));
-            text.remove_prefix(text.size() < size_t(kPieceLength) ? text.size() : size_t(kPieceLength));
-        }
+    } else if (!text.empty()) {
+        ok = AddLongPiece(list, text);
     }
     if (!ok)
         DisposeObject(list);

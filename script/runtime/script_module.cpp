@@ -40,12 +40,6 @@ TTypedValueList* NewVariableList()
     return list;
 }
 
-bool ValidFieldStart(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b == '?' || b >= 192;
-}
-
 }  // namespace
 
 TNamedObjectItem::~TNamedObjectItem() noexcept(false)
@@ -291,7 +285,7 @@ bool TScriptModule::PutElementValue(const ShortStr& name, const std::uint8_t* de
     AssignHeapStr(DeclarationName, name.View());
     switch (descriptor ? descriptor[0] : 0) {
     case ElementField:
-        if (name.Empty() || !ValidFieldStart(name[0])) {
+        if (name.Empty() || !IsIdentifierStart(name[0])) {
             if (name.Empty())
                 ReportRuntimeError(this, LoadResString(TextIdentifierEmpty));
             else

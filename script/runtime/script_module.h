@@ -1,7 +1,7 @@
 // The module base of the script language. TScriptContext is the common base
 // of every module and run-time activation: its 24 virtual operations, in
 // slot order, are what the lexer, the messages, the built-ins and the run
-// loops ask of whatever runs a piece of script. TScriptModule is the
+// loops ask of whatever runs script code. TScriptModule is the
 // compile-side module: source lines, variable and routine lists, the shared
 // per-run state of one compilation, and nested library modules that share
 // their parent's lists. RunModule drives any module through one run.
