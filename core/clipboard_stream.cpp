@@ -198,9 +198,9 @@ bool ClipboardPutText(TRootObject *owner, const char *text)
         return false;
     const size_t length = CStrLength(text) + 1; // with its nul
     for (size_t done = 0; done < length && stream->Status == StreamOk;) {
-        const size_t piece = std::min<size_t>(length - done, 32768);
-        stream->Write((text ? text : "") + done, static_cast<std::uint16_t>(piece));
-        done += piece;
+        const size_t chunk = std::min<size_t>(length - done, 32768);
+        stream->Write((text ? text : "") + done, static_cast<std::uint16_t>(chunk));
+        done += chunk;
     }
     DisposeObject(stream);
     return true;

@@ -55,8 +55,8 @@ DaySeconds TextToSeconds(const ShortStr &text)
     size_t start = 0;
     while (true) {
         size_t colon = s.find(':', start);
-        std::string piece = s.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-        if (count == 3 || !ParseTimePart(piece, parts[count]))
+        std::string field = s.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (count == 3 || !ParseTimePart(field, parts[count]))
             return kNoTime;
         ++count;
         if (colon == std::string::npos)

@@ -119,11 +119,11 @@ bool TBaseStream::ReadSizedRecord(void* buffer, std::uint16_t size)
 
 void TBaseStream::CopyFromStream(TBaseStream& source, std::int32_t count)
 {
-    std::uint8_t piece[1024];
+    std::uint8_t chunk[1024];
     while (count > 0) {
-        const auto n = static_cast<std::uint16_t>(std::min<std::int32_t>(count, sizeof piece));
-        source.Read(piece, n);
-        Write(piece, n);
+        const auto n = static_cast<std::uint16_t>(std::min<std::int32_t>(count, sizeof chunk));
+        source.Read(chunk, n);
+        Write(chunk, n);
         count -= n;
     }
 }

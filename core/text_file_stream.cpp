@@ -142,10 +142,10 @@ bool TTextFileStream::ReadLineCStrOpt(char *&text, bool withLineEnds, std::int32
 bool TTextFileStream::WriteBytes(const char *text, std::size_t length)
 {
     while (length > 0 && Status == StreamOk) {
-        std::size_t piece = length < kTextWritePiece ? length : kTextWritePiece;
-        Write(text, static_cast<std::uint16_t>(piece));
-        text += piece;
-        length -= piece;
+        std::size_t chunk = length < kTextWriteChunk ? length : kTextWriteChunk;
+        Write(text, static_cast<std::uint16_t>(chunk));
+        text += chunk;
+        length -= chunk;
     }
     return Status == StreamOk;
 }

@@ -11,9 +11,9 @@
 #include "core/buf_file_stream.h"
 
 constexpr char kDosEndOfFile = 26;
-// Texts are written in pieces of at most this many bytes (the count of a
+// Texts are written in chunks of at most this many bytes (the count of a
 // stream write is 16-bit).
-constexpr std::size_t kTextWritePiece = 32767;
+constexpr std::size_t kTextWriteChunk = 32767;
 
 class TTextFileStream : public TBufFileStream {
 public:

@@ -17,6 +17,16 @@ constexpr unsigned char CapitalYo = 0xA8;
 
 unsigned char U(char c) { return static_cast<unsigned char>(c); }
 
+// The text with every character passed through map.
+template <class Map>
+ShortStr MapChars(const ShortStr& text, Map map) noexcept
+{
+    ShortStr out = text;
+    for (int i = 0; i < out.Length(); ++i)
+        out[i] = map(out[i]);
+    return out;
+}
+
 // 1-based position of sub in text at or after start; 0 when absent.
 int FindFrom(std::string_view sub, std::string_view text, int start)
 {
@@ -67,26 +77,17 @@ char LoCaseChar(char ch) noexcept
 
 ShortStr UpperShort(const ShortStr& text) noexcept
 {
-    ShortStr out = text;
-    for (int i = 0; i < out.Length(); ++i)
-        out[i] = UpCaseChar(out[i]);
-    return out;
+    return MapChars(text, UpCaseChar);
 }
 
 ShortStr LowerShort(const ShortStr& text) noexcept
 {
-    ShortStr out = text;
-    for (int i = 0; i < out.Length(); ++i)
-        out[i] = LoCaseChar(out[i]);
-    return out;
+    return MapChars(text, LoCaseChar);
 }
 
 ShortStr UpCaseShortBasic(const ShortStr& text) noexcept
 {
-    ShortStr out = text;
-    for (int i = 0; i < out.Length(); ++i)
-        out[i] = UpCaseCharBasic(out[i]);
-    return out;
+    return MapChars(text, UpCaseCharBasic);
 }
 
 int CompareShort(const ShortStr& a, const ShortStr& b) noexcept
@@ -614,25 +615,25 @@ bool MatchOneMask(std::string_view name, std::string_view mask)
         return false;
     if (mask.find_first_not_of('*') == std::string_view::npos)
         return true;
-    std::vector<std::string_view> pieces;
+    std::vector<std::string_view> segments;
     for (size_t i = 0; i <= mask.size();) {
         const size_t star = std::min(mask.find('*', i), mask.size());
         if (star > i)
-            pieces.push_back(mask.substr(i, star - i));
+            segments.push_back(mask.substr(i, star - i));
         i = star + 1;
     }
     const bool anchoredStart = mask.front() != '*';
     const bool anchoredEnd = mask.back() != '*';
     int from = 1;
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        const int at = FindFrom(pieces[k], name, from);
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const int at = FindFrom(segments[k], name, from);
         if (at == 0)
             return false;
         if (k == 0 && anchoredStart && at != 1)
             return false;
-        if (k + 1 == pieces.size() && anchoredEnd && at - 1 + pieces[k].size() != name.size())
+        if (k + 1 == segments.size() && anchoredEnd && at - 1 + segments[k].size() != name.size())
             return false;
-        from = at + static_cast<int>(pieces[k].size());
+        from = at + static_cast<int>(segments[k].size());
     }
     return true;
 }

@@ -63,7 +63,7 @@ TEST_F(TextStreamTest, EveryLineEndIsAccepted)
     CloseStream(s);
 }
 
-TEST_F(TextStreamTest, LongLinesAreCutOrReadInPieces)
+TEST_F(TextStreamTest, LongLinesAreCutOrReadInChunks)
 {
     Put(std::string(300, 'x') + "\r\nnext\r\n" + std::string(25, 'y') + "\r\n");
     TTextFileStream *s = TTextFileStream::Init(path, FileModeRead, false);
@@ -72,14 +72,14 @@ TEST_F(TextStreamTest, LongLinesAreCutOrReadInPieces)
     EXPECT_EQ(line.Str(), std::string(255, 'x'));
     EXPECT_TRUE(s->ReadLine(line));
     EXPECT_EQ(line, "next");
-    char *piece = nullptr;
-    std::vector<std::string> pieces;
+    char *chunk = nullptr;
+    std::vector<std::string> chunks;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(s->ReadLineCStrOpt(piece, false, 10));
-        pieces.push_back(piece ? piece : "");
-        CStrFree(piece);
+        EXPECT_TRUE(s->ReadLineCStrOpt(chunk, false, 10));
+        chunks.push_back(chunk ? chunk : "");
+        CStrFree(chunk);
     }
-    EXPECT_EQ(pieces, (std::vector<std::string>{std::string(10, 'y'), std::string(10, 'y'), std::string(5, 'y')}));
+    EXPECT_EQ(chunks, (std::vector<std::string>{std::string(10, 'y'), std::string(10, 'y'), std::string(5, 'y')}));
     EXPECT_TRUE(s->AtEnd());
     CloseStream(s);
 
@@ -134,13 +134,13 @@ TEST_F(TextStreamTest, Utf8WithAndWithoutMark)
 
     Put("\xD0\xAF\xD0\xAF\xD0\xAF\xD0\xAF\xD0\xAF\n\xE2\x82\xAC"); // no mark; a euro sign
     s = TUtf8TextStream::Init(path, FileModeRead, false);
-    char *piece = nullptr;
-    EXPECT_TRUE(s->ReadLineCStrOpt(piece, false, 3));
-    EXPECT_EQ(std::string(piece), Cp1251("ЯЯЯ"));
-    CStrFree(piece);
-    EXPECT_TRUE(s->ReadLineCStrOpt(piece, false, 3));
-    EXPECT_EQ(std::string(piece), Cp1251("ЯЯ"));
-    CStrFree(piece);
+    char *chunk = nullptr;
+    EXPECT_TRUE(s->ReadLineCStrOpt(chunk, false, 3));
+    EXPECT_EQ(std::string(chunk), Cp1251("ЯЯЯ"));
+    CStrFree(chunk);
+    EXPECT_TRUE(s->ReadLineCStrOpt(chunk, false, 3));
+    EXPECT_EQ(std::string(chunk), Cp1251("ЯЯ"));
+    CStrFree(chunk);
     ShortStr line;
     EXPECT_TRUE(s->ReadLine(line));
     EXPECT_EQ(line, "\x88"); // the euro sign of code page 1251
