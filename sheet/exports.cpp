@@ -21,7 +21,6 @@ const uint32_t kAnyMask = kSpreadsheetApp | kTextDocumentApp;
 int Answer(bool yes) { return yes ? kResultOk : kResultNegative; }
 
 std::string Narrow(const char* text) { return text ? std::string(text) : std::string(); }
-std::wstring Wide(const wchar_t* text) { return text ? std::wstring(text) : std::wstring(); }
 
 template <typename C, typename Record>
 int ExportTable(const C* app, HWND parent, const Record* record, const C* options) {
@@ -111,7 +110,7 @@ int __stdcall tblx_DetectAppA(const char* app) {
 }
 
 int __stdcall tblx_DetectAppW(const wchar_t* app) {
-  return GuardedCall([&] { return Answer(MakeEnv()->DetectAppW(Wide(app))); });
+  return GuardedCall([&] { return Answer(MakeEnv()->DetectAppW(WideFromWide(app))); });
 }
 
 int __stdcall tblx_GetAppExtListA(const char* app, char* buffer, uint32_t* length) {
@@ -128,7 +127,8 @@ int __stdcall tblx_RevealDefaultAppA(uint32_t kind, const char* templatePath, ch
 
 int __stdcall tblx_RevealDefaultAppW(uint32_t kind, const wchar_t* templatePath, wchar_t* buffer,
                                      uint32_t* length) {
-  return GuardedCall([&] { return Answer(MakeEnv()->RevealDefaultAppW(kind, Wide(templatePath), buffer, length)); });
+  return GuardedCall(
+      [&] { return Answer(MakeEnv()->RevealDefaultAppW(kind, WideFromWide(templatePath), buffer, length)); });
 }
 
 int __stdcall tblx_DetectTaskTypeByXMLA(const char* path, int* type) {
@@ -142,7 +142,7 @@ int __stdcall tblx_DetectTaskTypeByXMLA(const char* path, int* type) {
 int __stdcall tblx_DetectTaskTypeByXMLW(const wchar_t* path, int* type) {
   return GuardedCall([&] {
     if (!type) return static_cast<int>(kResultFailed);
-    *type = DetectTaskType(Wide(path));
+    *type = DetectTaskType(WideFromWide(path));
     return static_cast<int>(kResultOk);
   });
 }

@@ -10,9 +10,6 @@
 namespace tblx {
 namespace {
 
-std::wstring ToWide(const char* text) { return WideFromAnsi(text); }
-std::wstring ToWide(const wchar_t* text) { return WideFromWide(text); }
-
 [[noreturn]] void DocumentNotOpened() { throw export_error(kResultFailed, "Document not opened."); }
 
 }  // namespace
@@ -49,18 +46,18 @@ void SpreadSheet<T>::ResetResults() {
 template <typename T>
 void SpreadSheet<T>::BindApplication(const T* app, const T* path, const T* options) {
   ResetResults();
-  std::wstring name = ToWide(app);
-  if (IsDefaultName(name)) name = SelectDefaultApp(kSpreadsheetApp, ToWide(path)).nameW;
+  std::wstring name = WideFromRecordText(app);
+  if (IsDefaultName(name)) name = SelectDefaultApp(kSpreadsheetApp, WideFromRecordText(path)).nameW;
   std::unique_ptr<ISpreadSheetPolicy> policy = env_->CreatePolicyW(name);
   policy_ = std::move(policy);
   if (!policy_) throw export_error(kResultAppNotSupported, "Application not supported.");
-  if (path) docPath_ = ToWide(path);
-  if (options) docOptions_ = ToWide(options);
+  if (path) docPath_ = WideFromRecordText(path);
+  if (options) docOptions_ = WideFromRecordText(options);
 }
 
 template <typename T>
 void SpreadSheet<T>::SaveDoc(const T* path) {
-  if (path && *path) docPath_ = ToWide(path);
+  if (path && *path) docPath_ = WideFromRecordText(path);
   RequirePolicy();
 }
 

@@ -119,20 +119,4 @@ int SubstSetStepCount(const ISubstSet& set) {
   return steps;
 }
 
-std::unique_ptr<ISubst> NewSubstW(const wchar_t* tag, const wchar_t* value, int32_t hint) {
-  return std::make_unique<Subst_impl_>(TagFromTextW(tag), WideFromWide(value), hint);
-}
-
-std::unique_ptr<ISubst> NewSubstA(const char* tag, const char* value, int32_t hint) {
-  return std::make_unique<Subst_impl_>(TagFromTextA(tag), WideFromAnsi(value), hint);
-}
-
-std::unique_ptr<ITableSubst> NewTableSubstW(const wchar_t* tag) {
-  return std::make_unique<TableSubst_impl_>(TagFromTextW(tag));
-}
-
-std::unique_ptr<ITableSubst> NewTableSubstA(const char* tag) {
-  return std::make_unique<TableSubst_impl_>(TagFromTextA(tag));
-}
-
 }  // namespace tblx

@@ -72,10 +72,6 @@ std::unique_ptr<ISubstSet> NewSubstSet();
 // per simple substitution and per table cell position (columns x rows).
 int SubstSetStepCount(const ISubstSet& set);
 
-std::unique_ptr<ISubst> NewSubstW(const wchar_t* tag, const wchar_t* value, int32_t hint);
-std::unique_ptr<ISubst> NewSubstA(const char* tag, const char* value, int32_t hint);
-std::unique_ptr<ITableSubst> NewTableSubstW(const wchar_t* tag);
-std::unique_ptr<ITableSubst> NewTableSubstA(const char* tag);
 std::unique_ptr<ISubst> NewSubstFromXml(pugi::xml_node data);
 std::unique_ptr<ITableSubst> NewTableSubstFromXml(pugi::xml_node table);
 

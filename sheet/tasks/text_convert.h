@@ -14,8 +14,8 @@ std::string AnsiFromWide(const std::wstring& text);
 std::string Utf8FromWide(const std::wstring& text);
 std::wstring WideFromUtf8(const char* text);
 
-// The record loaders are written once for both forms and pick the
-// conversion by the pointer type.
+// Code written once for both forms (record loaders, the spreadsheet handle)
+// picks the conversion by the pointer type.
 inline std::wstring WideFromRecordText(const char* text) { return WideFromAnsi(text); }
 inline std::wstring WideFromRecordText(const wchar_t* text) { return WideFromWide(text); }
 
