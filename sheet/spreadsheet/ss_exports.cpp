@@ -4,7 +4,6 @@
 // failure to the export's answer; a bool operation answers 0 for true and 8
 // without a text for false.
 #include <stdexcept>
-#include <type_traits>
 
 #include "sheet/lvsheet_api.h"
 #include "sheet/spreadsheet/export_error.h"
@@ -14,23 +13,28 @@ using namespace tblx;
 
 namespace {
 
-// Runs body under the common shell; failure is what the export answers when
-// the body throws (kCode: answer the mapped code).
-template <typename R, typename Body>
-R SsCall(void* handle, R failure, Body&& body) noexcept {
+// Run body under the common shell. SsCode answers the mapped code of a
+// failure; SsValue answers the export's failure value (null, -1 or 0).
+template <typename Body>
+int SsCode(void* handle, Body&& body) noexcept {
   try {
     if (handle) static_cast<ISpreadSheetBasicAW*>(handle)->ClearLastError();
     return body();
   } catch (...) {
-    int code = SsMapException(handle);
-    if constexpr (std::is_same_v<R, int>)
-      return failure == kResultOk ? code : failure;
-    else
-      return failure;
+    return SsMapException(handle);
   }
 }
 
-const int kCode = kResultOk;  // failure marker: answer the mapped code
+template <typename R, typename Body>
+R SsValue(void* handle, R failure, Body&& body) noexcept {
+  try {
+    if (handle) static_cast<ISpreadSheetBasicAW*>(handle)->ClearLastError();
+    return body();
+  } catch (...) {
+    SsMapException(handle);
+    return failure;
+  }
+}
 
 int Answer(bool done) { return done ? kResultOk : kResultFailed; }
 
@@ -49,81 +53,81 @@ SpreadSheet<T>& RequireForm(void* handle) {
 // The text exports, written once for both forms.
 template <typename T>
 int CreateDoc(void* h, const T* app, const T* path, const T* options) {
-  return SsCall(h, kCode, [&] { RequireForm<T>(h).CreateDoc(app, path, options); return 0; });
+  return SsCode(h, [&] { RequireForm<T>(h).CreateDoc(app, path, options); return 0; });
 }
 template <typename T>
 int OpenDoc(void* h, const T* app, const T* path, const T* options) {
-  return SsCall(h, kCode, [&] { RequireForm<T>(h).OpenDoc(app, path, options); return 0; });
+  return SsCode(h, [&] { RequireForm<T>(h).OpenDoc(app, path, options); return 0; });
 }
 template <typename T>
 int SaveDoc(void* h, const T* path, const T* format) {
-  return SsCall(h, kCode, [&] { RequireForm<T>(h).SaveDoc(path, format); return 0; });
+  return SsCode(h, [&] { RequireForm<T>(h).SaveDoc(path, format); return 0; });
 }
 template <typename T>
 const T* GetCurApp(void* h) {
-  return SsCall(h, static_cast<const T*>(nullptr), [&] { return RequireForm<T>(h).GetCurApp(); });
+  return SsValue(h, static_cast<const T*>(nullptr), [&] { return RequireForm<T>(h).GetCurApp(); });
 }
 template <typename T>
 const T* GetCurSheet(void* h) {
-  return SsCall(h, static_cast<const T*>(nullptr), [&] { return RequireForm<T>(h).GetCurSheet(); });
+  return SsValue(h, static_cast<const T*>(nullptr), [&] { return RequireForm<T>(h).GetCurSheet(); });
 }
 template <typename T>
 int SetCurSheet(void* h, const T* name) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).SetCurSheet(name)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).SetCurSheet(name)); });
 }
 template <typename T>
 int InsertSheet(void* h, const T* name, int position) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).InsertSheet(name, position)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).InsertSheet(name, position)); });
 }
 template <typename T>
 int RemoveSheet(void* h, const T* name) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).RemoveSheet(name)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).RemoveSheet(name)); });
 }
 template <typename T>
 int RenameCurSheet(void* h, const T* name) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).RenameCurSheet(name)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).RenameCurSheet(name)); });
 }
 template <typename T>
 int GetEntryPos(void* h, int kind, const T* text) {
-  return SsCall(h, -1, [&] { return RequireForm<T>(h).GetEntryPos(kind, text); });
+  return SsValue(h, -1, [&] { return RequireForm<T>(h).GetEntryPos(kind, text); });
 }
 template <typename T>
 const T* GetEntryName(void* h, int kind, int index) {
-  return SsCall(h, static_cast<const T*>(nullptr), [&] { return RequireForm<T>(h).GetEntryName(kind, index); });
+  return SsValue(h, static_cast<const T*>(nullptr), [&] { return RequireForm<T>(h).GetEntryName(kind, index); });
 }
 template <typename T>
 const T* GetCurCellAY(void* h, int* y) {
-  return SsCall(h, static_cast<const T*>(nullptr), [&] {
+  return SsValue(h, static_cast<const T*>(nullptr), [&] {
     CheckPointers(y, y, "null y");
     return RequireForm<T>(h).GetCurCellAY(y);
   });
 }
 template <typename T>
 int SetCurCellByAY(void* h, const T* letters, int y) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).SetCurCellByAY(letters, y)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).SetCurCellByAY(letters, y)); });
 }
 template <typename T>
 const void* GetCurCellContentPtr(void* h, unsigned type) {
-  return SsCall(h, static_cast<const void*>(nullptr), [&] { return RequireForm<T>(h).GetCurCellContentPtr(type); });
+  return SsValue(h, static_cast<const void*>(nullptr), [&] { return RequireForm<T>(h).GetCurCellContentPtr(type); });
 }
 template <typename T>
 int SetCurCellContent(void* h, unsigned type, const void* value, int flags) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).SetCurCellContent(type, value, flags)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).SetCurCellContent(type, value, flags)); });
 }
 template <typename T>
 const T* GetCurCellFormat(void* h, int* type, int flags) {
-  return SsCall(h, static_cast<const T*>(nullptr), [&] {
+  return SsValue(h, static_cast<const T*>(nullptr), [&] {
     CheckPointers(type, type, "null content_type");
     return RequireForm<T>(h).GetCurCellFormat(type, flags);
   });
 }
 template <typename T>
 int SetCurCellFormat(void* h, int type, const T* format, int flags) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).SetCurCellFormat(type, format, flags)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).SetCurCellFormat(type, format, flags)); });
 }
 template <typename T>
 int DoAreaOperation(void* h, int cx, int cy, unsigned operation, const void* record) {
-  return SsCall(h, kCode, [&] { return Answer(RequireForm<T>(h).DoAreaOperation(cx, cy, operation, record)); });
+  return SsCode(h, [&] { return Answer(RequireForm<T>(h).DoAreaOperation(cx, cy, operation, record)); });
 }
 
 // A handle's last error in its own form; null for a null handle or one of
@@ -178,7 +182,7 @@ int __stdcall tblx_SsOpenDocW(void* h, const wchar_t* app, const wchar_t* path, 
 }
 
 void __stdcall tblx_SsCloseDoc(void* h) {
-  SsCall(h, kCode, [&] { RequireHandle(h).CloseDoc(); return 0; });
+  SsCode(h, [&] { RequireHandle(h).CloseDoc(); return 0; });
 }
 
 int __stdcall tblx_SsSaveDocA(void* h, const char* path, const char* format) { return SaveDoc(h, path, format); }
@@ -190,7 +194,7 @@ const char* __stdcall tblx_SsGetCurAppA(void* h) { return GetCurApp<char>(h); }
 const wchar_t* __stdcall tblx_SsGetCurAppW(void* h) { return GetCurApp<wchar_t>(h); }
 
 int __stdcall tblx_SsGetSheetCount(void* h) {
-  return SsCall(h, -1, [&] { return RequireHandle(h).GetSheetCount(); });
+  return SsValue(h, -1, [&] { return RequireHandle(h).GetSheetCount(); });
 }
 
 const char* __stdcall tblx_SsGetCurSheetA(void* h) { return GetCurSheet<char>(h); }
@@ -208,14 +212,14 @@ int __stdcall tblx_SsRenameCurSheetA(void* h, const char* name) { return RenameC
 int __stdcall tblx_SsRenameCurSheetW(void* h, const wchar_t* name) { return RenameCurSheet(h, name); }
 
 int __stdcall tblx_SsGetCurSheetSize(void* h, int* cx, int* cy) {
-  return SsCall(h, kCode, [&] {
+  return SsCode(h, [&] {
     CheckPointers(cx, cy, "null cx or cy");
     return Answer(RequireHandle(h).GetCurSheetSize(cx, cy));
   });
 }
 
 int __stdcall tblx_SsFreezeCurSheet(void* h, int x, int y) {
-  return SsCall(h, kCode, [&] { return Answer(RequireHandle(h).FreezeCurSheet(x, y)); });
+  return SsCode(h, [&] { return Answer(RequireHandle(h).FreezeCurSheet(x, y)); });
 }
 
 int __stdcall tblx_SsGetEntryPosA(void* h, int kind, const char* text) { return GetEntryPos(h, kind, text); }
@@ -227,22 +231,22 @@ const wchar_t* __stdcall tblx_SsGetEntryNameW(void* h, int kind, int index) {
 }
 
 int __stdcall tblx_SsSetEntryExtent(void* h, int kind, int index, double extent) {
-  return SsCall(h, kCode, [&] { return Answer(RequireHandle(h).SetEntryExtent(kind, index, extent)); });
+  return SsCode(h, [&] { return Answer(RequireHandle(h).SetEntryExtent(kind, index, extent)); });
 }
 
 int __stdcall tblx_SsDoEntryOperation(void* h, int operation, int kind, int index, int count) {
-  return SsCall(h, kCode, [&] { return Answer(RequireHandle(h).DoEntryOperation(operation, kind, index, count)); });
+  return SsCode(h, [&] { return Answer(RequireHandle(h).DoEntryOperation(operation, kind, index, count)); });
 }
 
 int __stdcall tblx_SsGetCurCellXY(void* h, int* x, int* y) {
-  return SsCall(h, kCode, [&] {
+  return SsCode(h, [&] {
     CheckPointers(x, y, "null x or y");
     return Answer(RequireHandle(h).GetCurCellXY(x, y));
   });
 }
 
 int __stdcall tblx_SsSetCurCellByXY(void* h, int x, int y) {
-  return SsCall(h, kCode, [&] { return Answer(RequireHandle(h).SetCurCellByXY(x, y)); });
+  return SsCode(h, [&] { return Answer(RequireHandle(h).SetCurCellByXY(x, y)); });
 }
 
 const char* __stdcall tblx_SsGetCurCellAYA(void* h, int* y) { return GetCurCellAY<char>(h, y); }
@@ -254,16 +258,16 @@ int __stdcall tblx_SsSetCurCellByAYW(void* h, const wchar_t* letters, int y) {
 }
 
 int __stdcall tblx_SsOpenCellArray(void* h, int cx, int cy, int mode) {
-  return SsCall(h, kCode, [&] { RequireHandle(h).OpenCellArray(cx, cy, mode); return 0; });
+  return SsCode(h, [&] { RequireHandle(h).OpenCellArray(cx, cy, mode); return 0; });
 }
 
 int __stdcall tblx_SsCloseCellArray(void* h, int mode) {
-  return SsCall(h, kCode, [&] { RequireHandle(h).CloseCellArray(mode); return 0; });
+  return SsCode(h, [&] { RequireHandle(h).CloseCellArray(mode); return 0; });
 }
 
 int __stdcall tblx_SsGetCurCellContentType(void* h) {
   // 0 (no content) is also the failure answer.
-  return SsCall(h, 0, [&] { return RequireHandle(h).GetCurCellContentType(); });
+  return SsValue(h, 0, [&] { return RequireHandle(h).GetCurCellContentType(); });
 }
 
 const void* __stdcall tblx_SsGetCurCellContentPtrA(void* h, unsigned type) {
@@ -302,7 +306,7 @@ int __stdcall tblx_SsDoAreaOperationW(void* h, int cx, int cy, unsigned operatio
 }
 
 int __stdcall tblx_SsDoPageOperation(void* h, unsigned operation, const void* argument) {
-  return SsCall(h, kCode, [&] { RequireHandle(h).DoPageOperation(operation, argument); return 0; });
+  return SsCode(h, [&] { RequireHandle(h).DoPageOperation(operation, argument); return 0; });
 }
 
 const char* __stdcall tblx_SsGetLastErrorA(void* h) { return GetLastError<char>(h); }

@@ -1,0 +1,64 @@
+// The fixture of the spreadsheet export tests: the in-memory back end is
+// installed in lvsheet.dll for the test, and one handle of each form is
+// allocated through the real exports.
+#pragma once
+
+#include <string>
+
+#include "memory_sheet.h"
+#include "sheet/tasks/text_convert.h"
+#include "sheet_library.h"
+
+// SS(GetSheetCount) is the DLL's tblx_SsGetSheetCount.
+#define SS(name) SHEET_EXPORT(tblx_Ss##name)
+
+inline std::string Ansi(const wchar_t* text) { return tblx::AnsiFromWide(text); }
+
+class SpreadsheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SHEET_EXPORT(lvsheet_SetSpreadSheetPolicyFactory)(&MemorySheet::Make);
+    a = SS(AllocA)();
+    w = SS(AllocW)();
+    ASSERT_TRUE(a && w);
+  }
+  void TearDown() override {
+    SS(Dealloc)(a);
+    SS(Dealloc)(w);
+    SHEET_EXPORT(lvsheet_SetSpreadSheetPolicyFactory)(nullptr);
+    EXPECT_EQ(MemorySheet::instances, 0);
+  }
+
+  // A new document in "EXCEL" on the 8-bit handle, its back end, and a
+  // current cell at x, y.
+  MemorySheet& OpenA(int x = 0, int y = 0) {
+    EXPECT_EQ(SS(CreateDocA)(a, "EXCEL", nullptr, nullptr), 0);
+    MemorySheet* sheet = MemorySheet::current;
+    EXPECT_NE(sheet, nullptr);
+    EXPECT_EQ(SS(SetCurCellByXY)(a, x, y), 0);
+    sheet->log.clear();
+    sheet->setCurCellCalls = 0;
+    return *sheet;
+  }
+  MemorySheet& OpenW(int x = 0, int y = 0) {
+    EXPECT_EQ(SS(CreateDocW)(w, L"OPENOFFICE CALC", nullptr, nullptr), 0);
+    MemorySheet* sheet = MemorySheet::current;
+    EXPECT_NE(sheet, nullptr);
+    EXPECT_EQ(SS(SetCurCellByXY)(w, x, y), 0);
+    sheet->log.clear();
+    sheet->setCurCellCalls = 0;
+    return *sheet;
+  }
+
+  std::string ErrA() {
+    const char* text = SS(GetLastErrorA)(a);
+    return text ? text : "(null)";
+  }
+  std::wstring ErrW() {
+    const wchar_t* text = SS(GetLastErrorW)(w);
+    return text ? text : L"(null)";
+  }
+
+  void* a = nullptr;
+  void* w = nullptr;
+};
