@@ -113,26 +113,6 @@ bool VariantToTimestamp(const VARIANT& cell, ss_timestamp* out) {
   return true;
 }
 
-bool DateToVariant(const ss_date& value, VARIANT& slot) {
-  SYSTEMTIME t{};
-  t.wYear = Low16(value.year);
-  t.wMonth = Low16(value.month);
-  t.wDay = Low16(value.day);
-  return FromSystemTime(t, slot);
-}
-
-bool TimeToVariant(const ss_time& value, VARIANT& slot) {
-  SYSTEMTIME t{};
-  t.wYear = 1899;
-  t.wMonth = 12;
-  t.wDay = 30;
-  t.wHour = Low16(value.hour);
-  t.wMinute = Low16(value.minute);
-  t.wSecond = Low16(value.second);
-  t.wMilliseconds = Low16(value.millisecond);
-  return FromSystemTime(t, slot);
-}
-
 bool TimestampToVariant(const ss_timestamp& value, VARIANT& slot) {
   SYSTEMTIME t{};
   t.wYear = Low16(value.year);
@@ -143,6 +123,16 @@ bool TimestampToVariant(const ss_timestamp& value, VARIANT& slot) {
   t.wSecond = Low16(value.second);
   t.wMilliseconds = Low16(value.millisecond);
   return FromSystemTime(t, slot);
+}
+
+bool DateToVariant(const ss_date& value, VARIANT& slot) {
+  return TimestampToVariant(ss_timestamp{value.year, value.month, value.day, 0, 0, 0, 0}, slot);
+}
+
+// A pure time of day: the date part is the day zero, 30 December 1899.
+bool TimeToVariant(const ss_time& value, VARIANT& slot) {
+  return TimestampToVariant(ss_timestamp{1899, 12, 30, value.hour, value.minute, value.second, value.millisecond},
+                            slot);
 }
 
 bool ReadCellText(const CellArray& array, std::wstring* out) {

@@ -27,8 +27,12 @@ std::basic_string<T> FromWide(const std::wstring& text) {
 }
 
 // Column letters compared without regard to case; -1 for an empty text or
-// any character outside the Latin letters.
+// any character outside the Latin letters. Beyond six letters the index
+// would not fit an int, and no spreadsheet has such a column.
+constexpr size_t kMaxColumnLetters = 6;
+
 int ColumnIndexOfLetters(std::wstring letters) {
+  if (letters.size() > kMaxColumnLetters) return -1;
   for (wchar_t& c : letters)
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   return ColumnLettersToNumber(letters);

@@ -112,7 +112,8 @@ TEST_F(SpreadsheetTest, ColumnLettersAndEntryKinds) {
   struct Case {
     const char* letters;
     int index;
-  } cases[] = {{"A", 0}, {"z", 25}, {"AA", 26}, {"ab", 27}, {"A1", -1}, {"", -1}, {"Ж", -1}};
+  } cases[] = {{"A", 0}, {"z", 25}, {"AA", 26}, {"ab", 27}, {"A1", -1}, {"", -1}, {"Ж", -1},
+                 {"zzzzzz", 321272405}, {"ABCDEFGHIJ", -1}};
   for (const Case& c : cases) EXPECT_EQ(SS(GetEntryPosA)(a, 2, c.letters), c.index) << c.letters;
   EXPECT_EQ(SS(GetEntryPosA)(a, 2, nullptr), -1);
   EXPECT_STREQ(SS(GetEntryNameA)(a, 2, 26), "AA");

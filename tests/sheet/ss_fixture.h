@@ -29,22 +29,18 @@ class SpreadsheetTest : public ::testing::Test {
     EXPECT_EQ(MemorySheet::instances, 0);
   }
 
-  // A new document in "EXCEL" on the 8-bit handle, its back end, and a
-  // current cell at x, y.
-  MemorySheet& OpenA(int x = 0, int y = 0) {
-    EXPECT_EQ(SS(CreateDocA)(a, "EXCEL", nullptr, nullptr), 0);
-    MemorySheet* sheet = MemorySheet::current;
-    EXPECT_NE(sheet, nullptr);
-    EXPECT_EQ(SS(SetCurCellByXY)(a, x, y), 0);
-    sheet->log.clear();
-    sheet->setCurCellCalls = 0;
-    return *sheet;
-  }
+  // A new document in "EXCEL" on the 8-bit handle, or in "OPENOFFICE CALC"
+  // on the UTF-16 one, with a current cell at x, y; its back end with an
+  // empty log.
+  MemorySheet& OpenA(int x = 0, int y = 0) { return Open(a, SS(CreateDocA)(a, "EXCEL", nullptr, nullptr), x, y); }
   MemorySheet& OpenW(int x = 0, int y = 0) {
-    EXPECT_EQ(SS(CreateDocW)(w, L"OPENOFFICE CALC", nullptr, nullptr), 0);
+    return Open(w, SS(CreateDocW)(w, L"OPENOFFICE CALC", nullptr, nullptr), x, y);
+  }
+  MemorySheet& Open(void* handle, int created, int x, int y) {
+    EXPECT_EQ(created, 0);
     MemorySheet* sheet = MemorySheet::current;
     EXPECT_NE(sheet, nullptr);
-    EXPECT_EQ(SS(SetCurCellByXY)(w, x, y), 0);
+    EXPECT_EQ(SS(SetCurCellByXY)(handle, x, y), 0);
     sheet->log.clear();
     sheet->setCurCellCalls = 0;
     return *sheet;
