@@ -357,3 +357,29 @@ TEST_F(SpreadsheetTest, RefusedAreaFormatStopsTheRemainingCalls) {
   EXPECT_EQ(SS(CloseCellArray)(w, 2), 8);
   EXPECT_EQ(ErrW(), L"Failed to set area format: (0, 0 1 x 1) content_type: #1, format string: AA");
 }
+
+TEST_F(SpreadsheetTest, ClosingAnArrayLeavesTheApplicationsCurrentCell) {
+  MemorySheet& sheet = OpenA(0, 0);
+  EXPECT_EQ(SS(OpenCellArray)(a, 3, 3, 1), 0);
+  EXPECT_EQ(SS(SetCurCellByXY)(a, 2, 2), 0);
+  EXPECT_EQ(SS(CloseCellArray)(a, 1), 0);
+  int x = -1, y = -1;
+  EXPECT_EQ(SS(GetCurCellXY)(a, &x, &y), 0);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  // A new array after moves inside the old block starts at the application's cell.
+  EXPECT_EQ(SS(OpenCellArray)(a, 2, 2, 2), 0);
+  EXPECT_EQ(SS(SetCurCellByXY)(a, 1, 1), 0);
+  EXPECT_EQ(SS(OpenCellArray)(a, 2, 2, 1), 0);
+  EXPECT_EQ(sheet.log.back(), "ReadBlock 0 0 2 2");
+  EXPECT_EQ(sheet.setCurCellCalls, 0);
+  // An operation that reaches the application moves its cell, and closing
+  // the array keeps it there.
+  EXPECT_EQ(SS(SetCurCellByXY)(a, 1, 0), 0);
+  EXPECT_EQ(SS(GetCurCellContentType)(a), 0);
+  EXPECT_EQ(sheet.cellX, 1);
+  EXPECT_EQ(SS(CloseCellArray)(a, 0), 0);
+  EXPECT_EQ(SS(GetCurCellXY)(a, &x, &y), 0);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 0);
+}
