@@ -402,10 +402,10 @@ namespace {
 
 // StoreErrorW / StoreErrorA: nothing for a null handle; a failure while
 // storing is swallowed and leaves the code as it is.
-void StoreErrorW(ISpreadSheetBasicAW* handle, const std::wstring& text) noexcept {
+void StoreErrorW(ISpreadSheetBasicAW* handle, HRESULT hr) noexcept {
   if (!handle) return;
   try {
-    handle->SetLastErrorW(text);
+    handle->SetLastErrorW(ComErrorText(hr));
   } catch (...) {
   }
 }
@@ -425,10 +425,7 @@ int SsMapException(void* handle) noexcept {
   try {
     throw;
   } catch (const _com_error& e) {
-    try {
-      StoreErrorW(basic, ComErrorText(e.Error()));
-    } catch (...) {
-    }
+    StoreErrorW(basic, e.Error());
     return kResultComFailure;
   } catch (const export_error& e) {
     StoreErrorA(basic, e.what());
