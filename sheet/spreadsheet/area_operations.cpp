@@ -36,8 +36,14 @@ bool SetFontOf(ISpreadSheetPolicy& policy, int x, int y, int cx, int cy, const s
   return policy.SetFont(x, y, cx, cy, wide);
 }
 
+// The UTF-16 record goes on as the caller gave it, except that a null face
+// name becomes the empty one, as in the 8-bit form: no back end has to
+// expect a null name.
 bool SetFontOf(ISpreadSheetPolicy& policy, int x, int y, int cx, int cy, const ss_font& font) {
-  return policy.SetFont(x, y, cx, cy, font);
+  if (font.face) return policy.SetFont(x, y, cx, cy, font);
+  ss_font named = font;
+  named.face = L"";
+  return policy.SetFont(x, y, cx, cy, named);
 }
 
 }  // namespace

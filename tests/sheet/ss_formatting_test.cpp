@@ -80,6 +80,9 @@ TEST_F(SpreadsheetTest, AreaOperationsUseTheApplicationCellWhileAnArrayIsOpen) {
   ss_font font{L"Arial", 12, 0, 1, 0, 1, 0};
   EXPECT_EQ(SS(DoAreaOperationW)(w, 2, 2, 4, &font), 0);
   EXPECT_EQ(sheet.log.back(), "SetFont 0 0 2 2 Arial 12 0 1 0 1 0");
+  font.face = nullptr;  // reaches the back end as the empty name
+  EXPECT_EQ(SS(DoAreaOperationW)(w, 1, 2, 4, &font), 0);
+  EXPECT_EQ(sheet.log.back(), "SetFont 0 0 1 2  12 0 1 0 1 0");
   EXPECT_EQ(SS(DoAreaOperationA)(w, 2, 2, 1, nullptr), 11);
   EXPECT_EQ(ErrW(), L"invalid spreadsheet handle: A -> W mismatch");
 }
