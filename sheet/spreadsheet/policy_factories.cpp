@@ -1,11 +1,28 @@
 // Factories of the spreadsheet back ends. The Excel and Calc back ends are
-// not part of this build, so both answer no back end and the spreadsheet
-// interface reports "Application not supported.".
+// not part of this build: both answer none, and the handle reports
+// "Application not supported.". A test program may install its own factory.
 #include "sheet/spreadsheet/policy.h"
 
-namespace tblx {
+#include "sheet/tasks/app_table.h"
 
-std::unique_ptr<ISpreadSheetPolicy> MakeMsExcelSpreadSheetPolicy() { return nullptr; }
-std::unique_ptr<ISpreadSheetPolicy> MakeOOoCalcSpreadSheetPolicy() { return nullptr; }
+namespace tblx {
+namespace {
+
+SpreadSheetPolicyFactory g_factory = nullptr;
+
+std::unique_ptr<ISpreadSheetPolicy> FromFactory(int appId) {
+  return std::unique_ptr<ISpreadSheetPolicy>(g_factory ? g_factory(appId) : nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<ISpreadSheetPolicy> MakeMsExcelSpreadSheetPolicy() { return FromFactory(kAppExcel); }
+std::unique_ptr<ISpreadSheetPolicy> MakeOOoCalcSpreadSheetPolicy() { return FromFactory(kAppCalc); }
+
+void SetSpreadSheetPolicyFactory(SpreadSheetPolicyFactory factory) { g_factory = factory; }
 
 }  // namespace tblx
+
+extern "C" void __stdcall lvsheet_SetSpreadSheetPolicyFactory(tblx::SpreadSheetPolicyFactory factory) {
+  tblx::SetSpreadSheetPolicyFactory(factory);
+}
