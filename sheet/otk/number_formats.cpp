@@ -143,10 +143,7 @@ int XNumberFormatPreviewer::queryPreviewColorForNumber(const std::wstring& forma
 }
 
 void NumberFormatter::Create(const ServiceManager& serviceManager) {
-  ServiceManager held =
-      getServiceManager().get() == serviceManager.get() ? getServiceManager() : serviceManager;
-  DispatchRef made = held.ServiceCreateInstance(L"com.sun.star.util.NumberFormatter");
-  *this = NumberFormatter(made.get(), held);
+  detail::BindNewInstance(*this, serviceManager, L"com.sun.star.util.NumberFormatter");
 }
 
 }  // namespace otk

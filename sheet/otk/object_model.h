@@ -197,5 +197,16 @@ Wrapper CallWrappedOrNull(const XInterface& self, const wchar_t* name,
 // Another wrapper passed as an argument: its object as VT_DISPATCH.
 inline Variant ObjectArg(const XInterface& other) { return VObj(other.getDispatch().get()); }
 
+// Binds wrapper to a new instance of service made by serviceManager; the
+// service manager already held is kept when it is the same one.
+template <typename Wrapper>
+void BindNewInstance(Wrapper& wrapper, const ServiceManager& serviceManager,
+                     const wchar_t* service) {
+  ServiceManager held = wrapper.getServiceManager();
+  if (held.get() != serviceManager.get()) held = serviceManager;
+  DispatchRef made = held.ServiceCreateInstance(service);
+  wrapper = Wrapper(made.get(), held);
+}
+
 }  // namespace detail
 }  // namespace otk
