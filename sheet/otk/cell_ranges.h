@@ -97,14 +97,14 @@ class UniqueCellFormatRanges;
 class TableColumns;
 class TableRows;
 
-class XCellRange : public XInterface {
+class XCellRange : public virtual XInterface {
  public:
   Cell getCellByPosition(int column, int row) const;
   CellRange getCellRangeByPosition(int left, int top, int right, int bottom) const;
   CellRange getCellRangeByName(const std::wstring& name) const;
 };
 
-class XCell : public XInterface {
+class XCell : public virtual XInterface {
  public:
   std::wstring getFormula() const;
   void setFormula(const std::wstring& formula) const;
@@ -114,7 +114,7 @@ class XCell : public XInterface {
   int getError() const;
 };
 
-class XCellRangesQuery : public XInterface {
+class XCellRangesQuery : public virtual XInterface {
  public:
   SheetCellRanges queryVisibleCells() const;
   SheetCellRanges queryEmptyCells() const;
@@ -132,38 +132,38 @@ class XSheetCellRanges : public XIndexAccess {
 
 class XSheetCellRangeContainer : public XSheetCellRanges {};
 
-class XSheetCellRange : public XInterface {
+class XSheetCellRange : public virtual XInterface {
  public:
   Spreadsheet getSpreadsheet() const;
 };
 
-class XCellRangeData : public XInterface {
+class XCellRangeData : public virtual XInterface {
  public:
   DataArray getDataArray() const;
   void setDataArray(const DataArray& rows) const;
 };
 
-class XCellRangeAddressable : public XInterface {
+class XCellRangeAddressable : public virtual XInterface {
  public:
   CellRangeAddress getRangeAddress() const;
 };
 
-class XCellFormatRangesSupplier : public XInterface {
+class XCellFormatRangesSupplier : public virtual XInterface {
  public:
   CellFormatRanges getCellFormatRanges() const;
 };
 
-class XUniqueCellFormatRangesSupplier : public XInterface {
+class XUniqueCellFormatRangesSupplier : public virtual XInterface {
  public:
   UniqueCellFormatRanges getUniqueCellFormatRanges() const;
 };
 
-class XCellAddressable : public XInterface {
+class XCellAddressable : public virtual XInterface {
  public:
   CellAddress getCellAddress() const;
 };
 
-class XColumnRowRange : public XInterface {
+class XColumnRowRange : public virtual XInterface {
  public:
   TableColumns getColumns() const;
   TableRows getRows() const;

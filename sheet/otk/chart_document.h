@@ -37,7 +37,7 @@ class XChartDocument : public XModel {
   void attachData(const XInterface& data) const;
 };
 
-class XChartData : public XInterface {
+class XChartData : public virtual XInterface {
  public:
   double getNotANumber() const;
   bool isNotANumber(double value) const;
@@ -61,20 +61,20 @@ class XDiagram : public XShape {
   ChartDataPointProperties getDataPointProperties(int column, int row) const;
 };
 
-class X3DDisplay : public XInterface {
+class X3DDisplay : public virtual XInterface {
  public:
   ChartArea getWall() const;
   ChartArea getFloor() const;
 };
 
-class XStatisticDisplay : public XInterface {
+class XStatisticDisplay : public virtual XInterface {
  public:
   ChartArea getUpBar() const;
   ChartArea getDownBar() const;
   ChartLine getMinMaxLine() const;
 };
 
-class XAxisXSupplier : public XInterface {
+class XAxisXSupplier : public virtual XInterface {
  public:
   ChartTitle getXAxisTitle() const;
   ChartAxis getXAxis() const;
@@ -82,7 +82,7 @@ class XAxisXSupplier : public XInterface {
   ChartGrid getXHelpGrid() const;
 };
 
-class XAxisYSupplier : public XInterface {
+class XAxisYSupplier : public virtual XInterface {
  public:
   ChartTitle getYAxisTitle() const;
   ChartAxis getYAxis() const;
@@ -90,7 +90,7 @@ class XAxisYSupplier : public XInterface {
   ChartGrid getYHelpGrid() const;
 };
 
-class XAxisZSupplier : public XInterface {
+class XAxisZSupplier : public virtual XInterface {
  public:
   ChartTitle getZAxisTitle() const;
   ChartAxis getZAxis() const;
@@ -98,12 +98,12 @@ class XAxisZSupplier : public XInterface {
   ChartGrid getZHelpGrid() const;
 };
 
-class XTwoAxisXSupplier : public XInterface {
+class XTwoAxisXSupplier : public virtual XInterface {
  public:
   ChartAxis getSecondaryXAxis() const;
 };
 
-class XTwoAxisYSupplier : public XInterface {
+class XTwoAxisYSupplier : public virtual XInterface {
  public:
   ChartAxis getSecondaryYAxis() const;
 };

@@ -16,13 +16,13 @@ class IndexAccess;
 class SearchDescriptor;
 class ReplaceDescriptor;
 
-class XNamed : public XInterface {
+class XNamed : public virtual XInterface {
  public:
   std::wstring getName() const;
   void setName(const std::wstring& name) const;
 };
 
-class XNameAccess : public XInterface {
+class XNameAccess : public virtual XInterface {
  public:
   // "getByName" with the result as the suite returns it.
   Variant getValueByName(const std::wstring& name) const;
@@ -42,38 +42,38 @@ class XNameContainer : public XNameReplace {
   void removeByName(const std::wstring& name) const;
 };
 
-class XIndexAccess : public XInterface {
+class XIndexAccess : public virtual XInterface {
  public:
   int getCount() const;
   Variant getValueByIndex(int index) const;  // "getByIndex"
   DispatchRef getByIndex(int index) const;   // never null
 };
 
-class XEnumeration : public XInterface {
+class XEnumeration : public virtual XInterface {
  public:
   bool hasMoreElements() const;
   Variant nextValue() const;         // "nextElement"
   DispatchRef nextElement() const;   // never null
 };
 
-class XEnumerationAccess : public XInterface {
+class XEnumerationAccess : public virtual XInterface {
  public:
   Enumeration createEnumeration() const;
 };
 
-class XSearchDescriptor : public XInterface {
+class XSearchDescriptor : public virtual XInterface {
  public:
   std::wstring getSearchString() const;
   void setSearchString(const std::wstring& text) const;
 };
 
-class XReplaceDescriptor : public XInterface {
+class XReplaceDescriptor : public virtual XInterface {
  public:
   std::wstring getReplaceString() const;
   void setReplaceString(const std::wstring& text) const;
 };
 
-class XSearchable : public XInterface {
+class XSearchable : public virtual XInterface {
  public:
   SearchDescriptor createSearchDescriptor() const;
   IndexAccess findAll(const XSearchDescriptor& descriptor) const;
@@ -88,14 +88,14 @@ class XReplaceable : public XSearchable {
   int replaceAll(const XSearchDescriptor& descriptor) const;
 };
 
-class XMergeable : public XInterface {
+class XMergeable : public virtual XInterface {
  public:
   // Always sends true: there is no unmerging through this wrapper.
   void merge() const;
   bool getIsMerged() const;
 };
 
-class XEmbeddedObjectSupplier : public XInterface {
+class XEmbeddedObjectSupplier : public virtual XInterface {
  public:
   DispatchRef getEmbeddedObject() const;  // never null
 };

@@ -24,7 +24,7 @@ class XTableRows : public XIndexAccess {
   void removeByIndex(int index, int count) const;
 };
 
-class XTableChart : public XInterface {
+class XTableChart : public virtual XInterface {
  public:
   bool getHasColumnHeaders() const;
   void setHasColumnHeaders(bool value) const;
@@ -42,7 +42,7 @@ class XTableCharts : public XNameAccess {
   void removeByName(const std::wstring& name) const;
 };
 
-class XTableChartsSupplier : public XInterface {
+class XTableChartsSupplier : public virtual XInterface {
  public:
   TableCharts getCharts() const;
 };

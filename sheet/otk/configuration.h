@@ -11,7 +11,7 @@ namespace otk {
 
 class ConfigurationUpdateAccess;
 
-class XChangesBatch : public XInterface {
+class XChangesBatch : public virtual XInterface {
  public:
   void commitChanges() const;
   bool hasPendingChanges() const;

@@ -26,25 +26,25 @@ struct URL {
 DispatchRef MakeURLStruct(ServiceManager serviceManager, const URL& url);
 URL ReadURL(ServiceManager serviceManager, IDispatch* url);
 
-class XDesktop : public XInterface {
+class XDesktop : public virtual XInterface {
  public:
   Frame getCurrentFrame() const;  // may hold no object
 };
 
-class XComponentLoader : public XInterface {
+class XComponentLoader : public virtual XInterface {
  public:
   Document loadComponentFromURL(const std::wstring& url, const std::wstring& targetFrame,
                                 int searchFlags, const PropertyValues& arguments) const;
 };
 
-class XWindow : public XInterface {
+class XWindow : public virtual XInterface {
  public:
   void setVisible(bool visible) const;
   void setEnable(bool enabled) const;
   void setFocus() const;
 };
 
-class XFrame : public XInterface {
+class XFrame : public virtual XInterface {
  public:
   Window getContainerWindow() const;
   void activate() const;
@@ -52,9 +52,9 @@ class XFrame : public XInterface {
   bool isActive() const;
 };
 
-class XDispatchProvider : public XInterface {};
+class XDispatchProvider : public virtual XInterface {};
 
-class XModel : public XInterface {
+class XModel : public virtual XInterface {
  public:
   std::wstring getURL() const;
   void lockControllers() const;
@@ -63,13 +63,13 @@ class XModel : public XInterface {
   Controller getCurrentController() const;
 };
 
-class XModifiable : public XInterface {
+class XModifiable : public virtual XInterface {
  public:
   bool isModified() const;
   void setModified(bool modified) const;
 };
 
-class XStorable : public XInterface {
+class XStorable : public virtual XInterface {
  public:
   void store() const;
   void storeAsURL(const std::wstring& url, const PropertyValues& arguments) const;
@@ -78,32 +78,32 @@ class XStorable : public XInterface {
   std::wstring getLocation() const;
 };
 
-class XClosable : public XInterface {
+class XClosable : public virtual XInterface {
  public:
   // Always sends true: the caller gives up ownership.
   void close() const;
 };
 
-class XController : public XInterface {
+class XController : public virtual XInterface {
  public:
   Frame getFrame() const;  // may hold no object
 };
 
-class XSelectionSupplier : public XInterface {
+class XSelectionSupplier : public virtual XInterface {
  public:
   bool select(IDispatch* object) const;
   bool select(const XInterface& object) const;
   DispatchRef getSelection() const;  // may be null
 };
 
-class XDispatchHelper : public XInterface {
+class XDispatchHelper : public virtual XInterface {
  public:
   // The search flags are always 0; the result is the suite's, unconverted.
   Variant executeDispatch(const XDispatchProvider& provider, const std::wstring& command,
                           const std::wstring& targetFrame, const PropertyValues& arguments) const;
 };
 
-class XURLTransformer : public XInterface {
+class XURLTransformer : public virtual XInterface {
  public:
   bool parseStrict(URL& url) const;
   bool parseSmart(URL& url, const std::wstring& smartProtocol) const;
@@ -111,7 +111,7 @@ class XURLTransformer : public XInterface {
   std::wstring getPresentation(const URL& url, bool withPassword) const;
 };
 
-class XDispatch : public XInterface {
+class XDispatch : public virtual XInterface {
  public:
   void dispatch(const URL& url, const PropertyValues& arguments) const;
 };

@@ -10,14 +10,14 @@ namespace otk {
 
 class Graphic;
 
-class XGraphicProvider : public XInterface {
+class XGraphicProvider : public virtual XInterface {
  public:
   // The media descriptor travels as an array of PropertyValue structs.
   Graphic queryGraphic(const PropertyValues& mediaDescriptor) const;
   void storeGraphic(const XInterface& graphic, const PropertyValues& mediaDescriptor) const;
 };
 
-class XGraphic : public XInterface {
+class XGraphic : public virtual XInterface {
  public:
   BYTE getType() const;
 };

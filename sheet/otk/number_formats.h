@@ -29,13 +29,13 @@ class NumberFormatProperties : public virtual PropertySet {
   OTK_WRAPPER(NumberFormatProperties)
 };
 
-class XNumberFormatsSupplier : public XInterface {
+class XNumberFormatsSupplier : public virtual XInterface {
  public:
   PropertySet getNumberFormatSettings() const;
   NumberFormats getNumberFormats() const;
 };
 
-class XNumberFormats : public XInterface {
+class XNumberFormats : public virtual XInterface {
  public:
   NumberFormatProperties getByKey(int key) const;
   // Both queries send false as their last argument: nothing is created.
@@ -49,7 +49,7 @@ class XNumberFormats : public XInterface {
                               short decimals, short leadingZeros) const;
 };
 
-class XNumberFormatTypes : public XInterface {
+class XNumberFormatTypes : public virtual XInterface {
  public:
   int getStandardFormat(short type, const Locale& locale) const;
   int getFormatIndex(short index, const Locale& locale) const;
@@ -62,7 +62,7 @@ class NumberFormats : public XNumberFormats, public XNumberFormatTypes,
   OTK_WRAPPER(NumberFormats)
 };
 
-class XNumberFormatter : public XInterface {
+class XNumberFormatter : public virtual XInterface {
  public:
   void attachNumberFormatsSupplier(const XInterface& supplier) const;
   int detectNumberFormat(int key, const std::wstring& text) const;
@@ -74,7 +74,7 @@ class XNumberFormatter : public XInterface {
   std::wstring getInputString(int key, double value) const;
 };
 
-class XNumberFormatPreviewer : public XInterface {
+class XNumberFormatPreviewer : public virtual XInterface {
  public:
   std::wstring convertNumberToPreviewString(const std::wstring& formatCode, double value,
                                             const Locale& locale, bool allowEnglish) const;

@@ -1,6 +1,7 @@
 // The shape every office-suite wrapper shares. An interface class X... has
 // exactly two virtual operations, slot 0 getServiceManager and slot 1
-// getDispatch, and no data; a concrete class derives from the interface
+// getDispatch, and no data. XInterface is a virtual base, so any wrapper
+// converts to it without ambiguity; a concrete class derives from the interface
 // classes its object supports and keeps the service manager and the object
 // in one ObjectHolder, a virtual base, so that any number of interface and
 // property-group parts answer with the same pair. Wrappers are values: each
@@ -36,7 +37,7 @@ class XInterface {
   ~XInterface() = default;
 };
 
-class XMultiServiceFactory : public XInterface {
+class XMultiServiceFactory : public virtual XInterface {
  public:
   // "createInstance"; the object must exist.
   DispatchRef ServiceCreateInstance(const std::wstring& serviceName) const;
@@ -119,14 +120,14 @@ struct Property {
 
 class PropertySetInfo;
 
-class XPropertySet : public XInterface {
+class XPropertySet : public virtual XInterface {
  public:
   PropertySetInfo getPropertySetInfo() const;
   void setPropertyValue(const std::wstring& name, const VARIANT& value) const;
   Variant getPropertyValue(const std::wstring& name) const;
 };
 
-class XPropertySetInfo : public XInterface {
+class XPropertySetInfo : public virtual XInterface {
  public:
   std::vector<Property> getProperties() const;
   Property getPropertyByName(const std::wstring& name) const;

@@ -13,7 +13,7 @@ namespace otk {
 
 class DrawPage;
 
-class XShape : public XInterface {
+class XShape : public virtual XInterface {
  public:
   Point getPosition() const;
   // The struct is made through this shape's service manager on every call.
@@ -22,7 +22,7 @@ class XShape : public XInterface {
   void setSize(const Size& size) const;
 };
 
-class XShapeDescriptor : public XInterface {
+class XShapeDescriptor : public virtual XInterface {
  public:
   std::wstring getShapeType() const;
 };
@@ -35,7 +35,7 @@ class XShapes : public XIndexAccess {
 
 class XDrawPage : public XShapes {};
 
-class XDrawPageSupplier : public XInterface {
+class XDrawPageSupplier : public virtual XInterface {
  public:
   DrawPage getDrawPage() const;
 };

@@ -18,7 +18,7 @@ namespace otk {
 class Spreadsheets;
 class Spreadsheet;
 
-class XSpreadsheetDocument : public XInterface {
+class XSpreadsheetDocument : public virtual XInterface {
  public:
   Spreadsheets getSheets() const;
 };
@@ -30,9 +30,9 @@ class XSpreadsheets : public XNameContainer {
   void copyByName(const std::wstring& name, const std::wstring& copyName, short position) const;
 };
 
-class XSpreadsheet : public XInterface {};
+class XSpreadsheet : public virtual XInterface {};
 
-class XCellRangeMovement : public XInterface {
+class XCellRangeMovement : public virtual XInterface {
  public:
   void insertCells(const CellRangeAddress& range, int mode) const;
   void removeRange(const CellRangeAddress& range, int mode) const;
@@ -40,7 +40,7 @@ class XCellRangeMovement : public XInterface {
   void copyRange(const CellAddress& destination, const CellRangeAddress& source) const;
 };
 
-class XPrintAreas : public XInterface {
+class XPrintAreas : public virtual XInterface {
  public:
   std::vector<CellRangeAddress> getPrintAreas() const;
   void setPrintAreas(const std::vector<CellRangeAddress>& areas) const;
@@ -54,7 +54,7 @@ class XPrintAreas : public XInterface {
   void setTitleRows(const CellRangeAddress& rows) const;
 };
 
-class XSheetLinkable : public XInterface {
+class XSheetLinkable : public virtual XInterface {
  public:
   int getLinkMode() const;
   // Always sends the mode 0.
@@ -68,13 +68,13 @@ class XSheetLinkable : public XInterface {
             const std::wstring& filterOptions) const;
 };
 
-class XSpreadsheetView : public XInterface {
+class XSpreadsheetView : public virtual XInterface {
  public:
   Spreadsheet getActiveSheet() const;  // may hold no object
   void setActiveSheet(const Spreadsheet& sheet) const;
 };
 
-class XViewFreezable : public XInterface {
+class XViewFreezable : public virtual XInterface {
  public:
   bool hasFrozenPanes() const;
   void freezeAtPosition(int column, int row) const;

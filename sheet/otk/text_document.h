@@ -19,7 +19,7 @@ class TextEmbeddedObjects;
 class TextGraphicObjects;
 class XTextContent;
 
-class XTextRange : public XInterface {
+class XTextRange : public virtual XInterface {
  public:
   Text getText() const;
   TextRange getStart() const;
@@ -43,13 +43,13 @@ class XText : public XSimpleText {
   void removeTextContent(const XTextContent& content) const;
 };
 
-class XTextContent : public XInterface {
+class XTextContent : public virtual XInterface {
  public:
   void attach(const XTextRange& range) const;
   TextRange getAnchor() const;
 };
 
-class XTextCursor : public XInterface {
+class XTextCursor : public virtual XInterface {
  public:
   void collapseToStart() const;
   void collapseToEnd() const;
@@ -61,7 +61,7 @@ class XTextCursor : public XInterface {
   void gotoRange(const XTextRange& range, bool expand) const;
 };
 
-class XTextTableCursor : public XInterface {
+class XTextTableCursor : public virtual XInterface {
  public:
   std::wstring getRangeName() const;
   bool gotoCellByName(const std::wstring& cellName, bool expand) const;
@@ -76,28 +76,28 @@ class XTextTableCursor : public XInterface {
   bool splitRange(short count, bool horizontal) const;
 };
 
-class XTextDocument : public XInterface {
+class XTextDocument : public virtual XInterface {
  public:
   Text getText() const;
   void reformat() const;
 };
 
-class XTextViewCursorSupplier : public XInterface {
+class XTextViewCursorSupplier : public virtual XInterface {
  public:
   TextCursor getViewCursor() const;
 };
 
-class XTextEmbeddedObjectsSupplier : public XInterface {
+class XTextEmbeddedObjectsSupplier : public virtual XInterface {
  public:
   TextEmbeddedObjects getEmbeddedObjects() const;
 };
 
-class XTextGraphicObjectsSupplier : public XInterface {
+class XTextGraphicObjectsSupplier : public virtual XInterface {
  public:
   TextGraphicObjects getGraphicObjects() const;
 };
 
-class XStyleFamiliesSupplier : public XInterface {
+class XStyleFamiliesSupplier : public virtual XInterface {
  public:
   NameAccess getStyleFamilies() const;
 };
