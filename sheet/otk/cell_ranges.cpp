@@ -52,11 +52,10 @@ CellAddress ReadCellAddress(ServiceManager, IDispatch* address) {
 }
 
 DispatchRef MakeCellAddressStruct(ServiceManager serviceManager, const CellAddress& address) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.table.CellAddress");
-  DispatchPutByName(made.get(), L"Sheet", VI2(address.Sheet));
-  DispatchPutByName(made.get(), L"Column", VI4(address.Column));
-  DispatchPutByName(made.get(), L"Row", VI4(address.Row));
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.table.CellAddress",
+                    {{L"Sheet", VI2(address.Sheet)},
+                     {L"Column", VI4(address.Column)},
+                     {L"Row", VI4(address.Row)}});
 }
 
 CellRangeAddress ReadCellRangeAddress(ServiceManager, IDispatch* address) {
@@ -71,13 +70,12 @@ CellRangeAddress ReadCellRangeAddress(ServiceManager, IDispatch* address) {
 
 DispatchRef MakeCellRangeAddressStruct(ServiceManager serviceManager,
                                        const CellRangeAddress& address) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.table.CellRangeAddress");
-  DispatchPutByName(made.get(), L"Sheet", VI2(address.Sheet));
-  DispatchPutByName(made.get(), L"StartColumn", VI4(address.StartColumn));
-  DispatchPutByName(made.get(), L"StartRow", VI4(address.StartRow));
-  DispatchPutByName(made.get(), L"EndColumn", VI4(address.EndColumn));
-  DispatchPutByName(made.get(), L"EndRow", VI4(address.EndRow));
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.table.CellRangeAddress",
+                    {{L"Sheet", VI2(address.Sheet)},
+                     {L"StartColumn", VI4(address.StartColumn)},
+                     {L"StartRow", VI4(address.StartRow)},
+                     {L"EndColumn", VI4(address.EndColumn)},
+                     {L"EndRow", VI4(address.EndRow)}});
 }
 
 BorderLine ReadBorderLine(ServiceManager, IDispatch* line) {
@@ -90,12 +88,11 @@ BorderLine ReadBorderLine(ServiceManager, IDispatch* line) {
 }
 
 DispatchRef MakeBorderLineStruct(ServiceManager serviceManager, const BorderLine& line) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.table.BorderLine");
-  DispatchPutByName(made.get(), L"Color", VI4(line.Color));
-  DispatchPutByName(made.get(), L"InnerLineWidth", VI2(line.InnerLineWidth));
-  DispatchPutByName(made.get(), L"OuterLineWidth", VI2(line.OuterLineWidth));
-  DispatchPutByName(made.get(), L"LineDistance", VI2(line.LineDistance));
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.table.BorderLine",
+                    {{L"Color", VI4(line.Color)},
+                     {L"InnerLineWidth", VI2(line.InnerLineWidth)},
+                     {L"OuterLineWidth", VI2(line.OuterLineWidth)},
+                     {L"LineDistance", VI2(line.LineDistance)}});
 }
 
 TableBorder ReadTableBorder(ServiceManager serviceManager, IDispatch* border) {

@@ -7,11 +7,10 @@ using detail::Call;
 using detail::CallWrapped;
 
 DispatchRef MakeLocaleStruct(ServiceManager serviceManager, const Locale& locale) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.lang.Locale");
-  DispatchPutByName(made.get(), L"Language", VStr(locale.Language));
-  DispatchPutByName(made.get(), L"Country", VStr(locale.Country));
-  DispatchPutByName(made.get(), L"Variant", VStr(locale.Variant));
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.lang.Locale",
+                    {{L"Language", VStr(locale.Language)},
+                     {L"Country", VStr(locale.Country)},
+                     {L"Variant", VStr(locale.Variant)}});
 }
 
 Locale ReadLocale(ServiceManager, IDispatch* locale) {

@@ -50,46 +50,45 @@ short ReadShort(IDispatch* object, const wchar_t* name) {
 
 }  // namespace
 
-DispatchRef MakePoint(ServiceManager serviceManager, const Point& point) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.awt.Point");
-  DispatchPutByName(made.get(), L"X", VI4(point.X));
-  DispatchPutByName(made.get(), L"Y", VI4(point.Y));
+DispatchRef MakeStruct(const ServiceManager& serviceManager, const std::wstring& typeName,
+                       const std::vector<StructField>& fields) {
+  DispatchRef made = serviceManager.Bridge_GetStruct(typeName);
+  for (const auto& [name, value] : fields) DispatchPutByName(made.get(), name, value);
   return made;
+}
+
+DispatchRef MakePoint(ServiceManager serviceManager, const Point& point) {
+  return MakeStruct(serviceManager, L"com.sun.star.awt.Point",
+                    {{L"X", VI4(point.X)}, {L"Y", VI4(point.Y)}});
 }
 
 DispatchRef MakeSize(ServiceManager serviceManager, const Size& size) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.awt.Size");
-  DispatchPutByName(made.get(), L"Width", VI4(size.Width));
-  DispatchPutByName(made.get(), L"Height", VI4(size.Height));
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.awt.Size",
+                    {{L"Width", VI4(size.Width)}, {L"Height", VI4(size.Height)}});
 }
 
 DispatchRef MakeRectangle(ServiceManager serviceManager, const Rectangle& rectangle) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.awt.Rectangle");
-  DispatchPutByName(made.get(), L"X", VI4(rectangle.X));
-  DispatchPutByName(made.get(), L"Y", VI4(rectangle.Y));
-  DispatchPutByName(made.get(), L"Width", VI4(rectangle.Width));
-  DispatchPutByName(made.get(), L"Height", VI4(rectangle.Height));
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.awt.Rectangle",
+                    {{L"X", VI4(rectangle.X)},
+                     {L"Y", VI4(rectangle.Y)},
+                     {L"Width", VI4(rectangle.Width)},
+                     {L"Height", VI4(rectangle.Height)}});
 }
 
 DispatchRef MakeLineDash(ServiceManager serviceManager, const LineDash& dash) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.drawing.LineDash");
-  DispatchPutByName(made.get(), L"Style", VI4(dash.Style));
-  DispatchPutByName(made.get(), L"Dots", VI2(dash.Dots));
-  DispatchPutByName(made.get(), L"DotLen", VI4(dash.DotLen));
-  DispatchPutByName(made.get(), L"Dashes", VI2(dash.Dashes));
-  DispatchPutByName(made.get(), L"DashLen", VI4(dash.DashLen));
-  DispatchPutByName(made.get(), L"Distance", VI4(dash.Distance));
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.drawing.LineDash",
+                    {{L"Style", VI4(dash.Style)},
+                     {L"Dots", VI2(dash.Dots)},
+                     {L"DotLen", VI4(dash.DotLen)},
+                     {L"Dashes", VI2(dash.Dashes)},
+                     {L"DashLen", VI4(dash.DashLen)},
+                     {L"Distance", VI4(dash.Distance)}});
 }
 
 DispatchRef MakePropertyValue(ServiceManager serviceManager, const std::wstring& name,
                               const VARIANT& value) {
-  DispatchRef made = serviceManager.Bridge_GetStruct(L"com.sun.star.beans.PropertyValue");
-  DispatchPutByName(made.get(), L"Name", VStr(name));
-  DispatchPutByName(made.get(), L"Value", value);
-  return made;
+  return MakeStruct(serviceManager, L"com.sun.star.beans.PropertyValue",
+                    {{L"Name", VStr(name)}, {L"Value", Variant(value)}});
 }
 
 Point ReadPoint(ServiceManager, IDispatch* point) {

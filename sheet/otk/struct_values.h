@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sheet/otk/com_values.h"
@@ -47,6 +48,14 @@ struct PropertyValue {
   Variant Value;
 };
 using PropertyValues = std::vector<PropertyValue>;
+
+// One field of a struct as it is put: its name and its value.
+using StructField = std::pair<const wchar_t*, Variant>;
+
+// A new struct of the full type name with the fields put one by one, in the
+// order given; a failing put names the field. The caller owns the reference.
+DispatchRef MakeStruct(const ServiceManager& serviceManager, const std::wstring& typeName,
+                       const std::vector<StructField>& fields);
 
 // Each returns the new struct object with one reference owned by the caller.
 DispatchRef MakePoint(ServiceManager serviceManager, const Point& point);
