@@ -169,6 +169,18 @@ TEST_F(BridgeTest, ArraysUnpackFromIndexZero) {
   EXPECT_EQ(ErrorOf([] { otk::ArrayToObjects(otk::MakeVariantSequence({otk::VObj(nullptr)})); }),
             "null pointer");
   EXPECT_EQ(ErrorOf([] { otk::ArrayToVariants(otk::VI4(3)); }), "false condition");
+  // Answers of another shape end in an error, never in a crash.
+  otk::Variant nullArray;
+  V_VT(&nullArray) = VT_ARRAY | VT_VARIANT;
+  V_ARRAY(&nullArray) = nullptr;
+  EXPECT_EQ(ErrorOf([&] { otk::ArrayToVariants(nullArray); }), "false condition");
+  ULONG counts[2] = {2, 2};
+  otk::VariantArray square;
+  square.Create(VT_VARIANT, 2, counts);
+  EXPECT_EQ(ErrorOf([&] { otk::ArrayToVariants(square.value()); }), "false condition");
+  otk::VariantArray ints;
+  ints.Create(VT_I4, 1, counts);
+  EXPECT_EQ(ErrorOf([&] { otk::ArrayToVariants(ints.value()); }), "false condition");
   // A one-based array cannot be read from index 0: it ends in an error.
   SAFEARRAYBOUND bound{2, 1};
   otk::VariantArray oneBased;

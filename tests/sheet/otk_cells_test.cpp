@@ -181,6 +181,8 @@ TEST(CellRangesTest, RangeAddressListsAndDataArrays) {
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(DescribeValue(back[0][1]), L"BSTR:a");
   EXPECT_EQ(DescribeValue(back[1][0]), L"R8:2");
+  c.target->Answer(L"getDataArray", otk::MakeVariantSequence({otk::VI4(1)}));
+  EXPECT_EQ(ErrorOf([&] { target.getDataArray(); }), "false condition");
 }
 
 TEST(CellRangesTest, ValueAndUnitConversions) {
