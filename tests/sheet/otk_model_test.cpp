@@ -416,3 +416,29 @@ TEST(CollectionsTest, SearchLoopWalksMatchesUntilNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectModelTest, TemporariesAreReleasedWhenACallFails) {
+  Ctx c;
+  LONG childRefs = c.child->refs();
+  LONG targetRefs = c.target->refs();
+  LONG smRefs = c.suite.serviceManager()->refs();
+  c.target->Fail(L"findAll", L"rejected", 0).Fail(L"createInstanceWithArguments", nullptr, -1);
+  otk::SearchDescriptor descriptor(c.child, c.sm);
+  otk::PropertyValues args;
+  args.emplace_back(L"Model", otk::VObj(c.child));
+  {
+    AnyCollection collection(c.target, c.sm);
+    EXPECT_NE(ErrorOf([&] { collection.findAll(descriptor); }), "none");
+    EXPECT_NE(ErrorOf([&] { c.As<AnyFactory>().createInstanceWithArguments(L"svc", args); }), "none");
+  }
+  args.clear();
+  c.target->Forget();
+  for (RecordingObject* made : c.suite.structs) made->Forget();
+  EXPECT_EQ(c.child->refs(), childRefs + 1);  // the descriptor's own
+  EXPECT_EQ(c.target->refs(), targetRefs);
+  EXPECT_EQ(c.suite.serviceManager()->refs(), smRefs + 1);  // the descriptor's service manager
+}
+
+}  // namespace
