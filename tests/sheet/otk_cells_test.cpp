@@ -399,7 +399,9 @@ TEST(SpreadsheetTest, FindByNameComparesWholeNamesExactly) {
       EXPECT_EQ(sheet.getName(), k.wanted);
       EXPECT_EQ(c.target->Log().back(), L"getByIndex(I4:" + std::to_wstring(k.found) + L")");
     }
-    if (k.sheets.empty()) EXPECT_EQ(c.target->Log(), std::vector<std::wstring>{L"getCount()"});
+    if (k.sheets.empty()) {
+      EXPECT_EQ(c.target->Log(), std::vector<std::wstring>{L"getCount()"});
+    }
   }
 }
 
