@@ -4,6 +4,8 @@
 #include "core/res_text.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/xml_api.h"
+#include "script/runtime/run_context.h"
 #include "script/runtime/script_messages.h"
 
 bool (*RegisterChartFunction)() = nullptr;
@@ -206,16 +208,16 @@ const TFunctionEntry FunctionTable[] = {
     {181, 17354, 2, 2, 0, nullptr},
     {182, 17355, 105, 2, 0, nullptr},
     {183, 17356, 106, 4, 0, nullptr},
-    {184, 17359, 109, 2, 0, nullptr /* FnXmlCreateFile */},
-    {185, 17360, 139, 2, 0, nullptr /* FnXmlOpenFile */},
-    {186, 17361, 110, 4, 0, nullptr /* FnXmlSaveFile */},
-    {187, 17363, 111, 2, 0, nullptr /* FnXmlGetAttr */},
-    {189, 17365, 111, 4, 0, nullptr /* FnXmlHasAttr */},
-    {190, 17366, 2, 2, 0, nullptr /* FnXmlGetText */},
-    {191, 17368, 114, 4, 0, nullptr /* FnXmlMove */},
-    {192, 17371, 2, 1, 0, nullptr /* FnXmlNodeCount */},
-    {193, 17372, 116, 2, 0, nullptr /* FnXmlNodeName */},
-    {194, 17373, 2, 2, 0, nullptr /* FnXmlCloneCursor */},
+    {184, 17359, 109, 2, 0, FnXmlCreateFile},
+    {185, 17360, 139, 2, 0, FnXmlOpenFile},
+    {186, 17361, 110, 4, 0, FnXmlSaveFile},
+    {187, 17363, 111, 2, 0, FnXmlGetAttr},
+    {189, 17365, 111, 4, 0, FnXmlHasAttr},
+    {190, 17366, 2, 2, 0, FnXmlGetText},
+    {191, 17368, 114, 4, 0, FnXmlMove},
+    {192, 17371, 2, 1, 0, FnXmlNodeCount},
+    {193, 17372, 116, 2, 0, FnXmlNodeName},
+    {194, 17373, 2, 2, 0, FnXmlCloneCursor},
     {195, 17382, 117, 1, 0, nullptr},
     {196, 17383, 118, 1, 0, nullptr},
     {197, 17384, 119, 1, 0, nullptr},
@@ -229,15 +231,15 @@ const TFunctionEntry FunctionTable[] = {
     {205, 17422, 2, 2, 0, nullptr},
     {206, 17428, 126, 2, 0, nullptr},
     {207, 17430, 128, 4, 0, nullptr},
-    {210, 17436, 129, 4, 0, nullptr /* FnXmlLoadFromFile */},
-    {211, 17437, 129, 4, 0, nullptr /* FnXmlStoreToFile */},
+    {210, 17436, 129, 4, 0, FnXmlLoadFromFile},
+    {211, 17437, 129, 4, 0, FnXmlStoreToFile},
     {212, 17438, 130, 4, 0, nullptr},
     {213, 17439, 131, 4, 0, nullptr},
     {214, 17446, 132, 4, 0, nullptr},
     {215, 17451, 152, 4, 0, nullptr},
     {216, 17452, 134, 4, 0, nullptr},
-    {217, 17453, 2, 1, 0, nullptr /* FnXmlAttrCount */},
-    {218, 17454, 135, 2, 0, nullptr /* FnXmlAttrName */},
+    {217, 17453, 2, 1, 0, FnXmlAttrCount},
+    {218, 17454, 135, 2, 0, FnXmlAttrName},
     {219, 17456, 137, 4, 0, nullptr},
     {220, 17468, 138, 4, 0, nullptr},
     {221, 17509, 142, 1, 0, nullptr},
@@ -248,8 +250,8 @@ const TFunctionEntry FunctionTable[] = {
     {226, 17535, 21, 13, 0, nullptr},
     {227, 17544, 148, 16, 0, nullptr},
     {228, 17545, 0, 16, 0, nullptr},
-    {229, 17567, 153, 2, 0, nullptr /* FnXmlOpenString */},
-    {230, 17568, 154, 4, 0, nullptr /* FnXmlSaveToString */},
+    {229, 17567, 153, 2, 0, FnXmlOpenString},
+    {230, 17568, 154, 4, 0, FnXmlSaveToString},
     {231, 17569, 155, 4, 0, nullptr},
 };
 
@@ -318,17 +320,17 @@ const TProcedureEntry ProcedureTable[] = {
     {63, 17349, 2, nullptr},
     {64, 17357, 107, nullptr},
     {65, 17358, 108, nullptr},
-    {66, 17362, 2, nullptr /* ProcXmlCloseFile */},
-    {67, 17364, 112, nullptr /* ProcXmlPutAttr */},
-    {68, 17367, 113, nullptr /* ProcXmlPutText */},
-    {69, 17369, 115, nullptr /* ProcXmlInsertNode */},
-    {70, 17370, 2, nullptr /* ProcXmlRemoveNode */},
+    {66, 17362, 2, ProcXmlCloseFile},
+    {67, 17364, 112, ProcXmlPutAttr},
+    {68, 17367, 113, ProcXmlPutText},
+    {69, 17369, 115, ProcXmlInsertNode},
+    {70, 17370, 2, ProcXmlRemoveNode},
     {71, 17421, 2, nullptr},
     {72, 17427, 125, nullptr},
     {73, 17429, 127, nullptr},
     {74, 17431, 2, nullptr},
-    {75, 17450, 111, nullptr /* ProcXmlRemoveAttr */},
-    {76, 17455, 136, nullptr /* ProcXmlCopyNodes */},
+    {75, 17450, 111, ProcXmlRemoveAttr},
+    {76, 17455, 136, ProcXmlCopyNodes},
     {77, 17469, 140, nullptr},
     {78, 17525, 144, nullptr},
     {79, 17528, 147, nullptr},
@@ -480,6 +482,7 @@ bool ReleaseProcedures()
 bool BuiltinsInit()
 {
     ResetBatchRouting();
+    RunStateMakers.XmlApi = MakeRunXmlApi;
     MessageCollectState = TMessageCollectState();
     Registered = RegisterCompileForms() && RegisterMethodForms() && RegisterFunctions() && RegisterProcedures();
     return Registered;
