@@ -670,8 +670,6 @@ int WINAPI envXMLCopyNodes(int handle, const char* targetText, const char* sourc
     LV_SESSION();
     LV_CURSOR(targetText, target);
     LV_CURSOR(sourceText, source);
-    if (Within(target->Node, source->Node))
-        return session->Fail(XmlErrorArgument, targetText, sourceText);
     std::vector<pugi::xml_node> copies;
     if (n >= 0) {
         const pugi::xml_node one = ElementAt(source->Node, n);
@@ -682,6 +680,10 @@ int WINAPI envXMLCopyNodes(int handle, const char* targetText, const char* sourc
         for (pugi::xml_node c = source->Node.first_child(); c; c = c.next_sibling())
             if (c.type() == pugi::node_element)
                 copies.push_back(c);
+    // A node cannot be copied into itself.
+    for (const pugi::xml_node& c : copies)
+        if (Within(target->Node, c))
+            return session->Fail(XmlErrorArgument, targetText, sourceText);
     const int depth = Depth(target->Node);
     for (const pugi::xml_node& c : copies)
         if (depth + 1 + DeepestBelow(c) > MaxDepth)
