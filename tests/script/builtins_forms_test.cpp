@@ -1,0 +1,236 @@
+// The run-time loaders of the argument forms over a stand-in of the
+// interpreter's readers: values, inline bytes and versions of the byte
+// code; and the timing helpers.
+#include "builtins_support.h"
+
+#include <deque>
+
+#include "script/builtins/argument_source.h"
+#include "script/builtins/high_res_timer.h"
+
+namespace {
+
+struct TQueue {
+    std::deque<std::pair<ValueBuffer, ValueType>> Values;
+    std::deque<std::uint8_t> Bytes;
+    bool NewCode = true;  // version 1.012 and later
+    std::uint8_t Byte = 0;
+};
+TQueue Queue;
+
+void PushNumber(long double x)
+{
+    ValueBuffer v;
+    v.SetNumber(x);
+    Queue.Values.emplace_back(v, TypeNumber);
+}
+
+void PushText(const std::string& s)
+{
+    ValueBuffer v;
+    v.Text = ShortStr(s);
+    Queue.Values.emplace_back(v, TypeString);
+}
+
+void PushDate(DayNumber d)
+{
+    ValueBuffer v;
+    v.SetDate(d);
+    Queue.Values.emplace_back(v, TypeDate);
+}
+
+bool FetchAny(TScriptContext*, ValueBuffer& value, ValueType& type)
+{
+    if (Queue.Values.empty())
+        return false;
+    value = Queue.Values.front().first;
+    type = Queue.Values.front().second;
+    Queue.Values.pop_front();
+    return true;
+}
+
+bool Fetch(TScriptContext* run, ValueBuffer& value, ValueType type)
+{
+    ValueType found = 0;
+    return FetchAny(run, value, found) && found == type;
+}
+
+const std::uint8_t* FetchCode(TScriptContext*, int count)
+{
+    if (count != 1 || Queue.Bytes.empty())
+        return nullptr;
+    Queue.Byte = Queue.Bytes.front();
+    Queue.Bytes.pop_front();
+    return &Queue.Byte;
+}
+
+bool VersionAtLeast(TScriptContext*, const char* version)
+{
+    return Queue.NewCode || std::string(version) <= "1.010";
+}
+
+class FormLoaderTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        Queue = TQueue();
+        RunArgumentReaders.Fetch = Fetch;
+        RunArgumentReaders.FetchAny = FetchAny;
+        RunArgumentReaders.FetchCode = FetchCode;
+        RunArgumentReaders.CodeVersionAtLeast = VersionAtLeast;
+    }
+    void TearDown() override
+    {
+        RunArgumentReaders = TRunArgumentReaders();
+        RegistryTest::TearDown();
+    }
+    // Loads form id into a fresh block; the queue must be used up.
+    bool Load(int id)
+    {
+        const TArgumentForm* form = FormById(id);
+        EXPECT_NE(form, nullptr);
+        EXPECT_NE(form->Load, nullptr) << id;
+        block_.assign(form->BlockSize, 0);
+        const bool ok = form->Load(nullptr, block_.data());
+        return ok;
+    }
+    TBlock Block() { return TBlock(block_.data(), block_.size()); }
+    std::vector<std::uint8_t> block_;
+};
+
+}  // namespace
+
+TEST_F(FormLoaderTest, FixedFormsFillTheirLayouts)
+{
+    PushText("ABCDE");
+    PushNumber(2);
+    PushNumber(255);
+    ASSERT_TRUE(Load(6));
+    EXPECT_EQ(Block().Text(0).Str(), "ABCDE");
+    EXPECT_EQ(Block().Byte(256), 2);
+    EXPECT_EQ(Block().Byte(257), 255);
+
+    PushNumber(1.2345L);
+    PushNumber(65535);  // the compiler's mark of a missing count of decimals
+    ASSERT_TRUE(Load(23));
+    EXPECT_EQ(Block().Int(10), 2);
+
+    ValueBuffer flag;
+    flag.SetLogical(true);
+    Queue.Values.emplace_back(flag, TypeLogical);
+    PushNumber(1);
+    PushText("b");
+    ASSERT_TRUE(Load(4));
+    EXPECT_EQ(Block().Byte(0), 1);
+    EXPECT_EQ(Block().Byte(1), TypeNumber);
+    EXPECT_EQ(Block().Byte(2), TypeString);
+    EXPECT_EQ(Block().Text(259).Str(), "b");
+
+    PushNumber(1);
+    PushNumber(2);
+    ASSERT_TRUE(Load(9));
+    EXPECT_EQ(Block().Byte(512), TypeNumber);
+    PushNumber(1);
+    PushText("x");
+    EXPECT_FALSE(Load(9));  // the second value must have the first's type
+    Queue = TQueue();
+
+    PushNumber(5);
+    PushText("6");
+    PushNumber(2024.4L);
+    ASSERT_TRUE(Load(5));
+    EXPECT_EQ(Block().Int(0), 5);
+    EXPECT_EQ(Block().Int(4), 6);
+    EXPECT_EQ(Block().Int(8), 2024);
+    Queue = TQueue();
+    PushDate(1);
+    EXPECT_FALSE(Load(5));
+    EXPECT_TRUE(HasMessageStarting(22086));
+}
+
+TEST_F(FormLoaderTest, OptionalArgumentsFollowTheirBytesAndVersions)
+{
+    // Open with its optional text: read from 1.011 on.
+    PushText("a.xml");
+    Queue.Bytes = {1};
+    PushText("opt");
+    ASSERT_TRUE(Load(139));
+    EXPECT_EQ(Block().Text(256).Str(), "opt");
+    Queue = TQueue();
+    Queue.NewCode = false;  // a program of 1.010: no flag byte at all
+    PushText("a.xml");
+    ASSERT_TRUE(Load(139));
+    EXPECT_TRUE(Queue.Values.empty());
+    EXPECT_EQ(Block().Text(256).Str(), "");
+
+    // Save: the file byte always, the text byte from 1.012 on.
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {1, 1};
+    PushText("out.xml");
+    PushText("mode");
+    ASSERT_TRUE(Load(110));
+    EXPECT_EQ(Block().Text(512).Str(), "out.xml");
+    EXPECT_EQ(Block().Text(256).Str(), "mode");
+    Queue = TQueue();
+    Queue.NewCode = false;
+    Queue.Bytes = {1};
+    PushText("C1");
+    PushText("out.xml");
+    ASSERT_TRUE(Load(110));
+    EXPECT_EQ(Block().Text(256).Str(), "");
+
+    // Insert without a position: the block keeps 0 (the body passes -1).
+    Queue = TQueue();
+    PushText("C1");
+    PushText("row");
+    Queue.Bytes = {0};
+    ASSERT_TRUE(Load(115));
+    EXPECT_EQ(Block().Int(512), 0);
+
+    // Broken code: a missing inline byte fails the load.
+    Queue = TQueue();
+    PushText("C1");
+    PushText("row");
+    EXPECT_FALSE(Load(115));
+}
+
+TEST_F(FormLoaderTest, MoveKinds)
+{
+    PushText("C1");
+    Queue.Bytes = {6};
+    ASSERT_TRUE(Load(114));
+    EXPECT_EQ(Block().Byte(256), 6);
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {0};
+    PushNumber(3);
+    ASSERT_TRUE(Load(114));
+    EXPECT_EQ(Block().Byte(256), 252);
+    EXPECT_EQ(Block().Int(513), 3);
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {0};
+    PushText("row");
+    ASSERT_TRUE(Load(114));
+    EXPECT_EQ(Block().Byte(256), 251);
+    EXPECT_EQ(Block().Text(257).Str(), "row");
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {0};
+    PushDate(5);
+    EXPECT_FALSE(Load(114));
+    EXPECT_TRUE(HasMessageStarting(14621));
+}
+
+TEST(HighResTimer, SecondsAreSeconds)
+{
+    InitHighResTimer();
+    ASSERT_GE(PerformanceFrequency, 1);
+    const double start = ElapsedTicks();
+    EXPECT_NEAR(CounterDifference(start + double(PerformanceFrequency), start), 1.0, 1e-9);
+    const double since = SecondsSinceTicks(start - double(PerformanceFrequency));
+    EXPECT_GE(since, 1.0);
+    EXPECT_LT(since, 60.0);
+}
