@@ -7,11 +7,16 @@
 
 #include "core/number_text.h"
 #include "core/res_text.h"
+#include "core/path_names.h"
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/text_file.h"
+#include "script/builtins/text_lines_access.h"
+#include "script/builtins/word_text.h"
 #include "script/compiler/constants.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
+#include "script/runtime/typed_value.h"
 
 bool (*RegisterChartMethodForms)() = nullptr;
 
@@ -414,6 +419,103 @@ bool Form116(TArgumentSource& s, const TBlock& b)
     return s.Open() && TextAt(s, b, 0) && OptionalIntegerAt(s, b, 256) && s.Close();
 }
 
+// ---- text files -------------------------------------------------------------------
+
+// [ "(" name [ "," encoding ] ")" ]: without arguments the module's source
+// name with the extension TXT, code page 866.
+bool Form21(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpen()) {
+        if (s.Failed())
+            return false;
+        ShortStr source, name, file;
+        GetModuleSourceFile(s.Module(), source);
+        ExtractNamePart(source, name);
+        ForceFileExt(name, "TXT", file);
+        b.PutText(0, file);
+        b.PutByte(256, EncodingDos);
+        return true;
+    }
+    ShortStr name;
+    if (!s.Text(name))
+        return false;
+    std::uint8_t encoding = EncodingDos;
+    if (s.MoreWithDefault()) {
+        ValueBuffer value;
+        ValueType type = 0;
+        if (!s.AnyValue(value, type) || !EncodingFromArgument(s.Module(), value, type, encoding))
+            return false;
+    }
+    b.PutText(0, name);
+    b.PutByte(256, encoding);
+    return s.Close();
+}
+
+// [ "(" string ")" ]: empty when left out.
+bool Form50(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpenWithDefault())
+        return true;
+    return TextAt(s, b, 0) && s.Close();
+}
+
+// Five letter strings and the encoding's name.
+bool Form157(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr encoding;
+    if (!s.Open() || !Texts(s, b, 5) || !s.Next() || !s.Text(encoding))
+        return false;
+    b.PutByte(1280, EncodingCodeFromName(encoding));
+    return s.Close();
+}
+
+// Options and a string or text-lines variable by reference.
+bool Form158(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 4) || !s.Next())
+        return false;
+    TTypedValue* variable = s.Variable(TypeNone);
+    if (variable == nullptr)
+        return false;
+    if (!IsStringKind(variable->Type) && variable->Type != TypeTextLines) {
+        ReportTypeSetMismatch(s.Module(), TypeBit(TypeString) | TypeBit(TypeTextLines));
+        return false;
+    }
+    b.PutPointer(0, variable);
+    return s.Close();
+}
+
+// Options and a text argument joined by the options' DELIM separator; the
+// block owns the heap text.
+bool Form159(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr options;
+    ValueBuffer value;
+    ValueType type = 0;
+    if (!s.Open() || !s.Text(options) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    char* text = nullptr;
+    if (IsStringKind(type))
+        text = NewPCharFromString(value.Text);
+    else if (type == TypeTextLines) {
+        text = TextLinesToCStr(value.Object(), ParseTextFileOptions(options).Delimiter.View());
+        if (text == nullptr)
+            text = CStrAlloc(1);
+    } else {
+        ReportTypeSetMismatch(s.Module(), TypeBit(TypeString) | TypeBit(TypeTextLines));
+        return false;
+    }
+    if (text == nullptr)
+        return false;
+    if (!s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutText(4, options);
+    b.PutPointer(0, text);
+    return true;
+}
+
 // ---- the table of built handlers -----------------------------------------------------
 
 struct THandlers {
@@ -434,8 +536,10 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(8, Form8, 266),
     LV_FORM(9, Form9, 513),
     LV_FORM(10, Form10, 259),
+    LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
     LV_FORM(23, Form23, 14),
+    LV_FORM(50, Form50, 256),
     LV_FORM(67, Form67, 4),
     LV_FORM(98, Form98, 516),
     LV_FORM(99, Form99, 512),
@@ -456,6 +560,9 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(139, Form139, 512),
     LV_FORM(153, Form153, 260),
     LV_FORM(154, Form154, 516),
+    LV_FORM(157, Form157, 1281),
+    LV_FORM(158, Form158, 260),
+    LV_FORM(159, Form159, 260),
 };
 
 #undef LV_FORM

@@ -16,6 +16,8 @@
 //   112 name@0 attribute@256 value@512 type@768        113 cursor@0 value@256 type@512
 //   135, 116 cursor@0 n@256      115, 136 text1@0 text2@256 n@512
 //   114 cursor@0 kind@256 name@257 position@513
+//   21 name@0 encoding@256   50 text@0   157 five strings@0..1279 encoding@1280
+//   158 variable@0 options@4 159 heap text@0 (owned by the block) options@4
 #pragma once
 
 #include <cstdint>

@@ -33,6 +33,9 @@ public:
     // An optional opening "(": constants look at the source, the byte code
     // holds an inline byte.
     virtual bool OptionalOpen() = 0;
+    // An optional "(...)" that the compiler replaces by a default when it is
+    // left out: at run time the argument always follows.
+    virtual bool OptionalOpenWithDefault() = 0;
     // The next value, of exactly that type.
     virtual bool Value(ValueBuffer& value, ValueType type) = 0;
     virtual bool AnyValue(ValueBuffer& value, ValueType& type) = 0;
@@ -71,6 +74,7 @@ public:
     bool Next() override;
     bool Close() override;
     bool OptionalOpen() override;
+    bool OptionalOpenWithDefault() override { return OptionalOpen(); }
     bool Value(ValueBuffer& value, ValueType type) override;
     bool AnyValue(ValueBuffer& value, ValueType& type) override;
     bool MoreWithDefault() override;
@@ -87,6 +91,7 @@ public:
     bool Next() override { return true; }
     bool Close() override { return true; }
     bool OptionalOpen() override;
+    bool OptionalOpenWithDefault() override { return true; }
     bool Value(ValueBuffer& value, ValueType type) override;
     bool AnyValue(ValueBuffer& value, ValueType& type) override;
     bool MoreWithDefault() override { return true; }
