@@ -10,6 +10,7 @@
 #include "core/path_names.h"
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
@@ -538,6 +539,9 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(10, Form10, 259),
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
+    THandlers{24, ParseVariableTest, LoadVariableTest},
+    THandlers{25, ParseRoutineTest, LoadRoutineTest},
+    THandlers{26, ParseEvaluate, LoadEvaluate},
     LV_FORM(23, Form23, 14),
     LV_FORM(50, Form50, 256),
     LV_FORM(67, Form67, 4),
