@@ -4,26 +4,14 @@
 #include "core/res_text.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/builtin_results.h"
 #include "script/builtins/builtin_errors.h"
 
 namespace {
 
 DayNumber DateArgument(void* block) { return TBlock(block, 2).Date(0); }
 
-bool AnswerNumber(ValueBuffer& value, ValueType& type, long double x)
-{
-    value.SetNumber(x);
-    type = TypeNumber;
-    return true;
-}
 
-bool AnswerText(ValueBuffer& value, ValueType& type, const ShortStr& text)
-{
-    value.Clear();
-    value.Text = text;
-    type = TypeString;
-    return true;
-}
 
 // 0 = day, 1 = month, 2 = year; zeros for no date.
 int DatePart(DayNumber day, int part)

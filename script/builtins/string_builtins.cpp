@@ -8,6 +8,7 @@
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/builtin_results.h"
 #include "script/builtins/builtin_errors.h"
 #include "script/compiler/constants.h"
 #include "script/runtime/typed_value.h"
@@ -16,20 +17,7 @@ namespace {
 
 ShortStr TextArgument(void* block) { return TBlock(block, 256).Text(0); }
 
-bool AnswerText(ValueBuffer& value, ValueType& type, const ShortStr& text)
-{
-    value.Clear();
-    value.Text = text;
-    type = TypeString;
-    return true;
-}
 
-bool AnswerNumber(ValueBuffer& value, ValueType& type, long double x)
-{
-    value.SetNumber(x);
-    type = TypeNumber;
-    return true;
-}
 
 // "-12" in 6 places: "-00012".
 ShortStr ZerosAfterSign(const ShortStr& number, int width)

@@ -1,6 +1,8 @@
 // Joining and splitting the lines of a text-lines object.
 #include "script/builtins/text_lines_access.h"
 
+#include "core/text_file_stream.h"
+
 #include <cstring>
 #include <string>
 
@@ -31,10 +33,7 @@ char* TextLinesToCStr(void* object, std::string_view separator)
     }
     if (joined.empty())
         return nullptr;
-    char* text = CStrAlloc(joined.size() + 1);
-    if (text != nullptr)
-        std::memcpy(text, joined.data(), joined.size());
-    return text;
+    return NewCStrOf(joined);
 }
 
 bool TextLinesFromCStr(void* object, std::string_view text)

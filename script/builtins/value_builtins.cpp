@@ -10,6 +10,7 @@
 #include "core/res_text.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/builtin_results.h"
 #include "script/builtins/builtin_errors.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/script_messages.h"
@@ -21,27 +22,8 @@ namespace {
 
 long double NumberArgument(void* block) { return TBlock(block, 10).Number(0); }
 
-bool AnswerNumber(ValueBuffer& value, ValueType& type, long double x)
-{
-    value.SetNumber(x);
-    type = TypeNumber;
-    return true;
-}
 
-bool AnswerDate(ValueBuffer& value, ValueType& type, DayNumber day)
-{
-    value.SetDate(day);
-    type = TypeDate;
-    return true;
-}
 
-bool AnswerLogical(ValueBuffer& value, ValueType& type, bool flag)
-{
-    value.Clear();
-    value.SetLogical(flag);
-    type = TypeLogical;
-    return true;
-}
 
 // A result that is no finite number: 0 and the floating-point error.
 bool FloatFault(TScriptContext* run, ValueBuffer& value, ValueType& type)

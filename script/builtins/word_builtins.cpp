@@ -3,6 +3,7 @@
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/builtin_results.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
 #include "script/compiler/constants.h"
@@ -10,20 +11,7 @@
 
 namespace {
 
-bool AnswerNumber(ValueBuffer& value, ValueType& type, long double x)
-{
-    value.SetNumber(x);
-    type = TypeNumber;
-    return true;
-}
 
-bool AnswerText(ValueBuffer& value, ValueType& type, const ShortStr& text)
-{
-    value.Clear();
-    value.Text = text;
-    type = TypeString;
-    return true;
-}
 
 bool IsBreak(char c) { return c == '\n' || c == '\r' || c == ' '; }
 

@@ -1,6 +1,8 @@
 // Words of zero-terminated texts.
 #include "script/builtins/word_text.h"
 
+#include "core/text_file_stream.h"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,10 +33,8 @@ bool FindWord(int n, std::string_view text, const CharSet& separators, std::size
 
 char* NewCStr(std::string_view text)
 {
-    char* out = CStrAlloc(text.size() + 1);
-    if (out != nullptr && !text.empty())
-        std::memcpy(out, text.data(), text.size());
-    return out;
+    // NewCStrOf gives nullptr for no bytes; an empty word is still a text.
+    return text.empty() ? CStrAlloc(1) : NewCStrOf(std::string(text));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/builtin_results.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
 #include "script/builtins/xml_api.h"
@@ -141,28 +142,8 @@ bool ValueAsCStr(TScriptContext* run, const ValueBuffer& value, ValueType type, 
     return out.Text != nullptr;
 }
 
-bool AnswerText(ValueBuffer& value, ValueType& type, const ShortStr& text)
-{
-    value.Clear();
-    value.Text = text;
-    type = TypeString;
-    return true;
-}
 
-bool AnswerLogical(ValueBuffer& value, ValueType& type, bool flag)
-{
-    value.Clear();
-    value.SetLogical(flag);
-    type = TypeLogical;
-    return true;
-}
 
-bool AnswerNumber(ValueBuffer& value, ValueType& type, long double x)
-{
-    value.SetNumber(x);
-    type = TypeNumber;
-    return true;
-}
 
 // Calls an operation that answers a text.
 template <class Call>
