@@ -5,6 +5,7 @@
 #include <set>
 
 #include "script/builtins/argument_forms.h"
+#include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 
 namespace {
@@ -189,5 +190,20 @@ TEST_F(RegistryTest, AFunctionWithoutItsFamilyFailsWithTheBuiltinMessage)
     bool named = false;
     for (const std::string& text : MessageTexts())
         named = named || text.find(Text(17015)) != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+TEST_F(RegistryTest, ConstantsAcceptOnlyConstantSafeFunctions)
+{
+    TScriptModule* module = Module();
+    module->ConstantDeclaration = true;
+    ValueBuffer value;
+    ValueType type = 0;
+    ClearScriptMessages();
+    EXPECT_TRUE(ParseConstantText(module, ShortStr(Cp("АБС(-1)")), value, type));
+    EXPECT_FALSE(ParseConstantText(module, ShortStr(Cp("СЛУЧАЙНОЕ(3)")), value, type));
+    bool named = false;
+    for (const std::string& text : MessageTexts())
+        named = named || text.find(Text(17237)) != std::string::npos;
     EXPECT_TRUE(named);
 }

@@ -7,6 +7,8 @@
 
 #include "script/builtins/argument_source.h"
 #include "script/builtins/text_file.h"
+#include "script/builtins/text_file_methods.h"
+#include "script/builtins/argument_forms.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
 #include "script/runtime/typed_value.h"
@@ -245,4 +247,50 @@ TEST_F(TextFileTest, FormsReadTheirConstants)
     ASSERT_TRUE(FormById(157)->ParseConstants(module, ex.data()));
     EXPECT_EQ(TBlock(ex.data(), 1281).Byte(1280), EncodingUtf8NoMark);
     EXPECT_EQ(TBlock(ex.data(), 1281).Text(256).Str(), "rw");
+}
+
+TEST_F(TextFileTest, MethodsThroughTheirForms)
+{
+    EXPECT_EQ(TextFileMethodNumber(1), 1);
+    EXPECT_EQ(TextFileMethodNumber(9), 8);
+    EXPECT_EQ(TextFileMethodNumber(59), 11);
+    EXPECT_EQ(TextFileMethodNumber(3), 0);
+    TScriptModule* module = Module();
+    TTextFile file;
+    TTypedValue* result = Variable(TypeString);
+    auto call = [&](int method, const std::string& arguments) {
+        const TArgumentForm* form = MethodForm(TypeTextFile, method);
+        std::vector<std::uint8_t> block(form ? form->BlockSize : 1, 0);
+        SetLexerText(ShortStr(arguments));
+        if (form != nullptr && !form->ParseConstants(module, block.data()))
+            return false;
+        return CallTextFileMethod(file, module, block.data(), result, method);
+    };
+    ASSERT_TRUE(call(4, "(\"m.txt\", \"utf8\")"));
+    ASSERT_TRUE(call(2, Cp("(\"строка\")")));
+    ASSERT_TRUE(call(2, ""));  // an empty line
+    ASSERT_TRUE(call(11, "(\"NOEOL\", \"end\")"));
+    ASSERT_TRUE(call(5, ""));
+    EXPECT_EQ(FileBytes("m.txt"), "\xEF\xBB\xBF\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xBA\xD0\xB0\r\n\r\nend");
+    ASSERT_TRUE(call(3, "(\"m.txt\", \"UTF8\")"));
+    ASSERT_TRUE(call(1, ""));
+    ValueBuffer value;
+    ValueType type = 0;
+    result->GetValue(value, type);
+    EXPECT_EQ(value.Text.Str(), Cp("строка"));
+    ASSERT_TRUE(call(6, ""));
+    result->GetValue(value, type);
+    EXPECT_NE(value.Text.Str().find("m.txt"), std::string::npos);
+    TTypedValue* flag = Variable(TypeLogical);
+    result = flag;
+    ASSERT_TRUE(call(7, ""));
+    flag->GetValue(value, type);
+    EXPECT_FALSE(value.Logical());
+    ASSERT_TRUE(call(9, "(\"m2.txt\", \"RW\", \"E\", \"A\", \"\", \"DOS\")"));
+    flag->GetValue(value, type);
+    EXPECT_TRUE(value.Logical());
+    ASSERT_TRUE(call(5, ""));
+    ClearScriptMessages();
+    EXPECT_FALSE(call(1, ""));
+    EXPECT_TRUE(HasMessageStarting(TextFileNotOpen));
 }
