@@ -2,9 +2,11 @@
 // rule, the kinds, the forms' block sizes and the method rows.
 #include "builtins_support.h"
 
+#include <map>
 #include <set>
 
 #include "script/builtins/argument_forms.h"
+#include "script/builtins/font_object.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 
@@ -206,4 +208,26 @@ TEST_F(RegistryTest, ConstantsAcceptOnlyConstantSafeFunctions)
     for (const std::string& text : MessageTexts())
         named = named || text.find(Text(17237)) != std::string::npos;
     EXPECT_TRUE(named);
+}
+
+TEST(FontObject, PropertiesAndClearedCharacterSet)
+{
+    struct Props {
+        std::vector<std::pair<std::string, ValueType>> Added;
+        std::map<std::string, long double> Numbers;
+    } props;
+    ASSERT_TRUE(DeclareFontProperties(&props, [](void* o, std::string_view name, ValueType type) {
+        static_cast<Props*>(o)->Added.emplace_back(std::string(name), type);
+        return true;
+    }));
+    ASSERT_EQ(props.Added.size(), 5u);
+    EXPECT_EQ(props.Added[0], std::make_pair(Text(17151), ValueType(TypeString)));
+    EXPECT_EQ(props.Added[1], std::make_pair(Text(22237), ValueType(TypeNumber)));
+    EXPECT_EQ(props.Added[4], std::make_pair(Text(17305), ValueType(TypeNumber)));
+    ASSERT_TRUE(ClearFontObject(&props, [](void* o, std::string_view name, const ValueBuffer& value) {
+        static_cast<Props*>(o)->Numbers[std::string(name)] = value.Number();
+        return true;
+    }));
+    EXPECT_EQ(double(props.Numbers[Text(17305)]), -1.0);
+    EXPECT_FALSE(DeclareFontProperties(&props, [](void*, std::string_view, ValueType) { return false; }));
 }
