@@ -491,22 +491,9 @@ bool Form158(TArgumentSource& s, const TBlock& b)
 bool Form159(TArgumentSource& s, const TBlock& b)
 {
     ShortStr options;
-    ValueBuffer value;
-    ValueType type = 0;
-    if (!s.Open() || !s.Text(options) || !s.Next() || !s.AnyValue(value, type))
-        return false;
     char* text = nullptr;
-    if (IsStringKind(type))
-        text = NewPCharFromString(value.Text);
-    else if (type == TypeTextLines) {
-        text = TextLinesToCStr(value.Object(), ParseTextFileOptions(options).Delimiter.View());
-        if (text == nullptr)
-            text = CStrAlloc(1);
-    } else {
-        ReportTypeSetMismatch(s.Module(), TypeBit(TypeString) | TypeBit(TypeTextLines));
-        return false;
-    }
-    if (text == nullptr)
+    if (!s.Open() || !s.Text(options) || !s.Next() ||
+        !TextArgument(s, ParseTextFileOptions(options).Delimiter.View(), text))
         return false;
     if (!s.Close()) {
         CStrFree(text);

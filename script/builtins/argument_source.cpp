@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "core/res_text.h"
+#include "script/builtins/text_lines_access.h"
+#include "script/builtins/word_text.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
@@ -183,3 +185,23 @@ TTypedValue* TRunArguments::Variable(ValueType createType)
 }
 
 bool TRunArguments::Keyword(std::uint16_t, std::uint16_t, std::uint8_t& kind) { return CodeByte(kind); }
+
+bool TextArgument(TArgumentSource& source, std::string_view separator, char*& text)
+{
+    text = nullptr;
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!source.AnyValue(value, type))
+        return false;
+    if (IsStringKind(type))
+        text = NewPCharFromString(value.Text);
+    else if (type == TypeTextLines) {
+        text = TextLinesToCStr(value.Object(), separator);
+        if (text == nullptr)
+            text = CStrAlloc(1);
+    } else {
+        ReportTypeSetMismatch(source.Module(), TypeBit(TypeString) | TypeBit(TypeTextLines));
+        return false;
+    }
+    return text != nullptr;
+}

@@ -142,3 +142,8 @@ private:
 
 // Rounds to a 32-bit integer, saturating at the ends.
 std::int32_t RoundToInt32(long double x);
+
+// The text argument: a string, or a text-lines object whose non-empty lines
+// are joined with the separator, as a new heap text (CStrFree) the block
+// owns; any other type is the type-mismatch error for {string, text lines}.
+bool TextArgument(TArgumentSource& source, std::string_view separator, char*& text);

@@ -247,6 +247,16 @@ TEST_F(TextFileTest, FormsReadTheirConstants)
     ASSERT_TRUE(FormById(157)->ParseConstants(module, ex.data()));
     EXPECT_EQ(TBlock(ex.data(), 1281).Byte(1280), EncodingUtf8NoMark);
     EXPECT_EQ(TBlock(ex.data(), 1281).Text(256).Str(), "rw");
+    std::vector<std::uint8_t> write(260, 0);
+    SetLexerText("(\"NOEOL;DELIM:, \", \"abc\")");
+    ASSERT_TRUE(FormById(159)->ParseConstants(module, write.data()));
+    char* text = static_cast<char*>(TBlock(write.data(), 260).Pointer(0));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "abc");
+    CStrFree(text);
+    SetLexerText("(\"\", 12)");
+    EXPECT_FALSE(FormById(159)->ParseConstants(module, write.data()));
+    EXPECT_TRUE(HasMessageStarting(14621));
 }
 
 TEST_F(TextFileTest, MethodsThroughTheirForms)
