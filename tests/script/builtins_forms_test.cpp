@@ -4,6 +4,7 @@
 #include "builtins_support.h"
 
 #include <deque>
+#include <random>
 
 #include "script/builtins/argument_source.h"
 #include "script/builtins/high_res_timer.h"
@@ -233,4 +234,41 @@ TEST(HighResTimer, SecondsAreSeconds)
     const double since = SecondsSinceTicks(start - double(PerformanceFrequency));
     EXPECT_GE(since, 1.0);
     EXPECT_LT(since, 60.0);
+}
+
+TEST_F(FormLoaderTest, RandomOperandsNeverOverrunTheBlock)
+{
+    std::mt19937 random(77);
+    int loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Queue = TQueue();
+        Queue.NewCode = random() % 2 == 0;
+        const int values = int(random() % 7);
+        for (int i = 0; i < values; ++i) {
+            switch (random() % 4) {
+            case 0: PushNumber(static_cast<long double>(int(random() % 2000) - 1000) / 3); break;
+            case 1: PushText(std::string(random() % 300, char('a' + random() % 26))); break;
+            case 2: PushDate(DayNumber(random() % 70000)); break;
+            default: {
+                ValueBuffer v;
+                v.SetLogical(random() % 2 == 0);
+                Queue.Values.emplace_back(v, TypeLogical);
+            }
+            }
+        }
+        const int bytes = int(random() % 4);
+        for (int i = 0; i < bytes; ++i)
+            Queue.Bytes.push_back(std::uint8_t(random() % 3 == 0 ? random() % 256 : random() % 2));
+        const int id = 1 + int(random() % 160);
+        const TArgumentForm* form = FormById(id);
+        if (form == nullptr || form->Load == nullptr || id == 98 || id == 153 || id == 154 || id == 158 || id == 159)
+            continue;  // forms with objects or variables need the run time's objects
+        // A guard zone after the block shows any write beyond its size.
+        std::vector<std::uint8_t> block(form->BlockSize + 64, 0xA5);
+        std::fill(block.begin(), block.begin() + form->BlockSize, 0);
+        loaded += form->Load(nullptr, block.data()) ? 1 : 0;
+        for (std::size_t i = form->BlockSize; i < block.size(); ++i)
+            ASSERT_EQ(block[i], 0xA5) << "form " << id;
+    }
+    EXPECT_GT(loaded, 0);
 }
