@@ -596,7 +596,7 @@ int WINAPI envXMLMoveTo(int handle, const char* cursorText, int code, int* moved
         for (pugi::xml_node n = parent.last_child(); n && !atRoot; n = n.previous_sibling())
             if (n.type() == pugi::node_element) { target = n; break; }
         break;
-    default: return session->Fail(XmlErrorArgument, cursorText, std::to_string(code));
+    default: return session->Fail(XmlErrorMoveCode, cursorText, std::to_string(code));
     }
     if (target)
         cursor->Node = target;

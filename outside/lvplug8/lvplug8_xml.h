@@ -32,6 +32,7 @@ enum {
     XmlErrorTooDeep = 10,     // file or "", depth, limit
     XmlErrorPosition = 11,    // cursor
     XmlErrorSession = 12,     // no such session
+    XmlErrorMoveCode = 13,    // cursor, the move code: not one of the codes below
     XmlErrorArgument = 20,    // cursor, the argument
 };
 

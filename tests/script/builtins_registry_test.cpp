@@ -231,3 +231,16 @@ TEST(FontObject, PropertiesAndClearedCharacterSet)
     EXPECT_EQ(double(props.Numbers[Text(17305)]), -1.0);
     EXPECT_FALSE(DeclareFontProperties(&props, [](void*, std::string_view, ValueType) { return false; }));
 }
+
+TEST_F(RegistryTest, AModuleOwnRoutineHidesARedefinableBuiltin)
+{
+    TScriptModule* module = Module();
+    const std::string name = Text(17338);  // function 166, redefinable
+    module->OverriddenNames->AddItem(NewHeapStr(name));
+    SetLexerText(ShortStr(name + "(\"x\")"));
+    TBuiltinDescriptor* d = nullptr;
+    EXPECT_FALSE(FindBuiltinAtCursor(BuiltinFunctions, module, d));
+    EXPECT_EQ(SourceColumn, 1);
+    EXPECT_TRUE(FindBuiltinAtCursor(BuiltinFunctions, nullptr, d));
+    EXPECT_EQ(d->FunctionId, 166);
+}

@@ -250,6 +250,20 @@ TEST_F(XmlBuiltinsTest, EveryErrorKindHasItsText)
     EXPECT_TRUE(MessageContains(Text(15383).substr(0, Text(15383).find('%'))));
 }
 
+TEST_F(XmlBuiltinsTest, AnUnlistedErrorKindReportsTwoMessages)
+{
+    const std::string cursor = Str(Cp("XML_СОЗДАТЬ(\"\", \"version='1.0'\", \"r\")"));
+    std::vector<std::uint8_t> block(517, 0);
+    TBlock(block.data(), 517).PutText(0, ShortStr(cursor));
+    TBlock(block.data(), 517).PutByte(256, 9);  // no such move
+    ValueBuffer value;
+    ValueType type = 0;
+    ClearScriptMessages();
+    EXPECT_FALSE(BuiltinById(BuiltinFunctionIds, 191)->Function(module_, block.data(), value, type));
+    EXPECT_TRUE(MessageContains("XML error (cursor: " + cursor + ", extra1: 9, extra2: )"));
+    EXPECT_TRUE(MessageContains("XML error #13"));
+}
+
 TEST_F(XmlBuiltinsTest, MissingBindingAndLostSession)
 {
     ValueBuffer value;
