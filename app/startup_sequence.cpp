@@ -25,7 +25,9 @@
 #include "db/database_services.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
+#include "script/builtins/xml_api.h"
 #include "script/runtime/shell_hooks.h"
 
 std::vector<std::string>* SequenceStepLog = nullptr;
@@ -199,6 +201,12 @@ bool StartupSequence(TAccountingApp& app) {
   Step("built-ins and hooks");
   ApplySyntaxSettings();
   LoadGraphDefinitions(level);
+  BuiltinHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
+  BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+    first = ShellSettings.JournalOptions.PeriodFirst;
+    last = ShellSettings.JournalOptions.PeriodLast;
+  };
+  PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BuiltinsInit();
   SettleLegalReference();
   LoadAppHooks();

@@ -12,3 +12,12 @@ extern int64_t PerformanceFrequency;
 void InitHighResTimer();
 // Unit initialisation run by the program block.
 inline void PerfCounterUnitInit() { InitHighResTimer(); }
+
+// The performance counter as a float; 0 when Windows does not give it.
+double PerformanceCount();
+// The counter in whole ticks.
+double ElapsedTicks();
+// (a - b) / frequency: seconds between two counter values.
+double CounterDifference(double a, double b);
+// Seconds since a value taken with ElapsedTicks.
+double SecondsSinceTicks(double start);

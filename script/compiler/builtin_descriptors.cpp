@@ -12,6 +12,9 @@
 
 TBuiltinList* BuiltinFunctions = nullptr;
 TBuiltinList* BuiltinProcedures = nullptr;
+TBuiltinIdTable* BuiltinFunctionIds = nullptr;
+TBuiltinIdTable* BuiltinProcedureIds = nullptr;
+TRunArgumentReaders RunArgumentReaders;
 
 namespace {
 
@@ -49,6 +52,26 @@ bool CallDirect(TScriptContext* module, const TBuiltinDescriptor* descriptor, Ca
 }
 
 }  // namespace
+
+TBuiltinIdTable::TBuiltinIdTable(std::uint16_t capacity)
+{
+    slots_ = new (std::nothrow) TBuiltinDescriptor*[capacity ? capacity : 1]();
+    capacity_ = slots_ ? capacity : 0;
+}
+
+TBuiltinIdTable::~TBuiltinIdTable() { delete[] slots_; }
+
+bool TBuiltinIdTable::Set(std::uint16_t id, TBuiltinDescriptor* descriptor)
+{
+    if (id >= capacity_ || slots_[id] != nullptr)
+        return false;
+    slots_[id] = descriptor;
+    return true;
+}
+
+TBuiltinDescriptor* TBuiltinIdTable::At(std::uint16_t id) const { return id < capacity_ ? slots_[id] : nullptr; }
+
+TBuiltinDescriptor* BuiltinById(TBuiltinIdTable* ids, std::uint16_t id) { return ids ? ids->At(id) : nullptr; }
 
 bool RegisterArgumentForm(int id, const TArgumentForm& form)
 {

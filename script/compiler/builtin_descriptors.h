@@ -77,6 +77,58 @@ public:
 extern TBuiltinList* BuiltinFunctions;
 extern TBuiltinList* BuiltinProcedures;
 
+// The id array of a table: descriptors by function id, not owned.
+class TBuiltinIdTable {
+public:
+    explicit TBuiltinIdTable(std::uint16_t capacity);
+    ~TBuiltinIdTable();
+    TBuiltinIdTable(const TBuiltinIdTable&) = delete;
+    TBuiltinIdTable& operator=(const TBuiltinIdTable&) = delete;
+
+    std::uint16_t Capacity() const { return capacity_; }
+    bool Valid() const { return slots_ != nullptr; }
+    // False when the id is not below the capacity or its slot is taken.
+    bool Set(std::uint16_t id, TBuiltinDescriptor* descriptor);
+    TBuiltinDescriptor* At(std::uint16_t id) const;
+
+private:
+    TBuiltinDescriptor** slots_ = nullptr;
+    std::uint16_t capacity_ = 0;
+};
+
+// Table A has ids 0 to 249, table B 0 to 99.
+constexpr std::uint16_t FunctionIdCapacity = 250;
+constexpr std::uint16_t ProcedureIdCapacity = 100;
+extern TBuiltinIdTable* BuiltinFunctionIds;
+extern TBuiltinIdTable* BuiltinProcedureIds;
+
+// nullptr when there is no table, the id is too large or its slot empty.
+TBuiltinDescriptor* BuiltinById(TBuiltinIdTable* ids, std::uint16_t id);
+
+class TTypedValue;
+
+// How the run-time loaders of the argument forms read a call's operands
+// from the byte code: the interpreter installs its readers here. A reader
+// left empty makes every loader that needs it fail.
+struct TRunArgumentReaders {
+    // The next expression; its type must be the given one (a mismatch is
+    // reported by the reader).
+    bool (*Fetch)(TScriptContext* run, ValueBuffer& value, ValueType type) = nullptr;
+    // The next expression of any type; type receives its type.
+    bool (*FetchAny)(TScriptContext* run, ValueBuffer& value, ValueType& type) = nullptr;
+    // The address of the next count inline bytes; nullptr past the end.
+    const std::uint8_t* (*FetchCode)(TScriptContext* run, int count) = nullptr;
+    // The next variable reference; createType creates a missing array
+    // element of that type (0: none).
+    TTypedValue* (*LoadVariable)(TScriptContext* run, ValueType createType) = nullptr;
+    // Whether the running program's byte-code version is at least the
+    // version text (e.g. "1.011"); without the reader every version counts.
+    bool (*CodeVersionAtLeast)(TScriptContext* run, const char* version) = nullptr;
+    // A variable named in a constant argument list; nullptr when none.
+    TTypedValue* (*ConstantVariable)(TScriptContext* module, const ShortStr& name, ValueType createType) = nullptr;
+};
+extern TRunArgumentReaders RunArgumentReaders;
+
 // Table-B ids with a statement meaning.
 enum : std::uint16_t {
     StatementIf = 1,

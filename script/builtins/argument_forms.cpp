@@ -1,0 +1,702 @@
+// Registration of the argument forms, their handlers written once for
+// constants and byte code, and the method-form rows.
+#include "script/builtins/argument_forms.h"
+
+#include <memory>
+#include <new>
+
+#include "core/number_text.h"
+#include "core/res_text.h"
+#include "core/path_names.h"
+#include "core/text_ops.h"
+#include "script/builtins/argument_source.h"
+#include "script/builtins/eval_builtins.h"
+#include "script/builtins/text_file.h"
+#include "script/builtins/text_lines_access.h"
+#include "script/builtins/word_text.h"
+#include "script/compiler/constants.h"
+#include "script/runtime/script_messages.h"
+#include "script/runtime/script_module.h"
+#include "script/runtime/typed_value.h"
+
+bool (*RegisterChartMethodForms)() = nullptr;
+
+namespace {
+
+struct TFormSize {
+    int Id;
+    std::uint16_t Size;
+};
+
+// Every form id of the registry with its parameter-block size.
+const TFormSize FormSizes[] = {
+    {1, 10}, {2, 256}, {3, 2}, {4, 515}, {5, 12}, {6, 258}, {7, 4}, {8, 266},
+    {9, 513}, {10, 259}, {11, 6}, {12, 20}, {13, 20}, {14, 13}, {15, 13}, {16, 13},
+    {17, 5}, {18, 548}, {19, 256}, {20, 257}, {21, 257}, {22, 512}, {23, 14}, {24, 1},
+    {25, 1}, {26, 261}, {27, 514}, {28, 284}, {29, 284}, {32, 512}, {33, 1024}, {34, 512},
+    {35, 896}, {36, 1}, {37, 340}, {38, 5}, {39, 20}, {40, 302}, {41, 50}, {42, 533},
+    {43, 4}, {44, 10}, {46, 261}, {47, 15}, {48, 1}, {49, 14}, {50, 256}, {51, 262},
+    {52, 513}, {53, 260}, {54, 513}, {55, 259}, {56, 4}, {57, 266}, {58, 544}, {59, 904},
+    {60, 5}, {61, 773}, {62, 513}, {63, 516}, {64, 10}, {65, 30}, {66, 769}, {67, 4},
+    {68, 257}, {69, 768}, {70, 1}, {71, 2}, {72, 6}, {73, 548}, {74, 513}, {75, 512},
+    {77, 588}, {78, 309}, {79, 522}, {80, 772}, {81, 1024}, {82, 264}, {83, 256}, {84, 513},
+    {85, 516}, {86, 512}, {87, 512}, {88, 516}, {89, 516}, {90, 768}, {91, 513}, {92, 773},
+    {93, 768}, {94, 772}, {95, 780}, {96, 776}, {97, 512}, {98, 516}, {99, 512}, {100, 522},
+    {101, 270}, {102, 270}, {103, 512}, {104, 1280}, {105, 768}, {106, 512}, {107, 1}, {108, 4},
+    {109, 1024}, {110, 768}, {111, 512}, {112, 769}, {113, 513}, {114, 517}, {115, 516}, {116, 260},
+    {117, 264}, {118, 276}, {119, 266}, {120, 264}, {121, 272}, {122, 768}, {123, 258}, {124, 513},
+    {125, 306}, {126, 260}, {127, 517}, {128, 776}, {129, 1024}, {130, 524}, {131, 260}, {132, 512},
+    {133, 1}, {134, 512}, {135, 260}, {136, 516}, {137, 260}, {138, 516}, {139, 512}, {140, 9},
+    {141, 4}, {142, 4}, {143, 512}, {144, 1287}, {145, 278}, {146, 256}, {147, 514}, {148, 4},
+    {149, 1068}, {150, 8}, {151, 4}, {152, 260}, {153, 260}, {154, 516}, {155, 784}, {156, 268},
+    {157, 1281}, {158, 260}, {159, 260},
+};
+constexpr int ChartFormId = 150;
+
+using FormFill = bool (*)(TArgumentSource& source, const TBlock& block);
+
+template <FormFill Fill, std::uint16_t Size>
+bool ParseWith(TScriptContext* module, void* block)
+{
+    TConstantArguments source(module);
+    return Fill(source, TBlock(block, Size)) && !source.Failed();
+}
+
+template <FormFill Fill, std::uint16_t Size>
+bool LoadWith(TScriptContext* run, void* block)
+{
+    TRunArguments source(run);
+    return Fill(source, TBlock(block, Size)) && !source.Failed();
+}
+
+void ReportNotAllowedType(TArgumentSource& source, TypeSet allowed)
+{
+    ShortStr names;
+    TypeSetNames(allowed, names);
+    ShortStr text = LoadResString(TextArgumentTypeNotAllowed);
+    text += " ";
+    text += names.View();
+    ReportRuntimeError(source.Module(), text);
+}
+
+std::int32_t ModuleDecimals(TScriptContext* module) { return module != nullptr ? module->Decimals : 2; }
+
+// ---- pieces shared by the forms ----------------------------------------------
+
+bool NumberAt(TArgumentSource& s, const TBlock& b, std::size_t at)
+{
+    long double x = 0;
+    if (!s.Number(x))
+        return false;
+    b.PutNumber(at, x);
+    return true;
+}
+
+bool TextAt(TArgumentSource& s, const TBlock& b, std::size_t at)
+{
+    ShortStr text;
+    if (!s.Text(text))
+        return false;
+    b.PutText(at, text);
+    return true;
+}
+
+bool IntegerAt(TArgumentSource& s, const TBlock& b, std::size_t at)
+{
+    std::int32_t n = 0;
+    if (!s.Integer(n))
+        return false;
+    b.PutInt(at, n);
+    return true;
+}
+
+bool ObjectAt(TArgumentSource& s, const TBlock& b, std::size_t at, ValueType type)
+{
+    ValueBuffer value;
+    if (!s.Value(value, type))
+        return false;
+    b.PutPointer(at, value.Object());
+    return true;
+}
+
+// Strings one after another from offset 0, each 256 bytes.
+bool Texts(TArgumentSource& s, const TBlock& b, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if ((i > 0 && !s.Next()) || !TextAt(s, b, std::size_t(i) * 256))
+            return false;
+    return true;
+}
+
+// ---- elementary forms --------------------------------------------------------
+
+bool Form1(TArgumentSource& s, const TBlock& b) { return s.Open() && NumberAt(s, b, 0) && s.Close(); }
+bool Form2(TArgumentSource& s, const TBlock& b) { return s.Open() && TextAt(s, b, 0) && s.Close(); }
+
+bool Form3(TArgumentSource& s, const TBlock& b)
+{
+    DayNumber day = 0;
+    if (!s.Open() || !s.Date(day))
+        return false;
+    b.PutDate(0, day);
+    return s.Close();
+}
+
+bool Form67(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    if (!s.Open() || !s.Value(value, TypeTime))
+        return false;
+    const DaySeconds t = value.Time();
+    b.PutInt(0, std::int32_t(t));
+    return s.Close();
+}
+
+// ---- numbers, logic, strings and dates ---------------------------------------
+
+// "(" logical "," any "," any ")": both values always evaluated.
+bool Form4(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t condition = 0;
+    ValueBuffer second, third;
+    ValueType secondType = 0, thirdType = 0;
+    if (!s.Open() || !s.Logical(condition) || !s.Next() || !s.AnyValue(second, secondType) || !s.Next() ||
+        !s.AnyValue(third, thirdType) || !s.Close())
+        return false;
+    b.PutByte(0, condition);
+    b.PutByte(1, secondType);
+    b.PutByte(2, thirdType);
+    b.PutValue(3, second);
+    b.PutValue(259, third);
+    return true;
+}
+
+// Day, month and year: numbers or strings holding integers.
+bool DatePart(TArgumentSource& s, const TBlock& b, std::size_t at)
+{
+    ValueBuffer value;
+    ValueType type = 0;
+    if (!s.AnyValue(value, type))
+        return false;
+    std::int32_t n = 0;
+    if (type == TypeNumber)
+        n = RoundToInt32(value.Number());
+    else if (IsStringKind(type)) {
+        if (!TextIsInteger(TrimShort(value.Text), n))
+            n = 0;
+    } else {
+        ReportNotAllowedType(s, TypeBit(TypeNumber) | TypeBit(TypeString));
+        return false;
+    }
+    b.PutInt(at, n);
+    return true;
+}
+
+bool Form5(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && DatePart(s, b, 0) && s.Next() && DatePart(s, b, 4) && s.Next() && DatePart(s, b, 8) &&
+           s.Close();
+}
+
+// "(" string "," number [ "," number ] ")": start and count as bytes; a
+// missing count is the whole text.
+bool Form6(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr text;
+    std::uint8_t start = 0;
+    if (!s.Open() || !s.Text(text) || !s.Next() || !s.Byte(start))
+        return false;
+    std::uint8_t count = std::uint8_t(text.Length());
+    if (s.MoreWithDefault() && !s.Byte(count))
+        return false;
+    b.PutText(0, text);
+    b.PutByte(256, start);
+    b.PutByte(257, count);
+    return s.Close();
+}
+
+bool Form8(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && NumberAt(s, b, 256) && s.Close();
+}
+
+// Two values of one type.
+bool Form9(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer first, second;
+    ValueType type = 0;
+    if (!s.Open() || !s.AnyValue(first, type) || !s.Next())
+        return false;
+    if (type == TypeNone ? !s.AnyValue(second, type) : !s.Value(second, type))
+        return false;
+    b.PutValue(0, first);
+    b.PutValue(256, second);
+    b.PutByte(512, type);
+    return s.Close();
+}
+
+// Any value [ "," width [ "," decimals ] ]; decimals only for numbers and
+// times; 255 = not given.
+bool Form10(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = 0;
+    if (!s.Open() || !s.AnyValue(value, type))
+        return false;
+    std::uint8_t width = 255, decimals = 255;
+    if (s.MoreWithDefault()) {
+        if (!s.Byte(width))
+            return false;
+        if (s.MoreWithDefault()) {
+            if (!s.AtRunTime() && type != TypeNumber && type != TypeTime) {
+                ReportNotAllowedType(s, TypeBit(TypeNumber) | TypeBit(TypeTime));
+                return false;
+            }
+            if (!s.Byte(decimals))
+                return false;
+        }
+    }
+    b.PutValue(0, value);
+    b.PutByte(256, type);
+    b.PutByte(257, width);
+    b.PutByte(258, decimals);
+    return s.Close();
+}
+
+bool Form22(TArgumentSource& s, const TBlock& b) { return s.Open() && Texts(s, b, 2) && s.Close(); }
+
+// "(" number [ "," decimals ] ")": the compiler writes 65535 for a missing
+// count of decimals, which stands for the module's setting.
+bool Form23(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !NumberAt(s, b, 0))
+        return false;
+    std::int32_t decimals = ModuleDecimals(s.Module());
+    if (s.MoreWithDefault()) {
+        if (!s.Integer(decimals))
+            return false;
+        if (decimals == 65535)
+            decimals = ModuleDecimals(s.Module());
+    }
+    b.PutInt(10, decimals);
+    return s.Close();
+}
+
+// ---- words and wrapping --------------------------------------------------------
+
+bool Form98(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, 2) && s.Next() && ObjectAt(s, b, 512, TypeTextLines) && s.Close();
+}
+
+bool Form99(TArgumentSource& s, const TBlock& b) { return s.Open() && Texts(s, b, 2) && s.Close(); }
+
+bool Form100(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, 2) && s.Next() && NumberAt(s, b, 512) && s.Close();
+}
+
+// Text, number and an optional variable that receives a second result.
+template <ValueType VariableType>
+bool TextNumberVariable(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !NumberAt(s, b, 256))
+        return false;
+    if (s.MoreWithFlag(nullptr)) {
+        TTypedValue* variable = s.Variable(VariableType);
+        if (variable == nullptr)
+            return false;
+        b.PutPointer(266, variable);
+    }
+    return s.Close();
+}
+
+// ---- XML documents ----------------------------------------------------------------
+
+// A text argument that may be left out, marked by an inline byte.
+bool OptionalTextAt(TArgumentSource& s, const TBlock& b, std::size_t at, const char* since)
+{
+    return !s.MoreWithFlag(since) || TextAt(s, b, at);
+}
+
+bool OptionalIntegerAt(TArgumentSource& s, const TBlock& b, std::size_t at)
+{
+    return !s.MoreWithFlag(nullptr) || IntegerAt(s, b, at);
+}
+
+bool Form109(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, 3) && OptionalTextAt(s, b, 768, "1.011") && s.Close();
+}
+
+bool Form139(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && OptionalTextAt(s, b, 256, "1.011") && s.Close();
+}
+
+// Cursor [ "," file [ "," text ] ]: the file lands at 512, the text at 256.
+bool Form110(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0))
+        return false;
+    if (s.MoreWithFlag(nullptr)) {
+        if (!TextAt(s, b, 512) || !OptionalTextAt(s, b, 256, "1.012"))
+            return false;
+    }
+    return s.Close();
+}
+
+bool Form153(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && ObjectAt(s, b, 0, TypeTextLines) && OptionalTextAt(s, b, 4, nullptr) && s.Close();
+}
+
+// Cursor "," lines [ "," text ].
+bool Form154(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && ObjectAt(s, b, 512, TypeTextLines) &&
+           OptionalTextAt(s, b, 256, nullptr) && s.Close();
+}
+
+bool Form111(TArgumentSource& s, const TBlock& b) { return s.Open() && Texts(s, b, 2) && s.Close(); }
+
+template <int Strings>
+bool TextsThenAnyValue(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = 0;
+    if (!s.Open() || !Texts(s, b, Strings) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    b.PutValue(std::size_t(Strings) * 256, value);
+    b.PutByte(std::size_t(Strings) * 256 + 256, type);
+    return s.Close();
+}
+
+bool Form135(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && IntegerAt(s, b, 256) && s.Close();
+}
+
+bool Form129(TArgumentSource& s, const TBlock& b) { return s.Open() && Texts(s, b, 4) && s.Close(); }
+
+constexpr std::uint16_t TextFirstMoveWord = 17374;
+constexpr std::uint16_t TextLastMoveWord = 17381;
+constexpr std::uint8_t MoveByName = 251;
+constexpr std::uint8_t MoveByPosition = 252;
+
+// Cursor "," ( move word | node name | position ).
+bool Form114(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t kind = 0;
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !s.Keyword(TextFirstMoveWord, TextLastMoveWord, kind))
+        return false;
+    if (kind == 0) {
+        ValueBuffer value;
+        ValueType type = 0;
+        if (!s.AnyValue(value, type))
+            return false;
+        if (type == TypeNumber) {
+            kind = MoveByPosition;
+            b.PutInt(513, RoundToInt32(value.Number()));
+        } else if (IsStringKind(type)) {
+            kind = MoveByName;
+            b.PutText(257, value.Text);
+        } else {
+            ReportTypeSetMismatch(s.Module(), TypeBit(TypeNumber) | TypeBit(TypeString));
+            return false;
+        }
+    }
+    b.PutByte(256, kind);
+    return s.Close();
+}
+
+bool Form115(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, 2) && OptionalIntegerAt(s, b, 512) && s.Close();
+}
+
+bool Form116(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && OptionalIntegerAt(s, b, 256) && s.Close();
+}
+
+// ---- text files -------------------------------------------------------------------
+
+// [ "(" name [ "," encoding ] ")" ]: without arguments the module's source
+// name with the extension TXT, code page 866.
+bool Form21(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpen()) {
+        if (s.Failed())
+            return false;
+        ShortStr source, name, file;
+        GetModuleSourceFile(s.Module(), source);
+        ExtractNamePart(source, name);
+        ForceFileExt(name, "TXT", file);
+        b.PutText(0, file);
+        b.PutByte(256, EncodingDos);
+        return true;
+    }
+    ShortStr name;
+    if (!s.Text(name))
+        return false;
+    std::uint8_t encoding = EncodingDos;
+    if (s.MoreWithDefault()) {
+        ValueBuffer value;
+        ValueType type = 0;
+        if (!s.AnyValue(value, type) || !EncodingFromArgument(s.Module(), value, type, encoding))
+            return false;
+    }
+    b.PutText(0, name);
+    b.PutByte(256, encoding);
+    return s.Close();
+}
+
+// [ "(" string ")" ]: empty when left out.
+bool Form50(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpenWithDefault())
+        return true;
+    return TextAt(s, b, 0) && s.Close();
+}
+
+// Five letter strings and the encoding's name.
+bool Form157(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr encoding;
+    if (!s.Open() || !Texts(s, b, 5) || !s.Next() || !s.Text(encoding))
+        return false;
+    b.PutByte(1280, EncodingCodeFromName(encoding));
+    return s.Close();
+}
+
+// Options and a string or text-lines variable by reference.
+bool Form158(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 4) || !s.Next())
+        return false;
+    TTypedValue* variable = s.Variable(TypeNone);
+    if (variable == nullptr)
+        return false;
+    if (!IsStringKind(variable->Type) && variable->Type != TypeTextLines) {
+        ReportTypeSetMismatch(s.Module(), TypeBit(TypeString) | TypeBit(TypeTextLines));
+        return false;
+    }
+    b.PutPointer(0, variable);
+    return s.Close();
+}
+
+// Options and a text argument joined by the options' DELIM separator; the
+// block owns the heap text.
+bool Form159(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr options;
+    char* text = nullptr;
+    if (!s.Open() || !s.Text(options) || !s.Next() ||
+        !TextArgument(s, ParseTextFileOptions(options).Delimiter.View(), text))
+        return false;
+    if (!s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutText(4, options);
+    b.PutPointer(0, text);
+    return true;
+}
+
+// ---- the table of built handlers -----------------------------------------------------
+
+struct THandlers {
+    int Id;
+    bool (*Parse)(TScriptContext*, void*);
+    bool (*Load)(TScriptContext*, void*);
+};
+
+#define LV_FORM(id, fill, size) THandlers{id, ParseWith<fill, size>, LoadWith<fill, size>}
+
+const THandlers BuiltHandlers[] = {
+    LV_FORM(1, Form1, 10),
+    LV_FORM(2, Form2, 256),
+    LV_FORM(3, Form3, 2),
+    LV_FORM(4, Form4, 515),
+    LV_FORM(5, Form5, 12),
+    LV_FORM(6, Form6, 258),
+    LV_FORM(8, Form8, 266),
+    LV_FORM(9, Form9, 513),
+    LV_FORM(10, Form10, 259),
+    LV_FORM(21, Form21, 257),
+    LV_FORM(22, Form22, 512),
+    THandlers{24, ParseVariableTest, LoadVariableTest},
+    THandlers{25, ParseRoutineTest, LoadRoutineTest},
+    THandlers{26, ParseEvaluate, LoadEvaluate},
+    LV_FORM(23, Form23, 14),
+    LV_FORM(50, Form50, 256),
+    LV_FORM(67, Form67, 4),
+    LV_FORM(98, Form98, 516),
+    LV_FORM(99, Form99, 512),
+    LV_FORM(100, Form100, 522),
+    LV_FORM(101, TextNumberVariable<TypeString>, 270),
+    LV_FORM(102, TextNumberVariable<TypeNumber>, 270),
+    LV_FORM(109, Form109, 1024),
+    LV_FORM(110, Form110, 768),
+    LV_FORM(111, Form111, 512),
+    LV_FORM(112, TextsThenAnyValue<2>, 769),
+    LV_FORM(113, TextsThenAnyValue<1>, 513),
+    LV_FORM(114, Form114, 517),
+    LV_FORM(115, Form115, 516),
+    LV_FORM(116, Form116, 260),
+    LV_FORM(129, Form129, 1024),
+    LV_FORM(135, Form135, 260),
+    LV_FORM(136, Form115, 516),
+    LV_FORM(139, Form139, 512),
+    LV_FORM(153, Form153, 260),
+    LV_FORM(154, Form154, 516),
+    LV_FORM(157, Form157, 1281),
+    LV_FORM(158, Form158, 260),
+    LV_FORM(159, Form159, 260),
+};
+
+#undef LV_FORM
+
+const THandlers* HandlersOf(int id)
+{
+    for (const THandlers& h : BuiltHandlers)
+        if (h.Id == id)
+            return &h;
+    return nullptr;
+}
+
+// ---- method forms ------------------------------------------------------------------
+
+constexpr int MethodRowCount = TypeLastObject - TypeFirstObject + 1;
+constexpr int MethodRowLengths[MethodRowCount] = {12, 6, 2, 15, 4, 11, 7, 1, 33, 13, 0, 4, 6};
+
+struct TMethodRows {
+    std::unique_ptr<const TArgumentForm*[]> Rows[MethodRowCount];
+};
+TMethodRows* MethodRows = nullptr;
+
+struct TMethodEntry {
+    ValueType Type;
+    int Method;
+    int Form;
+};
+
+const TMethodEntry MethodEntriesBeforeChart[] = {
+    {8, 1, 1}, {8, 3, 1}, {8, 4, 47}, {8, 10, 1},
+    {9, 1, 2}, {9, 2, 48},
+    {10, 1, 49},
+    {11, 3, 19}, {11, 4, 19}, {11, 6, 42}, {11, 7, 2}, {11, 9, 1}, {11, 10, 43}, {11, 14, 1},
+    {12, 1, 20}, {12, 2, 2},
+    {13, 2, 50}, {13, 3, 21}, {13, 4, 21}, {13, 8, 21}, {13, 9, 157}, {13, 10, 158}, {13, 11, 159},
+};
+
+const TMethodEntry MethodEntriesAfterChart[] = {
+    {16, 2, 2}, {16, 3, 52}, {16, 4, 53}, {16, 6, 54}, {16, 7, 2}, {16, 9, 1}, {16, 10, 43}, {16, 18, 56},
+    {16, 22, 1}, {16, 23, 55}, {16, 24, 2}, {16, 25, 2}, {16, 26, 2}, {16, 29, 2}, {16, 30, 62}, {16, 31, 2},
+    {16, 32, 2}, {16, 33, 141},
+    {17, 1, 2}, {17, 2, 1}, {17, 3, 57}, {17, 5, 1}, {17, 7, 60}, {17, 8, 60}, {17, 9, 2}, {17, 10, 2},
+    {17, 11, 2}, {17, 12, 2}, {17, 13, 2},
+    {19, 1, 20}, {19, 2, 2},
+    {20, 1, 81}, {20, 2, 82}, {20, 3, 83}, {20, 4, 84},
+};
+
+bool SetEntries(const TMethodEntry* entries, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!SetMethodForm(entries[i].Type, entries[i].Method, entries[i].Form))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool RegisterCompileForms()
+{
+    FreeArgumentForms();
+    for (const TFormSize& entry : FormSizes) {
+        if (entry.Id == ChartFormId)
+            continue;
+        TArgumentForm form;
+        form.BlockSize = entry.Size;
+        if (const THandlers* handlers = HandlersOf(entry.Id)) {
+            form.ParseConstants = handlers->Parse;
+            form.Load = handlers->Load;
+        }
+        if (!RegisterArgumentForm(entry.Id, form)) {
+            FreeArgumentForms();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FormTableFree()
+{
+    FreeArgumentForms();
+    return true;
+}
+
+int RegisteredFormCount() { return int(std::size(FormSizes)); }
+
+std::uint16_t ExpectedFormSize(int id)
+{
+    for (const TFormSize& entry : FormSizes)
+        if (entry.Id == id)
+            return entry.Size;
+    return 0;
+}
+
+bool RegisterMethodForms()
+{
+    ReleaseMethodForms();
+    MethodRows = new (std::nothrow) TMethodRows;
+    if (MethodRows == nullptr)
+        return false;
+    for (int i = 0; i < MethodRowCount; ++i) {
+        if (MethodRowLengths[i] == 0)
+            continue;
+        MethodRows->Rows[i].reset(new (std::nothrow) const TArgumentForm*[MethodRowLengths[i]]());
+        if (!MethodRows->Rows[i]) {
+            ReleaseMethodForms();
+            return false;
+        }
+    }
+    bool ok = SetEntries(MethodEntriesBeforeChart, std::size(MethodEntriesBeforeChart));
+    if (ok && RegisterChartMethodForms != nullptr)
+        ok = RegisterChartMethodForms();
+    ok = ok && SetEntries(MethodEntriesAfterChart, std::size(MethodEntriesAfterChart));
+    if (!ok)
+        ReleaseMethodForms();
+    return ok;
+}
+
+bool ReleaseMethodForms()
+{
+    delete MethodRows;
+    MethodRows = nullptr;
+    return true;
+}
+
+bool SetMethodForm(ValueType type, int method, int formId)
+{
+    if (MethodRows == nullptr || !IsObjectType(type))
+        return false;
+    const int row = type - TypeFirstObject;
+    if (!MethodRows->Rows[row] || method < 1 || method > MethodRowLengths[row])
+        return false;
+    MethodRows->Rows[row][method - 1] = FormById(formId);
+    return true;
+}
+
+int MethodCount(ValueType type) { return IsObjectType(type) ? MethodRowLengths[type - TypeFirstObject] : 0; }
+
+const TArgumentForm* MethodForm(ValueType type, int method)
+{
+    if (MethodRows == nullptr || !IsObjectType(type))
+        return nullptr;
+    const int row = type - TypeFirstObject;
+    if (!MethodRows->Rows[row] || method < 1 || method > MethodRowLengths[row])
+        return nullptr;
+    return MethodRows->Rows[row][method - 1];
+}

@@ -1,0 +1,49 @@
+// The argument-form table as the registry fills it at start-up, and the
+// method-form table: for each object value type 8 to 20 the form of every
+// method that takes arguments.
+//
+// Block layouts of the forms built here (offsets in bytes):
+//   1  number@0                  2  string@0           3  date@0
+//   67 time@0                    4  condition@0, type2@1, type3@2, value2@3, value3@259
+//   5  day@0 month@4 year@8 (32-bit)                   6  text@0 start@256 count@257
+//   8  text@0 n@256              9  value1@0 value2@256 type@512
+//   10 value@0 type@256 width@257 decimals@258        22 text1@0 text2@256
+//   23 number@0 decimals@10 (32-bit)
+//   98 text@0 separators@256 lines@512                 99 text@0 separators@256
+//   100 text@0 separators@256 n@512                    101, 102 text@0 n@256 variable@266
+//   109, 129 four strings        139, 111 two strings  110 cursor@0 text@256 file@512
+//   153 lines@0 text@4           154 cursor@0 text@256 lines@512
+//   112 name@0 attribute@256 value@512 type@768        113 cursor@0 value@256 type@512
+//   135, 116 cursor@0 n@256      115, 136 text1@0 text2@256 n@512
+//   114 cursor@0 kind@256 name@257 position@513
+//   21 name@0 encoding@256   50 text@0   157 five strings@0..1279 encoding@1280
+//   158 variable@0 options@4 159 heap text@0 (owned by the block) options@4
+#pragma once
+
+#include <cstdint>
+
+#include "script/compiler/builtin_descriptors.h"
+
+// Every form of the registry but the chart's; false after freeing the
+// table when one cannot be registered.
+bool RegisterCompileForms();
+bool FormTableFree();
+// Form ids the registry knows with their block sizes (the chart's form
+// included), for checks.
+int RegisteredFormCount();
+std::uint16_t ExpectedFormSize(int id);
+
+// The method-form rows; a row exists for types with methods.
+bool RegisterMethodForms();
+bool ReleaseMethodForms();
+bool SetMethodForm(ValueType type, int method, int formId);
+// Row length of a type: the number of its methods (0: no row).
+int MethodCount(ValueType type);
+// nullptr for a method without arguments or outside the row.
+const TArgumentForm* MethodForm(ValueType type, int method);
+// The chart object's registration of its method forms, run between the
+// rows of types 13 and 16; nullptr until the chart joins.
+extern bool (*RegisterChartMethodForms)();
+
+// Text ids of the form checks.
+constexpr std::uint16_t TextArgumentTypeNotAllowed = 22086;

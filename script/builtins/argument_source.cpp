@@ -1,0 +1,207 @@
+// The constant and run-time argument sources of the argument forms.
+#include "script/builtins/argument_source.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/res_text.h"
+#include "script/builtins/text_lines_access.h"
+#include "script/builtins/word_text.h"
+#include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
+#include "script/runtime/script_messages.h"
+#include "script/runtime/typed_value.h"
+
+std::int32_t RoundToInt32(long double x)
+{
+    if (std::isnan(x))
+        return 0;
+    const long double r = std::nearbyint(x);
+    if (r >= 2147483647.0L)
+        return std::numeric_limits<std::int32_t>::max();
+    if (r <= -2147483648.0L)
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(r);
+}
+
+ShortStr TBlock::Text(std::size_t offset) const
+{
+    ShortStr text;
+    if (const std::uint8_t* p = At(offset, 1)) {
+        const std::size_t length = std::min<std::size_t>(*p, size_ - offset - 1);
+        text.Assign(std::string_view(reinterpret_cast<const char*>(p + 1), length));
+    }
+    return text;
+}
+
+bool TArgumentSource::Number(long double& x)
+{
+    ValueBuffer value;
+    if (!Value(value, TypeNumber))
+        return false;
+    x = value.Number();
+    return true;
+}
+
+bool TArgumentSource::Text(ShortStr& text)
+{
+    ValueBuffer value;
+    if (!Value(value, TypeString))
+        return false;
+    text = value.Text;
+    return true;
+}
+
+bool TArgumentSource::Date(DayNumber& day)
+{
+    ValueBuffer value;
+    if (!Value(value, TypeDate))
+        return false;
+    day = value.Date();
+    return true;
+}
+
+bool TArgumentSource::Logical(std::uint8_t& flag)
+{
+    ValueBuffer value;
+    if (!Value(value, TypeLogical))
+        return false;
+    flag = value.Logical() ? 1 : 0;
+    return true;
+}
+
+bool TArgumentSource::Integer(std::int32_t& n)
+{
+    long double x = 0;
+    if (!Number(x))
+        return false;
+    n = RoundToInt32(x);
+    return true;
+}
+
+bool TArgumentSource::Byte(std::uint8_t& b)
+{
+    long double x = 0;
+    return Number(x) && RealToByte(module_, b, x);
+}
+
+// ---- constants -------------------------------------------------------------
+
+bool TConstantArguments::Open() { return ExpectChar(module_, '('); }
+bool TConstantArguments::Next() { return ExpectChar(module_, ','); }
+bool TConstantArguments::Close() { return ExpectChar(module_, ')'); }
+bool TConstantArguments::OptionalOpen() { return AcceptChar(module_, '('); }
+
+bool TConstantArguments::Value(ValueBuffer& value, ValueType type)
+{
+    ValueType found = type;
+    if (!ReadConstantToken(module_, value, found))
+        return false;
+    if (found == type || (IsStringKind(found) && IsStringKind(type)))
+        return true;
+    ReportUnexpectedToken(module_);
+    return false;
+}
+
+bool TConstantArguments::AnyValue(ValueBuffer& value, ValueType& type)
+{
+    type = TypeNone;
+    return ReadConstantToken(module_, value, type);
+}
+
+bool TConstantArguments::MoreWithDefault() { return AcceptChar(module_, ','); }
+bool TConstantArguments::MoreWithFlag(const char*) { return AcceptChar(module_, ','); }
+
+TTypedValue* TConstantArguments::Variable(ValueType createType)
+{
+    ShortStr name;
+    bool element = false;
+    if (!ReadQualifiedName(module_, name, LongNameLimit, element)) {
+        ReportRuntimeError(module_, LoadResString(TextIdentifierExpected));
+        return nullptr;
+    }
+    TTypedValue* variable = RunArgumentReaders.ConstantVariable
+                                ? RunArgumentReaders.ConstantVariable(module_, name, createType)
+                                : nullptr;
+    if (variable == nullptr)
+        ReportRuntimeError(module_, LoadResString(TextUnknownName) + ": " + name.View());
+    return variable;
+}
+
+bool TConstantArguments::Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind)
+{
+    kind = 0;
+    for (std::uint16_t id = first; id <= last; ++id)
+        if (AcceptKeyword(module_, id)) {
+            kind = std::uint8_t(id - first + 1);
+            return true;
+        }
+    return true;
+}
+
+// ---- byte code -------------------------------------------------------------
+
+bool TRunArguments::CodeByte(std::uint8_t& b)
+{
+    const std::uint8_t* p = RunArgumentReaders.FetchCode ? RunArgumentReaders.FetchCode(module_, 1) : nullptr;
+    if (p == nullptr) {
+        failed_ = true;
+        return false;
+    }
+    b = *p;
+    return true;
+}
+
+bool TRunArguments::OptionalOpen()
+{
+    std::uint8_t b = 0;
+    return CodeByte(b) && b != 0;
+}
+
+bool TRunArguments::Value(ValueBuffer& value, ValueType type)
+{
+    return RunArgumentReaders.Fetch != nullptr && RunArgumentReaders.Fetch(module_, value, type);
+}
+
+bool TRunArguments::AnyValue(ValueBuffer& value, ValueType& type)
+{
+    type = TypeNone;
+    return RunArgumentReaders.FetchAny != nullptr && RunArgumentReaders.FetchAny(module_, value, type);
+}
+
+bool TRunArguments::MoreWithFlag(const char* sinceVersion)
+{
+    if (sinceVersion != nullptr && RunArgumentReaders.CodeVersionAtLeast != nullptr &&
+        !RunArgumentReaders.CodeVersionAtLeast(module_, sinceVersion))
+        return false;
+    std::uint8_t b = 0;
+    return CodeByte(b) && b != 0;
+}
+
+TTypedValue* TRunArguments::Variable(ValueType createType)
+{
+    return RunArgumentReaders.LoadVariable ? RunArgumentReaders.LoadVariable(module_, createType) : nullptr;
+}
+
+bool TRunArguments::Keyword(std::uint16_t, std::uint16_t, std::uint8_t& kind) { return CodeByte(kind); }
+
+bool TextArgument(TArgumentSource& source, std::string_view separator, char*& text)
+{
+    text = nullptr;
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!source.AnyValue(value, type))
+        return false;
+    if (IsStringKind(type))
+        text = NewPCharFromString(value.Text);
+    else if (type == TypeTextLines) {
+        text = TextLinesToCStr(value.Object(), separator);
+        if (text == nullptr)
+            text = CStrAlloc(1);
+    } else {
+        ReportTypeSetMismatch(source.Module(), TypeBit(TypeString) | TypeBit(TypeTextLines));
+        return false;
+    }
+    return text != nullptr;
+}

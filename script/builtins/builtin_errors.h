@@ -1,0 +1,21 @@
+// Reporting helpers shared by the built-in families.
+#pragma once
+
+#include <cstdint>
+
+#include "core/short_str.h"
+
+class TScriptContext;
+
+// The run-time error of a text id.
+void ReportBuiltinError(TScriptContext* run, std::uint16_t textId);
+// The run-time error of a text id, a blank and more text.
+void ReportBuiltinError(TScriptContext* run, std::uint16_t textId, const ShortStr& more);
+
+constexpr std::uint16_t TextNotANumber1 = 14636;
+constexpr std::uint16_t TextNotANumber2 = 14637;
+constexpr std::uint16_t TextBadDate = 14638;
+constexpr std::uint16_t TextLogOfNonPositive = 14639;
+constexpr std::uint16_t TextFloatFault = 22104;
+constexpr std::uint16_t TextDecimalsRange = 14652;
+constexpr std::uint16_t TextDecimalsRangeTo = 14653;

@@ -1,0 +1,15 @@
+// What the built-ins ask of the program around the script language: the
+// working date, the reporting period and the posting filter's state. The
+// application shell installs these at start-up; left empty the working date
+// is today, the period has no dates and the filter is off.
+#pragma once
+
+#include "core/day_number.h"
+
+struct TBuiltinHost {
+    DayNumber (*WorkingDate)() = nullptr;
+    // The first and the last day of the reporting period.
+    void (*ReportingPeriod)(DayNumber& first, DayNumber& last) = nullptr;
+    bool (*PostingFilterActive)() = nullptr;
+};
+extern TBuiltinHost BuiltinHost;

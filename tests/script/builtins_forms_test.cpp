@@ -1,0 +1,274 @@
+// The run-time loaders of the argument forms over a stand-in of the
+// interpreter's readers: values, inline bytes and versions of the byte
+// code; and the timing helpers.
+#include "builtins_support.h"
+
+#include <deque>
+#include <random>
+
+#include "script/builtins/argument_source.h"
+#include "script/builtins/high_res_timer.h"
+
+namespace {
+
+struct TQueue {
+    std::deque<std::pair<ValueBuffer, ValueType>> Values;
+    std::deque<std::uint8_t> Bytes;
+    bool NewCode = true;  // version 1.012 and later
+    std::uint8_t Byte = 0;
+};
+TQueue Queue;
+
+void PushNumber(long double x)
+{
+    ValueBuffer v;
+    v.SetNumber(x);
+    Queue.Values.emplace_back(v, TypeNumber);
+}
+
+void PushText(const std::string& s)
+{
+    ValueBuffer v;
+    v.Text = ShortStr(s);
+    Queue.Values.emplace_back(v, TypeString);
+}
+
+void PushDate(DayNumber d)
+{
+    ValueBuffer v;
+    v.SetDate(d);
+    Queue.Values.emplace_back(v, TypeDate);
+}
+
+bool FetchAny(TScriptContext*, ValueBuffer& value, ValueType& type)
+{
+    if (Queue.Values.empty())
+        return false;
+    value = Queue.Values.front().first;
+    type = Queue.Values.front().second;
+    Queue.Values.pop_front();
+    return true;
+}
+
+bool Fetch(TScriptContext* run, ValueBuffer& value, ValueType type)
+{
+    ValueType found = 0;
+    return FetchAny(run, value, found) && found == type;
+}
+
+const std::uint8_t* FetchCode(TScriptContext*, int count)
+{
+    if (count != 1 || Queue.Bytes.empty())
+        return nullptr;
+    Queue.Byte = Queue.Bytes.front();
+    Queue.Bytes.pop_front();
+    return &Queue.Byte;
+}
+
+bool VersionAtLeast(TScriptContext*, const char* version)
+{
+    return Queue.NewCode || std::string(version) <= "1.010";
+}
+
+class FormLoaderTest : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        Queue = TQueue();
+        RunArgumentReaders.Fetch = Fetch;
+        RunArgumentReaders.FetchAny = FetchAny;
+        RunArgumentReaders.FetchCode = FetchCode;
+        RunArgumentReaders.CodeVersionAtLeast = VersionAtLeast;
+    }
+    void TearDown() override
+    {
+        RunArgumentReaders = TRunArgumentReaders();
+        RegistryTest::TearDown();
+    }
+    // Loads form id into a fresh block; the queue must be used up.
+    bool Load(int id)
+    {
+        const TArgumentForm* form = FormById(id);
+        EXPECT_NE(form, nullptr);
+        EXPECT_NE(form->Load, nullptr) << id;
+        block_.assign(form->BlockSize, 0);
+        const bool ok = form->Load(nullptr, block_.data());
+        return ok;
+    }
+    TBlock Block() { return TBlock(block_.data(), block_.size()); }
+    std::vector<std::uint8_t> block_;
+};
+
+}  // namespace
+
+TEST_F(FormLoaderTest, FixedFormsFillTheirLayouts)
+{
+    PushText("ABCDE");
+    PushNumber(2);
+    PushNumber(255);
+    ASSERT_TRUE(Load(6));
+    EXPECT_EQ(Block().Text(0).Str(), "ABCDE");
+    EXPECT_EQ(Block().Byte(256), 2);
+    EXPECT_EQ(Block().Byte(257), 255);
+
+    PushNumber(1.2345L);
+    PushNumber(65535);  // the compiler's mark of a missing count of decimals
+    ASSERT_TRUE(Load(23));
+    EXPECT_EQ(Block().Int(10), 2);
+
+    ValueBuffer flag;
+    flag.SetLogical(true);
+    Queue.Values.emplace_back(flag, TypeLogical);
+    PushNumber(1);
+    PushText("b");
+    ASSERT_TRUE(Load(4));
+    EXPECT_EQ(Block().Byte(0), 1);
+    EXPECT_EQ(Block().Byte(1), TypeNumber);
+    EXPECT_EQ(Block().Byte(2), TypeString);
+    EXPECT_EQ(Block().Text(259).Str(), "b");
+
+    PushNumber(1);
+    PushNumber(2);
+    ASSERT_TRUE(Load(9));
+    EXPECT_EQ(Block().Byte(512), TypeNumber);
+    PushNumber(1);
+    PushText("x");
+    EXPECT_FALSE(Load(9));  // the second value must have the first's type
+    Queue = TQueue();
+
+    PushNumber(5);
+    PushText("6");
+    PushNumber(2024.4L);
+    ASSERT_TRUE(Load(5));
+    EXPECT_EQ(Block().Int(0), 5);
+    EXPECT_EQ(Block().Int(4), 6);
+    EXPECT_EQ(Block().Int(8), 2024);
+    Queue = TQueue();
+    PushDate(1);
+    EXPECT_FALSE(Load(5));
+    EXPECT_TRUE(HasMessageStarting(22086));
+}
+
+TEST_F(FormLoaderTest, OptionalArgumentsFollowTheirBytesAndVersions)
+{
+    // Open with its optional text: read from 1.011 on.
+    PushText("a.xml");
+    Queue.Bytes = {1};
+    PushText("opt");
+    ASSERT_TRUE(Load(139));
+    EXPECT_EQ(Block().Text(256).Str(), "opt");
+    Queue = TQueue();
+    Queue.NewCode = false;  // a program of 1.010: no flag byte at all
+    PushText("a.xml");
+    ASSERT_TRUE(Load(139));
+    EXPECT_TRUE(Queue.Values.empty());
+    EXPECT_EQ(Block().Text(256).Str(), "");
+
+    // Save: the file byte always, the text byte from 1.012 on.
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {1, 1};
+    PushText("out.xml");
+    PushText("mode");
+    ASSERT_TRUE(Load(110));
+    EXPECT_EQ(Block().Text(512).Str(), "out.xml");
+    EXPECT_EQ(Block().Text(256).Str(), "mode");
+    Queue = TQueue();
+    Queue.NewCode = false;
+    Queue.Bytes = {1};
+    PushText("C1");
+    PushText("out.xml");
+    ASSERT_TRUE(Load(110));
+    EXPECT_EQ(Block().Text(256).Str(), "");
+
+    // Insert without a position: the block keeps 0 (the body passes -1).
+    Queue = TQueue();
+    PushText("C1");
+    PushText("row");
+    Queue.Bytes = {0};
+    ASSERT_TRUE(Load(115));
+    EXPECT_EQ(Block().Int(512), 0);
+
+    // Broken code: a missing inline byte fails the load.
+    Queue = TQueue();
+    PushText("C1");
+    PushText("row");
+    EXPECT_FALSE(Load(115));
+}
+
+TEST_F(FormLoaderTest, MoveKinds)
+{
+    PushText("C1");
+    Queue.Bytes = {6};
+    ASSERT_TRUE(Load(114));
+    EXPECT_EQ(Block().Byte(256), 6);
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {0};
+    PushNumber(3);
+    ASSERT_TRUE(Load(114));
+    EXPECT_EQ(Block().Byte(256), 252);
+    EXPECT_EQ(Block().Int(513), 3);
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {0};
+    PushText("row");
+    ASSERT_TRUE(Load(114));
+    EXPECT_EQ(Block().Byte(256), 251);
+    EXPECT_EQ(Block().Text(257).Str(), "row");
+    Queue = TQueue();
+    PushText("C1");
+    Queue.Bytes = {0};
+    PushDate(5);
+    EXPECT_FALSE(Load(114));
+    EXPECT_TRUE(HasMessageStarting(14621));
+}
+
+TEST(HighResTimer, SecondsAreSeconds)
+{
+    InitHighResTimer();
+    ASSERT_GE(PerformanceFrequency, 1);
+    const double start = ElapsedTicks();
+    EXPECT_NEAR(CounterDifference(start + double(PerformanceFrequency), start), 1.0, 1e-9);
+    const double since = SecondsSinceTicks(start - double(PerformanceFrequency));
+    EXPECT_GE(since, 1.0);
+    EXPECT_LT(since, 60.0);
+}
+
+TEST_F(FormLoaderTest, RandomOperandsNeverOverrunTheBlock)
+{
+    std::mt19937 random(77);
+    int loaded = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Queue = TQueue();
+        Queue.NewCode = random() % 2 == 0;
+        const int values = int(random() % 7);
+        for (int i = 0; i < values; ++i) {
+            switch (random() % 4) {
+            case 0: PushNumber(static_cast<long double>(int(random() % 2000) - 1000) / 3); break;
+            case 1: PushText(std::string(random() % 300, char('a' + random() % 26))); break;
+            case 2: PushDate(DayNumber(random() % 70000)); break;
+            default: {
+                ValueBuffer v;
+                v.SetLogical(random() % 2 == 0);
+                Queue.Values.emplace_back(v, TypeLogical);
+            }
+            }
+        }
+        const int bytes = int(random() % 4);
+        for (int i = 0; i < bytes; ++i)
+            Queue.Bytes.push_back(std::uint8_t(random() % 3 == 0 ? random() % 256 : random() % 2));
+        const int id = 1 + int(random() % 160);
+        const TArgumentForm* form = FormById(id);
+        if (form == nullptr || form->Load == nullptr || id == 98 || id == 153 || id == 154 || id == 158 || id == 159)
+            continue;  // forms with objects or variables need the run time's objects
+        // A guard zone after the block shows any write beyond its size.
+        std::vector<std::uint8_t> block(form->BlockSize + 64, 0xA5);
+        std::fill(block.begin(), block.begin() + form->BlockSize, 0);
+        loaded += form->Load(nullptr, block.data()) ? 1 : 0;
+        for (std::size_t i = form->BlockSize; i < block.size(); ++i)
+            ASSERT_EQ(block[i], 0xA5) << "form " << id;
+    }
+    EXPECT_GT(loaded, 0);
+}

@@ -1,0 +1,246 @@
+// The registry: every entry at its id and name, lookups by the capitals
+// rule, the kinds, the forms' block sizes and the method rows.
+#include "builtins_support.h"
+
+#include <map>
+#include <set>
+
+#include "script/builtins/argument_forms.h"
+#include "script/builtins/font_object.h"
+#include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
+
+namespace {
+
+std::set<int> UsedFunctionIds()
+{
+    std::set<int> ids;
+    for (int id = 1; id <= 231; ++id)
+        ids.insert(id);
+    for (int id : {98, 99, 100, 101, 102, 103, 113, 153, 188, 208, 209})
+        ids.erase(id);
+    return ids;
+}
+
+}  // namespace
+
+TEST_F(RegistryTest, EveryIdHoldsItsEntryAndItsNameFindsIt)
+{
+    ASSERT_EQ(FunctionTableSize(), 220);
+    ASSERT_EQ(ProcedureTableSize(), 79);
+    const std::set<int> used = UsedFunctionIds();
+    int constantSafe = 0;
+    std::set<int> redefinable;
+    for (int id = 0; id < FunctionIdCapacity; ++id) {
+        TBuiltinDescriptor* d = BuiltinById(BuiltinFunctionIds, std::uint16_t(id));
+        ASSERT_EQ(d != nullptr, used.count(id) == 1) << id;
+        if (d == nullptr)
+            continue;
+        EXPECT_EQ(d->FunctionId, id);
+        EXPECT_EQ(FindBuiltinByName(BuiltinFunctions, HeapStrView(d->Name)), d) << id;
+        constantSafe += (d->Kind & BuiltinConstantSafe) ? 1 : 0;
+        if (d->Kind & BuiltinRedefinable)
+            redefinable.insert(id);
+    }
+    EXPECT_EQ(constantSafe, 48);
+    EXPECT_EQ(redefinable, (std::set<int>{166, 203}));
+    EXPECT_EQ(BuiltinFunctions->Count, 220);
+
+    for (int id = 0; id < ProcedureIdCapacity; ++id) {
+        TBuiltinDescriptor* d = BuiltinById(BuiltinProcedureIds, std::uint16_t(id));
+        ASSERT_EQ(d != nullptr, id >= 1 && id <= 81 && id != 31 && id != 35) << id;
+        if (d != nullptr)
+            EXPECT_EQ(FindBuiltinByName(BuiltinProcedures, HeapStrView(d->Name)), d) << id;
+    }
+    EXPECT_EQ(BuiltinProcedures->Count, 79);
+    EXPECT_EQ(BuiltinById(BuiltinFunctionIds, 250), nullptr);
+    EXPECT_EQ(BuiltinById(nullptr, 1), nullptr);
+}
+
+TEST_F(RegistryTest, EntriesCarryTheirNamesFormsTypesAndKinds)
+{
+    struct Case { bool function; int id; std::uint16_t name; int form; ValueType result; std::uint16_t kind; };
+    const Case cases[] = {
+        {true, 2, 17042, 0, TypeLogical, 2},   {true, 4, 17096, 2, TypeString, 0},
+        {true, 16, 17028, 5, TypeDate, 2},     {true, 37, 17038, 9, TypeNone, 2},
+        {true, 94, 17082, 23, TypeNumber, 2},  {true, 114, 23503, 52, TypeScriptTable, 0},
+        {true, 137, 17265, 65, TypeTime, 2},   {true, 166, 17338, 2, TypeLogical, 1},
+        {true, 186, 17361, 110, TypeLogical, 0}, {true, 231, 17569, 155, TypeLogical, 0},
+        {false, 1, 17075, 0, TypeNone, 0},     {false, 6, 17082, 44, TypeNone, 0},
+        {false, 76, 17455, 136, TypeNone, 0},  {false, 81, 17570, 156, TypeNone, 0},
+    };
+    for (const Case& c : cases) {
+        TBuiltinDescriptor* d = BuiltinById(c.function ? BuiltinFunctionIds : BuiltinProcedureIds, std::uint16_t(c.id));
+        ASSERT_NE(d, nullptr) << c.id;
+        EXPECT_EQ(HeapStrView(d->Name), Text(c.name)) << c.id;
+        EXPECT_EQ(d->Form, FormById(c.form)) << c.id;
+        EXPECT_EQ(d->ResultType, c.result) << c.id;
+        EXPECT_EQ(d->Kind, c.kind) << c.id;
+    }
+    TBuiltinDescriptor* question = BuiltinById(BuiltinFunctionIds, 1);
+    EXPECT_EQ(HeapStrView(question->Name), "?");
+    EXPECT_EQ(HeapStrView(BuiltinById(BuiltinFunctionIds, ChartFunctionId)->Name), Text(TextChartFunctionName));
+    // Four names are both a function and a procedure.
+    for (std::uint16_t name : {17082, 17097, 17098, 17101}) {
+        EXPECT_NE(FindBuiltinByName(BuiltinFunctions, Text(name)), nullptr) << name;
+        EXPECT_NE(FindBuiltinByName(BuiltinProcedures, Text(name)), nullptr) << name;
+    }
+}
+
+TEST_F(RegistryTest, NamesAreFoundByTheCapitalsRule)
+{
+    struct Case { std::string text; bool found; int column; };
+    const Case cases[] = {
+        {"?(1, 2, 3)", true, 2},
+        {Cp("АБС(1)"), true, 4},
+        {Cp("АБСx(1)"), false, 1},
+        {Cp("АБСа"), false, 1},
+        {Cp("абс(1)"), false, 1},
+        {Cp("В_СТРОКУ_НУЛИ(1)"), true, 14},
+        {Cp("В_СТРОКУ(1)"), true, 9},
+        {"XML_TEXT", false, 1},
+    };
+    for (const Case& c : cases) {
+        SetLexerText(ShortStr(c.text));
+        TBuiltinDescriptor* d = nullptr;
+        EXPECT_EQ(FindBuiltinAtCursor(BuiltinFunctions, nullptr, d), c.found) << c.text;
+        EXPECT_EQ(SourceColumn, c.column) << c.text;
+    }
+}
+
+TEST_F(RegistryTest, RegistrationRefusesTakenAndOutsideIds)
+{
+    EXPECT_FALSE(RegisterFunction("NEW_NAME", nullptr, 1, TypeNumber, 6));    // id taken
+    EXPECT_FALSE(RegisterFunction("NEW_NAME", nullptr, 1, TypeNumber, 250));  // outside
+    EXPECT_FALSE(RegisterProcedure("NEW_NAME", nullptr, 0, 100));
+    // A name registered twice keeps the first descriptor; the second lives by id.
+    TBuiltinDescriptor* first = FindBuiltinByName(BuiltinFunctions, Text(17041));
+    ASSERT_TRUE(RegisterFunction(Text(17041), nullptr, 1, TypeNumber, 98));
+    EXPECT_EQ(FindBuiltinByName(BuiltinFunctions, Text(17041)), first);
+    ASSERT_NE(BuiltinById(BuiltinFunctionIds, 98), nullptr);
+    EXPECT_NE(BuiltinById(BuiltinFunctionIds, 98), first);
+}
+
+TEST_F(RegistryTest, ReleaseEmptiesTheTables)
+{
+    EXPECT_TRUE(ReleaseFunctions());
+    EXPECT_FALSE(ReleaseFunctions());
+    EXPECT_EQ(BuiltinFunctions, nullptr);
+    EXPECT_EQ(BuiltinById(BuiltinFunctionIds, 6), nullptr);
+    EXPECT_EQ(FindBuiltinByName(BuiltinFunctions, Text(17041)), nullptr);
+    EXPECT_TRUE(RegisterFunctions());
+}
+
+TEST_F(RegistryTest, FormsHaveTheirBlockSizes)
+{
+    EXPECT_EQ(RegisteredFormCount(), 155);
+    int registered = 0;
+    for (int id = 1; id <= MaxArgumentForm; ++id) {
+        const TArgumentForm* form = FormById(id);
+        const std::uint16_t expected = ExpectedFormSize(id);
+        if (id == 150) {
+            EXPECT_EQ(form, nullptr);  // comes with the chart object
+            EXPECT_EQ(expected, 8);
+            continue;
+        }
+        ASSERT_EQ(form != nullptr, expected != 0) << id;
+        if (form != nullptr) {
+            EXPECT_EQ(form->BlockSize, expected) << id;
+            ++registered;
+        }
+    }
+    EXPECT_EQ(registered, 154);
+    struct Case { int id; std::uint16_t size; };
+    for (const Case& c : {Case{1, 10}, Case{2, 256}, Case{3, 2}, Case{4, 515}, Case{67, 4}, Case{114, 517},
+                          Case{144, 1287}, Case{157, 1281}, Case{21, 257}, Case{9, 513}})
+        EXPECT_EQ(FormById(c.id)->BlockSize, c.size) << c.id;
+    EXPECT_EQ(FormById(0), nullptr);
+    EXPECT_EQ(FormById(201), nullptr);
+    EXPECT_FALSE(RegisterArgumentForm(0, TArgumentForm{}));
+    EXPECT_FALSE(RegisterArgumentForm(201, TArgumentForm{}));
+    TArgumentForm replacement;
+    replacement.BlockSize = 77;
+    ASSERT_TRUE(RegisterArgumentForm(1, replacement));
+    EXPECT_EQ(FormById(1)->BlockSize, 77);
+}
+
+TEST_F(RegistryTest, MethodRowsPerObjectType)
+{
+    struct Case { ValueType type; int methods; };
+    const Case cases[] = {{8, 12}, {9, 6}, {10, 2}, {11, 15}, {12, 4}, {13, 11}, {14, 7},
+                          {15, 1}, {16, 33}, {17, 13}, {18, 0}, {19, 4}, {20, 6}, {7, 0}, {21, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MethodCount(c.type), c.methods) << int(c.type);
+    EXPECT_EQ(MethodForm(13, 2), FormById(50));
+    EXPECT_EQ(MethodForm(13, 9), FormById(157));
+    EXPECT_EQ(MethodForm(13, 1), nullptr);   // reads without arguments
+    EXPECT_EQ(MethodForm(16, 33), FormById(141));
+    EXPECT_EQ(MethodForm(20, 4), FormById(84));
+    EXPECT_EQ(MethodForm(18, 1), nullptr);   // the font has no methods
+    EXPECT_EQ(MethodForm(13, 12), nullptr);
+    EXPECT_FALSE(SetMethodForm(18, 1, 2));
+    EXPECT_TRUE(SetMethodForm(14, 3, 1));
+    EXPECT_EQ(MethodForm(14, 3), FormById(1));
+}
+
+TEST_F(RegistryTest, AFunctionWithoutItsFamilyFailsWithTheBuiltinMessage)
+{
+    // The account names belong to a later family: the call fails, named.
+    ValueBuffer value;
+    ValueType type = 0;
+    EXPECT_FALSE(Eval(Cp("НАИМЕНОВАНИЕ_СЧЕТА(\"60\")"), value, type));
+    bool named = false;
+    for (const std::string& text : MessageTexts())
+        named = named || text.find(Text(17015)) != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+TEST_F(RegistryTest, ConstantsAcceptOnlyConstantSafeFunctions)
+{
+    TScriptModule* module = Module();
+    module->ConstantDeclaration = true;
+    ValueBuffer value;
+    ValueType type = 0;
+    ClearScriptMessages();
+    EXPECT_TRUE(ParseConstantText(module, ShortStr(Cp("АБС(-1)")), value, type));
+    EXPECT_FALSE(ParseConstantText(module, ShortStr(Cp("СЛУЧАЙНОЕ(3)")), value, type));
+    bool named = false;
+    for (const std::string& text : MessageTexts())
+        named = named || text.find(Text(17237)) != std::string::npos;
+    EXPECT_TRUE(named);
+}
+
+TEST(FontObject, PropertiesAndClearedCharacterSet)
+{
+    struct Props {
+        std::vector<std::pair<std::string, ValueType>> Added;
+        std::map<std::string, long double> Numbers;
+    } props;
+    ASSERT_TRUE(DeclareFontProperties(&props, [](void* o, std::string_view name, ValueType type) {
+        static_cast<Props*>(o)->Added.emplace_back(std::string(name), type);
+        return true;
+    }));
+    ASSERT_EQ(props.Added.size(), 5u);
+    EXPECT_EQ(props.Added[0], std::make_pair(Text(17151), ValueType(TypeString)));
+    EXPECT_EQ(props.Added[1], std::make_pair(Text(22237), ValueType(TypeNumber)));
+    EXPECT_EQ(props.Added[4], std::make_pair(Text(17305), ValueType(TypeNumber)));
+    ASSERT_TRUE(ClearFontObject(&props, [](void* o, std::string_view name, const ValueBuffer& value) {
+        static_cast<Props*>(o)->Numbers[std::string(name)] = value.Number();
+        return true;
+    }));
+    EXPECT_EQ(double(props.Numbers[Text(17305)]), -1.0);
+    EXPECT_FALSE(DeclareFontProperties(&props, [](void*, std::string_view, ValueType) { return false; }));
+}
+
+TEST_F(RegistryTest, AModuleOwnRoutineHidesARedefinableBuiltin)
+{
+    TScriptModule* module = Module();
+    const std::string name = Text(17338);  // function 166, redefinable
+    module->OverriddenNames->AddItem(NewHeapStr(name));
+    SetLexerText(ShortStr(name + "(\"x\")"));
+    TBuiltinDescriptor* d = nullptr;
+    EXPECT_FALSE(FindBuiltinAtCursor(BuiltinFunctions, module, d));
+    EXPECT_EQ(SourceColumn, 1);
+    EXPECT_TRUE(FindBuiltinAtCursor(BuiltinFunctions, nullptr, d));
+    EXPECT_EQ(d->FunctionId, 166);
+}

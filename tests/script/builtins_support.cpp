@@ -1,0 +1,49 @@
+// The registry fixture.
+#include "builtins_support.h"
+
+#include "script/compiler/constants.h"
+
+void RegistryTest::SetUp()
+{
+    ScriptTest::SetUp();
+    ASSERT_TRUE(BuiltinsInit());
+}
+
+void RegistryTest::TearDown()
+{
+    BuiltinsDone();
+    ScriptTest::TearDown();
+}
+
+bool RegistryTest::Eval(const std::string& text, ValueBuffer& value, ValueType& type)
+{
+    ClearScriptMessages();
+    value.Clear();
+    type = TypeNone;
+    return ParseConstantText(nullptr, ShortStr(text), value, type);
+}
+
+long double RegistryTest::Number(const std::string& text)
+{
+    ValueBuffer value;
+    ValueType type = 0;
+    EXPECT_TRUE(Eval(text, value, type)) << text;
+    EXPECT_EQ(type, TypeNumber) << text;
+    return value.Number();
+}
+
+std::string RegistryTest::String(const std::string& text)
+{
+    ValueBuffer value;
+    ValueType type = 0;
+    EXPECT_TRUE(Eval(text, value, type)) << text;
+    EXPECT_EQ(type, TypeString) << text;
+    return value.Text.Str();
+}
+
+bool RegistryTest::FailsWith(const std::string& text, std::uint16_t id)
+{
+    ValueBuffer value;
+    ValueType type = 0;
+    return !Eval(text, value, type) && HasMessageStarting(id);
+}
