@@ -281,7 +281,7 @@ TEST(ColumnsRowsTest, ChartRangesComeBackInOrderAndTheRectangleIsMadeFirst) {
 
 // --- spreadsheet documents, sheets and views ------------------------------------------------
 
-TEST(SpreadsheetTest, EachMethodSendsItsArgumentsAndTypes) {
+TEST(OtkSpreadsheetDocument, EachMethodSendsItsArgumentsAndTypes) {
   using S = otk::Spreadsheet;
   std::vector<Row> rows;
   auto add = [&](Row row) { rows.push_back(std::move(row)); };
@@ -368,7 +368,7 @@ TEST(SpreadsheetTest, EachMethodSendsItsArgumentsAndTypes) {
   RunRows(rows);
 }
 
-TEST(SpreadsheetTest, FindByNameComparesWholeNamesExactly) {
+TEST(OtkSpreadsheetDocument, FindByNameComparesWholeNamesExactly) {
   struct Case {
     std::vector<std::wstring> sheets;
     std::wstring wanted;
@@ -405,7 +405,7 @@ TEST(SpreadsheetTest, FindByNameComparesWholeNamesExactly) {
   }
 }
 
-TEST(SpreadsheetTest, PrintAreasTitlesAndActiveSheet) {
+TEST(OtkSpreadsheetDocument, PrintAreasTitlesAndActiveSheet) {
   Ctx c;
   c.target->Answer(L"getPrintAreas", otk::MakeVariantSequence({}));
   EXPECT_TRUE(c.As<otk::Spreadsheet>().getPrintAreas().empty());
@@ -432,7 +432,7 @@ TEST(SpreadsheetTest, PrintAreasTitlesAndActiveSheet) {
   EXPECT_EQ(ErrorOf([&] { none.getName(); }), "null pointer");
 }
 
-TEST(SpreadsheetTest, DocumentAndViewConversionsShareTheObject) {
+TEST(OtkSpreadsheetDocument, DocumentAndViewConversionsShareTheObject) {
   Ctx c;
   c.target->Answer(L"getCurrentController", otk::VObj(c.child));
   c.child->Know(L"freezeAtPosition");
