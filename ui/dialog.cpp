@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 
 #include "core/message_box.h"
 #include "core/res_text.h"
