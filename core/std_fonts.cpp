@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/app_ini.h"
+#include "core/message_box.h"
 #include "core/process_utils.h"
 
 LOGFONTA StdFontRecs[kStdFontCount];
@@ -252,7 +253,7 @@ bool ChooseStdFont(int index, bool fixedPitchOnly)
         flags = CF_BOTH | (fixedPitchOnly ? CF_FIXEDPITCHONLY : 0);
     else if (index <= sfChartLeg)
         flags = CF_BOTH;
-    HWND owner = nullptr;
+    HWND owner = BoxWindows.MainWindowHandle ? BoxWindows.MainWindowHandle() : nullptr;
     if (!ChooseFontDialog(owner, flags, StdFontRecs[index]))
         return false;
     CreateStdFont(index);
