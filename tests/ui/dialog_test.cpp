@@ -442,3 +442,45 @@ TEST_F(Dialogs, TitleIsShownOnceTheHandleExists) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Dialogs, PageLivesInsideItsParentFromTheChildTemplate) {
+  auto* parent = new TWindow(nullptr, "host");
+  parent->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  parent->X = parent->Y = 0;
+  parent->W = 500;
+  parent->H = 400;
+  ASSERT_TRUE(parent->CreateHandle());
+  auto* page = TDialog::CreateBuilt(parent, 20, 2, "", bkNone);
+  ASSERT_NE(page, nullptr);
+  auto* edit = new TEditControl(page, kAutoControlId, "x", 10, 10, 80, 20, 10, false);
+  page->AddControl(edit, nullptr);
+  ASSERT_TRUE(page->CreateChild());
+  EXPECT_TRUE(page->IsChild);
+  EXPECT_EQ(GetParent(page->HWnd), parent->HWnd);
+  LONG style = GetWindowLongA(page->HWnd, GWL_STYLE);
+  EXPECT_TRUE(style & WS_CHILD);
+  EXPECT_TRUE(GetWindowLongA(page->HWnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+  EXPECT_EQ(GetParent(edit->HWnd), page->HWnd);
+  DisposeObject(parent);  // the page goes with its parent
+}
+
+TEST_F(Dialogs, GridAndMultiLineButtonsAreListedButNotInTheBar) {
+  auto* d = TDialog::CreateBuilt(nullptr, 30, 6, "grid", bkBottom);
+  TDialogButton* grid = d->AddGridButton(2, 2, 10, 1, "grid", 130);
+  TDialogButton* multi = d->AddMultiLineButton(2, 4, "two\rlines", 131);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_NE(multi, nullptr);
+  EXPECT_EQ(grid->Id(), 130u);
+  EXPECT_EQ(grid->Command, 130);
+  EXPECT_FALSE(grid->InBar);
+  EXPECT_EQ(multi->Id(), 301u);
+  EXPECT_EQ(multi->H, 2 * d->CharHeight);
+  EXPECT_EQ(multi->W, d->LeftMargin + 13 * d->CharWidth);
+  EXPECT_EQ(d->BarButtonWithCommand(131), multi);
+  EXPECT_EQ(d->ButtonList->Count, 2);
+  DisposeObject(d);
+}
+
+}  // namespace

@@ -185,3 +185,31 @@ TEST(DrawHelpers, ReplacedColourAndPointFromLParam) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stored records come from a file anyone may edit: mutated texts must parse
+// or be refused, never overrun the record.
+TEST(FontRecordText, MutatedTextsAreReadSafely) {
+  const std::string valid = "Times New Roman,-16,0,0,0,400,1,0,0,204,0,0,0,2";
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = valid;
+    int changes = 1 + int(next() % 4);
+    for (int i = 0; i < changes; ++i) {
+      size_t at = next() % (text.size() + 1);
+      switch (next() % 3) {
+        case 0: text.insert(at, 1, char(next() % 256)); break;
+        case 1: if (at < text.size()) text.erase(at, 1); break;
+        default: if (at < text.size()) text[at] = char(next() % 256); break;
+      }
+    }
+    if (next() % 10 == 0) text = std::string(300, ',');
+    LOGFONTA record = DefaultStdFontRec(sfTables);
+    if (FontRecFromText(text, record)) EXPECT_LE(std::strlen(record.lfFaceName), 31u);
+    EXPECT_EQ(record.lfFaceName[31], 0);
+  }
+}
+
+}  // namespace
