@@ -124,6 +124,23 @@ TEST_F(Waiters, EscapeAsksAndYesStopsAtTheNextGrowth) {
   DisposeObject(waiter);
 }
 
+TEST_F(Waiters, ClickOnTheStopButtonAsksToo) {
+  TWaiter* waiter = TWaiter::Create(100, "click", 1 | wfStopButton);
+  ASSERT_NE(waiter, nullptr);
+  BoxAnswers yes(IDYES);
+  HWND stop = waiter->AbortWindow->StopButton->HWnd;
+  ASSERT_NE(stop, nullptr);
+  RECT r{};
+  GetWindowRect(stop, &r);
+  POINT p{r.left + 2, r.top + 2};
+  ScreenToClient(waiter->AbortWindow->HWnd, &p);
+  PostMessageA(waiter->AbortWindow->HWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  EXPECT_TRUE(waiter->Step(10));
+  EXPECT_EQ(BoxAnswers::Texts.size(), 1u);
+  EXPECT_FALSE(waiter->Step(20));
+  DisposeObject(waiter);
+}
+
 TEST_F(Waiters, QuitMessageWhilePollingIsPostedAgainAndStops) {
   TWaiter* waiter = TWaiter::Create(10, "quit", 1 | wfStopButton);
   ASSERT_NE(waiter, nullptr);
