@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_result.h"
@@ -22,6 +23,7 @@
 
 namespace {
 
+// The system's own words (the source is UTF-8, the program's texts 1251).
 constexpr const char* kCannotDoIt = "Невозможно выполнить действие";
 constexpr const char* kServerError = "Ошибка сервера";
 constexpr size_t kStatementShown = 255;
@@ -583,7 +585,7 @@ bool TDbTable::ExecSql(const char* sql, int32_t id) {
     if (id == kNoIdAvailable) return false;
     uint16_t rc = ServerExecSql(TableName, id, sql);
     if (rc == BDE_OK) return true;
-    if (rc == 0xFFFF) ShowInfoBox(nullptr, kServerError);
+    if (rc == 0xFFFF) ShowInfoBox(nullptr, Utf8ToAnsi(kServerError));
     CheckBdeResult(rc);
     return false;
   }
@@ -668,7 +670,7 @@ int TDbTable::InsertRecord(TDbRecord& record) {
   // No ID means no insert; an ID of 0 is no ID either (it is never made up
   // from the clock: two work places would collide).
   if (id == kNoIdAvailable || id == 0 || id < 0) {
-    ShowInfoBox(nullptr, kCannotDoIt);
+    ShowInfoBox(nullptr, Utf8ToAnsi(kCannotDoIt));
     return kInsertFailed;
   }
   int32_t oldId = record.Id;

@@ -134,6 +134,9 @@ class TDbTable : public TStorableObject {
   bool GetLogicalField(TPositionContext& c, const ShortStr& name, bool& out);
   bool PutLogicalField(TPositionContext& c, const ShortStr& name, bool flag);
 
+  // True when the engine keeps the table's strings in code page 866.
+  bool TableCharsetIsOem();
+
   hBdeDb Database = 0;
   ShortStr KeyFieldName;
   ShortStr TableName;

@@ -5,6 +5,7 @@
 
 #include "core/code_page.h"
 #include "core/number_text.h"
+#include "core/text_ops.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_result.h"
@@ -63,6 +64,12 @@ class UntranslatedScope {
 
 }  // namespace
 
+bool TDbTable::TableCharsetIsOem() {
+  BdeCursorProps props{};
+  if (!Cursors[0] || !GetCursorProps(Cursors[0], props)) return DriverKind == kDriverDbase;
+  return UpperShort(ShortStr(props.languageDriver)).View().find("866") != std::string_view::npos;
+}
+
 bool TDbTable::GetFieldRaw(TPositionContext& c, const ShortStr& name, uint16_t size, void* out) {
   memset(out, 0, size);
   uint16_t field = FieldNumber(name);
@@ -104,8 +111,11 @@ bool TDbTable::GetStringField(TPositionContext& c, const ShortStr& name, ShortSt
 bool TDbTable::PutStringField(TPositionContext& c, const ShortStr& name, const ShortStr& text) {
   ShortStr value = text;
   if (c.Pairs) {
-    // the statement carries the text in the table's own code page
-    if (Flags & kTableOem) AnsiToOemShort(value);
+    // Statements are read in code page 1251 and translated by the engine
+    // into the table's character set. A table whose strings are kept in 866
+    // over a 1251 character set (reads convert them from 866) gets its
+    // literal in 866 too, so that SQL and record writes store the same.
+    if ((Flags & kTableOem) && !TableCharsetIsOem()) AnsiToOemShort(value);
     AddPair(c, name, Quoted(value));
     return true;
   }
