@@ -155,11 +155,13 @@ TEST_F(Conversions, EveryFieldFormRoundTripsThroughEveryKindOfTable) {
     EXPECT_EQ(got.Flag, want.Flag);
     EXPECT_EQ(got.Count, want.Count);
     EXPECT_EQ(read->Id, table.LastNewId());
-    // a changed record written back the same way
+    // a changed record written back the same way; a direct write finds its
+    // record by the key index, which exchange tables do not have
+    if ((k.flags & kTableDirect) && !k.indexes) continue;
     got.Sum = 5;
     got.Name = ShortStr("x");
     EXPECT_TRUE(table.UpdateRecord(*read));
-    std::unique_ptr<TDbRecord> again(table.FindByKey(read->Id, 0));
+    std::unique_ptr<TDbRecord> again(table.FirstRecord());
     ASSERT_TRUE(again);
     EXPECT_EQ(static_cast<TSampleRecord&>(*again).Values.Sum, 5);
     EXPECT_EQ(static_cast<TSampleRecord&>(*again).Values.Name.Str(), "x");

@@ -15,12 +15,16 @@ namespace {
 
 class Structure : public DbTest {
  protected:
+  // The Paradox tables whose names start with the prefix.
   std::vector<std::string> FilesStartingWith(const std::string& prefix) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((folder + "\\" + prefix + "*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(fd.cFileName); while (FindNextFileA(h, &fd));
+    do {
+      std::string n = fd.cFileName;
+      if (n.size() > 3 && n.substr(n.size() - 3) == ".DB") names.push_back(n);  // tables, not their journals
+    } while (FindNextFileA(h, &fd));
     FindClose(h);
     return names;
   }
