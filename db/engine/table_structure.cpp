@@ -284,7 +284,8 @@ bool DropIndexReference(uint8_t kind, hBdeDb db, const ShortStr& name) {
   }
   ShortStr indexFile;
   ForceFileExt(full, "PX", indexFile);
-  if (DeleteFileA(indexFile.Str().c_str())) return true;
+  // an index file that is not there is no reference to drop
+  if (DeleteFileA(indexFile.Str().c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
   ShowErrorBox(nullptr, FormatShort1(LoadResString(kTextCannotDeleteIndex), indexFile).View());
   return false;
 }

@@ -432,42 +432,100 @@ int32_t TDbTable::KeyToSeqNo(int32_t id) {
   return int32_t(seq) - 1;
 }
 
-TDbRecord* TDbTable::FirstRecord() {
-  if (!Cursors[0]) return nullptr;
+TDbRecord* TDbTable::ReadNeighbour(bool forward) {
   std::vector<uint8_t> buffer;
   if (!AllocRecordBuffer(Cursors[0], buffer)) return nullptr;
+  uint16_t rc = BdeGuarded([&] {
+    return forward ? Bde().BdeGetNextRecord(Cursors[0], BDE_NOLOCK, buffer.data(), nullptr)
+                   : Bde().BdeGetPriorRecord(Cursors[0], BDE_NOLOCK, buffer.data(), nullptr);
+  });
+  return DbCheck(rc) ? ReadCurrent(Cursors[0], 0) : nullptr;
+}
+
+TDbRecord* TDbTable::FirstRecord() {
+  if (!Cursors[0]) return nullptr;
   BdeGuarded([&] { return Bde().BdeSetToBegin(Cursors[0]); });
-  if (!DbCheck(BdeGuarded([&] { return Bde().BdeGetNextRecord(Cursors[0], BDE_NOLOCK, buffer.data(), nullptr); })))
-    return nullptr;
-  return ReadCurrent(Cursors[0], 0);
+  return ReadNeighbour(true);
 }
 
 TDbRecord* TDbTable::LastRecord() {
   if (!Cursors[0]) return nullptr;
-  std::vector<uint8_t> buffer;
-  if (!AllocRecordBuffer(Cursors[0], buffer)) return nullptr;
   BdeGuarded([&] { return Bde().BdeSetToEnd(Cursors[0]); });
-  if (!DbCheck(BdeGuarded([&] { return Bde().BdeGetPriorRecord(Cursors[0], BDE_NOLOCK, buffer.data(), nullptr); })))
-    return nullptr;
-  return ReadCurrent(Cursors[0], 0);
+  return ReadNeighbour(false);
 }
 
 TDbRecord* TDbTable::NextRecord(TDbRecord& record) {
   if (record.Id < 0 || !PositionToRecord(Cursors[0], record)) return nullptr;
-  std::vector<uint8_t> buffer;
-  if (!AllocRecordBuffer(Cursors[0], buffer)) return nullptr;
-  if (!DbCheck(BdeGuarded([&] { return Bde().BdeGetNextRecord(Cursors[0], BDE_NOLOCK, buffer.data(), nullptr); })))
-    return nullptr;
-  return ReadCurrent(Cursors[0], 0);
+  return ReadNeighbour(true);
 }
 
 TDbRecord* TDbTable::PriorRecord(TDbRecord& record) {
   if (record.Id < 0 || !PositionToRecord(Cursors[0], record)) return nullptr;
-  std::vector<uint8_t> buffer;
-  if (!AllocRecordBuffer(Cursors[0], buffer)) return nullptr;
-  if (!DbCheck(BdeGuarded([&] { return Bde().BdeGetPriorRecord(Cursors[0], BDE_NOLOCK, buffer.data(), nullptr); })))
+  return ReadNeighbour(false);
+}
+
+bool TDbTable::FillKeyBuffer(hBdeCur cursor, TDbRecord& record, std::vector<uint8_t>& buffer) {
+  if (!AllocRecordBuffer(cursor, buffer)) return false;
+  BdeGuarded([&] { return Bde().BdeInitRecord(cursor, buffer.data()); });
+  TPositionContext context;
+  context.Cursor = cursor;
+  context.Buffer = buffer.data();
+  context.Flags = kContextKeyOnly | kContextFreshBuffer;
+  return record.WriteFields(this, context);
+}
+
+bool TDbTable::SeekRecordKey(hBdeCur cursor, TDbRecord& record, uint16_t fields, uint16_t length) {
+  std::vector<uint8_t> key;
+  if (!cursor || !FillKeyBuffer(cursor, record, key)) return false;
+  uint16_t rc = BdeGuarded([&] { return Bde().BdeSetToKey(cursor, BDE_KEY_EQ, 0, fields, length, key.data()); });
+  if (rc == BDE_RECNOTFOUND) return false;
+  if (!DbCheck(rc)) return false;
+  std::vector<uint8_t> buffer(key.size());
+  rc = BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); });
+  return rc != BDE_EOF && rc != BDE_RECNOTFOUND && DbCheck(rc);
+}
+
+TDbRecord* TDbTable::FindByRecordKey(TDbRecord& record) {
+  hBdeCur keyCursor = Cursors[KeyIndexNumber] ? Cursors[KeyIndexNumber] : Cursors[0];
+  if (!SeekRecordKey(keyCursor, record, 0, 0)) return nullptr;
+  if (keyCursor != Cursors[0] && !DbCheck(BdeGuarded([&] { return Bde().BdeSetToCursor(Cursors[0], keyCursor); })))
     return nullptr;
   return ReadCurrent(Cursors[0], 0);
+}
+
+bool TDbTable::SetRangeByRecords(hBdeCur cursor, TDbRecord& low, uint16_t fields, uint16_t, TDbRecord& high) {
+  std::vector<uint8_t> lowKey, highKey;
+  if (!cursor || !FillKeyBuffer(cursor, low, lowKey) || !FillKeyBuffer(cursor, high, highKey)) return false;
+  return DbCheck(BdeGuarded([&] { return Bde().BdeSetRange(cursor, fields, lowKey.data(), 1, fields, highKey.data(), 1); }));
+}
+
+bool TDbTable::ResetRange() {
+  bool ok = true;
+  for (hBdeCur c : Cursors)
+    if (c) ok = DbCheck(BdeGuarded([&] { return Bde().BdeResetRange(c); })) && ok;
+  return ok;
+}
+
+bool TDbTable::SortInPlace(const std::vector<ShortStr>& names, int lastIndex) {
+  if (DriverKind != kDriverDbase) return true;
+  std::vector<uint16_t> fields;
+  for (int i = 0; i < int(names.size()) && i <= lastIndex && !names[i].Empty(); ++i) {
+    uint16_t number = FieldNumber(names[i]);
+    if (number == 0) return false;
+    fields.push_back(number);
+  }
+  if (fields.empty()) return false;
+  Close();
+  uint16_t rc = BdeGuarded([&] {
+    return Bde().BdeSortTable(Database, TableName.Str().c_str(), "DBASE", uint16_t(fields.size()), fields.data(), 0, 0);
+  });
+  bool sorted = DbCheck(rc);
+  return Open(false) && sorted;
+}
+
+void TDbTable::TableLanguageDriver(ShortStr& out) {
+  BdeCursorProps props{};
+  out = Cursors[0] && GetCursorProps(Cursors[0], props) ? ShortStr(props.languageDriver) : ShortStr();
 }
 
 void TDbTable::StepToNextRecord(TDbRecord*& record) {

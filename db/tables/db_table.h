@@ -84,6 +84,15 @@ class TDbTable : public TStorableObject {
   int32_t ScanRecords(const TRecordCallback& callback);
   int32_t ScanRecordsFrom(hBdeCur cursor, const TRecordCallback& callback, int32_t recordKind);
   bool PositionToRecord(hBdeCur cursor, TDbRecord& record);
+  // Key searches and ranges by the key fields a record writes.
+  bool SeekRecordKey(hBdeCur cursor, TDbRecord& record, uint16_t fields, uint16_t length);
+  TDbRecord* FindByRecordKey(TDbRecord& record);
+  bool SetRangeByRecords(hBdeCur cursor, TDbRecord& low, uint16_t fields, uint16_t length, TDbRecord& high);
+  bool ResetRange();
+  // dBASE tables only (true for Paradox): sorted onto themselves by the
+  // named fields (the list ends at an empty name or after lastIndex).
+  bool SortInPlace(const std::vector<ShortStr>& names, int lastIndex);
+  void TableLanguageDriver(ShortStr& out);
   int32_t MaxId();
   void SqlTableName(ShortStr& out);
   void TableFileName(ShortStr& out);
@@ -166,6 +175,9 @@ class TDbTable : public TStorableObject {
   bool CreateMissingIndexes();
   bool SwitchCursorsToIndexes(bool& anyMissing);
   TDbRecord* ReadCurrent(hBdeCur cursor, int32_t recordKind);
+  // Reads the next (or prior) record of cursor 0 into a record object.
+  TDbRecord* ReadNeighbour(bool forward);
+  bool FillKeyBuffer(hBdeCur cursor, TDbRecord& record, std::vector<uint8_t>& buffer);
   int DirectWrite(TDbRecord& record, bool insert);
   bool BuildPairs(TDbRecord& record, std::vector<TSqlPair>& pairs);
   bool RunChange(const std::string& sql, int32_t id, bool notify);

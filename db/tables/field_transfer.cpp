@@ -176,14 +176,10 @@ bool TDbTable::GetSmallIntField(TPositionContext& c, const ShortStr& name, int16
   return ok;
 }
 
+// Paradox keeps the 16-bit value, dBASE a number: PutIntField goes by the
+// field's type either way.
 bool TDbTable::PutWordField(TPositionContext& c, const ShortStr& name, uint16_t value) {
-  if (c.Pairs) {
-    AddPair(c, name, std::to_string(value));
-    return true;
-  }
-  uint16_t field = FieldNumber(name);
-  if (!field || !c.Buffer) return false;
-  return PutIntField(DriverKind != kDriverDbase, CursorOf(*this, c), field, value, c.Buffer);
+  return PutIntFieldByName(c, name, value);
 }
 
 bool TDbTable::GetMoneyField(TPositionContext& c, const ShortStr& name, int64_t& out) {

@@ -170,3 +170,14 @@ TEST_F(Structure, PackKeepsTheRecordsThatRemain) {
   EXPECT_EQ(table.GetRecordCount(), 2u);
   EXPECT_TRUE(Boxes.empty());
 }
+
+TEST_F(Structure, IndexesTheTableLacksAreBuiltWhenItOpens) {
+  ASSERT_EQ(Sql("CREATE TABLE \"NOIDX\" (ID INT, NAME CHARACTER(40), DAY DATE, SUM DECIMAL(20,2), "
+                "QTY NUMERIC(15,3), FLAG BOOLEAN, CNT SMALLINT)"),
+            BDE_OK);
+  TSampleTable table(db, "NOIDX", 0);
+  ASSERT_TRUE(table.Construct());
+  EXPECT_NE(table.Cursors[1], 0u);
+  EXPECT_NE(table.Cursors[2], 0u);
+  EXPECT_TRUE(Boxes.empty());
+}

@@ -4,6 +4,7 @@
 
 #include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
+#include "db/engine/bde_fields.h"
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
 #include "tests/db/test_tables.h"
@@ -164,4 +165,73 @@ TEST_F(Table, OwnNumberingInDirectModeGoesOnFromTheHighestId) {
   TSampleRecord none;
   EXPECT_EQ(table->AppendRecord(&none), kInsertFailed) << "keeping given IDs needs one";
   EXPECT_EQ(table->GetRecordCount(), 3u);
+}
+
+TEST_F(Table, EmptyingAsksFirstAndKeepsTheTableOnNo) {
+  auto table = Make("EMPTY");
+  Append(*table, "a");
+  Append(*table, "b");
+  EXPECT_FALSE(table->EmptyAsk());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("EMPTY"), std::string::npos);
+  EXPECT_EQ(table->GetRecordCount(), 2u);
+  BoxAnswers = {IDYES};
+  EXPECT_TRUE(table->EmptyAsk());
+  EXPECT_EQ(table->GetRecordCount(), 0u);
+  EXPECT_NE(table->Cursor0(), 0u) << "open again afterwards";
+}
+
+TEST_F(Table, RecordKeysFindRecordsAndBoundRanges) {
+  auto table = Make("KEYS");
+  for (const char* n : {"a", "b", "c", "d"}) Append(*table, n);
+  TSampleRecord probe;
+  probe.Id = 3;
+  std::unique_ptr<TDbRecord> found(table->FindByRecordKey(probe));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(static_cast<TSampleRecord&>(*found).Values.Name.Str(), "c");
+  probe.Id = 9;
+  EXPECT_EQ(table->FindByRecordKey(probe), nullptr);
+  TSampleRecord low, high;
+  low.Id = 2;
+  high.Id = 3;
+  ASSERT_TRUE(table->SetRangeByRecords(table->Cursors[1], low, 1, 0, high));
+  uint32_t count = 0;
+  Bde().BdeGetRecordCount(table->Cursors[1], &count);
+  EXPECT_EQ(count, 2u);
+  EXPECT_TRUE(table->ResetRange());
+  Bde().BdeGetRecordCount(table->Cursors[1], &count);
+  EXPECT_EQ(count, 4u);
+}
+
+TEST_F(Table, AnExceptionInsideAnEngineCallIsTheGeneralFailure) {
+  EXPECT_EQ(BdeGuarded([]() -> uint16_t { throw 1; }), BDE_EXCEPTION);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, Utf8ToAnsi("Ошибка при работе с базой данных."));
+}
+
+TEST_F(Table, DbaseNumbersReadBlanksAsZeroAndLeaveFieldTranslationOn) {
+  auto table = Make("NUMS", kTableCreateIfMissing | kTableDbase | kTableDirect, false);
+  table->SetOwnNumbering(true);
+  Append(*table, "blank");
+  std::vector<uint8_t> buffer;
+  ASSERT_TRUE(AllocRecordBuffer(table->Cursor0(), buffer));
+  Bde().BdeSetToBegin(table->Cursor0());
+  ASSERT_EQ(Bde().BdeGetNextRecord(table->Cursor0(), BDE_NOLOCK, buffer.data(), nullptr), BDE_OK);
+  // QTY is a dBASE number; make it blank in the buffer
+  uint16_t qty = table->FieldNumber("QTY");
+  ASSERT_EQ(Bde().BdePutField(table->Cursor0(), qty, buffer.data(), nullptr), BDE_OK);
+  Bde().BdeSetProp(table->Cursor0(), BDE_PROP_CUR_XLTMODE, BDE_XLT_NONE);
+  int32_t value = 5;
+  EXPECT_TRUE(GetIntFieldOf(table->Cursor0(), qty, buffer.data(), value));
+  EXPECT_EQ(value, 0);
+  uint32_t mode = 9;
+  uint16_t len = 0;
+  Bde().BdeGetProp(table->Cursor0(), BDE_PROP_CUR_XLTMODE, &mode, sizeof mode, &len);
+  EXPECT_EQ(mode, uint32_t(BDE_XLT_NONE)) << "an integer read puts the mode back as it was";
+  TPositionContext context;
+  context.Buffer = buffer.data();
+  int64_t money = 7;
+  EXPECT_TRUE(table->GetMoneyField(context, "SUM", money));
+  Bde().BdeGetProp(table->Cursor0(), BDE_PROP_CUR_XLTMODE, &mode, sizeof mode, &len);
+  EXPECT_EQ(mode, uint32_t(BDE_XLT_FIELD)) << "a money read leaves field translation on";
 }

@@ -75,3 +75,22 @@ TEST_F(TwoProcess, RecordsAndIdsOfOneWorkPlaceReachTheOther) {
   EXPECT_EQ(table->AppendRecord(&mine), kInsertFailed);
   EXPECT_EQ(peer.Ask("count SHARED"), "3 ");
 }
+
+TEST_F(TwoProcess, ChangesOfTheOtherWorkPlaceMarkTheTable) {
+  EXPECT_EQ(table->Changed, 0);
+  ASSERT_EQ(peer.Ask("insert SHARED 200 x"), "0 ");
+  Bde().BdeCheckRefresh();
+  EXPECT_EQ(table->Changed, 1);
+}
+
+TEST_F(TwoProcess, ALockedTableIsRefusedQuietlyOrAfterAQuestion) {
+  ASSERT_EQ(peer.Ask("locktable SHARED"), "0 ");
+  EXPECT_FALSE(table->LockTable(true));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_FALSE(table->LockTable(false));  // the box says No
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, Utf8ToAnsi("Таблица или запись заблокирована пользователем PEER.\rПовторить попытку?"));
+  ASSERT_EQ(peer.Ask("unlocktable SHARED"), "0 ");
+  EXPECT_TRUE(table->LockTable(true));
+  EXPECT_TRUE(table->UnlockTable());
+}

@@ -8,6 +8,7 @@
 //   lock TABLE ID      reads the record and locks it (text: the holder)
 //   unlock TABLE ID    releases it
 //   insert TABLE ID N  inserts a record with ID and name N by SQL
+//   locktable TABLE    takes the table's write lock (unlocktable gives it back)
 //   count TABLE        the number of records
 //   quit               ends
 // Message boxes are answered "No"/"OK"; their texts go to standard error.
@@ -86,6 +87,8 @@ void Run(const std::string& line) {
     g_locked.erase(it);
     return Answer(ok ? 0 : 1);
   }
+  if (verb == "locktable") return Answer(table->LockTable(true) ? 0 : 1);
+  if (verb == "unlocktable") return Answer(table->UnlockTable() ? 0 : 1);
   if (verb == "insert") {
     InstallCountingIds(id);
     TSampleRecord record;
