@@ -134,6 +134,12 @@ bool GetIntField(bool notDbase, hBdeCur cursor, uint16_t field, int32_t& value, 
   value = 0;
   BdeFieldDesc desc{};
   if (!FieldDesc(cursor, field, desc)) return false;
+  return GetIntFieldDesc(notDbase, cursor, desc, value, buffer);
+}
+
+bool GetIntFieldDesc(bool notDbase, hBdeCur cursor, const BdeFieldDesc& desc, int32_t& value, const void* buffer) {
+  value = 0;
+  uint16_t field = desc.fieldNum;
   uint8_t blank = 0;
   if (notDbase || !IsFloatStored(desc.fieldType)) {
     uint8_t raw[BDE_BCD_SIZE] = {};
@@ -176,6 +182,11 @@ bool GetIntFieldOf(hBdeCur cursor, uint16_t field, const void* buffer, int32_t& 
 bool PutIntField(bool notDbase, hBdeCur cursor, uint16_t field, int32_t value, void* buffer) {
   BdeFieldDesc desc{};
   if (!FieldDesc(cursor, field, desc)) return false;
+  return PutIntFieldDesc(notDbase, cursor, desc, value, buffer);
+}
+
+bool PutIntFieldDesc(bool notDbase, hBdeCur cursor, const BdeFieldDesc& desc, int32_t value, void* buffer) {
+  uint16_t field = desc.fieldNum;
   uint8_t raw[8] = {};
   if (desc.fieldType == BDE_FLD_FLOAT || (!notDbase && IsFloatStored(desc.fieldType))) {
     double d = value;

@@ -26,6 +26,9 @@ bool GetIntField(bool notDbase, hBdeCur cursor, uint16_t field, int32_t& value, 
 bool GetIntFieldOf(hBdeCur cursor, uint16_t field, const void* buffer, int32_t& value);
 bool PutIntField(bool notDbase, hBdeCur cursor, uint16_t field, int32_t value, void* buffer);
 bool PutIntFieldOf(hBdeCur cursor, uint16_t field, int32_t value, void* buffer);
+// The same with the field's descriptor at hand (tables keep theirs).
+bool GetIntFieldDesc(bool notDbase, hBdeCur cursor, const BdeFieldDesc& desc, int32_t& value, const void* buffer);
+bool PutIntFieldDesc(bool notDbase, hBdeCur cursor, const BdeFieldDesc& desc, int32_t value, void* buffer);
 // Positions the cursor on the record whose key field equals the value; a
 // missing key is a silent false.
 bool SeekIntKey(bool notDbase, hBdeCur cursor, uint16_t field, int32_t value);

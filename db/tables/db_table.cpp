@@ -30,6 +30,9 @@ constexpr size_t kStatementShown = 255;
 constexpr uint32_t kScanBlock = 64;
 const char* const kDbaseIndexNames[3] = {"MAININD", "LINKIND", "USER1IND"};
 
+// The engine hands the table back as its 32-bit client data.
+static_assert(sizeof(TDbTable*) == sizeof(uint32_t), "tables travel as 32-bit client data");
+
 int BDEAPI TableChangedCallback(uint16_t kind, uint32_t clientData, void*) {
   if (kind == BDE_CB_TABLECHANGED && clientData) reinterpret_cast<TDbTable*>(clientData)->MarkChanged();
   return 0;
@@ -333,8 +336,9 @@ uint16_t TDbTable::FieldNumber(const ShortStr& name) const {
 
 bool TDbTable::KeyFieldValue(TPositionContext& context, int32_t& id) {
   id = kNewRecordId;
-  if (KeyFieldNumber == 0 || !context.Buffer) return true;
-  return GetIntFieldOf(context.Cursor ? context.Cursor : Cursors[0], KeyFieldNumber, context.Buffer, id);
+  if (KeyFieldNumber == 0 || KeyFieldNumber > FieldDescs.size() || !context.Buffer) return true;
+  return GetIntFieldDesc(DriverKind != kDriverDbase, context.Cursor ? context.Cursor : Cursors[0],
+                         FieldDescs[KeyFieldNumber - 1], id, context.Buffer);
 }
 
 void TDbTable::SqlTableName(ShortStr& out) {

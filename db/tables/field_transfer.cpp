@@ -154,9 +154,9 @@ bool TDbTable::PutDateField(TPositionContext& c, const ShortStr& name, DayNumber
 
 bool TDbTable::GetIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t& out) {
   out = 0;
-  uint16_t field = FieldNumber(name);
-  if (!field || !c.Buffer) return false;
-  return GetIntFieldOf(CursorOf(*this, c), field, c.Buffer, out);
+  const BdeFieldDesc* d = Desc(*this, FieldNumber(name));
+  if (!d || !c.Buffer) return false;
+  return GetIntFieldDesc(DriverKind != kDriverDbase, CursorOf(*this, c), *d, out, c.Buffer);
 }
 
 bool TDbTable::PutIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t value) {
@@ -164,9 +164,9 @@ bool TDbTable::PutIntFieldByName(TPositionContext& c, const ShortStr& name, int3
     AddPair(c, name, std::to_string(value));
     return true;
   }
-  uint16_t field = FieldNumber(name);
-  if (!field || !c.Buffer) return false;
-  return PutIntField(DriverKind != kDriverDbase, CursorOf(*this, c), field, value, c.Buffer);
+  const BdeFieldDesc* d = Desc(*this, FieldNumber(name));
+  if (!d || !c.Buffer) return false;
+  return PutIntFieldDesc(DriverKind != kDriverDbase, CursorOf(*this, c), *d, value, c.Buffer);
 }
 
 bool TDbTable::GetSmallIntField(TPositionContext& c, const ShortStr& name, int16_t& out) {
@@ -210,7 +210,7 @@ bool TDbTable::GetMoneyField(TPositionContext& c, const ShortStr& name, int64_t&
     return true;
   }
   int32_t whole = 0;
-  if (!GetIntFieldOf(cursor, field, c.Buffer, whole)) return false;
+  if (!GetIntFieldDesc(DriverKind != kDriverDbase, cursor, *d, whole, c.Buffer)) return false;
   out = int64_t(whole) * 100;
   return true;
 }
