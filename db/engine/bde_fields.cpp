@@ -1,6 +1,7 @@
 // Field access and value conversions on engine cursors.
 #include "db/engine/bde_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,15 @@ bool FieldDesc(hBdeCur cursor, uint16_t field, BdeFieldDesc& out) {
 }
 
 bool IsFloatStored(uint16_t type) { return type == BDE_FLD_FLOAT || type == BDE_FLD_BCD; }
+
+}  // namespace
+
+size_t FieldReadSize(const BdeFieldDesc& desc) {
+  size_t width = desc.units1 > 0 ? size_t(desc.units1) : 0;
+  return std::max<size_t>({desc.length, width, BDE_BCD_SIZE}) + 8;
+}
+
+namespace {
 
 // Switches the cursor's translate mode for a while and puts the old one back.
 class TranslateModeScope {
@@ -141,30 +151,31 @@ bool GetIntFieldDesc(bool notDbase, hBdeCur cursor, const BdeFieldDesc& desc, in
   value = 0;
   uint16_t field = desc.fieldNum;
   uint8_t blank = 0;
+  // room for whatever the field holds: its own length or its text form
+  std::vector<uint8_t> raw(FieldReadSize(desc), 0);
   if (notDbase || !IsFloatStored(desc.fieldType)) {
-    uint8_t raw[BDE_BCD_SIZE] = {};
-    if (!Checked(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, buffer, raw, &blank); })) || blank)
+    if (!Checked(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, buffer, raw.data(), &blank); })) || blank)
       return true;
     if (desc.fieldType == BDE_FLD_INT16 || desc.fieldType == BDE_FLD_UINT16) {
       int16_t v16;
-      memcpy(&v16, raw, 2);
+      memcpy(&v16, raw.data(), 2);
       value = desc.fieldType == BDE_FLD_INT16 ? v16 : static_cast<uint16_t>(v16);
     } else if (desc.fieldType == BDE_FLD_FLOAT) {
       double d;
-      memcpy(&d, raw, 8);
+      memcpy(&d, raw.data(), 8);
+      if (!std::isfinite(d) || std::fabs(d) > 2147483647.0) return false;
       value = static_cast<int32_t>(std::llround(d));
+    } else if (desc.fieldType == BDE_FLD_INT32 || desc.fieldType == BDE_FLD_UINT32) {
+      memcpy(&value, raw.data(), 4);
     } else {
-      memcpy(&value, raw, 4);
+      return false;  // not a number field
     }
     return true;
   }
   // dBASE numbers are read as the file's text, without translation
   TranslateModeScope scope(cursor, BDE_XLT_NONE);
-  char text[64] = {};
-  if (!Checked(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, buffer, text, &blank); }))) return false;
-  text[32] = 0;
-  ShortStr trimmed = ShortStr(text);
-  std::string s = trimmed.Str();
+  if (!Checked(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, buffer, raw.data(), &blank); }))) return false;
+  std::string s(reinterpret_cast<const char*>(raw.data()), strnlen(reinterpret_cast<const char*>(raw.data()), 32));
   size_t first = s.find_first_not_of(' ');
   if (blank || first == std::string::npos) return true;
   s = s.substr(first, s.find_last_not_of(' ') - first + 1);

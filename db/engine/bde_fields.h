@@ -12,6 +12,9 @@
 
 using Money = int64_t;  // hundredths
 
+// Bytes enough for any read of the field (its buffer form or its text).
+size_t FieldReadSize(const BdeFieldDesc& desc);
+
 bool GetCursorProps(hBdeCur cursor, BdeCursorProps& props);
 bool GetFieldDescs(hBdeCur cursor, std::vector<BdeFieldDesc>& out);
 // From 1; 0 when absent (names compared without regard to case).

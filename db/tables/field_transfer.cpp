@@ -1,5 +1,6 @@
 // Field transfer by name: one Put serves the engine buffer (direct writes
 // and key searches) and the SQL name/value pairs; Gets read the buffer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,9 +31,15 @@ const BdeFieldDesc* Desc(TDbTable& t, uint16_t field) {
   return field >= 1 && field <= t.FieldDescs.size() ? &t.FieldDescs[field - 1] : nullptr;
 }
 
-bool GetRawInto(TDbTable& t, TPositionContext& c, uint16_t field, void* out, uint8_t& blank) {
+// The field's value as the engine gives it, in a buffer sized from the
+// field's own descriptor (a table's fields are not trusted to be what their
+// names promise).
+bool ReadField(TDbTable& t, TPositionContext& c, uint16_t field, std::vector<uint8_t>& out, uint8_t& blank) {
+  const BdeFieldDesc* d = Desc(t, field);
+  if (!d || !c.Buffer) return false;
+  out.assign(FieldReadSize(*d), 0);
   hBdeCur cursor = CursorOf(t, c);
-  return t.DbCheck(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, c.Buffer, out, &blank); }));
+  return t.DbCheck(BdeGuarded([&] { return Bde().BdeGetField(cursor, field, c.Buffer, out.data(), &blank); }));
 }
 
 bool PutRaw(TDbTable& t, TPositionContext& c, uint16_t field, const void* value) {
@@ -75,10 +82,10 @@ bool TDbTable::GetFieldRaw(TPositionContext& c, const ShortStr& name, uint16_t s
   uint16_t field = FieldNumber(name);
   const BdeFieldDesc* d = Desc(*this, field);
   if (!d || !c.Buffer) return false;
-  std::vector<uint8_t> raw(std::max<size_t>(d->length, size) + 64, 0);
+  std::vector<uint8_t> raw;
   uint8_t blank = 0;
-  if (!GetRawInto(*this, c, field, raw.data(), blank)) return false;
-  memcpy(out, raw.data(), size);
+  if (!ReadField(*this, c, field, raw, blank)) return false;
+  memcpy(out, raw.data(), std::min<size_t>(size, raw.size()));
   return true;
 }
 
@@ -91,12 +98,13 @@ bool TDbTable::PutFieldRaw(TPositionContext& c, const ShortStr& name, const void
 bool TDbTable::GetStringField(TPositionContext& c, const ShortStr& name, ShortStr& out) {
   out = ShortStr();
   uint16_t field = FieldNumber(name);
-  if (!field || !c.Buffer) return false;
-  char raw[kRawTextMax + 64] = {};
+  const BdeFieldDesc* d = Desc(*this, field);
+  if (!d || d->fieldType != BDE_FLD_STRING) return false;
+  std::vector<uint8_t> raw;
   uint8_t blank = 0;
-  if (!GetRawInto(*this, c, field, raw, blank)) return false;
-  raw[kRawTextMax] = 0;
-  out = ShortStr(raw);
+  if (!ReadField(*this, c, field, raw, blank)) return false;
+  const char* text = reinterpret_cast<const char*>(raw.data());
+  out = ShortStr(std::string_view(text, strnlen(text, std::min<size_t>(raw.size(), kRawTextMax))));
   if (Flags & kTableOem) {
     OemToAnsiShort(out);
     return true;
@@ -130,10 +138,13 @@ bool TDbTable::PutStringField(TPositionContext& c, const ShortStr& name, const S
 bool TDbTable::GetDateField(TPositionContext& c, const ShortStr& name, DayNumber& out) {
   out = kNoDate;
   uint16_t field = FieldNumber(name);
-  if (!field || !c.Buffer) return false;
-  int32_t date = 0;
+  const BdeFieldDesc* d = Desc(*this, field);
+  if (!d || d->fieldType != BDE_FLD_DATE) return false;
+  std::vector<uint8_t> raw;
   uint8_t blank = 0;
-  if (!GetRawInto(*this, c, field, &date, blank)) return false;
+  if (!ReadField(*this, c, field, raw, blank)) return false;
+  int32_t date = 0;
+  memcpy(&date, raw.data(), sizeof date);
   out = blank ? kNoDate : EngineDateToDay(date);
   return out != kNoDate;
 }
@@ -191,20 +202,20 @@ bool TDbTable::GetMoneyField(TPositionContext& c, const ShortStr& name, int64_t&
   uint8_t blank = 0;
   if (DriverKind == kDriverDbase && (d->fieldType == BDE_FLD_FLOAT || d->fieldType == BDE_FLD_BCD)) {
     UntranslatedScope scope(cursor);
-    char text[64] = {};
-    if (!GetRawInto(*this, c, field, text, blank)) return false;
-    text[32] = 0;
-    std::string_view v(text);
+    std::vector<uint8_t> raw;
+    if (!ReadField(*this, c, field, raw, blank)) return false;
+    const char* text = reinterpret_cast<const char*>(raw.data());
+    std::string_view v(text, strnlen(text, 32));
     if (v.find_first_not_of(' ') == std::string_view::npos) return true;
     return MoneyFromText(v, out);
   }
-  uint8_t raw[BDE_BCD_SIZE + 8] = {};
-  if (!GetRawInto(*this, c, field, raw, blank)) return false;
+  std::vector<uint8_t> raw;
+  if (!ReadField(*this, c, field, raw, blank)) return false;
   if (blank) return true;
-  if (d->fieldType == BDE_FLD_BCD) return BcdToMoney(raw, out);
+  if (d->fieldType == BDE_FLD_BCD) return BcdToMoney(raw.data(), out);
   if (d->fieldType == BDE_FLD_FLOAT) {
     double value;
-    memcpy(&value, raw, 8);
+    memcpy(&value, raw.data(), 8);
     if (!std::isfinite(value) || std::fabs(value) > 9.0e16) return false;
     out = std::llround(value * 100.0);
     return true;
@@ -253,12 +264,10 @@ bool TDbTable::PutFloatField(TPositionContext& c, const ShortStr& name, double v
 
 bool TDbTable::GetLogicalField(TPositionContext& c, const ShortStr& name, bool& out) {
   out = false;
-  uint16_t field = FieldNumber(name);
-  if (!field || !c.Buffer) return false;
-  uint8_t raw[8] = {};
+  std::vector<uint8_t> raw;
   uint8_t blank = 0;
-  if (!GetRawInto(*this, c, field, raw, blank)) return false;
-  out = (raw[0] | raw[1]) != 0;
+  if (!ReadField(*this, c, FieldNumber(name), raw, blank)) return false;
+  out = !blank && (raw[0] | raw[1]) != 0;
   return true;
 }
 

@@ -95,7 +95,9 @@ TEST(MoneyText, PlainFieldAndParsedFormsAreExact) {
   for (const Case& c : cases) {
     int64_t value = 0;
     EXPECT_EQ(MoneyFromText(c.text, value), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 
@@ -201,4 +203,26 @@ TEST_F(Conversions, LossyTextIsRefusedOnceWithTheTableName) {
   EXPECT_TRUE(AnsiToNativeChecked(table.Cursor0(), fine, true));
   EXPECT_TRUE(NativeToAnsiChecked(table.Cursor0(), fine, true));
   EXPECT_EQ(fine.Str(), Utf8ToAnsi("цена"));
+}
+
+// A table whose fields bear the expected names but hold other types and
+// long texts: reads refuse them and never write past their buffers.
+TEST_F(Conversions, FieldsOfUnexpectedTypesAreRefusedOnReading) {
+  ASSERT_EQ(Sql("CREATE TABLE \"ODD\" (ID INT, NAME CHARACTER(40), DAY CHARACTER(250), SUM CHARACTER(250), "
+                "QTY CHARACTER(250), FLAG CHARACTER(250), CNT CHARACTER(250))"),
+            BDE_OK);
+  std::string longText(240, 'x');
+  ASSERT_EQ(Sql("INSERT INTO ODD (ID, NAME, DAY, SUM, QTY, FLAG, CNT) VALUES (1, 'n', '" + longText + "', '" +
+                longText + "', '" + longText + "', '" + longText + "', '" + longText + "')"),
+            BDE_OK);
+  TSampleTable table(db, "ODD", 0, false);
+  ASSERT_TRUE(table.Construct());
+  EXPECT_FALSE(table.IsStructureOk());
+  std::unique_ptr<TDbRecord> read(table.FirstRecord());
+  ASSERT_TRUE(read);
+  auto& record = static_cast<TSampleRecord&>(*read);
+  EXPECT_FALSE(record.ReadOk);
+  EXPECT_EQ(record.Values.Name.Str(), "n");
+  EXPECT_EQ(record.Values.Day, kNoDate);
+  EXPECT_EQ(record.Values.Count, 0);
 }
