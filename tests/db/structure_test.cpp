@@ -181,3 +181,26 @@ TEST_F(Structure, IndexesTheTableLacksAreBuiltWhenItOpens) {
   EXPECT_NE(table.Cursors[2], 0u);
   EXPECT_TRUE(Boxes.empty());
 }
+
+TEST(SqlTexts, QuotesLikePatternsAndCountedRows) {
+  EXPECT_EQ(PickQuoteChar("plain"), '"');
+  EXPECT_EQ(PickQuoteChar("say \"hi\""), '\'');
+  EXPECT_EQ(PickQuoteChar("it's \"x\""), 0);
+  ShortStr out;
+  DoubleSingleQuotes("O'Brien's", out);
+  EXPECT_EQ(out.Str(), "O''Brien''s");
+  WildcardToLike("AB*C*", out, 255);
+  EXPECT_EQ(out.Str(), "AB%C%");
+  WildcardToLike("ABCDEF*", out, 3);
+  EXPECT_EQ(out.Str(), "ABC");
+}
+
+TEST_F(Structure, QueryRowsAreCounted) {
+  ASSERT_EQ(Sql("CREATE TABLE \"CNT\" (ID INT)"), BDE_OK);
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(Sql("INSERT INTO CNT (ID) VALUES (" + std::to_string(i) + ")"), BDE_OK);
+  uint32_t count = 0;
+  EXPECT_TRUE(CountQueryRows(db, "SELECT ID FROM CNT WHERE ID > 1", count));
+  EXPECT_EQ(count, 2u);
+  EXPECT_FALSE(CountQueryRows(db, "SELECT FROM", count));
+  EXPECT_EQ(Boxes.size(), 1u) << "a statement the engine cannot run is reported";
+}
