@@ -135,7 +135,14 @@ bool TDbTable::Open(bool createIfMissing) {
     if (!createTable()) return false;
     needIndexes = anyIndex;
   }
-  for (;;) {
+  // each round follows a repair (created, extended, indexes made); a table
+  // that still does not open after a few of them is given up
+  constexpr int kOpenRounds = 6;
+  for (int round = 0;; ++round) {
+    if (round == kOpenRounds) {
+      Close();
+      return false;
+    }
     if (needIndexes) {
       needIndexes = false;
       if (++indexRounds > 2 || !CreateMissingIndexes()) return false;
@@ -146,7 +153,6 @@ bool TDbTable::Open(bool createIfMissing) {
     if ((rc == BDE_NOSUCHTABLE || rc == BDE_NOSUCHFILE) && createIfMissing) {
       if (!createTable()) return false;
       needIndexes = anyIndex;
-      if (!needIndexes) continue;
       continue;
     }
     if (rc == BDE_NOSUCHINDEX || rc == BDE_INDEXOUTOFDATE) {
@@ -159,8 +165,7 @@ bool TDbTable::Open(bool createIfMissing) {
     }
     if (rc != BDE_OK) {
       DbCheck(rc);
-      if (Cursors[0]) { /* opened after all */ }
-      else {
+      if (!Cursors[0]) {
         if (!createTable()) {
           ShowErrorBox(nullptr, (LoadResString(kTextOpenFailed) + " " + TableName.View()).View());
           return false;
@@ -347,11 +352,8 @@ void TDbTable::SqlTableName(ShortStr& out) {
   uint16_t len = 0;
   BdeGuarded([&] { return Bde().BdeGetProp(Database, BDE_PROP_DB_DEFAULTDRIVER, driver, sizeof driver, &len); });
   if (UpperShort(ShortStr(driver)) != DriverName(DriverKind)) {
-    int dot = 0;
     bool hasExtension = false;
-    for (int i = out.Length() - 1; i >= 0 && out[i] != '\\'; --i)
-      if (out[i] == '.') { hasExtension = true; dot = i; break; }
-    (void)dot;
+    for (int i = out.Length() - 1; i >= 0 && out[i] != '\\' && !hasExtension; --i) hasExtension = out[i] == '.';
     if (!hasExtension) out += DriverKind == kDriverDbase ? ".DBF" : ".DB";
   }
   std::string_view v = out.View();
