@@ -18,38 +18,38 @@ struct Column {
   uint16_t width;
   bool key;
 };
-struct IndexSpec {
+struct IndexShape {
   uint16_t count;
   bool unique;
 };
-struct TableSpec {
+struct TableLayout {
   const char* name;
   std::vector<Column> columns;
-  std::vector<IndexSpec> indexes;  // Paradox: 0 primary over `count` columns, others on column `count`
+  std::vector<IndexShape> indexes;  // Paradox: 0 primary over `count` columns, others on column `count`
 };
 
-const TableSpec kJournal = {"HOZOP",
+const TableLayout kJournal = {"HOZOP",
                             {{"MDATE", Date, 0, false}, {"NUMINDATE", Small, 6, false}, {"OPER_NUMB", Int, 12, true},
                              {"MCOMMENT", Text, 101, false}, {"DOCUMENT", Text, 15, false},
                              {"WORK_PLACE", Small, 6, false}, {"ALLSUM", Money, 20, false},
                              {"FIRSTSUM", Money, 20, false}, {"FROZEN", Text, 1, false}, {"HOZFLAGS", Small, 6, false}},
                             {{3, true}, {3, true}}};
-const TableSpec kPostings = {"PROVOD",
+const TableLayout kPostings = {"PROVOD",
                              {{"MDATE", Date, 0, false}, {"NUMINDATE", Small, 6, false}, {"NUMINHOZ", Small, 6, false},
                               {"OPER_NUMB", Int, 12, false}, {"PROVID", Int, 12, true}, {"DEBIT", Text, 50, false},
                               {"CREDIT", Text, 50, false}, {"MSUM", Money, 20, false}, {"MVALUE", Quantity, 18, false},
                               {"PROVFLAGS", Small, 6, false}},
                              {{4, true}, {4, false}, {5, true}}};
 
-class TSpecRecord : public TDbRecord {
+class TLayoutRecord : public TDbRecord {
  public:
-  TSpecRecord(const TableSpec& spec, TDbTable* table, TPositionContext* context)
-      : TDbRecord(table, context), Spec(spec) {
+  TLayoutRecord(const TableLayout& layout, TDbTable* table, TPositionContext* context)
+      : TDbRecord(table, context), Layout(layout) {
     Table = table;
   }
   TFieldDef* FieldList() override {
     TFieldDef* list = nullptr;
-    for (auto c = Spec.columns.rbegin(); c != Spec.columns.rend(); ++c) {
+    for (auto c = Layout.columns.rbegin(); c != Layout.columns.rend(); ++c) {
       uint16_t flags = c->key ? kFieldIsKey : 0;
       switch (c->kind) {
         case Date: list = NewFieldDef(c->name, BDE_FLD_DATE, 0, list, flags, 0); break;
@@ -64,9 +64,9 @@ class TSpecRecord : public TDbRecord {
   }
   bool IndexDescriptors(int index, uint16_t& count, bool& unique, int, ShortStr& keyExpression) override {
     keyExpression = ShortStr();
-    if (index >= int(Spec.indexes.size())) return false;
-    count = Spec.indexes[index].count;
-    unique = Spec.indexes[index].unique;
+    if (index >= int(Layout.indexes.size())) return false;
+    count = Layout.indexes[index].count;
+    unique = Layout.indexes[index].unique;
     return true;
   }
   bool WriteFields(TDbTable* table, TPositionContext& context) override {
@@ -75,7 +75,7 @@ class TSpecRecord : public TDbRecord {
     // the columns before the key, enough for the composite primary key
     bool ok = table->PutDateField(context, "MDATE", EncodeDayNumber(1, 6, 2025));
     ok = ok && table->PutIntFieldByName(context, "NUMINDATE", Id % 100);
-    if (Spec.name == std::string("PROVOD")) {
+    if (Layout.name == std::string("PROVOD")) {
       ok = ok && table->PutIntFieldByName(context, "NUMINHOZ", 0) && table->PutIntFieldByName(context, "OPER_NUMB", 1);
       ok = ok && table->PutMoneyField(context, "MSUM", 150075);
     } else {
@@ -83,18 +83,18 @@ class TSpecRecord : public TDbRecord {
     }
     return ok;
   }
-  const TableSpec& Spec;
+  const TableLayout& Layout;
 };
 
-class TSpecTable : public TDbTable {
+class TLayoutTable : public TDbTable {
  public:
-  TSpecTable(hBdeDb database, const TableSpec& spec, uint16_t flags, uint8_t keyIndex)
-      : TDbTable(database, spec.name, flags), Spec(spec) {
+  TLayoutTable(hBdeDb database, const TableLayout& layout, uint16_t flags, uint8_t keyIndex)
+      : TDbTable(database, layout.name, flags), Layout(layout) {
     KeyIndexNumber = keyIndex;
   }
-  TDbRecord* NewRecord(TPositionContext& context) override { return new TSpecRecord(Spec, this, &context); }
-  TDbRecord* BlankRecord() override { return new TSpecRecord(Spec, this, nullptr); }
-  const TableSpec& Spec;
+  TDbRecord* NewRecord(TPositionContext& context) override { return new TLayoutRecord(Layout, this, &context); }
+  TDbRecord* BlankRecord() override { return new TLayoutRecord(Layout, this, nullptr); }
+  const TableLayout& Layout;
 };
 
 class JournalStructures : public DbTest {};
@@ -103,20 +103,20 @@ class JournalStructures : public DbTest {};
 
 TEST_F(JournalStructures, AreCreatedCheckedAndWrittenInTheDataFolder) {
   InstallCountingIds(101);
-  struct Case { const TableSpec* spec; uint8_t keyIndex; };
+  struct Case { const TableLayout* layout; uint8_t keyIndex; };
   for (Case c : {Case{&kJournal, 1}, Case{&kPostings, 2}}) {
-    SCOPED_TRACE(c.spec->name);
+    SCOPED_TRACE(c.layout->name);
     {
-      TSpecTable made(db, *c.spec, kTableCreateIfMissing, c.keyIndex);
+      TLayoutTable made(db, *c.layout, kTableCreateIfMissing, c.keyIndex);
       ASSERT_TRUE(made.Construct());
-      TSpecRecord record(*c.spec, nullptr, nullptr);
+      TLayoutRecord record(*c.layout, nullptr, nullptr);
       ASSERT_EQ(made.AppendRecord(&record), kInsertOk);
     }
-    TSpecTable table(db, *c.spec, 0, c.keyIndex);
+    TLayoutTable table(db, *c.layout, 0, c.keyIndex);
     ASSERT_TRUE(table.Construct());
     EXPECT_TRUE(table.IsStructureOk());
-    EXPECT_EQ(table.FieldDescs.size(), c.spec->columns.size());
-    for (size_t i = 0; i < c.spec->indexes.size(); ++i) EXPECT_NE(table.Cursors[i], 0u) << i;
+    EXPECT_EQ(table.FieldDescs.size(), c.layout->columns.size());
+    for (size_t i = 0; i < c.layout->indexes.size(); ++i) EXPECT_NE(table.Cursors[i], 0u) << i;
     int32_t id = NextTestId - 1;  // the one record inserted above
     std::unique_ptr<TDbRecord> read(table.FindByKey(id, 0));
     ASSERT_TRUE(read);
@@ -125,7 +125,7 @@ TEST_F(JournalStructures, AreCreatedCheckedAndWrittenInTheDataFolder) {
     std::vector<uint8_t> buffer(read->SavedBuffer);
     TPositionContext context;
     context.Buffer = buffer.data();
-    EXPECT_TRUE(table.GetMoneyField(context, c.spec == &kJournal ? "ALLSUM" : "MSUM", sum));
+    EXPECT_TRUE(table.GetMoneyField(context, c.layout == &kJournal ? "ALLSUM" : "MSUM", sum));
     EXPECT_EQ(sum, 150075);
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes[0].Text;
