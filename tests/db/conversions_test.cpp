@@ -226,3 +226,31 @@ TEST_F(Conversions, FieldsOfUnexpectedTypesAreRefusedOnReading) {
   EXPECT_EQ(record.Values.Day, kNoDate);
   EXPECT_EQ(record.Values.Count, 0);
 }
+
+// Money forms read from tables are outside input: mutated binary-coded
+// decimals and number texts never crash, and what is accepted is exact.
+TEST(MoneyForms, MutatedInputsAreReadSafely) {
+  uint32_t seed = 12345;
+  auto next = [&] { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+  for (int round = 0; round < 5000; ++round) {
+    uint8_t bcd[BDE_BCD_SIZE];
+    ASSERT_TRUE(MoneyToBcd(bcd, uint16_t(next() % 6), int64_t(next()) * int64_t(next() % 100000) - 50000000LL));
+    for (int flips = next() % 4; flips > 0; --flips) bcd[next() % BDE_BCD_SIZE] = uint8_t(next());
+    int64_t money = 0;
+    if (BcdToMoney(bcd, money)) {
+      uint8_t again[BDE_BCD_SIZE];
+      int64_t back = 0;
+      ASSERT_TRUE(MoneyToBcd(again, 2, money));
+      ASSERT_TRUE(BcdToMoney(again, back));
+      EXPECT_EQ(back, money);
+    }
+    static const char kChars[] = "0123456789.-+ x";
+    std::string text;
+    for (int n = next() % 24; n > 0; --n) text += kChars[next() % (sizeof kChars - 1)];
+    if (MoneyFromText(text, money)) {
+      int64_t back = 0;
+      ASSERT_TRUE(MoneyFromText(MoneyToPlainText(money), back)) << text;
+      EXPECT_EQ(back, money) << text;
+    }
+  }
+}
