@@ -23,6 +23,7 @@
 #include "core/temp_objects.h"
 #include "core/text_ops.h"
 #include "db/database_services.h"
+#include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
 #include "script/builtins/builtin_host.h"
@@ -186,6 +187,7 @@ bool StartupSequence(TAccountingApp& app) {
   ReadStartInf();
 
   Step("database");
+  DbShell.AuxSwitch = &PluginAuxSwitch;
   if (!OpenDatabase()) return false;
 
   Step("timers");

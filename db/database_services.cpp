@@ -1,6 +1,12 @@
-// The database layer's services to the shell, in the form they take while
-// the layer itself is not built: an empty session that opens and closes.
+// The database layer's services to the shell. Until the database opening
+// with its tables is built, OpenDatabase opens what exists: the engine
+// session and a database handle on the program's data folder; it never
+// answers "open" without both.
 #include "db/database_services.h"
+
+#include <windows.h>
+
+#include "db/engine/bde_session.h"
 
 #include "core/app_ini.h"
 #include "core/path_names.h"
@@ -15,21 +21,38 @@ uint32_t PeriodicStepCount = 0;
 
 namespace {
 
-bool SessionOpen = false;
+hBdeDb DatabaseHandle = 0;
 ShortStr DataFileToImport;
+
+// The folder of the program, where the shell keeps the database options file.
+ShortStr DataFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  size_t slash = folder.find_last_of("\\/");
+  return ShortStr(slash == std::string::npos ? std::string(".") : folder.substr(0, slash));
+}
 
 constexpr uint16_t kTextFileNotTaken = 14947;
 
 }  // namespace
 
 bool OpenDatabase() {
-  SessionOpen = true;
+  if (DatabaseHandle) return true;
+  if (!SessionIsOpen() && !InitDatabaseSession()) return false;
+  if (!OpenDatabaseHandle(DatabaseHandle, DataFolder(), false)) {
+    EndBdeSession();
+    return false;
+  }
   return true;
 }
 
-void CloseDatabase() { SessionOpen = false; }
+void CloseDatabase() {
+  CloseDatabaseHandle(DatabaseHandle);
+  EndBdeSession();
+}
 
-bool DatabaseIsOpen() { return SessionOpen; }
+bool DatabaseIsOpen() { return DatabaseHandle != 0 && SessionIsOpen(); }
 
 bool DatabaseReadOnly() { return false; }
 
@@ -80,7 +103,3 @@ void SetImportDataFile(const ShortStr& name) { DataFileToImport = name; }
 const ShortStr& ImportDataFile() { return DataFileToImport; }
 
 void ReadDcfBaseName(const ShortStr& dcfPath, ShortStr& out) { out = IniReadString(dcfPath, "Base", "Name", ""); }
-
-bool KeyCodeMatches(uint16_t entryKey, bool ctrlDown, uint16_t messageKey) {
-  return entryKey == messageKey || (ctrlDown && messageKey == uint16_t(entryKey + 128));
-}

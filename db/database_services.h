@@ -2,8 +2,9 @@
 // opening and closing, the main table objects, the periodic step and the
 // refresh of shared data, the maintenance commands, dropped and imported
 // data files, and the small helpers the shell borrows. Until the database
-// layer is built these answer as an empty, always-open session would; the
-// commands a user gives tell that they are not available yet.
+// opening is built, "open" means the engine session and a database handle
+// on the data folder; the commands a user gives tell that they are not
+// available yet.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ struct TNetworkOptions {
 };
 extern TNetworkOptions NetworkOptions;
 
-// True when the data of the current configuration are open.
+// True when the engine session and the database handle are open; a failure
+// has been shown to the user.
 bool OpenDatabase();
 void CloseDatabase();
 bool DatabaseIsOpen();
@@ -57,6 +59,4 @@ const ShortStr& ImportDataFile();
 // [Base] Name of the database options file.
 void ReadDcfBaseName(const ShortStr& dcfPath, ShortStr& out);
 
-// True when the keys are equal, or when Ctrl is down and the message's key
-// is the entry's key plus 128.
-bool KeyCodeMatches(uint16_t entryKey, bool ctrlDown, uint16_t messageKey);
+#include "db/key_codes.h"

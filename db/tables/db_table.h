@@ -1,0 +1,186 @@
+// The table object every table of the program derives from: up to three
+// cursors on one Paradox or dBASE table opened with the right indexes
+// (created or extended from the definitions the derived type supplies),
+// writes by generated SQL or, in direct mode, through the engine's record
+// operations, new IDs, table and record locks, empty and pack.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/day_number.h"
+#include "core/short_str.h"
+#include "core/storable_object.h"
+#include "db/tables/db_record.h"
+#include "outside/bde/bde_api.h"
+
+class TFieldDef;
+
+// Table flags.
+enum : uint16_t {
+  kTableNoOpen = 0x0001,
+  kTableCreateIfMissing = 0x0002,
+  kTableAlwaysCreate = 0x0004,
+  kTableDbase = 0x0008,
+  kTableOem = 0x0010,
+  kTableReadOnly = 0x0020,
+  kTableDirect = 0x0040,
+  kTableServer = 0x0080,
+};
+
+// Results of InsertRecord and AppendRecord.
+enum : int { kInsertOk = 0, kInsertFailed = 1, kInsertKeyViolation = 2, kInsertLocked = 3 };
+
+// Scans: the callback answers true to stop.
+using TRecordCallback = std::function<bool(TDbRecord& record)>;
+
+class TDbTable : public TStorableObject {
+ public:
+  // Opens unless kTableNoOpen; Open creates when kTableCreateIfMissing.
+  // Derived types that supply definitions call Construct from their own
+  // constructor (virtual calls reach them only from there).
+  TDbTable(hBdeDb database, const ShortStr& name, uint16_t flags);
+  ~TDbTable() noexcept(false) override;
+  // The open at construction; false when it failed.
+  bool Construct();
+
+  virtual bool Open(bool createIfMissing);
+  virtual void Close();
+  virtual void SetDatabase(hBdeDb database, bool readOnly);
+  virtual bool EmptyAsk();
+  virtual bool Empty();
+  virtual bool DeleteRecord(TDbRecord& record, bool notify);
+  virtual bool UpdateRecord(TDbRecord& record);
+  virtual int AppendRecord(TDbRecord* record);
+  virtual bool Renumber() { return false; }
+  virtual TDbRecord* FindByKey(int32_t id, int32_t recordKind);
+  virtual int32_t KeyToSeqNo(int32_t id);
+  virtual bool UnlockTable();
+  virtual TDbRecord* NewRecord(TPositionContext& context);
+  virtual TFieldDef* FieldDescriptors();
+  virtual bool IndexDescriptors(int index, uint16_t& count, bool& unique, int maximum, ShortStr& keyExpression);
+  virtual int InsertRecord(TDbRecord& record);
+  virtual void Flush() {}
+  virtual void OnDbError(uint16_t) {}
+  virtual void MarkChanged() { Changed = 1; }
+  virtual int CompareRecords(TDbRecord*, TDbRecord*) { return 255; }
+  virtual bool AcceptField(const BdeFieldDesc&) { return true; }
+  // A blank record of the derived type (for its definitions); nil in the base.
+  virtual TDbRecord* BlankRecord() { return nullptr; }
+
+  bool PostRecord(TDbRecord* record);
+  int32_t LastNewId() const { return LastNewIdValue; }
+  hBdeCur ReadingCursor() const { return Cursors[ReadingCursorNumber]; }
+  hBdeCur Cursor0() const { return Cursors[0]; }
+  bool DbCheck(uint16_t result);
+  void DbException();
+  uint32_t GetRecordCount();
+  TDbRecord* FirstRecord();
+  TDbRecord* LastRecord();
+  TDbRecord* NextRecord(TDbRecord& record);
+  TDbRecord* PriorRecord(TDbRecord& record);
+  void StepToNextRecord(TDbRecord*& record);
+  int32_t ScanRecords(const TRecordCallback& callback);
+  int32_t ScanRecordsFrom(hBdeCur cursor, const TRecordCallback& callback, int32_t recordKind);
+  bool PositionToRecord(hBdeCur cursor, TDbRecord& record);
+  // Key searches and ranges by the key fields a record writes.
+  bool SeekRecordKey(hBdeCur cursor, TDbRecord& record, uint16_t fields, uint16_t length);
+  TDbRecord* FindByRecordKey(TDbRecord& record);
+  bool SetRangeByRecords(hBdeCur cursor, TDbRecord& low, uint16_t fields, uint16_t length, TDbRecord& high);
+  bool ResetRange();
+  // dBASE tables only (true for Paradox): sorted onto themselves by the
+  // named fields (the list ends at an empty name or after lastIndex).
+  bool SortInPlace(const std::vector<ShortStr>& names, int lastIndex);
+  void TableLanguageDriver(ShortStr& out);
+  int32_t MaxId();
+  void SqlTableName(ShortStr& out);
+  void TableFileName(ShortStr& out);
+  uint16_t FieldNumber(const ShortStr& name) const;
+  bool KeyFieldValue(TPositionContext& context, int32_t& id);
+  uint16_t IntegerFieldType() const { return DriverKind == 1 ? BDE_FLD_INT16 : BDE_FLD_INT32; }
+  uint16_t MoneyFieldType() const { return DriverKind == 1 ? BDE_FLD_BCD : BDE_FLD_FLOAT; }
+  void SetQuiet(bool on) { Quiet = on; }
+  bool IsStructureOk() const { return StructureMatches != 0; }
+  bool IsOpenReadOnly();
+  bool IsTableShared();
+  void SetServerTable(bool on);
+  bool IsServerTable() const { return (Flags & kTableServer) != 0; }
+  bool IsDirectMode() const { return (Flags & kTableDirect) != 0; }
+  void SetOwnNumbering(bool on);
+  void SetKeepGivenIds(bool on) { KeepGivenIds = on; }
+  bool LockTable(bool noAsk);
+  bool LockRecord(TDbRecord& record, ShortStr* holder, int holderLength);
+  bool UnlockRecord(TDbRecord& record);
+  bool LockExclusive();
+  bool ReleaseExclusive();
+  bool CanLockExclusive();
+  bool CloseExclusive();
+  bool ReopenAndRelease();
+  bool PackTableObject();
+  bool ExecSql(const char* sql, int32_t id);
+  bool ExecSqlText(const char* sql) { return ExecSql(sql, kNewRecordId); }
+  uint16_t ExecSqlLocal(const char* sql);
+  uint16_t PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& statement);
+  bool OpenQuery(const char* sql, hBdeCur& cursor);
+  void ForceRereadCursors();
+
+  // Field transfer by name (SQL pairs when the context has a pair list,
+  // the engine buffer otherwise).
+  bool GetFieldRaw(TPositionContext& c, const ShortStr& name, uint16_t size, void* out);
+  bool PutFieldRaw(TPositionContext& c, const ShortStr& name, const void* bytes);
+  bool GetStringField(TPositionContext& c, const ShortStr& name, ShortStr& out);
+  bool PutStringField(TPositionContext& c, const ShortStr& name, const ShortStr& text);
+  bool GetDateField(TPositionContext& c, const ShortStr& name, DayNumber& out);
+  bool PutDateField(TPositionContext& c, const ShortStr& name, DayNumber day);
+  bool GetIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t& out);
+  bool PutIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t value);
+  bool GetSmallIntField(TPositionContext& c, const ShortStr& name, int16_t& out);
+  bool PutWordField(TPositionContext& c, const ShortStr& name, uint16_t value);
+  bool GetMoneyField(TPositionContext& c, const ShortStr& name, int64_t& out);
+  bool PutMoneyField(TPositionContext& c, const ShortStr& name, int64_t hundredths);
+  bool PutFloatField(TPositionContext& c, const ShortStr& name, double value);
+  bool GetLogicalField(TPositionContext& c, const ShortStr& name, bool& out);
+  bool PutLogicalField(TPositionContext& c, const ShortStr& name, bool flag);
+
+  // True when the engine keeps the table's strings in code page 866.
+  bool TableCharsetIsOem();
+
+  hBdeDb Database = 0;
+  ShortStr KeyFieldName;
+  ShortStr TableName;
+  std::vector<BdeFieldDesc> FieldDescs;
+  hBdeCur Cursors[3] = {0, 0, 0};
+  uint8_t DriverKind = 1;
+  uint16_t KeyFieldNumber = 0;
+  uint8_t KeyIndexNumber = 1;
+  int32_t LastNewIdValue = 0;
+  uint8_t Changed = 0;
+  uint16_t Flags = 0;
+  ShortStr IndexNames[3];
+  uint8_t ReadingCursorNumber = 0;
+  int32_t WarnOnLoss = 1;
+  int32_t OwnCounter = 0;
+  uint8_t HasAutoIncrement = 0;
+  uint16_t MemoFieldNumber = 0;
+  uint8_t OwnNumbering = 0;
+  uint8_t KeepGivenIds = 0;
+  uint16_t NumberingWork = 0;
+  uint8_t StructureMatches = 1;
+  uint8_t Quiet = 0;
+
+ private:
+  bool OpenCursorStep(bool createIfMissing, bool& created, bool& createIndexes);
+  bool CreateTable();
+  bool CreateMissingIndexes();
+  bool SwitchCursorsToIndexes(bool& anyMissing);
+  TDbRecord* ReadCurrent(hBdeCur cursor, int32_t recordKind);
+  // Reads the next (or prior) record of cursor 0 into a record object.
+  TDbRecord* ReadNeighbour(bool forward);
+  bool FillKeyBuffer(hBdeCur cursor, TDbRecord& record, std::vector<uint8_t>& buffer);
+  int DirectWrite(TDbRecord& record, bool insert);
+  bool BuildPairs(TDbRecord& record, std::vector<TSqlPair>& pairs);
+  bool RunChange(const std::string& sql, int32_t id, bool notify);
+  void ShowFailedStatement(const std::string& sql);
+  bool ExpectedIndex(int index, BdeIndexDesc& out);
+};

@@ -1,0 +1,30 @@
+// Where SQL-mode tables get their new record IDs and leave the outcome of
+// every change for the other work places: the shared event table and the
+// database server. Those services install themselves here; until one is
+// installed there is no ID to give (kNoIdAvailable) and no server to ask.
+#pragma once
+
+#include <cstdint>
+
+#include "core/short_str.h"
+
+struct TTableIdServices {
+  // A new ID for the table (count IDs reserved); kNoIdAvailable when none.
+  int32_t (*AllocateEventId)(const ShortStr& table, int32_t count) = nullptr;
+  // Records the result of a change statement; false when it could not.
+  bool (*SaveEventResult)(const ShortStr& table, int32_t id, uint16_t result) = nullptr;
+  void (*EmptyEventTable)() = nullptr;
+  // Server tables.
+  int32_t (*ServerGetAutoInc)(const ShortStr& table, int32_t count) = nullptr;
+  uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql) = nullptr;
+  // mode 0 lock, 1 release; true when granted.
+  bool (*ServerLock)(const ShortStr& table, int32_t id, int mode) = nullptr;
+};
+extern TTableIdServices TableIdServices;
+
+int32_t AllocateEventId(const ShortStr& table, int32_t count);
+bool SaveEventResult(const ShortStr& table, int32_t id, uint16_t result);
+void EmptyEventTable();
+int32_t ServerGetAutoInc(const ShortStr& table, int32_t count);
+uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql);
+bool ServerLock(const ShortStr& table, int32_t id, int mode);

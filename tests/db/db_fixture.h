@@ -1,0 +1,67 @@
+// Shared set-up of the database layer's tests: the engine registered from
+// this build, a private temporary folder per test process (so that test
+// programs running side by side never share a private folder), message
+// boxes recorded and answered by script, and a session with a database
+// handle on a fresh data folder per test.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/message_box.h"
+#include "outside/bde/bde_api.h"
+
+namespace db_test {
+
+std::string ProgramFolder();
+// An empty folder under this process's temporary folder.
+std::string FreshFolder(const std::string& name);
+void RemoveTree(const std::string& folder);
+bool FileExists(const std::string& path);
+
+struct RecordedBox {
+  std::string Text;
+  std::string Caption;
+  UINT Style = 0;
+};
+extern std::vector<RecordedBox> Boxes;
+// Answers given to the next boxes in order; when none is left a box gets
+// OK, or No when it asks.
+extern std::deque<int> BoxAnswers;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT style);
+
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Runs a statement directly; the engine's result.
+  uint16_t Sql(const std::string& text);
+  // The rows of a query, fields joined by '|' as raw texts.
+  std::vector<std::string> Rows(const std::string& query);
+
+  hBdeDb db = 0;
+  std::string folder;
+  MessageBoxFunction savedBox = nullptr;
+};
+
+// The second work place: db_peer.exe driven line by line through pipes.
+class Peer {
+ public:
+  ~Peer() { Stop(); }
+  // Starts it on the data folder with the user name; its temporary (and so
+  // private) folder is privateTemp. Answers its first line.
+  std::string Start(const std::string& dataFolder, const std::string& user, const std::string& privateTemp);
+  std::string Ask(const std::string& command);
+  void Stop();
+
+ private:
+  std::string ReadLine();
+  HANDLE process_ = nullptr, toChild_ = nullptr, fromChild_ = nullptr;
+};
+
+}  // namespace db_test

@@ -1,0 +1,129 @@
+// db_peer.exe: the second work place of the database layer's two-process
+// tests. It starts its session through the same layer as the program (its
+// private folder is the temporary folder named on its command line), opens
+// the data folder and carries out one command per input line, answering
+// each with one line "<result> <text>":
+//   private            the private folder the session took
+//   open TABLE         opens the sample table (SQL writes)
+//   lock TABLE ID      reads the record and locks it (text: the holder)
+//   unlock TABLE ID    releases it
+//   insert TABLE ID N  inserts a record with ID and name N by SQL
+//   locktable TABLE    takes the table's write lock (unlocktable gives it back)
+//   count TABLE        the number of records
+//   quit               ends
+// Message boxes are answered "No"/"OK"; their texts go to standard error.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/message_box.h"
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_session.h"
+#include "tests/db/test_tables.h"
+
+namespace {
+
+hBdeDb g_db = 0;
+std::map<std::string, std::unique_ptr<TSampleTable>> g_tables;
+std::map<int32_t, std::unique_ptr<TDbRecord>> g_locked;
+
+int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
+  fprintf(stderr, "peer box: %s\n", text ? text : "");
+  UINT buttons = style & 0x0F;
+  return buttons == MB_YESNO ? IDNO : IDOK;
+}
+
+void Answer(int result, const std::string& text = "") {
+  std::string line = std::to_string(result) + " " + text + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(), DWORD(line.size()), &written, nullptr);
+}
+
+bool ReadLine(std::string& line) {
+  line.clear();
+  char c;
+  DWORD got = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &c, 1, &got, nullptr) && got == 1) {
+    if (c == '\n') return true;
+    if (c != '\r') line += c;
+  }
+  return !line.empty();
+}
+
+TSampleTable* Table(const std::string& name) {
+  auto it = g_tables.find(name);
+  if (it != g_tables.end()) return it->second.get();
+  auto table = std::make_unique<TSampleTable>(g_db, ShortStr(name), kTableNoOpen);
+  if (!table->Open(false)) return nullptr;
+  return (g_tables[name] = std::move(table)).get();
+}
+
+void Run(const std::string& line) {
+  std::istringstream in(line);
+  std::string verb, name, extra;
+  int32_t id = 0;
+  in >> verb >> name >> id >> extra;
+  if (verb == "private") return Answer(0, SessionPrivateFolder().Str());
+  TSampleTable* table = Table(name);
+  if (!table) return Answer(1, "no table");
+  if (verb == "open") return Answer(0);
+  if (verb == "count") return Answer(int(table->GetRecordCount()));
+  if (verb == "lock") {
+    std::unique_ptr<TDbRecord> record(table->FindByKey(id, 0));
+    if (!record) return Answer(1, "not found");
+    ShortStr holder;
+    if (!record->Lock(&holder, 63)) return Answer(1, holder.Str());
+    g_locked[id] = std::move(record);
+    return Answer(0);
+  }
+  if (verb == "unlock") {
+    auto it = g_locked.find(id);
+    if (it == g_locked.end()) return Answer(1, "not locked");
+    bool ok = it->second->Unlock();
+    g_locked.erase(it);
+    return Answer(ok ? 0 : 1);
+  }
+  if (verb == "locktable") return Answer(table->LockTable(true) ? 0 : 1);
+  if (verb == "unlocktable") return Answer(table->UnlockTable() ? 0 : 1);
+  if (verb == "insert") {
+    InstallCountingIds(id);
+    TSampleRecord record;
+    record.Values.Name = ShortStr(extra);
+    return Answer(table->AppendRecord(&record));
+  }
+  Answer(2, "unknown command");
+}
+
+}  // namespace
+
+// db_peer.exe DATAFOLDER USER PRIVATETEMP PARENTPID
+int main(int argc, char** argv) {
+  if (argc < 5) return 2;
+  SetEnvironmentVariableA("TMP", argv[3]);
+  SetEnvironmentVariableA("TEMP", argv[3]);
+  BoxFunction = &QuietBox;
+  if (!InitDatabaseSession()) {
+    Answer(1, "no session");
+    return 1;
+  }
+  Bde().BdeSetNetUserName(argv[2]);
+  if (!OpenDatabaseHandle(g_db, ShortStr(argv[1]), false)) {
+    Answer(1, "no database");
+    return 1;
+  }
+  Answer(0, "ready");
+  std::string line;
+  while (ReadLine(line)) {
+    if (line == "quit") break;
+    Run(line);
+  }
+  g_locked.clear();
+  g_tables.clear();
+  CloseDatabaseHandle(g_db);
+  EndBdeSession();
+  return 0;
+}
