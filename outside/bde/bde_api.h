@@ -293,7 +293,10 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(134, BdeTimeEncode, uint16_t, (uint16_t hour, uint16_t minute, uint16_t msecond, uint32_t* time)) \
   X(135, BdeTimeDecode, uint16_t, (uint32_t time, uint16_t* hour, uint16_t* minute, uint16_t* msecond)) \
   X(136, BdeBcdFromFloat, uint16_t, (const double* value, uint16_t precision, uint16_t places, void* bcd)) \
-  X(137, BdeBcdToFloat, uint16_t, (const void* bcd, double* value))
+  X(137, BdeBcdToFloat, uint16_t, (const void* bcd, double* value)) \
+  X(140, BdeBeginTran, uint16_t, (hBdeDb db)) \
+  X(141, BdeCommitTran, uint16_t, (hBdeDb db)) \
+  X(142, BdeRollbackTran, uint16_t, (hBdeDb db))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

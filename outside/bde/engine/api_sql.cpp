@@ -1,6 +1,7 @@
 // SQL statements: allocate, prepare, execute (with a live or static answer
 // cursor or none), make an answer a table, execute directly.
 #include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/sql_translate.h"
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,20 @@
 using namespace bde;
 
 namespace {
+
+// Runs exactly one statement: text left after it is refused, not run.
+int ExecOne(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+  if (rc != SQLITE_OK) return rc;
+  if (!st) return SQLITE_ERROR;
+  for (; tail && *tail; ++tail)
+    if (!isspace(static_cast<unsigned char>(*tail))) { sqlite3_finalize(st); return SQLITE_ERROR; }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -79,7 +94,7 @@ TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTa
 uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
   std::string name = "ans_" + std::to_string(db.nextMem++);
   std::string raw = "main." + name;
-  int rc = sqlite3_exec(db.sql, ("CREATE TABLE " + raw + " AS " + sql).c_str(), nullptr, nullptr, nullptr);
+  int rc = ExecOne(db.sql, "CREATE TABLE " + raw + " AS " + sql);
   if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
   sqlite3_stmt* st = nullptr;
   rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
@@ -118,6 +133,7 @@ uint16_t CreateFromSql(Database& db, TranslatedSql& tr) {
   if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
   TableMeta m = tr.meta;
   if (kind == Driver::Dbase) m.codePage = 866;
+  if (uint16_t refused = RefuseChange(db, full, kind)) return refused;
   if (!tr.primaryKey.empty() && kind == Driver::Paradox) {
     IndexDef x;
     x.primary = x.unique = true;
@@ -145,6 +161,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       std::string full;
       Driver kind;
       if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       return DeleteTableFiles(db, full, kind);
     }
     case TranslatedSql::Kind::AlterTable: {
@@ -152,6 +169,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       Driver kind;
       std::shared_ptr<Table> t;
       if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
       return AlterTableFields(db, *t, tr.meta.fields, tr.dropFields);
     }
@@ -160,6 +178,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       Driver kind;
       std::shared_ptr<Table> t;
       if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
       IndexDef x;
       x.name = tr.indexName;
@@ -172,8 +191,14 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       return AddIndexToTable(db, *t, x);
     }
     case TranslatedSql::Kind::Change: {
-      if (db.readOnly) return BDE_NOTSUFFFIELDRIGHTS;
-      int r = sqlite3_exec(db.sql, tr.sql.c_str(), nullptr, nullptr, nullptr);
+      // the statement's first table is the one it changes
+      if (!tr.tables.empty() && tr.tables[0].table &&
+          (rc = RefuseChange(db, tr.tables[0].table->fullPath, tr.tables[0].table->driver)) != BDE_OK)
+        return rc;
+      if (!tr.tables.empty() && tr.tables[0].table &&
+          (rc = RefuseDbaseInTransaction(db, *tr.tables[0].table)) != BDE_OK)
+        return rc;
+      int r = ExecOne(db.sql, tr.sql);
       for (TableRef& t : tr.tables) NoteLocalWrite(*t.table);
       rc = r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
       if (rc == BDE_KEYVIOL && !tr.tables.empty()) LastError().table = tr.tables[0].table->fullPath;
@@ -181,7 +206,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
     }
     case TranslatedSql::Kind::Select: {
       if (!cur) {
-        int r = sqlite3_exec(db.sql, tr.sql.c_str(), nullptr, nullptr, nullptr);
+        int r = ExecOne(db.sql, tr.sql);
         return r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
       }
       if (liveness == 1 && tr.liveable) {
@@ -262,6 +287,10 @@ uint16_t BDEAPI BdeQInstantiateAnswer(hBdeStmt, hBdeCur answer, const char* name
   Driver kind;
   if (!ResolveTableName(*c->db, name, driver && *driver ? driver : "PARADOX", full, kind)) return BDE_INVALIDPARAM;
   Database& db = *c->db;
+  // an answer may become a new table; an existing table of a read-only
+  // database is not overwritten by one
+  if (FileExists(full))
+    if (uint16_t refused = RefuseChange(db, full, kind)) return refused;
   TableMeta m = c->table->meta;
   m.indexes.clear();
   if (kind == Driver::Dbase) m.codePage = 866;

@@ -511,6 +511,15 @@ int BindFromBuffer(sqlite3_stmt* st, int param, const FieldDef& f, int codePage,
   }
 }
 
+bool RawNumberField(const Cursor& c, const FieldDef& f) {
+  return c.table->driver == Driver::Dbase && c.xltMode == BDE_XLT_NONE &&
+         (f.type == BDE_FLD_FLOAT || f.type == BDE_FLD_BCD);
+}
+
+uint16_t FieldLengthFor(const Cursor& c, const FieldDef& f) {
+  return RawNumberField(c, f) ? static_cast<uint16_t>(f.units1 > 0 ? f.units1 : 0) : f.length;
+}
+
 std::string BufferValueLiteral(const Cursor& c, const FieldDef& f, const uint8_t* buf,
                                uint16_t partLen, bool& blank) {
   blank = !buf[f.nullOffset];

@@ -4,6 +4,7 @@
 // from the file's code page to UTF-8 and blank fields read as NULL.
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_values.h"
+#include "outside/bde/engine/paths.h"
 #include <cstring>
 
 namespace bde {
@@ -42,7 +43,7 @@ std::string Unquote(const char* arg) {
 int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
   if (argc < 4) { *err = sqlite3_mprintf("lvdbf: file name missing"); return SQLITE_ERROR; }
   auto vt = std::make_unique<DbfVtab>();
-  vt->path = Unquote(argv[3]);
+  vt->path = AnsiPathFromUtf8(Unquote(argv[3]));
   if (DbfFile::Open(vt->path, true, vt->file) != BDE_OK) {
     *err = sqlite3_mprintf("lvdbf: cannot open %s", vt->path.c_str());
     return SQLITE_CANTOPEN;

@@ -38,7 +38,62 @@ uint16_t Fail(uint16_t code) {
   e.user.clear();
   e.folder.clear();
   e.drive.clear();
+  e.code = 0;
+  e.message.clear();
   return code;
+}
+
+uint16_t FailWithMessage(uint16_t code, const char* utf8) {
+  ErrorContext& e = LastError();
+  e.code = code;
+  e.message = utf8;
+  return code;
+}
+
+uint16_t RefuseInTransaction(Database& db, const char* what) {
+  if (!db.transaction) return BDE_OK;
+  return FailWithMessage(BDE_NOTSUPPORTED, what);
+}
+
+uint16_t RefuseDbaseInTransaction(Database& db, const Table& t) {
+  if (!db.transaction || t.driver != Driver::Dbase) return BDE_OK;
+  LastError().table = t.fullPath;
+  return FailWithMessage(BDE_NOTSUPPORTED,
+                         "Таблицу dBASE нельзя изменять внутри транзакции: откат не вернул бы её записи.");
+}
+
+namespace {
+std::string UpperPath(std::string s) {
+  for (char& c : s) {
+    if (c == '/') c = '\\';
+    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+}  // namespace
+
+bool IsOwnTable(Database& db, const std::string& fullPath, Driver kind) {
+  if (kind == Driver::Memory) return false;
+  std::string key = UpperPath(fullPath);
+  if (auto it = db.tables.find(key); it != db.tables.end() && it->second->temporary) return false;
+  if (db.session && !db.session->privateDir.empty()) {
+    std::string dir = UpperPath(db.session->privateDir);
+    if (dir.back() != '\\') dir += '\\';
+    if (key.compare(0, dir.size(), dir) == 0) return false;
+  }
+  return true;
+}
+
+uint16_t ReadOnlyFailure(bool databaseReadOnly, const std::string& table) {
+  LastError().table = table;
+  return FailWithMessage(BDE_NOTSUFFFIELDRIGHTS,
+                         databaseReadOnly ? "Недостаточно прав: база данных открыта только для чтения."
+                                          : "Недостаточно прав: таблица открыта только для чтения.");
+}
+
+uint16_t RefuseChange(Database& db, const std::string& fullPath, Driver kind) {
+  if (!db.readOnly || !IsOwnTable(db, fullPath, kind)) return BDE_OK;
+  return ReadOnlyFailure(true, fullPath);
 }
 
 uint16_t FromSqlite(sqlite3* db, int rc) {

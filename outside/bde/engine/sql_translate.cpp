@@ -61,7 +61,10 @@ bool Lex(const std::string& s, std::vector<Tok>& out) {
     }
     out.push_back(t);
   }
-  while (!out.empty() && out.back().type == T::Punct && out.back().text == ";") out.pop_back();
+  // one statement per call: a closing ";" is allowed, any other is an error
+  if (!out.empty() && out.back().type == T::Punct && out.back().text == ";") out.pop_back();
+  for (const Tok& t : out)
+    if (t.type == T::Punct && t.text == ";") return false;
   out.push_back(Tok{});
   return true;
 }
