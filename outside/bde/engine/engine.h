@@ -74,6 +74,20 @@ bool IsoToDays(const std::string& iso, int32_t& days);
 bool BcdFromDouble(double v, int precision, int places, uint8_t* bcd);
 bool BcdToDouble(const uint8_t* bcd, double& v);
 
+// Money (BCD) fields are stored exactly, as whole multiples of 10^-scale
+// (scale = the field's decimals, at most 18) in a 64-bit integer: put, get,
+// SQL arithmetic and sums do not pass through binary fractions.
+constexpr int kMaxMoneyScale = 18;
+int MoneyScale(const FieldDef& f);
+std::string MoneyDivisor(const FieldDef& f);  // "100.0" for two decimals
+// The BCD value as a count of 10^-scale units (rounded half away from zero
+// when the BCD has more places); false when it does not fit 64 bits.
+bool BcdToScaled(const uint8_t* bcd, int scale, int64_t& value);
+// The count as a BCD of the given precision and places (false: too many digits).
+bool BcdFromScaled(int64_t value, int scale, int precision, int places, uint8_t* bcd);
+// Exact decimal text ("-12.345") as a count of 10^-scale units.
+bool DecimalTextToScaled(const std::string& text, int scale, int64_t& value);
+
 // ---------------------------------------------------------- code pages -----
 // Converts between single-byte code pages through UTF-16; loss is reported
 // when a character has no exact counterpart.

@@ -1,6 +1,8 @@
 // Engine-wide state, handle lookup, the last error's context, the mapping of
 // SQLite results to engine codes, and the SQL functions every connection gets.
 #include "outside/bde/engine/cursor.h"
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace bde {
@@ -179,6 +181,35 @@ void DateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// bde_money(value, scale): a value in currency units as the stored count of
+// 10^-scale units of a money field; text is read as exact decimal text.
+void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  int scale = std::clamp(sqlite3_value_int(argv[1]), 0, kMaxMoneyScale);
+  int64_t units = 0;
+  bool ok;
+  if (type == SQLITE_INTEGER) {
+    ok = DecimalTextToScaled(std::to_string(sqlite3_value_int64(argv[0])), scale, units);
+  } else if (type == SQLITE_FLOAT) {
+    // the double's shortest decimal form that reads back the same: 0.1 is 0.1
+    double d = sqlite3_value_double(argv[0]);
+    char text[40];
+    snprintf(text, sizeof text, "%.15g", d);
+    if (strtod(text, nullptr) != d) snprintf(text, sizeof text, "%.17g", d);
+    ok = std::isfinite(d) && strchr(text, 'e') == nullptr && DecimalTextToScaled(text, scale, units);
+    if (!ok && std::isfinite(d) && std::fabs(d) < 9.2e18 / std::pow(10.0, scale)) {
+      units = std::llround(d * std::pow(10.0, scale));
+      ok = true;
+    }
+  } else {
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    ok = t && DecimalTextToScaled(t, scale, units);
+  }
+  if (!ok) { sqlite3_result_error(ctx, "money value out of range", -1); return; }
+  sqlite3_result_int64(ctx, units);
+}
+
 }  // namespace
 
 int RegisterDbfModule(sqlite3* db);
@@ -191,6 +222,7 @@ int PrepareConnection(sqlite3* db, Session* s) {
   sqlite3_create_function(db, "bde_lower", 1, flags, nullptr, LowerFn, nullptr, nullptr);
   sqlite3_create_function(db, "bde_char", 3, SQLITE_UTF8, s, CharFn, nullptr, nullptr);
   sqlite3_create_function(db, "bde_date", 1, SQLITE_UTF8, s, DateFn, nullptr, nullptr);
+  sqlite3_create_function(db, "bde_money", 2, flags, nullptr, MoneyFn, nullptr, nullptr);
   return RegisterDbfModule(db);
 }
 

@@ -139,7 +139,8 @@ std::string StorageType(const FieldDef& f) {
     case BDE_FLD_DATE: case BDE_FLD_BLOB: case BDE_FLD_LOGICAL: return "TEXT";
     case BDE_FLD_INT16: case BDE_FLD_INT32: case BDE_FLD_UINT16: case BDE_FLD_UINT32:
     case BDE_FLD_TIME: return "INTEGER";
-    case BDE_FLD_FLOAT: case BDE_FLD_BCD: return "REAL";
+    case BDE_FLD_FLOAT: return "REAL";
+    case BDE_FLD_BCD: return "INTEGER";  // whole 10^-scale units (MoneyScale)
     default: return "BLOB";
   }
 }
@@ -525,10 +526,18 @@ uint16_t CopyRows(Database& db, Table& from, Table& to, const std::string& order
   std::string cols;
   std::string vals;
   for (const FieldDef& f : to.meta.fields) {
-    if (!from.meta.FieldByName(f.name)) continue;
+    int n = from.meta.FieldByName(f.name);
+    if (!n) continue;
+    const FieldDef& src = from.meta.fields[n - 1];
     if (!cols.empty()) { cols += ","; vals += ","; }
     cols += QuoteIdent(f.name);
-    vals += QuoteIdent(f.name);
+    // money keeps its stored units between money fields of one scale
+    std::string value = QuoteIdent(f.name);
+    bool fromMoney = src.type == BDE_FLD_BCD, toMoney = f.type == BDE_FLD_BCD;
+    if (fromMoney && (!toMoney || MoneyScale(src) != MoneyScale(f))) value = "(" + value + "/" + MoneyDivisor(src) + ")";
+    if (toMoney && (!fromMoney || MoneyScale(src) != MoneyScale(f)))
+      value = "bde_money(" + value + "," + std::to_string(MoneyScale(f)) + ")";
+    vals += value;
   }
   if (cols.empty()) return BDE_OK;
   std::string order = !orderBy.empty() ? " ORDER BY " + orderBy : from.driver == Driver::Dbase ? "" : " ORDER BY rowid";
