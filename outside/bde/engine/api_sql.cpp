@@ -130,7 +130,7 @@ uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
 uint16_t CreateFromSql(Database& db, TranslatedSql& tr) {
   std::string full;
   Driver kind;
-  if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+  if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
   TableMeta m = tr.meta;
   if (kind == Driver::Dbase) m.codePage = 866;
   if (uint16_t refused = RefuseChange(db, full, kind)) return refused;
@@ -160,7 +160,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
     case TranslatedSql::Kind::DropTable: {
       std::string full;
       Driver kind;
-      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
       if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       return DeleteTableFiles(db, full, kind);
     }
@@ -168,7 +168,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       std::string full;
       Driver kind;
       std::shared_ptr<Table> t;
-      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
       if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
       return AlterTableFields(db, *t, tr.meta.fields, tr.dropFields);
@@ -177,7 +177,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       std::string full;
       Driver kind;
       std::shared_ptr<Table> t;
-      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
       if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
       IndexDef x;

@@ -245,7 +245,8 @@ class Translator {
     }
     std::string full;
     Driver kind;
-    if (!ResolveTableName(db_, name, nullptr, full, kind)) return BDE_QRYSYNTAX;
+    // the statement is UTF-8 by now; file names are ANSI text
+    if (!ResolveTableName(db_, FromUtf8(name, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
     std::shared_ptr<Table> table;
     uint16_t rc = AcquireTable(db_, full, kind, table);
     if (rc != BDE_OK) { LastError().table = name; return rc; }
