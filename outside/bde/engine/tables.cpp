@@ -475,6 +475,7 @@ static uint16_t RebuildTableFile(Database& db, Table& t, const TableMeta& meta,
   for (const IndexDef& x : indexes)
     if (rc == BDE_OK) rc = AddIndexToTable(db, *made, x);
   ForgetTable(db, tmp);
+  made.reset();  // its lock file goes with it
   if (rc == BDE_OK && kind == Driver::Dbase) {
     // the SQLite file is on the disk at its commit; the .DBF is not yet
     bool flushed = FlushToDisk(tmp);
