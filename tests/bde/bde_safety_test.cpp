@@ -279,6 +279,14 @@ TEST_F(SafetyTest, MoneyStaysExactThroughPutGetSqlAndSums) {
   EXPECT_EQ(Scalar("SELECT ID FROM M WHERE V = 0.5"), "1");
   EXPECT_EQ(Scalar("SELECT V FROM M WHERE V > 0"), "0.50");
   EXPECT_EQ(Scalar("SELECT ID FROM M WHERE V < -1234567890123456"), "99");
+  // dBASE money is a number with decimals: its sums are exact too
+  ASSERT_EQ(Sql("CREATE TABLE \"DM.DBF\" (AMOUNT NUMERIC(12,2))"), BDE_OK);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(Sql("INSERT INTO \"DM.DBF\" (AMOUNT) VALUES (0.10)"), BDE_OK);
+  ASSERT_EQ(e.BdeQExecDirect(db, "SELECT SUM(AMOUNT) FROM \"DM.DBF\"", &sum), BDE_OK);
+  ASSERT_EQ(e.BdeGetNextRecord(sum, BDE_NOLOCK, buf.data(), nullptr), BDE_OK);
+  e.BdeGetField(sum, 1, buf.data(), &total, nullptr);
+  EXPECT_EQ(total, 1.0);
+  e.BdeCloseCursor(&sum);
 }
 
 TEST_F(SafetyTest, TransactionsAreOneUnitSeenByOthersOnlyAfterCommit) {

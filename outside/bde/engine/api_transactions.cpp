@@ -21,6 +21,22 @@ void InvalidateCursors(Database& db) {
     if (c->db == &db) c->Invalidate();
 }
 
+// Commit or roll back. A busy commit leaves the transaction open: the caller
+// may try again or roll it back; any other failed commit has undone it.
+uint16_t EndTransaction(hBdeDb h, bool commit) {
+  uint16_t rc;
+  Database* db = DatabaseOf(h, rc);
+  if (!db) return rc;
+  if (!db->transaction) return FailWithMessage(BDE_INVALIDPARAM, "Транзакция не начата.");
+  int r = sqlite3_exec(db->sql, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+  db->transaction = !sqlite3_get_autocommit(db->sql);
+  // the cursors read their rows again: the change check of this connection
+  // does not see its own rolled-back or committed writes
+  for (auto& [key, t] : db->tables) NoteLocalWrite(*t);
+  InvalidateCursors(*db);
+  return r == SQLITE_OK ? BDE_OK : FromSqlite(db->sql, r);
+}
+
 }  // namespace
 
 extern "C" {
@@ -39,35 +55,8 @@ uint16_t BDEAPI BdeBeginTran(hBdeDb h) {
   return BDE_OK;
 }
 
-uint16_t BDEAPI BdeCommitTran(hBdeDb h) {
-  uint16_t rc;
-  Database* db = DatabaseOf(h, rc);
-  if (!db) return rc;
-  if (!db->transaction) return FailWithMessage(BDE_INVALIDPARAM, "Транзакция не начата.");
-  int r = sqlite3_exec(db->sql, "COMMIT", nullptr, nullptr, nullptr);
-  if (r != SQLITE_OK) {
-    // a busy commit leaves the transaction open: the caller may try again
-    // or roll it back; any other failure has already undone it
-    db->transaction = !sqlite3_get_autocommit(db->sql);
-    InvalidateCursors(*db);
-    return FromSqlite(db->sql, r);
-  }
-  db->transaction = false;
-  for (auto& [key, t] : db->tables) NoteLocalWrite(*t);
-  InvalidateCursors(*db);
-  return BDE_OK;
-}
+uint16_t BDEAPI BdeCommitTran(hBdeDb h) { return EndTransaction(h, true); }
 
-uint16_t BDEAPI BdeRollbackTran(hBdeDb h) {
-  uint16_t rc;
-  Database* db = DatabaseOf(h, rc);
-  if (!db) return rc;
-  if (!db->transaction) return FailWithMessage(BDE_INVALIDPARAM, "Транзакция не начата.");
-  int r = sqlite3_exec(db->sql, "ROLLBACK", nullptr, nullptr, nullptr);
-  db->transaction = !sqlite3_get_autocommit(db->sql);
-  for (auto& [key, t] : db->tables) NoteLocalWrite(*t);
-  InvalidateCursors(*db);
-  return r == SQLITE_OK ? BDE_OK : FromSqlite(db->sql, r);
-}
+uint16_t BDEAPI BdeRollbackTran(hBdeDb h) { return EndTransaction(h, false); }
 
 }  // extern "C"

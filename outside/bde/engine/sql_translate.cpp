@@ -137,12 +137,14 @@ class Translator {
   }
   Frame& F() { return frames_.back(); }
 
-  const FieldDef* FieldOf(const std::string& alias, const std::string& col) {
+  const FieldDef* FieldOf(const std::string& alias, const std::string& col, Driver* driver = nullptr) {
     for (const TableRef& r : out_.tables) {
       if (!r.table) continue;
       if (!alias.empty() && Upper(r.alias) != Upper(alias)) continue;
       int n = r.table->meta.FieldByName(col);
-      if (n) return &r.table->meta.fields[n - 1];
+      if (!n) continue;
+      if (driver) *driver = r.table->driver;
+      return &r.table->meta.fields[n - 1];
     }
     return nullptr;
   }
@@ -190,6 +192,8 @@ class Translator {
 
   // SUM, TOTAL, AVG, MIN or MAX of one money column: over the stored units
   // (exact integer arithmetic), turned into currency units once at the end.
+  // A dBASE number with decimals (the form of money in dBASE tables) holds
+  // decimal text: its sums are taken over the whole units of its decimals.
   bool MoneyAggregate(const std::string& up) {
     if (up != "SUM" && up != "TOTAL" && up != "AVG" && up != "MIN" && up != "MAX") return false;
     if (Next().text != "(") return false;
@@ -208,9 +212,18 @@ class Translator {
     } else {
       return false;
     }
-    const FieldDef* fd = FieldOf(alias, col);
-    if (!fd || fd->type != BDE_FLD_BCD) return false;
-    Emit("(" + up + "(" + text + ")/" + MoneyDivisor(*fd) + ")");
+    Driver driver = Driver::Paradox;
+    const FieldDef* fd = FieldOf(alias, col, &driver);
+    if (!fd) return false;
+    if (fd->type == BDE_FLD_FLOAT && driver == Driver::Dbase && fd->units2 > 0 && fd->units2 <= 9 &&
+        up != "MIN" && up != "MAX") {
+      std::string unit = "1" + std::string(static_cast<size_t>(fd->units2), '0');
+      Emit("(" + up + "(CAST(round(" + text + "*" + unit + ") AS INTEGER))/" + unit + ".0)");
+    } else if (fd->type == BDE_FLD_BCD) {
+      Emit("(" + up + "(" + text + ")/" + MoneyDivisor(*fd) + ")");
+    } else {
+      return false;
+    }
     i_ += used;
     F().exprTokens += 2;
     prevWord_.clear();
