@@ -133,6 +133,11 @@ TEST_F(SafetyTest, CopyDestinationsWithQuotesAreFileNamesOnly) {
   ASSERT_TRUE(CreateDirectoryA(oneil.c_str(), nullptr));
   EXPECT_EQ(e.BdeCopyTable(db, 0, "T", nullptr, (oneil + "\\T2.DB").c_str()), BDE_OK);
   EXPECT_EQ(Count((oneil + "\\T2.DB").c_str()), 3u);
+  // a dBASE table there is reached through SQL as well
+  std::string dbf = oneil + "\\D.DBF";
+  ASSERT_EQ(Sql("CREATE TABLE \"" + dbf + "\" (ID INT)"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"" + dbf + "\" (ID) VALUES (5)"), BDE_OK);
+  EXPECT_EQ(Scalar("SELECT ID FROM \"" + dbf + "\""), "5");
   std::string hostile = folder + "\\inj'; DELETE FROM data; --";
   EXPECT_EQ(e.BdeCopyTable(db, 0, "T", nullptr, hostile.c_str()), BDE_OK);
   EXPECT_EQ(Count("T"), 3u);
