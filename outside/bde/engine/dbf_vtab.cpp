@@ -16,6 +16,7 @@ struct DbfVtab {
   std::unique_ptr<DbfFile> file;
   std::shared_ptr<LockFile> locks;
   std::string path;
+  bool written = false;  // since the last sync
 };
 
 struct DbfVcursor {
@@ -139,6 +140,7 @@ int Rowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
 int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   DbfVtab* vt = Vt(v);
   DbfFile& f = *vt->file;
+  vt->written = true;
   struct Guarded {
     LockFile* l;
     explicit Guarded(LockFile* x) : l(x) { if (l) l->Guard(); }
@@ -174,9 +176,21 @@ int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid
   return f.WriteRecord(r, raw) ? SQLITE_OK : SQLITE_IOERR;
 }
 
+// A .DBF is written in place, record by record; at the end of each statement
+// (SQLite's commit of it) what was written goes to the disk, as the commit of
+// a Paradox-kind table does.
+int Begin(sqlite3_vtab*) { return SQLITE_OK; }
+int Sync(sqlite3_vtab* v) {
+  DbfVtab* vt = Vt(v);
+  if (!vt->written) return SQLITE_OK;
+  vt->written = false;
+  return vt->file->SyncToDisk() ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+}
+int Finish(sqlite3_vtab*) { return SQLITE_OK; }
+
 sqlite3_module g_module = {
     0, Connect, Connect, BestIndex, Disconnect, Disconnect, Open, Close, Filter, Next, Eof,
-    Column, Rowid, Update, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    Column, Rowid, Update, Begin, Sync, Finish, Finish, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr};
 
 }  // namespace

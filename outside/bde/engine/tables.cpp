@@ -555,7 +555,7 @@ uint16_t PackTableFile(Database& db, Table& t) {
     uint16_t rc = DbfFile::Open(t.fullPath, true, f);
     if (rc != BDE_OK) return rc;
     if (t.locks) t.locks->Guard();
-    bool ok = f->Pack();
+    bool ok = f->Pack() && f->SyncToDisk();
     if (t.locks) { t.locks->BumpChangeCounter(); t.locks->Unguard(); }
     return ok ? BDE_OK : BDE_OSEACCES;
   }
