@@ -30,8 +30,8 @@ std::string Upper(std::string s) {
 }
 
 // The field description of each answer column: the source column's own when
-// the column is one, otherwise from its values.
-TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTable) {
+// the column is one; otherwise left unknown (type 0) for the values to tell.
+TableMeta AnswerMeta(Database& db, sqlite3_stmt* st) {
   TableMeta m;
   int n = sqlite3_column_count(st);
   std::set<std::string> used;
@@ -50,7 +50,6 @@ TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTa
     const char* dbName = sqlite3_column_database_name(st, i);
     const char* tabName = sqlite3_column_table_name(st, i);
     const char* colName = sqlite3_column_origin_name(st, i);
-    bool found = false;
     if (dbName && tabName && colName) {
       std::string sqlName = std::string(dbName) + "." + tabName;
       for (auto& [k, t] : db.tables) {
@@ -61,28 +60,8 @@ TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTa
           f.subType = src.subType == BDE_SUBTYPE_AUTOINC ? 0 : src.subType;
           f.units1 = src.units1;
           f.units2 = src.units2;
-          found = true;
         }
       }
-    }
-    if (!found) {
-      // from the values: the widest text, the kind of number
-      std::string q = "SELECT max(typeof(c) = 'real'), max(typeof(c) = 'text'), max(length(c)), "
-                      "max(typeof(c) = 'integer' AND (c > 2147483647 OR c < -2147483648)) FROM "
-                      "(SELECT " + QuoteIdent(sqlite3_column_name(st, i)) + " AS c FROM " + answerTable + ")";
-      sqlite3_stmt* s2 = nullptr;
-      f.type = BDE_FLD_INT32;
-      if (sqlite3_prepare_v2(db.sql, q.c_str(), -1, &s2, nullptr) == SQLITE_OK && sqlite3_step(s2) == SQLITE_ROW) {
-        if (sqlite3_column_int(s2, 1)) {
-          f.type = BDE_FLD_STRING;
-          f.units1 = static_cast<int16_t>(std::clamp(sqlite3_column_int(s2, 2), 1, kMaxStringWidth));
-        } else if (sqlite3_column_int(s2, 0) || sqlite3_column_int(s2, 3)) {
-          f.type = BDE_FLD_FLOAT;
-          f.units1 = 20;
-          f.units2 = 2;
-        }
-      }
-      sqlite3_finalize(s2);
     }
     m.fields.push_back(f);
   }
@@ -90,37 +69,49 @@ TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTa
   return m;
 }
 
-// Runs a SELECT into an in-memory answer table and opens a cursor on it.
+// The type of a computed answer column from its values: the widest text, the
+// kind of number.
+void TypeFromValues(Database& db, const std::string& table, FieldDef& f) {
+  std::string q = "SELECT max(typeof(c) = 'real'), max(typeof(c) = 'text'), max(length(c)), "
+                  "max(typeof(c) = 'integer' AND (c > 2147483647 OR c < -2147483648)) FROM "
+                  "(SELECT " + QuoteIdent(f.name) + " AS c FROM " + table + ")";
+  sqlite3_stmt* s2 = nullptr;
+  f.type = BDE_FLD_INT32;
+  if (sqlite3_prepare_v2(db.sql, q.c_str(), -1, &s2, nullptr) == SQLITE_OK && sqlite3_step(s2) == SQLITE_ROW) {
+    if (sqlite3_column_int(s2, 1)) {
+      f.type = BDE_FLD_STRING;
+      f.units1 = static_cast<int16_t>(std::clamp(sqlite3_column_int(s2, 2), 1, kMaxStringWidth));
+    } else if (sqlite3_column_int(s2, 0) || sqlite3_column_int(s2, 3)) {
+      f.type = BDE_FLD_FLOAT;
+      f.units1 = 20;
+      f.units2 = 2;
+    }
+  }
+  sqlite3_finalize(s2);
+}
+
+// Runs a SELECT into an in-memory answer table and opens a cursor on it: the
+// table is made from the statement's columns, filled by the statement in one
+// step, and the computed columns are then typed from their values.
 uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
-  std::string name = "ans_" + std::to_string(db.nextMem++);
-  std::string raw = "main." + name;
-  int rc = ExecOne(db.sql, "CREATE TABLE " + raw + " AS " + sql);
-  if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
   sqlite3_stmt* st = nullptr;
-  rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
+  int rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
   if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
-  TableMeta meta = AnswerMeta(db, st, raw);
-  // column names of the answer table follow its fields
-  std::string select;
-  int n = sqlite3_column_count(st);
-  std::vector<std::string> rawNames;
-  sqlite3_stmt* info = nullptr;
-  sqlite3_prepare_v2(db.sql, ("SELECT * FROM " + raw).c_str(), -1, &info, nullptr);
-  for (int i = 0; i < n && info; ++i)
-    select += (i ? "," : "") + QuoteIdent(sqlite3_column_name(info, i));
-  sqlite3_finalize(info);
+  TableMeta meta = AnswerMeta(db, st);
   sqlite3_finalize(st);
   std::shared_ptr<Table> t;
-  uint16_t r = CreateMemoryTable(db, meta, t);
-  if (r == BDE_OK) {
-    std::string cols;
-    for (size_t i = 0; i < meta.fields.size(); ++i) cols += (i ? "," : "") + QuoteIdent(meta.fields[i].name);
-    rc = sqlite3_exec(db.sql, ("INSERT INTO " + t->sqlName + "(" + cols + ") SELECT " + select + " FROM " + raw +
-                               " ORDER BY rowid").c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) r = FromSqlite(db.sql, rc);
-  }
-  sqlite3_exec(db.sql, ("DROP TABLE " + raw).c_str(), nullptr, nullptr, nullptr);
+  uint16_t r = CreateMemoryTable(db, meta, t);  // unknown columns keep their values as they come
   if (r != BDE_OK) return r;
+  rc = ExecOne(db.sql, "INSERT INTO " + t->sqlName + " " + sql);
+  if (rc != SQLITE_OK) {
+    r = FromSqlite(db.sql, rc);
+    ReleaseTable(db, t);
+    return r;
+  }
+  bool typed = false;
+  for (FieldDef& f : t->meta.fields)
+    if (f.type == BDE_FLD_UNKNOWN) { TypeFromValues(db, t->sqlName, f); typed = true; }
+  if (typed) t->meta.Layout();
   Cursor* c = nullptr;
   r = OpenCursorOn(db, t, true, false, BDE_XLT_FIELD, cur, &c);
   if (r == BDE_OK) c->readOnly = true;
