@@ -160,7 +160,10 @@ class Translator {
     if (prev != "SELECT" && prev != "DISTINCT" && prev != "ALL" && prev != ",") return false;
     const Tok& n = t_[std::min(after, t_.size() - 1)];
     if (n.type == T::End || n.text == ",") return true;
-    return n.type == T::Ident && (Upper(n.text) == "FROM" || Upper(n.text) == "AS" || !Reserved().count(Upper(n.text)));
+    if (n.type != T::Ident) return false;
+    std::string word = Upper(n.text);
+    static const std::set<std::string> operators = {"LIKE", "BETWEEN", "IN", "IS", "GLOB", "COLLATE", "ESCAPE"};
+    return word == "FROM" || word == "AS" || (!Reserved().count(word) && !operators.count(word));
   }
 
   void EmitColumn(const std::string& text, const FieldDef* fd, size_t after) {
