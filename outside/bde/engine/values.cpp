@@ -331,6 +331,25 @@ bool BcdFromScaled(int64_t value, int scale, int precision, int places, uint8_t*
   bcd[0] = static_cast<uint8_t>(precision);
   bool negative = value < 0;
   uint64_t mag = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  if (places >= scale) {
+    // every money value read passes here: the digits right-aligned straight
+    // into the nibbles (32-bit division where the value allows: 64-bit
+    // division is a library call on this target), the extra places zero
+    int i = precision - 1 - (places - scale);
+    auto put = [&](uint8_t nib) {
+      bcd[2 + i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(nib << 4) : nib;
+    };
+    for (; mag > 0xFFFFFFFFu; --i, mag /= 10) {
+      if (i < 0) { memset(bcd + 2, 0, BDE_BCD_SIZE - 2); return false; }
+      put(static_cast<uint8_t>(mag % 10));
+    }
+    for (auto small = static_cast<uint32_t>(mag); small; --i, small /= 10) {
+      if (i < 0) { memset(bcd + 2, 0, BDE_BCD_SIZE - 2); return false; }
+      put(static_cast<uint8_t>(small % 10));
+    }
+    bcd[1] = static_cast<uint8_t>(places | (negative ? 0x80 : 0));
+    return true;
+  }
   std::string digits = std::to_string(mag);
   if (places >= scale) {
     digits.append(static_cast<size_t>(places - scale), '0');
