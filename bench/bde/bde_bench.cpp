@@ -2,7 +2,10 @@
 // binds it) against SQLite used directly, on journal-shaped records (default
 // 100,000; LV_BENCH_COUNT in the environment when no count is given). Each
 // step is timed on both sides in this one run and printed as the engine's
-// time divided by SQLite's: the aim is every ratio within 2.
+// time divided by SQLite's: the aim is every ratio within 2. Both sides keep
+// the durable setting of the engine's table files (a rollback journal,
+// synchronous=FULL) and money as whole hundredths; the last steps total
+// 1,000,000 money values of 0.10, which must come to exactly 100000.00.
 // Not a test: nothing here passes or fails on time.
 #include "outside/bde/bde_loader.h"
 #include <sqlite3.h>
@@ -85,6 +88,9 @@ const char* kCreate =
     "(OPER_NUMB INT, MDATE DATE, NUMINDATE SMALLINT, MCOMMENT CHARACTER(40), DEBIT CHARACTER(20), "
     "CREDIT CHARACTER(20), MSUM DECIMAL(20,2), PRIMARY KEY (OPER_NUMB))";
 const char* kTurnover = "SELECT DEBIT, SUM(MSUM) FROM %s GROUP BY DEBIT";
+constexpr int kMoneySeed = 15625;     // rows of 0.10 written one by one,
+constexpr int kMoneyDoublings = 6;    // then doubled: 1,000,000 rows
+constexpr int kMoneyRows = kMoneySeed << kMoneyDoublings;
 
 // ------------------------------------------------------------ the engine --
 struct EngineSide {
@@ -179,6 +185,43 @@ struct EngineSide {
     return total;
   }
 
+  // 1,000,000 rows of 0.10 in table M: the first ones through the cursor in
+  // one transaction, the rest by copying the table onto itself.
+  void FillMoney() {
+    Sql("CREATE TABLE \"M.DB\" (ID INT, MSUM DECIMAL(20,2))");
+    hBdeCur cur = Open("M");
+    std::vector<uint8_t> buf = Buffer(cur);
+    uint8_t bcd[BDE_BCD_SIZE];
+    double tenth = 0.10;
+    e.BdeBcdFromFloat(&tenth, 20, 2, bcd);
+    Check(e.BdeBeginTran(db), "begin");
+    for (int32_t i = 1; i <= kMoneySeed && ok; ++i) {
+      e.BdeInitRecord(cur, buf.data());
+      e.BdePutField(cur, 1, buf.data(), &i);
+      e.BdePutField(cur, 2, buf.data(), bcd);
+      Check(e.BdeInsertRecord(cur, BDE_NOLOCK, buf.data()), "money insert");
+    }
+    Check(e.BdeCommitTran(db), "commit");
+    e.BdeCloseCursor(&cur);
+    for (int k = 0; k < kMoneyDoublings; ++k) Sql("INSERT INTO M (ID, MSUM) SELECT ID, MSUM FROM M");
+  }
+
+  double MoneySum() {
+    hBdeCur cur = 0;
+    Check(e.BdeQExecDirect(db, "SELECT SUM(MSUM), COUNT(*) FROM M", &cur), "money sum");
+    if (!cur) return 0;
+    std::vector<uint8_t> buf = Buffer(cur);
+    double total = 0;
+    int32_t count = 0;
+    if (e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr) == BDE_OK) {
+      e.BdeGetField(cur, 1, buf.data(), &total, nullptr);
+      e.BdeGetField(cur, 2, buf.data(), &count, nullptr);
+    }
+    if (count != kMoneyRows) fprintf(stderr, "engine: %d money rows\n", count);
+    e.BdeCloseCursor(&cur);
+    return total;
+  }
+
   double Turnover() {
     char sql[128];
     snprintf(sql, sizeof sql, kTurnover, "J1");
@@ -210,11 +253,11 @@ struct DirectSide {
   }
   void Open(const std::string& file) {
     sqlite3_open(file.c_str(), &db);
-    // the engine keeps its tables the same way
-    Exec("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=OFF");
+    // the engine keeps its tables the same way: durable, money in hundredths
+    Exec("PRAGMA journal_mode=PERSIST; PRAGMA synchronous=FULL");
     for (const char* t : {"J1", "J2"}) {
       Exec(std::string("CREATE TABLE ") + t + " (OPER_NUMB INTEGER, MDATE TEXT, NUMINDATE INTEGER, "
-           "MCOMMENT TEXT COLLATE RTRIM, DEBIT TEXT COLLATE RTRIM, CREDIT TEXT COLLATE RTRIM, MSUM REAL)");
+           "MCOMMENT TEXT COLLATE RTRIM, DEBIT TEXT COLLATE RTRIM, CREDIT TEXT COLLATE RTRIM, MSUM INTEGER)");
       Exec(std::string("CREATE UNIQUE INDEX ") + t + "_key ON " + t + "(OPER_NUMB)");
     }
   }
@@ -232,7 +275,7 @@ struct DirectSide {
       sqlite3_bind_text(st, 4, r.comment, -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(st, 5, r.debit, -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(st, 6, r.credit, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(st, 7, r.sum);
+      sqlite3_bind_int64(st, 7, static_cast<int64_t>(r.sum * 100 + 0.5));
       sqlite3_step(st);
       sqlite3_reset(st);
     }
@@ -240,7 +283,11 @@ struct DirectSide {
   }
 
   void InsertBySql(int n) {
-    for (int i = 1; i <= n; ++i) Exec(InsertSql("J2", Record(i)));
+    for (int i = 1; i <= n; ++i) {
+      Journal r = Record(i);
+      r.sum *= 100;  // the hundredths
+      Exec(InsertSql("J2", r));
+    }
   }
 
   // Every column of the row is fetched, as the engine fills a whole record.
@@ -250,7 +297,7 @@ struct DirectSide {
       if (sqlite3_column_type(st, c) == SQLITE_TEXT) text += strlen(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
       else sqlite3_column_int64(st, c);
     }
-    return text ? sqlite3_column_double(st, 6) : 0;
+    return text ? static_cast<double>(sqlite3_column_int64(st, 6)) / 100.0 : 0;
   }
 
   double ReadByKey(int n) {
@@ -278,12 +325,34 @@ struct DirectSide {
   }
 
   double Turnover() {
-    char sql[128];
-    snprintf(sql, sizeof sql, kTurnover, "J1");
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT DEBIT, SUM(MSUM) / 100.0 FROM J1 GROUP BY DEBIT", -1, &st, nullptr);
     double total = 0;
     while (sqlite3_step(st) == SQLITE_ROW) total += sqlite3_column_double(st, 1);
+    sqlite3_finalize(st);
+    return total;
+  }
+
+  void FillMoney() {
+    Exec("CREATE TABLE M (ID INTEGER, MSUM INTEGER)");
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO M VALUES (?, ?)", -1, &st, nullptr);
+    Exec("BEGIN");
+    for (int i = 1; i <= kMoneySeed; ++i) {
+      sqlite3_bind_int(st, 1, i);
+      sqlite3_bind_int64(st, 2, 10);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    Exec("COMMIT");
+    sqlite3_finalize(st);
+    for (int k = 0; k < kMoneyDoublings; ++k) Exec("INSERT INTO M SELECT * FROM M");
+  }
+
+  double MoneySum() {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT SUM(MSUM) / 100.0 FROM M", -1, &st, nullptr);
+    double total = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_double(st, 0) : 0;
     sqlite3_finalize(st);
     return total;
   }
@@ -343,6 +412,15 @@ int main(int argc, char** argv) {
   b = Time([&] { y = direct.Turnover(); });
   Report("turnover by GROUP BY", a, b);
   if (static_cast<int64_t>(x * 100 + 0.5) != static_cast<int64_t>(y * 100 + 0.5)) fprintf(stderr, "turnovers differ\n");
+  a = Time([&] { eng.FillMoney(); });
+  b = Time([&] { direct.FillMoney(); });
+  Report("fill 1,000,000 money rows", a, b);
+  a = Time([&] { x = eng.MoneySum(); });
+  b = Time([&] { y = direct.MoneySum(); });
+  Report("SUM of 1,000,000 money values", a, b);
+  printf("%-34s engine %.2f  sqlite %.2f  %s\n", "the sum of 1,000,000 x 0.10", x, y,
+         x == 100000.0 ? "exact" : "NOT EXACT");
+  if (x != 100000.0) eng.ok = false;
 
   sqlite3_close(direct.db);
   e.BdeExit();

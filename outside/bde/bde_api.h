@@ -193,6 +193,19 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
 // ------------------------------------------------------- entry points ------
 // X(ordinal, name, return, parameters). The ordinal is the binding's contract:
 // never renumber an entry, only add new ones at the end.
+//
+// Transactions (BdeBeginTran, BdeCommitTran, BdeRollbackTran) make the changes
+// of Paradox-kind tables made through one database handle one unit, seen by
+// other sessions only after the commit. Inside one: tables must have been
+// opened through the handle before it began; table files are not created,
+// deleted or rebuilt; dBASE tables, written in place, refuse changes
+// (0x2730). A second begin answers 0x2730, a commit or rollback without a
+// transaction 0x2711; a busy commit (0x2803) leaves the transaction open.
+//
+// A database opened read-only refuses every change of its own tables with
+// 0x2A0B (its message says the database is open read-only); temporary,
+// in-memory and answer tables, tables in the private folder, and record and
+// table locks stay allowed.
 #define BDE_ENTRIES(X) \
   X(1, BdeInit, uint16_t, (uint16_t version)) \
   X(2, BdeExit, uint16_t, (void)) \
@@ -293,7 +306,10 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(134, BdeTimeEncode, uint16_t, (uint16_t hour, uint16_t minute, uint16_t msecond, uint32_t* time)) \
   X(135, BdeTimeDecode, uint16_t, (uint32_t time, uint16_t* hour, uint16_t* minute, uint16_t* msecond)) \
   X(136, BdeBcdFromFloat, uint16_t, (const double* value, uint16_t precision, uint16_t places, void* bcd)) \
-  X(137, BdeBcdToFloat, uint16_t, (const void* bcd, double* value))
+  X(137, BdeBcdToFloat, uint16_t, (const void* bcd, double* value)) \
+  X(140, BdeBeginTran, uint16_t, (hBdeDb db)) \
+  X(141, BdeCommitTran, uint16_t, (hBdeDb db)) \
+  X(142, BdeRollbackTran, uint16_t, (hBdeDb db))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

@@ -41,7 +41,9 @@ static void RemoveTree(const std::string& dir) {
 std::string FreshFolder(const std::string& name) {
   char tmp[MAX_PATH];
   GetTempPathA(MAX_PATH, tmp);
-  std::string dir = std::string(tmp) + "lvbde_" + std::to_string(GetCurrentProcessId()) + "_" + name;
+  // every test's data folder has a Cyrillic name ("Бухгалтерия", code page 1251)
+  std::string dir = std::string(tmp) + "lvbde_" + std::to_string(GetCurrentProcessId()) + "_" + name +
+                    "_\xC1\xF3\xF5\xE3\xE0\xEB\xF2\xE5\xF0\xE8\xFF";
   RemoveTree(dir);
   CreateDirectoryA(dir.c_str(), nullptr);
   return dir;

@@ -237,6 +237,37 @@ TEST_F(TwoProcessTest, AWriterKilledInTheMiddleLeavesEveryTableConsistent) {
   CopyFileA(path.c_str(), (ProgramFolder() + "\\bde_killed_sample.dbf").c_str(), FALSE);
 }
 
+TEST_F(TwoProcessTest, ATransactionIsSeenAfterItsCommitAndAKilledOneLeavesNothing) {
+  hBdeCur journal = Open("JOURNAL");
+  ASSERT_EQ(InsertKey(journal, 1), BDE_OK);
+  {
+    PeerProcess peer;
+    ASSERT_EQ(peer.Start(folder, "PEER"), BDE_OK);
+    ASSERT_EQ(peer.Ask("open JOURNAL"), "0 ");
+    ASSERT_EQ(peer.Ask("begin"), "0 ");
+    ASSERT_EQ(peer.Ask("insert JOURNAL 2"), "0 ");
+    ASSERT_EQ(peer.Ask("insert JOURNAL 3"), "0 ");
+    EXPECT_EQ(Ids(journal), OneTo(1));
+    ASSERT_EQ(peer.Ask("commit"), "0 ");
+    EXPECT_EQ(Ids(journal), OneTo(3));
+    // a sort rewrites the table: not while another work place has it open
+    uint16_t byId = 1;
+    EXPECT_EQ(e.BdeSortTable(db, "JOURNAL", nullptr, 1, &byId, 0, 1), BDE_FILELOCKED);
+    ASSERT_EQ(peer.Ask("begin"), "0 ");
+    ASSERT_EQ(peer.Ask("insert JOURNAL 4"), "0 ");
+    peer.Kill();
+  }
+  Close(journal);
+  e.BdeCloseDatabase(&db);
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  journal = Open("JOURNAL");
+  EXPECT_EQ(Ids(journal), OneTo(3));
+  ASSERT_EQ(InsertKey(journal, 4), BDE_OK);
+  EXPECT_EQ(Ids(journal), OneTo(4));
+  Close(journal);
+}
+
 TEST_F(TwoProcessTest, PrivateFolderBusyOrLockedInOneProcess) {
   std::string dir = FreshFolder("private");
   ASSERT_EQ(e.BdeSetPrivateDir(dir.c_str()), BDE_OK);

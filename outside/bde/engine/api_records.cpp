@@ -125,8 +125,11 @@ uint16_t FirstForKey(Cursor& c, uint16_t fieldCount, uint16_t partLen, const voi
 }
 
 bool Writable(Cursor& c, uint16_t& rc) {
-  if (c.readOnly) { LastError().table = c.table->fullPath; rc = BDE_NOTSUFFFIELDRIGHTS; return false; }
-  return true;
+  if ((rc = RefuseDbaseInTransaction(*c.db, *c.table)) != BDE_OK) return false;
+  if (!c.readOnly) return true;
+  bool ofDatabase = c.db->readOnly && IsOwnTable(*c.db, c.table->fullPath, c.table->driver);
+  rc = ReadOnlyFailure(ofDatabase, c.table->fullPath);
+  return false;
 }
 
 // Row values as SQL parameters (memo from the blob buffers).
@@ -332,16 +335,17 @@ uint16_t BDEAPI BdeGetField(hBdeCur h, uint16_t field, const void* buf, void* de
   bool isBlank = !b[f.nullOffset];
   if (blank) *blank = isBlank;
   if (!dest) return BDE_OK;
-  if (c->table->driver == Driver::Dbase && c->xltMode == BDE_XLT_NONE &&
-      (f.type == BDE_FLD_FLOAT || f.type == BDE_FLD_BCD)) {
-    // untranslated: the field's text as the file holds it
-    std::string text(f.units1, ' ');
+  if (RawNumberField(*c, f)) {
+    // untranslated: the field's text as the file holds it, its raw width
+    // and not a byte more (no closing zero: the descriptor's length)
+    uint16_t width = FieldLengthFor(*c, f);
+    std::string text(width, ' ');
     if (!isBlank) {
       double d;
       memcpy(&d, b + f.offset, 8);
       FormatDbfNumber(d, f.units1, f.units2, text);
     }
-    memcpy(dest, text.c_str(), text.size() + 1);
+    memcpy(dest, text.data(), std::min<size_t>(text.size(), width));
     return BDE_OK;
   }
   if (isBlank) { memset(dest, 0, f.length); return BDE_OK; }
@@ -358,8 +362,7 @@ uint16_t BDEAPI BdePutField(hBdeCur h, uint16_t field, void* buf, const void* sr
   const FieldDef& f = m.fields[field - 1];
   auto* b = static_cast<uint8_t*>(buf);
   if (!src) { b[f.nullOffset] = 0; memset(b + f.offset, 0, f.length); return BDE_OK; }
-  if (c->table->driver == Driver::Dbase && c->xltMode == BDE_XLT_NONE &&
-      (f.type == BDE_FLD_FLOAT || f.type == BDE_FLD_BCD)) {
+  if (RawNumberField(*c, f)) {
     std::string text(static_cast<const char*>(src), strnlen(static_cast<const char*>(src), f.units1 ? f.units1 : 32));
     size_t s = text.find_first_not_of(' ');
     if (s == std::string::npos) { b[f.nullOffset] = 0; return BDE_OK; }

@@ -1,5 +1,6 @@
 // Entries for the engine, sessions, databases, properties, errors and the
 // value conversions.
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/cursor.h"
 #include <windows.h>
 #include <cstring>
@@ -94,7 +95,7 @@ uint16_t BDEAPI BdeSetPrivateDir(const char* folder) {
   Session* s = CurrentSession();
   if (!s) return Fail(BDE_NOTINITIALIZED);
   std::string f = folder ? folder : "";
-  DWORD a = GetFileAttributesA(f.c_str());
+  DWORD a = FileAttributes(f);
   Fail(BDE_OK);
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
     LastError().folder = f;
@@ -203,14 +204,12 @@ uint16_t BDEAPI BdeSetDirectory(hBdeDb h, const char* folder) {
   Database* db = FindDatabase(h);
   if (!db) return Fail(BDE_INVALIDHNDL);
   Fail(BDE_OK);
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(folder ? folder : "", MAX_PATH, full, nullptr);
-  DWORD a = n ? GetFileAttributesA(full) : INVALID_FILE_ATTRIBUTES;
+  std::string f = folder && *folder ? FullPathOf(folder) : std::string();
+  DWORD a = f.empty() ? INVALID_FILE_ATTRIBUTES : FileAttributes(f);
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
     LastError().folder = folder ? folder : "";
     return BDE_INVALIDDIR;
   }
-  std::string f = full;
   if (f.back() != '\\') f += '\\';
   db->folder = f;
   return BDE_OK;

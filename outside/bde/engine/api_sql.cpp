@@ -1,6 +1,7 @@
 // SQL statements: allocate, prepare, execute (with a live or static answer
 // cursor or none), make an answer a table, execute directly.
 #include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/sql_translate.h"
 #include <algorithm>
 #include <cstring>
@@ -9,14 +10,28 @@ using namespace bde;
 
 namespace {
 
+// Runs exactly one statement: text left after it is refused, not run.
+int ExecOne(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+  if (rc != SQLITE_OK) return rc;
+  if (!st) return SQLITE_ERROR;
+  for (; tail && *tail; ++tail)
+    if (!isspace(static_cast<unsigned char>(*tail))) { sqlite3_finalize(st); return SQLITE_ERROR; }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
 // The field description of each answer column: the source column's own when
-// the column is one, otherwise from its values.
-TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTable) {
+// the column is one; otherwise left unknown (type 0) for the values to tell.
+TableMeta AnswerMeta(Database& db, sqlite3_stmt* st) {
   TableMeta m;
   int n = sqlite3_column_count(st);
   std::set<std::string> used;
@@ -35,7 +50,6 @@ TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTa
     const char* dbName = sqlite3_column_database_name(st, i);
     const char* tabName = sqlite3_column_table_name(st, i);
     const char* colName = sqlite3_column_origin_name(st, i);
-    bool found = false;
     if (dbName && tabName && colName) {
       std::string sqlName = std::string(dbName) + "." + tabName;
       for (auto& [k, t] : db.tables) {
@@ -46,28 +60,8 @@ TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTa
           f.subType = src.subType == BDE_SUBTYPE_AUTOINC ? 0 : src.subType;
           f.units1 = src.units1;
           f.units2 = src.units2;
-          found = true;
         }
       }
-    }
-    if (!found) {
-      // from the values: the widest text, the kind of number
-      std::string q = "SELECT max(typeof(c) = 'real'), max(typeof(c) = 'text'), max(length(c)), "
-                      "max(typeof(c) = 'integer' AND (c > 2147483647 OR c < -2147483648)) FROM "
-                      "(SELECT " + QuoteIdent(sqlite3_column_name(st, i)) + " AS c FROM " + answerTable + ")";
-      sqlite3_stmt* s2 = nullptr;
-      f.type = BDE_FLD_INT32;
-      if (sqlite3_prepare_v2(db.sql, q.c_str(), -1, &s2, nullptr) == SQLITE_OK && sqlite3_step(s2) == SQLITE_ROW) {
-        if (sqlite3_column_int(s2, 1)) {
-          f.type = BDE_FLD_STRING;
-          f.units1 = static_cast<int16_t>(std::clamp(sqlite3_column_int(s2, 2), 1, kMaxStringWidth));
-        } else if (sqlite3_column_int(s2, 0) || sqlite3_column_int(s2, 3)) {
-          f.type = BDE_FLD_FLOAT;
-          f.units1 = 20;
-          f.units2 = 2;
-        }
-      }
-      sqlite3_finalize(s2);
     }
     m.fields.push_back(f);
   }
@@ -75,37 +69,49 @@ TableMeta AnswerMeta(Database& db, sqlite3_stmt* st, const std::string& answerTa
   return m;
 }
 
-// Runs a SELECT into an in-memory answer table and opens a cursor on it.
+// The type of a computed answer column from its values: the widest text, the
+// kind of number.
+void TypeFromValues(Database& db, const std::string& table, FieldDef& f) {
+  std::string q = "SELECT max(typeof(c) = 'real'), max(typeof(c) = 'text'), max(length(c)), "
+                  "max(typeof(c) = 'integer' AND (c > 2147483647 OR c < -2147483648)) FROM "
+                  "(SELECT " + QuoteIdent(f.name) + " AS c FROM " + table + ")";
+  sqlite3_stmt* s2 = nullptr;
+  f.type = BDE_FLD_INT32;
+  if (sqlite3_prepare_v2(db.sql, q.c_str(), -1, &s2, nullptr) == SQLITE_OK && sqlite3_step(s2) == SQLITE_ROW) {
+    if (sqlite3_column_int(s2, 1)) {
+      f.type = BDE_FLD_STRING;
+      f.units1 = static_cast<int16_t>(std::clamp(sqlite3_column_int(s2, 2), 1, kMaxStringWidth));
+    } else if (sqlite3_column_int(s2, 0) || sqlite3_column_int(s2, 3)) {
+      f.type = BDE_FLD_FLOAT;
+      f.units1 = 20;
+      f.units2 = 2;
+    }
+  }
+  sqlite3_finalize(s2);
+}
+
+// Runs a SELECT into an in-memory answer table and opens a cursor on it: the
+// table is made from the statement's columns, filled by the statement in one
+// step, and the computed columns are then typed from their values.
 uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
-  std::string name = "ans_" + std::to_string(db.nextMem++);
-  std::string raw = "main." + name;
-  int rc = sqlite3_exec(db.sql, ("CREATE TABLE " + raw + " AS " + sql).c_str(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
   sqlite3_stmt* st = nullptr;
-  rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
+  int rc = sqlite3_prepare_v2(db.sql, sql.c_str(), -1, &st, nullptr);
   if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
-  TableMeta meta = AnswerMeta(db, st, raw);
-  // column names of the answer table follow its fields
-  std::string select;
-  int n = sqlite3_column_count(st);
-  std::vector<std::string> rawNames;
-  sqlite3_stmt* info = nullptr;
-  sqlite3_prepare_v2(db.sql, ("SELECT * FROM " + raw).c_str(), -1, &info, nullptr);
-  for (int i = 0; i < n && info; ++i)
-    select += (i ? "," : "") + QuoteIdent(sqlite3_column_name(info, i));
-  sqlite3_finalize(info);
+  TableMeta meta = AnswerMeta(db, st);
   sqlite3_finalize(st);
   std::shared_ptr<Table> t;
-  uint16_t r = CreateMemoryTable(db, meta, t);
-  if (r == BDE_OK) {
-    std::string cols;
-    for (size_t i = 0; i < meta.fields.size(); ++i) cols += (i ? "," : "") + QuoteIdent(meta.fields[i].name);
-    rc = sqlite3_exec(db.sql, ("INSERT INTO " + t->sqlName + "(" + cols + ") SELECT " + select + " FROM " + raw +
-                               " ORDER BY rowid").c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) r = FromSqlite(db.sql, rc);
-  }
-  sqlite3_exec(db.sql, ("DROP TABLE " + raw).c_str(), nullptr, nullptr, nullptr);
+  uint16_t r = CreateMemoryTable(db, meta, t);  // unknown columns keep their values as they come
   if (r != BDE_OK) return r;
+  rc = ExecOne(db.sql, "INSERT INTO " + t->sqlName + " " + sql);
+  if (rc != SQLITE_OK) {
+    r = FromSqlite(db.sql, rc);
+    ReleaseTable(db, t);
+    return r;
+  }
+  bool typed = false;
+  for (FieldDef& f : t->meta.fields)
+    if (f.type == BDE_FLD_UNKNOWN) { TypeFromValues(db, t->sqlName, f); typed = true; }
+  if (typed) t->meta.Layout();
   Cursor* c = nullptr;
   r = OpenCursorOn(db, t, true, false, BDE_XLT_FIELD, cur, &c);
   if (r == BDE_OK) c->readOnly = true;
@@ -115,9 +121,10 @@ uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
 uint16_t CreateFromSql(Database& db, TranslatedSql& tr) {
   std::string full;
   Driver kind;
-  if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+  if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
   TableMeta m = tr.meta;
   if (kind == Driver::Dbase) m.codePage = 866;
+  if (uint16_t refused = RefuseChange(db, full, kind)) return refused;
   if (!tr.primaryKey.empty() && kind == Driver::Paradox) {
     IndexDef x;
     x.primary = x.unique = true;
@@ -144,14 +151,16 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
     case TranslatedSql::Kind::DropTable: {
       std::string full;
       Driver kind;
-      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       return DeleteTableFiles(db, full, kind);
     }
     case TranslatedSql::Kind::AlterTable: {
       std::string full;
       Driver kind;
       std::shared_ptr<Table> t;
-      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
       return AlterTableFields(db, *t, tr.meta.fields, tr.dropFields);
     }
@@ -159,7 +168,8 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       std::string full;
       Driver kind;
       std::shared_ptr<Table> t;
-      if (!ResolveTableName(db, tr.tableName, nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if (!ResolveTableName(db, FromUtf8(tr.tableName, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
+      if ((rc = RefuseChange(db, full, kind)) != BDE_OK) return rc;
       if ((rc = AcquireTable(db, full, kind, t)) != BDE_OK) return rc;
       IndexDef x;
       x.name = tr.indexName;
@@ -172,8 +182,14 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       return AddIndexToTable(db, *t, x);
     }
     case TranslatedSql::Kind::Change: {
-      if (db.readOnly) return BDE_NOTSUFFFIELDRIGHTS;
-      int r = sqlite3_exec(db.sql, tr.sql.c_str(), nullptr, nullptr, nullptr);
+      // the statement's first table is the one it changes
+      if (!tr.tables.empty() && tr.tables[0].table &&
+          (rc = RefuseChange(db, tr.tables[0].table->fullPath, tr.tables[0].table->driver)) != BDE_OK)
+        return rc;
+      if (!tr.tables.empty() && tr.tables[0].table &&
+          (rc = RefuseDbaseInTransaction(db, *tr.tables[0].table)) != BDE_OK)
+        return rc;
+      int r = ExecOne(db.sql, tr.sql);
       for (TableRef& t : tr.tables) NoteLocalWrite(*t.table);
       rc = r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
       if (rc == BDE_KEYVIOL && !tr.tables.empty()) LastError().table = tr.tables[0].table->fullPath;
@@ -181,7 +197,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
     }
     case TranslatedSql::Kind::Select: {
       if (!cur) {
-        int r = sqlite3_exec(db.sql, tr.sql.c_str(), nullptr, nullptr, nullptr);
+        int r = ExecOne(db.sql, tr.sql);
         return r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
       }
       if (liveness == 1 && tr.liveable) {
@@ -262,6 +278,10 @@ uint16_t BDEAPI BdeQInstantiateAnswer(hBdeStmt, hBdeCur answer, const char* name
   Driver kind;
   if (!ResolveTableName(*c->db, name, driver && *driver ? driver : "PARADOX", full, kind)) return BDE_INVALIDPARAM;
   Database& db = *c->db;
+  // an answer may become a new table; an existing table of a read-only
+  // database is not overwritten by one
+  if (FileExists(full))
+    if (uint16_t refused = RefuseChange(db, full, kind)) return refused;
   TableMeta m = c->table->meta;
   m.indexes.clear();
   if (kind == Driver::Dbase) m.codePage = 866;

@@ -1,6 +1,7 @@
 // Entries for tables and indexes: open, clone, close, descriptors, create,
 // delete, copy, pack, restructure, sort, the file-level operations, table
 // locks and the change check.
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_tags.h"
@@ -127,7 +128,7 @@ uint16_t OpenCursorOn(Database& db, std::shared_ptr<Table> t, bool readOnly, boo
   c->handle = State().nextHandle++;
   c->db = &db;
   c->table = t;
-  c->readOnly = readOnly || db.readOnly;
+  c->readOnly = readOnly || (db.readOnly && IsOwnTable(db, t->fullPath, t->driver));
   c->exclusive = exclusive;
   c->xltMode = xlt;
   ++t->openCursors;
@@ -242,6 +243,7 @@ uint16_t BDEAPI BdeAddIndex(hBdeDb h, hBdeCur cur, const char* table, const char
     rc = AcquireTable(*db, full, kind, t);
     if (rc != BDE_OK) return rc;
   }
+  if (uint16_t refused = RefuseChange(*db, t->fullPath, t->driver)) return refused;
   IndexDef x;
   x.name = index->tagName[0] ? index->tagName : index->name;
   x.primary = index->primary;
@@ -296,7 +298,7 @@ uint16_t BDEAPI BdeGetFieldDescs(hBdeCur h, BdeFieldDesc* fields) {
     d.units1 = m.fields[i].units1;
     d.units2 = m.fields[i].units2;
     d.offset = m.fields[i].offset;
-    d.length = m.fields[i].length;
+    d.length = FieldLengthFor(*c, m.fields[i]);
     d.nullOffset = m.fields[i].nullOffset;
   }
   return Fail(BDE_OK);
@@ -330,6 +332,7 @@ uint16_t BDEAPI BdeCreateTable(hBdeDb h, uint8_t overwrite, const BdeTableDesc* 
   Driver kind;
   uint16_t rc = Resolve(h, desc->name, desc->driver, db, full, kind);
   if (rc != BDE_OK) return rc;
+  if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   TableMeta m = MetaFromDescs(desc->fieldCount, desc->fields, desc->indexCount, desc->indexes);
   if (kind == Driver::Dbase) m.codePage = 866;
   return CreateTableFile(*db, full, kind, m, overwrite != 0);
@@ -379,6 +382,7 @@ uint16_t BDEAPI BdeDeleteTable(hBdeDb h, const char* table, const char* driver) 
   Driver kind;
   uint16_t rc = Resolve(h, table, driver, db, full, kind);
   if (rc != BDE_OK) return rc;
+  if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   return DeleteTableFiles(*db, full, kind);
 }
 
@@ -389,26 +393,37 @@ uint16_t BDEAPI BdeCopyTable(hBdeDb h, uint8_t overwrite, const char* source, co
   uint16_t rc = Resolve(h, source, driver, db, from, kind);
   if (rc != BDE_OK) return rc;
   if (!dest || !ResolveTableName(*db, dest, DriverName(kind), to, kind2)) return BDE_INVALIDPARAM;
-  if (GetFileAttributesA(from.c_str()) == INVALID_FILE_ATTRIBUTES) { LastError().table = from; return BDE_NOSUCHTABLE; }
-  if (!overwrite && GetFileAttributesA(to.c_str()) != INVALID_FILE_ATTRIBUTES) { LastError().table = to; return BDE_TABLEEXISTS; }
+  if ((rc = RefuseChange(*db, to, kind2)) != BDE_OK) return rc;
+  if (FileAttributes(from) == INVALID_FILE_ATTRIBUTES) { LastError().table = from; return BDE_NOSUCHTABLE; }
+  if (!overwrite && FileAttributes(to) != INVALID_FILE_ATTRIBUTES) { LastError().table = to; return BDE_TABLEEXISTS; }
   ForgetTable(*db, to);
   if (kind == Driver::Paradox) {
     // a consistent copy even while others write: SQLite's own backup
     std::shared_ptr<Table> t;
     rc = AcquireTable(*db, from, kind, t);
     if (rc != BDE_OK) return rc;
-    DeleteFileA(to.c_str());
-    std::string q = "VACUUM " + t->schema + " INTO '" + to + "'";
-    int r = sqlite3_exec(db->sql, q.c_str(), nullptr, nullptr, nullptr);
-    return r == SQLITE_OK ? BDE_OK : FromSqlite(db->sql, r);
+    RemoveFile(to);
+    // the destination is a bound parameter: no quote in a folder name can
+    // end the file name and start another statement
+    sqlite3_stmt* st = nullptr;
+    int r = sqlite3_prepare_v2(db->sql, ("VACUUM " + t->schema + " INTO ?").c_str(), -1, &st, nullptr);
+    if (r == SQLITE_OK) {
+      std::string utf8 = Utf8Path(to);
+      sqlite3_bind_text(st, 1, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+      r = sqlite3_step(st);
+      if (r == SQLITE_DONE) r = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (r != SQLITE_OK) { LastError().file = to; return FromSqlite(db->sql, r); }
+    return BDE_OK;
   }
-  if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) { LastError().file = to; return BDE_OSEACCES; }
-  CopyFileA(MemoPathOf(from).c_str(), MemoPathOf(to).c_str(), FALSE);
+  if (!CopyFileTo(from, to)) { LastError().file = to; return BDE_OSEACCES; }
+  CopyFileTo(MemoPathOf(from), MemoPathOf(to));
   // the copy has the source's tags, not those of a table it replaced
   std::string fromTags = TagPathOf(from), toTags = TagPathOf(to);
-  bool hasTags = GetFileAttributesA(fromTags.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (hasTags ? !CopyFileA(fromTags.c_str(), toTags.c_str(), FALSE)
-              : !DeleteFileA(toTags.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+  bool hasTags = FileAttributes(fromTags) != INVALID_FILE_ATTRIBUTES;
+  if (hasTags ? !CopyFileTo(fromTags, toTags)
+              : !RemoveFile(toTags) && GetLastError() != ERROR_FILE_NOT_FOUND) {
     LastError().file = toTags;
     return BDE_OSEACCES;
   }
@@ -427,6 +442,7 @@ uint16_t BDEAPI BdePackTable(hBdeDb h, hBdeCur cur, const char* table, const cha
     rc = AcquireTable(*db, full, kind, t);
     if (rc != BDE_OK) return rc;
   }
+  if (uint16_t refused = RefuseChange(*db, t->fullPath, t->driver)) return refused;
   if (t->locks && t->locks->IsShared()) { LastError().table = t->fullPath; return BDE_FILELOCKED; }
   return PackTableFile(*db, *t);
 }
@@ -438,6 +454,7 @@ uint16_t BDEAPI BdeRestructure(hBdeDb h, const BdeTableDesc* desc) {
   Driver kind;
   uint16_t rc = Resolve(h, desc->name, desc->driver, db, full, kind);
   if (rc != BDE_OK) return rc;
+  if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   std::shared_ptr<Table> t;
   rc = AcquireTable(*db, full, kind, t);
   if (rc != BDE_OK) return rc;
@@ -465,6 +482,7 @@ uint16_t BDEAPI BdeSortTable(hBdeDb h, const char* table, const char* driver, ui
   uint16_t rc = Resolve(h, table, driver, db, full, kind);
   if (rc != BDE_OK) return rc;
   if (!fields || count == 0) return BDE_INVALIDPARAM;
+  if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   std::shared_ptr<Table> t;
   rc = AcquireTable(*db, full, kind, t);
   if (rc != BDE_OK) return rc;
@@ -479,9 +497,10 @@ uint16_t BDEAPI BdeDropIndexFile(hBdeDb h, const char* table, const char* driver
   Driver kind;
   uint16_t rc = Resolve(h, table, driver, db, full, kind);
   if (rc != BDE_OK) return rc;
+  if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   if (kind == Driver::Dbase) {
     // clear the production index flag (header byte 28) and drop the tags
-    FILE* f = fopen(full.c_str(), "r+b");
+    FILE* f = OpenFile(full, "r+b");
     if (!f) { LastError().file = full; return BDE_NOSUCHTABLE; }
     int b = (fseek(f, 28, SEEK_SET) == 0) ? fgetc(f) : EOF;
     bool ok = b != EOF && fseek(f, 28, SEEK_SET) == 0 && fputc(b & ~1, f) != EOF;
@@ -534,6 +553,7 @@ uint16_t BDEAPI BdeSetAutoIncValue(hBdeDb h, const char* table, uint32_t value) 
   Driver kind;
   uint16_t rc = Resolve(h, table, "PARADOX", db, full, kind);
   if (rc != BDE_OK) return rc;
+  if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   std::shared_ptr<Table> t;
   rc = AcquireTable(*db, full, kind, t);
   if (rc != BDE_OK) return rc;
@@ -557,6 +577,7 @@ uint16_t BDEAPI BdeBatchCopy(hBdeCur source, hBdeDb h, const char* dest, const c
   Driver kind;
   uint16_t rc = Resolve(h, dest, driver && *driver ? driver : DriverName(c->table->driver), db, full, kind);
   if (rc != BDE_OK) return rc;
+  if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   TableMeta m = c->table->meta;
   if (kind == Driver::Dbase) m.codePage = 866;
   rc = CreateTableFile(*db, full, kind, m, true);
@@ -573,7 +594,8 @@ uint16_t BDEAPI BdeMakePermanent(hBdeCur h, const char* name, uint8_t overwrite)
   std::string full;
   Driver kind;
   if (!ResolveTableName(*c->db, name, "PARADOX", full, kind)) return BDE_INVALIDPARAM;
-  if (!overwrite && GetFileAttributesA(full.c_str()) != INVALID_FILE_ATTRIBUTES) return BDE_TABLEEXISTS;
+  if (uint16_t refused = RefuseChange(*c->db, full, Driver::Paradox)) return refused;
+  if (!overwrite && FileAttributes(full) != INVALID_FILE_ATTRIBUTES) return BDE_TABLEEXISTS;
   uint16_t rc = CreateTableFile(*c->db, full, Driver::Paradox, c->table->meta, true);
   std::shared_ptr<Table> t;
   if (rc == BDE_OK) rc = AcquireTable(*c->db, full, Driver::Paradox, t);

@@ -456,9 +456,15 @@ void ColumnToBuffer(sqlite3_stmt* st, int col, const FieldDef& f, int codePage, 
       break;
     }
     case BDE_FLD_BCD: {
-      double d = sqlite3_value_double(val);
       int prec = f.units1 > 0 && f.units1 <= 32 ? f.units1 : 32;
       int places = f.units2 >= 0 && f.units2 <= prec ? f.units2 : 2;
+      if (sqlite3_value_type(val) == SQLITE_INTEGER) {
+        // the stored units, digit for digit
+        int64_t units = sqlite3_value_int64(val);
+        if (!BcdFromScaled(units, MoneyScale(f), prec, places, v)) BcdFromScaled(units, MoneyScale(f), 32, places, v);
+        break;
+      }
+      double d = sqlite3_value_double(val);  // a computed value in currency units
       if (!BcdFromDouble(d, prec, places, v)) BcdFromDouble(d, 32, places, v);
       break;
     }
@@ -502,13 +508,22 @@ int BindFromBuffer(sqlite3_stmt* st, int param, const FieldDef& f, int codePage,
     case BDE_FLD_UINT32: { uint32_t x; memcpy(&x, v, 4); return sqlite3_bind_int64(st, param, x); }
     case BDE_FLD_FLOAT: { double d; memcpy(&d, v, 8); return sqlite3_bind_double(st, param, d); }
     case BDE_FLD_BCD: {
-      double d;
-      if (!BcdToDouble(v, d)) return SQLITE_MISMATCH;
-      return sqlite3_bind_double(st, param, d);
+      int64_t units;
+      if (!BcdToScaled(v, MoneyScale(f), units)) return SQLITE_MISMATCH;
+      return sqlite3_bind_int64(st, param, units);
     }
     case BDE_FLD_BYTES: return sqlite3_bind_blob(st, param, v, f.length, SQLITE_TRANSIENT);
     default: return sqlite3_bind_null(st, param);
   }
+}
+
+bool RawNumberField(const Cursor& c, const FieldDef& f) {
+  return c.table->driver == Driver::Dbase && c.xltMode == BDE_XLT_NONE &&
+         (f.type == BDE_FLD_FLOAT || f.type == BDE_FLD_BCD);
+}
+
+uint16_t FieldLengthFor(const Cursor& c, const FieldDef& f) {
+  return RawNumberField(c, f) ? static_cast<uint16_t>(f.units1 > 0 ? f.units1 : 0) : f.length;
 }
 
 std::string BufferValueLiteral(const Cursor& c, const FieldDef& f, const uint8_t* buf,
@@ -535,7 +550,11 @@ std::string BufferValueLiteral(const Cursor& c, const FieldDef& f, const uint8_t
     case BDE_FLD_INT32: case BDE_FLD_TIME: { int32_t x; memcpy(&x, v, 4); return std::to_string(x); }
     case BDE_FLD_UINT32: { uint32_t x; memcpy(&x, v, 4); return std::to_string(x); }
     case BDE_FLD_FLOAT: { double d; memcpy(&d, v, 8); snprintf(num, sizeof num, "%.17g", d); return num; }
-    case BDE_FLD_BCD: { double d = 0; BcdToDouble(v, d); snprintf(num, sizeof num, "%.17g", d); return num; }
+    case BDE_FLD_BCD: {  // compared with the stored units
+      int64_t units = 0;
+      if (!BcdToScaled(v, MoneyScale(f), units)) { blank = true; return "NULL"; }
+      return std::to_string(units);
+    }
     default: blank = true; return "NULL";
   }
 }

@@ -133,6 +133,11 @@ class RowMutex {
 
 uint16_t OpenCursorOn(Database& db, std::shared_ptr<Table> t, bool readOnly, bool exclusive,
                       uint16_t xlt, hBdeCur* out, Cursor** made = nullptr);
+// Untranslated (translate mode none), a dBASE number field is handed out as
+// the text the file holds, its raw width long, not as the double of the
+// record buffer: what a field getter writes and the descriptor reports.
+bool RawNumberField(const Cursor& c, const FieldDef& f);
+uint16_t FieldLengthFor(const Cursor& c, const FieldDef& f);
 // An SQL literal of a field value held in a record buffer.
 std::string BufferValueLiteral(const Cursor& c, const FieldDef& f, const uint8_t* buf,
                                uint16_t partLen, bool& blank);

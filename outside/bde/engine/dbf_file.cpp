@@ -1,5 +1,6 @@
 // Reading and writing .DBF and .DBT files (layout in dbf_file.h). Every
 // count and offset read from a file is checked before it is used.
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/dbf_file.h"
 #include <windows.h>
 #include <io.h>
@@ -41,8 +42,8 @@ DbfFile::~DbfFile() {
 }
 
 uint16_t DbfFile::Open(const std::string& path, bool writable, std::unique_ptr<DbfFile>& out) {
-  FILE* f = fopen(path.c_str(), writable ? "r+b" : "rb");
-  if (!f && writable) f = fopen(path.c_str(), "rb"), writable = false;
+  FILE* f = OpenFile(path, writable ? "r+b" : "rb");
+  if (!f && writable) f = OpenFile(path, "rb"), writable = false;
   if (!f) return BDE_NOSUCHTABLE;
   std::unique_ptr<DbfFile> d(new DbfFile());
   d->path_ = path;
@@ -68,6 +69,9 @@ uint16_t DbfFile::Open(const std::string& path, bool writable, std::unique_ptr<D
     field.type = static_cast<char>(fd[11]);
     field.length = fd[16];
     field.decimals = fd[17];
+    // a number wider than dBASE allows is no dBASE file (the program reads
+    // untranslated numbers into buffers of 32 bytes)
+    if ((field.type == 'N' || field.type == 'F') && field.length > 20) return BDE_HEADERCORRUPT;
     field.offset = offset;
     offset = static_cast<uint16_t>(offset + field.length);
     if (offset > d->recordLength_) return BDE_HEADERCORRUPT;
@@ -82,7 +86,7 @@ uint16_t DbfFile::Open(const std::string& path, bool writable, std::unique_ptr<D
   bool hasMemo = false;
   for (auto& x : d->fields_) hasMemo = hasMemo || x.type == 'M';
   if (hasMemo) {
-    d->memo_ = fopen(MemoPathOf(path).c_str(), writable ? "r+b" : "rb");
+    d->memo_ = OpenFile(MemoPathOf(path), writable ? "r+b" : "rb");
     if (!d->memo_) return BDE_NOSUCHFILE;
   }
   out = std::move(d);
@@ -143,7 +147,7 @@ uint16_t DbfFile::Create(const std::string& path, const TableMeta& meta, int cod
     offset = static_cast<uint16_t>(offset + x.length);
     fields.push_back(x);
   }
-  FILE* f = fopen(path.c_str(), "wb");
+  FILE* f = OpenFile(path, "wb");
   if (!f) return BDE_OSEACCES;
   uint8_t h[32] = {};
   h[0] = hasMemo ? 0x83 : 0x03;
@@ -169,7 +173,7 @@ uint16_t DbfFile::Create(const std::string& path, const TableMeta& meta, int cod
   bool ok = ferror(f) == 0;
   ok = fclose(f) == 0 && ok;
   if (ok && hasMemo) {
-    FILE* m = fopen(MemoPathOf(path).c_str(), "wb");
+    FILE* m = OpenFile(MemoPathOf(path), "wb");
     if (!m) return BDE_OSEACCES;
     uint8_t block[kMemoBlock] = {};
     Put32(block, 1);
@@ -302,6 +306,12 @@ void DbfFile::SetFieldText(std::string& raw, const DbfField& f, const std::strin
   std::string v = text.substr(0, f.length);
   v.resize(f.length, ' ');
   raw.replace(f.offset, f.length, v);
+}
+
+bool DbfFile::SyncToDisk() {
+  bool ok = fflush(file_) == 0 && _commit(_fileno(file_)) == 0;
+  if (memo_) ok = fflush(memo_) == 0 && _commit(_fileno(memo_)) == 0 && ok;
+  return ok;
 }
 
 }  // namespace bde

@@ -45,6 +45,7 @@ class DbfFile {
   uint32_t WriteMemo(const std::string& text);      // block number, 0 for empty
   std::string BlankRecord() const;
   bool Pack();
+  bool SyncToDisk();                                // written data on the disk
 
   static std::string FieldText(const std::string& raw, const DbfField& f);
   static void SetFieldText(std::string& raw, const DbfField& f, const std::string& text);

@@ -1,6 +1,7 @@
 // Reading and writing the tag file of a dBASE table (layout in dbf_tags.h).
 // Every count, length and field number read from the file is checked before
 // it is used; a file that fails a check is reported, never half-read.
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include <windows.h>
 #include <cctype>
@@ -122,9 +123,9 @@ bool DecodeDbfTags(const std::string& bytes, size_t fieldCount, std::vector<Inde
 uint16_t ReadDbfTags(const std::string& dbfPath, size_t fieldCount, std::vector<IndexDef>& tags) {
   tags.clear();
   std::string path = TagPathOf(dbfPath);
-  FILE* f = fopen(path.c_str(), "rb");
+  FILE* f = OpenFile(path, "rb");
   if (!f) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return BDE_OK;  // no tags
+    if (FileAttributes(path) == INVALID_FILE_ATTRIBUTES) return BDE_OK;  // no tags
     LastError().file = path;
     return BDE_OSEACCES;
   }
@@ -149,7 +150,7 @@ uint16_t ReadDbfTags(const std::string& dbfPath, size_t fieldCount, std::vector<
 uint16_t WriteDbfTags(const std::string& dbfPath, const std::vector<IndexDef>& tags) {
   std::string path = TagPathOf(dbfPath);
   if (tags.empty()) {
-    if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    if (!RemoveFile(path) && GetLastError() != ERROR_FILE_NOT_FOUND) {
       LastError().file = path;
       return BDE_OSEACCES;
     }
@@ -162,12 +163,12 @@ uint16_t WriteDbfTags(const std::string& dbfPath, const std::vector<IndexDef>& t
       return BDE_INVALIDPARAM;
   std::string bytes = EncodeDbfTags(tags);
   std::string tmp = path + ".new";
-  FILE* f = fopen(tmp.c_str(), "wb");
+  FILE* f = OpenFile(tmp, "wb");
   if (!f) { LastError().file = tmp; return BDE_OSEACCES; }
   bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = fclose(f) == 0 && ok;
-  if (!ok || !MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    DeleteFileA(tmp.c_str());
+  if (!ok || !ReplaceFile(tmp, path)) {
+    RemoveFile(tmp);
     LastError().file = path;
     return BDE_OSEACCES;
   }

@@ -4,6 +4,7 @@
 // from the file's code page to UTF-8 and blank fields read as NULL.
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_values.h"
+#include "outside/bde/engine/paths.h"
 #include <cstring>
 
 namespace bde {
@@ -15,6 +16,7 @@ struct DbfVtab {
   std::unique_ptr<DbfFile> file;
   std::shared_ptr<LockFile> locks;
   std::string path;
+  bool written = false;  // since the last sync
 };
 
 struct DbfVcursor {
@@ -42,7 +44,7 @@ std::string Unquote(const char* arg) {
 int Connect(sqlite3* db, void*, int argc, const char* const* argv, sqlite3_vtab** out, char** err) {
   if (argc < 4) { *err = sqlite3_mprintf("lvdbf: file name missing"); return SQLITE_ERROR; }
   auto vt = std::make_unique<DbfVtab>();
-  vt->path = Unquote(argv[3]);
+  vt->path = AnsiPathFromUtf8(Unquote(argv[3]));
   if (DbfFile::Open(vt->path, true, vt->file) != BDE_OK) {
     *err = sqlite3_mprintf("lvdbf: cannot open %s", vt->path.c_str());
     return SQLITE_CANTOPEN;
@@ -138,6 +140,7 @@ int Rowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid) {
 int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
   DbfVtab* vt = Vt(v);
   DbfFile& f = *vt->file;
+  vt->written = true;
   struct Guarded {
     LockFile* l;
     explicit Guarded(LockFile* x) : l(x) { if (l) l->Guard(); }
@@ -173,9 +176,21 @@ int Update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64* rowid
   return f.WriteRecord(r, raw) ? SQLITE_OK : SQLITE_IOERR;
 }
 
+// A .DBF is written in place, record by record; at the end of each statement
+// (SQLite's commit of it) what was written goes to the disk, as the commit of
+// a Paradox-kind table does.
+int Begin(sqlite3_vtab*) { return SQLITE_OK; }
+int Sync(sqlite3_vtab* v) {
+  DbfVtab* vt = Vt(v);
+  if (!vt->written) return SQLITE_OK;
+  vt->written = false;
+  return vt->file->SyncToDisk() ? SQLITE_OK : SQLITE_IOERR_FSYNC;
+}
+int Finish(sqlite3_vtab*) { return SQLITE_OK; }
+
 sqlite3_module g_module = {
     0, Connect, Connect, BestIndex, Disconnect, Disconnect, Open, Close, Filter, Next, Eof,
-    Column, Rowid, Update, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    Column, Rowid, Update, Begin, Sync, Finish, Finish, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr};
 
 }  // namespace

@@ -57,10 +57,14 @@ uint16_t ValueLength(uint16_t type, int16_t units1);
 // ---------------------------------------------------------- error state ----
 struct ErrorContext {
   std::string file, table, field, user, folder, drive;
+  uint16_t code = 0;               // the code the message below belongs to
+  std::string message;             // UTF-8; replaces the code's own text when set
 };
 uint16_t Fail(uint16_t code);                     // clears context, returns code
 ErrorContext& LastError();
 uint16_t FromSqlite(sqlite3* db, int rc);         // SQLite result -> engine code
+// The code with a message of its own for this failure (UTF-8).
+uint16_t FailWithMessage(uint16_t code, const char* utf8);
 
 // -------------------------------------------------------------- values -----
 int32_t DateToDays(int year, int month, int day); // engine date: 1 = 1 Jan 0001
@@ -69,6 +73,20 @@ std::string DaysToIso(int32_t days);              // "YYYY-MM-DD" (storage form)
 bool IsoToDays(const std::string& iso, int32_t& days);
 bool BcdFromDouble(double v, int precision, int places, uint8_t* bcd);
 bool BcdToDouble(const uint8_t* bcd, double& v);
+
+// Money (BCD) fields are stored exactly, as whole multiples of 10^-scale
+// (scale = the field's decimals, at most 18) in a 64-bit integer: put, get,
+// SQL arithmetic and sums do not pass through binary fractions.
+constexpr int kMaxMoneyScale = 18;
+int MoneyScale(const FieldDef& f);
+std::string MoneyDivisor(const FieldDef& f);  // "100.0" for two decimals
+// The BCD value as a count of 10^-scale units (rounded half away from zero
+// when the BCD has more places); false when it does not fit 64 bits.
+bool BcdToScaled(const uint8_t* bcd, int scale, int64_t& value);
+// The count as a BCD of the given precision and places (false: too many digits).
+bool BcdFromScaled(int64_t value, int scale, int precision, int places, uint8_t* bcd);
+// Exact decimal text ("-12.345") as a count of 10^-scale units.
+bool DecimalTextToScaled(const std::string& text, int scale, int64_t& value);
 
 // ---------------------------------------------------------- code pages -----
 // Converts between single-byte code pages through UTF-16; loss is reported
@@ -119,6 +137,7 @@ struct Database {
   std::string folder;              // working folder, with trailing backslash
   std::string defaultDriver = "PARADOX";
   bool readOnly = false;
+  bool transaction = false;        // the program's own, begun by BdeBeginTran
   std::map<std::string, std::shared_ptr<Table>> tables;  // by upper full path
   int nextSchema = 1, nextVtab = 1, nextMem = 1;
 };
@@ -164,12 +183,27 @@ uint16_t AddIndexToTable(Database& db, Table& t, const IndexDef& index);
 uint16_t DropPrimaryIndex(Database& db, Table& t);
 uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& add,
                           const std::vector<std::string>& drop);
-uint16_t CopyRows(Database& db, Table& from, Table& to);
+uint16_t CopyRows(Database& db, Table& from, Table& to, const std::string& orderBy = {});
 uint16_t PackTableFile(Database& db, Table& t);
 uint16_t SortTableFile(Database& db, Table& t, const std::vector<uint16_t>& fields, bool desc);
 int64_t TableDataVersion(Database& db, Table& t);
 void NoteLocalWrite(Table& t);
 std::string QuoteIdent(const std::string& name);
+
+// Read-only databases: a table of the database itself (not temporary, not in
+// memory, not in the session's private folder) may not be changed through
+// one. RefuseChange answers 0 or the "insufficient rights" code with a
+// message that says why.
+bool IsOwnTable(Database& db, const std::string& fullPath, Driver kind);
+uint16_t RefuseChange(Database& db, const std::string& fullPath, Driver kind);
+// The message of a change refused on a read-only cursor or database.
+uint16_t ReadOnlyFailure(bool databaseReadOnly, const std::string& table);
+// While the program's transaction is open, tables not yet reached by the
+// connection cannot be attached (SQLite does not attach inside one), table
+// files are not created or deleted, and dBASE files, written in place, are
+// not changed (a rollback could not take the change back). 0 or the code.
+uint16_t RefuseInTransaction(Database& db, const char* what);
+uint16_t RefuseDbaseInTransaction(Database& db, const Table& t);
 
 // Storage column type of a field in SQLite (also the vtab's declaration).
 std::string StorageType(const FieldDef& f);

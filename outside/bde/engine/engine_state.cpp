@@ -1,6 +1,8 @@
 // Engine-wide state, handle lookup, the last error's context, the mapping of
 // SQLite results to engine codes, and the SQL functions every connection gets.
 #include "outside/bde/engine/cursor.h"
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace bde {
@@ -38,7 +40,62 @@ uint16_t Fail(uint16_t code) {
   e.user.clear();
   e.folder.clear();
   e.drive.clear();
+  e.code = 0;
+  e.message.clear();
   return code;
+}
+
+uint16_t FailWithMessage(uint16_t code, const char* utf8) {
+  ErrorContext& e = LastError();
+  e.code = code;
+  e.message = utf8;
+  return code;
+}
+
+uint16_t RefuseInTransaction(Database& db, const char* what) {
+  if (!db.transaction) return BDE_OK;
+  return FailWithMessage(BDE_NOTSUPPORTED, what);
+}
+
+uint16_t RefuseDbaseInTransaction(Database& db, const Table& t) {
+  if (!db.transaction || t.driver != Driver::Dbase) return BDE_OK;
+  LastError().table = t.fullPath;
+  return FailWithMessage(BDE_NOTSUPPORTED,
+                         "Таблицу dBASE нельзя изменять внутри транзакции: откат не вернул бы её записи.");
+}
+
+namespace {
+std::string UpperPath(std::string s) {
+  for (char& c : s) {
+    if (c == '/') c = '\\';
+    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+}  // namespace
+
+bool IsOwnTable(Database& db, const std::string& fullPath, Driver kind) {
+  if (kind == Driver::Memory) return false;
+  std::string key = UpperPath(fullPath);
+  if (auto it = db.tables.find(key); it != db.tables.end() && it->second->temporary) return false;
+  if (db.session && !db.session->privateDir.empty()) {
+    std::string dir = UpperPath(db.session->privateDir);
+    if (dir.back() != '\\') dir += '\\';
+    if (key.compare(0, dir.size(), dir) == 0) return false;
+  }
+  return true;
+}
+
+uint16_t ReadOnlyFailure(bool databaseReadOnly, const std::string& table) {
+  LastError().table = table;
+  return FailWithMessage(BDE_NOTSUFFFIELDRIGHTS,
+                         databaseReadOnly ? "Недостаточно прав: база данных открыта только для чтения."
+                                          : "Недостаточно прав: таблица открыта только для чтения.");
+}
+
+uint16_t RefuseChange(Database& db, const std::string& fullPath, Driver kind) {
+  if (!db.readOnly || !IsOwnTable(db, fullPath, kind)) return BDE_OK;
+  return ReadOnlyFailure(true, fullPath);
 }
 
 uint16_t FromSqlite(sqlite3* db, int rc) {
@@ -124,6 +181,35 @@ void DateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// bde_money(value, scale): a value in currency units as the stored count of
+// 10^-scale units of a money field; text is read as exact decimal text.
+void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  int type = sqlite3_value_type(argv[0]);
+  if (type == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+  int scale = std::clamp(sqlite3_value_int(argv[1]), 0, kMaxMoneyScale);
+  int64_t units = 0;
+  bool ok;
+  if (type == SQLITE_INTEGER) {
+    ok = DecimalTextToScaled(std::to_string(sqlite3_value_int64(argv[0])), scale, units);
+  } else if (type == SQLITE_FLOAT) {
+    // the double's shortest decimal form that reads back the same: 0.1 is 0.1
+    double d = sqlite3_value_double(argv[0]);
+    char text[40];
+    snprintf(text, sizeof text, "%.15g", d);
+    if (strtod(text, nullptr) != d) snprintf(text, sizeof text, "%.17g", d);
+    ok = std::isfinite(d) && strchr(text, 'e') == nullptr && DecimalTextToScaled(text, scale, units);
+    if (!ok && std::isfinite(d) && std::fabs(d) < 9.2e18 / std::pow(10.0, scale)) {
+      units = std::llround(d * std::pow(10.0, scale));
+      ok = true;
+    }
+  } else {
+    const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    ok = t && DecimalTextToScaled(t, scale, units);
+  }
+  if (!ok) { sqlite3_result_error(ctx, "money value out of range", -1); return; }
+  sqlite3_result_int64(ctx, units);
+}
+
 }  // namespace
 
 int RegisterDbfModule(sqlite3* db);
@@ -136,6 +222,7 @@ int PrepareConnection(sqlite3* db, Session* s) {
   sqlite3_create_function(db, "bde_lower", 1, flags, nullptr, LowerFn, nullptr, nullptr);
   sqlite3_create_function(db, "bde_char", 3, SQLITE_UTF8, s, CharFn, nullptr, nullptr);
   sqlite3_create_function(db, "bde_date", 1, SQLITE_UTF8, s, DateFn, nullptr, nullptr);
+  sqlite3_create_function(db, "bde_money", 2, flags, nullptr, MoneyFn, nullptr, nullptr);
   return RegisterDbfModule(db);
 }
 

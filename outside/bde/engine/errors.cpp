@@ -34,6 +34,7 @@ const Message kMessages[] = {
     {BDE_DIRLOCKED, "Личная папка заблокирована другим сеансом."},
     {BDE_ALREADYLOCKED, "Запись уже заблокирована этим сеансом."},
     {BDE_NOTABLELOCKED, "Нет блокировки."},
+    {BDE_NOTSUFFFIELDRIGHTS, "Недостаточно прав для изменения."},
     {BDE_QRYEMPTY, "Пустой запрос."},
     {BDE_QRYSYNTAX, "Ошибка в тексте запроса SQL."},
     {BDE_QRYNOTSUPPORTED, "Запрос SQL не поддерживается."},
@@ -54,6 +55,9 @@ extern "C" uint16_t BDEAPI BdeGetErrorString(uint16_t code, char* text) {
   const char* msg = nullptr;
   for (const Message& m : kMessages)
     if (m.code == code) msg = m.utf8;
+  // the last failure's own message, when it is of this code
+  const bde::ErrorContext& last = bde::LastError();
+  if (code != BDE_OK && last.code == code && !last.message.empty()) msg = last.message.c_str();
   std::string out = msg ? bde::FromUtf8(msg, 1251, nullptr) : "Ошибка ядра базы данных.";
   if (!msg) out = bde::FromUtf8(out, 1251, nullptr);
   size_t n = std::min<size_t>(out.size(), 255);

@@ -1,4 +1,5 @@
 // Byte-range locks on the table lock files (see locks.h for the layout).
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/locks.h"
 #include "outside/bde/bde_api.h"
 #include <cstring>
@@ -34,9 +35,7 @@ std::shared_ptr<LockFile> LockFile::ForTable(const std::string& tablePath) {
   if (auto it = reg.find(key); it != reg.end())
     if (auto live = it->second.lock()) return live;
   std::string name = tablePath + ".LCK";
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = OpenShareableFile(name, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   std::shared_ptr<LockFile> lf(new LockFile(h));
   reg[key] = lf;
@@ -278,9 +277,7 @@ uint16_t PrivateFolderLock::Take(const std::string& folder, std::unique_ptr<Priv
   std::string name = folder;
   if (!name.empty() && name.back() != '\\') name += '\\';
   name += "PDOXUSRS.LCK";
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = OpenShareableFile(name, FILE_SHARE_READ | FILE_SHARE_WRITE);
   if (h == INVALID_HANDLE_VALUE)
     // held open without sharing (not by a session of this engine): busy
     return GetLastError() == ERROR_SHARING_VIOLATION ? BDE_PDOXUSRSBUSY : BDE_INVALIDDIR;

@@ -61,7 +61,10 @@ bool Lex(const std::string& s, std::vector<Tok>& out) {
     }
     out.push_back(t);
   }
-  while (!out.empty() && out.back().type == T::Punct && out.back().text == ";") out.pop_back();
+  // one statement per call: a closing ";" is allowed, any other is an error
+  if (!out.empty() && out.back().type == T::Punct && out.back().text == ";") out.pop_back();
+  for (const Tok& t : out)
+    if (t.type == T::Punct && t.text == ";") return false;
   out.push_back(Tok{});
   return true;
 }
@@ -89,6 +92,10 @@ struct Frame {
   std::vector<Tok> castType;
   int exprTokens = 0;
   uint16_t colType = 0;     // type of the expression when it is one column
+  bool inSelectList = false;
+  std::string moneyClose;   // closes the bde_money( of a money value being assigned
+  bool insertColumns = false, insertValues = false;
+  size_t valueIndex = 0;    // of the value in a VALUES row
 };
 
 class Translator {
@@ -108,6 +115,7 @@ class Translator {
       if (rc != BDE_OK) return rc;
     }
     if (frames_.size() != 1) return BDE_QRYSYNTAX;
+    CloseMoney(F());
     return BDE_OK;
   }
 
@@ -128,6 +136,102 @@ class Translator {
     lastEmitted_ = s;
   }
   Frame& F() { return frames_.back(); }
+
+  const FieldDef* FieldOf(const std::string& alias, const std::string& col, Driver* driver = nullptr) {
+    for (const TableRef& r : out_.tables) {
+      if (!r.table) continue;
+      if (!alias.empty() && Upper(r.alias) != Upper(alias)) continue;
+      int n = r.table->meta.FieldByName(col);
+      if (!n) continue;
+      if (driver) *driver = r.table->driver;
+      return &r.table->meta.fields[n - 1];
+    }
+    return nullptr;
+  }
+
+  // Money columns hold whole 10^-scale units. An expression reads them in
+  // currency units (column / 10^scale: the division of a whole number by an
+  // exact power of ten gives the double nearest the decimal value, the one
+  // a literal of that value gives); a bare column of the answer keeps its
+  // units, so the answer field stays a money field of the same value.
+  bool BareSelectItem(size_t after) const {
+    if (frames_.size() != 1 || !frames_.back().inSelectList) return false;
+    std::string prev = Upper(lastEmitted_);
+    if (prev != "SELECT" && prev != "DISTINCT" && prev != "ALL" && prev != ",") return false;
+    const Tok& n = t_[std::min(after, t_.size() - 1)];
+    if (n.type == T::End || n.text == ",") return true;
+    if (n.type != T::Ident) return false;
+    std::string word = Upper(n.text);
+    static const std::set<std::string> operators = {"LIKE", "BETWEEN", "IN", "IS", "GLOB", "COLLATE", "ESCAPE"};
+    return word == "FROM" || word == "AS" || (!Reserved().count(word) && !operators.count(word));
+  }
+
+  void EmitColumn(const std::string& text, const FieldDef* fd, size_t after) {
+    if (fd && fd->type == BDE_FLD_BCD && !BareSelectItem(after)) Emit("(" + text + "/" + MoneyDivisor(*fd) + ")");
+    else Emit(text);
+  }
+
+  // The value assigned to a money column becomes its stored units.
+  void OpenMoney(Frame& f, const FieldDef* target) {
+    if (!target || target->type != BDE_FLD_BCD) return;
+    Emit("bde_money(");
+    f.moneyClose = "," + std::to_string(MoneyScale(*target)) + ")";
+  }
+  void CloseMoney(Frame& f) {
+    if (f.moneyClose.empty()) return;
+    sql += f.moneyClose;
+    lastEmitted_ = ")";
+    f.moneyClose.clear();
+  }
+  const FieldDef* InsertTarget(size_t index) {
+    if (!insertTable_) return nullptr;
+    if (!insertColumns_.empty()) {
+      if (index >= insertColumns_.size()) return nullptr;
+      int n = insertTable_->meta.FieldByName(insertColumns_[index]);
+      return n ? &insertTable_->meta.fields[n - 1] : nullptr;
+    }
+    return index < insertTable_->meta.fields.size() ? &insertTable_->meta.fields[index] : nullptr;
+  }
+
+  // SUM, TOTAL, AVG, MIN or MAX of one money column: over the stored units
+  // (exact integer arithmetic), turned into currency units once at the end.
+  // A dBASE number with decimals (the form of money in dBASE tables) holds
+  // decimal text: its sums are taken over the whole units of its decimals.
+  bool MoneyAggregate(const std::string& up) {
+    if (up != "SUM" && up != "TOTAL" && up != "AVG" && up != "MIN" && up != "MAX") return false;
+    if (Next().text != "(") return false;
+    std::string alias, col, text;
+    size_t used;
+    if (Next(2).type == T::Ident && Next(3).text == ")") {
+      col = Next(2).text;
+      text = col;
+      used = 3;
+    } else if (Next(2).type == T::Ident && Next(3).text == "." &&
+               (Next(4).type == T::Ident || Next(4).type == T::DQuote) && Next(5).text == ")") {
+      alias = Next(2).text;
+      col = Next(4).text;
+      text = alias + "." + (Next(4).type == T::DQuote ? QuoteIdent(col) : col);
+      used = 5;
+    } else {
+      return false;
+    }
+    Driver driver = Driver::Paradox;
+    const FieldDef* fd = FieldOf(alias, col, &driver);
+    if (!fd) return false;
+    if (fd->type == BDE_FLD_FLOAT && driver == Driver::Dbase && fd->units2 > 0 && fd->units2 <= 9 &&
+        up != "MIN" && up != "MAX") {
+      std::string unit = "1" + std::string(static_cast<size_t>(fd->units2), '0');
+      Emit("(" + up + "(CAST(round(" + text + "*" + unit + ") AS INTEGER))/" + unit + ".0)");
+    } else if (fd->type == BDE_FLD_BCD) {
+      Emit("(" + up + "(" + text + ")/" + MoneyDivisor(*fd) + ")");
+    } else {
+      return false;
+    }
+    i_ += used;
+    F().exprTokens += 2;
+    prevWord_.clear();
+    return true;
+  }
 
   uint16_t ColumnType(const std::string& alias, const std::string& col) {
     for (const TableRef& r : out_.tables) {
@@ -157,7 +261,8 @@ class Translator {
     }
     std::string full;
     Driver kind;
-    if (!ResolveTableName(db_, name, nullptr, full, kind)) return BDE_QRYSYNTAX;
+    // the statement is UTF-8 by now; file names are ANSI text
+    if (!ResolveTableName(db_, FromUtf8(name, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
     std::shared_ptr<Table> table;
     uint16_t rc = AcquireTable(db_, full, kind, table);
     if (rc != BDE_OK) { LastError().table = name; return rc; }
@@ -168,6 +273,7 @@ class Translator {
       if (dot != std::string::npos) alias.resize(dot);
     }
     if (!final_) out_.tables.push_back(TableRef{name, alias, table});
+    if (isInsert_ && !insertTable_) { insertTable_ = table; insertTableAt_ = i_; }
     Emit(table->sqlName);
     if (!isInsert_) Emit("AS " + QuoteIdentSimple(alias));
     F().expectTable = false;
@@ -202,7 +308,10 @@ class Translator {
       if (f.kind == FrameKind::Substring && (up == "FROM" || up == "FOR")) { Emit(","); prevWord_ = up; return BDE_OK; }
       if (f.kind == FrameKind::Cast && up == "AS") { f.castInType = true; depthInType_ = 0; return BDE_OK; }
       if (f.expectTable) { prevWord_.clear(); return TableRefAt(); }
+      if (f.insertColumns) insertColumns_.push_back(t.text);
+      if (MoneyAggregate(up)) return BDE_OK;
       if (up == "FROM" || up == "JOIN") {
+        f.inSelectList = false;
         Emit(up);
         f.expectTable = true;
         f.inFromList = up == "FROM" || f.inFromList;
@@ -213,8 +322,11 @@ class Translator {
       if (up == "INTO" && isInsert_) { Emit(up); f.expectTable = true; prevWord_ = up; return BDE_OK; }
       if (up == "WHERE" || up == "GROUP" || up == "ORDER" || up == "HAVING" || up == "UNION" ||
           up == "VALUES" || up == "LIMIT" || up == "ON" || up == "SELECT") {
+        CloseMoney(f);
         f.inFromList = false;
         f.inSet = false;
+        f.inSelectList = up == "SELECT";
+        if (up == "VALUES" && isInsert_ && frames_.size() == 1) valuesNext_ = true;
       }
       if (up == "SET") { f.inSet = true; Emit(up); prevWord_ = up; return BDE_OK; }
       if (up == "TRUE" || up == "FALSE") { Emit(up == "TRUE" ? "'T'" : "'F'"); f.exprTokens += 2; return BDE_OK; }
@@ -243,6 +355,26 @@ class Translator {
         frames_.push_back(c);
         return BDE_OK;
       }
+      // SET col = value or SET h.col = value on a money column
+      if (f.inSet && (Upper(prevWord_) == "SET" || lastEmitted_ == ",")) {
+        size_t eq = 0;
+        std::string alias, col;
+        if (Next().text == "=") { col = t.text; eq = 1; }
+        else if (Next().text == "." && (Next(2).type == T::Ident || Next(2).type == T::DQuote) && Next(3).text == "=") {
+          alias = t.text;
+          col = Next(2).text;
+          eq = 3;
+        }
+        const FieldDef* fd = eq ? FieldOf(alias, col) : nullptr;
+        if (fd && fd->type == BDE_FLD_BCD) {
+          Emit(QuoteIdent(col));
+          Emit("=");
+          OpenMoney(f, fd);
+          i_ += eq;
+          prevWord_.clear();
+          return BDE_OK;
+        }
+      }
       // UPDATE t h SET h.col = ...: the target loses its qualifier
       if (f.inSet && Next().text == "." && (Next(2).type == T::Ident || Next(2).type == T::DQuote) &&
           Next(3).text == "=" && (Upper(prevWord_) == "SET" || lastEmitted_ == ",")) {
@@ -255,14 +387,14 @@ class Translator {
       if (Next().text == "." && (Next(2).type == T::Ident || Next(2).type == T::DQuote)) {
         std::string col = Next(2).text;
         if (Next(2).type == T::Ident && col == "*") col = "*";
-        Emit(t.text + "." + (Next(2).type == T::DQuote ? QuoteIdent(col) : col));
+        EmitColumn(t.text + "." + (Next(2).type == T::DQuote ? QuoteIdent(col) : col), FieldOf(t.text, col), i_ + 3);
         f.colType = ColumnType(t.text, col);
         f.exprTokens += 1;
         i_ += 2;
         prevWord_.clear();
         return BDE_OK;
       }
-      Emit(t.text);
+      EmitColumn(t.text, Reserved().count(up) || f.insertColumns ? nullptr : FieldOf("", t.text), i_ + 1);
       if (!Reserved().count(up)) {
         uint16_t ct = ColumnType("", t.text);
         f.colType = ct;
@@ -273,6 +405,11 @@ class Translator {
     }
     if (t.type == T::DQuote) {
       if (f.expectTable) return TableRefAt();
+      if (f.insertColumns) {
+        insertColumns_.push_back(t.text);
+        Emit(QuoteIdent(t.text));
+        return BDE_OK;
+      }
       Literal(t.text);
       prevWord_.clear();
       return BDE_OK;
@@ -294,7 +431,13 @@ class Translator {
     if (t.text == "(") {
       Emit("(");
       f.exprTokens += 2;
-      frames_.push_back(Frame{});
+      Frame inner;
+      if (isInsert_ && frames_.size() == 1 && insertTable_ && i_ == insertTableAt_ + 1) {
+        inner.insertColumns = true;  // INSERT INTO t (columns)
+      }
+      inner.insertValues = valuesNext_ && frames_.size() == 1;
+      frames_.push_back(inner);
+      if (inner.insertValues) OpenMoney(F(), InsertTarget(0));
       return BDE_OK;
     }
     if (t.text == ")") {
@@ -302,12 +445,15 @@ class Translator {
       Frame done = frames_.back();
       frames_.pop_back();
       if (done.kind == FrameKind::Cast) return FinishCast(done);
+      CloseMoney(done);
       Emit(")");
       return BDE_OK;
     }
     if (t.text == ",") {
       if (f.inFromList) f.expectTable = true;
+      CloseMoney(f);
       Emit(",");
+      if (f.insertValues) OpenMoney(f, InsertTarget(++f.valueIndex));
       return BDE_OK;
     }
     if (t.text == "!=") { Emit("<>"); return BDE_OK; }
@@ -353,6 +499,10 @@ class Translator {
   TranslatedSql& out_;
   bool final_;
   bool isInsert_ = false;
+  std::shared_ptr<Table> insertTable_;   // the table an INSERT writes
+  std::vector<std::string> insertColumns_;
+  size_t insertTableAt_ = 0;             // its last token
+  bool valuesNext_ = false;
   size_t i_ = 0;
   int depthInType_ = 0;
   std::vector<Frame> frames_;

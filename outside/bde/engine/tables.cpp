@@ -7,6 +7,7 @@
 // table is a .DBF file mounted as virtual table temp.dbf_N, its index tags
 // kept in the tag file beside it (dbf_tags.h).
 #include "outside/bde/engine/engine.h"
+#include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/dbf_values.h"
@@ -22,11 +23,6 @@ namespace {
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-bool FileExists(const std::string& path) {
-  DWORD a = GetFileAttributesA(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string QuoteText(const std::string& s) {
@@ -96,6 +92,27 @@ uint16_t ReadParadoxMeta(sqlite3* db, const std::string& schema, TableMeta& meta
   return BDE_OK;
 }
 
+// Attaches a table file as schema: the name goes to SQLite as a bound UTF-8
+// parameter. Committed changes must survive a power cut, and the data folder
+// is shared over the network, where a write-ahead log cannot work: a rollback
+// journal written through to the disk at every commit.
+int AttachFile(sqlite3* db, const std::string& path, const std::string& schema) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, ("ATTACH DATABASE ? AS " + schema).c_str(), -1, &st, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  std::string utf8 = Utf8Path(path);
+  sqlite3_bind_text(st, 1, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+  rc = sqlite3_step(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+  Exec(db, "PRAGMA " + schema + ".journal_mode=PERSIST");
+  return Exec(db, "PRAGMA " + schema + ".synchronous=FULL");
+}
+
+const char* kTableInTransaction =
+    "Таблицу, не открытую до начала транзакции, нельзя открыть внутри неё.";
+const char* kFileInTransaction = "Файлы таблиц нельзя создавать и удалять внутри транзакции.";
+
 void TrimAttachments(Database& db) {
   int attached = 0;
   for (auto& [k, t] : db.tables) attached += t->driver == Driver::Paradox ? 1 : 0;
@@ -122,7 +139,8 @@ std::string StorageType(const FieldDef& f) {
     case BDE_FLD_DATE: case BDE_FLD_BLOB: case BDE_FLD_LOGICAL: return "TEXT";
     case BDE_FLD_INT16: case BDE_FLD_INT32: case BDE_FLD_UINT16: case BDE_FLD_UINT32:
     case BDE_FLD_TIME: return "INTEGER";
-    case BDE_FLD_FLOAT: case BDE_FLD_BCD: return "REAL";
+    case BDE_FLD_FLOAT: return "REAL";
+    case BDE_FLD_BCD: return "INTEGER";  // whole 10^-scale units (MoneyScale)
     default: return "BLOB";
   }
 }
@@ -153,9 +171,7 @@ bool ResolveTableName(Database& db, const std::string& rawName, const char* driv
   }
   kind = drv == "DBASE" ? Driver::Dbase : Driver::Paradox;
   if (ext.empty()) path += kind == Driver::Dbase ? ".DBF" : ".DB";
-  char full[MAX_PATH];
-  DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  fullPath = n > 0 && n < MAX_PATH ? std::string(full) : path;
+  fullPath = FullPathOf(path);
   return true;
 }
 
@@ -170,16 +186,17 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
     LastError().table = fullPath;
     return BDE_NOSUCHTABLE;
   }
+  if (uint16_t rc = RefuseInTransaction(db, kTableInTransaction)) { LastError().table = fullPath; return rc; }
   auto t = std::make_shared<Table>();
   t->driver = kind;
   t->fullPath = fullPath;
   if (kind == Driver::Paradox) {
     TrimAttachments(db);
     t->schema = "s" + std::to_string(db.nextSchema++);
-    if (Exec(db.sql, "ATTACH DATABASE " + QuoteText(fullPath) + " AS " + t->schema) != SQLITE_OK)
+    if (AttachFile(db.sql, fullPath, t->schema) != SQLITE_OK) {
+      LastError().file = fullPath;
       return BDE_HEADERCORRUPT;
-    Exec(db.sql, "PRAGMA " + t->schema + ".journal_mode=PERSIST");
-    Exec(db.sql, "PRAGMA " + t->schema + ".synchronous=OFF");
+    }
     uint16_t rc = ReadParadoxMeta(db.sql, t->schema, t->meta);
     if (rc != BDE_OK) {
       Exec(db.sql, "DETACH DATABASE " + t->schema);
@@ -195,7 +212,7 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
     rc = ReadDbfTags(fullPath, t->meta.fields.size(), t->meta.indexes);
     if (rc != BDE_OK) { LastError().table = fullPath; return rc; }
     std::string vt = "dbf_" + std::to_string(db.nextVtab++);
-    if (Exec(db.sql, "CREATE VIRTUAL TABLE temp." + vt + " USING lvdbf(" + QuoteText(fullPath) + ")") != SQLITE_OK) {
+    if (Exec(db.sql, "CREATE VIRTUAL TABLE temp." + vt + " USING lvdbf(" + QuoteText(Utf8Path(fullPath)) + ")") != SQLITE_OK) {
       LastError().file = fullPath;
       return BDE_HEADERCORRUPT;
     }
@@ -266,6 +283,7 @@ static std::string AutoIncTrigger(const std::string& schema, const TableMeta& me
 uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
                          const TableMeta& metaIn, bool overwrite) {
   if (metaIn.fields.empty() || metaIn.fields.size() > kMaxFields) return BDE_INVALIDPARAM;
+  if (uint16_t rc = RefuseInTransaction(db, kFileInTransaction)) { LastError().table = fullPath; return rc; }
   for (const FieldDef& f : metaIn.fields) {
     if (f.name.empty() || f.name.size() > BDE_MAXNAME) { LastError().field = f.name; return BDE_INVALIDFIELDNAME; }
     if (ValueLength(f.type, f.units1) == 0) { LastError().field = f.name; return BDE_INVALIDFLDTYPE; }
@@ -299,12 +317,11 @@ uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
     return rc;
   }
   std::string schema = "s" + std::to_string(db.nextSchema++);
-  if (Exec(db.sql, "ATTACH DATABASE " + QuoteText(fullPath) + " AS " + schema) != SQLITE_OK) {
+  if (AttachFile(db.sql, fullPath, schema) != SQLITE_OK) {
+    Exec(db.sql, "DETACH DATABASE " + schema);
     LastError().file = fullPath;
     return BDE_OSEACCES;
   }
-  Exec(db.sql, "PRAGMA " + schema + ".journal_mode=PERSIST");
-  Exec(db.sql, "PRAGMA " + schema + ".synchronous=OFF");
   std::string sql = "BEGIN;"
       "CREATE TABLE " + schema + ".bde_fields(num INTEGER PRIMARY KEY, name TEXT, type INT, subtype INT, units1 INT, units2 INT);"
       "CREATE TABLE " + schema + ".bde_indexes(id INTEGER PRIMARY KEY, name TEXT, is_primary INT, is_unique INT, fields TEXT, expr TEXT);"
@@ -316,9 +333,15 @@ uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
   if (!trig.empty()) sql += trig + ";";
   int rc = Exec(db.sql, sql);
   uint16_t result = rc == SQLITE_OK ? WriteParadoxMeta(db, schema, meta) : FromSqlite(db.sql, rc);
-  Exec(db.sql, result == BDE_OK ? "COMMIT" : "ROLLBACK");
+  if (result == BDE_OK && (rc = Exec(db.sql, "COMMIT")) != SQLITE_OK) result = FromSqlite(db.sql, rc);
+  if (!sqlite3_get_autocommit(db.sql)) Exec(db.sql, "ROLLBACK");
   Exec(db.sql, "DETACH DATABASE " + schema);
-  if (result != BDE_OK) { DeleteFileA(fullPath.c_str()); return result; }
+  if (result != BDE_OK) {
+    RemoveFile(fullPath);
+    RemoveFile(fullPath + "-journal");
+    LastError().file = fullPath;
+    return result;
+  }
   std::shared_ptr<Table> t;
   result = AcquireTable(db, fullPath, kind, t);
   for (const IndexDef& x : metaIn.indexes)
@@ -347,6 +370,7 @@ uint16_t CreateMemoryTable(Database& db, const TableMeta& metaIn, std::shared_pt
 }
 
 uint16_t DeleteTableFiles(Database& db, const std::string& fullPath, Driver kind) {
+  if (uint16_t rc = RefuseInTransaction(db, kFileInTransaction)) { LastError().table = fullPath; return rc; }
   auto it = db.tables.find(Upper(fullPath));
   if (it != db.tables.end() && it->second->openCursors > 0) {
     LastError().table = fullPath;
@@ -354,15 +378,15 @@ uint16_t DeleteTableFiles(Database& db, const std::string& fullPath, Driver kind
   }
   ForgetTable(db, fullPath);
   if (!FileExists(fullPath)) { LastError().table = fullPath; return BDE_NOSUCHTABLE; }
-  if (!DeleteFileA(fullPath.c_str())) {
+  if (!RemoveFile(fullPath)) {
     LastError().file = fullPath;
     return GetLastError() == ERROR_SHARING_VIOLATION ? BDE_FILELOCKED : BDE_OSEACCES;
   }
   if (kind == Driver::Dbase) {
-    DeleteFileA(MemoPathOf(fullPath).c_str());
-    DeleteFileA(TagPathOf(fullPath).c_str());
-  } else DeleteFileA((fullPath + "-journal").c_str());
-  DeleteFileA((fullPath + ".LCK").c_str());  // fails harmlessly while another process holds it
+    RemoveFile(MemoPathOf(fullPath));
+    RemoveFile(TagPathOf(fullPath));
+  } else RemoveFile(fullPath + "-journal");
+  RemoveFile(fullPath + ".LCK");  // fails harmlessly while another process holds it
   return BDE_OK;
 }
 
@@ -426,6 +450,54 @@ uint16_t DropPrimaryIndex(Database& db, Table& t) {
   return BDE_OK;
 }
 
+// The table rewritten into a new file of the given layout (rows copied by
+// field name, in the given order), written completely and to the disk, then
+// put in the old file's place in one step. Refused while the table is open
+// here or in another work place.
+static uint16_t RebuildTableFile(Database& db, Table& t, const TableMeta& meta,
+                                 const std::vector<IndexDef>& indexes, const std::string& orderBy) {
+  if (t.openCursors > 0) { LastError().table = t.fullPath; return BDE_TABLEINUSE; }
+  if (t.locks && t.locks->IsShared()) { LastError().table = t.fullPath; return BDE_FILELOCKED; }
+  std::string path = t.fullPath;
+  Driver kind = t.driver;
+  std::string tmp = path + ".new";
+  if (kind == Driver::Dbase) {
+    size_t dot = path.find_last_of('.');
+    tmp = path.substr(0, dot) + "_NEW.DBF";
+  }
+  TableMeta fresh = meta;
+  fresh.indexes.clear();
+  fresh.codePage = t.meta.codePage;
+  uint16_t rc = CreateTableFile(db, tmp, kind, fresh, true);
+  std::shared_ptr<Table> made;
+  if (rc == BDE_OK) rc = AcquireTable(db, tmp, kind, made);
+  if (rc == BDE_OK) rc = CopyRows(db, t, *made, orderBy);
+  for (const IndexDef& x : indexes)
+    if (rc == BDE_OK) rc = AddIndexToTable(db, *made, x);
+  ForgetTable(db, tmp);
+  made.reset();  // its lock file goes with it
+  if (rc == BDE_OK && kind == Driver::Dbase) {
+    // the SQLite file is on the disk at its commit; the .DBF is not yet
+    bool flushed = FlushToDisk(tmp);
+    if (flushed && FileExists(MemoPathOf(tmp))) flushed = FlushToDisk(MemoPathOf(tmp));
+    if (!flushed) { LastError().file = tmp; rc = BDE_OSEACCES; }
+  }
+  if (rc != BDE_OK) { DeleteTableFiles(db, tmp, kind); return rc; }
+  ForgetTable(db, path);
+  if (t.locks) t.locks->Guard();
+  bool moved = ReplaceFile(tmp, path);
+  if (moved && kind == Driver::Dbase) {
+    ReplaceFile(MemoPathOf(tmp), MemoPathOf(path));
+    // the tags that survived, renumbered for the new fields; none: no file
+    if (!ReplaceFile(TagPathOf(tmp), TagPathOf(path))) RemoveFile(TagPathOf(path));
+  }
+  if (t.locks) { t.locks->BumpChangeCounter(); t.locks->Unguard(); }
+  RemoveFile(tmp + ".LCK");
+  RemoveFile(tmp + "-journal");
+  if (!moved) { LastError().file = path; DeleteTableFiles(db, tmp, kind); return BDE_OSEACCES; }
+  return BDE_OK;
+}
+
 uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& add,
                           const std::vector<std::string>& drop) {
   for (const std::string& d : drop)
@@ -437,16 +509,6 @@ uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& a
   for (const FieldDef& f : add) meta.fields.push_back(f);
   meta.indexes.clear();
   meta.Layout();
-  if (t.openCursors > 0) { LastError().table = t.fullPath; return BDE_TABLEINUSE; }
-  // A new file of the new layout, the rows copied by field name, then the
-  // new file takes the old one's place.
-  std::string path = t.fullPath;
-  Driver kind = t.driver;
-  std::string tmp = path + ".new";
-  if (kind == Driver::Dbase) {
-    size_t dot = path.find_last_of('.');
-    tmp = path.substr(0, dot) + "_NEW.DBF";
-  }
   std::vector<IndexDef> keep;
   for (const IndexDef& x : t.meta.indexes) {
     IndexDef y = x;
@@ -458,37 +520,28 @@ uint16_t AlterTableFields(Database& db, Table& t, const std::vector<FieldDef>& a
     }
     if (ok) keep.push_back(y);
   }
-  uint16_t rc = CreateTableFile(db, tmp, kind, meta, true);
-  std::shared_ptr<Table> fresh;
-  if (rc == BDE_OK) rc = AcquireTable(db, tmp, kind, fresh);
-  if (rc == BDE_OK) rc = CopyRows(db, t, *fresh);
-  for (const IndexDef& x : keep)
-    if (rc == BDE_OK) rc = AddIndexToTable(db, *fresh, x);
-  ForgetTable(db, tmp);
-  if (rc != BDE_OK) { DeleteTableFiles(db, tmp, kind); return rc; }
-  ForgetTable(db, path);
-  if (!MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return BDE_OSEACCES;
-  if (kind == Driver::Dbase) {
-    MoveFileExA(MemoPathOf(tmp).c_str(), MemoPathOf(path).c_str(), MOVEFILE_REPLACE_EXISTING);
-    // the tags that survived, renumbered for the new fields; none: no file
-    if (!MoveFileExA(TagPathOf(tmp).c_str(), TagPathOf(path).c_str(), MOVEFILE_REPLACE_EXISTING))
-      DeleteFileA(TagPathOf(path).c_str());
-  }
-  DeleteFileA((tmp + ".LCK").c_str());
-  return BDE_OK;
+  return RebuildTableFile(db, t, meta, keep, std::string());
 }
 
-uint16_t CopyRows(Database& db, Table& from, Table& to) {
+uint16_t CopyRows(Database& db, Table& from, Table& to, const std::string& orderBy) {
   std::string cols;
   std::string vals;
   for (const FieldDef& f : to.meta.fields) {
-    if (!from.meta.FieldByName(f.name)) continue;
+    int n = from.meta.FieldByName(f.name);
+    if (!n) continue;
+    const FieldDef& src = from.meta.fields[n - 1];
     if (!cols.empty()) { cols += ","; vals += ","; }
     cols += QuoteIdent(f.name);
-    vals += QuoteIdent(f.name);
+    // money keeps its stored units between money fields of one scale
+    std::string value = QuoteIdent(f.name);
+    bool fromMoney = src.type == BDE_FLD_BCD, toMoney = f.type == BDE_FLD_BCD;
+    if (fromMoney && (!toMoney || MoneyScale(src) != MoneyScale(f))) value = "(" + value + "/" + MoneyDivisor(src) + ")";
+    if (toMoney && (!fromMoney || MoneyScale(src) != MoneyScale(f)))
+      value = "bde_money(" + value + "," + std::to_string(MoneyScale(f)) + ")";
+    vals += value;
   }
   if (cols.empty()) return BDE_OK;
-  std::string order = from.driver == Driver::Dbase ? "" : " ORDER BY rowid";
+  std::string order = !orderBy.empty() ? " ORDER BY " + orderBy : from.driver == Driver::Dbase ? "" : " ORDER BY rowid";
   int rc = Exec(db.sql, "INSERT INTO " + to.sqlName + "(" + cols + ") SELECT " + vals + " FROM " +
                             from.sqlName + order);
   NoteLocalWrite(to);
@@ -496,12 +549,13 @@ uint16_t CopyRows(Database& db, Table& from, Table& to) {
 }
 
 uint16_t PackTableFile(Database& db, Table& t) {
+  if (uint16_t rc = RefuseInTransaction(db, kFileInTransaction)) { LastError().table = t.fullPath; return rc; }
   if (t.driver == Driver::Dbase) {
     std::unique_ptr<DbfFile> f;
     uint16_t rc = DbfFile::Open(t.fullPath, true, f);
     if (rc != BDE_OK) return rc;
     if (t.locks) t.locks->Guard();
-    bool ok = f->Pack();
+    bool ok = f->Pack() && f->SyncToDisk();
     if (t.locks) { t.locks->BumpChangeCounter(); t.locks->Unguard(); }
     return ok ? BDE_OK : BDE_OSEACCES;
   }
@@ -520,27 +574,17 @@ uint16_t SortTableFile(Database& db, Table& t, const std::vector<uint16_t>& fiel
     for (uint16_t n : fields) d += (d.empty() ? "" : ",") + QuoteIdent(t.meta.fields[n - 1].name) + " DESC";
     cols = d;
   }
-  if (t.driver == Driver::Dbase) {
-    // rewrite the file in the new order: the records are read through SQL,
-    // the file emptied and refilled
-    std::string tmpName = "main.sort_tmp";
-    int rc = Exec(db.sql, "DROP TABLE IF EXISTS " + tmpName + "; CREATE TABLE " + tmpName +
-                              " AS SELECT * FROM " + t.sqlName + " ORDER BY " + cols);
-    if (rc != SQLITE_OK) return FromSqlite(db.sql, rc);
-    rc = Exec(db.sql, "DELETE FROM " + t.sqlName);
-    uint16_t r = rc == SQLITE_OK ? PackTableFile(db, t) : FromSqlite(db.sql, rc);
-    if (r == BDE_OK) {
-      rc = Exec(db.sql, "INSERT INTO " + t.sqlName + " SELECT * FROM " + tmpName + " ORDER BY rowid");
-      if (rc != SQLITE_OK) r = FromSqlite(db.sql, rc);
-    }
-    Exec(db.sql, "DROP TABLE IF EXISTS " + tmpName);
-    return r;
-  }
+  if (t.driver == Driver::Dbase) return RebuildTableFile(db, t, t.meta, t.meta.indexes, cols);
+  if (t.locks && t.locks->IsShared()) { LastError().table = t.fullPath; return BDE_FILELOCKED; }
+  // one transaction: the sorted rows replace the old ones at its commit
   std::string s = t.sqlName;
-  int rc = Exec(db.sql, "BEGIN; CREATE TEMP TABLE sort_tmp AS SELECT * FROM " + s + " ORDER BY " + cols +
-                            "; DELETE FROM " + s + "; INSERT INTO " + s +
-                            " SELECT * FROM temp.sort_tmp ORDER BY rowid; DROP TABLE temp.sort_tmp; COMMIT");
-  if (rc != SQLITE_OK) { Exec(db.sql, "ROLLBACK"); Exec(db.sql, "DROP TABLE IF EXISTS temp.sort_tmp"); }
+  int rc = Exec(db.sql, "SAVEPOINT bde_sort; CREATE TEMP TABLE sort_tmp AS SELECT * FROM " + s + " ORDER BY " +
+                            cols + "; DELETE FROM " + s + "; INSERT INTO " + s +
+                            " SELECT * FROM temp.sort_tmp ORDER BY rowid; DROP TABLE temp.sort_tmp; RELEASE bde_sort");
+  if (rc != SQLITE_OK) {
+    Exec(db.sql, "ROLLBACK TO bde_sort; RELEASE bde_sort");
+    Exec(db.sql, "DROP TABLE IF EXISTS temp.sort_tmp");
+  }
   return rc == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, rc);
 }
 

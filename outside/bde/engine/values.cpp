@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace bde {
 
@@ -271,6 +272,131 @@ bool BcdToDouble(const uint8_t* bcd, double& v) {
   v = digits.empty() || digits == "." ? 0.0 : strtod(digits.c_str(), nullptr);
   if (bcd[1] & 0x80) v = -v;
   return true;
+}
+
+int MoneyScale(const FieldDef& f) {
+  return f.units2 < 0 ? 0 : f.units2 > kMaxMoneyScale ? kMaxMoneyScale : f.units2;
+}
+
+std::string MoneyDivisor(const FieldDef& f) {
+  return "1" + std::string(static_cast<size_t>(MoneyScale(f)), '0') + ".0";
+}
+
+namespace {
+
+// Digits with a number of decimal places as a count of 10^-scale units.
+bool DigitsToScaled(const std::string& digits, int places, bool negative, int scale, int64_t& value) {
+  constexpr uint64_t kLimit = 9223372036854775807ull;
+  uint64_t v = 0;
+  int kept = static_cast<int>(digits.size()) - places + std::min(places, scale);  // digits up to the scale
+  for (int i = 0; i < kept; ++i) {
+    unsigned d = static_cast<unsigned>(digits[i] - '0');
+    if (v > (kLimit - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  if (places > scale && kept >= 0 && kept < static_cast<int>(digits.size()) && digits[kept] >= '5') {
+    if (v == kLimit) return false;
+    ++v;  // half away from zero
+  }
+  for (int i = places; i < scale; ++i) {
+    if (v > kLimit / 10) return false;
+    v *= 10;
+  }
+  value = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool BcdToScaled(const uint8_t* bcd, int scale, int64_t& value) {
+  int precision = bcd[0], places = bcd[1] & 0x3F;
+  if (precision > 64 || places > precision) return false;
+  std::string digits;
+  for (int i = 0; i < precision; ++i) {
+    uint8_t nib = (i % 2 == 0) ? bcd[2 + i / 2] >> 4 : bcd[2 + i / 2] & 0x0F;
+    if (nib > 9) return false;
+    digits += static_cast<char>('0' + nib);
+  }
+  size_t first = digits.find_first_not_of('0');
+  // leading zeros of the whole part carry nothing
+  size_t wholeDigits = digits.size() - static_cast<size_t>(places);
+  size_t drop = std::min(first == std::string::npos ? wholeDigits : first, wholeDigits);
+  digits.erase(0, drop);
+  return DigitsToScaled(digits, places, (bcd[1] & 0x80) != 0, scale, value);
+}
+
+bool BcdFromScaled(int64_t value, int scale, int precision, int places, uint8_t* bcd) {
+  if (precision < 1 || precision > 64 || places < 0 || places > 63 || places > precision) return false;
+  memset(bcd, 0, BDE_BCD_SIZE);
+  bcd[0] = static_cast<uint8_t>(precision);
+  bool negative = value < 0;
+  uint64_t mag = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  if (places >= scale) {
+    // every money value read passes here: the digits right-aligned straight
+    // into the nibbles (32-bit division where the value allows: 64-bit
+    // division is a library call on this target), the extra places zero
+    int i = precision - 1 - (places - scale);
+    auto put = [&](uint8_t nib) {
+      bcd[2 + i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(nib << 4) : nib;
+    };
+    for (; mag > 0xFFFFFFFFu; --i, mag /= 10) {
+      if (i < 0) { memset(bcd + 2, 0, BDE_BCD_SIZE - 2); return false; }
+      put(static_cast<uint8_t>(mag % 10));
+    }
+    for (auto small = static_cast<uint32_t>(mag); small; --i, small /= 10) {
+      if (i < 0) { memset(bcd + 2, 0, BDE_BCD_SIZE - 2); return false; }
+      put(static_cast<uint8_t>(small % 10));
+    }
+    bcd[1] = static_cast<uint8_t>(places | (negative ? 0x80 : 0));
+    return true;
+  }
+  std::string digits = std::to_string(mag);
+  if (places >= scale) {
+    digits.append(static_cast<size_t>(places - scale), '0');
+  } else {
+    // fewer places than stored: rounded half away from zero
+    size_t cut = static_cast<size_t>(scale - places);
+    if (digits.size() <= cut) digits.insert(0, cut - digits.size() + 1, '0');
+    bool up = digits[digits.size() - cut] >= '5';
+    digits.resize(digits.size() - cut);
+    for (size_t i = digits.size(); up && i-- > 0;) {
+      if (digits[i] == '9') digits[i] = '0';
+      else { ++digits[i]; up = false; }
+    }
+    if (up) digits.insert(0, "1");
+  }
+  size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) { digits = "0"; negative = false; }
+  else digits.erase(0, first);
+  if (static_cast<int>(digits.size()) > precision) return false;
+  bcd[1] = static_cast<uint8_t>(places | (negative ? 0x80 : 0));
+  digits.insert(0, static_cast<size_t>(precision) - digits.size(), '0');
+  for (int i = 0; i < precision; ++i) {
+    auto nib = static_cast<uint8_t>(digits[i] - '0');
+    bcd[2 + i / 2] |= (i % 2 == 0) ? static_cast<uint8_t>(nib << 4) : nib;
+  }
+  return true;
+}
+
+bool DecimalTextToScaled(const std::string& text, int scale, int64_t& value) {
+  size_t i = text.find_first_not_of(" \t");
+  if (i == std::string::npos) return false;
+  bool negative = false;
+  if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
+  std::string digits;
+  int places = -1;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') { digits += c; if (places >= 0) ++places; }
+    else if (c == '.' && places < 0) places = 0;
+    else break;
+  }
+  if (text.find_first_not_of(" \t", i) != std::string::npos || digits.empty()) return false;
+  if (places < 0) places = 0;
+  size_t first = digits.find_first_not_of('0');
+  size_t whole = digits.size() - static_cast<size_t>(places);
+  digits.erase(0, std::min(first == std::string::npos ? whole : first, whole));
+  return DigitsToScaled(digits, places, negative, scale, value);
 }
 
 }  // namespace bde

@@ -11,6 +11,7 @@
 //   lockrec TABLE ID      find the record with key ID and read it write-locked
 //   locktable TABLE       take the table's write lock
 //   insert TABLE ID       insert a record (ID, "peer") through the cursor
+//   begin / commit        begin or commit a transaction on the database
 //   fill PXTABLE DBFTABLE append records 1, 2, ... to both tables for ever,
 //                         answering once after the first rounds: the tests
 //                         end this process in the middle of it
@@ -125,6 +126,8 @@ uint16_t Run(const std::string& line) {
     return rc == BDE_OK ? e.BdeAcqTableLock(c, BDE_WRITELOCK) : rc;
   }
   if (verb == "insert") return Insert(a, atoi(b.c_str()));
+  if (verb == "begin") return e.BdeBeginTran(g_db);
+  if (verb == "commit") return e.BdeCommitTran(g_db);
   return BDE_INVALIDPARAM;
 }
 
