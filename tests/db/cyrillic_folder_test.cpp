@@ -14,9 +14,6 @@ class CyrillicFolder : public DbTest {};
 }  // namespace
 
 TEST_F(CyrillicFolder, TheDemoDatabaseWorksInAFolderWithARussianName) {
-  // Skipped until the engine opens its files by Unicode paths: it needs the
-  // engine's Cyrillic path support (table creation there fails with 0x2503).
-  GTEST_SKIP() << "needs the engine's Cyrillic path support";
   std::string demo = FreshFolder(Utf8ToAnsi("Демо база Ёлка"));
   ASSERT_TRUE(FileExists(demo));
   hBdeDb demoDb = 0;
