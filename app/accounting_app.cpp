@@ -9,6 +9,7 @@
 #include "app/app_texts.h"
 #include "app/command_switches.h"
 #include "app/main_window.h"
+#include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
@@ -222,7 +223,9 @@ bool TAccountingApp::MinimizeAllDocuments() {
 std::vector<std::string> TAccountingApp::StatusInfoLines() {
   std::vector<std::string> lines;
   auto add = [&](const std::string& line) { lines.insert(lines.begin(), line); };
-  add((LoadResString(kTextPeriodLabel) + ": " + PeriodCaption().View()).Str());
+  ShortStr period;
+  CurrentPeriodCaption(period);
+  add((LoadResString(kTextPeriodLabel) + ": " + period.View()).Str());
   if (DatabaseReadOnly()) add(LoadResString(kTextReadOnlyData).Str());
   ShortStr baseName;
   ReadDcfBaseName(ShellSettings.DatabaseOptionsFile, baseName);
@@ -262,7 +265,7 @@ void TAccountingApp::SetSubtitle(const std::string& text) {
 std::string TAccountingApp::MainCaption() {
   std::string caption = Title;
   if (!Subtitle.empty()) caption += " " + Subtitle;
-  if (ShellSettings.ShellFlags & kShellBaseNameInCaption) {
+  if (ShellSettings.ProgramOptions.ShellFlags & kShellBaseNameInCaption) {
     ShortStr baseName;
     ReadDcfBaseName(ShellSettings.DatabaseOptionsFile, baseName);
     caption = baseName.Str() + " - " + caption;

@@ -352,7 +352,7 @@ void TMainWindow::OnTimer(TMessage& msg) {
 void TMainWindow::DayChangeTick() {
   DayNumber today = Today();
   if (today == LastDay) return;
-  uint16_t flags = ShellSettings.ShellFlags;
+  uint16_t flags = ShellSettings.ProgramOptions.ShellFlags;
   if (LastDay == ShellSettings.WorkingDate && !Asking && (flags & kShellFollowCalendarDay)) {
     bool move = true;
     if (!(flags & kShellFollowWithoutAsking)) {

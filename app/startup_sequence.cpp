@@ -11,6 +11,8 @@
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
+#include "app/config_file.h"
+#include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/shell_options.h"
@@ -158,8 +160,7 @@ bool StartupSequence(TAccountingApp& app) {
   if (!SetupDataFolders()) return false;
 
   Step("configuration");
-  ShortStr configSwitch;
-  if (GetSwitchValueUpper("CFG:", configSwitch) && !configSwitch.Empty()) ShellSettings.ConfigFile = configSwitch;
+  SetConfigFileName(CommandSwitches.ConfigGiven ? CommandSwitches.ConfigValue : ShortStr());
   uint8_t level = 0;
   if (!ReadConfigFile(level) || level == 0) DefaultStartOptions();
   ShellSettings.EditionLevel = level;
@@ -195,6 +196,7 @@ bool StartupSequence(TAccountingApp& app) {
   Step("data file argument");
   TakeDataFileArgument();
   if (level >= 4) ReadJournalOrderForms();
+  ApplyFolderLists();
 
   Step("built-ins and hooks");
   ApplySyntaxSettings();
@@ -304,10 +306,4 @@ void EndSessionStop() {
     auto destroy = reinterpret_cast<BlockDestroy>(reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonDestroy")));
     if (destroy) destroy(main);
   }
-}
-
-void RunCommandLineDocuments(TAccountingApp& app) {
-  // Compile requests, blank verbs, export requests, window commands and
-  // the link command join with the command line's own part.
-  if (HasSwitch("Q")) app.RequestClose(kCloseQuietly);
 }
