@@ -36,6 +36,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/short_str.h"
 #include "core/stream_base.h"
@@ -76,3 +78,5 @@ bool SaveJournalOrderForms(const ShortStr& folder);
 // Queues text 14722, a blank and the text of the id as a notice shown to
 // the user after the start-up.
 void AddPendingNotice(uint16_t textId);
+// The notices queued until the start-up shows them.
+extern std::vector<std::string> PendingNotices;

@@ -36,8 +36,7 @@ void LoadRecentLists();
 void FreeRecentLists();
 void ShowQueuedNotices();
 void RunEngineConfigCheck(HWND mainWindow);
-void RestoreTempEnvironment();
-void RemovePrivateTempFolder();
+// Closes the splash at once; the after-splash hook runs once.
 void CloseSplashNow();
 void ReadDeploySettings();
 

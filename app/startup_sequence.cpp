@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
+#include "app/temp_folders.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
@@ -253,7 +254,7 @@ bool ShutdownSequence(TAccountingApp& app, bool forced) {
     AppHookEnd();
   }
   Step("environment");
-  RestoreTempEnvironment();
+  RestoreTempEnv();
   if (!forced && !(command & kCloseNoBackupExit)) {
     Step("backup exit");
     RunBackupOperation(kBackupExit, MainHandle(app));

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/program_block.h"
+#include "app/startup_sequence.h"
+#include "core/message_box.h"
 
 namespace {
 
@@ -48,6 +51,25 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
+BOOL CALLBACK MatchProcessBox(HWND window, LPARAM data) {
+  auto* wanted = reinterpret_cast<std::pair<DWORD, HWND>*>(data);
+  char cls[16] = {};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != wanted->first || !IsWindowVisible(window) || !GetClassNameA(window, cls, sizeof cls) ||
+      std::string(cls) != "#32770")
+    return TRUE;
+  wanted->second = window;
+  return FALSE;
+}
+
+// A visible message box of the process, or nil.
+HWND ProcessBox(DWORD processId) {
+  std::pair<DWORD, HWND> search{processId, nullptr};
+  EnumWindows(&MatchProcessBox, reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
 class LvmainProcess : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -74,6 +96,18 @@ class LvmainProcess : public ::testing::Test {
     }
     return nullptr;
   }
+  // The start-up tells of a missing configuration file in a box once the
+  // main window shows: it is answered as the user would.
+  void AnswerStartupNotice() {
+    for (DWORD waited = 0; waited < kStartLimitMs; waited += kPollStepMs) {
+      bool idle = WaitForInputIdle(process.hProcess, kPollStepMs) == 0;
+      if (HWND box = ProcessBox(process.dwProcessId)) {
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      if (idle) return;
+    }
+  }
   PROCESS_INFORMATION process{};
 };
 
@@ -86,6 +120,7 @@ TEST_F(LvmainProcess, StartsShowsItsTitledMainWindowAndEndsWithExitCodeZero) {
   GetWindowTextW(main, title, 128);
   EXPECT_EQ(std::wstring(title), kExpectedTitle);
 
+  AnswerStartupNotice();
   PostMessageA(main, WM_CLOSE, 0, 0);
   ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
   DWORD exitCode = 99;
@@ -178,13 +213,18 @@ TEST(ProgramExitCode, NoApplicationObjectEndsByItsReason) {
   EXPECT_EQ(RunApplication(nullptr, StartOutcome::Failed), kExitStartFailed);
 }
 
+int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
 TEST(ProgramExitCode, AStartThatFailedAfterTheMainWindowExistedIsStillAFailure) {
+  MessageBoxFunction saved = BoxFunction;
+  BoxFunction = &AnswerOk;
   StartOutcome outcome;
   TAccountingApp* app = TAccountingApp::Create(outcome);
   ASSERT_NE(app, nullptr);
   app->StartFailed = true;
-  app->RequestClose(0);
+  app->RequestClose(kCloseNoSaveConfig | kCloseNoQuestion);
   EXPECT_EQ(RunApplication(app, outcome), kExitStartFailed);
+  BoxFunction = saved;
 }
 
 }  // namespace
