@@ -11,6 +11,7 @@
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_line_documents.h"
+#include "app/main_menu.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/shell_options.h"
@@ -275,10 +276,10 @@ const TToolbarRow* ToolbarRow(uint16_t command) {
 
 std::string ToolbarBitmapName(uint16_t command) {
   const TToolbarRow* row = ToolbarRow(command);
-  return row ? row->Bitmap : "";
+  return row ? row->Bitmap : GeneralToolbarBitmap(command);
 }
 
 uint16_t ToolbarHintId(uint16_t command) {
   const TToolbarRow* row = ToolbarRow(command);
-  return row ? row->HintId : 0;
+  return row ? row->HintId : GeneralToolbarHint(command);
 }

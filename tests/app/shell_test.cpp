@@ -425,6 +425,8 @@ TEST(Switches, LaterArgumentsWinAndWordsAreSplitAtSlashes) {
 
 TEST_F(Shell, AKeyInBothListsPostsTwoCommands) {
   Start();
+  // Only these entries: the menu bar's own keys stay out of the way.
+  app->AcceleratorList.clear();
   app->AcceleratorList.push_back({0, VK_F7, 12101});
   app->ExtraKeyList.push_back({0, VK_F7, 13501});
   app->ExtraKeyList.push_back({kKeyCtrl, VK_F7, 12480});  // wants Ctrl
