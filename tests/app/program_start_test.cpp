@@ -79,8 +79,11 @@ class LvmainProcess : public ::testing::Test {
       CloseHandle(process.hThread);
     }
   }
-  bool Start(const std::string& folder = ProgramFolder()) {
-    std::string command = "\"" + folder + "lvmain.exe\"";
+  bool Start(const std::string& folder = ProgramFolder(), const std::string& arguments = "") {
+    return StartProcess(folder, arguments, process);
+  }
+  static bool StartProcess(const std::string& folder, const std::string& arguments, PROCESS_INFORMATION& process) {
+    std::string command = "\"" + folder + "lvmain.exe\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
@@ -183,6 +186,52 @@ TEST_F(LvmainProcess, WithoutThePluginTheStartStopsWithAMessageAndANonZeroCode) 
   EXPECT_EQ(exitCode, DWORD(kExitStartFailed));
   for (const char* file : {"lvmain.exe", "lvlocale.dll"}) DeleteFileA((folder + file).c_str());
   RemoveDirectoryA(folder.c_str());
+}
+
+std::string TempPath() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return temp;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(LvmainProcess, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
+  ASSERT_TRUE(Start());
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  ShowWindow(main, SW_MINIMIZE);
+  PROCESS_INFORMATION second{};
+  ASSERT_TRUE(StartProcess(ProgramFolder(), "", second));
+  ASSERT_EQ(WaitForSingleObject(second.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(second.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(MainWindowOfProcess(second.dwProcessId), nullptr);
+  CloseHandle(second.hProcess);
+  CloseHandle(second.hThread);
+  EXPECT_FALSE(IsIconic(main));  // the running copy was restored
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+}
+
+TEST_F(LvmainProcess, WithoutTheDuplicateCheckEachCopyHasItsPrivateFolderWhileItRuns) {
+  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG"));
+  std::string folder = TempPath() + "lv" + std::to_string(process.dwProcessId);
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  EXPECT_TRUE(IsFolder(folder)) << folder;
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_FALSE(IsFolder(folder)) << folder;
 }
 
 // A main window that cannot be made.
