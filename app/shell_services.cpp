@@ -2,6 +2,7 @@
 #include "app/shell_services.h"
 
 #include "app/config_file.h"
+#include "app/data_folders.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "outside/lvlocale/lvlocale.h"
@@ -33,7 +34,7 @@ void ShowQueuedNotices() {
   ShowInfoBox(nullptr, text);
 }
 void RunEngineConfigCheck(HWND) {}
-void ReadDeploySettings() {}
+void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenCalculator() { ShowServicePending(); }
 void WorkingPeriodDialog() { ShowServicePending(); }
