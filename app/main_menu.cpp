@@ -382,7 +382,7 @@ void PaintStatusBar(HWND window) {
     // Each new line was put in front: the first stands rightmost.
     for (const std::string& line : app->StatusInfoLines()) {
       int w = std::min(width(line, 0), right - left - 4);
-      if (w < average) break;
+      if (w < average) continue;  // too narrow to show a character
       right -= w;
       pane(right, w, line);
       right -= 1;
