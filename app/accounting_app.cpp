@@ -3,16 +3,21 @@
 // question, the INI paths, the documents and the caption.
 #include "app/accounting_app.h"
 
+#include <cstdlib>
 #include <exception>
 #include <new>
 
 #include "app/app_texts.h"
 #include "app/command_switches.h"
 #include "app/main_window.h"
+#include "app/splash_window.h"
+#include "app/temp_folders.h"
+#include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
 #include "accounting/journal_services.h"
+#include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
@@ -63,14 +68,67 @@ TAccountingApp::~TAccountingApp() {
   RemovePrivateTempFolder();
 }
 
+namespace {
+
+// A running copy's main window is brought to the front; true when there
+// was one.
+bool BringRunningCopyForward() {
+  HWND other = FindWindowA(kMainWindowClass, nullptr);
+  if (!other) return false;
+  HWND popup = GetLastActivePopup(other);
+  if (IsIconic(other)) ShowWindow(other, SW_RESTORE);
+  BringWindowToTop(other);
+  SetForegroundWindow(other);
+  if (popup && popup != other) BringWindowToTop(popup);
+  return true;
+}
+
+// When the run time ends the process while the application object lives,
+// the application still stops and removes its private folder.
+void StopApplicationAtExit() {
+  if (TAccountingApp* app = AccountingApp()) {
+    app->ForcedExit = true;
+    DisposeObject(app);
+  }
+}
+
+}  // namespace
+
 TAccountingApp* TAccountingApp::Create(StartOutcome& outcome) {
   outcome = StartOutcome::Failed;
+  bool isPrivate = HasSwitch("NODUPCHECK");
+  if (!isPrivate && BringRunningCopyForward()) {
+    outcome = StartOutcome::HandedOver;
+    return nullptr;
+  }
   auto* app = new (std::nothrow) TAccountingApp();
   if (!app) return nullptr;
+  ShortStr privateIni;
+  app->PrivateIniPath(privateIni);
+  ShortStr tempFolder = CommandSwitches.TempGiven ? CommandSwitches.TempValue : ShortStr();
+  if (tempFolder.Empty()) tempFolder = IniReadString(privateIni, "Temp", "Dir", "");
+  if (!isPrivate) isPrivate = IniReadBool(privateIni, "Temp", "Private", false);
+  if (!tempFolder.Empty()) SetTempFolder(tempFolder);
+  if (!CheckTempPath() || (isPrivate && !CreatePrivateTempFolder())) {
+    DisposeObject(app);
+    return nullptr;
+  }
+  if (!HasSwitch("NOSPLASH")) ShowSplash();
+  static bool exitHookChained = false;
+  if (!exitHookChained) exitHookChained = std::atexit(&StopApplicationAtExit) == 0;
   app->Running = true;
   app->Init();
   outcome = StartOutcome::Started;
   return app;
+}
+
+void CloseSplashNow() {
+  CloseSplash(true);
+  TAccountingApp* app = AccountingApp();
+  if (app && !app->SplashHandled) {
+    app->SplashHandled = true;
+    app->AfterSplashHook();
+  }
 }
 
 void TAccountingApp::InitMainWindow() { MainWindow = new (std::nothrow) TMainWindow(this, Title.c_str()); }
@@ -226,7 +284,9 @@ bool TAccountingApp::MinimizeAllDocuments() {
 std::vector<std::string> TAccountingApp::StatusInfoLines() {
   std::vector<std::string> lines;
   auto add = [&](const std::string& line) { lines.insert(lines.begin(), line); };
-  add((LoadResString(kTextPeriodLabel) + ": " + PeriodCaption().View()).Str());
+  ShortStr period;
+  CurrentPeriodCaption(period);
+  add((LoadResString(kTextPeriodLabel) + ": " + period.View()).Str());
   if (DatabaseReadOnly()) add(LoadResString(kTextReadOnlyData).Str());
   ShortStr baseName;
   ReadDcfBaseName(ShellSettings.DatabaseOptionsFile, baseName);
@@ -266,7 +326,7 @@ void TAccountingApp::SetSubtitle(const std::string& text) {
 std::string TAccountingApp::MainCaption() {
   std::string caption = Title;
   if (!Subtitle.empty()) caption += " " + Subtitle;
-  if (ShellSettings.ShellFlags & kShellBaseNameInCaption) {
+  if (ShellSettings.ProgramOptions.ShellFlags & kShellBaseNameInCaption) {
     ShortStr baseName;
     ReadDcfBaseName(ShellSettings.DatabaseOptionsFile, baseName);
     caption = baseName.Str() + " - " + caption;

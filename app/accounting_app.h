@@ -129,6 +129,6 @@ TAccountingApp* AccountingApp();
 void RunBatchSwitches(const ShortStr& control);
 
 // Toolbar pictures and hints of the commands the application knows; empty
-// and 0 for the others (the general tables answer them).
+// the general table answers the commands the application has no row for.
 std::string ToolbarBitmapName(uint16_t command);
 uint16_t ToolbarHintId(uint16_t command);

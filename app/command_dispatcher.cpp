@@ -10,6 +10,8 @@
 #include "accounting/journal_services.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
+#include "app/command_line_documents.h"
+#include "app/main_menu.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/shell_options.h"
@@ -44,7 +46,8 @@ void FollowUp() {
 
 void OpenRecordWindow(int kind) {
   const TJournalOptions& period = ShellSettings.JournalOptions;
-  OpenRecordWindowByKind(ShortStr(), ShortStr(), period.PeriodFirst, 0, kind, period.PeriodLast);
+  // The record windows take the period by its last day.
+  OpenRecordWindowByKind(ShortStr(), ShortStr(), period.PeriodFirst, 0, kind, DayNumber(period.PeriodAfter - 1));
 }
 
 void ViewProgramTextFile(const char* name, uint16_t titleId) {
@@ -235,7 +238,11 @@ void RunBatchSwitches(const ShortStr& control) {
       case 2: withPath ? CompileSources(options, path) : CompileSources(options); break;
       case 3: SyncLibraries(options, withPath ? path : ShortStr("*")); break;
       case 4: CreateCompiledLibraries(options, withPath ? path : ShortStr("*")); break;
-      default: break;  // blank verbs join with the command line's documents
+      default: {
+        TBlankVerb verb;
+        if (!rest.empty() && rest.front() == ':' && ParseBlankVerb(ShortStr(rest.substr(1)), verb)) RunBlankVerb(verb);
+        break;
+      }
     }
     return;
   }
@@ -269,10 +276,10 @@ const TToolbarRow* ToolbarRow(uint16_t command) {
 
 std::string ToolbarBitmapName(uint16_t command) {
   const TToolbarRow* row = ToolbarRow(command);
-  return row ? row->Bitmap : "";
+  return row ? row->Bitmap : GeneralToolbarBitmap(command);
 }
 
 uint16_t ToolbarHintId(uint16_t command) {
   const TToolbarRow* row = ToolbarRow(command);
-  return row ? row->HintId : 0;
+  return row ? row->HintId : GeneralToolbarHint(command);
 }

@@ -7,6 +7,8 @@
 #include <exception>
 #include <vector>
 
+#include "app/shell_options.h"
+#include "core/path_names.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "outside/lvplug8/lvplug8.h"
@@ -73,7 +75,11 @@ bool LoadEnvPlugin() { return LoadEnvPluginFrom(PluginFileName(), kEnvPluginInte
 
 bool LoadEnvPluginFrom(const ShortStr& fileName, uint32_t expectedInterface) {
   if (Module) return true;
-  Module = LoadLibraryQuiet(fileName);
+  // A bare name is taken beside the program file only, never from the
+  // current folder or PATH.
+  ShortStr path = fileName;
+  if (!IsAbsolutePath(fileName)) path = ProgramFolder() + "\\" + fileName.View();
+  Module = LoadLibraryQuiet(path);
   if (!Module) return false;
   bool bound = BindNumberedEntries();
   if (bound) {

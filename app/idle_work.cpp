@@ -4,6 +4,7 @@
 // idle hook, each with its own deadline on the tick count.
 #include "app/accounting_app.h"
 #include "app/main_window.h"
+#include "app/splash_window.h"
 #include "app/startup_sequence.h"
 #include "db/database_services.h"
 
@@ -39,9 +40,9 @@ bool TAccountingApp::IdleAction() {
     if (TMainWindow* main = MainFrame()) main->ApplyToolbarRules();
     MessageSeen = false;
   }
-  // The splash window is closed by its own part; once it is gone the
-  // after-splash hook runs once.
-  if (!SplashHandled) {
+  // Once the splash is gone the after-splash hook runs once.
+  CloseSplash(false);
+  if (!SplashHandled && !IsSplashShown()) {
     SplashHandled = true;
     AfterSplashHook();
   }

@@ -2,10 +2,10 @@
 #include <windows.h>
 
 #include "app/program_block.h"
-#include "outside/lvlocale/lvlocale.h"
 
-// lvmain imports the locale module, so Windows has it loaded before the
-// program block takes its handle by name.
-[[gnu::used]] static int(WINAPI* const kLocaleImport)(void) = &GETRESCODEPAGE;
-
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return ProgramBlock(); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // No library is ever looked for in the current folder: the modules the
+  // program loads by name come from its own folder or the system's.
+  SetDllDirectoryA("");
+  return ProgramBlock();
+}

@@ -9,6 +9,8 @@
 #include "app/accounting_app.h"
 #include "app/command_dispatcher.h"
 #include "app/link_command.h"
+#include "app/main_menu.h"
+#include "app/main_win_settings.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
@@ -30,13 +32,14 @@ TMainWindow::TMainWindow(TAccountingApp* app, const char* title) : TMdiFrameWind
   // The menu bar, toolbar, status bar and their hint and enable lists are
   // built from the menu description when that part joins.
   if (ClientWnd) ClientWnd->ExStyle |= WS_EX_CLIENTEDGE;
+  ReadMainWinSettings(*this);
   if (App) App->DisableStartCommands(this);
   WheelMessage = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
   LastDay = Today();
   Asking = false;
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() { delete Toolbar; }
 
 const char* TMainWindow::ClassName() { return kMainWindowClass; }
 
@@ -55,7 +58,20 @@ void TMainWindow::AfterCreate() {
   SetupWindow();
 }
 
+void TMainWindow::BuildMenuBar() {
+  Toolbar = new TToolbar(HWnd, ToolbarStyle);
+  std::vector<TMenuNode> nodes = MainMenuBuild();
+  MenuHandle = BuildMenuHandle(*this, nodes, App ? &App->AcceleratorList : nullptr);
+  SetMenu(HWnd, MenuHandle);
+  if (!Toolbar->Create()) {
+    delete Toolbar;
+    Toolbar = nullptr;
+  }
+  StatusBar = CreateStatusBar(HWnd);
+}
+
 void TMainWindow::SetupWindow() {
+  BuildMenuBar();
   ApplyToolbarRules();
   HelpCursor = LoadCursorA(ProgramInstance(), "HELPCURSOR");
   SetTimer(HWnd, kTimerDayChange, kDayChangeMs, nullptr);
@@ -352,7 +368,7 @@ void TMainWindow::OnTimer(TMessage& msg) {
 void TMainWindow::DayChangeTick() {
   DayNumber today = Today();
   if (today == LastDay) return;
-  uint16_t flags = ShellSettings.ShellFlags;
+  uint16_t flags = ShellSettings.ProgramOptions.ShellFlags;
   if (LastDay == ShellSettings.WorkingDate && !Asking && (flags & kShellFollowCalendarDay)) {
     bool move = true;
     if (!(flags & kShellFollowWithoutAsking)) {
@@ -417,20 +433,44 @@ void TMainWindow::ForwardWheel(TMessage& msg) {
 
 // ------------------------------------------------------------ layout, end --
 
-bool TMainWindow::Layout(int sizeKind, int, int) {
-  // The toolbar and the status bar share the frame with the client once
-  // they exist; until then DefFrameProc gives the client the whole area.
-  const bool hasStatusBar = false;
-  return ClientWnd && ClientWnd->HWnd && hasStatusBar && sizeKind != SIZE_MINIMIZED;
+bool TMainWindow::Layout(int sizeKind, int width, int height) {
+  // The toolbar on top, the status bar at the bottom, the client between.
+  if (!ClientWnd || !ClientWnd->HWnd || !StatusBar || sizeKind == SIZE_MINIMIZED) return false;
+  int top = Toolbar ? Toolbar->Height() : 0;
+  int statusHeight = StatusBarHeight(StatusBar);
+  MoveWindow(StatusBar, 0, height - statusHeight, width, statusHeight, TRUE);
+  MoveWindow(ClientWnd->HWnd, 0, top, width, std::max(0, height - statusHeight - top), TRUE);
+  return true;
+}
+
+void TMainWindow::OnNotify(TMessage& msg) {
+  if (Toolbar && Toolbar->OnNotify(reinterpret_cast<NMHDR*>(msg.LParam))) {
+    msg.Result = 0;
+    return;
+  }
+  TMdiFrameWindow::OnNotify(msg);
 }
 
 void TMainWindow::OnSize(TMessage& msg) {
   if (!Layout(int(msg.WParam), LOWORD(msg.LParam), HIWORD(msg.LParam))) TMdiFrameWindow::OnSize(msg);
 }
 
-void TMainWindow::RepaintStatusBar() {}
+void TMainWindow::RepaintStatusBar() {
+  if (!StatusBar) return;
+  InvalidateRect(StatusBar, nullptr, FALSE);
+  UpdateWindow(StatusBar);
+}
 
-void TMainWindow::ApplyToolbarRules() {}
+void TMainWindow::ApplyToolbarRules() {
+  if (!Toolbar || !HWnd) return;
+  for (const TEnableRule& rule : EnableRules) {
+    if (!(rule.Flags & kRuleToolbar)) continue;
+    HWND target = (rule.Flags & kRuleMainWindow) ? HWnd : FocusedDocWindow();
+    bool enabled = target && !DisabledCommands.count(rule.Command) &&
+                   SendMessageA(target, kMsgCommandEnabled, rule.Command, 0) != 0;
+    Toolbar->EnableButton(rule.Command, enabled);
+  }
+}
 
 void TMainWindow::DisableCommand(uint16_t command) { DisabledCommands.insert(command); }
 
@@ -439,6 +479,7 @@ bool TMainWindow::WantsDroppedFiles() { return App && App->AcceptsDroppedFiles()
 bool TMainWindow::FileDropped(const std::string& name) { return App && App->OpenDroppedFile(ShortStr(name)); }
 
 void TMainWindow::OnDestroy(TMessage& msg) {
+  SaveMainWinSettings(*this);
   EndHelpMode();
   HelpCursor = nullptr;  // a shared resource cursor; Windows frees it
   if (HWnd) {

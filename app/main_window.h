@@ -17,6 +17,7 @@
 #include "ui/mdi_windows.h"
 
 class TAccountingApp;
+class TToolbar;
 
 inline constexpr const char* kMainWindowClass = "Ledvik8NetMain";
 
@@ -60,6 +61,8 @@ class TMainWindow : public TMdiFrameWindow {
 
   TAccountingApp* App = nullptr;
   HMENU MenuHandle = nullptr;
+  TToolbar* Toolbar = nullptr;  // owned
+  HWND StatusBar = nullptr;
   int32_t WindowMenuIndex = -1;
   std::vector<THint> HintList;  // sorted by command
   std::vector<TEnableRule> EnableRules;
@@ -83,6 +86,7 @@ class TMainWindow : public TMdiFrameWindow {
   void OnQueryEndSession(TMessage& msg) override;
   void OnSize(TMessage& msg) override;
   void OnLButtonDown(TMessage& msg) override;
+  void OnNotify(TMessage& msg) override;
   bool WantsDroppedFiles() override;
   bool FileDropped(const std::string& name) override;
 
@@ -118,6 +122,7 @@ class TMainWindow : public TMdiFrameWindow {
 
  private:
   void SetupWindow();
+  void BuildMenuBar();
   void EndHelpMode();
   void DayChangeTick();
   void HelpLookup(int kind, HWND window);

@@ -3,6 +3,7 @@
 #include "app/program_block.h"
 
 #include "app/calculator_messages.h"
+#include "app/command_switches.h"
 #include "core/date_text.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -17,7 +18,7 @@ void RunUnitInitialisers() {
   InitLocaleModule();
   GetWindowsKind();
   LoadLocaleDateFormats();
-  // The command line is parsed here once its switch block exists.
+  ParseCommandLine();
   PerfCounterUnitInit();
   ChartControlUnitInit();
   DiagnosticsUnitInit();

@@ -1,21 +1,18 @@
-// Defaults of the shell's settings and the least forms of the folder and
-// configuration-file steps.
+// The start-up's and the stop's steps over the folders and the
+// configuration files.
 #include "app/shell_options.h"
 
 #include <windows.h>
 
-#include "core/file_utils.h"
+#include "app/config_file.h"
+#include "app/config_objects.h"
+#include "app/data_folders.h"
+#include "app/edition_values.h"
 #include "core/path_names.h"
 
 TShellSettings ShellSettings;
 
-namespace {
-
-// The edition's configuration file names, in the order they are searched.
-constexpr const char* kConfigNames[] = {"DERE8.CFG", "LVWN.CFG", "LVWN32.CFG", "LVW8.CFG",
-                                        "LVW32.CFG", "LVW.CFG",  "LV.CFG"};
-
-}  // namespace
+DayNumber NewYearDay(int year) { return EncodeDayNumber(1, 1, year); }
 
 ShortStr ProgramFolder() {
   char path[MAX_PATH + 1] = {};
@@ -28,30 +25,27 @@ ShortStr ProgramFolder() {
 }
 
 bool SetupDataFolders() {
-  if (ShellSettings.DatabaseOptionsFile.Empty())
-    ShellSettings.DatabaseOptionsFile = ProgramFolder() + "\\LVW.DCF";
+  if (Folders.StartFolder.Empty()) InitStartFolder();
+  if (!InitDataFolderDefaults()) return false;
+  ShellSettings.ExchangePassword = DefaultExchangePassword();
   return true;
 }
 
-void DeriveFolderPaths() {}
+void DeriveFolderPaths() { ApplyFolderLists(); }
 
 bool ReadConfigFile(uint8_t& level) {
-  level = 0;
-  if (!ShellSettings.ConfigFile.Empty()) return false;
-  // The name is kept for the private INI file even though its contents are
-  // not read yet: the option blocks keep their defaults.
-  for (const char* name : kConfigNames) {
-    ShortStr path = ProgramFolder() + "\\" + name;
-    if (FileExistsShort(path)) {
-      ShellSettings.ConfigFile = path;
-      return false;
-    }
-  }
-  ShellSettings.ConfigFile = ProgramFolder() + "\\LVW8.CFG";
-  return false;
+  int version = 0;
+  bool loaded = LoadConfigFile(version);
+  level = loaded ? uint8_t(version) : 0;
+  return loaded;
 }
 
-void SaveConfigFile() {}
-void ReadJournalOrderForms() {}
-void SaveJournalOrderForms() {}
-ShortStr PeriodCaption() { return ShortStr(); }
+void SaveConfigFile() {
+  ShortStr path;
+  ConfigFilePath(path);
+  SaveConfigFile(path);
+}
+
+void ReadJournalOrderForms() { LoadJournalOrderForms(); }
+
+void SaveJournalOrderForms() { SaveJournalOrderForms(ShortStr()); }

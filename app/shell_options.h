@@ -1,50 +1,146 @@
-// The settings of the configuration file and the data folders that the
-// application object, its start-up and its main window read: the option
-// flags, the journal's flags and reporting period, the start options, the
-// work place, the working date and the paths of the configuration and
-// database options files. The configuration file's reader and the folder
-// table fill them when they join; until then they keep the defaults below,
-// and the configuration counts as not found (edition level 0).
+// The program-wide option blocks of the configuration file and the other
+// settings the shell keeps between the start and the stop: the working date,
+// the exchange password, the configuration and database options files.
+//
+// The option blocks are stored whole in the configuration file (see
+// config_file.h), so each is a packed record whose size is its stored size;
+// bytes marked "kept" are read and written back unchanged and nothing in the
+// program interprets them. The defaults below are the values of a program
+// that has not read a configuration file.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/day_number.h"
 #include "core/short_str.h"
 
 // ProgramOptions.OptionFlags bits.
+inline constexpr uint16_t kOptionDbfOnDatabase = 0x0010;
+inline constexpr uint16_t kOptionBlanksOnDatabase = 0x0020;
+inline constexpr uint16_t kOptionArchivesOnDatabase = 0x0040;
+inline constexpr uint16_t kOptionLibrariesOnDatabase = 0x0080;
+inline constexpr uint16_t kOptionFiltersOnDatabase = 0x0100;
 inline constexpr uint16_t kOptionConfirmExit = 0x0200;
-// ShellFlags bits.
+inline constexpr uint16_t kOptionTypicalOpsOnDatabase = 0x0800;
+inline constexpr uint16_t kOptionClosedPeriod = 0x2000;
+// ProgramOptions.CommonFolderFlags bits: the folder lies in the common
+// folder of the installation.
+inline constexpr uint16_t kCommonDbf = 0x01;
+inline constexpr uint16_t kCommonBlanks = 0x02;
+inline constexpr uint16_t kCommonArchives = 0x04;
+inline constexpr uint16_t kCommonLibraries = 0x08;
+inline constexpr uint16_t kCommonFilters = 0x10;
+inline constexpr uint16_t kCommonTypicalOps = 0x20;
+// ProgramOptions.ShellFlags bits.
 inline constexpr uint16_t kShellFollowCalendarDay = 0x01;
 inline constexpr uint16_t kShellFollowWithoutAsking = 0x02;
 inline constexpr uint16_t kShellNoControlStyles = 0x04;
 inline constexpr uint16_t kShellBaseNameInCaption = 0x40;
-// JournalOptions.Flags bit: a data notification is followed by 50010.
+// JournalOptions.Flags bits: the file was read by this edition; a data
+// notification is followed by 50010.
+inline constexpr uint16_t kJournalConfigRead = 0x1000;
 inline constexpr uint16_t kJournalFollowUpNotice = 0x4000;
+// NumberFormatOptions.Flags bit: amounts carry two decimals.
+inline constexpr uint16_t kNumberMoneyDecimals = 0x08;
+
+// The day number of 1 January of a year.
+DayNumber NewYearDay(int year);
+
+#pragma pack(push, 1)
+struct TConfigHead {
+  uint16_t TableStyleA = 0;  // 0..2
+  uint16_t TableStyleB = 0;  // 0..2
+  uint16_t Zero[7] = {};
+  uint16_t TipCount = 0;
+  uint8_t ZeroBytes[3] = {};
+};
 
 struct TProgramOptions {
-  uint16_t OptionFlags = 0;
+  uint8_t Kept0[2] = {0, 2};
   uint8_t WorkPlace = 1;
+  uint8_t Kept3 = 0;
+  uint16_t OptionFlags = 0x0011;
+  uint8_t Kept6[2] = {};
+  uint16_t InterfaceOptions = 0;
+  uint8_t InterfaceFlags = 0;
+  uint8_t InterfaceByte = 0;
+  uint16_t ShellFlags = 0;
+  uint16_t CommonFolderFlags = 0;
+  uint16_t EditorOptions = 0;
+  uint8_t Kept18[13] = {};
 };
 
 struct TJournalOptions {
-  uint16_t Flags = 0;
-  DayNumber PeriodFirst = 0;
-  DayNumber PeriodLast = 0;
+  uint16_t Flags = 0x5000;
+  uint8_t Byte2 = 22;
+  uint8_t Byte3 = 10;
+  uint8_t Byte4 = 0;
+  uint8_t Byte5 = 2;
+  DayNumber PeriodFirst = NewYearDay(2023);  // the reporting period
+  DayNumber PeriodAfter = NewYearDay(2024);  // its first day after
+};
+
+struct TPeriodOptions {
+  uint16_t Word0 = 3;
+  uint8_t Byte2 = 3;
+  uint8_t Byte3 = 5;
+  uint8_t PeriodKind = 0;  // 0 none, 1 reporting, 2 quarter, 3 month, 4 second period
+  DayNumber SecondFirst = NewYearDay(2015);
+  DayNumber SecondAfter = NewYearDay(2016);
+  uint8_t Byte9 = 0;
+  uint8_t Kept10[26] = {};
+};
+
+struct TNumberFormatOptions {
+  uint16_t Flags = 0x001D;
+  uint16_t Word2 = 12;
+  uint16_t Word4 = 10;
+  uint16_t Word6 = 6;
+  uint8_t Kept8[32] = {};
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TConfigHead) == 23);
+static_assert(sizeof(TProgramOptions) == 31);
+static_assert(sizeof(TJournalOptions) == 10);
+static_assert(sizeof(TPeriodOptions) == 36);
+static_assert(sizeof(TNumberFormatOptions) == 40);
+inline constexpr int kStartOptionsSize = 5;
+
+// One entry of the start-up tips' states.
+struct TTipState {
+  DayNumber LastShown = 0;
+  uint16_t Showings = 0;
+  uint8_t NeverAgain = 0;
+  ShortStr Name;
+  bool operator==(const TTipState&) const = default;
 };
 
 struct TShellSettings {
+  TConfigHead Head;
+  // Byte 3: bits 0-1 the work-stream mode, other bits kept; byte 4: the
+  // drive letter of temporary work files.
+  uint8_t StartOptions[kStartOptionsSize] = {0, 3, 0, 0x25, 0};
   TProgramOptions ProgramOptions;
   TJournalOptions JournalOptions;
-  uint16_t ShellFlags = 0;
-  // Byte 3: work-stream mode and start bits; byte 4: drive letter of
-  // temporary work files.
-  uint8_t StartOptions[8] = {};
+  TPeriodOptions PeriodOptions;
+  TNumberFormatOptions NumberFormatOptions;
+  DayNumber ClosedPeriodDate = NewYearDay(2015);
+  // The exchange files' password in its stored (transformed) form.
+  ShortStr ExchangePassword;
+  ShortStr ExchangeDefaultName;
+  ShortStr LastTypicalOpsFile;
+  ShortStr ObsoleteText;
+  ShortStr KeptText;
+  std::vector<TTipState> Tips;
+  // The version index of the configuration file read (0 when none).
   uint8_t EditionLevel = 0;
   DayNumber WorkingDate = 0;
   // The reference date of the day-change check.
   DayNumber DayCheckDate = 0;
-  ShortStr ConfigFile;           // the edition's configuration file
+  ShortStr ConfigFile;           // the configuration file that was read
   ShortStr DatabaseOptionsFile;  // LVW.DCF of the database folder
   bool ConvertWinToDos = true;   // [Conversion] WIN2DOS
 };
@@ -54,16 +150,14 @@ extern TShellSettings ShellSettings;
 // The folder of the program file, without a trailing backslash.
 ShortStr ProgramFolder();
 
-// The data folders: the database folder is the program's folder until the
-// folder table joins; true when they are usable.
+// The data folders: defaults of every setting and the objects the
+// configuration file fills; false when an object cannot be made.
 bool SetupDataFolders();
-// Derives the folder paths again from the database options file.
+// Derives the folder lists again after the database folder changed.
 void DeriveFolderPaths();
-// Searches the configuration file in the order of the edition's names and
-// reads it; false when none was found. level: its edition level.
+// Searches the configuration file and reads it; false when none was found
+// or it could not be read whole. level: its version index.
 bool ReadConfigFile(uint8_t& level);
 void SaveConfigFile();
 void ReadJournalOrderForms();
 void SaveJournalOrderForms();
-// The caption of the reporting period; empty until the periods join.
-ShortStr PeriodCaption();

@@ -1,6 +1,9 @@
 // The shell's services of parts still to come, in their waiting form.
 #include "app/shell_services.h"
 
+#include "app/config_file.h"
+#include "app/data_folders.h"
+#include "core/message_box.h"
 #include "core/res_text.h"
 #include "outside/lvlocale/lvlocale.h"
 #include "ui/service_pending.h"
@@ -23,12 +26,15 @@ void SettleLegalReference() {}
 void BuildExtensionActionMenus() {}
 void LoadRecentLists() {}
 void FreeRecentLists() {}
-void ShowQueuedNotices() {}
+void ShowQueuedNotices() {
+  if (PendingNotices.empty()) return;
+  std::string text;
+  for (const std::string& notice : PendingNotices) text += (text.empty() ? "" : "\n") + notice;
+  PendingNotices.clear();
+  ShowInfoBox(nullptr, text);
+}
 void RunEngineConfigCheck(HWND) {}
-void RestoreTempEnvironment() {}
-void RemovePrivateTempFolder() {}
-void CloseSplashNow() {}
-void ReadDeploySettings() {}
+void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenCalculator() { ShowServicePending(); }
 void WorkingPeriodDialog() { ShowServicePending(); }

@@ -2,10 +2,9 @@
 // the main window call and that join with their own parts: the backup
 // module, the calculator, settings and working period, recent lists, user
 // menus, help and guide, the legal reference link, system and database
-// information, file options, the XML export program, the splash window and
-// the private temporary folder. In the meantime the start and stop steps
-// among them do nothing, the commands tell the user they are not available,
-// and the user menus take no command.
+// information, file options and the XML export program. In the meantime the
+// start and stop steps among them do nothing, the commands tell the user
+// they are not available, and the user menus take no command.
 #pragma once
 
 #include <windows.h>
@@ -36,9 +35,9 @@ void LoadRecentLists();
 void FreeRecentLists();
 void ShowQueuedNotices();
 void RunEngineConfigCheck(HWND mainWindow);
-void RestoreTempEnvironment();
-void RemovePrivateTempFolder();
+// Closes the splash at once; the after-splash hook runs once.
 void CloseSplashNow();
+// The start folder and its "deploy.ini", as the application object starts.
 void ReadDeploySettings();
 
 // ---- commands ----

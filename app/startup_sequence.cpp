@@ -11,10 +11,13 @@
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
+#include "app/config_file.h"
+#include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
+#include "app/temp_folders.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
@@ -161,8 +164,7 @@ bool StartupSequence(TAccountingApp& app) {
   if (!SetupDataFolders()) return false;
 
   Step("configuration");
-  ShortStr configSwitch;
-  if (GetSwitchValueUpper("CFG:", configSwitch) && !configSwitch.Empty()) ShellSettings.ConfigFile = configSwitch;
+  SetConfigFileName(CommandSwitches.ConfigGiven ? CommandSwitches.ConfigValue : ShortStr());
   uint8_t level = 0;
   if (!ReadConfigFile(level) || level == 0) DefaultStartOptions();
   ShellSettings.EditionLevel = level;
@@ -199,6 +201,7 @@ bool StartupSequence(TAccountingApp& app) {
   Step("data file argument");
   TakeDataFileArgument();
   if (level >= 4) ReadJournalOrderForms();
+  ApplyFolderLists();
 
   Step("built-ins and hooks");
   ApplySyntaxSettings();
@@ -261,7 +264,7 @@ bool ShutdownSequence(TAccountingApp& app, bool forced) {
     AppHookEnd();
   }
   Step("environment");
-  RestoreTempEnvironment();
+  RestoreTempEnv();
   if (!forced && !(command & kCloseNoBackupExit)) {
     Step("backup exit");
     RunBackupOperation(kBackupExit, MainHandle(app));
@@ -314,10 +317,4 @@ void EndSessionStop() {
     auto destroy = reinterpret_cast<BlockDestroy>(reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonDestroy")));
     if (destroy) destroy(main);
   }
-}
-
-void RunCommandLineDocuments(TAccountingApp& app) {
-  // Compile requests, blank verbs, export requests, window commands and
-  // the link command join with the command line's own part.
-  if (HasSwitch("Q")) app.RequestClose(kCloseQuietly);
 }

@@ -2,11 +2,27 @@
 // the program itself.
 #include "core/res_text.h"
 
+#include <string>
+
 #include "outside/lvlocale/lvlocale.h"
 
 HMODULE LocaleModule = nullptr;
 
-void InitLocaleModule() noexcept { LocaleModule = GetModuleHandleA(LVLOCALE_FILE_NAME); }
+void InitLocaleModule() noexcept
+{
+    LocaleModule = GetModuleHandleA(LVLOCALE_FILE_NAME);
+    if (LocaleModule != nullptr)
+        return;
+    // Only the copy beside the program file is taken: a bare name would also
+    // search the current folder and PATH.
+    char path[MAX_PATH + 1] = {};
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string file(path, length);
+    file = file.substr(0, file.find_last_of("\\/") + 1) + LVLOCALE_FILE_NAME;
+    UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    LocaleModule = LoadLibraryA(file.c_str());
+    SetErrorMode(oldMode);
+}
 
 namespace {
 

@@ -13,7 +13,8 @@
 // InitLocaleModule at start-up; tests may change it for a while.
 extern HMODULE LocaleModule;
 
-// Takes the handle of lvlocale by name (no load, no reference count).
+// Takes the handle of lvlocale when it is loaded, else loads it from the
+// program file's folder by its full path.
 void InitLocaleModule() noexcept;
 
 // Windows language identifier: primary + sub * 1024.

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/program_block.h"
+#include "app/startup_sequence.h"
+#include "core/message_box.h"
 
 namespace {
 
@@ -48,6 +51,25 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.find_last_of("\\/") + 1);
 }
 
+BOOL CALLBACK MatchProcessBox(HWND window, LPARAM data) {
+  auto* wanted = reinterpret_cast<std::pair<DWORD, HWND>*>(data);
+  char cls[16] = {};
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != wanted->first || !IsWindowVisible(window) || !GetClassNameA(window, cls, sizeof cls) ||
+      std::string(cls) != "#32770")
+    return TRUE;
+  wanted->second = window;
+  return FALSE;
+}
+
+// A visible message box of the process, or nil.
+HWND ProcessBox(DWORD processId) {
+  std::pair<DWORD, HWND> search{processId, nullptr};
+  EnumWindows(&MatchProcessBox, reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
 class LvmainProcess : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -57,8 +79,11 @@ class LvmainProcess : public ::testing::Test {
       CloseHandle(process.hThread);
     }
   }
-  bool Start(const std::string& folder = ProgramFolder()) {
-    std::string command = "\"" + folder + "lvmain.exe\"";
+  bool Start(const std::string& folder = ProgramFolder(), const std::string& arguments = "") {
+    return StartProcess(folder, arguments, process);
+  }
+  static bool StartProcess(const std::string& folder, const std::string& arguments, PROCESS_INFORMATION& process) {
+    std::string command = "\"" + folder + "lvmain.exe\"" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
@@ -74,6 +99,18 @@ class LvmainProcess : public ::testing::Test {
     }
     return nullptr;
   }
+  // The start-up tells of a missing configuration file in a box once the
+  // main window shows: it is answered as the user would.
+  void AnswerStartupNotice() {
+    for (DWORD waited = 0; waited < kStartLimitMs; waited += kPollStepMs) {
+      bool idle = WaitForInputIdle(process.hProcess, kPollStepMs) == 0;
+      if (HWND box = ProcessBox(process.dwProcessId)) {
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+      if (idle) return;
+    }
+  }
   PROCESS_INFORMATION process{};
 };
 
@@ -86,6 +123,7 @@ TEST_F(LvmainProcess, StartsShowsItsTitledMainWindowAndEndsWithExitCodeZero) {
   GetWindowTextW(main, title, 128);
   EXPECT_EQ(std::wstring(title), kExpectedTitle);
 
+  AnswerStartupNotice();
   PostMessageA(main, WM_CLOSE, 0, 0);
   ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
   DWORD exitCode = 99;
@@ -150,6 +188,52 @@ TEST_F(LvmainProcess, WithoutThePluginTheStartStopsWithAMessageAndANonZeroCode) 
   RemoveDirectoryA(folder.c_str());
 }
 
+std::string TempPath() {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  return temp;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(LvmainProcess, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
+  ASSERT_TRUE(Start());
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  ShowWindow(main, SW_MINIMIZE);
+  PROCESS_INFORMATION second{};
+  ASSERT_TRUE(StartProcess(ProgramFolder(), "", second));
+  ASSERT_EQ(WaitForSingleObject(second.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(second.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(MainWindowOfProcess(second.dwProcessId), nullptr);
+  CloseHandle(second.hProcess);
+  CloseHandle(second.hThread);
+  EXPECT_FALSE(IsIconic(main));  // the running copy was restored
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+}
+
+TEST_F(LvmainProcess, WithoutTheDuplicateCheckEachCopyHasItsPrivateFolderWhileItRuns) {
+  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG"));
+  std::string folder = TempPath() + "lv" + std::to_string(process.dwProcessId);
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  EXPECT_TRUE(IsFolder(folder)) << folder;
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_FALSE(IsFolder(folder)) << folder;
+}
+
 // A main window that cannot be made.
 class FailingMainWindow : public TMainWindow {
  public:
@@ -178,13 +262,18 @@ TEST(ProgramExitCode, NoApplicationObjectEndsByItsReason) {
   EXPECT_EQ(RunApplication(nullptr, StartOutcome::Failed), kExitStartFailed);
 }
 
+int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
 TEST(ProgramExitCode, AStartThatFailedAfterTheMainWindowExistedIsStillAFailure) {
+  MessageBoxFunction saved = BoxFunction;
+  BoxFunction = &AnswerOk;
   StartOutcome outcome;
   TAccountingApp* app = TAccountingApp::Create(outcome);
   ASSERT_NE(app, nullptr);
   app->StartFailed = true;
-  app->RequestClose(0);
+  app->RequestClose(kCloseNoSaveConfig | kCloseNoQuestion);
   EXPECT_EQ(RunApplication(app, outcome), kExitStartFailed);
+  BoxFunction = saved;
 }
 
 }  // namespace

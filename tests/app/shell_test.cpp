@@ -12,6 +12,7 @@
 #include "app/accounting_app.h"
 #include "app/command_dispatcher.h"
 #include "app/command_switches.h"
+#include "app/config_file.h"
 #include "app/env_plugin.h"
 #include "app/link_command.h"
 #include "app/main_window.h"
@@ -66,6 +67,7 @@ class Shell : public ::testing::Test {
     SetCommandArguments({});
     ShellSettings = TShellSettings{};
     NetworkOptions = TNetworkOptions{};
+    RemoveSavedConfiguration();
   }
   void TearDown() override {
     SequenceStepLog = nullptr;
@@ -85,6 +87,15 @@ class Shell : public ::testing::Test {
     ASSERT_NE(app, nullptr);
     ASSERT_FALSE(app->StartFailed);
     ASSERT_NE(app->MainFrame(), nullptr);
+    // The start-up's notice of the missing configuration file.
+    Boxes.clear();
+  }
+  // Each test starts without the configuration an earlier one saved.
+  static void RemoveSavedConfiguration() {
+    ShortStr target;
+    ConfigFilePath(target);
+    DeleteFileA(target.Str().c_str());
+    DeleteFileA((ProgramFolder() + "\\DERE8.CFG").Str().c_str());
   }
   HWND Main() { return app->MainWindow->HWnd; }
 
@@ -136,7 +147,8 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
   ASSERT_NE(aux, nullptr);
   EXPECT_EQ(aux(2), 1);
   EXPECT_EQ(ShellSettings.StartOptions[3] & 0x17, 0x15);  // defaults without a configuration
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(Boxes.empty());  // the notice of the missing configuration was shown and cleared
+  EXPECT_EQ(ShellSettings.EditionLevel, 0);
 }
 
 TEST_F(Shell, AHeldInstallationMutexStopsTheStartSilently) {
@@ -413,6 +425,8 @@ TEST(Switches, LaterArgumentsWinAndWordsAreSplitAtSlashes) {
 
 TEST_F(Shell, AKeyInBothListsPostsTwoCommands) {
   Start();
+  // Only these entries: the menu bar's own keys stay out of the way.
+  app->AcceleratorList.clear();
   app->AcceleratorList.push_back({0, VK_F7, 12101});
   app->ExtraKeyList.push_back({0, VK_F7, 13501});
   app->ExtraKeyList.push_back({kKeyCtrl, VK_F7, 12480});  // wants Ctrl

@@ -4,6 +4,8 @@
 #include "app/accounting_app.h"
 #include "app/calculator_messages.h"
 #include "app/program_block.h"
+#include "app/startup_sequence.h"
+#include "core/message_box.h"
 #include "reports/chart_control.h"
 #include "reports/table_view_modal.h"
 #include "script/builtins/high_res_timer.h"
@@ -42,7 +44,12 @@ TEST(UnitInitialisers, LeaveEveryUnitInItsStartingState) {
   EXPECT_NE(ClipboardAccelTable, nullptr);
 }
 
+int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
 TEST(AccountingApp, TakesItsTitleFromTheStringTableAndShowsItOnTheMainWindow) {
+  // The start-up's notice of a missing configuration file is answered.
+  MessageBoxFunction saved = BoxFunction;
+  BoxFunction = &AnswerOk;
   StartOutcome outcome;
   TAccountingApp* app = TAccountingApp::Create(outcome);
   ASSERT_NE(app, nullptr);
@@ -54,8 +61,9 @@ TEST(AccountingApp, TakesItsTitleFromTheStringTableAndShowsItOnTheMainWindow) {
   GetWindowTextA(main, text, sizeof text);
   EXPECT_EQ(std::string(text), app->Title);
   EXPECT_TRUE(IsWindowVisible(main));
-  app->RequestClose(0);
+  app->RequestClose(kCloseNoSaveConfig | kCloseNoQuestion);
   EXPECT_EQ(RunApplication(app, outcome), kExitNormal);
+  BoxFunction = saved;
 }
 
 }  // namespace

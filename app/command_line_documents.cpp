@@ -1,0 +1,116 @@
+// The documents and window commands of the command line, carried out after
+// the start-up: compile requests, blank verbs, export requests, the MDI
+// arrangement, the link command and the quiet close. Requests whose
+// subsystem is not part of this build answer with its notice.
+#include <windows.h>
+
+#include "app/accounting_app.h"
+#include "app/command_line_documents.h"
+#include "app/command_switches.h"
+#include "app/data_folders.h"
+#include "app/link_command.h"
+#include "app/main_window.h"
+#include "app/startup_sequence.h"
+#include "blanks/blank_services.h"
+#include "core/file_utils.h"
+#include "core/path_names.h"
+#include "core/text_ops.h"
+#include "ui/service_pending.h"
+
+namespace {
+
+// The start options of a compile request of the command line.
+constexpr uint16_t kCommandLineBatchOptions = 283;
+// The MDI arrangement commands.
+constexpr uint16_t kCmTileVertical = 24336;
+constexpr uint16_t kCmTileHorizontal = 24337;
+constexpr uint16_t kCmCascade = 24338;
+
+bool HasWildcard(const ShortStr& path) {
+  return path.View().find_first_of("*?") != std::string_view::npos;
+}
+
+void RunCompileRequest(const ShortStr& request) {
+  uint16_t options = kCommandLineBatchOptions;
+  ShortStr path;
+  SplitBatchRequest(request, options, path);
+  if (path.Empty()) return;
+  ShortStr extension;
+  GetFileExt(path, extension);
+  extension = UpperShort(extension);
+  if (extension == "BLW") {
+    CompileBlanks(options, path);
+  } else if (extension == "SRC") {
+    CompileSources(options, path);
+  } else if (extension == "TOP") {
+    if (!IsAbsolutePath(path)) {
+      ShortStr folder;
+      GetTypicalOpsPath(folder);
+      path = folder + "\\" + path.View();
+    }
+    CompileTypicalOperations(options, path);
+  }
+}
+
+void RunExportRequest(const TExportRequest& request) {
+  if (request.Kind == kExportBlankList || request.Kind == kExportLibraryList) ShowServicePending();
+}
+
+}  // namespace
+
+bool FindBlankFile(const ShortStr& name, ShortStr& found) {
+  if (IsAbsolutePath(name)) {
+    found = name;
+    return FileExistsShort(name);
+  }
+  for (int i = 0; i < BlankPathCount(); ++i) {
+    ShortStr folder;
+    GetBlankPath(i, folder);
+    ShortStr candidate = folder + "\\" + name.View();
+    if (FileExistsShort(candidate)) {
+      found = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+void RunBlankVerb(const TBlankVerb& entry) {
+  if (entry.Verb == 0) return;
+  // Importing a blank from XML, converting and exporting it, and opening it
+  // for filling or editing belong to the document forms.
+  if (entry.Verb == kVerbImport) {
+    ShowServicePending();
+    return;
+  }
+  ShortStr file;
+  DefaultFileExt(entry.File, ShortStr("BLW"), file);
+  ShortStr found;
+  if (!FindBlankFile(file, found)) return;
+  ShowServicePending();
+}
+
+void RunCommandLineDocuments(TAccountingApp& app) {
+  const TSwitchBlock& block = CommandSwitches;
+  for (const ShortStr& request : block.CompileRequests) RunCompileRequest(request);
+  for (const TBlankVerb& verb : block.BlankVerbs) RunBlankVerb(verb);
+  for (const TExportRequest& request : block.ExportRequests) RunExportRequest(request);
+  HWND main = app.MainWindow ? app.MainWindow->HWnd : nullptr;
+  if (block.WindowFlags && main) {
+    uint16_t command = 0;
+    if (block.WindowFlags & kWindowTileVertical)
+      command = kCmTileVertical;
+    else if (block.WindowFlags & kWindowTileHorizontal)
+      command = kCmTileHorizontal;
+    else if (block.WindowFlags & kWindowCascade)
+      command = kCmCascade;
+    if (command) PostMessageA(main, WM_COMMAND, command, 0);
+    if (block.WindowFlags & kWindowMaximizeChild) {
+      if (TMdiClientWindow* client = app.MdiClient())
+        if (HWND active = client->ActiveChildHandle())
+          PostMessageA(client->HWnd, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(active), 0);
+    }
+  }
+  if (block.LinkGiven) RunLinkCommand(block.LinkCommand);
+  if (block.Quit) app.RequestClose(kCloseQuietly);
+}

@@ -1,0 +1,464 @@
+// Reading and writing of the configuration file and of "LV.ZOF" (layouts in
+// config_file.h). A reader stops at the first failed read: what was read
+// before stays, the rest keeps its defaults, and no read goes past the data.
+#include "app/config_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/config_objects.h"
+#include "app/config_stream.h"
+#include "app/data_folders.h"
+#include "app/shell_options.h"
+#include "core/buf_file_stream.h"
+#include "core/code_page.h"
+#include "core/file_utils.h"
+#include "core/path_names.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+
+std::vector<std::string> PendingNotices;
+
+namespace {
+
+constexpr const char* kVersions[kConfigVersionCount] = {"1.0", "1.07", "1.5", "2.0", "3.0", "3.1", "3.11", "3.2"};
+constexpr const char* kDefaultConfigName = "DERE8.CFG";
+constexpr const char* kNetworkNames[] = {"LVWN.CFG", "LVWN32.CFG"};
+constexpr const char* kLocalNames[] = {"LVW8.CFG", "LVW32.CFG", "LVW.CFG", "LV.CFG"};
+constexpr int kMaxPassword = 10;
+constexpr int kMaxHeaderLine = 127;
+
+// Texts of the headers in code page 1251; the file holds them in 866.
+constexpr const char* kProductWord = "\xCB\xE5\xE4\xE2\xE8\xEA";                            // "Ледвик"
+constexpr const char* kConfigKind = "\xCA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF";    // "Конфигурация"
+constexpr const char* kZofKind = "\xC6.-\xCE. \xD4\xEE\xF0\xEC\xFB";                       // "Ж.-О. Формы"
+
+// Captions of the forms of older files (locale module).
+constexpr uint16_t kTextOldFormKind0 = 14531;
+constexpr uint16_t kTextOldFormKind1 = 14532;
+constexpr uint16_t kTextOldFormKind2 = 14535;
+constexpr uint16_t kTextOldFormKind3 = 14536;
+
+template <class Block>
+bool ReadBlock(TBaseStream& stream, Block& block) {
+  Block read{};
+  if (!stream.ReadOk(&read, sizeof read)) return false;
+  block = read;
+  return true;
+}
+
+template <class Block>
+void WriteBlock(TBaseStream& stream, const Block& block) {
+  stream.Write(&block, sizeof block);
+}
+
+ShortStr CurrentFolder() {
+  char folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  return ShortStr(folder);
+}
+
+// A candidate as given (against the current folder), then in the
+// program's folder.
+bool LocateFile(const ShortStr& name, ShortStr& found) {
+  ShortStr expanded;
+  ExpandPath(name, expanded);
+  if (FileExistsShort(expanded)) {
+    found = expanded;
+    return true;
+  }
+  ShortStr bare;
+  ExtractNamePart(name, bare);
+  ShortStr inProgram = ProgramFolder() + "\\" + bare.View();
+  if (FileExistsShort(inProgram)) {
+    found = inProgram;
+    return true;
+  }
+  return false;
+}
+
+bool ReadHeaderIndex(TBaseStream& stream, const ShortStr& kind, int first, int last, int& version) {
+  ShortStr header;
+  if (!ReadLimitedShort(stream, header, kMaxHeaderLine)) return false;
+  for (int index = first; index <= last; ++index) {
+    ShortStr line;
+    FileHeaderLine(index, kind, line);
+    if (line == header) {
+      version = index;
+      return true;
+    }
+  }
+  return false;
+}
+
+// ------------------------------------------------------------ old layout --
+
+struct OldForm {
+  uint8_t Style = 0;
+  ShortStr Number;
+  std::string Lines;
+};
+
+bool ReadOldForms(TBaseStream& stream, std::vector<OldForm>& forms) {
+  uint16_t count = stream.ReadWord();
+  if (stream.Status != StreamOk) return false;
+  for (uint16_t i = 0; i < count; ++i) {
+    OldForm form;
+    form.Style = stream.ReadByte();
+    if (stream.Status != StreamOk || !ReadLimitedShort(stream, form.Number, 5)) return false;
+    uint32_t lines = stream.ReadDWord();
+    if (stream.Status != StreamOk) return false;
+    // Every line takes at least its length byte, so a false count ends at
+    // the end of the data.
+    for (uint32_t n = 0; n < lines; ++n) {
+      ShortStr line;
+      if (!ReadLimitedShort(stream, line, 50)) return false;
+      if (n > 0) form.Lines += ';';
+      form.Lines += line.View();
+    }
+    forms.push_back(form);
+  }
+  return true;
+}
+
+void TakeOldForms(const std::vector<OldForm>& forms, uint8_t kind) {
+  for (const OldForm& form : forms) {
+    TTypedObject object = TTypedObject::Create(kind);
+    object.Caption = LoadResString(kind == 0 ? kTextOldFormKind0 : kTextOldFormKind1) + " N " + form.Number.View();
+    object.Text = ShortStr(form.Lines);
+    object.Style = form.Style == 2 ? 3 : form.Style;
+    ConfigObjects->FormList.Insert(object);
+  }
+  ConfigObjects->FormList.Changed = true;
+}
+
+bool ReadOldLayout(TBaseStream& stream, int version) {
+  TShellSettings& s = ShellSettings;
+  uint8_t skipped[23];
+  if (!stream.ReadOk(skipped, sizeof skipped)) return false;
+  if (version >= 2) {
+    if (!ReadLimitedShort(stream, s.ExchangePassword, kMaxPassword)) return false;
+  } else {
+    s.ExchangePassword = ShortStr();
+  }
+  if (!stream.ReadOk(s.StartOptions, kStartOptionsSize)) return false;
+  if (version >= 3) {
+    if (!ReadBlock(stream, s.ProgramOptions) || !ReadLimitedShort(stream, Folders.DbfFolder)) return false;
+  }
+  if (!SkipShort(stream) || !ReadLimitedShort(stream, Folders.TypicalOpsFolder) ||
+      !ReadLimitedShort(stream, s.ExchangeDefaultName) || !ReadLimitedShort(stream, s.LastTypicalOpsFile))
+    return false;
+  if (!ConfigObjects->PostingFilter.LoadFromStream(stream, version)) return false;
+  if (!ReadBlock(stream, s.JournalOptions)) return false;
+  std::vector<OldForm> kind0, kind1;
+  if (!ReadOldForms(stream, kind0) || !ReadOldForms(stream, kind1)) return false;
+  TakeOldForms(kind0, 0);
+  TakeOldForms(kind1, 1);
+  ShortStr head;
+  if (version >= 3) {
+    if (!ReadLimitedShort(stream, head, 50)) return false;
+  } else {
+    uint8_t raw[13] = {};
+    if (!stream.ReadOk(raw, sizeof raw)) return false;
+    head = ShortStr(std::string_view(reinterpret_cast<const char*>(raw + 1), std::min<size_t>(raw[0], 12)));
+  }
+  uint8_t style = stream.ReadByte();
+  if (stream.Status != StreamOk) return false;
+  TTypedObject& kind2 = ConfigObjects->Forms[2];
+  kind2.Caption = LoadResString(kTextOldFormKind2);
+  kind2.Text = head;
+  kind2.Code = TypedObjectCode(2);
+  kind2.Word1 = 1;
+  kind2.Style = style;
+  if (version >= 3) {
+    ShortStr text3;
+    if (!ReadLimitedShort(stream, text3, 50)) return false;
+    ConfigObjects->Forms[3].Caption = LoadResString(kTextOldFormKind3);
+    ConfigObjects->Forms[3].Text = text3;
+    if (!ConfigObjects->FundsMovement.LoadFromStream(stream, version)) return false;
+  }
+  uint16_t count = stream.ReadWord();
+  if (stream.Status != StreamOk) return false;
+  std::vector<TRequisite> requisites;
+  for (uint16_t i = 0; i < count; ++i) {
+    TRequisite requisite;
+    if (!RequisiteFromStream(stream, requisite)) return false;
+    requisites.push_back(requisite);
+  }
+  ConfigObjects->OldRequisites = requisites;
+  if (version >= 1) {
+    if (!ReadLimitedShort(stream, s.ObsoleteText) || !SkipShort(stream)) return false;
+  }
+  return true;
+}
+
+// -------------------------------------------------------- current layout --
+
+bool ReadTip(TBaseStream& stream, TTipState& tip) {
+  tip.LastShown = stream.ReadWord();
+  tip.Showings = stream.ReadWord();
+  tip.NeverAgain = stream.ReadByte();
+  return stream.Status == StreamOk && ReadLimitedShort(stream, tip.Name);
+}
+
+bool ReadCurrentLayout(TBaseStream& stream, int version, bool network) {
+  TShellSettings& s = ShellSettings;
+  TConfigHead head;
+  if (!ReadBlock(stream, head)) return false;
+  bool reservedZero = std::all_of(std::begin(head.Zero), std::end(head.Zero), [](uint16_t w) { return w == 0; }) &&
+                      std::all_of(std::begin(head.ZeroBytes), std::end(head.ZeroBytes), [](uint8_t b) { return b == 0; });
+  uint16_t tipCount = 0;
+  if (reservedZero) {
+    if (head.TableStyleA <= 2) s.Head.TableStyleA = head.TableStyleA;
+    if (head.TableStyleB <= 2) s.Head.TableStyleB = head.TableStyleB;
+    tipCount = head.TipCount;
+  }
+  if (!ReadLimitedShort(stream, s.ExchangePassword, kMaxPassword)) return false;
+  if (!stream.ReadOk(s.StartOptions, kStartOptionsSize) || !ReadBlock(stream, s.ProgramOptions)) return false;
+  if (!ReadLimitedShort(stream, Folders.DbfFolder)) return false;
+  ShortStr databasePath;
+  if (!ReadLimitedShort(stream, databasePath)) return false;
+  if (network && !databasePath.Empty()) ExpandPath(databasePath, s.DatabaseOptionsFile);
+  if (!ReadLimitedShort(stream, Folders.TypicalOpsFolder) || !ReadLimitedShort(stream, s.ExchangeDefaultName) ||
+      !ReadLimitedShort(stream, s.LastTypicalOpsFile))
+    return false;
+  if (!ConfigObjects->PostingFilter.LoadFromStream(stream, version)) return false;
+  if (!ReadBlock(stream, s.JournalOptions)) return false;
+  // The tips keep the order of the file (each read used to reverse it).
+  std::vector<TTipState> tips;
+  for (uint16_t i = 0; i < tipCount; ++i) {
+    TTipState tip;
+    if (!ReadTip(stream, tip)) return false;
+    tips.push_back(tip);
+  }
+  s.Tips = tips;
+  s.Head.TipCount = uint16_t(tips.size());
+  TConfigObjects& objects = *ConfigObjects;
+  if (!objects.Forms[2].LoadFromStream(stream, version) || !objects.Forms[3].LoadFromStream(stream, version) ||
+      !objects.FundsMovement.LoadFromStream(stream, version) || !objects.Forms[0].LoadFromStream(stream, version) ||
+      !objects.Forms[1].LoadFromStream(stream, version) || !objects.Forms[4].LoadFromStream(stream, version))
+    return false;
+  if (!ReadBlock(stream, s.PeriodOptions) || !ReadBlock(stream, s.NumberFormatOptions)) return false;
+  if (!SkipShort(stream) || !SkipShort(stream)) return false;
+  ShortStr list;
+  if (!stream.AtEnd()) {
+    if (!ReadLimitedShort(stream, list)) return false;
+    Folders.BlankFolders = list;
+  }
+  if (!stream.AtEnd()) {
+    if (!ReadLimitedShort(stream, list)) return false;
+    Folders.ArchiveFolders = list;
+  }
+  if (!stream.AtEnd() && !ReadLimitedShort(stream, Folders.LibraryFolder)) return false;
+  if (!stream.AtEnd()) {
+    uint8_t on = stream.ReadByte();
+    if (stream.Status != StreamOk) return false;
+    if (on == 1) objects.PostingFilter.SwitchOn();
+  }
+  if (!stream.AtEnd() && !ReadLimitedShort(stream, s.KeptText)) return false;
+  if (s.ProgramOptions.OptionFlags & kOptionClosedPeriod) {
+    DayNumber closed = stream.ReadWord();
+    if (stream.Status != StreamOk) return false;
+    s.ClosedPeriodDate = closed;
+  }
+  ShortStr extension;
+  GetFileExt(Folders.TypicalOpsFolder, extension);
+  if (UpperShort(extension) == "TOP") {
+    ShortStr folder, stripped;
+    ExtractDirPart(Folders.TypicalOpsFolder, folder);
+    StripTrailingBackslash(folder, stripped);
+    Folders.TypicalOpsFolder = stripped;
+  }
+  s.JournalOptions.Flags |= kJournalConfigRead;
+  return true;
+}
+
+}  // namespace
+
+void FileHeaderLine(int version, const ShortStr& kind, ShortStr& out) {
+  out = ShortStr(kProductWord);
+  out += ' ';
+  if (version >= 0 && version < kConfigVersionCount) out += kVersions[version];
+  out += ' ';
+  out += kind.View();
+  out += "\r\n";
+  AnsiToOemShort(out);
+}
+
+void ConfigHeaderLine(int version, ShortStr& out) { FileHeaderLine(version, ShortStr(kConfigKind), out); }
+
+void SetConfigFileName(const ShortStr& name) {
+  if (name.Empty()) {
+    Folders.ConfigSwitch = ShortStr();
+    return;
+  }
+  DefaultFileExt(name, ShortStr("CFG"), Folders.ConfigSwitch);
+}
+
+void ConfigFilePath(ShortStr& out) {
+  ExpandPath(Folders.ConfigSwitch.Empty() ? ShortStr(kDefaultConfigName) : Folders.ConfigSwitch, out);
+}
+
+bool LoadConfigStream(TBaseStream& stream, bool network, int& version) {
+  version = 5;
+  if (!ConfigObjects && !InitDataFolderDefaults()) return false;
+  int index = 0;
+  if (!ReadHeaderIndex(stream, ShortStr(kConfigKind), 0, kConfigVersionCount - 1, index)) return false;
+  version = index;
+  if (index >= kConfigFirstCurrentLayout) return ReadCurrentLayout(stream, index, network);
+  if (ReadOldLayout(stream, index)) return true;
+  ShellSettings.ExchangePassword = ShortStr();
+  return false;
+}
+
+bool LoadConfigFile(int& version) {
+  version = 5;
+  ShortStr found;
+  bool network = true;
+  ShortStr first = Folders.ConfigSwitch.Empty() ? ShortStr(kDefaultConfigName) : Folders.ConfigSwitch;
+  bool located = LocateFile(first, found);
+  for (const char* name : kNetworkNames)
+    if (!located) located = LocateFile(ShortStr(name), found);
+  // Only a network-edition file carries the database options path.
+  for (const char* name : kLocalNames) {
+    if (located) break;
+    located = LocateFile(ShortStr(name), found);
+    if (located) network = false;
+  }
+  if (!located) {
+    AddPendingNotice(kTextConfigMissing);
+    return false;
+  }
+  ShellSettings.ConfigFile = found;
+  TBufFileStream* stream = TBufFileStream::Init(found, FileModeRead | FileFlagNoRetry);
+  if (!stream) return false;
+  bool loaded = LoadConfigStream(*stream, network, version);
+  CloseStream(stream);
+  return loaded;
+}
+
+bool StoreConfigStream(TBaseStream& stream) {
+  const TShellSettings& s = ShellSettings;
+  const TConfigObjects& objects = *ConfigObjects;
+  ShortStr header;
+  ConfigHeaderLine(kConfigCurrentVersion, header);
+  stream.WriteShort(header);
+  TConfigHead head;
+  head.TableStyleA = s.Head.TableStyleA;
+  head.TableStyleB = s.Head.TableStyleB;
+  head.TipCount = uint16_t(std::min<size_t>(s.Tips.size(), 0xFFFF));
+  WriteBlock(stream, head);
+  ShortStr password = s.ExchangePassword;
+  password.CutAt(kMaxPassword);
+  stream.WriteShort(password);
+  stream.Write(s.StartOptions, kStartOptionsSize);
+  WriteBlock(stream, s.ProgramOptions);
+  stream.WriteShort(Folders.DbfFolder);
+  ShortStr relative;
+  RelativePath(s.DatabaseOptionsFile, Folders.StartFolder.Empty() ? CurrentFolder() : Folders.StartFolder, relative);
+  stream.WriteShort(relative);
+  stream.WriteShort(Folders.TypicalOpsFolder);
+  stream.WriteShort(s.ExchangeDefaultName);
+  stream.WriteShort(s.LastTypicalOpsFile);
+  objects.PostingFilter.StoreToStream(stream);
+  WriteBlock(stream, s.JournalOptions);
+  for (size_t i = 0; i < head.TipCount; ++i) {
+    const TTipState& tip = s.Tips[i];
+    stream.WriteWord(tip.LastShown);
+    stream.WriteWord(tip.Showings);
+    stream.WriteByte(tip.NeverAgain);
+    stream.WriteShort(tip.Name);
+  }
+  objects.Forms[2].StoreToStream(stream);
+  objects.Forms[3].StoreToStream(stream);
+  objects.FundsMovement.StoreToStream(stream);
+  objects.Forms[0].StoreToStream(stream);
+  objects.Forms[1].StoreToStream(stream);
+  objects.Forms[4].StoreToStream(stream);
+  WriteBlock(stream, s.PeriodOptions);
+  WriteBlock(stream, s.NumberFormatOptions);
+  stream.WriteShort(s.ObsoleteText);
+  stream.WriteShort(ShortStr());
+  stream.WriteShort(Folders.BlankFolders);
+  stream.WriteShort(Folders.ArchiveFolders);
+  stream.WriteShort(Folders.LibraryFolder);
+  stream.WriteByte(objects.PostingFilter.IsSwitchedOn() ? 1 : 0);
+  stream.WriteShort(s.KeptText);
+  if (s.ProgramOptions.OptionFlags & kOptionClosedPeriod) stream.WriteWord(s.ClosedPeriodDate);
+  return stream.Status == StreamOk;
+}
+
+bool SaveConfigFile(const ShortStr& target) {
+  if (!ConfigObjects) return false;
+  ShortStr temporary;
+  ForceFileExt(target, ShortStr("T$$"), temporary);
+  TBufFileStream* stream = TBufFileStream::Init(temporary, FileModeCreate | FileFlagNoRetry);
+  if (!stream) return false;
+  bool written = StoreConfigStream(*stream);
+  if (written) stream->Flush();
+  written = written && stream->Status == StreamOk;
+  CloseStream(stream);
+  if (!written) return false;
+  return MoveFileExA(temporary.Str().c_str(), target.Str().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void FindProgramDataFile(const ShortStr& extension, ShortStr& out) {
+  ShortStr name = ShortStr("LV.") + extension.View();
+  if (LocateFile(name, out)) return;
+  char program[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  ShortStr own, ownName;
+  ExtractNamePart(ShortStr(program), ownName);
+  ForceFileExt(ownName, extension, own);
+  if (LocateFile(own, out)) return;
+  ExpandPath(name, out);
+}
+
+bool LoadJournalOrderForms() {
+  if (!ConfigObjects) return false;
+  ShortStr path;
+  FindProgramDataFile(ShortStr("ZOF"), path);
+  if (!FileExistsShort(path)) {
+    AddPendingNotice(kTextZofMissing);
+    return false;
+  }
+  TBufFileStream* stream = TBufFileStream::Init(path, FileModeRead | FileFlagNoRetry);
+  if (!stream) return false;
+  int version = 0;
+  bool loaded = ReadHeaderIndex(*stream, ShortStr(kZofKind), 4, kZofVersion, version);
+  if (loaded) {
+    uint16_t count = stream->ReadWord();
+    loaded = stream->Status == StreamOk;
+    for (uint16_t i = 0; loaded && i < count; ++i) {
+      TTypedObject object;
+      loaded = object.LoadFromStream(*stream, version);
+      if (loaded) ConfigObjects->FormList.Insert(object);
+    }
+  }
+  CloseStream(stream);
+  return loaded;
+}
+
+bool SaveJournalOrderForms(const ShortStr& folder) {
+  if (!ConfigObjects || !ConfigObjects->FormList.Changed) return false;
+  ShortStr path = folder.Empty() ? ShortStr("LV.ZOF") : folder + "\\LV.ZOF";
+  ShortStr full;
+  ExpandPath(path, full);
+  TBufFileStream* stream = TBufFileStream::Init(full, FileModeCreate | FileFlagNoRetry);
+  if (!stream) return false;
+  ShortStr header;
+  FileHeaderLine(kZofVersion, ShortStr(kZofKind), header);
+  stream->WriteShort(header);
+  bool written = ConfigObjects->FormList.StoreToStream(*stream);
+  CloseStream(stream);
+  if (written) ConfigObjects->FormList.Changed = false;
+  return written;
+}
+
+void AddPendingNotice(uint16_t textId) {
+  PendingNotices.push_back((LoadResString(kTextNoticePrefix) + " " + LoadResString(textId).View()).Str());
+}

@@ -1,0 +1,179 @@
+// Stream forms of the objects the configuration file carries for other
+// parts (see config_objects.h for the layouts).
+#include "app/config_objects.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/config_stream.h"
+#include "core/code_page.h"
+#include "core/res_text.h"
+
+std::unique_ptr<TConfigObjects> ConfigObjects;
+
+namespace {
+
+// Captions of the typed objects by kind (locale module).
+constexpr uint16_t kTypedObjectCaptionIds[kTypedObjectKinds] = {14531, 14532, 14535, 14536, 14537, 0};
+constexpr uint16_t kTypedObjectCodes[kTypedObjectKinds] = {12, 3, 103, 4143, 4163, 0};
+
+// A text stored in code page 866 when conversion is on.
+bool ReadOemText(TBaseStream& stream, ShortStr& text, int max) {
+  if (!ReadLimitedShort(stream, text, max)) return false;
+  OemToAnsiShort(text);
+  return true;
+}
+
+bool WriteOemText(TBaseStream& stream, ShortStr text) {
+  AnsiToOemShort(text);
+  return stream.WriteShort(text);
+}
+
+}  // namespace
+
+uint16_t TypedObjectCode(uint8_t kind) { return kind < kTypedObjectKinds ? kTypedObjectCodes[kind] : 0; }
+
+TTypedObject TTypedObject::Create(uint8_t kind) {
+  TTypedObject object;
+  object.Kind = kind;
+  object.Code = TypedObjectCode(kind);
+  if (kind < kTypedObjectKinds && kTypedObjectCaptionIds[kind]) object.Caption = LoadResString(kTypedObjectCaptionIds[kind]);
+  return object;
+}
+
+bool TTypedObject::LoadFromStream(TBaseStream& stream, int) {
+  TTypedObject read;
+  if (!ReadLimitedShort(stream, read.Caption) || !ReadLimitedShort(stream, read.Text)) return false;
+  read.Code = stream.ReadWord();
+  read.Word1 = stream.ReadWord();
+  read.Word2 = stream.ReadWord();
+  read.Kind = stream.ReadByte();
+  read.Style = stream.ReadByte();
+  if (stream.Status != StreamOk) return false;
+  *this = read;
+  return true;
+}
+
+bool TTypedObject::StoreToStream(TBaseStream& stream) const {
+  stream.WriteShort(Caption);
+  stream.WriteShort(Text);
+  stream.WriteWord(Code);
+  stream.WriteWord(Word1);
+  stream.WriteWord(Word2);
+  stream.WriteByte(Kind);
+  stream.WriteByte(Style);
+  return stream.Status == StreamOk;
+}
+
+void TTypedObjectList::Insert(const TTypedObject& object) {
+  auto place = std::upper_bound(Items.begin(), Items.end(), object, [](const TTypedObject& a, const TTypedObject& b) {
+    return a.Caption.View() < b.Caption.View();
+  });
+  Items.insert(place, object);
+}
+
+bool TTypedObjectList::StoreToStream(TBaseStream& stream) const {
+  stream.WriteWord(uint16_t(std::min<size_t>(Items.size(), 0xFFFF)));
+  for (size_t i = 0; i < Items.size() && i < 0xFFFF; ++i)
+    if (!Items[i].StoreToStream(stream)) return false;
+  return stream.Status == StreamOk;
+}
+
+// ------------------------------------------------------ funds movement --
+
+TFundsMovementSettings::TFundsMovementSettings() {
+  Record.First = Today();
+  Record.Last = Record.First;
+}
+
+ShortStr TFundsMovementSettings::AccountCode() const {
+  int length = std::min<int>(Record.Code[0], 50);
+  return ShortStr(std::string_view(reinterpret_cast<const char*>(Record.Code + 1), size_t(length)));
+}
+
+void TFundsMovementSettings::SetAccountCode(const ShortStr& code) {
+  ShortStr cut = code;
+  cut.CutAt(50);
+  std::memset(Record.Code, 0, sizeof Record.Code);
+  std::memcpy(Record.Code, cut.Raw(), size_t(cut.Length() + 1));
+}
+
+bool TFundsMovementSettings::LoadFromStream(TBaseStream& stream, int version) {
+  TFundsMovementRecord read = Record;
+  ShortStr code;
+  if (version <= 3) {
+    if (!ReadOemText(stream, code, 50)) return false;
+    read.First = read.Last = Today();
+    Record = read;
+    SetAccountCode(code);
+    return true;
+  }
+  if (version <= 5) {
+    read.First = stream.ReadWord();
+    read.Last = stream.ReadWord();
+    uint8_t raw[14] = {};
+    stream.Read(raw, sizeof raw);
+    stream.Read(read.Further, sizeof read.Further);
+    if (stream.Status != StreamOk) return false;
+    Record = read;
+    SetAccountCode(ShortStr(std::string_view(reinterpret_cast<const char*>(raw + 1), std::min<size_t>(raw[0], 13))));
+    return true;
+  }
+  if (!ReadOemText(stream, code, 50)) return false;
+  TFundsMovementSettings copy;
+  copy.Record = read;
+  copy.SetAccountCode(code);
+  uint8_t block[36] = {};
+  if (!stream.ReadOk(block, sizeof block)) return false;
+  std::memcpy(&copy.Record, block, sizeof block);
+  // The code field's own length byte came with the block: keep it sane.
+  if (copy.Record.Code[0] > 50) copy.Record.Code[0] = 50;
+  Record = copy.Record;
+  return true;
+}
+
+bool TFundsMovementSettings::StoreToStream(TBaseStream& stream) const {
+  WriteOemText(stream, AccountCode());
+  stream.Write(&Record, 36);
+  return stream.Status == StreamOk;
+}
+
+// ------------------------------------------------------ posting filter --
+
+bool TPostingFilter::LoadFromStream(TBaseStream& stream, int version) {
+  TPostingFilter read = *this;
+  if (version >= 7) {
+    if (!ReadLimitedShort(stream, read.FilterFolder) || !ReadLimitedShort(stream, read.PresetFile)) return false;
+  } else {
+    read.PeriodFirst = stream.ReadWord();
+    read.PeriodLast = stream.ReadWord();
+    for (ShortStr& mask : read.Masks)
+      if (!ReadLimitedShort(stream, mask)) return false;
+    read.RowFrom = stream.ReadInt32();
+    read.RowTo = stream.ReadInt32();
+    read.SumMin = stream.ReadInt64();
+    read.SumMax = stream.ReadInt64();
+    read.Flags = stream.ReadByte();
+    read.Frozen = stream.ReadByte();
+    if (stream.Status != StreamOk) return false;
+  }
+  read.LoadedVersion = version;
+  *this = read;
+  return true;
+}
+
+bool TPostingFilter::StoreToStream(TBaseStream& stream) const {
+  stream.WriteShort(FilterFolder);
+  stream.WriteShort(PresetFile);
+  return stream.Status == StreamOk;
+}
+
+bool RequisiteFromStream(TBaseStream& stream, TRequisite& out) {
+  TRequisite read;
+  if (!ReadLimitedShort(stream, read.Name, 15) || !ReadLimitedShort(stream, read.Value, 250)) return false;
+  read.Kind = stream.ReadByte();
+  if (stream.Status != StreamOk) return false;
+  if ((read.Kind == 5 || read.Kind == 6) && !ReadLimitedShort(stream, read.Comment, 40)) return false;
+  out = read;
+  return true;
+}

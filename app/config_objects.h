@@ -1,0 +1,120 @@
+// The program-wide objects of other parts that the configuration file
+// carries in their own stream forms: the typed objects (journal-order forms
+// and statement forms) with their list, the funds movement settings, the
+// global posting filter and the requisites of older files. Until their own
+// parts join, these records hold exactly what the configuration file and
+// "LV.ZOF" store, so that a file read and written again loses nothing.
+//
+// Stream forms (texts are ShortStr: a length byte, then the characters):
+//   typed object      caption, text, code (16), word 1 (16), word 2 (16),
+//                     kind (8), style (8)
+//   funds movement    version index 3: the account code (code page 866);
+//                     4 and 5: first day (16), last day (16), the code as
+//                     14 raw bytes, 32 further bytes; from 6 on: the code
+//                     (code page 866, at most 50), then 36 bytes copied from
+//                     the record at its first day (the two days and the
+//                     first 32 bytes of the code field)
+//   posting filter    version index 7: the record filter folder, the name of
+//                     the default preset file; older: the filter's own
+//                     fields (period first and last, seven masks, row range
+//                     32+32, sum range 64+64, flags, frozen selection)
+//   requisite         name, value, kind (8), comment only for kinds 5 and 6
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/day_number.h"
+#include "core/short_str.h"
+#include "core/stream_base.h"
+
+// Typed-object kinds and their codes.
+inline constexpr int kTypedObjectKinds = 6;
+uint16_t TypedObjectCode(uint8_t kind);
+
+struct TTypedObject {
+  ShortStr Caption;
+  ShortStr Text;
+  uint16_t Code = 0;
+  uint16_t Word1 = 2;
+  uint16_t Word2 = 2;
+  uint8_t Kind = 0;
+  uint8_t Style = 4;
+
+  // A new object of the kind with its caption from the locale module.
+  static TTypedObject Create(uint8_t kind);
+  bool LoadFromStream(TBaseStream& stream, int version);
+  bool StoreToStream(TBaseStream& stream) const;
+  bool operator==(const TTypedObject&) const = default;
+};
+
+// The journal-order forms: kept sorted by caption, with a changed flag.
+struct TTypedObjectList {
+  std::vector<TTypedObject> Items;
+  bool Changed = false;
+  void Insert(const TTypedObject& object);
+  bool StoreToStream(TBaseStream& stream) const;
+};
+
+#pragma pack(push, 1)
+struct TFundsMovementRecord {
+  DayNumber First = 0;
+  DayNumber Last = 0;
+  uint8_t Code[51] = {};  // ShortStr of at most 50 characters
+  uint8_t Further[32] = {};
+};
+#pragma pack(pop)
+
+struct TFundsMovementSettings {
+  TFundsMovementRecord Record;
+  TFundsMovementSettings();
+  ShortStr AccountCode() const;
+  void SetAccountCode(const ShortStr& code);
+  bool LoadFromStream(TBaseStream& stream, int version);
+  bool StoreToStream(TBaseStream& stream) const;
+};
+
+struct TPostingFilter {
+  // The version "3.2" fields.
+  ShortStr FilterFolder;
+  ShortStr PresetFile;
+  // The filter's own fields of older files.
+  DayNumber PeriodFirst = kNoDate;
+  DayNumber PeriodLast = kNoDate;
+  ShortStr Masks[7];
+  int32_t RowFrom = INT32_MIN;
+  int32_t RowTo = INT32_MAX;
+  int64_t SumMin = -9200000000000000000LL;
+  int64_t SumMax = 9200000000000000000LL;
+  uint8_t Flags = 0;  // bits 0 and 1: switched on
+  uint8_t Frozen = 0;
+  int LoadedVersion = -1;
+
+  bool IsSwitchedOn() const { return (Flags & 0x03) == 0x03; }
+  void SwitchOn() { Flags |= 0x03; }
+  bool LoadFromStream(TBaseStream& stream, int version);
+  bool StoreToStream(TBaseStream& stream) const;
+};
+
+struct TRequisite {
+  ShortStr Name;
+  ShortStr Value;
+  uint8_t Kind = 6;
+  ShortStr Comment;
+  bool operator==(const TRequisite&) const = default;
+};
+// One requisite in its stream form (version 1); false on a failed read.
+bool RequisiteFromStream(TBaseStream& stream, TRequisite& out);
+
+// The program-wide objects, made by InitDataFolderDefaults.
+struct TConfigObjects {
+  TPostingFilter PostingFilter;
+  TTypedObject Forms[kTypedObjectKinds];  // the single objects by kind
+  TTypedObjectList FormList;              // the journal-order forms
+  TFundsMovementSettings FundsMovement;
+  // The requisites an older file brought; the requisites table takes them
+  // over when the database opens.
+  std::vector<TRequisite> OldRequisites;
+};
+extern std::unique_ptr<TConfigObjects> ConfigObjects;

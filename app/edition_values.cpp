@@ -1,0 +1,60 @@
+// Edition values, code-page conversions of exchange texts and the password
+// transform.
+#include "app/edition_values.h"
+
+#include <algorithm>
+
+#include "core/app_ini.h"
+#include "core/code_page.h"
+#include "core/res_text.h"
+
+namespace {
+
+// In code page 1251.
+constexpr const char* kEditionType = "\xCA\xCE\xD0\xC2\xC5\xCB\xC0\xCD\xD2\xC8\xD0\xC0";  // "КОРВЕЛАНТИРА"
+constexpr const char* kEditionFamily = "\xC7\xC0\xD0\xC5\xC2\xC8\xCA";                      // "ЗАРЕВИК"
+constexpr const char* kAccountTerm = "\xD1\xF7\xE5\xF2";                                    // "Счет"
+// The value text 14372 is compared with by the engine check and scripts.
+constexpr const char* kAccountTermMark = "\xD1\xF7\xE5\xF2\xC7\xC0\xD0\xC2";                // "СчетЗАРВ"
+// The default of the exchange password setting, before the transform.
+constexpr const char* kDefaultExchangePassword = "LEDVIK2000";
+constexpr int kMaxExchangePassword = 10;
+
+}  // namespace
+
+void EditionType(ShortStr& out) { out = ShortStr(kEditionType); }
+
+void EditionFamily(ShortStr& out) { out = ShortStr(IsCustomAccountTerm() ? "OEM" : kEditionFamily); }
+
+bool IsCustomAccountTerm() { return LoadResString(kTextAccountTerm) != kAccountTerm; }
+
+bool ResourceTextMatchesMark() { return LoadResString(kTextAccountTerm) == kAccountTermMark; }
+
+void OemToAnsiIf(bool flag, ShortStr& text) {
+  if (flag) OemToAnsiShort(text);
+}
+
+void AnsiToOemIf(bool flag, ShortStr& text) {
+  if (flag) AnsiToOemShort(text);
+}
+
+void PasswordTransform(ShortStr& text, int limit) {
+  if (CodePageConversionOn()) AnsiToOemShort(text);
+  int count = std::min(text.Length(), std::max(limit, 0));
+  uint8_t sum = uint8_t(text.Length());
+  for (int i = 0; i < count; ++i) sum = uint8_t(sum + uint8_t(text[i]));
+  for (int i = 0; i < count; ++i) {
+    sum = uint8_t(sum ^ uint8_t(text[i]));
+    text[i] = char(sum);
+  }
+  for (int i = 0; i < count; ++i)
+    if (text[i] == 0) text[i] = '0';
+  for (int i = text.Length() - 1; i >= 0 && text[i] == ' '; --i) text[i] = 'I';
+}
+
+ShortStr DefaultExchangePassword() {
+  ShortStr password = AppIniReadString("Exchange", "DefaultPassword", kDefaultExchangePassword);
+  password.CutAt(kMaxExchangePassword);
+  PasswordTransform(password, kMaxExchangePassword);
+  return password;
+}

@@ -1,0 +1,427 @@
+// The main menu description, the menu bar, the toolbar and the status bar.
+#include "app/main_menu.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/accounting_app.h"
+#include "app/command_switches.h"
+#include "app/main_window.h"
+#include "app/shell_services.h"
+#include "core/app_ini.h"
+#include "core/file_utils.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "ui/window_base.h"
+
+namespace {
+
+constexpr uint32_t kAlt = 0x10u << 16, kCtrl = 0x08u << 16, kShift = 0x04u << 16;
+constexpr uint32_t E = kNodeEnableRule, M = kNodeMainEnables, D = kNodeEllipsis;
+
+TMenuNode Item(uint16_t command, uint16_t text, uint16_t hint, int16_t help, uint32_t flags = 0,
+               uint32_t key = 0, uint16_t shortcutId = 0, const char* shortcut = nullptr) {
+  TMenuNode node;
+  node.Command = command;
+  node.TextId = text;
+  node.HintId = hint;
+  node.HelpId = help;
+  node.Flags = flags | key;
+  if (shortcut)
+    node.ShortcutText = shortcut;
+  else if (shortcutId)
+    node.ShortcutText = LoadResString(shortcutId).Str();
+  return node;
+}
+
+TMenuNode Popup(uint16_t text, int16_t help, uint16_t hint, std::vector<TMenuNode> children) {
+  TMenuNode node;
+  node.TextId = text;
+  node.HintId = hint;
+  node.HelpId = help;
+  node.Children = std::move(children);
+  return node;
+}
+
+TMenuNode Separator() { return TMenuNode(); }
+
+bool ProgramFileExists(const char* name) {
+  ShortStr path;
+  return FindInModulePath(ShortStr(name), path);
+}
+
+struct TGeneralRow {
+  uint16_t Command;
+  const char* Bitmap;
+  uint16_t HintId;
+};
+
+constexpr TGeneralRow kGeneralToolbar[] = {
+    {117, "SORT_ACS", 0},    {118, "SORT_DES", 0},  {130, "CHANGE", 13203},   {131, "ADD", 13204},
+    {901, "HELP", 13212},    {904, "HELPMOUSE", 0}, {24320, "CUT", 13200},    {24321, "COPY", 13201},
+    {24322, "PASTE", 13202}, {24323, "DELETE", 13205}, {24325, "UNDO", 0},   {24326, "FIND", 13206},
+    {24327, "REPLACE", 13207}, {24330, "OPEN", 13209}, {24333, "DISKETTE", 13208}, {65310, "PRINT", 13210},
+    {65312, "PREVIEW", 13211},
+};
+
+const TGeneralRow* GeneralRow(uint16_t command) {
+  for (const TGeneralRow& row : kGeneralToolbar)
+    if (row.Command == command) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string GeneralToolbarBitmap(uint16_t command) {
+  const TGeneralRow* row = GeneralRow(command);
+  return row ? row->Bitmap : "";
+}
+
+uint16_t GeneralToolbarHint(uint16_t command) {
+  const TGeneralRow* row = GeneralRow(command);
+  return row ? row->HintId : 0;
+}
+
+std::vector<TMenuNode> MainMenuBuild() {
+  std::vector<TMenuNode> operations = {
+      Item(12101, 14023, 14024, 400), Item(12102, 14025, 14026, 405, D, kCtrl | 'A', 14027), Separator(),
+      Item(117, 14030, 14031, 0, E), Item(118, 14032, 14033, 0, E)};
+  ShortStr privateIni;
+  if (TAccountingApp* app = AccountingApp()) app->PrivateIniPath(privateIni);
+  if (privateIni.Empty() || IniReadBool(privateIni, "Menu", "MoveProv", true))
+    operations.push_back(Item(12105, 14826, 14827, 3101, D));
+  operations.push_back(Item(12104, 14028, 14029, 401, D));
+
+  std::vector<TMenuNode> edit = {
+      Item(24320, 14036, 14037, 201, E, kShift | VK_DELETE, 14195),
+      Item(24321, 14038, 14039, 202, E, kCtrl | VK_INSERT, 14196),
+      Item(24322, 14040, 14041, 203, E, kShift | VK_INSERT, 14197), Separator(),
+      Item(130, 14042, 14043, 204, E, VK_F4, 14191), Item(131, 14046, 14047, 205, E, VK_F7, 14192),
+      Item(24323, 14044, 14045, 206, E, VK_F8, 14193), Separator(),
+      Item(24326, 14050, 14051, 3201, E | D, kCtrl | 'F', 14202),
+      Item(172, 15158, 15159, 3204, E | D, kCtrl | kShift | 'F', 15323),
+      Item(24327, 14052, 14053, 3202, E | D, kCtrl | 'H', 14203), Separator(), Item(170, 15076, 15138, 3203, E),
+      Separator(), Item(50011, 14056, 14057, 2014, E, VK_F9, 14194)};
+
+  std::vector<TMenuNode> documents = {Item(12302, 14060, 14061, 501, D), Separator(), Item(12303, 14062, 14063, 502, D)};
+
+  std::vector<TMenuNode> reports = {
+      Item(12401, 14066, 14067, 601), Item(12402, 14068, 14069, 602), Item(12420, 14070, 14071, 603, D), Separator(),
+      Item(12430, 14072, 14073, 604, D), Item(12440, 14074, 14075, 605, D), Item(12460, 14078, 14079, 606, D),
+      Item(12465, 14080, 14081, 607, D), Item(12450, 14076, 14077, 608, D), Separator(),
+      Item(12470, 14082, 14083, 617, D), Separator(), Item(12495, 14087, 14088, 2009, D), Separator(),
+      Item(12490, 14084, 14086, 410, D, kCtrl | 'L', 14085), Item(12480, 14604, 14607, 1001, D, kCtrl | 'R', 14605)};
+
+  std::vector<TMenuNode> setup = {
+      Item(13502, 14092, 14093, 701), Item(13501, 14094, 14095, 702), Separator(),
+      Popup(14096, 703, 14097, {Item(13530, 15151, 15153, 703, D), Item(13531, 15152, 15154, 703, D)}),
+      Item(13540, 14098, 14099, 704, D), Item(13545, 14752, 14753, 3501, D), Separator(),
+      Item(13560, 14102, 14103, 705), Item(13550, 14100, 14101, 706), Separator(), Item(13565, 14082, 14104, 707),
+      Separator(), Item(13595, 14087, 14089, 2004), Separator(), Item(14581, 14855, 14856, 3500, D)};
+
+  bool altAccel = CommandSwitches.AltAccel;
+  std::vector<TMenuNode> files = {
+      Popup(16000, 2017, 14132,
+            {Item(190, 16001, 16002, 2018, D), Item(191, 16003, 16004, 2020, D), Item(198, 16059, 16060, 2036, D),
+             Separator(), Item(194, 16009, 16010, 2030), Item(195, 16011, 16012, 2031), Separator(),
+             Item(192, 16007, 16008, 2032), Item(193, 16005, 16006, 2033), Item(196, 16013, 16014, 2034),
+             Item(197, 16052, 16053, 2035)}),
+      Item(24330, 14133, 14134, 801, E | D),
+      // With "ALTACCEL" saving is Ctrl+S (shown with the Cyrillic Es) and
+      // Ctrl+C copies; otherwise Ctrl+C saves.
+      altAccel ? Item(24333, 14135, 14136, 802, E, kCtrl | 'S', 0, "Ctrl+\xD1")
+               : Item(24333, 14135, 14136, 802, E, kCtrl | 'C', 14201),
+      Item(24334, 14137, 14138, 803, E | D), Item(65314, 15332, 15333, 2047, E | M, kAlt | 'S', 0, "Alt+S"),
+      Item(150, 14141, 14142, 406, E | D), Item(151, 14143, 14144, 805, E | D), Item(24329, 14139, 14140, 806, E),
+      Separator(),
+      Popup(15218, 2041, 15219,
+            {Item(181, 15220, 15221, 2042, E | M | D), Item(182, 15222, 15223, 2043, E | M | D),
+             Item(183, 15224, 15225, 2044, E | M | D)}),
+      Separator(), Separator(),
+      // Office items: only those whose program was detected; the XML
+      // export of tables is always there.
+      Item(50021, 15307, 15309, 2045, E | D), Separator(),
+      Item(65310, 14145, 14146, 807, E | D, VK_F3, 14190), Item(65312, 14147, 14148, 564, E),
+      Item(65311, 14149, 14150, 432, D), Separator(), Item(15720, 14151, 14152, 1008, D), Separator(),
+      Item(24341, 14153, 14154, 811, 0, kAlt | 'X', 14204)};
+
+  std::vector<TMenuNode> window = {
+      Item(24336, 14157, 14159, 1201), Item(24337, 14158, 14160, 1201), Item(24338, 14161, 14162, 1201),
+      Item(24339, 14163, 14164, 1201), Item(24335, 14165, 14166, 1201), Separator(), Item(201, 14167, 14168, 1201, E),
+      Separator(),
+      Popup(15396, 0, 15397,
+            {Item(16005, 15398, 15399, 0, 0, kShift | kAlt | 'D', 0, "Shift+Alt+D"),
+             Item(16006, 15400, 15401, 0, 0, kShift | kAlt | 'F', 0, "Shift+Alt+F")})};
+
+  std::vector<TMenuNode> help = {Item(901, 14175, 14176, -3, 0, VK_F1, 14187),
+                                 Item(902, 14177, 14178, 100, 0, kShift | VK_F1, 14188),
+                                 Item(904, 14179, 14180, 1202)};
+  if (GuideAvailable()) help.push_back(Item(13608, 15277, 15278, 2047, 0, kAlt | VK_F1, 0, "Alt+F1"));
+  help.insert(help.end(), {Separator(), Item(16001, 14181, 14182, 1205, D), Item(16002, 14183, 14184, 1305, D),
+                           Separator()});
+  bool legal = LegalReferenceConfigured();
+  help.push_back(Item(50015, 14898, 14899, 4210, legal ? 0 : E));
+  help.push_back(Item(50016, 14896, 14897, 4211, E));
+  bool news = ProgramFileExists("news.txt"), version = ProgramFileExists("version.txt");
+  if (news || version) help.push_back(Separator());
+  if (news) help.push_back(Item(13605, 15270, 15271, 1405, D));
+  if (version) help.push_back(Item(13606, 15272, 15273, 1405, D));
+  help.push_back(Separator());
+  help.push_back(Item(16003, 14185, 14186, 1405, D));
+
+  return {Popup(14021, 3100, 14022, operations), Popup(14034, 3200, 14035, edit),
+          Popup(14058, 3300, 14059, documents),  Popup(14064, 3400, 14065, reports),
+          Popup(14090, 3500, 14091, setup),      Popup(14131, 3600, 14132, files),
+          Popup(14155, 0, 14156, window),        Popup(14173, 0, 14174, help)};
+}
+
+namespace {
+
+void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
+  for (TMenuNode& node : nodes) {
+    bool button = false;
+    if (node.Command != 0) {
+      std::string text = node.Caption.empty() ? LoadResString(node.TextId).Str() : node.Caption;
+      if (node.Flags & kNodeEllipsis) {
+        text += "...";
+        node.Flags &= ~kNodeEllipsis;
+      }
+      if (!node.ShortcutText.empty()) text += "\t" + node.ShortcutText;
+      ShortStr converted = TildeToAmpersand(ShortStr(text));
+      AppendMenuA(menu, MF_STRING, node.Command, converted.Str().c_str());
+      if (main.Toolbar) {
+        std::string bitmap = ToolbarBitmapName(node.Command);
+        if (!bitmap.empty()) {
+          ShortStr label = LoadResString(ToolbarHintId(node.Command));
+          label.CutAt(63);
+          main.Toolbar->AddButton(node.Command, bitmap, node.HintId, label.Str());
+          button = true;
+        }
+      }
+    } else {
+      if (main.Toolbar) main.Toolbar->AddSeparator();
+      if (node.TextId != 0 || !node.Caption.empty()) {
+        HMENU sub = CreatePopupMenu();
+        BuildPopup(main, sub, node.Children, keys);
+        std::string text = node.Caption.empty() ? LoadResString(node.TextId).Str() : node.Caption;
+        AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), TildeToAmpersand(ShortStr(text)).Str().c_str());
+      } else {
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+      }
+    }
+    if (node.HintId != 0 && node.Command != 0 && !LoadResString(node.HintId).Empty())
+      main.HintList.push_back({node.Command, node.HintId, node.HelpId});
+    if (node.Flags & kNodeEnableRule) {
+      uint8_t flags = uint8_t((button ? TMainWindow::kRuleToolbar : 0) |
+                              ((node.Flags & kNodeMainEnables) ? TMainWindow::kRuleMainWindow : 0));
+      main.EnableRules.push_back({node.Command, flags});
+      node.Flags &= ~(kNodeEnableRule | kNodeMainEnables);
+    }
+    if (keys && node.Command != 0 && (node.Flags & 0x00FFFFFF) != 0)
+      keys->push_back({uint16_t((node.Flags >> 16) & 0xFF), uint16_t(node.Flags & 0xFFFF), node.Command});
+  }
+}
+
+}  // namespace
+
+HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
+  if (keys) {
+    keys->push_back({kKeyCtrl, 'X', 24320});
+    if (CommandSwitches.AltAccel) keys->push_back({kKeyCtrl, 'C', 24321});
+    keys->push_back({kKeyCtrl, 'V', 24322});
+  }
+  HMENU bar = CreateMenu();
+  BuildPopup(main, bar, nodes, keys);
+  std::sort(main.HintList.begin(), main.HintList.end(),
+            [](const TMainWindow::THint& a, const TMainWindow::THint& b) { return a.Command < b.Command; });
+  return bar;
+}
+
+// ----------------------------------------------------------------- toolbar --
+
+TToolbar::TToolbar(HWND parent, uint16_t style) : Parent(parent), Style(style) {}
+
+TToolbar::~TToolbar() {
+  if (Window) DestroyWindow(Window);
+  if (Images) ImageList_Destroy(Images);
+}
+
+void TToolbar::AddButton(uint16_t command, const std::string& bitmap, uint16_t hintId, const std::string& text) {
+  Items.push_back({command, bitmap, hintId, text});
+}
+
+void TToolbar::AddSeparator() {
+  if ((Style & kToolbarFlat) && (Style & kToolbarTextLabels)) return;
+  if (!Items.empty() && Items.back().Command == 0) return;
+  Items.push_back(Item{});
+}
+
+bool TToolbar::Create() {
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES};
+  InitCommonControlsEx(&init);
+  DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TBSTYLE_TOOLTIPS | CCS_TOP;
+  if (Style & kToolbarFlat) style |= TBSTYLE_FLAT;
+  Window = CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr, style, 0, 0, 200, 33, Parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kToolbarControlId)), ProgramInstance(), nullptr);
+  if (!Window) return false;
+  int size = 20;
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (dpi >= 120) size = MulDiv(20, dpi, 96);
+  SendMessageA(Window, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  SendMessageA(Window, TB_SETBITMAPSIZE, 0, MAKELPARAM(size, size));
+  SendMessageA(Window, TB_SETMAXTEXTROWS, 1, 0);
+  Images = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 0, 4);
+  std::vector<TBBUTTON> buttons;
+  for (const Item& item : Items) {
+    TBBUTTON button{};
+    if (item.Command == 0) {
+      button.fsStyle = BTNS_SEP;
+      buttons.push_back(button);
+      continue;
+    }
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(ProgramInstance(), item.Bitmap.c_str(), IMAGE_BITMAP, 0, 0, 0));
+    if (!bitmap) continue;  // a missing picture leaves its button out
+    int index = -1;
+    if (size == 20) {
+      index = ImageList_AddMasked(Images, bitmap, RGB(255, 0, 255));
+    } else {
+      HBITMAP scaled = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, size, size, 0));
+      index = ImageList_AddMasked(Images, scaled ? scaled : bitmap, RGB(255, 0, 255));
+      if (scaled) DeleteObject(scaled);
+    }
+    DeleteObject(bitmap);
+    button.iBitmap = index;
+    button.idCommand = item.Command;
+    button.fsState = TBSTATE_ENABLED;
+    button.fsStyle = BTNS_BUTTON;
+    button.iString = -1;
+    if ((Style & kToolbarTextLabels) && !item.Text.empty())
+      button.iString = SendMessageA(Window, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>((item.Text + '\0').c_str()));
+    buttons.push_back(button);
+  }
+  SendMessageA(Window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(Images));
+  if (!buttons.empty()) SendMessageA(Window, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
+  SendMessageA(Window, TB_AUTOSIZE, 0, 0);
+  Items.clear();
+  return true;
+}
+
+int TToolbar::ButtonCount() const { return Window ? int(SendMessageA(Window, TB_BUTTONCOUNT, 0, 0)) : 0; }
+
+void TToolbar::EnableButton(uint16_t command, bool on) {
+  if (Window) SendMessageA(Window, TB_ENABLEBUTTON, command, MAKELPARAM(on ? TRUE : FALSE, 0));
+}
+
+int TToolbar::Height() {
+  if (!Window) return 33;
+  SendMessageA(Window, TB_AUTOSIZE, 0, 0);
+  RECT rect{};
+  GetWindowRect(Window, &rect);
+  MapWindowPoints(nullptr, Parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect.bottom;
+}
+
+bool TToolbar::OnNotify(NMHDR* header) {
+  if (!header || header->code != TTN_NEEDTEXTA) return false;
+  auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
+  UINT_PTR id = header->idFrom;
+  if (info->uFlags & TTF_IDISHWND) id = UINT_PTR(GetDlgCtrlID(reinterpret_cast<HWND>(id)));
+  char text[256] = {};
+  SendMessageA(Parent, kMsgHintText, id, reinterpret_cast<LPARAM>(text));
+  if (!text[0]) return false;
+  std::strncpy(info->szText, text, sizeof info->szText - 1);
+  info->szText[sizeof info->szText - 1] = 0;
+  return true;
+}
+
+// -------------------------------------------------------------- status bar --
+
+namespace {
+
+HFONT StatusFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+void PaintStatusBar(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT area{};
+  GetClientRect(window, &area);
+  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ oldFont = SelectObject(dc, StatusFont());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  int average = std::max<int>(1, metrics.tmAveCharWidth);
+  // The hint of the selected menu command on the left, the application's
+  // lines on the right.
+  TMainWindow* main = AccountingApp() ? AccountingApp()->MainFrame() : nullptr;
+  std::string hint;
+  if (main && main->SelectedCommand) {
+    char text[256] = {};
+    SendMessageA(main->HWnd, kMsgHintText, main->SelectedCommand, reinterpret_cast<LPARAM>(text));
+    hint.assign(text, std::min<size_t>(std::strlen(text), 63));
+  }
+  auto pane = [&](int left, int width, const std::string& text) {
+    RECT frame{left, area.top + 1, left + width, area.bottom - 1};
+    DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
+    RECT inner{frame.left + 2, frame.top, frame.right - 2, frame.bottom};
+    DrawTextA(dc, text.c_str(), int(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+  };
+  auto width = [&](const std::string& text, int chars) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+    return std::max<int>(chars * average, size.cx) + 5;
+  };
+  int left = area.left;
+  int right = area.right;
+  if (TAccountingApp* app = AccountingApp()) {
+    // Each new line was put in front: the first stands rightmost.
+    for (const std::string& line : app->StatusInfoLines()) {
+      int w = std::min(width(line, 0), right - left - 4);
+      if (w < average) continue;  // too narrow to show a character
+      right -= w;
+      pane(right, w, line);
+      right -= 1;
+    }
+  }
+  int hintWidth = std::min(width(hint, 50), right - left - 4);
+  if (hintWidth >= average) pane(left, hintWidth, hint);
+  SelectObject(dc, oldFont);
+  EndPaint(window, &paint);
+}
+
+LRESULT CALLBACK StatusBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: PaintStatusBar(window); return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+HWND CreateStatusBar(HWND parent) {
+  WNDCLASSA windowClass{};
+  windowClass.style = CS_HREDRAW | CS_VREDRAW;
+  windowClass.lpfnWndProc = &StatusBarProc;
+  windowClass.hInstance = ProgramInstance();
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kStatusBarClass;
+  RegisterClassA(&windowClass);
+  return CreateWindowExA(0, kStatusBarClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
+                         nullptr, ProgramInstance(), nullptr);
+}
+
+int StatusBarHeight(HWND statusBar) {
+  HDC dc = GetDC(statusBar);
+  HGDIOBJ old = SelectObject(dc, StatusFont());
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(statusBar, dc);
+  return std::max<int>(16, metrics.tmHeight + 4);
+}

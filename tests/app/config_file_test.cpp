@@ -1,0 +1,492 @@
+// The configuration file: files of every version read, saved in the current
+// one and read back equal; damaged and truncated files end the load without
+// a crash or a box; header lines; folder resolution and deploy.ini.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/config_file.h"
+#include "app/config_objects.h"
+#include "app/data_folders.h"
+#include "app/shell_options.h"
+#include "core/buf_file_stream.h"
+#include "core/code_page.h"
+#include "core/message_box.h"
+
+namespace {
+
+int BoxCount = 0;
+int WINAPI CountBox(HWND, LPCSTR, LPCSTR, UINT) {
+  ++BoxCount;
+  return IDOK;
+}
+
+std::string TempFolder() {
+  char path[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, path);
+  return path;
+}
+
+// Little-endian byte builder of hand-made files.
+struct Bytes {
+  std::string data;
+  Bytes& Byte(int v) {
+    data += char(uint8_t(v));
+    return *this;
+  }
+  Bytes& Word(int v) { return Byte(v & 0xFF).Byte((v >> 8) & 0xFF); }
+  Bytes& DWord(uint32_t v) { return Word(int(v & 0xFFFF)).Word(int(v >> 16)); }
+  Bytes& QWord(int64_t v) { return DWord(uint32_t(uint64_t(v))).DWord(uint32_t(uint64_t(v) >> 32)); }
+  Bytes& Text(const std::string& t) {
+    Byte(int(t.size()));
+    data += t;
+    return *this;
+  }
+  Bytes& Raw(const void* p, size_t n) {
+    data.append(static_cast<const char*>(p), n);
+    return *this;
+  }
+  template <class Block>
+  Bytes& Block_(const Block& b) {
+    return Raw(&b, sizeof b);
+  }
+  Bytes& Fill(int v, size_t n) {
+    data.append(n, char(v));
+    return *this;
+  }
+};
+
+std::string Header(int version) {
+  ShortStr line;
+  ConfigHeaderLine(version, line);
+  return line.Str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), std::streamsize(data.size()));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void ResetDefaults() {
+  ShellSettings = TShellSettings{};
+  Folders = TFolderSettings{};
+  Folders.StartFolder = ShortStr(TempFolder());
+  ASSERT_TRUE(InitDataFolderDefaults());
+}
+
+bool LoadFrom(const std::string& path, int& version, bool network = true) {
+  TBufFileStream* stream = TBufFileStream::Init(ShortStr(path), FileModeRead | FileFlagNoRetry);
+  if (!stream) return false;
+  bool loaded = LoadConfigStream(*stream, network, version);
+  CloseStream(stream);
+  return loaded;
+}
+
+// A file of the current layout of version 4 to 6 (the posting filter's own
+// fields) with values that differ from every default.
+std::string CurrentLayoutFile(int version, bool reservedSet = false, bool closedPeriod = true) {
+  TConfigHead head;
+  head.TableStyleA = 2;
+  head.TableStyleB = 1;
+  head.TipCount = 2;
+  if (reservedSet) head.Zero[3] = 1;
+  TProgramOptions program;
+  program.WorkPlace = 7;
+  program.OptionFlags = uint16_t((closedPeriod ? 0x2000 : 0) | 0x0011 | 0x0020);
+  program.ShellFlags = 0x41;
+  program.Kept18[5] = 0xAB;
+  TJournalOptions journal;
+  journal.PeriodFirst = NewYearDay(2020);
+  journal.PeriodAfter = NewYearDay(2021);
+  TPeriodOptions period;
+  period.PeriodKind = 3;
+  period.Kept10[25] = 0x5A;
+  TNumberFormatOptions numbers;
+  numbers.Flags = 0x0015;
+  numbers.Kept8[0] = 9;
+  const uint8_t start[5] = {1, 2, 3, 0x26, 'D'};
+  Bytes b;
+  b.Text(Header(version)).Block_(head).Text("PW12345678").Raw(start, 5).Block_(program);
+  b.Text("DBFX").Text("BASE\\LVW.DCF").Text("TOPS\\OPS.TOP").Text("NONAME3").Text("LAST.TOP");
+  if (version >= 7) {
+    b.Text("FILTX").Text("PRESET.FLT");
+  } else {
+    b.Word(100).Word(200);
+    for (int i = 0; i < 7; ++i) b.Text("*");
+    b.DWord(1).DWord(99).QWord(-5).QWord(500).Byte(0).Byte(1);
+  }
+  b.Block_(journal);
+  if (!reservedSet) {
+    b.Word(45000).Word(3).Byte(1).Text("TIP_A");
+    b.Word(45001).Word(0).Byte(0).Text("TIP_B");
+  }
+  auto typed = [&](const std::string& caption, int code, int kind) {
+    b.Text(caption).Text("A;B").Word(code).Word(5).Word(6).Byte(kind).Byte(3);
+  };
+  typed("KIND2", 103, 2);
+  typed("KIND3", 4143, 3);
+  if (version <= 5) {
+    uint8_t code14[14] = {5, '6', '2', '.', '0', '1'};
+    b.Word(44000).Word(44100).Raw(code14, 14).Fill(0x11, 32);
+  } else {
+    uint8_t block[36] = {};
+    block[0] = 0xE0, block[1] = 0xAB, block[2] = 0x44, block[3] = 0xAC;
+    const char code[] = "\x05" "62.01";
+    std::memcpy(block + 4, code, 6);
+    b.Text("62.01").Raw(block, 36);
+  }
+  typed("KIND0", 12, 0);
+  typed("KIND1", 3, 1);
+  typed("KIND4", 4163, 4);
+  b.Block_(period).Block_(numbers).Text("OBSOLETE").Text("");
+  b.Text("B1;B2").Text("ARH").Text("LIBS").Byte(1).Text("KEPT").Word(NewYearDay(2019));
+  return b.data;
+}
+
+// A file of the old layout of version 0 to 3.
+std::string OldLayoutFile(int version) {
+  Bytes b;
+  b.Text(Header(version)).Fill(0x77, 23);
+  if (version >= 2) b.Text("OLDPW");
+  const uint8_t start[5] = {0, 3, 0, 0x27, 'E'};
+  b.Raw(start, 5);
+  if (version >= 3) {
+    TProgramOptions program;
+    program.WorkPlace = 3;
+    b.Block_(program).Text("OLDDBF");
+  }
+  b.Text("dropped").Text("OLDTOP").Text("NONAME1").Text("LAST1.TOP");
+  b.Word(1).Word(2);
+  for (int i = 0; i < 7; ++i) b.Text("M");
+  b.DWord(0).DWord(0).QWord(0).QWord(0).Byte(0).Byte(0);
+  TJournalOptions journal;
+  journal.Byte2 = 33;
+  b.Block_(journal);
+  b.Word(1).Byte(2).Text("12").DWord(2).Text("L1").Text("L2");  // kind 0
+  b.Word(0);                                                   // kind 1
+  if (version >= 3) {
+    b.Text("HEAD").Byte(5).Text("KIND3");
+    b.Text("51");  // funds movement: the account code only
+  } else {
+    uint8_t raw[13] = {4, 'H', 'E', 'A', 'D'};
+    b.Raw(raw, 13).Byte(5);
+  }
+  b.Word(2).Text("INN").Text("7700").Byte(6).Text("tax id").Text("X").Text("Y").Byte(9);
+  if (version >= 1) b.Text("OLDTEXT").Text("skip");
+  return b.data;
+}
+
+struct Snapshot {
+  TShellSettings settings;
+  TFolderSettings folders;
+  TTypedObject forms[kTypedObjectKinds];
+  TFundsMovementRecord funds;
+  ShortStr filterFolder, presetFile;
+  bool filterOn = false;
+};
+
+Snapshot Take() {
+  Snapshot s;
+  s.settings = ShellSettings;
+  s.folders = Folders;
+  for (int i = 0; i < kTypedObjectKinds; ++i) s.forms[i] = ConfigObjects->Forms[i];
+  s.funds = ConfigObjects->FundsMovement.Record;
+  s.filterFolder = ConfigObjects->PostingFilter.FilterFolder;
+  s.presetFile = ConfigObjects->PostingFilter.PresetFile;
+  s.filterOn = ConfigObjects->PostingFilter.IsSwitchedOn();
+  return s;
+}
+
+template <class Block>
+bool SameBytes(const Block& a, const Block& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Every field the current version keeps.
+void ExpectSameKeptFields(const Snapshot& a, const Snapshot& b) {
+  const TShellSettings& x = a.settings;
+  const TShellSettings& y = b.settings;
+  EXPECT_EQ(x.Head.TableStyleA, y.Head.TableStyleA);
+  EXPECT_EQ(x.Head.TableStyleB, y.Head.TableStyleB);
+  EXPECT_EQ(x.ExchangePassword, y.ExchangePassword);
+  EXPECT_EQ(0, std::memcmp(x.StartOptions, y.StartOptions, kStartOptionsSize));
+  EXPECT_TRUE(SameBytes(x.ProgramOptions, y.ProgramOptions));
+  EXPECT_EQ(x.JournalOptions.Flags | kJournalConfigRead, y.JournalOptions.Flags);
+  TJournalOptions jx = x.JournalOptions, jy = y.JournalOptions;
+  jx.Flags = jy.Flags = 0;
+  EXPECT_TRUE(SameBytes(jx, jy));
+  EXPECT_TRUE(SameBytes(x.PeriodOptions, y.PeriodOptions));
+  EXPECT_TRUE(SameBytes(x.NumberFormatOptions, y.NumberFormatOptions));
+  EXPECT_EQ(x.ClosedPeriodDate, y.ClosedPeriodDate);
+  EXPECT_EQ(x.ExchangeDefaultName, y.ExchangeDefaultName);
+  EXPECT_EQ(x.LastTypicalOpsFile, y.LastTypicalOpsFile);
+  EXPECT_EQ(x.KeptText, y.KeptText);
+  EXPECT_EQ(x.Tips, y.Tips);
+  EXPECT_EQ(a.folders.DbfFolder, b.folders.DbfFolder);
+  EXPECT_EQ(a.folders.TypicalOpsFolder, b.folders.TypicalOpsFolder);
+  EXPECT_EQ(a.folders.BlankFolders, b.folders.BlankFolders);
+  EXPECT_EQ(a.folders.ArchiveFolders, b.folders.ArchiveFolders);
+  EXPECT_EQ(a.folders.LibraryFolder, b.folders.LibraryFolder);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(a.forms[i], b.forms[i]) << "kind " << i;
+  EXPECT_TRUE(SameBytes(a.funds.First, b.funds.First));
+  EXPECT_EQ(0, std::memcmp(a.funds.Code, b.funds.Code, a.funds.Code[0] + 1));
+  EXPECT_EQ(a.filterOn, b.filterOn);
+}
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = BoxFunction;
+    BoxFunction = &CountBox;
+    BoxCount = 0;
+    ResetDefaults();
+    path = TempFolder() + "lv_cfg_test.cfg";
+    copy = TempFolder() + "lv_cfg_copy.cfg";
+  }
+  void TearDown() override {
+    BoxFunction = saved;
+    DeleteFileA(path.c_str());
+    DeleteFileA(copy.c_str());
+    ShellSettings = TShellSettings{};
+    Folders = TFolderSettings{};
+  }
+  MessageBoxFunction saved = nullptr;
+  std::string path, copy;
+};
+
+}  // namespace
+
+TEST_F(ConfigFile, HeaderLinesAreCodePage866WithTheVersionText) {
+  ShortStr line;
+  ConfigHeaderLine(7, line);
+  // "Ледвик 3.2 Конфигурация" + CR LF in code page 866.
+  EXPECT_EQ(line.Str(), "\x8B\xA5\xA4\xA2\xA8\xAA 3.2 \x8A\xAE\xAD\xE4\xA8\xA3\xE3\xE0\xA0\xE6\xA8\xEF\r\n");
+  FileHeaderLine(9, ShortStr("X"), line);
+  EXPECT_EQ(line.Str(), "\x8B\xA5\xA4\xA2\xA8\xAA  X\r\n");
+}
+
+TEST_F(ConfigFile, EveryVersionReadsSavesAndReadsBackEqual) {
+  for (int version = 0; version < kConfigVersionCount; ++version) {
+    SCOPED_TRACE(version);
+    ResetDefaults();
+    WriteFile(path, version >= 4 ? CurrentLayoutFile(version) : OldLayoutFile(version));
+    int read = -1;
+    ASSERT_TRUE(LoadFrom(path, read));
+    EXPECT_EQ(read, version);
+    Snapshot first = Take();
+    ASSERT_TRUE(SaveConfigFile(ShortStr(copy)));
+    ResetDefaults();
+    ASSERT_TRUE(LoadFrom(copy, read));
+    EXPECT_EQ(read, kConfigCurrentVersion);
+    Snapshot second = Take();
+    ExpectSameKeptFields(first, second);
+    // From the second save on the file stays the same byte for byte (the
+    // first may still carry an older file's obsolete text).
+    ASSERT_TRUE(SaveConfigFile(ShortStr(copy)));
+    std::string written = ReadWholeFile(copy);
+    ResetDefaults();
+    ASSERT_TRUE(LoadFrom(copy, read));
+    ASSERT_TRUE(SaveConfigFile(ShortStr(copy)));
+    EXPECT_EQ(ReadWholeFile(copy), written);
+  }
+  EXPECT_EQ(BoxCount, 0);
+}
+
+TEST_F(ConfigFile, CurrentLayoutValuesLandWhereTheyBelong) {
+  WriteFile(path, CurrentLayoutFile(6));
+  int version = 0;
+  ASSERT_TRUE(LoadFrom(path, version));
+  const TShellSettings& s = ShellSettings;
+  EXPECT_EQ(s.ProgramOptions.WorkPlace, 7);
+  EXPECT_EQ(s.ProgramOptions.ShellFlags, 0x41);
+  EXPECT_EQ(s.StartOptions[4], 'D');
+  EXPECT_EQ(s.JournalOptions.PeriodFirst, NewYearDay(2020));
+  EXPECT_EQ(s.PeriodOptions.PeriodKind, 3);
+  EXPECT_EQ(s.ClosedPeriodDate, NewYearDay(2019));
+  EXPECT_EQ(s.ExchangePassword, "PW12345678");
+  EXPECT_EQ(Folders.TypicalOpsFolder, "TOPS");  // a file setting becomes its folder
+  EXPECT_EQ(Folders.BlankFolders, "B1;B2");
+  EXPECT_TRUE(ConfigObjects->PostingFilter.IsSwitchedOn());
+  EXPECT_EQ(ConfigObjects->FundsMovement.AccountCode(), "62.01");
+  EXPECT_EQ(ConfigObjects->Forms[4].Caption, "KIND4");
+  // Tips keep the order of the file, read after read.
+  ASSERT_EQ(s.Tips.size(), 2u);
+  EXPECT_EQ(s.Tips[0].Name, "TIP_A");
+  EXPECT_EQ(s.Tips[1].Name, "TIP_B");
+  EXPECT_EQ(s.Tips[0].Showings, 3);
+  // The database options path of a network file, expanded.
+  EXPECT_NE(s.DatabaseOptionsFile.View().find("BASE\\LVW.DCF"), std::string_view::npos);
+  EXPECT_NE(s.DatabaseOptionsFile.View().find(':'), std::string_view::npos);
+}
+
+TEST_F(ConfigFile, OldLayoutBuildsFormsAndRequisites) {
+  WriteFile(path, OldLayoutFile(3));
+  int version = 0;
+  ASSERT_TRUE(LoadFrom(path, version));
+  EXPECT_EQ(Folders.TypicalOpsFolder, "OLDTOP");
+  EXPECT_EQ(ShellSettings.ExchangePassword, "OLDPW");
+  EXPECT_EQ(ShellSettings.ProgramOptions.WorkPlace, 3);
+  ASSERT_EQ(ConfigObjects->FormList.Items.size(), 1u);
+  const TTypedObject& form = ConfigObjects->FormList.Items[0];
+  EXPECT_EQ(form.Text, "L1;L2");
+  EXPECT_EQ(form.Style, 3);  // style 2 becomes 3
+  EXPECT_EQ(form.Code, 12);
+  EXPECT_NE(form.Caption.View().find(" N 12"), std::string_view::npos);
+  EXPECT_TRUE(ConfigObjects->FormList.Changed);
+  EXPECT_EQ(ConfigObjects->Forms[2].Text, "HEAD");
+  EXPECT_EQ(ConfigObjects->Forms[2].Word1, 1);
+  EXPECT_EQ(ConfigObjects->Forms[3].Text, "KIND3");
+  // The second requisite has a kind outside 5 and 6: no comment follows.
+  ASSERT_EQ(ConfigObjects->OldRequisites.size(), 2u);
+  EXPECT_EQ(ConfigObjects->OldRequisites[0].Comment, "tax id");
+  EXPECT_EQ(ConfigObjects->OldRequisites[1].Kind, 9);
+  EXPECT_EQ(ShellSettings.ObsoleteText, "OLDTEXT");
+  ResetDefaults();
+  WriteFile(path, OldLayoutFile(1));
+  ASSERT_TRUE(LoadFrom(path, version));
+  EXPECT_TRUE(ShellSettings.ExchangePassword.Empty());  // none before index 2
+}
+
+TEST_F(ConfigFile, ReservedHeadWordsDropStylesAndTips) {
+  WriteFile(path, CurrentLayoutFile(7, true));
+  int version = 0;
+  EXPECT_TRUE(LoadFrom(path, version));
+  EXPECT_EQ(ShellSettings.Head.TableStyleA, 0);
+  EXPECT_EQ(ShellSettings.Head.TableStyleB, 0);
+  EXPECT_TRUE(ShellSettings.Tips.empty());
+  EXPECT_EQ(ShellSettings.KeptText, "KEPT");
+}
+
+TEST_F(ConfigFile, AFileEndingAfterTheNumberFormatKeepsTheFolderDefaults) {
+  std::string data = CurrentLayoutFile(4, false, false);
+  // Cut right after the two skipped texts that follow the number format.
+  size_t cut = data.find(std::string("\x08OBSOLETE", 9));
+  ASSERT_NE(cut, std::string::npos);
+  data.resize(cut + 9 + 1);
+  WriteFile(path, data);
+  int version = 0;
+  EXPECT_TRUE(LoadFrom(path, version));
+  EXPECT_EQ(Folders.BlankFolders, "BLANKS");
+  EXPECT_EQ(Folders.LibraryFolder, "PROJECT");
+  EXPECT_EQ(ShellSettings.ProgramOptions.WorkPlace, 7);  // read before the end stays
+}
+
+TEST_F(ConfigFile, TruncatedAndMutatedFilesNeverCrashNorAsk) {
+  for (int version : {2, 3, 5, 7}) {
+    std::string valid = version >= 4 ? CurrentLayoutFile(version) : OldLayoutFile(version);
+    // Data after the two texts that follow the number format is optional.
+    size_t optional = version >= 4 ? valid.find(std::string("\x08OBSOLETE", 9)) : valid.size();
+    for (size_t length = 0; length < valid.size(); ++length) {
+      ResetDefaults();
+      WriteFile(path, valid.substr(0, length));
+      int read = 0;
+      bool loaded = LoadFrom(path, read);
+      if (length < optional) EXPECT_FALSE(loaded) << "version " << version << " cut at " << length;
+    }
+    std::mt19937 random(1234 + version);
+    for (int round = 0; round < 150; ++round) {
+      std::string data = valid;
+      for (int flips = 0; flips < 4; ++flips)
+        data[random() % data.size()] = char(random() & 0xFF);
+      ResetDefaults();
+      WriteFile(path, data);
+      int read = 0;
+      LoadFrom(path, read);
+    }
+  }
+  EXPECT_EQ(BoxCount, 0);
+}
+
+TEST_F(ConfigFile, UnknownHeaderChangesNothing) {
+  WriteFile(path, Bytes().Text("something else").Fill(0, 40).data);
+  int version = 0;
+  EXPECT_FALSE(LoadFrom(path, version));
+  EXPECT_EQ(version, 5);
+  EXPECT_EQ(ShellSettings.ProgramOptions.OptionFlags, 0x0011);
+}
+
+TEST_F(ConfigFile, SwitchNameGetsItsExtensionAndTheSearchFallsBackWithANotice) {
+  SetConfigFileName(ShortStr("MYCONF"));
+  EXPECT_EQ(Folders.ConfigSwitch, "MYCONF.CFG");
+  SetConfigFileName(ShortStr(""));
+  ShortStr target;
+  ConfigFilePath(target);
+  EXPECT_NE(target.View().find("DERE8.CFG"), std::string_view::npos);
+}
+
+TEST_F(ConfigFile, SaveFailureLeavesTheOldFileAlone) {
+  WriteFile(path, "old contents");
+  std::string bad = TempFolder() + "no_such_folder_lv\\x.cfg";
+  EXPECT_FALSE(SaveConfigFile(ShortStr(bad)));
+  EXPECT_EQ(ReadWholeFile(path), "old contents");
+}
+
+// ---------------------------------------------------------------- folders --
+
+TEST_F(ConfigFile, FoldersResolveByTheirBase) {
+  ShellSettings.DatabaseOptionsFile = ShortStr("C:\\BASE\\LVW.DCF");
+  ShortStr out;
+  Folders.LibraryFolder = ShortStr("D:\\LIBS");
+  ShellSettings.ProgramOptions.OptionFlags |= kOptionLibrariesOnDatabase;
+  GetLibraryPath(out);
+  EXPECT_EQ(out, "D:\\LIBS");  // absolute ignores both bits
+  Folders.LibraryFolder = ShortStr("LIBS");
+  GetLibraryPath(out);
+  EXPECT_EQ(out, "C:\\BASE\\LIBS");
+  // The common bit without a common folder: relative, then expanded.
+  ShellSettings.ProgramOptions.OptionFlags &= uint16_t(~kOptionLibrariesOnDatabase);
+  ShellSettings.ProgramOptions.CommonFolderFlags = kCommonLibraries;
+  GetLibraryPath(out);
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  EXPECT_EQ(out.Str(), std::string(current) + (current[std::strlen(current) - 1] == '\\' ? "" : "\\") + "LIBS");
+  Folders.CommonFolder = ShortStr("C:\\COMMON");
+  GetLibraryPath(out);
+  EXPECT_EQ(out, "C:\\COMMON\\LIBS");
+  // Lists: relative entries under the base, an empty list is the base.
+  ShellSettings.ProgramOptions.OptionFlags |= kOptionBlanksOnDatabase;
+  SetBlankFolders(ShortStr(" A ; D:\\B "));
+  ASSERT_EQ(BlankPathCount(), 2);
+  GetBlankPath(0, out);
+  EXPECT_EQ(out, "C:\\BASE\\A");
+  GetBlankPath(1, out);
+  EXPECT_EQ(out, "D:\\B");
+  SetBlankFolders(ShortStr(""));
+  ASSERT_EQ(BlankPathCount(), 1);
+  GetBlankPath(0, out);
+  EXPECT_EQ(out, "C:\\BASE");
+  EXPECT_FALSE(GetBlankPath(5, out));
+}
+
+TEST_F(ConfigFile, DeployIniGivesTheCommonAndInterfaceFolders) {
+  std::string folder = TempFolder() + "lv_deploy_test";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string ini = folder + "\\deploy.ini";
+  WriteFile(ini, "[Folders]\r\nCommon=C:\\SHARED\r\nUIConfig=ui\r\nUIImages= img \r\n[Relative]\r\nUIConfig= common \r\n");
+  Folders.StartFolder = ShortStr(folder);
+  ReadDeployIni();
+  EXPECT_EQ(Folders.CommonFolder, "C:\\SHARED");
+  ShortStr out;
+  GetUiConfigFolder(out);
+  EXPECT_EQ(out, "C:\\SHARED\\ui");
+  UiConfigFilePath(ShortStr("LVMENU.INI"), out);
+  EXPECT_EQ(out, "C:\\SHARED\\ui\\LVMENU.INI");
+  GetUiImagesFolder(out);  // "Current": against the current folder
+  EXPECT_NE(out.View().find("\\img"), std::string_view::npos);
+  EXPECT_EQ(out.View().find("SHARED"), std::string_view::npos);
+  Folders.DeployModes |= kDeployBlankImages;
+  GetBlankImagesFolder(out);  // not set, mode Common: the common folder
+  EXPECT_EQ(out, "C:\\SHARED");
+  DeleteFileA(ini.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
