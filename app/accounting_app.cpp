@@ -16,6 +16,7 @@
 #include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/std_fonts.h"
 #include "db/database_services.h"
 #include "ui/mdi_windows.h"
 
@@ -58,6 +59,7 @@ TAccountingApp::TAccountingApp() : TApplicationBase(AppTitle().c_str()), Title(N
 
 TAccountingApp::~TAccountingApp() {
   Shutdown(ForcedExit, SessionEnding);
+  DeleteStdFonts();
   RemovePrivateTempFolder();
 }
 
@@ -76,6 +78,8 @@ void TAccountingApp::InitMainWindow() { MainWindow = new (std::nothrow) TMainWin
 void TAccountingApp::InstanceInit() {
   RegisterWindowMessageA("commdlg_FindReplace");
   ReadDeploySettings();
+  // The standard fonts, before any window measures with them.
+  InitStdFontRecs();
   TApplicationBase::InstanceInit();
   if (Status != 0) return;
   bool started = false;
