@@ -204,7 +204,7 @@ void SetFindDialogCaption(TTableView* view) {
   ShortStr caption = view->FindCaption;
   caption += " - ";
   caption += header.View();
-  SetWindowTextA(view->FindDialog, caption.Text());
+  SetWindowTextA(view->FindDialog, caption.Str().c_str());
 }
 
 void OnFindMessage(TTableView* view, FINDREPLACEA* record) {
@@ -242,14 +242,14 @@ void OnFindMessage(TTableView* view, FINDREPLACEA* record) {
           MessageBoxFunction box = BoxFunction ? BoxFunction : MessageBoxA;
           char caption[64] = {};
           if (HWND frame = TableViewFrame(view)) GetWindowTextA(frame, caption, sizeof caption);
-          box(view->FindDialog, text.Text(), caption, MB_OK | MB_ICONINFORMATION);
+          box(view->FindDialog, text.Str().c_str(), caption, MB_OK | MB_ICONINFORMATION);
         } else {
           BeepSimple();
           std::string text = LoadResString(kNotFoundText).Str() + " \"" + view->FindText.Str() + "\" " +
                              LoadResString(kNotFoundTailText).Str();
           if (text.size() > 127) text.resize(127);
           MessageBoxFunction box = BoxFunction ? BoxFunction : MessageBoxA;
-          box(view->FindDialog, text.c_str(), LoadResString(kSearchCaptionText).Text(), MB_OK | MB_ICONEXCLAMATION);
+          box(view->FindDialog, text.c_str(), LoadResString(kSearchCaptionText).Str().c_str(), MB_OK | MB_ICONEXCLAMATION);
         }
         break;
       }

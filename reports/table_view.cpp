@@ -168,7 +168,7 @@ void TTableView::AfterCreate() {
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 1, 1, 1, 0, 0};
   SetScrollInfo(HWnd, SB_HORZ, &info, FALSE);
   ShortStr caption = ViewKind == 0 ? GetTitle() : ShortStr();
-  if (!caption.Empty() && Parent && Parent->HWnd) SetWindowTextA(Parent->HWnd, caption.Text());
+  if (!caption.Empty() && Parent && Parent->HWnd) SetWindowTextA(Parent->HWnd, caption.Str().c_str());
 }
 
 bool TTableView::CanClose() {
@@ -285,7 +285,7 @@ static void SyncCaption(TTableView* view) {
   if (view->ViewKind == 0 && parent) {
     caption = view->GetTitle();
     caption.CutAt(127);
-    if (!caption.Empty()) SetWindowTextA(parent, caption.Text());
+    if (!caption.Empty()) SetWindowTextA(parent, caption.Str().c_str());
     else caption = view->GetCaption();
   } else {
     caption = view->GetCaption();

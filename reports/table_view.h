@@ -217,6 +217,8 @@ class TTableView : public TDocWindow {
   int TakenCount = 0;
   HWND TakenWindow = nullptr;
   HFONT PrivateFont = nullptr;
+  HFONT MeasuredFont = nullptr;  // the font MeasuredCharSize belongs to
+  SIZE MeasuredCharSize{0, 0};
   int ClickedColumn = -1, ClickedLine = 0, TargetRow = 0;
   bool OpeningByClick = false;
 

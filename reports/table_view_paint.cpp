@@ -158,18 +158,16 @@ Layout LayOut(TTableView* view, SIZE size, bool readRows) {
 }
 
 void DrawFrame3d(HDC dc, const RECT& r, bool pressed) {
-  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
-  HPEN dark = CreatePen(PS_SOLID, 1, GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
-  HGDIOBJ old = SelectObject(dc, light);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
+  COLORREF oldColour = SetDCPenColor(dc, GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
   MoveToEx(dc, r.left, r.bottom - 1, nullptr);
   LineTo(dc, r.left, r.top);
   LineTo(dc, r.right - 1, r.top);
-  SelectObject(dc, dark);
+  SetDCPenColor(dc, GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
   LineTo(dc, r.right - 1, r.bottom - 1);
   LineTo(dc, r.left - 1, r.bottom - 1);
+  SetDCPenColor(dc, oldColour);
   SelectObject(dc, old);
-  DeleteObject(light);
-  DeleteObject(dark);
 }
 
 void DrawBitmapIn(HDC dc, HBITMAP bitmap, const RECT& r) {
@@ -237,15 +235,21 @@ COLORREF TextColourFor(int32_t value, COLORREF base, bool selected, bool fixedSe
 
 // ---- measures ----
 SIZE TableViewCharSize(TTableView* view) {
+  HFONT font = view->GetFont(false);
+  // Measured once per font: every layout and width asks for it.
+  if (font == view->MeasuredFont && view->MeasuredCharSize.cy > 0) return view->MeasuredCharSize;
   HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, view->GetFont(false));
+  HGDIOBJ old = SelectObject(dc, font);
   SIZE extent{};
   GetTextExtentPoint32A(dc, "01234567", 8, &extent);
   TEXTMETRICA metrics{};
   GetTextMetricsA(dc, &metrics);
   SelectObject(dc, old);
   ReleaseDC(nullptr, dc);
-  return SIZE{std::max<LONG>(extent.cx / 8, metrics.tmAveCharWidth), std::max<LONG>(extent.cy, metrics.tmHeight)};
+  view->MeasuredFont = font;
+  view->MeasuredCharSize =
+      SIZE{std::max<LONG>(extent.cx / 8, metrics.tmAveCharWidth), std::max<LONG>(extent.cy, metrics.tmHeight)};
+  return view->MeasuredCharSize;
 }
 
 int TableViewColumnWidthFor(TTableView* view, int32_t widthValue) {
@@ -399,9 +403,8 @@ void TableViewPaintGrid(TTableView* view, HDC dc, SIZE size, int flags) {
         back = RGB(255, 255, 255);
         ink = RGB(0, 0, 0);
       }
-      HBRUSH brush = CreateSolidBrush(back);
-      FillRect(dc, &cell, brush);
-      DeleteObject(brush);
+      SetDCBrushColor(dc, back);
+      FillRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
       if (pointerCell && shownRow > 0 && row == view->CurRow && enabled && sc == 0) {
         DrawBitmapIn(dc, appendRow && focused ? view->PlusBitmap : view->PointerBitmap, cell);
       } else if (pointerCell && sc == 1 && shownRow > 0 && view->IsFolderRow(row)) {
@@ -610,7 +613,7 @@ void TableViewHeaderMenu(TTableView* view, POINT clientPoint) {
   HMENU menu = CreatePopupMenu();
   auto add = [&](uint16_t textId, uint16_t command, bool enabled, bool checked) {
     UINT flags = MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED) | (checked ? MF_CHECKED : MF_UNCHECKED);
-    AppendMenuA(menu, flags, command, LoadResString(textId).Text());
+    AppendMenuA(menu, flags, command, LoadResString(textId).Str().c_str());
   };
   bool defaultWidth = onData && (column >= kMaxUserColumns || view->UserWidths[size_t(column)] < 0);
   add(12070, cmHideColumn, onData, false);
