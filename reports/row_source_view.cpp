@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/number_text.h"
 #include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
 
@@ -52,6 +53,13 @@ bool TRowSourceView::ReplaceInCurrent(const ShortStr& find, const ShortStr& repl
   if (!source_->WriteCell(FindColumn, CurRow, cell.Str())) return false;
   TableViewInvalidate(this, false);
   return true;
+}
+
+int TRowSourceView::NumericValue(int column, int row, double& first, double&) {
+  if (row >= RowCount()) return 0;
+  ShortStr text = TableViewShownCellText(this, column, row);
+  StripGroupChars(text);
+  return ShortToFloat(text, first) ? 1 : 0;
 }
 
 namespace {

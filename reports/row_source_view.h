@@ -40,6 +40,7 @@ class TRowSourceView : public TTableView {
   const char* SettingsSection() override;
   bool CommandEnabled(uint16_t command) override;
   bool ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase) override;
+  int NumericValue(int column, int row, double& first, double& second) override;
 
   int RowsRead = 0;  // rows asked of the source, header excluded (for measuring)
 

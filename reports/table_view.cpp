@@ -254,6 +254,7 @@ bool TTableView::ReplaceInCurrent(const ShortStr&, const ShortStr&, bool) { retu
 void TTableView::BeginReplace() {}
 void TTableView::EndReplace(bool) {}
 void TTableView::Refill() {}
+int TTableView::NumericValue(int, int, double&, double&) { return -1; }
 void TTableView::SelectionChanged() {}
 
 // ---- reload ----

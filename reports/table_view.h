@@ -169,6 +169,8 @@ class TTableView : public TDocWindow {
   virtual void BeginReplace();
   virtual void EndReplace(bool changed);
   virtual void Refill();
+  // How many numbers the cell gave (0, 1 or 2), or -1 to stop the status sum.
+  virtual int NumericValue(int column, int row, double& first, double& second);
   virtual void SelectionChanged();
   virtual void OnTimer(TMessage& msg);
 
@@ -260,6 +262,9 @@ void TableViewSelectAll(TTableView* view);
 TRootObject* TableViewCurrentRow(TTableView* view);
 bool ExecuteCommand(TTableView* view, uint16_t command, bool force);
 std::vector<std::string> TableViewStatusLine(TTableView* view);
+// "=" and the sum of the selection's number cells ("/" and the second sum when
+// cells gave two); empty when no cell gave a number or one stopped the sum.
+std::string TableViewStatusSum(TTableView* view);
 
 // ---- drawing, columns and settings ----
 SIZE TableViewCharSize(TTableView* view);
@@ -267,6 +272,8 @@ int TableViewColumnWidthFor(TTableView* view, int32_t widthValue);
 int TableViewColumnWidth(TTableView* view, int column);
 int TableViewTextWidth(TTableView* view, const ShortStr& text);
 int TableViewRowLines(TTableView* view, int row);
+// The client size that shows the given number of data rows without scrolling.
+SIZE TableViewExtent(TTableView* view, int rows);
 // Paint flags.
 inline constexpr int pfErase = 1, pfFocused = 2, pfEnabled = 4, pfPrinting = 8;
 void TableViewPaintGrid(TTableView* view, HDC dc, SIZE size, int flags);

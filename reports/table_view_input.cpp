@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/message_box.h"
+#include "core/number_text.h"
 #include "core/res_text.h"
+#include "reports/file_find_pending.h"
 #include "reports/table_view.h"
 #include "reports/table_view_modal.h"
 
@@ -154,6 +157,7 @@ bool TTableView::CommandEnabled(uint16_t command) {
     case cmOpenSecond:
     case cmExportXml: return true;
     case cmSelectAll: return (StyleWord & tvsBlocks) != 0;
+    case cmFindInFiles: return FileFindReady();
     case cmExportExcel: return OfficeAppAvailable(this, "EXCEL");
     case cmExportCalc: return OfficeAppAvailable(this, "OPENOFFICE CALC");
     default: return TDocWindow::CommandEnabled(command);
@@ -174,6 +178,10 @@ void TTableView::DoCommand(uint16_t& command) {
       TableViewReload(this);
       break;
     case cmSelectAll: TableViewSelectAll(this); break;
+    case cmFindInFiles:  // the application's command dispatcher runs it
+      if (HWND main = BoxWindows.MainWindowHandle ? BoxWindows.MainWindowHandle() : nullptr)
+        PostMessageA(main, WM_COMMAND, cmFindInFiles, 0);
+      break;
     default: return;
   }
   command = 0;
@@ -348,7 +356,7 @@ static void DragLoop(TTableView* view) {
   for (;;) {
     if (GetCapture() != view->HWnd) break;
     if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000) && !GetSystemMetrics(SM_SWAPBUTTON)) break;
+      if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) break;  // released outside our queue
       WaitMessage();
       continue;
     }
@@ -470,20 +478,58 @@ void TTableView::OnMouseWheel(TMessage& msg) {
 // ---- status items ----
 std::vector<std::string> TTableView::StatusItems() {
   std::vector<std::string> items;
-  if (!(StyleWord & tvsRowCursor)) return items;
-  char text[64];
-  TCellRange range{};
-  int count = RowCount();
-  if (TableViewSelection(this, range))
-    std::snprintf(text, sizeof text, "%d-%d(%d)", range.Top + 1, range.Bottom + 1, range.Bottom - range.Top + 1);
-  else if (CurRow >= count && (StyleWord & tvsAppendRow))
-    std::snprintf(text, sizeof text, "*");
-  else
-    std::snprintf(text, sizeof text, "%d", CurRow + 1);
-  std::string item = text;
-  if (count > 0) item += "/" + std::to_string(count);
-  items.push_back(item);
+  if (StyleWord & tvsRowCursor) {
+    char text[64];
+    TCellRange range{};
+    int count = RowCount();
+    if (TableViewSelection(this, range))
+      std::snprintf(text, sizeof text, "%d-%d(%d)", range.Top + 1, range.Bottom + 1, range.Bottom - range.Top + 1);
+    else if (CurRow >= count && (StyleWord & tvsAppendRow))
+      std::snprintf(text, sizeof text, "*");
+    else
+      std::snprintf(text, sizeof text, "%d", CurRow + 1);
+    std::string item = text;
+    if (count > 0) item += "/" + std::to_string(count);
+    items.push_back(item);
+  }
+  if (StyleWord & tvsStatusSum) {
+    std::string sum = TableViewStatusSum(this);
+    if (!sum.empty()) items.push_back(sum);
+  }
   return items;
+}
+
+std::string TableViewStatusSum(TTableView* view) {
+  TCellRange range{};
+  TableViewSelection(view, range);
+  double first = 0, second = 0;
+  bool any = false, two = false;
+  for (int c = range.Left; c <= range.Right; ++c) {
+    if (view->ColumnKind(c) != 1) continue;
+    for (int r = range.Top; r <= range.Bottom; ++r) {
+      double a = 0, b = 0;
+      int given = view->NumericValue(c, r, a, b);
+      if (given < 0) return {};
+      if (given >= 1) {
+        first += a;
+        any = true;
+      }
+      if (given >= 2) {
+        second += b;
+        two = true;
+      }
+    }
+  }
+  if (!any) return {};
+  ShortStr text;
+  FloatToTextGrouped(text, first);
+  std::string item = "=" + text.Str();
+  if (two) {
+    FloatToTextGrouped(text, second);
+    item += "/" + text.Str();
+  }
+  if (item.size() > 63) item.resize(63);
+  return item;
 }
 
 std::vector<std::string> TableViewStatusLine(TTableView* view) {

@@ -284,6 +284,16 @@ int TableViewTextWidth(TTableView* view, const ShortStr& text) {
   return widest;
 }
 
+SIZE TableViewExtent(TTableView* view, int rows) {
+  SIZE ch = TableViewCharSize(view);
+  int width = GetSystemMetrics(SM_CXVSCROLL) + view->PointerWidth + 1;
+  if (view->FolderWidth) width += view->FolderWidth + 1;
+  for (int32_t value : HeaderValues(view)) width += TableViewColumnWidthFor(view, value) + 1;
+  int minimum = std::max(1, view->RowLineRange() & 0xFF);
+  int height = (ch.cy * view->HeaderLineCount() + 3) + rows * (ch.cy * minimum + 4) + 3;
+  return SIZE{width, height};
+}
+
 int TableViewRowLines(TTableView* view, int row) {
   uint16_t range = view->RowLineRange();
   int minimum = std::max(1, range & 0xFF), maximum = std::max(minimum, range >> 8);

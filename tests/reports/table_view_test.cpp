@@ -12,6 +12,9 @@ namespace {
 TEST(TableViewKeys, ArrowsPagesHomeEndMoveTheCurrentCell) {
   DemoList list(MakeDemoRowSource(100), tvsVertLines | tvsHorzLines | tvsBlocks);
   TTableView* v = list.View;
+  char caption[128] = {};
+  GetWindowTextA(list.Host->HWnd, caption, sizeof caption);
+  EXPECT_EQ(std::string(caption), Utf8ToAnsi("Демонстрационный список")) << "the title goes to the host";
   EXPECT_EQ(v->CurRow, 0);
   PressKey(v, VK_DOWN);
   PressKey(v, VK_DOWN);
@@ -76,6 +79,14 @@ TEST(TableViewKeys, ShiftExtendsABlockThatAPlainMoveRemoves) {
   ASSERT_TRUE(TableViewSelection(v, r));
   EXPECT_EQ(r.Right, 4);
   EXPECT_EQ(r.Bottom, 49);
+
+  // The status line sums the number cells of the selection.
+  DemoList summing(MakeDemoRowSource(10), tvsBlocks | tvsStatusSum | tvsRowCursor);
+  PressKey(summing.View, VK_DOWN, true);
+  auto status = TableViewStatusLine(summing.View);
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[0], "1-2(2)/10");
+  EXPECT_EQ(status[1].substr(0, 4), "=279") << status[1] << ": 100.00 and 179.19";
 
   DemoList plain(MakeDemoRowSource(10), 0);
   PressKey(plain.View, VK_DOWN, true);
@@ -177,13 +188,19 @@ TEST(TableViewColumns, ColsWidTextReadsAndWritesTheSame) {
 
 struct MenuSeen {
   std::vector<std::pair<UINT, UINT>> items;  // command, state
+  std::vector<std::string> texts;
   int answer = 0;
 };
 MenuSeen* g_menu = nullptr;
 
 int RecordMenu(HMENU menu, HWND, POINT) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i)
+  {
     g_menu->items.push_back({GetMenuItemID(menu, i), GetMenuState(menu, UINT(i), MF_BYPOSITION)});
+    char text[128] = {};
+    GetMenuStringA(menu, UINT(i), text, sizeof text, MF_BYPOSITION);
+    g_menu->texts.push_back(text);
+  }
   return g_menu->answer;
 }
 
@@ -217,6 +234,8 @@ TEST(TableViewColumns, HeaderMenuHidesAndRestoresAndWidthsSurviveInTheIni) {
     EXPECT_TRUE(StateOf(seen, cmDefaultWidth) & MF_CHECKED) << "it had its default width";
     EXPECT_TRUE(StateOf(seen, cmHeaderSortUp) & MF_GRAYED) << "the demo list does not sort";
     EXPECT_TRUE(StateOf(seen, cmHeaderUnsorted) & MF_CHECKED);
+    ASSERT_FALSE(seen.texts.empty());
+    EXPECT_EQ(seen.texts[0], Utf8ToAnsi("Скрыть столбец"));
 
     // A drag of a header border sets a width of the user's.
     Repaint(v);
@@ -249,6 +268,53 @@ TEST(TableViewColumns, HeaderMenuHidesAndRestoresAndWidthsSurviveInTheIni) {
   }
   DeleteFileA(TTableView::SettingsFile.c_str());
   TTableView::SettingsFile.clear();
+}
+
+TEST(TableViewReload, NestedReloadsAreIgnoredAndRefusedFoldersKeepTheLevel) {
+  struct FolderView : TRowSourceView {
+    using TRowSourceView::TRowSourceView;
+    int Loads = 0, NestedAnswer = -1;
+    bool Refuse = false;
+    bool LoadData() override {
+      ++Loads;
+      if (Loads == 2) NestedAnswer = TableViewReload(this) ? 1 : 0;
+      return true;
+    }
+    bool IsFolderRow(int row) override { return row % 2 == 0; }
+    bool EnterFolder(int) override { return !Refuse; }
+  };
+  TWindow host(nullptr, "host");
+  host.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  host.W = 400;
+  host.H = 240;
+  ASSERT_TRUE(host.CreateHandle());
+  auto* v = new FolderView(&host, tvsFolders, MakeDemoRowSource(12), "t", nullptr);
+  v->W = 380;
+  v->H = 200;
+  ASSERT_TRUE(v->CreateHandle());
+  EXPECT_TRUE(TableViewReload(v));
+  EXPECT_TRUE(TableViewReload(v));
+  EXPECT_EQ(v->NestedAnswer, 0) << "a reload from inside LoadData is ignored";
+  EXPECT_EQ(v->Loads, 2);
+
+  TableViewGoTo(v, 1, 4);
+  v->Refuse = true;
+  EXPECT_FALSE(TableViewEnterLevel(v, 4));
+  EXPECT_EQ(TableViewLevel(v), 0);
+  EXPECT_EQ(v->CurRow, 4);
+  EXPECT_EQ(v->CurColumn, 1);
+  TableViewLeaveLevel(v);
+  EXPECT_EQ(v->CurRow, 4) << "leaving level 0 does nothing";
+
+  v->Refuse = false;
+  SetFocus(v->HWnd);
+  PressKey(v, VK_RETURN);  // row 4 is a folder
+  EXPECT_EQ(TableViewLevel(v), 1);
+  EXPECT_EQ(v->CurRow, 0);
+  PressKey(v, VK_ESCAPE);
+  EXPECT_EQ(TableViewLevel(v), 0);
+  EXPECT_EQ(v->CurRow, 4) << "the position before the folder comes back";
+  EXPECT_EQ(v->CurColumn, 1);
 }
 
 TEST(TableViewMouse, ClicksMoveTheCellAndAHeaderClickPicksTheFindColumn) {
