@@ -55,6 +55,8 @@ bool ParentChainReachesMain(TWindowBase* parent) {
 
 }  // namespace
 
+static void SyncCaption(TTableView* view);
+
 TTablePosition::TTablePosition(TTableView* view)
     : Column(view->CurColumn), Row(view->CurRow), FirstColumn(view->FirstColumn), TopRow(view->TopRow) {
   view->CurColumn = view->CurRow = view->FirstColumn = view->TopRow = 0;
@@ -111,8 +113,7 @@ const char* TTableView::ClassName() { return "LvTabl01"; }
 
 void TTableView::FillClassInfo(WNDCLASSEXA& info) {
   TDocWindow::FillClassInfo(info);
-  info.style |= CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-  info.style &= ~CS_DBLCLKS;
+  info.style |= CS_HREDRAW | CS_VREDRAW;
   info.hbrBackground = nullptr;
 }
 
@@ -147,16 +148,52 @@ bool TTableView::Dispatch(TMessage& msg) {
   return TDocWindow::Dispatch(msg);
 }
 
+// The Edit popup: the submenu of the main window's menu that holds Cut,
+// its items enabled as the view answers, commands sent to the view.
+static void ShowEditPopup(TTableView* view, POINT screen) {
+  HWND main = BoxWindows.MainWindowHandle ? BoxWindows.MainWindowHandle() : nullptr;
+  HMENU bar = main ? GetMenu(main) : nullptr;
+  if (!bar) return;
+  HMENU edit = nullptr;
+  for (int i = 0; i < GetMenuItemCount(bar) && !edit; ++i) {
+    HMENU sub = GetSubMenu(bar, i);
+    if (sub && GetMenuState(sub, cmCut, MF_BYCOMMAND) != UINT(-1)) edit = sub;
+  }
+  if (!edit) return;
+  for (int i = 0; i < GetMenuItemCount(edit); ++i) {
+    UINT id = GetMenuItemID(edit, i);
+    if (id != UINT(-1) && id != 0)
+      EnableMenuItem(edit, UINT(i), MF_BYPOSITION | (view->CommandEnabled(uint16_t(id)) ? MF_ENABLED : MF_GRAYED));
+  }
+  TrackPopupMenu(edit, TPM_RIGHTBUTTON, screen.x, screen.y, 0, view->HWnd, nullptr);
+}
+
+POINT TTableView::ContextMenuPoint() {
+  RECT cell{};
+  int column = CurColumn - (CurColumn >= FixedColumnCount() ? FirstColumn : 0);
+  POINT p{1, 1};
+  if (TableViewCellRect(this, PointerColumns + column, CurRow - TopRow + 1, cell))
+    p = POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+  if (HWnd) ClientToScreen(HWnd, &p);
+  return p;
+}
+
 void TTableView::DefaultProc(TMessage& msg) {
   if (msg.Message == WM_KEYDOWN && msg.WParam == VK_APPS) {
-    msg.Result = 0;  // the Edit popup belongs to the main window's menu
+    ShowEditPopup(this, ContextMenuPoint());
+    msg.Result = 0;
     return;
   }
   if (msg.Message == WM_RBUTTONUP) {
     POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
     int shownColumn, shownRow;
     POINT offset;
-    if (TableViewHitTest(this, p, shownColumn, shownRow, offset) && shownRow == 0) TableViewHeaderMenu(this, p);
+    if (TableViewHitTest(this, p, shownColumn, shownRow, offset) && shownRow == 0) {
+      TableViewHeaderMenu(this, p);
+    } else {
+      ClientToScreen(HWnd, &p);
+      ShowEditPopup(this, p);
+    }
     msg.Result = 0;
     return;
   }
@@ -167,8 +204,7 @@ void TTableView::AfterCreate() {
   TDocWindow::AfterCreate();
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 1, 1, 1, 0, 0};
   SetScrollInfo(HWnd, SB_HORZ, &info, FALSE);
-  ShortStr caption = ViewKind == 0 ? GetTitle() : ShortStr();
-  if (!caption.Empty() && Parent && Parent->HWnd) SetWindowTextA(Parent->HWnd, caption.Str().c_str());
+  SyncCaption(this);
 }
 
 bool TTableView::CanClose() {

@@ -124,6 +124,8 @@ class TTableView : public TDocWindow {
   void OnSize(TMessage& msg) override;
   void OnLButtonDown(TMessage& msg) override;
   bool CommandEnabled(uint16_t command) override;
+  // The centre of the current cell, where the Edit popup opens for the Apps key.
+  POINT ContextMenuPoint() override;
 
   // ---- the view's own operations, in slot order ----
   virtual void OnGetDlgCode(TMessage& msg);
