@@ -1,18 +1,27 @@
-// The table view's modal-disable state: how deep the nested disabling of
-// the main window (or of the current modal dialog) goes while a view works.
+// The program-wide input state of the table views: nested requests to
+// disable input while a long operation runs (deleting rows, cutting), the
+// window disabled for them, and the hand-over to a view in an ownerless
+// dialog that must take keys while the rest of the program waits.
 #pragma once
 
 #include <windows.h>
 
-#include <vector>
-
-struct TTableViewModalState {
-  int Counter = 1;
-  bool Flag = false;
-  std::vector<HWND> DisabledWindows;
+struct TInputState {
+  int DisableCount = 0;
+  bool Allowed = true;
+  HWND DisabledWindow = nullptr;
 };
 
-extern TTableViewModalState TableViewModalState;
+extern TInputState InputState;
 
-// Unit initialisation run by the program block: counter 1, flag 0, list empty.
+bool InputAllowed();
+// On the first request the main window is disabled, or, when a modal dialog
+// has disabled it already, the host of the active table view.
+void DisableInput();
+void EnableInput();
+// Hands the state to the caller and leaves input allowed.
+TInputState TakeOverInputState();
+void RestoreInputState(const TInputState& state);
+
+// Unit initialisation run by the program block: input allowed, nothing disabled.
 void TableViewUnitInit();

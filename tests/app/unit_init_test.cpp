@@ -22,17 +22,17 @@ std::wstring Wide(const std::string& ansi) {
 
 TEST(UnitInitialisers, LeaveEveryUnitInItsStartingState) {
   ChartLibrary = kChartLibraryFailed;
-  TableViewModalState.Counter = 5;
-  TableViewModalState.DisabledWindows.push_back(nullptr);
+  InputState.DisableCount = 5;
+  InputState.Allowed = false;
   TraceSettingsRecord = std::make_unique<TTraceSettings>();
   PerformanceFrequency = 0;
 
   RunUnitInitialisers();
 
   EXPECT_EQ(ChartLibrary, nullptr);
-  EXPECT_EQ(TableViewModalState.Counter, 1);
-  EXPECT_FALSE(TableViewModalState.Flag);
-  EXPECT_TRUE(TableViewModalState.DisabledWindows.empty());
+  EXPECT_EQ(InputState.DisableCount, 0);
+  EXPECT_TRUE(InputState.Allowed);
+  EXPECT_EQ(InputState.DisabledWindow, nullptr);
   EXPECT_EQ(TraceSettingsRecord, nullptr);
   EXPECT_GE(PerformanceFrequency, 1);
   EXPECT_EQ(CalculatorEnabled, 1);

@@ -1,0 +1,541 @@
+// Moving through a table view: the current cell, the block selection, keys,
+// mouse clicks and drags, the command runner with its enabling rules and the
+// view's own command bodies, and the status items.
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/message_box.h"
+#include "core/number_text.h"
+#include "core/res_text.h"
+#include "reports/file_find_pending.h"
+#include "reports/table_view.h"
+#include "reports/table_view_modal.h"
+
+namespace {
+
+constexpr uint16_t kSearchCaptionText = 12067;
+
+bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+// ---- current cell and block ----
+bool TableViewSetCurrent(TTableView* view, int column, int row, bool notify) {
+  int oldColumn = view->CurColumn, oldRow = view->CurRow, oldFirst = view->FirstColumn, oldTop = view->TopRow;
+  view->CurColumn = std::clamp(column, 0, std::max(0, view->Columns - 1));
+  view->CurRow = std::clamp(row, 0, std::max(0, TableViewDisplayRows(view) - 1));
+  view->TargetRow = view->CurRow;
+  TableViewScrollIntoView(view);
+  if (view->StyleWord & tvsRowCursor) view->CurColumn = view->FirstColumn;
+  bool changed = view->CurColumn != oldColumn || view->CurRow != oldRow || view->FirstColumn != oldFirst ||
+                 view->TopRow != oldTop || view->FirstColumn != view->PaintedFirstColumn ||
+                 view->TopRow != view->PaintedTopRow || view->CurColumn != view->PaintedColumn ||
+                 view->CurRow != view->PaintedRow;
+  if (changed && notify) view->UpdateScrollBars(false);
+  return changed;
+}
+
+void TableViewGoTo(TTableView* view, int column, int row) {
+  if (!TableViewSetCurrent(view, column, row, true)) return;
+  TableViewInvalidate(view, false);
+  view->AnchorColumn = view->AnchorRow = view->EndColumn = view->EndRow = -1;
+  view->CurrentChanged(view->CurColumn, view->CurRow);
+}
+
+bool TableViewMoveBy(TTableView* view, int columnStep, int rowStep) {
+  if (view->StyleWord & tvsRowCursor) {
+    view->FirstColumn = std::max(0, std::min(view->FirstColumn + columnStep, std::max(0, view->Columns - 1)));
+    return TableViewSetCurrent(view, view->FirstColumn, std::max(0, view->CurRow + rowStep), true);
+  }
+  return TableViewSetCurrent(view, std::max(0, view->CurColumn + columnStep), std::max(0, view->CurRow + rowStep),
+                             true);
+}
+
+static bool GoToScroll(TTableView* view, int columnStep, int rowStep) {
+  bool changed = TableViewMoveBy(view, columnStep, rowStep);
+  if (changed) {
+    TableViewInvalidate(view, false);
+    view->AnchorColumn = view->AnchorRow = view->EndColumn = view->EndRow = -1;
+    view->CurrentChanged(view->CurColumn, view->CurRow);
+  }
+  return changed;
+}
+
+bool TableViewHasBlock(TTableView* view) {
+  return (view->AnchorColumn >= 0 && view->EndColumn >= 0) || (view->AnchorRow >= 0 && view->EndRow >= 0);
+}
+
+bool TableViewSelection(TTableView* view, TCellRange& range) {
+  if (!TableViewHasBlock(view)) {
+    range = {view->CurColumn, view->CurRow, view->CurColumn, view->CurRow};
+    return false;
+  }
+  int maxColumn = std::max(0, view->Columns - 1), maxRow = std::max(0, TableViewDisplayRows(view) - 1);
+  range.Left = std::clamp(std::min(view->AnchorColumn, view->EndColumn), 0, maxColumn);
+  range.Right = std::clamp(std::max(view->AnchorColumn, view->EndColumn), 0, maxColumn);
+  range.Top = std::clamp(std::min(view->AnchorRow, view->EndRow), 0, maxRow);
+  range.Bottom = std::clamp(std::max(view->AnchorRow, view->EndRow), 0, maxRow);
+  if (view->StyleWord & tvsRowCursor) {
+    range.Left = 0;
+    range.Right = maxColumn;
+  }
+  return true;
+}
+
+void TableViewClearBlock(TTableView* view) {
+  view->AnchorColumn = view->AnchorRow = view->EndColumn = view->EndRow = -1;
+  TableViewInvalidate(view, true);
+}
+
+bool TableViewHasCurrent(TTableView* view) { return TableViewHasBlock(view) || TableViewOnDataRow(view); }
+
+void TableViewSelectAll(TTableView* view) {
+  if (!(view->StyleWord & tvsBlocks)) return;
+  TableViewSetCurrent(view, view->Columns - 1, TableViewDisplayRows(view) - 1, true);
+  view->AnchorColumn = view->AnchorRow = 0;
+  view->EndColumn = view->CurColumn;
+  view->EndRow = view->CurRow;
+  view->SelectionChanged();
+  TableViewInvalidate(view, true);
+}
+
+TRootObject* TableViewCurrentRow(TTableView* view) {
+  if (view->CurRow >= view->RowCount()) return nullptr;
+  return view->RowObject(view->CurColumn, view->CurRow, false);
+}
+
+// Shift with a move: the block grows from the cell where it started.
+static void ExtendBlock(TTableView* view, int columnStep, int rowStep) {
+  if (!TableViewHasBlock(view)) {
+    view->AnchorColumn = view->CurColumn;
+    view->AnchorRow = view->CurRow;
+  }
+  bool changed = TableViewMoveBy(view, columnStep, rowStep);
+  view->SelectionChanged();
+  view->EndColumn = view->CurColumn;
+  view->EndRow = view->CurRow;
+  if (changed) TableViewInvalidate(view, true);
+}
+
+static void Move(TTableView* view, int columnStep, int rowStep, bool shift) {
+  if (shift && (view->StyleWord & tvsBlocks))
+    ExtendBlock(view, columnStep, rowStep);
+  else
+    GoToScroll(view, columnStep, rowStep);
+}
+
+// ---- commands ----
+bool ExecuteCommand(TTableView* view, uint16_t command, bool force) {
+  bool nested = command >= 45000;
+  if (view->CommandBusy && !nested) return false;
+  if (!nested) view->CommandBusy = true;
+  bool handled = false;
+  if (command == 0) {
+    handled = true;
+  } else if (force || view->CommandEnabled(command)) {
+    bool guarded = command == cmDeleteSelection || command == cmCut;
+    if (guarded) DisableInput();
+    uint16_t c = command;
+    view->DoCommand(c);
+    handled = c == 0;
+    if (guarded) {
+      EnableInput();
+      if (view->HWnd) SetFocus(view->HWnd);
+    }
+  }
+  if (!nested) view->CommandBusy = false;
+  if (command == cmDeleteSelection && view->HWnd) SetFocus(view->HWnd);
+  return handled;
+}
+
+bool TTableView::CommandEnabled(uint16_t command) {
+  switch (command) {
+    case cmFind:
+    case cmOpenRow:
+    case cmOpenSecond:
+    case cmExportXml: return true;
+    case cmSelectAll: return (StyleWord & tvsBlocks) != 0;
+    case cmFindInFiles: return FileFindReady();
+    case cmExportExcel: return OfficeAppAvailable(this, "EXCEL");
+    case cmExportCalc: return OfficeAppAvailable(this, "OPENOFFICE CALC");
+    default: return TDocWindow::CommandEnabled(command);
+  }
+}
+
+void TTableView::DoCommand(uint16_t& command) {
+  switch (command) {
+    case cmExportExcel: ExportTableToApp(this, "EXCEL"); break;
+    case cmExportCalc: ExportTableToApp(this, "OPENOFFICE CALC"); break;
+    case cmExportXml: ExportTableToApp(this, "XML"); break;
+    case cmFind: OpenFindDialog(this, false); break;
+    case cmReplace: OpenFindDialog(this, true); break;
+    case cmSortAscending:
+    case cmSortDescending:
+      SortColumn = FindColumn;
+      SortDescending = command == cmSortDescending;
+      TableViewReload(this);
+      break;
+    case cmSelectAll: TableViewSelectAll(this); break;
+    case cmFindInFiles:  // the application's command dispatcher runs it
+      if (HWND main = BoxWindows.MainWindowHandle ? BoxWindows.MainWindowHandle() : nullptr)
+        PostMessageA(main, WM_COMMAND, cmFindInFiles, 0);
+      break;
+    default: return;
+  }
+  command = 0;
+}
+
+void TTableView::OnCommand(TMessage& msg) {
+  uint16_t command = msg.WParamLo();
+  if (msg.LParam != 0 && HIWORD(msg.WParam) != 0) {  // a control's notification
+    TDocWindow::OnCommand(msg);
+    return;
+  }
+  switch (command) {
+    case cmHideColumn:
+    case cmDefaultWidth:
+    case cmDefaultWidths:
+    case cmHeaderSortUp:
+    case cmHeaderSortDown:
+    case cmHeaderUnsorted: {
+      int column = MenuColumn;
+      MenuColumn = -1;
+      if (command == cmHideColumn && column >= 0 && column < kMaxUserColumns) UserWidths[column] = 0;
+      if (command == cmDefaultWidth && column >= 0 && column < kMaxUserColumns) UserWidths[column] = -1;
+      if (command == cmDefaultWidths) UserWidths.fill(-1);
+      if (command == cmHeaderSortUp || command == cmHeaderSortDown) {
+        SortColumn = column;
+        SortDescending = command == cmHeaderSortDown;
+        TableViewReload(this);
+      }
+      if (command == cmHeaderUnsorted && SortColumn >= 0) {
+        SortColumn = -1;
+        SortDescending = false;
+        TableViewReload(this);
+      }
+      FullRepaint = true;
+      TableViewInvalidate(this, true);
+      if (HWnd) UpdateWindow(HWnd);
+      return;
+    }
+    case cmReloadView: TableViewReload(this); return;
+    default: break;
+  }
+  if (command != 0 && ExecuteCommand(this, command, command >= 45000)) return;
+  TDocWindow::OnCommand(msg);
+}
+
+// ---- keys ----
+static bool RunKeyCommand(TTableView* view, uint16_t command) { return ExecuteCommand(view, command, false); }
+
+void TTableView::OnKeyDown(TMessage& msg) {
+  if (!InputAllowed() || Reloading) {
+    DefaultProc(msg);
+    return;
+  }
+  bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL);
+  int key = int(msg.WParam);
+  bool handled = true;
+  switch (key) {
+    case VK_BACK:
+      TableViewIncrementalSearch(this, 1);
+      msg.Result = 0;
+      return;
+    case VK_TAB:
+      if (HWnd && GetParent(HWnd) && SendMessageA(GetParent(HWnd), WM_KEYDOWN, msg.WParam, msg.LParam) != 0)
+        handled = false;
+      break;
+    case VK_RETURN:
+      if (ctrl)
+        handled = RunKeyCommand(this, cmOpenSecond);
+      else if ((StyleWord & tvsAppendRow) && CurRow == RowCount())
+        handled = RunKeyCommand(this, cmNewRow);
+      else if ((StyleWord & tvsFolders) && IsFolderRow(CurRow))
+        TableViewEnterLevel(this, CurRow);
+      else
+        handled = RunKeyCommand(this, cmOpenRow);
+      break;
+    case VK_ESCAPE:
+      if (ResizeColumn >= 0) {
+        ResizeColumn = -1;
+        ReleaseCapture();
+        TableViewInvalidate(this, true);
+      } else if (!SearchText.Empty()) {
+        TableViewIncrementalSearch(this, 0);
+      } else if ((StyleWord & tvsFolders) && Level > 0) {
+        TableViewLeaveLevel(this);
+      } else if (ViewKind == 2 && HWnd) {
+        HWND dialog = TableViewFrame(this);
+        if (dialog) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      } else {
+        handled = false;
+      }
+      break;
+    case VK_PRIOR:
+    case VK_NEXT:
+      if (ctrl) {
+        GoToScroll(this, 0, key == VK_PRIOR ? -CurRow : TableViewDisplayRows(this) - 1 - CurRow);
+      } else {
+        int page = std::max(1, LastRow - TopRow);
+        Move(this, 0, key == VK_PRIOR ? -page : page, shift);
+      }
+      break;
+    case VK_END: GoToScroll(this, Columns - 1 - CurColumn, 0); break;
+    case VK_HOME: GoToScroll(this, -CurColumn, 0); break;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (ctrl) {
+        int next = std::clamp(FindColumn + (key == VK_LEFT ? -1 : 1), 0, std::max(0, Columns - 1));
+        if (next != FindColumn) {
+          FindColumn = next;
+          SetFindDialogCaption(this);
+          TableViewInvalidate(this, true);
+        }
+      } else {
+        Move(this, key == VK_LEFT ? -1 : 1, 0, shift);
+      }
+      break;
+    case VK_UP:
+    case VK_DOWN:
+      if (!ctrl) Move(this, 0, key == VK_UP ? -1 : 1, shift);
+      break;
+    case VK_INSERT: handled = RunKeyCommand(this, ctrl ? cmCopy : shift ? cmPaste : cmInsertRow); break;
+    case VK_DELETE: handled = RunKeyCommand(this, shift ? cmCut : cmDeleteSelection); break;
+    case VK_F4: handled = RunKeyCommand(this, cmEditRow); break;
+    case VK_F7: handled = RunKeyCommand(this, cmNewRow); break;
+    case VK_F8: handled = RunKeyCommand(this, cmDeleteSelection); break;
+    default:
+      if (ctrl && key == 'F') handled = RunKeyCommand(this, cmFind);
+      else if (ctrl && key == 'H') handled = RunKeyCommand(this, cmReplace);
+      else if (ctrl && key == 'V') handled = RunKeyCommand(this, cmPaste);
+      else if (ctrl && key == 'X') handled = RunKeyCommand(this, cmCut);
+      else if (ctrl && key == 'C' && ViewKind == 2) handled = RunKeyCommand(this, cmCopy);
+      else handled = false;
+      break;
+  }
+  if (!handled) {
+    DefaultProc(msg);
+    return;
+  }
+  TableViewIncrementalSearch(this, 0);
+  msg.Result = 0;
+}
+
+void TTableView::OnSysKeyDown(TMessage& msg) { msg.Result = 0; }
+
+void TTableView::OnChar(TMessage& msg) {
+  auto ch = static_cast<unsigned char>(msg.WParam);
+  if (ch >= 32 && InputAllowed() && TableViewIncrementalSearch(this, char(ch))) {
+    msg.Result = 0;
+    return;
+  }
+  DefaultProc(msg);
+}
+
+// ---- focus ----
+void TTableView::OnSetFocus(TMessage& msg) {
+  ActiveTableView = this;
+  FullRepaint = true;
+  TableViewInvalidate(this, true);
+  msg.Result = 0;
+}
+
+void TTableView::OnKillFocus(TMessage& msg) {
+  if (!FullRepaint) TableViewInvalidate(this, false);
+  FullRepaint = true;
+  msg.Result = 0;
+}
+
+// ---- mouse ----
+static void DragLoop(TTableView* view) {
+  SetCapture(view->HWnd);
+  bool first = true;
+  MSG m{};
+  for (;;) {
+    if (GetCapture() != view->HWnd) break;
+    if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) break;  // released outside our queue
+      WaitMessage();
+      continue;
+    }
+    if (m.message == WM_LBUTTONUP) break;
+    if (m.message != WM_MOUSEMOVE || m.hwnd != view->HWnd) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+      continue;
+    }
+    POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+    int shownColumn, shownRow, column, row;
+    POINT offset;
+    if (!TableViewHitTest(view, p, shownColumn, shownRow, offset) ||
+        !TableViewDisplayToCell(view, shownColumn, shownRow, column, row) || shownRow == 0)
+      continue;
+    if (column == view->CurColumn && row == view->CurRow) continue;
+    if ((view->StyleWord & tvsBlocks) && first) {
+      view->AnchorColumn = view->CurColumn;
+      view->AnchorRow = view->CurRow;
+    }
+    first = false;
+    TableViewSetCurrent(view, column, row, true);
+    if (view->StyleWord & tvsBlocks) {
+      view->EndColumn = view->CurColumn;
+      view->EndRow = view->CurRow;
+    }
+    view->SelectionChanged();
+    TableViewInvalidate(view, true);
+    UpdateWindow(view->HWnd);
+  }
+  if (GetCapture() == view->HWnd) ReleaseCapture();
+}
+
+void TTableView::OnLButtonDown(TMessage& msg) {
+  if (Reloading) {
+    DefaultProc(msg);
+    return;
+  }
+  if (GetCapture()) return;
+  POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+  int shownColumn, shownRow;
+  POINT offset;
+  if (!TableViewHitTest(this, p, shownColumn, shownRow, offset)) {
+    DefaultProc(msg);
+    return;
+  }
+  int column = -1, row = -1;
+  bool onData = TableViewDisplayToCell(this, shownColumn, shownRow, column, row);
+  SIZE ch = TableViewCharSize(this);
+  ClickedColumn = onData ? column : -1;
+  ClickedLine = offset.y / std::max<LONG>(1, ch.cy);
+  if (shownRow > 0) TargetRow = row;
+  if (!HasFocus()) {
+    SetFocus(HWnd);
+    return;
+  }
+  if (shownRow == 0) {
+    if (onData) {
+      FindColumn = column;
+      SetFindDialogCaption(this);
+      TableViewInvalidate(this, true);
+    }
+    return;
+  }
+  bool blockBefore = TableViewHasBlock(this);
+  bool sameCell = onData && column == CurColumn && row == CurRow;
+  bool onPointer = !onData;
+  if (onPointer) {
+    column = CurColumn;
+    TableViewDisplayToCell(this, PointerColumns, shownRow, column, row);
+  }
+  TableViewGoTo(this, column, row);
+  bool opening = sameCell && !blockBefore;
+  if (onPointer) opening = (StyleWord & tvsAppendRow) && row == RowCount() && row == CurRow;
+  TCellRange before{};
+  TableViewSelection(this, before);
+  DragLoop(this);
+  TCellRange after{};
+  bool blockNow = TableViewSelection(this, after);
+  bool dragged = blockNow && (after.Left != before.Left || after.Top != before.Top || after.Right != before.Right ||
+                              after.Bottom != before.Bottom);
+  if (dragged) return;
+  if (blockBefore && !blockNow) {
+    TableViewClearBlock(this);
+    return;
+  }
+  if (!opening) return;
+  OpeningByClick = true;
+  if (CurRow < RowCount()) {
+    if (!ExecuteCommand(this, cmOpenRow, true) && ViewKind == 2) {
+      HWND dialog = TableViewFrame(this);
+      if (dialog) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    }
+  } else {
+    ExecuteCommand(this, cmNewRow, false);
+  }
+  OpeningByClick = false;
+}
+
+void TTableView::OnRButtonDown(TMessage& msg) {
+  POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
+  int shownColumn, shownRow, column, row;
+  POINT offset;
+  if (TableViewHitTest(this, p, shownColumn, shownRow, offset) && shownRow > 0 &&
+      TableViewDisplayToCell(this, shownColumn, shownRow, column, row))
+    TableViewGoTo(this, column, row);
+  msg.Result = 0;
+}
+
+void TTableView::OnMouseWheel(TMessage& msg) {
+  TMessage line = msg;
+  line.Message = WM_VSCROLL;
+  line.WParam = short(HIWORD(msg.WParam)) > 0 ? SB_LINEUP : SB_LINEDOWN;
+  line.LParam = 0;
+  OnVScroll(line);
+  msg.Result = 0;
+}
+
+// ---- status items ----
+std::vector<std::string> TTableView::StatusItems() {
+  std::vector<std::string> items;
+  if (StyleWord & tvsRowCursor) {
+    char text[64];
+    TCellRange range{};
+    int count = RowCount();
+    if (TableViewSelection(this, range))
+      std::snprintf(text, sizeof text, "%d-%d(%d)", range.Top + 1, range.Bottom + 1, range.Bottom - range.Top + 1);
+    else if (CurRow >= count && (StyleWord & tvsAppendRow))
+      std::snprintf(text, sizeof text, "*");
+    else
+      std::snprintf(text, sizeof text, "%d", CurRow + 1);
+    std::string item = text;
+    if (count > 0) item += "/" + std::to_string(count);
+    items.push_back(item);
+  }
+  if (StyleWord & tvsStatusSum) {
+    std::string sum = TableViewStatusSum(this);
+    if (!sum.empty()) items.push_back(sum);
+  }
+  return items;
+}
+
+std::string TableViewStatusSum(TTableView* view) {
+  TCellRange range{};
+  TableViewSelection(view, range);
+  double first = 0, second = 0;
+  bool any = false, two = false;
+  for (int c = range.Left; c <= range.Right; ++c) {
+    if (view->ColumnKind(c) != 1) continue;
+    for (int r = range.Top; r <= range.Bottom; ++r) {
+      double a = 0, b = 0;
+      int given = view->NumericValue(c, r, a, b);
+      if (given < 0) return {};
+      if (given >= 1) {
+        first += a;
+        any = true;
+      }
+      if (given >= 2) {
+        second += b;
+        two = true;
+      }
+    }
+  }
+  if (!any) return {};
+  ShortStr text;
+  FloatToTextGrouped(text, first);
+  std::string item = "=" + text.Str();
+  if (two) {
+    FloatToTextGrouped(text, second);
+    item += "/" + text.Str();
+  }
+  if (item.size() > 63) item.resize(63);
+  return item;
+}
+
+std::vector<std::string> TableViewStatusLine(TTableView* view) {
+  std::vector<std::string> items;
+  if (!view->SearchText.Empty()) items.push_back(LoadResString(kSearchCaptionText).Str() + ":" + view->SearchText.Str());
+  if (!view->Reloading && !view->LoadFailed)
+    for (auto& item : view->StatusItems()) items.push_back(item);
+  return items;
+}
