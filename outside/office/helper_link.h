@@ -1,0 +1,46 @@
+// One connection to the Linux helper, shared by the service manager made by
+// one CoCreateInstance and every object reached from it. The helper (and
+// LibreOffice) start on first use; every exchange has a time limit, after
+// which the connection is given up and every later call fails at once.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lvoffice {
+
+class HelperLink {
+ public:
+  // Connects (starting the helper when none answers) and greets it; on
+  // failure returns null and says why in *error.
+  static std::shared_ptr<HelperLink> Open(std::wstring* error, uint32_t* serviceManagerId);
+  ~HelperLink();
+
+  // Sends one request and waits for its answer within the call time limit.
+  // false: the connection is gone (timeout, helper ended, malformed answer);
+  // *error says which.
+  bool Exchange(const std::string& request, std::string* answer, std::wstring* error);
+  // Queued and sent in front of the next request: releases need no answer.
+  void Release(uint32_t objectId);
+  bool broken() const { return broken_; }
+
+ private:
+  explicit HelperLink(UINT_PTR socket) : socket_(socket) {}
+  bool SendAll(const std::string& data, DWORD deadline);
+  bool ReceiveAll(char* data, size_t size, DWORD deadline);
+
+  UINT_PTR socket_;  // a Winsock SOCKET
+  std::mutex mutex_;
+  std::vector<uint32_t> released_;
+  bool broken_ = false;
+};
+
+// Seconds from LV_OFFICE_CALL_TIMEOUT (default 120).
+DWORD CallTimeLimitMs();
+
+}  // namespace lvoffice
