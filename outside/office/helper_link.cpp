@@ -242,8 +242,12 @@ bool HelperLink::ReceiveAll(char* data, size_t size, DWORD deadline) {
   return true;
 }
 
-bool HelperLink::Exchange(const std::string& request, std::string* answer, std::wstring* error) {
+bool HelperLink::Exchange(const std::string& request, std::string* answer, std::wstring* error,
+                          HRESULT* code) {
   std::lock_guard<std::mutex> lock(mutex_);
+  HRESULT ignored;
+  if (!code) code = &ignored;
+  *code = RPC_E_DISCONNECTED;
   if (broken_) {
     *error = L"the connection to LibreOffice was lost earlier";
     return false;
@@ -278,6 +282,7 @@ bool HelperLink::Exchange(const std::string& request, std::string* answer, std::
   }
   if (!ok) {
     broken_ = true;
+    if (Expired(deadline)) *code = RPC_E_TIMEOUT;
     *error = Expired(deadline) ? L"LibreOffice did not answer within " +
                                      std::to_wstring(limit / 1000) + L" s"
                                : L"the connection to the office helper was lost";

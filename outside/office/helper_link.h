@@ -23,8 +23,10 @@ class HelperLink {
 
   // Sends one request and waits for its answer within the call time limit.
   // false: the connection is gone (timeout, helper ended, malformed answer);
-  // *error says which.
-  bool Exchange(const std::string& request, std::string* answer, std::wstring* error);
+  // *error says which and *code gives it as an HRESULT: RPC_E_TIMEOUT or
+  // RPC_E_DISCONNECTED.
+  bool Exchange(const std::string& request, std::string* answer, std::wstring* error,
+                HRESULT* code = nullptr);
   // Queued and sent in front of the next request: releases need no answer.
   void Release(uint32_t objectId);
   bool broken() const { return broken_; }

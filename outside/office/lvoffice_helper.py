@@ -56,8 +56,10 @@ DISP_E_UNKNOWNNAME = 0x80020006
 DISP_E_EXCEPTION = 0x80020009
 DISP_E_BADPARAMCOUNT = 0x8002000E
 E_INVALIDARG = 0x80070057
+RPC_E_SERVER_DIED_DNE = 0x80010012
 
 SMGR_ID = 1
+RESTART_AFTER_PROFILE = 81
 
 
 class ProtocolError(Exception):
@@ -239,14 +241,11 @@ class Office:
             args = [OFFICE_BIN, "--nologo", "--norestore", "--nodefault", "--nolockcheck",
                     "--invisible", "--accept=pipe,name=%s;urp;" % pipe,
                     "-env:UserInstallation=" + profile]
-            log("starting", " ".join(args))
-            self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            with open(os.path.join(self.state, "office.pid"), "w") as f:
-                f.write("%d\n" % self.proc.pid)
+            self.spawn(args)
             resolver = LOCAL.ServiceManager.createInstanceWithContext(
                 "com.sun.star.bridge.UnoUrlResolver", LOCAL)
             deadline = time.monotonic() + START_LIMIT
+            restarted = False
             while True:
                 try:
                     self.ctx = resolver.resolve(
@@ -255,7 +254,12 @@ class Office:
                     log("office ready, pid", self.proc.pid)
                     return
                 except Exception as e:  # NoConnectException until it listens
-                    if self.proc.poll() is not None:
+                    if self.proc.poll() == RESTART_AFTER_PROFILE and not restarted:
+                        # The first start in a new profile creates it and
+                        # asks to be started again.
+                        restarted = True
+                        self.spawn(args)
+                    elif self.proc.poll() is not None:
                         raise CallError(DISP_E_EXCEPTION, "LibreOffice ended at start-up "
                                         "(exit status %s)" % self.proc.returncode)
                     if time.monotonic() > deadline:
@@ -263,6 +267,13 @@ class Office:
                         raise CallError(DISP_E_EXCEPTION, "LibreOffice did not start within "
                                         "%d s: %s" % (START_LIMIT, e))
                     time.sleep(0.25)
+
+    def spawn(self, args):
+        log("starting", " ".join(args))
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(self.state, "office.pid"), "w") as f:
+            f.write("%d\n" % self.proc.pid)
 
     def stop(self):
         self.smgr = self.ctx = None
@@ -545,7 +556,17 @@ class Client:
             if op == OP_LOOKUP:
                 oid = r.unpack("I")
                 name = r.text(MAX_NAME)
-                return reply_ok((VT_I4, self.lookup(self.entry(oid), oid, name)))
+                try:
+                    return reply_ok((VT_I4, self.lookup(self.entry(oid), oid, name)))
+                except (CallError, ProtocolError):
+                    raise
+                except Exception as e:  # the object could not be inspected
+                    err = self.failure(e)
+                    if not self.server.office.alive():
+                        err.hresult = RPC_E_SERVER_DIED_DNE
+                    else:
+                        err.hresult = DISP_E_UNKNOWNNAME
+                    return reply_error(err)
             if op == OP_INVOKE:
                 oid, dispid, flags, argc = r.unpack("I"), r.unpack("i"), r.unpack("H"), r.unpack("I")
                 if argc > 1024:

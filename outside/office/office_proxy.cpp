@@ -283,7 +283,8 @@ HRESULT OfficeProxy::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DI
   request.Text(names[0], length);
   std::string answer;
   std::wstring error;
-  if (!link_->Exchange(request.bytes(), &answer, &error)) return RPC_E_DISCONNECTED;
+  HRESULT failure = S_OK;
+  if (!link_->Exchange(request.bytes(), &answer, &error, &failure)) return failure;
   WireReader in(answer.data(), answer.size());
   uint8_t status = 1;
   uint16_t vt = 0;

@@ -295,6 +295,14 @@ TEST_F(OfficeTest, ZKilledAndHungOfficeGiveClearErrorsInTime) {
   Var sheets = Call(doc.object(), L"getSheets");
   Var sheet = Call(sheets.object(), L"getByIndex", {Var::I4(0)});
   ASSERT_NE(sheet.object(), nullptr);
+  Call(sheet.object(), L"getName");
+  // A second client of the same helper, with a call made while all is well.
+  IDispatch* manager = nullptr;
+  CLSID classId;
+  ASSERT_EQ(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId), S_OK);
+  ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                             reinterpret_cast<void**>(&manager)), S_OK);
+  Call(manager, L"createInstance", {Var::Str(L"com.sun.star.frame.Desktop")});
 
   // Hung: the call ends at its time limit and the connection is given up.
   _wputenv(L"LV_OFFICE_CALL_TIMEOUT=20");
@@ -307,20 +315,16 @@ TEST_F(OfficeTest, ZKilledAndHungOfficeGiveClearErrorsInTime) {
   EXPECT_EQ(hung.code, DISP_E_EXCEPTION);
   EXPECT_NE(hung.description.find(L"did not answer within 20 s"), std::wstring::npos)
       << Narrow(hung.description);
+  EXPECT_GE(waited, std::chrono::seconds(19));
   EXPECT_LT(waited, std::chrono::seconds(60));
+  // Later calls of that client fail at once, already at the name lookup.
   CallFailure later;
   Call(sheet.object(), L"getName", {}, &later);
-  EXPECT_EQ(later.code, DISP_E_EXCEPTION);
-  EXPECT_NE(later.description.find(L"lost"), std::wstring::npos) << Narrow(later.description);
+  EXPECT_EQ(later.code, RPC_E_DISCONNECTED);
 
-  // Killed while a call waits on it (the office is still stopped, so the
-  // call of the other thread is in flight or about to be): a clear error,
-  // well before the time limit.
-  IDispatch* manager = nullptr;
-  CLSID classId;
-  ASSERT_EQ(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId), S_OK);
-  ASSERT_EQ(CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                             reinterpret_cast<void**>(&manager)), S_OK);
+  // Killed while the other client's call waits on it (the office is still
+  // stopped, so that call is in flight or about to be): a clear error, well
+  // before the time limit.
   CallFailure killed;
   start = Clock::now();
   std::thread caller([&] {
@@ -335,7 +339,7 @@ TEST_F(OfficeTest, ZKilledAndHungOfficeGiveClearErrorsInTime) {
   CallFailure afterwards;
   Call(manager, L"createInstance", {Var::Str(L"com.sun.star.frame.Desktop")}, &afterwards);
   EXPECT_EQ(afterwards.code, DISP_E_EXCEPTION);
-  EXPECT_NE(afterwards.description.find(L"not running"), std::wstring::npos)
+  EXPECT_NE(afterwards.description.find(L"LibreOffice is not running"), std::wstring::npos)
       << Narrow(afterwards.description);
   manager->Release();
 }
