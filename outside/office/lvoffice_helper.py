@@ -626,7 +626,14 @@ class Client:
             if put:
                 if count != 1:
                     raise CallError(DISP_E_BADPARAMCOUNT, "one value expected")
-                setattr(e.obj, name, self.to_uno(args[0], t, 0))
+                value = self.to_uno(args[0], t, 0)
+                if t.tc == "ANY":
+                    # Through reflection, so that an "any" field keeps the
+                    # value's own type (a 16-bit value stays 16-bit).
+                    field = REFLECTION.forName(e.obj.typeName).getField(name)
+                    e.obj = uno.invoke(field, "set", (e.obj, value))[1]
+                else:
+                    setattr(e.obj, name, value)
                 return (VT_EMPTY, None)
             return self.from_uno(getattr(e.obj, name), t)
         if oid == SMGR_ID and name == "Bridge_GetStruct":

@@ -53,7 +53,9 @@ with tempfile.TemporaryDirectory() as tmp:
         capture_output=True, text=True, timeout=240)
     csv_path = os.path.join(tmp, "office sample.csv")
     text = open(csv_path, encoding="utf-8").read() if os.path.exists(csv_path) else ""
-    check("Оборотная ведомость" in text and "1234.5" in text and "Счёт" in text,
+    # The decimal separator is the locale's.
+    check("Оборотная ведомость" in text and ("1234.5" in text or "1234,5" in text)
+          and "Счёт" in text,
           "xls: read back by LibreOffice " + repr(text[:200]) + run.stderr[-300:])
 
 if failures:

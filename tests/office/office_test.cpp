@@ -123,6 +123,12 @@ TEST_F(OfficeTest, SpreadsheetIsFilledFormattedMergedAndStored) {
 
   // Background and a border (a struct inside a struct, put by reference).
   Call(b2.object(), L"setPropertyValue", {Var::Str(L"CellBackColor"), Var::I4(0xFFFF00)});
+  // An "any" argument takes its UNO type from the variant: a 16-bit
+  // property accepts VT_I2 and reads back as VT_I2.
+  Call(b2.object(), L"setPropertyValue", {Var::Str(L"ParaIndent"), Var::I2(300)});
+  Var indent = Call(b2.object(), L"getPropertyValue", {Var::Str(L"ParaIndent")});
+  ASSERT_EQ(indent.vt, VT_I2);
+  EXPECT_GT(indent.iVal, 0);
   Var back = Call(b2.object(), L"getPropertyValue", {Var::Str(L"CellBackColor")});
   ASSERT_EQ(back.vt, VT_I4);
   EXPECT_EQ(back.lVal, 0xFFFF00);
