@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
   const UINT rows = argc > 1 ? static_cast<UINT>(std::atoi(argv[1])) : 10000;
   const UINT columns = argc > 2 ? static_cast<UINT>(std::atoi(argv[2])) : 10;
   if (rows == 0 || columns == 0) return 2;
+  // The helper's own cell-by-cell run is a single call of many minutes.
+  _putenv("LV_OFFICE_CALL_TIMEOUT=3000");
   CoInitialize(nullptr);
   CLSID classId;
   IDispatch* manager = nullptr;

@@ -128,7 +128,7 @@ bool StartHelper(const std::wstring& stateFolder, std::wstring* error) {
 }
 
 bool Greet(const std::shared_ptr<HelperLink>& link, const std::string& token,
-           uint32_t* serviceManagerId, std::wstring* error) {
+           uint32_t* serviceManagerId, uint32_t* serviceManagerClass, std::wstring* error) {
   WireWriter request;
   request.U8(kHello);
   std::wstring wideToken(token.begin(), token.end());
@@ -147,14 +147,16 @@ bool Greet(const std::shared_ptr<HelperLink>& link, const std::string& token,
     *error = text;
     return false;
   }
-  return reader.Raw(&vt, 2) && vt == VT_I4 && reader.U32(serviceManagerId);
+  return reader.Raw(&vt, 2) && vt == VT_DISPATCH && reader.U32(serviceManagerId) &&
+         reader.U32(serviceManagerClass);
 }
 
 }  // namespace
 
 DWORD CallTimeLimitMs() { return SecondsFromEnvironment("LV_OFFICE_CALL_TIMEOUT", 120) * 1000; }
 
-std::shared_ptr<HelperLink> HelperLink::Open(std::wstring* error, uint32_t* serviceManagerId) {
+std::shared_ptr<HelperLink> HelperLink::Open(std::wstring* error, uint32_t* serviceManagerId,
+                                             uint32_t* serviceManagerClass) {
   static bool started = [] {
     WSADATA data;
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
@@ -176,7 +178,7 @@ std::shared_ptr<HelperLink> HelperLink::Open(std::wstring* error, uint32_t* serv
       SOCKET s = ConnectLocal(port, 5000);
       if (s != INVALID_SOCKET) {
         std::shared_ptr<HelperLink> link(new HelperLink(s));
-        if (Greet(link, token, serviceManagerId, &why)) return link;
+        if (Greet(link, token, serviceManagerId, serviceManagerClass, &why)) return link;
         if (!link->broken()) {  // the helper answered with a failure
           *error = why;
           return nullptr;
@@ -196,6 +198,22 @@ std::shared_ptr<HelperLink> HelperLink::Open(std::wstring* error, uint32_t* serv
 }
 
 HelperLink::~HelperLink() { closesocket(socket_); }
+
+bool HelperLink::CachedLookup(uint32_t objectClass, const wchar_t* name, DISPID* id) {
+  if (objectClass == 0) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = lookups_.find({objectClass, name});
+  if (found == lookups_.end()) return false;
+  *id = found->second;
+  return true;
+}
+
+void HelperLink::RememberLookup(uint32_t objectClass, const wchar_t* name, DISPID id) {
+  if (objectClass == 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (lookups_.size() >= 100000) lookups_.clear();  // bounded whatever the helper says
+  lookups_[{objectClass, name}] = id;
+}
 
 void HelperLink::Release(uint32_t objectId) {
   std::lock_guard<std::mutex> lock(mutex_);

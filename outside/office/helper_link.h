@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +19,8 @@ class HelperLink {
  public:
   // Connects (starting the helper when none answers) and greets it; on
   // failure returns null and says why in *error.
-  static std::shared_ptr<HelperLink> Open(std::wstring* error, uint32_t* serviceManagerId);
+  static std::shared_ptr<HelperLink> Open(std::wstring* error, uint32_t* serviceManagerId,
+                                          uint32_t* serviceManagerClass);
   ~HelperLink();
 
   // Sends one request and waits for its answer within the call time limit.
@@ -31,6 +33,11 @@ class HelperLink {
   void Release(uint32_t objectId);
   bool broken() const { return broken_; }
 
+  // Names found on objects of one class (a number the helper gives every
+  // object: same members, same class). Class 0 is never cached.
+  bool CachedLookup(uint32_t objectClass, const wchar_t* name, DISPID* id);
+  void RememberLookup(uint32_t objectClass, const wchar_t* name, DISPID id);
+
  private:
   explicit HelperLink(UINT_PTR socket) : socket_(socket) {}
   bool SendAll(const std::string& data, DWORD deadline);
@@ -39,6 +46,7 @@ class HelperLink {
   UINT_PTR socket_;  // a Winsock SOCKET
   std::mutex mutex_;
   std::vector<uint32_t> released_;
+  std::map<std::pair<uint32_t, std::wstring>, DISPID> lookups_;
   bool broken_ = false;
 };
 

@@ -129,8 +129,10 @@ def put_value(out, v):
     vt, val = v
     out += struct.pack("<H", vt)
     fmt = {VT_I2: "h", VT_I4: "i", VT_R4: "f", VT_R8: "d", VT_BOOL: "h", VT_UI1: "B",
-           VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q", VT_DISPATCH: "I"}.get(vt)
-    if fmt:
+           VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q"}.get(vt)
+    if vt == VT_DISPATCH:  # object number and class number
+        out += struct.pack("<II", *val)
+    elif fmt:
         out += struct.pack("<" + fmt, val)
     elif vt == VT_BSTR:
         put_text(out, val)
@@ -310,11 +312,11 @@ def map_file_url(text):
 # ----------------------------------------------------------- a client --
 
 class Entry:
-    __slots__ = ("obj", "is_struct", "access", "props", "element")
+    __slots__ = ("obj", "is_struct", "cls", "props", "element")
 
-    def __init__(self, obj, is_struct=False):
-        self.obj, self.is_struct = obj, is_struct
-        self.access = self.props = self.element = None
+    def __init__(self, obj, is_struct=False, cls=0):
+        self.obj, self.is_struct, self.cls = obj, is_struct, cls
+        self.props = self.element = None
 
 
 def is_struct_value(v):
@@ -336,13 +338,27 @@ class Client:
         self.table = {}
         self.next_id = SMGR_ID + 1
         self.names, self.ids = {}, []
+        self.classes, self.accesses = {}, {}
 
     # -- object table
+    def class_of(self, obj, is_struct):
+        """A number for the object's kind: objects with the same members
+        share it (and their type information), so that neither side asks
+        the office about every new cell again."""
+        key = ("S", obj.typeName) if is_struct else ("I",) + tuple(dir(obj))
+        cls = self.classes.get(key)
+        if cls is None:
+            if len(self.classes) >= 100000:
+                self.classes.clear()
+                self.accesses.clear()
+            cls = self.classes[key] = len(self.classes) + 1
+        return cls
+
     def add(self, obj, is_struct=False):
         oid = self.next_id
         self.next_id += 1
-        self.table[oid] = Entry(obj, is_struct)
-        return oid
+        entry = self.table[oid] = Entry(obj, is_struct, self.class_of(obj, is_struct))
+        return oid, entry.cls
 
     def entry(self, oid):
         e = self.table.get(oid)
@@ -351,9 +367,10 @@ class Client:
         return e
 
     def introspect(self, e):
-        if e.access is None:
-            e.access = INTROSPECTION.inspect(e.obj)
-        return e.access
+        access = self.accesses.get(e.cls)
+        if access is None:
+            access = self.accesses[e.cls] = INTROSPECTION.inspect(e.obj)
+        return access
 
     # -- values from the client
     def object_of(self, val, pos):
@@ -474,7 +491,7 @@ class Client:
         if tc == "VOID":
             return (VT_EMPTY, None)
         if tc == "INTERFACE":
-            return (VT_DISPATCH, self.add(value) if value is not None else 0)
+            return (VT_DISPATCH, self.add(value) if value is not None else (0, 0))
         if value is None:
             return (VT_EMPTY, None)
         if tc == "SHORT":
@@ -551,8 +568,9 @@ class Client:
                 if not secrets.compare_digest(r.text(64), self.server.token):
                     raise ProtocolError("wrong token")
                 self.server.office.ensure()
-                self.table[SMGR_ID] = Entry(self.server.office.smgr)
-                return reply_ok((VT_I4, SMGR_ID))
+                smgr = self.server.office.smgr
+                entry = self.table[SMGR_ID] = Entry(smgr, False, self.class_of(smgr, False))
+                return reply_ok((VT_DISPATCH, (SMGR_ID, entry.cls)))
             if op == OP_LOOKUP:
                 oid = r.unpack("I")
                 name = r.text(MAX_NAME)
@@ -671,8 +689,18 @@ class Client:
             if isinstance(pos, int) and 0 <= pos < count:
                 err.argerr = count - 1 - pos
             raise err
-        infos = method.getParameterInfos()
-        if any(i.aMode.value != "IN" for i in infos) and isinstance(result, tuple):
+        modes = [i.aMode.value for i in method.getParameterInfos()]
+        if any(m != "IN" for m in modes) and isinstance(result, tuple):
+            # (result, out values...): a struct object passed for an out or
+            # inout parameter takes the value the office wrote into it.
+            outs = iter(result[1:])
+            for (vt, val), mode in zip(args, modes):
+                if mode == "IN":
+                    continue
+                out = next(outs, None)
+                target = self.table.get(val) if vt in (VT_DISPATCH, VT_UNKNOWN) else None
+                if target is not None and target.is_struct and out is not None:
+                    target.obj = out
             result = result[0]
         rtype = UnoType.of(method.getReturnType().getName())
         if rtype.tc == "ANY":
@@ -817,11 +845,20 @@ def main():
     os.dup2(null, 0)
     os.dup2(logfd, 1)
     os.dup2(logfd, 2)
+    # One helper per prefix. A helper that is ending keeps the lock until its
+    # LibreOffice has gone (a second office on the same profile would hand
+    # its work to the first one), so a new one waits for it a while; while
+    # another serves, the client finds that one and this one gives up.
     lock = open(os.path.join(state, "helper.lock"), "w")
-    try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except OSError:
-        os._exit(0)  # another helper serves this prefix
+    deadline = time.monotonic() + 60
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except OSError:
+            if time.monotonic() > deadline:
+                os._exit(0)
+            time.sleep(0.2)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     try:
         Server(state).run()

@@ -178,10 +178,10 @@ class Decoder {
         return true;
       }
       case VT_DISPATCH: {
-        uint32_t id = 0;
-        if (!in_.U32(&id)) return false;
+        uint32_t id = 0, objectClass = 0;
+        if (!in_.U32(&id) || !in_.U32(&objectClass)) return false;
         V_VT(result) = VT_DISPATCH;
-        V_DISPATCH(result) = id ? new OfficeProxy(link_, id) : nullptr;
+        V_DISPATCH(result) = id ? new OfficeProxy(link_, id, objectClass) : nullptr;
         return true;
       }
       case kArrayOfVariants: {
@@ -220,8 +220,8 @@ void FillException(EXCEPINFO* exception, HRESULT code, const std::wstring& text)
 
 }  // namespace
 
-OfficeProxy::OfficeProxy(std::shared_ptr<HelperLink> link, uint32_t id)
-    : link_(std::move(link)), id_(id) {
+OfficeProxy::OfficeProxy(std::shared_ptr<HelperLink> link, uint32_t id, uint32_t objectClass)
+    : link_(std::move(link)), id_(id), class_(objectClass) {
   ++g_liveObjects;
 }
 
@@ -277,6 +277,7 @@ HRESULT OfficeProxy::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DI
   if (!names[0]) return DISP_E_UNKNOWNNAME;
   size_t length = wcslen(names[0]);
   if (length > 1024) return DISP_E_UNKNOWNNAME;
+  if (link_->CachedLookup(class_, names[0], &ids[0])) return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
   WireWriter request;
   request.U8(kLookup);
   request.U32(id_);
@@ -296,6 +297,7 @@ HRESULT OfficeProxy::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DI
   }
   if (!in.Raw(&vt, 2) || vt != VT_I4 || !in.I32(&dispid)) return RPC_E_INVALID_DATA;
   ids[0] = dispid;
+  link_->RememberLookup(class_, names[0], dispid);
   return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
 }
 

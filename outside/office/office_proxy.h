@@ -19,7 +19,7 @@ extern std::atomic<long> g_liveObjects;
 
 class OfficeProxy final : public IDispatch {
  public:
-  OfficeProxy(std::shared_ptr<HelperLink> link, uint32_t id);
+  OfficeProxy(std::shared_ptr<HelperLink> link, uint32_t id, uint32_t objectClass);
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
@@ -43,6 +43,7 @@ class OfficeProxy final : public IDispatch {
   std::atomic<ULONG> references_{1};
   std::shared_ptr<HelperLink> link_;
   uint32_t id_;
+  uint32_t class_;
 };
 
 }  // namespace lvoffice

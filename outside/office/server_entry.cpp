@@ -37,16 +37,16 @@ class ServiceManagerFactory : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    uint32_t id = 0;
+    uint32_t id = 0, objectClass = 0;
     std::wstring error;
-    std::shared_ptr<HelperLink> link = HelperLink::Open(&error, &id);
+    std::shared_ptr<HelperLink> link = HelperLink::Open(&error, &id, &objectClass);
     if (!link) {
       g_lastOpenError = error;
       OutputDebugStringW((L"lvoffice: " + error + L"\n").c_str());
       // CO_E_SERVER_EXEC_FAILURE: the server could not be started.
       return CO_E_SERVER_EXEC_FAILURE;
     }
-    OfficeProxy* manager = new OfficeProxy(std::move(link), id);
+    OfficeProxy* manager = new OfficeProxy(std::move(link), id, objectClass);
     HRESULT hr = manager->QueryInterface(iid, out);
     manager->Release();
     return hr;

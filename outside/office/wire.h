@@ -1,7 +1,9 @@
 // The messages between the in-process server and its Linux helper: a
 // 32-bit length, then the body. Values travel as their variant type and
-// payload; arrays as a count and their elements. Everything read from the
-// socket is checked against the bounds of the message it came in.
+// payload; arrays as a count and their elements. An object goes to the
+// helper as its number and comes back as its number and class number.
+// Everything read from the socket is checked against the bounds of the
+// message it came in.
 #pragma once
 
 #include <windows.h>

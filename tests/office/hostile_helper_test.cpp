@@ -41,7 +41,8 @@ void FakeHelper(SOCKET listener, std::vector<std::string> answers) {
     if (body.empty() || body[0] == 4) continue;  // releases need no answer
     std::string answer;
     if (body[0] == 1) {
-      answer = Frame(std::string("\0", 1) + Bytes<uint16_t>(VT_I4) + Bytes<int32_t>(1));
+      answer = Frame(std::string("\0", 1) + Bytes<uint16_t>(VT_DISPATCH) + Bytes<uint32_t>(1) +
+                     Bytes<uint32_t>(0));
     } else if (body[0] == 2 && next < answers.size() && answers[next].substr(0, 3) == "LK:") {
       answer = answers[next++].substr(3);
     } else if (body[0] == 2) {

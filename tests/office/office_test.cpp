@@ -260,6 +260,22 @@ TEST_F(OfficeTest, FailuresReachTheClientAsTheyShould) {
   Call(doc.object(), L"close", {Var::Bool(true)});
 }
 
+TEST_F(OfficeTest, StructPassedForAnInoutParameterIsWrittenBack) {
+  Var transformer =
+      Call(manager_, L"createInstance", {Var::Str(L"com.sun.star.util.URLTransformer")});
+  Var url = officetest::Struct(manager_, L"com.sun.star.util.URL");
+  Put(url.object(), L"Complete", Var::Str(L"https://example.org/docs/report.html"));
+  Var parsed = Call(transformer.object(), L"parseStrict", {url});
+  ASSERT_EQ(parsed.vt, VT_BOOL);
+  EXPECT_EQ(parsed.boolVal, VARIANT_TRUE);
+  Var protocol = Get(url.object(), L"Protocol");
+  ASSERT_EQ(protocol.vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(protocol.bstrVal), L"https://");
+  Var name = Get(url.object(), L"Name");
+  ASSERT_EQ(name.vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(name.bstrVal), L"report.html");
+}
+
 // --- a dead or hung LibreOffice ------------------------------------------------
 
 std::wstring StateFile(const wchar_t* name) {
@@ -323,10 +339,14 @@ TEST_F(OfficeTest, ZKilledAndHungOfficeGiveClearErrorsInTime) {
       << Narrow(hung.description);
   EXPECT_GE(waited, std::chrono::seconds(19));
   EXPECT_LT(waited, std::chrono::seconds(60));
-  // Later calls of that client fail at once, already at the name lookup.
+  // Later calls of that client fail at once: a name not seen before at the
+  // lookup, a known one at the call, with the reason.
   CallFailure later;
-  Call(sheet.object(), L"getName", {}, &later);
+  Call(sheet.object(), L"getColumns", {}, &later);
   EXPECT_EQ(later.code, RPC_E_DISCONNECTED);
+  Call(sheet.object(), L"getName", {}, &later);
+  EXPECT_EQ(later.code, DISP_E_EXCEPTION);
+  EXPECT_NE(later.description.find(L"lost"), std::wstring::npos) << Narrow(later.description);
 
   // Killed while the other client's call waits on it (the office is still
   // stopped, so that call is in flight or about to be): a clear error, well
