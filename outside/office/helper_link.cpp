@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "outside/office/wire.h"
 
@@ -98,6 +99,10 @@ SOCKET ConnectLocal(int port, DWORD limitMs) {
     closesocket(s);
     return INVALID_SOCKET;
   }
+  // Blocking from here on, with the time limits as socket options: each
+  // Winsock call costs a round trip to the Wine server, select() included.
+  u_long blocking = 0;
+  ioctlsocket(s, FIONBIO, &blocking);
   BOOL noDelay = TRUE;
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
   return s;
@@ -220,43 +225,37 @@ void HelperLink::Release(uint32_t objectId) {
   if (!broken_) released_.push_back(objectId);
 }
 
+void HelperLink::SetTimeLimit(DWORD limitMs) {
+  if (limitMs == timeLimitMs_) return;
+  setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limitMs), sizeof limitMs);
+  setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limitMs), sizeof limitMs);
+  timeLimitMs_ = limitMs;
+}
+
 bool HelperLink::SendAll(const std::string& data, DWORD deadline) {
   size_t sent = 0;
   while (sent < data.size()) {
     if (Expired(deadline)) return false;
-    fd_set writable;
-    FD_ZERO(&writable);
-    FD_SET(socket_, &writable);
-    DWORD left = deadline - GetTickCount();
-    timeval wait{static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
-    if (select(0, nullptr, &writable, nullptr, &wait) != 1) return false;
-    int n = send(socket_, data.data() + sent, static_cast<int>(std::min<size_t>(data.size() - sent, 1 << 20)), 0);
-    if (n <= 0) {
-      if (WSAGetLastError() == WSAEWOULDBLOCK) continue;
-      return false;
-    }
+    int n = send(socket_, data.data() + sent,
+                 static_cast<int>(std::min<size_t>(data.size() - sent, 1 << 20)), 0);
+    if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
   return true;
 }
 
 bool HelperLink::ReceiveAll(char* data, size_t size, DWORD deadline) {
-  size_t got = 0;
-  while (got < size) {
+  // Whatever arrives beyond the wanted bytes waits in received_ for the
+  // next read, so a whole small answer costs one recv.
+  while (received_.size() < size) {
     if (Expired(deadline)) return false;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket_, &readable);
-    DWORD left = deadline - GetTickCount();
-    timeval wait{static_cast<long>(left / 1000), static_cast<long>(left % 1000) * 1000};
-    if (select(0, &readable, nullptr, nullptr, &wait) != 1) return false;
-    int n = recv(socket_, data + got, static_cast<int>(std::min<size_t>(size - got, 1 << 20)), 0);
-    if (n <= 0) {
-      if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) continue;
-      return false;
-    }
-    got += static_cast<size_t>(n);
+    char chunk[65536];
+    int n = recv(socket_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    received_.append(chunk, static_cast<size_t>(n));
   }
+  std::memcpy(data, received_.data(), size);
+  received_.erase(0, size);
   return true;
 }
 
@@ -286,6 +285,7 @@ bool HelperLink::Exchange(const std::string& request, std::string* answer, std::
                           ? SecondsFromEnvironment("LV_OFFICE_START_TIMEOUT", 180) * 1000 + 10000
                           : CallTimeLimitMs();
   const DWORD deadline = GetTickCount() + limit;
+  SetTimeLimit(limit);
   uint32_t answerSize = 0;
   bool ok = SendAll(out, deadline) &&
             ReceiveAll(reinterpret_cast<char*>(&answerSize), 4, deadline);
@@ -300,8 +300,9 @@ bool HelperLink::Exchange(const std::string& request, std::string* answer, std::
   }
   if (!ok) {
     broken_ = true;
-    if (Expired(deadline)) *code = RPC_E_TIMEOUT;
-    *error = Expired(deadline) ? L"LibreOffice did not answer within " +
+    const bool late = Expired(deadline) || WSAGetLastError() == WSAETIMEDOUT;
+    if (late) *code = RPC_E_TIMEOUT;
+    *error = late ? L"LibreOffice did not answer within " +
                                      std::to_wstring(limit / 1000) + L" s"
                                : L"the connection to the office helper was lost";
     // The answer may still come; the connection cannot be kept in step.

@@ -40,6 +40,7 @@ class HelperLink {
 
  private:
   explicit HelperLink(UINT_PTR socket) : socket_(socket) {}
+  void SetTimeLimit(DWORD limitMs);
   bool SendAll(const std::string& data, DWORD deadline);
   bool ReceiveAll(char* data, size_t size, DWORD deadline);
 
@@ -48,6 +49,8 @@ class HelperLink {
   std::vector<uint32_t> released_;
   std::map<std::pair<uint32_t, std::wstring>, DISPID> lookups_;
   bool broken_ = false;
+  DWORD timeLimitMs_ = 0;
+  std::string received_;
 };
 
 // Seconds from LV_OFFICE_CALL_TIMEOUT (default 120).

@@ -339,6 +339,7 @@ class Client:
         self.next_id = SMGR_ID + 1
         self.names, self.ids = {}, []
         self.classes, self.accesses = {}, {}
+        self.next_class = 0
 
     # -- object table
     def class_of(self, obj, is_struct):
@@ -351,7 +352,9 @@ class Client:
             if len(self.classes) >= 100000:
                 self.classes.clear()
                 self.accesses.clear()
-            cls = self.classes[key] = len(self.classes) + 1
+            # Never reused: the server keeps name lookups per class number.
+            self.next_class += 1
+            cls = self.classes[key] = self.next_class
         return cls
 
     def add(self, obj, is_struct=False):
@@ -393,8 +396,10 @@ class Client:
             return uno.Any("unsigned short", val)
         if vt == VT_UI4:
             return uno.Any("unsigned long", val)
-        if vt in (VT_I8, VT_UI8):
+        if vt == VT_I8:
             return uno.Any("hyper", val)
+        if vt == VT_UI8:
+            return uno.Any("unsigned hyper", val)
         if vt == VT_I4:
             return val
         if vt == VT_R4:
@@ -468,8 +473,13 @@ class Client:
         if tc in ("STRUCT", "EXCEPTION"):
             if vt in (VT_DISPATCH, VT_UNKNOWN) and val:
                 obj = self.object_of(val, pos)
-                if getattr(obj, "typeName", None) != t.name and not is_struct_value(obj):
+                if not is_struct_value(obj):
                     raise bad
+                if obj.typeName != t.name:  # a derived struct will do
+                    declared = REFLECTION.forName(t.name)
+                    given = REFLECTION.forName(obj.typeName)
+                    if not (declared and given and declared.isAssignableFrom(given)):
+                        raise bad
                 return obj
             raise bad
         if tc == "SEQUENCE":
@@ -711,6 +721,9 @@ class Client:
         """The type behind an "any" result where the object declares it."""
         try:
             if name == "getPropertyValue" and args and isinstance(args[0], str):
+                access = self.introspect(e)  # the class's, without asking the office
+                if access.hasProperty(args[0], -1):
+                    return UnoType.of(access.getProperty(args[0], -1).Type.typeName)
                 if e.props is None:
                     e.props = e.obj.getPropertySetInfo()
                 if e.props is not None and e.props.hasPropertyByName(args[0]):

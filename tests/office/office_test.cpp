@@ -257,6 +257,11 @@ TEST_F(OfficeTest, FailuresReachTheClientAsTheyShould) {
   EXPECT_EQ(x.lVal, 7);
   Put(point.object(), L"Y", Var::Str(L"seven"), &failure);
   EXPECT_EQ(failure.code, DISP_E_TYPEMISMATCH);
+  // A struct of another type where a CellAddress is declared (first of two).
+  Var source = officetest::Struct(manager_, L"com.sun.star.table.CellRangeAddress");
+  Call(sheet.object(), L"copyRange", {point, source}, &failure);
+  EXPECT_EQ(failure.code, DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(failure.argError, 1);
   Call(doc.object(), L"close", {Var::Bool(true)});
 }
 
