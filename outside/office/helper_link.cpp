@@ -48,6 +48,14 @@ std::wstring DosPath(const char* unixPath) {
   return result;
 }
 
+// Wine's Unix paths are UTF-8.
+std::wstring FromUtf8(const std::string& text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
 std::wstring StateFolder() {
   wchar_t temp[MAX_PATH + 1] = {};
   GetTempPathW(MAX_PATH, temp);
@@ -116,8 +124,8 @@ bool StartHelper(const std::wstring& stateFolder, std::wstring* error) {
     *error = L"the office helper cannot be located (is this Wine?)";
     return false;
   }
-  std::wstring commandLine = L"\"" + python + L"\" \"" + std::wstring(script.begin(), script.end()) +
-                L"\" --state \"" + std::wstring(state.begin(), state.end()) + L"\"";
+  std::wstring commandLine = L"\"" + python + L"\" \"" + FromUtf8(script) + L"\" --state \"" +
+                             FromUtf8(state) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

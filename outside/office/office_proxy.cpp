@@ -308,7 +308,8 @@ HRESULT OfficeProxy::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* par
   const bool put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
   if (params->cArgs > 1024 || (params->cArgs && !params->rgvarg)) return E_INVALIDARG;
   if (params->cNamedArgs > (put ? 1u : 0u)) return DISP_E_NONAMEDARGS;
-  if (put && (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
+  if (put && (params->cNamedArgs != 1 || !params->rgdispidNamedArgs ||
+              params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
     return DISP_E_PARAMNOTOPTIONAL;
   if (result) VariantInit(result);
   WireWriter request;
