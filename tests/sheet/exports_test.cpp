@@ -1,5 +1,8 @@
 // The application queries and result codes of lvsheet.dll, through its real
-// exports. No office application is registered here: detection says so.
+// exports. Excel and Word are not registered here; the office suite is
+// when the set-up has registered its automation server.
+#include <objbase.h>
+
 #include <cstring>
 #include <string>
 
@@ -8,6 +11,13 @@
 namespace {
 
 const uint32_t kWordListLength = 35;  // ".doc|.dot|.docx|.docm|.dotx|.dotm|" and NUL
+
+// The set-up registers the office suite's automation server in the prefix;
+// where it is, detection finds Calc and Writer and DEFAULT picks them.
+bool OfficeSuiteRegistered() {
+  CLSID classId;
+  return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId));
+}
 
 }  // namespace
 
@@ -21,11 +31,12 @@ TEST(SheetExports, LibraryIsLoadedByNameAndExportsEveryEntry) {
 TEST(SheetExports, DetectAppAnswersPerApplicationWithoutFailing) {
   auto detectA = SHEET_EXPORT(tblx_DetectAppA);
   auto detectW = SHEET_EXPORT(tblx_DetectAppW);
+  const int office = OfficeSuiteRegistered() ? 0 : 2;
   struct Case {
     const char* name;
     int expected;
   } cases[] = {
-      {"EXCEL", 2}, {"excel", 2}, {"WORD", 2}, {"OPENOFFICE CALC", 2}, {"OpenOffice Writer", 2},
+      {"EXCEL", 2}, {"excel", 2}, {"WORD", 2}, {"OPENOFFICE CALC", office}, {"OpenOffice Writer", office},
       {"XML", 0},   {"xml", 0},   {"DEFAULT", 0}, {"default", 0}, {"LOTUS", 3}, {"", 3},
   };
   for (const Case& c : cases) {
@@ -65,22 +76,26 @@ TEST(SheetExports, ExtensionListsAreAskedForTheirLengthThenCopied) {
 TEST(SheetExports, RevealDefaultAppChoosesXmlOnlyWhereTheKindAllowsIt) {
   auto revealA = SHEET_EXPORT(tblx_RevealDefaultAppA);
   auto revealW = SHEET_EXPORT(tblx_RevealDefaultAppW);
+  // A registered office suite comes before XML; without it XML is chosen
+  // where the kind allows and nothing otherwise.
+  const bool office = OfficeSuiteRegistered();
   char name[16] = {};
   uint32_t length = sizeof(name);
   EXPECT_EQ(revealA(2, nullptr, name, &length), 0);  // template fill: any application
-  EXPECT_STREQ(name, "XML");
-  EXPECT_EQ(length, 4u);
+  EXPECT_STREQ(name, office ? "OPENOFFICE CALC" : "XML");
+  EXPECT_EQ(length, office ? 16u : 4u);
 
   wchar_t wide[16] = {};
   length = 2;  // too short: nothing copied, still true
   EXPECT_EQ(revealW(3, L"", wide, &length), 0);
   EXPECT_EQ(wide[0], L'\0');
-  EXPECT_EQ(length, 4u);
+  EXPECT_EQ(length, office ? 16u : 4u);
 
+  const int noXml = office ? 0 : 3;
   length = sizeof(name);
-  EXPECT_EQ(revealA(1, nullptr, name, &length), 3);  // a table export never goes to XML
-  EXPECT_EQ(revealA(5, nullptr, name, &length), 3);
-  EXPECT_EQ(revealA(2, "report.ott", name, &length), 3);  // no registered row lists .ott
+  EXPECT_EQ(revealA(1, nullptr, name, &length), noXml);  // a table export never goes to XML
+  EXPECT_EQ(revealA(5, nullptr, name, &length), noXml);
+  EXPECT_EQ(revealA(2, "report.ott", name, &length), noXml);  // only the office suite lists .ott
   EXPECT_EQ(revealA(2, nullptr, name, nullptr), 8);
 }
 
@@ -101,13 +116,16 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   auto chart = SHEET_EXPORT(tblx_ExportChartW);
   auto fill = SHEET_EXPORT(tblx_FillTemplateA);
   EXPECT_EQ(table("LOTUS", nullptr, nullptr, nullptr), 3);
-  EXPECT_EQ(table("DEFAULT", nullptr, nullptr, nullptr), 3);  // no spreadsheet application here
+  // DEFAULT: the office suite where registered (its exporter is not in this
+  // build), otherwise no spreadsheet application.
+  const int noDefault = OfficeSuiteRegistered() ? 4 : 3;
+  EXPECT_EQ(table("DEFAULT", nullptr, nullptr, nullptr), noDefault);
   EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 4);  // no Excel exporter in this build
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>"), 9);
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
   EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);
   EXPECT_EQ(chart(L"WORD", nullptr, nullptr, nullptr), 4);
-  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), 3);
+  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), noDefault);
 }
 
 TEST(SheetExports, XmlTaskFileErrorsAreCodeTen) {

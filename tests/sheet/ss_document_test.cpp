@@ -39,9 +39,13 @@ TEST_F(SpreadsheetTest, CreateOpenSaveAndCloseReachTheBackEnd) {
 }
 
 TEST_F(SpreadsheetTest, FailedBindingKeepsOrDropsTheOldBackEndAsTheNameSays) {
-  // No office suite is registered here: DEFAULT finds no spreadsheet application.
-  EXPECT_EQ(SS(CreateDocA)(a, "DEFAULT", "x.xls", nullptr), 3);
-  EXPECT_EQ(ErrA(), "Can't select default application");
+  // Without an office suite registered DEFAULT finds no spreadsheet
+  // application (the set-up registers one: then this step is not told).
+  CLSID office;
+  if (FAILED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &office))) {
+    EXPECT_EQ(SS(CreateDocA)(a, "DEFAULT", "x.xls", nullptr), 3);
+    EXPECT_EQ(ErrA(), "Can't select default application");
+  }
 
   OpenA();
   // A name outside the application table throws before the old back end

@@ -1,0 +1,884 @@
+#!/usr/bin/python3
+"""Linux side of the office automation server stand-in.
+
+The in-process server (lvoffice.dll, under Wine) forwards every IDispatch
+call to this helper over 127.0.0.1; the helper owns one LibreOffice process
+and makes the calls over UNO. Objects live in a table per connection and
+travel as numbers; structs are values kept in the same table.
+
+Started by the server on first use with the state folder of the Wine prefix:
+    lvoffice_helper.py --state DIR
+It writes DIR/port ("port token"), DIR/office.pid and DIR/helper.log, serves
+every client of that prefix, and ends when the last client has gone (after
+LV_OFFICE_LINGER seconds) or when no request came for LV_OFFICE_IDLE seconds.
+
+Python's UNO binding turns every value into a Python value, which loses the
+difference between 16- and 32-bit integers; the helper puts it back from the
+declared types (method signatures, property descriptions, struct fields,
+container element types) that UNO reflection gives.
+"""
+import fcntl
+import os
+import secrets
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+import uno
+
+OFFICE_BIN = os.environ.get("LV_OFFICE_BIN", "/usr/lib/libreoffice/program/soffice.bin")
+LINGER = float(os.environ.get("LV_OFFICE_LINGER", "20"))
+IDLE = float(os.environ.get("LV_OFFICE_IDLE", "600"))
+START_LIMIT = float(os.environ.get("LV_OFFICE_START_TIMEOUT", "180"))
+
+MAX_FRAME = 64 << 20
+MAX_DEPTH = 16
+MAX_NAME = 1024
+
+OP_HELLO, OP_LOOKUP, OP_INVOKE, OP_RELEASE, OP_DIRECT = 1, 2, 3, 4, 5
+
+VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR = 0, 1, 2, 3, 4, 5, 7, 8
+VT_DISPATCH, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4 = 9, 11, 13, 16, 17, 18, 19
+VT_I8, VT_UI8, VT_ARRAY_VARIANT = 20, 21, 0x200C
+INT_VTS = {VT_I2, VT_I4, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8}
+REAL_VTS = {VT_R4, VT_R8, VT_DATE}
+
+DISPATCH_METHOD, DISPATCH_PROPERTYGET, DISPATCH_PROPERTYPUT, DISPATCH_PROPERTYPUTREF = 1, 2, 4, 8
+
+DISP_E_MEMBERNOTFOUND = 0x80020003
+DISP_E_TYPEMISMATCH = 0x80020005
+DISP_E_UNKNOWNNAME = 0x80020006
+DISP_E_EXCEPTION = 0x80020009
+DISP_E_BADPARAMCOUNT = 0x8002000E
+E_INVALIDARG = 0x80070057
+RPC_E_SERVER_DIED_DNE = 0x80010012
+
+SMGR_ID = 1
+RESTART_AFTER_PROFILE = 81
+
+
+class ProtocolError(Exception):
+    pass
+
+
+class CallError(Exception):
+    def __init__(self, hresult, text, argerr=-1):
+        super().__init__(text)
+        self.hresult, self.text, self.argerr = hresult, text, argerr
+
+
+def log(*parts):
+    print(time.strftime("%H:%M:%S"), *parts, file=sys.stderr, flush=True)
+
+
+# ------------------------------------------------------------ wire format --
+
+class Reader:
+    def __init__(self, data):
+        self.data, self.pos = data, 0
+
+    def take(self, n):
+        if n < 0 or self.pos + n > len(self.data):
+            raise ProtocolError("truncated message")
+        part = self.data[self.pos:self.pos + n]
+        self.pos += n
+        return part
+
+    def unpack(self, fmt):
+        return struct.unpack("<" + fmt, self.take(struct.calcsize("<" + fmt)))[0]
+
+    def text(self, limit=MAX_FRAME):
+        n = self.unpack("I")
+        if n > limit or 2 * n > len(self.data) - self.pos:
+            raise ProtocolError("text too long")
+        return self.take(2 * n).decode("utf-16-le", "surrogatepass")
+
+    def value(self, depth=0):
+        vt = self.unpack("H")
+        if vt in (VT_EMPTY, VT_NULL):
+            return (vt, None)
+        fmt = {VT_I2: "h", VT_I4: "i", VT_R4: "f", VT_R8: "d", VT_DATE: "d", VT_BOOL: "h",
+               VT_I1: "b", VT_UI1: "B", VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q",
+               VT_DISPATCH: "I", VT_UNKNOWN: "I"}.get(vt)
+        if fmt:
+            return (vt, self.unpack(fmt))
+        if vt == VT_BSTR:
+            return (vt, self.text())
+        if vt == VT_ARRAY_VARIANT:
+            if depth >= MAX_DEPTH:
+                raise ProtocolError("arrays nested too deep")
+            n = self.unpack("I")
+            if n > (len(self.data) - self.pos) // 2:
+                raise ProtocolError("array longer than the message")
+            return (vt, [self.value(depth + 1) for _ in range(n)])
+        raise ProtocolError("unknown variant type %d" % vt)
+
+
+def put_text(out, s):
+    b = s.encode("utf-16-le", "surrogatepass")
+    out += struct.pack("<I", len(b) // 2)
+    out += b
+
+
+def put_value(out, v):
+    vt, val = v
+    out += struct.pack("<H", vt)
+    fmt = {VT_I2: "h", VT_I4: "i", VT_R4: "f", VT_R8: "d", VT_BOOL: "h", VT_UI1: "B",
+           VT_UI2: "H", VT_UI4: "I", VT_I8: "q", VT_UI8: "Q"}.get(vt)
+    if vt == VT_DISPATCH:  # object number and class number
+        out += struct.pack("<II", *val)
+    elif fmt:
+        out += struct.pack("<" + fmt, val)
+    elif vt == VT_BSTR:
+        put_text(out, val)
+    elif vt == VT_ARRAY_VARIANT:
+        out += struct.pack("<I", len(val))
+        for item in val:
+            put_value(out, item)
+
+
+def reply_ok(value):
+    out = bytearray(b"\0")
+    put_value(out, value)
+    return out
+
+
+def reply_error(err):
+    out = bytearray(b"\1")
+    out += struct.pack("<I", err.hresult & 0xFFFFFFFF)
+    put_text(out, err.text[:4000])
+    out += struct.pack("<i", err.argerr)
+    return out
+
+
+# ----------------------------------------------------------- UNO types --
+
+LOCAL = uno.getComponentContext()
+REFLECTION = LOCAL.getValueByName("/singletons/com.sun.star.reflection.theCoreReflection")
+TYPES = LOCAL.getValueByName("/singletons/com.sun.star.reflection.theTypeDescriptionManager")
+INTROSPECTION = LOCAL.ServiceManager.createInstanceWithContext(
+    "com.sun.star.beans.Introspection", LOCAL)
+SIMPLE = {"void": "VOID", "boolean": "BOOLEAN", "byte": "BYTE", "short": "SHORT",
+          "unsigned short": "UNSIGNED_SHORT", "long": "LONG", "unsigned long": "UNSIGNED_LONG",
+          "hyper": "HYPER", "unsigned hyper": "UNSIGNED_HYPER", "float": "FLOAT",
+          "double": "DOUBLE", "char": "CHAR", "string": "STRING", "type": "TYPE", "any": "ANY"}
+INT_RANGES = {"BYTE": (-128, 255), "SHORT": (-32768, 32767), "UNSIGNED_SHORT": (0, 65535),
+              "LONG": (-2 ** 31, 2 ** 31 - 1), "UNSIGNED_LONG": (0, 2 ** 32 - 1),
+              "HYPER": (-2 ** 63, 2 ** 63 - 1), "UNSIGNED_HYPER": (0, 2 ** 64 - 1)}
+ANY_TYPE = None  # filled below
+
+
+class UnoType:
+    """A declared UNO type: its name, type class and, for a sequence, element."""
+    _cache = {}
+    _lock = threading.Lock()
+
+    def __init__(self, name, tc, element=None):
+        self.name, self.tc, self.element = name, tc, element
+
+    @classmethod
+    def of(cls, name):
+        with cls._lock:
+            known = cls._cache.get(name)
+        if known:
+            return known
+        if name.startswith("[]"):
+            made = cls(name, "SEQUENCE", cls.of(name[2:]))
+        elif name in SIMPLE:
+            made = cls(name, SIMPLE[name])
+        else:
+            idl = REFLECTION.forName(name)
+            made = cls(name, idl.getTypeClass().value if idl else "ANY")
+        with cls._lock:
+            cls._cache[name] = made
+        return made
+
+
+ANY_TYPE = UnoType.of("any")
+ENUM_VALUES = {}
+
+
+def enum_table(name):
+    table = ENUM_VALUES.get(name)
+    if table is None:
+        desc = TYPES.getByHierarchicalName(name)
+        names, values = desc.getEnumNames(), desc.getEnumValues()
+        table = (dict(zip(values, names)), dict(zip(names, values)))
+        ENUM_VALUES[name] = table
+    return table
+
+
+def struct_field_type(type_name, field):
+    idl = REFLECTION.forName(type_name)
+    f = idl.getField(field) if idl else None
+    return UnoType.of(f.getType().getName()) if f else None
+
+
+# ------------------------------------------------------------ the office --
+
+class Office:
+    """One LibreOffice process of this prefix, started on demand."""
+
+    def __init__(self, state):
+        self.state = state
+        self.proc = None
+        self.smgr = self.ctx = None
+        self.lock = threading.Lock()
+
+    def alive(self):
+        return self.proc is not None and self.proc.poll() is None
+
+    def ensure(self):
+        with self.lock:
+            if self.alive() and self.smgr is not None:
+                return
+            self.stop()
+            pipe = "lvoffice-%d-%s" % (os.getpid(), secrets.token_hex(4))
+            profile = uno.systemPathToFileUrl(os.path.join(self.state, "profile"))
+            args = [OFFICE_BIN, "--nologo", "--norestore", "--nodefault", "--nolockcheck",
+                    "--invisible", "--accept=pipe,name=%s;urp;" % pipe,
+                    "-env:UserInstallation=" + profile]
+            self.spawn(args)
+            resolver = LOCAL.ServiceManager.createInstanceWithContext(
+                "com.sun.star.bridge.UnoUrlResolver", LOCAL)
+            deadline = time.monotonic() + START_LIMIT
+            restarted = False
+            while True:
+                try:
+                    self.ctx = resolver.resolve(
+                        "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                    self.smgr = self.ctx.ServiceManager
+                    log("office ready, pid", self.proc.pid)
+                    return
+                except Exception as e:  # NoConnectException until it listens
+                    if self.proc.poll() == RESTART_AFTER_PROFILE and not restarted:
+                        # The first start in a new profile creates it and
+                        # asks to be started again.
+                        restarted = True
+                        self.spawn(args)
+                    elif self.proc.poll() is not None:
+                        raise CallError(DISP_E_EXCEPTION, "LibreOffice ended at start-up "
+                                        "(exit status %s)" % self.proc.returncode)
+                    if time.monotonic() > deadline:
+                        self.stop()
+                        raise CallError(DISP_E_EXCEPTION, "LibreOffice did not start within "
+                                        "%d s: %s" % (START_LIMIT, e))
+                    time.sleep(0.25)
+
+    def spawn(self, args):
+        log("starting", " ".join(args))
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(self.state, "office.pid"), "w") as f:
+            f.write("%d\n" % self.proc.pid)
+
+    def stop(self):
+        self.smgr = self.ctx = None
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+
+
+# -------------------------------------------------------------- paths --
+
+def drive_root(letter):
+    prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+    link = os.path.join(prefix, "dosdevices", letter.lower() + ":")
+    return os.path.realpath(link) if os.path.exists(link) else None
+
+
+def map_file_url(text):
+    """file:///C:/a b.ods (escaped or not) -> the file URL of the Linux path."""
+    if len(text) < 11 or text[:8].lower() != "file:///" or text[9] != ":" \
+            or not text[8].isalpha() or text[10] not in "/\\":
+        return text
+    root = drive_root(text[8])
+    if root is None:
+        return text
+    rest = urllib.parse.unquote(text[11:].replace("\\", "/"))
+    return uno.systemPathToFileUrl(os.path.join(root, rest))
+
+
+# ----------------------------------------------------------- a client --
+
+class Entry:
+    __slots__ = ("obj", "is_struct", "cls", "props", "element")
+
+    def __init__(self, obj, is_struct=False, cls=0):
+        self.obj, self.is_struct, self.cls = obj, is_struct, cls
+        self.props = self.element = None
+
+
+def is_struct_value(v):
+    # Interface proxies are of the binding's own type "pyuno"; structs are
+    # classes named after their UNO type.
+    return type(v).__name__ != "pyuno" and hasattr(v, "typeName") and not isinstance(
+        v, (uno.Enum, uno.Type, uno.Char, uno.ByteSequence, uno.Any))
+
+
+def uno_error_text(e):
+    name = getattr(e, "typeName", type(e).__name__)
+    msg = getattr(e, "Message", None) or str(e)
+    return "%s: %s" % (name, msg.strip())
+
+
+class Client:
+    def __init__(self, server, sock):
+        self.server, self.sock = server, sock
+        self.table = {}
+        self.next_id = SMGR_ID + 1
+        self.names, self.ids = {}, []
+        self.classes, self.accesses = {}, {}
+        self.next_class = 0
+
+    # -- object table
+    def class_of(self, obj, is_struct):
+        """A number for the object's kind: objects with the same members
+        share it (and their type information), so that neither side asks
+        the office about every new cell again."""
+        key = ("S", obj.typeName) if is_struct else ("I",) + tuple(dir(obj))
+        cls = self.classes.get(key)
+        if cls is None:
+            if len(self.classes) >= 100000:
+                self.classes.clear()
+                self.accesses.clear()
+            # Never reused: the server keeps name lookups per class number.
+            self.next_class += 1
+            cls = self.classes[key] = self.next_class
+        return cls
+
+    def add(self, obj, is_struct=False):
+        oid = self.next_id
+        self.next_id += 1
+        entry = self.table[oid] = Entry(obj, is_struct, self.class_of(obj, is_struct))
+        return oid, entry.cls
+
+    def entry(self, oid):
+        e = self.table.get(oid)
+        if e is None:
+            raise CallError(E_INVALIDARG, "unknown object %d" % oid)
+        return e
+
+    def introspect(self, e):
+        access = self.accesses.get(e.cls)
+        if access is None:
+            access = self.accesses[e.cls] = INTROSPECTION.inspect(e.obj)
+        return access
+
+    # -- values from the client
+    def object_of(self, val, pos):
+        if val == 0:
+            return None
+        e = self.table.get(val)
+        if e is None:
+            raise CallError(DISP_E_TYPEMISMATCH, "unknown object", pos)
+        return e.obj
+
+    def to_any(self, v, pos):
+        vt, val = v
+        if vt in (VT_EMPTY, VT_NULL):
+            return None
+        if vt == VT_I2:
+            return uno.Any("short", val)
+        if vt in (VT_UI1, VT_I1):
+            return uno.Any("byte", val if val < 128 else val - 256)
+        if vt == VT_UI2:
+            return uno.Any("unsigned short", val)
+        if vt == VT_UI4:
+            return uno.Any("unsigned long", val)
+        if vt == VT_I8:
+            return uno.Any("hyper", val)
+        if vt == VT_UI8:
+            return uno.Any("unsigned hyper", val)
+        if vt == VT_I4:
+            return val
+        if vt == VT_R4:
+            return uno.Any("float", val)
+        if vt in (VT_R8, VT_DATE):
+            return float(val)
+        if vt == VT_BOOL:
+            return val != 0
+        if vt == VT_BSTR:
+            return map_file_url(val)
+        if vt in (VT_DISPATCH, VT_UNKNOWN):
+            return self.object_of(val, pos)
+        if vt == VT_ARRAY_VARIANT:
+            return tuple(self.to_any(x, pos) for x in val)
+        raise CallError(DISP_E_TYPEMISMATCH, "unsupported variant type %d" % vt, pos)
+
+    def to_uno(self, v, t, pos):
+        vt, val = v
+        tc = t.tc
+        if tc == "ANY":
+            return self.to_any(v, pos)
+        bad = CallError(DISP_E_TYPEMISMATCH, "variant type %d does not convert to %s"
+                        % (vt, t.name), pos)
+        if tc in INT_RANGES or tc == "ENUM":
+            if vt in INT_VTS or vt == VT_BOOL:
+                n = int(val)
+            elif vt in REAL_VTS and float(val).is_integer():
+                n = int(val)
+            else:
+                raise bad
+            if tc == "ENUM":
+                name = enum_table(t.name)[0].get(n)
+                if name is None:
+                    raise bad
+                return uno.Enum(t.name, name)
+            low, high = INT_RANGES[tc]
+            if not low <= n <= high:
+                raise bad
+            return n
+        if tc == "BOOLEAN":
+            if vt == VT_BOOL or vt in INT_VTS:
+                return val != 0
+            raise bad
+        if tc in ("DOUBLE", "FLOAT"):
+            if vt in INT_VTS or vt in REAL_VTS:
+                return float(val)
+            raise bad
+        if tc == "STRING":
+            if vt == VT_BSTR:
+                return map_file_url(val)
+            if vt in (VT_EMPTY, VT_NULL):
+                return ""
+            raise bad
+        if tc == "CHAR":
+            if vt == VT_BSTR and len(val) == 1:
+                return uno.Char(val)
+            raise bad
+        if tc == "TYPE":
+            if vt == VT_BSTR:
+                return uno.getTypeByName(val)
+            raise bad
+        if tc == "INTERFACE":
+            if vt in (VT_EMPTY, VT_NULL):
+                return None
+            if vt in (VT_DISPATCH, VT_UNKNOWN):
+                obj = self.object_of(val, pos)
+                if obj is not None and is_struct_value(obj):
+                    raise bad
+                return obj
+            raise bad
+        if tc in ("STRUCT", "EXCEPTION"):
+            if vt in (VT_DISPATCH, VT_UNKNOWN) and val:
+                obj = self.object_of(val, pos)
+                if not is_struct_value(obj):
+                    raise bad
+                if obj.typeName != t.name:  # a derived struct will do
+                    declared = REFLECTION.forName(t.name)
+                    given = REFLECTION.forName(obj.typeName)
+                    if not (declared and given and declared.isAssignableFrom(given)):
+                        raise bad
+                return obj
+            raise bad
+        if tc == "SEQUENCE":
+            if vt in (VT_EMPTY, VT_NULL):
+                return ()
+            if vt != VT_ARRAY_VARIANT:
+                raise bad
+            items = tuple(self.to_uno(x, t.element, pos) for x in val)
+            if t.element.tc == "BYTE":
+                return uno.ByteSequence(bytes(i & 0xFF for i in items))
+            return items
+        raise bad
+
+    # -- values to the client
+    def from_uno(self, value, t):
+        tc = t.tc if t is not None else "ANY"
+        if tc == "ANY":
+            return self.infer(value)
+        if tc == "VOID":
+            return (VT_EMPTY, None)
+        if tc == "INTERFACE":
+            return (VT_DISPATCH, self.add(value) if value is not None else (0, 0))
+        if value is None:
+            return (VT_EMPTY, None)
+        if tc == "SHORT":
+            return (VT_I2, value)
+        if tc in ("LONG",):
+            return (VT_I4, value)
+        if tc == "ENUM":
+            return (VT_I4, enum_table(t.name)[1][value.value])
+        if tc == "BYTE":
+            return (VT_UI1, value & 0xFF)
+        if tc == "BOOLEAN":
+            return (VT_BOOL, -1 if value else 0)
+        if tc == "DOUBLE":
+            return (VT_R8, value)
+        if tc == "FLOAT":
+            return (VT_R4, value)
+        if tc == "STRING":
+            return (VT_BSTR, value)
+        if tc == "CHAR":
+            return (VT_UI2, ord(value.value))
+        if tc == "UNSIGNED_SHORT":
+            return (VT_UI2, value)
+        if tc == "UNSIGNED_LONG":
+            return (VT_UI4, value)
+        if tc in ("HYPER", "UNSIGNED_HYPER"):
+            return (VT_I8 if tc == "HYPER" else VT_UI8, value)
+        if tc == "TYPE":
+            return (VT_BSTR, value.typeName)
+        if tc in ("STRUCT", "EXCEPTION"):
+            return (VT_DISPATCH, self.add(value, True))
+        if tc == "SEQUENCE":
+            if isinstance(value, uno.ByteSequence):
+                return (VT_ARRAY_VARIANT, [(VT_UI1, b) for b in value.value])
+            return (VT_ARRAY_VARIANT, [self.from_uno(x, t.element) for x in value])
+        return self.infer(value)
+
+    def infer(self, value):
+        if value is None:
+            return (VT_EMPTY, None)
+        if isinstance(value, bool):
+            return (VT_BOOL, -1 if value else 0)
+        if isinstance(value, int):
+            return (VT_I4, value) if -2 ** 31 <= value < 2 ** 31 else (VT_I8, value)
+        if isinstance(value, float):
+            return (VT_R8, value)
+        if isinstance(value, str):
+            return (VT_BSTR, value)
+        if isinstance(value, tuple):
+            return (VT_ARRAY_VARIANT, [self.infer(x) for x in value])
+        if isinstance(value, uno.ByteSequence):
+            return (VT_ARRAY_VARIANT, [(VT_UI1, b) for b in value.value])
+        if isinstance(value, uno.Enum):
+            return (VT_I4, enum_table(value.typeName)[1][value.value])
+        if isinstance(value, uno.Type):
+            return (VT_BSTR, value.typeName)
+        if isinstance(value, uno.Char):
+            return (VT_UI2, ord(value.value))
+        if is_struct_value(value):
+            return (VT_DISPATCH, self.add(value, True))
+        return (VT_DISPATCH, self.add(value))
+
+    # -- requests
+    def handle(self, body):
+        r = Reader(body)
+        op = r.unpack("B")
+        if op == OP_RELEASE:
+            for _ in range(min(r.unpack("I"), len(body) // 4)):
+                oid = r.unpack("I")
+                if oid != SMGR_ID:
+                    self.table.pop(oid, None)
+            return None
+        try:
+            if op == OP_HELLO:
+                if not secrets.compare_digest(r.text(64), self.server.token):
+                    raise ProtocolError("wrong token")
+                self.server.office.ensure()
+                smgr = self.server.office.smgr
+                entry = self.table[SMGR_ID] = Entry(smgr, False, self.class_of(smgr, False))
+                return reply_ok((VT_DISPATCH, (SMGR_ID, entry.cls)))
+            if op == OP_LOOKUP:
+                oid = r.unpack("I")
+                name = r.text(MAX_NAME)
+                try:
+                    return reply_ok((VT_I4, self.lookup(self.entry(oid), oid, name)))
+                except (CallError, ProtocolError):
+                    raise
+                except Exception as e:  # the object could not be inspected
+                    err = self.failure(e)
+                    if not self.server.office.alive():
+                        err.hresult = RPC_E_SERVER_DIED_DNE
+                    else:
+                        err.hresult = DISP_E_UNKNOWNNAME
+                    return reply_error(err)
+            if op == OP_INVOKE:
+                oid, dispid, flags, argc = r.unpack("I"), r.unpack("i"), r.unpack("H"), r.unpack("I")
+                if argc > 1024:
+                    raise ProtocolError("too many arguments")
+                args = [r.value() for _ in range(argc)]
+                if not 0 < dispid <= len(self.ids):
+                    raise CallError(DISP_E_MEMBERNOTFOUND, "unknown member id %d" % dispid)
+                return reply_ok(self.invoke(oid, self.ids[dispid - 1], flags, args))
+            if op == OP_DIRECT:
+                oid, rows, cols, mode = r.unpack("I"), r.unpack("I"), r.unpack("I"), r.unpack("B")
+                return reply_ok((VT_R8, self.direct_writes(self.entry(oid).obj, rows, cols, mode)))
+            raise ProtocolError("unknown request %d" % op)
+        except CallError as e:
+            return reply_error(e)
+        except ProtocolError:
+            raise
+        except Exception as e:  # a UNO exception or a failure of the binding
+            return reply_error(self.failure(e))
+
+    def failure(self, e):
+        if not self.server.office.alive():
+            code = self.server.office.proc.returncode if self.server.office.proc else None
+            return CallError(DISP_E_EXCEPTION, "LibreOffice is not running (exit status %s): %s"
+                             % (code, uno_error_text(e)))
+        return CallError(DISP_E_EXCEPTION, uno_error_text(e))
+
+    def dispid(self, name):
+        d = self.names.get(name)
+        if d is None:
+            self.ids.append(name)
+            d = self.names[name] = len(self.ids)
+        return d
+
+    def lookup(self, e, oid, name):
+        if not name:
+            raise CallError(DISP_E_UNKNOWNNAME, "empty name")
+        if e.is_struct:
+            found = struct_field_type(e.obj.typeName, name) is not None
+        elif oid == SMGR_ID and name == "Bridge_GetStruct":
+            found = True
+        else:
+            access = self.introspect(e)
+            found = access.hasMethod(name, -1) or access.hasProperty(name, -1)
+        if not found:
+            raise CallError(DISP_E_UNKNOWNNAME, "unknown member " + name)
+        return self.dispid(name)
+
+    def invoke(self, oid, name, flags, args):
+        e = self.entry(oid)
+        args = list(reversed(args))          # Invoke gets them last first
+        count = len(args)
+        put = flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)
+        if e.is_struct:
+            t = struct_field_type(e.obj.typeName, name)
+            if t is None:
+                raise CallError(DISP_E_MEMBERNOTFOUND, "no field " + name)
+            if put:
+                if count != 1:
+                    raise CallError(DISP_E_BADPARAMCOUNT, "one value expected")
+                value = self.to_uno(args[0], t, 0)
+                if t.tc == "ANY":
+                    # Through reflection, so that an "any" field keeps the
+                    # value's own type (a 16-bit value stays 16-bit).
+                    field = REFLECTION.forName(e.obj.typeName).getField(name)
+                    e.obj = uno.invoke(field, "set", (e.obj, value))[1]
+                else:
+                    setattr(e.obj, name, value)
+                return (VT_EMPTY, None)
+            return self.from_uno(getattr(e.obj, name), t)
+        if oid == SMGR_ID and name == "Bridge_GetStruct":
+            if count != 1 or args[0][0] != VT_BSTR:
+                raise CallError(DISP_E_TYPEMISMATCH, "a struct type name expected", 0)
+            return (VT_DISPATCH, self.add(uno.createUnoStruct(args[0][1]), True))
+        access = self.introspect(e)
+        if flags & DISPATCH_METHOD and access.hasMethod(name, -1):
+            return self.call(e, access.getMethod(name, -1), name, args)
+        if not access.hasProperty(name, -1):
+            raise CallError(DISP_E_MEMBERNOTFOUND, "no member " + name)
+        t = UnoType.of(access.getProperty(name, -1).Type.typeName)
+        if put:
+            if count != 1:
+                raise CallError(DISP_E_BADPARAMCOUNT, "one value expected")
+            setattr(e.obj, name, self.to_uno(args[0], t, 0))
+            return (VT_EMPTY, None)
+        return self.from_uno(getattr(e.obj, name), t)
+
+    def call(self, e, method, name, args):
+        params = method.getParameterTypes()
+        count = len(args)
+        if len(params) != count:
+            raise CallError(DISP_E_BADPARAMCOUNT, "%s takes %d arguments, not %d"
+                            % (name, len(params), count))
+        converted = []
+        for i, (arg, p) in enumerate(zip(args, params)):
+            # puArgErr counts in the reversed array the client passed.
+            converted.append(self.to_uno(arg, UnoType.of(p.getName()), count - 1 - i))
+        try:
+            result = uno.invoke(e.obj, name, tuple(converted))
+        except Exception as ex:
+            pos = getattr(ex, "ArgumentPosition", None)
+            err = self.failure(ex)
+            if isinstance(pos, int) and 0 <= pos < count:
+                err.argerr = count - 1 - pos
+            raise err
+        modes = [i.aMode.value for i in method.getParameterInfos()]
+        if any(m != "IN" for m in modes) and isinstance(result, tuple):
+            # (result, out values...): a struct object passed for an out or
+            # inout parameter takes the value the office wrote into it.
+            outs = iter(result[1:])
+            for (vt, val), mode in zip(args, modes):
+                if mode == "IN":
+                    continue
+                out = next(outs, None)
+                target = self.table.get(val) if vt in (VT_DISPATCH, VT_UNKNOWN) else None
+                if target is not None and target.is_struct and out is not None:
+                    target.obj = out
+            result = result[0]
+        rtype = UnoType.of(method.getReturnType().getName())
+        if rtype.tc == "ANY":
+            rtype = self.declared_any(e, name, converted) or rtype
+        return self.from_uno(result, rtype)
+
+    def declared_any(self, e, name, args):
+        """The type behind an "any" result where the object declares it."""
+        try:
+            if name == "getPropertyValue" and args and isinstance(args[0], str):
+                access = self.introspect(e)  # the class's, without asking the office
+                if access.hasProperty(args[0], -1):
+                    return UnoType.of(access.getProperty(args[0], -1).Type.typeName)
+                if e.props is None:
+                    e.props = e.obj.getPropertySetInfo()
+                if e.props is not None and e.props.hasPropertyByName(args[0]):
+                    return UnoType.of(e.props.getPropertyByName(args[0]).Type.typeName)
+            if name in ("getByName", "getByIndex", "nextElement"):
+                if e.element is None:
+                    e.element = UnoType.of(e.obj.getElementType().typeName)
+                return e.element
+        except Exception:
+            return None
+        return None
+
+    def direct_writes(self, sheet, rows, cols, mode):
+        """The benchmark's reference: the same writes made here over UNO."""
+        rows, cols = min(rows, 1 << 20), min(cols, 1024)
+        start = time.perf_counter()
+        if mode == 0:
+            data = tuple(tuple(float(r * cols + c) for c in range(cols)) for r in range(rows))
+            sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).setDataArray(data)
+        else:
+            for r in range(rows):
+                for c in range(cols):
+                    sheet.getCellByPosition(c, r).setValue(float(r * cols + c))
+        return time.perf_counter() - start
+
+
+# -------------------------------------------------------------- server --
+
+def recv_exact(sock, n):
+    chunks, got = [], 0
+    while got < n:
+        part = sock.recv(min(n - got, 1 << 20))
+        if not part:
+            return None
+        chunks.append(part)
+        got += len(part)
+    return b"".join(chunks)
+
+
+class Server:
+    def __init__(self, state):
+        self.state = state
+        self.token = secrets.token_hex(16)
+        self.office = Office(state)
+        self.clients = 0
+        self.last_client = self.last_request = time.monotonic()
+        self.lock = threading.Lock()
+
+    def serve_client(self, sock):
+        client = Client(self, sock)
+        try:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            while True:
+                head = recv_exact(sock, 4)
+                if head is None:
+                    break
+                (size,) = struct.unpack("<I", head)
+                if not 0 < size <= MAX_FRAME:
+                    raise ProtocolError("bad frame length %d" % size)
+                body = recv_exact(sock, size)
+                if body is None:
+                    break
+                self.last_request = time.monotonic()
+                answer = client.handle(body)
+                if answer is not None:
+                    sock.sendall(struct.pack("<I", len(answer)) + bytes(answer))
+        except (ProtocolError, OSError, struct.error, UnicodeDecodeError) as e:
+            log("client dropped:", e)
+        finally:
+            client.table.clear()
+            sock.close()
+            with self.lock:
+                self.clients -= 1
+                self.last_client = time.monotonic()
+
+    def run(self):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        listener.settimeout(1.0)
+        port_file = os.path.join(self.state, "port")
+        with open(port_file + ".tmp", "w") as f:
+            os.chmod(port_file + ".tmp", 0o600)
+            f.write("%d %s\n" % (listener.getsockname()[1], self.token))
+        os.replace(port_file + ".tmp", port_file)
+        log("listening on", listener.getsockname())
+        threading.Thread(target=self.start_office, daemon=True).start()
+        try:
+            while True:
+                try:
+                    sock, _ = listener.accept()
+                except socket.timeout:
+                    now = time.monotonic()
+                    with self.lock:
+                        gone = self.clients == 0 and now - self.last_client > LINGER
+                    if gone or now - self.last_request > IDLE:
+                        log("no clients: ending")
+                        break
+                    continue
+                with self.lock:
+                    self.clients += 1
+                threading.Thread(target=self.serve_client, args=(sock,), daemon=True).start()
+        finally:
+            try:
+                os.remove(port_file)
+            except OSError:
+                pass
+            listener.close()
+            self.office.stop()
+
+    def start_office(self):
+        try:
+            self.office.ensure()
+        except Exception as e:
+            log("office start failed:", e)
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] != "--state":
+        print("usage: lvoffice_helper.py --state DIR", file=sys.stderr)
+        return 2
+    state = sys.argv[2]
+    os.makedirs(state, exist_ok=True)
+    # Detach from the client that started us: it may end before we do.
+    if os.fork():
+        return 0
+    os.setsid()
+    if os.fork():
+        os._exit(0)
+    logfd = os.open(os.path.join(state, "helper.log"), os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    null = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(null, 0)
+    os.dup2(logfd, 1)
+    os.dup2(logfd, 2)
+    # One helper per prefix. A helper that is ending keeps the lock until its
+    # LibreOffice has gone (a second office on the same profile would hand
+    # its work to the first one), so a new one waits for it a while; while
+    # another serves, the client finds that one and this one gives up.
+    lock = open(os.path.join(state, "helper.lock"), "w")
+    deadline = time.monotonic() + 60
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            break
+        except OSError:
+            if time.monotonic() > deadline:
+                os._exit(0)
+            time.sleep(0.2)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        Server(state).run()
+    finally:
+        log("ended")
+    os._exit(0)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
