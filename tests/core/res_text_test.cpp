@@ -55,7 +55,7 @@ TEST_F(ResTextTest, NoTextIdsAndTheLengthLimit)
 TEST_F(ResTextTest, OutOfRangeStringBlocks)
 {
     // The neighbours of the table's blocks must not pick up another entry.
-    for (std::uint16_t id : {11999, 12005, 12099, 12100, 65534})
+    for (std::uint16_t id : {11999, 12006, 12099, 12100, 65534})
         EXPECT_TRUE(LoadResString(id).Empty()) << id;
 }
 
