@@ -8,6 +8,10 @@
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
+namespace {
+constexpr std::uint8_t kGuardMarkerBits = 0xC0;
+}  // namespace
+
 bool IsStorableElementKind(int kind)
 {
     return (kind >= kKindFrame && kind <= kKindImage) || (kind >= kKindChart && kind <= kKindCheckbox);
@@ -86,8 +90,10 @@ bool TBlankElement::StoreRecord(TBaseStream& stream) const
             ComputeElementGuard(edition, versionIndex, static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y),
                                 static_cast<std::int16_t>(Width), static_cast<std::int16_t>(Height));
         // The flags in memory stay as they are; only the stored byte carries
-        // the marker.
-        stream.WriteByte(static_cast<std::uint8_t>(Flags | guard.Marker));
+        // the marker. A marker kept from the record this element was read
+        // from is dropped first: two markers together would announce another
+        // width than the code written behind them.
+        stream.WriteByte(static_cast<std::uint8_t>((Flags & ~kGuardMarkerBits) | guard.Marker));
         WriteLowBytes(stream, guard.Width, guard.Code);
     } else {
         stream.WriteByte(Flags);

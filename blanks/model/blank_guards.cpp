@@ -50,7 +50,9 @@ std::uint32_t SealBlockNumber(std::uint8_t block, int titleLength, int versionIn
     const std::uint16_t m2 = Half(pair.Second ? pair.Second : kSealDefaultSecond);
     const auto base = static_cast<std::uint32_t>(block) + static_cast<std::uint32_t>(titleLength);
     const auto high = static_cast<std::uint16_t>((base + kSealOffsetHigh) * m1);
-    const auto low = static_cast<std::uint16_t>((base + kSealOffsetLow) * m2);
+    // The lower half counts the title length twice: a changed length then
+    // moves the two halves apart and always breaks the seal.
+    const auto low = static_cast<std::uint16_t>((base + static_cast<std::uint32_t>(titleLength) + kSealOffsetLow) * m2);
     return (static_cast<std::uint32_t>(high) << 16) | low;
 }
 
@@ -63,7 +65,7 @@ bool UnsealBlockNumber(std::uint32_t sealed, int titleLength, int versionIndex, 
     const auto low = static_cast<std::uint16_t>(static_cast<std::uint16_t>(sealed) * Inverse16(m2));
     const auto len = static_cast<std::uint32_t>(titleLength);
     const auto a = static_cast<std::uint16_t>(high - len - kSealOffsetHigh);
-    const auto b = static_cast<std::uint16_t>(low - len - kSealOffsetLow);
+    const auto b = static_cast<std::uint16_t>(low - 2 * len - kSealOffsetLow);
     if (a != b || a > 8)
         return false;
     block = static_cast<std::uint8_t>(a);

@@ -3,10 +3,12 @@
 // Header seal: a 32-bit value behind the minor version (minor >= 34) that
 // carries the block number. Its two 16-bit halves are
 //   high = (block + title length + kSealOffsetHigh) * m1   (mod 2^16)
-//   low  = (block + title length + kSealOffsetLow)  * m2   (mod 2^16)
+//   low  = (block + 2 * title length + kSealOffsetLow) * m2   (mod 2^16)
 // with (m1, m2) the edition-0 pair of the format version index. The
 // multipliers are odd, so the reader divides exactly (multiplies by the
-// inverse modulo 2^16) and the seal holds for titles of any length.
+// inverse modulo 2^16) and the seal holds for titles of any length; the
+// title length counting twice in the lower half makes any change of the
+// length break the seal.
 //
 // Element guard: a code of 0 to 3 bytes behind the flag byte of an element
 // record, announced by the flag byte's top bits (0x40 three bytes, 0x80 two,
