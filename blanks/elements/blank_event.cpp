@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/stream_base.h"
 #include "core/text_ops.h"
 
@@ -166,4 +167,45 @@ std::vector<std::string> ListOfferedEventNames(const TBlankEventList* offered, c
     for (std::uint32_t ms : {100u, 1000u, 10000u})
         add(TimerEventName(ms).View());
     return names;
+}
+
+bool TBlankEvent::StoreXml(TBlankXmlCursor& cursor) const
+{
+    return cursor.SetAttr("name", Name) && cursor.BeginElement("handler") && cursor.BeginElement("library") &&
+           cursor.PutText(Library) && cursor.EndElement() && cursor.BeginElement("function") &&
+           cursor.PutText(Function) && cursor.EndElement() && cursor.EndElement() &&
+           cursor.BeginElement("options") && XmlPutStateChild(cursor, "refresh", Options & kEventRefresh) &&
+           XmlPutStateChild(cursor, "reload", Options & kEventReload) &&
+           XmlPutStateChild(cursor, "reread", Options & kEventReread) && cursor.EndElement();
+}
+
+bool TBlankEvent::LoadXml(TBlankXmlCursor& cursor)
+{
+    std::string text;
+    if (cursor.GetAttr("name", text))
+        Name = text;
+    if (cursor.FindChild("handler")) {
+        for (auto [child, field] : {std::pair<const char*, std::string*>{"library", &Library}, {"function", &Function}}) {
+            if (!cursor.FindChild(child))
+                continue;
+            if (cursor.GetText(text))
+                *field = text;
+            if (!cursor.EndElement())
+                return false;
+        }
+        if (!cursor.EndElement())
+            return false;
+    }
+    if (cursor.FindChild("options")) {
+        for (auto [child, bit] : {std::pair<const char*, std::uint16_t>{"refresh", kEventRefresh},
+                                  {"reload", kEventReload}, {"reread", kEventReread}}) {
+            bool on = (Options & bit) != 0;
+            if (!XmlReadStateChild(cursor, child, on))
+                return false;
+            Options = static_cast<std::uint16_t>(on ? (Options | bit) : (Options & ~bit));
+        }
+        if (!cursor.EndElement())
+            return false;
+    }
+    return true;
 }

@@ -21,6 +21,7 @@
 #include "core/short_str.h"
 
 class TBaseStream;
+class TBlankXmlCursor;
 struct TDataBlock;
 
 enum : std::uint16_t {
@@ -49,6 +50,13 @@ public:
     void SetHandler(std::string_view library, std::string_view function, std::uint16_t options);
     // Answers the previous block.
     TDataBlock* SetCompiledCode(TDataBlock* block);
+
+    // XML form on the current "event" element: attribute "name", child
+    // "handler" with "library" and "function" texts, child "options" with
+    // "refresh", "reload", "reread" states. LoadXml keeps what is missing and
+    // fails only when the cursor fails.
+    bool StoreXml(TBlankXmlCursor& cursor) const;
+    bool LoadXml(TBlankXmlCursor& cursor);
 
     // Answer whether the stream's status is still 0.
     bool Store(TBaseStream& stream) const;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 #include "core/text_ops.h"
@@ -91,4 +92,33 @@ void TFrameElement::ApplyParameters(std::uint16_t options, std::int32_t lineWidt
     Style = static_cast<std::uint8_t>(lineWidth);
     if (Owner != nullptr)
         Owner->SetModified(true);
+}
+
+bool TFrameElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    return cursor.SetAttr("type", "frame") && TBlankElement::StoreXml(cursor) && cursor.BeginElement("width") &&
+           XmlPutIntText(cursor, LineWidth()) && cursor.EndElement() &&
+           XmlPutStateChild(cursor, "editor_stop", EditorStop != 0) &&
+           XmlPutStateChild(cursor, "auto_extend", AutoExtend != 0) &&
+           XmlPutStateChild(cursor, "auto_move", AutoMove != 0);
+}
+
+bool TFrameElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    if (!TBlankElement::LoadXml(cursor))
+        return false;
+    bool found = false;
+    std::int32_t width = 0;
+    if (!XmlReadIntChild(cursor, "width", found, width))
+        return false;
+    if (found)
+        SetLineWidth(static_cast<std::uint8_t>(width >= 0 && width <= 255 ? width : 0));
+    bool stop = EditorStop != 0, extend = AutoExtend != 0, move = AutoMove != 0;
+    if (!XmlReadStateChild(cursor, "editor_stop", stop) || !XmlReadStateChild(cursor, "auto_extend", extend) ||
+        !XmlReadStateChild(cursor, "auto_move", move))
+        return false;
+    EditorStop = stop;
+    AutoExtend = extend;
+    AutoMove = move;
+    return true;
 }

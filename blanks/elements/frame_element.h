@@ -13,6 +13,10 @@ public:
     void SetLineWidth(std::uint8_t width);
     std::uint8_t LineWidth() const;
 
+    // type "frame", location, "width" text, "editor_stop", "auto_extend",
+    // "auto_move" states.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
     int MinHeight() const override { return 0; }
     void MarkColumns(std::uint8_t* mask, int length, int line, std::uint8_t marker) const override;
     void NeighbourCell(int& column, int& line, int direction) const override;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 #include "core/path_names.h"
@@ -111,4 +112,39 @@ bool ImageFileExists(const std::string& name)
 {
     const DWORD attributes = GetFileAttributesA(ImageFullPath(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool TImageElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    return cursor.SetAttr("type", "image") && cursor.SetAttr("file", ShownFile) && TBlankElement::StoreXml(cursor) &&
+           XmlPutStateChild(cursor, "frame", Framed != 0) && XmlPutStateChild(cursor, "center", Centre != 0) &&
+           XmlPutStateChild(cursor, "print_only", PrintOnly != 0) &&
+           XmlPutStateChild(cursor, "stretch", Stretch != 0) && cursor.BeginElement("orientation") &&
+           XmlPutIntText(cursor, Orientation) && cursor.EndElement();
+}
+
+bool TImageElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    std::string file;
+    if (cursor.GetAttr("file", file)) {
+        StoredFile = file;
+        ShownFile = file;
+    }
+    if (!TBlankElement::LoadXml(cursor))
+        return false;
+    bool framed = Framed != 0, centre = Centre != 0, printOnly = PrintOnly != 0, stretch = Stretch != 0;
+    if (!XmlReadStateChild(cursor, "frame", framed) || !XmlReadStateChild(cursor, "center", centre) ||
+        !XmlReadStateChild(cursor, "print_only", printOnly) || !XmlReadStateChild(cursor, "stretch", stretch))
+        return false;
+    Framed = framed;
+    Centre = centre;
+    PrintOnly = printOnly;
+    Stretch = stretch;
+    bool found = false;
+    std::int32_t orientation = 0;
+    if (!XmlReadIntChild(cursor, "orientation", found, orientation))
+        return false;
+    if (found)
+        Orientation = static_cast<std::uint8_t>(orientation);
+    return true;
 }

@@ -25,6 +25,10 @@ public:
 
     TImageElement(TElementOwner* owner, std::int32_t x, std::int32_t y);
 
+    // type "image", "file" (the shown file), location, "frame", "center",
+    // "print_only", "stretch" states and the "orientation" text.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
     bool Store(TBaseStream& stream) override;
     void Assign(const TBlankElement& source) override;
     ShortStr TypeName() const override;

@@ -11,6 +11,9 @@ public:
 
     TPageBreakElement(TElementOwner* owner, std::int32_t y);
 
+    // type "page_break" and a "location" with the single attribute Y.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
     int MinWidth() const override { return kBreakWidth; }
     int MinHeight() const override { return 0; }
     int MaxWidth() const override { return kBreakWidth; }

@@ -5,6 +5,7 @@
 
 #include "blanks/model/blank_guards.h"
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
@@ -156,4 +157,21 @@ void TBlankElement::Assign(const TBlankElement& source)
 ShortStr TBlankElement::TypeName() const
 {
     return LoadResString(kTextPlainElement);
+}
+
+bool TBlankElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    return cursor.BeginElement("location") && XmlSetIntAttr(cursor, "X", X) && XmlSetIntAttr(cursor, "Y", Y) &&
+           XmlSetIntAttr(cursor, "Width", Width) && XmlSetIntAttr(cursor, "Height", Height) && cursor.EndElement();
+}
+
+bool TBlankElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    if (!cursor.FindChild("location"))
+        return true;
+    XmlGetIntAttr(cursor, "X", X);
+    XmlGetIntAttr(cursor, "Y", Y);
+    XmlGetIntAttr(cursor, "Width", Width);
+    XmlGetIntAttr(cursor, "Height", Height);
+    return cursor.EndElement();
 }

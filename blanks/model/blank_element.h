@@ -27,6 +27,7 @@
 #include "core/short_str.h"
 
 class TBaseStream;
+class TBlankXmlCursor;
 
 // Element kinds: the first field of every stored element record.
 enum : std::int16_t {
@@ -85,6 +86,12 @@ public:
     // Writes the common record and the kind's own data; false when the
     // stream's status is set.
     virtual bool Store(TBaseStream& stream);
+
+    // XML form inside the element's "object" element; the base writes and
+    // reads the child "location" with X, Y, Width and Height. Kinds write
+    // their "type" attribute first. False when a cursor step failed.
+    virtual bool StoreXml(TBlankXmlCursor& cursor);
+    virtual bool LoadXml(TBlankXmlCursor& cursor);
 
     // ---- geometry in columns and lines
     virtual int MinWidth() const { return 1; }
