@@ -1,9 +1,12 @@
 // Field element: defaults, stored record, property bits.
 #include "blanks/model/field_element.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
@@ -35,6 +38,9 @@ constexpr std::uint8_t kColourText = 0x01;
 constexpr std::uint8_t kColourBack = 0x02;
 
 constexpr std::uint16_t kInputTypeTexts[7] = {10244, 10245, 10246, 10247, 10313, 10314, 10455};
+constexpr const char* kInputTypeXml[7] = {"string", "number", "date", "account", "dbf", "function", "time"};
+const char* const kInputFieldType = "input field";
+const char* const kOutputFieldType = "output field";
 
 template <class T, class B>
 bool SetBits(T& word, B mask, bool on)
@@ -328,4 +334,274 @@ void FieldSetFont(TFieldElement& f, const TFieldFont& font, const TFieldFont& no
     }
     f.Font = font;
     f.Flags |= kFlagOwnFont;
+}
+
+namespace {
+
+bool PutTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string_view text)
+{
+    return cursor.BeginElement(name) && cursor.PutText(text) && cursor.EndElement();
+}
+
+bool PutIntChild(TBlankXmlCursor& cursor, std::string_view name, std::int32_t value)
+{
+    return cursor.BeginElement(name) && XmlPutIntText(cursor, value) && cursor.EndElement();
+}
+
+// When the child exists its text replaces the value; false only when
+// leaving it fails.
+bool ReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string& value, bool* found = nullptr)
+{
+    if (found != nullptr)
+        *found = false;
+    if (!cursor.FindChild(name))
+        return true;
+    std::string text;
+    if (cursor.GetText(text)) {
+        value = text;
+        if (found != nullptr)
+            *found = true;
+    }
+    return cursor.EndElement();
+}
+
+template <class Getter, class Setter>
+bool ReadStateInto(TBlankXmlCursor& cursor, std::string_view name, TFieldElement& f, Getter get, Setter set)
+{
+    bool on = get(f);
+    if (!XmlReadStateChild(cursor, name, on))
+        return false;
+    set(f, on);
+    return true;
+}
+
+// The font description's children (LOGFONTA, 60 bytes).
+constexpr int kFontFaceAt = 28;
+constexpr struct { const char* name; int at; int size; } kFontNumbers[] = {
+    {"lfHeight", 0, 4}, {"lfWeight", 16, 4}, {"lfItalic", 20, 1}, {"lfUnderline", 21, 1},
+    {"lfStrikeOut", 22, 1}, {"lfCharSet", 23, 1},
+};
+
+bool StoreFontXml(TBlankXmlCursor& cursor, const TFieldFont& font)
+{
+    std::string face(reinterpret_cast<const char*>(font.data() + kFontFaceAt), 32);
+    face.resize(std::strlen(face.c_str()));
+    if (!cursor.BeginElement("font") || !PutTextChild(cursor, "lfFaceName", face))
+        return false;
+    for (const auto& n : kFontNumbers) {
+        std::int32_t value = 0;
+        if (n.size == 4)
+            std::memcpy(&value, font.data() + n.at, 4);
+        else
+            value = font[static_cast<size_t>(n.at)];
+        if (!PutIntChild(cursor, n.name, value))
+            return false;
+    }
+    return cursor.EndElement();
+}
+
+bool LoadFontXml(TBlankXmlCursor& cursor, TFieldFont& font)
+{
+    font.fill(0);
+    std::string face;
+    if (!ReadTextChild(cursor, "lfFaceName", face))
+        return false;
+    std::memcpy(font.data() + kFontFaceAt, face.data(), std::min<size_t>(face.size(), 31));
+    for (const auto& n : kFontNumbers) {
+        bool found = false;
+        std::int32_t value = 0;
+        if (!XmlReadIntChild(cursor, n.name, found, value))
+            return false;
+        if (!found)
+            continue;
+        if (n.size == 4)
+            std::memcpy(font.data() + n.at, &value, 4);
+        else
+            font[static_cast<size_t>(n.at)] = static_cast<std::uint8_t>(value);
+    }
+    return true;
+}
+
+bool StoreColourXml(TBlankXmlCursor& cursor, std::string_view name, std::uint32_t colour)
+{
+    return cursor.BeginElement(name) && XmlSetIntAttr(cursor, "R", colour & 0xFF) &&
+           XmlSetIntAttr(cursor, "G", (colour >> 8) & 0xFF) && XmlSetIntAttr(cursor, "B", (colour >> 16) & 0xFF) &&
+           cursor.EndElement();
+}
+
+// False when the child is there but a component is not an integer 0..255,
+// or leaving it fails.
+bool LoadColourXml(TBlankXmlCursor& cursor, std::string_view name, std::optional<std::uint32_t>& colour)
+{
+    if (!cursor.FindChild(name))
+        return true;
+    std::uint32_t value = 0;
+    int shift = 0;
+    for (const char* component : {"R", "G", "B"}) {
+        std::int32_t c = -1;
+        if (!XmlGetIntAttr(cursor, component, c) || c < 0 || c > 255) {
+            cursor.EndElement();
+            return false;
+        }
+        value |= static_cast<std::uint32_t>(c) << shift;
+        shift += 8;
+    }
+    colour = value;
+    return cursor.EndElement();
+}
+
+}  // namespace
+
+bool TFieldElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    const bool input = FieldKind == kFieldInput;
+    if (!cursor.SetAttr("type", input ? kInputFieldType : kOutputFieldType))
+        return false;
+    if (input) {
+        if (!cursor.SetAttr("variable", Source))
+            return false;
+        const int decl = FieldDecl(*this);
+        if (decl != 0 && !cursor.SetAttr("decl", decl == 1 ? "local" : "common"))
+            return false;
+    } else if (!cursor.SetAttr("expression", Source)) {
+        return false;
+    }
+    if (Ident && !PutTextChild(cursor, "ident", Ident->Name))
+        return false;
+    if (!TBlankElement::StoreXml(cursor) || !PutTextChild(cursor, "comment", Comment.Text()) ||
+        !XmlPutStateChild(cursor, "printing", FieldIsPrinted(*this)) ||
+        !XmlPutStateChild(cursor, "bold", FieldIsBold(*this)))
+        return false;
+    if (input) {
+        const int type = InputType < 7 ? InputType : 0;
+        if (!PutTextChild(cursor, "input_type", kInputTypeXml[type]))
+            return false;
+        if (type == kInputNumber &&
+            (!PutIntChild(cursor, "dec_places", DecPlaces) || !XmlPutStateChild(cursor, "null_pad", FieldNullPad(*this))))
+            return false;
+        if (type == kInputAccount && (!XmlPutStateChild(cursor, "last_level", FieldLastLevel(*this)) ||
+                                      !XmlPutStateChild(cursor, "comment_as_title", FieldCommentAsTitle(*this))))
+            return false;
+        if (type != kInputString && !XmlPutStateChild(cursor, "no_validation", FieldNoValidation(*this)))
+            return false;
+        if (type == kInputFunction) {
+            static constexpr const char* kParamTypes[3] = {"string", "number", "date"};
+            if (!PutTextChild(cursor, "library", Library) || !PutTextChild(cursor, "function", Function) ||
+                !PutTextChild(cursor, "param_type", kParamTypes[FieldParamType(*this)]) ||
+                !XmlPutStateChild(cursor, "refresh", FieldRefresh(*this)) ||
+                !XmlPutStateChild(cursor, "reload", FieldReload(*this)) ||
+                !XmlPutStateChild(cursor, "reread", FieldReread(*this)))
+                return false;
+        }
+        if (type == kInputDbf &&
+            (!PutTextChild(cursor, "db_file", Library) || !PutTextChild(cursor, "field_name", Function)))
+            return false;
+        if ((type == kInputDbf || type == kInputFunction) &&
+            (!XmlPutStateChild(cursor, "button_always", FieldButtonAlways(*this)) ||
+             !XmlPutStateChild(cursor, "read_only", FieldReadOnly(*this))))
+            return false;
+        return true;
+    }
+    if (!PutIntChild(cursor, "dec_places", DecPlaces))
+        return false;
+    if ((Flags & kFlagOrientation) && !PutIntChild(cursor, "orientation", Orientation))
+        return false;
+    if (Font && !StoreFontXml(cursor, *Font))
+        return false;
+    if (TextColor && !StoreColourXml(cursor, "text_color", *TextColor))
+        return false;
+    if (BackColor && !StoreColourXml(cursor, "back_color", *BackColor))
+        return false;
+    return true;
+}
+
+bool TFieldElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    std::string text;
+    if (!cursor.GetAttr("type", text) || (text != kInputFieldType && text != kOutputFieldType))
+        return false;
+    FieldKind = text == kInputFieldType ? kFieldInput : kFieldOutput;
+    if (cursor.GetAttr(FieldKind == kFieldInput ? "variable" : "expression", text))
+        Source = text;
+    if (FieldKind == kFieldInput) {
+        if (!cursor.GetAttr("decl", text))
+            FieldSetDecl(*this, 0);
+        else if (text == "local")
+            FieldSetDecl(*this, 1);
+        else if (text == "common")
+            FieldSetDecl(*this, 2);
+    }
+    bool found = false;
+    std::string ident;
+    if (!ReadTextChild(cursor, "ident", ident, &found))
+        return false;
+    if (found)
+        FieldSetIdent(*this, ident, 0);
+    if (!TBlankElement::LoadXml(cursor))
+        return false;
+    std::string comment = Comment.Text();
+    if (!ReadTextChild(cursor, "comment", comment))
+        return false;
+    Comment.SetText(comment);
+    if (!ReadStateInto(cursor, "printing", *this, FieldIsPrinted, FieldSetPrinted) ||
+        !ReadStateInto(cursor, "bold", *this, FieldIsBold, FieldSetBold))
+        return false;
+    std::int32_t number = 0;
+    if (FieldKind == kFieldInput) {
+        std::string type;
+        if (!ReadTextChild(cursor, "input_type", type, &found) || !found)
+            return false;
+        int index = -1;
+        for (int i = 0; i < 7; ++i)
+            if (type == kInputTypeXml[i])
+                index = i;
+        if (index < 0)
+            return false;
+        InputType = static_cast<std::uint8_t>(index);
+        if (!XmlReadIntChild(cursor, "dec_places", found, number))
+            return false;
+        if (found)
+            DecPlaces = static_cast<std::int16_t>(number >= -1 && number <= 6 ? number : -1);
+        if (!ReadStateInto(cursor, "null_pad", *this, FieldNullPad, FieldSetNullPad) ||
+            !ReadStateInto(cursor, "last_level", *this, FieldLastLevel, FieldSetLastLevel) ||
+            !ReadStateInto(cursor, "comment_as_title", *this, FieldCommentAsTitle, FieldSetCommentAsTitle) ||
+            !ReadStateInto(cursor, "no_validation", *this, FieldNoValidation, FieldSetNoValidation) ||
+            !ReadTextChild(cursor, "library", Library) || !ReadTextChild(cursor, "function", Function) ||
+            !ReadTextChild(cursor, "db_file", Library) || !ReadTextChild(cursor, "field_name", Function))
+            return false;
+        std::string param;
+        if (!ReadTextChild(cursor, "param_type", param, &found))
+            return false;
+        if (found)
+            FieldSetParamType(*this, param == "number" ? 1 : param == "date" ? 2 : 0);
+        if (!ReadStateInto(cursor, "refresh", *this, FieldRefresh, FieldSetRefresh) ||
+            !ReadStateInto(cursor, "reload", *this, FieldReload, FieldSetReload) ||
+            !ReadStateInto(cursor, "reread", *this, FieldReread, FieldSetReread) ||
+            !ReadStateInto(cursor, "button_always", *this, FieldButtonAlways, FieldSetButtonAlways) ||
+            !ReadStateInto(cursor, "read_only", *this, FieldReadOnly, FieldSetReadOnly))
+            return false;
+    } else {
+        if (!XmlReadIntChild(cursor, "dec_places", found, number))
+            return false;
+        if (found)
+            DecPlaces = static_cast<std::int16_t>(number >= -1 && number <= 6 ? number : -1);
+        if (!XmlReadIntChild(cursor, "orientation", found, number))
+            return false;
+        if (found) {
+            Orientation = static_cast<std::uint8_t>(number);
+            Flags |= kFlagOrientation;
+        }
+        if (cursor.FindChild("font")) {
+            TFieldFont font{};
+            const bool read = LoadFontXml(cursor, font);
+            if (!cursor.EndElement() || !read)
+                return false;
+            Font = font;
+            Flags |= kFlagOwnFont;
+        }
+        if (!LoadColourXml(cursor, "text_color", TextColor) || !LoadColourXml(cursor, "back_color", BackColor))
+            return false;
+    }
+    NormaliseField(*this, false);
+    return true;
 }

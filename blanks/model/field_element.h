@@ -75,6 +75,11 @@ public:
     // A new input string field named "Графа" and the owner's next field number.
     TFieldElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
+    // XML form: type "input field" (with "variable" and "decl") or "output
+    // field" (with "expression"), then "ident", "location", "comment",
+    // "printing", "bold" and the children of the field kind and input type.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
     bool Store(TBaseStream& stream) override;
     int MinWidth() const override { return 2; }
     void Assign(const TBlankElement& source) override;

@@ -1,9 +1,10 @@
-// XML forms of events, frames, images and page breaks, through a cursor
+// XML forms of events, frames, images, page breaks and fields, through a cursor
 // over a pugixml document that keeps its first error as the plug-in's does.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
+#include "blanks/model/field_element.h"
 #include "blanks/model/blank_xml_cursor.h"
 
 namespace {
@@ -192,4 +194,69 @@ TEST(XmlForms, ImageWritesTheShownFileAndKeepsOrientation)
     ASSERT_TRUE(back.LoadXml(bad));
     EXPECT_EQ(back.Orientation, 3);
     EXPECT_EQ(back.Centre, 1);
+}
+
+
+TEST(XmlForms, FieldsOfBothKindsRoundTrip)
+{
+    TFieldElement input(nullptr, 4, 2, 12, 1);
+    input.Source = "SUMMA";
+    input.InputType = kInputNumber;
+    input.DecPlaces = 2;
+    FieldSetDecl(input, 2);
+    FieldSetNullPad(input, true);
+    FieldSetIdent(input, "ID7", 3);
+    input.Comment.SetText(Cp1251("сумма"));
+    PugiCursor out;
+    ASSERT_TRUE(input.StoreXml(out));
+    EXPECT_EQ(out.Xml(),
+              "<object type=\"input field\" variable=\"SUMMA\" decl=\"common\"><ident>ID7</ident>"
+              "<location X=\"4\" Y=\"2\" Width=\"12\" Height=\"1\"/><comment>" + Cp1251("сумма") +
+                  "</comment><printing state=\"true\"/><bold state=\"false\"/><input_type>number</input_type>"
+                  "<dec_places>2</dec_places><null_pad state=\"true\"/><no_validation state=\"false\"/></object>");
+    TFieldElement back(nullptr, 0, 0, 10, 1);
+    PugiCursor in(out.Xml().c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.Source, "SUMMA");
+    EXPECT_EQ(FieldDecl(back), 2);
+    EXPECT_EQ(back.DecPlaces, 2);
+    EXPECT_EQ(back.Ident->Name, "ID7");
+    EXPECT_EQ(back.Ident->Number, 0);
+    EXPECT_TRUE(FieldNullPad(back));
+
+    TFieldElement output(nullptr, 1, 1, 20, 2);
+    output.FieldKind = kFieldOutput;
+    output.InputType = kInputDbf;   // an output field keeps no input type
+    output.Source = "A+B";
+    output.Orientation = 1;
+    output.Flags |= 0x04;
+    TFieldFont font{};
+    font[0] = 0xF4;
+    font[16] = 0xBC;
+    font[17] = 0x02;
+    std::memcpy(font.data() + 28, "Arial", 5);
+    output.Font = font;
+    output.TextColor = 0x00030201;
+    PugiCursor out2;
+    ASSERT_TRUE(output.StoreXml(out2));
+    TFieldElement back2(nullptr, 0, 0, 10, 1);
+    PugiCursor in2(out2.Xml().c_str());
+    ASSERT_TRUE(back2.LoadXml(in2)) << out2.Xml();
+    EXPECT_EQ(back2.FieldKind, kFieldOutput);
+    EXPECT_EQ(back2.InputType, kInputString);
+    EXPECT_EQ(back2.IsInput, 0);
+    EXPECT_EQ(back2.Orientation, 1);
+    EXPECT_EQ(*back2.TextColor, 0x00030201u);
+    ASSERT_TRUE(back2.Font.has_value());
+    EXPECT_EQ(*back2.Font, font);
+    EXPECT_EQ(back2.Flags & 0x05, 0x05);
+
+    for (const char* xml : {"<object type=\"output field\"><text_color R=\"256\" G=\"0\" B=\"0\"/></object>",
+                            "<object type=\"input field\"/>",
+                            "<object type=\"input field\"><input_type>money</input_type></object>",
+                            "<object type=\"field\"/>", "<object/>"}) {
+        TFieldElement f(nullptr, 0, 0, 10, 1);
+        PugiCursor bad(xml);
+        EXPECT_FALSE(f.LoadXml(bad)) << xml;
+    }
 }
