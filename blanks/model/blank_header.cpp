@@ -1,11 +1,14 @@
 // Blank header: defaults, binary form, option bits and title variants.
 #include "blanks/model/blank_header.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "blanks/model/blank_guards.h"
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "blanks/model/format_versions.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
@@ -302,4 +305,231 @@ ShortStr FormatLineWithVersion(const TBlankHeader& h)
         text += FormatVersionText(FormatVersionIndex(h)).View();
     }
     return text;
+}
+
+namespace {
+
+constexpr struct { const char* name; std::uint32_t bit; } kOptionChildren[] = {
+    {"autorun", kBlankOptAutorun},
+    {"hidden", kBlankOptHidden},
+    {"noprint1st", kBlankOptNoPrintFirst},
+    {"custom_print_ini", kBlankOptCustomPrintIni},
+    {"recalc_on_print_settings_change", kBlankOptRecalcOnPrintSettings},
+    {"use_similar_lib", kBlankOptUseSimilarLib},
+    {"init_validate", kBlankOptInitValidate},
+};
+
+// The 50-byte font record: five int16 (height, width, escapement,
+// orientation, weight), eight bytes (italic, underline, strike-out, charset,
+// ...), the 32-byte face name.
+constexpr int kFontFace16 = 18;
+constexpr struct { const char* name; int at; bool word; } kFontNumbers16[] = {
+    {"lfHeight", 0, true}, {"lfWeight", 8, true}, {"lfItalic", 10, false}, {"lfUnderline", 11, false},
+    {"lfStrikeOut", 12, false}, {"lfCharSet", 13, false},
+};
+
+std::int32_t Word16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
+std::int32_t UWord16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+void PutWord16(std::uint8_t* p, std::int32_t v) { p[0] = static_cast<std::uint8_t>(v); p[1] = static_cast<std::uint8_t>(v >> 8); }
+
+bool PutTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string_view text)
+{
+    return cursor.BeginElement(name) && cursor.PutText(text) && cursor.EndElement();
+}
+
+bool ReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string& value)
+{
+    if (!cursor.FindChild(name))
+        return true;
+    std::string text;
+    if (cursor.GetText(text))
+        value = text;
+    return cursor.EndElement();
+}
+
+}  // namespace
+
+bool TBlankHeader::StoreXml(TBlankXmlCursor& cursor) const
+{
+    if (!PutTextChild(cursor, "id", FormatLine.Text()) ||
+        !PutTextChild(cursor, "format", FormatVersionText(FormatVersionIndex(*this)).View()))
+        return false;
+    if (Block != 0 && !(cursor.BeginElement("block") && XmlPutIntText(cursor, Block) && cursor.EndElement()))
+        return false;
+    for (auto [text, name, altName] : {std::tuple{&Title, "title", "alt_title"}, {&Part, "part", "alt_part"}}) {
+        std::string first, second;
+        SplitAtTilde(text->Text(), first, second);
+        if (!PutTextChild(cursor, name, first) || (!second.empty() && !PutTextChild(cursor, altName, second)))
+            return false;
+    }
+    for (const auto& option : kOptionChildren)
+        if (!XmlPutStateChild(cursor, option.name, BlankOption(*this, option.bit)))
+            return false;
+    if (!PutTextChild(cursor, "archive", Archive.Text()))
+        return false;
+    std::string face(reinterpret_cast<const char*>(Font.data() + kFontFace16), 32);
+    face.resize(std::strlen(face.c_str()));
+    if (!cursor.BeginElement("font") || !PutTextChild(cursor, "lfFaceName", face))
+        return false;
+    for (const auto& n : kFontNumbers16) {
+        const std::int32_t value = n.word ? Word16(Font.data() + n.at) : Font[static_cast<size_t>(n.at)];
+        if (!(cursor.BeginElement(n.name) && XmlPutIntText(cursor, value) && cursor.EndElement()))
+            return false;
+    }
+    if (!cursor.EndElement())
+        return false;
+    const std::uint8_t* p = PageSetup.data();
+    const std::uint32_t pageFlags = p[12] | (p[13] << 8) | (p[14] << 16) | (static_cast<std::uint32_t>(p[15]) << 24);
+    if (!(cursor.BeginElement("print_settings") && cursor.BeginElement("scale") &&
+          XmlSetIntAttr(cursor, "value", UWord16(p + 10)) && cursor.EndElement() &&
+          cursor.BeginElement("orientation") && XmlSetBoolAttr(cursor, "album", pageFlags & 1) &&
+          cursor.EndElement() && cursor.BeginElement("fields") && XmlSetIntAttr(cursor, "left", UWord16(p + 2)) &&
+          XmlSetIntAttr(cursor, "right", UWord16(p + 6)) && XmlSetIntAttr(cursor, "top", UWord16(p + 4)) &&
+          XmlSetIntAttr(cursor, "bottom", UWord16(p + 8)) && cursor.EndElement() &&
+          XmlPutStateChild(cursor, "page_numbers", (pageFlags >> 16) & 1) && cursor.EndElement()))
+        return false;
+    if (!(cursor.BeginElement("archive_ident") && XmlSetBoolAttr(cursor, "date", IdentFlags & 1) &&
+          XmlSetBoolAttr(cursor, "time", IdentFlags & 2) && PutTextChild(cursor, "ident", FirstIdent.Text())))
+        return false;
+    for (const TTextLine& ident : Idents)
+        if (!PutTextChild(cursor, "ident", ident.Text()))
+            return false;
+    if (!cursor.EndElement())
+        return false;
+    if (!(cursor.BeginElement("compiler") && XmlSetBoolAttr(cursor, "state", BlankUsesCompiler(*this)) &&
+          XmlSetIntAttr(cursor, "flags", BlankCompileOptions(*this).Words[0]) && cursor.EndElement()))
+        return false;
+    if (BlankOption(*this, kBlankOptSetup) &&
+        !(cursor.BeginElement("setup_lvx") && cursor.SetAttr("file", SetupProgram) && cursor.EndElement()))
+        return false;
+    if (BlankOption(*this, kBlankOptHelp) &&
+        !(cursor.BeginElement("help") && cursor.SetAttr("file", HelpFile) && XmlSetIntAttr(cursor, "topic", HelpTopic) &&
+          cursor.EndElement()))
+        return false;
+    return true;
+}
+
+bool TBlankHeader::LoadXml(TBlankXmlCursor& cursor)
+{
+    std::string text;
+    if (!ReadTextChild(cursor, "id", text))
+        return false;
+    if (text == kFormatLineSecond || text == kFormatLineOldSecond)
+        FormatLine.SetText(kFormatLineSecond);
+    bool found = false;
+    std::int32_t number = 0;
+    if (!XmlReadIntChild(cursor, "block", found, number))
+        return false;
+    if (found && number >= 1 && number <= 8)
+        Block = static_cast<std::uint8_t>(number);
+    for (auto [line, name, altName] : {std::tuple{&Title, "title", "alt_title"}, {&Part, "part", "alt_part"}}) {
+        std::string first, second;
+        if (!ReadTextChild(cursor, name, first) || !ReadTextChild(cursor, altName, second))
+            return false;
+        line->SetText(JoinTilde(first, second));
+    }
+    for (const auto& option : kOptionChildren) {
+        bool on = BlankOption(*this, option.bit);
+        if (!XmlReadStateChild(cursor, option.name, on))
+            return false;
+        BlankSetOption(*this, option.bit, on);
+    }
+    std::string archive = Archive.Text();
+    if (!ReadTextChild(cursor, "archive", archive))
+        return false;
+    Archive.SetText(archive);
+    if (cursor.FindChild("font")) {
+        TBlankFontRecord font{};
+        std::string face;
+        bool ok = ReadTextChild(cursor, "lfFaceName", face);
+        std::memcpy(font.data() + kFontFace16, face.data(), std::min<size_t>(face.size(), 31));
+        for (const auto& n : kFontNumbers16) {
+            if (!ok)
+                break;
+            ok = XmlReadIntChild(cursor, n.name, found, number);
+            if (ok && found) {
+                if (n.word)
+                    PutWord16(font.data() + n.at, number);
+                else
+                    font[static_cast<size_t>(n.at)] = static_cast<std::uint8_t>(number);
+            }
+        }
+        if (!cursor.EndElement() || !ok)
+            return false;
+        Font = font;
+    }
+    if (cursor.FindChild("print_settings")) {
+        std::uint8_t* p = PageSetup.data();
+        auto readAttrs = [&](const char* child, std::initializer_list<std::pair<const char*, int>> attrs) {
+            if (!cursor.FindChild(child))
+                return true;
+            for (auto [attr, at] : attrs)
+                if (XmlGetIntAttr(cursor, attr, number))
+                    PutWord16(p + at, number);
+            return cursor.EndElement();
+        };
+        std::uint32_t pageFlags = p[12] | (p[13] << 8) | (p[14] << 16) | (static_cast<std::uint32_t>(p[15]) << 24);
+        bool album = pageFlags & 1, pages = (pageFlags >> 16) & 1;
+        bool ok = readAttrs("scale", {{"value", 10}}) &&
+                  readAttrs("fields", {{"left", 2}, {"right", 6}, {"top", 4}, {"bottom", 8}});
+        if (ok && cursor.FindChild("orientation")) {
+            XmlGetBoolAttr(cursor, "album", album);
+            ok = cursor.EndElement();
+        }
+        ok = ok && XmlReadStateChild(cursor, "page_numbers", pages);
+        pageFlags = (pageFlags & ~0x10001u) | (album ? 1u : 0u) | (pages ? 0x10000u : 0u);
+        for (int i = 0; i < 4; ++i)
+            p[12 + i] = static_cast<std::uint8_t>(pageFlags >> (8 * i));
+        if (!cursor.EndElement() || !ok)
+            return false;
+    }
+    if (cursor.FindChild("archive_ident")) {
+        bool date = IdentFlags & 1, time = IdentFlags & 2;
+        XmlGetBoolAttr(cursor, "date", date);
+        XmlGetBoolAttr(cursor, "time", time);
+        IdentFlags = (IdentFlags & ~3) | (date ? 1 : 0) | (time ? 2 : 0);
+        if (cursor.FindChild("ident")) {
+            if (cursor.GetText(text))
+                FirstIdent.SetText(text);
+            for (TTextLine& ident : Idents) {
+                if (!cursor.NextSibling())
+                    break;
+                if (cursor.GetText(text))
+                    ident.SetText(text);
+            }
+            if (!cursor.EndElement())
+                return false;
+        }
+        if (!cursor.EndElement())
+            return false;
+    }
+    if (cursor.FindChild("compiler")) {
+        bool state = BlankUsesCompiler(*this);
+        if (XmlGetBoolAttr(cursor, "state", state))
+            BlankSetUsesCompiler(*this, state);
+        if (XmlGetIntAttr(cursor, "flags", number)) {
+            TCompileOptionWords words = BlankCompileOptions(*this);
+            words.Words[0] = static_cast<std::uint16_t>(number);
+            BlankSetCompileOptions(*this, words);
+        }
+        if (!cursor.EndElement())
+            return false;
+    }
+    if (cursor.FindChild("setup_lvx")) {
+        BlankSetOption(*this, kBlankOptSetup, true);
+        if (cursor.GetAttr("file", text))
+            SetupProgram = text.substr(0, ShortStr::MaxLength);
+        if (!cursor.EndElement())
+            return false;
+    }
+    if (cursor.FindChild("help")) {
+        BlankSetOption(*this, kBlankOptHelp, true);
+        if (cursor.GetAttr("file", text))
+            HelpFile = text.substr(0, ShortStr::MaxLength);
+        if (XmlGetIntAttr(cursor, "topic", number))
+            HelpTopic = static_cast<std::uint16_t>(number);
+        if (!cursor.EndElement())
+            return false;
+    }
+    return true;
 }

@@ -39,6 +39,7 @@
 #include "core/short_str.h"
 
 class TBaseStream;
+class TBlankXmlCursor;
 
 // The four known format lines (cp1251).
 extern const char* const kFormatLineFirst;    // " ЛВ(w) : формат бланка : Вельмира"
@@ -89,6 +90,12 @@ public:
     bool Load(TBaseStream& stream);
     // Writes at the current version (1.34); the stream's status tells.
     void Store(TBaseStream& stream);
+    // XML children of the header: "id", "format", "block", "title",
+    // "alt_title", "part", "alt_part", the option states, "archive", "font",
+    // "print_settings", "archive_ident", "compiler", "setup_lvx", "help".
+    // False at the first failing cursor step.
+    bool StoreXml(TBlankXmlCursor& cursor) const;
+    bool LoadXml(TBlankXmlCursor& cursor);
     // True when the format line is none of the four known lines.
     bool Check() const;
     void SetCurrentVersion() { Major = kCurrentMajor; Minor = kCurrentMinor; }

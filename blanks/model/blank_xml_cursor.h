@@ -28,6 +28,9 @@ public:
     // False when the attribute is missing.
     virtual bool GetAttr(std::string_view name, std::string& value) = 0;
     virtual bool GetText(std::string& text) = 0;
+    // Moves to the next sibling element; false, without error, when there
+    // is none.
+    virtual bool NextSibling() = 0;
 };
 
 bool XmlSetIntAttr(TBlankXmlCursor& cursor, std::string_view name, std::int32_t value);

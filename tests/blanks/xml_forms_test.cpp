@@ -13,6 +13,7 @@
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
+#include "blanks/model/blank_header.h"
 #include "blanks/model/field_element.h"
 #include "blanks/model/blank_xml_cursor.h"
 
@@ -83,6 +84,17 @@ public:
     {
         if (!Step()) return false;
         text = Here().text().get();
+        return true;
+    }
+
+    bool NextSibling() override
+    {
+        if (!Step()) return false;
+        pugi::xml_node next = Here().next_sibling();
+        while (next && next.type() != pugi::node_element)
+            next = next.next_sibling();
+        if (!next) return false;
+        path.back() = next;
         return true;
     }
 
@@ -259,4 +271,57 @@ TEST(XmlForms, FieldsOfBothKindsRoundTrip)
         PugiCursor bad(xml);
         EXPECT_FALSE(f.LoadXml(bad)) << xml;
     }
+}
+
+TEST(XmlForms, HeaderTitlesOptionsIdentsAndBlock)
+{
+    TBlankHeader header("~Invoice", Cp1251("Продажи~Sales"));
+    header.Block = 2;
+    BlankSetOption(header, kBlankOptHidden, true);
+    BlankSetHelp(header, "B.HLP", 12);
+    header.Idents[1].SetText("THIRD");
+    header.Font[0] = 0xF3;
+    header.Font[1] = 0xFF;   // height -13
+    std::memcpy(header.Font.data() + 18, "Arial", 5);
+    PugiCursor out("<header/>");
+    ASSERT_TRUE(header.StoreXml(out));
+    const std::string xml = out.Xml();
+    EXPECT_NE(xml.find("<title>Invoice</title><part>" + Cp1251("Продажи") + "</part><alt_part>Sales</alt_part>"),
+              std::string::npos) << xml;
+    EXPECT_EQ(xml.find("alt_title"), std::string::npos);
+    EXPECT_NE(xml.find("<block>2</block>"), std::string::npos);
+    EXPECT_NE(xml.find("<hidden state=\"true\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<lfHeight>-13</lfHeight>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<help file=\"B.HLP\" topic=\"12\"/>"), std::string::npos);
+
+    TBlankHeader back("", "");
+    PugiCursor in(xml.c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.Title.Text(), "Invoice");
+    EXPECT_EQ(back.Part.Text(), Cp1251("Продажи~Sales"));
+    EXPECT_EQ(back.Block, 2);
+    EXPECT_TRUE(BlankOption(back, kBlankOptHidden));
+    EXPECT_EQ(back.HelpTopic, 12);
+    EXPECT_EQ(back.Idents[1].Text(), "THIRD");
+    EXPECT_EQ(back.Font, header.Font);
+    EXPECT_EQ(back.PageSetup, header.PageSetup);
+
+    TBlankHeader nine("", "");
+    PugiCursor bad("<header><block>9</block></header>");
+    ASSERT_TRUE(nine.LoadXml(bad));
+    EXPECT_EQ(nine.Block, 0);
+}
+
+TEST(BlankHeader, TitleVariants)
+{
+    std::string first, second;
+    SplitAtTilde("One~Two", first, second);
+    EXPECT_EQ(first + "|" + second, "One|Two");
+    EXPECT_EQ(TitlePart(1, "One~Two"), "One");
+    EXPECT_EQ(TitlePart(2, "One~Two"), "Two");
+    EXPECT_EQ(TitlePart(1, "One~"), "One");
+    EXPECT_EQ(TitlePart(2, "One~"), "One");
+    EXPECT_EQ(JoinTilde("", "Two"), "Two");
+    EXPECT_EQ(JoinTilde("One", "Two"), "One~Two");
+    EXPECT_EQ(ReplaceTitlePart("One~Two", "Uno"), "Uno~Two");
 }
