@@ -122,3 +122,13 @@ bool TFrameElement::LoadXml(TBlankXmlCursor& cursor)
     AutoMove = move;
     return true;
 }
+
+bool TFrameElement::InSelection(const int* box, bool partial, bool block) const
+{
+    if (box == nullptr)
+        return false;
+    const bool surrounds = X < box[0] && X + Width > box[2] && Y <= box[1] && Y + Height > box[3];
+    if (block && surrounds && (partial || box[1] == box[3]))
+        return false;
+    return TBlankElement::InSelection(box, partial, block);
+}

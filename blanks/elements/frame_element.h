@@ -21,6 +21,8 @@ public:
     void MarkColumns(std::uint8_t* mask, int length, int line, std::uint8_t marker) const override;
     void NeighbourCell(int& column, int& line, int direction) const override;
     bool ContainsCell(int column, int line) const override;
+    // A block that the frame strictly surrounds does not hold the frame.
+    bool InSelection(const int* box, bool partial, bool block) const override;
     ShortStr TypeName() const override;
 
     // The frame parameters: bit 0 editor_stop, bit 1 auto_extend, bit 2

@@ -175,3 +175,32 @@ bool TBlankElement::LoadXml(TBlankXmlCursor& cursor)
     XmlGetIntAttr(cursor, "Height", Height);
     return cursor.EndElement();
 }
+
+bool TBlankElement::InSelection(const int* box, bool partial, bool block) const
+{
+    if (box == nullptr)
+        return false;
+    const int left = box[0], top = box[1], right = box[2], bottom = box[3];
+    const int elementBottom = Y + Height - 1;
+    const bool columnsOverlap = (X > left && X < right) || (X <= left && X + Width > left);
+    if (block) {
+        if (!partial)
+            return X >= left && X + Width <= right && Y >= top && elementBottom <= bottom;
+        const bool linesOverlap = (Y > top && Y <= bottom) || (Y <= top && Y + Height > top);
+        return columnsOverlap && linesOverlap;
+    }
+    if (!partial) {
+        if (Y > top && Y + Height <= bottom)
+            return true;
+        if (top != bottom && Y == top && X >= left &&
+            (Y + Height <= bottom || (elementBottom == bottom && X + Width <= right)))
+            return true;
+        if (top != bottom && elementBottom == bottom && X + Width <= right && (Y > top || (Y == top && X >= left)))
+            return true;
+        return top == bottom && Y >= top && elementBottom <= bottom && X >= left && X + Width <= right;
+    }
+    if (top != bottom)
+        return (elementBottom > top || (elementBottom == top && X + Width > left)) &&
+               (Y < bottom || (Y == bottom && X < right));
+    return Y < top && top < Y + Height && columnsOverlap;
+}

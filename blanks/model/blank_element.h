@@ -111,6 +111,11 @@ public:
     bool IntersectsBox(int left, int top, int right, int bottom) const;
     bool OriginInBox(int left, int top, int right, int bottom) const;
     virtual bool ContainsCell(int column, int line) const;
+    // Whether a selection holds the element. The box is (left column, top
+    // line, right column, bottom line), its right column exclusive; block
+    // selections are rectangles, stream selections run from (left, top) to
+    // (right, bottom) through the text. partial: touching is enough.
+    virtual bool InSelection(const int* box, bool partial, bool block) const;
 
     // Copies the common fields (not the owner, not the control).
     virtual void Assign(const TBlankElement& source);

@@ -222,3 +222,38 @@ TEST(FieldElement, OldRecordsAndPropertyBits)
     EXPECT_TRUE(static_cast<TFieldElement&>(*back).Library.empty());
     EXPECT_EQ(written->Position(), written->Size());
 }
+
+TEST(BlankElement, BoxesAndSelections)
+{
+    TBlankElement dot(nullptr, 5, 5, 0, 0);
+    EXPECT_TRUE(dot.IntersectsBox(5, 5, 5, 5));
+    EXPECT_FALSE(dot.IntersectsBox(6, 5, 9, 9));
+    EXPECT_TRUE(dot.OriginInBox(0, 0, 5, 5));
+
+    TBlankElement e(nullptr, 4, 3, 5, 2);   // columns 4..8, lines 3..4
+    struct Case { int box[4]; bool partial, block, expected; };
+    for (const Case& c : {
+             Case{{4, 3, 9, 4}, false, true, true},     // the block holds it exactly
+             Case{{4, 3, 8, 4}, false, true, false},    // right column exclusive
+             Case{{6, 4, 7, 6}, true, true, true},      // block overlap
+             Case{{9, 0, 12, 9}, true, true, false},
+             Case{{0, 3, 20, 3}, true, false, false},   // one-line stream at its first line: no touch
+             Case{{0, 3, 20, 3}, false, false, false},  // the whole test needs its lines inside
+             Case{{0, 2, 0, 5}, false, false, true},    // a stream over its lines
+             Case{{5, 3, 0, 5}, false, false, false},   // starts inside the element
+         }) {
+        EXPECT_EQ(e.InSelection(c.box, c.partial, c.block), c.expected)
+            << c.box[0] << "," << c.box[1] << "," << c.box[2] << "," << c.box[3];
+    }
+    // A one-line stream through a middle line touches a taller element.
+    const TBlankElement tall(nullptr, 4, 3, 5, 3);
+    const int middle[4] = {0, 4, 20, 4};
+    EXPECT_TRUE(tall.InSelection(middle, true, false));
+    EXPECT_FALSE(e.InSelection(nullptr, true, true));
+
+    TFrameElement frame(nullptr, 2, 2, 10, 6);
+    const int inside[4] = {4, 3, 8, 5};
+    EXPECT_FALSE(frame.InSelection(inside, true, true));
+    const int around[4] = {1, 1, 20, 9};
+    EXPECT_TRUE(frame.InSelection(around, false, true));
+}
