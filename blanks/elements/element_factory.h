@@ -1,0 +1,64 @@
+// Element factories: whoever holds elements (the universal editor, the blank
+// editor, the viewing machine) owns one factory and asks it to make a new
+// element of a kind or to read the next element record from a stream; the
+// factory decides which class is built.
+//
+//   kind  blank editor          viewing machine        universal editor
+//   1     TFrameElement         TFrameElementView      plain element
+//   2     TFieldElement         the field*             plain element
+//   3     TPageBreakElement     (blank editor's)       plain element
+//   4     TImageElement         (blank editor's)       plain element
+//   6-8   not read yet**        not read yet**         plain element
+//   other plain element         (blank editor's)       plain element
+//
+// *  The viewing machine's own field class is not built yet; it reads the
+//    editor's field.
+// ** Charts, buttons and check boxes are not built yet: their records are
+//    refused (the owner hears of the kind, the load fails), and none is
+//    created.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "blanks/model/blank_element.h"
+
+class TBaseStream;
+
+class TFormElementFactory {
+public:
+    virtual ~TFormElementFactory() = default;
+    // The element read completely, the stream behind its record; nullptr
+    // when the record cannot be read or the kind is refused. The option is
+    // the holder's reload flag (1 while a viewing machine re-reads its blank).
+    virtual std::unique_ptr<TBlankElement> LoadElement(TElementOwner* owner, TBaseStream& stream,
+                                                       std::uint8_t option) = 0;
+    // A new element of the kind with its defaults; nullptr for kinds the
+    // factory does not make.
+    virtual std::unique_ptr<TBlankElement> CreateElement(TElementOwner* owner, int kind, std::uint8_t option) = 0;
+};
+
+class TUniEditorElementFactory : public TFormElementFactory {
+public:
+    std::unique_ptr<TBlankElement> LoadElement(TElementOwner* owner, TBaseStream& stream,
+                                               std::uint8_t option) override;
+    std::unique_ptr<TBlankElement> CreateElement(TElementOwner* owner, int kind, std::uint8_t option) override;
+};
+
+class TBlankEditorElementFactory : public TFormElementFactory {
+public:
+    std::unique_ptr<TBlankElement> LoadElement(TElementOwner* owner, TBaseStream& stream,
+                                               std::uint8_t option) override;
+    std::unique_ptr<TBlankElement> CreateElement(TElementOwner* owner, int kind, std::uint8_t option) override;
+};
+
+class TViewerElementFactory : public TBlankEditorElementFactory {
+public:
+    std::unique_ptr<TBlankElement> LoadElement(TElementOwner* owner, TBaseStream& stream,
+                                               std::uint8_t option) override;
+    std::unique_ptr<TBlankElement> CreateElement(TElementOwner* owner, int kind, std::uint8_t option) override;
+};
+
+// The type name text of a kind (its string table text); empty for 5 and
+// unknown kinds.
+ShortStr ElementKindName(int kind);

@@ -1,0 +1,54 @@
+// The image (kind 4): a bitmap file shown in a rectangle of cells, framed,
+// centred or stretched, turned by a multiple of 90 degrees, optionally only
+// on the printed page. Its own stored data follows the common record:
+//   stored file   16-bit length, the bytes (no nul; empty is length 0)
+//   frame, centre, print only   one byte each
+//   stretch       one byte, only when the record's data_version is not 0
+// and the orientation travels in the low two bits of the flag byte.
+// The shown file equals the stored one except after ImageSetFileName.
+#pragma once
+
+#include <string>
+
+#include "blanks/model/blank_element.h"
+
+class TImageElement : public TBlankElement {
+public:
+    std::string ShownFile;
+    std::string StoredFile;
+    std::uint8_t Framed = 0;
+    std::uint8_t Centre = 1;
+    std::uint8_t PrintOnly = 0;
+    std::uint8_t Stretch = 0;
+    std::uint8_t Orientation = 0;   // 0..3: 0, 90, 180, 270 degrees
+    void* Link = nullptr;           // kept for the editor's missing-file handling; not owned
+
+    TImageElement(TElementOwner* owner, std::int32_t x, std::int32_t y);
+
+    // type "image", "file" (the shown file), location, "frame", "center",
+    // "print_only", "stretch" states and the "orientation" text.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
+    bool Store(TBaseStream& stream) override;
+    void Assign(const TBlankElement& source) override;
+    ShortStr TypeName() const override;
+
+protected:
+    bool LoadOwnData(TBaseStream& stream) override;
+    bool StoreOwnData(TBaseStream& stream) override;
+};
+
+bool ElementIsImage(const TBlankElement* element);
+// Replaces the shown file when the name, trimmed, is not empty; the stored
+// file stays. Answers true.
+bool ImageSetFileName(TImageElement& image, const std::string& name);
+ShortStr ImageStoredFileName(const TImageElement& image);
+
+// Where relative image names are found: the deployment's folder of blank
+// images; the application installs the lookup (empty: none).
+using ImageFolderLookup = ShortStr (*)();
+extern ImageFolderLookup BlankImagesFolderSource;
+// An absolute name (with ":" or starting with "\\") unchanged; a relative
+// one behind the images folder, or expanded against the current folder.
+std::string ImageFullPath(const std::string& name);
+bool ImageFileExists(const std::string& name);

@@ -1,0 +1,206 @@
+// The element base: common record with its guard, geometry rules.
+#include "blanks/model/blank_element.h"
+
+#include <algorithm>
+
+#include "blanks/model/blank_guards.h"
+#include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
+#include "core/res_text.h"
+#include "core/stream_base.h"
+
+namespace {
+constexpr std::uint8_t kGuardMarkerBits = 0xC0;
+}  // namespace
+
+bool IsStorableElementKind(int kind)
+{
+    return (kind >= kKindFrame && kind <= kKindImage) || (kind >= kKindChart && kind <= kKindCheckbox);
+}
+
+void ReadLowBytes(TBaseStream& stream, int n, std::uint32_t& value)
+{
+    value = 0;
+    for (int i = 0; i < n && i < 4; ++i)
+        value |= static_cast<std::uint32_t>(stream.ReadByte()) << (8 * i);
+}
+
+void WriteLowBytes(TBaseStream& stream, int n, std::uint32_t value)
+{
+    for (int i = 0; i < n && i < 4; ++i)
+        stream.WriteByte(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+bool TBlankElement::Load(TBaseStream& stream)
+{
+    return LoadRecord(stream) && LoadOwnData(stream) && stream.Status == StreamOk;
+}
+
+bool TBlankElement::Store(TBaseStream& stream)
+{
+    StoreRecord(stream);
+    StoreOwnData(stream);
+    return stream.Status == StreamOk;
+}
+
+bool TBlankElement::LoadRecord(TBaseStream& stream)
+{
+    Kind = stream.ReadInt16();
+    X = stream.ReadInt16();
+    Y = stream.ReadInt16();
+    Width = stream.ReadInt16();
+    Height = stream.ReadInt16();
+    Style = stream.ReadByte();
+    IsInput = stream.ReadByte();
+    EditorStop = stream.ReadByte();
+    DataVersion = stream.ReadByte();
+    Flags = stream.ReadByte();
+    int edition = 0;
+    int versionIndex = 0;
+    if (Owner != nullptr && Owner->FormatInfo(edition, versionIndex)) {
+        const TElementGuard expected =
+            ComputeElementGuard(edition, versionIndex, static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y),
+                                static_cast<std::int16_t>(Width), static_cast<std::int16_t>(Height));
+        if ((Flags & expected.Marker) != 0) {
+            std::uint32_t stored = 0;
+            ReadLowBytes(stream, expected.Width, stored);
+            if (stream.Status == StreamOk && stored != expected.Code)
+                return false;
+        }
+    }
+    AutoExtend = stream.ReadByte();
+    AutoMove = stream.ReadByte();
+    return stream.Status == StreamOk;
+}
+
+bool TBlankElement::StoreRecord(TBaseStream& stream) const
+{
+    stream.WriteInt16(Kind);
+    stream.WriteInt16(static_cast<std::int16_t>(X));
+    stream.WriteInt16(static_cast<std::int16_t>(Y));
+    stream.WriteInt16(static_cast<std::int16_t>(Width));
+    stream.WriteInt16(static_cast<std::int16_t>(Height));
+    stream.WriteByte(Style);
+    stream.WriteByte(IsInput);
+    stream.WriteByte(EditorStop);
+    stream.WriteByte(DataVersion);
+    int edition = 0;
+    int versionIndex = 0;
+    if (Owner != nullptr && Owner->FormatInfo(edition, versionIndex)) {
+        const TElementGuard guard =
+            ComputeElementGuard(edition, versionIndex, static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y),
+                                static_cast<std::int16_t>(Width), static_cast<std::int16_t>(Height));
+        // The flags in memory stay as they are; only the stored byte carries
+        // the marker. A marker kept from the record this element was read
+        // from is dropped first: two markers together would announce another
+        // width than the code written behind them.
+        stream.WriteByte(static_cast<std::uint8_t>((Flags & ~kGuardMarkerBits) | guard.Marker));
+        WriteLowBytes(stream, guard.Width, guard.Code);
+    } else {
+        stream.WriteByte(Flags);
+    }
+    stream.WriteByte(AutoExtend);
+    stream.WriteByte(AutoMove);
+    return stream.Status == StreamOk;
+}
+
+void TBlankElement::MarkColumns(std::uint8_t* mask, int length, int line, std::uint8_t marker) const
+{
+    if (line != -1 && (line < Y || line > Y + Height - 1))
+        return;
+    for (int c = std::max(X, 0); c <= X + Width - 1 && c < 255 && c <= length; ++c)
+        mask[c] = marker;
+}
+
+void TBlankElement::NeighbourCell(int& column, int& line, int direction) const
+{
+    switch (direction) {
+    case 0: line = Y - 1; break;
+    case 1: line = Y + Height; break;
+    case 2: column = X + Width; break;
+    case 3: column = X - 1; break;
+    default: break;
+    }
+}
+
+bool TBlankElement::IntersectsBox(int left, int top, int right, int bottom) const
+{
+    return X + std::max(Width - 1, 0) >= left && X <= right && Y + std::max(Height - 1, 0) >= top && Y <= bottom;
+}
+
+bool TBlankElement::OriginInBox(int left, int top, int right, int bottom) const
+{
+    return left <= X && X <= right && top <= Y && Y <= bottom;
+}
+
+bool TBlankElement::ContainsCell(int column, int line) const
+{
+    return X <= column && column <= X + Width - 1 && Y <= line && line <= Y + Height - 1;
+}
+
+void TBlankElement::Assign(const TBlankElement& source)
+{
+    Kind = source.Kind;
+    X = source.X;
+    Y = source.Y;
+    Width = source.Width;
+    Height = source.Height;
+    Style = source.Style;
+    IsInput = source.IsInput;
+    EditorStop = source.EditorStop;
+    AutoExtend = source.AutoExtend;
+    AutoMove = source.AutoMove;
+    DataVersion = source.DataVersion;
+    Flags = source.Flags;
+}
+
+ShortStr TBlankElement::TypeName() const
+{
+    return LoadResString(kTextPlainElement);
+}
+
+bool TBlankElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    return cursor.BeginElement("location") && XmlSetIntAttr(cursor, "X", X) && XmlSetIntAttr(cursor, "Y", Y) &&
+           XmlSetIntAttr(cursor, "Width", Width) && XmlSetIntAttr(cursor, "Height", Height) && cursor.EndElement();
+}
+
+bool TBlankElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    if (!cursor.FindChild("location"))
+        return true;
+    XmlGetIntAttr(cursor, "X", X);
+    XmlGetIntAttr(cursor, "Y", Y);
+    XmlGetIntAttr(cursor, "Width", Width);
+    XmlGetIntAttr(cursor, "Height", Height);
+    return cursor.EndElement();
+}
+
+bool TBlankElement::InSelection(const int* box, bool partial, bool block) const
+{
+    if (box == nullptr)
+        return false;
+    const int left = box[0], top = box[1], right = box[2], bottom = box[3];
+    const int elementBottom = Y + Height - 1;
+    const bool columnsOverlap = (X > left && X < right) || (X <= left && X + Width > left);
+    if (block) {
+        if (!partial)
+            return X >= left && X + Width <= right && Y >= top && elementBottom <= bottom;
+        const bool linesOverlap = (Y > top && Y <= bottom) || (Y <= top && Y + Height > top);
+        return columnsOverlap && linesOverlap;
+    }
+    if (!partial) {
+        if (Y > top && Y + Height <= bottom)
+            return true;
+        if (top != bottom && Y == top && X >= left &&
+            (Y + Height <= bottom || (elementBottom == bottom && X + Width <= right)))
+            return true;
+        if (top != bottom && elementBottom == bottom && X + Width <= right && (Y > top || (Y == top && X >= left)))
+            return true;
+        return top == bottom && Y >= top && elementBottom <= bottom && X >= left && X + Width <= right;
+    }
+    if (top != bottom)
+        return (elementBottom > top || (elementBottom == top && X + Width > left)) &&
+               (Y < bottom || (Y == bottom && X < right));
+    return Y < top && top < Y + Height && columnsOverlap;
+}

@@ -1,0 +1,138 @@
+// TBlankElement: the base of every positioned element of a blank (frame,
+// field, page break, image, chart, button, check box) and its common stored
+// record, little-endian, fields back to back:
+//
+//   offset  size  content
+//   0       2     kind (int16)
+//   2       8     x, y, width, height (int16 each; low 16 bits written,
+//                 sign-extended on reading)
+//   10      1     style          kind-specific (frame line width, field bits)
+//   11      1     is_input
+//   12      1     editor_stop
+//   13      1     data_version   version of the kind's own data
+//   14      1     flags          with the guard marker ORed into bits 6-7
+//   15      n     guard code, n = 0..3 bytes, lowest first (blank_guards.h)
+//   15+n    1     auto_extend
+//   16+n    1     auto_move
+//   then the kind's own data.
+//
+// The guard is written and checked only when the owner says guards are in
+// force (TElementOwner::FormatInfo); an element without owner has none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/root_object.h"
+#include "core/short_str.h"
+
+class TBaseStream;
+class TBlankXmlCursor;
+
+// Element kinds: the first field of every stored element record.
+enum : std::int16_t {
+    kKindPlain = 0,
+    kKindFrame = 1,
+    kKindField = 2,
+    kKindPageBreak = 3,
+    kKindImage = 4,
+    // 5 is not used.
+    kKindChart = 6,
+    kKindButton = 7,
+    kKindCheckbox = 8,
+};
+
+// The kinds a stored document may hold.
+bool IsStorableElementKind(int kind);
+
+// What an element asks of the editor or document that holds it.
+class TElementOwner {
+public:
+    virtual ~TElementOwner() = default;
+    // True when element records carry guards; then the edition and format
+    // version index the guards use.
+    virtual bool FormatInfo(int& edition, int& versionIndex) const = 0;
+    // The number a new field puts into its default name (post-incremented);
+    // -1 when the owner does not number fields.
+    virtual std::int32_t TakeFieldNumber() { return -1; }
+    virtual void SetModified(bool /*modified*/) {}
+    // A factory met a kind whose element this build cannot read yet.
+    virtual void NoteUnreadKind(int /*kind*/) {}
+};
+
+class TBlankElement : public TRootObject {
+public:
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::int16_t Kind = kKindPlain;
+    std::uint8_t Style = 0;
+    std::uint8_t IsInput = 0;
+    std::uint8_t EditorStop = 0;
+    std::uint8_t AutoExtend = 1;
+    std::uint8_t AutoMove = 1;
+    TElementOwner* Owner = nullptr;   // not owned
+    std::uint8_t DataVersion = 0;     // a.k.a. the record flag of the kind's data
+    std::uint8_t Flags = 0;
+    void* Control = nullptr;          // the viewer's in-place control; not owned
+
+    TBlankElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height)
+        : X(x), Y(y), Width(width), Height(height), Owner(owner) {}
+
+    // Reads the common record, then the kind's own data; false on a stream
+    // error or a guard mismatch. The owner must be set before (guards).
+    bool Load(TBaseStream& stream);
+    // Writes the common record and the kind's own data; false when the
+    // stream's status is set.
+    virtual bool Store(TBaseStream& stream);
+
+    // XML form inside the element's "object" element; the base writes and
+    // reads the child "location" with X, Y, Width and Height. Kinds write
+    // their "type" attribute first. False when a cursor step failed.
+    virtual bool StoreXml(TBlankXmlCursor& cursor);
+    virtual bool LoadXml(TBlankXmlCursor& cursor);
+
+    // ---- geometry in columns and lines
+    virtual int MinWidth() const { return 1; }
+    virtual int MinHeight() const { return 1; }
+    virtual int MaxWidth() const { return 4095; }
+    virtual int MaxHeight() const { return 4095; }
+    virtual bool CanMoveHorizontally() const { return true; }
+    virtual bool CanMoveVertically() const { return true; }
+    virtual bool MoveTo(std::int32_t x, std::int32_t y) { X = x; Y = y; return true; }
+    // The document width counts x + width of such elements.
+    virtual bool CountsInWidth() const { return true; }
+    // Marks the covered columns of a line (-1: any line) in a mask whose
+    // first length entries count; never at column 255 or beyond.
+    virtual void MarkColumns(std::uint8_t* mask, int length, int line, std::uint8_t marker) const;
+    // Direction 0 up, 1 down, 2 right, 3 left: the caret cell past the element.
+    virtual void NeighbourCell(int& column, int& line, int direction) const;
+    bool IntersectsBox(int left, int top, int right, int bottom) const;
+    bool OriginInBox(int left, int top, int right, int bottom) const;
+    virtual bool ContainsCell(int column, int line) const;
+    // Whether a selection holds the element. The box is (left column, top
+    // line, right column, bottom line), its right column exclusive; block
+    // selections are rectangles, stream selections run from (left, top) to
+    // (right, bottom) through the text. partial: touching is enough.
+    virtual bool InSelection(const int* box, bool partial, bool block) const;
+
+    // Copies the common fields (not the owner, not the control).
+    virtual void Assign(const TBlankElement& source);
+    virtual ShortStr TypeName() const;
+    // Runs the kind's dialog; the headless model has none (answers false).
+    virtual bool EditProperties() { return false; }
+
+    // The common record alone, as the plain universal editor keeps it.
+    bool LoadRecord(TBaseStream& stream);
+    bool StoreRecord(TBaseStream& stream) const;
+
+protected:
+    virtual bool LoadOwnData(TBaseStream& /*stream*/) { return true; }
+    virtual bool StoreOwnData(TBaseStream& /*stream*/) { return true; }
+};
+
+// Reads or writes the n lowest bytes of a 32-bit value, lowest first (the
+// value is zeroed before reading).
+void ReadLowBytes(TBaseStream& stream, int n, std::uint32_t& value);
+void WriteLowBytes(TBaseStream& stream, int n, std::uint32_t value);

@@ -1,0 +1,31 @@
+// Numbers of the texts of the document forms in the string table.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint16_t kTextUntitledBlank = 10014;      // "Без названия"
+constexpr std::uint16_t kTextTemporaryPart = 10015;      // "Временный раздел"
+constexpr std::uint16_t kTextFieldSourceBase = 10016;    // "Графа"
+constexpr std::uint16_t kTextDefaultArchive = 10073;     // "NONAME.BAR"
+constexpr std::uint16_t kTextFirstIdentifier = 10074;    // "НОМЕР"
+constexpr std::uint16_t kTextPageBreakName = 10115;      // "Разрыв страницы"
+constexpr std::uint16_t kTextPlainElement = 10116;       // "Объектик"
+constexpr std::uint16_t kTextFrame = 10134;              // "Рамка"
+constexpr std::uint16_t kTextField = 10135;              // "Графа"
+constexpr std::uint16_t kTextPageBreak = 10136;          // "Разрыв страницы"
+constexpr std::uint16_t kTextImage = 10138;              // "Рисунок"
+constexpr std::uint16_t kTextChart = 10139;              // "График"
+constexpr std::uint16_t kTextButton = 10418;             // "Кнопка"
+constexpr std::uint16_t kTextCheckbox = 10421;           // "Опция"
+constexpr std::uint16_t kTextFieldInput = 10243;         // "ввод"
+constexpr std::uint16_t kTextFieldOutput = 10248;        // "вывод"
+constexpr std::uint16_t kTextImageFileId = 10357;        // "Идентификатор файла: %s"
+constexpr std::uint16_t kTextEditionFirst = 10403;       // "Вельмира"
+constexpr std::uint16_t kTextFirstEditionBlanks = 10473; // "Бланки Вельмира"
+constexpr std::uint16_t kTextBlankPattern = 10106;       // "*.blw"
+constexpr std::uint16_t kTextAllFiles = 10109;           // "Все файлы"
+constexpr std::uint16_t kTextAllPattern = 10110;         // "*.*"
+constexpr std::uint16_t kTextBadBlankFormat = 10146;     // "Неправильный формат файла бланка."
+constexpr std::uint16_t kTextFormatNotSupported = 10147; // ": формат бланка не поддерживается ..."
+constexpr std::uint16_t kTextNeedsLaterVersion = 10148;  // "Для открытия этого бланка необходима ..."
+constexpr std::uint16_t kTextKindNotReadYet = 18901;     // "Элементы этого вида бланк пока не читает: "

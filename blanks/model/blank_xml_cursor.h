@@ -1,0 +1,53 @@
+// The XML cursor through which blanks, elements and events write and read
+// their XML forms. The XML blank document reader and writer hand it in over
+// the environment plug-in's XML session; the cursor stands on one element
+// and keeps the first error, after which every step fails. Texts are in
+// code page 1251 here; converting them is the cursor's business.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TBlankXmlCursor {
+public:
+    virtual ~TBlankXmlCursor() = default;
+
+    // ---- writing on the current element
+    // Creates a child element and enters it.
+    virtual bool BeginElement(std::string_view name) = 0;
+    // Returns to the parent.
+    virtual bool EndElement() = 0;
+    virtual bool SetAttr(std::string_view name, std::string_view value) = 0;
+    virtual bool PutText(std::string_view text) = 0;
+
+    // ---- reading
+    // Enters the first child of that name; false, without error, when there
+    // is none.
+    virtual bool FindChild(std::string_view name) = 0;
+    // False when the attribute is missing.
+    virtual bool GetAttr(std::string_view name, std::string& value) = 0;
+    virtual bool GetText(std::string& text) = 0;
+    // Moves to the next sibling element; false, without error, when there
+    // is none.
+    virtual bool NextSibling() = 0;
+};
+
+bool XmlSetIntAttr(TBlankXmlCursor& cursor, std::string_view name, std::int32_t value);
+// "true" or "false".
+bool XmlSetBoolAttr(TBlankXmlCursor& cursor, std::string_view name, bool value);
+bool XmlPutIntText(TBlankXmlCursor& cursor, std::int32_t value);
+// True only for a present attribute holding a decimal integer.
+bool XmlGetIntAttr(TBlankXmlCursor& cursor, std::string_view name, std::int32_t& value);
+// True only for "true" or "false".
+bool XmlGetBoolAttr(TBlankXmlCursor& cursor, std::string_view name, bool& value);
+// True only for a text that is a decimal integer.
+bool XmlGetIntText(TBlankXmlCursor& cursor, std::int32_t& value);
+// A child holding the attribute "state".
+bool XmlPutStateChild(TBlankXmlCursor& cursor, std::string_view name, bool state);
+// When the child exists: a "state" of "true" or "false" sets the flag,
+// anything else leaves it; false only when leaving the child fails.
+bool XmlReadStateChild(TBlankXmlCursor& cursor, std::string_view name, bool& state);
+// When the child exists: an integer text is given to the setter; false only
+// when leaving the child fails.
+bool XmlReadIntChild(TBlankXmlCursor& cursor, std::string_view name, bool& found, std::int32_t& value);

@@ -1,0 +1,107 @@
+// The blank file reader takes outside input: mutated sample files must load
+// or fail with a text, never crash or read past the data, and whatever loads
+// must write back into a file that loads to the same bytes again.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "blank_test_support.h"
+#include "blanks/model/blank_model.h"
+#include "sample_blanks.h"
+
+namespace {
+
+std::vector<std::string> Samples()
+{
+    std::vector<std::string> samples;
+    samples.push_back(BuildBlank(RichSample()));
+    SampleBlank zarevik = RichSample();
+    zarevik.Zarevik = true;
+    samples.push_back(BuildBlank(zarevik));
+    SampleBlank v120 = RichSample();
+    v120.Minor = 20;
+    v120.Index = 0;
+    v120.PageSetup = std::string("\x0A\0\x14\0\x0A\0\x14\0\x5A\0", 10);
+    samples.push_back(BuildBlank(v120));
+    SampleBlank v133 = RichSample();
+    v133.Minor = 33;
+    v133.Index = 7;
+    samples.push_back(BuildBlank(v133));
+    return samples;
+}
+
+std::string Mutate(std::string bytes, std::mt19937& random)
+{
+    auto pick = [&](size_t n) { return n == 0 ? size_t(0) : static_cast<size_t>(random() % n); };
+    const int rounds = 1 + static_cast<int>(random() % 3);
+    for (int r = 0; r < rounds && !bytes.empty(); ++r) {
+        const size_t at = pick(bytes.size());
+        switch (random() % 6) {
+        case 0:   // random bytes
+            for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i)
+                bytes[pick(bytes.size())] = static_cast<char>(random());
+            break;
+        case 1:   // cut
+            bytes.resize(at);
+            break;
+        case 2: {  // a 16-bit field to an extreme
+            static constexpr std::uint16_t kExtremes[] = {0x7FFF, 0x8000, 0xFFFF, 0x0000, 0x00FF, 0x0100};
+            const std::uint16_t v = kExtremes[random() % 6];
+            bytes[at] = static_cast<char>(v & 0xFF);
+            if (at + 1 < bytes.size())
+                bytes[at + 1] = static_cast<char>(v >> 8);
+            break;
+        }
+        case 3:   // inserted bytes
+            bytes.insert(at, std::string(1 + pick(8), static_cast<char>(random())));
+            break;
+        case 4:   // a range removed
+            bytes.erase(at, 1 + pick(16));
+            break;
+        default:  // a range repeated
+            bytes.insert(at, bytes.substr(at, 1 + pick(32)));
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::string Store(TBlankModel& blank)
+{
+    auto stream = EmptyStream();
+    blank.StoreBinary(*stream);
+    return BytesOf(*stream);
+}
+
+}  // namespace
+
+TEST(BlankFileFuzz, MutatedSamplesLoadOrFailWithATextAndWhatLoadsWritesBackStably)
+{
+    const std::vector<std::string> samples = Samples();
+    std::mt19937 random(20261214);
+    constexpr int kMutations = 100000;
+    int loaded = 0;
+    // One blank takes every load, as an editor that reloads its file does.
+    TBlankModel blank;
+    for (int i = 0; i < kMutations; ++i) {
+        const std::string& sample = samples[static_cast<size_t>(i) % samples.size()];
+        const std::string bytes = Mutate(sample, random);
+        auto stream = StreamOf(bytes);
+        const int result = blank.LoadBinary(*stream, (i & 15) == 0);
+        ASSERT_LE(stream->Position(), static_cast<std::int32_t>(bytes.size()));
+        if (result != 0) {
+            ASSERT_FALSE(blank.FailureText().empty()) << i;
+            continue;
+        }
+        ++loaded;
+        if ((i & 7) != 1)
+            continue;   // every eighth loaded file also goes through the writer twice
+        const std::string first = Store(blank);
+        TBlankModel again;
+        auto reread = StreamOf(first);
+        ASSERT_EQ(again.LoadBinary(*reread), 0) << "mutation " << i << ": " << again.FailureText();
+        ASSERT_EQ(Store(again), first) << "mutation " << i;
+    }
+    // The mutations reach the later blocks too: a fair share still loads.
+    EXPECT_GT(loaded, kMutations / 20);
+}

@@ -1,0 +1,327 @@
+// XML forms of events, frames, images, page breaks and fields, through a cursor
+// over a pugixml document that keeps its first error as the plug-in's does.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "blank_test_support.h"
+#include "blanks/elements/blank_event.h"
+#include "blanks/elements/frame_element.h"
+#include "blanks/elements/image_element.h"
+#include "blanks/elements/page_break_element.h"
+#include "blanks/model/blank_header.h"
+#include "blanks/model/field_element.h"
+#include "blanks/model/blank_xml_cursor.h"
+
+namespace {
+
+class PugiCursor : public TBlankXmlCursor {
+public:
+    pugi::xml_document doc;
+    std::vector<pugi::xml_node> path;
+    bool failed = false;
+    // A step number after which every step fails (-1: never).
+    int failAfter = -1;
+
+    explicit PugiCursor(const char* xml = "<object/>")
+    {
+        doc.load_string(xml);
+        path.push_back(doc.first_child());
+    }
+    pugi::xml_node Here() { return path.back(); }
+    std::string Xml()
+    {
+        std::ostringstream out;
+        doc.save(out, "", pugi::format_raw | pugi::format_no_declaration);
+        return out.str();
+    }
+
+    bool BeginElement(std::string_view name) override
+    {
+        if (!Step()) return false;
+        path.push_back(Here().append_child(std::string(name).c_str()));
+        return true;
+    }
+    bool EndElement() override
+    {
+        if (!Step() || path.size() < 2) return Fail();
+        path.pop_back();
+        return true;
+    }
+    bool SetAttr(std::string_view name, std::string_view value) override
+    {
+        if (!Step()) return false;
+        Here().append_attribute(std::string(name).c_str()) = std::string(value).c_str();
+        return true;
+    }
+    bool PutText(std::string_view text) override
+    {
+        if (!Step()) return false;
+        Here().text() = std::string(text).c_str();
+        return true;
+    }
+    bool FindChild(std::string_view name) override
+    {
+        if (!Step()) return false;
+        pugi::xml_node child = Here().child(std::string(name).c_str());
+        if (!child) return false;
+        path.push_back(child);
+        return true;
+    }
+    bool GetAttr(std::string_view name, std::string& value) override
+    {
+        if (!Step()) return false;
+        pugi::xml_attribute a = Here().attribute(std::string(name).c_str());
+        if (!a) return false;
+        value = a.value();
+        return true;
+    }
+    bool GetText(std::string& text) override
+    {
+        if (!Step()) return false;
+        text = Here().text().get();
+        return true;
+    }
+
+    bool NextSibling() override
+    {
+        if (!Step()) return false;
+        pugi::xml_node next = Here().next_sibling();
+        while (next && next.type() != pugi::node_element)
+            next = next.next_sibling();
+        if (!next) return false;
+        path.back() = next;
+        return true;
+    }
+
+private:
+    int steps = 0;
+    bool Fail() { failed = true; return false; }
+    bool Step()
+    {
+        if (failAfter >= 0 && steps++ >= failAfter)
+            failed = true;
+        return !failed;
+    }
+};
+
+}  // namespace
+
+TEST(XmlForms, EventWritesEveryTextAndReadsWhatIsThere)
+{
+    TBlankEvent event("Ctrl+F5");
+    event.SetHandler("LIB", "", kEventRefresh | kEventReread);
+    PugiCursor out("<event/>");
+    ASSERT_TRUE(event.StoreXml(out));
+    EXPECT_EQ(out.Xml(),
+              "<event name=\"Ctrl+F5\"><handler><library>LIB</library><function></function></handler><options>"
+              "<refresh state=\"true\"/><reload state=\"false\"/><reread state=\"true\"/></options></event>");
+
+    TBlankEvent back;
+    PugiCursor in(out.Xml().c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.Name, "Ctrl+F5");
+    EXPECT_EQ(back.Library, "LIB");
+    EXPECT_EQ(back.Options, kEventRefresh | kEventReread);
+
+    // No options: 0; a reload state other than true or false leaves bit 2.
+    const std::string sixty(60, 'e');
+    TBlankEvent bare;
+    PugiCursor noOptions(("<event name=\"" + sixty + "\"/>").c_str());
+    ASSERT_TRUE(bare.LoadXml(noOptions));
+    EXPECT_EQ(bare.Options, 0);
+    EXPECT_EQ(bare.Name, sixty);   // not cut
+    bare.Options = kEventReload;
+    PugiCursor odd("<event><options><reload state=\"yes\"/><refresh state=\"true\"/></options></event>");
+    ASSERT_TRUE(bare.LoadXml(odd));
+    EXPECT_EQ(bare.Options, kEventReload | kEventRefresh);
+
+    for (int failAt = 0; failAt < 12; ++failAt) {
+        PugiCursor failing("<event/>");
+        failing.failAfter = failAt;
+        EXPECT_FALSE(event.StoreXml(failing)) << failAt;
+    }
+}
+
+TEST(XmlForms, FrameKeepsWidthOptionsAndLocation)
+{
+    TFrameElement frame(nullptr, 3, 4, 20, 5);
+    frame.SetLineWidth(3);
+    frame.AutoMove = 0;
+    PugiCursor out;
+    ASSERT_TRUE(frame.StoreXml(out));
+    EXPECT_EQ(out.Xml(),
+              "<object type=\"frame\"><location X=\"3\" Y=\"4\" Width=\"20\" Height=\"5\"/><width>3</width>"
+              "<editor_stop state=\"true\"/><auto_extend state=\"true\"/><auto_move state=\"false\"/></object>");
+    TFrameElement back(nullptr, 0, 0, 10, 1);
+    PugiCursor in(out.Xml().c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ((std::array<int, 4>{back.X, back.Y, back.Width, back.Height}), (std::array<int, 4>{3, 4, 20, 5}));
+    EXPECT_EQ(back.LineWidth(), 3);
+    EXPECT_EQ(back.AutoMove, 0);
+    PugiCursor seven("<object><width>7</width><location X=\"x\" Y=\"9\"/></object>");
+    ASSERT_TRUE(back.LoadXml(seven));
+    EXPECT_EQ(back.LineWidth(), 1);
+    EXPECT_EQ(back.X, 3);   // not an integer: unchanged
+    EXPECT_EQ(back.Y, 9);
+}
+
+TEST(XmlForms, PageBreakHoldsOnlyItsLine)
+{
+    TPageBreakElement page(nullptr, 40);
+    PugiCursor out;
+    ASSERT_TRUE(page.StoreXml(out));
+    EXPECT_EQ(out.Xml(), "<object type=\"page_break\"><location Y=\"40\"/></object>");
+    TPageBreakElement back(nullptr, 0);
+    PugiCursor in(out.Xml().c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.X, 1);
+    EXPECT_EQ(back.Y, 40);
+}
+
+TEST(XmlForms, ImageWritesTheShownFileAndKeepsOrientation)
+{
+    TImageElement image(nullptr, 2, 3);
+    image.StoredFile = image.ShownFile = "a.bmp";
+    ImageSetFileName(image, "b.bmp");
+    image.Orientation = 3;
+    image.Stretch = 1;
+    PugiCursor out;
+    ASSERT_TRUE(image.StoreXml(out));
+    EXPECT_EQ(out.Xml(),
+              "<object type=\"image\" file=\"b.bmp\"><location X=\"2\" Y=\"3\" Width=\"10\" Height=\"3\"/>"
+              "<frame state=\"false\"/><center state=\"true\"/><print_only state=\"false\"/>"
+              "<stretch state=\"true\"/><orientation>3</orientation></object>");
+    TImageElement back(nullptr, 0, 0);
+    PugiCursor in(out.Xml().c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.StoredFile, "b.bmp");
+    EXPECT_EQ(back.Orientation, 3);
+    EXPECT_EQ(back.Stretch, 1);
+    PugiCursor bad("<object><orientation>x</orientation><center state=\"maybe\"/></object>");
+    ASSERT_TRUE(back.LoadXml(bad));
+    EXPECT_EQ(back.Orientation, 3);
+    EXPECT_EQ(back.Centre, 1);
+}
+
+
+TEST(XmlForms, FieldsOfBothKindsRoundTrip)
+{
+    TFieldElement input(nullptr, 4, 2, 12, 1);
+    input.Source = "SUMMA";
+    input.InputType = kInputNumber;
+    input.DecPlaces = 2;
+    FieldSetDecl(input, 2);
+    FieldSetNullPad(input, true);
+    FieldSetIdent(input, "ID7", 3);
+    input.Comment.SetText(Cp1251("сумма"));
+    PugiCursor out;
+    ASSERT_TRUE(input.StoreXml(out));
+    EXPECT_EQ(out.Xml(),
+              "<object type=\"input field\" variable=\"SUMMA\" decl=\"common\"><ident>ID7</ident>"
+              "<location X=\"4\" Y=\"2\" Width=\"12\" Height=\"1\"/><comment>" + Cp1251("сумма") +
+                  "</comment><printing state=\"true\"/><bold state=\"false\"/><input_type>number</input_type>"
+                  "<dec_places>2</dec_places><null_pad state=\"true\"/><no_validation state=\"false\"/></object>");
+    TFieldElement back(nullptr, 0, 0, 10, 1);
+    PugiCursor in(out.Xml().c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.Source, "SUMMA");
+    EXPECT_EQ(FieldDecl(back), 2);
+    EXPECT_EQ(back.DecPlaces, 2);
+    EXPECT_EQ(back.Ident->Name, "ID7");
+    EXPECT_EQ(back.Ident->Number, 0);
+    EXPECT_TRUE(FieldNullPad(back));
+
+    TFieldElement output(nullptr, 1, 1, 20, 2);
+    output.FieldKind = kFieldOutput;
+    output.InputType = kInputDbf;   // an output field keeps no input type
+    output.Source = "A+B";
+    output.Orientation = 1;
+    output.Flags |= 0x04;
+    TFieldFont font{};
+    font[0] = 0xF4;
+    font[16] = 0xBC;
+    font[17] = 0x02;
+    std::memcpy(font.data() + 28, "Arial", 5);
+    output.Font = font;
+    output.TextColor = 0x00030201;
+    PugiCursor out2;
+    ASSERT_TRUE(output.StoreXml(out2));
+    TFieldElement back2(nullptr, 0, 0, 10, 1);
+    PugiCursor in2(out2.Xml().c_str());
+    ASSERT_TRUE(back2.LoadXml(in2)) << out2.Xml();
+    EXPECT_EQ(back2.FieldKind, kFieldOutput);
+    EXPECT_EQ(back2.InputType, kInputString);
+    EXPECT_EQ(back2.IsInput, 0);
+    EXPECT_EQ(back2.Orientation, 1);
+    EXPECT_EQ(*back2.TextColor, 0x00030201u);
+    ASSERT_TRUE(back2.Font.has_value());
+    EXPECT_EQ(*back2.Font, font);
+    EXPECT_EQ(back2.Flags & 0x05, 0x05);
+
+    for (const char* xml : {"<object type=\"output field\"><text_color R=\"256\" G=\"0\" B=\"0\"/></object>",
+                            "<object type=\"input field\"/>",
+                            "<object type=\"input field\"><input_type>money</input_type></object>",
+                            "<object type=\"field\"/>", "<object/>"}) {
+        TFieldElement f(nullptr, 0, 0, 10, 1);
+        PugiCursor bad(xml);
+        EXPECT_FALSE(f.LoadXml(bad)) << xml;
+    }
+}
+
+TEST(XmlForms, HeaderTitlesOptionsIdentsAndBlock)
+{
+    TBlankHeader header("~Invoice", Cp1251("Продажи~Sales"));
+    header.Block = 2;
+    BlankSetOption(header, kBlankOptHidden, true);
+    BlankSetHelp(header, "B.HLP", 12);
+    header.Idents[1].SetText("THIRD");
+    header.Font[0] = 0xF3;
+    header.Font[1] = 0xFF;   // height -13
+    std::memcpy(header.Font.data() + 18, "Arial", 5);
+    PugiCursor out("<header/>");
+    ASSERT_TRUE(header.StoreXml(out));
+    const std::string xml = out.Xml();
+    EXPECT_NE(xml.find("<title>Invoice</title><part>" + Cp1251("Продажи") + "</part><alt_part>Sales</alt_part>"),
+              std::string::npos) << xml;
+    EXPECT_EQ(xml.find("alt_title"), std::string::npos);
+    EXPECT_NE(xml.find("<block>2</block>"), std::string::npos);
+    EXPECT_NE(xml.find("<hidden state=\"true\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<lfHeight>-13</lfHeight>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<help file=\"B.HLP\" topic=\"12\"/>"), std::string::npos);
+
+    TBlankHeader back("", "");
+    PugiCursor in(xml.c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.Title.Text(), "Invoice");
+    EXPECT_EQ(back.Part.Text(), Cp1251("Продажи~Sales"));
+    EXPECT_EQ(back.Block, 2);
+    EXPECT_TRUE(BlankOption(back, kBlankOptHidden));
+    EXPECT_EQ(back.HelpTopic, 12);
+    EXPECT_EQ(back.Idents[1].Text(), "THIRD");
+    EXPECT_EQ(back.Font, header.Font);
+    EXPECT_EQ(back.PageSetup, header.PageSetup);
+
+    TBlankHeader nine("", "");
+    PugiCursor bad("<header><block>9</block></header>");
+    ASSERT_TRUE(nine.LoadXml(bad));
+    EXPECT_EQ(nine.Block, 0);
+}
+
+TEST(BlankHeader, TitleVariants)
+{
+    std::string first, second;
+    SplitAtTilde("One~Two", first, second);
+    EXPECT_EQ(first + "|" + second, "One|Two");
+    EXPECT_EQ(TitlePart(1, "One~Two"), "One");
+    EXPECT_EQ(TitlePart(2, "One~Two"), "Two");
+    EXPECT_EQ(TitlePart(1, "One~"), "One");
+    EXPECT_EQ(TitlePart(2, "One~"), "One");
+    EXPECT_EQ(JoinTilde("", "Two"), "Two");
+    EXPECT_EQ(JoinTilde("One", "Two"), "One~Two");
+    EXPECT_EQ(ReplaceTitlePart("One~Two", "Uno"), "Uno~Two");
+}
