@@ -107,10 +107,14 @@ void Run(const std::string& line) {
     return Answer(granted ? 0 : 1, granted ? "" : holder.Str());
   }
   if (verb == "ids") {
-    FILE* out = fopen(extra.c_str(), "w");
+    std::istringstream again(line);
+    std::string file;
+    int count = 0;
+    again >> verb >> count >> file;
+    FILE* out = fopen(file.c_str(), "w");
     if (!out) return Answer(1, "no file");
     int32_t failures = 0;
-    for (int32_t i = 0; i < std::atoi(name.c_str()); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
       int32_t next = g_useServer ? ServerGetAutoInc("HOZOP", 1) : AllocateEventId(*EventTable, "HOZOP", true);
       if (next <= 0) ++failures;
       else fprintf(out, "%d\n", int(next));
@@ -142,7 +146,8 @@ void Run(const std::string& line) {
   if (verb == "add") {
     TSampleRecord record;
     record.Values.Name = ShortStr(std::to_string(id));
-    return Answer(table->AppendRecord(&record), std::to_string(table->LastNewId()));
+    int result = table->AppendRecord(&record);
+    return Answer(result, std::to_string(table->LastNewId()));
   }
   if (verb == "insert") {
     InstallCountingIds(id);
