@@ -5,6 +5,7 @@
 
 #include "core/app_ini.h"
 #include "core/message_box.h"
+#include "db/events/module_binding.h"
 #include "core/utf8_text_stream.h"
 #include "ui/application_base.h"
 
@@ -41,8 +42,7 @@ struct Binding {
 
 template <typename F>
 bool Bind(F& entry, const char* name) {
-  entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(g.Module, name)));
-  return entry != nullptr;
+  return BindEntry(g.Module, entry, name);
 }
 
 void Forget() {
@@ -77,10 +77,7 @@ void SwitchServerOff(const ShortStr& file) {
 }
 
 HMODULE LoadServerClient(bool quiet, int& answer) {
-  UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryA(kLibraryName);
-  SetErrorMode(previous);
-  if (reinterpret_cast<uintptr_t>(module) > 32) return module;
+  if (HMODULE module = LoadModuleQuietly(kLibraryName)) return module;
   if (quiet) {
     answer = -1;
   } else {

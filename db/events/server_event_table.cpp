@@ -45,24 +45,6 @@ bool Ask(uint16_t text, const ShortStr& user) {
 
 bool TickPassed(uint32_t deadline) { return int32_t(EventTicks() - deadline) > 0; }
 
-// SELECT MAX(field) FROM table, 0 when the table is missing or empty.
-int32_t ColumnMaximum(TServerEventTable& via, const std::string& sqlName, const std::string& field) {
-  std::string sql = "SELECT MAX(" + field + ") FROM " + sqlName;
-  hBdeStmt statement = 0;
-  if (via.PrepareSql(sql.c_str(), 2, statement) != BDE_OK) return 0;
-  hBdeCur cursor = 0;
-  uint16_t rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
-  BdeGuarded([&] { return Bde().BdeQFree(&statement); });
-  if (rc != BDE_OK || !cursor) return 0;
-  int32_t value = 0;
-  std::vector<uint8_t> buffer;
-  if (AllocRecordBuffer(cursor, buffer) &&
-      BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) == BDE_OK)
-    GetIntField(true, cursor, 1, value, buffer.data());
-  CloseCursorHandle(cursor);
-  return value;
-}
-
 bool AppendEventRow(TServerEventTable& table, int32_t id, const ShortStr& tableName) {
   TServerEventRecord row;
   row.Table = &table;
@@ -178,7 +160,7 @@ int32_t SeedEventTable(TServerEventTable& table) {
   // the other tables are named the way the engine takes the event table's name
   std::string pattern = ownName.Str();
   size_t at = UpperShort(ownName).View().find(kEventTableName);
-  int32_t highest = ColumnMaximum(table, pattern, "USID");
+  int32_t highest = table.ColumnMaximum(pattern, "USID");
   std::string_view list = kIdTableList;
   while (!list.empty() && at != std::string::npos) {
     size_t comma = list.find(',');
@@ -187,7 +169,7 @@ int32_t SeedEventTable(TServerEventTable& table) {
     size_t colon = pair.find(':');
     std::string name = pattern;
     name.replace(at, std::string_view(kEventTableName).size(), pair.substr(0, colon));
-    int32_t value = ColumnMaximum(table, name, std::string(pair.substr(colon + 1)));
+    int32_t value = table.ColumnMaximum(name, std::string(pair.substr(colon + 1)));
     if (value > highest) highest = value;
   }
   int32_t next = highest + 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/message_box.h"
+#include "db/events/module_binding.h"
 #include "core/utf8_text_stream.h"
 #include "db/events/event_waits.h"
 #include "ui/application_base.h"
@@ -36,8 +37,7 @@ struct Binding {
 
 template <typename F>
 bool Bind(F& entry, const char* name) {
-  entry = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(g.Module, name)));
-  return entry != nullptr;
+  return BindEntry(g.Module, entry, name);
 }
 
 void Forget() {
@@ -52,10 +52,7 @@ void EnableMainWindow(bool on) {
 }  // namespace
 
 HMODULE LoadSocketLibrary() {
-  UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryA(kLibraryName);
-  SetErrorMode(previous);
-  if (reinterpret_cast<uintptr_t>(module) > 32) return module;
+  if (HMODULE module = LoadModuleQuietly(kLibraryName)) return module;
   std::string text = Utf8ToAnsi(kLibraryMissing);
   text.replace(text.find("%s"), 2, kLibraryName);
   ShowErrorBox(nullptr, text);

@@ -253,19 +253,9 @@ TDbRecord* TBdeTable::FetchRecordAt(int32_t row, int32_t recordKind) {
   std::vector<uint8_t> buffer;
   if (!cursor || !AllocRecordBuffer(cursor, buffer)) return nullptr;
   BdeGuarded([&] { return Bde().BdeSetToBegin(cursor); });
-  TPositionContext context;
-  uint16_t rc = BdeGuarded(
-      [&] { return Bde().BdeGetRelativeRecord(cursor, row + 1, BDE_NOLOCK, buffer.data(), &context.RecProps); });
-  if (rc != BDE_OK) return nullptr;
-  context.Buffer = buffer.data();
-  context.Cursor = cursor;
-  context.RecordKind = recordKind;
-  TDbRecord* record = NewRecord(context);
-  if (!record) return nullptr;
-  record->Table = this;
-  SaveRecordBuffer(*record, buffer.data(), uint16_t(buffer.size()));
-  record->Position = int32_t(context.RecProps.seqNo) - 1;
-  return record;
+  uint16_t rc =
+      BdeGuarded([&] { return Bde().BdeGetRelativeRecord(cursor, row + 1, BDE_NOLOCK, buffer.data(), nullptr); });
+  return rc == BDE_OK ? ReadCurrent(cursor, recordKind) : nullptr;
 }
 
 int32_t TBdeTable::RowOfRecord(const TDbRecord& record) {

@@ -591,7 +591,11 @@ int32_t TDbTable::MaxId() {
   if (KeyFieldName.Empty()) return 0;
   ShortStr name;
   SqlTableName(name);
-  std::string sql = "SELECT MAX(" + KeyFieldName.Str() + ") FROM " + name.Str();
+  return ColumnMaximum(name.Str(), KeyFieldName.Str());
+}
+
+int32_t TDbTable::ColumnMaximum(const std::string& sqlTable, const std::string& field) {
+  std::string sql = "SELECT MAX(" + field + ") FROM " + sqlTable;
   hBdeStmt statement = 0;
   if (PrepareSql(sql.c_str(), 2, statement) != BDE_OK) return 0;
   hBdeCur cursor = 0;
