@@ -591,7 +591,11 @@ int32_t TDbTable::MaxId() {
   if (KeyFieldName.Empty()) return 0;
   ShortStr name;
   SqlTableName(name);
-  std::string sql = "SELECT MAX(" + KeyFieldName.Str() + ") FROM " + name.Str();
+  return ColumnMaximum(name.Str(), KeyFieldName.Str());
+}
+
+int32_t TDbTable::ColumnMaximum(const std::string& sqlTable, const std::string& field) {
+  std::string sql = "SELECT MAX(" + field + ") FROM " + sqlTable;
   hBdeStmt statement = 0;
   if (PrepareSql(sql.c_str(), 2, statement) != BDE_OK) return 0;
   hBdeCur cursor = 0;
@@ -856,11 +860,14 @@ bool TDbTable::UnlockTable() {
 
 bool TDbTable::LockRecord(TDbRecord& record, ShortStr* holder, int holderLength) {
   if (IsServerTable()) {
-    if (ServerLock(TableName, record.Id, 0)) {
+    ShortStr name;
+    SqlTableName(name);
+    if (ServerLock(name, record.Id, 0)) {
       record.Locked = 1;
       return true;
     }
-    if (holder) *holder = TableName;
+    name.CutAt(holderLength);
+    if (holder) *holder = name;
     return false;
   }
   if (!PositionToRecord(Cursors[0], record)) return false;
@@ -884,7 +891,9 @@ bool TDbTable::LockRecord(TDbRecord& record, ShortStr* holder, int holderLength)
 
 bool TDbTable::UnlockRecord(TDbRecord& record) {
   if (IsServerTable()) {
-    bool ok = ServerLock(TableName, record.Id, 1);
+    ShortStr name;
+    SqlTableName(name);
+    bool ok = ServerLock(name, record.Id, 1);
     if (ok) record.Locked = 0;
     return ok;
   }

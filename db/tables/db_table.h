@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/day_number.h"
@@ -94,6 +95,8 @@ class TDbTable : public TStorableObject {
   bool SortInPlace(const std::vector<ShortStr>& names, int lastIndex);
   void TableLanguageDriver(ShortStr& out);
   int32_t MaxId();
+  // SELECT MAX(field) FROM the table; 0 when it cannot be had.
+  int32_t ColumnMaximum(const std::string& sqlTable, const std::string& field);
   void SqlTableName(ShortStr& out);
   void TableFileName(ShortStr& out);
   uint16_t FieldNumber(const ShortStr& name) const;
@@ -169,12 +172,15 @@ class TDbTable : public TStorableObject {
   uint8_t StructureMatches = 1;
   uint8_t Quiet = 0;
 
+ protected:
+  // The cursor's current record as a record object of the derived type.
+  TDbRecord* ReadCurrent(hBdeCur cursor, int32_t recordKind);
+
  private:
   bool OpenCursorStep(bool createIfMissing, bool& created, bool& createIndexes);
   bool CreateTable();
   bool CreateMissingIndexes();
   bool SwitchCursorsToIndexes(bool& anyMissing);
-  TDbRecord* ReadCurrent(hBdeCur cursor, int32_t recordKind);
   // Reads the next (or prior) record of cursor 0 into a record object.
   TDbRecord* ReadNeighbour(bool forward);
   bool FillKeyBuffer(hBdeCur cursor, TDbRecord& record, std::vector<uint8_t>& buffer);
