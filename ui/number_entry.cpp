@@ -27,6 +27,7 @@ int CaretDistance(const ShortStr& text, int caret, char groupChar) {
     for (int i = caret; i < point; ++i)
       if (Counts(text[i], groupChar)) --distance;
   } else {
+    distance = 1;  // behind the point
     for (int i = point + 1; i < caret; ++i)
       if (Counts(text[i], groupChar)) ++distance;
   }
@@ -42,10 +43,11 @@ int CaretAtDistance(const ShortStr& text, int distance, char groupChar) {
       if (Counts(text[i], groupChar)) ++distance;
     }
     // Before a group character rather than behind it.
-    while (i > 0 && text[i - 1] == groupChar && distance == 0 && i < point && !Counts(text[i], groupChar)) --i;
+    while (i > 0 && text[i - 1] == groupChar) --i;
     return i;
   }
-  int i = point + 1;
+  --distance;
+  int i = std::min(point + 1, text.Length());
   while (distance > 0 && i < text.Length()) {
     if (Counts(text[i], groupChar)) --distance;
     ++i;
