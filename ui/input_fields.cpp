@@ -295,7 +295,7 @@ void TInputField::OnKeyDown(TMessage& msg) {
       return;
     }
     case VK_F2:
-      if (HasButton()) {
+      if (Button || HasButton()) {
         RunButton();
         msg.Result = 0;
         return;
