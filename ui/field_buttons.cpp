@@ -86,6 +86,12 @@ void TBitmapButton::AdjustSize() {
 bool TBitmapButton::Dispatch(TMessage& msg) {
   switch (msg.Message) {
     case WM_GETDLGCODE: msg.Result = DLGC_BUTTON; return true;
+    case kMsgDrawItem: {  // forwarded by a dialog or the waiter's strip
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
+      DrawItem(item.hDC, item.rcItem, item.itemState);
+      msg.Result = 1;
+      return true;
+    }
     case WM_LBUTTONDOWN:
       SavedFocus = GetFocus();
       DefaultProc(msg);
