@@ -169,6 +169,106 @@ uint16_t TComboField::TransferData(void* buffer, int direction) {
   return 2;
 }
 
+// ------------------------------------------------------------- edit combo --
+
+TEditCombo::TEditCombo(TDialog* dialog, int column, int line, int width, int textLength)
+    : TControl(dialog, kAutoControlId, nullptr, 0, 0, 0, 0), TextLength(textLength) {
+  RECT r{};
+  if (dialog) dialog->GridRect(column, line, width, 1, false, r);
+  r.right += GetSystemMetrics(SM_CXVSCROLL);
+  if (dialog) r.bottom += 15 * dialog->CharHeight;
+  X = r.left;
+  Y = r.top;
+  W = r.right - r.left;
+  H = r.bottom - r.top;
+  Style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+  EnableTransfer();
+}
+
+const char* TEditCombo::ClassName() { return "COMBOBOX"; }
+
+void TEditCombo::AfterCreate() {
+  TControl::AfterCreate();
+  if (!HWnd) return;
+  SendMessageA(HWnd, CB_SETEXTENDEDUI, TRUE, 0);
+  SendMessageA(HWnd, CB_LIMITTEXT, WPARAM(std::max(0, TextLength - 1)), 0);
+  EditWindow = FindWindowExA(HWnd, nullptr, "Edit", nullptr);
+  if (!EditWindow) return;
+  SetWindowLongPtrA(EditWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  EditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(EditWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TEditCombo::EditHook)));
+}
+
+LRESULT CALLBACK TEditCombo::EditHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<TEditCombo*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (!self || !self->EditProc) return DefWindowProcA(window, message, wParam, lParam);
+  LRESULT result = 0;
+  if (self->HookMessage(message, wParam, lParam, result)) return result;
+  if (message == WM_SETFOCUS) self->SavedSelection = 0;
+  if (message == WM_KILLFOCUS && self->HWnd)
+    self->SavedSelection = uint32_t(SendMessageA(self->HWnd, CB_GETEDITSEL, 0, 0));
+  WNDPROC previous = self->EditProc;
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    self->EditProc = nullptr;
+    self->EditWindow = nullptr;
+  }
+  return CallWindowProcA(previous, window, message, wParam, lParam);
+}
+
+bool TEditCombo::HookMessage(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+
+bool TEditCombo::EditHasFocus() const { return EditWindow && GetFocus() == EditWindow; }
+
+void TEditCombo::SetSelection(int start, int end) {
+  if (EditHasFocus())
+    SendMessageA(HWnd, CB_SETEDITSEL, 0, MAKELPARAM(start, end));
+  else
+    SavedSelection = uint32_t(uint16_t(start)) | (uint32_t(uint16_t(end)) << 16);
+}
+
+void TEditCombo::InsertText(const char* text) {
+  if (!HWnd) return;
+  uint32_t selection = EditHasFocus() ? uint32_t(SendMessageA(HWnd, CB_GETEDITSEL, 0, 0)) : SavedSelection;
+  char current[256] = {};
+  GetWindowTextA(HWnd, current, sizeof current);
+  std::string all(current);
+  size_t start = std::min<size_t>(LOWORD(selection), all.size());
+  size_t end = HIWORD(selection) == 0xFFFF ? all.size() : std::min<size_t>(HIWORD(selection), all.size());
+  if (end < start) std::swap(start, end);
+  std::string inserted = text ? text : "";
+  all.replace(start, end - start, inserted);
+  if (TextLength > 0 && all.size() > size_t(TextLength - 1)) all.resize(size_t(TextLength - 1));
+  SetWindowTextA(HWnd, all.c_str());
+  SetCaret(int(std::min(start + inserted.size(), all.size())));
+}
+
+void TEditCombo::ResetContent() {
+  if (HWnd) SendMessageA(HWnd, CB_RESETCONTENT, 0, 0);
+}
+
+void TEditCombo::AddString(const char* text) {
+  if (HWnd) SendMessageA(HWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+}
+
+// The record part is TextLength bytes: a ShortStr of at most TextLength - 1
+// characters.
+uint16_t TEditCombo::TransferData(void* buffer, int direction) {
+  auto* raw = static_cast<uint8_t*>(buffer);
+  int most = std::max(0, std::min(TextLength - 1, 255));
+  if (direction == tdSetData && HWnd) {
+    std::string text(reinterpret_cast<const char*>(raw + 1), std::min<int>(raw[0], most));
+    SetWindowTextA(HWnd, text.c_str());
+  } else if (direction == tdGetData) {
+    char text[256] = {};
+    if (HWnd) GetWindowTextA(HWnd, text, sizeof text);
+    size_t n = std::min(std::strlen(text), size_t(most));
+    raw[0] = uint8_t(n);
+    std::memcpy(raw + 1, text, n);
+  }
+  return uint16_t(TextLength);
+}
+
 // -------------------------------------------------------------- list view --
 
 TListViewField::TListViewField(TDialog* dialog, int column, int line, int width, int lines, TStringNode* columns)

@@ -56,6 +56,39 @@ class TComboField : public TControl {
   bool IsListBox() const { return FieldKind == Kind::ListBox; }
 };
 
+// An editable combo box whose edit part keeps its selection while the
+// focus is elsewhere, so that text can be inserted where the caret was
+// (the calculator combo is built on it). Transfers TextLength bytes.
+class TEditCombo : public TControl {
+ public:
+  TEditCombo(TDialog* dialog, int column, int line, int width, int textLength);
+
+  int32_t TextLength = 0;
+  HWND EditWindow = nullptr;
+  WNDPROC EditProc = nullptr;
+  uint32_t SavedSelection = 0;  // start in the low word, end in the high word
+
+  const char* ClassName() override;
+  void AfterCreate() override;
+  uint16_t TransferData(void* buffer, int direction) override;
+
+  // True when a subtype handled a message of the edit child.
+  virtual bool HookMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+  bool EditHasFocus() const;
+  void SetSelection(int start, int end);
+  void SetCaret(int position) { SetSelection(position, position); }
+  void SelectAll() { SetSelection(0, -1); }
+  // Replaces the selection (the saved one while the edit has no focus)
+  // and puts the caret behind the inserted text.
+  void InsertText(const char* text);
+  void ResetContent();
+  void AddString(const char* text);
+
+ private:
+  static LRESULT CALLBACK EditHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
 class TListViewField : public TControl {
  public:
   // columns: the titles (owned), nil for none.

@@ -173,6 +173,27 @@ TEST_F(GridControls, ListViewTransfersTheSelectedRow) {
   DisposeObject(d);
 }
 
+TEST_F(GridControls, EditComboInsertsWhereTheCaretWasBeforeTheFocusLeft) {
+  auto* d = TDialog::CreateBuilt(nullptr, 40, 4, "combo", bkBottom);
+  ASSERT_NE(d, nullptr);
+  auto* combo = new TEditCombo(d, 1, 1, 20, 21);
+  auto* other = TComboField::CreateListBox(d, 1, 3, 0, Captions({"x"}));
+  d->AddControl(combo, nullptr);
+  d->AddControl(other, nullptr);
+  ASSERT_TRUE(d->CreateHandle());
+  ASSERT_NE(combo->EditWindow, nullptr);
+  SetWindowTextA(combo->HWnd, "12+34");
+  SetFocus(combo->EditWindow);
+  SendMessageA(combo->HWnd, CB_SETEDITSEL, 0, MAKELPARAM(2, 3));  // the "+"
+  SetFocus(other->HWnd);
+  combo->InsertText("*");
+  EXPECT_EQ(WindowText(combo->HWnd), "12*34");
+  uint8_t record[21] = {};
+  EXPECT_EQ(combo->TransferData(record, tdGetData), 21);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record + 1), record[0]), "12*34");
+  DisposeObject(d);
+}
+
 // ---- holidays ----
 
 std::string WriteHolidayFile(const std::string& body) {
