@@ -4,6 +4,7 @@
 // on OK, and the values that reach the transfer record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/date_text.h"
@@ -128,6 +129,27 @@ TEST(NumberText, PastedNumbersAreReadOrRefused) {
     bool taken = ReadPastedNumber(ShortStr(Cp1251(c.pasted)), ' ', out);
     EXPECT_EQ(taken, c.taken) << c.pasted;
     if (taken) EXPECT_EQ(out.Str(), c.plain) << c.pasted;
+  }
+}
+
+TEST(NumberText, RandomPastedTextsNeverTurnIntoOtherNumbers) {
+  const char alphabet[] = "0123456789,.- +x";
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    int length = int(next() % 12);
+    for (int i = 0; i < length; ++i) text += alphabet[next() % (sizeof alphabet - 1)];
+    ShortStr out;
+    if (!ReadPastedNumber(ShortStr(text), ' ', out)) continue;
+    // What is taken is a plain number: digits, one optional sign in front,
+    // at most one point.
+    std::string plain = out.Str();
+    EXPECT_EQ(plain.find(','), std::string::npos) << text;
+    EXPECT_LE(std::count(plain.begin(), plain.end(), '.'), 1) << text;
+    EXPECT_EQ(plain.find('-', 1), std::string::npos) << text;
+    double value = 0;
+    EXPECT_TRUE(ShortToFloat(out, value)) << text << " -> " << plain;
   }
 }
 

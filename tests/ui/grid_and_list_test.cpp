@@ -244,6 +244,30 @@ TEST(Holidays, BadKeysEndTheReadingButKeepTheRulesBefore) {
   ForgetHolidays();
 }
 
+TEST(Holidays, MutatedFilesAreReadSafely) {
+  const std::string valid = "[HoliDay]\r\n01=First\r\n0701=Christmas\r\n08032010=Women\r\n";
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int round = 0; round < 60; ++round) {
+    std::string body = valid;
+    int edits = 1 + int(next() % 6);
+    for (int e = 0; e < edits; ++e) {
+      size_t at = next() % body.size();
+      switch (next() % 3) {
+        case 0: body[at] = char(next() % 256); break;
+        case 1: body.erase(at, 1 + next() % 4); break;
+        default: body.insert(at, std::string(1 + next() % 300, char('0' + next() % 10))); break;
+      }
+    }
+    std::string path = WriteHolidayFile(body);
+    LoadHolidaysFrom(path);
+    for (const auto& item : HolidayList()) EXPECT_LE(item.Name.size(), 255u);
+    IsHolidayDay(EncodeDayNumber(7, 1, 2024));
+    ForgetHolidays();
+    DeleteFileA(path.c_str());
+  }
+}
+
 TEST(Holidays, WeekdaysAndScaling) {
   EXPECT_EQ(DayOfWeek(1, 1, 2000), 6);
   EXPECT_EQ(DayOfWeekMondayFirst(1, 1, 2000), 5);
