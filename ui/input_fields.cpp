@@ -81,6 +81,12 @@ TInputField* TInputField::CreatePlain(TDialog* dialog, int column, int line, uin
   return new (std::nothrow) TInputField(dialog, column, line, options & 0xFF, 1, options);
 }
 
+TInputField* TInputField::CreateWithSpin(TDialog* dialog, int column, int line, uint16_t options) {
+  TInputField* field = CreatePlain(dialog, column, line, options);
+  if (field && (options & ifSpin)) field->AttachSpin();
+  return field;
+}
+
 TInputField* TInputField::CreatePassword(TDialog* dialog, int column, int line, uint16_t options) {
   TInputField* field = CreatePlain(dialog, column, line, options);
   if (field) field->Style |= ES_PASSWORD;

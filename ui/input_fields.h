@@ -49,6 +49,8 @@ class TInputField : public TEditControl {
   // a pixel width that replaces the character width when positive.
   TInputField(TDialog* dialog, int column, int line, int width, int height, uint16_t options, int fixedWidth = 0);
   static TInputField* CreatePlain(TDialog* dialog, int column, int line, uint16_t options);
+  // CreatePlain; with ifSpin a spin bar right of the field.
+  static TInputField* CreateWithSpin(TDialog* dialog, int column, int line, uint16_t options);
   static TInputField* CreatePassword(TDialog* dialog, int column, int line, uint16_t options);
   static TInputField* CreateMultiLine(TDialog* dialog, int column, int line, int width, int height,
                                       uint16_t options);
