@@ -8,6 +8,7 @@
 #include "core/res_text.h"
 #include "core/std_fonts.h"
 #include "ui/application_base.h"
+#include "ui/field_buttons.h"
 #include "ui/message_pumps.h"
 
 int32_t WaiterLevel = -1;
@@ -34,48 +35,6 @@ TWindowBase* MainWindowObject() {
   return IsValidPointer(Application) && IsValidPointer(Application->MainWindow) ? Application->MainWindow : nullptr;
 }
 
-// The stop button: an owner-drawn push button with the stop picture.
-class TStopButton : public TPushButtonControl {
- public:
-  TStopButton(TWindowBase* parent, int x, int y, int w, int h)
-      : TPushButtonControl(parent, kStopButtonId, nullptr, x, y, w, h, false) {
-    Style = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
-    Picture = LoadBitmapA(ProgramInstance(), "WAITER_STOP");
-  }
-  ~TStopButton() override {
-    DestroyHandle();
-    if (Picture) DeleteObject(Picture);
-  }
-
-  bool Dispatch(TMessage& msg) override {
-    if (msg.Message == kMsgDrawItem) {
-      Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam));
-      msg.Result = 1;
-      return true;
-    }
-    return TPushButtonControl::Dispatch(msg);
-  }
-
-  void Draw(const DRAWITEMSTRUCT& item) {
-    RECT frame = item.rcItem;
-    UINT kind = DFCS_BUTTONPUSH | DFCS_ADJUSTRECT | ((item.itemState & ODS_SELECTED) ? DFCS_PUSHED : 0);
-    DrawFrameControl(item.hDC, &frame, DFC_BUTTON, kind);
-    if (!Picture) return;
-    BITMAP info{};
-    GetObjectA(Picture, sizeof info, &info);
-    HDC memory = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(memory, Picture);
-    int w = std::min<int>(info.bmWidth, frame.right - frame.left);
-    int h = std::min<int>(info.bmHeight, frame.bottom - frame.top);
-    int x = frame.left + (frame.right - frame.left - w) / 2;
-    int y = frame.top + (frame.bottom - frame.top - h) / 2;
-    BitBlt(item.hDC, x, y, w, h, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-  }
-
-  HBITMAP Picture = nullptr;
-};
 
 }  // namespace
 
@@ -195,7 +154,9 @@ TAbortWindow::TAbortWindow(TWindowBase* mainWindow, const ShortStr& caption, boo
   ScaleFontRecForDpi(record);
   TextFont = CreateFontIndirectA(&record);
   if (HasBar) BarBrush = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
-  if (HasStop) StopButton = new (std::nothrow) TStopButton(this, 0, 0, 0, 0);
+  if (HasStop)
+    StopButton = TBitmapButton::CreatePlain(this, nullptr, LoadBitmapA(ProgramInstance(), "WAITER_STOP"), 0, 0, 0, 0,
+                                            kStopButtonId);
 }
 
 TAbortWindow::~TAbortWindow() {

@@ -1,0 +1,313 @@
+// Value fields of the accounting dialogs (money in exact hundredths, byte
+// counts with a spin bar, account codes checked through the account
+// services), field buttons, and the demo dialog with every field kind (its
+// picture is saved when LV_SCREENSHOT_DIR names a folder).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/date_text.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "dialog_fixtures.h"
+#include "outside/lvlocale/lvlocale.h"
+#include "ui/field_buttons.h"
+#include "ui/field_services.h"
+#include "ui/grid_controls.h"
+#include "ui/value_fields.h"
+#include "window_picture.h"
+
+namespace {
+
+class ValueFields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadLibraryA(LVLOCALE_FILE_NAME);
+    InitLocaleModule();
+    SetDateAsInWindows(false);
+    SetProgramDatePicture(ShortStr("dd.mm.yyyy"));
+    SetProgramDateSep('.');
+    saved = FieldHelpers;
+  }
+  void TearDown() override { FieldHelpers = saved; }
+  FieldServices saved;
+};
+
+void PostChars(HWND target, const char* text) {
+  for (const char* p = text; *p; ++p) PostMessageA(target, WM_CHAR, WPARAM(static_cast<unsigned char>(*p)), 1);
+}
+
+TEST(MoneyText, ExactHundredths) {
+  int64_t h = 0;
+  EXPECT_TRUE(MoneyTextToHundredths(ShortStr("1234.5"), h));
+  EXPECT_EQ(h, 123450);
+  EXPECT_TRUE(MoneyTextToHundredths(ShortStr("-0.07"), h));
+  EXPECT_EQ(h, -7);
+  EXPECT_TRUE(MoneyTextToHundredths(ShortStr("999999999999999.99"), h));
+  EXPECT_EQ(h, 99999999999999999LL);
+  EXPECT_FALSE(MoneyTextToHundredths(ShortStr("1.005"), h));
+  EXPECT_FALSE(MoneyTextToHundredths(ShortStr("1.2.3"), h));
+  EXPECT_FALSE(MoneyTextToHundredths(ShortStr(""), h));
+}
+
+TEST_F(ValueFields, MoneyIsTypedAndTransferredInHundredths) {
+  NumberFormatFlags = 0;  // no grouping
+  TMoneyValueField* money = nullptr;
+  TByteValueField* count = nullptr;
+  TInputField* next = nullptr;
+  auto* d = new ScriptedDialog(nullptr, kBuiltDialogTemplate, 40, 4, "money", bkBottom);
+  d->Builder = [&](ScriptedDialog& self) {
+    money = new TMoneyValueField(&self, 12, 1);
+    count = new TByteValueField(&self, 12, 2);
+    next = TInputField::CreatePlain(&self, 12, 3, 10);
+    return self.AddControl(money, "~Sum") && self.AddControl(count, "~Count") && self.AddControl(next, "~Next") &&
+           self.AddStandardButtons(sbOk | sbCancel);
+  };
+  ASSERT_TRUE(d->Build());
+#pragma pack(push, 1)
+  struct {
+    int64_t Sum;
+    uint8_t Count;
+    uint8_t Next[11];
+  } record{};
+#pragma pack(pop)
+  record.Sum = -1234;
+  record.Count = 255;
+  std::string shownAtStart, typed;
+  bool downMovedOn = false;
+  std::string countAfterUp;
+  d->Steps = {
+      [&](ScriptedDialog&) {
+        shownAtStart = WindowText(money->HWnd);
+        SetWindowTextA(money->HWnd, "");
+        SetFocus(money->HWnd);
+        PostChars(money->HWnd, "1234.5");
+      },
+      [&](ScriptedDialog&) {
+        typed = WindowText(money->HWnd);
+        PostMessageA(money->HWnd, WM_KEYDOWN, VK_DOWN, 1);
+      },
+      [&](ScriptedDialog&) {
+        downMovedOn = GetFocus() == count->HWnd;
+        PostMessageA(count->HWnd, WM_KEYDOWN, VK_UP, 1);  // 255 stays
+      },
+      [&](ScriptedDialog& s) {
+        countAfterUp = WindowText(count->HWnd);
+        s.CloseDialog();
+      },
+  };
+  d->TransferBuffer = &record;
+  EXPECT_EQ(d->Execute(), IDOK);
+  NumberFormatFlags = 0x01;
+  EXPECT_EQ(shownAtStart, "-12.34");
+  EXPECT_EQ(typed, "1234.50");
+  EXPECT_TRUE(downMovedOn);
+  EXPECT_EQ(countAfterUp, "255");
+  EXPECT_EQ(record.Sum, 123450);
+  EXPECT_EQ(record.Count, 255);
+  DisposeObject(d);
+}
+
+// The account services as a chart of three accounts: 41 (with
+// sub-accounts), 41/1 and 50.
+int FindTestAccount(const ShortStr& code) {
+  if (code == "41") return 2;
+  if (code == "41/1" || code == "50") return 1;
+  return 0;
+}
+bool ChooseTestAccount(TDialog*, const ShortStr&, ShortStr& code, bool) {
+  code = code == "41/" ? ShortStr("41/1") : ShortStr("50");
+  return true;
+}
+
+TEST_F(ValueFields, AccountCodesAreCheckedAndChosen) {
+  FieldHelpers.FindAccount = FindTestAccount;
+  FieldHelpers.SelectAccount = ChooseTestAccount;
+  BoxAnswers boxes(IDOK);
+  TStringValueField* account = nullptr;
+  TIntValueField* list = nullptr;
+  auto* d = new ScriptedDialog(nullptr, kBuiltDialogTemplate, 40, 4, "accounts", bkBottom);
+  d->Builder = [&](ScriptedDialog& self) {
+    account = new TStringValueField(&self, 12, 1, true, "", 10);
+    list = new TIntValueField(&self, 12, 2, 20, 60);
+    return self.AddControl(account, "~Account") && self.AddControl(list, "~List") &&
+           self.AddStandardButtons(sbOk | sbCancel);
+  };
+  ASSERT_TRUE(d->Build());
+  bool openAfterUnknown = false;
+  std::string afterPrefix, listAppended, listReplaced;
+  d->Steps = {
+      [&](ScriptedDialog&) {
+        SetWindowTextA(account->HWnd, "99");
+        PostMessageA(GetDlgItem(d->HWnd, IDOK), BM_CLICK, 0, 0);
+      },
+      [&](ScriptedDialog&) {
+        openAfterUnknown = IsWindowVisible(d->HWnd) && GetFocus() == account->HWnd;
+        SetWindowTextA(account->HWnd, "41");  // has sub-accounts: the chooser runs
+        PostMessageA(GetDlgItem(d->HWnd, IDOK), BM_CLICK, 0, 0);
+      },
+  };
+  char record[51 + 61] = {};
+  d->TransferBuffer = record;
+  d->Steps.insert(d->Steps.begin() + 1, [&](ScriptedDialog&) {
+    SetWindowTextA(list->HWnd, "41;");
+    list->RunButton();
+    listAppended = WindowText(list->HWnd);
+    SetWindowTextA(list->HWnd, "41;60");
+    list->RunButton();
+    listReplaced = WindowText(list->HWnd);
+    SetFocus(account->HWnd);
+  });
+  EXPECT_EQ(d->Execute(), IDOK);
+  ASSERT_GE(boxes.Texts.size(), 1u);
+  EXPECT_EQ(boxes.Texts[0], FormatShort1(LoadResString(kTextAccountNotFound), ShortStr("99")).Str());
+  EXPECT_TRUE(openAfterUnknown);
+  EXPECT_EQ(std::string(record + 1, uint8_t(record[0])), "41/1");
+  EXPECT_EQ(listAppended, "41;50");
+  EXPECT_EQ(listReplaced, "41;50");
+  DisposeObject(d);
+}
+
+TEST_F(ValueFields, SpinBarStepsItsFieldAndKeepsTheThumbInTheMiddle) {
+  auto* d = TDialog::CreateBuilt(nullptr, 30, 3, "spin", bkBottom);
+  ASSERT_NE(d, nullptr);
+  auto* field = TNumberField::CreateRanged(d, 10, 1, 4, 1, 10, false);
+  d->AddControl(field, nullptr);
+  ASSERT_TRUE(d->CreateHandle());
+  ASSERT_NE(field->Spin, nullptr);
+  field->SetValue(9);
+  SendMessageA(field->Spin->HWnd, WM_VSCROLL, SB_LINEUP, 0);
+  SendMessageA(field->Spin->HWnd, WM_VSCROLL, SB_LINEUP, 0);  // at the bound: a beep
+  EXPECT_EQ(WindowText(field->HWnd), "10");
+  EXPECT_EQ(field->Spin->ThumbPosition(), 1);
+  SendMessageA(field->Spin->HWnd, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(WindowText(field->HWnd), "9");
+  // Disabling the field hides its companions; enabling shows them again.
+  EnableWindow(field->HWnd, FALSE);
+  EXPECT_FALSE(IsWindowVisible(field->Spin->HWnd));
+  EnableWindow(field->HWnd, TRUE);
+  EXPECT_TRUE(IsWindowVisible(field->Spin->HWnd));
+  DisposeObject(d);
+}
+
+TEST_F(ValueFields, FieldButtonRunsTheActionAndLeavesTheFocusInTheField) {
+  int calls = 0;
+  static int* counter = nullptr;
+  counter = &calls;
+  FieldHelpers.OpenCalculatorForField = [](TInputField*, ShortStr& text, int) {
+    ++*counter;
+    text = "42";
+    return true;
+  };
+  auto* d = TDialog::CreateBuilt(nullptr, 30, 3, "buttons", bkBottom);
+  ASSERT_NE(d, nullptr);
+  auto* field = new TNumericValueField(d, 10, 1, 12, kFreeDecimals, 0, 0, false);
+  d->AddControl(field, nullptr);
+  ASSERT_TRUE(d->CreateHandle());
+  auto* host = dynamic_cast<TButtonHost*>(field->Button);
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->X, field->X + field->W + d->CharWidth / 3);
+  SetFocus(field->HWnd);
+  HWND button = GetDlgItem(host->HWnd, kFieldButtonId);
+  ASSERT_NE(button, nullptr);
+  SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(WindowText(field->HWnd), "42");
+  EXPECT_EQ(GetFocus(), field->HWnd);
+  // F2 runs it too; Down does not (it belongs to the dialog).
+  SendMessageA(field->HWnd, WM_KEYDOWN, VK_F2, 1);
+  EXPECT_EQ(calls, 2);
+  SendMessageA(field->HWnd, WM_KEYDOWN, VK_DOWN, 1);
+  EXPECT_EQ(calls, 2);
+  DisposeObject(d);
+}
+
+// ---- the demo dialog with every field kind ----
+
+bool BuildEveryFieldKind(TDialog& d) {
+  auto add = [&](TWindow* control, const char* caption) {
+    return control && d.AddControlEx(control, Cp1251(caption).c_str(), true, 17, true);
+  };
+  auto* text = TInputField::CreatePlain(&d, 18, 1, 24);
+  auto* money = new TMoneyValueField(&d, 18, 2);
+  auto* count = TNumberField::CreateRanged(&d, 18, 3, 4, 1, 99, false);
+  auto* date = new TDateValueField(&d, 18, 4, Cp1251("Дата").c_str());
+  auto* time = new TTimeValueField(&d, 18, 5, "");
+  auto* account = new TStringValueField(&d, 18, 6, false, "", 12);
+  auto* accounts = new TIntValueField(&d, 18, 7, 20, 60);
+  auto* kind = new TTypeChoiceField(&d, 18, 8);
+  bool ok = add(text, "~Наименование:") && add(money, "~Сумма:") && add(count, "~Количество:") &&
+            add(date, "~Дата:") && add(time, "~Время:") && add(account, "~Счёт:") &&
+            add(accounts, "Сп~исок счетов:") && add(kind, "~Вид значения:");
+  auto* shown = TDisplayField::Create(&d, Cp1251("Основной склад").c_str(), 18, 9, 20);
+  ok = ok && add(shown, "Подразделение:");
+  ok = ok && d.AddControl(TGridCheckBox::Create(&d, Cp1251("~Учитывать в отчёте").c_str(), 1, 10), nullptr);
+  TListNode* items = nullptr;
+  for (const char* c : {"~Приход", "~Расход", "~Перенос"}) items = NewStringNode(ShortStr(Cp1251(c)), items);
+  auto* group = CreateRadioGroup(&d, 1, 12, static_cast<TStringNode*>(ListReverse(items)),
+                                 Cp1251("Вид операции").c_str(), true);
+  ok = ok && d.AddControl(group, nullptr);
+  items = nullptr;
+  for (const char* c : {"~Наличные", "~Безналичные"}) items = NewStringNode(ShortStr(Cp1251(c)), items);
+  auto* checks = CreateCheckBoxGroup(&d, 1, 14, static_cast<TStringNode*>(ListReverse(items)),
+                                     Cp1251("Оплата").c_str(), false);
+  ok = ok && d.AddControl(checks, nullptr);
+  items = nullptr;
+  for (const char* c : {"41", "50", "51"}) items = NewStringNode(ShortStr(c), items);
+  auto* list = TComboField::CreateListBox(&d, 26, 14, 3, static_cast<TStringNode*>(ListReverse(items)));
+  ok = ok && d.AddControl(list, nullptr);
+  return ok && d.AddStandardButtons(sbOk | sbCancel | sbHelp);
+}
+
+TEST_F(ValueFields, DemoDialogWithEveryFieldKind) {
+  auto* d = new ScriptedDialog(nullptr, kBuiltDialogTemplate, 44, 4, Cp1251("Все виды полей").c_str(), bkBottom);
+  d->Builder = [](ScriptedDialog& self) { return BuildEveryFieldKind(self); };
+  ASSERT_TRUE(d->Build());
+  const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+  d->Steps = {
+      [&](ScriptedDialog& s) {
+        RedrawWindow(s.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+      },
+      [&](ScriptedDialog& s) {
+        if (folder) SaveWindowPicture(s.HWnd, std::string(folder) + "/every-field-kind.bmp");
+        s.EndModal(IDCANCEL);
+      },
+  };
+#pragma pack(push, 1)
+  struct {
+    uint8_t Text[25];
+    int64_t Sum;
+    uint16_t Count;
+    uint16_t Date;
+    int32_t Time;
+    uint8_t Account[51];
+    uint8_t Accounts[61];
+    uint16_t Kind;
+    uint8_t Shown[21];
+    uint16_t Check, Radio, Checks, List;
+  } record{};
+#pragma pack(pop)
+  record.Sum = 1500075;
+  record.Count = 12;
+  record.Date = EncodeDayNumber(14, 12, 2026);
+  record.Time = PartsToSeconds(9, 30, 0);
+  std::memcpy(record.Account, "\x04" "41/1", 5);
+  std::memcpy(record.Accounts, "\x05" "41;50", 6);
+  record.Kind = 3;
+  std::string name = Cp1251("Бумага офисная"), unit = Cp1251("Основной склад");
+  record.Text[0] = uint8_t(name.size());
+  std::memcpy(record.Text + 1, name.data(), name.size());
+  record.Shown[0] = uint8_t(unit.size());
+  std::memcpy(record.Shown + 1, unit.data(), unit.size());
+  record.Check = 1;
+  record.Radio = 1;
+  record.Checks = 2;
+  record.List = 1;
+  d->TransferBuffer = &record;
+  EXPECT_EQ(d->Execute(), IDCANCEL);
+  DisposeObject(d);
+}
+
+}  // namespace
