@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "sample_subst.h"
@@ -66,6 +67,7 @@ void WriteFile(const std::wstring& path, const char* text) {
 struct DialogWatch {
   std::wstring progressCaption, stopButton, barClass, saveTypes;
   int saveDialogs = 0;
+  std::set<HWND> seenSaveDialogs;
 };
 
 DialogWatch* g_watch = nullptr;
@@ -107,7 +109,9 @@ LRESULT CALLBACK WatchDialogs(int code, WPARAM wParam, LPARAM lParam) {
       g_watch->barClass = className;
       g_watch->progressCaption = WindowText(window);
       g_watch->stopButton = WindowText(GetDlgItem(window, IDCANCEL));
-    } else if (GetDlgItem(window, kFileTypeList)) {
+    } else if (GetDlgItem(window, kFileTypeList) && g_watch->seenSaveDialogs.insert(window).second) {
+      // A dialog is activated again when another program takes the focus
+      // for a moment (a loaded machine): count each dialog once.
       ++g_watch->saveDialogs;
       SetTimer(window, 1, 0, ReadAndCancelSaveDialog);
     }
