@@ -14,6 +14,7 @@
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/framework_bindings.h"
 #include "app/main_window.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
@@ -213,6 +214,7 @@ bool StartupSequence(TAccountingApp& app) {
     last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
   };
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
+  BindFrameworkServices();
   BuiltinsInit();
   SettleLegalReference();
   LoadAppHooks();
