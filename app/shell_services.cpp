@@ -24,8 +24,6 @@ void ShowStartupTip() {}
 void ReadStartInf() {}
 void SettleLegalReference() {}
 void BuildExtensionActionMenus() {}
-void LoadRecentLists() {}
-void FreeRecentLists() {}
 void ShowQueuedNotices() {
   if (PendingNotices.empty()) return;
   std::string text;
@@ -40,8 +38,6 @@ void OpenCalculator() { ShowServicePending(); }
 void WorkingPeriodDialog() { ShowServicePending(); }
 void RunSettingsDialog(int) { ShowServicePending(); }
 void ReopenRecentTypicalOperation(int) { ShowServicePending(); }
-void ReopenRecentBlank(int) { ShowServicePending(); }
-void ReopenRecentSource(int) { ShowServicePending(); }
 void OpenSourceFileCommand() { ShowServicePending(); }
 void FileOptionsCommand(int, HWND) { ShowServicePending(); }
 void OpenDealerFile() { ShowServicePending(); }
@@ -64,4 +60,3 @@ void ShowHelpTopic(int16_t helpId) {
   if (helpId != -13) ShowServicePending();
 }
 
-bool HandleUserMenuCommand(uint16_t) { return false; }

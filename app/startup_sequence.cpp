@@ -209,7 +209,8 @@ bool StartupSequence(TAccountingApp& app) {
   BuiltinHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
   BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
     first = ShellSettings.JournalOptions.PeriodFirst;
-    last = ShellSettings.JournalOptions.PeriodLast;
+    // The journal keeps the first day after the period; scripts see its last day.
+    last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
   };
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BuiltinsInit();
