@@ -10,6 +10,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/value_types.h"
 
@@ -36,8 +37,11 @@ class TMenuLineReader {
     return false;
   }
   bool ReadString(std::string& out) {
+    // A string constant of the script language, nothing around it.
     ValueBuffer value;
-    if (!ExpectToken(nullptr, value, TypeString)) return false;
+    ValueType type = TypeString;
+    bool unterminated = false;
+    if (!SkipBlanks(nullptr) || !ReadStringLiteral(nullptr, value, type, unterminated)) return false;
     out = value.Text.Str();
     return true;
   }
