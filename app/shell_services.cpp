@@ -23,7 +23,6 @@ void ReleaseGuideControl() {}
 void ShowStartupTip() {}
 void ReadStartInf() {}
 void SettleLegalReference() {}
-void BuildExtensionActionMenus() {}
 void ShowQueuedNotices() {
   if (PendingNotices.empty()) return;
   std::string text;

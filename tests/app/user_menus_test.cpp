@@ -13,6 +13,7 @@
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
 #include "app/data_folders.h"
+#include "app/ext_actions.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/menu_files.h"
@@ -386,5 +387,42 @@ TEST(RecentLists, TenKeysAreKeptWhateverTheStoredMaximum) {
   EXPECT_TRUE(sources.Add("D.SRC", true));
   EXPECT_EQ(sources.Items, (std::vector<std::string>{"B.SRC", "C.SRC", "D.SRC"}));
   FreeRecentLists();
+  DeleteFileA(ini.c_str());
+}
+
+// ----------------------------------------------------- extension actions --
+
+TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
+  std::string ini = TempFolder("lv_ext_actions") + "\\PRIVATE.INI";
+  DeleteFileA(ini.c_str());
+  WriteText(ini,
+            "[SourceTextExtActions]\r\nMaxCount=0\r\nMenuText1=Format\r\nCommand1=Fmt\r\n"
+            "[LogViewExtActions]\r\nMaxCount=3\r\nMenuText1=-\r\nMenuText3=Open\r\nCommand3=OpenLog\r\n"
+            "Accel3=Ctrl+Shift+F5\r\nMenuText4=Dup\r\nCommand4=Dup\r\nAccel4=Ctrl+Shift+F5\r\n"
+            "MenuText5=Beyond\r\nCommand5=Beyond\r\nMenuText2=NoCommand\r\n");
+  LoadExtActionTables(ShortStr(ini));
+  const TExtActionTable* source = ExtActionTable(kExtSourceText);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->Actions.size(), 1u);
+  EXPECT_EQ(source->Actions[0].CommandId, 47501);
+
+  const TExtActionTable* log = ExtActionTable(kExtLogView);
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(log->Actions.size(), 3u);  // separator, Open, Dup: keys 1 to 4 only
+  std::string macro;
+  // Key 2 is dropped; key 3 still answers to its own number.
+  EXPECT_FALSE(ExtActionMacro(kExtLogView, 47451, macro));
+  ASSERT_TRUE(ExtActionMacro(kExtLogView, 47452, macro));
+  EXPECT_EQ(macro, "OpenLog");
+  EXPECT_FALSE(ExtActionMacro(kExtLogView, 47454, macro));
+  // The first of two equal accelerators wins.
+  EXPECT_EQ(ExtActionForKey(kExtLogView, VK_F5, kKeyCtrl | kKeyShift), 47452);
+
+  EXPECT_EQ(LogViewExtActionCall(47452, "C:\\a\"b.log", "say \"hi\"", 7, 3),
+            "OpenLog(\"C:\\a\"\"b.log\",3,7,\"say \"\"hi\"\"\")");
+  std::string longCall = LogViewExtActionCall(47452, "x.log", std::string(400, 'q'), 1, 1);
+  EXPECT_EQ(longCall.size(), 255u);
+  EXPECT_EQ(longCall.back(), ')');
+  EXPECT_EQ(SourceTextExtActionCall(47501, "A.SRC", 4, 12), "Fmt(\"A.SRC\", 12, 4)");
   DeleteFileA(ini.c_str());
 }
