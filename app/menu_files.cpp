@@ -139,6 +139,7 @@ int ParseEntries(TMenuLineReader& reader, TUserMenu& list, uint16_t& counter, in
       if (closings == 0) continue;
     }
     if (depth == 0) {
+      list.back().EndsFile = true;
       reader.Ended = true;
       return 0;
     }
@@ -147,9 +148,19 @@ int ParseEntries(TMenuLineReader& reader, TUserMenu& list, uint16_t& counter, in
   return 0;
 }
 
+size_t CountUnread(const TUserMenu& list) {
+  size_t count = 0;
+  for (const TUserMenuItem& item : list) count += item.Kind == kMenuUnreadLine ? 1 : CountUnread(item.Items);
+  return count;
+}
+
 std::string Blanks(int depth) { return std::string(size_t(depth), ' '); }
 
-void WriteEntries(const TUserMenu& list, int depth, std::vector<std::string>& lines) {
+// Writes the entries; answers the index of the line that ends the last
+// real entry (-1: none), where the closings of a submenu go. Unread lines
+// are written as they stand and never carry a closing.
+int WriteEntries(const TUserMenu& list, int depth, std::vector<std::string>& lines) {
+  int lastReal = -1;
   for (const TUserMenuItem& item : list) {
     std::string kw = LoadResString(MenuKindKeywordId(item.Kind)).Str();
     switch (item.Kind) {
@@ -158,14 +169,19 @@ void WriteEntries(const TUserMenu& list, int depth, std::vector<std::string>& li
         break;
       case kMenuSeparator:
         lines.push_back(Blanks(depth) + "[" + kw + "]");
+        lastReal = int(lines.size()) - 1;
         break;
       case kMenuSubmenu: {
         if (item.Items.empty()) break;
         lines.push_back(Blanks(depth) + "[" + ScriptStringConstant(item.Caption) + "," + kw + ",");
-        size_t first = lines.size();
-        WriteEntries(item.Items, depth + 1, lines);
-        if (lines.size() == first) lines.push_back(Blanks(depth + 1));
-        lines.back() += "]";
+        int inner = WriteEntries(item.Items, depth + 1, lines);
+        if (inner < 0) {
+          // Only unread lines below: its own line goes, they stay.
+          lines.erase(lines.end() - long(1 + CountUnread(item.Items)));
+          break;
+        }
+        lines[size_t(inner)] += "]";
+        lastReal = inner;
         break;
       }
       default: {
@@ -173,10 +189,13 @@ void WriteEntries(const TUserMenu& list, int depth, std::vector<std::string>& li
         if (item.Kind == kMenuProgramByName && SplitLibraryCall(item.Command, library, routine))
           command = ScriptStringConstant(library) + "," + ScriptStringConstant(routine);
         lines.push_back(Blanks(depth) + "[" + ScriptStringConstant(item.Caption) + "," + kw + "," + command + "]");
+        lastReal = int(lines.size()) - 1;
         break;
       }
     }
+    if (item.EndsFile && lastReal >= 0) lines[size_t(lastReal)] += "]";
   }
+  return lastReal;
 }
 
 bool MenuFilesAnsi() { return AppIniReadBool("Options", "MenuANSI", false); }

@@ -33,6 +33,8 @@ struct TUserMenuItem {
   std::string Command;  // for kMenuUnreadLine the line itself
   uint8_t Kind = kMenuSeparator;
   uint16_t CommandId = 0;
+  // A "]" too many behind it ended the reading of the file; written back so.
+  bool EndsFile = false;
   std::vector<TUserMenuItem> Items;  // the entries of a submenu
 };
 using TUserMenu = std::vector<TUserMenuItem>;

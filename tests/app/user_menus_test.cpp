@@ -426,3 +426,49 @@ TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
   EXPECT_EQ(SourceTextExtActionCall(47501, "A.SRC", 4, 12), "Fmt(\"A.SRC\", 12, 4)");
   DeleteFileA(ini.c_str());
 }
+
+namespace {
+// The entries read, depth first, without the lines kept unread.
+std::vector<std::string> EntryTexts(const TUserMenu& list, int depth = 0) {
+  std::vector<std::string> texts;
+  for (const TUserMenuItem& item : list) {
+    if (item.Kind == kMenuUnreadLine) continue;
+    texts.push_back(std::to_string(depth) + "|" + std::to_string(item.Kind) + "|" + item.Caption + "|" + item.Command);
+    for (std::string& inner : EntryTexts(item.Items, depth + 1)) texts.push_back(inner);
+  }
+  return texts;
+}
+}  // namespace
+
+TEST_F(MenuFileLines, MutatedFilesNeverCrashAndNothingReadIsLostOnWriting) {
+  std::vector<std::string> sample = SampleMenu();
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  const char pieces[] = "[]\",/*| \t\x01\xFF";
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> lines = sample;
+    for (int edits = 1 + int(next() % 4); edits > 0; --edits) {
+      std::string& line = lines[next() % lines.size()];
+      size_t at = line.empty() ? 0 : next() % line.size();
+      switch (next() % 3) {
+        case 0: line.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+        case 1: if (!line.empty()) line.erase(at, 1); break;
+        default: line = line.substr(0, at); break;
+      }
+    }
+    TUserMenu list;
+    std::vector<std::string> problems;
+    uint16_t last = ParseUserMenuLines(lines, "X", list, kUserMenuBase, &problems);
+    EXPECT_GE(last, kUserMenuBase);
+    // Written and read again, every entry read is still there, and a second
+    // writing changes nothing more.
+    std::vector<std::string> written = UserMenuLines(list);
+    TUserMenu again;
+    ParseUserMenuLines(written, "X", again, kUserMenuBase, nullptr);
+    EXPECT_EQ(EntryTexts(again), EntryTexts(list)) << round;
+    std::vector<std::string> second = UserMenuLines(again);
+    TUserMenu third;
+    ParseUserMenuLines(second, "X", third, kUserMenuBase, nullptr);
+    EXPECT_EQ(UserMenuLines(third), second) << round;
+  }
+}
