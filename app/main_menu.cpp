@@ -10,6 +10,7 @@
 #include "app/command_switches.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
+#include "app/user_menu_nodes.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/res_text.h"
@@ -85,6 +86,19 @@ uint16_t GeneralToolbarHint(uint16_t command) {
 }
 
 std::vector<TMenuNode> MainMenuBuild() {
+  LoadMenuLayout();
+  LoadUserMenus();
+  std::vector<TKeyEntry>* userKeys = nullptr;
+  if (TAccountingApp* app = AccountingApp()) {
+    userKeys = &app->ExtraKeyList;
+    userKeys->clear();
+  }
+  auto userNodes = [&](const TUserMenu& entries, bool withSeparator, std::vector<TMenuNode>& into) {
+    std::vector<TMenuNode> nodes = MenuItemNodes(entries, kUserItemHint, kUserItemHelp, userKeys);
+    if (nodes.empty()) return;
+    if (withSeparator) into.push_back(Separator());
+    into.insert(into.end(), nodes.begin(), nodes.end());
+  };
   std::vector<TMenuNode> operations = {
       Item(12101, 14023, 14024, 400), Item(12102, 14025, 14026, 405, D, kCtrl | 'A', 14027), Separator(),
       Item(117, 14030, 14031, 0, E), Item(118, 14032, 14033, 0, E)};
@@ -93,6 +107,7 @@ std::vector<TMenuNode> MainMenuBuild() {
   if (privateIni.Empty() || IniReadBool(privateIni, "Menu", "MoveProv", true))
     operations.push_back(Item(12105, 14826, 14827, 3101, D));
   operations.push_back(Item(12104, 14028, 14029, 401, D));
+  userNodes(UserMenus().User, true, operations);
 
   std::vector<TMenuNode> edit = {
       Item(24320, 14036, 14037, 201, E, kShift | VK_DELETE, 14195),
@@ -106,6 +121,7 @@ std::vector<TMenuNode> MainMenuBuild() {
       Separator(), Item(50011, 14056, 14057, 2014, E, VK_F9, 14194)};
 
   std::vector<TMenuNode> documents = {Item(12302, 14060, 14061, 501, D), Separator(), Item(12303, 14062, 14063, 502, D)};
+  for (TMenuNode& node : FavouritesNodes()) documents.push_back(std::move(node));
 
   std::vector<TMenuNode> reports = {
       Item(12401, 14066, 14067, 601), Item(12402, 14068, 14069, 602), Item(12420, 14070, 14071, 603, D), Separator(),
@@ -115,11 +131,13 @@ std::vector<TMenuNode> MainMenuBuild() {
       Item(12490, 14084, 14086, 410, D, kCtrl | 'L', 14085), Item(12480, 14604, 14607, 1001, D, kCtrl | 'R', 14605)};
 
   std::vector<TMenuNode> setup = {
-      Item(13502, 14092, 14093, 701), Item(13501, 14094, 14095, 702), Separator(),
+      Item(13502, 14092, 14093, 701), Item(13501, 14094, 14095, 702), Separator()};
+  userNodes(UserMenus().Developer, false, setup);
+  setup.insert(setup.end(), {
       Popup(14096, 703, 14097, {Item(13530, 15151, 15153, 703, D), Item(13531, 15152, 15154, 703, D)}),
       Item(13540, 14098, 14099, 704, D), Item(13545, 14752, 14753, 3501, D), Separator(),
       Item(13560, 14102, 14103, 705), Item(13550, 14100, 14101, 706), Separator(), Item(13565, 14082, 14104, 707),
-      Separator(), Item(13595, 14087, 14089, 2004), Separator(), Item(14581, 14855, 14856, 3500, D)};
+      Separator(), Item(13595, 14087, 14089, 2004), Separator(), Item(14581, 14855, 14856, 3500, D)});
 
   bool altAccel = CommandSwitches.AltAccel;
   std::vector<TMenuNode> files = {
@@ -159,6 +177,7 @@ std::vector<TMenuNode> MainMenuBuild() {
                                  Item(902, 14177, 14178, 100, 0, kShift | VK_F1, 14188),
                                  Item(904, 14179, 14180, 1202)};
   if (GuideAvailable()) help.push_back(Item(13608, 15277, 15278, 2047, 0, kAlt | VK_F1, 0, "Alt+F1"));
+  userNodes(UserMenus().Help, true, help);
   help.insert(help.end(), {Separator(), Item(16001, 14181, 14182, 1205, D), Item(16002, 14183, 14184, 1305, D),
                            Separator()});
   bool legal = LegalReferenceConfigured();
@@ -171,10 +190,12 @@ std::vector<TMenuNode> MainMenuBuild() {
   help.push_back(Separator());
   help.push_back(Item(16003, 14185, 14186, 1405, D));
 
-  return {Popup(14021, 3100, 14022, operations), Popup(14034, 3200, 14035, edit),
+  std::vector<TMenuNode> top = {Popup(14021, 3100, 14022, operations), Popup(14034, 3200, 14035, edit),
           Popup(14058, 3300, 14059, documents),  Popup(14064, 3400, 14065, reports),
           Popup(14090, 3500, 14091, setup),      Popup(14131, 3600, 14132, files),
           Popup(14155, 0, 14156, window),        Popup(14173, 0, 14174, help)};
+  ApplyMenuLayoutToNodes(top, userKeys);
+  return top;
 }
 
 namespace {
@@ -182,7 +203,10 @@ namespace {
 void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
   for (TMenuNode& node : nodes) {
     bool button = false;
-    if (node.Command != 0) {
+    if (node.Command != 0 && node.TextId == 0 && node.Caption.find_first_not_of('-') == std::string::npos) {
+      // A caption that is empty or only dashes shows as a separator.
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    } else if (node.Command != 0) {
       std::string text = node.Caption.empty() ? LoadResString(node.TextId).Str() : node.Caption;
       if (node.Flags & kNodeEllipsis) {
         text += "...";
@@ -226,6 +250,14 @@ void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, st
 
 }  // namespace
 
+void BuildPopupItems(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes) {
+  // Items added later have no toolbar buttons.
+  TToolbar* toolbar = main.Toolbar;
+  main.Toolbar = nullptr;
+  BuildPopup(main, menu, nodes, nullptr);
+  main.Toolbar = toolbar;
+}
+
 HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
   if (keys) {
     keys->push_back({kKeyCtrl, 'X', 24320});
@@ -250,6 +282,19 @@ TToolbar::~TToolbar() {
 
 void TToolbar::AddButton(uint16_t command, const std::string& bitmap, uint16_t hintId, const std::string& text) {
   Items.push_back({command, bitmap, hintId, text});
+}
+
+void TToolbar::AddBitmapButton(uint16_t command, HBITMAP picture, const std::string& tooltip,
+                               const std::string& text) {
+  Item item{command, "", 0, text};
+  item.Picture = picture;
+  Items.push_back(item);
+  if (!tooltip.empty()) Tooltips[command] = tooltip;
+}
+
+std::string TToolbar::HintText(uint16_t command) const {
+  auto it = Tooltips.find(command);
+  return it == Tooltips.end() ? std::string() : it->second;
 }
 
 void TToolbar::AddSeparator() {
@@ -283,10 +328,12 @@ bool TToolbar::Create() {
       buttons.push_back(button);
       continue;
     }
-    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(ProgramInstance(), item.Bitmap.c_str(), IMAGE_BITMAP, 0, 0, 0));
+    HBITMAP bitmap = item.Picture ? item.Picture
+                                  : static_cast<HBITMAP>(LoadImageA(ProgramInstance(), item.Bitmap.c_str(),
+                                                                    IMAGE_BITMAP, 0, 0, 0));
     if (!bitmap) continue;  // a missing picture leaves its button out
     int index = -1;
-    if (size == 20) {
+    if (size == 20 && !item.Picture) {
       index = ImageList_AddMasked(Images, bitmap, RGB(255, 0, 255));
     } else {
       HBITMAP scaled = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, size, size, 0));
@@ -331,7 +378,11 @@ bool TToolbar::OnNotify(NMHDR* header) {
   UINT_PTR id = header->idFrom;
   if (info->uFlags & TTF_IDISHWND) id = UINT_PTR(GetDlgCtrlID(reinterpret_cast<HWND>(id)));
   char text[256] = {};
-  SendMessageA(Parent, kMsgHintText, id, reinterpret_cast<LPARAM>(text));
+  std::string own = HintText(uint16_t(id));
+  if (!own.empty())
+    std::strncpy(text, own.c_str(), sizeof text - 1);
+  else
+    SendMessageA(Parent, kMsgHintText, id, reinterpret_cast<LPARAM>(text));
   if (!text[0]) return false;
   std::strncpy(info->szText, text, sizeof info->szText - 1);
   info->szText[sizeof info->szText - 1] = 0;

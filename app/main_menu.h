@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ std::vector<TMenuNode> MainMenuBuild();
 // Makes the menu bar; keys (or nil) receives the key entries.
 HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys);
 
+// Adds items for nodes to a menu of the live menu bar (no keys, no buttons).
+void BuildPopupItems(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes);
+
 // Toolbar pictures and hints of the general table.
 std::string GeneralToolbarBitmap(uint16_t command);
 uint16_t GeneralToolbarHint(uint16_t command);
@@ -47,7 +51,10 @@ class TToolbar {
   TToolbar(HWND parent, uint16_t style);
   ~TToolbar();
   void AddButton(uint16_t command, const std::string& bitmap, uint16_t hintId, const std::string& text);
+  // A button with a picture of its own (taken over) and a tooltip text.
+  void AddBitmapButton(uint16_t command, HBITMAP picture, const std::string& tooltip, const std::string& text);
   void AddSeparator();
+  std::string HintText(uint16_t command) const;
   // Creates the control with the buttons gathered so far.
   bool Create();
   void EnableButton(uint16_t command, bool on);
@@ -63,7 +70,9 @@ class TToolbar {
     std::string Bitmap;
     uint16_t HintId = 0;
     std::string Text;
+    HBITMAP Picture = nullptr;
   };
+  std::map<uint16_t, std::string> Tooltips;
   HWND Parent;
   HWND Window = nullptr;
   uint16_t Style;

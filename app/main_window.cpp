@@ -10,6 +10,7 @@
 #include "app/command_dispatcher.h"
 #include "app/link_command.h"
 #include "app/main_menu.h"
+#include "app/toolbar_defs.h"
 #include "app/main_win_settings.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
@@ -62,6 +63,8 @@ void TMainWindow::BuildMenuBar() {
   Toolbar = new TToolbar(HWnd, ToolbarStyle);
   std::vector<TMenuNode> nodes = MainMenuBuild();
   MenuHandle = BuildMenuHandle(*this, nodes, App ? &App->AcceleratorList : nullptr);
+  // The buttons of LVTBAR.INI follow the built-in ones.
+  AddUserToolbarButtons(*this, *Toolbar);
   SetMenu(HWnd, MenuHandle);
   if (!Toolbar->Create()) {
     delete Toolbar;

@@ -23,9 +23,6 @@ void ReleaseGuideControl() {}
 void ShowStartupTip() {}
 void ReadStartInf() {}
 void SettleLegalReference() {}
-void BuildExtensionActionMenus() {}
-void LoadRecentLists() {}
-void FreeRecentLists() {}
 void ShowQueuedNotices() {
   if (PendingNotices.empty()) return;
   std::string text;
@@ -40,8 +37,6 @@ void OpenCalculator() { ShowServicePending(); }
 void WorkingPeriodDialog() { ShowServicePending(); }
 void RunSettingsDialog(int) { ShowServicePending(); }
 void ReopenRecentTypicalOperation(int) { ShowServicePending(); }
-void ReopenRecentBlank(int) { ShowServicePending(); }
-void ReopenRecentSource(int) { ShowServicePending(); }
 void OpenSourceFileCommand() { ShowServicePending(); }
 void FileOptionsCommand(int, HWND) { ShowServicePending(); }
 void OpenDealerFile() { ShowServicePending(); }
@@ -64,4 +59,3 @@ void ShowHelpTopic(int16_t helpId) {
   if (helpId != -13) ShowServicePending();
 }
 
-bool HandleUserMenuCommand(uint16_t) { return false; }

@@ -1,0 +1,52 @@
+// Extension actions: commands an installation adds to seven kinds of
+// windows, read from the private settings INI file. Each runs a script
+// routine with arguments describing the window's current document.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/accounting_app.h"
+#include "core/short_str.h"
+
+inline constexpr int kExtActionKinds = 7;
+inline constexpr int kExtSourceText = 5;
+inline constexpr int kExtLogView = 6;
+
+struct TExtAction {
+  uint16_t CommandId = 0;
+  std::string MenuText;  // empty: a separator
+  std::string Command;   // the macro
+  std::string Accelerator;
+  std::string Submenu;
+};
+
+struct TExtActionTable {
+  int Count = 3;
+  int FirstId = 0, LastId = 0;
+  std::vector<TExtAction> Actions;
+  std::vector<TKeyEntry> Accelerators;
+};
+
+const char* ExtActionSection(int kind);
+// Reads the tables from the INI file (the private settings file when none
+// is given).
+void LoadExtActionTables(const ShortStr& iniFile = ShortStr());
+void ReloadExtActionTables();
+const TExtActionTable* ExtActionTable(int kind);
+// The macro of a command of that kind; false when there is none.
+bool ExtActionMacro(int kind, uint16_t command, std::string& macro);
+// The command of an accelerator of the kind for the key with the current
+// modifier states; 0 when none.
+uint16_t ExtActionForKey(int kind, uint16_t key, uint16_t modifiers);
+bool ExecExtActionShortcut(HWND window, int kind, uint16_t key);
+// Call texts of the source-text and log-view actions; empty when the
+// command has no action.
+std::string SourceTextExtActionCall(uint16_t command, const std::string& file, int b, int c);
+std::string LogViewExtActionCall(uint16_t command, const std::string& file, const std::string& text, int c, int d);
+bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
+bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
+                         int d);

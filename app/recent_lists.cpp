@@ -1,0 +1,273 @@
+// Recent blanks and recent sources.
+#include "app/recent_lists.h"
+
+#include <algorithm>
+
+#include "app/accounting_app.h"
+#include "app/main_window.h"
+#include "app/shell_services.h"
+#include "app/menu_actions.h"
+#include "core/app_ini.h"
+#include "core/file_utils.h"
+#include "core/message_box.h"
+#include "core/process_utils.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "ui/service_pending.h"
+
+namespace {
+
+constexpr uint16_t kFirstRecentBlank = 21600, kFirstRecentSource = 21620, kNoRecentSource = 21630;
+constexpr uint16_t kTextNoRecentSources = 15283;
+
+// The stored keys and the menu commands hold ten: a larger maximum from the
+// INI file is taken as ten, so nothing kept in memory is lost on save.
+int ClampMax(int max) { return std::min(max, kRecentKeys); }
+
+ShortStr IniOf(const ShortStr& given) {
+  if (!given.Empty()) return given;
+  ShortStr path;
+  if (TAccountingApp* app = AccountingApp()) app->PrivateIniPath(path);
+  return path;
+}
+
+std::string NamePart(const std::string& file) {
+  size_t at = file.find_last_of("\\:");
+  return at == std::string::npos ? file : file.substr(at + 1);
+}
+
+HMENU MenuBar() {
+  TAccountingApp* app = AccountingApp();
+  TMainWindow* main = app ? app->MainFrame() : nullptr;
+  return main ? main->MenuHandle : nullptr;
+}
+
+HMENU FindPopupHolding(HMENU menu, uint16_t low, uint16_t high) {
+  int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    if (HMENU sub = GetSubMenu(menu, i)) {
+      if (HMENU found = FindPopupHolding(sub, low, high)) return found;
+      continue;
+    }
+    UINT id = GetMenuItemID(menu, i);
+    if (id >= low && id <= high) return menu;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TRecentBlanks::Add(const std::string& title, const std::string& file, bool move) {
+  if (Max <= 0) return false;
+  std::string name = NamePart(file);
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (Items[i].File != name) continue;
+    bool moved = move && i + 1 != Items.size();
+    TRecentBlank entry{title, name};
+    Items.erase(Items.begin() + long(i));
+    if (moved)
+      Items.push_back(entry);
+    else
+      Items.insert(Items.begin() + long(i), entry);
+    return moved;
+  }
+  while (!Items.empty() && int(Items.size()) > Max - 1) Items.erase(Items.begin());
+  Items.push_back({title, name});
+  return true;
+}
+
+bool TRecentSources::Add(const std::string& name, bool move) {
+  if (Max <= 0) return false;
+  std::string upper = UpperShort(ShortStr(name)).Str();
+  for (size_t i = 0; i < Items.size(); ++i) {
+    if (UpperShort(ShortStr(Items[i])).Str() != upper) continue;
+    if (!move || i + 1 == Items.size()) return false;
+    std::string entry = Items[i];
+    Items.erase(Items.begin() + long(i));
+    Items.push_back(entry);
+    return true;
+  }
+  while (!Items.empty() && int(Items.size()) >= Max) Items.erase(Items.begin());
+  Items.push_back(name);
+  return true;
+}
+
+TRecentBlanks& RecentBlanks() {
+  static TRecentBlanks list;
+  return list;
+}
+
+TRecentSources& RecentSources() {
+  static TRecentSources list;
+  return list;
+}
+
+void LoadRecentBlanks(const ShortStr& iniFile) {
+  ShortStr ini = IniOf(iniFile);
+  TRecentBlanks& list = RecentBlanks();
+  list.Items.clear();
+  list.Max = ClampMax(IniReadInt(ini, "LastBlanks", "BlankMax", kRecentKeys));
+  for (int n = 0; n < list.Max; ++n) {
+    std::string number = std::to_string(n);
+    ShortStr title = IniReadString(ini, "LastBlanks", ShortStr("Blank" + number), "");
+    ShortStr file = IniReadString(ini, "LastBlanks", ShortStr("BlankPath" + number), "");
+    if (title.Empty() || file.Empty()) break;
+    list.Add(title.Str(), file.Str(), false);
+  }
+  RebuildRecentBlanksMenu();
+}
+
+void SaveRecentBlanks(const ShortStr& iniFile) {
+  ShortStr ini = IniOf(iniFile);
+  TRecentBlanks& list = RecentBlanks();
+  IniWriteInt(ini, "LastBlanks", "BlankMax", list.Max);
+  for (int n = 0; n < kRecentKeys; ++n) {
+    std::string number = std::to_string(n);
+    bool have = size_t(n) < list.Items.size();
+    IniWriteString(ini, "LastBlanks", ShortStr("Blank" + number), have ? ShortStr(list.Items[n].Title) : ShortStr());
+    IniWriteString(ini, "LastBlanks", ShortStr("BlankPath" + number), have ? ShortStr(list.Items[n].File) : ShortStr());
+  }
+}
+
+void LoadRecentSources(const ShortStr& iniFile) {
+  ShortStr ini = IniOf(iniFile);
+  TRecentSources& list = RecentSources();
+  list.Items.clear();
+  list.Max = ClampMax(IniReadInt(ini, "RecentSources", "MaxCount", kRecentKeys));
+  for (int n = 0; n < list.Max; ++n) {
+    ShortStr file = IniReadString(ini, "RecentSources", ShortStr("File" + std::to_string(n)), "");
+    if (file.Empty()) break;
+    list.Add(file.Str(), false);
+  }
+  RebuildRecentSourcesMenu();
+}
+
+void SaveRecentSources(const ShortStr& iniFile) {
+  ShortStr ini = IniOf(iniFile);
+  TRecentSources& list = RecentSources();
+  IniWriteInt(ini, "RecentSources", "MaxCount", list.Max);
+  for (int n = 0; n < kRecentKeys; ++n)
+    IniWriteString(ini, "RecentSources", ShortStr("File" + std::to_string(n)),
+                   size_t(n) < list.Items.size() ? ShortStr(list.Items[n]) : ShortStr());
+}
+
+bool AddRecentBlank(const std::string& title, const std::string& file) {
+  if (!RecentBlanks().Add(title, file, true)) return false;
+  RebuildRecentBlanksMenu();
+  SaveRecentBlanks();
+  return true;
+}
+
+void AddRecentSource(const std::string& file) {
+  if (!RecentSources().Add(file, true)) return;
+  RebuildRecentSourcesMenu();
+  SaveRecentSources();
+}
+
+bool SetRecentBlanksMax(int max) {
+  max = ClampMax(max);
+  TRecentBlanks& list = RecentBlanks();
+  if (max == list.Max) return false;
+  list.Max = max;
+  if (int(list.Items.size()) > std::max(max, 0)) {
+    list.Items.erase(list.Items.begin(), list.Items.end() - std::max(max, 0));
+    RebuildRecentBlanksMenu();
+  }
+  SaveRecentBlanks();
+  return true;
+}
+
+int RecentBlanksMax() { return RecentBlanks().Max; }
+
+bool OpenRecentBlank(uint16_t command) {
+  if (command < kFirstRecentBlank || command > kFirstRecentBlank + 10) return false;
+  size_t index = command - kFirstRecentBlank;
+  const std::vector<TRecentBlank>& items = RecentBlanks().Items;
+  if (index >= items.size()) return false;
+  return OpenBlankAction(BlankFileName(ShortStr(items[index].File)), false, false, true);
+}
+
+bool OpenRecentSource(uint16_t command) {
+  if (command < kFirstRecentSource || command > kNoRecentSource) return false;
+  size_t index = command - kFirstRecentSource;
+  const std::vector<std::string>& items = RecentSources().Items;
+  if (index >= items.size()) return false;
+  ShortStr name(items[index]);
+  if (!FileExistsShort(name)) {
+    ShowErrorBox(nullptr, (LoadResString(kTextFileNotFound) + " " + name.View()).View());
+    return false;
+  }
+  // The editors that open sources are not part of the program yet.
+  ShowServicePending();
+  return false;
+}
+
+void RebuildRecentBlanksMenu() {
+  HMENU bar = MenuBar();
+  if (!bar) return;
+  HMENU documents = FindPopupHolding(bar, 12302, 12302);
+  if (!documents) return;
+  int n = GetMenuItemCount(documents);
+  int first = -1;
+  for (int i = 0; i < n; ++i) {
+    UINT id = GetMenuItemID(documents, i);
+    if (id >= kFirstRecentBlank && id <= kFirstRecentBlank + 9) {
+      first = i;
+      break;
+    }
+  }
+  if (first >= 0) {
+    int last = n - 1;
+    for (int i = first; i < n; ++i) {
+      UINT id = GetMenuItemID(documents, i);
+      if (id >= kFirstRecentBlank && id <= kFirstRecentBlank + 9) last = i;
+    }
+    if (first > 0) {
+      MENUITEMINFOA info{sizeof info, MIIM_FTYPE};
+      if (GetMenuItemInfoA(documents, UINT(first - 1), TRUE, &info) && (info.fType & MFT_SEPARATOR)) --first;
+    }
+    for (int i = last; i >= first; --i) DeleteMenu(documents, UINT(i), MF_BYPOSITION);
+  }
+  const std::vector<TRecentBlank>& items = RecentBlanks().Items;
+  if (items.empty()) return;
+  AppendMenuA(documents, MF_SEPARATOR, 0, nullptr);
+  for (size_t i = 0; i < items.size(); ++i) {
+    ShortStr title(items[i].Title);
+    title.CutAt(127);
+    AppendMenuA(documents, MF_STRING, kFirstRecentBlank + i, title.Str().c_str());
+  }
+}
+
+void RebuildRecentSourcesMenu() {
+  HMENU bar = MenuBar();
+  if (!bar) return;
+  HMENU popup = FindPopupHolding(bar, kFirstRecentSource, kNoRecentSource);
+  if (!popup) return;
+  while (GetMenuItemCount(popup) > 0) DeleteMenu(popup, 0, MF_BYPOSITION);
+  const std::vector<std::string>& items = RecentSources().Items;
+  if (items.empty()) {
+    AppendMenuA(popup, MF_STRING | MF_GRAYED, kNoRecentSource, LoadResString(kTextNoRecentSources).Str().c_str());
+    return;
+  }
+  for (size_t i = items.size(); i-- > 0;)
+    AppendMenuA(popup, MF_STRING, kFirstRecentSource + i, items[i].c_str());
+}
+
+void RebuildRecentMenus() {
+  RebuildRecentBlanksMenu();
+  RebuildRecentSourcesMenu();
+}
+
+// The shell's start, stop and command steps for these lists.
+void LoadRecentLists() {
+  LoadRecentBlanks();
+  LoadRecentSources();
+}
+
+void FreeRecentLists() {
+  RecentBlanks().Items.clear();
+  RecentSources().Items.clear();
+}
+
+void ReopenRecentBlank(int number) { OpenRecentBlank(uint16_t(21600 + number)); }
+void ReopenRecentSource(int number) { OpenRecentSource(uint16_t(21620 + number)); }

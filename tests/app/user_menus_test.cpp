@@ -1,0 +1,474 @@
+// The menu files: reading, numbering, finding, writing back; the user
+// accelerators; the menus in the real menu bar and their rebuild; the
+// toolbar definitions; the recent lists.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/accounting_app.h"
+#include "app/command_switches.h"
+#include "app/data_folders.h"
+#include "app/ext_actions.h"
+#include "app/main_menu.h"
+#include "app/main_window.h"
+#include "app/menu_files.h"
+#include "app/program_block.h"
+#include "app/recent_lists.h"
+#include "app/shell_options.h"
+#include "app/shell_services.h"
+#include "app/startup_sequence.h"
+#include "app/toolbar_defs.h"
+#include "app/user_menu_nodes.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+
+namespace {
+
+// Texts of the program are in code page 1251.
+std::string A(const char* utf8) {
+  wchar_t wide[1024] = {};
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
+  char text[1024] = {};
+  WideCharToMultiByte(1251, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+  return text;
+}
+
+std::string Kw(uint8_t kind) { return LoadResString(MenuKindKeywordId(kind)).Str(); }
+
+std::vector<std::string> Boxes;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.push_back(text ? text : "");
+  return IDOK;
+}
+
+// A menu file in the canonical form the program writes.
+std::vector<std::string> SampleMenu() {
+  return {"[" + Kw(kMenuSeparator) + "]",
+          A("[\"Отчёты\",") + Kw(kMenuSubmenu) + ",",
+          A(" [\"Сальдо\",") + Kw(kMenuOpenBlank) + ",\"SALDO.BLW\"]",
+          A(" [\"Архив сальдо\",") + Kw(kMenuOpenArchive) + ",\"SALDO\"]]",
+          A("[\"Расчёт|Ctrl+Shift+F5\",") + Kw(kMenuProgramByName) + ",\"lib\",\"run\"]",
+          A("[\"Блокнот\",") + Kw(kMenuCommandLine) + ",\"notepad.exe \"\"a b.txt\"\"\"]"};
+}
+
+class MenuFileLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = BoxFunction;
+    BoxFunction = &RecordBox;
+    Boxes.clear();
+    InitLocaleModule();  // the keywords are the locale module's
+  }
+  void TearDown() override { BoxFunction = saved; }
+  MessageBoxFunction saved = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuFileLines, EntriesAreNumberedInFileOrderFoundByNumberAndWrittenBackEqual) {
+  TUserMenu list;
+  std::vector<std::string> problems;
+  uint16_t last = ParseUserMenuLines(SampleMenu(), "LVUSRMNU.INI", list, kUserMenuBase, &problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(last, 37706);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].Kind, kMenuSeparator);
+  EXPECT_EQ(list[0].CommandId, 37701);
+  EXPECT_EQ(list[1].Kind, kMenuSubmenu);
+  EXPECT_EQ(list[1].CommandId, 37702);
+  ASSERT_EQ(list[1].Items.size(), 2u);
+  EXPECT_EQ(list[1].Items[1].CommandId, 37704);
+  EXPECT_EQ(list[2].CommandId, 37705);
+  EXPECT_EQ(list[2].Command, "[\"lib\"].run");
+  EXPECT_EQ(list[3].Command, "notepad.exe \"a b.txt\"");
+
+  const TUserMenuItem* found = FindUserMenuItem(list, 37704);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Command, "SALDO");
+  EXPECT_EQ(FindUserMenuItem(list, 37702), &list[1]);
+  EXPECT_EQ(FindUserMenuItem(list, 37707), nullptr);
+  EXPECT_EQ(FindUserMenuItem(list, 37700), nullptr);
+
+  EXPECT_EQ(UserMenuLines(list), SampleMenu());
+}
+
+TEST_F(MenuFileLines, AMalformedEntryIsToldAndKeptAndTheRestIsStillRead) {
+  std::vector<std::string> lines = SampleMenu();
+  lines.insert(lines.begin() + 1, A("[\"Без вида\",\"X\"]"));
+  lines.insert(lines.begin() + 1, "; a comment line");
+  TUserMenu list;
+  std::vector<std::string> problems;
+  ParseUserMenuLines(lines, "LVUSRMNU.INI", list, kUserMenuBase, &problems);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("LVUSRMNU.INI"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find(" 3"), std::string::npos) << problems[0];
+  ASSERT_EQ(list.size(), 5u);  // the unread line stays among the entries
+  EXPECT_EQ(list[1].Kind, kMenuUnreadLine);
+  EXPECT_EQ(list[4].Kind, kMenuCommandLine);
+  // Nothing is lost on saving: only the comment line, which is no entry.
+  std::vector<std::string> expected = lines;
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(UserMenuLines(list), expected);
+  // The unread line is neither shown nor run.
+  EXPECT_EQ(FindUserMenuItem(list, list[1].CommandId), nullptr);
+  EXPECT_EQ(MenuItemNodes(list, kUserItemHint, kUserItemHelp, nullptr).size(), 4u);
+}
+
+TEST_F(MenuFileLines, AClosingTooManyEndsTheReadingButTheRestIsWrittenBack) {
+  std::vector<std::string> lines = {"[\"A\"," + Kw(kMenuOpenBlank) + ",\"A\"]]",
+                                    "[\"B\"," + Kw(kMenuOpenBlank) + ",\"B\"]"};
+  TUserMenu list;
+  ParseUserMenuLines(lines, "X", list, kUserMenuBase, nullptr);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].Command, "A");
+  EXPECT_EQ(list[1].Kind, kMenuUnreadLine);
+  EXPECT_EQ(UserMenuLines(list)[1], lines[1]);
+}
+
+TEST_F(MenuFileLines, ASubmenuClosedOnALineOfItsOwnGoesOnAndTwoLevelsCloseTogether) {
+  std::vector<std::string> lines = {"[\"S\"," + Kw(kMenuSubmenu) + ",",
+                                    " [\"T\"," + Kw(kMenuSubmenu) + ",",
+                                    "  [\"a\"," + Kw(kMenuOpenBlank) + ",\"a\"]",
+                                    "]",
+                                    "  [\"b\"," + Kw(kMenuOpenBlank) + ",\"b\"]]]",
+                                    "[\"c\"," + Kw(kMenuOpenBlank) + ",\"c\"]"};
+  TUserMenu list;
+  ParseUserMenuLines(lines, "X", list, kUserMenuBase, nullptr);
+  ASSERT_EQ(list.size(), 2u);
+  ASSERT_EQ(list[0].Items.size(), 1u);
+  EXPECT_EQ(list[0].Items[0].Items.size(), 2u);
+  EXPECT_EQ(list[1].CommandId, 37705);  // the lone "]" line takes no number
+}
+
+TEST_F(MenuFileLines, FavouritesKeepTheirArchiveFlagAndUpperCaseFiles) {
+  std::vector<std::string> lines = {A("[\"Касса\",\"kassa.blw\"]"), A("[\"Старое\",\"OLD.BLW\",") + Kw(kMenuOpenArchive) + "]",
+                                    A("[\"Сломано\" \"X\"]")};
+  std::vector<TFavourite> list;
+  std::vector<std::string> problems;
+  ParseFavouriteLines(lines, "LVFAVOR.INI", list, &problems);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(problems.size(), 1u);
+  EXPECT_EQ(list[0].File, "KASSA.BLW");
+  EXPECT_TRUE(list[1].Archive);
+  std::vector<std::string> written = FavouriteLines(list);
+  EXPECT_EQ(written[1], lines[1]);
+}
+
+TEST(UserAccelerators, TextsGiveKeysOrAreRefused) {
+  struct Case {
+    const char* text;
+    bool valid;
+    uint16_t flags, key;
+  } cases[] = {{"Ctrl+Shift+F5", true, kKeyCtrl | kKeyShift, VK_F5},
+               {" alt + x ", true, kKeyAlt, 'X'},
+               {"Ctrl+PgDn", true, kKeyCtrl, VK_NEXT},
+               {"Ctrl+*", true, kKeyCtrl, VK_MULTIPLY},
+               {"F12", true, 0, VK_F12},
+               {"Ctrl+F5+F6", false, 0, 0},
+               {"Ctrl+1", false, 0, 0},
+               {"F13", false, 0, 0},
+               {"Ctrl+Shift", true, kKeyCtrl | kKeyShift, 0}};
+  for (const Case& c : cases) {
+    TKeyEntry entry;
+    EXPECT_EQ(ParseUserAccelerator(c.text, 37701, entry), c.valid) << c.text;
+    if (!c.valid) continue;
+    EXPECT_EQ(entry.Flags, c.flags) << c.text;
+    EXPECT_EQ(entry.Key, c.key) << c.text;
+    EXPECT_EQ(entry.Command, 37701) << c.text;
+  }
+}
+
+// ---------------------------------------------------- in the menu bar --
+
+namespace {
+
+std::string TempFolder(const char* name) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + name;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> ReadAll(const std::string& path) {
+  std::vector<std::string> lines;
+  ReadMenuFileLines(ShortStr(path), lines);
+  return lines;
+}
+
+std::string ItemText(HMENU menu, int position) {
+  char text[256] = {};
+  GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+int FindCommand(HMENU menu, UINT command) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    if (GetMenuItemID(menu, i) == command) return i;
+  return -1;
+}
+
+class UserMenusInMenuBar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = BoxFunction;
+    BoxFunction = &RecordBox;
+    Boxes.clear();
+    InitLocaleModule();
+    ShellSettings = TShellSettings{};
+    folder = TempFolder("lv_user_menus");
+    savedUi = Folders.UiConfig;
+    Folders.UiConfig = ShortStr(folder);
+  }
+  void TearDown() override {
+    if (app) {
+      app->RequestClose(kCloseQuietly | kCloseNoSaveConfig);
+      RunApplication(app, StartOutcome::Started);
+    }
+    SetCommandArguments({});
+    FreeUserMenus();
+    Folders.UiConfig = savedUi;
+    ReloadMenuLayout();
+    BoxFunction = saved;
+  }
+  void Start() {
+    FreeUserMenus();
+    ReloadMenuLayout();
+    StartOutcome outcome;
+    app = TAccountingApp::Create(outcome);
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->MainFrame(), nullptr);
+  }
+  std::string File(const char* name) { return folder + "\\" + name; }
+  TAccountingApp* app = nullptr;
+  MessageBoxFunction saved = nullptr;
+  std::string folder;
+  ShortStr savedUi;
+};
+
+}  // namespace
+
+TEST_F(UserMenusInMenuBar, MenuFilesAreShownRebuiltAfterAnEditAndWrittenBackEqual) {
+  std::vector<std::string> user = SampleMenu();
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("LVUSRMNU.INI")), user));
+  std::vector<std::string> custom = {A("[\"Первый\",") + Kw(kMenuTypicalOperation) + ",\"OP1\"]",
+                                     "[\"---\"," + Kw(kMenuOpenBlank) + ",\"X\"]",
+                                     A("[\"Третий\",") + Kw(kMenuSourceProgram) + ",\"PROG\"]"};
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("CUSTOM0.MNU")), custom));
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("CUSTOM1.MNU")), {}));
+  std::vector<std::string> favourites = {A("[\"Касса\",\"KASSA.BLW\"]")};
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("LVFAVOR.INI")), favourites));
+  WriteText(File("LVMENU.INI"),
+            A("[Custom0]\r\nText=Мои отчёты\r\nFile=CUSTOM0.MNU\r\nPos=Begin\r\n") +
+            A("[Custom1]\r\nText=Пустое\r\nFile=CUSTOM1.MNU\r\nPos=documents\r\n") +
+            A("[Custom2]\r\nText=Без файла\r\n") + "[Reports]\r\nVisible=OFF\r\n");
+  WriteText(File("LVTBAR.INI"), "[Button0]\r\nType=" + Kw(kMenuSeparator) +
+                                    "\r\n[Button1]\r\nType=" + Kw(kMenuCommandLine) +
+                                    A("\r\nCommand=calc.exe\r\nShortText=Calc\r\nTooltip=Калькулятор\r\n") +
+                                    "[Button2]\r\nType=" + Kw(kMenuSubmenu) + "\r\nCommand=x\r\n");
+  Start();
+  TMainWindow* main = app->MainFrame();
+  HMENU bar = GetMenu(main->HWnd);
+  ASSERT_NE(bar, nullptr);
+
+  // The custom popup of "Begin" comes first, the empty one behind Documents,
+  // Reports is hidden, the group without a file has no popup.
+  EXPECT_EQ(ItemText(bar, 0), A("Мои отчёты"));
+  HMENU first = GetSubMenu(bar, 0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetMenuItemID(first, 0), 39001u);
+  EXPECT_EQ(GetMenuItemID(first, 2), 39003u);
+  MENUITEMINFOA info{sizeof info, MIIM_FTYPE};
+  GetMenuItemInfoA(first, 1, TRUE, &info);
+  EXPECT_TRUE(info.fType & MFT_SEPARATOR);  // the "---" caption
+  EXPECT_EQ(ItemText(bar, 4), A("Пустое"));
+  EXPECT_EQ(GetMenuItemCount(bar), 9);  // 8 - Reports + 2 custom
+  TCustomMenu* second = UserMenus().Custom->Find(1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->FirstId, 39004);  // one number skipped after the first file
+
+  // The user menu at the end of Operations, its accelerator in the text and
+  // in the application's extra key list.
+  HMENU operations = GetSubMenu(bar, 1);
+  int at = FindCommand(operations, 37705);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(ItemText(operations, at), A("Расчёт\tCtrl+Shift+F5"));
+  EXPECT_TRUE(std::any_of(app->ExtraKeyList.begin(), app->ExtraKeyList.end(), [](const TKeyEntry& e) {
+    return e.Flags == (kKeyCtrl | kKeyShift) && e.Key == VK_F5 && e.Command == 37705;
+  }));
+
+  // The favourite at the end of Documents.
+  HMENU documents = GetSubMenu(bar, 3);
+  EXPECT_EQ(ItemText(documents, FindCommand(documents, 37101)), A("&1. Касса"));
+
+  // The toolbar definitions: the separator takes no number.
+  ASSERT_EQ(ToolbarCommands().size(), 1u);
+  EXPECT_EQ(ToolbarCommands()[0].CommandId, 39951);
+  EXPECT_EQ(ToolbarCommands()[0].Kind, kMenuCommandLine);
+  EXPECT_EQ(ToolbarCommands()[0].Command, "calc.exe");
+  ASSERT_NE(main->Toolbar, nullptr);
+  EXPECT_EQ(main->Toolbar->HintText(39951), A("Калькулятор"));
+  EXPECT_NE(SendMessageA(main->Toolbar->Handle(), TB_COMMANDTOINDEX, 39951, 0), -1);
+
+  // An edit of the list and the rebuild.
+  UserMenus().User[2].Caption = A("Пересчёт|Ctrl+Shift+F6");
+  RebuildUserMenus(false);
+  operations = GetSubMenu(bar, 1);
+  at = FindCommand(operations, 37705);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(ItemText(operations, at), A("Пересчёт\tCtrl+Shift+F6"));
+  EXPECT_TRUE(std::any_of(app->ExtraKeyList.begin(), app->ExtraKeyList.end(),
+                          [](const TKeyEntry& e) { return e.Key == VK_F6 && e.Command == 37705; }));
+  EXPECT_FALSE(std::any_of(app->ExtraKeyList.begin(), app->ExtraKeyList.end(),
+                           [](const TKeyEntry& e) { return e.Key == VK_F5 && e.Command == 37705; }));
+  // The items were replaced, not added twice.
+  int count = 0;
+  for (int i = 0; i < GetMenuItemCount(operations); ++i) count += GetMenuItemID(operations, i) == 37705;
+  EXPECT_EQ(count, 1);
+  EXPECT_GE(FindCommand(documents, 37101), 0);
+
+  // Written back: the edit, everything else as it was.
+  ASSERT_TRUE(SaveUserMenus());
+  user[4] = A("[\"Пересчёт|Ctrl+Shift+F6\",") + Kw(kMenuProgramByName) + ",\"lib\",\"run\"]";
+  std::vector<std::string> readBack = ReadAll(File("LVUSRMNU.INI"));
+  ASSERT_FALSE(readBack.empty());
+  EXPECT_EQ(readBack.back(), "");
+  readBack.pop_back();
+  EXPECT_EQ(readBack, user);
+  readBack = ReadAll(File("CUSTOM0.MNU"));
+  readBack.pop_back();
+  EXPECT_EQ(readBack, custom);
+  // No file was reported as unreadable.
+  for (const std::string& box : Boxes) EXPECT_EQ(box.find(".MNU"), std::string::npos) << box;
+  for (const std::string& box : Boxes) EXPECT_EQ(box.find(".INI"), std::string::npos) << box;
+}
+
+// ---------------------------------------------------------- recent lists --
+
+TEST(RecentLists, TenKeysAreKeptWhateverTheStoredMaximum) {
+  std::string ini = TempFolder("lv_recent") + "\\PRIVATE.INI";
+  DeleteFileA(ini.c_str());
+  std::string text = "[LastBlanks]\r\nBlankMax=15\r\n";
+  for (int n = 0; n < 12; ++n)
+    text += "Blank" + std::to_string(n) + "=T" + std::to_string(n) + "\r\nBlankPath" + std::to_string(n) +
+            "=C:\\B\\F" + std::to_string(n) + ".BLW\r\n";
+  text += "[RecentSources]\r\nMaxCount=3\r\nFile0=A.SRC\r\nFile1=B.SRC\r\nFile2=C.SRC\r\n";
+  WriteText(ini, text);
+  LoadRecentBlanks(ShortStr(ini));
+  EXPECT_EQ(RecentBlanksMax(), 10);
+  ASSERT_EQ(RecentBlanks().Items.size(), 10u);
+  EXPECT_EQ(RecentBlanks().Items[0].File, "F0.BLW");
+  SaveRecentBlanks(ShortStr(ini));
+  LoadRecentBlanks(ShortStr(ini));
+  EXPECT_EQ(RecentBlanks().Items.size(), 10u);
+
+  // Move to the end, one entry per name, the oldest goes first.
+  TRecentBlanks blanks;
+  blanks.Max = 3;
+  for (const char* name : {"A", "B", "C", "D"}) blanks.Add(name, std::string("X:\\") + name, true);
+  blanks.Add("b again", "Y:\\B", true);
+  ASSERT_EQ(blanks.Items.size(), 3u);
+  EXPECT_EQ(blanks.Items[0].File, "C");
+  EXPECT_EQ(blanks.Items[2].File, "B");
+  EXPECT_EQ(blanks.Items[2].Title, "b again");
+
+  LoadRecentSources(ShortStr(ini));
+  TRecentSources& sources = RecentSources();
+  EXPECT_FALSE(sources.Add("a.src", false));  // equal without regard to case
+  EXPECT_TRUE(sources.Add("D.SRC", true));
+  EXPECT_EQ(sources.Items, (std::vector<std::string>{"B.SRC", "C.SRC", "D.SRC"}));
+  FreeRecentLists();
+  DeleteFileA(ini.c_str());
+}
+
+// ----------------------------------------------------- extension actions --
+
+TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
+  std::string ini = TempFolder("lv_ext_actions") + "\\PRIVATE.INI";
+  DeleteFileA(ini.c_str());
+  WriteText(ini,
+            "[SourceTextExtActions]\r\nMaxCount=0\r\nMenuText1=Format\r\nCommand1=Fmt\r\n"
+            "[LogViewExtActions]\r\nMaxCount=3\r\nMenuText1=-\r\nMenuText3=Open\r\nCommand3=OpenLog\r\n"
+            "Accel3=Ctrl+Shift+F5\r\nMenuText4=Dup\r\nCommand4=Dup\r\nAccel4=Ctrl+Shift+F5\r\n"
+            "MenuText5=Beyond\r\nCommand5=Beyond\r\nMenuText2=NoCommand\r\n");
+  LoadExtActionTables(ShortStr(ini));
+  const TExtActionTable* source = ExtActionTable(kExtSourceText);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->Actions.size(), 1u);
+  EXPECT_EQ(source->Actions[0].CommandId, 47501);
+
+  const TExtActionTable* log = ExtActionTable(kExtLogView);
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(log->Actions.size(), 3u);  // separator, Open, Dup: keys 1 to 4 only
+  std::string macro;
+  // Key 2 is dropped; key 3 still answers to its own number.
+  EXPECT_FALSE(ExtActionMacro(kExtLogView, 47451, macro));
+  ASSERT_TRUE(ExtActionMacro(kExtLogView, 47452, macro));
+  EXPECT_EQ(macro, "OpenLog");
+  EXPECT_FALSE(ExtActionMacro(kExtLogView, 47454, macro));
+  // The first of two equal accelerators wins.
+  EXPECT_EQ(ExtActionForKey(kExtLogView, VK_F5, kKeyCtrl | kKeyShift), 47452);
+
+  EXPECT_EQ(LogViewExtActionCall(47452, "C:\\a\"b.log", "say \"hi\"", 7, 3),
+            "OpenLog(\"C:\\a\"\"b.log\",3,7,\"say \"\"hi\"\"\")");
+  std::string longCall = LogViewExtActionCall(47452, "x.log", std::string(400, 'q'), 1, 1);
+  EXPECT_EQ(longCall.size(), 255u);
+  EXPECT_EQ(longCall.back(), ')');
+  EXPECT_EQ(SourceTextExtActionCall(47501, "A.SRC", 4, 12), "Fmt(\"A.SRC\", 12, 4)");
+  DeleteFileA(ini.c_str());
+}
+
+namespace {
+// The entries read, depth first, without the lines kept unread.
+std::vector<std::string> EntryTexts(const TUserMenu& list, int depth = 0) {
+  std::vector<std::string> texts;
+  for (const TUserMenuItem& item : list) {
+    if (item.Kind == kMenuUnreadLine) continue;
+    texts.push_back(std::to_string(depth) + "|" + std::to_string(item.Kind) + "|" + item.Caption + "|" + item.Command);
+    for (std::string& inner : EntryTexts(item.Items, depth + 1)) texts.push_back(inner);
+  }
+  return texts;
+}
+}  // namespace
+
+TEST_F(MenuFileLines, MutatedFilesNeverCrashAndNothingReadIsLostOnWriting) {
+  std::vector<std::string> sample = SampleMenu();
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  const char pieces[] = "[]\",/*| \t\x01\xFF";
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> lines = sample;
+    for (int edits = 1 + int(next() % 4); edits > 0; --edits) {
+      std::string& line = lines[next() % lines.size()];
+      size_t at = line.empty() ? 0 : next() % line.size();
+      switch (next() % 3) {
+        case 0: line.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+        case 1: if (!line.empty()) line.erase(at, 1); break;
+        default: line = line.substr(0, at); break;
+      }
+    }
+    TUserMenu list;
+    std::vector<std::string> problems;
+    uint16_t last = ParseUserMenuLines(lines, "X", list, kUserMenuBase, &problems);
+    EXPECT_GE(last, kUserMenuBase);
+    // Written and read again, every entry read is still there, and a second
+    // writing changes nothing more.
+    std::vector<std::string> written = UserMenuLines(list);
+    TUserMenu again;
+    ParseUserMenuLines(written, "X", again, kUserMenuBase, nullptr);
+    EXPECT_EQ(EntryTexts(again), EntryTexts(list)) << round;
+    std::vector<std::string> second = UserMenuLines(again);
+    TUserMenu third;
+    ParseUserMenuLines(second, "X", third, kUserMenuBase, nullptr);
+    EXPECT_EQ(UserMenuLines(third), second) << round;
+  }
+}
