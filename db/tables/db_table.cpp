@@ -856,11 +856,14 @@ bool TDbTable::UnlockTable() {
 
 bool TDbTable::LockRecord(TDbRecord& record, ShortStr* holder, int holderLength) {
   if (IsServerTable()) {
-    if (ServerLock(TableName, record.Id, 0)) {
+    ShortStr name;
+    SqlTableName(name);
+    if (ServerLock(name, record.Id, 0)) {
       record.Locked = 1;
       return true;
     }
-    if (holder) *holder = TableName;
+    name.CutAt(holderLength);
+    if (holder) *holder = name;
     return false;
   }
   if (!PositionToRecord(Cursors[0], record)) return false;
@@ -884,7 +887,9 @@ bool TDbTable::LockRecord(TDbRecord& record, ShortStr* holder, int holderLength)
 
 bool TDbTable::UnlockRecord(TDbRecord& record) {
   if (IsServerTable()) {
-    bool ok = ServerLock(TableName, record.Id, 1);
+    ShortStr name;
+    SqlTableName(name);
+    bool ok = ServerLock(name, record.Id, 1);
     if (ok) record.Locked = 0;
     return ok;
   }

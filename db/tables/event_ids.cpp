@@ -26,6 +26,6 @@ uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql) {
   return TableIdServices.ServerExecSql ? TableIdServices.ServerExecSql(table, id, sql) : uint16_t(0xFFFF);
 }
 
-bool ServerLock(const ShortStr& table, int32_t id, int mode) {
-  return TableIdServices.ServerLock ? TableIdServices.ServerLock(table, id, mode) : false;
+bool ServerLock(ShortStr& name, int32_t id, int mode) {
+  return TableIdServices.ServerLock ? TableIdServices.ServerLock(name, id, mode) : false;
 }

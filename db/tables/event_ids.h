@@ -2,6 +2,7 @@
 // every change for the other work places: the shared event table and the
 // database server. Those services install themselves here; until one is
 // installed there is no ID to give (kNoIdAvailable) and no server to ask.
+// db/events installs them (InstallEventTableServices, InstallServerServices).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,9 @@ struct TTableIdServices {
   // Server tables.
   int32_t (*ServerGetAutoInc)(const ShortStr& table, int32_t count) = nullptr;
   uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql) = nullptr;
-  // mode 0 lock, 1 release; true when granted.
-  bool (*ServerLock)(const ShortStr& table, int32_t id, int mode) = nullptr;
+  // mode 0 lock, 1 release; true when granted. The name goes in as the
+  // table's and comes back as the holder's when refused.
+  bool (*ServerLock)(ShortStr& name, int32_t id, int mode) = nullptr;
 };
 extern TTableIdServices TableIdServices;
 
@@ -27,4 +29,4 @@ bool SaveEventResult(const ShortStr& table, int32_t id, uint16_t result);
 void EmptyEventTable();
 int32_t ServerGetAutoInc(const ShortStr& table, int32_t count);
 uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql);
-bool ServerLock(const ShortStr& table, int32_t id, int mode);
+bool ServerLock(ShortStr& name, int32_t id, int mode);

@@ -2,6 +2,7 @@
 #include "tests/db/db_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
@@ -171,10 +172,14 @@ std::string Peer::Start(const std::string& dataFolder, const std::string& user, 
 }
 
 std::string Peer::Ask(const std::string& command) {
+  Send(command);
+  return ReadLine();
+}
+
+void Peer::Send(const std::string& command) {
   std::string line = command + "\n";
   DWORD written = 0;
   WriteFile(toChild_, line.data(), DWORD(line.size()), &written, nullptr);
-  return ReadLine();
 }
 
 void Peer::Stop() {
@@ -197,6 +202,47 @@ std::string Peer::ReadLine() {
   while (ReadFile(fromChild_, &c, 1, &got, nullptr) && got == 1 && c != '\n')
     if (c != '\r') line += c;
   return line;
+}
+
+int ServerProcess::Start(const std::vector<std::string>& folders, const std::string& privateTemp,
+                         const std::string& options) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return 0;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = writeEnd;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  std::string cmd = "\"" + ProgramFolder() + "\\ledserv.exe\" --port 0 --parent " +
+                    std::to_string(GetCurrentProcessId()) + " --temp \"" + privateTemp + "\" " + options;
+  for (const std::string& f : folders) cmd += " \"" + f + "\"";
+  PROCESS_INFORMATION pi{};
+  BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!ok) {
+    CloseHandle(readEnd);
+    return 0;
+  }
+  CloseHandle(pi.hThread);
+  process_ = pi.hProcess;
+  std::string line;
+  char c;
+  DWORD got = 0;
+  while (ReadFile(readEnd, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+  CloseHandle(readEnd);
+  if (line.compare(0, 6, "ready ") != 0) return 0;
+  return std::atoi(line.c_str() + 6);
+}
+
+void ServerProcess::Stop() {
+  if (!process_) return;
+  TerminateProcess(process_, 0);
+  WaitForSingleObject(process_, INFINITE);
+  CloseHandle(process_);
+  process_ = nullptr;
 }
 
 }  // namespace db_test

@@ -57,11 +57,27 @@ class Peer {
   // private) folder is privateTemp. Answers its first line.
   std::string Start(const std::string& dataFolder, const std::string& user, const std::string& privateTemp);
   std::string Ask(const std::string& command);
+  // Ask in two halves, so that several peers work at the same time.
+  void Send(const std::string& command);
+  std::string Reply() { return ReadLine(); }
   void Stop();
 
  private:
   std::string ReadLine();
   HANDLE process_ = nullptr, toChild_ = nullptr, fromChild_ = nullptr;
+};
+
+// The stand-in database server ledserv.exe on a free loopback port.
+class ServerProcess {
+ public:
+  ~ServerProcess() { Stop(); }
+  // Serves the folders; the port it listens on, 0 when it did not start.
+  int Start(const std::vector<std::string>& folders, const std::string& privateTemp,
+            const std::string& options = "");
+  void Stop();
+
+ private:
+  HANDLE process_ = nullptr;
 };
 
 }  // namespace db_test

@@ -10,11 +10,20 @@
 //   insert TABLE ID N  inserts a record with ID and name N by SQL
 //   locktable TABLE    takes the table's write lock (unlocktable gives it back)
 //   count TABLE        the number of records
+//   events             opens the event table and takes IDs through it
+//   server PORT VER    takes IDs and locks from the server (VER 1: socket
+//                      requests through lvsock.dll, else ledsrvcl.dll)
+//   ids N FILE         takes N IDs (event table or server) and writes them,
+//                      one a line, to FILE
+//   add TABLE N        inserts a record named N with an ID of the service
+//   serverlock TABLE ID   locks the key on the server (serverunlock gives it back)
+//   answeryes          answers Yes to every later question
 //   quit               ends
 // Message boxes are answered "No"/"OK"; their texts go to standard error.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -23,6 +32,9 @@
 #include "core/message_box.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
+#include "db/events/server_client.h"
+#include "db/events/server_event_table.h"
+#include "db/events/server_operations.h"
 #include "tests/db/test_tables.h"
 
 namespace {
@@ -30,11 +42,14 @@ namespace {
 hBdeDb g_db = 0;
 std::map<std::string, std::unique_ptr<TSampleTable>> g_tables;
 std::map<int32_t, std::unique_ptr<TDbRecord>> g_locked;
+bool g_answerYes = false;
+bool g_useServer = false;
 
 int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
   fprintf(stderr, "peer box: %s\n", text ? text : "");
   UINT buttons = style & 0x0F;
-  return buttons == MB_YESNO ? IDNO : IDOK;
+  if (buttons != MB_YESNO) return IDOK;
+  return g_answerYes ? IDYES : IDNO;
 }
 
 void Answer(int result, const std::string& text = "") {
@@ -68,6 +83,45 @@ void Run(const std::string& line) {
   int32_t id = 0;
   in >> verb >> name >> id >> extra;
   if (verb == "private") return Answer(0, SessionPrivateFolder().Str());
+  if (verb == "answeryes") {
+    g_answerYes = true;
+    return Answer(0);
+  }
+  if (verb == "events" || verb == "server") {
+    if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
+    if (!EventTable) return Answer(1, "no event table");
+    InstallEventTableServices();
+    if (verb == "events") return Answer(0);
+    ServerSettings.UseServer = true;
+    ServerSettings.ServerIP = "127.0.0.1";
+    ServerSettings.ServerPort = std::atoi(name.c_str());
+    ServerSettings.ServerVer = id;
+    StartServerClient();
+    InstallServerServices();
+    g_useServer = true;
+    return Answer(ServerSettings.UseServer ? 0 : 1);
+  }
+  if (verb == "serverlock" || verb == "serverunlock") {
+    ShortStr holder = ShortStr(name);
+    bool granted = ServerLock(holder, id, verb == "serverlock" ? 0 : 1);
+    return Answer(granted ? 0 : 1, granted ? "" : holder.Str());
+  }
+  if (verb == "ids") {
+    std::istringstream again(line);
+    std::string file;
+    int count = 0;
+    again >> verb >> count >> file;
+    FILE* out = fopen(file.c_str(), "w");
+    if (!out) return Answer(1, "no file");
+    int32_t failures = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t next = g_useServer ? ServerGetAutoInc("HOZOP", 1) : AllocateEventId(*EventTable, "HOZOP", true);
+      if (next <= 0) ++failures;
+      else fprintf(out, "%d\n", int(next));
+    }
+    fclose(out);
+    return Answer(failures);
+  }
   TSampleTable* table = Table(name);
   if (!table) return Answer(1, "no table");
   if (verb == "open") return Answer(0);
@@ -89,6 +143,12 @@ void Run(const std::string& line) {
   }
   if (verb == "locktable") return Answer(table->LockTable(true) ? 0 : 1);
   if (verb == "unlocktable") return Answer(table->UnlockTable() ? 0 : 1);
+  if (verb == "add") {
+    TSampleRecord record;
+    record.Values.Name = ShortStr(std::to_string(id));
+    int result = table->AppendRecord(&record);
+    return Answer(result, std::to_string(table->LastNewId()));
+  }
   if (verb == "insert") {
     InstallCountingIds(id);
     TSampleRecord record;
@@ -123,6 +183,8 @@ int main(int argc, char** argv) {
   }
   g_locked.clear();
   g_tables.clear();
+  if (g_useServer) StopServerClient();
+  EventTable.reset();
   CloseDatabaseHandle(g_db);
   EndBdeSession();
   return 0;

@@ -1,0 +1,172 @@
+// The server operations in their two forms.
+#include "db/events/server_operations.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/message_box.h"
+#include "db/events/server_client.h"
+#include "db/events/server_event_table.h"
+#include "db/events/socket_library.h"
+#include "db/tables/event_ids.h"
+
+namespace {
+
+constexpr const char* kApplicationCode = "LV";
+constexpr const char* kUnknownHolder = "???";
+constexpr size_t kAnswerShown = 255;
+constexpr size_t kHolderStart = 5, kHolderLength = 80;
+
+bool SocketForm() { return ServerSettings.ServerVer == 1; }
+
+bool DefaultTransport(char* buffer, uint32_t size) {
+  return SocketRequest(buffer, size, ServerSettings.ServerIP, ServerSettings.ServerPort);
+}
+
+bool Identity(ShortStr& folder, ShortStr& user) {
+  if (!EventTable) return false;
+  folder = EventTable->Folder();
+  user = EventTable->UserName;
+  return true;
+}
+
+// The whole text as a decimal number.
+bool WholeNumber(const std::string& text, long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtol(text.c_str(), &end, 10);
+  return end && *end == 0;
+}
+
+int32_t SocketGetAutoInc(const ShortStr& folder, const ShortStr& user) {
+  std::string answer;
+  if (!AskServer(JoinServerRequest({"GETAUTOINC", folder.View(), user.View()}), answer)) return kNoIdAvailable;
+  long id = std::strtol(answer.c_str(), nullptr, 10);
+  if (id != 0) return int32_t(id);
+  std::string list = std::string(kIdTableList) + ".";
+  if (!AskServer(JoinServerRequest({"CALCAUTOINC", folder.View(), user.View(), list}), answer)) return kNoIdAvailable;
+  if (!WholeNumber(answer, id)) id = 0;
+  return id == 0 ? kNoIdAvailable : int32_t(id);
+}
+
+uint16_t SocketExecSql(const ShortStr& folder, const ShortStr& user, const char* sql) {
+  std::string answer;
+  if (!AskServer(JoinServerRequest({"EXECSQL", folder.View(), user.View(), sql ? sql : ""}), answer)) return 0xFFFF;
+  long code = 0;
+  if (!WholeNumber(answer, code)) code = -1;
+  return uint16_t(code);
+}
+
+bool SocketLock(const ShortStr& folder, const ShortStr& user, ShortStr& name, int32_t key, int mode) {
+  std::string table = name.Str();
+  name = kUnknownHolder;
+  std::string sentKey = std::to_string(mode == 1 ? 0 : key);
+  std::string answer;
+  if (!AskServer(JoinServerRequest({"LOCK", folder.View(), user.View(), table, sentKey}), answer)) return false;
+  if (answer == "OK") return true;
+  if (answer.compare(0, kHolderStart, "LOCK#") == 0) name = ShortStr(answer.substr(kHolderStart, kHolderLength));
+  return false;
+}
+
+bool SocketSaveResult(const ShortStr& folder, const ShortStr& user, const ShortStr& result, const ShortStr& driver,
+                      const ShortStr& tableFile) {
+  std::string request = tableFile.Empty()
+                            ? JoinServerRequest({"SAVERESULT", folder.View(), user.View(), result.View()})
+                            : JoinServerRequest({"SAVERESULT", folder.View(), user.View(), result.View(),
+                                                 tableFile.View(), driver.View()});
+  std::string answer;
+  if (!AskServer(request, answer)) return false;
+  long value = 0;
+  if (WholeNumber(answer, value)) return value != 0;
+  // a text instead of a number is the server's complaint: shown, and a failure
+  ShowInfoBox(nullptr, answer);
+  return false;
+}
+
+}  // namespace
+
+bool (*ServerRequestTransport)(char* buffer, uint32_t size) = &DefaultTransport;
+
+std::string JoinServerRequest(std::initializer_list<std::string_view> fields) {
+  std::string request;
+  bool first = true;
+  for (std::string_view f : fields) {
+    if (!first) request += '\x02';
+    request += f;
+    first = false;
+  }
+  return request;
+}
+
+bool AskServer(const std::string& request, std::string& answer) {
+  answer.clear();
+  // the request and its answer share the buffer; what does not fit with a
+  // closing nul, or holds a nul of its own, is refused
+  if (request.size() >= kRequestBufferSize || request.find('\0') != std::string::npos) return false;
+  char buffer[kRequestBufferSize] = {};
+  std::memcpy(buffer, request.data(), request.size());
+  if (!ServerRequestTransport || !ServerRequestTransport(buffer, kRequestBufferSize)) return false;
+  answer.assign(buffer, strnlen(buffer, kRequestBufferSize));
+  if (answer.size() > kAnswerShown) answer.resize(kAnswerShown);
+  return true;
+}
+
+static int32_t ServerFormGetAutoInc(const ShortStr&, int32_t) {
+  ShortStr folder, user;
+  if (!Identity(folder, user)) return kNoIdAvailable;
+  if (SocketForm()) return SocketGetAutoInc(folder, user);
+  int32_t id = 0;
+  return ServerClientGetAutoInc(folder, user, kApplicationCode, id, kIdTableList) ? id : kNoIdAvailable;
+}
+
+static uint16_t ServerFormExecSql(const ShortStr&, int32_t, const char* sql) {
+  ShortStr folder, user;
+  if (!Identity(folder, user)) return 0xFFFF;
+  if (SocketForm()) return SocketExecSql(folder, user, sql);
+  return ServerClientExecSql(folder, user, sql) ? 0 : 0xFFFF;
+}
+
+static bool ServerFormLock(ShortStr& name, int32_t key, int mode) {
+  ShortStr folder, user;
+  if (!Identity(folder, user)) {
+    name = kUnknownHolder;
+    return false;
+  }
+  if (SocketForm()) return SocketLock(folder, user, name, key, mode);
+  ShortStr table = name;
+  name = kUnknownHolder;
+  bool granted = false;
+  ShortStr holder;
+  bool ok = ServerClientLockMode(folder, user, mode, table, key, granted, mode == 0 ? &holder : nullptr);
+  if (ok && mode == 0 && !granted) name = holder;
+  return ok && granted;
+}
+
+bool ServerSaveResult(const ShortStr& folder, const ShortStr& user, const ShortStr& result, const ShortStr& driver,
+                      const ShortStr& tableFile) {
+  if (SocketForm()) return SocketSaveResult(folder, user, result, driver, tableFile);
+  return ServerClientSaveResult(folder, user, result, driver, tableFile);
+}
+
+void StartServerClient() {
+  if (!ServerSettings.UseServer) return;
+  if (SocketForm()) {
+    BindSocketLibrary();
+    return;
+  }
+  int answer = BindServerClient(ServerSettings.ServerIP, ServerSettings.ServerPort, false);
+  if (answer == -1) SwitchServerOff(NetSettingsIniName());
+  else if (answer == 0) ServerSettings.UseServer = false;
+}
+
+void StopServerClient() {
+  if (!ServerSettings.UseServer) return;
+  if (SocketForm()) UnbindSocketLibrary();
+  else UnbindServerClient();
+}
+
+void InstallServerServices() {
+  TableIdServices.ServerGetAutoInc = &ServerFormGetAutoInc;
+  TableIdServices.ServerExecSql = &ServerFormExecSql;
+  TableIdServices.ServerLock = &ServerFormLock;
+}

@@ -1,0 +1,23 @@
+// The socket library lvsock.dll of the server's event and lock service,
+// bound by name, and one request over it: connect (with retries and
+// growing pauses), write the request, read the answer into the same buffer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "core/short_str.h"
+
+// Size of the buffer a request and its answer share.
+constexpr uint32_t kRequestBufferSize = 1024;
+
+HMODULE LoadSocketLibrary();
+// -1 when the library or an entry is missing, else LvSocketInit's answer.
+int32_t BindSocketLibrary();
+// -1 when not loaded, else LvSocketExit's answer.
+int32_t UnbindSocketLibrary();
+bool IsSocketLibraryLoaded();
+// The nul-terminated request in buffer is sent; true when the answer was
+// read (the buffer then holds it, nul-terminated).
+bool SocketRequest(char* buffer, uint32_t size, const ShortStr& host, int32_t port);

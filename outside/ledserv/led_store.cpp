@@ -1,0 +1,165 @@
+// The stand-in server's store (see led_store.h).
+#include "outside/ledserv/led_store.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_fields.h"
+#include "db/engine/bde_session.h"
+
+namespace {
+
+// Folders compare without case and without a closing backslash.
+std::string FolderKey(std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  for (char& c : folder) c = c == '/' ? '\\' : char(std::toupper(static_cast<unsigned char>(c)));
+  return folder;
+}
+
+bool IsName(std::string_view name) {
+  if (name.empty() || name.size() > 31) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+bool WholeNumber(const std::string& text, int32_t& value) {
+  if (text.empty() || text.size() > 11) return false;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (!end || *end != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+  value = int32_t(v);
+  return true;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+const std::string kError = "ERROR ";
+
+}  // namespace
+
+bool SplitServerRequest(std::string_view request, std::vector<std::string>& fields) {
+  fields.clear();
+  if (request.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    size_t at = request.find('\x02', start);
+    fields.emplace_back(request.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    if (at == std::string_view::npos) return true;
+    start = at + 1;
+  }
+}
+
+TLedStore::~TLedStore() {
+  for (auto& [name, f] : folders_) CloseDatabaseHandle(f.Database);
+}
+
+bool TLedStore::ServeFolder(const std::string& folder) {
+  Folder f;
+  if (!OpenDatabaseHandle(f.Database, ShortStr(folder), false)) return false;
+  folders_[FolderKey(folder)] = std::move(f);
+  return true;
+}
+
+TLedStore::Folder* TLedStore::Find(const std::string& folder) {
+  auto it = folders_.find(FolderKey(folder));
+  return it == folders_.end() ? nullptr : &it->second;
+}
+
+std::string TLedStore::Answer(std::string_view request) {
+  std::vector<std::string> f;
+  if (!SplitServerRequest(request, f)) return kError + "empty request";
+  const std::string& word = f[0];
+  if (word == "LOCK" && f.size() == 5 && f[3].empty() && f[4] == "-1") return "OK";  // connection test
+  if (f.size() < 3) return kError + "too few fields";
+  Folder* folder = Find(f[1]);
+  if (!folder) return kError + "folder not served";
+  if (word == "GETAUTOINC" && f.size() == 3) return GetAutoInc(*folder);
+  if (word == "CALCAUTOINC" && f.size() == 4) return CalcAutoInc(*folder, f[3]);
+  if (word == "EXECSQL" && f.size() == 4) return ExecSql(*folder, f[3]);
+  if (word == "LOCK" && f.size() == 5) return Lock(*folder, f[2], f[3], f[4]);
+  if (word == "SAVERESULT" && (f.size() == 4 || f.size() == 6)) {
+    ++savedResults_;
+    return "1";
+  }
+  return kError + "unknown request";
+}
+
+std::string TLedStore::GetAutoInc(Folder& f) {
+  if (f.Counter <= 0 || f.Counter == INT32_MAX) return "0";
+  return std::to_string(++f.Counter);
+}
+
+std::string TLedStore::CalcAutoInc(Folder& f, const std::string& tables) {
+  std::string_view list = tables;
+  if (!list.empty() && list.back() == '.') list.remove_suffix(1);
+  int32_t highest = f.Counter;
+  while (!list.empty()) {
+    size_t comma = list.find(',');
+    std::string_view pair = list.substr(0, comma);
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    size_t colon = pair.find(':');
+    if (colon == std::string_view::npos) return kError + "bad table list";
+    std::string_view table = pair.substr(0, colon), field = pair.substr(colon + 1);
+    if (!IsName(table) || !IsName(field)) return kError + "bad table list";
+    bool ok = true;
+    int32_t value = ColumnMaximum(f, std::string(table), std::string(field), ok);
+    if (ok && value > highest) highest = value;
+  }
+  if (highest == INT32_MAX) return "0";
+  f.Counter = highest + 1;
+  return std::to_string(f.Counter);
+}
+
+int32_t TLedStore::ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok) {
+  std::string sql = "SELECT MAX(" + field + ") FROM " + table;
+  hBdeStmt statement = 0;
+  hBdeCur cursor = 0;
+  uint16_t rc = BdeGuarded([&]() -> uint16_t {
+    uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
+    if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
+    if (r == BDE_OK) r = Bde().BdeQExec(statement, &cursor);
+    if (statement) Bde().BdeQFree(&statement);
+    return r;
+  });
+  ok = rc == BDE_OK && cursor;
+  int32_t value = 0;
+  std::vector<uint8_t> buffer;
+  if (ok && AllocRecordBuffer(cursor, buffer) &&
+      BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) == BDE_OK)
+    GetIntField(true, cursor, 1, value, buffer.data());
+  if (cursor) CloseCursorHandle(cursor);
+  return value;
+}
+
+std::string TLedStore::ExecSql(Folder& f, const std::string& sql) {
+  hBdeStmt statement = 0;
+  uint16_t rc = BdeGuarded([&]() -> uint16_t {
+    uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
+    if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
+    if (r == BDE_OK) r = Bde().BdeQExec(statement, nullptr);
+    if (statement) Bde().BdeQFree(&statement);
+    return r;
+  });
+  return std::to_string(unsigned(rc));
+}
+
+std::string TLedStore::Lock(Folder& f, const std::string& user, const std::string& table, const std::string& key) {
+  int32_t id = 0;
+  if (!WholeNumber(key, id)) return kError + "bad key";
+  std::string name = Upper(table);
+  if (id == -1 && name.empty()) return "OK";
+  if (id == 0) {
+    // key 0: the user's locks on the table are given back
+    for (auto it = f.Locks.begin(); it != f.Locks.end();)
+      it = it->first.first == name && it->second == user ? f.Locks.erase(it) : std::next(it);
+    return "OK";
+  }
+  auto [it, inserted] = f.Locks.try_emplace({name, id}, user);
+  if (inserted || it->second == user) return "OK";
+  return "LOCK#" + it->second.substr(0, 80);
+}

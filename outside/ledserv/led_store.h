@@ -1,0 +1,48 @@
+// The stand-in database server's store: the data folders it serves (each
+// through a database handle of our engine), one ID counter per folder,
+// record locks with their holders, and the answer to each request of the
+// text protocol (fields in code page 1251 joined by 0x02). Every request is
+// outside input: malformed ones get an "ERROR" answer, never a crash.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "outside/bde/bde_api.h"
+
+// The request split at the 0x02 separators; false when it is empty.
+bool SplitServerRequest(std::string_view request, std::vector<std::string>& fields);
+
+class TLedStore {
+ public:
+  TLedStore() = default;
+  ~TLedStore();
+  TLedStore(const TLedStore&) = delete;
+  TLedStore& operator=(const TLedStore&) = delete;
+
+  // Opens a database handle on the folder; false when the engine refuses.
+  bool ServeFolder(const std::string& folder);
+  // The answer text of one request.
+  std::string Answer(std::string_view request);
+  size_t SavedResults() const { return savedResults_; }
+
+ private:
+  struct Folder {
+    hBdeDb Database = 0;
+    int32_t Counter = 0;  // the last ID handed out; 0 until calculated
+    std::map<std::pair<std::string, int32_t>, std::string> Locks;  // (table, key) -> user
+  };
+  Folder* Find(const std::string& folder);
+  std::string GetAutoInc(Folder& f);
+  std::string CalcAutoInc(Folder& f, const std::string& tables);
+  std::string ExecSql(Folder& f, const std::string& sql);
+  std::string Lock(Folder& f, const std::string& user, const std::string& table, const std::string& key);
+  int32_t ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok);
+
+  std::map<std::string, Folder> folders_;
+  size_t savedResults_ = 0;
+};

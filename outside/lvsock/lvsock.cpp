@@ -1,0 +1,62 @@
+// lvsock.dll: our stand-in of the socket library the event and lock
+// service speaks through. It keeps the one connection itself; a write sends
+// the whole request and ends the sending side, a read takes the whole
+// answer and hands it back as nul-terminated text.
+#include <winsock2.h>
+
+#include <cstring>
+#include <string>
+
+#include "outside/lvsock/socket_io.h"
+
+namespace {
+SOCKET g_connection = INVALID_SOCKET;
+bool g_started = false;
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) int32_t __stdcall LvSocketInit() {
+  if (!g_started) g_started = lvsock::StartWinsock();
+  return g_started ? 0 : -1;
+}
+
+__declspec(dllexport) int32_t __stdcall LvSocketDisConnect() {
+  if (g_connection != INVALID_SOCKET) closesocket(g_connection);
+  g_connection = INVALID_SOCKET;
+  return 0;
+}
+
+__declspec(dllexport) int32_t __stdcall LvSocketExit() {
+  LvSocketDisConnect();
+  if (g_started) lvsock::StopWinsock();
+  g_started = false;
+  return 0;
+}
+
+__declspec(dllexport) int32_t __stdcall LvSocketConnect(const char* host, int32_t port) {
+  LvSocketDisConnect();
+  if (!g_started) return -1;
+  g_connection = lvsock::ConnectTo(host, port, 180);
+  return g_connection == INVALID_SOCKET ? -1 : 0;
+}
+
+__declspec(dllexport) int32_t __stdcall LvSocketWrite(const char* buffer, int32_t size, int32_t timeout) {
+  if (g_connection == INVALID_SOCKET || !buffer || size < 0) return -1;
+  lvsock::SetTimeouts(g_connection, timeout);
+  if (!lvsock::SendAll(g_connection, buffer, size_t(size))) return -1;
+  return shutdown(g_connection, SD_SEND) == 0 ? size : -1;
+}
+
+// An answer that does not fit the buffer with its closing nul is an error.
+__declspec(dllexport) int32_t __stdcall LvSocketRead(char* buffer, int32_t size, int32_t timeout) {
+  if (g_connection == INVALID_SOCKET || !buffer || size <= 0) return -1;
+  lvsock::SetTimeouts(g_connection, timeout);
+  std::string answer;
+  if (!lvsock::ReceiveAll(g_connection, answer, size_t(size) - 1)) return -1;
+  std::memcpy(buffer, answer.data(), answer.size());
+  buffer[answer.size()] = 0;
+  return int32_t(answer.size());
+}
+
+}  // extern "C"

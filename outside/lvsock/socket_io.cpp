@@ -1,0 +1,68 @@
+// Loopback TCP helpers (see socket_io.h).
+#include "outside/lvsock/socket_io.h"
+
+#include <ws2tcpip.h>
+
+namespace lvsock {
+
+bool StartWinsock() {
+  WSADATA data;
+  return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+void StopWinsock() { WSACleanup(); }
+
+void SetTimeouts(SOCKET s, int32_t timeoutSeconds) {
+  DWORD ms = DWORD(timeoutSeconds) * 1000;
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
+}
+
+SOCKET ConnectTo(const char* host, int32_t port, int32_t timeoutSeconds) {
+  if (!host || port <= 0 || port > 65535) return INVALID_SOCKET;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(port));
+  if (inet_pton(AF_INET, host, &address.sin_addr) != 1) return INVALID_SOCKET;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) return s;
+  SetTimeouts(s, timeoutSeconds);
+  if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+bool SendAll(SOCKET s, const char* data, size_t size) {
+  while (size > 0) {
+    int sent = send(s, data, int(size), 0);
+    if (sent <= 0) return false;
+    data += sent;
+    size -= size_t(sent);
+  }
+  return true;
+}
+
+bool ReceiveAll(SOCKET s, std::string& out, size_t limit) {
+  out.clear();
+  char chunk[1024];
+  for (;;) {
+    int got = recv(s, chunk, sizeof chunk, 0);
+    if (got == 0) return true;
+    if (got < 0) return false;
+    if (out.size() + size_t(got) > limit) return false;
+    out.append(chunk, size_t(got));
+  }
+}
+
+bool Exchange(const char* host, int32_t port, const std::string& request, std::string& answer, size_t answerLimit) {
+  SOCKET s = ConnectTo(host, port, 180);
+  if (s == INVALID_SOCKET) return false;
+  bool ok = SendAll(s, request.data(), request.size()) && shutdown(s, SD_SEND) == 0 &&
+            ReceiveAll(s, answer, answerLimit);
+  closesocket(s);
+  return ok;
+}
+
+}  // namespace lvsock

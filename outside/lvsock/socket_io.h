@@ -1,0 +1,26 @@
+// Blocking loopback TCP helpers shared by lvsock.dll, ledsrvcl.dll and the
+// stand-in server: one request per connection, the request ended by the
+// writer's shutdown of its sending side.
+#pragma once
+
+#include <winsock2.h>
+
+#include <cstdint>
+#include <string>
+
+namespace lvsock {
+
+bool StartWinsock();
+void StopWinsock();
+// A connected socket or INVALID_SOCKET.
+SOCKET ConnectTo(const char* host, int32_t port, int32_t timeoutSeconds);
+void SetTimeouts(SOCKET s, int32_t timeoutSeconds);
+// Sends every byte; false on failure.
+bool SendAll(SOCKET s, const char* data, size_t size);
+// Reads until the peer ends its side; false on failure or when more than
+// limit bytes arrive (the excess is never stored).
+bool ReceiveAll(SOCKET s, std::string& out, size_t limit);
+// One exchange: connect, send, end sending, read the answer.
+bool Exchange(const char* host, int32_t port, const std::string& request, std::string& answer, size_t answerLimit);
+
+}  // namespace lvsock

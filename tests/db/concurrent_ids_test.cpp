@@ -1,0 +1,148 @@
+// Several work places (db_peer.exe processes) taking IDs at the same time,
+// through the shared event table and through the stand-in server in both
+// client forms: no ID is ever handed out twice. A further work place sees
+// their records through the change detection, and server locks are refused
+// with the holder's name whichever form each side speaks.
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "db/engine/bde_engine.h"
+#include "db/events/server_client.h"
+#include "db/events/server_event_table.h"
+#include "db/events/server_operations.h"
+#include "db/tables/event_ids.h"
+#include "tests/db/db_fixture.h"
+#include "tests/db/test_tables.h"
+
+using namespace db_test;
+
+namespace {
+
+// IDs per work place in a test run (the emulated 32-bit processes are
+// slow, four of them on one table lock slower still); bench/event_ids_bench
+// takes 10,000 each.
+constexpr int kIdsPerWorkPlace = 150;
+constexpr int kIdsPerWorkPlaceOfFour = 80;
+
+class ConcurrentIds : public DbTest {
+ protected:
+  void TearDown() override {
+    for (auto& p : peers) p->Stop();
+    peers.clear();
+    server.Stop();
+    StopServerClient();
+    ServerSettings = TServerSettings{};
+    EventTable.reset();
+    TableIdServices = TTableIdServices{};
+    DbTest::TearDown();
+  }
+  Peer& StartPeer(const std::string& user) {
+    peers.push_back(std::make_unique<Peer>());
+    Peer& p = *peers.back();
+    EXPECT_EQ(p.Start(folder, user, FreshFolder("tmp_" + user)), "0 ready");
+    EXPECT_EQ(p.Ask("answeryes"), "0 ");
+    return p;
+  }
+  // Every peer takes count IDs at once; all of them, checked for repeats.
+  void ExpectDistinctIds(int count) {
+    std::vector<std::string> files;
+    for (size_t i = 0; i < peers.size(); ++i) {
+      files.push_back(FreshFolder("ids" + std::to_string(i)) + "\\ids.txt");
+      peers[i]->Send("ids " + std::to_string(count) + " " + files.back());
+    }
+    for (auto& p : peers) EXPECT_EQ(p->Reply(), "0 ");
+    std::set<int> seen;
+    size_t total = 0;
+    for (const std::string& f : files) {
+      std::ifstream in(f);
+      int id = 0;
+      while (in >> id) {
+        ++total;
+        EXPECT_TRUE(seen.insert(id).second) << "ID " << id << " handed out twice";
+      }
+    }
+    EXPECT_EQ(total, peers.size() * size_t(count));
+    EXPECT_EQ(seen.size(), total);
+  }
+
+  std::vector<std::unique_ptr<Peer>> peers;
+  ServerProcess server;
+};
+
+}  // namespace
+
+TEST_F(ConcurrentIds, TwoWorkPlacesThroughTheEventTable) {
+  for (const char* user : {"P1", "P2"}) EXPECT_EQ(StartPeer(user).Ask("events"), "0 ");
+  ExpectDistinctIds(kIdsPerWorkPlace);
+}
+
+TEST_F(ConcurrentIds, FourWorkPlacesThroughTheEventTable) {
+  for (const char* user : {"P1", "P2", "P3", "P4"}) EXPECT_EQ(StartPeer(user).Ask("events"), "0 ");
+  ExpectDistinctIds(kIdsPerWorkPlaceOfFour);
+}
+
+TEST_F(ConcurrentIds, FourWorkPlacesThroughTheServerInBothForms) {
+  int port = server.Start({folder}, FreshFolder("server_tmp"));
+  ASSERT_NE(port, 0);
+  int n = 0;
+  for (const char* user : {"P1", "P2", "P3", "P4"})
+    EXPECT_EQ(StartPeer(user).Ask("server " + std::to_string(port) + " " + (n++ % 2 ? "2" : "1")), "0 ");
+  ExpectDistinctIds(kIdsPerWorkPlace);
+}
+
+TEST_F(ConcurrentIds, AThirdWorkPlaceSeesTheRecordsOfTheOthers) {
+  auto table = std::make_unique<TSampleTable>(db, "SHARED", kTableCreateIfMissing);
+  ASSERT_TRUE(table->Construct());
+  for (const char* user : {"P1", "P2"}) {
+    Peer& p = StartPeer(user);
+    EXPECT_EQ(p.Ask("events"), "0 ");
+    EXPECT_EQ(p.Ask("open SHARED"), "0 ");
+  }
+  std::set<std::string> ids;
+  for (int round = 0; round < 3; ++round)
+    for (auto& p : peers) {
+      std::string answer = p->Ask("add SHARED " + std::to_string(round));
+      EXPECT_EQ(answer.substr(0, 2), "0 ") << answer;
+      ids.insert(answer.substr(2));
+    }
+  EXPECT_EQ(ids.size(), 6u);
+  EXPECT_EQ(table->Changed, 0);
+  Bde().BdeCheckRefresh();
+  EXPECT_EQ(table->Changed, 1);
+  EXPECT_EQ(table->GetRecordCount(), 6u);
+  for (const std::string& id : ids) {
+    std::unique_ptr<TDbRecord> record(table->FindByKey(std::atoi(id.c_str()), 0));
+    EXPECT_TRUE(record) << id;
+  }
+}
+
+TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
+  int port = server.Start({folder}, FreshFolder("server_tmp"));
+  ASSERT_NE(port, 0);
+  EventTable = TServerEventTable::Create(db, false);
+  ASSERT_TRUE(EventTable);
+  InstallServerServices();
+  for (int mine : {1, 2}) {
+    int theirs = 3 - mine;
+    ServerSettings = TServerSettings{true, "127.0.0.1", port, mine};
+    StartServerClient();
+    Peer& p = StartPeer(theirs == 1 ? "SOCKETPEER" : "CLIENTPEER");
+    EXPECT_EQ(p.Ask("server " + std::to_string(port) + " " + std::to_string(theirs)), "0 ");
+    EXPECT_EQ(p.Ask("serverlock HOZOP 9"), "0 ");
+    ShortStr name = "HOZOP";
+    EXPECT_FALSE(ServerLock(name, 9, 0));
+    EXPECT_EQ(name.Str(), theirs == 1 ? "SOCKETPEER" : "CLIENTPEER");
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 10, 0));
+    EXPECT_EQ(p.Ask("serverlock HOZOP 10"), "1 MAIN");
+    EXPECT_EQ(p.Ask("serverunlock HOZOP 9"), "0 ");
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 9, 0));
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 0, 1));  // gives back this work place's locks
+    StopServerClient();
+    p.Stop();
+  }
+}

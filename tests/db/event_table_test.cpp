@@ -1,0 +1,154 @@
+// The shared event table in one process: seeding from the data, allocation
+// with trimming, pending rows (own ones cleared at once, only the own ones;
+// another user's waited for with the questions after the deadline), the
+// saved result of each change, and the table layer taking its IDs there.
+// The clock and the pauses are the service's seam: nothing sleeps.
+#include <memory>
+
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "core/utf8_text_stream.h"
+#include "db/events/event_waits.h"
+#include "db/events/server_event_table.h"
+#include "db/tables/event_ids.h"
+#include "tests/db/db_fixture.h"
+#include "tests/db/test_tables.h"
+
+using namespace db_test;
+
+namespace {
+
+uint32_t g_now = 0;
+uint32_t g_paused = 0;
+uint32_t FakeTicks() { return g_now; }
+void FakePump(uint32_t ms) {
+  g_now += ms;
+  g_paused += ms;
+}
+
+class EventTableTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    g_now = 1000;
+    g_paused = 0;
+    EventWaits = TEventWaits{};
+    EventWaits.TickCount = &FakeTicks;
+    EventWaits.Pump = &FakePump;
+    TableIdServices = TTableIdServices{};
+  }
+  void TearDown() override {
+    EventTable.reset();
+    TableIdServices = TTableIdServices{};
+    EventWaits = TEventWaits{};
+    DbTest::TearDown();
+  }
+  TServerEventTable& Open() {
+    EventTable = TServerEventTable::Create(db, false);
+    EXPECT_TRUE(EventTable);
+    InstallEventTableServices();
+    return *EventTable;
+  }
+  void Row(int id, const char* user, int result) {
+    ASSERT_EQ(Sql("INSERT INTO EVENTNET (USID, USTABLE, USNAME, USRESULT) VALUES (" + std::to_string(id) +
+                  ", 'HOZOP', '" + user + "', " + std::to_string(result) + ")"),
+              BDE_OK);
+  }
+  std::vector<std::string> EventRows() { return Rows("SELECT USID, USNAME, USRESULT FROM EVENTNET ORDER BY USID"); }
+};
+
+}  // namespace
+
+TEST_F(EventTableTest, AnEmptyTableIsSeededAboveTheHighestKeyOfTheData) {
+  ASSERT_EQ(Sql("CREATE TABLE \"HOZOP\" (OPER_NUMB INT, NAME CHARACTER(10))"), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"PLSCET\" (SCETID INT)"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (41, 'x')"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO PLSCET (SCETID) VALUES (77)"), BDE_OK);
+  TServerEventTable& t = Open();
+  EXPECT_EQ(t.UserName.Str(), "MAIN");
+  EXPECT_EQ(AllocateEventId(t, "PROVOD", true), 79);
+  EXPECT_EQ(EventRows(), (std::vector<std::string>{"78|MAIN|0", "79|MAIN|0"}));
+  EXPECT_EQ(AllocateEventId("HOZOP", 1), 80);  // through the table layer's seam
+  EXPECT_EQ(AllocateEventId(t, "eventnet", true), -1);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(EventTableTest, ALaggingTableCatchesUpAtSeedingAndOneAheadDoesNot) {
+  ASSERT_EQ(Sql("CREATE TABLE \"PROVOD\" (PROVID INT)"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO PROVOD (PROVID) VALUES (500)"), BDE_OK);
+  TServerEventTable& t = Open();
+  Row(10, "OTHER", 0);
+  EXPECT_EQ(SeedEventTable(t), 501);
+  EXPECT_EQ(EventRows().back(), "501|MAIN|0");
+  ASSERT_EQ(Sql("DELETE FROM EVENTNET"), BDE_OK);
+  Row(900, "OTHER", 0);
+  EXPECT_EQ(SeedEventTable(t), 901);
+  EXPECT_EQ(EventRows(), std::vector<std::string>{"900|OTHER|0"});
+  ASSERT_EQ(Sql("DELETE FROM EVENTNET"), BDE_OK);
+  Row(5, "OTHER", -1);  // nothing is added behind a pending row
+  SeedEventTable(t);
+  EXPECT_EQ(EventRows(), std::vector<std::string>{"5|OTHER|-1"});
+}
+
+TEST_F(EventTableTest, MoreThanAThousandRowsAreTrimmedBehindTheNewId) {
+  TServerEventTable& t = Open();
+  for (int id = 1; id <= 1001; ++id) Row(id, "OTHER", 0);
+  EXPECT_EQ(AllocateEventId(t, "HOZOP", true), 1002);
+  std::vector<std::string> rows = EventRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front().substr(0, 4), "502|");
+  EXPECT_EQ(rows.size(), 501u);
+}
+
+TEST_F(EventTableTest, AnOwnPendingRowIsClearedAtOnceAndOnlyTheOwnRows) {
+  TServerEventTable& t = Open();
+  Row(1, "MAIN", 0);
+  Row(2, "OTHER", -2);
+  Row(3, "MAIN", -1);
+  Row(4, "MAIN", -2);
+  // the own rows go; another user's pending row is then waited for, and
+  // after the deadline the user gives up
+  EXPECT_EQ(AllocateEventId(t, "HOZOP", true), kNoIdAvailable);
+  EXPECT_EQ(EventRows(), (std::vector<std::string>{"1|MAIN|0", "2|OTHER|-2"}));
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, LoadResString(16054).Str());
+  EXPECT_EQ(Boxes[1].Text, FormatShort1(LoadResString(16056), "OTHER").Str());
+  EXPECT_GT(g_paused, 20000u);
+}
+
+TEST_F(EventTableTest, AnotherUsersPendingRowIsWaitedForThenClearedOnRequest) {
+  TServerEventTable& t = Open();
+  Row(7, "OTHER", -1);
+  BoxAnswers = {IDYES, IDYES, IDYES, IDOK};  // wait on; wait on; clear; done
+  // the cleared table starts again from the data
+  EXPECT_EQ(AllocateEventId(t, "HOZOP", true), 2);
+  ASSERT_EQ(Boxes.size(), 4u);
+  EXPECT_EQ(Boxes[0].Text, FormatShort1(LoadResString(16056), "OTHER").Str());
+  EXPECT_EQ(Boxes[2].Text, FormatShort1(LoadResString(16057), "OTHER").Str());
+  EXPECT_EQ(EventRows(), (std::vector<std::string>{"1|MAIN|0", "2|MAIN|0"}));
+  // the first question came only after the deadline (two cycles of 20 s)
+  EXPECT_GE(g_paused, 40000u);
+  // without the wait flag a pending last row is taken like any other
+  Row(9, "OTHER", -2);
+  Boxes.clear();
+  EXPECT_EQ(AllocateEventId(t, "HOZOP", false), 10);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(EventTableTest, TheTableLayerTakesItsIdsHereAndLeavesItsResults) {
+  Open();
+  auto table = std::make_unique<TSampleTable>(db, "SHARED", kTableCreateIfMissing);
+  ASSERT_TRUE(table->Construct());
+  TSampleRecord a, b;
+  ASSERT_EQ(table->AppendRecord(&a), kInsertOk);
+  ASSERT_EQ(table->AppendRecord(&b), kInsertOk);
+  EXPECT_EQ(b.Id, a.Id + 1);
+  std::vector<std::string> rows = EventRows();
+  ASSERT_EQ(rows.size(), 3u);  // the seed and the two IDs
+  EXPECT_EQ(rows[2], std::to_string(b.Id) + "|MAIN|0");
+  // a failed statement leaves its engine result in the row of its ID
+  EXPECT_FALSE(table->ExecSqlText("UPDATE SHARED SET NOSUCHFIELD=1"));
+  rows = EventRows();
+  EXPECT_NE(rows.back().substr(rows.back().rfind('|') + 1), "0");
+  EXPECT_TRUE(SaveEventResult(*EventTable, "EVENTNET", 12345, 7));
+}

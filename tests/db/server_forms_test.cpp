@@ -1,0 +1,321 @@
+// The server's event and lock service in its two client forms against our
+// stand-in server (socket requests through lvsock.dll, and ledsrvcl.dll):
+// IDs from one counter per data folder, statements run on the store the
+// clients read, locks refused with the holder's name; the socket form's
+// requests byte for byte and its answers read as the protocol says (through
+// a transport of the test's own); connection retries; and the server's
+// request parser fed random and truncated requests.
+#include <winsock2.h>
+
+#include <deque>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "core/utf8_text_stream.h"
+#include "db/events/event_waits.h"
+#include "db/events/server_client.h"
+#include "db/events/server_event_table.h"
+#include "db/events/server_operations.h"
+#include "db/events/socket_library.h"
+#include "db/tables/event_ids.h"
+#include "outside/ledserv/led_store.h"
+#include "outside/lvsock/socket_io.h"
+#include "tests/db/db_fixture.h"
+#include "tests/db/test_tables.h"
+
+using namespace db_test;
+
+namespace {
+
+std::vector<uint32_t> g_pauses;
+uint32_t g_clock = 0;
+uint32_t Ticks() { return g_clock; }
+void Pause(uint32_t ms) {
+  g_pauses.push_back(ms);
+  g_clock += ms;
+}
+
+class ServerFormsTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    g_pauses.clear();
+    EventWaits = TEventWaits{};
+    EventWaits.TickCount = &Ticks;
+    EventWaits.Pump = &Pause;
+    EventTable = TServerEventTable::Create(db, false);
+    ASSERT_TRUE(EventTable);
+    ASSERT_EQ(Sql("CREATE TABLE \"HOZOP\" (OPER_NUMB INT, NAME CHARACTER(10))"), BDE_OK);
+    ASSERT_EQ(Sql("INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (41, 'x')"), BDE_OK);
+    savedTransport = ServerRequestTransport;
+    InstallServerServices();
+  }
+  void TearDown() override {
+    StopServerClient();
+    ServerSettings = TServerSettings{};
+    ServerRequestTransport = savedTransport;
+    server.Stop();
+    EventTable.reset();
+    TableIdServices = TTableIdServices{};
+    EventWaits = TEventWaits{};
+    DbTest::TearDown();
+  }
+  void StartServer(int version) {
+    port = server.Start({folder}, FreshFolder("server_tmp"));
+    ASSERT_NE(port, 0);
+    ServerSettings = TServerSettings{true, "127.0.0.1", port, version};
+    StartServerClient();
+    ASSERT_TRUE(ServerSettings.UseServer);
+    Boxes.clear();
+  }
+  // A request as another work place sends it.
+  std::string AsOther(std::initializer_list<std::string_view> fields) {
+    std::string answer;
+    EXPECT_TRUE(lvsock::Exchange("127.0.0.1", port, JoinServerRequest(fields), answer, 1023));
+    return answer;
+  }
+  std::string Folder() { return EventTable->Folder().Str(); }
+
+  // Both forms on one server: IDs, statements, locks and results.
+  void ServeTheWorkPlace() {
+    EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), 42);  // counted from the data
+    EXPECT_EQ(ServerGetAutoInc("PROVOD", 1), 43);
+    EXPECT_EQ(AsOther({"GETAUTOINC", Folder(), "PEER"}), "44");
+    EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), 45);
+
+    EXPECT_EQ(ServerExecSql("HOZOP", 45, "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (45, 'srv')"), 0);
+    EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP ORDER BY OPER_NUMB"),
+              (std::vector<std::string>{"41|x", "45|srv"}));
+    EXPECT_NE(ServerExecSql("HOZOP", 46, "UPDATE HOZOP SET NOSUCHFIELD=1"), 0);
+
+    EXPECT_EQ(AsOther({"LOCK", Folder(), "PEER", "HOZOP", "45"}), "OK");
+    ShortStr name = "HOZOP";
+    EXPECT_FALSE(ServerLock(name, 45, 0));
+    EXPECT_EQ(name.Str(), "PEER");
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 41, 0));
+    EXPECT_EQ(AsOther({"LOCK", Folder(), "PEER", "HOZOP", "41"}), "LOCK#MAIN");
+    EXPECT_EQ(AsOther({"LOCK", Folder(), "PEER", "HOZOP", "0"}), "OK");  // PEER's locks go
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 45, 0));
+    // a server table's record lock names the holder
+    auto table = std::make_unique<TSampleTable>(db, "HOZOP2", kTableCreateIfMissing);
+    ASSERT_TRUE(table->Construct());
+    table->SetServerTable(true);
+    TSampleRecord record;
+    record.Table = table.get();
+    record.Id = 7;
+    ShortStr table_name;
+    table->SqlTableName(table_name);
+    EXPECT_EQ(AsOther({"LOCK", Folder(), "PEER", table_name.View(), "7"}), "OK");
+    ShortStr holder;
+    EXPECT_FALSE(table->LockRecord(record, &holder, 63));
+    EXPECT_EQ(holder.Str(), "PEER");
+
+    EXPECT_TRUE(ServerSaveResult(Folder(), "MAIN", "done", "PARADOX", ""));
+    EXPECT_TRUE(ServerSaveResult(Folder(), "MAIN", "done", "PARADOX", "HOZOP.DB"));
+  }
+
+  ServerProcess server;
+  int port = 0;
+  bool (*savedTransport)(char*, uint32_t) = nullptr;
+};
+
+// ---- a transport of the test's own ----------------------------------------------
+
+std::vector<std::string> g_requests;
+std::deque<std::string> g_answers;
+bool FakeTransport(char* buffer, uint32_t size) {
+  g_requests.emplace_back(buffer);
+  if (g_answers.empty()) return false;
+  std::string a = g_answers.front();
+  g_answers.pop_front();
+  memset(buffer, 0, size);
+  memcpy(buffer, a.data(), std::min<size_t>(a.size(), size - 1));
+  return true;
+}
+
+}  // namespace
+
+TEST_F(ServerFormsTest, TheSocketFormIsServedFromTheOneStore) {
+  StartServer(1);
+  EXPECT_TRUE(IsSocketLibraryLoaded());
+  ServeTheWorkPlace();
+  EXPECT_TRUE(Boxes.empty());
+  // a folder the server does not serve is refused
+  EXPECT_EQ(AsOther({"GETAUTOINC", "C:\\nowhere", "PEER"}).substr(0, 5), "ERROR");
+  EXPECT_EQ(AsOther({"EXECSQL", "C:\\nowhere", "PEER", "DELETE FROM HOZOP"}).substr(0, 5), "ERROR");
+  EXPECT_EQ(Rows("SELECT OPER_NUMB FROM HOZOP").size(), 2u);
+}
+
+TEST_F(ServerFormsTest, TheClientLibraryFormIsServedFromTheOneStore) {
+  StartServer(2);
+  EXPECT_TRUE(IsServerClientLoaded());
+  EXPECT_FALSE(IsSocketLibraryLoaded());
+  ServeTheWorkPlace();
+  // a failed statement shows the server's error text; the call fails
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes[0].Text.substr(0, Utf8ToAnsi("Ледсерв 2.0:\r").size()), Utf8ToAnsi("Ледсерв 2.0:\r"));
+  ShortStr folderName = EventTable->Folder();
+  int32_t id = 0;
+  // with the counter known no recalculation (and so no table list) is needed
+  EXPECT_TRUE(ServerClientGetAutoInc(folderName, "MAIN", "LV", id, nullptr));
+  UnbindServerClient();
+  EXPECT_FALSE(IsServerClientLoaded());
+  EXPECT_FALSE(ServerClientGetAutoInc(folderName, "MAIN", "LV", id, kIdTableList));
+}
+
+TEST_F(ServerFormsTest, SocketRequestsAndAnswersFollowTheProtocol) {
+  ServerSettings = TServerSettings{true, "127.0.0.1", 1, 1};
+  ServerRequestTransport = &FakeTransport;
+  g_requests.clear();
+  const std::string f = Folder();
+  const std::string sep = "\x02";
+
+  g_answers = {"0", "55"};
+  EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), 55);
+  ASSERT_EQ(g_requests.size(), 2u);
+  EXPECT_EQ(g_requests[0], "GETAUTOINC" + sep + f + sep + "MAIN");
+  EXPECT_EQ(g_requests[1], "CALCAUTOINC" + sep + f + sep + "MAIN" + sep +
+                               "HOZOP:OPER_NUMB,PROVOD:PROVID,PLSCET:SCETID,OPREDEL:RMID,REKVISIT:RMID,PLOST:OSID.");
+  g_answers = {"17 spare"};
+  EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), 17);  // its leading number
+  g_answers = {"x", "no id"};
+  EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), kNoIdAvailable);
+  g_answers = {};
+  EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), kNoIdAvailable);
+
+  struct { const char* answer; uint16_t code; } sql[] = {{"0", 0}, {"11009", 11009}, {"12x", 0xFFFF}, {"", 0xFFFF}};
+  for (auto& c : sql) {
+    g_answers = {c.answer};
+    EXPECT_EQ(ServerExecSql("HOZOP", 1, "DELETE FROM HOZOP"), c.code) << c.answer;
+  }
+  EXPECT_EQ(g_requests.back(), "EXECSQL" + sep + f + sep + "MAIN" + sep + "DELETE FROM HOZOP");
+  // a statement that does not fit the request buffer is never sent
+  size_t sent = g_requests.size();
+  EXPECT_EQ(ServerExecSql("HOZOP", 1, std::string(1100, 'x').c_str()), 0xFFFF);
+  EXPECT_EQ(g_requests.size(), sent);
+
+  struct { const char* answer; bool granted; std::string holder; } locks[] = {
+      {"OK", true, "???"}, {"LOCK#IVANOV", false, "IVANOV"}, {"BUSY", false, "???"},
+      {"LOCK#", false, ""}, {nullptr, false, std::string(80, 'u')}};
+  for (auto& c : locks) {
+    g_answers = {c.answer ? std::string(c.answer) : "LOCK#" + std::string(200, 'u')};
+    ShortStr name = "HOZOP";
+    EXPECT_EQ(ServerLock(name, 12, 0), c.granted);
+    EXPECT_EQ(name.Str(), c.holder);
+  }
+  EXPECT_EQ(g_requests.back(), "LOCK" + sep + f + sep + "MAIN" + sep + "HOZOP" + sep + "12");
+  g_answers = {"OK"};
+  ShortStr name = "HOZOP";
+  EXPECT_TRUE(ServerLock(name, 12, 1));
+  EXPECT_EQ(g_requests.back(), "LOCK" + sep + f + sep + "MAIN" + sep + "HOZOP" + sep + "0");
+
+  g_answers = {"1"};
+  EXPECT_TRUE(ServerSaveResult(f, "MAIN", "r", "DBASE", ""));
+  EXPECT_EQ(g_requests.back(), "SAVERESULT" + sep + f + sep + "MAIN" + sep + "r");
+  g_answers = {"0"};
+  EXPECT_FALSE(ServerSaveResult(f, "MAIN", "r", "DBASE", "T.DBF"));
+  EXPECT_EQ(g_requests.back(), "SAVERESULT" + sep + f + sep + "MAIN" + sep + "r" + sep + "T.DBF" + sep + "DBASE");
+  Boxes.clear();
+  g_answers = {"no room"};
+  EXPECT_FALSE(ServerSaveResult(f, "MAIN", "r", "DBASE", ""));  // a text is a failure, shown
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "no room");
+}
+
+TEST_F(ServerFormsTest, AnUnreachableServerIsTriedFourTimes) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  int size = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+  closesocket(s);  // a port nobody listens on
+  ServerSettings = TServerSettings{true, "127.0.0.1", ntohs(a.sin_port), 1};
+  StartServerClient();
+  ASSERT_TRUE(IsSocketLibraryLoaded());
+  Boxes.clear();
+  EXPECT_EQ(ServerGetAutoInc("HOZOP", 1), kNoIdAvailable);
+  EXPECT_EQ(g_pauses, (std::vector<uint32_t>{3000, 6000, 12000}));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, Utf8ToAnsi("Ошибка соединения с сервером."));
+}
+
+TEST_F(ServerFormsTest, AnAnswerLongerThanTheBufferIsAnErrorNotAnOverflow) {
+  HMODULE lib = LoadLibraryA("lvsock.dll");
+  ASSERT_TRUE(lib);
+  using Init = int32_t(__stdcall*)();
+  using Connect = int32_t(__stdcall*)(const char*, int32_t);
+  using Write = int32_t(__stdcall*)(const char*, int32_t, int32_t);
+  using Read = int32_t(__stdcall*)(char*, int32_t, int32_t);
+  auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(lib, "LvSocketInit")));
+  auto connect = reinterpret_cast<Connect>(reinterpret_cast<void*>(GetProcAddress(lib, "LvSocketConnect")));
+  auto write = reinterpret_cast<Write>(reinterpret_cast<void*>(GetProcAddress(lib, "LvSocketWrite")));
+  auto read = reinterpret_cast<Read>(reinterpret_cast<void*>(GetProcAddress(lib, "LvSocketRead")));
+  ASSERT_TRUE(init && connect && write && read);
+  ASSERT_EQ(init(), 0);
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  int size = sizeof a;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+  listen(listener, 1);
+  std::thread talker([&] {
+    SOCKET c = accept(listener, nullptr, nullptr);
+    std::string request;
+    lvsock::ReceiveAll(c, request, 4096);
+    std::string answer(2000, 'A');
+    lvsock::SendAll(c, answer.data(), answer.size());
+    shutdown(c, SD_SEND);
+    closesocket(c);
+  });
+  ASSERT_NE(connect("127.0.0.1", ntohs(a.sin_port)), -1);
+  ASSERT_NE(write("GETAUTOINC", 10, 180), -1);
+  std::vector<char> buffer(1024 + 16, '#');
+  EXPECT_EQ(read(buffer.data(), 1024, 180), -1);
+  for (size_t i = 1024; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#');
+  talker.join();
+  closesocket(listener);
+  FreeLibrary(lib);
+}
+
+TEST_F(ServerFormsTest, TheServerSurvivesRandomAndTruncatedRequests) {
+  {
+    TLedStore store;
+    ASSERT_TRUE(store.ServeFolder(folder));
+    const std::string f = folder;
+    std::vector<std::string> valid = {
+        JoinServerRequest({"GETAUTOINC", f, "U"}),
+        JoinServerRequest({"CALCAUTOINC", f, "U", "HOZOP:OPER_NUMB,PLSCET:SCETID."}),
+        JoinServerRequest({"EXECSQL", f, "U", "SELECT * FROM HOZOP"}),
+        JoinServerRequest({"LOCK", f, "U", "HOZOP", "5"}),
+        JoinServerRequest({"SAVERESULT", f, "U", "r", "T.DB", "PARADOX"})};
+    std::mt19937 random(20);
+    for (int round = 0; round < 3000; ++round) {
+      std::string r = valid[random() % valid.size()];
+      switch (random() % 4) {
+        case 0: r.resize(random() % (r.size() + 1)); break;
+        case 1: for (int i = 0; i < 4 && !r.empty(); ++i) r[random() % r.size()] = char(random()); break;
+        case 2: r.insert(random() % (r.size() + 1), 1, '\x02'); break;
+        default: r = std::string(random() % 64, '\0'); for (char& c : r) c = char(random()); break;
+      }
+      std::string answer = store.Answer(r);
+      EXPECT_FALSE(answer.empty());
+    }
+    EXPECT_EQ(store.Answer(JoinServerRequest({"CALCAUTOINC", f, "U", "HOZOP:OPER_NUMB."})).empty(), false);
+    std::string next = store.Answer(JoinServerRequest({"GETAUTOINC", f, "U"}));
+    EXPECT_GT(std::atoi(next.c_str()), 41) << next;
+    EXPECT_EQ(Rows("SELECT OPER_NUMB FROM HOZOP").size(), 1u);
+  }
+  // over the wire: a request above the size limit is refused, the next served
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--limit 512");
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(AsOther({"EXECSQL", folder, "PEER", std::string(600, ' ') + "DELETE FROM HOZOP"}).substr(0, 5), "ERROR");
+  EXPECT_EQ(AsOther({"CALCAUTOINC", folder, "PEER", "HOZOP:OPER_NUMB."}), "42");
+  EXPECT_EQ(Rows("SELECT OPER_NUMB FROM HOZOP").size(), 1u);
+}
