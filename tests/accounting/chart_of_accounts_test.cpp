@@ -1,0 +1,97 @@
+// The chart of accounts on a fresh database: the hierarchy kept by adding
+// and deleting accounts, and the record's fields round trip.
+#include <gtest/gtest.h>
+
+#include "accounting/chart_of_accounts.h"
+#include "core/utf8_text_stream.h"
+#include "db/tables/event_ids.h"
+#include "tests/db/db_fixture.h"
+
+namespace {
+
+std::int32_t g_nextId = 1;
+std::int32_t NextId(const ShortStr&, std::int32_t count)
+{
+    const std::int32_t id = g_nextId;
+    g_nextId += count;
+    return id;
+}
+bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
+
+class ChartOfAccounts : public db_test::DbTest {
+ protected:
+  void SetUp() override
+  {
+      DbTest::SetUp();
+      g_nextId = 1;
+      TableIdServices = TTableIdServices{};
+      TableIdServices.AllocateEventId = &NextId;
+      TableIdServices.SaveEventResult = &KeepResult;
+      chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
+      ASSERT_TRUE(chart->Construct());
+  }
+  void TearDown() override
+  {
+      chart.reset();
+      DbTest::TearDown();
+  }
+  std::uint16_t FlagsOf(std::string_view code)
+  {
+      auto account = chart->FindAccount(code);
+      return account ? account->Flags : 0xFFFF;
+  }
+  std::unique_ptr<TPlScetTable> chart;
+};
+
+}  // namespace
+
+TEST_F(ChartOfAccounts, AddingAnAccountCreatesItsGroups)
+{
+    TAccountRecord account("01/02/03", 1, Utf8ToAnsi("Счёт"));
+    ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    EXPECT_EQ(FlagsOf("01"), kAccountGroup | 1);
+    EXPECT_EQ(FlagsOf("01/02"), kAccountGroup | 1);
+    EXPECT_EQ(FlagsOf("01/02/03"), 1);
+    TAccountRecord passive("01/04", 2, "");
+    ASSERT_TRUE(AddAccountWithParents(*chart, passive));
+    EXPECT_EQ(FlagsOf("01"), kAccountGroup | 3);
+    EXPECT_EQ(chart->GetRecordCount(), 4u);
+    TAccountRecord bad("01/ 05", 1, "");
+    EXPECT_FALSE(AddAccountWithParents(*chart, bad));
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+}
+
+TEST_F(ChartOfAccounts, DeletingTheLastSubAccountClearsTheGroup)
+{
+    for (const char* code : {"60", "60/1", "60/2"}) {
+        TAccountRecord account(code, 3, code);
+        ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
+    }
+    EXPECT_TRUE(AccountIsGroup(*chart->FindAccount("60")));
+    auto first = chart->FindAccount("60/1");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(chart->DeleteRecord(*first, false));
+    EXPECT_TRUE(AccountIsGroup(*chart->FindAccount("60")));
+    auto second = chart->FindAccount("60/2");
+    ASSERT_TRUE(chart->DeleteRecord(*second, false));
+    EXPECT_FALSE(AccountIsGroup(*chart->FindAccount("60")));
+}
+
+TEST_F(ChartOfAccounts, FieldsRoundTrip)
+{
+    TAccountRecord account("41/1", kAccountQuantities | 1, Utf8ToAnsi("Товары"));
+    account.Unit = ShortStr(Utf8ToAnsi("кг"));
+    account.PriceType = 1;
+    account.FixPrice = 12.5;
+    ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    auto read = chart->FindAccount("41/1");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Name.View(), account.Name.View());
+    EXPECT_EQ(read->Unit.View(), account.Unit.View());
+    EXPECT_EQ(read->PriceType, 1);
+    EXPECT_EQ(AccountFixedPrice(*read), 12.5);
+    EXPECT_TRUE(AccountIsQuantityLeaf(*read));
+    EXPECT_FALSE(chart->AccountHasSubAccounts("41/1"));
+    EXPECT_TRUE(chart->AccountHasSubAccounts("41"));
+    EXPECT_FALSE(chart->AccountExists("41/2"));
+}
