@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/chart_of_accounts.h"
+#include "accounting/opening_balances.h"
 #include "core/utf8_text_stream.h"
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
@@ -94,4 +95,36 @@ TEST_F(ChartOfAccounts, FieldsRoundTrip)
     EXPECT_FALSE(chart->AccountHasSubAccounts("41/1"));
     EXPECT_TRUE(chart->AccountHasSubAccounts("41"));
     EXPECT_FALSE(chart->AccountExists("41/2"));
+}
+
+TEST_F(ChartOfAccounts, OpeningBalancesGiveLevelTotals)
+{
+    TPlOstTable balances(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances.Construct());
+    for (const char* code : {"60/1", "60/2"}) {
+        TAccountRecord account(code, 3, code);
+        ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    }
+    auto group = chart->FindAccount("60");
+    ASSERT_TRUE(AddAccountWithParents(*chart, *group));
+    ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("60/1"), 10000, 0, false));
+    ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("60/2"), -3000, 0, false));
+    auto plain = BuildBalanceTotals(*chart, balances);
+    EXPECT_EQ(plain["60"].DebitSum, 10000);
+    EXPECT_EQ(plain["60"].CreditSum, 3000);
+    group = chart->FindAccount("60");
+    group->Flags |= kAccountNetting;
+    ASSERT_TRUE(chart->UpdateRecord(*group));
+    auto netted = BuildBalanceTotals(*chart, balances);
+    EXPECT_EQ(netted["60"].DebitSum, 7000);
+    EXPECT_EQ(netted["60"].CreditSum, 0);
+    // A balance set to nothing is deleted; its account then has no totals.
+    ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("60/2"), 0, 0, false));
+    EXPECT_EQ(FindBalanceRecord(balances, "60/2"), nullptr);
+    EXPECT_EQ(BuildBalanceTotals(*chart, balances).count("60/2"), 0u);
+    auto kept = FindBalanceRecord(balances, "60/1");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->Sum, 10000);
+    EXPECT_EQ(kept->Kind, kBalanceSum);
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
 }
