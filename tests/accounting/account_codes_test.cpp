@@ -92,3 +92,17 @@ TEST(AccountCodes, PluginEntriesAnswerByTheRules)
     EXPECT_EQ(branch(Counted("61").c_str(), Counted("60").c_str()), 0);
     FreeLibrary(plugin);
 }
+
+#include "accounting/account_order.h"
+
+TEST(AccountCodes, SortOrder)
+{
+    struct Case { const char* a; const char* b; int order; };
+    const Case cases[] = {
+        {"60", "60", 0},      {"9", "10", -1},     {"10", "9", 1},        {"09", "10", -1},
+        {"60", "A", -1},      {"A", "60", 1},      {"AB", "ABC", -1},     {"60", "60/1", -1},
+        {"60/1", "61", -1},   {"60/1", "60/2", -1}, {"Б", "А", 1},        {"", "01", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompareAccountCodes(c.a, c.b), c.order) << c.a << " " << c.b;
+}
