@@ -2,6 +2,7 @@
 #include "accounting/opening_balances.h"
 
 #include "accounting/account_codes.h"
+#include "accounting/account_order.h"
 #include "db/engine/table_structure.h"
 
 namespace {
@@ -90,20 +91,69 @@ TDbRecord* TPlOstTable::BlankRecord()
     return record;
 }
 
+namespace {
+
+std::unique_ptr<TBalanceRecord> CloneBalance(TPlOstTable& table, const TBalanceRecord& balance)
+{
+    auto copy = std::make_unique<TBalanceRecord>();
+    CopyRecordIdentity(*copy, balance);
+    copy->Table = &table;
+    copy->Code = balance.Code;
+    copy->Kind = balance.Kind;
+    copy->Sum = balance.Sum;
+    copy->Quantity = balance.Quantity;
+    return copy;
+}
+
+}  // namespace
+
+bool TPlOstTable::TCodeOrder::operator()(const std::string& a, const std::string& b) const
+{
+    return CompareAccountCodes(a, b) < 0;
+}
+
+bool BeginBalanceCache(TPlOstTable& table)
+{
+    if (++table.CacheUses > 1)
+        return true;
+    auto cache = std::make_unique<std::map<std::string, std::unique_ptr<TBalanceRecord>, TPlOstTable::TCodeOrder>>();
+    bool ok = true;
+    table.ScanRecords([&](TDbRecord& record) {
+        auto& balance = static_cast<TBalanceRecord&>(record);
+        ok = ok && balance.ReadOk;
+        cache->emplace(std::string(balance.Code.View()), CloneBalance(table, balance));
+        return false;
+    });
+    if (!ok) {
+        --table.CacheUses;
+        return false;
+    }
+    table.Cache = std::move(cache);
+    return true;
+}
+
+void EndBalanceCache(TPlOstTable& table)
+{
+    if (--table.CacheUses <= 0) {
+        table.CacheUses = 0;
+        table.Cache.reset();
+    }
+}
+
 std::unique_ptr<TBalanceRecord> FindBalanceRecord(TPlOstTable& table, std::string_view code)
 {
     std::unique_ptr<TBalanceRecord> found;
+    if (table.Cache) {
+        auto it = table.Cache->find(std::string(code));
+        if (it != table.Cache->end())
+            found = CloneBalance(table, *it->second);
+        return found;
+    }
     table.ScanRecords([&](TDbRecord& record) {
         auto& balance = static_cast<TBalanceRecord&>(record);
         if (balance.Code.View() != code)
             return false;
-        found = std::make_unique<TBalanceRecord>();
-        CopyRecordIdentity(*found, balance);
-        found->Table = &table;
-        found->Code = balance.Code;
-        found->Kind = balance.Kind;
-        found->Sum = balance.Sum;
-        found->Quantity = balance.Quantity;
+        found = CloneBalance(table, balance);
         return true;
     });
     return found;

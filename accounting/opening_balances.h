@@ -41,9 +41,24 @@ class TPlOstTable : public TDbTable {
   TPlOstTable(hBdeDb database, uint16_t flags);
   TDbRecord* NewRecord(TPositionContext& context) override;
   TDbRecord* BlankRecord() override;
+
+  // The balance cache: a snapshot of the whole table by code, open between
+  // matching Begin and End calls.
+  struct TCodeOrder {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  int CacheUses = 0;
+  std::unique_ptr<std::map<std::string, std::unique_ptr<TBalanceRecord>, TCodeOrder>> Cache;
 };
 
-// The record of the code, nil when none.
+// Opens the cache (or counts one more use of it); false when reading the
+// table failed.
+bool BeginBalanceCache(TPlOstTable& table);
+// Closes it when the last use ends.
+void EndBalanceCache(TPlOstTable& table);
+
+// The record of the code, nil when none; while the cache is open a copy of
+// the cached record (writes since it opened are not seen).
 std::unique_ptr<TBalanceRecord> FindBalanceRecord(TPlOstTable& table, std::string_view code);
 // An empty record is deleted (unless keep), another inserted or updated.
 bool StoreBalanceRecord(TPlOstTable& table, TBalanceRecord& record, bool keep);

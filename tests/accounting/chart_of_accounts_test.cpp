@@ -128,3 +128,21 @@ TEST_F(ChartOfAccounts, OpeningBalancesGiveLevelTotals)
     EXPECT_EQ(kept->Kind, kBalanceSum);
     EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
 }
+
+TEST_F(ChartOfAccounts, TheBalanceCacheIsASnapshotWhileOpen)
+{
+    TPlOstTable balances(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances.Construct());
+    TAccountRecord account("50", 1, "");
+    ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    ASSERT_TRUE(SetAccountBalanceIn(balances, account, 500, 0, false));
+    ASSERT_TRUE(BeginBalanceCache(balances));
+    ASSERT_TRUE(BeginBalanceCache(balances));
+    ASSERT_TRUE(SetAccountBalanceIn(balances, account, 700, 0, false));
+    EXPECT_EQ(FindBalanceRecord(balances, "50")->Sum, 500);
+    EXPECT_EQ(FindBalanceRecord(balances, "51"), nullptr);
+    EndBalanceCache(balances);
+    EXPECT_EQ(FindBalanceRecord(balances, "50")->Sum, 500);
+    EndBalanceCache(balances);
+    EXPECT_EQ(FindBalanceRecord(balances, "50")->Sum, 700);
+}
