@@ -1,29 +1,22 @@
 // lvplug8.dll: the table of 256 numbered entries env00SR to envFFSR that
 // the program binds as a whole. Four of them are the account-code
-// operations; the others answer 0 until a part of the program calls them.
+// operations, answered by the accounting model's code rules; the others
+// answer 0 until a part of the program calls them.
 #include "outside/lvplug8/lvplug8.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "accounting/account_codes.h"
 
 #include "outside/lvplug8/lvplug8_state.h"
 
 namespace {
 
-// Account codes are segments separated by "."; "*" in a mask stands for
-// any rest of a segment or of the code, "?" for one character.
-int LevelCount(const char* code) {
-  if (!code || !*code) return 0;
-  int levels = 1;
-  for (const char* p = code; *p; ++p)
-    if (*p == '.') ++levels;
-  return levels;
-}
-
-bool MaskMatches(const char* code, const char* mask) {
-  if (*mask == 0) return *code == 0;
-  if (*mask == '*') return MaskMatches(code, mask + 1) || (*code && MaskMatches(code + 1, mask));
-  if (*code && (*mask == '?' || *mask == *code)) return MaskMatches(code + 1, mask + 1);
-  return false;
+// Texts come and go length-prefixed (a count byte, then the characters).
+std::string_view Counted(const unsigned char* text) {
+  return text ? std::string_view(reinterpret_cast<const char*>(text + 1), text[0]) : std::string_view();
 }
 
 }  // namespace
@@ -286,42 +279,32 @@ NUMBERED_ENTRY(FE)
 NUMBERED_ENTRY(FF)
 #undef NUMBERED_ENTRY
 
-// 0x96: the number of levels of an account code.
-int WINAPI env96SR(const char* code) {
+// 0x96 (150): the index of the deepest level of a code.
+int WINAPI env96SR(const unsigned char* code) {
   NoteCallerFpu();
-  return LevelCount(code);
+  return CodeLevelCount(Counted(code));
 }
 
-// 0xB0: the code's first `level` levels into out (at most 50 characters).
-BOOL WINAPI envB0SR(const char* code, int level, char* out) {
+// 0xB0 (176): the code cut after the level into out (51 bytes, counted).
+int WINAPI envB0SR(const unsigned char* code, int level, unsigned char* out) {
   NoteCallerFpu();
-  if (!out) return FALSE;
-  out[0] = 0;
-  if (!code || level < 1 || level > LevelCount(code)) return FALSE;
-  int length = 0, seen = 1;
-  while (code[length] && !(code[length] == '.' && seen == level)) {
-    if (code[length] == '.') ++seen;
-    ++length;
-  }
-  if (length > 50) length = 50;
-  std::memcpy(out, code, size_t(length));
-  out[length] = 0;
-  return TRUE;
+  if (!out) return 0;
+  const std::string prefix = CodeLevelPrefix(Counted(code), level);
+  out[0] = static_cast<unsigned char>(prefix.size());
+  std::memcpy(out + 1, prefix.data(), prefix.size());
+  return out[0];
 }
 
-// 0x46: whether an account code matches a mask.
-BOOL WINAPI env46SR(const char* code, const char* mask) {
+// 0x46 (70): whether the code lies below the mask code.
+int WINAPI env46SR(const unsigned char* code, const unsigned char* mask) {
   NoteCallerFpu();
-  return code && mask && MaskMatches(code, mask);
+  return AccountCodeMatchesMask(Counted(code), Counted(mask)) ? 1 : 0;
 }
 
-// 0xFC: whether the code lies in the branch (equals it or continues it
-// after a ".").
-BOOL WINAPI envFCSR(const char* code, const char* branch) {
+// 0xFC (252): whether the code is the branch code or lies below it.
+int WINAPI envFCSR(const unsigned char* code, const unsigned char* branch) {
   NoteCallerFpu();
-  if (!code || !branch || !*branch) return FALSE;
-  size_t n = std::strlen(branch);
-  return std::strncmp(code, branch, n) == 0 && (code[n] == 0 || code[n] == '.');
+  return AccountCodeInBranch(Counted(code), Counted(branch)) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -17,7 +17,7 @@
 #include "script/compiler/constants.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 bool (*RegisterChartMethodForms)() = nullptr;
 

@@ -11,7 +11,7 @@
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/script_messages.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 std::int32_t RoundToInt32(long double x)
 {

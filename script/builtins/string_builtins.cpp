@@ -11,7 +11,7 @@
 #include "script/builtins/builtin_results.h"
 #include "script/builtins/builtin_errors.h"
 #include "script/compiler/constants.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

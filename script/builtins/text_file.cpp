@@ -13,7 +13,7 @@
 #include "script/builtins/text_lines_access.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_messages.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

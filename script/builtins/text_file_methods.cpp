@@ -3,7 +3,7 @@
 
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_results.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

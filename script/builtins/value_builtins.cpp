@@ -14,7 +14,7 @@
 #include "script/builtins/builtin_errors.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/script_messages.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 TBuiltinHost BuiltinHost;
 

@@ -7,7 +7,7 @@
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
 #include "script/compiler/constants.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 class TRoutineEntry : public TTypedValue {
 public:

@@ -7,7 +7,7 @@
 #include "outside/lvplug8/lvplug8.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_module.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 TRunStateMakers RunStateMakers;
 void (*TellControlItsDescriptor)(TRootObject* control, TFormFieldDescriptor* descriptor) = nullptr;

@@ -19,7 +19,7 @@
 #include "script/runtime/name_items.h"
 #include "script/runtime/routine_entry.h"
 #include "script/runtime/run_context.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 #include "script/runtime/value_types.h"
 
 class TScriptMessage;

@@ -8,7 +8,7 @@
 #include "outside/lvlocale/lvlocale_words.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "script/builtins/text_lines_access.h"
 #include "script/compiler/constants.h"
 #include "script/runtime/routine_entry.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

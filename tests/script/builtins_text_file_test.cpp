@@ -11,7 +11,7 @@
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 namespace {
 

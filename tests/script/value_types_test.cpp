@@ -3,7 +3,7 @@
 #include "script_test_support.h"
 
 #include "script/runtime/script_host.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 #include "script/runtime/value_types.h"
 
 class ValueTypesTest : public ScriptTest {};

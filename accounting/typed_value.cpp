@@ -1,7 +1,9 @@
-// Named typed values, their sorted list and the generic value texts.
-#include "script/runtime/typed_value.h"
+// Named typed values, their sorted list, the generic value texts and the
+// stream form.
+#include "accounting/typed_value.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "core/date_text.h"
 #include "core/number_text.h"
@@ -158,4 +160,65 @@ int CompareTypedValues(const ValueBuffer& a, const ValueBuffer& b, ValueType typ
     default:
         return 0;
     }
+}
+
+std::uint16_t TypeNameId(ValueType type)
+{
+    static constexpr std::uint16_t kIds[] = {0,     17131, 17130, 17132, 17134, 0,     0,     17133, 17138, 17140, 17139,
+                                             17141, 17142, 17143, 10294, 0,     23500, 22198, 22236, 17293, 17314};
+    return type < std::size(kIds) ? kIds[type] : 0;
+}
+
+namespace {
+
+// Bytes of the value in the stream form of the fixed-size types; -1 for
+// the string kinds, 0 for the types that cannot be stored.
+int StoredValueSize(ValueType type)
+{
+    switch (type) {
+    case TypeNumber:
+        return NumberStorageSize;
+    case TypeDate:
+        return 2;
+    case TypeLogical:
+        return 1;
+    case TypeTime:
+        return 4;
+    default:
+        return IsStringKind(type) ? -1 : 0;
+    }
+}
+
+}  // namespace
+
+bool SaveTypedValue(TBaseStream& stream, const TTypedValue& value)
+{
+    const int size = StoredValueSize(value.Type);
+    if (size == 0)
+        return false;
+    if (!stream.WriteShort(ShortStr(value.NameView())) || !stream.WriteOk(&value.Type, 1))
+        return false;
+    if (size < 0)
+        return stream.WriteShort(ShortStr(HeapStrView(value.Text)));
+    return stream.WriteOk(value.Value, static_cast<std::uint16_t>(size));
+}
+
+TTypedValue* LoadTypedValue(TBaseStream& stream)
+{
+    ShortStr name;
+    ValueType type = TypeNone;
+    if (!stream.ReadShort(name) || !stream.ReadOk(&type, 1))
+        return nullptr;
+    const int size = StoredValueSize(type);
+    if (size == 0)
+        return nullptr;
+    ValueBuffer buffer;
+    if (size < 0 ? !stream.ReadShort(buffer.Text) : !stream.ReadOk(buffer.Raw, static_cast<std::uint16_t>(size)))
+        return nullptr;
+    TTypedValue* value = TTypedValue::Create(name.View(), type);
+    if (value != nullptr && !value->SetValue(buffer, type)) {
+        DisposeObject(value);
+        return nullptr;
+    }
+    return value;
 }

@@ -1,14 +1,15 @@
 // Named typed values and their name-sorted list: the variables of script
 // modules, the requisites and definitions and the fields of blanks all keep
 // their values this way; plus the generic value-to-text conversion, number
-// formatting and the comparison of two typed values. The accounting data
-// model shares these types; they live with the script run time until that
-// part exists.
+// formatting, the comparison of two typed values and their stream form.
+// They belong to the accounting data model; the script side keeps its
+// variables in them too.
 #pragma once
 
 #include <cstdint>
 
 #include "core/short_str.h"
+#include "core/stream_base.h"
 #include "core/sorted_item_collection.h"
 #include "script/runtime/value_types.h"
 
@@ -70,3 +71,16 @@ void FormatNumberValue(long double x, int width, int decimals, char pad, ShortSt
 // other text is matched against (fitting = equal); dates and times as their
 // counts; logicals false first; other types compare equal.
 int CompareTypedValues(const ValueBuffer& a, const ValueBuffer& b, ValueType type, bool maskFlag);
+
+// The resource text number of a type's display name; 0 for a type without
+// one (shown as "-").
+std::uint16_t TypeNameId(ValueType type);
+
+// Stream form: the name (count byte and characters), the type byte, then
+// the value: 10 bytes for a number, a count byte and characters for the
+// string kinds, 2 bytes for a date, 1 for a logical, 4 for a time. Untyped
+// values and object references cannot be stored: false.
+bool SaveTypedValue(TBaseStream& stream, const TTypedValue& value);
+// The value read back; nullptr on a short or bad stream, an unstorable
+// type or short memory.
+TTypedValue* LoadTypedValue(TBaseStream& stream);

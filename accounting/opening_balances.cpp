@@ -1,0 +1,205 @@
+// Opening balances and the totals by level over the tables.
+#include "accounting/opening_balances.h"
+
+#include "accounting/account_codes.h"
+#include "accounting/account_order.h"
+#include "db/engine/table_structure.h"
+
+namespace {
+
+constexpr char kKindLetters[] = {'S', 'K', 'F'};
+
+}  // namespace
+
+TBalanceRecord::TBalanceRecord(TDbTable* table, TPositionContext* context) : TDbRecord(table, context)
+{
+    if (!table || !context)
+        return;
+    ShortStr letter;
+    ReadOk = table->GetStringField(*context, "MCOD", Code);
+    ReadOk = table->GetMoneyField(*context, "OSTSUM", Sum) && ReadOk;
+    ReadOk = table->GetFieldRaw(*context, "OSTKOL", sizeof Quantity, &Quantity) && ReadOk;
+    ReadOk = table->GetStringField(*context, "OSTTYPE", letter) && ReadOk;
+    Kind = letter.View() == "K" ? kBalanceQuantity : letter.View() == "F" ? kBalanceNone : kBalanceSum;
+}
+
+bool TBalanceRecord::Init()
+{
+    Code = ShortStr();
+    Kind = kBalanceSum;
+    Sum = 0;
+    Quantity = 0;
+    return TDbRecord::Init();
+}
+
+TFieldDef* TBalanceRecord::FieldList()
+{
+    const uint16_t money = Table ? Table->MoneyFieldType() : BDE_FLD_BCD;
+    TFieldDef* list = NewFieldDef("OSTKOL", BDE_FLD_FLOAT, 18, nullptr, 0, 3);
+    list = NewFieldDef("OSTSUM", money, 20, list, 0, 2);
+    list = NewStringFieldDef("OSTTYPE", 2, 2, list, 0, 2);
+    list = NewFieldDef("OSID", BDE_FLD_INT32, 12, list, kFieldIsKey, 0);
+    return NewStringFieldDef("MCOD", 50, 50, list, 0, 50);
+}
+
+bool TBalanceRecord::IndexDescriptors(int index, uint16_t& count, bool& unique, int, ShortStr& keyExpression)
+{
+    keyExpression = ShortStr();
+    if (index > 1)
+        return false;
+    count = index == 0 ? 1 : 2;
+    unique = index == 1;
+    return true;
+}
+
+bool TBalanceRecord::WriteFields(TDbTable* table, TPositionContext& context)
+{
+    if (!TDbRecord::WriteFields(table, context) || !table->PutStringField(context, "MCOD", Code))
+        return false;
+    if (context.Flags & kContextKeyOnly)
+        return true;
+    const char letter[2] = {kKindLetters[Kind <= kBalanceNone ? Kind : 0], 0};
+    return table->PutMoneyField(context, "OSTSUM", Sum) && table->PutFloatField(context, "OSTKOL", Quantity) &&
+           table->PutStringField(context, "OSTTYPE", ShortStr(letter));
+}
+
+bool TBalanceRecord::IsEmpty() const
+{
+    switch (Kind) {
+    case kBalanceSum:
+        return Sum == 0;
+    case kBalanceQuantity:
+        return Sum == 0 && Quantity == 0;
+    default:
+        return false;
+    }
+}
+
+std::uint8_t BalanceKindOfAccount(const TAccountRecord& account)
+{
+    return AccountIsQuantityLeaf(account) ? kBalanceQuantity : kBalanceSum;
+}
+
+TPlOstTable::TPlOstTable(hBdeDb database, uint16_t flags) : TDbTable(database, "PLOST", flags) {}
+
+TDbRecord* TPlOstTable::NewRecord(TPositionContext& context) { return new TBalanceRecord(this, &context); }
+
+TDbRecord* TPlOstTable::BlankRecord()
+{
+    auto* record = new TBalanceRecord();
+    record->Table = this;
+    return record;
+}
+
+namespace {
+
+std::unique_ptr<TBalanceRecord> CloneBalance(TPlOstTable& table, const TBalanceRecord& balance)
+{
+    auto copy = std::make_unique<TBalanceRecord>();
+    CopyRecordIdentity(*copy, balance);
+    copy->Table = &table;
+    copy->Code = balance.Code;
+    copy->Kind = balance.Kind;
+    copy->Sum = balance.Sum;
+    copy->Quantity = balance.Quantity;
+    return copy;
+}
+
+}  // namespace
+
+bool TPlOstTable::TCodeOrder::operator()(const std::string& a, const std::string& b) const
+{
+    return CompareAccountCodes(a, b) < 0;
+}
+
+bool BeginBalanceCache(TPlOstTable& table)
+{
+    if (++table.CacheUses > 1)
+        return true;
+    auto cache = std::make_unique<std::map<std::string, std::unique_ptr<TBalanceRecord>, TPlOstTable::TCodeOrder>>();
+    bool ok = true;
+    table.ScanRecords([&](TDbRecord& record) {
+        auto& balance = static_cast<TBalanceRecord&>(record);
+        ok = ok && balance.ReadOk;
+        cache->emplace(std::string(balance.Code.View()), CloneBalance(table, balance));
+        return false;
+    });
+    if (!ok) {
+        --table.CacheUses;
+        return false;
+    }
+    table.Cache = std::move(cache);
+    return true;
+}
+
+void EndBalanceCache(TPlOstTable& table)
+{
+    if (--table.CacheUses <= 0) {
+        table.CacheUses = 0;
+        table.Cache.reset();
+    }
+}
+
+std::unique_ptr<TBalanceRecord> FindBalanceRecord(TPlOstTable& table, std::string_view code)
+{
+    std::unique_ptr<TBalanceRecord> found;
+    if (table.Cache) {
+        auto it = table.Cache->find(std::string(code));
+        if (it != table.Cache->end())
+            found = CloneBalance(table, *it->second);
+        return found;
+    }
+    table.ScanRecords([&](TDbRecord& record) {
+        auto& balance = static_cast<TBalanceRecord&>(record);
+        if (balance.Code.View() != code)
+            return false;
+        found = CloneBalance(table, balance);
+        return true;
+    });
+    return found;
+}
+
+bool StoreBalanceRecord(TPlOstTable& table, TBalanceRecord& record, bool keep)
+{
+    if (record.IsEmpty() && !keep)
+        return record.Id == kNewRecordId || table.DeleteRecord(record, false);
+    return table.PostRecord(&record);
+}
+
+bool SetAccountBalanceIn(TPlOstTable& table, const TAccountRecord& account, Money sum, double quantity, bool keep)
+{
+    std::unique_ptr<TBalanceRecord> record = FindBalanceRecord(table, account.Code.View());
+    if (!record) {
+        record = std::make_unique<TBalanceRecord>();
+        record->Table = &table;
+        record->Code = account.Code;
+    }
+    record->Kind = BalanceKindOfAccount(account);
+    record->Sum = sum;
+    record->Quantity = quantity;
+    return StoreBalanceRecord(table, *record, keep);
+}
+
+std::map<std::string, TBalanceTotals> BuildBalanceTotals(TPlScetTable& chart, TPlOstTable& balances)
+{
+    std::map<std::string, std::uint16_t> flagsByCode;
+    chart.ScanRecords([&](TDbRecord& record) {
+        auto& account = static_cast<TAccountRecord&>(record);
+        flagsByCode[std::string(account.Code.View())] = account.Flags;
+        return false;
+    });
+    std::vector<TAccountBalance> rows;
+    balances.ScanRecords([&](TDbRecord& record) {
+        auto& balance = static_cast<TBalanceRecord&>(record);
+        auto account = flagsByCode.find(std::string(balance.Code.View()));
+        if (account != flagsByCode.end() && !balance.IsEmpty())
+            rows.push_back({account->first, account->second, balance.SumValue(), balance.QuantityValue()});
+        return false;
+    });
+    return ComputeBalanceTotals(rows, [&](std::string_view code) -> std::optional<std::uint16_t> {
+        auto it = flagsByCode.find(std::string(code));
+        if (it == flagsByCode.end())
+            return std::nullopt;
+        return it->second;
+    });
+}

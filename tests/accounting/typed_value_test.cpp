@@ -1,0 +1,88 @@
+// Typed values: their stream form and the display-name ids of the types.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "accounting/typed_value.h"
+#include "core/global_memory_stream.h"
+
+namespace {
+
+struct ValueDeleter {
+    void operator()(TTypedValue* value) const { DisposeObject(value); }
+};
+using ValuePtr = std::unique_ptr<TTypedValue, ValueDeleter>;
+struct StreamDeleter {
+    void operator()(TBaseStream* stream) const { DisposeObject(stream); }
+};
+using StreamPtr = std::unique_ptr<TBaseStream, StreamDeleter>;
+
+ValuePtr RoundTrip(const TTypedValue& value, std::int32_t& written)
+{
+    StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
+    EXPECT_TRUE(SaveTypedValue(*stream, value));
+    written = stream->Size();
+    stream->Seek(0);
+    return ValuePtr(LoadTypedValue(*stream));
+}
+
+}  // namespace
+
+TEST(TypedValue, StoredValuesComeBackWithTheirTypes)
+{
+    ValueBuffer buffer;
+    struct Case { ValueType type; std::int32_t size; };
+    // size: the bytes of the value in the stream (a count byte and three
+    // characters for the string kinds).
+    const Case cases[] = {{TypeNumber, 10},    {TypeDate, 2},   {TypeLogical, 1},  {TypeTime, 4},
+                          {TypeDefinition, 4}, {TypeString, 4}, {TypeRequisite, 4}};
+    for (const Case& c : cases) {
+        ValuePtr value(TTypedValue::Create("Знач", c.type));
+        buffer.Clear();
+        if (IsStringKind(c.type))
+            buffer.SetText("\"ab");
+        else
+            buffer.Raw[0] = 1, buffer.Raw[1] = 2, buffer.Raw[3] = 7, buffer.Raw[9] = 0x40;
+        if (c.type == TypeLogical)
+            buffer.Raw[1] = 0;
+        ASSERT_TRUE(value->SetValue(buffer, c.type));
+        std::int32_t written = 0;
+        ValuePtr back = RoundTrip(*value, written);
+        ASSERT_NE(back, nullptr) << int(c.type);
+        EXPECT_EQ(written, 2 + std::int32_t(value->NameView().size()) + c.size) << int(c.type);
+        EXPECT_EQ(back->Type, c.type);
+        EXPECT_EQ(back->NameView(), value->NameView());
+        EXPECT_EQ(HeapStrView(back->Text), HeapStrView(value->Text));
+        if (!IsStringKind(c.type))
+            EXPECT_EQ(0, std::memcmp(back->Value, value->Value, std::size_t(c.size))) << int(c.type);
+    }
+}
+
+TEST(TypedValue, UntypedAndObjectValuesAreNotStored)
+{
+    StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
+    for (ValueType type : {TypeNone, TypeWorkTable, TypeAccount}) {
+        ValuePtr value(TTypedValue::Create("x", type));
+        EXPECT_FALSE(SaveTypedValue(*stream, *value)) << int(type);
+    }
+    // A stream naming an object type, or cut short, gives no value.
+    const unsigned char objectForm[] = {1, 'x', TypeWorkTable, 0, 0, 0, 0};
+    stream->Write(objectForm, sizeof objectForm);
+    stream->Seek(0);
+    EXPECT_EQ(LoadTypedValue(*stream), nullptr);
+    StreamPtr cut(TGlobalMemoryStream::Init(0, 256));
+    const unsigned char shortForm[] = {1, 'x', TypeNumber, 1, 2};
+    cut->Write(shortForm, sizeof shortForm);
+    cut->Seek(0);
+    EXPECT_EQ(LoadTypedValue(*cut), nullptr);
+}
+
+TEST(TypedValue, TypeNameIds)
+{
+    EXPECT_EQ(TypeNameId(TypeNumber), 17131);
+    EXPECT_EQ(TypeNameId(TypeString), 17130);
+    EXPECT_EQ(TypeNameId(TypeChart), 10294);
+    EXPECT_EQ(TypeNameId(TypeNoDeclaration), 0);
+    EXPECT_EQ(TypeNameId(TypeAutomation), 17314);
+    EXPECT_EQ(TypeNameId(21), 0);
+}
