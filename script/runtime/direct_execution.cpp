@@ -36,6 +36,13 @@ bool NextPassSet() { return NextPassFlag != nullptr && *NextPassFlag != 0; }
 
 LoopStart MarkLoopStart() { return {SourceLineNo, SourceColumn}; }
 
+// A statement that read to the end of the source leaves the lexer at the
+// start of the last line: it did not move on, and nothing follows.
+bool MovedOn(const LoopStart& before)
+{
+    return SourceLineNo > before.Line || (SourceLineNo == before.Line && SourceColumn > before.Column);
+}
+
 bool ReturnToLoopStart(TScriptModule* module, const LoopStart& start)
 {
     SourceLineNo = start.Line;
@@ -116,8 +123,11 @@ bool RunLoopBody(TScriptModule* module, std::uint16_t startLine)
     while (SkipBlanksToEnd(module, atEnd) && !atEnd) {
         if (AcceptKeyword(module, KeywordEndLoop))
             return true;
+        const LoopStart before = MarkLoopStart();
         if (!ExecuteStatement(module))
             return false;
+        if (!MovedOn(before))
+            break;
         if (Stopped(module))
             return true;
         if (LeaveSet())
@@ -397,8 +407,13 @@ bool DirectIf(TScriptContext* context, void*)
                 return SkipIfBlock(module, false, atElse, startLine);
             if (Stopped(module))
                 return true;
+            const LoopStart before = MarkLoopStart();
             if (!ExecuteStatement(module))
                 return false;
+            if (!MovedOn(before)) {
+                ReportMissingEnd(module, KeywordEndIf, KeywordIf, startLine);
+                return false;
+            }
         }
     }
     if (!SkipIfBlock(module, true, atElse, startLine))
@@ -410,8 +425,13 @@ bool DirectIf(TScriptContext* context, void*)
             return true;
         if (Stopped(module) || LeaveSet() || NextPassSet())
             return true;
+        const LoopStart before = MarkLoopStart();
         if (!ExecuteStatement(module))
             return false;
+        if (!MovedOn(before)) {
+            ReportMissingEnd(module, KeywordEndIf, KeywordIf, startLine);
+            return false;
+        }
     }
 }
 
@@ -570,8 +590,11 @@ RunEnd RunSection(TScriptModule* module, std::uint16_t endKeyword, TRootObject* 
             return RunEnd::Normal;
         if (AcceptKeyword(module, endKeyword))
             return RunEnd::Normal;
+        const LoopStart before = MarkLoopStart();
         if (!ExecuteStatement(module))
             return RunEnd::Failed;
+        if (!MovedOn(before))
+            return RunEnd::Normal;  // the statement read to the end of the source
         if (!StepScriptWaiter(waiter, SourceLineNo - firstLine))
             return RunEnd::Aborted;
         if (module->StopBlock[StopFlagByte] != 0 || LeaveSet() || ScriptAbortFlag) {
