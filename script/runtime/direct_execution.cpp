@@ -10,6 +10,7 @@
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
@@ -702,6 +703,8 @@ bool RunInterpreterText(TRootObject* owner, const ShortStr& text, ValueBuffer& v
     type = TypeNone;
     TLexerState saved;
     SaveLexerState(saved);
+    TRunLogRecord log;
+    WriteRunLogStart(RunKindScriptText, ShortStr(), ShortStr(), log);
     TScriptModule* module = CreateScriptModule(owner, "", ModuleKindCompiler, nullptr);
     bool ok = false;
     if (module != nullptr) {
@@ -714,6 +717,7 @@ bool RunInterpreterText(TRootObject* owner, const ShortStr& text, ValueBuffer& v
                  module->AddLine(LoadResString(KeywordSectionEnd).View()) && RunModuleDirect(module);
         }
     }
+    WriteRunLogFinish(log);
     DisposeObject(module);
     RestoreLexerState(saved);
     return ok;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include <windows.h>
 
 #include "core/code_page.h"
 #include "core/number_text.h"
@@ -14,6 +15,7 @@
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
@@ -28,7 +30,7 @@ namespace {
 // Nesting of expressions, references and statements read from code, and of
 // routine calls; see the limits in the header.
 int NestingDepth = 0;
-int CallDepth = 0;
+int RoutineCallDepth = 0;
 
 struct DepthGuard {
     int& counter;
@@ -425,6 +427,65 @@ bool CallMethodOnObject(TRunModule* run, std::uint16_t number, ValueType resultT
     return ok;
 }
 
+// The trace of routine calls: the source file of the routine and the call
+// text (current object, name, arguments).
+struct RoutineTrace {
+    bool On = false;
+    ShortStr File;
+    std::string Prefix;
+    int Indent = 0;
+    LARGE_INTEGER Start{};
+};
+
+void TraceCall(TRunModule* run, TFunctionActivation* activation, TCompiledRoutine* routine, std::uint16_t arguments,
+               RoutineTrace& trace)
+{
+    if (!TracingEnabled() || !routine->NamesKept || IsTraceExcluded(routine->Name))
+        return;
+    trace.On = true;
+    if (routine->SourceIndex == SourceOwnFile)
+        trace.File = ShortStr(HeapStrView(run->SourceFileName));
+    else if (routine->SourceIndex >= 0 && run->Program != nullptr &&
+             std::uint32_t(routine->SourceIndex) < run->Program->LibraryNames.size())
+        trace.File = ShortStr(run->Program->LibraryNames[std::uint32_t(routine->SourceIndex)]);
+    if (activation->CurrentObject != nullptr)
+        trace.Prefix = std::string(activation->CurrentObject->NameView().substr(0, 31)) + ".";
+    trace.Prefix += routine->Name;
+    trace.Indent = TraceIndent() ? 2 * CallDepth(activation) : 0;
+    std::string line = trace.Prefix;
+    if (TraceInputParams() && arguments > 0)
+        line += activation->Parameters->TraceText(arguments);
+    TraceRoutineLine(trace.File, line, trace.Indent, -1);
+    if (TraceDuration())
+        QueryPerformanceCounter(&trace.Start);
+}
+
+void TraceReturn(TFunctionActivation* activation, const RoutineTrace& trace)
+{
+    const bool result = TraceRetVal() && activation->Result->Type != TypeNone;
+    if (!trace.On || !(result || TraceDuration()))
+        return;
+    std::string line = trace.Prefix;
+    if (result) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        activation->Result->GetValue(value, type);
+        ShortStr text;
+        if (!IsObjectType(type))
+            ValueToText(value, type, text);
+        line += " -> " + (IsStringKind(type) ? "\"" + text.Str() + "\"" : text.Str());
+    }
+    long double duration = -1;
+    if (TraceDuration()) {
+        LARGE_INTEGER now{}, frequency{};
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        if (frequency.QuadPart > 0)
+            duration = static_cast<long double>(now.QuadPart - trace.Start.QuadPart) / frequency.QuadPart;
+    }
+    TraceRoutineLine(trace.File, line, trace.Indent, duration);
+}
+
 }  // namespace
 
 void RegisterInMemoryTarget(const TTypedValue* value) { InMemoryTargets.push_back(value); }
@@ -791,7 +852,7 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
                        TTypedValue* currentObject, ValueType resultType, ValueBuffer& value, ValueType& type,
                        const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult)
 {
-    DepthGuard calls(CallDepth, MaxCallDepth);
+    DepthGuard calls(RoutineCallDepth, MaxCallDepth);
     if (!calls.ok) {
         ReportTooDeep(run);
         return false;
@@ -835,6 +896,9 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
         ReportMismatch(run, activation->Result->Type, presetType, TextResultType);
         ok = false;
     }
+    RoutineTrace trace;
+    if (ok)
+        TraceCall(run, activation, routine, argumentCount, trace);
     if (ok && RunStatements(activation) == ResultFailed)
         ok = false;
     if (run->StopRequested())
@@ -861,6 +925,7 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
             value.Clear();
             type = TypeNone;
         }
+        TraceReturn(activation, trace);
     }
     DisposeObject(activation);
     return ok;

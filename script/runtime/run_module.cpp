@@ -219,7 +219,7 @@ bool TRunModule::Finish()
 {
     CloseScriptWaiter();
     bool ok = true;
-    if (RunKind == RunKindProgram) {
+    if (RunKind == RunModuleProgram) {
         TTypedValue* table = GetDefaultTable(RunState);
         ok = table == nullptr || table->Finish();
     }
@@ -384,7 +384,7 @@ TProgramModule* CreateProgramModule(TCompiledProgram* program, std::uint32_t cod
     };
     if (module == nullptr || module->TemporaryObjects == nullptr)
         return fail();
-    module->RunKind = RunKindProgram;
+    module->RunKind = RunModuleProgram;
     module->Program = program;
     module->ModuleName = NewHeapStr("PROGRAM");
     CloseScriptWaiter();
@@ -756,7 +756,7 @@ TFunctionActivation* CreateFunctionActivation(TCompiledRoutine* routine, TRunMod
     };
     if (activation == nullptr || routine == nullptr || caller == nullptr || activation->TemporaryObjects == nullptr)
         return fail();
-    activation->RunKind = RunKindFunction;
+    activation->RunKind = RunModuleFunction;
     activation->Program = caller->Program;
     activation->Globals = caller->Globals;
     activation->GlobalArrays = caller->GlobalArrays;
@@ -827,7 +827,7 @@ TRoutineActivation* CreateBlockActivation(TRunModule* module, std::uint8_t* code
         DisposeObject(block);
         return nullptr;
     }
-    block->RunKind = RunKindBlock;
+    block->RunKind = RunModuleBlock;
     block->Locals = module->Locals;
     block->LocalArrays = module->LocalArrays;
     block->Globals = module->Globals;
@@ -930,4 +930,141 @@ bool CallHandlerWithTexts(TRunModule* module, const std::uint8_t* handler, std::
     DisposeObject(block);
     DisposeObject(code);
     return ok;
+}
+
+bool CallHandlerWithTempValue(TRunModule* module, const std::uint8_t* handler, std::uint32_t handlerLength,
+                              TTypedValue* currentObject, ValueBuffer& value, ValueType type, bool& accepted)
+{
+    accepted = false;
+    if (handler == nullptr || handlerLength < 2)
+        return false;
+    TTypedValue* temporary = TTypedValue::Create("", type);
+    if (temporary == nullptr)
+        return false;
+    // {9, 0xFFFFFFFF, the temporary's address} names it by address.
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(temporary);
+    std::vector<std::uint8_t> block{bytecode::RefAddress, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (int i = 0; i < 4; ++i)
+        block.push_back(std::uint8_t(address >> (8 * i)));
+    block.insert(block.end(), handler, handler + handlerLength);
+    RegisterInMemoryTarget(temporary);
+    ValueType valueType = type;
+    const bool ok = CallHandlerWithValue(module, block.data(), std::uint32_t(block.size()), currentObject, type, value,
+                                         valueType, accepted);
+    UnregisterInMemoryTarget(temporary);
+    DisposeObject(temporary);
+    return ok;
+}
+
+namespace {
+
+TArrayVariable* ArrayOperand(TRunModule* run, bool quiet)
+{
+    const std::uint8_t* reference = run->FetchCodeOperand(bytecode::ArrayReferenceSize);
+    if (reference == nullptr)
+        return nullptr;
+    if (reference[0] != bytecode::RefLocalArray && reference[0] != bytecode::RefGlobalArray) {
+        if (!quiet) {
+            ShortStr text = LoadResString(TextMalformedStatement);
+            text.Append(' ');
+            text.Append(LoadResString(TextArrayOperand).View());
+            ReportRuntimeError(run, text);
+        }
+        return nullptr;
+    }
+    TVariableVector* arrays = reference[0] == bytecode::RefLocalArray ? run->LocalArrays : run->GlobalArrays;
+    return arrays ? dynamic_cast<TArrayVariable*>(arrays->At(bytecode::ReadU32(reference + 1))) : nullptr;
+}
+
+}  // namespace
+
+bool ReadElementExistsOperand(TRunModule* run, bool& exists)
+{
+    exists = false;
+    const std::uint8_t* first = run->FetchCodeOperand(1);
+    const std::uint8_t* flag = first ? run->FetchCodeOperand(1) : nullptr;
+    if (flag == nullptr)
+        return false;
+    if (*first == 0) {
+        exists = *flag != 0;
+        return true;
+    }
+    if (*flag == 0)
+        return true;
+    // An array reference with its element key, looked up silently.
+    const std::uint32_t at = run->CodeOffset;
+    const std::uint8_t* kind = run->FetchCodeOperand(1);
+    if (kind == nullptr || (*kind != bytecode::RefLocalArray && *kind != bytecode::RefGlobalArray)) {
+        ShortStr text = LoadResString(TextMalformedStatement);
+        text.Append(' ');
+        text.Append(LoadResString(TextArrayOperand).View());
+        ReportRuntimeError(run, text);
+        return false;
+    }
+    run->CodeOffset = at;
+    exists = LoadVariableReference(run, TypeNone, true) != nullptr;
+    return true;
+}
+
+bool ClearArrayOperand(TRunModule* run)
+{
+    TArrayVariable* array = ArrayOperand(run, false);
+    if (array == nullptr || array->Elements == nullptr)
+        return false;
+    array->Elements->FreeAllItems();
+    return true;
+}
+
+bool ArrayCountOperand(TRunModule* run, std::uint32_t& count)
+{
+    TArrayVariable* array = ArrayOperand(run, true);
+    if (array == nullptr || array->Elements == nullptr)
+        return false;
+    count = std::uint32_t(array->Elements->Count);
+    return true;
+}
+
+bool ArrayTextOperand(TRunModule* run, std::string& text)
+{
+    TArrayVariable* array = ArrayOperand(run, false);
+    if (array == nullptr || array->Elements == nullptr)
+        return false;
+    text = LoadResString(TextArrayElements).Str() + ": " + std::to_string(array->Elements->Count) + "\r";
+    for (std::int32_t i = 0; i < array->Elements->Count; ++i) {
+        TTypedValue* element = array->Elements->At(i);
+        std::string shown;
+        if (auto* object = dynamic_cast<TObjectVariable*>(element)) {
+            shown = object->ToText();
+        } else if (element->Type == TypeNone) {
+            shown = "-";
+        } else {
+            ValueBuffer value;
+            ValueType type = TypeNone;
+            element->GetValue(value, type);
+            ShortStr part;
+            ValueToText(value, type, part);
+            shown = part.Str();
+        }
+        text += std::string(element->NameView()) + " -> " + shown + "\n";
+    }
+    return true;
+}
+
+bool TBuiltinIdTable::Set(TBuiltinDescriptor* descriptor, std::uint16_t id)
+{
+    if (descriptor == nullptr || id >= Slots.size() || Slots[id] != nullptr)
+        return false;
+    Slots[id] = descriptor;
+    return true;
+}
+
+TTypedValue* FindCachedNamed(TRunModule* module, std::string_view name)
+{
+    return module && module->Cache ? module->Cache->Find(name) : nullptr;
+}
+
+bool FindEntryCode(TRunModule* module, std::string_view name)
+{
+    TProgramEntry* entry = module && module->Program ? FindProgramEntry(module->Program->Entries, name) : nullptr;
+    return entry != nullptr && !entry->Code.empty();
 }

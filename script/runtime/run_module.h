@@ -49,9 +49,9 @@ constexpr ValueType TypeArray = 22;
 
 // Module kinds of run modules.
 enum : std::uint8_t {
-    RunKindProgram = 0,
-    RunKindFunction = 2,
-    RunKindBlock = 3,
+    RunModuleProgram = 0,
+    RunModuleFunction = 2,
+    RunModuleBlock = 3,
 };
 
 // A growable vector of value objects; disposing it disposes every item
@@ -126,7 +126,7 @@ int ValueStorageSize(ValueType type, const std::uint8_t* value);
 
 class TRunModule : public TScriptContext {
 public:
-    std::uint8_t RunKind = RunKindProgram;
+    std::uint8_t RunKind = RunModuleProgram;
     TVariableVector* Locals = nullptr;
     TVariableVector* LocalArrays = nullptr;
     TVariableVector* Globals = nullptr;
@@ -243,6 +243,34 @@ bool CallHandlerWithValue(TRunModule* module, std::uint8_t* handler, std::uint32
                           bool& accepted);
 bool CallHandlerWithTexts(TRunModule* module, const std::uint8_t* handler, std::uint32_t handlerLength,
                           const ShortStr& text1, const ShortStr& text2, const ShortStr& text3);
+
+// The same with a temporary value of the type in place of the variable:
+// the handler holds only the 16-bit routine index.
+bool CallHandlerWithTempValue(TRunModule* module, const std::uint8_t* handler, std::uint32_t handlerLength,
+                              TTypedValue* currentObject, ValueBuffer& value, ValueType type, bool& accepted);
+
+// Array operands of the run halves of array built-ins: a 5-byte array
+// reference {kind 2 or 3, index}.
+bool ReadElementExistsOperand(TRunModule* run, bool& exists);
+bool ClearArrayOperand(TRunModule* run);
+bool ArrayCountOperand(TRunModule* run, std::uint32_t& count);
+// Text 17509 ": " count "\r", then "key -> value\n" per element.
+bool ArrayTextOperand(TRunModule* run, std::string& text);
+constexpr std::uint16_t TextArrayOperand = 22092;
+constexpr std::uint16_t TextArrayElements = 17509;
+
+// Built-in descriptors by id: a fixed table of slots (250 for table A, 100
+// for table B).
+class TBuiltinIdTable : public TRootObject {
+public:
+    explicit TBuiltinIdTable(std::uint16_t slots) : Slots(slots, nullptr) {}
+    std::vector<class TBuiltinDescriptor*> Slots;
+    class TBuiltinDescriptor* Get(std::uint16_t id) const { return id < Slots.size() ? Slots[id] : nullptr; }
+    bool Set(class TBuiltinDescriptor* descriptor, std::uint16_t id);
+};
+
+TTypedValue* FindCachedNamed(TRunModule* module, std::string_view name);
+bool FindEntryCode(TRunModule* module, std::string_view name);
 
 // The program-wide abort flag of compiled runs is ScriptAbortFlag
 // (script_host.h): while it is set every statement answers stop.

@@ -468,3 +468,70 @@ TEST_F(InterpreterTest, TruncatedAndOutOfRangeCodeFails)
     // A reference by address that code built in memory never handed out.
     EXPECT_EQ(Run(Assign(Num(1), Cat({{RefAddress}, U32(0), U32(0x12345678)}))), ResultFailed);
 }
+
+TEST_F(InterpreterTest, BreakInARoutineStillCopiesBack)
+{
+    // Y := 7, a break outside any loop, then Y := 8 never runs; the
+    // epilogue copies Y back.
+    const Bytes body = Cat({Transfer(TransferByReference, Local(0)), Assign(Num(7), Local(0)), {OpBreak},
+                            Assign(Num(8), Local(0))});
+    TCompiledRoutine* routine = TCompiledRoutine::Create(0, 1, 0);
+    routine->Code = Cat({body, {OpResetParameters}, Transfer(TransferOut | TransferByReference, Local(0)), {OpEnd}});
+    routine->ReturnPoint = Len(body);
+    routine->Locals[0].Type = TypeNumber;
+    holder_->Routines.push_back(routine);
+    Globals({TypeNumber});
+    ASSERT_EQ(Run(Cat({{OpCall}, CallOf(0, 0, {ByRef(Global(0))})})), ResultEnd);
+    EXPECT_EQ(Number(0), 7);
+}
+
+TEST_F(InterpreterTest, HandlerCallsPassAValueThroughTheRoutine)
+{
+    // Routine 0 takes X by reference, doubles it and answers true when it
+    // was positive.
+    const Bytes body = Cat({Transfer(TransferByReference, Local(0)),
+                            Cat({{OpResult}, Op(OperatorGreater, 4, Var(Local(0)), Num(0))}),
+                            Assign(Op(OperatorMultiply, 1, Var(Local(0)), Num(2)), Local(0))});
+    TCompiledRoutine* routine = TCompiledRoutine::Create(0, 1, 0);
+    routine->Code = Cat({body, {OpResetParameters}, Transfer(TransferOut | TransferByReference, Local(0)), {OpEnd}});
+    routine->ReturnPoint = Len(body);
+    routine->Locals[0].Type = TypeNumber;
+    routine->ResultType = TypeLogical;
+    holder_->Routines.push_back(routine);
+    const Bytes handler = U16(0);
+    ValueBuffer value;
+    value.SetNumber(21);
+    bool accepted = false;
+    ASSERT_TRUE(CallHandlerWithTempValue(run_, handler.data(), Len(handler), nullptr, value, TypeNumber, accepted));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(value.Number(), 42);
+    value.SetNumber(-1);
+    ASSERT_TRUE(CallHandlerWithTempValue(run_, handler.data(), Len(handler), nullptr, value, TypeNumber, accepted));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(value.Number(), -1);  // not read back when refused
+}
+
+TEST_F(InterpreterTest, ArrayOperandsOfBuiltins)
+{
+    Globals({TypeNumber});
+    ASSERT_EQ(Run(Cat({Assign(Num(2), GlobalElement(0, "b")), Assign(Str("x"), GlobalElement(0, "a"))})), ResultEnd);
+    const Bytes array = Cat({{RefGlobalArray}, U32(0)});
+    code_ = Cat({array, array, {1, 1}, GlobalElement(0, "a"), {1, 1}, GlobalElement(0, "q"), {0, 1}, array});
+    run_->SetRunCode(code_.data(), Len(code_));
+    std::string text;
+    ASSERT_TRUE(ArrayTextOperand(run_, text));
+    EXPECT_EQ(text, Text(TextArrayElements) + ": 2\ra -> x\nb -> 2\n");
+    std::uint32_t count = 0;
+    ASSERT_TRUE(ArrayCountOperand(run_, count));
+    EXPECT_EQ(count, 2u);
+    bool exists = false;
+    ASSERT_TRUE(ReadElementExistsOperand(run_, exists));
+    EXPECT_TRUE(exists);
+    ASSERT_TRUE(ReadElementExistsOperand(run_, exists));
+    EXPECT_FALSE(exists);  // looked up silently, never made
+    EXPECT_TRUE(MessageTexts().empty());
+    ASSERT_TRUE(ReadElementExistsOperand(run_, exists));
+    EXPECT_TRUE(exists);
+    ASSERT_TRUE(ClearArrayOperand(run_));
+    EXPECT_EQ(static_cast<TArrayVariable*>(run_->GlobalArrays->At(0))->Elements->Count, 0);
+}
