@@ -158,8 +158,11 @@ TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_
     if (array == nullptr || array->Elements == nullptr)
         return nullptr;
     std::int32_t at = 0;
-    if (array->Elements->LocateKey(key.Raw(), at))
-        return array->Elements->At(at);
+    if (array->Elements->LocateKey(key.Raw(), at)) {
+        run->LastElementList = array->Elements;
+        run->LastElement = array->Elements->At(at);
+        return run->LastElement;
+    }
     if (creation != TypeNone) {
         TTypedValue* element = CreateValueObject(key.View(), creation);
         if (element == nullptr)
@@ -170,6 +173,8 @@ TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_
             DisposeObject(element);
             return nullptr;
         }
+        run->LastElementList = array->Elements;
+        run->LastElement = element;
         return element;
     }
     if (!quiet) {
@@ -863,7 +868,12 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
     TFunctionActivation* activation = CreateFunctionActivation(routine, run, currentObject);
     if (activation == nullptr)
         return false;
-    std::vector<TTypedValue*> references;
+    struct Reference {
+        TTypedValue* Variable;
+        TTypedValueList* ElementList;
+        TTypedValue* Element;
+    };
+    std::vector<Reference> references;
     bool ok = true;
     for (std::uint16_t i = 0; ok && i < argumentCount; ++i) {
         const std::uint8_t* head = run->FetchCodeOperand(ArgumentHeadSize);
@@ -874,6 +884,8 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
         } else if (head[0] == ArgumentByValue) {
             ok = EvaluateExpression(run, argument, argumentType);
         } else if (head[0] == ArgumentByReference) {
+            run->LastElementList = nullptr;
+            run->LastElement = nullptr;
             TTypedValue* variable = LoadVariableReference(run, head[1]);
             ok = variable != nullptr;
             if (ok && variable->Type != TypeNone && !GetVariableValue(run, variable, TypeNone, argument, argumentType)) {
@@ -881,7 +893,7 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
                 ok = false;
             }
             if (ok)
-                references.push_back(variable);
+                references.push_back({variable, run->LastElementList, run->LastElement});
         } else {
             ok = false;
         }
@@ -907,10 +919,15 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
     for (std::size_t i = 0; ok && i < references.size(); ++i) {
         ValueBuffer back;
         ValueType backType = TypeNone;
+        const Reference& reference = references[i];
+        // An element the routine removed from its array takes nothing back.
+        bool gone = reference.ElementList != nullptr;
+        for (std::int32_t e = 0; gone && e < reference.ElementList->Count; ++e)
+            gone = reference.ElementList->ItemAt(e) != reference.Element;  // identity only: it may be freed
         if (!activation->Parameters->Take(back, backType)) {
             ok = false;
-        } else if (!StoreVariableValue(run, references[i], back, backType)) {
-            ReportMismatch(run, references[i]->Type, backType);
+        } else if (!gone && !StoreVariableValue(run, reference.Variable, back, backType)) {
+            ReportMismatch(run, reference.Variable->Type, backType);
             ok = false;
         }
     }

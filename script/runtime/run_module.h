@@ -145,6 +145,11 @@ public:
     // Set when a call of the current statement left the stop flag set: the
     // statement then answers stop.
     bool CallStopped = false;
+    // The array element the last reference went through (element of an
+    // array, or the object whose property it named), so that a by-reference
+    // argument can be checked before the copy-back writes into it.
+    TTypedValueList* LastElementList = nullptr;
+    TTypedValue* LastElement = nullptr;
 
     ~TRunModule() noexcept(false) override;
 

@@ -115,6 +115,35 @@ std::uint8_t RunBody(TRunModule* run, std::uint32_t start, std::uint32_t end, bo
     return ResultDone;
 }
 
+// A loop variable loaded through an array element; the body may remove the
+// element, and the loop must not write into it afterwards.
+struct LoadedVariable {
+    TTypedValue* Variable = nullptr;
+    TTypedValueList* ElementList = nullptr;
+    TTypedValue* Element = nullptr;
+
+    static LoadedVariable Load(TRunModule* run, ValueType creation)
+    {
+        run->LastElementList = nullptr;
+        run->LastElement = nullptr;
+        LoadedVariable loaded;
+        loaded.Variable = LoadVariableReference(run, creation);
+        loaded.ElementList = run->LastElementList;
+        loaded.Element = run->LastElement;
+        return loaded;
+    }
+    // Compares pointers only: the element may have been freed.
+    bool Alive() const
+    {
+        if (ElementList == nullptr)
+            return Variable != nullptr;
+        for (std::int32_t i = 0; i < ElementList->Count; ++i)
+            if (ElementList->ItemAt(i) == Element)
+                return true;
+        return false;
+    }
+};
+
 // Rounds to the nearest integer, halves to even; outside 32 bits: 0.
 std::int32_t SafeFloatToInt(long double x)
 {
@@ -145,7 +174,8 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
     std::int32_t low = 0, high = 0;
     if (!EvaluateExpression(run, start, startType) || !CountedBound(run, start, startType, low))
         return ResultFailed;
-    TTypedValue* variable = LoadVariableReference(run, startType);
+    const LoadedVariable loaded = LoadedVariable::Load(run, startType);
+    TTypedValue* variable = loaded.Variable;
     if (variable == nullptr || !EvaluateExpression(run, finish, finishType))
         return ResultFailed;
     if (finishType != startType) {
@@ -197,7 +227,7 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
             current.SetDate(DayNumber(at));
         else
             current.SetNumber(static_cast<long double>(at));
-        if (!StoreVariableValue(run, variable, current, startType)) {
+        if (!loaded.Alive() || !StoreVariableValue(run, variable, current, startType)) {
             ReportText(run, TextLoopVariableRefused);
             result = ResultFailed;
             break;
@@ -225,7 +255,8 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
 
 std::uint8_t AccountsLoop(TRunModule* run, std::uint32_t length)
 {
-    TTypedValue* variable = LoadVariableReference(run, TypeString);
+    const LoadedVariable loaded = LoadedVariable::Load(run, TypeString);
+    TTypedValue* variable = loaded.Variable;
     ValueBuffer mask;
     ValueType maskType = TypeNone;
     if (variable == nullptr || !EvaluateExpression(run, mask, maskType))
@@ -248,7 +279,7 @@ std::uint8_t AccountsLoop(TRunModule* run, std::uint32_t length)
             continue;
         ValueBuffer value;
         value.Text = code;
-        if (!StoreVariableValue(run, variable, value, TypeString)) {
+        if (!loaded.Alive() || !StoreVariableValue(run, variable, value, TypeString)) {
             ReportText(run, TextLoopVariableRefused);
             return ResultFailed;
         }
@@ -265,7 +296,8 @@ std::uint8_t AccountsLoop(TRunModule* run, std::uint32_t length)
 
 std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
 {
-    TTypedValue* valueVariable = LoadVariableReference(run, TypeNone);
+    const LoadedVariable loadedValue = LoadedVariable::Load(run, TypeNone);
+    TTypedValue* valueVariable = loadedValue.Variable;
     if (valueVariable == nullptr)
         return ResultFailed;
     const std::uint8_t* reference = run->FetchCodeOperand(ArrayReferenceSize);
@@ -279,7 +311,8 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
     auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(ReadU32(reference + 1))) : nullptr;
     if (array == nullptr)
         return ResultFailed;
-    TTypedValue* keyVariable = LoadVariableReference(run, TypeString);
+    const LoadedVariable loadedKey = LoadedVariable::Load(run, TypeString);
+    TTypedValue* keyVariable = loadedKey.Variable;
     if (keyVariable == nullptr)
         return ResultFailed;
     const std::uint32_t bodyStart = run->CodeOffset;
@@ -291,6 +324,10 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
     std::uint8_t result = ResultDone;
     for (std::int32_t i = 0; array->Elements != nullptr && i < array->Elements->Count; ++i) {
         TTypedValue* element = array->Elements->At(i);
+        if (!loadedValue.Alive() || !loadedKey.Alive()) {
+            result = ResultFailed;
+            break;
+        }
         ValueBuffer key;
         key.Text = ShortStr(element->NameView());
         if (!StoreVariableValue(run, keyVariable, key, TypeString)) {
@@ -336,7 +373,8 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
             break;
     }
     if (copy != nullptr) {
-        TypedValueSetType(*valueVariable, TypeNone);
+        if (loadedValue.Alive())
+            TypedValueSetType(*valueVariable, TypeNone);
         DisposeObject(copy);
     }
     if (result == ResultDone)

@@ -535,3 +535,45 @@ TEST_F(InterpreterTest, ArrayOperandsOfBuiltins)
     ASSERT_TRUE(ClearArrayOperand(run_));
     EXPECT_EQ(static_cast<TArrayVariable*>(run_->GlobalArrays->At(0))->Elements->Count, 0);
 }
+
+namespace {
+
+bool ClearArrayBody(TScriptContext* run, void*)
+{
+    return ClearArrayOperand(static_cast<TRunModule*>(run));
+}
+
+}  // namespace
+
+TEST_F(InterpreterTest, AnElementFreedDuringTheCallTakesNothingBack)
+{
+    // The routine clears the array whose element was passed by reference.
+    TBuiltinList* procedures = new TBuiltinList;
+    TArgumentForm form;
+    procedures->AddItem(TBuiltinDescriptor::Create("CLEAR", ClearArrayBody, nullptr, nullptr, TypeNone, 5, 0));
+    BuiltinProcedures = procedures;
+    const Bytes body = Cat({Transfer(TransferByReference, Local(0)), {OpCall}, CallHead(CallProcedure, 5, 0, 0),
+                            {RefGlobalArray}, U32(0), Assign(Num(9), Local(0))});
+    TCompiledRoutine* routine = TCompiledRoutine::Create(0, 1, 0);
+    routine->Code = Cat({body, {OpResetParameters}, Transfer(TransferOut | TransferByReference, Local(0)), {OpEnd}});
+    routine->ReturnPoint = Len(body);
+    routine->Locals[0].Type = TypeNumber;
+    holder_->Routines.push_back(routine);
+    EXPECT_EQ(Run(Cat({Assign(Num(1), GlobalElement(0, "k")), {OpCall}, CallOf(0, 0, {ByRef(GlobalElement(0, "k"))})})),
+              ResultEnd);
+    EXPECT_EQ(static_cast<TArrayVariable*>(run_->GlobalArrays->At(0))->Elements->Count, 0);
+    BuiltinProcedures = nullptr;
+    DisposeObject(procedures);
+}
+
+TEST_F(InterpreterTest, ALoopVariableFreedByTheBodyEndsTheLoop)
+{
+    TBuiltinList* procedures = new TBuiltinList;
+    procedures->AddItem(TBuiltinDescriptor::Create("CLEAR", ClearArrayBody, nullptr, nullptr, TypeNone, 5, 0));
+    BuiltinProcedures = procedures;
+    const Bytes clear = Cat({{OpCall}, CallHead(CallProcedure, 5, 0, 0), {RefGlobalArray}, U32(0)});
+    EXPECT_EQ(Run(For(Num(1), GlobalElement(0, "i"), Num(3), Num(1), clear)), ResultFailed);
+    EXPECT_TRUE(HasMessageStarting(TextLoopVariableRefused));
+    BuiltinProcedures = nullptr;
+    DisposeObject(procedures);
+}
