@@ -2,7 +2,12 @@
 // keywords.
 #include "script/runtime/compiled_program.h"
 
+#include <windows.h>
+
+#include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
+#include "script/runtime/script_host.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/object_variable.h"
 
@@ -77,6 +82,84 @@ bool AddProgramEntry(TTypedValueList* list, std::string_view name, ValueType typ
 TProgramEntry* FindProgramEntry(TTypedValueList* list, std::string_view name)
 {
     return list ? static_cast<TProgramEntry*>(list->Find(name)) : nullptr;
+}
+
+TCompiledProgramFiles CompiledProgramFiles;
+TCompiledFolderSetting CompiledFolderSetting;
+
+std::uint8_t LoadCompiledProgram(TCompiledProgram* holder, const ShortStr& path, std::uint32_t expectedFlags)
+{
+    if (holder == nullptr)
+        return LoadFailed;
+    if (GetFileAttributesA(path.Str().c_str()) == INVALID_FILE_ATTRIBUTES)
+        return LoadNoFile;
+    if (CompiledProgramFiles.Read == nullptr)
+        return LoadFailed;
+    return CompiledProgramFiles.Read(holder, path, expectedFlags);
+}
+
+bool SaveCompiledProgramFile(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags)
+{
+    return holder != nullptr && CompiledProgramFiles.Write != nullptr && CompiledProgramFiles.Write(holder, path, flags);
+}
+
+void GetCompiledProgramFolder(ShortStr& path)
+{
+    path = CompiledFolderSetting.Folder;
+    if (IsAbsolutePath(path))
+        return;
+    ShortStr base;
+    if (CompiledFolderSetting.Flags & 1)
+        base = HostText(ScriptHost.DatabasePath);
+    else if ((CompiledFolderSetting.Flags & 4) && CompiledFolderSetting.CommonFolder != nullptr)
+        CompiledFolderSetting.CommonFolder(base);
+    if (base.Empty())
+        return;
+    ShortStr folder;
+    AddBackslash(base, folder);
+    folder.Append(path.View());
+    path = folder;
+}
+
+namespace {
+
+void InCompiledFolder(const ShortStr& name, ShortStr& path)
+{
+    ShortStr folder;
+    GetCompiledProgramFolder(folder);
+    ShortStr joined;
+    if (folder.Empty())
+        joined = name;
+    else {
+        AddBackslash(folder, joined);
+        joined.Append(name.View());
+    }
+    ShortStr withExtension;
+    ForceFileExt(joined, "LVX", withExtension);
+    ShortStr full;
+    ExpandPath(withExtension, full);
+    path = UpperShort(full);
+}
+
+}  // namespace
+
+void GetCompiledProgramPath(const ShortStr& sourceFile, ShortStr& path)
+{
+    ShortStr folder, name, extension;
+    SplitPathParts(sourceFile, folder, 255, name, 255, extension, 255);
+    InCompiledFolder(name, path);
+}
+
+void GetCompiledProgramPathFor(const ShortStr& name, ShortStr& path)
+{
+    if (!IsAbsolutePath(name)) {
+        InCompiledFolder(name, path);
+        return;
+    }
+    ShortStr withExtension, full;
+    ForceFileExt(name, "LVX", withExtension);
+    ExpandPath(withExtension, full);
+    path = UpperShort(full);
 }
 
 TTypedValue* CreateValueObject(std::string_view name, ValueType type)

@@ -58,6 +58,43 @@ bool AddProgramEntry(TTypedValueList* list, std::string_view name, ValueType typ
                      const std::uint8_t* code, std::uint32_t length);
 TProgramEntry* FindProgramEntry(TTypedValueList* list, std::string_view name);
 
+// Load results.
+enum : std::uint8_t {
+    LoadOk = 0,
+    LoadFailed = 1,
+    LoadNoFile = 2,
+    LoadBadSignature = 3,
+    LoadBadSection = 4,
+    LoadTooNew = 5,
+    LoadWrongKind = 6,
+};
+// The compiled program file's reader and writer, installed by their part;
+// without them loading answers 1 (2 when the file is missing) and saving
+// false.
+struct TCompiledProgramFiles {
+    std::uint8_t (*Read)(TCompiledProgram* holder, const ShortStr& path, std::uint32_t expectedFlags) = nullptr;
+    bool (*Write)(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags) = nullptr;
+};
+extern TCompiledProgramFiles CompiledProgramFiles;
+std::uint8_t LoadCompiledProgram(TCompiledProgram* holder, const ShortStr& path, std::uint32_t expectedFlags);
+bool SaveCompiledProgramFile(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags);
+
+// Where compiled programs lie: the folder of the compiler configuration
+// and its flags (bit 0: relative to the database folder, bit 2: relative to
+// the common folder), set by the configuration's part.
+struct TCompiledFolderSetting {
+    ShortStr Folder;
+    std::uint16_t Flags = 0;
+    void (*CommonFolder)(ShortStr& out) = nullptr;
+};
+extern TCompiledFolderSetting CompiledFolderSetting;
+void GetCompiledProgramFolder(ShortStr& path);
+// The source's name part in the compiled-program folder with the extension
+// "LVX", as a full upper-cased path.
+void GetCompiledProgramPath(const ShortStr& sourceFile, ShortStr& path);
+// An absolute name keeps its folder; others go to the compiled-program folder.
+void GetCompiledProgramPathFor(const ShortStr& name, ShortStr& path);
+
 // Types 8 to 20 through CreateVariableForType; every other type a plain
 // typed value.
 TTypedValue* CreateValueObject(std::string_view name, ValueType type);

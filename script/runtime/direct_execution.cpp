@@ -302,7 +302,7 @@ bool DirectForEachAccount(TScriptModule* module)
 bool IsStatementWord(std::uint16_t id)
 {
     return id == StatementIf || id == StatementLoop || id == StatementBreak || id == StatementContinue ||
-           id == StatementSelect;
+           id == StatementSelect || id == StatementObject;
 }
 
 bool RunStatementWord(TScriptModule* module, std::uint16_t id)
@@ -312,6 +312,7 @@ bool RunStatementWord(TScriptModule* module, std::uint16_t id)
     case StatementLoop: return DirectLoop(module, nullptr);
     case StatementBreak: return DirectBreak(module, nullptr);
     case StatementContinue: return DirectNextPass(module, nullptr);
+    case StatementObject: return DeclareObjectStatementDirect(module, nullptr);
     default: return DirectNotAllowed(module, nullptr);
     }
 }
@@ -335,7 +336,24 @@ bool SaveTransaction(TScriptContext* module, bool kindOne, bool flag)
 bool AssignPropertyDirect(TScriptModule* module, const ShortStr& name, bool arrayElement)
 {
     ShortStr property;
-    if (!ReadIdentifier(module, property, ShortNameLimit) || !ExpectChar(module, '='))
+    if (!ReadIdentifier(module, property, ShortNameLimit))
+        return false;
+    // A method of the object runs as the statement.
+    TTypedValue* variable = nullptr;
+    bool inGlobals = false;
+    std::int32_t index = 0;
+    if (FindVariable(module, name.View(), variable, inGlobals, index)) {
+        auto* object = dynamic_cast<TObjectVariable*>(variable);
+        TTypedValue* found = nullptr;
+        if (object != nullptr && !FindPropertyIndex(object, property.View(), found)) {
+            if (TCommonMethodEntry* method = FindCommonMethod(module->GlobalRoutines, property.View(), object->Type)) {
+                ValueBuffer result;
+                ValueType type = TypeNone;
+                return CallMemberMethod(module, object, method, result, type);
+            }
+        }
+    }
+    if (!ExpectChar(module, '='))
         return false;
     ValueBuffer value;
     ValueType type = TypeNone;
@@ -623,6 +641,9 @@ bool RunModuleDirect(TScriptModule* module)
     if (module == nullptr || module->StopBlock == nullptr)
         return false;
     module->LinesContinue = true;
+    // A module's first run registers the common object methods too.
+    if (module->IsOutermost() && module->GlobalRoutines != nullptr && module->GlobalRoutines->Count == 0)
+        module->SymbolsChanged = true;
     if (!ResetModuleSymbols(module)) {
         module->LinesContinue = false;
         return false;

@@ -26,20 +26,26 @@ void ReportWithName(TScriptContext* module, std::uint16_t first, std::uint16_t s
     ReportRuntimeError(module, text);
 }
 
-// A "." and a property name after an object variable's name.
-TTypedValue* PropertyAfterDot(TScriptContext* module, TTypedValue* variable)
+// A "." and a member name after an object variable's name: a property
+// (its value object), or a common method of the object's type (method set).
+TTypedValue* MemberAfterDot(TScriptContext* module, TTypedValue* variable, TCommonMethodEntry*& method)
 {
+    method = nullptr;
     auto* object = dynamic_cast<TObjectVariable*>(variable);
     if (object == nullptr || SourceColumn > SourceLine.Length() || SourceLine.At(SourceColumn) != '.')
         return nullptr;
     ++SourceColumn;
-    ShortStr property;
-    if (!ReadIdentifier(module, property, ShortNameLimit))
+    ShortStr member;
+    if (!ReadIdentifier(module, member, ShortNameLimit))
         return nullptr;
     TTypedValue* found = nullptr;
-    if (FindPropertyIndex(object, property.View(), found))
+    if (FindPropertyIndex(object, member.View(), found))
         return found;
-    ShortStr text = property;
+    auto* owner = dynamic_cast<TScriptModule*>(module);
+    method = FindCommonMethod(owner ? owner->GlobalRoutines : nullptr, member.View(), object->Type);
+    if (method != nullptr)
+        return object;
+    ShortStr text = member;
     text.Append(' ');
     text.Append(LoadResString(TextNoSuchProperty).View());
     text.Append(' ');
@@ -47,6 +53,32 @@ TTypedValue* PropertyAfterDot(TScriptContext* module, TTypedValue* variable)
     ReportCompileError(module, text);
     return nullptr;
 }
+
+TTypedValue* PropertyAfterDot(TScriptContext* module, TTypedValue* variable)
+{
+    TCommonMethodEntry* method = nullptr;
+    TTypedValue* member = MemberAfterDot(module, variable, method);
+    return method == nullptr ? member : nullptr;
+}
+
+}  // namespace
+
+bool CallMemberMethod(TScriptContext* module, TObjectVariable* object, TCommonMethodEntry* method, ValueBuffer& value,
+                      ValueType& type)
+{
+    TTypedValue* result = TTypedValue::Create("", method->Type);
+    if (result == nullptr)
+        return false;
+    const bool ok = CallObjectMethodDirect(object, module, method->MethodNumber(), result);
+    value.Clear();
+    type = TypeNone;
+    if (ok && result->Type != TypeNone)
+        result->GetValue(value, type);
+    DisposeObject(result);
+    return ok;
+}
+
+namespace {
 
 bool TargetAccepts(ValueType target, ValueType type)
 {
@@ -122,9 +154,23 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
     std::int32_t index = 0;
     if (target == nullptr && module != nullptr && FindVariable(module, name.View(), target, inGlobals, index)) {
         if (target->IsObject() && SourceColumn <= SourceLine.Length() && SourceLine.At(SourceColumn) == '.') {
-            target = PropertyAfterDot(context, target);
+            TCommonMethodEntry* method = nullptr;
+            target = MemberAfterDot(context, target, method);
             if (target == nullptr)
                 return false;
+            if (method != nullptr) {
+                const bool runsIt = module->Kind == ModuleKindLibrary && module->LibraryDescriptor != nullptr &&
+                                    module->LibraryDescriptor->NameView() == name.View();
+                if (write && !runsIt) {
+                    ReportCompileError(context, LoadResString(TextAssignToRoutine));
+                    return false;
+                }
+                if (write) {
+                    target = module->LibraryDescriptor;
+                } else {
+                    return CallMemberMethod(context, static_cast<TObjectVariable*>(target), method, value, type);
+                }
+            }
         }
     }
     if (target == nullptr && FormulaValues != nullptr)
@@ -265,4 +311,19 @@ bool AccessVariableByText(TScriptContext* module, const ShortStr& text, bool wri
         return GetVariableValue(run, variable, TypeNone, value, type);
     }
     return false;
+}
+
+bool DeclareObjectStatementDirect(TScriptContext* context, void*)
+{
+    auto* module = dynamic_cast<TScriptModule*>(context);
+    ShortStr name;
+    if (module == nullptr || !ExpectChar(module, '(') || !ReadIdentifier(module, name, ShortNameLimit) ||
+        !ExpectChar(module, ','))
+        return false;
+    ValueType type = TypeNone;
+    if (!AcceptObjectTypeKeyword(module, type)) {
+        ReportCompileError(module, LoadResString(TextObjectTypeExpected));
+        return false;
+    }
+    return ExpectChar(module, ')') && DeclareObjectVariable(module, name.View(), type) != nullptr;
 }

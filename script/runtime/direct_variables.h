@@ -11,6 +11,8 @@
 #include "script/runtime/script_module.h"
 
 class TTypedValue;
+class TObjectVariable;
+class TCommonMethodEntry;
 
 constexpr std::uint16_t TextAssignToRoutine = 14737;
 constexpr std::uint16_t TextRequisiteInConstant = 22311;
@@ -33,6 +35,14 @@ bool EvaluateDefinition(TScriptContext* module, TTypedValue* definition, ValueBu
 // The variable named at the lexer position (or its property after "."),
 // made untyped among the own variables when create is set.
 TTypedValue* FindOrCreateVariableAtCursor(TScriptModule* module, bool create, bool& created);
+// Runs a common method of an object with its operands read from the text.
+bool CallMemberMethod(TScriptContext* module, TObjectVariable* object, TCommonMethodEntry* method, ValueBuffer& value,
+                      ValueType& type);
+// The direct half of the object declaration statement: "(" name ","
+// object type keyword ")".
+bool DeclareObjectStatementDirect(TScriptContext* module, void* block);
+constexpr std::uint16_t TextObjectTypeExpected = 14845;
+
 // A variable named by a text: direct execution by name, compiled runs
 // through the run module's entries.
 bool AccessVariableByText(TScriptContext* module, const ShortStr& text, bool write, ValueBuffer& value,

@@ -215,7 +215,9 @@ std::uint8_t ObjectCompare(TObjectVariable* object, void* otherAddress, ValueTyp
     return object->Equals(static_cast<TObjectVariable*>(otherAddress)) ? 0 : 255;
 }
 
-bool CallObjectMethodByNumber(TObjectVariable* object, TScriptContext* run, std::uint16_t number, TTypedValue* result)
+namespace {
+
+bool CallMethodWith(TObjectVariable* object, TScriptContext* run, std::uint16_t number, TTypedValue* result, bool direct)
 {
     if (object == nullptr)
         return false;
@@ -228,7 +230,8 @@ bool CallObjectMethodByNumber(TObjectVariable* object, TScriptContext* run, std:
     if (size > 0) {
         if (!AllocZeroed(block, size))
             return false;
-        if (method.Form->Load == nullptr || !method.Form->Load(run, block)) {
+        auto load = direct ? method.Form->ParseConstants : method.Form->Load;
+        if (load == nullptr || !load(run, block)) {
             FreeSized(block, size);
             return false;
         }
@@ -236,6 +239,25 @@ bool CallObjectMethodByNumber(TObjectVariable* object, TScriptContext* run, std:
     const bool ok = object->CallMethod(run, block, result, index);
     FreeSized(block, size);
     return ok;
+}
+
+}  // namespace
+
+bool CallObjectMethodByNumber(TObjectVariable* object, TScriptContext* run, std::uint16_t number, TTypedValue* result)
+{
+    return CallMethodWith(object, run, number, result, false);
+}
+
+bool CallObjectMethodDirect(TObjectVariable* object, TScriptContext* module, std::uint16_t number, TTypedValue* result)
+{
+    return CallMethodWith(object, module, number, result, true);
+}
+
+bool CallCommonMethod(TScriptContext* module, TObjectVariable* object, std::int16_t storedNumber, TTypedValue* result)
+{
+    if (object == nullptr || !IsObjectType(object->Type))
+        return false;
+    return CallObjectMethodDirect(object, module, std::uint16_t(storedNumber + 0x4000), result);
 }
 
 std::uint32_t ObjectTypeBit(ValueType type)

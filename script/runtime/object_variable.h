@@ -89,6 +89,13 @@ std::uint8_t ObjectCompare(TObjectVariable* object, void* otherAddress, ValueTyp
 // The byte-code path: map, load the operands with the method's form, call.
 bool CallObjectMethodByNumber(TObjectVariable* object, TScriptContext* run, std::uint16_t number, TTypedValue* result);
 
+// The direct path: the operands are read from the source text by the
+// method form's constant half.
+bool CallObjectMethodDirect(TObjectVariable* object, TScriptContext* module, std::uint16_t number, TTypedValue* result);
+// For object types 8 to 20 only; number is a stored common-method number
+// (number - 0x4000).
+bool CallCommonMethod(TScriptContext* module, TObjectVariable* object, std::int16_t storedNumber, TTypedValue* result);
+
 // The bit of an object type in common-method masks (0 for other codes).
 std::uint32_t ObjectTypeBit(ValueType type);
 

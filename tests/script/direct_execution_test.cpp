@@ -8,6 +8,7 @@
 
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/direct_variables.h"
+#include "script/runtime/object_variable.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/script_host.h"
 #include "script/compiler/builtin_descriptors.h"
@@ -226,4 +227,44 @@ TEST_F(DirectExecutionTest, InterpreterTexts)
     EXPECT_TRUE(RunInterpreterText(nullptr, ShortStr("x = 1"), value, false, type));
     type = TypeNone;
     EXPECT_FALSE(RunInterpreterText(nullptr, ShortStr("x = "), value, false, type));
+}
+
+namespace {
+
+bool Edit(TObjectVariable* object, TScriptContext*, void*, TTypedValue* result)
+{
+    ValueBuffer value;
+    value.SetLogical(true);
+    ValueBuffer sum;
+    sum.SetNumber(99);
+    SetPropertyByName(object, "SUM", sum);
+    return result->SetValue(value, TypeLogical);
+}
+const TObjectMethod PostingMethods[] = {{8, nullptr, Edit}};
+const TObjectMethodTable PostingMethodTable{PostingMethods, 1};
+
+}  // namespace
+
+TEST_F(DirectExecutionTest, ObjectsDeclaredWithPropertiesAndMethods)
+{
+    ObjectTypeServices.RegisterProperties[TypePosting] = [](TObjectVariable* object) {
+        return AddNamedProperty(object, "SUM", TypeNumber);
+    };
+    ObjectTypeServices.Methods[TypePosting] = &PostingMethodTable;
+    TBuiltinList* procedures = new TBuiltinList;
+    procedures->AddItem(TBuiltinDescriptor::Create(Cp("ОБЪЕКТ"), nullptr, nullptr, nullptr, TypeNone, StatementObject, 0));
+    BuiltinProcedures = procedures;
+    TScriptModule* module = RunText({"ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "p.SUM = 5", "x = p.SUM + 1", "ok = p.РЕДАКТИРОВАТЬ",
+                                     "y = p.SUM", "p.SUM = 1", "p.РЕДАКТИРОВАТЬ", "z = p.SUM"});
+    EXPECT_EQ(Value(module, "x"), "6");
+    EXPECT_EQ(Value(module, "ok"), Text(17042));
+    EXPECT_EQ(Value(module, "y"), "99");
+    EXPECT_EQ(Value(module, "z"), "99");
+    // Declaring it again resets it; as another type it is an error.
+    module = RunText({"ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "p.SUM = 5", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "x = p.SUM"});
+    EXPECT_EQ(Value(module, "x"), "0");
+    module = RunText({"p = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)"}, false);
+    BuiltinProcedures = nullptr;
+    DisposeObject(procedures);
+    ObjectTypeServices = TObjectTypeServices();
 }
