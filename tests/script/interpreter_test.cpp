@@ -4,8 +4,14 @@
 #include "script_test_support.h"
 
 #include <cmath>
+#include <cstdio>
+#include <windows.h>
 
 #include "byte_code_assembler.h"
+#include "core/app_ini.h"
+#include "script/runtime/diagnostics_logs.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/trace_settings.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/code_buffer.h"
 #include "script/runtime/compiled_program.h"
@@ -576,4 +582,75 @@ TEST_F(InterpreterTest, ALoopVariableFreedByTheBodyEndsTheLoop)
     EXPECT_TRUE(HasMessageStarting(TextLoopVariableRefused));
     BuiltinProcedures = nullptr;
     DisposeObject(procedures);
+}
+
+namespace {
+
+std::string TraceIni;
+void TraceIniName(ShortStr& name) { name = ShortStr(TraceIni); }
+
+std::string ReadWhole(const char* name)
+{
+    std::string text;
+    if (FILE* file = std::fopen(name, "rb")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, n);
+        std::fclose(file);
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST_F(InterpreterTest, RoutineCallsAreTraced)
+{
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    TraceIni = std::string(folder) + "\\trace_test.ini";
+    DeleteFileA(TraceIni.c_str());
+    DeleteFileA("trace.log");
+    WritePrivateProfileStringA("Trace", "OEM", "OFF", TraceIni.c_str());
+    WritePrivateProfileStringA("Trace", "Duration", "OFF", TraceIni.c_str());
+    AppPrivateIniNameQuery = TraceIniName;
+    DiagnosticsUnitInit();
+    ScriptHost.ProgramFlags = ProgramFlagTrace;
+    TCompiledRoutine* routine = Doubler(false);
+    routine->Name = "DOUBLER";
+    routine->NamesKept = true;
+    routine->SourceIndex = SourceOwnFile;
+    holder_->Routines.push_back(routine);
+    Globals({TypeNumber, TypeNumber});
+    ASSERT_EQ(Run(Assign(CallExpr(CallOf(0, TypeNumber, {ByValue(Num(21)), ByRef(Global(1))}), TypeNumber), Global(0))),
+              ResultEnd);
+    const std::string trace = ReadWhole("trace.log");
+    EXPECT_NE(trace.find("DOUBLER(21, 0)"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("DOUBLER -> 22"), std::string::npos) << trace;
+    ScriptHost.ProgramFlags = 0;
+    AppPrivateIniNameQuery = nullptr;
+    DiagnosticsUnitInit();
+    DeleteFileA(TraceIni.c_str());
+}
+
+TEST_F(InterpreterTest, NamedDefinitionsAndVerboseElementMessages)
+{
+    ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {
+        if (name != "D")
+            return nullptr;
+        TTypedValue* value = TTypedValue::Create("D", TypeDefinition);
+        ValueBuffer text;
+        text.Text = "2+3";
+        value->SetValue(text, TypeDefinition);
+        return value;
+    };
+    Globals({TypeNumber});
+    // A definition named in the code evaluates its text.
+    ASSERT_EQ(Run(Assign(Op(OperatorAdd, 1, Var(Cat({{RefDefinition}, U32(0), {1, 'D'}})), Num(1)), Global(0))), ResultEnd);
+    EXPECT_EQ(Number(0), 6);
+    EXPECT_EQ(Run(Assign(Var(Cat({{RefRequisite}, U32(0), {1, 'D'}})), Global(0))), ResultFailed);
+    EXPECT_EQ(MessageTexts().back(), Text(TextRequisiteNotFound) + " \"D\"");
+    holder_->NamesStored = true;
+    EXPECT_EQ(Run(Assign(Op(OperatorAdd, 1, Var(GlobalElement(0, "k")), Num(1)), Global(0))), ResultFailed);
+    EXPECT_EQ(MessageTexts().back(), Text(TextArrayName) + " \"A\"\r" + Text(TextElementNotFound) + " \"k\"");
 }
