@@ -114,7 +114,62 @@ bool FindVariable(TScriptModule* module, std::string_view name, TTypedValue*& va
     return false;
 }
 
-TTypedValue* NewVariable(TScriptModule*, std::string_view name, ValueType type) { return CreateValueObject(name, type); }
+namespace {
+
+// The object the current statement created last, when value names it.
+TObjectVariable* FreshTemporary(TScriptContext* module, const ValueBuffer& value, ValueType type)
+{
+    if (!IsObjectType(type))
+        return nullptr;
+    TRootObject* last = LastTemporaryObject(module);
+    auto* object = dynamic_cast<TObjectVariable*>(last);
+    return object != nullptr && object == value.Object() && object->Type == type ? object : nullptr;
+}
+
+// The temporary becomes a named variable: it leaves the temporaries.
+TObjectVariable* AdoptTemporary(TScriptContext* module, TObjectVariable* object, std::string_view name)
+{
+    DetachTemporaryObject(module, object);
+    AssignHeapStr(object->Name, name.substr(0, ShortStr::MaxLength));
+    return object;
+}
+
+bool InsertVariable(TTypedValueList* list, TTypedValue* variable)
+{
+    const std::int32_t before = list->Count;
+    list->AddItem(variable);
+    if (list->Count == before) {
+        DisposeObject(variable);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TTypedValue* NewVariable(TScriptModule* module, std::string_view name, ValueType type, const ValueBuffer* value)
+{
+    if (value != nullptr)
+        if (TObjectVariable* fresh = FreshTemporary(module, *value, type))
+            return AdoptTemporary(module, fresh, name);
+    return CreateValueObject(name, type);
+}
+
+bool ReplaceObjectVariable(TScriptModule* module, TTypedValue* variable, std::string_view name, bool inGlobals,
+                           const ValueBuffer& value, ValueType type)
+{
+    if (module == nullptr || variable == nullptr || variable->Type != type ||
+        (type != TypeWorkTable && type != TypeTextFile && type != TypeScriptTable))
+        return false;
+    TObjectVariable* fresh = FreshTemporary(module, value, type);
+    if (fresh == nullptr || fresh == variable)
+        return false;
+    TTypedValueList* list = inGlobals ? module->GlobalVariables : module->OwnVariables;
+    if (list == nullptr)
+        return false;
+    list->RemoveAndFree(variable);
+    return InsertVariable(list, AdoptTemporary(module, fresh, name));
+}
 
 bool EvaluateDefinition(TScriptContext* module, TTypedValue* definition, ValueBuffer& value, ValueType& type)
 {
@@ -153,6 +208,8 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
     bool inGlobals = false;
     std::int32_t index = 0;
     if (target == nullptr && module != nullptr && FindVariable(module, name.View(), target, inGlobals, index)) {
+        if (write && ReplaceObjectVariable(module, target, name.View(), inGlobals, value, type))
+            return true;
         if (target->IsObject() && SourceColumn <= SourceLine.Length() && SourceLine.At(SourceColumn) == '.') {
             TCommonMethodEntry* method = nullptr;
             target = MemberAfterDot(context, target, method);
@@ -210,15 +267,12 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
         TTypedValueList* list = arrayElement ? module->GlobalVariables : module->OwnVariables;
         if (list == nullptr)
             return false;
-        target = NewVariable(module, name.View(), type);
-        if (target == nullptr)
+        const bool adopted = FreshTemporary(module, value, type) != nullptr;
+        target = NewVariable(module, name.View(), type, &value);
+        if (target == nullptr || !InsertVariable(list, target))
             return false;
-        const std::int32_t before = list->Count;
-        list->AddItem(target);
-        if (list->Count == before) {
-            DisposeObject(target);
-            return false;
-        }
+        if (adopted)
+            return true;  // the object is the variable now
     }
     bool ok = true;
     if (write) {

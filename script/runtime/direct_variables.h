@@ -29,7 +29,13 @@ bool AccessSimpleVariable(TScriptContext* module, const ShortStr& name, bool wri
 // Own variables first, then globals; index: where it is or would go.
 bool FindVariable(TScriptModule* module, std::string_view name, TTypedValue*& variable, bool& inGlobals,
                   std::int32_t& index);
-TTypedValue* NewVariable(TScriptModule* module, std::string_view name, ValueType type);
+// A new variable; an object value that the statement created last as a
+// temporary becomes the variable itself.
+TTypedValue* NewVariable(TScriptModule* module, std::string_view name, ValueType type, const ValueBuffer* value);
+// An existing work table, text file or script table variable given the
+// statement's fresh temporary of its type: the temporary takes its place.
+bool ReplaceObjectVariable(TScriptModule* module, TTypedValue* variable, std::string_view name, bool inGlobals,
+                           const ValueBuffer& value, ValueType type);
 // The definition's text evaluated as a constant, nested at most 10 deep.
 bool EvaluateDefinition(TScriptContext* module, TTypedValue* definition, ValueBuffer& value, ValueType& type);
 // The variable named at the lexer position (or its property after "."),

@@ -268,3 +268,53 @@ TEST_F(DirectExecutionTest, ObjectsDeclaredWithPropertiesAndMethods)
     DisposeObject(procedures);
     ObjectTypeServices = TObjectTypeServices();
 }
+
+namespace {
+
+TObjectVariable* LastMade = nullptr;
+int TablesAlive = 0;
+
+class CountedTable : public TObjectVariable {
+public:
+    CountedTable() { ++TablesAlive; }
+    ~CountedTable() noexcept(false) override { --TablesAlive; }
+};
+
+bool NewTable(TScriptContext* module, void*, ValueBuffer& value, ValueType& type)
+{
+    auto* table = new CountedTable;
+    if (!ConstructObjectVariable(table, "", TypeScriptTable)) {
+        DisposeObject(table);
+        return false;
+    }
+    LastMade = table;
+    RegisterTemporaryObject(module, table);
+    value.SetObject(table);
+    type = TypeScriptTable;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(DirectExecutionTest, AFreshTableBecomesTheVariable)
+{
+    TBuiltinList* functions = new TBuiltinList;
+    functions->AddItem(TBuiltinDescriptor::Create("NEWTABLE", nullptr, NewTable, nullptr, TypeScriptTable, 77, 0));
+    BuiltinFunctions = functions;
+    TablesAlive = 0;
+    {
+        TScriptModule* module = RunText({"t = NEWTABLE"});
+        TObjectVariable* first = LastMade;
+        EXPECT_EQ(module->OwnVariables->Find("t"), first);
+        EXPECT_EQ(TablesAlive, 1);
+        module = RunText({"t = NEWTABLE", "t = NEWTABLE"});
+        EXPECT_EQ(module->OwnVariables->Find("t"), LastMade);
+        EXPECT_EQ(TablesAlive, 2);  // one per module: the replaced one is gone
+    }
+    for (TScriptModule*& module : modules_)
+        DisposeObject(module);
+    modules_.clear();
+    EXPECT_EQ(TablesAlive, 0);
+    BuiltinFunctions = nullptr;
+    DisposeObject(functions);
+}
