@@ -1068,3 +1068,36 @@ bool FindEntryCode(TRunModule* module, std::string_view name)
     TProgramEntry* entry = module && module->Program ? FindProgramEntry(module->Program->Entries, name) : nullptr;
     return entry != nullptr && !entry->Code.empty();
 }
+
+bool CallNamedValueHandler(TRunModule* module, const ShortStr& name, std::uint8_t* handler,
+                           std::uint32_t handlerLength, ValueBuffer& value, ValueType& type, bool useElement,
+                           bool& accepted)
+{
+    accepted = false;
+    if (module == nullptr)
+        return false;
+    if (useElement) {
+        THandlerTable* table = module->HandlerTable;
+        TFormFieldDescriptor* field = nullptr;
+        for (std::int32_t i = 0; table != nullptr && table->Descriptors != nullptr && i < table->Descriptors->Count; ++i) {
+            auto* candidate = static_cast<TFormFieldDescriptor*>(table->Descriptors->ItemAt(i));
+            if (HeapStrView(candidate->Name) == name.View())
+                field = candidate;
+        }
+        if (field == nullptr)
+            return false;
+        type = field->ValueKind;
+        if (ScriptData.FieldOwnerValue == nullptr ||
+            !ScriptData.FieldOwnerValue(GetDescriptorOwner(field), value, type))
+            return false;
+    } else if (ScriptData.BlankFieldValue == nullptr ||
+               !ScriptData.BlankFieldValue(module, name.View(), value, type, false)) {
+        return false;
+    }
+    const ValueType expected = type;
+    if (!CallHandlerWithValue(module, handler, handlerLength, module->CurrentObject, expected, value, type, accepted))
+        return false;
+    if (accepted && !useElement)
+        return ScriptData.BlankFieldValue(module, name.View(), value, type, true);
+    return true;
+}

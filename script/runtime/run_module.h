@@ -254,6 +254,13 @@ bool CallHandlerWithTexts(TRunModule* module, const std::uint8_t* handler, std::
 bool CallHandlerWithTempValue(TRunModule* module, const std::uint8_t* handler, std::uint32_t handlerLength,
                               TTypedValue* currentObject, ValueBuffer& value, ValueType type, bool& accepted);
 
+// A handler bound to a named value: a form field of the run's handler
+// table (useElement) or a blank field; an accepted, changed value goes back
+// to the blank field.
+bool CallNamedValueHandler(TRunModule* module, const ShortStr& name, std::uint8_t* handler,
+                           std::uint32_t handlerLength, ValueBuffer& value, ValueType& type, bool useElement,
+                           bool& accepted);
+
 // Array operands of the run halves of array built-ins: a 5-byte array
 // reference {kind 2 or 3, index}.
 bool ReadElementExistsOperand(TRunModule* run, bool& exists);

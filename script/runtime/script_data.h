@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/short_str.h"
+#include "script/runtime/value_types.h"
 
 class TScriptContext;
 class TTypedValue;
@@ -30,6 +31,12 @@ struct TScriptDataServices {
     // Saves the business transaction the script assembled (kindOne: the
     // module is a text document); true when there was nothing to save.
     bool (*SaveTransaction)(TScriptContext* module, bool kindOne, bool flag) = nullptr;
+    // Reads or writes the value of the blank field of that name; false when
+    // the run has no blank or no such field.
+    bool (*BlankFieldValue)(TScriptContext* module, std::string_view name, ValueBuffer& value, ValueType& type,
+                            bool write) = nullptr;
+    // The value of a form field's owner object (the owner's value operation).
+    bool (*FieldOwnerValue)(TRootObject* owner, ValueBuffer& value, ValueType& type) = nullptr;
     // Steps a waiter to a position; false when the user aborted it.
     bool (*StepWaiter)(TRootObject* waiter, std::int32_t position) = nullptr;
 };

@@ -654,3 +654,40 @@ TEST_F(InterpreterTest, NamedDefinitionsAndVerboseElementMessages)
     EXPECT_EQ(Run(Assign(Op(OperatorAdd, 1, Var(GlobalElement(0, "k")), Num(1)), Global(0))), ResultFailed);
     EXPECT_EQ(MessageTexts().back(), Text(TextArrayName) + " \"A\"\r" + Text(TextElementNotFound) + " \"k\"");
 }
+
+TEST_F(InterpreterTest, NamedValueHandlersWriteTheBlankFieldBack)
+{
+    static long double field = 0;
+    field = 10;
+    ScriptData.BlankFieldValue = [](TScriptContext*, std::string_view name, ValueBuffer& value, ValueType& type,
+                                    bool write) {
+        if (name != "SUM")
+            return false;
+        if (write)
+            field = value.Number();
+        else {
+            value.SetNumber(field);
+            type = TypeNumber;
+        }
+        return true;
+    };
+    // Routine 0 doubles its by-reference parameter and accepts.
+    const Bytes body = Cat({Transfer(TransferByReference, Local(0)),
+                            Assign(Op(OperatorMultiply, 1, Var(Local(0)), Num(2)), Local(0))});
+    TCompiledRoutine* routine = TCompiledRoutine::Create(0, 1, 0);
+    routine->Code = Cat({body, {OpResetParameters}, Transfer(TransferOut | TransferByReference, Local(0)), {OpEnd}});
+    routine->ReturnPoint = Len(body);
+    routine->Locals[0].Type = TypeNumber;
+    holder_->Routines.push_back(routine);
+    Globals({TypeNumber});
+    Bytes handler = Cat({Global(0), U16(0)});
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    bool accepted = false;
+    ASSERT_TRUE(CallNamedValueHandler(run_, "SUM", handler.data(), Len(handler), value, type, false, accepted));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(field, 20);
+    EXPECT_FALSE(CallNamedValueHandler(run_, "NONE", handler.data(), Len(handler), value, type, false, accepted));
+    // No form field of that name in the handler table.
+    EXPECT_FALSE(CallNamedValueHandler(run_, "SUM", handler.data(), Len(handler), value, type, true, accepted));
+}
