@@ -276,9 +276,10 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
     }
     bool ok = true;
     if (write) {
-        if (target->Type == TypeNone || target == (module ? module->LibraryDescriptor : nullptr))
-            TypedValueSetType(*target, target->Type == TypeNone ? type : target->Type);
-        if (target->Type == TypeNone)
+        // An untyped variable and the result of the routine the module runs
+        // take the value's type.
+        const bool routineResult = module != nullptr && target == module->LibraryDescriptor;
+        if ((target->Type == TypeNone || routineResult) && !IsObjectType(type))
             TypedValueSetType(*target, type);
         if (!TargetAccepts(target->Type, type)) {
             ReportUnexpectedToken(context);

@@ -620,6 +620,10 @@ bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const Val
         return false;
     if (variable->IsObject())
         return variable->SetValue(value, type);
+    // A plain value never holds an object reference: the object it named
+    // could go while the value stays.
+    if (IsObjectType(type))
+        return false;
     if (variable->Type == TypeNone)
         TypedValueSetType(*variable, type);
     const ValueType target = variable->Type;
