@@ -2,7 +2,12 @@
 #include "script/runtime/object_variable.h"
 
 #include "core/res_text.h"
+#include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
+#include "script/runtime/direct_variables.h"
 #include "script/runtime/routine_entry.h"
+#include "script/runtime/script_messages.h"
+#include "script/runtime/script_module.h"
 
 TObjectTypeServices ObjectTypeServices;
 
@@ -351,4 +356,58 @@ TCommonMethodEntry* FindCommonMethod(TRoutineList* list, std::string_view name, 
             return entry;
     }
     return nullptr;
+}
+
+bool FindObjectMember(TScriptContext* module, TObjectVariable* object, TRoutineList* methods, TTypedValue*& member,
+                      bool& isMethod)
+{
+    member = nullptr;
+    isMethod = false;
+    ShortStr name;
+    if (!ReadIdentifier(module, name, ShortNameLimit) || name.Empty()) {
+        ReportCompileError(module, LoadResString(TextMemberExpected));
+        return false;
+    }
+    if (FindPropertyIndex(object, name.View(), member))
+        return true;
+    if (TCommonMethodEntry* entry = FindCommonMethod(methods, name.View(), object ? object->Type : TypeNone)) {
+        entry->BoundObject = object;
+        member = entry;
+        isMethod = true;
+        return true;
+    }
+    ShortStr text = LoadResString(TextNoSuchMember);
+    text.Append(" \"");
+    text.Append(name.View());
+    text.Append('"');
+    ReportCompileError(module, text);
+    return false;
+}
+
+bool FindObjectMethodByName(TScriptModule* module, std::string_view variable, std::string_view method, bool& found,
+                            TCommonMethodEntry*& entry)
+{
+    found = false;
+    entry = nullptr;
+    TTypedValue* value = nullptr;
+    bool inGlobals = false;
+    std::int32_t index = 0;
+    if (!FindVariable(module, variable, value, inGlobals, index)) {
+        ShortStr text = LoadResString(TextUnknownName);
+        text.Append(' ');
+        text.Append(variable);
+        ReportCompileError(module, text);
+        return false;
+    }
+    auto* object = dynamic_cast<TObjectVariable*>(value);
+    if (object == nullptr) {
+        ReportCompileError(module, LoadResString(22045));
+        return false;
+    }
+    entry = FindCommonMethod(module->GlobalRoutines, method, object->Type);
+    if (entry != nullptr) {
+        entry->BoundObject = object;
+        found = true;
+    }
+    return true;
 }

@@ -107,6 +107,18 @@ public:
     TObjectVariable* BoundObject = nullptr;
     std::uint16_t MethodNumber() const { return std::uint16_t(StoredNumber + 0x4000); }
 };
+// Compile-side look-up of the member word after an object variable's name
+// and a dot: a property (isMethod false) or a common method of the type,
+// bound to the object. Compile errors 14730 (no word) and 14731 (unknown).
+bool FindObjectMember(TScriptContext* module, TObjectVariable* object, TRoutineList* methods, TTypedValue*& member,
+                      bool& isMethod);
+// The common method of that name for a variable of the module: 14640 for
+// a missing variable, 22045 when it is no object.
+bool FindObjectMethodByName(class TScriptModule* module, std::string_view variable, std::string_view method,
+                            bool& found, TCommonMethodEntry*& entry);
+constexpr std::uint16_t TextMemberExpected = 14730;
+constexpr std::uint16_t TextNoSuchMember = 14731;
+
 // Adds the common methods to the list; false at the first that cannot be
 // made. Methods whose name text is missing from the locale are passed over.
 bool RegisterCommonMethods(TRoutineList* list);

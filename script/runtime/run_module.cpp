@@ -640,6 +640,9 @@ TFunctionActivation::~TFunctionActivation() noexcept(false)
     DisposeObject(Parameters);
     DisposeObject(Locals);
     DisposeObject(LocalArrays);
+    // A compile context owns its code; a call borrows the routine's.
+    if (OwnsCode)
+        FreeRunCode();
     // Borrowed parts.
     Globals = GlobalArrays = nullptr;
     NamedObjects = nullptr;
@@ -1100,4 +1103,66 @@ bool CallNamedValueHandler(TRunModule* module, const ShortStr& name, std::uint8_
     if (accepted && !useElement)
         return ScriptData.BlankFieldValue(module, name.View(), value, type, true);
     return true;
+}
+
+TTypedValue* FindEntryVariable(TRunModule* module, std::string_view name, TProgramEntry*& entry)
+{
+    entry = module && module->Program ? FindProgramEntry(module->Program->Entries, name) : nullptr;
+    if (entry == nullptr)
+        return nullptr;
+    TRoutineActivation* block = CreateBlockActivation(module, entry->Code.data(), std::uint32_t(entry->Code.size()));
+    if (block == nullptr)
+        return nullptr;
+    TTypedValue* variable = LoadVariableReference(block, entry->Type);
+    DisposeObject(block);
+    return variable;
+}
+
+TFunctionActivation* CreateRoutineCompileContext(TRunModule* parent, std::uint32_t codeSize, std::uint32_t localsSize,
+                                                 std::uint32_t localArraysSize)
+{
+    TCompiledRoutine* empty = TCompiledRoutine::Create(0, 0, 0);
+    if (empty == nullptr)
+        return nullptr;
+    TFunctionActivation* context = CreateFunctionActivation(empty, parent, nullptr);
+    DisposeObject(empty);
+    if (context == nullptr)
+        return nullptr;
+    context->Routine = nullptr;
+    context->Code = nullptr;
+    context->CodeLength = context->CodeCapacity = 0;
+    try {
+        context->Locals->Items.reserve(localsSize / 4);
+        context->LocalArrays->Items.reserve(localArraysSize / 4);
+    } catch (...) {
+        DisposeObject(context);
+        return nullptr;
+    }
+    if (!context->AllocRunCode(codeSize))
+        DisposeObject(context);
+    return context;
+}
+
+TCompiledRoutine* CreateCompiledRoutine(TFunctionActivation* context, bool namesKept)
+{
+    if (context == nullptr)
+        return nullptr;
+    TCompiledRoutine* routine =
+        TCompiledRoutine::Create(context->CodeLength, context->Locals->Count(), context->LocalArrays->Count());
+    if (routine == nullptr)
+        return nullptr;
+    routine->NamesKept = namesKept;
+    if (context->CodeLength > 0)
+        std::memcpy(routine->Code.data(), context->Code, context->CodeLength);
+    routine->ReturnPoint = context->ReturnPoint;
+    routine->ResultType = context->Result ? context->Result->Type : TypeNone;
+    for (std::uint32_t i = 0; i < context->Locals->Count(); ++i) {
+        TTypedValue* local = context->Locals->At(i);
+        SetRoutineLocal(routine, i, local->NameView(), local->Type);
+    }
+    for (std::uint32_t i = 0; i < context->LocalArrays->Count(); ++i)
+        SetRoutineArray(routine, i, context->LocalArrays->At(i)->NameView());
+    // The routine has the code now; the context no longer does.
+    context->FreeRunCode();
+    return routine;
 }

@@ -282,6 +282,16 @@ public:
 };
 
 TTypedValue* FindCachedNamed(TRunModule* module, std::string_view name);
+// The variable an entry names (its code read in a block activation).
+TTypedValue* FindEntryVariable(TRunModule* module, std::string_view name, class TProgramEntry*& entry);
+
+// The compiler's context for one routine body: a function activation that
+// owns a code block of codeSize bytes and collects the routine's locals.
+TFunctionActivation* CreateRoutineCompileContext(TRunModule* parent, std::uint32_t codeSize, std::uint32_t localsSize,
+                                                 std::uint32_t localArraysSize);
+// Turns the context into a compiled routine: its code (up to the code
+// length), return point, result type and local descriptors.
+TCompiledRoutine* CreateCompiledRoutine(TFunctionActivation* context, bool namesKept);
 bool FindEntryCode(TRunModule* module, std::string_view name);
 
 // The program-wide abort flag of compiled runs is ScriptAbortFlag

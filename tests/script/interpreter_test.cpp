@@ -691,3 +691,54 @@ TEST_F(InterpreterTest, NamedValueHandlersWriteTheBlankFieldBack)
     // No form field of that name in the handler table.
     EXPECT_FALSE(CallNamedValueHandler(run_, "SUM", handler.data(), Len(handler), value, type, true, accepted));
 }
+
+TEST_F(InterpreterTest, CompileContextBecomesACompiledRoutine)
+{
+    TFunctionActivation* context = CreateRoutineCompileContext(run_, 0xfff8, 8191, 8191);
+    ASSERT_NE(context, nullptr);
+    context->Locals->Append(CreateValueObject("X", TypeNumber));
+    TypedValueSetType(*context->Result, TypeNumber);
+    const Bytes body = Cat({Transfer(0, Local(0)), Cat({{OpResult}, Op(OperatorMultiply, 1, Var(Local(0)), Var(Local(0)))})});
+    const Bytes code = Cat({body, {OpResetParameters}, {OpEnd}});
+    ASSERT_TRUE(context->AppendRunCode(code.data(), Len(code)));
+    context->ReturnPoint = Len(body);
+    TCompiledRoutine* routine = CreateCompiledRoutine(context, true);
+    DisposeObject(context);
+    ASSERT_NE(routine, nullptr);
+    ValueType type = 0;
+    std::string name;
+    ASSERT_TRUE(GetRoutineLocalInfo(routine, 0, false, type, name));
+    EXPECT_EQ(type, TypeNumber);
+    EXPECT_EQ(name, "X");
+    holder_->Routines.push_back(routine);
+    Globals({TypeNumber});
+    ASSERT_EQ(Run(Assign(CallExpr(CallOf(0, TypeNumber, {ByValue(Num(7))}), TypeNumber), Global(0))), ResultEnd);
+    EXPECT_EQ(Number(0), 49);
+}
+
+TEST_F(InterpreterTest, MemberWordsResolvePropertiesBeforeMethods)
+{
+    ObjectTypeServices.RegisterProperties[TypePosting] = [](TObjectVariable* object) {
+        return AddNamedProperty(object, Text(17187), TypeNumber) && AddNamedProperty(object, "SUM", TypeNumber);
+    };
+    TObjectVariable* posting = CreateVariableForType("P", TypePosting);
+    TRoutineList methods(5, 5, true);
+    ASSERT_TRUE(RegisterCommonMethods(&methods));
+    TTypedValue* member = nullptr;
+    bool isMethod = true;
+    SetLexerText(ShortStr(Text(17187)));  // a property and a common method
+    ASSERT_TRUE(FindObjectMember(nullptr, posting, &methods, member, isMethod));
+    EXPECT_FALSE(isMethod);
+    SetLexerText(ShortStr(Text(17180)));  // a common method only
+    ASSERT_TRUE(FindObjectMember(nullptr, posting, &methods, member, isMethod));
+    EXPECT_TRUE(isMethod);
+    EXPECT_EQ(static_cast<TCommonMethodEntry*>(member)->MethodNumber(), 1);
+    EXPECT_EQ(static_cast<TCommonMethodEntry*>(member)->BoundObject, posting);
+    SetLexerText(ShortStr("NOPE"));
+    EXPECT_FALSE(FindObjectMember(nullptr, posting, &methods, member, isMethod));
+    EXPECT_TRUE(HasMessageStarting(TextNoSuchMember));
+    // A method outside the type's mask is not offered: 3 belongs to type 8 only.
+    EXPECT_EQ(FindCommonMethod(&methods, Text(17182), TypePosting), nullptr);
+    DisposeObject(posting);
+    ObjectTypeServices = TObjectTypeServices();
+}
