@@ -318,3 +318,17 @@ TEST_F(DirectExecutionTest, AFreshTableBecomesTheVariable)
     BuiltinFunctions = nullptr;
     DisposeObject(functions);
 }
+
+TEST_F(DirectExecutionTest, RoutineBodiesRunUpToTheirEnd)
+{
+    std::vector<std::string> lines;
+    for (const char* line : {"ПАРАМЕТРЫ(a, b) x = 1", "y = 2", "КОНЕЦ_ПРОЦЕДУРЫ", "z = 3"})
+        lines.push_back(Cp(line));
+    TScriptModule* module = Module(lines);
+    TTypedValue* routine = TTypedValue::Create("R", TypeNoDeclaration);
+    EXPECT_TRUE(RunRoutineDirect(module, 1, 1, routine));
+    EXPECT_EQ(Value(module, "x"), "1");
+    EXPECT_EQ(Value(module, "y"), "2");
+    EXPECT_EQ(Value(module, "z"), "<none>");
+    DisposeObject(routine);
+}
