@@ -742,3 +742,31 @@ TEST_F(InterpreterTest, MemberWordsResolvePropertiesBeforeMethods)
     DisposeObject(posting);
     ObjectTypeServices = TObjectTypeServices();
 }
+
+namespace {
+
+bool AbortAll(TScriptContext*, void*)
+{
+    ScriptAbortFlag = true;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(InterpreterTest, TheAbortFlagEndsARoutineWithoutRepeatingItsReturn)
+{
+    TBuiltinList* procedures = new TBuiltinList;
+    procedures->AddItem(TBuiltinDescriptor::Create("ABORT", AbortAll, nullptr, nullptr, TypeNone, 6, 0));
+    BuiltinProcedures = procedures;
+    const Bytes body = Cat({{OpCall}, CallHead(CallProcedure, 6, 0, 0), {OpEmpty}});
+    TCompiledRoutine* routine = TCompiledRoutine::Create(0, 0, 0);
+    routine->Code = Cat({body, {OpResetParameters}, {OpEnd}});
+    routine->ReturnPoint = Len(body);
+    holder_->Routines.push_back(routine);
+    Globals({TypeNumber});
+    EXPECT_EQ(Run(Cat({{OpCall}, CallOf(0, 0, {}), Inc(Global(0))})), ResultEnd);
+    EXPECT_EQ(Number(0), 0);
+    ScriptAbortFlag = false;
+    BuiltinProcedures = nullptr;
+    DisposeObject(procedures);
+}
