@@ -354,16 +354,6 @@ bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, Val
     }
 }
 
-TBuiltinDescriptor* BuiltinById(TBuiltinList* table, std::uint16_t id)
-{
-    if (table == nullptr)
-        return nullptr;
-    for (std::int32_t i = 0; i < table->Count; ++i)
-        if (table->At(i)->FunctionId == id)
-            return table->At(i);
-    return nullptr;
-}
-
 bool CallBuiltin(TRunModule* run, TBuiltinDescriptor* descriptor, bool function, ValueBuffer& value, ValueType& type)
 {
     if (descriptor == nullptr)
@@ -821,10 +811,10 @@ bool EvaluateCall(TRunModule* run, ValueBuffer& value, ValueType& type, std::uin
         ok = Unary(run, number, value, type);
         break;
     case CallFunction:
-        ok = CallBuiltin(run, BuiltinById(BuiltinFunctions, number), true, value, type);
+        ok = CallBuiltin(run, BuiltinById(BuiltinFunctionIds, number), true, value, type);
         break;
     case CallProcedure:
-        ok = CallBuiltin(run, BuiltinById(BuiltinProcedures, number), false, value, type);
+        ok = CallBuiltin(run, BuiltinById(BuiltinProcedureIds, number), false, value, type);
         type = TypeNone;
         break;
     case CallRoutine:

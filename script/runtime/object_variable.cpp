@@ -4,6 +4,7 @@
 #include "core/res_text.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/compiled_program.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/routine_entry.h"
 #include "script/runtime/script_messages.h"
@@ -105,6 +106,25 @@ bool TObjectVariable::Assign(TObjectVariable* other)
 }
 
 bool TObjectVariable::Adopt(TObjectVariable* other) { return ValuesOfSameType(this, other); }
+
+bool TObjectVariable::Load(TScriptContext*, void*, int) { return false; }
+
+TObjectVariable* CreateTemporaryObject(TScriptContext* run, void* block, int mode, ValueType type)
+{
+    TObjectVariable* object = CreateVariableForType(TemporaryObjectName, type);
+    if (object == nullptr)
+        return nullptr;
+    if (!RegisterTemporaryObject(run, object)) {
+        DisposeObject(object);
+        return nullptr;
+    }
+    if (!object->Load(run, block, mode)) {
+        DetachTemporaryObject(run, object);
+        DisposeObject(object);
+        return nullptr;
+    }
+    return object;
+}
 
 bool TObjectVariable::Equals(TObjectVariable* other)
 {

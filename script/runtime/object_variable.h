@@ -58,6 +58,9 @@ public:
     // Takes over the other object's underlying resource (work tables, text
     // files, script tables); the base moves nothing.
     virtual bool Adopt(TObjectVariable* other);
+    // Fills a new object from a constructor's parameter block (the text
+    // file functions pass the open mode); the base has nothing to load.
+    virtual bool Load(TScriptContext* run, void* block, int mode);
     virtual bool Equals(TObjectVariable* other);
     // One line per property: name " = " value "\n"; empty without properties.
     virtual std::string ToText();
@@ -107,6 +110,13 @@ public:
     TObjectVariable* BoundObject = nullptr;
     std::uint16_t MethodNumber() const { return std::uint16_t(StoredNumber + 0x4000); }
 };
+// The name of the objects the constructor functions hand out; a class
+// seeing it in an assignment takes the other object over.
+constexpr std::string_view TemporaryObjectName = "&LCLabel";
+// A new object of the type registered with the run's temporaries and loaded
+// from the parameter block; nullptr (nothing left behind) on failure.
+TObjectVariable* CreateTemporaryObject(TScriptContext* run, void* block, int mode, ValueType type);
+
 // Compile-side look-up of the member word after an object variable's name
 // and a dot: a property (isMethod false) or a common method of the type,
 // bound to the object. Compile errors 14730 (no word) and 14731 (unknown).

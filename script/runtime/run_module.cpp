@@ -1053,14 +1053,6 @@ bool ArrayTextOperand(TRunModule* run, std::string& text)
     return true;
 }
 
-bool TBuiltinIdTable::Set(TBuiltinDescriptor* descriptor, std::uint16_t id)
-{
-    if (descriptor == nullptr || id >= Slots.size() || Slots[id] != nullptr)
-        return false;
-    Slots[id] = descriptor;
-    return true;
-}
-
 TTypedValue* FindCachedNamed(TRunModule* module, std::string_view name)
 {
     return module && module->Cache ? module->Cache->Find(name) : nullptr;

@@ -271,16 +271,6 @@ bool ArrayTextOperand(TRunModule* run, std::string& text);
 constexpr std::uint16_t TextArrayOperand = 22092;
 constexpr std::uint16_t TextArrayElements = 17509;
 
-// Built-in descriptors by id: a fixed table of slots (250 for table A, 100
-// for table B).
-class TBuiltinIdTable : public TRootObject {
-public:
-    explicit TBuiltinIdTable(std::uint16_t slots) : Slots(slots, nullptr) {}
-    std::vector<class TBuiltinDescriptor*> Slots;
-    class TBuiltinDescriptor* Get(std::uint16_t id) const { return id < Slots.size() ? Slots[id] : nullptr; }
-    bool Set(class TBuiltinDescriptor* descriptor, std::uint16_t id);
-};
-
 TTypedValue* FindCachedNamed(TRunModule* module, std::string_view name);
 // The variable an entry names (its code read in a block activation).
 TTypedValue* FindEntryVariable(TRunModule* module, std::string_view name, class TProgramEntry*& entry);
