@@ -1,12 +1,11 @@
 // The script language's services to the shell: the AppFunctions hooks; the
-// compiler configuration and the log views are not built yet.
+// log views are not built yet (the compiler configuration lives with the
+// compiler).
 #include "script/runtime/shell_hooks.h"
 
 #include "script/runtime/app_hooks.h"
 #include "ui/service_pending.h"
 
-void LoadCompilerConfig() {}
-void SaveCompilerConfig() {}
 void LoadAppHooks() { LoadAppHookTable(); }
 void FreeAppHooks() { UnloadAppHooks(); }
 void RunAppHook(int hook) { RunAppHookByNumber(hook); }

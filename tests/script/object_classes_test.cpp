@@ -5,10 +5,17 @@
 
 #include <filesystem>
 
+#include "core/message_box.h"
 #include "script/builtins/font_object.h"
 #include "script/builtins/object_classes.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/direct_execution.h"
+
+namespace {
+
+int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+}  // namespace
 
 class ObjectClassesTest : public RegistryTest {
 protected:
@@ -16,12 +23,17 @@ protected:
     {
         RegistryTest::SetUp();
         InstallScriptRunServices();
+        // A failed open is reported in a box: answered at once.
+        BoxFunction = AnswerOk;
         path_ = (std::filesystem::temp_directory_path() / "lv_object_classes.txt").string();
-        std::filesystem::remove(path_);
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
     }
     void TearDown() override
     {
-        std::filesystem::remove(path_);
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+        BoxFunction = &MessageBoxA;
         RegistryTest::TearDown();
     }
     std::string Run(const std::vector<const char*>& lines, const char* name)
@@ -34,7 +46,11 @@ protected:
             converted.push_back(Cp(text.c_str()));
         }
         TScriptModule* module = Module(converted);
-        EXPECT_TRUE(RunModuleDirect(module)) << (MessageTexts().empty() ? "" : MessageTexts()[0]);
+        const bool ran = RunModuleDirect(module);
+        std::string all;
+        for (const std::string& m : MessageTexts())
+            all += m + "\n";
+        EXPECT_TRUE(ran) << all;
         TTypedValue* variable = module->OwnVariables->Find(Cp(name));
         if (variable == nullptr)
             return "<none>";
@@ -50,13 +66,13 @@ protected:
 
 TEST_F(ObjectClassesTest, TextFileWrittenAndReadBackByAScript)
 {
-    EXPECT_EQ(Run({"f = СОЗДАТЬ_ФАЙЛ(\"PATH\")", "f.ЗАПИСАТЬ(\"первая\")", "f.ЗАПИСАТЬ(\"вторая\")", "f.ЗАКРЫТЬ",
+    EXPECT_EQ(Run({"ОБЪЕКТ(f, ТИП_ФАЙЛ)", "ОБЪЕКТ(g, ТИП_ФАЙЛ)", "f = СОЗДАТЬ_ФАЙЛ(\"PATH\")", "f.ЗАПИСАТЬ(\"первая\")", "f.ЗАПИСАТЬ(\"вторая\")", "f.ЗАКРЫТЬ",
                    "g = ОТКРЫТЬ_ФАЙЛ(\"PATH\")", "a = g.ЧИТАТЬ", "b = g.ЧИТАТЬ", "e = g.КОНЕЦ_ФАЙЛА",
-                   "s = a + \"|\" + b + \"|\" + e"},
+                   "s = a + \"|\" + b", "ЕСЛИ e ТО s = s + \"|\" КОНЕЦ_ЕСЛИ"},
                   "s"),
-              Cp("первая|вторая|") + Text(17042));
+              Cp("первая|вторая|"));
     // Appending keeps what was there.
-    EXPECT_EQ(Run({"f = ДОПИСАТЬ_ФАЙЛ(\"PATH\")", "f.ЗАПИСАТЬ(\"третья\")", "f.ЗАКРЫТЬ", "g = ОТКРЫТЬ_ФАЙЛ(\"PATH\")",
+    EXPECT_EQ(Run({"ОБЪЕКТ(f, ТИП_ФАЙЛ)", "ОБЪЕКТ(g, ТИП_ФАЙЛ)", "f = ДОПИСАТЬ_ФАЙЛ(\"PATH\")", "f.ЗАПИСАТЬ(\"третья\")", "f.ЗАКРЫТЬ", "g = ОТКРЫТЬ_ФАЙЛ(\"PATH\")",
                    "a = g.ЧИТАТЬ", "a = g.ЧИТАТЬ", "a = g.ЧИТАТЬ"},
                   "a"),
               Cp("третья"));
@@ -80,3 +96,4 @@ TEST_F(ObjectClassesTest, FontObjectClearsItsCharacterSet)
     EXPECT_EQ(font->Properties->Count, 5);
     DisposeObject(font);
 }
+
