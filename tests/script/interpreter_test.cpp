@@ -339,6 +339,15 @@ bool Twice(TScriptContext* run, void* block, ValueBuffer& value, ValueType& type
     return true;
 }
 
+// The test's descriptors reachable by id, as the registry makes them.
+TBuiltinIdTable* IdsOf(TBuiltinList* list, std::uint16_t capacity)
+{
+    auto* ids = new TBuiltinIdTable(capacity);
+    for (std::int32_t i = 0; i < list->Count; ++i)
+        ids->Set(list->At(i)->FunctionId, list->At(i));
+    return ids;
+}
+
 bool LoadNumber(TScriptContext* run, void* block)
 {
     ValueBuffer value;
@@ -359,6 +368,7 @@ TEST_F(InterpreterTest, BuiltinsReadTheirOperandsFromTheCode)
     ASSERT_TRUE(RegisterArgumentForm(7, form));
     table->AddItem(TBuiltinDescriptor::Create("TWICE", nullptr, Twice, FormById(7), TypeNumber, 40, 0));
     BuiltinFunctions = table;
+    BuiltinFunctionIds = IdsOf(table, FunctionIdCapacity);
     Globals({TypeNumber});
     EXPECT_EQ(Run(Assign(CallExpr(Cat({CallHead(CallFunction, 40, TypeNumber, 0), Num(21)}), TypeNumber), Global(0))),
               ResultEnd);
@@ -367,6 +377,8 @@ TEST_F(InterpreterTest, BuiltinsReadTheirOperandsFromTheCode)
     EXPECT_EQ(Run(Assign(CallExpr(Cat({CallHead(CallFunction, 40, TypeNumber, 0), Str("x")}), TypeNumber), Global(0))),
               ResultFailed);
     BuiltinFunctions = nullptr;
+    delete BuiltinFunctionIds;
+    BuiltinFunctionIds = nullptr;
     DisposeObject(table);
     FreeArgumentForms();
 }
@@ -558,6 +570,7 @@ TEST_F(InterpreterTest, AnElementFreedDuringTheCallTakesNothingBack)
     TArgumentForm form;
     procedures->AddItem(TBuiltinDescriptor::Create("CLEAR", ClearArrayBody, nullptr, nullptr, TypeNone, 5, 0));
     BuiltinProcedures = procedures;
+    BuiltinProcedureIds = IdsOf(procedures, ProcedureIdCapacity);
     const Bytes body = Cat({Transfer(TransferByReference, Local(0)), {OpCall}, CallHead(CallProcedure, 5, 0, 0),
                             {RefGlobalArray}, U32(0), Assign(Num(9), Local(0))});
     TCompiledRoutine* routine = TCompiledRoutine::Create(0, 1, 0);
@@ -569,6 +582,8 @@ TEST_F(InterpreterTest, AnElementFreedDuringTheCallTakesNothingBack)
               ResultEnd);
     EXPECT_EQ(static_cast<TArrayVariable*>(run_->GlobalArrays->At(0))->Elements->Count, 0);
     BuiltinProcedures = nullptr;
+    delete BuiltinProcedureIds;
+    BuiltinProcedureIds = nullptr;
     DisposeObject(procedures);
 }
 
@@ -577,10 +592,13 @@ TEST_F(InterpreterTest, ALoopVariableFreedByTheBodyEndsTheLoop)
     TBuiltinList* procedures = new TBuiltinList;
     procedures->AddItem(TBuiltinDescriptor::Create("CLEAR", ClearArrayBody, nullptr, nullptr, TypeNone, 5, 0));
     BuiltinProcedures = procedures;
+    BuiltinProcedureIds = IdsOf(procedures, ProcedureIdCapacity);
     const Bytes clear = Cat({{OpCall}, CallHead(CallProcedure, 5, 0, 0), {RefGlobalArray}, U32(0)});
     EXPECT_EQ(Run(For(Num(1), GlobalElement(0, "i"), Num(3), Num(1), clear)), ResultFailed);
     EXPECT_TRUE(HasMessageStarting(TextLoopVariableRefused));
     BuiltinProcedures = nullptr;
+    delete BuiltinProcedureIds;
+    BuiltinProcedureIds = nullptr;
     DisposeObject(procedures);
 }
 
@@ -758,6 +776,7 @@ TEST_F(InterpreterTest, TheAbortFlagEndsARoutineWithoutRepeatingItsReturn)
     TBuiltinList* procedures = new TBuiltinList;
     procedures->AddItem(TBuiltinDescriptor::Create("ABORT", AbortAll, nullptr, nullptr, TypeNone, 6, 0));
     BuiltinProcedures = procedures;
+    BuiltinProcedureIds = IdsOf(procedures, ProcedureIdCapacity);
     const Bytes body = Cat({{OpCall}, CallHead(CallProcedure, 6, 0, 0), {OpEmpty}});
     TCompiledRoutine* routine = TCompiledRoutine::Create(0, 0, 0);
     routine->Code = Cat({body, {OpResetParameters}, {OpEnd}});
@@ -768,5 +787,7 @@ TEST_F(InterpreterTest, TheAbortFlagEndsARoutineWithoutRepeatingItsReturn)
     EXPECT_EQ(Number(0), 0);
     ScriptAbortFlag = false;
     BuiltinProcedures = nullptr;
+    delete BuiltinProcedureIds;
+    BuiltinProcedureIds = nullptr;
     DisposeObject(procedures);
 }
