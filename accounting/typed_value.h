@@ -29,10 +29,13 @@ public:
     std::string_view NameView() const { return HeapStrView(Name); }
     // Takes value and type (the type changes when they differ); false when
     // memory for a text is short.
-    bool SetValue(const ValueBuffer& value, ValueType type);
-    void GetValue(ValueBuffer& value, ValueType& type) const;
+    // Object variables override both: they take only their own type and
+    // give their own address.
+    virtual bool SetValue(const ValueBuffer& value, ValueType type);
+    virtual void GetValue(ValueBuffer& value, ValueType& type) const;
     // The end-of-run operation of a variable; object variables override it.
     virtual bool Finish() { return true; }
+    virtual bool IsObject() const { return false; }
 };
 
 // Changes the type: a string-kind text is freed, the value zeroed, a new

@@ -4,7 +4,9 @@
 #include "core/res_text.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/object_classes.h"
 #include "script/builtins/xml_api.h"
+#include "script/runtime/builtin_seams.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_messages.h"
 
@@ -127,8 +129,8 @@ const TFunctionEntry FunctionTable[] = {
     {92, 17117, 7, 1, 0, nullptr},
     {93, 17118, 7, 1, 0, nullptr},
     {94, 17082, 23, 1, 2, FnRound},
-    {95, 17149, 21, 13, 0, nullptr},
-    {96, 17150, 21, 13, 0, nullptr},
+    {95, 17149, 21, 13, 0, FnOpenTextFileRead},
+    {96, 17150, 21, 13, 0, FnOpenTextFileCreate},
     {97, 17212, 27, 2, 0, nullptr},
     {104, 17230, 2, 4, 0, nullptr},
     {105, 17231, 32, 4, 0, nullptr},
@@ -247,7 +249,7 @@ const TFunctionEntry FunctionTable[] = {
     {223, 17521, 131, 4, 0, nullptr},
     {224, 17526, 145, 2, 0, nullptr},
     {225, 17527, 146, 1, 0, nullptr},
-    {226, 17535, 21, 13, 0, nullptr},
+    {226, 17535, 21, 13, 0, FnOpenTextFileAppend},
     {227, 17544, 148, 16, 0, nullptr},
     {228, 17545, 0, 16, 0, nullptr},
     {229, 17567, 153, 2, 0, FnXmlOpenString},
@@ -484,7 +486,9 @@ bool BuiltinsInit()
     ResetBatchRouting();
     RunStateMakers.XmlApi = MakeRunXmlApi;
     MessageCollectState = TMessageCollectState();
-    Registered = RegisterCompileForms() && RegisterMethodForms() && RegisterFunctions() && RegisterProcedures();
+    Registered = RegisterCompileForms() && RegisterMethodForms() && RegisterFunctions() && RegisterProcedures() &&
+                 InstallObjectClasses();
+    InstallBuiltinSeams();
     return Registered;
 }
 

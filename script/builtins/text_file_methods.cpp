@@ -25,6 +25,11 @@ int TextFileMethodNumber(int methodWordKey)
     return 0;
 }
 
+int TextFileMethodKey(int method)
+{
+    return method >= 1 && method <= int(std::size(MethodKeys)) ? MethodKeys[method - 1] : 0;
+}
+
 bool CallTextFileMethod(TTextFile& file, TScriptContext* run, void* block, TTypedValue* result, int method)
 {
     ValueBuffer value;

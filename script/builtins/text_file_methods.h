@@ -8,5 +8,8 @@
 
 // Method numbers 1 to 11; 0 when the key is no method of the type.
 int TextFileMethodNumber(int methodWordKey);
+// The method word key of method 1 to 11 (TextFileMethodCount); 0 outside.
+constexpr int TextFileMethodCount = 11;
+int TextFileMethodKey(int method);
 // result receives the method's value (string or logical) when it has one.
 bool CallTextFileMethod(TTextFile& file, TScriptContext* run, void* block, TTypedValue* result, int method);

@@ -195,6 +195,10 @@ public:
     bool KeepMessages = false;
     // Set by the compiler while it reads the value of a named constant.
     bool ConstantDeclaration = false;
+    // Set after a direct run: the next run rebuilds the module's routines.
+    bool SymbolsChanged = false;
+    // A module made for an interpreter text (its waiter has its own level).
+    bool InterpreterModule = false;
     TRoutineList* GlobalRoutines = nullptr;
     TNameTable* NameTable = nullptr;
     TScriptModule* Parent = nullptr;

@@ -1,15 +1,20 @@
-// The script language's services to the shell while the run time that
-// loads and runs hooks is not built: an empty hook list.
+// The script language's services to the shell: the AppFunctions hooks; the
+// log views are not built yet (the compiler configuration lives with the
+// compiler).
 #include "script/runtime/shell_hooks.h"
 
+#include "script/runtime/app_hooks.h"
 #include "ui/service_pending.h"
 
-void LoadCompilerConfig() {}
-void SaveCompilerConfig() {}
-void LoadAppHooks() {}
-void FreeAppHooks() {}
-void RunAppHook(int) {}
-void RunAppHookFlagged(int, int) {}
+void LoadAppHooks() { LoadAppHookTable(); }
+void FreeAppHooks() { UnloadAppHooks(); }
+void RunAppHook(int hook) { RunAppHookByNumber(hook); }
+void RunAppHookFlagged(int hook, int) {
+  if (hook == kAppHookIdle)
+    RunIdleHook();
+  else
+    RunAppHookByNumber(hook);
+}
 
 bool ViewDiagnosticLog() {
   ShowServicePending();

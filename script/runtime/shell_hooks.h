@@ -1,8 +1,8 @@
 // What the application shell asks of the script language: the compiler
-// configuration, the AppFunctions hooks and the log views. Until the
-// script run time is built no hooks are loaded (a hook without a routine
-// does nothing), the compiler configuration keeps its defaults and the log
-// views tell the user they are not available.
+// configuration, the AppFunctions hooks and the log views. A hook without a
+// routine does nothing; until they are built the log views tell the user
+// they are not available. The compiler configuration's load and save are
+// defined with the compiler (script/compiler/compiler_config.cpp).
 #pragma once
 
 #include <cstdint>

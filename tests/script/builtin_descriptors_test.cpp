@@ -16,7 +16,7 @@ bool Fortytwo(TScriptContext*, void*, ValueBuffer& value, ValueType& type)
 
 bool Fails(TScriptContext*, void*, ValueBuffer&, ValueType&) { return false; }
 
-void* SeenBlock = reinterpret_cast<void*>(1);
+void* SeenBlock = nullptr;
 bool Twice(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
 {
     SeenBlock = block;
@@ -102,6 +102,7 @@ TEST_F(BuiltinsTest, DirectCallsInConstants)
 {
     ValueBuffer value;
     ValueType type = 0;
+    SeenBlock = nullptr;
     SetLexerText(ShortStr(Cp("ДВАЖДЫ(4) + СОРОК_ДВА")));
     ASSERT_TRUE(ReadConstantToken(nullptr, value, type));
     EXPECT_EQ(value.Number(), 50);

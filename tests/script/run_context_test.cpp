@@ -5,14 +5,26 @@
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_host.h"
 
+namespace {
+
+class CountedDocument : public TRootObject {
+public:
+    static inline int Alive = 0;
+    CountedDocument() { ++Alive; }
+    ~CountedDocument() noexcept(false) override { --Alive; }
+};
+
+}  // namespace
+
 class RunContextTest : public ScriptTest {};
 
 TEST_F(RunContextTest, TemporaryObjects)
 {
     TScriptModule* module = Module();
     EXPECT_EQ(LastTemporaryObject(module), nullptr);
-    TRootObject* first = new TRootObject;
-    TRootObject* second = new TRootObject;
+    CountedDocument::Alive = 0;
+    TRootObject* first = new CountedDocument;
+    TRootObject* second = new CountedDocument;
     EXPECT_TRUE(RegisterTemporaryObject(module, first));
     EXPECT_TRUE(RegisterTemporaryObject(module, second));
     EXPECT_EQ(LastTemporaryObject(module), second);
@@ -20,9 +32,11 @@ TEST_F(RunContextTest, TemporaryObjects)
     EXPECT_EQ(LastTemporaryObject(module), first);
     FreeTemporaryObjects(module);
     EXPECT_EQ(LastTemporaryObject(module), nullptr);
+    EXPECT_EQ(CountedDocument::Alive, 1);  // only the detached one is left
     EXPECT_FALSE(RegisterTemporaryObject(module, nullptr));
     EXPECT_FALSE(RegisterTemporaryObject(nullptr, second));
     delete second;
+    EXPECT_EQ(CountedDocument::Alive, 0);
 }
 
 namespace {
@@ -73,9 +87,12 @@ TEST_F(RunContextTest, DescriptorsAndHandlerTables)
     EXPECT_EQ(GetDescriptorOwner(d), &control);
     BindDescriptorControl(d, &control);
     EXPECT_EQ(GetDescriptorOwner(d), nullptr);
-    SetDescriptorDocument(d, new TRootObject);
-    SetDescriptorDocument(d, new TRootObject);  // the first is freed
+    CountedDocument::Alive = 0;
+    SetDescriptorDocument(d, new CountedDocument);
+    SetDescriptorDocument(d, new CountedDocument);
+    EXPECT_EQ(CountedDocument::Alive, 1);  // the first was freed
     DisposeObject(d);
+    EXPECT_EQ(CountedDocument::Alive, 0);
 
     TScriptModule* module = Module();
     THandlerTable* table = CreateHandlerTable(3, module);

@@ -1,0 +1,122 @@
+// COMPILER.CFG and the developer switches.
+#include "script/compiler/compiler_config.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core/app_ini.h"
+#include "core/buf_file_stream.h"
+#include "script/runtime/shell_hooks.h"
+
+TCompilerConfig CompilerConfig;
+
+namespace {
+
+// "Compiler parameters", then LF and CR in this order.
+constexpr char Header[] = "Compiler parameters\n\r";
+constexpr std::uint16_t HeaderLength = 21;
+static_assert(sizeof Header - 1 == HeaderLength);
+
+constexpr const char* TemporaryFile = "COMPILER.T$$";
+
+bool ReadCounted(TBaseStream& stream, std::string& out)
+{
+    std::uint8_t length = 0;
+    if (!stream.ReadOk(&length, 1))
+        return false;
+    char text[256];
+    if (length > 0 && !stream.ReadOk(text, length))
+        return false;
+    out.assign(text, length);
+    return true;
+}
+
+bool WriteCounted(TBaseStream& stream, const std::string& text)
+{
+    const std::uint8_t length = std::uint8_t(text.size() > 255 ? 255 : text.size());
+    return stream.WriteOk(&length, 1) && (length == 0 || stream.WriteOk(text.data(), length));
+}
+
+std::unique_ptr<TBufFileStream> OpenQuietly(const char* name, DWORD access, DWORD creation)
+{
+    DWORD error = 0;
+    return std::unique_ptr<TBufFileStream>(TBufFileStream::InitEx(
+        ShortStr(name), access, FILE_SHARE_READ, creation, FILE_ATTRIBUTE_NORMAL, false, error));
+}
+
+}  // namespace
+
+bool ReadCompilerConfig()
+{
+    if (GetFileAttributesA(CompilerConfigFile) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    auto stream = OpenQuietly(CompilerConfigFile, GENERIC_READ, OPEN_EXISTING);
+    if (!stream)
+        return false;
+    char header[HeaderLength];
+    if (!stream->ReadOk(header, HeaderLength) || std::memcmp(header, Header, HeaderLength) != 0)
+        return false;
+    TCompilerSettings settings;
+    if (!stream->ReadOk(&settings, sizeof settings))
+        return false;
+    CompilerConfig.Settings = settings;
+    if (!ReadCounted(*stream, CompilerConfig.ProgramFolder) || !ReadCounted(*stream, CompilerConfig.SourceFolder))
+        return false;
+    if (stream->Position() >= stream->Size())
+        return true;
+    std::uint16_t flags = 0;
+    if (!stream->ReadOk(&flags, 2))
+        return false;
+    CompilerConfig.FolderFlags = flags;
+    return true;
+}
+
+void LoadCompilerConfig()
+{
+    if (!ReadCompilerConfig()) {
+        CompilerConfig.ProgramFolder = "LVX";
+        CompilerConfig.SourceFolder = "SOURCE";
+    }
+    CompilerConfig.Loaded = true;
+}
+
+void SaveCompilerConfig()
+{
+    if (!CompilerConfig.Loaded)
+        return;
+    bool written = false;
+    {
+        auto stream = OpenQuietly(TemporaryFile, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+        if (!stream)
+            return;
+        const TCompilerSettings settings = CompilerConfig.Settings;
+        written = stream->WriteOk(Header, HeaderLength) && stream->WriteOk(&settings, sizeof settings) &&
+                  WriteCounted(*stream, CompilerConfig.ProgramFolder) &&
+                  WriteCounted(*stream, CompilerConfig.SourceFolder) &&
+                  stream->WriteOk(&CompilerConfig.FolderFlags, 2);
+        if (written) {
+            stream->Flush();
+            written = stream->Status == StreamOk;
+        }
+        stream->CloseKeep();
+    }
+    if (written)
+        MoveFileExA(TemporaryFile, CompilerConfigFile, MOVEFILE_REPLACE_EXISTING);
+}
+
+std::uint32_t GetCompilerOptions()
+{
+    const ShortStr ini = GetAppPrivateIniName();
+    if (ini.Empty())
+        return 0;
+    std::uint32_t flags = 0;
+    if (IniReadBool(ini, "Develop", "LVCFirst", false))
+        flags |= 8;
+    if (IniReadBool(ini, "Develop", "FList", false))
+        flags |= 0x20;
+    return flags;
+}
+
+void ResetCompilerConfig() { CompilerConfig = TCompilerConfig(); }

@@ -1,0 +1,964 @@
+// The expression evaluator: operands, variable references, operators,
+// calls of built-ins, routines and methods, and detached code blocks.
+#include "script/runtime/expression_evaluator.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include <windows.h>
+
+#include "core/code_page.h"
+#include "core/number_text.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/diagnostics_logs.h"
+#include "script/runtime/direct_variables.h"
+#include "script/runtime/object_variable.h"
+#include "script/runtime/script_data.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_messages.h"
+#include "script/runtime/statement_interpreter.h"
+
+using namespace bytecode;
+
+namespace {
+
+// Nesting of expressions, references and statements read from code, and of
+// routine calls; see the limits in the header.
+int NestingDepth = 0;
+int RoutineCallDepth = 0;
+
+struct DepthGuard {
+    int& counter;
+    bool ok;
+    DepthGuard(int& c, int limit) : counter(c), ok(++c <= limit) {}
+    ~DepthGuard() { --counter; }
+};
+
+void ReportTooDeep(TRunModule* run) { ReportRuntimeError(run, LoadResString(TextNestingTooDeep)); }
+
+void ReportMismatch(TRunModule* run, ValueType expected, ValueType found, std::uint16_t suffix = 0)
+{
+    ShortStr text;
+    TypeMismatchText(expected, found, text);
+    if (suffix != 0) {
+        text.Append(' ');
+        text.Append(LoadResString(suffix).View());
+    }
+    ReportRuntimeError(run, text);
+}
+
+void ReportTextAndName(TRunModule* run, std::uint16_t textId, ValueType type)
+{
+    ShortStr text = LoadResString(textId);
+    text.Append(' ');
+    text.Append(ValueTypeName(type).View());
+    ReportRuntimeError(run, text);
+}
+
+void ReportTextAndTypes(TRunModule* run, std::uint16_t textId, TypeSet set)
+{
+    ShortStr text = LoadResString(textId);
+    text.Append(' ');
+    ShortStr names;
+    TypeSetNames(set, names);
+    text.Append(names.View());
+    ReportRuntimeError(run, text);
+}
+
+bool ReadByte(TRunModule* run, std::uint8_t& out)
+{
+    const std::uint8_t* p = run->FetchCodeOperand(1);
+    if (p == nullptr)
+        return false;
+    out = *p;
+    return true;
+}
+
+int FixedSize(ValueType type)
+{
+    switch (type) {
+    case TypeNumber: return NumberStorageSize;
+    case TypeDate: return 2;
+    case TypeLogical: return 1;
+    case TypeTime: return 4;
+    default: return -1;
+    }
+}
+
+// Objects handed to code by address (reference kind 9) must be known to
+// the run time: the kind exists only in code built in memory, and an
+// address read from a file is never followed.
+std::vector<const TTypedValue*> InMemoryTargets;
+
+bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type);
+
+bool KeyPartText(TRunModule* run, const ValueBuffer& value, ValueType type, ShortStr& out)
+{
+    switch (type) {
+    case TypeNumber: {
+        FloatToTextEx(kFreeWidth, 0, 6, static_cast<double>(value.Number()), 0, false, out);
+        out = TrimShort(out);
+        return true;
+    }
+    case TypeString:
+    case TypeDefinition:
+    case TypeRequisite:
+        out = value.Text;
+        return true;
+    default: {
+        ShortStr text = LoadResString(TextArrayKeyType);
+        text.Append(" (");
+        text.Append(ValueTypeName(type).View());
+        text.Append(')');
+        ReportRuntimeError(run, text);
+        return false;
+    }
+    }
+}
+
+bool ReadElementKey(TRunModule* run, ShortStr& key)
+{
+    key = ShortStr();
+    std::uint8_t computed = 0;
+    if (!ReadByte(run, computed))
+        return false;
+    if (computed != 0) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        return EvaluateExpression(run, value, type) && KeyPartText(run, value, type, key);
+    }
+    std::uint8_t parts = 0;
+    if (!ReadByte(run, parts))
+        return false;
+    for (int i = 0; i < parts; ++i) {
+        std::uint8_t kind = 0;
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        ShortStr part;
+        if (!ReadByte(run, kind) || !EvaluateOperand(run, kind, TypeNone, value, type) ||
+            !KeyPartText(run, value, type, part))
+            return false;
+        key.Append(part.View());
+    }
+    return true;
+}
+
+TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_t index, ValueType creation,
+                          bool quiet)
+{
+    ShortStr key;
+    if (!ReadElementKey(run, key))
+        return nullptr;
+    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(index)) : nullptr;
+    if (array == nullptr || array->Elements == nullptr)
+        return nullptr;
+    std::int32_t at = 0;
+    if (array->Elements->LocateKey(key.Raw(), at)) {
+        run->LastElementList = array->Elements;
+        run->LastElement = array->Elements->At(at);
+        return run->LastElement;
+    }
+    if (creation != TypeNone) {
+        TTypedValue* element = CreateValueObject(key.View(), creation);
+        if (element == nullptr)
+            return nullptr;
+        const std::int32_t before = array->Elements->Count;
+        array->Elements->InsertAt(at, element);
+        if (array->Elements->Count == before) {
+            DisposeObject(element);
+            return nullptr;
+        }
+        run->LastElementList = array->Elements;
+        run->LastElement = element;
+        return element;
+    }
+    if (!quiet) {
+        ShortStr text = LoadResString(TextElementNotFound);
+        text.Append(" \"");
+        text.Append(key.View());
+        text.Append('"');
+        if (run->Program != nullptr && run->Program->NamesStored) {
+            ShortStr named = LoadResString(TextArrayName);
+            named.Append(" \"");
+            named.Append(array->NameView());
+            named.Append("\"\r");
+            named.Append(text.View());
+            text = named;
+        }
+        ReportRuntimeError(run, text);
+    }
+    return nullptr;
+}
+
+TTypedValue* PropertyOf(TRunModule* run, TTypedValue* objectValue, const ShortStr& name)
+{
+    auto* object = dynamic_cast<TObjectVariable*>(objectValue);
+    if (object == nullptr) {
+        ReportRuntimeError(run, LoadResString(TextNotAnObject));
+        return nullptr;
+    }
+    TTypedValue* property = nullptr;
+    if (FindPropertyIndex(object, name.View(), property))
+        return property;
+    ShortStr text = name;
+    text.Append(' ');
+    text.Append(LoadResString(TextNoSuchProperty).View());
+    text.Append(' ');
+    text.Append(ValueTypeName(object->Type).View());
+    ReportRuntimeError(run, text);
+    return nullptr;
+}
+
+TTypedValue* NamedInCode(TRunModule* run, std::uint8_t kind)
+{
+    ShortStr name;
+    if (!ReadCodeName(run, name))
+        return nullptr;
+    const ValueType wanted = kind == RefDefinition ? TypeDefinition : TypeRequisite;
+    if (run->Cache != nullptr) {
+        if (TTypedValue* cached = run->Cache->Find(name.View()))
+            if (cached->Type == wanted)
+                return cached;
+    }
+    TTypedValue* found =
+        ScriptData.FindRequisiteOrDefinition ? ScriptData.FindRequisiteOrDefinition(name.View()) : nullptr;
+    if (found != nullptr && found->Type == wanted && run->Cache != nullptr) {
+        const std::int32_t before = run->Cache->Count;
+        run->Cache->AddItem(found);
+        if (run->Cache->Count > before)
+            return found;
+    }
+    DisposeObject(found);
+    ShortStr text = LoadResString(kind == RefDefinition ? TextDefinitionNotFound : TextRequisiteNotFound);
+    text.Append(" \"");
+    text.Append(name.View());
+    text.Append('"');
+    ReportRuntimeError(run, text);
+    return nullptr;
+}
+
+TTypedValue* LoadReference(TRunModule* run, ValueType creation, bool quiet, std::uint8_t& kindOut)
+{
+    DepthGuard depth(NestingDepth, MaxExpressionDepth);
+    if (!depth.ok) {
+        ReportTooDeep(run);
+        return nullptr;
+    }
+    const std::uint8_t* record = run->FetchCodeOperand(ReferenceSize);
+    if (record == nullptr)
+        return nullptr;
+    const std::uint8_t kind = record[0];
+    const std::uint32_t index = ReadU32(record + 1);
+    kindOut = kind;
+    switch (kind) {
+    case RefLocal:
+        return run->Locals ? run->Locals->At(index) : nullptr;
+    case RefGlobal:
+        return run->Globals ? run->Globals->At(index) : nullptr;
+    case RefLocalArray:
+        return ArrayElement(run, run->LocalArrays, index, creation, quiet);
+    case RefGlobalArray:
+        return ArrayElement(run, run->GlobalArrays, index, creation, quiet);
+    case RefProperty: {
+        std::uint8_t inner = 0;
+        TTypedValue* object = LoadReference(run, TypeNone, quiet, inner);
+        ShortStr name;
+        if (object == nullptr || !ReadCodeName(run, name))
+            return nullptr;
+        return PropertyOf(run, object, name);
+    }
+    case RefCurrentProperty: {
+        ShortStr name;
+        if (!ReadCodeName(run, name) || run->CurrentObject == nullptr)
+            return nullptr;
+        return PropertyOf(run, run->CurrentObject, name);
+    }
+    case RefCurrentObject:
+        return run->CurrentObject;
+    case RefDefinition:
+    case RefRequisite:
+        return NamedInCode(run, kind);
+    case RefAddress: {
+        const std::uint8_t* address = run->FetchCodeOperand(4);
+        if (address == nullptr)
+            return nullptr;
+        const std::uintptr_t target = ReadU32(address);
+        for (const TTypedValue* known : InMemoryTargets)
+            if (reinterpret_cast<std::uintptr_t>(known) == target)
+                return const_cast<TTypedValue*>(known);
+        return nullptr;
+    }
+    default:
+        ReportRuntimeError(run, LoadResString(TextBadReferenceKind));
+        return nullptr;
+    }
+}
+
+bool ReadConstant(TRunModule* run, ValueBuffer& value, ValueType& type)
+{
+    const std::uint8_t* head = run->FetchCodeOperand(2);
+    if (head == nullptr)
+        return false;
+    const ValueType constantType = head[1];
+    value.Clear();
+    if (constantType == TypeString) {
+        if (!ReadCodeName(run, value.Text))
+            return false;
+        type = TypeString;
+        return true;
+    }
+    const int size = FixedSize(constantType);
+    if (size < 0)
+        return false;
+    const std::uint8_t* bytes = run->FetchCodeOperand(std::uint32_t(size));
+    if (bytes == nullptr)
+        return false;
+    std::memcpy(value.Raw, bytes, std::size_t(size));
+    type = constantType;
+    return true;
+}
+
+bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type)
+{
+    switch (kind) {
+    case OperandConstant:
+        return ReadConstant(run, value, type);
+    case OperandVariable: {
+        TTypedValue* variable = LoadVariableReference(run, creation);
+        if (variable == nullptr)
+            return false;
+        if (variable->Type == TypeNone) {
+            value.Clear();
+            type = TypeNone;
+            return true;
+        }
+        if (!GetVariableValue(run, variable, TypeNone, value, type)) {
+            ReportMismatch(run, variable->Type, TypeNone);
+            return false;
+        }
+        return true;
+    }
+    case OperandCall: {
+        std::uint8_t ignored = ResultDone;
+        return EvaluateCall(run, value, type, ignored);
+    }
+    case OperandNested:
+        return EvaluateExpression(run, value, type);
+    default:
+        return false;
+    }
+}
+
+bool CallBuiltin(TRunModule* run, TBuiltinDescriptor* descriptor, bool function, ValueBuffer& value, ValueType& type)
+{
+    if (descriptor == nullptr)
+        return false;
+    void* block = nullptr;
+    const std::uint16_t size = descriptor->Form ? descriptor->Form->BlockSize : 0;
+    if (descriptor->Form != nullptr) {
+        // A form without a load half cannot skip its operands.
+        if (descriptor->Form->Load == nullptr || !AllocZeroed(block, size ? size : 1))
+            return false;
+        if (!descriptor->Form->Load(run, block)) {
+            FreeSized(block, size);
+            return false;
+        }
+    }
+    bool ok = false;
+    if (function)
+        ok = descriptor->Function != nullptr && descriptor->Function(run, block, value, type);
+    else
+        ok = descriptor->Procedure != nullptr && descriptor->Procedure(run, block);
+    FreeSized(block, size);
+    if (!ok)
+        ReportBuiltinFailed(run, descriptor);
+    return ok;
+}
+
+bool Unary(TRunModule* run, std::uint16_t number, ValueBuffer& value, ValueType& type)
+{
+    if (!EvaluateExpression(run, value, type))
+        return false;
+    if (number > UnaryPercent) {
+        ReportRuntimeError(run, LoadResString(TextBadUnaryOperator));
+        return false;
+    }
+    if (number == UnaryNot) {
+        if (type != TypeLogical)
+            return false;
+        value.SetLogical(!value.Logical());
+        return true;
+    }
+    if (type != TypeNumber)
+        return false;
+    value.SetNumber(number == UnaryNegate ? -value.Number() : value.Number() * 0.01L);
+    return true;
+}
+
+bool CallMethodOnObject(TRunModule* run, std::uint16_t number, ValueType resultType, ValueBuffer& value,
+                        ValueType& type)
+{
+    auto* object = dynamic_cast<TObjectVariable*>(LoadVariableReference(run, TypeNone));
+    if (object == nullptr)
+        return false;
+    TTypedValue* result = TTypedValue::Create("", resultType);
+    if (result == nullptr)
+        return false;
+    bool ok = CallObjectMethodByNumber(object, run, number, result);
+    if (ok && resultType != TypeNone) {
+        if (!GetVariableValue(run, result, TypeNone, value, type)) {
+            ReportMismatch(run, resultType, result->Type);
+            ok = false;
+        }
+    } else if (ok) {
+        type = TypeNone;
+    }
+    DisposeObject(result);
+    return ok;
+}
+
+// The trace of routine calls: the source file of the routine and the call
+// text (current object, name, arguments).
+struct RoutineTrace {
+    bool On = false;
+    ShortStr File;
+    std::string Prefix;
+    int Indent = 0;
+    LARGE_INTEGER Start{};
+};
+
+void TraceCall(TRunModule* run, TFunctionActivation* activation, TCompiledRoutine* routine, std::uint16_t arguments,
+               RoutineTrace& trace)
+{
+    if (!TracingEnabled() || !routine->NamesKept || IsTraceExcluded(routine->Name))
+        return;
+    trace.On = true;
+    if (routine->SourceIndex == SourceOwnFile)
+        trace.File = ShortStr(HeapStrView(run->SourceFileName));
+    else if (routine->SourceIndex >= 0 && run->Program != nullptr &&
+             std::uint32_t(routine->SourceIndex) < run->Program->LibraryNames.size())
+        trace.File = ShortStr(run->Program->LibraryNames[std::uint32_t(routine->SourceIndex)]);
+    if (activation->CurrentObject != nullptr)
+        trace.Prefix = std::string(activation->CurrentObject->NameView().substr(0, 31)) + ".";
+    trace.Prefix += routine->Name;
+    trace.Indent = TraceIndent() ? 2 * CallDepth(activation) : 0;
+    std::string line = trace.Prefix;
+    if (TraceInputParams() && arguments > 0)
+        line += activation->Parameters->TraceText(arguments);
+    TraceRoutineLine(trace.File, line, trace.Indent, -1);
+    if (TraceDuration())
+        QueryPerformanceCounter(&trace.Start);
+}
+
+void TraceReturn(TFunctionActivation* activation, const RoutineTrace& trace)
+{
+    const bool result = TraceRetVal() && activation->Result->Type != TypeNone;
+    if (!trace.On || !(result || TraceDuration()))
+        return;
+    std::string line = trace.Prefix;
+    if (result) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        activation->Result->GetValue(value, type);
+        ShortStr text;
+        if (!IsObjectType(type))
+            ValueToText(value, type, text);
+        line += " -> " + (IsStringKind(type) ? "\"" + text.Str() + "\"" : text.Str());
+    }
+    long double duration = -1;
+    if (TraceDuration()) {
+        LARGE_INTEGER now{}, frequency{};
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        if (frequency.QuadPart > 0)
+            duration = static_cast<long double>(now.QuadPart - trace.Start.QuadPart) / frequency.QuadPart;
+    }
+    TraceRoutineLine(trace.File, line, trace.Indent, duration);
+}
+
+}  // namespace
+
+void RegisterInMemoryTarget(const TTypedValue* value) { InMemoryTargets.push_back(value); }
+
+void UnregisterInMemoryTarget(const TTypedValue* value)
+{
+    for (auto it = InMemoryTargets.begin(); it != InMemoryTargets.end(); ++it)
+        if (*it == value) {
+            InMemoryTargets.erase(it);
+            return;
+        }
+}
+
+const std::uint8_t* FetchCodeOperand(TRunModule* run, std::uint32_t n) { return run ? run->FetchCodeOperand(n) : nullptr; }
+
+bool ReadCodeName(TRunModule* run, ShortStr& name)
+{
+    name = ShortStr();
+    std::uint8_t length = 0;
+    if (!ReadByte(run, length))
+        return false;
+    const std::uint8_t* text = run->FetchCodeOperand(length);
+    if (text == nullptr)
+        return false;
+    name.Assign(std::string_view(reinterpret_cast<const char*>(text), length));
+    if (run->Program != nullptr && run->Program->OldTexts)
+        OemToAnsiShort(name);
+    return true;
+}
+
+void ReportArithmeticFault(TRunModule* run) { ReportRuntimeError(run, LoadResString(TextFloatFault)); }
+
+TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, bool quiet)
+{
+    std::uint8_t kind = 0;
+    return run ? LoadReference(run, creationType, quiet, kind) : nullptr;
+}
+
+TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, std::uint8_t& kind)
+{
+    return run ? LoadReference(run, creationType, false, kind) : nullptr;
+}
+
+bool EvaluateExpression(TRunModule* run, ValueBuffer& value, ValueType& type)
+{
+    if (run == nullptr)
+        return false;
+    DepthGuard depth(NestingDepth, MaxExpressionDepth);
+    if (!depth.ok) {
+        ReportTooDeep(run);
+        return false;
+    }
+    const std::uint8_t* head = run->FetchCodeOperand(ExpressionHeadSize);
+    if (head == nullptr)
+        return false;
+    const std::uint8_t form = head[0];
+    type = head[1];
+    const std::uint8_t kind = head[2];
+    if (form == FormSingle)
+        return EvaluateOperand(run, kind, head[1], value, type);
+    if (form != FormBinary) {
+        ReportRuntimeError(run, LoadResString(TextBadExpressionForm));
+        return false;
+    }
+    const std::uint8_t* tail = run->FetchCodeOperand(OperatorTailSize);
+    if (tail == nullptr)
+        return false;
+    ValueBuffer a, b;
+    ValueType typeA = TypeNone, typeB = TypeNone;
+    if (!EvaluateOperand(run, kind, TypeNone, a, typeA) || !EvaluateOperand(run, tail[1], TypeNone, b, typeB))
+        return false;
+    if (tail[0] == OperatorNone || tail[0] > LastOperator) {
+        ReportRuntimeError(run, LoadResString(TextNoOperator));
+        return false;
+    }
+    return ApplyOperator(run, tail[0], a, typeA, b, typeB, value, type);
+}
+
+bool FetchAnyArgument(TRunModule* run, ValueBuffer& value, ValueType& type)
+{
+    type = TypeNone;
+    value.Clear();
+    return EvaluateExpression(run, value, type);
+}
+
+bool FetchArgument(TRunModule* run, ValueBuffer& value, ValueType type)
+{
+    ValueType found = TypeNone;
+    if (!FetchAnyArgument(run, value, found))
+        return false;
+    if (found != type) {
+        ReportMismatch(run, type, found);
+        return false;
+    }
+    if (!IsStringKind(found) && FixedSize(found) < 0 && !IsObjectType(found)) {
+        ShortStr text = LoadResString(TextUnexpectedToken);
+        text.Append(": ");
+        text.Append(ValueTypeName(found).View());
+        ReportRuntimeError(run, text);
+        return false;
+    }
+    return true;
+}
+
+bool GetVariableValue(TRunModule* run, TTypedValue* variable, ValueType requested, ValueBuffer& value,
+                      ValueType& type)
+{
+    if (variable == nullptr || variable->Type == TypeArray)
+        return false;
+    if (variable->Type == TypeDefinition) {
+        if (!EvaluateDefinition(run, variable, value, type))
+            return false;
+    } else {
+        variable->GetValue(value, type);
+        if (type == TypeRequisite)
+            type = TypeString;
+    }
+    if (requested != TypeNone && requested != type && !(IsStringKind(requested) && IsStringKind(type)))
+        return false;
+    return true;
+}
+
+bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const ValueBuffer& value, ValueType type)
+{
+    (void)module;
+    if (variable == nullptr || variable->Type == TypeArray || type == TypeArray)
+        return false;
+    if (variable->IsObject())
+        return variable->SetValue(value, type);
+    // A plain value never holds an object reference: the object it named
+    // could go while the value stays.
+    if (IsObjectType(type))
+        return false;
+    if (variable->Type == TypeNone)
+        TypedValueSetType(*variable, type);
+    const ValueType target = variable->Type;
+    if (target == TypeDefinition && !IsStringKind(type)) {
+        // A definition keeps the text of whatever it is given.
+        ValueBuffer text;
+        ValueToText(value, type, text.Text);
+        return variable->SetValue(text, target);
+    }
+    if (IsStringKind(target) && IsStringKind(type)) {
+        if (target == TypeRequisite && type == TypeDefinition)
+            return false;
+        return variable->SetValue(value, target);
+    }
+    if (target != type || IsObjectType(type))
+        return false;
+    return variable->SetValue(value, type);
+}
+
+int CompareForOperator(const ValueBuffer& a, const ValueBuffer& b, ValueType type, bool masks)
+{
+    if (IsStringKind(type))
+        return CompareTypedValues(a, b, TypeString, masks);
+    if (IsObjectType(type))
+        return ObjectCompare(static_cast<TObjectVariable*>(a.Object()), b.Object(), type) == 0 ? 0 : 1;
+    return CompareTypedValues(a, b, type, false);
+}
+
+bool ApplyOperator(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
+                   ValueType typeB, ValueBuffer& value, ValueType& type)
+{
+    value.Clear();
+    auto numbers = [&]() {
+        if (typeA != TypeNumber || typeB != TypeNumber) {
+            ReportMismatch(run, typeA, typeB);
+            return false;
+        }
+        return true;
+    };
+    auto number = [&](long double x) {
+        type = TypeNumber;
+        if (!std::isfinite(x)) {
+            value.SetNumber(0);
+            ReportArithmeticFault(run);
+            return false;
+        }
+        value.SetNumber(x);
+        return true;
+    };
+    auto days = [](long double x) { return static_cast<std::int32_t>(std::trunc(x)); };
+    switch (op) {
+    case OperatorAdd:
+        if (typeA == TypeNumber && typeB == TypeNumber)
+            return number(a.Number() + b.Number());
+        if (typeA == TypeNumber && typeB == TypeDate) {
+            value.SetDate(DayNumber(b.Date() + days(a.Number())));
+            type = TypeDate;
+            return true;
+        }
+        if (typeA == TypeDate) {
+            if (typeB != TypeNumber) {
+                ReportTextAndTypes(run, TextNumberOrDate, TypeBit(TypeNumber) | TypeBit(TypeDate));
+                return false;
+            }
+            value.SetDate(DayNumber(a.Date() + days(b.Number())));
+            type = TypeDate;
+            return true;
+        }
+        if (IsStringKind(typeA) && IsStringKind(typeB)) {
+            value.Text = a.Text;
+            value.Text.Append(b.Text.View());
+            type = TypeString;
+            return true;
+        }
+        if (typeA == TypeTime && typeB == TypeTime) {
+            value.SetTime(AddPartsToSeconds(a.Time(), b.Time()));
+            type = TypeTime;
+            return true;
+        }
+        if (typeA != TypeNumber && !IsStringKind(typeA) && typeA != TypeTime)
+            return false;
+        ReportMismatch(run, typeA, typeB);
+        return false;
+    case OperatorSubtract:
+        if (typeA == TypeNumber && typeB == TypeNumber)
+            return number(a.Number() - b.Number());
+        if (typeA == TypeDate && typeB == TypeNumber) {
+            value.SetDate(DayNumber(a.Date() - days(b.Number())));
+            type = TypeDate;
+            return true;
+        }
+        if (typeA == TypeDate && typeB == TypeDate) {
+            if (a.Date() < b.Date()) {
+                ReportRuntimeError(run, LoadResString(TextNegativeDateDifference));
+                return false;
+            }
+            return number(static_cast<long double>(a.Date() - b.Date()));
+        }
+        if (typeA == TypeDate) {
+            ReportTextAndTypes(run, TextNumberOrDate, TypeBit(TypeNumber) | TypeBit(TypeDate));
+            return false;
+        }
+        if (typeA == TypeTime && typeB == TypeTime) {
+            value.SetTime(SecondsBetween(a.Time(), b.Time()));
+            type = TypeTime;
+            return true;
+        }
+        ReportMismatch(run, typeA, typeB);
+        return false;
+    case OperatorMultiply:
+        return numbers() && number(a.Number() * b.Number());
+    case OperatorDivide:
+        if (!numbers())
+            return false;
+        if (b.Number() == 0) {
+            type = TypeNumber;
+            value.SetNumber(0);
+            ReportRuntimeError(run, LoadResString(TextDivideByZero));
+            return false;
+        }
+        return number(a.Number() / b.Number());
+    case OperatorPower: {
+        if (!numbers())
+            return false;
+        const long double base = a.Number();
+        const long double exponent = b.Number();
+        if (base == 0) {
+            ShortStr shown;
+            FloatToTextEx(10, 3, 3, static_cast<double>(base), 0,
+                          (ScriptHost.NumberDisplayOptions & NumberDigitGrouping) != 0, shown);
+            ShortStr text = LoadResString(TextPowerOfZero);
+            text.Append(" (");
+            text.Append(shown.View());
+            text.Append(')');
+            ReportRuntimeError(run, text);
+            return false;
+        }
+        long double result = std::exp(exponent * std::log(std::fabs(base)));
+        if (base < 0 && (std::llround(exponent) % 2) != 0)
+            result = -result;
+        return number(result);
+    }
+    case OperatorOr:
+    case OperatorAnd:
+        if (typeA != TypeLogical || typeB != TypeLogical) {
+            ReportMismatch(run, typeA, typeB);
+            return false;
+        }
+        value.SetLogical(op == OperatorOr ? (a.Logical() || b.Logical()) : (a.Logical() && b.Logical()));
+        type = TypeLogical;
+        return true;
+    default: {
+        // Comparisons.
+        if (typeA != typeB) {
+            ReportMismatch(run, typeA, typeB);
+            return false;
+        }
+        const bool equality = op == OperatorEqual || op == OperatorNotEqual;
+        if (!equality && IsObjectType(typeA)) {
+            ReportTextAndName(run, TextNotForType, typeA);
+            return false;
+        }
+        const int order = CompareForOperator(a, b, typeA, equality);
+        bool result = false;
+        switch (op) {
+        case OperatorEqual: result = order == 0; break;
+        case OperatorNotEqual: result = order != 0; break;
+        case OperatorLess: result = order < 0; break;
+        case OperatorLessEqual: result = order <= 0; break;
+        case OperatorGreater: result = order > 0; break;
+        case OperatorGreaterEqual: result = order >= 0; break;
+        default: return false;
+        }
+        value.SetLogical(result);
+        type = TypeLogical;
+        return true;
+    }
+    }
+}
+
+bool EvaluateCall(TRunModule* run, ValueBuffer& value, ValueType& type, std::uint8_t& statementResult)
+{
+    const std::uint8_t* head = run->FetchCodeOperand(CallHeadSize);
+    if (head == nullptr)
+        return false;
+    const std::uint8_t kind = head[0];
+    const std::uint16_t number = ReadU16(head + 1);
+    const ValueType resultType = head[3];
+    const std::uint16_t arguments = ReadU16(head + 4);
+    value.Clear();
+    type = resultType;
+    bool ok = false;
+    switch (kind) {
+    case CallUnary:
+        ok = Unary(run, number, value, type);
+        break;
+    case CallFunction:
+        ok = CallBuiltin(run, BuiltinById(BuiltinFunctionIds, number), true, value, type);
+        break;
+    case CallProcedure:
+        ok = CallBuiltin(run, BuiltinById(BuiltinProcedureIds, number), false, value, type);
+        type = TypeNone;
+        break;
+    case CallRoutine:
+        ok = CallScriptRoutine(run, number, arguments, nullptr, resultType, value, type, nullptr, TypeNone,
+                               statementResult);
+        break;
+    case CallMethod:
+        ok = CallMethodOnObject(run, number, resultType, value, type);
+        break;
+    case CallObjectRoutine: {
+        TTypedValue* object = LoadVariableReference(run, TypeNone);
+        if (object == nullptr)
+            return false;
+        if (!IsObjectType(object->Type)) {
+            ReportRuntimeError(run, LoadResString(TextNotAnObject));
+            return false;
+        }
+        ok = CallScriptRoutine(run, number, arguments, object, resultType, value, type, nullptr, TypeNone,
+                               statementResult);
+        break;
+    }
+    default:
+        ReportRuntimeError(run, LoadResString(TextBadCallKind));
+        return false;
+    }
+    if (run->StopRequested()) {
+        statementResult = ResultStop;
+        run->CallStopped = true;
+    }
+    return ok;
+}
+
+bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_t argumentCount,
+                       TTypedValue* currentObject, ValueType resultType, ValueBuffer& value, ValueType& type,
+                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult)
+{
+    DepthGuard calls(RoutineCallDepth, MaxCallDepth);
+    if (!calls.ok) {
+        ReportTooDeep(run);
+        return false;
+    }
+    TCompiledRoutine* routine = run->Program ? run->Program->RoutineAt(routineIndex) : nullptr;
+    if (routine == nullptr)
+        return false;
+    TFunctionActivation* activation = CreateFunctionActivation(routine, run, currentObject);
+    if (activation == nullptr)
+        return false;
+    struct Reference {
+        TTypedValue* Variable;
+        TTypedValueList* ElementList;
+        TTypedValue* Element;
+    };
+    std::vector<Reference> references;
+    bool ok = true;
+    for (std::uint16_t i = 0; ok && i < argumentCount; ++i) {
+        const std::uint8_t* head = run->FetchCodeOperand(ArgumentHeadSize);
+        ValueBuffer argument;
+        ValueType argumentType = TypeNone;
+        if (head == nullptr) {
+            ok = false;
+        } else if (head[0] == ArgumentByValue) {
+            ok = EvaluateExpression(run, argument, argumentType);
+        } else if (head[0] == ArgumentByReference) {
+            run->LastElementList = nullptr;
+            run->LastElement = nullptr;
+            TTypedValue* variable = LoadVariableReference(run, head[1]);
+            ok = variable != nullptr;
+            if (ok && variable->Type != TypeNone && !GetVariableValue(run, variable, TypeNone, argument, argumentType)) {
+                ReportMismatch(run, variable->Type, TypeNone);
+                ok = false;
+            }
+            if (ok)
+                references.push_back({variable, run->LastElementList, run->LastElement});
+        } else {
+            ok = false;
+        }
+        if (ok && argumentType == TypeNone) {
+            ReportRuntimeError(run, FormatShort1(LoadResString(TextArgumentUntyped), ShortStr(std::to_string(i + 1))));
+            ok = false;
+        }
+        ok = ok && activation->Parameters->Append(argument, argumentType);
+    }
+    if (ok && preset != nullptr && activation->Result->Type != TypeNone &&
+        !StoreVariableValue(activation, activation->Result, *preset, presetType)) {
+        ReportMismatch(run, activation->Result->Type, presetType, TextResultType);
+        ok = false;
+    }
+    RoutineTrace trace;
+    if (ok)
+        TraceCall(run, activation, routine, argumentCount, trace);
+    if (ok && RunStatements(activation) == ResultFailed)
+        ok = false;
+    if (run->StopRequested())
+        statementResult = ResultStop;
+    // Copy-back of the by-reference arguments, in order.
+    for (std::size_t i = 0; ok && i < references.size(); ++i) {
+        ValueBuffer back;
+        ValueType backType = TypeNone;
+        const Reference& reference = references[i];
+        // An element the routine removed from its array takes nothing back.
+        bool gone = reference.ElementList != nullptr;
+        for (std::int32_t e = 0; gone && e < reference.ElementList->Count; ++e)
+            gone = reference.ElementList->ItemAt(e) != reference.Element;  // identity only: it may be freed
+        if (!activation->Parameters->Take(back, backType)) {
+            ok = false;
+        } else if (!gone && !StoreVariableValue(run, reference.Variable, back, backType)) {
+            ReportMismatch(run, reference.Variable->Type, backType);
+            ok = false;
+        }
+    }
+    if (ok) {
+        TTypedValue* result = activation->Result;
+        if (result->Type != TypeNone) {
+            if (!GetVariableValue(activation, result, resultType, value, type)) {
+                ReportMismatch(run, resultType, result->Type, TextResultType);
+                ok = false;
+            }
+        } else {
+            value.Clear();
+            type = TypeNone;
+        }
+        TraceReturn(activation, trace);
+    }
+    DisposeObject(activation);
+    return ok;
+}
+
+bool EvaluateCodeBlock(TRunModule* run, std::uint8_t* code, std::uint32_t length, ValueType& type,
+                       ValueBuffer& value)
+{
+    TRoutineActivation* block = CreateBlockActivation(run, code, length);
+    if (block == nullptr)
+        return false;
+    const bool ok = EvaluateExpression(block, value, type);
+    DisposeObject(block);
+    return ok;
+}
+
+bool EvaluateCodeBlockQuiet(TRunModule* run, std::uint8_t* code, std::uint32_t length, ValueType& type,
+                            ValueBuffer& value)
+{
+    SetErrorListActive();
+    const bool ok = EvaluateCodeBlock(run, code, length, type, value);
+    const bool seen = MessageCollectState.MessageSeen;
+    ClearErrorListActive();
+    return ok && !seen;
+}

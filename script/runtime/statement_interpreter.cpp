@@ -1,0 +1,717 @@
+// The statement interpreter.
+#include "script/runtime/statement_interpreter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/number_text.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/expression_evaluator.h"
+#include "script/runtime/object_variable.h"
+#include "script/runtime/script_data.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_messages.h"
+
+using namespace bytecode;
+
+namespace {
+
+int StatementDepth = 0;
+
+// Every statement and every loop pass counts against the limit, when one is
+// set; reaching it aborts the run like the program-wide abort flag.
+bool PassAllowed()
+{
+    if (StatementLimit != 0 && --StatementLimit == 0)
+        ScriptAbortFlag = true;
+    return !ScriptAbortFlag;
+}
+
+struct StatementGuard {
+    bool ok;
+    StatementGuard() : ok(++StatementDepth <= MaxExpressionDepth) {}
+    ~StatementGuard() { --StatementDepth; }
+};
+
+void ReportText(TRunModule* run, std::uint16_t id) { ReportRuntimeError(run, LoadResString(id)); }
+
+void ReportTexts(TRunModule* run, std::initializer_list<std::uint16_t> ids)
+{
+    ShortStr text;
+    bool first = true;
+    for (std::uint16_t id : ids) {
+        if (!first)
+            text.Append(' ');
+        text.Append(LoadResString(id).View());
+        first = false;
+    }
+    ReportRuntimeError(run, text);
+}
+
+void ReportMismatch(TRunModule* run, ValueType expected, ValueType found)
+{
+    ShortStr text;
+    TypeMismatchText(expected, found, text);
+    ReportRuntimeError(run, text);
+}
+
+void ReportWithTypeNames(TRunModule* run, std::uint16_t id, TypeSet set)
+{
+    ShortStr text = LoadResString(id);
+    text.Append(' ');
+    ShortStr names;
+    TypeSetNames(set, names);
+    text.Append(names.View());
+    ReportRuntimeError(run, text);
+}
+
+// Runs statements from a while the offset is below b; any result other
+// than done ends the range.
+std::uint8_t RunRange(TRunModule* run, std::uint32_t from, std::uint32_t to)
+{
+    if (from > run->CodeLength || to > run->CodeLength) {
+        ReportText(run, TextMalformedStatement);
+        return ResultFailed;
+    }
+    run->CodeOffset = from;
+    while (run->CodeOffset < to) {
+        const std::uint8_t result = RunStatement(run);
+        if (result != ResultDone)
+            return result;
+    }
+    return ResultDone;
+}
+
+// Offsets read from code are checked before they are followed.
+bool WithinBlock(TRunModule* run, std::uint64_t offset)
+{
+    if (offset <= run->CodeLength)
+        return true;
+    ReportText(run, TextMalformedStatement);
+    return false;
+}
+
+// Runs a loop body; answers done to go on with the next pass, or the
+// result that leaves the loop (break becomes done with the offset at end).
+std::uint8_t RunBody(TRunModule* run, std::uint32_t start, std::uint32_t end, bool& leave)
+{
+    leave = false;
+    run->CodeOffset = start;
+    while (run->CodeOffset < end) {
+        const std::uint8_t result = RunStatement(run);
+        if (result == ResultDone)
+            continue;
+        if (result == ResultContinue)
+            return ResultDone;
+        leave = true;
+        if (result == ResultBreak) {
+            run->CodeOffset = end;
+            return ResultDone;
+        }
+        return result;
+    }
+    return ResultDone;
+}
+
+// A loop variable loaded through an array element; the body may remove the
+// element, and the loop must not write into it afterwards.
+struct LoadedVariable {
+    TTypedValue* Variable = nullptr;
+    TTypedValueList* ElementList = nullptr;
+    TTypedValue* Element = nullptr;
+
+    static LoadedVariable Load(TRunModule* run, ValueType creation)
+    {
+        run->LastElementList = nullptr;
+        run->LastElement = nullptr;
+        LoadedVariable loaded;
+        loaded.Variable = LoadVariableReference(run, creation);
+        loaded.ElementList = run->LastElementList;
+        loaded.Element = run->LastElement;
+        return loaded;
+    }
+    // Compares pointers only: the element may have been freed.
+    bool Alive() const
+    {
+        if (ElementList == nullptr)
+            return Variable != nullptr;
+        for (std::int32_t i = 0; i < ElementList->Count; ++i)
+            if (ElementList->ItemAt(i) == Element)
+                return true;
+        return false;
+    }
+};
+
+// Rounds to the nearest integer, halves to even; outside 32 bits: 0.
+std::int32_t SafeFloatToInt(long double x)
+{
+    const long double rounded = std::nearbyint(x);
+    if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L))
+        return 0;
+    return static_cast<std::int32_t>(rounded);
+}
+
+bool CountedBound(TRunModule* run, const ValueBuffer& value, ValueType type, std::int32_t& out)
+{
+    if (type == TypeNumber) {
+        out = SafeFloatToInt(value.Number());
+        return true;
+    }
+    if (type == TypeDate) {
+        out = value.Date();
+        return true;
+    }
+    ReportWithTypeNames(run, TextNumberOrDate, TypeBit(TypeNumber) | TypeBit(TypeDate));
+    return false;
+}
+
+std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
+{
+    ValueBuffer start, finish, step;
+    ValueType startType = TypeNone, finishType = TypeNone, stepType = TypeNone;
+    std::int32_t low = 0, high = 0;
+    if (!EvaluateExpression(run, start, startType) || !CountedBound(run, start, startType, low))
+        return ResultFailed;
+    const LoadedVariable loaded = LoadedVariable::Load(run, startType);
+    TTypedValue* variable = loaded.Variable;
+    if (variable == nullptr || !EvaluateExpression(run, finish, finishType))
+        return ResultFailed;
+    if (finishType != startType) {
+        ReportMismatch(run, startType, finishType);
+        return ResultFailed;
+    }
+    CountedBound(run, finish, finishType, high);
+    if (!EvaluateExpression(run, step, stepType))
+        return ResultFailed;
+    if (stepType != TypeNumber) {
+        ReportText(run, TextTypeNotAllowed);
+        return ResultFailed;
+    }
+    std::uint8_t waiterFlag = 0;
+    const std::uint8_t* flag = run->FetchCodeOperand(1);
+    if (flag == nullptr)
+        return ResultFailed;
+    waiterFlag = *flag;
+    TRootObject* waiter = nullptr;
+    if (waiterFlag != 0) {
+        ValueBuffer text;
+        if (!FetchArgument(run, text, TypeString))
+            return ResultFailed;
+        if (!ScriptWaiterOpen())
+            waiter = OpenCompileWaiter(0, text.Text, 0x2002);
+    }
+    const std::uint32_t bodyStart = run->CodeOffset;
+    const std::uint64_t end = std::uint64_t(bodyStart) + length;
+    if (!WithinBlock(run, end)) {
+        DisposeObject(waiter);
+        return ResultFailed;
+    }
+    const bool upward = step.Number() >= 0;
+    std::uint8_t result = ResultDone;
+    if ((upward && high < low) || (!upward && low < high)) {
+        run->CodeOffset = std::uint32_t(end);
+        DisposeObject(waiter);
+        return ResultDone;
+    }
+    if (low > high)
+        std::swap(low, high);
+    const std::int64_t stride = std::llabs(static_cast<long long>(SafeFloatToInt(std::fabs(step.Number()))));
+    // A step that rounds to 0 never advances: the body runs once.
+    std::int64_t from = low, to = high;
+    while (from <= to) {
+        ValueBuffer current;
+        const std::int64_t at = upward ? from : to;
+        if (startType == TypeDate)
+            current.SetDate(DayNumber(at));
+        else
+            current.SetNumber(static_cast<long double>(at));
+        if (!loaded.Alive() || !StoreVariableValue(run, variable, current, startType)) {
+            ReportText(run, TextLoopVariableRefused);
+            result = ResultFailed;
+            break;
+        }
+        bool leave = false;
+        result = RunBody(run, bodyStart, std::uint32_t(end), leave);
+        if (leave || result != ResultDone)
+            break;
+        if (stride == 0)
+            break;
+        if (!PassAllowed()) {
+            DisposeObject(waiter);
+            return ResultStop;
+        }
+        if (upward)
+            from += stride;
+        else
+            to -= stride;
+    }
+    DisposeObject(waiter);
+    if (result == ResultDone)
+        run->CodeOffset = std::uint32_t(end);
+    return result;
+}
+
+std::uint8_t AccountsLoop(TRunModule* run, std::uint32_t length)
+{
+    const LoadedVariable loaded = LoadedVariable::Load(run, TypeString);
+    TTypedValue* variable = loaded.Variable;
+    ValueBuffer mask;
+    ValueType maskType = TypeNone;
+    if (variable == nullptr || !EvaluateExpression(run, mask, maskType))
+        return ResultFailed;
+    if (!IsStringKind(maskType)) {
+        ShortStr text = LoadResString(TextTypeNotAllowed);
+        text.Append(' ');
+        text.Append(ValueTypeName(maskType).View());
+        ReportRuntimeError(run, text);
+        return ResultFailed;
+    }
+    const std::uint32_t bodyStart = run->CodeOffset;
+    const std::uint64_t end = std::uint64_t(bodyStart) + length;
+    if (!WithinBlock(run, end))
+        return ResultFailed;
+    const std::int32_t count = ScriptData.AccountCount ? ScriptData.AccountCount() : 0;
+    for (std::int32_t i = 0; i < count && ScriptData.AccountCode != nullptr; ++i) {
+        ShortStr code;
+        if (!ScriptData.AccountCode(i, code) || MatchMaskListCase(code, mask.Text, false) == 0)
+            continue;
+        ValueBuffer value;
+        value.Text = code;
+        if (!loaded.Alive() || !StoreVariableValue(run, variable, value, TypeString)) {
+            ReportText(run, TextLoopVariableRefused);
+            return ResultFailed;
+        }
+        bool leave = false;
+        const std::uint8_t result = RunBody(run, bodyStart, std::uint32_t(end), leave);
+        if (result != ResultDone)
+            return result;
+        if (leave)
+            break;
+    }
+    run->CodeOffset = std::uint32_t(end);
+    return ResultDone;
+}
+
+std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
+{
+    const LoadedVariable loadedValue = LoadedVariable::Load(run, TypeNone);
+    TTypedValue* valueVariable = loadedValue.Variable;
+    if (valueVariable == nullptr)
+        return ResultFailed;
+    const std::uint8_t* reference = run->FetchCodeOperand(ArrayReferenceSize);
+    if (reference == nullptr)
+        return ResultFailed;
+    if (reference[0] != RefLocalArray && reference[0] != RefGlobalArray) {
+        ReportTexts(run, {TextMalformedStatement, 17083, 17321});
+        return ResultFailed;
+    }
+    TVariableVector* arrays = reference[0] == RefLocalArray ? run->LocalArrays : run->GlobalArrays;
+    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(ReadU32(reference + 1))) : nullptr;
+    if (array == nullptr)
+        return ResultFailed;
+    const LoadedVariable loadedKey = LoadedVariable::Load(run, TypeString);
+    TTypedValue* keyVariable = loadedKey.Variable;
+    if (keyVariable == nullptr)
+        return ResultFailed;
+    const std::uint32_t bodyStart = run->CodeOffset;
+    const std::uint64_t end = std::uint64_t(bodyStart) + length;
+    if (!WithinBlock(run, end))
+        return ResultFailed;
+    const ValueType wanted = valueVariable->Type;
+    TObjectVariable* copy = nullptr;
+    std::uint8_t result = ResultDone;
+    for (std::int32_t i = 0; array->Elements != nullptr && i < array->Elements->Count; ++i) {
+        TTypedValue* element = array->Elements->At(i);
+        if (!loadedValue.Alive() || !loadedKey.Alive()) {
+            result = ResultFailed;
+            break;
+        }
+        ValueBuffer key;
+        key.Text = ShortStr(element->NameView());
+        if (!StoreVariableValue(run, keyVariable, key, TypeString)) {
+            result = ResultFailed;
+            break;
+        }
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        if (!GetVariableValue(run, element, wanted, value, type)) {
+            ReportMismatch(run, wanted, element->Type);
+            result = ResultFailed;
+            break;
+        }
+        if (IsObjectType(type) && !valueVariable->IsObject()) {
+            // The plain variable refers to a copy the loop owns.
+            if (type == TypeWorkTable || type == TypeTextFile || type == TypeScriptTable) {
+                ReportWithTypeNames(run, TextNotForType,
+                                    TypeBit(TypeWorkTable) | TypeBit(TypeTextFile) | TypeBit(TypeScriptTable));
+                result = ResultFailed;
+                break;
+            }
+            DisposeObject(copy);
+            copy = CreateVariableForType(valueVariable->NameView(), type);
+            if (copy == nullptr || !copy->Assign(static_cast<TObjectVariable*>(value.Object()))) {
+                ShortStr text = LoadResString(TextObjectCopyFailed);
+                text.Append(' ');
+                text.Append(ValueTypeName(type).View());
+                ReportRuntimeError(run, text);
+                result = ResultFailed;
+                break;
+            }
+            ValueBuffer reference;
+            reference.SetObject(copy);
+            TypedValueSetType(*valueVariable, type);
+            std::memcpy(valueVariable->Value, reference.Raw, sizeof valueVariable->Value);
+        } else if (!StoreVariableValue(run, valueVariable, value, type)) {
+            result = ResultFailed;
+            break;
+        }
+        bool leave = false;
+        result = RunBody(run, bodyStart, std::uint32_t(end), leave);
+        if (result != ResultDone || leave)
+            break;
+    }
+    if (copy != nullptr) {
+        if (loadedValue.Alive())
+            TypedValueSetType(*valueVariable, TypeNone);
+        DisposeObject(copy);
+    }
+    if (result == ResultDone)
+        run->CodeOffset = std::uint32_t(end);
+    return result;
+}
+
+std::uint8_t Loop(TRunModule* run)
+{
+    const std::uint8_t* head = run->FetchCodeOperand(LoopHeadSize);
+    if (head == nullptr)
+        return ResultFailed;
+    const std::uint8_t kind = head[0];
+    const std::uint32_t length = ReadU32(head + 1);
+    switch (kind) {
+    case LoopWhile: {
+        const std::uint32_t start = run->CodeOffset;
+        const std::uint64_t end = std::uint64_t(start) + length;
+        if (!WithinBlock(run, end))
+            return ResultFailed;
+        for (;;) {
+            run->CodeOffset = start;
+            ValueBuffer condition;
+            ValueType type = TypeNone;
+            if (!EvaluateExpression(run, condition, type))
+                return ResultFailed;
+            if (type != TypeLogical) {
+                ReportMismatch(run, TypeLogical, type);
+                return ResultFailed;
+            }
+            if (!condition.Logical()) {
+                run->CodeOffset = std::uint32_t(end);
+                return ResultDone;
+            }
+            bool leave = false;
+            const std::uint8_t result = RunBody(run, run->CodeOffset, std::uint32_t(end), leave);
+            if (result != ResultDone || leave)
+                return result;
+            // Looping forever stops when the program is aborted.
+            if (!PassAllowed())
+                return ResultStop;
+        }
+    }
+    case LoopCounted:
+        return CountedLoop(run, length);
+    case LoopAccounts:
+        return AccountsLoop(run, length);
+    case LoopArray:
+        return ArrayLoop(run, length);
+    default:
+        ReportText(run, TextBadLoopKind);
+        return ResultFailed;
+    }
+}
+
+std::uint8_t Conditional(TRunModule* run)
+{
+    const std::uint8_t* record = run->FetchCodeOperand(ConditionalRecordSize);
+    if (record == nullptr)
+        return ResultFailed;
+    const std::uint8_t hasElse = record[0];
+    const std::uint64_t base = run->CodeOffset;
+    const std::uint64_t thenStart = base + ReadU32(record + 1);
+    const std::uint64_t elseStart = base + ReadU32(record + 5);
+    const std::uint64_t end = base + ReadU32(record + 9);
+    if (hasElse > 1) {
+        ReportTexts(run, {TextMalformedStatement, 17075});
+        return ResultFailed;
+    }
+    if (!WithinBlock(run, thenStart) || !WithinBlock(run, elseStart) || !WithinBlock(run, end))
+        return ResultFailed;
+    ValueBuffer condition;
+    ValueType type = TypeNone;
+    if (!EvaluateExpression(run, condition, type))
+        return ResultFailed;
+    if (type != TypeLogical) {
+        ReportMismatch(run, TypeLogical, type);
+        return ResultFailed;
+    }
+    if (condition.Logical()) {
+        const std::uint8_t result =
+            RunRange(run, std::uint32_t(thenStart), std::uint32_t(hasElse ? elseStart : end));
+        if (result == ResultDone)
+            run->CodeOffset = std::uint32_t(end);
+        return result;
+    }
+    if (hasElse)
+        return RunRange(run, std::uint32_t(elseStart), std::uint32_t(end));
+    run->CodeOffset = std::uint32_t(end);
+    return ResultDone;
+}
+
+// Select values are equal with the same type code: numbers at full 80-bit
+// precision, strings byte for byte with their length.
+bool SelectMatches(const ValueBuffer& a, ValueType typeA, const ValueBuffer& b, ValueType typeB)
+{
+    if (typeA != typeB)
+        return false;
+    switch (typeA) {
+    case TypeNumber: return a.Number() == b.Number();
+    case TypeString: return a.Text.View() == b.Text.View();
+    case TypeDate: return a.Date() == b.Date();
+    case TypeLogical: return a.Logical() == b.Logical();
+    case TypeTime: return a.Time() == b.Time();
+    default: return false;
+    }
+}
+
+std::uint8_t Select(TRunModule* run)
+{
+    ValueBuffer selector;
+    ValueType selectorType = TypeNone;
+    if (!EvaluateExpression(run, selector, selectorType))
+        return ResultFailed;
+    const std::uint8_t* head = run->FetchCodeOperand(SelectHeadSize);
+    if (head == nullptr)
+        return ResultFailed;
+    const std::uint64_t base = std::uint64_t(run->CodeOffset) + ReadU32(head);
+    const std::uint64_t defaultStart = base + ReadU32(head + 4);
+    const std::uint64_t end = base + ReadU32(head + 8);
+    const std::uint16_t cases = ReadU16(head + 12);
+    if (!WithinBlock(run, base) || !WithinBlock(run, defaultStart) || !WithinBlock(run, end))
+        return ResultFailed;
+    std::uint64_t from = defaultStart, to = end;
+    bool matched = false;
+    for (std::uint16_t c = 0; c < cases && !matched; ++c) {
+        const std::uint8_t* record = run->FetchCodeOperand(CaseRecordSize);
+        if (record == nullptr)
+            return ResultFailed;
+        const std::uint16_t values = ReadU16(record + 8);
+        for (std::uint16_t v = 0; v < values; ++v) {
+            ValueBuffer value;
+            ValueType type = TypeNone;
+            if (!EvaluateExpression(run, value, type))
+                return ResultFailed;
+            if (SelectMatches(selector, selectorType, value, type)) {
+                from = base + ReadU32(record);
+                to = base + ReadU32(record + 4);
+                matched = true;
+                break;
+            }
+        }
+    }
+    if (!WithinBlock(run, from) || !WithinBlock(run, to))
+        return ResultFailed;
+    const std::uint8_t result = RunRange(run, std::uint32_t(from), std::uint32_t(to));
+    if (result != ResultDone)
+        return result;
+    run->CodeOffset = std::uint32_t(end);
+    return ResultDone;
+}
+
+std::uint8_t Assignment(TRunModule* run)
+{
+    const std::uint8_t* head = run->FetchCodeOperand(2);
+    if (head == nullptr)
+        return ResultFailed;
+    const ValueType compiled = head[1];
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!EvaluateExpression(run, value, type))
+        return ResultFailed;
+    if (run->StopRequested())
+        return ResultStop;
+    if (type != compiled && compiled != TypeNone && !(IsStringKind(type) && IsStringKind(compiled))) {
+        ShortStr text;
+        TypeMismatchText(compiled, type, text);
+        text.Append('\r');
+        text.Append(LoadResString(TextAssignmentType).View());
+        ReportRuntimeError(run, text);
+        return ResultFailed;
+    }
+    TTypedValue* target = LoadVariableReference(run, type);
+    if (target == nullptr)
+        return ResultFailed;
+    if (target->Type == TypeNone) {
+        if (IsObjectType(type)) {
+            ReportText(run, TextObjectIntoUntyped);
+            return ResultFailed;
+        }
+        TypedValueSetType(*target, type);
+    }
+    if (!IsObjectType(type)) {
+        if (type == TypeNumber && run->Rounding)
+            value.SetNumber(RoundToDecimals(run->Decimals, static_cast<double>(value.Number())));
+        if (!StoreVariableValue(run, target, value, type)) {
+            ReportMismatch(run, target->Type, type);
+            return ResultFailed;
+        }
+    } else {
+        auto* source = static_cast<TObjectVariable*>(value.Object());
+        auto* object = dynamic_cast<TObjectVariable*>(target);
+        if (object == nullptr || object->Type != type) {
+            ReportMismatch(run, target->Type, type);
+            return ResultFailed;
+        }
+        if (source != nullptr && source == LastTemporaryObject(run)) {
+            const bool adopt = type == TypeWorkTable || type == TypeTextFile || type == TypeScriptTable;
+            const bool ok = adopt ? object->Adopt(source) : object->Assign(source);
+            TRootObject* temporary = source;
+            DetachTemporaryObject(run, temporary);
+            DisposeObject(temporary);
+            if (!ok)
+                return ResultFailed;
+        } else if (type == TypeWorkTable || type == TypeTextFile || type == TypeScriptTable) {
+            ReportWithTypeNames(run, TextNotForType, 0x12800);
+            return ResultFailed;
+        } else if (source != object && (source == nullptr || !object->Assign(source))) {
+            ShortStr text = LoadResString(TextObjectCopyFailed);
+            text.Append(' ');
+            text.Append(ValueTypeName(type).View());
+            ReportRuntimeError(run, text);
+            return ResultFailed;
+        }
+    }
+    FreeTemporaryObjects(run);
+    return ResultDone;
+}
+
+std::uint8_t ObjectReset(TRunModule* run)
+{
+    TTypedValue* variable = LoadVariableReference(run, TypeNone);
+    if (variable == nullptr)
+        return ResultFailed;
+    auto* object = dynamic_cast<TObjectVariable*>(variable);
+    if (object == nullptr || !IsObjectType(variable->Type)) {
+        ReportText(run, TextNotAnObject);
+        return ResultFailed;
+    }
+    if (!object->Clear()) {
+        ReportText(run, TextObjectResetFailed);
+        return ResultFailed;
+    }
+    return ResultDone;
+}
+
+std::uint8_t Increment(TRunModule* run)
+{
+    const std::uint8_t* direction = run->FetchCodeOperand(1);
+    if (direction == nullptr)
+        return ResultFailed;
+    if (*direction > 1) {
+        ReportText(run, TextBadIncrement);
+        return ResultFailed;
+    }
+    TTypedValue* variable = LoadVariableReference(run, TypeNone);
+    if (variable == nullptr)
+        return ResultFailed;
+    const int delta = *direction == 0 ? 1 : -1;
+    ValueBuffer value;
+    if (variable->Type == TypeNumber || variable->Type == TypeDate) {
+        ValueType type = TypeNone;
+        variable->GetValue(value, type);
+        if (type == TypeNumber)
+            value.SetNumber(value.Number() + delta);
+        else
+            value.SetDate(DayNumber(value.Date() + delta));
+        return variable->SetValue(value, type) ? ResultDone : ResultFailed;
+    }
+    ShortStr text = LoadResString(TextNotForType);
+    text.Append(' ');
+    text.Append(ValueTypeName(variable->Type).View());
+    ReportRuntimeError(run, text);
+    return ResultFailed;
+}
+
+std::uint8_t CallStatement(TRunModule* run)
+{
+    ValueBuffer dropped;
+    ValueType type = TypeNone;
+    std::uint8_t result = ResultDone;
+    if (!EvaluateCall(run, dropped, type, result))
+        return ResultFailed;
+    return run->StopRequested() ? ResultStop : ResultDone;
+}
+
+}  // namespace
+
+std::uint64_t StatementLimit = 0;
+
+std::uint8_t RunStatement(TRunModule* run)
+{
+    if (!PassAllowed())
+        return ResultStop;
+    StatementGuard depth;
+    if (!depth.ok) {
+        ReportText(run, TextNestingTooDeep);
+        return ResultFailed;
+    }
+    const std::uint8_t* opcode = run->FetchCodeOperand(1);
+    if (opcode == nullptr) {
+        // A block that does not end with opcode 7 stops at its length.
+        return ResultEnd;
+    }
+    if (run->Program != nullptr && run->Program->PositionRecords) {
+        const std::uint8_t* position = run->FetchCodeOperand(PositionRecordSize);
+        if (position == nullptr)
+            return ResultFailed;
+        run->PositionSource = std::int16_t(ReadU16(position));
+        run->PositionLine = ReadU16(position + 2);
+        run->PositionColumn = position[4];
+    }
+    run->CallStopped = false;
+    std::uint8_t result = ResultFailed;
+    switch (*opcode) {
+    case OpEmpty: result = ResultDone; break;
+    case OpCall: result = CallStatement(run); break;
+    case OpAssign: result = Assignment(run); break;
+    case OpIf: result = Conditional(run); break;
+    case OpLoop: result = Loop(run); break;
+    case OpEnd: return ResultEnd;
+    case OpBreak: return ResultBreak;
+    case OpStop:
+        run->SetStop();
+        return ResultStop;
+    case OpObjectReset: result = ObjectReset(run); break;
+    case OpIncrement: result = Increment(run); break;
+    case OpContinue: return ResultContinue;
+    case OpSelect: result = Select(run); break;
+    default: return run->RunExtraOpcode(*opcode);
+    }
+    if (result == ResultDone && run->CallStopped)
+        result = ResultStop;
+    return result;
+}
+
+std::uint8_t RunStatements(TRunModule* run)
+{
+    if (run == nullptr)
+        return ResultFailed;
+    run->CodeOffset = 0;
+    for (;;) {
+        std::uint8_t result = RunStatement(run);
+        if (result == ResultBreak || result == ResultStop || result == ResultContinue)
+            result = run->ReturnJump();
+        if (result == ResultDone || result == ResultReturnJump)
+            continue;
+        return result == ResultFailed ? ResultFailed : ResultEnd;
+    }
+}

@@ -1,0 +1,109 @@
+// COMPILER.CFG: written and read back, a file without folder flags, a
+// foreign header, a short file, and a failed read keeping the defaults.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "script/compiler/compiler_config.h"
+#include "script/runtime/shell_hooks.h"
+
+namespace {
+
+class CompilerConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char current[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, current);
+        previous_ = current;
+        folder_ = std::filesystem::temp_directory_path() / "lv_compiler_config";
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        SetCurrentDirectoryA(folder_.string().c_str());
+        ResetCompilerConfig();
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(previous_.c_str());
+        std::filesystem::remove_all(folder_);
+        ResetCompilerConfig();
+    }
+    static void WriteFile(const std::string& bytes)
+    {
+        std::ofstream(CompilerConfigFile, std::ios::binary) << bytes;
+    }
+    static std::string ReadFile()
+    {
+        std::ifstream in(CompilerConfigFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string previous_;
+    std::filesystem::path folder_;
+};
+
+const std::string Header = std::string("Compiler parameters\n\r");
+const std::string Record = std::string("\x0B\x00\x00\x02\x00\x10", 6);
+
+}  // namespace
+
+TEST_F(CompilerConfigTest, SavedAndLoadedBackByteForByte)
+{
+    LoadCompilerConfig();  // no file: defaults
+    EXPECT_EQ(CompilerConfig.ProgramFolder, "LVX");
+    EXPECT_EQ(CompilerConfig.SourceFolder, "SOURCE");
+    EXPECT_EQ(CompilerConfig.Settings.CodeOptions, 7);
+    CompilerConfig.Settings = {0x0B, 0x200, 0x1000};
+    CompilerConfig.ProgramFolder = "C:\\OUT";
+    CompilerConfig.SourceFolder = "SRC";
+    CompilerConfig.FolderFlags = 6;
+    SaveCompilerConfig();
+    EXPECT_EQ(ReadFile(), Header + Record + "\x06" "C:\\OUT" "\x03" "SRC" + std::string("\x06\x00", 2));
+    EXPECT_FALSE(std::filesystem::exists("COMPILER.T$$"));
+    ResetCompilerConfig();
+    LoadCompilerConfig();
+    EXPECT_EQ(CompilerConfig.Settings.CodeBufferCapacity, 0x200);
+    EXPECT_EQ(CompilerConfig.Settings.ParameterBlockSize, 0x1000);
+    EXPECT_EQ(CompilerConfig.ProgramFolder, "C:\\OUT");
+    EXPECT_EQ(CompilerConfig.FolderFlags, 6);
+}
+
+TEST_F(CompilerConfigTest, DamagedFilesKeepTheDefaults)
+{
+    // Without folder flags the flags keep their value.
+    CompilerConfig.FolderFlags = 3;
+    WriteFile(Header + Record + "\x01" "A" "\x01" "B");
+    EXPECT_TRUE(ReadCompilerConfig());
+    EXPECT_EQ(CompilerConfig.FolderFlags, 3);
+    EXPECT_EQ(CompilerConfig.SourceFolder, "B");
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"CR LF instead of LF CR", std::string("Compiler parameters\r\n") + Record + "\x01" "A" "\x01" "B"},
+        {"cut in the record", Header + Record.substr(0, 3)},
+        {"folder longer than the file", Header + Record + "\x20" "AB"},
+        {"one byte of flags", Header + Record + "\x01" "A" "\x01" "B" "\x01"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        ResetCompilerConfig();
+        WriteFile(c.bytes);
+        EXPECT_FALSE(ReadCompilerConfig()) << c.what;
+        LoadCompilerConfig();
+        EXPECT_TRUE(CompilerConfig.Loaded) << c.what;
+        EXPECT_EQ(CompilerConfig.ProgramFolder, "LVX") << c.what;
+        EXPECT_EQ(CompilerConfig.SourceFolder, "SOURCE") << c.what;
+    }
+}
+
+TEST_F(CompilerConfigTest, NothingWrittenBeforeLoading)
+{
+    SaveCompilerConfig();
+    EXPECT_FALSE(std::filesystem::exists(CompilerConfigFile));
+}

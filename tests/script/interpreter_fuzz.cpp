@@ -1,0 +1,95 @@
+// Mutation fuzzing of the byte-code interpreter.
+#include "interpreter_fuzz.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "byte_code_assembler.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_messages.h"
+#include "script/runtime/statement_interpreter.h"
+
+using namespace bc;
+
+namespace {
+
+std::vector<Bytes> Seeds()
+{
+    const Bytes sum = For(Num(1), Global(0), Num(5), Num(1), Assign(Op(OperatorAdd, 1, Var(Global(1)), Var(Global(0))), Global(1)));
+    return {
+        sum,
+        While(Op(OperatorLess, 4, Var(Global(2)), Num(3)), Cat({Inc(Global(2)), If(Logic(true), {OpContinue})})),
+        If(Op(OperatorGreater, 4, Var(Global(1)), Num(1)), Assign(Str("big"), Global(3)), Assign(Str("small"), Global(3))),
+        Select(Num(2), {{{Num(1), Num(2)}, Assign(Str("one"), Global(3))}}, Assign(Str("other"), Global(3))),
+        Cat({Assign(Num(2), GlobalElement(0, "b")), ArrayLoop(Global(0), RefGlobalArray, 0, Global(3), {OpBreak})}),
+        Cat({{OpCall}, CallOf(0, TypeNumber, {ByValue(Num(21)), ByRef(Global(1))})}),
+        Cat({Assign(Op(OperatorDivide, 1, Num(1), Var(Global(1))), Global(1)), Inc(Global(4), true), {OpStop}}),
+        Cat({Assign(Unary(UnaryNegate, 1, Num(3)), Global(1)), Cat({{OpObjectReset}, Global(3)}), {OpReturn}}),
+    };
+}
+
+}  // namespace
+
+FuzzReport FuzzInterpreter(std::uint64_t count, std::uint32_t seed)
+{
+    FuzzReport report;
+    TCompiledProgram* holder = CreateProgramFileHolder();
+    holder->Module = holder->CreateProgramModule(0xfff8, 0x1fff, 0x1fff, 0x1fff, 0x1fff);
+    TProgramModule* run = holder->Module;
+    for (ValueType type : {TypeNumber, TypeNumber, TypeNumber, TypeString, TypeDate})
+        run->Globals->Append(CreateValueObject("G", type));
+    run->GlobalArrays->Append(TArrayVariable::Create("A"));
+    TCompiledRoutine* routine = TCompiledRoutine::Create(0, 2, 0);
+    const Bytes body = Cat({Transfer(0, Local(0)), Transfer(TransferByReference, Local(1)),
+                            Assign(Op(OperatorMultiply, 1, Var(Local(0)), Num(2)), Local(1)),
+                            Cat({{OpResult}, Var(Local(0))})});
+    routine->Code = Cat({body, {OpResetParameters}, Transfer(TransferOut | TransferByReference, Local(1)), {OpEnd}});
+    routine->ReturnPoint = Len(body);
+    routine->Locals[0].Type = TypeNumber;
+    routine->Locals[1].Type = TypeNumber;
+    holder->Routines.push_back(routine);
+
+    const std::vector<Bytes> seeds = Seeds();
+    std::mt19937 random(seed);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Bytes code = Cat({seeds[random() % seeds.size()], {OpEnd}});
+        const int changes = 1 + int(random() % 4);
+        for (int c = 0; c < changes && !code.empty(); ++c) {
+            const std::size_t at = random() % code.size();
+            switch (random() % 5) {
+            case 0: code[at] = std::uint8_t(random()); break;
+            case 1: code[at] ^= std::uint8_t(1u << (random() % 8)); break;
+            case 2: code.resize(at); break;
+            case 3: code.insert(code.begin() + std::ptrdiff_t(at), std::uint8_t(random())); break;
+            default: code[at] = std::uint8_t(code[at] + 1); break;
+            }
+        }
+        // The block ends exactly where its allocation ends.
+        std::uint8_t* block = static_cast<std::uint8_t*>(std::malloc(code.size() + 1));
+        if (!code.empty())
+            std::memcpy(block, code.data(), code.size());
+        run->SetRunCode(block, std::uint32_t(code.size()));
+        ResetStopBlock(run);
+        ScriptAbortFlag = false;
+        StatementLimit = 10000;
+        const std::uint8_t result = RunStatements(run);
+        StatementLimit = 0;
+        ScriptAbortFlag = false;
+        run->SetRunCode(nullptr, 0);
+        std::free(block);
+        ++report.Runs;
+        if (result == ResultFailed)
+            ++report.Failed;
+        else
+            ++report.Ended;
+        if (ScriptMessages().Messages.size() > 1000)
+            ClearScriptMessages();
+        FreeTemporaryObjects(run);
+    }
+    ClearScriptMessages();
+    DisposeObject(holder);
+    return report;
+}

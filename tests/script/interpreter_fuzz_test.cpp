@@ -1,0 +1,18 @@
+// The interpreter never trusts byte code: mutations of valid programs end
+// as done, ended, stopped or failed, never by a crash or a read outside the
+// block. The code lies at the very end of its allocation so that a read
+// past the block would leave it.
+#include "script_test_support.h"
+
+#include <random>
+
+#include "byte_code_assembler.h"
+#include "interpreter_fuzz.h"
+
+TEST(InterpreterFuzz, MutatedProgramsEndCleanly)
+{
+    const FuzzReport report = FuzzInterpreter(100000, 1234);
+    EXPECT_EQ(report.Runs, 100000u);
+    EXPECT_GT(report.Failed, 0u);
+    EXPECT_GT(report.Ended, 0u);
+}
