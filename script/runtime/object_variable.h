@@ -16,7 +16,7 @@
 
 #include "script/compiler/builtin_descriptors.h"
 #include "script/runtime/routine_entry.h"
-#include "script/runtime/typed_value.h"
+#include "accounting/typed_value.h"
 
 class TObjectVariable;
 class TRoutineList;
