@@ -44,7 +44,8 @@ bool ChooseAccount(TDialog* dialog, const ShortStr& title, ShortStr& code, bool 
 bool MoneyTextToHundredths(const ShortStr& text, int64_t& hundredths) {
   std::string s;
   char group = GetDigitGroupChar();
-  for (char c : TrimShort(text).View())
+  const ShortStr trimmed = TrimShort(text);  // a local: the view must not outlive it
+  for (char c : trimmed.View())
     if (c != group && c != ',') s += c;
   bool negative = !s.empty() && s[0] == '-';
   if (negative) s.erase(0, 1);

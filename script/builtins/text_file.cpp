@@ -124,7 +124,11 @@ bool TTextFile::OpenEx(TScriptContext* run, const ShortStr& name, const ShortStr
     if (HasLetter(access, 'W'))
         accessBits |= GENERIC_WRITE;
     const bool append = HasLetter(access, 'A');
-    for (char c : UpperShort(share).View()) {
+    // The upper-cased copies are kept in locals: a view of a temporary in a
+    // range-for would outlive the copy.
+    const ShortStr shareUpper = UpperShort(share);
+    const ShortStr creationUpper = UpperShort(creation);
+    for (char c : shareUpper.View()) {
         if (c == 'D')
             shareBits |= FILE_SHARE_DELETE;
         else if (c == 'R')
@@ -134,7 +138,7 @@ bool TTextFile::OpenEx(TScriptContext* run, const ShortStr& name, const ShortStr
         else if (c == 'E')
             shareBits = 0;
     }
-    for (char c : UpperShort(creation).View()) {
+    for (char c : creationUpper.View()) {
         if (c == 'N')
             creationValue = CREATE_NEW;
         else if (c == 'C')
