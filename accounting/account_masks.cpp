@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounting/account_codes.h"
+#include "db/tables/sql_literal.h"
 
 namespace {
 
@@ -70,16 +71,7 @@ std::string BranchPattern(std::string_view item, bool& escaped)
 
 }  // namespace
 
-std::string SqlQuoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + '"';
-}
+std::string SqlQuoted(std::string_view text) { return SqlLiteral(text, '"'); }
 
 int WorkPlaceCount(std::string_view list)
 {

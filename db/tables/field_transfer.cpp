@@ -12,6 +12,7 @@
 #include "db/engine/bde_result.h"
 #include "db/tables/db_table.h"
 #include "db/tables/money_text.h"
+#include "db/tables/sql_literal.h"
 
 namespace {
 
@@ -47,14 +48,7 @@ bool PutRaw(TDbTable& t, TPositionContext& c, uint16_t field, const void* value)
   return t.DbCheck(BdeGuarded([&] { return Bde().BdePutField(cursor, field, c.Buffer, value); }));
 }
 
-std::string Quoted(const ShortStr& text) {
-  std::string s = "'";
-  for (char ch : text.View()) {
-    s += ch;
-    if (ch == '\'') s += '\'';
-  }
-  return s + "'";
-}
+std::string Quoted(const ShortStr& text) { return SqlLiteral(text.View(), '\''); }
 
 // dBASE number fields go through the file's text with translation off; the
 // cursor is left in field translation afterwards.
