@@ -51,6 +51,8 @@ bool TRowSourceView::ReplaceInCurrent(const ShortStr& find, const ShortStr& repl
   ShortStr cell = TableViewShownCellText(this, FindColumn, CurRow);
   if (!ReplaceInShort(cell, 255, find, replace, ignoreCase)) return false;
   if (!source_->WriteCell(FindColumn, CurRow, cell.Str())) return false;
+  // A replace-all changes rows the current cell has left again.
+  FullRepaint = true;
   TableViewInvalidate(this, false);
   return true;
 }

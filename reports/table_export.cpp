@@ -10,6 +10,7 @@
 #include "core/std_fonts.h"
 #include "reports/sheet_binding.h"
 #include "reports/table_view.h"
+#include "script/runtime/script_host.h"
 
 namespace {
 
@@ -41,8 +42,30 @@ bool OfficeAppAvailable(TTableView*, const char* app) {
   return *cache == 0;
 }
 
+namespace {
+
+// Digit grouping stays off while the export makes its cell texts, so that
+// numbers reach the office application as plain numbers.
+class GroupingOff {
+ public:
+  GroupingOff() : wasOn_(ScriptHost.NumberDisplayOptions & NumberDigitGrouping) {
+    ScriptHost.NumberDisplayOptions &= ~NumberDigitGrouping;
+  }
+  ~GroupingOff() {
+    if (wasOn_) ScriptHost.NumberDisplayOptions |= NumberDigitGrouping;
+  }
+  GroupingOff(const GroupingOff&) = delete;
+  GroupingOff& operator=(const GroupingOff&) = delete;
+
+ private:
+  bool wasOn_;
+};
+
+}  // namespace
+
 int ExportTableToApp(TTableView* view, const char* app) {
   int result = -100;
+  GroupingOff grouping;
   int columns = view->ColumnCount();
   int dataRows = view->RowCount();
   int rows = dataRows + 1;

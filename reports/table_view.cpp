@@ -11,6 +11,7 @@
 #include "reports/table_view_modal.h"
 
 TTableView* ActiveTableView = nullptr;
+TTableViewOptions TableViewOptions;
 std::string TTableView::SettingsFile;
 
 namespace {
@@ -97,7 +98,7 @@ TTableView::TTableView(TWindowBase* parent, uint16_t style) : TDocWindow(parent,
 TTableView::~TTableView() {
   if (ActiveTableView == this) ActiveTableView = nullptr;
   if (TookInput) RestoreInputState(TInputState{TakenCount, TakenCount == 0, TakenWindow});
-  if (HWnd) KillTimer(HWnd, 5376);
+  TableViewHideHint(this);
   for (TTablePosition* p : LevelStack) delete p;
   LevelStack.clear();
   for (HBITMAP* b : {&PointerBitmap, &ModifiedBitmap, &PlusBitmap, &FolderBitmap, &ReturnBitmap})
@@ -223,6 +224,7 @@ void TTableView::OnDestroy(TMessage& msg) {
 }
 
 void TTableView::OnSize(TMessage& msg) {
+  TableViewHideHint(this);
   FullRepaint = true;
   TDocWindow::OnSize(msg);
 }
@@ -234,7 +236,14 @@ void TTableView::OnEraseBackground(TMessage& msg) {
   msg.Result = 1;
 }
 
-void TTableView::OnTimer(TMessage& msg) { DefaultProc(msg); }
+void TTableView::OnTimer(TMessage& msg) {
+  if (msg.WParam == kHintTimer) {
+    TableViewHintTimer(this);
+    msg.Result = 0;
+    return;
+  }
+  DefaultProc(msg);
+}
 
 // ---- defaults of the view's own operations ----
 const char* TTableView::SettingsSection() { return nullptr; }
@@ -452,6 +461,7 @@ void TTableView::UpdateScrollBars(bool full) {
 }
 
 static void AfterScroll(TTableView* view) {
+  TableViewHideHint(view);
   view->UpdateScrollBars(false);
   TableViewInvalidate(view, false);
   if (view->HWnd && GetFocus() != view->HWnd) SetFocus(view->HWnd);

@@ -175,6 +175,21 @@ class TTableView : public TDocWindow {
   virtual int NumericValue(int column, int row, double& first, double& second);
   virtual void SelectionChanged();
   virtual void OnTimer(TMessage& msg);
+  // Cell hints: the text shown under the mouse after a short rest; the text
+  // line under the mouse comes in and may be changed.
+  virtual ShortStr CellHint(int row, int column, int& line);
+  virtual bool HintsEnabled();
+  // A view that keeps its settings elsewhere than in the INI file answers
+  // true and reads and writes them here; the store is the settings name.
+  virtual bool UsesOwnSettingsStore();
+  virtual int ReadColumnWidth(const ShortStr& store, int column);  // -1 none
+  virtual int ReadFindColumn(const ShortStr& store);
+  virtual int ReadSortColumn(const ShortStr& store);
+  virtual bool ReadSortDescending(const ShortStr& store);
+  virtual void WriteColumnWidth(const ShortStr& store, int column, int width);
+  virtual void WriteFindColumn(const ShortStr& store, int column);
+  virtual void WriteSortColumn(const ShortStr& store, int column);
+  virtual void WriteSortDescending(const ShortStr& store, bool descending);
 
   // ---- state (public: the view's operations below and its derived windows use it) ----
   int CurColumn = 0, CurRow = 0;
@@ -225,6 +240,14 @@ class TTableView : public TDocWindow {
   SIZE MeasuredCharSize{0, 0};
   int ClickedColumn = -1, ClickedLine = 0, TargetRow = 0;
   bool OpeningByClick = false;
+  bool PaintedBlock = false;  // the last paint showed a block selection
+  int FullPaints = 0, PartialPaints = 0;  // paints so far (for measuring)
+  // The cell hint: its window, cell, text line, rectangle and text.
+  HWND HintWindow = nullptr;
+  int HintRow = -1, HintColumn = -1, HintLine = -1;
+  RECT HintRect{};
+  ShortStr HintText;
+  bool HintTimerRunning = false;
 
   // The view's settings (kept here so a test can point views at its own INI file).
   static std::string SettingsFile;  // empty: the program's INI file
@@ -251,6 +274,14 @@ bool TableViewPushLevel(TTableView* view, TTablePosition* position);
 void TableViewScrollIntoView(TTableView* view);
 // The view that last gained the focus, nil when it is gone.
 extern TTableView* ActiveTableView;
+
+// The program settings table views follow; the application fills them from
+// its options. Print marks: 0 plain, 1 light grey background, 2 underlined.
+struct TTableViewOptions {
+  bool HintsOff = false;
+  uint8_t BluePrintMark = 0, GreenPrintMark = 0;
+};
+extern TTableViewOptions TableViewOptions;
 
 // ---- navigation, selection and commands ----
 bool TableViewSetCurrent(TTableView* view, int column, int row, bool notify);
@@ -284,6 +315,12 @@ bool TableViewHitTest(TTableView* view, POINT point, int& shownColumn, int& show
 bool TableViewDisplayToCell(TTableView* view, int shownColumn, int shownRow, int& column, int& row);
 bool TableViewCellRect(TTableView* view, int shownColumn, int shownRow, RECT& rect);
 void TableViewHeaderMenu(TTableView* view, POINT clientPoint);
+bool TableViewCellToDisplay(TTableView* view, int column, int row, int& shownColumn, int& shownRow);
+// Cell hints: a mouse move at a client point, the timer, hiding.
+inline constexpr UINT_PTR kHintTimer = 5376;
+void TableViewHintMouseMove(TTableView* view, POINT clientPoint);
+void TableViewHintTimer(TTableView* view);
+void TableViewHideHint(TTableView* view);
 // Tracks the header menu and answers the chosen command (0 for none);
 // TrackPopupMenu unless a test points it at its own routine.
 using HeaderMenuTracker = int (*)(HMENU menu, HWND owner, POINT screen);

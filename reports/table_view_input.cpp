@@ -193,6 +193,7 @@ void TTableView::OnCommand(TMessage& msg) {
     TDocWindow::OnCommand(msg);
     return;
   }
+  TableViewHideHint(this);
   switch (command) {
     case cmHideColumn:
     case cmDefaultWidth:
@@ -235,6 +236,7 @@ void TTableView::OnKeyDown(TMessage& msg) {
     DefaultProc(msg);
     return;
   }
+  TableViewHideHint(this);
   bool shift = KeyDown(VK_SHIFT), ctrl = KeyDown(VK_CONTROL);
   int key = int(msg.WParam);
   bool handled = true;
@@ -343,54 +345,97 @@ void TTableView::OnSetFocus(TMessage& msg) {
 }
 
 void TTableView::OnKillFocus(TMessage& msg) {
+  TableViewHideHint(this);
   if (!FullRepaint) TableViewInvalidate(this, false);
   FullRepaint = true;
   msg.Result = 0;
 }
 
 // ---- mouse ----
+// One step of a drag: the current cell moves to (column, row) and, with
+// block selection, the block's end follows it (its anchor set at the first step).
+static bool DragStep(TTableView* view, int column, int row, bool& first) {
+  if (column == view->CurColumn && row == view->CurRow) return false;
+  if ((view->StyleWord & tvsBlocks) && first) {
+    view->AnchorColumn = view->CurColumn;
+    view->AnchorRow = view->CurRow;
+  }
+  first = false;
+  bool changed = TableViewSetCurrent(view, column, row, true);
+  if (view->StyleWord & tvsBlocks) {
+    view->EndColumn = view->CurColumn;
+    view->EndRow = view->CurRow;
+  }
+  view->SelectionChanged();
+  if (changed) {
+    TableViewInvalidate(view, true);
+    UpdateWindow(view->HWnd);
+  }
+  return changed;
+}
+
+// The mouse outside the client area: one row or column further towards it.
+static bool ScrollTowards(TTableView* view, POINT p, const RECT& client, bool& first) {
+  int column = view->CurColumn, row = view->CurRow;
+  int fixed = std::min(view->FixedColumnCount(), view->Columns);
+  if (p.y >= client.bottom) row = std::max(view->CurRow, view->LastRow) + 1;
+  else if (p.y < client.top) row = std::min(view->CurRow, view->TopRow) - 1;
+  if (p.x >= client.right) column = std::max(view->CurColumn, view->LastColumn) + 1;
+  else if (p.x < client.left) column = std::min(view->CurColumn, fixed + view->FirstColumn) - 1;
+  column = std::clamp(column, 0, std::max(0, view->Columns - 1));
+  row = std::clamp(row, 0, std::max(0, TableViewDisplayRows(view) - 1));
+  return DragStep(view, column, row, first);
+}
+
+// Follows the mouse while the button is held: inside the client area the
+// current cell goes to the cell under it; outside, the view scrolls towards
+// it, waiting 100 ms between steps while the mouse is near the edge.
 static void DragLoop(TTableView* view) {
   SetCapture(view->HWnd);
   bool first = true;
-  MSG m{};
+  bool outside = false;
+  POINT last{};
+  int nearDistance = GetSystemMetrics(SM_CYCAPTION);
+  RECT client{};
   for (;;) {
     if (GetCapture() != view->HWnd) break;
-    if (!PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) break;  // released outside our queue
+    GetClientRect(view->HWnd, &client);
+    MSG m{};
+    if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_LBUTTONUP) break;
+      if (m.message != WM_MOUSEMOVE || m.hwnd != view->HWnd) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+        continue;
+      }
+      last = POINT{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+      outside = !PtInRect(&client, last);
+      if (outside) {
+        ScrollTowards(view, last, client, first);
+        continue;
+      }
+      int shownColumn, shownRow, column, row;
+      POINT offset;
+      if (TableViewHitTest(view, last, shownColumn, shownRow, offset) &&
+          TableViewDisplayToCell(view, shownColumn, shownRow, column, row) && shownRow > 0)
+        DragStep(view, column, row, first);
+      continue;
+    }
+    if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) break;  // released outside our queue
+    if (!outside) {
       WaitMessage();
       continue;
     }
-    if (m.message == WM_LBUTTONUP) break;
-    if (m.message != WM_MOUSEMOVE || m.hwnd != view->HWnd) {
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-      continue;
-    }
-    POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-    int shownColumn, shownRow, column, row;
-    POINT offset;
-    if (!TableViewHitTest(view, p, shownColumn, shownRow, offset) ||
-        !TableViewDisplayToCell(view, shownColumn, shownRow, column, row) || shownRow == 0)
-      continue;
-    if (column == view->CurColumn && row == view->CurRow) continue;
-    if ((view->StyleWord & tvsBlocks) && first) {
-      view->AnchorColumn = view->CurColumn;
-      view->AnchorRow = view->CurRow;
-    }
-    first = false;
-    TableViewSetCurrent(view, column, row, true);
-    if (view->StyleWord & tvsBlocks) {
-      view->EndColumn = view->CurColumn;
-      view->EndRow = view->CurRow;
-    }
-    view->SelectionChanged();
-    TableViewInvalidate(view, true);
-    UpdateWindow(view->HWnd);
+    int distance = std::max({client.top - last.y, last.y - (client.bottom - 1), client.left - last.x,
+                             last.x - (client.right - 1), 0L});
+    bool moved = ScrollTowards(view, last, client, first);
+    if (!moved || distance < nearDistance) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
   }
   if (GetCapture() == view->HWnd) ReleaseCapture();
 }
 
 void TTableView::OnLButtonDown(TMessage& msg) {
+  TableViewHideHint(this);
   if (Reloading) {
     DefaultProc(msg);
     return;
@@ -457,6 +502,7 @@ void TTableView::OnLButtonDown(TMessage& msg) {
 }
 
 void TTableView::OnRButtonDown(TMessage& msg) {
+  TableViewHideHint(this);
   POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
   int shownColumn, shownRow, column, row;
   POINT offset;

@@ -157,18 +157,26 @@ Layout LayOut(TTableView* view, SIZE size, bool readRows) {
   return layout;
 }
 
-void DrawFrame3d(HDC dc, const RECT& r, bool pressed) {
-  HGDIOBJ old = SelectObject(dc, GetStockObject(DC_PEN));
-  COLORREF oldColour = SetDCPenColor(dc, GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT));
-  MoveToEx(dc, r.left, r.bottom - 1, nullptr);
-  LineTo(dc, r.left, r.top);
-  LineTo(dc, r.right - 1, r.top);
-  SetDCPenColor(dc, GetSysColor(pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW));
-  LineTo(dc, r.right - 1, r.bottom - 1);
-  LineTo(dc, r.left - 1, r.bottom - 1);
-  SetDCPenColor(dc, oldColour);
-  SelectObject(dc, old);
-}
+// Line segments of one colour, drawn with one call at the end of a paint:
+// a grid of a few hundred cells would otherwise cost two calls a line.
+struct LineBatch {
+  std::vector<POINT> points;
+  std::vector<DWORD> counts;
+  void Add(std::initializer_list<POINT> line) {
+    points.insert(points.end(), line);
+    counts.push_back(DWORD(line.size()));
+  }
+  void Flush(HDC dc, COLORREF colour) {
+    if (counts.empty()) return;
+    HPEN pen = CreatePen(PS_SOLID, 1, colour);
+    HGDIOBJ old = SelectObject(dc, pen);
+    PolyPolyline(dc, points.data(), counts.data(), DWORD(counts.size()));
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    points.clear();
+    counts.clear();
+  }
+};
 
 void DrawBitmapIn(HDC dc, HBITMAP bitmap, const RECT& r) {
   if (!bitmap) return;
@@ -182,45 +190,24 @@ void DrawBitmapIn(HDC dc, HBITMAP bitmap, const RECT& r) {
   DeleteDC(source);
 }
 
-// Text of a cell: lines split at CR and LF, wrapped unless no-wrap is asked.
-void DrawCellText(HDC dc, const std::string& raw, int32_t value, const RECT& cell, bool fixedCell, int lineHeight) {
-  std::string text = raw;
-  UINT align = DT_LEFT;
-  if (!text.empty() && text[0] == '\f') {
-    text.erase(0, 1);
-    align = DT_RIGHT;
-  } else if (value & tcCentre) {
-    align = DT_CENTER;
-  } else if (value & tcRight) {
-    align = DT_RIGHT;
-  }
-  int inset = fixedCell ? 2 : 3;
-  RECT area{cell.left + inset, cell.top + (fixedCell ? 0 : 1), cell.right - inset, cell.bottom};
-  if (area.right <= area.left) return;
-  int top = area.top;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    for (;;) {
-      int fit = int(line.size());
-      if (!(value & tcNoWrap) && !line.empty()) {
-        SIZE extent{};
-        GetTextExtentExPointA(dc, line.c_str(), int(line.size()), area.right - area.left, &fit, nullptr, &extent);
-        fit = std::max(1, fit);
-      }
-      bool lastLine = top + 2 * lineHeight > area.bottom;
-      RECT lineRect{area.left, top, area.right, lastLine ? area.bottom : top + lineHeight};
-      std::string piece = line.substr(0, size_t(fit));
-      DrawTextA(dc, piece.c_str(), int(piece.size()), &lineRect, align | DT_NOPREFIX | DT_SINGLELINE | DT_TOP);
-      top += lineHeight;
-      if (size_t(fit) >= line.size() || (value & tcNoWrap) || lastLine) break;
-      line.erase(0, size_t(fit));
-    }
-    if (end == std::string::npos || top + lineHeight > area.bottom + 1) break;
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
-  }
+// A cell that names a bitmap resource of the program: drawn at the cell's
+// upper left, its white pixels in the cell's background. A name that loads
+// nothing leaves the cell empty.
+void DrawNamedBitmap(HDC dc, const std::string& name, const RECT& cell) {
+  std::string resource = name.substr(0, 63);
+  HBITMAP bitmap = LoadBitmapA(GetModuleHandleA(nullptr), resource.c_str());
+  if (!bitmap) return;
+  BITMAP info{};
+  GetObjectA(bitmap, sizeof info, &info);
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, bitmap);
+  int w = std::min<int>(info.bmWidth, cell.right - cell.left), h = std::min<int>(info.bmHeight, cell.bottom - cell.top);
+  if (w > 0 && h > 0)
+    TransparentBlt(dc, cell.left + 1, cell.top + 1, std::max(0, w - 1), std::max(0, h - 1), source, 0, 0,
+                   std::max(0, w - 1), std::max(0, h - 1), RGB(255, 255, 255));
+  SelectObject(source, old);
+  DeleteDC(source);
+  DeleteObject(bitmap);
 }
 
 COLORREF TextColourFor(int32_t value, COLORREF base, bool selected, bool fixedSelected) {
@@ -230,6 +217,266 @@ COLORREF TextColourFor(int32_t value, COLORREF base, bool selected, bool fixedSe
   if (value & tcBlue) return fixedSelected ? kYellow : kBlue;
   return base;
 }
+
+// Draws the grid, or some of its rows, of the layout of the last paint.
+// Colours and the text alignment are set only when they change, the cell's
+// background is filled by the call that draws its first text line, and the
+// lines are gathered and drawn at the end.
+class GridPainter {
+ public:
+  GridPainter(TTableView* view, HDC dc, SIZE size, int flags)
+      : view_(view), dc_(dc), size_(size), printing_(flags & pfPrinting), focused_(flags & pfFocused),
+        enabled_(flags & pfEnabled) {
+    oldFont_ = SelectObject(dc, view->GetFont(printing_));
+    SetBkMode(dc, OPAQUE);
+    oldAlign_ = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    align_ = TA_LEFT | TA_TOP;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    maxCharWidth_ = std::max<int>(1, metrics.tmMaxCharWidth);
+    lineHeight_ = TableViewCharSize(view).cy;
+    fixed_ = std::min(view->FixedColumnCount(), view->Columns);
+    hasBlock_ = TableViewSelection(view, block_);
+    lineColour_ = printing_ ? RGB(0, 0, 0) : enabled_ ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
+    textColour_ = GetTextColor(dc);
+    backColour_ = GetBkColor(dc);
+  }
+  ~GridPainter() {
+    lines_.Flush(dc_, lineColour_);
+    hidden_.Flush(dc_, GetSysColor(COLOR_WINDOW));
+    light_.Flush(dc_, GetSysColor(COLOR_BTNHIGHLIGHT));
+    dark_.Flush(dc_, GetSysColor(COLOR_BTNSHADOW));
+    if (focus_.right > focus_.left) {
+      SetTextColor(dc_, GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc_, GetSysColor(COLOR_WINDOW));
+      DrawFocusRect(dc_, &focus_);
+    }
+    if (underlineFont_) {
+      SelectObject(dc_, oldFont_);
+      DeleteObject(underlineFont_);
+    }
+    SetTextAlign(dc_, oldAlign_);
+    SelectObject(dc_, oldFont_);
+  }
+
+  bool HasBlock() const { return hasBlock_; }
+
+  // One displayed row: shownRow 0 is the header; cells may be nil (append row).
+  int Row(int shownRow, int top, int height, const RowCells* cells, int row) {
+    int x = 0;
+    bool appendRow = (view_->StyleWord & tvsAppendRow) && row == view_->Rows && shownRow > 0;
+    bool totalRow = (view_->StyleWord & tvsTotalRow) && row == view_->Rows - 1 && shownRow > 0;
+    for (int sc = 0; sc < view_->ShownColumns; ++sc) {
+      int w = view_->ShownWidths[size_t(sc)];
+      int c = view_->ShownDataColumn[size_t(sc)];
+      bool pointerCell = c < 0;
+      if (printing_ && pointerCell) continue;
+      RECT cell{x, top, x + w, top + height};
+      bool fixedCell = pointerCell || shownRow == 0 || c < fixed_;
+      bool selected = false;
+      if (shownRow > 0 && !pointerCell) {
+        if (hasBlock_)
+          selected = c >= block_.Left && c <= block_.Right && row >= block_.Top && row <= block_.Bottom;
+        else
+          selected = row == view_->CurRow && ((view_->StyleWord & tvsRowCursor) || c == view_->CurColumn);
+      }
+      COLORREF back, ink;
+      if (appendRow && !pointerCell) {
+        back = ink = GetSysColor(COLOR_BTNFACE);
+      } else if (fixedCell) {
+        back = selected ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_BTNFACE);
+        ink = selected ? GetSysColor(COLOR_BTNHIGHLIGHT) : GetSysColor(COLOR_BTNTEXT);
+      } else if (selected && (focused_ || hasBlock_)) {
+        back = GetSysColor(COLOR_HIGHLIGHT);
+        ink = GetSysColor(COLOR_HIGHLIGHTTEXT);
+      } else {
+        back = GetSysColor(COLOR_WINDOW);
+        ink = enabled_ ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
+      }
+      bool underline = false;
+      if (printing_) {
+        back = RGB(255, 255, 255);
+        ink = RGB(0, 0, 0);
+        int32_t value = cells && !pointerCell ? cells->values[size_t(c)] : 0;
+        uint8_t mark = 0;
+        if (shownRow > 0 && !totalRow) {
+          if (value & tcBlue) mark = TableViewOptions.BluePrintMark;
+          if ((value & tcGreen) && !mark) mark = TableViewOptions.GreenPrintMark;
+        }
+        if (mark == 1) back = RGB(224, 224, 224);
+        underline = mark == 2;
+      }
+      if (pointerCell) {
+        Fill(cell, back);
+        if (shownRow > 0 && sc == 0 && row == view_->CurRow && enabled_)
+          DrawBitmapIn(dc_, appendRow && focused_ ? view_->PlusBitmap : view_->PointerBitmap, cell);
+        else if (sc == 1 && shownRow > 0 && !appendRow && view_->IsFolderRow(row))
+          DrawBitmapIn(dc_, view_->FolderBitmap, cell);
+        else if (sc == 1 && shownRow == 0 && view_->Level > 0)
+          DrawBitmapIn(dc_, view_->ReturnBitmap, cell);
+      } else if (!cells || appendRow) {
+        Fill(cell, back);
+      } else {
+        int32_t value = cells->values[size_t(c)];
+        if (value & tcBitmap) {
+          Fill(cell, back);
+          DrawNamedBitmap(dc_, cells->texts[size_t(c)], cell);
+        } else {
+          SetInk(printing_ ? RGB(0, 0, 0) : TextColourFor(value, ink, selected, fixedCell && selected));
+          if (underline) UseUnderline(true);
+          Text(cells->texts[size_t(c)], value, cell, back, fixedCell);
+          if (underline) UseUnderline(false);
+        }
+      }
+      if (fixedCell && !printing_ && w > 2)
+        Frame(cell, (shownRow == 0 && c == view_->FindColumn) || (selected && fixedCell && shownRow > 0));
+      // The right grid line.
+      bool visible = fixedCell || c == view_->Columns - 1 || (view_->StyleWord & tvsVertLines);
+      if (visible) lines_.Add({{cell.right, top}, {cell.right, top + height + 1}});
+      else if (!printing_) hidden_.Add({{cell.right, top}, {cell.right, top + height + 1}});
+      x += w + 1;
+    }
+    // The line under the row: heavy under the header when printing and
+    // under the row before a total row.
+    bool lineVisible = shownRow == 0 || (view_->StyleWord & tvsHorzLines);
+    bool beforeTotal = (view_->StyleWord & tvsTotalRow) && shownRow > 0 && row == view_->Rows - 2;
+    if (lineVisible || beforeTotal) {
+      lines_.Add({{0, top + height}, {x, top + height}});
+      if ((printing_ && shownRow == 0) || beforeTotal) lines_.Add({{0, top + height + 1}, {x, top + height + 1}});
+    } else if (!printing_) {
+      hidden_.Add({{0, top + height}, {x, top + height}});
+    }
+    if (printing_ && shownRow == 0) {
+      lines_.Add({{0, top - 1}, {x, top - 1}});
+    }
+    if (focused_ && enabled_ && !hasBlock_ && shownRow > 0 && row == view_->CurRow && !printing_) FocusOn(top, height);
+    return x;
+  }
+
+  // The left line of a printout, over the given height.
+  void PrintLeftLine(int height) {
+    if (printing_) lines_.Add({{0, 0}, {0, height}});
+  }
+
+ private:
+  void SetInk(COLORREF colour) {
+    if (colour != textColour_) SetTextColor(dc_, textColour_ = colour);
+  }
+  void SetBack(COLORREF colour) {
+    if (colour != backColour_) SetBkColor(dc_, backColour_ = colour);
+  }
+  void SetAlign(UINT align) {
+    if (align != align_) SetTextAlign(dc_, (align_ = align) | TA_NOUPDATECP);
+  }
+  void Fill(const RECT& r, COLORREF colour) {
+    SetBack(colour);
+    ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+  }
+  void UseUnderline(bool on) {
+    if (on) {
+      if (!underlineFont_) {
+        LOGFONTA record{};
+        GetObjectA(view_->GetFont(printing_), sizeof record, &record);
+        record.lfUnderline = TRUE;
+        underlineFont_ = CreateFontIndirectA(&record);
+      }
+      if (underlineFont_) SelectObject(dc_, underlineFont_);
+    } else {
+      SelectObject(dc_, view_->GetFont(printing_));
+    }
+  }
+  void Frame(const RECT& r, bool pressed) {
+    LineBatch& upperLeft = pressed ? dark_ : light_;
+    LineBatch& lowerRight = pressed ? light_ : dark_;
+    upperLeft.Add({{r.left, r.bottom - 1}, {r.left, r.top}, {r.right - 1, r.top}});
+    lowerRight.Add({{r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left - 1, r.bottom - 1}});
+  }
+  void FocusOn(int top, int height) {
+    RECT focus{0, top, 0, top + height};
+    int x = 0;
+    for (int sc = 0; sc < view_->ShownColumns; ++sc) {
+      int c = view_->ShownDataColumn[size_t(sc)];
+      if (c >= 0 && ((view_->StyleWord & tvsRowCursor) || c == view_->CurColumn)) {
+        if (focus.right == 0) focus.left = x;
+        focus.right = x + view_->ShownWidths[size_t(sc)];
+      }
+      x += view_->ShownWidths[size_t(sc)] + 1;
+    }
+    focus_ = focus;
+  }
+
+  // Cell text: lines split at CR and LF, wrapped unless no-wrap is asked,
+  // clipped to the cell; the first call fills the cell's background.
+  void Text(const std::string& raw, int32_t value, const RECT& cell, COLORREF back, bool fixedCell) {
+    SetBack(back);
+    std::string_view text = raw;
+    UINT align = TA_LEFT | TA_TOP;
+    if (!text.empty() && text[0] == '\f') {
+      text.remove_prefix(1);
+      align = TA_RIGHT | TA_TOP;
+    } else if (value & tcCentre) {
+      align = TA_CENTER | TA_TOP;
+    } else if (value & tcRight) {
+      align = TA_RIGHT | TA_TOP;
+    }
+    int inset = fixedCell ? 2 : 3;
+    RECT area{cell.left + inset, cell.top + (fixedCell ? 0 : 1), cell.right - inset, cell.bottom};
+    bool filled = false;
+    auto fill = [&] {
+      if (!filled) ExtTextOutA(dc_, 0, 0, ETO_OPAQUE, &cell, nullptr, 0, nullptr);
+      filled = true;
+    };
+    if (area.right <= area.left || text.empty()) {
+      fill();
+      return;
+    }
+    SetAlign(align);
+    int x = align == (TA_CENTER | TA_TOP) ? (area.left + area.right) / 2
+            : align == (TA_RIGHT | TA_TOP) ? area.right
+                                           : area.left;
+    int width = area.right - area.left;
+    int top = area.top;
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+      for (;;) {
+        int fit = int(line.size());
+        // Measured only when the line might not fit.
+        if (!(value & tcNoWrap) && !line.empty() && int(line.size()) * maxCharWidth_ > width) {
+          SIZE extent{};
+          GetTextExtentExPointA(dc_, line.data(), int(line.size()), width, &fit, nullptr, &extent);
+          fit = std::max(1, fit);
+        }
+        bool lastLine = top + 2 * lineHeight_ > area.bottom;
+        UINT options = ETO_CLIPPED | (filled ? 0 : ETO_OPAQUE);
+        ExtTextOutA(dc_, x, top, options, &cell, line.data(), UINT(fit), nullptr);
+        filled = true;
+        top += lineHeight_;
+        if (size_t(fit) >= line.size() || (value & tcNoWrap) || lastLine) break;
+        line.remove_prefix(size_t(fit));
+      }
+      if (end == std::string_view::npos || top + lineHeight_ > area.bottom + 1) break;
+      start = end + 1;
+      if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    fill();
+  }
+
+  TTableView* view_;
+  HDC dc_;
+  SIZE size_;
+  bool printing_, focused_, enabled_;
+  HGDIOBJ oldFont_;
+  UINT oldAlign_, align_;
+  HFONT underlineFont_ = nullptr;
+  int maxCharWidth_ = 1, lineHeight_ = 1, fixed_ = 0;
+  bool hasBlock_ = false;
+  TCellRange block_{};
+  COLORREF lineColour_, textColour_, backColour_;
+  LineBatch lines_, hidden_, light_, dark_;
+  RECT focus_{0, 0, 0, 0};
+};
 
 }  // namespace
 
@@ -302,6 +549,28 @@ int TableViewRowLines(TTableView* view, int row) {
 }
 
 // ---- painting ----
+namespace {
+
+// Paints the previously painted current row and the new one only: the
+// current cell moved and nothing else changed since the last full paint.
+bool PaintMovedRows(TTableView* view, HDC dc, SIZE size, int flags) {
+  GridPainter painter(view, dc, size, flags);
+  for (int row : {view->PaintedRow, view->CurRow}) {
+    int shownRow = row - view->TopRow + 1;
+    if (shownRow < 1 || shownRow >= view->ShownRows) continue;
+    int top = 0;
+    for (int i = 0; i < shownRow; ++i) top += view->ShownHeights[size_t(i)] + 1;
+    RowCells cells;
+    bool dataRow = row < view->Rows;
+    if (dataRow) cells = ReadRow(view, row);
+    painter.Row(shownRow, top, view->ShownHeights[size_t(shownRow)], dataRow ? &cells : nullptr, row);
+    if (row == view->CurRow && view->PaintedRow == view->CurRow) break;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   if (Reloading) return;
   int flags = 0;
@@ -311,7 +580,13 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   RECT client{};
   GetClientRect(HWnd, &client);
   SIZE size{client.right, client.bottom};
-  if (DoubleBuffer) {
+  bool block = TableViewHasBlock(this);
+  bool onlyMoved = !(flags & pfErase) && !block && !PaintedBlock && !LoadFailed && !FirstPaintPending &&
+                   ResizeColumn < 0 && ShownColumns > 0 && ShownRows > 0 && PaintedRow >= 0 &&
+                   PaintedTopRow == TopRow && PaintedFirstColumn == FirstColumn;
+  if (onlyMoved) {
+    PaintMovedRows(this, dc, size, flags);
+  } else if (DoubleBuffer) {
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, std::max<LONG>(1, size.cx), std::max<LONG>(1, size.cy))
                             : nullptr;
@@ -332,6 +607,9 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   } else {
     TableViewPaintGrid(this, dc, size, flags);
   }
+  if (onlyMoved) ++PartialPaints;
+  else ++FullPaints;
+  PaintedBlock = block;
   PaintedFirstColumn = FirstColumn;
   PaintedTopRow = TopRow;
   PaintedColumn = CurColumn;
@@ -342,6 +620,7 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
     if (StyleWord & tvsGoLastRow) {
       StyleWord &= uint16_t(~tvsGoLastRow);
       TableViewSetCurrent(this, CurColumn, std::max(0, RowCount() - 1), true);
+      FullRepaint = true;
       TableViewInvalidate(this, false);
       CurrentChanged(CurColumn, CurRow);
     } else {
@@ -355,121 +634,28 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
 }
 
 void TableViewPaintGrid(TTableView* view, HDC dc, SIZE size, int flags) {
-  bool printing = flags & pfPrinting, focused = flags & pfFocused, enabled = flags & pfEnabled;
+  bool printing = flags & pfPrinting;
   RECT all{0, 0, size.cx, size.cy};
   if (view->LoadFailed) {
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     return;
   }
-  HGDIOBJ oldFont = SelectObject(dc, view->GetFont(printing));
-  SetBkMode(dc, TRANSPARENT);
-  SIZE ch = TableViewCharSize(view);
   Layout layout = LayOut(view, size, true);
-  TCellRange block{};
-  bool hasBlock = TableViewSelection(view, block);
-  int fixed = std::min(view->FixedColumnCount(), view->Columns);
-  COLORREF lineColour = enabled ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
-  HPEN linePen = CreatePen(PS_SOLID, 1, printing ? RGB(0, 0, 0) : lineColour);
-  HPEN hiddenPen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOW));
-  HGDIOBJ oldPen = SelectObject(dc, linePen);
-  std::vector<int32_t> headerValues;
-  RowCells header = ReadRow(view, kHeaderRow);
-
-  auto drawRow = [&](int shownRow, int top, int height, const RowCells* cells, int row) {
-    int x = 0;
-    bool appendRow = (view->StyleWord & tvsAppendRow) && row == view->Rows;
-    for (int sc = 0; sc < view->ShownColumns; ++sc) {
-      int w = view->ShownWidths[size_t(sc)];
-      int c = view->ShownDataColumn[size_t(sc)];
-      RECT cell{x, top, x + w, top + height};
-      bool pointerCell = c < 0;
-      bool fixedCell = pointerCell || shownRow == 0 || c < fixed;
-      bool selected = false;
-      if (shownRow > 0 && !pointerCell) {
-        if (hasBlock)
-          selected = c >= block.Left && c <= block.Right && row >= block.Top && row <= block.Bottom;
-        else
-          selected = row == view->CurRow && ((view->StyleWord & tvsRowCursor) || c == view->CurColumn);
-      }
-      if (printing && pointerCell) {
-        x += w + 1;
-        continue;
-      }
-      COLORREF back, ink;
-      if (appendRow && !pointerCell) {
-        back = GetSysColor(COLOR_BTNFACE);
-        ink = back;
-      } else if (fixedCell) {
-        back = selected ? GetSysColor(COLOR_BTNSHADOW) : GetSysColor(COLOR_BTNFACE);
-        ink = selected ? GetSysColor(COLOR_BTNHIGHLIGHT) : GetSysColor(COLOR_BTNTEXT);
-      } else if (selected && (focused || hasBlock) && !printing) {
-        back = GetSysColor(COLOR_HIGHLIGHT);
-        ink = GetSysColor(COLOR_HIGHLIGHTTEXT);
-      } else {
-        back = GetSysColor(COLOR_WINDOW);
-        ink = enabled ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_GRAYTEXT);
-      }
-      if (printing) {
-        back = RGB(255, 255, 255);
-        ink = RGB(0, 0, 0);
-      }
-      SetDCBrushColor(dc, back);
-      FillRect(dc, &cell, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-      if (pointerCell && shownRow > 0 && row == view->CurRow && enabled && sc == 0) {
-        DrawBitmapIn(dc, appendRow && focused ? view->PlusBitmap : view->PointerBitmap, cell);
-      } else if (pointerCell && sc == 1 && shownRow > 0 && view->IsFolderRow(row)) {
-        DrawBitmapIn(dc, view->FolderBitmap, cell);
-      } else if (pointerCell && sc == 1 && shownRow == 0 && view->Level > 0) {
-        DrawBitmapIn(dc, view->ReturnBitmap, cell);
-      } else if (!pointerCell && cells && !(appendRow)) {
-        const std::string& text = cells->texts[size_t(c)];
-        int32_t value = cells->values[size_t(c)];
-        SetTextColor(dc, printing ? RGB(0, 0, 0) : TextColourFor(value, ink, selected, fixedCell && selected));
-        if (!(value & tcBitmap)) DrawCellText(dc, text, value, cell, fixedCell, ch.cy);
-      }
-      if (fixedCell && !printing && w > 2)
-        DrawFrame3d(dc, cell, (shownRow == 0 && c == view->FindColumn) || (selected && fixedCell && shownRow > 0));
-      // The right grid line.
-      bool visible = fixedCell || c == view->Columns - 1 || (view->StyleWord & tvsVertLines);
-      if (!(printing && !visible)) {
-        SelectObject(dc, visible ? linePen : hiddenPen);
-        MoveToEx(dc, cell.right, top, nullptr);
-        LineTo(dc, cell.right, top + height + 1);
-      }
-      x += w + 1;
+  int y = 0;
+  {
+    GridPainter painter(view, dc, size, flags);
+    // A printout's lines above the header and left of the first column.
+    int top = printing ? 1 : 0;
+    RowCells header = ReadRow(view, kHeaderRow);
+    painter.Row(0, top, layout.headerHeight, &header, kHeaderRow);
+    y = top + layout.headerHeight + 1;
+    for (int sr = 1; sr < view->ShownRows; ++sr) {
+      int row = view->TopRow + sr - 1;
+      const RowCells* cells = size_t(sr - 1) < layout.rows.size() ? &layout.rows[size_t(sr - 1)] : nullptr;
+      painter.Row(sr, y, view->ShownHeights[size_t(sr)], cells, row);
+      y += view->ShownHeights[size_t(sr)] + 1;
     }
-    bool lineVisible = shownRow == 0 || (view->StyleWord & tvsHorzLines);
-    if (!(printing && !lineVisible)) {
-      SelectObject(dc, lineVisible ? linePen : hiddenPen);
-      MoveToEx(dc, 0, top + height, nullptr);
-      LineTo(dc, x, top + height);
-    }
-  };
-
-  drawRow(0, 0, layout.headerHeight, &header, kHeaderRow);
-  int y = layout.headerHeight + 1;
-  for (int sr = 1; sr < view->ShownRows; ++sr) {
-    int row = view->TopRow + sr - 1;
-    const RowCells* cells = size_t(sr - 1) < layout.rows.size() ? &layout.rows[size_t(sr - 1)] : nullptr;
-    drawRow(sr, y, view->ShownHeights[size_t(sr)], cells, row);
-    if (focused && enabled && !hasBlock && row == view->CurRow && !printing) {
-      RECT focus{0, y, 0, y + view->ShownHeights[size_t(sr)]};
-      int x = 0;
-      for (int sc = 0; sc < view->ShownColumns; ++sc) {
-        int c = view->ShownDataColumn[size_t(sc)];
-        if (c >= 0 && ((view->StyleWord & tvsRowCursor) || c == view->CurColumn)) {
-          if (focus.right == 0) focus.left = x;
-          focus.right = x + view->ShownWidths[size_t(sc)];
-        }
-        x += view->ShownWidths[size_t(sc)] + 1;
-      }
-      if (focus.right > focus.left) {
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        DrawFocusRect(dc, &focus);
-      }
-    }
-    y += view->ShownHeights[size_t(sr)] + 1;
+    painter.PrintLeftLine(y);
   }
   if (!printing) {
     RECT right{layout.gridWidth, 0, size.cx, size.cy};
@@ -477,16 +663,11 @@ void TableViewPaintGrid(TTableView* view, HDC dc, SIZE size, int flags) {
     RECT below{0, y, std::min<LONG>(layout.gridWidth, size.cx), size.cy};
     if (below.bottom > below.top) FillRect(dc, &below, GetSysColorBrush(COLOR_BTNFACE));
   }
-  SelectObject(dc, oldPen);
-  DeleteObject(linePen);
-  DeleteObject(hiddenPen);
-  SelectObject(dc, oldFont);
   if (view->ResizeColumn >= 0 && view->ResizeLineX >= 0) {
     RECT line{view->ResizeLineX, 0, view->ResizeLineX + 2, size.cy};
     InvertRect(dc, &line);
   }
 }
-
 // ---- hit testing ----
 static void EnsureLayout(TTableView* view) {
   if (view->ShownColumns > 0 || !view->HWnd) return;
@@ -542,6 +723,18 @@ bool TableViewDisplayToCell(TTableView* view, int shownColumn, int shownRow, int
   return true;
 }
 
+bool TableViewCellToDisplay(TTableView* view, int column, int row, int& shownColumn, int& shownRow) {
+  EnsureLayout(view);
+  shownRow = row - view->TopRow + 1;
+  if (shownRow < 1 || shownRow >= view->ShownRows) return false;
+  for (int i = 0; i < view->ShownColumns; ++i)
+    if (view->ShownDataColumn[size_t(i)] == column) {
+      shownColumn = i;
+      return true;
+    }
+  return false;
+}
+
 // ---- column resizing ----
 // The displayed column whose right border lies within the double-click
 // width of x, the nearest one; -1 when none.
@@ -583,6 +776,7 @@ void TTableView::OnSetCursor(TMessage& msg) {
 }
 
 void TTableView::OnMouseMove(TMessage& msg) {
+  if (ResizeColumn < 0) TableViewHintMouseMove(this, POINT{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)});
   if (ResizeColumn >= 0 && (msg.WParam & MK_LBUTTON)) {
     RECT client{};
     GetClientRect(HWnd, &client);

@@ -53,8 +53,43 @@ void ReadColumnWidthsText(std::string_view text, int desktopWidth, std::array<in
   }
 }
 
+// Defaults of the own-store operations: nothing kept.
+bool TTableView::UsesOwnSettingsStore() { return false; }
+int TTableView::ReadColumnWidth(const ShortStr&, int) { return -1; }
+int TTableView::ReadFindColumn(const ShortStr&) { return -1; }
+int TTableView::ReadSortColumn(const ShortStr&) { return -1; }
+bool TTableView::ReadSortDescending(const ShortStr&) { return false; }
+void TTableView::WriteColumnWidth(const ShortStr&, int, int) {}
+void TTableView::WriteFindColumn(const ShortStr&, int) {}
+void TTableView::WriteSortColumn(const ShortStr&, int) {}
+void TTableView::WriteSortDescending(const ShortStr&, bool) {}
+
+static void LoadFromOwnStore(TTableView* view, const ShortStr& store) {
+  int desktop = GetSystemMetrics(SM_CXSCREEN);
+  for (int c = kMaxUserColumns - 1; c >= 0; --c) {
+    int width = view->ReadColumnWidth(store, c);
+    if (width != 0 && width < desktop) view->UserWidths[size_t(c)] = width < 0 ? -1 : width;
+  }
+  view->FindColumn = std::max(0, view->ReadFindColumn(store));
+  int sort = view->ReadSortColumn(store);
+  view->SortColumn = sort < 0 ? -1 : sort;
+  view->SortDescending = view->SortColumn >= 0 && view->ReadSortDescending(store);
+}
+
+static void SaveToOwnStore(TTableView* view, const ShortStr& store) {
+  for (int c = 0; c < kMaxUserColumns; ++c) view->WriteColumnWidth(store, c, view->UserWidths[size_t(c)]);
+  view->WriteFindColumn(store, view->FindColumn);
+  view->WriteSortColumn(store, view->SortColumn);
+  view->WriteSortDescending(store, view->SortDescending);
+}
+
 void TableViewLoadSettings(TTableView* view, const ShortStr& section) {
   if (section.Empty()) return;
+  view->FullRepaint = true;  // the columns may change
+  if (view->UsesOwnSettingsStore()) {
+    LoadFromOwnStore(view, section);
+    return;
+  }
   ShortStr file = SettingsFileName();
   ShortStr widths = IniReadString(file, section, "ColsWid", "");
   ReadColumnWidthsText(widths.View(), GetSystemMetrics(SM_CXSCREEN), view->UserWidths);
@@ -65,6 +100,10 @@ void TableViewLoadSettings(TTableView* view, const ShortStr& section) {
 
 void TableViewSaveSettings(TTableView* view, const ShortStr& section) {
   if (section.Empty()) return;
+  if (view->UsesOwnSettingsStore()) {
+    SaveToOwnStore(view, section);
+    return;
+  }
   ShortStr file = SettingsFileName();
   IniWriteString(file, section, "ColsWid", ColumnWidthsText(view->UserWidths));
   IniWriteInt(file, section, "FindCol", view->FindColumn);
