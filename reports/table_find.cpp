@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/table_status_bar.h"
 #include "reports/table_view.h"
 #include "ui/waiter.h"
 
@@ -312,6 +313,11 @@ bool TableViewSearchTyped(TTableView* view, const ShortStr& text, int column) {
 bool TableViewSearchTextEmpty(TTableView* view) { return view->SearchText.Empty(); }
 
 bool TableViewIncrementalSearch(TTableView* view, char ch) {
+  // The status bar shows the search text: repainted after every change.
+  struct StatusRepaint {
+    TTableView* view;
+    ~StatusRepaint() { TableViewRepaintStatus(view); }
+  } repaint{view};
   if (ch == 0) {
     view->SearchText = ShortStr();
     view->SearchMatched = ShortStr();

@@ -8,6 +8,7 @@
 
 #include "core/message_box.h"
 #include "core/std_fonts.h"
+#include "reports/table_status_bar.h"
 #include "reports/table_view_modal.h"
 
 TTableView* ActiveTableView = nullptr;
@@ -16,10 +17,21 @@ std::string TTableView::SettingsFile;
 
 namespace {
 
-// Draws the small pointer bitmaps in code: the program has no resource
-// script of its own for them yet, and they only need their shapes.
-HBITMAP MakeMarkBitmap(int kind) {
-  const int size = 10;
+// The marks of the pointer and folder columns, drawn in code: the program
+// has no resource script of its own for them, and only their shapes and
+// roles matter. They are drawn on a 10-pixel grid, scaled up on screens of
+// 120 or more pixels per inch.
+enum MarkKind { kMarkPointer, kMarkModified, kMarkPlus, kMarkFolder, kMarkReturn };
+
+int MarkScale() {
+  int dpi = GetScreenDpiY();
+  return dpi >= 120 ? dpi : 96;
+}
+
+HBITMAP MakeMarkBitmap(MarkKind kind) {
+  const int dpi = MarkScale();
+  auto at = [dpi](int units) { return units * dpi / 96; };
+  const int size = at(10);
   HDC screen = GetDC(nullptr);
   HDC dc = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
@@ -27,16 +39,41 @@ HBITMAP MakeMarkBitmap(int kind) {
   HGDIOBJ old = SelectObject(dc, bitmap);
   RECT all{0, 0, size, size};
   FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
-  HBRUSH ink = CreateSolidBrush(kind == 1 ? RGB(128, 0, 0) : RGB(0, 0, 0));
+  COLORREF colour = kind == kMarkModified ? RGB(128, 0, 0) : kind == kMarkFolder ? RGB(192, 160, 0) : RGB(0, 0, 0);
+  HBRUSH ink = CreateSolidBrush(colour);
   HGDIOBJ oldBrush = SelectObject(dc, ink);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  if (kind == 2) {  // plus
-    RECT h{1, 4, 9, 6}, v{4, 1, 6, 9};
-    FillRect(dc, &h, ink);
-    FillRect(dc, &v, ink);
-  } else {  // a triangle pointing right
-    POINT p[3] = {{2, 1}, {8, 5}, {2, 9}};
-    Polygon(dc, p, 3);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(kind == kMarkFolder ? BLACK_PEN : NULL_PEN));
+  switch (kind) {
+    case kMarkPlus: {
+      RECT h{at(1), at(4), at(9), at(6)}, v{at(4), at(1), at(6), at(9)};
+      FillRect(dc, &h, ink);
+      FillRect(dc, &v, ink);
+      break;
+    }
+    case kMarkFolder: {  // a folder with its tab
+      POINT p[6] = {{at(0), at(2)}, {at(4), at(2)}, {at(5), at(3)}, {at(9), at(3)}, {at(9), at(8)}, {at(0), at(8)}};
+      Polygon(dc, p, 6);
+      break;
+    }
+    case kMarkReturn: {  // an arrow up and to the left: back to the level above
+      POINT p[3] = {{at(5), at(0)}, {at(9), at(4)}, {at(1), at(4)}};
+      Polygon(dc, p, 3);
+      RECT stem{at(4), at(4), at(6), at(9)};
+      FillRect(dc, &stem, ink);
+      break;
+    }
+    case kMarkModified: {  // the pointer with a bar: the row holds changes not yet stored
+      POINT p[3] = {{at(3), at(1)}, {at(8), at(5)}, {at(3), at(9)}};
+      Polygon(dc, p, 3);
+      RECT bar{at(0), at(1), at(2), at(9)};
+      FillRect(dc, &bar, ink);
+      break;
+    }
+    case kMarkPointer: {  // a triangle pointing right
+      POINT p[3] = {{at(2), at(1)}, {at(8), at(5)}, {at(2), at(9)}};
+      Polygon(dc, p, 3);
+      break;
+    }
   }
   SelectObject(dc, oldPen);
   SelectObject(dc, oldBrush);
@@ -44,6 +81,11 @@ HBITMAP MakeMarkBitmap(int kind) {
   SelectObject(dc, old);
   DeleteDC(dc);
   return bitmap;
+}
+
+int MarkWidth(HBITMAP bitmap) {
+  BITMAP info{};
+  return bitmap && GetObjectA(bitmap, sizeof info, &info) ? info.bmWidth : 0;
 }
 
 bool ParentChainReachesMain(TWindowBase* parent) {
@@ -81,22 +123,23 @@ TTableView::TTableView(TWindowBase* parent, uint16_t style) : TDocWindow(parent,
   }
   Style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP;
   StyleWord = style;
-  PointerBitmap = MakeMarkBitmap(0);
-  ModifiedBitmap = MakeMarkBitmap(1);
-  PlusBitmap = MakeMarkBitmap(2);
+  PointerBitmap = MakeMarkBitmap(kMarkPointer);
+  ModifiedBitmap = MakeMarkBitmap(kMarkModified);
+  PlusBitmap = MakeMarkBitmap(kMarkPlus);
   SplitCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_SIZEWE));
   if (style & tvsFolders) {
     PointerColumns = 2;
-    FolderBitmap = MakeMarkBitmap(0);
-    ReturnBitmap = MakeMarkBitmap(0);
-    FolderWidth = 10 + 6;
+    FolderBitmap = MakeMarkBitmap(kMarkFolder);
+    ReturnBitmap = MakeMarkBitmap(kMarkReturn);
+    FolderWidth = std::max(MarkWidth(FolderBitmap), MarkWidth(ReturnBitmap)) + 6;
   }
-  PointerWidth = 10 + 6;
+  PointerWidth = std::max(MarkWidth(PlusBitmap), MarkWidth(PointerBitmap)) + 6;
   FindRecord.Flags = FR_DOWN;
 }
 
 TTableView::~TTableView() {
   if (ActiveTableView == this) ActiveTableView = nullptr;
+  if (StatusBar) StatusBar->ForgetView();
   if (TookInput) RestoreInputState(TInputState{TakenCount, TakenCount == 0, TakenWindow});
   TableViewHideHint(this);
   for (TTablePosition* p : LevelStack) delete p;

@@ -85,6 +85,7 @@ inline constexpr int kFindTextLimit = 127;
 inline constexpr int kScrollRangeLimit = 64000;
 
 class TTableView;
+class TTableStatusBar;
 
 // A snapshot of the current cell and the scroll position (folder levels).
 class TTablePosition : public TRootObject {
@@ -241,6 +242,7 @@ class TTableView : public TDocWindow {
   int ClickedColumn = -1, ClickedLine = 0, TargetRow = 0;
   bool OpeningByClick = false;
   bool PaintedBlock = false;  // the last paint showed a block selection
+  TTableStatusBar* StatusBar = nullptr;  // the view's own status bar, when one was made
   int FullPaints = 0, PartialPaints = 0;  // paints so far (for measuring)
   // The cell hint: its window, cell, text line, rectangle and text.
   HWND HintWindow = nullptr;

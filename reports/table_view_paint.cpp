@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/res_text.h"
+#include "reports/table_status_bar.h"
 #include "reports/table_view.h"
 
 namespace {
@@ -631,6 +632,7 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
   }
   UpdateScrollBars(ScrollBarsPending);
   ScrollBarsPending = false;
+  TableViewRepaintStatus(this);
 }
 
 void TableViewPaintGrid(TTableView* view, HDC dc, SIZE size, int flags) {

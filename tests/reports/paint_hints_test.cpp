@@ -6,6 +6,7 @@
 
 #include "demo_list_fixture.h"
 #include "reports/sheet_binding.h"
+#include "reports/table_status_bar.h"
 #include "script/runtime/script_host.h"
 
 namespace {
@@ -277,6 +278,26 @@ TEST(XmlExport, DigitGroupingIsOffWhileTheCellsAreMade) {
   EXPECT_TRUE(ScriptHost.NumberDisplayOptions & NumberDigitGrouping) << "switched on again";
   ScriptHost.NumberDisplayOptions &= ~NumberDigitGrouping;
   DeleteFileA(path.c_str());
+}
+
+TEST(TableStatusBar, ShowsTheRowPositionAndTheSearchTextAsTheyChange) {
+  auto list = std::make_unique<DemoList>(MakeDemoRowSource(30), tvsRowCursor);
+  TTableView* v = list->View;
+  auto bar = std::make_unique<TTableStatusBar>(list->Host->HWnd, v);
+  ASSERT_NE(bar->Handle(), nullptr);
+  EXPECT_EQ(v->StatusBar, bar.get());
+  FullRepaintNow(v);
+  EXPECT_EQ(bar->PaintedItems(), std::vector<std::string>{"1/30"});
+  PressKey(v, VK_DOWN);
+  Repaint(v);
+  EXPECT_EQ(bar->PaintedItems(), std::vector<std::string>{"2/30"});
+  TypeText(v, "1");  // the search looks at the number column
+  ASSERT_EQ(bar->PaintedItems().size(), 2u);
+  EXPECT_EQ(bar->PaintedItems()[0].back(), '1') << "the search text comes first";
+  EXPECT_EQ(bar->PaintedItems(), TableViewStatusLine(v));
+  // The view goes first: the bar shows nothing more of it.
+  list.reset();
+  EXPECT_TRUE(bar->Items().empty());
 }
 
 }  // namespace
