@@ -364,6 +364,15 @@ HWND TableViewFrame(TTableView* view) {
 
 bool TableViewIsEmbedded(TTableView* view) { return view->ViewKind == 2; }
 
+void TableViewNotifyHost(TTableView* view) {
+  if (!TableViewIsEmbedded(view)) return;
+  if (HWND dialog = TableViewFrame(view)) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+
+bool TableViewTitleFlag(TTableView* view) { return view->CaptionFlag; }
+
+int TableViewTargetRow(TTableView* view) { return view->TargetRow; }
+
 void TableViewInvalidate(TTableView* view, bool erase) {
   if (view->HWnd) InvalidateRect(view->HWnd, nullptr, erase);
 }
@@ -458,6 +467,19 @@ ShortStr TableViewShownCellText(TTableView* view, int column, int row) {
 }
 
 // ---- scrolling ----
+// Sets a scroll bar only when something of it changes: every set redraws
+// the bar, which costs more than painting a page of the grid.
+static void SetScrollBar(HWND window, int bar, SCROLLINFO& wanted) {
+  SCROLLINFO now{sizeof now, SIF_ALL};
+  if (GetScrollInfo(window, bar, &now)) {
+    bool same = wanted.nPos == now.nPos;
+    if (wanted.fMask & SIF_RANGE) same = same && wanted.nMin == now.nMin && wanted.nMax == now.nMax;
+    if (wanted.fMask & SIF_PAGE) same = same && wanted.nPage == now.nPage;
+    if (same) return;
+  }
+  SetScrollInfo(window, bar, &wanted, TRUE);
+}
+
 void TTableView::UpdateScrollBars(bool full) {
   if (!HWnd) return;
   int shown = TableViewDisplayRows(this);
@@ -485,7 +507,7 @@ void TTableView::UpdateScrollBars(bool full) {
     v.nPage = UINT(page);
   }
   v.nPos = (TopRow + 1) / ScrollScale;
-  SetScrollInfo(HWnd, SB_VERT, &v, TRUE);
+  SetScrollBar(HWnd, SB_VERT, v);
 
   SCROLLINFO h{sizeof h};
   h.fMask = SIF_POS | SIF_DISABLENOSCROLL;
@@ -500,7 +522,7 @@ void TTableView::UpdateScrollBars(bool full) {
     h.nPage = UINT(hmax == 1 ? 1 : std::min(visible, hmax));
   }
   h.nPos = FirstColumn + 1;
-  SetScrollInfo(HWnd, SB_HORZ, &h, TRUE);
+  SetScrollBar(HWnd, SB_HORZ, h);
 }
 
 static void AfterScroll(TTableView* view) {

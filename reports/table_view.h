@@ -267,6 +267,12 @@ int TableViewDisplayRows(TTableView* view);
 bool TableViewOnDataRow(TTableView* view);
 HWND TableViewFrame(TTableView* view);
 bool TableViewIsEmbedded(TTableView* view);
+// An embedded view tells the dialog that holds it that a row was chosen (OK).
+void TableViewNotifyHost(TTableView* view);
+// The last answer of CaptionChanged.
+bool TableViewTitleFlag(TTableView* view);
+// The row of the last move of the current cell or of the last left click.
+int TableViewTargetRow(TTableView* view);
 void TableViewInvalidate(TTableView* view, bool erase);
 ShortStr TableViewShownCellText(TTableView* view, int column, int row);
 int TableViewLevel(TTableView* view);
@@ -289,6 +295,9 @@ extern TTableViewOptions TableViewOptions;
 bool TableViewSetCurrent(TTableView* view, int column, int row, bool notify);
 void TableViewGoTo(TTableView* view, int column, int row);
 bool TableViewMoveBy(TTableView* view, int columnStep, int rowStep);
+// A move by steps that, when it changed anything, repaints, removes the
+// block and tells the view the current cell changed.
+bool TableViewGoToScroll(TTableView* view, int columnStep, int rowStep);
 bool TableViewHasBlock(TTableView* view);
 bool TableViewSelection(TTableView* view, TCellRange& range);
 void TableViewClearBlock(TTableView* view);

@@ -53,7 +53,7 @@ bool TableViewMoveBy(TTableView* view, int columnStep, int rowStep) {
                              true);
 }
 
-static bool GoToScroll(TTableView* view, int columnStep, int rowStep) {
+bool TableViewGoToScroll(TTableView* view, int columnStep, int rowStep) {
   bool changed = TableViewMoveBy(view, columnStep, rowStep);
   if (changed) {
     TableViewInvalidate(view, false);
@@ -123,7 +123,7 @@ static void Move(TTableView* view, int columnStep, int rowStep, bool shift) {
   if (shift && (view->StyleWord & tvsBlocks))
     ExtendBlock(view, columnStep, rowStep);
   else
-    GoToScroll(view, columnStep, rowStep);
+    TableViewGoToScroll(view, columnStep, rowStep);
 }
 
 // ---- commands ----
@@ -278,14 +278,14 @@ void TTableView::OnKeyDown(TMessage& msg) {
     case VK_PRIOR:
     case VK_NEXT:
       if (ctrl) {
-        GoToScroll(this, 0, key == VK_PRIOR ? -CurRow : TableViewDisplayRows(this) - 1 - CurRow);
+        TableViewGoToScroll(this, 0, key == VK_PRIOR ? -CurRow : TableViewDisplayRows(this) - 1 - CurRow);
       } else {
         int page = std::max(1, LastRow - TopRow);
         Move(this, 0, key == VK_PRIOR ? -page : page, shift);
       }
       break;
-    case VK_END: GoToScroll(this, Columns - 1 - CurColumn, 0); break;
-    case VK_HOME: GoToScroll(this, -CurColumn, 0); break;
+    case VK_END: TableViewGoToScroll(this, Columns - 1 - CurColumn, 0); break;
+    case VK_HOME: TableViewGoToScroll(this, -CurColumn, 0); break;
     case VK_LEFT:
     case VK_RIGHT:
       if (ctrl) {
@@ -491,10 +491,7 @@ void TTableView::OnLButtonDown(TMessage& msg) {
   if (!opening) return;
   OpeningByClick = true;
   if (CurRow < RowCount()) {
-    if (!ExecuteCommand(this, cmOpenRow, true) && ViewKind == 2) {
-      HWND dialog = TableViewFrame(this);
-      if (dialog) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    }
+    if (!ExecuteCommand(this, cmOpenRow, true)) TableViewNotifyHost(this);
   } else {
     ExecuteCommand(this, cmNewRow, false);
   }

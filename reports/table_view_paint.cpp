@@ -554,22 +554,42 @@ namespace {
 
 // Paints the previously painted current row and the new one only: the
 // current cell moved and nothing else changed since the last full paint.
-bool PaintMovedRows(TTableView* view, HDC dc, SIZE size, int flags) {
-  GridPainter painter(view, dc, size, flags);
+// Each row is drawn into a bitmap first and copied in one step: drawing
+// straight into the window costs more per call.
+void PaintMovedRows(TTableView* view, HDC dc, SIZE size, int flags) {
+  int width = 0;
+  for (int i = 0; i < view->ShownColumns; ++i) width += view->ShownWidths[size_t(i)] + 1;
+  width = std::min<int>(std::max(width, 1), size.cx);
   for (int row : {view->PaintedRow, view->CurRow}) {
     int shownRow = row - view->TopRow + 1;
     if (shownRow < 1 || shownRow >= view->ShownRows) continue;
     int top = 0;
     for (int i = 0; i < shownRow; ++i) top += view->ShownHeights[size_t(i)] + 1;
+    int height = view->ShownHeights[size_t(shownRow)];
     RowCells cells;
     bool dataRow = row < view->Rows;
     if (dataRow) cells = ReadRow(view, row);
-    painter.Row(shownRow, top, view->ShownHeights[size_t(shownRow)], dataRow ? &cells : nullptr, row);
-    if (row == view->CurRow && view->PaintedRow == view->CurRow) break;
+    HDC memory = view->DoubleBuffer ? CreateCompatibleDC(dc) : nullptr;
+    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, width, height + 2) : nullptr;
+    if (memory && bitmap) {
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      SetViewportOrgEx(memory, 0, -top, nullptr);
+      {
+        GridPainter painter(view, memory, size, flags);
+        painter.Row(shownRow, top, height, dataRow ? &cells : nullptr, row);
+      }
+      SetViewportOrgEx(memory, 0, 0, nullptr);
+      BitBlt(dc, 0, top, width, height + 1, memory, 0, 0, SRCCOPY);
+      SelectObject(memory, old);
+    } else {
+      GridPainter painter(view, dc, size, flags);
+      painter.Row(shownRow, top, height, dataRow ? &cells : nullptr, row);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    if (view->PaintedRow == view->CurRow) break;
   }
-  return true;
 }
-
 }  // namespace
 
 void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {

@@ -152,6 +152,36 @@ int main(int argc, char** argv) {
   int rowsRead = view->RowsRead;
   double sourceTime = reader->ReadTime;
 
+  // The grid drawn alone into a memory bitmap (no window, no scroll bars).
+  RECT area{};
+  GetClientRect(view->HWnd, &area);
+  HDC windowDc = GetDC(view->HWnd);
+  HDC memory = CreateCompatibleDC(windowDc);
+  HBITMAP bitmap = CreateCompatibleBitmap(windowDc, area.right, area.bottom);
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  const int gridPaints = 20;
+  double gridStart = Now();
+  for (int i = 0; i < gridPaints; ++i)
+    TableViewPaintGrid(view, memory, SIZE{area.right, area.bottom}, pfErase | pfFocused | pfEnabled);
+  double gridTime = (Now() - gridStart) / gridPaints;
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(view->HWnd, windowDc);
+
+  // Moves of the current row inside the page: only two rows are drawn again.
+  TableViewGoTo(view, 0, view->TopRow);
+  RedrawWindow(view->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  int partialBefore = view->PartialPaints;
+  const int moves = std::max(1, page - 2);
+  double moveStart = Now();
+  for (int i = 0; i < moves; ++i) {
+    SendMessageA(view->HWnd, WM_KEYDOWN, VK_DOWN, 1);
+    UpdateWindow(view->HWnd);
+  }
+  double moveTime = (Now() - moveStart) / moves;
+  int partialMoves = view->PartialPaints - partialBefore;
+
   // The same pages read straight from SQLite into texts.
   sqlite3_stmt* range = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, day, comment, debit, credit, sum FROM journal WHERE id BETWEEN ? AND ?", -1,
@@ -184,6 +214,9 @@ int main(int argc, char** argv) {
   std::printf("%-34s %d (%.1f a page; the list holds %d)\n", "rows asked of the source", rowsRead,
               double(rowsRead) / pages, rows);
   std::printf("%-34s %d\n", "vertical scroll scale", view->ScrollScale);
+  std::printf("%-34s %8.3f ms (into a memory bitmap)\n", "grid drawing of a page", gridTime * 1000);
+  std::printf("%-34s %8.3f ms (%d of %d moves drew two rows only)\n", "current row moved inside the page",
+              moveTime * 1000, partialMoves, moves);
   sqlite3_close(db);
   return 0;
 }
