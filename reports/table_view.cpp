@@ -147,6 +147,11 @@ TTableView::~TTableView() {
   for (HBITMAP* b : {&PointerBitmap, &ModifiedBitmap, &PlusBitmap, &FolderBitmap, &ReturnBitmap})
     if (*b) DeleteObject(*b);
   if (PrivateFont) DeleteObject(PrivateFont);
+  if (BufferDc) {
+    SelectObject(BufferDc, BufferOldBitmap);
+    DeleteDC(BufferDc);
+  }
+  if (BufferBitmap) DeleteObject(BufferBitmap);
   // The handle goes while this type can still answer its last messages.
   if (HWnd) DestroyWindow(HWnd);
 }

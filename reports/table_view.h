@@ -242,6 +242,10 @@ class TTableView : public TDocWindow {
   int ClickedColumn = -1, ClickedLine = 0, TargetRow = 0;
   bool OpeningByClick = false;
   bool PaintedBlock = false;  // the last paint showed a block selection
+  // The off-screen bitmap of full paints, kept while the size stays.
+  HDC BufferDc = nullptr;
+  HBITMAP BufferBitmap = nullptr, BufferOldBitmap = nullptr;
+  SIZE BufferSize{0, 0};
   TTableStatusBar* StatusBar = nullptr;  // the view's own status bar, when one was made
   int FullPaints = 0, PartialPaints = 0;  // paints so far (for measuring)
   // The cell hint: its window, cell, text line, rectangle and text.

@@ -590,6 +590,33 @@ void PaintMovedRows(TTableView* view, HDC dc, SIZE size, int flags) {
     if (view->PaintedRow == view->CurRow) break;
   }
 }
+// The off-screen bitmap for a full paint of the given size, made again only
+// when the size grows; false when it cannot be made.
+bool EnsureBuffer(TTableView* view, HDC dc, SIZE size) {
+  size.cx = std::max<LONG>(1, size.cx);
+  size.cy = std::max<LONG>(1, size.cy);
+  if (view->BufferDc && view->BufferSize.cx >= size.cx && view->BufferSize.cy >= size.cy) return true;
+  if (view->BufferDc) {
+    SelectObject(view->BufferDc, view->BufferOldBitmap);
+    DeleteDC(view->BufferDc);
+    view->BufferDc = nullptr;
+  }
+  if (view->BufferBitmap) DeleteObject(view->BufferBitmap);
+  view->BufferBitmap = nullptr;
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, size.cx, size.cy) : nullptr;
+  if (!memory || !bitmap) {
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    return false;
+  }
+  view->BufferDc = memory;
+  view->BufferBitmap = bitmap;
+  view->BufferOldBitmap = static_cast<HBITMAP>(SelectObject(memory, bitmap));
+  view->BufferSize = size;
+  return true;
+}
+
 }  // namespace
 
 void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
@@ -607,25 +634,12 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
                    PaintedTopRow == TopRow && PaintedFirstColumn == FirstColumn;
   if (onlyMoved) {
     PaintMovedRows(this, dc, size, flags);
-  } else if (DoubleBuffer) {
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, std::max<LONG>(1, size.cx), std::max<LONG>(1, size.cy))
-                            : nullptr;
-    if (memory && bitmap) {
-      HGDIOBJ old = SelectObject(memory, bitmap);
-      FillRect(memory, &client, GetSysColorBrush(COLOR_WINDOW));
-      TableViewPaintGrid(this, memory, size, flags);
-      BitBlt(dc, 0, 0, size.cx, size.cy, memory, 0, 0, SRCCOPY);
-      SelectObject(memory, old);
-      DeleteObject(bitmap);
-      DeleteDC(memory);
-    } else {
-      if (bitmap) DeleteObject(bitmap);
-      if (memory) DeleteDC(memory);
-      DoubleBuffer = false;
-      TableViewPaintGrid(this, dc, size, flags);
-    }
+  } else if (DoubleBuffer && EnsureBuffer(this, dc, size)) {
+    FillRect(BufferDc, &client, GetSysColorBrush(COLOR_WINDOW));
+    TableViewPaintGrid(this, BufferDc, size, flags);
+    BitBlt(dc, 0, 0, size.cx, size.cy, BufferDc, 0, 0, SRCCOPY);
   } else {
+    DoubleBuffer = false;
     TableViewPaintGrid(this, dc, size, flags);
   }
   if (onlyMoved) ++PartialPaints;
