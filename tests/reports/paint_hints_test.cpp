@@ -300,4 +300,45 @@ TEST(TableStatusBar, ShowsTheRowPositionAndTheSearchTextAsTheyChange) {
   EXPECT_TRUE(bar->Items().empty());
 }
 
+// A printout of the grid: no pointer column, black on white, and cells
+// marked blue on the background the print setting asks for.
+TEST(TableViewPrinting, BlueCellsGetTheirPrintMarkAndTheRestStaysWhite) {
+  DemoList list(MakeDemoRowSource(6), tvsVertLines | tvsHorzLines);
+  TTableView* v = list.View;
+  RECT client{};
+  GetClientRect(v->HWnd, &client);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  TableViewOptions.BluePrintMark = 1;
+  RECT all{0, 0, client.right, client.bottom};
+  FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  TableViewPaintGrid(v, memory, SIZE{client.right, client.bottom}, pfPrinting | pfEnabled);
+  TableViewOptions.BluePrintMark = 0;
+  // Column 3 of rows 1 (blue) and 2 (plain), just inside the cell's right edge.
+  int x = 0;
+  for (int sc = 0; sc < v->ShownColumns; ++sc) {
+    if (v->ShownDataColumn[size_t(sc)] < 0) continue;
+    if (v->ShownDataColumn[size_t(sc)] == 3) {
+      x += v->ShownWidths[size_t(sc)] - 2;
+      break;
+    }
+    x += v->ShownWidths[size_t(sc)] + 1;
+  }
+  auto rowMiddle = [&](int row) {
+    int y = 1 + v->ShownHeights[0] + 1;
+    for (int sr = 1; sr <= row; ++sr) y += v->ShownHeights[size_t(sr)] + 1;
+    return y + v->ShownHeights[size_t(row + 1)] / 2;
+  };
+  EXPECT_EQ(GetPixel(memory, x, rowMiddle(1)), RGB(224, 224, 224)) << "a blue cell on light grey";
+  EXPECT_EQ(GetPixel(memory, x, rowMiddle(2)), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(memory, 0, rowMiddle(2)), RGB(0, 0, 0)) << "the line left of the first column";
+  EXPECT_EQ(GetPixel(memory, x, 0), RGB(0, 0, 0)) << "the line above the header";
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
 }  // namespace
