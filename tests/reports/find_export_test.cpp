@@ -200,6 +200,33 @@ TEST(XmlExport, AMissingFolderIsReportedAsAnExportError) {
   EXPECT_FALSE(OfficeAppAvailable(list.View, "LOTUS"));
 }
 
+int g_entered = 0, g_left = 0;
+
+TEST(SheetBinding, AMissingLibraryAnswersMinusOneFromEveryCallInsideTheBracket) {
+  std::string saved = SheetLibraryName;
+  SheetLibraryName = "no_such_lvsheet.dll";
+  SheetCallBracket = {[] { ++g_entered; }, [] { ++g_left; }};
+  TExportTable table{};
+  TExportSubst subst{};
+  TExportChart chart{};
+  TExportChartSubst chartSubst{};
+  std::string app = "?";
+  EXPECT_EQ(SheetDetectApp("XML"), kSheetMissing);
+  EXPECT_EQ(SheetRevealDefaultApp(1, "", app), kSheetMissing);
+  EXPECT_EQ(app, "");
+  EXPECT_EQ(SheetExportTable("XML", nullptr, &table, nullptr), kSheetMissing);
+  EXPECT_EQ(SheetFillTemplate("XML", "t.xml", nullptr, &subst, nullptr), kSheetMissing);
+  EXPECT_EQ(SheetExportChart("XML", nullptr, &chart, nullptr), kSheetMissing);
+  EXPECT_EQ(SheetFillChartTemplate("XML", "t.xml", nullptr, &chartSubst, nullptr), kSheetMissing);
+  EXPECT_EQ(g_entered, 6);
+  EXPECT_EQ(g_left, 6);
+  SheetLibraryName = saved;
+  // The real library answers the XML writer as usable for a table.
+  EXPECT_EQ(SheetDetectApp("XML"), 0);
+  EXPECT_EQ(g_left, 7);
+  SheetCallBracket = {};
+}
+
 void SavePicture(HWND window, const std::string& path) {
   RECT r{};
   GetWindowRect(window, &r);
