@@ -7,7 +7,13 @@
 
 TJournalWriteScope* TJournalWriteScope::Active = nullptr;
 
-TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, int journalIds, int postingIds) : Journal(journal)
+TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, int journalIds, int postingIds)
+    : TJournalWriteScope(journal, {{journal.TableName, journalIds}, {journal.Postings->TableName, postingIds}})
+{
+}
+
+TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, const std::vector<std::pair<ShortStr, int>>& ids)
+    : Journal(journal)
 {
     // A dBASE table is written in place and refuses changes inside an
     // engine transaction; a server journal writes through the server.
@@ -16,9 +22,11 @@ TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, int journalIds, int
         Finished = true;
         return;
     }
-    if (!Reserve(journal.TableName, journalIds) || !Reserve(journal.Postings->TableName, postingIds)) {
-        Finish(false);
-        return;
+    for (const auto& [table, count] : ids) {
+        if (!Reserve(table, count)) {
+            Finish(false);
+            return;
+        }
     }
     const uint16_t rc = BdeGuarded([&] { return Bde().BdeBeginTran(journal.Database); });
     if (!journal.DbCheck(rc)) {

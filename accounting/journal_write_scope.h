@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/short_str.h"
@@ -23,6 +24,8 @@ constexpr uint16_t kEventNotApplied = 0x2E3F;
 class TJournalWriteScope {
  public:
   TJournalWriteScope(THozOpTable& journal, int journalIds, int postingIds);
+  // IDs for other tables of the same database handle too (table, count).
+  TJournalWriteScope(THozOpTable& journal, const std::vector<std::pair<ShortStr, int>>& ids);
   ~TJournalWriteScope();
   TJournalWriteScope(const TJournalWriteScope&) = delete;
   TJournalWriteScope& operator=(const TJournalWriteScope&) = delete;
