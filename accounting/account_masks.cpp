@@ -57,21 +57,27 @@ std::string_view UsableItem(std::string_view item) { return item.size() > kMaskI
 // item/% as a LIKE pattern whose item part matches only itself.
 std::string BranchPattern(std::string_view item, bool& escaped)
 {
-    std::string pattern;
-    escaped = false;
-    for (char c : item) {
-        if (c == '_' || c == '%' || c == '\\') {
-            pattern += '\\';
-            escaped = true;
-        }
-        pattern += c;
-    }
-    return SqlQuoted(pattern + "/%") + (escaped ? " ESCAPE \"\\\"" : "");
+    const std::string pattern = EscapeLikeText(item, escaped) + "/%";
+    return SqlQuoted(pattern) + (escaped ? kLikeEscapeClause : "");
 }
 
 }  // namespace
 
 std::string SqlQuoted(std::string_view text) { return SqlLiteral(text, '"'); }
+
+std::string EscapeLikeText(std::string_view text, bool& escaped)
+{
+    std::string out;
+    escaped = false;
+    for (char c : text) {
+        if (c == '_' || c == '%' || c == '\\') {
+            out += '\\';
+            escaped = true;
+        }
+        out += c;
+    }
+    return out;
+}
 
 int WorkPlaceCount(std::string_view list)
 {

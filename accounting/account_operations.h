@@ -1,0 +1,35 @@
+// Operations that make the journal and the opening balances follow an
+// account: whether postings use it, and a change of its code carried
+// through the chart, the balances and the postings (with its sub-accounts
+// when asked). Codes enter statements as quoted literals with their quotes
+// doubled; when the engine refuses a statement the rows are changed one by
+// one instead.
+#pragma once
+
+#include <string_view>
+
+#include "accounting/money.h"
+
+class THozOpTable;
+class TPlScetTable;
+class TPlOstTable;
+class TDbTable;
+
+// Whether a posting uses the account (or, with sub-accounts, an account
+// below it).
+bool AccountHasPostings(THozOpTable& journal, std::string_view code, bool withSubAccounts);
+// Gives every posting of the old code (and, with sub-accounts, of the codes
+// below it) the new code in place of the old prefix; true when done or
+// nothing was to do. The postings table is locked meanwhile.
+bool ChangeAccountCodeInPostings(THozOpTable& journal, std::string_view oldCode, std::string_view newCode,
+                                 bool withSubAccounts);
+// The same for the code column of the opening balances or the chart.
+bool ChangeAccountCodeInTable(TDbTable& table, std::string_view oldCode, std::string_view newCode, bool withSubAccounts);
+// The account (with its sub-accounts) takes the new code in the chart, the
+// balances and the postings. False when the new code is not valid or is
+// taken, or a step failed.
+bool ChangeAccountCode(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journal, std::string_view oldCode,
+                       std::string_view newCode);
+// Moves the balance of one account onto another (added to or replacing its
+// own) and deletes the first; true also when there was nothing to move.
+bool MoveBalanceToAccount(TPlOstTable& balances, std::string_view fromCode, std::string_view toCode, bool add);

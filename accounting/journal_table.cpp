@@ -1,0 +1,483 @@
+// The journal tables: numbering within a date, the unit write of a
+// transaction with its postings, the posting diff-save and deletion.
+#include "accounting/journal_table.h"
+
+#include <algorithm>
+
+#include "accounting/journal_write_scope.h"
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_fields.h"
+#include "db/engine/bde_session.h"
+#include "db/tables/sql_literal.h"
+
+namespace {
+
+std::string SqlName(TDbTable& table)
+{
+    ShortStr name;
+    table.SqlTableName(name);
+    return name.Str();
+}
+
+std::string DateLiteral(DayNumber day)
+{
+    ShortStr text;
+    BdeDatePicture(day, text);
+    return SqlLiteral(text.View(), '\'');
+}
+
+// The first field of the first row of a query as a number; found is false
+// when the query has no row. False when the query could not run.
+bool QueryFirstInt(TDbTable& table, const std::string& sql, int32_t& value, bool& found)
+{
+    value = 0;
+    found = false;
+    hBdeCur cursor = 0;
+    if (!table.OpenQuery(sql.c_str(), cursor))
+        return false;
+    std::vector<uint8_t> buffer;
+    if (AllocRecordBuffer(cursor, buffer) &&
+        BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) == BDE_OK)
+        found = GetIntField(true, cursor, 1, value, buffer.data());
+    CloseCursorHandle(cursor);
+    return true;
+}
+
+// The stored postings of a transaction in their order; false when they
+// could not be read.
+bool ReadStoredPostings(THozOpTable& journal, int32_t number, TPostingList& out)
+{
+    out.clear();
+    TProvodTable& postings = *journal.Postings;
+    const std::string sql = "SELECT * FROM " + SqlName(postings) + " WHERE OPER_NUMB=" + std::to_string(number);
+    hBdeCur cursor = 0;
+    if (!postings.OpenQuery(sql.c_str(), cursor))
+        return false;
+    std::vector<uint8_t> buffer;
+    bool ok = AllocRecordBuffer(cursor, buffer);
+    for (;;) {
+        if (!ok)
+            break;
+        const uint16_t rc = BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); });
+        if (rc == BDE_EOF)
+            break;
+        if (!postings.DbCheck(rc)) {
+            ok = false;
+            break;
+        }
+        TPositionContext context;
+        context.Buffer = buffer.data();
+        context.Cursor = cursor;
+        auto posting = std::make_unique<TPostingRecord>(&postings, &context);
+        posting->Table = &postings;
+        ok = posting->ReadOk;
+        out.push_back(std::move(posting));
+    }
+    CloseCursorHandle(cursor);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+        return a->NumberInTransaction < b->NumberInTransaction;
+    });
+    return ok;
+}
+
+bool PostingNeedsUpdate(const TPostingRecord& stored, const TPostingRecord& edited, const TTransactionRecord& owner,
+                        int16_t position)
+{
+    return stored.Debit.View() != edited.Debit.View() || stored.Credit.View() != edited.Credit.View() ||
+           stored.Sum != edited.Sum || stored.Quantity != edited.Quantity || stored.Date != owner.Date ||
+           stored.NumberInDate != owner.NumberInDate || stored.Flags != edited.Flags ||
+           stored.NumberInTransaction != position;
+}
+
+bool SavePostingsInsert(THozOpTable& journal, TTransactionRecord& transaction, int32_t number)
+{
+    int16_t position = 0;
+    for (auto& posting : transaction.Postings) {
+        posting->TransactionNumber = number;
+        posting->Date = transaction.Date;
+        posting->NumberInDate = transaction.NumberInDate;
+        posting->NumberInTransaction = position++;
+        posting->Id = kNewRecordId;
+        if (journal.Postings->AppendRecord(posting.get()) != kInsertOk)
+            return false;
+    }
+    return true;
+}
+
+// The edited list against the stored rows: changed rows updated, new ones
+// appended, rows no longer in the list deleted; no two stored rows of the
+// transaction ever share a position.
+bool SavePostingsUpdate(THozOpTable& journal, TTransactionRecord& transaction, int32_t number, TPostingList& stored)
+{
+    TProvodTable& table = *journal.Postings;
+    for (auto& s : stored) {
+        s->TransactionNumber = number;
+        s->Date = transaction.Date;
+    }
+    auto findBy = [&](auto predicate) {
+        return std::find_if(stored.begin(), stored.end(), [&](const auto& p) { return predicate(*p); });
+    };
+    int16_t k = 0;
+    for (auto& e : transaction.Postings) {
+        e->NumberInTransaction = k;
+        TPostingRecord* s = nullptr;
+        if (e->Id != kNewRecordId)
+            if (auto it = findBy([&](const TPostingRecord& p) { return p.Id == e->Id; }); it != stored.end())
+                s = it->get();
+        auto t = findBy([&](const TPostingRecord& p) { return p.NumberInTransaction == k; });
+        if (t != stored.end() && t->get() != s) {
+            if (!table.DeleteRecord(**t, false))
+                return false;
+            stored.erase(t);
+        }
+        if (s) {
+            if (PostingNeedsUpdate(*s, *e, transaction, k)) {
+                s->Date = transaction.Date;
+                s->NumberInDate = transaction.NumberInDate;
+                s->NumberInTransaction = k;
+                s->Debit = e->Debit;
+                s->Credit = e->Credit;
+                s->Sum = e->Sum;
+                s->Quantity = e->Quantity;
+                s->Flags = e->Flags;
+                if (!table.UpdateRecord(*s))
+                    return false;
+            }
+        } else {
+            e->TransactionNumber = number;
+            e->Date = transaction.Date;
+            e->NumberInDate = transaction.NumberInDate;
+            e->Id = kNewRecordId;
+            if (table.AppendRecord(e.get()) != kInsertOk)
+                return false;
+        }
+        e->TransactionNumber = number;
+        e->Date = transaction.Date;
+        e->NumberInDate = transaction.NumberInDate;
+        ++k;
+    }
+    for (auto& s : stored) {
+        const bool kept = std::any_of(transaction.Postings.begin(), transaction.Postings.end(), [&](const auto& e) {
+            return e->Id == s->Id && e->NumberInTransaction == s->NumberInTransaction;
+        });
+        if (!kept && !table.DeleteRecord(*s, false))
+            return false;
+    }
+    stored.clear();
+    return true;
+}
+
+// The IDs of a transaction and its postings, to be put back when a write
+// that gave them new ones was undone.
+struct TIdSnapshot {
+    explicit TIdSnapshot(const TTransactionRecord& transaction) : Id(transaction.Id)
+    {
+        for (const auto& posting : transaction.Postings)
+            PostingIds.push_back(posting->Id);
+    }
+    void Restore(TTransactionRecord& transaction) const
+    {
+        transaction.Id = Id;
+        for (size_t i = 0; i < transaction.Postings.size() && i < PostingIds.size(); ++i)
+            transaction.Postings[i]->Id = PostingIds[i];
+    }
+    int32_t Id;
+    std::vector<int32_t> PostingIds;
+};
+
+}  // namespace
+
+TProvodTable::TProvodTable(hBdeDb database, uint16_t flags, THozOpTable& journal)
+    : TDbTable(database, "PROVOD", flags | kTableNoOpen), Journal(journal)
+{
+    KeyIndexNumber = 2;
+}
+
+TDbRecord* TProvodTable::NewRecord(TPositionContext& context) { return new TPostingRecord(this, &context); }
+
+TDbRecord* TProvodTable::BlankRecord()
+{
+    auto* record = new TPostingRecord();
+    record->Table = this;
+    return record;
+}
+
+void TProvodTable::MarkChanged()
+{
+    TDbTable::MarkChanged();
+    THozOpTable::JournalChanged = true;
+}
+
+THozOpTable::THozOpTable(hBdeDb database, uint16_t flags)
+    : TBdeTable(database, "HOZOP", flags | kTableNoOpen),
+      Postings(std::make_unique<TProvodTable>(database, flags, *this))
+{
+    if (!(flags & kTableNoOpen))
+        Flags &= ~kTableNoOpen;
+}
+
+THozOpTable::~THozOpTable() noexcept(false)
+{
+    Postings.reset();
+}
+
+bool THozOpTable::Open(bool createIfMissing)
+{
+    if (!TBdeTable::Open(createIfMissing))
+        return false;
+    if (!Postings->Open(createIfMissing)) {
+        TBdeTable::Close();
+        return false;
+    }
+    return true;
+}
+
+void THozOpTable::Close()
+{
+    Postings->Close();
+    TBdeTable::Close();
+}
+
+void THozOpTable::SetDatabase(hBdeDb database, bool readOnly)
+{
+    Postings->SetDatabase(database, readOnly);
+    TBdeTable::SetDatabase(database, readOnly);
+}
+
+bool THozOpTable::Empty()
+{
+    HasFrozenFlag = false;
+    if (!Postings->Empty()) {
+        Close();
+        Open(false);
+        return false;
+    }
+    return TBdeTable::Empty();
+}
+
+TDbRecord* THozOpTable::NewRecord(TPositionContext& context)
+{
+    auto* transaction = new TTransactionRecord(this, &context);
+    if (!(context.Flags & kContextKeyOnly) && !(context.RecordKind & kReadWithoutPostings) &&
+        (!transaction->ReadOk || !LoadTransactionPostings(*transaction))) {
+        delete transaction;
+        return nullptr;
+    }
+    return transaction;
+}
+
+TDbRecord* THozOpTable::BlankRecord()
+{
+    auto* record = new TTransactionRecord();
+    record->Table = this;
+    return record;
+}
+
+bool THozOpTable::AcceptField(const BdeFieldDesc& field)
+{
+    const std::string_view name(field.name);
+    if (name == "MCOMMENT")
+        CommentWidth = field.units1;
+    else if (name == "DOCUMENT")
+        DocumentWidth = field.units1;
+    return true;
+}
+
+void THozOpTable::MarkChanged()
+{
+    TBdeTable::MarkChanged();
+    JournalChanged = true;
+}
+
+bool THozOpTable::GetSelectionSql(std::string&, bool&) { return false; }
+
+bool THozOpTable::LoadTransactionPostings(TTransactionRecord& transaction)
+{
+    TPostingList stored;
+    if (!ReadStoredPostings(*this, transaction.Id, stored))
+        return false;
+    transaction.Postings = std::move(stored);
+    return true;
+}
+
+std::unique_ptr<TTransactionRecord> THozOpTable::FindTransaction(int32_t number)
+{
+    return std::unique_ptr<TTransactionRecord>(static_cast<TTransactionRecord*>(FindByKey(number, 0)));
+}
+
+std::unique_ptr<TTransactionRecord> THozOpTable::TransactionOfPosting(const TPostingRecord& posting)
+{
+    return FindTransaction(posting.TransactionNumber);
+}
+
+bool THozOpTable::DeletePostingRows(int32_t number)
+{
+    const std::string sql = "DELETE FROM " + SqlName(*Postings) + " WHERE OPER_NUMB=" + std::to_string(number);
+    return Postings->ExecSqlText(sql.c_str());
+}
+
+int THozOpTable::InsertUnit(TTransactionRecord& transaction)
+{
+    const bool transactional = DriverKind == 1 && !IsServerTable();
+    BeginTableUpdate();
+    int result = TDbTable::InsertRecord(transaction);
+    if (result == kInsertOk && LastNewId() > 0) {
+        transaction.Id = LastNewId();
+        if (!SavePostingsInsert(*this, transaction, transaction.Id)) {
+            result = kInsertFailed;
+            // Without an engine transaction the written rows are taken back.
+            if (!transactional && DeletePostingRows(transaction.Id))
+                TDbTable::DeleteRecord(transaction, false);
+        }
+    } else if (result == kInsertOk) {
+        result = kInsertFailed;
+    }
+    EndTableUpdate();
+    return result;
+}
+
+int THozOpTable::InsertRecord(TDbRecord& record)
+{
+    auto& transaction = static_cast<TTransactionRecord&>(record);
+    const TIdSnapshot ids(transaction);
+    TJournalWriteScope scope(*this, 1, static_cast<int>(transaction.Postings.size()));
+    int result = scope.Started() ? InsertUnit(transaction) : kInsertFailed;
+    if (result == kInsertOk && !scope.Commit())
+        result = kInsertFailed;
+    if (result != kInsertOk)
+        ids.Restore(transaction);
+    else
+        ForceRereadCursors();
+    return result;
+}
+
+int THozOpTable::AppendRecord(TDbRecord* record)
+{
+    if (!record)
+        return kInsertFailed;
+    auto& transaction = static_cast<TTransactionRecord&>(*record);
+    if (!AssignNextNumberInDate(*this, transaction))
+        return kInsertFailed;
+    return InsertRecord(transaction);
+}
+
+bool THozOpTable::UpdateRecord(TDbRecord& record)
+{
+    auto& transaction = static_cast<TTransactionRecord&>(record);
+    if (transaction.Id == kNewRecordId)
+        return false;
+    TPostingList stored;
+    if (!ReadStoredPostings(*this, transaction.Id, stored))
+        return false;
+    const TIdSnapshot ids(transaction);
+    const int postingIds = static_cast<int>(2 * transaction.Postings.size() + stored.size());
+    TJournalWriteScope scope(*this, 1, postingIds);
+    bool ok = scope.Started();
+    if (ok) {
+        BeginTableUpdate();
+        ComputeFrozenMark(transaction);
+        ok = TDbTable::UpdateRecord(transaction) && SavePostingsUpdate(*this, transaction, transaction.Id, stored);
+        EndTableUpdate();
+    }
+    ok = ok && scope.Commit();
+    if (!ok)
+        ids.Restore(transaction);
+    return ok;
+}
+
+bool THozOpTable::DeleteRecord(TDbRecord& record, bool notify)
+{
+    TJournalWriteScope scope(*this, 1, 1);
+    if (!scope.Started())
+        return false;
+    BeginTableUpdate();
+    bool ok = record.Id == kNewRecordId || DeletePostingRows(record.Id);
+    ok = ok && TDbTable::DeleteRecord(record, notify);
+    EndTableUpdate();
+    return ok && scope.Commit();
+}
+
+bool SaveTransactionPostings(THozOpTable& table, TTransactionRecord& transaction, int32_t number, bool update)
+{
+    if (!update)
+        return SavePostingsInsert(table, transaction, number);
+    TPostingList stored;
+    return ReadStoredPostings(table, number, stored) && SavePostingsUpdate(table, transaction, number, stored);
+}
+
+bool AssignNextNumberInDate(THozOpTable& table, TTransactionRecord& transaction)
+{
+    const std::string sql = "SELECT NUMINDATE FROM " + SqlName(table) + " WHERE MDATE=" + DateLiteral(transaction.Date) +
+                            " ORDER BY NUMINDATE DESC";
+    int32_t last = 0;
+    bool found = false;
+    if (!QueryFirstInt(table, sql, last, found))
+        return false;
+    transaction.NumberInDate = static_cast<int16_t>(found ? last + 1 : 0);
+    return true;
+}
+
+namespace {
+
+bool ShiftNumbersInDate(TDbTable& table, DayNumber date, int16_t from, int step)
+{
+    const std::string sql = "UPDATE " + SqlName(table) + " h SET h.NUMINDATE=h.NUMINDATE" + (step > 0 ? "+1" : "-1") +
+                            " WHERE h.MDATE=" + DateLiteral(date) + " AND h.NUMINDATE>=" + std::to_string(from);
+    return table.ExecSqlText(sql.c_str());
+}
+
+}  // namespace
+
+bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction, const TTransactionRecord* before)
+{
+    if (!transaction)
+        return false;
+    // Of another date than the transaction's, "before" cannot hold its place:
+    // the transaction goes to the end of its own date.
+    if (!before || before->Date != transaction->Date)
+        return table.AppendRecord(transaction) == kInsertOk;
+    const std::string prior = "SELECT NUMINDATE FROM " + SqlName(table) + " WHERE MDATE=" +
+                              DateLiteral(before->Date) + " AND NUMINDATE<" + std::to_string(before->NumberInDate) +
+                              " ORDER BY NUMINDATE DESC";
+    int32_t priorNumber = 0;
+    bool hasPrior = false;
+    if (!QueryFirstInt(table, prior, priorNumber, hasPrior))
+        return false;
+    const bool gap = hasPrior ? priorNumber + 1 < before->NumberInDate : before->NumberInDate > 0;
+    transaction->NumberInDate = static_cast<int16_t>(gap ? before->NumberInDate - 1 : before->NumberInDate);
+    const TIdSnapshot ids(*transaction);
+    TJournalWriteScope scope(table, gap ? 1 : 2, static_cast<int>(transaction->Postings.size()) + (gap ? 0 : 1));
+    if (!scope.Started())
+        return false;
+    table.BeginTableUpdate();
+    bool shiftedJournal = false, shiftedPostings = false;
+    bool ok = true;
+    if (!gap) {
+        shiftedJournal = ok = ShiftNumbersInDate(table, transaction->Date, transaction->NumberInDate, +1);
+        shiftedPostings = ok = ok && ShiftNumbersInDate(*table.Postings, transaction->Date, transaction->NumberInDate, +1);
+    }
+    ok = ok && table.InsertUnit(*transaction) == kInsertOk;
+    if (!ok && !scope.Transactional()) {
+        // Without an engine transaction the shifts are taken back by hand.
+        if (shiftedPostings)
+            ShiftNumbersInDate(*table.Postings, transaction->Date, transaction->NumberInDate + 1, -1);
+        if (shiftedJournal)
+            ShiftNumbersInDate(table, transaction->Date, transaction->NumberInDate + 1, -1);
+    }
+    table.EndTableUpdate();
+    ok = ok && scope.Commit();
+    if (!ok)
+        ids.Restore(*transaction);
+    table.ForceRereadCursors();
+    return ok;
+}
+
+void ScanFrozenTransactions(THozOpTable& table)
+{
+    bool found = false;
+    table.ScanRecords([&](TDbRecord& record) {
+        found = ComputeFrozenMark(static_cast<TTransactionRecord&>(record)) != 0;
+        return found;
+    });
+    table.SetHasFrozen(found);
+}

@@ -1,0 +1,91 @@
+// The journal: the table HOZOP of business transactions and its postings
+// table PROVOD. A transaction and its postings are written as one unit: on
+// a Paradox journal inside one engine transaction, so that a refused
+// posting leaves nothing of the transaction (nor the numbers shifted for
+// it); the record IDs and the outcome of every statement go to the shared
+// event services outside that transaction (see journal_write_scope.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "accounting/transaction_records.h"
+#include "db/tables/bde_table.h"
+
+class THozOpTable;
+
+class TProvodTable : public TDbTable {
+ public:
+  TProvodTable(hBdeDb database, uint16_t flags, THozOpTable& journal);
+  TDbRecord* NewRecord(TPositionContext& context) override;
+  TDbRecord* BlankRecord() override;
+  void MarkChanged() override;
+
+  THozOpTable& Journal;
+};
+
+class THozOpTable : public TBdeTable {
+ public:
+  // Construct opens both tables unless kTableNoOpen.
+  THozOpTable(hBdeDb database, uint16_t flags);
+  ~THozOpTable() noexcept(false) override;
+
+  bool Open(bool createIfMissing) override;
+  void Close() override;
+  void SetDatabase(hBdeDb database, bool readOnly) override;
+  bool Empty() override;
+  TDbRecord* NewRecord(TPositionContext& context) override;
+  TDbRecord* BlankRecord() override;
+  bool AcceptField(const BdeFieldDesc& field) override;
+  void MarkChanged() override;
+  bool GetSelectionSql(std::string& text, bool& failed) override;
+
+  // kInsertOk when the transaction and all its postings were written; on
+  // any failure nothing of it stays.
+  int InsertRecord(TDbRecord& record) override;
+  // Numbers the transaction after the last one of its date, then inserts.
+  int AppendRecord(TDbRecord* record) override;
+  // The row and its postings (the edited list against the stored rows);
+  // true on success, and on failure nothing changed.
+  bool UpdateRecord(TDbRecord& record) override;
+  // The postings and the row; the numbers within the date keep their gaps.
+  bool DeleteRecord(TDbRecord& record, bool notify) override;
+
+  // The postings of the transaction as stored, in their order.
+  bool LoadTransactionPostings(TTransactionRecord& transaction);
+  // The transaction of the number with its postings; nil when none.
+  std::unique_ptr<TTransactionRecord> FindTransaction(std::int32_t number);
+  std::unique_ptr<TTransactionRecord> TransactionOfPosting(const TPostingRecord& posting);
+
+  int CommentColumnWidth() const { return CommentWidth ? CommentWidth : 101; }
+  int DocumentColumnWidth() const { return DocumentWidth ? DocumentWidth : 15; }
+  bool HasFrozen() const { return HasFrozenFlag; }
+  void SetHasFrozen(bool on) { HasFrozenFlag = on; }
+
+  std::unique_ptr<TProvodTable> Postings;
+  // The program-wide mark the database refresh tests and clears.
+  static inline bool JournalChanged = false;
+
+ private:
+  friend bool InsertTransactionBefore(THozOpTable&, TTransactionRecord*, const TTransactionRecord*);
+  int InsertUnit(TTransactionRecord& transaction);
+  bool DeletePostingRows(std::int32_t number);
+
+  bool HasFrozenFlag = false;
+  uint16_t CommentWidth = 0;
+  uint16_t DocumentWidth = 0;
+};
+
+// NUMINDATE after the last transaction of the transaction's date (0 for the
+// first of its date); false when the journal could not be read.
+bool AssignNextNumberInDate(THozOpTable& table, TTransactionRecord& transaction);
+// Inserts the transaction in front of "before" (at the end of its own date
+// when before is nil or of a later date), shifting the numbers of its date
+// when there is no gap; true when written. On failure the shifts are undone.
+bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction, const TTransactionRecord* before);
+// Writes the postings of the transaction numbered "number": all of them
+// (insert) or the edited list against the stored rows (update).
+bool SaveTransactionPostings(THozOpTable& table, TTransactionRecord& transaction, std::int32_t number, bool update);
+// Walks the journal for a transaction with a frozen posting; sets the flag.
+void ScanFrozenTransactions(THozOpTable& table);

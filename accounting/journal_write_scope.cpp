@@ -1,0 +1,118 @@
+// The journal's unit of work over the engine transaction.
+#include "accounting/journal_write_scope.h"
+
+#include "accounting/journal_table.h"
+#include "db/engine/bde_engine.h"
+#include "db/tables/event_ids.h"
+
+TJournalWriteScope* TJournalWriteScope::Active = nullptr;
+
+TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, int journalIds, int postingIds)
+    : TJournalWriteScope(journal, {{journal.TableName, journalIds}, {journal.Postings->TableName, postingIds}})
+{
+}
+
+TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, const std::vector<std::pair<ShortStr, int>>& ids)
+    : Journal(journal)
+{
+    // A dBASE table is written in place and refuses changes inside an
+    // engine transaction; a server journal writes through the server.
+    if (Active || journal.DriverKind != 1 || journal.IsServerTable()) {
+        StartedOk = true;
+        Finished = true;
+        return;
+    }
+    for (const auto& [table, count] : ids) {
+        if (!Reserve(table, count)) {
+            Finish(false);
+            return;
+        }
+    }
+    const uint16_t rc = BdeGuarded([&] { return Bde().BdeBeginTran(journal.Database); });
+    if (!journal.DbCheck(rc)) {
+        Finish(false);
+        return;
+    }
+    InTransaction = true;
+    StartedOk = true;
+    SavedAllocate = TableIdServices.AllocateEventId;
+    SavedSave = TableIdServices.SaveEventResult;
+    TableIdServices.AllocateEventId = &TakeId;
+    TableIdServices.SaveEventResult = &KeepOutcome;
+    Active = this;
+}
+
+TJournalWriteScope::~TJournalWriteScope()
+{
+    if (!Finished)
+        Finish(false);
+}
+
+bool TJournalWriteScope::Reserve(const ShortStr& table, int count)
+{
+    TReserved reserved{table, {}};
+    for (int i = 0; i < count; ++i) {
+        const int32_t id = AllocateEventId(table, 1);
+        if (id == kNoIdAvailable || id <= 0) {
+            Reserved.push_back(std::move(reserved));
+            return false;
+        }
+        reserved.Ids.push_back(id);
+    }
+    Reserved.push_back(std::move(reserved));
+    return true;
+}
+
+int32_t TJournalWriteScope::TakeId(const ShortStr& table, int32_t)
+{
+    for (TReserved& reserved : Active->Reserved) {
+        if (reserved.Table.View() != table.View() || reserved.Ids.empty())
+            continue;
+        const int32_t id = reserved.Ids.front();
+        reserved.Ids.erase(reserved.Ids.begin());
+        return id;
+    }
+    return kNoIdAvailable;
+}
+
+bool TJournalWriteScope::KeepOutcome(const ShortStr& table, int32_t id, uint16_t result)
+{
+    Active->Outcomes.push_back(TOutcome{table, id, result});
+    return true;
+}
+
+bool TJournalWriteScope::Commit()
+{
+    if (Finished)
+        return StartedOk;
+    const uint16_t rc = BdeGuarded([&] { return Bde().BdeCommitTran(Journal.Database); });
+    const bool committed = Journal.DbCheck(rc);
+    Finish(committed);
+    return committed;
+}
+
+void TJournalWriteScope::Finish(bool committed)
+{
+    if (InTransaction) {
+        if (!committed)
+            BdeGuarded([&] { return Bde().BdeRollbackTran(Journal.Database); });
+        TableIdServices.AllocateEventId = SavedAllocate;
+        TableIdServices.SaveEventResult = SavedSave;
+        Active = nullptr;
+        InTransaction = false;
+    }
+    Finished = true;
+    // Outside the transaction: the outcome of every statement, and of every
+    // ID reserved and not used, for the other work places.
+    for (const TOutcome& outcome : Outcomes)
+        SaveEventResult(outcome.Table, outcome.Id, committed ? outcome.Result : kEventNotApplied);
+    for (const TReserved& reserved : Reserved)
+        for (int32_t id : reserved.Ids)
+            SaveEventResult(reserved.Table, id, kEventNotApplied);
+    Outcomes.clear();
+    Reserved.clear();
+    if (!committed) {
+        Journal.ForceRereadCursors();
+        Journal.Postings->ForceRereadCursors();
+    }
+}

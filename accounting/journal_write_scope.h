@@ -1,0 +1,64 @@
+// One write of the journal as one unit. On a Paradox journal the changes
+// run inside an engine transaction of the journal's database handle; the
+// record IDs they need are taken from the shared event services before it
+// begins and the outcome of every statement is handed to those services
+// after it ends, so that other work places see the allocated IDs at once
+// and never wait on rows inside a transaction that is not committed. When
+// the transaction is rolled back, every reserved ID is recorded as not
+// applied. dBASE and server journals have no engine transaction: their
+// callers undo their own steps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/short_str.h"
+
+class THozOpTable;
+
+// The result recorded for an ID whose change was undone or never made.
+constexpr uint16_t kEventNotApplied = 0x2E3F;
+
+class TJournalWriteScope {
+ public:
+  TJournalWriteScope(THozOpTable& journal, int journalIds, int postingIds);
+  // IDs for other tables of the same database handle too (table, count).
+  TJournalWriteScope(THozOpTable& journal, const std::vector<std::pair<ShortStr, int>>& ids);
+  ~TJournalWriteScope();
+  TJournalWriteScope(const TJournalWriteScope&) = delete;
+  TJournalWriteScope& operator=(const TJournalWriteScope&) = delete;
+
+  // False when the IDs could not be reserved or the transaction not begun.
+  bool Started() const { return StartedOk; }
+  // Whether an engine transaction guards the unit (else the caller undoes).
+  bool Transactional() const { return InTransaction; }
+  // Commits; false (and everything undone) when the commit failed.
+  bool Commit();
+
+ private:
+  struct TReserved {
+    ShortStr Table;
+    std::vector<int32_t> Ids;  // still free, in order
+  };
+  struct TOutcome {
+    ShortStr Table;
+    int32_t Id;
+    uint16_t Result;
+  };
+  static int32_t TakeId(const ShortStr& table, int32_t count);
+  static bool KeepOutcome(const ShortStr& table, int32_t id, uint16_t result);
+  bool Reserve(const ShortStr& table, int count);
+  void Finish(bool committed);
+
+  THozOpTable& Journal;
+  bool StartedOk = false;
+  bool InTransaction = false;
+  bool Finished = false;
+  std::vector<TReserved> Reserved;
+  std::vector<TOutcome> Outcomes;
+  int32_t (*SavedAllocate)(const ShortStr&, int32_t) = nullptr;
+  bool (*SavedSave)(const ShortStr&, int32_t, uint16_t) = nullptr;
+  static TJournalWriteScope* Active;
+};

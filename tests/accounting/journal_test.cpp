@@ -1,0 +1,181 @@
+// The journal tables on a fresh database: numbering within a date, inserts
+// in front of a transaction, the unit write (a refused posting leaves
+// nothing), the posting diff-save and deletion.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "accounting/journal_write_scope.h"
+#include "tests/accounting/journal_fixture.h"
+
+using journal_test::JournalTest;
+
+
+TEST_F(JournalTest, AppendedTransactionsAreNumberedWithinTheirDate)
+{
+    auto a = Make(day, {{"50", "51", 10000}});
+    auto b = Make(day, {{"60/1", "51", 2500}, {"60/2", "51", 7550}}, "second");
+    auto c = Make(day + 1, {{"50", "62", 100}});
+    ASSERT_EQ(journal->AppendRecord(a.get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(b.get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(c.get()), kInsertOk);
+    EXPECT_EQ(a->NumberInDate, 0);
+    EXPECT_EQ(b->NumberInDate, 1);
+    EXPECT_EQ(c->NumberInDate, 0);
+    auto read = journal->FindTransaction(b->Id);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Comment, "second");
+    EXPECT_EQ(read->AllSum, 10050);
+    EXPECT_EQ(read->FirstSum, 2500);
+    EXPECT_EQ(read->Frozen, 'N');
+    ASSERT_EQ(read->Postings.size(), 2u);
+    EXPECT_EQ(read->Postings[1]->Debit.View(), "60/2");
+    EXPECT_EQ(read->Postings[1]->Sum, 7550);
+    EXPECT_EQ(read->Postings[1]->NumberInTransaction, 1);
+    EXPECT_EQ(read->Postings[1]->NumberInDate, 1);
+    EXPECT_TRUE(TransactionsEqual(*read, *b));
+    // A deleted number stays unused; the next one takes the last + 1.
+    ASSERT_TRUE(journal->DeleteRecord(*read, false));
+    EXPECT_TRUE(PostingRows(b->Id).empty());
+    auto d = Make(day, {});
+    ASSERT_EQ(journal->AppendRecord(d.get()), kInsertOk);
+    EXPECT_EQ(d->NumberInDate, 1);
+    auto e = Make(day, {});
+    ASSERT_EQ(journal->AppendRecord(e.get()), kInsertOk);
+    EXPECT_EQ(e->NumberInDate, 2);
+    // Without postings the sums are 0.
+    EXPECT_EQ(journal->FindTransaction(d->Id)->AllSum, 0);
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+}
+
+TEST_F(JournalTest, InsertingBeforeShiftsTheDateOnlyWithoutAGap)
+{
+    std::vector<std::unique_ptr<TTransactionRecord>> rows;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(Make(day, {{"50", "51", 100 * (i + 1)}}));
+        ASSERT_EQ(journal->AppendRecord(rows.back().get()), kInsertOk);
+    }
+    auto other = Make(day + 1, {{"50", "51", 1}});
+    ASSERT_EQ(journal->AppendRecord(other.get()), kInsertOk);
+    // Before number 0: every transaction of the date moves up, postings too.
+    auto first = Make(day, {{"01", "02", 5}});
+    ASSERT_TRUE(InsertTransactionBefore(*journal, first.get(), rows[0].get()));
+    EXPECT_EQ(first->NumberInDate, 0);
+    EXPECT_EQ(journal->FindTransaction(rows[0]->Id)->NumberInDate, 1);
+    EXPECT_EQ(journal->FindTransaction(rows[2]->Id)->NumberInDate, 3);
+    EXPECT_EQ(journal->FindTransaction(rows[2]->Id)->Postings[0]->NumberInDate, 3);
+    EXPECT_EQ(journal->FindTransaction(other->Id)->NumberInDate, 0);
+    // A gap in front: the number below is taken and nothing moves.
+    ASSERT_TRUE(journal->DeleteRecord(*journal->FindTransaction(rows[1]->Id), false));  // leaves 2 free
+    auto gap = Make(day, {{"01", "02", 6}});
+    ASSERT_TRUE(InsertTransactionBefore(*journal, gap.get(), journal->FindTransaction(rows[2]->Id).get()));
+    EXPECT_EQ(gap->NumberInDate, 2);
+    EXPECT_EQ(journal->FindTransaction(rows[2]->Id)->NumberInDate, 3);
+    // Before a transaction of a later date: the end of its own date.
+    auto late = Make(day, {});
+    ASSERT_TRUE(InsertTransactionBefore(*journal, late.get(), other.get()));
+    EXPECT_EQ(late->NumberInDate, 4);
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+}
+
+TEST_F(JournalTest, ARefusedPostingLeavesNothing)
+{
+    auto kept = Make(day, {{"50", "51", 100}});
+    ASSERT_EQ(journal->AppendRecord(kept.get()), kInsertOk);
+    const int32_t next = journal_test::NextId;
+    // The transaction takes `next` and number 1 of the date; its second
+    // posting's key is taken.
+    OccupyPostingKey(day, 1, 1, next);
+    const auto before = Rows("SELECT OPER_NUMB, NUMINDATE FROM HOZOP ORDER BY OPER_NUMB");
+    const auto postingsBefore = Rows("SELECT PROVID, NUMINDATE FROM PROVOD WHERE PROVID<999999 ORDER BY PROVID");
+    journal_test::Outcomes.clear();
+    auto failing = Make(day, {{"50", "51", 1}, {"50", "51", 2}});
+    EXPECT_NE(journal->AppendRecord(failing.get()), kInsertOk);
+    EXPECT_EQ(failing->Id, kNewRecordId);
+    EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM HOZOP ORDER BY OPER_NUMB"), before);
+    EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM PROVOD WHERE PROVID<999999 ORDER BY PROVID"), postingsBefore);
+    // Every ID taken for it is recorded as not applied, after the rollback.
+    ASSERT_EQ(journal_test::Outcomes.size(), 3u);
+    for (const auto& outcome : journal_test::Outcomes)
+        EXPECT_EQ(outcome.Result, kEventNotApplied) << outcome.Table << " " << outcome.Id;
+    // The same failure in front of a transaction: its shift is undone too.
+    db_test::Boxes.clear();
+    // (a quantity that is not a number cannot be written)
+    auto shifted = Make(day, {{"50", "51", 1}, {"50", "51", 2}});
+    shifted->Postings[1]->Quantity = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(InsertTransactionBefore(*journal, shifted.get(), kept.get()));
+    EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM HOZOP ORDER BY OPER_NUMB"), before);
+    EXPECT_EQ(journal->FindTransaction(kept->Id)->Postings[0]->NumberInDate, 0);
+    EXPECT_FALSE(db_test::Boxes.empty());  // the engine's refusal was shown
+    // Afterwards the journal writes again and the outcomes are the results.
+    db_test::Boxes.clear();
+    journal_test::Outcomes.clear();
+    auto good = Make(day, {{"50", "51", 3}});
+    ASSERT_EQ(journal->AppendRecord(good.get()), kInsertOk);
+    ASSERT_EQ(journal_test::Outcomes.size(), 2u);
+    EXPECT_EQ(journal_test::Outcomes[0].Result, 0);
+    EXPECT_EQ(journal_test::Outcomes[0].Id, good->Id);
+}
+
+TEST_F(JournalTest, UpdatingWritesOnlyWhatChanged)
+{
+    auto t = Make(day, {{"A", "1", 100}, {"B", "2", 200}, {"C", "3", 300}});
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+    const int32_t idA = t->Postings[0]->Id, idB = t->Postings[1]->Id, idC = t->Postings[2]->Id;
+    // A, B, C becomes B, A with C gone: A's row is deleted, B moves to 0,
+    // A comes back as a new row, C is deleted.
+    std::swap(t->Postings[0], t->Postings[1]);
+    t->Postings.pop_back();
+    t->Comment = "edited";
+    ASSERT_TRUE(journal->UpdateRecord(*t));
+    auto read = journal->FindTransaction(t->Id);
+    ASSERT_EQ(read->Postings.size(), 2u);
+    EXPECT_EQ(read->Postings[0]->Id, idB);
+    EXPECT_EQ(read->Postings[0]->Debit.View(), "B");
+    EXPECT_EQ(read->Postings[1]->Debit.View(), "A");
+    EXPECT_NE(read->Postings[1]->Id, idA);
+    EXPECT_EQ(read->Comment, "edited");
+    EXPECT_EQ(read->AllSum, 300);
+    EXPECT_EQ(read->FirstSum, 200);
+    EXPECT_EQ(Rows("SELECT PROVID FROM PROVOD WHERE PROVID=" + std::to_string(idC)).size(), 0u);
+    // An unchanged save writes the row only; a frozen posting marks it.
+    const int32_t idsBefore = journal_test::NextId;
+    read->Postings[1]->Flags |= kPostingFrozen;
+    ASSERT_TRUE(journal->UpdateRecord(*read));
+    EXPECT_EQ(journal->FindTransaction(t->Id)->Frozen, 'H');
+    EXPECT_EQ(journal->FindTransaction(t->Id)->Postings[1]->Id, read->Postings[1]->Id);
+    EXPECT_GT(journal_test::NextId, idsBefore);
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+}
+
+TEST(JournalRecords, FrozenMarksDocumentsAndCommentLines)
+{
+    TTransactionRecord t(100);
+    AddPosting(t, "1", "2", 1);
+    AddPosting(t, "1", "2", 2);
+    AddPosting(t, "1", "2", 3);
+    EXPECT_EQ(ComputeFrozenMark(t), 0);
+    EXPECT_EQ(t.Frozen, 'N');
+    t.Postings[0]->Flags = t.Postings[2]->Flags = kPostingFrozen;
+    EXPECT_EQ(ComputeFrozenMark(t), 1);
+    EXPECT_EQ(t.Frozen, 'H');
+    t.Postings[1]->Flags = kPostingFrozen;
+    EXPECT_EQ(ComputeFrozenMark(t), 2);
+    EXPECT_TRUE(AllPostingsFrozen(t));
+    t.Postings.clear();  // without postings the mark is kept
+    EXPECT_EQ(ComputeFrozenMark(t), 2);
+    EXPECT_EQ(ComputeAllSum(t), 0);
+
+    const std::string document = "0123456789ABCDEFGHIJ";
+    TransactionSetDocument(t, document);
+    EXPECT_EQ(t.Document.View(), "0123456789ABCDE");
+    EXPECT_EQ(TransactionGetDocument(t), document);
+    TransactionSetDocument(t, "short");
+    EXPECT_TRUE(t.DocumentOverflow.empty());
+
+    t.Comment = "one\r\ntwo\r\nthree";
+    EXPECT_EQ(TransactionCommentLine(t, 0), "one");
+    EXPECT_EQ(TransactionCommentLine(t, 1), "two");
+    EXPECT_EQ(TransactionCommentLine(t, 2), "three");
+    EXPECT_EQ(TransactionCommentLine(t, 7), "one");
+}
