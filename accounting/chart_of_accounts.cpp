@@ -2,6 +2,8 @@
 #include "accounting/chart_of_accounts.h"
 
 #include "accounting/account_codes.h"
+#include "accounting/code_hierarchy.h"
+#include "accounting/user_table.h"
 #include "db/engine/table_structure.h"
 
 namespace {
@@ -117,6 +119,8 @@ double AccountFixedPrice(const TAccountRecord& account) { return AccountHasFixed
 
 TPlScetTable::TPlScetTable(hBdeDb database, uint16_t flags) : TDbTable(database, "PLSCET", flags) {}
 
+TPlScetTable::~TPlScetTable() noexcept(false) = default;
+
 TDbRecord* TPlScetTable::NewRecord(TPositionContext& context) { return new TAccountRecord(this, &context); }
 
 TDbRecord* TPlScetTable::BlankRecord()
@@ -126,7 +130,9 @@ TDbRecord* TPlScetTable::BlankRecord()
     return record;
 }
 
-std::unique_ptr<TAccountRecord> TPlScetTable::FindAccount(std::string_view code)
+std::string TPlScetTable::ExtraCondition() const { return AccountMaskWhereClause(); }
+
+std::unique_ptr<TAccountRecord> TPlScetTable::FindAccountByCode(std::string_view code)
 {
     std::unique_ptr<TAccountRecord> found;
     if (code.empty())
@@ -144,35 +150,48 @@ std::unique_ptr<TAccountRecord> TPlScetTable::FindAccount(std::string_view code)
     return found;
 }
 
+std::unique_ptr<TAccountRecord> TPlScetTable::FindAccount(std::string_view code)
+{
+    return FindAccountInTable(*this, code);
+}
+
 bool TPlScetTable::AccountExists(std::string_view code) { return FindAccount(code) != nullptr; }
 
-bool TPlScetTable::AccountHasSubAccounts(std::string_view code)
-{
-    bool any = false;
-    ScanRecords([&](TDbRecord& record) {
-        any = AccountCodeMatchesMask(static_cast<TAccountRecord&>(record).Code.View(), code);
-        return any;
-    });
-    return any;
-}
+bool TPlScetTable::AccountHasSubAccounts(std::string_view code) { return ::AccountHasSubAccounts(*this, code); }
 
 std::unique_ptr<TAccountRecord> TPlScetTable::FindParentAccount(std::string_view code)
 {
+    return ::FindParentAccount(*this, code);
+}
+
+std::unique_ptr<TAccountRecord> TPlScetTable::StoredParent(std::string_view code)
+{
     const int level = CodeLevelCount(code);
-    if (level <= 0)
-        return nullptr;
-    return FindAccount(CodeLevelPrefix(code, level - 1));
+    return level > 0 ? FindAccountByCode(CodeLevelPrefix(code, level - 1)) : nullptr;
+}
+
+bool ChartReadAllowed(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, false); }
+bool ChartWriteAllowed(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, true); }
+
+bool TPlScetTable::UpdateRecord(TDbRecord& record)
+{
+    if (!ChartWriteAllowed(static_cast<TAccountRecord&>(record).Code.View()))
+        return false;
+    return TDbTable::UpdateRecord(record);
 }
 
 int TPlScetTable::AppendRecord(TDbRecord* record)
 {
+    if (record && !ChartWriteAllowed(static_cast<TAccountRecord*>(record)->Code.View()))
+        return kInsertFailed;
     const int result = TDbTable::AppendRecord(record);
     if (result != kInsertOk || record == nullptr)
         return result;
-    auto parent = FindParentAccount(static_cast<TAccountRecord*>(record)->Code.View());
+    // The group mark is the table's own upkeep: neither mask applies.
+    auto parent = StoredParent(static_cast<TAccountRecord*>(record)->Code.View());
     if (parent && !AccountIsGroup(*parent)) {
         parent->Flags |= kAccountGroup;
-        if (!UpdateRecord(*parent))
+        if (!TDbTable::UpdateRecord(*parent))
             return kInsertFailed;
     }
     return result;
@@ -181,12 +200,14 @@ int TPlScetTable::AppendRecord(TDbRecord* record)
 bool TPlScetTable::DeleteRecord(TDbRecord& record, bool notify)
 {
     const std::string code(static_cast<TAccountRecord&>(record).Code.View());
+    if (!ChartWriteAllowed(code))
+        return false;
     if (!TDbTable::DeleteRecord(record, notify))
         return false;
-    auto parent = FindParentAccount(code);
+    auto parent = StoredParent(code);
     if (parent && AccountIsGroup(*parent) && !AccountHasSubAccounts(parent->Code.View())) {
         parent->Flags &= ~kAccountGroup;
-        return UpdateRecord(*parent);
+        return TDbTable::UpdateRecord(*parent);
     }
     return true;
 }
@@ -195,7 +216,7 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account)
 {
     std::string code(account.Code.View());
     NormalizeAccountCode(code);
-    if (!ValidAccountCode(code))
+    if (!ValidAccountCode(code) || !ChartWriteAllowed(code))
         return false;
     account.Code = ShortStr(code);
     const std::uint16_t type = account.Flags & kAccountTypeBits;

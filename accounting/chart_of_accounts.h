@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "accounting/catalog_record.h"
 #include "db/tables/db_table.h"
@@ -46,9 +47,12 @@ bool AccountHasFixedPrice(const TAccountRecord& account);
 bool AccountIsQuantityLeaf(const TAccountRecord& account);
 double AccountFixedPrice(const TAccountRecord& account);
 
+class TChartCache;
+
 class TPlScetTable : public TDbTable {
  public:
   TPlScetTable(hBdeDb database, uint16_t flags);
+  ~TPlScetTable() noexcept(false) override;
   TDbRecord* NewRecord(TPositionContext& context) override;
   TDbRecord* BlankRecord() override;
   // The base append; then the parent that is not yet a group becomes one.
@@ -56,15 +60,36 @@ class TPlScetTable : public TDbTable {
   // The base delete; then a group parent left without sub-accounts loses
   // its group mark (a failed update of it fails the delete).
   bool DeleteRecord(TDbRecord& record, bool notify) override;
+  // The base update. Every write is refused, without a message, for an
+  // account the user's write mask does not allow.
+  bool UpdateRecord(TDbRecord& record) override;
+  // The condition that keeps queries to the user's read mask.
+  std::string ExtraCondition() const;
 
-  // The account of the code, nil when none (the caller owns it).
+  // The account of the code, nil when none or not allowed (the caller
+  // owns it); the chart cache answers while it is held.
   std::unique_ptr<TAccountRecord> FindAccount(std::string_view code);
   bool AccountExists(std::string_view code);
   // Whether any account lies below the code.
   bool AccountHasSubAccounts(std::string_view code);
   // The account of the level above, nil for a top-level code or none.
   std::unique_ptr<TAccountRecord> FindParentAccount(std::string_view code);
+  // The row of the code as stored, without the mask or the cache.
+  std::unique_ptr<TAccountRecord> FindAccountByCode(std::string_view code);
+
+  // The chart cache (code_hierarchy.h) and its use count.
+  std::unique_ptr<TChartCache> Cache;
+  int CacheCounter = 0;
+
+ private:
+  std::unique_ptr<TAccountRecord> StoredParent(std::string_view code);
 };
+
+// Whether the current user may read (write) the account. Without a users
+// table (tools and tests that keep only a chart) the chart is not
+// restricted; the program always opens the chart behind a log-in.
+bool ChartReadAllowed(std::string_view code);
+bool ChartWriteAllowed(std::string_view code);
 
 // Adds the account and every missing level above it: parents get the
 // account's type bits and the group mark; an existing account of the code

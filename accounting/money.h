@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/short_str.h"
+
 using Money = std::int64_t;
 
 // x * 100 rounded to the nearest integer, a half to the even neighbour;
@@ -33,3 +35,41 @@ inline Money MinMoney(Money a, Money b) { return b < a ? b : a; }
 inline double MaxFloat(double a, double b) { return b > a ? b : a; }
 inline double MinFloat(double a, double b) { return b < a ? b : a; }
 double RoundTo6(double x);
+
+// ---- display of amounts and numbers ------------------------------------------
+
+// The number display settings of the configuration: bit 0 digit grouping of
+// amounts and numbers, bit 1 grouping in FormatNumberValue, bit 2 a zero
+// shown as "-", bit 3 amounts with 2 decimals (else whole units), bit 4
+// amounts at free width; the amount digits and the quantity decimals. The
+// application copies its configuration here.
+struct TNumberSettings {
+  std::uint8_t Flags = 0x1D;
+  std::uint16_t AmountDigits = 12;
+  std::uint16_t QuantityDecimals = 6;
+};
+extern TNumberSettings NumberSettings;
+
+int MoneyDecimals();
+int MoneyDecimalsIfFit(int width);
+int MoneyDisplayWidth(int digits, int decimals);
+int MoneyFieldWidth();
+// A width of 255 is free width. A zero with bit 2 shows "-" (centred in
+// the width); a text longer than the width shows as stars.
+ShortStr FormatNumberZeroDash(int width, int minDecimals, int maxDecimals, double x);
+// Amounts are formatted from the exact count of hundredths (no rounding
+// through a float, so the largest amounts keep every kopeck).
+ShortStr FormatMoneyWidth(int width, Money m);
+ShortStr FormatMoney(Money m);
+ShortStr FormatNumberFixed(int width, int decimals, double x);
+ShortStr FormatQuantity(int width, double x);
+ShortStr FormatQuantity(double x);
+ShortStr FormatQuantity6(int width, double x);
+ShortStr FormatQuantity6(double x);
+ShortStr QuantityWithUnitText(std::string_view unit, double quantity);
+// Quantity with unit ("-" for none), a carriage return and the price when
+// there is one; at most 63 characters.
+ShortStr QuantityPriceText(std::string_view unit, double price, double quantity);
+ShortStr QuantityPriceTextFromSum(std::string_view unit, Money sum, double quantity);
+// Text 14643 (the overflow message).
+ShortStr OverflowText();

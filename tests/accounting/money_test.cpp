@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "accounting/money.h"
+#include "core/number_text.h"
+#include "core/text_ops.h"
 
 TEST(Money, RoundsInBaseTwoWithHalvesToEven)
 {
@@ -46,4 +48,41 @@ TEST(Money, IntegersAndComparisons)
     EXPECT_FALSE(IsNearZero(1e-9));
     EXPECT_EQ(MaxMoney(5, 7), 7);
     EXPECT_EQ(MinMoney(5, 7), 5);
+}
+
+// Display of amounts: exact from the count of hundredths, by the settings.
+TEST(ChartMoneyDisplay, AmountsFollowTheSettings)
+{
+    const TNumberSettings saved = NumberSettings;
+    const std::string g(1, GetDigitGroupChar());
+    EXPECT_EQ(MoneyFieldWidth(), 16);
+    EXPECT_EQ(MoneyDisplayWidth(12, 0), 15);
+    EXPECT_EQ(MoneyDecimalsIfFit(3), 0);
+    EXPECT_EQ(MoneyDecimalsIfFit(4), 2);
+    EXPECT_EQ(FormatMoney(0).Str(), "-");
+    EXPECT_EQ(FormatMoneyWidth(5, 0).Str(), CenterBlank(ShortStr("-"), 5).Str());
+    struct Case { std::uint8_t flags; int width; Money m; std::string text; };
+    const Case cases[] = {
+        {0x1D, 255, 123456, "1" + g + "234.56"},
+        {0x1D, 12, -5, "       -0.05"},
+        {0x15, 255, 123456, "1" + g + "235"},
+        {0x14, 255, 123456, "1235"},
+        {0x15, 255, -150, "-2"},
+        {0x15, 255, -49, "-"},
+        {0x11, 255, -49, "0"},
+        {0x19, 255, 0, "0.00"},
+        {0x1D, 5, 123456, "*****"},
+        {0x1D, 255, INT64_MAX, "92" + g + "233" + g + "720" + g + "368" + g + "547" + g + "758.07"},
+        {0x18, 255, INT64_MIN, "-92233720368547758.08"},
+    };
+    for (const Case& c : cases) {
+        NumberSettings.Flags = c.flags;
+        EXPECT_EQ(FormatMoneyWidth(c.width, c.m).Str(), c.text) << int(c.flags) << " " << c.m;
+    }
+    NumberSettings = saved;
+    EXPECT_EQ(FormatMoneyWidth(255, 100).Str(), "1.00");
+    EXPECT_EQ(QuantityPriceText("kg", 12.5, 2).Str(), "2 kg\r12.5");
+    EXPECT_EQ(QuantityPriceText("kgs", 0, 0).Str(), "-");
+    EXPECT_EQ(QuantityPriceTextFromSum("", 1000, 4).Str(), "4\r2.5");
+    EXPECT_EQ(FormatQuantity6(0.0000004).Str(), "-");
 }
