@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/shell_services.h"
 #include "app/menu_actions.h"
+#include "app/menu_operations.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+constexpr uint16_t kFirstRecentTypicalOperation = 21500, kOperationsPopup = 12101;
 constexpr uint16_t kFirstRecentBlank = 21600, kFirstRecentSource = 21620, kNoRecentSource = 21630;
 constexpr uint16_t kTextNoRecentSources = 15283;
 
@@ -34,25 +36,6 @@ ShortStr IniOf(const ShortStr& given) {
 std::string NamePart(const std::string& file) {
   size_t at = file.find_last_of("\\:");
   return at == std::string::npos ? file : file.substr(at + 1);
-}
-
-HMENU MenuBar() {
-  TAccountingApp* app = AccountingApp();
-  TMainWindow* main = app ? app->MainFrame() : nullptr;
-  return main ? main->MenuHandle : nullptr;
-}
-
-HMENU FindPopupHolding(HMENU menu, uint16_t low, uint16_t high) {
-  int n = GetMenuItemCount(menu);
-  for (int i = 0; i < n; ++i) {
-    if (HMENU sub = GetSubMenu(menu, i)) {
-      if (HMENU found = FindPopupHolding(sub, low, high)) return found;
-      continue;
-    }
-    UINT id = GetMenuItemID(menu, i);
-    if (id >= low && id <= high) return menu;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -92,6 +75,25 @@ bool TRecentSources::Add(const std::string& name, bool move) {
   return true;
 }
 
+bool TRecentTypicalOperations::Add(const std::string& file, bool move) {
+  if (Max < 1) return false;
+  auto equal = std::find(Items.begin(), Items.end(), file);
+  if (equal != Items.end()) {
+    if (!move || equal + 1 == Items.end()) return false;
+    Items.erase(equal);
+    Items.push_back(file);
+    return true;
+  }
+  while (!Items.empty() && int(Items.size()) > Max - 1) Items.erase(Items.begin());
+  Items.push_back(file);
+  return true;
+}
+
+TRecentTypicalOperations& RecentTypicalOperations() {
+  static TRecentTypicalOperations list;
+  return list;
+}
+
 TRecentBlanks& RecentBlanks() {
   static TRecentBlanks list;
   return list;
@@ -100,6 +102,70 @@ TRecentBlanks& RecentBlanks() {
 TRecentSources& RecentSources() {
   static TRecentSources list;
   return list;
+}
+
+void LoadRecentTypicalOperations(const ShortStr& iniFile) {
+  ShortStr ini = IniOf(iniFile);
+  TRecentTypicalOperations& list = RecentTypicalOperations();
+  list.Items.clear();
+  list.Max = ClampMax(IniReadInt(ini, "LastTipOpers", "TipOpMax", kRecentKeys));
+  for (int n = 0; n < list.Max; ++n) {
+    ShortStr file = IniReadString(ini, "LastTipOpers", ShortStr("TipOp" + std::to_string(n)), "");
+    if (file.Empty()) break;
+    list.Add(file.Str(), false);
+  }
+  RebuildRecentTypicalOperationsMenu();
+}
+
+void SaveRecentTypicalOperations(const ShortStr& iniFile) {
+  ShortStr ini = IniOf(iniFile);
+  TRecentTypicalOperations& list = RecentTypicalOperations();
+  IniWriteInt(ini, "LastTipOpers", "TipOpMax", list.Max);
+  for (int n = 0; n < kRecentKeys; ++n)
+    IniWriteString(ini, "LastTipOpers", ShortStr("TipOp" + std::to_string(n)),
+                   size_t(n) < list.Items.size() ? ShortStr(list.Items[n]) : ShortStr());
+}
+
+void FreeRecentTypicalOperations() { RecentTypicalOperations().Items.clear(); }
+
+bool AddRecentTypicalOperation(const std::string& file) {
+  if (!RecentTypicalOperations().Add(file, true)) return false;
+  RebuildRecentTypicalOperationsMenu();
+  SaveRecentTypicalOperations();
+  return true;
+}
+
+bool SetRecentTypicalOperationsMax(int max) {
+  max = ClampMax(max);
+  TRecentTypicalOperations& list = RecentTypicalOperations();
+  if (max == list.Max) return false;
+  list.Max = max;
+  if (int(list.Items.size()) > std::max(max, 0)) {
+    list.Items.erase(list.Items.begin(), list.Items.end() - std::max(max, 0));
+    RebuildRecentTypicalOperationsMenu();
+  }
+  SaveRecentTypicalOperations();
+  return true;
+}
+
+int RecentTypicalOperationsMax() { return RecentTypicalOperations().Max; }
+
+bool OpenRecentTypicalOperation(uint16_t command) {
+  if (command < kFirstRecentTypicalOperation || command > kFirstRecentTypicalOperation + 10) return false;
+  size_t index = command - kFirstRecentTypicalOperation;
+  const std::vector<std::string>& items = RecentTypicalOperations().Items;
+  if (index >= items.size()) return false;
+  RunTypicalOperationAction(ShortStr(items[index]));
+  return true;
+}
+
+void RebuildRecentTypicalOperationsMenu() {
+  DeleteMenuRange(kOperationsPopup, kFirstRecentTypicalOperation, kFirstRecentTypicalOperation + 9);
+  const std::vector<std::string>& items = RecentTypicalOperations().Items;
+  if (items.empty()) return;
+  AppendToPopup(kOperationsPopup, 0, "");
+  for (size_t i = 0; i < items.size(); ++i)
+    AppendToPopup(kOperationsPopup, uint16_t(kFirstRecentTypicalOperation + i), items[i]);
 }
 
 void LoadRecentBlanks(const ShortStr& iniFile) {
@@ -203,9 +269,7 @@ bool OpenRecentSource(uint16_t command) {
 }
 
 void RebuildRecentBlanksMenu() {
-  HMENU bar = MenuBar();
-  if (!bar) return;
-  HMENU documents = FindPopupHolding(bar, 12302, 12302);
+  HMENU documents = FindPopupHolding(12302, 12302);
   if (!documents) return;
   int n = GetMenuItemCount(documents);
   int first = -1;
@@ -239,11 +303,9 @@ void RebuildRecentBlanksMenu() {
 }
 
 void RebuildRecentSourcesMenu() {
-  HMENU bar = MenuBar();
-  if (!bar) return;
-  HMENU popup = FindPopupHolding(bar, kFirstRecentSource, kNoRecentSource);
+  HMENU popup = FindPopupHolding(kFirstRecentSource, kNoRecentSource);
   if (!popup) return;
-  while (GetMenuItemCount(popup) > 0) DeleteMenu(popup, 0, MF_BYPOSITION);
+  ClearPopup(popup);
   const std::vector<std::string>& items = RecentSources().Items;
   if (items.empty()) {
     AppendMenuA(popup, MF_STRING | MF_GRAYED, kNoRecentSource, LoadResString(kTextNoRecentSources).Str().c_str());
@@ -254,20 +316,26 @@ void RebuildRecentSourcesMenu() {
 }
 
 void RebuildRecentMenus() {
+  RebuildRecentTypicalOperationsMenu();
   RebuildRecentBlanksMenu();
   RebuildRecentSourcesMenu();
 }
 
 // The shell's start, stop and command steps for these lists.
 void LoadRecentLists() {
+  LoadRecentTypicalOperations();
   LoadRecentBlanks();
   LoadRecentSources();
 }
 
 void FreeRecentLists() {
+  FreeRecentTypicalOperations();
   RecentBlanks().Items.clear();
   RecentSources().Items.clear();
 }
 
+void ReopenRecentTypicalOperation(int number) {
+  OpenRecentTypicalOperation(uint16_t(kFirstRecentTypicalOperation + number));
+}
 void ReopenRecentBlank(int number) { OpenRecentBlank(uint16_t(21600 + number)); }
 void ReopenRecentSource(int number) { OpenRecentSource(uint16_t(21620 + number)); }
