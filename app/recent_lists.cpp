@@ -38,6 +38,48 @@ std::string NamePart(const std::string& file) {
   return at == std::string::npos ? file : file.substr(at + 1);
 }
 
+// Where a list of names is kept: its section, the key of its maximum and
+// the prefix of the numbered keys.
+struct TNameKeys {
+  const char* Section;
+  const char* MaxKey;
+  const char* Prefix;
+};
+constexpr TNameKeys kTypicalOperationKeys{"LastTipOpers", "TipOpMax", "TipOp"};
+constexpr TNameKeys kSourceKeys{"RecentSources", "MaxCount", "File"};
+
+void LoadNames(const ShortStr& ini, const TNameKeys& keys, TRecentNames& list) {
+  list.Items.clear();
+  list.Max = ClampMax(IniReadInt(ini, keys.Section, keys.MaxKey, kRecentKeys));
+  for (int n = 0; n < list.Max; ++n) {
+    ShortStr name = IniReadString(ini, keys.Section, ShortStr(keys.Prefix + std::to_string(n)), "");
+    if (name.Empty()) break;
+    list.Add(name.Str(), false);
+  }
+}
+
+void SaveNames(const ShortStr& ini, const TNameKeys& keys, const TRecentNames& list) {
+  IniWriteInt(ini, keys.Section, keys.MaxKey, list.Max);
+  for (int n = 0; n < kRecentKeys; ++n)
+    IniWriteString(ini, keys.Section, ShortStr(keys.Prefix + std::to_string(n)),
+                   size_t(n) < list.Items.size() ? ShortStr(list.Items[n]) : ShortStr());
+}
+
+// A new maximum: the oldest entries beyond it go (and the menu is made
+// again); the list is saved whenever the maximum changed.
+template <class List>
+bool ChangeMax(List& list, int max, void (*rebuild)(), void (*save)(const ShortStr&)) {
+  max = ClampMax(max);
+  if (max == list.Max) return false;
+  list.Max = max;
+  if (int(list.Items.size()) > std::max(max, 0)) {
+    list.Items.erase(list.Items.begin(), list.Items.end() - std::max(max, 0));
+    rebuild();
+  }
+  save(ShortStr());
+  return true;
+}
+
 }  // namespace
 
 bool TRecentBlanks::Add(const std::string& title, const std::string& file, bool move) {
@@ -59,11 +101,12 @@ bool TRecentBlanks::Add(const std::string& title, const std::string& file, bool 
   return true;
 }
 
-bool TRecentSources::Add(const std::string& name, bool move) {
+bool TRecentNames::Add(const std::string& name, bool move) {
   if (Max <= 0) return false;
-  std::string upper = UpperShort(ShortStr(name)).Str();
+  auto key = [this](const std::string& text) { return IgnoreCase ? UpperShort(ShortStr(text)).Str() : text; };
+  std::string wanted = key(name);
   for (size_t i = 0; i < Items.size(); ++i) {
-    if (UpperShort(ShortStr(Items[i])).Str() != upper) continue;
+    if (key(Items[i]) != wanted) continue;
     if (!move || i + 1 == Items.size()) return false;
     std::string entry = Items[i];
     Items.erase(Items.begin() + long(i));
@@ -72,20 +115,6 @@ bool TRecentSources::Add(const std::string& name, bool move) {
   }
   while (!Items.empty() && int(Items.size()) >= Max) Items.erase(Items.begin());
   Items.push_back(name);
-  return true;
-}
-
-bool TRecentTypicalOperations::Add(const std::string& file, bool move) {
-  if (Max < 1) return false;
-  auto equal = std::find(Items.begin(), Items.end(), file);
-  if (equal != Items.end()) {
-    if (!move || equal + 1 == Items.end()) return false;
-    Items.erase(equal);
-    Items.push_back(file);
-    return true;
-  }
-  while (!Items.empty() && int(Items.size()) > Max - 1) Items.erase(Items.begin());
-  Items.push_back(file);
   return true;
 }
 
@@ -100,30 +129,17 @@ TRecentBlanks& RecentBlanks() {
 }
 
 TRecentSources& RecentSources() {
-  static TRecentSources list;
+  static TRecentSources list{kRecentKeys, true, {}};
   return list;
 }
 
 void LoadRecentTypicalOperations(const ShortStr& iniFile) {
-  ShortStr ini = IniOf(iniFile);
-  TRecentTypicalOperations& list = RecentTypicalOperations();
-  list.Items.clear();
-  list.Max = ClampMax(IniReadInt(ini, "LastTipOpers", "TipOpMax", kRecentKeys));
-  for (int n = 0; n < list.Max; ++n) {
-    ShortStr file = IniReadString(ini, "LastTipOpers", ShortStr("TipOp" + std::to_string(n)), "");
-    if (file.Empty()) break;
-    list.Add(file.Str(), false);
-  }
+  LoadNames(IniOf(iniFile), kTypicalOperationKeys, RecentTypicalOperations());
   RebuildRecentTypicalOperationsMenu();
 }
 
 void SaveRecentTypicalOperations(const ShortStr& iniFile) {
-  ShortStr ini = IniOf(iniFile);
-  TRecentTypicalOperations& list = RecentTypicalOperations();
-  IniWriteInt(ini, "LastTipOpers", "TipOpMax", list.Max);
-  for (int n = 0; n < kRecentKeys; ++n)
-    IniWriteString(ini, "LastTipOpers", ShortStr("TipOp" + std::to_string(n)),
-                   size_t(n) < list.Items.size() ? ShortStr(list.Items[n]) : ShortStr());
+  SaveNames(IniOf(iniFile), kTypicalOperationKeys, RecentTypicalOperations());
 }
 
 void FreeRecentTypicalOperations() { RecentTypicalOperations().Items.clear(); }
@@ -136,16 +152,7 @@ bool AddRecentTypicalOperation(const std::string& file) {
 }
 
 bool SetRecentTypicalOperationsMax(int max) {
-  max = ClampMax(max);
-  TRecentTypicalOperations& list = RecentTypicalOperations();
-  if (max == list.Max) return false;
-  list.Max = max;
-  if (int(list.Items.size()) > std::max(max, 0)) {
-    list.Items.erase(list.Items.begin(), list.Items.end() - std::max(max, 0));
-    RebuildRecentTypicalOperationsMenu();
-  }
-  SaveRecentTypicalOperations();
-  return true;
+  return ChangeMax(RecentTypicalOperations(), max, &RebuildRecentTypicalOperationsMenu, &SaveRecentTypicalOperations);
 }
 
 int RecentTypicalOperationsMax() { return RecentTypicalOperations().Max; }
@@ -196,26 +203,11 @@ void SaveRecentBlanks(const ShortStr& iniFile) {
 }
 
 void LoadRecentSources(const ShortStr& iniFile) {
-  ShortStr ini = IniOf(iniFile);
-  TRecentSources& list = RecentSources();
-  list.Items.clear();
-  list.Max = ClampMax(IniReadInt(ini, "RecentSources", "MaxCount", kRecentKeys));
-  for (int n = 0; n < list.Max; ++n) {
-    ShortStr file = IniReadString(ini, "RecentSources", ShortStr("File" + std::to_string(n)), "");
-    if (file.Empty()) break;
-    list.Add(file.Str(), false);
-  }
+  LoadNames(IniOf(iniFile), kSourceKeys, RecentSources());
   RebuildRecentSourcesMenu();
 }
 
-void SaveRecentSources(const ShortStr& iniFile) {
-  ShortStr ini = IniOf(iniFile);
-  TRecentSources& list = RecentSources();
-  IniWriteInt(ini, "RecentSources", "MaxCount", list.Max);
-  for (int n = 0; n < kRecentKeys; ++n)
-    IniWriteString(ini, "RecentSources", ShortStr("File" + std::to_string(n)),
-                   size_t(n) < list.Items.size() ? ShortStr(list.Items[n]) : ShortStr());
-}
+void SaveRecentSources(const ShortStr& iniFile) { SaveNames(IniOf(iniFile), kSourceKeys, RecentSources()); }
 
 bool AddRecentBlank(const std::string& title, const std::string& file) {
   if (!RecentBlanks().Add(title, file, true)) return false;
@@ -231,16 +223,7 @@ void AddRecentSource(const std::string& file) {
 }
 
 bool SetRecentBlanksMax(int max) {
-  max = ClampMax(max);
-  TRecentBlanks& list = RecentBlanks();
-  if (max == list.Max) return false;
-  list.Max = max;
-  if (int(list.Items.size()) > std::max(max, 0)) {
-    list.Items.erase(list.Items.begin(), list.Items.end() - std::max(max, 0));
-    RebuildRecentBlanksMenu();
-  }
-  SaveRecentBlanks();
-  return true;
+  return ChangeMax(RecentBlanks(), max, &RebuildRecentBlanksMenu, &SaveRecentBlanks);
 }
 
 int RecentBlanksMax() { return RecentBlanks().Max; }

@@ -24,17 +24,16 @@ struct TRecentBlanks {
   bool Add(const std::string& title, const std::string& file, bool move);
 };
 
-struct TRecentSources {
+// A list of names: script sources (equal without regard to case) or
+// typical operations (equal as written).
+struct TRecentNames {
   int Max = kRecentKeys;
+  bool IgnoreCase = false;
   std::vector<std::string> Items;  // oldest first
   bool Add(const std::string& name, bool move);
 };
-
-struct TRecentTypicalOperations {
-  int Max = kRecentKeys;
-  std::vector<std::string> Items;  // file names, oldest first
-  bool Add(const std::string& file, bool move);
-};
+using TRecentSources = TRecentNames;
+using TRecentTypicalOperations = TRecentNames;
 
 TRecentTypicalOperations& RecentTypicalOperations();
 TRecentBlanks& RecentBlanks();

@@ -184,6 +184,11 @@ class TWindowMenuSet : public TExtActionMenu {
   void UndoItems();
   void UndoHistoryItem();
   void CompileItem(uint16_t textId, const char* keys, bool enabled);
+  // The items that the option bits 4, 8 and 16 move into the submenu: at
+  // the top level unless their bit is set, in the submenu when it is.
+  void GroupItems(bool inSubmenu, bool with1013, bool with1027);
+  // The submenu's common end: 1020, then the moved items around 1023.
+  void SubmenuTail(bool with1013, bool with1027);
   void EditorGroup();
   void ShortEditorGroup();
   void FormulaeGroup();
@@ -259,6 +264,26 @@ void TWindowMenuSet::CompileItem(uint16_t textId, const char* keys, bool enabled
   InsertItem(kMenuPointEnd, text, 1012, enabled);
 }
 
+void TWindowMenuSet::GroupItems(bool inSubmenu, bool with1013, bool with1027) {
+  auto shown = [&](uint16_t bit) { return Bit(Options, bit) == inSubmenu; };
+  if (with1013 && shown(4)) InsertItem(kMenuPointEnd, WithKeys(Text(10365), "Ctrl+I"), 1013);
+  if (shown(8)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15174, ""), "Ctrl+O"), 1016);
+  if (inSubmenu) InsertItem(kMenuPointEnd, WithKeys(Formatted(15324, ""), "Ctrl+E"), 1023);
+  if (shown(16)) {
+    InsertItem(kMenuPointEnd, WithKeys(Formatted(15263, ""), "Ctrl+D"), 1019);
+    if (with1027) InsertItem(kMenuPointEnd, WithKeys(Formatted(15381, ""), "Ctrl+Shift+D"), 1027);
+  }
+}
+
+void TWindowMenuSet::SubmenuTail(bool with1013, bool with1027) {
+  InsertSeparator(kMenuPointEnd);
+  InsertItem(kMenuPointEnd, WithKeys(Text(15267), "Ctrl+Shift+E"), 1020);
+  InsertSeparator(kMenuPointEnd);
+  GroupItems(true, with1013, with1027);
+  EndSubmenu();
+  PositionsSubmenu();
+}
+
 void TWindowMenuSet::EditorGroup() {
   const bool library = Set == kSetLibraryEditor;
   auto compileItems = [&] {
@@ -271,12 +296,7 @@ void TWindowMenuSet::EditorGroup() {
     compileItems();
   }
   if ((o & 0x1C) != 0x1C) InsertSeparator(kMenuPointEnd);
-  if (!Bit(o, 4)) InsertItem(kMenuPointEnd, WithKeys(Text(10365), "Ctrl+I"), 1013);
-  if (!Bit(o, 8)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15174, ""), "Ctrl+O"), 1016);
-  if (!Bit(o, 16)) {
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15263, ""), "Ctrl+D"), 1019);
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15381, ""), "Ctrl+Shift+D"), 1027);
-  }
+  GroupItems(false, true, true);
   InsertSeparator(kMenuPointEnd);
   BeginSubmenu(kMenuPointEnd, Text(15380));
   UndoHistoryItem();
@@ -286,33 +306,19 @@ void TWindowMenuSet::EditorGroup() {
     compileItems();
   }
   if (!library) InsertItem(kMenuPointEnd, Text(15319), 1022);
-  InsertSeparator(kMenuPointEnd);
-  InsertItem(kMenuPointEnd, WithKeys(Text(15267), "Ctrl+Shift+E"), 1020);
-  InsertSeparator(kMenuPointEnd);
-  if (Bit(o, 4)) InsertItem(kMenuPointEnd, WithKeys(Text(10365), "Ctrl+I"), 1013);
-  if (Bit(o, 8)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15174, ""), "Ctrl+O"), 1016);
-  InsertItem(kMenuPointEnd, WithKeys(Formatted(15324, ""), "Ctrl+E"), 1023);
-  if (Bit(o, 16)) {
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15263, ""), "Ctrl+D"), 1019);
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15381, ""), "Ctrl+Shift+D"), 1027);
-  }
-  EndSubmenu();
-  PositionsSubmenu();
+  SubmenuTail(true, true);
 }
 
 void TWindowMenuSet::ShortEditorGroup() {
   const uint16_t o = Options;
   if ((o & 0x18) != 0x18) InsertSeparator(kMenuPointEnd);
-  if (!Bit(o, 8)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15174, ""), "Ctrl+O"), 1016);
-  if (!Bit(o, 16)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15263, ""), "Ctrl+D"), 1019);
+  GroupItems(false, false, false);
   InsertSeparator(kMenuPointEnd);
   BeginSubmenu(kMenuPointEnd, Text(15380));
   UndoHistoryItem();
   InsertItem(kMenuPointEnd, WithKeys(Text(15267), "Ctrl+Shift+E"), 1020);
   InsertSeparator(kMenuPointEnd);
-  if (Bit(o, 8)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15174, ""), "Ctrl+O"), 1016);
-  InsertItem(kMenuPointEnd, WithKeys(Formatted(15324, ""), "Ctrl+E"), 1023);
-  if (Bit(o, 16)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15263, ""), "Ctrl+D"), 1019);
+  GroupItems(true, false, false);
   EndSubmenu();
   PositionsSubmenu();
 }
@@ -324,11 +330,7 @@ void TWindowMenuSet::FormulaeGroup() {
     CompileItem(10363, "", State.CompileEnabled);
   }
   if ((o & 0x18) != 0x18) InsertSeparator(kMenuPointEnd);
-  if (!Bit(o, 8)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15174, ""), "Ctrl+O"), 1016);
-  if (!Bit(o, 16)) {
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15263, ""), "Ctrl+D"), 1019);
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15381, ""), "Ctrl+Shift+D"), 1027);
-  }
+  GroupItems(false, false, true);
   InsertSeparator(kMenuPointEnd);
   BeginSubmenu(kMenuPointEnd, Text(15380));
   UndoHistoryItem();
@@ -339,17 +341,7 @@ void TWindowMenuSet::FormulaeGroup() {
   InsertItem(kMenuPointEnd, Text(10362) + "...", 1009);
   if (Bit(o, 2)) CompileItem(10363, "", State.CompileEnabled);
   InsertItem(kMenuPointEnd, Text(15319), 1022, State.CompileEnabled);
-  InsertSeparator(kMenuPointEnd);
-  InsertItem(kMenuPointEnd, WithKeys(Text(15267), "Ctrl+Shift+E"), 1020);
-  InsertSeparator(kMenuPointEnd);
-  if (Bit(o, 8)) InsertItem(kMenuPointEnd, WithKeys(Formatted(15174, ""), "Ctrl+O"), 1016);
-  InsertItem(kMenuPointEnd, WithKeys(Formatted(15324, ""), "Ctrl+E"), 1023);
-  if (Bit(o, 16)) {
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15263, ""), "Ctrl+D"), 1019);
-    InsertItem(kMenuPointEnd, WithKeys(Formatted(15381, ""), "Ctrl+Shift+D"), 1027);
-  }
-  EndSubmenu();
-  PositionsSubmenu();
+  SubmenuTail(false, true);
 }
 
 void TWindowMenuSet::PositionsSubmenu() {
