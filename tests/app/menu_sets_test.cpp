@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -474,4 +475,87 @@ TEST(MenuActions, AccountWindowsAreOpenedOnlyByTheirNames) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0], LoadResString(kTextServicePending).Str());
   BoxFunction = saved;
+}
+
+TEST_F(MenuShell, EachSetAddsItsItemsAtTheEndOfTheEditPopup) {
+  std::string ini = Temp("lv_menu_sets") + "\\NONE.INI";
+  DeleteFileA(ini.c_str());
+  LoadExtActionTables(ShortStr(ini));  // no extension actions
+  ShellSettings.ProgramOptions.EditorOptions = 0;
+  TMenuSetState readOnly;
+  readOnly.ReadOnly = true;
+  TMenuSetState editable;
+  editable.UsesCompiler = editable.MayEdit = editable.CompileEnabled = true;
+  struct Case {
+    int set;
+    TMenuSetState state;
+    std::vector<int> tail;  // the items behind the popup's own (less the ones taken out)
+    std::vector<int> greyed;
+  } cases[] = {
+      {kSetBlankChooser, {}, {0, 1026, 0, 1014, 1021, 1015}, {}},
+      {kSetViewer, {}, {1011}, {1011}},
+      {kSetViewer, editable, {1011}, {}},
+      {kSetBlankEditor, readOnly, {0, 1001, 1005, 45008, 14614, 1018, 1024, 0, 1009, 1012, 1022, 0, 1020},
+       {1001, 45008, 14614, 1018, 1009, 1012, 1022}},
+      {kSetBlankEditor, editable, {0, 1001, 1005, 45008, 14614, 1018, 1024, 0, 1009, 1012, 1022, 0, 1020}, {}},
+      {kSetFormulae, {}, {0, 1012, 0, 1016, 1019, 1027, 0, -1, 0, -1}, {1012}},
+      {kSetJournal, {}, {}, {}},
+      {kSetChartOfAccounts, {}, {0, 13504}, {}},
+      {kSetErrorWindow, {}, {0, 13615, 0, 13616}, {}},
+  };
+  std::vector<int> plain = Ids(edit);
+  for (const Case& c : cases) {
+    std::unique_ptr<TExtActionMenu> set = CreateWindowMenuSet(c.set, main->HWnd, c.state);
+    ASSERT_NE(set, nullptr);
+    set->Activate();
+    std::vector<int> ids = Ids(edit);
+    size_t own = c.set == kSetFormulae ? plain.size() - 4 : plain.size();
+    ASSERT_GE(ids.size(), own) << c.set;
+    EXPECT_EQ(std::vector<int>(ids.begin() + long(own), ids.end()), c.tail) << "set " << c.set;
+    for (int command : c.tail)
+      if (command > 0) {
+        bool expected = std::find(c.greyed.begin(), c.greyed.end(), command) != c.greyed.end();
+        EXPECT_EQ(Greyed(edit, UINT(command)), expected) << "set " << c.set << " item " << command;
+      }
+    if (c.set == kSetFormulae) {
+      EXPECT_EQ(Ids(GetSubMenu(edit, int(own) + 7)), (std::vector<int>{1009, 1022, 0, 1020, 0, 1023}));
+    }
+    set.reset();
+    EXPECT_EQ(Ids(edit), plain) << "set " << c.set;
+  }
+  // The library editor with compile state puts its extra items first.
+  std::unique_ptr<TExtActionMenu> set = CreateWindowMenuSet(kSetLibraryCompileEditor, main->HWnd);
+  set->Activate();
+  HMENU more = GetSubMenu(edit, int(plain.size()) - 4 + 7);
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(Ids(more), (std::vector<int>{1025, 0, 1009, 1022, 0, 1020, 0, 1023}));
+  EXPECT_EQ(CreateWindowMenuSet(14, main->HWnd), nullptr);
+}
+
+namespace {
+
+bool GreyedWhileShown = false;
+bool MenuWasShown = false;
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HMENU edit = TopPopupAt(FindTopPopupHolding(24320, 24320));
+  MenuWasShown = true;
+  GreyedWhileShown = Greyed(edit, 24320);
+  EndMenu();
+}
+
+}  // namespace
+
+TEST_F(MenuShell, TheEditPopupShowsAsAContextMenuEnabledForTheWindow) {
+  EnableMenuItem(edit, 24320, MF_BYCOMMAND | MF_ENABLED);
+  MenuWasShown = false;
+  SetTimer(nullptr, 0, 300, &CloseMenu);
+  POINT point{100, 100};
+  // The frame passes its focus on to the MDI client: that window takes it.
+  ASSERT_NE(main->ClientWnd, nullptr);
+  SetForegroundWindow(main->HWnd);
+  ASSERT_TRUE(ShowEditPopupMenu(main->ClientWnd->HWnd, point)) << GetFocus() << " " << main->ClientWnd->HWnd;
+  EXPECT_TRUE(MenuWasShown);
+  // No document window answers for Cut: the rules greyed it.
+  EXPECT_TRUE(GreyedWhileShown);
 }
