@@ -26,6 +26,12 @@ TWindowBase* FundsMovementCommand() {
   return nullptr;
 }
 
+TWindowBase* OpenFundsMovementWindow(const ShortStr&, const ShortStr&, const ShortStr&, DayNumber, DayNumber, uint8_t,
+                                     uint8_t) {
+  ShowServicePending();
+  return nullptr;
+}
+
 bool MoveTransactionsDialog() {
   ShowServicePending();
   return false;

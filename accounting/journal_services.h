@@ -5,6 +5,9 @@
 // available (nil, with a notice to the user) and nobody is logged in.
 #pragma once
 
+#include <cstdint>
+
+#include "core/day_number.h"
 #include "core/short_str.h"
 
 class TWindowBase;
@@ -15,6 +18,10 @@ TWindowBase* OpenOpeningBalancesWindow(const ShortStr& text, bool flag1, bool fl
 void OpenRequisitesWindow();
 void OpenDefinitionsWindow();
 TWindowBase* FundsMovementCommand();
+// The funds movement of an account (or of a pair) over a period; nil when
+// it did not open.
+TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
+                                     DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2);
 bool MoveTransactionsDialog();
 // The logged-in user's name; empty when nobody is logged in.
 void CurrentUserName(ShortStr& out);

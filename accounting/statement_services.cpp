@@ -54,3 +54,11 @@ bool NewTypicalOperationFile() {
   ShowServicePending();
   return false;
 }
+
+// No account window exists yet to move.
+bool AccountWindowGoTo(TWindowBase*, const ShortStr&) { return false; }
+
+bool OpenTypicalOperationsListWindow(const ShortStr&) {
+  ShowServicePending();
+  return false;
+}

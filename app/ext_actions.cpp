@@ -4,6 +4,7 @@
 #include "app/menu_actions.h"
 #include "app/menu_files.h"
 #include "app/user_menu_nodes.h"
+#include "app/window_menu_sets.h"
 #include "app/shell_services.h"
 #include "core/app_ini.h"
 
@@ -148,3 +149,30 @@ bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file,
 
 // The start-up step.
 void BuildExtensionActionMenus() { LoadExtActionTables(); }
+
+void InsertExtActions(TExtActionMenu& set, bool atEnd, int kind) {
+  const TExtActionTable* table = ExtActionTable(kind);
+  if (!table || table->Actions.empty()) return;
+  const int point = atEnd ? kMenuPointEnd : kMenuPointTop;
+  set.InsertSeparator(point);
+  // At the top each goes in front of the one before: walk backwards so that
+  // they read in list order in both cases.
+  const size_t count = table->Actions.size();
+  const std::string* previous = nullptr;
+  for (size_t n = 0; n < count; ++n) {
+    const TExtAction& action = table->Actions[atEnd ? n : count - 1 - n];
+    if (!previous || *previous != action.Submenu) {
+      set.EndSubmenu();
+      if (!action.Submenu.empty()) set.BeginSubmenu(point, action.Submenu);
+    }
+    previous = &action.Submenu;
+    if (action.MenuText.empty()) {
+      set.InsertSeparator(point);
+      continue;
+    }
+    std::string text = action.MenuText;
+    if (!action.Accelerator.empty()) text += "\t" + action.Accelerator;
+    set.InsertItem(point, text, action.CommandId);
+  }
+  set.EndSubmenu();
+}

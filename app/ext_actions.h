@@ -12,6 +12,8 @@
 #include "app/accounting_app.h"
 #include "core/short_str.h"
 
+class TExtActionMenu;
+
 inline constexpr int kExtActionKinds = 7;
 inline constexpr int kExtSourceText = 5;
 inline constexpr int kExtLogView = 6;
@@ -50,3 +52,6 @@ std::string LogViewExtActionCall(uint16_t command, const std::string& file, cons
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
 bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
                          int d);
+// Puts the actions of a kind into a window's menu set, at the end of its
+// popup or at its top, behind a separator of their own.
+void InsertExtActions(TExtActionMenu& set, bool atEnd, int kind);

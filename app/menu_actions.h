@@ -14,8 +14,17 @@ bool RunMenuAction(HWND window, uint8_t kind, const std::string& command, const 
 bool OpenBlankAction(const ShortStr& name, bool archive, bool recalculate, bool remember);
 bool RunTypicalOperationAction(const ShortStr& name);
 bool RunProgramByName(HWND window, const ShortStr& text);
-bool RunSourceProgram(HWND window, const ShortStr& name, const ShortStr& moduleName);
 bool FireBlankEvent(HWND window, const ShortStr& event);
+// The command of a main-menu item by its path of captions joined by ":"
+// ("Файл:Печать"); 0 when there is none or it is greyed.
+uint16_t FindMenuCommandByPath(const std::string& path);
+// Posts that command to the main window; false when none was found.
+bool ChooseMenuPath(const std::string& path);
+bool OpenBlankChooserWith(const ShortStr& text);
+bool OpenTypicalOperationsList(const ShortStr& name);
+// The chart of accounts, opening balances, turnover and balance statements
+// and funds movement by their window names, moved to the account.
+bool OpenAccountWindowByName(const ShortStr& windowName, const ShortStr& account);
 // Adds the extension "BLW" to a blank name that has none.
 ShortStr BlankFileName(const ShortStr& name);
 

@@ -306,9 +306,12 @@ std::vector<std::string> FavouriteLines(const std::vector<TFavourite>& list) {
 }
 
 bool ReadMenuFileLines(const ShortStr& path, std::vector<std::string>& lines) {
+  return ReadTextFileLines(path, MenuFilesAnsi(), lines);
+}
+
+bool ReadTextFileLines(const ShortStr& path, bool ansi, std::vector<std::string>& lines) {
   std::FILE* file = std::fopen(path.Str().c_str(), "rb");
   if (!file) return false;
-  bool ansi = MenuFilesAnsi();
   std::string line;
   auto flush = [&] {
     if (!line.empty() && line.back() == '\r') line.pop_back();

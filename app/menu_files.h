@@ -70,6 +70,9 @@ std::string ScriptStringConstant(const std::string& text);
 
 // Files: in code page 866, or 1251 with [Options] MenuANSI of the main INI.
 bool ReadMenuFileLines(const ShortStr& path, std::vector<std::string>& lines);
+// Lines of a text file in code page 866 (or 1251 when ansi), each cut to 255
+// characters and given in code page 1251.
+bool ReadTextFileLines(const ShortStr& path, bool ansi, std::vector<std::string>& lines);
 bool WriteMenuFileLines(const ShortStr& path, const std::vector<std::string>& lines);
 uint16_t LoadUserMenuFile(const ShortStr& name, TUserMenu& list, uint16_t base);
 bool SaveUserMenuFile(const ShortStr& name, const TUserMenu& list);

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/shell_services.h"
 #include "app/menu_actions.h"
+#include "app/menu_operations.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+constexpr uint16_t kFirstRecentTypicalOperation = 21500, kOperationsPopup = 12101;
 constexpr uint16_t kFirstRecentBlank = 21600, kFirstRecentSource = 21620, kNoRecentSource = 21630;
 constexpr uint16_t kTextNoRecentSources = 15283;
 
@@ -36,23 +38,46 @@ std::string NamePart(const std::string& file) {
   return at == std::string::npos ? file : file.substr(at + 1);
 }
 
-HMENU MenuBar() {
-  TAccountingApp* app = AccountingApp();
-  TMainWindow* main = app ? app->MainFrame() : nullptr;
-  return main ? main->MenuHandle : nullptr;
+// Where a list of names is kept: its section, the key of its maximum and
+// the prefix of the numbered keys.
+struct TNameKeys {
+  const char* Section;
+  const char* MaxKey;
+  const char* Prefix;
+};
+constexpr TNameKeys kTypicalOperationKeys{"LastTipOpers", "TipOpMax", "TipOp"};
+constexpr TNameKeys kSourceKeys{"RecentSources", "MaxCount", "File"};
+
+void LoadNames(const ShortStr& ini, const TNameKeys& keys, TRecentNames& list) {
+  list.Items.clear();
+  list.Max = ClampMax(IniReadInt(ini, keys.Section, keys.MaxKey, kRecentKeys));
+  for (int n = 0; n < list.Max; ++n) {
+    ShortStr name = IniReadString(ini, keys.Section, ShortStr(keys.Prefix + std::to_string(n)), "");
+    if (name.Empty()) break;
+    list.Add(name.Str(), false);
+  }
 }
 
-HMENU FindPopupHolding(HMENU menu, uint16_t low, uint16_t high) {
-  int n = GetMenuItemCount(menu);
-  for (int i = 0; i < n; ++i) {
-    if (HMENU sub = GetSubMenu(menu, i)) {
-      if (HMENU found = FindPopupHolding(sub, low, high)) return found;
-      continue;
-    }
-    UINT id = GetMenuItemID(menu, i);
-    if (id >= low && id <= high) return menu;
+void SaveNames(const ShortStr& ini, const TNameKeys& keys, const TRecentNames& list) {
+  IniWriteInt(ini, keys.Section, keys.MaxKey, list.Max);
+  for (int n = 0; n < kRecentKeys; ++n)
+    IniWriteString(ini, keys.Section, ShortStr(keys.Prefix + std::to_string(n)),
+                   size_t(n) < list.Items.size() ? ShortStr(list.Items[n]) : ShortStr());
+}
+
+// A new maximum: the oldest entries beyond it go (and the menu is made
+// again); the list is saved whenever the maximum changed.
+template <class List>
+bool ChangeMax(List& list, int max, void (*rebuild)(), void (*save)(const ShortStr&)) {
+  max = ClampMax(max);
+  if (max == list.Max) return false;
+  list.Max = max;
+  if (int(list.Items.size()) > std::max(max, 0)) {
+    list.Items.erase(list.Items.begin(), list.Items.end() - std::max(max, 0));
+    rebuild();
   }
-  return nullptr;
+  save(ShortStr());
+  return true;
 }
 
 }  // namespace
@@ -76,11 +101,12 @@ bool TRecentBlanks::Add(const std::string& title, const std::string& file, bool 
   return true;
 }
 
-bool TRecentSources::Add(const std::string& name, bool move) {
+bool TRecentNames::Add(const std::string& name, bool move) {
   if (Max <= 0) return false;
-  std::string upper = UpperShort(ShortStr(name)).Str();
+  auto key = [this](const std::string& text) { return IgnoreCase ? UpperShort(ShortStr(text)).Str() : text; };
+  std::string wanted = key(name);
   for (size_t i = 0; i < Items.size(); ++i) {
-    if (UpperShort(ShortStr(Items[i])).Str() != upper) continue;
+    if (key(Items[i]) != wanted) continue;
     if (!move || i + 1 == Items.size()) return false;
     std::string entry = Items[i];
     Items.erase(Items.begin() + long(i));
@@ -92,14 +118,61 @@ bool TRecentSources::Add(const std::string& name, bool move) {
   return true;
 }
 
+TRecentTypicalOperations& RecentTypicalOperations() {
+  static TRecentTypicalOperations list;
+  return list;
+}
+
 TRecentBlanks& RecentBlanks() {
   static TRecentBlanks list;
   return list;
 }
 
 TRecentSources& RecentSources() {
-  static TRecentSources list;
+  static TRecentSources list{kRecentKeys, true, {}};
   return list;
+}
+
+void LoadRecentTypicalOperations(const ShortStr& iniFile) {
+  LoadNames(IniOf(iniFile), kTypicalOperationKeys, RecentTypicalOperations());
+  RebuildRecentTypicalOperationsMenu();
+}
+
+void SaveRecentTypicalOperations(const ShortStr& iniFile) {
+  SaveNames(IniOf(iniFile), kTypicalOperationKeys, RecentTypicalOperations());
+}
+
+void FreeRecentTypicalOperations() { RecentTypicalOperations().Items.clear(); }
+
+bool AddRecentTypicalOperation(const std::string& file) {
+  if (!RecentTypicalOperations().Add(file, true)) return false;
+  RebuildRecentTypicalOperationsMenu();
+  SaveRecentTypicalOperations();
+  return true;
+}
+
+bool SetRecentTypicalOperationsMax(int max) {
+  return ChangeMax(RecentTypicalOperations(), max, &RebuildRecentTypicalOperationsMenu, &SaveRecentTypicalOperations);
+}
+
+int RecentTypicalOperationsMax() { return RecentTypicalOperations().Max; }
+
+bool OpenRecentTypicalOperation(uint16_t command) {
+  if (command < kFirstRecentTypicalOperation || command > kFirstRecentTypicalOperation + 10) return false;
+  size_t index = command - kFirstRecentTypicalOperation;
+  const std::vector<std::string>& items = RecentTypicalOperations().Items;
+  if (index >= items.size()) return false;
+  RunTypicalOperationAction(ShortStr(items[index]));
+  return true;
+}
+
+void RebuildRecentTypicalOperationsMenu() {
+  DeleteMenuRange(kOperationsPopup, kFirstRecentTypicalOperation, kFirstRecentTypicalOperation + 9);
+  const std::vector<std::string>& items = RecentTypicalOperations().Items;
+  if (items.empty()) return;
+  AppendToPopup(kOperationsPopup, 0, "");
+  for (size_t i = 0; i < items.size(); ++i)
+    AppendToPopup(kOperationsPopup, uint16_t(kFirstRecentTypicalOperation + i), items[i]);
 }
 
 void LoadRecentBlanks(const ShortStr& iniFile) {
@@ -130,26 +203,11 @@ void SaveRecentBlanks(const ShortStr& iniFile) {
 }
 
 void LoadRecentSources(const ShortStr& iniFile) {
-  ShortStr ini = IniOf(iniFile);
-  TRecentSources& list = RecentSources();
-  list.Items.clear();
-  list.Max = ClampMax(IniReadInt(ini, "RecentSources", "MaxCount", kRecentKeys));
-  for (int n = 0; n < list.Max; ++n) {
-    ShortStr file = IniReadString(ini, "RecentSources", ShortStr("File" + std::to_string(n)), "");
-    if (file.Empty()) break;
-    list.Add(file.Str(), false);
-  }
+  LoadNames(IniOf(iniFile), kSourceKeys, RecentSources());
   RebuildRecentSourcesMenu();
 }
 
-void SaveRecentSources(const ShortStr& iniFile) {
-  ShortStr ini = IniOf(iniFile);
-  TRecentSources& list = RecentSources();
-  IniWriteInt(ini, "RecentSources", "MaxCount", list.Max);
-  for (int n = 0; n < kRecentKeys; ++n)
-    IniWriteString(ini, "RecentSources", ShortStr("File" + std::to_string(n)),
-                   size_t(n) < list.Items.size() ? ShortStr(list.Items[n]) : ShortStr());
-}
+void SaveRecentSources(const ShortStr& iniFile) { SaveNames(IniOf(iniFile), kSourceKeys, RecentSources()); }
 
 bool AddRecentBlank(const std::string& title, const std::string& file) {
   if (!RecentBlanks().Add(title, file, true)) return false;
@@ -165,16 +223,7 @@ void AddRecentSource(const std::string& file) {
 }
 
 bool SetRecentBlanksMax(int max) {
-  max = ClampMax(max);
-  TRecentBlanks& list = RecentBlanks();
-  if (max == list.Max) return false;
-  list.Max = max;
-  if (int(list.Items.size()) > std::max(max, 0)) {
-    list.Items.erase(list.Items.begin(), list.Items.end() - std::max(max, 0));
-    RebuildRecentBlanksMenu();
-  }
-  SaveRecentBlanks();
-  return true;
+  return ChangeMax(RecentBlanks(), max, &RebuildRecentBlanksMenu, &SaveRecentBlanks);
 }
 
 int RecentBlanksMax() { return RecentBlanks().Max; }
@@ -203,9 +252,7 @@ bool OpenRecentSource(uint16_t command) {
 }
 
 void RebuildRecentBlanksMenu() {
-  HMENU bar = MenuBar();
-  if (!bar) return;
-  HMENU documents = FindPopupHolding(bar, 12302, 12302);
+  HMENU documents = FindPopupHolding(12302, 12302);
   if (!documents) return;
   int n = GetMenuItemCount(documents);
   int first = -1;
@@ -239,11 +286,9 @@ void RebuildRecentBlanksMenu() {
 }
 
 void RebuildRecentSourcesMenu() {
-  HMENU bar = MenuBar();
-  if (!bar) return;
-  HMENU popup = FindPopupHolding(bar, kFirstRecentSource, kNoRecentSource);
+  HMENU popup = FindPopupHolding(kFirstRecentSource, kNoRecentSource);
   if (!popup) return;
-  while (GetMenuItemCount(popup) > 0) DeleteMenu(popup, 0, MF_BYPOSITION);
+  ClearPopup(popup);
   const std::vector<std::string>& items = RecentSources().Items;
   if (items.empty()) {
     AppendMenuA(popup, MF_STRING | MF_GRAYED, kNoRecentSource, LoadResString(kTextNoRecentSources).Str().c_str());
@@ -254,20 +299,26 @@ void RebuildRecentSourcesMenu() {
 }
 
 void RebuildRecentMenus() {
+  RebuildRecentTypicalOperationsMenu();
   RebuildRecentBlanksMenu();
   RebuildRecentSourcesMenu();
 }
 
 // The shell's start, stop and command steps for these lists.
 void LoadRecentLists() {
+  LoadRecentTypicalOperations();
   LoadRecentBlanks();
   LoadRecentSources();
 }
 
 void FreeRecentLists() {
+  FreeRecentTypicalOperations();
   RecentBlanks().Items.clear();
   RecentSources().Items.clear();
 }
 
+void ReopenRecentTypicalOperation(int number) {
+  OpenRecentTypicalOperation(uint16_t(kFirstRecentTypicalOperation + number));
+}
 void ReopenRecentBlank(int number) { OpenRecentBlank(uint16_t(21600 + number)); }
 void ReopenRecentSource(int number) { OpenRecentSource(uint16_t(21620 + number)); }

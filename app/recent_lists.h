@@ -1,6 +1,7 @@
-// The recent blanks (end of the Documents popup, commands 21600 on) and the
-// recent script sources (a submenu of their own, commands 21620 on), kept in
-// the private settings INI file, ten entries at most.
+// The recent typical operations (end of the Operations popup, commands
+// 21500 on), the recent blanks (end of the Documents popup, commands 21600
+// on) and the recent script sources (a submenu of their own, commands 21620
+// on), kept in the private settings INI file, ten entries at most.
 #pragma once
 
 #include <cstdint>
@@ -23,16 +24,30 @@ struct TRecentBlanks {
   bool Add(const std::string& title, const std::string& file, bool move);
 };
 
-struct TRecentSources {
+// A list of names: script sources (equal without regard to case) or
+// typical operations (equal as written).
+struct TRecentNames {
   int Max = kRecentKeys;
+  bool IgnoreCase = false;
   std::vector<std::string> Items;  // oldest first
   bool Add(const std::string& name, bool move);
 };
+using TRecentSources = TRecentNames;
+using TRecentTypicalOperations = TRecentNames;
 
+TRecentTypicalOperations& RecentTypicalOperations();
 TRecentBlanks& RecentBlanks();
 TRecentSources& RecentSources();
 
 // The INI file is the private settings file unless one is given (tests).
+void LoadRecentTypicalOperations(const ShortStr& iniFile = ShortStr());
+void SaveRecentTypicalOperations(const ShortStr& iniFile = ShortStr());
+void FreeRecentTypicalOperations();
+bool AddRecentTypicalOperation(const std::string& file);
+bool SetRecentTypicalOperationsMax(int max);
+int RecentTypicalOperationsMax();
+bool OpenRecentTypicalOperation(uint16_t command);
+void RebuildRecentTypicalOperationsMenu();
 void LoadRecentBlanks(const ShortStr& iniFile = ShortStr());
 void SaveRecentBlanks(const ShortStr& iniFile = ShortStr());
 void LoadRecentSources(const ShortStr& iniFile = ShortStr());

@@ -36,7 +36,6 @@ void ReadDeploySettings() { InitStartFolder(); }
 void OpenCalculator() { ShowServicePending(); }
 void WorkingPeriodDialog() { ShowServicePending(); }
 void RunSettingsDialog(int) { ShowServicePending(); }
-void ReopenRecentTypicalOperation(int) { ShowServicePending(); }
 void OpenSourceFileCommand() { ShowServicePending(); }
 void FileOptionsCommand(int, HWND) { ShowServicePending(); }
 void OpenDealerFile() { ShowServicePending(); }

@@ -8,6 +8,9 @@
 #include "app/shell_services.h"
 #include "app/toolbar_defs.h"
 #include "app/menu_actions.h"
+#include "app/menu_operations.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
 #include "core/text_ops.h"
 
 namespace {
@@ -46,6 +49,8 @@ TMenuNode SeparatorNode() {
   node.HintId = 0xFFFF;
   return node;
 }
+
+constexpr uint16_t kTextMenuFilesNotSaved = 14885;
 
 std::vector<TKeyEntry>* AppExtraKeys() {
   TAccountingApp* app = AccountingApp();
@@ -194,24 +199,7 @@ void ApplyMenuLayoutToNodes(std::vector<TMenuNode>& top, std::vector<TKeyEntry>*
 
 namespace {
 
-HMENU FindTopPopupHolding(HMENU bar, uint16_t command) {
-  int count = GetMenuItemCount(bar);
-  for (int i = 0; i < count; ++i) {
-    HMENU sub = GetSubMenu(bar, i);
-    if (!sub) continue;
-    int n = GetMenuItemCount(sub);
-    for (int j = 0; j < n; ++j)
-      if (GetMenuItemID(sub, j) == command) return sub;
-  }
-  return nullptr;
-}
-
-int PositionOf(HMENU menu, uint16_t command) {
-  int n = GetMenuItemCount(menu);
-  for (int i = 0; i < n; ++i)
-    if (GetMenuItemID(menu, i) == command) return i;
-  return -1;
-}
+HMENU TopPopupHolding(uint16_t command) { return TopPopupAt(FindTopPopupHolding(command, command)); }
 
 bool PopupHoldsRange(HMENU menu, uint16_t low, uint16_t high) {
   int n = GetMenuItemCount(menu);
@@ -221,11 +209,6 @@ bool PopupHoldsRange(HMENU menu, uint16_t low, uint16_t high) {
     if (sub ? PopupHoldsRange(sub, low, high) : (id >= low && id <= high)) return true;
   }
   return false;
-}
-
-bool IsSeparatorItem(HMENU menu, int i) {
-  MENUITEMINFOA info{sizeof info, MIIM_FTYPE};
-  return GetMenuItemInfoA(menu, UINT(i), TRUE, &info) && (info.fType & MFT_SEPARATOR);
 }
 
 // Deletes from the end while the items are user-defined.
@@ -280,17 +263,59 @@ void InsertNodes(TMainWindow& main, HMENU menu, int position, std::vector<TMenuN
   DestroyMenu(temp);
 }
 
-HMENU FindTopPopupByCaption(HMENU bar, const std::string& caption) {
-  int count = GetMenuItemCount(bar);
-  for (int i = 0; i < count; ++i) {
-    char text[256] = {};
-    GetMenuStringA(bar, UINT(i), text, sizeof text - 1, MF_BYPOSITION);
-    if (caption == text || TildeToAmpersand(ShortStr(caption)).Str() == text) return GetSubMenu(bar, i);
+// A custom popup by its caption: as given (a full rebuild inserts it so) or
+// as the start-up made it from the node (tilde turned into ampersand).
+int CustomPopupPosition(const std::string& caption) {
+  int at = FindTopPopupByCaption(caption);
+  return at >= 0 ? at : FindTopPopupByCaption(TildeToAmpersand(ShortStr(caption)).Str());
+}
+
+// The position behind the top-level popup that holds a standard group's
+// anchor; the scan stops at the first top-level item that is no popup.
+int PositionBehindAnchor(HMENU bar, uint16_t anchor) {
+  int n = GetMenuItemCount(bar);
+  for (int i = 0; i < n; ++i) {
+    HMENU popup = GetSubMenu(bar, i);
+    if (!popup) break;
+    if (CommandPosition(popup, anchor) >= 0) return i + 1;
   }
-  return nullptr;
+  return -1;
+}
+
+void AppendOrInsertPopup(HMENU bar, int position, const std::string& caption) {
+  MENUITEMINFOA info{sizeof info, MIIM_FTYPE | MIIM_SUBMENU | MIIM_STRING};
+  info.fType = MFT_STRING;
+  info.hSubMenu = CreatePopupMenu();
+  info.dwTypeData = const_cast<char*>(caption.c_str());
+  InsertMenuItemA(bar, position < 0 ? UINT(-1) : UINT(position), TRUE, &info);
 }
 
 }  // namespace
+
+void ApplyMenuLayoutToMenu(HMENU bar) {
+  if (!bar) return;
+  TMenuLayout& layout = MenuLayout();
+  layout.LoadGroups();  // registers the custom menus anew
+  TCustomMenuList* list = UserMenus().Custom;
+  if (!list) return;
+  for (const TCustomMenu& custom : list->Menus) {
+    const TMenuGroup* group = nullptr;
+    for (const TMenuGroup& g : layout.Groups)
+      if (g.Group == custom.Number + kFirstCustomGroup) group = &g;
+    std::string pos = group ? UpperShort(ShortStr(group->Position)).Str() : std::string();
+    int at = -1;
+    if (pos == "BEGIN") {
+      at = 0;
+    } else {
+      for (int standard = 0; standard < kFirstCustomGroup; ++standard) {
+        TMenuGroupInfo info = MenuGroupInfo(standard);
+        if (info.Anchor != 0 && pos == UpperShort(ShortStr(info.Section)).Str())
+          at = PositionBehindAnchor(bar, info.Anchor);
+      }
+    }
+    AppendOrInsertPopup(bar, at, custom.Caption);
+  }
+}
 
 void RebuildUserMenus(bool full) {
   TAccountingApp* app = AccountingApp();
@@ -308,16 +333,22 @@ void RebuildUserMenus(bool full) {
   std::vector<TMenuNode> favourites = FavouritesNodes();
   std::vector<TMenuNode> developer = MenuItemNodes(menus.Developer, kUserItemHint, kUserItemHelp, keys);
 
-  HMENU operations = FindTopPopupHolding(bar, 12101), documents = FindTopPopupHolding(bar, 12302);
-  HMENU helpMenu = FindTopPopupHolding(bar, 901), setup = FindTopPopupHolding(bar, 13501);
+  HMENU operations = TopPopupHolding(12101), documents = TopPopupHolding(12302);
+  HMENU helpMenu = TopPopupHolding(901), setup = TopPopupHolding(13501);
   if (operations) TrimTail(operations, kUserMenuBase);
   if (documents) TrimTail(documents, kFavouriteBase);
   if (helpMenu) DeleteBlock(helpMenu, kHelpMenuBase, kHelpMenuBase + 500, true);
   if (setup) DeleteBlock(setup, kDeveloperMenuBase, kDeveloperMenuBase + 500, false);
   if (menus.Custom) {
     for (const TCustomMenu& custom : menus.Custom->Menus) {
-      HMENU popup = FindTopPopupByCaption(bar, custom.Caption);
+      int at = CustomPopupPosition(custom.Caption);
+      HMENU popup = TopPopupAt(at);
       if (!popup) continue;
+      if (full) {
+        // The popup goes with its items; the layout brings it back.
+        DeleteMenu(bar, UINT(at), MF_BYPOSITION);
+        continue;
+      }
       for (int i = GetMenuItemCount(popup) - 1; i >= 0; --i) {
         UINT id = GetMenuItemID(popup, i);
         if (IsSeparatorItem(popup, i) || (id != UINT(-1) && id >= kCustomMenuBase) || GetSubMenu(popup, i) ||
@@ -325,6 +356,7 @@ void RebuildUserMenus(bool full) {
           DeleteMenu(popup, UINT(i), MF_BYPOSITION);
       }
     }
+    if (full) DisposeCustomMenuList();
   }
   auto userRange = [](uint16_t c) {
     return (c >= kUserMenuBase && c <= kUserMenuBase + 500) || (c >= kHelpMenuBase && c <= kDeveloperMenuBase + 500) ||
@@ -335,23 +367,28 @@ void RebuildUserMenus(bool full) {
     return h.HelpId == kUserItemHelp || h.HelpId == kFavouriteHelp;
   });
 
+  if (full) {
+    operations = TopPopupHolding(12101), documents = TopPopupHolding(12302);
+    helpMenu = TopPopupHolding(901), setup = TopPopupHolding(13501);
+  }
   if (operations) InsertNodes(*main, operations, -1, user);
   if (documents) InsertNodes(*main, documents, -1, favourites);
   if (helpMenu) {
-    int at = PositionOf(helpMenu, 13608);
-    if (at < 0) at = PositionOf(helpMenu, 904);
+    int at = CommandPosition(helpMenu, 13608);
+    if (at < 0) at = CommandPosition(helpMenu, 904);
     if (at >= 0) InsertNodes(*main, helpMenu, at + 1, help);
   }
   if (setup) {
-    int at = PositionOf(setup, 13501);
+    int at = CommandPosition(setup, 13501);
     if (at >= 0) InsertNodes(*main, setup, at + 2, developer);
   }
+  if (full) ApplyMenuLayoutToMenu(bar);
   if (menus.Custom) {
     if (full) menus.Custom->LoadAll();
     for (int number = 0; number < 20; ++number) {
       TCustomMenu* custom = menus.Custom->Find(number);
       if (!custom) continue;
-      HMENU popup = FindTopPopupByCaption(bar, custom->Caption);
+      HMENU popup = TopPopupAt(CustomPopupPosition(custom->Caption));
       if (!popup) continue;
       std::vector<TMenuNode> items = MenuItemNodes(custom->Items, kUserItemHint, kUserItemHelp, keys);
       InsertNodes(*main, popup, -1, items);
@@ -361,6 +398,12 @@ void RebuildUserMenus(bool full) {
   std::sort(main->HintList.begin(), main->HintList.end(),
             [](const TMainWindow::THint& a, const TMainWindow::THint& b) { return a.Command < b.Command; });
   if (full && main->HWnd) DrawMenuBar(main->HWnd);
+}
+
+void StoreAndRebuildUserMenus(bool store) {
+  if (store && !SaveUserMenus()) ShowErrorBox(nullptr, LoadResString(kTextMenuFilesNotSaved).View());
+  FreeUserMenus();
+  RebuildUserMenus(false);
 }
 
 bool RunUserMenuCommand(HWND window, uint16_t command) {

@@ -31,8 +31,17 @@ std::vector<TMenuNode> FavouritesNodes();
 std::vector<TMenuNode> CustomMenuNodes(int number, bool asPopup, std::vector<TKeyEntry>* keys);
 void ApplyMenuLayoutToNodes(std::vector<TMenuNode>& top, std::vector<TKeyEntry>* keys);
 
+// Re-reads the groups of LVMENU.INI and inserts an empty popup for every
+// custom menu into a live menu bar.
+void ApplyMenuLayoutToMenu(HMENU bar);
+
 // Rebuilds the user-defined parts of the live menu bar of the main window.
 void RebuildUserMenus(bool full);
+
+// After the settings dialog: the edited menus are written when store is set
+// (a failure is told), then read again from their files and rebuilt, which
+// drops edits that were not stored.
+void StoreAndRebuildUserMenus(bool store);
 
 // Favourites, menu-file entries and toolbar definitions; true when one of
 // them took the command.

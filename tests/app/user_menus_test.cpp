@@ -472,3 +472,50 @@ TEST_F(MenuFileLines, MutatedFilesNeverCrashAndNothingReadIsLostOnWriting) {
     EXPECT_EQ(UserMenuLines(third), second) << round;
   }
 }
+
+TEST_F(UserMenusInMenuBar, AFullRebuildInsertsNewCustomPopupsAndTheSettingsFlowStoresOrDrops) {
+  std::vector<std::string> user = SampleMenu();
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("LVUSRMNU.INI")), user));
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("CUSTOM0.MNU")), {A("[\"Первый\",") + Kw(kMenuTypicalOperation) + ",\"OP1\"]"}));
+  std::string layout = A("[Custom0]\r\nText=Мои отчёты\r\nFile=CUSTOM0.MNU\r\nPos=Begin\r\n") +
+                       "[Reports]\r\nVisible=OFF\r\n";
+  WriteText(File("LVMENU.INI"), layout);
+  Start();
+  HMENU bar = GetMenu(app->MainFrame()->HWnd);
+  ASSERT_EQ(GetMenuItemCount(bar), 8);
+
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(File("CUSTOM1.MNU")),
+                                 {A("[\"А\",") + Kw(kMenuCommandLine) + ",\"a.exe\"]",
+                                  A("[\"Б\",") + Kw(kMenuCommandLine) + ",\"b.exe\"]"}));
+  WriteText(File("LVMENU.INI"), layout + A("[Custom1]\r\nText=Новое\r\nFile=CUSTOM1.MNU\r\nPos=FILES\r\n"));
+  RebuildUserMenus(true);
+  ASSERT_EQ(GetMenuItemCount(bar), 9);
+  int files = -1;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i)
+    if (HMENU popup = GetSubMenu(bar, i); popup && FindCommand(popup, 24330) >= 0) files = i;
+  ASSERT_GT(files, 0);
+  EXPECT_EQ(ItemText(bar, files + 1), A("Новое"));
+  HMENU added = GetSubMenu(bar, files + 1);
+  ASSERT_NE(added, nullptr);
+  ASSERT_EQ(GetMenuItemCount(added), 2);
+  EXPECT_EQ(GetMenuItemID(added, 0), 39003u);  // behind the first file's numbers
+  // The first custom popup is rebuilt once, Reports stays hidden.
+  EXPECT_EQ(ItemText(bar, 0), A("Мои отчёты"));
+  EXPECT_EQ(GetMenuItemCount(GetSubMenu(bar, 0)), 1);
+  for (int i = 0; i < GetMenuItemCount(bar); ++i)
+    if (HMENU popup = GetSubMenu(bar, i)) {
+      EXPECT_LT(FindCommand(popup, 12401), 0);
+    }
+
+  // The settings dialog: unstored edits are dropped, stored ones written.
+  HMENU operations = GetSubMenu(bar, 1);
+  UserMenus().User[2].Caption = A("Пересчёт");
+  StoreAndRebuildUserMenus(false);
+  EXPECT_EQ(ItemText(operations, FindCommand(operations, 37705)), A("Расчёт\tCtrl+Shift+F5"));
+  UserMenus().User[2].Caption = A("Пересчёт");
+  StoreAndRebuildUserMenus(true);
+  EXPECT_EQ(ItemText(operations, FindCommand(operations, 37705)), A("Пересчёт"));
+  std::vector<std::string> readBack = ReadAll(File("LVUSRMNU.INI"));
+  ASSERT_GE(readBack.size(), 5u);
+  EXPECT_EQ(readBack[4], A("[\"Пересчёт\",") + Kw(kMenuProgramByName) + ",\"lib\",\"run\"]");
+}

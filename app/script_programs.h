@@ -1,0 +1,49 @@
+// The shell's script programs: source and compiled-program paths, source
+// lines for the compiler, compiling a source, running a compiled program
+// and checking a library routine by routine. The compiler itself joins
+// with its own part; until then a compilation answers that it is not
+// available, and loading reports the run time's answer.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/short_str.h"
+
+// The source folder of the compiler settings: under the database folder
+// (folder flag 2), else under the common folder (flag 8, when one is set),
+// else as given.
+ShortStr SourceFolder();
+// A relative name joined to the source folder, extension "SRC", upper case.
+ShortStr ResolveSourcePath(const ShortStr& name);
+// A relative name joined to the script library folder, extension "LVC".
+ShortStr ResolveCompiledLibraryPath(const ShortStr& name);
+
+// The source's lines (code page 1251 when ansi, else 866) trimmed at the
+// right, without lines that hold only the character 0, closed by the
+// language's end keyword; false when the file could not be read.
+bool ReadSourceLines(const ShortStr& file, bool ansi, std::vector<std::string>& lines);
+
+// The compiler options of the settings.
+uint32_t SettingsCompileOptions();
+
+bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& moduleName, uint32_t options,
+                          bool fromFile);
+bool CompileSourceFile(HWND window, const ShortStr& name, const ShortStr& moduleName, bool fromFile, bool keep);
+// 0 compiled, 1 failed, 2 not needed (with check: the compiled program is
+// up to date).
+int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& moduleName, uint32_t options,
+                          bool check, bool fromFile);
+bool CompileAndRunSource(HWND window, const ShortStr& name, const ShortStr& moduleName, bool fromFile);
+bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr& sourceFile,
+                        const ShortStr& moduleName);
+bool CheckLibraryRoutines(HWND window, const ShortStr& library, uint32_t options);
+// A compiled program by its file (outside the compiled-programs folder), or
+// a source by its name, compiled first when its compiled program is
+// missing or older.
+bool RunSourceProgram(HWND window, const ShortStr& name, const ShortStr& moduleName);
+// The compiled program of a source is missing or older than the source.
+bool CompiledProgramOutdated(const ShortStr& sourcePath);
