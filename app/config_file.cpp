@@ -227,6 +227,13 @@ bool ReadCurrentLayout(TBaseStream& stream, int version, bool network) {
       !ReadLimitedShort(stream, s.LastTypicalOpsFile))
     return false;
   if (!ConfigObjects->PostingFilter.LoadFromStream(stream, version)) return false;
+  // The current preset comes from its file (the folders it depends on are
+  // read by now); the on bit stored further on is set after it.
+  if (version >= 7) {
+    ShortStr preset;
+    FilterPresetPath(ConfigObjects->PostingFilter.PresetFile, preset);
+    ConfigObjects->PostingFilter.LoadPresetFile(preset);
+  }
   if (!ReadBlock(stream, s.JournalOptions)) return false;
   // The tips keep the order of the file (each read used to reverse it).
   std::vector<TTipState> tips;
@@ -343,6 +350,8 @@ bool LoadConfigFile(int& version) {
 
 bool StoreConfigStream(TBaseStream& stream) {
   const TShellSettings& s = ShellSettings;
+  // A relative preset name is kept as its name part from now on.
+  ConfigObjects->PostingFilter.PresetFile = PresetNameToKeep(ConfigObjects->PostingFilter.PresetFile);
   const TConfigObjects& objects = *ConfigObjects;
   ShortStr header;
   ConfigHeaderLine(kConfigCurrentVersion, header);
@@ -387,6 +396,11 @@ bool StoreConfigStream(TBaseStream& stream) {
   stream.WriteShort(Folders.ArchiveFolders);
   stream.WriteShort(Folders.LibraryFolder);
   stream.WriteByte(objects.PostingFilter.IsSwitchedOn() ? 1 : 0);
+  // The global filter goes to its preset file; a preset that cannot be
+  // written does not stop the configuration from being saved.
+  ShortStr preset;
+  FilterPresetPath(objects.PostingFilter.PresetFile, preset);
+  objects.PostingFilter.SavePresetFile(preset);
   stream.WriteShort(s.KeptText);
   if (s.ProgramOptions.OptionFlags & kOptionClosedPeriod) stream.WriteWord(s.ClosedPeriodDate);
   return stream.Status == StreamOk;

@@ -138,36 +138,6 @@ bool TFundsMovementSettings::StoreToStream(TBaseStream& stream) const {
   return stream.Status == StreamOk;
 }
 
-// ------------------------------------------------------ posting filter --
-
-bool TPostingFilter::LoadFromStream(TBaseStream& stream, int version) {
-  TPostingFilter read = *this;
-  if (version >= 7) {
-    if (!ReadLimitedShort(stream, read.FilterFolder) || !ReadLimitedShort(stream, read.PresetFile)) return false;
-  } else {
-    read.PeriodFirst = stream.ReadWord();
-    read.PeriodLast = stream.ReadWord();
-    for (ShortStr& mask : read.Masks)
-      if (!ReadLimitedShort(stream, mask)) return false;
-    read.RowFrom = stream.ReadInt32();
-    read.RowTo = stream.ReadInt32();
-    read.SumMin = stream.ReadInt64();
-    read.SumMax = stream.ReadInt64();
-    read.Flags = stream.ReadByte();
-    read.Frozen = stream.ReadByte();
-    if (stream.Status != StreamOk) return false;
-  }
-  read.LoadedVersion = version;
-  *this = read;
-  return true;
-}
-
-bool TPostingFilter::StoreToStream(TBaseStream& stream) const {
-  stream.WriteShort(FilterFolder);
-  stream.WriteShort(PresetFile);
-  return stream.Status == StreamOk;
-}
-
 bool RequisiteFromStream(TBaseStream& stream, TRequisite& out) {
   TRequisite read;
   if (!ReadLimitedShort(stream, read.Name, 15) || !ReadLimitedShort(stream, read.Value, 250)) return false;

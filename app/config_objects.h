@@ -14,10 +14,7 @@
 //                     (code page 866, at most 50), then 36 bytes copied from
 //                     the record at its first day (the two days and the
 //                     first 32 bytes of the code field)
-//   posting filter    version index 7: the record filter folder, the name of
-//                     the default preset file; older: the filter's own
-//                     fields (period first and last, seven masks, row range
-//                     32+32, sum range 64+64, flags, frozen selection)
+//   posting filter    see posting_filter.h
 //   requisite         name, value, kind (8), comment only for kinds 5 and 6
 #pragma once
 
@@ -25,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/posting_filter.h"
 #include "core/day_number.h"
 #include "core/short_str.h"
 #include "core/stream_base.h"
@@ -75,27 +73,6 @@ struct TFundsMovementSettings {
   bool StoreToStream(TBaseStream& stream) const;
 };
 
-struct TPostingFilter {
-  // The version "3.2" fields.
-  ShortStr FilterFolder;
-  ShortStr PresetFile;
-  // The filter's own fields of older files.
-  DayNumber PeriodFirst = kNoDate;
-  DayNumber PeriodLast = kNoDate;
-  ShortStr Masks[7];
-  int32_t RowFrom = INT32_MIN;
-  int32_t RowTo = INT32_MAX;
-  int64_t SumMin = -9200000000000000000LL;
-  int64_t SumMax = 9200000000000000000LL;
-  uint8_t Flags = 0;  // bits 0 and 1: switched on
-  uint8_t Frozen = 0;
-  int LoadedVersion = -1;
-
-  bool IsSwitchedOn() const { return (Flags & 0x03) == 0x03; }
-  void SwitchOn() { Flags |= 0x03; }
-  bool LoadFromStream(TBaseStream& stream, int version);
-  bool StoreToStream(TBaseStream& stream) const;
-};
 
 struct TRequisite {
   ShortStr Name;

@@ -10,6 +10,7 @@
 #include "core/path_names.h"
 #include "core/process_utils.h"
 #include "core/text_ops.h"
+#include "script/compiler/compiler_config.h"
 
 TFolderSettings Folders;
 
@@ -88,13 +89,14 @@ bool ListEntry(const std::vector<std::string>& list, int index, ShortStr& out) {
   return true;
 }
 
-void EnsureUnder(const ShortStr& setting, uint16_t databaseBit, uint16_t commonBit, const ShortStr& databaseFolder,
+// Creates the folders of a relative setting under the database folder (when
+// onDatabase) or else under the common folder (when onCommon and one is set).
+void EnsureUnder(const ShortStr& setting, bool onDatabase, bool onCommon, const ShortStr& databaseFolder,
                  bool isList) {
-  const TProgramOptions& options = ShellSettings.ProgramOptions;
   ShortStr base;
-  if (options.OptionFlags & databaseBit)
+  if (onDatabase)
     base = databaseFolder;
-  else if ((options.CommonFolderFlags & commonBit) && !Folders.CommonFolder.Empty())
+  else if (onCommon && !Folders.CommonFolder.Empty())
     base = Folders.CommonFolder;
   if (base.Empty()) return;
   std::string_view rest = setting.View();
@@ -104,6 +106,13 @@ void EnsureUnder(const ShortStr& setting, uint16_t databaseBit, uint16_t commonB
     rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
     if (!entry.Empty() && !IsAbsoluteSetting(entry)) CreateFolderPath(entry, base);
   }
+}
+
+void EnsureUnder(const ShortStr& setting, uint16_t databaseBit, uint16_t commonBit, const ShortStr& databaseFolder,
+                 bool isList) {
+  const TProgramOptions& options = ShellSettings.ProgramOptions;
+  EnsureUnder(setting, (options.OptionFlags & databaseBit) != 0, (options.CommonFolderFlags & commonBit) != 0,
+              databaseFolder, isList);
 }
 
 }  // namespace
@@ -154,6 +163,8 @@ bool InitDataFolderDefaults() {
     ConfigObjects->Forms[kind] = TTypedObject::Create(uint8_t(kind));
   ShellSettings.DatabaseOptionsFile = JoinFolder(CurrentFolder(), ShortStr("DATA\\LV\\LVW.DCF"));
   ShellSettings.WorkingDate = ShellSettings.DayCheckDate = Today();
+  ConfigObjects->PostingFilter.Reset();
+  ConfigObjects->PostingFilter.PresetFile = FreeFilterPresetName();
   return true;
 }
 
@@ -258,6 +269,12 @@ void EnsureDataFolders(const ShortStr& databaseFolder) {
   EnsureUnder(Folders.LibraryFolder, kOptionLibrariesOnDatabase, kCommonLibraries, databaseFolder, false);
   EnsureUnder(Folders.FilterFolder, kOptionFiltersOnDatabase, kCommonFilters, databaseFolder, false);
   EnsureUnder(Folders.TypicalOpsFolder, kOptionTypicalOpsOnDatabase, kCommonTypicalOps, databaseFolder, false);
+  // The script compiler's folders follow its own folder flags.
+  uint16_t compiler = CompilerConfig.FolderFlags;
+  EnsureUnder(ShortStr(CompilerConfig.SourceFolder), (compiler & SourceFolderUnderData) != 0,
+              (compiler & SourceFolderUnderCommon) != 0, databaseFolder, false);
+  EnsureUnder(ShortStr(CompilerConfig.ProgramFolder), (compiler & ProgramFolderUnderData) != 0,
+              (compiler & ProgramFolderUnderCommon) != 0, databaseFolder, false);
 }
 
 void NotifyFoldersChanged() {

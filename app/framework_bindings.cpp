@@ -1,25 +1,46 @@
 // Fills the framework's service slots from the shell: icon buttons draw
-// through the plug-in's image functions, the waiter sits above the main
-// window's status bar, and the script run time opens its waiters (the script
-// waiter and the compile waiter) through the framework's waiter.
+// through the plug-in's image functions, the waiter registers with the main
+// window as its tracker and sits above its status bar, dialogs show help
+// through the shell's help system, and the script run time opens its waiters
+// (the script waiter and the compile waiter) through the framework's waiter.
 #include "app/framework_bindings.h"
 
 #include "app/accounting_app.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/shell_services.h"
 #include "script/runtime/script_host.h"
+#include "ui/dialog.h"
 #include "ui/icon_button.h"
 #include "ui/waiter.h"
 
 namespace {
 
-int MainStatusBarHeight() {
+TMainWindow* MainFrameWindow() {
     TAccountingApp* app = AccountingApp();
-    TMainWindow* main = app != nullptr ? app->MainFrame() : nullptr;
+    return app != nullptr ? app->MainFrame() : nullptr;
+}
+
+int MainStatusBarHeight() {
+    TMainWindow* main = MainFrameWindow();
     if (main == nullptr || main->StatusBar == nullptr) return kStatusBarHeight;
     return StatusBarHeight(main->StatusBar);
 }
+
+// Without a main window the slot is kept here, so nested waiters still link.
+TRootObject* TrackerWithoutMainWindow = nullptr;
+
+TRootObject* SetMainWindowTracker(TRootObject* tracker) {
+    if (TMainWindow* main = MainFrameWindow()) return main->SetTracker(tracker);
+    TRootObject* previous = TrackerWithoutMainWindow;
+    TrackerWithoutMainWindow = tracker;
+    return previous;
+}
+
+void ShowHelpContents() { ShowHelpTopic(0); }
+
+void ShowControlHelp(HWND, uint32_t contextId) { ShowHelpTopic(static_cast<int16_t>(contextId)); }
 
 // The script side keeps the waiter's level in the low bits of its flags.
 TRootObject* OpenFrameworkWaiter(int, int count, std::uint32_t flags, const ShortStr& text) {
@@ -35,6 +56,8 @@ void SetFrameworkWaiterText(TRootObject* waiter, const ShortStr& text) {
 void BindFrameworkServices() {
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
+    WaiterMainWindow.SetTracker = SetMainWindowTracker;
+    DialogHelp = {ShowHelpTopic, ShowHelpContents, ShowControlHelp};
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
 }

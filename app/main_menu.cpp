@@ -48,6 +48,14 @@ TMenuNode Popup(uint16_t text, int16_t help, uint16_t hint, std::vector<TMenuNod
 
 TMenuNode Separator() { return TMenuNode(); }
 
+// The recent-sources popup starts with its eleven places 21620 to 21630;
+// the recent list fills it once the menu bar exists.
+std::vector<TMenuNode> RecentSourceSlots() {
+  std::vector<TMenuNode> slots;
+  for (uint16_t command = 21620; command <= 21630; ++command) slots.push_back(Item(command, 15283, 15282, 3501));
+  return slots;
+}
+
 bool ProgramFileExists(const char* name) {
   ShortStr path;
   return FindInModulePath(ShortStr(name), path);
@@ -135,7 +143,15 @@ std::vector<TMenuNode> MainMenuBuild() {
   userNodes(UserMenus().Developer, false, setup);
   setup.insert(setup.end(), {
       Popup(14096, 703, 14097, {Item(13530, 15151, 15153, 703, D), Item(13531, 15152, 15154, 703, D)}),
-      Item(13540, 14098, 14099, 704, D), Item(13545, 14752, 14753, 3501, D), Separator(),
+      Item(13540, 14098, 14099, 704, D), Item(13545, 14752, 14753, 3501, D),
+      Popup(14941, 4002, 14942,
+            {Item(13597, 14943, 14944, 4000, D), Separator(), Item(13610, 15326, 15327, 4002),
+             Item(13611, 15328, 15329, 4002), Separator(), Item(13599, 14974, 14975, 4002),
+             Item(13600, 14976, 14977, 4002), Item(13601, 15123, 15124, 4002), Separator(),
+             Item(13602, 15136, 15137, 4002), Item(13617, 15384, 15385, 4002), Item(13612, 15359, 15360, 4002),
+             Separator(), Item(13613, 15361, 15362, 4002, D), Item(13614, 15363, 15364, 4002, D), Separator(),
+             Item(13604, 15268, 15269, 4002), Item(13603, 15265, 15266, 4002), Item(13609, 15284, 15285, 4002)}),
+      Popup(15281, 3501, 15282, RecentSourceSlots()), Separator(),
       Item(13560, 14102, 14103, 705), Item(13550, 14100, 14101, 706), Separator(), Item(13565, 14082, 14104, 707),
       Separator(), Item(13595, 14087, 14089, 2004), Separator(), Item(14581, 14855, 14856, 3500, D)});
 

@@ -17,6 +17,7 @@
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -125,9 +126,13 @@ bool TMainWindow::Dispatch(TMessage& msg) {
       if (!msg.WParam) CloseSplashNow();
       DefaultProc(msg);
       return true;
-    case WM_SYSCOMMAND:
+    case WM_SYSCOMMAND: {
       CloseSplashNow();
+      // While a tracker runs, the window is neither closed nor its menu opened.
+      UINT command = UINT(msg.WParam) & 0xFFF0;
+      if (Tracker && (command == SC_CLOSE || command == SC_MOUSEMENU || command == SC_KEYMENU)) return true;
       return TMdiFrameWindow::Dispatch(msg);
+    }
     default: return TMdiFrameWindow::Dispatch(msg);
   }
 }
@@ -300,6 +305,18 @@ void TMainWindow::OnLButtonDown(TMessage& msg) {
 }
 
 void TMainWindow::OnSetCursor(TMessage& msg) {
+  if (auto* waiter = dynamic_cast<TWaiter*>(Tracker)) {
+    switch (static_cast<int16_t>(LOWORD(msg.LParam))) {  // HTERROR is negative
+      case HTCLIENT:
+      case HTSYSMENU:
+      case HTMENU:
+      case HTERROR:
+        waiter->RestoreWaitCursor();
+        msg.Result = 1;
+        return;
+      default: break;
+    }
+  }
   if (HelpMode && HelpCursor) {
     SetCursor(HelpCursor);
     msg.Result = 1;
@@ -442,7 +459,14 @@ bool TMainWindow::Layout(int sizeKind, int width, int height) {
   int top = Toolbar ? Toolbar->Height() : 0;
   int statusHeight = StatusBarHeight(StatusBar);
   MoveWindow(StatusBar, 0, height - statusHeight, width, statusHeight, TRUE);
-  MoveWindow(ClientWnd->HWnd, 0, top, width, std::max(0, height - statusHeight - top), TRUE);
+  UpdateWindow(StatusBar);
+  RECT wanted{0, top, width, top + std::max(0, height - statusHeight - top)};
+  RECT now{};
+  GetWindowRect(ClientWnd->HWnd, &now);
+  MapWindowPoints(nullptr, HWnd, reinterpret_cast<POINT*>(&now), 2);
+  if (!EqualRect(&now, &wanted))
+    MoveWindow(ClientWnd->HWnd, 0, top, width, wanted.bottom - wanted.top, TRUE);
+  if (auto* waiter = dynamic_cast<TWaiter*>(Tracker)) waiter->Relayout();
   return true;
 }
 
@@ -456,6 +480,13 @@ void TMainWindow::OnNotify(TMessage& msg) {
 
 void TMainWindow::OnSize(TMessage& msg) {
   if (!Layout(int(msg.WParam), LOWORD(msg.LParam), HIWORD(msg.LParam))) TMdiFrameWindow::OnSize(msg);
+}
+
+TRootObject* TMainWindow::SetTracker(TRootObject* tracker) {
+  TRootObject* previous = Tracker;
+  Tracker = tracker;
+  if (!tracker && StatusBar) UpdateWindow(StatusBar);
+  return previous;
 }
 
 void TMainWindow::RepaintStatusBar() {

@@ -72,6 +72,8 @@ class TMainWindow : public TMdiFrameWindow {
   DayNumber LastDay = 0;
   UINT WheelMessage = 0;
   uint16_t SelectedCommand = 0;
+  // The active tracker (a waiter or a drag tracker) or nil; not owned.
+  TRootObject* Tracker = nullptr;
   HCURSOR HelpCursor = nullptr;
   HCURSOR SavedCursor = nullptr;
   bool HelpMode = false;
@@ -110,6 +112,9 @@ class TMainWindow : public TMdiFrameWindow {
   // when there was nothing to lay out.
   bool Layout(int sizeKind, int width, int height);
   void RepaintStatusBar();
+  // Installs the active tracker and answers the one installed before;
+  // removing it updates the status bar.
+  TRootObject* SetTracker(TRootObject* tracker);
   void SendCommandToAllChildren();
   bool AnyChildEnables();
   void DisableCommand(uint16_t command);

@@ -92,6 +92,26 @@ bool LoadFrom(const std::string& path, int& version, bool network = true) {
   return loaded;
 }
 
+// The posting filter's own fields as versions 0 to 6 store them: the period,
+// then three masks in fixed fields (0 to 2) or six masks, from version 4 a
+// seventh, the number range (16-bit up to version 4) and the sum range; the
+// flags byte.
+void OldFilterBlock(Bytes& b, int version) {
+  b.Word(100).Word(200);
+  if (version <= 2) {
+    uint8_t content[50] = {3, 'A', 'B', 'C'}, debit[13] = {2, '6', '0'}, credit[13] = {1, '5'};
+    b.Raw(content, 50).Raw(debit, 13).Raw(credit, 13).Byte(0x22);
+    return;
+  }
+  for (const char* mask : {"C*", "60*", "51*", "*", "D*", "1"}) b.Text(mask);
+  if (version >= 4) b.Text("7*");
+  if (version <= 4)
+    b.Word(1).Word(99);
+  else
+    b.DWord(1).DWord(99);
+  b.QWord(-5).QWord(500).Byte(0x22);
+}
+
 // A file of the current layout of version 4 to 6 (the posting filter's own
 // fields) with values that differ from every default.
 std::string CurrentLayoutFile(int version, bool reservedSet = false, bool closedPeriod = true) {
@@ -121,9 +141,7 @@ std::string CurrentLayoutFile(int version, bool reservedSet = false, bool closed
   if (version >= 7) {
     b.Text("FILTX").Text("PRESET.FLT");
   } else {
-    b.Word(100).Word(200);
-    for (int i = 0; i < 7; ++i) b.Text("*");
-    b.DWord(1).DWord(99).QWord(-5).QWord(500).Byte(0).Byte(1);
+    OldFilterBlock(b, version);
   }
   b.Block_(journal);
   if (!reservedSet) {
@@ -166,9 +184,7 @@ std::string OldLayoutFile(int version) {
     b.Block_(program).Text("OLDDBF");
   }
   b.Text("dropped").Text("OLDTOP").Text("NONAME1").Text("LAST1.TOP");
-  b.Word(1).Word(2);
-  for (int i = 0; i < 7; ++i) b.Text("M");
-  b.DWord(0).DWord(0).QWord(0).QWord(0).Byte(0).Byte(0);
+  OldFilterBlock(b, version);
   TJournalOptions journal;
   journal.Byte2 = 33;
   b.Block_(journal);
@@ -201,7 +217,7 @@ Snapshot Take() {
   s.folders = Folders;
   for (int i = 0; i < kTypedObjectKinds; ++i) s.forms[i] = ConfigObjects->Forms[i];
   s.funds = ConfigObjects->FundsMovement.Record;
-  s.filterFolder = ConfigObjects->PostingFilter.FilterFolder;
+  s.filterFolder = Folders.FilterFolder;
   s.presetFile = ConfigObjects->PostingFilter.PresetFile;
   s.filterOn = ConfigObjects->PostingFilter.IsSwitchedOn();
   return s;
@@ -241,6 +257,8 @@ void ExpectSameKeptFields(const Snapshot& a, const Snapshot& b) {
   EXPECT_TRUE(SameBytes(a.funds.First, b.funds.First));
   EXPECT_EQ(0, std::memcmp(a.funds.Code, b.funds.Code, a.funds.Code[0] + 1));
   EXPECT_EQ(a.filterOn, b.filterOn);
+  EXPECT_EQ(a.filterFolder, b.filterFolder);
+  EXPECT_EQ(a.presetFile, b.presetFile);
 }
 
 class ConfigFile : public ::testing::Test {

@@ -1,0 +1,629 @@
+// The developer popups of the Setup menu, the waiter as the main window's
+// tracker, dialog help through the shell, the hint window, the cache scope,
+// the compiler folders made with the data folders, and the posting filter's
+// preset files and its older configuration forms.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/accounting_app.h"
+#include "app/cache_scope.h"
+#include "app/command_switches.h"
+#include "app/config_file.h"
+#include "app/config_objects.h"
+#include "app/data_folders.h"
+#include "app/main_window.h"
+#include "app/posting_filter.h"
+#include "app/program_block.h"
+#include "app/shell_options.h"
+#include "app/startup_sequence.h"
+#include "core/buf_file_stream.h"
+#include "core/code_page.h"
+#include "core/date_text.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "core/utf8_text_stream.h"
+#include "script/compiler/compiler_config.h"
+#include "ui/dialog.h"
+#include "ui/hint_window.h"
+#include "ui/waiter.h"
+
+namespace {
+
+// The test's texts in the program's code page.
+std::string A(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+std::vector<std::string> Boxes;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.emplace_back(text ? text : "");
+  return IDOK;
+}
+
+std::string TempFolder() {
+  char path[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, path);
+  return path;
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), std::streamsize(data.size()));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool FolderThere(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string MenuText(HMENU menu, int position) {
+  char text[128] = {};
+  GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+// The running program's main window.
+class ShellWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = BoxFunction;
+    BoxFunction = &RecordBox;
+    Boxes.clear();
+    InitLocaleModule();
+    LoadLocaleDateFormats();
+    ShellSettings = TShellSettings{};
+    SetCommandArguments({});
+    StartOutcome outcome;
+    app = TAccountingApp::Create(outcome);
+    ASSERT_NE(app, nullptr);
+    ASSERT_NE(app->MainFrame(), nullptr);
+    Boxes.clear();
+  }
+  void TearDown() override {
+    if (app) {
+      app->RequestClose(kCloseQuietly | kCloseNoSaveConfig);
+      RunApplication(app, StartOutcome::Started);
+    }
+    BoxFunction = saved;
+  }
+  TMainWindow* Main() { return app->MainFrame(); }
+  TAccountingApp* app = nullptr;
+  MessageBoxFunction saved = nullptr;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ main window --
+
+TEST_F(ShellWindow, SetupHoldsTheDeveloperPopupAndTheRecentSources) {
+  HMENU setup = GetSubMenu(GetMenu(Main()->HWnd), 4);
+  ASSERT_NE(setup, nullptr);
+  HMENU developer = nullptr, recent = nullptr;
+  int developerAt = -1;
+  for (int i = 0; i < GetMenuItemCount(setup); ++i) {
+    HMENU sub = GetSubMenu(setup, i);
+    if (sub && GetMenuItemID(sub, 0) == 13597) {
+      developer = sub;
+      developerAt = i;
+    }
+  }
+  ASSERT_NE(developer, nullptr);
+  EXPECT_EQ(MenuText(setup, developerAt), TildeToAmpersand(LoadResString(14941)).Str());
+  const UINT expected[] = {13597, 0, 13610, 13611, 0, 13599, 13600, 13601, 0, 13602,
+                           13617, 13612, 0, 13613, 13614, 0, 13604, 13603, 13609};
+  ASSERT_EQ(GetMenuItemCount(developer), int(std::size(expected)));
+  for (int i = 0; i < int(std::size(expected)); ++i) EXPECT_EQ(GetMenuItemID(developer, i), expected[i]) << i;
+  EXPECT_NE(MenuText(developer, 13).find("..."), std::string::npos);  // 13613 opens a dialog
+  EXPECT_EQ(MenuText(developer, 2).find("..."), std::string::npos);
+  // The recent sources follow it: their places are commands 21620 to 21630.
+  recent = GetSubMenu(setup, developerAt + 1);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(MenuText(setup, developerAt + 1), TildeToAmpersand(LoadResString(15281)).Str());
+  ASSERT_GT(GetMenuItemCount(recent), 0);
+  for (int i = 0; i < GetMenuItemCount(recent); ++i) {
+    UINT id = GetMenuItemID(recent, i);
+    EXPECT_TRUE(id >= 21620 && id <= 21630) << id;
+  }
+  // Their hints reach the status bar through the hint list.
+  EXPECT_EQ(Main()->CommandHelpId(13613), 4002);
+  EXPECT_EQ(Main()->CommandHelpId(13597), 4000);
+}
+
+TEST_F(ShellWindow, WaitersAreTheMainWindowsTrackerAndFollowItsSize) {
+  TMainWindow* main = Main();
+  ShowWindow(main->HWnd, SW_SHOWNORMAL);
+  TWaiter* outer = TWaiter::Create(10, ShortStr(std::string_view(A("Внешний"))), 1);
+  ASSERT_NE(outer, nullptr);
+  EXPECT_EQ(main->Tracker, outer);
+  TWaiter* inner = TWaiter::Create(10, ShortStr(std::string_view(A("Внутренний"))), 2);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(main->Tracker, inner);
+  EXPECT_EQ(inner->Outer, outer);
+
+  // While a waiter runs the window neither closes nor opens its menu.
+  SendMessageA(main->HWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(IsWindow(main->HWnd));
+  EXPECT_EQ(app->MainFrame(), main);
+
+  // A new size moves the strip to the new bottom of the window.
+  RECT before{};
+  GetWindowRect(main->HWnd, &before);
+  SetWindowPos(main->HWnd, nullptr, 0, 0, 600, 420, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  RECT client{};
+  GetClientRect(main->HWnd, &client);
+  ASSERT_NE(inner->AbortWindow, nullptr);
+  RECT strip{};
+  GetWindowRect(inner->AbortWindow->HWnd, &strip);
+  MapWindowPoints(nullptr, main->HWnd, reinterpret_cast<POINT*>(&strip), 2);
+  EXPECT_EQ(strip.bottom, client.bottom);
+  EXPECT_EQ(strip.right, client.right);
+
+  DisposeObject(inner);
+  EXPECT_EQ(main->Tracker, outer);
+  DisposeObject(outer);
+  EXPECT_EQ(main->Tracker, nullptr);
+  SetWindowPos(main->HWnd, nullptr, 0, 0, before.right - before.left, before.bottom - before.top,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+}
+
+TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
+  ASSERT_NE(DialogHelp.ShowTopic, nullptr);
+  ASSERT_NE(DialogHelp.ShowContents, nullptr);
+  ASSERT_NE(DialogHelp.ShowControlHelp, nullptr);
+  // The help system is not in this build: each request tells the user so,
+  // except the topic that means "no help".
+  DialogHelp.ShowTopic(-13);
+  EXPECT_TRUE(Boxes.empty());
+  DialogHelp.ShowTopic(410);
+  DialogHelp.ShowContents();
+  DialogHelp.ShowControlHelp(Main()->HWnd, 4002);
+  EXPECT_EQ(Boxes.size(), 3u);
+}
+
+// ------------------------------------------------------------ hint window --
+
+TEST(ShellHintWindow, AnEmptyTextMakesNoWindow) { EXPECT_EQ(THintWindow::Create(nullptr, ShortStr(), 10, 10), nullptr); }
+
+TEST(ShellHintWindow, ShowsItsTextInsideTheDesktopWithoutTakingTheFocus) {
+  HWND foreground = GetForegroundWindow();
+  RECT desktop{};
+  GetClientRect(GetDesktopWindow(), &desktop);
+  struct Case {
+    int x, y;
+    std::string text;
+  };
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "слово ";  // a hint holds at most 255 characters
+  longText = A(longText.c_str());
+  const Case cases[] = {
+      {20, 30, A("Подсказка")},                                     // where asked
+      {desktop.right - 5, desktop.bottom - 5, A("Подсказка в углу")},  // moved left and up
+      {0, 0, longText},                                  // wrapped at 640 pixels
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    THintWindow* hint = THintWindow::Create(nullptr, ShortStr(c.text), c.y, c.x);
+    ASSERT_NE(hint, nullptr);
+    char className[32] = {};
+    GetClassNameA(hint->HWnd, className, sizeof className);
+    EXPECT_STREQ(className, kHintWindowClass);
+    EXPECT_TRUE(IsWindowVisible(hint->HWnd));
+    EXPECT_FALSE(IsWindowEnabled(hint->HWnd));
+    EXPECT_NE(GetForegroundWindow(), hint->HWnd);
+    RECT r{};
+    GetWindowRect(hint->HWnd, &r);
+    SIZE size = THintWindow::SizeForText(c.text);
+    EXPECT_EQ(r.right - r.left, size.cx);
+    EXPECT_EQ(r.bottom - r.top, size.cy);
+    EXPECT_LE(r.right, desktop.right - 1);
+    EXPECT_LE(r.bottom, desktop.bottom - 1);
+    if (c.x + size.cx <= desktop.right - 1) {
+      EXPECT_EQ(r.left, c.x);
+    }
+    EXPECT_LE(size.cx, kHintTextWidth + 2 * GetSystemMetrics(SM_CXBORDER) + 3);
+    DisposeObject(hint);
+  }
+  // The long text needs more than one line.
+  EXPECT_GT(THintWindow::SizeForText(longText).cy, 2 * THintWindow::SizeForText("w").cy - 2);
+  EXPECT_EQ(GetForegroundWindow(), foreground);
+}
+
+// ------------------------------------------------------------ cache scope --
+
+namespace {
+std::string CacheLog;
+bool AccountsOpen = true, BalancesOpen = true;
+}  // namespace
+
+TEST(ShellCacheScope, HoldsWhatOpenedAndReleasesBalancesFirst) {
+  CacheScopeCaches = {[] { CacheLog += "A+"; return AccountsOpen; }, [] { CacheLog += "A-"; },
+                      [] { CacheLog += "B+"; return BalancesOpen; }, [] { CacheLog += "B-"; }};
+  struct Case {
+    bool accounts, balances, accountsOpen, balancesOpen;
+    const char* log;
+  };
+  const Case cases[] = {
+      {true, true, true, true, "A+B+B-A-"},
+      {true, false, true, true, "A+A-"},
+      {false, true, true, true, "B+B-"},
+      {true, true, false, true, "A+B+B-"},  // a cache that did not open is not closed
+      {true, true, true, false, "A+B+A-"},
+      {false, false, true, true, ""},
+  };
+  for (const Case& c : cases) {
+    CacheLog.clear();
+    AccountsOpen = c.accountsOpen;
+    BalancesOpen = c.balancesOpen;
+    TCacheScope* scope = TCacheScope::Create(c.accounts, c.balances);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->AccountsHeld, c.accounts && c.accountsOpen);
+    EXPECT_EQ(scope->BalancesHeld, c.balances && c.balancesOpen);
+    DisposeObject(scope);
+    EXPECT_EQ(CacheLog, c.log);
+  }
+  // Without the caches' owners nothing is held.
+  CacheScopeCaches = {};
+  TCacheScope* scope = TCacheScope::Create(true, true);
+  ASSERT_NE(scope, nullptr);
+  EXPECT_FALSE(scope->AccountsHeld || scope->BalancesHeld);
+  DisposeObject(scope);
+}
+
+// ----------------------------------------------------------- data folders --
+
+TEST(ShellDataFolders, TheCompilerFoldersAreMadeByTheirOwnFlags) {
+  std::string base = TempFolder() + A("lv_ensure_данные");
+  std::string common = TempFolder() + A("lv_ensure_общая");
+  CreateDirectoryA(base.c_str(), nullptr);
+  CreateDirectoryA(common.c_str(), nullptr);
+  TShellSettings savedSettings = ShellSettings;
+  TFolderSettings savedFolders = Folders;
+  TCompilerConfig savedCompiler = CompilerConfig;
+  ShellSettings.ProgramOptions.OptionFlags = kOptionFiltersOnDatabase;
+  ShellSettings.ProgramOptions.CommonFolderFlags = 0;
+  Folders.CommonFolder = ShortStr(common);
+  Folders.FilterFolder = ShortStr("FILTERS");
+  CompilerConfig.SourceFolder = "SRC\\LIB";
+  CompilerConfig.ProgramFolder = "LVX";
+  CompilerConfig.FolderFlags = SourceFolderUnderData | ProgramFolderUnderCommon;
+  EnsureDataFolders(ShortStr(base));
+  EXPECT_TRUE(FolderThere(base + "\\FILTERS"));
+  EXPECT_TRUE(FolderThere(base + "\\SRC\\LIB"));
+  EXPECT_TRUE(FolderThere(common + "\\LVX"));
+  EXPECT_FALSE(FolderThere(base + "\\LVX"));
+  // Neither base, or an absolute setting: nothing is made.
+  CompilerConfig.FolderFlags = 0;
+  CompilerConfig.SourceFolder = "NOWHERE";
+  CompilerConfig.ProgramFolder = common + "\\ABS";
+  EnsureDataFolders(ShortStr(base));
+  EXPECT_FALSE(FolderThere(base + "\\NOWHERE"));
+  CompilerConfig.FolderFlags = ProgramFolderUnderData;
+  EnsureDataFolders(ShortStr(base));
+  EXPECT_FALSE(FolderThere(common + "\\ABS"));
+  for (const std::string& folder : {base + "\\FILTERS", base + "\\SRC\\LIB", base + "\\SRC", common + "\\LVX"})
+    RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryA(base.c_str());
+  RemoveDirectoryA(common.c_str());
+  ShellSettings = savedSettings;
+  Folders = savedFolders;
+  CompilerConfig = savedCompiler;
+}
+
+// ---------------------------------------------------------- filter presets --
+
+namespace {
+
+class ShellFilterPresets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedBox = BoxFunction;
+    BoxFunction = &RecordBox;
+    Boxes.clear();
+    InitLocaleModule();
+    LoadLocaleDateFormats();
+    ShellSettings = TShellSettings{};
+    Folders = TFolderSettings{};
+    folder = TempFolder() + A("lv_filters_фильтры");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    Folders.StartFolder = ShortStr(TempFolder());
+    ASSERT_TRUE(InitDataFolderDefaults());
+    Folders.FilterFolder = ShortStr(folder);
+  }
+  void TearDown() override {
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do DeleteFileA((folder + "\\" + found.cFileName).c_str());
+      while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+    ShellSettings = TShellSettings{};
+    Folders = TFolderSettings{};
+    BoxFunction = savedBox;
+  }
+  std::string Path(const std::string& name) { return folder + "\\" + name; }
+  std::string folder;
+  MessageBoxFunction savedBox = nullptr;
+};
+
+TPostingFilter SampleFilter() {
+  TPostingFilter filter;
+  filter.Reset();
+  filter.PeriodFirst = EncodeDayNumber(1, 2, 2024);
+  filter.PeriodLast = EncodeDayNumber(31, 3, 2024);
+  filter.DateMask = ShortStr("*.02.2024");
+  filter.ContentMask = ShortStr(std::string_view(A("Оплата \"Ромашка\"*")));
+  filter.DocumentMask = ShortStr(std::string_view(A("ПП-1*")));
+  filter.DebitMask = ShortStr("60*");
+  filter.CreditMask = ShortStr("51");
+  filter.WorkPlaceMask = ShortStr("2;3");
+  filter.AccountMask = ShortStr("62*");
+  filter.NumberFrom = 5;
+  filter.NumberTo = 900;
+  filter.SumFrom = -1250;  // -12.50
+  filter.SumTo = 123456789;
+  filter.Flags = kFilterActive | kFilterIgnoreCase | kFilterPeriodOn;
+  filter.PostingState = 3;
+  return filter;
+}
+
+void ExpectSameFilter(const TPostingFilter& a, const TPostingFilter& b) {
+  EXPECT_EQ(a.PeriodFirst, b.PeriodFirst);
+  EXPECT_EQ(a.PeriodLast, b.PeriodLast);
+  EXPECT_EQ(a.DateMask, b.DateMask);
+  EXPECT_EQ(a.ContentMask, b.ContentMask);
+  EXPECT_EQ(a.DocumentMask, b.DocumentMask);
+  EXPECT_EQ(a.DebitMask, b.DebitMask);
+  EXPECT_EQ(a.CreditMask, b.CreditMask);
+  EXPECT_EQ(a.WorkPlaceMask, b.WorkPlaceMask);
+  EXPECT_EQ(a.AccountMask, b.AccountMask);
+  EXPECT_EQ(a.NumberFrom, b.NumberFrom);
+  EXPECT_EQ(a.NumberTo, b.NumberTo);
+  EXPECT_EQ(a.SumFrom, b.SumFrom);
+  EXPECT_EQ(a.SumTo, b.SumTo);
+  EXPECT_EQ(a.Flags, b.Flags);
+  EXPECT_EQ(a.PostingState, b.PostingState);
+}
+
+}  // namespace
+
+TEST_F(ShellFilterPresets, APresetIsWrittenByNameOrderAndReadBackEqual) {
+  TPostingFilter filter = SampleFilter();
+  ShortStr path;
+  FilterPresetPath(ShortStr(std::string_view(A("МОЙ"))), path);
+  EXPECT_EQ(path.Str(), Path(A("МОЙ.FLT")));
+  ASSERT_TRUE(filter.SavePresetFile(path));
+  std::string text = ReadWholeFile(path.Str());
+  // One CR LF line per property, names sorted byte by byte, in code page
+  // 866; strings quoted with inner quotes doubled, money in units.
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    ShortStr line(std::string_view(text).substr(start, end - start));
+    OemToAnsiShort(line);
+    lines.push_back(line.Str());
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 18u);
+  for (size_t i = 1; i < lines.size(); ++i) EXPECT_LT(lines[i - 1], lines[i]);
+  auto lineOf = [&](uint16_t id) {
+    std::string name = LoadResString(id).Str() + "=";
+    for (const std::string& line : lines)
+      if (line.rfind(name, 0) == 0) return line.substr(name.size());
+    return std::string("?");
+  };
+  EXPECT_EQ(lineOf(17169), A("\"Оплата \"\"Ромашка\"\"*\""));
+  EXPECT_EQ(lineOf(17175), "-12.50");
+  EXPECT_EQ(lineOf(17176), "1234567.89");
+  EXPECT_EQ(lineOf(17177), "0");  // masks ignore case
+  EXPECT_EQ(lineOf(17179), "1");
+  EXPECT_EQ(lineOf(17244), "3");
+  TPostingFilter back;
+  back.Reset();
+  ASSERT_TRUE(back.LoadPresetFile(path));
+  ExpectSameFilter(filter, back);
+}
+
+TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
+  // A lower number bound below 1 is no bound; default sums are written as 0
+  // and two zeros read back as no bounds; a state outside 0-5 reads as 0;
+  // the on bit is not part of a preset.
+  TPostingFilter filter = SampleFilter();
+  filter.NumberFrom = INT32_MIN;
+  filter.SumFrom = kFilterSumFromDefault;
+  filter.SumTo = kFilterSumToDefault;
+  filter.Flags |= kFilterOn;
+  std::string path = Path("RULES.FLT");
+  ASSERT_TRUE(filter.SavePresetFile(ShortStr(path)));
+  std::string text = ReadWholeFile(path);
+  TPostingFilter off;
+  off.Reset();
+  ASSERT_TRUE(off.LoadPresetFile(ShortStr(path)));
+  EXPECT_EQ(off.NumberFrom, INT32_MIN);
+  EXPECT_EQ(off.SumFrom, kFilterSumFromDefault);
+  EXPECT_EQ(off.SumTo, kFilterSumToDefault);
+  EXPECT_FALSE(off.IsOn());
+  TPostingFilter on;
+  on.Reset();
+  on.Flags = kFilterOn;
+  ASSERT_TRUE(on.LoadPresetFile(ShortStr(path)));
+  EXPECT_TRUE(on.IsOn());
+
+  struct Case {
+    uint16_t id;
+    const char* value;
+    int64_t sumFrom, sumTo;
+    int32_t numberFrom;
+    uint8_t state;
+  };
+  const Case cases[] = {
+      {17244, "9", kFilterSumFromDefault, kFilterSumToDefault, INT32_MIN, 0},
+      {17244, "-1", kFilterSumFromDefault, kFilterSumToDefault, INT32_MIN, 0},
+      {17173, "0", kFilterSumFromDefault, kFilterSumToDefault, INT32_MIN, 3},
+      {17173, "7", kFilterSumFromDefault, kFilterSumToDefault, 7, 3},
+      {17175, "10,5", 1050, kFilterSumToDefault, INT32_MIN, 3},       // a zero beside a bound: no bound
+      {17175, "1 000.25", 100025, kFilterSumToDefault, INT32_MIN, 3},  // blanks group digits
+      {17175, "1.005", kFilterSumFromDefault, kFilterSumToDefault, INT32_MIN, 3},  // not a money value
+      {17175, "abc", kFilterSumFromDefault, kFilterSumToDefault, INT32_MIN, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ShortStr line(std::string_view(LoadResString(c.id).Str() + "=" + c.value));
+    AnsiToOemShort(line);
+    WriteFile(path, text + line.Str() + "\r\n");
+    TPostingFilter read;
+    read.Reset();
+    ASSERT_TRUE(read.LoadPresetFile(ShortStr(path)));
+    EXPECT_EQ(read.SumFrom, c.sumFrom);
+    EXPECT_EQ(read.SumTo, c.sumTo);
+    EXPECT_EQ(read.NumberFrom, c.numberFrom);
+    EXPECT_EQ(read.PostingState, c.state);
+  }
+  TPostingFilter missing;
+  EXPECT_FALSE(missing.LoadPresetFile(ShortStr(Path("NONE.FLT"))));
+}
+
+TEST_F(ShellFilterPresets, TheDefaultPresetIsAFreeNameInTheFilterFolder) {
+  EXPECT_EQ(FreeFilterPresetName(), "NONAME0.FLT");
+  WriteFile(Path("NONAME0.TXT"), "x");  // any extension takes the name
+  WriteFile(Path("NONAME1.FLT"), "x");
+  EXPECT_EQ(FreeFilterPresetName(), "NONAME2.FLT");
+  ShortStr out;
+  FilterPresetPath(ShortStr(), out);
+  EXPECT_EQ(out.Str(), Path("*.FLT"));
+  FilterPresetPath(ShortStr("C:\\ELSE\\A.PRE"), out);
+  EXPECT_EQ(out, "C:\\ELSE\\A.PRE");
+}
+
+TEST_F(ShellFilterPresets, TheConfigurationKeepsThePresetNameAndTheFilterFolder) {
+  TConfigObjects& objects = *ConfigObjects;
+  objects.PostingFilter = SampleFilter();
+  objects.PostingFilter.PresetFile = ShortStr("SUB\\MY.FLT");  // relative: its name part is kept
+  objects.PostingFilter.SwitchOn();
+  std::string config = Path("TEST.CFG");
+  ASSERT_TRUE(SaveConfigFile(ShortStr(config)));
+  // The global filter went to its preset file in the filter folder.
+  ASSERT_FALSE(ReadWholeFile(Path("MY.FLT")).empty());
+  TPostingFilter written = objects.PostingFilter;
+
+  ASSERT_TRUE(InitDataFolderDefaults());
+  Folders.FilterFolder = ShortStr("ELSEWHERE");
+  TBufFileStream* stream = TBufFileStream::Init(ShortStr(config), FileModeRead | FileFlagNoRetry);
+  ASSERT_NE(stream, nullptr);
+  int version = -1;
+  bool loaded = LoadConfigStream(*stream, true, version);
+  CloseStream(stream);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(Folders.FilterFolder.Str(), folder);
+  EXPECT_EQ(ConfigObjects->PostingFilter.PresetFile, "MY.FLT");
+  ExpectSameFilter(written, ConfigObjects->PostingFilter);
+  EXPECT_TRUE(ConfigObjects->PostingFilter.IsSwitchedOn());
+}
+
+TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
+  auto oem = [](const std::string& text) {
+    ShortStr s{std::string_view(text)};
+    AnsiToOemShort(s);
+    return s.Str();
+  };
+  auto shortText = [](const std::string& text) { return std::string(1, char(text.size())) + text; };
+  auto word = [](int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  auto dword = [&](uint32_t v) { return word(int(v & 0xFFFF)) + word(int(v >> 16)); };
+  auto qword = [&](int64_t v) { return dword(uint32_t(uint64_t(v))) + dword(uint32_t(uint64_t(v) >> 32)); };
+  for (int version = 0; version <= 6; ++version) {
+    SCOPED_TRACE(version);
+    std::string data = word(100) + word(200);
+    if (version <= 2) {
+      std::string content(50, '\0'), debit(13, '\0'), credit(13, '\0');
+      std::string c = shortText(oem(A("Касса"))), d = shortText("60"), k = shortText("51");
+      content.replace(0, c.size(), c), debit.replace(0, d.size(), d), credit.replace(0, k.size(), k);
+      data += content + debit + credit;
+    } else {
+      for (const std::string& mask : {A("Касса"), std::string("60"), std::string("51"), std::string("*.01.*"), A("ПП*"), std::string("1")}) data += shortText(oem(mask));
+      if (version >= 4) data += shortText("62*");
+      data += version <= 4 ? word(3) + word(40) : dword(3) + dword(70000);
+      data += qword(-100) + qword(500000);
+    }
+    data += char(kFilterOn | kFilterInvert);
+    std::string path = Path("OLD.BIN");
+    WriteFile(path, data + "TAIL");
+    TBufFileStream* stream = TBufFileStream::Init(ShortStr(path), FileModeRead | FileFlagNoRetry);
+    ASSERT_NE(stream, nullptr);
+    TPostingFilter filter;
+    bool read = filter.LoadFromStream(*stream, version);
+    uint8_t next = stream->ReadByte();
+    CloseStream(stream);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(next, 'T');  // the whole form and no more was read
+    EXPECT_EQ(filter.PeriodFirst, 100);
+    EXPECT_EQ(filter.ContentMask.Str(), A("Касса"));
+    EXPECT_EQ(filter.DebitMask, "60");
+    EXPECT_EQ(filter.CreditMask, "51");
+    EXPECT_EQ(filter.Flags, kFilterOn | kFilterInvert);
+    EXPECT_EQ(filter.AccountMask, version >= 4 ? "62*" : "*");
+    if (version >= 3) {
+      EXPECT_EQ(filter.DocumentMask.Str(), A("ПП*"));
+      EXPECT_EQ(filter.NumberTo, version <= 4 ? 40 : 70000);
+      EXPECT_EQ(filter.SumFrom, -100);
+    } else {
+      EXPECT_EQ(filter.DateMask, "*");
+      EXPECT_EQ(filter.NumberTo, INT32_MAX);
+    }
+    // Cut anywhere, the form is refused and the filter stays as it was.
+    for (size_t cut = 0; cut < data.size(); ++cut) {
+      WriteFile(path, data.substr(0, cut));
+      TBufFileStream* part = TBufFileStream::Init(ShortStr(path), FileModeRead | FileFlagNoRetry);
+      ASSERT_NE(part, nullptr);
+      TPostingFilter kept;
+      kept.DebitMask = ShortStr("KEPT");
+      EXPECT_FALSE(kept.LoadFromStream(*part, version)) << cut;
+      CloseStream(part);
+      EXPECT_EQ(kept.DebitMask, "KEPT");
+    }
+  }
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(ShellFilterPresets, MutatedPresetFilesNeverCrash) {
+  TPostingFilter filter = SampleFilter();
+  std::string path = Path("FUZZ.FLT");
+  ASSERT_TRUE(filter.SavePresetFile(ShortStr(path)));
+  const std::string valid = ReadWholeFile(path);
+  std::mt19937 random(1405);
+  for (int round = 0; round < 300; ++round) {
+    std::string data = valid;
+    int changes = 1 + int(random() % 8);
+    for (int i = 0; i < changes; ++i) {
+      size_t at = random() % (data.size() + 1);
+      switch (random() % 4) {
+        case 0: if (at < data.size()) data[at] = char(random()); break;
+        case 1: data.insert(at, std::string(random() % 400, char(random()))); break;
+        case 2: if (at < data.size()) data.erase(at, random() % 30); break;
+        default: data.insert(at, "\r\n=\"\"\"="); break;
+      }
+    }
+    WriteFile(path, data);
+    TPostingFilter read;
+    read.Reset();
+    read.LoadPresetFile(ShortStr(path));
+    EXPECT_LE(read.PostingState, 5);
+  }
+  // A file far too large for a preset is refused.
+  WriteFile(path, std::string(200000, 'x'));
+  TPostingFilter big;
+  EXPECT_FALSE(big.LoadPresetFile(ShortStr(path)));
+}
