@@ -148,11 +148,11 @@ bool JournalPeriodLimits(THozOpTable& table, const TPostingFilter& filter, TJour
             number = transaction->NumberInDate;
         }
     };
-    if (filter.RowFrom != INT32_MIN && filter.RowFrom > 1)
-        keyAt(filter.RowFrom - 1, limits.FromDate, limits.FromNumber);
-    if (filter.RowTo != INT32_MAX && filter.RowTo >= 1 && static_cast<uint32_t>(filter.RowTo) < table.GetRecordCount())
-        keyAt(filter.RowTo - 1, limits.ToDate, limits.ToNumber);
-    if (filter.Flags & kFilterPeriod) {
+    if (filter.NumberFrom != INT32_MIN && filter.NumberFrom > 1)
+        keyAt(filter.NumberFrom - 1, limits.FromDate, limits.FromNumber);
+    if (filter.NumberTo != INT32_MAX && filter.NumberTo >= 1 && static_cast<uint32_t>(filter.NumberTo) < table.GetRecordCount())
+        keyAt(filter.NumberTo - 1, limits.ToDate, limits.ToNumber);
+    if (filter.Flags & kFilterPeriodOn) {
         limits.Start = filter.PeriodFirst == kNoDate ? 0 : filter.PeriodFirst;
         limits.End = filter.PeriodLast == kNoDate ? kLastDay : filter.PeriodLast;
         restricted = filter.PeriodFirst != kNoDate || filter.PeriodLast != kNoDate;
@@ -187,11 +187,11 @@ bool JournalFilterConditions(THozOpTable& table, const TPostingFilter& filter, s
     needsPostings = notExpressible = false;
     if (!filter.IsSwitchedOn())
         return false;
-    const auto& masks = filter.Masks;
-    needsPostings = MaskApplies(masks[kMaskDebit]) || MaskApplies(masks[kMaskCredit]) ||
-                    MaskApplies(masks[kMaskEitherSide]) || filter.SumMin != -9200000000000000000LL ||
-                    filter.SumMax != 9200000000000000000LL;
-    const bool inverse = (filter.Flags & kFilterInverse) != 0;
+    auto masks = [&filter](int position) -> const ShortStr& { return filter.Mask(position); };
+    needsPostings = MaskApplies(masks(kMaskDebit)) || MaskApplies(masks(kMaskCredit)) ||
+                    MaskApplies(masks(kMaskEitherSide)) || filter.SumFrom != kFilterSumFromDefault ||
+                    filter.SumTo != kFilterSumToDefault;
+    const bool inverse = (filter.Flags & kFilterInvert) != 0;
     if (needsPostings && inverse) {
         notExpressible = true;
         return true;
@@ -200,10 +200,10 @@ bool JournalFilterConditions(THozOpTable& table, const TPostingFilter& filter, s
     std::string text;
     bool first = true;
     auto mask = [&](const char* alias, const char* field, TKind kind, int index, bool fold) {
-        if (!MaskApplies(masks[index]))
+        if (!MaskApplies(masks(index)))
             return true;
         std::string condition;
-        if (!MaskCondition(alias, field, kind, masks[index].View(), fold, condition))
+        if (!MaskCondition(alias, field, kind, masks(index).View(), fold, condition))
             return false;
         Join(text, condition, first);
         return true;
@@ -239,9 +239,9 @@ bool JournalFilterConditions(THozOpTable& table, const TPostingFilter& filter, s
         if (!mask("p", "DEBIT", TKind::Text, kMaskDebit, ignoreCase) ||
             !mask("p", "CREDIT", TKind::Text, kMaskCredit, ignoreCase))
             return false;
-        if (MaskApplies(masks[kMaskEitherSide])) {
+        if (MaskApplies(masks(kMaskEitherSide))) {
             std::string either;
-            const auto alternatives = Alternatives(masks[kMaskEitherSide].View());
+            const auto alternatives = Alternatives(masks(kMaskEitherSide).View());
             for (size_t i = 0; i < alternatives.size(); ++i) {
                 std::string debit, credit;
                 MaskCondition("p", "DEBIT", TKind::Text, alternatives[i], ignoreCase, debit);
@@ -251,14 +251,14 @@ bool JournalFilterConditions(THozOpTable& table, const TPostingFilter& filter, s
             Join(text, alternatives.size() > 1 ? "(" + either + ")" : either, first);
         }
         // Money bounds as exact decimals of the hundredths.
-        if (filter.SumMin != -9200000000000000000LL)
-            Join(text, Column("p", "MSUM") + ">=" + MoneyToPlainText(filter.SumMin), first);
-        if (filter.SumMax != 9200000000000000000LL)
-            Join(text, Column("p", "MSUM") + "<=" + MoneyToPlainText(filter.SumMax), first);
+        if (filter.SumFrom != kFilterSumFromDefault)
+            Join(text, Column("p", "MSUM") + ">=" + MoneyToPlainText(filter.SumFrom), first);
+        if (filter.SumTo != kFilterSumToDefault)
+            Join(text, Column("p", "MSUM") + "<=" + MoneyToPlainText(filter.SumTo), first);
     }
     static const char* const kFrozenSets[] = {nullptr, "\"N\"", "\"H\",\"N\"", "\"H\"", "\"H\",\"A\"", "\"A\""};
-    if (filter.Frozen >= 1 && filter.Frozen <= 5)
-        Join(text, Column("h", "FROZEN") + " IN (" + kFrozenSets[filter.Frozen] + ")", first);
+    if (filter.PostingState >= 1 && filter.PostingState <= 5)
+        Join(text, Column("h", "FROZEN") + " IN (" + kFrozenSets[filter.PostingState] + ")", first);
     if (inverse && !text.empty())
         text = "NOT (" + text + ")";
     out += text;

@@ -12,22 +12,6 @@
 
 class THozOpTable;
 
-// The filter's masks by position.
-enum TFilterMask : int {
-  kMaskDate = 0,
-  kMaskComment = 1,
-  kMaskDocument = 2,
-  kMaskDebit = 3,
-  kMaskCredit = 4,
-  kMaskWorkPlace = 5,
-  kMaskEitherSide = 6,
-};
-// The filter's flag bits besides switched on.
-enum : uint8_t {
-  kFilterIgnoreCase = 0x08,
-  kFilterInverse = 0x10,
-  kFilterPeriod = 0x20,
-};
 // The last day a day number holds (31.12.2078).
 constexpr DayNumber kLastDay = 65378;
 

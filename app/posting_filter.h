@@ -23,6 +23,17 @@ inline constexpr uint8_t kFilterPeriodOn = 0x20;
 inline constexpr int64_t kFilterSumFromDefault = -9200000000000000000LL;
 inline constexpr int64_t kFilterSumToDefault = 9200000000000000000LL;
 
+// The filter's masks by position (the configuration file's order).
+enum TFilterMask : int {
+  kMaskDate = 0,
+  kMaskComment = 1,
+  kMaskDocument = 2,
+  kMaskDebit = 3,
+  kMaskCredit = 4,
+  kMaskWorkPlace = 5,
+  kMaskEitherSide = 6,
+};
+
 struct TPostingFilter {
   DayNumber PeriodFirst = kNoDate;
   DayNumber PeriodLast = kNoDate;  // inclusive
@@ -46,6 +57,18 @@ struct TPostingFilter {
   // Every field but the preset name back to its default; the period from
   // the working date and the reporting period.
   void Reset();
+  ShortStr& Mask(int position) {  // a TFilterMask
+    switch (position) {
+      case kMaskDate: return DateMask;
+      case kMaskComment: return ContentMask;
+      case kMaskDocument: return DocumentMask;
+      case kMaskDebit: return DebitMask;
+      case kMaskCredit: return CreditMask;
+      case kMaskWorkPlace: return WorkPlaceMask;
+      default: return AccountMask;
+    }
+  }
+  const ShortStr& Mask(int position) const { return const_cast<TPostingFilter*>(this)->Mask(position); }
   bool IsOn() const { return (Flags & kFilterOn) != 0; }
   bool IsSwitchedOn() const { return (Flags & (kFilterOn | kFilterActive)) == (kFilterOn | kFilterActive); }
   void SwitchOn() { Flags |= kFilterOn | kFilterActive; }

@@ -72,26 +72,26 @@ TEST_F(JournalFilterSql, EachKindGivesItsCondition)
     };
     for (const Case& c : cases) {
         TPostingFilter filter = Filter();
-        filter.Masks[c.Mask] = ShortStr(c.Value);
+        filter.Mask(c.Mask) = ShortStr(c.Value);
         filter.Flags |= c.Flags;
         EXPECT_EQ(Conditions(filter), c.Expected) << c.Value;
     }
     TPostingFilter sums = Filter();
-    sums.SumMin = 10050;
-    sums.SumMax = -5;
+    sums.SumFrom = 10050;
+    sums.SumTo = -5;
     EXPECT_EQ(Conditions(sums), "p.\"MSUM\">=100.5 AND p.\"MSUM\"<=-0.05");
     TPostingFilter frozen = Filter();
-    frozen.Frozen = 2;
+    frozen.PostingState = 2;
     EXPECT_EQ(Conditions(frozen), "h.\"FROZEN\" IN (\"H\",\"N\")");
     TPostingFilter period = Filter();
-    period.Flags |= kFilterPeriod | kFilterInverse;
+    period.Flags |= kFilterPeriodOn | kFilterInvert;
     period.PeriodFirst = 100;
     period.PeriodLast = 130;
     EXPECT_EQ(Conditions(period), "NOT (h.\"MDATE\">=\"" + Date(100) + "\" AND h.\"MDATE\"<=\"" + Date(130) + "\")");
     // Inverse with a posting condition cannot be put as SQL.
     TPostingFilter inverse = Filter();
-    inverse.Flags |= kFilterInverse;
-    inverse.SumMin = 1;
+    inverse.Flags |= kFilterInvert;
+    inverse.SumFrom = 1;
     std::string text;
     bool needsPostings = false, notExpressible = false;
     EXPECT_TRUE(JournalFilterConditions(*journal, inverse, text, needsPostings, notExpressible));
@@ -102,7 +102,7 @@ TEST_F(JournalFilterSql, EachKindGivesItsCondition)
     EXPECT_FALSE(JournalFilterConditions(*journal, off, text, needsPostings, notExpressible));
     // An unreadable date fails the build with a box.
     TPostingFilter badDate = Filter();
-    badDate.Masks[kMaskDate] = ShortStr("99.99.x");
+    badDate.Mask(kMaskDate) = ShortStr("99.99.x");
     EXPECT_FALSE(JournalFilterConditions(*journal, badDate, text, needsPostings, notExpressible));
     EXPECT_EQ(db_test::Boxes.size(), 1u);
 }
@@ -116,25 +116,25 @@ TEST_F(JournalFilterSql, TheEngineRunsTheSelection)
         ASSERT_EQ(journal->AppendRecord(t), kInsertOk);
     const std::string ia = std::to_string(a->Id), ib = std::to_string(b->Id), ic = std::to_string(c->Id);
     TPostingFilter credit = Filter();
-    credit.Masks[kMaskEitherSide] = ShortStr("60*");
+    credit.Mask(kMaskEitherSide) = ShortStr("60*");
     EXPECT_EQ(Selected(credit), (std::vector<std::string>{ia, ic}));
     TPostingFilter quotes = Filter();
-    quotes.Masks[kMaskComment] = ShortStr("*\"x\" 'y' 100%");
+    quotes.Mask(kMaskComment) = ShortStr("*\"x\" 'y' 100%");
     EXPECT_EQ(Selected(quotes), (std::vector<std::string>{ib}));
-    quotes.Masks[kMaskComment] = ShortStr("*0_");  // "_" is no wildcard
+    quotes.Mask(kMaskComment) = ShortStr("*0_");  // "_" is no wildcard
     EXPECT_TRUE(Selected(quotes).empty());
     TPostingFilter folded = Filter();
-    folded.Masks[kMaskComment] = ShortStr("rent");
+    folded.Mask(kMaskComment) = ShortStr("rent");
     folded.Flags |= kFilterIgnoreCase;
     EXPECT_EQ(Selected(folded), (std::vector<std::string>{ia, ic}));
     TPostingFilter sum = Filter();
-    sum.SumMin = 250;
-    sum.SumMax = 250;
+    sum.SumFrom = 250;
+    sum.SumTo = 250;
     EXPECT_EQ(Selected(sum), (std::vector<std::string>{ib}));
     // Rows 2 to 2 of the journal: the second transaction only.
     TPostingFilter rows = Filter();
-    rows.RowFrom = 2;
-    rows.RowTo = 2;
+    rows.NumberFrom = 2;
+    rows.NumberTo = 2;
     EXPECT_EQ(Selected(rows), (std::vector<std::string>{ib}));
     EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
     const std::string view = PostingsViewSql(*journal, 5, true);
