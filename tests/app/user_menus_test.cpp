@@ -488,7 +488,7 @@ TEST_F(UserMenusInMenuBar, AFullRebuildInsertsNewCustomPopupsAndTheSettingsFlowS
                                  {A("[\"А\",") + Kw(kMenuCommandLine) + ",\"a.exe\"]",
                                   A("[\"Б\",") + Kw(kMenuCommandLine) + ",\"b.exe\"]"}));
   WriteText(File("LVMENU.INI"), layout + A("[Custom1]\r\nText=Новое\r\nFile=CUSTOM1.MNU\r\nPos=FILES\r\n"));
-  RebuildUserMenus(true);
+  ReloadMenusOnRequest();
   ASSERT_EQ(GetMenuItemCount(bar), 9);
   int files = -1;
   for (int i = 0; i < GetMenuItemCount(bar); ++i)
