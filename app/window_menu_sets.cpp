@@ -32,12 +32,6 @@ std::string Formatted(uint16_t id, const std::string& argument) {
 
 std::string WithKeys(const std::string& text, const char* keys) { return text + "\t" + keys; }
 
-std::string ItemText(HMENU menu, int position) {
-  char text[256] = {};
-  GetMenuStringA(menu, UINT(position), text, sizeof text - 1, MF_BYPOSITION);
-  return text;
-}
-
 void InsertInto(HMENU menu, int position, const std::string& text, uint16_t command, bool enabled) {
   UINT at = position < 0 ? UINT(-1) : UINT(position);
   if (command == 0 && text.empty()) {
@@ -203,7 +197,7 @@ class TWindowMenuSet : public TExtActionMenu {
 void TWindowMenuSet::TakeOut(uint16_t command) {
   int at = PositionOf(command);
   if (at < 0) return;
-  Taken.push_back({command, ItemText(Popup(), at)});
+  Taken.push_back({command, MenuItemText(Popup(), at)});
   DeleteMenu(Popup(), UINT(at), MF_BYPOSITION);
 }
 
@@ -214,8 +208,7 @@ void TWindowMenuSet::PreparePopup() {
   if (Set != kSetLogView) {
     int paste = PositionOf(kCmPaste);
     if (paste >= 0 && paste + 1 < GetMenuItemCount(Popup())) {
-      MENUITEMINFOA info{sizeof info, MIIM_FTYPE};
-      if (GetMenuItemInfoA(Popup(), UINT(paste + 1), TRUE, &info) && (info.fType & MFT_SEPARATOR)) {
+      if (IsSeparatorItem(Popup(), paste + 1)) {
         DeleteMenu(Popup(), UINT(paste + 1), MF_BYPOSITION);
         Taken.push_back({0, std::string()});
       }

@@ -559,3 +559,22 @@ TEST_F(MenuShell, TheEditPopupShowsAsAContextMenuEnabledForTheWindow) {
   // No document window answers for Cut: the rules greyed it.
   EXPECT_TRUE(GreyedWhileShown);
 }
+
+TEST_F(MenuShell, RecentBlanksEndTheDocumentsPopupBehindOneSeparator) {
+  HMENU documents = FindTopPopupByFirstCommand(12302);
+  ASSERT_NE(documents, nullptr);
+  TRecentBlanks& blanks = RecentBlanks();
+  blanks.Items.clear();
+  RebuildRecentBlanksMenu();
+  std::vector<int> plain = Ids(documents);
+  blanks.Items = {{A("Касса"), "KASSA.BLW"}, {A("Банк"), "BANK.BLW"}};
+  RebuildRecentBlanksMenu();
+  RebuildRecentBlanksMenu();  // made again, not added twice
+  std::vector<int> ids = Ids(documents);
+  ASSERT_EQ(ids.size(), plain.size() + 3);
+  EXPECT_EQ(std::vector<int>(ids.end() - 3, ids.end()), (std::vector<int>{0, 21600, 21601}));
+  EXPECT_EQ(MenuItemText(documents, int(ids.size()) - 1), A("Банк"));
+  blanks.Items.clear();
+  RebuildRecentBlanksMenu();
+  EXPECT_EQ(Ids(documents), plain);
+}
