@@ -418,6 +418,7 @@ TEST_F(MenuShell, RememberedPositionsTakeTheCommandsFrom1051To1060) {
 // ------------------------------------------------------ script programs --
 
 TEST(MenuScriptPrograms, SourceLinesAndPaths) {
+  InitLocaleModule();
   std::string folder = Temp("lv_script_programs");
   std::string file = folder + "\\A.SRC";
   // "Привет" in code page 866, a line of one character 0, trailing blanks.
@@ -440,11 +441,13 @@ TEST(MenuScriptPrograms, AProgramFileOutsideTheProgramsFolderIsLoadedWithoutComp
   MessageBoxFunction saved = BoxFunction;
   BoxFunction = &RecordBox;
   Boxes.clear();
+  InitLocaleModule();
   ResetCompilerConfig();
   std::string missing = Temp("lv_script_programs") + "\\ELSEWHERE.LVX";
   DeleteFileA(missing.c_str());
   EXPECT_FALSE(RunSourceProgram(nullptr, ShortStr(missing), ShortStr("M")));
   ASSERT_EQ(Boxes.size(), 1u);
+  ASSERT_FALSE(LoadResString(22131).Empty());
   EXPECT_EQ(Boxes[0].find(LoadResString(22131).Str()), 0u) << Boxes[0];
   EXPECT_NE(Boxes[0].find("ELSEWHERE.LVX)"), std::string::npos) << Boxes[0];
   // A source without its compiled program goes to the compiler first.
@@ -469,6 +472,7 @@ TEST(MenuActions, AccountWindowsAreOpenedOnlyByTheirNames) {
   EXPECT_TRUE(Boxes.empty());
   // The chart of accounts by its name in other case and with blanks; the
   // window itself is still to come.
+  ASSERT_FALSE(LoadResString(14373).Empty());
   std::string name = "  " + LoadResString(14373).Str() + " ";
   CharLowerBuffA(name.data(), DWORD(name.size()));
   EXPECT_FALSE(OpenAccountWindowByName(ShortStr(name), ShortStr("50")));
