@@ -10,6 +10,7 @@
 #include "app/menu_operations.h"
 #include "app/shell_options.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "ui/mdi_windows.h"
 
 namespace {
@@ -20,7 +21,8 @@ constexpr uint16_t kCmDelete = 24323;
 constexpr uint16_t kCmEdit = 130, kCmInsert = 131;
 constexpr uint16_t kPositionPlaceholder = 1050, kFirstPosition = 1051, kLastPosition = 1060;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+// Locale texts may mark their mnemonic with "~", as the main menu's do.
+std::string Text(uint16_t id) { return TildeToAmpersand(LoadResString(id)).Str(); }
 
 // A format text with one string argument.
 std::string Formatted(uint16_t id, const std::string& argument) {
