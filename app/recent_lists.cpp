@@ -252,37 +252,13 @@ bool OpenRecentSource(uint16_t command) {
 }
 
 void RebuildRecentBlanksMenu() {
-  HMENU documents = FindPopupHolding(12302, 12302);
-  if (!documents) return;
-  int n = GetMenuItemCount(documents);
-  int first = -1;
-  for (int i = 0; i < n; ++i) {
-    UINT id = GetMenuItemID(documents, i);
-    if (id >= kFirstRecentBlank && id <= kFirstRecentBlank + 9) {
-      first = i;
-      break;
-    }
-  }
-  if (first >= 0) {
-    int last = n - 1;
-    for (int i = first; i < n; ++i) {
-      UINT id = GetMenuItemID(documents, i);
-      if (id >= kFirstRecentBlank && id <= kFirstRecentBlank + 9) last = i;
-    }
-    if (first > 0) {
-      MENUITEMINFOA info{sizeof info, MIIM_FTYPE};
-      if (GetMenuItemInfoA(documents, UINT(first - 1), TRUE, &info) && (info.fType & MFT_SEPARATOR)) --first;
-    }
-    for (int i = last; i >= first; --i) DeleteMenu(documents, UINT(i), MF_BYPOSITION);
-  }
+  constexpr uint16_t kDocumentsPopup = 12302;
+  DeleteMenuRange(kDocumentsPopup, kFirstRecentBlank, kFirstRecentBlank + 9);
   const std::vector<TRecentBlank>& items = RecentBlanks().Items;
   if (items.empty()) return;
-  AppendMenuA(documents, MF_SEPARATOR, 0, nullptr);
-  for (size_t i = 0; i < items.size(); ++i) {
-    ShortStr title(items[i].Title);
-    title.CutAt(127);
-    AppendMenuA(documents, MF_STRING, kFirstRecentBlank + i, title.Str().c_str());
-  }
+  AppendToPopup(kDocumentsPopup, 0, "");
+  for (size_t i = 0; i < items.size(); ++i)
+    AppendToPopup(kDocumentsPopup, uint16_t(kFirstRecentBlank + i), items[i].Title);
 }
 
 void RebuildRecentSourcesMenu() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/accounting_app.h"
+#include "app/ext_actions.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
 #include "app/toolbar_defs.h"
@@ -404,6 +405,12 @@ void StoreAndRebuildUserMenus(bool store) {
   if (store && !SaveUserMenus()) ShowErrorBox(nullptr, LoadResString(kTextMenuFilesNotSaved).View());
   FreeUserMenus();
   RebuildUserMenus(false);
+}
+
+void ReloadMenusOnRequest() {
+  FreeUserMenus();
+  RebuildUserMenus(true);
+  ReloadExtActionTables();
 }
 
 bool RunUserMenuCommand(HWND window, uint16_t command) {

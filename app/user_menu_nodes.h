@@ -43,6 +43,10 @@ void RebuildUserMenus(bool full);
 // drops edits that were not stored.
 void StoreAndRebuildUserMenus(bool store);
 
+// A script's request to reload the menus: every menu file and LVMENU.INI
+// read again, the user-defined parts rebuilt, the extension actions too.
+void ReloadMenusOnRequest();
+
 // Favourites, menu-file entries and toolbar definitions; true when one of
 // them took the command.
 bool RunUserMenuCommand(HWND window, uint16_t command);

@@ -10,6 +10,7 @@
 #include "app/menu_operations.h"
 #include "app/shell_options.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "ui/mdi_windows.h"
 
 namespace {
@@ -20,7 +21,8 @@ constexpr uint16_t kCmDelete = 24323;
 constexpr uint16_t kCmEdit = 130, kCmInsert = 131;
 constexpr uint16_t kPositionPlaceholder = 1050, kFirstPosition = 1051, kLastPosition = 1060;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+// Locale texts may mark their mnemonic with "~", as the main menu's do.
+std::string Text(uint16_t id) { return TildeToAmpersand(LoadResString(id)).Str(); }
 
 // A format text with one string argument.
 std::string Formatted(uint16_t id, const std::string& argument) {
@@ -31,12 +33,6 @@ std::string Formatted(uint16_t id, const std::string& argument) {
 }
 
 std::string WithKeys(const std::string& text, const char* keys) { return text + "\t" + keys; }
-
-std::string ItemText(HMENU menu, int position) {
-  char text[256] = {};
-  GetMenuStringA(menu, UINT(position), text, sizeof text - 1, MF_BYPOSITION);
-  return text;
-}
 
 void InsertInto(HMENU menu, int position, const std::string& text, uint16_t command, bool enabled) {
   UINT at = position < 0 ? UINT(-1) : UINT(position);
@@ -203,7 +199,7 @@ class TWindowMenuSet : public TExtActionMenu {
 void TWindowMenuSet::TakeOut(uint16_t command) {
   int at = PositionOf(command);
   if (at < 0) return;
-  Taken.push_back({command, ItemText(Popup(), at)});
+  Taken.push_back({command, MenuItemText(Popup(), at)});
   DeleteMenu(Popup(), UINT(at), MF_BYPOSITION);
 }
 
@@ -214,8 +210,7 @@ void TWindowMenuSet::PreparePopup() {
   if (Set != kSetLogView) {
     int paste = PositionOf(kCmPaste);
     if (paste >= 0 && paste + 1 < GetMenuItemCount(Popup())) {
-      MENUITEMINFOA info{sizeof info, MIIM_FTYPE};
-      if (GetMenuItemInfoA(Popup(), UINT(paste + 1), TRUE, &info) && (info.fType & MFT_SEPARATOR)) {
+      if (IsSeparatorItem(Popup(), paste + 1)) {
         DeleteMenu(Popup(), UINT(paste + 1), MF_BYPOSITION);
         Taken.push_back({0, std::string()});
       }

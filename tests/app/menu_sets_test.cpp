@@ -27,32 +27,11 @@
 #include "core/res_text.h"
 #include "script/compiler/compiler_config.h"
 #include "ui/service_pending.h"
+#include "menu_test_support.h"
+
+using namespace menu_test;
 
 namespace {
-
-std::string A(const char* utf8) {
-  wchar_t wide[1024] = {};
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
-  char text[1024] = {};
-  WideCharToMultiByte(1251, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-  return text;
-}
-
-std::string Temp(const char* name) {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + name;
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> Boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  Boxes.push_back(text ? text : "");
-  return IDOK;
-}
 
 // The items of a menu: command ids, 0 for a separator, -1 for a submenu.
 std::vector<int> Ids(HMENU menu) {
@@ -211,7 +190,7 @@ TEST_F(MenuShell, APathOfCaptionsGivesTheCommandOfAnEnabledItem) {
 // --------------------------------------------- recent typical operations --
 
 TEST_F(MenuShell, RecentTypicalOperationsKeepTenAndEndTheOperationsPopup) {
-  std::string ini = Temp("lv_recent_ops") + "\\PRIVATE.INI";
+  std::string ini = TempFolder("lv_recent_ops") + "\\PRIVATE.INI";
   DeleteFileA(ini.c_str());
   std::string text = "[LastTipOpers]\r\nTipOpMax=15\r\n";
   for (int n = 0; n < 12; ++n) text += "TipOp" + std::to_string(n) + "=OP" + std::to_string(n % 11) + ".TOP\r\n";
@@ -310,7 +289,7 @@ TEST_F(MenuShell, TextEditorSetTakesOutTheStandardItemsAndRestoresThemGreyed) {
 }
 
 TEST_F(MenuShell, SourceEditorSetFollowsTheEditorOptionsAndAddsItsExtensionActions) {
-  std::string ini = Temp("lv_menu_sets") + "\\PRIVATE.INI";
+  std::string ini = TempFolder("lv_menu_sets") + "\\PRIVATE.INI";
   DeleteFileA(ini.c_str());
   WriteText(ini,
             "[SourceTextExtActions]\r\nMaxCount=5\r\n"
@@ -366,7 +345,7 @@ TEST_F(MenuShell, SourceEditorSetFollowsTheEditorOptionsAndAddsItsExtensionActio
 }
 
 TEST_F(MenuShell, ExtensionActionsAtTheTopReadInListOrder) {
-  std::string ini = Temp("lv_menu_sets") + "\\TOP.INI";
+  std::string ini = TempFolder("lv_menu_sets") + "\\TOP.INI";
   DeleteFileA(ini.c_str());
   WriteText(ini, "[HozOpExtActions]\r\nMaxCount=2\r\nMenuText1=A\r\nCommand1=MA\r\n"
                  "MenuText2=B\r\nCommand2=MB\r\nSubMenu2=S\r\nMenuText3=C\r\nCommand3=MC\r\nSubMenu3=S\r\n");
@@ -418,7 +397,8 @@ TEST_F(MenuShell, RememberedPositionsTakeTheCommandsFrom1051To1060) {
 // ------------------------------------------------------ script programs --
 
 TEST(MenuScriptPrograms, SourceLinesAndPaths) {
-  std::string folder = Temp("lv_script_programs");
+  InitLocaleModule();
+  std::string folder = TempFolder("lv_script_programs");
   std::string file = folder + "\\A.SRC";
   // "Привет" in code page 866, a line of one character 0, trailing blanks.
   WriteText(file, std::string("\x8f\xe0\xa8\xa2\xa5\xe2  \r\n", 10) + std::string("\0\r\nx = 1 \t\r\n", 12));
@@ -440,16 +420,18 @@ TEST(MenuScriptPrograms, AProgramFileOutsideTheProgramsFolderIsLoadedWithoutComp
   MessageBoxFunction saved = BoxFunction;
   BoxFunction = &RecordBox;
   Boxes.clear();
+  InitLocaleModule();
   ResetCompilerConfig();
-  std::string missing = Temp("lv_script_programs") + "\\ELSEWHERE.LVX";
+  std::string missing = TempFolder("lv_script_programs") + "\\ELSEWHERE.LVX";
   DeleteFileA(missing.c_str());
   EXPECT_FALSE(RunSourceProgram(nullptr, ShortStr(missing), ShortStr("M")));
   ASSERT_EQ(Boxes.size(), 1u);
+  ASSERT_FALSE(LoadResString(22131).Empty());
   EXPECT_EQ(Boxes[0].find(LoadResString(22131).Str()), 0u) << Boxes[0];
   EXPECT_NE(Boxes[0].find("ELSEWHERE.LVX)"), std::string::npos) << Boxes[0];
   // A source without its compiled program goes to the compiler first.
   Boxes.clear();
-  std::string sources = Temp("lv_script_programs");
+  std::string sources = TempFolder("lv_script_programs");
   WriteText(sources + "\\NEW.SRC", "x = 1\r\n");
   CompilerConfig.SourceFolder = sources;
   EXPECT_FALSE(RunSourceProgram(nullptr, ShortStr("new"), ShortStr("M")));
@@ -469,6 +451,7 @@ TEST(MenuActions, AccountWindowsAreOpenedOnlyByTheirNames) {
   EXPECT_TRUE(Boxes.empty());
   // The chart of accounts by its name in other case and with blanks; the
   // window itself is still to come.
+  ASSERT_FALSE(LoadResString(14373).Empty());
   std::string name = "  " + LoadResString(14373).Str() + " ";
   CharLowerBuffA(name.data(), DWORD(name.size()));
   EXPECT_FALSE(OpenAccountWindowByName(ShortStr(name), ShortStr("50")));
@@ -478,7 +461,7 @@ TEST(MenuActions, AccountWindowsAreOpenedOnlyByTheirNames) {
 }
 
 TEST_F(MenuShell, EachSetAddsItsItemsAtTheEndOfTheEditPopup) {
-  std::string ini = Temp("lv_menu_sets") + "\\NONE.INI";
+  std::string ini = TempFolder("lv_menu_sets") + "\\NONE.INI";
   DeleteFileA(ini.c_str());
   LoadExtActionTables(ShortStr(ini));  // no extension actions
   ShellSettings.ProgramOptions.EditorOptions = 0;
@@ -558,4 +541,23 @@ TEST_F(MenuShell, TheEditPopupShowsAsAContextMenuEnabledForTheWindow) {
   EXPECT_TRUE(MenuWasShown);
   // No document window answers for Cut: the rules greyed it.
   EXPECT_TRUE(GreyedWhileShown);
+}
+
+TEST_F(MenuShell, RecentBlanksEndTheDocumentsPopupBehindOneSeparator) {
+  HMENU documents = FindTopPopupByFirstCommand(12302);
+  ASSERT_NE(documents, nullptr);
+  TRecentBlanks& blanks = RecentBlanks();
+  blanks.Items.clear();
+  RebuildRecentBlanksMenu();
+  std::vector<int> plain = Ids(documents);
+  blanks.Items = {{A("Касса"), "KASSA.BLW"}, {A("Банк"), "BANK.BLW"}};
+  RebuildRecentBlanksMenu();
+  RebuildRecentBlanksMenu();  // made again, not added twice
+  std::vector<int> ids = Ids(documents);
+  ASSERT_EQ(ids.size(), plain.size() + 3);
+  EXPECT_EQ(std::vector<int>(ids.end() - 3, ids.end()), (std::vector<int>{0, 21600, 21601}));
+  EXPECT_EQ(MenuItemText(documents, int(ids.size()) - 1), A("Банк"));
+  blanks.Items.clear();
+  RebuildRecentBlanksMenu();
+  EXPECT_EQ(Ids(documents), plain);
 }

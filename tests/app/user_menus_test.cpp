@@ -26,25 +26,13 @@
 #include "app/user_menu_nodes.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "menu_test_support.h"
+
+using namespace menu_test;
 
 namespace {
 
-// Texts of the program are in code page 1251.
-std::string A(const char* utf8) {
-  wchar_t wide[1024] = {};
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
-  char text[1024] = {};
-  WideCharToMultiByte(1251, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-  return text;
-}
-
 std::string Kw(uint8_t kind) { return LoadResString(MenuKindKeywordId(kind)).Str(); }
-
-std::vector<std::string> Boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  Boxes.push_back(text ? text : "");
-  return IDOK;
-}
 
 // A menu file in the canonical form the program writes.
 std::vector<std::string> SampleMenu() {
@@ -186,18 +174,6 @@ TEST(UserAccelerators, TextsGiveKeysOrAreRefused) {
 // ---------------------------------------------------- in the menu bar --
 
 namespace {
-
-std::string TempFolder(const char* name) {
-  char temp[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + name;
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> ReadAll(const std::string& path) {
   std::vector<std::string> lines;
@@ -488,7 +464,7 @@ TEST_F(UserMenusInMenuBar, AFullRebuildInsertsNewCustomPopupsAndTheSettingsFlowS
                                  {A("[\"А\",") + Kw(kMenuCommandLine) + ",\"a.exe\"]",
                                   A("[\"Б\",") + Kw(kMenuCommandLine) + ",\"b.exe\"]"}));
   WriteText(File("LVMENU.INI"), layout + A("[Custom1]\r\nText=Новое\r\nFile=CUSTOM1.MNU\r\nPos=FILES\r\n"));
-  RebuildUserMenus(true);
+  ReloadMenusOnRequest();
   ASSERT_EQ(GetMenuItemCount(bar), 9);
   int files = -1;
   for (int i = 0; i < GetMenuItemCount(bar); ++i)

@@ -1,0 +1,40 @@
+// Helpers of the menu tests: program texts from UTF-8 literals, scratch
+// files, and the message boxes the program showed.
+#pragma once
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace menu_test {
+
+// Texts of the program are in code page 1251.
+inline std::string A(const char* utf8) {
+  wchar_t wide[1024] = {};
+  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
+  char text[1024] = {};
+  WideCharToMultiByte(1251, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+  return text;
+}
+
+inline std::string TempFolder(const char* name) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + name;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::vector<std::string> Boxes;
+inline int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.push_back(text ? text : "");
+  return IDOK;
+}
+
+}  // namespace menu_test
