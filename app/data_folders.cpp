@@ -163,9 +163,26 @@ bool InitDataFolderDefaults() {
     ConfigObjects->Forms[kind] = TTypedObject::Create(uint8_t(kind));
   ShellSettings.DatabaseOptionsFile = JoinFolder(CurrentFolder(), ShortStr("DATA\\LV\\LVW.DCF"));
   ShellSettings.WorkingDate = ShellSettings.DayCheckDate = Today();
+  ShellSettings.ExchangeDefaultName = FirstFreeNoName(CurrentFolder(), "");
   ConfigObjects->PostingFilter.Reset();
   ConfigObjects->PostingFilter.PresetFile = FreeFilterPresetName();
   return true;
+}
+
+ShortStr FirstFreeNoName(const ShortStr& folder, std::string_view extension) {
+  for (int n = 0; n <= 99; ++n) {
+    std::string stem = "NONAME" + std::to_string(n);
+    ShortStr pattern;
+    ResolveInFolder(folder, ShortStr(std::string_view(stem + ".*")), pattern);
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(pattern.Str().c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      if (!extension.empty()) stem += "." + std::string(extension);
+      return ShortStr(std::string_view(stem));
+    }
+    FindClose(search);
+  }
+  return ShortStr(extension.empty() ? "NONAME0" : std::string_view("NONAME0." + std::string(extension)));
 }
 
 void GetDatabasePath(ShortStr& out) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/short_str.h"
@@ -68,6 +69,10 @@ void GetUiConfigFolder(ShortStr& out);
 void GetUiImagesFolder(ShortStr& out);
 void GetBlankImagesFolder(ShortStr& out);
 void ResolveInFolder(const ShortStr& base, const ShortStr& name, ShortStr& out);
+// The first "NONAMEn" (n from 0 to 99) with no file of that name and any
+// extension in the folder, with the extension added when one is given;
+// "NONAME0" when all are taken.
+ShortStr FirstFreeNoName(const ShortStr& folder, std::string_view extension);
 void UiConfigFilePath(const ShortStr& name, ShortStr& out);
 void UiImageFilePath(const ShortStr& name, ShortStr& out);
 void BlankImageFilePath(const ShortStr& name, ShortStr& out);

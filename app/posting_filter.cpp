@@ -391,14 +391,5 @@ void FilterPresetPath(const ShortStr& name, ShortStr& out) {
 ShortStr FreeFilterPresetName() {
   ShortStr folder;
   GetFilterPath(folder);
-  for (int n = 0; n <= 99; ++n) {
-    std::string stem = "NONAME" + std::to_string(n);
-    ShortStr pattern;
-    ResolveInFolder(folder, ShortStr(std::string_view(stem + ".*")), pattern);
-    WIN32_FIND_DATAA found{};
-    HANDLE search = FindFirstFileA(pattern.Str().c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return ShortStr(std::string_view(stem + ".FLT"));
-    FindClose(search);
-  }
-  return ShortStr("NONAME0.FLT");
+  return FirstFreeNoName(folder, "FLT");
 }

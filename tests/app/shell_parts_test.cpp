@@ -502,6 +502,9 @@ TEST_F(ShellFilterPresets, TheDefaultPresetIsAFreeNameInTheFilterFolder) {
   WriteFile(Path("NONAME0.TXT"), "x");  // any extension takes the name
   WriteFile(Path("NONAME1.FLT"), "x");
   EXPECT_EQ(FreeFilterPresetName(), "NONAME2.FLT");
+  EXPECT_EQ(FirstFreeNoName(ShortStr(folder), ""), "NONAME2");
+  // The exchange files of older versions get such a name too.
+  EXPECT_EQ(ShellSettings.ExchangeDefaultName.View().substr(0, 6), "NONAME");
   ShortStr out;
   FilterPresetPath(ShortStr(), out);
   EXPECT_EQ(out.Str(), Path("*.FLT"));
