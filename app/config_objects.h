@@ -18,13 +18,14 @@
 //                     the default preset file; older: the filter's own
 //                     fields (period first and last, seven masks, row range
 //                     32+32, sum range 64+64, flags, frozen selection)
-//   requisite         name, value, kind (8), comment only for kinds 5 and 6
+//   requisite         the requisites store's own stream form (TNamedText)
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "accounting/requisites.h"
 #include "core/day_number.h"
 #include "core/short_str.h"
 #include "core/stream_base.h"
@@ -97,16 +98,6 @@ struct TPostingFilter {
   bool StoreToStream(TBaseStream& stream) const;
 };
 
-struct TRequisite {
-  ShortStr Name;
-  ShortStr Value;
-  uint8_t Kind = 6;
-  ShortStr Comment;
-  bool operator==(const TRequisite&) const = default;
-};
-// One requisite in its stream form (version 1); false on a failed read.
-bool RequisiteFromStream(TBaseStream& stream, TRequisite& out);
-
 // The program-wide objects, made by InitDataFolderDefaults.
 struct TConfigObjects {
   TPostingFilter PostingFilter;
@@ -115,6 +106,6 @@ struct TConfigObjects {
   TFundsMovementSettings FundsMovement;
   // The requisites an older file brought; the requisites table takes them
   // over when the database opens.
-  std::vector<TRequisite> OldRequisites;
+  std::vector<TNamedText> OldRequisites;
 };
 extern std::unique_ptr<TConfigObjects> ConfigObjects;
