@@ -1,6 +1,8 @@
 // Records with a code and a name.
 #include "accounting/catalog_record.h"
 
+#include <string>
+
 #include "accounting/account_codes.h"
 #include "db/tables/db_table.h"
 
@@ -25,4 +27,19 @@ bool TCatalogRecord::WriteFields(TDbTable* table, TPositionContext& context)
     if (!table->PutStringField(context, "MCOD", ShortStr(Code.View().substr(0, kAccountCodeMax))))
         return false;
     return (context.Flags & kContextKeyOnly) || table->PutStringField(context, "MNAME", Name);
+}
+
+ShortStr AccountNameOneLine(const TCatalogRecord& record)
+{
+    std::string name = record.Name.Str();
+    for (char& c : name)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return ShortStr(name);
+}
+
+ShortStr AccountDisplayText(const TCatalogRecord& record)
+{
+    const std::string text = record.Code.Str() + " \"" + AccountNameOneLine(record).Str() + "\"";
+    return ShortStr(std::string_view(text).substr(0, ShortStr::MaxLength));
 }

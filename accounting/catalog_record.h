@@ -18,3 +18,8 @@ class TCatalogRecord : public TDbRecord {
   ShortStr Name;
   bool ReadOk = true;
 };
+
+// The name on one line (carriage returns and line feeds made blanks).
+ShortStr AccountNameOneLine(const TCatalogRecord& record);
+// The code, a blank and the one-line name in double quotes.
+ShortStr AccountDisplayText(const TCatalogRecord& record);

@@ -1,7 +1,17 @@
 // The chart-of-accounts record and table.
 #include "accounting/chart_of_accounts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include "accounting/account_codes.h"
+#include "accounting/money.h"
+#include "core/code_page.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "db/engine/bde_engine.h"
+#include "core/stream_base.h"
 #include "accounting/code_hierarchy.h"
 #include "accounting/user_table.h"
 #include "db/engine/table_structure.h"
@@ -9,6 +19,7 @@
 namespace {
 
 constexpr char kPriceLetters[] = {'A', 'X', 'F'};
+constexpr std::uint16_t kTextGroupTableLocked = 16036;
 
 std::uint8_t PriceTypeFromLetter(const ShortStr& letter)
 {
@@ -103,6 +114,30 @@ void TAccountRecord::CopyContentFrom(const TAccountRecord& other)
     FixPrice = other.FixPrice;
 }
 
+bool TAccountRecord::Lock(ShortStr* holder, int holderLength)
+{
+    if (!TCatalogRecord::Lock(holder, holderLength))
+        return false;
+    if (!AccountIsGroup(*this) || HoldsTableLock || !Table)
+        return true;
+    if (!Table->LockTable(false)) {
+        ShowErrorBox(nullptr, LoadResString(kTextGroupTableLocked).View());
+        TCatalogRecord::Unlock();
+        return false;
+    }
+    HoldsTableLock = true;
+    return true;
+}
+
+bool TAccountRecord::Unlock()
+{
+    if (HoldsTableLock && Table) {
+        Table->UnlockTable();
+        HoldsTableLock = false;
+    }
+    return TCatalogRecord::Unlock();
+}
+
 int AccountType(const TAccountRecord& account) { return account.Flags & kAccountTypeBits; }
 bool AccountIsTwoSided(const TAccountRecord& account) { return ((account.Flags ^ (account.Flags >> 1)) & 1) == 0; }
 bool AccountIsGroup(const TAccountRecord& account) { return (account.Flags & kAccountGroup) != 0; }
@@ -168,6 +203,22 @@ std::unique_ptr<TAccountRecord> TPlScetTable::StoredParent(std::string_view code
 {
     const int level = CodeLevelCount(code);
     return level > 0 ? FindAccountByCode(CodeLevelPrefix(code, level - 1)) : nullptr;
+}
+
+bool TPlScetTable::RenumberAt(hBdeCur cursor, void* recordBuffer, std::int32_t newId, std::int32_t duplicatedId)
+{
+    if (!cursor || !recordBuffer)
+        return false;
+    std::int32_t id = 0;
+    std::uint8_t blank = 0;
+    if (BdeGuarded([&] { return Bde().BdeGetField(cursor, 3, recordBuffer, &id, &blank); }) != BDE_OK)
+        return false;
+    if (id != duplicatedId)
+        return true;
+    // Through the cursor, not by an UPDATE over the code: an UPDATE would
+    // change every row of the code, and exact duplicates would stay so.
+    return DbCheck(BdeGuarded([&] { return Bde().BdePutField(cursor, 3, recordBuffer, &newId); })) &&
+           DbCheck(BdeGuarded([&] { return Bde().BdeModifyRecord(cursor, recordBuffer, 1); }));
 }
 
 bool ChartReadAllowed(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, false); }
@@ -245,4 +296,231 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account)
         return table.UpdateRecord(*existing);
     }
     return table.AppendRecord(&account) == kInsertOk;
+}
+
+// ---- stream forms --------------------------------------------------------------
+
+namespace {
+
+#pragma pack(push, 1)
+struct TAccountTail {
+  std::uint16_t Flags = 0;
+  char Unit[4] = {};
+  std::uint8_t PriceType = 0;
+  double FixPrice = 0;
+};
+struct TExchangeHead {
+  std::uint16_t Size = 0;
+  std::uint16_t Flags = 0;
+  std::int64_t Sum = 0;
+};
+struct TExchangeQuantities {
+  std::uint16_t Size = 0;
+  char Unit[4] = {};
+  double Quantity = 0;
+  double FixPrice = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(TAccountTail) == 15 && sizeof(TExchangeHead) == 12 && sizeof(TExchangeQuantities) == 22);
+
+void PutUnit(const ShortStr& unit, char (&out)[4])
+{
+    const std::string_view text = unit.View().substr(0, 3);
+    out[0] = static_cast<char>(text.size());
+    std::memcpy(out + 1, text.data(), text.size());
+}
+
+ShortStr TakeUnit(const char (&in)[4])
+{
+    const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(in[0]), 3);
+    return ShortStr(std::string_view(in + 1, length));
+}
+
+TAccountTail TailOf(const TAccountRecord& account)
+{
+    TAccountTail tail;
+    tail.Flags = account.Flags;
+    if (account.Flags & kAccountQuantities) {
+        PutUnit(account.Unit, tail.Unit);
+        tail.PriceType = account.PriceType;
+        tail.FixPrice = account.FixPrice;
+    }
+    return tail;
+}
+
+void WriteText(TBaseStream& stream, ShortStr text, bool oem)
+{
+    if (oem)
+        AnsiToOemShort(text);
+    stream.WriteShort(text);
+}
+
+bool ReadText(TBaseStream& stream, ShortStr& out, int maximum, bool oem)
+{
+    if (!stream.ReadShort(out, maximum))
+        return false;
+    if (oem)
+        OemToAnsiShort(out);
+    return true;
+}
+
+void WriteFixedText(TBaseStream& stream, const ShortStr& text, std::size_t capacity)
+{
+    std::string buffer(capacity + 1, '\0');
+    const std::string_view view = text.View().substr(0, capacity);
+    buffer[0] = static_cast<char>(view.size());
+    std::memcpy(buffer.data() + 1, view.data(), view.size());
+    stream.Write(buffer.data(), static_cast<std::uint16_t>(buffer.size()));
+}
+
+}  // namespace
+
+void WriteAccountRaw(TBaseStream& stream, const TAccountRecord& account)
+{
+    WriteFixedText(stream, account.Code, kAccountCodeMax);
+    WriteFixedText(stream, account.Name, 200);
+    const TAccountTail tail = TailOf(account);
+    stream.Write(&tail, sizeof tail);
+}
+
+void WriteAccountShort(TBaseStream& stream, const TAccountRecord& account)
+{
+    stream.WriteShort(account.Code);
+    stream.WriteShort(account.Name);
+    const TAccountTail tail = TailOf(account);
+    stream.Write(&tail, sizeof tail);
+}
+
+bool ReadAccountShort(TBaseStream& stream, TAccountRecord& account)
+{
+    ShortStr code, name;
+    TAccountTail tail;
+    if (!stream.ReadShort(code, kAccountCodeMax) || !stream.ReadShort(name, 200))
+        return false;
+    stream.Read(&tail, sizeof tail);
+    if (stream.Status != StreamOk)
+        return false;
+    account.Code = code;
+    account.Name = name;
+    account.Flags = tail.Flags;
+    account.Unit = TakeUnit(tail.Unit);
+    account.PriceType = tail.PriceType <= 2 ? tail.PriceType : 0;
+    account.FixPrice = tail.FixPrice;
+    return true;
+}
+
+bool WriteAccountExchange(TBaseStream& stream, const TAccountRecord& account, const TOpeningAmounts& opening,
+                          bool oem)
+{
+    WriteText(stream, account.Name, oem);
+    WriteText(stream, account.Code, oem);
+    TExchangeHead head;
+    head.Size = sizeof head;
+    head.Flags = static_cast<std::uint16_t>((account.Flags & ~kAccountFixedPriceMark) |
+                                            (account.PriceType == 1 ? kAccountFixedPriceMark : 0));
+    head.Sum = opening.Sum;
+    stream.Write(&head, sizeof head);
+    if (account.Flags & kAccountQuantities) {
+        TExchangeQuantities quantities;
+        quantities.Size = sizeof quantities;
+        PutUnit(account.Unit, quantities.Unit);
+        quantities.Quantity = opening.Quantity;
+        quantities.FixPrice = account.FixPrice;
+        stream.Write(&quantities, sizeof quantities);
+    } else {
+        stream.WriteWord(2);
+    }
+    return stream.Status == StreamOk;
+}
+
+bool ReadAccountExchange(TBaseStream& stream, TAccountRecord& account, TOpeningAmounts& opening, bool oem)
+{
+    ShortStr name, code;
+    if (!ReadText(stream, name, 200, oem) || !ReadText(stream, code, kAccountCodeMax, oem))
+        return false;
+    TExchangeHead head;
+    TExchangeQuantities quantities;
+    if (!stream.ReadSizedRecord(&head, sizeof head) || !stream.ReadSizedRecord(&quantities, sizeof quantities) ||
+        stream.Status != StreamOk)
+        return false;
+    account.Name = name;
+    account.Code = code;
+    account.PriceType = (head.Flags & kAccountFixedPriceMark) ? 1 : 0;
+    account.Flags = head.Flags & ~kAccountFixedPriceMark;
+    account.Unit = TakeUnit(quantities.Unit);
+    account.FixPrice = quantities.FixPrice;
+    opening.Sum = head.Sum;
+    opening.Quantity = quantities.Quantity;
+    return true;
+}
+
+bool WriteAccountOldExchange(TBaseStream& stream, const TAccountRecord& account, const TOpeningAmounts& opening,
+                             bool oem)
+{
+    WriteText(stream, account.Name, oem);
+    WriteText(stream, account.Code, oem);
+    stream.WriteByte(static_cast<std::uint8_t>(account.Flags & 0xFF));
+    stream.Write(&opening.Sum, sizeof opening.Sum);
+    if (account.Flags & kAccountQuantities) {
+        char unit[4] = {};
+        PutUnit(account.Unit, unit);
+        stream.Write(unit, sizeof unit);
+        stream.Write(&opening.Quantity, sizeof opening.Quantity);
+    }
+    return stream.Status == StreamOk;
+}
+
+bool ReadAccountOldExchange(TBaseStream& stream, int version, TAccountRecord& account, TOpeningAmounts& opening,
+                            bool oem)
+{
+    ShortStr name, code;
+    if (!ReadText(stream, name, 200, oem) || !ReadText(stream, code, kAccountCodeMax, oem))
+        return false;
+    std::uint16_t flags = 0;
+    if (version == 0) {
+        const std::uint8_t kind = stream.ReadByte();
+        const std::uint8_t quantities = stream.ReadByte();
+        flags = kind == 0 ? 1 : kind == 1 ? 2 : kind == 2 ? 3 : 0;
+        if (quantities)
+            flags |= kAccountQuantities;
+    } else {
+        flags = stream.ReadByte();
+    }
+    char unit[4] = {};
+    Money price = 0;
+    if (version < 3) {
+        stream.Read(unit, sizeof unit);
+        stream.Read(&price, sizeof price);
+    }
+    std::uint8_t x[8] = {};
+    stream.Read(x, sizeof x);
+    TOpeningAmounts read;
+    account.PriceType = 0;
+    account.FixPrice = 0;
+    account.Unit = ShortStr();
+    if (version < 3 && (flags & kAccountQuantities)) {
+        std::memcpy(&read.Quantity, x, sizeof read.Quantity);
+        account.Unit = TakeUnit(unit);
+        account.PriceType = 1;
+        account.FixPrice = static_cast<double>(MoneyToFloat(price));
+        read.Sum = MoneyFromFloat(static_cast<long double>(read.Quantity) * MoneyToFloat(price));
+    } else if (version < 3) {
+        std::memcpy(&read.Sum, x, sizeof read.Sum);
+    } else {
+        std::memcpy(&read.Sum, x, sizeof read.Sum);
+        if (flags & kAccountQuantities) {
+            stream.Read(unit, sizeof unit);
+            stream.Read(&read.Quantity, sizeof read.Quantity);
+            account.Unit = TakeUnit(unit);
+        }
+    }
+    if (stream.Status != StreamOk)
+        return false;
+    if (!std::isfinite(read.Quantity))
+        read.Quantity = 0;
+    account.Name = name;
+    account.Code = code;
+    account.Flags = flags;
+    opening = read;
+    return true;
 }

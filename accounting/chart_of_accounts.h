@@ -32,11 +32,16 @@ class TAccountRecord : public TCatalogRecord {
   bool WriteFields(TDbTable* table, TPositionContext& context) override;
   // Code, name, flags, unit, price type and price (not the ID or lock).
   void CopyContentFrom(const TAccountRecord& other);
+  // A group's lock takes the whole table as well (text 16036 when it
+  // cannot); the unlock releases that lock first.
+  bool Lock(ShortStr* holder, int holderLength) override;
+  bool Unlock() override;
 
   std::uint16_t Flags = 0;
   ShortStr Unit;              // at most 3 characters
   std::uint8_t PriceType = 0; // 0 "A", 1 "X" fixed price, 2 "F"
   double FixPrice = 0;
+  bool HoldsTableLock = false;  // not copied, not stored
 };
 
 int AccountType(const TAccountRecord& account);
@@ -74,6 +79,9 @@ class TPlScetTable : public TDbTable {
   bool AccountHasSubAccounts(std::string_view code);
   // The account of the level above, nil for a top-level code or none.
   std::unique_ptr<TAccountRecord> FindParentAccount(std::string_view code);
+  // Gives the stored row under the engine cursor the new ID when its ID is
+  // the duplicated one; only that row changes (exact duplicates included).
+  bool RenumberAt(hBdeCur cursor, void* recordBuffer, std::int32_t newId, std::int32_t duplicatedId);
   // The row of the code as stored, without the mask or the cache.
   std::unique_ptr<TAccountRecord> FindAccountByCode(std::string_view code);
 
@@ -96,3 +104,40 @@ bool ChartWriteAllowed(std::string_view code);
 // takes the new content. False when any step failed or the code is not
 // valid.
 bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account);
+
+// ---- stream forms of an account ------------------------------------------------
+//
+// Raw:       MCOD (51-byte buffer), MNAME (201-byte buffer), then 15 bytes:
+//            MFLAGS (2), unit (4: length byte, 3 characters), price type
+//            (1), fixed price (8, double); the 13 after MFLAGS are zero when
+//            the account keeps no quantities.
+// Short:     MCOD and MNAME as length-prefixed texts, then the same 15 bytes
+//            (the clipboard format LVSCETSCBF).
+// Exchange:  MNAME, MCOD; a sized block of 12 (size, MFLAGS with bit 3 for
+//            a fixed price, opening sum); then a sized block of 22 (size,
+//            unit, opening quantity, fixed price) with quantities, else a
+//            block of 2 (its size alone).
+// Old:       MNAME, MCOD, the low byte of MFLAGS, the opening sum; with
+//            quantities the unit (4) and the opening quantity (8).
+// oem: the texts are in code page 866 in the stream.
+
+class TBaseStream;
+
+struct TOpeningAmounts {
+  std::int64_t Sum = 0;  // hundredths
+  double Quantity = 0;
+};
+
+void WriteAccountRaw(TBaseStream& stream, const TAccountRecord& account);
+void WriteAccountShort(TBaseStream& stream, const TAccountRecord& account);
+// False on a short stream or a text longer than its field.
+bool ReadAccountShort(TBaseStream& stream, TAccountRecord& account);
+bool WriteAccountExchange(TBaseStream& stream, const TAccountRecord& account, const TOpeningAmounts& opening,
+                          bool oem);
+bool ReadAccountExchange(TBaseStream& stream, TAccountRecord& account, TOpeningAmounts& opening, bool oem);
+// Written in its version 3.
+bool WriteAccountOldExchange(TBaseStream& stream, const TAccountRecord& account, const TOpeningAmounts& opening,
+                             bool oem);
+// version: the format version of the file (0 to 3 and up).
+bool ReadAccountOldExchange(TBaseStream& stream, int version, TAccountRecord& account, TOpeningAmounts& opening,
+                            bool oem);

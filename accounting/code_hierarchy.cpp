@@ -177,6 +177,12 @@ std::unique_ptr<TAccountRecord> FindAccountInTable(TPlScetTable& table, std::str
     return table.FindAccountByCode(code);
 }
 
+ShortStr AccountDisplayOrCode(TPlScetTable& table, std::string_view code)
+{
+    auto account = FindAccountInTable(table, code);
+    return account ? AccountDisplayText(*account) : ShortStr(code);
+}
+
 std::unique_ptr<TAccountRecord> FindParentAccount(TPlScetTable& table, std::string_view code)
 {
     const int level = CodeLevelCount(code);

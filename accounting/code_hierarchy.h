@@ -39,6 +39,8 @@ std::int32_t CountSubAccounts(TDbTable& table, std::string_view code);
 // The account of the code, nil when none or not allowed by the read mask
 // (the cache, while held, answers every account).
 std::unique_ptr<TAccountRecord> FindAccountInTable(TPlScetTable& table, std::string_view code);
+// AccountDisplayText of the account, else the code itself.
+ShortStr AccountDisplayOrCode(TPlScetTable& table, std::string_view code);
 // The account of the level above; nil for a top-level code.
 std::unique_ptr<TAccountRecord> FindParentAccount(TPlScetTable& table, std::string_view code);
 

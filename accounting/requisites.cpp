@@ -34,10 +34,17 @@ TNamedTextTable* StoreOfKind(std::uint8_t kind)
     return kind == kKindRequisite ? Store(kStoreRequisites) : kind == kKindDefinition ? Store(kStoreDefinitions) : nullptr;
 }
 
+// A text longer than its field fails the stream quietly: the reader
+// answers false and nothing after it is read.
 bool ReadText(TBaseStream& stream, ShortStr& out, int maximum, bool oem)
 {
-    if (!stream.ReadShort(out, maximum))
+    if (!stream.ReadShort(out, ShortStr::MaxLength))
         return false;
+    if (out.Length() > maximum) {
+        out = ShortStr();
+        stream.SetError(StreamReadError, 0);
+        return false;
+    }
     if (oem)
         OemToAnsiShort(out);
     return true;
@@ -402,7 +409,7 @@ int ImportNamedTexts(TNamedTextTable& table, std::string_view fileName, bool qui
         return 0;
     int answer = 0;
     ShortStr header;
-    if (stream->ReadShort(header, kHeaderMax)) {
+    if (ReadText(*stream, header, kHeaderMax, false)) {
         answer = 1;
         if (header.View() == NamedTextFileHeader(table.StoreKind, oldVersion).View()) {
             bool oem = true;

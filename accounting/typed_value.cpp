@@ -222,3 +222,166 @@ TTypedValue* LoadTypedValue(TBaseStream& stream)
     }
     return value;
 }
+
+// ---- acceptance rules -----------------------------------------------------------
+
+namespace {
+
+ShortStr Quoted(std::string_view text)
+{
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return ShortStr(std::string_view(quoted).substr(0, ShortStr::MaxLength));
+}
+
+bool ReplaceText(TTypedValue& value, std::string_view text)
+{
+    HeapStr copy = NewHeapStr(text);
+    if (copy == nullptr && !text.empty())
+        return false;
+    DisposeHeapStr(value.Text);
+    value.Text = copy;
+    return true;
+}
+
+}  // namespace
+
+ShortStr TypedItemName(const TTypedValue& value) { return ShortStr(value.NameView().substr(0, 31)); }
+
+bool TypedValueSetValue(TTypedValue& value, const ValueBuffer& source, ValueType sourceType)
+{
+    const ValueType own = value.Type;
+    const bool accepted = own == TypeDefinition || sourceType == own || (IsStringKind(own) && IsStringKind(sourceType));
+    if (!accepted)
+        return false;
+    switch (own) {
+    case TypeNumber:
+        std::memcpy(value.Value, source.Raw, NumberStorageSize);
+        return true;
+    case TypeString:
+    case TypeRequisite:
+        return ReplaceText(value, source.Text.View());
+    case TypeDefinition: {
+        // A value of any type keeps its text; a string stays recognisable
+        // as one by its quotes.
+        ShortStr text;
+        if (IsStringKind(sourceType) && sourceType != TypeDefinition)
+            text = Quoted(source.Text.View());
+        else
+            ValueToText(source, sourceType, text);
+        return ReplaceText(value, text.View());
+    }
+    case TypeDate:
+        std::memcpy(value.Value, source.Raw, 2);
+        return true;
+    case TypeLogical:
+        value.Value[0] = source.Raw[0];
+        return true;
+    case TypeTime:
+        std::memcpy(value.Value, source.Raw, 4);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TypedValueGetValue(const TTypedValue& value, ValueBuffer& out, ValueType& type)
+{
+    const ValueType own = value.Type;
+    if (own == TypeRequisite) {
+        if (type == TypeNone)
+            type = TypeString;
+        if (type != TypeString && type != TypeRequisite)
+            return false;
+    } else {
+        if (type != TypeNone && type != own)
+            return false;
+        type = own;
+    }
+    out.Clear();
+    switch (own) {
+    case TypeNumber:
+        std::memcpy(out.Raw, value.Value, NumberStorageSize);
+        return true;
+    case TypeString:
+    case TypeRequisite:
+        out.Text = ShortStr(HeapStrView(value.Text));
+        type = TypeString;
+        return true;
+    case TypeDate:
+        std::memcpy(out.Raw, value.Value, 2);
+        return true;
+    case TypeLogical:
+        out.Raw[0] = value.Value[0];
+        return true;
+    case TypeTime:
+        std::memcpy(out.Raw, value.Value, 4);
+        return true;
+    default:
+        if (IsObjectType(own)) {
+            std::memcpy(out.Raw, value.Value, 4);
+            return true;
+        }
+        return false;
+    }
+}
+
+ShortStr TypedValueDisplayText(const TTypedValue& value)
+{
+    if (value.Type == TypeNone)
+        return ShortStr("-");
+    if (IsStringKind(value.Type))
+        return ShortStr(HeapStrView(value.Text));
+    if (IsObjectType(value.Type)) {
+        const std::uint16_t id = TypeNameId(value.Type);
+        return id ? LoadResString(id) : ShortStr("-");
+    }
+    ValueBuffer buffer;
+    ValueType type = TypeNone;
+    value.GetValue(buffer, type);
+    ShortStr text;
+    ValueToText(buffer, type, text);
+    return text;
+}
+
+ShortStr TypedValueLiteralText(const TTypedValue& value)
+{
+    if (value.Type == TypeNone || IsObjectType(value.Type))
+        return ShortStr();
+    if (IsStringKind(value.Type))
+        return Quoted(HeapStrView(value.Text));
+    ValueBuffer buffer;
+    ValueType type = TypeNone;
+    value.GetValue(buffer, type);
+    ShortStr text;
+    ValueToText(buffer, type, text);
+    return text;
+}
+
+bool ParseLogical(const ShortStr& text, bool& flag)
+{
+    ShortStr word;
+    LogicalText(true, word);
+    if (text.View() == word.View()) {
+        flag = true;
+        return true;
+    }
+    LogicalText(false, word);
+    if (text.View() == word.View()) {
+        flag = false;
+        return true;
+    }
+    return false;
+}
+
+int TypeValueSize(ValueType type)
+{
+    if (type == TypeNumber)
+        return NumberStorageSize;
+    if (type == TypeDate)
+        return 2;
+    if (type == TypeLogical)
+        return 1;
+    return type >= TypeTime && type <= 20 ? 4 : 0;
+}

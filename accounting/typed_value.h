@@ -87,3 +87,26 @@ bool SaveTypedValue(TBaseStream& stream, const TTypedValue& value);
 // The value read back; nullptr on a short or bad stream, an unstorable
 // type or short memory.
 TTypedValue* LoadTypedValue(TBaseStream& stream);
+
+// ---- the store's acceptance rules (requisites, definitions, blank fields) -----
+//
+// Unlike SetValue (a script variable takes the new type), these keep the
+// value's own type: a value of type 5 (any) takes everything as text, the
+// others only their own type or, between the string kinds, a text.
+
+// The name cut to 31 characters.
+ShortStr TypedItemName(const TTypedValue& value);
+// False when the source does not fit the own type (or memory is short).
+bool TypedValueSetValue(TTypedValue& value, const ValueBuffer& source, ValueType sourceType);
+// type in: the wanted type (0 for the own one); out: the type given. A
+// text (type 6) reads as a string; type 5 cannot be read this way.
+bool TypedValueGetValue(const TTypedValue& value, ValueBuffer& out, ValueType& type);
+// The text a list shows: "-" for none, the string kinds as they stand.
+ShortStr TypedValueDisplayText(const TTypedValue& value);
+// As a script literal: the string kinds in double quotes; empty for none
+// and objects.
+ShortStr TypedValueLiteralText(const TTypedValue& value);
+// The locale words 17042 (true) and 17043 (false); false for other text.
+bool ParseLogical(const ShortStr& text, bool& flag);
+// Bytes of a value on the script's stack.
+int TypeValueSize(ValueType type);

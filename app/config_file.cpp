@@ -183,10 +183,10 @@ bool ReadOldLayout(TBaseStream& stream, int version) {
   }
   uint16_t count = stream.ReadWord();
   if (stream.Status != StreamOk) return false;
-  std::vector<TRequisite> requisites;
+  std::vector<TNamedText> requisites;
   for (uint16_t i = 0; i < count; ++i) {
-    TRequisite requisite;
-    if (!RequisiteFromStream(stream, requisite)) return false;
+    TNamedText requisite;
+    if (!ReadNamedText(stream, requisite, false)) return false;
     requisites.push_back(requisite);
   }
   ConfigObjects->OldRequisites = requisites;

@@ -138,12 +138,3 @@ bool TFundsMovementSettings::StoreToStream(TBaseStream& stream) const {
   return stream.Status == StreamOk;
 }
 
-bool RequisiteFromStream(TBaseStream& stream, TRequisite& out) {
-  TRequisite read;
-  if (!ReadLimitedShort(stream, read.Name, 15) || !ReadLimitedShort(stream, read.Value, 250)) return false;
-  read.Kind = stream.ReadByte();
-  if (stream.Status != StreamOk) return false;
-  if ((read.Kind == 5 || read.Kind == 6) && !ReadLimitedShort(stream, read.Comment, 40)) return false;
-  out = read;
-  return true;
-}

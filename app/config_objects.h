@@ -15,13 +15,14 @@
 //                     the record at its first day (the two days and the
 //                     first 32 bytes of the code field)
 //   posting filter    see posting_filter.h
-//   requisite         name, value, kind (8), comment only for kinds 5 and 6
+//   requisite         the requisites store's own stream form (TNamedText)
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "accounting/requisites.h"
 #include "app/posting_filter.h"
 #include "core/day_number.h"
 #include "core/short_str.h"
@@ -74,16 +75,6 @@ struct TFundsMovementSettings {
 };
 
 
-struct TRequisite {
-  ShortStr Name;
-  ShortStr Value;
-  uint8_t Kind = 6;
-  ShortStr Comment;
-  bool operator==(const TRequisite&) const = default;
-};
-// One requisite in its stream form (version 1); false on a failed read.
-bool RequisiteFromStream(TBaseStream& stream, TRequisite& out);
-
 // The program-wide objects, made by InitDataFolderDefaults.
 struct TConfigObjects {
   TPostingFilter PostingFilter;
@@ -92,6 +83,6 @@ struct TConfigObjects {
   TFundsMovementSettings FundsMovement;
   // The requisites an older file brought; the requisites table takes them
   // over when the database opens.
-  std::vector<TRequisite> OldRequisites;
+  std::vector<TNamedText> OldRequisites;
 };
 extern std::unique_ptr<TConfigObjects> ConfigObjects;

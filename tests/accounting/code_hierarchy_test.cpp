@@ -118,6 +118,10 @@ TEST_F(ChartHierarchy, QueriesGiveTheSameRowsWithAndWithoutTheCache)
     EXPECT_FALSE(chart->Cache);
     EXPECT_EQ(chart->FindParentAccount("01/02/03")->Code.Str(), "01/02");
     EXPECT_FALSE(chart->FindParentAccount("01"));
+    TAccountRecord named("01/02", 1, "Two\r\nlines");
+    EXPECT_EQ(AccountDisplayText(named).Str(), "01/02 \"Two  lines\"");
+    EXPECT_EQ(AccountDisplayOrCode(*chart, "01").Str(), "01 \"\"");
+    EXPECT_EQ(AccountDisplayOrCode(*chart, "99").Str(), "99");
 
     // A stop answers the ID of the row it stopped at, in both forms.
     auto target = chart->FindAccount("01/04");

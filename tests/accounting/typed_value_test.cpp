@@ -86,3 +86,65 @@ TEST(TypedValue, TypeNameIds)
     EXPECT_EQ(TypeNameId(TypeAutomation), 17314);
     EXPECT_EQ(TypeNameId(21), 0);
 }
+
+// The store's acceptance rules: a value keeps its own type.
+TEST(ChartTypedValues, AcceptanceKeepsTheOwnType)
+{
+    ValueBuffer date;
+    date.SetDate(EncodeDayNumber(5, 3, 2024));
+    ValueBuffer text;
+    text.SetText("abc");
+
+    ValuePtr stringValue(TTypedValue::Create("S", TypeString));
+    EXPECT_FALSE(TypedValueSetValue(*stringValue, date, TypeDate));
+    EXPECT_TRUE(TypedValueSetValue(*stringValue, text, TypeRequisite));
+    EXPECT_EQ(stringValue->Type, TypeString);
+
+    ValuePtr any(TTypedValue::Create("A", TypeDefinition));
+    ASSERT_TRUE(TypedValueSetValue(*any, date, TypeDate));
+    ShortStr dateText;
+    ValueToText(date, TypeDate, dateText);
+    EXPECT_EQ(HeapStrView(any->Text), dateText.View());
+    ASSERT_TRUE(TypedValueSetValue(*any, text, TypeString));
+    EXPECT_EQ(HeapStrView(any->Text), "\"abc\"");
+    EXPECT_EQ(any->Type, TypeDefinition);
+
+    ValuePtr none(TTypedValue::Create("N", TypeNone));
+    EXPECT_FALSE(TypedValueSetValue(*none, text, TypeNone));
+
+    ValuePtr requisite(TTypedValue::Create("R", TypeRequisite));
+    ASSERT_TRUE(TypedValueSetValue(*requisite, text, TypeString));
+    ValueBuffer out;
+    ValueType type = TypeNone;
+    ASSERT_TRUE(TypedValueGetValue(*requisite, out, type));
+    EXPECT_EQ(type, TypeString);
+    EXPECT_EQ(out.Text.View(), "abc");
+    type = TypeNumber;
+    EXPECT_FALSE(TypedValueGetValue(*requisite, out, type));
+    type = TypeNone;
+    EXPECT_FALSE(TypedValueGetValue(*any, out, type));  // type 5 is not read this way
+
+    EXPECT_EQ(TypedValueDisplayText(*none).Str(), "-");
+    EXPECT_EQ(TypedValueDisplayText(*requisite).Str(), "abc");
+    EXPECT_EQ(TypedValueLiteralText(*requisite).Str(), "\"abc\"");
+    EXPECT_EQ(TypedValueLiteralText(*none).Str(), "");
+    EXPECT_EQ(TypeNameId(15), 0);
+    EXPECT_EQ(TypeValueSize(TypeNumber), 10);
+    EXPECT_EQ(TypeValueSize(TypeString), 0);
+    EXPECT_EQ(TypeValueSize(12), 4);
+
+    ShortStr yes, no;
+    LogicalText(true, yes);
+    LogicalText(false, no);
+    bool flag = false;
+    EXPECT_TRUE(ParseLogical(yes, flag) && flag);
+    EXPECT_TRUE(ParseLogical(no, flag) && !flag);
+    EXPECT_FALSE(ParseLogical(ShortStr("maybe"), flag));
+    ValueBuffer t, f;
+    t.SetLogical(true);
+    f.SetLogical(false);
+    EXPECT_EQ(CompareTypedValues(f, t, TypeLogical, false), -1);
+    EXPECT_EQ(CompareTypedValues(t, f, TypeLogical, false), 1);
+    EXPECT_EQ(TypedItemName(*std::unique_ptr<TTypedValue, ValueDeleter>(
+                                TTypedValue::Create(std::string(40, 'n'), TypeNumber))).Length(), 31);
+}

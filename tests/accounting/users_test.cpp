@@ -9,6 +9,8 @@
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/login.h"
+#include "accounting/login_dialog.h"
+#include "ui/input_fields.h"
 #include "accounting/user_password.h"
 #include "accounting/user_table.h"
 #include "core/app_ini.h"
@@ -64,6 +66,7 @@ class UsersTest : public db_test::DbTest {
       users.reset();
       LogInWorkPlaceHook = nullptr;
       LogInPromptHook = nullptr;
+      LogInDialogShownHook = nullptr;
       AppIniNameQuery = savedIni;
       DbTest::TearDown();
   }
@@ -286,4 +289,72 @@ TEST_F(UsersTest, MaskConditionOnTheEngine)
     EXPECT_EQ(codes("6_;6%;a", true), "60,60/1,61,62");
     EXPECT_EQ(codes("*", true), "");
     EXPECT_EQ(codes("", true), "6%,60,60/1,61,62,6_,6_/1,a,a/b");
+}
+
+namespace {
+
+// Steps run from a thread timer inside the dialog's modal loop.
+std::vector<std::function<void()>> g_steps;
+std::size_t g_nextStep = 0;
+void CALLBACK RunNextStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (g_nextStep + 1 >= g_steps.size())
+        KillTimer(nullptr, id);
+    if (g_nextStep < g_steps.size())
+        g_steps[g_nextStep++]();
+}
+
+}  // namespace
+
+// The real dialog under the window framework: a wrong password keeps it
+// open with the message, the right one closes it; the password field hides
+// what is typed and the title never shows it.
+TEST_F(UsersTest, LogInDialog)
+{
+    OpenUsers();
+    ASSERT_TRUE(LogInAccept(*users, DefaultName(), ""));
+    AddUser("Ivanov", "s3cret");
+    users->CurrentUser.reset();
+    db_test::Boxes.clear();
+
+    TLogInRequest request;
+    request.DatabaseName = ShortStr(std::string(40, 'B'));
+    request.DatabaseFolder = ShortStr("C:\\Data\\Accounting\\Company2024\\Branch\\Ledgers\\Main");
+    TLogInDialog* shown = nullptr;
+    g_nextStep = 0;
+    g_steps = {
+        [&] {
+            EXPECT_EQ(shown->BaseNameField->GetText().Str(), std::string(31, 'B') + "....");
+            EXPECT_EQ(shown->FolderField->GetText().Str(), "C:\\...\\Branch\\Ledgers\\Main");
+            EXPECT_TRUE(GetWindowLongA(shown->PasswordField->HWnd, GWL_STYLE) & ES_PASSWORD);
+            shown->NameField->SetText(ShortStr("Ivanov"));
+            shown->PasswordField->SetText(ShortStr("wrong"));
+            PostMessageA(shown->HWnd, WM_COMMAND, IDOK, 0);
+        },
+        [&] {
+            ASSERT_TRUE(IsWindow(shown->HWnd));  // still open after the refusal
+            EXPECT_EQ(db_test::Boxes.size(), 1u);
+            char title[256] = {};
+            GetWindowTextA(shown->HWnd, title, sizeof title);
+            EXPECT_EQ(std::string(title), LoadResString(18527).Str());
+            shown->PasswordField->SetText(ShortStr("s3cret"));
+            PostMessageA(shown->HWnd, WM_COMMAND, IDOK, 0);
+        },
+    };
+    LogInDialogShownHook = [&](TLogInDialog& dialog) {
+        shown = &dialog;
+        SetTimer(nullptr, 0, 50, &RunNextStep);
+    };
+    EXPECT_TRUE(RunLogIn(*users, request));
+    EXPECT_EQ(g_nextStep, 2u);
+    EXPECT_EQ(CurrentUserName().Str(), "Ivanov");
+
+    // Both switches given: the dialog presses OK itself.
+    users->CurrentUser.reset();
+    LogInDialogShownHook = nullptr;
+    request.Auto = true;
+    request.CommandLineName = ShortStr("Ivanov");
+    request.CommandLinePassword = ShortStr("s3cret");
+    EXPECT_TRUE(RunLogIn(*users, request));
+    EXPECT_EQ(CurrentUserName().Str(), "Ivanov");
 }
