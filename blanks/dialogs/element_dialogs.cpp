@@ -1,8 +1,6 @@
 // Element dialogs of the blank editor.
 #include "blanks/dialogs/element_dialogs.h"
 
-#include <initializer_list>
-
 #include "blanks/model/blank_element.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -33,16 +31,6 @@ enum : std::uint16_t {
 
 constexpr std::int16_t kFrameParamsHelp = 2013;
 
-// Captions from the string table, in the given order.
-TStringNode* TextList(std::initializer_list<std::uint16_t> ids)
-{
-    TListNode* list = nullptr;
-    for (std::uint16_t id : ids)
-        if (TStringNode* node = NewResStringNode(id, list))
-            list = node;
-    return static_cast<TStringNode*>(ListReverse(list));
-}
-
 std::string Text(std::uint16_t id)
 {
     return LoadResString(id).Str();
@@ -50,7 +38,7 @@ std::string Text(std::uint16_t id)
 
 TButtonGroup* EditingOptionsGroup(TDialog& dialog, std::uint16_t caption)
 {
-    return CreateCheckBoxGroup(&dialog, 3, 2, TextList({kTextSelectByCursor, kTextAutoSize, kTextAutoMove}),
+    return CreateCheckBoxGroup(&dialog, 3, 2, ResTextList({kTextSelectByCursor, kTextAutoSize, kTextAutoMove}),
                                Text(caption).c_str(), false);
 }
 
@@ -74,6 +62,15 @@ Dialog* Built(TWindowBase* parent, int width, int height, std::uint16_t title)
 
 }  // namespace
 
+TStringNode* ResTextList(std::initializer_list<std::uint16_t> ids)
+{
+    TListNode* list = nullptr;
+    for (std::uint16_t id : ids)
+        if (TStringNode* node = NewResStringNode(id, list))
+            list = node;
+    return static_cast<TStringNode*>(ListReverse(list));
+}
+
 // ---------------------------------------------------------------- new element
 
 TNewElementDialog* TNewElementDialog::Create(TWindowBase* parent)
@@ -83,7 +80,7 @@ TNewElementDialog* TNewElementDialog::Create(TWindowBase* parent)
 
 bool TNewElementDialog::BuildControls()
 {
-    Kinds = TComboField::CreateListBox(this, 3, 2, 6, TextList({10134, 10135, 10136, 10138, 10418, 10421, 10139}));
+    Kinds = TComboField::CreateListBox(this, 3, 2, 6, ResTextList({10134, 10135, 10136, 10138, 10418, 10421, 10139}));
     return AddCaptioned(*this, Kinds, kTextElementKind) && AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -163,11 +160,11 @@ TRenameFieldsDialog* TRenameFieldsDialog::Create(TWindowBase* parent)
 
 bool TRenameFieldsDialog::BuildControls()
 {
-    Scope = CreateRadioGroup(this, 2, 2, TextList({10438, 10439, 10440}), nullptr, false);
+    Scope = CreateRadioGroup(this, 2, 2, ResTextList({10438, 10439, 10440}), nullptr, false);
     ChangeName = TGridCheckBox::Create(this, Text(10441).c_str(), 20, 2);
     NewName = new (std::nothrow) TInputField(this, 24, 3, 42, 1, 0x00FF);
     ChangeIndex = TGridCheckBox::Create(this, Text(10442).c_str(), 20, 5);
-    IndexKind = TComboField::CreateDropDownList(this, 24, 6, TextList({10443, 10444}));
+    IndexKind = TComboField::CreateDropDownList(this, 24, 6, ResTextList({10443, 10444}));
     IndexValue = WholeNumberField(*this, 56, 6, 7, -100000000, 100000000);
     return AddCaptioned(*this, Scope, 0) && AddCaptioned(*this, ChangeName, 0) &&
            AddCaptioned(*this, NewName, 0) && AddCaptioned(*this, ChangeIndex, 0) &&

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "ui/dialog.h"
 
 class TButtonGroup;
+class TStringNode;
 class TComboField;
 class TGridCheckBox;
 class TInputField;
@@ -93,6 +95,10 @@ public:
     TComboField* IndexKind = nullptr;
     TNumberField* IndexValue = nullptr;
 };
+
+// Captions from the string table, in the given order (the lists of the
+// dialogs' groups and combo boxes).
+TStringNode* ResTextList(std::initializer_list<std::uint16_t> ids);
 
 // The element kind for an item of the new element dialog (frame, field,
 // page break, image, button, check box, chart); -1 outside the list.

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
+#include "blanks/dialogs/image_dialog.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
 #include "blanks/model/cell_metrics.h"
@@ -96,6 +99,31 @@ void TImageElement::Assign(const TBlankElement& source)
     Stretch = other.Stretch;
     Orientation = other.Orientation;
     pictureStale_ = true;
+}
+
+bool TImageElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
+{
+    TImageParamsRecord record;
+    const std::size_t length = std::min<std::size_t>(StoredFile.size(), 255);
+    record.File[0] = static_cast<char>(length);
+    StoredFile.copy(record.File + 1, length);
+    record.Options = static_cast<std::uint16_t>((Framed ? kImageFramed : 0) | (Centre ? kImageCentre : 0) |
+                                                (PrintOnly ? kImagePrintOnly : 0) | (Stretch ? kImageStretch : 0));
+    record.Orientation = Orientation & 3;
+    if (!RunImageParamsDialog(parent, record))
+        return false;
+    StoredFile.assign(record.File + 1, static_cast<std::uint8_t>(record.File[0]));
+    ShownFile = StoredFile;
+    Framed = (record.Options & kImageFramed) != 0;
+    Centre = (record.Options & kImageCentre) != 0;
+    PrintOnly = (record.Options & kImagePrintOnly) != 0;
+    Stretch = (record.Options & kImageStretch) != 0;
+    Orientation = static_cast<std::uint8_t>(record.Orientation & 3);
+    ReloadPicture();
+    if (Owner != nullptr)
+        Owner->SetModified(true);
+    repaint = Bounds();
+    return true;
 }
 
 ShortStr TImageElement::TypeName() const

@@ -49,6 +49,9 @@ public:
     // print-only picture shows on the page alone.
     void Paint(HDC dc, const TCellMetrics& screen) override { Draw(dc, screen, false); }
     void PaintAux(HDC dc, const TCellMetrics& page) override { Draw(dc, page, true); }
+    // The image parameters dialog: on OK the element takes the file (stored
+    // and shown), the options and the turn and reloads its picture.
+    bool EditProperties(TWindowBase* parent, TElementBounds& repaint) override;
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;

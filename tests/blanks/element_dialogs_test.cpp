@@ -1,7 +1,7 @@
 // The element dialogs of the blank editor, run for real under the desktop
 // and answered from inside their own modal loop: the kind of a new element,
-// the element options of the base element, the frame parameters and the
-// renaming of fields.
+// the element options of the base element, the frame and image parameters
+// and the renaming of fields.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +12,9 @@
 
 #include "blank_test_support.h"
 #include "blanks/dialogs/element_dialogs.h"
+#include "blanks/dialogs/image_dialog.h"
 #include "blanks/elements/frame_element.h"
+#include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/field_element.h"
 #include "core/message_box.h"
@@ -327,6 +329,102 @@ TEST_F(ElementDialogs, RenameDialogGreysWhatItsBoxesSwitchOffAndKeepsTheValues)
     EXPECT_EQ(record.IndexValue, -5);
     EXPECT_EQ(std::string(record.NewName + 1, std::size_t(std::uint8_t(record.NewName[0]))), name);
     EXPECT_EQ(Boxes::Count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ChosenByUser;
+bool AnswerFileChoice(HWND, const std::string&, std::string& chosen)
+{
+    chosen = ChosenByUser;
+    return true;
+}
+ShortStr ImagesFolderForTests() { return ShortStr("C:\\Forms\\Images"); }
+
+TEST_F(ElementDialogs, ImageDialogEditsFileOptionsAndTurn)
+{
+    CountingOwner owner;
+    TImageElement image(&owner, 2, 3);
+    image.StoredFile = image.ShownFile = "a.bmp";
+    image.Framed = 1;
+    image.Centre = 1;
+    image.Orientation = 2;
+    const auto savedChooser = ChooseImageFile;
+    const auto savedFolder = BlankImagesFolderSource;
+    ChooseImageFile = &AnswerFileChoice;
+    BlankImagesFolderSource = &ImagesFolderForTests;
+    ChosenByUser = "c:\\forms\\images\\stamps\\seal.bmp";
+    std::string shownFile, browsed;
+    std::uint16_t shownOptions = 0;
+    LRESULT shownTurn = -1;
+    bool centreBefore = false, centreAfter = true;
+    TElementBounds repaint;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TImageParamsDialog&>(d);
+            shownFile = dialog.File->GetText().Str();
+            shownOptions = dialog.Options->GetData();
+            shownTurn = SendMessageA(dialog.Turn->HWnd, CB_GETCURSEL, 0, 0);
+            centreBefore = IsWindowEnabled(dialog.Options->ItemHandle(1));
+            // Stretching greys centring.
+            dialog.Options->SetData(kImageStretch | kImagePrintOnly);
+            HWND stretch = dialog.Options->ItemHandle(3);
+            SendMessageA(d.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(stretch), BN_CLICKED), LPARAM(stretch));
+            centreAfter = IsWindowEnabled(dialog.Options->ItemHandle(1));
+            SendMessageA(dialog.Turn->HWnd, CB_SETCURSEL, 3, 0);
+            HWND browse = d.BarButtonWithCommand(TImageParamsDialog::kCmBrowse)->HWnd;
+            SendMessageA(d.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(browse), BN_CLICKED), LPARAM(browse));
+            browsed = dialog.File->GetText().Str();
+        });
+        ASSERT_TRUE(image.EditProperties(nullptr, repaint));
+        EXPECT_EQ(answer.Title, Cp1251("Параметры рисунка"));
+    }
+    ChooseImageFile = savedChooser;
+    BlankImagesFolderSource = savedFolder;
+    EXPECT_EQ(shownFile, "a.bmp");
+    EXPECT_EQ(shownOptions, kImageFramed | kImageCentre);
+    EXPECT_EQ(shownTurn, 2);
+    EXPECT_TRUE(centreBefore);
+    EXPECT_FALSE(centreAfter);
+    EXPECT_EQ(browsed, "stamps\\seal.bmp");
+    EXPECT_EQ(image.StoredFile, "stamps\\seal.bmp");
+    EXPECT_EQ(image.ShownFile, "stamps\\seal.bmp");
+    EXPECT_EQ(image.Framed, 0);
+    EXPECT_EQ(image.Centre, 0);
+    EXPECT_EQ(image.PrintOnly, 1);
+    EXPECT_EQ(image.Stretch, 1);
+    EXPECT_EQ(image.Orientation, 3);
+    EXPECT_EQ(repaint.X, 2);
+    EXPECT_EQ(repaint.Width, 10);
+    EXPECT_EQ(owner.Modified, 1);
+    {
+        DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+            static_cast<TImageParamsDialog&>(d).File->SetText(ShortStr("other.bmp"));
+        });
+        EXPECT_FALSE(image.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(image.StoredFile, "stamps\\seal.bmp");
+}
+
+TEST(ImageDialogPaths, ChosenFilesInsideTheImagesFolderBecomeRelative)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\F\\pic.bmp", "C:\\F", "pic.bmp"},
+        {"c:\\f\\x\\p.bmp", "C:\\F\\", "x\\p.bmp"},
+        {"C:\\Other\\p.bmp", "C:\\F", "C:\\Other\\p.bmp"},
+        {"C:\\FF\\p.bmp", "C:\\F", "C:\\FF\\p.bmp"},
+        {"C:\\F\\p.bmp", "", "C:\\F\\p.bmp"},
+        {"C:\\F\\", "C:\\F", "C:\\F\\"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImagePathInFolder(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
 }
 
 }  // namespace
