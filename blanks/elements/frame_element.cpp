@@ -1,9 +1,12 @@
 // Frame element: line width rule, border-only cells and caret steps.
 #include "blanks/elements/frame_element.h"
 
+#include <algorithm>
 #include <string>
 
+#include "blanks/dialogs/element_dialogs.h"
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/cell_metrics.h"
 #include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
@@ -70,6 +73,76 @@ bool TFrameElement::ContainsCell(int column, int line) const
     return (column == X || column == X + Width - 1) && Y <= line && line < Y + Height;
 }
 
+void TFrameElement::Paint(HDC dc, const TCellMetrics& screen) { Draw(dc, screen); }
+
+void TFrameElement::PaintAux(HDC dc, const TCellMetrics& page) { Draw(dc, page); }
+
+void TFrameElement::Draw(HDC dc, const TCellMetrics& metrics) const
+{
+    if (Owner == nullptr || dc == nullptr)
+        return;
+    const int lw = LineWidth();
+    const int a = metrics.LineHeight();
+    const int c = (metrics.CharWidth() + 1) / 2;
+    const int odd = lw == 2 ? 1 : 0;
+    const POINT at = metrics.CellToPixels(X, Y);
+    const SIZE extent = metrics.CellsToPixels(Width - 1, Height);
+    const int d = (a + 1) - (a + 1) / 2;
+    const int x1 = at.x + c;
+    const int x2 = at.x + extent.cx + c - odd;
+    const int y1 = at.y - d;
+    const int y2 = at.y + extent.cy + d - odd;
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ previous = SelectObject(dc, pen);
+    for (int k = lw / 2, n = 0; n < lw; --k, ++n) {
+        MoveToEx(dc, x1 - k, y1 - k, nullptr);
+        LineTo(dc, x2 + k, y1 - k);
+        LineTo(dc, x2 + k, y2 + k);
+        LineTo(dc, x1 - k, y2 + k);
+        LineTo(dc, x1 - k, y1 - k);
+    }
+    SelectObject(dc, previous);
+    DeleteObject(pen);
+}
+
+bool TFrameElement::ContainsPixel(int x, int y, const TCellMetrics& screen) const
+{
+    const int lw = LineWidth();
+    const int a = screen.LineHeight();
+    const POINT at = screen.CellToPixels(X, Y);
+    const int high = screen.CellsToPixels(0, Height).cy;
+    RECT outer{at.x, at.y - a + (a + 1) / 2 - lw / 2 - 2, at.x + screen.CellsToPixels(Width, 0).cx,
+               at.y + high + a - (a + 1) / 2 + lw / 2 + 3};
+    const int innerLeft = screen.CellToPixels(X + 1, Y).x;
+    RECT inner{innerLeft, at.y - a + (a + 1) / 2 + (lw + 1) / 2, innerLeft + screen.CellsToPixels(Width - 2, 0).cx,
+               at.y + high + a - (a + 1) / 2 - (lw - 1) / 2};
+    for (RECT* r : {&outer, &inner}) {
+        r->right = std::max(r->right, r->left);
+        r->bottom = std::max(r->bottom, r->top);
+    }
+    HRGN band = CreateRectRgnIndirect(&outer);
+    if (band == nullptr)
+        return false;
+    // Without the inner region the whole rectangle counts.
+    if (HRGN hole = CreateRectRgnIndirect(&inner)) {
+        CombineRgn(band, band, hole, RGN_DIFF);
+        DeleteObject(hole);
+    }
+    const bool hit = PtInRegion(band, x, y) != FALSE;
+    DeleteObject(band);
+    return hit;
+}
+
+void TFrameElement::AdjustRepaintRect(RECT& rect) const
+{
+    const int lw = LineWidth();
+    const int odd = lw == 2 ? 1 : 0;
+    rect.left -= lw / 2;
+    rect.top -= lw / 2;
+    rect.right += lw / 2 - odd;
+    rect.bottom += lw / 2 - odd;
+}
+
 ShortStr TFrameElement::TypeName() const
 {
     ShortStr text = TrimShort(LoadResString(kTextFrame));
@@ -78,20 +151,25 @@ ShortStr TFrameElement::TypeName() const
     return text;
 }
 
-std::uint16_t TFrameElement::OptionWord() const
-{
-    return static_cast<std::uint16_t>((EditorStop ? 1 : 0) | (AutoExtend ? 2 : 0) | (AutoMove ? 4 : 0));
-}
-
 void TFrameElement::ApplyParameters(std::uint16_t options, std::int32_t lineWidth)
 {
-    EditorStop = options & 1;
-    AutoExtend = options & 2;
-    AutoMove = options & 4;
+    SetEditingOptionWord(options);
     // The low byte is kept as given; LineWidth reads values outside 1..3 as 1.
     Style = static_cast<std::uint8_t>(lineWidth);
     if (Owner != nullptr)
         Owner->SetModified(true);
+}
+
+bool TFrameElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
+{
+    TFrameParamsRecord record;
+    record.Options = OptionWord();
+    record.LineWidth = LineWidth();
+    if (!RunFrameParamsDialog(parent, record))
+        return false;
+    ApplyParameters(record.Options, record.LineWidth);
+    repaint = Bounds();
+    return true;
 }
 
 bool TFrameElement::StoreXml(TBlankXmlCursor& cursor)

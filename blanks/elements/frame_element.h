@@ -25,13 +25,27 @@ public:
     bool InSelection(const int* box, bool partial, bool block) const override;
     ShortStr TypeName() const override;
 
-    // The frame parameters: bit 0 editor_stop, bit 1 auto_extend, bit 2
-    // auto_move, and the line width (what the frame dialog edits).
-    std::uint16_t OptionWord() const;
+    // The frame parameters: the editing options and the line width (what
+    // the frame dialog edits); the owner is marked modified.
+    std::uint16_t OptionWord() const { return EditingOptionWord(); }
     void ApplyParameters(std::uint16_t options, std::int32_t lineWidth);
+    // lw nested one-pixel outlines: the sides through the middle of the
+    // first and last column, the top and bottom about half a line off the
+    // first line and the line below the last.
+    void Paint(HDC dc, const TCellMetrics& screen) override;
+    void PaintAux(HDC dc, const TCellMetrics& page) override;
+    // Only the border band hits; the inside is text.
+    bool ContainsPixel(int x, int y, const TCellMetrics& screen) const override;
+    // Widens a repaint rectangle by the line width.
+    void AdjustRepaintRect(RECT& rect) const;
+    // The frame parameters dialog; position and size are not edited.
+    bool EditProperties(TWindowBase* parent, TElementBounds& repaint) override;
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;
+
+private:
+    void Draw(HDC dc, const TCellMetrics& metrics) const;
 };
 
 // The viewing machine's frame: the same frame.

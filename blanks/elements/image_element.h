@@ -24,6 +24,18 @@ public:
     void* Link = nullptr;           // kept for the editor's missing-file handling; not owned
 
     TImageElement(TElementOwner* owner, std::int32_t x, std::int32_t y);
+    ~TImageElement() override;
+    TImageElement(const TImageElement&) = delete;
+    TImageElement& operator=(const TImageElement&) = delete;
+
+    // The picture of the shown file, loaded when first asked for after the
+    // element was made, loaded or assigned; nil when the file is missing or
+    // not a bitmap. Not stored.
+    HBITMAP Picture();
+    // Frees the picture and loads the shown file anew; true when a picture
+    // was loaded.
+    bool ReloadPicture();
+    bool Refresh() { return ReloadPicture(); }
 
     // type "image", "file" (the shown file), location, "frame", "center",
     // "print_only", "stretch" states and the "orientation" text.
@@ -32,10 +44,25 @@ public:
     bool Store(TBaseStream& stream) override;
     void Assign(const TBlankElement& source) override;
     ShortStr TypeName() const override;
+    // The picture in the element's cells, optionally framed, centred,
+    // stretched and turned; without a picture the resolved file name. A
+    // print-only picture shows on the page alone.
+    void Paint(HDC dc, const TCellMetrics& screen) override { Draw(dc, screen, false); }
+    void PaintAux(HDC dc, const TCellMetrics& page) override { Draw(dc, page, true); }
+    // The image parameters dialog: on OK the element takes the file (stored
+    // and shown), the options and the turn and reloads its picture.
+    bool EditProperties(TWindowBase* parent, TElementBounds& repaint) override;
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;
     bool StoreOwnData(TBaseStream& stream) override;
+
+private:
+    HBITMAP picture_ = nullptr;
+    bool pictureStale_ = true;
+    void FreePicture();
+    void Draw(HDC dc, const TCellMetrics& metrics, bool printing);
+    void DrawPicture(HDC dc, HBITMAP picture, const RECT& r);
 };
 
 bool ElementIsImage(const TBlankElement* element);

@@ -25,4 +25,10 @@ public:
     // Its 250 columns do not widen the document.
     bool CountsInWidth() const override { return false; }
     ShortStr TypeName() const override;
+    // A dash-dot-dot line half a line above its line; nothing on the page.
+    void Paint(HDC dc, const TCellMetrics& screen) override;
+    // Within 2 pixels of that line, whatever the column.
+    bool ContainsPixel(int x, int y, const TCellMetrics& screen) const override;
+    // A page break has no properties: no dialog, no change.
+    bool EditProperties(TWindowBase*, TElementBounds&) override { return false; }
 };

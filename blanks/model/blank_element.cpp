@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "blanks/dialogs/element_dialogs.h"
 #include "blanks/model/blank_guards.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
@@ -157,6 +158,40 @@ void TBlankElement::Assign(const TBlankElement& source)
 ShortStr TBlankElement::TypeName() const
 {
     return LoadResString(kTextPlainElement);
+}
+
+std::uint16_t TBlankElement::EditingOptionWord() const
+{
+    return static_cast<std::uint16_t>((EditorStop ? kOptionEditorStop : 0) | (AutoExtend ? kOptionAutoExtend : 0) |
+                                      (AutoMove ? kOptionAutoMove : 0));
+}
+
+void TBlankElement::SetEditingOptionWord(std::uint16_t options)
+{
+    EditorStop = options & kOptionEditorStop;
+    AutoExtend = options & kOptionAutoExtend;
+    AutoMove = options & kOptionAutoMove;
+}
+
+bool TBlankElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
+{
+    TElementOptionsRecord record;
+    record.Options = EditingOptionWord();
+    record.X = X;
+    record.Y = Y;
+    record.Width = Width;
+    record.Height = Height;
+    if (!RunElementOptionsDialog(parent, record))
+        return false;
+    SetEditingOptionWord(record.Options);
+    X = record.X;
+    Y = record.Y;
+    Width = record.Width;
+    Height = record.Height;
+    if (Owner != nullptr)
+        Owner->SetModified(true);
+    repaint = Bounds();
+    return true;
 }
 
 bool TBlankElement::StoreXml(TBlankXmlCursor& cursor)

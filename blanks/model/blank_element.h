@@ -20,6 +20,8 @@
 // force (TElementOwner::FormatInfo); an element without owner has none.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,14 @@
 
 class TBaseStream;
 class TBlankXmlCursor;
+class TCellMetrics;
+class TWindowBase;
+
+// Column, line, width and height of an element, handed to the caller of a
+// property dialog for repainting.
+struct TElementBounds {
+    std::int32_t X = 0, Y = 0, Width = 0, Height = 0;
+};
 
 // Element kinds: the first field of every stored element record.
 enum : std::int16_t {
@@ -120,8 +130,23 @@ public:
     // Copies the common fields (not the owner, not the control).
     virtual void Assign(const TBlankElement& source);
     virtual ShortStr TypeName() const;
-    // Runs the kind's dialog; the headless model has none (answers false).
-    virtual bool EditProperties() { return false; }
+    // The editing options as the dialogs edit them: bit 0 editor_stop, bit 1
+    // auto_extend, bit 2 auto_move. Setting keeps each masked bit (0 or 1,
+    // 0 or 2, 0 or 4).
+    std::uint16_t EditingOptionWord() const;
+    void SetEditingOptionWord(std::uint16_t options);
+    TElementBounds Bounds() const { return {X, Y, Width, Height}; }
+    // Runs the kind's dialog over parent: the base edits the options,
+    // position and size. On OK the element takes the values, its owner is
+    // marked modified, repaint receives the bounds and the answer is true;
+    // Cancel changes nothing.
+    virtual bool EditProperties(TWindowBase* parent, TElementBounds& repaint);
+
+    // ---- drawing, in the metrics of the screen or of the printed page
+    virtual void Paint(HDC /*dc*/, const TCellMetrics& /*screen*/) {}
+    virtual void PaintAux(HDC /*dc*/, const TCellMetrics& /*page*/) {}
+    // Whether the pixel (screen metrics) hits the element.
+    virtual bool ContainsPixel(int /*x*/, int /*y*/, const TCellMetrics& /*screen*/) const { return false; }
 
     // The common record alone, as the plain universal editor keeps it.
     bool LoadRecord(TBaseStream& stream);

@@ -84,6 +84,9 @@ public:
     int MinWidth() const override { return 2; }
     void Assign(const TBlankElement& source) override;
     ShortStr TypeName() const override;
+    // The field has a parameters dialog of its own, which comes with the
+    // blank editor; until then it offers none.
+    bool EditProperties(TWindowBase*, TElementBounds&) override { return false; }
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;

@@ -137,7 +137,6 @@ TEST(PageBreakElement, StaysAtColumnOneAndDoesNotWidenTheDocument)
     EXPECT_EQ(page.MaxWidth(), 250);
     EXPECT_EQ(page.MaxHeight(), 0);
     EXPECT_FALSE(page.CountsInWidth());
-    EXPECT_FALSE(page.EditProperties());
     const SampleBlank plain = [] { SampleBlank s; s.Index = 0; return s; }();
     EXPECT_EQ(Stored(page), BuildElement(plain, {3, 1, 41, 250, 0, 0, 0, 0, 0, 0, 1, 1, ""}));
 }

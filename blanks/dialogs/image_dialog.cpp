@@ -1,0 +1,145 @@
+// The image parameters dialog.
+#include "blanks/dialogs/image_dialog.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <initializer_list>
+
+#include "blanks/dialogs/element_dialogs.h"
+#include "blanks/elements/image_element.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "ui/dialog_utils.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
+#include "ui/list_fields.h"
+
+namespace {
+
+enum : std::uint16_t {
+    kTextTitle = 10192,
+    kTextFile = 10193,
+    kTextOptions = 10194,
+    kTextFramed = 10195,
+    kTextCentre = 10196,
+    kTextPrintOnly = 10197,
+    kTextStretch = 10198,
+    kTextBrowse = 10199,
+    kTextFilterName = 10200,
+    kTextFilterMask = 10201,
+    kTextTurn = 10391,
+};
+
+std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+TStringNode* Captions(std::initializer_list<std::string> texts)
+{
+    TListNode* list = nullptr;
+    for (const std::string& text : texts)
+        if (TStringNode* node = NewStringNode(ShortStr(text), list))
+            list = node;
+    return static_cast<TStringNode*>(ListReverse(list));
+}
+
+bool AskForImageFile(HWND owner, const std::string& start, std::string& chosen)
+{
+    // Filter: name, nul, mask, nul, nul.
+    std::string filter = Text(kTextFilterName);
+    filter += '\0';
+    filter += Text(kTextFilterMask);
+    filter += '\0';
+    filter += '\0';
+    char file[MAX_PATH] = {};
+    std::string folder;
+    const DWORD attributes = GetFileAttributesA(start.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        folder = start;
+    else
+        lstrcpynA(file, start.c_str(), MAX_PATH);
+    OPENFILENAMEA request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = owner;
+    request.lpstrFilter = filter.c_str();
+    request.lpstrFile = file;
+    request.nMaxFile = MAX_PATH;
+    request.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    request.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (!GetOpenFileNameA(&request))
+        return false;
+    chosen = file;
+    return true;
+}
+
+std::string ImagesFolder()
+{
+    return BlankImagesFolderSource != nullptr ? BlankImagesFolderSource().Str() : std::string();
+}
+
+}  // namespace
+
+ImageFileChooser ChooseImageFile = &AskForImageFile;
+
+std::string ImagePathInFolder(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return path;
+    std::string prefix = folder;
+    if (prefix.back() != '\\')
+        prefix += '\\';
+    if (path.size() <= prefix.size())
+        return path;
+    const ShortStr head = UpperShort(ShortStr(path.substr(0, prefix.size())));
+    const ShortStr folderUpper = UpperShort(ShortStr(prefix));
+    return head.View() == folderUpper.View() ? path.substr(prefix.size()) : path;
+}
+
+TImageParamsDialog* TImageParamsDialog::Create(TWindowBase* parent)
+{
+    return TDialog::CreateBuilt<TImageParamsDialog>(parent, 34, 12, Text(kTextTitle).c_str(), bkBottom);
+}
+
+bool TImageParamsDialog::BuildControls()
+{
+    File = new (std::nothrow) TInputField(this, 2, 2, 30, 1, 0x00FF);
+    Options = CreateCheckBoxGroup(this, 2, 4, ResTextList({kTextFramed, kTextCentre, kTextPrintOnly, kTextStretch}),
+                                  Text(kTextOptions).c_str(), false);
+    Turn = TComboField::CreateDropDownList(this, 2, 11, Captions({"0", "90", "180", "270"}));
+    if (File == nullptr || Options == nullptr || Turn == nullptr)
+        return false;
+    // The options end where the file field ends.
+    if (Options->X + Options->W < File->X + File->W)
+        Options->W = File->X + File->W - Options->X;
+    return AddControl(File, Text(kTextFile).c_str()) && AddControl(Options, nullptr) &&
+           AddControl(Turn, Text(kTextTurn).c_str()) && AddStandardButtons(sbOk | sbCancel) &&
+           AddBarButton(Text(kTextBrowse).c_str(), kCmBrowse, 0) != nullptr;
+}
+
+void TImageParamsDialog::UpdateControls()
+{
+    if (HWnd == nullptr)
+        return;
+    const bool stretch = (Options->GetData() & kImageStretch) != 0;
+    Options->EnableItems(kImageCentre, !stretch);
+}
+
+void TImageParamsDialog::OnBarButton(std::uint16_t& command)
+{
+    if (command != kCmBrowse)
+        return;
+    command = 0;
+    const std::string name = File->GetText().Str();
+    const std::string start = name.find_first_not_of(' ') != std::string::npos ? ImageFullPath(name) : ImagesFolder();
+    std::string chosen;
+    if (ChooseImageFile == nullptr || !ChooseImageFile(HWnd, start, chosen))
+        return;
+    File->SetText(ShortStr(ImagePathInFolder(chosen, ImagesFolder())));
+    File->NotifyChanged();
+}
+
+bool RunImageParamsDialog(TWindowBase* parent, TImageParamsRecord& record)
+{
+    TImageParamsDialog* dialog = TImageParamsDialog::Create(parent);
+    return dialog != nullptr && ExecDialogConfirmed(dialog, &record);
+}

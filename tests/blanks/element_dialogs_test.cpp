@@ -1,0 +1,430 @@
+// The element dialogs of the blank editor, run for real under the desktop
+// and answered from inside their own modal loop: the kind of a new element,
+// the element options of the base element, the frame and image parameters
+// and the renaming of fields.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "blank_test_support.h"
+#include "blanks/dialogs/element_dialogs.h"
+#include "blanks/dialogs/image_dialog.h"
+#include "blanks/elements/frame_element.h"
+#include "blanks/elements/image_element.h"
+#include "blanks/elements/page_break_element.h"
+#include "blanks/model/field_element.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
+#include "ui/list_fields.h"
+
+namespace {
+
+// Answers the next dialog activated on this thread: the step runs on the
+// dialog object, then the dialog is ended with the answer (and cancelled
+// should the answer not end it, so that a refused OK cannot hang a test).
+class DialogAnswer {
+public:
+    using Step = std::function<void(TDialog&)>;
+
+    DialogAnswer(int answer, Step step) : answer_(answer), step_(std::move(step))
+    {
+        current_ = this;
+        hook_ = SetWindowsHookExA(WH_CBT, &DialogAnswer::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~DialogAnswer()
+    {
+        if (hook_ != nullptr)
+            UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+
+    bool Seen = false;
+    std::string Title;
+    int HelpContext = 0;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        DialogAnswer* self = current_;
+        if (code == HCBT_ACTIVATE && self != nullptr) {
+            auto* dialog = dynamic_cast<TDialog*>(WindowObjectFromHandle(reinterpret_cast<HWND>(wParam)));
+            if (dialog != nullptr) {
+                current_ = nullptr;
+                UnhookWindowsHookEx(self->hook_);
+                self->hook_ = nullptr;
+                self->Seen = true;
+                char title[256] = {};
+                GetWindowTextA(dialog->HWnd, title, sizeof title);
+                self->Title = title;
+                self->HelpContext = dialog->HelpContext;
+                if (self->step_)
+                    self->step_(*dialog);
+                // The button is clicked as the user does it (the focus
+                // moves to it, so Enter-moves-focus does not apply).
+                TDialogButton* button = dialog->BarButtonWithCommand(std::uint16_t(self->answer_));
+                if (button != nullptr && button->HWnd != nullptr)
+                    PostMessageA(button->HWnd, BM_CLICK, 0, 0);
+                else
+                    PostMessageA(dialog->HWnd, WM_COMMAND, WPARAM(self->answer_), 0);
+                PostMessageA(dialog->HWnd, WM_COMMAND, IDCANCEL, 0);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline DialogAnswer* current_ = nullptr;
+    HHOOK hook_ = nullptr;
+    int answer_;
+    Step step_;
+};
+
+// Message boxes are answered and counted.
+class Boxes {
+public:
+    Boxes() : saved_(BoxFunction) { Count = 0; BoxFunction = &Answer; }
+    ~Boxes() { BoxFunction = saved_; }
+    static inline int Count = 0;
+
+private:
+    static int WINAPI Answer(HWND, LPCSTR, LPCSTR, UINT) { ++Count; return IDOK; }
+    MessageBoxFunction saved_;
+};
+
+class CountingOwner : public TElementOwner {
+public:
+    int Modified = 0;
+    bool FormatInfo(int&, int&) const override { return false; }
+    void SetModified(bool modified) override { Modified += modified ? 1 : 0; }
+};
+
+
+bool Checked(TWindow* box) { return SendMessageA(box->HWnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+// A click as the dialog hears it: the box toggles, the dialog is told.
+void Click(TDialog& dialog, TWindow* box)
+{
+    SendMessageA(box->HWnd, BM_SETCHECK, Checked(box) ? BST_UNCHECKED : BST_CHECKED, 0);
+    SendMessageA(dialog.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box->HWnd), BN_CLICKED), LPARAM(box->HWnd));
+}
+
+std::string ListText(HWND list, int index)
+{
+    char text[256] = {};
+    SendMessageA(list, LB_GETTEXT, WPARAM(index), LPARAM(text));
+    return text;
+}
+
+class ElementDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { InitLocaleModule(); }
+    Boxes boxes_;
+};
+
+TEST_F(ElementDialogs, NewElementItemsGiveTheirKinds)
+{
+    // Frame, field, page break, image, button, check box, chart.
+    const int kinds[] = {1, 2, 3, 4, 7, 8, 6};
+    for (int item = 0; item < 7; ++item)
+        EXPECT_EQ(NewElementKindOfItem(item), kinds[item]) << item;
+    EXPECT_EQ(NewElementKindOfItem(-1), -1);
+    EXPECT_EQ(NewElementKindOfItem(7), -1);
+}
+
+TEST_F(ElementDialogs, NewElementDialogOffersTheKindsAndAnswersTheChosenOne)
+{
+    std::vector<std::string> shown;
+    {
+        // "График" is the last item and gives kind 6.
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            HWND list = static_cast<TNewElementDialog&>(d).Kinds->HWnd;
+            const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i)
+                shown.push_back(ListText(list, i));
+            SendMessageA(list, LB_SETCURSEL, 6, 0);
+        });
+        EXPECT_EQ(ChooseNewElementKind(nullptr, false), 6);
+        EXPECT_EQ(answer.Title, Cp1251("Новый элемент"));
+    }
+    const std::vector<std::string> expected = {Cp1251("Рамка"),  Cp1251("Графа"), Cp1251("Разрыв страницы"),
+                                               Cp1251("Рисунок"), Cp1251("Кнопка"), Cp1251("Опция"),
+                                               Cp1251("График")};
+    EXPECT_EQ(shown, expected);
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            SendMessageA(static_cast<TNewElementDialog&>(d).Kinds->HWnd, LB_SETCURSEL, 4, 0);
+        });
+        EXPECT_EQ(ChooseNewElementKind(nullptr, false), 7);
+    }
+    {
+        DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+            SendMessageA(static_cast<TNewElementDialog&>(d).Kinds->HWnd, LB_SETCURSEL, 2, 0);
+        });
+        EXPECT_EQ(ChooseNewElementKind(nullptr, false), -1);
+        EXPECT_TRUE(answer.Seen);
+    }
+    {
+        // No dialog while a cell editor is active.
+        DialogAnswer answer(IDOK, nullptr);
+        EXPECT_EQ(ChooseNewElementKind(nullptr, true), -1);
+        EXPECT_FALSE(answer.Seen);
+    }
+}
+
+TEST_F(ElementDialogs, BaseElementEditsOptionsPositionAndSize)
+{
+    CountingOwner owner;
+    TBlankElement element(&owner, 5, 7, 10, 2);
+    element.EditorStop = 1;
+    element.AutoExtend = 0;
+    element.AutoMove = 1;
+    TElementBounds repaint;
+    std::uint16_t shownOptions = 0;
+    ShortStr shownX;
+    long double xMax = 0, widthMax = 0, widthMin = 0;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TElementOptionsDialog&>(d);
+            shownOptions = dialog.Options->GetData();
+            shownX = dialog.X->GetText();
+            xMax = dialog.X->Maximum;
+            widthMin = dialog.Width->Minimum;
+            widthMax = dialog.Width->Maximum;
+            dialog.Options->SetData(kOptionAutoExtend | kOptionAutoMove);
+            dialog.X->SetValue(12);
+            dialog.Height->SetValue(4);
+        });
+        ASSERT_TRUE(element.EditProperties(nullptr, repaint));
+        EXPECT_EQ(answer.Title, Cp1251("Опции элемента"));
+    }
+    EXPECT_EQ(shownOptions, kOptionEditorStop | kOptionAutoMove);
+    EXPECT_EQ(std::string(shownX.View()), "5");
+    EXPECT_EQ(xMax, 1000);
+    EXPECT_EQ(widthMin, 1);
+    EXPECT_EQ(widthMax, 100);
+    EXPECT_EQ(element.EditorStop, 0);
+    EXPECT_NE(element.AutoExtend, 0);
+    EXPECT_NE(element.AutoMove, 0);
+    EXPECT_EQ(element.X, 12);
+    EXPECT_EQ(element.Y, 7);
+    EXPECT_EQ(element.Width, 10);
+    EXPECT_EQ(element.Height, 4);
+    EXPECT_EQ(repaint.X, 12);
+    EXPECT_EQ(repaint.Height, 4);
+    EXPECT_EQ(owner.Modified, 1);
+
+    // Cancel changes nothing.
+    {
+        DialogAnswer answer(IDCANCEL, [](TDialog& d) { static_cast<TElementOptionsDialog&>(d).X->SetValue(99); });
+        EXPECT_FALSE(element.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(element.X, 12);
+    EXPECT_EQ(owner.Modified, 1);
+}
+
+TEST_F(ElementDialogs, FrameDialogEditsOptionsAndLineWidthOnly)
+{
+    CountingOwner owner;
+    TFrameElement frame(&owner, 3, 4, 20, 5);
+    frame.SetLineWidth(2);
+    TElementBounds repaint;
+    std::uint16_t shownOptions = 0;
+    ShortStr shownWidth;
+    long double widthMin = 0, widthMax = 0;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TFrameParamsDialog&>(d);
+            shownOptions = dialog.Options->GetData();
+            shownWidth = dialog.LineWidth->GetText();
+            widthMin = dialog.LineWidth->Minimum;
+            widthMax = dialog.LineWidth->Maximum;
+            dialog.Options->SetData(kOptionAutoMove);
+            dialog.LineWidth->SetValue(3);
+        });
+        ASSERT_TRUE(frame.EditProperties(nullptr, repaint));
+        EXPECT_EQ(answer.Title, Cp1251("Параметры рамки"));
+        EXPECT_EQ(answer.HelpContext, 2013);
+    }
+    // A new frame has all three options on.
+    EXPECT_EQ(shownOptions, kOptionEditorStop | kOptionAutoExtend | kOptionAutoMove);
+    EXPECT_EQ(std::string(shownWidth.View()), "2");
+    EXPECT_EQ(widthMin, 1);
+    EXPECT_EQ(widthMax, 3);
+    EXPECT_EQ(frame.OptionWord(), kOptionAutoMove);
+    EXPECT_EQ(frame.LineWidth(), 3);
+    EXPECT_EQ(frame.X, 3);
+    EXPECT_EQ(frame.Width, 20);
+    EXPECT_EQ(repaint.X, 3);
+    EXPECT_EQ(repaint.Y, 4);
+    EXPECT_EQ(repaint.Width, 20);
+    EXPECT_EQ(repaint.Height, 5);
+    EXPECT_EQ(owner.Modified, 1);
+    {
+        DialogAnswer answer(IDCANCEL, [](TDialog& d) { static_cast<TFrameParamsDialog&>(d).LineWidth->SetValue(1); });
+        EXPECT_FALSE(frame.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(frame.LineWidth(), 3);
+    EXPECT_EQ(owner.Modified, 1);
+}
+
+TEST_F(ElementDialogs, PageBreakAndFieldOpenNoDialog)
+{
+    TPageBreakElement page(nullptr, 40);
+    TFieldElement field(nullptr, 1, 1, 10, 1);
+    TElementBounds repaint;
+    DialogAnswer answer(IDOK, nullptr);
+    EXPECT_FALSE(page.EditProperties(nullptr, repaint));
+    EXPECT_FALSE(field.EditProperties(nullptr, repaint));
+    EXPECT_FALSE(answer.Seen);
+}
+
+TEST_F(ElementDialogs, RenameDialogGreysWhatItsBoxesSwitchOffAndKeepsTheValues)
+{
+    TRenameFieldsRecord record;
+    record.Scope = 2;
+    const std::string name = Cp1251("Сумма");
+    record.NewName[0] = char(name.size());
+    std::memcpy(record.NewName + 1, name.data(), name.size());
+    record.ChangeIndex = 1;
+    record.IndexKind = 1;
+    record.IndexValue = -5;
+    bool nameAtStart = true, kindAtStart = false, valueAtStart = false;
+    bool kindAfter = true, valueAfter = true, nameAfter = false;
+    long double lowest = 0, highest = 0;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TRenameFieldsDialog&>(d);
+            nameAtStart = IsWindowEnabled(dialog.NewName->HWnd);
+            kindAtStart = IsWindowEnabled(dialog.IndexKind->HWnd);
+            valueAtStart = IsWindowEnabled(dialog.IndexValue->HWnd);
+            lowest = dialog.IndexValue->Minimum;
+            highest = dialog.IndexValue->Maximum;
+            Click(d, dialog.ChangeIndex);
+            Click(d, dialog.ChangeName);
+            kindAfter = IsWindowEnabled(dialog.IndexKind->HWnd);
+            valueAfter = IsWindowEnabled(dialog.IndexValue->HWnd);
+            nameAfter = IsWindowEnabled(dialog.NewName->HWnd);
+        });
+        ASSERT_TRUE(RunRenameFieldsDialog(nullptr, record));
+        EXPECT_EQ(answer.Title, Cp1251("Переименование граф"));
+    }
+    EXPECT_FALSE(nameAtStart);
+    EXPECT_TRUE(kindAtStart);
+    EXPECT_TRUE(valueAtStart);
+    EXPECT_FALSE(kindAfter);
+    EXPECT_FALSE(valueAfter);
+    EXPECT_TRUE(nameAfter);
+    EXPECT_EQ(lowest, -100000000);
+    EXPECT_EQ(highest, 100000000);
+    // The greyed values stay in the record.
+    EXPECT_EQ(record.Scope, 2);
+    EXPECT_EQ(record.ChangeName, 1);
+    EXPECT_EQ(record.ChangeIndex, 0);
+    EXPECT_EQ(record.IndexKind, 1);
+    EXPECT_EQ(record.IndexValue, -5);
+    EXPECT_EQ(std::string(record.NewName + 1, std::size_t(std::uint8_t(record.NewName[0]))), name);
+    EXPECT_EQ(Boxes::Count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ChosenByUser;
+bool AnswerFileChoice(HWND, const std::string&, std::string& chosen)
+{
+    chosen = ChosenByUser;
+    return true;
+}
+ShortStr ImagesFolderForTests() { return ShortStr("C:\\Forms\\Images"); }
+
+TEST_F(ElementDialogs, ImageDialogEditsFileOptionsAndTurn)
+{
+    CountingOwner owner;
+    TImageElement image(&owner, 2, 3);
+    image.StoredFile = image.ShownFile = "a.bmp";
+    image.Framed = 1;
+    image.Centre = 1;
+    image.Orientation = 2;
+    const auto savedChooser = ChooseImageFile;
+    const auto savedFolder = BlankImagesFolderSource;
+    ChooseImageFile = &AnswerFileChoice;
+    BlankImagesFolderSource = &ImagesFolderForTests;
+    ChosenByUser = "c:\\forms\\images\\stamps\\seal.bmp";
+    std::string shownFile, browsed;
+    std::uint16_t shownOptions = 0;
+    LRESULT shownTurn = -1;
+    bool centreBefore = false, centreAfter = true;
+    TElementBounds repaint;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TImageParamsDialog&>(d);
+            shownFile = dialog.File->GetText().Str();
+            shownOptions = dialog.Options->GetData();
+            shownTurn = SendMessageA(dialog.Turn->HWnd, CB_GETCURSEL, 0, 0);
+            centreBefore = IsWindowEnabled(dialog.Options->ItemHandle(1));
+            // Stretching greys centring.
+            dialog.Options->SetData(kImageStretch | kImagePrintOnly);
+            HWND stretch = dialog.Options->ItemHandle(3);
+            SendMessageA(d.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(stretch), BN_CLICKED), LPARAM(stretch));
+            centreAfter = IsWindowEnabled(dialog.Options->ItemHandle(1));
+            SendMessageA(dialog.Turn->HWnd, CB_SETCURSEL, 3, 0);
+            HWND browse = d.BarButtonWithCommand(TImageParamsDialog::kCmBrowse)->HWnd;
+            SendMessageA(d.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(browse), BN_CLICKED), LPARAM(browse));
+            browsed = dialog.File->GetText().Str();
+        });
+        ASSERT_TRUE(image.EditProperties(nullptr, repaint));
+        EXPECT_EQ(answer.Title, Cp1251("Параметры рисунка"));
+    }
+    ChooseImageFile = savedChooser;
+    BlankImagesFolderSource = savedFolder;
+    EXPECT_EQ(shownFile, "a.bmp");
+    EXPECT_EQ(shownOptions, kImageFramed | kImageCentre);
+    EXPECT_EQ(shownTurn, 2);
+    EXPECT_TRUE(centreBefore);
+    EXPECT_FALSE(centreAfter);
+    EXPECT_EQ(browsed, "stamps\\seal.bmp");
+    EXPECT_EQ(image.StoredFile, "stamps\\seal.bmp");
+    EXPECT_EQ(image.ShownFile, "stamps\\seal.bmp");
+    EXPECT_EQ(image.Framed, 0);
+    EXPECT_EQ(image.Centre, 0);
+    EXPECT_EQ(image.PrintOnly, 1);
+    EXPECT_EQ(image.Stretch, 1);
+    EXPECT_EQ(image.Orientation, 3);
+    EXPECT_EQ(repaint.X, 2);
+    EXPECT_EQ(repaint.Width, 10);
+    EXPECT_EQ(owner.Modified, 1);
+    {
+        DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+            static_cast<TImageParamsDialog&>(d).File->SetText(ShortStr("other.bmp"));
+        });
+        EXPECT_FALSE(image.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(image.StoredFile, "stamps\\seal.bmp");
+}
+
+TEST(ImageDialogPaths, ChosenFilesInsideTheImagesFolderBecomeRelative)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\F\\pic.bmp", "C:\\F", "pic.bmp"},
+        {"c:\\f\\x\\p.bmp", "C:\\F\\", "x\\p.bmp"},
+        {"C:\\Other\\p.bmp", "C:\\F", "C:\\Other\\p.bmp"},
+        {"C:\\FF\\p.bmp", "C:\\F", "C:\\FF\\p.bmp"},
+        {"C:\\F\\p.bmp", "", "C:\\F\\p.bmp"},
+        {"C:\\F\\", "C:\\F", "C:\\F\\"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImagePathInFolder(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// Drawing and pixel hits of the frame and the page break, painted into a
+// white bitmap through simple cell metrics: 8 by 16 pixel cells, column 1
+// at x 10 and line 1 at y 20.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "blanks/elements/frame_element.h"
+#include "blanks/elements/image_element.h"
+#include "blanks/elements/page_break_element.h"
+#include "blanks/model/cell_metrics.h"
+
+namespace {
+
+class GridMetrics : public TCellMetrics {
+public:
+    POINT CellToPixels(int column, int line) const override { return {10 + (column - 1) * 8, 20 + (line - 1) * 16}; }
+    SIZE CellsToPixels(int columns, int lines) const override { return {columns * 8, lines * 16}; }
+    int LineHeight() const override { return 16; }
+    int CharWidth() const override { return 8; }
+};
+
+class NoOwner : public TElementOwner {
+public:
+    bool FormatInfo(int&, int&) const override { return false; }
+};
+
+// A white 32-bit bitmap selected into a memory device context.
+class Canvas {
+public:
+    static constexpr int W = 640, H = 200;
+    Canvas()
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = W;
+        info.bmiHeader.biHeight = -H;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        for (int i = 0; i < W * H; ++i)
+            bits_[i] = 0xFFFFFF;
+    }
+    ~Canvas()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    HDC Dc() const { return dc_; }
+    std::uint32_t Pixel(int x, int y) const
+    {
+        GdiFlush();
+        return bits_[y * W + x] & 0xFFFFFF;
+    }
+    bool Black(int x, int y) const
+    {
+        GdiFlush();
+        return (bits_[y * W + x] & 0xFFFFFF) == 0;
+    }
+    int BlackCount() const
+    {
+        GdiFlush();
+        int n = 0;
+        for (int i = 0; i < W * H; ++i)
+            n += (bits_[i] & 0xFFFFFF) == 0;
+        return n;
+    }
+    // The rightmost black pixel of a row, -1 when none.
+    int RightmostBlack(int y) const
+    {
+        for (int x = W - 1; x >= 0; --x)
+            if (Black(x, y))
+                return x;
+        return -1;
+    }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
+};
+
+const GridMetrics Metrics;
+
+TEST(FramePainting, OutlineRunsThroughTheCellMiddlesAndHalfALineOff)
+{
+    NoOwner owner;
+    TFrameElement frame(&owner, 2, 2, 3, 2);
+    Canvas canvas;
+    frame.Paint(canvas.Dc(), Metrics);
+    // Column 2 starts at x 18: its middle is 22; column 4's middle is 38.
+    // Line 2 starts at y 36; the top runs 9 pixels above it, the bottom 9
+    // pixels below the start of line 4.
+    for (auto [x, y] : {std::pair{22, 27}, {38, 27}, {38, 77}, {22, 77}, {30, 27}, {22, 50}, {38, 50}, {30, 77}})
+        EXPECT_TRUE(canvas.Black(x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{21, 27}, {23, 28}, {30, 50}, {39, 50}, {30, 78}})
+        EXPECT_FALSE(canvas.Black(x, y)) << x << "," << y;
+
+    // The page metrics draw the same way; without an owner nothing is drawn.
+    Canvas page;
+    frame.PaintAux(page.Dc(), Metrics);
+    EXPECT_EQ(page.BlackCount(), canvas.BlackCount());
+    TFrameElement lonely(nullptr, 2, 2, 3, 2);
+    Canvas empty;
+    lonely.Paint(empty.Dc(), Metrics);
+    EXPECT_EQ(empty.BlackCount(), 0);
+}
+
+TEST(FramePainting, LineWidthsNestOutlinesAndTwoIsOnePixelNarrower)
+{
+    NoOwner owner;
+    int rightmost[4] = {};
+    int bottom[4] = {};
+    for (int lw = 1; lw <= 3; ++lw) {
+        TFrameElement frame(&owner, 2, 2, 3, 2);
+        frame.SetLineWidth(std::uint8_t(lw));
+        Canvas canvas;
+        frame.Paint(canvas.Dc(), Metrics);
+        rightmost[lw] = canvas.RightmostBlack(50);
+        for (int y = Canvas::H - 1; y >= 0; --y)
+            if (canvas.Black(30, y)) {
+                bottom[lw] = y;
+                break;
+            }
+        // lw outlines side by side on the left.
+        int left = 0;
+        for (int x = 15; x < 30; ++x)
+            left += canvas.Black(x, 50);
+        EXPECT_EQ(left, lw);
+    }
+    EXPECT_EQ(rightmost[1], 38);
+    EXPECT_EQ(rightmost[2], 38);
+    EXPECT_EQ(rightmost[3], 39);
+    EXPECT_EQ(bottom[1], 77);
+    EXPECT_EQ(bottom[2], 77);
+    EXPECT_EQ(bottom[3], 78);
+}
+
+TEST(FramePainting, OneColumnFrameIsOneVerticalLineAndZeroHeightStillSpansALine)
+{
+    NoOwner owner;
+    TFrameElement narrow(&owner, 2, 2, 1, 2);
+    Canvas canvas;
+    narrow.Paint(canvas.Dc(), Metrics);
+    EXPECT_TRUE(canvas.Black(22, 50));
+    EXPECT_EQ(canvas.RightmostBlack(50), 22);
+    TFrameElement flat(&owner, 2, 2, 3, 0);
+    Canvas line;
+    flat.Paint(line.Dc(), Metrics);
+    EXPECT_TRUE(line.Black(22, 27));
+    EXPECT_TRUE(line.Black(22, 45));
+    EXPECT_FALSE(line.Black(22, 46));
+}
+
+TEST(FramePainting, OnlyTheBorderBandIsHit)
+{
+    NoOwner owner;
+    TFrameElement frame(&owner, 2, 2, 4, 3);
+    EXPECT_FALSE(frame.ContainsPixel(30, 60, Metrics));   // inside
+    EXPECT_TRUE(frame.ContainsPixel(20, 60, Metrics));    // left side
+    EXPECT_TRUE(frame.ContainsPixel(45, 60, Metrics));    // right side
+    EXPECT_TRUE(frame.ContainsPixel(30, 27, Metrics));    // top
+    EXPECT_TRUE(frame.ContainsPixel(30, 93, Metrics));    // bottom
+    EXPECT_FALSE(frame.ContainsPixel(60, 60, Metrics));   // outside
+    EXPECT_FALSE(frame.ContainsPixel(30, 24, Metrics));   // above
+
+    RECT r{100, 100, 200, 200};
+    frame.SetLineWidth(3);
+    frame.AdjustRepaintRect(r);
+    EXPECT_EQ(r.left, 99);
+    EXPECT_EQ(r.bottom, 201);
+    frame.SetLineWidth(2);
+    r = {100, 100, 200, 200};
+    frame.AdjustRepaintRect(r);
+    EXPECT_EQ(r.top, 99);
+    EXPECT_EQ(r.right, 200);
+}
+
+TEST(PageBreakPainting, DashDotDotLineAboveItsLineAndHitsNearIt)
+{
+    NoOwner owner;
+    TPageBreakElement page(&owner, 3);
+    Canvas canvas;
+    page.Paint(canvas.Dc(), Metrics);
+    // Line 3 starts at y 52: the break runs at 52 + 8 - 16 - 1 = 43 from
+    // the middle of column 1 to the canvas edge.
+    int onLine = 0;
+    for (int x = 14; x < Canvas::W; ++x)
+        onLine += canvas.Black(x, 43);
+    EXPECT_GT(onLine, Canvas::W / 3);
+    EXPECT_LT(onLine, Canvas::W - 14);   // broken, not solid
+    EXPECT_FALSE(canvas.Black(13, 43));
+    EXPECT_EQ(canvas.BlackCount(), onLine);
+    // Nothing on the printed page.
+    Canvas printed;
+    page.PaintAux(printed.Dc(), Metrics);
+    EXPECT_EQ(printed.BlackCount(), 0);
+
+    EXPECT_TRUE(page.ContainsPixel(500, 41, Metrics));
+    EXPECT_TRUE(page.ContainsPixel(0, 45, Metrics));
+    EXPECT_FALSE(page.ContainsPixel(500, 46, Metrics));
+    EXPECT_FALSE(page.ContainsPixel(500, 40, Metrics));
+    TPageBreakElement lonely(nullptr, 3);
+    EXPECT_FALSE(lonely.ContainsPixel(500, 43, Metrics));
+}
+
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// A 4 by 2 bitmap file, left half red, right half blue.
+std::string WriteSampleBitmap()
+{
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "blank_image_sample.bmp";
+    const int rowBytes = 12;   // 4 pixels of 3 bytes
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = 4;
+    info.biHeight = 2;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + 2 * rowBytes;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(&file, sizeof file, 1, out);
+    std::fwrite(&info, sizeof info, 1, out);
+    const unsigned char row[rowBytes] = {0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0};   // BGR
+    std::fwrite(row, rowBytes, 1, out);
+    std::fwrite(row, rowBytes, 1, out);
+    std::fclose(out);
+    return path;
+}
+
+int CountOf(const Canvas& canvas, std::uint32_t colour)
+{
+    int n = 0;
+    for (int y = 0; y < Canvas::H; ++y)
+        for (int x = 0; x < Canvas::W; ++x)
+            n += canvas.Pixel(x, y) == colour;
+    return n;
+}
+
+// Cells 5..14 and lines 3..5: the rectangle runs from (42, 43) to (121, 108).
+TEST(ImagePainting, CentredStretchedAndTurnedPictures)
+{
+    NoOwner owner;
+    TImageElement image(&owner, 5, 3);
+    image.ShownFile = image.StoredFile = WriteSampleBitmap();
+    {
+        Canvas canvas;
+        image.Paint(canvas.Dc(), Metrics);
+        // Centred: 42 + (79 - 4) / 2 = 79 and 43 + (65 - 2) / 2 = 74.
+        EXPECT_EQ(canvas.Pixel(79, 74), kRed);
+        EXPECT_EQ(canvas.Pixel(80, 75), kRed);
+        EXPECT_EQ(canvas.Pixel(81, 74), kBlue);
+        EXPECT_EQ(canvas.Pixel(82, 75), kBlue);
+        EXPECT_EQ(CountOf(canvas, kRed), 4);
+    }
+    image.Stretch = 1;
+    {
+        Canvas canvas;
+        image.Paint(canvas.Dc(), Metrics);
+        EXPECT_EQ(canvas.Pixel(50, 60), kRed);
+        EXPECT_EQ(canvas.Pixel(110, 60), kBlue);
+        // Clipped to the picture area inside the rectangle.
+        EXPECT_EQ(canvas.Pixel(43, 60), 0xFFFFFFu);
+        EXPECT_EQ(canvas.Pixel(44, 60), kRed);
+    }
+    image.Orientation = 2;
+    {
+        Canvas canvas;
+        image.Paint(canvas.Dc(), Metrics);
+        EXPECT_EQ(canvas.Pixel(50, 60), kBlue);
+        EXPECT_EQ(canvas.Pixel(110, 60), kRed);
+    }
+    // Stretched quarter turns fill the rectangle. (This Wine's blits do not
+    // turn their content under a world transform, so only the covered area
+    // is checked here.)
+    for (int turn : {1, 3}) {
+        image.Orientation = std::uint8_t(turn);
+        Canvas canvas;
+        image.Paint(canvas.Dc(), Metrics);
+        for (auto [x, y] : {std::pair{50, 50}, {115, 50}, {50, 100}, {115, 100}})
+            EXPECT_NE(canvas.Pixel(x, y), 0xFFFFFFu) << turn << ": " << x << "," << y;
+        EXPECT_EQ(canvas.Pixel(43, 60), 0xFFFFFFu);
+    }
+    // Not stretched, turned a quarter: 2 wide and 4 high, centred.
+    image.Orientation = 1;
+    image.Stretch = 0;
+    {
+        Canvas canvas;
+        image.Paint(canvas.Dc(), Metrics);
+        EXPECT_EQ(CountOf(canvas, kRed), 4);
+        EXPECT_EQ(CountOf(canvas, kBlue), 4);
+    }
+}
+
+TEST(ImagePainting, PrintOnlyPictureShowsOnThePageAndAMissingFileShowsItsName)
+{
+    NoOwner owner;
+    TImageElement image(&owner, 5, 3);
+    image.ShownFile = image.StoredFile = WriteSampleBitmap();
+    image.PrintOnly = 1;
+    image.Framed = 1;
+    Canvas screen, page;
+    image.Paint(screen.Dc(), Metrics);
+    image.PaintAux(page.Dc(), Metrics);
+    EXPECT_EQ(CountOf(screen, kRed), 0);
+    EXPECT_EQ(CountOf(page, kRed), 4);
+    // The frame shows on both.
+    EXPECT_NE(screen.Pixel(42, 43), 0xFFFFFFu);
+    EXPECT_NE(screen.Pixel(121, 108), 0xFFFFFFu);
+
+    TImageElement missing(&owner, 5, 3);
+    missing.ShownFile = "no such picture.bmp";
+    EXPECT_FALSE(missing.Refresh());
+    Canvas text, printed;
+    missing.Paint(text.Dc(), Metrics);
+    missing.PrintOnly = 1;
+    missing.PaintAux(printed.Dc(), Metrics);
+    // The file text, inside the picture area only.
+    EXPECT_GT(text.BlackCount(), 20);
+    EXPECT_GT(printed.BlackCount(), 20);
+    for (int y = 0; y < Canvas::H; ++y)
+        for (int x = 0; x < Canvas::W; ++x)
+            if (text.Black(x, y)) {
+                ASSERT_GE(x, 44);
+                ASSERT_LT(x, 120);
+                ASSERT_GE(y, 45);
+                ASSERT_LT(y, 107);
+            }
+}
+
+}  // namespace
