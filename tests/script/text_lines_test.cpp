@@ -127,6 +127,22 @@ TEST_F(TextLinesTest, MethodsByCommonNumber)
     EXPECT_FALSE(Call(3));
 }
 
+TEST_F(TextLinesTest, DirectCallsReadTheirArgumentsFromTheSource)
+{
+    Set({"one", "two"});
+    SetLexerText(ShortStr("(2, \"TWO\")"));
+    ASSERT_TRUE(CallObjectMethodDirect(lines_, run_, 18, result_));
+    EXPECT_EQ(lines_->Lines[1], "TWO");
+    SetLexerText(ShortStr("(\"three\")"));
+    ASSERT_TRUE(CallObjectMethodDirect(lines_, run_, 9, result_));
+    SetLexerText(ShortStr("(3)"));
+    ASSERT_TRUE(CallObjectMethodDirect(lines_, run_, 44, result_));
+    EXPECT_EQ(Result().Text.Str(), "three");
+    SetLexerText(ShortStr("(\"D\")"));
+    ASSERT_TRUE(CallObjectMethodDirect(lines_, run_, 20, result_));
+    EXPECT_EQ(lines_->Lines, (std::vector<std::string>{"three", "one", "TWO"}));
+}
+
 TEST_F(TextLinesTest, EqualityCopyAndText)
 {
     Set({"a", "", "b"});
