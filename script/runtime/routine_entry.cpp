@@ -41,3 +41,18 @@ const void* TRoutineList::KeyOfItem(void* item)
     key.Mask = entry->LibraryMask;
     return &key;
 }
+
+void TRoutineList::AddItem(void* item)
+{
+    const Key key = *static_cast<const Key*>(KeyOfItem(item));
+    std::int32_t index = 0;
+    if (!LocateKey(&key, index) || Duplicates)
+        InsertAt(index, item);
+}
+
+std::int32_t TRoutineList::FindIndex(void* item)
+{
+    const Key key = *static_cast<const Key*>(KeyOfItem(item));
+    std::int32_t index = 0;
+    return LocateKey(&key, index) ? index : -1;
+}

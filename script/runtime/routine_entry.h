@@ -41,6 +41,10 @@ public:
     };
     int CompareKeys(const void* a, const void* b) override;
     const void* KeyOfItem(void* item) override;
+    // The item's key is copied before the search: the search itself takes
+    // item keys from the two slots, which would overwrite it.
+    void AddItem(void* item) override;
+    std::int32_t FindIndex(void* item) override;
     void DisposeItem(void* item) override
     {
         if (OwnsItems)
