@@ -89,3 +89,10 @@ bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction
 bool SaveTransactionPostings(THozOpTable& table, TTransactionRecord& transaction, std::int32_t number, bool update);
 // Walks the journal for a transaction with a frozen posting; sets the flag.
 void ScanFrozenTransactions(THozOpTable& table);
+// Give the row held in the record buffer (read through the cursor) a new
+// OPER_NUMB, or a new PROVID: the statement selects the row by all its key
+// columns and the old number, and is kept only when exactly one row
+// changed (rows alike in all of them are left as they are: false). False
+// too when the buffer does not hold the old number.
+bool ChangeTransactionId(THozOpTable& table, hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId);
+bool ChangePostingId(THozOpTable& table, hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId);
