@@ -222,3 +222,24 @@ TEST_F(JournalTest, RenumberingChangesExactlyTheOneRow)
     CloseCursorHandle(cursor);
     EXPECT_EQ(Rows("SELECT OPER_NUMB FROM \"HOZOP.DBF\" WHERE OPER_NUMB=" + std::to_string(c->Id)).size(), 2u);
 }
+
+TEST_F(JournalTest, WithoutAnEngineTransactionTheStepsAreTakenBack)
+{
+    // A dBASE journal is written in place: a refused posting takes back the
+    // rows written before it, and a failed insert in front its shifts.
+    journal.reset();
+    journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing | kTableDbase);
+    ASSERT_TRUE(journal->Construct());
+    auto kept = Make(day, {{"50", "51", 100}});
+    ASSERT_EQ(journal->AppendRecord(kept.get()), kInsertOk);
+    const auto journalRows = Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\"");
+    const auto postingRows = Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\"");
+    auto failing = Make(day, {{"50", "51", 1}, {"50", "51", 2}});
+    failing->Postings[1]->Quantity = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(journal->AppendRecord(failing.get()), kInsertOk);
+    EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\""), journalRows);
+    EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\""), postingRows);
+    EXPECT_FALSE(InsertTransactionBefore(*journal, failing.get(), kept.get()));
+    EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\""), journalRows);
+    EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\""), postingRows);
+}
