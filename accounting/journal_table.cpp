@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "accounting/filter_sql.h"
 #include "accounting/journal_write_scope.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
@@ -289,7 +290,11 @@ void THozOpTable::MarkChanged()
     JournalChanged = true;
 }
 
-bool THozOpTable::GetSelectionSql(std::string&, bool&) { return false; }
+bool THozOpTable::GetSelectionSql(std::string& text, bool& failed)
+{
+    failed = false;
+    return Filter && JournalSelectSql(*this, *Filter, text, failed);
+}
 
 bool THozOpTable::LoadTransactionPostings(TTransactionRecord& transaction)
 {

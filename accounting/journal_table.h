@@ -13,6 +13,8 @@
 #include "accounting/transaction_records.h"
 #include "db/tables/bde_table.h"
 
+struct TPostingFilter;
+
 class THozOpTable;
 
 class TProvodTable : public TDbTable {
@@ -64,6 +66,9 @@ class THozOpTable : public TBdeTable {
   void SetHasFrozen(bool on) { HasFrozenFlag = on; }
 
   std::unique_ptr<TProvodTable> Postings;
+  // The posting filter the selection follows (the program's own); none
+  // shows the whole journal.
+  const TPostingFilter* Filter = nullptr;
   // The program-wide mark the database refresh tests and clears.
   static inline bool JournalChanged = false;
 
