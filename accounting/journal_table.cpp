@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "accounting/filter_sql.h"
 #include "accounting/journal_write_scope.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
@@ -289,7 +290,11 @@ void THozOpTable::MarkChanged()
     JournalChanged = true;
 }
 
-bool THozOpTable::GetSelectionSql(std::string&, bool&) { return false; }
+bool THozOpTable::GetSelectionSql(std::string& text, bool& failed)
+{
+    failed = false;
+    return Filter && JournalSelectSql(*this, *Filter, text, failed);
+}
 
 bool THozOpTable::LoadTransactionPostings(TTransactionRecord& transaction)
 {
@@ -480,4 +485,71 @@ void ScanFrozenTransactions(THozOpTable& table)
         return found;
     });
     table.SetHasFrozen(found);
+}
+
+namespace {
+
+// Runs the renumbering statement in one unit and keeps it only when the new
+// number is on exactly one row afterwards.
+bool RenumberOneRow(THozOpTable& journal, TDbTable& table, const std::string& where, const char* key, int32_t newId)
+{
+    const std::string name = SqlName(table);
+    int32_t taken = 0, matching = 0;
+    bool found = false;
+    // The new number is free and the key selects one row (a dBASE journal,
+    // whose key is not unique, may hold rows alike in all of it).
+    if (!QueryFirstInt(table, "SELECT COUNT(*) FROM " + name + " WHERE " + key + "=" + std::to_string(newId), taken,
+                       found) ||
+        taken != 0 || !QueryFirstInt(table, "SELECT COUNT(*) FROM " + name + " WHERE " + where, matching, found) ||
+        matching != 1)
+        return false;
+    TJournalWriteScope scope(journal, {{table.TableName, 1}});
+    if (!scope.Started())
+        return false;
+    const std::string sql = "UPDATE " + name + " SET " + key + "=" + std::to_string(newId) + " WHERE " + where;
+    int32_t changed = 0;
+    if (!table.ExecSqlText(sql.c_str()) ||
+        !QueryFirstInt(table, "SELECT COUNT(*) FROM " + name + " WHERE " + key + "=" + std::to_string(newId), changed,
+                       found) ||
+        changed != 1)
+        return false;  // the scope rolls the statement back
+    return scope.Commit();
+}
+
+}  // namespace
+
+bool ChangeTransactionId(THozOpTable& table, hBdeCur cursor, void* buffer, int32_t newId, int32_t oldId)
+{
+    TPositionContext context;
+    context.Cursor = cursor;
+    context.Buffer = buffer;
+    DayNumber date = kNoDate;
+    int16_t number = 0;
+    int32_t id = 0;
+    if (!table.GetDateField(context, "MDATE", date) || !table.GetSmallIntField(context, "NUMINDATE", number) ||
+        !table.GetIntFieldByName(context, "OPER_NUMB", id) || id != oldId)
+        return false;
+    const std::string where = "(MDATE=" + DateLiteral(date) + ") AND (NUMINDATE=" + std::to_string(number) +
+                              ") AND (OPER_NUMB=" + std::to_string(oldId) + ")";
+    return RenumberOneRow(table, table, where, "OPER_NUMB", newId);
+}
+
+bool ChangePostingId(THozOpTable& table, hBdeCur cursor, void* buffer, int32_t newId, int32_t oldId)
+{
+    TProvodTable& postings = *table.Postings;
+    TPositionContext context;
+    context.Cursor = cursor;
+    context.Buffer = buffer;
+    DayNumber date = kNoDate;
+    int16_t number = 0, position = 0;
+    int32_t transaction = 0, id = 0;
+    if (!postings.GetDateField(context, "MDATE", date) || !postings.GetSmallIntField(context, "NUMINDATE", number) ||
+        !postings.GetSmallIntField(context, "NUMINHOZ", position) ||
+        !postings.GetIntFieldByName(context, "OPER_NUMB", transaction) ||
+        !postings.GetIntFieldByName(context, "PROVID", id) || id != oldId)
+        return false;
+    const std::string where = "(MDATE=" + DateLiteral(date) + ") AND (NUMINDATE=" + std::to_string(number) +
+                              ") AND (NUMINHOZ=" + std::to_string(position) + ") AND (OPER_NUMB=" +
+                              std::to_string(transaction) + ") AND (PROVID=" + std::to_string(oldId) + ")";
+    return RenumberOneRow(table, postings, where, "PROVID", newId);
 }

@@ -13,6 +13,8 @@
 #include "accounting/transaction_records.h"
 #include "db/tables/bde_table.h"
 
+struct TPostingFilter;
+
 class THozOpTable;
 
 class TProvodTable : public TDbTable {
@@ -64,6 +66,9 @@ class THozOpTable : public TBdeTable {
   void SetHasFrozen(bool on) { HasFrozenFlag = on; }
 
   std::unique_ptr<TProvodTable> Postings;
+  // The posting filter the selection follows (the program's own); none
+  // shows the whole journal.
+  const TPostingFilter* Filter = nullptr;
   // The program-wide mark the database refresh tests and clears.
   static inline bool JournalChanged = false;
 
@@ -89,3 +94,10 @@ bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction
 bool SaveTransactionPostings(THozOpTable& table, TTransactionRecord& transaction, std::int32_t number, bool update);
 // Walks the journal for a transaction with a frozen posting; sets the flag.
 void ScanFrozenTransactions(THozOpTable& table);
+// Give the row held in the record buffer (read through the cursor) a new
+// OPER_NUMB, or a new PROVID: the statement selects the row by all its key
+// columns and the old number, and is kept only when exactly one row
+// changed (rows alike in all of them are left as they are: false). False
+// too when the buffer does not hold the old number.
+bool ChangeTransactionId(THozOpTable& table, hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId);
+bool ChangePostingId(THozOpTable& table, hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId);

@@ -137,6 +137,14 @@ TEST_F(JournalFilterSql, TheEngineRunsTheSelection)
     rows.NumberTo = 2;
     EXPECT_EQ(Selected(rows), (std::vector<std::string>{ib}));
     EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+    // The journal table's selection follows the filter it is given.
+    std::string selection;
+    bool failed = false;
+    EXPECT_FALSE(journal->GetSelectionSql(selection, failed));
+    journal->Filter = &sum;
+    EXPECT_TRUE(journal->GetSelectionSql(selection, failed));
+    EXPECT_NE(selection.find("p.\"MSUM\">=2.5"), std::string::npos) << selection;
+    journal->Filter = nullptr;
     const std::string view = PostingsViewSql(*journal, 5, true);
     EXPECT_NE(view.find("ORDER BY p.MSUM DESC ,p.MDATE,p.NUMINDATE,p.NUMINHOZ"), std::string::npos) << view;
     EXPECT_EQ(Rows(view).size(), 3u);

@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "accounting/journal_write_scope.h"
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_fields.h"
+#include "db/engine/bde_session.h"
 #include "tests/accounting/journal_fixture.h"
 
 using journal_test::JournalTest;
@@ -178,4 +181,65 @@ TEST(JournalRecords, FrozenMarksDocumentsAndCommentLines)
     EXPECT_EQ(TransactionCommentLine(t, 1), "two");
     EXPECT_EQ(TransactionCommentLine(t, 2), "three");
     EXPECT_EQ(TransactionCommentLine(t, 7), "one");
+}
+
+TEST_F(JournalTest, RenumberingChangesExactlyTheOneRow)
+{
+    auto a = Make(day, {{"50", "51", 1}});
+    auto b = Make(day, {{"50", "51", 2}});
+    ASSERT_EQ(journal->AppendRecord(a.get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(b.get()), kInsertOk);
+    // b's row comes to carry a's number, as a damaged journal may.
+    ASSERT_EQ(Sql("UPDATE HOZOP SET OPER_NUMB=" + std::to_string(a->Id) + " WHERE NUMINDATE=1"), BDE_OK);
+    auto renumber = [&](const std::string& where, int32_t newId, int32_t oldId) {
+        hBdeCur cursor = 0;
+        EXPECT_TRUE(journal->OpenQuery(("SELECT * FROM HOZOP WHERE " + where).c_str(), cursor));
+        std::vector<uint8_t> buffer;
+        AllocRecordBuffer(cursor, buffer);
+        EXPECT_EQ(Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr), BDE_OK);
+        const bool done = ChangeTransactionId(*journal, cursor, buffer.data(), newId, oldId);
+        CloseCursorHandle(cursor);
+        return done;
+    };
+    EXPECT_FALSE(renumber("NUMINDATE=1", 500, a->Id + 1000));  // not the number the row holds
+    ASSERT_TRUE(renumber("NUMINDATE=1", 500, a->Id));
+    EXPECT_EQ(Order(), (std::vector<std::string>{std::to_string(a->Id) + "|0|" + Rows("SELECT MDATE FROM HOZOP")[0],
+                                                 "500|1|" + Rows("SELECT MDATE FROM HOZOP")[0]}));
+    // Two rows alike in every key column (a dBASE journal's key is not
+    // unique): the change would reach both, so it is not made.
+    journal.reset();
+    journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing | kTableDbase);
+    ASSERT_TRUE(journal->Construct());
+    auto c = Make(day, {});
+    ASSERT_EQ(journal->AppendRecord(c.get()), kInsertOk);
+    ASSERT_EQ(Sql("INSERT INTO \"HOZOP.DBF\" SELECT * FROM \"HOZOP.DBF\""), BDE_OK);
+    hBdeCur cursor = 0;
+    ASSERT_TRUE(journal->OpenQuery("SELECT * FROM \"HOZOP.DBF\"", cursor));
+    std::vector<uint8_t> buffer;
+    AllocRecordBuffer(cursor, buffer);
+    ASSERT_EQ(Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr), BDE_OK);
+    EXPECT_FALSE(ChangeTransactionId(*journal, cursor, buffer.data(), 900, c->Id));
+    CloseCursorHandle(cursor);
+    EXPECT_EQ(Rows("SELECT OPER_NUMB FROM \"HOZOP.DBF\" WHERE OPER_NUMB=" + std::to_string(c->Id)).size(), 2u);
+}
+
+TEST_F(JournalTest, WithoutAnEngineTransactionTheStepsAreTakenBack)
+{
+    // A dBASE journal is written in place: a refused posting takes back the
+    // rows written before it, and a failed insert in front its shifts.
+    journal.reset();
+    journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing | kTableDbase);
+    ASSERT_TRUE(journal->Construct());
+    auto kept = Make(day, {{"50", "51", 100}});
+    ASSERT_EQ(journal->AppendRecord(kept.get()), kInsertOk);
+    const auto journalRows = Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\"");
+    const auto postingRows = Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\"");
+    auto failing = Make(day, {{"50", "51", 1}, {"50", "51", 2}});
+    failing->Postings[1]->Quantity = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_NE(journal->AppendRecord(failing.get()), kInsertOk);
+    EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\""), journalRows);
+    EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\""), postingRows);
+    EXPECT_FALSE(InsertTransactionBefore(*journal, failing.get(), kept.get()));
+    EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\""), journalRows);
+    EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\""), postingRows);
 }

@@ -1,0 +1,306 @@
+// accounting_bench [postings]: the accounting model on our engine against
+// SQLite used directly (default 1,000,000 postings; LV_BENCH_COUNT in the
+// environment when no count is given). Over a chart of 500 accounts (50
+// groups of 9 sub-accounts) with an opening balance on every sub-account:
+// - postings: transactions of two postings appended through the journal
+//   table inside one journal unit (one engine transaction), against the
+//   same rows inserted in one SQLite transaction;
+// - code change: group 41, used by a tenth of the postings, renamed with its
+//   sub-accounts through the account operations, against one UPDATE;
+// - totals: the opening-balance totals by level of the whole chart, against
+//   one GROUP BY.
+// Each line prints both times and the model's time divided by SQLite's (the
+// aim is at most 2). Record IDs come from a counter in this process, as
+// from a server that answers at once. Not a test: nothing fails on time.
+#include <windows.h>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "accounting/account_operations.h"
+#include "accounting/journal_table.h"
+#include "accounting/journal_write_scope.h"
+#include "accounting/opening_balances.h"
+#include "core/message_box.h"
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_session.h"
+#include "db/tables/event_ids.h"
+#include "outside/bde/bde_loader.h"
+
+namespace {
+
+constexpr int kGroups = 50;
+constexpr int kSubAccounts = 9;
+
+double Now()
+{
+    static LARGE_INTEGER freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    return p.substr(0, p.find_last_of('\\'));
+}
+
+void RemoveTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string n = fd.cFileName;
+            if (n == "." || n == "..")
+                continue;
+            const std::string p = dir + "\\" + n;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(p);
+            else
+                DeleteFileA(p.c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+int32_t g_nextId = 1;
+int32_t CountIds(const ShortStr&, int32_t count)
+{
+    const int32_t id = g_nextId;
+    g_nextId += count;
+    return id;
+}
+bool KeepResult(const ShortStr&, int32_t, uint16_t) { return true; }
+
+int WINAPI PrintBox(HWND, LPCSTR text, LPCSTR, UINT)
+{
+    std::printf("box: %s\n", text ? text : "");
+    return IDOK;
+}
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::printf("FAILED: %s\n", what);
+    std::exit(1);
+}
+
+std::string GroupCode(int g) { return std::to_string(10 + g); }
+std::string LeafCode(int g, int s) { return GroupCode(g) + "/" + std::to_string(s + 1); }
+
+// The debit of posting i: group 41 (index 31) for a tenth of them.
+std::string DebitOf(int i) { return i % 10 == 0 ? LeafCode(31, i % kSubAccounts) : LeafCode(i % kGroups == 31 ? 0 : i % kGroups, i % kSubAccounts); }
+std::string CreditOf(int i) { return LeafCode((i / 7) % kGroups == 31 ? 1 : (i / 7) % kGroups, (i / 3) % kSubAccounts); }
+Money SumOf(int i) { return 100 + i % 100000; }
+
+void Report(const char* step, double model, double direct)
+{
+    std::printf("%-12s model %9.3f s   sqlite %9.3f s   ratio %.2f\n", step, model, direct, direct > 0 ? model / direct : 0.0);
+}
+
+struct Times {
+    double Postings = 0, CodeChange = 0, Totals = 0;
+};
+
+Times RunModel(const std::string& folder, int postings)
+{
+    Times times;
+    hBdeDb db = 0;
+    if (!OpenDatabaseHandle(db, folder, false))
+        Fail("open the database");
+    {
+        TPlScetTable chart(db, kTableCreateIfMissing);
+        TPlOstTable balances(db, kTableCreateIfMissing);
+        THozOpTable journal(db, kTableCreateIfMissing);
+        if (!chart.Construct())
+            Fail("open the chart");
+        if (!balances.Construct())
+            Fail("open the balances");
+        if (!journal.Construct())
+            Fail("open the journal");
+        for (int g = 0; g < kGroups; ++g)
+            for (int s = 0; s < kSubAccounts; ++s) {
+                TAccountRecord account(LeafCode(g, s), 3, "");
+                if (!AddAccountWithParents(chart, account))
+                    Fail("chart");
+                if (!SetAccountBalanceIn(balances, account, (g + 1) * 1000 - s * 250, 0, false))
+                    Fail("balances");
+            }
+        const DayNumber first = Today() - 31;
+        double start = Now();
+        // One unit for the whole journal, as SQLite's side has one transaction.
+        TJournalWriteScope batch(journal, postings / 2, postings);
+        if (!batch.Started())
+            Fail("begin the journal's unit");
+        for (int i = 0; i < postings; i += 2) {
+            TTransactionRecord transaction(static_cast<DayNumber>(first + (i / 2) % 31));
+            AddPosting(transaction, DebitOf(i), CreditOf(i), SumOf(i));
+            AddPosting(transaction, DebitOf(i + 1), CreditOf(i + 1), SumOf(i + 1));
+            if (journal.AppendRecord(&transaction) != kInsertOk)
+                Fail("append a transaction");
+        }
+        if (!batch.Commit())
+            Fail("commit the journal");
+        times.Postings = Now() - start;
+        start = Now();
+        if (!ChangeAccountCode(chart, balances, journal, "41", "99"))
+            Fail("code change");
+        times.CodeChange = Now() - start;
+        start = Now();
+        const auto totals = BuildBalanceTotals(chart, balances);
+        times.Totals = Now() - start;
+        if (totals.size() < static_cast<size_t>(kGroups))
+            Fail("totals of the accounts");
+    }
+    CloseDatabaseHandle(db);
+    return times;
+}
+
+void Exec(sqlite3* db, const std::string& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::printf("sqlite: %s\n", error ? error : "");
+        Fail(sql.c_str());
+    }
+}
+
+Times RunSqlite(const std::string& path, int postings)
+{
+    Times times;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        Fail("sqlite open");
+    Exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+    Exec(db, "CREATE TABLE plscet (mcod TEXT, mname TEXT, scetid INTEGER PRIMARY KEY, mflags INTEGER)");
+    Exec(db, "CREATE TABLE plost (mcod TEXT, osid INTEGER PRIMARY KEY, osttype TEXT, ostsum INTEGER, ostkol REAL)");
+    Exec(db, "CREATE TABLE hozop (mdate INTEGER, numindate INTEGER, oper_numb INTEGER PRIMARY KEY, mcomment TEXT, "
+             "document TEXT, work_place INTEGER, allsum INTEGER, firstsum INTEGER, frozen TEXT, hozflags INTEGER)");
+    Exec(db, "CREATE TABLE provod (mdate INTEGER, numindate INTEGER, numinhoz INTEGER, oper_numb INTEGER, "
+             "provid INTEGER PRIMARY KEY, debit TEXT, credit TEXT, msum INTEGER, mvalue REAL, provflags INTEGER)");
+    Exec(db, "CREATE INDEX hozop_order ON hozop (mdate, numindate, oper_numb)");
+    Exec(db, "CREATE INDEX provod_order ON provod (mdate, numindate, numinhoz, oper_numb)");
+    Exec(db, "CREATE INDEX provod_oper ON provod (oper_numb)");
+    Exec(db, "BEGIN");
+    int id = 1;
+    for (int g = 0; g < kGroups; ++g) {
+        Exec(db, "INSERT INTO plscet VALUES ('" + GroupCode(g) + "', '', " + std::to_string(id++) + ", 19)");
+        for (int s = 0; s < kSubAccounts; ++s) {
+            Exec(db, "INSERT INTO plscet VALUES ('" + LeafCode(g, s) + "', '', " + std::to_string(id++) + ", 3)");
+            Exec(db, "INSERT INTO plost VALUES ('" + LeafCode(g, s) + "', " + std::to_string(id++) + ", 'S', " +
+                         std::to_string((g + 1) * 1000 - s * 250) + ", 0)");
+        }
+    }
+    Exec(db, "COMMIT");
+    double start = Now();
+    Exec(db, "BEGIN");
+    sqlite3_stmt* hozop = nullptr;
+    sqlite3_stmt* provod = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO hozop VALUES (?, ?, ?, '', '', 1, ?, ?, 'N', 0)", -1, &hozop, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO provod VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0)", -1, &provod, nullptr);
+    int inDate[31] = {};
+    for (int i = 0; i < postings; i += 2) {
+        const int date = (i / 2) % 31;
+        const int number = id++;
+        sqlite3_bind_int(hozop, 1, date);
+        sqlite3_bind_int(hozop, 2, inDate[date]);
+        sqlite3_bind_int(hozop, 3, number);
+        sqlite3_bind_int64(hozop, 4, SumOf(i) + SumOf(i + 1));
+        sqlite3_bind_int64(hozop, 5, SumOf(i));
+        if (sqlite3_step(hozop) != SQLITE_DONE)
+            Fail("sqlite hozop");
+        sqlite3_reset(hozop);
+        for (int k = 0; k < 2; ++k) {
+            const std::string debit = DebitOf(i + k), credit = CreditOf(i + k);
+            sqlite3_bind_int(provod, 1, date);
+            sqlite3_bind_int(provod, 2, inDate[date]);
+            sqlite3_bind_int(provod, 3, k);
+            sqlite3_bind_int(provod, 4, number);
+            sqlite3_bind_int(provod, 5, id++);
+            sqlite3_bind_text(provod, 6, debit.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(provod, 7, credit.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int64(provod, 8, SumOf(i + k));
+            if (sqlite3_step(provod) != SQLITE_DONE)
+                Fail("sqlite provod");
+            sqlite3_reset(provod);
+        }
+        ++inDate[date];
+    }
+    sqlite3_finalize(hozop);
+    sqlite3_finalize(provod);
+    Exec(db, "COMMIT");
+    times.Postings = Now() - start;
+    start = Now();
+    Exec(db, "UPDATE provod SET debit = CASE WHEN debit = '41' OR substr(debit, 1, 3) = '41/' THEN '99' || substr(debit, 3) "
+             "ELSE debit END, credit = CASE WHEN credit = '41' OR substr(credit, 1, 3) = '41/' THEN '99' || "
+             "substr(credit, 3) ELSE credit END WHERE debit = '41' OR substr(debit, 1, 3) = '41/' OR credit = '41' OR "
+             "substr(credit, 1, 3) = '41/'");
+    times.CodeChange = Now() - start;
+    start = Now();
+    int rows = 0;
+    sqlite3_stmt* totals = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT c.mcod, SUM(CASE WHEN o.ostsum > 0 THEN o.ostsum ELSE 0 END), "
+                       "SUM(CASE WHEN o.ostsum < 0 THEN -o.ostsum ELSE 0 END) FROM plscet c JOIN plost o ON "
+                       "o.mcod = c.mcod OR substr(o.mcod, 1, length(c.mcod) + 1) = c.mcod || '/' GROUP BY c.mcod",
+                       -1, &totals, nullptr);
+    while (sqlite3_step(totals) == SQLITE_ROW)
+        ++rows;
+    sqlite3_finalize(totals);
+    times.Totals = Now() - start;
+    if (rows < kGroups)
+        Fail("sqlite totals");
+    sqlite3_close(db);
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int postings = 1000000;
+    if (argc > 1)
+        postings = std::atoi(argv[1]);
+    else if (const char* count = std::getenv("LV_BENCH_COUNT"))
+        postings = std::atoi(count);
+    postings = postings < 2 ? 2 : postings & ~1;
+    BoxFunction = &PrintBox;
+    bde::WriteEngineFolderToRegistry(ProgramFolder());
+    char tmp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string root = std::string(tmp) + "lvacc_bench_" + std::to_string(GetCurrentProcessId());
+    RemoveTree(root);
+    CreateDirectoryA(root.c_str(), nullptr);
+    SetEnvironmentVariableA("TMP", root.c_str());
+    SetEnvironmentVariableA("TEMP", root.c_str());
+    const std::string modelFolder = root + "\\model";
+    CreateDirectoryA(modelFolder.c_str(), nullptr);
+    TableIdServices = TTableIdServices{};
+    TableIdServices.AllocateEventId = &CountIds;
+    TableIdServices.SaveEventResult = &KeepResult;
+    if (!InitDatabaseSession())
+        Fail("engine session");
+    Bde().BdeSetNetUserName("BENCH");
+    std::printf("accounting model against SQLite: %d postings over %d accounts\n", postings,
+                kGroups * (kSubAccounts + 1));
+    const Times model = RunModel(modelFolder, postings);
+    EndBdeSession();
+    const Times direct = RunSqlite(root + "\\direct.db", postings);
+    Report("postings", model.Postings, direct.Postings);
+    Report("code change", model.CodeChange, direct.CodeChange);
+    Report("totals", model.Totals, direct.Totals);
+    RemoveTree(root);
+    return 0;
+}
