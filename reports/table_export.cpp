@@ -8,6 +8,7 @@
 
 #include "core/message_box.h"
 #include "core/std_fonts.h"
+#include "reports/export_records.h"
 #include "reports/sheet_binding.h"
 #include "reports/table_view.h"
 #include "script/runtime/script_host.h"
@@ -91,20 +92,22 @@ int ExportTableToApp(TTableView* view, const char* app) {
     return result;
   }
 
-  TExportTable record{};
-  tblx::TableDefaultsRecord defaults{};
+  TExportTable record;
+  InitExportTable(record);
+  TExportDefaults defaults;
+  InitExportDefaults(defaults);
   defaults.flags = 4 | 8 | 16;
   defaults.textColor = 0;
   defaults.backColor = 0xFFFFFF;
   defaults.horzAlignment = 1;
   defaults.vertAlignment = 1;
-  defaults.borderIndex = -1;
-  defaults.fontIndex = -1;
-  defaults.typeHint = -1;
   record.title = hold(view->GetTitle().Str());
 
   bool vertical = view->StyleWord & tvsVertLines, horizontal = view->StyleWord & tvsHorzLines;
-  tblx::BorderRecord borders[2] = {{1, vertical ? 2 : 1, 0}, {1, 1, 0}};
+  TExportBorder borders[2];
+  for (TExportBorder& border : borders) InitExportBorder(border);
+  borders[0] = {1, vertical ? 2 : 1, 0};
+  borders[1] = {1, 1, 0};
   int vertBorder = vertical ? 1 : -1, horzBorder = horizontal ? 1 : -1, heavyBorder = 0;
   record.borderCount = 2;
   record.borders = borders;
@@ -113,10 +116,10 @@ int ExportTableToApp(TTableView* view, const char* app) {
 
   LOGFONTA logFont{};
   GetObjectA(view->GetFont(true), sizeof logFont, &logFont);
-  Font font{};
+  Font font;
+  InitExportFont(font);
   std::string face(logFont.lfFaceName, strnlen(logFont.lfFaceName, 32));
   font.faceName = hold(face);
-  font.reserved = 0xAAAAAAAA;
   font.height = std::round(std::abs(double(logFont.lfHeight)) * 72.0 / 96.0);
   font.bold = logFont.lfWeight >= 700;
   font.italic = logFont.lfItalic != 0;
@@ -136,11 +139,11 @@ int ExportTableToApp(TTableView* view, const char* app) {
   int fixed = view->FixedColumnCount();
   for (int r = 0; r < rows; ++r) {
     Row& row = rowRecords[size_t(r)];
+    InitExportRow(row);
     row.height = lineHeight;
     row.heightMode = 0;
     row.cellCount = columns;
     row.cells = cells.data() + size_t(r) * size_t(columns);
-    row.padding = 0xAAAAAAAA;
     int viewRow = r == 0 ? kHeaderRow : r - 1;
     bool totalRow = (view->StyleWord & tvsTotalRow) && r == dataRows;
     // The row's items, once for the whole row.
@@ -153,9 +156,7 @@ int ExportTableToApp(TTableView* view, const char* app) {
     std::vector<TStringValueNode*> single;
     for (int c = 0; c < columns; ++c) {
       Cell& cell = cells[size_t(r) * size_t(columns) + size_t(c)];
-      cell.fontIndex = -1;
-      cell.horzAlignment = cell.vertAlignment = -1;
-      cell.leftBorder = cell.topBorder = cell.rightBorder = cell.bottomBorder = -1;
+      InitExportCell(cell);
       TStringValueNode* item = items[size_t(c)];
       if (!list && (item = view->CellItem(c, viewRow))) single.push_back(item);
       if (!item) continue;

@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/message_box.h"
 #include "demo_list_fixture.h"
+#include "reports/export_records.h"
 #include "reports/sheet_binding.h"
 
 namespace {
@@ -198,6 +200,47 @@ TEST(XmlExport, AMissingFolderIsReportedAsAnExportError) {
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0], "Export error: " + std::to_string(result));
   EXPECT_FALSE(OfficeAppAvailable(list.View, "LOTUS"));
+}
+
+// The bytes of an item from its first offset on, as 32-bit words.
+template <typename T>
+std::vector<uint32_t> Words(const T& item) {
+  std::vector<uint32_t> words(sizeof item / 4);
+  std::memcpy(words.data(), &item, sizeof item);
+  return words;
+}
+
+TEST(ExportRecords, InitialisersSetNotSetValuesAndPadWith170) {
+  TExportCell cell;
+  InitExportCell(cell);
+  EXPECT_EQ(Words(cell), (std::vector<uint32_t>{0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF,
+                                               0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0}));
+  TExportFont font;
+  InitExportFont(font);
+  EXPECT_EQ(Words(font), (std::vector<uint32_t>{0, 0xAAAAAAAA, 0, 0, 0, 0}));
+  TExportRow row;
+  InitExportRow(row);
+  EXPECT_EQ(Words(row), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0xAAAAAAAA})) << "the first 20 bytes zero";
+  TExportHeader header;
+  InitExportHeader(header);
+  EXPECT_EQ(Words(header)[7], 0xAAAAAAAAu);
+  EXPECT_EQ(Words(header)[11], 0xAAAAAAAAu);
+  EXPECT_EQ(header.fontIndex, -1);
+  TExportPageSetup page;
+  InitExportPageSetup(page);
+  EXPECT_EQ(Words(page)[1], 0xAAAAAA00u) << "landscape 0 and three padding bytes 170";
+  EXPECT_EQ(page.scale, 100.0);
+  EXPECT_EQ(page.pagesAcross, 1);
+  EXPECT_EQ(page.pagesDown, 1);
+  TExportDefaults defaults;
+  InitExportDefaults(defaults);
+  EXPECT_EQ(Words(defaults), (std::vector<uint32_t>{0, 0xFFFFFFFF, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0}));
+  TExportPageBreak pageBreak;
+  InitExportPageBreak(pageBreak);
+  EXPECT_EQ(Words(pageBreak), (std::vector<uint32_t>{0xFFFFFFFF, 0xAAAAAAAA, 0, 0}));
+  TExportUnion area;
+  InitExportUnion(area);
+  EXPECT_EQ(Words(area), std::vector<uint32_t>(4, 0xFFFFFFFF));
 }
 
 int g_entered = 0, g_left = 0;

@@ -1,0 +1,100 @@
+// The initial values of the export records.
+#include "reports/export_records.h"
+
+#include <cstring>
+
+namespace {
+
+// Padding first: the fields set afterwards leave only the gaps at 170.
+template <typename T>
+void Pad(T& item) {
+  std::memset(static_cast<void*>(&item), 0xAA, sizeof item);
+}
+
+}  // namespace
+
+void InitExportTable(TExportTable& item) { std::memset(static_cast<void*>(&item), 0, sizeof item); }
+
+void InitExportCell(TExportCell& item) {
+  Pad(item);
+  item.text = nullptr;
+  item.fontIndex = -1;
+  item.textColor = item.backColor = 0;
+  item.horzAlignment = item.vertAlignment = -1;
+  item.angle = 0;
+  item.leftBorder = item.topBorder = item.rightBorder = item.bottomBorder = -1;
+  item.typeHint = 0;
+  item.flags = 0;
+}
+
+void InitExportRow(TExportRow& item) {
+  Pad(item);
+  item.height = 0;
+  item.heightMode = 0;
+  item.cellCount = 0;
+  item.cells = nullptr;
+}
+
+void InitExportFont(TExportFont& item) {
+  Pad(item);
+  item.faceName = nullptr;
+  item.reserved = kExportPadding;
+  item.height = 0;
+  item.bold = item.italic = item.underline = item.strikeout = 0;
+  item.charset = 0;
+}
+
+void InitExportBorder(TExportBorder& item) {
+  item.style = -1;
+  item.width = -1;
+  item.color = 0;
+}
+
+void InitExportUnion(TExportUnion& item) { item.column = item.row = item.columns = item.rows = -1; }
+
+void InitExportShapeRef(TExportShapeRef& item) {
+  item.column = item.row = item.type = -1;
+  item.shape = nullptr;
+}
+
+void InitExportPageBreak(TExportPageBreak& item) {
+  Pad(item);
+  item.position = -1;
+  item.offset = 0;
+}
+
+void InitExportHeader(TExportHeader& item) {
+  Pad(item);
+  item.text = nullptr;
+  item.fontIndex = -1;
+  item.textColor = item.backColor = 0;
+  item.horzAlignment = item.vertAlignment = -1;
+  item.flags = 0;
+  item.height = 0;
+  item.heightMode = 0;
+  item.indent = 0;
+}
+
+void InitExportPageSetup(TExportPageSetup& item) {
+  Pad(item);
+  item.flags = 0;
+  item.landscape = 0;
+  item.scale = 100.0;
+  item.leftMargin = item.topMargin = item.rightMargin = item.bottomMargin = 0;
+  item.pagesAcross = item.pagesDown = 1;
+}
+
+void InitExportDefaults(TExportDefaults& item) {
+  item.flags = 0;
+  item.fontIndex = -1;
+  item.textColor = item.backColor = 0;
+  item.horzAlignment = item.vertAlignment = -1;
+  item.borderIndex = -1;
+  item.typeHint = 0;
+}
+
+void InitExportSubstCell(TExportSubstCell& item) {
+  item.column = -1;
+  item.value = nullptr;
+  item.typeHint = 0;
+}

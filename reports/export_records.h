@@ -1,0 +1,34 @@
+// Initialisers of the export records handed to lvsheet: each puts every
+// field of one item to its "not set" value and its padding bytes to 170,
+// so that a builder fills only what it knows. Builders call them on every
+// item before they fill it.
+#pragma once
+
+#include "reports/sheet_binding.h"
+
+using TExportCell = tblx::CellRecordT<char>;
+using TExportRow = tblx::TableRowRecordT<char>;
+using TExportFont = tblx::FontRecordT<char>;
+using TExportBorder = tblx::BorderRecord;
+using TExportUnion = tblx::UnionRecord;
+using TExportShapeRef = tblx::TableShapeRecord;
+using TExportPageBreak = tblx::PagebreakRecord;
+using TExportHeader = tblx::TableHeaderRecordT<char>;
+using TExportPageSetup = tblx::TablePageSetup;
+using TExportDefaults = tblx::TableDefaultsRecord;
+using TExportSubstCell = tblx::SubstRecordCellT<char>;
+
+inline constexpr uint32_t kExportPadding = 0xAAAAAAAA;
+
+void InitExportTable(TExportTable& item);
+void InitExportCell(TExportCell& item);
+void InitExportRow(TExportRow& item);
+void InitExportFont(TExportFont& item);
+void InitExportBorder(TExportBorder& item);
+void InitExportUnion(TExportUnion& item);
+void InitExportShapeRef(TExportShapeRef& item);
+void InitExportPageBreak(TExportPageBreak& item);
+void InitExportHeader(TExportHeader& item);
+void InitExportPageSetup(TExportPageSetup& item);
+void InitExportDefaults(TExportDefaults& item);
+void InitExportSubstCell(TExportSubstCell& item);
