@@ -504,6 +504,27 @@ bool Form159(TArgumentSource& s, const TBlock& b)
     return true;
 }
 
+// ---- the text-lines object ------------------------------------------------------
+
+// "(" number "," string ")": a line number and a text.
+bool Form57(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && NumberAt(s, b, 0) && s.Next() && TextAt(s, b, 10) && s.Close();
+}
+
+// "(" text file [ "," logical ] ")": the compiler writes false for a missing
+// logical, so at run time it always follows.
+bool Form60(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !ObjectAt(s, b, 0, TypeTextFile))
+        return false;
+    std::uint8_t flag = 0;
+    if (s.MoreWithDefault() && !s.Logical(flag))
+        return false;
+    b.PutByte(4, flag);
+    return s.Close();
+}
+
 // ---- the table of built handlers -----------------------------------------------------
 
 struct THandlers {
@@ -531,6 +552,8 @@ const THandlers BuiltHandlers[] = {
     THandlers{26, ParseEvaluate, LoadEvaluate},
     LV_FORM(23, Form23, 14),
     LV_FORM(50, Form50, 256),
+    LV_FORM(57, Form57, 266),
+    LV_FORM(60, Form60, 5),
     LV_FORM(67, Form67, 4),
     LV_FORM(98, Form98, 516),
     LV_FORM(99, Form99, 512),

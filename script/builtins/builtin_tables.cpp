@@ -6,6 +6,8 @@
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/object_classes.h"
 #include "script/builtins/xml_api.h"
+#include "script/runtime/system_variables.h"
+#include "script/runtime/text_lines.h"
 #include "script/runtime/builtin_seams.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_messages.h"
@@ -485,9 +487,10 @@ bool BuiltinsInit()
 {
     ResetBatchRouting();
     RunStateMakers.XmlApi = MakeRunXmlApi;
+    InstallVariableStore();
     MessageCollectState = TMessageCollectState();
     Registered = RegisterCompileForms() && RegisterMethodForms() && RegisterFunctions() && RegisterProcedures() &&
-                 InstallObjectClasses();
+                 InstallObjectClasses() && InstallTextLinesObject();
     InstallBuiltinSeams();
     return Registered;
 }

@@ -81,6 +81,9 @@ public:
     void TakeOver(TTextFile& other);
     // Both open on the same full path (upper-cased).
     bool SameFile(TTextFile& other);
+    // The open stream (nullptr when closed), for whole-content reads of the
+    // text-lines object.
+    TTextFileStream* Stream() const { return stream_; }
 
 private:
     bool RequireOpen(TScriptContext* run);

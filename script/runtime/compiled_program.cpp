@@ -7,6 +7,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "script/runtime/compiled_program_file.h"
 #include "script/runtime/script_host.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/object_variable.h"
@@ -84,7 +85,6 @@ TProgramEntry* FindProgramEntry(TTypedValueList* list, std::string_view name)
     return list ? static_cast<TProgramEntry*>(list->Find(name)) : nullptr;
 }
 
-TCompiledProgramFiles CompiledProgramFiles;
 TCompiledFolderSetting CompiledFolderSetting;
 
 std::uint8_t LoadCompiledProgram(TCompiledProgram* holder, const ShortStr& path, std::uint32_t expectedFlags)
@@ -93,14 +93,12 @@ std::uint8_t LoadCompiledProgram(TCompiledProgram* holder, const ShortStr& path,
         return LoadFailed;
     if (GetFileAttributesA(path.Str().c_str()) == INVALID_FILE_ATTRIBUTES)
         return LoadNoFile;
-    if (CompiledProgramFiles.Read == nullptr)
-        return LoadFailed;
-    return CompiledProgramFiles.Read(holder, path, expectedFlags);
+    return ReadCompiledProgram(holder, path, expectedFlags);
 }
 
 bool SaveCompiledProgramFile(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags)
 {
-    return holder != nullptr && CompiledProgramFiles.Write != nullptr && CompiledProgramFiles.Write(holder, path, flags);
+    return holder != nullptr && WriteCompiledProgram(holder, path, flags);
 }
 
 void GetCompiledProgramFolder(ShortStr& path)

@@ -68,14 +68,8 @@ enum : std::uint8_t {
     LoadTooNew = 5,
     LoadWrongKind = 6,
 };
-// The compiled program file's reader and writer, installed by their part;
-// without them loading answers 1 (2 when the file is missing) and saving
-// false.
-struct TCompiledProgramFiles {
-    std::uint8_t (*Read)(TCompiledProgram* holder, const ShortStr& path, std::uint32_t expectedFlags) = nullptr;
-    bool (*Write)(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags) = nullptr;
-};
-extern TCompiledProgramFiles CompiledProgramFiles;
+// Through the compiled program file's reader and writer
+// (compiled_program_file.h); loading answers 2 when the file is missing.
 std::uint8_t LoadCompiledProgram(TCompiledProgram* holder, const ShortStr& path, std::uint32_t expectedFlags);
 bool SaveCompiledProgramFile(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags);
 

@@ -86,6 +86,9 @@ public:
     std::string Name;
     ValueType ResultType = TypeNone;
     std::uint8_t Flags = 0;
+    // The object value type the routine is bound to (0: a plain routine);
+    // kept in compiled files, not read by the run time.
+    ValueType ObjectType = TypeNone;
     std::vector<std::uint8_t> Code;
     std::uint32_t ReturnPoint = 0;
     bool NamesKept = false;

@@ -75,5 +75,6 @@ TEST_F(ProgramHolderTest, PathsAndLoadResults)
     EXPECT_EQ(path.Str(), "E:\\KEEP\\PROG.LVX");
     EXPECT_EQ(LoadCompiledProgram(holder_, "c:\\no\\such.lvx", 0), LoadNoFile);
     EXPECT_EQ(LoadCompiledProgram(nullptr, "c:\\no\\such.lvx", 0), LoadFailed);
-    EXPECT_FALSE(SaveCompiledProgramFile(holder_, "x.lvx", 0));
+    EXPECT_FALSE(SaveCompiledProgramFile(holder_, "c:\\no\\such\\x.lvx", 0));
+    EXPECT_FALSE(SaveCompiledProgramFile(nullptr, "x.lvx", 0));
 }

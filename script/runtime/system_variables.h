@@ -1,0 +1,70 @@
+// Interpreter-mode system variables: the named values scripts read and set
+// through the environment built-ins when those do not know a key
+// themselves. Free text and list variables live for one run ("$" names, the
+// run's store) or for the whole program ("&" names, the global store);
+// named system values reflect program switches and the running module;
+// "^" names query the office export library.
+//
+// Logical values are the script language's locale words for true and false.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/root_object.h"
+#include "core/short_str.h"
+
+class TScriptContext;
+
+// Names sorted byte for byte (case counts).
+class TVariableStore : public TRootObject {
+public:
+    std::map<std::string, std::string> Texts;
+    std::map<std::string, std::vector<std::string>> Lists;
+};
+
+constexpr std::uint16_t TextLogicalTrue = 17042;
+constexpr std::uint16_t TextLogicalFalse = 17043;
+// Names given by locale texts (compared after trimming and lower-casing).
+constexpr std::uint16_t SysProgramFile = 17423;
+constexpr std::uint16_t SysModuleName = 17424;
+constexpr std::uint16_t SysOutputPane = 17513;
+constexpr std::uint16_t SysOutputLog = 17514;
+constexpr std::uint16_t SysTrace = 17515;
+constexpr std::uint16_t SysSqlTrace = 17516;
+constexpr std::uint16_t SysClipboard = 17517;
+constexpr std::uint16_t SysDigitSuffixArrays = 17555;
+constexpr std::uint16_t SysGlobalFormVariables = 17556;
+constexpr std::uint16_t SysNumberOption = 17557;
+
+// The run store of the context's run (made on first use) and the
+// program-wide store; nullptr only without a run or memory.
+TVariableStore* RunVariableStore(TScriptContext* context);
+TVariableStore* GlobalVariables();
+// Installs the run store's maker (start-up; tests after resetting it).
+void InstallVariableStore();
+
+bool GetTextVar(TVariableStore* store, std::string_view name, std::string& out);
+// An empty value deletes the variable.
+void SetTextVar(TVariableStore* store, std::string_view name, std::string_view value);
+void GetTextVarNames(TVariableStore* store, std::vector<std::string>& names);
+bool GetListVar(TVariableStore* store, std::string_view name, std::vector<std::string>& lines);
+// An empty list deletes the variable; the lines are taken.
+void SetListVar(TVariableStore* store, std::string_view name, std::vector<std::string>& lines);
+void GetListVarNames(TVariableStore* store, std::vector<std::string>& names);
+
+void LogicalWord(bool flag, ShortStr& out);
+// Exactly one of the two words (no trimming, case as stored).
+bool ParseLogicalWord(std::string_view text, bool& flag);
+
+bool GetSystemVariable(TScriptContext* context, const ShortStr& name, ShortStr& out);
+bool SetSystemVariable(TScriptContext* context, const ShortStr& name, const ShortStr& value);
+// Appends the lines of a list-valued system variable.
+bool GetSystemList(TScriptContext* context, const ShortStr& name, std::vector<std::string>& lines);
+// The store takes the lines when it keeps them.
+bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<std::string>& lines);
+// "DETECT,<application>" and "DEFAULT,<kind>,<application>" through the
+// export library.
+bool OfficeQuery(std::string_view text, ShortStr& result);

@@ -1,0 +1,102 @@
+// Interpreter-mode system variables: the run and global stores, the
+// logical words, named switches, "mode" and the office queries.
+#include "builtins_support.h"
+#include "script/compiler/compiler_config.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/system_variables.h"
+
+namespace {
+
+class LibrarySystemVariablesTest : public RegistryTest {
+protected:
+    std::string Get(TScriptContext* context, const std::string& name, bool expected = true)
+    {
+        ShortStr out;
+        EXPECT_EQ(GetSystemVariable(context, ShortStr(name), out), expected) << name;
+        return out.Str();
+    }
+    bool Put(TScriptContext* context, const std::string& name, const std::string& value)
+    {
+        return SetSystemVariable(context, ShortStr(name), ShortStr(value));
+    }
+};
+
+}  // namespace
+
+TEST_F(LibrarySystemVariablesTest, RunAndGlobalStores)
+{
+    TScriptModule* module = Module();
+    ASSERT_TRUE(Put(module, "$Total", "12"));
+    EXPECT_EQ(Get(module, "$Total"), "12");
+    Get(module, "$total", false);  // case counts
+    ASSERT_TRUE(Put(module, "&Total", "7"));
+    EXPECT_EQ(Get(module, "&Total"), "7");
+    // Another run has its own run store; the global store is shared.
+    TScriptModule* other = Module();
+    Get(other, "$Total", false);
+    EXPECT_EQ(Get(other, "&Total"), "7");
+    // An empty value deletes.
+    ASSERT_TRUE(Put(module, "$Total", ""));
+    Get(module, "$Total", false);
+    ASSERT_TRUE(Put(module, "&Total", ""));
+
+    std::vector<std::string> lines = {"a", "b"};
+    ASSERT_TRUE(SetSystemList(module, ShortStr("$list"), lines));
+    EXPECT_TRUE(lines.empty());
+    std::vector<std::string> back;
+    ASSERT_TRUE(GetSystemList(module, ShortStr("$list"), back));
+    EXPECT_EQ(back, (std::vector<std::string>{"a", "b"}));
+    back.clear();
+    ASSERT_TRUE(Put(module, "$name", "v"));
+    ASSERT_TRUE(GetSystemList(module, ShortStr("$"), back));
+    EXPECT_EQ(back, (std::vector<std::string>{"name"}));
+    EXPECT_FALSE(GetSystemList(module, ShortStr("$missing"), back));
+    std::vector<std::string> none;
+    EXPECT_FALSE(SetSystemList(module, ShortStr("unknown"), none));
+}
+
+TEST_F(LibrarySystemVariablesTest, NamedValues)
+{
+    TScriptModule* module = Module();
+    EXPECT_EQ(Get(module, " MODE "), "INTERPRETER");
+    Get(module, "$MODE", false);
+    Get(module, "no such name", false);
+
+    // A switch reads and takes the logical words only.
+    const std::string trace = Text(SysTrace);
+    const std::uint16_t flags = ScriptHost.ProgramFlags;
+    ASSERT_TRUE(Put(module, trace, Text(TextLogicalTrue)));
+    EXPECT_NE(ScriptHost.ProgramFlags & ProgramFlagTrace, 0);
+    EXPECT_EQ(Get(module, trace), Text(TextLogicalTrue));
+    EXPECT_FALSE(Put(module, trace, "yes"));
+    EXPECT_NE(ScriptHost.ProgramFlags & ProgramFlagTrace, 0);
+    ASSERT_TRUE(Put(module, trace, Text(TextLogicalFalse)));
+    EXPECT_EQ(ScriptHost.ProgramFlags & ProgramFlagTrace, 0);
+    ScriptHost.ProgramFlags = flags;
+
+    const std::uint16_t options = CompilerConfig.Settings.CodeOptions;
+    ASSERT_TRUE(Put(module, Text(SysDigitSuffixArrays), Text(TextLogicalTrue)));
+    EXPECT_NE(CompilerConfig.Settings.CodeOptions & CodeDigitSuffixArrays, 0);
+    CompilerConfig.Settings.CodeOptions = options;
+
+    ASSERT_TRUE(Put(module, Text(SysModuleName), "REPORT"));
+    EXPECT_EQ(Get(module, Text(SysModuleName)), "REPORT");
+    ASSERT_TRUE(Put(module, "last_error", "bad"));
+    EXPECT_EQ(Get(module, "LAST_ERROR"), "bad");
+
+    bool flag = false;
+    EXPECT_TRUE(ParseLogicalWord(Text(TextLogicalTrue), flag));
+    EXPECT_TRUE(flag);
+    EXPECT_FALSE(ParseLogicalWord(" " + Text(TextLogicalTrue), flag));
+}
+
+TEST_F(LibrarySystemVariablesTest, OfficeQueries)
+{
+    ShortStr result("kept");
+    EXPECT_TRUE(OfficeQuery("DEFAULT, exporttable, ", result));
+    EXPECT_FALSE(OfficeQuery("detect,", result));
+    EXPECT_FALSE(OfficeQuery("other", result));
+    ASSERT_TRUE(OfficeQuery(" detect , NoSuchOffice", result));
+    EXPECT_EQ(result.Str(), Text(TextLogicalFalse));
+    EXPECT_EQ(Get(Module(), "^DETECT,NoSuchOffice"), Text(TextLogicalFalse));
+}
