@@ -2,14 +2,19 @@
 #include "script/compiler/library_import.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "core/buf_file_stream.h"
+#include "core/file_utils.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
-#include "script/compiler/library_access.h"
+#include "script/compiler/compiled_library.h"
+#include "script/compiler/script_library.h"
 #include "script/compiler/statement_compiler.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/script_messages.h"
@@ -18,6 +23,40 @@ namespace {
 
 std::string T(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 void Error(TCompiler* compiler, std::string_view text) { ReportCompileError(compiler, ShortStr(text)); }
+
+std::string LibrarySourcePath(std::string_view name)
+{
+    ShortStr path;
+    GetLibrarySourcePath(ShortStr(name), path);
+    return std::string(path.View());
+}
+
+// With LVCFirst the compiled library beside the source wins; without it
+// the source, and the compiled library only when the source is missing.
+bool ChooseLibraryFile(const std::string& path, bool lvcFirst, ShortStr& file)
+{
+    ShortStr compiled, source;
+    ForceFileExt(ShortStr(path), "LVC", compiled);
+    ForceFileExt(ShortStr(path), "LVL", source);
+    if (lvcFirst)
+        file = FileExistsShort(compiled) ? compiled : source;
+    else
+        file = FileExistsShort(ShortStr(path)) ? ShortStr(path) : compiled;
+    return FileExistsShort(file);
+}
+
+// Every line of the file (source as text, compiled library through its
+// reader), at most 255 characters each.
+bool ReadLibraryLines(const ShortStr& file, bool cp866, std::vector<std::string>& lines)
+{
+    std::unique_ptr<TSourceReader> reader = OpenSourceReader(file, FileModeRead | FileFlagNoRetry, cp866);
+    if (!reader)
+        return false;
+    ShortStr line;
+    while (!reader->AtEnd() && reader->ReadLine(line))
+        lines.emplace_back(line.View());
+    return true;
+}
 
 }  // namespace
 
@@ -104,7 +143,7 @@ bool TLibraryCompiler::Enter(std::uint8_t kind, TSymbol* symbol, bool ownTable)
 bool TLibraryCompiler::VariableDeclaration()
 {
     ValueType type = TypeNone;
-    if (ReadValueTypeKeyword(this, type) || AcceptObjectTypeKeyword(this, type)) {
+    if (ReadTypeKeyword(this, type) || AcceptObjectTypeKeyword(this, type)) {
         ShortStr name;
         if (!ExpectChar(this, ':') || !ReadIdentifier(this, name, ShortNameLimit))
             return false;
@@ -180,7 +219,7 @@ bool TLibraryCompiler::RoutineDeclaration()
     ValueType objectType = TypeNone;
     AcceptObjectTypeKeyword(this, objectType);
     ValueType resultType = TypeNone;
-    if (ReadValueTypeKeyword(this, resultType) && !ExpectChar(this, ':'))
+    if (ReadTypeKeyword(this, resultType) && !ExpectChar(this, ':'))
         return false;
     ShortStr nameText;
     if (!ReadIdentifier(this, nameText, ShortNameLimit))
@@ -216,7 +255,7 @@ bool TLibraryCompiler::RoutineDeclaration()
         do {
             const bool byReference = AcceptKeyword(this, KeywordVariable);
             ValueType type = TypeNone;
-            if (!ReadValueTypeKeyword(this, type) && !AcceptObjectTypeKeyword(this, type)) {
+            if (!ReadTypeKeyword(this, type) && !AcceptObjectTypeKeyword(this, type)) {
                 ReportCompileError(this, LoadResString(TextParameterTypeExpected));
                 return false;
             }
@@ -366,15 +405,15 @@ bool ReadLibrary(TCompiler* compiler, std::string_view name, int mode)
         return false;
     };
     std::string path = LibrarySourcePath(name);
-    const std::uint32_t options = LibraryOptions(path);
+    const std::uint32_t options = GetLibraryFileOptions(ShortStr(path));
     if ((options & 4) != 0) {
         Error(compiler, T(TextLibraryRefused) + " " + path + " " + T(TextLibraryNotImportable));
         return false;
     }
     std::vector<std::string> lines;
-    std::string file;
+    ShortStr file;
     if (!ChooseLibraryFile(path, (compiler->OptionFlags & CompilerLvcFirst) != 0, file) ||
-        !ReadLibraryLines(file, (options & 1) != 0, lines)) {
+        !ReadLibraryLines(file, (options & LibraryOptionCp1251) == 0, lines)) {
         ReportFatalError(compiler, ShortStr(T(TextLibraryMissing) + std::string(name)));
         return false;
     }

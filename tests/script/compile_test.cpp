@@ -20,7 +20,6 @@ using namespace bc;
 
 namespace {
 
-int SavedPrograms = 0;
 int Questions = 0;
 int WINAPI AnswerNo(HWND, LPCSTR, LPCSTR, UINT)
 {
@@ -31,11 +30,6 @@ int WINAPI AnswerYes(HWND, LPCSTR, LPCSTR, UINT)
 {
     ++Questions;
     return IDYES;
-}
-bool FakeWrite(TCompiledProgram*, const ShortStr&, std::uint32_t)
-{
-    ++SavedPrograms;
-    return true;
 }
 
 // Operand and expression pieces as the compiler writes them.
@@ -71,14 +65,17 @@ protected:
     void SetUp() override
     {
         RegistryTest::SetUp();
-        savedFiles_ = CompiledProgramFiles;
-        CompiledProgramFiles.Write = FakeWrite;
-        SavedPrograms = 0;
+        savedFolder_ = CompiledFolderSetting;
+        char folder[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, folder);
+        CompiledFolderSetting.Folder = ShortStr(folder);
+        CompiledFolderSetting.Flags = 0;
     }
     void TearDown() override
     {
         DisposeObject(compiler_);
-        CompiledProgramFiles = savedFiles_;
+        DeleteFileA(ProgramFile().c_str());
+        CompiledFolderSetting = savedFolder_;
         for (const std::string& file : files_)
             std::remove(file.c_str());
         RegistryTest::TearDown();
@@ -88,7 +85,7 @@ protected:
     {
         DisposeObject(compiler_);
         ClearScriptMessages();
-        SavedPrograms = 0;
+        DeleteFileA(ProgramFile().c_str());
         compiler_ = CreateCompiler(nullptr);
         EXPECT_NE(compiler_, nullptr);
         if (compiler_ == nullptr)
@@ -103,6 +100,14 @@ protected:
         compiler_->AddLine(Text(17073));
         return compiler_->Run();
     }
+    // The compiled program file of PROG.SRC.
+    std::string ProgramFile()
+    {
+        ShortStr path;
+        GetCompiledProgramPath(ShortStr("PROG.SRC"), path);
+        return std::string(path.View());
+    }
+    bool Saved() { return GetFileAttributesA(ProgramFile().c_str()) != INVALID_FILE_ATTRIBUTES; }
     TProgramModule* Module() { return compiler_->Holder()->Module; }
     Bytes Code() { return Bytes(Module()->Code, Module()->Code + Module()->CodeLength); }
     std::uint8_t RunIt() { return RunStatements(Module()); }
@@ -166,7 +171,7 @@ protected:
     }
 
     TCompiler* compiler_ = nullptr;
-    TCompiledProgramFiles savedFiles_;
+    TCompiledFolderSetting savedFolder_;
     std::vector<std::string> files_;
 };
 
@@ -312,7 +317,7 @@ TEST_F(CompileTest, ErrorsCarryThePositionAndSaveNothing)
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(Compile(c.Source)) << c.Source.back();
-        EXPECT_EQ(SavedPrograms, 0) << c.Source.back();
+        EXPECT_FALSE(Saved()) << c.Source.back();
         EXPECT_TRUE(HasMessageStarting(c.Text)) << c.Source.back() << ": " << FirstMessage();
         ASSERT_FALSE(ScriptMessages().Messages.empty());
         const TScriptMessage* first = ScriptMessages().Messages.front();
@@ -327,7 +332,7 @@ TEST_F(CompileTest, ErrorsCarryThePositionAndSaveNothing)
 
     // Success saves once.
     ASSERT_TRUE(Compile({"x = 1"}));
-    EXPECT_EQ(SavedPrograms, 1);
+    EXPECT_TRUE(Saved());
 }
 
 TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
@@ -368,6 +373,21 @@ TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
     EXPECT_EQ(Number("y"), 16);
     EXPECT_EQ(Number("z"), 101);
 
+    // The saved file loads into a new holder and runs alike.
+    ASSERT_TRUE(Saved());
+    TCompiledProgram* loaded = CreateProgramFileHolder();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(LoadCompiledProgram(loaded, ShortStr(ProgramFile()), 0), LoadOk) << FirstMessage();
+    ASSERT_EQ(loaded->Routines.size(), 3u);
+    EXPECT_EQ(loaded->LibraryNames, holder->LibraryNames);
+    ASSERT_EQ(RunStatements(loaded->Module), ResultEnd) << FirstMessage();
+    ValueBuffer value;
+    ValueType type = 0;
+    ASSERT_GE(loaded->Module->Locals->Count(), 3u);
+    loaded->Module->Locals->At(1)->GetValue(value, type);
+    EXPECT_EQ(value.Number(), 16);
+    DisposeObject(loaded);
+
     // A name of the library used before its import is unknown.
     EXPECT_FALSE(Compile({"x = Шаг", "ИМПОРТ (\"CTLIB1\")"}));
     EXPECT_TRUE(HasMessageStarting(22044));
@@ -406,7 +426,7 @@ TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
     EXPECT_EQ(first->Line, 7);
     EXPECT_EQ(std::string(first->FileView()), "CTLIB3.LVL");
     EXPECT_TRUE(HasMessageStarting(TextRoutineFailedSummary));
-    EXPECT_EQ(SavedPrograms, 0);
+    EXPECT_FALSE(Saved());
 }
 
 TEST_F(CompileTest, SectionsWarningsAndObjects)
