@@ -250,8 +250,7 @@ bool TLibraryCompiler::RoutineDeclaration()
     routine->Line = declarationLine;
     if (!DeclareSymbol(Importer, objectType != TypeNone ? SymbolBoundRoutine : SymbolRoutine, routine))
         return false;
-    // An empty list "()" declares no parameters.
-    if (AcceptChar(this, '(') && !AcceptChar(this, ')')) {
+    if (AcceptChar(this, '(')) {
         do {
             const bool byReference = AcceptKeyword(this, KeywordVariable);
             ValueType type = TypeNone;

@@ -351,7 +351,7 @@ TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
         "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЧИСЛО: Учетверить(ЧИСЛО: а) Учетверить = Удвоить(Удвоить(а))",
         "КОНЕЦ_ПРОЦЕДУРЫ",
-        "ПРОЦЕДУРА Ненужная()",
+        "ПРОЦЕДУРА Ненужная",
         "  x = нет_такого",
         "КОНЕЦ_ПРОЦЕДУРЫ",
     });
@@ -398,9 +398,9 @@ TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
 
 TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
 {
-    Library("CTLIB2.LVL", {"ПРОЦЕДУРА ЧИСЛО: Один() Один = 1", "КОНЕЦ_ПРОЦЕДУРЫ"});
-    Library("CTLIB3.LVL", {"ИСПОЛЬЗУЕТ (\"CTLIB2\")", "ПРОЦЕДУРА ЧИСЛО: Два()", "  Два = Один + Один",
-                           "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА Плохая()", "", "  x = y", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Library("CTLIB2.LVL", {"ПРОЦЕДУРА ЧИСЛО: Один Один = 1", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Library("CTLIB3.LVL", {"ИСПОЛЬЗУЕТ (\"CTLIB2\")", "ПРОЦЕДУРА ЧИСЛО: Два", "  Два = Один + Один",
+                           "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА Плохая", "", "  x = y", "КОНЕЦ_ПРОЦЕДУРЫ"});
     ASSERT_TRUE(Compile({"ИМПОРТ (\"CTLIB3\")", "x = Два"}, CodePositionRecords)) << FirstMessage();
     TCompiledProgram* holder = compiler_->Holder();
     ASSERT_EQ(holder->LibraryNames.size(), 2u);
@@ -485,7 +485,7 @@ TEST_F(CompileTest, SectionsWarningsAndObjects)
 
 TEST_F(CompileTest, LibraryDeclarationRules)
 {
-    Library("CTLIB4.LVL", {"ПРОЦЕДУРА А()", "  x = 1", "ПЕРЕМЕННАЯ ЧИСЛО: В", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Library("CTLIB4.LVL", {"ПРОЦЕДУРА А", "  x = 1", "ПЕРЕМЕННАЯ ЧИСЛО: В", "КОНЕЦ_ПРОЦЕДУРЫ"});
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB4\")"}));
     EXPECT_TRUE(HasMessageStarting(22052)) << FirstMessage();
     ASSERT_FALSE(ScriptMessages().Messages.empty());
@@ -493,13 +493,17 @@ TEST_F(CompileTest, LibraryDeclarationRules)
 
     // A routine whose end keyword is missing at the end of the file; free
     // text between declarations is skipped; names may not repeat.
-    Library("CTLIB5.LVL", {"какой-то текст", "ПРОЦЕДУРА ЧИСЛО: Пять()", "  Пять = 5"});
+    Library("CTLIB5.LVL", {"какой-то текст", "ПРОЦЕДУРА ЧИСЛО: Пять", "  Пять = 5"});
     ASSERT_TRUE(Compile({"ИМПОРТ (\"CTLIB5\")", "x = Пять"})) << FirstMessage();
     ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
     EXPECT_EQ(Number("x"), 5);
     Library("CTLIB6.LVL", {"ПЕРЕМЕННАЯ Пять = 1"});
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB5\", \"CTLIB6\")"}));
     EXPECT_TRUE(HasMessageStarting(TextNameTwice)) << FirstMessage();
+    // An empty parameter list is refused.
+    Library("CTLIB8.LVL", {"ПРОЦЕДУРА Пустая()", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB8\")"}));
+    EXPECT_TRUE(HasMessageStarting(TextParameterTypeExpected)) << FirstMessage();
     // A parameter named like a global clashes when the routine compiles.
     Library("CTLIB7.LVL", {"ПЕРЕМЕННАЯ Г = 1", "ПРОЦЕДУРА П(ЧИСЛО: Г)", "КОНЕЦ_ПРОЦЕДУРЫ"});
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB7\")", "П(1)"}));
