@@ -11,6 +11,7 @@
 #include "script/compiler/statement_compiler.h"
 #include "script/runtime/byte_code.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/expression_evaluator.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 
@@ -26,6 +27,13 @@ constexpr std::uint32_t InitialVectorSize = 0x1fff;
 constexpr std::uint16_t SmallestParameterBlock = 512;
 
 }  // namespace
+
+TNestingGuard::TNestingGuard(TCompiler* compiler)
+    : Compiler(compiler), Ok(++compiler->NestingDepth <= MaxExpressionDepth)
+{
+    if (!Ok)
+        ReportCompileError(compiler, LoadResString(TextNestingTooDeep));
+}
 
 TCompiler::~TCompiler() noexcept(false)
 {

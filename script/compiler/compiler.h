@@ -81,6 +81,10 @@ public:
     bool SectionMode = true;
     // The compiler whose tables a variant borrows (nullptr in the main one).
     TCompiler* Importer = nullptr;
+    // Levels of statements and sub-expressions being compiled: the
+    // interpreter refuses deeper code, and the compile must not run out of
+    // stack on a hostile text.
+    int NestingDepth = 0;
 
     ~TCompiler() noexcept(false) override;
 
@@ -106,6 +110,17 @@ public:
 protected:
     friend TCompiler* CreateCompiler(TRootObject* owner, std::uint8_t kind);
     friend bool ConstructCompiler(TCompiler* compiler, TRootObject* owner, std::uint8_t kind, TCompiler* importer);
+};
+
+// Counts one level of nesting while it lives; ok is false (the compile
+// error 22990 reported) beyond the interpreter's depth.
+struct TNestingGuard {
+    TCompiler* Compiler;
+    bool Ok;
+    explicit TNestingGuard(TCompiler* compiler);
+    ~TNestingGuard() { --Compiler->NestingDepth; }
+    TNestingGuard(const TNestingGuard&) = delete;
+    TNestingGuard& operator=(const TNestingGuard&) = delete;
 };
 
 // A new main compiler (kind 0) with its holder, program module and name

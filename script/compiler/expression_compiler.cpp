@@ -280,6 +280,9 @@ bool AddLevel(TCompiler* c, TItem& out, ValueType expected)
 
 bool NotLevel(TCompiler* c, TItem& out, ValueType expected)
 {
+    TNestingGuard depth(c);
+    if (!depth.Ok)
+        return false;
     if (AcceptKeyword(c, TextKeywordNot)) {
         TItem operand;
         if (!NotLevel(c, operand, TypeLogical))
@@ -368,6 +371,9 @@ bool Primary(TCompiler* c, TItem& out, ValueType expected)
 
 bool UnaryLevel(TCompiler* c, TItem& out, ValueType expected)
 {
+    TNestingGuard depth(c);
+    if (!depth.Ok)
+        return false;
     char ch = 0;
     if (!Peek(c, ch))
         return false;

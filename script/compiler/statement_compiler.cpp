@@ -512,6 +512,9 @@ bool StatementWord(TCompiler* compiler, CodeBytes& code, const TBuiltinDescripto
 
 bool CompileStatement(TCompiler* compiler, CodeBytes& code)
 {
+    TNestingGuard depth(compiler);
+    if (!depth.Ok)
+        return false;
     if (AcceptChar(compiler, ';'))
         return true;
     CodeBytes statement;

@@ -12,6 +12,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/library_import.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/expression_evaluator.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
@@ -538,4 +539,47 @@ TEST_F(CompileTest, DigitSuffixNamesReadAsArrayElements)
     ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
     EXPECT_EQ(Number("x"), 2);
     EXPECT_EQ(LocalValue("b1"), nullptr);
+}
+
+TEST_F(CompileTest, HostileSourcesFailWithoutCrashing)
+{
+    // Nesting deeper than the interpreter runs is refused.
+    std::vector<std::string> deep(1, "x = ");
+    for (int i = 0; i < 300; ++i)
+        deep.push_back("(");
+    deep.push_back("1");
+    EXPECT_FALSE(Compile(deep));
+    EXPECT_TRUE(HasMessageStarting(TextNestingTooDeep)) << FirstMessage();
+    std::vector<std::string> nested;
+    for (int i = 0; i < 300; ++i)
+        nested.push_back("ЕСЛИ ИСТИНА ТО");
+    EXPECT_FALSE(Compile(nested));
+    EXPECT_TRUE(HasMessageStarting(TextNestingTooDeep)) << FirstMessage();
+
+    // Mutations of valid programs: any outcome but a crash; a success
+    // leaves code that ends with the end opcode.
+    const std::vector<std::string> seeds[] = {
+        {"x = 1 + 2 * 3", "ЕСЛИ x > 2 И НЕ x = 5 ТО y = \"a\" ИНАЧЕ y = \"b\" КОНЕЦ_ЕСЛИ"},
+        {"s = 0", "ЦИКЛ ДЛЯ (i = 1, 10, 2) s = s + i КОНЕЦ_ЦИКЛА", "a!1 = s; a[\"k\"] = 2"},
+        {"x = 3", "ВЫБОР (x) #1: y = 10 #2, 3: y = 20 ИНАЧЕ y = 30 КОНЕЦ_ВЫБОРА", "ЦИКЛ ПОКА (x < 9) x++ КОНЕЦ_ЦИКЛА"},
+    };
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
+    const char pieces[] = "()[]!\".,;:#+-*/^%=<>_ 0123456789aZ";
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> lines = seeds[round % 3];
+        for (int edits = 1 + int(next() % 3); edits > 0; --edits) {
+            std::string& line = lines[next() % lines.size()];
+            const std::size_t at = line.empty() ? 0 : next() % line.size();
+            switch (next() % 3) {
+            case 0: line.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+            case 1: if (!line.empty()) line.erase(at, 1); break;
+            default: if (!line.empty()) line[at] = pieces[next() % (sizeof pieces - 1)]; break;
+            }
+        }
+        if (Compile(lines)) {
+            ASSERT_GT(Module()->CodeLength, 0u);
+            EXPECT_EQ(Module()->Code[Module()->CodeLength - 1], OpEnd);
+        }
+    }
 }
