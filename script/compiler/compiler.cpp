@@ -3,13 +3,17 @@
 
 #include <algorithm>
 
+#include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "script/compiler/code_buffer.h"
 #include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/routine_compiler.h"
 #include "script/compiler/statement_compiler.h"
 #include "script/runtime/byte_code.h"
+#include "script/runtime/compiled_program_file.h"
+#include "script/runtime/name_items.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/run_module.h"
@@ -327,7 +331,24 @@ bool TCompiler::SaveCompiledProgram(const ShortStr& name, std::uint32_t mode)
     }
     ShortStr path;
     GetCompiledProgramPathFor(name, path);
-    return SaveCompiledProgramFile(holder, path, mode);
+    if (!SaveCompiledProgramFile(holder, path, mode))
+        return false;
+    if ((OptionFlags & CompilerListFile) == 0)
+        return true;
+    // The compile list beside the compiled file; a TOP source also names
+    // its companion VFX file.
+    ShortStr source, listPath, companion, extension;
+    GetModuleSourceFile(this, source);
+    ForceFileExt(path, "txt", listPath);
+    GetFileExt(source, extension);
+    if (UpperShort(extension).View() == "TOP")
+        ForceFileExt(path, "VFX", companion);
+    TNameList libraries(10, 10);
+    for (const std::string& library : holder->LibraryNames)
+        libraries.AddItem(CreateNameItem(library));
+    const bool written = WriteCompileListFile(listPath, source, &libraries, path, companion);
+    libraries.FreeAllItems();
+    return written;
 }
 
 bool TCompiler::Run()

@@ -331,9 +331,22 @@ TEST_F(CompileTest, ErrorsCarryThePositionAndSaveNothing)
     MessagePositionText(*ScriptMessages().Messages.front(), position);
     EXPECT_EQ(std::string(position.View()), "PROG.SRC :(7,2)");
 
-    // Success saves once.
+    // Success saves; with the list option the compile list lies beside.
     ASSERT_TRUE(Compile({"x = 1"}));
     EXPECT_TRUE(Saved());
+    std::string list = ProgramFile();
+    list.replace(list.size() - 3, 3, "txt");
+    DeleteFileA(list.c_str());
+    DisposeObject(compiler_);
+    compiler_ = CreateCompiler(nullptr);
+    SetCompilerSourceMode(compiler_, true);
+    SetCompilerOptions(compiler_, GetCompilerOptionFlags(compiler_) | CompilerListFile);
+    SetModuleSourceFile(compiler_, "PROG.SRC");
+    compiler_->AddLine("x = 1");
+    compiler_->AddLine(Text(17073));
+    ASSERT_TRUE(compiler_->Run()) << FirstMessage();
+    EXPECT_NE(GetFileAttributesA(list.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(list.c_str());
 }
 
 TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
