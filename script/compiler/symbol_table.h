@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/short_str.h"
@@ -15,6 +16,9 @@
 #include "script/runtime/value_types.h"
 
 class TScriptContext;
+class TBuiltinDescriptor;
+class TRunModule;
+class TVariableVector;
 
 // Symbol kinds.
 enum : std::uint8_t {
@@ -48,6 +52,30 @@ struct TVariableSymbol : TSymbol {
     bool InLoop = false;
 };
 
+// A library's global variable with the code of its initial value.
+struct TInitializedVariableSymbol : TVariableSymbol {
+    bool HasInitialCode = false;
+    std::vector<std::uint8_t> InitialCode;
+};
+
+struct TBuiltinSymbol : TSymbol {
+    const TBuiltinDescriptor* Builtin = nullptr;  // not owned
+};
+
+// A common method or property of the object value types.
+struct TPropertySymbol : TSymbol {
+    std::uint16_t Number = 0;
+    std::uint32_t ObjectTypes = 0;  // ObjectTypeBit of every type that has it
+    // One name may stand for different methods on different object types:
+    // the further registrations of the name, each with its own types.
+    struct TVariant {
+        std::uint16_t Number;
+        std::uint32_t ObjectTypes;
+        ValueType Type;
+    };
+    std::vector<TVariant> Others;
+};
+
 struct TConstantSymbol : TSymbol {
     ValueBuffer Value;
 };
@@ -71,10 +99,17 @@ struct TRoutineSymbol : TSymbol {
 
 class TSymbolEntry : public TRootObject {
 public:
-    TSymbolEntry(std::uint8_t kind, TSymbol* symbol) : Kind(kind), Symbol(symbol) {}
-    ~TSymbolEntry() noexcept(false) override { delete Symbol; }
+    TSymbolEntry(std::uint8_t kind, TSymbol* symbol, bool owns = true) : Kind(kind), Symbol(symbol), OwnsSymbol(owns) {}
+    ~TSymbolEntry() noexcept(false) override
+    {
+        if (OwnsSymbol)
+            delete Symbol;
+    }
     std::uint8_t Kind;
-    TSymbol* Symbol;  // owned
+    TSymbol* Symbol;
+    // False for an entry that shows a symbol another table owns (the
+    // declarations a library or routine compiler shares with its importer).
+    bool OwnsSymbol;
 };
 
 class TSymbolTable : public TSortedItemCollection {
@@ -91,6 +126,37 @@ bool FindSymbol(TSymbolTable* table, std::string_view name, TSymbolEntry*& entry
 // A name already present is the program-wide fatal error 22029 with the
 // name (printable) in double quotes, and false; the caller keeps the entry.
 bool AddSymbol(TSymbolTable* table, TSymbolEntry* entry);
+// Removes the entry of that name from the table and answers it (the
+// caller owns it then); nullptr when absent.
+TSymbolEntry* DetachSymbol(TSymbolTable* table, std::string_view name);
+// The loop-variable mark of a variable symbol (kinds 3 to 6, 11, 12).
+void SetSymbolFlag(TSymbolEntry* entry, bool value);
+
+// Where the organisation's requisite and definition names come from; the
+// accounting part installs them. Without them the table has none.
+struct TSymbolNameSources {
+    // Each answers false when its list cannot be made.
+    bool (*Requisites)(std::vector<std::pair<std::string, ValueType>>& names) = nullptr;
+    bool (*Definitions)(std::vector<std::pair<std::string, ValueType>>& names) = nullptr;
+};
+extern TSymbolNameSources SymbolNameSources;
+constexpr std::uint16_t TextRequisiteTwice = 22328;
+constexpr std::uint16_t TextDefinitionTwice = 22329;
+// The system's names: built-in functions, common object methods,
+// requisites and definitions.
+bool BuildGlobalNameTable(TSymbolTable* table);
+// One run value per symbol in slot order appended to the vector; the slot
+// must equal the position it lands at.
+bool CreateRunVariables(const std::vector<TVariableSymbol*>& bySlot, TVariableVector* vector);
+
+// A library taken into a compilation.
+struct TLibraryReference {
+    std::string Path;         // upper-cased
+    std::string PathNoExtension;
+    std::uint16_t Number = 0;
+    std::uint32_t Options = 0;
+};
+
 // Numbers the routine from the counter once.
 void NumberRoutine(TRoutineSymbol* routine, std::uint16_t& counter);
 
