@@ -85,6 +85,7 @@ inline constexpr int kFindTextLimit = 127;
 inline constexpr int kScrollRangeLimit = 64000;
 
 class TTableView;
+class THintWindow;
 class TTableStatusBar;
 
 // A snapshot of the current cell and the scroll position (folder levels).
@@ -249,7 +250,7 @@ class TTableView : public TDocWindow {
   TTableStatusBar* StatusBar = nullptr;  // the view's own status bar, when one was made
   int FullPaints = 0, PartialPaints = 0;  // paints so far (for measuring)
   // The cell hint: its window, cell, text line, rectangle and text.
-  HWND HintWindow = nullptr;
+  THintWindow* HintWindow = nullptr;
   int HintRow = -1, HintColumn = -1, HintLine = -1;
   RECT HintRect{};
   ShortStr HintText;

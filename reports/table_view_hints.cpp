@@ -3,8 +3,8 @@
 // leaves that line or the user does anything else with the view.
 #include <algorithm>
 
-#include "reports/hint_window.h"
 #include "reports/table_view.h"
+#include "ui/hint_window.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ ShortStr TTableView::CellHint(int, int, int&) { return {}; }
 bool TTableView::HintsEnabled() { return false; }
 
 void TableViewHideHint(TTableView* view) {
-  if (view->HintWindow) DestroyWindow(view->HintWindow);
-  view->HintWindow = nullptr;
+  DisposeObject(view->HintWindow);
   if (view->HintTimerRunning && view->HWnd) KillTimer(view->HWnd, kHintTimer);
   view->HintTimerRunning = false;
   view->HintRow = view->HintColumn = view->HintLine = -1;
@@ -65,7 +64,7 @@ void TableViewHintTimer(TTableView* view) {
   if (view->HintWindow) return;  // still over the line: the hint stays, the timer keeps watching
   POINT at{view->HintRect.left + 10, view->HintRect.bottom + 5};
   ClientToScreen(view->HWnd, &at);
-  view->HintWindow = CreateHintWindow(view->HWnd, view->HintText, at.y, at.x);
+  view->HintWindow = THintWindow::Create(view, view->HintText, at.y, at.x);
   if (!view->HintWindow) {
     KillTimer(view->HWnd, kHintTimer);
     view->HintTimerRunning = false;

@@ -413,7 +413,7 @@ bool ReadLibrary(TCompiler* compiler, std::string_view name, int mode)
     ShortStr file;
     if (!ChooseLibraryFile(path, (compiler->OptionFlags & CompilerLvcFirst) != 0, file) ||
         !ReadLibraryLines(file, (options & LibraryOptionCp1251) == 0, lines)) {
-        ReportFatalError(compiler, ShortStr(T(TextLibraryMissing) + std::string(name)));
+        ReportFatalError(compiler, ShortStr(T(TextLibraryMissing) + " " + std::string(name)));
         return false;
     }
     if ((mode & 1) != 0 && (compiler->OptionFlags & CompilerSkipNestedImports) != 0)

@@ -7,6 +7,7 @@
 #include "demo_list_fixture.h"
 #include "reports/sheet_binding.h"
 #include "reports/table_status_bar.h"
+#include "ui/hint_window.h"
 #include "script/runtime/script_host.h"
 
 namespace {
@@ -131,16 +132,17 @@ TEST(TableViewHints, AHintOpensAfterTheRestAndGoesWhenTheMouseLeaves) {
 
   SendMessageA(v->HWnd, WM_TIMER, kHintTimer, 0);
   ASSERT_NE(v->HintWindow, nullptr);
-  EXPECT_TRUE(IsWindowVisible(v->HintWindow));
-  EXPECT_EQ(WindowText(v->HintWindow), "hint 3");
+  EXPECT_TRUE(IsWindowVisible(v->HintWindow->HWnd));
+  EXPECT_EQ(WindowText(v->HintWindow->HWnd), "hint 3");
   RECT hint{};
-  GetWindowRect(v->HintWindow, &hint);
+  GetWindowRect(v->HintWindow->HWnd, &hint);
   POINT below{v->HintRect.left + 10, v->HintRect.bottom + 5};
   ClientToScreen(v->HWnd, &below);
   EXPECT_EQ(hint.left, below.x);
   EXPECT_EQ(hint.top, below.y);
   EXPECT_EQ(GetFocus(), v->HWnd) << "the hint takes no activation";
-  HWND shown = v->HintWindow;
+  THintWindow* shown = v->HintWindow;
+  HWND shownHandle = shown->HWnd;
   SendMessageA(v->HWnd, WM_TIMER, kHintTimer, 0);
   EXPECT_EQ(v->HintWindow, shown) << "the mouse is still there";
 
@@ -151,7 +153,7 @@ TEST(TableViewHints, AHintOpensAfterTheRestAndGoesWhenTheMouseLeaves) {
   SetCursorPos(screen.x, screen.y);
   SendMessageA(v->HWnd, WM_TIMER, kHintTimer, 0);
   EXPECT_EQ(v->HintWindow, nullptr);
-  EXPECT_FALSE(IsWindow(shown));
+  EXPECT_FALSE(IsWindow(shownHandle));
   EXPECT_FALSE(v->HintTimerRunning);
 
   // A key hides a waiting hint; the setting that turns hints off keeps them off.
