@@ -1,6 +1,8 @@
 // The statement compiler.
 #include "script/compiler/statement_compiler.h"
 
+#include <initializer_list>
+
 #include "core/res_text.h"
 #include "script/builtins/argument_forms.h"
 #include "script/compiler/builtin_calls.h"
@@ -167,6 +169,26 @@ ValueType SymbolType(TSymbolEntry* entry)
 
 bool LoopBody(TCompiler* compiler, CodeBytes& code) { return CompileLoopBody(compiler, code); }
 
+// A loop whose variables may not be assigned in its body: the kind, the
+// body's length, the head and the body.
+bool MarkedLoop(TCompiler* compiler, CodeBytes& code, std::uint8_t kind, const CodeBytes& head,
+                std::initializer_list<TSymbolEntry*> loopVariables)
+{
+    CodeBytes body;
+    {
+        TLoopMarks marks;
+        for (TSymbolEntry* entry : loopVariables)
+            marks.Mark(entry);
+        if (!LoopBody(compiler, body))
+            return false;
+    }
+    PutByte(code, kind);
+    PutU32(code, std::uint32_t(body.size()));
+    PutBytes(code, head);
+    PutBytes(code, body);
+    return true;
+}
+
 bool WhileLoop(TCompiler* compiler, CodeBytes& code)
 {
     CodeBytes block;
@@ -244,18 +266,7 @@ bool CountedLoop(TCompiler* compiler, CodeBytes& code)
     }
     if (!ExpectChar(compiler, ')'))
         return false;
-    CodeBytes body;
-    {
-        TLoopMarks marks;
-        marks.Mark(entry);
-        if (!LoopBody(compiler, body))
-            return false;
-    }
-    PutByte(code, LoopCounted);
-    PutU32(code, std::uint32_t(body.size()));
-    PutBytes(code, head);
-    PutBytes(code, body);
-    return true;
+    return MarkedLoop(compiler, code, LoopCounted, head, {entry});
 }
 
 bool AccountsLoop(TCompiler* compiler, CodeBytes& code)
@@ -266,18 +277,7 @@ bool AccountsLoop(TCompiler* compiler, CodeBytes& code)
         !ExpectChar(compiler, '=') || !CompileExpressionOfType(compiler, head, TypeString) ||
         !ExpectChar(compiler, ')'))
         return false;
-    CodeBytes body;
-    {
-        TLoopMarks marks;
-        marks.Mark(entry);
-        if (!LoopBody(compiler, body))
-            return false;
-    }
-    PutByte(code, LoopAccounts);
-    PutU32(code, std::uint32_t(body.size()));
-    PutBytes(code, head);
-    PutBytes(code, body);
-    return true;
+    return MarkedLoop(compiler, code, LoopAccounts, head, {entry});
 }
 
 bool ArrayLoop(TCompiler* compiler, CodeBytes& code)
@@ -308,19 +308,7 @@ bool ArrayLoop(TCompiler* compiler, CodeBytes& code)
     if (!LoopDesignator(compiler, head, TypeString, key) || (bracket && !ExpectChar(compiler, ']')) ||
         !ExpectChar(compiler, ')'))
         return false;
-    CodeBytes body;
-    {
-        TLoopMarks marks;
-        marks.Mark(element);
-        marks.Mark(key);
-        if (!LoopBody(compiler, body))
-            return false;
-    }
-    PutByte(code, LoopArray);
-    PutU32(code, std::uint32_t(body.size()));
-    PutBytes(code, head);
-    PutBytes(code, body);
-    return true;
+    return MarkedLoop(compiler, code, LoopArray, head, {element, key});
 }
 
 bool Loop(TCompiler* compiler, CodeBytes& code)
