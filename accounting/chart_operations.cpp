@@ -9,15 +9,15 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/opening_balances.h"
 #include "core/message_box.h"
+#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/tables/db_table.h"
 
-void (*ChartOfAccountsChangedHook)() = nullptr;
-
 namespace {
 
 constexpr std::uint16_t kTextSubAccountTooLong = 14440;
+constexpr std::uint32_t kNotifyChartOfAccountsChanged = 50001;
 
 // Copies of the accounts below the code: the scan must not run while they
 // are written back.
@@ -46,6 +46,10 @@ std::string WithNewPrefix(std::string_view code, std::string_view oldPrefix, std
 }
 
 }  // namespace
+
+void NotifyChartOfAccountsChanged() { PostAppCommand(kNotifyChartOfAccountsChanged); }
+
+void (*ChartOfAccountsChangedHook)() = &NotifyChartOfAccountsChanged;
 
 bool SetSubAccountsType(TPlScetTable& table, std::string_view code, std::uint16_t type)
 {

@@ -27,6 +27,8 @@ bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_v
 // off. When a mark changed, ChartOfAccountsChangedHook runs.
 bool RecomputeGroupFlags(TPlScetTable& table, bool force);
 
-// Called when the chart was changed as a whole; the application posts its
-// "chart of accounts changed" notification from here.
+// Posts the program-wide notification 50001 (the chart of accounts changed).
+void NotifyChartOfAccountsChanged();
+// What RecomputeGroupFlags calls after a change: NotifyChartOfAccountsChanged
+// unless a test looks on.
 extern void (*ChartOfAccountsChangedHook)();

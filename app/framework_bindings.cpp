@@ -5,7 +5,9 @@
 // (the script waiter and the compile waiter) through the framework's waiter.
 #include "app/framework_bindings.h"
 
+#include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/config_file.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
@@ -60,4 +62,5 @@ void BindFrameworkServices() {
     DialogHelp = {ShowHelpTopic, ShowHelpContents, ShowControlHelp};
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
+    NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};
 }

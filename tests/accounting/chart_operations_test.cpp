@@ -64,7 +64,7 @@ class ChartOperations : public db_test::DbTest {
   void TearDown() override
   {
       BoxFunction = savedBox;
-      ChartOfAccountsChangedHook = nullptr;
+      ChartOfAccountsChangedHook = &NotifyChartOfAccountsChanged;
       balances.reset();
       chart.reset();
       DbTest::TearDown();
