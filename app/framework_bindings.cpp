@@ -5,6 +5,7 @@
 // (the script waiter and the compile waiter) through the framework's waiter.
 #include "app/framework_bindings.h"
 
+#include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
 #include "app/config_file.h"
@@ -12,6 +13,7 @@
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
+#include "app/user_rights.h"
 #include "script/runtime/script_host.h"
 #include "ui/dialog.h"
 #include "ui/icon_button.h"
@@ -63,4 +65,5 @@ void BindFrameworkServices() {
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
     NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};
+    UserRightsHook = ApplyUserRights;
 }

@@ -192,12 +192,17 @@ TEST_F(UsersTest, LogInWithAPassword)
         password = ShortStr(asked == 1 ? std::string("bad") : secret);
         return asked <= 2;
     };
+    static int rightsApplied = 0;
+    rightsApplied = 0;
+    UserRightsHook = [] { ++rightsApplied; };
     EXPECT_TRUE(RunLogIn(*users, TLogInRequest{}));
     EXPECT_EQ(asked, 2);
     users->CurrentUser.reset();
     LogInPromptHook = [](ShortStr&, ShortStr&) { return false; };
     EXPECT_FALSE(RunLogIn(*users, TLogInRequest{}));
     EXPECT_EQ(CurrentUser(), nullptr);
+    EXPECT_EQ(rightsApplied, 2) << "the rights follow every log-in, a cancelled one too";
+    UserRightsHook = nullptr;
 }
 
 TEST_F(UsersTest, OldScrambledPasswordIsStoredHashedAtLogIn)
