@@ -13,11 +13,14 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/tables/db_table.h"
+#include "ui/waiter.h"
 
 namespace {
 
 constexpr std::uint16_t kTextSubAccountTooLong = 14440;
 constexpr std::uint32_t kNotifyChartOfAccountsChanged = 50001;
+constexpr std::uint16_t kTextRenamingSubAccounts = 14441;
+constexpr std::uint16_t kTextCheckingChart = 14018;
 
 // Copies of the accounts below the code: the scan must not run while they
 // are written back.
@@ -88,7 +91,10 @@ bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_v
 {
     bool ok = false;
     auto accounts = SubAccountsOf(table, oldPrefix, ok);
+    TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(accounts.size()), kTextRenamingSubAccounts, 2);
+    std::int32_t done = 0;
     for (auto& account : accounts) {
+        WaiterStep(waiter, done++);
         const std::string oldCode(account->Code.View());
         const std::string newCode = WithNewPrefix(oldCode, oldPrefix, newPrefix).substr(0, kAccountCodeMax);
         account->Code = ShortStr(newCode);
@@ -103,6 +109,7 @@ bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_v
             ok = balances->PostRecord(balance.get()) && ok;
         }
     }
+    DisposeObject(waiter);
     return ok;
 }
 
@@ -118,7 +125,10 @@ bool RecomputeGroupFlags(TPlScetTable& table, bool force)
     bool ok = false;
     auto accounts = SubAccountsOf(table, "", ok);
     bool changed = false;
+    TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(accounts.size()), kTextCheckingChart, 0x2000);
+    std::int32_t done = 0;
     for (auto& account : accounts) {
+        WaiterStep(waiter, done++);
         const bool group = table.AccountHasSubAccounts(account->Code.View());
         if (group == AccountIsGroup(*account))
             continue;
@@ -127,6 +137,7 @@ bool RecomputeGroupFlags(TPlScetTable& table, bool force)
         ok = table.UpdateRecord(*account) && ok;
         changed = true;
     }
+    DisposeObject(waiter);
     if (locked)
         table.UnlockTable();
     if (changed && ChartOfAccountsChangedHook)
