@@ -10,6 +10,7 @@
 #include "core/code_page.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "db/engine/bde_engine.h"
 #include "core/stream_base.h"
 #include "accounting/code_hierarchy.h"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr char kPriceLetters[] = {'A', 'X', 'F'};
 constexpr std::uint16_t kTextGroupTableLocked = 16036;
+constexpr std::uint16_t kTextReplaceAccount = 14419;
 
 std::uint8_t PriceTypeFromLetter(const ShortStr& letter)
 {
@@ -263,7 +265,7 @@ bool TPlScetTable::DeleteRecord(TDbRecord& record, bool notify)
     return true;
 }
 
-bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account)
+bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootObject* owner, bool ask)
 {
     std::string code(account.Code.View());
     NormalizeAccountCode(code);
@@ -289,6 +291,8 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account)
             return false;
     }
     if (auto existing = table.FindAccount(code)) {
+        if (ask && !AskYesNo(owner, FormatShort1(LoadResString(kTextReplaceAccount), AccountDisplayText(*existing)).View()))
+            return false;
         const bool group = AccountIsGroup(*existing);
         existing->CopyContentFrom(account);
         if (group)

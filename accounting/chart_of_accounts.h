@@ -101,9 +101,12 @@ bool ChartWriteAllowed(std::string_view code);
 
 // Adds the account and every missing level above it: parents get the
 // account's type bits and the group mark; an existing account of the code
-// takes the new content. False when any step failed or the code is not
-// valid.
-bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account);
+// takes the new content (with ask, only after the question 14419 naming it
+// was answered yes). False when any step failed, the code is not valid or
+// the replacement was declined.
+class TRootObject;
+bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootObject* owner = nullptr,
+                           bool ask = false);
 
 // ---- stream forms of an account ------------------------------------------------
 //

@@ -100,7 +100,11 @@ ShortStr InitialLogInName(const TLogInRequest& request)
     return ShortStr(name.View().substr(0, kUserNameMax));
 }
 
-bool RunLogIn(TUserTable& table, const TLogInRequest& request)
+void (*UserRightsHook)() = nullptr;
+
+namespace {
+
+bool LogInOnce(TUserTable& table, const TLogInRequest& request)
 {
     ShortStr name = InitialLogInName(request);
     ShortStr password = request.Auto ? request.CommandLinePassword : ShortStr();
@@ -117,6 +121,16 @@ bool RunLogIn(TUserTable& table, const TLogInRequest& request)
     if (!dialog)
         return false;
     return ExecDialogConfirmed(dialog, nullptr) && table.CurrentUser != nullptr;
+}
+
+}  // namespace
+
+bool RunLogIn(TUserTable& table, const TLogInRequest& request)
+{
+    const bool loggedIn = LogInOnce(table, request);
+    if (UserRightsHook)
+        UserRightsHook();
+    return loggedIn;
 }
 
 ShortStr ShortenPathMiddle(std::string_view path, int width)

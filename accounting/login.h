@@ -32,8 +32,12 @@ bool LogInAccept(TUserTable& table, std::string_view name, std::string_view pass
 // LastLoginName of section NET, else the default user's name.
 ShortStr InitialLogInName(const TLogInRequest& request);
 
-// Runs the log-in dialog on the table; true when a user logged in.
+// Runs the log-in dialog on the table; true when a user logged in. The
+// user's rights are applied afterwards (UserRightsHook), whatever the end.
 bool RunLogIn(TUserTable& table, const TLogInRequest& request);
+// Enables the commands the current user's rights allow; the application
+// points it at its menu.
+extern void (*UserRightsHook)();
 
 // Seams. The prompt stands in for the dialog when set (headless runs): it
 // gets the starting name and password and gives the typed ones, false for

@@ -12,12 +12,15 @@
 
 TRekvisitTable* RequisitesTable = nullptr;
 TOpredelTable* DefinitionsTable = nullptr;
+TNamedTextFileServices NamedTextFileServices;
 bool RequisitesChangedElsewhere = false;
 bool DefinitionsChangedElsewhere = false;
 
 namespace {
 
 constexpr std::uint32_t kNotifyNamedTextsChanged = 50009;
+constexpr std::uint16_t kTextRequisitesFileMissing = 14719;
+constexpr std::uint16_t kTextDefinitionsFileMissing = 14718;
 constexpr std::uint16_t kFlagOemTexts = 0x0001;
 constexpr int kHeaderMax = 127;
 
@@ -404,9 +407,16 @@ bool ExportNamedTexts(TNamedTextTable& table, std::string_view fileName)
 
 int ImportNamedTexts(TNamedTextTable& table, std::string_view fileName, bool quiet, bool oldVersion)
 {
-    TBufFileStream* stream = TBufFileStream::Init(FileNameOf(fileName, table.StoreKind), FileModeRead);
-    if (!stream)
+    ShortStr path = FileNameOf(fileName, table.StoreKind);
+    if (fileName.empty() && !quiet && NamedTextFileServices.FindDefaultFile)
+        NamedTextFileServices.FindDefaultFile(ShortStr(table.StoreKind == kKindRequisite ? "REK" : "OPR"), path);
+    TBufFileStream* stream = TBufFileStream::Init(path, FileModeRead);
+    if (!stream) {
+        if (!quiet && NamedTextFileServices.AddPendingNotice)
+            NamedTextFileServices.AddPendingNotice(table.StoreKind == kKindRequisite ? kTextRequisitesFileMissing
+                                                                                      : kTextDefinitionsFileMissing);
         return 0;
+    }
     int answer = 0;
     ShortStr header;
     if (ReadText(*stream, header, kHeaderMax, false)) {

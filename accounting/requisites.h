@@ -117,8 +117,20 @@ void ListStoredTexts(int store, int what, std::vector<std::string>& out);
 void NotifyRequisitesChanged();
 void NotifyDefinitionsChanged();
 
-// Exchange files. An empty name is LV.REK / LV.OPR in the current folder;
-// a name without extension gets REK / OPR.
+// What the exchange files need of the program: the search for its default
+// file LV.<extension> in the program folders, and the notice queued for
+// the user until the start-up is over. Left empty, the default file is the
+// one in the current folder and no notice is queued.
+struct TNamedTextFileServices {
+  void (*FindDefaultFile)(const ShortStr& extension, ShortStr& out) = nullptr;
+  void (*AddPendingNotice)(std::uint16_t textId) = nullptr;
+};
+extern TNamedTextFileServices NamedTextFileServices;
+
+// Exchange files. An empty name is LV.REK / LV.OPR in the current folder
+// (an import that is not quiet looks for it in the program folders); a name
+// without extension gets REK / OPR. An import that is not quiet and cannot
+// open its file queues the notice 14719 (requisites) or 14718 (definitions).
 bool ExportRequisitesFile(std::string_view fileName);
 bool ExportDefinitionsFile(std::string_view fileName);
 bool ImportRequisitesFile(std::string_view fileName, bool quiet);

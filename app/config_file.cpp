@@ -13,6 +13,7 @@
 #include "app/config_objects.h"
 #include "app/config_stream.h"
 #include "app/data_folders.h"
+#include "app/number_format_options.h"
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
@@ -316,8 +317,15 @@ bool LoadConfigStream(TBaseStream& stream, bool network, int& version) {
   int index = 0;
   if (!ReadHeaderIndex(stream, ShortStr(kConfigKind), 0, kConfigVersionCount - 1, index)) return false;
   version = index;
-  if (index >= kConfigFirstCurrentLayout) return ReadCurrentLayout(stream, index, network);
-  if (ReadOldLayout(stream, index)) return true;
+  if (index >= kConfigFirstCurrentLayout) {
+    const bool loaded = ReadCurrentLayout(stream, index, network);
+    if (loaded) ApplyNumberFormatOptions();
+    return loaded;
+  }
+  if (ReadOldLayout(stream, index)) {
+    ApplyNumberFormatOptions();
+    return true;
+  }
   ShellSettings.ExchangePassword = ShortStr();
   return false;
 }

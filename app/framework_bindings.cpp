@@ -5,11 +5,15 @@
 // (the script waiter and the compile waiter) through the framework's waiter.
 #include "app/framework_bindings.h"
 
+#include "accounting/login.h"
+#include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/config_file.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
+#include "app/user_rights.h"
 #include "script/runtime/script_host.h"
 #include "ui/dialog.h"
 #include "ui/icon_button.h"
@@ -60,4 +64,6 @@ void BindFrameworkServices() {
     DialogHelp = {ShowHelpTopic, ShowHelpContents, ShowControlHelp};
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
+    NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};
+    UserRightsHook = ApplyUserRights;
 }

@@ -174,8 +174,11 @@ typedef struct BdeNumberFormat {
   uint8_t decimalDigits, leadingZero;
 } BdeNumberFormat;
 
-// Filters: a conjunction of comparisons of a field with a constant.
+// Filters: comparisons of a field with a constant, joined by AND; a term
+// whose op carries BDE_CMP_OR is joined to the one before by OR instead (AND
+// binds tighter), so a list of accepted values is one filter.
 enum { BDE_CMP_EQ = 0, BDE_CMP_NE, BDE_CMP_LT, BDE_CMP_LE, BDE_CMP_GT, BDE_CMP_GE };
+enum { BDE_CMP_OR = 0x8000 };
 typedef struct BdeFilterTerm {
   uint16_t fieldNum;
   uint16_t op;                  // BDE_CMP_*

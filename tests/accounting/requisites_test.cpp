@@ -234,3 +234,36 @@ TEST_F(ChartRequisites, OlderFilesAndDamagedFiles)
         EXPECT_LE(requisites->GetRecordCount(), 2u);
     }
 }
+
+// An import without a file name looks for the default file in the program
+// folders; one that cannot open its file queues a notice for after the
+// start-up, unless it is quiet.
+std::string g_defaultFolder;
+std::vector<std::uint16_t> g_notices;
+void FindInTestFolder(const ShortStr& extension, ShortStr& out)
+{
+    out = ShortStr(g_defaultFolder + "\\LV." + std::string(extension.View()));
+}
+void QueueNotice(std::uint16_t textId) { g_notices.push_back(textId); }
+
+TEST_F(ChartRequisites, DefaultFileAndMissingFileNotices)
+{
+    g_defaultFolder = folder;
+    g_notices.clear();
+    NamedTextFileServices = {&FindInTestFolder, &QueueNotice};
+    ASSERT_TRUE(SetRequisite("INN", "7701", ""));
+    ASSERT_TRUE(ExportRequisitesFile(folder + "\\LV"));
+    ASSERT_TRUE(SetRequisite("EXTRA", "x", ""));
+
+    db_test::BoxAnswers.push_back(IDYES);  // emptying the table is asked first
+    EXPECT_TRUE(ImportRequisitesFile("", false));
+    EXPECT_EQ(requisites->GetRecordCount(), 1u);
+    EXPECT_TRUE(g_notices.empty());
+
+    EXPECT_FALSE(ImportDefinitionsFile("", false));
+    EXPECT_FALSE(ImportRequisitesFile(folder + "\\NONE", false));
+    EXPECT_FALSE(ImportRequisitesFile(folder + "\\NONE", true));
+    EXPECT_EQ(g_notices, (std::vector<std::uint16_t>{14718, 14719}));
+    EXPECT_EQ(requisites->GetRecordCount(), 1u);
+    NamedTextFileServices = {};
+}

@@ -13,6 +13,9 @@
 #include "ui/input_fields.h"
 #include "accounting/user_password.h"
 #include "accounting/user_table.h"
+#include "accounting/work_place_filter.h"
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_session.h"
 #include "core/app_ini.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
@@ -189,12 +192,17 @@ TEST_F(UsersTest, LogInWithAPassword)
         password = ShortStr(asked == 1 ? std::string("bad") : secret);
         return asked <= 2;
     };
+    static int rightsApplied = 0;
+    rightsApplied = 0;
+    UserRightsHook = [] { ++rightsApplied; };
     EXPECT_TRUE(RunLogIn(*users, TLogInRequest{}));
     EXPECT_EQ(asked, 2);
     users->CurrentUser.reset();
     LogInPromptHook = [](ShortStr&, ShortStr&) { return false; };
     EXPECT_FALSE(RunLogIn(*users, TLogInRequest{}));
     EXPECT_EQ(CurrentUser(), nullptr);
+    EXPECT_EQ(rightsApplied, 2) << "the rights follow every log-in, a cancelled one too";
+    UserRightsHook = nullptr;
 }
 
 TEST_F(UsersTest, OldScrambledPasswordIsStoredHashedAtLogIn)
@@ -357,4 +365,48 @@ TEST_F(UsersTest, LogInDialog)
     request.CommandLinePassword = ShortStr("s3cret");
     EXPECT_TRUE(RunLogIn(*users, request));
     EXPECT_EQ(CurrentUserName().Str(), "Ivanov");
+}
+
+// The journal view's work-place filter: the user's own work place and the
+// viewing list, all for "*", work place 0 without a user or a valid list.
+TEST_F(UsersTest, WorkPlaceFilterKeepsTheVisibleWorkPlaces)
+{
+    OpenUsers();
+    ASSERT_EQ(Sql("CREATE TABLE \"WPVIEW.DB\" (ID INT, WORK_PLACE SMALLINT, PRIMARY KEY (ID))"), BDE_OK);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(Sql("INSERT INTO WPVIEW (ID, WORK_PLACE) VALUES (" + std::to_string(i + 1) + "," +
+                      std::to_string(i) + ")"),
+                  BDE_OK);
+    auto seen = [&]() -> std::string {
+        hBdeCur cursor = 0;
+        if (!users->OpenQuery("SELECT * FROM WPVIEW", cursor) || !cursor)
+            return "no cursor";
+        const hBdeFilter filter = WorkPlaceFilter(cursor);
+        std::string answer = "all";
+        if (filter) {
+            std::uint32_t count = 0;
+            answer = Bde().BdeActivateFilter(cursor, filter) == BDE_OK &&
+                             Bde().BdeGetRecordCount(cursor, &count) == BDE_OK
+                         ? std::to_string(count)
+                         : "refused";
+        }
+        CloseCursorHandle(cursor);
+        return answer;
+    };
+    EXPECT_EQ(VisibleWorkPlaces(), std::vector<int>{0});
+    EXPECT_EQ(seen(), "1");
+
+    auto user = std::make_unique<TUserRecord>("Ivanov");
+    user->WorkPlace = 5;
+    user->SeeWorkPlaces = ShortStr("7;2");
+    users->CurrentUser = std::move(user);
+    EXPECT_EQ(VisibleWorkPlaces(), (std::vector<int>{5, 7, 2}));
+    EXPECT_EQ(seen(), "3");
+    users->CurrentUser->SeeWorkPlaces = ShortStr("");
+    EXPECT_EQ(seen(), "1") << "the own work place alone";
+    users->CurrentUser->SeeWorkPlaces = ShortStr("3;x");
+    EXPECT_EQ(VisibleWorkPlaces(), std::vector<int>{0}) << "a list without a valid item shows work place 0 only";
+    users->CurrentUser->SeeWorkPlaces = ShortStr("*");
+    EXPECT_TRUE(VisibleWorkPlaces().empty());
+    EXPECT_EQ(seen(), "all");
 }

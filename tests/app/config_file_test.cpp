@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "accounting/money.h"
 #include "app/config_file.h"
 #include "app/config_objects.h"
 #include "app/data_folders.h"
@@ -17,6 +18,7 @@
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
+#include "ui/input_fields.h"
 
 namespace {
 
@@ -133,6 +135,8 @@ std::string CurrentLayoutFile(int version, bool reservedSet = false, bool closed
   period.Kept10[25] = 0x5A;
   TNumberFormatOptions numbers;
   numbers.Flags = 0x0015;
+  numbers.Word2 = 15;
+  numbers.Word6 = 3;
   numbers.Kept8[0] = 9;
   const uint8_t start[5] = {1, 2, 3, 0x26, 'D'};
   Bytes b;
@@ -277,8 +281,12 @@ class ConfigFile : public ::testing::Test {
     DeleteFileA(copy.c_str());
     ShellSettings = TShellSettings{};
     Folders = TFolderSettings{};
+    NumberSettings = savedNumbers;
+    NumberFormatFlags = savedNumberFlags;
   }
   MessageBoxFunction saved = nullptr;
+  const TNumberSettings savedNumbers = NumberSettings;
+  const uint8_t savedNumberFlags = NumberFormatFlags;
   std::string path, copy;
 };
 
@@ -331,6 +339,11 @@ TEST_F(ConfigFile, CurrentLayoutValuesLandWhereTheyBelong) {
   EXPECT_EQ(s.JournalOptions.PeriodFirst, NewYearDay(2020));
   EXPECT_EQ(s.PeriodOptions.PeriodKind, 3);
   EXPECT_EQ(s.ClosedPeriodDate, NewYearDay(2019));
+  // The number format reaches the amount texts and the number fields.
+  EXPECT_EQ(NumberSettings.Flags, 0x15);
+  EXPECT_EQ(NumberSettings.AmountDigits, 15);
+  EXPECT_EQ(NumberSettings.QuantityDecimals, 3);
+  EXPECT_EQ(NumberFormatFlags, 0x15);
   EXPECT_EQ(s.ExchangePassword, "PW12345678");
   EXPECT_EQ(Folders.TypicalOpsFolder, "TOPS");  // a file setting becomes its folder
   EXPECT_EQ(Folders.BlankFolders, "B1;B2");

@@ -87,7 +87,7 @@ TEST_F(CursorTest, KeyRangesKeepTheRecordsBetweenTheirEnds) {
   }
 }
 
-TEST_F(CursorTest, FiltersKeepTheRecordsThatMeetEveryTerm) {
+TEST_F(CursorTest, FiltersKeepTheRecordsThatMeetTheirTerms) {
   struct Term { uint16_t field, op; int32_t number; const char* text; };
   struct Case { std::vector<Term> terms; const char* ids; };
   const Case cases[] = {
@@ -97,6 +97,9 @@ TEST_F(CursorTest, FiltersKeepTheRecordsThatMeetEveryTerm) {
       {{{2, BDE_CMP_NE, 0, "A"}}, "135"},
       {{{2, BDE_CMP_EQ, 0, "A"}, {3, BDE_CMP_LT, 5, nullptr}}, "4"},
       {{{2, BDE_CMP_GE, 0, "C"}, {3, BDE_CMP_EQ, 0, nullptr}}, ""},
+      // OR joins a term to the one before; AND binds tighter.
+      {{{2, BDE_CMP_EQ, 0, "A"}, {3, BDE_CMP_GT | BDE_CMP_OR, 4, nullptr}}, "1245"},
+      {{{2, BDE_CMP_EQ, 0, "A"}, {3, BDE_CMP_LT, 5, nullptr}, {2, BDE_CMP_GE | BDE_CMP_OR, 0, "C"}, {3, BDE_CMP_EQ, 0, nullptr}}, "4"},
   };
   hBdeCur cur = Open("GOODS");
   for (const Case& c : cases) {

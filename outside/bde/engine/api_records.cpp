@@ -624,7 +624,8 @@ uint16_t BDEAPI BdeAddFilter(hBdeCur h, uint16_t termCount, const BdeFilterTerm*
   std::vector<uint8_t> tmp(c->table->meta.recordSize);
   for (uint16_t i = 0; i < termCount; ++i) {
     const BdeFilterTerm& t = terms[i];
-    if (t.fieldNum < 1 || t.fieldNum > c->table->meta.fields.size() || t.op > BDE_CMP_GE || !t.value)
+    const uint16_t op = t.op & ~BDE_CMP_OR;
+    if (t.fieldNum < 1 || t.fieldNum > c->table->meta.fields.size() || op > BDE_CMP_GE || !t.value)
       return BDE_INVALIDPARAM;
     const FieldDef& fd = c->table->meta.fields[t.fieldNum - 1];
     std::fill(tmp.begin(), tmp.end(), 0);
@@ -632,7 +633,8 @@ uint16_t BDEAPI BdeAddFilter(hBdeCur h, uint16_t termCount, const BdeFilterTerm*
     if (rc != BDE_OK) return rc;
     bool blank;
     std::string lit = BufferValueLiteral(*c, fd, tmp.data(), 0, blank);
-    f.where += (i ? " AND " : "") + QuoteIdent(fd.name) + " " + ops[t.op] + " " + lit;
+    const char* join = i == 0 ? "" : (t.op & BDE_CMP_OR) ? " OR " : " AND ";
+    f.where += join + QuoteIdent(fd.name) + " " + ops[op] + " " + lit;
   }
   c->filters.push_back(f);
   *filter = f.id;

@@ -1,0 +1,14 @@
+#include "app/number_format_options.h"
+
+#include "accounting/money.h"
+#include "app/shell_options.h"
+#include "ui/input_fields.h"
+
+void ApplyNumberFormatOptions()
+{
+    const TNumberFormatOptions& options = ShellSettings.NumberFormatOptions;
+    NumberSettings.Flags = static_cast<std::uint8_t>(options.Flags & 0xFF);
+    NumberSettings.AmountDigits = options.Word2;
+    NumberSettings.QuantityDecimals = options.Word6;
+    NumberFormatFlags = static_cast<std::uint8_t>(options.Flags & 0xFF);
+}
