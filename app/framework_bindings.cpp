@@ -6,10 +6,12 @@
 #include "app/framework_bindings.h"
 
 #include "app/accounting_app.h"
+#include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
+#include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
 #include "ui/dialog.h"
 #include "ui/icon_button.h"
@@ -51,6 +53,24 @@ void SetFrameworkWaiterText(TRootObject* waiter, const ShortStr& text) {
     if (auto* framework = dynamic_cast<TWaiter*>(waiter)) framework->SetText(text);
 }
 
+// The plug-in's options of a library file (kind 1): the kind, the options
+// word to fill, the file's name relative to the library folder, the folder
+// and a prefix buffer; 0 when the plug-in keeps none.
+std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
+    constexpr std::intptr_t kLibraryFileKind = 1;
+    ShortStr folder;
+    GetLibraryPath(folder);
+    char name[256] = {};
+    char folderText[256] = {};
+    char prefix[256] = {};
+    ShortToCStr(name, relativeName);
+    ShortToCStr(folderText, folder);
+    std::uint32_t options = 0;
+    if (!PluginGetFileOptions(reinterpret_cast<void*>(kLibraryFileKind), &options, name, folderText, prefix))
+        return 0;
+    return options;
+}
+
 }  // namespace
 
 void BindFrameworkServices() {
@@ -60,4 +80,6 @@ void BindFrameworkServices() {
     DialogHelp = {ShowHelpTopic, ShowHelpContents, ShowControlHelp};
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
+    ScriptHost.LibraryPath = GetLibraryPath;
+    LibraryFileOptionsQuery = PluginLibraryFileOptions;
 }
