@@ -11,8 +11,10 @@
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
+#include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
+#include "script/runtime/system_variables.h"
 #include "ui/dialog.h"
 #include "ui/icon_button.h"
 #include "ui/waiter.h"
@@ -82,4 +84,7 @@ void BindFrameworkServices() {
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
     ScriptHost.LibraryPath = GetLibraryPath;
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
+    // lvsheet runs in the outside modules' floating-point mode.
+    SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
+    OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
 }

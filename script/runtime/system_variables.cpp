@@ -282,6 +282,8 @@ bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
     return true;
 }
 
+TOfficeLibrary OfficeLibrary;
+
 bool OfficeQuery(std::string_view text, ShortStr& result)
 {
     const std::vector<std::string> items = Items(text);
@@ -289,13 +291,7 @@ bool OfficeQuery(std::string_view text, ShortStr& result)
     if (query == "DETECT") {
         if (items.size() < 2 || items[1].empty())
             return false;
-        bool present = false;
-        if (HMODULE library = LoadLibraryA("lvsheet.dll")) {
-            using Detect = int(__stdcall*)(const char*);
-            if (auto detect = reinterpret_cast<Detect>(reinterpret_cast<void*>(GetProcAddress(library, "tblx_DetectAppA"))))
-                present = detect(items[1].c_str()) == 0;
-            FreeLibrary(library);
-        }
+        const bool present = OfficeLibrary.DetectApp != nullptr && OfficeLibrary.DetectApp(items[1].c_str()) == 0;
         LogicalWord(present, result);
         return true;
     }
@@ -308,17 +304,9 @@ bool OfficeQuery(std::string_view text, ShortStr& result)
             if (kindName == word)
                 kind = value;
         const std::string application = items.size() > 2 ? items[2] : std::string();
-        if (HMODULE library = LoadLibraryA("lvsheet.dll")) {
-            using Reveal = int(__stdcall*)(std::uint32_t, const char*, char*, std::uint32_t*);
-            if (auto reveal =
-                    reinterpret_cast<Reveal>(reinterpret_cast<void*>(GetProcAddress(library, "tblx_RevealDefaultAppA")))) {
-                char buffer[256] = {};
-                std::uint32_t length = 255;
-                if (reveal(std::uint32_t(kind), application.c_str(), buffer, &length) == 0)
-                    result.Assign(buffer);
-            }
-            FreeLibrary(library);
-        }
+        std::string app;
+        if (OfficeLibrary.RevealDefaultApp != nullptr && OfficeLibrary.RevealDefaultApp(kind, application.c_str(), app) == 0)
+            result.Assign(app);
         return true;
     }
     return false;

@@ -68,3 +68,13 @@ bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
 // "DETECT,<application>" and "DEFAULT,<kind>,<application>" through the
 // export library.
 bool OfficeQuery(std::string_view text, ShortStr& result);
+
+// The export library's application queries, as the application's lvsheet
+// binding answers them (inside its floating-point bracket, -1 when the
+// library or the entry is missing); left empty, the library counts as
+// missing.
+struct TOfficeLibrary {
+    int (*DetectApp)(const char* app) = nullptr;
+    int (*RevealDefaultApp)(int taskKind, const char* templatePath, std::string& app) = nullptr;
+};
+extern TOfficeLibrary OfficeLibrary;

@@ -99,4 +99,20 @@ TEST_F(LibrarySystemVariablesTest, OfficeQueries)
     ASSERT_TRUE(OfficeQuery(" detect , NoSuchOffice", result));
     EXPECT_EQ(result.Str(), Text(TextLogicalFalse));
     EXPECT_EQ(Get(Module(), "^DETECT,NoSuchOffice"), Text(TextLogicalFalse));
+
+    // Through the application's export library binding.
+    OfficeLibrary.DetectApp = [](const char* app) { return std::string_view(app) == "Calc" ? 0 : 2; };
+    OfficeLibrary.RevealDefaultApp = [](int kind, const char* application, std::string& app) {
+        app = std::to_string(kind) + ":" + application;
+        return kind == 0 ? 2 : 0;
+    };
+    EXPECT_EQ(Get(Module(), "^DETECT, Calc"), Text(TextLogicalTrue));
+    EXPECT_EQ(Get(Module(), "^DETECT,Writer"), Text(TextLogicalFalse));
+    result = "kept";
+    ASSERT_TRUE(OfficeQuery("default, FillChartTemplate,Calc", result));
+    EXPECT_EQ(result.Str(), "4:Calc");
+    result = "kept";
+    ASSERT_TRUE(OfficeQuery("default,unknown,Calc", result));
+    EXPECT_EQ(result.Str(), "kept");
+    OfficeLibrary = TOfficeLibrary();
 }
