@@ -5,7 +5,9 @@
 // (the script waiter and the compile waiter) through the framework's waiter.
 #include "app/framework_bindings.h"
 
+#include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/command_switches.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
@@ -87,4 +89,9 @@ void BindFrameworkServices() {
     // lvsheet runs in the outside modules' floating-point mode.
     SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
+    SystemListServices.StoredTexts = ListStoredTexts;
+    SystemListServices.CommandArguments = [](std::vector<std::string>& out) {
+        const std::vector<std::string>& arguments = CommandArguments();
+        out.insert(out.end(), arguments.begin(), arguments.end());
+    };
 }

@@ -257,6 +257,20 @@ bool GetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
     }
     if (!view.empty() && (view[0] == '$' || view[0] == '&'))
         return GetListVar(view[0] == '$' ? RunVariableStore(context) : GlobalVariables(), view.substr(1), lines);
+    for (std::uint16_t id = SysRequisiteNames; id <= SysDefinitionValues; ++id)
+        if (view == LoadResString(id).View()) {
+            if (SystemListServices.StoredTexts == nullptr)
+                return false;
+            const int offset = id - SysRequisiteNames;
+            SystemListServices.StoredTexts(offset % 2, offset / 2, lines);
+            return true;
+        }
+    if (view == LoadResString(SysCommandArguments).View()) {
+        if (SystemListServices.CommandArguments == nullptr)
+            return false;
+        SystemListServices.CommandArguments(lines);
+        return true;
+    }
     if (view == "call stack") {
         for (TScriptContext* c = context; c != nullptr; c = c->GetParent()) {
             ShortStr title;
@@ -283,6 +297,7 @@ bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
 }
 
 TOfficeLibrary OfficeLibrary;
+TSystemListServices SystemListServices;
 
 bool OfficeQuery(std::string_view text, ShortStr& result)
 {
