@@ -263,6 +263,16 @@ bool CallLibraryRoutine(TLibraryRoutine* entry, TScriptModule* caller)
 {
     if (entry == nullptr || caller == nullptr || entry->LibraryNumber < 0 || ScriptAbortFlag)
         return false;
+    static int depth = 0;
+    if (depth >= LibraryCallDepthLimit) {
+        ReportFatalError(caller, LoadResString(TextCallsTooDeep));
+        ScriptAbortFlag = true;
+        return false;
+    }
+    struct TDepth {
+        TDepth() { ++depth; }
+        ~TDepth() { --depth; }
+    } nested;
     TCallScope scope{*entry};
     ShortStr moduleName;
     GetModuleName(caller, moduleName);

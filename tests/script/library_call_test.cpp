@@ -11,6 +11,7 @@
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_call.h"
 #include "script/compiler/script_library.h"
+#include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/script_host.h"
@@ -234,4 +235,32 @@ TEST_F(LibraryCallTest, KeptBodiesAndThePresetLogicalResult)
         EXPECT_EQ(value.Logical(), preset);
         EXPECT_FALSE(PresetLogicalResult);
     }
+}
+
+TEST_F(LibraryCallTest, EndlessRecursionEndsTheRun)
+{
+    Library("LOOP", {"ПРОЦЕДУРА ЧИСЛО: Пинг(ЧИСЛО: n)", "  Пинг = Понг(n + 1)", "КОНЕЦ_ПРОЦЕДУРЫ",
+                     "ПРОЦЕДУРА ЧИСЛО: Понг(ЧИСЛО: n)", "  Понг = Пинг(n + 1)", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    TScriptModule* module = RunText({"ИМПОРТ(\"LOOP\")", "x = Пинг(0)", "y = 1"}, false);
+    EXPECT_EQ(Value(module, "y"), "<none>");
+    EXPECT_TRUE(HasMessageStarting(TextCallsTooDeep));
+    // The next run calls again.
+    module = RunText({"ИМПОРТ(\"MATH\")", "x = Сумма(1, 2)", "y = 1"});
+    EXPECT_EQ(Value(module, "x"), "3");
+}
+
+TEST_F(LibraryCallTest, TraceLinesOfCallAndReturn)
+{
+    const std::string log = (std::filesystem::temp_directory_path() / "lv_library_trace.log").string();
+    std::error_code ignored;
+    std::filesystem::remove(log, ignored);
+    StartDebugLog(ShortStr(log));
+    RunText({"ИМПОРТ(\"MATH\")", "x = Сумма(2, 3)", "s = Привет(\"мир\")", "y = 1"});
+    StopDebugLog();
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(Cp("[\"MATH.LVL\"].Сумма(2, 3)\r\n")), std::string::npos) << text;
+    EXPECT_NE(text.find(Cp("[\"MATH.LVL\"].Сумма -> 5, ")), std::string::npos) << text;
+    EXPECT_NE(text.find(Cp("[\"MATH.LVL\"].Привет(мир)\r\n")), std::string::npos) << text;
+    std::filesystem::remove(log, ignored);
 }
