@@ -264,3 +264,42 @@ TEST_F(LibraryCallTest, TraceLinesOfCallAndReturn)
     EXPECT_NE(text.find(Cp("[\"MATH.LVL\"].Привет(мир)\r\n")), std::string::npos) << text;
     std::filesystem::remove(log, ignored);
 }
+
+TEST_F(LibraryCallTest, ALibraryChangedUnderItsEntriesNeverCrashesACall)
+{
+    TScriptModule* module = RunText({"ИМПОРТ(\"MATH\")", "y = 1", "z = 2"});
+    TRoutineEntry* entries[2] = {};
+    std::int32_t at = 0;
+    ASSERT_TRUE(FindRoutine(module, Cp("Сумма"), entries[0], at));
+    ASSERT_TRUE(FindRoutine(module, Cp("Знак"), entries[1], at));
+    const std::string path = CallFolder + "\\MATH.LVL";
+    std::ifstream in(path, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 150; ++round) {
+        std::string mutated = original;
+        const int edits = 1 + int(next() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t pos = next() % mutated.size();
+            switch (next() % 3) {
+            case 0: mutated[pos] = char(next()); break;
+            case 1: mutated.erase(pos, 1 + next() % 40); break;
+            default: mutated.insert(pos, std::string(1 + next() % 5, char(next()))); break;
+            }
+            if (mutated.empty())
+                mutated = "x";
+        }
+        if (round % 10 == 0)
+            mutated.resize(next() % mutated.size());
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << mutated;
+        }
+        ScriptAbortFlag = false;
+        SetLexerText(ShortStr("(1, 2)"));
+        entries[round % 2]->Call(module);
+    }
+    ScriptAbortFlag = false;
+}
