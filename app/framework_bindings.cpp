@@ -8,13 +8,18 @@
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/command_switches.h"
 #include "app/config_file.h"
+#include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
+#include "reports/sheet_binding.h"
+#include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
+#include "script/runtime/system_variables.h"
 #include "ui/dialog.h"
 #include "ui/icon_button.h"
 #include "ui/waiter.h"
@@ -55,6 +60,24 @@ void SetFrameworkWaiterText(TRootObject* waiter, const ShortStr& text) {
     if (auto* framework = dynamic_cast<TWaiter*>(waiter)) framework->SetText(text);
 }
 
+// The plug-in's options of a library file (kind 1): the kind, the options
+// word to fill, the file's name relative to the library folder, the folder
+// and a prefix buffer; 0 when the plug-in keeps none.
+std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
+    constexpr std::intptr_t kLibraryFileKind = 1;
+    ShortStr folder;
+    GetLibraryPath(folder);
+    char name[256] = {};
+    char folderText[256] = {};
+    char prefix[256] = {};
+    ShortToCStr(name, relativeName);
+    ShortToCStr(folderText, folder);
+    std::uint32_t options = 0;
+    if (!PluginGetFileOptions(reinterpret_cast<void*>(kLibraryFileKind), &options, name, folderText, prefix))
+        return 0;
+    return options;
+}
+
 }  // namespace
 
 void BindFrameworkServices() {
@@ -66,4 +89,12 @@ void BindFrameworkServices() {
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
     NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};
     UserRightsHook = ApplyUserRights;
+    ScriptHost.LibraryPath = GetLibraryPath;
+    LibraryFileOptionsQuery = PluginLibraryFileOptions;
+    OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
+    SystemListServices.StoredTexts = ListStoredTexts;
+    SystemListServices.CommandArguments = [](std::vector<std::string>& out) {
+        const std::vector<std::string>& arguments = CommandArguments();
+        out.insert(out.end(), arguments.begin(), arguments.end());
+    };
 }

@@ -52,6 +52,12 @@ public:
     std::uint32_t FilePosition = 0;
 
     bool VisibleTo(std::int32_t library) const;
+
+    bool Call(TScriptModule* caller) override;
+    // Appends the routine's lines (header first, routine end last) to the
+    // library module; false when the file ends first.
+    virtual bool LoadBody(TScriptModule* module);
+    virtual void ReleaseBody(TScriptModule* module) { (void)module; }
 };
 
 // A routine whose header carries the keep-body marker: its body is read
@@ -59,6 +65,9 @@ public:
 class TCachedLibraryRoutine : public TLibraryRoutine {
 public:
     std::vector<std::string> CachedBody;
+
+    bool LoadBody(TScriptModule* module) override;
+    void ReleaseBody(TScriptModule* module) override;
 };
 
 // "(" string constants separated by "," ")": each library's declarations,

@@ -10,6 +10,7 @@
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/compiler/library_call.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/object_variable.h"
@@ -302,7 +303,7 @@ bool DirectForEachAccount(TScriptModule* module)
 bool IsStatementWord(std::uint16_t id)
 {
     return id == StatementIf || id == StatementLoop || id == StatementBreak || id == StatementContinue ||
-           id == StatementSelect || id == StatementObject;
+           id == StatementSelect || id == StatementObject || id == StatementImport || id == StatementReturn;
 }
 
 bool RunStatementWord(TScriptModule* module, std::uint16_t id)
@@ -313,6 +314,8 @@ bool RunStatementWord(TScriptModule* module, std::uint16_t id)
     case StatementBreak: return DirectBreak(module, nullptr);
     case StatementContinue: return DirectNextPass(module, nullptr);
     case StatementObject: return DeclareObjectStatementDirect(module, nullptr);
+    case StatementImport: return ImportLibrariesStatement(module);
+    case StatementReturn: return ReturnFromLibraryRoutine(module);
     default: return DirectNotAllowed(module, nullptr);
     }
 }
@@ -513,9 +516,12 @@ bool ExecuteAssignment(TScriptModule* module)
         if (!runsIt && AcceptSymbol(module, "--"))
             return IncDecVariable(module, name, arrayElement, false);
     } else {
-        // Routines of libraries run through the libraries' part.
-        ReportCompileError(module, LoadResString(TextAssignToRoutine));
-        return false;
+        // A routine called as a statement; its result is dropped.
+        if (AcceptChar(module, '=')) {
+            ReportCompileError(module, LoadResString(TextAssignToRoutine));
+            return false;
+        }
+        return routine->Call(module);
     }
     if (SourceColumn <= SourceLine.Length() && SourceLine.At(SourceColumn) == '.') {
         ++SourceColumn;
@@ -551,7 +557,9 @@ bool ExecuteStatementCore(TScriptModule* module)
                                                              {KeywordLoop, StatementLoop},
                                                              {KeywordBreak, StatementBreak},
                                                              {KeywordNextPass, StatementContinue},
-                                                             {KeywordSelect, StatementSelect}};
+                                                             {KeywordSelect, StatementSelect},
+                                                             {KeywordImportStatement, StatementImport},
+                                                             {KeywordReturnStatement, StatementReturn}};
     for (const auto& [keyword, id] : words)
         if (AcceptKeyword(module, keyword))
             return RunStatementWord(module, id);
@@ -768,6 +776,8 @@ void InstallScriptRunServices()
     ScriptServices.RunModuleLines = RunLinesService;
     ScriptServices.AccessVariable = AccessVariableService;
     ScriptServices.ResetModuleSymbols = ResetSymbolsService;
+    // Import lists and library-qualified names of direct execution.
+    InstallLibraryServices();
 }
 
 namespace {

@@ -29,6 +29,8 @@ constexpr std::uint16_t KeywordSelect = 17309;
 constexpr std::uint16_t KeywordEndRoutine = 17126;
 constexpr std::uint16_t KeywordParameters = 17229;
 constexpr std::uint16_t KeywordArrayLoop = 17321;
+constexpr std::uint16_t KeywordImportStatement = 17127;
+constexpr std::uint16_t KeywordReturnStatement = 17128;
 
 // Texts.
 constexpr std::uint16_t TextStatementFailed = 14654;

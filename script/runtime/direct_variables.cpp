@@ -256,8 +256,13 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
                 ReportCompileError(context, LoadResString(TextAssignToRoutine));
                 return false;
             } else {
-                // Running a library routine belongs to the libraries.
-                return false;
+                // Inside its own body the routine's name reads its result.
+                if (runsIt)
+                    routine = module->LibraryDescriptor;
+                else if (!routine->Call(module))
+                    return false;
+                routine->GetValue(value, type);
+                return true;
             }
         }
     }

@@ -7,6 +7,8 @@
 
 #include "accounting/typed_value.h"
 
+class TScriptModule;
+
 class TRoutineEntry : public TTypedValue {
 public:
     // Bit n: the routine is visible for library n (0: no mask).
@@ -15,6 +17,14 @@ public:
     std::uint32_t LibraryIndex = 0;
 
     static TRoutineEntry* Create(std::string_view name, ValueType type, std::uint32_t mask);
+    // Runs the routine for a caller whose lexer stands right after the
+    // routine's name; the result stays in the entry's value. Only library
+    // routines can be called this way.
+    virtual bool Call(TScriptModule* caller)
+    {
+        (void)caller;
+        return false;
+    }
 };
 
 // Sorted by name, then by mask: two entries of one name are equal when

@@ -257,6 +257,20 @@ bool GetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
     }
     if (!view.empty() && (view[0] == '$' || view[0] == '&'))
         return GetListVar(view[0] == '$' ? RunVariableStore(context) : GlobalVariables(), view.substr(1), lines);
+    for (std::uint16_t id = SysRequisiteNames; id <= SysDefinitionValues; ++id)
+        if (view == LoadResString(id).View()) {
+            if (SystemListServices.StoredTexts == nullptr)
+                return false;
+            const int offset = id - SysRequisiteNames;
+            SystemListServices.StoredTexts(offset % 2, offset / 2, lines);
+            return true;
+        }
+    if (view == LoadResString(SysCommandArguments).View()) {
+        if (SystemListServices.CommandArguments == nullptr)
+            return false;
+        SystemListServices.CommandArguments(lines);
+        return true;
+    }
     if (view == "call stack") {
         for (TScriptContext* c = context; c != nullptr; c = c->GetParent()) {
             ShortStr title;
@@ -282,6 +296,9 @@ bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
     return true;
 }
 
+TOfficeLibrary OfficeLibrary;
+TSystemListServices SystemListServices;
+
 bool OfficeQuery(std::string_view text, ShortStr& result)
 {
     const std::vector<std::string> items = Items(text);
@@ -289,13 +306,7 @@ bool OfficeQuery(std::string_view text, ShortStr& result)
     if (query == "DETECT") {
         if (items.size() < 2 || items[1].empty())
             return false;
-        bool present = false;
-        if (HMODULE library = LoadLibraryA("lvsheet.dll")) {
-            using Detect = int(__stdcall*)(const char*);
-            if (auto detect = reinterpret_cast<Detect>(reinterpret_cast<void*>(GetProcAddress(library, "tblx_DetectAppA"))))
-                present = detect(items[1].c_str()) == 0;
-            FreeLibrary(library);
-        }
+        const bool present = OfficeLibrary.DetectApp != nullptr && OfficeLibrary.DetectApp(items[1].c_str()) == 0;
         LogicalWord(present, result);
         return true;
     }
@@ -308,17 +319,9 @@ bool OfficeQuery(std::string_view text, ShortStr& result)
             if (kindName == word)
                 kind = value;
         const std::string application = items.size() > 2 ? items[2] : std::string();
-        if (HMODULE library = LoadLibraryA("lvsheet.dll")) {
-            using Reveal = int(__stdcall*)(std::uint32_t, const char*, char*, std::uint32_t*);
-            if (auto reveal =
-                    reinterpret_cast<Reveal>(reinterpret_cast<void*>(GetProcAddress(library, "tblx_RevealDefaultAppA")))) {
-                char buffer[256] = {};
-                std::uint32_t length = 255;
-                if (reveal(std::uint32_t(kind), application.c_str(), buffer, &length) == 0)
-                    result.Assign(buffer);
-            }
-            FreeLibrary(library);
-        }
+        std::string app;
+        if (OfficeLibrary.RevealDefaultApp != nullptr && OfficeLibrary.RevealDefaultApp(kind, application.c_str(), app) == 0)
+            result.Assign(app);
         return true;
     }
     return false;

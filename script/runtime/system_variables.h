@@ -38,6 +38,26 @@ constexpr std::uint16_t SysClipboard = 17517;
 constexpr std::uint16_t SysDigitSuffixArrays = 17555;
 constexpr std::uint16_t SysGlobalFormVariables = 17556;
 constexpr std::uint16_t SysNumberOption = 17557;
+// List names: requisite and definition names, comments and values, and the
+// program's command-line arguments.
+constexpr std::uint16_t SysRequisiteNames = 17440;
+constexpr std::uint16_t SysDefinitionNames = 17441;
+constexpr std::uint16_t SysRequisiteComments = 17442;
+constexpr std::uint16_t SysDefinitionComments = 17443;
+constexpr std::uint16_t SysRequisiteValues = 17444;
+constexpr std::uint16_t SysDefinitionValues = 17445;
+constexpr std::uint16_t SysCommandArguments = 17508;
+
+// What the list names ask of the application; a missing service leaves
+// its names unanswered (false).
+struct TSystemListServices {
+    // store: 0 requisites, 1 definitions; what: 0 names, 1 comments,
+    // 2 values; one line per record in table order.
+    void (*StoredTexts)(int store, int what, std::vector<std::string>& out) = nullptr;
+    // The arguments after the program name, from the first.
+    void (*CommandArguments)(std::vector<std::string>& out) = nullptr;
+};
+extern TSystemListServices SystemListServices;
 
 // The run store of the context's run (made on first use) and the
 // program-wide store; nullptr only without a run or memory.
@@ -68,3 +88,13 @@ bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
 // "DETECT,<application>" and "DEFAULT,<kind>,<application>" through the
 // export library.
 bool OfficeQuery(std::string_view text, ShortStr& result);
+
+// The export library's application queries, as the application's lvsheet
+// binding answers them (inside its floating-point bracket, -1 when the
+// library or the entry is missing); left empty, the library counts as
+// missing.
+struct TOfficeLibrary {
+    int (*DetectApp)(const char* app) = nullptr;
+    int (*RevealDefaultApp)(int taskKind, const char* templatePath, std::string& app) = nullptr;
+};
+extern TOfficeLibrary OfficeLibrary;

@@ -8,6 +8,9 @@
 #include "core/message_box.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/constants.h"
+#include "script/compiler/script_library_scan.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_messages.h"
 #include "script/runtime/app_hooks.h"
 #include "script/runtime/direct_execution.h"
 
@@ -167,12 +170,17 @@ TEST_F(AppHooksTest, CallFormsAndTheirResults)
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].rfind(Text(TextUnexpectedTypeBox), 0), 0u) << Boxes[0];
 
-    // A text that cannot be run: the error box names it.
+    // A text that cannot be run: the library is not found, and the error
+    // box names the text.
     Boxes.clear();
+    ClearScriptMessages();
     entry = Bind(HookAddOper, "[\"nolib\"].Missing");
     EXPECT_FALSE(CallAppHook(nullptr, entry, "12"));
     ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].rfind(Text(TextHookFailed) + " ", 0), 0u) << Boxes[0];
     EXPECT_NE(Boxes[0].find("[\"nolib\"].Missing(12)"), std::string::npos) << Boxes[0];
+    EXPECT_TRUE(HasMessageStarting(TextLibraryNotOpened));
+    ScriptAbortFlag = false;
 
     // A procedure hook runs its text as a statement.
     Boxes.clear();

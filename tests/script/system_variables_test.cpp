@@ -99,4 +99,46 @@ TEST_F(LibrarySystemVariablesTest, OfficeQueries)
     ASSERT_TRUE(OfficeQuery(" detect , NoSuchOffice", result));
     EXPECT_EQ(result.Str(), Text(TextLogicalFalse));
     EXPECT_EQ(Get(Module(), "^DETECT,NoSuchOffice"), Text(TextLogicalFalse));
+
+    // Through the application's export library binding.
+    OfficeLibrary.DetectApp = [](const char* app) { return std::string_view(app) == "Calc" ? 0 : 2; };
+    OfficeLibrary.RevealDefaultApp = [](int kind, const char* application, std::string& app) {
+        app = std::to_string(kind) + ":" + application;
+        return kind == 0 ? 2 : 0;
+    };
+    EXPECT_EQ(Get(Module(), "^DETECT, Calc"), Text(TextLogicalTrue));
+    EXPECT_EQ(Get(Module(), "^DETECT,Writer"), Text(TextLogicalFalse));
+    result = "kept";
+    ASSERT_TRUE(OfficeQuery("default, FillChartTemplate,Calc", result));
+    EXPECT_EQ(result.Str(), "4:Calc");
+    result = "kept";
+    ASSERT_TRUE(OfficeQuery("default,unknown,Calc", result));
+    EXPECT_EQ(result.Str(), "kept");
+    OfficeLibrary = TOfficeLibrary();
+}
+
+TEST_F(LibrarySystemVariablesTest, ListsOfTheApplication)
+{
+    std::vector<std::string> lines;
+    // Without the application's services the names are not answered.
+    EXPECT_FALSE(GetSystemList(Module(), ShortStr(Text(SysRequisiteNames)), lines));
+    EXPECT_FALSE(GetSystemList(Module(), ShortStr(Text(SysCommandArguments)), lines));
+
+    SystemListServices.StoredTexts = [](int store, int what, std::vector<std::string>& out) {
+        out.push_back(std::to_string(store) + "/" + std::to_string(what));
+    };
+    SystemListServices.CommandArguments = [](std::vector<std::string>& out) { out = {"first", "/s"}; };
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {SysRequisiteNames, "0/0"},     {SysDefinitionNames, "1/0"},  {SysRequisiteComments, "0/1"},
+        {SysDefinitionComments, "1/1"}, {SysRequisiteValues, "0/2"}, {SysDefinitionValues, "1/2"},
+    };
+    for (const auto& [id, expected] : cases) {
+        lines.clear();
+        ASSERT_TRUE(GetSystemList(Module(), ShortStr(Text(id)), lines)) << id;
+        EXPECT_EQ(lines, std::vector<std::string>{expected}) << id;
+    }
+    lines.clear();
+    ASSERT_TRUE(GetSystemList(Module(), ShortStr(Text(SysCommandArguments)), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{"first", "/s"}));
+    SystemListServices = TSystemListServices();
 }
