@@ -13,7 +13,7 @@
 constexpr std::uint16_t TextParameterWithoutType = 14735;
 constexpr std::uint16_t TextReturnOutsideRoutine = 14739;
 constexpr std::uint16_t TextReferenceNotName = 14742;
-constexpr std::uint16_t TextCallsTooDeep = 14741;
+constexpr std::uint16_t TextCallsTooDeep = 22990;
 // Library calls nested deeper than this end the run: a routine that calls
 // itself through another without end would otherwise exhaust the stack.
 constexpr int LibraryCallDepthLimit = 100;
