@@ -10,6 +10,7 @@
 #include "app/data_folders.h"
 #include "app/link_command.h"
 #include "app/main_window.h"
+#include "app/script_programs.h"
 #include "app/startup_sequence.h"
 #include "blanks/blank_services.h"
 #include "core/file_utils.h"
@@ -30,6 +31,12 @@ bool HasWildcard(const ShortStr& path) {
   return path.View().find_first_of("*?") != std::string_view::npos;
 }
 
+void RunExportRequest(const TExportRequest& request) {
+  if (request.Kind == kExportBlankList || request.Kind == kExportLibraryList) ShowServicePending();
+}
+
+}  // namespace
+
 void RunCompileRequest(const ShortStr& request) {
   uint16_t options = kCommandLineBatchOptions;
   ShortStr path;
@@ -41,7 +48,11 @@ void RunCompileRequest(const ShortStr& request) {
   if (extension == "BLW") {
     CompileBlanks(options, path);
   } else if (extension == "SRC") {
-    CompileSources(options, path);
+    // A mask goes to the batch compiler; one file is compiled here.
+    if (HasWildcard(path))
+      CompileSources(options, path);
+    else
+      CompileSourceRequest(path);
   } else if (extension == "TOP") {
     if (!IsAbsolutePath(path)) {
       ShortStr folder;
@@ -51,12 +62,6 @@ void RunCompileRequest(const ShortStr& request) {
     CompileTypicalOperations(options, path);
   }
 }
-
-void RunExportRequest(const TExportRequest& request) {
-  if (request.Kind == kExportBlankList || request.Kind == kExportLibraryList) ShowServicePending();
-}
-
-}  // namespace
 
 bool FindBlankFile(const ShortStr& name, ShortStr& found) {
   if (IsAbsolutePath(name)) {

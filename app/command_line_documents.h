@@ -1,9 +1,13 @@
-// Blank verbs of the command line and of the batch step "_BLW_".
+// Compile requests and blank verbs of the command line (blank verbs also
+// of the batch step "_BLW_").
 #pragma once
 
 #include "app/command_switches.h"
 #include "core/short_str.h"
 
+// One "C=" request: options and a path; by the extension blanks, sources or
+// typical operations are compiled, other extensions are ignored.
+void RunCompileRequest(const ShortStr& request);
 // The blank file in the blank folders; false when it is not there.
 bool FindBlankFile(const ShortStr& name, ShortStr& found);
 void RunBlankVerb(const TBlankVerb& entry);

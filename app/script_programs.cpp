@@ -1,6 +1,7 @@
 // Script programs of the shell: paths, source lines, compiling and running.
 #include "app/script_programs.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/data_folders.h"
@@ -10,15 +11,112 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "script/compiler/compiler.h"
 #include "script/compiler/compiler_config.h"
+#include "script/compiler/symbol_table.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/diagnostics_logs.h"
+#include "script/runtime/run_module.h"
+#include "script/runtime/script_messages.h"
 #include "ui/service_pending.h"
 
 namespace {
 
 constexpr uint16_t kTextEndKeyword = 17073;
+constexpr uint16_t kTextImportKeyword = 17127;
+constexpr uint16_t kTextLibraryCheckSource = 22315;
 constexpr uint16_t kLoadFailureTexts[] = {22130, 22131, 22132, 22133, 22134, 22137};
 constexpr uint32_t kShellLoadFlag = 4;
+constexpr uint32_t kShellSaveFlag = 4;
+constexpr uint32_t kLibraryScanOptions = 0x1C0;
+constexpr uint32_t kRoutineCheckOptions = 0x90;
+
+// The shell's compiler: the compiled program goes to the program file the
+// shell named, marked as a shell program so that only the shell loads it.
+class TShellCompiler : public TCompiler {
+ public:
+  bool SaveCompiledProgram(const ShortStr& name, std::uint32_t mode) override {
+    return TCompiler::SaveCompiledProgram(name, mode | kShellSaveFlag);
+  }
+  void GetCompiledProgramTarget(ShortStr& path) override {
+    ShortStr program;
+    GetModuleProgramFile(this, program);
+    if (program.Empty()) GetModuleSourceFile(this, program);
+    GetCompiledProgramPath(program, path);
+  }
+};
+
+// Compiles the import of one library and collects the names of its
+// procedures and functions; nothing is saved.
+class TLibraryScanCompiler : public TShellCompiler {
+ public:
+  std::vector<TNameKind>* Routines = nullptr;  // not owned
+  bool SaveCompiledProgram(const ShortStr&, std::uint32_t) override { return true; }
+  bool ExtraCheck() override {
+    ListSymbolsOfKinds(this, (1u << SymbolBoundRoutine) | (1u << SymbolRoutine), *Routines);
+    return true;
+  }
+};
+
+// Compiles the import of one library with one of its routines marked as
+// called, so that its body is compiled; nothing is saved.
+class TRoutineCheckCompiler : public TShellCompiler {
+ public:
+  const TNameKind* Routine = nullptr;  // not owned
+  bool SaveCompiledProgram(const ShortStr&, std::uint32_t) override { return true; }
+  bool ExtraCheck() override { return MarkRoutineCalled(this, *Routine); }
+};
+
+// The compiler owns what it made when construction fails half-way.
+template <class Compiler>
+std::unique_ptr<Compiler, void (*)(Compiler*)> MakeCompiler() {
+  auto dispose = [](Compiler* compiler) { DisposeObject(compiler); };
+  std::unique_ptr<Compiler, void (*)(Compiler*)> compiler(new (std::nothrow) Compiler, dispose);
+  if (compiler && !ConstructCompiler(compiler.get(), nullptr, CompilerMain, nullptr)) compiler.reset();
+  if (!compiler) ReportFatalNoModule(LoadResString(TextCompilerNotCreated));
+  return compiler;
+}
+
+// Without a message window the first serious message of the failed run is
+// shown in an error box, with the file and position it names.
+void ShowFailureBox(HWND) {
+  if (MessageWindowHooks.Open != nullptr) return;
+  const TScriptMessageList& list = ScriptMessages();
+  for (size_t i = size_t(std::max(list.FirstNew, 0)); i < list.Messages.size(); ++i) {
+    const TScriptMessage& message = *list.Messages[i];
+    if (!IsSeriousSeverity(message.Severity)) continue;
+    ShortStr position;
+    MessagePositionText(message, position);
+    std::string text(message.TextView());
+    if (!position.Empty()) text += "\n" + position.Str();
+    ShowErrorBox(nullptr, text);
+    return;
+  }
+}
+
+// Runs the compiler over the lines; the answer is its result.
+bool RunCompiler(TCompiler* compiler, const std::vector<std::string>& lines) {
+  SetCompilerSourceMode(compiler, true);
+  for (const std::string& line : lines)
+    if (!compiler->AddLine(line)) return false;
+  const bool ok = RunModule(compiler);
+  if (!ok) ShowFailureBox(nullptr);
+  return ok;
+}
+
+// The two lines of the program that imports the library.
+std::vector<std::string> LibraryImportProgram(const ShortStr& library) {
+  return {LoadResString(kTextImportKeyword).Str() + "(\"" + library.Str() + "\")",
+          LoadResString(kTextEndKeyword).Str()};
+}
+
+template <class Compiler>
+bool CompileLibraryCheck(Compiler& compiler, const ShortStr& library, uint32_t options) {
+  SetCompilerOptions(&compiler, options);
+  SetModuleSourceFile(&compiler, LoadResString(kTextLibraryCheckSource).View());
+  SetModuleName(&compiler, library.View());
+  return RunCompiler(&compiler, LibraryImportProgram(library));
+}
 
 ShortStr Joined(const ShortStr& folder, const ShortStr& name) {
   if (folder.Empty()) return name;
@@ -84,15 +182,25 @@ bool CompiledProgramOutdated(const ShortStr& sourcePath) {
   return !FileDateNotLater(source, program);
 }
 
-bool CompileSourceProgram(HWND, const ShortStr& source, const ShortStr&, uint32_t, bool fromFile) {
+bool CompileSourceProgram(HWND, const ShortStr& source, const ShortStr& moduleName, uint32_t options,
+                          bool fromFile) {
+  if (!fromFile) {
+    // The window's own text comes from the source editors, which are not
+    // part of this build yet.
+    ShowServicePending();
+    return false;
+  }
   std::vector<std::string> lines;
   // Sources are kept in code page 866 unless their file options say 1251;
   // the file options are not kept yet, so every source counts as 866.
-  if (fromFile && !ReadSourceLines(source, false, lines)) return false;
-  // The window's own text comes from the editors, and the shell's compiler
-  // joins with the script compiler.
-  ShowServicePending();
-  return false;
+  if (!ReadSourceLines(source, false, lines)) return false;
+  auto compiler = MakeCompiler<TShellCompiler>();
+  if (!compiler) return false;
+  SetCompilerOptions(compiler.get(), options);
+  SetModuleSourceFile(compiler.get(), source.View());
+  SetModuleProgramFile(compiler.get(), source.View());
+  SetModuleName(compiler.get(), moduleName.View());
+  return RunCompiler(compiler.get(), lines);
 }
 
 bool CompileSourceFile(HWND window, const ShortStr& name, const ShortStr& moduleName, bool fromFile, bool keep) {
@@ -107,6 +215,13 @@ int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& mod
   return CompileSourceProgram(window, source, moduleName, options, fromFile) ? 0 : 1;
 }
 
+bool CompileSourceRequest(const ShortStr& path) {
+  ShortStr source = ResolveSourcePath(path);
+  ShortStr moduleName;
+  ExtractNamePart(source, moduleName);
+  return CompileSourceProgram(nullptr, source, moduleName, SettingsCompileOptions() | 5, true);
+}
+
 bool CompileAndRunSource(HWND window, const ShortStr& name, const ShortStr& moduleName, bool fromFile) {
   ShortStr source = ResolveSourcePath(name);
   if (!CompileSourceProgram(window, source, moduleName, SettingsCompileOptions() | 5, fromFile)) return false;
@@ -115,8 +230,9 @@ bool CompileAndRunSource(HWND window, const ShortStr& name, const ShortStr& modu
   return RunCompiledProgram(window, compiled, source, moduleName);
 }
 
-bool RunCompiledProgram(HWND, const ShortStr& programFile, const ShortStr&, const ShortStr&) {
-  std::unique_ptr<TCompiledProgram> holder(CreateProgramFileHolder());
+bool RunCompiledProgram(HWND, const ShortStr& programFile, const ShortStr& sourceFile, const ShortStr& moduleName) {
+  std::unique_ptr<TCompiledProgram, void (*)(TCompiledProgram*)> holder(
+      CreateProgramFileHolder(), [](TCompiledProgram* program) { DisposeObject(program); });
   if (!holder) return false;
   uint8_t result = LoadCompiledProgram(holder.get(), programFile, kShellLoadFlag);
   if (result >= 1 && result <= 6) {
@@ -125,16 +241,36 @@ bool RunCompiledProgram(HWND, const ShortStr& programFile, const ShortStr&, cons
     ShowErrorBox(nullptr, (LoadResString(kLoadFailureTexts[result - 1]) + " (" + shown.View() + ")").View());
     return false;
   }
-  // A loaded program runs in the shell's program module, which joins with
-  // the script run time.
-  ShowServicePending();
-  return false;
+  TProgramModule* module = holder->Module;
+  if (module == nullptr) return false;
+  SetModuleName(module, moduleName.View());
+  SetModuleSourceFile(module, sourceFile.View());
+  SetModuleProgramFile(module, sourceFile.View());
+  ShortStr namePart;
+  ExtractNamePart(sourceFile, namePart);
+  TRunLogRecord record;
+  WriteRunLogStart(RunKindProgram, namePart, sourceFile, record);
+  const bool ok = RunModule(module);
+  WriteRunLogFinish(record);
+  if (!ok) ShowFailureBox(nullptr);
+  return ok;
 }
 
-bool CheckLibraryRoutines(HWND, const ShortStr&, uint32_t) {
-  // The scan and the routine checks are compilations.
-  ShowServicePending();
-  return false;
+bool CheckLibraryRoutines(HWND, const ShortStr& library, uint32_t options) {
+  std::vector<TNameKind> routines;
+  {
+    auto scan = MakeCompiler<TLibraryScanCompiler>();
+    if (!scan) return false;
+    scan->Routines = &routines;
+    if (!CompileLibraryCheck(*scan, library, options | kLibraryScanOptions)) return false;
+  }
+  for (const TNameKind& routine : routines) {
+    auto check = MakeCompiler<TRoutineCheckCompiler>();
+    if (!check) return false;
+    check->Routine = &routine;
+    if (!CompileLibraryCheck(*check, library, options | kRoutineCheckOptions)) return false;
+  }
+  return true;
 }
 
 bool RunSourceProgram(HWND window, const ShortStr& name, const ShortStr& moduleName) {

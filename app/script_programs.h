@@ -1,8 +1,8 @@
 // The shell's script programs: source and compiled-program paths, source
 // lines for the compiler, compiling a source, running a compiled program
-// and checking a library routine by routine. The compiler itself joins
-// with its own part; until then a compilation answers that it is not
-// available, and loading reports the run time's answer.
+// and checking a library routine by routine. Failures are reported by the
+// compiler and the run time; without a message window the first serious
+// message shows in an error box with its position.
 #pragma once
 
 #include <windows.h>
@@ -37,6 +37,9 @@ bool CompileSourceFile(HWND window, const ShortStr& name, const ShortStr& module
 // up to date).
 int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& moduleName, uint32_t options,
                           bool check, bool fromFile);
+// One source file of a compile request: a relative name lies in the source
+// folder; compiled with the settings' options.
+bool CompileSourceRequest(const ShortStr& path);
 bool CompileAndRunSource(HWND window, const ShortStr& name, const ShortStr& moduleName, bool fromFile);
 bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr& sourceFile,
                         const ShortStr& moduleName);

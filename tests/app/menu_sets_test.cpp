@@ -26,6 +26,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "script/compiler/compiler_config.h"
+#include "script/runtime/compiled_program.h"
 #include "ui/service_pending.h"
 #include "menu_test_support.h"
 
@@ -433,10 +434,16 @@ TEST(MenuScriptPrograms, AProgramFileOutsideTheProgramsFolderIsLoadedWithoutComp
   Boxes.clear();
   std::string sources = TempFolder("lv_script_programs");
   WriteText(sources + "\\NEW.SRC", "x = 1\r\n");
+  DeleteFileA((sources + "\\NEW.LVX").c_str());
   CompilerConfig.SourceFolder = sources;
-  EXPECT_FALSE(RunSourceProgram(nullptr, ShortStr("new"), ShortStr("M")));
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], LoadResString(kTextServicePending).Str());
+  TCompiledFolderSetting savedFolder = CompiledFolderSetting;
+  CompiledFolderSetting.Folder = ShortStr(sources);
+  CompiledFolderSetting.Flags = 0;
+  EXPECT_TRUE(RunSourceProgram(nullptr, ShortStr("new"), ShortStr("M")));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_NE(GetFileAttributesA((sources + "\\NEW.LVX").c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA((sources + "\\NEW.LVX").c_str());
+  CompiledFolderSetting = savedFolder;
   ResetCompilerConfig();
   BoxFunction = saved;
 }
