@@ -14,6 +14,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/utf8_text_stream.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "script/builtins/high_res_timer.h"
 #include "script/runtime/run_context.h"
@@ -196,7 +197,7 @@ void TraceRoutineLine(const ShortStr& file, std::string_view text, int indent, l
     std::string line(size_t(indent > 0 ? indent : 0), ' ');
     line += "[\"" + relative.Str() + "\"]." + std::string(text);
     if (duration >= 0)
-        line += ", время выполнения: " + SecondsText(duration) + " сек.";
+        line += Utf8ToAnsi(", время выполнения: ") + SecondsText(duration) + Utf8ToAnsi(" сек.");
     TraceLine(line.c_str());
 }
 
@@ -304,7 +305,7 @@ std::string RunLogLine(const char* prefix, const TRunLogRecord& record)
     RelativeLogFileName(record.File, relative);
     line += " \"" + relative.Str() + "\"";
     if (record.Duration >= 0)
-        line += ", время выполнения: " + SecondsText(record.Duration) + " сек.";
+        line += Utf8ToAnsi(", время выполнения: ") + SecondsText(record.Duration) + Utf8ToAnsi(" сек.");
     return line;
 }
 
@@ -316,7 +317,7 @@ void WriteRunLogStart(std::uint8_t kind, const ShortStr& name, const ShortStr& f
     record.StartCounter = PerformanceCounter();
     record.Duration = -1;
     if (TracingEnabled())
-        TraceLine(RunLogLine("Запуск    :", record).c_str());
+        TraceLine(RunLogLine(Utf8ToAnsi("Запуск    :").c_str(), record).c_str());
 }
 
 void WriteRunLogFinish(TRunLogRecord& record)
@@ -326,7 +327,7 @@ void WriteRunLogFinish(TRunLogRecord& record)
     if (record.Duration < 0)
         record.Duration = 0;
     if (TracingEnabled())
-        TraceLine(RunLogLine("Завершение:", record).c_str());
+        TraceLine(RunLogLine(Utf8ToAnsi("Завершение:").c_str(), record).c_str());
 }
 
 void ScriptOutput(TScriptContext* context, const ShortStr& text, std::uint32_t flags, const ShortStr& logName)

@@ -121,7 +121,7 @@ TEST_F(LogsTest, RunLines)
     record.Name = "x = 1";
     record.Duration = 0;
     EXPECT_EQ(RunLogLine("Завершение:", record),
-              "Завершение: " + Text(14870) + " x = 1,  \"REPORT.SRC\", время выполнения: 0.000 сек.");
+              "Завершение: " + Text(14870) + " x = 1,  \"REPORT.SRC\"" + Cp(", время выполнения: 0.000 сек."));
     record.Kind = RunKindProgram;
     record.Name = ShortStr();
     record.Duration = -1;
@@ -134,7 +134,7 @@ TEST_F(LogsTest, RunLines)
     WriteRunLogFinish(run);
     const std::string log = ReadFile("trace.log");
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2);
-    EXPECT_NE(log.find(" сек.\r\n"), std::string::npos);
+    EXPECT_NE(log.find(Cp(" сек.\r\n")), std::string::npos) << "the log is in the ANSI code page";
 }
 
 TEST_F(LogsTest, MessagesGoToTheErrorLogOrTheCompileLog)
