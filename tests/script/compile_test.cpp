@@ -616,6 +616,9 @@ TEST_F(CompileFormsTest, CompiledCallsRunToTheExpectedValues)
         {{"x = ?(1 > 2, 5, 7) + 1"}, "x", 8},
         {{"s = ПЕРЕНОС_ТЕКСТА(\"aaa bbb ccc\", 4, n)"}, "n", 3},  // by-reference variable
         {{"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"b\")", "x = t.ВСЕГО"}, "x", 2},
+        // Answers fixed while compiling: a declared name, an undeclared one.
+        {{"v = 1", "x = ?(ЕСТЬ_ПЕРЕМЕННАЯ(v), 10, 0) + ?(ЕСТЬ_ПЕРЕМЕННАЯ(w), 1, 0)"}, "x", 10},
+        {{"x = ?(ЕСТЬ_ПРОЦЕДУРА(нет), 1, 2)"}, "x", 2},
     };
     for (const auto& c : numbers) {
         ASSERT_TRUE(Compile(c.Source)) << c.Source.back() << FirstMessage();
