@@ -4,16 +4,19 @@
 
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/path_names.h"
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/compile_arguments.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
+#include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
@@ -67,6 +70,15 @@ bool LoadWith(TScriptContext* run, void* block)
 {
     TRunArguments source(run);
     return Fill(source, TBlock(block, Size)) && !source.Failed();
+}
+
+// Compiling fills a scratch block nobody reads: only the code counts.
+template <FormFill Fill, std::uint16_t Size>
+bool CompileWith(TScriptContext* compiler, TCodeBuffer* code)
+{
+    std::vector<std::uint8_t> scratch(Size);
+    TCompileArguments source(compiler, code);
+    return Fill(source, TBlock(scratch.data(), Size)) && !source.Failed();
 }
 
 void ReportNotAllowedType(TArgumentSource& source, TypeSet allowed)
@@ -163,6 +175,9 @@ bool Form4(TArgumentSource& s, const TBlock& b)
     if (!s.Open() || !s.Logical(condition) || !s.Next() || !s.AnyValue(second, secondType) || !s.Next() ||
         !s.AnyValue(third, thirdType) || !s.Close())
         return false;
+    // Either value may be the result: its type is known only when both agree.
+    if (!s.HasValues())
+        SetCompileResultType(s.Module(), secondType == thirdType ? secondType : TypeNone);
     b.PutByte(0, condition);
     b.PutByte(1, secondType);
     b.PutByte(2, thirdType);
@@ -206,7 +221,9 @@ bool Form6(TArgumentSource& s, const TBlock& b)
     std::uint8_t start = 0;
     if (!s.Open() || !s.Text(text) || !s.Next() || !s.Byte(start))
         return false;
-    std::uint8_t count = std::uint8_t(text.Length());
+    // Left out, the count is the whole text; a compile does not know the
+    // text and writes 255, which the body cuts to the same end.
+    std::uint8_t count = s.HasValues() ? std::uint8_t(text.Length()) : 255;
     if (s.MoreWithDefault() && !s.Byte(count))
         return false;
     b.PutText(0, text);
@@ -229,6 +246,8 @@ bool Form9(TArgumentSource& s, const TBlock& b)
         return false;
     if (type == TypeNone ? !s.AnyValue(second, type) : !s.Value(second, type))
         return false;
+    if (!s.HasValues())
+        SetCompileResultType(s.Module(), type);
     b.PutValue(0, first);
     b.PutValue(256, second);
     b.PutByte(512, type);
@@ -248,7 +267,7 @@ bool Form10(TArgumentSource& s, const TBlock& b)
         if (!s.Byte(width))
             return false;
         if (s.MoreWithDefault()) {
-            if (!s.AtRunTime() && type != TypeNumber && type != TypeTime) {
+            if (!s.AtRunTime() && !s.DefaultPending() && type != TypeNumber && type != TypeTime) {
                 ReportNotAllowedType(s, TypeBit(TypeNumber) | TypeBit(TypeTime));
                 return false;
             }
@@ -271,7 +290,7 @@ bool Form23(TArgumentSource& s, const TBlock& b)
 {
     if (!s.Open() || !NumberAt(s, b, 0))
         return false;
-    std::int32_t decimals = ModuleDecimals(s.Module());
+    std::int32_t decimals = s.HasValues() ? ModuleDecimals(s.Module()) : 65535;
     if (s.MoreWithDefault()) {
         if (!s.Integer(decimals))
             return false;
@@ -443,7 +462,8 @@ bool Form21(TArgumentSource& s, const TBlock& b)
     std::uint8_t encoding = EncodingDos;
     if (s.MoreWithDefault()) {
         ValueBuffer value;
-        ValueType type = 0;
+        value.SetLogical(true);  // the default written by a compile: DOS
+        ValueType type = TypeLogical;
         if (!s.AnyValue(value, type) || !EncodingFromArgument(s.Module(), value, type, encoding))
             return false;
     }
@@ -478,7 +498,8 @@ bool Form158(TArgumentSource& s, const TBlock& b)
     TTypedValue* variable = s.Variable(TypeNone);
     if (variable == nullptr)
         return false;
-    if (!IsStringKind(variable->Type) && variable->Type != TypeTextLines) {
+    // A compile does not see the variable's type: the run checks it.
+    if (s.HasValues() && !IsStringKind(variable->Type) && variable->Type != TypeTextLines) {
         ReportTypeSetMismatch(s.Module(), TypeBit(TypeString) | TypeBit(TypeTextLines));
         return false;
     }
@@ -531,9 +552,11 @@ struct THandlers {
     int Id;
     bool (*Parse)(TScriptContext*, void*);
     bool (*Load)(TScriptContext*, void*);
+    bool (*Compile)(TScriptContext*, TCodeBuffer*) = nullptr;
 };
 
-#define LV_FORM(id, fill, size) THandlers{id, ParseWith<fill, size>, LoadWith<fill, size>}
+#define LV_FORM(id, fill, size) \
+    THandlers{id, ParseWith<fill, size>, LoadWith<fill, size>, CompileWith<fill, size>}
 
 const THandlers BuiltHandlers[] = {
     LV_FORM(1, Form1, 10),
@@ -547,9 +570,9 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(10, Form10, 259),
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
-    THandlers{24, ParseVariableTest, LoadVariableTest},
-    THandlers{25, ParseRoutineTest, LoadRoutineTest},
-    THandlers{26, ParseEvaluate, LoadEvaluate},
+    THandlers{24, ParseVariableTest, LoadVariableTest, CompileVariableTest},
+    THandlers{25, ParseRoutineTest, LoadRoutineTest, CompileRoutineTest},
+    THandlers{26, ParseEvaluate, LoadEvaluate, CompileEvaluate},
     LV_FORM(23, Form23, 14),
     LV_FORM(50, Form50, 256),
     LV_FORM(57, Form57, 266),
@@ -645,6 +668,7 @@ bool RegisterCompileForms()
         if (const THandlers* handlers = HandlersOf(entry.Id)) {
             form.ParseConstants = handlers->Parse;
             form.Load = handlers->Load;
+            form.Compile = handlers->Compile;
         }
         if (!RegisterArgumentForm(entry.Id, form)) {
             FreeArgumentForms();

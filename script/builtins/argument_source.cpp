@@ -38,6 +38,7 @@ ShortStr TBlock::Text(std::size_t offset) const
 bool TArgumentSource::Number(long double& x)
 {
     ValueBuffer value;
+    value.SetNumber(x);
     if (!Value(value, TypeNumber))
         return false;
     x = value.Number();
@@ -47,6 +48,7 @@ bool TArgumentSource::Number(long double& x)
 bool TArgumentSource::Text(ShortStr& text)
 {
     ValueBuffer value;
+    value.Text = text;
     if (!Value(value, TypeString))
         return false;
     text = value.Text;
@@ -56,6 +58,7 @@ bool TArgumentSource::Text(ShortStr& text)
 bool TArgumentSource::Date(DayNumber& day)
 {
     ValueBuffer value;
+    value.SetDate(day);
     if (!Value(value, TypeDate))
         return false;
     day = value.Date();
@@ -65,6 +68,7 @@ bool TArgumentSource::Date(DayNumber& day)
 bool TArgumentSource::Logical(std::uint8_t& flag)
 {
     ValueBuffer value;
+    value.SetLogical(flag != 0);
     if (!Value(value, TypeLogical))
         return false;
     flag = value.Logical() ? 1 : 0;
@@ -73,7 +77,7 @@ bool TArgumentSource::Logical(std::uint8_t& flag)
 
 bool TArgumentSource::Integer(std::int32_t& n)
 {
-    long double x = 0;
+    long double x = n;
     if (!Number(x))
         return false;
     n = RoundToInt32(x);
@@ -82,8 +86,8 @@ bool TArgumentSource::Integer(std::int32_t& n)
 
 bool TArgumentSource::Byte(std::uint8_t& b)
 {
-    long double x = 0;
-    return Number(x) && RealToByte(module_, b, x);
+    long double x = b;
+    return Number(x) && (!HasValues() || RealToByte(module_, b, x));
 }
 
 // ---- constants -------------------------------------------------------------
@@ -193,6 +197,8 @@ bool TextArgument(TArgumentSource& source, std::string_view separator, char*& te
     ValueType type = TypeNone;
     if (!source.AnyValue(value, type))
         return false;
+    if (!source.HasValues() && (IsStringKind(type) || type == TypeTextLines))
+        return true;  // compiled: the text is joined at run time
     if (IsStringKind(type))
         text = NewPCharFromString(value.Text);
     else if (type == TypeTextLines) {

@@ -23,6 +23,12 @@ public:
     virtual ~TArgumentSource() = default;
     TScriptContext* Module() const { return module_; }
     virtual bool AtRunTime() const = 0;
+    // Whether values read are real: false while compiling a call, where only
+    // their types are known.
+    virtual bool HasValues() const { return true; }
+    // While compiling: a "," was missing where a default stands in, so the
+    // next value is the form's default, not the source's.
+    virtual bool DefaultPending() const { return false; }
     // Set when an inline byte could not be read: the byte code is broken.
     bool Failed() const { return failed_; }
 
@@ -51,7 +57,8 @@ public:
     // One of the keyword ids first..last (kinds 1..n); 0 when none is there.
     virtual bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) = 0;
 
-    // Typed helpers over Value.
+    // Typed helpers over Value; what the variable holds on entry is the
+    // default a compile writes for an argument left out.
     bool Number(long double& x);
     bool Text(ShortStr& text);
     bool Date(DayNumber& day);

@@ -5,8 +5,14 @@
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/compile_arguments.h"
 #include "script/builtins/text_lines_access.h"
+#include "script/compiler/builtin_calls.h"
+#include "script/compiler/code_buffer.h"
+#include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
+#include "script/compiler/expression_compiler.h"
+#include "script/compiler/symbol_table.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/routine_entry.h"
 #include "script/runtime/script_messages.h"
@@ -154,6 +160,45 @@ bool LoadEvaluate(TScriptContext* run, void* block)
 {
     TRunArguments source(run);
     return FillEvaluate(source, block) && !source.Failed();
+}
+
+bool CompileEvaluate(TScriptContext* compiler, TCodeBuffer* code)
+{
+    std::uint8_t scratch[261] = {};
+    TCompileArguments source(compiler, code);
+    return FillEvaluate(source, scratch) && !source.Failed();
+}
+
+// A plain name is answered from the compiler's table (1 or 0); an element's
+// name goes into the code (kind 2) and is looked up when the call runs.
+bool CompileVariableTest(TScriptContext* module, TCodeBuffer* code)
+{
+    TCompiler* compiler = AsCompiler(module);
+    ShortStr name;
+    bool element = false;
+    if (compiler == nullptr || !ExpectChar(module, '(') || !ReadQualifiedName(module, name, LongNameLimit, element) ||
+        !ExpectChar(module, ')'))
+        return false;
+    if (name.View().find_first_of("![") != std::string_view::npos) {
+        const std::uint8_t kind = 2;
+        ValueBuffer text;
+        text.Text = name;
+        return CodeAppend(code, &kind, 1) && EmitConstant(module, code, text, TypeString);
+    }
+    TSymbolEntry* entry = nullptr;
+    std::int32_t index = 0;
+    const std::uint8_t kind =
+        FindSymbol(compiler->Symbols, name.View(), entry, index) && IsVariableKind(entry->Kind) ? 1 : 0;
+    return CodeAppend(code, &kind, 1);
+}
+
+bool CompileRoutineTest(TScriptContext* module, TCodeBuffer* code)
+{
+    bool declared = false;
+    if (!ExpectChar(module, '(') || !IsRoutineName(module, declared) || !ExpectChar(module, ')'))
+        return false;
+    const std::uint8_t answer = declared ? 1 : 0;
+    return CodeAppend(code, &answer, 1);
 }
 
 // ---- bodies ----------------------------------------------------------------------

@@ -41,3 +41,8 @@ bool ParseRoutineTest(TScriptContext* module, void* block);
 bool LoadRoutineTest(TScriptContext* run, void* block);
 bool ParseEvaluate(TScriptContext* module, void* block);
 bool LoadEvaluate(TScriptContext* run, void* block);
+// The compile halves of the three forms.
+class TCodeBuffer;
+bool CompileVariableTest(TScriptContext* compiler, TCodeBuffer* code);
+bool CompileRoutineTest(TScriptContext* compiler, TCodeBuffer* code);
+bool CompileEvaluate(TScriptContext* compiler, TCodeBuffer* code);

@@ -712,8 +712,15 @@ bool CompileAssignmentStatement(TCompiler* compiler, CodeBytes& code)
             (entry->Kind == SymbolLocalVariable || entry->Kind == SymbolGlobalVariable))
             entry->Symbol->Type = type;
     }
-    if (fresh && DeclareLocal(compiler, d.Name, type, false) == nullptr)
-        return false;
+    if (fresh) {
+        // The value may have declared locals of its own (an output argument
+        // of a built-in): the new target takes the slot after them.
+        target.clear();
+        PutByte(target, RefLocal);
+        PutU32(target, std::uint32_t(compiler->LocalVariableCount));
+        if (DeclareLocal(compiler, d.Name, type, false) == nullptr)
+            return false;
+    }
     if (!EmitStatementOpcode(compiler, code, OpAssign))
         return false;
     PutByte(code, form);

@@ -596,3 +596,72 @@ TEST_F(CompileTest, HostileSourcesFailWithoutCrashing)
         }
     }
 }
+
+// Built-ins with arguments compiled and run: each form's compile half must
+// write exactly what its run half reads back.
+class CompileFormsTest : public CompileTest {};
+
+TEST_F(CompileFormsTest, CompiledCallsRunToTheExpectedValues)
+{
+    const struct {
+        std::vector<std::string> Source;
+        const char* Name;
+        long double Value;
+    } numbers[] = {
+        {{"x = АБС(-2.5)"}, "x", 2.5},                            // one number
+        {{"x = ДЕНЬ(15.03.2024)"}, "x", 15},                      // a date
+        {{"x = МИН(3, 2) + МАКС(4, 1)"}, "x", 6},                 // result type from the arguments
+        {{"x = ОКРУГЛИТЬ(2.346, 1)"}, "x", 2.3},                  // optional number given
+        {{"x = ОКРУГЛИТЬ(2.346)"}, "x", 2.35},                    // left out: the module's decimals
+        {{"x = ?(1 > 2, 5, 7) + 1"}, "x", 8},
+        {{"s = ПЕРЕНОС_ТЕКСТА(\"aaa bbb ccc\", 4, n)"}, "n", 3},  // by-reference variable
+        {{"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"b\")", "x = t.ВСЕГО"}, "x", 2},
+        // Answers fixed while compiling: a declared name, an undeclared one.
+        {{"v = 1", "x = ?(ЕСТЬ_ПЕРЕМЕННАЯ(v), 10, 0) + ?(ЕСТЬ_ПЕРЕМЕННАЯ(w), 1, 0)"}, "x", 10},
+        {{"x = ?(ЕСТЬ_ПРОЦЕДУРА(нет), 1, 2)"}, "x", 2},
+    };
+    for (const auto& c : numbers) {
+        ASSERT_TRUE(Compile(c.Source)) << c.Source.back() << FirstMessage();
+        ASSERT_EQ(RunIt(), ResultEnd) << c.Source.back() << FirstMessage();
+        EXPECT_NEAR(double(Number(c.Name)), double(c.Value), 1e-9) << c.Source.back();
+    }
+    const struct {
+        std::vector<std::string> Source;
+        const char* Name;
+        const char* Value;
+    } strings[] = {
+        {{"s = ПОДСТРОКА(\"abcdef\", 2, 3)"}, "s", "bcd"},
+        {{"s = ПОДСТРОКА(\"abcdef\", 3)"}, "s", "cdef"},           // count left out
+        {{"s = ?(1 < 2, \"да\", \"нет\")"}, "s", "да"},
+        {{"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"b\")", "s = t.ТЕКСТ_СТРОКИ(2)"}, "s", "b"},
+        // A keyword argument, a text-lines argument and optional ones left out.
+        {{"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"<a><b/><c/></a>\")", "k = XML_ОТКРЫТЬ_ТЕКСТ(t)",
+          "ok = XML_ПЕРЕЙТИ(k, ПОСЛЕДНИЙ_ПОТОМОК)", "s = XML_ИМЯ_УЗЛА(k)"},
+         "s", "c"},
+    };
+    for (const auto& c : strings) {
+        ASSERT_TRUE(Compile(c.Source)) << c.Source.back() << FirstMessage();
+        ASSERT_EQ(RunIt(), ResultEnd) << c.Source.back() << FirstMessage();
+        EXPECT_EQ(String(c.Name), Cp(c.Value)) << c.Source.back();
+    }
+}
+
+TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)
+{
+    const struct {
+        std::vector<std::string> Source;
+        int Line;
+    } cases[] = {
+        {{"x = 1", "y = АБС(\"a\")"}, 2},
+        {{"y = ДЕНЬ(5)"}, 1},
+        {{"y = ПОДСТРОКА(\"a\", \"b\")"}, 1},
+        {{"y = МИН(1, \"b\")"}, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(Compile(c.Source)) << c.Source.back();
+        EXPECT_FALSE(Saved()) << c.Source.back();
+        EXPECT_TRUE(HasMessageStarting(22046)) << c.Source.back() << ": " << FirstMessage();
+        ASSERT_FALSE(ScriptMessages().Messages.empty());
+        EXPECT_EQ(ScriptMessages().Messages.front()->Line, c.Line) << c.Source.back();
+    }
+}

@@ -1,0 +1,46 @@
+// The third way through an argument form's handler: compiling a call. Each
+// step reads the argument from the source and appends exactly the operands
+// that TRunArguments reads back at run time: one complete expression per
+// value, the inline bytes of optional parts and keywords, a variable
+// reference for a variable. Values are not known here; a handler asks
+// HasValues() before it looks at one.
+#pragma once
+
+#include "script/builtins/argument_source.h"
+
+class TCodeBuffer;
+
+class TCompileArguments : public TArgumentSource {
+public:
+    TCompileArguments(TScriptContext* compiler, TCodeBuffer* code) : TArgumentSource(compiler), code_(code) {}
+    ~TCompileArguments() override;
+    TCompileArguments(const TCompileArguments&) = delete;
+    TCompileArguments& operator=(const TCompileArguments&) = delete;
+
+    bool AtRunTime() const override { return false; }
+    bool HasValues() const override { return false; }
+    bool DefaultPending() const override { return defaultPending_; }
+    bool Open() override;
+    bool Next() override;
+    bool Close() override;
+    bool OptionalOpen() override;
+    bool OptionalOpenWithDefault() override;
+    // The value's buffer comes in holding the form's default, emitted as a
+    // constant when the argument was left out.
+    bool Value(ValueBuffer& value, ValueType type) override;
+    // Type receives the expression's type as the compiler knows it.
+    bool AnyValue(ValueBuffer& value, ValueType& type) override;
+    bool MoreWithDefault() override;
+    bool MoreWithFlag(const char* sinceVersion) override;
+    // A stand-in variable: the real one exists only at run time.
+    TTypedValue* Variable(ValueType createType) override;
+    bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
+
+private:
+    bool InlineByte(std::uint8_t b);
+
+    TCodeBuffer* code_;
+    bool defaultPending_ = false;
+    bool openLeftOut_ = false;
+    TTypedValue* standIn_ = nullptr;
+};
