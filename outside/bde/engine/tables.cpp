@@ -160,8 +160,10 @@ bool ResolveTableName(Database& db, const std::string& rawName, const char* driv
     else if (ext == "DB") drv = "PARADOX";
     else if (ext.empty()) {
       drv = Upper(db.defaultDriver);
-      // a plain name finds whichever table file exists
-      if (!FileExists(path + (drv == "DBASE" ? ".DBF" : ".DB"))) {
+      // a plain name finds whichever table file exists (one the connection
+      // holds already needs no look at the disk)
+      const std::string preferred = path + (drv == "DBASE" ? ".DBF" : ".DB");
+      if (!db.tables.count(Upper(FullPathOf(preferred))) && !FileExists(preferred)) {
         if (FileExists(path + ".DBF")) drv = "DBASE";
         else if (FileExists(path + ".DB")) drv = "PARADOX";
       }
