@@ -224,6 +224,7 @@ THozOpTable::~THozOpTable() noexcept(false)
 
 bool THozOpTable::Open(bool createIfMissing)
 {
+    ForgetNumbersInDate();
     if (!TBdeTable::Open(createIfMissing))
         return false;
     if (!Postings->Open(createIfMissing)) {
@@ -235,18 +236,21 @@ bool THozOpTable::Open(bool createIfMissing)
 
 void THozOpTable::Close()
 {
+    ForgetNumbersInDate();
     Postings->Close();
     TBdeTable::Close();
 }
 
 void THozOpTable::SetDatabase(hBdeDb database, bool readOnly)
 {
+    ForgetNumbersInDate();
     Postings->SetDatabase(database, readOnly);
     TBdeTable::SetDatabase(database, readOnly);
 }
 
 bool THozOpTable::Empty()
 {
+    ForgetNumbersInDate();
     HasFrozenFlag = false;
     if (!Postings->Empty()) {
         Close();
@@ -286,6 +290,7 @@ bool THozOpTable::AcceptField(const BdeFieldDesc& field)
 
 void THozOpTable::MarkChanged()
 {
+    ForgetNumbersInDate();
     TBdeTable::MarkChanged();
     JournalChanged = true;
 }
@@ -344,6 +349,8 @@ int THozOpTable::InsertUnit(TTransactionRecord& transaction)
 int THozOpTable::InsertRecord(TDbRecord& record)
 {
     auto& transaction = static_cast<TTransactionRecord&>(record);
+    if (!Appending)
+        ForgetNumbersInDate();
     const TIdSnapshot ids(transaction);
     TJournalWriteScope scope(*this, 1, static_cast<int>(transaction.Postings.size()));
     int result = scope.Started() ? InsertUnit(transaction) : kInsertFailed;
@@ -361,14 +368,36 @@ int THozOpTable::AppendRecord(TDbRecord* record)
     if (!record)
         return kInsertFailed;
     auto& transaction = static_cast<TTransactionRecord&>(*record);
-    if (!AssignNextNumberInDate(*this, transaction))
+    const TJournalWriteScope* guard = TJournalWriteScope::Guarding(*this);
+    if (guard != NumbersScope) {
+        ForgetNumbersInDate();
+        NumbersScope = guard;
+    }
+    const auto known = guard ? LastNumbersInDate.find(transaction.Date) : LastNumbersInDate.end();
+    if (known != LastNumbersInDate.end())
+        transaction.NumberInDate = static_cast<int16_t>(known->second + 1);
+    else if (!AssignNextNumberInDate(*this, transaction))
         return kInsertFailed;
-    return InsertRecord(transaction);
+    Appending = true;
+    const int result = InsertRecord(transaction);
+    Appending = false;
+    if (result != kInsertOk)
+        ForgetNumbersInDate();
+    else if (guard && TJournalWriteScope::Guarding(*this) == guard)
+        LastNumbersInDate[transaction.Date] = transaction.NumberInDate;
+    return result;
+}
+
+void THozOpTable::ForgetNumbersInDate()
+{
+    LastNumbersInDate.clear();
+    NumbersScope = nullptr;
 }
 
 bool THozOpTable::UpdateRecord(TDbRecord& record)
 {
     auto& transaction = static_cast<TTransactionRecord&>(record);
+    ForgetNumbersInDate();
     if (transaction.Id == kNewRecordId)
         return false;
     TPostingList stored;
@@ -392,6 +421,7 @@ bool THozOpTable::UpdateRecord(TDbRecord& record)
 
 bool THozOpTable::DeleteRecord(TDbRecord& record, bool notify)
 {
+    ForgetNumbersInDate();
     TJournalWriteScope scope(*this, 1, 1);
     if (!scope.Started())
         return false;
@@ -437,6 +467,7 @@ bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction
 {
     if (!transaction)
         return false;
+    table.ForgetNumbersInDate();
     // Of another date than the transaction's, "before" cannot hold its place:
     // the transaction goes to the end of its own date.
     if (!before || before->Date != transaction->Date)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -72,11 +73,21 @@ class THozOpTable : public TBdeTable {
   // The program-wide mark the database refresh tests and clears.
   static inline bool JournalChanged = false;
 
+  // Drops the last numbers within their dates learnt by the appends of the
+  // current unit (any other change of the journal may move them).
+  void ForgetNumbersInDate();
+
  private:
   friend bool InsertTransactionBefore(THozOpTable&, TTransactionRecord*, const TTransactionRecord*);
   int InsertUnit(TTransactionRecord& transaction);
   bool DeletePostingRows(std::int32_t number);
 
+  // Inside the engine transaction of one write scope no other work place
+  // writes the journal once it is read, so the last number of a date, read
+  // once, is carried on by the appends of the unit.
+  std::map<DayNumber, std::int32_t> LastNumbersInDate;
+  const class TJournalWriteScope* NumbersScope = nullptr;
+  bool Appending = false;
   bool HasFrozenFlag = false;
   uint16_t CommentWidth = 0;
   uint16_t DocumentWidth = 0;

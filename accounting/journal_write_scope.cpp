@@ -40,6 +40,13 @@ TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, const std::vector<s
     TableIdServices.AllocateEventId = &TakeId;
     TableIdServices.SaveEventResult = &KeepOutcome;
     Active = this;
+    journal.BeginDeferredRereads();
+    journal.Postings->BeginDeferredRereads();
+}
+
+const TJournalWriteScope* TJournalWriteScope::Guarding(const THozOpTable& journal)
+{
+    return Active && Active->InTransaction && &Active->Journal == &journal ? Active : nullptr;
 }
 
 TJournalWriteScope::~TJournalWriteScope()
@@ -50,7 +57,7 @@ TJournalWriteScope::~TJournalWriteScope()
 
 bool TJournalWriteScope::Reserve(const ShortStr& table, int count)
 {
-    TReserved reserved{table, {}};
+    TReserved reserved{table, {}, 0};
     for (int i = 0; i < count; ++i) {
         const int32_t id = AllocateEventId(table, 1);
         if (id == kNoIdAvailable || id <= 0) {
@@ -66,11 +73,9 @@ bool TJournalWriteScope::Reserve(const ShortStr& table, int count)
 int32_t TJournalWriteScope::TakeId(const ShortStr& table, int32_t)
 {
     for (TReserved& reserved : Active->Reserved) {
-        if (reserved.Table.View() != table.View() || reserved.Ids.empty())
+        if (reserved.Table.View() != table.View() || reserved.Next >= reserved.Ids.size())
             continue;
-        const int32_t id = reserved.Ids.front();
-        reserved.Ids.erase(reserved.Ids.begin());
-        return id;
+        return reserved.Ids[reserved.Next++];
     }
     return kNoIdAvailable;
 }
@@ -100,6 +105,10 @@ void TJournalWriteScope::Finish(bool committed)
         TableIdServices.SaveEventResult = SavedSave;
         Active = nullptr;
         InTransaction = false;
+        // What the journal learnt of its numbers holds only inside the unit.
+        Journal.ForgetNumbersInDate();
+        Journal.Postings->EndDeferredRereads();
+        Journal.EndDeferredRereads();
     }
     Finished = true;
     // Outside the transaction: the outcome of every statement, and of every
@@ -107,8 +116,8 @@ void TJournalWriteScope::Finish(bool committed)
     for (const TOutcome& outcome : Outcomes)
         SaveEventResult(outcome.Table, outcome.Id, committed ? outcome.Result : kEventNotApplied);
     for (const TReserved& reserved : Reserved)
-        for (int32_t id : reserved.Ids)
-            SaveEventResult(reserved.Table, id, kEventNotApplied);
+        for (size_t i = reserved.Next; i < reserved.Ids.size(); ++i)
+            SaveEventResult(reserved.Table, reserved.Ids[i], kEventNotApplied);
     Outcomes.clear();
     Reserved.clear();
     if (!committed) {

@@ -36,11 +36,15 @@ class TJournalWriteScope {
   bool Transactional() const { return InTransaction; }
   // Commits; false (and everything undone) when the commit failed.
   bool Commit();
+  // The scope whose engine transaction guards writes of the journal now;
+  // nil when none does.
+  static const TJournalWriteScope* Guarding(const THozOpTable& journal);
 
  private:
   struct TReserved {
     ShortStr Table;
-    std::vector<int32_t> Ids;  // still free, in order
+    std::vector<int32_t> Ids;  // in order; those from Next on are still free
+    size_t Next = 0;
   };
   struct TOutcome {
     ShortStr Table;

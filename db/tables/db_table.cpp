@@ -666,8 +666,19 @@ bool TDbTable::ExecSql(const char* sql, int32_t id) {
 }
 
 void TDbTable::ForceRereadCursors() {
+  if (DeferRereads > 0) {
+    RereadPending = true;
+    return;
+  }
   for (hBdeCur c : Cursors)
     if (c) BdeGuarded([&] { return Bde().BdeForceReread(c); });
+}
+
+void TDbTable::EndDeferredRereads() {
+  if (DeferRereads > 0 && --DeferRereads > 0) return;
+  if (!RereadPending) return;
+  RereadPending = false;
+  ForceRereadCursors();
 }
 
 void TDbTable::ShowFailedStatement(const std::string& sql) {

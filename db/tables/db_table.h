@@ -127,6 +127,12 @@ class TDbTable : public TStorableObject {
   uint16_t PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& statement);
   bool OpenQuery(const char* sql, hBdeCur& cursor);
   void ForceRereadCursors();
+  // Inside an engine transaction the cursors of this connection re-list
+  // their rows at their next use anyway (each statement marks its table
+  // written, the commit or rollback marks all): while deferred, the forced
+  // re-reads after each write wait for EndDeferredRereads, which does one.
+  void BeginDeferredRereads() { ++DeferRereads; }
+  void EndDeferredRereads();
 
   // Field transfer by name (SQL pairs when the context has a pair list,
   // the engine buffer otherwise).
@@ -168,6 +174,8 @@ class TDbTable : public TStorableObject {
   uint16_t MemoFieldNumber = 0;
   uint8_t OwnNumbering = 0;
   uint8_t KeepGivenIds = 0;
+  int DeferRereads = 0;
+  bool RereadPending = false;
   uint16_t NumberingWork = 0;
   uint8_t StructureMatches = 1;
   uint8_t Quiet = 0;

@@ -37,6 +37,7 @@ uint16_t BDEAPI BdeExit(void) {
   s.statements.clear();
   for (auto& [h, d] : s.databases) {
     d->tables.clear();
+    d->inserts.Clear();
     sqlite3_close_v2(d->sql);
   }
   s.databases.clear();
@@ -194,6 +195,7 @@ uint16_t BDEAPI BdeCloseDatabase(hBdeDb* h) {
   for (auto it = s.statements.begin(); it != s.statements.end();)
     it = it->second->db == db ? s.statements.erase(it) : std::next(it);
   db->tables.clear();
+  db->inserts.Clear();
   sqlite3_close_v2(db->sql);
   s.databases.erase(*h);
   *h = 0;

@@ -109,6 +109,7 @@ bool ParseDate(const std::string& text, const BdeDateFormat& f, int32_t& days);
 // ------------------------------------------------------------ locks --------
 }  // namespace bde
 #include "outside/bde/engine/locks.h"
+#include "outside/bde/engine/insert_cache.h"
 namespace bde {
 
 // ------------------------------------------------------------ objects ------
@@ -140,6 +141,7 @@ struct Database {
   bool transaction = false;        // the program's own, begun by BdeBeginTran
   std::map<std::string, std::shared_ptr<Table>> tables;  // by upper full path
   int nextSchema = 1, nextVtab = 1, nextMem = 1;
+  InsertCache inserts;             // cleared before a detach and the close
 };
 
 struct Session {

@@ -35,6 +35,12 @@ int Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+// Kept statements may name the schema: they go first.
+int DetachSchema(Database& db, const std::string& schema) {
+  db.inserts.Clear();
+  return Exec(db.sql, "DETACH DATABASE " + schema);
+}
+
 std::string ExtOf(const std::string& path) {
   size_t dot = path.find_last_of('.');
   size_t slash = path.find_last_of("\\/");
@@ -160,8 +166,10 @@ bool ResolveTableName(Database& db, const std::string& rawName, const char* driv
     else if (ext == "DB") drv = "PARADOX";
     else if (ext.empty()) {
       drv = Upper(db.defaultDriver);
-      // a plain name finds whichever table file exists
-      if (!FileExists(path + (drv == "DBASE" ? ".DBF" : ".DB"))) {
+      // a plain name finds whichever table file exists (one the connection
+      // holds already needs no look at the disk)
+      const std::string preferred = path + (drv == "DBASE" ? ".DBF" : ".DB");
+      if (!db.tables.count(Upper(FullPathOf(preferred))) && !FileExists(preferred)) {
         if (FileExists(path + ".DBF")) drv = "DBASE";
         else if (FileExists(path + ".DB")) drv = "PARADOX";
       }
@@ -199,7 +207,7 @@ uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
     }
     uint16_t rc = ReadParadoxMeta(db.sql, t->schema, t->meta);
     if (rc != BDE_OK) {
-      Exec(db.sql, "DETACH DATABASE " + t->schema);
+      DetachSchema(db, t->schema);
       LastError().file = fullPath;
       return rc;
     }
@@ -243,8 +251,11 @@ void ForgetTable(Database& db, const std::string& fullPath) {
   if (it == db.tables.end()) return;
   std::shared_ptr<Table> t = it->second;
   db.tables.erase(it);
-  if (t->driver == Driver::Paradox) Exec(db.sql, "DETACH DATABASE " + t->schema);
-  else if (t->driver == Driver::Dbase) Exec(db.sql, "DROP TABLE IF EXISTS " + t->sqlName);
+  if (t->driver == Driver::Paradox) DetachSchema(db, t->schema);
+  else if (t->driver == Driver::Dbase) {
+    db.inserts.Clear();
+    Exec(db.sql, "DROP TABLE IF EXISTS " + t->sqlName);
+  }
 }
 
 static std::string CreateDataSql(const std::string& schema, const TableMeta& meta) {
@@ -318,7 +329,7 @@ uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
   }
   std::string schema = "s" + std::to_string(db.nextSchema++);
   if (AttachFile(db.sql, fullPath, schema) != SQLITE_OK) {
-    Exec(db.sql, "DETACH DATABASE " + schema);
+    DetachSchema(db, schema);
     LastError().file = fullPath;
     return BDE_OSEACCES;
   }
@@ -335,7 +346,7 @@ uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
   uint16_t result = rc == SQLITE_OK ? WriteParadoxMeta(db, schema, meta) : FromSqlite(db.sql, rc);
   if (result == BDE_OK && (rc = Exec(db.sql, "COMMIT")) != SQLITE_OK) result = FromSqlite(db.sql, rc);
   if (!sqlite3_get_autocommit(db.sql)) Exec(db.sql, "ROLLBACK");
-  Exec(db.sql, "DETACH DATABASE " + schema);
+  DetachSchema(db, schema);
   if (result != BDE_OK) {
     RemoveFile(fullPath);
     RemoveFile(fullPath + "-journal");
