@@ -73,6 +73,15 @@ union ValueBuffer {
     ValueBuffer() noexcept { Clear(); }
     void Clear() noexcept { std::memset(Raw, 0, sizeof Raw); }
 
+    // A working buffer of the interpreter, whose value is only ever read
+    // through its type: the head (every fixed-size storage with its padding)
+    // is zeroed, the rest is left unset, which spares the full clear on
+    // every operation. A text is read by its length byte.
+    struct WorkingTag {};
+    static constexpr int HeadSize = 16;
+    explicit ValueBuffer(WorkingTag) noexcept { ClearHead(); }
+    void ClearHead() noexcept { std::memset(Raw, 0, HeadSize); }
+
     long double Number() const noexcept
     {
         long double x = 0;
