@@ -117,7 +117,25 @@ bool KeyPartText(TRunModule* run, const ValueBuffer& value, ValueType type, Shor
 {
     switch (type) {
     case TypeNumber: {
-        FloatToTextEx(kFreeWidth, 0, 6, static_cast<double>(value.Number()), 0, false, out);
+        const double x = static_cast<double>(value.Number());
+        if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+            // A whole number (the usual key) written as the free-width form
+            // writes it, without the formatting round trip.
+            char digits[24];
+            char* end = digits + sizeof digits;
+            char* at = end;
+            const bool negative = x < 0;
+            std::uint64_t n = static_cast<std::uint64_t>(negative ? -x : x);
+            do {
+                *--at = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (negative)
+                *--at = '-';
+            out.Assign(std::string_view(at, std::size_t(end - at)));
+            return true;
+        }
+        FloatToTextEx(kFreeWidth, 0, 6, x, 0, false, out);
         out = TrimShort(out);
         return true;
     }
@@ -316,6 +334,26 @@ TTypedValue* LoadReference(TRunModule* run, ValueType creation, bool quiet, std:
     }
 }
 
+// A local or global variable read at the code offset the way the full
+// reference read reads it (the offset moved past it); nullptr with the
+// offset unchanged for every other reference, which the full read takes.
+TTypedValue* PlainReference(TRunModule* run, std::uint8_t& kind)
+{
+    if (NestingDepth >= MaxExpressionDepth || run->Code == nullptr || run->CodeOffset > run->CodeLength ||
+        run->CodeLength - run->CodeOffset < ReferenceSize)
+        return nullptr;
+    const std::uint8_t* record = run->Code + run->CodeOffset;
+    TVariableVector* variables = record[0] == RefLocal ? run->Locals : record[0] == RefGlobal ? run->Globals : nullptr;
+    if (variables == nullptr)
+        return nullptr;
+    TTypedValue* variable = variables->At(ReadU32(record + 1));
+    if (variable != nullptr) {
+        run->CodeOffset += ReferenceSize;
+        kind = record[0];
+    }
+    return variable;
+}
+
 bool ReadConstant(TRunModule* run, ValueBuffer& value, ValueType& type, bool full)
 {
     const std::uint8_t* head = run->FetchCodeOperand(2);
@@ -364,7 +402,7 @@ bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, Val
             if (IsStringKind(variable->Type))
                 value.Text.Assign(HeapStrView(variable->Text));
             else
-                std::memcpy(value.Raw, variable->Value, sizeof variable->Value);
+                CopyNumberStorage(value.Raw, variable->Value);
             return true;
         }
         if (!GetVariableValue(run, variable, TypeNone, value, type)) {
@@ -545,13 +583,21 @@ void ReportArithmeticFault(TRunModule* run) { ReportRuntimeError(run, LoadResStr
 
 TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, bool quiet)
 {
+    if (run == nullptr)
+        return nullptr;
     std::uint8_t kind = 0;
-    return run ? LoadReference(run, creationType, quiet, kind) : nullptr;
+    if (TTypedValue* variable = PlainReference(run, kind))
+        return variable;
+    return LoadReference(run, creationType, quiet, kind);
 }
 
 TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, std::uint8_t& kind)
 {
-    return run ? LoadReference(run, creationType, false, kind) : nullptr;
+    if (run == nullptr)
+        return nullptr;
+    if (TTypedValue* variable = PlainReference(run, kind))
+        return variable;
+    return LoadReference(run, creationType, false, kind);
 }
 
 namespace {
@@ -590,7 +636,32 @@ bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type
         ReportRuntimeError(run, LoadResString(TextNoOperator));
         return false;
     }
-    return ApplyOperatorInto(run, tail[0], a, typeA, b, typeB, value, type, full);
+    const std::uint8_t op = tail[0];
+    if (typeA == TypeNumber && typeB == TypeNumber && op <= OperatorDivide) {
+        // The common case first: arithmetic on two numbers with a finite
+        // result, as the operator below computes it; all else goes there.
+        const long double x = a.Number(), y = b.Number();
+        long double result = 0;
+        bool done = true;
+        switch (op) {
+        case OperatorAdd: result = x + y; break;
+        case OperatorSubtract: result = x - y; break;
+        case OperatorMultiply: result = x * y; break;
+        case OperatorDivide:
+            done = y != 0;
+            if (done)
+                result = x / y;
+            break;
+        default: done = false; break;
+        }
+        if (done && std::isfinite(result)) {
+            ClearValue(value, full);
+            value.SetNumber(result);
+            type = TypeNumber;
+            return true;
+        }
+    }
+    return ApplyOperatorInto(run, op, a, typeA, b, typeB, value, type, full);
 }
 
 }  // namespace
@@ -688,7 +759,10 @@ bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const Val
     }
     if (target != type || IsObjectType(type))
         return false;
-    return variable->SetValue(value, type);
+    // The plain value's own store of a fixed-size value of its own type.
+    static_assert(sizeof variable->Value == NumberStorageSize);
+    CopyNumberStorage(variable->Value, value.Raw);
+    return true;
 }
 
 int CompareForOperator(const ValueBuffer& a, const ValueBuffer& b, ValueType type, bool masks)
