@@ -323,6 +323,8 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
     const ValueType wanted = valueVariable->Type;
     TObjectVariable* copy = nullptr;
     std::uint8_t result = ResultDone;
+    // Each element's read clears the whole buffer first.
+    ValueBuffer value;
     for (std::int32_t i = 0; array->Elements != nullptr && i < array->Elements->Count; ++i) {
         TTypedValue* element = array->Elements->At(i);
         if (!loadedValue.Alive() || !loadedKey.Alive()) {
@@ -335,7 +337,6 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
             result = ResultFailed;
             break;
         }
-        ValueBuffer value;
         ValueType type = TypeNone;
         if (!GetVariableValue(run, element, wanted, value, type)) {
             ReportMismatch(run, wanted, element->Type);
