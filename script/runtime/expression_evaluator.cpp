@@ -373,7 +373,10 @@ bool ReadConstant(TRunModule* run, ValueBuffer& value, ValueType& type, bool ful
     const std::uint8_t* bytes = run->FetchCodeOperand(std::uint32_t(size));
     if (bytes == nullptr)
         return false;
-    std::memcpy(value.Raw, bytes, std::size_t(size));
+    if (size == NumberStorageSize)
+        CopyNumberStorage(value.Raw, bytes);
+    else
+        std::memcpy(value.Raw, bytes, std::size_t(size));
     type = constantType;
     return true;
 }
