@@ -3,6 +3,7 @@
 #include "script/runtime/expression_evaluator.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <windows.h>
@@ -95,20 +96,53 @@ int FixedSize(ValueType type)
 // address read from a file is never followed.
 std::vector<const TTypedValue*> InMemoryTargets;
 
-bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type);
+// full: the value buffer is cleared whole before the value goes in (what
+// every caller outside sees); otherwise it is a working buffer of the
+// evaluator, read only by its type, and only its head is cleared.
+bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type,
+                     bool full = true);
+bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type, bool full);
+bool ApplyOperatorInto(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
+                       ValueType typeB, ValueBuffer& value, ValueType& type, bool full);
+
+void ClearValue(ValueBuffer& value, bool full)
+{
+    if (full)
+        value.Clear();
+    else
+        value.ClearHead();
+}
 
 bool KeyPartText(TRunModule* run, const ValueBuffer& value, ValueType type, ShortStr& out)
 {
     switch (type) {
     case TypeNumber: {
-        FloatToTextEx(kFreeWidth, 0, 6, static_cast<double>(value.Number()), 0, false, out);
+        const double x = static_cast<double>(value.Number());
+        if (x == std::trunc(x) && std::fabs(x) < 1e15) {
+            // A whole number (the usual key) written as the free-width form
+            // writes it, without the formatting round trip.
+            char digits[24];
+            char* end = digits + sizeof digits;
+            char* at = end;
+            const bool negative = x < 0;
+            std::uint64_t n = static_cast<std::uint64_t>(negative ? -x : x);
+            do {
+                *--at = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            if (negative)
+                *--at = '-';
+            out.Assign(std::string_view(at, std::size_t(end - at)));
+            return true;
+        }
+        FloatToTextEx(kFreeWidth, 0, 6, x, 0, false, out);
         out = TrimShort(out);
         return true;
     }
     case TypeString:
     case TypeDefinition:
     case TypeRequisite:
-        out = value.Text;
+        out.Assign(value.Text.View());
         return true;
     default: {
         ShortStr text = LoadResString(TextArrayKeyType);
@@ -123,24 +157,25 @@ bool KeyPartText(TRunModule* run, const ValueBuffer& value, ValueType type, Shor
 
 bool ReadElementKey(TRunModule* run, ShortStr& key)
 {
-    key = ShortStr();
+    key.Assign(std::string_view());
     std::uint8_t computed = 0;
     if (!ReadByte(run, computed))
         return false;
+    // The key parts are read by their types: working buffers.
     if (computed != 0) {
-        ValueBuffer value;
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
-        return EvaluateExpression(run, value, type) && KeyPartText(run, value, type, key);
+        return EvaluateExpressionInto(run, value, type, false) && KeyPartText(run, value, type, key);
     }
     std::uint8_t parts = 0;
     if (!ReadByte(run, parts))
         return false;
     for (int i = 0; i < parts; ++i) {
         std::uint8_t kind = 0;
-        ValueBuffer value;
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
         ShortStr part;
-        if (!ReadByte(run, kind) || !EvaluateOperand(run, kind, TypeNone, value, type) ||
+        if (!ReadByte(run, kind) || !EvaluateOperand(run, kind, TypeNone, value, type, false) ||
             !KeyPartText(run, value, type, part))
             return false;
         key.Append(part.View());
@@ -299,13 +334,33 @@ TTypedValue* LoadReference(TRunModule* run, ValueType creation, bool quiet, std:
     }
 }
 
-bool ReadConstant(TRunModule* run, ValueBuffer& value, ValueType& type)
+// A local or global variable read at the code offset the way the full
+// reference read reads it (the offset moved past it); nullptr with the
+// offset unchanged for every other reference, which the full read takes.
+TTypedValue* PlainReference(TRunModule* run, std::uint8_t& kind)
+{
+    if (NestingDepth >= MaxExpressionDepth || run->Code == nullptr || run->CodeOffset > run->CodeLength ||
+        run->CodeLength - run->CodeOffset < ReferenceSize)
+        return nullptr;
+    const std::uint8_t* record = run->Code + run->CodeOffset;
+    TVariableVector* variables = record[0] == RefLocal ? run->Locals : record[0] == RefGlobal ? run->Globals : nullptr;
+    if (variables == nullptr)
+        return nullptr;
+    TTypedValue* variable = variables->At(ReadU32(record + 1));
+    if (variable != nullptr) {
+        run->CodeOffset += ReferenceSize;
+        kind = record[0];
+    }
+    return variable;
+}
+
+bool ReadConstant(TRunModule* run, ValueBuffer& value, ValueType& type, bool full)
 {
     const std::uint8_t* head = run->FetchCodeOperand(2);
     if (head == nullptr)
         return false;
     const ValueType constantType = head[1];
-    value.Clear();
+    ClearValue(value, full);
     if (constantType == TypeString) {
         if (!ReadCodeName(run, value.Text))
             return false;
@@ -318,23 +373,39 @@ bool ReadConstant(TRunModule* run, ValueBuffer& value, ValueType& type)
     const std::uint8_t* bytes = run->FetchCodeOperand(std::uint32_t(size));
     if (bytes == nullptr)
         return false;
-    std::memcpy(value.Raw, bytes, std::size_t(size));
+    if (size == NumberStorageSize)
+        CopyNumberStorage(value.Raw, bytes);
+    else
+        std::memcpy(value.Raw, bytes, std::size_t(size));
     type = constantType;
     return true;
 }
 
-bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type)
+bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type,
+                     bool full)
 {
     switch (kind) {
     case OperandConstant:
-        return ReadConstant(run, value, type);
+        return ReadConstant(run, value, type, full);
     case OperandVariable: {
         TTypedValue* variable = LoadVariableReference(run, creation);
         if (variable == nullptr)
             return false;
         if (variable->Type == TypeNone) {
-            value.Clear();
+            ClearValue(value, full);
             type = TypeNone;
+            return true;
+        }
+        if (!full && variable->Type != TypeDefinition && variable->Type != TypeArray && !variable->IsObject()) {
+            // A plain value read straight into the working buffer: what
+            // the value object's own read gives, without the full clear and
+            // the copy of a whole text buffer.
+            value.ClearHead();
+            type = variable->Type == TypeRequisite ? TypeString : variable->Type;
+            if (IsStringKind(variable->Type))
+                value.Text.Assign(HeapStrView(variable->Text));
+            else
+                CopyNumberStorage(value.Raw, variable->Value);
             return true;
         }
         if (!GetVariableValue(run, variable, TypeNone, value, type)) {
@@ -348,7 +419,7 @@ bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, Val
         return EvaluateCall(run, value, type, ignored);
     }
     case OperandNested:
-        return EvaluateExpression(run, value, type);
+        return EvaluateExpressionInto(run, value, type, full);
     default:
         return false;
     }
@@ -498,7 +569,7 @@ const std::uint8_t* FetchCodeOperand(TRunModule* run, std::uint32_t n) { return 
 
 bool ReadCodeName(TRunModule* run, ShortStr& name)
 {
-    name = ShortStr();
+    name.Assign(std::string_view());
     std::uint8_t length = 0;
     if (!ReadByte(run, length))
         return false;
@@ -515,16 +586,26 @@ void ReportArithmeticFault(TRunModule* run) { ReportRuntimeError(run, LoadResStr
 
 TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, bool quiet)
 {
+    if (run == nullptr)
+        return nullptr;
     std::uint8_t kind = 0;
-    return run ? LoadReference(run, creationType, quiet, kind) : nullptr;
+    if (TTypedValue* variable = PlainReference(run, kind))
+        return variable;
+    return LoadReference(run, creationType, quiet, kind);
 }
 
 TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, std::uint8_t& kind)
 {
-    return run ? LoadReference(run, creationType, false, kind) : nullptr;
+    if (run == nullptr)
+        return nullptr;
+    if (TTypedValue* variable = PlainReference(run, kind))
+        return variable;
+    return LoadReference(run, creationType, false, kind);
 }
 
-bool EvaluateExpression(TRunModule* run, ValueBuffer& value, ValueType& type)
+namespace {
+
+bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type, bool full)
 {
     if (run == nullptr)
         return false;
@@ -540,7 +621,7 @@ bool EvaluateExpression(TRunModule* run, ValueBuffer& value, ValueType& type)
     type = head[1];
     const std::uint8_t kind = head[2];
     if (form == FormSingle)
-        return EvaluateOperand(run, kind, head[1], value, type);
+        return EvaluateOperand(run, kind, head[1], value, type, full);
     if (form != FormBinary) {
         ReportRuntimeError(run, LoadResString(TextBadExpressionForm));
         return false;
@@ -548,15 +629,54 @@ bool EvaluateExpression(TRunModule* run, ValueBuffer& value, ValueType& type)
     const std::uint8_t* tail = run->FetchCodeOperand(OperatorTailSize);
     if (tail == nullptr)
         return false;
-    ValueBuffer a, b;
+    // The operands are working buffers: the operator reads them by type.
+    ValueBuffer a{ValueBuffer::WorkingTag{}}, b{ValueBuffer::WorkingTag{}};
     ValueType typeA = TypeNone, typeB = TypeNone;
-    if (!EvaluateOperand(run, kind, TypeNone, a, typeA) || !EvaluateOperand(run, tail[1], TypeNone, b, typeB))
+    if (!EvaluateOperand(run, kind, TypeNone, a, typeA, false) ||
+        !EvaluateOperand(run, tail[1], TypeNone, b, typeB, false))
         return false;
     if (tail[0] == OperatorNone || tail[0] > LastOperator) {
         ReportRuntimeError(run, LoadResString(TextNoOperator));
         return false;
     }
-    return ApplyOperator(run, tail[0], a, typeA, b, typeB, value, type);
+    const std::uint8_t op = tail[0];
+    if (typeA == TypeNumber && typeB == TypeNumber && op <= OperatorDivide) {
+        // The common case first: arithmetic on two numbers with a finite
+        // result, as the operator below computes it; all else goes there.
+        const long double x = a.Number(), y = b.Number();
+        long double result = 0;
+        bool done = true;
+        switch (op) {
+        case OperatorAdd: result = x + y; break;
+        case OperatorSubtract: result = x - y; break;
+        case OperatorMultiply: result = x * y; break;
+        case OperatorDivide:
+            done = y != 0;
+            if (done)
+                result = x / y;
+            break;
+        default: done = false; break;
+        }
+        if (done && std::isfinite(result)) {
+            ClearValue(value, full);
+            value.SetNumber(result);
+            type = TypeNumber;
+            return true;
+        }
+    }
+    return ApplyOperatorInto(run, op, a, typeA, b, typeB, value, type, full);
+}
+
+}  // namespace
+
+bool EvaluateExpression(TRunModule* run, ValueBuffer& value, ValueType& type)
+{
+    return EvaluateExpressionInto(run, value, type, true);
+}
+
+bool EvaluateWorkingValue(TRunModule* run, ValueBuffer& value, ValueType& type)
+{
+    return EvaluateExpressionInto(run, value, type, false);
 }
 
 bool FetchAnyArgument(TRunModule* run, ValueBuffer& value, ValueType& type)
@@ -626,11 +746,26 @@ bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const Val
     if (IsStringKind(target) && IsStringKind(type)) {
         if (target == TypeRequisite && type == TypeDefinition)
             return false;
+        if (variable->Text != nullptr) {
+            // The plain value's own store of a text, resizing its block in
+            // place where the heap can rather than a new block per store.
+            const std::string_view text = value.Text.View();
+            void* block = std::realloc(variable->Text, text.size() + 1);
+            if (block == nullptr)
+                return false;
+            variable->Text = static_cast<HeapStr>(block);
+            variable->Text[0] = static_cast<std::uint8_t>(text.size());
+            std::memcpy(variable->Text + 1, text.data(), text.size());
+            return true;
+        }
         return variable->SetValue(value, target);
     }
     if (target != type || IsObjectType(type))
         return false;
-    return variable->SetValue(value, type);
+    // The plain value's own store of a fixed-size value of its own type.
+    static_assert(sizeof variable->Value == NumberStorageSize);
+    CopyNumberStorage(variable->Value, value.Raw);
+    return true;
 }
 
 int CompareForOperator(const ValueBuffer& a, const ValueBuffer& b, ValueType type, bool masks)
@@ -645,7 +780,15 @@ int CompareForOperator(const ValueBuffer& a, const ValueBuffer& b, ValueType typ
 bool ApplyOperator(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
                    ValueType typeB, ValueBuffer& value, ValueType& type)
 {
-    value.Clear();
+    return ApplyOperatorInto(run, op, a, typeA, b, typeB, value, type, true);
+}
+
+namespace {
+
+bool ApplyOperatorInto(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
+                       ValueType typeB, ValueBuffer& value, ValueType& type, bool full)
+{
+    ClearValue(value, full);
     auto numbers = [&]() {
         if (typeA != TypeNumber || typeB != TypeNumber) {
             ReportMismatch(run, typeA, typeB);
@@ -683,7 +826,7 @@ bool ApplyOperator(TRunModule* run, std::uint8_t op, const ValueBuffer& a, Value
             return true;
         }
         if (IsStringKind(typeA) && IsStringKind(typeB)) {
-            value.Text = a.Text;
+            value.Text.Assign(a.Text.View());
             value.Text.Append(b.Text.View());
             type = TypeString;
             return true;
@@ -793,6 +936,8 @@ bool ApplyOperator(TRunModule* run, std::uint8_t op, const ValueBuffer& a, Value
     }
     }
 }
+
+}  // namespace
 
 bool EvaluateCall(TRunModule* run, ValueBuffer& value, ValueType& type, std::uint8_t& statementResult)
 {

@@ -55,6 +55,9 @@ void RegisterInMemoryTarget(const TTypedValue* value);
 void UnregisterInMemoryTarget(const TTypedValue* value);
 
 bool EvaluateExpression(TRunModule* run, ValueBuffer& value, ValueType& type);
+// The same into a working buffer (ValueBuffer::WorkingTag) whose value is
+// only read through its type: only the buffer's head is cleared first.
+bool EvaluateWorkingValue(TRunModule* run, ValueBuffer& value, ValueType& type);
 const std::uint8_t* FetchCodeOperand(TRunModule* run, std::uint32_t n);
 bool FetchArgument(TRunModule* run, ValueBuffer& value, ValueType type);
 bool FetchAnyArgument(TRunModule* run, ValueBuffer& value, ValueType& type);

@@ -279,15 +279,6 @@ std::uint8_t TRunModule::RunExtraOpcode(std::uint8_t opcode)
     return ResultFailed;
 }
 
-const std::uint8_t* TRunModule::FetchCodeOperand(std::uint32_t n)
-{
-    if (Code == nullptr || CodeOffset > CodeLength || n > CodeLength - CodeOffset)
-        return nullptr;
-    const std::uint8_t* at = Code + CodeOffset;
-    CodeOffset += n;
-    return at;
-}
-
 bool TRunModule::AllocRunCode(std::uint32_t size)
 {
     FreeRunCode();

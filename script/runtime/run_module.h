@@ -172,7 +172,15 @@ public:
 
     // The next n bytes of code, or nullptr (offset unchanged) when they
     // would pass the end of the block.
-    const std::uint8_t* FetchCodeOperand(std::uint32_t n);
+    // Inline: every operand of every statement comes through here.
+    const std::uint8_t* FetchCodeOperand(std::uint32_t n)
+    {
+        if (Code == nullptr || CodeOffset > CodeLength || n > CodeLength - CodeOffset)
+            return nullptr;
+        const std::uint8_t* at = Code + CodeOffset;
+        CodeOffset += n;
+        return at;
+    }
     std::uint32_t GetCodeOffset() const { return CodeOffset; }
     void SetCodeOffset(std::uint32_t offset) { CodeOffset = offset; }
     bool AllocRunCode(std::uint32_t size);

@@ -169,21 +169,21 @@ bool CountedBound(TRunModule* run, const ValueBuffer& value, ValueType type, std
 
 std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
 {
-    ValueBuffer start, finish, step;
+    ValueBuffer start{ValueBuffer::WorkingTag{}}, finish{ValueBuffer::WorkingTag{}}, step{ValueBuffer::WorkingTag{}};
     ValueType startType = TypeNone, finishType = TypeNone, stepType = TypeNone;
     std::int32_t low = 0, high = 0;
-    if (!EvaluateExpression(run, start, startType) || !CountedBound(run, start, startType, low))
+    if (!EvaluateWorkingValue(run, start, startType) || !CountedBound(run, start, startType, low))
         return ResultFailed;
     const LoadedVariable loaded = LoadedVariable::Load(run, startType);
     TTypedValue* variable = loaded.Variable;
-    if (variable == nullptr || !EvaluateExpression(run, finish, finishType))
+    if (variable == nullptr || !EvaluateWorkingValue(run, finish, finishType))
         return ResultFailed;
     if (finishType != startType) {
         ReportMismatch(run, startType, finishType);
         return ResultFailed;
     }
     CountedBound(run, finish, finishType, high);
-    if (!EvaluateExpression(run, step, stepType))
+    if (!EvaluateWorkingValue(run, step, stepType))
         return ResultFailed;
     if (stepType != TypeNumber) {
         ReportText(run, TextTypeNotAllowed);
@@ -220,8 +220,9 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
     const std::int64_t stride = std::llabs(static_cast<long long>(SafeFloatToInt(std::fabs(step.Number()))));
     // A step that rounds to 0 never advances: the body runs once.
     std::int64_t from = low, to = high;
+    // Every pass writes the same storage of the same type over it.
+    ValueBuffer current;
     while (from <= to) {
-        ValueBuffer current;
         const std::int64_t at = upward ? from : to;
         if (startType == TypeDate)
             current.SetDate(DayNumber(at));
@@ -322,19 +323,20 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
     const ValueType wanted = valueVariable->Type;
     TObjectVariable* copy = nullptr;
     std::uint8_t result = ResultDone;
+    // Each element's read clears the whole buffer first.
+    ValueBuffer value;
     for (std::int32_t i = 0; array->Elements != nullptr && i < array->Elements->Count; ++i) {
         TTypedValue* element = array->Elements->At(i);
         if (!loadedValue.Alive() || !loadedKey.Alive()) {
             result = ResultFailed;
             break;
         }
-        ValueBuffer key;
-        key.Text = ShortStr(element->NameView());
+        ValueBuffer key{ValueBuffer::WorkingTag{}};
+        key.Text.Assign(element->NameView());
         if (!StoreVariableValue(run, keyVariable, key, TypeString)) {
             result = ResultFailed;
             break;
         }
-        ValueBuffer value;
         ValueType type = TypeNone;
         if (!GetVariableValue(run, element, wanted, value, type)) {
             ReportMismatch(run, wanted, element->Type);
@@ -397,9 +399,9 @@ std::uint8_t Loop(TRunModule* run)
             return ResultFailed;
         for (;;) {
             run->CodeOffset = start;
-            ValueBuffer condition;
+            ValueBuffer condition{ValueBuffer::WorkingTag{}};
             ValueType type = TypeNone;
-            if (!EvaluateExpression(run, condition, type))
+            if (!EvaluateWorkingValue(run, condition, type))
                 return ResultFailed;
             if (type != TypeLogical) {
                 ReportMismatch(run, TypeLogical, type);
@@ -446,9 +448,9 @@ std::uint8_t Conditional(TRunModule* run)
     }
     if (!WithinBlock(run, thenStart) || !WithinBlock(run, elseStart) || !WithinBlock(run, end))
         return ResultFailed;
-    ValueBuffer condition;
+    ValueBuffer condition{ValueBuffer::WorkingTag{}};
     ValueType type = TypeNone;
-    if (!EvaluateExpression(run, condition, type))
+    if (!EvaluateWorkingValue(run, condition, type))
         return ResultFailed;
     if (type != TypeLogical) {
         ReportMismatch(run, TypeLogical, type);
@@ -485,9 +487,9 @@ bool SelectMatches(const ValueBuffer& a, ValueType typeA, const ValueBuffer& b, 
 
 std::uint8_t Select(TRunModule* run)
 {
-    ValueBuffer selector;
+    ValueBuffer selector{ValueBuffer::WorkingTag{}};
     ValueType selectorType = TypeNone;
-    if (!EvaluateExpression(run, selector, selectorType))
+    if (!EvaluateWorkingValue(run, selector, selectorType))
         return ResultFailed;
     const std::uint8_t* head = run->FetchCodeOperand(SelectHeadSize);
     if (head == nullptr)
@@ -506,9 +508,9 @@ std::uint8_t Select(TRunModule* run)
             return ResultFailed;
         const std::uint16_t values = ReadU16(record + 8);
         for (std::uint16_t v = 0; v < values; ++v) {
-            ValueBuffer value;
+            ValueBuffer value{ValueBuffer::WorkingTag{}};
             ValueType type = TypeNone;
-            if (!EvaluateExpression(run, value, type))
+            if (!EvaluateWorkingValue(run, value, type))
                 return ResultFailed;
             if (SelectMatches(selector, selectorType, value, type)) {
                 from = base + ReadU32(record);
@@ -533,9 +535,10 @@ std::uint8_t Assignment(TRunModule* run)
     if (head == nullptr)
         return ResultFailed;
     const ValueType compiled = head[1];
-    ValueBuffer value;
+    // Stored by its type: a working buffer.
+    ValueBuffer value{ValueBuffer::WorkingTag{}};
     ValueType type = TypeNone;
-    if (!EvaluateExpression(run, value, type))
+    if (!EvaluateWorkingValue(run, value, type))
         return ResultFailed;
     if (run->StopRequested())
         return ResultStop;

@@ -64,6 +64,14 @@ constexpr bool IsStringKind(ValueType type) { return type == TypeString || type 
 // Size of the storage of a number (the 80-bit real without its padding).
 constexpr int NumberStorageSize = 10;
 
+// Copies the 10 bytes of a number's storage as an 8- and a 2-byte move: a
+// plain 10-byte memcpy becomes a byte-wise string move on this target.
+inline void CopyNumberStorage(void* to, const void* from) noexcept
+{
+    std::memcpy(to, from, 8);
+    std::memcpy(static_cast<std::uint8_t*>(to) + 8, static_cast<const std::uint8_t*>(from) + 8, 2);
+}
+
 // 256 bytes, large enough for every storage form; a value is always written
 // at its start. Zero-filled at construction.
 union ValueBuffer {
@@ -73,13 +81,22 @@ union ValueBuffer {
     ValueBuffer() noexcept { Clear(); }
     void Clear() noexcept { std::memset(Raw, 0, sizeof Raw); }
 
+    // A working buffer of the interpreter, whose value is only ever read
+    // through its type: the head (every fixed-size storage with its padding)
+    // is zeroed, the rest is left unset, which spares the full clear on
+    // every operation. A text is read by its length byte.
+    struct WorkingTag {};
+    static constexpr int HeadSize = 16;
+    explicit ValueBuffer(WorkingTag) noexcept { ClearHead(); }
+    void ClearHead() noexcept { std::memset(Raw, 0, HeadSize); }
+
     long double Number() const noexcept
     {
         long double x = 0;
-        std::memcpy(&x, Raw, NumberStorageSize);
+        CopyNumberStorage(&x, Raw);
         return x;
     }
-    void SetNumber(long double x) noexcept { std::memcpy(Raw, &x, NumberStorageSize); }
+    void SetNumber(long double x) noexcept { CopyNumberStorage(Raw, &x); }
     DayNumber Date() const noexcept { DayNumber d; std::memcpy(&d, Raw, sizeof d); return d; }
     void SetDate(DayNumber d) noexcept { std::memcpy(Raw, &d, sizeof d); }
     bool Logical() const noexcept { return Raw[0] != 0; }
