@@ -373,9 +373,9 @@ bool TLibraryCompiler::Scan()
             ok = RoutineDeclaration();
         } else if (AcceptKeyword(this, KeywordImportList)) {
             ok = ImportList();
-        } else if (AcceptKeyword(this, KeywordBlockOne) || AcceptKeyword(this, KeywordBlockTwo)) {
+        } else if (AcceptKeyword(this, KeywordBlockStart) || AcceptKeyword(this, KeywordBlockStart2)) {
             if ((LibraryOptions & 0x40) != 0) {
-                ReportCompileError(this, LoadResString(TextProgramBlockInLibrary));
+                ReportCompileError(this, LoadResString(TextBlocksRefused));
                 return false;
             }
             for (std::int32_t line = SourceLineNo + 1; line <= count; ++line) {
@@ -406,14 +406,14 @@ bool ReadLibrary(TCompiler* compiler, std::string_view name, int mode)
     std::string path = LibrarySourcePath(name);
     const std::uint32_t options = GetLibraryFileOptions(ShortStr(path));
     if ((options & 4) != 0) {
-        Error(compiler, T(TextLibraryRefused) + " " + path + " " + T(TextLibraryNotImportable));
+        Error(compiler, T(TextLibraryLabel) + " " + path + " " + T(TextLibraryNotImportable));
         return false;
     }
     std::vector<std::string> lines;
     ShortStr file;
     if (!ChooseLibraryFile(path, (compiler->OptionFlags & CompilerLvcFirst) != 0, file) ||
         !ReadLibraryLines(file, (options & LibraryOptionCp1251) == 0, lines)) {
-        ReportFatalError(compiler, ShortStr(T(TextLibraryMissing) + " " + std::string(name)));
+        ReportFatalError(compiler, ShortStr(T(TextLibraryNotOpened) + " " + std::string(name)));
         return false;
     }
     if ((mode & 1) != 0 && (compiler->OptionFlags & CompilerSkipNestedImports) != 0)
@@ -457,7 +457,7 @@ bool ImportLibrary(TCompiler* compiler, std::string_view name, int mode)
         if (library.Path != path)
             continue;
         if ((mode & 1) != 0 && (library.Options & 2) != 0) {
-            Error(compiler, T(TextLibraryRefused) + " " + path + " " + T(TextLibraryNotInList) + " " +
+            Error(compiler, T(TextLibraryLabel) + " " + path + " " + T(TextNestedImportNote) + " " +
                                 T(KeywordImportList) + ".");
             return false;
         }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "script/compiler/library_keywords.h"
+
 class TCompiler;
 
 // Import modes: bit 0 an import list inside a library, bit 2 pass over the
@@ -20,21 +22,12 @@ enum : int {
 };
 
 // Texts of the import.
-constexpr std::uint16_t TextLibraryMissing = 14738;
 constexpr std::uint16_t TextParameterTypeExpected = 14735;
 constexpr std::uint16_t TextLibraryFailed = 22051;
 constexpr std::uint16_t TextVariableInRoutine = 22052;
 constexpr std::uint16_t TextRoutineInRoutine = 22053;
 constexpr std::uint16_t TextConstantInRoutine = 22300;
-constexpr std::uint16_t TextLibraryRefused = 22318;
-constexpr std::uint16_t TextLibraryNotImportable = 22319;
-constexpr std::uint16_t TextLibraryNotInList = 22321;
-constexpr std::uint16_t TextProgramBlockInLibrary = 22322;
 constexpr std::uint16_t TextFreeLineInLibrary = 22317;
-constexpr std::uint16_t KeywordImportList = 17520;
-constexpr std::uint16_t KeywordKeepBody = 17219;
-constexpr std::uint16_t KeywordBlockOne = 17074;
-constexpr std::uint16_t KeywordBlockTwo = 17426;
 
 // Whether the line's first word (after blanks) is the keyword.
 bool LineStartsWithKeyword(std::string_view line, std::uint16_t keyword);

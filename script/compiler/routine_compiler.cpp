@@ -114,7 +114,7 @@ bool TRoutineCompiler::CompileProgramText(TRunModule* module)
     // The body's lines: from the end of the header to the end keyword.
     const auto found = Shared->LibraryLines.find(Routine->Source);
     if (found == Shared->LibraryLines.end()) {
-        ReportFatalError(this, ShortStr(std::string(LoadResString(TextLibraryMissing).View()) + " " + Routine->Source));
+        ReportFatalError(this, ShortStr(std::string(LoadResString(TextLibraryNotOpened).View()) + " " + Routine->Source));
         return false;
     }
     const std::vector<std::string>& lines = found->second;

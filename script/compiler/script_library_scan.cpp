@@ -197,7 +197,7 @@ bool LoadLibraryDeclarations(TScriptModule* module, const ShortStr& path, bool n
     if (module == nullptr || module->NameTable == nullptr || module->GlobalRoutines == nullptr)
         return false;
     const std::uint32_t options = GetLibraryFileOptions(path);
-    const ShortStr importWord = LoadResString(KeywordImport);
+    const ShortStr importWord = LoadResString(KeywordImportList);
     if (nested && (options & LibraryOptionNoteNestedImport))
         ReportCompileError(module, Joined({LoadResString(TextLibraryLabel).View(), " ", path.View(), " ",
                                            LoadResString(TextNestedImportNote).View(), " ", importWord.View(), "."}));
@@ -314,7 +314,7 @@ bool LoadLibraryDeclarations(TScriptModule* module, const ShortStr& path, bool n
                 return fail(LoadResString(TextBadLibraryVariable));
             continue;
         }
-        if (!inBlock && AcceptKeyword(nullptr, KeywordImport)) {
+        if (!inBlock && AcceptKeyword(nullptr, KeywordImportList)) {
             if (!ImportList(module, nullptr, true, number)) {
                 ScriptAbortFlag = true;
                 return false;

@@ -10,33 +10,20 @@
 #include <vector>
 
 #include "core/short_str.h"
+#include "script/compiler/library_keywords.h"
 #include "script/runtime/routine_entry.h"
 
 class TScriptModule;
 
 // Keywords of a library text.
-constexpr std::uint16_t KeywordRoutine = 17125;
-constexpr std::uint16_t KeywordRoutineEnd = 17126;
-constexpr std::uint16_t KeywordKeepBody = 17219;
-constexpr std::uint16_t KeywordVariable = 17129;
-constexpr std::uint16_t KeywordImport = 17520;
-constexpr std::uint16_t KeywordBlockStart = 17074;
-constexpr std::uint16_t KeywordBlockStart2 = 17426;
-constexpr std::uint16_t KeywordBlockEnd = 17073;
-constexpr std::uint16_t KeywordNotAtTopLevel = 17320;
 
 // Messages of the scan.
 constexpr std::uint16_t TextHeaderInRoutine = 14744;
 constexpr std::uint16_t TextRoutineDeclaredTwice = 14736;
 constexpr std::uint16_t TextEndOutsideRoutine = 14743;
 constexpr std::uint16_t TextBadLibraryVariable = 14808;
-constexpr std::uint16_t TextBlocksRefused = 22322;
 constexpr std::uint16_t TextNotAtTopLevel = 22298;
 constexpr std::uint16_t TextFileEndsInRoutine = 14740;
-constexpr std::uint16_t TextLibraryLabel = 22318;
-constexpr std::uint16_t TextNestedImportNote = 22321;
-constexpr std::uint16_t TextLibraryRefused = 22320;
-constexpr std::uint16_t TextLibraryNotOpened = 14738;
 
 // A routine of a library.
 class TLibraryRoutine : public TRoutineEntry {

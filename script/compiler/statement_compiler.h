@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "script/compiler/code_emit.h"
+#include "script/compiler/library_keywords.h"
 
 class TCompiler;
 class TCodeBuffer;
@@ -37,9 +38,7 @@ constexpr std::uint16_t KeywordImport = 17127;
 constexpr std::uint16_t KeywordObject = 17135;
 constexpr std::uint16_t KeywordSelect = 17309;
 constexpr std::uint16_t KeywordEndSelect = 17310;
-constexpr std::uint16_t KeywordRoutine = 17125;
 constexpr std::uint16_t KeywordEndRoutine = 17126;
-constexpr std::uint16_t KeywordVariable = 17129;
 constexpr std::uint16_t KeywordConstant = 17320;
 
 bool CompileStatement(TCompiler* compiler, CodeBytes& code);

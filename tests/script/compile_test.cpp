@@ -407,7 +407,7 @@ TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
     EXPECT_TRUE(HasMessageStarting(22044));
     // A missing library.
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTNONE\")"}));
-    EXPECT_TRUE(HasMessageStarting(TextLibraryMissing)) << FirstMessage();
+    EXPECT_TRUE(HasMessageStarting(TextLibraryNotOpened)) << FirstMessage();
 }
 
 TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
