@@ -6,10 +6,14 @@
 
 #include "accounting/filter_sql.h"
 #include "accounting/journal_write_scope.h"
+#include "accounting/work_place_filter.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
 #include "db/tables/sql_literal.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -301,12 +305,15 @@ bool THozOpTable::GetSelectionSql(std::string& text, bool& failed)
     return Filter && JournalSelectSql(*this, *Filter, text, failed);
 }
 
+hBdeFilter THozOpTable::GetAnswerFilter(hBdeCur cursor) { return JournalAnswerFilter(cursor); }
+
 bool THozOpTable::LoadTransactionPostings(TTransactionRecord& transaction)
 {
     TPostingList stored;
     if (!ReadStoredPostings(*this, transaction.Id, stored))
         return false;
     transaction.Postings = std::move(stored);
+    transaction.PostingsChanged = false;
     return true;
 }
 
@@ -324,6 +331,21 @@ bool THozOpTable::DeletePostingRows(int32_t number)
 {
     const std::string sql = "DELETE FROM " + SqlName(*Postings) + " WHERE OPER_NUMB=" + std::to_string(number);
     return Postings->ExecSqlText(sql.c_str());
+}
+
+bool THozOpTable::MayChange(const TTransactionRecord& transaction)
+{
+    if (!JournalWorkPlaceWritable(transaction.WorkPlace))
+        return false;
+    if (transaction.Id == kNewRecordId || !RestrictedWorkPlaceEdit())
+        return true;
+    // The row as stored: a record whose work place was changed in memory
+    // does not open another work place's transaction.
+    int32_t stored = 0;
+    bool found = false;
+    return QueryFirstInt(*this, "SELECT WORK_PLACE FROM " + SqlName(*this) + " WHERE OPER_NUMB=" +
+                                    std::to_string(transaction.Id), stored, found) &&
+           (!found || JournalWorkPlaceWritable(stored));
 }
 
 int THozOpTable::InsertUnit(TTransactionRecord& transaction)
@@ -349,6 +371,8 @@ int THozOpTable::InsertUnit(TTransactionRecord& transaction)
 int THozOpTable::InsertRecord(TDbRecord& record)
 {
     auto& transaction = static_cast<TTransactionRecord&>(record);
+    if (!JournalWorkPlaceWritable(transaction.WorkPlace))
+        return kInsertFailed;
     if (!Appending)
         ForgetNumbersInDate();
     const TIdSnapshot ids(transaction);
@@ -398,7 +422,7 @@ bool THozOpTable::UpdateRecord(TDbRecord& record)
 {
     auto& transaction = static_cast<TTransactionRecord&>(record);
     ForgetNumbersInDate();
-    if (transaction.Id == kNewRecordId)
+    if (transaction.Id == kNewRecordId || !MayChange(transaction))
         return false;
     TPostingList stored;
     if (!ReadStoredPostings(*this, transaction.Id, stored))
@@ -422,6 +446,8 @@ bool THozOpTable::UpdateRecord(TDbRecord& record)
 bool THozOpTable::DeleteRecord(TDbRecord& record, bool notify)
 {
     ForgetNumbersInDate();
+    if (!MayChange(static_cast<TTransactionRecord&>(record)))
+        return false;
     TJournalWriteScope scope(*this, 1, 1);
     if (!scope.Started())
         return false;
@@ -465,7 +491,7 @@ bool ShiftNumbersInDate(TDbTable& table, DayNumber date, int16_t from, int step)
 
 bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction, const TTransactionRecord* before)
 {
-    if (!transaction)
+    if (!transaction || !JournalWorkPlaceWritable(transaction->WorkPlace))
         return false;
     table.ForgetNumbersInDate();
     // Of another date than the transaction's, "before" cannot hold its place:
@@ -511,11 +537,51 @@ bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction
 void ScanFrozenTransactions(THozOpTable& table)
 {
     bool found = false;
+    int32_t done = 0;
+    TWaiter* waiter = ShowWaiter(static_cast<int32_t>(table.GetRecordCount()), kTextScanningFrozen, 2);
     table.ScanRecords([&](TDbRecord& record) {
         found = ComputeFrozenMark(static_cast<TTransactionRecord&>(record)) != 0;
-        return found;
+        return found || !WaiterStep(waiter, ++done);
     });
+    DisposeObject(waiter);
     table.SetHasFrozen(found);
+}
+
+int32_t FirstSeqNoOfDate(THozOpTable& table, DayNumber date)
+{
+    // A selection or a filtered view numbers its own rows: the first row of
+    // the date or later in the answer.
+    if (table.IsSelectionActive() || (table.Reader && table.Reader->Filter)) {
+        TAnswerCursor& answer = *table.Reader;
+        const uint16_t field = answer.FieldNumber(ShortStr("MDATE"));
+        if (field == 0)
+            return table.RowCount();
+        const int32_t row = answer.ScanFor([&](const void* record) {
+            int32_t engineDate = 0;
+            uint8_t blank = 0;
+            if (BdeGuarded([&] { return Bde().BdeGetField(answer.Cursor, field, record, &engineDate, &blank); }) !=
+                    BDE_OK ||
+                blank)
+                return false;
+            const DayNumber day = EngineDateToDay(engineDate);
+            return day != kNoDate && day >= date;
+        });
+        return row < 0 ? table.RowCount() : row;
+    }
+    // The journal's order is date, then number within the date: the rows
+    // before the date are the position of the first one on or after it.
+    int32_t before = 0;
+    bool found = false;
+    if (!QueryFirstInt(table, "SELECT COUNT(*) FROM " + SqlName(table) + " WHERE MDATE<" + DateLiteral(date), before,
+                       found) ||
+        !found)
+        return static_cast<int32_t>(table.GetRecordCount());
+    return before;
+}
+
+void ShowJournalOrderWarning(TRootObject* owner)
+{
+    ShowWarningBox(owner, LoadResString(kTextJournalOrderBroken).View());
 }
 
 namespace {

@@ -17,6 +17,13 @@
 struct TPostingFilter;
 
 class THozOpTable;
+class TRootObject;
+
+// The information the callers show when a write was refused for the work
+// place; the frozen scan's waiter; the journal order warning.
+constexpr uint16_t kTextWorkPlaceNotEditable = 15077;
+constexpr uint16_t kTextScanningFrozen = 14217;
+constexpr uint16_t kTextJournalOrderBroken = 16015;
 
 class TProvodTable : public TDbTable {
  public:
@@ -43,7 +50,13 @@ class THozOpTable : public TBdeTable {
   bool AcceptField(const BdeFieldDesc& field) override;
   void MarkChanged() override;
   bool GetSelectionSql(std::string& text, bool& failed) override;
+  // Only the transactions of the work places the current user may see.
+  hBdeFilter GetAnswerFilter(hBdeCur cursor) override;
 
+  // Writes of a transaction whose work place the current user may not
+  // change are refused without a message of their own (the callers tell,
+  // text kTextWorkPlaceNotEditable); an update or deletion is also refused
+  // when the stored row belongs to such a work place.
   // kInsertOk when the transaction and all its postings were written; on
   // any failure nothing of it stays.
   int InsertRecord(TDbRecord& record) override;
@@ -80,6 +93,8 @@ class THozOpTable : public TBdeTable {
  private:
   friend bool InsertTransactionBefore(THozOpTable&, TTransactionRecord*, const TTransactionRecord*);
   int InsertUnit(TTransactionRecord& transaction);
+  // The transaction's work place, and the stored row's, may be changed.
+  bool MayChange(const TTransactionRecord& transaction);
   bool DeletePostingRows(std::int32_t number);
 
   // Inside the engine transaction of one write scope no other work place
@@ -103,8 +118,16 @@ bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction
 // Writes the postings of the transaction numbered "number": all of them
 // (insert) or the edited list against the stored rows (update).
 bool SaveTransactionPostings(THozOpTable& table, TTransactionRecord& transaction, std::int32_t number, bool update);
-// Walks the journal for a transaction with a frozen posting; sets the flag.
+// Walks the journal for a transaction with a frozen posting (under a
+// waiter); sets the flag.
 void ScanFrozenTransactions(THozOpTable& table);
+// The row of the first transaction dated on or after the date: in the
+// answer shown (a selection, or the journal of the work places the user
+// sees), else the position in the journal's order; the row count when
+// there is none.
+int32_t FirstSeqNoOfDate(THozOpTable& table, DayNumber date);
+// The warning that the journal's order or count is broken (text 16015).
+void ShowJournalOrderWarning(TRootObject* owner = nullptr);
 // Give the row held in the record buffer (read through the cursor) a new
 // OPER_NUMB, or a new PROVID: the statement selects the row by all its key
 // columns and the old number, and is kept only when exactly one row

@@ -12,6 +12,13 @@ TLogInPrompt LogInPromptHook;
 void (*LogInWorkPlaceHook)(std::uint8_t) = nullptr;
 
 namespace {
+std::uint8_t CurrentWorkPlaceNumber = 1;
+}  // namespace
+
+std::uint8_t CurrentWorkPlace() { return CurrentWorkPlaceNumber; }
+void SetCurrentWorkPlace(std::uint8_t workPlace) { CurrentWorkPlaceNumber = workPlace; }
+
+namespace {
 
 enum : std::uint16_t {
   kTextNoSuchUser = 18525,
@@ -85,6 +92,7 @@ bool LogInAccept(TUserTable& table, std::string_view name, std::string_view pass
     }
     const auto workPlace = static_cast<std::uint8_t>(user->WorkPlace & 0xFF);
     table.CurrentUser = std::move(user);
+    SetCurrentWorkPlace(workPlace);
     if (LogInWorkPlaceHook)
         LogInWorkPlaceHook(workPlace);
     AppIniWriteString(ShortStr("NET"), ShortStr("LastLoginName"), ShortStr(name));

@@ -48,6 +48,11 @@ extern TLogInPrompt LogInPromptHook;
 // application keeps it as the current work place).
 extern void (*LogInWorkPlaceHook)(std::uint8_t workPlace);
 
+// The program's current work place: 1 until a user logs in, then the low
+// byte of the user's work place number. New transactions belong to it.
+std::uint8_t CurrentWorkPlace();
+void SetCurrentWorkPlace(std::uint8_t workPlace);
+
 // Text helpers of the dialog's display fields.
 // The path cut to width: its first two characters, "\...", then its tail
 // from the first "\" at or after length - width + 7.

@@ -2,13 +2,31 @@
 #include "accounting/transaction_exchange.h"
 
 #include "accounting/chart_of_accounts.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
 #include "core/stream_base.h"
+#include "core/text_ops.h"
 
 bool AccountCodeAsStored(TPlScetTable& chart, std::string_view code, ShortStr& out)
 {
     auto account = chart.FindAccount(code);
     out = account ? account->Code : ShortStr();
     return account != nullptr;
+}
+
+namespace {
+// The text the account fields show for a code not in the chart.
+constexpr uint16_t kTextAccountNotInChart = 14306;
+}  // namespace
+
+ShortStr FormatAccountCaption(std::string_view code)
+{
+    return FormatShort1(LoadResString(kTextAccountNotInChart), ShortStr(code));
+}
+
+void SetAccountCaption(TRootObject* owner, std::string_view code)
+{
+    ShowErrorBox(owner, FormatAccountCaption(code).View());
 }
 
 bool SavePostingExchange(TBaseStream& stream, const TPostingRecord& posting)

@@ -10,6 +10,7 @@
 
 class TBaseStream;
 class TPlScetTable;
+class TRootObject;
 
 bool SavePostingExchange(TBaseStream& stream, const TPostingRecord& posting);
 bool SaveTransactionExchange(TBaseStream& stream, const TTransactionRecord& transaction);
@@ -18,3 +19,7 @@ std::unique_ptr<TPostingRecord> LoadPostingExchange(TBaseStream& stream, TPlScet
 std::unique_ptr<TTransactionRecord> LoadTransactionExchange(TBaseStream& stream, TPlScetTable* chart);
 // The code as the chart stores it, or empty when no account has it.
 bool AccountCodeAsStored(TPlScetTable& chart, std::string_view code, ShortStr& out);
+// The message that a typed account code is not in the chart (text 14306
+// with the code), and showing it in an error box owned by the window.
+ShortStr FormatAccountCaption(std::string_view code);
+void SetAccountCaption(TRootObject* owner, std::string_view code);

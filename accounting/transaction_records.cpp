@@ -1,6 +1,11 @@
 // The transaction and posting records.
 #include "accounting/transaction_records.h"
 
+#include <algorithm>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/login.h"
+#include "accounting/transaction_compact.h"
 #include "core/app_ini.h"
 #include "db/engine/table_structure.h"
 #include "db/tables/db_table.h"
@@ -120,6 +125,8 @@ bool TPostingRecord::WriteFields(TDbTable* table, TPositionContext& context)
            table->PutWordField(context, "PROVFLAGS", Flags);
 }
 
+std::uint16_t TPostingRecord::InstanceSize() const { return kCompactPostingSize; }
+
 TTransactionRecord::TTransactionRecord(DayNumber date)
 {
     Init();
@@ -160,9 +167,10 @@ bool TTransactionRecord::Init()
     Date = Today();
     Document = ShortStr();
     DocumentOverflow.clear();
-    WorkPlace = 1;
+    WorkPlace = CurrentWorkPlace();
     Flags = 0;
     Postings.clear();
+    PostingsChanged = false;
     NumberInDate = 0;
     Frozen = 'N';
     AllSum = FirstSum = 0;
@@ -227,6 +235,13 @@ bool TTransactionRecord::WriteFields(TDbTable* table, TPositionContext& context)
            table->PutWordField(context, "HOZFLAGS", Flags);
 }
 
+std::uint16_t TTransactionRecord::InstanceSize() const
+{
+    const size_t size = sizeof(TTransactionRecord) + 22 + 25 + kCompactPostingSize * Postings.size() +
+                        std::min<size_t>(Comment.size(), kCommentMax);
+    return static_cast<std::uint16_t>(std::min<size_t>(size, 0xFFFF));
+}
+
 std::string TransactionGetDocument(const TTransactionRecord& transaction)
 {
     return transaction.Document.Str() + transaction.DocumentOverflow;
@@ -274,6 +289,17 @@ bool AllPostingsFrozen(const TTransactionRecord& transaction)
         if (!PostingIsFrozen(*posting))
             return false;
     return true;
+}
+
+void SetPostingsFrozen(TTransactionRecord& transaction, bool frozen)
+{
+    for (auto& posting : transaction.Postings) {
+        if (PostingIsFrozen(*posting) == frozen || !ChartWriteAllowed(posting->Debit.View()) ||
+            !ChartWriteAllowed(posting->Credit.View()))
+            continue;
+        posting->Flags ^= kPostingFrozen;
+        transaction.PostingsChanged = true;
+    }
 }
 
 Money ComputeAllSum(TTransactionRecord& transaction)

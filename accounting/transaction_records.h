@@ -33,6 +33,8 @@ class TPostingRecord : public TDbRecord {
   TFieldDef* FieldList() override;
   bool IndexDescriptors(int index, uint16_t& count, bool& unique, int maximum, ShortStr& keyExpression) override;
   bool WriteFields(TDbTable* table, TPositionContext& context) override;
+  // The size of the compact form.
+  std::uint16_t InstanceSize() const override;
 
   ShortStr Debit;
   ShortStr Credit;
@@ -58,6 +60,9 @@ class TTransactionRecord : public TDbRecord {
   TFieldDef* FieldList() override;
   bool IndexDescriptors(int index, uint16_t& count, bool& unique, int maximum, ShortStr& keyExpression) override;
   bool WriteFields(TDbTable* table, TPositionContext& context) override;
+  // The record's own size with its compact form's (the fixed parts, the
+  // content and 119 bytes a posting), at most 65535.
+  std::uint16_t InstanceSize() const override;
 
   std::string Comment;  // up to three lines separated by CR LF
   DayNumber Date = kNoDate;
@@ -66,6 +71,9 @@ class TTransactionRecord : public TDbRecord {
   std::uint8_t WorkPlace = 1;
   std::uint16_t Flags = 0;
   TPostingList Postings;
+  // Set when SetPostingsFrozen altered a posting; cleared when the
+  // postings are loaded.
+  bool PostingsChanged = false;
   std::int16_t NumberInDate = 0;
   char Frozen = 'N';
   Money AllSum = 0;
@@ -84,6 +92,9 @@ bool PostingIsFrozen(const TPostingRecord& posting);
 // any, else answers from the FROZEN kept.
 int ComputeFrozenMark(TTransactionRecord& transaction);
 bool AllPostingsFrozen(const TTransactionRecord& transaction);
+// Sets or clears the frozen mark of every posting whose both accounts the
+// user may write; marks the list changed when a posting was altered.
+void SetPostingsFrozen(TTransactionRecord& transaction, bool frozen);
 Money ComputeAllSum(TTransactionRecord& transaction);
 Money ComputeFirstSum(TTransactionRecord& transaction);
 bool TransactionsEqual(const TTransactionRecord& a, const TTransactionRecord& b);

@@ -70,3 +70,15 @@ hBdeFilter WorkPlaceFilter(hBdeCur cursor)
         return 0;
     return filter;
 }
+
+hBdeFilter JournalAnswerFilter(hBdeCur cursor) { return UsersTable ? WorkPlaceFilter(cursor) : 0; }
+
+bool JournalWorkPlaceWritable(int workPlace) { return !UsersTable || WorkPlaceAllowed(workPlace, true); }
+
+bool RestrictedWorkPlaceEdit()
+{
+    if (!UsersTable)
+        return false;
+    const TUserRecord* user = CurrentUser();
+    return !user || WorkPlaceCount(user->EditWorkPlaces.View()) != -2;
+}

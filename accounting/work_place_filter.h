@@ -1,5 +1,8 @@
-// The engine filter that keeps a journal view to the work places whose
-// transactions the current user may see.
+// The work places of the journal: the engine filter that keeps a journal
+// view to the work places whose transactions the current user may see, and
+// the check of the work places whose transactions the user may change.
+// Without the users table (tools, tests, a database without users) nothing
+// is restricted.
 #pragma once
 
 #include <string>
@@ -15,3 +18,12 @@ std::vector<int> VisibleWorkPlaces();
 // WORK_PLACE is any of the visible work places; 0 when the user sees all, or
 // the cursor has no such field or refuses the filter.
 hBdeFilter WorkPlaceFilter(hBdeCur cursor);
+// The journal's answer filter: WorkPlaceFilter when the database has the
+// users table, else none.
+hBdeFilter JournalAnswerFilter(hBdeCur cursor);
+// Whether the journal may write a transaction of the work place: always
+// without the users table, else WorkPlaceAllowed for change.
+bool JournalWorkPlaceWritable(int workPlace);
+// Whether some work place's transactions may not be changed by the current
+// user (the stored rows are then checked too).
+bool RestrictedWorkPlaceEdit();
