@@ -4,6 +4,7 @@
 
 #include "accounting/account_masks.h"
 #include "accounting/user_table.h"
+#include "app/posting_filter.h"
 #include "db/engine/bde_engine.h"
 
 std::vector<int> VisibleWorkPlaces()
@@ -81,4 +82,9 @@ bool RestrictedWorkPlaceEdit()
         return false;
     const TUserRecord* user = CurrentUser();
     return !user || WorkPlaceCount(user->EditWorkPlaces.View()) != -2;
+}
+
+bool TurnoversNeedFiltering(const TPostingFilter* filter)
+{
+    return (filter && filter->IsSwitchedOn()) || RestrictedWorkPlaceView();
 }

@@ -10,6 +10,8 @@
 
 #include "outside/bde/bde_api.h"
 
+struct TPostingFilter;
+
 // The work places the current user sees: the user's own work place and the
 // viewing list; {0} without a current user or without a valid number in the
 // list; empty when the list holds "*" (all).
@@ -27,3 +29,7 @@ bool JournalWorkPlaceWritable(int workPlace);
 // Whether some work place's transactions may not be changed by the current
 // user (the stored rows are then checked too).
 bool RestrictedWorkPlaceEdit();
+// Whether turnovers must test every transaction: the posting filter is
+// switched on where statements and turnovers ask, or the current user does
+// not see every work place.
+bool TurnoversNeedFiltering(const TPostingFilter* filter);

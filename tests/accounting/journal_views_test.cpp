@@ -347,8 +347,13 @@ TEST_F(JournalWorkPlaces, TheViewShowsTheWorkPlacesTheUserSees)
         users->CurrentUser->SeeWorkPlaces = ShortStr(hostile);
         EXPECT_TRUE(Shown().empty()) << hostile;
     }
+    TPostingFilter off;
+    EXPECT_TRUE(TurnoversNeedFiltering(&off));
     users->CurrentUser->SeeWorkPlaces = ShortStr("*");
     EXPECT_EQ(Shown(), ids);
+    EXPECT_FALSE(TurnoversNeedFiltering(&off));
+    off.SwitchOn();
+    EXPECT_TRUE(TurnoversNeedFiltering(&off));
 
     // A selection whose mask holds quotes and wildcard characters, kept to
     // the work places seen: "%" is a character there, not a wildcard.
