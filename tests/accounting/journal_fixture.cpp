@@ -1,6 +1,7 @@
 #include "tests/accounting/journal_fixture.h"
 
 #include "core/day_number.h"
+#include "core/global_memory_stream.h"
 #include "db/engine/bde_fields.h"
 
 namespace journal_test {
@@ -24,6 +25,23 @@ bool RecordOutcome(const ShortStr& table, int32_t id, uint16_t result)
 }
 
 }  // namespace
+
+StreamPtr StreamOf(const std::string& bytes)
+{
+    StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
+    for (size_t at = 0; at < bytes.size(); at += 0x8000)
+        stream->Write(bytes.data() + at, static_cast<uint16_t>(std::min<size_t>(0x8000, bytes.size() - at)));
+    stream->Seek(0);
+    return stream;
+}
+
+std::string Contents(TBaseStream& stream)
+{
+    std::string bytes(static_cast<size_t>(stream.Size()), '\0');
+    stream.Seek(0);
+    stream.Read(bytes.data(), static_cast<uint16_t>(bytes.size()));
+    return bytes;
+}
 
 void InstallIdCounter()
 {

@@ -9,6 +9,7 @@
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
+#include "core/stream_base.h"
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
 
@@ -19,6 +20,16 @@ struct TSavedOutcome {
   int32_t Id;
   uint16_t Result;
 };
+// Memory streams of the stream-form tests.
+struct StreamDeleter {
+  void operator()(TBaseStream* stream) const { DisposeObject(stream); }
+};
+using StreamPtr = std::unique_ptr<TBaseStream, StreamDeleter>;
+// A new memory stream holding the bytes, positioned at its start.
+StreamPtr StreamOf(const std::string& bytes);
+// Everything the stream holds.
+std::string Contents(TBaseStream& stream);
+
 extern int32_t NextId;
 extern std::vector<TSavedOutcome> Outcomes;
 void InstallIdCounter();

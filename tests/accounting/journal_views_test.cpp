@@ -11,38 +11,19 @@
 #include "accounting/login.h"
 #include "accounting/transaction_compact.h"
 #include "accounting/transaction_exchange.h"
-#include "core/res_text.h"
-#include "core/text_ops.h"
 #include "accounting/user_table.h"
 #include "accounting/work_place_filter.h"
 #include "core/global_memory_stream.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
 #include "tests/accounting/journal_fixture.h"
 
+using journal_test::Contents;
 using journal_test::JournalTest;
+using journal_test::StreamOf;
+using journal_test::StreamPtr;
 
 namespace {
-
-struct StreamDeleter {
-    void operator()(TBaseStream* stream) const { DisposeObject(stream); }
-};
-using StreamPtr = std::unique_ptr<TBaseStream, StreamDeleter>;
-
-StreamPtr StreamOf(const std::string& bytes)
-{
-    StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
-    for (size_t at = 0; at < bytes.size(); at += 0x8000)
-        stream->Write(bytes.data() + at, static_cast<uint16_t>(std::min<size_t>(0x8000, bytes.size() - at)));
-    stream->Seek(0);
-    return stream;
-}
-
-std::string Contents(TBaseStream& stream)
-{
-    std::string bytes(static_cast<size_t>(stream.Size()), '\0');
-    stream.Seek(0);
-    stream.Read(bytes.data(), static_cast<uint16_t>(bytes.size()));
-    return bytes;
-}
 
 // The layout written out by hand: little-endian numbers and text fields of
 // fixed width (length byte, text, zeros).

@@ -8,32 +8,18 @@
 #include "core/global_memory_stream.h"
 #include "tests/accounting/journal_fixture.h"
 
+using journal_test::Contents;
 using journal_test::JournalTest;
+using journal_test::StreamOf;
+using journal_test::StreamPtr;
 
 namespace {
-
-struct StreamDeleter {
-    void operator()(TBaseStream* stream) const { DisposeObject(stream); }
-};
-using StreamPtr = std::unique_ptr<TBaseStream, StreamDeleter>;
-
-StreamPtr StreamOf(const std::string& bytes)
-{
-    StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
-    if (!bytes.empty())
-        stream->Write(bytes.data(), static_cast<uint16_t>(bytes.size()));
-    stream->Seek(0);
-    return stream;
-}
 
 std::string BytesOf(const TTransactionRecord& transaction)
 {
     StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
     EXPECT_TRUE(SaveTransactionExchange(*stream, transaction));
-    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
-    stream->Seek(0);
-    stream->Read(bytes.data(), static_cast<uint16_t>(bytes.size()));
-    return bytes;
+    return Contents(*stream);
 }
 
 }  // namespace
@@ -75,8 +61,9 @@ TEST_F(JournalTest, ExchangeFormRoundTripsThroughTheChart)
         std::string mutated = bytes;
         for (int k = 0; k < 1 + round % 4; ++k)
             mutated[random() % mutated.size()] = static_cast<char>(random());
-        if (auto any = LoadTransactionExchange(*StreamOf(mutated), nullptr))
+        if (auto any = LoadTransactionExchange(*StreamOf(mutated), nullptr)) {
             for (const auto& posting : any->Postings)
                 EXPECT_LE(posting->Debit.Length(), 50);
+        }
     }
 }
