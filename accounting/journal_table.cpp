@@ -229,10 +229,12 @@ THozOpTable::~THozOpTable() noexcept(false)
 bool THozOpTable::Open(bool createIfMissing)
 {
     ForgetNumbersInDate();
-    if (!TBdeTable::Open(createIfMissing))
+    // The postings first: a selection that tests every transaction reads
+    // their postings while the journal opens.
+    if (!Postings->Open(createIfMissing))
         return false;
-    if (!Postings->Open(createIfMissing)) {
-        TBdeTable::Close();
+    if (!TBdeTable::Open(createIfMissing)) {
+        Postings->Close();
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "accounting/journal_filter_match.h"
 #include "accounting/transaction_records.h"
 #include "db/tables/bde_table.h"
 
@@ -52,6 +53,9 @@ class THozOpTable : public TBdeTable {
   bool GetSelectionSql(std::string& text, bool& failed) override;
   // Only the transactions of the work places the current user may see.
   hBdeFilter GetAnswerFilter(hBdeCur cursor) override;
+  // The posting filter's test of each transaction, when the selection
+  // cannot be put as SQL; nil without a filter.
+  TRecordFilter* GetFilterObject() override { return Filter ? &FilterObject : nullptr; }
 
   // Writes of a transaction whose work place the current user may not
   // change are refused without a message of their own (the callers tell,
@@ -83,6 +87,7 @@ class THozOpTable : public TBdeTable {
   // The posting filter the selection follows (the program's own); none
   // shows the whole journal.
   const TPostingFilter* Filter = nullptr;
+  TJournalRecordFilter FilterObject{Filter};
   // The program-wide mark the database refresh tests and clears.
   static inline bool JournalChanged = false;
 

@@ -1,5 +1,6 @@
 #include "accounting/work_place_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "accounting/account_masks.h"
@@ -73,6 +74,14 @@ hBdeFilter WorkPlaceFilter(hBdeCur cursor)
 }
 
 hBdeFilter JournalAnswerFilter(hBdeCur cursor) { return UsersTable ? WorkPlaceFilter(cursor) : 0; }
+
+bool JournalWorkPlaceVisible(int workPlace)
+{
+    if (!UsersTable)
+        return true;
+    const std::vector<int> places = VisibleWorkPlaces();
+    return places.empty() || std::find(places.begin(), places.end(), workPlace) != places.end();
+}
 
 bool JournalWorkPlaceWritable(int workPlace) { return !UsersTable || WorkPlaceAllowed(workPlace, true); }
 

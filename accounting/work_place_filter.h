@@ -23,6 +23,10 @@ hBdeFilter WorkPlaceFilter(hBdeCur cursor);
 // The journal's answer filter: WorkPlaceFilter when the database has the
 // users table, else none.
 hBdeFilter JournalAnswerFilter(hBdeCur cursor);
+// Whether the journal shows the transactions of the work place: always
+// without the users table, else when the work place is one of
+// VisibleWorkPlaces (or those are all).
+bool JournalWorkPlaceVisible(int workPlace);
 // Whether the journal may write a transaction of the work place: always
 // without the users table, else WorkPlaceAllowed for change.
 bool JournalWorkPlaceWritable(int workPlace);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "accounting/filter_sql.h"
+#include "accounting/journal_filter_match.h"
 #include "accounting/login.h"
 #include "accounting/transaction_compact.h"
 #include "accounting/transaction_exchange.h"
@@ -259,6 +261,78 @@ TEST_F(JournalTest, MessagesOfTheJournal)
     EXPECT_FALSE(LoadResString(kTextWorkPlaceNotEditable).Empty());
 }
 
+TEST_F(JournalTest, PostingFilterTestsATransactionInMemory)
+{
+    auto rent = Make(day, {{"20", "60/1", 10000}, {"50", "51", 5}}, "RENT payment");
+    TransactionSetDocument(*rent, "D-17");
+    rent->WorkPlace = 5;
+    rent->Postings[1]->Flags = kPostingFrozen;
+    auto negative = Make(day, {{"50", "51", -300}});
+    auto bare = Make(static_cast<DayNumber>(day + 1), {});
+    struct Case {
+      const char* Name;
+      std::function<void(TPostingFilter&)> Set;
+      bool Rent, Negative, Bare;
+    };
+    const Case cases[] = {
+        {"defaults", [](TPostingFilter&) {}, true, true, true},
+        {"inverted defaults", [](TPostingFilter& f) { f.Flags |= kFilterInvert; }, false, false, false},
+        {"sum from 0", [](TPostingFilter& f) { f.SumFrom = 0; }, true, false, false},
+        {"period to the day", [&](TPostingFilter& f) { f.Flags |= kFilterPeriodOn; f.PeriodFirst = day - 1; f.PeriodLast = day; },
+         true, true, false},
+        {"open period start", [&](TPostingFilter& f) { f.Flags |= kFilterPeriodOn; f.PeriodLast = day; }, true, true, false},
+        {"content with case", [](TPostingFilter& f) { f.ContentMask = ShortStr("*rent*"); }, false, false, false},
+        {"content without case", [](TPostingFilter& f) { f.ContentMask = ShortStr("*rent*"); f.Flags |= kFilterIgnoreCase; },
+         true, false, false},
+        {"document", [](TPostingFilter& f) { f.DocumentMask = ShortStr("D-*"); }, true, false, false},
+        {"work places", [](TPostingFilter& f) { f.WorkPlaceMask = ShortStr("4;5"); }, true, false, false},
+        {"credit 60", [](TPostingFilter& f) { f.CreditMask = ShortStr("60*"); }, true, false, false},
+        {"either side 51", [](TPostingFilter& f) { f.AccountMask = ShortStr("51"); }, true, true, false},
+        {"debit and sum in one posting", [](TPostingFilter& f) { f.DebitMask = ShortStr("50"); f.SumFrom = 100; },
+         false, false, false},
+        {"some frozen", [](TPostingFilter& f) { f.PostingState = 3; }, true, false, false},
+        {"none frozen", [](TPostingFilter& f) { f.PostingState = 1; }, false, true, true},
+        {"inverted credit", [](TPostingFilter& f) { f.CreditMask = ShortStr("60*"); f.Flags |= kFilterInvert; },
+         false, true, true},
+    };
+    for (const Case& c : cases) {
+        TPostingFilter filter;
+        filter.SwitchOn();
+        c.Set(filter);
+        EXPECT_EQ(PostingFilterMatches(filter, *rent, 0), c.Rent) << c.Name;
+        EXPECT_EQ(PostingFilterMatches(filter, *negative, 1), c.Negative) << c.Name;
+        EXPECT_EQ(PostingFilterMatches(filter, *bare, 2), c.Bare) << c.Name;
+    }
+    // Positions count from 1 in the filter.
+    TPostingFilter rows;
+    rows.NumberFrom = 2;
+    rows.NumberTo = 2;
+    EXPECT_FALSE(PostingFilterMatches(rows, *rent, 0));
+    EXPECT_TRUE(PostingFilterMatches(rows, *rent, 1));
+    EXPECT_FALSE(PostingFilterMatches(rows, *rent, 2));
+
+    // An inverted filter on postings is no SQL: the journal warns once and
+    // tests every transaction.
+    for (auto* t : {rent.get(), negative.get(), bare.get()})
+        ASSERT_EQ(journal->AppendRecord(t), kInsertOk);
+    TPostingFilter inverted;
+    inverted.SwitchOn();
+    inverted.CreditMask = ShortStr("60*");
+    inverted.Flags |= kFilterInvert;
+    journal->Filter = &inverted;
+    journal->Close();
+    ASSERT_TRUE(journal->Open(false));
+    ASSERT_EQ(journal->RowCount(), 2);
+    std::unique_ptr<TDbRecord> first(journal->GetRecordAt(0, kReadWithoutPostings));
+    std::unique_ptr<TDbRecord> second(journal->GetRecordAt(1, kReadWithoutPostings));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Id, negative->Id);
+    EXPECT_EQ(second->Id, bare->Id);
+    journal->Filter = nullptr;
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(11036).Str());
+}
+
 namespace {
 
 // A journal with transactions of work places 5, 6 and 7, and a users table
@@ -361,8 +435,17 @@ TEST_F(JournalWorkPlaces, TheViewShowsTheWorkPlacesTheUserSees)
     int32_t number = 0;
     EXPECT_TRUE(journal->AuxIntAt(0, ShortStr("OPER_NUMB"), number));
     EXPECT_EQ(number, ids[1]);
+    // Tested one by one (an inverted filter on postings), the journal keeps
+    // to the same work places.
+    filter.ContentMask = ShortStr("*");
+    filter.CreditMask = ShortStr("60*");
+    filter.Flags |= kFilterInvert;
+    users->CurrentUser->SeeWorkPlaces = ShortStr("7");
+    journal->Close();
+    ASSERT_TRUE(journal->Open(false));
+    EXPECT_EQ(Shown(), (std::vector<int32_t>{ids[0], ids[2]}));
     journal->Filter = nullptr;
-    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+    ASSERT_EQ(db_test::Boxes.size(), 1u);  // the warning that SQL cannot say it
 }
 
 TEST_F(JournalWorkPlaces, WritesOfAForeignWorkPlaceAreRefused)
