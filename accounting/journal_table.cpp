@@ -586,6 +586,11 @@ void ShowJournalOrderWarning(TRootObject* owner)
     ShowWarningBox(owner, LoadResString(kTextJournalOrderBroken).View());
 }
 
+void ShowWorkPlaceNotEditable(TRootObject* owner)
+{
+    ShowInfoBox(owner, LoadResString(kTextWorkPlaceNotEditable).View());
+}
+
 namespace {
 
 // Runs the renumbering statement in one unit and keeps it only when the new

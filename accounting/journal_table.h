@@ -59,7 +59,7 @@ class THozOpTable : public TBdeTable {
 
   // Writes of a transaction whose work place the current user may not
   // change are refused without a message of their own (the callers tell,
-  // text kTextWorkPlaceNotEditable); an update or deletion is also refused
+  // ShowWorkPlaceNotEditable); an update or deletion is also refused
   // when the stored row belongs to such a work place.
   // kInsertOk when the transaction and all its postings were written; on
   // any failure nothing of it stays.
@@ -133,6 +133,9 @@ void ScanFrozenTransactions(THozOpTable& table);
 int32_t FirstSeqNoOfDate(THozOpTable& table, DayNumber date);
 // The warning that the journal's order or count is broken (text 16015).
 void ShowJournalOrderWarning(TRootObject* owner = nullptr);
+// The information that the user may not change the transactions of the
+// work place (text 15077), for the callers of a refused write.
+void ShowWorkPlaceNotEditable(TRootObject* owner = nullptr);
 // Give the row held in the record buffer (read through the cursor) a new
 // OPER_NUMB, or a new PROVID: the statement selects the row by all its key
 // columns and the old number, and is kept only when exactly one row

@@ -252,13 +252,15 @@ TEST_F(JournalTest, MessagesOfTheJournal)
     EXPECT_EQ(FormatAccountCaption("99/1").Str(), caption);
     SetAccountCaption(nullptr, "99/1");
     ShowJournalOrderWarning();
-    ASSERT_EQ(db_test::Boxes.size(), 2u);
+    ShowWorkPlaceNotEditable();
+    ASSERT_EQ(db_test::Boxes.size(), 3u);
     EXPECT_EQ(db_test::Boxes[0].Text, caption);
     EXPECT_EQ(db_test::Boxes[0].Style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
     EXPECT_EQ(db_test::Boxes[1].Text, LoadResString(kTextJournalOrderBroken).Str());
     EXPECT_EQ(db_test::Boxes[1].Style & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+    EXPECT_EQ(db_test::Boxes[2].Text, LoadResString(kTextWorkPlaceNotEditable).Str());
+    EXPECT_EQ(db_test::Boxes[2].Style & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
     EXPECT_FALSE(LoadResString(kTextScanningFrozen).Empty());
-    EXPECT_FALSE(LoadResString(kTextWorkPlaceNotEditable).Empty());
 }
 
 TEST_F(JournalTest, PostingFilterTestsATransactionInMemory)
