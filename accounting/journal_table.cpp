@@ -556,8 +556,17 @@ int32_t FirstSeqNoOfDate(THozOpTable& table, DayNumber date)
     if (table.IsSelectionActive() || (table.Reader && table.Reader->Filter)) {
         TAnswerCursor& answer = *table.Reader;
         const uint16_t field = answer.FieldNumber(ShortStr("MDATE"));
-        if (field == 0)
-            return table.RowCount();
+        if (field == 0) {
+            // A list of transaction numbers only: the transactions are read.
+            const int32_t rows = table.RowCount();
+            for (int32_t row = 0; row < rows; ++row) {
+                std::unique_ptr<TDbRecord> record(table.GetRecordAt(row, kReadWithoutPostings));
+                if (auto* transaction = dynamic_cast<TTransactionRecord*>(record.get());
+                    transaction && transaction->Date >= date)
+                    return row;
+            }
+            return rows;
+        }
         const int32_t row = answer.ScanFor([&](const void* record) {
             int32_t engineDate = 0;
             uint8_t blank = 0;

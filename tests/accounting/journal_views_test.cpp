@@ -330,6 +330,9 @@ TEST_F(JournalTest, PostingFilterTestsATransactionInMemory)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->Id, negative->Id);
     EXPECT_EQ(second->Id, bare->Id);
+    EXPECT_EQ(FirstSeqNoOfDate(*journal, day), 0);
+    EXPECT_EQ(FirstSeqNoOfDate(*journal, static_cast<DayNumber>(day + 1)), 1);
+    EXPECT_EQ(FirstSeqNoOfDate(*journal, static_cast<DayNumber>(day + 2)), 2);
     journal->Filter = nullptr;
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(11036).Str());
