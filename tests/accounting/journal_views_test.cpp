@@ -15,6 +15,7 @@
 #include "accounting/transaction_exchange.h"
 #include "accounting/user_table.h"
 #include "accounting/work_place_filter.h"
+#include "core/app_ini.h"
 #include "core/global_memory_stream.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -26,6 +27,9 @@ using journal_test::StreamOf;
 using journal_test::StreamPtr;
 
 namespace {
+
+std::string g_iniName;
+void TestIniName(ShortStr& name) { name = ShortStr(g_iniName); }
 
 // The layout written out by hand: little-endian numbers and text fields of
 // fixed width (length byte, text, zeros).
@@ -451,6 +455,27 @@ TEST_F(JournalWorkPlaces, TheViewShowsTheWorkPlacesTheUserSees)
     EXPECT_EQ(Shown(), (std::vector<int32_t>{ids[0], ids[2]}));
     journal->Filter = nullptr;
     ASSERT_EQ(db_test::Boxes.size(), 1u);  // the warning that SQL cannot say it
+}
+
+TEST_F(JournalWorkPlaces, NewTransactionsBelongToTheLoggedInUsersWorkPlace)
+{
+    g_iniName = folder + "\\LVW.INI";
+    const IniNameQuery savedIni = AppIniNameQuery;
+    AppIniNameQuery = &TestIniName;
+    UsersTable = users.get();
+    TUserRecord user("Kuznetsov");
+    user.Table = users.get();
+    user.SetPassword("secret");
+    user.WorkPlace = 0x105;  // the low byte is the work place
+    user.EditWorkPlaces = ShortStr("5");
+    ASSERT_EQ(users->AppendRecord(&user), kInsertOk);
+    EXPECT_EQ(Make(day, {})->WorkPlace, 1);
+    EXPECT_TRUE(LogInAccept(*users, "Kuznetsov", "secret"));
+    AppIniNameQuery = savedIni;
+    EXPECT_EQ(CurrentWorkPlace(), 5);
+    auto t = Make(day, {{"50", "51", 1}});
+    EXPECT_EQ(t->WorkPlace, 5);
+    EXPECT_EQ(journal->AppendRecord(t.get()), kInsertOk);
 }
 
 TEST_F(JournalWorkPlaces, WritesOfAForeignWorkPlaceAreRefused)
