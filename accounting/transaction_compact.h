@@ -1,9 +1,23 @@
 // The compact stream form of the journal's records: the form a posting list
-// takes when it is written as a collection. A posting is a fixed record of
-// 119 bytes; a transaction is its content, a fixed head of 21 bytes and its
-// posting list (count, capacity, growth, then the postings). Only the
-// inline part of the document number travels; the overflow, the number in
-// the date, the frozen mark and the sums do not.
+// takes when it is written as a collection. Only the inline part of the
+// document number travels; the overflow, the number within the date, the
+// frozen mark and the sums do not. Numbers are little-endian; a fixed text
+// field is a length byte, the text and zeros up to its width.
+//
+//   posting (119 bytes)
+//     DEBIT      51  fixed text of 50
+//     CREDIT     51  fixed text of 50
+//     MSUM        8  signed hundredths
+//     MVALUE      8  double
+//     PROVFLAGS   1
+//   transaction
+//     MCOMMENT  1+n  length byte and text (one zero byte when empty)
+//     MDATE       2  day number
+//     DOCUMENT   16  fixed text of 15
+//     WORK_PLACE  1
+//     HOZFLAGS    2
+//     postings   12  count, capacity (>= count), growth: 32-bit each
+//                    then count postings
 #pragma once
 
 #include <cstdint>
