@@ -30,6 +30,7 @@ enum : std::uint16_t {
   kTextCheckingPrices = 14445,
   kTextPriceNoticeHead = 14446,
   kTextPriceNoticeBody = 14447,
+  kTextChangingPostings = 14448,
   kTextBothQuotes = 16044,
 };
 
@@ -124,28 +125,29 @@ int CountRows(TDbTable& table, const std::string& sql)
 
 }  // namespace
 
-bool AccountHasPostings(THozOpTable& journal, std::string_view code, bool withSubAccounts)
+bool AccountHasPostings(TPlScetTable& chart, THozOpTable& journal, std::string_view code, bool withSubAccounts)
 {
     TProvodTable& postings = *journal.Postings;
+    // With sub-accounts only the postings below a group count; a leaf is
+    // asked about itself.
+    const bool below = withSubAccounts && chart.AccountHasSubAccounts(code);
     std::string sql;
-    if (withSubAccounts) {
+    if (below) {
         const std::string n = std::to_string(code.size() + 1);
         const std::string value = Quoted("A" + std::string(code) + "/");
         sql = "SELECT PROVID FROM " + SqlName(postings) + " WHERE \"A\"||SUBSTRING(DEBIT FROM 1 FOR " + n + ")=" + value +
               " OR \"A\"||SUBSTRING(CREDIT FROM 1 FOR " + n + ")=" + value;
     } else {
-        const std::string value = Quoted("A" + std::string(code));
-        sql = "SELECT PROVID FROM " + SqlName(postings) + " WHERE \"A\"||DEBIT=" + value + " OR \"A\"||CREDIT=" + value;
+        sql = "SELECT PROVID FROM " + SqlName(postings) + " WHERE " + PostingSidesCondition("", code);
     }
+    TWaiterScope waiter(0, FormatShort1(LoadResString(kTextSearchingPostings), ShortStr(code)));
     const int count = CountRows(postings, sql);
     if (count >= 0)
         return count > 0;
     bool found = false;
     postings.ScanRecords([&](TDbRecord& record) {
         const auto& posting = static_cast<TPostingRecord&>(record);
-        auto uses = [&](std::string_view side) {
-            return withSubAccounts ? AccountCodeMatchesMask(side, code) : side == code;
-        };
+        auto uses = [&](std::string_view side) { return below ? AccountCodeMatchesMask(side, code) : side == code; };
         found = uses(posting.Debit.View()) || uses(posting.Credit.View());
         return found;
     });
@@ -169,13 +171,16 @@ bool ChangeAccountCodeInPostings(THozOpTable& journal, std::string_view oldCode,
     if (!postings.LockTable(true))
         return false;
     bool done = false;
+    TWaiterScope waiter(2, LoadResString(kTextChangingPostings));
     {
         // Both columns or neither.
         TJournalWriteScope scope(journal, 0, 2);
         done = scope.Started();
+        int32_t step = 0;
         for (const char* column : {"DEBIT", "CREDIT"}) {
             const std::string sql = PrefixChangeSql(postings, column, oldCode, newCode, withSubAccounts);
             done = done && postings.ExecSqlText(sql.c_str());
+            waiter.Step(++step);
         }
         done = done && scope.Commit();
     }

@@ -16,9 +16,9 @@ class TPlScetTable;
 class TPlOstTable;
 class TDbTable;
 
-// Whether a posting uses the account (or, with sub-accounts, an account
-// below it).
-bool AccountHasPostings(THozOpTable& journal, std::string_view code, bool withSubAccounts);
+// Whether a posting uses the account; with sub-accounts, for an account
+// that has them, whether a posting uses an account below it.
+bool AccountHasPostings(TPlScetTable& chart, THozOpTable& journal, std::string_view code, bool withSubAccounts);
 // Gives every posting of the old code (and, with sub-accounts, of the codes
 // below it) the new code in place of the old prefix; true when done or
 // nothing was to do. The postings table is locked meanwhile.
