@@ -26,6 +26,11 @@ enum : std::uint16_t {
   kTextAccount = 14372,
   kTextGroup = 14404,
   kTextListWhat = 14466,
+  kTextListJournal = 14467,  // position 0; 1 to 4 open the forms of kinds 0 to 3
+  kTextListTurnovers = 14468,
+  kTextListOrder = 14469,
+  kTextListAnalysis = 14470,
+  kTextListCard = 14471,
   kTextEditForm = 14472,
   kTextMergeAll = 14462,
   kTextMergeSkipEqual = 14463,
@@ -122,8 +127,8 @@ void TAccountPairDialog::SetupControls()
     Destination->SetText(ShortStr(DestinationCode));
     const bool sourceFixed = PairMode == Mode::Balance || (Flags & kMoveSourceFixed);
     EnableControl(Source, !sourceFixed);
-    SetFocus(sourceFixed || SourceCode.empty() ? (sourceFixed ? Destination->HWnd : Source->HWnd)
-                                               : Destination->HWnd);
+    // The first field the user still has to fill.
+    SetFocus(sourceFixed || !SourceCode.empty() ? Destination->HWnd : Source->HWnd);
     Relayout();
     RunShownHook(*this);
 }
@@ -342,9 +347,10 @@ TAccountListChoiceDialog::TAccountListChoiceDialog(TWindowBase* parent, const ch
 
 bool TAccountListChoiceDialog::BuildControls()
 {
-    TStringNode* items = Analytic ? ResTextList({14467, 14468, 14469, 14470, 14471, kTextAnalyticStatement,
-                                                 kTextAnalyticCard})
-                                  : ResTextList({14467, 14468, 14469, 14470, 14471});
+    TStringNode* items =
+        Analytic ? ResTextList({kTextListJournal, kTextListTurnovers, kTextListOrder, kTextListAnalysis,
+                                kTextListCard, kTextAnalyticStatement, kTextAnalyticCard})
+                 : ResTextList({kTextListJournal, kTextListTurnovers, kTextListOrder, kTextListAnalysis, kTextListCard});
     Group = CreateRadioGroup(this, 2, 2, items, Text(kTextListWhat).c_str(), false);
     if (!Group || !AddControl(Group, nullptr))
         return false;

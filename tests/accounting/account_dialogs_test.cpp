@@ -379,6 +379,13 @@ TEST_F(AccountDialogs, RepricingByStatementAndByRecordsAgree)
     EXPECT_EQ(Amounts("41"), Amounts("42"));
     EXPECT_EQ(journal->FindTransaction(t->Id)->Postings[1]->Sum, 333);
 
+    // A product with more than two decimals is stored as whole hundredths.
+    ASSERT_EQ(Sql("UPDATE PROVOD SET MVALUE=0.33335 WHERE DEBIT='41' OR DEBIT='42'"), BDE_OK);
+    ASSERT_TRUE(RepriceAccountPostingsSql(*journal, *a, 2));
+    ASSERT_TRUE(RepriceAccountPostingsByRecords(*journal, *b, 2));
+    EXPECT_EQ(Amounts("41"), Amounts("42"));
+    EXPECT_EQ(journal->FindTransaction(t->Id)->Postings[0]->Sum, 133);
+
     a->FixPrice = 0;
     ASSERT_TRUE(RepriceAccountPostingsSql(*journal, *a, 1));
     for (const auto& posting : journal->FindTransaction(t->Id)->Postings)
