@@ -311,6 +311,25 @@ TEST_F(AccountDialogs, AccountListChoiceFollowsTheAnalyticItemBox)
     EXPECT_EQ(AccountListChoiceDialog(nullptr, *chart, "41/2/Other", true, code, source), 7);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(9805).Str());
+
+    // A plain account: five positions, no box; its own code goes to the form.
+    EditDefaultAccountForm = [&](TWindowBase*, int kind, std::string_view accounts) {
+        forms.emplace_back(kind, std::string(accounts));
+        return true;
+    };
+    DriveDialogs({
+        [&](TDialog& d) {
+            auto& dialog = list(d);
+            EXPECT_EQ(dialog.Group->ItemCount(), 5);
+            EXPECT_EQ(dialog.ItemBox, nullptr);
+            SendMessageA(dialog.Group->ItemHandle(4), BM_CLICK, 0, 0);
+            SendMessageA(formButton(d), BM_CLICK, 0, 0);
+            Ok(d);
+        },
+    });
+    EXPECT_EQ(AccountListChoiceDialog(nullptr, *chart, "50", false, code, source), 4);
+    EXPECT_EQ(forms.back(), (std::pair<int, std::string>{3, "50"}));
+    EXPECT_EQ(code, "50");
 }
 
 TEST_F(AccountDialogs, PostingPricesAreCheckedAgainstTheFixedPrice)
@@ -402,4 +421,19 @@ TEST_F(AccountDialogs, AQuoteCharacterIsPickedOrTheCodeRefused)
     EXPECT_EQ(PickQuoteCharOrWarn("4'1\"x"), 0);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, Formatted(16044, "4'1\"x"));
+}
+
+// The deferred notices keep at most thirty, without the invisible
+// separators, and are shown once.
+TEST_F(AccountDialogs, DeferredNoticesKeepThirty)
+{
+    for (int i = 0; i < 31; ++i)
+        EXPECT_EQ(QueueNotice("n\x03" + std::to_string(i)), i < 30);
+    ASSERT_EQ(QueuedNotices().size(), 30u);
+    EXPECT_EQ(QueuedNotices()[29], "n29");
+    ShowQueuedNotices();
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text.substr(0, 6), "n0\nn1\n");
+    ShowQueuedNotices();
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
 }
