@@ -61,6 +61,8 @@ class TAccountPairDialog : public TDialog {
  private:
   void ShowAccount(const std::string& code, TDisplayField* name, TDisplayField* info);
   bool CodesComplete();
+  // The codes whose accounts the display fields show; no code is "\x01",
+  // so the first update fills both.
   std::string ShownSource = "\x01", ShownDestination = "\x01";
 };
 
