@@ -159,6 +159,12 @@ std::unique_ptr<TBalanceRecord> FindBalanceRecord(TPlOstTable& table, std::strin
     return found;
 }
 
+bool DeleteAccountBalance(TPlOstTable& table, std::string_view code)
+{
+    auto record = FindBalanceRecord(table, code);
+    return !record || table.DeleteRecord(*record, true);
+}
+
 bool StoreBalanceRecord(TPlOstTable& table, TBalanceRecord& record, bool keep)
 {
     if (record.IsEmpty() && !keep)

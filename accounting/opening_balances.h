@@ -62,6 +62,9 @@ void EndBalanceCache(TPlOstTable& table);
 std::unique_ptr<TBalanceRecord> FindBalanceRecord(TPlOstTable& table, std::string_view code);
 // An empty record is deleted (unless keep), another inserted or updated.
 bool StoreBalanceRecord(TPlOstTable& table, TBalanceRecord& record, bool keep);
+// Deletes the account's balance record when there is one; false when that
+// failed.
+bool DeleteAccountBalance(TPlOstTable& table, std::string_view code);
 // Sets the account's opening sum and quantity (kind from the account).
 bool SetAccountBalanceIn(TPlOstTable& table, const TAccountRecord& account, Money sum, double quantity, bool keep);
 

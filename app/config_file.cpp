@@ -14,6 +14,7 @@
 #include "app/config_stream.h"
 #include "app/data_folders.h"
 #include "app/number_format_options.h"
+#include "ui/notice_queue.h"
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
@@ -22,7 +23,6 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 
-std::vector<std::string> PendingNotices;
 
 namespace {
 
@@ -482,5 +482,5 @@ bool SaveJournalOrderForms(const ShortStr& folder) {
 }
 
 void AddPendingNotice(uint16_t textId) {
-  PendingNotices.push_back((LoadResString(kTextNoticePrefix) + " " + LoadResString(textId).View()).Str());
+  QueueNotice((LoadResString(kTextNoticePrefix) + " " + LoadResString(textId).View()).View());
 }

@@ -76,7 +76,5 @@ bool LoadJournalOrderForms();
 bool SaveJournalOrderForms(const ShortStr& folder);
 
 // Queues text 14722, a blank and the text of the id as a notice shown to
-// the user after the start-up.
+// the user after the start-up (ui/notice_queue.h).
 void AddPendingNotice(uint16_t textId);
-// The notices queued until the start-up shows them.
-extern std::vector<std::string> PendingNotices;

@@ -23,13 +23,6 @@ void ReleaseGuideControl() {}
 void ShowStartupTip() {}
 void ReadStartInf() {}
 void SettleLegalReference() {}
-void ShowQueuedNotices() {
-  if (PendingNotices.empty()) return;
-  std::string text;
-  for (const std::string& notice : PendingNotices) text += (text.empty() ? "" : "\n") + notice;
-  PendingNotices.clear();
-  ShowInfoBox(nullptr, text);
-}
 void RunEngineConfigCheck(HWND) {}
 void ReadDeploySettings() { InitStartFolder(); }
 

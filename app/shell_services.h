@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/short_str.h"
+#include "ui/notice_queue.h"
 
 // ---- backup module ----
 void LoadBackupModule();
@@ -33,7 +34,6 @@ void SettleLegalReference();
 void BuildExtensionActionMenus();
 void LoadRecentLists();
 void FreeRecentLists();
-void ShowQueuedNotices();
 void RunEngineConfigCheck(HWND mainWindow);
 // Closes the splash at once; the after-splash hook runs once.
 void CloseSplashNow();

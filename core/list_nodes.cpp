@@ -31,6 +31,15 @@ TStringNode *NewResStringNode(std::uint16_t textId, TListNode *list)
     return NewStringNode(LoadResString(textId), list);
 }
 
+TStringNode *ResTextList(std::initializer_list<std::uint16_t> ids)
+{
+    TListNode *list = nullptr;
+    for (std::uint16_t id : ids)
+        if (TStringNode *node = NewResStringNode(id, list))
+            list = node;
+    return static_cast<TStringNode *>(ListReverse(list));
+}
+
 TPointerNode *NewPointerNode(void *pointer, TListNode *list)
 {
     TPointerNode *node = new (std::nothrow) TPointerNode;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/root_object.h"
 #include "core/short_str.h"
@@ -40,6 +41,9 @@ public:
 // when memory is short.
 TStringNode *NewStringNode(const ShortStr &text, TListNode *list);
 TStringNode *NewResStringNode(std::uint16_t textId, TListNode *list);
+// Texts from the string table, in the given order (the item lists of
+// button groups and combo boxes); the items made so far when memory is short.
+TStringNode *ResTextList(std::initializer_list<std::uint16_t> ids);
 TPointerNode *NewPointerNode(void *pointer, TListNode *list);
 TStringValueNode *NewStringValueNode(const ShortStr &text, std::int32_t value, TListNode *list);
 TStringFlagNode *NewStringFlagNode(const ShortStr &text, std::int32_t value, std::uint8_t flag, TListNode *list);

@@ -62,15 +62,6 @@ Dialog* Built(TWindowBase* parent, int width, int height, std::uint16_t title)
 
 }  // namespace
 
-TStringNode* ResTextList(std::initializer_list<std::uint16_t> ids)
-{
-    TListNode* list = nullptr;
-    for (std::uint16_t id : ids)
-        if (TStringNode* node = NewResStringNode(id, list))
-            list = node;
-    return static_cast<TStringNode*>(ListReverse(list));
-}
-
 // ---------------------------------------------------------------- new element
 
 TNewElementDialog* TNewElementDialog::Create(TWindowBase* parent)

@@ -96,10 +96,6 @@ public:
     TNumberField* IndexValue = nullptr;
 };
 
-// Captions from the string table, in the given order (the lists of the
-// dialogs' groups and combo boxes).
-TStringNode* ResTextList(std::initializer_list<std::uint16_t> ids);
-
 // The element kind for an item of the new element dialog (frame, field,
 // page break, image, button, check box, chart); -1 outside the list.
 int NewElementKindOfItem(int item);

@@ -46,10 +46,11 @@ TEST_F(JournalAccountOperations, ACodeChangeCarriesThroughPostingsBalancesAndThe
     ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("012"), 500, 0, false));
     auto t = Make(day, {{"01", "50", 100}, {"50", "01/05", 200}, {"012", "50", 300}});
     ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
-    EXPECT_TRUE(AccountHasPostings(*journal, "01", false));
-    EXPECT_TRUE(AccountHasPostings(*journal, "01", true));
-    EXPECT_FALSE(AccountHasPostings(*journal, "01/06", false));
-    EXPECT_FALSE(AccountHasPostings(*journal, "012", true));  // nothing below 012
+    EXPECT_TRUE(AccountHasPostings(*chart, *journal, "01", false));
+    EXPECT_TRUE(AccountHasPostings(*chart, *journal, "01", true));
+    EXPECT_FALSE(AccountHasPostings(*chart, *journal, "01/06", false));
+    EXPECT_TRUE(AccountHasPostings(*chart, *journal, "012", true));  // a leaf: its own postings
+    EXPECT_FALSE(AccountHasPostings(*chart, *journal, "50/1", true));
 
     ASSERT_TRUE(ChangeAccountCode(*chart, *balances, *journal, "01", "02"));
     EXPECT_EQ(Sides(), (std::vector<std::string>{"02|50", "50|02/05", "012|50"}));
@@ -74,7 +75,7 @@ TEST_F(JournalAccountOperations, CodesEnterStatementsAsLiteralsOnly)
     const std::string odd = "7\"'%_";
     auto t = Make(day, {{odd.c_str(), "7", 100}, {"7", "7x", 200}, {"7%", "7_", 1}});
     ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
-    EXPECT_TRUE(AccountHasPostings(*journal, odd, false));
+    EXPECT_TRUE(AccountHasPostings(*chart, *journal, odd, false));
     ASSERT_TRUE(ChangeAccountCodeInPostings(*journal, odd, "9", false));
     EXPECT_EQ(Sides(), (std::vector<std::string>{"9|7", "7|7x", "7%|7_"}));
     ASSERT_TRUE(ChangeAccountCodeInPostings(*journal, "7", "8", false));

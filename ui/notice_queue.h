@@ -1,0 +1,20 @@
+// Deferred notices: messages collected during start-up or a long operation
+// (at most 30) and shown afterwards together in one box.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TWindowBase;
+
+inline constexpr std::size_t kNoticeQueueLimit = 30;
+
+// Appends the text (its 0x03 characters removed); false, and the text
+// dropped, once 30 notices wait.
+bool QueueNotice(std::string_view text);
+// Shows the waiting notices in one box and empties the queue; nothing when
+// none waits.
+void ShowQueuedNotices(TWindowBase* parent = nullptr);
+// The notices waiting, oldest first.
+const std::vector<std::string>& QueuedNotices();
