@@ -4,6 +4,7 @@
 #include <string>
 
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
@@ -47,6 +48,57 @@ bool TButtonElement::StoreOwnData(TBaseStream& stream)
     if ((Flags & kFlagPicture) != 0)
         PictureFile.Store(stream);
     return stream.Status == StreamOk;
+}
+
+bool TButtonElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    if (!cursor.SetAttr("type", "button") || !cursor.SetAttr("name", Name.Text()) || !TBlankElement::StoreXml(cursor) ||
+        !XmlPutTextChild(cursor, "text", Text.Text()) || !XmlPutTextChild(cursor, "comment", Comment.Text()) ||
+        !XmlPutTextChild(cursor, "event_name", EventName.Text()))
+        return false;
+    if ((Flags & kFlagOwnFont) != 0 && Font.HasFont() && !XmlStoreFont(cursor, *Font.FontRecord()))
+        return false;
+    if ((Flags & kFlagPicture) != 0 &&
+        !(cursor.BeginElement("image") && cursor.PutText(PictureFile.Text()) &&
+          XmlSetBoolAttr(cursor, "vert", (Flags & kFlagVertical) != 0) && cursor.EndElement()))
+        return false;
+    return true;
+}
+
+bool TButtonElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    std::string text;
+    if (cursor.GetAttr("name", text))
+        Name.SetText(text);
+    if (!TBlankElement::LoadXml(cursor))
+        return false;
+    for (auto [name, line] : {std::pair{"text", &Text}, std::pair{"comment", &Comment}, std::pair{"event_name", &EventName}}) {
+        bool found = false;
+        if (!XmlReadTextChild(cursor, name, text, &found))
+            return false;
+        if (found)
+            line->SetText(text);
+    }
+    if (cursor.FindChild("font")) {
+        TElementFont::Record record{};
+        const bool read = XmlLoadFont(cursor, record);
+        if (!cursor.EndElement() || !read)
+            return false;
+        Font.SetFontRecord(&record);
+        Flags |= kFlagOwnFont;
+    }
+    if (cursor.FindChild("image")) {
+        std::string file;
+        if (cursor.GetText(file))
+            PictureFile.SetText(file);
+        bool vertical = false;
+        if (XmlGetBoolAttr(cursor, "vert", vertical))
+            Flags = std::uint8_t(vertical ? Flags | kFlagVertical : Flags & ~kFlagVertical);
+        Flags |= kFlagPicture;
+        if (!cursor.EndElement())
+            return false;
+    }
+    return true;
 }
 
 void TButtonElement::Assign(const TBlankElement& source)

@@ -30,6 +30,10 @@ public:
 
     TButtonElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
+    // type "button", "name", location, "text", "comment" and "event_name"
+    // children, "font" with flag bit 0, "image" (with "vert") with bit 1.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
     void Assign(const TBlankElement& source) override;
     // "Кнопка   WxH".
     ShortStr TypeName() const override;

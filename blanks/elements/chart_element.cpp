@@ -2,6 +2,7 @@
 #include "blanks/elements/chart_element.h"
 
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
@@ -59,6 +60,23 @@ int TChartElement::Declaration() const
     if ((Flags & kFlagCommon) != 0)
         return 2;
     return (Flags & kFlagLocal) != 0 ? 1 : 0;
+}
+
+bool TChartElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    if (!cursor.SetAttr("type", "chart") || !cursor.SetAttr("variable", Chart.Variable))
+        return false;
+    const int declaration = Declaration();
+    if (declaration != 0 && !cursor.SetAttr("decl", declaration == 1 ? "local" : "common"))
+        return false;
+    if (!TBlankElement::StoreXml(cursor) || !XmlPutTextChild(cursor, "title", Chart.MainTitle))
+        return false;
+    if (!(cursor.BeginElement("headers") && XmlPutTextChild(cursor, "bottom", Chart.BottomTitle) &&
+          XmlPutTextChild(cursor, "left", Chart.LeftTitle) && XmlPutTextChild(cursor, "right", Chart.RightTitle) &&
+          cursor.EndElement()))
+        return false;
+    return XmlPutIntChild(cursor, "gallery", Chart.Gallery) && XmlPutIntChild(cursor, "point_type", Chart.PointType) &&
+           XmlPutIntChild(cursor, "chart_type", std::int32_t(Chart.Style)) && XmlPutIntChild(cursor, "grid", Chart.Grid);
 }
 
 void TChartElement::Assign(const TBlankElement& source)

@@ -48,6 +48,11 @@ public:
 
     // 0 by default, 1 local, 2 common.
     int Declaration() const;
+    // type "chart", "variable", "decl", location, "title", "headers" with
+    // "bottom", "left", "right", then "gallery", "point_type", "chart_type"
+    // and "grid". Reading takes the location alone: the form lacks the
+    // decimals, scale and reserved style a chart needs.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
     void Assign(const TBlankElement& source) override;
     // "График " and the variable name.
     ShortStr TypeName() const override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "blanks/model/blank_texts.h"
+#include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
@@ -45,6 +46,50 @@ bool TCheckboxElement::StoreOwnData(TBaseStream& stream)
     if (DataVersion != 0 && (Flags & kFlagOwnFont) != 0)
         Font.StoreFontRecord(stream);
     return stream.Status == StreamOk;
+}
+
+bool TCheckboxElement::StoreXml(TBlankXmlCursor& cursor)
+{
+    if (!cursor.SetAttr("type", "checkbox") || !cursor.SetAttr("variable", Variable.Text()))
+        return false;
+    const int declaration = Declaration();
+    if (declaration != 0 && !cursor.SetAttr("decl", declaration == 1 ? "local" : "common"))
+        return false;
+    if (!TBlankElement::StoreXml(cursor) || !XmlPutTextChild(cursor, "text", Text.Text()) ||
+        !XmlPutTextChild(cursor, "comment", Comment.Text()) || !XmlPutTextChild(cursor, "event_name", EventName.Text()))
+        return false;
+    return (Flags & kFlagOwnFont) == 0 || !Font.HasFont() || XmlStoreFont(cursor, *Font.FontRecord());
+}
+
+bool TCheckboxElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    std::string text;
+    if (cursor.GetAttr("variable", text))
+        Variable.SetText(text);
+    if (!cursor.GetAttr("decl", text))
+        Flags &= std::uint8_t(~(kFlagLocal | kFlagCommon));
+    else if (text == "local")
+        Flags = std::uint8_t((Flags & ~kFlagCommon) | kFlagLocal);
+    else if (text == "common")
+        Flags = std::uint8_t((Flags & ~kFlagLocal) | kFlagCommon);
+    if (!TBlankElement::LoadXml(cursor))
+        return false;
+    for (auto [name, line] : {std::pair{"text", &Text}, std::pair{"comment", &Comment}, std::pair{"event_name", &EventName}}) {
+        bool found = false;
+        if (!XmlReadTextChild(cursor, name, text, &found))
+            return false;
+        if (found)
+            line->SetText(text);
+    }
+    if (cursor.FindChild("font")) {
+        TElementFont::Record record{};
+        const bool read = XmlLoadFont(cursor, record);
+        if (!cursor.EndElement() || !read)
+            return false;
+        Font.SetFontRecord(&record);
+        Flags |= kFlagOwnFont;
+    }
+    return true;
 }
 
 void TCheckboxElement::Assign(const TBlankElement& source)

@@ -31,6 +31,11 @@ public:
 
     // 0 by default, 1 local, 2 common.
     int Declaration() const;
+    // type "checkbox", "variable", "decl" ("local", "common", none by
+    // default), location, "text", "comment", "event_name", "font" with flag
+    // bit 0.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
     void Assign(const TBlankElement& source) override;
     // "Опция   WxH".
     ShortStr TypeName() const override;
