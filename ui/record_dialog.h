@@ -54,8 +54,10 @@ class TRecordDialog : public TDialog {
   TRecordView* View = nullptr;  // not owned
 
   // ---- inherited ----
-  // Adds the navigation or apply buttons when a view is bound; descendants
-  // add their controls after calling it.
+  // Adds the navigation or apply buttons to the bar when a view is bound.
+  // The bar is laid out below what the dialog holds when they are added:
+  // descendants place their controls first, then call it, then add their
+  // standard buttons.
   bool BuildControls() override;
   void EndModal(int result) override;
   // Loads the current record and renews the caption once the controls exist.

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/dialogs/lib_func_edit.h"
@@ -11,6 +12,7 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/table_status_bar.h"
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
 #include "ui/list_fields.h"
@@ -49,13 +51,14 @@ public:
     int RowCount() override { return table_.RowCount(); }
     void GoToRow(int row) override { TableViewGoTo(&table_, table_.CurColumn, row); }
     void StepRows(int step) override { TableViewGoToScroll(&table_, 0, step); }
-    void Reload() override { table_.Refill(); }
+    void Reload() override { table_.ReloadEvents(); }
 
 private:
     TEventsTable& table_;
 };
 
-// The window that embeds the table in the dialog; the table fills it.
+// The window that embeds the table in the dialog: the table above, its
+// status bar at the bottom.
 class TEventsTableWindow : public TWindow {
 public:
     TEventsTableWindow(TWindowBase* parent, TEventsState& state) : TWindow(parent, nullptr)
@@ -66,12 +69,31 @@ public:
     }
 
     TEventsTable* Table = nullptr;
+    std::unique_ptr<TTableStatusBar> Status;
+
+    void AfterCreate() override
+    {
+        TWindow::AfterCreate();
+        if (Table != nullptr && Table->HWnd != nullptr)
+            Status = std::make_unique<TTableStatusBar>(HWnd, Table);
+        RECT client{};
+        GetClientRect(HWnd, &client);
+        Layout(client.right, client.bottom);
+    }
 
     void OnSize(TMessage& msg) override
     {
         TWindow::OnSize(msg);
+        Layout(LOWORD(msg.LParam), HIWORD(msg.LParam));
+    }
+
+    void Layout(int width, int height)
+    {
+        const int bar = Status != nullptr && Status->Handle() != nullptr ? TTableStatusBar::Height() : 0;
         if (Table != nullptr && Table->HWnd != nullptr)
-            MoveWindow(Table->HWnd, 0, 0, LOWORD(msg.LParam), HIWORD(msg.LParam), TRUE);
+            MoveWindow(Table->HWnd, 0, 0, width, std::max(0, height - bar), TRUE);
+        if (bar > 0)
+            MoveWindow(Status->Handle(), 0, height - bar, width, bar, TRUE);
     }
 
     bool Dispatch(TMessage& msg) override
@@ -189,7 +211,7 @@ void TEventsTable::DoCommand(std::uint16_t& command)
         if (HasCurrentEvent()) {
             State.Copy.erase(State.Copy.begin() + CurRow);
             State.Changed = true;
-            Refill();
+            ReloadEvents();
         }
         break;
     default: TTableView::DoCommand(command); return;
@@ -197,11 +219,12 @@ void TEventsTable::DoCommand(std::uint16_t& command)
     command = 0;
 }
 
-void TEventsTable::Refill()
+void TEventsTable::ReloadEvents()
 {
     TableViewReload(this);
     if (CurRow >= RowCount() && RowCount() > 0)
         TableViewGoTo(this, CurColumn, RowCount() - 1);
+    TableViewRepaintStatus(this);
 }
 
 // The dialog's buttons follow the current row.
@@ -234,9 +257,10 @@ TWindow* TEventsDialog::MakeList(void* argument)
 
 SIZE TEventsDialog::ListExtent(TWindow*, int rows)
 {
+    TableViewReload(Table);   // the columns and their widths
     SIZE size = TableViewExtent(Table, rows);
     size.cx += GetSystemMetrics(SM_CXBORDER) + 4;
-    size.cy += GetSystemMetrics(SM_CYBORDER) + 4;
+    size.cy += GetSystemMetrics(SM_CYBORDER) + 4 + TTableStatusBar::Height();
     return size;
 }
 
@@ -300,8 +324,6 @@ TEventsState& TEventEditDialog::State() { return Table->State; }
 
 bool TEventEditDialog::BuildControls()
 {
-    if (!TRecordDialog::BuildControls())
-        return false;
     TListNode* names = nullptr;
     for (const std::string& name : ListOfferedEventNames(State().Offered, State().Copy))
         if (TStringNode* node = NewStringNode(ShortStr(name), names))
@@ -316,7 +338,7 @@ bool TEventEditDialog::BuildControls()
         return false;
     return AddControl(Name, Text(kTextEventName).c_str()) && AddControl(Library, Text(kTextLibrary).c_str()) &&
            AddControl(Function, Text(kTextFunction).c_str()) && AddControl(Options, nullptr) &&
-           AddStandardButtons(sbOk | sbCancel);
+           TRecordDialog::BuildControls() && AddStandardButtons(sbOk | sbCancel);
 }
 
 void TEventEditDialog::Show(const std::string& name, const std::string& library, const std::string& function,
@@ -377,7 +399,7 @@ bool TEventEditDialog::StoreRecord()
         event->SetName(name);
         event->SetHandler(library, function, options);
         State().Changed = true;
-        Table->Refill();
+        Table->ReloadEvents();
     }
     return true;
 }

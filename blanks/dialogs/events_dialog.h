@@ -70,7 +70,9 @@ public:
     std::vector<std::string> StatusItems() override;
     bool CommandEnabled(std::uint16_t command) override;
     void DoCommand(std::uint16_t& command) override;
-    void Refill() override;
+    // Reloads the rows after the copy changed, keeps the current row inside
+    // and renews the status.
+    void ReloadEvents();
     void CurrentChanged(int column, int row) override;
 
     bool HasCurrentEvent();

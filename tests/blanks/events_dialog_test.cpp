@@ -15,6 +15,7 @@
 #include "blanks/dialogs/lib_func_edit.h"
 #include "blanks/dialogs/library_routine_chooser.h"
 #include "dialog_answer.h"
+#include "reports/table_status_bar.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
@@ -111,7 +112,8 @@ TEST_F(EventsDialog, AddsEditsAndRemovesEventsOnTheCopyAndReplacesTheListOnOk)
             EXPECT_EQ(table->CurRow, 1);
             TableViewGoTo(table, 0, 0);
             ExecuteCommand(table, cmDeleteSelection, false);
-            status = table->StatusItems().front();
+            ASSERT_NE(table->StatusBar, nullptr);
+            status = table->StatusBar->Items().front();
         });
         EXPECT_TRUE(EditBlankEvents(nullptr, nullptr, false, index, events));
         EXPECT_EQ(outer.Title, Cp1251("События бланка"));
