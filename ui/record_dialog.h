@@ -85,6 +85,7 @@ class TRecordDialog : public TDialog {
   // failed store).
   bool Navigate(int kind);
   bool CanMoveEx(bool forward);
+  bool IsSingleMode() const { return Single; }
   // Begins a new record (clears the OK-disabled flag first).
   bool BeginNewRecord();
   void RenewCaption();

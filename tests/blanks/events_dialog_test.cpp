@@ -290,6 +290,16 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     const auto all = ListLibraryRoutines("BANK", 0, "", errors);
     const auto handlers = ListLibraryRoutines("BANK", kBlankEventRoutines, kBlankEventPattern, errors);
     const auto missing = ListLibraryRoutines("NOSUCH", 0, "", errors);
+    // The chooser starts on the routine nearest at or before the line and
+    // answers the one chosen.
+    TLibraryRoutineInfo chosen;
+    std::string title;
+    {
+        DialogAnswer answer(IDOK, nullptr);
+        EXPECT_TRUE(RunLibraryFunctionDialog(nullptr, "bank", 0, chosen, 4, ""));
+        title = answer.Title;
+        EXPECT_EQ(answer.HelpContext, 4206);
+    }
     ScriptHost.LibraryPath = nullptr;
     LibraryFileOptionsQuery = nullptr;
     ClearScriptMessages();
@@ -304,4 +314,6 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     EXPECT_EQ(handlers[1].Name, Cp1251("Акт"));
     EXPECT_TRUE(missing.empty());
     EXPECT_TRUE(errors);
+    EXPECT_EQ(chosen.Name, Cp1251("Сумма"));
+    EXPECT_EQ(title, Cp1251("Процедуры библиотеки BANK"));
 }
