@@ -103,6 +103,11 @@ public:
             msg.Result = 0;
             return true;
         }
+        // Commands of the dialog's bar go on to the table.
+        if (msg.Message == WM_COMMAND && msg.LParam == 0 && Table != nullptr && Table->HWnd != nullptr) {
+            msg.Result = SendMessageA(Table->HWnd, WM_COMMAND, msg.WParam, 0);
+            return true;
+        }
         return TWindow::Dispatch(msg);
     }
 };

@@ -174,8 +174,10 @@ TEST_F(EventsDialog, FailedChecksKeepTheEditOpenAndUnchangedOkLeavesTheList)
     // Cancel: nothing survives and the index is -1.
     {
         DialogAnswer outer(IDCANCEL, [&](TDialog& d) {
-            TEventsTable* table = dynamic_cast<TEventsDialog&>(d).Table;
-            ExecuteCommand(table, cmDeleteSelection, false);
+            auto& dialog = dynamic_cast<TEventsDialog&>(d);
+            // A command given to the list window reaches the table.
+            SendMessageA(dialog.List->HWnd, WM_COMMAND, cmDeleteSelection, 0);
+            EXPECT_EQ(dialog.Table->RowCount(), 1);
         });
         EXPECT_FALSE(EditBlankEvents(nullptr, nullptr, false, index, events));
     }
