@@ -518,3 +518,10 @@ bool TBlankHeader::LoadXml(TBlankXmlCursor& cursor)
     }
     return true;
 }
+
+TBlankHeader CopyBlankHeader(const TBlankHeader& other)
+{
+    TBlankHeader copy = other;
+    copy.Font = ProgramDocumentFont();
+    return copy;
+}

@@ -382,6 +382,19 @@ TEST(XmlForms, HeaderTitlesOptionsIdentsAndBlock)
     EXPECT_EQ(nine.Block, 0);
 }
 
+TEST(BlankHeader, CopyTakesEverythingButTheFont)
+{
+    TBlankHeader header("T", "P");
+    header.Font[0] = 0x55;
+    header.Block = 3;
+    header.SetupProgram = "S.LVX";
+    const TBlankHeader copy = CopyBlankHeader(header);
+    EXPECT_EQ(copy.Title.Text(), "T");
+    EXPECT_EQ(copy.Block, 3);
+    EXPECT_EQ(copy.SetupProgram, "S.LVX");
+    EXPECT_EQ(copy.Font, ProgramDocumentFont());
+}
+
 TEST(BlankHeader, TitleVariants)
 {
     std::string first, second;
