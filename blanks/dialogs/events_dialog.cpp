@@ -4,9 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "blanks/dialogs/element_dialogs.h"
+#include "blanks/dialogs/embedded_table.h"
 #include "blanks/dialogs/lib_func_edit.h"
 #include "blanks/dialogs/library_routine_chooser.h"
 #include "core/list_nodes.h"
@@ -55,61 +55,6 @@ public:
 
 private:
     TEventsTable& table_;
-};
-
-// The window that embeds the table in the dialog: the table above, its
-// status bar at the bottom.
-class TEventsTableWindow : public TWindow {
-public:
-    TEventsTableWindow(TWindowBase* parent, TEventsState& state) : TWindow(parent, nullptr)
-    {
-        Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER | WS_TABSTOP;
-        ExStyle |= WS_EX_CLIENTEDGE;
-        Table = new (std::nothrow) TEventsTable(this, state);
-    }
-
-    TEventsTable* Table = nullptr;
-    std::unique_ptr<TTableStatusBar> Status;
-
-    void AfterCreate() override
-    {
-        TWindow::AfterCreate();
-        if (Table != nullptr && Table->HWnd != nullptr)
-            Status = std::make_unique<TTableStatusBar>(HWnd, Table);
-        RECT client{};
-        GetClientRect(HWnd, &client);
-        Layout(client.right, client.bottom);
-    }
-
-    void OnSize(TMessage& msg) override
-    {
-        TWindow::OnSize(msg);
-        Layout(LOWORD(msg.LParam), HIWORD(msg.LParam));
-    }
-
-    void Layout(int width, int height)
-    {
-        const int bar = Status != nullptr && Status->Handle() != nullptr ? TTableStatusBar::Height() : 0;
-        if (Table != nullptr && Table->HWnd != nullptr)
-            MoveWindow(Table->HWnd, 0, 0, width, std::max(0, height - bar), TRUE);
-        if (bar > 0)
-            MoveWindow(Status->Handle(), 0, height - bar, width, bar, TRUE);
-    }
-
-    bool Dispatch(TMessage& msg) override
-    {
-        if (msg.Message == WM_SETFOCUS && Table != nullptr && Table->HWnd != nullptr) {
-            SetFocus(Table->HWnd);
-            msg.Result = 0;
-            return true;
-        }
-        // Commands of the dialog's bar go on to the table.
-        if (msg.Message == WM_COMMAND && msg.LParam == 0 && Table != nullptr && Table->HWnd != nullptr) {
-            msg.Result = SendMessageA(Table->HWnd, WM_COMMAND, msg.WParam, 0);
-            return true;
-        }
-        return TWindow::Dispatch(msg);
-    }
 };
 
 void EditEvent(TEventsTable& table, bool add)
@@ -253,20 +198,21 @@ TEventsState& TEventsDialog::State() { return *static_cast<TEventsState*>(Argume
 
 TWindow* TEventsDialog::MakeList(void* argument)
 {
-    auto* window = new (std::nothrow) TEventsTableWindow(this, *static_cast<TEventsState*>(argument));
-    if (window == nullptr || window->Table == nullptr)
+    auto* window = new (std::nothrow) TEmbeddedTableWindow(this);
+    if (window == nullptr)
         return nullptr;
-    Table = window->Table;
+    Table = new (std::nothrow) TEventsTable(window, *static_cast<TEventsState*>(argument));
+    if (Table == nullptr) {
+        DisposeObject(window);
+        return nullptr;
+    }
+    window->SetView(Table);
     return window;
 }
 
-SIZE TEventsDialog::ListExtent(TWindow*, int rows)
+SIZE TEventsDialog::ListExtent(TWindow* list, int rows)
 {
-    TableViewReload(Table);   // the columns and their widths
-    SIZE size = TableViewExtent(Table, rows);
-    size.cx += GetSystemMetrics(SM_CXBORDER) + 4;
-    size.cy += GetSystemMetrics(SM_CYBORDER) + 4 + TTableStatusBar::Height();
-    return size;
+    return static_cast<TEmbeddedTableWindow*>(list)->EmbeddedSize(rows);
 }
 
 bool TEventsDialog::BuildControls()

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "accounting/typed_value.h"
+#include "blanks/dialogs/embedded_table.h"
+#include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/compiler/script_library.h"
@@ -12,15 +15,22 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_module.h"
 #include "ui/dialog_utils.h"
-#include "ui/list_fields.h"
 #include "ui/select_dialog.h"
 
 namespace {
 
 enum : std::uint16_t {
     kTextChooserTitle = 14890,
+    kTextColumnName = 14891,
+    kTextColumnResult = 14892,
+    kTextColumnLine = 22187,
 };
 constexpr std::int16_t kChooserHelpContext = 4206;
+constexpr std::int32_t kErrorCell = tcRed;
+
+// The sort of the last chooser: the column kind (-1: none) and direction.
+int RememberedSortKind = -1;
+bool RememberedDescending = false;
 
 // The file part of a library name or path.
 std::string NamePart(const std::string& library)
@@ -29,77 +39,179 @@ std::string NamePart(const std::string& library)
     return cut == std::string::npos ? library : library.substr(cut + 1);
 }
 
+std::string TypeName(std::uint8_t type)
+{
+    const std::uint16_t id = TypeNameId(ValueType(type));
+    return id != 0 ? LoadResString(id).Str() : std::string("-");
+}
+
+// What the chooser lists.
+struct TRoutineRequest {
+    std::string Library, Pattern;
+    std::uint32_t Options = 0;
+};
+
 class TRoutineChooser : public TSelectDialog {
 public:
     TRoutineChooser(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
-                    std::uint8_t barKind, void* argument, bool withButtons, TLibraryRoutineInfo* chosen)
-        : TSelectDialog(parent, templateName, width, height, title, barKind, argument, withButtons), Chosen(chosen)
+                    std::uint8_t barKind, void* argument, bool withButtons, TLibraryRoutineInfo* chosen,
+                    std::uint16_t line)
+        : TSelectDialog(parent, templateName, width, height, title, barKind, argument, withButtons),
+          Chosen(chosen), Line(line)
     {
         HelpContext = kChooserHelpContext;
     }
 
     TLibraryRoutineInfo* Chosen;
-    TComboField* Box = nullptr;
-    int StartRow = 0;
-
-    const std::vector<TLibraryRoutineInfo>& Routines() const
-    {
-        return *static_cast<const std::vector<TLibraryRoutineInfo>*>(Argument);
-    }
+    std::uint16_t Line;
+    TRoutineListView* View = nullptr;
 
     bool BuildControls() override
     {
         return TSelectDialog::BuildControls() && AddStandardButtons(sbOk | sbCancel);
     }
 
-    TWindow* MakeList(void*) override
+    TWindow* MakeList(void* argument) override
     {
-        TListNode* items = nullptr;
-        for (const TLibraryRoutineInfo& routine : Routines())
-            if (TStringNode* node = NewStringNode(ShortStr(routine.Name), items))
-                items = node;
-        Box = TComboField::CreateListBox(this, 1, 1, VisibleRows(), static_cast<TStringNode*>(ListReverse(items)));
-        return Box;
+        const auto& request = *static_cast<const TRoutineRequest*>(argument);
+        auto* window = new (std::nothrow) TEmbeddedTableWindow(this);
+        if (window == nullptr)
+            return nullptr;
+        View = new (std::nothrow) TRoutineListView(window, request.Library, request.Options, request.Pattern);
+        if (View == nullptr) {
+            DisposeObject(window);
+            return nullptr;
+        }
+        window->SetView(View);
+        return window;
+    }
+
+    SIZE ListExtent(TWindow* list, int rows) override
+    {
+        return static_cast<TEmbeddedTableWindow*>(list)->EmbeddedSize(rows);
     }
 
     void SetupControls() override
     {
         TSelectDialog::SetupControls();
-        if (Box != nullptr && Box->HWnd != nullptr && !Routines().empty())
-            SendMessageA(Box->HWnd, LB_SETCURSEL, WPARAM(StartRow), 0);
+        TableViewReload(View);
+        TableViewGoTo(View, 0, View->RowNearLine(Line));
+        if (View->HWnd != nullptr)
+            SetFocus(View->HWnd);
     }
 
     bool CanClose() override
     {
         if (!TSelectDialog::CanClose())
             return false;
-        const LRESULT row = Box != nullptr && Box->HWnd != nullptr ? SendMessageA(Box->HWnd, LB_GETCURSEL, 0, 0)
-                                                                   : LB_ERR;
-        if (row < 0 || std::size_t(row) >= Routines().size())
-            return false;
-        *Chosen = Routines()[std::size_t(row)];
+        if (const TLibraryRoutineInfo* routine = View->RoutineOfRow(View->CurRow))
+            *Chosen = *routine;
         return true;
     }
 };
 
-// The routine whose line is the nearest at or before the line, else the
-// nearest after it; 0 for line 0.
-int StartRowFor(const std::vector<TLibraryRoutineInfo>& routines, std::uint16_t line)
+}  // namespace
+
+TRoutineListView::TRoutineListView(TWindowBase* parent, std::string library, std::uint32_t options,
+                                   std::string pattern)
+    : TTableView(parent, tvsVertLines | tvsHorzLines | tvsRowCursor), Library(std::move(library)),
+      Pattern(std::move(pattern)), Options(options)
+{
+    ViewKind = 2;
+    Kinds.push_back(0);
+    if (options & kRoutinesResultColumn)
+        Kinds.push_back(1);
+    if (options & 0x04)
+        Kinds.push_back(2);
+    const auto at = std::find(Kinds.begin(), Kinds.end(), RememberedSortKind);
+    if (at != Kinds.end()) {
+        SortColumn = int(at - Kinds.begin());
+        SortDescending = RememberedDescending;
+    }
+}
+
+int TRoutineListView::RowCount() { return int(Order.size()); }
+int TRoutineListView::ColumnCount() { return int(Kinds.size()); }
+
+const TLibraryRoutineInfo* TRoutineListView::RoutineOfRow(int row) const
+{
+    return row >= 0 && row < int(Order.size()) ? &Entries[std::size_t(Order[std::size_t(row)])] : nullptr;
+}
+
+int TRoutineListView::RowNearLine(std::uint16_t line) const
 {
     if (line == 0)
         return 0;
     int before = -1, after = -1;
-    for (int i = 0; i < int(routines.size()); ++i) {
-        const std::uint16_t at = routines[std::size_t(i)].Line;
-        if (at <= line && (before < 0 || at > routines[std::size_t(before)].Line))
-            before = i;
-        if (at > line && (after < 0 || at < routines[std::size_t(after)].Line))
-            after = i;
+    for (int row = 0; row < int(Order.size()); ++row) {
+        const std::uint16_t at = RoutineOfRow(row)->Line;
+        if (at <= line && (before < 0 || at > RoutineOfRow(before)->Line))
+            before = row;
+        if (at > line && (after < 0 || at < RoutineOfRow(after)->Line))
+            after = row;
     }
-    return before >= 0 ? before : (after >= 0 ? after : 0);
+    return before >= 0 ? before : std::max(after, 0);
 }
 
-}  // namespace
+TStringValueNode* TRoutineListView::RowItems(int row)
+{
+    std::vector<std::string> texts;
+    std::vector<std::int32_t> values;
+    if (row == kHeaderRow) {
+        for (int kind : Kinds) {
+            texts.push_back(LoadResString(kind == 0 ? kTextColumnName : kind == 1 ? kTextColumnResult : kTextColumnLine).Str());
+            // The name column takes the free width.
+            values.push_back(kind == 0 ? (tcStretch | 31) : kind == 1 ? 15 : (tcRight | 7));
+        }
+    } else {
+        const TLibraryRoutineInfo* routine = RoutineOfRow(row);
+        if (routine == nullptr)
+            return nullptr;
+        for (int kind : Kinds) {
+            texts.push_back(kind == 0 ? routine->Name : kind == 1 ? TypeName(routine->ResultType)
+                                                                : std::to_string(routine->Line));
+            values.push_back(Errors ? kErrorCell : 0);
+        }
+    }
+    TListNode* list = nullptr;
+    for (std::size_t i = texts.size(); i-- > 0;)
+        if (TListNode* node = NewStringValueNode(ShortStr(texts[i]), values[i], list))
+            list = node;
+    return static_cast<TStringValueNode*>(list);
+}
+
+bool TRoutineListView::LoadData()
+{
+    Errors = false;
+    Entries = ListLibraryRoutines(Library, Options, Pattern, Errors);
+    Order.resize(Entries.size());
+    for (std::size_t i = 0; i < Order.size(); ++i)
+        Order[i] = int(i);
+    RememberedSortKind = -1;
+    if (SortColumn >= 0 && SortColumn < int(Kinds.size())) {
+        const int kind = Kinds[std::size_t(SortColumn)];
+        auto less = [&](int a, int b) {
+            const TLibraryRoutineInfo& x = Entries[std::size_t(a)];
+            const TLibraryRoutineInfo& y = Entries[std::size_t(b)];
+            if (kind == 0)
+                return x.Name < y.Name;
+            if (kind == 1)
+                return TypeName(x.ResultType) < TypeName(y.ResultType);
+            return x.Line < y.Line;
+        };
+        std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return SortDescending ? less(b, a) : less(a, b); });
+        RememberedSortKind = kind;
+        RememberedDescending = SortDescending;
+    }
+    return true;
+}
+
+bool TRoutineListView::CommandEnabled(std::uint16_t command)
+{
+    if (command == cmSortAscending || command == cmSortDescending)
+        return true;
+    return TTableView::CommandEnabled(command);
+}
 
 std::vector<TLibraryRoutineInfo> ListLibraryRoutines(const std::string& library, std::uint32_t options,
                                                      const std::string& /*pattern*/, bool& errors)
@@ -144,15 +256,11 @@ bool RunLibraryFunctionDialog(TWindowBase* owner, const std::string& library, st
     info = TLibraryRoutineInfo();
     info.Line = line;
     const std::string name = UpperShort(ShortStr(library)).Str();
-    bool errors = false;
-    std::vector<TLibraryRoutineInfo> routines = ListLibraryRoutines(name, options, pattern, errors);
+    TRoutineRequest request{name, pattern, options};
     const std::string title = LoadResString(kTextChooserTitle).Str() + " " + NamePart(name);
     TLibraryRoutineInfo chosen;
-    auto* dialog = TSelectDialog::Create<TRoutineChooser>(owner, &routines, title.c_str(), &chosen);
-    if (dialog == nullptr)
-        return false;
-    dialog->StartRow = StartRowFor(routines, line);
-    if (!ExecDialogConfirmed(dialog, nullptr))
+    auto* dialog = TSelectDialog::Create<TRoutineChooser>(owner, &request, title.c_str(), &chosen, line);
+    if (dialog == nullptr || !ExecDialogConfirmed(dialog, nullptr) || chosen.Name.empty())
         return false;
     info = chosen;
     return true;

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "blank_test_support.h"
+#include "blanks/dialogs/embedded_table.h"
 #include "blanks/dialogs/events_dialog.h"
 #include "blanks/dialogs/lib_func_edit.h"
 #include "blanks/dialogs/library_routine_chooser.h"
@@ -296,11 +297,34 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     // answers the one chosen.
     TLibraryRoutineInfo chosen;
     std::string title;
+    int columns = 0;
     {
-        DialogAnswer answer(IDOK, nullptr);
-        EXPECT_TRUE(RunLibraryFunctionDialog(nullptr, "bank", 0, chosen, 4, ""));
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto* view = dynamic_cast<TRoutineListView*>(
+                dynamic_cast<TEmbeddedTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
+            ASSERT_NE(view, nullptr);
+            columns = view->ColumnCount();
+        });
+        EXPECT_TRUE(RunLibraryFunctionDialog(nullptr, "bank", kRoutinesResultColumn | 0x04, chosen, 4, ""));
         title = answer.Title;
         EXPECT_EQ(answer.HelpContext, 4206);
+    }
+    // Sorted by name, descending: the next chooser keeps the sort.
+    TLibraryRoutineInfo first;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto* view = dynamic_cast<TRoutineListView*>(
+                dynamic_cast<TEmbeddedTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
+            view->FindColumn = 0;
+            ExecuteCommand(view, cmSortDescending, false);
+            TableViewGoTo(view, 0, 0);
+        });
+        EXPECT_TRUE(RunLibraryFunctionDialog(nullptr, "bank", 0, first, 0, ""));
+    }
+    TLibraryRoutineInfo again;
+    {
+        DialogAnswer answer(IDOK, nullptr);
+        EXPECT_TRUE(RunLibraryFunctionDialog(nullptr, "bank", 0, again, 0, ""));
     }
     ScriptHost.LibraryPath = nullptr;
     LibraryFileOptionsQuery = nullptr;
@@ -317,5 +341,8 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     EXPECT_TRUE(missing.empty());
     EXPECT_TRUE(errors);
     EXPECT_EQ(chosen.Name, Cp1251("Сумма"));
+    EXPECT_EQ(columns, 3);
+    EXPECT_EQ(first.Name, Cp1251("Сумма"));
+    EXPECT_EQ(again.Name, Cp1251("Сумма"));
     EXPECT_EQ(title, Cp1251("Процедуры библиотеки BANK"));
 }
