@@ -228,8 +228,6 @@ void TEventsDialog::SetupControls()
     TableViewReload(Table);
     const int rows = Table->RowCount();
     TableViewGoTo(Table, 0, State().Index >= 0 ? std::min(State().Index, rows) : rows);
-    if (Table->HWnd != nullptr)
-        SetFocus(Table->HWnd);
 }
 
 void TEventsDialog::UpdateControls()

@@ -96,8 +96,6 @@ public:
         TSelectDialog::SetupControls();
         TableViewReload(View);
         TableViewGoTo(View, 0, View->RowNearLine(Line));
-        if (View->HWnd != nullptr)
-            SetFocus(View->HWnd);
     }
 
     bool CanClose() override

@@ -237,6 +237,60 @@ TEST_F(EventsDialog, ChooseModeHasNoHandlerButtonAndTheButtonOpensTheHandlerOthe
     EXPECT_EQ(index, 1);
 }
 
+TEST_F(EventsDialog, AnEmptyListTakesNewEventsOneAfterAnotherWithApply)
+{
+    TBlankEventList events;
+    int index = -1;
+    bool editEnabled = true, handlerEnabled = true;
+    {
+        DialogAnswer outer(IDOK, [&](TDialog& d) {
+            auto& dialog = dynamic_cast<TEventsDialog&>(d);
+            editEnabled = dialog.Table->CommandEnabled(cmEditRow);
+            TDialogButton* handler = dialog.BarButtonWithCommand(kCmGoToHandler);
+            handlerEnabled = handler != nullptr && IsWindowEnabled(handler->HWnd);
+            DialogAnswer add(IDCANCEL, [&](TDialog& e) {
+                auto& edit = dynamic_cast<TEventEditDialog&>(e);
+                SetWindowTextA(edit.Name->HWnd, "Timer:100");
+                edit.Library->SetText("L");
+                edit.Function->SetText("A");
+                Press(edit, kCmRecordApply);
+                // The next new event begins empty.
+                EXPECT_EQ(NameText(edit), "");
+                SetWindowTextA(edit.Name->HWnd, std::string(60, 'x').c_str());
+                edit.Library->SetText("L");
+                edit.Function->SetText("B");
+                Press(edit, kCmRecordApply);
+            });
+            ExecuteCommand(dialog.Table, cmNewRow, false);
+        });
+        EXPECT_TRUE(EditBlankEvents(nullptr, nullptr, false, index, events));
+    }
+    EXPECT_FALSE(editEnabled);
+    EXPECT_FALSE(handlerEnabled);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]->Name, "Timer:100");
+    EXPECT_EQ(events[1]->Name, std::string(50, 'x'));   // the dialog keeps the first 50
+    EXPECT_EQ(events[1]->Function, "B");
+}
+
+TEST_F(EventsDialog, KeysOfTheTableEditTheCopy)
+{
+    TBlankEventList events = TwoEvents();
+    int index = 0;
+    {
+        DialogAnswer outer(IDOK, [&](TDialog& d) {
+            HWND table = dynamic_cast<TEventsDialog&>(d).Table->HWnd;
+            // Delete removes the current event at once, without a question.
+            PostMessageA(table, WM_KEYDOWN, VK_DELETE, 1);
+            PostMessageA(table, WM_KEYUP, VK_DELETE, 0xC0000001);
+        });
+        EXPECT_TRUE(EditBlankEvents(nullptr, nullptr, false, index, events));
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->Name, "Timer:1000");
+    EXPECT_EQ(index, 0);
+}
+
 TEST_F(EventsDialog, FunctionFieldRunsTheChooserOverTheTypedLibrary)
 {
     static std::string askedLibrary, askedPattern;
