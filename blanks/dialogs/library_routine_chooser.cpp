@@ -39,6 +39,14 @@ std::string NamePart(const std::string& library)
     return cut == std::string::npos ? library : library.substr(cut + 1);
 }
 
+// Text order of code page 1251: bytes compared unsigned.
+bool TextBefore(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
 std::string TypeName(std::uint8_t type)
 {
     const std::uint16_t id = TypeNameId(ValueType(type));
@@ -157,7 +165,8 @@ TStringValueNode* TRoutineListView::RowItems(int row)
     std::vector<std::int32_t> values;
     if (row == kHeaderRow) {
         for (int kind : Kinds) {
-            texts.push_back(LoadResString(kind == 0 ? kTextColumnName : kind == 1 ? kTextColumnResult : kTextColumnLine).Str());
+            const std::uint16_t title = kind == 0 ? kTextColumnName : kind == 1 ? kTextColumnResult : kTextColumnLine;
+            texts.push_back(LoadResString(title).Str());
             // The name column takes the free width.
             values.push_back(kind == 0 ? (tcStretch | 31) : kind == 1 ? 15 : (tcRight | 7));
         }
@@ -192,12 +201,13 @@ bool TRoutineListView::LoadData()
             const TLibraryRoutineInfo& x = Entries[std::size_t(a)];
             const TLibraryRoutineInfo& y = Entries[std::size_t(b)];
             if (kind == 0)
-                return x.Name < y.Name;
+                return TextBefore(x.Name, y.Name);
             if (kind == 1)
-                return TypeName(x.ResultType) < TypeName(y.ResultType);
+                return TextBefore(TypeName(x.ResultType), TypeName(y.ResultType));
             return x.Line < y.Line;
         };
-        std::stable_sort(Order.begin(), Order.end(), [&](int a, int b) { return SortDescending ? less(b, a) : less(a, b); });
+        std::stable_sort(Order.begin(), Order.end(),
+                         [&](int a, int b) { return SortDescending ? less(b, a) : less(a, b); });
         RememberedSortKind = kind;
         RememberedDescending = SortDescending;
     }

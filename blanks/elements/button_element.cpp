@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "blanks/elements/element_texts_xml.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
@@ -53,10 +54,9 @@ bool TButtonElement::StoreOwnData(TBaseStream& stream)
 bool TButtonElement::StoreXml(TBlankXmlCursor& cursor)
 {
     if (!cursor.SetAttr("type", "button") || !cursor.SetAttr("name", Name.Text()) || !TBlankElement::StoreXml(cursor) ||
-        !XmlPutTextChild(cursor, "text", Text.Text()) || !XmlPutTextChild(cursor, "comment", Comment.Text()) ||
-        !XmlPutTextChild(cursor, "event_name", EventName.Text()))
+        !StoreElementTextsXml(cursor, Text, Comment, EventName))
         return false;
-    if ((Flags & kFlagOwnFont) != 0 && Font.HasFont() && !XmlStoreFont(cursor, *Font.FontRecord()))
+    if ((Flags & kFlagOwnFont) != 0 && !Font.StoreXml(cursor))
         return false;
     if ((Flags & kFlagPicture) != 0 &&
         !(cursor.BeginElement("image") && cursor.PutText(PictureFile.Text()) &&
@@ -72,21 +72,13 @@ bool TButtonElement::LoadXml(TBlankXmlCursor& cursor)
         Name.SetText(text);
     if (!TBlankElement::LoadXml(cursor))
         return false;
-    for (auto [name, line] : {std::pair{"text", &Text}, std::pair{"comment", &Comment}, std::pair{"event_name", &EventName}}) {
-        bool found = false;
-        if (!XmlReadTextChild(cursor, name, text, &found))
-            return false;
-        if (found)
-            line->SetText(text);
-    }
-    if (cursor.FindChild("font")) {
-        TElementFont::Record record{};
-        const bool read = XmlLoadFont(cursor, record);
-        if (!cursor.EndElement() || !read)
-            return false;
-        Font.SetFontRecord(&record);
+    if (!LoadElementTextsXml(cursor, Text, Comment, EventName))
+        return false;
+    bool font = false;
+    if (!Font.LoadXml(cursor, font))
+        return false;
+    if (font)
         Flags |= kFlagOwnFont;
-    }
     if (cursor.FindChild("image")) {
         std::string file;
         if (cursor.GetText(file))

@@ -75,7 +75,8 @@ bool TChartElement::StoreXml(TBlankXmlCursor& cursor)
           XmlPutTextChild(cursor, "left", Chart.LeftTitle) && XmlPutTextChild(cursor, "right", Chart.RightTitle) &&
           cursor.EndElement()))
         return false;
-    return XmlPutIntChild(cursor, "gallery", Chart.Gallery) && XmlPutIntChild(cursor, "point_type", Chart.PointType) &&
+    return XmlPutIntChild(cursor, "gallery", Chart.Gallery) &&
+           XmlPutIntChild(cursor, "point_type", Chart.PointType) &&
            XmlPutIntChild(cursor, "chart_type", std::int32_t(Chart.Style)) && XmlPutIntChild(cursor, "grid", Chart.Grid);
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "blanks/elements/element_texts_xml.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
@@ -55,10 +56,9 @@ bool TCheckboxElement::StoreXml(TBlankXmlCursor& cursor)
     const int declaration = Declaration();
     if (declaration != 0 && !cursor.SetAttr("decl", declaration == 1 ? "local" : "common"))
         return false;
-    if (!TBlankElement::StoreXml(cursor) || !XmlPutTextChild(cursor, "text", Text.Text()) ||
-        !XmlPutTextChild(cursor, "comment", Comment.Text()) || !XmlPutTextChild(cursor, "event_name", EventName.Text()))
+    if (!TBlankElement::StoreXml(cursor) || !StoreElementTextsXml(cursor, Text, Comment, EventName))
         return false;
-    return (Flags & kFlagOwnFont) == 0 || !Font.HasFont() || XmlStoreFont(cursor, *Font.FontRecord());
+    return (Flags & kFlagOwnFont) == 0 || Font.StoreXml(cursor);
 }
 
 bool TCheckboxElement::LoadXml(TBlankXmlCursor& cursor)
@@ -74,21 +74,13 @@ bool TCheckboxElement::LoadXml(TBlankXmlCursor& cursor)
         Flags = std::uint8_t((Flags & ~kFlagLocal) | kFlagCommon);
     if (!TBlankElement::LoadXml(cursor))
         return false;
-    for (auto [name, line] : {std::pair{"text", &Text}, std::pair{"comment", &Comment}, std::pair{"event_name", &EventName}}) {
-        bool found = false;
-        if (!XmlReadTextChild(cursor, name, text, &found))
-            return false;
-        if (found)
-            line->SetText(text);
-    }
-    if (cursor.FindChild("font")) {
-        TElementFont::Record record{};
-        const bool read = XmlLoadFont(cursor, record);
-        if (!cursor.EndElement() || !read)
-            return false;
-        Font.SetFontRecord(&record);
+    if (!LoadElementTextsXml(cursor, Text, Comment, EventName))
+        return false;
+    bool font = false;
+    if (!Font.LoadXml(cursor, font))
+        return false;
+    if (font)
         Flags |= kFlagOwnFont;
-    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 class TBaseStream;
+class TBlankXmlCursor;
 
 class TElementFont {
 public:
@@ -23,6 +24,12 @@ public:
     // makes the record when it is missing.
     bool LoadFontRecord(TBaseStream& stream);
     bool StoreFontRecord(TBaseStream& stream) const;
+
+    // XML: the child "font" (blank_xml_cursor.h), written only with a
+    // record. Loading reads a "font" child that is there into the record
+    // (found tells); false when it cannot be read.
+    bool StoreXml(TBlankXmlCursor& cursor) const;
+    bool LoadXml(TBlankXmlCursor& cursor, bool& found);
 
 private:
     std::optional<Record> record_;
