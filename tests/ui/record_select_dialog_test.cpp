@@ -40,12 +40,13 @@ class StepRecordDialog : public TRecordDialog {
   std::vector<Step> Steps;
   size_t NextStep = 0;
   bool StoreOk = true;
+  bool LoadOk = true;
   int Loads = 0, Stores = 0, News = 0, LoadedRow = -1;
 
   bool LoadRecord() override {
     ++Loads;
     LoadedRow = View->CurrentRow();
-    return true;
+    return LoadOk;
   }
   bool StoreRecord() override {
     ++Stores;
@@ -127,6 +128,26 @@ TEST_F(RecordDialogs, NavigationFollowsTheRowAndAFailedStoreKeepsTheRecord) {
       },
   };
   EXPECT_EQ(d->Execute(), IDCANCEL);
+  DisposeObject(d);
+}
+
+TEST_F(RecordDialogs, AFailedLoadBeginsANewRecordWithNavigationOff) {
+  FakeRows rows(3);
+  rows.Current = 1;
+  auto* d = TDialog::CreateBuilt<StepRecordDialog>(nullptr, 30, 3, "rec", bkBottom, &rows, false);
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->AddStandardButtons(sbOk | sbCancel), false);
+  d->LoadOk = false;
+  d->Steps = {[](StepRecordDialog& self) {
+    EXPECT_TRUE(self.NewMode);
+    EXPECT_EQ(self.News, 1);
+    for (uint16_t command : {kCmRecordFirst, kCmRecordPrevious, kCmRecordNext, kCmRecordLast})
+      EXPECT_FALSE(self.Enabled(command)) << command;
+    EXPECT_EQ(WindowText(self.HWnd), "new");
+    PostMessageA(self.HWnd, WM_COMMAND, IDCANCEL, 0);
+  }};
+  EXPECT_EQ(d->Execute(), IDCANCEL);
+  EXPECT_EQ(d->Stores, 0);
   DisposeObject(d);
 }
 
