@@ -248,7 +248,8 @@ std::vector<TLibraryRoutineInfo> ListLibraryRoutines(const std::string& library,
         TLibraryRoutineInfo info;
         info.Name = std::string(routine->NameView().substr(0, 31));
         info.ResultType = type;
-        info.Line = routine->HeaderLine;
+        // Lines count from 1 here: 0 means no line.
+        info.Line = std::uint16_t(std::min<int>(routine->HeaderLine + 1, 0xFFFF));
         routines.push_back(std::move(info));
     }
     DisposeObject(module);

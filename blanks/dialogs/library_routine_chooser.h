@@ -35,7 +35,7 @@ inline constexpr const char* kBlankEventPattern = "sss";
 struct TLibraryRoutineInfo {
     std::string Name;            // at most 31 characters
     std::uint8_t ResultType = 0;
-    std::uint16_t Line = 0;      // the header line, from 0
+    std::uint16_t Line = 0;      // the header line, from 1
 };
 
 // The routines of the library (a name or path as scripts give it), in

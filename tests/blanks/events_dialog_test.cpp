@@ -388,7 +388,7 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].Name, Cp1251("Платеж"));
     EXPECT_EQ(all[1].Name, Cp1251("Сумма"));
-    EXPECT_EQ(all[1].Line, 2);
+    EXPECT_EQ(all[1].Line, 3);   // counted from 1
     EXPECT_EQ(all[2].Name, Cp1251("Акт"));
     ASSERT_EQ(handlers.size(), 2u);   // no result only
     EXPECT_EQ(handlers[1].Name, Cp1251("Акт"));
