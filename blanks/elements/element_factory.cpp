@@ -1,6 +1,9 @@
 // Element factories: dispatch by kind.
 #include "blanks/elements/element_factory.h"
 
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/chart_element.h"
+#include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
@@ -26,18 +29,6 @@ std::unique_ptr<TBlankElement> LoadAs(std::unique_ptr<T> element, TBaseStream& s
     if (!element->Load(stream))
         return nullptr;
     return element;
-}
-
-bool NotBuiltKind(int kind)
-{
-    return kind == kKindChart || kind == kKindButton || kind == kKindCheckbox;
-}
-
-std::unique_ptr<TBlankElement> RefuseNotBuilt(TElementOwner* owner, int kind)
-{
-    if (owner != nullptr)
-        owner->NoteUnreadKind(kind);
-    return nullptr;
 }
 
 }  // namespace
@@ -71,10 +62,10 @@ std::unique_ptr<TBlankElement> TBlankEditorElementFactory::LoadElement(TElementO
     case kKindField: return LoadAs(std::make_unique<TFieldElement>(owner, 0, 0, 0, 0), stream);
     case kKindPageBreak: return LoadAs(std::make_unique<TPageBreakElement>(owner, 0), stream);
     case kKindImage: return LoadAs(std::make_unique<TImageElement>(owner, 0, 0), stream);
-    default:
-        if (NotBuiltKind(kind))
-            return RefuseNotBuilt(owner, kind);
-        return TUniEditorElementFactory().LoadElement(owner, stream, option);
+    case kKindChart: return LoadAs(std::make_unique<TChartElement>(owner, 0, 0, 0, 0), stream);
+    case kKindButton: return LoadAs(std::make_unique<TButtonElement>(owner, 0, 0, 0, 0), stream);
+    case kKindCheckbox: return LoadAs(std::make_unique<TCheckboxElement>(owner, 0, 0, 0, 0), stream);
+    default: return TUniEditorElementFactory().LoadElement(owner, stream, option);
     }
 }
 

@@ -8,14 +8,16 @@
 //   2     TFieldElement         the field*             plain element
 //   3     TPageBreakElement     (blank editor's)       plain element
 //   4     TImageElement         (blank editor's)       plain element
-//   6-8   not read yet**        not read yet**         plain element
+//   6     TChartElement**       (blank editor's)**     plain element
+//   7     TButtonElement**      (blank editor's)**     plain element
+//   8     TCheckboxElement**    (blank editor's)**     plain element
 //   other plain element         (blank editor's)       plain element
 //
 // *  The viewing machine's own field class is not built yet; it reads the
 //    editor's field.
-// ** Charts, buttons and check boxes are not built yet: their records are
-//    refused (the owner hears of the kind, the load fails), and none is
-//    created.
+// ** Charts, buttons and check boxes are read and written with their stored
+//    data as it stands; their views and new ones of these kinds come with
+//    the blank editor and the viewing machine.
 #pragma once
 
 #include <cstdint>

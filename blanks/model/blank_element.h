@@ -66,8 +66,6 @@ public:
     // -1 when the owner does not number fields.
     virtual std::int32_t TakeFieldNumber() { return -1; }
     virtual void SetModified(bool /*modified*/) {}
-    // A factory met a kind whose element this build cannot read yet.
-    virtual void NoteUnreadKind(int /*kind*/) {}
 };
 
 class TBlankElement : public TRootObject {

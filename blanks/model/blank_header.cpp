@@ -332,44 +332,29 @@ std::int32_t Word16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[
 std::int32_t UWord16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 void PutWord16(std::uint8_t* p, std::int32_t v) { p[0] = static_cast<std::uint8_t>(v); p[1] = static_cast<std::uint8_t>(v >> 8); }
 
-bool PutTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string_view text)
-{
-    return cursor.BeginElement(name) && cursor.PutText(text) && cursor.EndElement();
-}
-
-bool ReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string& value)
-{
-    if (!cursor.FindChild(name))
-        return true;
-    std::string text;
-    if (cursor.GetText(text))
-        value = text;
-    return cursor.EndElement();
-}
-
 }  // namespace
 
 bool TBlankHeader::StoreXml(TBlankXmlCursor& cursor) const
 {
-    if (!PutTextChild(cursor, "id", FormatLine.Text()) ||
-        !PutTextChild(cursor, "format", FormatVersionText(FormatVersionIndex(*this)).View()))
+    if (!XmlPutTextChild(cursor, "id", FormatLine.Text()) ||
+        !XmlPutTextChild(cursor, "format", FormatVersionText(FormatVersionIndex(*this)).View()))
         return false;
     if (Block != 0 && !(cursor.BeginElement("block") && XmlPutIntText(cursor, Block) && cursor.EndElement()))
         return false;
     for (auto [text, name, altName] : {std::tuple{&Title, "title", "alt_title"}, {&Part, "part", "alt_part"}}) {
         std::string first, second;
         SplitAtTilde(text->Text(), first, second);
-        if (!PutTextChild(cursor, name, first) || (!second.empty() && !PutTextChild(cursor, altName, second)))
+        if (!XmlPutTextChild(cursor, name, first) || (!second.empty() && !XmlPutTextChild(cursor, altName, second)))
             return false;
     }
     for (const auto& option : kOptionChildren)
         if (!XmlPutStateChild(cursor, option.name, BlankOption(*this, option.bit)))
             return false;
-    if (!PutTextChild(cursor, "archive", Archive.Text()))
+    if (!XmlPutTextChild(cursor, "archive", Archive.Text()))
         return false;
     std::string face(reinterpret_cast<const char*>(Font.data() + kFontFace16), 32);
     face.resize(std::strlen(face.c_str()));
-    if (!cursor.BeginElement("font") || !PutTextChild(cursor, "lfFaceName", face))
+    if (!cursor.BeginElement("font") || !XmlPutTextChild(cursor, "lfFaceName", face))
         return false;
     for (const auto& n : kFontNumbers16) {
         const std::int32_t value = n.word ? Word16(Font.data() + n.at) : Font[static_cast<size_t>(n.at)];
@@ -389,10 +374,10 @@ bool TBlankHeader::StoreXml(TBlankXmlCursor& cursor) const
           XmlPutStateChild(cursor, "page_numbers", (pageFlags >> 16) & 1) && cursor.EndElement()))
         return false;
     if (!(cursor.BeginElement("archive_ident") && XmlSetBoolAttr(cursor, "date", IdentFlags & 1) &&
-          XmlSetBoolAttr(cursor, "time", IdentFlags & 2) && PutTextChild(cursor, "ident", FirstIdent.Text())))
+          XmlSetBoolAttr(cursor, "time", IdentFlags & 2) && XmlPutTextChild(cursor, "ident", FirstIdent.Text())))
         return false;
     for (const TTextLine& ident : Idents)
-        if (!PutTextChild(cursor, "ident", ident.Text()))
+        if (!XmlPutTextChild(cursor, "ident", ident.Text()))
             return false;
     if (!cursor.EndElement())
         return false;
@@ -412,7 +397,7 @@ bool TBlankHeader::StoreXml(TBlankXmlCursor& cursor) const
 bool TBlankHeader::LoadXml(TBlankXmlCursor& cursor)
 {
     std::string text;
-    if (!ReadTextChild(cursor, "id", text))
+    if (!XmlReadTextChild(cursor, "id", text))
         return false;
     if (text == kFormatLineSecond || text == kFormatLineOldSecond)
         FormatLine.SetText(kFormatLineSecond);
@@ -424,7 +409,7 @@ bool TBlankHeader::LoadXml(TBlankXmlCursor& cursor)
         Block = static_cast<std::uint8_t>(number);
     for (auto [line, name, altName] : {std::tuple{&Title, "title", "alt_title"}, {&Part, "part", "alt_part"}}) {
         std::string first, second;
-        if (!ReadTextChild(cursor, name, first) || !ReadTextChild(cursor, altName, second))
+        if (!XmlReadTextChild(cursor, name, first) || !XmlReadTextChild(cursor, altName, second))
             return false;
         line->SetText(JoinTilde(first, second));
     }
@@ -435,13 +420,13 @@ bool TBlankHeader::LoadXml(TBlankXmlCursor& cursor)
         BlankSetOption(*this, option.bit, on);
     }
     std::string archive = Archive.Text();
-    if (!ReadTextChild(cursor, "archive", archive))
+    if (!XmlReadTextChild(cursor, "archive", archive))
         return false;
     Archive.SetText(archive);
     if (cursor.FindChild("font")) {
         TBlankFontRecord font{};
         std::string face;
-        bool ok = ReadTextChild(cursor, "lfFaceName", face);
+        bool ok = XmlReadTextChild(cursor, "lfFaceName", face);
         std::memcpy(font.data() + kFontFace16, face.data(), std::min<size_t>(face.size(), 31));
         for (const auto& n : kFontNumbers16) {
             if (!ok)
@@ -532,4 +517,11 @@ bool TBlankHeader::LoadXml(TBlankXmlCursor& cursor)
             return false;
     }
     return true;
+}
+
+TBlankHeader CopyBlankHeader(const TBlankHeader& other)
+{
+    TBlankHeader copy = other;
+    copy.Font = ProgramDocumentFont();
+    return copy;
 }

@@ -102,6 +102,9 @@ public:
     bool VersionAtLeast(int major, int minor) const { return Major > major || (Major == major && Minor >= minor); }
 };
 
+// A copy of every field but the font, which is the program's document font.
+TBlankHeader CopyBlankHeader(const TBlankHeader& other);
+
 bool BlankIsZarevik(const TBlankHeader& h);
 void BlankSetZarevik(TBlankHeader& h, bool zarevik);
 std::uint16_t FormatVersionIndex(const TBlankHeader& h);

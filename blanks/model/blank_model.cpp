@@ -102,14 +102,11 @@ int TBlankModel::LoadEvents(TBaseStream& stream)
 void TBlankModel::SetFailure(bool headerKnown)
 {
     failureText_ = BlankLoadFailureText(headerKnown ? &Header : nullptr);
-    if (UnreadKind != 0)
-        failureText_ = Text(kTextKindNotReadYet) + std::string(ElementKindName(UnreadKind).View());
 }
 
 int TBlankModel::LoadBinary(TBaseStream& stream, bool headerAndText)
 {
     failureText_.clear();
-    UnreadKind = 0;
     if (Header.Load(stream)) {
         SetFailure(false);
         return 1;

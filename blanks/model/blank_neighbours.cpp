@@ -27,3 +27,13 @@ int TitleVariant()
 {
     return BlankNeighbours.TitleVariant != nullptr && BlankNeighbours.TitleVariant() == 2 ? 2 : 1;
 }
+
+std::string FirstBlankFolder()
+{
+    return BlankNeighbours.FirstBlankFolder != nullptr ? BlankNeighbours.FirstBlankFolder() : std::string();
+}
+
+std::string FirstArchiveFolder()
+{
+    return BlankNeighbours.FirstArchiveFolder != nullptr ? BlankNeighbours.FirstArchiveFolder() : std::string();
+}

@@ -1,11 +1,12 @@
 // What the blank model takes from the rest of the program: the current
-// compile options, the default page setup, the document font and the title
-// variant option. The program installs the lookups at start-up; until it
+// compile options, the default page setup, the document font, the title
+// variant option and the first blank and archive folders. The program installs the lookups at start-up; until it
 // does (and in tests that set none), the values below are used.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct TCompileOptionWords {
     std::uint16_t Words[3] = {0, 0, 0};
@@ -23,6 +24,9 @@ struct TBlankNeighbours {
     TBlankFontRecord (*DocumentFont)() = nullptr;
     // 1, or 2 when the program shows the second title variant.
     int (*TitleVariant)() = nullptr;
+    // The first folder of the blank folders and of the archive folders.
+    std::string (*FirstBlankFolder)() = nullptr;
+    std::string (*FirstArchiveFolder)() = nullptr;
 };
 extern TBlankNeighbours BlankNeighbours;
 
@@ -30,3 +34,6 @@ TCompileOptionWords ProgramCompileOptions();
 TPageSetupRecord ProgramDefaultPageSetup();
 TBlankFontRecord ProgramDocumentFont();
 int TitleVariant();
+// Empty while the program has not said.
+std::string FirstBlankFolder();
+std::string FirstArchiveFolder();

@@ -1,7 +1,9 @@
 // Typed helpers over the XML cursor.
 #include "blanks/model/blank_xml_cursor.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -21,6 +23,14 @@ bool ParseInt(std::string_view text, std::int32_t& value)
     value = parsed;
     return true;
 }
+
+
+// The font description's children (LOGFONTA, 60 bytes).
+constexpr int kFontFaceAt = 28;
+constexpr struct { const char* name; int at; int size; } kFontNumbers[] = {
+    {"lfHeight", 0, 4}, {"lfWeight", 16, 4}, {"lfItalic", 20, 1}, {"lfUnderline", 21, 1},
+    {"lfStrikeOut", 22, 1}, {"lfCharSet", 23, 1},
+};
 
 }  // namespace
 
@@ -83,4 +93,69 @@ bool XmlReadIntChild(TBlankXmlCursor& cursor, std::string_view name, bool& found
         return true;
     found = XmlGetIntText(cursor, value);
     return cursor.EndElement();
+}
+
+bool XmlPutTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string_view text)
+{
+    return cursor.BeginElement(name) && cursor.PutText(text) && cursor.EndElement();
+}
+
+bool XmlPutIntChild(TBlankXmlCursor& cursor, std::string_view name, std::int32_t value)
+{
+    return cursor.BeginElement(name) && XmlPutIntText(cursor, value) && cursor.EndElement();
+}
+
+bool XmlReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string& value, bool* found)
+{
+    if (found != nullptr)
+        *found = false;
+    if (!cursor.FindChild(name))
+        return true;
+    std::string text;
+    if (cursor.GetText(text)) {
+        value = text;
+        if (found != nullptr)
+            *found = true;
+    }
+    return cursor.EndElement();
+}
+
+bool XmlStoreFont(TBlankXmlCursor& cursor, const TXmlFontRecord& font)
+{
+    std::string face(reinterpret_cast<const char*>(font.data() + kFontFaceAt), 32);
+    face.resize(std::strlen(face.c_str()));
+    if (!cursor.BeginElement("font") || !XmlPutTextChild(cursor, "lfFaceName", face))
+        return false;
+    for (const auto& n : kFontNumbers) {
+        std::int32_t value = 0;
+        if (n.size == 4)
+            std::memcpy(&value, font.data() + n.at, 4);
+        else
+            value = font[static_cast<size_t>(n.at)];
+        if (!XmlPutIntChild(cursor, n.name, value))
+            return false;
+    }
+    return cursor.EndElement();
+}
+
+bool XmlLoadFont(TBlankXmlCursor& cursor, TXmlFontRecord& font)
+{
+    font.fill(0);
+    std::string face;
+    if (!XmlReadTextChild(cursor, "lfFaceName", face))
+        return false;
+    std::memcpy(font.data() + kFontFaceAt, face.data(), std::min<size_t>(face.size(), 31));
+    for (const auto& n : kFontNumbers) {
+        bool found = false;
+        std::int32_t value = 0;
+        if (!XmlReadIntChild(cursor, n.name, found, value))
+            return false;
+        if (!found)
+            continue;
+        if (n.size == 4)
+            std::memcpy(font.data() + n.at, &value, 4);
+        else
+            font[static_cast<size_t>(n.at)] = static_cast<std::uint8_t>(value);
+    }
+    return true;
 }

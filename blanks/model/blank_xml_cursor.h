@@ -5,6 +5,7 @@
 // code page 1251 here; converting them is the cursor's business.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,3 +52,17 @@ bool XmlReadStateChild(TBlankXmlCursor& cursor, std::string_view name, bool& sta
 // When the child exists: an integer text is given to the setter; false only
 // when leaving the child fails.
 bool XmlReadIntChild(TBlankXmlCursor& cursor, std::string_view name, bool& found, std::int32_t& value);
+// A child holding a text, or an integer as text.
+bool XmlPutTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string_view text);
+bool XmlPutIntChild(TBlankXmlCursor& cursor, std::string_view name, std::int32_t value);
+// When the child exists its text replaces the value (found tells); false
+// only when leaving it fails.
+bool XmlReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string& value, bool* found = nullptr);
+
+// The own font of an element (a 60-byte LOGFONTA) as the child "font" with
+// lfFaceName, lfHeight, lfWeight, lfItalic, lfUnderline, lfStrikeOut and
+// lfCharSet texts. Reading stands on the entered "font" element: absent
+// children give zeros; false when leaving a child fails.
+using TXmlFontRecord = std::array<std::uint8_t, 60>;
+bool XmlStoreFont(TBlankXmlCursor& cursor, const TXmlFontRecord& font);
+bool XmlLoadFont(TBlankXmlCursor& cursor, TXmlFontRecord& font);

@@ -49,7 +49,6 @@ int TDocumentModel::LoadData(TBaseStream& stream, bool keepExisting, std::uint8_
         return 1;
     if (!keepExisting)
         Clear();
-    UnreadKind = 0;
     const std::int16_t lineCount = stream.ReadInt16();
     std::vector<TTextLine> read;
     for (int i = 0; i < lineCount; ++i) {
@@ -62,8 +61,6 @@ int TDocumentModel::LoadData(TBaseStream& stream, bool keepExisting, std::uint8_
     const std::int16_t elementCount = stream.ReadInt16();
     for (int i = 0; i < elementCount; ++i) {
         auto element = factory_->LoadElement(this, stream, reloadFlag);
-        if (UnreadKind != 0)
-            return 1;
         if (!element)
             continue;
         if (!IsStorableElementKind(element->Kind))
@@ -84,7 +81,6 @@ void TDocumentModel::Clear()
 {
     Lines.clear();
     Elements.clear();
-    UnreadKind = 0;
 }
 
 void TDocumentModel::PackLists()

@@ -33,8 +33,6 @@ public:
     int IndexLine = -1;
     std::int32_t LongestLine = 0;
     bool Modified = false;
-    // A kind met while loading that this build cannot read yet (0: none).
-    int UnreadKind = 0;
 
     // The plain universal editor's factory unless another is given.
     explicit TDocumentModel(std::unique_ptr<TFormElementFactory> factory = nullptr);
@@ -44,12 +42,10 @@ public:
     // The plain universal editor keeps no guards.
     bool FormatInfo(int& edition, int& versionIndex) const override;
     void SetModified(bool modified) override { Modified = modified; }
-    void NoteUnreadKind(int kind) override { UnreadKind = kind; }
 
     // Answers 0.
     int StoreData(TBaseStream& stream);
-    // 0 success, 1 failure (wrong marker, a kind outside 1-4 and 6-8, or one
-    // this build cannot read). With keepExisting the read lines go in front
+    // 0 success, 1 failure (wrong marker, a kind outside 1-4 and 6-8). With keepExisting the read lines go in front
     // of the present ones.
     int LoadData(TBaseStream& stream, bool keepExisting, std::uint8_t reloadFlag = 0);
 

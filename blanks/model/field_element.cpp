@@ -338,33 +338,6 @@ void FieldSetFont(TFieldElement& f, const TFieldFont& font, const TFieldFont& no
 
 namespace {
 
-bool PutTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string_view text)
-{
-    return cursor.BeginElement(name) && cursor.PutText(text) && cursor.EndElement();
-}
-
-bool PutIntChild(TBlankXmlCursor& cursor, std::string_view name, std::int32_t value)
-{
-    return cursor.BeginElement(name) && XmlPutIntText(cursor, value) && cursor.EndElement();
-}
-
-// When the child exists its text replaces the value; false only when
-// leaving it fails.
-bool ReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::string& value, bool* found = nullptr)
-{
-    if (found != nullptr)
-        *found = false;
-    if (!cursor.FindChild(name))
-        return true;
-    std::string text;
-    if (cursor.GetText(text)) {
-        value = text;
-        if (found != nullptr)
-            *found = true;
-    }
-    return cursor.EndElement();
-}
-
 template <class Getter, class Setter>
 bool ReadStateInto(TBlankXmlCursor& cursor, std::string_view name, TFieldElement& f, Getter get, Setter set)
 {
@@ -372,53 +345,6 @@ bool ReadStateInto(TBlankXmlCursor& cursor, std::string_view name, TFieldElement
     if (!XmlReadStateChild(cursor, name, on))
         return false;
     set(f, on);
-    return true;
-}
-
-// The font description's children (LOGFONTA, 60 bytes).
-constexpr int kFontFaceAt = 28;
-constexpr struct { const char* name; int at; int size; } kFontNumbers[] = {
-    {"lfHeight", 0, 4}, {"lfWeight", 16, 4}, {"lfItalic", 20, 1}, {"lfUnderline", 21, 1},
-    {"lfStrikeOut", 22, 1}, {"lfCharSet", 23, 1},
-};
-
-bool StoreFontXml(TBlankXmlCursor& cursor, const TFieldFont& font)
-{
-    std::string face(reinterpret_cast<const char*>(font.data() + kFontFaceAt), 32);
-    face.resize(std::strlen(face.c_str()));
-    if (!cursor.BeginElement("font") || !PutTextChild(cursor, "lfFaceName", face))
-        return false;
-    for (const auto& n : kFontNumbers) {
-        std::int32_t value = 0;
-        if (n.size == 4)
-            std::memcpy(&value, font.data() + n.at, 4);
-        else
-            value = font[static_cast<size_t>(n.at)];
-        if (!PutIntChild(cursor, n.name, value))
-            return false;
-    }
-    return cursor.EndElement();
-}
-
-bool LoadFontXml(TBlankXmlCursor& cursor, TFieldFont& font)
-{
-    font.fill(0);
-    std::string face;
-    if (!ReadTextChild(cursor, "lfFaceName", face))
-        return false;
-    std::memcpy(font.data() + kFontFaceAt, face.data(), std::min<size_t>(face.size(), 31));
-    for (const auto& n : kFontNumbers) {
-        bool found = false;
-        std::int32_t value = 0;
-        if (!XmlReadIntChild(cursor, n.name, found, value))
-            return false;
-        if (!found)
-            continue;
-        if (n.size == 4)
-            std::memcpy(font.data() + n.at, &value, 4);
-        else
-            font[static_cast<size_t>(n.at)] = static_cast<std::uint8_t>(value);
-    }
     return true;
 }
 
@@ -466,18 +392,18 @@ bool TFieldElement::StoreXml(TBlankXmlCursor& cursor)
     } else if (!cursor.SetAttr("expression", Source)) {
         return false;
     }
-    if (Ident && !PutTextChild(cursor, "ident", Ident->Name))
+    if (Ident && !XmlPutTextChild(cursor, "ident", Ident->Name))
         return false;
-    if (!TBlankElement::StoreXml(cursor) || !PutTextChild(cursor, "comment", Comment.Text()) ||
+    if (!TBlankElement::StoreXml(cursor) || !XmlPutTextChild(cursor, "comment", Comment.Text()) ||
         !XmlPutStateChild(cursor, "printing", FieldIsPrinted(*this)) ||
         !XmlPutStateChild(cursor, "bold", FieldIsBold(*this)))
         return false;
     if (input) {
         const int type = InputType < 7 ? InputType : 0;
-        if (!PutTextChild(cursor, "input_type", kInputTypeXml[type]))
+        if (!XmlPutTextChild(cursor, "input_type", kInputTypeXml[type]))
             return false;
         if (type == kInputNumber &&
-            (!PutIntChild(cursor, "dec_places", DecPlaces) || !XmlPutStateChild(cursor, "null_pad", FieldNullPad(*this))))
+            (!XmlPutIntChild(cursor, "dec_places", DecPlaces) || !XmlPutStateChild(cursor, "null_pad", FieldNullPad(*this))))
             return false;
         if (type == kInputAccount && (!XmlPutStateChild(cursor, "last_level", FieldLastLevel(*this)) ||
                                       !XmlPutStateChild(cursor, "comment_as_title", FieldCommentAsTitle(*this))))
@@ -486,15 +412,15 @@ bool TFieldElement::StoreXml(TBlankXmlCursor& cursor)
             return false;
         if (type == kInputFunction) {
             static constexpr const char* kParamTypes[3] = {"string", "number", "date"};
-            if (!PutTextChild(cursor, "library", Library) || !PutTextChild(cursor, "function", Function) ||
-                !PutTextChild(cursor, "param_type", kParamTypes[FieldParamType(*this)]) ||
+            if (!XmlPutTextChild(cursor, "library", Library) || !XmlPutTextChild(cursor, "function", Function) ||
+                !XmlPutTextChild(cursor, "param_type", kParamTypes[FieldParamType(*this)]) ||
                 !XmlPutStateChild(cursor, "refresh", FieldRefresh(*this)) ||
                 !XmlPutStateChild(cursor, "reload", FieldReload(*this)) ||
                 !XmlPutStateChild(cursor, "reread", FieldReread(*this)))
                 return false;
         }
         if (type == kInputDbf &&
-            (!PutTextChild(cursor, "db_file", Library) || !PutTextChild(cursor, "field_name", Function)))
+            (!XmlPutTextChild(cursor, "db_file", Library) || !XmlPutTextChild(cursor, "field_name", Function)))
             return false;
         if ((type == kInputDbf || type == kInputFunction) &&
             (!XmlPutStateChild(cursor, "button_always", FieldButtonAlways(*this)) ||
@@ -502,11 +428,11 @@ bool TFieldElement::StoreXml(TBlankXmlCursor& cursor)
             return false;
         return true;
     }
-    if (!PutIntChild(cursor, "dec_places", DecPlaces))
+    if (!XmlPutIntChild(cursor, "dec_places", DecPlaces))
         return false;
-    if ((Flags & kFlagOrientation) && !PutIntChild(cursor, "orientation", Orientation))
+    if ((Flags & kFlagOrientation) && !XmlPutIntChild(cursor, "orientation", Orientation))
         return false;
-    if (Font && !StoreFontXml(cursor, *Font))
+    if (Font && !XmlStoreFont(cursor, *Font))
         return false;
     if (TextColor && !StoreColourXml(cursor, "text_color", *TextColor))
         return false;
@@ -533,14 +459,14 @@ bool TFieldElement::LoadXml(TBlankXmlCursor& cursor)
     }
     bool found = false;
     std::string ident;
-    if (!ReadTextChild(cursor, "ident", ident, &found))
+    if (!XmlReadTextChild(cursor, "ident", ident, &found))
         return false;
     if (found)
         FieldSetIdent(*this, ident, 0);
     if (!TBlankElement::LoadXml(cursor))
         return false;
     std::string comment = Comment.Text();
-    if (!ReadTextChild(cursor, "comment", comment))
+    if (!XmlReadTextChild(cursor, "comment", comment))
         return false;
     Comment.SetText(comment);
     if (!ReadStateInto(cursor, "printing", *this, FieldIsPrinted, FieldSetPrinted) ||
@@ -549,7 +475,7 @@ bool TFieldElement::LoadXml(TBlankXmlCursor& cursor)
     std::int32_t number = 0;
     if (FieldKind == kFieldInput) {
         std::string type;
-        if (!ReadTextChild(cursor, "input_type", type, &found) || !found)
+        if (!XmlReadTextChild(cursor, "input_type", type, &found) || !found)
             return false;
         int index = -1;
         for (int i = 0; i < 7; ++i)
@@ -566,11 +492,11 @@ bool TFieldElement::LoadXml(TBlankXmlCursor& cursor)
             !ReadStateInto(cursor, "last_level", *this, FieldLastLevel, FieldSetLastLevel) ||
             !ReadStateInto(cursor, "comment_as_title", *this, FieldCommentAsTitle, FieldSetCommentAsTitle) ||
             !ReadStateInto(cursor, "no_validation", *this, FieldNoValidation, FieldSetNoValidation) ||
-            !ReadTextChild(cursor, "library", Library) || !ReadTextChild(cursor, "function", Function) ||
-            !ReadTextChild(cursor, "db_file", Library) || !ReadTextChild(cursor, "field_name", Function))
+            !XmlReadTextChild(cursor, "library", Library) || !XmlReadTextChild(cursor, "function", Function) ||
+            !XmlReadTextChild(cursor, "db_file", Library) || !XmlReadTextChild(cursor, "field_name", Function))
             return false;
         std::string param;
-        if (!ReadTextChild(cursor, "param_type", param, &found))
+        if (!XmlReadTextChild(cursor, "param_type", param, &found))
             return false;
         if (found)
             FieldSetParamType(*this, param == "number" ? 1 : param == "date" ? 2 : 0);
@@ -593,7 +519,7 @@ bool TFieldElement::LoadXml(TBlankXmlCursor& cursor)
         }
         if (cursor.FindChild("font")) {
             TFieldFont font{};
-            const bool read = LoadFontXml(cursor, font);
+            const bool read = XmlLoadFont(cursor, font);
             if (!cursor.EndElement() || !read)
                 return false;
             Font = font;

@@ -66,6 +66,34 @@ void TTextLine::InsertText(int position, std::string_view text, bool insert)
         text_.resize(MaxStoredLength);
 }
 
+void TTextLine::InsertPart(int position, int count, bool insert, std::string_view text)
+{
+    if (count < 0)
+        return;
+    InsertText(position, text.substr(0, static_cast<size_t>(count)), insert);
+}
+
+int TTextLine::FindWordEdge(int position, bool backwards, const CharSet& delimiters) const
+{
+    const int n = Length();
+    if (position < 0 || position > n)
+        return 0;
+    int p = position;
+    auto delimiter = [&](int at) { return delimiters.Contains(text_[static_cast<size_t>(at)]); };
+    if (backwards) {
+        while (p > 0 && delimiter(p - 1))
+            --p;
+        while (p > 0 && !delimiter(p - 1))
+            --p;
+        return p;
+    }
+    while (p < n && !delimiter(p))
+        ++p;
+    while (p < n && delimiter(p))
+        ++p;
+    return p;
+}
+
 void TTextLine::DeleteText(int position, int count)
 {
     if (position < 0 || count < 0)

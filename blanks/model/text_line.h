@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/short_str.h"
+
 class TBaseStream;
 
 class TTextLine {
@@ -42,10 +44,19 @@ public:
     // without it as many characters are overwritten (the line grows past its
     // end). Nothing for a negative position; the result is cut to the limit.
     void InsertText(int position, std::string_view text, bool insert);
+    // InsertText with the first count characters of the text (nothing for a
+    // negative count).
+    void InsertPart(int position, int count, bool insert, std::string_view text);
     void DeleteText(int position, int count);
     // The line without trailing blanks; false when it has none.
     bool TrimmedCopy(TTextLine& out) const;
     void TrimEnd();
+    // The next word boundary: forwards past the rest of the word and the
+    // delimiters after it (the start of the next word), backwards past the
+    // delimiters and the word before the position (the start of that
+    // word). 0 for a position outside the line; the position itself at the
+    // end (forwards) or the start (backwards).
+    int FindWordEdge(int position, bool backwards, const CharSet& delimiters) const;
 
     friend bool operator==(const TTextLine& a, const TTextLine& b) noexcept { return a.text_ == b.text_; }
 

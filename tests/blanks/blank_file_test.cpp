@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "blank_test_support.h"
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/chart_element.h"
+#include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/model/blank_guards.h"
@@ -68,6 +71,67 @@ TEST(BlankFile, CurrentVersionRoundTripsByteForByte)
     EXPECT_EQ(blank.Tail[3], 0xDEADBEEFu);
 
     EXPECT_EQ(Store(blank), bytes);
+}
+
+// Charts, buttons and check boxes keep their stored data byte for byte,
+// also old records without a button name or with a font bit that the record
+// does not carry; in every format version that guards them.
+TEST(BlankFile, ChartButtonAndCheckboxRoundTripByteForByte)
+{
+    for (int version = 0; version < 3; ++version) {
+        SampleBlank sample = StoredKindsSample();
+        if (version == 1)
+            sample.Zarevik = true;
+        if (version == 2) {
+            sample.Minor = 20;
+            sample.Index = 0;
+            sample.PageSetup = std::string("\x0A\0\x14\0\x0A\0\x14\0\x5A\0", 10);
+        }
+        const std::string bytes = BuildBlank(sample);
+        TBlankModel blank;
+        ASSERT_EQ(Load(blank, bytes), 0) << version << ": " << blank.FailureText();
+        ASSERT_EQ(blank.Elements.size(), 11u);
+        const auto& button = dynamic_cast<TButtonElement&>(*blank.Elements[6]);
+        EXPECT_EQ(button.Text.Text(), Cp1251("Печать|счёта"));
+        EXPECT_EQ(button.Name.Text(), Cp1251("Кнопка1"));
+        EXPECT_TRUE(button.Font.HasFont());
+        EXPECT_EQ(button.PictureFile.Text(), "print.ico");
+        const auto& old = dynamic_cast<TButtonElement&>(*blank.Elements[7]);
+        EXPECT_EQ(old.EventName.Text(), "Shift+F5");
+        EXPECT_TRUE(old.Name.Empty());
+        EXPECT_FALSE(old.Font.HasFont());   // the record is older than own fonts
+        const auto& box = dynamic_cast<TCheckboxElement&>(*blank.Elements[8]);
+        EXPECT_EQ(box.Variable.Text(), Cp1251("Опция1"));
+        EXPECT_EQ(box.Declaration(), 2);
+        EXPECT_TRUE(box.Font.HasFont());
+        EXPECT_EQ(dynamic_cast<TCheckboxElement&>(*blank.Elements[9]).Declaration(), 1);
+        const auto& chart = dynamic_cast<TChartElement&>(*blank.Elements[10]);
+        EXPECT_EQ(chart.Chart.Variable, Cp1251("ГРАФИК"));
+        EXPECT_EQ(chart.Chart.Gallery, 5);
+        EXPECT_EQ(chart.Declaration(), 2);
+        EXPECT_EQ(chart.TypeName().Str(), Cp1251("График ГРАФИК"));
+        if (version < 2) {
+            EXPECT_EQ(Store(blank), bytes) << version;
+        } else {
+            // An old unguarded file is written in the current format, with the
+            // kinds' data unchanged.
+            const std::string current = Store(blank);
+            TBlankModel again;
+            ASSERT_EQ(Load(again, current), 0) << again.FailureText();
+            EXPECT_EQ(dynamic_cast<TChartElement&>(*again.Elements[10]).Chart.ScaleBits, 0x7FF4000000000001ull);
+            EXPECT_EQ(dynamic_cast<TButtonElement&>(*again.Elements[6]).Font.FontRecord()->at(4), 0x22);
+            EXPECT_EQ(Store(again), current);
+        }
+    }
+    // A button cut inside its picture name, or a chart inside its numbers,
+    // fails the load.
+    const std::string bytes = BuildBlank(StoredKindsSample());
+    for (const std::string& cut : {std::string("print.ic"), Cp1251("Сумма")}) {
+        const size_t at = bytes.find(cut);
+        ASSERT_NE(at, std::string::npos);
+        TBlankModel blank;
+        EXPECT_EQ(Load(blank, bytes.substr(0, at + cut.size() - 2)), 1) << at;
+    }
 }
 
 TEST(BlankFile, OlderVersionsReadAndWriteBackInTheCurrentOne)
@@ -201,16 +265,14 @@ TEST(BlankFile, HeaderSealAndFormatLine)
     EXPECT_EQ(blank.FailureText(), BadFormatText());
 }
 
-TEST(BlankFile, ForeignAndNotYetReadKindsFailTheLoad)
+TEST(BlankFile, ForeignKindsFailTheLoad)
 {
-    for (int kind : {0, 5, 9, 7}) {
+    for (int kind : {0, 5, 9}) {
         SampleBlank s;
         s.Elements = {{kind, 2, 7, 12, 3, 0, 0, 0, 0, 0, 1, 1, ""}};
         TBlankModel blank;
         EXPECT_EQ(Load(blank, BuildBlank(s)), 1) << kind;
-        const std::string expected =
-            kind == 7 ? Cp1251("Элементы этого вида бланк пока не читает: Кнопка") : BadFormatText();
-        EXPECT_EQ(blank.FailureText(), expected);
+        EXPECT_EQ(blank.FailureText(), BadFormatText());
     }
     // A wrong data block marker.
     SampleBlank s;

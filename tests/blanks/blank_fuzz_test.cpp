@@ -27,6 +27,13 @@ std::vector<std::string> Samples()
     v133.Minor = 33;
     v133.Index = 7;
     samples.push_back(BuildBlank(v133));
+    // Charts, buttons and check boxes, guarded and not.
+    samples.push_back(BuildBlank(StoredKindsSample()));
+    SampleBlank kindsV120 = StoredKindsSample();
+    kindsV120.Minor = 20;
+    kindsV120.Index = 0;
+    kindsV120.PageSetup = v120.PageSetup;
+    samples.push_back(BuildBlank(kindsV120));
     return samples;
 }
 

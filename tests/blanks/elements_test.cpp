@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "blank_test_support.h"
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/chart_element.h"
+#include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/element_factory.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
@@ -91,6 +94,40 @@ TEST(ElementFactory, ReadsByKindAndLeavesTheStreamBehindTheRecord)
         EXPECT_EQ(static_cast<TFrameElement&>(*c).LineWidth(), 1);   // a stored 7 draws as 1
         EXPECT_EQ(static_cast<TImageElement&>(*a).Orientation, 2);
     }
+}
+
+// Charts, buttons and check boxes are read into their classes by the blank
+// editor and the viewing machine; the plain factory reads their common
+// record only, and no factory makes new ones yet.
+TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
+{
+    const SampleBlank plain = [] { SampleBlank s; s.Index = 0; return s; }();
+    const std::string records =
+        BuildElement(plain, {6, 0, 0, 15, 7, 0, 0, 0, 0, 0x01, 1, 1, ChartData("G", "T", 2, 0x100, 0)}) +
+        BuildElement(plain, {7, 1, 1, 10, 1, 0, 1, 1, 1, 0x00, 0, 1, ButtonData("B", "E", "", "N", "", "", 1, 0)}) +
+        BuildElement(plain, {8, 1, 2, 10, 1, 0, 1, 1, 1, 0x02, 0, 1, CheckboxData("V", "T", "E", "", "", 1, 0x02)});
+    PlainOwner owner;
+    for (int which = 0; which < 2; ++which) {
+        std::unique_ptr<TFormElementFactory> factory;
+        if (which == 0) factory = std::make_unique<TBlankEditorElementFactory>();
+        else factory = std::make_unique<TViewerElementFactory>();
+        auto stream = StreamOf(records);
+        auto chart = factory->LoadElement(&owner, *stream, 0);
+        auto button = factory->LoadElement(&owner, *stream, 0);
+        auto box = factory->LoadElement(&owner, *stream, 0);
+        ASSERT_TRUE(chart && button && box) << which;
+        EXPECT_EQ(stream->Position(), stream->Size());
+        EXPECT_EQ(dynamic_cast<TChartElement&>(*chart).Declaration(), 1);
+        EXPECT_EQ(dynamic_cast<TButtonElement&>(*button).Name.Text(), "N");
+        EXPECT_EQ(dynamic_cast<TCheckboxElement&>(*box).Declaration(), 1);
+        EXPECT_EQ(button->TypeName().Str(), Cp1251("Кнопка   10x1"));
+        for (int kind : {6, 7, 8})
+            EXPECT_EQ(factory->CreateElement(&owner, kind, 0), nullptr);
+    }
+    auto stream = StreamOf(records);
+    auto chart = TUniEditorElementFactory().LoadElement(&owner, *stream, 0);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(typeid(*chart), typeid(TBlankElement));
 }
 
 TEST(FrameElement, LineWidthCellsAndCaretSteps)

@@ -171,3 +171,60 @@ SampleBlank RichSample()
     s.Tail[4] = 9;
     return s;
 }
+
+std::string ButtonData(const std::string& text, const std::string& eventName, const std::string& comment,
+                       const std::string& name, const std::string& font, const std::string& picture, int dataVersion,
+                       int flags)
+{
+    Bytes b;
+    b.Line(text).Line(eventName).Line(comment);
+    if (dataVersion != 0) {
+        b.Line(name);
+        if (flags & 1)
+            b.Raw(font);
+    }
+    if (flags & 2)
+        b.Line(picture);
+    return b.Data;
+}
+
+std::string CheckboxData(const std::string& variable, const std::string& text, const std::string& eventName,
+                         const std::string& comment, const std::string& font, int dataVersion, int flags)
+{
+    Bytes b;
+    b.Line(variable).Line(text).Line(eventName).Line(comment);
+    if (dataVersion != 0 && (flags & 1))
+        b.Raw(font);
+    return b.Data;
+}
+
+std::string ChartData(const std::string& variable, const std::string& mainTitle, int gallery, std::uint32_t style,
+                      std::uint64_t scaleBits)
+{
+    Bytes b;
+    b.Short(variable).Short(mainTitle).Short("X").Short("").Short(Cp1251("Сумма"));
+    b.I16(gallery).U32(style).U32(0x5A5A0001).I16(2);
+    b.U32(static_cast<std::uint32_t>(scaleBits)).U32(static_cast<std::uint32_t>(scaleBits >> 32));
+    b.I16(3).I16(2);
+    return b.Data;
+}
+
+SampleBlank StoredKindsSample()
+{
+    SampleBlank s = RichSample();
+    const std::string font60 = std::string("\xF3\xFF\xFF\xFF", 4) + std::string(56, '\x22');
+    // Elements in line order, as the blank stores them. A current button with font and picture, and an old one without a name.
+    s.Elements.push_back({7, 2, 6, 10, 1, 0, 1, 1, 1, 0x07, 0, 1,
+                          ButtonData(Cp1251("Печать|счёта"), Cp1251("Кнопка1"), "", Cp1251("Кнопка1"), font60,
+                                     "print.ico", 1, 0x07)});
+    s.Elements.push_back({7, 14, 6, 8, 1, 0, 1, 1, 0, 0x01, 0, 1,
+                          ButtonData("Old", "Shift+F5", "note", "", "", "", 0, 0x01)});
+    s.Elements.push_back({8, 2, 8, 12, 1, 0, 1, 1, 1, 0x05, 0, 1,
+                          CheckboxData(Cp1251("Опция1"), Cp1251("НДС"), Cp1251("ИзменениеОпция1"), "", font60, 1, 0x05)});
+    s.Elements.push_back({8, 20, 8, 12, 1, 0, 1, 1, 0, 0x03, 0, 1,
+                          CheckboxData("V", "T", "E", "C", "", 0, 0x03)});
+    // The scale is a signalling NaN: its bits must come back unchanged.
+    s.Elements.push_back({6, 40, 10, 15, 7, 0, 0, 0, 0, 0x02, 1, 1,
+                          ChartData(Cp1251("ГРАФИК"), Cp1251("Продажи"), 5, 0x1100, 0x7FF4000000000001ull)});
+    return s;
+}

@@ -57,6 +57,19 @@ std::string FieldData(const std::string& source, int fieldKind, int inputType, i
 // Own data of an image.
 std::string ImageData(const std::string& file, int framed, int centre, int printOnly, std::optional<int> stretch);
 
+// Own data of a button (a name only with data_version, a font with it and
+// flag bit 0, a picture with flag bit 1), of a check box and of a chart.
+std::string ButtonData(const std::string& text, const std::string& eventName, const std::string& comment,
+                       const std::string& name, const std::string& font, const std::string& picture, int dataVersion,
+                       int flags);
+std::string CheckboxData(const std::string& variable, const std::string& text, const std::string& eventName,
+                         const std::string& comment, const std::string& font, int dataVersion, int flags);
+std::string ChartData(const std::string& variable, const std::string& mainTitle, int gallery, std::uint32_t style,
+                      std::uint64_t scaleBits);
+
 // A rich blank of the current version with every element kind this build
 // reads, events and a tail.
 SampleBlank RichSample();
+// The rich blank with a chart, two buttons (one of them an old record
+// without a name) and two check boxes behind its elements.
+SampleBlank StoredKindsSample();

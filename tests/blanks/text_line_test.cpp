@@ -45,3 +45,21 @@ TEST(TextLine, InsertAndOverwriteAtTheEnd)
     EXPECT_TRUE(TTextLine("   ").TrimmedCopy(trimmed));
     EXPECT_TRUE(trimmed.Empty());
 }
+
+TEST(TextLine, PartsAndWordEdges)
+{
+    TTextLine line("ab");
+    line.InsertPart(1, 2, true, "XYZ");
+    EXPECT_EQ(line.Text(), "aXYb");
+    line.InsertPart(0, -1, true, "no");
+    line.InsertPart(-1, 2, true, "no");
+    EXPECT_EQ(line.Text(), "aXYb");
+
+    const CharSet blanks(" ,");
+    const TTextLine words("one, two  three");
+    struct Case { int position; bool back; int edge; };
+    for (const Case& c : {Case{0, false, 5}, Case{2, false, 5}, Case{5, false, 10}, Case{10, false, 15},
+                          Case{15, false, 15}, Case{15, true, 10}, Case{12, true, 10}, Case{10, true, 5},
+                          Case{4, true, 0}, Case{0, true, 0}, Case{-1, false, 0}, Case{16, true, 0}})
+        EXPECT_EQ(words.FindWordEdge(c.position, c.back, blanks), c.edge) << c.position << c.back;
+}

@@ -10,6 +10,9 @@
 
 #include "blank_test_support.h"
 #include "blanks/elements/blank_event.h"
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/chart_element.h"
+#include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
@@ -170,6 +173,73 @@ TEST(XmlForms, FrameKeepsWidthOptionsAndLocation)
     EXPECT_EQ(back.Y, 9);
 }
 
+TEST(XmlForms, ButtonCheckboxAndChartForms)
+{
+    TButtonElement button(nullptr, 1, 2, 10, 1);
+    button.Name.SetText("B1");
+    button.Text.SetText("Go");
+    button.EventName.SetText("Shift+F5");
+    TElementFont::Record font{};
+    font[0] = 0xF3;
+    font[0x10] = 0xBC;   // weight 700
+    font[0x11] = 0x02;
+    std::memcpy(font.data() + 28, "Arial", 5);
+    button.Font.SetFontRecord(&font);
+    button.PictureFile.SetText("ok.ico");
+    button.Flags = TButtonElement::kFlagOwnFont | TButtonElement::kFlagPicture | TButtonElement::kFlagVertical;
+    PugiCursor out;
+    ASSERT_TRUE(button.StoreXml(out));
+    EXPECT_EQ(out.Xml(),
+              "<object type=\"button\" name=\"B1\"><location X=\"1\" Y=\"2\" Width=\"10\" Height=\"1\"/>"
+              "<text>Go</text><comment></comment><event_name>Shift+F5</event_name><font><lfFaceName>Arial</lfFaceName>"
+              "<lfHeight>243</lfHeight><lfWeight>700</lfWeight><lfItalic>0</lfItalic><lfUnderline>0</lfUnderline>"
+              "<lfStrikeOut>0</lfStrikeOut><lfCharSet>0</lfCharSet></font><image vert=\"true\">ok.ico</image></object>");
+    TButtonElement back(nullptr, 0, 0, 10, 1);
+    PugiCursor in(out.Xml().c_str());
+    ASSERT_TRUE(back.LoadXml(in));
+    EXPECT_EQ(back.Name.Text(), "B1");
+    EXPECT_EQ(back.EventName.Text(), "Shift+F5");
+    EXPECT_EQ(back.PictureFile.Text(), "ok.ico");
+    EXPECT_EQ(back.Flags, button.Flags);
+    ASSERT_TRUE(back.Font.HasFont());
+    EXPECT_EQ(*back.Font.FontRecord(), font);
+    // An image without "vert" keeps the layout.
+    PugiCursor plain("<object><image>b.bmp</image></object>");
+    ASSERT_TRUE(back.LoadXml(plain));
+    EXPECT_NE(back.Flags & TButtonElement::kFlagVertical, 0);
+
+    TCheckboxElement box(nullptr, 3, 4, 12, 1);
+    box.Variable.SetText("V");
+    box.Flags = TCheckboxElement::kFlagCommon;
+    PugiCursor boxOut;
+    ASSERT_TRUE(box.StoreXml(boxOut));
+    EXPECT_EQ(boxOut.Xml(),
+              "<object type=\"checkbox\" variable=\"V\" decl=\"common\"><location X=\"3\" Y=\"4\" Width=\"12\" "
+              "Height=\"1\"/><text></text><comment></comment><event_name></event_name></object>");
+    TCheckboxElement boxBack(nullptr, 0, 0, 10, 1);
+    PugiCursor boxIn(boxOut.Xml().c_str());
+    ASSERT_TRUE(boxBack.LoadXml(boxIn));
+    EXPECT_EQ(boxBack.Declaration(), 2);
+    PugiCursor odd("<object decl=\"shared\"/>");
+    ASSERT_TRUE(boxBack.LoadXml(odd));
+    EXPECT_EQ(boxBack.Declaration(), 2);   // another text leaves it
+    PugiCursor none("<object/>");
+    ASSERT_TRUE(boxBack.LoadXml(none));
+    EXPECT_EQ(boxBack.Declaration(), 0);
+
+    TChartElement chart(nullptr, 0, 5, 15, 7);
+    chart.Chart.Variable = "G";
+    chart.Chart.MainTitle = "Sales";
+    chart.Chart.Gallery = 5;
+    chart.Chart.Style = 0x1100;
+    PugiCursor chartOut;
+    ASSERT_TRUE(chart.StoreXml(chartOut));
+    EXPECT_EQ(chartOut.Xml(),
+              "<object type=\"chart\" variable=\"G\"><location X=\"0\" Y=\"5\" Width=\"15\" Height=\"7\"/>"
+              "<title>Sales</title><headers><bottom></bottom><left></left><right></right></headers>"
+              "<gallery>5</gallery><point_type>0</point_type><chart_type>4352</chart_type><grid>0</grid></object>");
+}
+
 TEST(XmlForms, PageBreakHoldsOnlyItsLine)
 {
     TPageBreakElement page(nullptr, 40);
@@ -310,6 +380,19 @@ TEST(XmlForms, HeaderTitlesOptionsIdentsAndBlock)
     PugiCursor bad("<header><block>9</block></header>");
     ASSERT_TRUE(nine.LoadXml(bad));
     EXPECT_EQ(nine.Block, 0);
+}
+
+TEST(BlankHeader, CopyTakesEverythingButTheFont)
+{
+    TBlankHeader header("T", "P");
+    header.Font[0] = 0x55;
+    header.Block = 3;
+    header.SetupProgram = "S.LVX";
+    const TBlankHeader copy = CopyBlankHeader(header);
+    EXPECT_EQ(copy.Title.Text(), "T");
+    EXPECT_EQ(copy.Block, 3);
+    EXPECT_EQ(copy.SetupProgram, "S.LVX");
+    EXPECT_EQ(copy.Font, ProgramDocumentFont());
 }
 
 TEST(BlankHeader, TitleVariants)

@@ -1,0 +1,278 @@
+// The library routine chooser.
+#include "blanks/dialogs/library_routine_chooser.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "accounting/typed_value.h"
+#include "blanks/dialogs/embedded_table.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "script/compiler/script_library.h"
+#include "script/compiler/script_library_scan.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_module.h"
+#include "ui/dialog_utils.h"
+#include "ui/select_dialog.h"
+
+namespace {
+
+enum : std::uint16_t {
+    kTextChooserTitle = 14890,
+    kTextColumnName = 14891,
+    kTextColumnResult = 14892,
+    kTextColumnLine = 22187,
+};
+constexpr std::int16_t kChooserHelpContext = 4206;
+constexpr std::int32_t kErrorCell = tcRed;
+
+// The sort of the last chooser: the column kind (-1: none) and direction.
+int RememberedSortKind = -1;
+bool RememberedDescending = false;
+
+// The file part of a library name or path.
+std::string NamePart(const std::string& library)
+{
+    const auto cut = library.find_last_of("\\/:");
+    return cut == std::string::npos ? library : library.substr(cut + 1);
+}
+
+// Text order of code page 1251: bytes compared unsigned.
+bool TextBefore(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+std::string TypeName(std::uint8_t type)
+{
+    const std::uint16_t id = TypeNameId(ValueType(type));
+    return id != 0 ? LoadResString(id).Str() : std::string("-");
+}
+
+// What the chooser lists.
+struct TRoutineRequest {
+    std::string Library, Pattern;
+    std::uint32_t Options = 0;
+};
+
+class TRoutineChooser : public TSelectDialog {
+public:
+    TRoutineChooser(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+                    std::uint8_t barKind, void* argument, bool withButtons, TLibraryRoutineInfo* chosen,
+                    std::uint16_t line)
+        : TSelectDialog(parent, templateName, width, height, title, barKind, argument, withButtons),
+          Chosen(chosen), Line(line)
+    {
+        HelpContext = kChooserHelpContext;
+    }
+
+    TLibraryRoutineInfo* Chosen;
+    std::uint16_t Line;
+    TRoutineListView* View = nullptr;
+
+    bool BuildControls() override
+    {
+        return TSelectDialog::BuildControls() && AddStandardButtons(sbOk | sbCancel);
+    }
+
+    TWindow* MakeList(void* argument) override
+    {
+        const auto& request = *static_cast<const TRoutineRequest*>(argument);
+        auto* window = new (std::nothrow) TEmbeddedTableWindow(this);
+        if (window == nullptr)
+            return nullptr;
+        View = new (std::nothrow) TRoutineListView(window, request.Library, request.Options, request.Pattern);
+        if (View == nullptr) {
+            DisposeObject(window);
+            return nullptr;
+        }
+        window->SetView(View);
+        return window;
+    }
+
+    SIZE ListExtent(TWindow* list, int rows) override
+    {
+        return static_cast<TEmbeddedTableWindow*>(list)->EmbeddedSize(rows);
+    }
+
+    void SetupControls() override
+    {
+        TSelectDialog::SetupControls();
+        TableViewReload(View);
+        TableViewGoTo(View, 0, View->RowNearLine(Line));
+    }
+
+    bool CanClose() override
+    {
+        if (!TSelectDialog::CanClose())
+            return false;
+        if (const TLibraryRoutineInfo* routine = View->RoutineOfRow(View->CurRow))
+            *Chosen = *routine;
+        return true;
+    }
+};
+
+}  // namespace
+
+TRoutineListView::TRoutineListView(TWindowBase* parent, std::string library, std::uint32_t options,
+                                   std::string pattern)
+    : TTableView(parent, tvsVertLines | tvsHorzLines | tvsRowCursor), Library(std::move(library)),
+      Pattern(std::move(pattern)), Options(options)
+{
+    ViewKind = 2;
+    Kinds.push_back(0);
+    if (options & kRoutinesResultColumn)
+        Kinds.push_back(1);
+    if (options & 0x04)
+        Kinds.push_back(2);
+    const auto at = std::find(Kinds.begin(), Kinds.end(), RememberedSortKind);
+    if (at != Kinds.end()) {
+        SortColumn = int(at - Kinds.begin());
+        SortDescending = RememberedDescending;
+    }
+}
+
+int TRoutineListView::RowCount() { return int(Order.size()); }
+int TRoutineListView::ColumnCount() { return int(Kinds.size()); }
+
+const TLibraryRoutineInfo* TRoutineListView::RoutineOfRow(int row) const
+{
+    return row >= 0 && row < int(Order.size()) ? &Entries[std::size_t(Order[std::size_t(row)])] : nullptr;
+}
+
+int TRoutineListView::RowNearLine(std::uint16_t line) const
+{
+    if (line == 0)
+        return 0;
+    int before = -1, after = -1;
+    for (int row = 0; row < int(Order.size()); ++row) {
+        const std::uint16_t at = RoutineOfRow(row)->Line;
+        if (at <= line && (before < 0 || at > RoutineOfRow(before)->Line))
+            before = row;
+        if (at > line && (after < 0 || at < RoutineOfRow(after)->Line))
+            after = row;
+    }
+    return before >= 0 ? before : std::max(after, 0);
+}
+
+TStringValueNode* TRoutineListView::RowItems(int row)
+{
+    std::vector<std::string> texts;
+    std::vector<std::int32_t> values;
+    if (row == kHeaderRow) {
+        for (int kind : Kinds) {
+            const std::uint16_t title = kind == 0 ? kTextColumnName : kind == 1 ? kTextColumnResult : kTextColumnLine;
+            texts.push_back(LoadResString(title).Str());
+            // The name column takes the free width.
+            values.push_back(kind == 0 ? (tcStretch | 31) : kind == 1 ? 15 : (tcRight | 7));
+        }
+    } else {
+        const TLibraryRoutineInfo* routine = RoutineOfRow(row);
+        if (routine == nullptr)
+            return nullptr;
+        for (int kind : Kinds) {
+            texts.push_back(kind == 0 ? routine->Name : kind == 1 ? TypeName(routine->ResultType)
+                                                                : std::to_string(routine->Line));
+            values.push_back(Errors ? kErrorCell : 0);
+        }
+    }
+    TListNode* list = nullptr;
+    for (std::size_t i = texts.size(); i-- > 0;)
+        if (TListNode* node = NewStringValueNode(ShortStr(texts[i]), values[i], list))
+            list = node;
+    return static_cast<TStringValueNode*>(list);
+}
+
+bool TRoutineListView::LoadData()
+{
+    Errors = false;
+    Entries = ListLibraryRoutines(Library, Options, Pattern, Errors);
+    Order.resize(Entries.size());
+    for (std::size_t i = 0; i < Order.size(); ++i)
+        Order[i] = int(i);
+    RememberedSortKind = -1;
+    if (SortColumn >= 0 && SortColumn < int(Kinds.size())) {
+        const int kind = Kinds[std::size_t(SortColumn)];
+        auto less = [&](int a, int b) {
+            const TLibraryRoutineInfo& x = Entries[std::size_t(a)];
+            const TLibraryRoutineInfo& y = Entries[std::size_t(b)];
+            if (kind == 0)
+                return TextBefore(x.Name, y.Name);
+            if (kind == 1)
+                return TextBefore(TypeName(x.ResultType), TypeName(y.ResultType));
+            return x.Line < y.Line;
+        };
+        std::stable_sort(Order.begin(), Order.end(),
+                         [&](int a, int b) { return SortDescending ? less(b, a) : less(a, b); });
+        RememberedSortKind = kind;
+        RememberedDescending = SortDescending;
+    }
+    return true;
+}
+
+bool TRoutineListView::CommandEnabled(std::uint16_t command)
+{
+    if (command == cmSortAscending || command == cmSortDescending)
+        return true;
+    return TTableView::CommandEnabled(command);
+}
+
+std::vector<TLibraryRoutineInfo> ListLibraryRoutines(const std::string& library, std::uint32_t options,
+                                                     const std::string& /*pattern*/, bool& errors)
+{
+    std::vector<TLibraryRoutineInfo> routines;
+    ShortStr path;
+    GetLibrarySourcePath(ShortStr(library), path);
+    TScriptModule* module = CreateScriptModule(nullptr, "LIBRARY", ModuleKindProgram, nullptr);
+    if (module == nullptr)
+        return routines;
+    const bool abortBefore = ScriptAbortFlag;
+    if (!LoadLibraryDeclarations(module, path, false, -1))
+        errors = true;
+    ScriptAbortFlag = abortBefore;
+    const std::int32_t number = 0;   // the first library the fresh module registered
+    const auto resultType = std::uint8_t(options & 0xFF);
+    for (std::int32_t i = 0; module->GlobalRoutines != nullptr && i < module->GlobalRoutines->Count; ++i) {
+        const auto* routine = dynamic_cast<const TLibraryRoutine*>(module->GlobalRoutines->At(i));
+        if (routine == nullptr || routine->LibraryNumber != number)
+            continue;
+        const auto type = std::uint8_t(routine->Type);
+        if ((options & kRoutinesNotResultType) && type == resultType)
+            continue;
+        if ((options & kRoutinesOnlyResultType) && type != resultType)
+            continue;
+        TLibraryRoutineInfo info;
+        info.Name = std::string(routine->NameView().substr(0, 31));
+        info.ResultType = type;
+        // Lines count from 1 here: 0 means no line.
+        info.Line = std::uint16_t(std::min<int>(routine->HeaderLine + 1, 0xFFFF));
+        routines.push_back(std::move(info));
+    }
+    DisposeObject(module);
+    // The routine table is sorted by name; the chooser shows library order.
+    std::stable_sort(routines.begin(), routines.end(),
+                     [](const TLibraryRoutineInfo& a, const TLibraryRoutineInfo& b) { return a.Line < b.Line; });
+    return routines;
+}
+
+bool RunLibraryFunctionDialog(TWindowBase* owner, const std::string& library, std::uint32_t options,
+                              TLibraryRoutineInfo& info, std::uint16_t line, const std::string& pattern)
+{
+    info = TLibraryRoutineInfo();
+    info.Line = line;
+    const std::string name = UpperShort(ShortStr(library)).Str();
+    TRoutineRequest request{name, pattern, options};
+    const std::string title = LoadResString(kTextChooserTitle).Str() + " " + NamePart(name);
+    TLibraryRoutineInfo chosen;
+    auto* dialog = TSelectDialog::Create<TRoutineChooser>(owner, &request, title.c_str(), &chosen, line);
+    if (dialog == nullptr || !ExecDialogConfirmed(dialog, nullptr) || chosen.Name.empty())
+        return false;
+    info = chosen;
+    return true;
+}
+
+LibraryRoutineChooser ChooseLibraryRoutine = &RunLibraryFunctionDialog;

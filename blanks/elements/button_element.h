@@ -1,0 +1,46 @@
+// The button (kind 7): a push button over the blank's text whose click runs
+// the blank event it names. Its own stored data follows the common record:
+//   text, event name, comment          TTextLine records, always
+//   name                               TTextLine, when data_version is not 0
+//   font                               60-byte LOGFONT, when data_version is
+//                                      not 0 and flag bit 0 is set
+//   picture file                       TTextLine, when flag bit 1 is set
+// Flag bit 2: the picture stands above the caption. A record is written back
+// as it was read (an old one without the name stays without it); the
+// button's face, dialog and view come with the blank editor and the viewing
+// machine.
+#pragma once
+
+#include "blanks/elements/element_font.h"
+#include "blanks/model/blank_element.h"
+#include "blanks/model/text_line.h"
+
+class TButtonElement : public TBlankElement {
+public:
+    static constexpr std::uint8_t kFlagOwnFont = 0x01;
+    static constexpr std::uint8_t kFlagPicture = 0x02;
+    static constexpr std::uint8_t kFlagVertical = 0x04;
+
+    TTextLine Text;        // a "|" breaks the caption into lines
+    TTextLine EventName;
+    TTextLine Comment;
+    TTextLine Name;        // the button's name for scripts
+    TElementFont Font;
+    TTextLine PictureFile;
+
+    TButtonElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
+
+    // type "button", "name", location, "text", "comment" and "event_name"
+    // children, "font" with flag bit 0, "image" (with "vert") with bit 1.
+    bool StoreXml(TBlankXmlCursor& cursor) override;
+    bool LoadXml(TBlankXmlCursor& cursor) override;
+    void Assign(const TBlankElement& source) override;
+    // "Кнопка   WxH".
+    ShortStr TypeName() const override;
+
+protected:
+    bool LoadOwnData(TBaseStream& stream) override;
+    bool StoreOwnData(TBaseStream& stream) override;
+};
+
+bool ElementIsButton(const TBlankElement* element);

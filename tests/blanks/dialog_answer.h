@@ -1,0 +1,72 @@
+// Answering a modal dialog from inside its own modal loop: a hook on this
+// thread waits for the next dialog to be activated, runs a step on the
+// dialog object and then ends it with an answer. Answers nest: a step may
+// set up the answer of a dialog that it opens itself.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "ui/dialog.h"
+
+// Answers the next dialog activated on this thread: the step runs on the
+// dialog object, then the dialog is ended with the answer (and cancelled
+// should the answer not end it, so that a refused OK cannot hang a test).
+class DialogAnswer {
+public:
+    using Step = std::function<void(TDialog&)>;
+
+    DialogAnswer(int answer, Step step) : answer_(answer), step_(std::move(step))
+    {
+        current_ = this;
+        hook_ = SetWindowsHookExA(WH_CBT, &DialogAnswer::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~DialogAnswer()
+    {
+        if (hook_ != nullptr)
+            UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+
+    bool Seen = false;
+    std::string Title;
+    int HelpContext = 0;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        DialogAnswer* self = current_;
+        if (code == HCBT_ACTIVATE && self != nullptr) {
+            auto* dialog = dynamic_cast<TDialog*>(WindowObjectFromHandle(reinterpret_cast<HWND>(wParam)));
+            if (dialog != nullptr) {
+                current_ = nullptr;
+                UnhookWindowsHookEx(self->hook_);
+                self->hook_ = nullptr;
+                self->Seen = true;
+                char title[256] = {};
+                GetWindowTextA(dialog->HWnd, title, sizeof title);
+                self->Title = title;
+                self->HelpContext = dialog->HelpContext;
+                if (self->step_)
+                    self->step_(*dialog);
+                // The button is clicked as the user does it (the focus
+                // moves to it, so Enter-moves-focus does not apply).
+                TDialogButton* button = dialog->BarButtonWithCommand(std::uint16_t(self->answer_));
+                if (button != nullptr && button->HWnd != nullptr)
+                    PostMessageA(button->HWnd, BM_CLICK, 0, 0);
+                else
+                    PostMessageA(dialog->HWnd, WM_COMMAND, WPARAM(self->answer_), 0);
+                PostMessageA(dialog->HWnd, WM_COMMAND, IDCANCEL, 0);
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline DialogAnswer* current_ = nullptr;
+    HHOOK hook_ = nullptr;
+    int answer_;
+    Step step_;
+};
+
