@@ -1,6 +1,7 @@
 // The dialect translator (rules in sql_translate.h): a lexer, then one walk
 // over the tokens that keeps a frame per parenthesis level.
 #include "outside/bde/engine/sql_translate.h"
+#include "outside/bde/engine/ascii.h"
 #include <set>
 
 namespace bde {
@@ -14,17 +15,18 @@ struct Tok {
 };
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (char& c : s) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
   return s;
 }
 
-bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+bool IsIdentChar(unsigned char c) { return AsciiAlnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
 bool Lex(const std::string& s, std::vector<Tok>& out) {
+  out.reserve(s.size() / 4 + 2);
   size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (isspace(c)) { ++i; continue; }
+    if (AsciiSpace(c)) { ++i; continue; }
     if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {  // comment to end of line
       while (i < s.size() && s[i] != '\n') ++i;
       continue;
@@ -34,32 +36,36 @@ bool Lex(const std::string& s, std::vector<Tok>& out) {
       t.type = c == '\'' ? T::SQuote : T::DQuote;
       ++i;
       for (;;) {
-        if (i >= s.size()) return false;
-        if (static_cast<unsigned char>(s[i]) == c) {
-          if (i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == c) { t.text += s[i]; i += 2; continue; }
-          ++i;
-          break;
-        }
-        t.text += s[i++];
+        const size_t quote = s.find(static_cast<char>(c), i);
+        if (quote == std::string::npos) return false;
+        t.text.append(s, i, quote - i);
+        i = quote + 1;
+        if (i < s.size() && static_cast<unsigned char>(s[i]) == c) { t.text += s[i]; ++i; continue; }
+        break;
       }
-    } else if (isdigit(c) || (c == '.' && i + 1 < s.size() && isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (AsciiDigit(c) || (c == '.' && i + 1 < s.size() && AsciiDigit(static_cast<unsigned char>(s[i + 1])))) {
       t.type = T::Number;
-      while (i < s.size() && (isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
+      const size_t from = i;
+      while (i < s.size() && (AsciiDigit(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
                               ((s[i] == 'e' || s[i] == 'E') && i + 1 < s.size() &&
-                               (isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '-' || s[i + 1] == '+'))))
-        t.text += s[i++];
+                               (AsciiDigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '-' || s[i + 1] == '+'))))
+        ++i;
+      t.text.assign(s, from, i - from);
     } else if (IsIdentChar(c)) {
       t.type = T::Ident;
-      while (i < s.size() && IsIdentChar(static_cast<unsigned char>(s[i]))) t.text += s[i++];
+      const size_t from = i;
+      while (i < s.size() && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
+      t.text.assign(s, from, i - from);
     } else {
       t.type = T::Punct;
-      static const char* two[] = {"<>", "!=", "<=", ">=", "||", "=="};
-      t.text = s.substr(i, 1);
-      for (const char* p : two)
-        if (s.compare(i, 2, p) == 0) { t.text = p; break; }
+      // the operators of two characters: <> != <= >= || ==
+      const char n = i + 1 < s.size() ? s[i + 1] : '\0';
+      const bool pair = (c == '<' && (n == '>' || n == '=')) || ((c == '!' || c == '>' || c == '=') && n == '=') ||
+                        (c == '|' && n == '|');
+      t.text.assign(s, i, pair ? 2 : 1);
       i += t.text.size();
     }
-    out.push_back(t);
+    out.push_back(std::move(t));
   }
   // one statement per call: a closing ";" is allowed, any other is an error
   if (!out.empty() && out.back().type == T::Punct && out.back().text == ";") out.pop_back();
@@ -78,9 +84,21 @@ const std::set<std::string>& Reserved() {
 }
 
 std::string QuoteLiteral(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) { out += c; if (c == '\'') out += '\''; }
-  return out + "'";
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '\'';
+  for (size_t at = 0;;) {
+    const size_t quote = s.find('\'', at);
+    if (quote == std::string::npos) {
+      out.append(s, at, std::string::npos);
+      break;
+    }
+    out.append(s, at, quote + 1 - at);
+    out += '\'';
+    at = quote + 1;
+  }
+  out += '\'';
+  return out;
 }
 
 // A string literal as the translation writes it: a value in the session's
@@ -88,7 +106,7 @@ std::string QuoteLiteral(const std::string& s) {
 std::string LiteralText(const Database& db, const std::string& text, bool afterLike) {
   int32_t days;
   const Session* s = db.session;
-  if (!afterLike && !text.empty() && isdigit(static_cast<unsigned char>(text[0])) &&
+  if (!afterLike && !text.empty() && AsciiDigit(static_cast<unsigned char>(text[0])) &&
       ParseDate(text, s ? s->formats.date : SessionFormats{}.date, days))
     return QuoteLiteral(DaysToIso(days));
   return QuoteLiteral(text);
@@ -98,15 +116,15 @@ std::string LiteralText(const Database& db, const std::string& text, bool afterL
 // string, or a plain decimal number (digits, or digits.digits).
 bool ValueToken(const Tok& t) {
   if (t.type == T::SQuote) return true;
-  if (t.type != T::Number || t.text.empty() || !isdigit(static_cast<unsigned char>(t.text.front())) ||
-      !isdigit(static_cast<unsigned char>(t.text.back())))
+  if (t.type != T::Number || t.text.empty() || !AsciiDigit(static_cast<unsigned char>(t.text.front())) ||
+      !AsciiDigit(static_cast<unsigned char>(t.text.back())))
     return false;
   bool point = false;
   for (char c : t.text) {
     if (c == '.') {
       if (point) return false;
       point = true;
-    } else if (!isdigit(static_cast<unsigned char>(c))) {
+    } else if (!AsciiDigit(static_cast<unsigned char>(c))) {
       return false;
     }
   }
@@ -735,8 +753,10 @@ std::string FormOf(const std::vector<Tok>& toks) {
       form += t.type == T::SQuote ? '\'' : '#';
       continue;
     }
-    form += std::to_string(t.text.size());
-    form += ':';
+    // the length in groups of seven bits, the last one without the high bit
+    size_t length = t.text.size();
+    for (; length >= 0x80; length >>= 7) form += static_cast<char>(0x80 | (length & 0x7F));
+    form += static_cast<char>(length);
     form += t.text;
   }
   return form;
@@ -795,7 +815,7 @@ void KeepTranslation(Database& db, const std::string& form, const std::vector<To
   for (const TableRef& r : out.tables) {
     if (!r.table) return;
     std::string key = r.table->fullPath;
-    for (char& c : key) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    for (char& c : key) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
     auto it = db.tables.find(key);
     if (it == db.tables.end() || it->second != r.table) return;
     kept.tables.push_back(KeptTranslation::TableUse{r.name, r.alias, key, r.table});
