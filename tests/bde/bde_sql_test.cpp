@@ -157,6 +157,19 @@ TEST_F(SqlTest, StatementsOfOneFormKeepTheirOwnValuesAndTables) {
     EXPECT_EQ(rows, c.rows) << c.sql;
   }
 
+  // a date in double quotes is read in the session's date picture of now
+  const char* quotedDate = "SELECT OPER_NUMB FROM HOZOP h WHERE h.MDATE = \"15.03.2024\"";
+  ASSERT_EQ(Query(quotedDate, rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"3"});
+  BdeDateFormat dayMonth{}, monthDay{};
+  ASSERT_EQ(e.BdeGetDateFormat(&dayMonth), BDE_OK);
+  monthDay = dayMonth;
+  monthDay.mode = 0;
+  ASSERT_EQ(e.BdeSetDateFormat(&monthDay), BDE_OK);
+  ASSERT_EQ(Query(quotedDate, rows), BDE_OK);  // month 15: not a date
+  EXPECT_EQ(rows, std::vector<std::string>{});
+  ASSERT_EQ(e.BdeSetDateFormat(&dayMonth), BDE_OK);
+
   // CACHE.DB with a money column, then made anew with a whole-number one:
   // the same statements must not go on treating A as money.
   ASSERT_EQ(Sql("CREATE TABLE \"CACHE.DB\" (K INT, A DECIMAL(20,2))"), BDE_OK);

@@ -103,11 +103,15 @@ std::string QuoteLiteral(const std::string& s) {
 
 // A string literal as the translation writes it: a value in the session's
 // date picture (not a LIKE pattern) becomes the stored date form.
+const BdeDateFormat& DatePicture(const Database& db) {
+  static const SessionFormats standard;
+  return db.session ? db.session->formats.date : standard.date;
+}
+
 std::string LiteralText(const Database& db, const std::string& text, bool afterLike) {
   int32_t days;
-  const Session* s = db.session;
   if (!afterLike && !text.empty() && AsciiDigit(static_cast<unsigned char>(text[0])) &&
-      ParseDate(text, s ? s->formats.date : SessionFormats{}.date, days))
+      ParseDate(text, DatePicture(db), days))
     return QuoteLiteral(DaysToIso(days));
   return QuoteLiteral(text);
 }
@@ -765,7 +769,8 @@ std::string FormOf(const std::vector<Tok>& toks) {
 // The kept translation when it still holds for this statement: out filled
 // in, true.
 bool UseKept(Database& db, const KeptTranslation& kept, const std::vector<Tok>& toks, TranslatedSql& out) {
-  if (kept.folder != db.folder || kept.defaultDriver != db.defaultDriver) return false;
+  if (kept.folder != db.folder || kept.defaultDriver != db.defaultDriver || !SameDatePicture(kept.date, DatePicture(db)))
+    return false;
   for (const auto& [token, text] : kept.fixed)
     if (token >= toks.size() || toks[token].text != text) return false;
   std::vector<TableRef> tables;
@@ -822,6 +827,7 @@ void KeepTranslation(Database& db, const std::string& form, const std::vector<To
   }
   kept.folder = db.folder;
   kept.defaultDriver = db.defaultDriver;
+  kept.date = DatePicture(db);
   db.translations.Keep(form, std::move(kept));
 }
 

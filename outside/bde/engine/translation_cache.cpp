@@ -9,6 +9,13 @@ namespace {
 constexpr size_t kMaxKept = 256;
 }  // namespace
 
+bool SameDatePicture(const BdeDateFormat& a, const BdeDateFormat& b) {
+  for (size_t i = 0; i < sizeof a.separator; ++i)
+    if (a.separator[i] != b.separator[i]) return false;
+  return a.mode == b.mode && a.fourDigitYear == b.fourDigitYear && a.yearBiased == b.yearBiased &&
+         a.monthLeadingZero == b.monthLeadingZero && a.dayLeadingZero == b.dayLeadingZero;
+}
+
 const KeptTranslation* TranslationCache::Find(const std::string& form) const {
   auto it = kept_.find(form);
   return it == kept_.end() ? nullptr : &it->second;

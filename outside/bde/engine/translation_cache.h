@@ -9,11 +9,15 @@
 // string in the session's date picture becomes a date, quotes doubled).
 //
 // A kept translation is used only while everything it was made from still
-// holds: the working folder and default driver, the very tables it named
+// holds: the working folder and default driver, the session's date picture
+// (a date written in double quotes is converted with the statement), the
+// very tables it named
 // (a table restructured, dropped or attached anew is another table), and
 // the value of any literal the translator looked at beyond writing it.
 // Names the translator had to look for on the disk are not kept.
 #pragma once
+
+#include "outside/bde/bde_api.h"
 
 #include <cstddef>
 #include <memory>
@@ -44,7 +48,11 @@ struct KeptTranslation {
   std::vector<std::pair<size_t, std::string>> fixed;  // tokens whose value must match
   std::vector<TableUse> tables;
   std::string folder, defaultDriver;
+  BdeDateFormat date{};
 };
+
+// Whether two date pictures read every text alike.
+bool SameDatePicture(const BdeDateFormat& a, const BdeDateFormat& b);
 
 class TranslationCache {
  public:
