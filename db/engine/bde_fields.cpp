@@ -249,15 +249,27 @@ DayNumber EngineDateToDay(int32_t date) {
 void BdeDatePicture(DayNumber day, ShortStr& out) {
   BdeDateFormat format{};
   BdeGuarded([&] { return Bde().BdeGetDateFormat(&format); });
-  std::string picture = format.mode == 1 ? "dd/mm/yy" : format.mode == 2 ? "yy/mm/dd" : "mm/dd/yy";
-  if (format.fourDigitYear) picture.insert(picture.find('y'), "yy");
-  std::string sep = format.separator[0] ? std::string(format.separator, strnlen(format.separator, 3)) : "/";
-  if (sep != "/") {
-    std::string replaced;
-    for (char c : picture) replaced += c == '/' ? sep : std::string(1, c);
-    picture = replaced;
+  // Every date of every row written goes through here: the picture is made
+  // once per date format, not once per value (the format's members are all
+  // single bytes, so comparing its bytes compares them).
+  static_assert(sizeof(BdeDateFormat) == 9, "a date format of single bytes, without padding");
+  static BdeDateFormat madeFor{};
+  static ShortStr made;
+  static bool have = false;
+  if (!have || std::memcmp(&madeFor, &format, sizeof format) != 0) {
+    std::string picture = format.mode == 1 ? "dd/mm/yy" : format.mode == 2 ? "yy/mm/dd" : "mm/dd/yy";
+    if (format.fourDigitYear) picture.insert(picture.find('y'), "yy");
+    std::string sep = format.separator[0] ? std::string(format.separator, strnlen(format.separator, 3)) : "/";
+    if (sep != "/") {
+      std::string replaced;
+      for (char c : picture) replaced += c == '/' ? sep : std::string(1, c);
+      picture = replaced;
+    }
+    made = ShortStr(picture);
+    madeFor = format;
+    have = true;
   }
-  FormatDateByPicture(ShortStr(picture), day, out);
+  FormatDateByPicture(made, day, out);
 }
 
 bool BcdToMoney(const uint8_t* bcd, Money& money) {

@@ -136,3 +136,72 @@ TEST_F(SqlTest, LiveAnswerWritesThroughToTheTable) {
 }
 
 }  // namespace
+
+// Statements of one form (the journal's rows) reuse their translation: each
+// still reads its own values, and a table made anew, or another folder,
+// is translated anew.
+TEST_F(SqlTest, StatementsOfOneFormKeepTheirOwnValuesAndTables) {
+  std::vector<std::string> rows;
+  const Case sameForm[] = {
+      {"SELECT OPER_NUMB FROM HOZOP WHERE MDATE='01.02.2024' AND MCOMMENT<>'x' ORDER BY 1", {"1", "2"}},
+      {"SELECT OPER_NUMB FROM HOZOP WHERE MDATE='15.03.2024' AND MCOMMENT<>'x' ORDER BY 1", {"3"}},
+      {"SELECT OPER_NUMB FROM HOZOP WHERE MDATE='15.03.2024' AND MCOMMENT<>'It''s ok' ORDER BY 1", {}},
+      {"SELECT OPER_NUMB FROM HOZOP h WHERE CAST(h.MDATE AS CHARACTER(10)) LIKE '01.02%' ORDER BY 1", {"1", "2"}},
+      // a pattern, never a date
+      {"SELECT OPER_NUMB FROM HOZOP h WHERE CAST(h.MDATE AS CHARACTER(10)) LIKE '15.03.2024' ORDER BY 1", {"3"}},
+      {"SELECT OPER_NUMB FROM PROVOD WHERE MSUM > 60 ORDER BY 1", {"1"}},
+      {"SELECT OPER_NUMB FROM PROVOD WHERE MSUM > 5.25 ORDER BY 1", {"1", "2", "3"}},
+  };
+  for (const Case& c : sameForm) {
+    ASSERT_EQ(Query(c.sql, rows), BDE_OK) << c.sql;
+    EXPECT_EQ(rows, c.rows) << c.sql;
+  }
+
+  // a date in double quotes is read in the session's date picture of now
+  const char* quotedDate = "SELECT OPER_NUMB FROM HOZOP h WHERE h.MDATE = \"15.03.2024\"";
+  ASSERT_EQ(Query(quotedDate, rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"3"});
+  BdeDateFormat dayMonth{}, monthDay{};
+  ASSERT_EQ(e.BdeGetDateFormat(&dayMonth), BDE_OK);
+  monthDay = dayMonth;
+  monthDay.mode = 0;
+  ASSERT_EQ(e.BdeSetDateFormat(&monthDay), BDE_OK);
+  ASSERT_EQ(Query(quotedDate, rows), BDE_OK);  // month 15: not a date
+  EXPECT_EQ(rows, std::vector<std::string>{});
+  ASSERT_EQ(e.BdeSetDateFormat(&dayMonth), BDE_OK);
+
+  // CACHE.DB with a money column, then made anew with a whole-number one:
+  // the same statements must not go on treating A as money.
+  ASSERT_EQ(Sql("CREATE TABLE \"CACHE.DB\" (K INT, A DECIMAL(20,2))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO CACHE (K,A) VALUES (1,1250)"), BDE_OK);
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM CACHE WHERE A > 1000", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"1"});
+  ASSERT_EQ(Sql("DROP TABLE \"CACHE.DB\""), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"CACHE.DB\" (K INT, A INT)"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO CACHE (K,A) VALUES (2,1250)"), BDE_OK);
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM CACHE WHERE A > 1200", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"1"});
+  ASSERT_EQ(Query("SELECT A FROM CACHE WHERE K=2", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"1250"});
+
+  // restructured: the new field is there for the same form
+  ASSERT_EQ(Query("SELECT * FROM CACHE WHERE K=2", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"2|1250"});
+  ASSERT_EQ(Sql("ALTER TABLE CACHE ADD B CHARACTER(5)"), BDE_OK);
+  ASSERT_EQ(Sql("UPDATE CACHE SET B='b' WHERE K=2"), BDE_OK);
+  ASSERT_EQ(Query("SELECT * FROM CACHE WHERE K=2", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"2|1250|b"});
+
+  // the same text in another folder names that folder's table
+  const std::string other = FreshFolder("SqlTest_OtherFolder");
+  ASSERT_EQ(e.BdeSetDirectory(db, other.c_str()), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"CACHE.DB\" (K INT, A INT)"), BDE_OK);
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM CACHE WHERE A > 1200", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"0"});
+  ASSERT_EQ(Sql("INSERT INTO CACHE (K,A) VALUES (3,7)"), BDE_OK);
+  ASSERT_EQ(Query("SELECT A FROM CACHE WHERE K=3", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"7"});
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM CACHE WHERE A > 1200", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"1"});
+}

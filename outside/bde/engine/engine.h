@@ -110,6 +110,7 @@ bool ParseDate(const std::string& text, const BdeDateFormat& f, int32_t& days);
 }  // namespace bde
 #include "outside/bde/engine/locks.h"
 #include "outside/bde/engine/insert_cache.h"
+#include "outside/bde/engine/translation_cache.h"
 namespace bde {
 
 // ------------------------------------------------------------ objects ------
@@ -142,6 +143,7 @@ struct Database {
   std::map<std::string, std::shared_ptr<Table>> tables;  // by upper full path
   int nextSchema = 1, nextVtab = 1, nextMem = 1;
   InsertCache inserts;             // cleared before a detach and the close
+  TranslationCache translations;   // checked against the tables at each use
 };
 
 struct Session {
@@ -170,8 +172,11 @@ Cursor* FindCursor(hBdeCur h);
 // ---------------------------------------------------------- table files ----
 // Resolves a table name (plain, with extension, or a path) against the
 // database's folder and driver: the full file name and the driver.
+// mayVary (when given) is set when the answer may change while the tables
+// the connection holds stay the same: it depended on which table files
+// exist, or on the current folder of the process.
 bool ResolveTableName(Database& db, const std::string& name, const char* driver,
-                      std::string& fullPath, Driver& kind);
+                      std::string& fullPath, Driver& kind, bool* mayVary = nullptr);
 // The table as the connection sees it (attaching or mounting it); 0 or a code.
 uint16_t AcquireTable(Database& db, const std::string& fullPath, Driver kind,
                       std::shared_ptr<Table>& out);

@@ -1,6 +1,8 @@
 // Prepared INSERT statements kept by their form (see insert_cache.h).
 #include "outside/bde/engine/insert_cache.h"
 
+#include "outside/bde/engine/ascii.h"
+
 #include <cctype>
 #include <cstdint>
 #include <string_view>
@@ -15,7 +17,15 @@ constexpr size_t kMaxKept = 64;
 
 using Value = std::variant<int64_t, std::string>;
 
-bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool IdentChar(char c) { return AsciiAlnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+bool SameWord(const char* at, size_t length, std::string_view upper)
+{
+  if (length != upper.size()) return false;
+  for (size_t k = 0; k < length; ++k)
+    if (AsciiUpper(static_cast<unsigned char>(at[k])) != upper[k]) return false;
+  return true;
+}
 
 // The statement with each string and whole-number literal replaced by "?",
 // and the literals in order; false for anything but a plain INSERT ... VALUES
@@ -27,7 +37,7 @@ bool TakeOutLiterals(const std::string& sql, std::string& form, std::vector<Valu
   size_t i = sql.find_first_not_of(" \t\r\n");
   if (i == std::string::npos || sql.size() - i < 6) return false;
   for (size_t k = 0; k < 6; ++k)
-    if (std::toupper(static_cast<unsigned char>(sql[i + k])) != "INSERT"[k]) return false;
+    if (AsciiUpper(static_cast<unsigned char>(sql[i + k])) != "INSERT"[k]) return false;
   form.clear();
   values.clear();
   const size_t n = sql.size();
@@ -36,14 +46,17 @@ bool TakeOutLiterals(const std::string& sql, std::string& form, std::vector<Valu
     if (c == '\'') {
       if (i > 0 && IdentChar(sql[i - 1])) return false;  // X'..' and the like
       std::string text;
-      for (++i;; ++i) {
-        if (i >= n) return false;
-        if (sql[i] == '\'') {
-          if (i + 1 < n && sql[i + 1] == '\'') { text += '\''; ++i; continue; }
+      for (++i;;) {
+        const size_t quote = sql.find('\'', i);
+        if (quote == std::string::npos) return false;
+        text.append(sql, i, quote - i);
+        i = quote + 1;
+        if (i < n && sql[i] == '\'') {  // a doubled quote is one quote of the text
+          text += '\'';
           ++i;
-          break;
+          continue;
         }
-        text += sql[i];
+        break;
       }
       values.emplace_back(std::move(text));
       form += '?';
@@ -59,17 +72,15 @@ bool TakeOutLiterals(const std::string& sql, std::string& form, std::vector<Valu
       }
       form.append(sql, i, end + 1 - i);
       i = end + 1;
-    } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+    } else if (AsciiAlpha(static_cast<unsigned char>(c)) || c == '_') {
       size_t end = i;
       while (end < n && IdentChar(sql[end])) ++end;
-      std::string word = sql.substr(i, end - i);
-      for (char& w : word) w = static_cast<char>(std::toupper(static_cast<unsigned char>(w)));
-      if (word == "SELECT" || word == "DEFAULT") return false;
+      if (SameWord(sql.data() + i, end - i, "SELECT") || SameWord(sql.data() + i, end - i, "DEFAULT")) return false;
       form.append(sql, i, end - i);
       i = end;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+    } else if (AsciiDigit(static_cast<unsigned char>(c))) {
       size_t end = i;
-      while (end < n && std::isdigit(static_cast<unsigned char>(sql[end]))) ++end;
+      while (end < n && AsciiDigit(static_cast<unsigned char>(sql[end]))) ++end;
       if (end < n && sql[end] == '.') {
         // A decimal literal only as the amount of a money value: the money
         // function reads decimal text exactly, as it reads the literal.
@@ -81,7 +92,7 @@ bool TakeOutLiterals(const std::string& sql, std::string& form, std::vector<Valu
         trim();
         const bool amount = before.ends_with(money);
         size_t last = end + 1;
-        while (last < n && std::isdigit(static_cast<unsigned char>(sql[last]))) ++last;
+        while (last < n && AsciiDigit(static_cast<unsigned char>(sql[last]))) ++last;
         if (!amount || last == end + 1 || (last < n && (IdentChar(sql[last]) || sql[last] == '.'))) return false;
         values.emplace_back(sql.substr(i, last - i));
         form += '?';
@@ -95,7 +106,7 @@ bool TakeOutLiterals(const std::string& sql, std::string& form, std::vector<Valu
       values.emplace_back(v);
       form += '?';
       i = end;
-    } else if (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(sql[i + 1]))) {
+    } else if (c == '.' && i + 1 < n && AsciiDigit(static_cast<unsigned char>(sql[i + 1]))) {
       return false;
     } else if (c == '?' || c == ':' || c == '@' || c == '$' || c == '#' || c == ';') {
       return false;

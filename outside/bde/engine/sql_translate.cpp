@@ -1,6 +1,7 @@
 // The dialect translator (rules in sql_translate.h): a lexer, then one walk
 // over the tokens that keeps a frame per parenthesis level.
 #include "outside/bde/engine/sql_translate.h"
+#include "outside/bde/engine/ascii.h"
 #include <set>
 
 namespace bde {
@@ -14,17 +15,18 @@ struct Tok {
 };
 
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  for (char& c : s) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
   return s;
 }
 
-bool IsIdentChar(unsigned char c) { return isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
+bool IsIdentChar(unsigned char c) { return AsciiAlnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
 bool Lex(const std::string& s, std::vector<Tok>& out) {
+  out.reserve(s.size() / 4 + 2);
   size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (isspace(c)) { ++i; continue; }
+    if (AsciiSpace(c)) { ++i; continue; }
     if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {  // comment to end of line
       while (i < s.size() && s[i] != '\n') ++i;
       continue;
@@ -34,32 +36,36 @@ bool Lex(const std::string& s, std::vector<Tok>& out) {
       t.type = c == '\'' ? T::SQuote : T::DQuote;
       ++i;
       for (;;) {
-        if (i >= s.size()) return false;
-        if (static_cast<unsigned char>(s[i]) == c) {
-          if (i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == c) { t.text += s[i]; i += 2; continue; }
-          ++i;
-          break;
-        }
-        t.text += s[i++];
+        const size_t quote = s.find(static_cast<char>(c), i);
+        if (quote == std::string::npos) return false;
+        t.text.append(s, i, quote - i);
+        i = quote + 1;
+        if (i < s.size() && static_cast<unsigned char>(s[i]) == c) { t.text += s[i]; ++i; continue; }
+        break;
       }
-    } else if (isdigit(c) || (c == '.' && i + 1 < s.size() && isdigit(static_cast<unsigned char>(s[i + 1])))) {
+    } else if (AsciiDigit(c) || (c == '.' && i + 1 < s.size() && AsciiDigit(static_cast<unsigned char>(s[i + 1])))) {
       t.type = T::Number;
-      while (i < s.size() && (isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
+      const size_t from = i;
+      while (i < s.size() && (AsciiDigit(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
                               ((s[i] == 'e' || s[i] == 'E') && i + 1 < s.size() &&
-                               (isdigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '-' || s[i + 1] == '+'))))
-        t.text += s[i++];
+                               (AsciiDigit(static_cast<unsigned char>(s[i + 1])) || s[i + 1] == '-' || s[i + 1] == '+'))))
+        ++i;
+      t.text.assign(s, from, i - from);
     } else if (IsIdentChar(c)) {
       t.type = T::Ident;
-      while (i < s.size() && IsIdentChar(static_cast<unsigned char>(s[i]))) t.text += s[i++];
+      const size_t from = i;
+      while (i < s.size() && IsIdentChar(static_cast<unsigned char>(s[i]))) ++i;
+      t.text.assign(s, from, i - from);
     } else {
       t.type = T::Punct;
-      static const char* two[] = {"<>", "!=", "<=", ">=", "||", "=="};
-      t.text = s.substr(i, 1);
-      for (const char* p : two)
-        if (s.compare(i, 2, p) == 0) { t.text = p; break; }
+      // the operators of two characters: <> != <= >= || ==
+      const char n = i + 1 < s.size() ? s[i + 1] : '\0';
+      const bool pair = (c == '<' && (n == '>' || n == '=')) || ((c == '!' || c == '>' || c == '=') && n == '=') ||
+                        (c == '|' && n == '|');
+      t.text.assign(s, i, pair ? 2 : 1);
       i += t.text.size();
     }
-    out.push_back(t);
+    out.push_back(std::move(t));
   }
   // one statement per call: a closing ";" is allowed, any other is an error
   if (!out.empty() && out.back().type == T::Punct && out.back().text == ";") out.pop_back();
@@ -78,10 +84,69 @@ const std::set<std::string>& Reserved() {
 }
 
 std::string QuoteLiteral(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) { out += c; if (c == '\'') out += '\''; }
-  return out + "'";
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '\'';
+  for (size_t at = 0;;) {
+    const size_t quote = s.find('\'', at);
+    if (quote == std::string::npos) {
+      out.append(s, at, std::string::npos);
+      break;
+    }
+    out.append(s, at, quote + 1 - at);
+    out += '\'';
+    at = quote + 1;
+  }
+  out += '\'';
+  return out;
 }
+
+// A string literal as the translation writes it: a value in the session's
+// date picture (not a LIKE pattern) becomes the stored date form.
+const BdeDateFormat& DatePicture(const Database& db) {
+  static const SessionFormats standard;
+  return db.session ? db.session->formats.date : standard.date;
+}
+
+std::string LiteralText(const Database& db, const std::string& text, bool afterLike) {
+  int32_t days;
+  if (!afterLike && !text.empty() && AsciiDigit(static_cast<unsigned char>(text[0])) &&
+      ParseDate(text, DatePicture(db), days))
+    return QuoteLiteral(DaysToIso(days));
+  return QuoteLiteral(text);
+}
+
+// A literal whose value the translation only writes out, never reads: a
+// string, or a plain decimal number (digits, or digits.digits).
+bool ValueToken(const Tok& t) {
+  if (t.type == T::SQuote) return true;
+  if (t.type != T::Number || t.text.empty() || !AsciiDigit(static_cast<unsigned char>(t.text.front())) ||
+      !AsciiDigit(static_cast<unsigned char>(t.text.back())))
+    return false;
+  bool point = false;
+  for (char c : t.text) {
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (!AsciiDigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// What a translation was made from beyond the statement's form: where it
+// wrote each literal, which literals it read, whether a table name needed
+// a look at the disk.
+struct Recording {
+  explicit Recording(size_t tokens) : looked(tokens, false) {}
+  std::vector<KeptTranslation::Slot> slots;
+  std::vector<bool> looked;  // by token
+  bool mayVary = false;
+  void Look(const std::vector<Tok>& toks, size_t at) {
+    if (at < looked.size() && ValueToken(toks[at])) looked[at] = true;
+  }
+};
 
 enum class FrameKind { Normal, Substring, Cast };
 struct Frame {
@@ -100,8 +165,8 @@ struct Frame {
 
 class Translator {
  public:
-  Translator(Database& db, const std::vector<Tok>& toks, TranslatedSql& out, bool final)
-      : db_(db), t_(toks), out_(out), final_(final) {}
+  Translator(Database& db, const std::vector<Tok>& toks, TranslatedSql& out, bool final, Recording* rec)
+      : db_(db), t_(toks), out_(out), final_(final), rec_(rec) {}
 
   uint16_t Run() {
     std::string head = Upper(t_[0].text);
@@ -124,6 +189,7 @@ class Translator {
  private:
   const Tok& Next(size_t k = 1) const {
     size_t j = std::min(i_ + k, t_.size() - 1);
+    if (rec_) rec_->Look(t_, j);
     return t_[j];
   }
   void Emit(const std::string& s) {
@@ -159,6 +225,7 @@ class Translator {
     std::string prev = Upper(lastEmitted_);
     if (prev != "SELECT" && prev != "DISTINCT" && prev != "ALL" && prev != ",") return false;
     const Tok& n = t_[std::min(after, t_.size() - 1)];
+    if (rec_) rec_->Look(t_, std::min(after, t_.size() - 1));
     if (n.type == T::End || n.text == ",") return true;
     if (n.type != T::Ident) return false;
     std::string word = Upper(n.text);
@@ -245,6 +312,7 @@ class Translator {
 
   uint16_t TableRefAt() {
     const Tok& t = t_[i_];
+    if (rec_) rec_->Look(t_, i_);
     std::string name = t.text;
     if (t.type == T::Ident && Next().text == "." && Next(2).type == T::Ident &&
         (Upper(Next(2).text) == "DB" || Upper(Next(2).text) == "DBF")) {
@@ -262,7 +330,8 @@ class Translator {
     std::string full;
     Driver kind;
     // the statement is UTF-8 by now; file names are ANSI text
-    if (!ResolveTableName(db_, FromUtf8(name, 1251, nullptr), nullptr, full, kind)) return BDE_QRYSYNTAX;
+    if (!ResolveTableName(db_, FromUtf8(name, 1251, nullptr), nullptr, full, kind, rec_ ? &rec_->mayVary : nullptr))
+      return BDE_QRYSYNTAX;
     std::shared_ptr<Table> table;
     uint16_t rc = AcquireTable(db_, full, kind, table);
     if (rc != BDE_OK) { LastError().table = name; return rc; }
@@ -283,15 +352,22 @@ class Translator {
   static std::string QuoteIdentSimple(const std::string& s) { return QuoteIdent(s); }
 
   void Literal(const std::string& text) {
-    std::string v = text;
-    int32_t days;
-    Session* s = db_.session;
-    bool afterLike = Upper(prevWord_) == "LIKE";
-    if (!afterLike && !v.empty() && isdigit(static_cast<unsigned char>(v[0])) &&
-        ParseDate(v, s ? s->formats.date : SessionFormats{}.date, days))
-      v = DaysToIso(days);
-    Emit(QuoteLiteral(v));
+    const bool afterLike = Upper(prevWord_) == "LIKE";
+    Emit(LiteralText(db_, text, afterLike));
     F().exprTokens += 2;  // a literal is not a column
+    if (t_[i_].type == T::SQuote) NoteSlot(true, afterLike);
+  }
+
+  // The literal just written is one of the statement's values.
+  void NoteSlot(bool quoted, bool afterLike) {
+    if (!rec_ || !final_) return;
+    KeptTranslation::Slot slot;
+    slot.token = i_;
+    slot.end = sql.size();
+    slot.begin = sql.size() - lastEmitted_.size();
+    slot.quoted = quoted;
+    slot.afterLike = afterLike;
+    rec_->slots.push_back(slot);
   }
 
   uint16_t Step() {
@@ -301,6 +377,7 @@ class Translator {
     if (f.kind == FrameKind::Cast && f.castInType && !(t.type == T::Punct && (t.text == ")" && depthInType_ == 0))) {
       if (t.text == "(") ++depthInType_;
       if (t.text == ")") --depthInType_;
+      if (rec_) rec_->Look(t_, i_);
       f.castType.push_back(t);
       return BDE_OK;
     }
@@ -422,6 +499,7 @@ class Translator {
     }
     if (t.type == T::Number) {
       Emit(t.text);
+      if (ValueToken(t)) NoteSlot(false, false);
       f.exprTokens += 2;
       prevWord_.clear();
       return BDE_OK;
@@ -489,6 +567,9 @@ class Translator {
       tail = " AS TEXT)";
     }
     sql.insert(c.castPos, name);
+    if (rec_)
+      for (KeptTranslation::Slot& slot : rec_->slots)
+        if (slot.begin >= c.castPos) { slot.begin += name.size(); slot.end += name.size(); }
     sql += tail;
     lastEmitted_ = ")";
     return BDE_OK;
@@ -498,6 +579,7 @@ class Translator {
   const std::vector<Tok>& t_;
   TranslatedSql& out_;
   bool final_;
+  Recording* rec_;
   bool isInsert_ = false;
   std::shared_ptr<Table> insertTable_;   // the table an INSERT writes
   std::vector<std::string> insertColumns_;
@@ -663,6 +745,92 @@ void FindLiveForm(const std::vector<Tok>& t, Database& db, TranslatedSql& out) {
   (void)db;
 }
 
+
+// The statement's form: its tokens, with the values of its value literals
+// left out (each text carries its length, so no two token lists share one).
+std::string FormOf(const std::vector<Tok>& toks) {
+  std::string form;
+  form.reserve(toks.size() * 8);
+  for (const Tok& t : toks) {
+    form += static_cast<char>('a' + static_cast<int>(t.type));
+    if (ValueToken(t)) {
+      form += t.type == T::SQuote ? '\'' : '#';
+      continue;
+    }
+    // the length in groups of seven bits, the last one without the high bit
+    size_t length = t.text.size();
+    for (; length >= 0x80; length >>= 7) form += static_cast<char>(0x80 | (length & 0x7F));
+    form += static_cast<char>(length);
+    form += t.text;
+  }
+  return form;
+}
+
+// The kept translation when it still holds for this statement: out filled
+// in, true.
+bool UseKept(Database& db, const KeptTranslation& kept, const std::vector<Tok>& toks, TranslatedSql& out) {
+  if (kept.folder != db.folder || kept.defaultDriver != db.defaultDriver || !SameDatePicture(kept.date, DatePicture(db)))
+    return false;
+  for (const auto& [token, text] : kept.fixed)
+    if (token >= toks.size() || toks[token].text != text) return false;
+  std::vector<TableRef> tables;
+  tables.reserve(kept.tables.size());
+  for (const KeptTranslation::TableUse& use : kept.tables) {
+    auto it = db.tables.find(use.key);
+    if (it == db.tables.end() || it->second != use.table.lock()) return false;
+    tables.push_back(TableRef{use.name, use.alias, it->second});
+  }
+  std::string sql;
+  sql.reserve(kept.sql.size() + 16);
+  size_t at = 0;
+  for (const KeptTranslation::Slot& slot : kept.slots) {
+    sql.append(kept.sql, at, slot.begin - at);
+    const Tok& t = toks[slot.token];
+    sql += slot.quoted ? LiteralText(db, t.text, slot.afterLike) : t.text;
+    at = slot.end;
+  }
+  sql.append(kept.sql, at, std::string::npos);
+  out.kind = kept.select ? TranslatedSql::Kind::Select : TranslatedSql::Kind::Change;
+  out.sql = std::move(sql);
+  out.tables = std::move(tables);
+  return true;
+}
+
+// Keeps the translation just made when it can serve the statement's form.
+void KeepTranslation(Database& db, const std::string& form, const std::vector<Tok>& toks, const TranslatedSql& out,
+                     const Recording& rec) {
+  if (rec.mayVary) return;
+  KeptTranslation kept;
+  kept.select = out.kind == TranslatedSql::Kind::Select;
+  kept.sql = out.sql;
+  kept.slots = rec.slots;
+  std::vector<bool> written(toks.size(), false);
+  for (const KeptTranslation::Slot& slot : rec.slots) {
+    if (written[slot.token] || slot.begin > slot.end || slot.end > out.sql.size()) return;
+    written[slot.token] = true;
+  }
+  for (size_t i = 1; i < kept.slots.size(); ++i)
+    if (kept.slots[i].begin < kept.slots[i - 1].end) return;
+  for (size_t i = 0; i < toks.size(); ++i) {
+    if (!ValueToken(toks[i])) continue;
+    // a value read as more than a value, or not written out: its value is
+    // part of the form
+    if (rec.looked[i] || !written[i]) kept.fixed.emplace_back(i, toks[i].text);
+  }
+  for (const TableRef& r : out.tables) {
+    if (!r.table) return;
+    std::string key = r.table->fullPath;
+    for (char& c : key) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
+    auto it = db.tables.find(key);
+    if (it == db.tables.end() || it->second != r.table) return;
+    kept.tables.push_back(KeptTranslation::TableUse{r.name, r.alias, key, r.table});
+  }
+  kept.folder = db.folder;
+  kept.defaultDriver = db.defaultDriver;
+  kept.date = DatePicture(db);
+  db.translations.Keep(form, std::move(kept));
+}
+
 }  // namespace
 
 uint16_t TranslateSql(Database& db, const std::string& ansiText, TranslatedSql& out) {
@@ -673,15 +841,26 @@ uint16_t TranslateSql(Database& db, const std::string& ansiText, TranslatedSql& 
   std::string head = Upper(toks[0].text);
   if (head == "CREATE" || head == "ALTER" || head == "DROP") return ParseDdl(toks, out);
   if (head != "SELECT" && head != "INSERT" && head != "UPDATE" && head != "DELETE") return BDE_QRYNOTSUPPORTED;
+  const std::string form = FormOf(toks);
+  if (const KeptTranslation* kept = db.translations.Find(form)) {
+    if (UseKept(db, *kept, toks, out)) {
+      if (out.kind == TranslatedSql::Kind::Select) FindLiveForm(toks, db, out);
+      return BDE_OK;
+    }
+    out = TranslatedSql{};
+    db.translations.Drop(form);
+  }
   out.kind = head == "SELECT" ? TranslatedSql::Kind::Select : TranslatedSql::Kind::Change;
   // the first walk learns the tables and aliases, the second writes with them
-  Translator first(db, toks, out, false);
+  Recording rec(toks.size());
+  Translator first(db, toks, out, false, &rec);
   uint16_t rc = first.Run();
   if (rc != BDE_OK) return rc;
-  Translator second(db, toks, out, true);
+  Translator second(db, toks, out, true, &rec);
   rc = second.Run();
   if (rc != BDE_OK) return rc;
   out.sql = second.sql;
+  KeepTranslation(db, form, toks, out, rec);
   if (out.kind == TranslatedSql::Kind::Select) FindLiveForm(toks, db, out);
   return BDE_OK;
 }

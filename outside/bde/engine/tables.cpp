@@ -152,13 +152,17 @@ std::string StorageType(const FieldDef& f) {
 }
 
 bool ResolveTableName(Database& db, const std::string& rawName, const char* driver,
-                      std::string& fullPath, Driver& kind) {
+                      std::string& fullPath, Driver& kind, bool* mayVary) {
   std::string name = rawName;
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
   if (name.empty()) return false;
   for (char& c : name) if (c == '/') c = '\\';
   bool absolute = name.find(':') != std::string::npos || name.rfind("\\\\", 0) == 0 || name[0] == '\\';
   std::string path = absolute ? name : db.folder + name;
+  // "C:NAME" and "\NAME" depend on the current folder of the process
+  const bool anchored = path.rfind("\\\\", 0) == 0 ||
+                        (path.size() >= 3 && isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\');
+  if (!anchored && mayVary) *mayVary = true;
   std::string ext = ExtOf(name);
   std::string drv = Upper(driver ? driver : "");
   if (drv.empty()) {
@@ -169,7 +173,9 @@ bool ResolveTableName(Database& db, const std::string& rawName, const char* driv
       // a plain name finds whichever table file exists (one the connection
       // holds already needs no look at the disk)
       const std::string preferred = path + (drv == "DBASE" ? ".DBF" : ".DB");
-      if (!db.tables.count(Upper(FullPathOf(preferred))) && !FileExists(preferred)) {
+      const bool held = db.tables.count(Upper(FullPathOf(preferred))) != 0;
+      if (!held && mayVary) *mayVary = true;
+      if (!held && !FileExists(preferred)) {
         if (FileExists(path + ".DBF")) drv = "DBASE";
         else if (FileExists(path + ".DB")) drv = "PARADOX";
       }
