@@ -10,6 +10,7 @@
 #include "core/res_text.h"
 #include "core/path_names.h"
 #include "core/text_ops.h"
+#include "script/builtins/accounting_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/eval_builtins.h"
@@ -23,6 +24,16 @@
 #include "accounting/typed_value.h"
 
 bool (*RegisterChartMethodForms)() = nullptr;
+
+void ReportArgumentTypeNotAllowed(TScriptContext* module, TypeSet allowed)
+{
+    ShortStr names;
+    TypeSetNames(allowed, names);
+    ShortStr text = LoadResString(TextArgumentTypeNotAllowed);
+    text += " ";
+    text += names.View();
+    ReportRuntimeError(module, text);
+}
 
 namespace {
 
@@ -83,12 +94,7 @@ bool CompileWith(TScriptContext* compiler, TCodeBuffer* code)
 
 void ReportNotAllowedType(TArgumentSource& source, TypeSet allowed)
 {
-    ShortStr names;
-    TypeSetNames(allowed, names);
-    ShortStr text = LoadResString(TextArgumentTypeNotAllowed);
-    text += " ";
-    text += names.View();
-    ReportRuntimeError(source.Module(), text);
+    ReportArgumentTypeNotAllowed(source.Module(), allowed);
 }
 
 std::int32_t ModuleDecimals(TScriptContext* module) { return module != nullptr ? module->Decimals : 2; }
@@ -525,6 +531,66 @@ bool Form159(TArgumentSource& s, const TBlock& b)
     return true;
 }
 
+// ---- dialogs and messages ---------------------------------------------------------
+
+// The lines of a text-lines argument join into one text with line breaks.
+constexpr std::string_view DialogLineBreak = "\r\n";
+
+// "(" question [ "," default answer ] ")": a compile writes true for a
+// missing answer; the block owns the question's heap text.
+bool Form17(TArgumentSource& s, const TBlock& b)
+{
+    char* text = nullptr;
+    if (!s.Open() || !TextArgument(s, DialogLineBreak, text))
+        return false;
+    std::uint8_t answer = 1;
+    if ((s.MoreWithDefault() && !s.Logical(answer)) || !s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(0, text);
+    b.PutByte(4, answer);
+    return true;
+}
+
+// "(" message ")": the block owns the message's heap text.
+bool Form151(TArgumentSource& s, const TBlock& b)
+{
+    char* text = nullptr;
+    if (!s.Open() || !TextArgument(s, DialogLineBreak, text))
+        return false;
+    if (!s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(0, text);
+    return true;
+}
+
+// [ "(" string ")" ]: the flag at 0 says that nothing was written.
+bool Form20(TArgumentSource& s, const TBlock& b)
+{
+    const bool open = s.OptionalOpen();
+    if (s.Failed())
+        return false;
+    b.PutByte(0, open ? 0 : 1);
+    return !open || (TextAt(s, b, 1) && s.Close());
+}
+
+// ---- accounting data --------------------------------------------------------------
+
+template <int Form>
+bool ParseBalance(TScriptContext* module, void* block)
+{
+    return ParseBalanceArgs(module, block, Form);
+}
+
+template <int Form>
+bool CompileBalance(TScriptContext* compiler, TCodeBuffer* code)
+{
+    return CompileBalanceArgs(compiler, code, Form);
+}
+
 // ---- the text-lines object ------------------------------------------------------
 
 // "(" number "," string ")": a line number and a text.
@@ -565,9 +631,19 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(4, Form4, 515),
     LV_FORM(5, Form5, 12),
     LV_FORM(6, Form6, 258),
+    LV_FORM(7, FillAccountForm, 4),
     LV_FORM(8, Form8, 266),
     LV_FORM(9, Form9, 513),
     LV_FORM(10, Form10, 259),
+    LV_FORM(11, FillAccountDateForm, 6),
+    LV_FORM(12, FillTransactionLineForm, 20),
+    LV_FORM(13, FillTransactionPostingForm, 20),
+    THandlers{14, ParseBalance<14>, LoadBalanceArgs, CompileBalance<14>},
+    THandlers{15, ParseBalance<15>, LoadBalanceArgs, CompileBalance<15>},
+    THandlers{16, ParseBalance<16>, LoadBalanceArgs, CompileBalance<16>},
+    LV_FORM(17, Form17, 5),
+    LV_FORM(19, Form2, 256),
+    LV_FORM(20, Form20, 257),
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
     THandlers{24, ParseVariableTest, LoadVariableTest, CompileVariableTest},
@@ -595,6 +671,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(135, Form135, 260),
     LV_FORM(136, Form115, 516),
     LV_FORM(139, Form139, 512),
+    LV_FORM(151, Form151, 4),
     LV_FORM(153, Form153, 260),
     LV_FORM(154, Form154, 516),
     LV_FORM(157, Form157, 1281),

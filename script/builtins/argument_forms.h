@@ -18,6 +18,9 @@
 //   114 cursor@0 kind@256 name@257 position@513
 //   21 name@0 encoding@256   50 text@0   157 five strings@0..1279 encoding@1280
 //   158 variable@0 options@4 159 heap text@0 (owned by the block) options@4
+//   17 question@0 (heap text, owned) answer@4      151 message@0 (heap text, owned)
+//   19 file name@0              20 nothing-written flag@0 text@1
+//   7, 11 to 16: see accounting_forms.h
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,9 @@ const TArgumentForm* MethodForm(ValueType type, int method);
 // The chart object's registration of its method forms, run between the
 // rows of types 13 and 16; nullptr until the chart joins.
 extern bool (*RegisterChartMethodForms)();
+
+// Text 22086 with the names of the allowed types, as a run-time error.
+void ReportArgumentTypeNotAllowed(TScriptContext* module, TypeSet allowed);
 
 // Text ids of the form checks.
 constexpr std::uint16_t TextArgumentTypeNotAllowed = 22086;

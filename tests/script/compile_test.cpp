@@ -9,7 +9,13 @@
 #include "byte_code_assembler.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
+#include "accounting/chart_of_accounts.h"
+#include "script/builtins/accounting_forms.h"
+#include "script/builtins/argument_forms.h"
+#include "script/builtins/argument_source.h"
+#include "script/builtins/builtin_host.h"
 #include "script/compiler/compiler.h"
+#include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
@@ -410,6 +416,32 @@ TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
     EXPECT_TRUE(HasMessageStarting(TextLibraryNotOpened)) << FirstMessage();
 }
 
+TEST_F(CompileTest, RoutinesOfAnObjectTypeAndMembersByReference)
+{
+    Library("CTLIB9.LVL", {
+        // A bare method and a bare property apply to the routine's object.
+        "ПРОЦЕДУРА ТИП_СТРОКИ ЧИСЛО: Строк2",
+        "  Строк2 = ВСЕГО * 2",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ТИП_ШРИФТ Увеличить(ЧИСЛО: на)",
+        "  РАЗМЕР = РАЗМЕР + на",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА Прибавить(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)",
+        "  v = v + k",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+    });
+    ASSERT_TRUE(Compile({"ИМПОРТ(\"CTLIB9\")", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "x = t.Строк2",
+                         "ОБЪЕКТ(f, ТИП_ШРИФТ)", "f.РАЗМЕР = 10", "f.Увеличить(2)", "Прибавить(f.РАЗМЕР, 3)",
+                         "y = f.РАЗМЕР"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("x"), 2);
+    EXPECT_EQ(Number("y"), 15);
+    // A routine of one object type called on another is refused.
+    EXPECT_FALSE(Compile({"ИМПОРТ(\"CTLIB9\")", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.Увеличить(1)"}));
+    EXPECT_TRUE(HasMessageStarting(22038)) << FirstMessage();
+}
+
 TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
 {
     Library("CTLIB2.LVL", {"ПРОЦЕДУРА ЧИСЛО: Один Один = 1", "КОНЕЦ_ПРОЦЕДУРЫ"});
@@ -664,4 +696,195 @@ TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)
         ASSERT_FALSE(ScriptMessages().Messages.empty());
         EXPECT_EQ(ScriptMessages().Messages.front()->Line, c.Line) << c.Source.back();
     }
+}
+
+namespace {
+
+// A stand-in body: what the form's run half put into the block, as text.
+int SeenForm = 0;
+std::string Seen;
+
+std::string AccountCode(void* record)
+{
+    auto* account = static_cast<TAccountRecord*>(record);
+    const std::string code = account != nullptr ? account->Code.Str() : "-";
+    DisposeObject(account);
+    return code;
+}
+
+std::string ShownNumber(long double x) { return std::to_string(std::int64_t(x)); }
+
+void SeeBlock(void* block)
+{
+    const TArgumentForm* form = FormById(SeenForm);
+    const TBlock b(block, form != nullptr ? form->BlockSize : 0);
+    switch (SeenForm) {
+    case 7: Seen = AccountCode(b.Pointer(0)); break;
+    case 11: Seen = AccountCode(b.Pointer(0)) + "|" + std::to_string(b.Date(4)); break;
+    case 12:
+    case 13: Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)); break;
+    case 14:
+    case 15:
+    case 16:
+        Seen = AccountCode(b.Pointer(0)) + "|" + AccountCode(b.Pointer(4)) + "|" + std::to_string(b.Byte(12)) + "|" +
+               std::to_string(b.Date(8)) + "|" + std::to_string(b.Date(10));
+        break;
+    case 17:
+    case 151: {
+        char* text = static_cast<char*>(b.Pointer(0));
+        Seen = std::string(text != nullptr ? text : "") + (SeenForm == 17 ? "|" + std::to_string(b.Byte(4)) : "");
+        CStrFree(text);
+        break;
+    }
+    case 19: Seen = b.Text(0).Str(); break;
+    case 20: Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str(); break;
+    default: Seen = "?";
+    }
+}
+
+bool SeeFunction(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    SeeBlock(block);
+    value.Clear();
+    type = TypeNone;
+    return true;
+}
+
+bool SeeProcedure(TScriptContext*, void* block)
+{
+    SeeBlock(block);
+    return true;
+}
+
+TAccountRecord* StandInAccount(std::string_view code, bool) { return new TAccountRecord(code, 0, "stand-in"); }
+
+}  // namespace
+
+TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
+{
+    const DayNumber d1 = EncodeDayNumber(1, 3, 2024), d2 = EncodeDayNumber(31, 3, 2024);
+    const std::string end = std::to_string(kNoDate);
+    BuiltinHost.AccountByCode = StandInAccount;
+    BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+        first = EncodeDayNumber(1, 1, 2024);
+        last = EncodeDayNumber(31, 12, 2024);
+    };
+    const Bytes none = Str(""), mark = Date(kNoDate);
+    const struct {
+        int Form;
+        bool Procedure;
+        std::uint16_t Id;
+        ValueType Result;
+        std::string Source;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        {7, false, 26, 4, "СЧЕТ_ГРУППА(\"01\")", Str("01"), "01"},
+        {11, false, 46, 1, "ЦЕНА_НА_ДАТУ(\"41\")", Cat({Str("41"), mark}),
+         "41|" + std::to_string(EncodeDayNumber(1, 1, 2025))},
+        {11, false, 46, 1, "ЦЕНА_НА_ДАТУ(\"41\", 01.03.2024)", Cat({Str("41"), Date(d1)}), "41|" + std::to_string(d1)},
+        {12, false, 53, 2, "СОДЕРЖАНИЕ_ОПЕРАЦИИ(7)", Cat({Num(7), Num(-1)}), "7|-1"},
+        {12, false, 53, 2, "СОДЕРЖАНИЕ_ОПЕРАЦИИ(7, 2)", Cat({Num(7), Num(2)}), "7|2"},
+        {13, false, 54, 2, "ДЕБЕТ_ПРОВОДКИ(7, 3)", Cat({Num(7), Num(3)}), "7|3"},
+        {14, false, 58, 1, "САЛЬДО_НД(\"01\")", Cat({Str("01"), none, mark, mark}), "01|-|0|" + end + "|" + end},
+        {14, false, 58, 1, "САЛЬДО_НД()", Cat({none, none, mark, mark}), "-|-|0|" + end + "|" + end},
+        {16, false, 62, 1, "САЛЬДО_КД(\"01\", 31.03.2024)", Cat({Str("01"), none, mark, Date(d2)}),
+         "01|-|0|" + end + "|" + std::to_string(d2)},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\")", Cat({Str("01"), none, mark, mark}), "01|-|0|" + end + "|" + end},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", \"02\")", Cat({Str("01"), Str("02"), mark, mark}),
+         "01|02|1|" + end + "|" + end},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", \"02\", 31.03.2024)", Cat({Str("01"), Str("02"), mark, Date(d2)}),
+         "01|02|1|" + end + "|" + std::to_string(d2)},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", 01.03.2024, 31.03.2024)", Cat({Str("01"), none, Date(d1), Date(d2)}),
+         "01|-|0|" + std::to_string(d1) + "|" + std::to_string(d2)},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", 31.03.2024)", Cat({Str("01"), none, mark, Date(d2)}),
+         "01|-|0|" + end + "|" + std::to_string(d2)},
+        {17, false, 73, 4, "ВОПРОС(\"Дальше?\")", Cat({Str(Cp("Дальше?")), Logic(true)}), Cp("Дальше?") + "|1"},
+        // The word false is a call of the built-in function of that name.
+        {17, false, 73, 4, "ВОПРОС(\"Дальше?\", ЛОЖЬ)",
+         Cat({Str(Cp("Дальше?")), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}),
+         Cp("Дальше?") + "|0"},
+        {151, true, 26, 0, "СООБЩЕНИЕ(\"Готово\")", Str(Cp("Готово")), Cp("Готово")},
+        {19, true, 17, 0, "БАЗА_ОТКРЫТЬ(\"F.DBF\")", Str("F.DBF"), "F.DBF"},
+        {20, false, 79, 12, "НОВЫЙ_ФИЛЬТР_ПРОВОДОК", {0}, "1|"},
+        {20, false, 79, 12, "НОВЫЙ_ФИЛЬТР_ПРОВОДОК(\"f\")", Cat({{1}, Str("f")}), "0|f"},
+    };
+    for (const auto& c : cases) {
+        TBuiltinList* table = c.Procedure ? BuiltinProcedures : BuiltinFunctions;
+        std::string name = Cp(c.Source.c_str());
+        name = name.substr(0, name.find('('));
+        TBuiltinDescriptor* builtin = FindBuiltinByName(table, name);
+        ASSERT_NE(builtin, nullptr) << c.Source;
+        ASSERT_EQ(builtin->FunctionId, c.Id) << c.Source;
+        ASSERT_TRUE(Compile({c.Source})) << c.Source << FirstMessage();
+        EXPECT_EQ(Code(), Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
+                                c.Operands, {OpEnd}}))
+            << c.Source;
+        // The run half reads back what the compile half wrote.
+        SeenForm = c.Form;
+        Seen.clear();
+        const ProcedureBody procedure = builtin->Procedure;
+        const FunctionBody function = builtin->Function;
+        builtin->Procedure = SeeProcedure;
+        builtin->Function = SeeFunction;
+        const std::uint8_t result = RunIt();
+        builtin->Procedure = procedure;
+        builtin->Function = function;
+        EXPECT_EQ(result, ResultEnd) << c.Source << FirstMessage();
+        EXPECT_EQ(Seen, c.Seen) << c.Source;
+    }
+    // A balance call's second argument must be a string or a date; an
+    // account form's code must be a string.
+    EXPECT_FALSE(Compile({"x = ОБОРОТ_Д(\"01\", 5)"}));
+    EXPECT_TRUE(HasMessageStarting(TextArgumentTypeNotAllowed)) << FirstMessage();
+    EXPECT_FALSE(Compile({"x = САЛЬДО_НД(1)"}));
+    EXPECT_FALSE(Compile({"x = ДЕБЕТ_ПРОВОДКИ(1)"}));
+    BuiltinHost = TBuiltinHost();
+}
+
+TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
+{
+    BuiltinHost.AccountByCode = StandInAccount;
+    const DayNumber d2 = EncodeDayNumber(31, 3, 2024);
+    const std::string end = std::to_string(kNoDate);
+    const struct {
+        int Form;
+        const char* Arguments;
+        std::string Seen;
+    } cases[] = {
+        {7, "(\"01\")", "01"},
+        {12, "(7)", "7|-1"},
+        {13, "(7, 3)", "7|3"},
+        {14, "()", "-|-|0|" + end + "|" + end},
+        {15, "(\"01\", \"02\", 31.03.2024)", "01|02|1|" + end + "|" + std::to_string(d2)},
+        {15, "(\"01\", \"\")", "01|-|0|" + end + "|" + end},
+        {16, "(\"01\", 31.03.2024)", "01|-|0|" + end + "|" + std::to_string(d2)},
+        {17, "(\"q\", ЛОЖЬ)", "q|0"},
+        {20, "", "1|"},
+    };
+    TScriptModule* module = ScriptTest::Module();
+    for (const auto& c : cases) {
+        const TArgumentForm* form = FormById(c.Form);
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(form->ParseConstants, nullptr) << c.Form;
+        std::vector<std::uint8_t> block(form->BlockSize);
+        SetLexerText(ShortStr(Cp(c.Arguments)));
+        ASSERT_TRUE(form->ParseConstants(module, block.data())) << c.Arguments << FirstMessage();
+        SeenForm = c.Form;
+        SeeBlock(block.data());
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+    SetLexerText(ShortStr("(\"01\", 5)"));
+    std::vector<std::uint8_t> block(BalanceArgsSize);
+    EXPECT_FALSE(FormById(15)->ParseConstants(module, block.data()));
+    // A code that names no account fails the account form; without the
+    // accounts' lookup the account stays none for the family's body.
+    BuiltinHost.AccountByCode = [](std::string_view, bool) -> TAccountRecord* { return nullptr; };
+    SetLexerText(ShortStr("(\"01\")"));
+    block.assign(4, 0);
+    EXPECT_FALSE(FormById(7)->ParseConstants(module, block.data()));
+    BuiltinHost = TBuiltinHost();
+    SetLexerText(ShortStr("(\"01\")"));
+    ASSERT_TRUE(FormById(7)->ParseConstants(module, block.data()));
+    EXPECT_EQ(TBlock(block.data(), 4).Pointer(0), nullptr);
 }

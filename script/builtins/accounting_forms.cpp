@@ -1,0 +1,270 @@
+// Argument forms of the built-ins over accounting data.
+#include "script/builtins/accounting_forms.h"
+
+#include <memory>
+
+#include "accounting/chart_of_accounts.h"
+#include "script/builtins/argument_forms.h"
+#include "script/builtins/argument_source.h"
+#include "script/builtins/builtin_host.h"
+#include "script/compiler/builtin_calls.h"
+#include "script/compiler/code_buffer.h"
+#include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
+
+namespace {
+
+// The account of a code; none for an empty code or without the lookup.
+TAccountRecord* LookUpAccount(const ShortStr& code, bool quiet)
+{
+    if (code.Empty() || BuiltinHost.AccountByCode == nullptr)
+        return nullptr;
+    return BuiltinHost.AccountByCode(code.View(), quiet);
+}
+
+// A required account that is missing fails the call; until the accounting
+// built-ins bring their lookup, the account stays none and their body
+// (missing as well) reports the call.
+bool MissingAccount(const TAccountRecord* account)
+{
+    return account == nullptr && BuiltinHost.AccountByCode != nullptr;
+}
+
+void FreeAccount(void* record)
+{
+    auto* account = static_cast<TAccountRecord*>(record);
+    DisposeObject(account);
+}
+
+// The end of the reporting period: the day after its last day.
+DayNumber ReportingPeriodEnd()
+{
+    DayNumber first = kNoDate, last = kNoDate;
+    if (BuiltinHost.ReportingPeriod)
+        BuiltinHost.ReportingPeriod(first, last);
+    return last == kNoDate || last >= kLastDayNumber ? last : DayNumber(last + 1);
+}
+
+bool EmitText(TScriptContext* compiler, TCodeBuffer* code, std::string_view text)
+{
+    ValueBuffer value;
+    value.Text = ShortStr(text);
+    return EmitConstant(compiler, code, value, TypeString);
+}
+
+bool EmitPeriodMark(TScriptContext* compiler, TCodeBuffer* code)
+{
+    ValueBuffer value;
+    value.SetDate(PeriodDateMark);
+    return EmitConstant(compiler, code, value, TypeDate);
+}
+
+struct TCodeBufferFree {
+    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
+};
+
+}  // namespace
+
+// "(" account code ")": the account must exist.
+bool FillAccountForm(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr code;
+    if (!s.Open() || !s.Text(code) || !s.Close())
+        return false;
+    if (!s.HasValues())
+        return true;
+    TAccountRecord* account = LookUpAccount(code, false);
+    if (MissingAccount(account))
+        return false;
+    b.PutPointer(0, account);
+    return true;
+}
+
+// "(" account code [ "," date ] ")": a compile writes the period mark for a
+// missing date.
+bool FillAccountDateForm(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr code;
+    if (!s.Open() || !s.Text(code))
+        return false;
+    DayNumber day = PeriodDateMark;
+    if (s.MoreWithDefault() && !s.Date(day))
+        return false;
+    if (!s.Close())
+        return false;
+    if (!s.HasValues())
+        return true;
+    TAccountRecord* account = LookUpAccount(code, false);
+    if (MissingAccount(account))
+        return false;
+    b.PutPointer(0, account);
+    b.PutDate(4, day == PeriodDateMark ? ReportingPeriodEnd() : day);
+    return true;
+}
+
+// "(" transaction [ "," line ] ")": the line is -1 when left out.
+bool FillTransactionLineForm(TArgumentSource& s, const TBlock& b)
+{
+    long double transaction = 0;
+    long double line = -1;
+    if (!s.Open() || !s.Number(transaction))
+        return false;
+    if (s.MoreWithDefault() && !s.Number(line))
+        return false;
+    b.PutNumber(0, transaction);
+    b.PutNumber(10, line);
+    return s.Close();
+}
+
+// "(" transaction "," posting ")".
+bool FillTransactionPostingForm(TArgumentSource& s, const TBlock& b)
+{
+    long double transaction = 0;
+    long double posting = 0;
+    if (!s.Open() || !s.Number(transaction) || !s.Next() || !s.Number(posting))
+        return false;
+    b.PutNumber(0, transaction);
+    b.PutNumber(10, posting);
+    return s.Close();
+}
+
+// The run side of all three balance forms: account code, correspondent code,
+// start and end, in this order; a code that names no account leaves none.
+bool LoadBalanceArgs(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    ShortStr account, correspondent;
+    DayNumber start = 0, end = 0;
+    if (!s.Text(account) || !s.Text(correspondent) || !s.Date(start) || !s.Date(end) || s.Failed())
+        return false;
+    const TBlock b(block, BalanceArgsSize);
+    b.PutPointer(0, LookUpAccount(account, true));
+    if (!correspondent.Empty()) {
+        b.PutByte(12, 1);
+        b.PutPointer(4, LookUpAccount(correspondent, true));
+    }
+    b.PutDate(8, start);
+    b.PutDate(10, end);
+    return true;
+}
+
+// Every form writes account, correspondent, start and end, so one loader
+// reads them all; every form takes empty parentheses.
+bool CompileBalanceArgs(TScriptContext* compiler, TCodeBuffer* code, int form)
+{
+    if (!ExpectChar(compiler, '('))
+        return false;
+    if (AcceptChar(compiler, ')'))
+        return EmitText(compiler, code, "") && EmitText(compiler, code, "") && EmitPeriodMark(compiler, code) &&
+               EmitPeriodMark(compiler, code);
+    if (!CompileExpressionOfType(compiler, code, TypeString))
+        return false;
+    if (form == 14)
+        return EmitText(compiler, code, "") && EmitPeriodMark(compiler, code) && EmitPeriodMark(compiler, code) &&
+               ExpectChar(compiler, ')');
+    if (form == 16) {
+        if (!EmitText(compiler, code, "") || !EmitPeriodMark(compiler, code))
+            return false;
+        if (AcceptChar(compiler, ',') ? !CompileExpressionOfType(compiler, code, TypeDate)
+                                      : !EmitPeriodMark(compiler, code))
+            return false;
+        return ExpectChar(compiler, ')');
+    }
+    // Form 15: a correspondent and one or two dates may follow; the type of
+    // the second argument tells which.
+    if (!AcceptChar(compiler, ','))
+        return EmitText(compiler, code, "") && EmitPeriodMark(compiler, code) && EmitPeriodMark(compiler, code) &&
+               ExpectChar(compiler, ')');
+    std::unique_ptr<TCodeBuffer, TCodeBufferFree> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    if (!side)
+        return false;
+    ValueType type = TypeNone;
+    if (!CompileExpression(compiler, side.get(), type))
+        return false;
+    if (type == TypeString || type == TypeNone) {
+        if (!CodeAppendBuffer(side.get(), code))
+            return false;
+        if (!AcceptChar(compiler, ','))
+            return EmitPeriodMark(compiler, code) && EmitPeriodMark(compiler, code) && ExpectChar(compiler, ')');
+        ClearCodeBuffer(side.get());
+        if (!CompileExpressionOfType(compiler, side.get(), TypeDate))
+            return false;
+    } else if (type == TypeDate) {
+        if (!EmitText(compiler, code, ""))
+            return false;
+    } else {
+        ReportArgumentTypeNotAllowed(compiler, TypeBit(TypeString) | TypeBit(TypeDate));
+        return false;
+    }
+    // The first date is the end, or the start when a second one follows.
+    if (!AcceptChar(compiler, ','))
+        return EmitPeriodMark(compiler, code) && CodeAppendBuffer(side.get(), code) && ExpectChar(compiler, ')');
+    return CodeAppendBuffer(side.get(), code) && CompileExpressionOfType(compiler, code, TypeDate) &&
+           ExpectChar(compiler, ')');
+}
+
+// The same shapes with constants; the correspondent counts as given when
+// its code is not empty, as at run time.
+bool ParseBalanceArgs(TScriptContext* module, void* block, int form)
+{
+    const TBlock b(block, BalanceArgsSize);
+    b.PutDate(8, PeriodDateMark);
+    b.PutDate(10, PeriodDateMark);
+    if (!ExpectChar(module, '('))
+        return false;
+    if (AcceptChar(module, ')'))
+        return true;
+    ValueBuffer value;
+    if (!ExpectToken(module, value, TypeString))
+        return false;
+    const ShortStr account = value.Text;
+    ShortStr correspondent;
+    DayNumber start = PeriodDateMark, end = PeriodDateMark;
+    if (form == 16 && AcceptChar(module, ',')) {
+        if (!ExpectToken(module, value, TypeDate))
+            return false;
+        end = value.Date();
+    } else if (form == 15 && AcceptChar(module, ',')) {
+        ValueType type = TypeNone;
+        if (!ReadConstantToken(module, value, type))
+            return false;
+        bool dates = true;
+        if (type == TypeString) {
+            correspondent = value.Text;
+            dates = AcceptChar(module, ',');
+            if (dates && !ExpectToken(module, value, TypeDate))
+                return false;
+        } else if (type != TypeDate) {
+            ReportArgumentTypeNotAllowed(module, TypeBit(TypeString) | TypeBit(TypeDate));
+            return false;
+        }
+        if (dates) {
+            end = value.Date();
+            if (AcceptChar(module, ',')) {
+                if (!ExpectToken(module, value, TypeDate))
+                    return false;
+                start = end;
+                end = value.Date();
+            }
+        }
+    }
+    if (!ExpectChar(module, ')'))
+        return false;
+    b.PutPointer(0, LookUpAccount(account, true));
+    if (!correspondent.Empty()) {
+        b.PutByte(12, 1);
+        b.PutPointer(4, LookUpAccount(correspondent, true));
+    }
+    b.PutDate(8, start);
+    b.PutDate(10, end);
+    return true;
+}
+
+void FreeBalanceArgs(void* block)
+{
+    const TBlock b(block, BalanceArgsSize);
+    FreeAccount(b.Pointer(0));
+    FreeAccount(b.Pointer(4));
+    b.PutPointer(0, nullptr);
+    b.PutPointer(4, nullptr);
+}
