@@ -12,6 +12,7 @@
 #include "core/text_ops.h"
 #include "script/builtins/accounting_forms.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/ask_value_forms.h"
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
@@ -577,6 +578,18 @@ bool Form20(TArgumentSource& s, const TBlock& b)
     return !open || (TextAt(s, b, 1) && s.Close());
 }
 
+template <bool EmptyOnCancel>
+bool ParseAskValue(TScriptContext* module, void* block)
+{
+    return ParseAskValueArgs(module, block, EmptyOnCancel);
+}
+
+template <bool EmptyOnCancel>
+bool LoadAskValue(TScriptContext* run, void* block)
+{
+    return LoadAskValueArgs(run, block, EmptyOnCancel);
+}
+
 // ---- accounting data --------------------------------------------------------------
 
 template <int Form>
@@ -642,6 +655,8 @@ const THandlers BuiltHandlers[] = {
     THandlers{15, ParseBalance<15>, LoadBalanceArgs, CompileBalance<15>},
     THandlers{16, ParseBalance<16>, LoadBalanceArgs, CompileBalance<16>},
     LV_FORM(17, Form17, 5),
+    THandlers{18, ParseAskValue<false>, LoadAskValue<false>, CompileAskValueArgs},
+    THandlers{73, ParseAskValue<true>, LoadAskValue<true>, CompileAskValueArgs},
     LV_FORM(19, Form2, 256),
     LV_FORM(20, Form20, 257),
     LV_FORM(21, Form21, 257),

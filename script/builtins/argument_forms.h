@@ -20,7 +20,7 @@
 //   158 variable@0 options@4 159 heap text@0 (owned by the block) options@4
 //   17 question@0 (heap text, owned) answer@4      151 message@0 (heap text, owned)
 //   19 file name@0              20 nothing-written flag@0 text@1
-//   7, 11 to 16: see accounting_forms.h
+//   7, 11 to 16: see accounting_forms.h; 18, 73: see ask_value_forms.h
 #pragma once
 
 #include <cstdint>

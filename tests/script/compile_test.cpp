@@ -4,6 +4,7 @@
 #include "builtins_support.h"
 
 #include <cstdio>
+#include <limits>
 #include <fstream>
 
 #include "byte_code_assembler.h"
@@ -13,6 +14,8 @@
 #include "script/builtins/accounting_forms.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/ask_value_forms.h"
+#include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/lexer.h"
@@ -736,6 +739,29 @@ void SeeBlock(void* block)
         CStrFree(text);
         break;
     }
+    case 18:
+    case 73: {
+        const std::uint8_t type = b.Byte(512);
+        ValueBuffer value;
+        b.GetValue(256, value);
+        ShortStr shown;
+        if (type == AskValueListType)
+            shown = ShortStr(ShownNumber(value.Number()));
+        else
+            ValueToText(value, type, shown);
+        auto bound = [](long double x) {
+            const long double largest = std::numeric_limits<long double>::max();
+            return x >= largest ? std::string("max") : x <= -largest ? std::string("-max") : ShownNumber(x);
+        };
+        std::string items;
+        if (auto* list = static_cast<TNameList*>(b.Pointer(513)))
+            for (std::int32_t i = 0; i < list->Count; ++i)
+                items += (i > 0 ? "," : "") + std::string(list->At(i)->View());
+        Seen = std::to_string(type) + "|" + shown.Str() + "|" + bound(b.Number(527)) + "|" + bound(b.Number(537)) + "|" +
+               ShownNumber(b.Number(517)) + "|" + std::to_string(b.Byte(547)) + "|" + items;
+        FreeAskValueArgs(block);
+        break;
+    }
     case 19: Seen = b.Text(0).Str(); break;
     case 20: Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str(); break;
     default: Seen = "?";
@@ -770,6 +796,7 @@ TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
         last = EncodeDayNumber(31, 12, 2024);
     };
     const Bytes none = Str(""), mark = Date(kNoDate);
+    const long double largest = std::numeric_limits<long double>::max();
     const struct {
         int Form;
         bool Procedure;
@@ -806,6 +833,20 @@ TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
          Cp("Дальше?") + "|0"},
         {151, true, 26, 0, "СООБЩЕНИЕ(\"Готово\")", Str(Cp("Готово")), Cp("Готово")},
         {19, true, 17, 0, "БАЗА_ОТКРЫТЬ(\"F.DBF\")", Str("F.DBF"), "F.DBF"},
+        // A number with no bound, one bound (the maximum) and two; a string
+        // with its length; a list of items and the selected one.
+        {18, false, 74, 0, "ВВОД(\"Сумма\", 5)", Cat({Str(Cp("Сумма")), {TypeNumber}, Num(5), Num(-largest), Num(largest)}),
+         "1|5|-max|max|250|0|"},
+        {18, false, 74, 0, "ВВОД(\"Сумма\", 5, 10)", Cat({Str(Cp("Сумма")), {TypeNumber}, Num(5), Num(0), Num(10)}),
+         "1|5|0|10|250|0|"},
+        {18, false, 74, 0, "ВВОД(\"Сумма\", 5, 1, 9)", Cat({Str(Cp("Сумма")), {TypeNumber}, Num(5), Num(1), Num(9)}),
+         "1|5|1|9|250|0|"},
+        {18, false, 74, 0, "ВВОД(\"Дата\", 01.03.2024)", Cat({Str(Cp("Дата")), {TypeDate}, Date(d1)}),
+         "3|01.03.2024|-max|max|250|0|"},
+        {73, false, 149, 0, "ВВОД_ЗНАЧЕНИЯ(\"Имя\", \"x\", 20)", Cat({Str(Cp("Имя")), {TypeString}, Str("x"), Num(20)}),
+         "2|x|-max|max|20|1|"},
+        {73, false, 149, 0, "ВВОД_ЗНАЧЕНИЯ(\"Вид\", [\"a\", 2])",
+         Cat({Str(Cp("Вид")), {AskValueListType}, U16(2), Str("a"), Num(2), Num(1)}), "17|1|-max|max|250|1|a,2"},
         {20, false, 79, 12, "НОВЫЙ_ФИЛЬТР_ПРОВОДОК", {0}, "1|"},
         {20, false, 79, 12, "НОВЫЙ_ФИЛЬТР_ПРОВОДОК(\"f\")", Cat({{1}, Str("f")}), "0|f"},
     };
@@ -839,6 +880,9 @@ TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
     EXPECT_TRUE(HasMessageStarting(TextArgumentTypeNotAllowed)) << FirstMessage();
     EXPECT_FALSE(Compile({"x = САЛЬДО_НД(1)"}));
     EXPECT_FALSE(Compile({"x = ДЕБЕТ_ПРОВОДКИ(1)"}));
+    // A default value must be of a simple type; the answer takes its type.
+    EXPECT_FALSE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "x = ВВОД(\"p\", t)"}));
+    ASSERT_TRUE(Compile({"s = ВВОД(\"p\", \"a\") + \"b\"", "n = ВВОД(\"p\", [\"a\"]) + 1"})) << FirstMessage();
     BuiltinHost = TBuiltinHost();
 }
 
@@ -861,6 +905,9 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {16, "(\"01\", 31.03.2024)", "01|-|0|" + end + "|" + std::to_string(d2)},
         {17, "(\"q\", ЛОЖЬ)", "q|0"},
         {20, "", "1|"},
+        {18, "(\"p\", 5, 1, 9)", "1|5|1|9|250|0|"},
+        {73, "(\"p\", \"s\")", "2|s|-max|max|250|1|"},
+        {73, "(\"p\", [\"a\", \"b\"], 2)", "17|2|-max|max|250|1|a,b"},
     };
     TScriptModule* module = ScriptTest::Module();
     for (const auto& c : cases) {
