@@ -590,6 +590,137 @@ bool LoadAskValue(TScriptContext* run, void* block)
     return LoadAskValueArgs(run, block, EmptyOnCancel);
 }
 
+// ---- system, environment, office and interop built-ins ---------------------------
+
+// Strings, each 256 bytes from offset 0: "(" s "," s ... ")".
+template <int Count>
+bool StringsForm(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, Count) && s.Close();
+}
+
+// A text argument joined without separators, then strings.
+template <int Strings>
+bool TextThenStrings(TArgumentSource& s, const TBlock& b)
+{
+    char* text = nullptr;
+    if (!s.Open() || !TextArgument(s, "", text))
+        return false;
+    bool ok = true;
+    for (int i = 0; ok && i < Strings; ++i)
+        ok = s.Next() && TextAt(s, b, 4 + std::size_t(i) * 256);
+    if (!ok || !s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(0, text);
+    return true;
+}
+
+// Strings, then a text-lines object.
+template <int Strings>
+bool StringsThenLines(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, Strings) && s.Next() &&
+           ObjectAt(s, b, std::size_t(Strings) * 256, TypeTextLines) && s.Close();
+}
+
+// "(" string "," string "," logical ")".
+bool Form124(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t flag = 0;
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next() || !s.Logical(flag))
+        return false;
+    b.PutByte(512, flag);
+    return s.Close();
+}
+
+// "(" string [ "," string ] ")": an inline byte says whether the second
+// follows.
+bool Form134(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && OptionalTextAt(s, b, 256, nullptr) && s.Close();
+}
+
+// "(" command [ "," text lines ] ")": the marking byte exists from version
+// 1.019 on.
+bool Form152(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0))
+        return false;
+    if (s.MoreWithFlag("1.019") && !ObjectAt(s, b, 256, TypeTextLines))
+        return false;
+    return s.Close();
+}
+
+// "(" path "," text lines [ "," attributes ] ")": the marking byte exists
+// from version 1.014 on.
+bool Form138(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && ObjectAt(s, b, 256, TypeTextLines) &&
+           OptionalTextAt(s, b, 260, "1.014") && s.Close();
+}
+
+// "(" name "," any value ")": the type at 256, the value at 257.
+bool Form91(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    b.PutByte(256, type);
+    b.PutValue(257, value);
+    return s.Close();
+}
+
+// "(" table "," column "," row "," any value ")": the row rounded to an
+// integer at 512, the type at 516, the value at 517.
+bool Form92(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next() || !IntegerAt(s, b, 512) || !s.Next() ||
+        !s.AnyValue(value, type))
+        return false;
+    b.PutByte(516, type);
+    b.PutValue(517, value);
+    return s.Close();
+}
+
+// "(" date "," date ")".
+bool Form108(TArgumentSource& s, const TBlock& b)
+{
+    DayNumber first = 0, second = 0;
+    if (!s.Open() || !s.Date(first) || !s.Next() || !s.Date(second))
+        return false;
+    b.PutDate(0, first);
+    b.PutDate(2, second);
+    return s.Close();
+}
+
+// "(" job name "," number ")".
+bool Form119(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && NumberAt(s, b, 256) && s.Close();
+}
+
+// [ "(" logical ")" ]: true when left out; an inline byte says which.
+bool Form107(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t flag = 1;
+    const bool open = s.OptionalOpen();
+    if (s.Failed() || (open && (!s.Logical(flag) || !s.Close())))
+        return false;
+    b.PutByte(0, flag);
+    return true;
+}
+
+// "(" transaction object "," number ")": the object is not copied.
+bool Form49(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && ObjectAt(s, b, 0, TypeTransaction) && s.Next() && NumberAt(s, b, 4) && s.Close();
+}
+
 // ---- accounting data --------------------------------------------------------------
 
 template <int Form>
@@ -659,6 +790,34 @@ const THandlers BuiltHandlers[] = {
     THandlers{73, ParseAskValue<true>, LoadAskValue<true>, CompileAskValueArgs},
     LV_FORM(19, Form2, 256),
     LV_FORM(20, Form20, 257),
+    LV_FORM(49, Form49, 14),
+    LV_FORM(80, TextThenStrings<3>, 772),
+    LV_FORM(81, StringsForm<4>, 1024),
+    LV_FORM(83, Form2, 256),
+    LV_FORM(84, TextsThenAnyValue<1>, 513),
+    LV_FORM(85, TextThenStrings<2>, 516),
+    LV_FORM(87, StringsForm<2>, 512),
+    LV_FORM(88, StringsThenLines<2>, 516),
+    LV_FORM(90, StringsForm<3>, 768),
+    LV_FORM(91, Form91, 513),
+    LV_FORM(92, Form92, 773),
+    LV_FORM(93, StringsForm<3>, 768),
+    LV_FORM(97, StringsForm<2>, 512),
+    LV_FORM(103, StringsForm<2>, 512),
+    LV_FORM(104, StringsForm<5>, 1280),
+    LV_FORM(105, StringsForm<3>, 768),
+    LV_FORM(106, StringsForm<2>, 512),
+    LV_FORM(107, Form107, 1),
+    LV_FORM(108, Form108, 4),
+    LV_FORM(119, Form119, 266),
+    LV_FORM(122, StringsForm<3>, 768),
+    LV_FORM(124, Form124, 513),
+    LV_FORM(131, StringsThenLines<1>, 260),
+    LV_FORM(132, StringsForm<2>, 512),
+    LV_FORM(134, Form134, 512),
+    LV_FORM(138, Form138, 516),
+    LV_FORM(143, StringsForm<2>, 512),
+    LV_FORM(152, Form152, 260),
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
     THandlers{24, ParseVariableTest, LoadVariableTest, CompileVariableTest},

@@ -21,6 +21,15 @@
 //   17 question@0 (heap text, owned) answer@4      151 message@0 (heap text, owned)
 //   19 file name@0              20 nothing-written flag@0 text@1
 //   7, 11 to 16: see accounting_forms.h; 18, 73: see ask_value_forms.h
+//   81, 83, 87, 90, 93, 97, 103 to 106, 122, 132, 143 strings from 0
+//   80 text@0 (heap, owned) three strings@4   85 text@0 two strings@4
+//   84 name@0 value@256 type@512              91 name@0 type@256 value@257
+//   92 table@0 column@256 row@512 (32-bit) type@516 value@517
+//   88 two strings, text lines@512            131 string, text lines@256
+//   124 two strings, logical@512               134 two strings (second optional)
+//   138 path@0 text lines@256 attributes@260   152 command@0 text lines@256 (or none)
+//   107 accepted@0 (true when left out)        108 two dates@0, 2
+//   119 job name@0 n@256                       49 transaction@0 n@4
 #pragma once
 
 #include <cstdint>

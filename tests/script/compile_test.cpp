@@ -762,6 +762,38 @@ void SeeBlock(void* block)
         FreeAskValueArgs(block);
         break;
     }
+    case 80: {
+        char* text = static_cast<char*>(b.Pointer(0));
+        Seen = std::string(text != nullptr ? text : "") + "|" + b.Text(4).Str() + "|" + b.Text(260).Str() + "|" +
+               b.Text(516).Str();
+        CStrFree(text);
+        break;
+    }
+    case 91: {
+        ValueBuffer value;
+        b.GetValue(257, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(256), shown);
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + shown.Str();
+        break;
+    }
+    case 92: {
+        ValueBuffer value;
+        b.GetValue(517, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(516), shown);
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Int(512)) + "|" +
+               std::to_string(b.Byte(516)) + "|" + shown.Str();
+        break;
+    }
+    case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 108: Seen = std::to_string(b.Date(0)) + "|" + std::to_string(b.Date(2)); break;
+    case 124: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512)); break;
+    case 134: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 138:
+        Seen = b.Text(0).Str() + "|" + (b.Pointer(256) != nullptr ? "L" : "-") + "|" + b.Text(260).Str();
+        break;
+    case 152: Seen = b.Text(0).Str() + "|" + (b.Pointer(256) != nullptr ? "L" : "-"); break;
     case 19: Seen = b.Text(0).Str(); break;
     case 20: Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str(); break;
     default: Seen = "?";
@@ -886,6 +918,88 @@ TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
     BuiltinHost = TBuiltinHost();
 }
 
+// The descriptor of a form's built-in by its id, and its name.
+TBuiltinDescriptor* BuiltinWithId(bool procedure, std::uint16_t id, std::string& name)
+{
+    TBuiltinList* table = procedure ? BuiltinProcedures : BuiltinFunctions;
+    for (std::int32_t i = 0; table != nullptr && i < table->Count; ++i)
+        if (table->At(i)->FunctionId == id) {
+            ShortStr text;
+            BuiltinName(table->At(i), text);
+            name = text.Str();
+            return table->At(i);
+        }
+    return nullptr;
+}
+
+TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
+{
+    const DayNumber d1 = EncodeDayNumber(1, 3, 2024), d2 = EncodeDayNumber(31, 3, 2024);
+    const struct {
+        int Form;
+        bool Procedure;
+        std::uint16_t Id;
+        ValueType Result;
+        std::string Arguments;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        // A text-lines argument joins its lines without separators.
+        {80, false, 157, 2, "(t, \"T\", \"OK\", \"INFO\")",
+         Cat({Var(Local(0), TypeTextLines), Str("T"), Str("OK"), Str("INFO")}), "ab|T|OK|INFO"},
+        {91, true, 60, 0, "(\"n\", 2.5)", Cat({Str("n"), Num(2.5)}), "n|1|2.5"},
+        {92, true, 61, 0, "(\"t\", \"c\", 2.6, \"v\")", Cat({Str("t"), Str("c"), Num(2.6), Str("v")}), "t|c|3|2|v"},
+        {107, true, 64, 0, "", {0}, "1"},
+        {107, true, 64, 0, "(ЛОЖЬ)", Cat({{1}, CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}), "0"},
+        {108, true, 65, 0, "(01.03.2024, 31.03.2024)", Cat({Date(d1), Date(d2)}),
+         std::to_string(d1) + "|" + std::to_string(d2)},
+        {124, false, 204, 4, "(\"a\", \"b\", ИСТИНА)",
+         Cat({Str("a"), Str("b"), CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}), "a|b|1"},
+        {134, false, 216, 4, "(\"a\")", Cat({Str("a"), {0}}), "a|"},
+        {134, false, 216, 4, "(\"a\", \"b\")", Cat({Str("a"), {1}, Str("b")}), "a|b"},
+        {138, false, 220, 4, "(\"p\", t)", Cat({Str("p"), Var(Local(0), TypeTextLines), {0}}), "p|L|"},
+        {138, false, 220, 4, "(\"p\", t, \"R\")", Cat({Str("p"), Var(Local(0), TypeTextLines), {1}, Str("R")}),
+         "p|L|R"},
+        {152, false, 215, 4, "(\"c\")", Cat({Str("c"), {0}}), "c|-"},
+        {152, false, 215, 4, "(\"c\", t)", Cat({Str("c"), {1}, Var(Local(0), TypeTextLines)}), "c|L"},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
+        ASSERT_NE(builtin, nullptr) << c.Id;
+        ASSERT_EQ(builtin->Form, FormById(c.Form)) << c.Id;
+        // The source is in UTF-8; the name comes in code page 1251.
+        std::string source = name + Cp(c.Arguments.c_str());
+        std::string utf8;
+        for (unsigned char ch : source)
+            if (ch < 0xC0) {
+                utf8 += char(ch);
+            } else {
+                const unsigned code = 0x410 + (ch - 0xC0);
+                utf8 += char(0xC0 | (code >> 6));
+                utf8 += char(0x80 | (code & 0x3F));
+            }
+        ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"\")", "t.ДОБАВИТЬ(\"b\")", utf8}))
+            << c.Form << FirstMessage();
+        const Bytes code = Code();
+        const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
+                                c.Operands, {OpEnd}});
+        ASSERT_GE(code.size(), call.size());
+        EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
+        SeenForm = c.Form;
+        Seen.clear();
+        const ProcedureBody procedure = builtin->Procedure;
+        const FunctionBody function = builtin->Function;
+        builtin->Procedure = SeeProcedure;
+        builtin->Function = SeeFunction;
+        const std::uint8_t result = RunIt();
+        builtin->Procedure = procedure;
+        builtin->Function = function;
+        EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+}
+
 TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
 {
     BuiltinHost.AccountByCode = StandInAccount;
@@ -908,6 +1022,9 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {18, "(\"p\", 5, 1, 9)", "1|5|1|9|250|0|"},
         {73, "(\"p\", \"s\")", "2|s|-max|max|250|1|"},
         {73, "(\"p\", [\"a\", \"b\"], 2)", "17|2|-max|max|250|1|a,b"},
+        {92, "(\"t\", \"c\", 1.4, 5)", "t|c|1|1|5"},
+        {107, "", "1"},
+        {134, "(\"a\")", "a|"},
     };
     TScriptModule* module = ScriptTest::Module();
     for (const auto& c : cases) {
