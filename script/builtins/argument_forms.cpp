@@ -18,8 +18,11 @@
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
+#include "script/compiler/builtin_calls.h"
+#include "script/compiler/code_buffer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 #include "accounting/typed_value.h"
@@ -715,6 +718,149 @@ bool Form107(TArgumentSource& s, const TBlock& b)
     return true;
 }
 
+// "(" job name "," text lines "," text lines ")".
+bool Form117(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && ObjectAt(s, b, 256, TypeTextLines) && s.Next() &&
+           ObjectAt(s, b, 260, TypeTextLines) && s.Close();
+}
+
+// "(" job name "," Count variables of the type ")": the variables from 256.
+template <ValueType Type, int Count>
+bool JobVariables(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0))
+        return false;
+    for (int i = 0; i < Count; ++i) {
+        if (!s.Next())
+            return false;
+        TTypedValue* variable = s.Variable(Type);
+        if (variable == nullptr)
+            return false;
+        b.PutPointer(256 + std::size_t(i) * 4, variable);
+    }
+    return s.Close();
+}
+
+// "(" two strings "," mail text "," list text [ "," string ] ")": the mail
+// text's lines join with line breaks, the list's with "|"; the marking byte
+// of the last string exists from version 1.009 on.
+bool Form128(TArgumentSource& s, const TBlock& b)
+{
+    char* mail = nullptr;
+    char* list = nullptr;
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next() || !TextArgument(s, DialogLineBreak, mail))
+        return false;
+    const bool ok = s.Next() && TextArgument(s, "|", list) && OptionalTextAt(s, b, 512, "1.009") && s.Close();
+    if (!ok) {
+        CStrFree(mail);
+        CStrFree(list);
+        return false;
+    }
+    b.PutPointer(768, mail);
+    b.PutPointer(772, list);
+    return true;
+}
+
+// "(" request "," string "," string [ "," lines [ "," lines ] ] ")": a
+// marking byte before each optional object.
+bool Form130(TArgumentSource& s, const TBlock& b)
+{
+    char* request = nullptr;
+    if (!s.Open() || !TextArgument(s, "", request))
+        return false;
+    bool ok = s.Next() && TextAt(s, b, 4) && s.Next() && TextAt(s, b, 260);
+    if (ok && s.MoreWithFlag(nullptr)) {
+        ok = ObjectAt(s, b, 516, TypeTextLines);
+        if (ok && s.MoreWithFlag(nullptr))
+            ok = ObjectAt(s, b, 520, TypeTextLines);
+    }
+    if (!ok || s.Failed() || !s.Close()) {
+        CStrFree(request);
+        return false;
+    }
+    b.PutPointer(0, request);
+    return true;
+}
+
+// "(" file name [ "," logical ] ")": with the logical a DBF table (mode 0
+// for true, 1 for false, kind 1); without it mode 2 and the kind from the
+// extension (REK 2, OPR 3, else 0). The marking byte exists from version
+// 1.008 on.
+bool Form123(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr name;
+    if (!s.Open() || !s.Text(name))
+        return false;
+    std::uint8_t flag = 0;
+    const bool given = s.MoreWithFlag("1.008");
+    if ((given && !s.Logical(flag)) || s.Failed() || !s.Close())
+        return false;
+    std::uint8_t mode = 2, kind = 0;
+    if (given) {
+        mode = flag != 0 ? 0 : 1;
+        kind = 1;
+        ShortStr table;
+        ForceFileExt(name, ShortStr("DBF"), table);
+        name = table;
+    } else {
+        ShortStr extension;
+        GetFileExt(name, extension);
+        const std::string upper = UpperShort(extension).Str();
+        kind = upper == "REK" ? 2 : upper == "OPR" ? 3 : 0;
+    }
+    b.PutText(0, name);
+    b.PutByte(256, mode);
+    b.PutByte(257, kind);
+    return true;
+}
+
+// [ "(" code [ "," logical [ "," title ] ] ")" ]: a compile writes the
+// empty code and false when they are left out; the title's marking byte
+// exists from version 1.005 on. Constants and the run side read it here;
+// the compile half below must not look for a "," after a call without
+// parentheses.
+bool Form27(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpenWithDefault())
+        return true;
+    ShortStr code;
+    std::uint8_t mode = 0;
+    if (!s.Text(code) || (s.MoreWithDefault() && !s.Logical(mode)))
+        return false;
+    b.PutText(0, code);
+    b.PutByte(256, mode);
+    if (s.MoreWithFlag("1.005")) {
+        b.PutByte(257, 1);
+        if (!TextAt(s, b, 258))
+            return false;
+    }
+    return !s.Failed() && s.Close();
+}
+
+bool CompileForm27(TScriptContext* compiler, TCodeBuffer* code)
+{
+    ValueBuffer none;
+    none.SetLogical(false);
+    const std::uint8_t noTitle = 0, title = 1;
+    if (!AcceptChar(compiler, '(')) {
+        ValueBuffer empty;
+        return EmitConstant(compiler, code, empty, TypeString) && EmitConstant(compiler, code, none, TypeLogical) &&
+               CodeAppend(code, &noTitle, 1);
+    }
+    if (!CompileExpressionOfType(compiler, code, TypeString))
+        return false;
+    if (!AcceptChar(compiler, ','))
+        return EmitConstant(compiler, code, none, TypeLogical) && CodeAppend(code, &noTitle, 1) &&
+               ExpectChar(compiler, ')');
+    if (!CompileExpressionOfType(compiler, code, TypeLogical))
+        return false;
+    if (!AcceptChar(compiler, ','))
+        return CodeAppend(code, &noTitle, 1) && ExpectChar(compiler, ')');
+    return CodeAppend(code, &title, 1) && CompileExpressionOfType(compiler, code, TypeString) &&
+           ExpectChar(compiler, ')');
+}
+
 // "(" transaction object "," number ")": the object is not copied.
 bool Form49(TArgumentSource& s, const TBlock& b)
 {
@@ -790,6 +936,7 @@ const THandlers BuiltHandlers[] = {
     THandlers{73, ParseAskValue<true>, LoadAskValue<true>, CompileAskValueArgs},
     LV_FORM(19, Form2, 256),
     LV_FORM(20, Form20, 257),
+    THandlers{27, ParseWith<Form27, 514>, LoadWith<Form27, 514>, CompileForm27},
     LV_FORM(49, Form49, 14),
     LV_FORM(80, TextThenStrings<3>, 772),
     LV_FORM(81, StringsForm<4>, 1024),
@@ -809,9 +956,16 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(106, StringsForm<2>, 512),
     LV_FORM(107, Form107, 1),
     LV_FORM(108, Form108, 4),
+    LV_FORM(117, Form117, 264),
+    LV_FORM(118, (JobVariables<TypeNumber, 5>), 276),
     LV_FORM(119, Form119, 266),
+    LV_FORM(120, Form117, 264),
+    LV_FORM(121, (JobVariables<TypeString, 4>), 272),
+    LV_FORM(123, Form123, 258),
     LV_FORM(122, StringsForm<3>, 768),
     LV_FORM(124, Form124, 513),
+    LV_FORM(128, Form128, 776),
+    LV_FORM(130, Form130, 524),
     LV_FORM(131, StringsThenLines<1>, 260),
     LV_FORM(132, StringsForm<2>, 512),
     LV_FORM(134, Form134, 512),

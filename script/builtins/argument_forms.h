@@ -30,6 +30,10 @@
 //   138 path@0 text lines@256 attributes@260   152 command@0 text lines@256 (or none)
 //   107 accepted@0 (true when left out)        108 two dates@0, 2
 //   119 job name@0 n@256                       49 transaction@0 n@4
+//   117, 120 job name@0 text lines@256, 260    118, 121 job name@0 variables from 256
+//   123 file name@0 mode@256 kind@257          27 code@0 mode@256 title given@257 title@258
+//   128 strings@0, 256, 512 (the last optional) mail@768 list@772 (heap texts, owned)
+//   130 request@0 (heap, owned) strings@4, 260 text lines@516, 520 (or none)
 #pragma once
 
 #include <cstdint>

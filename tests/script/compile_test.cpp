@@ -716,6 +716,8 @@ std::string AccountCode(void* record)
 }
 
 std::string ShownNumber(long double x) { return std::to_string(std::int64_t(x)); }
+// Whether an object reference of a block is there.
+std::string Shown(const void* object) { return object != nullptr ? "L" : "-"; }
 
 void SeeBlock(void* block)
 {
@@ -787,6 +789,35 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 27:
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)) + "|" +
+               b.Text(258).Str();
+        break;
+    case 117: Seen = b.Text(0).Str() + "|" + Shown(b.Pointer(256)) + "|" + Shown(b.Pointer(260)); break;
+    case 118: {
+        int variables = 0;
+        for (int i = 0; i < 5; ++i)
+            variables += b.Pointer(256 + 4 * std::size_t(i)) != nullptr;
+        Seen = b.Text(0).Str() + "|" + std::to_string(variables);
+        break;
+    }
+    case 123: Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)); break;
+    case 128: {
+        char* mail = static_cast<char*>(b.Pointer(768));
+        char* list = static_cast<char*>(b.Pointer(772));
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + (mail ? mail : "") + "|" +
+               (list ? list : "");
+        CStrFree(mail);
+        CStrFree(list);
+        break;
+    }
+    case 130: {
+        char* request = static_cast<char*>(b.Pointer(0));
+        Seen = std::string(request ? request : "") + "|" + b.Text(4).Str() + "|" + b.Text(260).Str() + "|" +
+               Shown(b.Pointer(516)) + "|" + Shown(b.Pointer(520));
+        CStrFree(request);
+        break;
+    }
     case 108: Seen = std::to_string(b.Date(0)) + "|" + std::to_string(b.Date(2)); break;
     case 124: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512)); break;
     case 134: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
@@ -962,6 +993,27 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "p|L|R"},
         {152, false, 215, 4, "(\"c\")", Cat({Str("c"), {0}}), "c|-"},
         {152, false, 215, 4, "(\"c\", t)", Cat({Str("c"), {1}, Var(Local(0), TypeTextLines)}), "c|L"},
+        // Left out entirely: the empty code, false and no title.
+        {27, false, 97, 2, "", Cat({Str(""), Logic(false), {0}}), "|0|0|"},
+        {27, false, 97, 2, "(\"01\")", Cat({Str("01"), Logic(false), {0}}), "01|0|0|"},
+        {27, false, 97, 2, "(\"01\", ИСТИНА, \"T\")",
+         Cat({Str("01"), CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical), {1}, Str("T")}), "01|1|1|T"},
+        {117, false, 195, 1, "(\"j\", t, t)", Cat({Str("j"), Var(Local(0), TypeTextLines), Var(Local(0), TypeTextLines)}),
+         "j|L|L"},
+        {118, false, 196, 1, "(\"j\", a, b, c, d, e)",
+         Cat({Str("j"), Local(1), Local(2), Local(3), Local(4), Local(5)}), "j|5"},
+        {123, true, 57, 0, "(\"DATA.REK\")", Cat({Str("DATA.REK"), {0}}), "DATA.REK|2|2"},
+        {123, true, 57, 0, "(\"DATA.TXT\", ЛОЖЬ)",
+         Cat({Str("DATA.TXT"), {1}, CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}), "DATA.DBF|1|1"},
+        {128, false, 207, 4, "(\"a\", \"b\", t, t)",
+         Cat({Str("a"), Str("b"), Var(Local(0), TypeTextLines), Var(Local(0), TypeTextLines), {0}}), "a|b||a\r\nb|a|b"},
+        {128, false, 207, 4, "(\"a\", \"b\", \"m\", \"l\", \"c\")",
+         Cat({Str("a"), Str("b"), Str("m"), Str("l"), {1}, Str("c")}), "a|b|c|m|l"},
+        {130, false, 212, 4, "(t, \"u\", \"v\")", Cat({Var(Local(0), TypeTextLines), Str("u"), Str("v"), {0}}),
+         "ab|u|v|-|-"},
+        {130, false, 212, 4, "(\"r\", \"u\", \"v\", t, t)",
+         Cat({Str("r"), Str("u"), Str("v"), {1}, Var(Local(0), TypeTextLines), {1}, Var(Local(0), TypeTextLines)}),
+         "r|u|v|L|L"},
     };
     for (const auto& c : cases) {
         std::string name;
