@@ -14,6 +14,7 @@
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
 #include "script/builtins/compile_arguments.h"
+#include "script/builtins/database_forms.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
@@ -861,6 +862,29 @@ bool CompileForm27(TScriptContext* compiler, TCodeBuffer* code)
            ExpectChar(compiler, ')');
 }
 
+// ---- script tables ---------------------------------------------------------------
+
+// "(" SQL text ")": a text-lines object's lines join with blanks; the block
+// owns the heap text.
+bool Form56(TArgumentSource& s, const TBlock& b)
+{
+    char* text = nullptr;
+    if (!s.Open() || !TextArgument(s, " ", text))
+        return false;
+    if (!s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(0, text);
+    return true;
+}
+
+// "(" script table ")".
+bool Form148(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && ObjectAt(s, b, 0, TypeScriptTable) && s.Close();
+}
+
 // "(" transaction object "," number ")": the object is not copied.
 bool Form49(TArgumentSource& s, const TBlock& b)
 {
@@ -938,6 +962,12 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(20, Form20, 257),
     THandlers{27, ParseWith<Form27, 514>, LoadWith<Form27, 514>, CompileForm27},
     LV_FORM(49, Form49, 14),
+    THandlers{52, ParseOpenTableArgs, LoadOpenTableArgs, CompileOpenTableArgs},
+    LV_FORM(54, TextsThenAnyValue<1>, 513),
+    THandlers{55, ParseAddFieldArgs, LoadAddFieldArgs, CompileAddFieldArgs},
+    LV_FORM(56, Form56, 4),
+    LV_FORM(62, TextsThenAnyValue<1>, 513),
+    LV_FORM(75, StringsForm<2>, 512),
     LV_FORM(80, TextThenStrings<3>, 772),
     LV_FORM(81, StringsForm<4>, 1024),
     LV_FORM(83, Form2, 256),
@@ -971,6 +1001,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(134, Form134, 512),
     LV_FORM(138, Form138, 516),
     LV_FORM(143, StringsForm<2>, 512),
+    LV_FORM(148, Form148, 4),
     LV_FORM(152, Form152, 260),
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),

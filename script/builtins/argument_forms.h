@@ -34,6 +34,9 @@
 //   123 file name@0 mode@256 kind@257          27 code@0 mode@256 title given@257 title@258
 //   128 strings@0, 256, 512 (the last optional) mail@768 list@772 (heap texts, owned)
 //   130 request@0 (heap, owned) strings@4, 260 text lines@516, 520 (or none)
+//   54, 62 field name@0 value@256 type@512     56 SQL text@0 (heap, owned)
+//   75 two strings                             148 script table@0
+//   52, 55: see database_forms.h
 #pragma once
 
 #include <cstdint>

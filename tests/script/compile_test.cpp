@@ -789,6 +789,17 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 52: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512)); break;
+    case 55:
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)) + "|" +
+               std::to_string(b.Byte(258));
+        break;
+    case 56: {
+        char* text = static_cast<char*>(b.Pointer(0));
+        Seen = text != nullptr ? text : "";
+        CStrFree(text);
+        break;
+    }
     case 27:
         Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)) + "|" +
                b.Text(258).Str();
@@ -993,6 +1004,12 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "p|L|R"},
         {152, false, 215, 4, "(\"c\")", Cat({Str("c"), {0}}), "c|-"},
         {152, false, 215, 4, "(\"c\", t)", Cat({Str("c"), {1}, Var(Local(0), TypeTextLines)}), "c|L"},
+        // A driver word right after the table; any other text is the index.
+        {52, false, 114, 16, "(\"T.DB\")", Cat({Str("T.DB"), {2}, Str("")}), "T.DB||2"},
+        {52, false, 114, 16, "(\"T\", PARADOX)", Cat({Str("T"), {1}, Str("")}), "T||1"},
+        {52, false, 114, 16, "(\"T\", DBASE, \"I\")", Cat({Str("T"), {0}, Str("I")}), "T|I|0"},
+        {52, false, 114, 16, "(\"T\", \"I\")", Cat({Str("T"), {2}, Str("I")}), "T|I|2"},
+        {56, false, 116, 16, "(t)", Var(Local(0), TypeTextLines), "a b"},
         // Left out entirely: the empty code, false and no title.
         {27, false, 97, 2, "", Cat({Str(""), Logic(false), {0}}), "|0|0|"},
         {27, false, 97, 2, "(\"01\")", Cat({Str("01"), Logic(false), {0}}), "01|0|0|"},
@@ -1076,6 +1093,11 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {73, "(\"p\", [\"a\", \"b\"], 2)", "17|2|-max|max|250|1|a,b"},
         {92, "(\"t\", \"c\", 1.4, 5)", "t|c|1|1|5"},
         {107, "", "1"},
+        {52, "(\"T\", DBASE, \"I\")", "T|I|0"},
+        {55, "(\"F\", ЧИСЛО, 10)", "F|1|10|255"},
+        {55, "(\"F\", ЧИСЛО, 10, 2)", "F|1|10|2"},
+        {55, "(\"F\", СТРОКА, 20)", "F|2|20|255"},
+        {55, "(\"F\", ДАТА)", "F|3|255|255"},
         {134, "(\"a\")", "a|"},
     };
     TScriptModule* module = ScriptTest::Module();
