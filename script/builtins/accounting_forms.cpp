@@ -59,25 +59,47 @@ bool EmitPeriodMark(TScriptContext* compiler, TCodeBuffer* code)
     return EmitConstant(compiler, code, value, TypeDate);
 }
 
+// The balance block from the codes and dates read.
+void PutBalanceArgs(void* block, const ShortStr& account, const ShortStr& correspondent, DayNumber start,
+                    DayNumber end)
+{
+    const TBlock b(block, BalanceArgsSize);
+    b.PutPointer(0, LookUpAccount(account, true));
+    if (!correspondent.Empty()) {
+        b.PutByte(12, 1);
+        b.PutPointer(4, LookUpAccount(correspondent, true));
+    }
+    b.PutDate(8, start);
+    b.PutDate(10, end);
+}
+
 struct TCodeBufferFree {
     void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
 };
 
 }  // namespace
 
-// "(" account code ")": the account must exist.
-bool FillAccountForm(TArgumentSource& s, const TBlock& b)
+namespace {
+
+// The account of the code at 0 of the block; it must exist.
+bool PutAccount(const TBlock& b, const ShortStr& code)
 {
-    ShortStr code;
-    if (!s.Open() || !s.Text(code) || !s.Close())
-        return false;
-    if (!s.HasValues())
-        return true;
     TAccountRecord* account = LookUpAccount(code, false);
     if (MissingAccount(account))
         return false;
     b.PutPointer(0, account);
     return true;
+}
+
+}  // namespace
+
+// "(" account code ")".
+bool FillAccountForm(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr code;
+    if (!s.Open() || !s.Text(code) || !s.Close())
+        return false;
+    return !s.HasValues() || PutAccount(b, code);
 }
 
 // "(" account code [ "," date ] ")": a compile writes the period mark for a
@@ -94,10 +116,8 @@ bool FillAccountDateForm(TArgumentSource& s, const TBlock& b)
         return false;
     if (!s.HasValues())
         return true;
-    TAccountRecord* account = LookUpAccount(code, false);
-    if (MissingAccount(account))
+    if (!PutAccount(b, code))
         return false;
-    b.PutPointer(0, account);
     b.PutDate(4, day == PeriodDateMark ? ReportingPeriodEnd() : day);
     return true;
 }
@@ -137,14 +157,7 @@ bool LoadBalanceArgs(TScriptContext* run, void* block)
     DayNumber start = 0, end = 0;
     if (!s.Text(account) || !s.Text(correspondent) || !s.Date(start) || !s.Date(end) || s.Failed())
         return false;
-    const TBlock b(block, BalanceArgsSize);
-    b.PutPointer(0, LookUpAccount(account, true));
-    if (!correspondent.Empty()) {
-        b.PutByte(12, 1);
-        b.PutPointer(4, LookUpAccount(correspondent, true));
-    }
-    b.PutDate(8, start);
-    b.PutDate(10, end);
+    PutBalanceArgs(block, account, correspondent, start, end);
     return true;
 }
 
@@ -250,13 +263,7 @@ bool ParseBalanceArgs(TScriptContext* module, void* block, int form)
     }
     if (!ExpectChar(module, ')'))
         return false;
-    b.PutPointer(0, LookUpAccount(account, true));
-    if (!correspondent.Empty()) {
-        b.PutByte(12, 1);
-        b.PutPointer(4, LookUpAccount(correspondent, true));
-    }
-    b.PutDate(8, start);
-    b.PutDate(10, end);
+    PutBalanceArgs(block, account, correspondent, start, end);
     return true;
 }
 

@@ -558,11 +558,11 @@ bool Form17(TArgumentSource& s, const TBlock& b)
     return true;
 }
 
-// "(" message ")": the block owns the message's heap text.
-bool Form151(TArgumentSource& s, const TBlock& b)
+// "(" text argument ")": the block owns the heap text.
+bool LoneTextArgument(TArgumentSource& s, const TBlock& b, std::string_view separator)
 {
     char* text = nullptr;
-    if (!s.Open() || !TextArgument(s, DialogLineBreak, text))
+    if (!s.Open() || !TextArgument(s, separator, text))
         return false;
     if (!s.Close()) {
         CStrFree(text);
@@ -571,6 +571,9 @@ bool Form151(TArgumentSource& s, const TBlock& b)
     b.PutPointer(0, text);
     return true;
 }
+
+// "(" message ")".
+bool Form151(TArgumentSource& s, const TBlock& b) { return LoneTextArgument(s, b, DialogLineBreak); }
 
 // [ "(" string ")" ]: the flag at 0 says that nothing was written.
 bool Form20(TArgumentSource& s, const TBlock& b)
@@ -700,12 +703,6 @@ bool Form108(TArgumentSource& s, const TBlock& b)
     b.PutDate(0, first);
     b.PutDate(2, second);
     return s.Close();
-}
-
-// "(" job name "," number ")".
-bool Form119(TArgumentSource& s, const TBlock& b)
-{
-    return s.Open() && TextAt(s, b, 0) && s.Next() && NumberAt(s, b, 256) && s.Close();
 }
 
 // [ "(" logical ")" ]: true when left out; an inline byte says which.
@@ -864,20 +861,8 @@ bool CompileForm27(TScriptContext* compiler, TCodeBuffer* code)
 
 // ---- script tables ---------------------------------------------------------------
 
-// "(" SQL text ")": a text-lines object's lines join with blanks; the block
-// owns the heap text.
-bool Form56(TArgumentSource& s, const TBlock& b)
-{
-    char* text = nullptr;
-    if (!s.Open() || !TextArgument(s, " ", text))
-        return false;
-    if (!s.Close()) {
-        CStrFree(text);
-        return false;
-    }
-    b.PutPointer(0, text);
-    return true;
-}
+// "(" SQL text ")": a text-lines object's lines join with blanks.
+bool Form56(TArgumentSource& s, const TBlock& b) { return LoneTextArgument(s, b, " "); }
 
 // "(" script table ")".
 bool Form148(TArgumentSource& s, const TBlock& b)
@@ -988,7 +973,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(108, Form108, 4),
     LV_FORM(117, Form117, 264),
     LV_FORM(118, (JobVariables<TypeNumber, 5>), 276),
-    LV_FORM(119, Form119, 266),
+    LV_FORM(119, Form8, 266),
     LV_FORM(120, Form117, 264),
     LV_FORM(121, (JobVariables<TypeString, 4>), 272),
     LV_FORM(123, Form123, 258),

@@ -858,6 +858,31 @@ bool SeeProcedure(TScriptContext*, void* block)
 
 TAccountRecord* StandInAccount(std::string_view code, bool) { return new TAccountRecord(code, 0, "stand-in"); }
 
+// The stand-in bodies in place of a built-in's own while it lives.
+class TStandInBodies {
+public:
+    TStandInBodies(TBuiltinDescriptor* builtin, int form)
+        : builtin_(builtin), procedure_(builtin->Procedure), function_(builtin->Function)
+    {
+        SeenForm = form;
+        Seen.clear();
+        builtin->Procedure = SeeProcedure;
+        builtin->Function = SeeFunction;
+    }
+    ~TStandInBodies()
+    {
+        builtin_->Procedure = procedure_;
+        builtin_->Function = function_;
+    }
+    TStandInBodies(const TStandInBodies&) = delete;
+    TStandInBodies& operator=(const TStandInBodies&) = delete;
+
+private:
+    TBuiltinDescriptor* builtin_;
+    ProcedureBody procedure_;
+    FunctionBody function_;
+};
+
 }  // namespace
 
 TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
@@ -936,15 +961,11 @@ TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
                                 c.Operands, {OpEnd}}))
             << c.Source;
         // The run half reads back what the compile half wrote.
-        SeenForm = c.Form;
-        Seen.clear();
-        const ProcedureBody procedure = builtin->Procedure;
-        const FunctionBody function = builtin->Function;
-        builtin->Procedure = SeeProcedure;
-        builtin->Function = SeeFunction;
-        const std::uint8_t result = RunIt();
-        builtin->Procedure = procedure;
-        builtin->Function = function;
+        std::uint8_t result = 0;
+        {
+            const TStandInBodies standIn(builtin, c.Form);
+            result = RunIt();
+        }
         EXPECT_EQ(result, ResultEnd) << c.Source << FirstMessage();
         EXPECT_EQ(Seen, c.Seen) << c.Source;
     }
@@ -1055,15 +1076,11 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
                                 c.Operands, {OpEnd}});
         ASSERT_GE(code.size(), call.size());
         EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
-        SeenForm = c.Form;
-        Seen.clear();
-        const ProcedureBody procedure = builtin->Procedure;
-        const FunctionBody function = builtin->Function;
-        builtin->Procedure = SeeProcedure;
-        builtin->Function = SeeFunction;
-        const std::uint8_t result = RunIt();
-        builtin->Procedure = procedure;
-        builtin->Function = function;
+        std::uint8_t result = 0;
+        {
+            const TStandInBodies standIn(builtin, c.Form);
+            result = RunIt();
+        }
         EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
         EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
     }
