@@ -122,6 +122,24 @@ bool FillAccountDateForm(TArgumentSource& s, const TBlock& b)
     return true;
 }
 
+// "(" account code [ "," level ] ")": an inline byte 1 says that the level
+// was left out; the level is a byte.
+bool FillAccountLevelForm(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr code;
+    if (!s.Open() || !s.Text(code))
+        return false;
+    std::uint8_t level = 0;
+    const bool given = s.MoreWithAbsenceByte();
+    if ((given && !s.Byte(level)) || s.Failed() || !s.Close())
+        return false;
+    if (s.HasValues() && !PutAccount(b, code))
+        return false;
+    b.PutByte(4, given ? 0 : 1);
+    b.PutByte(5, level);
+    return true;
+}
+
 // "(" transaction [ "," line ] ")": the line is -1 when left out.
 bool FillTransactionLineForm(TArgumentSource& s, const TBlock& b)
 {

@@ -859,6 +859,76 @@ bool CompileForm27(TScriptContext* compiler, TCodeBuffer* code)
            ExpectChar(compiler, ')');
 }
 
+// ---- values, times, files and program calls ---------------------------------------
+
+// [ "(" logical ")" ]: false when left out; a compile writes that default.
+bool Form48(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpenWithDefault())
+        return true;
+    std::uint8_t flag = 0;
+    if (!s.Logical(flag))
+        return false;
+    b.PutByte(0, flag);
+    return s.Close();
+}
+
+// [ "(" number ")" ]: 1 when left out; a compile writes that default.
+bool Form64(TArgumentSource& s, const TBlock& b)
+{
+    long double number = 1;
+    if (s.OptionalOpenWithDefault() && (!s.Number(number) || !s.Close()))
+        return false;
+    b.PutNumber(0, number);
+    return true;
+}
+
+// "(" file name [ "," logical ] ")": false when left out.
+bool Form68(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t option = 0;
+    if (!s.Open() || !TextAt(s, b, 0) || (s.MoreWithDefault() && !s.Logical(option)))
+        return false;
+    b.PutByte(256, option);
+    return s.Close();
+}
+
+// "(" hours "," minutes [ "," seconds ] ")": an inline byte 1 says that the
+// seconds were left out (0).
+bool Form65(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !NumberAt(s, b, 0) || !s.Next() || !NumberAt(s, b, 10))
+        return false;
+    if (s.MoreWithAbsenceByte() && !NumberAt(s, b, 20))
+        return false;
+    return !s.Failed() && s.Close();
+}
+
+// "(" name "," comment "," any value ")": the value at 256, its type at 512,
+// the comment at 513.
+bool Form66(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !TextAt(s, b, 513) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    b.PutValue(256, value);
+    b.PutByte(512, type);
+    return s.Close();
+}
+
+// "(" library file "," function "," string variable ")".
+bool Form63(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next())
+        return false;
+    TTypedValue* variable = s.Variable(TypeString);
+    if (variable == nullptr)
+        return false;
+    b.PutPointer(512, variable);
+    return s.Close();
+}
+
 // ---- script tables ---------------------------------------------------------------
 
 // "(" SQL text ")": a text-lines object's lines join with blanks.
@@ -946,12 +1016,24 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(19, Form2, 256),
     LV_FORM(20, Form20, 257),
     THandlers{27, ParseWith<Form27, 514>, LoadWith<Form27, 514>, CompileForm27},
+    LV_FORM(32, StringsForm<2>, 512),
+    LV_FORM(34, Form134, 512),
+    LV_FORM(44, Form1, 10),
+    LV_FORM(48, Form48, 1),
     LV_FORM(49, Form49, 14),
     THandlers{52, ParseOpenTableArgs, LoadOpenTableArgs, CompileOpenTableArgs},
     LV_FORM(54, TextsThenAnyValue<1>, 513),
     THandlers{55, ParseAddFieldArgs, LoadAddFieldArgs, CompileAddFieldArgs},
     LV_FORM(56, Form56, 4),
     LV_FORM(62, TextsThenAnyValue<1>, 513),
+    LV_FORM(63, Form63, 516),
+    LV_FORM(64, Form64, 10),
+    LV_FORM(65, Form65, 30),
+    LV_FORM(66, Form66, 769),
+    LV_FORM(68, Form68, 257),
+    LV_FORM(69, StringsForm<3>, 768),
+    LV_FORM(72, FillAccountLevelForm, 6),
+    LV_FORM(74, TextsThenAnyValue<1>, 513),
     LV_FORM(75, StringsForm<2>, 512),
     LV_FORM(80, TextThenStrings<3>, 772),
     LV_FORM(81, StringsForm<4>, 1024),
@@ -986,6 +1068,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(134, Form134, 512),
     LV_FORM(138, Form138, 516),
     LV_FORM(143, StringsForm<2>, 512),
+    LV_FORM(146, Form2, 256),
     LV_FORM(148, Form148, 4),
     LV_FORM(152, Form152, 260),
     LV_FORM(21, Form21, 257),

@@ -37,6 +37,11 @@
 //   54, 62 field name@0 value@256 type@512     56 SQL text@0 (heap, owned)
 //   75 two strings                             148 script table@0
 //   52, 55: see database_forms.h
+//   32, 69 strings   34 two strings (second optional)   44 number   146 name
+//   48 logical@0 (false when left out)         64 number@0 (1 when left out)
+//   65 hours@0 minutes@10 seconds@20 (0 when left out)
+//   66 name@0 value@256 type@512 comment@513   68 file name@0 option@256
+//   63 library@0 function@256 string variable@512   74 name@0 value@256 type@512
 #pragma once
 
 #include <cstdint>

@@ -183,6 +183,12 @@ bool TRunArguments::MoreWithFlag(const char* sinceVersion)
     return CodeByte(b) && b != 0;
 }
 
+bool TRunArguments::MoreWithAbsenceByte()
+{
+    std::uint8_t b = 0;
+    return CodeByte(b) && b == 0;
+}
+
 TTypedValue* TRunArguments::Variable(ValueType createType)
 {
     return RunArgumentReaders.LoadVariable ? RunArgumentReaders.LoadVariable(module_, createType) : nullptr;

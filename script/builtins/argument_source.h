@@ -52,6 +52,9 @@ public:
     // only from programs of at least that version; nullptr: always); in
     // constants a "," says so.
     virtual bool MoreWithFlag(const char* sinceVersion) = 0;
+    // The same with the inline byte the other way round: 1 says that the
+    // argument was left out.
+    virtual bool MoreWithAbsenceByte() = 0;
     // A variable passed by reference; nullptr after a reported error.
     virtual TTypedValue* Variable(ValueType createType) = 0;
     // One of the keyword ids first..last (kinds 1..n); 0 when none is there.
@@ -86,6 +89,7 @@ public:
     bool AnyValue(ValueBuffer& value, ValueType& type) override;
     bool MoreWithDefault() override;
     bool MoreWithFlag(const char* sinceVersion) override;
+    bool MoreWithAbsenceByte() override { return MoreWithFlag(nullptr); }
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
 };
@@ -103,6 +107,7 @@ public:
     bool AnyValue(ValueBuffer& value, ValueType& type) override;
     bool MoreWithDefault() override { return true; }
     bool MoreWithFlag(const char* sinceVersion) override;
+    bool MoreWithAbsenceByte() override;
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
     bool CodeByte(std::uint8_t& b);

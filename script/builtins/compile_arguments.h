@@ -32,6 +32,7 @@ public:
     bool AnyValue(ValueBuffer& value, ValueType& type) override;
     bool MoreWithDefault() override;
     bool MoreWithFlag(const char* sinceVersion) override;
+    bool MoreWithAbsenceByte() override;
     // A stand-in variable: the real one exists only at run time.
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;

@@ -789,6 +789,19 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 64: Seen = ShownNumber(b.Number(0)); break;
+    case 65: Seen = ShownNumber(b.Number(0)) + ":" + ShownNumber(b.Number(10)) + ":" + ShownNumber(b.Number(20)); break;
+    case 66: {
+        ValueBuffer value;
+        b.GetValue(256, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(512), shown);
+        Seen = b.Text(0).Str() + "|" + b.Text(513).Str() + "|" + std::to_string(b.Byte(512)) + "|" + shown.Str();
+        break;
+    }
+    case 63: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + Shown(b.Pointer(512)); break;
+    case 68: Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)); break;
+    case 72: Seen = AccountCode(b.Pointer(0)) + "|" + std::to_string(b.Byte(4)) + "|" + std::to_string(b.Byte(5)); break;
     case 52: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512)); break;
     case 55:
         Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)) + "|" +
@@ -997,6 +1010,7 @@ TBuiltinDescriptor* BuiltinWithId(bool procedure, std::uint16_t id, std::string&
 
 TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
 {
+    BuiltinHost.AccountByCode = StandInAccount;
     const DayNumber d1 = EncodeDayNumber(1, 3, 2024), d2 = EncodeDayNumber(31, 3, 2024);
     const struct {
         int Form;
@@ -1025,6 +1039,16 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "p|L|R"},
         {152, false, 215, 4, "(\"c\")", Cat({Str("c"), {0}}), "c|-"},
         {152, false, 215, 4, "(\"c\", t)", Cat({Str("c"), {1}, Var(Local(0), TypeTextLines)}), "c|L"},
+        // A left-out argument: its default written, or an inline byte 1.
+        {64, false, 127, 2, "", Num(1), "1"},
+        {64, false, 127, 2, "(3)", Num(3), "3"},
+        {65, false, 137, 7, "(10, 30)", Cat({Num(10), Num(30), {1}}), "10:30:0"},
+        {65, false, 137, 7, "(10, 30, 5)", Cat({Num(10), Num(30), {0}, Num(5)}), "10:30:5"},
+        {66, true, 36, 0, "(\"R\", \"c\", 5)", Cat({Str("R"), Str("c"), Num(5)}), "R|c|1|5"},
+        {63, false, 124, 4, "(\"L.DLL\", \"F\", r)", Cat({Str("L.DLL"), Str("F"), Local(1)}), "L.DLL|F|L"},
+        {68, true, 39, 0, "(\"B.LVB\")", Cat({Str("B.LVB"), Logic(false)}), "B.LVB|0"},
+        {72, false, 148, 4, "(\"01\")", Cat({Str("01"), {1}}), "01|1|0"},
+        {72, false, 148, 4, "(\"01\", 2)", Cat({Str("01"), {0}, Num(2)}), "01|0|2"},
         // A driver word right after the table; any other text is the index.
         {52, false, 114, 16, "(\"T.DB\")", Cat({Str("T.DB"), {2}, Str("")}), "T.DB||2"},
         {52, false, 114, 16, "(\"T\", PARADOX)", Cat({Str("T"), {1}, Str("")}), "T||1"},
@@ -1084,6 +1108,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
         EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
     }
+    BuiltinHost = TBuiltinHost();
 }
 
 TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
