@@ -96,6 +96,8 @@ bool TConstantArguments::Open() { return ExpectChar(module_, '('); }
 bool TConstantArguments::Next() { return ExpectChar(module_, ','); }
 bool TConstantArguments::Close() { return ExpectChar(module_, ')'); }
 bool TConstantArguments::OptionalOpen() { return AcceptChar(module_, '('); }
+bool TConstantArguments::Expect(char c) { return ExpectChar(module_, c); }
+bool TConstantArguments::OptionalMark(char c) { return AcceptChar(module_, c); }
 
 bool TConstantArguments::Value(ValueBuffer& value, ValueType type)
 {

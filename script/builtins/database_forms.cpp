@@ -162,3 +162,105 @@ bool LoadAddFieldArgs(TScriptContext* run, void* block)
     b.PutByte(258, decimals);
     return !s.Failed();
 }
+
+namespace {
+
+constexpr std::uint16_t ServerSqlSize = 773, ServerTextSize = 772, ServerLockSize = 780;
+
+// [ "[" data folder [ "," user name ] "]" "," ]: an inline byte says whether
+// the prefix is there and another whether the user name follows; left out,
+// both stay empty (the defaults of the server).
+bool ServerPrefix(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalMark('['))
+        return !s.Failed();
+    ShortStr folder, user;
+    if (!s.Text(folder) || (s.MoreWithFlag(nullptr) && !s.Text(user)))
+        return false;
+    b.PutText(0, folder);
+    b.PutText(256, user);
+    return !s.Failed() && s.Expect(']') && s.Next();
+}
+
+// Lock name, lock number and a logical variable after the prefix.
+bool LockArguments(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr name;
+    std::int32_t number = 0;
+    if (!s.Open() || !ServerPrefix(s, b) || !s.Text(name) || !s.Next() || !s.Integer(number) || !s.Next())
+        return false;
+    TTypedValue* granted = s.Variable(TypeLogical);
+    if (granted == nullptr)
+        return false;
+    b.PutText(512, name);
+    b.PutInt(768, number);
+    b.PutPointer(772, granted);
+    return true;
+}
+
+}  // namespace
+
+// "(" [prefix] SQL text "," table [ "," driver word ] ")": a "," must be
+// followed by a driver word.
+bool FillServerSqlForm(TArgumentSource& s, const TBlock& b)
+{
+    char* text = nullptr;
+    if (!s.Open() || !ServerPrefix(s, b) || !TextArgument(s, " ", text))
+        return false;
+    ShortStr table;
+    std::uint8_t driver = DriverByExtension;
+    bool ok = s.Next() && s.Text(table);
+    if (ok && !s.AtRunTime() && AcceptChar(s.Module(), ',')) {
+        driver = AcceptDriverWord(s.Module());
+        if (driver == DriverByExtension) {
+            ReportUnexpectedToken(s.Module());
+            ok = false;
+        }
+    }
+    ok = ok && s.CodeChoice(driver) && !s.Failed() && driver <= DriverByExtension && s.Close();
+    if (!ok) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(512, text);
+    b.PutText(516, table);
+    b.PutByte(772, driver);
+    return true;
+}
+
+// "(" [prefix] table [ "," text ] ")": an inline byte says whether the text
+// follows.
+bool FillServerTextForm(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr table;
+    if (!s.Open() || !ServerPrefix(s, b) || !s.Text(table))
+        return false;
+    char* text = nullptr;
+    if (s.MoreWithFlag(nullptr) && !TextArgument(s, " ", text))
+        return false;
+    if (s.Failed() || !s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutText(512, table);
+    b.PutPointer(768, text);
+    return true;
+}
+
+// "(" [prefix] lock name "," number "," logical variable [ "," string
+// variable ] ")".
+bool FillServerLockForm(TArgumentSource& s, const TBlock& b)
+{
+    if (!LockArguments(s, b))
+        return false;
+    if (s.MoreWithFlag(nullptr)) {
+        TTypedValue* holder = s.Variable(TypeString);
+        if (holder == nullptr)
+            return false;
+        b.PutPointer(776, holder);
+    }
+    return !s.Failed() && s.Close();
+}
+
+// The same without the string variable.
+bool FillServerUnlockForm(TArgumentSource& s, const TBlock& b) { return LockArguments(s, b) && s.Close(); }

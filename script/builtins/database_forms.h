@@ -1,16 +1,24 @@
-// Argument forms of the script table built-ins whose compile half decides
-// something the run side reads back as an inline byte: the driver chosen by
-// a word when a table is opened (52), the type of a field added by its
-// type word (55).
+// Argument forms of the script table and database server built-ins whose
+// compile half decides something the run side reads back as an inline
+// byte: the driver chosen by a word (52, 61), the type of a field added by
+// its type word (55), the optional server prefix (61, 94, 95, 96).
 //
 // Block layouts (offsets in bytes):
 //   52 table name@0 index name@256 (empty when none) driver@512 (0 dBASE,
 //      1 Paradox, 2 by the extension)
 //   55 field name@0 type@256 width@257 decimals@258 (255: not given)
+//   61, 94, 95, 96 (the server built-ins): data folder@0 user name@256
+//      (empty: the server's defaults), then
+//      61 SQL text@512 (heap, owned) table@516 driver@772
+//      94 table@512 text@768 (heap, owned, or none)
+//      95, 96 lock name@512 number@768 logical variable@772 (95: string
+//      variable@776 or none)
 #pragma once
 
 #include <cstdint>
 
+class TArgumentSource;
+class TBlock;
 class TCodeBuffer;
 class TScriptContext;
 
@@ -26,3 +34,8 @@ bool LoadOpenTableArgs(TScriptContext* run, void* block);
 bool ParseAddFieldArgs(TScriptContext* module, void* block);
 bool CompileAddFieldArgs(TScriptContext* compiler, TCodeBuffer* code);
 bool LoadAddFieldArgs(TScriptContext* run, void* block);
+
+bool FillServerSqlForm(TArgumentSource& source, const TBlock& block);
+bool FillServerTextForm(TArgumentSource& source, const TBlock& block);
+bool FillServerLockForm(TArgumentSource& source, const TBlock& block);
+bool FillServerUnlockForm(TArgumentSource& source, const TBlock& block);

@@ -161,22 +161,27 @@ protected:
         }
         files_.push_back(name);
     }
+    // Russian letters of code page 1251 in UTF-8.
+    static std::string Utf8(const std::string& text)
+    {
+        std::string out;
+        for (unsigned char ch : text) {
+            if (ch < 0xC0) {
+                out += char(ch);
+            } else {
+                const unsigned code = 0x410 + (ch - 0xC0);
+                out += char(0xC0 | (code >> 6));
+                out += char(0x80 | (code & 0x3F));
+            }
+        }
+        return out;
+    }
     // All messages in UTF-8, for failure output.
     std::string FirstMessage()
     {
         std::string out;
-        for (const std::string& text : MessageTexts()) {
-            for (unsigned char ch : text) {
-                if (ch < 0xC0) {
-                    out += char(ch);
-                } else {
-                    const unsigned code = 0x410 + (ch - 0xC0);
-                    out += char(0xC0 | (code >> 6));
-                    out += char(0x80 | (code & 0x3F));
-                }
-            }
-            out += " | ";
-        }
+        for (const std::string& text : MessageTexts())
+            out += Utf8(text) + " | ";
         return out;
     }
 
@@ -789,6 +794,19 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 61:
+    case 94: {
+        char* text = static_cast<char*>(b.Pointer(SeenForm == 61 ? 512 : 768));
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + (text != nullptr ? text : "-") + "|" +
+               b.Text(SeenForm == 61 ? 516 : 512).Str() + (SeenForm == 61 ? "|" + std::to_string(b.Byte(772)) : "");
+        CStrFree(text);
+        break;
+    }
+    case 95:
+    case 96:
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + std::to_string(b.Int(768)) +
+               "|" + Shown(b.Pointer(772)) + (SeenForm == 95 ? "|" + Shown(b.Pointer(776)) : "");
+        break;
     case 64: Seen = ShownNumber(b.Number(0)); break;
     case 65: Seen = ShownNumber(b.Number(0)) + ":" + ShownNumber(b.Number(10)) + ":" + ShownNumber(b.Number(20)); break;
     case 66: {
@@ -1049,6 +1067,16 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         {68, true, 39, 0, "(\"B.LVB\")", Cat({Str("B.LVB"), Logic(false)}), "B.LVB|0"},
         {72, false, 148, 4, "(\"01\")", Cat({Str("01"), {1}}), "01|1|0"},
         {72, false, 148, 4, "(\"01\", 2)", Cat({Str("01"), {0}, Num(2)}), "01|0|2"},
+        // The server prefix: none, a data folder, a folder and a user.
+        {61, false, 122, 4, "(t, \"T.DB\")", Cat({{0}, Var(Local(0), TypeTextLines), Str("T.DB"), {2}}), "||a b|T.DB|2"},
+        {61, false, 122, 4, "([\"D\"], \"S\", \"T\", PARADOX)", Cat({{1}, Str("D"), {0}, Str("S"), Str("T"), {1}}),
+         "D||S|T|1"},
+        {94, false, 167, 1, "([\"D\", \"U\"], \"T\")", Cat({{1}, Str("D"), {1}, Str("U"), Str("T"), {0}}), "D|U|-|T"},
+        {94, false, 167, 1, "(\"T\", \"S\")", Cat({{0}, Str("T"), {1}, Str("S")}), "||S|T"},
+        {95, false, 168, 4, "(\"L\", 2.4, ok, who)", Cat({{0}, Str("L"), Num(2.4), Local(1), {1}, Local(2)}),
+         "||L|2|L|L"},
+        {96, false, 169, 4, "([\"D\"], \"L\", 3, ok)", Cat({{1}, Str("D"), {0}, Str("L"), Num(3), Local(1)}),
+         "D||L|3|L"},
         // A driver word right after the table; any other text is the index.
         {52, false, 114, 16, "(\"T.DB\")", Cat({Str("T.DB"), {2}, Str("")}), "T.DB||2"},
         {52, false, 114, 16, "(\"T\", PARADOX)", Cat({Str("T"), {1}, Str("")}), "T||1"},
@@ -1083,16 +1111,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         ASSERT_NE(builtin, nullptr) << c.Id;
         ASSERT_EQ(builtin->Form, FormById(c.Form)) << c.Id;
         // The source is in UTF-8; the name comes in code page 1251.
-        std::string source = name + Cp(c.Arguments.c_str());
-        std::string utf8;
-        for (unsigned char ch : source)
-            if (ch < 0xC0) {
-                utf8 += char(ch);
-            } else {
-                const unsigned code = 0x410 + (ch - 0xC0);
-                utf8 += char(0xC0 | (code >> 6));
-                utf8 += char(0x80 | (code & 0x3F));
-            }
+        const std::string utf8 = Utf8(name) + c.Arguments;
         ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"\")", "t.ДОБАВИТЬ(\"b\")", utf8}))
             << c.Form << FirstMessage();
         const Bytes code = Code();
@@ -1108,6 +1127,11 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
         EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
     }
+    // After the table of a server query only a driver word may follow.
+    std::string name;
+    ASSERT_NE(BuiltinWithId(false, 122, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(\"S\", \"T\", \"X\")"}));
+    EXPECT_TRUE(HasMessageStarting(TextUnexpectedToken)) << FirstMessage();
     BuiltinHost = TBuiltinHost();
 }
 
@@ -1140,6 +1164,7 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {55, "(\"F\", ЧИСЛО, 10, 2)", "F|1|10|2"},
         {55, "(\"F\", СТРОКА, 20)", "F|2|20|255"},
         {55, "(\"F\", ДАТА)", "F|3|255|255"},
+        {94, "([\"D\", \"U\"], \"T\", \"S\")", "D|U|S|T"},
         {134, "(\"a\")", "a|"},
     };
     TScriptModule* module = ScriptTest::Module();
