@@ -15,6 +15,7 @@
 #include "script/builtins/ask_value_forms.h"
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/database_forms.h"
+#include "script/builtins/dialog_forms.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
@@ -1017,6 +1018,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(20, Form20, 257),
     THandlers{27, ParseWith<Form27, 514>, LoadWith<Form27, 514>, CompileForm27},
     LV_FORM(32, StringsForm<2>, 512),
+    LV_FORM(33, FillOpenFileForm, 1024),
     LV_FORM(34, Form134, 512),
     LV_FORM(44, Form1, 10),
     LV_FORM(48, Form48, 1),
@@ -1033,6 +1035,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(66, Form66, 769),
     LV_FORM(68, Form68, 257),
     LV_FORM(69, StringsForm<3>, 768),
+    THandlers{70, ParseValueTypeArgs, LoadValueTypeArgs, CompileValueTypeArgs},
     LV_FORM(72, FillAccountLevelForm, 6),
     LV_FORM(74, TextsThenAnyValue<1>, 513),
     LV_FORM(75, StringsForm<2>, 512),
@@ -1069,12 +1072,14 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(130, Form130, 524),
     LV_FORM(131, StringsThenLines<1>, 260),
     LV_FORM(132, StringsForm<2>, 512),
+    LV_FORM(133, FillPeriodItemForm, 1),
     LV_FORM(134, Form134, 512),
     LV_FORM(138, Form138, 516),
     LV_FORM(143, StringsForm<2>, 512),
     LV_FORM(146, Form2, 256),
     LV_FORM(148, Form148, 4),
     LV_FORM(152, Form152, 260),
+    THandlers{155, ParseEditTextArgs, LoadEditTextArgs, CompileEditTextArgs},
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
     THandlers{24, ParseVariableTest, LoadVariableTest, CompileVariableTest},

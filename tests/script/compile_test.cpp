@@ -794,6 +794,13 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 33: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + b.Text(768).Str(); break;
+    case 70:
+    case 133: Seen = std::to_string(b.Byte(0)); break;
+    case 155:
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + Shown(b.Pointer(768)) + "|" +
+               std::to_string(b.Int(772)) + "|" + std::to_string(b.Int(776)) + "|" + std::to_string(b.Int(780));
+        break;
     case 61:
     case 94: {
         char* text = static_cast<char*>(b.Pointer(SeenForm == 61 ? 512 : 768));
@@ -1077,6 +1084,17 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "||L|2|L|L"},
         {96, false, 169, 4, "([\"D\"], \"L\", 3, ok)", Cat({{1}, Str("D"), {0}, Str("L"), Num(3), Local(1)}),
          "D||L|3|L"},
+        // Optional parts recorded by inline bytes, or by one byte of bits.
+        {33, false, 108, 2, "", {0}, "|||"},
+        {33, false, 108, 2, "(\"A\", \"T\")", Cat({{1}, Str("A"), {1}, Str("T"), {0}}), "A|T||"},
+        {33, false, 108, 2, "(\"A\", \"T\", \"N\", \"*.X\")", Cat({{1}, Str("A"), {1}, Str("T"), {1}, Str("N"), Str("*.X")}),
+         "A|T|N|*.X"},
+        {155, false, 231, 4, "(t)", Cat({Var(Local(0), TypeTextLines), {0}}), "|||L|0|0|0"},
+        {155, false, 231, 4, "(t, \"P\", \"T\", \"O\", 20.4, 30)",
+         Cat({Var(Local(0), TypeTextLines), {0x1F}, Str("P"), Str("T"), Str("O"), Num(20.4), Num(30)}), "T|P|O|L|30|20|0"},
+        {133, false, 163, 3, "", {1}, "1"},
+        {133, false, 163, 3, "(КОНЕЧНАЯ)", {3}, "3"},
+        {70, false, 145, 2, "(t)", Local(0), std::to_string(TypeTextLines)},
         // A driver word right after the table; any other text is the index.
         {52, false, 114, 16, "(\"T.DB\")", Cat({Str("T.DB"), {2}, Str("")}), "T.DB||2"},
         {52, false, 114, 16, "(\"T\", PARADOX)", Cat({Str("T"), {1}, Str("")}), "T||1"},
@@ -1127,8 +1145,15 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
         EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
     }
-    // After the table of a server query only a driver word may follow.
     std::string name;
+    // A period item must be one of its three words; the value type's name
+    // declares no variable.
+    ASSERT_NE(BuiltinWithId(false, 163, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(ПОТОМ)"}));
+    EXPECT_TRUE(HasMessageStarting(14633)) << FirstMessage();
+    ASSERT_NE(BuiltinWithId(false, 145, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(нет)"}));
+    // After the table of a server query only a driver word may follow.
     ASSERT_NE(BuiltinWithId(false, 122, name), nullptr);
     EXPECT_FALSE(Compile({Utf8(name) + "(\"S\", \"T\", \"X\")"}));
     EXPECT_TRUE(HasMessageStarting(TextUnexpectedToken)) << FirstMessage();
