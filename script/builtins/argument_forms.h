@@ -19,7 +19,7 @@
 //   21 name@0 encoding@256   50 text@0   157 five strings@0..1279 encoding@1280
 //   158 variable@0 options@4 159 heap text@0 (owned by the block) options@4
 //   17 question@0 (heap text, owned) answer@4      151 message@0 (heap text, owned)
-//   19 file name@0              20 nothing-written flag@0 text@1
+//   20 nothing-written flag@0 text@1 (19, 42, 43: see database_forms.h)
 //   7, 11 to 16: see accounting_forms.h; 18, 73: see ask_value_forms.h
 //   81, 83, 87, 90, 93, 97, 103 to 106, 122, 132, 143 strings from 0
 //   80 text@0 (heap, owned) three strings@4   85 text@0 two strings@4

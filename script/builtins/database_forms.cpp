@@ -8,6 +8,11 @@
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/script_library.h"
+#include "core/path_names.h"
+#include "script/runtime/name_items.h"
+#include "script/runtime/script_module.h"
+#include "script/runtime/value_types.h"
+#include <memory>
 
 namespace {
 
@@ -24,6 +29,10 @@ std::uint8_t AcceptDriverWord(TScriptContext* module)
 }
 
 bool HasWidth(ValueType type) { return type == TypeNumber || type == TypeString; }
+
+struct TCodeBufferFreeing {
+    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
+};
 
 bool EmitEmptyText(TScriptContext* compiler, TCodeBuffer* code)
 {
@@ -264,3 +273,156 @@ bool FillServerLockForm(TArgumentSource& s, const TBlock& b)
 
 // The same without the string variable.
 bool FillServerUnlockForm(TArgumentSource& s, const TBlock& b) { return LockArguments(s, b) && s.Close(); }
+
+// [ "(" file name ")" ]: without it the module's source name with the
+// extension DBF; an inline byte says which.
+bool FillWorkTableFileForm(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpen()) {
+        if (s.Failed())
+            return false;
+        ShortStr source, name, file;
+        GetModuleSourceFile(s.Module(), source);
+        ExtractNamePart(source, name);
+        ForceFileExt(name, ShortStr("DBF"), file);
+        b.PutText(0, file);
+        return true;
+    }
+    ShortStr name;
+    if (!s.Text(name))
+        return false;
+    b.PutText(0, name);
+    return s.Close();
+}
+
+// "(" field name "," template [ "," width [ "," decimals ] ] ")": the
+// template's type is the field's; widths and decimals left out or negative
+// take the type's defaults.
+bool FillWorkTableFieldForm(TArgumentSource& s, const TBlock& b)
+{
+    constexpr TypeSet FieldTypes = TypeBit(TypeNumber) | TypeBit(TypeString) | TypeBit(TypeDate) | TypeBit(TypeLogical);
+    ShortStr name;
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !s.Text(name) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    // The compiled type travels in the code; the run's value must have it.
+    std::uint8_t fieldType = type;
+    if (!s.AtRunTime() && (TypeBit(type) & FieldTypes) == 0) {
+        ReportTypeSetMismatch(s.Module(), FieldTypes);
+        return false;
+    }
+    if (!s.CodeChoice(fieldType))
+        return false;
+    if (s.AtRunTime() && fieldType != type) {
+        ReportUnexpectedToken(s.Module());
+        return false;
+    }
+    long double width = -1, decimals = -1;
+    if ((s.MoreWithDefault() && !s.Number(width)) || (s.MoreWithDefault() && !s.Number(decimals)) || !s.Close())
+        return false;
+    if (s.HasValues()) {
+        if (fieldType == TypeNumber) {
+            width = width < 0 ? 15 : width;
+            decimals = decimals < 0 ? 0 : decimals;
+        } else if (fieldType == TypeString) {
+            width = width < 0 ? value.Text.Length() : width;
+            decimals = decimals < 0 ? 0 : decimals;
+        } else {
+            width = fieldType == TypeDate ? 8 : 1;
+            decimals = 0;
+        }
+        std::uint8_t check = 0;
+        if (!RealToByte(s.Module(), check, width) || !RealToByte(s.Module(), check, decimals))
+            return false;
+    }
+    b.PutText(0, name);
+    b.PutValue(256, value);
+    b.PutByte(512, fieldType);
+    b.PutNumber(513, width);
+    b.PutNumber(523, decimals);
+    return true;
+}
+
+namespace {
+
+struct TNameListFree {
+    void operator()(TNameList* list) const
+    {
+        list->FreeAllItems();
+        DisposeObject(list);
+    }
+};
+
+constexpr int MaxNames = 255;
+
+}  // namespace
+
+// "(" name { "," name } ")": a count byte, then the names.
+bool CompileNameListArgs(TScriptContext* compiler, TCodeBuffer* code)
+{
+    if (!ExpectChar(compiler, '('))
+        return false;
+    std::unique_ptr<TCodeBuffer, TCodeBufferFreeing> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    if (!side)
+        return false;
+    int count = 0;
+    do {
+        if (count == MaxNames) {
+            ReportUnexpectedToken(compiler);
+            return false;
+        }
+        if (!CompileExpressionOfType(compiler, side.get(), TypeString))
+            return false;
+        ++count;
+    } while (AcceptChar(compiler, ','));
+    const std::uint8_t counted = std::uint8_t(count);
+    return CodeAppend(code, &counted, 1) && CodeAppendBuffer(side.get(), code) && ExpectChar(compiler, ')');
+}
+
+bool ParseNameListArgs(TScriptContext* module, void* block)
+{
+    std::unique_ptr<TNameList, TNameListFree> list(new (std::nothrow) TNameList(5, 5));
+    if (!list || !ExpectChar(module, '('))
+        return false;
+    ValueBuffer value;
+    do {
+        if (list->Count == MaxNames) {
+            ReportUnexpectedToken(module);
+            return false;
+        }
+        TNameItem* item = ExpectToken(module, value, TypeString) ? CreateNameItem(value.Text.View()) : nullptr;
+        if (item == nullptr)
+            return false;
+        list->AddItem(item);
+    } while (AcceptChar(module, ','));
+    if (!ExpectChar(module, ')'))
+        return false;
+    TBlock(block, 4).PutPointer(0, list.release());
+    return true;
+}
+
+bool LoadNameListArgs(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    std::uint8_t count = 0;
+    std::unique_ptr<TNameList, TNameListFree> list(new (std::nothrow) TNameList(5, 5));
+    if (!list || !s.CodeByte(count))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        ShortStr name;
+        TNameItem* item = s.Text(name) ? CreateNameItem(name.View()) : nullptr;
+        if (item == nullptr)
+            return false;
+        list->AddItem(item);
+    }
+    TBlock(block, 4).PutPointer(0, list.release());
+    return true;
+}
+
+void FreeNameListArgs(void* block)
+{
+    const TBlock b(block, 4);
+    std::unique_ptr<TNameList, TNameListFree> list(static_cast<TNameList*>(b.Pointer(0)));
+    b.PutPointer(0, nullptr);
+}

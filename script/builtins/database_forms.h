@@ -39,3 +39,15 @@ bool FillServerSqlForm(TArgumentSource& source, const TBlock& block);
 bool FillServerTextForm(TArgumentSource& source, const TBlock& block);
 bool FillServerLockForm(TArgumentSource& source, const TBlock& block);
 bool FillServerUnlockForm(TArgumentSource& source, const TBlock& block);
+
+// The work tables' forms: a file name or the module's (19), a field with
+// its template, width and decimals (42), a list of names (43).
+//   19 file name@0
+//   42 field name@0 template@256 type@512 width@513 decimals@523 (numbers)
+//   43 names@0 (TNameList, owned; at most 255)
+bool FillWorkTableFileForm(TArgumentSource& source, const TBlock& block);
+bool FillWorkTableFieldForm(TArgumentSource& source, const TBlock& block);
+bool ParseNameListArgs(TScriptContext* module, void* block);
+bool CompileNameListArgs(TScriptContext* compiler, TCodeBuffer* code);
+bool LoadNameListArgs(TScriptContext* run, void* block);
+void FreeNameListArgs(void* block);

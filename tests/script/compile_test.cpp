@@ -15,6 +15,7 @@
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
+#include "script/builtins/database_forms.h"
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/compiler.h"
@@ -794,6 +795,24 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 42: {
+        ValueBuffer value;
+        b.GetValue(256, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(512), shown);
+        Seen = b.Text(0).Str() + "|" + shown.Str() + "|" + std::to_string(b.Byte(512)) + "|" + ShownNumber(b.Number(513)) +
+               "|" + ShownNumber(b.Number(523));
+        break;
+    }
+    case 43: {
+        auto* list = static_cast<TNameList*>(b.Pointer(0));
+        std::string names;
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i)
+            names += (i > 0 ? "," : "") + std::string(list->At(i)->View());
+        Seen = names;
+        FreeNameListArgs(block);
+        break;
+    }
     case 33: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + b.Text(768).Str(); break;
     case 70:
     case 133: Seen = std::to_string(b.Byte(0)); break;
@@ -969,7 +988,7 @@ TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
          Cat({Str(Cp("Дальше?")), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}),
          Cp("Дальше?") + "|0"},
         {151, true, 26, 0, "СООБЩЕНИЕ(\"Готово\")", Str(Cp("Готово")), Cp("Готово")},
-        {19, true, 17, 0, "БАЗА_ОТКРЫТЬ(\"F.DBF\")", Str("F.DBF"), "F.DBF"},
+        {19, true, 17, 0, "БАЗА_ОТКРЫТЬ(\"F.DBF\")", Cat({{1}, Str("F.DBF")}), "F.DBF"},
         // A number with no bound, one bound (the maximum) and two; a string
         // with its length; a list of items and the selected one.
         {18, false, 74, 0, "ВВОД(\"Сумма\", 5)", Cat({Str(Cp("Сумма")), {TypeNumber}, Num(5), Num(-largest), Num(largest)}),
@@ -1084,6 +1103,12 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "||L|2|L|L"},
         {96, false, 169, 4, "([\"D\"], \"L\", 3, ok)", Cat({{1}, Str("D"), {0}, Str("L"), Num(3), Local(1)}),
          "D||L|3|L"},
+        // Work tables: a field with the defaults of its type, a list of names.
+        {42, true, 20, 0, "(\"N\", 1.5)", Cat({Str("N"), Num(1.5), {TypeNumber}, Num(-1), Num(-1)}), "N|1.5|1|15|0"},
+        {42, true, 20, 0, "(\"S\", \"abc\")", Cat({Str("S"), Str("abc"), {TypeString}, Num(-1), Num(-1)}),
+         "S|abc|2|3|0"},
+        {42, true, 20, 0, "(\"N\", 1, 10, 2)", Cat({Str("N"), Num(1), {TypeNumber}, Num(10), Num(2)}), "N|1|1|10|2"},
+        {43, true, 25, 0, "(\"A\", \"B\")", Cat({{2}, Str("A"), Str("B")}), "A,B"},
         // Optional parts recorded by inline bytes, or by one byte of bits.
         {33, false, 108, 2, "", {0}, "|||"},
         {33, false, 108, 2, "(\"A\", \"T\")", Cat({{1}, Str("A"), {1}, Str("T"), {0}}), "A|T||"},
@@ -1190,6 +1215,9 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {55, "(\"F\", СТРОКА, 20)", "F|2|20|255"},
         {55, "(\"F\", ДАТА)", "F|3|255|255"},
         {94, "([\"D\", \"U\"], \"T\", \"S\")", "D|U|S|T"},
+        {42, "(\"D\", 01.03.2024, 99)", "D|01.03.2024|3|8|0"},
+        {42, "(\"S\", \"abc\", -1)", "S|abc|2|3|0"},
+        {43, "(\"A\")", "A"},
         {134, "(\"a\")", "a|"},
     };
     TScriptModule* module = ScriptTest::Module();
