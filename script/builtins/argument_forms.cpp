@@ -16,6 +16,7 @@
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/database_forms.h"
 #include "script/builtins/dialog_forms.h"
+#include "script/builtins/field_list_forms.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
@@ -1078,7 +1079,10 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(134, Form134, 512),
     LV_FORM(138, Form138, 516),
     LV_FORM(143, StringsForm<2>, 512),
+    THandlers{144, ParseFlaggedArgs<144>, LoadFlaggedArgs<144>, CompileFlaggedArgs<144>},
+    THandlers{145, ParseFlaggedArgs<145>, LoadFlaggedArgs<145>, CompileFlaggedArgs<145>},
     LV_FORM(146, Form2, 256),
+    THandlers{147, ParseFlaggedArgs<147>, LoadFlaggedArgs<147>, CompileFlaggedArgs<147>},
     LV_FORM(148, Form148, 4),
     LV_FORM(152, Form152, 260),
     THandlers{155, ParseEditTextArgs, LoadEditTextArgs, CompileEditTextArgs},

@@ -36,7 +36,8 @@
 //   130 request@0 (heap, owned) strings@4, 260 text lines@516, 520 (or none)
 //   54, 62 field name@0 value@256 type@512     56 SQL text@0 (heap, owned)
 //   75 two strings                             148 script table@0
-//   52, 55, 61, 94 to 96: see database_forms.h; 33, 70, 133, 155: see dialog_forms.h
+//   52, 55, 61, 94 to 96: see database_forms.h; 33, 70, 133, 155: see dialog_forms.h;
+//   144, 145, 147: see field_list_forms.h
 //   32, 69 strings   34 two strings (second optional)   44 number   146 name
 //   48 logical@0 (false when left out)         64 number@0 (1 when left out)
 //   65 hours@0 minutes@10 seconds@20 (0 when left out)

@@ -795,6 +795,16 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 144:
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512) | (b.Byte(513) << 8)) + "|" +
+               b.Text(514).Str() + "|" + std::to_string(b.Byte(770)) + "|" + b.Text(771).Str() + "|" + b.Text(1027).Str() +
+               "|" + std::to_string(b.Int(1283));
+        break;
+    case 145:
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Int(256)) + "|" + std::to_string(b.Byte(260)) + "|" +
+               Shown(b.Pointer(262)) + Shown(b.Pointer(266)) + Shown(b.Pointer(270)) + Shown(b.Pointer(274));
+        break;
+    case 147: Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + b.Text(258).Str(); break;
     case 42: {
         ValueBuffer value;
         b.GetValue(256, value);
@@ -1109,6 +1119,13 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "S|abc|2|3|0"},
         {42, true, 20, 0, "(\"N\", 1, 10, 2)", Cat({Str("N"), Num(1), {TypeNumber}, Num(10), Num(2)}), "N|1|1|10|2"},
         {43, true, 25, 0, "(\"A\", \"B\")", Cat({{2}, Str("A"), Str("B")}), "A,B"},
+        // Field lists: a flag word of the arguments written, before them.
+        {144, true, 78, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|F|1||0|||0"},
+        {144, true, 78, 0, "(\"L\", \"F\", \"C\", 12, \"A\", \"H\", 2.4)",
+         Cat({U16(63), Str("L"), Str("F"), Str("C"), Num(12), Str("A"), Str("H"), Num(2.4)}), "L|F|63|C|12|A|H|2"},
+        {145, false, 224, 2, "(\"L\", 3, c, w)", Cat({U16(0x26), Str("L"), Num(3), Local(1), Local(2)}), "L|3|38|LL--"},
+        {147, true, 79, 0, "(\"L\")", Cat({U16(0), Str("L")}), "L|0|"},
+        {147, true, 79, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|1|F"},
         // Optional parts recorded by inline bytes, or by one byte of bits.
         {33, false, 108, 2, "", {0}, "|||"},
         {33, false, 108, 2, "(\"A\", \"T\")", Cat({{1}, Str("A"), {1}, Str("T"), {0}}), "A|T||"},
@@ -1171,6 +1188,15 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
     }
     std::string name;
+    // A field's width is a byte: 256 fails the call when it loads.
+    TBuiltinDescriptor* addField = BuiltinWithId(true, 78, name);
+    ASSERT_NE(addField, nullptr);
+    ASSERT_TRUE(Compile({Utf8(name) + "(\"L\", \"F\", \"C\", 256)"}));
+    {
+        const TStandInBodies standIn(addField, 144);
+        EXPECT_NE(RunIt(), ResultEnd);
+        EXPECT_TRUE(Seen.empty());
+    }
     // A period item must be one of its three words; the value type's name
     // declares no variable.
     ASSERT_NE(BuiltinWithId(false, 163, name), nullptr);
@@ -1218,6 +1244,8 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {42, "(\"D\", 01.03.2024, 99)", "D|01.03.2024|3|8|0"},
         {42, "(\"S\", \"abc\", -1)", "S|abc|2|3|0"},
         {43, "(\"A\")", "A"},
+        {144, "(\"L\", \"F\", \"C\", 255)", "L|F|7|C|255|||0"},
+        {147, "(\"L\")", "L|0|"},
         {134, "(\"a\")", "a|"},
     };
     TScriptModule* module = ScriptTest::Module();
