@@ -461,11 +461,7 @@ bool Form21(TArgumentSource& s, const TBlock& b)
     if (!s.OptionalOpen()) {
         if (s.Failed())
             return false;
-        ShortStr source, name, file;
-        GetModuleSourceFile(s.Module(), source);
-        ExtractNamePart(source, name);
-        ForceFileExt(name, "TXT", file);
-        b.PutText(0, file);
+        b.PutText(0, ModuleFileWithExtension(s.Module(), "TXT"));
         b.PutByte(256, EncodingDos);
         return true;
     }

@@ -165,6 +165,10 @@ private:
     std::size_t size_;
 };
 
+// The name part of the module's source file with another extension: the
+// file a form takes when its name is left out.
+ShortStr ModuleFileWithExtension(TScriptContext* module, const char* extension);
+
 // Rounds to a 32-bit integer, saturating at the ends.
 std::int32_t RoundToInt32(long double x);
 

@@ -281,11 +281,7 @@ bool FillWorkTableFileForm(TArgumentSource& s, const TBlock& b)
     if (!s.OptionalOpen()) {
         if (s.Failed())
             return false;
-        ShortStr source, name, file;
-        GetModuleSourceFile(s.Module(), source);
-        ExtractNamePart(source, name);
-        ForceFileExt(name, ShortStr("DBF"), file);
-        b.PutText(0, file);
+        b.PutText(0, ModuleFileWithExtension(s.Module(), "DBF"));
         return true;
     }
     ShortStr name;
