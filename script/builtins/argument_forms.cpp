@@ -927,6 +927,123 @@ bool Form63(TArgumentSource& s, const TBlock& b)
     return s.Close();
 }
 
+// ---- output into a blank ------------------------------------------------------------
+
+// Numbers one after another from offset at, each 10 bytes.
+bool Numbers(TArgumentSource& s, const TBlock& b, std::size_t at, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if ((i > 0 && !s.Next()) || !NumberAt(s, b, at + std::size_t(i) * 10))
+            return false;
+    return true;
+}
+
+// A number that a compile writes as the default when it is left out.
+bool NumberWithDefault(TArgumentSource& s, const TBlock& b, std::size_t at, long double fallback)
+{
+    long double x = fallback;
+    if (s.MoreWithDefault() && !s.Number(x))
+        return false;
+    b.PutNumber(at, x);
+    return true;
+}
+
+// "(" line [ "," count ] ")": one line when left out.
+bool Form39(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && NumberAt(s, b, 0) && NumberWithDefault(s, b, 10, 1) && s.Close();
+}
+
+// "(" X "," Y "," width "," height [ "," line width ] ")": width 1 when
+// left out.
+bool Form41(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Numbers(s, b, 0, 4) && NumberWithDefault(s, b, 40, 1) && s.Close();
+}
+
+// "(" X "," Y "," width "," height "," image file "," centre "," stretch ","
+// print only "," angle ")".
+bool Form78(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !Numbers(s, b, 0, 4) || !s.Next() || !TextAt(s, b, 40))
+        return false;
+    for (std::size_t at = 296; at <= 298; ++at) {
+        std::uint8_t flag = 0;
+        if (!s.Next() || !s.Logical(flag))
+            return false;
+        b.PutByte(at, flag);
+    }
+    return s.Next() && NumberAt(s, b, 299) && s.Close();
+}
+
+// "(" text "," file name "," size ")".
+bool Form79(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, 2) && s.Next() && NumberAt(s, b, 512) && s.Close();
+}
+
+// "(" blank file "," first line "," count "," copies "," target line
+// [ "," first copy number ] ")": the marking byte exists from version 1.010
+// on.
+bool Form125(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !Numbers(s, b, 256, 4))
+        return false;
+    if (s.MoreWithFlag("1.010") && !NumberAt(s, b, 296))
+        return false;
+    return !s.Failed() && s.Close();
+}
+
+// "(" field ident [ "," index ] ")": the index an integer, 0 when left out.
+bool Form126(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && OptionalIntegerAt(s, b, 256) && !s.Failed() && s.Close();
+}
+
+// "(" any value "," field ident [ "," index ] ")": the value's type at 256.
+bool Form127(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !s.AnyValue(value, type) || !s.Next() || !TextAt(s, b, 257) || !OptionalIntegerAt(s, b, 513))
+        return false;
+    b.PutValue(0, value);
+    b.PutByte(256, type);
+    return !s.Failed() && s.Close();
+}
+
+// "(" X "," Y "," width "," height "," name "," caption "," comment ","
+// event [ "," font ] ")".
+bool Form149(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !Numbers(s, b, 0, 4))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!s.Next() || !TextAt(s, b, 40 + std::size_t(i) * 256))
+            return false;
+    if (s.MoreWithFlag(nullptr) && !ObjectAt(s, b, 1064, TypeFont))
+        return false;
+    return !s.Failed() && s.Close();
+}
+
+// "(" font "," text "," width variable [ "," height variable ] ")".
+bool Form156(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !ObjectAt(s, b, 0, TypeFont) || !s.Next() || !TextAt(s, b, 4) || !s.Next())
+        return false;
+    TTypedValue* width = s.Variable(TypeNumber);
+    if (width == nullptr)
+        return false;
+    b.PutPointer(260, width);
+    if (s.MoreWithFlag(nullptr)) {
+        TTypedValue* height = s.Variable(TypeNumber);
+        if (height == nullptr)
+            return false;
+        b.PutPointer(264, height);
+    }
+    return !s.Failed() && s.Close();
+}
+
 // ---- script tables ---------------------------------------------------------------
 
 // "(" SQL text ")": a text-lines object's lines join with blanks.
@@ -1017,6 +1134,8 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(32, StringsForm<2>, 512),
     LV_FORM(33, FillOpenFileForm, 1024),
     LV_FORM(34, Form134, 512),
+    LV_FORM(39, Form39, 20),
+    LV_FORM(41, Form41, 50),
     LV_FORM(42, FillWorkTableFieldForm, 533),
     THandlers{43, ParseNameListArgs, LoadNameListArgs, CompileNameListArgs},
     LV_FORM(44, Form1, 10),
@@ -1038,6 +1157,8 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(72, FillAccountLevelForm, 6),
     LV_FORM(74, TextsThenAnyValue<1>, 513),
     LV_FORM(75, StringsForm<2>, 512),
+    LV_FORM(78, Form78, 309),
+    LV_FORM(79, Form79, 522),
     LV_FORM(80, TextThenStrings<3>, 772),
     LV_FORM(81, StringsForm<4>, 1024),
     LV_FORM(83, Form2, 256),
@@ -1067,6 +1188,9 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(123, Form123, 258),
     LV_FORM(122, StringsForm<3>, 768),
     LV_FORM(124, Form124, 513),
+    LV_FORM(125, Form125, 306),
+    LV_FORM(126, Form126, 260),
+    LV_FORM(127, Form127, 517),
     LV_FORM(128, Form128, 776),
     LV_FORM(130, Form130, 524),
     LV_FORM(131, StringsThenLines<1>, 260),
@@ -1080,8 +1204,10 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(146, Form2, 256),
     THandlers{147, ParseFlaggedArgs<147>, LoadFlaggedArgs<147>, CompileFlaggedArgs<147>},
     LV_FORM(148, Form148, 4),
+    LV_FORM(149, Form149, 1068),
     LV_FORM(152, Form152, 260),
     THandlers{155, ParseEditTextArgs, LoadEditTextArgs, CompileEditTextArgs},
+    LV_FORM(156, Form156, 268),
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
     THandlers{24, ParseVariableTest, LoadVariableTest, CompileVariableTest},

@@ -38,6 +38,13 @@
 //   75 two strings                             148 script table@0
 //   52, 55, 61, 94 to 96: see database_forms.h; 33, 70, 133, 155: see dialog_forms.h;
 //   144, 145, 147: see field_list_forms.h
+//   output into a blank (numbers 10 bytes each, in the order written):
+//   39 line@0 count@10 (1)      41 X, Y, width, height@0 line width@40 (1)
+//   78 X, Y, width, height@0 file@40 centre@296 stretch@297 print only@298 angle@299
+//   79 text@0 file@256 size@512 125 file@0 first, count, copies, target@256 first copy@296
+//   126 ident@0 index@256 (32-bit)   127 value@0 type@256 ident@257 index@513
+//   149 X, Y, width, height@0 name, caption, comment, event@40 font@1064
+//   156 font@0 text@4 width variable@260 height variable@264 (or none)
 //   32, 69 strings   34 two strings (second optional)   44 number   146 name
 //   48 logical@0 (false when left out)         64 number@0 (1 when left out)
 //   65 hours@0 minutes@10 seconds@20 (0 when left out)

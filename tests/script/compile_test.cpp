@@ -795,6 +795,20 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 39: Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)); break;
+    case 125:
+        Seen = b.Text(0).Str() + "|" + ShownNumber(b.Number(256)) + "|" + ShownNumber(b.Number(286)) + "|" +
+               ShownNumber(b.Number(296));
+        break;
+    case 127: {
+        ValueBuffer value;
+        b.GetValue(0, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(256), shown);
+        Seen = shown.Str() + "|" + std::to_string(b.Byte(256)) + "|" + b.Text(257).Str() + "|" + std::to_string(b.Int(513));
+        break;
+    }
+    case 156: Seen = Shown(b.Pointer(0)) + "|" + b.Text(4).Str() + "|" + Shown(b.Pointer(260)) + Shown(b.Pointer(264)); break;
     case 144:
         Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512) | (b.Byte(513) << 8)) + "|" +
                b.Text(514).Str() + "|" + std::to_string(b.Byte(770)) + "|" + b.Text(771).Str() + "|" + b.Text(1027).Str() +
@@ -1126,6 +1140,17 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         {145, false, 224, 2, "(\"L\", 3, c, w)", Cat({U16(0x26), Str("L"), Num(3), Local(1), Local(2)}), "L|3|38|LL--"},
         {147, true, 79, 0, "(\"L\")", Cat({U16(0), Str("L")}), "L|0|"},
         {147, true, 79, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|1|F"},
+        // Output into a blank: defaults, a marking byte, a font object.
+        {39, true, 12, 0, "(5)", Cat({Num(5), Num(1)}), "5|1"},
+        {39, true, 12, 0, "(5, 3)", Cat({Num(5), Num(3)}), "5|3"},
+        {125, true, 72, 0, "(\"B\", 1, 2, 3, 4)", Cat({Str("B"), Num(1), Num(2), Num(3), Num(4), {0}}), "B|1|4|0"},
+        {125, true, 72, 0, "(\"B\", 1, 2, 3, 4, 7)", Cat({Str("B"), Num(1), Num(2), Num(3), Num(4), {1}, Num(7)}),
+         "B|1|4|7"},
+        {127, true, 73, 0, "(2.5, \"F\")", Cat({Num(2.5), Str("F"), {0}}), "2.5|1|F|0"},
+        {127, true, 73, 0, "(\"v\", \"F\", 1.6)", Cat({Str("v"), Str("F"), {1}, Num(1.6)}), "v|2|F|2"},
+        {156, true, 81, 0, "(f, \"x\", w)", Cat({Var(Local(1), TypeFont), Str("x"), Local(2), {0}}), "L|x|L-"},
+        {156, true, 81, 0, "(f, \"x\", w, h)", Cat({Var(Local(1), TypeFont), Str("x"), Local(2), {1}, Local(3)}),
+         "L|x|LL"},
         // Optional parts recorded by inline bytes, or by one byte of bits.
         {33, false, 108, 2, "", {0}, "|||"},
         {33, false, 108, 2, "(\"A\", \"T\")", Cat({{1}, Str("A"), {1}, Str("T"), {0}}), "A|T||"},
@@ -1172,7 +1197,14 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         ASSERT_EQ(builtin->Form, FormById(c.Form)) << c.Id;
         // The source is in UTF-8; the name comes in code page 1251.
         const std::string utf8 = Utf8(name) + c.Arguments;
-        ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"\")", "t.ДОБАВИТЬ(\"b\")", utf8}))
+        // Every source has the text lines t (local 0); the font's forms also
+        // the font f (local 1).
+        std::vector<std::string> lines = {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"\")",
+                                          "t.ДОБАВИТЬ(\"b\")"};
+        if (c.Form == 156)
+            lines.push_back("ОБЪЕКТ(f, ТИП_ШРИФТ)");
+        lines.push_back(utf8);
+        ASSERT_TRUE(Compile(lines))
             << c.Form << FirstMessage();
         const Bytes code = Code();
         const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
