@@ -954,6 +954,104 @@ bool Form39(TArgumentSource& s, const TBlock& b)
     return s.Open() && NumberAt(s, b, 0) && NumberWithDefault(s, b, 10, 1) && s.Close();
 }
 
+// The last item of an output field: bold (a logical) or a font object.
+bool PutBoldOrFont(TScriptContext* module, const TBlock& b, const ValueBuffer& value, ValueType type)
+{
+    if (type == TypeLogical)
+        b.PutByte(297, value.Logical() ? 1 : 0);
+    else if (type == TypeFont)
+        b.PutPointer(298, value.Object());
+    else {
+        ReportTypeSetMismatch(module, TypeBit(TypeLogical) | TypeBit(TypeFont));
+        return false;
+    }
+    return true;
+}
+
+// "(" X "," Y "," value [ "," width [ "," decimals [ "," bold or font ] ] ] ")":
+// a logical or a font may follow the value or the width directly. The code
+// always holds six items: width and decimals 255 and bold false when left
+// out. Constants and the run side read them here.
+bool Form40(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !Numbers(s, b, 0, 2) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    b.PutValue(20, value);
+    b.PutByte(276, type);
+    long double sizes[2] = {255, 255};
+    ValueBuffer last;
+    ValueType lastType = TypeLogical;
+    for (int i = 0; i <= 2; ++i) {
+        if (!s.MoreWithDefault())
+            break;
+        if (!s.AnyValue(last, lastType))
+            return false;
+        // At run time the items come in their fixed order.
+        if (i < 2 && (lastType == TypeNumber || s.AtRunTime())) {
+            if (lastType != TypeNumber) {
+                ReportTypeSetMismatch(s.Module(), TypeBit(TypeNumber));
+                return false;
+            }
+            sizes[i] = last.Number();
+            lastType = TypeLogical;
+            last.Clear();
+            continue;
+        }
+        if (!PutBoldOrFont(s.Module(), b, last, lastType))
+            return false;
+        break;
+    }
+    b.PutNumber(277, sizes[0]);
+    b.PutNumber(287, sizes[1]);
+    return s.Close();
+}
+
+// The compile half of form 40: the optional items go to a side buffer by
+// their types, and the missing ones take their defaults.
+bool CompileForm40(TScriptContext* compiler, TCodeBuffer* code)
+{
+    ValueType type = TypeNone;
+    if (!ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, code, TypeNumber) ||
+        !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeNumber) ||
+        !ExpectChar(compiler, ',') || !CompileExpression(compiler, code, type))
+        return false;
+    ValueBuffer size;
+    size.SetNumber(255);
+    ValueBuffer bold;
+    bold.SetLogical(false);
+    int sizesWritten = 0;
+    bool lastWritten = false;
+    std::unique_ptr<TCodeBuffer, void (*)(TCodeBuffer*)> last(TCodeBuffer::Create(DefaultCodeBufferCapacity),
+                                                             [](TCodeBuffer* buffer) { DisposeObject(buffer); });
+    if (!last)
+        return false;
+    while (!lastWritten && AcceptChar(compiler, ',')) {
+        ValueType itemType = TypeNone;
+        if (!CompileExpression(compiler, last.get(), itemType))
+            return false;
+        if (itemType == TypeNumber && sizesWritten < 2) {
+            if (!CodeAppendBuffer(last.get(), code))
+                return false;
+            ClearCodeBuffer(last.get());
+            ++sizesWritten;
+        } else if (itemType == TypeLogical || itemType == TypeFont) {
+            lastWritten = true;
+        } else {
+            ReportTypeSetMismatch(compiler, sizesWritten < 2 ? TypeBit(TypeNumber) | TypeBit(TypeLogical) | TypeBit(TypeFont)
+                                                              : TypeBit(TypeLogical) | TypeBit(TypeFont));
+            return false;
+        }
+    }
+    for (; sizesWritten < 2; ++sizesWritten)
+        if (!EmitConstant(compiler, code, size, TypeNumber))
+            return false;
+    if (lastWritten ? !CodeAppendBuffer(last.get(), code) : !EmitConstant(compiler, code, bold, TypeLogical))
+        return false;
+    return ExpectChar(compiler, ')');
+}
+
 // "(" X "," Y "," width "," height [ "," line width ] ")": width 1 when
 // left out.
 bool Form41(TArgumentSource& s, const TBlock& b)
@@ -1135,6 +1233,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(33, FillOpenFileForm, 1024),
     LV_FORM(34, Form134, 512),
     LV_FORM(39, Form39, 20),
+    THandlers{40, ParseWith<Form40, 302>, LoadWith<Form40, 302>, CompileForm40},
     LV_FORM(41, Form41, 50),
     LV_FORM(42, FillWorkTableFieldForm, 533),
     THandlers{43, ParseNameListArgs, LoadNameListArgs, CompileNameListArgs},

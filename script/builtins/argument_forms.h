@@ -40,6 +40,7 @@
 //   144, 145, 147: see field_list_forms.h
 //   output into a blank (numbers 10 bytes each, in the order written):
 //   39 line@0 count@10 (1)      41 X, Y, width, height@0 line width@40 (1)
+//   40 X, Y@0 value@20 type@276 width@277 decimals@287 (255) bold@297 font@298
 //   78 X, Y, width, height@0 file@40 centre@296 stretch@297 print only@298 angle@299
 //   79 text@0 file@256 size@512 125 file@0 first, count, copies, target@256 first copy@296
 //   126 ident@0 index@256 (32-bit)   127 value@0 type@256 ident@257 index@513

@@ -795,6 +795,16 @@ void SeeBlock(void* block)
         break;
     }
     case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 40: {
+        ValueBuffer value;
+        b.GetValue(20, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(276), shown);
+        Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)) + "|" + shown.Str() + "|" +
+               ShownNumber(b.Number(277)) + "|" + ShownNumber(b.Number(287)) + "|" + std::to_string(b.Byte(297)) + "|" +
+               Shown(b.Pointer(298));
+        break;
+    }
     case 39: Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)); break;
     case 125:
         Seen = b.Text(0).Str() + "|" + ShownNumber(b.Number(256)) + "|" + ShownNumber(b.Number(286)) + "|" +
@@ -1142,6 +1152,13 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         {147, true, 79, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|1|F"},
         // Output into a blank: defaults, a marking byte, a font object.
         {39, true, 12, 0, "(5)", Cat({Num(5), Num(1)}), "5|1"},
+        {40, true, 14, 0, "(1, 2, \"v\")", Cat({Num(1), Num(2), Str("v"), Num(255), Num(255), Logic(false)}),
+         "1|2|v|255|255|0|-"},
+        {40, true, 14, 0, "(1, 2, 3, 9, ИСТИНА)",
+         Cat({Num(1), Num(2), Num(3), Num(9), Num(255), CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}),
+         "1|2|3|9|255|1|-"},
+        {40, true, 14, 0, "(1, 2, 3, 9, 2, f)", Cat({Num(1), Num(2), Num(3), Num(9), Num(2), Var(Local(1), TypeFont)}),
+         "1|2|3|9|2|0|L"},
         {39, true, 12, 0, "(5, 3)", Cat({Num(5), Num(3)}), "5|3"},
         {125, true, 72, 0, "(\"B\", 1, 2, 3, 4)", Cat({Str("B"), Num(1), Num(2), Num(3), Num(4), {0}}), "B|1|4|0"},
         {125, true, 72, 0, "(\"B\", 1, 2, 3, 4, 7)", Cat({Str("B"), Num(1), Num(2), Num(3), Num(4), {1}, Num(7)}),
@@ -1201,7 +1218,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         // the font f (local 1).
         std::vector<std::string> lines = {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"\")",
                                           "t.ДОБАВИТЬ(\"b\")"};
-        if (c.Form == 156)
+        if (c.Form == 156 || c.Form == 40)
             lines.push_back("ОБЪЕКТ(f, ТИП_ШРИФТ)");
         lines.push_back(utf8);
         ASSERT_TRUE(Compile(lines))
@@ -1276,6 +1293,7 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {42, "(\"D\", 01.03.2024, 99)", "D|01.03.2024|3|8|0"},
         {42, "(\"S\", \"abc\", -1)", "S|abc|2|3|0"},
         {43, "(\"A\")", "A"},
+        {40, "(1, 2, 3, ИСТИНА)", "1|2|3|255|255|1|-"},
         {144, "(\"L\", \"F\", \"C\", 255)", "L|F|7|C|255|||0"},
         {147, "(\"L\")", "L|0|"},
         {134, "(\"a\")", "a|"},
