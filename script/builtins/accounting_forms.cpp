@@ -7,6 +7,7 @@
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_host.h"
+#include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/builtin_calls.h"
 #include "script/compiler/code_buffer.h"
 #include "script/compiler/constants.h"
@@ -137,6 +138,32 @@ bool FillAccountLevelForm(TArgumentSource& s, const TBlock& b)
         return false;
     b.PutByte(4, given ? 0 : 1);
     b.PutByte(5, level);
+    return true;
+}
+
+// [ "!" ] "(" account code [ "," ask [ "," new code ] ] ")": the force byte
+// exists from version 1.007 on, the new code's marking byte from 1.018 on;
+// a compile writes true for a missing ask.
+bool FillDeleteAccountForm(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t force = 0;
+    if (!s.AtRunTime())
+        force = AcceptChar(s.Module(), '!') ? 1 : 0;
+    const bool forceInCode = !s.AtRunTime() || RunArgumentReaders.CodeVersionAtLeast == nullptr ||
+                             RunArgumentReaders.CodeVersionAtLeast(s.Module(), "1.007");
+    if (forceInCode && !s.CodeChoice(force))
+        return false;
+    ShortStr code, newCode;
+    std::uint8_t ask = 1;
+    if (!s.Open() || !s.Text(code) || (s.MoreWithDefault() && !s.Logical(ask)))
+        return false;
+    if ((s.MoreWithFlag("1.018") && !s.Text(newCode)) || s.Failed() || !s.Close())
+        return false;
+    if (s.HasValues() && !PutAccount(b, code))
+        return false;
+    b.PutByte(4, ask);
+    b.PutByte(5, force);
+    b.PutText(6, newCode);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Argument forms of the built-ins over accounting data: an account by its
-// code (7), an account and a date (11), an account and a level (72), a transaction and a line or posting
+// code (7), an account and a date (11), an account and a level (72), an
+// account to delete or merge (51), a transaction and a line or posting
 // number (12, 13), the account, correspondent and period of the balance
 // and turnover functions (14, 15, 16).
 //
@@ -7,6 +8,7 @@
 //   7  account@0 (record, owned by the block)
 //   11 account@0 date@4 (0xFFFF given: the reporting period's end)
 //   72 account@0 no-level flag@4 level@5
+//   51 account@0 ask@4 (true) force@5 ("!" written) new code@6 (empty: delete)
 //   12 transaction@0 line@10 (-1 when left out)    13 transaction@0 posting@10
 //   14, 15, 16 TBalanceArgs: account@0 correspondent@4 (records or none)
 //      start@8 end@10 (0xFFFF: the reporting period's) correspondent-given@12
@@ -22,6 +24,7 @@ class TScriptContext;
 bool FillAccountForm(TArgumentSource& source, const TBlock& block);
 bool FillAccountDateForm(TArgumentSource& source, const TBlock& block);
 bool FillAccountLevelForm(TArgumentSource& source, const TBlock& block);
+bool FillDeleteAccountForm(TArgumentSource& source, const TBlock& block);
 bool FillTransactionLineForm(TArgumentSource& source, const TBlock& block);
 bool FillTransactionPostingForm(TArgumentSource& source, const TBlock& block);
 

@@ -1240,6 +1240,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(44, Form1, 10),
     LV_FORM(48, Form48, 1),
     LV_FORM(49, Form49, 14),
+    LV_FORM(51, FillDeleteAccountForm, 262),
     THandlers{52, ParseOpenTableArgs, LoadOpenTableArgs, CompileOpenTableArgs},
     LV_FORM(54, TextsThenAnyValue<1>, 513),
     THandlers{55, ParseAddFieldArgs, LoadAddFieldArgs, CompileAddFieldArgs},

@@ -879,6 +879,10 @@ void SeeBlock(void* block)
     }
     case 63: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + Shown(b.Pointer(512)); break;
     case 68: Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)); break;
+    case 51:
+        Seen = AccountCode(b.Pointer(0)) + "|" + std::to_string(b.Byte(4)) + "|" + std::to_string(b.Byte(5)) + "|" +
+               b.Text(6).Str();
+        break;
     case 72: Seen = AccountCode(b.Pointer(0)) + "|" + std::to_string(b.Byte(4)) + "|" + std::to_string(b.Byte(5)); break;
     case 52: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512)); break;
     case 55:
@@ -1126,6 +1130,11 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         {63, false, 124, 4, "(\"L.DLL\", \"F\", r)", Cat({Str("L.DLL"), Str("F"), Local(1)}), "L.DLL|F|L"},
         {68, true, 39, 0, "(\"B.LVB\")", Cat({Str("B.LVB"), Logic(false)}), "B.LVB|0"},
         {72, false, 148, 4, "(\"01\")", Cat({Str("01"), {1}}), "01|1|0"},
+        // Deleting an account: the force mark, the ask default, a new code.
+        {51, false, 111, 4, "(\"01\")", Cat({{0}, Str("01"), Logic(true), {0}}), "01|1|0|"},
+        {51, false, 111, 4, "!(\"01\", ЛОЖЬ, \"02\")",
+         Cat({{1}, Str("01"), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical), {1}, Str("02")}),
+         "01|0|1|02"},
         {72, false, 148, 4, "(\"01\", 2)", Cat({Str("01"), {0}, Num(2)}), "01|0|2"},
         // The server prefix: none, a data folder, a folder and a user.
         {61, false, 122, 4, "(t, \"T.DB\")", Cat({{0}, Var(Local(0), TypeTextLines), Str("T.DB"), {2}}), "||a b|T.DB|2"},
@@ -1294,6 +1303,7 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {42, "(\"S\", \"abc\", -1)", "S|abc|2|3|0"},
         {43, "(\"A\")", "A"},
         {40, "(1, 2, 3, ИСТИНА)", "1|2|3|255|255|1|-"},
+        {51, "!(\"01\")", "01|1|1|"},
         {144, "(\"L\", \"F\", \"C\", 255)", "L|F|7|C|255|||0"},
         {147, "(\"L\")", "L|0|"},
         {134, "(\"a\")", "a|"},
