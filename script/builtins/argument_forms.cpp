@@ -948,6 +948,14 @@ bool NumberWithDefault(TArgumentSource& s, const TBlock& b, std::size_t at, long
     return true;
 }
 
+// An optional "!" right after the name: an inline byte says whether it was
+// written.
+bool Form36(TArgumentSource& s, const TBlock& b)
+{
+    b.PutByte(0, s.OptionalMark('!') ? 1 : 0);
+    return !s.Failed();
+}
+
 // "(" line [ "," count ] ")": one line when left out.
 bool Form39(TArgumentSource& s, const TBlock& b)
 {
@@ -1232,6 +1240,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(32, StringsForm<2>, 512),
     LV_FORM(33, FillOpenFileForm, 1024),
     LV_FORM(34, Form134, 512),
+    LV_FORM(36, Form36, 1),
     LV_FORM(39, Form39, 20),
     THandlers{40, ParseWith<Form40, 302>, LoadWith<Form40, 302>, CompileForm40},
     LV_FORM(41, Form41, 50),

@@ -39,6 +39,7 @@
 //   52, 55, 61, 94 to 96: see database_forms.h; 33, 70, 133, 155: see dialog_forms.h;
 //   144, 145, 147: see field_list_forms.h
 //   output into a blank (numbers 10 bytes each, in the order written):
+//   36 "!" written@0
 //   39 line@0 count@10 (1)      41 X, Y, width, height@0 line width@40 (1)
 //   40 X, Y@0 value@20 type@276 width@277 decimals@287 (255) bold@297 font@298
 //   78 X, Y, width, height@0 file@40 centre@296 stretch@297 print only@298 angle@299

@@ -805,6 +805,7 @@ void SeeBlock(void* block)
                Shown(b.Pointer(298));
         break;
     }
+    case 36: Seen = std::to_string(b.Byte(0)); break;
     case 39: Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)); break;
     case 125:
         Seen = b.Text(0).Str() + "|" + ShownNumber(b.Number(256)) + "|" + ShownNumber(b.Number(286)) + "|" +
@@ -1161,6 +1162,8 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         {147, true, 79, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|1|F"},
         // Output into a blank: defaults, a marking byte, a font object.
         {39, true, 12, 0, "(5)", Cat({Num(5), Num(1)}), "5|1"},
+        {36, true, 8, 0, "", {0}, "0"},
+        {36, true, 8, 0, "!", {1}, "1"},
         {40, true, 14, 0, "(1, 2, \"v\")", Cat({Num(1), Num(2), Str("v"), Num(255), Num(255), Logic(false)}),
          "1|2|v|255|255|0|-"},
         {40, true, 14, 0, "(1, 2, 3, 9, ИСТИНА)",
