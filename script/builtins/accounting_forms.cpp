@@ -2,8 +2,11 @@
 #include "script/builtins/accounting_forms.h"
 
 #include <memory>
+#include <vector>
 
 #include "accounting/chart_of_accounts.h"
+#include "accounting/money.h"
+#include "core/number_text.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_host.h"
@@ -12,6 +15,7 @@
 #include "script/compiler/code_buffer.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/script_module.h"
 
 namespace {
 
@@ -319,4 +323,237 @@ void FreeBalanceArgs(void* block)
     FreeAccount(b.Pointer(4));
     b.PutPointer(0, nullptr);
     b.PutPointer(4, nullptr);
+}
+
+// ---- adding a posting ------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint16_t PostingArgsSize = 896;
+constexpr std::size_t DateGivenAt = 0, WorkPlaceGivenAt = 1, DocumentGivenAt = 2, DateAt = 3, WorkPlaceAt = 5,
+                      DocumentAt = 6, FirstCommentAt = 262, SecondCommentAt = 518, SumAt = 774, QuantityAt = 784,
+                      DebitAt = 794, CreditAt = 845;
+constexpr int CodeLimit = 50;
+
+// The optional slots after debit, credit and sum, in their order.
+enum TPostingSlot { SlotQuantity, SlotDocument, SlotDate, SlotWorkPlace, SlotFirstComment, SlotSecondComment, SlotCount };
+
+enum class TFit { Fill, Skip, Mismatch };
+
+// Whether an argument of the type fills the slot, passes it by, or is wrong
+// there (type 0, not known while compiling, fills any slot).
+TFit FitOf(int slot, ValueType type)
+{
+    if (type == TypeNone)
+        return TFit::Fill;
+    switch (slot) {
+    case SlotQuantity: return type == TypeNumber ? TFit::Fill : type == TypeString || type == TypeDate ? TFit::Skip : TFit::Mismatch;
+    case SlotDocument: return type == TypeString ? TFit::Fill : type == TypeNumber || type == TypeDate ? TFit::Skip : TFit::Mismatch;
+    case SlotDate: return type == TypeDate ? TFit::Fill : type == TypeNumber || type == TypeString ? TFit::Skip : TFit::Mismatch;
+    case SlotWorkPlace: return type == TypeNumber ? TFit::Fill : type == TypeString ? TFit::Skip : TFit::Mismatch;
+    default: return type == TypeString ? TFit::Fill : TFit::Mismatch;
+    }
+}
+
+TypeSet ExpectedAt(int slot)
+{
+    if (slot == SlotWorkPlace)
+        return TypeBit(TypeNumber) | TypeBit(TypeString);
+    if (slot >= SlotFirstComment)
+        return TypeBit(TypeString);
+    return TypeBit(TypeNumber) | TypeBit(TypeString) | TypeBit(TypeDate);
+}
+
+ValueType SlotType(int slot)
+{
+    return slot == SlotQuantity || slot == SlotWorkPlace ? TypeNumber : slot == SlotDate ? TypeDate : TypeString;
+}
+
+// The slot an argument of the type goes to from slot on, marking the slots
+// passed by; SlotCount when it fits none; -1 after a mismatch (reported).
+int PlaceArgument(TScriptContext* module, int slot, ValueType type, std::vector<int>& skipped)
+{
+    for (; slot < SlotCount; ++slot) {
+        const TFit fit = FitOf(slot, type);
+        if (fit == TFit::Fill)
+            return slot;
+        if (fit == TFit::Mismatch) {
+            ReportTypeSetMismatch(module, ExpectedAt(slot));
+            return -1;
+        }
+        skipped.push_back(slot);
+    }
+    ReportUnexpectedToken(module);
+    return -1;
+}
+
+void PutSlot(const TBlock& b, int slot, const ValueBuffer& value)
+{
+    switch (slot) {
+    case SlotQuantity: b.PutNumber(QuantityAt, value.Number()); break;
+    case SlotDocument:
+        b.PutByte(DocumentGivenAt, 1);
+        b.PutText(DocumentAt, value.Text);
+        break;
+    case SlotDate:
+        b.PutByte(DateGivenAt, 1);
+        b.PutDate(DateAt, value.Date());
+        break;
+    case SlotWorkPlace: b.PutByte(WorkPlaceGivenAt, 1); break;
+    case SlotFirstComment: b.PutText(FirstCommentAt, value.Text); break;
+    default: b.PutText(SecondCommentAt, ShortStr(value.Text.View().substr(0, CodeLimit))); break;
+    }
+}
+
+void PutCode(const TBlock& b, std::size_t at, const ShortStr& code)
+{
+    b.PutText(at, ShortStr(code.View().substr(0, CodeLimit)));
+}
+
+std::uint8_t CurrentWorkPlace() { return BuiltinHost.CurrentWorkPlace ? BuiltinHost.CurrentWorkPlace() : 1; }
+
+// Slots not given: today, the current work place.
+void PutDefaults(const TBlock& b)
+{
+    if (b.Byte(DateGivenAt) == 0)
+        b.PutDate(DateAt, Today());
+    if (b.Byte(WorkPlaceGivenAt) == 0)
+        b.PutByte(WorkPlaceAt, CurrentWorkPlace());
+}
+
+// A work place must be a byte other than 0.
+bool PutWorkPlace(TScriptContext* module, const TBlock& b, long double number)
+{
+    std::uint8_t place = 0;
+    if (!RealToByte(module, place, number))
+        return false;
+    if (place == 0) {
+        ReportByteRangeError(module);
+        return false;
+    }
+    b.PutByte(WorkPlaceAt, place);
+    return true;
+}
+
+struct TCodeBufferRelease {
+    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
+};
+
+}  // namespace
+
+// "(" debit "," credit "," sum { "," optional argument } ")": each slot has
+// a presence byte, then its argument when filled.
+bool CompilePostingArgs(TScriptContext* compiler, TCodeBuffer* code)
+{
+    if (!ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, code, TypeString) ||
+        !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeString) ||
+        !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeNumber))
+        return false;
+    std::unique_ptr<TCodeBuffer, TCodeBufferRelease> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    if (!side)
+        return false;
+    const std::uint8_t absent = 0, present = 1;
+    int slot = 0;
+    while (AcceptChar(compiler, ',')) {
+        if (slot >= SlotCount) {
+            ReportUnexpectedToken(compiler);
+            return false;
+        }
+        ClearCodeBuffer(side.get());
+        ValueType type = TypeNone;
+        if (!CompileExpression(compiler, side.get(), type))
+            return false;
+        std::vector<int> skipped;
+        const int placed = PlaceArgument(compiler, slot, type, skipped);
+        if (placed < 0)
+            return false;
+        for (std::size_t i = 0; i < skipped.size(); ++i)
+            if (!CodeAppend(code, &absent, 1))
+                return false;
+        if (!CodeAppend(code, &present, 1) || !CodeAppendBuffer(side.get(), code))
+            return false;
+        slot = placed + 1;
+    }
+    for (; slot < SlotCount; ++slot)
+        if (!CodeAppend(code, &absent, 1))
+            return false;
+    return ExpectChar(compiler, ')');
+}
+
+bool ParsePostingArgs(TScriptContext* module, void* block)
+{
+    const TBlock b(block, PostingArgsSize);
+    ValueBuffer value;
+    if (!ExpectChar(module, '(') || !ExpectToken(module, value, TypeString))
+        return false;
+    PutCode(b, DebitAt, value.Text);
+    if (!ExpectChar(module, ',') || !ExpectToken(module, value, TypeString))
+        return false;
+    PutCode(b, CreditAt, value.Text);
+    if (!ExpectChar(module, ',') || !ExpectToken(module, value, TypeNumber))
+        return false;
+    b.PutNumber(SumAt, value.Number());
+    int slot = 0;
+    while (AcceptChar(module, ',')) {
+        if (slot >= SlotCount) {
+            ReportUnexpectedToken(module);
+            return false;
+        }
+        ValueType type = TypeNone;
+        if (!ReadConstantToken(module, value, type))
+            return false;
+        std::vector<int> skipped;
+        const int placed = PlaceArgument(module, slot, type, skipped);
+        if (placed < 0 || (placed == SlotWorkPlace && !PutWorkPlace(module, b, value.Number())))
+            return false;
+        PutSlot(b, placed, value);
+        slot = placed + 1;
+    }
+    PutDefaults(b);
+    return ExpectChar(module, ')');
+}
+
+bool LoadPostingArgs(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    const TBlock b(block, PostingArgsSize);
+    ShortStr debit, credit;
+    long double sum = 0;
+    if (!s.Text(debit) || !s.Text(credit) || !s.Number(sum))
+        return false;
+    PutCode(b, DebitAt, debit);
+    PutCode(b, CreditAt, credit);
+    if (run != nullptr && run->Rounding)
+        sum = RoundToDecimals(run->Decimals, double(sum));
+    b.PutNumber(SumAt, sum);
+    for (int slot = 0; slot < SlotCount; ++slot) {
+        std::uint8_t given = 0;
+        if (!s.CodeByte(given))
+            return false;
+        if (given == 0)
+            continue;
+        ValueBuffer value;
+        if (!s.Value(value, SlotType(slot)))
+            return false;
+        if (slot == SlotQuantity)
+            value.SetNumber(RoundTo6(double(value.Number())));
+        if (slot == SlotWorkPlace && !PutWorkPlace(run, b, value.Number()))
+            return false;
+        PutSlot(b, slot, value);
+    }
+    PutDefaults(b);
+    return !s.Failed();
+}
+
+// Form 59: the same, after the module's source position at the end of the
+// block (the account mask's loop loads the arguments again from there).
+bool LoadPostingByMaskArgs(TScriptContext* run, void* block)
+{
+    std::int32_t line = 0, column = 0;
+    if (run != nullptr)
+        run->GetPosition(line, column);
+    const TBlock b(block, PostingArgsSize + 8);
+    b.PutInt(PostingArgsSize, line);
+    b.PutInt(PostingArgsSize + 4, column);
+    return LoadPostingArgs(run, block);
 }

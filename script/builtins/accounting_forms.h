@@ -37,5 +37,14 @@ bool ParseBalanceArgs(TScriptContext* module, void* block, int form);
 // Frees the account records a balance block holds.
 void FreeBalanceArgs(void* block);
 
+// Adding a posting (35; 59 the same with the module's source position in
+// 8 more bytes at 896): date given@0 work place given@1 document given@2
+// date@3 work place@5 document@6 first comment@262 second comment@518
+// sum@774 quantity@784 debit@794 credit@845 (codes of at most 50).
+bool ParsePostingArgs(TScriptContext* module, void* block);
+bool CompilePostingArgs(TScriptContext* compiler, TCodeBuffer* code);
+bool LoadPostingArgs(TScriptContext* run, void* block);
+bool LoadPostingByMaskArgs(TScriptContext* run, void* block);
+
 // The date left out of form 11 and the period ends of the balance forms.
 constexpr std::uint16_t PeriodDateMark = 0xFFFF;

@@ -4,6 +4,7 @@
 // is today, the period has no dates and the filter is off.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "core/day_number.h"
@@ -19,5 +20,7 @@ struct TBuiltinHost {
     // there is none. Filled by the accounting built-ins; left empty no
     // account is found.
     TAccountRecord* (*AccountByCode)(std::string_view code, bool quiet) = nullptr;
+    // The work place that new transactions take (1 when left empty).
+    std::uint8_t (*CurrentWorkPlace)() = nullptr;
 };
 extern TBuiltinHost BuiltinHost;

@@ -806,6 +806,13 @@ void SeeBlock(void* block)
         break;
     }
     case 36: Seen = std::to_string(b.Byte(0)); break;
+    case 35:
+    case 59:
+        Seen = b.Text(794).Str() + "|" + b.Text(845).Str() + "|" + ShownNumber(b.Number(774)) + "|" +
+               ShownNumber(b.Number(784)) + "|" + std::to_string(b.Byte(2)) + b.Text(6).Str() + "|" +
+               std::to_string(b.Byte(0)) + (b.Byte(0) != 0 ? std::to_string(b.Date(3)) : std::string()) + "|" +
+               std::to_string(b.Byte(1)) + std::to_string(b.Byte(5)) + "|" + b.Text(262).Str() + "|" + b.Text(518).Str();
+        break;
     case 39: Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)); break;
     case 125:
         Seen = b.Text(0).Str() + "|" + ShownNumber(b.Number(256)) + "|" + ShownNumber(b.Number(286)) + "|" +
@@ -1163,6 +1170,18 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         // Output into a blank: defaults, a marking byte, a font object.
         {39, true, 12, 0, "(5)", Cat({Num(5), Num(1)}), "5|1"},
         {36, true, 8, 0, "", {0}, "0"},
+        // A posting: each optional argument goes to the first slot its type
+        // fits, with a presence byte per slot.
+        {35, true, 3, 0, "(\"01\", \"02\", 5)", Cat({Str("01"), Str("02"), Num(5), {0, 0, 0, 0, 0, 0}}),
+         "01|02|5|0|0|0|01||"},
+        {35, true, 3, 0, "(\"01\", \"02\", 5, \"D7\", 01.03.2024, 3, \"c\")",
+         Cat({Str("01"), Str("02"), Num(5), {0, 1}, Str("D7"), {1}, Date(d1), {1}, Num(3), {1}, Str("c"), {0}}),
+         "01|02|5|0|1D7|1" + std::to_string(d1) + "|13|c|"},
+        {35, true, 3, 0, "(\"01\", \"02\", 5, 2, \"D\", \"c1\", \"c2\")",
+         Cat({Str("01"), Str("02"), Num(5), {1}, Num(2), {1}, Str("D"), {0, 0, 1}, Str("c1"), {1}, Str("c2")}),
+         "01|02|5|2|1D|0|01|c1|c2"},
+        {59, true, 4, 0, "(\"0*\", \"02\", 5)", Cat({Str("0*"), Str("02"), Num(5), {0, 0, 0, 0, 0, 0}}),
+         "0*|02|5|0|0|0|01||"},
         {36, true, 8, 0, "!", {1}, "1"},
         {40, true, 14, 0, "(1, 2, \"v\")", Cat({Num(1), Num(2), Str("v"), Num(255), Num(255), Logic(false)}),
          "1|2|v|255|255|0|-"},
@@ -1307,6 +1326,7 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
         {43, "(\"A\")", "A"},
         {40, "(1, 2, 3, ИСТИНА)", "1|2|3|255|255|1|-"},
         {51, "!(\"01\")", "01|1|1|"},
+        {35, "(\"01\", \"02\", 5, \"D\", 4)", "01|02|5|0|1D|0|14||"},
         {144, "(\"L\", \"F\", \"C\", 255)", "L|F|7|C|255|||0"},
         {147, "(\"L\")", "L|0|"},
         {134, "(\"a\")", "a|"},
