@@ -78,14 +78,6 @@ void PutBalanceArgs(void* block, const ShortStr& account, const ShortStr& corres
     b.PutDate(10, end);
 }
 
-struct TCodeBufferFree {
-    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
-};
-
-}  // namespace
-
-namespace {
-
 // The account of the code at 0 of the block; it must exist.
 bool PutAccount(const TBlock& b, const ShortStr& code)
 {
@@ -237,7 +229,7 @@ bool CompileBalanceArgs(TScriptContext* compiler, TCodeBuffer* code, int form)
     if (!AcceptChar(compiler, ','))
         return EmitText(compiler, code, "") && EmitPeriodMark(compiler, code) && EmitPeriodMark(compiler, code) &&
                ExpectChar(compiler, ')');
-    std::unique_ptr<TCodeBuffer, TCodeBufferFree> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    TOwnedCodeBuffer side = NewSideCodeBuffer();
     if (!side)
         return false;
     ValueType type = TypeNone;
@@ -435,10 +427,6 @@ bool PutWorkPlace(TScriptContext* module, const TBlock& b, long double number)
     return true;
 }
 
-struct TCodeBufferRelease {
-    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
-};
-
 }  // namespace
 
 // "(" debit "," credit "," sum { "," optional argument } ")": each slot has
@@ -449,7 +437,7 @@ bool CompilePostingArgs(TScriptContext* compiler, TCodeBuffer* code)
         !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeString) ||
         !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeNumber))
         return false;
-    std::unique_ptr<TCodeBuffer, TCodeBufferRelease> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    TOwnedCodeBuffer side = NewSideCodeBuffer();
     if (!side)
         return false;
     const std::uint8_t absent = 0, present = 1;

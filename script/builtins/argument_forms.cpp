@@ -1031,8 +1031,7 @@ bool CompileForm40(TScriptContext* compiler, TCodeBuffer* code)
     bold.SetLogical(false);
     int sizesWritten = 0;
     bool lastWritten = false;
-    std::unique_ptr<TCodeBuffer, void (*)(TCodeBuffer*)> last(TCodeBuffer::Create(DefaultCodeBufferCapacity),
-                                                             [](TCodeBuffer* buffer) { DisposeObject(buffer); });
+    TOwnedCodeBuffer last = NewSideCodeBuffer();
     if (!last)
         return false;
     while (!lastWritten && AcceptChar(compiler, ',')) {

@@ -69,10 +69,6 @@ bool EmitNumber(TScriptContext* compiler, TCodeBuffer* code, long double x)
     return EmitConstant(compiler, code, value, TypeNumber);
 }
 
-struct TCodeBufferFree {
-    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
-};
-
 }  // namespace
 
 bool CompileAskValueArgs(TScriptContext* compiler, TCodeBuffer* code)
@@ -119,7 +115,7 @@ bool CompileAskValueArgs(TScriptContext* compiler, TCodeBuffer* code)
                 if (!EmitNumber(compiler, code, -LargestNumber) || !EmitNumber(compiler, code, LargestNumber))
                     return false;
             } else {
-                std::unique_ptr<TCodeBuffer, TCodeBufferFree> first(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+                TOwnedCodeBuffer first = NewSideCodeBuffer();
                 if (!first || !CompileExpressionOfType(compiler, first.get(), TypeNumber))
                     return false;
                 if (AcceptChar(compiler, ',')) {

@@ -30,10 +30,6 @@ std::uint8_t AcceptDriverWord(TScriptContext* module)
 
 bool HasWidth(ValueType type) { return type == TypeNumber || type == TypeString; }
 
-struct TCodeBufferFreeing {
-    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
-};
-
 bool EmitEmptyText(TScriptContext* compiler, TCodeBuffer* code)
 {
     ValueBuffer empty;
@@ -359,7 +355,7 @@ bool CompileNameListArgs(TScriptContext* compiler, TCodeBuffer* code)
 {
     if (!ExpectChar(compiler, '('))
         return false;
-    std::unique_ptr<TCodeBuffer, TCodeBufferFreeing> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    TOwnedCodeBuffer side = NewSideCodeBuffer();
     if (!side)
         return false;
     int count = 0;

@@ -38,10 +38,6 @@ void PutPart(const TBlock& b, const TEditTextPart& part, const ValueBuffer& valu
         b.PutInt(part.At, RoundToInt32(value.Number()));
 }
 
-struct TCodeBufferFree {
-    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
-};
-
 constexpr std::uint16_t TextExpectedWord = 14633, TextOrWord = 14647;
 constexpr std::uint16_t KeywordWorkingDate = 17447, KeywordFirstDay = 17448, KeywordLastDay = 17449;
 
@@ -53,7 +49,7 @@ bool CompileEditTextArgs(TScriptContext* compiler, TCodeBuffer* code)
 {
     if (!ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, code, TypeTextLines))
         return false;
-    std::unique_ptr<TCodeBuffer, TCodeBufferFree> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    TOwnedCodeBuffer side = NewSideCodeBuffer();
     if (!side)
         return false;
     std::uint8_t present = 0;

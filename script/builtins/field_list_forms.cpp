@@ -89,10 +89,6 @@ bool ReadPart(TArgumentSource& s, const TBlock& b, const TPart& part)
     return false;
 }
 
-struct TCodeBufferFree {
-    void operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
-};
-
 }  // namespace
 
 // The list name and the written parts go to a side buffer while the flag
@@ -101,7 +97,7 @@ template <int Form>
 bool CompileFlaggedArgs(TScriptContext* compiler, TCodeBuffer* code)
 {
     const TFlaggedForm& form = FormOf(Form);
-    std::unique_ptr<TCodeBuffer, TCodeBufferFree> side(TCodeBuffer::Create(DefaultCodeBufferCapacity));
+    TOwnedCodeBuffer side = NewSideCodeBuffer();
     if (!side || !ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, side.get(), TypeString))
         return false;
     std::uint16_t flags = 0;
