@@ -14,6 +14,7 @@
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
 #include "reports/sheet_binding.h"
@@ -97,4 +98,11 @@ void BindFrameworkServices() {
         const std::vector<std::string>& arguments = CommandArguments();
         out.insert(out.end(), arguments.begin(), arguments.end());
     };
+    SystemValueServices.GetCaptionSuffix = [](ShortStr& out) {
+        if (TAccountingApp* app = AccountingApp()) out.Assign(app->GetSubtitle());
+    };
+    SystemValueServices.SetCaptionSuffix = [](const ShortStr& text) {
+        if (TAccountingApp* app = AccountingApp()) app->SetSubtitle(text.Str());
+    };
+    SystemValueServices.StoreWorkingDate = [](DayNumber day) { ShellSettings.WorkingDate = day; };
 }

@@ -10,19 +10,37 @@
 #include "core/res_text.h"
 #include "core/path_names.h"
 #include "core/text_ops.h"
+#include "script/builtins/accounting_forms.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/ask_value_forms.h"
 #include "script/builtins/compile_arguments.h"
+#include "script/builtins/database_forms.h"
+#include "script/builtins/dialog_forms.h"
+#include "script/builtins/field_list_forms.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
+#include "script/compiler/builtin_calls.h"
+#include "script/compiler/code_buffer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 #include "accounting/typed_value.h"
 
 bool (*RegisterChartMethodForms)() = nullptr;
+
+void ReportArgumentTypeNotAllowed(TScriptContext* module, TypeSet allowed)
+{
+    ShortStr names;
+    TypeSetNames(allowed, names);
+    ShortStr text = LoadResString(TextArgumentTypeNotAllowed);
+    text += " ";
+    text += names.View();
+    ReportRuntimeError(module, text);
+}
 
 namespace {
 
@@ -83,12 +101,7 @@ bool CompileWith(TScriptContext* compiler, TCodeBuffer* code)
 
 void ReportNotAllowedType(TArgumentSource& source, TypeSet allowed)
 {
-    ShortStr names;
-    TypeSetNames(allowed, names);
-    ShortStr text = LoadResString(TextArgumentTypeNotAllowed);
-    text += " ";
-    text += names.View();
-    ReportRuntimeError(source.Module(), text);
+    ReportArgumentTypeNotAllowed(source.Module(), allowed);
 }
 
 std::int32_t ModuleDecimals(TScriptContext* module) { return module != nullptr ? module->Decimals : 2; }
@@ -448,11 +461,7 @@ bool Form21(TArgumentSource& s, const TBlock& b)
     if (!s.OptionalOpen()) {
         if (s.Failed())
             return false;
-        ShortStr source, name, file;
-        GetModuleSourceFile(s.Module(), source);
-        ExtractNamePart(source, name);
-        ForceFileExt(name, "TXT", file);
-        b.PutText(0, file);
+        b.PutText(0, ModuleFileWithExtension(s.Module(), "TXT"));
         b.PutByte(256, EncodingDos);
         return true;
     }
@@ -525,6 +534,652 @@ bool Form159(TArgumentSource& s, const TBlock& b)
     return true;
 }
 
+// ---- dialogs and messages ---------------------------------------------------------
+
+// The lines of a text-lines argument join into one text with line breaks.
+constexpr std::string_view DialogLineBreak = "\r\n";
+
+// "(" question [ "," default answer ] ")": a compile writes true for a
+// missing answer; the block owns the question's heap text.
+bool Form17(TArgumentSource& s, const TBlock& b)
+{
+    char* text = nullptr;
+    if (!s.Open() || !TextArgument(s, DialogLineBreak, text))
+        return false;
+    std::uint8_t answer = 1;
+    if ((s.MoreWithDefault() && !s.Logical(answer)) || !s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(0, text);
+    b.PutByte(4, answer);
+    return true;
+}
+
+// "(" text argument ")": the block owns the heap text.
+bool LoneTextArgument(TArgumentSource& s, const TBlock& b, std::string_view separator)
+{
+    char* text = nullptr;
+    if (!s.Open() || !TextArgument(s, separator, text))
+        return false;
+    if (!s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(0, text);
+    return true;
+}
+
+// "(" message ")".
+bool Form151(TArgumentSource& s, const TBlock& b) { return LoneTextArgument(s, b, DialogLineBreak); }
+
+// [ "(" string ")" ]: the flag at 0 says that nothing was written.
+bool Form20(TArgumentSource& s, const TBlock& b)
+{
+    const bool open = s.OptionalOpen();
+    if (s.Failed())
+        return false;
+    b.PutByte(0, open ? 0 : 1);
+    return !open || (TextAt(s, b, 1) && s.Close());
+}
+
+template <bool EmptyOnCancel>
+bool ParseAskValue(TScriptContext* module, void* block)
+{
+    return ParseAskValueArgs(module, block, EmptyOnCancel);
+}
+
+template <bool EmptyOnCancel>
+bool LoadAskValue(TScriptContext* run, void* block)
+{
+    return LoadAskValueArgs(run, block, EmptyOnCancel);
+}
+
+// ---- system, environment, office and interop built-ins ---------------------------
+
+// Strings, each 256 bytes from offset 0: "(" s "," s ... ")".
+template <int Count>
+bool StringsForm(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, Count) && s.Close();
+}
+
+// A text argument joined without separators, then strings.
+template <int Strings>
+bool TextThenStrings(TArgumentSource& s, const TBlock& b)
+{
+    char* text = nullptr;
+    if (!s.Open() || !TextArgument(s, "", text))
+        return false;
+    bool ok = true;
+    for (int i = 0; ok && i < Strings; ++i)
+        ok = s.Next() && TextAt(s, b, 4 + std::size_t(i) * 256);
+    if (!ok || !s.Close()) {
+        CStrFree(text);
+        return false;
+    }
+    b.PutPointer(0, text);
+    return true;
+}
+
+// Strings, then a text-lines object.
+template <int Strings>
+bool StringsThenLines(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, Strings) && s.Next() &&
+           ObjectAt(s, b, std::size_t(Strings) * 256, TypeTextLines) && s.Close();
+}
+
+// "(" string "," string "," logical ")".
+bool Form124(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t flag = 0;
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next() || !s.Logical(flag))
+        return false;
+    b.PutByte(512, flag);
+    return s.Close();
+}
+
+// "(" string [ "," string ] ")": an inline byte says whether the second
+// follows.
+bool Form134(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && OptionalTextAt(s, b, 256, nullptr) && s.Close();
+}
+
+// "(" command [ "," text lines ] ")": the marking byte exists from version
+// 1.019 on.
+bool Form152(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0))
+        return false;
+    if (s.MoreWithFlag("1.019") && !ObjectAt(s, b, 256, TypeTextLines))
+        return false;
+    return s.Close();
+}
+
+// "(" path "," text lines [ "," attributes ] ")": the marking byte exists
+// from version 1.014 on.
+bool Form138(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && ObjectAt(s, b, 256, TypeTextLines) &&
+           OptionalTextAt(s, b, 260, "1.014") && s.Close();
+}
+
+// "(" name "," any value ")": the type at 256, the value at 257.
+bool Form91(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    b.PutByte(256, type);
+    b.PutValue(257, value);
+    return s.Close();
+}
+
+// "(" table "," column "," row "," any value ")": the row rounded to an
+// integer at 512, the type at 516, the value at 517.
+bool Form92(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next() || !IntegerAt(s, b, 512) || !s.Next() ||
+        !s.AnyValue(value, type))
+        return false;
+    b.PutByte(516, type);
+    b.PutValue(517, value);
+    return s.Close();
+}
+
+// "(" date "," date ")".
+bool Form108(TArgumentSource& s, const TBlock& b)
+{
+    DayNumber first = 0, second = 0;
+    if (!s.Open() || !s.Date(first) || !s.Next() || !s.Date(second))
+        return false;
+    b.PutDate(0, first);
+    b.PutDate(2, second);
+    return s.Close();
+}
+
+// [ "(" logical ")" ]: true when left out; an inline byte says which.
+bool Form107(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t flag = 1;
+    const bool open = s.OptionalOpen();
+    if (s.Failed() || (open && (!s.Logical(flag) || !s.Close())))
+        return false;
+    b.PutByte(0, flag);
+    return true;
+}
+
+// "(" job name "," text lines "," text lines ")".
+bool Form117(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && s.Next() && ObjectAt(s, b, 256, TypeTextLines) && s.Next() &&
+           ObjectAt(s, b, 260, TypeTextLines) && s.Close();
+}
+
+// "(" job name "," Count variables of the type ")": the variables from 256.
+template <ValueType Type, int Count>
+bool JobVariables(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0))
+        return false;
+    for (int i = 0; i < Count; ++i) {
+        if (!s.Next())
+            return false;
+        TTypedValue* variable = s.Variable(Type);
+        if (variable == nullptr)
+            return false;
+        b.PutPointer(256 + std::size_t(i) * 4, variable);
+    }
+    return s.Close();
+}
+
+// "(" two strings "," mail text "," list text [ "," string ] ")": the mail
+// text's lines join with line breaks, the list's with "|"; the marking byte
+// of the last string exists from version 1.009 on.
+bool Form128(TArgumentSource& s, const TBlock& b)
+{
+    char* mail = nullptr;
+    char* list = nullptr;
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next() || !TextArgument(s, DialogLineBreak, mail))
+        return false;
+    const bool ok = s.Next() && TextArgument(s, "|", list) && OptionalTextAt(s, b, 512, "1.009") && s.Close();
+    if (!ok) {
+        CStrFree(mail);
+        CStrFree(list);
+        return false;
+    }
+    b.PutPointer(768, mail);
+    b.PutPointer(772, list);
+    return true;
+}
+
+// "(" request "," string "," string [ "," lines [ "," lines ] ] ")": a
+// marking byte before each optional object.
+bool Form130(TArgumentSource& s, const TBlock& b)
+{
+    char* request = nullptr;
+    if (!s.Open() || !TextArgument(s, "", request))
+        return false;
+    bool ok = s.Next() && TextAt(s, b, 4) && s.Next() && TextAt(s, b, 260);
+    if (ok && s.MoreWithFlag(nullptr)) {
+        ok = ObjectAt(s, b, 516, TypeTextLines);
+        if (ok && s.MoreWithFlag(nullptr))
+            ok = ObjectAt(s, b, 520, TypeTextLines);
+    }
+    if (!ok || s.Failed() || !s.Close()) {
+        CStrFree(request);
+        return false;
+    }
+    b.PutPointer(0, request);
+    return true;
+}
+
+// "(" file name [ "," logical ] ")": with the logical a DBF table (mode 0
+// for true, 1 for false, kind 1); without it mode 2 and the kind from the
+// extension (REK 2, OPR 3, else 0). The marking byte exists from version
+// 1.008 on.
+bool Form123(TArgumentSource& s, const TBlock& b)
+{
+    ShortStr name;
+    if (!s.Open() || !s.Text(name))
+        return false;
+    std::uint8_t flag = 0;
+    const bool given = s.MoreWithFlag("1.008");
+    if ((given && !s.Logical(flag)) || s.Failed() || !s.Close())
+        return false;
+    std::uint8_t mode = 2, kind = 0;
+    if (given) {
+        mode = flag != 0 ? 0 : 1;
+        kind = 1;
+        ShortStr table;
+        ForceFileExt(name, ShortStr("DBF"), table);
+        name = table;
+    } else {
+        ShortStr extension;
+        GetFileExt(name, extension);
+        const std::string upper = UpperShort(extension).Str();
+        kind = upper == "REK" ? 2 : upper == "OPR" ? 3 : 0;
+    }
+    b.PutText(0, name);
+    b.PutByte(256, mode);
+    b.PutByte(257, kind);
+    return true;
+}
+
+// [ "(" code [ "," logical [ "," title ] ] ")" ]: a compile writes the
+// empty code and false when they are left out; the title's marking byte
+// exists from version 1.005 on. Constants and the run side read it here;
+// the compile half below must not look for a "," after a call without
+// parentheses.
+bool Form27(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpenWithDefault())
+        return true;
+    ShortStr code;
+    std::uint8_t mode = 0;
+    if (!s.Text(code) || (s.MoreWithDefault() && !s.Logical(mode)))
+        return false;
+    b.PutText(0, code);
+    b.PutByte(256, mode);
+    if (s.MoreWithFlag("1.005")) {
+        b.PutByte(257, 1);
+        if (!TextAt(s, b, 258))
+            return false;
+    }
+    return !s.Failed() && s.Close();
+}
+
+bool CompileForm27(TScriptContext* compiler, TCodeBuffer* code)
+{
+    ValueBuffer none;
+    none.SetLogical(false);
+    const std::uint8_t noTitle = 0, title = 1;
+    if (!AcceptChar(compiler, '(')) {
+        ValueBuffer empty;
+        return EmitConstant(compiler, code, empty, TypeString) && EmitConstant(compiler, code, none, TypeLogical) &&
+               CodeAppend(code, &noTitle, 1);
+    }
+    if (!CompileExpressionOfType(compiler, code, TypeString))
+        return false;
+    if (!AcceptChar(compiler, ','))
+        return EmitConstant(compiler, code, none, TypeLogical) && CodeAppend(code, &noTitle, 1) &&
+               ExpectChar(compiler, ')');
+    if (!CompileExpressionOfType(compiler, code, TypeLogical))
+        return false;
+    if (!AcceptChar(compiler, ','))
+        return CodeAppend(code, &noTitle, 1) && ExpectChar(compiler, ')');
+    return CodeAppend(code, &title, 1) && CompileExpressionOfType(compiler, code, TypeString) &&
+           ExpectChar(compiler, ')');
+}
+
+// ---- values, times, files and program calls ---------------------------------------
+
+// [ "(" logical ")" ]: false when left out; a compile writes that default.
+bool Form48(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.OptionalOpenWithDefault())
+        return true;
+    std::uint8_t flag = 0;
+    if (!s.Logical(flag))
+        return false;
+    b.PutByte(0, flag);
+    return s.Close();
+}
+
+// [ "(" number ")" ]: 1 when left out; a compile writes that default.
+bool Form64(TArgumentSource& s, const TBlock& b)
+{
+    long double number = 1;
+    if (s.OptionalOpenWithDefault() && (!s.Number(number) || !s.Close()))
+        return false;
+    b.PutNumber(0, number);
+    return true;
+}
+
+// "(" file name [ "," logical ] ")": false when left out.
+bool Form68(TArgumentSource& s, const TBlock& b)
+{
+    std::uint8_t option = 0;
+    if (!s.Open() || !TextAt(s, b, 0) || (s.MoreWithDefault() && !s.Logical(option)))
+        return false;
+    b.PutByte(256, option);
+    return s.Close();
+}
+
+// "(" hours "," minutes [ "," seconds ] ")": an inline byte 1 says that the
+// seconds were left out (0).
+bool Form65(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !NumberAt(s, b, 0) || !s.Next() || !NumberAt(s, b, 10))
+        return false;
+    if (s.MoreWithAbsenceByte() && !NumberAt(s, b, 20))
+        return false;
+    return !s.Failed() && s.Close();
+}
+
+// "(" name "," comment "," any value ")": the value at 256, its type at 512,
+// the comment at 513.
+bool Form66(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !TextAt(s, b, 513) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    b.PutValue(256, value);
+    b.PutByte(512, type);
+    return s.Close();
+}
+
+// "(" library file "," function "," string variable ")".
+bool Form63(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !Texts(s, b, 2) || !s.Next())
+        return false;
+    TTypedValue* variable = s.Variable(TypeString);
+    if (variable == nullptr)
+        return false;
+    b.PutPointer(512, variable);
+    return s.Close();
+}
+
+// ---- output into a blank ------------------------------------------------------------
+
+// Numbers one after another from offset at, each 10 bytes.
+bool Numbers(TArgumentSource& s, const TBlock& b, std::size_t at, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if ((i > 0 && !s.Next()) || !NumberAt(s, b, at + std::size_t(i) * 10))
+            return false;
+    return true;
+}
+
+// A number that a compile writes as the default when it is left out.
+bool NumberWithDefault(TArgumentSource& s, const TBlock& b, std::size_t at, long double fallback)
+{
+    long double x = fallback;
+    if (s.MoreWithDefault() && !s.Number(x))
+        return false;
+    b.PutNumber(at, x);
+    return true;
+}
+
+// An optional "!" right after the name: an inline byte says whether it was
+// written.
+bool Form36(TArgumentSource& s, const TBlock& b)
+{
+    b.PutByte(0, s.OptionalMark('!') ? 1 : 0);
+    return !s.Failed();
+}
+
+// "(" line [ "," count ] ")": one line when left out.
+bool Form39(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && NumberAt(s, b, 0) && NumberWithDefault(s, b, 10, 1) && s.Close();
+}
+
+// The last item of an output field: bold (a logical) or a font object.
+bool PutBoldOrFont(TScriptContext* module, const TBlock& b, const ValueBuffer& value, ValueType type)
+{
+    if (type == TypeLogical)
+        b.PutByte(297, value.Logical() ? 1 : 0);
+    else if (type == TypeFont)
+        b.PutPointer(298, value.Object());
+    else {
+        ReportTypeSetMismatch(module, TypeBit(TypeLogical) | TypeBit(TypeFont));
+        return false;
+    }
+    return true;
+}
+
+// "(" X "," Y "," value [ "," width [ "," decimals [ "," bold or font ] ] ] ")":
+// a logical or a font may follow the value or the width directly. The code
+// always holds six items: width and decimals 255 and bold false when left
+// out. Constants and the run side read them here.
+bool Form40(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !Numbers(s, b, 0, 2) || !s.Next() || !s.AnyValue(value, type))
+        return false;
+    b.PutValue(20, value);
+    b.PutByte(276, type);
+    long double sizes[2] = {255, 255};
+    ValueBuffer last;
+    ValueType lastType = TypeLogical;
+    for (int i = 0; i <= 2; ++i) {
+        if (!s.MoreWithDefault())
+            break;
+        if (!s.AnyValue(last, lastType))
+            return false;
+        // At run time the items come in their fixed order.
+        if (i < 2 && (lastType == TypeNumber || s.AtRunTime())) {
+            if (lastType != TypeNumber) {
+                ReportTypeSetMismatch(s.Module(), TypeBit(TypeNumber));
+                return false;
+            }
+            sizes[i] = last.Number();
+            lastType = TypeLogical;
+            last.Clear();
+            continue;
+        }
+        if (!PutBoldOrFont(s.Module(), b, last, lastType))
+            return false;
+        break;
+    }
+    b.PutNumber(277, sizes[0]);
+    b.PutNumber(287, sizes[1]);
+    return s.Close();
+}
+
+// The compile half of form 40: the optional items go to a side buffer by
+// their types, and the missing ones take their defaults.
+bool CompileForm40(TScriptContext* compiler, TCodeBuffer* code)
+{
+    ValueType type = TypeNone;
+    if (!ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, code, TypeNumber) ||
+        !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeNumber) ||
+        !ExpectChar(compiler, ',') || !CompileExpression(compiler, code, type))
+        return false;
+    ValueBuffer size;
+    size.SetNumber(255);
+    ValueBuffer bold;
+    bold.SetLogical(false);
+    int sizesWritten = 0;
+    bool lastWritten = false;
+    TOwnedCodeBuffer last = NewSideCodeBuffer();
+    if (!last)
+        return false;
+    while (!lastWritten && AcceptChar(compiler, ',')) {
+        ValueType itemType = TypeNone;
+        if (!CompileExpression(compiler, last.get(), itemType))
+            return false;
+        if (itemType == TypeNumber && sizesWritten < 2) {
+            if (!CodeAppendBuffer(last.get(), code))
+                return false;
+            ClearCodeBuffer(last.get());
+            ++sizesWritten;
+        } else if (itemType == TypeLogical || itemType == TypeFont) {
+            lastWritten = true;
+        } else {
+            ReportTypeSetMismatch(compiler, sizesWritten < 2 ? TypeBit(TypeNumber) | TypeBit(TypeLogical) | TypeBit(TypeFont)
+                                                              : TypeBit(TypeLogical) | TypeBit(TypeFont));
+            return false;
+        }
+    }
+    for (; sizesWritten < 2; ++sizesWritten)
+        if (!EmitConstant(compiler, code, size, TypeNumber))
+            return false;
+    if (lastWritten ? !CodeAppendBuffer(last.get(), code) : !EmitConstant(compiler, code, bold, TypeLogical))
+        return false;
+    return ExpectChar(compiler, ')');
+}
+
+// "(" X "," Y "," width "," height [ "," line width ] ")": width 1 when
+// left out.
+bool Form41(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Numbers(s, b, 0, 4) && NumberWithDefault(s, b, 40, 1) && s.Close();
+}
+
+// "(" X "," Y "," width "," height "," image file "," centre "," stretch ","
+// print only "," angle ")".
+bool Form78(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !Numbers(s, b, 0, 4) || !s.Next() || !TextAt(s, b, 40))
+        return false;
+    for (std::size_t at = 296; at <= 298; ++at) {
+        std::uint8_t flag = 0;
+        if (!s.Next() || !s.Logical(flag))
+            return false;
+        b.PutByte(at, flag);
+    }
+    return s.Next() && NumberAt(s, b, 299) && s.Close();
+}
+
+// "(" text "," file name "," size ")".
+bool Form79(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && Texts(s, b, 2) && s.Next() && NumberAt(s, b, 512) && s.Close();
+}
+
+// "(" blank file "," first line "," count "," copies "," target line
+// [ "," first copy number ] ")": the marking byte exists from version 1.010
+// on.
+bool Form125(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !TextAt(s, b, 0) || !s.Next() || !Numbers(s, b, 256, 4))
+        return false;
+    if (s.MoreWithFlag("1.010") && !NumberAt(s, b, 296))
+        return false;
+    return !s.Failed() && s.Close();
+}
+
+// "(" field ident [ "," index ] ")": the index an integer, 0 when left out.
+bool Form126(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && TextAt(s, b, 0) && OptionalIntegerAt(s, b, 256) && !s.Failed() && s.Close();
+}
+
+// "(" any value "," field ident [ "," index ] ")": the value's type at 256.
+bool Form127(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !s.AnyValue(value, type) || !s.Next() || !TextAt(s, b, 257) || !OptionalIntegerAt(s, b, 513))
+        return false;
+    b.PutValue(0, value);
+    b.PutByte(256, type);
+    return !s.Failed() && s.Close();
+}
+
+// "(" X "," Y "," width "," height "," name "," caption "," comment ","
+// event [ "," font ] ")".
+bool Form149(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !Numbers(s, b, 0, 4))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!s.Next() || !TextAt(s, b, 40 + std::size_t(i) * 256))
+            return false;
+    if (s.MoreWithFlag(nullptr) && !ObjectAt(s, b, 1064, TypeFont))
+        return false;
+    return !s.Failed() && s.Close();
+}
+
+// "(" font "," text "," width variable [ "," height variable ] ")".
+bool Form156(TArgumentSource& s, const TBlock& b)
+{
+    if (!s.Open() || !ObjectAt(s, b, 0, TypeFont) || !s.Next() || !TextAt(s, b, 4) || !s.Next())
+        return false;
+    TTypedValue* width = s.Variable(TypeNumber);
+    if (width == nullptr)
+        return false;
+    b.PutPointer(260, width);
+    if (s.MoreWithFlag(nullptr)) {
+        TTypedValue* height = s.Variable(TypeNumber);
+        if (height == nullptr)
+            return false;
+        b.PutPointer(264, height);
+    }
+    return !s.Failed() && s.Close();
+}
+
+// ---- script tables ---------------------------------------------------------------
+
+// "(" SQL text ")": a text-lines object's lines join with blanks.
+bool Form56(TArgumentSource& s, const TBlock& b) { return LoneTextArgument(s, b, " "); }
+
+// "(" script table ")".
+bool Form148(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && ObjectAt(s, b, 0, TypeScriptTable) && s.Close();
+}
+
+// "(" transaction object "," number ")": the object is not copied.
+bool Form49(TArgumentSource& s, const TBlock& b)
+{
+    return s.Open() && ObjectAt(s, b, 0, TypeTransaction) && s.Next() && NumberAt(s, b, 4) && s.Close();
+}
+
+// ---- accounting data --------------------------------------------------------------
+
+template <int Form>
+bool ParseBalance(TScriptContext* module, void* block)
+{
+    return ParseBalanceArgs(module, block, Form);
+}
+
+template <int Form>
+bool CompileBalance(TScriptContext* compiler, TCodeBuffer* code)
+{
+    return CompileBalanceArgs(compiler, code, Form);
+}
+
 // ---- the text-lines object ------------------------------------------------------
 
 // "(" number "," string ")": a line number and a text.
@@ -565,9 +1220,104 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(4, Form4, 515),
     LV_FORM(5, Form5, 12),
     LV_FORM(6, Form6, 258),
+    LV_FORM(7, FillAccountForm, 4),
     LV_FORM(8, Form8, 266),
     LV_FORM(9, Form9, 513),
     LV_FORM(10, Form10, 259),
+    LV_FORM(11, FillAccountDateForm, 6),
+    LV_FORM(12, FillTransactionLineForm, 20),
+    LV_FORM(13, FillTransactionPostingForm, 20),
+    THandlers{14, ParseBalance<14>, LoadBalanceArgs, CompileBalance<14>},
+    THandlers{15, ParseBalance<15>, LoadBalanceArgs, CompileBalance<15>},
+    THandlers{16, ParseBalance<16>, LoadBalanceArgs, CompileBalance<16>},
+    LV_FORM(17, Form17, 5),
+    THandlers{18, ParseAskValue<false>, LoadAskValue<false>, CompileAskValueArgs},
+    THandlers{73, ParseAskValue<true>, LoadAskValue<true>, CompileAskValueArgs},
+    LV_FORM(19, FillWorkTableFileForm, 256),
+    LV_FORM(20, Form20, 257),
+    THandlers{27, ParseWith<Form27, 514>, LoadWith<Form27, 514>, CompileForm27},
+    LV_FORM(32, StringsForm<2>, 512),
+    LV_FORM(33, FillOpenFileForm, 1024),
+    LV_FORM(34, Form134, 512),
+    THandlers{35, ParsePostingArgs, LoadPostingArgs, CompilePostingArgs},
+    LV_FORM(36, Form36, 1),
+    LV_FORM(39, Form39, 20),
+    THandlers{40, ParseWith<Form40, 302>, LoadWith<Form40, 302>, CompileForm40},
+    LV_FORM(41, Form41, 50),
+    LV_FORM(42, FillWorkTableFieldForm, 533),
+    THandlers{43, ParseNameListArgs, LoadNameListArgs, CompileNameListArgs},
+    LV_FORM(44, Form1, 10),
+    LV_FORM(48, Form48, 1),
+    LV_FORM(49, Form49, 14),
+    LV_FORM(51, FillDeleteAccountForm, 262),
+    THandlers{59, ParsePostingArgs, LoadPostingByMaskArgs, CompilePostingArgs},
+    THandlers{52, ParseOpenTableArgs, LoadOpenTableArgs, CompileOpenTableArgs},
+    LV_FORM(54, TextsThenAnyValue<1>, 513),
+    THandlers{55, ParseAddFieldArgs, LoadAddFieldArgs, CompileAddFieldArgs},
+    LV_FORM(56, Form56, 4),
+    LV_FORM(61, FillServerSqlForm, 773),
+    LV_FORM(62, TextsThenAnyValue<1>, 513),
+    LV_FORM(63, Form63, 516),
+    LV_FORM(64, Form64, 10),
+    LV_FORM(65, Form65, 30),
+    LV_FORM(66, Form66, 769),
+    LV_FORM(68, Form68, 257),
+    LV_FORM(69, StringsForm<3>, 768),
+    THandlers{70, ParseValueTypeArgs, LoadValueTypeArgs, CompileValueTypeArgs},
+    LV_FORM(72, FillAccountLevelForm, 6),
+    LV_FORM(74, TextsThenAnyValue<1>, 513),
+    LV_FORM(75, StringsForm<2>, 512),
+    LV_FORM(78, Form78, 309),
+    LV_FORM(79, Form79, 522),
+    LV_FORM(80, TextThenStrings<3>, 772),
+    LV_FORM(81, StringsForm<4>, 1024),
+    LV_FORM(83, Form2, 256),
+    LV_FORM(84, TextsThenAnyValue<1>, 513),
+    LV_FORM(85, TextThenStrings<2>, 516),
+    LV_FORM(87, StringsForm<2>, 512),
+    LV_FORM(88, StringsThenLines<2>, 516),
+    LV_FORM(90, StringsForm<3>, 768),
+    LV_FORM(91, Form91, 513),
+    LV_FORM(92, Form92, 773),
+    LV_FORM(93, StringsForm<3>, 768),
+    LV_FORM(94, FillServerTextForm, 772),
+    LV_FORM(95, FillServerLockForm, 780),
+    LV_FORM(96, FillServerUnlockForm, 776),
+    LV_FORM(97, StringsForm<2>, 512),
+    LV_FORM(103, StringsForm<2>, 512),
+    LV_FORM(104, StringsForm<5>, 1280),
+    LV_FORM(105, StringsForm<3>, 768),
+    LV_FORM(106, StringsForm<2>, 512),
+    LV_FORM(107, Form107, 1),
+    LV_FORM(108, Form108, 4),
+    LV_FORM(117, Form117, 264),
+    LV_FORM(118, (JobVariables<TypeNumber, 5>), 276),
+    LV_FORM(119, Form8, 266),
+    LV_FORM(120, Form117, 264),
+    LV_FORM(121, (JobVariables<TypeString, 4>), 272),
+    LV_FORM(123, Form123, 258),
+    LV_FORM(122, StringsForm<3>, 768),
+    LV_FORM(124, Form124, 513),
+    LV_FORM(125, Form125, 306),
+    LV_FORM(126, Form126, 260),
+    LV_FORM(127, Form127, 517),
+    LV_FORM(128, Form128, 776),
+    LV_FORM(130, Form130, 524),
+    LV_FORM(131, StringsThenLines<1>, 260),
+    LV_FORM(132, StringsForm<2>, 512),
+    LV_FORM(133, FillPeriodItemForm, 1),
+    LV_FORM(134, Form134, 512),
+    LV_FORM(138, Form138, 516),
+    LV_FORM(143, StringsForm<2>, 512),
+    THandlers{144, ParseFlaggedArgs<144>, LoadFlaggedArgs<144>, CompileFlaggedArgs<144>},
+    THandlers{145, ParseFlaggedArgs<145>, LoadFlaggedArgs<145>, CompileFlaggedArgs<145>},
+    LV_FORM(146, Form2, 256),
+    THandlers{147, ParseFlaggedArgs<147>, LoadFlaggedArgs<147>, CompileFlaggedArgs<147>},
+    LV_FORM(148, Form148, 4),
+    LV_FORM(149, Form149, 1068),
+    LV_FORM(152, Form152, 260),
+    THandlers{155, ParseEditTextArgs, LoadEditTextArgs, CompileEditTextArgs},
+    LV_FORM(156, Form156, 268),
     LV_FORM(21, Form21, 257),
     LV_FORM(22, Form22, 512),
     THandlers{24, ParseVariableTest, LoadVariableTest, CompileVariableTest},
@@ -595,6 +1345,7 @@ const THandlers BuiltHandlers[] = {
     LV_FORM(135, Form135, 260),
     LV_FORM(136, Form115, 516),
     LV_FORM(139, Form139, 512),
+    LV_FORM(151, Form151, 4),
     LV_FORM(153, Form153, 260),
     LV_FORM(154, Form154, 516),
     LV_FORM(157, Form157, 1281),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/builtins/word_text.h"
@@ -11,6 +12,7 @@
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/script_messages.h"
+#include "script/runtime/script_module.h"
 #include "accounting/typed_value.h"
 
 std::int32_t RoundToInt32(long double x)
@@ -23,6 +25,15 @@ std::int32_t RoundToInt32(long double x)
     if (r <= -2147483648.0L)
         return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(r);
+}
+
+ShortStr ModuleFileWithExtension(TScriptContext* module, const char* extension)
+{
+    ShortStr source, name, file;
+    GetModuleSourceFile(module, source);
+    ExtractNamePart(source, name);
+    ForceFileExt(name, ShortStr(extension), file);
+    return file;
 }
 
 ShortStr TBlock::Text(std::size_t offset) const
@@ -96,6 +107,8 @@ bool TConstantArguments::Open() { return ExpectChar(module_, '('); }
 bool TConstantArguments::Next() { return ExpectChar(module_, ','); }
 bool TConstantArguments::Close() { return ExpectChar(module_, ')'); }
 bool TConstantArguments::OptionalOpen() { return AcceptChar(module_, '('); }
+bool TConstantArguments::Expect(char c) { return ExpectChar(module_, c); }
+bool TConstantArguments::OptionalMark(char c) { return AcceptChar(module_, c); }
 
 bool TConstantArguments::Value(ValueBuffer& value, ValueType type)
 {
@@ -181,6 +194,12 @@ bool TRunArguments::MoreWithFlag(const char* sinceVersion)
         return false;
     std::uint8_t b = 0;
     return CodeByte(b) && b != 0;
+}
+
+bool TRunArguments::MoreWithAbsenceByte()
+{
+    std::uint8_t b = 0;
+    return CodeByte(b) && b == 0;
 }
 
 TTypedValue* TRunArguments::Variable(ValueType createType)

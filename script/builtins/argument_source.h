@@ -52,6 +52,16 @@ public:
     // only from programs of at least that version; nullptr: always); in
     // constants a "," says so.
     virtual bool MoreWithFlag(const char* sinceVersion) = 0;
+    // The same with the inline byte the other way round: 1 says that the
+    // argument was left out.
+    virtual bool MoreWithAbsenceByte() = 0;
+    // A punctuation character of the source; nothing at run time.
+    virtual bool Expect(char c) = 0;
+    // An optional character that opens a part, recorded by an inline byte.
+    virtual bool OptionalMark(char c) = 0;
+    // A choice the form made from the source: written as an inline byte
+    // when compiling, read back at run time, left as it is in constants.
+    virtual bool CodeChoice(std::uint8_t& choice) = 0;
     // A variable passed by reference; nullptr after a reported error.
     virtual TTypedValue* Variable(ValueType createType) = 0;
     // One of the keyword ids first..last (kinds 1..n); 0 when none is there.
@@ -86,6 +96,10 @@ public:
     bool AnyValue(ValueBuffer& value, ValueType& type) override;
     bool MoreWithDefault() override;
     bool MoreWithFlag(const char* sinceVersion) override;
+    bool MoreWithAbsenceByte() override { return MoreWithFlag(nullptr); }
+    bool Expect(char c) override;
+    bool OptionalMark(char c) override;
+    bool CodeChoice(std::uint8_t&) override { return true; }
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
 };
@@ -103,6 +117,10 @@ public:
     bool AnyValue(ValueBuffer& value, ValueType& type) override;
     bool MoreWithDefault() override { return true; }
     bool MoreWithFlag(const char* sinceVersion) override;
+    bool MoreWithAbsenceByte() override;
+    bool Expect(char) override { return true; }
+    bool OptionalMark(char) override { return OptionalOpen(); }
+    bool CodeChoice(std::uint8_t& choice) override { return CodeByte(choice); }
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
     bool CodeByte(std::uint8_t& b);
@@ -146,6 +164,10 @@ private:
     std::uint8_t* bytes_;
     std::size_t size_;
 };
+
+// The name part of the module's source file with another extension: the
+// file a form takes when its name is left out.
+ShortStr ModuleFileWithExtension(TScriptContext* module, const char* extension);
 
 // Rounds to a 32-bit integer, saturating at the ends.
 std::int32_t RoundToInt32(long double x);

@@ -4,12 +4,23 @@
 // is today, the period has no dates and the filter is off.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "core/day_number.h"
+
+class TAccountRecord;
 
 struct TBuiltinHost {
     DayNumber (*WorkingDate)() = nullptr;
     // The first and the last day of the reporting period.
     void (*ReportingPeriod)(DayNumber& first, DayNumber& last) = nullptr;
     bool (*PostingFilterActive)() = nullptr;
+    // The account of a code, owned by the caller; quiet: no message when
+    // there is none. Filled by the accounting built-ins; left empty no
+    // account is found.
+    TAccountRecord* (*AccountByCode)(std::string_view code, bool quiet) = nullptr;
+    // The work place that new transactions take (1 when left empty).
+    std::uint8_t (*CurrentWorkPlace)() = nullptr;
 };
 extern TBuiltinHost BuiltinHost;

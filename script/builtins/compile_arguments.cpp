@@ -76,6 +76,20 @@ bool TCompileArguments::MoreWithFlag(const char*)
     return InlineByte(given ? 1 : 0) && given;
 }
 
+bool TCompileArguments::Expect(char c) { return ExpectChar(module_, c); }
+
+bool TCompileArguments::OptionalMark(char c)
+{
+    const bool given = AcceptChar(module_, c);
+    return InlineByte(given ? 1 : 0) && given;
+}
+
+bool TCompileArguments::MoreWithAbsenceByte()
+{
+    const bool given = AcceptChar(module_, ',');
+    return InlineByte(given ? 0 : 1) && given;
+}
+
 TTypedValue* TCompileArguments::Variable(ValueType createType)
 {
     if (!CompileDesignator(module_, code_, createType, DesignatorByReference))

@@ -95,3 +95,7 @@ bool CodeBufferToRunModule(TCodeBuffer* buffer, TRunModule* run)
         return true;
     return run->AppendRunCode(buffer->Data, std::uint32_t(buffer->Length));
 }
+
+void TCodeBufferDelete::operator()(TCodeBuffer* buffer) const { DisposeObject(buffer); }
+
+TOwnedCodeBuffer NewSideCodeBuffer() { return TOwnedCodeBuffer(TCodeBuffer::Create(DefaultCodeBufferCapacity)); }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/root_object.h"
 
@@ -51,3 +52,12 @@ std::uint8_t* CodeEnd(TCodeBuffer* buffer);
 // Appends the content at the run module's code offset; an empty buffer
 // succeeds without touching the module.
 bool CodeBufferToRunModule(TCodeBuffer* buffer, TRunModule* run);
+
+// A code buffer owned by its scope: the side buffers in which compile
+// halves collect arguments whose place in the code is decided later.
+struct TCodeBufferDelete {
+    void operator()(TCodeBuffer* buffer) const;
+};
+using TOwnedCodeBuffer = std::unique_ptr<TCodeBuffer, TCodeBufferDelete>;
+// Of the default capacity; empty when memory is short.
+TOwnedCodeBuffer NewSideCodeBuffer();

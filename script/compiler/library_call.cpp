@@ -78,6 +78,7 @@ ShortStr LibraryFileOf(TScriptModule* module, const TLibraryRoutine& routine)
 struct TLibraryParameter {
     ShortStr Name;
     ShortStr BoundName;  // the caller's variable of a by-reference parameter
+    ShortStr MemberName;  // and its member after ".", when one was named
     bool BoundArrayElement = false;
     ValueType Type = TypeNone;
     bool ByReference = false;
@@ -87,7 +88,8 @@ enum class HeaderResult { Ok, Failed, Abort };
 
 // The header from the module's line 1 against the entry, the parameters
 // into the list. The lexer reads the line without crossing to the next.
-HeaderResult ReadCallHeader(TLibraryModule* module, TLibraryRoutine& entry, std::vector<TLibraryParameter>& params)
+HeaderResult ReadCallHeader(TLibraryModule* module, TLibraryRoutine& entry, TTypedValue* object,
+                            std::vector<TLibraryParameter>& params)
 {
     if (!module->ReadLine(SourceLine, ShortStr::MaxLength, 0, 1))
         return HeaderResult::Failed;
@@ -99,8 +101,14 @@ HeaderResult ReadCallHeader(TLibraryModule* module, TLibraryRoutine& entry, std:
     if (AcceptKeyword(module, KeywordKeepBody) && (entry.Flags & TLibraryRoutine::FlagKeepBody) == 0)
         return HeaderResult::Failed;
     if (entry.LibraryMask != 0) {
-        // Routines of an object type are called through their object.
-        return HeaderResult::Failed;
+        // A routine of an object type runs on an object of that type; the
+        // routines of the type become visible in its body.
+        ValueType objectType = TypeNone;
+        if (object == nullptr || (ObjectTypeBit(object->Type) & entry.LibraryMask) == 0 ||
+            !AcceptObjectTypeKeyword(module, objectType) || !ForEachMaskedRoutine(module, entry.LibraryMask))
+            return HeaderResult::Failed;
+    } else if (object != nullptr) {
+        return HeaderResult::Abort;
     }
     ValueType type = TypeNone;
     if (ReadTypeKeyword(module, type) && !ExpectChar(module, ':'))
@@ -134,6 +142,23 @@ HeaderResult ReadCallHeader(TLibraryModule* module, TLibraryRoutine& entry, std:
         if (!AcceptChar(module, ';'))
             return HeaderResult::Failed;
     }
+}
+
+// The caller's variable of a by-reference parameter, or its member: the
+// member is reached as the assignment statement reaches it, by the lexer
+// standing at "." and the member's name.
+bool AccessBound(TScriptModule* caller, const TLibraryParameter& p, bool write, ValueBuffer& value, ValueType& type)
+{
+    if (p.MemberName.Empty())
+        return AccessVariable(caller, p.BoundName, p.BoundArrayElement, write, value, type);
+    TLexerState saved;
+    SaveLexerState(saved);
+    ShortStr text(".");
+    text.Append(p.MemberName.View());
+    SetLexerText(text);
+    const bool ok = AccessVariable(caller, p.BoundName, p.BoundArrayElement, write, value, type);
+    RestoreLexerState(saved);
+    return ok;
 }
 
 bool StoreParameter(TLibraryModule* module, const TLibraryParameter& p, const ValueBuffer& value, ValueType type)
@@ -173,9 +198,15 @@ bool BindArguments(TScriptModule* caller, TLibraryModule* module, std::vector<TL
                 ReportCompileError(caller, LoadResString(TextReferenceNotName));
                 return false;
             }
-            // A variable not made yet starts empty.
+            if (AcceptChar(caller, '.') && !ReadIdentifier(caller, p.MemberName, ShortNameLimit)) {
+                ReportCompileError(caller, LoadResString(TextReferenceNotName));
+                return false;
+            }
+            // A variable not made yet starts empty; a member must exist.
             type = TypeNone;
-            if (!AccessVariable(caller, p.BoundName, p.BoundArrayElement, false, value, type)) {
+            if (!AccessBound(caller, p, false, value, type)) {
+                if (!p.MemberName.Empty())
+                    return false;
                 value.Clear();
                 type = TypeNone;
             }
@@ -188,9 +219,18 @@ bool BindArguments(TScriptModule* caller, TLibraryModule* module, std::vector<TL
     return ExpectChar(caller, ')');
 }
 
-std::string CallText(const TLibraryRoutine& entry, TLibraryModule* module, const std::vector<TLibraryParameter>& params)
+// The object's name and "." before a routine's name in trace lines.
+std::string ObjectPrefix(const TTypedValue* object)
 {
-    std::string text(entry.NameView());
+    if (object == nullptr)
+        return std::string();
+    return std::string(object->NameView().substr(0, ShortStr::MaxLength)) + ".";
+}
+
+std::string CallText(const TLibraryRoutine& entry, const TTypedValue* object, TLibraryModule* module,
+                     const std::vector<TLibraryParameter>& params)
+{
+    std::string text = ObjectPrefix(object) + std::string(entry.NameView());
     if (params.empty())
         return text;
     text += '(';
@@ -261,7 +301,11 @@ bool TLibraryRoutine::Call(TScriptModule* caller) { return CallLibraryRoutine(th
 
 bool CallLibraryRoutine(TLibraryRoutine* entry, TScriptModule* caller)
 {
-    if (entry == nullptr || caller == nullptr || entry->LibraryNumber < 0 || ScriptAbortFlag)
+    if (entry == nullptr || caller == nullptr || entry->LibraryNumber < 0)
+        return false;
+    TTypedValue* object = entry->PendingObject;
+    entry->PendingObject = nullptr;
+    if (ScriptAbortFlag)
         return false;
     static int depth = 0;
     if (depth >= LibraryCallDepthLimit) {
@@ -284,6 +328,7 @@ bool CallLibraryRoutine(TLibraryRoutine* entry, TScriptModule* caller)
     GetModuleProgramFile(caller, programFile);
     SetModuleProgramFile(module, programFile.View());
     module->LibraryDescriptor = entry;
+    module->CurrentObject = dynamic_cast<TObjectVariable*>(object);
     MakeLibraryRoutinesVisible(module, entry->LibraryNumber);
     for (std::int32_t importer : entry->Importers)
         MakeLibraryRoutinesVisible(module, importer);
@@ -297,7 +342,7 @@ bool CallLibraryRoutine(TLibraryRoutine* entry, TScriptModule* caller)
         HeaderResult header = HeaderResult::Failed;
         if (entry->LoadBody(module)) {
             scope.BodyLoaded = true;
-            header = ReadCallHeader(module, *entry, params);
+            header = ReadCallHeader(module, *entry, object, params);
         }
         RestoreLexerState(callerState);
         if (header == HeaderResult::Abort)
@@ -323,7 +368,7 @@ bool CallLibraryRoutine(TLibraryRoutine* entry, TScriptModule* caller)
     const int indent = traced && TraceIndent() ? 2 * CallDepth(caller) : 0;
     const auto started = std::chrono::steady_clock::now();
     if (traced)
-        TraceRoutineLine(file, CallText(*entry, module, params), indent, -1);
+        TraceRoutineLine(file, CallText(*entry, object, module, params), indent, -1);
 
     {
         TLexerState callerState;
@@ -344,12 +389,12 @@ bool CallLibraryRoutine(TLibraryRoutine* entry, TScriptModule* caller)
         ValueBuffer value;
         ValueType type = TypeNone;
         variable->GetValue(value, type);
-        if (!AccessVariable(caller, p.BoundName, p.BoundArrayElement, true, value, type))
+        if (!AccessBound(caller, p, true, value, type))
             return false;
     }
     const bool showValue = TraceRetVal() && entry->Type != TypeNone;
     if (traced && (showValue || TraceDuration())) {
-        std::string text(entry->NameView());
+        std::string text = ObjectPrefix(object) + std::string(entry->NameView());
         if (showValue) {
             ValueBuffer value;
             ValueType type = TypeNone;
@@ -406,4 +451,64 @@ void InstallLibraryServices()
 {
     ScriptServices.ImportLibrary = ImportLibraryService;
     ScriptServices.BindLibraryByName = BindLibraryByNameService;
+}
+
+TObjectVariable* CurrentObjectOf(TScriptContext* module)
+{
+    auto* library = dynamic_cast<TLibraryModule*>(module);
+    return library != nullptr ? library->CurrentObject : nullptr;
+}
+
+TRoutineEntry* FindObjectMethod(TScriptContext* context, std::string_view name, ValueType objectType)
+{
+    auto* module = dynamic_cast<TScriptModule*>(context);
+    if (module == nullptr)
+        return nullptr;
+    if (TCommonMethodEntry* method = FindCommonMethod(module->GlobalRoutines, name, objectType))
+        return method;
+    const std::uint32_t bit = ObjectTypeBit(objectType);
+    if (bit == 0 || module->OwnRoutines == nullptr)
+        return nullptr;
+    const ShortStr counted(name);
+    TRoutineList::Key key{const_cast<HeapStr>(counted.Raw()), bit};
+    std::int32_t index = 0;
+    if (!module->OwnRoutines->LocateKey(&key, index))
+        return nullptr;
+    return dynamic_cast<TLibraryRoutine*>(module->OwnRoutines->At(index));
+}
+
+bool CallObjectMember(TScriptContext* module, TObjectVariable* object, TRoutineEntry* member, ValueBuffer& value,
+                      ValueType& type)
+{
+    value.Clear();
+    type = TypeNone;
+    if (object == nullptr || member == nullptr)
+        return false;
+    if (auto* method = dynamic_cast<TCommonMethodEntry*>(member))
+        return CallMemberMethod(module, object, method, value, type);
+    auto* routine = dynamic_cast<TLibraryRoutine*>(member);
+    auto* caller = dynamic_cast<TScriptModule*>(module);
+    if (routine == nullptr || caller == nullptr)
+        return false;
+    routine->PendingObject = object;
+    const bool ok = routine->Call(caller);
+    routine->PendingObject = nullptr;
+    if (!ok)
+        return false;
+    routine->GetValue(value, type);
+    return true;
+}
+
+bool CallModuleRoutine(TScriptModule* module, TRoutineEntry* routine, ValueBuffer& value, ValueType& type)
+{
+    if (routine == nullptr)
+        return false;
+    if (routine->LibraryMask != 0)
+        if (TObjectVariable* object = CurrentObjectOf(module))
+            if ((ObjectTypeBit(object->Type) & routine->LibraryMask) != 0)
+                return CallObjectMember(module, object, routine, value, type);
+    if (!routine->Call(module))
+        return false;
+    routine->GetValue(value, type);
+    return true;
 }

@@ -37,6 +37,9 @@ public:
     // The header line, counted from 0, and its byte position in the file.
     std::uint16_t HeaderLine = 0;
     std::uint32_t FilePosition = 0;
+    // The object the next call applies to (routines declared for an object
+    // type); taken and cleared by the call.
+    TTypedValue* PendingObject = nullptr;
 
     bool VisibleTo(std::int32_t library) const;
 

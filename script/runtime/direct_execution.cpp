@@ -349,10 +349,10 @@ bool AssignPropertyDirect(TScriptModule* module, const ShortStr& name, bool arra
         auto* object = dynamic_cast<TObjectVariable*>(variable);
         TTypedValue* found = nullptr;
         if (object != nullptr && !FindPropertyIndex(object, property.View(), found)) {
-            if (TCommonMethodEntry* method = FindCommonMethod(module->GlobalRoutines, property.View(), object->Type)) {
+            if (TRoutineEntry* method = FindObjectMethod(module, property.View(), object->Type)) {
                 ValueBuffer result;
                 ValueType type = TypeNone;
-                return CallMemberMethod(module, object, method, result, type);
+                return CallObjectMember(module, object, method, result, type);
             }
         }
     }
@@ -521,7 +521,9 @@ bool ExecuteAssignment(TScriptModule* module)
             ReportCompileError(module, LoadResString(TextAssignToRoutine));
             return false;
         }
-        return routine->Call(module);
+        ValueBuffer result;
+        ValueType type = TypeNone;
+        return CallModuleRoutine(module, routine, result, type);
     }
     if (SourceColumn <= SourceLine.Length() && SourceLine.At(SourceColumn) == '.') {
         ++SourceColumn;

@@ -5,6 +5,7 @@
 #include "core/text_ops.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/compiler/library_call.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
@@ -27,8 +28,9 @@ void ReportWithName(TScriptContext* module, std::uint16_t first, std::uint16_t s
 }
 
 // A "." and a member name after an object variable's name: a property
-// (its value object), or a common method of the object's type (method set).
-TTypedValue* MemberAfterDot(TScriptContext* module, TTypedValue* variable, TCommonMethodEntry*& method)
+// (its value object), or a method or library routine of the object's type
+// (method set).
+TTypedValue* MemberAfterDot(TScriptContext* module, TTypedValue* variable, TRoutineEntry*& method)
 {
     method = nullptr;
     auto* object = dynamic_cast<TObjectVariable*>(variable);
@@ -41,8 +43,7 @@ TTypedValue* MemberAfterDot(TScriptContext* module, TTypedValue* variable, TComm
     TTypedValue* found = nullptr;
     if (FindPropertyIndex(object, member.View(), found))
         return found;
-    auto* owner = dynamic_cast<TScriptModule*>(module);
-    method = FindCommonMethod(owner ? owner->GlobalRoutines : nullptr, member.View(), object->Type);
+    method = FindObjectMethod(module, member.View(), object->Type);
     if (method != nullptr)
         return object;
     ShortStr text = member;
@@ -56,7 +57,7 @@ TTypedValue* MemberAfterDot(TScriptContext* module, TTypedValue* variable, TComm
 
 TTypedValue* PropertyAfterDot(TScriptContext* module, TTypedValue* variable)
 {
-    TCommonMethodEntry* method = nullptr;
+    TRoutineEntry* method = nullptr;
     TTypedValue* member = MemberAfterDot(module, variable, method);
     return method == nullptr ? member : nullptr;
 }
@@ -211,7 +212,7 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
         if (write && ReplaceObjectVariable(module, target, name.View(), inGlobals, value, type))
             return true;
         if (target->IsObject() && SourceColumn <= SourceLine.Length() && SourceLine.At(SourceColumn) == '.') {
-            TCommonMethodEntry* method = nullptr;
+            TRoutineEntry* method = nullptr;
             target = MemberAfterDot(context, target, method);
             if (target == nullptr)
                 return false;
@@ -225,11 +226,15 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
                 if (write) {
                     target = module->LibraryDescriptor;
                 } else {
-                    return CallMemberMethod(context, static_cast<TObjectVariable*>(target), method, value, type);
+                    return CallObjectMember(context, static_cast<TObjectVariable*>(target), method, value, type);
                 }
             }
         }
     }
+    // Inside a routine declared for an object type, the object's properties.
+    if (target == nullptr)
+        if (TObjectVariable* current = CurrentObjectOf(context))
+            FindPropertyIndex(current, name.View(), target);
     if (target == nullptr && FormulaValues != nullptr)
         target = FormulaValues->Find(name.View());
     if (target == nullptr && ScriptData.FindRequisiteOrDefinition != nullptr) {
@@ -257,11 +262,9 @@ bool AccessVariable(TScriptContext* context, const ShortStr& name, bool arrayEle
                 return false;
             } else {
                 // Inside its own body the routine's name reads its result.
-                if (runsIt)
-                    routine = module->LibraryDescriptor;
-                else if (!routine->Call(module))
-                    return false;
-                routine->GetValue(value, type);
+                if (!runsIt)
+                    return CallModuleRoutine(module, routine, value, type);
+                module->LibraryDescriptor->GetValue(value, type);
                 return true;
             }
         }

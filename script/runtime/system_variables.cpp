@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include "accounting/user_table.h"
 #include "core/clipboard_stream.h"
+#include "core/date_text.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -26,10 +28,12 @@ std::string Trimmed(std::string_view text)
 
 std::string Lower(std::string_view text) { return LowerShort(ShortStr(text)).Str(); }
 
+// The name is lower-cased before the comparison; so is the text, since a
+// name text may also serve as a keyword written in capitals.
 bool IsName(const std::string& name, std::uint16_t textId)
 {
     const ShortStr text = LoadResString(textId);
-    return !text.Empty() && name == text.View();
+    return !text.Empty() && name == Lower(text.View());
 }
 
 template <class Word>
@@ -61,6 +65,50 @@ const TSwitch Switches[] = {
     {SysNumberOption, [] { return (ScriptHost.NumberDisplayOptions & 2u) != 0; },
      [](bool on) { SetBit<std::uint32_t>(ScriptHost.NumberDisplayOptions, 2u, on); }},
 };
+
+// List names are compared unchanged.
+bool IsListName(std::string_view name, std::uint16_t textId)
+{
+    const ShortStr text = LoadResString(textId);
+    return !text.Empty() && name == text.View();
+}
+
+// The bits of the blank-list options byte that named values switch.
+std::uint8_t BlankListBit(const std::string& name)
+{
+    if (IsName(name, SysBlankListOption4))
+        return 4;
+    if (IsName(name, SysBlankListOption8))
+        return 8;
+    return 0;
+}
+
+// The working date from a date in the current picture: only with the
+// user's right; an empty date lets the working date follow the calendar.
+bool SetWorkingDate(const ShortStr& value)
+{
+    if (!CurrentUserHasFlag(UserMaySetWorkingDate) || SystemValueServices.StoreWorkingDate == nullptr)
+        return false;
+    const std::string text = Trimmed(value.View());
+    if (text.empty()) {
+        ScriptHost.GeneralOptions &= std::uint16_t(~GeneralFixedWorkingDate);
+        return true;
+    }
+    ShortStr picture;
+    GetDatePicture(picture);
+    int day = 0, month = 0, year = 0;
+    if (!ParseDateByPicture(picture, ShortStr(text), day, month, year))
+        return false;
+    if (day == 0 && month == 0 && year == 0) {
+        ScriptHost.GeneralOptions &= std::uint16_t(~GeneralFixedWorkingDate);
+        return true;
+    }
+    if (!IsValidDate(day, month, year))
+        return false;
+    ScriptHost.GeneralOptions |= GeneralFixedWorkingDate;
+    SystemValueServices.StoreWorkingDate(EncodeDayNumber(day, month, year));
+    return true;
+}
 
 const TSwitch* FindSwitch(const std::string& name)
 {
@@ -213,6 +261,35 @@ bool GetSystemVariable(TScriptContext* context, const ShortStr& name, ShortStr& 
         GetLastError(context, out);
         return true;
     }
+    const TSystemValueServices& services = SystemValueServices;
+    if (IsName(key, SysBlankFile)) {
+        ShortStr file;
+        if (services.BlankFile == nullptr || !services.BlankFile(context, file))
+            return false;
+        ExtractNamePart(file, out);
+        return true;
+    }
+    if (IsName(key, SysBlankHeader))
+        return services.BlankHeader != nullptr && services.BlankHeader(context, out);
+    if (const std::uint8_t bit = BlankListBit(key)) {
+        if (services.BlankListOptions == nullptr)
+            return false;
+        LogicalWord((*services.BlankListOptions & bit) != 0, out);
+        return true;
+    }
+    if (IsName(key, SysCaptionSuffix)) {
+        if (services.GetCaptionSuffix == nullptr)
+            return false;
+        services.GetCaptionSuffix(out);
+        return true;
+    }
+    if (key == "continue_export") {
+        bool on = false;
+        if (services.GetContinueExport == nullptr || !services.GetContinueExport(context, on))
+            return false;
+        LogicalWord(on, out);
+        return true;
+    }
     return false;
 }
 
@@ -224,9 +301,39 @@ bool SetSystemVariable(TScriptContext* context, const ShortStr& name, const Shor
         return true;
     }
     const std::string key = Lower(Trimmed(view));
+    const TSystemValueServices& services = SystemValueServices;
     if (IsName(key, SysModuleName)) {
         SetModuleName(context, value.View());
+        if (services.SetViewingTitle != nullptr)
+            services.SetViewingTitle(context, value);
         return true;
+    }
+    if (const std::uint8_t bit = BlankListBit(key)) {
+        bool flag = false;
+        if (services.BlankListOptions == nullptr || !ParseLogicalWord(value.View(), flag))
+            return false;
+        const std::uint8_t before = *services.BlankListOptions;
+        SetBit<std::uint8_t>(*services.BlankListOptions, bit, flag);
+        if (*services.BlankListOptions != before && services.RefreshBlankLists != nullptr)
+            services.RefreshBlankLists();
+        return true;
+    }
+    if (IsName(key, SysWorkingDate))
+        return SetWorkingDate(value);
+    if (IsName(key, SysCaptionSuffix)) {
+        if (services.SetCaptionSuffix == nullptr)
+            return false;
+        services.SetCaptionSuffix(value);
+        return true;
+    }
+    if (key == "insert_text") {
+        const std::string text(value.View());
+        return services.InsertText != nullptr && services.InsertText(context, text.c_str());
+    }
+    if (key == "continue_export") {
+        bool flag = false;
+        return services.SetContinueExport != nullptr && ParseLogicalWord(value.View(), flag) &&
+               services.SetContinueExport(context, flag);
     }
     if (const TSwitch* s = FindSwitch(key)) {
         bool flag = false;
@@ -271,6 +378,21 @@ bool GetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
         SystemListServices.CommandArguments(lines);
         return true;
     }
+    if (IsListName(view, SysPageSettings))
+        return SystemListServices.GetPageSettings != nullptr && SystemListServices.GetPageSettings(context, lines);
+    if (IsListName(view, SysHandlerScopeNames) || IsListName(view, SysValueScopeNames))
+        return SystemListServices.ScopeVariableNames != nullptr &&
+               SystemListServices.ScopeVariableNames(context, IsListName(view, SysHandlerScopeNames) ? 0 : 1, lines);
+    if (IsListName(view, SysTableCounts)) {
+        std::int64_t counts[3] = {};
+        if (SystemListServices.TableCounts == nullptr ||
+            !SystemListServices.TableCounts(counts[0], counts[1], counts[2]))
+            return false;
+        const std::uint16_t labels[3] = {TextChartCount, TextJournalCount, TextPostingsCount};
+        for (int i = 0; i < 3; ++i)
+            lines.push_back(std::string(LoadResString(labels[i]).View()) + "=" + std::to_string(counts[i]));
+        return true;
+    }
     if (view == "call stack") {
         for (TScriptContext* c = context; c != nullptr; c = c->GetParent()) {
             ShortStr title;
@@ -279,6 +401,8 @@ bool GetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
         }
         return true;
     }
+    if (SystemListServices.BlankListNames != nullptr && SystemListServices.BlankListNames(context, name, lines))
+        return true;
     TNameList libraries(10, 10);
     if (!ReadLibraryListOfCompiledFile(name, &libraries))
         return false;
@@ -290,6 +414,8 @@ bool GetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
 bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<std::string>& lines)
 {
     const std::string_view view = name.View();
+    if (IsListName(view, SysPageSettings))
+        return SystemListServices.SetPageSettings != nullptr && SystemListServices.SetPageSettings(context, lines);
     if (view.size() < 2 || (view[0] != '$' && view[0] != '&'))
         return false;
     SetListVar(view[0] == '$' ? RunVariableStore(context) : GlobalVariables(), view.substr(1), lines);
@@ -298,6 +424,7 @@ bool SetSystemList(TScriptContext* context, const ShortStr& name, std::vector<st
 
 TOfficeLibrary OfficeLibrary;
 TSystemListServices SystemListServices;
+TSystemValueServices SystemValueServices;
 
 bool OfficeQuery(std::string_view text, ShortStr& result)
 {

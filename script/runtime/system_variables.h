@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/root_object.h"
+#include "core/day_number.h"
 #include "core/short_str.h"
 
 class TScriptContext;
@@ -38,6 +39,16 @@ constexpr std::uint16_t SysClipboard = 17517;
 constexpr std::uint16_t SysDigitSuffixArrays = 17555;
 constexpr std::uint16_t SysGlobalFormVariables = 17556;
 constexpr std::uint16_t SysNumberOption = 17557;
+constexpr std::uint16_t SysBlankFile = 17577;
+constexpr std::uint16_t SysBlankHeader = 17425;
+constexpr std::uint16_t SysBlankListOption4 = 17432;
+constexpr std::uint16_t SysBlankListOption8 = 17433;
+constexpr std::uint16_t SysWorkingDate = 17447;
+constexpr std::uint16_t SysCaptionSuffix = 17512;
+// The right a user needs to set the working date from a script.
+constexpr std::int32_t UserMaySetWorkingDate = 1 << 4;
+// Bit of the general options: the working date is fixed.
+constexpr std::uint16_t GeneralFixedWorkingDate = 1u << 13;
 // List names: requisite and definition names, comments and values, and the
 // program's command-line arguments.
 constexpr std::uint16_t SysRequisiteNames = 17440;
@@ -47,6 +58,14 @@ constexpr std::uint16_t SysDefinitionComments = 17443;
 constexpr std::uint16_t SysRequisiteValues = 17444;
 constexpr std::uint16_t SysDefinitionValues = 17445;
 constexpr std::uint16_t SysCommandArguments = 17508;
+constexpr std::uint16_t SysPageSettings = 17519;
+constexpr std::uint16_t SysHandlerScopeNames = 17562;
+constexpr std::uint16_t SysValueScopeNames = 17563;
+constexpr std::uint16_t SysTableCounts = 17571;
+// Labels of the three table counts.
+constexpr std::uint16_t TextChartCount = 14307;
+constexpr std::uint16_t TextJournalCount = 14310;
+constexpr std::uint16_t TextPostingsCount = 14311;
 
 // What the list names ask of the application; a missing service leaves
 // its names unanswered (false).
@@ -56,8 +75,47 @@ struct TSystemListServices {
     void (*StoredTexts)(int store, int what, std::vector<std::string>& out) = nullptr;
     // The arguments after the program name, from the first.
     void (*CommandArguments)(std::vector<std::string>& out) = nullptr;
+    // Accounting tables (not built yet): the record counts of the chart of
+    // accounts, the journal and its postings; false while they are closed.
+    bool (*TableCounts)(std::int64_t& chart, std::int64_t& journal, std::int64_t& postings) = nullptr;
+    // Document forms (not built yet): the page settings of the run's
+    // viewing machine, and the names their blank lists serve; false when
+    // there is no viewing machine or the name is not theirs.
+    bool (*GetPageSettings)(TScriptContext* context, std::vector<std::string>& out) = nullptr;
+    bool (*SetPageSettings)(TScriptContext* context, std::vector<std::string>& lines) = nullptr;
+    bool (*BlankListNames)(TScriptContext* context, const ShortStr& name, std::vector<std::string>& out) = nullptr;
+    // Record-handler scope (not built yet): the variable names of the
+    // innermost handler (scope 0) or value-source (scope 1) scope; false
+    // without one.
+    bool (*ScopeVariableNames)(TScriptContext* context, int scope, std::vector<std::string>& out) = nullptr;
 };
 extern TSystemListServices SystemListServices;
+
+// What the named text values ask of other parts; a missing service leaves
+// its names unanswered (false).
+struct TSystemValueServices {
+    // Application shell: the main window caption's suffix; setting it
+    // refreshes the caption.
+    void (*GetCaptionSuffix)(ShortStr& out) = nullptr;
+    void (*SetCaptionSuffix)(const ShortStr& text) = nullptr;
+    // Application shell: keeps the working date (the user's right and the
+    // date were checked here).
+    void (*StoreWorkingDate)(DayNumber day) = nullptr;
+    // Application shell (not kept by the settings yet): the blank-list
+    // options byte; after a change the blank lists are refreshed.
+    std::uint8_t* BlankListOptions = nullptr;
+    void (*RefreshBlankLists)() = nullptr;
+    // Document forms (not built yet): the run's viewing machine: the file
+    // and a header text of its blank, its title, inserting a text at its
+    // caret and the continue-export flag; false without one.
+    bool (*BlankFile)(TScriptContext* context, ShortStr& out) = nullptr;
+    bool (*BlankHeader)(TScriptContext* context, ShortStr& out) = nullptr;
+    void (*SetViewingTitle)(TScriptContext* context, const ShortStr& title) = nullptr;
+    bool (*InsertText)(TScriptContext* context, const char* text) = nullptr;
+    bool (*GetContinueExport)(TScriptContext* context, bool& on) = nullptr;
+    bool (*SetContinueExport)(TScriptContext* context, bool on) = nullptr;
+};
+extern TSystemValueServices SystemValueServices;
 
 // The run store of the context's run (made on first use) and the
 // program-wide store; nullptr only without a run or memory.

@@ -4,12 +4,22 @@
 #include "builtins_support.h"
 
 #include <cstdio>
+#include <limits>
 #include <fstream>
 
 #include "byte_code_assembler.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
+#include "accounting/chart_of_accounts.h"
+#include "script/builtins/accounting_forms.h"
+#include "script/builtins/argument_forms.h"
+#include "script/builtins/argument_source.h"
+#include "script/builtins/ask_value_forms.h"
+#include "script/builtins/database_forms.h"
+#include "script/runtime/name_items.h"
+#include "script/builtins/builtin_host.h"
 #include "script/compiler/compiler.h"
+#include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
@@ -152,22 +162,27 @@ protected:
         }
         files_.push_back(name);
     }
+    // Russian letters of code page 1251 in UTF-8.
+    static std::string Utf8(const std::string& text)
+    {
+        std::string out;
+        for (unsigned char ch : text) {
+            if (ch < 0xC0) {
+                out += char(ch);
+            } else {
+                const unsigned code = 0x410 + (ch - 0xC0);
+                out += char(0xC0 | (code >> 6));
+                out += char(0x80 | (code & 0x3F));
+            }
+        }
+        return out;
+    }
     // All messages in UTF-8, for failure output.
     std::string FirstMessage()
     {
         std::string out;
-        for (const std::string& text : MessageTexts()) {
-            for (unsigned char ch : text) {
-                if (ch < 0xC0) {
-                    out += char(ch);
-                } else {
-                    const unsigned code = 0x410 + (ch - 0xC0);
-                    out += char(0xC0 | (code >> 6));
-                    out += char(0x80 | (code & 0x3F));
-                }
-            }
-            out += " | ";
-        }
+        for (const std::string& text : MessageTexts())
+            out += Utf8(text) + " | ";
         return out;
     }
 
@@ -408,6 +423,32 @@ TEST_F(CompileTest, NamesOfALibraryAndRoutinesCompiledOnlyWhenCalled)
     // A missing library.
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTNONE\")"}));
     EXPECT_TRUE(HasMessageStarting(TextLibraryNotOpened)) << FirstMessage();
+}
+
+TEST_F(CompileTest, RoutinesOfAnObjectTypeAndMembersByReference)
+{
+    Library("CTLIB9.LVL", {
+        // A bare method and a bare property apply to the routine's object.
+        "ПРОЦЕДУРА ТИП_СТРОКИ ЧИСЛО: Строк2",
+        "  Строк2 = ВСЕГО * 2",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ТИП_ШРИФТ Увеличить(ЧИСЛО: на)",
+        "  РАЗМЕР = РАЗМЕР + на",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА Прибавить(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)",
+        "  v = v + k",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+    });
+    ASSERT_TRUE(Compile({"ИМПОРТ(\"CTLIB9\")", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "x = t.Строк2",
+                         "ОБЪЕКТ(f, ТИП_ШРИФТ)", "f.РАЗМЕР = 10", "f.Увеличить(2)", "Прибавить(f.РАЗМЕР, 3)",
+                         "y = f.РАЗМЕР"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("x"), 2);
+    EXPECT_EQ(Number("y"), 15);
+    // A routine of one object type called on another is refused.
+    EXPECT_FALSE(Compile({"ИМПОРТ(\"CTLIB9\")", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.Увеличить(1)"}));
+    EXPECT_TRUE(HasMessageStarting(22038)) << FirstMessage();
 }
 
 TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
@@ -664,4 +705,655 @@ TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)
         ASSERT_FALSE(ScriptMessages().Messages.empty());
         EXPECT_EQ(ScriptMessages().Messages.front()->Line, c.Line) << c.Source.back();
     }
+}
+
+namespace {
+
+// A stand-in body: what the form's run half put into the block, as text.
+int SeenForm = 0;
+std::string Seen;
+
+std::string AccountCode(void* record)
+{
+    auto* account = static_cast<TAccountRecord*>(record);
+    const std::string code = account != nullptr ? account->Code.Str() : "-";
+    DisposeObject(account);
+    return code;
+}
+
+std::string ShownNumber(long double x) { return std::to_string(std::int64_t(x)); }
+// Whether an object reference of a block is there.
+std::string Shown(const void* object) { return object != nullptr ? "L" : "-"; }
+
+void SeeBlock(void* block)
+{
+    const TArgumentForm* form = FormById(SeenForm);
+    const TBlock b(block, form != nullptr ? form->BlockSize : 0);
+    switch (SeenForm) {
+    case 7: Seen = AccountCode(b.Pointer(0)); break;
+    case 11: Seen = AccountCode(b.Pointer(0)) + "|" + std::to_string(b.Date(4)); break;
+    case 12:
+    case 13: Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)); break;
+    case 14:
+    case 15:
+    case 16:
+        Seen = AccountCode(b.Pointer(0)) + "|" + AccountCode(b.Pointer(4)) + "|" + std::to_string(b.Byte(12)) + "|" +
+               std::to_string(b.Date(8)) + "|" + std::to_string(b.Date(10));
+        break;
+    case 17:
+    case 151: {
+        char* text = static_cast<char*>(b.Pointer(0));
+        Seen = std::string(text != nullptr ? text : "") + (SeenForm == 17 ? "|" + std::to_string(b.Byte(4)) : "");
+        CStrFree(text);
+        break;
+    }
+    case 18:
+    case 73: {
+        const std::uint8_t type = b.Byte(512);
+        ValueBuffer value;
+        b.GetValue(256, value);
+        ShortStr shown;
+        if (type == AskValueListType)
+            shown = ShortStr(ShownNumber(value.Number()));
+        else
+            ValueToText(value, type, shown);
+        auto bound = [](long double x) {
+            const long double largest = std::numeric_limits<long double>::max();
+            return x >= largest ? std::string("max") : x <= -largest ? std::string("-max") : ShownNumber(x);
+        };
+        std::string items;
+        if (auto* list = static_cast<TNameList*>(b.Pointer(513)))
+            for (std::int32_t i = 0; i < list->Count; ++i)
+                items += (i > 0 ? "," : "") + std::string(list->At(i)->View());
+        Seen = std::to_string(type) + "|" + shown.Str() + "|" + bound(b.Number(527)) + "|" + bound(b.Number(537)) + "|" +
+               ShownNumber(b.Number(517)) + "|" + std::to_string(b.Byte(547)) + "|" + items;
+        FreeAskValueArgs(block);
+        break;
+    }
+    case 80: {
+        char* text = static_cast<char*>(b.Pointer(0));
+        Seen = std::string(text != nullptr ? text : "") + "|" + b.Text(4).Str() + "|" + b.Text(260).Str() + "|" +
+               b.Text(516).Str();
+        CStrFree(text);
+        break;
+    }
+    case 91: {
+        ValueBuffer value;
+        b.GetValue(257, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(256), shown);
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + shown.Str();
+        break;
+    }
+    case 92: {
+        ValueBuffer value;
+        b.GetValue(517, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(516), shown);
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Int(512)) + "|" +
+               std::to_string(b.Byte(516)) + "|" + shown.Str();
+        break;
+    }
+    case 107: Seen = std::to_string(b.Byte(0)); break;
+    case 40: {
+        ValueBuffer value;
+        b.GetValue(20, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(276), shown);
+        Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)) + "|" + shown.Str() + "|" +
+               ShownNumber(b.Number(277)) + "|" + ShownNumber(b.Number(287)) + "|" + std::to_string(b.Byte(297)) + "|" +
+               Shown(b.Pointer(298));
+        break;
+    }
+    case 36: Seen = std::to_string(b.Byte(0)); break;
+    case 35:
+    case 59:
+        Seen = b.Text(794).Str() + "|" + b.Text(845).Str() + "|" + ShownNumber(b.Number(774)) + "|" +
+               ShownNumber(b.Number(784)) + "|" + std::to_string(b.Byte(2)) + b.Text(6).Str() + "|" +
+               std::to_string(b.Byte(0)) + (b.Byte(0) != 0 ? std::to_string(b.Date(3)) : std::string()) + "|" +
+               std::to_string(b.Byte(1)) + std::to_string(b.Byte(5)) + "|" + b.Text(262).Str() + "|" + b.Text(518).Str();
+        break;
+    case 39: Seen = ShownNumber(b.Number(0)) + "|" + ShownNumber(b.Number(10)); break;
+    case 125:
+        Seen = b.Text(0).Str() + "|" + ShownNumber(b.Number(256)) + "|" + ShownNumber(b.Number(286)) + "|" +
+               ShownNumber(b.Number(296));
+        break;
+    case 127: {
+        ValueBuffer value;
+        b.GetValue(0, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(256), shown);
+        Seen = shown.Str() + "|" + std::to_string(b.Byte(256)) + "|" + b.Text(257).Str() + "|" + std::to_string(b.Int(513));
+        break;
+    }
+    case 156: Seen = Shown(b.Pointer(0)) + "|" + b.Text(4).Str() + "|" + Shown(b.Pointer(260)) + Shown(b.Pointer(264)); break;
+    case 144:
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512) | (b.Byte(513) << 8)) + "|" +
+               b.Text(514).Str() + "|" + std::to_string(b.Byte(770)) + "|" + b.Text(771).Str() + "|" + b.Text(1027).Str() +
+               "|" + std::to_string(b.Int(1283));
+        break;
+    case 145:
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Int(256)) + "|" + std::to_string(b.Byte(260)) + "|" +
+               Shown(b.Pointer(262)) + Shown(b.Pointer(266)) + Shown(b.Pointer(270)) + Shown(b.Pointer(274));
+        break;
+    case 147: Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + b.Text(258).Str(); break;
+    case 42: {
+        ValueBuffer value;
+        b.GetValue(256, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(512), shown);
+        Seen = b.Text(0).Str() + "|" + shown.Str() + "|" + std::to_string(b.Byte(512)) + "|" + ShownNumber(b.Number(513)) +
+               "|" + ShownNumber(b.Number(523));
+        break;
+    }
+    case 43: {
+        auto* list = static_cast<TNameList*>(b.Pointer(0));
+        std::string names;
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i)
+            names += (i > 0 ? "," : "") + std::string(list->At(i)->View());
+        Seen = names;
+        FreeNameListArgs(block);
+        break;
+    }
+    case 33: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + b.Text(768).Str(); break;
+    case 70:
+    case 133: Seen = std::to_string(b.Byte(0)); break;
+    case 155:
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + Shown(b.Pointer(768)) + "|" +
+               std::to_string(b.Int(772)) + "|" + std::to_string(b.Int(776)) + "|" + std::to_string(b.Int(780));
+        break;
+    case 61:
+    case 94: {
+        char* text = static_cast<char*>(b.Pointer(SeenForm == 61 ? 512 : 768));
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + (text != nullptr ? text : "-") + "|" +
+               b.Text(SeenForm == 61 ? 516 : 512).Str() + (SeenForm == 61 ? "|" + std::to_string(b.Byte(772)) : "");
+        CStrFree(text);
+        break;
+    }
+    case 95:
+    case 96:
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + std::to_string(b.Int(768)) +
+               "|" + Shown(b.Pointer(772)) + (SeenForm == 95 ? "|" + Shown(b.Pointer(776)) : "");
+        break;
+    case 64: Seen = ShownNumber(b.Number(0)); break;
+    case 65: Seen = ShownNumber(b.Number(0)) + ":" + ShownNumber(b.Number(10)) + ":" + ShownNumber(b.Number(20)); break;
+    case 66: {
+        ValueBuffer value;
+        b.GetValue(256, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(512), shown);
+        Seen = b.Text(0).Str() + "|" + b.Text(513).Str() + "|" + std::to_string(b.Byte(512)) + "|" + shown.Str();
+        break;
+    }
+    case 63: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + Shown(b.Pointer(512)); break;
+    case 68: Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)); break;
+    case 51:
+        Seen = AccountCode(b.Pointer(0)) + "|" + std::to_string(b.Byte(4)) + "|" + std::to_string(b.Byte(5)) + "|" +
+               b.Text(6).Str();
+        break;
+    case 72: Seen = AccountCode(b.Pointer(0)) + "|" + std::to_string(b.Byte(4)) + "|" + std::to_string(b.Byte(5)); break;
+    case 52: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512)); break;
+    case 55:
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)) + "|" +
+               std::to_string(b.Byte(258));
+        break;
+    case 56: {
+        char* text = static_cast<char*>(b.Pointer(0));
+        Seen = text != nullptr ? text : "";
+        CStrFree(text);
+        break;
+    }
+    case 27:
+        Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)) + "|" +
+               b.Text(258).Str();
+        break;
+    case 117: Seen = b.Text(0).Str() + "|" + Shown(b.Pointer(256)) + "|" + Shown(b.Pointer(260)); break;
+    case 118: {
+        int variables = 0;
+        for (int i = 0; i < 5; ++i)
+            variables += b.Pointer(256 + 4 * std::size_t(i)) != nullptr;
+        Seen = b.Text(0).Str() + "|" + std::to_string(variables);
+        break;
+    }
+    case 123: Seen = b.Text(0).Str() + "|" + std::to_string(b.Byte(256)) + "|" + std::to_string(b.Byte(257)); break;
+    case 128: {
+        char* mail = static_cast<char*>(b.Pointer(768));
+        char* list = static_cast<char*>(b.Pointer(772));
+        Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + b.Text(512).Str() + "|" + (mail ? mail : "") + "|" +
+               (list ? list : "");
+        CStrFree(mail);
+        CStrFree(list);
+        break;
+    }
+    case 130: {
+        char* request = static_cast<char*>(b.Pointer(0));
+        Seen = std::string(request ? request : "") + "|" + b.Text(4).Str() + "|" + b.Text(260).Str() + "|" +
+               Shown(b.Pointer(516)) + "|" + Shown(b.Pointer(520));
+        CStrFree(request);
+        break;
+    }
+    case 108: Seen = std::to_string(b.Date(0)) + "|" + std::to_string(b.Date(2)); break;
+    case 124: Seen = b.Text(0).Str() + "|" + b.Text(256).Str() + "|" + std::to_string(b.Byte(512)); break;
+    case 134: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 138:
+        Seen = b.Text(0).Str() + "|" + (b.Pointer(256) != nullptr ? "L" : "-") + "|" + b.Text(260).Str();
+        break;
+    case 152: Seen = b.Text(0).Str() + "|" + (b.Pointer(256) != nullptr ? "L" : "-"); break;
+    case 19: Seen = b.Text(0).Str(); break;
+    case 20: Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str(); break;
+    default: Seen = "?";
+    }
+}
+
+bool SeeFunction(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    SeeBlock(block);
+    value.Clear();
+    type = TypeNone;
+    return true;
+}
+
+bool SeeProcedure(TScriptContext*, void* block)
+{
+    SeeBlock(block);
+    return true;
+}
+
+TAccountRecord* StandInAccount(std::string_view code, bool) { return new TAccountRecord(code, 0, "stand-in"); }
+
+// The stand-in bodies in place of a built-in's own while it lives.
+class TStandInBodies {
+public:
+    TStandInBodies(TBuiltinDescriptor* builtin, int form)
+        : builtin_(builtin), procedure_(builtin->Procedure), function_(builtin->Function)
+    {
+        SeenForm = form;
+        Seen.clear();
+        builtin->Procedure = SeeProcedure;
+        builtin->Function = SeeFunction;
+    }
+    ~TStandInBodies()
+    {
+        builtin_->Procedure = procedure_;
+        builtin_->Function = function_;
+    }
+    TStandInBodies(const TStandInBodies&) = delete;
+    TStandInBodies& operator=(const TStandInBodies&) = delete;
+
+private:
+    TBuiltinDescriptor* builtin_;
+    ProcedureBody procedure_;
+    FunctionBody function_;
+};
+
+}  // namespace
+
+TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
+{
+    const DayNumber d1 = EncodeDayNumber(1, 3, 2024), d2 = EncodeDayNumber(31, 3, 2024);
+    const std::string end = std::to_string(kNoDate);
+    BuiltinHost.AccountByCode = StandInAccount;
+    BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+        first = EncodeDayNumber(1, 1, 2024);
+        last = EncodeDayNumber(31, 12, 2024);
+    };
+    const Bytes none = Str(""), mark = Date(kNoDate);
+    const long double largest = std::numeric_limits<long double>::max();
+    const struct {
+        int Form;
+        bool Procedure;
+        std::uint16_t Id;
+        ValueType Result;
+        std::string Source;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        {7, false, 26, 4, "СЧЕТ_ГРУППА(\"01\")", Str("01"), "01"},
+        {11, false, 46, 1, "ЦЕНА_НА_ДАТУ(\"41\")", Cat({Str("41"), mark}),
+         "41|" + std::to_string(EncodeDayNumber(1, 1, 2025))},
+        {11, false, 46, 1, "ЦЕНА_НА_ДАТУ(\"41\", 01.03.2024)", Cat({Str("41"), Date(d1)}), "41|" + std::to_string(d1)},
+        {12, false, 53, 2, "СОДЕРЖАНИЕ_ОПЕРАЦИИ(7)", Cat({Num(7), Num(-1)}), "7|-1"},
+        {12, false, 53, 2, "СОДЕРЖАНИЕ_ОПЕРАЦИИ(7, 2)", Cat({Num(7), Num(2)}), "7|2"},
+        {13, false, 54, 2, "ДЕБЕТ_ПРОВОДКИ(7, 3)", Cat({Num(7), Num(3)}), "7|3"},
+        {14, false, 58, 1, "САЛЬДО_НД(\"01\")", Cat({Str("01"), none, mark, mark}), "01|-|0|" + end + "|" + end},
+        {14, false, 58, 1, "САЛЬДО_НД()", Cat({none, none, mark, mark}), "-|-|0|" + end + "|" + end},
+        {16, false, 62, 1, "САЛЬДО_КД(\"01\", 31.03.2024)", Cat({Str("01"), none, mark, Date(d2)}),
+         "01|-|0|" + end + "|" + std::to_string(d2)},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\")", Cat({Str("01"), none, mark, mark}), "01|-|0|" + end + "|" + end},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", \"02\")", Cat({Str("01"), Str("02"), mark, mark}),
+         "01|02|1|" + end + "|" + end},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", \"02\", 31.03.2024)", Cat({Str("01"), Str("02"), mark, Date(d2)}),
+         "01|02|1|" + end + "|" + std::to_string(d2)},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", 01.03.2024, 31.03.2024)", Cat({Str("01"), none, Date(d1), Date(d2)}),
+         "01|-|0|" + std::to_string(d1) + "|" + std::to_string(d2)},
+        {15, false, 60, 1, "ОБОРОТ_Д(\"01\", 31.03.2024)", Cat({Str("01"), none, mark, Date(d2)}),
+         "01|-|0|" + end + "|" + std::to_string(d2)},
+        {17, false, 73, 4, "ВОПРОС(\"Дальше?\")", Cat({Str(Cp("Дальше?")), Logic(true)}), Cp("Дальше?") + "|1"},
+        // The word false is a call of the built-in function of that name.
+        {17, false, 73, 4, "ВОПРОС(\"Дальше?\", ЛОЖЬ)",
+         Cat({Str(Cp("Дальше?")), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}),
+         Cp("Дальше?") + "|0"},
+        {151, true, 26, 0, "СООБЩЕНИЕ(\"Готово\")", Str(Cp("Готово")), Cp("Готово")},
+        {19, true, 17, 0, "БАЗА_ОТКРЫТЬ(\"F.DBF\")", Cat({{1}, Str("F.DBF")}), "F.DBF"},
+        // A number with no bound, one bound (the maximum) and two; a string
+        // with its length; a list of items and the selected one.
+        {18, false, 74, 0, "ВВОД(\"Сумма\", 5)", Cat({Str(Cp("Сумма")), {TypeNumber}, Num(5), Num(-largest), Num(largest)}),
+         "1|5|-max|max|250|0|"},
+        {18, false, 74, 0, "ВВОД(\"Сумма\", 5, 10)", Cat({Str(Cp("Сумма")), {TypeNumber}, Num(5), Num(0), Num(10)}),
+         "1|5|0|10|250|0|"},
+        {18, false, 74, 0, "ВВОД(\"Сумма\", 5, 1, 9)", Cat({Str(Cp("Сумма")), {TypeNumber}, Num(5), Num(1), Num(9)}),
+         "1|5|1|9|250|0|"},
+        {18, false, 74, 0, "ВВОД(\"Дата\", 01.03.2024)", Cat({Str(Cp("Дата")), {TypeDate}, Date(d1)}),
+         "3|01.03.2024|-max|max|250|0|"},
+        {73, false, 149, 0, "ВВОД_ЗНАЧЕНИЯ(\"Имя\", \"x\", 20)", Cat({Str(Cp("Имя")), {TypeString}, Str("x"), Num(20)}),
+         "2|x|-max|max|20|1|"},
+        {73, false, 149, 0, "ВВОД_ЗНАЧЕНИЯ(\"Вид\", [\"a\", 2])",
+         Cat({Str(Cp("Вид")), {AskValueListType}, U16(2), Str("a"), Num(2), Num(1)}), "17|1|-max|max|250|1|a,2"},
+        {20, false, 79, 12, "НОВЫЙ_ФИЛЬТР_ПРОВОДОК", {0}, "1|"},
+        {20, false, 79, 12, "НОВЫЙ_ФИЛЬТР_ПРОВОДОК(\"f\")", Cat({{1}, Str("f")}), "0|f"},
+    };
+    for (const auto& c : cases) {
+        TBuiltinList* table = c.Procedure ? BuiltinProcedures : BuiltinFunctions;
+        std::string name = Cp(c.Source.c_str());
+        name = name.substr(0, name.find('('));
+        TBuiltinDescriptor* builtin = FindBuiltinByName(table, name);
+        ASSERT_NE(builtin, nullptr) << c.Source;
+        ASSERT_EQ(builtin->FunctionId, c.Id) << c.Source;
+        ASSERT_TRUE(Compile({c.Source})) << c.Source << FirstMessage();
+        EXPECT_EQ(Code(), Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
+                                c.Operands, {OpEnd}}))
+            << c.Source;
+        // The run half reads back what the compile half wrote.
+        std::uint8_t result = 0;
+        {
+            const TStandInBodies standIn(builtin, c.Form);
+            result = RunIt();
+        }
+        EXPECT_EQ(result, ResultEnd) << c.Source << FirstMessage();
+        EXPECT_EQ(Seen, c.Seen) << c.Source;
+    }
+    // A balance call's second argument must be a string or a date; an
+    // account form's code must be a string.
+    EXPECT_FALSE(Compile({"x = ОБОРОТ_Д(\"01\", 5)"}));
+    EXPECT_TRUE(HasMessageStarting(TextArgumentTypeNotAllowed)) << FirstMessage();
+    EXPECT_FALSE(Compile({"x = САЛЬДО_НД(1)"}));
+    EXPECT_FALSE(Compile({"x = ДЕБЕТ_ПРОВОДКИ(1)"}));
+    // A default value must be of a simple type; the answer takes its type.
+    EXPECT_FALSE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "x = ВВОД(\"p\", t)"}));
+    ASSERT_TRUE(Compile({"s = ВВОД(\"p\", \"a\") + \"b\"", "n = ВВОД(\"p\", [\"a\"]) + 1"})) << FirstMessage();
+    BuiltinHost = TBuiltinHost();
+}
+
+// The descriptor of a form's built-in by its id, and its name.
+TBuiltinDescriptor* BuiltinWithId(bool procedure, std::uint16_t id, std::string& name)
+{
+    TBuiltinList* table = procedure ? BuiltinProcedures : BuiltinFunctions;
+    for (std::int32_t i = 0; table != nullptr && i < table->Count; ++i)
+        if (table->At(i)->FunctionId == id) {
+            ShortStr text;
+            BuiltinName(table->At(i), text);
+            name = text.Str();
+            return table->At(i);
+        }
+    return nullptr;
+}
+
+TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
+{
+    BuiltinHost.AccountByCode = StandInAccount;
+    const DayNumber d1 = EncodeDayNumber(1, 3, 2024), d2 = EncodeDayNumber(31, 3, 2024);
+    const struct {
+        int Form;
+        bool Procedure;
+        std::uint16_t Id;
+        ValueType Result;
+        std::string Arguments;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        // A text-lines argument joins its lines without separators.
+        {80, false, 157, 2, "(t, \"T\", \"OK\", \"INFO\")",
+         Cat({Var(Local(0), TypeTextLines), Str("T"), Str("OK"), Str("INFO")}), "ab|T|OK|INFO"},
+        {91, true, 60, 0, "(\"n\", 2.5)", Cat({Str("n"), Num(2.5)}), "n|1|2.5"},
+        {92, true, 61, 0, "(\"t\", \"c\", 2.6, \"v\")", Cat({Str("t"), Str("c"), Num(2.6), Str("v")}), "t|c|3|2|v"},
+        {107, true, 64, 0, "", {0}, "1"},
+        {107, true, 64, 0, "(ЛОЖЬ)", Cat({{1}, CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}), "0"},
+        {108, true, 65, 0, "(01.03.2024, 31.03.2024)", Cat({Date(d1), Date(d2)}),
+         std::to_string(d1) + "|" + std::to_string(d2)},
+        {124, false, 204, 4, "(\"a\", \"b\", ИСТИНА)",
+         Cat({Str("a"), Str("b"), CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}), "a|b|1"},
+        {134, false, 216, 4, "(\"a\")", Cat({Str("a"), {0}}), "a|"},
+        {134, false, 216, 4, "(\"a\", \"b\")", Cat({Str("a"), {1}, Str("b")}), "a|b"},
+        {138, false, 220, 4, "(\"p\", t)", Cat({Str("p"), Var(Local(0), TypeTextLines), {0}}), "p|L|"},
+        {138, false, 220, 4, "(\"p\", t, \"R\")", Cat({Str("p"), Var(Local(0), TypeTextLines), {1}, Str("R")}),
+         "p|L|R"},
+        {152, false, 215, 4, "(\"c\")", Cat({Str("c"), {0}}), "c|-"},
+        {152, false, 215, 4, "(\"c\", t)", Cat({Str("c"), {1}, Var(Local(0), TypeTextLines)}), "c|L"},
+        // A left-out argument: its default written, or an inline byte 1.
+        {64, false, 127, 2, "", Num(1), "1"},
+        {64, false, 127, 2, "(3)", Num(3), "3"},
+        {65, false, 137, 7, "(10, 30)", Cat({Num(10), Num(30), {1}}), "10:30:0"},
+        {65, false, 137, 7, "(10, 30, 5)", Cat({Num(10), Num(30), {0}, Num(5)}), "10:30:5"},
+        {66, true, 36, 0, "(\"R\", \"c\", 5)", Cat({Str("R"), Str("c"), Num(5)}), "R|c|1|5"},
+        {63, false, 124, 4, "(\"L.DLL\", \"F\", r)", Cat({Str("L.DLL"), Str("F"), Local(1)}), "L.DLL|F|L"},
+        {68, true, 39, 0, "(\"B.LVB\")", Cat({Str("B.LVB"), Logic(false)}), "B.LVB|0"},
+        {72, false, 148, 4, "(\"01\")", Cat({Str("01"), {1}}), "01|1|0"},
+        // Deleting an account: the force mark, the ask default, a new code.
+        {51, false, 111, 4, "(\"01\")", Cat({{0}, Str("01"), Logic(true), {0}}), "01|1|0|"},
+        {51, false, 111, 4, "!(\"01\", ЛОЖЬ, \"02\")",
+         Cat({{1}, Str("01"), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical), {1}, Str("02")}),
+         "01|0|1|02"},
+        {72, false, 148, 4, "(\"01\", 2)", Cat({Str("01"), {0}, Num(2)}), "01|0|2"},
+        // The server prefix: none, a data folder, a folder and a user.
+        {61, false, 122, 4, "(t, \"T.DB\")", Cat({{0}, Var(Local(0), TypeTextLines), Str("T.DB"), {2}}), "||a b|T.DB|2"},
+        {61, false, 122, 4, "([\"D\"], \"S\", \"T\", PARADOX)", Cat({{1}, Str("D"), {0}, Str("S"), Str("T"), {1}}),
+         "D||S|T|1"},
+        {94, false, 167, 1, "([\"D\", \"U\"], \"T\")", Cat({{1}, Str("D"), {1}, Str("U"), Str("T"), {0}}), "D|U|-|T"},
+        {94, false, 167, 1, "(\"T\", \"S\")", Cat({{0}, Str("T"), {1}, Str("S")}), "||S|T"},
+        {95, false, 168, 4, "(\"L\", 2.4, ok, who)", Cat({{0}, Str("L"), Num(2.4), Local(1), {1}, Local(2)}),
+         "||L|2|L|L"},
+        {96, false, 169, 4, "([\"D\"], \"L\", 3, ok)", Cat({{1}, Str("D"), {0}, Str("L"), Num(3), Local(1)}),
+         "D||L|3|L"},
+        // Work tables: a field with the defaults of its type, a list of names.
+        {42, true, 20, 0, "(\"N\", 1.5)", Cat({Str("N"), Num(1.5), {TypeNumber}, Num(-1), Num(-1)}), "N|1.5|1|15|0"},
+        {42, true, 20, 0, "(\"S\", \"abc\")", Cat({Str("S"), Str("abc"), {TypeString}, Num(-1), Num(-1)}),
+         "S|abc|2|3|0"},
+        {42, true, 20, 0, "(\"N\", 1, 10, 2)", Cat({Str("N"), Num(1), {TypeNumber}, Num(10), Num(2)}), "N|1|1|10|2"},
+        {43, true, 25, 0, "(\"A\", \"B\")", Cat({{2}, Str("A"), Str("B")}), "A,B"},
+        // Field lists: a flag word of the arguments written, before them.
+        {144, true, 78, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|F|1||0|||0"},
+        {144, true, 78, 0, "(\"L\", \"F\", \"C\", 12, \"A\", \"H\", 2.4)",
+         Cat({U16(63), Str("L"), Str("F"), Str("C"), Num(12), Str("A"), Str("H"), Num(2.4)}), "L|F|63|C|12|A|H|2"},
+        {145, false, 224, 2, "(\"L\", 3, c, w)", Cat({U16(0x26), Str("L"), Num(3), Local(1), Local(2)}), "L|3|38|LL--"},
+        {147, true, 79, 0, "(\"L\")", Cat({U16(0), Str("L")}), "L|0|"},
+        {147, true, 79, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|1|F"},
+        // Output into a blank: defaults, a marking byte, a font object.
+        {39, true, 12, 0, "(5)", Cat({Num(5), Num(1)}), "5|1"},
+        {36, true, 8, 0, "", {0}, "0"},
+        // A posting: each optional argument goes to the first slot its type
+        // fits, with a presence byte per slot.
+        {35, true, 3, 0, "(\"01\", \"02\", 5)", Cat({Str("01"), Str("02"), Num(5), {0, 0, 0, 0, 0, 0}}),
+         "01|02|5|0|0|0|01||"},
+        {35, true, 3, 0, "(\"01\", \"02\", 5, \"D7\", 01.03.2024, 3, \"c\")",
+         Cat({Str("01"), Str("02"), Num(5), {0, 1}, Str("D7"), {1}, Date(d1), {1}, Num(3), {1}, Str("c"), {0}}),
+         "01|02|5|0|1D7|1" + std::to_string(d1) + "|13|c|"},
+        {35, true, 3, 0, "(\"01\", \"02\", 5, 2, \"D\", \"c1\", \"c2\")",
+         Cat({Str("01"), Str("02"), Num(5), {1}, Num(2), {1}, Str("D"), {0, 0, 1}, Str("c1"), {1}, Str("c2")}),
+         "01|02|5|2|1D|0|01|c1|c2"},
+        {59, true, 4, 0, "(\"0*\", \"02\", 5)", Cat({Str("0*"), Str("02"), Num(5), {0, 0, 0, 0, 0, 0}}),
+         "0*|02|5|0|0|0|01||"},
+        {36, true, 8, 0, "!", {1}, "1"},
+        {40, true, 14, 0, "(1, 2, \"v\")", Cat({Num(1), Num(2), Str("v"), Num(255), Num(255), Logic(false)}),
+         "1|2|v|255|255|0|-"},
+        {40, true, 14, 0, "(1, 2, 3, 9, ИСТИНА)",
+         Cat({Num(1), Num(2), Num(3), Num(9), Num(255), CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}),
+         "1|2|3|9|255|1|-"},
+        {40, true, 14, 0, "(1, 2, 3, 9, 2, f)", Cat({Num(1), Num(2), Num(3), Num(9), Num(2), Var(Local(1), TypeFont)}),
+         "1|2|3|9|2|0|L"},
+        {39, true, 12, 0, "(5, 3)", Cat({Num(5), Num(3)}), "5|3"},
+        {125, true, 72, 0, "(\"B\", 1, 2, 3, 4)", Cat({Str("B"), Num(1), Num(2), Num(3), Num(4), {0}}), "B|1|4|0"},
+        {125, true, 72, 0, "(\"B\", 1, 2, 3, 4, 7)", Cat({Str("B"), Num(1), Num(2), Num(3), Num(4), {1}, Num(7)}),
+         "B|1|4|7"},
+        {127, true, 73, 0, "(2.5, \"F\")", Cat({Num(2.5), Str("F"), {0}}), "2.5|1|F|0"},
+        {127, true, 73, 0, "(\"v\", \"F\", 1.6)", Cat({Str("v"), Str("F"), {1}, Num(1.6)}), "v|2|F|2"},
+        {156, true, 81, 0, "(f, \"x\", w)", Cat({Var(Local(1), TypeFont), Str("x"), Local(2), {0}}), "L|x|L-"},
+        {156, true, 81, 0, "(f, \"x\", w, h)", Cat({Var(Local(1), TypeFont), Str("x"), Local(2), {1}, Local(3)}),
+         "L|x|LL"},
+        // Optional parts recorded by inline bytes, or by one byte of bits.
+        {33, false, 108, 2, "", {0}, "|||"},
+        {33, false, 108, 2, "(\"A\", \"T\")", Cat({{1}, Str("A"), {1}, Str("T"), {0}}), "A|T||"},
+        {33, false, 108, 2, "(\"A\", \"T\", \"N\", \"*.X\")", Cat({{1}, Str("A"), {1}, Str("T"), {1}, Str("N"), Str("*.X")}),
+         "A|T|N|*.X"},
+        {155, false, 231, 4, "(t)", Cat({Var(Local(0), TypeTextLines), {0}}), "|||L|0|0|0"},
+        {155, false, 231, 4, "(t, \"P\", \"T\", \"O\", 20.4, 30)",
+         Cat({Var(Local(0), TypeTextLines), {0x1F}, Str("P"), Str("T"), Str("O"), Num(20.4), Num(30)}), "T|P|O|L|30|20|0"},
+        {133, false, 163, 3, "", {1}, "1"},
+        {133, false, 163, 3, "(КОНЕЧНАЯ)", {3}, "3"},
+        {70, false, 145, 2, "(t)", Local(0), std::to_string(TypeTextLines)},
+        // A driver word right after the table; any other text is the index.
+        {52, false, 114, 16, "(\"T.DB\")", Cat({Str("T.DB"), {2}, Str("")}), "T.DB||2"},
+        {52, false, 114, 16, "(\"T\", PARADOX)", Cat({Str("T"), {1}, Str("")}), "T||1"},
+        {52, false, 114, 16, "(\"T\", DBASE, \"I\")", Cat({Str("T"), {0}, Str("I")}), "T|I|0"},
+        {52, false, 114, 16, "(\"T\", \"I\")", Cat({Str("T"), {2}, Str("I")}), "T|I|2"},
+        {56, false, 116, 16, "(t)", Var(Local(0), TypeTextLines), "a b"},
+        // Left out entirely: the empty code, false and no title.
+        {27, false, 97, 2, "", Cat({Str(""), Logic(false), {0}}), "|0|0|"},
+        {27, false, 97, 2, "(\"01\")", Cat({Str("01"), Logic(false), {0}}), "01|0|0|"},
+        {27, false, 97, 2, "(\"01\", ИСТИНА, \"T\")",
+         Cat({Str("01"), CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical), {1}, Str("T")}), "01|1|1|T"},
+        {117, false, 195, 1, "(\"j\", t, t)", Cat({Str("j"), Var(Local(0), TypeTextLines), Var(Local(0), TypeTextLines)}),
+         "j|L|L"},
+        {118, false, 196, 1, "(\"j\", a, b, c, d, e)",
+         Cat({Str("j"), Local(1), Local(2), Local(3), Local(4), Local(5)}), "j|5"},
+        {123, true, 57, 0, "(\"DATA.REK\")", Cat({Str("DATA.REK"), {0}}), "DATA.REK|2|2"},
+        {123, true, 57, 0, "(\"DATA.TXT\", ЛОЖЬ)",
+         Cat({Str("DATA.TXT"), {1}, CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}), "DATA.DBF|1|1"},
+        {128, false, 207, 4, "(\"a\", \"b\", t, t)",
+         Cat({Str("a"), Str("b"), Var(Local(0), TypeTextLines), Var(Local(0), TypeTextLines), {0}}), "a|b||a\r\nb|a|b"},
+        {128, false, 207, 4, "(\"a\", \"b\", \"m\", \"l\", \"c\")",
+         Cat({Str("a"), Str("b"), Str("m"), Str("l"), {1}, Str("c")}), "a|b|c|m|l"},
+        {130, false, 212, 4, "(t, \"u\", \"v\")", Cat({Var(Local(0), TypeTextLines), Str("u"), Str("v"), {0}}),
+         "ab|u|v|-|-"},
+        {130, false, 212, 4, "(\"r\", \"u\", \"v\", t, t)",
+         Cat({Str("r"), Str("u"), Str("v"), {1}, Var(Local(0), TypeTextLines), {1}, Var(Local(0), TypeTextLines)}),
+         "r|u|v|L|L"},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
+        ASSERT_NE(builtin, nullptr) << c.Id;
+        ASSERT_EQ(builtin->Form, FormById(c.Form)) << c.Id;
+        // The source is in UTF-8; the name comes in code page 1251.
+        const std::string utf8 = Utf8(name) + c.Arguments;
+        // Every source has the text lines t (local 0); the font's forms also
+        // the font f (local 1).
+        std::vector<std::string> lines = {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"a\")", "t.ДОБАВИТЬ(\"\")",
+                                          "t.ДОБАВИТЬ(\"b\")"};
+        if (c.Form == 156 || c.Form == 40)
+            lines.push_back("ОБЪЕКТ(f, ТИП_ШРИФТ)");
+        lines.push_back(utf8);
+        ASSERT_TRUE(Compile(lines))
+            << c.Form << FirstMessage();
+        const Bytes code = Code();
+        const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
+                                c.Operands, {OpEnd}});
+        ASSERT_GE(code.size(), call.size());
+        EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
+        std::uint8_t result = 0;
+        {
+            const TStandInBodies standIn(builtin, c.Form);
+            result = RunIt();
+        }
+        EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+    std::string name;
+    // A field's width is a byte: 256 fails the call when it loads.
+    TBuiltinDescriptor* addField = BuiltinWithId(true, 78, name);
+    ASSERT_NE(addField, nullptr);
+    ASSERT_TRUE(Compile({Utf8(name) + "(\"L\", \"F\", \"C\", 256)"}));
+    {
+        const TStandInBodies standIn(addField, 144);
+        EXPECT_NE(RunIt(), ResultEnd);
+        EXPECT_TRUE(Seen.empty());
+    }
+    // A period item must be one of its three words; the value type's name
+    // declares no variable.
+    ASSERT_NE(BuiltinWithId(false, 163, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(ПОТОМ)"}));
+    EXPECT_TRUE(HasMessageStarting(14633)) << FirstMessage();
+    ASSERT_NE(BuiltinWithId(false, 145, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(нет)"}));
+    // After the table of a server query only a driver word may follow.
+    ASSERT_NE(BuiltinWithId(false, 122, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(\"S\", \"T\", \"X\")"}));
+    EXPECT_TRUE(HasMessageStarting(TextUnexpectedToken)) << FirstMessage();
+    BuiltinHost = TBuiltinHost();
+}
+
+TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
+{
+    BuiltinHost.AccountByCode = StandInAccount;
+    const DayNumber d2 = EncodeDayNumber(31, 3, 2024);
+    const std::string end = std::to_string(kNoDate);
+    const struct {
+        int Form;
+        const char* Arguments;
+        std::string Seen;
+    } cases[] = {
+        {7, "(\"01\")", "01"},
+        {12, "(7)", "7|-1"},
+        {13, "(7, 3)", "7|3"},
+        {14, "()", "-|-|0|" + end + "|" + end},
+        {15, "(\"01\", \"02\", 31.03.2024)", "01|02|1|" + end + "|" + std::to_string(d2)},
+        {15, "(\"01\", \"\")", "01|-|0|" + end + "|" + end},
+        {16, "(\"01\", 31.03.2024)", "01|-|0|" + end + "|" + std::to_string(d2)},
+        {17, "(\"q\", ЛОЖЬ)", "q|0"},
+        {20, "", "1|"},
+        {18, "(\"p\", 5, 1, 9)", "1|5|1|9|250|0|"},
+        {73, "(\"p\", \"s\")", "2|s|-max|max|250|1|"},
+        {73, "(\"p\", [\"a\", \"b\"], 2)", "17|2|-max|max|250|1|a,b"},
+        {92, "(\"t\", \"c\", 1.4, 5)", "t|c|1|1|5"},
+        {107, "", "1"},
+        {52, "(\"T\", DBASE, \"I\")", "T|I|0"},
+        {55, "(\"F\", ЧИСЛО, 10)", "F|1|10|255"},
+        {55, "(\"F\", ЧИСЛО, 10, 2)", "F|1|10|2"},
+        {55, "(\"F\", СТРОКА, 20)", "F|2|20|255"},
+        {55, "(\"F\", ДАТА)", "F|3|255|255"},
+        {94, "([\"D\", \"U\"], \"T\", \"S\")", "D|U|S|T"},
+        {42, "(\"D\", 01.03.2024, 99)", "D|01.03.2024|3|8|0"},
+        {42, "(\"S\", \"abc\", -1)", "S|abc|2|3|0"},
+        {43, "(\"A\")", "A"},
+        {40, "(1, 2, 3, ИСТИНА)", "1|2|3|255|255|1|-"},
+        {51, "!(\"01\")", "01|1|1|"},
+        {35, "(\"01\", \"02\", 5, \"D\", 4)", "01|02|5|0|1D|0|14||"},
+        {144, "(\"L\", \"F\", \"C\", 255)", "L|F|7|C|255|||0"},
+        {147, "(\"L\")", "L|0|"},
+        {134, "(\"a\")", "a|"},
+    };
+    TScriptModule* module = ScriptTest::Module();
+    for (const auto& c : cases) {
+        const TArgumentForm* form = FormById(c.Form);
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(form->ParseConstants, nullptr) << c.Form;
+        std::vector<std::uint8_t> block(form->BlockSize);
+        SetLexerText(ShortStr(Cp(c.Arguments)));
+        ASSERT_TRUE(form->ParseConstants(module, block.data())) << c.Arguments << FirstMessage();
+        SeenForm = c.Form;
+        SeeBlock(block.data());
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+    SetLexerText(ShortStr("(\"01\", 5)"));
+    std::vector<std::uint8_t> block(BalanceArgsSize);
+    EXPECT_FALSE(FormById(15)->ParseConstants(module, block.data()));
+    // A code that names no account fails the account form; without the
+    // accounts' lookup the account stays none for the family's body.
+    BuiltinHost.AccountByCode = [](std::string_view, bool) -> TAccountRecord* { return nullptr; };
+    SetLexerText(ShortStr("(\"01\")"));
+    block.assign(4, 0);
+    EXPECT_FALSE(FormById(7)->ParseConstants(module, block.data()));
+    BuiltinHost = TBuiltinHost();
+    SetLexerText(ShortStr("(\"01\")"));
+    ASSERT_TRUE(FormById(7)->ParseConstants(module, block.data()));
+    EXPECT_EQ(TBlock(block.data(), 4).Pointer(0), nullptr);
 }

@@ -14,6 +14,8 @@
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/direct_variables.h"
+#include "script/runtime/object_variable.h"
+#include "script/compiler/builtin_descriptors.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script_test_support.h"
@@ -302,4 +304,124 @@ TEST_F(LibraryCallTest, ALibraryChangedUnderItsEntriesNeverCrashesACall)
         entries[round % 2]->Call(module);
     }
     ScriptAbortFlag = false;
+}
+
+namespace {
+
+// A posting object with one property and the common edit method.
+bool EditPosting(TObjectVariable* object, TScriptContext*, void*, TTypedValue* result)
+{
+    ValueBuffer sum;
+    sum.SetNumber(99);
+    SetPropertyByName(object, "SUM", sum);
+    ValueBuffer value;
+    value.SetLogical(true);
+    return result->SetValue(value, TypeLogical);
+}
+const TObjectMethod PostingMethods[] = {{8, nullptr, EditPosting}};
+const TObjectMethodTable PostingMethodTable{PostingMethods, 1};
+
+class ObjectRoutineTest : public LibraryCallTest {
+protected:
+    void SetUp() override
+    {
+        LibraryCallTest::SetUp();
+        ObjectTypeServices.RegisterProperties[TypePosting] = [](TObjectVariable* object) {
+            return AddNamedProperty(object, "SUM", TypeNumber);
+        };
+        ObjectTypeServices.Methods[TypePosting] = &PostingMethodTable;
+        procedures_ = new TBuiltinList;
+        procedures_->AddItem(
+            TBuiltinDescriptor::Create(Cp("ОБЪЕКТ"), nullptr, nullptr, nullptr, TypeNone, StatementObject, 0));
+        BuiltinProcedures = procedures_;
+        Library("OBJ", {"ПРОЦЕДУРА ТИП_ПРОВОДКА ЧИСЛО: Удвоенная(ЧИСЛО: k)",
+                        "  Удвоенная = SUM * 2 + k",
+                        "КОНЕЦ_ПРОЦЕДУРЫ",
+                        "ПРОЦЕДУРА ТИП_ПРОВОДКА Прибавить(ЧИСЛО: k)",
+                        "  SUM = SUM + k",
+                        "КОНЕЦ_ПРОЦЕДУРЫ",
+                        // Routines and methods of the type apply to the same object.
+                        "ПРОЦЕДУРА ТИП_ПРОВОДКА ЧИСЛО: Четыре",
+                        "  Прибавить(1)",
+                        "  Четыре = Удвоенная(0)",
+                        "КОНЕЦ_ПРОЦЕДУРЫ",
+                        "ПРОЦЕДУРА ТЕКСТОВАЯ ТИП_ПРОВОДКА ЛОГИЧЕСКОЕ: Правка",
+                        "  Правка = РЕДАКТИРОВАТЬ",
+                        "КОНЕЦ_ПРОЦЕДУРЫ",
+                        "ПРОЦЕДУРА Положить(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)",
+                        "  v = v + k",
+                        "КОНЕЦ_ПРОЦЕДУРЫ"});
+    }
+    void TearDown() override
+    {
+        BuiltinProcedures = nullptr;
+        DisposeObject(procedures_);
+        ObjectTypeServices = TObjectTypeServices();
+        LibraryCallTest::TearDown();
+    }
+    TBuiltinList* procedures_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ObjectRoutineTest, RoutinesOfAnObjectTypeAndReferencesToMembers)
+{
+    struct Case {
+        std::vector<const char*> lines;
+        const char* value;
+    };
+    const Case cases[] = {
+        {{"x = p.Удвоенная(1)"}, "11"},
+        {{"p.Прибавить(3)", "x = p.SUM"}, "8"},
+        {{"x = p.Четыре + p.SUM"}, "18"},
+        {{"ok = p.Правка", "x = p.SUM"}, "99"},
+        // A member passed by reference is written back to the object.
+        {{"Положить(p.SUM, 2)", "x = p.SUM"}, "7"},
+        {{"y = 1", "Положить(y, p.Удвоенная(0))", "x = y"}, "11"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> lines = {"ИМПОРТ(\"OBJ\")", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "p.SUM = 5"};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        lines.push_back("z = 0");
+        TScriptModule* module = RunText(lines);
+        EXPECT_EQ(Value(module, "x"), c.value) << c.lines.front();
+        EXPECT_FALSE(ScriptAbortFlag);
+    }
+}
+
+TEST_F(ObjectRoutineTest, CallsOnTheWrongObjectOrMember)
+{
+    const std::vector<const char*> failing[] = {
+        // Declared for postings, not for files; a plain routine has no object.
+        {"ОБЪЕКТ(f, ТИП_ФАЙЛ)", "x = f.Удвоенная(1)"},
+        {"x = p.Положить(y, 1)"},
+        // A routine of the type called without its object.
+        {"x = Удвоенная(1)"},
+        // A member that the object lacks.
+        {"Положить(p.НЕТ, 1)"},
+    };
+    for (const auto& body : failing) {
+        std::vector<const char*> lines = {"ИМПОРТ(\"OBJ\")", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "p.SUM = 5"};
+        lines.insert(lines.end(), body.begin(), body.end());
+        lines.push_back("z = 0");
+        TScriptModule* module = RunText(lines, false);
+        EXPECT_EQ(Value(module, "z"), "<none>") << body.back();
+        ClearScriptMessages();
+        ScriptAbortFlag = false;
+    }
+}
+
+TEST_F(ObjectRoutineTest, TraceLinesNameTheObject)
+{
+    const std::string log = (std::filesystem::temp_directory_path() / "lv_object_trace.log").string();
+    std::error_code ignored;
+    std::filesystem::remove(log, ignored);
+    StartDebugLog(ShortStr(log));
+    RunText({"ИМПОРТ(\"OBJ\")", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "x = p.Удвоенная(1)", "y = 1"});
+    StopDebugLog();
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(Cp("[\"OBJ.LVL\"].p.Удвоенная(1)\r\n")), std::string::npos) << text;
+    EXPECT_NE(text.find(Cp("[\"OBJ.LVL\"].p.Удвоенная -> 1, ")), std::string::npos) << text;
+    std::filesystem::remove(log, ignored);
 }

@@ -1,6 +1,10 @@
 // Interpreter-mode system variables: the run and global stores, the
 // logical words, named switches, "mode" and the office queries.
 #include "builtins_support.h"
+
+#include <memory>
+
+#include "accounting/user_table.h"
 #include "script/compiler/compiler_config.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
@@ -140,5 +144,81 @@ TEST_F(LibrarySystemVariablesTest, ListsOfTheApplication)
     lines.clear();
     ASSERT_TRUE(GetSystemList(Module(), ShortStr(Text(SysCommandArguments)), lines));
     EXPECT_EQ(lines, (std::vector<std::string>{"first", "/s"}));
+    SystemListServices = TSystemListServices();
+}
+
+TEST_F(LibrarySystemVariablesTest, WorkingDateOnlyWithTheUsersRight)
+{
+    TScriptModule* module = Module();
+    static DayNumber stored = 0;
+    SystemValueServices.StoreWorkingDate = [](DayNumber day) { stored = day; };
+    const std::string name = Text(SysWorkingDate);
+    // Nobody logged in, then a user without the right.
+    EXPECT_FALSE(Put(module, name, "15.03.2024"));
+    auto users = std::make_unique<TUserTable>(0, 0);
+    users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+    UsersTable = users.get();
+    EXPECT_FALSE(Put(module, name, "15.03.2024"));
+    EXPECT_EQ(stored, 0);
+
+    users->CurrentUser->UserFlags = UserMaySetWorkingDate;
+    const std::uint16_t options = ScriptHost.GeneralOptions;
+    ASSERT_TRUE(Put(module, " " + name + " ", "15.03.2024"));
+    EXPECT_EQ(stored, EncodeDayNumber(15, 3, 2024));
+    EXPECT_NE(ScriptHost.GeneralOptions & GeneralFixedWorkingDate, 0);
+    for (const char* bad : {"31.02.2024", "вчера"}) {
+        EXPECT_FALSE(Put(module, name, bad)) << bad;
+        EXPECT_EQ(stored, EncodeDayNumber(15, 3, 2024)) << bad;
+    }
+    // An empty date lets the working date follow the calendar again.
+    ASSERT_TRUE(Put(module, name, ""));
+    EXPECT_EQ(ScriptHost.GeneralOptions & GeneralFixedWorkingDate, 0);
+    ScriptHost.GeneralOptions = options;
+    UsersTable = nullptr;
+    SystemValueServices = TSystemValueServices();
+}
+
+TEST_F(LibrarySystemVariablesTest, NamesServedByOtherParts)
+{
+    TScriptModule* module = Module();
+    std::vector<std::string> lines;
+    // Without their services the names are not answered.
+    for (std::uint16_t id : {SysBlankFile, SysBlankHeader, SysCaptionSuffix, SysBlankListOption4})
+        Get(module, Text(id), false);
+    Get(module, "continue_export", false);
+    EXPECT_FALSE(Put(module, "insert_text", "x"));
+    EXPECT_FALSE(Put(module, Text(SysCaptionSuffix), "x"));
+    for (std::uint16_t id : {SysTableCounts, SysPageSettings, SysHandlerScopeNames})
+        EXPECT_FALSE(GetSystemList(module, ShortStr(Text(id)), lines)) << id;
+
+    static std::string suffix;
+    static std::uint8_t blankOptions = 0;
+    static int refreshed = 0;
+    SystemValueServices.GetCaptionSuffix = [](ShortStr& out) { out.Assign(suffix); };
+    SystemValueServices.SetCaptionSuffix = [](const ShortStr& text) { suffix = text.Str(); };
+    SystemValueServices.BlankFile = [](TScriptContext*, ShortStr& out) {
+        out = "C:\\BLANKS\\ORDER.LVB";
+        return true;
+    };
+    SystemValueServices.BlankListOptions = &blankOptions;
+    SystemValueServices.RefreshBlankLists = [] { ++refreshed; };
+    SystemListServices.TableCounts = [](std::int64_t& chart, std::int64_t& journal, std::int64_t& postings) {
+        chart = 3, journal = 20, postings = 41;
+        return true;
+    };
+    ASSERT_TRUE(Put(module, Text(SysCaptionSuffix), Cp("[тест]")));
+    EXPECT_EQ(Get(module, Text(SysCaptionSuffix)), Cp("[тест]"));
+    EXPECT_EQ(Get(module, Text(SysBlankFile)), "ORDER.LVB");
+    // A blank-list option: the lists are refreshed only when it changes.
+    ASSERT_TRUE(Put(module, Text(SysBlankListOption8), Text(TextLogicalTrue)));
+    ASSERT_TRUE(Put(module, Text(SysBlankListOption8), Text(TextLogicalTrue)));
+    EXPECT_EQ(blankOptions, 8);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(Get(module, Text(SysBlankListOption4)), Text(TextLogicalFalse));
+    EXPECT_FALSE(Put(module, Text(SysBlankListOption4), "yes"));
+    ASSERT_TRUE(GetSystemList(module, ShortStr(Text(SysTableCounts)), lines));
+    EXPECT_EQ(lines, (std::vector<std::string>{Text(TextChartCount) + "=3", Text(TextJournalCount) + "=20",
+                                               Text(TextPostingsCount) + "=41"}));
+    SystemValueServices = TSystemValueServices();
     SystemListServices = TSystemListServices();
 }
