@@ -16,6 +16,7 @@
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/decoded_code.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/object_variable.h"
@@ -101,6 +102,7 @@ std::vector<const TTypedValue*> InMemoryTargets;
 // evaluator, read only by its type, and only its head is cleared.
 bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type,
                      bool full = true);
+bool ReadVariableOperand(TRunModule* run, TTypedValue* variable, ValueBuffer& value, ValueType& type, bool full);
 bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type, bool full);
 bool ApplyOperatorInto(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
                        ValueType typeB, ValueBuffer& value, ValueType& type, bool full);
@@ -183,12 +185,11 @@ bool ReadElementKey(TRunModule* run, ShortStr& key)
     return true;
 }
 
-TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_t index, ValueType creation,
-                          bool quiet)
+// The element of the key in the array at that index (created when a
+// creation type is given).
+TTypedValue* ArrayElementByKey(TRunModule* run, TVariableVector* arrays, std::uint32_t index, const ShortStr& key,
+                               ValueType creation, bool quiet)
 {
-    ShortStr key;
-    if (!ReadElementKey(run, key))
-        return nullptr;
     auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(index)) : nullptr;
     if (array == nullptr || array->Elements == nullptr)
         return nullptr;
@@ -228,6 +229,15 @@ TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_
         ReportRuntimeError(run, text);
     }
     return nullptr;
+}
+
+TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_t index, ValueType creation,
+                          bool quiet)
+{
+    ShortStr key;
+    if (!ReadElementKey(run, key))
+        return nullptr;
+    return ArrayElementByKey(run, arrays, index, key, creation, quiet);
 }
 
 TTypedValue* PropertyOf(TRunModule* run, TTypedValue* objectValue, const ShortStr& name)
@@ -387,33 +397,8 @@ bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, Val
     switch (kind) {
     case OperandConstant:
         return ReadConstant(run, value, type, full);
-    case OperandVariable: {
-        TTypedValue* variable = LoadVariableReference(run, creation);
-        if (variable == nullptr)
-            return false;
-        if (variable->Type == TypeNone) {
-            ClearValue(value, full);
-            type = TypeNone;
-            return true;
-        }
-        if (!full && variable->Type != TypeDefinition && variable->Type != TypeArray && !variable->IsObject()) {
-            // A plain value read straight into the working buffer: what
-            // the value object's own read gives, without the full clear and
-            // the copy of a whole text buffer.
-            value.ClearHead();
-            type = variable->Type == TypeRequisite ? TypeString : variable->Type;
-            if (IsStringKind(variable->Type))
-                value.Text.Assign(HeapStrView(variable->Text));
-            else
-                CopyNumberStorage(value.Raw, variable->Value);
-            return true;
-        }
-        if (!GetVariableValue(run, variable, TypeNone, value, type)) {
-            ReportMismatch(run, variable->Type, TypeNone);
-            return false;
-        }
-        return true;
-    }
+    case OperandVariable:
+        return ReadVariableOperand(run, LoadVariableReference(run, creation), value, type, full);
     case OperandCall: {
         std::uint8_t ignored = ResultDone;
         return EvaluateCall(run, value, type, ignored);
@@ -423,6 +408,35 @@ bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, Val
     default:
         return false;
     }
+}
+
+// The value of a variable operand (nullptr: the reference failed).
+bool ReadVariableOperand(TRunModule* run, TTypedValue* variable, ValueBuffer& value, ValueType& type, bool full)
+{
+    if (variable == nullptr)
+        return false;
+    if (variable->Type == TypeNone) {
+        ClearValue(value, full);
+        type = TypeNone;
+        return true;
+    }
+    if (!full && variable->Type != TypeDefinition && variable->Type != TypeArray && !variable->IsObject()) {
+        // A plain value read straight into the working buffer: what
+        // the value object's own read gives, without the full clear and
+        // the copy of a whole text buffer.
+        value.ClearHead();
+        type = variable->Type == TypeRequisite ? TypeString : variable->Type;
+        if (IsStringKind(variable->Type))
+            value.Text.Assign(HeapStrView(variable->Text));
+        else
+            CopyNumberStorage(value.Raw, variable->Value);
+        return true;
+    }
+    if (!GetVariableValue(run, variable, TypeNone, value, type)) {
+        ReportMismatch(run, variable->Type, TypeNone);
+        return false;
+    }
+    return true;
 }
 
 bool CallBuiltin(TRunModule* run, TBuiltinDescriptor* descriptor, bool function, ValueBuffer& value, ValueType& type)
@@ -451,6 +465,8 @@ bool CallBuiltin(TRunModule* run, TBuiltinDescriptor* descriptor, bool function,
     return ok;
 }
 
+bool ApplyUnary(std::uint16_t number, ValueBuffer& value, ValueType& type);
+
 bool Unary(TRunModule* run, std::uint16_t number, ValueBuffer& value, ValueType& type)
 {
     if (!EvaluateExpression(run, value, type))
@@ -459,6 +475,12 @@ bool Unary(TRunModule* run, std::uint16_t number, ValueBuffer& value, ValueType&
         ReportRuntimeError(run, LoadResString(TextBadUnaryOperator));
         return false;
     }
+    return ApplyUnary(number, value, type);
+}
+
+// A unary operator (0 to 2) on the value of its expression.
+bool ApplyUnary(std::uint16_t number, ValueBuffer& value, ValueType& type)
+{
     if (number == UnaryNot) {
         if (type != TypeLogical)
             return false;
@@ -605,6 +627,37 @@ TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, std:
 
 namespace {
 
+// An operator on its two evaluated operands.
+bool ApplyBinary(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
+                 ValueType typeB, ValueBuffer& value, ValueType& type, bool full)
+{
+    if (typeA == TypeNumber && typeB == TypeNumber && op <= OperatorDivide) {
+        // The common case first: arithmetic on two numbers with a finite
+        // result, as the operator below computes it; all else goes there.
+        const long double x = a.Number(), y = b.Number();
+        long double result = 0;
+        bool done = true;
+        switch (op) {
+        case OperatorAdd: result = x + y; break;
+        case OperatorSubtract: result = x - y; break;
+        case OperatorMultiply: result = x * y; break;
+        case OperatorDivide:
+            done = y != 0;
+            if (done)
+                result = x / y;
+            break;
+        default: done = false; break;
+        }
+        if (done && std::isfinite(result)) {
+            ClearValue(value, full);
+            value.SetNumber(result);
+            type = TypeNumber;
+            return true;
+        }
+    }
+    return ApplyOperatorInto(run, op, a, typeA, b, typeB, value, type, full);
+}
+
 bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type, bool full)
 {
     if (run == nullptr)
@@ -639,32 +692,7 @@ bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type
         ReportRuntimeError(run, LoadResString(TextNoOperator));
         return false;
     }
-    const std::uint8_t op = tail[0];
-    if (typeA == TypeNumber && typeB == TypeNumber && op <= OperatorDivide) {
-        // The common case first: arithmetic on two numbers with a finite
-        // result, as the operator below computes it; all else goes there.
-        const long double x = a.Number(), y = b.Number();
-        long double result = 0;
-        bool done = true;
-        switch (op) {
-        case OperatorAdd: result = x + y; break;
-        case OperatorSubtract: result = x - y; break;
-        case OperatorMultiply: result = x * y; break;
-        case OperatorDivide:
-            done = y != 0;
-            if (done)
-                result = x / y;
-            break;
-        default: done = false; break;
-        }
-        if (done && std::isfinite(result)) {
-            ClearValue(value, full);
-            value.SetNumber(result);
-            type = TypeNumber;
-            return true;
-        }
-    }
-    return ApplyOperatorInto(run, op, a, typeA, b, typeB, value, type, full);
+    return ApplyBinary(run, tail[0], a, typeA, b, typeB, value, type, full);
 }
 
 }  // namespace
@@ -1106,4 +1134,108 @@ bool EvaluateCodeBlockQuiet(TRunModule* run, std::uint8_t* code, std::uint32_t l
     const bool seen = MessageCollectState.MessageSeen;
     ClearErrorListActive();
     return ok && !seen;
+}
+
+// ---- decoded code -----------------------------------------------------------
+//
+// The same steps as the byte-code reads above, from the decoded nodes: the
+// same nesting counts, clears, checks and messages, in the same order.
+
+namespace {
+
+bool EvaluateDecodedOperand(TRunModule* run, const decoded::TNode* node, ValueType creation, ValueBuffer& value,
+                            ValueType& type, bool full);
+
+bool DecodedElementKey(TRunModule* run, const decoded::TReference* reference, ShortStr& key)
+{
+    key.Assign(std::string_view());
+    if (reference->Computed) {
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
+        ValueType type = TypeNone;
+        return EvaluateDecoded(run, reference->KeyExpression, value, type, false) &&
+               KeyPartText(run, value, type, key);
+    }
+    for (const decoded::TNode* part : reference->KeyParts) {
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
+        ValueType type = TypeNone;
+        ShortStr text;
+        if (!EvaluateDecodedOperand(run, part, TypeNone, value, type, false) || !KeyPartText(run, value, type, text))
+            return false;
+        key.Append(text.View());
+    }
+    return true;
+}
+
+bool EvaluateDecodedOperand(TRunModule* run, const decoded::TNode* node, ValueType creation, ValueBuffer& value,
+                            ValueType& type, bool full)
+{
+    switch (node->Kind) {
+    case decoded::NodeConstant:
+        ClearValue(value, full);
+        if (node->Type == TypeString)
+            value.Text = node->Text;
+        else if (node->Type == TypeNumber)
+            CopyNumberStorage(value.Raw, node->Raw);
+        else
+            std::memcpy(value.Raw, node->Raw, std::size_t(FixedSize(node->Type)));
+        type = node->Type;
+        return true;
+    case decoded::NodeVariable:
+        return ReadVariableOperand(run, LoadDecodedReference(run, node->Reference, creation), value, type, full);
+    case decoded::NodeUnary: {
+        value.Clear();
+        type = node->Type;
+        const bool ok = EvaluateDecoded(run, node->A, value, type, true) && ApplyUnary(node->Op, value, type);
+        if (run->StopRequested())
+            run->CallStopped = true;
+        return ok;
+    }
+    case decoded::NodeNested:
+        return EvaluateDecoded(run, node->A, value, type, full);
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType)
+{
+    if (reference->Kind == RefLocal || reference->Kind == RefGlobal) {
+        if (NestingDepth >= MaxExpressionDepth) {
+            ReportTooDeep(run);
+            return nullptr;
+        }
+        TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
+        return variables ? variables->At(reference->Index) : nullptr;
+    }
+    DepthGuard depth(NestingDepth, MaxExpressionDepth);
+    if (!depth.ok) {
+        ReportTooDeep(run);
+        return nullptr;
+    }
+    ShortStr key;
+    if (!DecodedElementKey(run, reference, key))
+        return nullptr;
+    return ArrayElementByKey(run, reference->Kind == RefLocalArray ? run->LocalArrays : run->GlobalArrays,
+                             reference->Index, key, creationType, false);
+}
+
+bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
+                     bool full)
+{
+    DepthGuard depth(NestingDepth, MaxExpressionDepth);
+    if (!depth.ok) {
+        ReportTooDeep(run);
+        return false;
+    }
+    type = expression->Type;
+    if (expression->Kind == decoded::NodeSingle)
+        return EvaluateDecodedOperand(run, expression->A, expression->Type, value, type, full);
+    ValueBuffer a{ValueBuffer::WorkingTag{}}, b{ValueBuffer::WorkingTag{}};
+    ValueType typeA = TypeNone, typeB = TypeNone;
+    if (!EvaluateDecodedOperand(run, expression->A, TypeNone, a, typeA, false) ||
+        !EvaluateDecodedOperand(run, expression->B, TypeNone, b, typeB, false))
+        return false;
+    return ApplyBinary(run, expression->Op, a, typeA, b, typeB, value, type, full);
 }

@@ -93,6 +93,17 @@ bool EvaluateCodeBlock(TRunModule* run, std::uint8_t* code, std::uint32_t length
 bool EvaluateCodeBlockQuiet(TRunModule* run, std::uint8_t* code, std::uint32_t length, ValueType& type,
                             ValueBuffer& value);
 
+// Decoded code (decoded_code.h): the same evaluation, checks and messages
+// as the byte-code reads, from the decoded form. full as for
+// EvaluateExpression (true) or EvaluateWorkingValue (false).
+namespace decoded {
+struct TNode;
+struct TReference;
+}
+bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
+                     bool full);
+TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType);
+
 // Operators 1 to 13 on two values; the result into value and type.
 bool ApplyOperator(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
                    ValueType typeB, ValueBuffer& value, ValueType& type);
