@@ -2,6 +2,7 @@
 // interpreter reads them and keeps what it read.
 #include "script/runtime/decoded_code.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -110,6 +111,7 @@ private:
             TNode* node = NewNode(NodeSingle);
             node->Type = type;
             node->A = operand;
+            node->Depth = std::uint8_t(operand->Depth + 1);
             return node;
         }
         if (form != FormBinary)
@@ -127,6 +129,7 @@ private:
         node->Op = op;
         node->A = a;
         node->B = b;
+        node->Depth = std::uint8_t(std::max(a->Depth, b->Depth) + 1);
         return node;
     }
 
@@ -152,6 +155,7 @@ private:
                 return nullptr;
             TNode* node = NewNode(NodeNested);
             node->A = inner;
+            node->Depth = inner->Depth;
             return node;
         }
         default: return nullptr;
@@ -212,6 +216,7 @@ private:
         node->Op = op;
         node->Type = resultType;
         node->A = inner;
+        node->Depth = inner->Depth;
         return node;
     }
 
@@ -366,12 +371,10 @@ bool TDecodedBlock::Matches(const std::uint8_t* code, std::uint32_t length, TDec
     return flags == Flags && length == Bytes.size() && (length == 0 || std::memcmp(code, Bytes.data(), length) == 0);
 }
 
-const TStatement* TDecodedBlock::StatementAt(std::uint32_t offset)
+const TStatement* TDecodedBlock::Decode(std::uint32_t offset)
 {
     if (offset >= At.size())
         return nullptr;
-    if (At[offset] != nullptr)
-        return At[offset];
     try {
         TStatement& s = Statements.emplace_back();
         s.Start = offset;

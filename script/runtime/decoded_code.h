@@ -42,6 +42,9 @@ struct TReference;
 struct TNode {
     NodeKind Kind = NodeSingle;
     std::uint8_t Op = 0;
+    // Expression levels at and below the node (each counts against the
+    // evaluator's nesting limit).
+    std::uint8_t Depth = 0;
     ValueType Type = TypeNone;
     const TNode* A = nullptr;
     const TNode* B = nullptr;
@@ -108,11 +111,16 @@ public:
     bool Matches(const std::uint8_t* code, std::uint32_t length, TDecodeFlags flags) const;
     // The statement starting at that offset, decoded on first use; nullptr
     // past the block's end.
-    const TStatement* StatementAt(std::uint32_t offset);
+    const TStatement* StatementAt(std::uint32_t offset)
+    {
+        return offset < At.size() && At[offset] != nullptr ? At[offset] : Decode(offset);
+    }
     // Runs that use the block (a block in use is never replaced).
     int Users = 0;
 
 private:
+    const TStatement* Decode(std::uint32_t offset);
+
     std::vector<std::uint8_t> Bytes;
     TDecodeFlags Flags;
     std::vector<TStatement*> At;

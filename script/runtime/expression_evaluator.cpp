@@ -1239,3 +1239,97 @@ bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuf
         return false;
     return ApplyBinary(run, expression->Op, a, typeA, b, typeB, value, type, full);
 }
+
+namespace {
+
+// DecodedNumber below nesting-free: the caller checked the depth.
+bool NumberOf(const TRunModule* run, const decoded::TNode* node, long double& out)
+{
+    switch (node->Kind) {
+    case decoded::NodeConstant:
+        if (node->Type != TypeNumber)
+            return false;
+        out = node->Number;
+        return true;
+    case decoded::NodeVariable: {
+        const decoded::TReference* reference = node->Reference;
+        if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
+            return false;
+        const TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
+        const TTypedValue* variable = variables ? variables->At(reference->Index) : nullptr;
+        if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject())
+            return false;
+        CopyNumberStorage(&out, variable->Value);
+        return true;
+    }
+    case decoded::NodeSingle:
+    case decoded::NodeNested:
+        return NumberOf(run, node->A, out);
+    case decoded::NodeUnary:
+        // A stop already requested turns the call's statement into a stop.
+        if (node->Op == UnaryNot || run->StopRequested() || !NumberOf(run, node->A, out))
+            return false;
+        out = node->Op == UnaryNegate ? -out : out * 0.01L;
+        return true;
+    case decoded::NodeBinary: {
+        long double x = 0, y = 0;
+        if (node->Op > OperatorDivide || !NumberOf(run, node->A, x) || !NumberOf(run, node->B, y))
+            return false;
+        // The checks read the stored bits: cheaper than the FPU's where it
+        // is emulated, and the same answers (a zero divisor; a result that
+        // is not finite).
+        switch (node->Op) {
+        case OperatorAdd: out = x + y; break;
+        case OperatorSubtract: out = x - y; break;
+        case OperatorMultiply: out = x * y; break;
+        default:
+            if (y == 0)
+                return false;
+            out = x / y;
+            break;
+        }
+        return FiniteNumberStorage(&out);
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// An expression that computes its number (rather than moving one: a moved
+// number keeps its bytes exactly, which a computation does not promise).
+bool Computes(const decoded::TNode* node)
+{
+    while (node->Kind == decoded::NodeSingle || node->Kind == decoded::NodeNested)
+        node = node->A;
+    return node->Kind == decoded::NodeBinary || node->Kind == decoded::NodeUnary;
+}
+
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, long double& out)
+{
+    return NestingDepth + expression->Depth < MaxExpressionDepth && Computes(expression) &&
+           NumberOf(run, expression, out);
+}
+
+bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out)
+{
+    if (expression->Kind != decoded::NodeBinary || expression->Op < OperatorEqual ||
+        NestingDepth + expression->Depth >= MaxExpressionDepth)
+        return false;
+    long double x = 0, y = 0;
+    if (!NumberOf(run, expression->A, x) || !NumberOf(run, expression->B, y))
+        return false;
+    // Numbers compare as 64-bit floats, as CompareTypedValues orders them.
+    const double a = static_cast<double>(x), b = static_cast<double>(y);
+    const int order = a < b ? -1 : (a > b ? 1 : 0);
+    switch (expression->Op) {
+    case OperatorEqual: out = order == 0; break;
+    case OperatorNotEqual: out = order != 0; break;
+    case OperatorLess: out = order < 0; break;
+    case OperatorLessEqual: out = order <= 0; break;
+    case OperatorGreater: out = order > 0; break;
+    default: out = order >= 0; break;
+    }
+    return true;
+}

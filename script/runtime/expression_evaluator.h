@@ -103,6 +103,13 @@ struct TReference;
 bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
                      bool full);
 TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType);
+// The shortcuts of the evaluation for numbers: the value when every operand
+// is a number and every step goes through without a message, as the
+// evaluation above computes it; false, with nothing done or reported, when
+// the evaluation above must run.
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, long double& out);
+// A comparison (= <> < <= > >=) of two such numbers.
+bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out);
 
 // Operators 1 to 13 on two values; the result into value and type.
 bool ApplyOperator(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,

@@ -268,13 +268,18 @@ std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueT
     std::int64_t from = low, to = high;
     // Every pass writes the same storage of the same type over it.
     ValueBuffer current;
+    // A plain value (never an object: that does not change) keeping the
+    // loop's type takes the storage directly, as StoreVariableValue would.
+    const bool plain = !variable->IsObject();
     while (from <= to) {
         const std::int64_t at = upward ? from : to;
         if (startType == TypeDate)
             current.SetDate(DayNumber(at));
         else
-            current.SetNumber(static_cast<long double>(at));
-        if (!loaded.Alive() || !StoreVariableValue(run, variable, current, startType)) {
+            WholeNumberStorage(current.Raw, at);
+        if (plain && startType == TypeNumber && variable->Type == TypeNumber && loaded.ElementList == nullptr) {
+            CopyNumberStorage(variable->Value, current.Raw);
+        } else if (!loaded.Alive() || !StoreVariableValue(run, variable, current, startType)) {
             ReportText(run, TextLoopVariableRefused);
             result = ResultFailed;
             break;
@@ -462,8 +467,14 @@ std::uint8_t WhilePasses(TRunModule* run, std::uint32_t end, const decoded::TNod
         run->CodeOffset = start;
         ValueBuffer value{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
-        if (!(condition ? EvaluateDecoded(run, condition, value, type, false) : EvaluateWorkingValue(run, value, type)))
+        bool holds = false;
+        if (condition != nullptr && DecodedComparison(run, condition, holds)) {
+            value.SetLogical(holds);
+            type = TypeLogical;
+        } else if (!(condition ? EvaluateDecoded(run, condition, value, type, false)
+                               : EvaluateWorkingValue(run, value, type))) {
             return ResultFailed;
+        }
         if (type != TypeLogical) {
             ReportMismatch(run, TypeLogical, type);
             return ResultFailed;
@@ -799,8 +810,27 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     case OpAssign: {
         ValueBuffer value{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
-        if (!EvaluateDecoded(run, s.Expression, value, type, false))
+        long double number = 0;
+        if (DecodedNumber(run, s.Expression, number)) {
+            value.SetNumber(number);
+            type = TypeNumber;
+            if (run->StopRequested())
+                return ResultStop;
+            if (!AssignmentTypeFits(run, s.Type, type))
+                return ResultFailed;
+            // A plain number variable takes the number as AssignTo stores it.
+            TTypedValue* target = LoadDecodedReference(run, s.Target, type);
+            if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
+                CopyNumberStorage(target->Value, value.Raw);
+                FreeTemporaryObjects(run);
+                result = ResultDone;
+            } else {
+                result = AssignTo(run, target, value, type);
+            }
+            break;
+        } else if (!EvaluateDecoded(run, s.Expression, value, type, false)) {
             return ResultFailed;
+        }
         if (run->StopRequested())
             return ResultStop;
         if (!AssignmentTypeFits(run, s.Type, type))
@@ -811,8 +841,13 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     case OpIf: {
         ValueBuffer condition{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
-        if (!EvaluateDecoded(run, s.Expression, condition, type, false))
+        bool holds = false;
+        if (DecodedComparison(run, s.Expression, holds)) {
+            condition.SetLogical(holds);
+            type = TypeLogical;
+        } else if (!EvaluateDecoded(run, s.Expression, condition, type, false)) {
             return ResultFailed;
+        }
         result = Branch(run, condition, type, s.BodyStart, s.ThenEnd, s.Flag != 0, s.ElseStart, s.End, DecodedStep, &d);
         break;
     }
