@@ -1173,7 +1173,7 @@ bool EvaluateDecodedOperand(TRunModule* run, const decoded::TNode* node, ValueTy
     case decoded::NodeConstant:
         ClearValue(value, full);
         if (node->Type == TypeString)
-            value.Text = node->Text;
+            value.Text.Assign(node->Text.View());
         else if (node->Type == TypeNumber)
             CopyNumberStorage(value.Raw, node->Raw);
         else

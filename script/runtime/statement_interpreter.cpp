@@ -412,7 +412,12 @@ std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TAr
             break;
         }
         ValueType type = TypeNone;
-        if (!GetVariableValue(run, element, wanted, value, type)) {
+        if (element->Type == TypeNumber && (wanted == TypeNone || wanted == TypeNumber) && !element->IsObject()) {
+            // A plain number element read as its own read gives it.
+            value.ClearHead();
+            CopyNumberStorage(value.Raw, element->Value);
+            type = TypeNumber;
+        } else if (!GetVariableValue(run, element, wanted, value, type)) {
             ReportMismatch(run, wanted, element->Type);
             result = ResultFailed;
             break;
