@@ -1242,16 +1242,22 @@ bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuf
 
 namespace {
 
-// DecodedNumber below nesting-free: the caller checked the depth.
-bool NumberOf(const TRunModule* run, const decoded::TNode* node, long double& out)
+bool ComputedNumber(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out);
+
+// The storage of a number operand, as the full evaluation leaves it in its
+// buffer: moved numbers keep their bytes, computed ones are stored from
+// the FPU. Without nesting counts: the caller checked the depth.
+inline bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
 {
-    switch (node->Kind) {
-    case decoded::NodeConstant:
+    while (node->Kind == decoded::NodeSingle || node->Kind == decoded::NodeNested)
+        node = node->A;
+    if (node->Kind == decoded::NodeConstant) {
         if (node->Type != TypeNumber)
             return false;
-        out = node->Number;
+        CopyNumberStorage(out, node->Raw);
         return true;
-    case decoded::NodeVariable: {
+    }
+    if (node->Kind == decoded::NodeVariable) {
         const decoded::TReference* reference = node->Reference;
         if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
             return false;
@@ -1259,57 +1265,52 @@ bool NumberOf(const TRunModule* run, const decoded::TNode* node, long double& ou
         const TTypedValue* variable = variables ? variables->At(reference->Index) : nullptr;
         if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject())
             return false;
-        CopyNumberStorage(&out, variable->Value);
+        CopyNumberStorage(out, variable->Value);
         return true;
     }
-    case decoded::NodeSingle:
-    case decoded::NodeNested:
-        return NumberOf(run, node->A, out);
-    case decoded::NodeUnary:
+    return ComputedNumber(run, node, out);
+}
+
+bool ComputedNumber(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+{
+    std::uint8_t a[NumberStorageSize], b[NumberStorageSize];
+    if (node->Kind == decoded::NodeUnary) {
         // A stop already requested turns the call's statement into a stop.
-        if (node->Op == UnaryNot || run->StopRequested() || !NumberOf(run, node->A, out))
+        if (node->Op == UnaryNot || run->StopRequested() || !NumberStorage(run, node->A, a))
             return false;
-        out = node->Op == UnaryNegate ? -out : out * 0.01L;
+        long double x = 0;
+        CopyNumberStorage(&x, a);
+        const long double result = node->Op == UnaryNegate ? -x : x * 0.01L;
+        CopyNumberStorage(out, &result);
         return true;
-    case decoded::NodeBinary: {
-        long double x = 0, y = 0;
-        if (node->Op > OperatorDivide || !NumberOf(run, node->A, x) || !NumberOf(run, node->B, y))
-            return false;
-        // The checks read the stored bits: cheaper than the FPU's where it
-        // is emulated, and the same answers (a zero divisor; a result that
-        // is not finite).
-        switch (node->Op) {
-        case OperatorAdd: out = x + y; break;
-        case OperatorSubtract: out = x - y; break;
-        case OperatorMultiply: out = x * y; break;
-        default:
-            if (y == 0)
-                return false;
-            out = x / y;
-            break;
-        }
-        return FiniteNumberStorage(&out);
     }
-    default:
+    if (node->Kind != decoded::NodeBinary || node->Op > OperatorDivide || !NumberStorage(run, node->A, a) ||
+        !NumberStorage(run, node->B, b))
         return false;
+    long double x = 0, y = 0, result = 0;
+    CopyNumberStorage(&x, a);
+    CopyNumberStorage(&y, b);
+    switch (node->Op) {
+    case OperatorAdd: result = x + y; break;
+    case OperatorSubtract: result = x - y; break;
+    case OperatorMultiply: result = x * y; break;
+    default:
+        if (y == 0)
+            return false;
+        result = x / y;
+        break;
     }
+    CopyNumberStorage(out, &result);
+    // The stored bits tell a result that is not finite: cheaper than the
+    // FPU's own test where the FPU is emulated.
+    return FiniteNumberStorage(out);
 }
 
 }  // namespace
 
-// An expression that computes its number (rather than moving one: a moved
-// number keeps its bytes exactly, which a computation does not promise).
-bool Computes(const decoded::TNode* node)
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage)
 {
-    while (node->Kind == decoded::NodeSingle || node->Kind == decoded::NodeNested)
-        node = node->A;
-    return node->Kind == decoded::NodeBinary || node->Kind == decoded::NodeUnary;
-}
-
-bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, long double& out)
-{
-    return NestingDepth + expression->Depth < MaxExpressionDepth && Computes(expression) &&
-           NumberOf(run, expression, out);
+    return NestingDepth + expression->Depth < MaxExpressionDepth && NumberStorage(run, expression, storage);
 }
 
 bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out)
@@ -1317,12 +1318,15 @@ bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, 
     if (expression->Kind != decoded::NodeBinary || expression->Op < OperatorEqual ||
         NestingDepth + expression->Depth >= MaxExpressionDepth)
         return false;
-    long double x = 0, y = 0;
-    if (!NumberOf(run, expression->A, x) || !NumberOf(run, expression->B, y))
+    std::uint8_t a[NumberStorageSize], b[NumberStorageSize];
+    if (!NumberStorage(run, expression->A, a) || !NumberStorage(run, expression->B, b))
         return false;
+    long double x = 0, y = 0;
+    CopyNumberStorage(&x, a);
+    CopyNumberStorage(&y, b);
     // Numbers compare as 64-bit floats, as CompareTypedValues orders them.
-    const double a = static_cast<double>(x), b = static_cast<double>(y);
-    const int order = a < b ? -1 : (a > b ? 1 : 0);
+    const double first = static_cast<double>(x), second = static_cast<double>(y);
+    const int order = first < second ? -1 : (first > second ? 1 : 0);
     switch (expression->Op) {
     case OperatorEqual: out = order == 0; break;
     case OperatorNotEqual: out = order != 0; break;

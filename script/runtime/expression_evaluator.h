@@ -103,11 +103,11 @@ struct TReference;
 bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
                      bool full);
 TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType);
-// The shortcuts of the evaluation for numbers: the value when every operand
-// is a number and every step goes through without a message, as the
-// evaluation above computes it; false, with nothing done or reported, when
-// the evaluation above must run.
-bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, long double& out);
+// The shortcuts of the evaluation for numbers: the number's storage (10
+// bytes) when every operand is a number and every step goes through without
+// a message, as the evaluation above leaves it; false, with nothing done or
+// reported, when the evaluation above must run.
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage);
 // A comparison (= <> < <= > >=) of two such numbers.
 bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out);
 

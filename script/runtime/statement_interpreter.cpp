@@ -815,9 +815,7 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     case OpAssign: {
         ValueBuffer value{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
-        long double number = 0;
-        if (DecodedNumber(run, s.Expression, number)) {
-            value.SetNumber(number);
+        if (DecodedNumber(run, s.Expression, value.Raw)) {
             type = TypeNumber;
             if (run->StopRequested())
                 return ResultStop;
