@@ -271,7 +271,14 @@ private:
         s.Type = head[1];
         s.Expression = Expression();
         s.Target = s.Expression ? Reference() : nullptr;
-        return s.Target != nullptr;
+        if (s.Target == nullptr)
+            return false;
+        const TNode* sum = s.Expression;
+        if (sum->Kind == NodeBinary && sum->Op == OperatorAdd && sum->A->Kind == NodeVariable &&
+            (s.Target->Kind == RefLocal || s.Target->Kind == RefGlobal) && sum->A->Reference->Kind == s.Target->Kind &&
+            sum->A->Reference->Index == s.Target->Index)
+            s.Tail = sum->B;
+        return true;
     }
 
     bool Conditional(TStatement& s)

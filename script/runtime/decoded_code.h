@@ -88,6 +88,8 @@ struct TStatement {
     // Counted loop: start (Expression), variable (Target), end, step.
     const TNode* Finish = nullptr;
     const TNode* Step = nullptr;
+    // Assignment "v = v + text" of a local or global v: Tail is the text.
+    const TNode* Tail = nullptr;
     // Array loop: value (Target), the array, the key variable.
     std::uint8_t ArrayKind = 0;
     std::uint32_t ArrayIndex = 0;

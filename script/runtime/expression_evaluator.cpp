@@ -2,6 +2,7 @@
 // calls of built-ins, routines and methods, and detached code blocks.
 #include "script/runtime/expression_evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -1335,5 +1336,35 @@ bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, 
     case OperatorGreater: out = order > 0; break;
     default: out = order >= 0; break;
     }
+    return true;
+}
+
+bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const decoded::TNode* tail,
+                       TTypedValue* variable)
+{
+    if (NestingDepth + expression->Depth >= MaxExpressionDepth || variable == nullptr ||
+        variable->Type != TypeString || variable->Text == nullptr || variable->IsObject())
+        return false;
+    ShortStr text;
+    if (tail->Kind == decoded::NodeConstant && tail->Type == TypeString) {
+        text.Assign(tail->Text.View());
+    } else if (tail->Kind == decoded::NodeVariable &&
+               (tail->Reference->Kind == RefLocal || tail->Reference->Kind == RefGlobal)) {
+        const TVariableVector* variables = tail->Reference->Kind == RefLocal ? run->Locals : run->Globals;
+        const TTypedValue* source = variables ? variables->At(tail->Reference->Index) : nullptr;
+        if (source == nullptr || source->Type != TypeString || source->IsObject())
+            return false;
+        text.Assign(HeapStrView(source->Text));
+    } else {
+        return false;
+    }
+    const std::size_t length = variable->Text[0];
+    const std::size_t added = std::min<std::size_t>(std::size_t(text.Length()), ShortStr::MaxLength - length);
+    void* block = std::realloc(variable->Text, length + added + 1);
+    if (block == nullptr)
+        return false;
+    variable->Text = static_cast<HeapStr>(block);
+    std::memcpy(variable->Text + 1 + length, text.View().data(), added);
+    variable->Text[0] = static_cast<std::uint8_t>(length + added);
     return true;
 }

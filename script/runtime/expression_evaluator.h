@@ -108,6 +108,12 @@ TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* re
 // a message, as the evaluation above leaves it; false, with nothing done or
 // reported, when the evaluation above must run.
 bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage);
+// "v = v + tail" for a plain string v and a text constant or plain string
+// tail: the text appended in v's own block exactly as the evaluation and
+// the store would write it; false, with nothing done or reported, when the
+// full evaluation must run.
+bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const decoded::TNode* tail,
+                       TTypedValue* variable);
 // A comparison (= <> < <= > >=) of two such numbers.
 bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out);
 

@@ -73,6 +73,14 @@ void ReportWithTypeNames(TRunModule* run, std::uint16_t id, TypeSet set)
 using StatementStep = std::uint8_t (*)(TRunModule* run, void* decoded);
 
 std::uint8_t ByteCodeStep(TRunModule* run, void*) { return RunStatement(run); }
+std::uint8_t DecodedStep(TRunModule* run, void* context);
+
+// A step called directly where it is the decoded one (no call through a
+// pointer on the hot path).
+inline std::uint8_t Step(StatementStep step, TRunModule* run, void* decoded)
+{
+    return step == DecodedStep ? DecodedStep(run, decoded) : step(run, decoded);
+}
 
 // Runs statements from a while the offset is below b; any result other
 // than done ends the range.
@@ -85,7 +93,7 @@ std::uint8_t RunRange(TRunModule* run, std::uint32_t from, std::uint32_t to, Sta
     }
     run->CodeOffset = from;
     while (run->CodeOffset < to) {
-        const std::uint8_t result = step(run, decoded);
+        const std::uint8_t result = Step(step, run, decoded);
         if (result != ResultDone)
             return result;
     }
@@ -109,7 +117,7 @@ std::uint8_t RunBody(TRunModule* run, std::uint32_t start, std::uint32_t end, bo
     leave = false;
     run->CodeOffset = start;
     while (run->CodeOffset < end) {
-        const std::uint8_t result = step(run, decoded);
+        const std::uint8_t result = Step(step, run, decoded);
         if (result == ResultDone)
             continue;
         if (result == ResultContinue)
@@ -789,8 +797,6 @@ struct DecodedRun {
     std::uint32_t Version;
 };
 
-std::uint8_t DecodedStep(TRunModule* run, void* context);
-
 // RunStatement's steps for a decoded statement.
 std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
 {
@@ -815,6 +821,14 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     case OpAssign: {
         ValueBuffer value{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
+        if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
+            TVariableVector* variables = s.Target->Kind == RefLocal ? run->Locals : run->Globals;
+            if (DecodedTextAppend(run, s.Expression, s.Tail, variables ? variables->At(s.Target->Index) : nullptr)) {
+                FreeTemporaryObjects(run);
+                result = ResultDone;
+                break;
+            }
+        }
         if (DecodedNumber(run, s.Expression, value.Raw)) {
             type = TypeNumber;
             if (run->StopRequested())
@@ -953,7 +967,7 @@ std::uint8_t RunStatements(TRunModule* run)
     } use(block);
     const StatementStep step = block ? DecodedStep : ByteCodeStep;
     for (;;) {
-        std::uint8_t result = step(run, &decodedRun);
+        std::uint8_t result = Step(step, run, &decodedRun);
         if (result == ResultBreak || result == ResultStop || result == ResultContinue)
             result = run->ReturnJump();
         if (result == ResultDone || result == ResultReturnJump)
