@@ -116,10 +116,55 @@ void ClearValue(ValueBuffer& value, bool full)
         value.ClearHead();
 }
 
+// The digits of a whole number below 10^15 read from its stored bits (no
+// FPU: it is emulated on some machines); false for every other number.
+bool WholeKeyText(const std::uint8_t* storage, ShortStr& out)
+{
+    std::uint64_t mantissa;
+    std::uint16_t head;
+    std::memcpy(&mantissa, storage, 8);
+    std::memcpy(&head, storage + 8, 2);
+    const int exponent = (head & 0x7FFF) - 16383;
+    const bool negative = (head & 0x8000) != 0;
+    std::uint64_t n = 0;
+    if ((head & 0x7FFF) == 0 && mantissa == 0) {
+        n = 0;  // either zero: "0"
+    } else {
+        // Normal, at least 1, below 2^50, no fraction bits; the conversion
+        // to a 64-bit float is then exact.
+        if ((mantissa >> 63) == 0 || exponent < 0 || exponent > 49 || (mantissa << (exponent + 1)) != 0)
+            return false;
+        n = mantissa >> (63 - exponent);
+        if (n >= 1000000000000000ULL)
+            return false;
+    }
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    if (n <= 0xFFFFFFFFu) {
+        std::uint32_t small = std::uint32_t(n);
+        do {
+            *--at = char('0' + small % 10);
+            small /= 10;
+        } while (small != 0);
+    } else {
+        do {
+            *--at = char('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+    }
+    if (negative && !(at[0] == '0' && end - at == 1))
+        *--at = '-';
+    out.Assign(std::string_view(at, std::size_t(end - at)));
+    return true;
+}
+
 bool KeyPartText(TRunModule* run, const ValueBuffer& value, ValueType type, ShortStr& out)
 {
     switch (type) {
     case TypeNumber: {
+        if (WholeKeyText(value.Raw, out))
+            return true;
         const double x = static_cast<double>(value.Number());
         if (x == std::trunc(x) && std::fabs(x) < 1e15) {
             // A whole number (the usual key) written as the free-width form
