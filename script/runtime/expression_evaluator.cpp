@@ -1288,67 +1288,117 @@ bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuf
 
 namespace {
 
-bool ComputedNumber(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out);
-
-// The storage of a number operand, as the full evaluation leaves it in its
-// buffer: moved numbers keep their bytes, computed ones are stored from
-// the FPU. Without nesting counts: the caller checked the depth.
-inline bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+const decoded::TNode* Unwrapped(const decoded::TNode* node)
 {
     while (node->Kind == decoded::NodeSingle || node->Kind == decoded::NodeNested)
         node = node->A;
+    return node;
+}
+
+bool IsLeaf(const decoded::TNode* node)
+{
+    return node->Kind == decoded::NodeConstant || node->Kind == decoded::NodeVariable;
+}
+
+// The storage of a constant or variable number operand (node unwrapped).
+inline bool LeafStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+{
     if (node->Kind == decoded::NodeConstant) {
         if (node->Type != TypeNumber)
             return false;
         CopyNumberStorage(out, node->Raw);
         return true;
     }
-    if (node->Kind == decoded::NodeVariable) {
-        const decoded::TReference* reference = node->Reference;
-        if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
-            return false;
-        const TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
-        const TTypedValue* variable = variables ? variables->At(reference->Index) : nullptr;
-        if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject())
-            return false;
-        CopyNumberStorage(out, variable->Value);
-        return true;
-    }
-    return ComputedNumber(run, node, out);
+    const decoded::TReference* reference = node->Reference;
+    if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
+        return false;
+    const TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
+    const TTypedValue* variable = variables ? variables->At(reference->Index) : nullptr;
+    if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject())
+        return false;
+    CopyNumberStorage(out, variable->Value);
+    return true;
 }
 
-bool ComputedNumber(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+inline long double LeafNumber(const TRunModule* run, const decoded::TNode* node, bool& ok)
 {
-    std::uint8_t a[NumberStorageSize], b[NumberStorageSize];
+    std::uint8_t storage[NumberStorageSize];
+    long double x = 0;
+    if (LeafStorage(run, node, storage))
+        CopyNumberStorage(&x, storage);
+    else
+        ok = false;
+    return x;
+}
+
+bool Finite(long double x)
+{
+    std::uint8_t storage[NumberStorageSize];
+    CopyNumberStorage(storage, &x);
+    return FiniteNumberStorage(storage);
+}
+
+// The value of a computed number operand (node unwrapped, not a leaf),
+// kept in the FPU from operation to operation. The evaluation checks every
+// result for being finite; here only the end result is checked (by the
+// caller) and the divisors that are computed: with + - * and the unary
+// operators a result that is not finite makes every result that uses it
+// not finite, so the end result tells; a division by an infinity would
+// not, and a computed divisor is checked itself. A zero divisor gives an
+// infinity or a NaN, which the same checks see. Computed operands go
+// first so that the FPU keeps the other operand without a store.
+long double ComputedNumber(const TRunModule* run, const decoded::TNode* node, bool& ok)
+{
     if (node->Kind == decoded::NodeUnary) {
         // A stop already requested turns the call's statement into a stop.
-        if (node->Op == UnaryNot || run->StopRequested() || !NumberStorage(run, node->A, a))
-            return false;
-        long double x = 0;
-        CopyNumberStorage(&x, a);
-        const long double result = node->Op == UnaryNegate ? -x : x * 0.01L;
-        CopyNumberStorage(out, &result);
-        return true;
+        if (node->Op == UnaryNot || run->StopRequested()) {
+            ok = false;
+            return 0;
+        }
+        const decoded::TNode* inner = Unwrapped(node->A);
+        const long double x = IsLeaf(inner) ? LeafNumber(run, inner, ok) : ComputedNumber(run, inner, ok);
+        return node->Op == UnaryNegate ? -x : x * 0.01L;
     }
-    if (node->Kind != decoded::NodeBinary || node->Op > OperatorDivide || !NumberStorage(run, node->A, a) ||
-        !NumberStorage(run, node->B, b))
-        return false;
-    long double x = 0, y = 0, result = 0;
-    CopyNumberStorage(&x, a);
-    CopyNumberStorage(&y, b);
+    if (node->Kind != decoded::NodeBinary || node->Op > OperatorDivide) {
+        ok = false;
+        return 0;
+    }
+    const decoded::TNode* first = Unwrapped(node->A);
+    const decoded::TNode* second = Unwrapped(node->B);
+    long double x = 0, y = 0;
+    if (!IsLeaf(second)) {
+        y = ComputedNumber(run, second, ok);
+        if (!ok || (node->Op == OperatorDivide && !Finite(y))) {
+            ok = false;
+            return 0;
+        }
+        x = IsLeaf(first) ? LeafNumber(run, first, ok) : ComputedNumber(run, first, ok);
+    } else {
+        x = IsLeaf(first) ? LeafNumber(run, first, ok) : ComputedNumber(run, first, ok);
+        y = LeafNumber(run, second, ok);
+    }
+    if (!ok)
+        return 0;
     switch (node->Op) {
-    case OperatorAdd: result = x + y; break;
-    case OperatorSubtract: result = x - y; break;
-    case OperatorMultiply: result = x * y; break;
-    default:
-        if (y == 0)
-            return false;
-        result = x / y;
-        break;
+    case OperatorAdd: return x + y;
+    case OperatorSubtract: return x - y;
+    case OperatorMultiply: return x * y;
+    default: return x / y;
     }
-    CopyNumberStorage(out, &result);
-    // The stored bits tell a result that is not finite: cheaper than the
-    // FPU's own test where the FPU is emulated.
+}
+
+// The storage of a number operand: moved numbers keep their bytes,
+// computed ones are stored from the FPU and must be finite.
+bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+{
+    node = Unwrapped(node);
+    if (IsLeaf(node))
+        return LeafStorage(run, node, out);
+    bool ok = true;
+    const long double x = ComputedNumber(run, node, ok);
+    if (!ok)
+        return false;
+    CopyNumberStorage(out, &x);
     return FiniteNumberStorage(out);
 }
 

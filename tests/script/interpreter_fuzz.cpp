@@ -29,6 +29,11 @@ std::vector<Bytes> Seeds()
         Cat({{OpCall}, CallOf(0, TypeNumber, {ByValue(Num(21)), ByRef(Global(1))})}),
         Cat({Assign(Op(OperatorDivide, 1, Num(1), Var(Global(1))), Global(1)), Inc(Global(4), true), {OpStop}}),
         Cat({Assign(Unary(UnaryNegate, 1, Num(3)), Global(1)), Cat({{OpObjectReset}, Global(3)}), {OpReturn}}),
+        For(Num(1), Global(0), Num(4), Num(1),
+            Cat({Assign(Op(OperatorSubtract, 1, Op(OperatorAdd, 1, Var(Global(2)), Op(OperatorMultiply, 1, Var(Global(0)), Num(2))),
+                           Op(OperatorDivide, 1, Var(Global(0)), Num(4))), Global(2)),
+                 Assign(Op(OperatorDivide, 1, Num(1), Op(OperatorMultiply, 1, Var(Global(1)), Num(1e4000L))), Global(1)),
+                 If(Op(OperatorLess, 4, Unary(UnaryNegate, 1, Var(Global(2))), Num(0)), Inc(Global(1)), {OpEmpty})})),
         For(Num(1), Global(0), Num(200), Num(1), Cat({Assign(Op(OperatorAdd, 2, Var(Global(3)), Str("ab")), Global(3)),
                                                    Assign(Op(OperatorSubtract, 1, Var(Global(2)), Var(Global(0))), Global(2))})),
     };
