@@ -797,6 +797,13 @@ struct DecodedRun {
     std::uint32_t Version;
 };
 
+// FreeTemporaryObjects, called only when there is something to free.
+inline void FreeTemporaries(TRunModule* run)
+{
+    if (run->TemporaryObjects != nullptr && run->TemporaryObjects->HasItems)
+        FreeTemporaryObjects(run);
+}
+
 // RunStatement's steps for a decoded statement.
 std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
 {
@@ -824,7 +831,7 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
         if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
             TVariableVector* variables = s.Target->Kind == RefLocal ? run->Locals : run->Globals;
             if (DecodedTextAppend(run, s.Expression, s.Tail, variables ? variables->At(s.Target->Index) : nullptr)) {
-                FreeTemporaryObjects(run);
+                FreeTemporaries(run);
                 result = ResultDone;
                 break;
             }
@@ -833,13 +840,13 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
             type = TypeNumber;
             if (run->StopRequested())
                 return ResultStop;
-            if (!AssignmentTypeFits(run, s.Type, type))
+            if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, type))
                 return ResultFailed;
             // A plain number variable takes the number as AssignTo stores it.
             TTypedValue* target = LoadDecodedReference(run, s.Target, type);
             if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
                 CopyNumberStorage(target->Value, value.Raw);
-                FreeTemporaryObjects(run);
+                FreeTemporaries(run);
                 result = ResultDone;
             } else {
                 result = AssignTo(run, target, value, type);
