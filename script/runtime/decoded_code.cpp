@@ -182,8 +182,13 @@ private:
         const ValueType type = head[1];
         TNode* node = NewNode(NodeConstant);
         node->Type = type;
-        if (type == TypeString)
-            return Name(node->Text) ? node : nullptr;
+        if (type == TypeString) {
+            ShortStr text;
+            if (!Name(text))
+                return nullptr;
+            node->Text = text.Str();
+            return node;
+        }
         int size = 0;
         switch (type) {
         case TypeNumber: size = NumberStorageSize; break;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "core/short_str.h"
@@ -50,7 +51,7 @@ struct TNode {
     const TNode* B = nullptr;
     const TReference* Reference = nullptr;
     long double Number = 0;
-    ShortStr Text;
+    std::string Text;
     // Constants: the value as the byte code's read leaves it in a buffer.
     std::uint8_t Raw[NumberStorageSize] = {};
 };

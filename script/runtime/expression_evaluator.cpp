@@ -1219,7 +1219,7 @@ bool EvaluateDecodedOperand(TRunModule* run, const decoded::TNode* node, ValueTy
     case decoded::NodeConstant:
         ClearValue(value, full);
         if (node->Type == TypeString)
-            value.Text.Assign(node->Text.View());
+            value.Text.Assign(node->Text);
         else if (node->Type == TypeNumber)
             CopyNumberStorage(value.Raw, node->Raw);
         else
@@ -1442,7 +1442,7 @@ bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const 
         return false;
     ShortStr text;
     if (tail->Kind == decoded::NodeConstant && tail->Type == TypeString) {
-        text.Assign(tail->Text.View());
+        text.Assign(tail->Text);
     } else if (tail->Kind == decoded::NodeVariable &&
                (tail->Reference->Kind == RefLocal || tail->Reference->Kind == RefGlobal)) {
         const TVariableVector* variables = tail->Reference->Kind == RefLocal ? run->Locals : run->Globals;
