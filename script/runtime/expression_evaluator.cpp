@@ -824,10 +824,13 @@ bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const Val
             // The plain value's own store of a text, resizing its block in
             // place where the heap can rather than a new block per store.
             const std::string_view text = value.Text.View();
-            void* block = std::realloc(variable->Text, text.size() + 1);
-            if (block == nullptr)
-                return false;
-            variable->Text = static_cast<HeapStr>(block);
+            // A text of the same length fits the block it replaces.
+            if (variable->Text[0] != text.size()) {
+                void* block = std::realloc(variable->Text, text.size() + 1);
+                if (block == nullptr)
+                    return false;
+                variable->Text = static_cast<HeapStr>(block);
+            }
             variable->Text[0] = static_cast<std::uint8_t>(text.size());
             std::memcpy(variable->Text + 1, text.data(), text.size());
             return true;
