@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <malloc.h>
 #include <windows.h>
 
 #include "core/code_page.h"
@@ -1458,10 +1459,15 @@ bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const 
     }
     const std::size_t length = variable->Text[0];
     const std::size_t added = std::min<std::size_t>(std::size_t(text.Length()), ShortStr::MaxLength - length);
-    void* block = std::realloc(variable->Text, length + added + 1);
-    if (block == nullptr)
-        return false;
-    variable->Text = static_cast<HeapStr>(block);
+    // A text that keeps growing gets its block in steps of 32 bytes: the
+    // appends between two steps write into the room the block has.
+    const std::size_t needed = length + added + 1;
+    if (_msize(variable->Text) < needed) {
+        void* block = std::realloc(variable->Text, std::min<std::size_t>((needed + 31) & ~std::size_t(31), 256));
+        if (block == nullptr)
+            return false;
+        variable->Text = static_cast<HeapStr>(block);
+    }
     std::memcpy(variable->Text + 1 + length, text.View().data(), added);
     variable->Text[0] = static_cast<std::uint8_t>(length + added);
     return true;
