@@ -168,6 +168,8 @@ std::uint64_t FuzzDecodedAgainstByteCode(std::uint64_t count, std::uint32_t seed
         std::string outcomes[2];
         for (int decoded = 0; decoded < 2; ++decoded) {
             TCompiledProgram* holder = FuzzHolder();
+            // Now and then the same bytes read as code with position records.
+            holder->PositionRecords = i % 4 == 3;
             ClearScriptMessages();
             // Twice each: the decoded side's second run is from its cache.
             for (int pass = 0; pass < 2; ++pass) {
