@@ -55,6 +55,12 @@ public:
         case OpIf: ok = Conditional(s); break;
         case OpLoop: ok = Loop(s); break;
         case OpIncrement: ok = Increment(s); break;
+        case OpCall: {
+            const TNode* call = Call();
+            ok = call != nullptr && call->Kind == NodeRoutineCall;
+            s.Expression = call;
+            break;
+        }
         default: break;
         }
         if (ok && Offset <= Length()) {
@@ -206,10 +212,13 @@ private:
         return node;
     }
 
-    // Only the unary operators; every other call is the interpreter's.
+    // The unary operators and script routines; every other call reads its
+    // operands through the built-in forms, the interpreter's.
     const TNode* Call()
     {
         const std::uint8_t* head = Fetch(CallHeadSize);
+        if (head != nullptr && head[0] == CallRoutine)
+            return RoutineCall(head);
         if (head == nullptr || head[0] != CallUnary || ReadU16(head + 1) > UnaryPercent)
             return nullptr;
         const std::uint8_t op = std::uint8_t(ReadU16(head + 1));
@@ -222,6 +231,30 @@ private:
         node->Type = resultType;
         node->A = inner;
         node->Depth = inner->Depth;
+        return node;
+    }
+
+    const TNode* RoutineCall(const std::uint8_t* head)
+    {
+        TNode* node = NewNode(NodeRoutineCall);
+        node->Routine = ReadU16(head + 1);
+        node->Type = head[3];
+        const std::uint16_t count = ReadU16(head + 4);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const std::uint8_t* argument = Fetch(ArgumentHeadSize);
+            if (argument == nullptr)
+                return nullptr;
+            TArgument decoded;
+            decoded.Form = argument[0];
+            decoded.Type = argument[1];
+            if (decoded.Form == ArgumentByValue)
+                decoded.Value = Expression();
+            else if (decoded.Form == ArgumentByReference)
+                decoded.Reference = Reference();
+            if (decoded.Value == nullptr && decoded.Reference == nullptr)
+                return nullptr;
+            node->Arguments.push_back(decoded);
+        }
         return node;
     }
 

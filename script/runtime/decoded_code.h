@@ -36,9 +36,19 @@ enum NodeKind : std::uint8_t {
     NodeVariable,     // Reference
     NodeUnary,        // A: the expression; Op: the unary operator; Type: result type
     NodeNested,       // A: the expression
+    NodeRoutineCall,  // Routine, Arguments; Type: result type
 };
 
 struct TReference;
+struct TNode;
+
+// An argument of a routine call: by value (an expression) or by reference.
+struct TArgument {
+    std::uint8_t Form = 0;
+    ValueType Type = TypeNone;
+    const TNode* Value = nullptr;
+    const TReference* Reference = nullptr;
+};
 
 struct TNode {
     NodeKind Kind = NodeSingle;
@@ -50,6 +60,8 @@ struct TNode {
     const TNode* A = nullptr;
     const TNode* B = nullptr;
     const TReference* Reference = nullptr;
+    std::uint16_t Routine = 0;
+    std::vector<TArgument> Arguments;
     long double Number = 0;
     std::string Text;
     // Constants: the value as the byte code's read leaves it in a buffer.

@@ -1072,7 +1072,8 @@ bool EvaluateCall(TRunModule* run, ValueBuffer& value, ValueType& type, std::uin
 
 bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_t argumentCount,
                        TTypedValue* currentObject, ValueType resultType, ValueBuffer& value, ValueType& type,
-                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult)
+                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult,
+                       const decoded::TArgument* decodedArguments)
 {
     DepthGuard calls(RoutineCallDepth, MaxCallDepth);
     if (!calls.ok) {
@@ -1093,17 +1094,25 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
     std::vector<Reference> references;
     bool ok = true;
     for (std::uint16_t i = 0; ok && i < argumentCount; ++i) {
-        const std::uint8_t* head = run->FetchCodeOperand(ArgumentHeadSize);
+        const decoded::TArgument* decodedArgument = decodedArguments ? &decodedArguments[i] : nullptr;
+        std::uint8_t decodedHead[ArgumentHeadSize] = {};
+        if (decodedArgument != nullptr) {
+            decodedHead[0] = decodedArgument->Form;
+            decodedHead[1] = decodedArgument->Type;
+        }
+        const std::uint8_t* head = decodedArgument ? decodedHead : run->FetchCodeOperand(ArgumentHeadSize);
         ValueBuffer argument;
         ValueType argumentType = TypeNone;
         if (head == nullptr) {
             ok = false;
         } else if (head[0] == ArgumentByValue) {
-            ok = EvaluateExpression(run, argument, argumentType);
+            ok = decodedArgument ? EvaluateDecoded(run, decodedArgument->Value, argument, argumentType, true)
+                                 : EvaluateExpression(run, argument, argumentType);
         } else if (head[0] == ArgumentByReference) {
             run->LastElementList = nullptr;
             run->LastElement = nullptr;
-            TTypedValue* variable = LoadVariableReference(run, head[1]);
+            TTypedValue* variable = decodedArgument ? LoadDecodedReference(run, decodedArgument->Reference, head[1])
+                                                    : LoadVariableReference(run, head[1]);
             ok = variable != nullptr;
             if (ok && variable->Type != TypeNone && !GetVariableValue(run, variable, TypeNone, argument, argumentType)) {
                 ReportMismatch(run, variable->Type, TypeNone);
@@ -1242,12 +1251,30 @@ bool EvaluateDecodedOperand(TRunModule* run, const decoded::TNode* node, ValueTy
     }
     case decoded::NodeNested:
         return EvaluateDecoded(run, node->A, value, type, full);
+    case decoded::NodeRoutineCall: {
+        std::uint8_t ignored = ResultDone;
+        return EvaluateDecodedCall(run, node, value, type, ignored);
+    }
     default:
         return false;
     }
 }
 
 }  // namespace
+
+bool EvaluateDecodedCall(TRunModule* run, const decoded::TNode* call, ValueBuffer& value, ValueType& type,
+                         std::uint8_t& statementResult)
+{
+    value.Clear();
+    type = call->Type;
+    const bool ok = CallScriptRoutine(run, call->Routine, std::uint16_t(call->Arguments.size()), nullptr, call->Type,
+                                      value, type, nullptr, TypeNone, statementResult, call->Arguments.data());
+    if (run->StopRequested()) {
+        statementResult = ResultStop;
+        run->CallStopped = true;
+    }
+    return ok;
+}
 
 TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType)
 {

@@ -71,11 +71,17 @@ bool ReadCodeName(TRunModule* run, ShortStr& name);
 void ReportArithmeticFault(TRunModule* run);
 // A call at the code offset (operand kind 3 and opcode 1).
 bool EvaluateCall(TRunModule* run, ValueBuffer& value, ValueType& type, std::uint8_t& statementResult);
-// Calls the compiled routine with the arguments at the code offset;
-// preset: RESULT's value before the run (the handler calls' logical true).
+// Calls the compiled routine with the arguments at the code offset (or the
+// decoded ones); preset: RESULT's value before the run (the handler calls'
+// logical true).
+namespace decoded {
+struct TArgument;
+struct TNode;
+}
 bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_t argumentCount,
                        TTypedValue* currentObject, ValueType resultType, ValueBuffer& value, ValueType& type,
-                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult);
+                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult,
+                       const decoded::TArgument* decodedArguments = nullptr);
 
 // A value from a value object, asked for a type (0 any); false when it
 // refuses. Requisites give strings; definitions are evaluated.
@@ -97,12 +103,14 @@ bool EvaluateCodeBlockQuiet(TRunModule* run, std::uint8_t* code, std::uint32_t l
 // as the byte-code reads, from the decoded form. full as for
 // EvaluateExpression (true) or EvaluateWorkingValue (false).
 namespace decoded {
-struct TNode;
 struct TReference;
 }
 bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
                      bool full);
 TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType);
+// A decoded routine call, as EvaluateCall makes it.
+bool EvaluateDecodedCall(TRunModule* run, const decoded::TNode* call, ValueBuffer& value, ValueType& type,
+                         std::uint8_t& statementResult);
 // The shortcuts of the evaluation for numbers: the number's storage (10
 // bytes) when every operand is a number and every step goes through without
 // a message, as the evaluation above leaves it; false, with nothing done or

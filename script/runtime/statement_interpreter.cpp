@@ -883,6 +883,15 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
         else
             result = ArrayLoop(run, 0, head);
         break;
+    case OpCall: {
+        ValueBuffer dropped;
+        ValueType type = TypeNone;
+        std::uint8_t called = ResultDone;
+        if (!EvaluateDecodedCall(run, s.Expression, dropped, type, called))
+            return ResultFailed;
+        result = run->StopRequested() ? ResultStop : ResultDone;
+        break;
+    }
     case OpEnd: return ResultEnd;
     case OpBreak: return ResultBreak;
     case OpStop:

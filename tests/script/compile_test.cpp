@@ -271,7 +271,20 @@ TEST_F(CompileTest, PositionRecordsFollowEveryOpcode)
 // messages at the same positions, also in the second run from the cache.
 TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
 {
+    Library("CTLIB9.LVL", {
+        "ПРОЦЕДУРА ЧИСЛО: Удвоить(ЧИСЛО: а)",
+        "  Удвоить = а * 2",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА Добавить(ПЕРЕМЕННАЯ ЧИСЛО: куда; ЧИСЛО: сколько)",
+        "  куда = куда + Удвоить(сколько)",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЧИСЛО: Обратное(ЧИСЛО: а)",
+        "  Обратное = 1 / а",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+    });
     const std::vector<std::vector<std::string>> programs = {
+        {"ИМПОРТ (\"CTLIB9\")", "y = 1", "ЦИКЛ ДЛЯ (i = 1, 5) Добавить(y, Удвоить(i)) КОНЕЦ_ЦИКЛА",
+         "x = Обратное(y - 61)"},
         {"s = 0", "ЦИКЛ ДЛЯ (i = 1, 5) s = s + i * 2 - i / 4", "  ЕСЛИ i = 3 ТО s = s / (i - 3) КОНЕЦ_ЕСЛИ",
          "КОНЕЦ_ЦИКЛА"},
         {"t = \"\"", "ЦИКЛ ДЛЯ (j = 1, 200) t = t + \"ab\" КОНЕЦ_ЦИКЛА", "n = t + 1"},
