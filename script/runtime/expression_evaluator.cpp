@@ -2,10 +2,12 @@
 // calls of built-ins, routines and methods, and detached code blocks.
 #include "script/runtime/expression_evaluator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <malloc.h>
 #include <windows.h>
 
 #include "core/code_page.h"
@@ -16,6 +18,7 @@
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/decoded_code.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/object_variable.h"
@@ -101,6 +104,7 @@ std::vector<const TTypedValue*> InMemoryTargets;
 // evaluator, read only by its type, and only its head is cleared.
 bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, ValueBuffer& value, ValueType& type,
                      bool full = true);
+bool ReadVariableOperand(TRunModule* run, TTypedValue* variable, ValueBuffer& value, ValueType& type, bool full);
 bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type, bool full);
 bool ApplyOperatorInto(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
                        ValueType typeB, ValueBuffer& value, ValueType& type, bool full);
@@ -113,10 +117,55 @@ void ClearValue(ValueBuffer& value, bool full)
         value.ClearHead();
 }
 
+// The digits of a whole number below 10^15 read from its stored bits (no
+// FPU: it is emulated on some machines); false for every other number.
+bool WholeKeyText(const std::uint8_t* storage, ShortStr& out)
+{
+    std::uint64_t mantissa;
+    std::uint16_t head;
+    std::memcpy(&mantissa, storage, 8);
+    std::memcpy(&head, storage + 8, 2);
+    const int exponent = (head & 0x7FFF) - 16383;
+    const bool negative = (head & 0x8000) != 0;
+    std::uint64_t n = 0;
+    if ((head & 0x7FFF) == 0 && mantissa == 0) {
+        n = 0;  // either zero: "0"
+    } else {
+        // Normal, at least 1, below 2^50, no fraction bits; the conversion
+        // to a 64-bit float is then exact.
+        if ((mantissa >> 63) == 0 || exponent < 0 || exponent > 49 || (mantissa << (exponent + 1)) != 0)
+            return false;
+        n = mantissa >> (63 - exponent);
+        if (n >= 1000000000000000ULL)
+            return false;
+    }
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    if (n <= 0xFFFFFFFFu) {
+        std::uint32_t small = std::uint32_t(n);
+        do {
+            *--at = char('0' + small % 10);
+            small /= 10;
+        } while (small != 0);
+    } else {
+        do {
+            *--at = char('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+    }
+    if (negative && !(at[0] == '0' && end - at == 1))
+        *--at = '-';
+    out.Assign(std::string_view(at, std::size_t(end - at)));
+    return true;
+}
+
 bool KeyPartText(TRunModule* run, const ValueBuffer& value, ValueType type, ShortStr& out)
 {
     switch (type) {
     case TypeNumber: {
+        if (WholeKeyText(value.Raw, out))
+            return true;
         const double x = static_cast<double>(value.Number());
         if (x == std::trunc(x) && std::fabs(x) < 1e15) {
             // A whole number (the usual key) written as the free-width form
@@ -183,12 +232,11 @@ bool ReadElementKey(TRunModule* run, ShortStr& key)
     return true;
 }
 
-TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_t index, ValueType creation,
-                          bool quiet)
+// The element of the key in the array at that index (created when a
+// creation type is given).
+TTypedValue* ArrayElementByKey(TRunModule* run, TVariableVector* arrays, std::uint32_t index, const ShortStr& key,
+                               ValueType creation, bool quiet)
 {
-    ShortStr key;
-    if (!ReadElementKey(run, key))
-        return nullptr;
     auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(index)) : nullptr;
     if (array == nullptr || array->Elements == nullptr)
         return nullptr;
@@ -228,6 +276,15 @@ TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_
         ReportRuntimeError(run, text);
     }
     return nullptr;
+}
+
+TTypedValue* ArrayElement(TRunModule* run, TVariableVector* arrays, std::uint32_t index, ValueType creation,
+                          bool quiet)
+{
+    ShortStr key;
+    if (!ReadElementKey(run, key))
+        return nullptr;
+    return ArrayElementByKey(run, arrays, index, key, creation, quiet);
 }
 
 TTypedValue* PropertyOf(TRunModule* run, TTypedValue* objectValue, const ShortStr& name)
@@ -387,33 +444,8 @@ bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, Val
     switch (kind) {
     case OperandConstant:
         return ReadConstant(run, value, type, full);
-    case OperandVariable: {
-        TTypedValue* variable = LoadVariableReference(run, creation);
-        if (variable == nullptr)
-            return false;
-        if (variable->Type == TypeNone) {
-            ClearValue(value, full);
-            type = TypeNone;
-            return true;
-        }
-        if (!full && variable->Type != TypeDefinition && variable->Type != TypeArray && !variable->IsObject()) {
-            // A plain value read straight into the working buffer: what
-            // the value object's own read gives, without the full clear and
-            // the copy of a whole text buffer.
-            value.ClearHead();
-            type = variable->Type == TypeRequisite ? TypeString : variable->Type;
-            if (IsStringKind(variable->Type))
-                value.Text.Assign(HeapStrView(variable->Text));
-            else
-                CopyNumberStorage(value.Raw, variable->Value);
-            return true;
-        }
-        if (!GetVariableValue(run, variable, TypeNone, value, type)) {
-            ReportMismatch(run, variable->Type, TypeNone);
-            return false;
-        }
-        return true;
-    }
+    case OperandVariable:
+        return ReadVariableOperand(run, LoadVariableReference(run, creation), value, type, full);
     case OperandCall: {
         std::uint8_t ignored = ResultDone;
         return EvaluateCall(run, value, type, ignored);
@@ -423,6 +455,35 @@ bool EvaluateOperand(TRunModule* run, std::uint8_t kind, ValueType creation, Val
     default:
         return false;
     }
+}
+
+// The value of a variable operand (nullptr: the reference failed).
+bool ReadVariableOperand(TRunModule* run, TTypedValue* variable, ValueBuffer& value, ValueType& type, bool full)
+{
+    if (variable == nullptr)
+        return false;
+    if (variable->Type == TypeNone) {
+        ClearValue(value, full);
+        type = TypeNone;
+        return true;
+    }
+    if (!full && variable->Type != TypeDefinition && variable->Type != TypeArray && !variable->IsObject()) {
+        // A plain value read straight into the working buffer: what
+        // the value object's own read gives, without the full clear and
+        // the copy of a whole text buffer.
+        value.ClearHead();
+        type = variable->Type == TypeRequisite ? TypeString : variable->Type;
+        if (IsStringKind(variable->Type))
+            value.Text.Assign(HeapStrView(variable->Text));
+        else
+            CopyNumberStorage(value.Raw, variable->Value);
+        return true;
+    }
+    if (!GetVariableValue(run, variable, TypeNone, value, type)) {
+        ReportMismatch(run, variable->Type, TypeNone);
+        return false;
+    }
+    return true;
 }
 
 bool CallBuiltin(TRunModule* run, TBuiltinDescriptor* descriptor, bool function, ValueBuffer& value, ValueType& type)
@@ -451,6 +512,8 @@ bool CallBuiltin(TRunModule* run, TBuiltinDescriptor* descriptor, bool function,
     return ok;
 }
 
+bool ApplyUnary(std::uint16_t number, ValueBuffer& value, ValueType& type);
+
 bool Unary(TRunModule* run, std::uint16_t number, ValueBuffer& value, ValueType& type)
 {
     if (!EvaluateExpression(run, value, type))
@@ -459,6 +522,12 @@ bool Unary(TRunModule* run, std::uint16_t number, ValueBuffer& value, ValueType&
         ReportRuntimeError(run, LoadResString(TextBadUnaryOperator));
         return false;
     }
+    return ApplyUnary(number, value, type);
+}
+
+// A unary operator (0 to 2) on the value of its expression.
+bool ApplyUnary(std::uint16_t number, ValueBuffer& value, ValueType& type)
+{
     if (number == UnaryNot) {
         if (type != TypeLogical)
             return false;
@@ -605,6 +674,37 @@ TTypedValue* LoadVariableReference(TRunModule* run, ValueType creationType, std:
 
 namespace {
 
+// An operator on its two evaluated operands.
+bool ApplyBinary(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,
+                 ValueType typeB, ValueBuffer& value, ValueType& type, bool full)
+{
+    if (typeA == TypeNumber && typeB == TypeNumber && op <= OperatorDivide) {
+        // The common case first: arithmetic on two numbers with a finite
+        // result, as the operator below computes it; all else goes there.
+        const long double x = a.Number(), y = b.Number();
+        long double result = 0;
+        bool done = true;
+        switch (op) {
+        case OperatorAdd: result = x + y; break;
+        case OperatorSubtract: result = x - y; break;
+        case OperatorMultiply: result = x * y; break;
+        case OperatorDivide:
+            done = y != 0;
+            if (done)
+                result = x / y;
+            break;
+        default: done = false; break;
+        }
+        if (done && std::isfinite(result)) {
+            ClearValue(value, full);
+            value.SetNumber(result);
+            type = TypeNumber;
+            return true;
+        }
+    }
+    return ApplyOperatorInto(run, op, a, typeA, b, typeB, value, type, full);
+}
+
 bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type, bool full)
 {
     if (run == nullptr)
@@ -639,32 +739,7 @@ bool EvaluateExpressionInto(TRunModule* run, ValueBuffer& value, ValueType& type
         ReportRuntimeError(run, LoadResString(TextNoOperator));
         return false;
     }
-    const std::uint8_t op = tail[0];
-    if (typeA == TypeNumber && typeB == TypeNumber && op <= OperatorDivide) {
-        // The common case first: arithmetic on two numbers with a finite
-        // result, as the operator below computes it; all else goes there.
-        const long double x = a.Number(), y = b.Number();
-        long double result = 0;
-        bool done = true;
-        switch (op) {
-        case OperatorAdd: result = x + y; break;
-        case OperatorSubtract: result = x - y; break;
-        case OperatorMultiply: result = x * y; break;
-        case OperatorDivide:
-            done = y != 0;
-            if (done)
-                result = x / y;
-            break;
-        default: done = false; break;
-        }
-        if (done && std::isfinite(result)) {
-            ClearValue(value, full);
-            value.SetNumber(result);
-            type = TypeNumber;
-            return true;
-        }
-    }
-    return ApplyOperatorInto(run, op, a, typeA, b, typeB, value, type, full);
+    return ApplyBinary(run, tail[0], a, typeA, b, typeB, value, type, full);
 }
 
 }  // namespace
@@ -750,10 +825,13 @@ bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const Val
             // The plain value's own store of a text, resizing its block in
             // place where the heap can rather than a new block per store.
             const std::string_view text = value.Text.View();
-            void* block = std::realloc(variable->Text, text.size() + 1);
-            if (block == nullptr)
-                return false;
-            variable->Text = static_cast<HeapStr>(block);
+            // A text of the same length fits the block it replaces.
+            if (variable->Text[0] != text.size()) {
+                void* block = std::realloc(variable->Text, text.size() + 1);
+                if (block == nullptr)
+                    return false;
+                variable->Text = static_cast<HeapStr>(block);
+            }
             variable->Text[0] = static_cast<std::uint8_t>(text.size());
             std::memcpy(variable->Text + 1, text.data(), text.size());
             return true;
@@ -994,7 +1072,8 @@ bool EvaluateCall(TRunModule* run, ValueBuffer& value, ValueType& type, std::uin
 
 bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_t argumentCount,
                        TTypedValue* currentObject, ValueType resultType, ValueBuffer& value, ValueType& type,
-                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult)
+                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult,
+                       const decoded::TArgument* decodedArguments)
 {
     DepthGuard calls(RoutineCallDepth, MaxCallDepth);
     if (!calls.ok) {
@@ -1015,17 +1094,25 @@ bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_
     std::vector<Reference> references;
     bool ok = true;
     for (std::uint16_t i = 0; ok && i < argumentCount; ++i) {
-        const std::uint8_t* head = run->FetchCodeOperand(ArgumentHeadSize);
+        const decoded::TArgument* decodedArgument = decodedArguments ? &decodedArguments[i] : nullptr;
+        std::uint8_t decodedHead[ArgumentHeadSize] = {};
+        if (decodedArgument != nullptr) {
+            decodedHead[0] = decodedArgument->Form;
+            decodedHead[1] = decodedArgument->Type;
+        }
+        const std::uint8_t* head = decodedArgument ? decodedHead : run->FetchCodeOperand(ArgumentHeadSize);
         ValueBuffer argument;
         ValueType argumentType = TypeNone;
         if (head == nullptr) {
             ok = false;
         } else if (head[0] == ArgumentByValue) {
-            ok = EvaluateExpression(run, argument, argumentType);
+            ok = decodedArgument ? EvaluateDecoded(run, decodedArgument->Value, argument, argumentType, true)
+                                 : EvaluateExpression(run, argument, argumentType);
         } else if (head[0] == ArgumentByReference) {
             run->LastElementList = nullptr;
             run->LastElement = nullptr;
-            TTypedValue* variable = LoadVariableReference(run, head[1]);
+            TTypedValue* variable = decodedArgument ? LoadDecodedReference(run, decodedArgument->Reference, head[1])
+                                                    : LoadVariableReference(run, head[1]);
             ok = variable != nullptr;
             if (ok && variable->Type != TypeNone && !GetVariableValue(run, variable, TypeNone, argument, argumentType)) {
                 ReportMismatch(run, variable->Type, TypeNone);
@@ -1106,4 +1193,309 @@ bool EvaluateCodeBlockQuiet(TRunModule* run, std::uint8_t* code, std::uint32_t l
     const bool seen = MessageCollectState.MessageSeen;
     ClearErrorListActive();
     return ok && !seen;
+}
+
+// ---- decoded code -----------------------------------------------------------
+//
+// The same steps as the byte-code reads above, from the decoded nodes: the
+// same nesting counts, clears, checks and messages, in the same order.
+
+namespace {
+
+bool EvaluateDecodedOperand(TRunModule* run, const decoded::TNode* node, ValueType creation, ValueBuffer& value,
+                            ValueType& type, bool full);
+
+bool DecodedElementKey(TRunModule* run, const decoded::TReference* reference, ShortStr& key)
+{
+    key.Assign(std::string_view());
+    if (reference->Computed) {
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
+        ValueType type = TypeNone;
+        return EvaluateDecoded(run, reference->KeyExpression, value, type, false) &&
+               KeyPartText(run, value, type, key);
+    }
+    for (const decoded::TNode* part : reference->KeyParts) {
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
+        ValueType type = TypeNone;
+        ShortStr text;
+        if (!EvaluateDecodedOperand(run, part, TypeNone, value, type, false) || !KeyPartText(run, value, type, text))
+            return false;
+        key.Append(text.View());
+    }
+    return true;
+}
+
+bool EvaluateDecodedOperand(TRunModule* run, const decoded::TNode* node, ValueType creation, ValueBuffer& value,
+                            ValueType& type, bool full)
+{
+    switch (node->Kind) {
+    case decoded::NodeConstant:
+        ClearValue(value, full);
+        if (node->Type == TypeString)
+            value.Text.Assign(node->Text);
+        else if (node->Type == TypeNumber)
+            CopyNumberStorage(value.Raw, node->Raw);
+        else
+            std::memcpy(value.Raw, node->Raw, std::size_t(FixedSize(node->Type)));
+        type = node->Type;
+        return true;
+    case decoded::NodeVariable:
+        return ReadVariableOperand(run, LoadDecodedReference(run, node->Reference, creation), value, type, full);
+    case decoded::NodeUnary: {
+        value.Clear();
+        type = node->Type;
+        const bool ok = EvaluateDecoded(run, node->A, value, type, true) && ApplyUnary(node->Op, value, type);
+        if (run->StopRequested())
+            run->CallStopped = true;
+        return ok;
+    }
+    case decoded::NodeNested:
+        return EvaluateDecoded(run, node->A, value, type, full);
+    case decoded::NodeRoutineCall: {
+        std::uint8_t ignored = ResultDone;
+        return EvaluateDecodedCall(run, node, value, type, ignored);
+    }
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool EvaluateDecodedCall(TRunModule* run, const decoded::TNode* call, ValueBuffer& value, ValueType& type,
+                         std::uint8_t& statementResult)
+{
+    value.Clear();
+    type = call->Type;
+    const bool ok = CallScriptRoutine(run, call->Routine, std::uint16_t(call->Arguments.size()), nullptr, call->Type,
+                                      value, type, nullptr, TypeNone, statementResult, call->Arguments.data());
+    if (run->StopRequested()) {
+        statementResult = ResultStop;
+        run->CallStopped = true;
+    }
+    return ok;
+}
+
+TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType)
+{
+    if (reference->Kind == RefLocal || reference->Kind == RefGlobal) {
+        if (NestingDepth >= MaxExpressionDepth) {
+            ReportTooDeep(run);
+            return nullptr;
+        }
+        TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
+        return variables ? variables->At(reference->Index) : nullptr;
+    }
+    DepthGuard depth(NestingDepth, MaxExpressionDepth);
+    if (!depth.ok) {
+        ReportTooDeep(run);
+        return nullptr;
+    }
+    ShortStr key;
+    if (!DecodedElementKey(run, reference, key))
+        return nullptr;
+    return ArrayElementByKey(run, reference->Kind == RefLocalArray ? run->LocalArrays : run->GlobalArrays,
+                             reference->Index, key, creationType, false);
+}
+
+bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
+                     bool full)
+{
+    DepthGuard depth(NestingDepth, MaxExpressionDepth);
+    if (!depth.ok) {
+        ReportTooDeep(run);
+        return false;
+    }
+    type = expression->Type;
+    if (expression->Kind == decoded::NodeSingle)
+        return EvaluateDecodedOperand(run, expression->A, expression->Type, value, type, full);
+    ValueBuffer a{ValueBuffer::WorkingTag{}}, b{ValueBuffer::WorkingTag{}};
+    ValueType typeA = TypeNone, typeB = TypeNone;
+    if (!EvaluateDecodedOperand(run, expression->A, TypeNone, a, typeA, false) ||
+        !EvaluateDecodedOperand(run, expression->B, TypeNone, b, typeB, false))
+        return false;
+    return ApplyBinary(run, expression->Op, a, typeA, b, typeB, value, type, full);
+}
+
+namespace {
+
+const decoded::TNode* Unwrapped(const decoded::TNode* node)
+{
+    while (node->Kind == decoded::NodeSingle || node->Kind == decoded::NodeNested)
+        node = node->A;
+    return node;
+}
+
+bool IsLeaf(const decoded::TNode* node)
+{
+    return node->Kind == decoded::NodeConstant || node->Kind == decoded::NodeVariable;
+}
+
+// The storage of a constant or variable number operand (node unwrapped).
+inline bool LeafStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+{
+    if (node->Kind == decoded::NodeConstant) {
+        if (node->Type != TypeNumber)
+            return false;
+        CopyNumberStorage(out, node->Raw);
+        return true;
+    }
+    const decoded::TReference* reference = node->Reference;
+    if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
+        return false;
+    const TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
+    const TTypedValue* variable = variables ? variables->At(reference->Index) : nullptr;
+    if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject())
+        return false;
+    CopyNumberStorage(out, variable->Value);
+    return true;
+}
+
+inline long double LeafNumber(const TRunModule* run, const decoded::TNode* node, bool& ok)
+{
+    std::uint8_t storage[NumberStorageSize];
+    long double x = 0;
+    if (LeafStorage(run, node, storage))
+        CopyNumberStorage(&x, storage);
+    else
+        ok = false;
+    return x;
+}
+
+bool Finite(long double x)
+{
+    std::uint8_t storage[NumberStorageSize];
+    CopyNumberStorage(storage, &x);
+    return FiniteNumberStorage(storage);
+}
+
+// The value of a computed number operand (node unwrapped, not a leaf),
+// kept in the FPU from operation to operation. The evaluation checks every
+// result for being finite; here only the end result is checked (by the
+// caller) and the divisors that are computed: with + - * and the unary
+// operators a result that is not finite makes every result that uses it
+// not finite, so the end result tells; a division by an infinity would
+// not, and a computed divisor is checked itself. A zero divisor gives an
+// infinity or a NaN, which the same checks see. Computed operands go
+// first so that the FPU keeps the other operand without a store.
+long double ComputedNumber(const TRunModule* run, const decoded::TNode* node, bool& ok)
+{
+    if (node->Kind == decoded::NodeUnary) {
+        // A stop already requested turns the call's statement into a stop.
+        if (node->Op == UnaryNot || run->StopRequested()) {
+            ok = false;
+            return 0;
+        }
+        const decoded::TNode* inner = Unwrapped(node->A);
+        const long double x = IsLeaf(inner) ? LeafNumber(run, inner, ok) : ComputedNumber(run, inner, ok);
+        return node->Op == UnaryNegate ? -x : x * 0.01L;
+    }
+    if (node->Kind != decoded::NodeBinary || node->Op > OperatorDivide) {
+        ok = false;
+        return 0;
+    }
+    const decoded::TNode* first = Unwrapped(node->A);
+    const decoded::TNode* second = Unwrapped(node->B);
+    long double x = 0, y = 0;
+    if (!IsLeaf(second)) {
+        y = ComputedNumber(run, second, ok);
+        if (!ok || (node->Op == OperatorDivide && !Finite(y))) {
+            ok = false;
+            return 0;
+        }
+        x = IsLeaf(first) ? LeafNumber(run, first, ok) : ComputedNumber(run, first, ok);
+    } else {
+        x = IsLeaf(first) ? LeafNumber(run, first, ok) : ComputedNumber(run, first, ok);
+        y = LeafNumber(run, second, ok);
+    }
+    if (!ok)
+        return 0;
+    switch (node->Op) {
+    case OperatorAdd: return x + y;
+    case OperatorSubtract: return x - y;
+    case OperatorMultiply: return x * y;
+    default: return x / y;
+    }
+}
+
+// The storage of a number operand: moved numbers keep their bytes,
+// computed ones are stored from the FPU and must be finite.
+bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+{
+    node = Unwrapped(node);
+    if (IsLeaf(node))
+        return LeafStorage(run, node, out);
+    bool ok = true;
+    const long double x = ComputedNumber(run, node, ok);
+    if (!ok)
+        return false;
+    CopyNumberStorage(out, &x);
+    return FiniteNumberStorage(out);
+}
+
+}  // namespace
+
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage)
+{
+    return NestingDepth + expression->Depth < MaxExpressionDepth && NumberStorage(run, expression, storage);
+}
+
+bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out)
+{
+    if (expression->Kind != decoded::NodeBinary || expression->Op < OperatorEqual ||
+        NestingDepth + expression->Depth >= MaxExpressionDepth)
+        return false;
+    std::uint8_t a[NumberStorageSize], b[NumberStorageSize];
+    if (!NumberStorage(run, expression->A, a) || !NumberStorage(run, expression->B, b))
+        return false;
+    long double x = 0, y = 0;
+    CopyNumberStorage(&x, a);
+    CopyNumberStorage(&y, b);
+    // Numbers compare as 64-bit floats, as CompareTypedValues orders them.
+    const double first = static_cast<double>(x), second = static_cast<double>(y);
+    const int order = first < second ? -1 : (first > second ? 1 : 0);
+    switch (expression->Op) {
+    case OperatorEqual: out = order == 0; break;
+    case OperatorNotEqual: out = order != 0; break;
+    case OperatorLess: out = order < 0; break;
+    case OperatorLessEqual: out = order <= 0; break;
+    case OperatorGreater: out = order > 0; break;
+    default: out = order >= 0; break;
+    }
+    return true;
+}
+
+bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const decoded::TNode* tail,
+                       TTypedValue* variable)
+{
+    if (NestingDepth + expression->Depth >= MaxExpressionDepth || variable == nullptr ||
+        variable->Type != TypeString || variable->Text == nullptr || variable->IsObject())
+        return false;
+    ShortStr text;
+    if (tail->Kind == decoded::NodeConstant && tail->Type == TypeString) {
+        text.Assign(tail->Text);
+    } else if (tail->Kind == decoded::NodeVariable &&
+               (tail->Reference->Kind == RefLocal || tail->Reference->Kind == RefGlobal)) {
+        const TVariableVector* variables = tail->Reference->Kind == RefLocal ? run->Locals : run->Globals;
+        const TTypedValue* source = variables ? variables->At(tail->Reference->Index) : nullptr;
+        if (source == nullptr || source->Type != TypeString || source->IsObject())
+            return false;
+        text.Assign(HeapStrView(source->Text));
+    } else {
+        return false;
+    }
+    const std::size_t length = variable->Text[0];
+    const std::size_t added = std::min<std::size_t>(std::size_t(text.Length()), ShortStr::MaxLength - length);
+    // A text that keeps growing gets its block in steps of 32 bytes: the
+    // appends between two steps write into the room the block has.
+    const std::size_t needed = length + added + 1;
+    if (_msize(variable->Text) < needed) {
+        void* block = std::realloc(variable->Text, std::min<std::size_t>((needed + 31) & ~std::size_t(31), 256));
+        if (block == nullptr)
+            return false;
+        variable->Text = static_cast<HeapStr>(block);
+    }
+    std::memcpy(variable->Text + 1 + length, text.View().data(), added);
+    variable->Text[0] = static_cast<std::uint8_t>(length + added);
+    return true;
 }

@@ -71,11 +71,17 @@ bool ReadCodeName(TRunModule* run, ShortStr& name);
 void ReportArithmeticFault(TRunModule* run);
 // A call at the code offset (operand kind 3 and opcode 1).
 bool EvaluateCall(TRunModule* run, ValueBuffer& value, ValueType& type, std::uint8_t& statementResult);
-// Calls the compiled routine with the arguments at the code offset;
-// preset: RESULT's value before the run (the handler calls' logical true).
+// Calls the compiled routine with the arguments at the code offset (or the
+// decoded ones); preset: RESULT's value before the run (the handler calls'
+// logical true).
+namespace decoded {
+struct TArgument;
+struct TNode;
+}
 bool CallScriptRoutine(TRunModule* run, std::uint16_t routineIndex, std::uint16_t argumentCount,
                        TTypedValue* currentObject, ValueType resultType, ValueBuffer& value, ValueType& type,
-                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult);
+                       const ValueBuffer* preset, ValueType presetType, std::uint8_t& statementResult,
+                       const decoded::TArgument* decodedArguments = nullptr);
 
 // A value from a value object, asked for a type (0 any); false when it
 // refuses. Requisites give strings; definitions are evaluated.
@@ -92,6 +98,32 @@ bool EvaluateCodeBlock(TRunModule* run, std::uint8_t* code, std::uint32_t length
 // The same collecting messages quietly; true only when nothing was seen.
 bool EvaluateCodeBlockQuiet(TRunModule* run, std::uint8_t* code, std::uint32_t length, ValueType& type,
                             ValueBuffer& value);
+
+// Decoded code (decoded_code.h): the same evaluation, checks and messages
+// as the byte-code reads, from the decoded form. full as for
+// EvaluateExpression (true) or EvaluateWorkingValue (false).
+namespace decoded {
+struct TReference;
+}
+bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
+                     bool full);
+TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType);
+// A decoded routine call, as EvaluateCall makes it.
+bool EvaluateDecodedCall(TRunModule* run, const decoded::TNode* call, ValueBuffer& value, ValueType& type,
+                         std::uint8_t& statementResult);
+// The shortcuts of the evaluation for numbers: the number's storage (10
+// bytes) when every operand is a number and every step goes through without
+// a message, as the evaluation above leaves it; false, with nothing done or
+// reported, when the evaluation above must run.
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage);
+// "v = v + tail" for a plain string v and a text constant or plain string
+// tail: the text appended in v's own block exactly as the evaluation and
+// the store would write it; false, with nothing done or reported, when the
+// full evaluation must run.
+bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const decoded::TNode* tail,
+                       TTypedValue* variable);
+// A comparison (= <> < <= > >=) of two such numbers.
+bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out);
 
 // Operators 1 to 13 on two values; the result into value and type.
 bool ApplyOperator(TRunModule* run, std::uint8_t op, const ValueBuffer& a, ValueType typeA, const ValueBuffer& b,

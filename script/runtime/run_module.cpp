@@ -11,6 +11,7 @@
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/code_buffer.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/decoded_code.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
@@ -69,6 +70,8 @@ TCompiledRoutine* TCompiledRoutine::Create(std::uint32_t codeLength, std::uint32
     }
     return routine;
 }
+
+TCompiledRoutine::~TCompiledRoutine() noexcept(false) { delete DecodedCode; }
 
 bool SetRoutineLocal(TCompiledRoutine* routine, std::uint32_t index, std::string_view name, ValueType type)
 {
@@ -290,6 +293,7 @@ bool TRunModule::AllocRunCode(std::uint32_t size)
     CodeLength = 0;
     CodeOffset = 0;
     OwnsCode = true;
+    ++CodeVersion;
     return true;
 }
 
@@ -302,6 +306,7 @@ void TRunModule::SetRunCode(std::uint8_t* code, std::uint32_t length)
     CodeCapacity = length;
     CodeOffset = 0;
     OwnsCode = false;
+    ++CodeVersion;
 }
 
 bool TRunModule::AppendRunCode(const std::uint8_t* bytes, std::uint32_t n)
@@ -328,6 +333,7 @@ bool TRunModule::AppendRunCode(const std::uint8_t* bytes, std::uint32_t n)
         OwnsCode = true;
     }
     std::memcpy(Code + CodeOffset, bytes, n);
+    ++CodeVersion;
     CodeOffset += n;
     CodeLength = std::max(CodeLength, CodeOffset);
     return true;
@@ -342,12 +348,15 @@ void TRunModule::FreeRunCode()
     Code = nullptr;
     CodeCapacity = CodeLength = CodeOffset = 0;
     OwnsCode = false;
+    ++CodeVersion;
 }
 
 // ---- TProgramModule ---------------------------------------------------------
 
 TProgramModule::~TProgramModule() noexcept(false)
 {
+    delete DecodedCode;
+    DecodedCode = nullptr;
     DisposeObject(RunState);
     DisposeObject(Globals);
     DisposeObject(GlobalArrays);

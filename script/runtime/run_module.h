@@ -23,6 +23,9 @@
 
 class TCompiledProgram;
 class TObjectVariable;
+namespace decoded {
+class TDecodedBlock;
+}
 
 // Texts of the run modules.
 constexpr std::uint16_t TextProgramModuleFailed = 22093;
@@ -95,7 +98,10 @@ public:
     std::int16_t SourceIndex = bytecode::SourceNone;
     std::vector<TLocalDescriptor> Locals;
     std::vector<std::string> Arrays;
+    // The decoded form of Code (decoded_code.h), owned.
+    decoded::TDecodedBlock* DecodedCode = nullptr;
 
+    ~TCompiledRoutine() noexcept(false) override;
     // A zeroed code block of that length and zeroed descriptors.
     static TCompiledRoutine* Create(std::uint32_t codeLength, std::uint32_t locals, std::uint32_t arrays);
 };
@@ -140,6 +146,9 @@ public:
     std::uint32_t CodeLength = 0;
     std::uint32_t CodeOffset = 0;
     bool OwnsCode = false;
+    // Counts every change of the code block through the members below, so
+    // that a decoded form of the block is not used once it changed.
+    std::uint32_t CodeVersion = 0;
     TTypedValue* CurrentObject = nullptr;
     TTypedValueList* Cache = nullptr;
     std::int16_t PositionSource = bytecode::SourceNone;
@@ -201,6 +210,8 @@ class TProgramModule : public TRunModule {
 public:
     bool QuietRun = false;
     std::uint32_t InitLength = 0;
+    // The decoded form of the main code (decoded_code.h), owned.
+    decoded::TDecodedBlock* DecodedCode = nullptr;
 
     ~TProgramModule() noexcept(false) override;
     bool PutElementValue(const ShortStr& name, const std::uint8_t* descriptor, ValueBuffer& value,

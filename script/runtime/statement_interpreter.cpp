@@ -8,6 +8,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/decoded_code.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
@@ -67,9 +68,24 @@ void ReportWithTypeNames(TRunModule* run, std::uint16_t id, TypeSet set)
     ReportRuntimeError(run, text);
 }
 
+// One statement at the code offset: the byte-code interpreter's or the
+// decoded form's (below).
+using StatementStep = std::uint8_t (*)(TRunModule* run, void* decoded);
+
+std::uint8_t ByteCodeStep(TRunModule* run, void*) { return RunStatement(run); }
+std::uint8_t DecodedStep(TRunModule* run, void* context);
+
+// A step called directly where it is the decoded one (no call through a
+// pointer on the hot path).
+inline std::uint8_t Step(StatementStep step, TRunModule* run, void* decoded)
+{
+    return step == DecodedStep ? DecodedStep(run, decoded) : step(run, decoded);
+}
+
 // Runs statements from a while the offset is below b; any result other
 // than done ends the range.
-std::uint8_t RunRange(TRunModule* run, std::uint32_t from, std::uint32_t to)
+std::uint8_t RunRange(TRunModule* run, std::uint32_t from, std::uint32_t to, StatementStep step = ByteCodeStep,
+                      void* decoded = nullptr)
 {
     if (from > run->CodeLength || to > run->CodeLength) {
         ReportText(run, TextMalformedStatement);
@@ -77,7 +93,7 @@ std::uint8_t RunRange(TRunModule* run, std::uint32_t from, std::uint32_t to)
     }
     run->CodeOffset = from;
     while (run->CodeOffset < to) {
-        const std::uint8_t result = RunStatement(run);
+        const std::uint8_t result = Step(step, run, decoded);
         if (result != ResultDone)
             return result;
     }
@@ -95,12 +111,13 @@ bool WithinBlock(TRunModule* run, std::uint64_t offset)
 
 // Runs a loop body; answers done to go on with the next pass, or the
 // result that leaves the loop (break becomes done with the offset at end).
-std::uint8_t RunBody(TRunModule* run, std::uint32_t start, std::uint32_t end, bool& leave)
+std::uint8_t RunBody(TRunModule* run, std::uint32_t start, std::uint32_t end, bool& leave,
+                     StatementStep step = ByteCodeStep, void* decoded = nullptr)
 {
     leave = false;
     run->CodeOffset = start;
     while (run->CodeOffset < end) {
-        const std::uint8_t result = RunStatement(run);
+        const std::uint8_t result = Step(step, run, decoded);
         if (result == ResultDone)
             continue;
         if (result == ResultContinue)
@@ -122,12 +139,14 @@ struct LoadedVariable {
     TTypedValueList* ElementList = nullptr;
     TTypedValue* Element = nullptr;
 
-    static LoadedVariable Load(TRunModule* run, ValueType creation)
+    // reference: the decoded reference, or nullptr for the one at the
+    // code offset.
+    static LoadedVariable Load(TRunModule* run, ValueType creation, const decoded::TReference* reference = nullptr)
     {
         run->LastElementList = nullptr;
         run->LastElement = nullptr;
         LoadedVariable loaded;
-        loaded.Variable = LoadVariableReference(run, creation);
+        loaded.Variable = reference ? LoadDecodedReference(run, reference, creation) : LoadVariableReference(run, creation);
         loaded.ElementList = run->LastElementList;
         loaded.Element = run->LastElement;
         return loaded;
@@ -167,27 +186,52 @@ bool CountedBound(TRunModule* run, const ValueBuffer& value, ValueType type, std
     return false;
 }
 
-std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
+std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueType startType, std::int32_t low,
+                           std::int32_t high, long double stepNumber, TRootObject* waiter, std::uint32_t bodyStart,
+                           std::uint32_t end, StatementStep step, void* decoded);
+
+// The decoded statement of a decoded run (nullptr: read from the code)
+// with the step that runs its bodies.
+struct DecodedHead {
+    const decoded::TStatement* Statement = nullptr;
+    StatementStep Step = ByteCodeStep;
+    void* Context = nullptr;
+};
+
+// A loop head's expression: the decoded one or the one at the code offset.
+bool EvaluateHeadValue(TRunModule* run, const decoded::TNode* node, ValueBuffer& value, ValueType& type)
 {
+    return node ? EvaluateDecoded(run, node, value, type, false) : EvaluateWorkingValue(run, value, type);
+}
+
+std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length, const DecodedHead& head = {})
+{
+    const decoded::TStatement* s = head.Statement;
     ValueBuffer start{ValueBuffer::WorkingTag{}}, finish{ValueBuffer::WorkingTag{}}, step{ValueBuffer::WorkingTag{}};
     ValueType startType = TypeNone, finishType = TypeNone, stepType = TypeNone;
     std::int32_t low = 0, high = 0;
-    if (!EvaluateWorkingValue(run, start, startType) || !CountedBound(run, start, startType, low))
+    if (!EvaluateHeadValue(run, s ? s->Expression : nullptr, start, startType) ||
+        !CountedBound(run, start, startType, low))
         return ResultFailed;
-    const LoadedVariable loaded = LoadedVariable::Load(run, startType);
+    const LoadedVariable loaded = LoadedVariable::Load(run, startType, s ? s->Target : nullptr);
     TTypedValue* variable = loaded.Variable;
-    if (variable == nullptr || !EvaluateWorkingValue(run, finish, finishType))
+    if (variable == nullptr || !EvaluateHeadValue(run, s ? s->Finish : nullptr, finish, finishType))
         return ResultFailed;
     if (finishType != startType) {
         ReportMismatch(run, startType, finishType);
         return ResultFailed;
     }
     CountedBound(run, finish, finishType, high);
-    if (!EvaluateWorkingValue(run, step, stepType))
+    if (!EvaluateHeadValue(run, s ? s->Step : nullptr, step, stepType))
         return ResultFailed;
     if (stepType != TypeNumber) {
         ReportText(run, TextTypeNotAllowed);
         return ResultFailed;
+    }
+    if (s != nullptr) {
+        // Decoded only without a waiter, with its body inside the block.
+        return CountedPasses(run, loaded, startType, low, high, step.Number(), nullptr, s->BodyStart, s->End,
+                             head.Step, head.Context);
     }
     std::uint8_t waiterFlag = 0;
     const std::uint8_t* flag = run->FetchCodeOperand(1);
@@ -208,7 +252,17 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
         DisposeObject(waiter);
         return ResultFailed;
     }
-    const bool upward = step.Number() >= 0;
+    return CountedPasses(run, loaded, startType, low, high, step.Number(), waiter, bodyStart, std::uint32_t(end),
+                         ByteCodeStep, nullptr);
+}
+
+// The passes of a counted loop whose head was read; disposes the waiter.
+std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueType startType, std::int32_t low,
+                           std::int32_t high, long double stepNumber, TRootObject* waiter, std::uint32_t bodyStart,
+                           std::uint32_t end, StatementStep step, void* decoded)
+{
+    TTypedValue* variable = loaded.Variable;
+    const bool upward = stepNumber >= 0;
     std::uint8_t result = ResultDone;
     if ((upward && high < low) || (!upward && low < high)) {
         run->CodeOffset = std::uint32_t(end);
@@ -217,24 +271,29 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length)
     }
     if (low > high)
         std::swap(low, high);
-    const std::int64_t stride = std::llabs(static_cast<long long>(SafeFloatToInt(std::fabs(step.Number()))));
+    const std::int64_t stride = std::llabs(static_cast<long long>(SafeFloatToInt(std::fabs(stepNumber))));
     // A step that rounds to 0 never advances: the body runs once.
     std::int64_t from = low, to = high;
     // Every pass writes the same storage of the same type over it.
     ValueBuffer current;
+    // A plain value (never an object: that does not change) keeping the
+    // loop's type takes the storage directly, as StoreVariableValue would.
+    const bool plain = !variable->IsObject();
     while (from <= to) {
         const std::int64_t at = upward ? from : to;
         if (startType == TypeDate)
             current.SetDate(DayNumber(at));
         else
-            current.SetNumber(static_cast<long double>(at));
-        if (!loaded.Alive() || !StoreVariableValue(run, variable, current, startType)) {
+            WholeNumberStorage(current.Raw, at);
+        if (plain && startType == TypeNumber && variable->Type == TypeNumber && loaded.ElementList == nullptr) {
+            CopyNumberStorage(variable->Value, current.Raw);
+        } else if (!loaded.Alive() || !StoreVariableValue(run, variable, current, startType)) {
             ReportText(run, TextLoopVariableRefused);
             result = ResultFailed;
             break;
         }
         bool leave = false;
-        result = RunBody(run, bodyStart, std::uint32_t(end), leave);
+        result = RunBody(run, bodyStart, end, leave, step, decoded);
         if (leave || result != ResultDone)
             break;
         if (stride == 0)
@@ -295,31 +354,54 @@ std::uint8_t AccountsLoop(TRunModule* run, std::uint32_t length)
     return ResultDone;
 }
 
-std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
+std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TArrayVariable* array,
+                         const LoadedVariable& loadedKey, std::uint32_t bodyStart, std::uint32_t end,
+                         StatementStep step, void* decoded);
+
+std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length, const DecodedHead& head = {})
 {
-    const LoadedVariable loadedValue = LoadedVariable::Load(run, TypeNone);
+    const decoded::TStatement* s = head.Statement;
+    const LoadedVariable loadedValue = LoadedVariable::Load(run, TypeNone, s ? s->Target : nullptr);
     TTypedValue* valueVariable = loadedValue.Variable;
     if (valueVariable == nullptr)
         return ResultFailed;
-    const std::uint8_t* reference = run->FetchCodeOperand(ArrayReferenceSize);
-    if (reference == nullptr)
-        return ResultFailed;
-    if (reference[0] != RefLocalArray && reference[0] != RefGlobalArray) {
+    std::uint8_t arrayKind = s ? s->ArrayKind : 0;
+    std::uint32_t arrayIndex = s ? s->ArrayIndex : 0;
+    if (s == nullptr) {
+        const std::uint8_t* reference = run->FetchCodeOperand(ArrayReferenceSize);
+        if (reference == nullptr)
+            return ResultFailed;
+        arrayKind = reference[0];
+        arrayIndex = ReadU32(reference + 1);
+    }
+    if (arrayKind != RefLocalArray && arrayKind != RefGlobalArray) {
         ReportTexts(run, {TextMalformedStatement, 17083, 17321});
         return ResultFailed;
     }
-    TVariableVector* arrays = reference[0] == RefLocalArray ? run->LocalArrays : run->GlobalArrays;
-    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(ReadU32(reference + 1))) : nullptr;
+    TVariableVector* arrays = arrayKind == RefLocalArray ? run->LocalArrays : run->GlobalArrays;
+    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(arrayIndex)) : nullptr;
     if (array == nullptr)
         return ResultFailed;
-    const LoadedVariable loadedKey = LoadedVariable::Load(run, TypeString);
+    const LoadedVariable loadedKey = LoadedVariable::Load(run, TypeString, s ? s->Key : nullptr);
     TTypedValue* keyVariable = loadedKey.Variable;
     if (keyVariable == nullptr)
         return ResultFailed;
+    if (s != nullptr)
+        return ArrayPasses(run, loadedValue, array, loadedKey, s->BodyStart, s->End, head.Step, head.Context);
     const std::uint32_t bodyStart = run->CodeOffset;
     const std::uint64_t end = std::uint64_t(bodyStart) + length;
     if (!WithinBlock(run, end))
         return ResultFailed;
+    return ArrayPasses(run, loadedValue, array, loadedKey, bodyStart, std::uint32_t(end), ByteCodeStep, nullptr);
+}
+
+// The passes of an array-elements loop whose head was read.
+std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TArrayVariable* array,
+                         const LoadedVariable& loadedKey, std::uint32_t bodyStart, std::uint32_t end,
+                         StatementStep step, void* decoded)
+{
+    TTypedValue* valueVariable = loadedValue.Variable;
+    TTypedValue* keyVariable = loadedKey.Variable;
     const ValueType wanted = valueVariable->Type;
     TObjectVariable* copy = nullptr;
     std::uint8_t result = ResultDone;
@@ -338,7 +420,12 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
             break;
         }
         ValueType type = TypeNone;
-        if (!GetVariableValue(run, element, wanted, value, type)) {
+        if (element->Type == TypeNumber && (wanted == TypeNone || wanted == TypeNumber) && !element->IsObject()) {
+            // A plain number element read as its own read gives it.
+            value.ClearHead();
+            CopyNumberStorage(value.Raw, element->Value);
+            type = TypeNumber;
+        } else if (!GetVariableValue(run, element, wanted, value, type)) {
             ReportMismatch(run, wanted, element->Type);
             result = ResultFailed;
             break;
@@ -370,7 +457,7 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
             break;
         }
         bool leave = false;
-        result = RunBody(run, bodyStart, std::uint32_t(end), leave);
+        result = RunBody(run, bodyStart, end, leave, step, decoded);
         if (result != ResultDone || leave)
             break;
     }
@@ -382,6 +469,41 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length)
     if (result == ResultDone)
         run->CodeOffset = std::uint32_t(end);
     return result;
+}
+
+// The passes of a while loop: the condition from the code at start, or
+// the decoded condition with its body at bodyStart.
+std::uint8_t WhilePasses(TRunModule* run, std::uint32_t end, const decoded::TNode* condition,
+                         std::uint32_t bodyStart, StatementStep step, void* decoded, std::uint32_t start)
+{
+    for (;;) {
+        run->CodeOffset = start;
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
+        ValueType type = TypeNone;
+        bool holds = false;
+        if (condition != nullptr && DecodedComparison(run, condition, holds)) {
+            value.SetLogical(holds);
+            type = TypeLogical;
+        } else if (!(condition ? EvaluateDecoded(run, condition, value, type, false)
+                               : EvaluateWorkingValue(run, value, type))) {
+            return ResultFailed;
+        }
+        if (type != TypeLogical) {
+            ReportMismatch(run, TypeLogical, type);
+            return ResultFailed;
+        }
+        if (!value.Logical()) {
+            run->CodeOffset = end;
+            return ResultDone;
+        }
+        bool leave = false;
+        const std::uint8_t result = RunBody(run, condition ? bodyStart : run->CodeOffset, end, leave, step, decoded);
+        if (result != ResultDone || leave)
+            return result;
+        // Looping forever stops when the program is aborted.
+        if (!PassAllowed())
+            return ResultStop;
+    }
 }
 
 std::uint8_t Loop(TRunModule* run)
@@ -397,28 +519,7 @@ std::uint8_t Loop(TRunModule* run)
         const std::uint64_t end = std::uint64_t(start) + length;
         if (!WithinBlock(run, end))
             return ResultFailed;
-        for (;;) {
-            run->CodeOffset = start;
-            ValueBuffer condition{ValueBuffer::WorkingTag{}};
-            ValueType type = TypeNone;
-            if (!EvaluateWorkingValue(run, condition, type))
-                return ResultFailed;
-            if (type != TypeLogical) {
-                ReportMismatch(run, TypeLogical, type);
-                return ResultFailed;
-            }
-            if (!condition.Logical()) {
-                run->CodeOffset = std::uint32_t(end);
-                return ResultDone;
-            }
-            bool leave = false;
-            const std::uint8_t result = RunBody(run, run->CodeOffset, std::uint32_t(end), leave);
-            if (result != ResultDone || leave)
-                return result;
-            // Looping forever stops when the program is aborted.
-            if (!PassAllowed())
-                return ResultStop;
-        }
+        return WhilePasses(run, std::uint32_t(end), nullptr, 0, ByteCodeStep, nullptr, start);
     }
     case LoopCounted:
         return CountedLoop(run, length);
@@ -430,6 +531,27 @@ std::uint8_t Loop(TRunModule* run)
         ReportText(run, TextBadLoopKind);
         return ResultFailed;
     }
+}
+
+// The branch a conditional's evaluated condition takes.
+std::uint8_t Branch(TRunModule* run, const ValueBuffer& condition, ValueType type, std::uint32_t thenStart,
+                    std::uint32_t thenEnd, bool hasElse, std::uint32_t elseStart, std::uint32_t end, StatementStep step,
+                    void* decoded)
+{
+    if (type != TypeLogical) {
+        ReportMismatch(run, TypeLogical, type);
+        return ResultFailed;
+    }
+    if (condition.Logical()) {
+        const std::uint8_t result = RunRange(run, thenStart, thenEnd, step, decoded);
+        if (result == ResultDone)
+            run->CodeOffset = end;
+        return result;
+    }
+    if (hasElse)
+        return RunRange(run, elseStart, end, step, decoded);
+    run->CodeOffset = end;
+    return ResultDone;
 }
 
 std::uint8_t Conditional(TRunModule* run)
@@ -452,21 +574,8 @@ std::uint8_t Conditional(TRunModule* run)
     ValueType type = TypeNone;
     if (!EvaluateWorkingValue(run, condition, type))
         return ResultFailed;
-    if (type != TypeLogical) {
-        ReportMismatch(run, TypeLogical, type);
-        return ResultFailed;
-    }
-    if (condition.Logical()) {
-        const std::uint8_t result =
-            RunRange(run, std::uint32_t(thenStart), std::uint32_t(hasElse ? elseStart : end));
-        if (result == ResultDone)
-            run->CodeOffset = std::uint32_t(end);
-        return result;
-    }
-    if (hasElse)
-        return RunRange(run, std::uint32_t(elseStart), std::uint32_t(end));
-    run->CodeOffset = std::uint32_t(end);
-    return ResultDone;
+    return Branch(run, condition, type, std::uint32_t(thenStart), std::uint32_t(hasElse ? elseStart : end),
+                  hasElse != 0, std::uint32_t(elseStart), std::uint32_t(end), ByteCodeStep, nullptr);
 }
 
 // Select values are equal with the same type code: numbers at full 80-bit
@@ -529,6 +638,9 @@ std::uint8_t Select(TRunModule* run)
     return ResultDone;
 }
 
+bool AssignmentTypeFits(TRunModule* run, ValueType compiled, ValueType type);
+std::uint8_t AssignTo(TRunModule* run, TTypedValue* target, ValueBuffer& value, ValueType type);
+
 std::uint8_t Assignment(TRunModule* run)
 {
     const std::uint8_t* head = run->FetchCodeOperand(2);
@@ -542,15 +654,28 @@ std::uint8_t Assignment(TRunModule* run)
         return ResultFailed;
     if (run->StopRequested())
         return ResultStop;
+    if (!AssignmentTypeFits(run, compiled, type))
+        return ResultFailed;
+    return AssignTo(run, LoadVariableReference(run, type), value, type);
+}
+
+// The value's type against the type the compiler gave the assignment.
+bool AssignmentTypeFits(TRunModule* run, ValueType compiled, ValueType type)
+{
     if (type != compiled && compiled != TypeNone && !(IsStringKind(type) && IsStringKind(compiled))) {
         ShortStr text;
         TypeMismatchText(compiled, type, text);
         text.Append('\r');
         text.Append(LoadResString(TextAssignmentType).View());
         ReportRuntimeError(run, text);
-        return ResultFailed;
+        return false;
     }
-    TTypedValue* target = LoadVariableReference(run, type);
+    return true;
+}
+
+// Stores the assigned value into its target (nullptr: the reference failed).
+std::uint8_t AssignTo(TRunModule* run, TTypedValue* target, ValueBuffer& value, ValueType type)
+{
     if (target == nullptr)
         return ResultFailed;
     if (target->Type == TypeNone) {
@@ -614,6 +739,8 @@ std::uint8_t ObjectReset(TRunModule* run)
     return ResultDone;
 }
 
+std::uint8_t IncrementVariable(TRunModule* run, TTypedValue* variable, std::uint8_t direction);
+
 std::uint8_t Increment(TRunModule* run)
 {
     const std::uint8_t* direction = run->FetchCodeOperand(1);
@@ -623,10 +750,15 @@ std::uint8_t Increment(TRunModule* run)
         ReportText(run, TextBadIncrement);
         return ResultFailed;
     }
-    TTypedValue* variable = LoadVariableReference(run, TypeNone);
+    return IncrementVariable(run, LoadVariableReference(run, TypeNone), *direction);
+}
+
+// Adds 1 (direction 0) or -1 to a number or date variable.
+std::uint8_t IncrementVariable(TRunModule* run, TTypedValue* variable, std::uint8_t direction)
+{
     if (variable == nullptr)
         return ResultFailed;
-    const int delta = *direction == 0 ? 1 : -1;
+    const int delta = direction == 0 ? 1 : -1;
     ValueBuffer value;
     if (variable->Type == TypeNumber || variable->Type == TypeDate) {
         ValueType type = TypeNone;
@@ -652,6 +784,139 @@ std::uint8_t CallStatement(TRunModule* run)
     if (!EvaluateCall(run, dropped, type, result))
         return ResultFailed;
     return run->StopRequested() ? ResultStop : ResultDone;
+}
+
+// ---- decoded code -----------------------------------------------------------
+
+// A run from the decoded form, valid while the module's code block is the
+// one it was decoded from.
+struct DecodedRun {
+    decoded::TDecodedBlock* Block;
+    const std::uint8_t* Code;
+    std::uint32_t Length;
+    std::uint32_t Version;
+};
+
+// FreeTemporaryObjects, called only when there is something to free.
+inline void FreeTemporaries(TRunModule* run)
+{
+    if (run->TemporaryObjects != nullptr && run->TemporaryObjects->HasItems)
+        FreeTemporaryObjects(run);
+}
+
+// RunStatement's steps for a decoded statement.
+std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
+{
+    if (!PassAllowed())
+        return ResultStop;
+    StatementGuard depth;
+    if (!depth.ok) {
+        ReportText(run, TextNestingTooDeep);
+        return ResultFailed;
+    }
+    if (s.HasPosition) {
+        run->PositionSource = s.PositionSource;
+        run->PositionLine = s.PositionLine;
+        run->PositionColumn = s.PositionColumn;
+    }
+    run->CallStopped = false;
+    run->CodeOffset = s.End;
+    const DecodedHead head{&s, DecodedStep, &d};
+    std::uint8_t result = ResultFailed;
+    switch (s.Opcode) {
+    case OpEmpty: result = ResultDone; break;
+    case OpAssign: {
+        ValueBuffer value{ValueBuffer::WorkingTag{}};
+        ValueType type = TypeNone;
+        if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
+            TVariableVector* variables = s.Target->Kind == RefLocal ? run->Locals : run->Globals;
+            if (DecodedTextAppend(run, s.Expression, s.Tail, variables ? variables->At(s.Target->Index) : nullptr)) {
+                FreeTemporaries(run);
+                result = ResultDone;
+                break;
+            }
+        }
+        if (DecodedNumber(run, s.Expression, value.Raw)) {
+            type = TypeNumber;
+            if (run->StopRequested())
+                return ResultStop;
+            if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, type))
+                return ResultFailed;
+            // A plain number variable takes the number as AssignTo stores it.
+            TTypedValue* target = LoadDecodedReference(run, s.Target, type);
+            if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
+                CopyNumberStorage(target->Value, value.Raw);
+                FreeTemporaries(run);
+                result = ResultDone;
+            } else {
+                result = AssignTo(run, target, value, type);
+            }
+            break;
+        } else if (!EvaluateDecoded(run, s.Expression, value, type, false)) {
+            return ResultFailed;
+        }
+        if (run->StopRequested())
+            return ResultStop;
+        if (!AssignmentTypeFits(run, s.Type, type))
+            return ResultFailed;
+        result = AssignTo(run, LoadDecodedReference(run, s.Target, type), value, type);
+        break;
+    }
+    case OpIf: {
+        ValueBuffer condition{ValueBuffer::WorkingTag{}};
+        ValueType type = TypeNone;
+        bool holds = false;
+        if (DecodedComparison(run, s.Expression, holds)) {
+            condition.SetLogical(holds);
+            type = TypeLogical;
+        } else if (!EvaluateDecoded(run, s.Expression, condition, type, false)) {
+            return ResultFailed;
+        }
+        result = Branch(run, condition, type, s.BodyStart, s.ThenEnd, s.Flag != 0, s.ElseStart, s.End, DecodedStep, &d);
+        break;
+    }
+    case OpLoop:
+        if (s.LoopKind == LoopWhile)
+            result = WhilePasses(run, s.End, s.Expression, s.BodyStart, DecodedStep, &d, s.Start);
+        else if (s.LoopKind == LoopCounted)
+            result = CountedLoop(run, 0, head);
+        else
+            result = ArrayLoop(run, 0, head);
+        break;
+    case OpCall: {
+        ValueBuffer dropped;
+        ValueType type = TypeNone;
+        std::uint8_t called = ResultDone;
+        if (!EvaluateDecodedCall(run, s.Expression, dropped, type, called))
+            return ResultFailed;
+        result = run->StopRequested() ? ResultStop : ResultDone;
+        break;
+    }
+    case OpEnd: return ResultEnd;
+    case OpBreak: return ResultBreak;
+    case OpStop:
+        run->SetStop();
+        return ResultStop;
+    case OpIncrement: result = IncrementVariable(run, LoadDecodedReference(run, s.Target, TypeNone), s.Flag); break;
+    case OpContinue: return ResultContinue;
+    default: return ResultFailed;
+    }
+    if (result == ResultDone && run->CallStopped)
+        result = ResultStop;
+    return result;
+}
+
+// The statement at the code offset: decoded when the block is still the
+// one decoded and the decoder took the statement, else the byte code's.
+std::uint8_t DecodedStep(TRunModule* run, void* context)
+{
+    DecodedRun& d = *static_cast<DecodedRun*>(context);
+    if (run->Code != d.Code || run->CodeLength != d.Length || run->CodeVersion != d.Version)
+        return RunStatement(run);
+    const decoded::TStatement* s = d.Block->StatementAt(run->CodeOffset);
+    if (s == nullptr || s->Fallback)
+        return RunStatement(run);
+    return RunDecodedStatement(run, d, *s);
 }
 
 }  // namespace
@@ -709,8 +974,16 @@ std::uint8_t RunStatements(TRunModule* run)
     if (run == nullptr)
         return ResultFailed;
     run->CodeOffset = 0;
+    decoded::TDecodedBlock* block = DecodedBlockFor(run);
+    DecodedRun decodedRun{block, run->Code, run->CodeLength, run->CodeVersion};
+    struct Use {
+        decoded::TDecodedBlock* Block;
+        explicit Use(decoded::TDecodedBlock* b) : Block(b) { if (Block) ++Block->Users; }
+        ~Use() { if (Block) --Block->Users; }
+    } use(block);
+    const StatementStep step = block ? DecodedStep : ByteCodeStep;
     for (;;) {
-        std::uint8_t result = RunStatement(run);
+        std::uint8_t result = Step(step, run, &decodedRun);
         if (result == ResultBreak || result == ResultStop || result == ResultContinue)
             result = run->ReturnJump();
         if (result == ResultDone || result == ResultReturnJump)

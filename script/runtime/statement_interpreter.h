@@ -3,6 +3,9 @@
 // assignments, conditionals, the four loops, select, object resets and
 // increments) and answers one of the statement results, which loops and
 // routines translate. Expressions and calls are the evaluator's.
+// RunStatements runs the program module's main code and routine bodies from
+// their decoded form (decoded_code.h), statement by statement where the
+// decoder took it; RunStatement is always the byte code's.
 #pragma once
 
 #include <cstdint>

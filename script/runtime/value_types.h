@@ -72,6 +72,32 @@ inline void CopyNumberStorage(void* to, const void* from) noexcept
     std::memcpy(static_cast<std::uint8_t*>(to) + 8, static_cast<const std::uint8_t*>(from) + 8, 2);
 }
 
+// The storage of a whole number as the 80-bit real it converts to exactly,
+// built with integer operations: a conversion through the FPU costs far
+// more on some machines that emulate it.
+inline void WholeNumberStorage(void* to, std::int64_t n) noexcept
+{
+    std::uint8_t bytes[NumberStorageSize] = {};
+    if (n != 0) {
+        const bool negative = n < 0;
+        std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+        const int top = 63 - __builtin_clzll(magnitude);
+        magnitude <<= 63 - top;
+        std::memcpy(bytes, &magnitude, 8);
+        const std::uint16_t exponent = std::uint16_t((16383 + top) | (negative ? 0x8000 : 0));
+        std::memcpy(bytes + 8, &exponent, 2);
+    }
+    std::memcpy(to, bytes, NumberStorageSize);
+}
+
+// True for the storage of a finite number (not an infinity, not a NaN).
+inline bool FiniteNumberStorage(const void* storage) noexcept
+{
+    std::uint16_t exponent;
+    std::memcpy(&exponent, static_cast<const std::uint8_t*>(storage) + 8, 2);
+    return (exponent & 0x7FFF) != 0x7FFF;
+}
+
 // 256 bytes, large enough for every storage form; a value is always written
 // at its start. Zero-filled at construction.
 union ValueBuffer {

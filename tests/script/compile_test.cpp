@@ -281,6 +281,71 @@ TEST_F(CompileTest, PositionRecordsFollowEveryOpcode)
     EXPECT_TRUE(compiler_->Holder()->PositionRecords);
 }
 
+// Compiled programs run from their decoded form exactly as statement by
+// statement through the byte code: the same result, values and run-time
+// messages at the same positions, also in the second run from the cache.
+TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
+{
+    Library("CTLIB9.LVL", {
+        "ПРОЦЕДУРА ЧИСЛО: Удвоить(ЧИСЛО: а)",
+        "  Удвоить = а * 2",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА Добавить(ПЕРЕМЕННАЯ ЧИСЛО: куда; ЧИСЛО: сколько)",
+        "  куда = куда + Удвоить(сколько)",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЧИСЛО: Обратное(ЧИСЛО: а)",
+        "  Обратное = 1 / а",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+    });
+    const std::vector<std::vector<std::string>> programs = {
+        {"ИМПОРТ (\"CTLIB9\")", "y = 1", "ЦИКЛ ДЛЯ (i = 1, 5) Добавить(y, Удвоить(i)) КОНЕЦ_ЦИКЛА",
+         "x = Обратное(y - 61)"},
+        {"s = 0", "ЦИКЛ ДЛЯ (i = 1, 5) s = s + i * 2 - i / 4", "  ЕСЛИ i = 3 ТО s = s / (i - 3) КОНЕЦ_ЕСЛИ",
+         "КОНЕЦ_ЦИКЛА"},
+        {"t = \"\"", "ЦИКЛ ДЛЯ (j = 1, 200) t = t + \"ab\" КОНЕЦ_ЦИКЛА", "n = t + 1"},
+        {"ЦИКЛ ДЛЯ (i = 1, 20) a[i] = i * 3 КОНЕЦ_ЦИКЛА", "s = 0",
+         "ЦИКЛ ПО_МАССИВУ (v = a!k) s = s + v КОНЕЦ_ЦИКЛА", "x = a[99]"},
+        {"x = 0", "ЦИКЛ ПОКА (x < 10) x++", "ЕСЛИ x > 6 ТО y = -x + 50% ИНАЧЕ y = x КОНЕЦ_ЕСЛИ", "КОНЕЦ_ЦИКЛА",
+         "z = 1", "ЦИКЛ ДЛЯ (k = 1, 4000) z = z * 1000000000 КОНЕЦ_ЦИКЛА"},
+    };
+    for (const auto& source : programs) {
+        std::string outcomes[2];
+        for (int decoded = 0; decoded < 2; ++decoded) {
+            ASSERT_TRUE(Compile(source, CodePositionRecords)) << source[1] << FirstMessage();
+            for (int pass = 0; pass < 2; ++pass) {
+                ClearScriptMessages();
+                for (TTypedValue* local : Module()->Locals->Items)
+                    TypedValueSetType(*local, TypeNone);
+                std::uint8_t result = ResultFailed;
+                if (decoded) {
+                    result = RunIt();
+                } else {
+                    Module()->CodeOffset = 0;
+                    do
+                        result = RunStatement(Module());
+                    while (result == ResultDone);
+                    result = result == ResultFailed ? ResultFailed : ResultEnd;
+                }
+                std::string& text = outcomes[decoded];
+                text += std::to_string(result) + "|";
+                for (TScriptMessage* message : ScriptMessages().Messages)
+                    text += std::string(message->TextView()) + "@" + std::to_string(message->Line) + ":" +
+                            std::to_string(message->Column) + "|";
+                for (TTypedValue* local : Module()->Locals->Items) {
+                    ValueBuffer value;
+                    ValueType type = TypeNone;
+                    local->GetValue(value, type);
+                    ShortStr shown;
+                    ValueToText(value, type, shown);
+                    text += std::to_string(type) + "=" + shown.Str() + "|";
+                }
+            }
+        }
+        EXPECT_EQ(outcomes[0], outcomes[1]) << source[1];
+        EXPECT_NE(outcomes[1].find("@"), std::string::npos) << source[1];
+    }
+}
+
 TEST_F(CompileTest, CompiledProgramsRunToTheExpectedValues)
 {
     const struct {

@@ -12,7 +12,16 @@
 TEST(InterpreterFuzz, MutatedProgramsEndCleanly)
 {
     const FuzzReport report = FuzzInterpreter(100000, 1234);
-    EXPECT_EQ(report.Runs, 100000u);
+    EXPECT_EQ(report.Runs, 200000u);
     EXPECT_GT(report.Failed, 0u);
     EXPECT_GT(report.Ended, 0u);
+}
+
+// The decoded form runs mutated programs exactly as the byte-code
+// interpreter does: the same results, messages with their positions, and
+// values left in the variables.
+TEST(InterpreterFuzz, DecodedRunsMatchByteCode)
+{
+    std::string first;
+    EXPECT_EQ(FuzzDecodedAgainstByteCode(3000, 77, &first), 0u) << first;
 }

@@ -9,6 +9,8 @@
 
 #include "byte_code_assembler.h"
 #include "core/app_ini.h"
+#include "core/number_text.h"
+#include "core/text_ops.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/trace_settings.h"
@@ -232,6 +234,31 @@ TEST_F(InterpreterTest, StopEndsTheBlockAndIsRemembered)
     EXPECT_EQ(Run({OpReturn, OpEmpty}), ResultEnd);
     EXPECT_TRUE(run_->StopRequested());
     EXPECT_EQ(Run({200}), ResultFailed);
+}
+
+// A number key is the text of the number as a 64-bit float: whole numbers
+// below 10^15 as their digits (read from the stored bits), others as the
+// free-width form writes them.
+TEST_F(InterpreterTest, NumberKeysAsTheirTexts)
+{
+    auto* array = static_cast<TArrayVariable*>(run_->GlobalArrays->At(0));
+    const long double cases[] = {0.0L, -0.0L, 7, -12, 1e14L, 999999999999999.0L, 1e15L, 2.5L, 0.1L, 4294967296.0L,
+                                 -4294967297.0L, 3.0L + std::ldexp(1.0L, -60), 1e300L};
+    for (long double x : cases) {
+        const double d = static_cast<double>(x);
+        std::string expected;
+        if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+            expected = std::to_string(static_cast<long long>(d));
+        } else {
+            ShortStr text;
+            FloatToTextEx(kFreeWidth, 0, 6, d, 0, false, text);
+            expected = TrimShort(text).Str();
+        }
+        array->Elements->FreeAllItems();
+        ASSERT_EQ(Run(Assign(Num(1), Cat({{RefGlobalArray}, U32(0), {1}, Num(x)}))), ResultEnd) << d;
+        ASSERT_EQ(array->Elements->Count, 1);
+        EXPECT_EQ(std::string(array->Elements->At(0)->NameView()), expected) << d;
+    }
 }
 
 TEST_F(InterpreterTest, ArraysAccountsAndIncrements)

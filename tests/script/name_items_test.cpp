@@ -1,6 +1,7 @@
 // Text lists: splitting and joining, sorted text lists.
 #include "script_test_support.h"
 
+#include "core/text_ops.h"
 #include "script/runtime/name_items.h"
 
 TEST(NameItems, SplitByLinesKeepsFeedsAndGivesAnEmptyLastItem)
@@ -63,4 +64,21 @@ TEST(NameItems, TextListsCompareCase)
     EXPECT_TRUE(DeleteNamedItem(&named, "x"));
     EXPECT_FALSE(DeleteNamedItem(&named, "x"));
     EXPECT_EQ(named.Count, 1);
+}
+
+// Counted texts order as CompareShort orders them: bytes unsigned, a
+// prefix first, empty and missing texts alike.
+TEST(NameItems, CountedTextsOrderAsShortStrings)
+{
+    const char* const texts[] = {"", "a", "ab", "b", "B", "\xC0", "\xE0\xE1", "1", "10", "2", "\xFF"};
+    for (const char* a : texts)
+        for (const char* b : texts) {
+            HeapStr x = NewHeapStr(a), y = NewHeapStr(b);
+            EXPECT_EQ(CompareCountedTexts(x, y), CompareShort(ShortStr(a), ShortStr(b))) << a << " / " << b;
+            DisposeHeapStr(x);
+            DisposeHeapStr(y);
+        }
+    HeapStr empty = NewHeapStr("");
+    EXPECT_EQ(CompareCountedTexts(nullptr, empty), 0);
+    DisposeHeapStr(empty);
 }

@@ -6,6 +6,9 @@
 #include "accounting/typed_value.h"
 #include "script/runtime/value_types.h"
 
+#include <cstring>
+#include <limits>
+
 class ValueTypesTest : public ScriptTest {};
 
 TEST_F(ValueTypesTest, TypeSetsListNamesInCodeOrder)
@@ -125,4 +128,26 @@ TEST_F(ValueTypesTest, TypedValuesKeepTextsAndDates)
     EXPECT_EQ(out.Text.Str(), "text");
     a->GetValue(out, type);
     EXPECT_EQ(out.Date(), Today());
+}
+
+// Whole numbers built with integer operations have exactly the bytes the
+// FPU's conversion gives; the finiteness test reads the exponent.
+TEST(ValueTypes, NumberStorageByIntegerOperations)
+{
+    const std::int64_t cases[] = {0, 1, -1, 2, 3, -7, 1000, 65535, 20000, -123456789, 9007199254740993LL,
+                                  INT64_MAX, INT64_MIN};
+    for (std::int64_t n : cases) {
+        std::uint8_t built[NumberStorageSize], converted[NumberStorageSize];
+        WholeNumberStorage(built, n);
+        const long double x = static_cast<long double>(n);
+        CopyNumberStorage(converted, &x);
+        EXPECT_EQ(0, std::memcmp(built, converted, NumberStorageSize)) << n;
+        EXPECT_TRUE(FiniteNumberStorage(built)) << n;
+    }
+    for (long double x : {std::numeric_limits<long double>::infinity(), -std::numeric_limits<long double>::infinity(),
+                          std::numeric_limits<long double>::quiet_NaN()}) {
+        std::uint8_t storage[NumberStorageSize];
+        CopyNumberStorage(storage, &x);
+        EXPECT_FALSE(FiniteNumberStorage(storage));
+    }
 }
