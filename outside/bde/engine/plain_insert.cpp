@@ -163,37 +163,58 @@ bool PlainInserts::Run(Database& db, const std::string& text, uint16_t& rc) {
   return true;
 }
 
-bool PlainInserts::Bind(Database& db, const Form& form, const std::string& text) {
-  if (literals_.size() != form.slots.size()) return false;
+// The values are bound without a copy: a literal that is its own value
+// points into the statement's text, any other into a buffer of its own;
+// both outlive the step.
+bool PlainInserts::Bind(Database& db, Form& form, const std::string& text) {
   sqlite3_stmt* st = form.statement;
+  if (literals_.size() != form.slots.size()) return false;
+  if (values_.size() < literals_.size()) values_.resize(literals_.size());
   for (size_t k = 0; k < literals_.size(); ++k) {
     const Literal& literal = literals_[k];
     const int at = static_cast<int>(k + 1);
     const std::string_view raw = std::string_view(text).substr(literal.begin, literal.end - literal.begin);
     const SlotKind kind = form.slots[k];
     if (kind == SlotKind::Text || kind == SlotKind::TextNoDate) {
-      value_.clear();
+      bool plain = raw.empty() || !AsciiDigit(static_cast<unsigned char>(raw[0]));
+      for (size_t p = 0; p < raw.size() && plain; ++p)
+        plain = raw[p] != '\'' && static_cast<unsigned char>(raw[p]) < 0x80;
+      if (plain) {
+        sqlite3_bind_text(st, at, raw.data(), static_cast<int>(raw.size()), SQLITE_STATIC);
+        continue;
+      }
+      std::string& value = values_[k];
+      value.clear();
       bool wide = false;
       for (size_t p = 0; p < raw.size(); ++p) {
-        value_ += raw[p];
+        value += raw[p];
         if (raw[p] == '\'') ++p;  // a doubled quote is one quote of the text
         wide = wide || static_cast<unsigned char>(raw[p]) >= 0x80;
       }
-      if (wide) value_ = ToUtf8(value_, 1251);
-      if (!value_.empty() && AsciiDigit(static_cast<unsigned char>(value_[0])))
-        value_ = LiteralValue(db, value_, kind == SlotKind::TextNoDate);
-      sqlite3_bind_text(st, at, value_.data(), static_cast<int>(value_.size()), SQLITE_TRANSIENT);
+      if (wide) value = ToUtf8(value, 1251);
+      if (!value.empty() && AsciiDigit(static_cast<unsigned char>(value[0]))) {
+        // Rows in a row mostly share their date: the last one read is kept
+        // (the form holds for one date picture only).
+        std::pair<std::string, std::string>& last = form.lastValue[kind == SlotKind::TextNoDate];
+        if (value != last.first) {
+          last.first = value;
+          last.second = LiteralValue(db, value, kind == SlotKind::TextNoDate);
+        }
+        value = last.second;
+      }
+      sqlite3_bind_text(st, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
       continue;
     }
-    if (raw.find('.') == std::string_view::npos) {
-      if (raw.size() > kMaxWholeDigits) return false;
+    if (raw.find('.') == std::string_view::npos && raw.size() <= kMaxWholeDigits) {
       int64_t v = 0;
       for (char c : raw) v = v * 10 + (c - '0');
       sqlite3_bind_int64(st, at, v);
-    } else if (kind == SlotKind::MoneyAmount) {
-      sqlite3_bind_text(st, at, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
+    } else if (kind == SlotKind::MoneyAmount && raw.find('.') != std::string_view::npos) {
+      sqlite3_bind_text(st, at, raw.data(), static_cast<int>(raw.size()), SQLITE_STATIC);
     } else {
-      return false;  // a real number: SQLite's own reading of the text
+      // a real number or a very long one: SQLite's own reading of the text
+      sqlite3_clear_bindings(st);
+      return false;
     }
   }
   return true;

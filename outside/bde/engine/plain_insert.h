@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "outside/bde/bde_api.h"
@@ -68,8 +69,11 @@ class PlainInserts {
     std::vector<TableUse> tables; // the first one is the one written
     std::string folder, defaultDriver;
     BdeDateFormat date{};
+    // the last string literal read as a value and that value (by whether
+    // it may be a date)
+    std::pair<std::string, std::string> lastValue[2];
   };
-  bool Bind(Database& db, const Form& form, const std::string& text);
+  bool Bind(Database& db, Form& form, const std::string& text);
   void Drop(const std::string& key);
 
   std::unordered_map<std::string, Form> forms_;
@@ -78,7 +82,7 @@ class PlainInserts {
   std::vector<Literal> literals_;
   size_t tokens_ = 0;
   bool plain_ = false;
-  std::string value_;
+  std::vector<std::string> values_;  // bound text that is not the statement's own
 };
 
 }  // namespace bde
