@@ -1,6 +1,7 @@
 // Field transfer by name: one Put serves the engine buffer (direct writes
 // and key searches) and the SQL name/value pairs; Gets read the buffer.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -267,7 +268,17 @@ bool TDbTable::PutMoneyField(TPositionContext& c, const ShortStr& name, int64_t 
 
 bool TDbTable::PutFloatField(TPositionContext& c, const ShortStr& name, double value) {
   if (c.Pairs) {
-    FloatToTextPlain(AddPair(c, name).Value, value);
+    ShortStr& text = AddPair(c, name).Value;
+    // A whole quantity (the usual one) is its digits, as the plain format
+    // prints every whole number below 10^15 (-0 as 0), without the trip
+    // through printf.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+      text.Assign(std::string_view(digits, static_cast<size_t>(end - digits)));
+    } else {
+      FloatToTextPlain(text, value);
+    }
     return true;
   }
   uint16_t field = FieldNumber(name);
