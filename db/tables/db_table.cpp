@@ -38,6 +38,14 @@ int BDEAPI TableChangedCallback(uint16_t kind, uint32_t clientData, void*) {
   return 0;
 }
 
+// Field names compare as UpperShort makes them, without the copies.
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && UpCaseChar(a[i]) != UpCaseChar(b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 // ---- construction and open --------------------------------------------------
@@ -687,6 +695,7 @@ void TDbTable::ShowFailedStatement(const std::string& sql) {
 
 bool TDbTable::BuildPairs(TDbRecord& record, std::vector<TSqlPair>& pairs) {
   pairs.clear();
+  pairs.reserve(std::max<size_t>(FieldDescs.size(), 8));
   TPositionContext context;
   context.Pairs = &pairs;
   return record.WriteFields(this, context);
@@ -761,18 +770,29 @@ int TDbTable::InsertRecord(TDbRecord& record) {
   }
   if (DriverKind == kDriverParadox && !HasAutoIncrement && !KeyFieldName.Empty()) {
     bool written = false;
-    for (const TSqlPair& p : pairs) written = written || UpperShort(p.Name) == UpperShort(KeyFieldName);
+    for (const TSqlPair& p : pairs) written = written || SameNameNoCase(p.Name.View(), KeyFieldName.View());
     if (!written) pairs.insert(pairs.begin(), TSqlPair{KeyFieldName, IntToShort(id)});
   }
   ShortStr name;
   SqlTableName(name);
-  std::string names, values;
+  // The statement in one buffer, sized once.
+  size_t size = 32 + name.Length();
+  for (const TSqlPair& p : pairs) size += p.Name.Length() + p.Value.Length() + 2;
+  std::string sql;
+  sql.reserve(size);
+  sql += "INSERT INTO ";
+  sql += name.View();
+  sql += " (";
   for (size_t i = 0; i < pairs.size(); ++i) {
-    if (i) { names += ","; values += ","; }
-    names += pairs[i].Name.Str();
-    values += pairs[i].Value.Str();
+    if (i) sql += ',';
+    sql += pairs[i].Name.View();
   }
-  std::string sql = "INSERT INTO " + name.Str() + " (" + names + ") VALUES (" + values + ")";
+  sql += ") VALUES (";
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i) sql += ',';
+    sql += pairs[i].Value.View();
+  }
+  sql += ')';
   if (!ExecSql(sql.c_str(), id)) {
     record.Id = oldId;
     ShowFailedStatement(sql);

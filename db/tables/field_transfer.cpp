@@ -1,6 +1,7 @@
 // Field transfer by name: one Put serves the engine buffer (direct writes
 // and key searches) and the SQL name/value pairs; Gets read the buffer.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -12,18 +13,22 @@
 #include "db/engine/bde_result.h"
 #include "db/tables/db_table.h"
 #include "db/tables/money_text.h"
-#include "db/tables/sql_literal.h"
 
 namespace {
 
 constexpr int kRawTextMax = 256;
 constexpr int kSqlDateMax = 20;
 
-void AddPair(TPositionContext& c, const ShortStr& name, const std::string& value) {
-  TSqlPair pair;
+// The pair is filled where it stands: every field of every row written
+// comes through here.
+TSqlPair& AddPair(TPositionContext& c, const ShortStr& name) {
+  TSqlPair& pair = c.Pairs->emplace_back();
   pair.Name.Assign(name.View(), BDE_MAXNAME);
-  pair.Value = ShortStr(value);
-  c.Pairs->push_back(pair);
+  return pair;
+}
+
+void AddPair(TPositionContext& c, const ShortStr& name, std::string_view value) {
+  AddPair(c, name).Value.Assign(value);
 }
 
 hBdeCur CursorOf(TDbTable& t, TPositionContext& c) { return c.Cursor ? c.Cursor : t.Cursor0(); }
@@ -48,7 +53,16 @@ bool PutRaw(TDbTable& t, TPositionContext& c, uint16_t field, const void* value)
   return t.DbCheck(BdeGuarded([&] { return Bde().BdePutField(cursor, field, c.Buffer, value); }));
 }
 
-std::string Quoted(const ShortStr& text) { return SqlLiteral(text.View(), '\''); }
+// The text as a quoted literal, every quote doubled, cut like any value to
+// the length of a pair's value.
+void AssignQuoted(ShortStr& out, std::string_view text) {
+  out.Assign("'");
+  for (char ch : text) {
+    if (ch == '\'') out.Append(ch);
+    out.Append(ch);
+  }
+  out.Append('\'');
+}
 
 // dBASE number fields go through the file's text with translation off; the
 // cursor is left in field translation afterwards.
@@ -111,16 +125,21 @@ bool TDbTable::GetStringField(TPositionContext& c, const ShortStr& name, ShortSt
 }
 
 bool TDbTable::PutStringField(TPositionContext& c, const ShortStr& name, const ShortStr& text) {
-  ShortStr value = text;
   if (c.Pairs) {
     // Statements are read in code page 1251 and translated by the engine
     // into the table's character set. A table whose strings are kept in 866
     // over a 1251 character set (reads convert them from 866) gets its
     // literal in 866 too, so that SQL and record writes store the same.
-    if ((Flags & kTableOem) && !TableCharsetIsOem()) AnsiToOemShort(value);
-    AddPair(c, name, Quoted(value));
+    if ((Flags & kTableOem) && !TableCharsetIsOem()) {
+      ShortStr oem = text;
+      AnsiToOemShort(oem);
+      AssignQuoted(AddPair(c, name).Value, oem.View());
+    } else {
+      AssignQuoted(AddPair(c, name).Value, text.View());
+    }
     return true;
   }
+  ShortStr value = text;
   uint16_t field = FieldNumber(name);
   if (!field || !c.Buffer) return false;
   if (Flags & kTableOem) AnsiToOemShort(value);
@@ -147,8 +166,11 @@ bool TDbTable::PutDateField(TPositionContext& c, const ShortStr& name, DayNumber
   if (c.Pairs) {
     ShortStr text;
     BdeDatePicture(day, text);
-    std::string literal = "'" + text.Str() + "'";
-    AddPair(c, name, literal.substr(0, kSqlDateMax));
+    ShortStr& value = AddPair(c, name).Value;
+    value.Assign("'");
+    value.Append(text.View());
+    value.Append('\'');
+    value.CutAt(kSqlDateMax);
     return true;
   }
   uint16_t field = FieldNumber(name);
@@ -246,9 +268,17 @@ bool TDbTable::PutMoneyField(TPositionContext& c, const ShortStr& name, int64_t 
 
 bool TDbTable::PutFloatField(TPositionContext& c, const ShortStr& name, double value) {
   if (c.Pairs) {
-    ShortStr text;
-    FloatToTextPlain(text, value);
-    AddPair(c, name, text.Str());
+    ShortStr& text = AddPair(c, name).Value;
+    // A whole quantity (the usual one) is its digits, as the plain format
+    // prints every whole number below 10^15 (-0 as 0), without the trip
+    // through printf.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
+      text.Assign(std::string_view(digits, static_cast<size_t>(end - digits)));
+    } else {
+      FloatToTextPlain(text, value);
+    }
     return true;
   }
   uint16_t field = FieldNumber(name);

@@ -205,3 +205,44 @@ TEST_F(SqlTest, StatementsOfOneFormKeepTheirOwnValuesAndTables) {
   ASSERT_EQ(Query("SELECT COUNT(*) FROM CACHE WHERE A > 1200", rows), BDE_OK);
   EXPECT_EQ(rows, std::vector<std::string>{"1"});
 }
+
+// Rows written again and again in one form take a short way through a kept
+// prepared statement: each case is written twice with the same text but its
+// key, the first time by the full translation (a form never seen: its own
+// spacing), the second by the short way, and both rows must hold the same.
+TEST_F(SqlTest, RowsOfAKnownInsertFormStoreWhatTheTranslationStores) {
+  ASSERT_EQ(Sql("CREATE TABLE \"CASES.DB\" (K INT, T CHARACTER(40), D DATE, M DECIMAL(20,2), "
+                "Q NUMERIC(15,3), N INT)"), BDE_OK);
+  const char* values[] = {
+      "'It''s', '01.02.2024', 12.5, 1, -7",
+      "'', NULL, -0.01, 0, 0",
+      "'\xCF\xF0\xE8\xF5\xEE\xE4', '31.12.1999', 100, -3.5, 2147483647",  // a real number: the full way
+      "'15.03.2024x', '15.03.2024', 0.99, 7, -2147483647",
+      "'a''''b', NULL, 99999999.99, NULL, NULL",
+      "'01.02.2024', '29.02.2024', -100, 3, 1",  // a date in a text column
+      "\"dq\", '01.01.2000', -12.34, 2, 5",
+      "'x''); DROP TABLE CASES; --', '02.01.2000', 1.5, 4, 6",
+      "'12.5', '03.01.2000', 000012, 0012, 0042",
+  };
+  std::vector<std::string> full, plain;
+  for (size_t k = 0; k < std::size(values); ++k) {
+    const std::string spacing(k + 1, ' ');
+    for (int key : {static_cast<int>(k), static_cast<int>(k) + 100}) {
+      const std::string sql = "INSERT INTO CASES (K,T,D,M,Q,N) VALUES" + spacing + "(" + std::to_string(key) + ", " +
+                              values[k] + ")";
+      ASSERT_EQ(Sql(sql), BDE_OK) << sql;
+    }
+    for (const char* select : {"SELECT T, D, M, Q, N FROM CASES WHERE K=",
+                               "SELECT typeof(T), typeof(D), typeof(M), typeof(Q), typeof(N) FROM CASES WHERE K="}) {
+      ASSERT_EQ(Query(select + std::to_string(k), full), BDE_OK);
+      ASSERT_EQ(Query(select + std::to_string(k + 100), plain), BDE_OK);
+      ASSERT_EQ(full.size(), 1u) << values[k];
+      EXPECT_EQ(plain, full) << values[k];
+    }
+  }
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT T FROM CASES WHERE K=107", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"x'); DROP TABLE CASES; --"});
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM CASES", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{std::to_string(2 * std::size(values))});
+}

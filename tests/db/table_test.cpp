@@ -2,6 +2,7 @@
 // write, new IDs (none, zero and given), scans, locks and failed statements.
 #include <memory>
 
+#include "core/number_text.h"
 #include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
@@ -71,6 +72,19 @@ TEST_F(Table, RecordsWriteEveryFieldAndTheKeyOnlyForDbase) {
   ASSERT_EQ(d.size(), 7u);
   EXPECT_EQ(d[0].Name.Str(), "ID");
   EXPECT_EQ(d[0].Value.Str(), "42");
+}
+
+TEST_F(Table, QuantitiesAreWrittenAsThePlainNumberFormatWritesThem) {
+  auto table = Make("QTYS");
+  for (double quantity : {0.0, -0.0, 1.0, -3.0, 2.5, -0.125, 1e-11, 999999999999999.0, 1e15, -1e15, 123456.0000001}) {
+    TSampleRecord record;
+    record.Values.Quantity = quantity;
+    std::vector<TSqlPair> p = Pairs(*table, record);
+    ASSERT_EQ(p.size(), 6u);
+    ShortStr want;
+    FloatToTextPlain(want, quantity);
+    EXPECT_EQ(p[3].Value.Str(), want.Str()) << quantity;
+  }
 }
 
 TEST_F(Table, NoIdAndIdZeroStopTheInsert) {

@@ -468,12 +468,14 @@ uint16_t BDEAPI BdeInsertRecord(hBdeCur h, uint16_t lock, void* buf) {
     marks += i ? ",?" : "?";
   }
   std::string q = "INSERT INTO " + c->table->sqlName + "(" + cols + ") VALUES(" + marks + ")";
-  sqlite3_stmt* st = nullptr;
-  int r = sqlite3_prepare_v2(c->db->sql, q.c_str(), -1, &st, nullptr);
-  if (r != SQLITE_OK) return FromSqlite(c->db->sql, r);
+  // Records appended one by one reuse the table's prepared statement.
+  int r = SQLITE_OK;
+  sqlite3_stmt* st = c->db->inserts.Prepared(c->db->sql, q, r);
+  if (!st) return FromSqlite(c->db->sql, r);
   rc = BindRecord(*c, st, static_cast<uint8_t*>(buf), buf);
   if (rc == BDE_OK) rc = StepChange(*c, st);
-  sqlite3_finalize(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
   if (rc != BDE_OK) return rc;
   int64_t rowid = sqlite3_last_insert_rowid(c->db->sql);
   c->Invalidate();

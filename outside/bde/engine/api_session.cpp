@@ -38,6 +38,7 @@ uint16_t BDEAPI BdeExit(void) {
   for (auto& [h, d] : s.databases) {
     d->tables.clear();
     d->inserts.Clear();
+    d->plainInserts.Clear();
     sqlite3_close_v2(d->sql);
   }
   s.databases.clear();
@@ -196,6 +197,7 @@ uint16_t BDEAPI BdeCloseDatabase(hBdeDb* h) {
     it = it->second->db == db ? s.statements.erase(it) : std::next(it);
   db->tables.clear();
   db->inserts.Clear();
+  db->plainInserts.Clear();
   sqlite3_close_v2(db->sql);
   s.databases.erase(*h);
   *h = 0;

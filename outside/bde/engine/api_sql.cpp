@@ -141,10 +141,11 @@ uint16_t CreateFromSql(Database& db, TranslatedSql& tr) {
 }
 
 uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, hBdeCur* cur) {
-  std::string trimmed = text;
-  if (trimmed.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
+  uint16_t rc;
+  if (db.plainInserts.Run(db, text, rc)) return rc;
   TranslatedSql tr;
-  uint16_t rc = TranslateSql(db, text, tr);
+  rc = TranslateSql(db, text, tr);
   if (rc != BDE_OK) return rc;
   switch (tr.kind) {
     case TranslatedSql::Kind::CreateTable: return CreateFromSql(db, tr);
@@ -192,6 +193,7 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       int r = SQLITE_OK;
       if (!db.inserts.Run(db.sql, tr.sql, r)) r = ExecOne(db.sql, tr.sql);
       for (TableRef& t : tr.tables) NoteLocalWrite(*t.table);
+      if (r == SQLITE_OK && tr.kept) db.plainInserts.Learn(db, text, *tr.kept);
       rc = r == SQLITE_OK ? BDE_OK : FromSqlite(db.sql, r);
       if (rc == BDE_KEYVIOL && !tr.tables.empty()) LastError().table = tr.tables[0].table->fullPath;
       return rc;

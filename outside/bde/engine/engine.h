@@ -110,6 +110,7 @@ bool ParseDate(const std::string& text, const BdeDateFormat& f, int32_t& days);
 }  // namespace bde
 #include "outside/bde/engine/locks.h"
 #include "outside/bde/engine/insert_cache.h"
+#include "outside/bde/engine/plain_insert.h"
 #include "outside/bde/engine/translation_cache.h"
 namespace bde {
 
@@ -143,6 +144,7 @@ struct Database {
   std::map<std::string, std::shared_ptr<Table>> tables;  // by upper full path
   int nextSchema = 1, nextVtab = 1, nextMem = 1;
   InsertCache inserts;             // cleared before a detach and the close
+  PlainInserts plainInserts;       // likewise
   TranslationCache translations;   // checked against the tables at each use
 };
 

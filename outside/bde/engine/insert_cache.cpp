@@ -158,6 +158,22 @@ bool InsertCache::Run(sqlite3* db, const std::string& sql, int& rc)
   return true;
 }
 
+sqlite3_stmt* InsertCache::Prepared(sqlite3* db, const std::string& sql, int& rc)
+{
+  rc = SQLITE_OK;
+  if (auto it = statements_.find(sql); it != statements_.end()) return it->second;
+  sqlite3_stmt* st = nullptr;
+  rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+  if (rc != SQLITE_OK || !st) {
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) rc = SQLITE_ERROR;
+    return nullptr;
+  }
+  if (statements_.size() >= kMaxKept) Clear();
+  statements_.emplace(sql, st);
+  return st;
+}
+
 void InsertCache::Clear()
 {
   for (auto& [form, st] : statements_) sqlite3_finalize(st);

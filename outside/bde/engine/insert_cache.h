@@ -23,6 +23,10 @@ class InsertCache {
   // plain literals (rc: SQLite's outcome) and returns true; false when it is
   // not one, for the caller to run it as text.
   bool Run(sqlite3* db, const std::string& sql, int& rc);
+  // The kept statement of exactly this text (an INSERT with its own
+  // parameters), prepared the first time; nil with SQLite's code when it
+  // does not prepare. The caller resets it after each use.
+  sqlite3_stmt* Prepared(sqlite3* db, const std::string& sql, int& rc);
   // Finalizes every kept statement (before a detach or the close).
   void Clear();
 

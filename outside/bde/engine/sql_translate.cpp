@@ -6,6 +6,19 @@
 
 namespace bde {
 
+const BdeDateFormat& SessionDatePicture(const Database& db) {
+  static const SessionFormats standard;
+  return db.session ? db.session->formats.date : standard.date;
+}
+
+std::string LiteralValue(const Database& db, const std::string& text, bool afterLike) {
+  int32_t days;
+  if (!afterLike && !text.empty() && AsciiDigit(static_cast<unsigned char>(text[0])) &&
+      ParseDate(text, SessionDatePicture(db), days))
+    return DaysToIso(days);
+  return text;
+}
+
 namespace {
 
 enum class T { Ident, DQuote, SQuote, Number, Punct, End };
@@ -101,19 +114,11 @@ std::string QuoteLiteral(const std::string& s) {
   return out;
 }
 
-// A string literal as the translation writes it: a value in the session's
-// date picture (not a LIKE pattern) becomes the stored date form.
-const BdeDateFormat& DatePicture(const Database& db) {
-  static const SessionFormats standard;
-  return db.session ? db.session->formats.date : standard.date;
-}
+const BdeDateFormat& DatePicture(const Database& db) { return SessionDatePicture(db); }
 
+// A string literal as the translation writes it.
 std::string LiteralText(const Database& db, const std::string& text, bool afterLike) {
-  int32_t days;
-  if (!afterLike && !text.empty() && AsciiDigit(static_cast<unsigned char>(text[0])) &&
-      ParseDate(text, DatePicture(db), days))
-    return QuoteLiteral(DaysToIso(days));
-  return QuoteLiteral(text);
+  return QuoteLiteral(LiteralValue(db, text, afterLike));
 }
 
 // A literal whose value the translation only writes out, never reads: a
@@ -844,6 +849,7 @@ uint16_t TranslateSql(Database& db, const std::string& ansiText, TranslatedSql& 
   const std::string form = FormOf(toks);
   if (const KeptTranslation* kept = db.translations.Find(form)) {
     if (UseKept(db, *kept, toks, out)) {
+      out.kept = kept;
       if (out.kind == TranslatedSql::Kind::Select) FindLiveForm(toks, db, out);
       return BDE_OK;
     }
@@ -861,6 +867,7 @@ uint16_t TranslateSql(Database& db, const std::string& ansiText, TranslatedSql& 
   if (rc != BDE_OK) return rc;
   out.sql = second.sql;
   KeepTranslation(db, form, toks, out, rec);
+  out.kept = db.translations.Find(form);
   if (out.kind == TranslatedSql::Kind::Select) FindLiveForm(toks, db, out);
   return BDE_OK;
 }

@@ -18,6 +18,8 @@
 
 namespace bde {
 
+struct KeptTranslation;
+
 struct TableRef {
   std::string name;        // as written
   std::string alias;
@@ -40,7 +42,17 @@ struct TranslatedSql {
   std::string indexName;
   bool indexUnique = false;
   std::vector<std::string> indexFields;
+  // The kept translation this one came from or was kept as (Select,
+  // Change); nil when it is not kept. Valid until the next translation.
+  const KeptTranslation* kept = nullptr;
 };
+
+// The session's date picture: a string literal written in it is a date.
+const BdeDateFormat& SessionDatePicture(const Database& db);
+// The value a string literal (its text, quotes undoubled, in UTF-8) stands
+// for: a text in the date picture is the stored date form, unless it is a
+// LIKE pattern.
+std::string LiteralValue(const Database& db, const std::string& text, bool afterLike);
 
 // 0 or an engine code (0x2E01 syntax, 0x2704 no such table, ...).
 uint16_t TranslateSql(Database& db, const std::string& text, TranslatedSql& out);

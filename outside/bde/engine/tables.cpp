@@ -38,6 +38,7 @@ int Exec(sqlite3* db, const std::string& sql) {
 // Kept statements may name the schema: they go first.
 int DetachSchema(Database& db, const std::string& schema) {
   db.inserts.Clear();
+  db.plainInserts.Clear();
   return Exec(db.sql, "DETACH DATABASE " + schema);
 }
 
@@ -260,6 +261,7 @@ void ForgetTable(Database& db, const std::string& fullPath) {
   if (t->driver == Driver::Paradox) DetachSchema(db, t->schema);
   else if (t->driver == Driver::Dbase) {
     db.inserts.Clear();
+    db.plainInserts.Clear();
     Exec(db.sql, "DROP TABLE IF EXISTS " + t->sqlName);
   }
 }

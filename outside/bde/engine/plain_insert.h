@@ -1,0 +1,88 @@
+// The short way for the commonest statement of all: INSERT INTO <table>
+// (<columns>) VALUES (<literals>), sent once per row by the journal, the
+// event log and every record append. The full way converts the statement
+// to UTF-8, splits it into tokens, looks its translation up by form, writes
+// the literals back into the translated text and takes them out again for
+// the prepared statement. Here the statement is read once, in its own code
+// page, into its form (the text with each value literal taken out) and its
+// literals; a form seen before runs the prepared translation with the
+// literals bound as the values they stand for (a string in the session's
+// date picture as its date, quotes undoubled, text in UTF-8), exactly the
+// values the translated text would give SQLite.
+//
+// A form is learnt only from a translation the translation cache keeps
+// (every value literal written out and never read as more) and is used only
+// while what that translation depended on still holds (folder, default
+// driver, date picture, the very tables). Anything else, and any literal
+// the short way cannot bind as SQLite would read it, takes the full way.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "outside/bde/bde_api.h"
+
+namespace bde {
+
+struct Database;
+struct Table;
+struct KeptTranslation;
+
+class PlainInserts {
+ public:
+  PlainInserts() = default;
+  PlainInserts(const PlainInserts&) = delete;
+  PlainInserts& operator=(const PlainInserts&) = delete;
+  ~PlainInserts() { Clear(); }
+
+  // Runs the statement when it is a plain INSERT of a known form: true with
+  // the engine's answer in rc. False when it is not one (nothing was done):
+  // the caller takes the full way and then offers its translation to Learn.
+  bool Run(Database& db, const std::string& text, uint16_t& rc);
+  // Keeps the form of the statement Run last refused, when its translation
+  // (just kept or used by the translation cache) can serve it.
+  void Learn(Database& db, const std::string& text, const KeptTranslation& kept);
+  // Finalizes every kept statement (before a detach or the close).
+  void Clear();
+
+  struct Literal {
+    size_t begin = 0, end = 0;  // the text between the quotes, or the number
+    size_t token = 0;           // its token in the statement
+    bool quoted = false;
+  };
+
+ private:
+  enum class SlotKind : unsigned char { Text, TextNoDate, Number, MoneyAmount };
+  struct TableUse {
+    std::string key;
+    std::weak_ptr<Table> table;
+  };
+  struct Form {
+    sqlite3_stmt* statement = nullptr;
+    std::vector<SlotKind> slots;  // by literal, in the statement's order
+    std::vector<TableUse> tables; // the first one is the one written
+    std::string folder, defaultDriver;
+    BdeDateFormat date{};
+    // the last string literal read as a value and that value (by whether
+    // it may be a date)
+    std::pair<std::string, std::string> lastValue[2];
+  };
+  bool Bind(Database& db, Form& form, const std::string& text);
+  void Drop(const std::string& key);
+
+  std::unordered_map<std::string, Form> forms_;
+  // The last statement read: its form and literals (reused buffers).
+  std::string key_;
+  std::vector<Literal> literals_;
+  size_t tokens_ = 0;
+  bool plain_ = false;
+  std::vector<std::string> values_;  // bound text that is not the statement's own
+};
+
+}  // namespace bde
