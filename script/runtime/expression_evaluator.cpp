@@ -1418,19 +1418,177 @@ long double ComputedNumber(const TRunModule* run, const decoded::TNode* node, bo
     }
 }
 
+// ---- exact arithmetic: + - * / and the sign with integer operations
+//
+// Most numbers scripts compute with are whole or have few fraction bits.
+// When both operands are such numbers (n * 2^scale, see
+// ExactNumberOfStorage) and the exact result needs at most 62 bits, the FPU
+// would give that very result: it rounds only what its 64-bit mantissa
+// cannot hold, as long as it works with that mantissa and rounds to the
+// nearest (checked per expression). Every other case (-0 results, a
+// quotient that is not exact, wider results, a percent) goes through the
+// FPU as before.
+
+struct ExactNumber {
+    std::int64_t N = 0;  // odd, or 0 with Scale 0 (+0)
+    int Scale = 0;
+};
+
+inline int MagnitudeBits(std::int64_t n)
+{
+    const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    return magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
+}
+
+// n * 2^scale brought to the form above; false outside its bounds.
+inline bool MakeExact(std::int64_t n, int scale, ExactNumber& out)
+{
+    if (n == 0) {
+        out = ExactNumber{};
+        return true;
+    }
+    const int zeros = TrailingZeros64(static_cast<std::uint64_t>(n));
+    n >>= zeros;
+    scale += zeros;
+    if (MagnitudeBits(n) > 62 || scale < -ExactScaleLimit || scale > ExactScaleLimit)
+        return false;
+    out = ExactNumber{n, scale};
+    return true;
+}
+
+// x + y; an exact zero sum is +0, as the FPU rounding to nearest gives it.
+inline bool ExactAdd(ExactNumber x, ExactNumber y, ExactNumber& out)
+{
+    if (x.N == 0 || y.N == 0) {
+        out = x.N == 0 ? y : x;
+        return true;
+    }
+    if (x.Scale < y.Scale)
+        std::swap(x, y);
+    const int shift = x.Scale - y.Scale;
+    if (shift + MagnitudeBits(x.N) > 62)
+        return false;
+    // Both terms below 2^62 in magnitude: the sum fits.
+    return MakeExact(static_cast<std::int64_t>(static_cast<std::uint64_t>(x.N) << shift) + y.N, y.Scale, out);
+}
+
+inline bool ExactMultiply(const ExactNumber& x, const ExactNumber& y, ExactNumber& out)
+{
+    if (MagnitudeBits(x.N) + MagnitudeBits(y.N) > 62)
+        return false;
+    if ((x.N == 0 || y.N == 0) && (x.N < 0 || y.N < 0))
+        return false;  // -0
+    return MakeExact(x.N * y.N, x.Scale + y.Scale, out);
+}
+
+// x / y when the quotient is exact: y's odd part divides x's.
+inline bool ExactDivide(const ExactNumber& x, const ExactNumber& y, ExactNumber& out)
+{
+    if (y.N == 0 || (x.N == 0 && y.N < 0))
+        return false;  // a zero divisor (the FPU's way reports it), -0
+    const bool negative = (x.N < 0) != (y.N < 0);
+    std::uint64_t quotient = x.N < 0 ? 0 - static_cast<std::uint64_t>(x.N) : static_cast<std::uint64_t>(x.N);
+    const std::uint64_t divisor = y.N < 0 ? 0 - static_cast<std::uint64_t>(y.N) : static_cast<std::uint64_t>(y.N);
+    if (divisor != 1) {
+        // 32-bit division only: the 64-bit one is a library call here.
+        if (quotient > 0xFFFFFFFFu || divisor > 0xFFFFFFFFu ||
+            std::uint32_t(quotient) % std::uint32_t(divisor) != 0)
+            return false;
+        quotient = std::uint32_t(quotient) / std::uint32_t(divisor);
+    }
+    const std::int64_t n = static_cast<std::int64_t>(quotient);
+    return MakeExact(negative ? -n : n, x.Scale - y.Scale, out);
+}
+
+// The FPU computes with the 64-bit mantissa and rounds to the nearest: an
+// exact result is then the FPU's result.
+inline bool FpuGivesExactResults()
+{
+    std::uint16_t control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    return (control & 0x0F00) == 0x0300;
+}
+
+inline bool ExactLeaf(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
+{
+    std::uint8_t storage[NumberStorageSize];
+    return LeafStorage(run, node, storage) && ExactNumberOfStorage(storage, out.N, out.Scale);
+}
+
+// ComputedNumber's steps with exact numbers; false where ComputedNumber
+// fails and wherever a result is not exact in this form.
+bool ExactComputed(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
+{
+    if (node->Kind == decoded::NodeUnary) {
+        if (node->Op != UnaryNegate || run->StopRequested())
+            return false;
+        const decoded::TNode* inner = Unwrapped(node->A);
+        ExactNumber x;
+        if (!(IsLeaf(inner) ? ExactLeaf(run, inner, x) : ExactComputed(run, inner, x)) || x.N == 0)
+            return false;  // -0
+        out = ExactNumber{-x.N, x.Scale};
+        return true;
+    }
+    if (node->Kind != decoded::NodeBinary || node->Op > OperatorDivide)
+        return false;
+    const decoded::TNode* first = Unwrapped(node->A);
+    const decoded::TNode* second = Unwrapped(node->B);
+    ExactNumber x, y;
+    if (!(IsLeaf(first) ? ExactLeaf(run, first, x) : ExactComputed(run, first, x)) ||
+        !(IsLeaf(second) ? ExactLeaf(run, second, y) : ExactComputed(run, second, y)))
+        return false;
+    switch (node->Op) {
+    case OperatorAdd: return ExactAdd(x, y, out);
+    case OperatorSubtract: return ExactAdd(x, ExactNumber{-y.N, y.Scale}, out);
+    case OperatorMultiply: return ExactMultiply(x, y, out);
+    default: return ExactDivide(x, y, out);
+    }
+}
+
 // The storage of a number operand: moved numbers keep their bytes,
-// computed ones are stored from the FPU and must be finite.
+// computed ones are exact or stored from the FPU and must be finite.
 bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
 {
     node = Unwrapped(node);
     if (IsLeaf(node))
         return LeafStorage(run, node, out);
+    ExactNumber exact;
+    if (FpuGivesExactResults() && ExactComputed(run, node, exact)) {
+        ScaledNumberStorage(out, exact.N, exact.Scale);
+        return true;
+    }
     bool ok = true;
     const long double x = ComputedNumber(run, node, ok);
     if (!ok)
         return false;
     CopyNumberStorage(out, &x);
     return FiniteNumberStorage(out);
+}
+
+// For a stored number that is a 64-bit float exactly (either zero, or a
+// normal number in that float's normal range with at most 53 mantissa
+// bits): a key that orders such numbers as the floats do, read from the
+// bits; false for every other number. Converting such a number is exact,
+// so its float compares as the key does.
+bool DoubleOrderKey(const std::uint8_t* storage, std::int64_t& key)
+{
+    std::uint64_t mantissa;
+    std::uint16_t head;
+    std::memcpy(&mantissa, storage, 8);
+    std::memcpy(&head, storage + 8, 2);
+    const int exponent = head & 0x7FFF;
+    if (exponent == 0 && mantissa == 0) {
+        key = 0;
+        return true;
+    }
+    if ((mantissa >> 63) == 0 || (mantissa & 0x7FF) != 0 || exponent < 16383 - 1022 || exponent > 16383 + 1023)
+        return false;
+    // The magnitude as the float's bits: biased exponent, then the 52
+    // fraction bits.
+    const std::int64_t magnitude = static_cast<std::int64_t>(
+        (std::uint64_t(exponent - 16383 + 1023) << 52) | ((mantissa >> 11) & ((std::uint64_t(1) << 52) - 1)));
+    key = (head & 0x8000) != 0 ? -magnitude : magnitude;
+    return true;
 }
 
 }  // namespace
@@ -1448,12 +1606,18 @@ bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, 
     std::uint8_t a[NumberStorageSize], b[NumberStorageSize];
     if (!NumberStorage(run, expression->A, a) || !NumberStorage(run, expression->B, b))
         return false;
-    long double x = 0, y = 0;
-    CopyNumberStorage(&x, a);
-    CopyNumberStorage(&y, b);
     // Numbers compare as 64-bit floats, as CompareTypedValues orders them.
-    const double first = static_cast<double>(x), second = static_cast<double>(y);
-    const int order = first < second ? -1 : (first > second ? 1 : 0);
+    int order = 0;
+    std::int64_t first = 0, second = 0;
+    if (DoubleOrderKey(a, first) && DoubleOrderKey(b, second)) {
+        order = first < second ? -1 : (first > second ? 1 : 0);
+    } else {
+        long double x = 0, y = 0;
+        CopyNumberStorage(&x, a);
+        CopyNumberStorage(&y, b);
+        const double p = static_cast<double>(x), q = static_cast<double>(y);
+        order = p < q ? -1 : (p > q ? 1 : 0);
+    }
     switch (expression->Op) {
     case OperatorEqual: out = order == 0; break;
     case OperatorNotEqual: out = order != 0; break;

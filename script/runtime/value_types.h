@@ -72,10 +72,12 @@ inline void CopyNumberStorage(void* to, const void* from) noexcept
     std::memcpy(static_cast<std::uint8_t*>(to) + 8, static_cast<const std::uint8_t*>(from) + 8, 2);
 }
 
-// The storage of a whole number as the 80-bit real it converts to exactly,
-// built with integer operations: a conversion through the FPU costs far
-// more on some machines that emulate it.
-inline void WholeNumberStorage(void* to, std::int64_t n) noexcept
+// The storage of n * 2^scale as the 80-bit real it equals exactly (the
+// 64-bit mantissa holds every n; the caller keeps the exponent in the
+// normal range), built with integer operations: a conversion or an
+// operation through the FPU costs far more on some machines that emulate
+// it.
+inline void ScaledNumberStorage(void* to, std::int64_t n, int scale) noexcept
 {
     std::uint8_t bytes[NumberStorageSize] = {};
     if (n != 0) {
@@ -84,10 +86,55 @@ inline void WholeNumberStorage(void* to, std::int64_t n) noexcept
         const int top = 63 - __builtin_clzll(magnitude);
         magnitude <<= 63 - top;
         std::memcpy(bytes, &magnitude, 8);
-        const std::uint16_t exponent = std::uint16_t((16383 + top) | (negative ? 0x8000 : 0));
+        const std::uint16_t exponent = std::uint16_t((16383 + top + scale) | (negative ? 0x8000 : 0));
         std::memcpy(bytes + 8, &exponent, 2);
     }
     std::memcpy(to, bytes, NumberStorageSize);
+}
+
+// The storage of a whole number as the 80-bit real it converts to exactly.
+inline void WholeNumberStorage(void* to, std::int64_t n) noexcept { ScaledNumberStorage(to, n, 0); }
+
+// Trailing zero bits of a non-zero 64-bit value from its 32-bit halves:
+// the 64-bit builtin is a library call on this target.
+inline int TrailingZeros64(std::uint64_t x) noexcept
+{
+    const std::uint32_t low = static_cast<std::uint32_t>(x);
+    return low != 0 ? __builtin_ctz(low) : 32 + __builtin_ctz(static_cast<std::uint32_t>(x >> 32));
+}
+
+// Scales a stored number may have to be read as an exact number below:
+// sums, products and quotients of two such numbers stay far inside the
+// normal range of the 80-bit real.
+constexpr int ExactScaleLimit = 8000;
+
+// A stored number as n * 2^scale exactly, n odd (or n and scale 0 for +0),
+// |n| below 2^62, |scale| at most ExactScaleLimit; false for -0, denormals,
+// unnormals, infinities, NaNs and numbers outside these bounds. Read from
+// the bits with integer operations.
+inline bool ExactNumberOfStorage(const void* storage, std::int64_t& n, int& scale) noexcept
+{
+    std::uint64_t mantissa;
+    std::uint16_t head;
+    std::memcpy(&mantissa, storage, 8);
+    std::memcpy(&head, static_cast<const std::uint8_t*>(storage) + 8, 2);
+    if (head == 0 && mantissa == 0) {
+        n = 0;
+        scale = 0;
+        return true;
+    }
+    if ((mantissa >> 63) == 0)
+        return false;  // -0, a denormal or an unnormal
+    const int zeros = TrailingZeros64(mantissa);
+    if (zeros < 2)
+        return false;  // the odd part needs more than 62 bits
+    const int exponent = (head & 0x7FFF) - 16383 - 63 + zeros;
+    if (exponent < -ExactScaleLimit || exponent > ExactScaleLimit)
+        return false;  // also infinities and NaNs (exponent 0x7FFF)
+    const std::int64_t odd = static_cast<std::int64_t>(mantissa >> zeros);
+    n = (head & 0x8000) != 0 ? -odd : odd;
+    scale = exponent;
+    return true;
 }
 
 // True for the storage of a finite number (not an infinity, not a NaN).

@@ -3,6 +3,8 @@
 // called, and compile errors with their positions.
 #include "builtins_support.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <fstream>
@@ -344,6 +346,93 @@ TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
         EXPECT_EQ(outcomes[0], outcomes[1]) << source[1];
         EXPECT_NE(outcomes[1].find("@"), std::string::npos) << source[1];
     }
+}
+
+// Decoded arithmetic does whole numbers and numbers with few fraction bits
+// with integer operations: every stored bit of every result is the FPU's,
+// at the edges of that form too (2^53 + 1, 2^62, 2^63 - 1, -0 results,
+// products and sums too wide, inexact quotients), and also when the FPU
+// rounds to 53 bits, where the integer form must step aside.
+TEST_F(CompileTest, DecodedArithmeticKeepsEveryBitOfTheFpu)
+{
+    const std::pair<const char*, const char*> operands[] = {
+        {"9007199254740993", "1"},
+        {"9007199254740993", "9007199254740992"},
+        {"9007199254740991", "2"},
+        {"4611686018427387904", "1"},
+        {"4611686018427387904", "4611686018427387904"},
+        {"4611686018427387903", "-4611686018427387903"},
+        {"9223372036854775807", "1"},
+        {"3037000499", "3037000499"},
+        {"4294967295", "4294967297"},
+        {"0", "-1"},
+        {"-5", "0"},
+        {"0", "5"},
+        {"-0", "3"},
+        {"-3", "3"},
+        {"1.5", "0.25"},
+        {"0.1", "3"},
+        {"7", "3"},
+        {"12", "-4"},
+        {"-1", "0.0078125"},
+        {"2 ^ 7000", "2 ^ 7000"},
+        {"2 ^ -7000", "3"},
+        {"2 ^ 9000", "1"},
+        {"1", "0"},
+    };
+    const unsigned precisions[] = {_PC_64, _PC_53};
+    for (unsigned precision : precisions) {
+        struct Precision {
+            unsigned Saved = _controlfp(0, 0);
+            explicit Precision(unsigned p) { _controlfp(p, _MCW_PC); }
+            ~Precision() { _controlfp(Saved, _MCW_PC); }
+        } set(precision);
+        for (const auto& [a, b] : operands) {
+            const std::vector<std::string> source = {
+                std::string("a = ") + a, std::string("b = ") + b, "s = a + b", "d = a - b", "p = a * b", "n = -a",
+                "m = -b + a * 2 - b / 4", "e = 0; ЕСЛИ a = b ТО e = 1 КОНЕЦ_ЕСЛИ",
+                "l = 0; ЕСЛИ a < b ТО l = 1 КОНЕЦ_ЕСЛИ", "g = 0; ЕСЛИ a * 1 >= b - 0 ТО g = 1 КОНЕЦ_ЕСЛИ",
+                "q = a / b"};
+            const std::string label = std::string(a) + " " + b + (precision == _PC_53 ? " (53 bits)" : "");
+            std::string outcomes[2];
+            for (int decoded = 0; decoded < 2; ++decoded) {
+                ASSERT_TRUE(Compile(source)) << label << FirstMessage();
+                ClearScriptMessages();
+                std::uint8_t result = ResultFailed;
+                if (decoded) {
+                    result = RunIt();
+                } else {
+                    Module()->CodeOffset = 0;
+                    do
+                        result = RunStatement(Module());
+                    while (result == ResultDone);
+                    result = result == ResultFailed ? ResultFailed : ResultEnd;
+                }
+                std::string& text = outcomes[decoded];
+                text += std::to_string(result) + "|" + FirstMessage();
+                for (TTypedValue* local : Module()->Locals->Items) {
+                    text += std::string(local->NameView()) + ":" + std::to_string(local->Type) + "=";
+                    if (local->Type == TypeNumber) {
+                        char hex[4];
+                        for (int i = NumberStorageSize - 1; i >= 0; --i) {
+                            std::snprintf(hex, sizeof hex, "%02x", local->Value[i]);
+                            text += hex;
+                        }
+                    }
+                    text += " ";
+                }
+            }
+            EXPECT_EQ(outcomes[0], outcomes[1]) << label;
+        }
+    }
+    // -0 results keep their sign.
+    ASSERT_TRUE(Compile({"a = 0", "b = -5", "p = a * b", "q = b * a + 0", "r = -a"})) << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    for (const char* name : {"p", "r"}) {
+        EXPECT_EQ(Number(name), 0.0L) << name;
+        EXPECT_TRUE(std::signbit(Number(name))) << name;
+    }
+    EXPECT_FALSE(std::signbit(Number("q")));
 }
 
 TEST_F(CompileTest, CompiledProgramsRunToTheExpectedValues)

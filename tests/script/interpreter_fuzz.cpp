@@ -125,7 +125,12 @@ std::string Outcome(TProgramModule* run, std::uint8_t result)
         global->GetValue(value, type);
         ShortStr shown;
         ValueToText(value, type, shown);
-        text += std::to_string(type) + "=" + shown.Str() + "|";
+        text += std::to_string(type) + "=" + shown.Str();
+        // Numbers also by their stored bits.
+        if (type == TypeNumber)
+            for (int i = 0; i < NumberStorageSize; ++i)
+                text += char('a' + (value.Raw[i] >> 4)) + std::string(1, char('a' + (value.Raw[i] & 15)));
+        text += "|";
     }
     return text;
 }
