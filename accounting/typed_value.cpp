@@ -256,9 +256,6 @@ bool TypedValueSetValue(TTypedValue& value, const ValueBuffer& source, ValueType
     if (!accepted)
         return false;
     switch (own) {
-    case TypeNumber:
-        std::memcpy(value.Value, source.Raw, NumberStorageSize);
-        return true;
     case TypeString:
     case TypeRequisite:
         return ReplaceText(value, source.Text.View());
@@ -272,17 +269,12 @@ bool TypedValueSetValue(TTypedValue& value, const ValueBuffer& source, ValueType
             ValueToText(source, sourceType, text);
         return ReplaceText(value, text.View());
     }
-    case TypeDate:
-        std::memcpy(value.Value, source.Raw, 2);
-        return true;
-    case TypeLogical:
-        value.Value[0] = source.Raw[0];
-        return true;
-    case TypeTime:
-        std::memcpy(value.Value, source.Raw, 4);
-        return true;
     default:
-        return false;
+        // Numbers, dates, logicals and times; objects are never set here.
+        if (IsObjectType(own) || TypeValueSize(own) == 0)
+            return false;
+        std::memcpy(value.Value, source.Raw, TypeValueSize(own));
+        return true;
     }
 }
 
@@ -301,29 +293,17 @@ bool TypedValueGetValue(const TTypedValue& value, ValueBuffer& out, ValueType& t
     }
     out.Clear();
     switch (own) {
-    case TypeNumber:
-        std::memcpy(out.Raw, value.Value, NumberStorageSize);
-        return true;
     case TypeString:
     case TypeRequisite:
         out.Text = ShortStr(HeapStrView(value.Text));
         type = TypeString;
         return true;
-    case TypeDate:
-        std::memcpy(out.Raw, value.Value, 2);
-        return true;
-    case TypeLogical:
-        out.Raw[0] = value.Value[0];
-        return true;
-    case TypeTime:
-        std::memcpy(out.Raw, value.Value, 4);
-        return true;
     default:
-        if (IsObjectType(own)) {
-            std::memcpy(out.Raw, value.Value, 4);
-            return true;
-        }
-        return false;
+        // Numbers, dates, logicals, times and object handles.
+        if (TypeValueSize(own) == 0)
+            return false;
+        std::memcpy(out.Raw, value.Value, TypeValueSize(own));
+        return true;
     }
 }
 

@@ -109,7 +109,7 @@ void TButtonElement::Assign(const TBlankElement& source)
 ShortStr TButtonElement::TypeName() const
 {
     ShortStr text = LoadResString(kTextButton);
-    text += "   " + std::to_string(Width) + "x" + std::to_string(Height);
+    text += "   " + SizeText();
     return text;
 }
 

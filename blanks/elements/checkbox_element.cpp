@@ -99,7 +99,7 @@ void TCheckboxElement::Assign(const TBlankElement& source)
 ShortStr TCheckboxElement::TypeName() const
 {
     ShortStr text = LoadResString(kTextCheckbox);
-    text += "   " + std::to_string(Width) + "x" + std::to_string(Height);
+    text += "   " + SizeText();
     return text;
 }
 

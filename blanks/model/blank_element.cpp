@@ -160,6 +160,11 @@ ShortStr TBlankElement::TypeName() const
     return LoadResString(kTextPlainElement);
 }
 
+std::string TBlankElement::SizeText() const
+{
+    return std::to_string(Width) + "x" + std::to_string(Height);
+}
+
 std::uint16_t TBlankElement::EditingOptionWord() const
 {
     return static_cast<std::uint16_t>((EditorStop ? kOptionEditorStop : 0) | (AutoExtend ? kOptionAutoExtend : 0) |

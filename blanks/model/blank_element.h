@@ -128,6 +128,8 @@ public:
     // Copies the common fields (not the owner, not the control).
     virtual void Assign(const TBlankElement& source);
     virtual ShortStr TypeName() const;
+    // "WxH", the size as the type names show it.
+    std::string SizeText() const;
     // The editing options as the dialogs edit them: bit 0 editor_stop, bit 1
     // auto_extend, bit 2 auto_move. Setting keeps each masked bit (0 or 1,
     // 0 or 2, 0 or 4).

@@ -222,7 +222,7 @@ ShortStr TFieldElement::TypeName() const
     text += " : ";
     if (FieldKind == kFieldInput && InputType < 7)
         text += LoadResString(kInputTypeTexts[InputType]).View();
-    text += std::to_string(Width) + "x" + std::to_string(Height);
+    text += SizeText();
     return text;
 }
 
