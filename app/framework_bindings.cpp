@@ -8,12 +8,12 @@
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
-#include "app/command_switches.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
@@ -93,16 +93,5 @@ void BindFrameworkServices() {
     ScriptHost.LibraryPath = GetLibraryPath;
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
-    SystemListServices.StoredTexts = ListStoredTexts;
-    SystemListServices.CommandArguments = [](std::vector<std::string>& out) {
-        const std::vector<std::string>& arguments = CommandArguments();
-        out.insert(out.end(), arguments.begin(), arguments.end());
-    };
-    SystemValueServices.GetCaptionSuffix = [](ShortStr& out) {
-        if (TAccountingApp* app = AccountingApp()) out.Assign(app->GetSubtitle());
-    };
-    SystemValueServices.SetCaptionSuffix = [](const ShortStr& text) {
-        if (TAccountingApp* app = AccountingApp()) app->SetSubtitle(text.Str());
-    };
-    SystemValueServices.StoreWorkingDate = [](DayNumber day) { ShellSettings.WorkingDate = day; };
+    BindScriptSystemServices();
 }
