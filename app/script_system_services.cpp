@@ -13,6 +13,7 @@
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
+#include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
@@ -91,14 +92,17 @@ void BindScriptSystemServices()
     SystemValueServices.BlankListOptions = &ShellSettings.ProgramOptions.InterfaceFlags;
     SystemValueServices.RefreshBlankLists = RefreshBlankLists;
 
-    // Folders that log lines name files relative to, and the user they
-    // name.
+    // Folders that log lines name files relative to (and the database
+    // folder that holds compiled programs when so set), and the user the
+    // log lines name.
     ScriptHost.DatabasePath = GetDatabasePath;
     ScriptHost.SourceFolder = [](ShortStr& out) { out = SourceFolder(); };
     ScriptHost.TypicalOpsPath = GetTypicalOpsPath;
     ScriptHost.BlankPath = [](int index, ShortStr& out) { GetBlankPath(index, out); };
     ScriptHost.CurrentUserName = [](ShortStr& out) { out = CurrentUserName(); };
+    BindCompiledProgramFolders();
 
+    BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
     BuiltinHost.AccountByCode = AccountByCode;
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
 

@@ -18,6 +18,7 @@
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
 #include "accounting/user_table.h"
+#include "app/data_folders.h"
 #include "app/script_programs.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
@@ -28,7 +29,7 @@
 #include "db/tables/event_ids.h"
 #include "menu_test_support.h"
 #include "outside/lvplug8/lvplug8.h"
-#include "requisite_stores.h"
+#include "data_set_side.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/compiler/compiler_config.h"
@@ -36,6 +37,7 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_data.h"
+#include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
 
 using namespace menu_test;
@@ -82,6 +84,7 @@ class ScriptSystemServices : public ::testing::Test {
     savedLists_ = SystemListServices;
     savedValues_ = SystemValueServices;
     savedHost_ = BuiltinHost;
+    savedScriptHost_ = ScriptHost;
     savedData_ = ScriptData;
     savedNames_ = SymbolNameSources;
     savedSettings_ = ShellSettings;
@@ -107,7 +110,7 @@ class ScriptSystemServices : public ::testing::Test {
     ASSERT_TRUE(chart_->Construct());
     journal_ = std::make_unique<THozOpTable>(db_, kTableCreateIfMissing);
     ASSERT_TRUE(journal_->Construct());
-    ASSERT_TRUE(requisite_stores::Open(db_));
+    ASSERT_TRUE(data_set_side::Open(db_));
     PlScetTable = chart_.get();
     HozOpTable = journal_.get();
     BindScriptSystemServices();
@@ -119,13 +122,15 @@ class ScriptSystemServices : public ::testing::Test {
     UsersTable = nullptr;
     chart_.reset();
     journal_.reset();
-    requisite_stores::Close();
+    data_set_side::Close();
+    data_set_side::RestoreConfigObjects();
     CloseDatabaseHandle(db_);
     EndBdeSession();
     SetCurrentWorkPlace(1);
     SystemListServices = savedLists_;
     SystemValueServices = savedValues_;
     BuiltinHost = savedHost_;
+    ScriptHost = savedScriptHost_;
     ScriptData = savedData_;
     SymbolNameSources = savedNames_;
     ShellSettings = savedSettings_;
@@ -175,6 +180,7 @@ class ScriptSystemServices : public ::testing::Test {
   TSystemListServices savedLists_;
   TSystemValueServices savedValues_;
   TBuiltinHost savedHost_;
+  TScriptHost savedScriptHost_;
   TScriptDataServices savedData_;
   TSymbolNameSources savedNames_;
   TShellSettings savedSettings_;
@@ -216,17 +222,17 @@ TEST_F(ScriptSystemServices, AccountLoopsWalkTheChartInTableOrder) {
 }
 
 TEST_F(ScriptSystemServices, ScriptReadsAndWritesRequisites) {
-  ASSERT_TRUE(requisite_stores::SetRequisite(A("БАНК"), A("Сбер"), ""));
-  ASSERT_TRUE(requisite_stores::SetRequisite(A("ИНН"), "7701", A("налоговый номер")));
+  ASSERT_TRUE(data_set_side::SetRequisite(A("БАНК"), A("Сбер"), ""));
+  ASSERT_TRUE(data_set_side::SetRequisite(A("ИНН"), "7701", A("налоговый номер")));
   EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ОБЪЕКТ(n, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(ИНН)", "ИНН = \"7702\"",
                  "t.ДОБАВИТЬ(ИНН)", "n.ВЗЯТЬ_СПИСОК(\"реквизиты_имена\")", "t.ДОБАВИТЬ(n.ТЕКСТ_СТРОКИ(1))",
                  "t.ДОБАВИТЬ(n.ТЕКСТ_СТРОКИ(2))", "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
             (std::vector<std::string>{"7701", "7702", A("БАНК"), A("ИНН")}));
-  EXPECT_EQ(requisite_stores::RequisiteText(A("ИНН")), "7702");
+  EXPECT_EQ(data_set_side::RequisiteText(A("ИНН")), "7702");
 
   // With the data set closed the compiler knows no requisites; other
   // programs compile and run as before.
-  requisite_stores::Detach();
+  data_set_side::Detach();
   EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"x\")", "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
             (std::vector<std::string>{"x"}));
 }
@@ -309,4 +315,33 @@ TEST_F(ScriptSystemServices, ScriptLogsNameTheProgramsFoldersAndUser) {
   ShortStr relative;
   RelativeLogFileName(ShortStr(SourceFolder().Str() + "\\SUB\\A.SRC"), relative);
   EXPECT_EQ(relative.Str(), "SUB\\A.SRC");
+}
+
+TEST_F(ScriptSystemServices, ScriptSeesWhetherTheProgramsPostingFilterIsActive) {
+  const std::vector<std::string> script = {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ЕСЛИ ФИЛЬТР_АКТИВЕН ТО", "t.ДОБАВИТЬ(\"on\")",
+                                           "ИНАЧЕ", "t.ДОБАВИТЬ(\"off\")", "КОНЕЦ_ЕСЛИ",
+                                           "t.ОТДАТЬ_СПИСОК(\"&out\")"};
+  data_set_side::UsePostingFilter(0);
+  EXPECT_EQ(Run(script), std::vector<std::string>{"off"});
+  data_set_side::UsePostingFilter(1);
+  EXPECT_EQ(Run(script), std::vector<std::string>{"on"});
+  // Switched on but not applied where the state is asked: not active.
+  data_set_side::UsePostingFilter(2);
+  EXPECT_EQ(Run(script), std::vector<std::string>{"off"});
+  data_set_side::RestoreConfigObjects();
+}
+
+TEST_F(ScriptSystemServices, CompiledProgramsLieUnderTheDatabaseOrTheCommonFolder) {
+  ShellSettings.DatabaseOptionsFile = ShortStr(folder_ + "\\DATA\\LVW.DCF");
+  const ShortStr savedCommon = Folders.CommonFolder;
+  Folders.CommonFolder = ShortStr(folder_ + "\\COMMON");
+  ShortStr path;
+  CompiledFolderSetting.Folder = ShortStr("LVX");
+  CompiledFolderSetting.Flags = 1;
+  GetCompiledProgramFolder(path);
+  EXPECT_EQ(path.Str(), folder_ + "\\DATA\\LVX");
+  CompiledFolderSetting.Flags = 4;
+  GetCompiledProgramFolder(path);
+  EXPECT_EQ(path.Str(), folder_ + "\\COMMON\\LVX");
+  Folders.CommonFolder = savedCommon;
 }

@@ -1,16 +1,19 @@
-#include "requisite_stores.h"
+#include "data_set_side.h"
 
 #include <memory>
 
 #include "accounting/requisites.h"
+#include "app/config_objects.h"
 #include "db/tables/db_table.h"
 
-namespace requisite_stores {
+namespace data_set_side {
 
 namespace {
 
 std::unique_ptr<TRekvisitTable> Requisites;
 std::unique_ptr<TOpredelTable> Definitions;
+std::unique_ptr<TConfigObjects> SavedObjects;
+bool ObjectsSaved = false;
 
 }  // namespace
 
@@ -49,4 +52,25 @@ std::string RequisiteText(const std::string& name)
     return GetRequisiteText(name, text) ? text.Str() : std::string("<none>");
 }
 
-}  // namespace requisite_stores
+void UsePostingFilter(int state)
+{
+    if (!ObjectsSaved) {
+        SavedObjects = std::move(ConfigObjects);
+        ObjectsSaved = true;
+    }
+    ConfigObjects = std::make_unique<TConfigObjects>();
+    if (state == 1)
+        ConfigObjects->PostingFilter.SwitchOn();
+    else if (state == 2)
+        ConfigObjects->PostingFilter.Flags = kFilterOn;
+}
+
+void RestoreConfigObjects()
+{
+    if (!ObjectsSaved)
+        return;
+    ConfigObjects = std::move(SavedObjects);
+    ObjectsSaved = false;
+}
+
+}  // namespace data_set_side
