@@ -3,6 +3,8 @@
 // window as its tracker and sits above its status bar, dialogs show help
 // through the shell's help system, and the script run time opens its waiters
 // (the script waiter and the compile waiter) through the framework's waiter.
+// The script language's other services are bound by
+// BindScriptSystemServices.
 #include "app/framework_bindings.h"
 
 #include "accounting/login.h"

@@ -23,6 +23,7 @@
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -53,6 +54,14 @@ bool AccountCode(std::int32_t index, ShortStr& code)
         return false;
     code.Assign(AccountLoopCodes[std::size_t(index)]);
     return true;
+}
+
+// The framework's waiter a run opened; false when the user stopped the run
+// there.
+bool StepWaiter(TRootObject* waiter, std::int32_t position)
+{
+    auto* framework = dynamic_cast<TWaiter*>(waiter);
+    return framework == nullptr || framework->Step(position);
 }
 
 // The compiler's names of a store: none while the data set is closed; a
@@ -112,6 +121,7 @@ void BindScriptSystemServices()
     ScriptData.StoreRequisiteOrDefinition = SetStoredValueNotify;
     ScriptData.AccountCount = AccountCount;
     ScriptData.AccountCode = AccountCode;
+    ScriptData.StepWaiter = StepWaiter;
 
     SymbolNameSources.Requisites = [](std::vector<std::pair<std::string, ValueType>>& names) {
         return StoreNames(kKindRequisite, RequisitesTable != nullptr, names);

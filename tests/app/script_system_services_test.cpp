@@ -3,7 +3,8 @@
 // of accounts and read and write requisites of a data set on the engine;
 // the blank-list options and the working date are the shell's settings;
 // the accounting built-ins find accounts in the program's chart and take
-// the current work place; script logs name the program's folders and user.
+// the current work place; script logs name the program's folders and user;
+// a run's waiter stops the run when the user says so.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -39,6 +40,9 @@
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
+#include "ui/application_base.h"
+#include "ui/waiter.h"
+#include "ui/window.h"
 
 using namespace menu_test;
 
@@ -344,4 +348,23 @@ TEST_F(ScriptSystemServices, CompiledProgramsLieUnderTheDatabaseOrTheCommonFolde
   GetCompiledProgramFolder(path);
   EXPECT_EQ(path.Str(), folder_ + "\\COMMON\\LVX");
   Folders.CommonFolder = savedCommon;
+}
+
+TEST_F(ScriptSystemServices, UserStopsARunAtItsWaiter) {
+  auto* app = new TApplicationBase("waiter");
+  auto* main = new TWindow(nullptr, "main");
+  main->Style = WS_OVERLAPPEDWINDOW;
+  main->W = 600;
+  main->H = 400;
+  ASSERT_TRUE(main->CreateHandle());
+  app->MainWindow = main;
+  TWaiter* waiter = TWaiter::Create(100, ShortStr("run"), 1 | wfStopButton);
+  ASSERT_NE(waiter, nullptr);
+  ASSERT_NE(waiter->AbortWindow, nullptr);
+  EXPECT_TRUE(StepScriptWaiter(waiter, 10));
+  waiter->AbortWindow->Stopped = true;  // the user said yes to the stop question
+  EXPECT_FALSE(StepScriptWaiter(waiter, 20));
+  EXPECT_TRUE(StepScriptWaiter(nullptr, 30));
+  DisposeObject(waiter);
+  DisposeObject(app);
 }
