@@ -1,5 +1,7 @@
 #include "app/script_system_services.h"
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +25,9 @@
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
+#include "ui/application_base.h"
 #include "ui/waiter.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -62,6 +66,16 @@ bool StepWaiter(TRootObject* waiter, std::int32_t position)
 {
     auto* framework = dynamic_cast<TWaiter*>(waiter);
     return framework == nullptr || framework->Step(position);
+}
+
+// The live window of a run owner that is a window; without an owner the
+// main window.
+std::uintptr_t OwnerWindowHandle(TRootObject* owner)
+{
+    HWND handle = owner == nullptr ? MainWindowHandle() : nullptr;
+    if (auto* window = dynamic_cast<TWindowBase*>(owner))
+        handle = window->HWnd;
+    return handle != nullptr && IsWindow(handle) ? reinterpret_cast<std::uintptr_t>(handle) : 0;
 }
 
 // The compiler's names of a store: none while the data set is closed; a
@@ -110,6 +124,9 @@ void BindScriptSystemServices()
     ScriptHost.BlankPath = [](int index, ShortStr& out) { GetBlankPath(index, out); };
     ScriptHost.CurrentUserName = [](ShortStr& out) { out = CurrentUserName(); };
     BindCompiledProgramFolders();
+    // Boxes of a run belong to its owner's window while that lives.
+    ScriptHost.MainWindowExists = [] { return MainWindowHandle() != nullptr; };
+    ScriptHost.OwnerWindowHandle = OwnerWindowHandle;
 
     BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
     BuiltinHost.AccountByCode = AccountByCode;

@@ -6,7 +6,7 @@
 // filter state; the requisite and definition values of runs, the account
 // loops and the stepping of the run's waiter (where the user may stop it);
 // the names the compiler knows; the folders and user name of the script
-// logs and the folders of compiled programs. Services whose parts are not
+// logs and the folders of compiled programs; the windows of run owners. Services whose parts are not
 // in the program (the viewing machine of blanks, the record-handler
 // scopes) stay empty and their names go unanswered.
 #pragma once

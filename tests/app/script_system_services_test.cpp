@@ -4,7 +4,8 @@
 // the blank-list options and the working date are the shell's settings;
 // the accounting built-ins find accounts in the program's chart and take
 // the current work place; script logs name the program's folders and user;
-// a run's waiter stops the run when the user says so.
+// a run's waiter stops the run when the user says so, and a run's boxes
+// belong to its owner's window.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -39,6 +40,7 @@
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
+#include "script/runtime/script_module.h"
 #include "script/runtime/system_variables.h"
 #include "ui/application_base.h"
 #include "ui/waiter.h"
@@ -350,7 +352,7 @@ TEST_F(ScriptSystemServices, CompiledProgramsLieUnderTheDatabaseOrTheCommonFolde
   Folders.CommonFolder = savedCommon;
 }
 
-TEST_F(ScriptSystemServices, UserStopsARunAtItsWaiter) {
+TEST_F(ScriptSystemServices, RunsStopAtTheirWaiterAndKnowTheirWindows) {
   auto* app = new TApplicationBase("waiter");
   auto* main = new TWindow(nullptr, "main");
   main->Style = WS_OVERLAPPEDWINDOW;
@@ -358,6 +360,9 @@ TEST_F(ScriptSystemServices, UserStopsARunAtItsWaiter) {
   main->H = 400;
   ASSERT_TRUE(main->CreateHandle());
   app->MainWindow = main;
+  EXPECT_TRUE(ScriptHost.MainWindowExists());
+
+  // The user stops a run at its waiter.
   TWaiter* waiter = TWaiter::Create(100, ShortStr("run"), 1 | wfStopButton);
   ASSERT_NE(waiter, nullptr);
   ASSERT_NE(waiter->AbortWindow, nullptr);
@@ -366,5 +371,20 @@ TEST_F(ScriptSystemServices, UserStopsARunAtItsWaiter) {
   EXPECT_FALSE(StepScriptWaiter(waiter, 20));
   EXPECT_TRUE(StepScriptWaiter(nullptr, 30));
   DisposeObject(waiter);
+
+  // A run owned by a window shows its boxes over that window while it lives.
+  auto* owner = new TWindow(nullptr, "owner");
+  owner->Style = WS_OVERLAPPEDWINDOW;
+  ASSERT_TRUE(owner->CreateHandle());
+  TScriptModule* module = CreateScriptModule(nullptr, "owned", 0, nullptr);
+  ASSERT_NE(module, nullptr);
+  SetRunOwner(module, owner);
+  EXPECT_EQ(GetRunOwnerRecord(module), owner);
+  EXPECT_EQ(ScriptHost.OwnerWindowHandle(nullptr), reinterpret_cast<std::uintptr_t>(main->HWnd));
+  DestroyWindow(owner->HWnd);
+  EXPECT_EQ(GetRunOwnerRecord(module), nullptr);
+  SetRunOwner(module, nullptr);
+  DisposeObject(module);
+  DisposeObject(owner);
   DisposeObject(app);
 }
