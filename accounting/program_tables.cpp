@@ -19,7 +19,9 @@ bool ProgramAccountCodes(std::vector<std::string>& codes)
     if (PlScetTable == nullptr)
         return false;
     const std::int32_t scanned = PlScetTable->ScanRecords([&](TDbRecord& record) {
-        codes.push_back(static_cast<TAccountRecord&>(record).Code.Str());
+        const ShortStr& code = static_cast<TAccountRecord&>(record).Code;
+        if (ChartReadAllowed(code.View()))
+            codes.push_back(code.Str());
         return false;
     });
     return scanned != -2;

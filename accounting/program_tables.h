@@ -21,8 +21,8 @@ extern THozOpTable* HozOpTable;
 // for an empty code, a code the chart lacks or the user may not read, and
 // while the chart is closed.
 std::unique_ptr<TAccountRecord> FindProgramAccount(std::string_view code);
-// The account codes of the program's chart in table order; false while it
-// is closed.
+// The codes of the accounts of the program's chart that the user may read,
+// in table order; false while the chart is closed.
 bool ProgramAccountCodes(std::vector<std::string>& codes);
 // The record counts of the chart of accounts, the journal and the
 // journal's postings; false while the chart or the journal is closed.

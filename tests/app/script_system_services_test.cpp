@@ -225,6 +225,15 @@ TEST_F(ScriptSystemServices, AccountLoopsWalkTheChartInTableOrder) {
                  "ЦИКЛ ПО_СЧЕТАМ(b = \"5*\")", "t.ДОБАВИТЬ(a + \":\" + b)", "КОНЕЦ_ЦИКЛА", "КОНЕЦ_ЦИКЛА",
                  "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
             (std::vector<std::string>{"50:50", "50:51", "51:50", "51:51", "60:50", "60:51"}));
+  // Only the accounts the user may read.
+  auto users = std::make_unique<TUserTable>(0, 0);
+  users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+  users->CurrentUser->ReadMask = ShortStr("50;51");
+  UsersTable = users.get();
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "a = \"\"", "ЦИКЛ ПО_СЧЕТАМ(a = \"*\")", "t.ДОБАВИТЬ(a)", "КОНЕЦ_ЦИКЛА",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"50", "51"}));
+  UsersTable = nullptr;
 }
 
 TEST_F(ScriptSystemServices, ScriptReadsAndWritesRequisites) {
