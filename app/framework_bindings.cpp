@@ -3,17 +3,19 @@
 // window as its tracker and sits above its status bar, dialogs show help
 // through the shell's help system, and the script run time opens its waiters
 // (the script waiter and the compile waiter) through the framework's waiter.
+// The script language's other services are bound by
+// BindScriptSystemServices.
 #include "app/framework_bindings.h"
 
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
-#include "app/command_switches.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
@@ -93,16 +95,5 @@ void BindFrameworkServices() {
     ScriptHost.LibraryPath = GetLibraryPath;
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
-    SystemListServices.StoredTexts = ListStoredTexts;
-    SystemListServices.CommandArguments = [](std::vector<std::string>& out) {
-        const std::vector<std::string>& arguments = CommandArguments();
-        out.insert(out.end(), arguments.begin(), arguments.end());
-    };
-    SystemValueServices.GetCaptionSuffix = [](ShortStr& out) {
-        if (TAccountingApp* app = AccountingApp()) out.Assign(app->GetSubtitle());
-    };
-    SystemValueServices.SetCaptionSuffix = [](const ShortStr& text) {
-        if (TAccountingApp* app = AccountingApp()) app->SetSubtitle(text.Str());
-    };
-    SystemValueServices.StoreWorkingDate = [](DayNumber day) { ShellSettings.WorkingDate = day; };
+    BindScriptSystemServices();
 }

@@ -68,31 +68,35 @@ constexpr std::uint16_t TextJournalCount = 14310;
 constexpr std::uint16_t TextPostingsCount = 14311;
 
 // What the list names ask of the application; a missing service leaves
-// its names unanswered (false).
+// its names unanswered (false). The shell fills these at start-up
+// (app/script_system_services.cpp) from the parts that answer them.
 struct TSystemListServices {
-    // store: 0 requisites, 1 definitions; what: 0 names, 1 comments,
-    // 2 values; one line per record in table order.
+    // Requisites and definitions: store: 0 requisites, 1 definitions;
+    // what: 0 names, 1 comments, 2 values; one line per record in table
+    // order (none while the data set is closed).
     void (*StoredTexts)(int store, int what, std::vector<std::string>& out) = nullptr;
     // The arguments after the program name, from the first.
     void (*CommandArguments)(std::vector<std::string>& out) = nullptr;
-    // Accounting tables (not built yet): the record counts of the chart of
-    // accounts, the journal and its postings; false while they are closed.
+    // Accounting tables: the record counts of the chart of accounts, the
+    // journal and its postings; false while they are closed.
     bool (*TableCounts)(std::int64_t& chart, std::int64_t& journal, std::int64_t& postings) = nullptr;
-    // Document forms (not built yet): the page settings of the run's
-    // viewing machine, and the names their blank lists serve; false when
-    // there is no viewing machine or the name is not theirs.
+    // Document forms: the page settings of the run's viewing machine, and
+    // the names their blank lists serve; false when there is no viewing
+    // machine or the name is not theirs. Left empty while the program has
+    // no viewing machine and no blank list cache.
     bool (*GetPageSettings)(TScriptContext* context, std::vector<std::string>& out) = nullptr;
     bool (*SetPageSettings)(TScriptContext* context, std::vector<std::string>& lines) = nullptr;
     bool (*BlankListNames)(TScriptContext* context, const ShortStr& name, std::vector<std::string>& out) = nullptr;
-    // Record-handler scope (not built yet): the variable names of the
-    // innermost handler (scope 0) or value-source (scope 1) scope; false
-    // without one.
+    // Record-handler scope: the variable names of the innermost handler
+    // (scope 0) or value-source (scope 1) scope; false without one. Left
+    // empty while the record lists and dialogs run no handlers.
     bool (*ScopeVariableNames)(TScriptContext* context, int scope, std::vector<std::string>& out) = nullptr;
 };
 extern TSystemListServices SystemListServices;
 
 // What the named text values ask of other parts; a missing service leaves
-// its names unanswered (false).
+// its names unanswered (false). Filled by the shell at start-up with the
+// list services.
 struct TSystemValueServices {
     // Application shell: the main window caption's suffix; setting it
     // refreshes the caption.
@@ -101,13 +105,14 @@ struct TSystemValueServices {
     // Application shell: keeps the working date (the user's right and the
     // date were checked here).
     void (*StoreWorkingDate)(DayNumber day) = nullptr;
-    // Application shell (not kept by the settings yet): the blank-list
-    // options byte; after a change the blank lists are refreshed.
+    // Application shell: the blank-list options byte of the interface
+    // settings; after a change the blank lists are refreshed.
     std::uint8_t* BlankListOptions = nullptr;
     void (*RefreshBlankLists)() = nullptr;
-    // Document forms (not built yet): the run's viewing machine: the file
-    // and a header text of its blank, its title, inserting a text at its
-    // caret and the continue-export flag; false without one.
+    // Document forms: the run's viewing machine: the file and a header text
+    // of its blank, its title, inserting a text at its caret and the
+    // continue-export flag; false without one. Left empty while the program
+    // has no viewing machine.
     bool (*BlankFile)(TScriptContext* context, ShortStr& out) = nullptr;
     bool (*BlankHeader)(TScriptContext* context, ShortStr& out) = nullptr;
     void (*SetViewingTitle)(TScriptContext* context, const ShortStr& title) = nullptr;

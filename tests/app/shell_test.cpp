@@ -21,8 +21,10 @@
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
 #include "core/process_utils.h"
+#include "core/res_text.h"
 #include "db/database_services.h"
 #include "outside/lvplug8/lvplug8.h"
+#include "script/runtime/system_variables.h"
 
 namespace {
 
@@ -149,6 +151,27 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
   EXPECT_EQ(ShellSettings.StartOptions[3] & 0x17, 0x15);  // defaults without a configuration
   EXPECT_TRUE(Boxes.empty());  // the notice of the missing configuration was shown and cleared
   EXPECT_EQ(ShellSettings.EditionLevel, 0);
+}
+
+TEST_F(Shell, ScriptsReachTheShellThroughTheServicesBoundAtStartUp) {
+  InitLocaleModule();  // the names are texts of the locale module, as in the program
+  Start();
+  // A caption suffix set by a script shows in the main window's caption.
+  const ShortStr name = LoadResString(SysCaptionSuffix);
+  ASSERT_TRUE(SetSystemVariable(nullptr, name, ShortStr("[test]")));
+  char caption[256] = {};
+  GetWindowTextA(Main(), caption, sizeof caption);
+  EXPECT_NE(std::string(caption).find(" [test]"), std::string::npos) << caption;
+  ShortStr value;
+  ASSERT_TRUE(GetSystemVariable(nullptr, name, value));
+  EXPECT_EQ(value.Str(), "[test]");
+  // The blank-list options are the interface settings' byte.
+  ShellSettings.ProgramOptions.InterfaceFlags = 0x04;
+  ASSERT_TRUE(GetSystemVariable(nullptr, LoadResString(SysBlankListOption4), value));
+  EXPECT_EQ(value.Str(), LoadResString(TextLogicalTrue).Str());
+  // The program does not open its chart and journal yet: no table counts.
+  std::vector<std::string> lines;
+  EXPECT_FALSE(GetSystemList(nullptr, LoadResString(SysTableCounts), lines));
 }
 
 TEST_F(Shell, AHeldInstallationMutexStopsTheStartSilently) {

@@ -1,0 +1,149 @@
+#include "app/script_system_services.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/login.h"
+#include "accounting/program_tables.h"
+#include "accounting/requisites.h"
+#include "accounting/transaction_exchange.h"
+#include "accounting/typed_value.h"
+#include "accounting/user_table.h"
+#include "app/accounting_app.h"
+#include "app/command_switches.h"
+#include "app/config_objects.h"
+#include "app/data_folders.h"
+#include "app/script_programs.h"
+#include "app/shell_options.h"
+#include "blanks/blank_services.h"
+#include "script/builtins/builtin_host.h"
+#include "script/compiler/symbol_table.h"
+#include "script/runtime/script_data.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/system_variables.h"
+#include "ui/application_base.h"
+#include "ui/waiter.h"
+#include "ui/window_base.h"
+
+namespace {
+
+// Unless quiet, a code the chart lacks is told to the user (text 14306).
+TAccountRecord* AccountByCode(std::string_view code, bool quiet)
+{
+    std::unique_ptr<TAccountRecord> account = FindProgramAccount(code);
+    if (account == nullptr && !quiet)
+        SetAccountCaption(nullptr, code);
+    return account.release();
+}
+
+// The account loop asks for the count first and then for the codes by
+// index: each count reads the chart's codes afresh, so a loop nested in
+// another reads the same codes again unless its body changed the chart.
+std::vector<std::string> AccountLoopCodes;
+
+std::int32_t AccountCount()
+{
+    AccountLoopCodes.clear();
+    ProgramAccountCodes(AccountLoopCodes);
+    return std::int32_t(AccountLoopCodes.size());
+}
+
+bool AccountCode(std::int32_t index, ShortStr& code)
+{
+    if (index < 0 || std::size_t(index) >= AccountLoopCodes.size())
+        return false;
+    code.Assign(AccountLoopCodes[std::size_t(index)]);
+    return true;
+}
+
+// The framework's waiter a run opened; false when the user stopped the run
+// there.
+bool StepWaiter(TRootObject* waiter, std::int32_t position)
+{
+    auto* framework = dynamic_cast<TWaiter*>(waiter);
+    return framework == nullptr || framework->Step(position);
+}
+
+// The live window of a run owner that is a window; without an owner the
+// main window.
+std::uintptr_t OwnerWindowHandle(TRootObject* owner)
+{
+    HWND handle = owner == nullptr ? MainWindowHandle() : nullptr;
+    if (auto* window = dynamic_cast<TWindowBase*>(owner))
+        handle = window->HWnd;
+    return handle != nullptr && IsWindow(handle) ? reinterpret_cast<std::uintptr_t>(handle) : 0;
+}
+
+// The compiler's names of a store: none while the data set is closed; a
+// store that is open but cannot be read fails the compile.
+bool StoreNames(std::uint8_t kind, bool open, std::vector<std::pair<std::string, ValueType>>& names)
+{
+    if (!open)
+        return true;
+    std::unique_ptr<TTypedValueList> list = RequisiteValueList(kind);
+    if (list == nullptr)
+        return false;
+    for (std::int32_t i = 0; i < list->Count; ++i)
+        names.emplace_back(std::string(list->At(i)->NameView()), list->At(i)->Type);
+    return true;
+}
+
+}  // namespace
+
+void BindScriptSystemServices()
+{
+    SystemListServices.StoredTexts = ListStoredTexts;
+    SystemListServices.CommandArguments = [](std::vector<std::string>& out) {
+        const std::vector<std::string>& arguments = CommandArguments();
+        out.insert(out.end(), arguments.begin(), arguments.end());
+    };
+    SystemListServices.TableCounts = ProgramTableCounts;
+
+    SystemValueServices.GetCaptionSuffix = [](ShortStr& out) {
+        if (TAccountingApp* app = AccountingApp()) out.Assign(app->GetSubtitle());
+    };
+    SystemValueServices.SetCaptionSuffix = [](const ShortStr& text) {
+        if (TAccountingApp* app = AccountingApp()) app->SetSubtitle(text.Str());
+    };
+    SystemValueServices.StoreWorkingDate = [](DayNumber day) { ShellSettings.WorkingDate = day; };
+    // The byte of the interface settings page whose bits 2 and 3 shape the
+    // blank lists.
+    SystemValueServices.BlankListOptions = &ShellSettings.ProgramOptions.InterfaceFlags;
+    SystemValueServices.RefreshBlankLists = RefreshBlankLists;
+
+    // Folders that log lines name files relative to (and the database
+    // folder that holds compiled programs when so set), and the user the
+    // log lines name.
+    ScriptHost.DatabasePath = GetDatabasePath;
+    ScriptHost.SourceFolder = [](ShortStr& out) { out = SourceFolder(); };
+    ScriptHost.TypicalOpsPath = GetTypicalOpsPath;
+    ScriptHost.BlankPath = [](int index, ShortStr& out) { GetBlankPath(index, out); };
+    ScriptHost.CurrentUserName = [](ShortStr& out) { out = CurrentUserName(); };
+    BindCompiledProgramFolders();
+    // Boxes of a run belong to its owner's window while that lives.
+    ScriptHost.MainWindowExists = [] { return MainWindowHandle() != nullptr; };
+    ScriptHost.OwnerWindowHandle = OwnerWindowHandle;
+
+    BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
+    BuiltinHost.AccountByCode = AccountByCode;
+    BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
+
+    ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {
+        return FindRequisiteOrDefinition(name).release();
+    };
+    ScriptData.StoreRequisiteOrDefinition = SetStoredValueNotify;
+    ScriptData.AccountCount = AccountCount;
+    ScriptData.AccountCode = AccountCode;
+    ScriptData.StepWaiter = StepWaiter;
+
+    SymbolNameSources.Requisites = [](std::vector<std::pair<std::string, ValueType>>& names) {
+        return StoreNames(kKindRequisite, RequisitesTable != nullptr, names);
+    };
+    SymbolNameSources.Definitions = [](std::vector<std::pair<std::string, ValueType>>& names) {
+        return StoreNames(kKindDefinition, DefinitionsTable != nullptr, names);
+    };
+}

@@ -1,0 +1,399 @@
+// The script language's services bound to the program's parts: scripts
+// compiled and run by the shell read the table counts, loop over the chart
+// of accounts and read and write requisites of a data set on the engine;
+// the blank-list options and the working date are the shell's settings;
+// the accounting built-ins find accounts in the program's chart and take
+// the current work place; script logs name the program's folders and user;
+// a run's waiter stops the run when the user says so, and a run's boxes
+// belong to its owner's window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/journal_table.h"
+#include "accounting/login.h"
+#include "accounting/program_tables.h"
+#include "accounting/user_table.h"
+#include "app/data_folders.h"
+#include "app/script_programs.h"
+#include "app/script_system_services.h"
+#include "app/shell_options.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "db/engine/bde_session.h"
+#include "db/tables/event_ids.h"
+#include "menu_test_support.h"
+#include "outside/lvplug8/lvplug8.h"
+#include "data_set_side.h"
+#include "script/builtins/builtin_host.h"
+#include "script/builtins/builtin_tables.h"
+#include "script/compiler/compiler_config.h"
+#include "script/compiler/symbol_table.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/diagnostics_logs.h"
+#include "script/runtime/script_data.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_module.h"
+#include "script/runtime/system_variables.h"
+#include "ui/application_base.h"
+#include "ui/waiter.h"
+#include "ui/window.h"
+
+using namespace menu_test;
+
+namespace {
+
+std::int32_t NextEventId = 1;
+std::int32_t CountIds(const ShortStr&, std::int32_t count) {
+  const std::int32_t id = NextEventId;
+  NextEventId += count;
+  return id;
+}
+bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
+
+std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveFolder(folder + "\\" + name);
+      else
+        DeleteFileA((folder + "\\" + name).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+class ScriptSystemServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitLocaleModule();
+    ASSERT_TRUE(BuiltinsRegistered() || BuiltinsInit());
+    savedBox_ = BoxFunction;
+    BoxFunction = &RecordBox;
+    Boxes.clear();
+    savedLists_ = SystemListServices;
+    savedValues_ = SystemValueServices;
+    savedHost_ = BuiltinHost;
+    savedScriptHost_ = ScriptHost;
+    savedData_ = ScriptData;
+    savedNames_ = SymbolNameSources;
+    savedSettings_ = ShellSettings;
+    savedIds_ = TableIdServices;
+    ResetCompilerConfig();
+    savedFolder_ = CompiledFolderSetting;
+    folder_ = TempFolder("lv_script_services");
+    RemoveFolder(folder_);
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    CompilerConfig.SourceFolder = ShortStr(folder_);
+    CompiledFolderSetting.Folder = ShortStr(folder_);
+    CompiledFolderSetting.Flags = 0;
+
+    NextEventId = 1;
+    TableIdServices = TTableIdServices{};
+    TableIdServices.AllocateEventId = &CountIds;
+    TableIdServices.SaveEventResult = &KeepResult;
+    const std::string data = folder_ + "\\DATA";
+    CreateDirectoryA(data.c_str(), nullptr);
+    ASSERT_TRUE(InitDatabaseSession());
+    ASSERT_TRUE(OpenDatabaseHandle(db_, ShortStr(data), false));
+    chart_ = std::make_unique<TPlScetTable>(db_, kTableCreateIfMissing);
+    ASSERT_TRUE(chart_->Construct());
+    journal_ = std::make_unique<THozOpTable>(db_, kTableCreateIfMissing);
+    ASSERT_TRUE(journal_->Construct());
+    ASSERT_TRUE(data_set_side::Open(db_));
+    PlScetTable = chart_.get();
+    HozOpTable = journal_.get();
+    BindScriptSystemServices();
+    Boxes.clear();
+  }
+  void TearDown() override {
+    PlScetTable = nullptr;
+    HozOpTable = nullptr;
+    UsersTable = nullptr;
+    chart_.reset();
+    journal_.reset();
+    data_set_side::Close();
+    data_set_side::RestoreConfigObjects();
+    CloseDatabaseHandle(db_);
+    EndBdeSession();
+    SetCurrentWorkPlace(1);
+    SystemListServices = savedLists_;
+    SystemValueServices = savedValues_;
+    BuiltinHost = savedHost_;
+    ScriptHost = savedScriptHost_;
+    ScriptData = savedData_;
+    SymbolNameSources = savedNames_;
+    ShellSettings = savedSettings_;
+    TableIdServices = savedIds_;
+    CompiledFolderSetting = savedFolder_;
+    ResetCompilerConfig();
+    BoxFunction = savedBox_;
+    RemoveFolder(folder_);
+  }
+
+  void AddAccount(const char* code, const char* name) {
+    TAccountRecord account(code, 1, A(name));
+    ASSERT_EQ(chart_->AppendRecord(&account), kInsertOk) << code;
+  }
+  void AddTransaction(std::vector<std::pair<const char*, const char*>> postings) {
+    TTransactionRecord transaction(EncodeDayNumber(10, 2, 2025));
+    for (const auto& [debit, credit] : postings) AddPosting(transaction, debit, credit, 1000);
+    ASSERT_EQ(journal_->AppendRecord(&transaction), kInsertOk);
+  }
+
+  // Compiles the lines (UTF-8) as a source program and runs it as the
+  // shell does; the lines the script handed to the global list "&out".
+  std::vector<std::string> Run(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+      std::string ansi = A(line.c_str());
+      CharToOemBuffA(ansi.data(), ansi.data(), DWORD(ansi.size()));
+      text += ansi + "\r\n";
+    }
+    WriteText(folder_ + "\\SERVICES.SRC", text);
+    DeleteFileA((folder_ + "\\SERVICES.LVX").c_str());
+    std::vector<std::string> none;
+    SetListVar(GlobalVariables(), "out", none);
+    EXPECT_TRUE(CompileAndRunSource(nullptr, ShortStr("services"), ShortStr("SERVICES"), true))
+        << (Boxes.empty() ? std::string() : Boxes[0]);
+    std::vector<std::string> out;
+    GetListVar(GlobalVariables(), "out", out);
+    SetListVar(GlobalVariables(), "out", none);
+    return out;
+  }
+
+  hBdeDb db_ = 0;
+  std::unique_ptr<TPlScetTable> chart_;
+  std::unique_ptr<THozOpTable> journal_;
+  std::string folder_;
+  MessageBoxFunction savedBox_ = nullptr;
+  TSystemListServices savedLists_;
+  TSystemValueServices savedValues_;
+  TBuiltinHost savedHost_;
+  TScriptHost savedScriptHost_;
+  TScriptDataServices savedData_;
+  TSymbolNameSources savedNames_;
+  TShellSettings savedSettings_;
+  TTableIdServices savedIds_;
+  TCompiledFolderSetting savedFolder_;
+};
+
+TEST_F(ScriptSystemServices, ScriptReadsTheRecordCountsOfTheOpenTables) {
+  AddAccount("50", "Касса");
+  AddAccount("51", "Расчетный счет");
+  AddAccount("60", "Поставщики");
+  AddTransaction({{"50", "60"}});
+  AddTransaction({{"51", "60"}, {"50", "51"}});
+  const std::vector<std::string> counts =
+      Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ВЗЯТЬ_СПИСОК(\"счетчики_таблиц\")", "t.ОТДАТЬ_СПИСОК(\"&out\")"});
+  EXPECT_EQ(counts, (std::vector<std::string>{Text(TextChartCount) + "=3", Text(TextJournalCount) + "=2",
+                                              Text(TextPostingsCount) + "=3"}));
+
+  // A closed journal: the list is not answered.
+  HozOpTable = nullptr;
+  std::vector<std::string> lines;
+  EXPECT_FALSE(GetSystemList(nullptr, ShortStr(Text(SysTableCounts)), lines));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ScriptSystemServices, AccountLoopsWalkTheChartInTableOrder) {
+  AddAccount("50", "Касса");
+  AddAccount("51", "Расчетный счет");
+  AddAccount("60", "Поставщики");
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "a = \"\"", "ЦИКЛ ПО_СЧЕТАМ(a = \"5*\")", "t.ДОБАВИТЬ(a)", "КОНЕЦ_ЦИКЛА",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"50", "51"}));
+  // A loop inside another reads the same chart again: the outer loop's
+  // accounts stay where they were.
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "a = \"\"", "b = \"\"", "ЦИКЛ ПО_СЧЕТАМ(a = \"*\")",
+                 "ЦИКЛ ПО_СЧЕТАМ(b = \"5*\")", "t.ДОБАВИТЬ(a + \":\" + b)", "КОНЕЦ_ЦИКЛА", "КОНЕЦ_ЦИКЛА",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"50:50", "50:51", "51:50", "51:51", "60:50", "60:51"}));
+  // Only the accounts the user may read.
+  auto users = std::make_unique<TUserTable>(0, 0);
+  users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+  users->CurrentUser->ReadMask = ShortStr("50;51");
+  UsersTable = users.get();
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "a = \"\"", "ЦИКЛ ПО_СЧЕТАМ(a = \"*\")", "t.ДОБАВИТЬ(a)", "КОНЕЦ_ЦИКЛА",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"50", "51"}));
+  UsersTable = nullptr;
+}
+
+TEST_F(ScriptSystemServices, ScriptReadsAndWritesRequisites) {
+  ASSERT_TRUE(data_set_side::SetRequisite(A("БАНК"), A("Сбер"), ""));
+  ASSERT_TRUE(data_set_side::SetRequisite(A("ИНН"), "7701", A("налоговый номер")));
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ОБЪЕКТ(n, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(ИНН)", "ИНН = \"7702\"",
+                 "t.ДОБАВИТЬ(ИНН)", "n.ВЗЯТЬ_СПИСОК(\"реквизиты_имена\")", "t.ДОБАВИТЬ(n.ТЕКСТ_СТРОКИ(1))",
+                 "t.ДОБАВИТЬ(n.ТЕКСТ_СТРОКИ(2))", "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"7701", "7702", A("БАНК"), A("ИНН")}));
+  EXPECT_EQ(data_set_side::RequisiteText(A("ИНН")), "7702");
+
+  // With the data set closed the compiler knows no requisites; other
+  // programs compile and run as before.
+  data_set_side::Detach();
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"x\")", "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"x"}));
+}
+
+TEST_F(ScriptSystemServices, BlankListOptionsAreTheInterfaceSettingsByte) {
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  ShellSettings.ProgramOptions.InterfaceFlags = 0x13;
+  ShortStr value;
+  ASSERT_TRUE(GetSystemVariable(nullptr, ShortStr(Text(SysBlankListOption4)), value));
+  EXPECT_EQ(value.Str(), no);
+  ASSERT_TRUE(SetSystemVariable(nullptr, ShortStr(Text(SysBlankListOption4)), ShortStr(yes)));
+  EXPECT_EQ(ShellSettings.ProgramOptions.InterfaceFlags, 0x17);
+  ShellSettings.ProgramOptions.InterfaceFlags |= 0x08;
+  ASSERT_TRUE(GetSystemVariable(nullptr, ShortStr(Text(SysBlankListOption8)), value));
+  EXPECT_EQ(value.Str(), yes);
+  ASSERT_TRUE(SetSystemVariable(nullptr, ShortStr(Text(SysBlankListOption8)), ShortStr(no)));
+  EXPECT_EQ(ShellSettings.ProgramOptions.InterfaceFlags, 0x17);
+  EXPECT_FALSE(SetSystemVariable(nullptr, ShortStr(Text(SysBlankListOption4)), ShortStr("yes")));
+  EXPECT_EQ(ShellSettings.ProgramOptions.InterfaceFlags, 0x17);
+}
+
+TEST_F(ScriptSystemServices, WorkingDateIsTheShellsWithTheUsersRight) {
+  ShellSettings.WorkingDate = EncodeDayNumber(1, 1, 2025);
+  const ShortStr name(Text(SysWorkingDate));
+  auto users = std::make_unique<TUserTable>(0, 0);
+  users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+  UsersTable = users.get();
+  EXPECT_FALSE(SetSystemVariable(nullptr, name, ShortStr("15.03.2025")));
+  EXPECT_EQ(ShellSettings.WorkingDate, EncodeDayNumber(1, 1, 2025));
+  users->CurrentUser->UserFlags = UserMaySetWorkingDate;
+  ASSERT_TRUE(SetSystemVariable(nullptr, name, ShortStr("15.03.2025")));
+  EXPECT_EQ(ShellSettings.WorkingDate, EncodeDayNumber(15, 3, 2025));
+  UsersTable = nullptr;
+}
+
+TEST_F(ScriptSystemServices, AccountingBuiltinsFindAccountsInTheProgramsChart) {
+  AddAccount("60", "Поставщики");
+  ASSERT_NE(BuiltinHost.AccountByCode, nullptr);
+  TAccountRecord* account = BuiltinHost.AccountByCode("60", false);
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(account->Name.Str(), A("Поставщики"));
+  DisposeObject(account);
+  EXPECT_TRUE(Boxes.empty());
+  // A missing account: told unless quiet.
+  EXPECT_EQ(BuiltinHost.AccountByCode("99", true), nullptr);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(BuiltinHost.AccountByCode("99", false), nullptr);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14306), ShortStr("99")).Str());
+  // A closed chart has no accounts.
+  Boxes.clear();
+  PlScetTable = nullptr;
+  EXPECT_EQ(BuiltinHost.AccountByCode("60", true), nullptr);
+
+  // New transactions of scripts belong to the current work place.
+  SetCurrentWorkPlace(4);
+  ASSERT_NE(BuiltinHost.CurrentWorkPlace, nullptr);
+  EXPECT_EQ(BuiltinHost.CurrentWorkPlace(), 4);
+}
+
+TEST_F(ScriptSystemServices, ScriptLogsNameTheProgramsFoldersAndUser) {
+  // A shared log given without a folder lies in the database folder; its
+  // lines carry the logged-in user's name.
+  ShellSettings.DatabaseOptionsFile = ShortStr(folder_ + "\\DATA\\LVW.DCF");
+  auto users = std::make_unique<TUserTable>(0, 0);
+  users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+  UsersTable = users.get();
+  HMODULE plugin = LoadLibraryA(LVPLUG8_FILE_NAME);  // the logs are written through it
+  ASSERT_NE(plugin, nullptr);
+  WriteSharedLog(ShortStr("SHARED.LOG"), "checked");
+  FreeLibrary(plugin);
+  std::ifstream log(folder_ + "\\DATA\\SHARED.LOG", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Ivanov"), std::string::npos) << text;
+  EXPECT_NE(text.find("checked"), std::string::npos) << text;
+  log.close();
+  UsersTable = nullptr;
+
+  // Trace lines name sources below the source folder.
+  ShortStr relative;
+  RelativeLogFileName(ShortStr(SourceFolder().Str() + "\\SUB\\A.SRC"), relative);
+  EXPECT_EQ(relative.Str(), "SUB\\A.SRC");
+}
+
+TEST_F(ScriptSystemServices, ScriptSeesWhetherTheProgramsPostingFilterIsActive) {
+  const std::vector<std::string> script = {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ЕСЛИ ФИЛЬТР_АКТИВЕН ТО", "t.ДОБАВИТЬ(\"on\")",
+                                           "ИНАЧЕ", "t.ДОБАВИТЬ(\"off\")", "КОНЕЦ_ЕСЛИ",
+                                           "t.ОТДАТЬ_СПИСОК(\"&out\")"};
+  data_set_side::UsePostingFilter(0);
+  EXPECT_EQ(Run(script), std::vector<std::string>{"off"});
+  data_set_side::UsePostingFilter(1);
+  EXPECT_EQ(Run(script), std::vector<std::string>{"on"});
+  // Switched on but not applied where the state is asked: not active.
+  data_set_side::UsePostingFilter(2);
+  EXPECT_EQ(Run(script), std::vector<std::string>{"off"});
+  data_set_side::RestoreConfigObjects();
+}
+
+TEST_F(ScriptSystemServices, CompiledProgramsLieUnderTheDatabaseOrTheCommonFolder) {
+  ShellSettings.DatabaseOptionsFile = ShortStr(folder_ + "\\DATA\\LVW.DCF");
+  const ShortStr savedCommon = Folders.CommonFolder;
+  Folders.CommonFolder = ShortStr(folder_ + "\\COMMON");
+  ShortStr path;
+  CompiledFolderSetting.Folder = ShortStr("LVX");
+  CompiledFolderSetting.Flags = 1;
+  GetCompiledProgramFolder(path);
+  EXPECT_EQ(path.Str(), folder_ + "\\DATA\\LVX");
+  CompiledFolderSetting.Flags = 4;
+  GetCompiledProgramFolder(path);
+  EXPECT_EQ(path.Str(), folder_ + "\\COMMON\\LVX");
+  Folders.CommonFolder = savedCommon;
+}
+
+TEST_F(ScriptSystemServices, RunsStopAtTheirWaiterAndKnowTheirWindows) {
+  auto* app = new TApplicationBase("waiter");
+  auto* main = new TWindow(nullptr, "main");
+  main->Style = WS_OVERLAPPEDWINDOW;
+  main->W = 600;
+  main->H = 400;
+  ASSERT_TRUE(main->CreateHandle());
+  app->MainWindow = main;
+  EXPECT_TRUE(ScriptHost.MainWindowExists());
+
+  // The user stops a run at its waiter.
+  TWaiter* waiter = TWaiter::Create(100, ShortStr("run"), 1 | wfStopButton);
+  ASSERT_NE(waiter, nullptr);
+  ASSERT_NE(waiter->AbortWindow, nullptr);
+  EXPECT_TRUE(StepScriptWaiter(waiter, 10));
+  waiter->AbortWindow->Stopped = true;  // the user said yes to the stop question
+  EXPECT_FALSE(StepScriptWaiter(waiter, 20));
+  EXPECT_TRUE(StepScriptWaiter(nullptr, 30));
+  DisposeObject(waiter);
+
+  // A run owned by a window shows its boxes over that window while it lives.
+  auto* owner = new TWindow(nullptr, "owner");
+  owner->Style = WS_OVERLAPPEDWINDOW;
+  ASSERT_TRUE(owner->CreateHandle());
+  TScriptModule* module = CreateScriptModule(nullptr, "owned", 0, nullptr);
+  ASSERT_NE(module, nullptr);
+  SetRunOwner(module, owner);
+  EXPECT_EQ(GetRunOwnerRecord(module), owner);
+  EXPECT_EQ(ScriptHost.OwnerWindowHandle(nullptr), reinterpret_cast<std::uintptr_t>(main->HWnd));
+  DestroyWindow(owner->HWnd);
+  EXPECT_EQ(GetRunOwnerRecord(module), nullptr);
+  SetRunOwner(module, nullptr);
+  DisposeObject(module);
+  DisposeObject(owner);
+  DisposeObject(app);
+}
