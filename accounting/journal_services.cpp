@@ -37,4 +37,3 @@ bool MoveTransactionsDialog() {
   return false;
 }
 
-void CurrentUserName(ShortStr& out) { out = ShortStr(); }

@@ -1,8 +1,8 @@
 // What the application shell asks of the accounting data model and journal:
 // the windows of the journal, the chart of accounts, the opening balances,
-// requisites and definitions, the funds movement, moving transactions and
-// the logged-in user. Until the model is built the windows are not
-// available (nil, with a notice to the user) and nobody is logged in.
+// requisites and definitions, the funds movement and moving transactions.
+// Until their windows are built they are not available (nil, with a notice
+// to the user).
 #pragma once
 
 #include <cstdint>
@@ -23,5 +23,3 @@ TWindowBase* FundsMovementCommand();
 TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
                                      DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2);
 bool MoveTransactionsDialog();
-// The logged-in user's name; empty when nobody is logged in.
-void CurrentUserName(ShortStr& out);

@@ -16,7 +16,7 @@
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
-#include "accounting/journal_services.h"
+#include "accounting/user_table.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
@@ -291,9 +291,7 @@ std::vector<std::string> TAccountingApp::StatusInfoLines() {
   ShortStr baseName;
   ReadDcfBaseName(ShellSettings.DatabaseOptionsFile, baseName);
   add(baseName.Str());
-  ShortStr user;
-  CurrentUserName(user);
-  add(user.Str());
+  add(CurrentUserName().Str());
   return lines;
 }
 

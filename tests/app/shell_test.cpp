@@ -5,10 +5,12 @@
 // environment plug-in's binding with its floating-point bracket.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "accounting/statement_services.h"
+#include "accounting/user_table.h"
 #include "app/accounting_app.h"
 #include "app/command_dispatcher.h"
 #include "app/command_switches.h"
@@ -172,6 +174,17 @@ TEST_F(Shell, ScriptsReachTheShellThroughTheServicesBoundAtStartUp) {
   // The program does not open its chart and journal yet: no table counts.
   std::vector<std::string> lines;
   EXPECT_FALSE(GetSystemList(nullptr, LoadResString(SysTableCounts), lines));
+}
+
+TEST_F(Shell, TheStatusInformationNamesTheLoggedInUser) {
+  Start();
+  TUserTable users(0, 0);
+  users.CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+  UsersTable = &users;
+  const std::vector<std::string> lines = app->StatusInfoLines();
+  UsersTable = nullptr;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Ivanov");
 }
 
 TEST_F(Shell, AHeldInstallationMutexStopsTheStartSilently) {
