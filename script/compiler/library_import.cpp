@@ -21,6 +21,9 @@
 
 namespace {
 
+// The word "or" in the list of expected declaration keywords.
+constexpr std::uint16_t TextOrInList = 14647;
+
 std::string T(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 void Error(TCompiler* compiler, std::string_view text) { ReportCompileError(compiler, ShortStr(text)); }
 
@@ -330,7 +333,7 @@ bool TLibraryCompiler::ImportList()
 bool TLibraryCompiler::UnrecognisedLine()
 {
     const std::string text = T(TextExpected) + " " + T(KeywordRoutine) + ", " + T(KeywordVariable) + " " +
-                             T(TextKeywordOr) + " " + T(KeywordConstant);
+                             T(TextOrInList) + " " + T(KeywordConstant);
     if ((OptionFlags & CompilerStrictLibraries) != 0) {
         Error(this, text);
         return false;

@@ -23,6 +23,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
+#include "script/compiler/script_library.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/run_module.h"
@@ -94,7 +95,7 @@ protected:
         RegistryTest::TearDown();
     }
     // Compiles the lines (UTF-8) as a whole program text.
-    bool Compile(const std::vector<std::string>& lines, std::uint16_t codeOptions = 0)
+    bool Compile(const std::vector<std::string>& lines, std::uint16_t codeOptions = 0, std::uint32_t optionFlags = 5)
     {
         DisposeObject(compiler_);
         ClearScriptMessages();
@@ -107,6 +108,7 @@ protected:
         TCompilerSettings settings;
         settings.CodeOptions = codeOptions;
         SetCompilerCodeOptions(compiler_, settings);
+        SetCompilerOptions(compiler_, optionFlags);
         SetModuleSourceFile(compiler_, "PROG.SRC");
         for (const std::string& line : lines)
             compiler_->AddLine(Cp(line.c_str()));
@@ -726,6 +728,43 @@ TEST_F(CompileTest, LibraryDeclarationRules)
     EXPECT_EQ(Number("x"), 6);
 }
 
+TEST_F(CompileTest, FreeTextInALibraryAsItsOptionsSay)
+{
+    Library("CTLIB9.LVL", {"ПРОЦЕДУРА ЧИСЛО: Семь", "  Семь = 7", "КОНЕЦ_ПРОЦЕДУРЫ", "просто текст"});
+    static std::uint32_t options = 0;
+    LibraryFileOptionsQuery = [](const ShortStr&) { return options; };
+    const std::string expected = Text(14633) + " " + Text(17125) + ", " + Text(17129) + " " + Text(14647) + " " +
+                                 Text(17320);
+    struct Case {
+        const char* What;
+        std::uint32_t LibraryOptions, CompilerOptions;
+        bool Compiles;
+        std::uint16_t Message;  // 0: none
+    } cases[] = {
+        {"skipped silently", 0, 5, true, 0},
+        {"a warning", 0x20, 5, true, TextFreeLineInLibrary},
+        {"warnings off", 0x20, 5 | CompilerNoWarnings, true, 0},
+        {"an error", 0x10, 5, false, 14633},
+        {"strict compiler", 0, 5 | CompilerStrictLibraries, false, 14633},
+    };
+    for (const Case& c : cases) {
+        options = c.LibraryOptions;
+        EXPECT_EQ(Compile({"ИМПОРТ (\"CTLIB9\")", "x = Семь"}, CodeWarnings, c.CompilerOptions), c.Compiles)
+            << c.What << ": " << FirstMessage();
+        if (c.Message == 0) {
+            EXPECT_TRUE(MessageTexts().empty()) << c.What << ": " << FirstMessage();
+        } else {
+            EXPECT_TRUE(HasMessageStarting(c.Message)) << c.What << ": " << FirstMessage();
+        }
+        if (c.Message == 14633) {
+            ASSERT_FALSE(ScriptMessages().Messages.empty());
+            EXPECT_EQ(MessageTexts().front(), expected) << c.What;
+            EXPECT_EQ(ScriptMessages().Messages.front()->Line, 4) << c.What;
+        }
+    }
+    LibraryFileOptionsQuery = nullptr;
+}
+
 TEST_F(CompileTest, DigitSuffixNamesReadAsArrayElements)
 {
     // Without the option a12 is an undeclared name.
@@ -788,6 +827,42 @@ TEST_F(CompileTest, HostileSourcesFailWithoutCrashing)
         if (Compile(lines)) {
             ASSERT_GT(Module()->CodeLength, 0u);
             EXPECT_EQ(Module()->Code[Module()->CodeLength - 1], OpEnd);
+        }
+    }
+}
+
+// Mutated library files imported at compile time, their routines compiled
+// and the program run: any outcome but a crash, and a failed compile saves
+// no program file.
+TEST_F(CompileTest, MutatedLibrariesNeverCrashTheCompile)
+{
+    std::vector<std::string> seed;
+    for (const char* line : {"ИСПОЛЬЗУЕТ (\"CTFUZZ2\")", "ПЕРЕМЕННАЯ ЧИСЛО: Итого", "ПЕРЕМЕННАЯ Ставка = 5 * 2",
+                             "ПЕРЕМЕННАЯ Строки[]", "КОНСТАНТА Шаг = 3", "ПРОЦЕДУРА ЧИСЛО: Сумма(ЧИСЛО: a, b)",
+                             "  Сумма = a + b + Шаг", "КОНЕЦ_ПРОЦЕДУРЫ",
+                             "ПРОЦЕДУРА Удвоить(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)", "  v = v * 2 + k",
+                             "  ЕСЛИ v > 100 ТО ВОЗВРАТ КОНЕЦ_ЕСЛИ", "  Строки!1 = v", "КОНЕЦ_ПРОЦЕДУРЫ",
+                             "ОПЕРАЦИЯ", "  x = 1", "КОНЕЦ"}) {
+        std::string text = Cp(line);
+        AnsiToOemBytes(text.data(), text.size());
+        seed.push_back(text);
+    }
+    Library("CTFUZZ2.LVL", {"ИСПОЛЬЗУЕТ (\"CTFUZZ\")", "ПРОЦЕДУРА ЧИСЛО: Три", "  Три = 3", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    files_.push_back("CTFUZZ.LVL");
+    std::mt19937 random(144);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::string> lines = seed;
+        MutateLines(lines, random);
+        {
+            std::ofstream out("CTFUZZ.LVL", std::ios::binary);
+            for (const std::string& line : lines)
+                out << line << "\r\n";
+        }
+        if (Compile({"ИМПОРТ (\"CTFUZZ\")", "x = Сумма(2, Три)", "n = 4", "Удвоить(n, 1)", "y = Итого + Ставка"})) {
+            EXPECT_TRUE(Saved());
+            RunIt();
+        } else {
+            EXPECT_FALSE(Saved());
         }
     }
 }

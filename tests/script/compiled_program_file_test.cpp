@@ -221,6 +221,22 @@ TEST_F(FilesProgramTest, WithoutNamesEveryNameIsEmpty)
     }
     ASSERT_TRUE(WriteCompiledProgram(read_, ShortStr(folder_ + "\\again.lvx"), 0));
     EXPECT_EQ(ReadBytes(folder_ + "\\again.lvx"), ReadBytes(path_));
+
+    // Arrays without names take no bytes at all: many of them beside short
+    // code still load.
+    for (TVariableVector* arrays : {written_->Module->GlobalArrays, written_->Module->LocalArrays})
+        for (int i = 0; i < 40; ++i)
+            arrays->Append(TArrayVariable::Create(""));
+    written_->Routines.back()->Arrays.resize(40);
+    ASSERT_TRUE(WriteCompiledProgram(written_, ShortStr(path_), 0));
+    ASSERT_EQ(Load(path_, 0), LoadOk);
+    EXPECT_EQ(read_->Module->GlobalArrays->Count(), 41u);
+    EXPECT_EQ(read_->Module->LocalArrays->Count(), 41u);
+    EXPECT_EQ(read_->Routines.back()->Arrays.size(), 40u);
+    // A forged count of nameless arrays is refused, not allocated.
+    std::string forged = ReadBytes(path_);
+    forged.replace(31, 4, std::string("\xFF\xFF\xFF\x3F", 4));
+    EXPECT_EQ(LoadBytes(forged, 0), LoadFailed);
 }
 
 TEST_F(FilesProgramTest, EveryLoadResult)

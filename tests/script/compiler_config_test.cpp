@@ -1,11 +1,13 @@
 // COMPILER.CFG: written and read back, a file without folder flags, a
-// foreign header, a short file, and a failed read keeping the defaults.
+// foreign header, a short file, a failed read keeping the defaults, and
+// mutated files.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "script/compiler/compiler_config.h"
@@ -106,4 +108,35 @@ TEST_F(CompilerConfigTest, NothingWrittenBeforeLoading)
 {
     SaveCompilerConfig();
     EXPECT_FALSE(std::filesystem::exists(CompilerConfigFile));
+}
+
+TEST_F(CompilerConfigTest, MutatedFilesNeverCrash)
+{
+    const std::string good = Header + Record + "\x06" "C:\\OUT" "\x03" "SRC" + std::string("\x06\x00", 2);
+    std::mt19937 random(163);
+    int accepted = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = good;
+        for (int e = 1 + int(random() % 3); e > 0 && !bytes.empty(); --e) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0: bytes[at] = char(random()); break;
+            case 1: bytes.resize(at); break;
+            case 2: bytes.insert(at, 1, char(random())); break;
+            default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
+            }
+        }
+        ResetCompilerConfig();
+        WriteFile(bytes);
+        if (ReadCompilerConfig())
+            ++accepted;
+        EXPECT_LE(CompilerConfig.ProgramFolder.size(), 255u);
+        EXPECT_LE(CompilerConfig.SourceFolder.size(), 255u);
+        LoadCompilerConfig();
+        EXPECT_TRUE(CompilerConfig.Loaded);
+        // What was loaded is written back whole and reads again.
+        SaveCompilerConfig();
+        EXPECT_TRUE(ReadCompilerConfig()) << round;
+    }
+    EXPECT_GT(accepted, 0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 std::string Text(std::uint16_t id);
 // UTF-8 test literals to code page 1251.
 std::string Cp(const char* utf8);
+
+// One to three random edits of a text of lines, for fuzzing the readers of
+// library and program sources: a character inserted, removed or replaced
+// (the characters that matter to the syntax are favoured), a line removed,
+// doubled or swapped with another.
+void MutateLines(std::vector<std::string>& lines, std::mt19937& random);
 
 // Clears the message list and the lexer; every test of the script tests
 // starts from here.
