@@ -1,6 +1,6 @@
 // COMPILER.CFG: written and read back, a file without folder flags, a
 // foreign header, a short file, a failed read keeping the defaults, and
-// mutated files.
+// mutated files; the settings dialog.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,7 +10,11 @@
 #include <random>
 #include <string>
 
+#include "../blanks/dialog_answer.h"
 #include "script/compiler/compiler_config.h"
+#include "script/compiler/compiler_settings_dialog.h"
+#include "ui/grid_controls.h"
+#include "script_test_support.h"
 #include "script/runtime/shell_hooks.h"
 
 namespace {
@@ -139,4 +143,42 @@ TEST_F(CompilerConfigTest, MutatedFilesNeverCrash)
         EXPECT_TRUE(ReadCompilerConfig()) << round;
     }
     EXPECT_GT(accepted, 0);
+}
+
+TEST(CompilerSettingsDialog, BoxesEditTheCodeOptionBits)
+{
+    struct Case {
+        const char* What;
+        std::uint16_t Before;
+        std::uint16_t ShownBoxes;
+        std::uint16_t SetBoxes;
+        int Answer;
+        bool Confirmed;
+        std::uint16_t After;
+    } cases[] = {
+        // Box 1 shows either of the names and positions bits and sets or
+        // clears both; the sizes and the other bits stay.
+        {"only positions", 0x0102, 1, 0, IDOK, true, 0x0100},
+        {"only names", 0x0001, 1, 1, IDOK, true, 0x0003},
+        {"all boxes", 0x0000, 0, 15, IDOK, true, 0x001F},
+        {"warnings and digits off", 0x001F, 15, 9, IDOK, true, 0x0013},
+        {"cancel", 0x0007, 3, 0, IDCANCEL, false, 0x0007},
+    };
+    for (const Case& c : cases) {
+        TCompilerSettings settings{c.Before, 0x400, 0x2000};
+        std::uint16_t shown = 0xFFFF;
+        DialogAnswer answer(c.Answer, [&](TDialog& d) {
+            auto& dialog = static_cast<TCompilerSettingsDialog&>(d);
+            shown = dialog.Options->GetData();
+            dialog.Options->SetData(c.SetBoxes);
+        });
+        EXPECT_EQ(EditCompilerSettings(nullptr, settings), c.Confirmed) << c.What;
+        EXPECT_TRUE(answer.Seen) << c.What;
+        EXPECT_EQ(answer.Title, Text(22175)) << c.What;
+        EXPECT_EQ(answer.HelpContext, 4001) << c.What;
+        EXPECT_EQ(shown, c.ShownBoxes) << c.What;
+        EXPECT_EQ(settings.CodeOptions, c.After) << c.What;
+        EXPECT_EQ(settings.CodeBufferCapacity, 0x400) << c.What;
+        EXPECT_EQ(settings.ParameterBlockSize, 0x2000) << c.What;
+    }
 }
