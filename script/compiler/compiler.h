@@ -81,6 +81,9 @@ public:
     bool SectionMode = true;
     // The compiler whose tables a variant borrows (nullptr in the main one).
     TCompiler* Importer = nullptr;
+    // The progress window of the running compile (compile_progress.h);
+    // the variants show their stages in their importer's.
+    void* Progress = nullptr;
     // Levels of statements and sub-expressions being compiled: the
     // interpreter refuses deeper code, and the compile must not run out of
     // stack on a hostile text.

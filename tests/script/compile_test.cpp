@@ -20,6 +20,7 @@
 #include "script/builtins/database_forms.h"
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
+#include "script/compiler/compile_progress.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
@@ -638,6 +639,76 @@ TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
     EXPECT_EQ(std::string(first->FileView()), "CTLIB3.LVL");
     EXPECT_TRUE(HasMessageStarting(TextRoutineFailedSummary));
     EXPECT_FALSE(Saved());
+}
+
+namespace {
+
+// A progress window of the tests: every stage shown, and a stop on request.
+struct TProgressLog {
+    std::vector<std::string> Stages;  // activity texts
+    std::vector<std::pair<std::int32_t, std::int32_t>> Counters;
+    int StopAt = -1;  // the update that answers "stop"
+    int Created = 0, Finished = 0;
+    std::uint32_t Flags = 0;
+} Progress;
+
+TCompileProgressServices ProgressForTests()
+{
+    TCompileProgressServices services;
+    services.Create = [](std::uint32_t flags) -> void* {
+        ++Progress.Created;
+        Progress.Flags = flags;
+        return &Progress;
+    };
+    services.Update = [](void*, const ShortStr&, const ShortStr& activity, std::int32_t total, std::int32_t current) {
+        Progress.Stages.push_back(activity.Str());
+        Progress.Counters.emplace_back(total, current);
+        return int(Progress.Stages.size()) != Progress.StopAt;
+    };
+    services.Stopped = [](void*) { return false; };
+    services.Finish = [](void*) { ++Progress.Finished; };
+    return services;
+}
+
+}  // namespace
+
+TEST_F(CompileTest, ProgressStagesAndAStopByTheUser)
+{
+    Library("CTLIBP.LVL", {"ПРОЦЕДУРА ЧИСЛО: Два", "  Два = 2", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    const TCompileProgressServices saved = CompileProgressServices;
+    CompileProgressServices = ProgressForTests();
+    Progress = TProgressLog();
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTLIBP\")", "x = Два"})) << FirstMessage();
+    EXPECT_EQ(Progress.Created, 1);
+    EXPECT_EQ(Progress.Finished, 1);
+    EXPECT_EQ(Progress.Flags, 1u);  // option flags 5: the display bits 0 and 1
+    const std::vector<std::string> expected = {
+        Text(22122), Text(22114), Text(22114), Text(22115), Text(22116), Text(22118),
+        Text(22119) + " " + Cp("Два"), Text(22120), Text(22121), Text(22117), Text(22123), Text(22124), Text(22125)};
+    EXPECT_EQ(Progress.Stages, expected);
+    // The statements count lines against the last line of the text.
+    ASSERT_GE(Progress.Counters.size(), 3u);
+    EXPECT_EQ(Progress.Counters[1], std::make_pair(2, 1));
+    EXPECT_EQ(Progress.Counters[2], std::make_pair(2, 2));
+
+    // A stop at any stage fails the compile silently and saves nothing.
+    for (int stop : {1, 2, 7, 8, 12}) {
+        Progress = TProgressLog();
+        Progress.StopAt = stop;
+        EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIBP\")", "x = Два"})) << stop;
+        EXPECT_FALSE(Saved()) << stop;
+        EXPECT_TRUE(MessageTexts().empty()) << stop << ": " << FirstMessage();
+        EXPECT_EQ(int(Progress.Stages.size()), stop);
+        EXPECT_EQ(Progress.Finished, 1);
+    }
+    // A failed compile shows the failed stage with both counters -1.
+    Progress = TProgressLog();
+    EXPECT_FALSE(Compile({"x = y"}));
+    ASSERT_FALSE(Progress.Stages.empty());
+    EXPECT_EQ(Progress.Stages.back(), Text(22126));
+    EXPECT_EQ(Progress.Counters.back(), std::make_pair(-1, -1));
+    EXPECT_TRUE(HasMessageStarting(TextCompileFailed)) << FirstMessage();
+    CompileProgressServices = saved;
 }
 
 TEST_F(CompileTest, SectionsWarningsAndObjects)
