@@ -163,6 +163,13 @@ bool EmitStatementOpcode(TCompiler* compiler, CodeBytes& code, std::uint8_t opco
     return true;
 }
 
+bool EmitStatementToModule(TCompiler* compiler, TRunModule* module, std::uint8_t opcode)
+{
+    CodeBytes code;
+    return module != nullptr && EmitStatementOpcode(compiler, code, opcode) &&
+           module->AppendRunCode(code.data(), std::uint32_t(code.size()));
+}
+
 std::int32_t LibraryNumberOfFile(TCompiler* compiler, std::string_view path)
 {
     for (const TLibraryReference& library : compiler->Shared->Libraries)

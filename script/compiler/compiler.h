@@ -151,6 +151,8 @@ void ReportSymbolClash(TCompiler* compiler, std::string_view name, TSymbolEntry*
 // The opcode byte and, when the holder keeps position records, the record
 // of the lexer position.
 bool EmitStatementOpcode(TCompiler* compiler, std::vector<std::uint8_t>& code, std::uint8_t opcode);
+// A statement of that one opcode appended to the module's code.
+bool EmitStatementToModule(TCompiler* compiler, TRunModule* module, std::uint8_t opcode);
 std::int32_t LibraryNumberOfFile(TCompiler* compiler, std::string_view path);
 // A new symbol of the kind entered into the compiler's table; false after
 // ReportSymbolClash when the name is taken.

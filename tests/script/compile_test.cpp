@@ -284,6 +284,13 @@ TEST_F(CompileTest, PositionRecordsFollowEveryOpcode)
                                 U16(2), {5}, {OpEnd}, U16(0xFFFE), U16(2), {1}});
     EXPECT_EQ(Code(), expected);
     EXPECT_TRUE(compiler_->Holder()->PositionRecords);
+    // A lone statement appended to a module carries its record as well.
+    SourceLineNo = 4;
+    SourceColumn = 9;
+    ASSERT_TRUE(EmitStatementToModule(compiler_, Module(), OpStop));
+    const Bytes code = Code();
+    ASSERT_EQ(code.size(), expected.size() + 6);
+    EXPECT_EQ(Bytes(code.end() - 6, code.end()), Cat({{OpStop}, U16(0xFFFE), U16(4), {9}}));
 }
 
 // Compiled programs run from their decoded form exactly as statement by
