@@ -21,6 +21,7 @@
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/compile_progress.h"
+#include "script/compiler/compiled_library.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
@@ -274,6 +275,36 @@ TEST_F(CompileTest, SourceGivesTheExactBytes)
         EXPECT_EQ(Code(), c.Code) << source;
         EXPECT_EQ(Module()->InitLength, 0u);
     }
+}
+
+// An import with a library variable's initial value, a function with a
+// by-reference parameter called from the program, and the routine's own
+// code: parameter transfers, the result, the return point and the copy-back.
+TEST_F(CompileTest, RoutinesAndImportsGiveTheExactBytes)
+{
+    Library("CTBYTES.LVL", {"ПЕРЕМЕННАЯ Счет = 7", "ПРОЦЕДУРА ЧИСЛО: Плюс(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)",
+                            "  v = v + k", "  Плюс = k", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTBYTES\")", "y = 1", "z = Плюс(y, Счет)"})) << FirstMessage();
+    const Bytes declarations = AssignForm(1, 1, Num(7), Global(0));
+    const Bytes call = CallOf(0, TypeNumber, {ByRef(Local(0), TypeNumber), ByValue(Var(Global(0), 1), TypeNumber)});
+    EXPECT_EQ(Code(), Cat({declarations, AssignForm(0, 1, Num(1), Local(0)),
+                           AssignForm(0, 1, CallExpr(call, TypeNumber), Local(1)), {OpEnd}}));
+    EXPECT_EQ(Module()->InitLength, Len(declarations));
+    ASSERT_EQ(compiler_->Holder()->Routines.size(), 1u);
+    const TCompiledRoutine* routine = compiler_->Holder()->Routines[0];
+    const Bytes body = Cat({{OpParameter, TransferByReference, TypeNumber}, Local(0), {OpParameter, 0, TypeNumber},
+                            Local(1),
+                            AssignForm(0, 1, Bin(OperatorAdd, 1, OperandVariable, Local(0), OperandVariable, Local(1)),
+                                       Local(0)),
+                            {OpResult}, Var(Local(1), TypeNumber)});
+    EXPECT_EQ(routine->Code, Cat({body, {OpResetParameters}, {OpParameter, TransferOut | TransferByReference, TypeNumber},
+                                  Local(0), {OpEnd}}));
+    EXPECT_EQ(routine->ReturnPoint, Len(body));
+    EXPECT_EQ(routine->ResultType, TypeNumber);
+    EXPECT_EQ(routine->Locals.size(), 2u);
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("y"), 8);
+    EXPECT_EQ(Number("z"), 7);
 }
 
 TEST_F(CompileTest, PositionRecordsFollowEveryOpcode)
@@ -841,6 +872,119 @@ TEST_F(CompileTest, FreeTextInALibraryAsItsOptionsSay)
         }
     }
     LibraryFileOptionsQuery = nullptr;
+}
+
+TEST_F(CompileTest, LibraryFilesChosenRefusedAndNested)
+{
+    // The source and a compiled library of the same name that differ.
+    Library("CTLVC.LVL", {"ПРОЦЕДУРА ЧИСЛО: Какая", "  Какая = 1", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    TNameList compiled(4, 4);
+    for (const char* line : {"ПРОЦЕДУРА ЧИСЛО: Какая", "  Какая = 2 // из LVC", "КОНЕЦ_ПРОЦЕДУРЫ"})
+        compiled.AddItem(CreateNameItem(Cp(line)));
+    ASSERT_TRUE(WriteCompiledLibrary(ShortStr("CTLVC.LVC"), &compiled));
+    compiled.FreeAllItems();
+    files_.push_back("CTLVC.LVC");
+    const std::vector<std::string> program = {"ИМПОРТ (\"CTLVC\")", "x = Какая"};
+    struct Choice {
+        const char* What;
+        std::uint32_t Options;
+        bool RemoveSource;
+        long double Expected;
+    } choices[] = {
+        {"the source wins", 5, false, 1},
+        {"LVCFirst: the compiled library wins", 5 | CompilerLvcFirst, false, 2},
+        {"no source: the compiled library", 5, true, 2},
+    };
+    for (const Choice& c : choices) {
+        if (c.RemoveSource)
+            std::remove("CTLVC.LVL");
+        ASSERT_TRUE(Compile(program, 0, c.Options)) << c.What << ": " << FirstMessage();
+        ASSERT_EQ(RunIt(), ResultEnd) << c.What;
+        EXPECT_EQ(Number("x"), c.Expected) << c.What;
+    }
+
+    // File options: a refused library, blocks refused, a library marked
+    // against nested imports, and nested imports passed over (option 0x40).
+    Library("CTOPT1.LVL", {"ПРОЦЕДУРА ЧИСЛО: Три", "  Три = 3", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Library("CTOPT2.LVL", {"ИСПОЛЬЗУЕТ (\"CTOPT1\")", "ОПЕРАЦИЯ", "КОНЕЦ"});
+    static std::uint32_t optionsOf1 = 0, optionsOf2 = 0;
+    LibraryFileOptionsQuery = [](const ShortStr& name) {
+        return name.View().find("CTOPT1") != std::string_view::npos ? optionsOf1 : optionsOf2;
+    };
+    struct Case {
+        const char* What;
+        std::uint32_t Options1, Options2, CompilerOptions;
+        std::vector<std::string> Lines;
+        bool Compiles;
+        std::uint16_t Message;
+    } cases[] = {
+        {"plain", 0, 0, 5, {"ИМПОРТ (\"CTOPT2\")", "x = Три"}, true, 0},
+        {"refused", 4, 0, 5, {"ИМПОРТ (\"CTOPT1\")"}, false, 22318},
+        {"blocks refused", 0, 0x40, 5, {"ИМПОРТ (\"CTOPT2\")"}, false, 22322},
+        {"marked, imported first by the program", 2, 0, 5, {"ИМПОРТ (\"CTOPT1\", \"CTOPT2\")"}, false, 22318},
+        {"marked, first met in the library", 2, 0, 5, {"ИМПОРТ (\"CTOPT2\", \"CTOPT1\")", "x = Три"}, true, 0},
+        {"nested imports passed over", 0, 0, 5 | CompilerSkipNestedImports, {"ИМПОРТ (\"CTOPT2\")", "x = Три"},
+         false, 22044},
+    };
+    for (const Case& c : cases) {
+        optionsOf1 = c.Options1;
+        optionsOf2 = c.Options2;
+        EXPECT_EQ(Compile(c.Lines, 0, c.CompilerOptions), c.Compiles) << c.What << ": " << FirstMessage();
+        if (c.Message != 0)
+            EXPECT_TRUE(HasMessageStarting(c.Message)) << c.What << ": " << FirstMessage();
+        if (c.Compiles) {
+            ASSERT_EQ(RunIt(), ResultEnd) << c.What;
+            EXPECT_EQ(Number("x"), 3) << c.What;
+        }
+    }
+    LibraryFileOptionsQuery = nullptr;
+}
+
+namespace {
+
+// A compiler of another part that lists the declared routines and marks
+// one of them for compiling although the program does not call it.
+class TListingCompiler : public TCompiler {
+public:
+    std::vector<TNameKind> Listed;
+    std::string Marked;
+    bool ExtraCheck() override
+    {
+        ListSymbolsOfKinds(this, (1u << SymbolRoutine) | (1u << SymbolBoundRoutine), Listed);
+        return MarkRoutineCalled(this, {Marked, SymbolRoutine});
+    }
+};
+
+}  // namespace
+
+TEST_F(CompileTest, ADerivedCompilerMarksRoutinesForCompiling)
+{
+    Library("CTMARK.LVL", {"ПРОЦЕДУРА ЧИСЛО: Один", "  Один = 1", "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА Два",
+                           "КОНЕЦ_ПРОЦЕДУРЫ"});
+    for (const char* marked : {"Два", "Нет"}) {
+        ClearScriptMessages();
+        auto* compiler = new TListingCompiler;
+        ASSERT_TRUE(ConstructCompiler(compiler, nullptr, CompilerMain, nullptr));
+        compiler->Marked = Cp(marked);
+        SetCompilerSourceMode(compiler, true);
+        SetCompilerOptions(compiler, 5 | CompilerQuiet);
+        SetModuleSourceFile(compiler, "PROG.SRC");
+        compiler->AddLine(Cp("ИМПОРТ (\"CTMARK\")"));
+        compiler->AddLine(Text(17073));
+        const bool known = std::string(marked) == "Два";
+        EXPECT_EQ(compiler->Run(), known) << FirstMessage();
+        ASSERT_EQ(compiler->Listed.size(), 2u);
+        EXPECT_EQ(compiler->Listed[0].Name, Cp("Два"));
+        EXPECT_EQ(compiler->Listed[1].Kind, SymbolRoutine);
+        if (known) {
+            ASSERT_EQ(compiler->Holder()->Routines.size(), 1u);
+            EXPECT_EQ(compiler->Holder()->Routines[0]->Name, Cp("Два"));
+        } else {
+            EXPECT_TRUE(HasMessageStarting(22044)) << FirstMessage();
+            EXPECT_FALSE(HasMessageStarting(TextCompileFailed));
+        }
+        DisposeObject(compiler);
+    }
 }
 
 TEST_F(CompileTest, DigitSuffixNamesReadAsArrayElements)

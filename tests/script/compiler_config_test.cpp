@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../blanks/dialog_answer.h"
+#include "core/app_ini.h"
 #include "script/compiler/compiler_config.h"
 #include "script/compiler/compiler_settings_dialog.h"
 #include "ui/grid_controls.h"
@@ -181,4 +182,31 @@ TEST(CompilerSettingsDialog, BoxesEditTheCodeOptionBits)
         EXPECT_EQ(settings.CodeBufferCapacity, 0x400) << c.What;
         EXPECT_EQ(settings.ParameterBlockSize, 0x2000) << c.What;
     }
+}
+
+namespace {
+std::string PrivateIni;
+void PrivateIniForTests(ShortStr& name) { name.Assign(PrivateIni); }
+}  // namespace
+
+TEST_F(CompilerConfigTest, DevelopSwitchesGiveCompilerOptions)
+{
+    PrivateIni = (folder_ / "private.ini").string();
+    const IniNameQuery saved = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = PrivateIniForTests;
+    struct Case {
+        const char* Lines;
+        std::uint32_t Options;
+    } cases[] = {
+        {"", 0},
+        {"[Develop]\r\nLVCFirst=1\r\n", 8},
+        {"[Develop]\r\nFList=1\r\n", 0x20},
+        {"[Develop]\r\nLVCFirst=1\r\nFList=ON\r\n", 0x28},
+        {"[Other]\r\nLVCFirst=1\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(PrivateIni, std::ios::binary) << c.Lines;
+        EXPECT_EQ(GetCompilerOptions(), c.Options) << c.Lines;
+    }
+    AppPrivateIniNameQuery = saved;
 }
