@@ -938,6 +938,16 @@ TEST_F(CompileTest, LibraryFilesChosenRefusedAndNested)
         }
     }
     LibraryFileOptionsQuery = nullptr;
+
+    // Libraries importing each other, and one importing itself: each is read
+    // once, the cycle ends at the library already taken.
+    Library("CTCYC1.LVL", {"ИСПОЛЬЗУЕТ (\"CTCYC2\", \"CTCYC1\")", "ПРОЦЕДУРА ЧИСЛО: Раз", "  Раз = Два - 1",
+                           "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Library("CTCYC2.LVL", {"ИСПОЛЬЗУЕТ (\"CTCYC1\")", "ПРОЦЕДУРА ЧИСЛО: Два", "  Два = 2", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTCYC1\", \"CTCYC2\")", "x = Раз"})) << FirstMessage();
+    EXPECT_EQ(compiler_->Holder()->LibraryNames.size(), 2u);
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("x"), 1);
 }
 
 namespace {

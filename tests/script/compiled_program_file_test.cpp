@@ -358,16 +358,7 @@ TEST_F(FilesProgramTest, FuzzedFilesNeverCrash)
     int loaded = 0;
     for (int round = 0; round < 2000; ++round) {
         std::string bytes = good;
-        const int edits = 1 + int(random() % 3);
-        for (int e = 0; e < edits && !bytes.empty(); ++e) {
-            const std::size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0: bytes[at] = char(random()); break;
-            case 1: bytes.resize(at); break;
-            case 2: bytes.insert(at, 1, char(random())); break;
-            default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
-            }
-        }
+        MutateBytes(bytes, random, 3);
         const std::uint8_t result = LoadBytes(bytes);
         EXPECT_LE(result, LoadWrongKind);
         if (result == LoadOk)

@@ -122,15 +122,7 @@ TEST_F(CompilerConfigTest, MutatedFilesNeverCrash)
     int accepted = 0;
     for (int round = 0; round < 400; ++round) {
         std::string bytes = good;
-        for (int e = 1 + int(random() % 3); e > 0 && !bytes.empty(); --e) {
-            const std::size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0: bytes[at] = char(random()); break;
-            case 1: bytes.resize(at); break;
-            case 2: bytes.insert(at, 1, char(random())); break;
-            default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
-            }
-        }
+        MutateBytes(bytes, random, 3);
         ResetCompilerConfig();
         WriteFile(bytes);
         if (ReadCompilerConfig())

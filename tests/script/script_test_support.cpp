@@ -64,6 +64,20 @@ void MutateLines(std::vector<std::string>& lines, std::mt19937& random)
     }
 }
 
+void MutateBytes(std::string& bytes, std::mt19937& random, int most)
+{
+    const int edits = 1 + int(random() % unsigned(most));
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        const std::size_t at = random() % bytes.size();
+        switch (random() % 4) {
+        case 0: bytes[at] = char(random()); break;
+        case 1: bytes.resize(at); break;
+        case 2: bytes.insert(at, 1, char(random())); break;
+        default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
+        }
+    }
+}
+
 void ScriptTest::SetUp()
 {
     ClearScriptMessages();
