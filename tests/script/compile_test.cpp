@@ -1148,6 +1148,53 @@ TEST_F(CompileFormsTest, CompiledCallsRunToTheExpectedValues)
     }
 }
 
+// The thirteen methods of a text-lines object compiled and run: sorting
+// with the options U, I and D, a line replaced (number and string), loaded
+// from and saved to a text file (file and optional logical), and exchanged
+// with a named collection.
+TEST_F(CompileFormsTest, TextLinesMethodsCompiledAndRun)
+{
+    files_.push_back("CTLINES.TXT");
+    ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"b\")", "t.ДОБАВИТЬ(\"A\")", "t.ДОБАВИТЬ(\"a\")",
+                         "t.СОРТИРОВАТЬ(\"I\")",
+                         "s1 = t.ТЕКСТ_СТРОКИ(1) + t.ТЕКСТ_СТРОКИ(2) + t.ТЕКСТ_СТРОКИ(3)",
+                         "t.СОРТИРОВАТЬ(\"iu\")", "s2 = t.ТЕКСТ_СТРОКИ(1) + t.ТЕКСТ_СТРОКИ(2)",
+                         "t.СОРТИРОВАТЬ(\"D\")", "t.СОХРАНИТЬ(2, \"c\")", "n1 = t.НАЙТИ_ПО_УСЛОВИЯМ(\"c\")",
+                         "f1 = t.НАЙТИ(\"z\")", "t.УДАЛИТЬ(1)", "t.ДОБАВИТЬ(\"d\")", "n2 = t.ВСЕГО",
+                         "ОБЪЕКТ(f, ТИП_ФАЙЛ)", "f = СОЗДАТЬ_ФАЙЛ(\"CTLINES.TXT\")", "t.ЗАПИСАТЬ(f)", "f.ЗАКРЫТЬ",
+                         "f = ОТКРЫТЬ_ФАЙЛ(\"CTLINES.TXT\")", "ОБЪЕКТ(u, ТИП_СТРОКИ)", "u.ЧИТАТЬ(f)", "f.ЗАКРЫТЬ",
+                         "eq = u = t", "f = ОТКРЫТЬ_ФАЙЛ(\"CTLINES.TXT\")", "u.ЧИТАТЬ(f, ИСТИНА)", "f.ЗАКРЫТЬ",
+                         "n3 = u.ВСЕГО", "s3 = u.ТЕКСТ_СТРОКИ(1)", "ok1 = t.ОТДАТЬ_СПИСОК(\"$rows\")",
+                         "t.ОЧИСТИТЬ", "n4 = t.ВСЕГО", "ok2 = t.ВЗЯТЬ_СПИСОК(\"$rows\")", "n5 = t.ВСЕГО"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(String("s1"), "aAb");
+    EXPECT_EQ(String("s2"), "ab");
+    EXPECT_EQ(Number("n1"), 2);
+    EXPECT_EQ(Number("n2"), 2);
+    EXPECT_EQ(Number("n3"), 1);
+    EXPECT_EQ(String("s3"), "c\r\nd\r\n");
+    EXPECT_EQ(Number("n4"), 0);
+    EXPECT_EQ(Number("n5"), 2);
+    auto logical = [&](const char* name) {
+        ValueBuffer v;
+        ValueType t = 0;
+        TTypedValue* value = LocalValue(name);
+        EXPECT_NE(value, nullptr) << name;
+        if (value != nullptr)
+            value->GetValue(v, t);
+        return value != nullptr && v.Logical();
+    };
+    EXPECT_FALSE(logical("f1"));
+    EXPECT_TRUE(logical("eq"));
+    EXPECT_TRUE(logical("ok1"));
+    EXPECT_TRUE(logical("ok2"));
+    // A line number outside the list stops the run with its message.
+    ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.УДАЛИТЬ(1)"})) << FirstMessage();
+    EXPECT_NE(RunIt(), ResultEnd);
+    EXPECT_TRUE(HasMessageStarting(22202)) << FirstMessage();
+}
+
 TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)
 {
     const struct {
