@@ -939,6 +939,15 @@ TEST_F(CompileTest, LibraryFilesChosenRefusedAndNested)
     }
     LibraryFileOptionsQuery = nullptr;
 
+    // A library longer than line numbers reach is refused, not scanned.
+    {
+        std::ofstream out("CTLONG.LVL", std::ios::binary);
+        out << std::string(0x10000, '\n') << "PROCEDURE\n";
+        files_.push_back("CTLONG.LVL");
+    }
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLONG\")"}));
+    EXPECT_TRUE(HasMessageStarting(TextLibraryFailed)) << FirstMessage();
+
     // Libraries importing each other, and one importing itself: each is read
     // once, the cycle ends at the library already taken.
     Library("CTCYC1.LVL", {"ИСПОЛЬЗУЕТ (\"CTCYC2\", \"CTCYC1\")", "ПРОЦЕДУРА ЧИСЛО: Раз", "  Раз = Два - 1",
