@@ -820,6 +820,14 @@ TEST_F(CompileTest, LibraryDeclarationRules)
     Library("CTLIB6.LVL", {"ПЕРЕМЕННАЯ Пять = 1"});
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB5\", \"CTLIB6\")"}));
     EXPECT_TRUE(HasMessageStarting(TextNameTwice)) << FirstMessage();
+    // The message names the earlier symbol, its kind and its library.
+    {
+        const std::string text = MessageTexts().front();
+        const std::string clash = Text(TextNameTwice) + " \"" + Cp("Пять") + "\"\r" + Text(22040) + " \"" + Cp("Пять") +
+                                  "\" " + Text(22063) + " " + Text(22172) + " " + Text(14741) + " \"";
+        EXPECT_EQ(text.substr(0, clash.size()), clash) << FirstMessage();
+        EXPECT_NE(text.find("CTLIB5.LVL\""), std::string::npos) << FirstMessage();
+    }
     // An empty parameter list is refused.
     Library("CTLIB8.LVL", {"ПРОЦЕДУРА Пустая()", "КОНЕЦ_ПРОЦЕДУРЫ"});
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB8\")"}));
