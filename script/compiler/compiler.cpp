@@ -7,6 +7,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/compiler/code_buffer.h"
+#include "script/compiler/compile_progress.h"
 #include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/routine_compiler.h"
@@ -60,6 +61,7 @@ bool ConstructCompiler(TCompiler* compiler, TRootObject* owner, std::uint8_t kin
         compiler->Shared = importer->Shared;
         compiler->OptionFlags = importer->OptionFlags;
         compiler->Settings = importer->Settings;
+        compiler->Progress = importer->Progress;
     } else {
         compiler->Shared = new (std::nothrow) TCompileShared;
         if (compiler->Shared == nullptr)
@@ -161,6 +163,13 @@ bool EmitStatementOpcode(TCompiler* compiler, CodeBytes& code, std::uint8_t opco
     return true;
 }
 
+bool EmitStatementToModule(TCompiler* compiler, TRunModule* module, std::uint8_t opcode)
+{
+    CodeBytes code;
+    return module != nullptr && EmitStatementOpcode(compiler, code, opcode) &&
+           module->AppendRunCode(code.data(), std::uint32_t(code.size()));
+}
+
 std::int32_t LibraryNumberOfFile(TCompiler* compiler, std::string_view path)
 {
     for (const TLibraryReference& library : compiler->Shared->Libraries)
@@ -220,7 +229,8 @@ bool TCompiler::CompileProgramText(TRunModule* module)
     const std::int32_t lineCount = LineCount();
     const std::int32_t lastLine = SectionMode ? lineCount : lineCount - 1;
     auto fail = [&] {
-        if (!quiet)
+        // A stop by the user fails the compile without the summary.
+        if (!quiet && !IsStopped())
             ReportFatalError(this, LoadResString(TextCompileFailed));
         SourceLineNo = std::uint16_t(std::max(lastLine, 0));
         return false;
@@ -245,7 +255,8 @@ bool TCompiler::CompileProgramText(TRunModule* module)
             }
         }
         while (!AcceptKeyword(this, KeywordSectionEnd)) {
-            if (IsStopped() || !CompileStatement(this, main))
+            if (!ReportCompileProgress(this, StageStatements, lastLine, SourceLineNo) || IsStopped() ||
+                !CompileStatement(this, main))
                 return fail();
         }
         line = SourceLineNo + 1;
@@ -254,10 +265,14 @@ bool TCompiler::CompileProgramText(TRunModule* module)
     SourceLineNo = std::uint16_t(std::max(lastLine, 0));
     EmitStatementOpcode(this, main, OpEnd);
 
-    if (!CreateRunVariables(VariablesOfKind(Symbols, SymbolLocalVariable), module->Locals) ||
+    if (!ReportCompileProgress(this, StageLocalVariables, lastLine, lastLine) ||
+        !CreateRunVariables(VariablesOfKind(Symbols, SymbolLocalVariable), module->Locals) ||
+        !ReportCompileProgress(this, StageLocalArrays, lastLine, lastLine) ||
         !CreateRunVariables(VariablesOfKind(Symbols, SymbolLocalArray), module->LocalArrays))
         return fail();
 
+    if (!ReportCompileProgress(this, StageRoutines, lastLine, lastLine))
+        return fail();
     if (quiet && !ExtraCheck())
         return fail();
     for (;;) {
@@ -274,7 +289,8 @@ bool TCompiler::CompileProgramText(TRunModule* module)
     }
 
     const std::vector<TVariableSymbol*> globals = VariablesOfKind(Symbols, SymbolGlobalVariable);
-    if (!CreateRunVariables(VariablesOfKind(Symbols, SymbolGlobalArray), module->GlobalArrays) ||
+    if (!ReportCompileProgress(this, StageGlobals, lastLine, lastLine) ||
+        !CreateRunVariables(VariablesOfKind(Symbols, SymbolGlobalArray), module->GlobalArrays) ||
         !CreateRunVariables(globals, module->Globals))
         return fail();
     CodeBytes declarations;
@@ -302,9 +318,16 @@ bool TCompiler::CompileWithProgress(bool& stopped, std::int32_t& line)
 {
     stopped = false;
     line = -1;
+    const std::int32_t lines = LineCount();
+    if (!ReportCompileProgress(this, StagePrepare, lines, lines)) {
+        stopped = true;
+        return false;
+    }
     TCompiledProgram* holder = Holder();
-    const bool ok = holder != nullptr && CompileProgramText(holder->Module);
+    bool ok = holder != nullptr && CompileProgramText(holder->Module);
     line = SourceLineNo;
+    if (ok && !ReportCompileProgress(this, StageFinish, lines, lines))
+        ok = false;
     stopped = IsStopped();
     return ok;
 }
@@ -361,17 +384,33 @@ bool TCompiler::Run()
     holder->ParameterBlockSize = std::max(Settings.ParameterBlockSize, SmallestParameterBlock);
     TLexerState saved;
     SaveLexerState(saved);
+    // A window handed in by the caller stays the caller's.
+    const bool ownWindow = Progress == nullptr && CompileProgressServices.Create != nullptr;
+    if (ownWindow)
+        Progress = CompileProgressServices.Create(OptionFlags & 3);
     bool stopped = false;
     std::int32_t line = -1;
     bool ok = CompileWithProgress(stopped, line);
     if (ok) {
+        const std::int32_t lines = LineCount();
         ShortStr path;
         GetCompiledProgramTarget(path);
-        if (!SaveCompiledProgram(path, 0)) {
+        if (!ReportCompileProgress(this, StageCompiled, lines, lines)) {
+            ok = false;
+        } else if (!SaveCompiledProgram(path, 0)) {
             ReportFatalError(this, ShortStr(T(TextProgramNotSaved) + " " + std::string(path.View())));
             ok = false;
+        } else {
+            ReportCompileProgress(this, StageSaved, lines, lines);
         }
     }
+    if (!ok && !stopped && !IsStopped() && Progress != nullptr &&
+        (CompileProgressServices.Stopped == nullptr || !CompileProgressServices.Stopped(Progress)))
+        ReportCompileProgress(this, StageFailed, -1, -1);
+    if (ownWindow && Progress != nullptr && CompileProgressServices.Finish != nullptr)
+        CompileProgressServices.Finish(Progress);
+    if (ownWindow)
+        Progress = nullptr;
     RestoreLexerState(saved);
     return ok;
 }

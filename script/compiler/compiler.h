@@ -81,6 +81,9 @@ public:
     bool SectionMode = true;
     // The compiler whose tables a variant borrows (nullptr in the main one).
     TCompiler* Importer = nullptr;
+    // The progress window of the running compile (compile_progress.h);
+    // the variants show their stages in their importer's.
+    void* Progress = nullptr;
     // Levels of statements and sub-expressions being compiled: the
     // interpreter refuses deeper code, and the compile must not run out of
     // stack on a hostile text.
@@ -148,6 +151,8 @@ void ReportSymbolClash(TCompiler* compiler, std::string_view name, TSymbolEntry*
 // The opcode byte and, when the holder keeps position records, the record
 // of the lexer position.
 bool EmitStatementOpcode(TCompiler* compiler, std::vector<std::uint8_t>& code, std::uint8_t opcode);
+// A statement of that one opcode appended to the module's code.
+bool EmitStatementToModule(TCompiler* compiler, TRunModule* module, std::uint8_t opcode);
 std::int32_t LibraryNumberOfFile(TCompiler* compiler, std::string_view path);
 // A new symbol of the kind entered into the compiler's table; false after
 // ReportSymbolClash when the name is taken.

@@ -21,6 +21,10 @@
 
 namespace {
 
+// The word "or" in the list of expected declaration keywords.
+constexpr std::uint16_t TextOrInList = 14647;
+constexpr std::size_t MaxSourceLines = 0xFFFF;
+
 std::string T(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 void Error(TCompiler* compiler, std::string_view text) { ReportCompileError(compiler, ShortStr(text)); }
 
@@ -330,7 +334,7 @@ bool TLibraryCompiler::ImportList()
 bool TLibraryCompiler::UnrecognisedLine()
 {
     const std::string text = T(TextExpected) + " " + T(KeywordRoutine) + ", " + T(KeywordVariable) + " " +
-                             T(TextKeywordOr) + " " + T(KeywordConstant);
+                             T(TextOrInList) + " " + T(KeywordConstant);
     if ((OptionFlags & CompilerStrictLibraries) != 0) {
         Error(this, text);
         return false;
@@ -418,6 +422,9 @@ bool ReadLibrary(TCompiler* compiler, std::string_view name, int mode)
     }
     if ((mode & 1) != 0 && (compiler->OptionFlags & CompilerSkipNestedImports) != 0)
         return true;
+    // Line numbers are 16-bit: a longer text cannot be scanned.
+    if (lines.size() > MaxSourceLines)
+        return failed();
 
     TLexerState saved;
     SaveLexerState(saved);

@@ -2,6 +2,7 @@
 #include "script/compiler/routine_compiler.h"
 
 #include "core/res_text.h"
+#include "script/compiler/compile_progress.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
@@ -68,6 +69,8 @@ bool TRoutineCompiler::CompileProgramText(TRunModule* module)
     LocalArrayCount = 0;
     SetModuleSourceFile(this, Routine->Source);
     SetModuleName(this, DisplayName(Routine->Name));
+    if (!ReportCompileProgress(this, StageRoutine, 0, 0, DisplayName(Routine->Name)))
+        return false;
 
     // The globals of every imported library are visible in the body.
     TSymbolTable* importer = Importer->Symbols;
@@ -154,12 +157,15 @@ bool TRoutineCompiler::CompileProgramText(TRunModule* module)
                 return false;
             if (atEnd || AcceptKeyword(this, KeywordEndRoutine))
                 break;
-            if (IsStopped() || !CompileStatement(this, code))
+            if (!ReportCompileProgress(this, StageRoutineStatements, LineCount(), SourceLineNo) || IsStopped() ||
+                !CompileStatement(this, code))
                 return false;
         }
     }
     context->ReturnPoint = std::uint32_t(code.size());
     EmitStatementOpcode(this, code, OpResetParameters);
+    if (!ReportCompileProgress(this, StageRoutineEnd, LineCount(), LineCount()))
+        return false;
     for (std::size_t i = 0; i < Routine->Parameters.size(); ++i) {
         if (!Routine->Parameters[i].ByReference)
             continue;

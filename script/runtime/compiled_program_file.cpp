@@ -275,6 +275,13 @@ private:
 // Every counted item takes at least one byte: a count beyond the bytes left
 // cannot be true and would only make the reader reserve memory for nothing.
 bool Plausible(const TInput& in, std::uint64_t count) { return count <= in.Left(); }
+// Arrays whose names are not stored take no bytes at all, so their count is
+// bounded by a limit no program comes near instead.
+constexpr std::uint64_t NamelessArrayLimit = 0x10000;
+bool PlausibleArrays(const TInput& in, std::uint64_t count, bool names)
+{
+    return count <= in.Left() + (names ? 0 : NamelessArrayLimit);
+}
 
 std::uint8_t ReadRoutines(TInput& in, TProgramReader& reader, TCompiledProgram* holder, const THeader& header,
                           bool routineFlags)
@@ -296,7 +303,7 @@ std::uint8_t ReadRoutines(TInput& in, TProgramReader& reader, TCompiledProgram* 
         } else {
             flags = (header.Flags & ProgramFlagNamesStored) ? 1 : 0;
         }
-        if (!Plausible(in, std::uint64_t(locals) + codeLength) || !Plausible(in, arrays))
+        if (!Plausible(in, std::uint64_t(locals) + codeLength) || !PlausibleArrays(in, arrays, (flags & 1) != 0))
             return LoadFailed;
         TCompiledRoutine* routine = TCompiledRoutine::Create(codeLength, locals, arrays);
         if (routine == nullptr)
@@ -384,7 +391,8 @@ std::uint8_t ReadProgram(TInput& in, TCompiledProgram* holder, std::uint32_t exp
     std::uint32_t locals = 0, localArrays = 0, codeLength = 0;
     if (!in.DWord(locals) || !in.DWord(localArrays) || !in.DWord(codeLength))
         return LoadFailed;
-    if (!Plausible(in, std::uint64_t(header.Globals) + header.GlobalArrays + locals + localArrays + codeLength) ||
+    if (!Plausible(in, std::uint64_t(header.Globals) + locals + codeLength) ||
+        !PlausibleArrays(in, std::uint64_t(header.GlobalArrays) + localArrays, holder->NamesStored) ||
         holder->Module != nullptr)
         return LoadFailed;
     auto bytesFor = [](std::uint32_t count) { return count > 0x3FFFFFFF ? 0xFFFFFFFCu : count * 4; };

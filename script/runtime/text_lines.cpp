@@ -13,6 +13,7 @@
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/run_context.h"
 #include "script/runtime/system_variables.h"
 
 namespace {
@@ -287,6 +288,37 @@ void TextObjectLine(TTextVariable* object, std::int32_t index, ShortStr& out)
     out = ShortStr();
     if (object != nullptr && index >= 0 && std::size_t(index) < object->Lines.size())
         out.Assign(object->Lines[std::size_t(index)]);
+}
+
+const std::string* TextObjectLineRef(TTextVariable* object, std::int32_t index)
+{
+    if (object == nullptr || index < 0 || std::size_t(index) >= object->Lines.size())
+        return nullptr;
+    return &object->Lines[std::size_t(index)];
+}
+
+void TextObjectToStringList(TTextVariable* object, std::uintptr_t list)
+{
+    using AppendProc = std::int32_t(__stdcall*)(std::uintptr_t list, const char* text);
+    auto append = reinterpret_cast<AppendProc>(ScriptPluginEntry("envSLAppendItem"));
+    for (std::size_t i = 0; append != nullptr && object != nullptr && i < object->Lines.size(); ++i)
+        append(list, object->Lines[i].c_str());
+}
+
+void TextObjectFromStringList(TTextVariable* object, std::uintptr_t list)
+{
+    using SizeProc = std::int32_t(__stdcall*)(std::uintptr_t list);
+    using ItemProc = const char*(__stdcall*)(std::uintptr_t list, std::int32_t index);
+    if (object == nullptr)
+        return;
+    object->Lines.clear();
+    auto size = reinterpret_cast<SizeProc>(ScriptPluginEntry("envSLGetSize"));
+    auto item = reinterpret_cast<ItemProc>(ScriptPluginEntry("envSLGetItem"));
+    const std::int32_t count = size != nullptr && item != nullptr ? size(list) : 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const char* text = item(list, i);
+        object->Lines.push_back(Cut(text != nullptr ? std::string_view(text) : std::string_view()));
+    }
 }
 
 void TextObjectAddLine(TTextVariable* object, std::string_view line)

@@ -59,6 +59,8 @@ TTextVariable* CreateTextVariable(std::string_view name);
 std::int32_t TextObjectLineCount(TTextVariable* object);
 // 0-based; empty for a bad index.
 void TextObjectLine(TTextVariable* object, std::int32_t index, ShortStr& out);
+// The line itself (0-based); nullptr for a bad index.
+const std::string* TextObjectLineRef(TTextVariable* object, std::int32_t index);
 void TextObjectAddLine(TTextVariable* object, std::string_view line);
 // At most 255 bytes; with strip, CR and LF at the end are removed first.
 void TextObjectAddBytes(TTextVariable* object, const char* bytes, std::int32_t length, bool strip);
@@ -79,5 +81,10 @@ void TextObjectFromPCharLines(TTextVariable* object, std::string_view text, bool
 // Pieces between separators (each cut to 255); a separator at the end adds
 // no empty line; an empty separator leaves the object empty.
 void TextObjectSplit(TTextVariable* object, std::string_view text, std::string_view separator);
+// The plug-in's string lists (by handle): every line appended to one, or
+// the lines replaced by its items (each cut to 255). Without the plug-in's
+// string-list entries a list counts as empty and takes nothing.
+void TextObjectToStringList(TTextVariable* object, std::uintptr_t list);
+void TextObjectFromStringList(TTextVariable* object, std::uintptr_t list);
 // Sort options: "U" unique, "I" without regard to case, "D" descending.
 void TextObjectSort(TTextVariable* object, const ShortStr& options);

@@ -20,9 +20,12 @@
 #include "script/builtins/database_forms.h"
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
+#include "script/compiler/compile_progress.h"
+#include "script/compiler/compiled_library.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
+#include "script/compiler/script_library.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/run_module.h"
@@ -94,7 +97,7 @@ protected:
         RegistryTest::TearDown();
     }
     // Compiles the lines (UTF-8) as a whole program text.
-    bool Compile(const std::vector<std::string>& lines, std::uint16_t codeOptions = 0)
+    bool Compile(const std::vector<std::string>& lines, std::uint16_t codeOptions = 0, std::uint32_t optionFlags = 5)
     {
         DisposeObject(compiler_);
         ClearScriptMessages();
@@ -107,6 +110,7 @@ protected:
         TCompilerSettings settings;
         settings.CodeOptions = codeOptions;
         SetCompilerCodeOptions(compiler_, settings);
+        SetCompilerOptions(compiler_, optionFlags);
         SetModuleSourceFile(compiler_, "PROG.SRC");
         for (const std::string& line : lines)
             compiler_->AddLine(Cp(line.c_str()));
@@ -273,6 +277,36 @@ TEST_F(CompileTest, SourceGivesTheExactBytes)
     }
 }
 
+// An import with a library variable's initial value, a function with a
+// by-reference parameter called from the program, and the routine's own
+// code: parameter transfers, the result, the return point and the copy-back.
+TEST_F(CompileTest, RoutinesAndImportsGiveTheExactBytes)
+{
+    Library("CTBYTES.LVL", {"ПЕРЕМЕННАЯ Счет = 7", "ПРОЦЕДУРА ЧИСЛО: Плюс(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)",
+                            "  v = v + k", "  Плюс = k", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTBYTES\")", "y = 1", "z = Плюс(y, Счет)"})) << FirstMessage();
+    const Bytes declarations = AssignForm(1, 1, Num(7), Global(0));
+    const Bytes call = CallOf(0, TypeNumber, {ByRef(Local(0), TypeNumber), ByValue(Var(Global(0), 1), TypeNumber)});
+    EXPECT_EQ(Code(), Cat({declarations, AssignForm(0, 1, Num(1), Local(0)),
+                           AssignForm(0, 1, CallExpr(call, TypeNumber), Local(1)), {OpEnd}}));
+    EXPECT_EQ(Module()->InitLength, Len(declarations));
+    ASSERT_EQ(compiler_->Holder()->Routines.size(), 1u);
+    const TCompiledRoutine* routine = compiler_->Holder()->Routines[0];
+    const Bytes body = Cat({{OpParameter, TransferByReference, TypeNumber}, Local(0), {OpParameter, 0, TypeNumber},
+                            Local(1),
+                            AssignForm(0, 1, Bin(OperatorAdd, 1, OperandVariable, Local(0), OperandVariable, Local(1)),
+                                       Local(0)),
+                            {OpResult}, Var(Local(1), TypeNumber)});
+    EXPECT_EQ(routine->Code, Cat({body, {OpResetParameters}, {OpParameter, TransferOut | TransferByReference, TypeNumber},
+                                  Local(0), {OpEnd}}));
+    EXPECT_EQ(routine->ReturnPoint, Len(body));
+    EXPECT_EQ(routine->ResultType, TypeNumber);
+    EXPECT_EQ(routine->Locals.size(), 2u);
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("y"), 8);
+    EXPECT_EQ(Number("z"), 7);
+}
+
 TEST_F(CompileTest, PositionRecordsFollowEveryOpcode)
 {
     ASSERT_TRUE(Compile({"x = 5", "СТОП"}, CodePositionRecords)) << FirstMessage();
@@ -281,6 +315,13 @@ TEST_F(CompileTest, PositionRecordsFollowEveryOpcode)
                                 U16(2), {5}, {OpEnd}, U16(0xFFFE), U16(2), {1}});
     EXPECT_EQ(Code(), expected);
     EXPECT_TRUE(compiler_->Holder()->PositionRecords);
+    // A lone statement appended to a module carries its record as well.
+    SourceLineNo = 4;
+    SourceColumn = 9;
+    ASSERT_TRUE(EmitStatementToModule(compiler_, Module(), OpStop));
+    const Bytes code = Code();
+    ASSERT_EQ(code.size(), expected.size() + 6);
+    EXPECT_EQ(Bytes(code.end() - 6, code.end()), Cat({{OpStop}, U16(0xFFFE), U16(4), {9}}));
 }
 
 // Compiled programs run from their decoded form exactly as statement by
@@ -638,6 +679,76 @@ TEST_F(CompileTest, LibraryNumbersAndErrorsInsideRoutines)
     EXPECT_FALSE(Saved());
 }
 
+namespace {
+
+// A progress window of the tests: every stage shown, and a stop on request.
+struct TProgressLog {
+    std::vector<std::string> Stages;  // activity texts
+    std::vector<std::pair<std::int32_t, std::int32_t>> Counters;
+    int StopAt = -1;  // the update that answers "stop"
+    int Created = 0, Finished = 0;
+    std::uint32_t Flags = 0;
+} Progress;
+
+TCompileProgressServices ProgressForTests()
+{
+    TCompileProgressServices services;
+    services.Create = [](std::uint32_t flags) -> void* {
+        ++Progress.Created;
+        Progress.Flags = flags;
+        return &Progress;
+    };
+    services.Update = [](void*, const ShortStr&, const ShortStr& activity, std::int32_t total, std::int32_t current) {
+        Progress.Stages.push_back(activity.Str());
+        Progress.Counters.emplace_back(total, current);
+        return int(Progress.Stages.size()) != Progress.StopAt;
+    };
+    services.Stopped = [](void*) { return false; };
+    services.Finish = [](void*) { ++Progress.Finished; };
+    return services;
+}
+
+}  // namespace
+
+TEST_F(CompileTest, ProgressStagesAndAStopByTheUser)
+{
+    Library("CTLIBP.LVL", {"ПРОЦЕДУРА ЧИСЛО: Два", "  Два = 2", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    const TCompileProgressServices saved = CompileProgressServices;
+    CompileProgressServices = ProgressForTests();
+    Progress = TProgressLog();
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTLIBP\")", "x = Два"})) << FirstMessage();
+    EXPECT_EQ(Progress.Created, 1);
+    EXPECT_EQ(Progress.Finished, 1);
+    EXPECT_EQ(Progress.Flags, 1u);  // option flags 5: the display bits 0 and 1
+    const std::vector<std::string> expected = {
+        Text(22122), Text(22114), Text(22114), Text(22115), Text(22116), Text(22118),
+        Text(22119) + " " + Cp("Два"), Text(22120), Text(22121), Text(22117), Text(22123), Text(22124), Text(22125)};
+    EXPECT_EQ(Progress.Stages, expected);
+    // The statements count lines against the last line of the text.
+    ASSERT_GE(Progress.Counters.size(), 3u);
+    EXPECT_EQ(Progress.Counters[1], std::make_pair(2, 1));
+    EXPECT_EQ(Progress.Counters[2], std::make_pair(2, 2));
+
+    // A stop at any stage fails the compile silently and saves nothing.
+    for (int stop : {1, 2, 7, 8, 12}) {
+        Progress = TProgressLog();
+        Progress.StopAt = stop;
+        EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIBP\")", "x = Два"})) << stop;
+        EXPECT_FALSE(Saved()) << stop;
+        EXPECT_TRUE(MessageTexts().empty()) << stop << ": " << FirstMessage();
+        EXPECT_EQ(int(Progress.Stages.size()), stop);
+        EXPECT_EQ(Progress.Finished, 1);
+    }
+    // A failed compile shows the failed stage with both counters -1.
+    Progress = TProgressLog();
+    EXPECT_FALSE(Compile({"x = y"}));
+    ASSERT_FALSE(Progress.Stages.empty());
+    EXPECT_EQ(Progress.Stages.back(), Text(22126));
+    EXPECT_EQ(Progress.Counters.back(), std::make_pair(-1, -1));
+    EXPECT_TRUE(HasMessageStarting(TextCompileFailed)) << FirstMessage();
+    CompileProgressServices = saved;
+}
+
 TEST_F(CompileTest, SectionsWarningsAndObjects)
 {
     // In section mode only the text between the keywords compiles; a line
@@ -709,6 +820,14 @@ TEST_F(CompileTest, LibraryDeclarationRules)
     Library("CTLIB6.LVL", {"ПЕРЕМЕННАЯ Пять = 1"});
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB5\", \"CTLIB6\")"}));
     EXPECT_TRUE(HasMessageStarting(TextNameTwice)) << FirstMessage();
+    // The message names the earlier symbol, its kind and its library.
+    {
+        const std::string text = MessageTexts().front();
+        const std::string clash = Text(TextNameTwice) + " \"" + Cp("Пять") + "\"\r" + Text(22040) + " \"" + Cp("Пять") +
+                                  "\" " + Text(22063) + " " + Text(22172) + " " + Text(14741) + " \"";
+        EXPECT_EQ(text.substr(0, clash.size()), clash) << FirstMessage();
+        EXPECT_NE(text.find("CTLIB5.LVL\""), std::string::npos) << FirstMessage();
+    }
     // An empty parameter list is refused.
     Library("CTLIB8.LVL", {"ПРОЦЕДУРА Пустая()", "КОНЕЦ_ПРОЦЕДУРЫ"});
     EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB8\")"}));
@@ -724,6 +843,175 @@ TEST_F(CompileTest, LibraryDeclarationRules)
     ASSERT_TRUE(Compile({"x = [\"CTLIB5\"].Пять + 1"})) << FirstMessage();
     ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
     EXPECT_EQ(Number("x"), 6);
+}
+
+TEST_F(CompileTest, FreeTextInALibraryAsItsOptionsSay)
+{
+    Library("CTLIB9.LVL", {"ПРОЦЕДУРА ЧИСЛО: Семь", "  Семь = 7", "КОНЕЦ_ПРОЦЕДУРЫ", "просто текст"});
+    static std::uint32_t options = 0;
+    LibraryFileOptionsQuery = [](const ShortStr&) { return options; };
+    const std::string expected = Text(14633) + " " + Text(17125) + ", " + Text(17129) + " " + Text(14647) + " " +
+                                 Text(17320);
+    struct Case {
+        const char* What;
+        std::uint32_t LibraryOptions, CompilerOptions;
+        bool Compiles;
+        std::uint16_t Message;  // 0: none
+    } cases[] = {
+        {"skipped silently", 0, 5, true, 0},
+        {"a warning", 0x20, 5, true, TextFreeLineInLibrary},
+        {"warnings off", 0x20, 5 | CompilerNoWarnings, true, 0},
+        {"an error", 0x10, 5, false, 14633},
+        {"strict compiler", 0, 5 | CompilerStrictLibraries, false, 14633},
+    };
+    for (const Case& c : cases) {
+        options = c.LibraryOptions;
+        EXPECT_EQ(Compile({"ИМПОРТ (\"CTLIB9\")", "x = Семь"}, CodeWarnings, c.CompilerOptions), c.Compiles)
+            << c.What << ": " << FirstMessage();
+        if (c.Message == 0) {
+            EXPECT_TRUE(MessageTexts().empty()) << c.What << ": " << FirstMessage();
+        } else {
+            EXPECT_TRUE(HasMessageStarting(c.Message)) << c.What << ": " << FirstMessage();
+        }
+        if (c.Message == 14633) {
+            ASSERT_FALSE(ScriptMessages().Messages.empty());
+            EXPECT_EQ(MessageTexts().front(), expected) << c.What;
+            EXPECT_EQ(ScriptMessages().Messages.front()->Line, 4) << c.What;
+        }
+    }
+    LibraryFileOptionsQuery = nullptr;
+}
+
+TEST_F(CompileTest, LibraryFilesChosenRefusedAndNested)
+{
+    // The source and a compiled library of the same name that differ.
+    Library("CTLVC.LVL", {"ПРОЦЕДУРА ЧИСЛО: Какая", "  Какая = 1", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    TNameList compiled(4, 4);
+    for (const char* line : {"ПРОЦЕДУРА ЧИСЛО: Какая", "  Какая = 2 // из LVC", "КОНЕЦ_ПРОЦЕДУРЫ"})
+        compiled.AddItem(CreateNameItem(Cp(line)));
+    ASSERT_TRUE(WriteCompiledLibrary(ShortStr("CTLVC.LVC"), &compiled));
+    compiled.FreeAllItems();
+    files_.push_back("CTLVC.LVC");
+    const std::vector<std::string> program = {"ИМПОРТ (\"CTLVC\")", "x = Какая"};
+    struct Choice {
+        const char* What;
+        std::uint32_t Options;
+        bool RemoveSource;
+        long double Expected;
+    } choices[] = {
+        {"the source wins", 5, false, 1},
+        {"LVCFirst: the compiled library wins", 5 | CompilerLvcFirst, false, 2},
+        {"no source: the compiled library", 5, true, 2},
+    };
+    for (const Choice& c : choices) {
+        if (c.RemoveSource)
+            std::remove("CTLVC.LVL");
+        ASSERT_TRUE(Compile(program, 0, c.Options)) << c.What << ": " << FirstMessage();
+        ASSERT_EQ(RunIt(), ResultEnd) << c.What;
+        EXPECT_EQ(Number("x"), c.Expected) << c.What;
+    }
+
+    // File options: a refused library, blocks refused, a library marked
+    // against nested imports, and nested imports passed over (option 0x40).
+    Library("CTOPT1.LVL", {"ПРОЦЕДУРА ЧИСЛО: Три", "  Три = 3", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Library("CTOPT2.LVL", {"ИСПОЛЬЗУЕТ (\"CTOPT1\")", "ОПЕРАЦИЯ", "КОНЕЦ"});
+    static std::uint32_t optionsOf1 = 0, optionsOf2 = 0;
+    LibraryFileOptionsQuery = [](const ShortStr& name) {
+        return name.View().find("CTOPT1") != std::string_view::npos ? optionsOf1 : optionsOf2;
+    };
+    struct Case {
+        const char* What;
+        std::uint32_t Options1, Options2, CompilerOptions;
+        std::vector<std::string> Lines;
+        bool Compiles;
+        std::uint16_t Message;
+    } cases[] = {
+        {"plain", 0, 0, 5, {"ИМПОРТ (\"CTOPT2\")", "x = Три"}, true, 0},
+        {"refused", 4, 0, 5, {"ИМПОРТ (\"CTOPT1\")"}, false, 22318},
+        {"blocks refused", 0, 0x40, 5, {"ИМПОРТ (\"CTOPT2\")"}, false, 22322},
+        {"marked, imported first by the program", 2, 0, 5, {"ИМПОРТ (\"CTOPT1\", \"CTOPT2\")"}, false, 22318},
+        {"marked, first met in the library", 2, 0, 5, {"ИМПОРТ (\"CTOPT2\", \"CTOPT1\")", "x = Три"}, true, 0},
+        {"nested imports passed over", 0, 0, 5 | CompilerSkipNestedImports, {"ИМПОРТ (\"CTOPT2\")", "x = Три"},
+         false, 22044},
+    };
+    for (const Case& c : cases) {
+        optionsOf1 = c.Options1;
+        optionsOf2 = c.Options2;
+        EXPECT_EQ(Compile(c.Lines, 0, c.CompilerOptions), c.Compiles) << c.What << ": " << FirstMessage();
+        if (c.Message != 0)
+            EXPECT_TRUE(HasMessageStarting(c.Message)) << c.What << ": " << FirstMessage();
+        if (c.Compiles) {
+            ASSERT_EQ(RunIt(), ResultEnd) << c.What;
+            EXPECT_EQ(Number("x"), 3) << c.What;
+        }
+    }
+    LibraryFileOptionsQuery = nullptr;
+
+    // A library longer than line numbers reach is refused, not scanned.
+    {
+        std::ofstream out("CTLONG.LVL", std::ios::binary);
+        out << std::string(0x10000, '\n') << "PROCEDURE\n";
+        files_.push_back("CTLONG.LVL");
+    }
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLONG\")"}));
+    EXPECT_TRUE(HasMessageStarting(TextLibraryFailed)) << FirstMessage();
+
+    // Libraries importing each other, and one importing itself: each is read
+    // once, the cycle ends at the library already taken.
+    Library("CTCYC1.LVL", {"ИСПОЛЬЗУЕТ (\"CTCYC2\", \"CTCYC1\")", "ПРОЦЕДУРА ЧИСЛО: Раз", "  Раз = Два - 1",
+                           "КОНЕЦ_ПРОЦЕДУРЫ"});
+    Library("CTCYC2.LVL", {"ИСПОЛЬЗУЕТ (\"CTCYC1\")", "ПРОЦЕДУРА ЧИСЛО: Два", "  Два = 2", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTCYC1\", \"CTCYC2\")", "x = Раз"})) << FirstMessage();
+    EXPECT_EQ(compiler_->Holder()->LibraryNames.size(), 2u);
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("x"), 1);
+}
+
+namespace {
+
+// A compiler of another part that lists the declared routines and marks
+// one of them for compiling although the program does not call it.
+class TListingCompiler : public TCompiler {
+public:
+    std::vector<TNameKind> Listed;
+    std::string Marked;
+    bool ExtraCheck() override
+    {
+        ListSymbolsOfKinds(this, (1u << SymbolRoutine) | (1u << SymbolBoundRoutine), Listed);
+        return MarkRoutineCalled(this, {Marked, SymbolRoutine});
+    }
+};
+
+}  // namespace
+
+TEST_F(CompileTest, ADerivedCompilerMarksRoutinesForCompiling)
+{
+    Library("CTMARK.LVL", {"ПРОЦЕДУРА ЧИСЛО: Один", "  Один = 1", "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА Два",
+                           "КОНЕЦ_ПРОЦЕДУРЫ"});
+    for (const char* marked : {"Два", "Нет"}) {
+        ClearScriptMessages();
+        auto* compiler = new TListingCompiler;
+        ASSERT_TRUE(ConstructCompiler(compiler, nullptr, CompilerMain, nullptr));
+        compiler->Marked = Cp(marked);
+        SetCompilerSourceMode(compiler, true);
+        SetCompilerOptions(compiler, 5 | CompilerQuiet);
+        SetModuleSourceFile(compiler, "PROG.SRC");
+        compiler->AddLine(Cp("ИМПОРТ (\"CTMARK\")"));
+        compiler->AddLine(Text(17073));
+        const bool known = std::string(marked) == "Два";
+        EXPECT_EQ(compiler->Run(), known) << FirstMessage();
+        ASSERT_EQ(compiler->Listed.size(), 2u);
+        EXPECT_EQ(compiler->Listed[0].Name, Cp("Два"));
+        EXPECT_EQ(compiler->Listed[1].Kind, SymbolRoutine);
+        if (known) {
+            ASSERT_EQ(compiler->Holder()->Routines.size(), 1u);
+            EXPECT_EQ(compiler->Holder()->Routines[0]->Name, Cp("Два"));
+        } else {
+            EXPECT_TRUE(HasMessageStarting(22044)) << FirstMessage();
+            EXPECT_FALSE(HasMessageStarting(TextCompileFailed));
+        }
+        DisposeObject(compiler);
+    }
 }
 
 TEST_F(CompileTest, DigitSuffixNamesReadAsArrayElements)
@@ -792,6 +1080,42 @@ TEST_F(CompileTest, HostileSourcesFailWithoutCrashing)
     }
 }
 
+// Mutated library files imported at compile time, their routines compiled
+// and the program run: any outcome but a crash, and a failed compile saves
+// no program file.
+TEST_F(CompileTest, MutatedLibrariesNeverCrashTheCompile)
+{
+    std::vector<std::string> seed;
+    for (const char* line : {"ИСПОЛЬЗУЕТ (\"CTFUZZ2\")", "ПЕРЕМЕННАЯ ЧИСЛО: Итого", "ПЕРЕМЕННАЯ Ставка = 5 * 2",
+                             "ПЕРЕМЕННАЯ Строки[]", "КОНСТАНТА Шаг = 3", "ПРОЦЕДУРА ЧИСЛО: Сумма(ЧИСЛО: a, b)",
+                             "  Сумма = a + b + Шаг", "КОНЕЦ_ПРОЦЕДУРЫ",
+                             "ПРОЦЕДУРА Удвоить(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)", "  v = v * 2 + k",
+                             "  ЕСЛИ v > 100 ТО ВОЗВРАТ КОНЕЦ_ЕСЛИ", "  Строки!1 = v", "КОНЕЦ_ПРОЦЕДУРЫ",
+                             "ОПЕРАЦИЯ", "  x = 1", "КОНЕЦ"}) {
+        std::string text = Cp(line);
+        AnsiToOemBytes(text.data(), text.size());
+        seed.push_back(text);
+    }
+    Library("CTFUZZ2.LVL", {"ИСПОЛЬЗУЕТ (\"CTFUZZ\")", "ПРОЦЕДУРА ЧИСЛО: Три", "  Три = 3", "КОНЕЦ_ПРОЦЕДУРЫ"});
+    files_.push_back("CTFUZZ.LVL");
+    std::mt19937 random(144);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::string> lines = seed;
+        MutateLines(lines, random);
+        {
+            std::ofstream out("CTFUZZ.LVL", std::ios::binary);
+            for (const std::string& line : lines)
+                out << line << "\r\n";
+        }
+        if (Compile({"ИМПОРТ (\"CTFUZZ\")", "x = Сумма(2, Три)", "n = 4", "Удвоить(n, 1)", "y = Итого + Ставка"})) {
+            EXPECT_TRUE(Saved());
+            RunIt();
+        } else {
+            EXPECT_FALSE(Saved());
+        }
+    }
+}
+
 // Built-ins with arguments compiled and run: each form's compile half must
 // write exactly what its run half reads back.
 class CompileFormsTest : public CompileTest {};
@@ -839,6 +1163,53 @@ TEST_F(CompileFormsTest, CompiledCallsRunToTheExpectedValues)
         ASSERT_EQ(RunIt(), ResultEnd) << c.Source.back() << FirstMessage();
         EXPECT_EQ(String(c.Name), Cp(c.Value)) << c.Source.back();
     }
+}
+
+// The thirteen methods of a text-lines object compiled and run: sorting
+// with the options U, I and D, a line replaced (number and string), loaded
+// from and saved to a text file (file and optional logical), and exchanged
+// with a named collection.
+TEST_F(CompileFormsTest, TextLinesMethodsCompiledAndRun)
+{
+    files_.push_back("CTLINES.TXT");
+    ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"b\")", "t.ДОБАВИТЬ(\"A\")", "t.ДОБАВИТЬ(\"a\")",
+                         "t.СОРТИРОВАТЬ(\"I\")",
+                         "s1 = t.ТЕКСТ_СТРОКИ(1) + t.ТЕКСТ_СТРОКИ(2) + t.ТЕКСТ_СТРОКИ(3)",
+                         "t.СОРТИРОВАТЬ(\"iu\")", "s2 = t.ТЕКСТ_СТРОКИ(1) + t.ТЕКСТ_СТРОКИ(2)",
+                         "t.СОРТИРОВАТЬ(\"D\")", "t.СОХРАНИТЬ(2, \"c\")", "n1 = t.НАЙТИ_ПО_УСЛОВИЯМ(\"c\")",
+                         "f1 = t.НАЙТИ(\"z\")", "t.УДАЛИТЬ(1)", "t.ДОБАВИТЬ(\"d\")", "n2 = t.ВСЕГО",
+                         "ОБЪЕКТ(f, ТИП_ФАЙЛ)", "f = СОЗДАТЬ_ФАЙЛ(\"CTLINES.TXT\")", "t.ЗАПИСАТЬ(f)", "f.ЗАКРЫТЬ",
+                         "f = ОТКРЫТЬ_ФАЙЛ(\"CTLINES.TXT\")", "ОБЪЕКТ(u, ТИП_СТРОКИ)", "u.ЧИТАТЬ(f)", "f.ЗАКРЫТЬ",
+                         "eq = u = t", "f = ОТКРЫТЬ_ФАЙЛ(\"CTLINES.TXT\")", "u.ЧИТАТЬ(f, ИСТИНА)", "f.ЗАКРЫТЬ",
+                         "n3 = u.ВСЕГО", "s3 = u.ТЕКСТ_СТРОКИ(1)", "ok1 = t.ОТДАТЬ_СПИСОК(\"$rows\")",
+                         "t.ОЧИСТИТЬ", "n4 = t.ВСЕГО", "ok2 = t.ВЗЯТЬ_СПИСОК(\"$rows\")", "n5 = t.ВСЕГО"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(String("s1"), "aAb");
+    EXPECT_EQ(String("s2"), "ab");
+    EXPECT_EQ(Number("n1"), 2);
+    EXPECT_EQ(Number("n2"), 2);
+    EXPECT_EQ(Number("n3"), 1);
+    EXPECT_EQ(String("s3"), "c\r\nd\r\n");
+    EXPECT_EQ(Number("n4"), 0);
+    EXPECT_EQ(Number("n5"), 2);
+    auto logical = [&](const char* name) {
+        ValueBuffer v;
+        ValueType t = 0;
+        TTypedValue* value = LocalValue(name);
+        EXPECT_NE(value, nullptr) << name;
+        if (value != nullptr)
+            value->GetValue(v, t);
+        return value != nullptr && v.Logical();
+    };
+    EXPECT_FALSE(logical("f1"));
+    EXPECT_TRUE(logical("eq"));
+    EXPECT_TRUE(logical("ok1"));
+    EXPECT_TRUE(logical("ok2"));
+    // A line number outside the list stops the run with its message.
+    ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.УДАЛИТЬ(1)"})) << FirstMessage();
+    EXPECT_NE(RunIt(), ResultEnd);
+    EXPECT_TRUE(HasMessageStarting(22202)) << FirstMessage();
 }
 
 TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)

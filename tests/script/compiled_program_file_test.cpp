@@ -14,6 +14,7 @@
 #include "core/code_page.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/compiled_program_file.h"
+#include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/name_items.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/statement_interpreter.h"
@@ -221,6 +222,22 @@ TEST_F(FilesProgramTest, WithoutNamesEveryNameIsEmpty)
     }
     ASSERT_TRUE(WriteCompiledProgram(read_, ShortStr(folder_ + "\\again.lvx"), 0));
     EXPECT_EQ(ReadBytes(folder_ + "\\again.lvx"), ReadBytes(path_));
+
+    // Arrays without names take no bytes at all: many of them beside short
+    // code still load.
+    for (TVariableVector* arrays : {written_->Module->GlobalArrays, written_->Module->LocalArrays})
+        for (int i = 0; i < 40; ++i)
+            arrays->Append(TArrayVariable::Create(""));
+    written_->Routines.back()->Arrays.resize(40);
+    ASSERT_TRUE(WriteCompiledProgram(written_, ShortStr(path_), 0));
+    ASSERT_EQ(Load(path_, 0), LoadOk);
+    EXPECT_EQ(read_->Module->GlobalArrays->Count(), 41u);
+    EXPECT_EQ(read_->Module->LocalArrays->Count(), 41u);
+    EXPECT_EQ(read_->Routines.back()->Arrays.size(), 40u);
+    // A forged count of nameless arrays is refused, not allocated.
+    std::string forged = ReadBytes(path_);
+    forged.replace(31, 4, std::string("\xFF\xFF\xFF\x3F", 4));
+    EXPECT_EQ(LoadBytes(forged, 0), LoadFailed);
 }
 
 TEST_F(FilesProgramTest, EveryLoadResult)
@@ -342,16 +359,7 @@ TEST_F(FilesProgramTest, FuzzedFilesNeverCrash)
     int loaded = 0;
     for (int round = 0; round < 2000; ++round) {
         std::string bytes = good;
-        const int edits = 1 + int(random() % 3);
-        for (int e = 0; e < edits && !bytes.empty(); ++e) {
-            const std::size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0: bytes[at] = char(random()); break;
-            case 1: bytes.resize(at); break;
-            case 2: bytes.insert(at, 1, char(random())); break;
-            default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
-            }
-        }
+        MutateBytes(bytes, random, 3);
         const std::uint8_t result = LoadBytes(bytes);
         EXPECT_LE(result, LoadWrongKind);
         if (result == LoadOk)
@@ -410,6 +418,38 @@ TEST_F(FilesProgramTest, UpToDateCheck)
     EXPECT_FALSE(FindNewestProgramSource(ShortStr(source), ShortStr(compiled), newest, newestName));
     EXPECT_EQ(newestName.Str(), "");
     EXPECT_TRUE(CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, true));
+
+    // While recompiles are traced, each check that cannot be made or finds
+    // the compiled file outdated writes its reason.
+    const std::string log = folder_ + "\\trace.log";
+    StartDebugLog(ShortStr(log));
+    CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, true);
+    CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, false);
+    ASSERT_TRUE(WriteCompiledProgram(written_, ShortStr(compiled), 4));
+    CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, true);
+    WriteBytes(folder_ + "\\LIB\\TAX.LVC", "x");
+    SetTime(folder_ + "\\LIB\\TAX.LVC", 20);
+    SetTime(compiled, 5);
+    EXPECT_TRUE(CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, false));
+    StopDebugLog();
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(log, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.find_last_not_of("\r") + 1));
+    }
+    const std::string corrupted = " - " + compiledPath.Str() + " header corrupted";
+    const std::vector<std::string> expected = {
+        Text(22325) + " " + source, corrupted, Text(14628) + " " + source, corrupted,
+        Text(22325) + " " + source, " - TAX file not found", Text(22325) + " " + source,
+        " - " + Text(22326) + " " + compiledPath.Str() + " --> 02.03.2026 10:00:05000",
+    };
+    ASSERT_GE(lines.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NE(lines[i].find(expected[i]), std::string::npos) << i << ": " << lines[i];
+    EXPECT_NE(lines[expected.size()].find(" - " + Text(22327) + " "), std::string::npos) << lines[expected.size()];
+    EXPECT_NE(lines[expected.size()].find("TAX.LVC --> 02.03.2026 10:00:20000"), std::string::npos)
+        << lines[expected.size()];
 }
 
 TEST_F(FilesProgramTest, CompileListLines)

@@ -113,6 +113,36 @@ protected:
 
 }  // namespace
 
+// Mutated library texts: the declaration scan and the calls that read the
+// bodies back from the file end in a result or a message, never a crash.
+TEST_F(LibraryCallTest, MutatedLibrariesNeverCrash)
+{
+    std::vector<std::string> seed;
+    for (const char* line : {"ИСПОЛЬЗУЕТ(\"MATH\")", "ПЕРЕМЕННАЯ ЧИСЛО: Итого", "ПЕРЕМЕННАЯ Ставка = 5",
+                             "ПЕРЕМЕННАЯ Строки[]", "ПРОЦЕДУРА ЧИСЛО: Сумма2(ЧИСЛО: a, b)", "  Сумма2 = a + b",
+                             "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА ТЕКСТОВАЯ Удвоить2(ПЕРЕМЕННАЯ ЧИСЛО: v; ЧИСЛО: k)",
+                             "  v = v * 2 + k", "  ЕСЛИ v > 100 ТО ВОЗВРАТ КОНЕЦ_ЕСЛИ", "КОНЕЦ_ПРОЦЕДУРЫ",
+                             "ОПЕРАЦИЯ", "  x = 1", "КОНЕЦ"})
+        seed.push_back(Cp(line));
+    std::mt19937 random(160);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::string> lines = seed;
+        MutateLines(lines, random);
+        {
+            std::ofstream out(CallFolder + "\\FUZZ.LVL", std::ios::binary);
+            for (const std::string& line : lines)
+                out << line << "\r\n";
+        }
+        ClearScriptMessages();
+        ScriptAbortFlag = false;
+        std::vector<std::string> program;
+        for (const char* line : {"ИМПОРТ(\"FUZZ\")", "x = Сумма2(2, 3)", "n = 4", "Удвоить2(n, 1)", "y = Итого + Ставка"})
+            program.push_back(Cp(line));
+        RunModuleDirect(Module(program));
+    }
+    ScriptAbortFlag = false;
+}
+
 TEST_F(LibraryCallTest, CallsGiveTheirResultsAndWriteReferencesBack)
 {
     struct Case {

@@ -261,18 +261,7 @@ TEST_F(LibraryTest, CompiledLibraryFuzz)
     int accepted = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string bytes = good;
-        const int edits = 1 + int(random() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % bytes.size();
-            switch (random() % 4) {
-            case 0: bytes[at] = char(random()); break;
-            case 1: bytes.resize(at); break;
-            case 2: bytes.insert(at, 1, char(random())); break;
-            default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
-            }
-            if (bytes.empty())
-                break;
-        }
+        MutateBytes(bytes, random, 4);
         if (ReadLibraryBytes(bytes, back))
             ++accepted;
         for (const auto& l : back)

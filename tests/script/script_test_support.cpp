@@ -45,6 +45,39 @@ std::string Cp(const char* utf8)
     return s;
 }
 
+void MutateLines(std::vector<std::string>& lines, std::mt19937& random)
+{
+    static const char pieces[] = "()[]!\".,;:#+-*/=<> _019aZ\xC0\xFF";
+    auto piece = [&] { return pieces[random() % (sizeof pieces - 1)]; };
+    for (int edits = 1 + int(random() % 3); edits > 0 && !lines.empty(); --edits) {
+        const std::size_t n = random() % lines.size();
+        std::string& line = lines[n];
+        const std::size_t at = line.empty() ? 0 : random() % line.size();
+        switch (random() % 6) {
+        case 0: line.insert(at, 1, piece()); break;
+        case 1: if (!line.empty()) line.erase(at, 1); break;
+        case 2: if (!line.empty()) line[at] = piece(); break;
+        case 3: lines.erase(lines.begin() + std::ptrdiff_t(n)); break;
+        case 4: lines.insert(lines.begin() + std::ptrdiff_t(n), line); break;
+        default: std::swap(line, lines[random() % lines.size()]); break;
+        }
+    }
+}
+
+void MutateBytes(std::string& bytes, std::mt19937& random, int most)
+{
+    const int edits = 1 + int(random() % unsigned(most));
+    for (int e = 0; e < edits && !bytes.empty(); ++e) {
+        const std::size_t at = random() % bytes.size();
+        switch (random() % 4) {
+        case 0: bytes[at] = char(random()); break;
+        case 1: bytes.resize(at); break;
+        case 2: bytes.insert(at, 1, char(random())); break;
+        default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
+        }
+    }
+}
+
 void ScriptTest::SetUp()
 {
     ClearScriptMessages();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@
 std::string Text(std::uint16_t id);
 // UTF-8 test literals to code page 1251.
 std::string Cp(const char* utf8);
+
+// One to three random edits of a text of lines, for fuzzing the readers of
+// library and program sources: a character inserted, removed or replaced
+// (the characters that matter to the syntax are favoured), a line removed,
+// doubled or swapped with another.
+void MutateLines(std::vector<std::string>& lines, std::mt19937& random);
+// One to most random edits of a file's bytes, for fuzzing the readers of
+// stored formats: a byte replaced, the rest cut off, a byte inserted, a bit
+// flipped.
+void MutateBytes(std::string& bytes, std::mt19937& random, int most);
 
 // Clears the message list and the lexer; every test of the script tests
 // starts from here.

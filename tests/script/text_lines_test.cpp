@@ -186,6 +186,16 @@ TEST_F(TextLinesTest, LineOperations)
     ShortStr line;
     TextObjectLine(lines_, 9, line);
     EXPECT_TRUE(line.Empty());
+    ASSERT_NE(TextObjectLineRef(lines_, 3), nullptr);
+    EXPECT_EQ(*TextObjectLineRef(lines_, 3), "z");
+    EXPECT_EQ(TextObjectLineRef(lines_, 4), nullptr);
+    EXPECT_EQ(TextObjectLineRef(lines_, -1), nullptr);
+    // Our plug-in has no string lists: nothing is handed over, and a list
+    // read back counts as empty.
+    TextObjectToStringList(lines_, 1);
+    EXPECT_EQ(lines_->Lines.size(), 4u);
+    TextObjectFromStringList(lines_, 1);
+    EXPECT_TRUE(lines_->Lines.empty());
 
     // The built-ins reach the object through their line access.
     Set({"p", "", "q"});
