@@ -241,7 +241,7 @@ TTypedValue* ArrayElementByKey(TRunModule* run, TVariableVector* arrays, std::ui
     if (array == nullptr || array->Elements == nullptr)
         return nullptr;
     std::int32_t at = 0;
-    if (array->Elements->LocateKey(key.Raw(), at)) {
+    if (array->Locate(key.View(), at)) {
         run->LastElementList = array->Elements;
         run->LastElement = array->Elements->At(at);
         return run->LastElement;
@@ -250,9 +250,7 @@ TTypedValue* ArrayElementByKey(TRunModule* run, TVariableVector* arrays, std::ui
         TTypedValue* element = CreateValueObject(key.View(), creation);
         if (element == nullptr)
             return nullptr;
-        const std::int32_t before = array->Elements->Count;
-        array->Elements->InsertAt(at, element);
-        if (array->Elements->Count == before) {
+        if (!array->Insert(at, element)) {
             DisposeObject(element);
             return nullptr;
         }

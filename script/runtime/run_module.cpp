@@ -56,6 +56,49 @@ TArrayVariable* TArrayVariable::Create(std::string_view name)
 
 TArrayVariable::~TArrayVariable() noexcept(false) { DisposeObject(Elements); }
 
+bool TArrayVariable::Locate(std::string_view key, std::int32_t& at) const
+{
+    // Every element access searches: the comparison is written out here
+    // rather than called per step.
+    void* const* items = Elements->Items;
+    const auto* keyText = reinterpret_cast<const std::uint8_t*>(key.data());
+    const std::size_t keyLength = key.size();
+    std::int32_t low = 0, high = Elements->Count - 1;
+    while (low <= high) {
+        const std::int32_t middle = (low + high) / 2;
+        const std::uint8_t* name = static_cast<const TTypedValue*>(items[middle])->Name;
+        const std::size_t nameLength = name != nullptr ? name[0] : 0;
+        const std::size_t common = nameLength < keyLength ? nameLength : keyLength;
+        int order = 0;
+        for (std::size_t i = 0; i < common && order == 0; ++i)
+            order = int(name[1 + i]) - int(keyText[i]);
+        if (order == 0)
+            order = nameLength < keyLength ? -1 : (nameLength > keyLength ? 1 : 0);
+        if (order < 0) {
+            low = middle + 1;
+        } else if (order > 0) {
+            high = middle - 1;
+        } else {
+            at = middle;
+            return true;
+        }
+    }
+    at = low;
+    return false;
+}
+
+bool TArrayVariable::Insert(std::int32_t at, TTypedValue* element)
+{
+    const std::int32_t before = Elements->Count;
+    if (before == Elements->Capacity && before >= 2 * Elements->Growth) {
+        // Large arrays grow by half their size: a step of ten elements
+        // would copy the whole list every ten new keys.
+        Elements->SetCapacity(before + before / 2);
+    }
+    Elements->InsertAt(at, element);
+    return Elements->Count != before;
+}
+
 TCompiledRoutine* TCompiledRoutine::Create(std::uint32_t codeLength, std::uint32_t locals, std::uint32_t arrays)
 {
     auto* routine = new (std::nothrow) TCompiledRoutine;

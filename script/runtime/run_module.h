@@ -76,6 +76,12 @@ public:
     TTypedValueList* Elements = nullptr;
     static TArrayVariable* Create(std::string_view name);
     ~TArrayVariable() noexcept(false) override;
+    // The element list's own search (texts compared byte for byte, the
+    // shorter first), reading the names in place: true when the key is
+    // there, at its position; else at is where it would go.
+    bool Locate(std::string_view key, std::int32_t& at) const;
+    // The element put at that position; false when the list cannot grow.
+    bool Insert(std::int32_t at, TTypedValue* element);
 };
 
 struct TLocalDescriptor {
