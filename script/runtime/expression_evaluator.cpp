@@ -237,7 +237,7 @@ bool ReadElementKey(TRunModule* run, ShortStr& key)
 TTypedValue* ArrayElementByKey(TRunModule* run, TVariableVector* arrays, std::uint32_t index, const ShortStr& key,
                                ValueType creation, bool quiet)
 {
-    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(index)) : nullptr;
+    TArrayVariable* array = ArrayVariableAt(arrays, index);
     if (array == nullptr || array->Elements == nullptr)
         return nullptr;
     std::int32_t at = 0;
@@ -247,7 +247,7 @@ TTypedValue* ArrayElementByKey(TRunModule* run, TVariableVector* arrays, std::ui
         return run->LastElement;
     }
     if (creation != TypeNone) {
-        TTypedValue* element = CreateValueObject(key.View(), creation);
+        TTypedValue* element = CreateArrayElement(key.View(), creation);
         if (element == nullptr)
             return nullptr;
         if (!array->Insert(at, element)) {

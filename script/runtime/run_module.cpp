@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <windows.h>
 
 #include "core/res_text.h"
@@ -55,6 +56,53 @@ TArrayVariable* TArrayVariable::Create(std::string_view name)
 }
 
 TArrayVariable::~TArrayVariable() noexcept(false) { DisposeObject(Elements); }
+
+namespace {
+
+// An element of a plain type whose key text lives in the element's own
+// block: one allocation per new element instead of two. The name is never
+// replaced (elements are found by it); the destructor hands the base no
+// block of its own to free.
+class TPlainElement final : public TTypedValue {
+public:
+    ~TPlainElement() noexcept(false) override { Name = nullptr; }
+    static void* operator new(std::size_t size, std::size_t extra) noexcept
+    {
+        return ::operator new(size + extra, std::nothrow);
+    }
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
+    static void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+};
+
+}  // namespace
+
+TTypedValue* CreateArrayElement(std::string_view key, ValueType type)
+{
+    if (IsObjectType(type))
+        return CreateValueObject(key, type);
+    const std::size_t length = std::min<std::size_t>(key.size(), ShortStr::MaxLength);
+    auto* element = new (length + 1) TPlainElement;
+    if (element == nullptr)
+        return nullptr;
+    std::uint8_t* name = reinterpret_cast<std::uint8_t*>(element + 1);
+    name[0] = std::uint8_t(length);
+    std::memcpy(name + 1, key.data(), length);
+    element->Name = name;
+    TypedValueSetType(*element, type);
+    return element;
+}
+
+TArrayVariable* ArrayVariableAt(const TVariableVector* arrays, std::uint32_t index)
+{
+    TTypedValue* item = arrays != nullptr ? arrays->At(index) : nullptr;
+    if (item == nullptr)
+        return nullptr;
+    // Array vectors hold array variables: the exact class is checked first,
+    // the general cast only answers for anything else.
+    if (typeid(*item) == typeid(TArrayVariable))
+        return static_cast<TArrayVariable*>(item);
+    return dynamic_cast<TArrayVariable*>(item);
+}
 
 bool TArrayVariable::Locate(std::string_view key, std::int32_t& at) const
 {
@@ -1019,7 +1067,7 @@ TArrayVariable* ArrayOperand(TRunModule* run, bool quiet)
         return nullptr;
     }
     TVariableVector* arrays = reference[0] == bytecode::RefLocalArray ? run->LocalArrays : run->GlobalArrays;
-    return arrays ? dynamic_cast<TArrayVariable*>(arrays->At(bytecode::ReadU32(reference + 1))) : nullptr;
+    return ArrayVariableAt(arrays, bytecode::ReadU32(reference + 1));
 }
 
 }  // namespace

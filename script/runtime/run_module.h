@@ -84,6 +84,14 @@ public:
     bool Insert(std::int32_t at, TTypedValue* element);
 };
 
+// A new element of an array: an object variable for the object types, else
+// a plain value of the type named by the key; nullptr when memory is short.
+TTypedValue* CreateArrayElement(std::string_view key, ValueType type);
+
+// The array variable at that position of an array vector; nullptr when
+// there is none.
+TArrayVariable* ArrayVariableAt(const TVariableVector* arrays, std::uint32_t index);
+
 struct TLocalDescriptor {
     ValueType Type = TypeNone;
     std::string Name;

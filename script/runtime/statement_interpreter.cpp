@@ -381,7 +381,7 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length, const DecodedHead&
         return ResultFailed;
     }
     TVariableVector* arrays = arrayKind == RefLocalArray ? run->LocalArrays : run->GlobalArrays;
-    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(arrayIndex)) : nullptr;
+    TArrayVariable* array = ArrayVariableAt(arrays, arrayIndex);
     if (array == nullptr)
         return ResultFailed;
     const LoadedVariable loadedKey = LoadedVariable::Load(run, TypeString, s ? s->Key : nullptr);
