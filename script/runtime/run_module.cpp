@@ -135,16 +135,50 @@ bool TArrayVariable::Locate(std::string_view key, std::int32_t& at) const
     return false;
 }
 
+namespace {
+
+// Moves items [at, count) one place up. Written out as a loop (and kept
+// from being turned back into a library call): for the few hundred
+// pointers a new key typically moves, the call of the C library's block
+// move costs more than the move.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ShiftItemsUp(void** items, std::int32_t at,
+                                                                                 std::int32_t count)
+{
+    std::int32_t i = count;
+    for (; i - 4 >= at; i -= 4) {
+        void* const a = items[i - 1];
+        void* const b = items[i - 2];
+        void* const c = items[i - 3];
+        void* const d = items[i - 4];
+        items[i] = a;
+        items[i - 1] = b;
+        items[i - 2] = c;
+        items[i - 3] = d;
+    }
+    for (; i > at; --i)
+        items[i] = items[i - 1];
+}
+
+}  // namespace
+
 bool TArrayVariable::Insert(std::int32_t at, TTypedValue* element)
 {
-    const std::int32_t before = Elements->Count;
-    if (before == Elements->Capacity && before >= 2 * Elements->Growth) {
+    TTypedValueList& list = *Elements;
+    const std::int32_t before = list.Count;
+    if (before == list.Capacity && before >= 2 * list.Growth) {
         // Large arrays grow by half their size: a step of ten elements
         // would copy the whole list every ten new keys.
-        Elements->SetCapacity(before + before / 2);
+        list.SetCapacity(before + before / 2);
     }
-    Elements->InsertAt(at, element);
-    return Elements->Count != before;
+    if (at < 0 || at > before || before == list.Capacity) {
+        // The list's own insert: its growth step and its error reports.
+        list.InsertAt(at, element);
+        return list.Count != before;
+    }
+    ShiftItemsUp(list.Items, at, before);
+    list.Items[at] = element;
+    ++list.Count;
+    return true;
 }
 
 TCompiledRoutine* TCompiledRoutine::Create(std::uint32_t codeLength, std::uint32_t locals, std::uint32_t arrays)
