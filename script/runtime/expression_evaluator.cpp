@@ -139,8 +139,10 @@ bool WholeKeyText(const std::uint8_t* storage, ShortStr& out)
         if (n >= 1000000000000000ULL)
             return false;
     }
-    char digits[24];
-    char* end = digits + sizeof digits;
+    // At most 16 characters end at the middle of the buffer: they go into
+    // the text as one fixed-size copy (no library call for a few digits).
+    char digits[32] = {};
+    char* end = digits + 16;
     char* at = end;
     if (n <= 0xFFFFFFFFu) {
         std::uint32_t small = std::uint32_t(n);
@@ -156,7 +158,8 @@ bool WholeKeyText(const std::uint8_t* storage, ShortStr& out)
     }
     if (negative && !(at[0] == '0' && end - at == 1))
         *--at = '-';
-    out.Assign(std::string_view(at, std::size_t(end - at)));
+    std::memcpy(out.Raw() + 1, at, 16);
+    out.Raw()[0] = std::uint8_t(end - at);
     return true;
 }
 
