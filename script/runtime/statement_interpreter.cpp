@@ -397,6 +397,19 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length, const DecodedHead&
     return ArrayPasses(run, loadedValue, array, loadedKey, bodyStart, std::uint32_t(end), ByteCodeStep, nullptr);
 }
 
+// A text of the same length written over a plain string's text, as the
+// store of a text into a plain string writes it (the loop's keys and
+// values); false, with nothing done, when the lengths differ or a text is
+// missing.
+bool OverwriteSameLength(HeapStr to, HeapStr from)
+{
+    if (to == nullptr || from == nullptr || to[0] != from[0])
+        return false;
+    for (int at = 1; at <= from[0]; ++at)
+        to[at] = from[at];
+    return true;
+}
+
 // The passes of an array-elements loop whose head was read.
 std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TArrayVariable* array,
                          const LoadedVariable& loadedKey, std::uint32_t bodyStart, std::uint32_t end,
@@ -419,15 +432,7 @@ std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TAr
             result = ResultFailed;
             break;
         }
-        const HeapStr name = element->Name;
-        HeapStr keyText = keyVariable->Text;
-        if (plainKey && keyVariable->Type == TypeString && keyText != nullptr && name != nullptr &&
-            keyText[0] == name[0]) {
-            // A key of the same length goes over the old text, as the store
-            // of a text into a plain string writes it.
-            for (int at = 1; at <= name[0]; ++at)
-                keyText[at] = name[at];
-        } else {
+        if (!(plainKey && keyVariable->Type == TypeString && OverwriteSameLength(keyVariable->Text, element->Name))) {
             ValueBuffer key{ValueBuffer::WorkingTag{}};
             key.Text.Assign(element->NameView());
             if (!StoreVariableValue(run, keyVariable, key, TypeString)) {
@@ -435,11 +440,16 @@ std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TAr
                 break;
             }
         }
+        const bool plainElement = !element->IsObject();
         const bool plainNumber =
-            element->Type == TypeNumber && (wanted == TypeNone || wanted == TypeNumber) && !element->IsObject();
+            element->Type == TypeNumber && (wanted == TypeNone || wanted == TypeNumber) && plainElement;
         if (plainNumber && plainValue && valueVariable->Type == TypeNumber) {
             // The number stored as the plain variable's own store would.
             CopyNumberStorage(valueVariable->Value, element->Value);
+        } else if (plainElement && plainValue && element->Type == TypeString && valueVariable->Type == TypeString &&
+                   (wanted == TypeNone || wanted == TypeString) &&
+                   OverwriteSameLength(valueVariable->Text, element->Text)) {
+            // A text of the same length, likewise.
         } else if (!StoreElementValue(run, element, wanted, plainNumber, valueVariable, value, copy)) {
             result = ResultFailed;
             break;

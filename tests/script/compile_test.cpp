@@ -518,11 +518,13 @@ TEST_F(CompileTest, ArrayElementsKeepTheirKeyOrder)
         }
     }
     // Keys made of parts, a string loop variable, a missing key.
-    ASSERT_TRUE(Compile({"c!\"x\"!1 = \"p\"", "c!\"x\"!10 = \"q\"", "c!\"x\"!2 = \"r\"", "u = \"\"", "w = \"\"",
-                         "ЦИКЛ ПО_МАССИВУ (w = c!k) u = u + k + \"=\" + w + \";\" КОНЕЦ_ЦИКЛА", "y = c[\"x3\"]"}))
+    ASSERT_TRUE(Compile({"c!\"x\"!1 = \"p\"", "c!\"x\"!10 = \"qq\"", "c!\"x\"!2 = \"r\"", "c!\"x\"!3 = \"s\"",
+                         "u = \"\"", "w = \"\"", "ЦИКЛ ПО_МАССИВУ (w = c!k) u = u + k + \"=\" + w + \";\" КОНЕЦ_ЦИКЛА",
+                         "y = c[\"x4\"]"}))
         << FirstMessage();
     EXPECT_EQ(RunIt(), ResultFailed);
-    EXPECT_EQ(String("u"), "x1=p;x10=q;x2=r;");
+    EXPECT_EQ(String("u"), "x1=p;x10=qq;x2=r;x3=s;");
+    EXPECT_EQ(String("w"), "s");
     EXPECT_TRUE(HasMessageStarting(TextElementNotFound)) << FirstMessage();
 }
 
