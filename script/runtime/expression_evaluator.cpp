@@ -139,8 +139,10 @@ bool WholeKeyText(const std::uint8_t* storage, ShortStr& out)
         if (n >= 1000000000000000ULL)
             return false;
     }
-    char digits[24];
-    char* end = digits + sizeof digits;
+    // At most 16 characters end at the middle of the buffer: they go into
+    // the text as one fixed-size copy (no library call for a few digits).
+    char digits[32] = {};
+    char* end = digits + 16;
     char* at = end;
     if (n <= 0xFFFFFFFFu) {
         std::uint32_t small = std::uint32_t(n);
@@ -156,7 +158,8 @@ bool WholeKeyText(const std::uint8_t* storage, ShortStr& out)
     }
     if (negative && !(at[0] == '0' && end - at == 1))
         *--at = '-';
-    out.Assign(std::string_view(at, std::size_t(end - at)));
+    std::memcpy(out.Raw() + 1, at, 16);
+    out.Raw()[0] = std::uint8_t(end - at);
     return true;
 }
 
@@ -237,22 +240,20 @@ bool ReadElementKey(TRunModule* run, ShortStr& key)
 TTypedValue* ArrayElementByKey(TRunModule* run, TVariableVector* arrays, std::uint32_t index, const ShortStr& key,
                                ValueType creation, bool quiet)
 {
-    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(index)) : nullptr;
+    TArrayVariable* array = ArrayVariableAt(arrays, index);
     if (array == nullptr || array->Elements == nullptr)
         return nullptr;
     std::int32_t at = 0;
-    if (array->Elements->LocateKey(key.Raw(), at)) {
+    if (array->Locate(key.View(), at)) {
         run->LastElementList = array->Elements;
         run->LastElement = array->Elements->At(at);
         return run->LastElement;
     }
     if (creation != TypeNone) {
-        TTypedValue* element = CreateValueObject(key.View(), creation);
+        TTypedValue* element = CreateArrayElement(key.View(), creation);
         if (element == nullptr)
             return nullptr;
-        const std::int32_t before = array->Elements->Count;
-        array->Elements->InsertAt(at, element);
-        if (array->Elements->Count == before) {
+        if (!array->Insert(at, element)) {
             DisposeObject(element);
             return nullptr;
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 #include <windows.h>
 
 #include "core/res_text.h"
@@ -55,6 +56,130 @@ TArrayVariable* TArrayVariable::Create(std::string_view name)
 }
 
 TArrayVariable::~TArrayVariable() noexcept(false) { DisposeObject(Elements); }
+
+namespace {
+
+// An element of a plain type whose key text lives in the element's own
+// block: one allocation per new element instead of two. The name is never
+// replaced (elements are found by it); the destructor hands the base no
+// block of its own to free.
+class TPlainElement final : public TTypedValue {
+public:
+    ~TPlainElement() noexcept(false) override { Name = nullptr; }
+    static void* operator new(std::size_t size, std::size_t extra) noexcept
+    {
+        return ::operator new(size + extra, std::nothrow);
+    }
+    static void operator delete(void* block) noexcept { ::operator delete(block); }
+    static void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+};
+
+}  // namespace
+
+TTypedValue* CreateArrayElement(std::string_view key, ValueType type)
+{
+    if (IsObjectType(type))
+        return CreateValueObject(key, type);
+    const std::size_t length = std::min<std::size_t>(key.size(), ShortStr::MaxLength);
+    auto* element = new (length + 1) TPlainElement;
+    if (element == nullptr)
+        return nullptr;
+    std::uint8_t* name = reinterpret_cast<std::uint8_t*>(element + 1);
+    name[0] = std::uint8_t(length);
+    std::memcpy(name + 1, key.data(), length);
+    element->Name = name;
+    TypedValueSetType(*element, type);
+    return element;
+}
+
+TArrayVariable* ArrayVariableAt(const TVariableVector* arrays, std::uint32_t index)
+{
+    TTypedValue* item = arrays != nullptr ? arrays->At(index) : nullptr;
+    if (item == nullptr)
+        return nullptr;
+    // Array vectors hold array variables: the exact class is checked first,
+    // the general cast only answers for anything else.
+    if (typeid(*item) == typeid(TArrayVariable))
+        return static_cast<TArrayVariable*>(item);
+    return dynamic_cast<TArrayVariable*>(item);
+}
+
+bool TArrayVariable::Locate(std::string_view key, std::int32_t& at) const
+{
+    // Every element access searches: the comparison is written out here
+    // rather than called per step.
+    void* const* items = Elements->Items;
+    const auto* keyText = reinterpret_cast<const std::uint8_t*>(key.data());
+    const std::size_t keyLength = key.size();
+    std::int32_t low = 0, high = Elements->Count - 1;
+    while (low <= high) {
+        const std::int32_t middle = (low + high) / 2;
+        const std::uint8_t* name = static_cast<const TTypedValue*>(items[middle])->Name;
+        const std::size_t nameLength = name != nullptr ? name[0] : 0;
+        const std::size_t common = nameLength < keyLength ? nameLength : keyLength;
+        int order = 0;
+        for (std::size_t i = 0; i < common && order == 0; ++i)
+            order = int(name[1 + i]) - int(keyText[i]);
+        if (order == 0)
+            order = nameLength < keyLength ? -1 : (nameLength > keyLength ? 1 : 0);
+        if (order < 0) {
+            low = middle + 1;
+        } else if (order > 0) {
+            high = middle - 1;
+        } else {
+            at = middle;
+            return true;
+        }
+    }
+    at = low;
+    return false;
+}
+
+namespace {
+
+// Moves items [at, count) one place up. Written out as a loop (and kept
+// from being turned back into a library call): for the few hundred
+// pointers a new key typically moves, the call of the C library's block
+// move costs more than the move.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void ShiftItemsUp(void** items, std::int32_t at,
+                                                                                 std::int32_t count)
+{
+    std::int32_t i = count;
+    for (; i - 4 >= at; i -= 4) {
+        void* const a = items[i - 1];
+        void* const b = items[i - 2];
+        void* const c = items[i - 3];
+        void* const d = items[i - 4];
+        items[i] = a;
+        items[i - 1] = b;
+        items[i - 2] = c;
+        items[i - 3] = d;
+    }
+    for (; i > at; --i)
+        items[i] = items[i - 1];
+}
+
+}  // namespace
+
+bool TArrayVariable::Insert(std::int32_t at, TTypedValue* element)
+{
+    TTypedValueList& list = *Elements;
+    const std::int32_t before = list.Count;
+    if (before == list.Capacity && before >= 2 * list.Growth) {
+        // Large arrays grow by half their size: a step of ten elements
+        // would copy the whole list every ten new keys.
+        list.SetCapacity(before + before / 2);
+    }
+    if (at < 0 || at > before || before == list.Capacity) {
+        // The list's own insert: its growth step and its error reports.
+        list.InsertAt(at, element);
+        return list.Count != before;
+    }
+    ShiftItemsUp(list.Items, at, before);
+    list.Items[at] = element;
+    ++list.Count;
+    return true;
+}
 
 TCompiledRoutine* TCompiledRoutine::Create(std::uint32_t codeLength, std::uint32_t locals, std::uint32_t arrays)
 {
@@ -976,7 +1101,7 @@ TArrayVariable* ArrayOperand(TRunModule* run, bool quiet)
         return nullptr;
     }
     TVariableVector* arrays = reference[0] == bytecode::RefLocalArray ? run->LocalArrays : run->GlobalArrays;
-    return arrays ? dynamic_cast<TArrayVariable*>(arrays->At(bytecode::ReadU32(reference + 1))) : nullptr;
+    return ArrayVariableAt(arrays, bytecode::ReadU32(reference + 1));
 }
 
 }  // namespace

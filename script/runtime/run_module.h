@@ -76,7 +76,21 @@ public:
     TTypedValueList* Elements = nullptr;
     static TArrayVariable* Create(std::string_view name);
     ~TArrayVariable() noexcept(false) override;
+    // The element list's own search (texts compared byte for byte, the
+    // shorter first), reading the names in place: true when the key is
+    // there, at its position; else at is where it would go.
+    bool Locate(std::string_view key, std::int32_t& at) const;
+    // The element put at that position; false when the list cannot grow.
+    bool Insert(std::int32_t at, TTypedValue* element);
 };
+
+// A new element of an array: an object variable for the object types, else
+// a plain value of the type named by the key; nullptr when memory is short.
+TTypedValue* CreateArrayElement(std::string_view key, ValueType type);
+
+// The array variable at that position of an array vector; nullptr when
+// there is none.
+TArrayVariable* ArrayVariableAt(const TVariableVector* arrays, std::uint32_t index);
 
 struct TLocalDescriptor {
     ValueType Type = TypeNone;

@@ -357,6 +357,8 @@ std::uint8_t AccountsLoop(TRunModule* run, std::uint32_t length)
 std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TArrayVariable* array,
                          const LoadedVariable& loadedKey, std::uint32_t bodyStart, std::uint32_t end,
                          StatementStep step, void* decoded);
+bool StoreElementValue(TRunModule* run, TTypedValue* element, ValueType wanted, bool plainNumber,
+                       TTypedValue* valueVariable, ValueBuffer& value, TObjectVariable*& copy);
 
 std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length, const DecodedHead& head = {})
 {
@@ -379,7 +381,7 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length, const DecodedHead&
         return ResultFailed;
     }
     TVariableVector* arrays = arrayKind == RefLocalArray ? run->LocalArrays : run->GlobalArrays;
-    auto* array = arrays ? dynamic_cast<TArrayVariable*>(arrays->At(arrayIndex)) : nullptr;
+    TArrayVariable* array = ArrayVariableAt(arrays, arrayIndex);
     if (array == nullptr)
         return ResultFailed;
     const LoadedVariable loadedKey = LoadedVariable::Load(run, TypeString, s ? s->Key : nullptr);
@@ -395,6 +397,19 @@ std::uint8_t ArrayLoop(TRunModule* run, std::uint32_t length, const DecodedHead&
     return ArrayPasses(run, loadedValue, array, loadedKey, bodyStart, std::uint32_t(end), ByteCodeStep, nullptr);
 }
 
+// A text of the same length written over a plain string's text, as the
+// store of a text into a plain string writes it (the loop's keys and
+// values); false, with nothing done, when the lengths differ or a text is
+// missing.
+bool OverwriteSameLength(HeapStr to, HeapStr from)
+{
+    if (to == nullptr || from == nullptr || to[0] != from[0])
+        return false;
+    for (int at = 1; at <= from[0]; ++at)
+        to[at] = from[at];
+    return true;
+}
+
 // The passes of an array-elements loop whose head was read.
 std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TArrayVariable* array,
                          const LoadedVariable& loadedKey, std::uint32_t bodyStart, std::uint32_t end,
@@ -405,54 +420,37 @@ std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TAr
     const ValueType wanted = valueVariable->Type;
     TObjectVariable* copy = nullptr;
     std::uint8_t result = ResultDone;
+    // The variables stay the objects they are (or the loop ends): whether
+    // each is a plain value is asked once.
+    const bool plainKey = !keyVariable->IsObject();
+    const bool plainValue = !valueVariable->IsObject();
     // Each element's read clears the whole buffer first.
     ValueBuffer value;
     for (std::int32_t i = 0; array->Elements != nullptr && i < array->Elements->Count; ++i) {
-        TTypedValue* element = array->Elements->At(i);
+        TTypedValue* element = static_cast<TTypedValue*>(array->Elements->Items[i]);
         if (!loadedValue.Alive() || !loadedKey.Alive()) {
             result = ResultFailed;
             break;
         }
-        ValueBuffer key{ValueBuffer::WorkingTag{}};
-        key.Text.Assign(element->NameView());
-        if (!StoreVariableValue(run, keyVariable, key, TypeString)) {
-            result = ResultFailed;
-            break;
-        }
-        ValueType type = TypeNone;
-        if (element->Type == TypeNumber && (wanted == TypeNone || wanted == TypeNumber) && !element->IsObject()) {
-            // A plain number element read as its own read gives it.
-            value.ClearHead();
-            CopyNumberStorage(value.Raw, element->Value);
-            type = TypeNumber;
-        } else if (!GetVariableValue(run, element, wanted, value, type)) {
-            ReportMismatch(run, wanted, element->Type);
-            result = ResultFailed;
-            break;
-        }
-        if (IsObjectType(type) && !valueVariable->IsObject()) {
-            // The plain variable refers to a copy the loop owns.
-            if (type == TypeWorkTable || type == TypeTextFile || type == TypeScriptTable) {
-                ReportWithTypeNames(run, TextNotForType,
-                                    TypeBit(TypeWorkTable) | TypeBit(TypeTextFile) | TypeBit(TypeScriptTable));
+        if (!(plainKey && keyVariable->Type == TypeString && OverwriteSameLength(keyVariable->Text, element->Name))) {
+            ValueBuffer key{ValueBuffer::WorkingTag{}};
+            key.Text.Assign(element->NameView());
+            if (!StoreVariableValue(run, keyVariable, key, TypeString)) {
                 result = ResultFailed;
                 break;
             }
-            DisposeObject(copy);
-            copy = CreateVariableForType(valueVariable->NameView(), type);
-            if (copy == nullptr || !copy->Assign(static_cast<TObjectVariable*>(value.Object()))) {
-                ShortStr text = LoadResString(TextObjectCopyFailed);
-                text.Append(' ');
-                text.Append(ValueTypeName(type).View());
-                ReportRuntimeError(run, text);
-                result = ResultFailed;
-                break;
-            }
-            ValueBuffer reference;
-            reference.SetObject(copy);
-            TypedValueSetType(*valueVariable, type);
-            std::memcpy(valueVariable->Value, reference.Raw, sizeof valueVariable->Value);
-        } else if (!StoreVariableValue(run, valueVariable, value, type)) {
+        }
+        const bool plainElement = !element->IsObject();
+        const bool plainNumber =
+            element->Type == TypeNumber && (wanted == TypeNone || wanted == TypeNumber) && plainElement;
+        if (plainNumber && plainValue && valueVariable->Type == TypeNumber) {
+            // The number stored as the plain variable's own store would.
+            CopyNumberStorage(valueVariable->Value, element->Value);
+        } else if (plainElement && plainValue && element->Type == TypeString && valueVariable->Type == TypeString &&
+                   (wanted == TypeNone || wanted == TypeString) &&
+                   OverwriteSameLength(valueVariable->Text, element->Text)) {
+            // A text of the same length, likewise.
+        } else if (!StoreElementValue(run, element, wanted, plainNumber, valueVariable, value, copy)) {
             result = ResultFailed;
             break;
         }
@@ -469,6 +467,45 @@ std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TAr
     if (result == ResultDone)
         run->CodeOffset = std::uint32_t(end);
     return result;
+}
+
+// V := the element's value (steps 2 and 3 of a pass): false ends the loop.
+bool StoreElementValue(TRunModule* run, TTypedValue* element, ValueType wanted, bool plainNumber,
+                       TTypedValue* valueVariable, ValueBuffer& value, TObjectVariable*& copy)
+{
+    ValueType type = TypeNone;
+    if (plainNumber) {
+        // A plain number element read as its own read gives it.
+        value.ClearHead();
+        CopyNumberStorage(value.Raw, element->Value);
+        type = TypeNumber;
+    } else if (!GetVariableValue(run, element, wanted, value, type)) {
+        ReportMismatch(run, wanted, element->Type);
+        return false;
+    }
+    if (IsObjectType(type) && !valueVariable->IsObject()) {
+        // The plain variable refers to a copy the loop owns.
+        if (type == TypeWorkTable || type == TypeTextFile || type == TypeScriptTable) {
+            ReportWithTypeNames(run, TextNotForType,
+                                TypeBit(TypeWorkTable) | TypeBit(TypeTextFile) | TypeBit(TypeScriptTable));
+            return false;
+        }
+        DisposeObject(copy);
+        copy = CreateVariableForType(valueVariable->NameView(), type);
+        if (copy == nullptr || !copy->Assign(static_cast<TObjectVariable*>(value.Object()))) {
+            ShortStr text = LoadResString(TextObjectCopyFailed);
+            text.Append(' ');
+            text.Append(ValueTypeName(type).View());
+            ReportRuntimeError(run, text);
+            return false;
+        }
+        ValueBuffer reference;
+        reference.SetObject(copy);
+        TypedValueSetType(*valueVariable, type);
+        std::memcpy(valueVariable->Value, reference.Raw, sizeof valueVariable->Value);
+        return true;
+    }
+    return StoreVariableValue(run, valueVariable, value, type);
 }
 
 // The passes of a while loop: the condition from the code at start, or

@@ -3,6 +3,7 @@
 // called, and compile errors with their positions.
 #include "builtins_support.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -348,6 +349,9 @@ TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
         {"t = \"\"", "ЦИКЛ ДЛЯ (j = 1, 200) t = t + \"ab\" КОНЕЦ_ЦИКЛА", "n = t + 1"},
         {"ЦИКЛ ДЛЯ (i = 1, 20) a[i] = i * 3 КОНЕЦ_ЦИКЛА", "s = 0",
          "ЦИКЛ ПО_МАССИВУ (v = a!k) s = s + v КОНЕЦ_ЦИКЛА", "x = a[99]"},
+        {"ЦИКЛ ДЛЯ (i = 40, 1, -1) a[i * 7] = i КОНЕЦ_ЦИКЛА", "a[\"я\"] = 5", "a[\"\"] = 1", "t = \"\"", "s = 0",
+         "ЦИКЛ ПО_МАССИВУ (v = a!k) t = t + k + \",\" s = s + v * 2 КОНЕЦ_ЦИКЛА", "a[\"я\"] = \"b\"",
+         "ЦИКЛ ПО_МАССИВУ (v = a!k) s = s + v КОНЕЦ_ЦИКЛА"},
         {"x = 0", "ЦИКЛ ПОКА (x < 10) x++", "ЕСЛИ x > 6 ТО y = -x + 50% ИНАЧЕ y = x КОНЕЦ_ЕСЛИ", "КОНЕЦ_ЦИКЛА",
          "z = 1", "ЦИКЛ ДЛЯ (k = 1, 4000) z = z * 1000000000 КОНЕЦ_ЦИКЛА"},
     };
@@ -506,6 +510,63 @@ TEST_F(CompileTest, CompiledProgramsRunToTheExpectedValues)
     ASSERT_TRUE(Compile({"s = \"a\" + \"1\"", "t = s + \"b\""})) << FirstMessage();
     ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
     EXPECT_EQ(String("t"), "a1b");
+}
+
+// Array elements stay sorted by their key texts byte for byte (the shorter
+// first, the letters above 0x7F after the Latin ones) whatever order they
+// come in, every key finds its own element again, and the array loop hands
+// the keys and values over in that order, through keys of every length.
+TEST_F(CompileTest, ArrayElementsKeepTheirKeyOrder)
+{
+    const char* const texts[] = {"", "a", "ab", "a b", "b", "B", "z", "я", "яя", "Я", "ё", "Ёж"};
+    std::vector<std::string> keys;
+    for (int i = 1; i <= 150; ++i)
+        keys.push_back(std::to_string(i));
+    for (const char* text : texts)
+        keys.push_back(Cp(text));
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    const char* const fills[] = {
+        "ЦИКЛ ДЛЯ (i = 1, 150) a[i] = i КОНЕЦ_ЦИКЛА",
+        "ЦИКЛ ДЛЯ (i = 150, 1, -1) a[i] = i КОНЕЦ_ЦИКЛА",
+        "ЦИКЛ ДЛЯ (i = 1, 149, 2) a[i] = i a[151 - i] = 151 - i КОНЕЦ_ЦИКЛА",
+    };
+    for (const char* fill : fills) {
+        std::vector<std::string> source = {fill};
+        for (const char* text : texts)
+            source.push_back(std::string("a[\"") + text + "\"] = 1000");
+        source.insert(source.end(), {"ЦИКЛ ДЛЯ (i = 1, 150) a[i] = a[i] + 1 КОНЕЦ_ЦИКЛА", "s = 0", "n = 0",
+                                     "ЦИКЛ ПО_МАССИВУ (v = a!k) n = n + 1 b[n] = k s = s + v КОНЕЦ_ЦИКЛА"});
+        ASSERT_TRUE(Compile(source)) << fill << FirstMessage();
+        ASSERT_EQ(RunIt(), ResultEnd) << fill << FirstMessage();
+        EXPECT_EQ(Number("n"), keys.size()) << fill;
+        EXPECT_EQ(Number("s"), 150 * 151 / 2 + 150 + 1000 * std::size(texts)) << fill;
+        TArrayVariable* arrays[2] = {};
+        for (TVariableVector* vector : {Module()->LocalArrays, Module()->GlobalArrays})
+            for (TTypedValue* item : vector->Items)
+                for (int i = 0; i < 2; ++i)
+                    if (item->NameView() == (i == 0 ? "a" : "b"))
+                        arrays[i] = static_cast<TArrayVariable*>(item);
+        ASSERT_NE(arrays[0], nullptr);
+        ASSERT_NE(arrays[1], nullptr);
+        ASSERT_EQ(arrays[0]->Elements->Count, std::int32_t(keys.size())) << fill;
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            EXPECT_EQ(arrays[0]->Elements->At(std::int32_t(i))->NameView(), sorted[i]) << fill << " " << i;
+            // The loop's n-th key.
+            TTypedValue* visited = arrays[1]->Elements->Find(std::to_string(i + 1));
+            ASSERT_NE(visited, nullptr) << fill << " " << i;
+            EXPECT_EQ(HeapStrView(visited->Text), sorted[i]) << fill << " " << i;
+        }
+    }
+    // Keys made of parts, a string loop variable, a missing key.
+    ASSERT_TRUE(Compile({"c!\"x\"!1 = \"p\"", "c!\"x\"!10 = \"qq\"", "c!\"x\"!2 = \"r\"", "c!\"x\"!3 = \"s\"",
+                         "u = \"\"", "w = \"\"", "ЦИКЛ ПО_МАССИВУ (w = c!k) u = u + k + \"=\" + w + \";\" КОНЕЦ_ЦИКЛА",
+                         "y = c[\"x4\"]"}))
+        << FirstMessage();
+    EXPECT_EQ(RunIt(), ResultFailed);
+    EXPECT_EQ(String("u"), "x1=p;x10=qq;x2=r;x3=s;");
+    EXPECT_EQ(String("w"), "s");
+    EXPECT_TRUE(HasMessageStarting(TextElementNotFound)) << FirstMessage();
 }
 
 TEST_F(CompileTest, ErrorsCarryThePositionAndSaveNothing)

@@ -17,6 +17,9 @@ using namespace bc;
 
 namespace {
 
+// An element of global array n whose key is the expression's value.
+Bytes KeyedElement(std::uint32_t array, const Bytes& key) { return Cat({{RefGlobalArray}, U32(array), {1}, key}); }
+
 std::vector<Bytes> Seeds()
 {
     const Bytes sum = For(Num(1), Global(0), Num(5), Num(1), Assign(Op(OperatorAdd, 1, Var(Global(1)), Var(Global(0))), Global(1)));
@@ -36,6 +39,12 @@ std::vector<Bytes> Seeds()
                  If(Op(OperatorLess, 4, Unary(UnaryNegate, 1, Var(Global(2))), Num(0)), Inc(Global(1)), {OpEmpty})})),
         For(Num(1), Global(0), Num(200), Num(1), Cat({Assign(Op(OperatorAdd, 2, Var(Global(3)), Str("ab")), Global(3)),
                                                    Assign(Op(OperatorSubtract, 1, Var(Global(2)), Var(Global(0))), Global(2))})),
+        // Keys arriving in falling order, the loop over them, a missing key.
+        Cat({For(Num(30), Global(0), Num(1), Num(-1),
+                 Assign(Op(OperatorMultiply, 1, Var(Global(0)), Num(7)), KeyedElement(0, Var(Global(0))))),
+             ArrayLoop(Global(1), RefGlobalArray, 0, Global(3),
+                       Assign(Op(OperatorAdd, 1, Var(Global(2)), Var(Global(1))), Global(2))),
+             Assign(Var(KeyedElement(0, Num(99))), Global(2))}),
     };
 }
 
@@ -132,6 +141,17 @@ std::string Outcome(TProgramModule* run, std::uint8_t result)
                 text += char('a' + (value.Raw[i] >> 4)) + std::string(1, char('a' + (value.Raw[i] & 15)));
         text += "|";
     }
+    // The elements of the array, in their order.
+    if (auto* array = dynamic_cast<TArrayVariable*>(run->GlobalArrays->At(0)))
+        for (std::int32_t i = 0; i < array->Elements->Count; ++i) {
+            TTypedValue* element = array->Elements->At(i);
+            ValueBuffer value;
+            ValueType type = TypeNone;
+            element->GetValue(value, type);
+            ShortStr shown;
+            ValueToText(value, type, shown);
+            text += std::string(element->NameView()) + ":" + std::to_string(type) + "=" + shown.Str() + "|";
+        }
     return text;
 }
 
@@ -157,6 +177,9 @@ FuzzReport FuzzInterpreter(std::uint64_t count, std::uint32_t seed)
         }
         if (ScriptMessages().Messages.size() > 1000)
             ClearScriptMessages();
+        // The array starts empty for every program: keys would pile up.
+        if (auto* array = dynamic_cast<TArrayVariable*>(run->GlobalArrays->At(0)))
+            array->Elements->FreeAllItems();
     }
     ClearScriptMessages();
     DisposeObject(holder);
