@@ -277,10 +277,14 @@ TEST_F(ShellScripts, CommandLineCompileRequests) {
     Boxes.clear();
     for (const char* name : {"CMD.LVX", "CMDBAD.LVX", "NONE.LVX"}) DeleteFileA(Path(name).c_str());
     RunCompileRequest(ShortStr(c.Request));
-    if (c.Compiled != nullptr) EXPECT_TRUE(Exists(Path(c.Compiled)));
+    if (c.Compiled != nullptr) {
+      EXPECT_TRUE(Exists(Path(c.Compiled)));
+    }
     EXPECT_FALSE(Exists(Path("CMDBAD.LVX")));
     ASSERT_EQ(Boxes.size(), c.BoxCount);
-    if (c.BoxCount == 1) EXPECT_EQ(Boxes[0] == LoadResString(kTextServicePending).Str(), c.Pending) << Boxes[0];
+    if (c.BoxCount == 1) {
+      EXPECT_EQ(Boxes[0] == LoadResString(kTextServicePending).Str(), c.Pending) << Boxes[0];
+    }
   }
   // The compiled program of the request runs as the shell's program.
   Boxes.clear();
