@@ -15,6 +15,7 @@
 #include "script/compiler/compiler_config.h"
 #include "script/compiler/symbol_table.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/compiled_program_file.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
@@ -173,15 +174,6 @@ bool ReadSourceLines(const ShortStr& file, bool ansi, std::vector<std::string>& 
 
 uint32_t SettingsCompileOptions() { return CompilerConfig.Settings.CodeOptions; }
 
-bool CompiledProgramOutdated(const ShortStr& sourcePath) {
-  ShortStr compiled;
-  GetCompiledProgramPath(sourcePath, compiled);
-  FileStamp source = 0, program = 0;
-  if (!GetFileTimeStamp(compiled, program)) return true;
-  if (!GetFileTimeStamp(sourcePath, source)) return false;
-  return !FileDateNotLater(source, program);
-}
-
 bool CompileSourceProgram(HWND, const ShortStr& source, const ShortStr& moduleName, uint32_t options,
                           bool fromFile) {
   if (!fromFile) {
@@ -211,7 +203,10 @@ bool CompileSourceFile(HWND window, const ShortStr& name, const ShortStr& module
 int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& moduleName, uint32_t options,
                           bool check, bool fromFile) {
   ShortStr source = ResolveSourcePath(name);
-  if (check && !CompiledProgramOutdated(source)) return 2;
+  ShortStr compiled;
+  // A compiled program the check cannot read (damaged, or a source or
+  // library it names gone) is not up to date: it is compiled again.
+  if (check && !CheckCompiledProgramUpToDate(source, compiled, true)) return 2;
   return CompileSourceProgram(window, source, moduleName, options, fromFile) ? 0 : 1;
 }
 
@@ -287,10 +282,11 @@ bool RunSourceProgram(HWND window, const ShortStr& name, const ShortStr& moduleN
   ShortStr namePart;
   ExtractNamePart(name, namePart);
   ShortStr source = ResolveSourcePath(namePart);
-  if (CompiledProgramOutdated(source) &&
+  ShortStr compiled;
+  // A compiled program the check cannot read is not compiled again here: it
+  // runs as it is, and a damaged one is reported by its load.
+  if (CheckCompiledProgramUpToDate(source, compiled, false) &&
       !CompileSourceProgram(window, source, moduleName, SettingsCompileOptions() | 1, true))
     return false;
-  ShortStr compiled;
-  GetCompiledProgramPath(source, compiled);
   return RunCompiledProgram(window, compiled, source, moduleName);
 }

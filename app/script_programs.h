@@ -34,7 +34,7 @@ bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& m
                           bool fromFile);
 bool CompileSourceFile(HWND window, const ShortStr& name, const ShortStr& moduleName, bool fromFile, bool keep);
 // 0 compiled, 1 failed, 2 not needed (with check: the compiled program is
-// up to date).
+// newer than its source and every library it names).
 int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& moduleName, uint32_t options,
                           bool check, bool fromFile);
 // One source file of a compile request: a relative name lies in the source
@@ -46,7 +46,5 @@ bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr
 bool CheckLibraryRoutines(HWND window, const ShortStr& library, uint32_t options);
 // A compiled program by its file (outside the compiled-programs folder), or
 // a source by its name, compiled first when its compiled program is
-// missing or older.
+// missing, or as old as or older than its source or a library it names.
 bool RunSourceProgram(HWND window, const ShortStr& name, const ShortStr& moduleName);
-// The compiled program of a source is missing or older than the source.
-bool CompiledProgramOutdated(const ShortStr& sourcePath);

@@ -12,7 +12,8 @@
 #pragma once
 
 void BindScriptSystemServices();
-// The common folder under which compiled programs may be kept (in a file
+// The folder of compiled programs from the compiler configuration (its
+// folder and flags) and the common folder under which it may lie (in a file
 // of its own: the compiled programs' and the requisites' headers name a
 // type alike).
 void BindCompiledProgramFolders();

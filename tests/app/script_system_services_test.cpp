@@ -101,8 +101,7 @@ class ScriptSystemServices : public ::testing::Test {
     RemoveFolder(folder_);
     CreateDirectoryA(folder_.c_str(), nullptr);
     CompilerConfig.SourceFolder = ShortStr(folder_);
-    CompiledFolderSetting.Folder = ShortStr(folder_);
-    CompiledFolderSetting.Flags = 0;
+    CompilerConfig.ProgramFolder = ShortStr(folder_);
 
     NextEventId = 1;
     TableIdServices = TTableIdServices{};
@@ -346,18 +345,39 @@ TEST_F(ScriptSystemServices, ScriptSeesWhetherTheProgramsPostingFilterIsActive) 
   data_set_side::RestoreConfigObjects();
 }
 
+// The compiled-program folder and its flags come from the compiler
+// configuration; the source folder's flags do not move it.
 TEST_F(ScriptSystemServices, CompiledProgramsLieUnderTheDatabaseOrTheCommonFolder) {
   ShellSettings.DatabaseOptionsFile = ShortStr(folder_ + "\\DATA\\LVW.DCF");
   const ShortStr savedCommon = Folders.CommonFolder;
   Folders.CommonFolder = ShortStr(folder_ + "\\COMMON");
-  ShortStr path;
-  CompiledFolderSetting.Folder = ShortStr("LVX");
-  CompiledFolderSetting.Flags = 1;
-  GetCompiledProgramFolder(path);
-  EXPECT_EQ(path.Str(), folder_ + "\\DATA\\LVX");
-  CompiledFolderSetting.Flags = 4;
-  GetCompiledProgramFolder(path);
-  EXPECT_EQ(path.Str(), folder_ + "\\COMMON\\LVX");
+  const struct {
+    const char* Folder;
+    uint16_t Flags;
+    std::string Expected;
+  } cases[] = {
+      {"LVX", ProgramFolderUnderData, folder_ + "\\DATA\\LVX"},
+      {"LVX", ProgramFolderUnderCommon, folder_ + "\\COMMON\\LVX"},
+      {"LVX", ProgramFolderUnderData | ProgramFolderUnderCommon, folder_ + "\\DATA\\LVX"},
+      {"PROGS", SourceFolderUnderData | SourceFolderUnderCommon, "PROGS"},
+      {"C:\\PROGS", ProgramFolderUnderData, "C:\\PROGS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    CompilerConfig.ProgramFolder = c.Folder;
+    CompilerConfig.FolderFlags = c.Flags;
+    BindCompiledProgramFolders();
+    ShortStr path;
+    GetCompiledProgramFolder(path);
+    EXPECT_EQ(path.Str(), c.Expected);
+  }
+  // A source compiled by the shell lands in that folder.
+  CompilerConfig.ProgramFolder = "LVX";
+  CompilerConfig.FolderFlags = ProgramFolderUnderData;
+  BindCompiledProgramFolders();
+  ShortStr compiled;
+  GetCompiledProgramPath(ShortStr(folder_ + "\\PROG.SRC"), compiled);
+  EXPECT_EQ(compiled.Str(), UpperShort(ShortStr(folder_ + "\\DATA\\LVX\\PROG.LVX")).Str());
   Folders.CommonFolder = savedCommon;
 }
 

@@ -14,6 +14,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/compiler_config.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/compiled_program_file.h"
 #include "ui/service_pending.h"
 
 using namespace menu_test;
@@ -21,6 +22,41 @@ using namespace menu_test;
 namespace {
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Script lines from UTF-8 in code page 866, as sources and libraries are
+// kept.
+std::string OemText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    std::string ansi = A(line.c_str());
+    CharToOemBuffA(ansi.data(), ansi.data(), DWORD(ansi.size()));
+    text += ansi + "\r\n";
+  }
+  return text;
+}
+
+// The file's write time set to a fixed moment plus some seconds.
+void SetWriteTime(const std::string& path, int seconds) {
+  SYSTEMTIME moment = {2026, 3, 0, 2, 10, 0, 0, 0};
+  FILETIME time;
+  SystemTimeToFileTime(&moment, &time);
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  ticks.QuadPart += uint64_t(seconds) * 10000000;
+  time.dwLowDateTime = ticks.LowPart;
+  time.dwHighDateTime = ticks.HighPart;
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  SetFileTime(file, nullptr, nullptr, &time);
+  CloseHandle(file);
+}
+
+std::string WriteTimeText(const std::string& path) {
+  TFileTime time;
+  return GetFileTime(ShortStr(path), time) ? FileTimeText(time, true) : std::string();
+}
 
 }  // namespace
 
@@ -47,13 +83,7 @@ class ShellScripts : public ::testing::Test {
   }
   // A source file in code page 866 from UTF-8 lines.
   void Source(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-      std::string ansi = A(line.c_str());
-      CharToOemBuffA(ansi.data(), ansi.data(), DWORD(ansi.size()));
-      text += ansi + "\r\n";
-    }
-    WriteText(Path(name + ".SRC"), text);
+    WriteText(Path(name + ".SRC"), OemText(lines));
     Forget(name);
   }
   // The compiled program and the output file are removed before and after.
@@ -76,7 +106,6 @@ TEST_F(ShellScripts, SourceCompiledToItsProgramWhichRuns) {
   Source("RUNS", {"y = 2", "x = 1 / y"});
   ASSERT_TRUE(CompileSourceFile(nullptr, ShortStr("runs"), ShortStr("RUNS"), true, false)) << Boxes[0];
   EXPECT_TRUE(Exists(Path("RUNS.LVX")));
-  EXPECT_FALSE(CompiledProgramOutdated(ShortStr(Path("RUNS.SRC"))));
   EXPECT_TRUE(RunCompiledProgram(nullptr, ShortStr(Path("RUNS.LVX")), ShortStr(Path("RUNS.SRC")), ShortStr("RUNS")));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 
@@ -139,18 +168,79 @@ TEST_F(ShellScripts, ProgramOfAnotherKindIsRefusedByTheLoader) {
   EXPECT_EQ(Boxes[0].find(LoadResString(22137).Str()), 0u) << Boxes[0];
 }
 
+// The compiled program of a source is built again before its run when it is
+// as old as or older than its source or a library it imports; a newer one
+// runs as it is. The library's routine is compiled into the program, so a
+// run of the stale program shows the library's old code.
+TEST_F(ShellScripts, CompiledProgramRebuiltWhenNotNewerThanItsSourceAndLibraries) {
+  const std::string library = Path("DIVISOR.LVL"), compiled = Path("USES.LVX"), source = Path("USES.SRC");
+  files_.push_back(library);
+  WriteText(library, OemText({"ПРОЦЕДУРА ЧИСЛО: Делитель", "  Делитель = 0", "КОНЕЦ_ПРОЦЕДУРЫ"}));
+  Source("USES", {"ИМПОРТ(\"" + Path("DIVISOR") + "\")", "x = 1 / Делитель"});
+  ASSERT_TRUE(CompileSourceFile(nullptr, ShortStr("uses"), ShortStr("USES"), true, false)) << Boxes[0];
+  WriteText(library, OemText({"ПРОЦЕДУРА ЧИСЛО: Делитель", "  Делитель = 4", "КОНЕЦ_ПРОЦЕДУРЫ"}));
+  auto times = [&](int sourceTime, int libraryTime, int compiledTime) {
+    SetWriteTime(source, sourceTime);
+    SetWriteTime(library, libraryTime);
+    SetWriteTime(compiled, compiledTime);
+    return WriteTimeText(compiled);
+  };
+
+  // Newer than both: the run keeps the program built with the old library,
+  // which divides by zero.
+  std::string before = times(0, 10, 20);
+  EXPECT_FALSE(RunSourceProgram(nullptr, ShortStr("uses"), ShortStr("USES")));
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(WriteTimeText(compiled), before);
+  // Newer than its source but older than the library: built again first.
+  Boxes.clear();
+  before = times(0, 10, 5);
+  EXPECT_TRUE(RunSourceProgram(nullptr, ShortStr("uses"), ShortStr("USES"))) << Boxes[0];
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_NE(WriteTimeText(compiled), before);
+
+  const uint32_t options = SettingsCompileOptions() | 5;
+  const struct {
+    int Source, Library, Compiled;
+    bool Check;
+    int Result;  // 0 compiled, 2 not needed
+  } cases[] = {
+      {10, 0, 10, true, 0},   // as old as its source
+      {0, 10, 10, true, 0},   // as old as the library
+      {10, 0, 5, true, 0},    // older than its source
+      {0, 10, 5, true, 0},    // older than the library
+      {0, 10, 11, true, 2},   // newer than both
+      {0, 10, 11, false, 0},  // compiled without asking
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Source << " " << c.Library << " " << c.Compiled << " " << c.Check);
+    before = times(c.Source, c.Library, c.Compiled);
+    EXPECT_EQ(CompileSourceIfNeeded(nullptr, ShortStr("uses"), ShortStr("USES"), options, c.Check, true), c.Result);
+    EXPECT_EQ(WriteTimeText(compiled) == before, c.Result == 2);
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // A damaged compiled file, newer than everything: compile-if-needed
+  // builds it again; the run by name does not, its load reports it.
+  WriteText(compiled, std::string("LV\0PL", 5));
+  times(0, 10, 20);
+  EXPECT_EQ(CompileSourceIfNeeded(nullptr, ShortStr("uses"), ShortStr("USES"), options, true, true), 0);
+  EXPECT_TRUE(RunCompiledProgram(nullptr, ShortStr(compiled), ShortStr(source), ShortStr("USES")));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  WriteText(compiled, std::string("LV\0PL", 5));
+  times(0, 10, 20);
+  EXPECT_FALSE(RunSourceProgram(nullptr, ShortStr("uses"), ShortStr("USES")));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("USES.LVX)"), std::string::npos) << Boxes[0];
+  EXPECT_EQ(std::ifstream(compiled, std::ios::binary | std::ios::ate).tellg(), 5);
+}
+
 TEST_F(ShellScripts, LibraryRoutinesCheckedOneByOne) {
   const std::string good = Path("GOOD.LVL"), broken = Path("BROKEN.LVL");
   files_.push_back(good);
   files_.push_back(broken);
   auto library = [](const std::string& path, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-      std::string ansi = A(line.c_str());
-      CharToOemBuffA(ansi.data(), ansi.data(), DWORD(ansi.size()));
-      text += ansi + "\r\n";
-    }
-    WriteText(path, text);
+    WriteText(path, OemText(lines));
   };
   library(good, {"ПРОЦЕДУРА Один", "  x = 1", "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА ЧИСЛО: Два", "  Два = 2",
                  "КОНЕЦ_ПРОЦЕДУРЫ"});
@@ -187,10 +277,14 @@ TEST_F(ShellScripts, CommandLineCompileRequests) {
     Boxes.clear();
     for (const char* name : {"CMD.LVX", "CMDBAD.LVX", "NONE.LVX"}) DeleteFileA(Path(name).c_str());
     RunCompileRequest(ShortStr(c.Request));
-    if (c.Compiled != nullptr) EXPECT_TRUE(Exists(Path(c.Compiled)));
+    if (c.Compiled != nullptr) {
+      EXPECT_TRUE(Exists(Path(c.Compiled)));
+    }
     EXPECT_FALSE(Exists(Path("CMDBAD.LVX")));
     ASSERT_EQ(Boxes.size(), c.BoxCount);
-    if (c.BoxCount == 1) EXPECT_EQ(Boxes[0] == LoadResString(kTextServicePending).Str(), c.Pending) << Boxes[0];
+    if (c.BoxCount == 1) {
+      EXPECT_EQ(Boxes[0] == LoadResString(kTextServicePending).Str(), c.Pending) << Boxes[0];
+    }
   }
   // The compiled program of the request runs as the shell's program.
   Boxes.clear();
