@@ -17,6 +17,8 @@
 #include "script/builtins/database_forms.h"
 #include "script/builtins/dialog_forms.h"
 #include "script/builtins/field_list_forms.h"
+#include "script/builtins/print_forms.h"
+#include "script/builtins/table_list_forms.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
@@ -1313,6 +1315,10 @@ const THandlers BuiltHandlers[] = {
     THandlers{145, ParseFlaggedArgs<145>, LoadFlaggedArgs<145>, CompileFlaggedArgs<145>},
     LV_FORM(146, Form2, 256),
     THandlers{147, ParseFlaggedArgs<147>, LoadFlaggedArgs<147>, CompileFlaggedArgs<147>},
+    THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
+    THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
+    THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{142, ParseElementCountArgs, LoadElementCountArgs, CompileElementCountArgs},
     LV_FORM(148, Form148, 4),
     LV_FORM(149, Form149, 1068),
     LV_FORM(152, Form152, 260),

@@ -170,6 +170,15 @@ bool TRunArguments::CodeByte(std::uint8_t& b)
     return true;
 }
 
+bool TRunArguments::CodeWord(std::uint16_t& n)
+{
+    std::uint8_t low = 0, high = 0;
+    if (!CodeByte(low) || !CodeByte(high))
+        return false;
+    n = std::uint16_t(low | (high << 8));
+    return true;
+}
+
 bool TRunArguments::OptionalOpen()
 {
     std::uint8_t b = 0;

@@ -124,6 +124,8 @@ public:
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
     bool CodeByte(std::uint8_t& b);
+    // A 16-bit inline count, low byte first.
+    bool CodeWord(std::uint16_t& n);
 };
 
 // A bounds-checked view of a parameter block.

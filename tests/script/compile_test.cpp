@@ -18,6 +18,9 @@
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
 #include "script/builtins/database_forms.h"
+#include "script/builtins/field_info.h"
+#include "script/builtins/print_forms.h"
+#include "script/builtins/table_list_forms.h"
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/compiler.h"
@@ -1095,21 +1098,74 @@ void SeeBlock(void* block)
     case 152: Seen = b.Text(0).Str() + "|" + (b.Pointer(256) != nullptr ? "L" : "-"); break;
     case 19: Seen = b.Text(0).Str(); break;
     case 20: Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str(); break;
+    case 53: {
+        Seen = b.Text(0).Str();
+        auto* list = static_cast<TItemCollection*>(b.Pointer(256));
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* field = static_cast<TFieldInfo*>(list->ItemAt(i));
+            ShortStr name;
+            FieldInfoGetName(field, name);
+            Seen += "|" + name.Str() + ":" + std::to_string(field->Type) + ":" + std::to_string(field->Width) + ":" +
+                    std::to_string(field->Decimals);
+        }
+        FreeCreateTableArgs(block);
+        break;
+    }
+    case 141: {
+        auto* list = static_cast<TItemCollection*>(b.Pointer(0));
+        Seen = list != nullptr ? std::to_string(list->Count) : "-";
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* condition = static_cast<TFieldCondition*>(list->ItemAt(i));
+            ShortStr shown;
+            ValueToText(condition->Value, condition->Type, shown);
+            Seen += "|" + condition->FieldName.Str() + ":" + std::to_string(condition->Kind) + ":" +
+                    std::to_string(condition->Type) + ":" + shown.Str();
+        }
+        FreeConditionArgs(block);
+        break;
+    }
+    case 89: {
+        ValueBuffer value;
+        b.GetValue(260, value);
+        ShortStr shown;
+        if (b.Byte(258) == 0)
+            ValueToText(value, b.Byte(259), shown);
+        Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)) + "|" + b.Text(2).Str() + "|" + std::to_string(b.Byte(258)) +
+               "|" + std::to_string(b.Byte(259)) + "|" + shown.Str();
+        break;
+    }
+    case 142: Seen = std::to_string(b.Int(0)); break;
     default: Seen = "?";
     }
 }
 
-bool SeeFunction(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+// The forms whose array reference stays in the code for the body: the
+// stand-in reads it as the body would.
+std::string SeeArrayOperand(TScriptContext* run, void* block)
 {
+    const bool reference = SeenForm == 142 || (SeenForm == 89 && TBlock(block, 516).Byte(258) != 0);
+    if (!reference)
+        return "";
+    std::uint32_t count = 0;
+    auto* module = dynamic_cast<TRunModule*>(run);
+    return module != nullptr && ArrayCountOperand(module, count) ? "|n" + std::to_string(count) : "|none";
+}
+
+bool SeeFunction(TScriptContext* run, void* block, ValueBuffer& value, ValueType& type)
+{
+    const std::string counted = SeeArrayOperand(run, block);
     SeeBlock(block);
+    Seen += counted;
     value.Clear();
     type = TypeNone;
     return true;
 }
 
-bool SeeProcedure(TScriptContext*, void* block)
+bool SeeProcedure(TScriptContext* run, void* block)
 {
+    const std::string counted = SeeArrayOperand(run, block);
     SeeBlock(block);
+    Seen += counted;
     return true;
 }
 
@@ -1443,6 +1499,142 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
     EXPECT_FALSE(Compile({Utf8(name) + "(\"S\", \"T\", \"X\")"}));
     EXPECT_TRUE(HasMessageStarting(TextUnexpectedToken)) << FirstMessage();
     BuiltinHost = TBuiltinHost();
+}
+
+// A built-in lent to a form that no registered built-in of the tree carries
+// by itself (the script table's methods), for the life of the object.
+class TLentForm {
+public:
+    TLentForm(TBuiltinDescriptor* builtin, int form) : builtin_(builtin), form_(builtin->Form)
+    {
+        builtin->Form = FormById(form);
+    }
+    ~TLentForm() { builtin_->Form = form_; }
+    TLentForm(const TLentForm&) = delete;
+    TLentForm& operator=(const TLentForm&) = delete;
+
+private:
+    TBuiltinDescriptor* builtin_;
+    const TArgumentForm* form_;
+};
+
+TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
+{
+    const struct {
+        int Form;
+        bool Procedure;
+        std::uint16_t Id;
+        ValueType Result;
+        std::string Arguments;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        // A table's fields: a count, then name, type byte, width, decimals.
+        {53, true, 55, 0, "(\"T.DBF\", [\"A\":ЧИСЛО:10, \"B\":СТРОКА:20, \"C\":ДАТА, \"D\":ЧИСЛО:12;2])",
+         Cat({Str("T.DBF"), U16(4), Str("A"), {TypeNumber}, Num(10), Num(255), Str("B"), {TypeString}, Num(20), Str("C"),
+              {TypeDate}, Str("D"), {TypeNumber}, Num(12), Num(2)}),
+         "T.DBF|A:1:10:255|B:2:20:255|C:3:255:255|D:1:12:2"},
+        // Conditions: the name's last "*" or "!" is the kind.
+        {141, true, 55, 0, "(\"NAME*\", \"IV*\", \"SUM!\", 5, \"CODE\", \"01\")",
+         Cat({U16(3), Str("NAME*"), Str("IV*"), Str("SUM!"), Num(5), Str("CODE"), Str("01")}),
+         "3|NAME:2:2:IV*|SUM:1:1:5|CODE:0:2:01"},
+        {141, true, 55, 0, "(\"*\", 1)", Cat({U16(1), Str("*"), Num(1)}), "1|:2:1:1"},
+        // Output: flags, the file name, the "&" byte, the value or array.
+        {89, true, 56, 0, "(\"x\")", Cat({U16(0), {0}, Str("x")}), "0||0|2|x"},
+        {89, true, 56, 0, "(<<[\"L.LOG\"]>^5)", Cat({U16(0x1F), Str("L.LOG"), {0}, Num(5)}), "31|L.LOG|0|1|5"},
+        {89, true, 56, 0, "(>\"p\")", Cat({U16(2), {0}, Str("p")}), "2||0|2|p"},
+        {89, true, 56, 0, "(<&a)", Cat({U16(1), {1}, {RefLocalArray}, U32(0)}), "1||1|0||n2"},
+        {142, false, 221, 1, "(a)", Cat({{RefLocalArray}, U32(0)}), "0|n2"},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
+        ASSERT_NE(builtin, nullptr) << c.Id;
+        const TLentForm lent(builtin, c.Form);
+        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", Utf8(name) + c.Arguments})) << c.Form << FirstMessage();
+        const Bytes code = Code();
+        const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
+                                c.Operands, {OpEnd}});
+        ASSERT_GE(code.size(), call.size());
+        EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
+        std::uint8_t result = 0;
+        {
+            const TStandInBodies standIn(builtin, c.Form);
+            result = RunIt();
+        }
+        EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+    // Refused while compiling: a number field without its width, a field
+    // type no table has, an empty list of conditions, an array reference to
+    // a name that is no array.
+    std::string name;
+    TBuiltinDescriptor* carrier = BuiltinWithId(true, 55, name);
+    ASSERT_NE(carrier, nullptr);
+    const struct {
+        int Form;
+        std::string Arguments;
+    } refused[] = {
+        {53, "(\"T\", [\"A\":ЧИСЛО])"},
+        {53, "(\"T\", [\"A\":ТИП_СТРОКИ])"},
+        {53, "(\"T\", \"A\")"},
+        {141, "()"},
+        {141, "(\"A\")"},
+        {89, "(&x)"},
+    };
+    for (const auto& c : refused) {
+        const TLentForm lent(carrier, c.Form);
+        EXPECT_FALSE(Compile({"x = 1", Utf8(name) + c.Arguments})) << c.Form << " " << c.Arguments;
+        EXPECT_FALSE(ScriptMessages().Messages.empty());
+    }
+    ASSERT_NE(BuiltinWithId(false, 221, name), nullptr);
+    EXPECT_FALSE(Compile({"x = 1", "y = " + Utf8(name) + "(x)"}));
+}
+
+TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
+{
+    const struct {
+        int Form;
+        const char* Arguments;
+        std::string Seen;
+    } cases[] = {
+        {53, "(\"T\", [\"A\":ЧИСЛО:10;2, \"B\":СТРОКА:5])", "T|A:1:10:2|B:2:5:255"},
+        {141, "(\"A!\", 01.03.2024)", "1|A:1:3:01.03.2024"},
+        {89, "(<[\"F\"]>^\"v\")", "23|F|0|2|v"},
+        {89, "(7)", "0||0|1|7"},
+    };
+    TScriptModule* module = ScriptTest::Module();
+    for (const auto& c : cases) {
+        const TArgumentForm* form = FormById(c.Form);
+        ASSERT_NE(form, nullptr);
+        std::vector<std::uint8_t> block(form->BlockSize);
+        SetLexerText(ShortStr(Cp(c.Arguments)));
+        ASSERT_TRUE(form->ParseConstants(module, block.data())) << c.Arguments << FirstMessage();
+        SeenForm = c.Form;
+        SeeBlock(block.data());
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+    // An array and the element count need a compiled program; a width is a
+    // byte.
+    const struct {
+        int Form;
+        const char* Arguments;
+        std::uint16_t Text;
+    } refused[] = {
+        {89, "(&a)", 22302},
+        {142, "(a)", TextElementCountNotCompiled},
+        {53, "(\"T\", [\"A\":СТРОКА:256])", 0},
+    };
+    for (const auto& c : refused) {
+        ClearScriptMessages();
+        std::vector<std::uint8_t> block(FormById(c.Form)->BlockSize);
+        SetLexerText(ShortStr(Cp(c.Arguments)));
+        EXPECT_FALSE(FormById(c.Form)->ParseConstants(module, block.data())) << c.Arguments;
+        if (c.Text != 0)
+            EXPECT_TRUE(HasMessageStarting(c.Text)) << c.Arguments << FirstMessage();
+        else
+            EXPECT_FALSE(ScriptMessages().Messages.empty()) << c.Arguments;
+    }
 }
 
 TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
