@@ -18,6 +18,7 @@
 #include "script/builtins/dialog_forms.h"
 #include "script/builtins/field_list_forms.h"
 #include "script/builtins/print_forms.h"
+#include "script/builtins/program_forms.h"
 #include "script/builtins/table_list_forms.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
@@ -1318,6 +1319,8 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{46, ParseShareNamesArgs, LoadShareNamesArgs, CompileShareNamesArgs},
+    THandlers{71, ParseCallRoutinesArgs, LoadCallRoutinesArgs, CompileCallRoutinesArgs},
     THandlers{142, ParseElementCountArgs, LoadElementCountArgs, CompileElementCountArgs},
     LV_FORM(148, Form148, 4),
     LV_FORM(149, Form149, 1068),

@@ -8,6 +8,8 @@
 
 #include "script/builtins/argument_source.h"
 #include "script/builtins/high_res_timer.h"
+#include "script/builtins/print_forms.h"
+#include "script/builtins/table_list_forms.h"
 
 namespace {
 
@@ -223,6 +225,47 @@ TEST_F(FormLoaderTest, MoveKinds)
     PushDate(5);
     EXPECT_FALSE(Load(114));
     EXPECT_TRUE(HasMessageStarting(14621));
+}
+
+TEST_F(FormLoaderTest, ListsRefuseBrokenCode)
+{
+    // A field type that no table has, and a count past the operands.
+    PushText("T");
+    Queue.Bytes = {1, 0, 9};
+    PushText("F");
+    EXPECT_FALSE(Load(53));
+    Queue = TQueue();
+    PushText("T");
+    Queue.Bytes = {2, 0, TypeDate};
+    PushText("F");
+    EXPECT_FALSE(Load(53));
+    Queue = TQueue();
+    Queue.Bytes = {3, 0};
+    PushText("A");
+    PushNumber(1);
+    EXPECT_FALSE(Load(141));
+    // No list at all: an empty one, which the search refuses itself.
+    Queue = TQueue();
+    Queue.Bytes = {0, 0};
+    ASSERT_TRUE(Load(141));
+    auto* list = static_cast<TItemCollection*>(Block().Pointer(0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count, 0);
+    FreeConditionArgs(block_.data());
+    // The flags of the output built-in: the file name only with its flag.
+    Queue = TQueue();
+    Queue.Bytes = {PrintFileGiven | PrintToLog, 0, 0};
+    PushText("F.LOG");
+    PushNumber(3);
+    ASSERT_TRUE(Load(89));
+    EXPECT_EQ(Block().Text(2).Str(), "F.LOG");
+    EXPECT_EQ(Block().Byte(259), TypeNumber);
+    // Before 1.013 neither the flags nor the "&" byte are there.
+    Queue = TQueue();
+    Queue.NewCode = false;
+    PushNumber(3);
+    ASSERT_TRUE(Load(89));
+    EXPECT_EQ(Block().Byte(0), 0);
 }
 
 TEST(HighResTimer, SecondsAreSeconds)

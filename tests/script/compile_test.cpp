@@ -20,10 +20,12 @@
 #include "script/builtins/database_forms.h"
 #include "script/builtins/field_info.h"
 #include "script/builtins/print_forms.h"
+#include "script/builtins/program_forms.h"
 #include "script/builtins/table_list_forms.h"
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/compiler.h"
+#include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
 #include "script/runtime/compiled_program.h"
@@ -1135,14 +1137,35 @@ void SeeBlock(void* block)
         break;
     }
     case 142: Seen = std::to_string(b.Int(0)); break;
+    case 46: {
+        Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str() + "|";
+        auto* list = static_cast<TItemCollection*>(b.Pointer(257));
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* item = static_cast<TSharedName*>(list->ItemAt(i));
+            Seen += (i > 0 ? "," : "") + std::string(HeapStrView(item->Name)) + ":" + std::to_string(item->Plain) + ":" +
+                    Shown(item->Variable);
+        }
+        FreeShareNamesArgs(block);
+        break;
+    }
+    case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     default: Seen = "?";
     }
 }
 
-// The forms whose array reference stays in the code for the body: the
-// stand-in reads it as the body would.
+// The forms whose references stay in the code for the body: the stand-in
+// reads them as the body would.
 std::string SeeArrayOperand(TScriptContext* run, void* block)
 {
+    if (SeenForm == 71) {
+        std::string numbers;
+        const TBlock b(block, 2);
+        for (int i = 0, count = b.Byte(0) | (b.Byte(1) << 8); i < count; ++i) {
+            const std::uint8_t* at = RunArgumentReaders.FetchCode(run, 2);
+            numbers += at != nullptr ? "#" + std::to_string(at[0] | (at[1] << 8)) : "#none";
+        }
+        return "|" + numbers;
+    }
     const bool reference = SeenForm == 142 || (SeenForm == 89 && TBlock(block, 516).Byte(258) != 0);
     if (!reference)
         return "";
@@ -1545,13 +1568,17 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {89, true, 56, 0, "(>\"p\")", Cat({U16(2), {0}, Str("p")}), "2||0|2|p"},
         {89, true, 56, 0, "(<&a)", Cat({U16(1), {1}, {RefLocalArray}, U32(0)}), "1||1|0||n2"},
         {142, false, 221, 1, "(a)", Cat({{RefLocalArray}, U32(0)}), "0|n2"},
+        // Shared names: a library's name alone, or names with variables.
+        {46, true, 33, 0, "(\"LIB\")", Cat({{1}, Str("LIB")}), "1|LIB|"},
+        {46, true, 33, 0, "(\"A\", x, \"B\", x)", Cat({{0}, U16(2), Str("A"), Local(0), Str("B"), Local(0)}),
+         "0||A:1:L,B:1:L"},
     };
     for (const auto& c : cases) {
         std::string name;
         TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
         ASSERT_NE(builtin, nullptr) << c.Id;
         const TLentForm lent(builtin, c.Form);
-        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", Utf8(name) + c.Arguments})) << c.Form << FirstMessage();
+        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", Utf8(name) + c.Arguments})) << c.Form << FirstMessage();
         const Bytes code = Code();
         const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
                                 c.Operands, {OpEnd}});
@@ -1589,6 +1616,44 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
     }
     ASSERT_NE(BuiltinWithId(false, 221, name), nullptr);
     EXPECT_FALSE(Compile({"x = 1", "y = " + Utf8(name) + "(x)"}));
+    // A shared name's variable must be declared before.
+    ASSERT_NE(BuiltinWithId(true, 33, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(\"A\", нет)"}));
+    EXPECT_FALSE(Compile({Utf8(name) + "(\"A\", 5)"}));
+
+    // Routines called by name: each reference is the routine's number, and
+    // the reference has the routine compiled.
+    Library("CTLIB71.LVL", {
+        "ПЕРЕМЕННАЯ Счет = 0",
+        "ПРОЦЕДУРА Раз",
+        "  Счет = Счет + 1",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА Два",
+        "  Счет = Счет + 2",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЧИСЛО: Три(ЧИСЛО: а) Три = а",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+    });
+    TBuiltinDescriptor* callRoutines = BuiltinWithId(true, 42, name);
+    ASSERT_NE(callRoutines, nullptr);
+    ASSERT_EQ(callRoutines->Form, FormById(71));
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "(Два, Раз, Два)"})) << FirstMessage();
+    EXPECT_EQ(compiler_->Holder()->Routines.size(), 2u);
+    const Bytes call = Cat({{OpCall}, CallHead(CallProcedure, 42, 0, 0), U16(3), U16(0), U16(1), U16(0), {OpEnd}});
+    const Bytes code = Code();
+    ASSERT_GE(code.size(), call.size());
+    EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call);
+    {
+        const TStandInBodies standIn(callRoutines, 71);
+        EXPECT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    }
+    EXPECT_EQ(Seen, "3|#0#1#0");
+    // Unknown names, a routine that needs arguments, no routine at all.
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "(Четыре)"}));
+    EXPECT_FALSE(ScriptMessages().Messages.empty());
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "(Три)"}));
+    EXPECT_TRUE(HasMessageStarting(TextRoutineArgumentsFailed)) << FirstMessage();
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "()"}));
 }
 
 TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
@@ -1602,6 +1667,7 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {141, "(\"A!\", 01.03.2024)", "1|A:1:3:01.03.2024"},
         {89, "(<[\"F\"]>^\"v\")", "23|F|0|2|v"},
         {89, "(7)", "0||0|1|7"},
+        {46, "(\"L\")", "1|L|"},
     };
     TScriptModule* module = ScriptTest::Module();
     for (const auto& c : cases) {
@@ -1623,6 +1689,7 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
     } refused[] = {
         {89, "(&a)", 22302},
         {142, "(a)", TextElementCountNotCompiled},
+        {71, "(a)", TextRoutinesNotCompiled},
         {53, "(\"T\", [\"A\":СТРОКА:256])", 0},
     };
     for (const auto& c : refused) {
