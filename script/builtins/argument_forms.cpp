@@ -29,6 +29,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/object_variable.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 #include "accounting/typed_value.h"
@@ -1169,6 +1170,68 @@ bool Form49(TArgumentSource& s, const TBlock& b)
     return s.Open() && ObjectAt(s, b, 0, TypeTransaction) && s.Next() && NumberAt(s, b, 4) && s.Close();
 }
 
+// "(" posting object [ "," n ] ")": the block gets a fresh copy of the
+// object, so the method works on its own; n is -1 when left out, with a
+// flag that says whether it was given. The code holds the object, the flag
+// and n.
+constexpr std::uint16_t PostingCopySize = 15;
+constexpr std::uint16_t TextPostingNotMade = 22148;
+
+bool PutPostingCopy(TArgumentSource& s, const TBlock& b, const ValueBuffer& value, std::uint8_t given, long double n)
+{
+    auto* original = static_cast<TObjectVariable*>(value.Object());
+    TObjectVariable* copy = original != nullptr ? CreateObjectVariable("", TypePosting) : nullptr;
+    if (copy == nullptr || !copy->Assign(original)) {
+        if (copy != nullptr)
+            DisposeObject(copy);
+        ReportRuntimeError(s.Module(), LoadResString(TextPostingNotMade));
+        return false;
+    }
+    b.PutPointer(0, copy);
+    b.PutNumber(4, n);
+    b.PutByte(14, given);
+    return true;
+}
+
+bool ParseForm47(TScriptContext* module, void* block)
+{
+    TConstantArguments s(module);
+    ValueBuffer value;
+    long double n = -1;
+    if (!s.Open() || !s.Value(value, TypePosting))
+        return false;
+    const bool given = AcceptChar(module, ',');
+    if ((given && !s.Number(n)) || !s.Close())
+        return false;
+    return PutPostingCopy(s, TBlock(block, PostingCopySize), value, given ? 1 : 0, n);
+}
+
+bool LoadForm47(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    ValueBuffer value;
+    std::uint8_t given = 0;
+    long double n = -1;
+    if (!s.Value(value, TypePosting) || !s.Logical(given) || !s.Number(n))
+        return false;
+    return PutPostingCopy(s, TBlock(block, PostingCopySize), value, given, n);
+}
+
+bool CompileForm47(TScriptContext* compiler, TCodeBuffer* code)
+{
+    if (!ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, code, TypePosting))
+        return false;
+    ValueBuffer flag, none;
+    const bool given = AcceptChar(compiler, ',');
+    flag.SetLogical(given);
+    if (!EmitConstant(compiler, code, flag, TypeLogical))
+        return false;
+    none.SetNumber(-1);
+    if (given ? !CompileExpressionOfType(compiler, code, TypeNumber) : !EmitConstant(compiler, code, none, TypeNumber))
+        return false;
+    return ExpectChar(compiler, ')');
+}
+
 // ---- accounting data --------------------------------------------------------------
 
 template <int Form>
@@ -1319,6 +1382,8 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{47, ParseForm47, LoadForm47, CompileForm47},
+    THandlers{86, ParseFolderDialogArgs, LoadFolderDialogArgs, CompileFolderDialogArgs},
     THandlers{46, ParseShareNamesArgs, LoadShareNamesArgs, CompileShareNamesArgs},
     THandlers{71, ParseCallRoutinesArgs, LoadCallRoutinesArgs, CompileCallRoutinesArgs},
     THandlers{142, ParseElementCountArgs, LoadElementCountArgs, CompileElementCountArgs},

@@ -30,6 +30,7 @@
 #include "script/compiler/library_import.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
+#include "script/runtime/object_variable.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
@@ -1149,6 +1150,14 @@ void SeeBlock(void* block)
         break;
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
+    case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 47: {
+        auto* copy = static_cast<TObjectVariable*>(b.Pointer(0));
+        Seen = Shown(copy) + "|" + ShownNumber(b.Number(4)) + "|" + std::to_string(b.Byte(14));
+        if (copy != nullptr)
+            DisposeObject(copy);
+        break;
+    }
     default: Seen = "?";
     }
 }
@@ -1572,13 +1581,22 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {46, true, 33, 0, "(\"LIB\")", Cat({{1}, Str("LIB")}), "1|LIB|"},
         {46, true, 33, 0, "(\"A\", x, \"B\", x)", Cat({{0}, U16(2), Str("A"), Local(0), Str("B"), Local(0)}),
          "0||A:1:L,B:1:L"},
+        // The folder dialog: a count of the texts given.
+        {86, false, 125, 2, "", {0}, "|"},
+        {86, false, 125, 2, "()", {0}, "|"},
+        {86, false, 125, 2, "(\"T\")", Cat({{1}, Str("T")}), "T|"},
+        {86, false, 125, 2, "(\"T\", \"D\")", Cat({{2}, Str("T"), Str("D")}), "T|D"},
+        // A posting object: a copy, the flag that n was given and n.
+        {47, true, 55, 0, "(p)", Cat({Var(Local(1), TypePosting), Logic(false), Num(-1)}), "L|-1|0"},
+        {47, true, 55, 0, "(p, 3)", Cat({Var(Local(1), TypePosting), Logic(true), Num(3)}), "L|3|1"},
     };
     for (const auto& c : cases) {
         std::string name;
         TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
         ASSERT_NE(builtin, nullptr) << c.Id;
         const TLentForm lent(builtin, c.Form);
-        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", Utf8(name) + c.Arguments})) << c.Form << FirstMessage();
+        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", Utf8(name) + c.Arguments}))
+            << c.Form << FirstMessage();
         const Bytes code = Code();
         const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
                                 c.Operands, {OpEnd}});
@@ -1608,6 +1626,8 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {141, "()"},
         {141, "(\"A\")"},
         {89, "(&x)"},
+        {86, "(\"T\", \"D\", \"E\")"},
+        {47, "(x)"},
     };
     for (const auto& c : refused) {
         const TLentForm lent(carrier, c.Form);
@@ -1668,6 +1688,8 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {89, "(<[\"F\"]>^\"v\")", "23|F|0|2|v"},
         {89, "(7)", "0||0|1|7"},
         {46, "(\"L\")", "1|L|"},
+        {86, "", "|"},
+        {86, "(\"T\", \"D\")", "T|D"},
     };
     TScriptModule* module = ScriptTest::Module();
     for (const auto& c : cases) {
