@@ -13,6 +13,7 @@
 #include "script/builtins/accounting_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
+#include "script/builtins/choice_list_forms.h"
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/database_forms.h"
 #include "script/builtins/dialog_forms.h"
@@ -1382,6 +1383,7 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{58, ParseChoiceListArgs, LoadChoiceListArgs, CompileChoiceListArgs},
     THandlers{47, ParseForm47, LoadForm47, CompileForm47},
     THandlers{86, ParseFolderDialogArgs, LoadFolderDialogArgs, CompileFolderDialogArgs},
     THandlers{46, ParseShareNamesArgs, LoadShareNamesArgs, CompileShareNamesArgs},

@@ -266,6 +266,21 @@ TEST_F(FormLoaderTest, ListsRefuseBrokenCode)
     PushNumber(3);
     ASSERT_TRUE(Load(89));
     EXPECT_EQ(Block().Byte(0), 0);
+
+    // The choice from a list: options only from 1.016 on; a kind that is
+    // no option fails.
+    Queue = TQueue();
+    Queue.NewCode = false;
+    Queue.Values.emplace_back(ValueBuffer(), TypeTextLines);
+    Queue.Bytes = {0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Load(58));
+    EXPECT_EQ(Block().Pointer(540), nullptr);
+    EXPECT_EQ(Block().Number(526), 1);
+    Queue = TQueue();
+    Queue.Values.emplace_back(ValueBuffer(), TypeTextLines);
+    Queue.Bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 9};
+    PushText("x");
+    EXPECT_FALSE(Load(58));
 }
 
 TEST(HighResTimer, SecondsAreSeconds)

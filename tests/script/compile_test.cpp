@@ -18,6 +18,7 @@
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
 #include "script/builtins/database_forms.h"
+#include "script/builtins/choice_list_forms.h"
 #include "script/builtins/field_info.h"
 #include "script/builtins/print_forms.h"
 #include "script/builtins/program_forms.h"
@@ -1151,6 +1152,18 @@ void SeeBlock(void* block)
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 58: {
+        Seen = Shown(b.Pointer(0)) + "|" + b.Text(4).Str() + "|" + b.Text(260).Str() + "|" + ShownNumber(b.Number(516)) +
+               "|" + ShownNumber(b.Number(526)) + "|" + std::to_string(b.Int(536)) + "|";
+        auto* options = static_cast<TItemCollection*>(b.Pointer(540));
+        for (std::int32_t i = 0; options != nullptr && i < options->Count; ++i) {
+            auto* option = static_cast<TChoiceOption*>(options->ItemAt(i));
+            Seen += (i > 0 ? "," : "") + std::to_string(option->Kind) + ":" +
+                    (option->Type == TypeNumber ? ShownNumber(option->Number) : option->Text.Str());
+        }
+        FreeChoiceListArgs(block);
+        break;
+    }
     case 47: {
         auto* copy = static_cast<TObjectVariable*>(b.Pointer(0));
         Seen = Shown(copy) + "|" + ShownNumber(b.Number(4)) + "|" + std::to_string(b.Byte(14));
@@ -1589,13 +1602,28 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         // A posting object: a copy, the flag that n was given and n.
         {47, true, 55, 0, "(p)", Cat({Var(Local(1), TypePosting), Logic(false), Num(-1)}), "L|-1|0"},
         {47, true, 55, 0, "(p, 3)", Cat({Var(Local(1), TypePosting), Logic(true), Num(3)}), "L|3|1"},
+        // The choice from a list: a presence byte per positional argument,
+        // then the options with their kinds.
+        {58, false, 118, 1, "(t)", Cat({Var(Local(2), TypeTextLines), Bytes(8, 0), {0}}),
+         "L|" + LoadResString(TextChoiceTitle).Str() + "||0|1|0|"},
+        {58, false, 118, 1, "(t, \"T\", \"S\", 2, 3, ИСТИНА, ЛОЖЬ, ИСТИНА; НАДПИСЬ = \"m\"; СТРОК = 7)",
+         Cat({Var(Local(2), TypeTextLines), {1}, Str("T"), {1}, Str("S"), {1}, Num(2), {1}, Num(3), {1},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical), {1},
+              CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical), {1},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical), {0}, {2}, {ChoiceOptionLabel}, Str("m"),
+              {ChoiceOptionRows}, Num(7)}),
+         "L|T|S|2|3|5|1:m,3:7"},
+        {58, false, 118, 1, "(t, \"T\"; ДЕЙСТВИЕ = \"ADD\")",
+         Cat({Var(Local(2), TypeTextLines), {1}, Str("T"), Bytes(7, 0), {1}, {ChoiceOptionRights}, Str("ADD")}),
+         "L|T||0|1|0|4:ADD"},
     };
     for (const auto& c : cases) {
         std::string name;
         TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
         ASSERT_NE(builtin, nullptr) << c.Id;
         const TLentForm lent(builtin, c.Form);
-        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", Utf8(name) + c.Arguments}))
+        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "ОБЪЕКТ(t, ТИП_СТРОКИ)",
+                             Utf8(name) + c.Arguments}))
             << c.Form << FirstMessage();
         const Bytes code = Code();
         const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
@@ -1628,10 +1656,14 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {89, "(&x)"},
         {86, "(\"T\", \"D\", \"E\")"},
         {47, "(x)"},
+        {58, "(t; НЕТ = 1)"},
+        {58, "(t; СТРОК = \"a\")"},
+        {58, "(t, 1)"},
+        {58, "(t, \"1\", \"2\", 3, 4, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА)"},
     };
     for (const auto& c : refused) {
         const TLentForm lent(carrier, c.Form);
-        EXPECT_FALSE(Compile({"x = 1", Utf8(name) + c.Arguments})) << c.Form << " " << c.Arguments;
+        EXPECT_FALSE(Compile({"x = 1", "ОБЪЕКТ(t, ТИП_СТРОКИ)", Utf8(name) + c.Arguments})) << c.Form << " " << c.Arguments;
         EXPECT_FALSE(ScriptMessages().Messages.empty());
     }
     ASSERT_NE(BuiltinWithId(false, 221, name), nullptr);
