@@ -1064,6 +1064,130 @@ bool CompileForm40(TScriptContext* compiler, TCodeBuffer* code)
     return ExpectChar(compiler, ')');
 }
 
+// A styled output field: X, Y, width, height, the value (its type at 296),
+// format width, decimals and angle, then optionally an options text, bold
+// (a logical) or a font object, and after an options text bold or a font.
+// The code holds a byte of the optional parts written (4 options text,
+// 2 bold, 1 font) before them; programs older than 1.010 have one last
+// argument instead, bold or a font.
+constexpr std::uint16_t StyledFieldSize = 588;
+constexpr std::uint8_t StyledFont = 1, StyledBold = 2, StyledOptions = 4;
+constexpr TypeSet BoldOrFont = TypeBit(TypeLogical) | TypeBit(TypeFont);
+
+bool StyledFieldFixed(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !Numbers(s, b, 0, 4) || !s.Next() || !s.AnyValue(value, type) || !s.Next() ||
+        !Numbers(s, b, 297, 3))
+        return false;
+    b.PutValue(40, value);
+    b.PutByte(296, type);
+    return true;
+}
+
+bool PutStyledBoldOrFont(TScriptContext* module, const TBlock& b, const ValueBuffer& value, ValueType type)
+{
+    if (type == TypeLogical)
+        b.PutByte(583, value.Logical() ? 1 : 0);
+    else if (type == TypeFont)
+        b.PutPointer(584, value.Object());
+    else {
+        ReportTypeSetMismatch(module, BoldOrFont);
+        return false;
+    }
+    return true;
+}
+
+bool ParseForm77(TScriptContext* module, void* block)
+{
+    TConstantArguments s(module);
+    const TBlock b(block, StyledFieldSize);
+    if (!StyledFieldFixed(s, b))
+        return false;
+    if (AcceptChar(module, ',')) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        if (!s.AnyValue(value, type))
+            return false;
+        if (IsStringKind(type)) {
+            b.PutText(327, value.Text);
+            if (AcceptChar(module, ',') && (!s.AnyValue(value, type) || !PutStyledBoldOrFont(module, b, value, type)))
+                return false;
+        } else if (type == TypeLogical || type == TypeFont) {
+            PutStyledBoldOrFont(module, b, value, type);
+        } else {
+            ReportTypeSetMismatch(module, TypeBit(TypeString) | BoldOrFont);
+            return false;
+        }
+    }
+    return s.Close();
+}
+
+bool LoadForm77(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    const TBlock b(block, StyledFieldSize);
+    if (!StyledFieldFixed(s, b))
+        return false;
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (RunArgumentReaders.CodeVersionAtLeast != nullptr && !RunArgumentReaders.CodeVersionAtLeast(run, "1.010"))
+        return s.AnyValue(value, type) && PutStyledBoldOrFont(run, b, value, type);
+    std::uint8_t flags = 0;
+    if (!s.CodeByte(flags))
+        return false;
+    if ((flags & StyledOptions) != 0 && !TextAt(s, b, 327))
+        return false;
+    if ((flags & StyledFont) != 0 && !ObjectAt(s, b, 584, TypeFont))
+        return false;
+    std::uint8_t bold = 0;
+    if ((flags & StyledBold) != 0) {
+        if (!s.Logical(bold))
+            return false;
+        b.PutByte(583, bold);
+    }
+    return true;
+}
+
+// The optional parts go to a side buffer while their flags are gathered.
+bool CompileForm77(TScriptContext* compiler, TCodeBuffer* code)
+{
+    TCompileArguments fixed(compiler, code);
+    std::vector<std::uint8_t> scratch(StyledFieldSize);
+    if (!StyledFieldFixed(fixed, TBlock(scratch.data(), StyledFieldSize)))
+        return false;
+    TOwnedCodeBuffer optional = NewSideCodeBuffer();
+    if (!optional)
+        return false;
+    std::uint8_t flags = 0;
+    auto boldOrFont = [&](ValueType type) {
+        if (type == TypeLogical || type == TypeFont) {
+            flags |= type == TypeLogical ? StyledBold : StyledFont;
+            return true;
+        }
+        ReportTypeSetMismatch(compiler, BoldOrFont);
+        return false;
+    };
+    if (AcceptChar(compiler, ',')) {
+        ValueType type = TypeNone;
+        if (!CompileExpression(compiler, optional.get(), type))
+            return false;
+        if (IsStringKind(type)) {
+            flags |= StyledOptions;
+            ValueType last = TypeNone;
+            if (AcceptChar(compiler, ',') && (!CompileExpression(compiler, optional.get(), last) || !boldOrFont(last)))
+                return false;
+        } else if (type != TypeLogical && type != TypeFont) {
+            ReportTypeSetMismatch(compiler, TypeBit(TypeString) | BoldOrFont);
+            return false;
+        } else {
+            boldOrFont(type);
+        }
+    }
+    return CodeAppend(code, &flags, 1) && CodeAppendBuffer(optional.get(), code) && ExpectChar(compiler, ')');
+}
+
 // "(" X "," Y "," width "," height [ "," line width ] ")": width 1 when
 // left out.
 bool Form41(TArgumentSource& s, const TBlock& b)
@@ -1383,6 +1507,7 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{77, ParseForm77, LoadForm77, CompileForm77},
     THandlers{58, ParseChoiceListArgs, LoadChoiceListArgs, CompileChoiceListArgs},
     THandlers{47, ParseForm47, LoadForm47, CompileForm47},
     THandlers{86, ParseFolderDialogArgs, LoadFolderDialogArgs, CompileFolderDialogArgs},

@@ -17,6 +17,7 @@ struct TQueue {
     std::deque<std::pair<ValueBuffer, ValueType>> Values;
     std::deque<std::uint8_t> Bytes;
     bool NewCode = true;  // version 1.012 and later
+    bool Before1010 = false;  // a program of 1.009
     std::uint8_t Byte = 0;
 };
 TQueue Queue;
@@ -69,6 +70,8 @@ const std::uint8_t* FetchCode(TScriptContext*, int count)
 
 bool VersionAtLeast(TScriptContext*, const char* version)
 {
+    if (Queue.Before1010)
+        return std::string(version) < "1.010";
     return Queue.NewCode || std::string(version) <= "1.010";
 }
 
@@ -266,6 +269,22 @@ TEST_F(FormLoaderTest, ListsRefuseBrokenCode)
     PushNumber(3);
     ASSERT_TRUE(Load(89));
     EXPECT_EQ(Block().Byte(0), 0);
+
+    // A styled field before 1.010: one last argument, bold or a font.
+    Queue = TQueue();
+    Queue.NewCode = false;
+    Queue.Before1010 = true;
+    for (int i = 0; i < 4; ++i)
+        PushNumber(i);
+    PushText("v");
+    for (int i = 0; i < 3; ++i)
+        PushNumber(i);
+    ValueBuffer bold;
+    bold.SetLogical(true);
+    Queue.Values.emplace_back(bold, TypeLogical);
+    ASSERT_TRUE(Load(77));
+    EXPECT_EQ(Block().Byte(583), 1);
+    EXPECT_TRUE(Queue.Values.empty());
 
     // The choice from a list: options only from 1.016 on; a kind that is
     // no option fails.

@@ -1152,6 +1152,17 @@ void SeeBlock(void* block)
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 77: {
+        ValueBuffer value;
+        b.GetValue(40, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(296), shown);
+        Seen = ShownNumber(b.Number(0)) + "," + ShownNumber(b.Number(30)) + "|" + shown.Str() + "|" +
+               std::to_string(b.Byte(296)) + "|" + ShownNumber(b.Number(297)) + "," + ShownNumber(b.Number(307)) + "," +
+               ShownNumber(b.Number(317)) + "|" + b.Text(327).Str() + "|" + std::to_string(b.Byte(583)) + "|" +
+               Shown(b.Pointer(584));
+        break;
+    }
     case 58: {
         Seen = Shown(b.Pointer(0)) + "|" + b.Text(4).Str() + "|" + b.Text(260).Str() + "|" + ShownNumber(b.Number(516)) +
                "|" + ShownNumber(b.Number(526)) + "|" + std::to_string(b.Int(536)) + "|";
@@ -1602,6 +1613,16 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         // A posting object: a copy, the flag that n was given and n.
         {47, true, 55, 0, "(p)", Cat({Var(Local(1), TypePosting), Logic(false), Num(-1)}), "L|-1|0"},
         {47, true, 55, 0, "(p, 3)", Cat({Var(Local(1), TypePosting), Logic(true), Num(3)}), "L|3|1"},
+        // A styled field: a byte of the optional parts, then the parts.
+        {77, true, 47, 0, "(1, 2, 3, 4, \"v\", 5, 6, 7)",
+         Cat({Num(1), Num(2), Num(3), Num(4), Str("v"), Num(5), Num(6), Num(7), {0}}), "1,4|v|2|5,6,7||0|-"},
+        {77, true, 47, 0, "(1, 2, 3, 4, 9, 5, 6, 7, \"B\", f)",
+         Cat({Num(1), Num(2), Num(3), Num(4), Num(9), Num(5), Num(6), Num(7), {5}, Str("B"), Var(Local(3), TypeFont)}),
+         "1,4|9|1|5,6,7|B|0|L"},
+        {77, true, 47, 0, "(1, 2, 3, 4, 9, 5, 6, 7, ИСТИНА)",
+         Cat({Num(1), Num(2), Num(3), Num(4), Num(9), Num(5), Num(6), Num(7), {2},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}),
+         "1,4|9|1|5,6,7||1|-"},
         // The choice from a list: a presence byte per positional argument,
         // then the options with their kinds.
         {58, false, 118, 1, "(t)", Cat({Var(Local(2), TypeTextLines), Bytes(8, 0), {0}}),
@@ -1623,7 +1644,7 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         ASSERT_NE(builtin, nullptr) << c.Id;
         const TLentForm lent(builtin, c.Form);
         ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "ОБЪЕКТ(t, ТИП_СТРОКИ)",
-                             Utf8(name) + c.Arguments}))
+                             "ОБЪЕКТ(f, ТИП_ШРИФТ)", Utf8(name) + c.Arguments}))
             << c.Form << FirstMessage();
         const Bytes code = Code();
         const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
@@ -1659,6 +1680,9 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {58, "(t; НЕТ = 1)"},
         {58, "(t; СТРОК = \"a\")"},
         {58, "(t, 1)"},
+        {77, "(1, 2, 3, 4, 9, 5, 6, 7, 8)"},
+        {77, "(1, 2, 3, 4, 9, 5, 6, 7, \"B\", \"C\")"},
+        {77, "(1, 2, 3, 4, 9, 5, 6)"},
         {58, "(t, \"1\", \"2\", 3, 4, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА)"},
     };
     for (const auto& c : refused) {
@@ -1722,6 +1746,8 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {46, "(\"L\")", "1|L|"},
         {86, "", "|"},
         {86, "(\"T\", \"D\")", "T|D"},
+        {77, "(1, 2, 3, 4, \"v\", 5, 6, 7, \"B\", ЛОЖЬ)", "1,4|v|2|5,6,7|B|0|-"},
+        {77, "(1, 2, 3, 4, \"v\", 5, 6, 7, ИСТИНА)", "1,4|v|2|5,6,7||1|-"},
     };
     TScriptModule* module = ScriptTest::Module();
     for (const auto& c : cases) {
