@@ -1507,6 +1507,7 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{37, ParseAddAccountArgs, LoadAddAccountArgs, CompileAddAccountArgs},
     THandlers{77, ParseForm77, LoadForm77, CompileForm77},
     THandlers{58, ParseChoiceListArgs, LoadChoiceListArgs, CompileChoiceListArgs},
     THandlers{47, ParseForm47, LoadForm47, CompileForm47},

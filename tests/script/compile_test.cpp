@@ -1152,6 +1152,18 @@ void SeeBlock(void* block)
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 37: {
+        std::int64_t sum = 0;
+        double quantity = 0, price = 0;
+        std::memcpy(&sum, b.At(261, 8), 8);
+        std::memcpy(&quantity, b.At(269, 8), 8);
+        std::memcpy(&price, b.At(277, 8), 8);
+        Seen = std::to_string(b.Byte(256)) + "|" + b.Text(0).Str() + "|" + b.Text(51).Str() + "|" +
+               std::to_string(b.Byte(252) | (b.Byte(253) << 8)) + "|" + std::to_string(sum) + "|" + b.Text(257).Str() +
+               "|" + std::to_string(b.Byte(254)) + std::to_string(b.Byte(255)) + "|" + ShownNumber(quantity) + "|" +
+               ShownNumber(price);
+        break;
+    }
     case 77: {
         ValueBuffer value;
         b.GetValue(40, value);
@@ -1613,6 +1625,16 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         // A posting object: a copy, the flag that n was given and n.
         {47, true, 55, 0, "(p)", Cat({Var(Local(1), TypePosting), Logic(false), Num(-1)}), "L|-1|0"},
         {47, true, 55, 0, "(p, 3)", Cat({Var(Local(1), TypePosting), Logic(true), Num(3)}), "L|3|1"},
+        // Adding an account: each optional argument fills the first slot
+        // its type fits (name, type words, sum, unit, quantity, price).
+        {37, true, 9, 0, "(\"01\")", Cat({{0}, Str("01"), Bytes(6, 0)}), "0|01||3|0||00|0|0"},
+        {37, true, 9, 0, "!(\"01\", \"Cash\", 12.5)", Cat({{1}, Str("01"), {1}, Str("Cash"), {0, 1}, Num(12.5), {0, 0, 0}}),
+         "1|01|Cash|3|1250||00|0|0"},
+        {37, true, 9, 0, "(\"41\", \"Goods\", \"П, АНАЛИТИЧЕСКИЙ\", 100, \"kilo\", 5, 20)",
+         Cat({{0}, Str("41"), {1}, Str("Goods"), {1}, Str(Cp("П, АНАЛИТИЧЕСКИЙ")), {1}, Num(100), {1}, Str("kilo"), {1},
+              Num(5), {1}, Num(20)}),
+         "0|41|Goods|66|10000|kil|11|5|20"},
+        {37, true, 9, 0, "(\"02\", 7, 3)", Cat({{0}, Str("02"), {0, 0, 1}, Num(7), {0, 1}, Num(3), {0}}), "0|02||3|700||10|3|0"},
         // A styled field: a byte of the optional parts, then the parts.
         {77, true, 47, 0, "(1, 2, 3, 4, \"v\", 5, 6, 7)",
          Cat({Num(1), Num(2), Num(3), Num(4), Str("v"), Num(5), Num(6), Num(7), {0}}), "1,4|v|2|5,6,7||0|-"},
@@ -1680,6 +1702,9 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {58, "(t; НЕТ = 1)"},
         {58, "(t; СТРОК = \"a\")"},
         {58, "(t, 1)"},
+        {37, "(\"01\", 01.03.2024)"},
+        {37, "(\"01\", 1, 2, 3, \"u\")"},
+        {37, "(\"01\", \"a\", \"b\", 1, \"c\", 2, 3, 4)"},
         {77, "(1, 2, 3, 4, 9, 5, 6, 7, 8)"},
         {77, "(1, 2, 3, 4, 9, 5, 6, 7, \"B\", \"C\")"},
         {77, "(1, 2, 3, 4, 9, 5, 6)"},
@@ -1771,6 +1796,7 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {142, "(a)", TextElementCountNotCompiled},
         {71, "(a)", TextRoutinesNotCompiled},
         {53, "(\"T\", [\"A\":СТРОКА:256])", 0},
+        {37, "(\"01\", \"N\", \"ЧТО-ТО\")", TextBadAccountTypeWords},
     };
     for (const auto& c : refused) {
         ClearScriptMessages();
