@@ -20,7 +20,9 @@
 #include "script/builtins/database_forms.h"
 #include "script/builtins/choice_list_forms.h"
 #include "script/builtins/field_info.h"
+#include "script/builtins/member_call_forms.h"
 #include "script/builtins/print_forms.h"
+#include "script/builtins/script_arguments.h"
 #include "script/builtins/program_forms.h"
 #include "script/builtins/table_list_forms.h"
 #include "script/runtime/name_items.h"
@@ -1152,6 +1154,22 @@ void SeeBlock(void* block)
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 82: {
+        auto* list = static_cast<TItemCollection*>(b.Pointer(256));
+        Seen = b.Text(0).Str() + "|" + std::to_string(list != nullptr ? list->Count : 0) + ":";
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* argument = static_cast<TScriptArgument*>(list->ItemAt(i));
+            ValueBuffer value;
+            ValueType type = TypeNone;
+            argument->GetValue(value, type);
+            ShortStr shown;
+            ValueToText(value, type, shown);
+            Seen += std::string(i > 0 ? "," : "") + (argument->IsVariable() ? "V" : "C") + shown.Str();
+        }
+        Seen += "|" + Shown(b.Pointer(260));
+        FreeMemberCallArgs(block);
+        break;
+    }
     case 37: {
         std::int64_t sum = 0;
         double quantity = 0, price = 0;
@@ -1625,6 +1643,12 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         // A posting object: a copy, the flag that n was given and n.
         {47, true, 55, 0, "(p)", Cat({Var(Local(1), TypePosting), Logic(false), Num(-1)}), "L|-1|0"},
         {47, true, 55, 0, "(p, 3)", Cat({Var(Local(1), TypePosting), Logic(true), Num(3)}), "L|3|1"},
+        // An automation member call: its arguments, values or variables
+        // after the keyword, and a result variable.
+        {82, true, 55, 0, "(\"M\")", Cat({Str("M"), U16(0), {0}}), "M|0:|-"},
+        {82, true, 55, 0, "(\"M\", x)", Cat({Str("M"), U16(0), {1}, Local(0)}), "M|0:|L"},
+        {82, true, 55, 0, "(\"M\", (2, ПЕРЕМЕННАЯ x, \"s\"), x)",
+         Cat({Str("M"), U16(3), {0}, Num(2), {1}, Local(0), {0}, Str("s"), {1}, Local(0)}), "M|3:C2,V1,Cs|L"},
         // Adding an account: each optional argument fills the first slot
         // its type fits (name, type words, sum, unit, quantity, price).
         {37, true, 9, 0, "(\"01\")", Cat({{0}, Str("01"), Bytes(6, 0)}), "0|01||3|0||00|0|0"},
@@ -1702,6 +1726,8 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {58, "(t; НЕТ = 1)"},
         {58, "(t; СТРОК = \"a\")"},
         {58, "(t, 1)"},
+        {82, "(\"M\", (1,), x)"},
+        {82, "(\"M\", (ПЕРЕМЕННАЯ \"a\"))"},
         {37, "(\"01\", 01.03.2024)"},
         {37, "(\"01\", 1, 2, 3, \"u\")"},
         {37, "(\"01\", \"a\", \"b\", 1, \"c\", 2, 3, 4)"},
