@@ -19,6 +19,7 @@
 #include "script/builtins/dialog_forms.h"
 #include "script/builtins/field_list_forms.h"
 #include "script/builtins/member_call_forms.h"
+#include "script/builtins/module_request_forms.h"
 #include "script/builtins/print_forms.h"
 #include "script/builtins/program_forms.h"
 #include "script/builtins/table_list_forms.h"
@@ -1508,6 +1509,7 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{137, ParseModuleRequestArgs, LoadModuleRequestArgs, CompileModuleRequestArgs},
     THandlers{82, ParseMemberCallArgs, LoadMemberCallArgs, CompileMemberCallArgs},
     THandlers{37, ParseAddAccountArgs, LoadAddAccountArgs, CompileAddAccountArgs},
     THandlers{77, ParseForm77, LoadForm77, CompileForm77},

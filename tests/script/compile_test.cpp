@@ -21,6 +21,7 @@
 #include "script/builtins/choice_list_forms.h"
 #include "script/builtins/field_info.h"
 #include "script/builtins/member_call_forms.h"
+#include "script/builtins/module_request_forms.h"
 #include "script/builtins/print_forms.h"
 #include "script/builtins/script_arguments.h"
 #include "script/builtins/program_forms.h"
@@ -1154,6 +1155,24 @@ void SeeBlock(void* block)
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 137: {
+        auto* r = static_cast<TModuleRequest*>(b.Pointer(256));
+        if (r == nullptr) {
+            Seen = "-";
+            break;
+        }
+        ShortStr shown;
+        ValueToText(r->Value, r->Type, shown);
+        std::string subscripts;
+        for (std::int32_t n : r->Subscripts)
+            subscripts += std::to_string(n) + ";";
+        Seen = b.Text(0).Str() + "|" + std::to_string(r->Kind) + "|" + r->Text.Str() + "|" + std::to_string(r->Type) + ":" +
+               shown.Str() + "|" + r->DataType.Str() + "|" + r->Target.Str() + "|" + std::to_string(r->Index) + "|" +
+               std::to_string(r->HasItem) + r->Item.Str() + "|" + subscripts + "|" + Shown(r->Variables[0]) +
+               Shown(r->Variables[1]) + "|" + ShownNumber(r->Number);
+        FreeModuleRequestArgs(block);
+        break;
+    }
     case 82: {
         auto* list = static_cast<TItemCollection*>(b.Pointer(256));
         Seen = b.Text(0).Str() + "|" + std::to_string(list != nullptr ? list->Count : 0) + ":";
@@ -1649,6 +1668,22 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {82, true, 55, 0, "(\"M\", x)", Cat({Str("M"), U16(0), {1}, Local(0)}), "M|0:|L"},
         {82, true, 55, 0, "(\"M\", (2, ПЕРЕМЕННАЯ x, \"s\"), x)",
          Cat({Str("M"), U16(3), {0}, Num(2), {1}, Local(0), {0}, Str("s"), {1}, Local(0)}), "M|3:C2,V1,Cs|L"},
+        // Requests to an external module: the kind, then the request's own
+        // arguments, the optional ones after a byte.
+        {137, false, 219, 4, "(\"M.DLL\", ОТКРЫТЬ)", Cat({Str("M.DLL"), U32(RequestOpen), {0}}), "M.DLL|1||0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ОТКРЫТЬ, \"init\")", Cat({Str("M"), U32(RequestOpen), {1}, Str("init")}),
+         "M|1|init|0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ЗАКРЫТЬ)", Cat({Str("M"), U32(RequestClose)}), "M|2||0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", КОМАНДА, \"a.b\")", Cat({Str("M"), U32(RequestCommand), Str("a.b")}),
+         "M|5|a.b|0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ЗАПИСАТЬ_ДАННЫЕ, 5, \"Int\", \"this\")",
+         Cat({Str("M"), U32(RequestWrite), Num(5), Str("Int"), Str("this"), {0}}), "M|6||1:5|Int|this|-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ЧИТАТЬ_ДАННЫЕ, x, \"Int\", \"t\", 2, \"it\", [1, 2, 3])",
+         Cat({Str("M"), U32(RequestRead), Local(0), Str("Int"), Str("t"), {1}, Num(2), {1}, Str("it"), {1}, Num(1), {1},
+              Num(2), {1}, Num(3), {0}}),
+         "M|8||0:|Int|t|1|1it|1;2;3;|L-|0"},
+        {137, false, 219, 4, "(\"M\", ЧИСЛО_ИЗ_МОДУЛЯ, x, \"Int\", \"\", 3)",
+         Cat({Str("M"), U32(RequestNumber), Local(0), Str("Int"), Str(""), Num(3)}), "M|11||0:|Int||-1|0||L-|3"},
         // Adding an account: each optional argument fills the first slot
         // its type fits (name, type words, sum, unit, quantity, price).
         {37, true, 9, 0, "(\"01\")", Cat({{0}, Str("01"), Bytes(6, 0)}), "0|01||3|0||00|0|0"},
@@ -1726,6 +1761,9 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {58, "(t; НЕТ = 1)"},
         {58, "(t; СТРОК = \"a\")"},
         {58, "(t, 1)"},
+        {137, "(\"M\", НЕЧТО)"},
+        {137, "(\"M\", ЗАКРЫТЬ, 1)"},
+        {137, "(\"M\", ЧИТАТЬ_ДАННЫЕ, x, \"Int\", \"t\", 1, \"i\", [])"},
         {82, "(\"M\", (1,), x)"},
         {82, "(\"M\", (ПЕРЕМЕННАЯ \"a\"))"},
         {37, "(\"01\", 01.03.2024)"},
@@ -1823,6 +1861,9 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {71, "(a)", TextRoutinesNotCompiled},
         {53, "(\"T\", [\"A\":СТРОКА:256])", 0},
         {37, "(\"01\", \"N\", \"ЧТО-ТО\")", TextBadAccountTypeWords},
+        {137, "(\"M\", ЗАПИСАТЬ_ДАННЫЕ, 1, \"T\", \"t\", 1, \"i\", [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17])",
+         TextTooManySubscripts},
+        {137, "(\"M\", НЕЧТО)", TextInvalidRequest},
     };
     for (const auto& c : refused) {
         ClearScriptMessages();
