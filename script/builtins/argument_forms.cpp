@@ -21,6 +21,7 @@
 #include "script/builtins/member_call_forms.h"
 #include "script/builtins/module_request_forms.h"
 #include "script/builtins/print_forms.h"
+#include "script/builtins/spreadsheet_forms.h"
 #include "script/builtins/program_forms.h"
 #include "script/builtins/table_list_forms.h"
 #include "script/builtins/eval_builtins.h"
@@ -1509,6 +1510,7 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{140, ParseSpreadsheetArgs, LoadSpreadsheetArgs, CompileSpreadsheetArgs},
     THandlers{137, ParseModuleRequestArgs, LoadModuleRequestArgs, CompileModuleRequestArgs},
     THandlers{82, ParseMemberCallArgs, LoadMemberCallArgs, CompileMemberCallArgs},
     THandlers{37, ParseAddAccountArgs, LoadAddAccountArgs, CompileAddAccountArgs},

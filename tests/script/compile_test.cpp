@@ -23,6 +23,7 @@
 #include "script/builtins/member_call_forms.h"
 #include "script/builtins/module_request_forms.h"
 #include "script/builtins/print_forms.h"
+#include "script/builtins/spreadsheet_forms.h"
 #include "script/builtins/script_arguments.h"
 #include "script/builtins/program_forms.h"
 #include "script/builtins/table_list_forms.h"
@@ -1155,6 +1156,23 @@ void SeeBlock(void* block)
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 140: {
+        auto* list = static_cast<TItemCollection*>(b.Pointer(5));
+        Seen = std::to_string(b.Byte(0)) + "|" + Shown(b.Pointer(1)) + "|" +
+               std::to_string(list != nullptr ? list->Count : 0) + ":";
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            Seen += i > 0 ? "," : "";
+            if (auto* input = dynamic_cast<TSheetArgument*>(static_cast<TRootObject*>(list->ItemAt(i)))) {
+                ShortStr shown;
+                ValueToText(input->Value, input->Type, shown);
+                Seen += "C" + shown.Str();
+            } else {
+                Seen += "V";
+            }
+        }
+        FreeSpreadsheetArgs(block);
+        break;
+    }
     case 137: {
         auto* r = static_cast<TModuleRequest*>(b.Pointer(256));
         if (r == nullptr) {
@@ -1684,6 +1702,21 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
          "M|8||0:|Int|t|1|1it|1;2;3;|L-|0"},
         {137, false, 219, 4, "(\"M\", ЧИСЛО_ИЗ_МОДУЛЯ, x, \"Int\", \"\", 3)",
          Cat({Str("M"), U32(RequestNumber), Local(0), Str("Int"), Str(""), Num(3)}), "M|11||0:|Int||-1|0||L-|3"},
+        // The spreadsheet procedure: a function number, its result variable
+        // and its parameters by the function's letters.
+        {140, true, 77, 0, "(ЭТ_ЧИСЛО_ЛИСТОВ, x, \"H\")", Cat({{7}, Local(0), Str("H")}), "7|L|1:CH"},
+        {140, true, 77, 0, "(ЭТ_РАЗМЕР_ЛИСТА, b, \"H\", x, x)", Cat({{15}, Local(4), Str("H"), Local(0), Local(0)}),
+         "15|L|3:CH,V,V"},
+        {140, true, 77, 0, "(ЭТ_ЗАКРЫТЬ, \"H\")", Cat({{4}, Str("H")}), "4|-|1:CH"},
+        {140, true, 77, 0, "(ЭТ_ЗАПИСАТЬ_ФОРМАТ, b, \"H\", \"F\", \"0.00\")",
+         Cat({{35}, Local(4), Str("H"), Str("F"), Str("0.00"), {0}}), "35|L|3:CH,CF,C0.00"},
+        {140, true, 77, 0, "(ЭТ_ЗАПИСАТЬ_ФОРМАТ, b, \"H\", \"F\", \"0.00\", ИСТИНА)",
+         Cat({{35}, Local(4), Str("H"), Str("F"), Str("0.00"), {1},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}),
+         "35|L|4:CH,CF,C0.00,C" + Cp("ИСТИНА")},
+        {140, true, 77, 0, "(ЭТ_ЗАПИСАТЬ_ЯЧЕЙКУ, b, \"H\", \"F\", 2.5, ЛОЖЬ)",
+         Cat({{31}, Local(4), Str("H"), Str("F"), Num(2.5), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}),
+         "31|L|4:CH,CF,C2.5,C" + Cp("ЛОЖЬ")},
         // Adding an account: each optional argument fills the first slot
         // its type fits (name, type words, sum, unit, quantity, price).
         {37, true, 9, 0, "(\"01\")", Cat({{0}, Str("01"), Bytes(6, 0)}), "0|01||3|0||00|0|0"},
@@ -1725,7 +1758,7 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         ASSERT_NE(builtin, nullptr) << c.Id;
         const TLentForm lent(builtin, c.Form);
         ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "ОБЪЕКТ(t, ТИП_СТРОКИ)",
-                             "ОБЪЕКТ(f, ТИП_ШРИФТ)", Utf8(name) + c.Arguments}))
+                             "ОБЪЕКТ(f, ТИП_ШРИФТ)", "b = ИСТИНА", Utf8(name) + c.Arguments}))
             << c.Form << FirstMessage();
         const Bytes code = Code();
         const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
@@ -1761,6 +1794,10 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {58, "(t; НЕТ = 1)"},
         {58, "(t; СТРОК = \"a\")"},
         {58, "(t, 1)"},
+        {140, "(НЕТ_ТАКОЙ, x)"},
+        {140, "(ЭТ_ЗАКРЫТЬ)"},
+        {140, "(ЭТ_ЗАКРЫТЬ, 1)"},
+        {140, "(ЭТ_ЧИСЛО_ЛИСТОВ, \"H\")"},
         {137, "(\"M\", НЕЧТО)"},
         {137, "(\"M\", ЗАКРЫТЬ, 1)"},
         {137, "(\"M\", ЧИТАТЬ_ДАННЫЕ, x, \"Int\", \"t\", 1, \"i\", [])"},
