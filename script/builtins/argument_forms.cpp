@@ -20,6 +20,7 @@
 #include "script/builtins/field_list_forms.h"
 #include "script/builtins/member_call_forms.h"
 #include "script/builtins/module_request_forms.h"
+#include "script/builtins/operation_dialog_forms.h"
 #include "script/builtins/print_forms.h"
 #include "script/builtins/spreadsheet_forms.h"
 #include "script/builtins/program_forms.h"
@@ -1510,6 +1511,7 @@ const THandlers BuiltHandlers[] = {
     THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
     THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
     THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{38, ParseOperationDialogArgs, LoadOperationDialogArgs, CompileOperationDialogArgs},
     THandlers{140, ParseSpreadsheetArgs, LoadSpreadsheetArgs, CompileSpreadsheetArgs},
     THandlers{137, ParseModuleRequestArgs, LoadModuleRequestArgs, CompileModuleRequestArgs},
     THandlers{82, ParseMemberCallArgs, LoadMemberCallArgs, CompileMemberCallArgs},

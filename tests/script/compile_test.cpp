@@ -22,6 +22,7 @@
 #include "script/builtins/field_info.h"
 #include "script/builtins/member_call_forms.h"
 #include "script/builtins/module_request_forms.h"
+#include "script/builtins/operation_dialog_forms.h"
 #include "script/builtins/print_forms.h"
 #include "script/builtins/spreadsheet_forms.h"
 #include "script/builtins/script_arguments.h"
@@ -36,6 +37,7 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
+#include "script/runtime/run_context.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
@@ -114,6 +116,8 @@ protected:
         EXPECT_NE(compiler_, nullptr);
         if (compiler_ == nullptr)
             return false;
+        if (MakeHandlers != nullptr)
+            SetModuleHandlerTable(compiler_, MakeHandlers());
         SetCompilerSourceMode(compiler_, true);
         TCompilerSettings settings;
         settings.CodeOptions = codeOptions;
@@ -200,6 +204,8 @@ protected:
     }
 
     TCompiler* compiler_ = nullptr;
+    // A handler table for each compiler made (the compiler owns it).
+    THandlerTable* (*MakeHandlers)() = nullptr;
     TCompiledFolderSetting savedFolder_;
     std::vector<std::string> files_;
 };
@@ -1156,6 +1162,18 @@ void SeeBlock(void* block)
     }
     case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
     case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 38: {
+        auto* chain = static_cast<TOperationFieldNode*>(b.Pointer(0));
+        Seen.clear();
+        for (TOperationFieldNode* node = chain; node != nullptr; node = node->Next) {
+            ShortStr name;
+            GetRunDescriptorName(node->Field, name);
+            Seen += (node != chain ? "," : "") + name.Str();
+        }
+        Seen += "|" + std::to_string(b.Byte(4));
+        FreeOperationDialogArgs(block);
+        break;
+    }
     case 140: {
         auto* list = static_cast<TItemCollection*>(b.Pointer(5));
         Seen = std::to_string(b.Byte(0)) + "|" + Shown(b.Pointer(1)) + "|" +
@@ -1912,6 +1930,72 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         else
             EXPECT_FALSE(ScriptMessages().Messages.empty()) << c.Arguments;
     }
+}
+
+// The fields of a typical operation's dialog, as its handler table holds them.
+THandlerTable* OperationFields()
+{
+    THandlerTable* table = CreateHandlerTable(1, nullptr);
+    for (const char* name : {"СУММА", "ДАТА", "ТЕКСТ"})
+        table->Descriptors->AddItem(CreateFormFieldDescriptor(Cp(name), 1, 0, 0, 0, 10, 10));
+    return table;
+}
+
+TEST_F(CompileFormsTest, OperationDialogFieldsByNameOrText)
+{
+    std::string name;
+    TBuiltinDescriptor* builtin = BuiltinWithId(true, 5, name);
+    ASSERT_NE(builtin, nullptr);
+    ASSERT_EQ(builtin->Form, FormById(38));
+    const std::string n = Utf8(name);
+    MakeHandlers = OperationFields;
+    const struct {
+        std::string Arguments;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        {"", Cat({{0}, U16(0), Logic(true)}), "|0"},
+        {"([СУММА, ДАТА])", Cat({{0}, U16(2), Str(Cp("СУММА")), Str(Cp("ДАТА")), Logic(true)}), Cp("ДАТА,СУММА") + "|0"},
+        {"(\"ТЕКСТ, СУММА,\", ЛОЖЬ)",
+         Cat({{1}, Str(Cp("ТЕКСТ, СУММА,")), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}),
+         Cp("СУММА,ТЕКСТ") + "|1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Compile({n + c.Arguments})) << c.Arguments << FirstMessage();
+        const Bytes call = Cat({{OpCall}, CallHead(CallProcedure, 5, 0, 0), c.Operands, {OpEnd}});
+        EXPECT_EQ(Code(), call) << c.Arguments;
+        SetModuleHandlerTable(Module(), OperationFields());
+        {
+            const TStandInBodies standIn(builtin, 38);
+            EXPECT_EQ(RunIt(), ResultEnd) << FirstMessage();
+        }
+        EXPECT_EQ(Seen, c.Seen) << c.Arguments;
+    }
+    // A name that is no field: while compiling a list, when a text loads.
+    EXPECT_FALSE(Compile({n + "([СУММА, НЕТ])"}));
+    EXPECT_TRUE(HasMessageStarting(TextNoOperationField)) << FirstMessage();
+    ASSERT_TRUE(Compile({n + "(\"НЕТ\")"}));
+    SetModuleHandlerTable(Module(), OperationFields());
+    {
+        const TStandInBodies standIn(builtin, 38);
+        EXPECT_NE(RunIt(), ResultEnd);
+    }
+    EXPECT_TRUE(HasMessageStarting(TextNoOperationField)) << FirstMessage();
+    // Without a handler table the form refuses.
+    MakeHandlers = nullptr;
+    EXPECT_FALSE(Compile({n + "([СУММА])"}));
+
+    // Constants look the names up at once.
+    TScriptModule* module = ScriptTest::Module();
+    SetModuleHandlerTable(module, OperationFields());
+    std::vector<std::uint8_t> block(5);
+    SetLexerText(ShortStr(Cp("([ДАТА], ЛОЖЬ)")));
+    ASSERT_TRUE(FormById(38)->ParseConstants(module, block.data())) << FirstMessage();
+    SeenForm = 38;
+    SeeBlock(block.data());
+    EXPECT_EQ(Seen, Cp("ДАТА") + "|1");
+    SetLexerText(ShortStr(Cp("(\"ДАТА, НЕТ\")")));
+    EXPECT_FALSE(FormById(38)->ParseConstants(module, block.data()));
 }
 
 TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
