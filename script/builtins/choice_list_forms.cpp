@@ -59,19 +59,10 @@ const TOptionName* OptionName(TScriptContext* module)
     return nullptr;
 }
 
-struct TListFree {
-    void operator()(TItemCollection* list) const
-    {
-        list->FreeAllItems();
-        DisposeObject(list);
-    }
-};
-using TOwnedList = std::unique_ptr<TItemCollection, TListFree>;
-
-bool AddOption(TOwnedList& list, std::uint8_t kind, ValueType type, const ValueBuffer& value)
+bool AddOption(TOwnedItemList& list, std::uint8_t kind, ValueType type, const ValueBuffer& value)
 {
     if (!list)
-        list.reset(new (std::nothrow) TItemCollection(4, 4));
+        list = NewItemList();
     auto* option = list ? new (std::nothrow) TChoiceOption : nullptr;
     if (option == nullptr)
         return false;
@@ -153,7 +144,7 @@ bool ParseChoiceListArgs(TScriptContext* module, void* block)
             return false;
         PutPositional(b, given, value);
     }
-    TOwnedList options;
+    TOwnedItemList options;
     while (AcceptChar(module, ';')) {
         if (options && options->Count == MaxOptions) {
             ReportUnexpectedToken(module);
@@ -190,7 +181,7 @@ bool LoadChoiceListArgs(TScriptContext* run, void* block)
             return false;
         PutPositional(b, i, value);
     }
-    TOwnedList options;
+    TOwnedItemList options;
     const bool withOptions = RunArgumentReaders.CodeVersionAtLeast == nullptr ||
                              RunArgumentReaders.CodeVersionAtLeast(run, "1.016");
     std::uint8_t count = 0;
@@ -206,9 +197,4 @@ bool LoadChoiceListArgs(TScriptContext* run, void* block)
     return true;
 }
 
-void FreeChoiceListArgs(void* block)
-{
-    const TBlock b(block, ChoiceListSize);
-    TOwnedList options(static_cast<TItemCollection*>(b.Pointer(OptionsAt)));
-    b.PutPointer(OptionsAt, nullptr);
-}
+void FreeChoiceListArgs(void* block) { FreeItemListAt(block, ChoiceListSize, OptionsAt); }

@@ -19,15 +19,6 @@ constexpr std::size_t ArgumentsAt = 256, ResultAt = 260;
 constexpr std::uint16_t TextVariableKeyword = 17129;
 constexpr int MaxArguments = 65535;
 
-struct TListFree {
-    void operator()(TItemCollection* list) const
-    {
-        list->FreeAllItems();
-        DisposeObject(list);
-    }
-};
-using TOwnedList = std::unique_ptr<TItemCollection, TListFree>;
-
 bool AddConstant(TItemCollection* list, const ValueBuffer& value, ValueType type)
 {
     auto* argument = new (std::nothrow) TConstArgument;
@@ -49,7 +40,7 @@ bool AddVariable(TItemCollection* list, TTypedValue* variable)
     return true;
 }
 
-void PutCall(const TBlock& b, const ShortStr& name, TOwnedList list, TTypedValue* result)
+void PutCall(const TBlock& b, const ShortStr& name, TOwnedItemList list, TTypedValue* result)
 {
     b.PutText(0, name);
     b.PutPointer(ArgumentsAt, list && list->Count > 0 ? list.release() : nullptr);
@@ -101,7 +92,7 @@ bool ParseMemberCallArgs(TScriptContext* module, void* block)
     ShortStr name;
     if (!s.Open() || !s.Text(name))
         return false;
-    TOwnedList list(new (std::nothrow) TItemCollection(5, 5));
+    TOwnedItemList list = NewItemList();
     if (!list)
         return false;
     bool more = AcceptChar(module, ',');
@@ -139,7 +130,7 @@ bool LoadMemberCallArgs(TScriptContext* run, void* block)
     TRunArguments s(run);
     ShortStr name;
     std::uint16_t count = 0;
-    TOwnedList list(new (std::nothrow) TItemCollection(5, 5));
+    TOwnedItemList list = NewItemList();
     if (!list || !s.Text(name) || !s.CodeWord(count))
         return false;
     for (int i = 0; i < count; ++i) {
@@ -160,9 +151,4 @@ bool LoadMemberCallArgs(TScriptContext* run, void* block)
     return true;
 }
 
-void FreeMemberCallArgs(void* block)
-{
-    const TBlock b(block, MemberCallSize);
-    TOwnedList list(static_cast<TItemCollection*>(b.Pointer(ArgumentsAt)));
-    b.PutPointer(ArgumentsAt, nullptr);
-}
+void FreeMemberCallArgs(void* block) { FreeItemListAt(block, MemberCallSize, ArgumentsAt); }

@@ -21,15 +21,6 @@ constexpr std::uint16_t ShareNamesSize = 261, CallRoutinesSize = 2;
 constexpr std::size_t NameListAt = 257;
 constexpr int MaxListItems = 65535;
 
-struct TListFree {
-    void operator()(TItemCollection* list) const
-    {
-        list->FreeAllItems();
-        DisposeObject(list);
-    }
-};
-using TOwnedList = std::unique_ptr<TItemCollection, TListFree>;
-
 bool AddSharedName(TItemCollection* list, const ShortStr& name, std::uint8_t plain, TTypedValue* variable)
 {
     auto* item = new (std::nothrow) TSharedName;
@@ -55,7 +46,7 @@ TTypedValue* PairVariable(TRunArguments& s, std::uint8_t& plain)
     return variable;
 }
 
-bool PutNames(void* block, const ShortStr& single, TOwnedList list)
+bool PutNames(void* block, const ShortStr& single, TOwnedItemList list)
 {
     const TBlock b(block, ShareNamesSize);
     b.PutByte(0, list ? 0 : 1);
@@ -104,7 +95,7 @@ bool ParseShareNamesArgs(TScriptContext* module, void* block)
         return false;
     if (AcceptChar(module, ')'))
         return PutNames(block, name, nullptr);
-    TOwnedList list(new (std::nothrow) TItemCollection(5, 5));
+    TOwnedItemList list = NewItemList();
     if (!list)
         return false;
     for (;;) {
@@ -134,7 +125,7 @@ bool LoadShareNamesArgs(TScriptContext* run, void* block)
     if (single != 0)
         return s.Text(name) && PutNames(block, name, nullptr);
     std::uint16_t count = 0;
-    TOwnedList list(new (std::nothrow) TItemCollection(5, 5));
+    TOwnedItemList list = NewItemList();
     if (!list || !s.CodeWord(count))
         return false;
     for (int i = 0; i < count; ++i) {
@@ -147,12 +138,7 @@ bool LoadShareNamesArgs(TScriptContext* run, void* block)
     return PutNames(block, ShortStr(), std::move(list));
 }
 
-void FreeShareNamesArgs(void* block)
-{
-    const TBlock b(block, ShareNamesSize);
-    TOwnedList list(static_cast<TItemCollection*>(b.Pointer(NameListAt)));
-    b.PutPointer(NameListAt, nullptr);
-}
+void FreeShareNamesArgs(void* block) { FreeItemListAt(block, ShareNamesSize, NameListAt); }
 
 // "(" routine { "," routine } ")": the count before the references.
 bool CompileCallRoutinesArgs(TScriptContext* compiler, TCodeBuffer* code)

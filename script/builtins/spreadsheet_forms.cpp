@@ -35,15 +35,6 @@ constexpr TSpreadsheetFunction Functions[SpreadsheetFunctionCount] = {
 constexpr std::uint16_t SpreadsheetSize = 9;
 constexpr std::size_t ResultAt = 1, ArgumentsAt = 5;
 
-struct TListFree {
-    void operator()(TItemCollection* list) const
-    {
-        list->FreeAllItems();
-        DisposeObject(list);
-    }
-};
-using TOwnedList = std::unique_ptr<TItemCollection, TListFree>;
-
 bool IsOutput(char letter) { return std::isupper(static_cast<unsigned char>(letter)) != 0; }
 
 // The function named by the identifier at the lexer position: its number,
@@ -112,7 +103,7 @@ bool FunctionArguments(TArgumentSource& s, const TSpreadsheetFunction& f, TTyped
     return true;
 }
 
-bool PutCall(void* block, std::uint8_t number, TTypedValue* result, TOwnedList list)
+bool PutCall(void* block, std::uint8_t number, TTypedValue* result, TOwnedItemList list)
 {
     const TBlock b(block, SpreadsheetSize);
     b.PutByte(0, number);
@@ -161,7 +152,7 @@ bool ParseSpreadsheetArgs(TScriptContext* module, void* block)
     if (!s.Open())
         return false;
     const std::uint8_t number = FunctionByName(module);
-    TOwnedList list(new (std::nothrow) TItemCollection(5, 5));
+    TOwnedItemList list = NewItemList();
     TTypedValue* result = nullptr;
     if (number == 0 || !list || !FunctionArguments(s, Functions[number - 1], result, list.get()) || !s.Close())
         return false;
@@ -172,7 +163,7 @@ bool LoadSpreadsheetArgs(TScriptContext* run, void* block)
 {
     TRunArguments s(run);
     std::uint8_t number = 0;
-    TOwnedList list(new (std::nothrow) TItemCollection(5, 5));
+    TOwnedItemList list = NewItemList();
     TTypedValue* result = nullptr;
     if (!list || !s.CodeByte(number) || SpreadsheetFunction(number) == nullptr ||
         !FunctionArguments(s, Functions[number - 1], result, list.get()) || s.Failed())
@@ -180,9 +171,4 @@ bool LoadSpreadsheetArgs(TScriptContext* run, void* block)
     return PutCall(block, number, result, std::move(list));
 }
 
-void FreeSpreadsheetArgs(void* block)
-{
-    const TBlock b(block, SpreadsheetSize);
-    TOwnedList list(static_cast<TItemCollection*>(b.Pointer(ArgumentsAt)));
-    b.PutPointer(ArgumentsAt, nullptr);
-}
+void FreeSpreadsheetArgs(void* block) { FreeItemListAt(block, SpreadsheetSize, ArgumentsAt); }

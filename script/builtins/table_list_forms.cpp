@@ -22,17 +22,6 @@ constexpr std::size_t CreateTableListAt = 256;
 // A 16-bit count in the code: more items than this cannot be written.
 constexpr int MaxListItems = 65535;
 
-struct TListFree {
-    void operator()(TItemCollection* list) const
-    {
-        list->FreeAllItems();
-        DisposeObject(list);
-    }
-};
-using TOwnedList = std::unique_ptr<TItemCollection, TListFree>;
-
-TOwnedList NewList() { return TOwnedList(new (std::nothrow) TItemCollection(10, 10)); }
-
 bool IsFieldType(ValueType type)
 {
     return type == TypeNumber || type == TypeString || type == TypeDate || type == TypeLogical || type == TypeTime;
@@ -59,13 +48,6 @@ bool FieldTypeWord(TScriptContext* module, ValueType& type)
 }
 
 bool AppendWord(TCodeBuffer* code, std::uint16_t n) { return CodeAppend(code, &n, 2); }
-
-void FreeListAt(void* block, std::size_t size, std::size_t at)
-{
-    const TBlock b(block, size);
-    TOwnedList list(static_cast<TItemCollection*>(b.Pointer(at)));
-    b.PutPointer(at, nullptr);
-}
 
 bool AddField(TItemCollection* list, const ShortStr& name, ValueType type, std::uint8_t width, std::uint8_t decimals)
 {
@@ -151,7 +133,7 @@ bool CompileCreateTableArgs(TScriptContext* compiler, TCodeBuffer* code)
 bool ParseCreateTableArgs(TScriptContext* module, void* block)
 {
     const TBlock b(block, CreateTableSize);
-    TOwnedList list = NewList();
+    TOwnedItemList list = NewItemList();
     ValueBuffer value;
     if (!list || !ExpectChar(module, '(') || !ExpectToken(module, value, TypeString) || !ExpectChar(module, ',') ||
         !ExpectChar(module, '['))
@@ -191,7 +173,7 @@ bool LoadCreateTableArgs(TScriptContext* run, void* block)
 {
     TRunArguments s(run);
     const TBlock b(block, CreateTableSize);
-    TOwnedList list = NewList();
+    TOwnedItemList list = NewItemList();
     ShortStr table;
     std::uint16_t count = 0;
     if (!list || !s.Text(table) || !s.CodeWord(count))
@@ -212,7 +194,7 @@ bool LoadCreateTableArgs(TScriptContext* run, void* block)
     return true;
 }
 
-void FreeCreateTableArgs(void* block) { FreeListAt(block, CreateTableSize, CreateTableListAt); }
+void FreeCreateTableArgs(void* block) { FreeItemListAt(block, CreateTableSize, CreateTableListAt); }
 
 // ---- 141: "(" field "," value { "," field "," value } ")" ---------------------
 
@@ -241,7 +223,7 @@ bool CompileConditionArgs(TScriptContext* compiler, TCodeBuffer* code)
 
 bool ParseConditionArgs(TScriptContext* module, void* block)
 {
-    TOwnedList list = NewList();
+    TOwnedItemList list = NewItemList();
     if (!list || !ExpectChar(module, '('))
         return false;
     do {
@@ -264,7 +246,7 @@ bool ParseConditionArgs(TScriptContext* module, void* block)
 bool LoadConditionArgs(TScriptContext* run, void* block)
 {
     TRunArguments s(run);
-    TOwnedList list = NewList();
+    TOwnedItemList list = NewItemList();
     std::uint16_t count = 0;
     if (!list || !s.CodeWord(count))
         return false;
@@ -279,4 +261,4 @@ bool LoadConditionArgs(TScriptContext* run, void* block)
     return true;
 }
 
-void FreeConditionArgs(void* block) { FreeListAt(block, ConditionsSize, 0); }
+void FreeConditionArgs(void* block) { FreeItemListAt(block, ConditionsSize, 0); }
