@@ -286,6 +286,26 @@ TEST_F(FormLoaderTest, ListsRefuseBrokenCode)
     EXPECT_EQ(Block().Byte(583), 1);
     EXPECT_TRUE(Queue.Values.empty());
 
+    // A posting that cannot be copied; a spreadsheet function and a module
+    // request that do not exist.
+    Queue = TQueue();
+    Queue.Values.emplace_back(ValueBuffer(), TypePosting);
+    ValueBuffer given;
+    Queue.Values.emplace_back(given, TypeLogical);
+    PushNumber(-1);
+    EXPECT_FALSE(Load(47));
+    EXPECT_TRUE(HasMessageStarting(22148));
+    for (std::uint8_t number : {0, 51}) {
+        Queue = TQueue();
+        Queue.Bytes = {number};
+        PushText("H");
+        EXPECT_FALSE(Load(140)) << int(number);
+    }
+    Queue = TQueue();
+    PushText("M");
+    Queue.Bytes = {3, 0, 0, 0};
+    EXPECT_FALSE(Load(137));
+
     // The choice from a list: options only from 1.016 on; a kind that is
     // no option fails.
     Queue = TQueue();

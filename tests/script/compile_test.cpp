@@ -1791,6 +1791,31 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
         EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
     }
+    // Mutated argument texts: any outcome but a crash; what compiles also
+    // loads back (or fails cleanly) under the stand-in bodies.
+    std::uint32_t state = 2024;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
+    const char pieces[] = "()[];:,=&<>^!\" 019aZ";
+    for (const auto& c : cases) {
+        std::string name;
+        TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
+        const TLentForm lent(builtin, c.Form);
+        for (int round = 0; round < 12; ++round) {
+            std::string text = c.Arguments;
+            const std::size_t at = text.empty() ? 0 : next() % text.size();
+            switch (next() % 3) {
+            case 0: text.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+            case 1: if (!text.empty()) text.erase(at, 1); break;
+            default: if (!text.empty()) text[at] = pieces[next() % (sizeof pieces - 1)]; break;
+            }
+            if (Compile({"a!1 = 5", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "ОБЪЕКТ(f, ТИП_ШРИФТ)",
+                         "b = ИСТИНА", Utf8(name) + text})) {
+                const TStandInBodies standIn(builtin, c.Form);
+                RunIt();
+            }
+        }
+    }
+
     // Refused while compiling: a number field without its width, a field
     // type no table has, an empty list of conditions, an array reference to
     // a name that is no array.
