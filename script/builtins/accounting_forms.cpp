@@ -1,12 +1,15 @@
 // Argument forms of the built-ins over accounting data.
 #include "script/builtins/accounting_forms.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/money.h"
 #include "core/number_text.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_host.h"
@@ -15,6 +18,7 @@
 #include "script/compiler/code_buffer.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 
 namespace {
@@ -544,4 +548,212 @@ bool LoadPostingByMaskArgs(TScriptContext* run, void* block)
     b.PutInt(PostingArgsSize, line);
     b.PutInt(PostingArgsSize + 4, column);
     return LoadPostingArgs(run, block);
+}
+
+// ---- adding an account ------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint16_t AddAccountSize = 340;
+constexpr std::size_t AccountCodeAt = 0, AccountNameAt = 51, AccountFlagsAt = 252, QuantityAccountingAt = 254,
+                      PriceGivenAt = 255, AccountForceAt = 256, UnitAt = 257, AccountSumAt = 261,
+                      AccountQuantityAt = 269, PriceAt = 277;
+constexpr int AccountNameLimit = 200, UnitLimit = 3;
+constexpr std::uint16_t DefaultAccountFlags = 3, AnalyticFlag = 0x40;
+constexpr std::uint16_t TextAnalyticWord = 17283;
+
+// The optional slots after the code, in their order.
+enum TAccountSlot { SlotName, SlotTypeWords, SlotSum, SlotUnit, SlotAccountQuantity, SlotPrice, AccountSlotCount };
+
+TFit AccountFitOf(int slot, ValueType type)
+{
+    if (type == TypeNone)
+        return TFit::Fill;
+    const bool text = slot == SlotName || slot == SlotTypeWords || slot == SlotUnit;
+    if (type == (text ? TypeString : TypeNumber))
+        return TFit::Fill;
+    // Quantity and price take numbers only: a string there fits no slot.
+    if (slot < SlotAccountQuantity && (type == TypeNumber || type == TypeString))
+        return TFit::Skip;
+    return TFit::Mismatch;
+}
+
+ValueType AccountSlotType(int slot)
+{
+    return slot == SlotName || slot == SlotTypeWords || slot == SlotUnit ? TypeString : TypeNumber;
+}
+
+// The slot from slot on that takes the type, after those it passes by; -1
+// after the reported mismatch.
+int PlaceAccountArgument(TScriptContext* module, int slot, ValueType type, int& skipped)
+{
+    skipped = 0;
+    for (; slot < AccountSlotCount && AccountFitOf(slot, type) == TFit::Skip; ++slot)
+        ++skipped;
+    if (slot == AccountSlotCount || AccountFitOf(slot, type) == TFit::Mismatch) {
+        ReportTypeSetMismatch(module, TypeBit(TypeNumber) | TypeBit(TypeString));
+        return -1;
+    }
+    return slot;
+}
+
+// The type words: the first word (trimmed) names the account type, a
+// second word the analytic mark.
+bool ParseAccountTypeWords(const ShortStr& text, std::uint16_t& flags)
+{
+    static const struct {
+        std::uint16_t TextId;
+        std::uint16_t Type;
+    } words[] = {{17108, 1}, {17109, 1}, {17110, 2}, {17111, 2}, {17112, 3}, {17113, 0}, {17114, 0}};
+    const std::string upper = UpperShort(text).Str();
+    std::vector<std::string> parts(1);
+    for (char c : upper) {
+        if (c == ',' || c == ';')
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    const ShortStr first = TrimShort(ShortStr(parts[0]));
+    for (const auto& word : words)
+        if (LoadResString(word.TextId).View() == first.View()) {
+            flags = word.Type;
+            if (parts.size() > 1 && TrimShort(ShortStr(parts[1])).View() == LoadResString(TextAnalyticWord).View())
+                flags |= AnalyticFlag;
+            return true;
+        }
+    return false;
+}
+
+// A slot's value into the block.
+bool PutAccountSlot(TScriptContext* module, const TBlock& b, int slot, const ValueBuffer& value)
+{
+    switch (slot) {
+    case SlotName: b.PutText(AccountNameAt, ShortStr(value.Text.View().substr(0, AccountNameLimit))); break;
+    case SlotTypeWords: {
+        std::uint16_t flags = 0;
+        if (!ParseAccountTypeWords(value.Text, flags)) {
+            ReportRuntimeError(module, LoadResString(TextBadAccountTypeWords));
+            return false;
+        }
+        b.PutByte(AccountFlagsAt, std::uint8_t(flags & 0xFF));
+        b.PutByte(AccountFlagsAt + 1, std::uint8_t(flags >> 8));
+        break;
+    }
+    case SlotSum: {
+        const std::int64_t sum = MoneyToHundredths(value.Number());
+        if (std::uint8_t* p = b.At(AccountSumAt, 8))
+            std::memcpy(p, &sum, 8);
+        break;
+    }
+    case SlotUnit:
+        b.PutText(UnitAt, ShortStr(value.Text.View().substr(0, UnitLimit)));
+        b.PutByte(QuantityAccountingAt, 1);
+        break;
+    case SlotAccountQuantity:
+    case SlotPrice: {
+        const double x = double(value.Number());
+        if (std::uint8_t* p = b.At(slot == SlotPrice ? PriceAt : AccountQuantityAt, 8))
+            std::memcpy(p, &x, 8);
+        b.PutByte(slot == SlotPrice ? PriceGivenAt : QuantityAccountingAt, 1);
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
+void PutAccountDefaults(const TBlock& b)
+{
+    b.PutByte(AccountFlagsAt, DefaultAccountFlags);
+    b.PutByte(AccountFlagsAt + 1, 0);
+}
+
+}  // namespace
+
+// [ "!" ] "(" code { "," optional argument } ")": the "!" as an inline
+// byte, then each slot's presence byte and its argument when filled.
+bool CompileAddAccountArgs(TScriptContext* compiler, TCodeBuffer* code)
+{
+    const std::uint8_t force = AcceptChar(compiler, '!') ? 1 : 0;
+    if (!CodeAppend(code, &force, 1) || !ExpectChar(compiler, '(') ||
+        !CompileExpressionOfType(compiler, code, TypeString))
+        return false;
+    TOwnedCodeBuffer side = NewSideCodeBuffer();
+    if (!side)
+        return false;
+    const std::uint8_t absent = 0, present = 1;
+    int slot = 0;
+    while (AcceptChar(compiler, ',')) {
+        ClearCodeBuffer(side.get());
+        ValueType type = TypeNone;
+        int skipped = 0;
+        if (slot >= AccountSlotCount) {
+            ReportUnexpectedToken(compiler);
+            return false;
+        }
+        if (!CompileExpression(compiler, side.get(), type))
+            return false;
+        const int placed = PlaceAccountArgument(compiler, slot, type, skipped);
+        if (placed < 0)
+            return false;
+        for (; skipped > 0; --skipped)
+            if (!CodeAppend(code, &absent, 1))
+                return false;
+        if (!CodeAppend(code, &present, 1) || !CodeAppendBuffer(side.get(), code))
+            return false;
+        slot = placed + 1;
+    }
+    for (; slot < AccountSlotCount; ++slot)
+        if (!CodeAppend(code, &absent, 1))
+            return false;
+    return ExpectChar(compiler, ')');
+}
+
+bool ParseAddAccountArgs(TScriptContext* module, void* block)
+{
+    const TBlock b(block, AddAccountSize);
+    PutAccountDefaults(b);
+    b.PutByte(AccountForceAt, AcceptChar(module, '!') ? 1 : 0);
+    ValueBuffer value;
+    if (!ExpectChar(module, '(') || !ExpectToken(module, value, TypeString))
+        return false;
+    b.PutText(AccountCodeAt, ShortStr(value.Text.View().substr(0, CodeLimit)));
+    int slot = 0;
+    while (AcceptChar(module, ',')) {
+        ValueType type = TypeNone;
+        int skipped = 0;
+        if (slot >= AccountSlotCount) {
+            ReportUnexpectedToken(module);
+            return false;
+        }
+        if (!ReadConstantToken(module, value, type))
+            return false;
+        const int placed = PlaceAccountArgument(module, slot, type, skipped);
+        if (placed < 0 || !PutAccountSlot(module, b, placed, value))
+            return false;
+        slot = placed + 1;
+    }
+    return ExpectChar(module, ')');
+}
+
+bool LoadAddAccountArgs(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    const TBlock b(block, AddAccountSize);
+    PutAccountDefaults(b);
+    std::uint8_t force = 0;
+    ShortStr code;
+    if (!s.CodeByte(force) || !s.Text(code))
+        return false;
+    b.PutByte(AccountForceAt, force != 0 ? 1 : 0);
+    b.PutText(AccountCodeAt, ShortStr(code.View().substr(0, CodeLimit)));
+    for (int slot = 0; slot < AccountSlotCount; ++slot) {
+        std::uint8_t given = 0;
+        if (!s.CodeByte(given))
+            return false;
+        ValueBuffer value;
+        if (given != 0 && (!s.Value(value, AccountSlotType(slot)) || !PutAccountSlot(run, b, slot, value)))
+            return false;
+    }
+    return true;
 }

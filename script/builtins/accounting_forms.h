@@ -48,3 +48,15 @@ bool LoadPostingByMaskArgs(TScriptContext* run, void* block);
 
 // The date left out of form 11 and the period ends of the balance forms.
 constexpr std::uint16_t PeriodDateMark = 0xFFFF;
+
+// Adding an account (37): code@0 (at most 50) name@51 (at most 200)
+// flags@252 (16-bit: the type from the type words, 3 when left out, 0x40
+// analytic) quantity accounting@254 (a unit or quantity given) price
+// given@255 "!" written@256 unit@257 (at most 3) sum@261 (64-bit
+// hundredths) quantity@269 price@277 (doubles); the rest of the 340 bytes
+// stays 0. In the code: the "!" byte, the code, then a presence byte per
+// slot (name, type words, sum, unit, quantity, price) and its argument.
+bool ParseAddAccountArgs(TScriptContext* module, void* block);
+bool CompileAddAccountArgs(TScriptContext* compiler, TCodeBuffer* code);
+bool LoadAddAccountArgs(TScriptContext* run, void* block);
+constexpr std::uint16_t TextBadAccountTypeWords = 14658;

@@ -13,10 +13,18 @@
 #include "script/builtins/accounting_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
+#include "script/builtins/choice_list_forms.h"
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/database_forms.h"
 #include "script/builtins/dialog_forms.h"
 #include "script/builtins/field_list_forms.h"
+#include "script/builtins/member_call_forms.h"
+#include "script/builtins/module_request_forms.h"
+#include "script/builtins/operation_dialog_forms.h"
+#include "script/builtins/print_forms.h"
+#include "script/builtins/spreadsheet_forms.h"
+#include "script/builtins/program_forms.h"
+#include "script/builtins/table_list_forms.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_file.h"
 #include "script/builtins/text_lines_access.h"
@@ -26,6 +34,7 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/object_variable.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 #include "accounting/typed_value.h"
@@ -1059,6 +1068,130 @@ bool CompileForm40(TScriptContext* compiler, TCodeBuffer* code)
     return ExpectChar(compiler, ')');
 }
 
+// A styled output field: X, Y, width, height, the value (its type at 296),
+// format width, decimals and angle, then optionally an options text, bold
+// (a logical) or a font object, and after an options text bold or a font.
+// The code holds a byte of the optional parts written (4 options text,
+// 2 bold, 1 font) before them; programs older than 1.010 have one last
+// argument instead, bold or a font.
+constexpr std::uint16_t StyledFieldSize = 588;
+constexpr std::uint8_t StyledFont = 1, StyledBold = 2, StyledOptions = 4;
+constexpr TypeSet BoldOrFont = TypeBit(TypeLogical) | TypeBit(TypeFont);
+
+bool StyledFieldFixed(TArgumentSource& s, const TBlock& b)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!s.Open() || !Numbers(s, b, 0, 4) || !s.Next() || !s.AnyValue(value, type) || !s.Next() ||
+        !Numbers(s, b, 297, 3))
+        return false;
+    b.PutValue(40, value);
+    b.PutByte(296, type);
+    return true;
+}
+
+bool PutStyledBoldOrFont(TScriptContext* module, const TBlock& b, const ValueBuffer& value, ValueType type)
+{
+    if (type == TypeLogical)
+        b.PutByte(583, value.Logical() ? 1 : 0);
+    else if (type == TypeFont)
+        b.PutPointer(584, value.Object());
+    else {
+        ReportTypeSetMismatch(module, BoldOrFont);
+        return false;
+    }
+    return true;
+}
+
+bool ParseForm77(TScriptContext* module, void* block)
+{
+    TConstantArguments s(module);
+    const TBlock b(block, StyledFieldSize);
+    if (!StyledFieldFixed(s, b))
+        return false;
+    if (AcceptChar(module, ',')) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        if (!s.AnyValue(value, type))
+            return false;
+        if (IsStringKind(type)) {
+            b.PutText(327, value.Text);
+            if (AcceptChar(module, ',') && (!s.AnyValue(value, type) || !PutStyledBoldOrFont(module, b, value, type)))
+                return false;
+        } else if (type == TypeLogical || type == TypeFont) {
+            PutStyledBoldOrFont(module, b, value, type);
+        } else {
+            ReportTypeSetMismatch(module, TypeBit(TypeString) | BoldOrFont);
+            return false;
+        }
+    }
+    return s.Close();
+}
+
+bool LoadForm77(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    const TBlock b(block, StyledFieldSize);
+    if (!StyledFieldFixed(s, b))
+        return false;
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (RunArgumentReaders.CodeVersionAtLeast != nullptr && !RunArgumentReaders.CodeVersionAtLeast(run, "1.010"))
+        return s.AnyValue(value, type) && PutStyledBoldOrFont(run, b, value, type);
+    std::uint8_t flags = 0;
+    if (!s.CodeByte(flags))
+        return false;
+    if ((flags & StyledOptions) != 0 && !TextAt(s, b, 327))
+        return false;
+    if ((flags & StyledFont) != 0 && !ObjectAt(s, b, 584, TypeFont))
+        return false;
+    std::uint8_t bold = 0;
+    if ((flags & StyledBold) != 0) {
+        if (!s.Logical(bold))
+            return false;
+        b.PutByte(583, bold);
+    }
+    return true;
+}
+
+// The optional parts go to a side buffer while their flags are gathered.
+bool CompileForm77(TScriptContext* compiler, TCodeBuffer* code)
+{
+    TCompileArguments fixed(compiler, code);
+    std::vector<std::uint8_t> scratch(StyledFieldSize);
+    if (!StyledFieldFixed(fixed, TBlock(scratch.data(), StyledFieldSize)))
+        return false;
+    TOwnedCodeBuffer optional = NewSideCodeBuffer();
+    if (!optional)
+        return false;
+    std::uint8_t flags = 0;
+    auto boldOrFont = [&](ValueType type) {
+        if (type == TypeLogical || type == TypeFont) {
+            flags |= type == TypeLogical ? StyledBold : StyledFont;
+            return true;
+        }
+        ReportTypeSetMismatch(compiler, BoldOrFont);
+        return false;
+    };
+    if (AcceptChar(compiler, ',')) {
+        ValueType type = TypeNone;
+        if (!CompileExpression(compiler, optional.get(), type))
+            return false;
+        if (IsStringKind(type)) {
+            flags |= StyledOptions;
+            ValueType last = TypeNone;
+            if (AcceptChar(compiler, ',') && (!CompileExpression(compiler, optional.get(), last) || !boldOrFont(last)))
+                return false;
+        } else if (type != TypeLogical && type != TypeFont) {
+            ReportTypeSetMismatch(compiler, TypeBit(TypeString) | BoldOrFont);
+            return false;
+        } else {
+            boldOrFont(type);
+        }
+    }
+    return CodeAppend(code, &flags, 1) && CodeAppendBuffer(optional.get(), code) && ExpectChar(compiler, ')');
+}
+
 // "(" X "," Y "," width "," height [ "," line width ] ")": width 1 when
 // left out.
 bool Form41(TArgumentSource& s, const TBlock& b)
@@ -1164,6 +1297,68 @@ bool Form148(TArgumentSource& s, const TBlock& b)
 bool Form49(TArgumentSource& s, const TBlock& b)
 {
     return s.Open() && ObjectAt(s, b, 0, TypeTransaction) && s.Next() && NumberAt(s, b, 4) && s.Close();
+}
+
+// "(" posting object [ "," n ] ")": the block gets a fresh copy of the
+// object, so the method works on its own; n is -1 when left out, with a
+// flag that says whether it was given. The code holds the object, the flag
+// and n.
+constexpr std::uint16_t PostingCopySize = 15;
+constexpr std::uint16_t TextPostingNotMade = 22148;
+
+bool PutPostingCopy(TArgumentSource& s, const TBlock& b, const ValueBuffer& value, std::uint8_t given, long double n)
+{
+    auto* original = static_cast<TObjectVariable*>(value.Object());
+    TObjectVariable* copy = original != nullptr ? CreateObjectVariable("", TypePosting) : nullptr;
+    if (copy == nullptr || !copy->Assign(original)) {
+        if (copy != nullptr)
+            DisposeObject(copy);
+        ReportRuntimeError(s.Module(), LoadResString(TextPostingNotMade));
+        return false;
+    }
+    b.PutPointer(0, copy);
+    b.PutNumber(4, n);
+    b.PutByte(14, given);
+    return true;
+}
+
+bool ParseForm47(TScriptContext* module, void* block)
+{
+    TConstantArguments s(module);
+    ValueBuffer value;
+    long double n = -1;
+    if (!s.Open() || !s.Value(value, TypePosting))
+        return false;
+    const bool given = AcceptChar(module, ',');
+    if ((given && !s.Number(n)) || !s.Close())
+        return false;
+    return PutPostingCopy(s, TBlock(block, PostingCopySize), value, given ? 1 : 0, n);
+}
+
+bool LoadForm47(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    ValueBuffer value;
+    std::uint8_t given = 0;
+    long double n = -1;
+    if (!s.Value(value, TypePosting) || !s.Logical(given) || !s.Number(n))
+        return false;
+    return PutPostingCopy(s, TBlock(block, PostingCopySize), value, given, n);
+}
+
+bool CompileForm47(TScriptContext* compiler, TCodeBuffer* code)
+{
+    if (!ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, code, TypePosting))
+        return false;
+    ValueBuffer flag, none;
+    const bool given = AcceptChar(compiler, ',');
+    flag.SetLogical(given);
+    if (!EmitConstant(compiler, code, flag, TypeLogical))
+        return false;
+    none.SetNumber(-1);
+    if (given ? !CompileExpressionOfType(compiler, code, TypeNumber) : !EmitConstant(compiler, code, none, TypeNumber))
+        return false;
+    return ExpectChar(compiler, ')');
 }
 
 // ---- accounting data --------------------------------------------------------------
@@ -1313,6 +1508,21 @@ const THandlers BuiltHandlers[] = {
     THandlers{145, ParseFlaggedArgs<145>, LoadFlaggedArgs<145>, CompileFlaggedArgs<145>},
     LV_FORM(146, Form2, 256),
     THandlers{147, ParseFlaggedArgs<147>, LoadFlaggedArgs<147>, CompileFlaggedArgs<147>},
+    THandlers{53, ParseCreateTableArgs, LoadCreateTableArgs, CompileCreateTableArgs},
+    THandlers{141, ParseConditionArgs, LoadConditionArgs, CompileConditionArgs},
+    THandlers{89, ParsePrintArgs, LoadPrintArgs, CompilePrintArgs},
+    THandlers{38, ParseOperationDialogArgs, LoadOperationDialogArgs, CompileOperationDialogArgs},
+    THandlers{140, ParseSpreadsheetArgs, LoadSpreadsheetArgs, CompileSpreadsheetArgs},
+    THandlers{137, ParseModuleRequestArgs, LoadModuleRequestArgs, CompileModuleRequestArgs},
+    THandlers{82, ParseMemberCallArgs, LoadMemberCallArgs, CompileMemberCallArgs},
+    THandlers{37, ParseAddAccountArgs, LoadAddAccountArgs, CompileAddAccountArgs},
+    THandlers{77, ParseForm77, LoadForm77, CompileForm77},
+    THandlers{58, ParseChoiceListArgs, LoadChoiceListArgs, CompileChoiceListArgs},
+    THandlers{47, ParseForm47, LoadForm47, CompileForm47},
+    THandlers{86, ParseFolderDialogArgs, LoadFolderDialogArgs, CompileFolderDialogArgs},
+    THandlers{46, ParseShareNamesArgs, LoadShareNamesArgs, CompileShareNamesArgs},
+    THandlers{71, ParseCallRoutinesArgs, LoadCallRoutinesArgs, CompileCallRoutinesArgs},
+    THandlers{142, ParseElementCountArgs, LoadElementCountArgs, CompileElementCountArgs},
     LV_FORM(148, Form148, 4),
     LV_FORM(149, Form149, 1068),
     LV_FORM(152, Form152, 260),

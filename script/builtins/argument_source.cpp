@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
+#include "core/item_collection.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "script/builtins/text_lines_access.h"
@@ -34,6 +36,21 @@ ShortStr ModuleFileWithExtension(TScriptContext* module, const char* extension)
     ExtractNamePart(source, name);
     ForceFileExt(name, ShortStr(extension), file);
     return file;
+}
+
+void TItemListFree::operator()(TItemCollection* list) const
+{
+    list->FreeAllItems();
+    DisposeObject(list);
+}
+
+TOwnedItemList NewItemList() { return TOwnedItemList(new (std::nothrow) TItemCollection(5, 5)); }
+
+void FreeItemListAt(void* block, std::size_t blockSize, std::size_t at)
+{
+    const TBlock b(block, blockSize);
+    TOwnedItemList list(static_cast<TItemCollection*>(b.Pointer(at)));
+    b.PutPointer(at, nullptr);
 }
 
 ShortStr TBlock::Text(std::size_t offset) const
@@ -167,6 +184,15 @@ bool TRunArguments::CodeByte(std::uint8_t& b)
         return false;
     }
     b = *p;
+    return true;
+}
+
+bool TRunArguments::CodeWord(std::uint16_t& n)
+{
+    std::uint8_t low = 0, high = 0;
+    if (!CodeByte(low) || !CodeByte(high))
+        return false;
+    n = std::uint16_t(low | (high << 8));
     return true;
 }
 

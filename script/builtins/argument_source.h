@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "core/short_str.h"
 #include "script/runtime/value_types.h"
 
+class TItemCollection;
 class TScriptContext;
 class TTypedValue;
 
@@ -124,6 +126,8 @@ public:
     TTypedValue* Variable(ValueType createType) override;
     bool Keyword(std::uint16_t first, std::uint16_t last, std::uint8_t& kind) override;
     bool CodeByte(std::uint8_t& b);
+    // A 16-bit inline count, low byte first.
+    bool CodeWord(std::uint16_t& n);
 };
 
 // A bounds-checked view of a parameter block.
@@ -164,6 +168,16 @@ private:
     std::uint8_t* bytes_;
     std::size_t size_;
 };
+
+// A list a parameter block owns: disposing it frees its items.
+struct TItemListFree {
+    void operator()(TItemCollection* list) const;
+};
+using TOwnedItemList = std::unique_ptr<TItemCollection, TItemListFree>;
+// A new empty list; none when memory is short.
+TOwnedItemList NewItemList();
+// Frees the list a block holds at the offset and clears the place.
+void FreeItemListAt(void* block, std::size_t blockSize, std::size_t at);
 
 // The name part of the module's source file with another extension: the
 // file a form takes when its name is left out.

@@ -180,3 +180,71 @@ bool LoadValueTypeArgs(TScriptContext* run, void* block)
     TBlock(block, 1).PutByte(0, variable != nullptr ? variable->Type : TypeNone);
     return true;
 }
+
+// [ "(" [ title [ "," initial folder ] ] ")" ]: a byte counts the texts
+// written.
+namespace {
+
+constexpr std::uint16_t FolderDialogSize = 512;
+constexpr std::uint8_t MaxFolderDialogTexts = 2;
+
+// The texts inside the parentheses through readText; count receives how
+// many there were.
+template <typename ReadText>
+bool FolderDialogTexts(TScriptContext* module, std::uint8_t& count, ReadText readText)
+{
+    count = 0;
+    if (!AcceptChar(module, '(') || AcceptChar(module, ')'))
+        return true;
+    do {
+        if (count == MaxFolderDialogTexts) {
+            ReportUnexpectedToken(module);
+            return false;
+        }
+        if (!readText(count))
+            return false;
+        ++count;
+    } while (AcceptChar(module, ','));
+    return ExpectChar(module, ')');
+}
+
+}  // namespace
+
+bool CompileFolderDialogArgs(TScriptContext* compiler, TCodeBuffer* code)
+{
+    TOwnedCodeBuffer texts = NewSideCodeBuffer();
+    std::uint8_t count = 0;
+    return texts &&
+           FolderDialogTexts(compiler, count,
+                             [&](int) { return CompileExpressionOfType(compiler, texts.get(), TypeString); }) &&
+           CodeAppend(code, &count, 1) && CodeAppendBuffer(texts.get(), code);
+}
+
+bool ParseFolderDialogArgs(TScriptContext* module, void* block)
+{
+    const TBlock b(block, FolderDialogSize);
+    std::uint8_t count = 0;
+    return FolderDialogTexts(module, count, [&](int i) {
+        ValueBuffer value;
+        if (!ExpectToken(module, value, TypeString))
+            return false;
+        b.PutText(std::size_t(i) * 256, value.Text);
+        return true;
+    });
+}
+
+bool LoadFolderDialogArgs(TScriptContext* run, void* block)
+{
+    TRunArguments s(run);
+    const TBlock b(block, FolderDialogSize);
+    std::uint8_t count = 0;
+    if (!s.CodeByte(count) || count > MaxFolderDialogTexts)
+        return false;
+    for (std::uint8_t i = 0; i < count; ++i) {
+        ShortStr text;
+        if (!s.Text(text))
+            return false;
+        b.PutText(std::size_t(i) * 256, text);
+    }
+    return true;
+}

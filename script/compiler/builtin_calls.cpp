@@ -135,6 +135,30 @@ bool CompileArrayReference(TScriptContext* module, TCodeBuffer* code)
     return AppendTo(code, bytes);
 }
 
+bool CompileRoutineReference(TScriptContext* module, TCodeBuffer* code)
+{
+    TCompiler* compiler = AsCompiler(module);
+    ShortStr name;
+    if (compiler == nullptr || !ReadIdentifier(compiler, name, ShortNameLimit))
+        return false;
+    TSymbolEntry* entry = nullptr;
+    std::int32_t index = 0;
+    if (!FindSymbol(compiler->Symbols, name.View(), entry, index) || entry->Kind != SymbolRoutine) {
+        ReportNameMessage(compiler, DisplayName(name.View()), {TextNotScriptRoutine, TextNotScriptRoutineTail});
+        return false;
+    }
+    auto* routine = static_cast<TRoutineSymbol*>(entry->Symbol);
+    if (!routine->Parameters.empty()) {
+        ReportCompileError(compiler, LoadResString(TextRoutineArgumentsFailed));
+        return false;
+    }
+    // Numbering a routine is what has it compiled into the program.
+    NumberRoutine(routine, compiler->Shared->RoutineCounter);
+    CodeBytes bytes;
+    PutU16(bytes, std::uint16_t(routine->Number));
+    return AppendTo(code, bytes);
+}
+
 bool CompileVariableProbe(TScriptContext* module, TCodeBuffer* code)
 {
     TCompiler* compiler = AsCompiler(module);

@@ -31,6 +31,9 @@ bool EmitConstant(TScriptContext* compiler, TCodeBuffer* code, const ValueBuffer
 bool EmitCountedText(TScriptContext* compiler, TCodeBuffer* code, std::string_view text);
 // An array's name: {2 local | 3 global, array number}.
 bool CompileArrayReference(TScriptContext* compiler, TCodeBuffer* code);
+// A routine of the program that takes no arguments, by its 16-bit number;
+// the reference has it compiled.
+bool CompileRoutineReference(TScriptContext* compiler, TCodeBuffer* code);
 // {0 simple | 1 element, 1 declared | 0 not}, then the array's reference
 // with its key for a declared element.
 bool CompileVariableProbe(TScriptContext* compiler, TCodeBuffer* code);

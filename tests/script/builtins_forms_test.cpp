@@ -8,6 +8,8 @@
 
 #include "script/builtins/argument_source.h"
 #include "script/builtins/high_res_timer.h"
+#include "script/builtins/print_forms.h"
+#include "script/builtins/table_list_forms.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ struct TQueue {
     std::deque<std::pair<ValueBuffer, ValueType>> Values;
     std::deque<std::uint8_t> Bytes;
     bool NewCode = true;  // version 1.012 and later
+    bool Before1010 = false;  // a program of 1.009
     std::uint8_t Byte = 0;
 };
 TQueue Queue;
@@ -67,6 +70,8 @@ const std::uint8_t* FetchCode(TScriptContext*, int count)
 
 bool VersionAtLeast(TScriptContext*, const char* version)
 {
+    if (Queue.Before1010)
+        return std::string(version) < "1.010";
     return Queue.NewCode || std::string(version) <= "1.010";
 }
 
@@ -223,6 +228,98 @@ TEST_F(FormLoaderTest, MoveKinds)
     PushDate(5);
     EXPECT_FALSE(Load(114));
     EXPECT_TRUE(HasMessageStarting(14621));
+}
+
+TEST_F(FormLoaderTest, ListsRefuseBrokenCode)
+{
+    // A field type that no table has, and a count past the operands.
+    PushText("T");
+    Queue.Bytes = {1, 0, 9};
+    PushText("F");
+    EXPECT_FALSE(Load(53));
+    Queue = TQueue();
+    PushText("T");
+    Queue.Bytes = {2, 0, TypeDate};
+    PushText("F");
+    EXPECT_FALSE(Load(53));
+    Queue = TQueue();
+    Queue.Bytes = {3, 0};
+    PushText("A");
+    PushNumber(1);
+    EXPECT_FALSE(Load(141));
+    // No list at all: an empty one, which the search refuses itself.
+    Queue = TQueue();
+    Queue.Bytes = {0, 0};
+    ASSERT_TRUE(Load(141));
+    auto* list = static_cast<TItemCollection*>(Block().Pointer(0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count, 0);
+    FreeConditionArgs(block_.data());
+    // The flags of the output built-in: the file name only with its flag.
+    Queue = TQueue();
+    Queue.Bytes = {PrintFileGiven | PrintToLog, 0, 0};
+    PushText("F.LOG");
+    PushNumber(3);
+    ASSERT_TRUE(Load(89));
+    EXPECT_EQ(Block().Text(2).Str(), "F.LOG");
+    EXPECT_EQ(Block().Byte(259), TypeNumber);
+    // Before 1.013 neither the flags nor the "&" byte are there.
+    Queue = TQueue();
+    Queue.NewCode = false;
+    PushNumber(3);
+    ASSERT_TRUE(Load(89));
+    EXPECT_EQ(Block().Byte(0), 0);
+
+    // A styled field before 1.010: one last argument, bold or a font.
+    Queue = TQueue();
+    Queue.NewCode = false;
+    Queue.Before1010 = true;
+    for (int i = 0; i < 4; ++i)
+        PushNumber(i);
+    PushText("v");
+    for (int i = 0; i < 3; ++i)
+        PushNumber(i);
+    ValueBuffer bold;
+    bold.SetLogical(true);
+    Queue.Values.emplace_back(bold, TypeLogical);
+    ASSERT_TRUE(Load(77));
+    EXPECT_EQ(Block().Byte(583), 1);
+    EXPECT_TRUE(Queue.Values.empty());
+
+    // A posting that cannot be copied; a spreadsheet function and a module
+    // request that do not exist.
+    Queue = TQueue();
+    Queue.Values.emplace_back(ValueBuffer(), TypePosting);
+    ValueBuffer given;
+    Queue.Values.emplace_back(given, TypeLogical);
+    PushNumber(-1);
+    EXPECT_FALSE(Load(47));
+    EXPECT_TRUE(HasMessageStarting(22148));
+    for (std::uint8_t number : {0, 51}) {
+        Queue = TQueue();
+        Queue.Bytes = {number};
+        PushText("H");
+        EXPECT_FALSE(Load(140)) << int(number);
+    }
+    Queue = TQueue();
+    PushText("M");
+    Queue.Bytes = {3, 0, 0, 0};
+    EXPECT_FALSE(Load(137));
+
+    // The choice from a list: options only from 1.016 on; a kind that is
+    // no option fails.
+    Queue = TQueue();
+    Queue.NewCode = false;
+    Queue.Values.emplace_back(ValueBuffer(), TypeTextLines);
+    Queue.Bytes = {0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(Load(58));
+    EXPECT_EQ(Block().Pointer(540), nullptr);
+    EXPECT_EQ(Block().Number(526), 1);
+    Queue = TQueue();
+    Queue.Values.emplace_back(ValueBuffer(), TypeTextLines);
+    Queue.Bytes = {0, 0, 0, 0, 0, 0, 0, 0, 1, 9};
+    PushText("x");
+    EXPECT_FALSE(Load(58));
 }
 
 TEST(HighResTimer, SecondsAreSeconds)

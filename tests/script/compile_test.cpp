@@ -19,16 +19,29 @@
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
 #include "script/builtins/database_forms.h"
+#include "script/builtins/choice_list_forms.h"
+#include "script/builtins/field_info.h"
+#include "script/builtins/member_call_forms.h"
+#include "script/builtins/module_request_forms.h"
+#include "script/builtins/operation_dialog_forms.h"
+#include "script/builtins/print_forms.h"
+#include "script/builtins/spreadsheet_forms.h"
+#include "script/builtins/script_arguments.h"
+#include "script/builtins/program_forms.h"
+#include "script/builtins/table_list_forms.h"
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/compile_progress.h"
 #include "script/compiler/compiled_library.h"
 #include "script/compiler/compiler.h"
+#include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
+#include "script/runtime/object_variable.h"
+#include "script/runtime/run_context.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
@@ -107,6 +120,8 @@ protected:
         EXPECT_NE(compiler_, nullptr);
         if (compiler_ == nullptr)
             return false;
+        if (MakeHandlers != nullptr)
+            SetModuleHandlerTable(compiler_, MakeHandlers());
         SetCompilerSourceMode(compiler_, true);
         TCompilerSettings settings;
         settings.CodeOptions = codeOptions;
@@ -194,6 +209,8 @@ protected:
     }
 
     TCompiler* compiler_ = nullptr;
+    // A handler table for each compiler made (the compiler owns it).
+    THandlerTable* (*MakeHandlers)() = nullptr;
     TCompiledFolderSetting savedFolder_;
     std::vector<std::string> files_;
 };
@@ -1527,21 +1544,201 @@ void SeeBlock(void* block)
     case 152: Seen = b.Text(0).Str() + "|" + (b.Pointer(256) != nullptr ? "L" : "-"); break;
     case 19: Seen = b.Text(0).Str(); break;
     case 20: Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str(); break;
+    case 53: {
+        Seen = b.Text(0).Str();
+        auto* list = static_cast<TItemCollection*>(b.Pointer(256));
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* field = static_cast<TFieldInfo*>(list->ItemAt(i));
+            ShortStr name;
+            FieldInfoGetName(field, name);
+            Seen += "|" + name.Str() + ":" + std::to_string(field->Type) + ":" + std::to_string(field->Width) + ":" +
+                    std::to_string(field->Decimals);
+        }
+        FreeCreateTableArgs(block);
+        break;
+    }
+    case 141: {
+        auto* list = static_cast<TItemCollection*>(b.Pointer(0));
+        Seen = list != nullptr ? std::to_string(list->Count) : "-";
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* condition = static_cast<TFieldCondition*>(list->ItemAt(i));
+            ShortStr shown;
+            ValueToText(condition->Value, condition->Type, shown);
+            Seen += "|" + condition->FieldName.Str() + ":" + std::to_string(condition->Kind) + ":" +
+                    std::to_string(condition->Type) + ":" + shown.Str();
+        }
+        FreeConditionArgs(block);
+        break;
+    }
+    case 89: {
+        ValueBuffer value;
+        b.GetValue(260, value);
+        ShortStr shown;
+        if (b.Byte(258) == 0)
+            ValueToText(value, b.Byte(259), shown);
+        Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)) + "|" + b.Text(2).Str() + "|" + std::to_string(b.Byte(258)) +
+               "|" + std::to_string(b.Byte(259)) + "|" + shown.Str();
+        break;
+    }
+    case 142: Seen = std::to_string(b.Int(0)); break;
+    case 46: {
+        Seen = std::to_string(b.Byte(0)) + "|" + b.Text(1).Str() + "|";
+        auto* list = static_cast<TItemCollection*>(b.Pointer(257));
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* item = static_cast<TSharedName*>(list->ItemAt(i));
+            Seen += (i > 0 ? "," : "") + std::string(HeapStrView(item->Name)) + ":" + std::to_string(item->Plain) + ":" +
+                    Shown(item->Variable);
+        }
+        FreeShareNamesArgs(block);
+        break;
+    }
+    case 71: Seen = std::to_string(b.Byte(0) | (b.Byte(1) << 8)); break;
+    case 86: Seen = b.Text(0).Str() + "|" + b.Text(256).Str(); break;
+    case 38: {
+        auto* chain = static_cast<TOperationFieldNode*>(b.Pointer(0));
+        Seen.clear();
+        for (TOperationFieldNode* node = chain; node != nullptr; node = node->Next) {
+            ShortStr name;
+            GetRunDescriptorName(node->Field, name);
+            Seen += (node != chain ? "," : "") + name.Str();
+        }
+        Seen += "|" + std::to_string(b.Byte(4));
+        FreeOperationDialogArgs(block);
+        break;
+    }
+    case 140: {
+        auto* list = static_cast<TItemCollection*>(b.Pointer(5));
+        Seen = std::to_string(b.Byte(0)) + "|" + Shown(b.Pointer(1)) + "|" +
+               std::to_string(list != nullptr ? list->Count : 0) + ":";
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            Seen += i > 0 ? "," : "";
+            if (auto* input = dynamic_cast<TSheetArgument*>(static_cast<TRootObject*>(list->ItemAt(i)))) {
+                ShortStr shown;
+                ValueToText(input->Value, input->Type, shown);
+                Seen += "C" + shown.Str();
+            } else {
+                Seen += "V";
+            }
+        }
+        FreeSpreadsheetArgs(block);
+        break;
+    }
+    case 137: {
+        auto* r = static_cast<TModuleRequest*>(b.Pointer(256));
+        if (r == nullptr) {
+            Seen = "-";
+            break;
+        }
+        ShortStr shown;
+        ValueToText(r->Value, r->Type, shown);
+        std::string subscripts;
+        for (std::int32_t n : r->Subscripts)
+            subscripts += std::to_string(n) + ";";
+        Seen = b.Text(0).Str() + "|" + std::to_string(r->Kind) + "|" + r->Text.Str() + "|" + std::to_string(r->Type) + ":" +
+               shown.Str() + "|" + r->DataType.Str() + "|" + r->Target.Str() + "|" + std::to_string(r->Index) + "|" +
+               std::to_string(r->HasItem) + r->Item.Str() + "|" + subscripts + "|" + Shown(r->Variables[0]) +
+               Shown(r->Variables[1]) + "|" + ShownNumber(r->Number);
+        FreeModuleRequestArgs(block);
+        break;
+    }
+    case 82: {
+        auto* list = static_cast<TItemCollection*>(b.Pointer(256));
+        Seen = b.Text(0).Str() + "|" + std::to_string(list != nullptr ? list->Count : 0) + ":";
+        for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
+            auto* argument = static_cast<TScriptArgument*>(list->ItemAt(i));
+            ValueBuffer value;
+            ValueType type = TypeNone;
+            argument->GetValue(value, type);
+            ShortStr shown;
+            ValueToText(value, type, shown);
+            Seen += std::string(i > 0 ? "," : "") + (argument->IsVariable() ? "V" : "C") + shown.Str();
+        }
+        Seen += "|" + Shown(b.Pointer(260));
+        FreeMemberCallArgs(block);
+        break;
+    }
+    case 37: {
+        std::int64_t sum = 0;
+        double quantity = 0, price = 0;
+        std::memcpy(&sum, b.At(261, 8), 8);
+        std::memcpy(&quantity, b.At(269, 8), 8);
+        std::memcpy(&price, b.At(277, 8), 8);
+        Seen = std::to_string(b.Byte(256)) + "|" + b.Text(0).Str() + "|" + b.Text(51).Str() + "|" +
+               std::to_string(b.Byte(252) | (b.Byte(253) << 8)) + "|" + std::to_string(sum) + "|" + b.Text(257).Str() +
+               "|" + std::to_string(b.Byte(254)) + std::to_string(b.Byte(255)) + "|" + ShownNumber(quantity) + "|" +
+               ShownNumber(price);
+        break;
+    }
+    case 77: {
+        ValueBuffer value;
+        b.GetValue(40, value);
+        ShortStr shown;
+        ValueToText(value, b.Byte(296), shown);
+        Seen = ShownNumber(b.Number(0)) + "," + ShownNumber(b.Number(30)) + "|" + shown.Str() + "|" +
+               std::to_string(b.Byte(296)) + "|" + ShownNumber(b.Number(297)) + "," + ShownNumber(b.Number(307)) + "," +
+               ShownNumber(b.Number(317)) + "|" + b.Text(327).Str() + "|" + std::to_string(b.Byte(583)) + "|" +
+               Shown(b.Pointer(584));
+        break;
+    }
+    case 58: {
+        Seen = Shown(b.Pointer(0)) + "|" + b.Text(4).Str() + "|" + b.Text(260).Str() + "|" + ShownNumber(b.Number(516)) +
+               "|" + ShownNumber(b.Number(526)) + "|" + std::to_string(b.Int(536)) + "|";
+        auto* options = static_cast<TItemCollection*>(b.Pointer(540));
+        for (std::int32_t i = 0; options != nullptr && i < options->Count; ++i) {
+            auto* option = static_cast<TChoiceOption*>(options->ItemAt(i));
+            Seen += (i > 0 ? "," : "") + std::to_string(option->Kind) + ":" +
+                    (option->Type == TypeNumber ? ShownNumber(option->Number) : option->Text.Str());
+        }
+        FreeChoiceListArgs(block);
+        break;
+    }
+    case 47: {
+        auto* copy = static_cast<TObjectVariable*>(b.Pointer(0));
+        Seen = Shown(copy) + "|" + ShownNumber(b.Number(4)) + "|" + std::to_string(b.Byte(14));
+        if (copy != nullptr)
+            DisposeObject(copy);
+        break;
+    }
     default: Seen = "?";
     }
 }
 
-bool SeeFunction(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+// The forms whose references stay in the code for the body: the stand-in
+// reads them as the body would.
+std::string SeeArrayOperand(TScriptContext* run, void* block)
 {
+    if (SeenForm == 71) {
+        std::string numbers;
+        const TBlock b(block, 2);
+        for (int i = 0, count = b.Byte(0) | (b.Byte(1) << 8); i < count; ++i) {
+            const std::uint8_t* at = RunArgumentReaders.FetchCode(run, 2);
+            numbers += at != nullptr ? "#" + std::to_string(at[0] | (at[1] << 8)) : "#none";
+        }
+        return "|" + numbers;
+    }
+    const bool reference = SeenForm == 142 || (SeenForm == 89 && TBlock(block, 516).Byte(258) != 0);
+    if (!reference)
+        return "";
+    std::uint32_t count = 0;
+    auto* module = dynamic_cast<TRunModule*>(run);
+    return module != nullptr && ArrayCountOperand(module, count) ? "|n" + std::to_string(count) : "|none";
+}
+
+bool SeeFunction(TScriptContext* run, void* block, ValueBuffer& value, ValueType& type)
+{
+    const std::string counted = SeeArrayOperand(run, block);
     SeeBlock(block);
+    Seen += counted;
     value.Clear();
     type = TypeNone;
     return true;
 }
 
-bool SeeProcedure(TScriptContext*, void* block)
+bool SeeProcedure(TScriptContext* run, void* block)
 {
+    const std::string counted = SeeArrayOperand(run, block);
     SeeBlock(block);
+    Seen += counted;
     return true;
 }
 
@@ -1875,6 +2072,387 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
     EXPECT_FALSE(Compile({Utf8(name) + "(\"S\", \"T\", \"X\")"}));
     EXPECT_TRUE(HasMessageStarting(TextUnexpectedToken)) << FirstMessage();
     BuiltinHost = TBuiltinHost();
+}
+
+// A built-in lent to a form that no registered built-in of the tree carries
+// by itself (the script table's methods), for the life of the object.
+class TLentForm {
+public:
+    TLentForm(TBuiltinDescriptor* builtin, int form) : builtin_(builtin), form_(builtin->Form)
+    {
+        builtin->Form = FormById(form);
+    }
+    ~TLentForm() { builtin_->Form = form_; }
+    TLentForm(const TLentForm&) = delete;
+    TLentForm& operator=(const TLentForm&) = delete;
+
+private:
+    TBuiltinDescriptor* builtin_;
+    const TArgumentForm* form_;
+};
+
+TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
+{
+    const struct {
+        int Form;
+        bool Procedure;
+        std::uint16_t Id;
+        ValueType Result;
+        std::string Arguments;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        // A table's fields: a count, then name, type byte, width, decimals.
+        {53, true, 55, 0, "(\"T.DBF\", [\"A\":ЧИСЛО:10, \"B\":СТРОКА:20, \"C\":ДАТА, \"D\":ЧИСЛО:12;2])",
+         Cat({Str("T.DBF"), U16(4), Str("A"), {TypeNumber}, Num(10), Num(255), Str("B"), {TypeString}, Num(20), Str("C"),
+              {TypeDate}, Str("D"), {TypeNumber}, Num(12), Num(2)}),
+         "T.DBF|A:1:10:255|B:2:20:255|C:3:255:255|D:1:12:2"},
+        // Conditions: the name's last "*" or "!" is the kind.
+        {141, true, 55, 0, "(\"NAME*\", \"IV*\", \"SUM!\", 5, \"CODE\", \"01\")",
+         Cat({U16(3), Str("NAME*"), Str("IV*"), Str("SUM!"), Num(5), Str("CODE"), Str("01")}),
+         "3|NAME:2:2:IV*|SUM:1:1:5|CODE:0:2:01"},
+        {141, true, 55, 0, "(\"*\", 1)", Cat({U16(1), Str("*"), Num(1)}), "1|:2:1:1"},
+        // Output: flags, the file name, the "&" byte, the value or array.
+        {89, true, 56, 0, "(\"x\")", Cat({U16(0), {0}, Str("x")}), "0||0|2|x"},
+        {89, true, 56, 0, "(<<[\"L.LOG\"]>^5)", Cat({U16(0x1F), Str("L.LOG"), {0}, Num(5)}), "31|L.LOG|0|1|5"},
+        {89, true, 56, 0, "(>\"p\")", Cat({U16(2), {0}, Str("p")}), "2||0|2|p"},
+        {89, true, 56, 0, "(<&a)", Cat({U16(1), {1}, {RefLocalArray}, U32(0)}), "1||1|0||n2"},
+        {142, false, 221, 1, "(a)", Cat({{RefLocalArray}, U32(0)}), "0|n2"},
+        // Shared names: a library's name alone, or names with variables.
+        {46, true, 33, 0, "(\"LIB\")", Cat({{1}, Str("LIB")}), "1|LIB|"},
+        {46, true, 33, 0, "(\"A\", x, \"B\", x)", Cat({{0}, U16(2), Str("A"), Local(0), Str("B"), Local(0)}),
+         "0||A:1:L,B:1:L"},
+        // The folder dialog: a count of the texts given.
+        {86, false, 125, 2, "", {0}, "|"},
+        {86, false, 125, 2, "()", {0}, "|"},
+        {86, false, 125, 2, "(\"T\")", Cat({{1}, Str("T")}), "T|"},
+        {86, false, 125, 2, "(\"T\", \"D\")", Cat({{2}, Str("T"), Str("D")}), "T|D"},
+        // A posting object: a copy, the flag that n was given and n.
+        {47, true, 55, 0, "(p)", Cat({Var(Local(1), TypePosting), Logic(false), Num(-1)}), "L|-1|0"},
+        {47, true, 55, 0, "(p, 3)", Cat({Var(Local(1), TypePosting), Logic(true), Num(3)}), "L|3|1"},
+        // An automation member call: its arguments, values or variables
+        // after the keyword, and a result variable.
+        {82, true, 55, 0, "(\"M\")", Cat({Str("M"), U16(0), {0}}), "M|0:|-"},
+        {82, true, 55, 0, "(\"M\", x)", Cat({Str("M"), U16(0), {1}, Local(0)}), "M|0:|L"},
+        {82, true, 55, 0, "(\"M\", (2, ПЕРЕМЕННАЯ x, \"s\"), x)",
+         Cat({Str("M"), U16(3), {0}, Num(2), {1}, Local(0), {0}, Str("s"), {1}, Local(0)}), "M|3:C2,V1,Cs|L"},
+        // Requests to an external module: the kind, then the request's own
+        // arguments, the optional ones after a byte.
+        {137, false, 219, 4, "(\"M.DLL\", ОТКРЫТЬ)", Cat({Str("M.DLL"), U32(RequestOpen), {0}}), "M.DLL|1||0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ОТКРЫТЬ, \"init\")", Cat({Str("M"), U32(RequestOpen), {1}, Str("init")}),
+         "M|1|init|0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ЗАКРЫТЬ)", Cat({Str("M"), U32(RequestClose)}), "M|2||0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", КОМАНДА, \"a.b\")", Cat({Str("M"), U32(RequestCommand), Str("a.b")}),
+         "M|5|a.b|0:|||-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ЗАПИСАТЬ_ДАННЫЕ, 5, \"Int\", \"this\")",
+         Cat({Str("M"), U32(RequestWrite), Num(5), Str("Int"), Str("this"), {0}}), "M|6||1:5|Int|this|-1|0||--|0"},
+        {137, false, 219, 4, "(\"M\", ЧИТАТЬ_ДАННЫЕ, x, \"Int\", \"t\", 2, \"it\", [1, 2, 3])",
+         Cat({Str("M"), U32(RequestRead), Local(0), Str("Int"), Str("t"), {1}, Num(2), {1}, Str("it"), {1}, Num(1), {1},
+              Num(2), {1}, Num(3), {0}}),
+         "M|8||0:|Int|t|1|1it|1;2;3;|L-|0"},
+        {137, false, 219, 4, "(\"M\", ЧИСЛО_ИЗ_МОДУЛЯ, x, \"Int\", \"\", 3)",
+         Cat({Str("M"), U32(RequestNumber), Local(0), Str("Int"), Str(""), Num(3)}), "M|11||0:|Int||-1|0||L-|3"},
+        // The spreadsheet procedure: a function number, its result variable
+        // and its parameters by the function's letters.
+        {140, true, 77, 0, "(ЭТ_ЧИСЛО_ЛИСТОВ, x, \"H\")", Cat({{7}, Local(0), Str("H")}), "7|L|1:CH"},
+        {140, true, 77, 0, "(ЭТ_РАЗМЕР_ЛИСТА, b, \"H\", x, x)", Cat({{15}, Local(4), Str("H"), Local(0), Local(0)}),
+         "15|L|3:CH,V,V"},
+        {140, true, 77, 0, "(ЭТ_ЗАКРЫТЬ, \"H\")", Cat({{4}, Str("H")}), "4|-|1:CH"},
+        {140, true, 77, 0, "(ЭТ_ЗАПИСАТЬ_ФОРМАТ, b, \"H\", \"F\", \"0.00\")",
+         Cat({{35}, Local(4), Str("H"), Str("F"), Str("0.00"), {0}}), "35|L|3:CH,CF,C0.00"},
+        {140, true, 77, 0, "(ЭТ_ЗАПИСАТЬ_ФОРМАТ, b, \"H\", \"F\", \"0.00\", ИСТИНА)",
+         Cat({{35}, Local(4), Str("H"), Str("F"), Str("0.00"), {1},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}),
+         "35|L|4:CH,CF,C0.00,C" + Cp("ИСТИНА")},
+        {140, true, 77, 0, "(ЭТ_ЗАПИСАТЬ_ЯЧЕЙКУ, b, \"H\", \"F\", 2.5, ЛОЖЬ)",
+         Cat({{31}, Local(4), Str("H"), Str("F"), Num(2.5), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}),
+         "31|L|4:CH,CF,C2.5,C" + Cp("ЛОЖЬ")},
+        // Adding an account: each optional argument fills the first slot
+        // its type fits (name, type words, sum, unit, quantity, price).
+        {37, true, 9, 0, "(\"01\")", Cat({{0}, Str("01"), Bytes(6, 0)}), "0|01||3|0||00|0|0"},
+        {37, true, 9, 0, "!(\"01\", \"Cash\", 12.5)", Cat({{1}, Str("01"), {1}, Str("Cash"), {0, 1}, Num(12.5), {0, 0, 0}}),
+         "1|01|Cash|3|1250||00|0|0"},
+        {37, true, 9, 0, "(\"41\", \"Goods\", \"П, АНАЛИТИЧЕСКИЙ\", 100, \"kilo\", 5, 20)",
+         Cat({{0}, Str("41"), {1}, Str("Goods"), {1}, Str(Cp("П, АНАЛИТИЧЕСКИЙ")), {1}, Num(100), {1}, Str("kilo"), {1},
+              Num(5), {1}, Num(20)}),
+         "0|41|Goods|66|10000|kil|11|5|20"},
+        {37, true, 9, 0, "(\"02\", 7, 3)", Cat({{0}, Str("02"), {0, 0, 1}, Num(7), {0, 1}, Num(3), {0}}), "0|02||3|700||10|3|0"},
+        // A styled field: a byte of the optional parts, then the parts.
+        {77, true, 47, 0, "(1, 2, 3, 4, \"v\", 5, 6, 7)",
+         Cat({Num(1), Num(2), Num(3), Num(4), Str("v"), Num(5), Num(6), Num(7), {0}}), "1,4|v|2|5,6,7||0|-"},
+        {77, true, 47, 0, "(1, 2, 3, 4, 9, 5, 6, 7, \"B\", f)",
+         Cat({Num(1), Num(2), Num(3), Num(4), Num(9), Num(5), Num(6), Num(7), {5}, Str("B"), Var(Local(3), TypeFont)}),
+         "1,4|9|1|5,6,7|B|0|L"},
+        {77, true, 47, 0, "(1, 2, 3, 4, 9, 5, 6, 7, ИСТИНА)",
+         Cat({Num(1), Num(2), Num(3), Num(4), Num(9), Num(5), Num(6), Num(7), {2},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}),
+         "1,4|9|1|5,6,7||1|-"},
+        // The choice from a list: a presence byte per positional argument,
+        // then the options with their kinds.
+        {58, false, 118, 1, "(t)", Cat({Var(Local(2), TypeTextLines), Bytes(8, 0), {0}}),
+         "L|" + LoadResString(TextChoiceTitle).Str() + "||0|1|0|"},
+        {58, false, 118, 1, "(t, \"T\", \"S\", 2, 3, ИСТИНА, ЛОЖЬ, ИСТИНА; НАДПИСЬ = \"m\"; СТРОК = 7)",
+         Cat({Var(Local(2), TypeTextLines), {1}, Str("T"), {1}, Str("S"), {1}, Num(2), {1}, Num(3), {1},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical), {1},
+              CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical), {1},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical), {0}, {2}, {ChoiceOptionLabel}, Str("m"),
+              {ChoiceOptionRows}, Num(7)}),
+         "L|T|S|2|3|5|1:m,3:7"},
+        {58, false, 118, 1, "(t, \"T\"; ДЕЙСТВИЕ = \"ADD\")",
+         Cat({Var(Local(2), TypeTextLines), {1}, Str("T"), Bytes(7, 0), {1}, {ChoiceOptionRights}, Str("ADD")}),
+         "L|T||0|1|0|4:ADD"},
+    };
+    for (const auto& c : cases) {
+        std::string name;
+        TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
+        ASSERT_NE(builtin, nullptr) << c.Id;
+        const TLentForm lent(builtin, c.Form);
+        ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "ОБЪЕКТ(t, ТИП_СТРОКИ)",
+                             "ОБЪЕКТ(f, ТИП_ШРИФТ)", "b = ИСТИНА", Utf8(name) + c.Arguments}))
+            << c.Form << FirstMessage();
+        const Bytes code = Code();
+        const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
+                                c.Operands, {OpEnd}});
+        ASSERT_GE(code.size(), call.size());
+        EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
+        std::uint8_t result = 0;
+        {
+            const TStandInBodies standIn(builtin, c.Form);
+            result = RunIt();
+        }
+        EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+    // Mutated argument texts: any outcome but a crash; what compiles also
+    // loads back (or fails cleanly) under the stand-in bodies.
+    std::uint32_t state = 2024;
+    auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7fff; };
+    const char pieces[] = "()[];:,=&<>^!\" 019aZ";
+    for (const auto& c : cases) {
+        std::string name;
+        TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
+        const TLentForm lent(builtin, c.Form);
+        for (int round = 0; round < 12; ++round) {
+            std::string text = c.Arguments;
+            const std::size_t at = text.empty() ? 0 : next() % text.size();
+            switch (next() % 3) {
+            case 0: text.insert(at, 1, pieces[next() % (sizeof pieces - 1)]); break;
+            case 1: if (!text.empty()) text.erase(at, 1); break;
+            default: if (!text.empty()) text[at] = pieces[next() % (sizeof pieces - 1)]; break;
+            }
+            if (Compile({"a!1 = 5", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "ОБЪЕКТ(f, ТИП_ШРИФТ)",
+                         "b = ИСТИНА", Utf8(name) + text})) {
+                const TStandInBodies standIn(builtin, c.Form);
+                RunIt();
+            }
+        }
+    }
+
+    // Refused while compiling: a number field without its width, a field
+    // type no table has, an empty list of conditions, an array reference to
+    // a name that is no array.
+    std::string name;
+    TBuiltinDescriptor* carrier = BuiltinWithId(true, 55, name);
+    ASSERT_NE(carrier, nullptr);
+    const struct {
+        int Form;
+        std::string Arguments;
+    } refused[] = {
+        {53, "(\"T\", [\"A\":ЧИСЛО])"},
+        {53, "(\"T\", [\"A\":ТИП_СТРОКИ])"},
+        {53, "(\"T\", \"A\")"},
+        {141, "()"},
+        {141, "(\"A\")"},
+        {89, "(&x)"},
+        {86, "(\"T\", \"D\", \"E\")"},
+        {47, "(x)"},
+        {58, "(t; НЕТ = 1)"},
+        {58, "(t; СТРОК = \"a\")"},
+        {58, "(t, 1)"},
+        {140, "(НЕТ_ТАКОЙ, x)"},
+        {140, "(ЭТ_ЗАКРЫТЬ)"},
+        {140, "(ЭТ_ЗАКРЫТЬ, 1)"},
+        {140, "(ЭТ_ЧИСЛО_ЛИСТОВ, \"H\")"},
+        {137, "(\"M\", НЕЧТО)"},
+        {137, "(\"M\", ЗАКРЫТЬ, 1)"},
+        {137, "(\"M\", ЧИТАТЬ_ДАННЫЕ, x, \"Int\", \"t\", 1, \"i\", [])"},
+        {82, "(\"M\", (1,), x)"},
+        {82, "(\"M\", (ПЕРЕМЕННАЯ \"a\"))"},
+        {37, "(\"01\", 01.03.2024)"},
+        {37, "(\"01\", 1, 2, 3, \"u\")"},
+        {37, "(\"01\", \"a\", \"b\", 1, \"c\", 2, 3, 4)"},
+        {77, "(1, 2, 3, 4, 9, 5, 6, 7, 8)"},
+        {77, "(1, 2, 3, 4, 9, 5, 6, 7, \"B\", \"C\")"},
+        {77, "(1, 2, 3, 4, 9, 5, 6)"},
+        {58, "(t, \"1\", \"2\", 3, 4, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА)"},
+    };
+    for (const auto& c : refused) {
+        const TLentForm lent(carrier, c.Form);
+        EXPECT_FALSE(Compile({"x = 1", "ОБЪЕКТ(t, ТИП_СТРОКИ)", Utf8(name) + c.Arguments})) << c.Form << " " << c.Arguments;
+        EXPECT_FALSE(ScriptMessages().Messages.empty());
+    }
+    ASSERT_NE(BuiltinWithId(false, 221, name), nullptr);
+    EXPECT_FALSE(Compile({"x = 1", "y = " + Utf8(name) + "(x)"}));
+    // A shared name's variable must be declared before.
+    ASSERT_NE(BuiltinWithId(true, 33, name), nullptr);
+    EXPECT_FALSE(Compile({Utf8(name) + "(\"A\", нет)"}));
+    EXPECT_FALSE(Compile({Utf8(name) + "(\"A\", 5)"}));
+
+    // Routines called by name: each reference is the routine's number, and
+    // the reference has the routine compiled.
+    Library("CTLIB71.LVL", {
+        "ПЕРЕМЕННАЯ Счет = 0",
+        "ПРОЦЕДУРА Раз",
+        "  Счет = Счет + 1",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА Два",
+        "  Счет = Счет + 2",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЧИСЛО: Три(ЧИСЛО: а) Три = а",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+    });
+    TBuiltinDescriptor* callRoutines = BuiltinWithId(true, 42, name);
+    ASSERT_NE(callRoutines, nullptr);
+    ASSERT_EQ(callRoutines->Form, FormById(71));
+    ASSERT_TRUE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "(Два, Раз, Два)"})) << FirstMessage();
+    EXPECT_EQ(compiler_->Holder()->Routines.size(), 2u);
+    const Bytes call = Cat({{OpCall}, CallHead(CallProcedure, 42, 0, 0), U16(3), U16(0), U16(1), U16(0), {OpEnd}});
+    const Bytes code = Code();
+    ASSERT_GE(code.size(), call.size());
+    EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call);
+    {
+        const TStandInBodies standIn(callRoutines, 71);
+        EXPECT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    }
+    EXPECT_EQ(Seen, "3|#0#1#0");
+    // Unknown names, a routine that needs arguments, no routine at all.
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "(Четыре)"}));
+    EXPECT_FALSE(ScriptMessages().Messages.empty());
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "(Три)"}));
+    EXPECT_TRUE(HasMessageStarting(TextRoutineArgumentsFailed)) << FirstMessage();
+    EXPECT_FALSE(Compile({"ИМПОРТ (\"CTLIB71\")", Utf8(name) + "()"}));
+}
+
+TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
+{
+    const struct {
+        int Form;
+        const char* Arguments;
+        std::string Seen;
+    } cases[] = {
+        {53, "(\"T\", [\"A\":ЧИСЛО:10;2, \"B\":СТРОКА:5])", "T|A:1:10:2|B:2:5:255"},
+        {141, "(\"A!\", 01.03.2024)", "1|A:1:3:01.03.2024"},
+        {89, "(<[\"F\"]>^\"v\")", "23|F|0|2|v"},
+        {89, "(7)", "0||0|1|7"},
+        {46, "(\"L\")", "1|L|"},
+        {86, "", "|"},
+        {86, "(\"T\", \"D\")", "T|D"},
+        {77, "(1, 2, 3, 4, \"v\", 5, 6, 7, \"B\", ЛОЖЬ)", "1,4|v|2|5,6,7|B|0|-"},
+        {77, "(1, 2, 3, 4, \"v\", 5, 6, 7, ИСТИНА)", "1,4|v|2|5,6,7||1|-"},
+    };
+    TScriptModule* module = ScriptTest::Module();
+    for (const auto& c : cases) {
+        const TArgumentForm* form = FormById(c.Form);
+        ASSERT_NE(form, nullptr);
+        std::vector<std::uint8_t> block(form->BlockSize);
+        SetLexerText(ShortStr(Cp(c.Arguments)));
+        ASSERT_TRUE(form->ParseConstants(module, block.data())) << c.Arguments << FirstMessage();
+        SeenForm = c.Form;
+        SeeBlock(block.data());
+        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+    }
+    // An array and the element count need a compiled program; a width is a
+    // byte.
+    const struct {
+        int Form;
+        const char* Arguments;
+        std::uint16_t Text;
+    } refused[] = {
+        {89, "(&a)", 22302},
+        {142, "(a)", TextElementCountNotCompiled},
+        {71, "(a)", TextRoutinesNotCompiled},
+        {53, "(\"T\", [\"A\":СТРОКА:256])", 0},
+        {37, "(\"01\", \"N\", \"ЧТО-ТО\")", TextBadAccountTypeWords},
+        {137, "(\"M\", ЗАПИСАТЬ_ДАННЫЕ, 1, \"T\", \"t\", 1, \"i\", [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17])",
+         TextTooManySubscripts},
+        {137, "(\"M\", НЕЧТО)", TextInvalidRequest},
+    };
+    for (const auto& c : refused) {
+        ClearScriptMessages();
+        std::vector<std::uint8_t> block(FormById(c.Form)->BlockSize);
+        SetLexerText(ShortStr(Cp(c.Arguments)));
+        EXPECT_FALSE(FormById(c.Form)->ParseConstants(module, block.data())) << c.Arguments;
+        if (c.Text != 0)
+            EXPECT_TRUE(HasMessageStarting(c.Text)) << c.Arguments << FirstMessage();
+        else
+            EXPECT_FALSE(ScriptMessages().Messages.empty()) << c.Arguments;
+    }
+}
+
+// The fields of a typical operation's dialog, as its handler table holds them.
+THandlerTable* OperationFields()
+{
+    THandlerTable* table = CreateHandlerTable(1, nullptr);
+    for (const char* name : {"СУММА", "ДАТА", "ТЕКСТ"})
+        table->Descriptors->AddItem(CreateFormFieldDescriptor(Cp(name), 1, 0, 0, 0, 10, 10));
+    return table;
+}
+
+TEST_F(CompileFormsTest, OperationDialogFieldsByNameOrText)
+{
+    std::string name;
+    TBuiltinDescriptor* builtin = BuiltinWithId(true, 5, name);
+    ASSERT_NE(builtin, nullptr);
+    ASSERT_EQ(builtin->Form, FormById(38));
+    const std::string n = Utf8(name);
+    MakeHandlers = OperationFields;
+    const struct {
+        std::string Arguments;
+        Bytes Operands;
+        std::string Seen;
+    } cases[] = {
+        {"", Cat({{0}, U16(0), Logic(true)}), "|0"},
+        {"([СУММА, ДАТА])", Cat({{0}, U16(2), Str(Cp("СУММА")), Str(Cp("ДАТА")), Logic(true)}), Cp("ДАТА,СУММА") + "|0"},
+        {"(\"ТЕКСТ, СУММА,\", ЛОЖЬ)",
+         Cat({{1}, Str(Cp("ТЕКСТ, СУММА,")), CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}),
+         Cp("СУММА,ТЕКСТ") + "|1"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Compile({n + c.Arguments})) << c.Arguments << FirstMessage();
+        const Bytes call = Cat({{OpCall}, CallHead(CallProcedure, 5, 0, 0), c.Operands, {OpEnd}});
+        EXPECT_EQ(Code(), call) << c.Arguments;
+        SetModuleHandlerTable(Module(), OperationFields());
+        {
+            const TStandInBodies standIn(builtin, 38);
+            EXPECT_EQ(RunIt(), ResultEnd) << FirstMessage();
+        }
+        EXPECT_EQ(Seen, c.Seen) << c.Arguments;
+    }
+    // A name that is no field: while compiling a list, when a text loads.
+    EXPECT_FALSE(Compile({n + "([СУММА, НЕТ])"}));
+    EXPECT_TRUE(HasMessageStarting(TextNoOperationField)) << FirstMessage();
+    ASSERT_TRUE(Compile({n + "(\"НЕТ\")"}));
+    SetModuleHandlerTable(Module(), OperationFields());
+    {
+        const TStandInBodies standIn(builtin, 38);
+        EXPECT_NE(RunIt(), ResultEnd);
+    }
+    EXPECT_TRUE(HasMessageStarting(TextNoOperationField)) << FirstMessage();
+    // Without a handler table the form refuses.
+    MakeHandlers = nullptr;
+    EXPECT_FALSE(Compile({n + "([СУММА])"}));
+
+    // Constants look the names up at once.
+    TScriptModule* module = ScriptTest::Module();
+    SetModuleHandlerTable(module, OperationFields());
+    std::vector<std::uint8_t> block(5);
+    SetLexerText(ShortStr(Cp("([ДАТА], ЛОЖЬ)")));
+    ASSERT_TRUE(FormById(38)->ParseConstants(module, block.data())) << FirstMessage();
+    SeenForm = 38;
+    SeeBlock(block.data());
+    EXPECT_EQ(Seen, Cp("ДАТА") + "|1");
+    SetLexerText(ShortStr(Cp("(\"ДАТА, НЕТ\")")));
+    EXPECT_FALSE(FormById(38)->ParseConstants(module, block.data()));
 }
 
 TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
