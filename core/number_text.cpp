@@ -64,10 +64,10 @@ int ParseInt32(const std::string &s, std::int32_t &out)
     return -1;
 }
 
-// Digits with one optional decimal point and an optional exponent.
-bool ParseFloatWithPoint(const std::string &s, char point, double &out)
+// Digits with one optional decimal point and an optional exponent, put in
+// the C library's form; false when the text is not such a number.
+bool CanonicalFloatText(const std::string &s, char point, std::string &t)
 {
-    std::string t;
     size_t i = 0;
     while (i < s.size() && s[i] == ' ')
         ++i;
@@ -95,7 +95,13 @@ bool ParseFloatWithPoint(const std::string &s, char point, double &out)
         if (!expDigits)
             return false;
     }
-    if (i != s.size())
+    return i == s.size();
+}
+
+bool ParseFloatWithPoint(const std::string &s, char point, double &out)
+{
+    std::string t;
+    if (!CanonicalFloatText(s, point, t))
         return false;
     out = std::strtod(t.c_str(), nullptr);
     return std::isfinite(out);
@@ -291,6 +297,15 @@ bool TextToWord(const ShortStr &text, std::uint16_t &out)
 bool ShortToFloat(const ShortStr &text, double &out)
 {
     return ParseFloatWithPoint(TrimTrailingBlanks(text.Str()), '.', out);
+}
+
+bool ShortToFloat(const ShortStr &text, long double &out)
+{
+    std::string t;
+    if (!CanonicalFloatText(TrimTrailingBlanks(text.Str()), '.', t))
+        return false;
+    out = std::strtold(t.c_str(), nullptr);
+    return std::isfinite(out);
 }
 
 bool TextToFloatSafe(const ShortStr &text, double &out)

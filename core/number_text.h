@@ -33,6 +33,8 @@ bool TextToIntChecked(const ShortStr &text, std::int32_t &out);
 bool TextIsInteger(const ShortStr &text, std::int32_t &out);
 bool TextToWord(const ShortStr &text, std::uint16_t &out);
 bool ShortToFloat(const ShortStr &text, double &out);
+// The same rounded to the 80-bit real of the script language's numbers.
+bool ShortToFloat(const ShortStr &text, long double &out);
 // Uses the Windows decimal separator, as the standard conversion does.
 bool TextToFloatSafe(const ShortStr &text, double &out);
 std::int32_t StrToIntOrNeg(const ShortStr &text);

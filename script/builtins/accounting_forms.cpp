@@ -365,6 +365,43 @@ ValueType SlotType(int slot)
     return slot == SlotQuantity || slot == SlotWorkPlace ? TypeNumber : slot == SlotDate ? TypeDate : TypeString;
 }
 
+// The optional arguments after the fixed ones up to ")": each goes to the
+// first slot from the last filled one on that place finds for its type
+// (-1 after a reported mismatch); every slot has a presence byte, a filled
+// one its expression after it.
+template <class Place>
+bool CompileTypedSlots(TScriptContext* compiler, TCodeBuffer* code, int slotCount, Place place)
+{
+    TOwnedCodeBuffer side = NewSideCodeBuffer();
+    if (!side)
+        return false;
+    const std::uint8_t absent = 0, present = 1;
+    int slot = 0;
+    while (AcceptChar(compiler, ',')) {
+        if (slot >= slotCount) {
+            ReportUnexpectedToken(compiler);
+            return false;
+        }
+        ClearCodeBuffer(side.get());
+        ValueType type = TypeNone;
+        if (!CompileExpression(compiler, side.get(), type))
+            return false;
+        const int placed = place(slot, type);
+        if (placed < 0)
+            return false;
+        for (; slot < placed; ++slot)
+            if (!CodeAppend(code, &absent, 1))
+                return false;
+        if (!CodeAppend(code, &present, 1) || !CodeAppendBuffer(side.get(), code))
+            return false;
+        slot = placed + 1;
+    }
+    for (; slot < slotCount; ++slot)
+        if (!CodeAppend(code, &absent, 1))
+            return false;
+    return ExpectChar(compiler, ')');
+}
+
 // The slot an argument of the type goes to from slot on, marking the slots
 // passed by; SlotCount when it fits none; -1 after a mismatch (reported).
 int PlaceArgument(TScriptContext* module, int slot, ValueType type, std::vector<int>& skipped)
@@ -441,35 +478,10 @@ bool CompilePostingArgs(TScriptContext* compiler, TCodeBuffer* code)
         !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeString) ||
         !ExpectChar(compiler, ',') || !CompileExpressionOfType(compiler, code, TypeNumber))
         return false;
-    TOwnedCodeBuffer side = NewSideCodeBuffer();
-    if (!side)
-        return false;
-    const std::uint8_t absent = 0, present = 1;
-    int slot = 0;
-    while (AcceptChar(compiler, ',')) {
-        if (slot >= SlotCount) {
-            ReportUnexpectedToken(compiler);
-            return false;
-        }
-        ClearCodeBuffer(side.get());
-        ValueType type = TypeNone;
-        if (!CompileExpression(compiler, side.get(), type))
-            return false;
+    return CompileTypedSlots(compiler, code, SlotCount, [compiler](int slot, ValueType type) {
         std::vector<int> skipped;
-        const int placed = PlaceArgument(compiler, slot, type, skipped);
-        if (placed < 0)
-            return false;
-        for (std::size_t i = 0; i < skipped.size(); ++i)
-            if (!CodeAppend(code, &absent, 1))
-                return false;
-        if (!CodeAppend(code, &present, 1) || !CodeAppendBuffer(side.get(), code))
-            return false;
-        slot = placed + 1;
-    }
-    for (; slot < SlotCount; ++slot)
-        if (!CodeAppend(code, &absent, 1))
-            return false;
-    return ExpectChar(compiler, ')');
+        return PlaceArgument(compiler, slot, type, skipped);
+    });
 }
 
 bool ParsePostingArgs(TScriptContext* module, void* block)
@@ -678,35 +690,10 @@ bool CompileAddAccountArgs(TScriptContext* compiler, TCodeBuffer* code)
     if (!CodeAppend(code, &force, 1) || !ExpectChar(compiler, '(') ||
         !CompileExpressionOfType(compiler, code, TypeString))
         return false;
-    TOwnedCodeBuffer side = NewSideCodeBuffer();
-    if (!side)
-        return false;
-    const std::uint8_t absent = 0, present = 1;
-    int slot = 0;
-    while (AcceptChar(compiler, ',')) {
-        ClearCodeBuffer(side.get());
-        ValueType type = TypeNone;
+    return CompileTypedSlots(compiler, code, AccountSlotCount, [compiler](int slot, ValueType type) {
         int skipped = 0;
-        if (slot >= AccountSlotCount) {
-            ReportUnexpectedToken(compiler);
-            return false;
-        }
-        if (!CompileExpression(compiler, side.get(), type))
-            return false;
-        const int placed = PlaceAccountArgument(compiler, slot, type, skipped);
-        if (placed < 0)
-            return false;
-        for (; skipped > 0; --skipped)
-            if (!CodeAppend(code, &absent, 1))
-                return false;
-        if (!CodeAppend(code, &present, 1) || !CodeAppendBuffer(side.get(), code))
-            return false;
-        slot = placed + 1;
-    }
-    for (; slot < AccountSlotCount; ++slot)
-        if (!CodeAppend(code, &absent, 1))
-            return false;
-    return ExpectChar(compiler, ')');
+        return PlaceAccountArgument(compiler, slot, type, skipped);
+    });
 }
 
 bool ParseAddAccountArgs(TScriptContext* module, void* block)

@@ -119,7 +119,7 @@ LV_FUNCTION(FnCodePart)
 LV_FUNCTION(FnNumberFromText)
 {
     const ShortStr text = TextArgument(block);
-    double x = 0;
+    long double x = 0;
     if (!ShortToFloat(text, x)) {
         ShortStr more("\"");
         more += text.View();
@@ -134,7 +134,7 @@ LV_FUNCTION(FnNumberFromText)
 LV_FUNCTION(FnIsNumber)
 {
     (void)run;
-    double x = 0;
+    long double x = 0;
     value.Clear();
     value.SetLogical(ShortToFloat(TextArgument(block), x));
     type = TypeLogical;

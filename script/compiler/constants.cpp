@@ -272,7 +272,7 @@ bool NumberOrDate(const ShortStr& text, ValueBuffer& value, ValueType& type)
 {
     if (text.Empty())
         return false;
-    double number = 0;
+    long double number = 0;
     if (ShortToFloat(text, number)) {
         value.Clear();
         value.SetNumber(number);

@@ -71,6 +71,14 @@ TEST(NumberTextTest, IntegersAndVersions)
     EXPECT_TRUE(ShortToFloat("1.25 ", x));
     EXPECT_DOUBLE_EQ(x, 1.25);
     EXPECT_FALSE(ShortToFloat("1,25", x));
+    EXPECT_FALSE(ShortToFloat("1e400", x));
+    long double wide = 0;
+    EXPECT_TRUE(ShortToFloat("12.345 ", wide));
+    EXPECT_EQ(wide, 12.345L);
+    EXPECT_TRUE(ShortToFloat("1e400", wide));
+    EXPECT_EQ(wide, 1e400L);
+    EXPECT_FALSE(ShortToFloat("1e5000", wide));
+    EXPECT_FALSE(ShortToFloat("1.2.3", wide));
 }
 
 TEST(NumberTextTest, RoundingGoesAwayFromZeroAtHalves)

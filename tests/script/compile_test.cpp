@@ -527,6 +527,12 @@ TEST_F(CompileTest, CompiledProgramsRunToTheExpectedValues)
     ASSERT_TRUE(Compile({"s = \"a\" + \"1\"", "t = s + \"b\""})) << FirstMessage();
     ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
     EXPECT_EQ(String("t"), "a1b");
+    // Number literals are the nearest 80-bit reals, not widened doubles.
+    ASSERT_TRUE(Compile({"x = 12.345", "y = 0.1 + 0.2", "z = 1E400 / 1E399"})) << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("x"), 12.345L);
+    EXPECT_EQ(Number("y"), 0.1L + 0.2L);
+    EXPECT_EQ(Number("z"), 1e400L / 1e399L);
 }
 
 // Array elements stay sorted by their key texts byte for byte (the shorter
@@ -1898,7 +1904,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         {80, false, 157, 2, "(t, \"T\", \"OK\", \"INFO\")",
          Cat({Var(Local(0), TypeTextLines), Str("T"), Str("OK"), Str("INFO")}), "ab|T|OK|INFO"},
         {91, true, 60, 0, "(\"n\", 2.5)", Cat({Str("n"), Num(2.5)}), "n|1|2.5"},
-        {92, true, 61, 0, "(\"t\", \"c\", 2.6, \"v\")", Cat({Str("t"), Str("c"), Num(2.6), Str("v")}), "t|c|3|2|v"},
+        {92, true, 61, 0, "(\"t\", \"c\", 2.6, \"v\")", Cat({Str("t"), Str("c"), Num(2.6L), Str("v")}), "t|c|3|2|v"},
         {107, true, 64, 0, "", {0}, "1"},
         {107, true, 64, 0, "(ЛОЖЬ)", Cat({{1}, CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical)}), "0"},
         {108, true, 65, 0, "(01.03.2024, 31.03.2024)", Cat({Date(d1), Date(d2)}),
@@ -1933,7 +1939,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "D||S|T|1"},
         {94, false, 167, 1, "([\"D\", \"U\"], \"T\")", Cat({{1}, Str("D"), {1}, Str("U"), Str("T"), {0}}), "D|U|-|T"},
         {94, false, 167, 1, "(\"T\", \"S\")", Cat({{0}, Str("T"), {1}, Str("S")}), "||S|T"},
-        {95, false, 168, 4, "(\"L\", 2.4, ok, who)", Cat({{0}, Str("L"), Num(2.4), Local(1), {1}, Local(2)}),
+        {95, false, 168, 4, "(\"L\", 2.4, ok, who)", Cat({{0}, Str("L"), Num(2.4L), Local(1), {1}, Local(2)}),
          "||L|2|L|L"},
         {96, false, 169, 4, "([\"D\"], \"L\", 3, ok)", Cat({{1}, Str("D"), {0}, Str("L"), Num(3), Local(1)}),
          "D||L|3|L"},
@@ -1946,7 +1952,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         // Field lists: a flag word of the arguments written, before them.
         {144, true, 78, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|F|1||0|||0"},
         {144, true, 78, 0, "(\"L\", \"F\", \"C\", 12, \"A\", \"H\", 2.4)",
-         Cat({U16(63), Str("L"), Str("F"), Str("C"), Num(12), Str("A"), Str("H"), Num(2.4)}), "L|F|63|C|12|A|H|2"},
+         Cat({U16(63), Str("L"), Str("F"), Str("C"), Num(12), Str("A"), Str("H"), Num(2.4L)}), "L|F|63|C|12|A|H|2"},
         {145, false, 224, 2, "(\"L\", 3, c, w)", Cat({U16(0x26), Str("L"), Num(3), Local(1), Local(2)}), "L|3|38|LL--"},
         {147, true, 79, 0, "(\"L\")", Cat({U16(0), Str("L")}), "L|0|"},
         {147, true, 79, 0, "(\"L\", \"F\")", Cat({U16(1), Str("L"), Str("F")}), "L|1|F"},
@@ -1978,7 +1984,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         {125, true, 72, 0, "(\"B\", 1, 2, 3, 4, 7)", Cat({Str("B"), Num(1), Num(2), Num(3), Num(4), {1}, Num(7)}),
          "B|1|4|7"},
         {127, true, 73, 0, "(2.5, \"F\")", Cat({Num(2.5), Str("F"), {0}}), "2.5|1|F|0"},
-        {127, true, 73, 0, "(\"v\", \"F\", 1.6)", Cat({Str("v"), Str("F"), {1}, Num(1.6)}), "v|2|F|2"},
+        {127, true, 73, 0, "(\"v\", \"F\", 1.6)", Cat({Str("v"), Str("F"), {1}, Num(1.6L)}), "v|2|F|2"},
         {156, true, 81, 0, "(f, \"x\", w)", Cat({Var(Local(1), TypeFont), Str("x"), Local(2), {0}}), "L|x|L-"},
         {156, true, 81, 0, "(f, \"x\", w, h)", Cat({Var(Local(1), TypeFont), Str("x"), Local(2), {1}, Local(3)}),
          "L|x|LL"},
@@ -1989,7 +1995,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
          "A|T|N|*.X"},
         {155, false, 231, 4, "(t)", Cat({Var(Local(0), TypeTextLines), {0}}), "|||L|0|0|0"},
         {155, false, 231, 4, "(t, \"P\", \"T\", \"O\", 20.4, 30)",
-         Cat({Var(Local(0), TypeTextLines), {0x1F}, Str("P"), Str("T"), Str("O"), Num(20.4), Num(30)}), "T|P|O|L|30|20|0"},
+         Cat({Var(Local(0), TypeTextLines), {0x1F}, Str("P"), Str("T"), Str("O"), Num(20.4L), Num(30)}), "T|P|O|L|30|20|0"},
         {133, false, 163, 3, "", {1}, "1"},
         {133, false, 163, 3, "(КОНЕЧНАЯ)", {3}, "3"},
         {70, false, 145, 2, "(t)", Local(0), std::to_string(TypeTextLines)},
