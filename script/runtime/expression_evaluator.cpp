@@ -1283,8 +1283,7 @@ TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* re
             ReportTooDeep(run);
             return nullptr;
         }
-        TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
-        return variables ? variables->At(reference->Index) : nullptr;
+        return VariableSlot(run, reference->Kind == RefLocal, reference->Index);
     }
     DepthGuard depth(NestingDepth, MaxExpressionDepth);
     if (!depth.ok) {
@@ -1319,12 +1318,9 @@ bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuf
 
 namespace {
 
-const decoded::TNode* Unwrapped(const decoded::TNode* node)
-{
-    while (node->Kind == decoded::NodeSingle || node->Kind == decoded::NodeNested)
-        node = node->A;
-    return node;
-}
+// The node that gives the value: the decoder skipped the single and
+// nested levels.
+inline const decoded::TNode* Unwrapped(const decoded::TNode* node) { return node->Core; }
 
 bool IsLeaf(const decoded::TNode* node)
 {
@@ -1343,8 +1339,7 @@ inline bool LeafStorage(const TRunModule* run, const decoded::TNode* node, std::
     const decoded::TReference* reference = node->Reference;
     if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
         return false;
-    const TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
-    const TTypedValue* variable = variables ? variables->At(reference->Index) : nullptr;
+    const TTypedValue* variable = VariableSlot(run, reference->Kind == RefLocal, reference->Index);
     if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject())
         return false;
     CopyNumberStorage(out, variable->Value);
@@ -1429,9 +1424,12 @@ long double ComputedNumber(const TRunModule* run, const decoded::TNode* node, bo
 // quotient that is not exact, wider results, a percent) goes through the
 // FPU as before.
 
+// No member initializers: the evaluation's stack of them is not cleared.
 struct ExactNumber {
-    std::int64_t N = 0;  // odd, or 0 with Scale 0 (+0)
-    int Scale = 0;
+    // |N| below 2^62 (not necessarily odd); 0 with Scale 0 for +0; |Scale|
+    // at most ExactScaleLimit.
+    std::int64_t N;
+    int Scale;
 };
 
 inline int MagnitudeBits(std::int64_t n)
@@ -1440,17 +1438,37 @@ inline int MagnitudeBits(std::int64_t n)
     return magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
 }
 
-// n * 2^scale brought to the form above; false outside its bounds.
+// -2^62 < n < 2^62.
+inline bool Below62(std::int64_t n)
+{
+    return static_cast<std::uint64_t>(n) + 0x3FFFFFFFFFFFFFFFull < 0x7FFFFFFFFFFFFFFFull;
+}
+
+// -2^31 < n < 2^31: the product of two such numbers is below 2^62.
+inline bool Below31(std::int64_t n)
+{
+    const std::int32_t low = static_cast<std::int32_t>(n);
+    return low == n && low != INT32_MIN;
+}
+
+inline bool ScaleInRange(int scale) { return scale >= -ExactScaleLimit && scale <= ExactScaleLimit; }
+
+// n * 2^scale with n brought below 2^62 by dropping trailing zero bits;
+// false outside the bounds.
 inline bool MakeExact(std::int64_t n, int scale, ExactNumber& out)
 {
     if (n == 0) {
         out = ExactNumber{};
         return true;
     }
-    const int zeros = TrailingZeros64(static_cast<std::uint64_t>(n));
-    n >>= zeros;
-    scale += zeros;
-    if (MagnitudeBits(n) > 62 || scale < -ExactScaleLimit || scale > ExactScaleLimit)
+    if (!Below62(n)) {
+        const int zeros = TrailingZeros64(static_cast<std::uint64_t>(n));
+        n >>= zeros;
+        scale += zeros;
+        if (!Below62(n))
+            return false;
+    }
+    if (!ScaleInRange(scale))
         return false;
     out = ExactNumber{n, scale};
     return true;
@@ -1466,26 +1484,56 @@ inline bool ExactAdd(ExactNumber x, ExactNumber y, ExactNumber& out)
     if (x.Scale < y.Scale)
         std::swap(x, y);
     const int shift = x.Scale - y.Scale;
-    if (shift + MagnitudeBits(x.N) > 62)
-        return false;
+    if (shift != 0) {
+        if (shift + MagnitudeBits(x.N) > 62)
+            return false;
+        x.N = static_cast<std::int64_t>(static_cast<std::uint64_t>(x.N) << shift);
+    }
     // Both terms below 2^62 in magnitude: the sum fits.
-    return MakeExact(static_cast<std::int64_t>(static_cast<std::uint64_t>(x.N) << shift) + y.N, y.Scale, out);
+    const std::int64_t sum = x.N + y.N;
+    if (sum != 0 && Below62(sum)) {
+        out = ExactNumber{sum, y.Scale};
+        return true;
+    }
+    return MakeExact(sum, y.Scale, out);
 }
 
 inline bool ExactMultiply(const ExactNumber& x, const ExactNumber& y, ExactNumber& out)
 {
-    if (MagnitudeBits(x.N) + MagnitudeBits(y.N) > 62)
+    std::int64_t product;
+    if (Below31(x.N) && Below31(y.N))
+        product = static_cast<std::int64_t>(static_cast<std::int32_t>(x.N)) * static_cast<std::int32_t>(y.N);
+    else if (MagnitudeBits(x.N) + MagnitudeBits(y.N) <= 62)
+        product = x.N * y.N;
+    else
         return false;
-    if ((x.N == 0 || y.N == 0) && (x.N < 0 || y.N < 0))
-        return false;  // -0
-    return MakeExact(x.N * y.N, x.Scale + y.Scale, out);
+    if (product == 0) {
+        if (x.N < 0 || y.N < 0)
+            return false;  // -0
+        out = ExactNumber{};
+        return true;
+    }
+    const int scale = x.Scale + y.Scale;
+    if (!ScaleInRange(scale))
+        return false;
+    out = ExactNumber{product, scale};
+    return true;
 }
 
-// x / y when the quotient is exact: y's odd part divides x's.
-inline bool ExactDivide(const ExactNumber& x, const ExactNumber& y, ExactNumber& out)
+// x / y when the quotient is exact: y's odd part divides x.
+inline bool ExactDivide(const ExactNumber& x, ExactNumber y, ExactNumber& out)
 {
     if (y.N == 0 || (x.N == 0 && y.N < 0))
         return false;  // a zero divisor (the FPU's way reports it), -0
+    if (x.N == 0) {
+        out = ExactNumber{};
+        return true;
+    }
+    if ((y.N & 1) == 0) {
+        const int zeros = TrailingZeros64(static_cast<std::uint64_t>(y.N));
+        y.N >>= zeros;
+        y.Scale += zeros;
+    }
     const bool negative = (x.N < 0) != (y.N < 0);
     std::uint64_t quotient = x.N < 0 ? 0 - static_cast<std::uint64_t>(x.N) : static_cast<std::uint64_t>(x.N);
     const std::uint64_t divisor = y.N < 0 ? 0 - static_cast<std::uint64_t>(y.N) : static_cast<std::uint64_t>(y.N);
@@ -1496,8 +1544,12 @@ inline bool ExactDivide(const ExactNumber& x, const ExactNumber& y, ExactNumber&
             return false;
         quotient = std::uint32_t(quotient) / std::uint32_t(divisor);
     }
+    const int scale = x.Scale - y.Scale;
+    if (!ScaleInRange(scale))
+        return false;
     const std::int64_t n = static_cast<std::int64_t>(quotient);
-    return MakeExact(negative ? -n : n, x.Scale - y.Scale, out);
+    out = ExactNumber{negative ? -n : n, scale};
+    return true;
 }
 
 // The FPU computes with the 64-bit mantissa and rounds to the nearest: an
@@ -1509,40 +1561,100 @@ inline bool FpuGivesExactResults()
     return (control & 0x0F00) == 0x0300;
 }
 
-inline bool ExactLeaf(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
+bool ExactComputed(const TRunModule* run, const decoded::TNode* node, ExactNumber& out);
+
+// An operand (node unwrapped): constants in the form the decoder gave
+// them, plain number variables read from their bits, computed operands by
+// the steps below.
+inline bool ExactOperand(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
 {
-    std::uint8_t storage[NumberStorageSize];
-    return LeafStorage(run, node, storage) && ExactNumberOfStorage(storage, out.N, out.Scale);
+    if (node->Kind == decoded::NodeVariable) {
+        const decoded::TReference* reference = node->Reference;
+        if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
+            return false;
+        const TTypedValue* variable = VariableSlot(run, reference->Kind == RefLocal, reference->Index);
+        return variable != nullptr && variable->Type == TypeNumber && !variable->IsObject() &&
+               ExactNumberOfStorage(variable->Value, out.N, out.Scale);
+    }
+    if (node->Kind == decoded::NodeConstant) {
+        out = ExactNumber{node->ExactN, node->ExactScale};
+        return node->ExactConstant;
+    }
+    return ExactComputed(run, node, out);
 }
 
 // ComputedNumber's steps with exact numbers; false where ComputedNumber
 // fails and wherever a result is not exact in this form.
 bool ExactComputed(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
 {
+    if (node->Kind == decoded::NodeBinary) {
+        ExactNumber x, y;
+        if (node->Op > OperatorDivide || !ExactOperand(run, node->A->Core, x) || !ExactOperand(run, node->B->Core, y))
+            return false;
+        if (node->Op == OperatorAdd)
+            return ExactAdd(x, y, out);
+        if (node->Op == OperatorSubtract)
+            return ExactAdd(x, ExactNumber{-y.N, y.Scale}, out);
+        if (node->Op == OperatorMultiply)
+            return ExactMultiply(x, y, out);
+        return ExactDivide(x, y, out);
+    }
     if (node->Kind == decoded::NodeUnary) {
         if (node->Op != UnaryNegate || run->StopRequested())
             return false;
-        const decoded::TNode* inner = Unwrapped(node->A);
         ExactNumber x;
-        if (!(IsLeaf(inner) ? ExactLeaf(run, inner, x) : ExactComputed(run, inner, x)) || x.N == 0)
+        if (!ExactOperand(run, node->A->Core, x) || x.N == 0)
             return false;  // -0
         out = ExactNumber{-x.N, x.Scale};
         return true;
     }
-    if (node->Kind != decoded::NodeBinary || node->Op > OperatorDivide)
+    return false;
+}
+
+// ExactComputed from the decoder's steps (TNumberSteps).
+inline bool ExactSteps(const TRunModule* run, const decoded::TNumberSteps& steps, ExactNumber& out)
+{
+    if (steps.Negates && run->StopRequested())
         return false;
-    const decoded::TNode* first = Unwrapped(node->A);
-    const decoded::TNode* second = Unwrapped(node->B);
-    ExactNumber x, y;
-    if (!(IsLeaf(first) ? ExactLeaf(run, first, x) : ExactComputed(run, first, x)) ||
-        !(IsLeaf(second) ? ExactLeaf(run, second, y) : ExactComputed(run, second, y)))
-        return false;
-    switch (node->Op) {
-    case OperatorAdd: return ExactAdd(x, y, out);
-    case OperatorSubtract: return ExactAdd(x, ExactNumber{-y.N, y.Scale}, out);
-    case OperatorMultiply: return ExactMultiply(x, y, out);
-    default: return ExactDivide(x, y, out);
+    ExactNumber stack[decoded::MaxNumberStack];
+    int top = 0;
+    for (const decoded::TNumberStep& step : steps.Steps) {
+        if (step.Kind <= decoded::StepGlobal) {
+            const TTypedValue* variable = VariableSlot(run, step.Kind == decoded::StepLocal, step.Index);
+            if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject() ||
+                !ExactNumberOfStorage(variable->Value, stack[top].N, stack[top].Scale))
+                return false;
+            ++top;
+            continue;
+        }
+        if (step.Kind == decoded::StepConstant) {
+            stack[top++] = ExactNumber{step.N, step.Scale};
+            continue;
+        }
+        ExactNumber& x = stack[top - 1];
+        if (step.Kind == decoded::StepNegate) {
+            if (x.N == 0)
+                return false;  // -0
+            x.N = -x.N;
+            continue;
+        }
+        // A binary step: x is the second operand.
+        --top;
+        const ExactNumber first = stack[top - 1];
+        bool ok;
+        if (step.Kind == decoded::StepAdd)
+            ok = ExactAdd(first, x, stack[top - 1]);
+        else if (step.Kind == decoded::StepSubtract)
+            ok = ExactAdd(first, ExactNumber{-x.N, x.Scale}, stack[top - 1]);
+        else if (step.Kind == decoded::StepMultiply)
+            ok = ExactMultiply(first, ExactNumber(x), stack[top - 1]);
+        else
+            ok = ExactDivide(first, x, stack[top - 1]);
+        if (!ok)
+            return false;
     }
+    out = stack[0];
+    return true;
 }
 
 // The storage of a number operand: moved numbers keep their bytes,
@@ -1553,7 +1665,8 @@ bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8
     if (IsLeaf(node))
         return LeafStorage(run, node, out);
     ExactNumber exact;
-    if (FpuGivesExactResults() && ExactComputed(run, node, exact)) {
+    if (FpuGivesExactResults() &&
+        (node->Numbers != nullptr ? ExactSteps(run, *node->Numbers, exact) : ExactComputed(run, node, exact))) {
         ScaledNumberStorage(out, exact.N, exact.Scale);
         return true;
     }
@@ -1640,8 +1753,7 @@ bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const 
         text.Assign(tail->Text);
     } else if (tail->Kind == decoded::NodeVariable &&
                (tail->Reference->Kind == RefLocal || tail->Reference->Kind == RefGlobal)) {
-        const TVariableVector* variables = tail->Reference->Kind == RefLocal ? run->Locals : run->Globals;
-        const TTypedValue* source = variables ? variables->At(tail->Reference->Index) : nullptr;
+        const TTypedValue* source = VariableSlot(run, tail->Reference->Kind == RefLocal, tail->Reference->Index);
         if (source == nullptr || source->Type != TypeString || source->IsObject())
             return false;
         text.Assign(HeapStrView(source->Text));

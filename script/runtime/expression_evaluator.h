@@ -107,6 +107,13 @@ struct TReference;
 }
 bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
                      bool full);
+// The run's local (local true) or global variable of that index; nullptr
+// when there is none.
+inline TTypedValue* VariableSlot(const TRunModule* run, bool local, std::uint32_t index)
+{
+    const TVariableVector* variables = local ? run->Locals : run->Globals;
+    return variables != nullptr ? variables->At(index) : nullptr;
+}
 TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType);
 // A decoded routine call, as EvaluateCall makes it.
 bool EvaluateDecodedCall(TRunModule* run, const decoded::TNode* call, ValueBuffer& value, ValueType& type,

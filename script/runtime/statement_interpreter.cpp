@@ -262,7 +262,10 @@ std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueT
                            std::uint32_t end, StatementStep step, void* decoded)
 {
     TTypedValue* variable = loaded.Variable;
-    const bool upward = stepNumber >= 0;
+    bool upward = stepNumber >= 0;
+    // Decided here once: the compiler would otherwise repeat the comparison
+    // on the FPU in every pass.
+    __asm__("" : "+r"(upward));
     std::uint8_t result = ResultDone;
     if ((upward && high < low) || (!upward && low < high)) {
         run->CodeOffset = std::uint32_t(end);
@@ -804,6 +807,45 @@ inline void FreeTemporaries(TRunModule* run)
         FreeTemporaryObjects(run);
 }
 
+// A decoded assignment.
+inline std::uint8_t DecodedAssignment(TRunModule* run, const decoded::TStatement& s)
+{
+    ValueBuffer value{ValueBuffer::WorkingTag{}};
+    ValueType type = TypeNone;
+    const bool plainTarget = s.Target->Kind == RefLocal || s.Target->Kind == RefGlobal;
+    if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
+        if (DecodedTextAppend(run, s.Expression, s.Tail, VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index))) {
+            FreeTemporaries(run);
+            return ResultDone;
+        }
+    }
+    if (DecodedNumber(run, s.Expression, value.Raw)) {
+        type = TypeNumber;
+        if (run->StopRequested())
+            return ResultStop;
+        if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, type))
+            return ResultFailed;
+        // The number's evaluation left the nesting below its limit: a local
+        // or global target is its slot, as LoadDecodedReference gives it.
+        TTypedValue* target = plainTarget ? VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index)
+                                          : LoadDecodedReference(run, s.Target, type);
+        // A plain number variable takes the number as AssignTo stores it.
+        if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
+            CopyNumberStorage(target->Value, value.Raw);
+            FreeTemporaries(run);
+            return ResultDone;
+        }
+        return AssignTo(run, target, value, type);
+    }
+    if (!EvaluateDecoded(run, s.Expression, value, type, false))
+        return ResultFailed;
+    if (run->StopRequested())
+        return ResultStop;
+    if (!AssignmentTypeFits(run, s.Type, type))
+        return ResultFailed;
+    return AssignTo(run, LoadDecodedReference(run, s.Target, type), value, type);
+}
+
 // RunStatement's steps for a decoded statement.
 std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
 {
@@ -821,47 +863,15 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     }
     run->CallStopped = false;
     run->CodeOffset = s.End;
-    const DecodedHead head{&s, DecodedStep, &d};
     std::uint8_t result = ResultFailed;
+    // Assignments first, without the jump through the opcode table.
+    if (s.Opcode == OpAssign) {
+        result = DecodedAssignment(run, s);
+        return result == ResultDone && run->CallStopped ? ResultStop : result;
+    }
+    const DecodedHead head{&s, DecodedStep, &d};
     switch (s.Opcode) {
     case OpEmpty: result = ResultDone; break;
-    case OpAssign: {
-        ValueBuffer value{ValueBuffer::WorkingTag{}};
-        ValueType type = TypeNone;
-        if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
-            TVariableVector* variables = s.Target->Kind == RefLocal ? run->Locals : run->Globals;
-            if (DecodedTextAppend(run, s.Expression, s.Tail, variables ? variables->At(s.Target->Index) : nullptr)) {
-                FreeTemporaries(run);
-                result = ResultDone;
-                break;
-            }
-        }
-        if (DecodedNumber(run, s.Expression, value.Raw)) {
-            type = TypeNumber;
-            if (run->StopRequested())
-                return ResultStop;
-            if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, type))
-                return ResultFailed;
-            // A plain number variable takes the number as AssignTo stores it.
-            TTypedValue* target = LoadDecodedReference(run, s.Target, type);
-            if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
-                CopyNumberStorage(target->Value, value.Raw);
-                FreeTemporaries(run);
-                result = ResultDone;
-            } else {
-                result = AssignTo(run, target, value, type);
-            }
-            break;
-        } else if (!EvaluateDecoded(run, s.Expression, value, type, false)) {
-            return ResultFailed;
-        }
-        if (run->StopRequested())
-            return ResultStop;
-        if (!AssignmentTypeFits(run, s.Type, type))
-            return ResultFailed;
-        result = AssignTo(run, LoadDecodedReference(run, s.Target, type), value, type);
-        break;
-    }
     case OpIf: {
         ValueBuffer condition{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
