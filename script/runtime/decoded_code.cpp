@@ -321,6 +321,24 @@ private:
             core->Numbers = &Block.NumberPrograms.emplace_back(std::move(steps));
     }
 
+    // A constant or variable operand as a step; false for other nodes.
+    static bool LeafStep(const TNode* node, TNumberStep& step)
+    {
+        if (node->Kind == NodeConstant) {
+            if (node->Type != TypeNumber || !node->ExactConstant)
+                return false;
+            step.Kind = StepConstant;
+            step.N = node->ExactN;
+            step.Scale = node->ExactScale;
+            return true;
+        }
+        if (node->Kind != NodeVariable || (node->Reference->Kind != RefLocal && node->Reference->Kind != RefGlobal))
+            return false;
+        step.Kind = node->Reference->Kind == RefLocal ? StepLocal : StepGlobal;
+        step.Index = node->Reference->Index;
+        return true;
+    }
+
     // depth: the values the steps keep at that point.
     static bool AddNumberSteps(const TNode* node, TNumberSteps& out, int& depth)
     {
@@ -328,17 +346,9 @@ private:
         TNumberStep step;
         switch (node->Kind) {
         case NodeConstant:
-            if (node->Type != TypeNumber || !node->ExactConstant)
-                return false;
-            step.Kind = StepConstant;
-            step.N = node->ExactN;
-            step.Scale = node->ExactScale;
-            break;
         case NodeVariable:
-            if (node->Reference->Kind != RefLocal && node->Reference->Kind != RefGlobal)
+            if (!LeafStep(node, step))
                 return false;
-            step.Kind = node->Reference->Kind == RefLocal ? StepLocal : StepGlobal;
-            step.Index = node->Reference->Index;
             break;
         case NodeUnary:
             if (node->Op != UnaryNegate || !AddNumberSteps(node->A, out, depth))
@@ -347,14 +357,23 @@ private:
             step.Kind = StepNegate;
             out.Steps.push_back(step);
             return true;
-        case NodeBinary:
-            if (node->Op < OperatorAdd || node->Op > OperatorDivide || !AddNumberSteps(node->A, out, depth) ||
-                !AddNumberSteps(node->B, out, depth))
+        case NodeBinary: {
+            if (node->Op < OperatorAdd || node->Op > OperatorDivide || !AddNumberSteps(node->A, out, depth))
                 return false;
+            // A leaf second operand goes into the step.
+            TNumberStep operand;
+            if (LeafStep(node->B->Core, operand)) {
+                step = operand;
+                step.Operand = operand.Kind;
+            } else if (AddNumberSteps(node->B, out, depth)) {
+                --depth;
+            } else {
+                return false;
+            }
             step.Kind = NumberStepKind(StepAdd + (node->Op - OperatorAdd));
             out.Steps.push_back(step);
-            --depth;
             return true;
+        }
         default:
             return false;
         }

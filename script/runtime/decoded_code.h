@@ -56,8 +56,14 @@ enum NumberStepKind : std::uint8_t {
     StepNegate,
 };
 
+// A binary step takes its second operand from the values kept
+// (OperandKept) or, when that is a variable or a constant, from the step
+// itself (its kind, Index, N and Scale as in the steps above).
+constexpr std::uint8_t OperandKept = 0xFF;
+
 struct TNumberStep {
     NumberStepKind Kind = StepConstant;
+    std::uint8_t Operand = OperandKept;
     std::int32_t Scale = 0;
     std::uint32_t Index = 0;
     std::int64_t N = 0;

@@ -1611,45 +1611,56 @@ bool ExactComputed(const TRunModule* run, const decoded::TNode* node, ExactNumbe
     return false;
 }
 
+// A constant or variable step operand (kind StepLocal, StepGlobal or
+// StepConstant).
+inline bool ExactStepOperand(const TRunModule* run, std::uint8_t kind, const decoded::TNumberStep& step,
+                             ExactNumber& out)
+{
+    if (kind == decoded::StepConstant) {
+        out = ExactNumber{step.N, step.Scale};
+        return true;
+    }
+    const TTypedValue* variable = VariableSlot(run, kind == decoded::StepLocal, step.Index);
+    return variable != nullptr && variable->Type == TypeNumber && !variable->IsObject() &&
+           ExactNumberOfStorage(variable->Value, out.N, out.Scale);
+}
+
 // ExactComputed from the decoder's steps (TNumberSteps).
 inline bool ExactSteps(const TRunModule* run, const decoded::TNumberSteps& steps, ExactNumber& out)
 {
     if (steps.Negates && run->StopRequested())
         return false;
     ExactNumber stack[decoded::MaxNumberStack];
-    int top = 0;
+    // The last value kept.
+    ExactNumber* top = stack - 1;
     for (const decoded::TNumberStep& step : steps.Steps) {
-        if (step.Kind <= decoded::StepGlobal) {
-            const TTypedValue* variable = VariableSlot(run, step.Kind == decoded::StepLocal, step.Index);
-            if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject() ||
-                !ExactNumberOfStorage(variable->Value, stack[top].N, stack[top].Scale))
+        if (step.Kind <= decoded::StepConstant) {
+            if (!ExactStepOperand(run, step.Kind, step, *++top))
                 return false;
-            ++top;
             continue;
         }
-        if (step.Kind == decoded::StepConstant) {
-            stack[top++] = ExactNumber{step.N, step.Scale};
-            continue;
-        }
-        ExactNumber& x = stack[top - 1];
         if (step.Kind == decoded::StepNegate) {
-            if (x.N == 0)
+            if (top->N == 0)
                 return false;  // -0
-            x.N = -x.N;
+            top->N = -top->N;
             continue;
         }
-        // A binary step: x is the second operand.
-        --top;
-        const ExactNumber first = stack[top - 1];
+        // A binary step on the last value kept and its second operand.
+        ExactNumber y;
+        if (step.Operand == decoded::OperandKept)
+            y = *top--;
+        else if (!ExactStepOperand(run, step.Operand, step, y))
+            return false;
+        const ExactNumber first = *top;
         bool ok;
         if (step.Kind == decoded::StepAdd)
-            ok = ExactAdd(first, x, stack[top - 1]);
+            ok = ExactAdd(first, y, *top);
         else if (step.Kind == decoded::StepSubtract)
-            ok = ExactAdd(first, ExactNumber{-x.N, x.Scale}, stack[top - 1]);
+            ok = ExactAdd(first, ExactNumber{-y.N, y.Scale}, *top);
         else if (step.Kind == decoded::StepMultiply)
-            ok = ExactMultiply(first, ExactNumber(x), stack[top - 1]);
+            ok = ExactMultiply(first, y, *top);
         else
-            ok = ExactDivide(first, x, stack[top - 1]);
+            ok = ExactDivide(first, y, *top);
         if (!ok)
             return false;
     }
