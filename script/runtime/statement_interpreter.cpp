@@ -9,6 +9,7 @@
 #include "core/text_ops.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/decoded_code.h"
+#include "script/runtime/exact_numbers.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
@@ -73,7 +74,7 @@ void ReportWithTypeNames(TRunModule* run, std::uint16_t id, TypeSet set)
 using StatementStep = std::uint8_t (*)(TRunModule* run, void* decoded);
 
 std::uint8_t ByteCodeStep(TRunModule* run, void*) { return RunStatement(run); }
-std::uint8_t DecodedStep(TRunModule* run, void* context);
+__attribute__((always_inline)) inline std::uint8_t DecodedStep(TRunModule* run, void* context);
 
 // A step called directly where it is the decoded one (no call through a
 // pointer on the hot path).
@@ -807,36 +808,40 @@ inline void FreeTemporaries(TRunModule* run)
         FreeTemporaryObjects(run);
 }
 
-// A decoded assignment.
-inline std::uint8_t DecodedAssignment(TRunModule* run, const decoded::TStatement& s)
+// A number computed for a decoded assignment stored into its target.
+inline std::uint8_t StoreDecodedNumber(TRunModule* run, const decoded::TStatement& s, ValueBuffer& value)
+{
+    if (run->StopRequested())
+        return ResultStop;
+    if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, TypeNumber))
+        return ResultFailed;
+    // The number's evaluation left the nesting below its limit: a local or
+    // global target is its slot, as LoadDecodedReference gives it.
+    TTypedValue* target = s.Target->Kind == RefLocal || s.Target->Kind == RefGlobal
+                              ? VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index)
+                              : LoadDecodedReference(run, s.Target, TypeNumber);
+    // A plain number variable takes the number as AssignTo stores it.
+    if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
+        CopyNumberStorage(target->Value, value.Raw);
+        FreeTemporaries(run);
+        return ResultDone;
+    }
+    return AssignTo(run, target, value, TypeNumber);
+}
+
+// A decoded assignment whose number steps failed or that has none.
+__attribute__((noinline)) std::uint8_t FullDecodedAssignment(TRunModule* run, const decoded::TStatement& s)
 {
     ValueBuffer value{ValueBuffer::WorkingTag{}};
     ValueType type = TypeNone;
-    const bool plainTarget = s.Target->Kind == RefLocal || s.Target->Kind == RefGlobal;
     if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
         if (DecodedTextAppend(run, s.Expression, s.Tail, VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index))) {
             FreeTemporaries(run);
             return ResultDone;
         }
     }
-    if (DecodedNumber(run, s.Expression, value.Raw)) {
-        type = TypeNumber;
-        if (run->StopRequested())
-            return ResultStop;
-        if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, type))
-            return ResultFailed;
-        // The number's evaluation left the nesting below its limit: a local
-        // or global target is its slot, as LoadDecodedReference gives it.
-        TTypedValue* target = plainTarget ? VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index)
-                                          : LoadDecodedReference(run, s.Target, type);
-        // A plain number variable takes the number as AssignTo stores it.
-        if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
-            CopyNumberStorage(target->Value, value.Raw);
-            FreeTemporaries(run);
-            return ResultDone;
-        }
-        return AssignTo(run, target, value, type);
-    }
+    if (DecodedNumber(run, s.Expression, value.Raw, true))
+        return StoreDecodedNumber(run, s, value);
     if (!EvaluateDecoded(run, s.Expression, value, type, false))
         return ResultFailed;
     if (run->StopRequested())
@@ -846,8 +851,25 @@ inline std::uint8_t DecodedAssignment(TRunModule* run, const decoded::TStatement
     return AssignTo(run, LoadDecodedReference(run, s.Target, type), value, type);
 }
 
-// RunStatement's steps for a decoded statement.
-std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
+// A decoded assignment: the number steps inline (a text append and the
+// steps never both apply: the one needs a string target, the other reads
+// the target as a number).
+__attribute__((always_inline)) inline std::uint8_t DecodedAssignment(TRunModule* run, const decoded::TStatement& s)
+{
+    ValueBuffer value{ValueBuffer::WorkingTag{}};
+    if (DecodedNumberBySteps(run, s.Expression, value.Raw))
+        return StoreDecodedNumber(run, s, value);
+    return FullDecodedAssignment(run, s);
+}
+
+// The statements other than assignments.
+__attribute__((noinline)) std::uint8_t OtherDecodedStatement(TRunModule* run, DecodedRun& d,
+                                                             const decoded::TStatement& s);
+
+// RunStatement's steps for a decoded statement, inline in the loops that
+// run statements.
+__attribute__((always_inline)) inline std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d,
+                                                                      const decoded::TStatement& s)
 {
     if (!PassAllowed())
         return ResultStop;
@@ -863,13 +885,14 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     }
     run->CallStopped = false;
     run->CodeOffset = s.End;
-    std::uint8_t result = ResultFailed;
-    // Assignments first, without the jump through the opcode table.
-    if (s.Opcode == OpAssign) {
-        result = DecodedAssignment(run, s);
-        return result == ResultDone && run->CallStopped ? ResultStop : result;
-    }
+    const std::uint8_t result = s.Opcode == OpAssign ? DecodedAssignment(run, s) : OtherDecodedStatement(run, d, s);
+    return result == ResultDone && run->CallStopped ? ResultStop : result;
+}
+
+std::uint8_t OtherDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
+{
     const DecodedHead head{&s, DecodedStep, &d};
+    std::uint8_t result = ResultFailed;
     switch (s.Opcode) {
     case OpEmpty: result = ResultDone; break;
     case OpIf: {
@@ -911,14 +934,12 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     case OpContinue: return ResultContinue;
     default: return ResultFailed;
     }
-    if (result == ResultDone && run->CallStopped)
-        result = ResultStop;
     return result;
 }
 
 // The statement at the code offset: decoded when the block is still the
 // one decoded and the decoder took the statement, else the byte code's.
-std::uint8_t DecodedStep(TRunModule* run, void* context)
+inline std::uint8_t DecodedStep(TRunModule* run, void* context)
 {
     DecodedRun& d = *static_cast<DecodedRun*>(context);
     if (run->Code != d.Code || run->CodeLength != d.Length || run->CodeVersion != d.Version)
