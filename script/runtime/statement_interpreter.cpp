@@ -763,6 +763,16 @@ std::uint8_t IncrementVariable(TRunModule* run, TTypedValue* variable, std::uint
     if (variable == nullptr)
         return ResultFailed;
     const int delta = direction == 0 ? 1 : -1;
+    // A plain number that the FPU would step exactly: stepped with integer
+    // operations in its own storage (as SetValue would store the sum).
+    if (variable->Type == TypeNumber && !variable->IsObject() && exact::FpuGivesExactResults()) {
+        exact::ExactNumber x, sum;
+        if (ExactNumberOfStorage(variable->Value, x.N, x.Scale) &&
+            exact::ExactAdd(x, exact::ExactNumber{delta, 0}, sum)) {
+            ScaledNumberStorage(variable->Value, sum.N, sum.Scale);
+            return ResultDone;
+        }
+    }
     ValueBuffer value;
     if (variable->Type == TypeNumber || variable->Type == TypeDate) {
         ValueType type = TypeNone;
@@ -835,7 +845,8 @@ __attribute__((noinline)) std::uint8_t FullDecodedAssignment(TRunModule* run, co
     ValueBuffer value{ValueBuffer::WorkingTag{}};
     ValueType type = TypeNone;
     if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
-        if (DecodedTextAppend(run, s.Expression, s.Tail, VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index))) {
+        TTypedValue* target = VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index);
+        if (DecodedTextAppend(run, s.Expression, s.Tail, target)) {
             FreeTemporaries(run);
             return ResultDone;
         }

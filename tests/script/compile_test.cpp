@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <fstream>
 
@@ -391,7 +392,7 @@ TEST_F(CompileTest, DecodedArithmeticKeepsEveryBitOfTheFpu)
         } set(precision);
         for (const auto& [a, b] : operands) {
             const std::vector<std::string> source = {
-                std::string("a = ") + a, std::string("b = ") + b, "s = a + b", "d = a - b", "p = a * b", "n = -a",
+                std::string("a = ") + a, std::string("b = ") + b, "i = a", "i++", "j = b", "j--", "s = a + b", "d = a - b", "p = a * b", "n = -a",
                 "m = -b + a * 2 - b / 4", "e = 0; ЕСЛИ a = b ТО e = 1 КОНЕЦ_ЕСЛИ",
                 "l = 0; ЕСЛИ a < b ТО l = 1 КОНЕЦ_ЕСЛИ", "g = 0; ЕСЛИ a * 1 >= b - 0 ТО g = 1 КОНЕЦ_ЕСЛИ",
                 "q = a / b",
@@ -431,6 +432,12 @@ TEST_F(CompileTest, DecodedArithmeticKeepsEveryBitOfTheFpu)
                 }
             }
             EXPECT_EQ(outcomes[0], outcomes[1]) << label;
+            // Both ways step a variable alike; the FPU's sums tell.
+            const long double stepped[] = {Number("a") + 1, Number("b") - 1};
+            for (int k = 0; k < 2; ++k) {
+                const long double got = Number(k == 0 ? "i" : "j");
+                EXPECT_EQ(std::memcmp(&got, &stepped[k], NumberStorageSize), 0) << label << " " << k;
+            }
         }
     }
     // -0 results keep their sign.
