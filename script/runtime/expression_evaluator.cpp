@@ -1523,13 +1523,24 @@ bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std:
     return NestingDepth + expression->Depth < MaxExpressionDepth && NumberStorage(run, expression, storage, stepsTried);
 }
 
+namespace {
+
+// NumberStorage with a leaf read here, without the call.
+inline bool OperandStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+{
+    const decoded::TNode* core = Unwrapped(node);
+    return IsLeaf(core) ? LeafStorage(run, core, out) : NumberStorage(run, core, out);
+}
+
+}  // namespace
+
 bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out)
 {
     if (expression->Kind != decoded::NodeBinary || expression->Op < OperatorEqual ||
         NestingDepth + expression->Depth >= MaxExpressionDepth)
         return false;
     std::uint8_t a[NumberStorageSize], b[NumberStorageSize];
-    if (!NumberStorage(run, expression->A, a) || !NumberStorage(run, expression->B, b))
+    if (!OperandStorage(run, expression->A, a) || !OperandStorage(run, expression->B, b))
         return false;
     // Numbers compare as 64-bit floats, as CompareTypedValues orders them.
     int order = 0;
