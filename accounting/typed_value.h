@@ -20,6 +20,9 @@ public:
     HeapStr Name = nullptr;
     ValueType Type = TypeNone;
     std::uint8_t Value[NumberStorageSize] = {};
+    // Set by object variables: IsObject without a virtual call, as the
+    // interpreter asks it on every variable read.
+    bool ObjectKind = false;
     HeapStr Text = nullptr;
 
     // nullptr when memory is short.
@@ -35,7 +38,7 @@ public:
     virtual void GetValue(ValueBuffer& value, ValueType& type) const;
     // The end-of-run operation of a variable; object variables override it.
     virtual bool Finish() { return true; }
-    virtual bool IsObject() const { return false; }
+    bool IsObject() const { return ObjectKind; }
 };
 
 // Changes the type: a string-kind text is freed, the value zeroed, a new

@@ -2,7 +2,8 @@
 // loop, string building, an array workload) are compiled in our language
 // and run by our interpreter, and the same programs run in Lua, in the same
 // process. Prints both times and their ratio per program; the goal is at
-// most 1.5 times Lua. The first argument scales the loop counts.
+// most 1.5 times Lua. The first argument scales the loop counts; a second
+// one runs only the programs whose name starts with it (e.g. "numeric").
 #include <windows.h>
 
 #include <lua.hpp>
@@ -132,8 +133,11 @@ int main(int argc, char** argv)
          "local a = {} for i = 1, " + m + " do a[tostring(i)] = i * 3 end local s = 0 "
          "for k, v in pairs(a) do s = s + v end"},
     };
+    const std::string only = argc > 2 ? argv[2] : "";
     bool ok = true;
     for (const TProgram& program : programs) {
+        if (std::string(program.Name).compare(0, only.size(), only) != 0)
+            continue;
         double ours = 1e30, lua = 1e30;
         for (int run = 0; run < kRuns; ++run) {
             const double a = RunScript(program.Script);

@@ -117,6 +117,7 @@ private:
             TNode* node = NewNode(NodeSingle);
             node->Type = type;
             node->A = operand;
+            node->Core = operand->Core;
             node->Depth = std::uint8_t(operand->Depth + 1);
             return node;
         }
@@ -161,6 +162,7 @@ private:
                 return nullptr;
             TNode* node = NewNode(NodeNested);
             node->A = inner;
+            node->Core = inner->Core;
             node->Depth = inner->Depth;
             return node;
         }
@@ -207,8 +209,12 @@ private:
         if (bytes == nullptr)
             return nullptr;
         std::memcpy(node->Raw, bytes, std::size_t(size));
-        if (type == TypeNumber)
+        if (type == TypeNumber) {
             CopyNumberStorage(&node->Number, node->Raw);
+            int scale = 0;
+            node->ExactConstant = ExactNumberOfStorage(node->Raw, node->ExactN, scale);
+            node->ExactScale = scale;
+        }
         return node;
     }
 
@@ -301,6 +307,92 @@ private:
         return &Block.References.emplace_back(std::move(reference));
     }
 
+    // The steps of a computed number operand a statement evaluates (see
+    // TNumberSteps); nothing for leaves and for what steps cannot express.
+    void PrepareNumbers(const TNode* root)
+    {
+        // The nodes are the block's own, built by this decoder.
+        TNode* core = const_cast<TNode*>(root->Core);
+        if (core->Numbers != nullptr || (core->Kind != NodeBinary && core->Kind != NodeUnary))
+            return;
+        TNumberSteps steps;
+        int depth = 0;
+        if (AddNumberSteps(core, steps, depth) && depth == 1)
+            core->Numbers = &Block.NumberPrograms.emplace_back(std::move(steps));
+    }
+
+    // A constant or variable operand as a step; false for other nodes.
+    static bool LeafStep(const TNode* node, TNumberStep& step)
+    {
+        if (node->Kind == NodeConstant) {
+            if (node->Type != TypeNumber || !node->ExactConstant)
+                return false;
+            step.Kind = StepConstant;
+            step.N = node->ExactN;
+            step.Scale = node->ExactScale;
+            return true;
+        }
+        if (node->Kind != NodeVariable || (node->Reference->Kind != RefLocal && node->Reference->Kind != RefGlobal))
+            return false;
+        step.Kind = node->Reference->Kind == RefLocal ? StepLocal : StepGlobal;
+        step.Index = node->Reference->Index;
+        return true;
+    }
+
+    // depth: the values the steps keep at that point.
+    static bool AddNumberSteps(const TNode* node, TNumberSteps& out, int& depth)
+    {
+        node = node->Core;
+        TNumberStep step;
+        switch (node->Kind) {
+        case NodeConstant:
+        case NodeVariable:
+            if (!LeafStep(node, step))
+                return false;
+            break;
+        case NodeUnary:
+            if (node->Op != UnaryNegate || !AddNumberSteps(node->A, out, depth))
+                return false;
+            out.Negates = true;
+            step.Kind = StepNegate;
+            out.Steps.push_back(step);
+            return true;
+        case NodeBinary: {
+            if (node->Op < OperatorAdd || node->Op > OperatorDivide || !AddNumberSteps(node->A, out, depth))
+                return false;
+            // A leaf second operand goes into the step.
+            TNumberStep operand;
+            if (LeafStep(node->B->Core, operand)) {
+                step = operand;
+                step.Operand = operand.Kind;
+            } else if (AddNumberSteps(node->B, out, depth)) {
+                --depth;
+            } else {
+                return false;
+            }
+            step.Kind = NumberStepKind(StepAdd + (node->Op - OperatorAdd));
+            out.Steps.push_back(step);
+            return true;
+        }
+        default:
+            return false;
+        }
+        if (++depth > MaxNumberStack)
+            return false;
+        out.Steps.push_back(step);
+        return true;
+    }
+
+    // A condition: its comparison operands.
+    void PrepareCondition(const TNode* condition)
+    {
+        const TNode* core = condition->Core;
+        if (core->Kind == NodeBinary && core->Op >= OperatorEqual) {
+            PrepareNumbers(core->A);
+            PrepareNumbers(core->B);
+        }
+    }
+
     bool Assignment(TStatement& s)
     {
         const std::uint8_t* head = Fetch(2);
@@ -311,6 +403,7 @@ private:
         s.Target = s.Expression ? Reference() : nullptr;
         if (s.Target == nullptr)
             return false;
+        PrepareNumbers(s.Expression);
         const TNode* sum = s.Expression;
         if (sum->Kind == NodeBinary && sum->Op == OperatorAdd && sum->A->Kind == NodeVariable &&
             (s.Target->Kind == RefLocal || s.Target->Kind == RefGlobal) && sum->A->Reference->Kind == s.Target->Kind &&
@@ -334,6 +427,7 @@ private:
         s.Expression = Expression();
         if (s.Expression == nullptr)
             return false;
+        PrepareCondition(s.Expression);
         s.BodyStart = std::uint32_t(thenStart);
         s.ThenEnd = std::uint32_t(s.Flag ? elseStart : end);
         s.ElseStart = std::uint32_t(elseStart);
@@ -356,6 +450,7 @@ private:
             s.Expression = Expression();
             if (s.Expression == nullptr)
                 return false;
+            PrepareCondition(s.Expression);
             s.BodyStart = Offset;
             Offset = std::uint32_t(end);
             return true;

@@ -42,6 +42,42 @@ enum NodeKind : std::uint8_t {
 struct TReference;
 struct TNode;
 
+// A number expression of + - * / and the sign over number constants and
+// local or global variables, as steps in postfix order: the evaluation of
+// numbers with exact integer operations runs them without a call per node.
+enum NumberStepKind : std::uint8_t {
+    StepLocal,      // Index: the variable
+    StepGlobal,
+    StepConstant,   // N * 2^Scale exactly
+    StepAdd,
+    StepSubtract,
+    StepMultiply,
+    StepDivide,
+    StepNegate,
+};
+
+// A binary step takes its second operand from the values kept
+// (OperandKept) or, when that is a variable or a constant, from the step
+// itself (its kind, Index, N and Scale as in the steps above).
+constexpr std::uint8_t OperandKept = 0xFF;
+
+struct TNumberStep {
+    NumberStepKind Kind = StepConstant;
+    std::uint8_t Operand = OperandKept;
+    std::int32_t Scale = 0;
+    std::uint32_t Index = 0;
+    std::int64_t N = 0;
+};
+
+// Values the steps keep at once, at most.
+constexpr int MaxNumberStack = 8;
+
+struct TNumberSteps {
+    std::vector<TNumberStep> Steps;
+    // Has a sign step (its call form answers a stop request first).
+    bool Negates = false;
+};
+
 // An argument of a routine call: by value (an expression) or by reference.
 struct TArgument {
     std::uint8_t Form = 0;
@@ -66,6 +102,16 @@ struct TNode {
     std::string Text;
     // Constants: the value as the byte code's read leaves it in a buffer.
     std::uint8_t Raw[NumberStorageSize] = {};
+    // For the shortcuts of number evaluation: the node that gives the value
+    // (single and nested levels skipped) and, for a number constant that is
+    // n * 2^scale exactly (ExactNumberOfStorage), n and scale.
+    const TNode* Core = this;
+    bool ExactConstant = false;
+    std::int32_t ExactScale = 0;
+    std::int64_t ExactN = 0;
+    // On a computed number operand the statements evaluate: its steps, when
+    // it is such an expression.
+    const TNumberSteps* Numbers = nullptr;
 };
 
 // Local and global variables and array elements; other reference kinds
@@ -142,6 +188,7 @@ private:
     std::deque<TStatement> Statements;
     std::deque<TNode> Nodes;
     std::deque<TReference> References;
+    std::deque<TNumberSteps> NumberPrograms;
 
     friend class TDecoder;
 };

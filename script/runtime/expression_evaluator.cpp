@@ -21,6 +21,7 @@
 #include "script/runtime/decoded_code.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_variables.h"
+#include "script/runtime/exact_numbers.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
@@ -28,12 +29,15 @@
 #include "script/runtime/statement_interpreter.h"
 
 using namespace bytecode;
+using namespace exact;
+
+int ExpressionNestingDepth = 0;
 
 namespace {
 
 // Nesting of expressions, references and statements read from code, and of
 // routine calls; see the limits in the header.
-int NestingDepth = 0;
+int& NestingDepth = ExpressionNestingDepth;
 int RoutineCallDepth = 0;
 
 struct DepthGuard {
@@ -1284,8 +1288,7 @@ TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* re
             ReportTooDeep(run);
             return nullptr;
         }
-        TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
-        return variables ? variables->At(reference->Index) : nullptr;
+        return VariableSlot(run, reference->Kind == RefLocal, reference->Index);
     }
     DepthGuard depth(NestingDepth, MaxExpressionDepth);
     if (!depth.ok) {
@@ -1320,12 +1323,9 @@ bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuf
 
 namespace {
 
-const decoded::TNode* Unwrapped(const decoded::TNode* node)
-{
-    while (node->Kind == decoded::NodeSingle || node->Kind == decoded::NodeNested)
-        node = node->A;
-    return node;
-}
+// The node that gives the value: the decoder skipped the single and
+// nested levels.
+inline const decoded::TNode* Unwrapped(const decoded::TNode* node) { return node->Core; }
 
 bool IsLeaf(const decoded::TNode* node)
 {
@@ -1344,8 +1344,7 @@ inline bool LeafStorage(const TRunModule* run, const decoded::TNode* node, std::
     const decoded::TReference* reference = node->Reference;
     if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
         return false;
-    const TVariableVector* variables = reference->Kind == RefLocal ? run->Locals : run->Globals;
-    const TTypedValue* variable = variables ? variables->At(reference->Index) : nullptr;
+    const TTypedValue* variable = VariableSlot(run, reference->Kind == RefLocal, reference->Index);
     if (variable == nullptr || variable->Type != TypeNumber || variable->IsObject())
         return false;
     CopyNumberStorage(out, variable->Value);
@@ -1419,142 +1418,68 @@ long double ComputedNumber(const TRunModule* run, const decoded::TNode* node, bo
     }
 }
 
-// ---- exact arithmetic: + - * / and the sign with integer operations
-//
-// Most numbers scripts compute with are whole or have few fraction bits.
-// When both operands are such numbers (n * 2^scale, see
-// ExactNumberOfStorage) and the exact result needs at most 62 bits, the FPU
-// would give that very result: it rounds only what its 64-bit mantissa
-// cannot hold, as long as it works with that mantissa and rounds to the
-// nearest (checked per expression). Every other case (-0 results, a
-// quotient that is not exact, wider results, a percent) goes through the
-// FPU as before.
+bool ExactComputed(const TRunModule* run, const decoded::TNode* node, ExactNumber& out);
 
-struct ExactNumber {
-    std::int64_t N = 0;  // odd, or 0 with Scale 0 (+0)
-    int Scale = 0;
-};
-
-inline int MagnitudeBits(std::int64_t n)
+// An operand (node unwrapped): constants in the form the decoder gave
+// them, plain number variables read from their bits, computed operands by
+// the steps below.
+inline bool ExactOperand(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
 {
-    const std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    return magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
-}
-
-// n * 2^scale brought to the form above; false outside its bounds.
-inline bool MakeExact(std::int64_t n, int scale, ExactNumber& out)
-{
-    if (n == 0) {
-        out = ExactNumber{};
-        return true;
-    }
-    const int zeros = TrailingZeros64(static_cast<std::uint64_t>(n));
-    n >>= zeros;
-    scale += zeros;
-    if (MagnitudeBits(n) > 62 || scale < -ExactScaleLimit || scale > ExactScaleLimit)
-        return false;
-    out = ExactNumber{n, scale};
-    return true;
-}
-
-// x + y; an exact zero sum is +0, as the FPU rounding to nearest gives it.
-inline bool ExactAdd(ExactNumber x, ExactNumber y, ExactNumber& out)
-{
-    if (x.N == 0 || y.N == 0) {
-        out = x.N == 0 ? y : x;
-        return true;
-    }
-    if (x.Scale < y.Scale)
-        std::swap(x, y);
-    const int shift = x.Scale - y.Scale;
-    if (shift + MagnitudeBits(x.N) > 62)
-        return false;
-    // Both terms below 2^62 in magnitude: the sum fits.
-    return MakeExact(static_cast<std::int64_t>(static_cast<std::uint64_t>(x.N) << shift) + y.N, y.Scale, out);
-}
-
-inline bool ExactMultiply(const ExactNumber& x, const ExactNumber& y, ExactNumber& out)
-{
-    if (MagnitudeBits(x.N) + MagnitudeBits(y.N) > 62)
-        return false;
-    if ((x.N == 0 || y.N == 0) && (x.N < 0 || y.N < 0))
-        return false;  // -0
-    return MakeExact(x.N * y.N, x.Scale + y.Scale, out);
-}
-
-// x / y when the quotient is exact: y's odd part divides x's.
-inline bool ExactDivide(const ExactNumber& x, const ExactNumber& y, ExactNumber& out)
-{
-    if (y.N == 0 || (x.N == 0 && y.N < 0))
-        return false;  // a zero divisor (the FPU's way reports it), -0
-    const bool negative = (x.N < 0) != (y.N < 0);
-    std::uint64_t quotient = x.N < 0 ? 0 - static_cast<std::uint64_t>(x.N) : static_cast<std::uint64_t>(x.N);
-    const std::uint64_t divisor = y.N < 0 ? 0 - static_cast<std::uint64_t>(y.N) : static_cast<std::uint64_t>(y.N);
-    if (divisor != 1) {
-        // 32-bit division only: the 64-bit one is a library call here.
-        if (quotient > 0xFFFFFFFFu || divisor > 0xFFFFFFFFu ||
-            std::uint32_t(quotient) % std::uint32_t(divisor) != 0)
+    if (node->Kind == decoded::NodeVariable) {
+        const decoded::TReference* reference = node->Reference;
+        if (reference->Kind != RefLocal && reference->Kind != RefGlobal)
             return false;
-        quotient = std::uint32_t(quotient) / std::uint32_t(divisor);
+        const TTypedValue* variable = VariableSlot(run, reference->Kind == RefLocal, reference->Index);
+        return variable != nullptr && variable->Type == TypeNumber && !variable->IsObject() &&
+               ExactNumberOfStorage(variable->Value, out.N, out.Scale);
     }
-    const std::int64_t n = static_cast<std::int64_t>(quotient);
-    return MakeExact(negative ? -n : n, x.Scale - y.Scale, out);
-}
-
-// The FPU computes with the 64-bit mantissa and rounds to the nearest: an
-// exact result is then the FPU's result.
-inline bool FpuGivesExactResults()
-{
-    std::uint16_t control = 0;
-    __asm__ volatile("fnstcw %0" : "=m"(control));
-    return (control & 0x0F00) == 0x0300;
-}
-
-inline bool ExactLeaf(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
-{
-    std::uint8_t storage[NumberStorageSize];
-    return LeafStorage(run, node, storage) && ExactNumberOfStorage(storage, out.N, out.Scale);
+    if (node->Kind == decoded::NodeConstant) {
+        out = ExactNumber{node->ExactN, node->ExactScale};
+        return node->ExactConstant;
+    }
+    return ExactComputed(run, node, out);
 }
 
 // ComputedNumber's steps with exact numbers; false where ComputedNumber
 // fails and wherever a result is not exact in this form.
 bool ExactComputed(const TRunModule* run, const decoded::TNode* node, ExactNumber& out)
 {
+    if (node->Kind == decoded::NodeBinary) {
+        ExactNumber x, y;
+        if (node->Op > OperatorDivide || !ExactOperand(run, node->A->Core, x) || !ExactOperand(run, node->B->Core, y))
+            return false;
+        if (node->Op == OperatorAdd)
+            return ExactAdd(x, y, out);
+        if (node->Op == OperatorSubtract)
+            return ExactAdd(x, ExactNumber{-y.N, y.Scale}, out);
+        if (node->Op == OperatorMultiply)
+            return ExactMultiply(x, y, out);
+        return ExactDivide(x, y, out);
+    }
     if (node->Kind == decoded::NodeUnary) {
         if (node->Op != UnaryNegate || run->StopRequested())
             return false;
-        const decoded::TNode* inner = Unwrapped(node->A);
         ExactNumber x;
-        if (!(IsLeaf(inner) ? ExactLeaf(run, inner, x) : ExactComputed(run, inner, x)) || x.N == 0)
+        if (!ExactOperand(run, node->A->Core, x) || x.N == 0)
             return false;  // -0
         out = ExactNumber{-x.N, x.Scale};
         return true;
     }
-    if (node->Kind != decoded::NodeBinary || node->Op > OperatorDivide)
-        return false;
-    const decoded::TNode* first = Unwrapped(node->A);
-    const decoded::TNode* second = Unwrapped(node->B);
-    ExactNumber x, y;
-    if (!(IsLeaf(first) ? ExactLeaf(run, first, x) : ExactComputed(run, first, x)) ||
-        !(IsLeaf(second) ? ExactLeaf(run, second, y) : ExactComputed(run, second, y)))
-        return false;
-    switch (node->Op) {
-    case OperatorAdd: return ExactAdd(x, y, out);
-    case OperatorSubtract: return ExactAdd(x, ExactNumber{-y.N, y.Scale}, out);
-    case OperatorMultiply: return ExactMultiply(x, y, out);
-    default: return ExactDivide(x, y, out);
-    }
+    return false;
 }
 
 // The storage of a number operand: moved numbers keep their bytes,
 // computed ones are exact or stored from the FPU and must be finite.
-bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+// stepsTried: the expression's steps were tried and failed.
+bool NumberStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out, bool stepsTried = false)
 {
     node = Unwrapped(node);
     if (IsLeaf(node))
         return LeafStorage(run, node, out);
     ExactNumber exact;
-    if (FpuGivesExactResults() && ExactComputed(run, node, exact)) {
+    if (FpuGivesExactResults() &&
+        (node->Numbers != nullptr ? !stepsTried && ExactSteps(run, *node->Numbers, exact)
+                                  : ExactComputed(run, node, exact))) {
         ScaledNumberStorage(out, exact.N, exact.Scale);
         return true;
     }
@@ -1594,10 +1519,21 @@ bool DoubleOrderKey(const std::uint8_t* storage, std::int64_t& key)
 
 }  // namespace
 
-bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage)
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage, bool stepsTried)
 {
-    return NestingDepth + expression->Depth < MaxExpressionDepth && NumberStorage(run, expression, storage);
+    return NestingDepth + expression->Depth < MaxExpressionDepth && NumberStorage(run, expression, storage, stepsTried);
 }
+
+namespace {
+
+// NumberStorage with a leaf read here, without the call.
+inline bool OperandStorage(const TRunModule* run, const decoded::TNode* node, std::uint8_t* out)
+{
+    const decoded::TNode* core = Unwrapped(node);
+    return IsLeaf(core) ? LeafStorage(run, core, out) : NumberStorage(run, core, out);
+}
+
+}  // namespace
 
 bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out)
 {
@@ -1605,7 +1541,7 @@ bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, 
         NestingDepth + expression->Depth >= MaxExpressionDepth)
         return false;
     std::uint8_t a[NumberStorageSize], b[NumberStorageSize];
-    if (!NumberStorage(run, expression->A, a) || !NumberStorage(run, expression->B, b))
+    if (!OperandStorage(run, expression->A, a) || !OperandStorage(run, expression->B, b))
         return false;
     // Numbers compare as 64-bit floats, as CompareTypedValues orders them.
     int order = 0;
@@ -1641,8 +1577,7 @@ bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const 
         text.Assign(tail->Text);
     } else if (tail->Kind == decoded::NodeVariable &&
                (tail->Reference->Kind == RefLocal || tail->Reference->Kind == RefGlobal)) {
-        const TVariableVector* variables = tail->Reference->Kind == RefLocal ? run->Locals : run->Globals;
-        const TTypedValue* source = variables ? variables->At(tail->Reference->Index) : nullptr;
+        const TTypedValue* source = VariableSlot(run, tail->Reference->Kind == RefLocal, tail->Reference->Index);
         if (source == nullptr || source->Type != TypeString || source->IsObject())
             return false;
         text.Assign(HeapStrView(source->Text));

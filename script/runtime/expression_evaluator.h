@@ -48,6 +48,8 @@ constexpr int MaxCallDepth = 200;
 // compiler never writes deeper nests, hostile code must not exhaust the
 // stack.
 constexpr int MaxExpressionDepth = 200;
+// The nesting of the expressions being evaluated now.
+extern int ExpressionNestingDepth;
 
 // Objects that code built in memory names by address (reference kind 9);
 // any other address in code names nothing.
@@ -107,6 +109,13 @@ struct TReference;
 }
 bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
                      bool full);
+// The run's local (local true) or global variable of that index; nullptr
+// when there is none.
+inline TTypedValue* VariableSlot(const TRunModule* run, bool local, std::uint32_t index)
+{
+    const TVariableVector* variables = local ? run->Locals : run->Globals;
+    return variables != nullptr ? variables->At(index) : nullptr;
+}
 TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* reference, ValueType creationType);
 // A decoded routine call, as EvaluateCall makes it.
 bool EvaluateDecodedCall(TRunModule* run, const decoded::TNode* call, ValueBuffer& value, ValueType& type,
@@ -115,7 +124,9 @@ bool EvaluateDecodedCall(TRunModule* run, const decoded::TNode* call, ValueBuffe
 // bytes) when every operand is a number and every step goes through without
 // a message, as the evaluation above leaves it; false, with nothing done or
 // reported, when the evaluation above must run.
-bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage);
+// stepsTried: DecodedNumberBySteps (exact_numbers.h) failed on it.
+bool DecodedNumber(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage,
+                   bool stepsTried = false);
 // "v = v + tail" for a plain string v and a text constant or plain string
 // tail: the text appended in v's own block exactly as the evaluation and
 // the store would write it; false, with nothing done or reported, when the

@@ -39,11 +39,11 @@ public:
     TTypedValueList* Properties = nullptr;  // owned, sorted by name
     const TObjectMethodTable* MethodTable = nullptr;
 
+    TObjectVariable() { ObjectKind = true; }
     ~TObjectVariable() noexcept(false) override;
 
     bool SetValue(const ValueBuffer& value, ValueType type) override;
     void GetValue(ValueBuffer& value, ValueType& type) const override;
-    bool IsObject() const override { return true; }
 
     // Adds the type's properties; the base asks the registrar installed for
     // the type (none: no properties).

@@ -9,6 +9,7 @@
 #include "core/text_ops.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/decoded_code.h"
+#include "script/runtime/exact_numbers.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
@@ -73,7 +74,7 @@ void ReportWithTypeNames(TRunModule* run, std::uint16_t id, TypeSet set)
 using StatementStep = std::uint8_t (*)(TRunModule* run, void* decoded);
 
 std::uint8_t ByteCodeStep(TRunModule* run, void*) { return RunStatement(run); }
-std::uint8_t DecodedStep(TRunModule* run, void* context);
+__attribute__((always_inline)) inline std::uint8_t DecodedStep(TRunModule* run, void* context);
 
 // A step called directly where it is the decoded one (no call through a
 // pointer on the hot path).
@@ -262,7 +263,10 @@ std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueT
                            std::uint32_t end, StatementStep step, void* decoded)
 {
     TTypedValue* variable = loaded.Variable;
-    const bool upward = stepNumber >= 0;
+    bool upward = stepNumber >= 0;
+    // Decided here once: the compiler would otherwise repeat the comparison
+    // on the FPU in every pass.
+    __asm__("" : "+r"(upward));
     std::uint8_t result = ResultDone;
     if ((upward && high < low) || (!upward && low < high)) {
         run->CodeOffset = std::uint32_t(end);
@@ -796,6 +800,16 @@ std::uint8_t IncrementVariable(TRunModule* run, TTypedValue* variable, std::uint
     if (variable == nullptr)
         return ResultFailed;
     const int delta = direction == 0 ? 1 : -1;
+    // A plain number that the FPU would step exactly: stepped with integer
+    // operations in its own storage (as SetValue would store the sum).
+    if (variable->Type == TypeNumber && !variable->IsObject() && exact::FpuGivesExactResults()) {
+        exact::ExactNumber x, sum;
+        if (ExactNumberOfStorage(variable->Value, x.N, x.Scale) &&
+            exact::ExactAdd(x, exact::ExactNumber{delta, 0}, sum)) {
+            ScaledNumberStorage(variable->Value, sum.N, sum.Scale);
+            return ResultDone;
+        }
+    }
     ValueBuffer value;
     if (variable->Type == TypeNumber || variable->Type == TypeDate) {
         ValueType type = TypeNone;
@@ -841,8 +855,69 @@ inline void FreeTemporaries(TRunModule* run)
         FreeTemporaryObjects(run);
 }
 
-// RunStatement's steps for a decoded statement.
-std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
+// A number computed for a decoded assignment stored into its target.
+inline std::uint8_t StoreDecodedNumber(TRunModule* run, const decoded::TStatement& s, ValueBuffer& value)
+{
+    if (run->StopRequested())
+        return ResultStop;
+    if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, TypeNumber))
+        return ResultFailed;
+    // The number's evaluation left the nesting below its limit: a local or
+    // global target is its slot, as LoadDecodedReference gives it.
+    TTypedValue* target = s.Target->Kind == RefLocal || s.Target->Kind == RefGlobal
+                              ? VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index)
+                              : LoadDecodedReference(run, s.Target, TypeNumber);
+    // A plain number variable takes the number as AssignTo stores it.
+    if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
+        CopyNumberStorage(target->Value, value.Raw);
+        FreeTemporaries(run);
+        return ResultDone;
+    }
+    return AssignTo(run, target, value, TypeNumber);
+}
+
+// A decoded assignment whose number steps failed or that has none.
+__attribute__((noinline)) std::uint8_t FullDecodedAssignment(TRunModule* run, const decoded::TStatement& s)
+{
+    ValueBuffer value{ValueBuffer::WorkingTag{}};
+    ValueType type = TypeNone;
+    if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
+        TTypedValue* target = VariableSlot(run, s.Target->Kind == RefLocal, s.Target->Index);
+        if (DecodedTextAppend(run, s.Expression, s.Tail, target)) {
+            FreeTemporaries(run);
+            return ResultDone;
+        }
+    }
+    if (DecodedNumber(run, s.Expression, value.Raw, true))
+        return StoreDecodedNumber(run, s, value);
+    if (!EvaluateDecoded(run, s.Expression, value, type, false))
+        return ResultFailed;
+    if (run->StopRequested())
+        return ResultStop;
+    if (!AssignmentTypeFits(run, s.Type, type))
+        return ResultFailed;
+    return AssignTo(run, LoadDecodedReference(run, s.Target, type), value, type);
+}
+
+// A decoded assignment: the number steps inline (a text append and the
+// steps never both apply: the one needs a string target, the other reads
+// the target as a number).
+__attribute__((always_inline)) inline std::uint8_t DecodedAssignment(TRunModule* run, const decoded::TStatement& s)
+{
+    ValueBuffer value{ValueBuffer::WorkingTag{}};
+    if (DecodedNumberBySteps(run, s.Expression, value.Raw))
+        return StoreDecodedNumber(run, s, value);
+    return FullDecodedAssignment(run, s);
+}
+
+// The statements other than assignments.
+__attribute__((noinline)) std::uint8_t OtherDecodedStatement(TRunModule* run, DecodedRun& d,
+                                                             const decoded::TStatement& s);
+
+// RunStatement's steps for a decoded statement, inline in the loops that
+// run statements.
+__attribute__((always_inline)) inline std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d,
+                                                                      const decoded::TStatement& s)
 {
     if (!PassAllowed())
         return ResultStop;
@@ -858,47 +933,16 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     }
     run->CallStopped = false;
     run->CodeOffset = s.End;
+    const std::uint8_t result = s.Opcode == OpAssign ? DecodedAssignment(run, s) : OtherDecodedStatement(run, d, s);
+    return result == ResultDone && run->CallStopped ? ResultStop : result;
+}
+
+std::uint8_t OtherDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::TStatement& s)
+{
     const DecodedHead head{&s, DecodedStep, &d};
     std::uint8_t result = ResultFailed;
     switch (s.Opcode) {
     case OpEmpty: result = ResultDone; break;
-    case OpAssign: {
-        ValueBuffer value{ValueBuffer::WorkingTag{}};
-        ValueType type = TypeNone;
-        if (s.Tail != nullptr && (s.Type == TypeNone || IsStringKind(s.Type)) && !run->StopRequested()) {
-            TVariableVector* variables = s.Target->Kind == RefLocal ? run->Locals : run->Globals;
-            if (DecodedTextAppend(run, s.Expression, s.Tail, variables ? variables->At(s.Target->Index) : nullptr)) {
-                FreeTemporaries(run);
-                result = ResultDone;
-                break;
-            }
-        }
-        if (DecodedNumber(run, s.Expression, value.Raw)) {
-            type = TypeNumber;
-            if (run->StopRequested())
-                return ResultStop;
-            if (s.Type != TypeNone && s.Type != TypeNumber && !AssignmentTypeFits(run, s.Type, type))
-                return ResultFailed;
-            // A plain number variable takes the number as AssignTo stores it.
-            TTypedValue* target = LoadDecodedReference(run, s.Target, type);
-            if (target != nullptr && target->Type == TypeNumber && !run->Rounding && !target->IsObject()) {
-                CopyNumberStorage(target->Value, value.Raw);
-                FreeTemporaries(run);
-                result = ResultDone;
-            } else {
-                result = AssignTo(run, target, value, type);
-            }
-            break;
-        } else if (!EvaluateDecoded(run, s.Expression, value, type, false)) {
-            return ResultFailed;
-        }
-        if (run->StopRequested())
-            return ResultStop;
-        if (!AssignmentTypeFits(run, s.Type, type))
-            return ResultFailed;
-        result = AssignTo(run, LoadDecodedReference(run, s.Target, type), value, type);
-        break;
-    }
     case OpIf: {
         ValueBuffer condition{ValueBuffer::WorkingTag{}};
         ValueType type = TypeNone;
@@ -938,14 +982,12 @@ std::uint8_t RunDecodedStatement(TRunModule* run, DecodedRun& d, const decoded::
     case OpContinue: return ResultContinue;
     default: return ResultFailed;
     }
-    if (result == ResultDone && run->CallStopped)
-        result = ResultStop;
     return result;
 }
 
 // The statement at the code offset: decoded when the block is still the
 // one decoded and the decoder took the statement, else the byte code's.
-std::uint8_t DecodedStep(TRunModule* run, void* context)
+inline std::uint8_t DecodedStep(TRunModule* run, void* context)
 {
     DecodedRun& d = *static_cast<DecodedRun*>(context);
     if (run->Code != d.Code || run->CodeLength != d.Length || run->CodeVersion != d.Version)

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <fstream>
 
@@ -371,6 +372,8 @@ TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
          "ЦИКЛ ПО_МАССИВУ (v = a!k) s = s + v КОНЕЦ_ЦИКЛА"},
         {"x = 0", "ЦИКЛ ПОКА (x < 10) x++", "ЕСЛИ x > 6 ТО y = -x + 50% ИНАЧЕ y = x КОНЕЦ_ЕСЛИ", "КОНЕЦ_ЦИКЛА",
          "z = 1", "ЦИКЛ ДЛЯ (k = 1, 4000) z = z * 1000000000 КОНЕЦ_ЦИКЛА"},
+        {"s = 0", "ЦИКЛ ДЛЯ (i = 9, 1, -2) s = s * 3 - i КОНЕЦ_ЦИКЛА", "ЦИКЛ ДЛЯ (j = 1, 3, 0) s = s + j КОНЕЦ_ЦИКЛА",
+         "ЦИКЛ ДЛЯ (k = 1, 3, -1) s = 0 КОНЕЦ_ЦИКЛА", "x = s / (j - j)"},
     };
     for (const auto& source : programs) {
         std::string outcomes[2];
@@ -451,10 +454,16 @@ TEST_F(CompileTest, DecodedArithmeticKeepsEveryBitOfTheFpu)
         } set(precision);
         for (const auto& [a, b] : operands) {
             const std::vector<std::string> source = {
-                std::string("a = ") + a, std::string("b = ") + b, "s = a + b", "d = a - b", "p = a * b", "n = -a",
+                std::string("a = ") + a, std::string("b = ") + b, "i = a", "i++", "j = b", "j--", "s = a + b", "d = a - b", "p = a * b", "n = -a",
                 "m = -b + a * 2 - b / 4", "e = 0; ЕСЛИ a = b ТО e = 1 КОНЕЦ_ЕСЛИ",
                 "l = 0; ЕСЛИ a < b ТО l = 1 КОНЕЦ_ЕСЛИ", "g = 0; ЕСЛИ a * 1 >= b - 0 ТО g = 1 КОНЕЦ_ЕСЛИ",
-                "q = a / b"};
+                "q = a / b",
+                // Intermediate sums with trailing zero bits, fed to products
+                // and divisions; a negated difference.
+                "t = (a + a) * (b + b) + (a + b) + (a + b)", "v = a / (b + b) - a / (b * 4)",
+                "w = (a * b) * (a * b) - a * b * a", "u = -(a - b) * 2 + b * -3",
+                // Deeper than the steps keep: node by node.
+                "z = a + (b - (a + (b * (a + (b - (a + (b + (a - (b + 1)))))))))"};
             const std::string label = std::string(a) + " " + b + (precision == _PC_53 ? " (53 bits)" : "");
             std::string outcomes[2];
             for (int decoded = 0; decoded < 2; ++decoded) {
@@ -485,6 +494,12 @@ TEST_F(CompileTest, DecodedArithmeticKeepsEveryBitOfTheFpu)
                 }
             }
             EXPECT_EQ(outcomes[0], outcomes[1]) << label;
+            // Both ways step a variable alike; the FPU's sums tell.
+            const long double stepped[] = {Number("a") + 1, Number("b") - 1};
+            for (int k = 0; k < 2; ++k) {
+                const long double got = Number(k == 0 ? "i" : "j");
+                EXPECT_EQ(std::memcmp(&got, &stepped[k], NumberStorageSize), 0) << label << " " << k;
+            }
         }
     }
     // -0 results keep their sign.
