@@ -31,9 +31,8 @@ TAccountRecord* LookUpAccount(const ShortStr& code, bool quiet)
     return BuiltinHost.AccountByCode(code.View(), quiet);
 }
 
-// A required account that is missing fails the call; until the accounting
-// built-ins bring their lookup, the account stays none and their body
-// (missing as well) reports the call.
+// A required account that is missing fails the call; without a look-up
+// (no program around the run) the account stays none and the body decides.
 bool MissingAccount(const TAccountRecord* account)
 {
     return account == nullptr && BuiltinHost.AccountByCode != nullptr;

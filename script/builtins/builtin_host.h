@@ -17,8 +17,8 @@ struct TBuiltinHost {
     void (*ReportingPeriod)(DayNumber& first, DayNumber& last) = nullptr;
     bool (*PostingFilterActive)() = nullptr;
     // The account of a code, owned by the caller; quiet: no message when
-    // there is none. Filled by the accounting built-ins; left empty no
-    // account is found.
+    // there is none. The program answers from its chart of accounts; left
+    // empty no account is found.
     TAccountRecord* (*AccountByCode)(std::string_view code, bool quiet) = nullptr;
     // The work place that new transactions take (1 when left empty).
     std::uint8_t (*CurrentWorkPlace)() = nullptr;

@@ -133,7 +133,7 @@ TSymbolEntry* DetachSymbol(TSymbolTable* table, std::string_view name);
 void SetSymbolFlag(TSymbolEntry* entry, bool value);
 
 // Where the organisation's requisite and definition names come from; the
-// accounting part installs them. Without them the table has none.
+// program installs them from its stores. Without them the table has none.
 struct TSymbolNameSources {
     // Each answers false when its list cannot be made.
     bool (*Requisites)(std::vector<std::pair<std::string, ValueType>>& names) = nullptr;
