@@ -259,7 +259,8 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length, const DecodedHea
 }
 
 // The passes of a counted loop whose head was read; disposes the waiter.
-std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueType startType, std::int32_t low,
+// Kept apart from the head's reading, on a page of its own.
+__attribute__((noinline)) LV_ON_ONE_PAGE std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueType startType, std::int32_t low,
                            std::int32_t high, long double stepNumber, TRootObject* waiter, std::uint32_t bodyStart,
                            std::uint32_t end, StatementStep step, void* decoded)
 {
@@ -515,7 +516,7 @@ bool StoreElementValue(TRunModule* run, TTypedValue* element, ValueType wanted, 
 
 // The passes of a while loop: the condition from the code at start, or
 // the decoded condition with its body at bodyStart.
-std::uint8_t WhilePasses(TRunModule* run, std::uint32_t end, const decoded::TNode* condition,
+LV_ON_ONE_PAGE std::uint8_t WhilePasses(TRunModule* run, std::uint32_t end, const decoded::TNode* condition,
                          std::uint32_t bodyStart, StatementStep step, void* decoded, std::uint32_t start)
 {
     for (;;) {
