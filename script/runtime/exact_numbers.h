@@ -17,6 +17,7 @@
 #include "accounting/typed_value.h"
 #include "script/runtime/decoded_code.h"
 #include "script/runtime/expression_evaluator.h"
+#include "script/runtime/hot_code.h"
 #include "script/runtime/value_types.h"
 
 namespace exact {
@@ -174,7 +175,7 @@ inline bool ExactStepOperand(const TRunModule* run, std::uint8_t kind, const dec
 
 // The decoder's steps of an expression (TNumberSteps) with exact numbers;
 // false wherever a result is not exact in this form.
-inline bool ExactSteps(const TRunModule* run, const decoded::TNumberSteps& steps, ExactNumber& out)
+LV_ON_ONE_PAGE inline bool ExactSteps(const TRunModule* run, const decoded::TNumberSteps& steps, ExactNumber& out)
 {
     if (steps.Negates && run->StopRequested())
         return false;
@@ -223,7 +224,7 @@ inline bool ExactSteps(const TRunModule* run, const decoded::TNumberSteps& steps
 // when the expression has none, a value is not exact, the FPU would round
 // otherwise or the nesting is at its limit (DecodedNumber then runs, told
 // that the steps were tried).
-inline bool DecodedNumberBySteps(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage)
+LV_ON_ONE_PAGE inline bool DecodedNumberBySteps(const TRunModule* run, const decoded::TNode* expression, std::uint8_t* storage)
 {
     const decoded::TNumberSteps* steps = expression->Core->Numbers;
     exact::ExactNumber value;

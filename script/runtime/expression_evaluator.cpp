@@ -22,6 +22,7 @@
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/exact_numbers.h"
+#include "script/runtime/hot_code.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
@@ -803,7 +804,8 @@ bool GetVariableValue(TRunModule* run, TTypedValue* variable, ValueType requeste
     return true;
 }
 
-bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const ValueBuffer& value, ValueType type)
+LV_ON_ONE_PAGE bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const ValueBuffer& value,
+                                       ValueType type)
 {
     (void)module;
     if (variable == nullptr || variable->Type == TypeArray || type == TypeArray)
@@ -830,12 +832,18 @@ bool StoreVariableValue(TScriptContext* module, TTypedValue* variable, const Val
             // The plain value's own store of a text, resizing its block in
             // place where the heap can rather than a new block per store.
             const std::string_view text = value.Text.View();
-            // A text of the same length fits the block it replaces.
+            // A text of the same length fits the block it replaces; so does
+            // a shorter one (a text that is emptied and grown again, as in a
+            // loop, keeps its block; no block is larger than the longest
+            // text's).
             if (variable->Text[0] != text.size()) {
-                void* block = std::realloc(variable->Text, text.size() + 1);
-                if (block == nullptr)
-                    return false;
-                variable->Text = static_cast<HeapStr>(block);
+                const std::size_t room = _msize(variable->Text);
+                if (room < text.size() + 1 || room > std::size_t(ShortStr::MaxLength) + 1) {
+                    void* block = std::realloc(variable->Text, text.size() + 1);
+                    if (block == nullptr)
+                        return false;
+                    variable->Text = static_cast<HeapStr>(block);
+                }
             }
             variable->Text[0] = static_cast<std::uint8_t>(text.size());
             std::memcpy(variable->Text + 1, text.data(), text.size());
@@ -1302,7 +1310,7 @@ TTypedValue* LoadDecodedReference(TRunModule* run, const decoded::TReference* re
                              reference->Index, key, creationType, false);
 }
 
-bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
+LV_ON_ONE_PAGE bool EvaluateDecoded(TRunModule* run, const decoded::TNode* expression, ValueBuffer& value, ValueType& type,
                      bool full)
 {
     DepthGuard depth(NestingDepth, MaxExpressionDepth);
@@ -1535,7 +1543,7 @@ inline bool OperandStorage(const TRunModule* run, const decoded::TNode* node, st
 
 }  // namespace
 
-bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out)
+LV_ON_ONE_PAGE bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, bool& out)
 {
     if (expression->Kind != decoded::NodeBinary || expression->Op < OperatorEqual ||
         NestingDepth + expression->Depth >= MaxExpressionDepth)
@@ -1566,26 +1574,30 @@ bool DecodedComparison(const TRunModule* run, const decoded::TNode* expression, 
     return true;
 }
 
-bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const decoded::TNode* tail,
-                       TTypedValue* variable)
+LV_ON_ONE_PAGE bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const decoded::TNode* tail,
+                                      TTypedValue* variable)
 {
     if (NestingDepth + expression->Depth >= MaxExpressionDepth || variable == nullptr ||
         variable->Type != TypeString || variable->Text == nullptr || variable->IsObject())
         return false;
-    ShortStr text;
+    // The appended text read in place (a variable appended to itself is
+    // found again in its block when that moves).
+    std::string_view text;
     if (tail->Kind == decoded::NodeConstant && tail->Type == TypeString) {
-        text.Assign(tail->Text);
+        text = tail->Text;
+        if (text.size() > std::size_t(ShortStr::MaxLength))
+            text = text.substr(0, ShortStr::MaxLength);
     } else if (tail->Kind == decoded::NodeVariable &&
                (tail->Reference->Kind == RefLocal || tail->Reference->Kind == RefGlobal)) {
         const TTypedValue* source = VariableSlot(run, tail->Reference->Kind == RefLocal, tail->Reference->Index);
         if (source == nullptr || source->Type != TypeString || source->IsObject())
             return false;
-        text.Assign(HeapStrView(source->Text));
+        text = HeapStrView(source->Text);
     } else {
         return false;
     }
     const std::size_t length = variable->Text[0];
-    const std::size_t added = std::min<std::size_t>(std::size_t(text.Length()), ShortStr::MaxLength - length);
+    const std::size_t added = std::min<std::size_t>(text.size(), ShortStr::MaxLength - length);
     // A text that keeps growing gets its block in steps of 32 bytes: the
     // appends between two steps write into the room the block has.
     const std::size_t needed = length + added + 1;
@@ -1593,9 +1605,12 @@ bool DecodedTextAppend(TRunModule* run, const decoded::TNode* expression, const 
         void* block = std::realloc(variable->Text, std::min<std::size_t>((needed + 31) & ~std::size_t(31), 256));
         if (block == nullptr)
             return false;
+        const bool itself = text.data() == reinterpret_cast<const char*>(variable->Text) + 1;
         variable->Text = static_cast<HeapStr>(block);
+        if (itself)
+            text = std::string_view(reinterpret_cast<const char*>(variable->Text) + 1, length);
     }
-    std::memcpy(variable->Text + 1 + length, text.View().data(), added);
+    std::memcpy(variable->Text + 1 + length, text.data(), added);
     variable->Text[0] = static_cast<std::uint8_t>(length + added);
     return true;
 }

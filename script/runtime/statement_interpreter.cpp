@@ -10,6 +10,7 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/decoded_code.h"
 #include "script/runtime/exact_numbers.h"
+#include "script/runtime/hot_code.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
@@ -258,7 +259,8 @@ std::uint8_t CountedLoop(TRunModule* run, std::uint32_t length, const DecodedHea
 }
 
 // The passes of a counted loop whose head was read; disposes the waiter.
-std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueType startType, std::int32_t low,
+// Kept apart from the head's reading, on a page of its own.
+__attribute__((noinline)) LV_ON_ONE_PAGE std::uint8_t CountedPasses(TRunModule* run, const LoadedVariable& loaded, ValueType startType, std::int32_t low,
                            std::int32_t high, long double stepNumber, TRootObject* waiter, std::uint32_t bodyStart,
                            std::uint32_t end, StatementStep step, void* decoded)
 {
@@ -415,9 +417,9 @@ bool OverwriteSameLength(HeapStr to, HeapStr from)
 }
 
 // The passes of an array-elements loop whose head was read.
-std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TArrayVariable* array,
-                         const LoadedVariable& loadedKey, std::uint32_t bodyStart, std::uint32_t end,
-                         StatementStep step, void* decoded)
+LV_ON_ONE_PAGE std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& loadedValue, TArrayVariable* array,
+                                        const LoadedVariable& loadedKey, std::uint32_t bodyStart, std::uint32_t end,
+                                        StatementStep step, void* decoded)
 {
     TTypedValue* valueVariable = loadedValue.Variable;
     TTypedValue* keyVariable = loadedKey.Variable;
@@ -514,7 +516,7 @@ bool StoreElementValue(TRunModule* run, TTypedValue* element, ValueType wanted, 
 
 // The passes of a while loop: the condition from the code at start, or
 // the decoded condition with its body at bodyStart.
-std::uint8_t WhilePasses(TRunModule* run, std::uint32_t end, const decoded::TNode* condition,
+LV_ON_ONE_PAGE std::uint8_t WhilePasses(TRunModule* run, std::uint32_t end, const decoded::TNode* condition,
                          std::uint32_t bodyStart, StatementStep step, void* decoded, std::uint32_t start)
 {
     for (;;) {
@@ -856,7 +858,8 @@ inline void FreeTemporaries(TRunModule* run)
 }
 
 // A number computed for a decoded assignment stored into its target.
-inline std::uint8_t StoreDecodedNumber(TRunModule* run, const decoded::TStatement& s, ValueBuffer& value)
+LV_ON_ONE_PAGE inline std::uint8_t StoreDecodedNumber(TRunModule* run, const decoded::TStatement& s,
+                                                     ValueBuffer& value)
 {
     if (run->StopRequested())
         return ResultStop;
@@ -877,7 +880,8 @@ inline std::uint8_t StoreDecodedNumber(TRunModule* run, const decoded::TStatemen
 }
 
 // A decoded assignment whose number steps failed or that has none.
-__attribute__((noinline)) std::uint8_t FullDecodedAssignment(TRunModule* run, const decoded::TStatement& s)
+__attribute__((noinline)) LV_ON_ONE_PAGE std::uint8_t FullDecodedAssignment(TRunModule* run,
+                                                                          const decoded::TStatement& s)
 {
     ValueBuffer value{ValueBuffer::WorkingTag{}};
     ValueType type = TypeNone;

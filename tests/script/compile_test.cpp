@@ -365,6 +365,11 @@ TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
         {"s = 0", "ЦИКЛ ДЛЯ (i = 1, 5) s = s + i * 2 - i / 4", "  ЕСЛИ i = 3 ТО s = s / (i - 3) КОНЕЦ_ЕСЛИ",
          "КОНЕЦ_ЦИКЛА"},
         {"t = \"\"", "ЦИКЛ ДЛЯ (j = 1, 200) t = t + \"ab\" КОНЕЦ_ЦИКЛА", "n = t + 1"},
+        // A text appended to itself (its block moves as it grows, up to the
+        // longest text), texts made shorter and grown again in their block.
+        {"t = \"abc\"", "ЦИКЛ ДЛЯ (j = 1, 9) t = t + t КОНЕЦ_ЦИКЛА", "u = t", "t = \"x\"",
+         "ЦИКЛ ДЛЯ (j = 1, 3) t = t + u u = \"yz\" КОНЕЦ_ЦИКЛА", "ЦИКЛ ДЛЯ (j = 1, 40) t = \"\" t = t + \"q\" + u КОНЕЦ_ЦИКЛА",
+         "t = \"\"", "ЦИКЛ ДЛЯ (j = 1, 70) t = t + \"abcd\" КОНЕЦ_ЦИКЛА", "n = u + 1"},
         {"ЦИКЛ ДЛЯ (i = 1, 20) a[i] = i * 3 КОНЕЦ_ЦИКЛА", "s = 0",
          "ЦИКЛ ПО_МАССИВУ (v = a!k) s = s + v КОНЕЦ_ЦИКЛА", "x = a[99]"},
         {"ЦИКЛ ДЛЯ (i = 40, 1, -1) a[i * 7] = i КОНЕЦ_ЦИКЛА", "a[\"я\"] = 5", "a[\"\"] = 1", "t = \"\"", "s = 0",
