@@ -169,6 +169,9 @@ private:
     std::size_t size_;
 };
 
+// Lists in the code are counted by 16 bits: more items cannot be written.
+constexpr int MaxListItems = 65535;
+
 // A list a parameter block owns: disposing it frees its items.
 struct TItemListFree {
     void operator()(TItemCollection* list) const;

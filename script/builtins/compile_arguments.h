@@ -7,8 +7,29 @@
 #pragma once
 
 #include "script/builtins/argument_source.h"
+#include "script/compiler/code_buffer.h"
+#include "script/compiler/lexer.h"
 
-class TCodeBuffer;
+// One or more items separated by ",", each compiled by item (compiler, side
+// buffer) -> bool, written as their 16-bit count followed by the items.
+template <class Item>
+bool CompileCountedItems(TScriptContext* compiler, TCodeBuffer* code, Item item)
+{
+    TOwnedCodeBuffer items = NewSideCodeBuffer();
+    if (!items)
+        return false;
+    std::uint16_t count = 0;
+    do {
+        if (count == MaxListItems) {
+            ReportUnexpectedToken(compiler);
+            return false;
+        }
+        if (!item(compiler, items.get()))
+            return false;
+        ++count;
+    } while (AcceptChar(compiler, ','));
+    return CodeAppend(code, &count, 2) && CodeAppendBuffer(items.get(), code);
+}
 
 class TCompileArguments : public TArgumentSource {
 public:

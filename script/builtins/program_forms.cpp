@@ -7,6 +7,7 @@
 #include "core/item_collection.h"
 #include "core/res_text.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/compile_arguments.h"
 #include "script/compiler/builtin_calls.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/code_buffer.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr std::uint16_t ShareNamesSize = 261, CallRoutinesSize = 2;
 constexpr std::size_t NameListAt = 257;
-constexpr int MaxListItems = 65535;
 
 bool AddSharedName(TItemCollection* list, const ShortStr& name, std::uint8_t plain, TTypedValue* variable)
 {
@@ -143,21 +143,8 @@ void FreeShareNamesArgs(void* block) { FreeItemListAt(block, ShareNamesSize, Nam
 // "(" routine { "," routine } ")": the count before the references.
 bool CompileCallRoutinesArgs(TScriptContext* compiler, TCodeBuffer* code)
 {
-    TOwnedCodeBuffer references = NewSideCodeBuffer();
-    if (!references || !ExpectChar(compiler, '('))
-        return false;
-    int count = 0;
-    do {
-        if (count == MaxListItems) {
-            ReportUnexpectedToken(compiler);
-            return false;
-        }
-        if (!CompileRoutineReference(compiler, references.get()))
-            return false;
-        ++count;
-    } while (AcceptChar(compiler, ','));
-    const std::uint16_t counted = std::uint16_t(count);
-    return ExpectChar(compiler, ')') && CodeAppend(code, &counted, 2) && CodeAppendBuffer(references.get(), code);
+    return ExpectChar(compiler, '(') && CompileCountedItems(compiler, code, CompileRoutineReference) &&
+           ExpectChar(compiler, ')');
 }
 
 // Routines exist only in compiled programs.

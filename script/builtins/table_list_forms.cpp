@@ -6,6 +6,7 @@
 
 #include "core/item_collection.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/compile_arguments.h"
 #include "script/builtins/database_forms.h"
 #include "script/builtins/field_info.h"
 #include "script/compiler/builtin_calls.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr std::uint16_t CreateTableSize = 260, ConditionsSize = 4;
 constexpr std::size_t CreateTableListAt = 256;
-// A 16-bit count in the code: more items than this cannot be written.
-constexpr int MaxListItems = 65535;
 
 bool IsFieldType(ValueType type)
 {
@@ -46,8 +45,6 @@ bool FieldTypeWord(TScriptContext* module, ValueType& type)
     }
     return true;
 }
-
-bool AppendWord(TCodeBuffer* code, std::uint16_t n) { return CodeAppend(code, &n, 2); }
 
 bool AddField(TItemCollection* list, const ShortStr& name, ValueType type, std::uint8_t width, std::uint8_t decimals)
 {
@@ -97,37 +94,26 @@ bool CompileCreateTableArgs(TScriptContext* compiler, TCodeBuffer* code)
     if (!ExpectChar(compiler, '(') || !CompileExpressionOfType(compiler, code, TypeString) ||
         !ExpectChar(compiler, ',') || !ExpectChar(compiler, '['))
         return false;
-    TOwnedCodeBuffer fields = NewSideCodeBuffer();
-    if (!fields)
-        return false;
-    int count = 0;
-    do {
-        if (count == MaxListItems) {
-            ReportUnexpectedToken(compiler);
-            return false;
-        }
+    const auto field = [](TScriptContext* compiler, TCodeBuffer* fields) {
         ValueType type = TypeNone;
-        if (!CompileExpressionOfType(compiler, fields.get(), TypeString) || !ExpectChar(compiler, ':') ||
+        if (!CompileExpressionOfType(compiler, fields, TypeString) || !ExpectChar(compiler, ':') ||
             !FieldTypeWord(compiler, type))
             return false;
         const std::uint8_t typeByte = type;
-        if (!CodeAppend(fields.get(), &typeByte, 1))
+        if (!CodeAppend(fields, &typeByte, 1))
             return false;
-        if (HasWidth(type)) {
-            if (!ExpectChar(compiler, ':') || !CompileExpressionOfType(compiler, fields.get(), TypeNumber))
-                return false;
-            if (type == TypeNumber) {
-                ValueBuffer notGiven;
-                notGiven.SetNumber(FieldSizeNotGiven);
-                if (AcceptChar(compiler, ';') ? !CompileExpressionOfType(compiler, fields.get(), TypeNumber)
-                                              : !EmitConstant(compiler, fields.get(), notGiven, TypeNumber))
-                    return false;
-            }
-        }
-        ++count;
-    } while (AcceptChar(compiler, ','));
-    return ExpectChar(compiler, ']') && AppendWord(code, std::uint16_t(count)) &&
-           CodeAppendBuffer(fields.get(), code) && ExpectChar(compiler, ')');
+        if (!HasWidth(type))
+            return true;
+        if (!ExpectChar(compiler, ':') || !CompileExpressionOfType(compiler, fields, TypeNumber))
+            return false;
+        if (type != TypeNumber)
+            return true;
+        ValueBuffer notGiven;
+        notGiven.SetNumber(FieldSizeNotGiven);
+        return AcceptChar(compiler, ';') ? CompileExpressionOfType(compiler, fields, TypeNumber)
+                                         : EmitConstant(compiler, fields, notGiven, TypeNumber);
+    };
+    return CompileCountedItems(compiler, code, field) && ExpectChar(compiler, ']') && ExpectChar(compiler, ')');
 }
 
 bool ParseCreateTableArgs(TScriptContext* module, void* block)
@@ -200,25 +186,12 @@ void FreeCreateTableArgs(void* block) { FreeItemListAt(block, CreateTableSize, C
 
 bool CompileConditionArgs(TScriptContext* compiler, TCodeBuffer* code)
 {
-    if (!ExpectChar(compiler, '('))
-        return false;
-    TOwnedCodeBuffer pairs = NewSideCodeBuffer();
-    if (!pairs)
-        return false;
-    int count = 0;
-    do {
-        if (count == MaxListItems) {
-            ReportUnexpectedToken(compiler);
-            return false;
-        }
+    const auto pair = [](TScriptContext* compiler, TCodeBuffer* pairs) {
         ValueType type = TypeNone;
-        if (!CompileExpressionOfType(compiler, pairs.get(), TypeString) || !ExpectChar(compiler, ',') ||
-            !CompileExpression(compiler, pairs.get(), type))
-            return false;
-        ++count;
-    } while (AcceptChar(compiler, ','));
-    return AppendWord(code, std::uint16_t(count)) && CodeAppendBuffer(pairs.get(), code) &&
-           ExpectChar(compiler, ')');
+        return CompileExpressionOfType(compiler, pairs, TypeString) && ExpectChar(compiler, ',') &&
+               CompileExpression(compiler, pairs, type);
+    };
+    return ExpectChar(compiler, '(') && CompileCountedItems(compiler, code, pair) && ExpectChar(compiler, ')');
 }
 
 bool ParseConditionArgs(TScriptContext* module, void* block)
