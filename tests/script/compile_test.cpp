@@ -145,6 +145,19 @@ protected:
     TProgramModule* Module() { return compiler_->Holder()->Module; }
     Bytes Code() { return Bytes(Module()->Code, Module()->Code + Module()->CodeLength); }
     std::uint8_t RunIt() { return RunStatements(Module()); }
+    // The module's code run as the program runs it (decoded where it can be)
+    // or statement by statement by the byte code alone.
+    std::uint8_t RunDecodedOrByteCode(bool decoded)
+    {
+        if (decoded)
+            return RunIt();
+        Module()->CodeOffset = 0;
+        std::uint8_t result = ResultFailed;
+        do
+            result = RunStatement(Module());
+        while (result == ResultDone);
+        return result == ResultFailed ? ResultFailed : ResultEnd;
+    }
     TTypedValue* LocalValue(const std::string& name)
     {
         for (TTypedValue* local : Module()->Locals->Items)
@@ -388,16 +401,7 @@ TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
                 ClearScriptMessages();
                 for (TTypedValue* local : Module()->Locals->Items)
                     TypedValueSetType(*local, TypeNone);
-                std::uint8_t result = ResultFailed;
-                if (decoded) {
-                    result = RunIt();
-                } else {
-                    Module()->CodeOffset = 0;
-                    do
-                        result = RunStatement(Module());
-                    while (result == ResultDone);
-                    result = result == ResultFailed ? ResultFailed : ResultEnd;
-                }
+                const std::uint8_t result = RunDecodedOrByteCode(decoded != 0);
                 std::string& text = outcomes[decoded];
                 text += std::to_string(result) + "|";
                 for (TScriptMessage* message : ScriptMessages().Messages)
@@ -474,16 +478,7 @@ TEST_F(CompileTest, DecodedArithmeticKeepsEveryBitOfTheFpu)
             for (int decoded = 0; decoded < 2; ++decoded) {
                 ASSERT_TRUE(Compile(source)) << label << FirstMessage();
                 ClearScriptMessages();
-                std::uint8_t result = ResultFailed;
-                if (decoded) {
-                    result = RunIt();
-                } else {
-                    Module()->CodeOffset = 0;
-                    do
-                        result = RunStatement(Module());
-                    while (result == ResultDone);
-                    result = result == ResultFailed ? ResultFailed : ResultEnd;
-                }
+                const std::uint8_t result = RunDecodedOrByteCode(decoded != 0);
                 std::string& text = outcomes[decoded];
                 text += std::to_string(result) + "|" + FirstMessage();
                 for (TTypedValue* local : Module()->Locals->Items) {
@@ -1222,7 +1217,13 @@ TEST_F(CompileTest, MutatedLibrariesNeverCrashTheCompile)
 
 // Built-ins with arguments compiled and run: each form's compile half must
 // write exactly what its run half reads back.
-class CompileFormsTest : public CompileTest {};
+class CompileFormsTest : public CompileTest {
+protected:
+    // The program's code ends with the case's call and exactly its operands,
+    // and run under stand-in bodies the built-in sees what the case expects.
+    template <class Case>
+    void ExpectCallAndRun(const Case& c, TBuiltinDescriptor* builtin);
+};
 
 TEST_F(CompileFormsTest, CompiledCallsRunToTheExpectedValues)
 {
@@ -1797,6 +1798,23 @@ private:
 
 }  // namespace
 
+template <class Case>
+void CompileFormsTest::ExpectCallAndRun(const Case& c, TBuiltinDescriptor* builtin)
+{
+    const Bytes code = Code();
+    const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
+                            c.Operands, {OpEnd}});
+    ASSERT_GE(code.size(), call.size());
+    EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
+    std::uint8_t result = 0;
+    {
+        const TStandInBodies standIn(builtin, c.Form);
+        result = RunIt();
+    }
+    EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
+    EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+}
+
 TEST_F(CompileFormsTest, AccountingAndDialogFormsCompileAndLoadBack)
 {
     const DayNumber d1 = EncodeDayNumber(1, 3, 2024), d2 = EncodeDayNumber(31, 3, 2024);
@@ -2063,18 +2081,7 @@ TEST_F(CompileFormsTest, SystemFormsCompileAndLoadBack)
         lines.push_back(utf8);
         ASSERT_TRUE(Compile(lines))
             << c.Form << FirstMessage();
-        const Bytes code = Code();
-        const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
-                                c.Operands, {OpEnd}});
-        ASSERT_GE(code.size(), call.size());
-        EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
-        std::uint8_t result = 0;
-        {
-            const TStandInBodies standIn(builtin, c.Form);
-            result = RunIt();
-        }
-        EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
-        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+        ExpectCallAndRun(c, builtin);
     }
     std::string name;
     // A field's width is a byte: 256 fails the call when it loads.
@@ -2236,18 +2243,7 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         ASSERT_TRUE(Compile({"a!1 = 5", "a!2 = 7", "x = 1", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "ОБЪЕКТ(t, ТИП_СТРОКИ)",
                              "ОБЪЕКТ(f, ТИП_ШРИФТ)", "b = ИСТИНА", Utf8(name) + c.Arguments}))
             << c.Form << FirstMessage();
-        const Bytes code = Code();
-        const Bytes call = Cat({{OpCall}, CallHead(c.Procedure ? CallProcedure : CallFunction, c.Id, c.Result, 0),
-                                c.Operands, {OpEnd}});
-        ASSERT_GE(code.size(), call.size());
-        EXPECT_EQ(Bytes(code.end() - std::ptrdiff_t(call.size()), code.end()), call) << c.Form << " " << c.Arguments;
-        std::uint8_t result = 0;
-        {
-            const TStandInBodies standIn(builtin, c.Form);
-            result = RunIt();
-        }
-        EXPECT_EQ(result, ResultEnd) << c.Form << FirstMessage();
-        EXPECT_EQ(Seen, c.Seen) << c.Form << " " << c.Arguments;
+        ExpectCallAndRun(c, builtin);
     }
     // Mutated argument texts: any outcome but a crash; what compiles also
     // loads back (or fails cleanly) under the stand-in bodies.
