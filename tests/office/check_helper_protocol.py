@@ -60,6 +60,25 @@ def requests():
     return [lookup, struct_lookup, make_struct, invoke, release, mismatch]
 
 
+def connected_pair():
+    """Both ends of a fresh loopback connection: ours and the helper's."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    ours = socket.create_connection(listener.getsockname())
+    theirs, _ = listener.accept()
+    listener.close()
+    return ours, theirs
+
+
+def served_connection():
+    """A connection the helper's client code serves on a thread of its own."""
+    server = FakeServer()
+    server.serve_client = helper.Server.serve_client.__get__(server)
+    ours, theirs = connected_pair()
+    worker = threading.Thread(target=server.serve_client, args=(theirs,))
+    worker.start()
+    return ours, worker
+
+
 def mutate(rng, data):
     data = bytearray(data)
     for _ in range(rng.randint(1, 4)):
@@ -102,15 +121,8 @@ def main():
             failures += 1
 
     # Frame lengths out of bounds end the connection, the helper lives on.
-    server = FakeServer()
     for head in (struct.pack("<I", 0), struct.pack("<I", helper.MAX_FRAME + 1), b"\x01\x00"):
-        listener = socket.create_server(("127.0.0.1", 0))
-        ours = socket.create_connection(listener.getsockname())
-        theirs, _ = listener.accept()
-        listener.close()
-        server.serve_client = helper.Server.serve_client.__get__(server)
-        worker = threading.Thread(target=server.serve_client, args=(theirs,))
-        worker.start()
+        ours, worker = served_connection()
         ours.sendall(head)
         ours.shutdown(socket.SHUT_WR)
         worker.join(10)
@@ -140,14 +152,7 @@ def conversation(frames, until_closed):
     """Sends the frames to a fresh connection served by the helper's code;
     the answers' status bytes, and whether the helper closed the connection
     (waited for, within a limit, only when until_closed)."""
-    server = FakeServer()
-    listener = socket.create_server(("127.0.0.1", 0))
-    ours = socket.create_connection(listener.getsockname())
-    theirs, _ = listener.accept()
-    listener.close()
-    server.serve_client = helper.Server.serve_client.__get__(server)
-    worker = threading.Thread(target=server.serve_client, args=(theirs,))
-    worker.start()
+    ours, worker = served_connection()
     for f in frames:
         try:
             ours.sendall(f)
@@ -178,7 +183,7 @@ def check_refusals():
     lookup = frame(bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("createInstance"))
     release = frame(bytes([helper.OP_RELEASE]) + struct.pack("<II", 1, 5))
     direct = frame(bytes([helper.OP_DIRECT]) + struct.pack("<IIIB", 1, 1, 1, 0))
-    big_first = struct.pack("<I", getattr(helper, "MAX_GREETING_FRAME", 1024) + 1) + bytes([helper.OP_HELLO])
+    big_first = struct.pack("<I", helper.MAX_GREETING_FRAME + 1) + bytes([helper.OP_HELLO])
     # (what is sent, the answers' status bytes, whether the helper hangs up)
     cases = [
         ("greeting then a lookup", [hello(token), lookup], [0, 0], False),
@@ -197,19 +202,16 @@ def check_refusals():
 
     # Past the cap on connections a new one is closed at once.
     server = FakeServer()
-    server.clients = getattr(helper, "MAX_CLIENTS", 32)
-    server.admit = getattr(helper.Server, "admit", helper.Server.serve_client).__get__(server)
-    listener = socket.create_server(("127.0.0.1", 0))
-    ours = socket.create_connection(listener.getsockname())
-    theirs, _ = listener.accept()
-    listener.close()
+    server.clients = helper.MAX_CLIENTS
+    server.admit = helper.Server.admit.__get__(server)
+    ours, theirs = connected_pair()
     server.admit(theirs)
     ours.settimeout(10)
     try:
         closed = ours.recv(1) == b""
     except (ConnectionResetError, socket.timeout):
         closed = False
-    if not closed or server.clients != getattr(helper, "MAX_CLIENTS", 32):
+    if not closed or server.clients != helper.MAX_CLIENTS:
         print("a connection past the cap was not refused")
         failures += 1
     ours.close()
