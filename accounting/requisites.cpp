@@ -5,6 +5,7 @@
 #include "core/app_ini.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
+#include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/process_utils.h"
 #include "core/utf8_text_stream.h"
@@ -410,7 +411,9 @@ int ImportNamedTexts(TNamedTextTable& table, std::string_view fileName, bool qui
     ShortStr path = FileNameOf(fileName, table.StoreKind);
     if (fileName.empty() && !quiet && NamedTextFileServices.FindDefaultFile)
         NamedTextFileServices.FindDefaultFile(ShortStr(table.StoreKind == kKindRequisite ? "REK" : "OPR"), path);
-    TBufFileStream* stream = TBufFileStream::Init(path, FileModeRead);
+    // A missing file is told by the notice alone (and not at all when quiet),
+    // not by the stream's own error box as well.
+    TBufFileStream* stream = FileExistsShort(path) ? TBufFileStream::Init(path, FileModeRead) : nullptr;
     if (!stream) {
         if (!quiet && NamedTextFileServices.AddPendingNotice)
             NamedTextFileServices.AddPendingNotice(table.StoreKind == kKindRequisite ? kTextRequisitesFileMissing

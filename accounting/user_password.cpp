@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,7 +18,6 @@ constexpr std::uint32_t kRound[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-constexpr std::uint32_t kIterations = 10000;
 constexpr std::size_t kSaltBytes = 16;
 constexpr char kHashTag[] = "P1";
 
@@ -214,7 +214,7 @@ TSha256Digest Pbkdf2Sha256(std::string_view password, std::string_view salt, std
     return result;
 }
 
-std::string HashPassword(std::string_view password)
+std::string HashPassword(std::string_view password, std::uint32_t iterations)
 {
     if (password.empty())
         return {};
@@ -228,8 +228,9 @@ std::string HashPassword(std::string_view password)
                                  std::to_string(GetCurrentProcessId());
         salt = std::string(AsText(Sha256(seed)).substr(0, kSaltBytes));
     }
-    const TSha256Digest hash = Pbkdf2Sha256(password, salt, kIterations);
-    return std::string(kHashTag) + "$" + std::to_string(kIterations) + "$" + ToHex(salt) + "$" + ToHex(AsText(hash));
+    iterations = std::clamp<std::uint32_t>(iterations, 1, kMaxPasswordIterations);
+    const TSha256Digest hash = Pbkdf2Sha256(password, salt, iterations);
+    return std::string(kHashTag) + "$" + std::to_string(iterations) + "$" + ToHex(salt) + "$" + ToHex(AsText(hash));
 }
 
 bool VerifyPasswordHash(std::string_view password, std::string_view stored)
@@ -256,7 +257,8 @@ bool VerifyPasswordHash(std::string_view password, std::string_view stored)
         iterations = iterations * 10 + static_cast<std::uint32_t>(c - '0');
     }
     std::string salt, hash;
-    if (iterations == 0 || !FromHex(parts[2], salt) || !FromHex(parts[3], hash) || hash.size() != 32)
+    // The count is the row's: a crafted one must not stall the log-in.
+    if (iterations == 0 || iterations > kMaxPasswordIterations || !FromHex(parts[2], salt) || !FromHex(parts[3], hash) || hash.size() != 32)
         return false;
     return EqualInConstantTime(AsText(Pbkdf2Sha256(password, salt, iterations)), hash);
 }

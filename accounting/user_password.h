@@ -17,11 +17,17 @@ TSha256Digest HmacSha256(std::string_view key, std::string_view message);
 // PBKDF2-HMAC-SHA-256 with one output block.
 TSha256Digest Pbkdf2Sha256(std::string_view password, std::string_view salt, std::uint32_t iterations);
 
+// The iterations of a new hash, and the most a stored row may ask for.
+constexpr std::uint32_t kPasswordIterations = 600000;
+constexpr std::uint32_t kMaxPasswordIterations = 1000000;
+
 // The stored form "P1$<iterations>$<salt hex>$<hash hex>" of the password
 // with a fresh random salt; the empty password (no password) stays empty.
-std::string HashPassword(std::string_view password);
+// Fewer iterations only for test fixtures (the count is kept per row).
+std::string HashPassword(std::string_view password, std::uint32_t iterations = kPasswordIterations);
 // Whether the password matches the stored form; an empty stored form is
-// matched only by the empty password, a malformed one by nothing.
+// matched only by the empty password, a malformed one (or one asking for
+// more than kMaxPasswordIterations) by nothing.
 bool VerifyPasswordHash(std::string_view password, std::string_view stored);
 
 // The older scrambled form of at most maxLength characters (the empty text

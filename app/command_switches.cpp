@@ -174,6 +174,22 @@ const std::vector<std::string>& CommandArguments() {
   return Arguments;
 }
 
+std::vector<std::string> CommandArgumentsWithoutPassword() {
+  std::vector<std::string> out;
+  for (const std::string& argument : CommandArguments()) {
+    std::string kept;
+    bool password = false;
+    VisitWords(argument, [&](const ShortStr& word) {
+      if (StartsWith(UpperShort(word).View(), "PSWD:")) password = true;
+      else kept += "/" + word.Str();
+      return false;
+    });
+    if (!password) out.push_back(argument);
+    else if (!kept.empty()) out.push_back(kept);
+  }
+  return out;
+}
+
 bool HasSwitch(const ShortStr& name) {
   ShortStr wanted = UpperShort(name);
   return ScanSwitchWords([&](const ShortStr& word) { return UpperShort(word) == wanted; });

@@ -80,6 +80,9 @@ extern TSwitchBlock CommandSwitches;
 // line at the first question. Setting them parses the switch block again.
 void SetCommandArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& CommandArguments();
+// The arguments as scripts see them: without the password switch word
+// PSWD: (an argument left with no other word is left out).
+std::vector<std::string> CommandArgumentsWithoutPassword();
 
 bool HasSwitch(const ShortStr& name);
 // True when a switch word begins with the name; value: the rest of the word,

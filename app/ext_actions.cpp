@@ -3,6 +3,7 @@
 
 #include "app/menu_actions.h"
 #include "app/menu_files.h"
+#include "app/script_programs.h"
 #include "app/user_menu_nodes.h"
 #include "app/window_menu_sets.h"
 #include "app/shell_services.h"

@@ -35,11 +35,6 @@ bool RunTypicalOperationAction(const ShortStr&) {
   return false;
 }
 
-bool RunProgramByName(HWND, const ShortStr&) {
-  ShowServicePending();
-  return false;
-}
-
 bool FireBlankEvent(HWND, const ShortStr&) {
   ShowServicePending();
   return false;

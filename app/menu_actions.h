@@ -13,7 +13,6 @@
 bool RunMenuAction(HWND window, uint8_t kind, const std::string& command, const std::string& caption);
 bool OpenBlankAction(const ShortStr& name, bool archive, bool recalculate, bool remember);
 bool RunTypicalOperationAction(const ShortStr& name);
-bool RunProgramByName(HWND window, const ShortStr& text);
 bool FireBlankEvent(HWND window, const ShortStr& event);
 // The command of a main-menu item by its path of captions joined by ":"
 // ("Файл:Печать"); 0 when there is none or it is greyed.

@@ -14,12 +14,14 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/compiler_config.h"
 #include "script/compiler/symbol_table.h"
+#include "script/runtime/app_hooks.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/compiled_program_file.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "ui/service_pending.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -289,4 +291,8 @@ bool RunSourceProgram(HWND window, const ShortStr& name, const ShortStr& moduleN
       !CompileSourceProgram(window, source, moduleName, SettingsCompileOptions() | 1, true))
     return false;
   return RunCompiledProgram(window, compiled, source, moduleName);
+}
+
+bool RunProgramByName(HWND window, const ShortStr& text) {
+  return RunScriptText(WindowObjectFromHandle(window), text, false);
 }

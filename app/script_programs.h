@@ -48,3 +48,7 @@ bool CheckLibraryRoutines(HWND window, const ShortStr& library, uint32_t options
 // a source by its name, compiled first when its compiled program is
 // missing, or as old as or older than its source or a library it names.
 bool RunSourceProgram(HWND window, const ShortStr& name, const ShortStr& moduleName);
+// A script routine or program named by a call text ("name(arguments)",
+// ["library"].routine(...)), run as a statement for the window (or none);
+// when it cannot run, the error box shows the text.
+bool RunProgramByName(HWND window, const ShortStr& text);

@@ -98,7 +98,7 @@ void BindScriptSystemServices()
 {
     SystemListServices.StoredTexts = ListStoredTexts;
     SystemListServices.CommandArguments = [](std::vector<std::string>& out) {
-        const std::vector<std::string>& arguments = CommandArguments();
+        const std::vector<std::string> arguments = CommandArgumentsWithoutPassword();
         out.insert(out.end(), arguments.begin(), arguments.end());
     };
     SystemListServices.TableCounts = ProgramTableCounts;

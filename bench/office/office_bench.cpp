@@ -66,6 +66,9 @@ int main(int argc, char** argv) {
   if (rows == 0 || columns == 0) return 2;
   // The helper's own cell-by-cell run is a single call of many minutes.
   _putenv("LV_OFFICE_CALL_TIMEOUT=3000");
+  // The helper serves its direct reference operation only to a benchmark
+  // (a helper already running for the prefix without it refuses it).
+  _putenv("LV_OFFICE_BENCH=1");
   CoInitialize(nullptr);
   CLSID classId;
   IDispatch* manager = nullptr;

@@ -36,10 +36,5 @@ void CloseCursorHandle(hBdeCur& handle);
 struct DbShellServices {
   // The plug-in's auxiliary switch (kind 1: the database session).
   void (*AuxSwitch)(int kind, int value) = nullptr;
-  // The plug-in's options of a file (kind 2: script sources); false when
-  // the entry is missing or refuses.
-  bool (*SourceFileOptions)(int kind, const ShortStr& name, int32_t& options) = nullptr;
-  // Compiles the routines of a library file; true when it compiled.
-  bool (*CompileLibraryRoutines)(void* owner, const ShortStr& path, uint16_t options) = nullptr;
 };
 extern DbShellServices DbShell;

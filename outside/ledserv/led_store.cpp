@@ -40,6 +40,41 @@ std::string Upper(std::string s) {
 
 const std::string kError = "ERROR ";
 
+// Table files are named in double quotes (bare names hold no path): a
+// quoted name with a drive, a folder separator or a step up would reach
+// files outside the served folder. Literals and comments are skipped as the
+// engine reads them; an unclosed quote is refused as well.
+bool NamesStayInFolder(std::string_view sql) {
+  size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      while (i < sql.size() && sql[i] != '\n') ++i;
+      continue;
+    }
+    if (c != '\'' && c != '"') {
+      ++i;
+      continue;
+    }
+    std::string quoted;
+    for (++i;;) {
+      const size_t close = sql.find(c, i);
+      if (close == std::string_view::npos) return false;
+      quoted.append(sql.substr(i, close - i));
+      i = close + 1;
+      if (i < sql.size() && sql[i] == c) {
+        quoted += c;
+        ++i;
+        continue;
+      }
+      break;
+    }
+    if (c == '"' && (quoted.find_first_of("\\/:") != std::string::npos || quoted.find("..") != std::string::npos))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool SplitServerRequest(std::string_view request, std::vector<std::string>& fields) {
@@ -137,6 +172,7 @@ int32_t TLedStore::ColumnMaximum(Folder& f, const std::string& table, const std:
 }
 
 std::string TLedStore::ExecSql(Folder& f, const std::string& sql) {
+  if (!NamesStayInFolder(sql)) return kError + "table outside the served folder";
   hBdeStmt statement = 0;
   uint16_t rc = BdeGuarded([&]() -> uint16_t {
     uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
@@ -159,6 +195,7 @@ std::string TLedStore::Lock(Folder& f, const std::string& user, const std::strin
       it = it->first.first == name && it->second == user ? f.Locks.erase(it) : std::next(it);
     return "OK";
   }
+  if (f.Locks.size() >= maxLocks_ && !f.Locks.count({name, id})) return kError + "too many locks";
   auto [it, inserted] = f.Locks.try_emplace({name, id}, user);
   if (inserted || it->second == user) return "OK";
   return "LOCK#" + it->second.substr(0, 80);

@@ -2,7 +2,8 @@
 // through a database handle of our engine), one ID counter per folder,
 // record locks with their holders, and the answer to each request of the
 // text protocol (fields in code page 1251 joined by 0x02). Every request is
-// outside input: malformed ones get an "ERROR" answer, never a crash.
+// outside input: malformed ones get an "ERROR" answer, never a crash, and
+// a statement that names a table file outside its folder is refused.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,9 @@ bool SplitServerRequest(std::string_view request, std::vector<std::string>& fiel
 
 class TLedStore {
  public:
-  TLedStore() = default;
+  // maxLocks bounds the record locks held in each folder; past it a new
+  // lock is refused with an "ERROR" answer.
+  explicit TLedStore(size_t maxLocks = 100000) : maxLocks_(maxLocks) {}
   ~TLedStore();
   TLedStore(const TLedStore&) = delete;
   TLedStore& operator=(const TLedStore&) = delete;
@@ -45,4 +48,5 @@ class TLedStore {
 
   std::map<std::string, Folder> folders_;
   size_t savedResults_ = 0;
+  size_t maxLocks_;
 };

@@ -1,11 +1,14 @@
 // ledserv.exe: our stand-in of the database server. It listens on the
 // loopback address (or the one given), serves the named data folders from
 // one store through our engine and answers one request per connection.
-//   ledserv.exe [--address A] [--port N] [--limit BYTES] [--parent PID]
-//               [--temp FOLDER] FOLDER...
-// --temp names the temporary (and so the engine's private) folder.
-// Port 0 takes a free port. The first line on standard output is
-// "ready PORT". With --parent it ends when that process has ended.
+//   ledserv.exe [--address A] [--allow A1,A2...] [--port N] [--limit BYTES]
+//               [--deadline SECONDS] [--parent PID] [--temp FOLDER] FOLDER...
+// Without --allow only loopback clients are served, and an address beyond
+// loopback is refused; with it, only the clients listed. --deadline bounds
+// the time from a connection to the end of its request. --temp names the
+// temporary (and so the engine's private) folder. Port 0 takes a free port.
+// The first line on standard output is "ready PORT" (or "failed ...").
+// With --parent it ends when that process has ended.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -16,6 +19,7 @@
 
 #include "core/message_box.h"
 #include "db/engine/bde_session.h"
+#include "outside/ledserv/led_connections.h"
 #include "outside/ledserv/led_store.h"
 #include "outside/lvsock/socket_io.h"
 
@@ -26,35 +30,39 @@ int WINAPI NoBox(HWND, LPCSTR text, LPCSTR, UINT) {
   return IDNO;
 }
 
-void Serve(SOCKET client, TLedStore& store, size_t limit) {
-  lvsock::SetTimeouts(client, 5);
-  std::string request, answer;
-  if (lvsock::ReceiveAll(client, request, limit)) answer = store.Answer(request);
-  else answer = "ERROR request too long or incomplete";
-  lvsock::SendAll(client, answer.data(), answer.size());
-  shutdown(client, SD_SEND);
-  closesocket(client);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string address = "127.0.0.1";
   int port = 85;
-  size_t limit = 4096;
-  HANDLE parent = nullptr;
+  TLedServeOptions options;
   std::vector<std::string> folders;
+  lvsock::StartWinsock();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool more = i + 1 < argc;
     if (a == "--address" && more) address = argv[++i];
-    else if (a == "--port" && more) port = std::atoi(argv[++i]);
-    else if (a == "--limit" && more) limit = size_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--allow" && more) {
+      if (!ParseAddressList(argv[++i], options.Allowed)) {
+        printf("failed allowed addresses\n");
+        return 1;
+      }
+    } else if (a == "--port" && more) port = std::atoi(argv[++i]);
+    else if (a == "--limit" && more) options.RequestLimit = size_t(std::strtoul(argv[++i], nullptr, 10));
+    else if (a == "--deadline" && more) options.DeadlineMs = uint32_t(std::strtoul(argv[++i], nullptr, 10)) * 1000;
     else if (a == "--temp" && more) {
       SetEnvironmentVariableA("TMP", argv[++i]);
       SetEnvironmentVariableA("TEMP", argv[i]);
-    } else if (a == "--parent" && more) parent = OpenProcess(SYNCHRONIZE, FALSE, DWORD(std::strtoul(argv[++i], nullptr, 10)));
+    } else if (a == "--parent" && more) options.Parent = OpenProcess(SYNCHRONIZE, FALSE, DWORD(std::strtoul(argv[++i], nullptr, 10)));
     else folders.push_back(a);
+  }
+  {
+    in_addr bound{};
+    if (inet_pton(AF_INET, address.c_str(), &bound) != 1 || (options.Allowed.empty() && !IsLoopbackAddress(bound.s_addr))) {
+      printf("failed address %s: beyond loopback only with --allow\n", address.c_str());
+      fflush(stdout);
+      return 1;
+    }
   }
   BoxFunction = &NoBox;
   if (folders.empty() || !InitDatabaseSession()) {
@@ -70,7 +78,6 @@ int main(int argc, char** argv) {
         fflush(stdout);
         return 1;
       }
-    lvsock::StartWinsock();
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -85,16 +92,7 @@ int main(int argc, char** argv) {
     }
     printf("ready %d\n", int(ntohs(local.sin_port)));
     fflush(stdout);
-    for (;;) {
-      if (parent && WaitForSingleObject(parent, 0) == WAIT_OBJECT_0) break;
-      fd_set ready;
-      FD_ZERO(&ready);
-      FD_SET(listener, &ready);
-      timeval wait{0, 300000};
-      if (select(0, &ready, nullptr, nullptr, &wait) <= 0) continue;
-      SOCKET client = accept(listener, nullptr, nullptr);
-      if (client != INVALID_SOCKET) Serve(client, store, limit);
-    }
+    ServeConnections(listener, store, options);
     closesocket(listener);
     lvsock::StopWinsock();
   }

@@ -9,8 +9,12 @@ travel as numbers; structs are values kept in the same table.
 Started by the server on first use with the state folder of the Wine prefix:
     lvoffice_helper.py --state DIR
 It writes DIR/port ("port token"), DIR/office.pid and DIR/helper.log, serves
-every client of that prefix, and ends when the last client has gone (after
-LV_OFFICE_LINGER seconds) or when no request came for LV_OFFICE_IDLE seconds.
+every client of that prefix (at most MAX_CLIENTS at once), and ends when the
+last client has gone (after LV_OFFICE_LINGER seconds) or when no request came
+for LV_OFFICE_IDLE seconds. A client first greets with the token, in one
+small frame within GREETING_SECONDS; anything else before that is refused
+and the connection closed. The benchmark's direct operation is served only
+when the helper was started with LV_OFFICE_BENCH=1.
 
 Python's UNO binding turns every value into a Python value, which loses the
 difference between 16- and 32-bit integers; the helper puts it back from the
@@ -37,6 +41,13 @@ IDLE = float(os.environ.get("LV_OFFICE_IDLE", "600"))
 START_LIMIT = float(os.environ.get("LV_OFFICE_START_TIMEOUT", "180"))
 
 MAX_FRAME = 64 << 20
+# Until a client has greeted with the token it may send one small frame,
+# and only for so long; the helper serves so many clients at once.
+MAX_GREETING_FRAME = 1024
+GREETING_SECONDS = 30
+MAX_CLIENTS = 32
+# The benchmark's reference operation is served only when this is set.
+BENCH_SWITCH = "LV_OFFICE_BENCH"
 MAX_DEPTH = 16
 MAX_NAME = 1024
 
@@ -55,6 +66,7 @@ DISP_E_TYPEMISMATCH = 0x80020005
 DISP_E_UNKNOWNNAME = 0x80020006
 DISP_E_EXCEPTION = 0x80020009
 DISP_E_BADPARAMCOUNT = 0x8002000E
+E_ACCESSDENIED = 0x80070005
 E_INVALIDARG = 0x80070057
 RPC_E_SERVER_DIED_DNE = 0x80010012
 
@@ -64,6 +76,11 @@ RESTART_AFTER_PROFILE = 81
 
 class ProtocolError(Exception):
     pass
+
+
+class Refused(Exception):
+    """A request the client may not make: answered with an error, then the
+    connection is closed."""
 
 
 class CallError(Exception):
@@ -340,6 +357,7 @@ class Client:
         self.names, self.ids = {}, []
         self.classes, self.accesses = {}, {}
         self.next_class = 0
+        self.greeted = False
 
     # -- object table
     def class_of(self, obj, is_struct):
@@ -567,6 +585,8 @@ class Client:
     def handle(self, body):
         r = Reader(body)
         op = r.unpack("B")
+        if not self.greeted and op != OP_HELLO:
+            raise Refused("the greeting must come first")
         if op == OP_RELEASE:
             for _ in range(min(r.unpack("I"), len(body) // 4)):
                 oid = r.unpack("I")
@@ -575,8 +595,11 @@ class Client:
             return None
         try:
             if op == OP_HELLO:
+                if self.greeted:
+                    raise ProtocolError("a second greeting")
                 if not secrets.compare_digest(r.text(64), self.server.token):
-                    raise ProtocolError("wrong token")
+                    raise Refused("wrong token")
+                self.greeted = True
                 self.server.office.ensure()
                 smgr = self.server.office.smgr
                 entry = self.table[SMGR_ID] = Entry(smgr, False, self.class_of(smgr, False))
@@ -604,12 +627,14 @@ class Client:
                     raise CallError(DISP_E_MEMBERNOTFOUND, "unknown member id %d" % dispid)
                 return reply_ok(self.invoke(oid, self.ids[dispid - 1], flags, args))
             if op == OP_DIRECT:
+                if os.environ.get(BENCH_SWITCH) != "1":
+                    raise Refused("the direct operation is for the benchmark only")
                 oid, rows, cols, mode = r.unpack("I"), r.unpack("I"), r.unpack("I"), r.unpack("B")
                 return reply_ok((VT_R8, self.direct_writes(self.entry(oid).obj, rows, cols, mode)))
             raise ProtocolError("unknown request %d" % op)
         except CallError as e:
             return reply_error(e)
-        except ProtocolError:
+        except (ProtocolError, Refused):
             raise
         except Exception as e:  # a UNO exception or a failure of the binding
             return reply_error(self.failure(e))
@@ -776,21 +801,29 @@ class Server:
         client = Client(self, sock)
         try:
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            sock.settimeout(GREETING_SECONDS)
             while True:
                 head = recv_exact(sock, 4)
                 if head is None:
                     break
                 (size,) = struct.unpack("<I", head)
-                if not 0 < size <= MAX_FRAME:
+                if not 0 < size <= (MAX_FRAME if client.greeted else MAX_GREETING_FRAME):
                     raise ProtocolError("bad frame length %d" % size)
                 body = recv_exact(sock, size)
                 if body is None:
                     break
                 self.last_request = time.monotonic()
-                answer = client.handle(body)
+                try:
+                    answer = client.handle(body)
+                except Refused as e:
+                    answer = reply_error(CallError(E_ACCESSDENIED, "refused: %s" % e))
+                    sock.sendall(struct.pack("<I", len(answer)) + bytes(answer))
+                    raise
+                if client.greeted:
+                    sock.settimeout(None)
                 if answer is not None:
                     sock.sendall(struct.pack("<I", len(answer)) + bytes(answer))
-        except (ProtocolError, OSError, struct.error, UnicodeDecodeError) as e:
+        except (ProtocolError, Refused, OSError, struct.error, UnicodeDecodeError) as e:
             log("client dropped:", e)
         finally:
             client.table.clear()
@@ -823,9 +856,7 @@ class Server:
                         log("no clients: ending")
                         break
                     continue
-                with self.lock:
-                    self.clients += 1
-                threading.Thread(target=self.serve_client, args=(sock,), daemon=True).start()
+                self.admit(sock)
         finally:
             try:
                 os.remove(port_file)
@@ -833,6 +864,19 @@ class Server:
                 pass
             listener.close()
             self.office.stop()
+
+    def admit(self, sock):
+        """Serves the connection on a thread of its own, or closes it at once
+        when as many clients are served already."""
+        with self.lock:
+            full = self.clients >= MAX_CLIENTS
+            if not full:
+                self.clients += 1
+        if full:
+            log("too many clients: connection refused")
+            sock.close()
+            return
+        threading.Thread(target=self.serve_client, args=(sock,), daemon=True).start()
 
     def start_office(self):
         try:

@@ -38,21 +38,26 @@ void FreeEntry(TAppHookEntry* entry) { DisposeObject(entry); }
 
 bool IdleRunning = false;
 
+void ShowRunFailure(TRootObject* owner, const ShortStr& text)
+{
+    ShortStr message = LoadResString(TextHookFailed);
+    message.Append(' ');
+    message.Append(text.View());
+    ShowErrorBox(owner, message.View());
+}
+
 // Runs the text as a statement, or evaluates it as a logical expression.
 bool RunHookText(TRootObject* owner, const ShortStr& text, bool logical, bool keepMessages, bool& result)
 {
     result = false;
+    if (!logical)
+        return RunScriptText(owner, text, keepMessages);
     ValueBuffer value;
-    ValueType type = logical ? TypeLogical : TypeNone;
+    ValueType type = TypeLogical;
     if (!RunInterpreterText(owner, text, value, keepMessages, type)) {
-        ShortStr message = LoadResString(TextHookFailed);
-        message.Append(' ');
-        message.Append(text.View());
-        ShowErrorBox(owner, message.View());
+        ShowRunFailure(owner, text);
         return false;
     }
-    if (!logical)
-        return true;
     if (type != TypeLogical) {
         ShortStr message = LoadResString(TextUnexpectedTypeBox);
         message.Append(' ');
@@ -78,6 +83,16 @@ ShortStr WithArguments(const TAppHookEntry* entry, const ShortStr& arguments)
 bool Active(const TAppHookEntry* entry) { return entry != nullptr && entry->Routine != nullptr; }
 
 }  // namespace
+
+bool RunScriptText(TRootObject* owner, const ShortStr& text, bool keepMessages)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (RunInterpreterText(owner, text, value, keepMessages, type))
+        return true;
+    ShowRunFailure(owner, text);
+    return false;
+}
 
 TAppHookEntry::~TAppHookEntry() noexcept(false)
 {

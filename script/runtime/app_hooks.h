@@ -65,6 +65,10 @@ TAppHookEntry* GetAppHookEntry(int number);
 bool AppHookParts(const TAppHookEntry* entry, ShortStr& library, ShortStr& routine, bool forEditing);
 void SetAppHookParts(TAppHookEntry* entry, const ShortStr& library, const ShortStr& routine);
 
+// Runs the text (a routine or program call) as a statement; when it cannot
+// run, the error box shows text 14852 and the text.
+bool RunScriptText(TRootObject* owner, const ShortStr& text, bool keepMessages);
+
 // The four call forms; false when the entry is none or has no routine, or
 // the run failed (the runner has shown its error box).
 bool CallAppHookProc(TRootObject* owner, TAppHookEntry* entry);

@@ -357,8 +357,12 @@ TEST_F(AccountDialogs, PostingPricesAreCheckedAgainstTheFixedPrice)
     ASSERT_EQ(QueuedNotices().size(), 2u);
     EXPECT_NE(QueuedNotices()[1].find("43"), std::string::npos);
     EXPECT_NE(QueuedNotices()[1].find(" 7"), std::string::npos);
+    db_test::Boxes.clear();
     ShowQueuedNotices();
     EXPECT_TRUE(QueuedNotices().empty());
+    ASSERT_EQ(db_test::Boxes.size(), 1u);  // the notice, shown
+    EXPECT_NE(db_test::Boxes[0].Text.find(" 7"), std::string::npos);
+    db_test::Boxes.clear();
 
     // 43 at a new price 0: its one posting agrees with it (sum 0); the
     // other side 41 has a price of its own.
@@ -371,6 +375,7 @@ TEST_F(AccountDialogs, PostingPricesAreCheckedAgainstTheFixedPrice)
     ASSERT_EQ(QueuedNotices().size(), 2u);
     EXPECT_NE(QueuedNotices()[1].find(" 10"), std::string::npos);
     ShowQueuedNotices();
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
 }
 
 // The statement and the record-by-record form give the same rows; mode 1

@@ -237,9 +237,12 @@ TEST_F(JournalTest, WithoutAnEngineTransactionTheStepsAreTakenBack)
     auto failing = Make(day, {{"50", "51", 1}, {"50", "51", 2}});
     failing->Postings[1]->Quantity = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(journal->AppendRecord(failing.get()), kInsertOk);
+    EXPECT_EQ(db_test::Boxes.size(), 2u);  // the engine's error, then the statement
+    db_test::Boxes.clear();
     EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\""), journalRows);
     EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\""), postingRows);
     EXPECT_FALSE(InsertTransactionBefore(*journal, failing.get(), kept.get()));
+    EXPECT_EQ(db_test::Boxes.size(), 2u);
     EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\""), journalRows);
     EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\""), postingRows);
 }

@@ -257,6 +257,7 @@ TEST_F(ChartRequisites, DefaultFileAndMissingFileNotices)
 
     db_test::BoxAnswers.push_back(IDYES);  // emptying the table is asked first
     EXPECT_TRUE(ImportRequisitesFile("", false));
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(requisites->GetRecordCount(), 1u);
     EXPECT_TRUE(g_notices.empty());
 

@@ -24,16 +24,24 @@
 
 namespace {
 
-std::string Hex(const TSha256Digest& digest)
+std::string Hex(std::string_view bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : digest) {
+    for (unsigned char c : bytes) {
         out += kDigits[c >> 4];
         out += kDigits[c & 15];
     }
     return out;
 }
+std::string Hex(const TSha256Digest& digest)
+{
+    return Hex(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
+}
+
+// Fixture rows hash with few iterations (the count is kept per row), so
+// that log-ins in the tests stay quick under emulation.
+constexpr std::uint32_t kFixtureIterations = 1000;
 
 std::int32_t g_nextId = 1;
 std::int32_t NextId(const ShortStr&, std::int32_t count)
@@ -83,7 +91,7 @@ class UsersTest : public db_test::DbTest {
   {
       TUserRecord user(name);
       user.Table = users.get();
-      user.SetPassword(password);
+      user.PasswordHash = ShortStr(HashPassword(password, kFixtureIterations));
       user.ReadMask = ShortStr(readMask);
       user.UserFlags = flags;
       user.WorkPlace = 7;
@@ -106,7 +114,8 @@ TEST(UsersPassword, HashesAreSaltedAndOneWay)
               "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
 
     const std::string secret = Utf8ToAnsi("Секрет-1");
-    const std::string first = HashPassword(secret), second = HashPassword(secret);
+    const std::string first = HashPassword(secret, kFixtureIterations),
+                      second = HashPassword(secret, kFixtureIterations);
     EXPECT_NE(first, second);  // a fresh salt every time
     EXPECT_EQ(first.find(secret), std::string::npos);
     EXPECT_LE(first.size(), static_cast<std::size_t>(kUserPasswordHashMax));
@@ -131,6 +140,19 @@ TEST(UsersPassword, HashesAreSaltedAndOneWay)
     EXPECT_TRUE(VerifyScrambledPassword("abc123", old + "   ", 15));
     EXPECT_FALSE(VerifyScrambledPassword("abc124", old, 15));
     EXPECT_EQ(ScramblePassword("", 15), "");
+}
+
+TEST(UsersPassword, NewHashesAreSlowAndStoredCountsAreCapped)
+{
+    const std::string stored = HashPassword("x");
+    ASSERT_EQ(stored.rfind("P1$", 0), 0u) << stored;
+    EXPECT_GE(std::stoul(stored.substr(3)), 600000ul) << stored;
+    // A crafted row asking for more rounds than any hash of ours is refused,
+    // even holding the right hash, before the rounds are run.
+    const std::string salt = "0123456789abcdef";
+    const std::uint32_t crafted = 1000001;
+    const std::string row = "P1$" + std::to_string(crafted) + "$" + Hex(salt) + "$" + Hex(Pbkdf2Sha256("x", salt, crafted));
+    EXPECT_FALSE(VerifyPasswordHash("x", row));
 }
 
 TEST_F(UsersTest, FirstLogInStoresTheDefaultUser)
@@ -195,8 +217,11 @@ TEST_F(UsersTest, LogInWithAPassword)
     static int rightsApplied = 0;
     rightsApplied = 0;
     UserRightsHook = [] { ++rightsApplied; };
+    db_test::Boxes.clear();
     EXPECT_TRUE(RunLogIn(*users, TLogInRequest{}));
     EXPECT_EQ(asked, 2);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);  // the wrong password, told before asking again
+    EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(18526).Str());
     users->CurrentUser.reset();
     LogInPromptHook = [](ShortStr&, ShortStr&) { return false; };
     EXPECT_FALSE(RunLogIn(*users, TLogInRequest{}));
@@ -217,6 +242,8 @@ TEST_F(UsersTest, OldScrambledPasswordIsStoredHashedAtLogIn)
     db_test::BoxAnswers.push_back(IDYES);  // add the missing field
     OpenUsers();
     ASSERT_TRUE(users->HasPasswordHashField());
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
+    db_test::Boxes.clear();
     EXPECT_FALSE(LogInAccept(*users, "Petrov", "old-pasz"));
     ASSERT_TRUE(LogInAccept(*users, "Petrov", "old-pass"));
     auto stored = users->FindUser("Petrov");
@@ -226,6 +253,8 @@ TEST_F(UsersTest, OldScrambledPasswordIsStoredHashedAtLogIn)
     users->CurrentUser.reset();
     EXPECT_TRUE(LogInAccept(*users, "Petrov", "old-pass"));
     EXPECT_FALSE(LogInAccept(*users, "Petrov", scrambled));
+    ASSERT_EQ(db_test::Boxes.size(), 2u);  // both wrong passwords told
+    EXPECT_EQ(db_test::Boxes[1].Text, LoadResString(18526).Str());
 }
 
 TEST_F(UsersTest, CurrentUserMasksAndWorkPlaces)

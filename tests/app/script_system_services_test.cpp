@@ -20,6 +20,7 @@
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
 #include "accounting/user_table.h"
+#include "app/command_switches.h"
 #include "app/data_folders.h"
 #include "app/script_programs.h"
 #include "app/script_system_services.h"
@@ -209,6 +210,15 @@ TEST_F(ScriptSystemServices, ScriptReadsTheRecordCountsOfTheOpenTables) {
   std::vector<std::string> lines;
   EXPECT_FALSE(GetSystemList(nullptr, ShortStr(Text(SysTableCounts)), lines));
   EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ScriptSystemServices, ScriptsDoNotSeeTheCommandLinePassword) {
+  const std::vector<std::string> saved = CommandArguments();
+  SetCommandArguments({"DEMO", "/LOGIN:Ivanov/pswd:" + A("Секрет"), "/PSWD:x", "/NOSPLASH", "PSWD:plain"});
+  std::vector<std::string> lines;
+  EXPECT_TRUE(GetSystemList(nullptr, ShortStr(Text(SysCommandArguments)), lines));
+  SetCommandArguments(saved);
+  EXPECT_EQ(lines, (std::vector<std::string>{"DEMO", "/LOGIN:Ivanov", "/NOSPLASH", "PSWD:plain"}));
 }
 
 TEST_F(ScriptSystemServices, AccountLoopsWalkTheChartInTableOrder) {

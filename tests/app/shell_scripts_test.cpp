@@ -1,11 +1,13 @@
 // The shell's script programs end to end: a source compiled to its compiled
 // program and run, compile errors shown with their position and no
-// compiled program left, the library check, and the command line's compile
-// requests.
+// compiled program left, the library check, the command line's compile
+// requests, and menu entries that run a program by name.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include "app/command_line_documents.h"
+#include "app/menu_actions.h"
+#include "app/menu_files.h"
 #include "app/script_programs.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -15,6 +17,8 @@
 #include "script/compiler/compiler_config.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/compiled_program_file.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_messages.h"
 #include "ui/service_pending.h"
 
 using namespace menu_test;
@@ -291,4 +295,16 @@ TEST_F(ShellScripts, CommandLineCompileRequests) {
   RunCompileRequest(ShortStr("CMD.SRC"));
   EXPECT_TRUE(RunCompiledProgram(nullptr, ShortStr(Path("CMD.LVX")), ShortStr(Path("CMD.SRC")), ShortStr("CMD")));
   EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(ShellScripts, MenuEntriesRunProgramsByName) {
+  EXPECT_TRUE(RunMenuAction(nullptr, kMenuProgramByName, "x = 1", ""));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  // a routine of a library that is not there cannot run: the box names the call
+  const std::string call = "[\"nolib\"].Missing(1)";
+  EXPECT_FALSE(RunMenuAction(nullptr, kMenuProgramByName, call, ""));
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back(), LoadResString(14852).Str() + " " + call);
+  ClearScriptMessages();
+  ScriptAbortFlag = false;
 }

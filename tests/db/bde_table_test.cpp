@@ -140,9 +140,12 @@ TEST_F(BdeTableTest, WithoutTheEngineTheSelectionIsAKeyListOfTheFilter) {
   ASSERT_FALSE(Boxes.empty());
   EXPECT_EQ(Boxes.back().Text, LoadResString(11036).Str());
   // without a filter object either, the table shows all its records
+  Boxes.clear();
   TSelectTable all(db, "cannot be put as SQL", true, nullptr);
   EXPECT_FALSE(all.IsSelectionActive());
   EXPECT_EQ(all.RowCount(), 6);
+  // the same warning, though no record is left out
+  EXPECT_EQ(Boxes.size(), 1u);
 }
 
 TEST_F(BdeTableTest, RebuildsInsideAnUpdateArePostponedToItsEnd) {

@@ -42,7 +42,9 @@ class ConcurrentIds : public DbTest {
     peers.push_back(std::make_unique<Peer>());
     Peer& p = *peers.back();
     EXPECT_EQ(p.Start(folder, user, FreshFolder("tmp_" + user)), "0 ready");
-    EXPECT_EQ(p.Ask("answeryes"), "0 ");
+    // Taking IDs at once, a peer may find the event table locked or another
+    // user's change unfinished for a while: it goes on waiting.
+    for (const char* text : {"16058", "16056"}) EXPECT_EQ(p.Ask(std::string("expect yes ") + text), "0 ");
     return p;
   }
   // Every peer takes count IDs at once; all of them, checked for repeats.

@@ -11,7 +11,7 @@
 
 namespace db_test {
 
-std::vector<RecordedBox> Boxes;
+TRecordedBoxes Boxes;
 std::deque<int> BoxAnswers;
 
 namespace {
@@ -99,8 +99,16 @@ void DbTest::SetUp() {
   Boxes.clear();
 }
 
+void FailOnBoxesLeft() {
+  for (const RecordedBox& box : Boxes.Untaken()) ADD_FAILURE() << "a message box the test did not take: " << box.Text;
+  if (!BoxAnswers.empty()) ADD_FAILURE() << BoxAnswers.size() << " answers left for boxes that never came";
+  Boxes.clear();
+  BoxAnswers.clear();
+}
+
 void DbTest::TearDown() {
   CloseDatabaseHandle(db);
+  FailOnBoxesLeft();
   EndBdeSession();
   BoxFunction = savedBox;
   RemoveTree(folder);
@@ -184,6 +192,8 @@ void Peer::Send(const std::string& command) {
 
 void Peer::Stop() {
   if (process_) {
+    const std::string boxes = Ask("boxes");
+    if (boxes != "0 ") ADD_FAILURE() << "the peer's boxes nobody expected: " << boxes;
     DWORD written = 0;
     WriteFile(toChild_, "quit\n", 5, &written, nullptr);
     if (WaitForSingleObject(process_, 20000) != WAIT_OBJECT_0) TerminateProcess(process_, 9);

@@ -29,11 +29,37 @@ struct RecordedBox {
   std::string Caption;
   UINT Style = 0;
 };
-extern std::vector<RecordedBox> Boxes;
+// The boxes shown. Looking at the list (its size, an element, a loop over
+// it) takes the boxes shown so far: DbTest fails a test that ends with a
+// box it never looked at, or with answers no box used.
+class TRecordedBoxes {
+ public:
+  size_t size() const { return Take().size(); }
+  bool empty() const { return Take().empty(); }
+  const RecordedBox& operator[](size_t i) const { return Take()[i]; }
+  const RecordedBox& back() const { return Take().back(); }
+  std::vector<RecordedBox>::const_iterator begin() const { return Take().begin(); }
+  std::vector<RecordedBox>::const_iterator end() const { return items_.end(); }
+  void clear() { items_.clear(), taken_ = 0; }
+  void push_back(RecordedBox box) { items_.push_back(std::move(box)); }
+  // The boxes shown since the last look.
+  std::vector<RecordedBox> Untaken() const { return {items_.begin() + long(taken_), items_.end()}; }
+
+ private:
+  const std::vector<RecordedBox>& Take() const {
+    taken_ = items_.size();
+    return items_;
+  }
+  std::vector<RecordedBox> items_;
+  mutable size_t taken_ = 0;
+};
+extern TRecordedBoxes Boxes;
 // Answers given to the next boxes in order; when none is left a box gets
 // OK, or No when it asks.
 extern std::deque<int> BoxAnswers;
 int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT style);
+// Fails the running test for every box not taken and every unused answer.
+void FailOnBoxesLeft();
 
 class DbTest : public ::testing::Test {
  protected:
@@ -50,6 +76,8 @@ class DbTest : public ::testing::Test {
 };
 
 // The second work place: db_peer.exe driven line by line through pipes.
+// Its boxes are expected by "expect ANSWER TEXTID"; Stop fails the test when
+// the peer showed any other.
 class Peer {
  public:
   ~Peer() { Stop(); }

@@ -148,6 +148,8 @@ TEST_F(EventTableTest, TheTableLayerTakesItsIdsHereAndLeavesItsResults) {
   EXPECT_EQ(rows[2], std::to_string(b.Id) + "|MAIN|0");
   // a failed statement leaves its engine result in the row of its ID
   EXPECT_FALSE(table->ExecSqlText("UPDATE SHARED SET NOSUCHFIELD=1"));
+  ASSERT_EQ(Boxes.size(), 1u);  // the engine's error
+  EXPECT_NE(Boxes[0].Text.find("11777"), std::string::npos) << Boxes[0].Text;
   rows = EventRows();
   EXPECT_NE(rows.back().substr(rows.back().rfind('|') + 1), "0");
   EXPECT_TRUE(SaveEventResult(*EventTable, "EVENTNET", 12345, 7));

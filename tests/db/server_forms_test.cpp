@@ -6,6 +6,7 @@
 // a transport of the test's own); connection retries; and the server's
 // request parser fed random and truncated requests.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <deque>
 #include <memory>
@@ -40,6 +41,7 @@ class ServerFormsTest : public DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
+    lvsock::StartWinsock();
     g_pauses.clear();
     EventWaits = TEventWaits{};
     EventWaits.TickCount = &Ticks;
@@ -59,6 +61,7 @@ class ServerFormsTest : public DbTest {
     EventTable.reset();
     TableIdServices = TTableIdServices{};
     EventWaits = TEventWaits{};
+    lvsock::StopWinsock();
     DbTest::TearDown();
   }
   void StartServer(int version) {
@@ -318,4 +321,117 @@ TEST_F(ServerFormsTest, TheServerSurvivesRandomAndTruncatedRequests) {
   EXPECT_EQ(AsOther({"EXECSQL", folder, "PEER", std::string(600, ' ') + "DELETE FROM HOZOP"}).substr(0, 5), "ERROR");
   EXPECT_EQ(AsOther({"CALCAUTOINC", folder, "PEER", "HOZOP:OPER_NUMB."}), "42");
   EXPECT_EQ(Rows("SELECT OPER_NUMB FROM HOZOP").size(), 1u);
+}
+
+// ---- what the server refuses -------------------------------------------------
+
+namespace {
+
+// A connection to the server from the given loopback address.
+SOCKET ConnectFrom(const char* source, int port) {
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  to.sin_port = htons(uint16_t(port));
+  lvsock::SetTimeouts(s, 60);
+  if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+// Sends the rest of a request, ends it and reads the answer.
+std::string Finish(SOCKET s, const std::string& rest) {
+  std::string answer;
+  if (!lvsock::SendAll(s, rest.data(), rest.size()) || shutdown(s, SD_SEND) != 0 ||
+      !lvsock::ReceiveAll(s, answer, 1023))
+    answer = "<no answer>";
+  closesocket(s);
+  return answer;
+}
+
+}  // namespace
+
+TEST_F(ServerFormsTest, TableFilesOutsideTheServedFolderAreRefused) {
+  const std::string outside = FreshFolder("outside");
+  const std::string victim = outside + "\\VICTIM.DB";
+  ASSERT_EQ(Sql("CREATE TABLE \"" + victim + "\" (ID INT)"), BDE_OK);
+  ASSERT_TRUE(FileExists(victim));
+  TLedStore store;
+  ASSERT_TRUE(store.ServeFolder(folder));
+  auto exec = [&](const std::string& sql) { return store.Answer(JoinServerRequest({"EXECSQL", folder, "U", sql})); };
+  const std::string refused[] = {
+      "DROP TABLE \"" + victim + "\"",
+      "DROP TABLE \"..\\outside\\VICTIM.DB\"",
+      "DROP TABLE \"../outside/VICTIM\"",
+      "DELETE FROM \"C:VICTIM\"",
+      "SELECT * FROM HOZOP, \"\\\\host\\share\\T\"",
+      "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (1, 'open",
+  };
+  for (const std::string& sql : refused) EXPECT_EQ(exec(sql).substr(0, 5), "ERROR") << sql;
+  EXPECT_TRUE(FileExists(victim));
+  // paths inside literals and comments are data
+  EXPECT_EQ(exec("INSERT INTO \"HOZOP\" (OPER_NUMB, NAME) VALUES (2, 'C:\\a/..\"b') -- \"C:\\x\""), "0");
+  EXPECT_EQ(Rows("SELECT NAME FROM HOZOP WHERE OPER_NUMB = 2"), (std::vector<std::string>{"C:\\a/..\"b"}));
+}
+
+TEST_F(ServerFormsTest, TheLockTableIsBounded) {
+  TLedStore store(2);
+  ASSERT_TRUE(store.ServeFolder(folder));
+  auto lock = [&](const char* user, const char* key) {
+    return store.Answer(JoinServerRequest({"LOCK", folder, user, "HOZOP", key}));
+  };
+  EXPECT_EQ(lock("A", "1"), "OK");
+  EXPECT_EQ(lock("B", "2"), "OK");
+  EXPECT_EQ(lock("A", "3").substr(0, 5), "ERROR");
+  EXPECT_EQ(lock("A", "1"), "OK");       // held already
+  EXPECT_EQ(lock("A", "2"), "LOCK#B");   // the holder still named
+  EXPECT_EQ(lock("A", "0"), "OK");       // A's locks given back
+  EXPECT_EQ(lock("A", "3"), "OK");
+}
+
+TEST_F(ServerFormsTest, OnlyLoopbackOrTheListedClientsAreServed) {
+  EXPECT_EQ(server.Start({folder}, FreshFolder("server_tmp"), "--address 0.0.0.0"), 0);
+  server.Stop();
+  EXPECT_EQ(server.Start({folder}, FreshFolder("server_tmp"), "--allow 127.0.0.2,not-an-address"), 0);
+  server.Stop();
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--allow 127.0.0.2");
+  ASSERT_NE(port, 0);
+  const std::string request = JoinServerRequest({"LOCK", folder, "PEER", "HOZOP", "5"});
+  SOCKET other = ConnectFrom("127.0.0.1", port);
+  ASSERT_NE(other, INVALID_SOCKET);
+  EXPECT_EQ(Finish(other, request), "ERROR address not allowed");
+  SOCKET listed = ConnectFrom("127.0.0.2", port);
+  ASSERT_NE(listed, INVALID_SOCKET);
+  EXPECT_EQ(Finish(listed, request), "OK");
+}
+
+TEST_F(ServerFormsTest, SlowClientsNeitherHoldTheOthersNorStayForever) {
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--deadline 120");
+  ASSERT_NE(port, 0);
+  const std::string lock = JoinServerRequest({"LOCK", folder, "SLOW", "HOZOP", "7"});
+  SOCKET slow[2];
+  for (SOCKET& s : slow) {
+    s = ConnectFrom("127.0.0.1", port);
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(lvsock::SendAll(s, lock.data(), 4));  // and then nothing for a while
+  }
+  EXPECT_EQ(AsOther({"GETAUTOINC", folder, "PEER"}), "0");  // served while both wait
+  EXPECT_EQ(Finish(slow[0], lock.substr(4)), "OK");
+  EXPECT_EQ(Finish(slow[1], lock.substr(4)), "OK");
+
+  server.Stop();
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--deadline 1");
+  ASSERT_NE(port, 0);
+  SOCKET stalled = ConnectFrom("127.0.0.1", port);
+  ASSERT_NE(stalled, INVALID_SOCKET);
+  ASSERT_TRUE(lvsock::SendAll(stalled, lock.data(), 4));
+  std::string answer;
+  EXPECT_TRUE(lvsock::ReceiveAll(stalled, answer, 1023));  // the server ends it
+  EXPECT_EQ(answer, "ERROR request too slow");
+  closesocket(stalled);
 }

@@ -119,6 +119,7 @@ TEST_F(Structure, MissingFieldsAreAddedAfterABackupWhenTheUserAgrees) {
   BoxAnswers = {IDYES};
   TSampleTable table(db, "OLD", kTableDirect, false);
   ASSERT_TRUE(table.Construct());
+  EXPECT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(table.FieldDescs.size(), 7u);
   EXPECT_EQ(FilesStartingWith("OLD").size(), 2u) << "the backup copy beside the table";
   EXPECT_EQ(Rows("SELECT ID, NAME FROM OLD"), std::vector<std::string>{"7|seven"}) << "the data stay";

@@ -191,6 +191,7 @@ TEST_F(Table, EmptyingAsksFirstAndKeepsTheTableOnNo) {
   EXPECT_EQ(table->GetRecordCount(), 2u);
   BoxAnswers = {IDYES};
   EXPECT_TRUE(table->EmptyAsk());
+  EXPECT_EQ(Boxes.size(), 2u);
   EXPECT_EQ(table->GetRecordCount(), 0u);
   EXPECT_NE(table->Cursor0(), 0u) << "open again afterwards";
 }

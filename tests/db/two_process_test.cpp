@@ -73,6 +73,8 @@ TEST_F(TwoProcess, RecordsAndIdsOfOneWorkPlaceReachTheOther) {
   InstallCountingIds(100);
   TSampleRecord mine;
   EXPECT_EQ(table->AppendRecord(&mine), kInsertFailed);
+  ASSERT_EQ(Boxes.size(), 2u);  // the key violation, then the statement
+  EXPECT_EQ(Boxes[1].Text.rfind("INSERT INTO SHARED", 0), 0u) << Boxes[1].Text;
   EXPECT_EQ(peer.Ask("count SHARED"), "3 ");
 }
 

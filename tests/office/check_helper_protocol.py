@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """The helper's side of the socket protocol fed with hostile input: mutated
 valid requests and bad frames must give an error answer or a dropped
-connection, never an exception out of the helper or a hang. Runs against
-the local UNO context only (no office needed)."""
+connection, never an exception out of the helper or a hang; a client that
+has not greeted with the token is refused, and so is the benchmark's direct
+operation without its switch. Runs against the local UNO context only (no
+office needed)."""
 import importlib.util
 import random
 import socket
 import struct
 import sys
 import threading
+import time
 
 spec = importlib.util.spec_from_file_location("helper", sys.argv[1])
 helper = importlib.util.module_from_spec(spec)
@@ -17,9 +20,13 @@ spec.loader.exec_module(helper)
 
 class FakeOffice:
     proc = None
+    smgr = None
 
     def alive(self):
         return True
+
+    def ensure(self):
+        self.smgr = helper.LOCAL.ServiceManager
 
 
 class FakeServer:
@@ -53,6 +60,25 @@ def requests():
     return [lookup, struct_lookup, make_struct, invoke, release, mismatch]
 
 
+def connected_pair():
+    """Both ends of a fresh loopback connection: ours and the helper's."""
+    listener = socket.create_server(("127.0.0.1", 0))
+    ours = socket.create_connection(listener.getsockname())
+    theirs, _ = listener.accept()
+    listener.close()
+    return ours, theirs
+
+
+def served_connection():
+    """A connection the helper's client code serves on a thread of its own."""
+    server = FakeServer()
+    server.serve_client = helper.Server.serve_client.__get__(server)
+    ours, theirs = connected_pair()
+    worker = threading.Thread(target=server.serve_client, args=(theirs,))
+    worker.start()
+    return ours, worker
+
+
 def mutate(rng, data):
     data = bytearray(data)
     for _ in range(rng.randint(1, 4)):
@@ -73,6 +99,7 @@ def main():
     failures = 0
     rng = random.Random(27)
     client = helper.Client(FakeServer(), None)
+    client.greeted = True
     client.table[helper.SMGR_ID] = helper.Entry(helper.LOCAL.ServiceManager)
     for body in requests()[:5]:  # the valid forms work
         answer = client.handle(body)
@@ -94,15 +121,8 @@ def main():
             failures += 1
 
     # Frame lengths out of bounds end the connection, the helper lives on.
-    server = FakeServer()
     for head in (struct.pack("<I", 0), struct.pack("<I", helper.MAX_FRAME + 1), b"\x01\x00"):
-        listener = socket.create_server(("127.0.0.1", 0))
-        ours = socket.create_connection(listener.getsockname())
-        theirs, _ = listener.accept()
-        listener.close()
-        server.serve_client = helper.Server.serve_client.__get__(server)
-        worker = threading.Thread(target=server.serve_client, args=(theirs,))
-        worker.start()
+        ours, worker = served_connection()
         ours.sendall(head)
         ours.shutdown(socket.SHUT_WR)
         worker.join(10)
@@ -114,9 +134,88 @@ def main():
             print("bad frame head %r was not refused" % head)
             failures += 1
         ours.close()
+    failures += check_refusals()
     if failures:
         sys.exit(1)
     print("helper protocol holds")
+
+
+def frame(body):
+    return struct.pack("<I", len(body)) + body
+
+
+def hello(token):
+    return frame(bytes([helper.OP_HELLO]) + text(token))
+
+
+def conversation(frames, until_closed):
+    """Sends the frames to a fresh connection served by the helper's code;
+    the answers' status bytes, and whether the helper closed the connection
+    (waited for, within a limit, only when until_closed)."""
+    ours, worker = served_connection()
+    for f in frames:
+        try:
+            ours.sendall(f)
+        except OSError:
+            break
+    ours.settimeout(10)
+    statuses, closed, data = [], False, b""
+    while not closed and (until_closed or len(statuses) < len(frames)):
+        try:
+            part = ours.recv(65536)
+        except socket.timeout:
+            break
+        except ConnectionResetError:
+            part = b""
+        closed = not part
+        data += part
+        while len(data) >= 4 and len(data) >= 4 + struct.unpack("<I", data[:4])[0]:
+            statuses.append(data[4])
+            data = data[4 + struct.unpack("<I", data[:4])[0]:]
+    ours.close()
+    worker.join(10)
+    return statuses, closed
+
+
+def check_refusals():
+    failures = 0
+    token = FakeServer.token
+    lookup = frame(bytes([helper.OP_LOOKUP]) + struct.pack("<I", 1) + text("createInstance"))
+    release = frame(bytes([helper.OP_RELEASE]) + struct.pack("<II", 1, 5))
+    direct = frame(bytes([helper.OP_DIRECT]) + struct.pack("<IIIB", 1, 1, 1, 0))
+    big_first = struct.pack("<I", helper.MAX_GREETING_FRAME + 1) + bytes([helper.OP_HELLO])
+    # (what is sent, the answers' status bytes, whether the helper hangs up)
+    cases = [
+        ("greeting then a lookup", [hello(token), lookup], [0, 0], False),
+        ("lookup without a greeting", [lookup], [1], True),
+        ("release without a greeting", [release, hello(token)], [1], True),
+        ("wrong token", [hello("x" * 32), lookup], [1], True),
+        ("token of another length", [hello(token[:-1]), lookup], [1], True),
+        ("large first frame", [big_first], [], True),
+        ("direct operation without the switch", [hello(token), direct], [0, 1], True),
+    ]
+    for name, frames, statuses, closed in cases:
+        got = conversation(frames, closed)
+        if got != (statuses, closed):
+            print("%s: answers %r, closed %r; expected %r, %r" % (name, got[0], got[1], statuses, closed))
+            failures += 1
+
+    # Past the cap on connections a new one is closed at once.
+    server = FakeServer()
+    server.clients = helper.MAX_CLIENTS
+    server.admit = helper.Server.admit.__get__(server)
+    ours, theirs = connected_pair()
+    server.admit(theirs)
+    ours.settimeout(10)
+    try:
+        closed = ours.recv(1) == b""
+    except (ConnectionResetError, socket.timeout):
+        closed = False
+    if not closed or server.clients != helper.MAX_CLIENTS:
+        print("a connection past the cap was not refused")
+        failures += 1
+    ours.close()
+    return failures
 
 
 main()

@@ -17,19 +17,27 @@
 //                      one a line, to FILE
 //   add TABLE N        inserts a record named N with an ID of the service
 //   serverlock TABLE ID   locks the key on the server (serverunlock gives it back)
-//   answeryes          answers Yes to every later question
+//   expect ANSWER ID   a box whose text holds text ID of the string table
+//                      (up to its first "%") is expected, any number of
+//                      times, and answered ANSWER (yes, no or ok)
+//   boxes              0 when every box so far was expected, else 1 and
+//                      the texts of the others joined by " | "
 //   quit               ends
-// Message boxes are answered "No"/"OK"; their texts go to standard error.
+// A box nobody expected is answered "No"/"OK" and kept for "boxes"; every
+// box's text goes to standard error.
 #include <windows.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/message_box.h"
+#include "core/res_text.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
 #include "db/events/server_client.h"
@@ -42,14 +50,22 @@ namespace {
 hBdeDb g_db = 0;
 std::map<std::string, std::unique_ptr<TSampleTable>> g_tables;
 std::map<int32_t, std::unique_ptr<TDbRecord>> g_locked;
-bool g_answerYes = false;
+struct ExpectedBox {
+  std::string Text;
+  int Answer = IDOK;
+};
+std::vector<ExpectedBox> g_expected;
+std::vector<std::string> g_unexpected;
 bool g_useServer = false;
 
 int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
-  fprintf(stderr, "peer box: %s\n", text ? text : "");
+  const std::string shown = text ? text : "";
+  fprintf(stderr, "peer box: %s\n", shown.c_str());
+  for (const ExpectedBox& e : g_expected)
+    if (shown.find(e.Text) != std::string::npos) return e.Answer;
+  g_unexpected.push_back(shown);
   UINT buttons = style & 0x0F;
-  if (buttons != MB_YESNO) return IDOK;
-  return g_answerYes ? IDYES : IDNO;
+  return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
 }
 
 void Answer(int result, const std::string& text = "") {
@@ -69,6 +85,15 @@ bool ReadLine(std::string& line) {
   return !line.empty();
 }
 
+void Expect(const std::string& answer, int textId) {
+  std::string text = LoadResString(uint16_t(textId)).Str();
+  text.resize(std::min(text.size(), text.find('%')));
+  const int code = answer == "yes" ? IDYES : answer == "no" ? IDNO : answer == "ok" ? IDOK : 0;
+  if (text.empty() || code == 0) return Answer(1, "bad expectation");
+  g_expected.push_back({text, code});
+  Answer(0);
+}
+
 TSampleTable* Table(const std::string& name) {
   auto it = g_tables.find(name);
   if (it != g_tables.end()) return it->second.get();
@@ -83,9 +108,13 @@ void Run(const std::string& line) {
   int32_t id = 0;
   in >> verb >> name >> id >> extra;
   if (verb == "private") return Answer(0, SessionPrivateFolder().Str());
-  if (verb == "answeryes") {
-    g_answerYes = true;
-    return Answer(0);
+  if (verb == "expect") return Expect(name, id);
+  if (verb == "boxes") {
+    std::string texts;
+    for (const std::string& t : g_unexpected) texts += (texts.empty() ? "" : " | ") + t;
+    for (char& c : texts)
+      if (c == '\r' || c == '\n') c = ' ';
+    return Answer(g_unexpected.empty() ? 0 : 1, texts);
   }
   if (verb == "events" || verb == "server") {
     if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);

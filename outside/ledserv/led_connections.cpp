@@ -1,0 +1,100 @@
+// The stand-in server's connections (see led_connections.h).
+#include "outside/ledserv/led_connections.h"
+
+#include <ws2tcpip.h>
+
+#include "outside/lvsock/socket_io.h"
+
+namespace {
+
+// Below the 64 sockets a select set holds, with the listener.
+constexpr size_t kMaxConnections = 48;
+
+struct Connection {
+  SOCKET Socket = INVALID_SOCKET;
+  std::string Request;
+  DWORD Started = 0;
+};
+
+void AnswerAndClose(SOCKET s, const std::string& answer) {
+  lvsock::SetTimeouts(s, 5);
+  lvsock::SendAll(s, answer.data(), answer.size());
+  shutdown(s, SD_SEND);
+  closesocket(s);
+}
+
+}  // namespace
+
+bool IsLoopbackAddress(uint32_t networkOrder) { return (ntohl(networkOrder) >> 24) == 127; }
+
+bool ParseAddressList(const std::string& text, std::vector<uint32_t>& out) {
+  out.clear();
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    in_addr address{};
+    if (inet_pton(AF_INET, item.c_str(), &address) != 1) return false;
+    out.push_back(address.s_addr);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+bool ClientAllowed(const TLedServeOptions& options, uint32_t networkOrder) {
+  if (options.Allowed.empty()) return IsLoopbackAddress(networkOrder);
+  for (uint32_t a : options.Allowed)
+    if (a == networkOrder) return true;
+  return false;
+}
+
+void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions& options) {
+  std::vector<Connection> open;
+  for (;;) {
+    if (options.Parent && WaitForSingleObject(options.Parent, 0) == WAIT_OBJECT_0) break;
+    fd_set readable;
+    FD_ZERO(&readable);
+    // at the cap new clients wait in the listener's queue
+    if (open.size() < kMaxConnections) FD_SET(listener, &readable);
+    for (const Connection& c : open) FD_SET(c.Socket, &readable);
+    timeval wait{0, 200000};
+    const int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready > 0 && FD_ISSET(listener, &readable)) {
+      sockaddr_in peer{};
+      int size = sizeof peer;
+      SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &size);
+      if (s != INVALID_SOCKET) {
+        if (ClientAllowed(options, peer.sin_addr.s_addr)) open.push_back({s, {}, GetTickCount()});
+        else AnswerAndClose(s, "ERROR address not allowed");
+      }
+    }
+    const DWORD now = GetTickCount();
+    for (size_t i = 0; i < open.size();) {
+      Connection& c = open[i];
+      bool done = false;
+      if (ready > 0 && FD_ISSET(c.Socket, &readable)) {
+        char chunk[1024];
+        const int got = recv(c.Socket, chunk, sizeof chunk, 0);
+        if (got == 0) {
+          AnswerAndClose(c.Socket, store.Answer(c.Request));
+          done = true;
+        } else if (got < 0) {
+          closesocket(c.Socket);
+          done = true;
+        } else if (c.Request.size() + size_t(got) > options.RequestLimit) {
+          AnswerAndClose(c.Socket, "ERROR request too long or incomplete");
+          done = true;
+        } else {
+          c.Request.append(chunk, size_t(got));
+        }
+      }
+      if (!done && now - c.Started > options.DeadlineMs) {
+        AnswerAndClose(c.Socket, "ERROR request too slow");
+        done = true;
+      }
+      if (done) open.erase(open.begin() + long(i));
+      else ++i;
+    }
+  }
+  for (Connection& c : open) closesocket(c.Socket);
+}
