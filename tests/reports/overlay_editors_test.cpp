@@ -289,7 +289,9 @@ TEST_F(OverlayEditorTest, KeyRouting) {
     // Keys reach the inner edit, which leaves them to the editor.
     SendKey(editor->Edit->HWnd, c.key, c.shift, c.ctrl);
     EXPECT_EQ(owner->Log, c.log) << c.name;
-    if (c.rowStep != kAnyStep) EXPECT_EQ(demo->View->CurRow - row, c.rowStep) << c.name;
+    if (c.rowStep != kAnyStep) {
+      EXPECT_EQ(demo->View->CurRow - row, c.rowStep) << c.name;
+    }
     if (owner->Editor) owner->DestroyControl();
   }
 }
