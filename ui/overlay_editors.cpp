@@ -326,10 +326,11 @@ void TOverlayEditor::Paint(HDC dc, PAINTSTRUCT&) {
 // Owner's chooser: the hooks answer false unless the owner has one.
 bool TOverlayEditor::RunOwnerChooser(int kind) {
   TCellEditor* owner = Owner;
+  HWND view = View->HWnd;
   StopIdleTimer();
   Busy = true;
   ++owner->ModalCounter;
-  EnableWindow(View->HWnd, FALSE);
+  EnableWindow(view, FALSE);
   EnableWindow(HWnd, FALSE);
   bool answered = false;
   int linesBefore = 0;
@@ -381,10 +382,10 @@ bool TOverlayEditor::RunOwnerChooser(int kind) {
       break;
     }
   }
-  if (!*alive) return answered;
-  EnableWindow(View->HWnd, TRUE);
-  EnableWindow(HWnd, TRUE);
+  EnableWindow(view, TRUE);
   --owner->ModalCounter;
+  if (!*alive) return answered;
+  EnableWindow(HWnd, TRUE);
   Busy = false;
   if (FlagOf(kFlagOpenAtOnce)) EnableInner(true);
   AfterChooser(answered, linesBefore);
@@ -414,6 +415,14 @@ void TOverlayEditor::AfterChooser(bool answered, int linesBefore) {
   }
   for (int i = 0; i < std::abs(step); ++i) PostMessageA(view, WM_KEYDOWN, step > 0 ? VK_DOWN : VK_UP, 0);
   PostMessageA(view, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+void TOverlayEditor::AfterBuiltInChooser() {
+  FocusInner();
+  if (!Owner || !Owner->AdvanceAfterChooser) return;
+  TCellEditor* owner = Owner;
+  StoreValue();  // the editor is gone from here on
+  owner->NextCell(false);
 }
 
 // ------------------------------------------------------------------ colour --
@@ -669,7 +678,8 @@ void TNumberOverlayEditor::OpenChooser() {
   }
   std::string plain;
   const char group = GetDigitGroupChar();
-  for (char c : Edit->Text().View())
+  const ShortStr shown = Edit->Text();  // a local: the view must not outlive it
+  for (char c : shown.View())
     if (c != ',' && c != group) plain += c;
   ShortStr text(plain);
   Busy = true;
@@ -682,12 +692,7 @@ void TNumberOverlayEditor::OpenChooser() {
   ShortStr formatted = text;
   if (!FormatNumberText(Rules(), formatted)) formatted = text;
   TakeChosenText(formatted);
-  FocusInner();
-  if (Owner && Owner->AdvanceAfterChooser) {
-    TCellEditor* owner = Owner;
-    StoreValue();
-    owner->NextCell(false);
-  }
+  AfterBuiltInChooser();
 }
 
 // ---------------------------------------------------------------- account --

@@ -92,6 +92,9 @@ class TOverlayEditor : public TWindow {
   // Owner's chooser and the moves after it.
   bool RunOwnerChooser(int kind);
   void AfterChooser(bool answered, int lineCountBefore);
+  // After the calculator or the calendar answered: the focus back, or the
+  // value stored and the next cell when the owner advances.
+  void AfterBuiltInChooser();
   // The owner ends, commits or moves; false when this editor is gone.
   template <class F>
   bool Leave(F&& step) {
@@ -220,6 +223,7 @@ class TPartsOverlayEditor : public TColorOverlayEditor {
 
   void AfterCreate() override;
   void Reposition() override;
+  void StoreValue() override;
   void FocusInner() override;
   bool IsChanged() override { return Changed; }
   void EnableInner(bool enable) override;
@@ -232,6 +236,10 @@ class TPartsOverlayEditor : public TColorOverlayEditor {
   int PartIndex(TOverlayPartEdit* edit);
   // The parts' texts; true when all three are integers.
   bool ReadParts(ShortStr texts[3]);
+  // The parts as typed, joined by the separator.
+  ShortStr JoinParts(const ShortStr texts[3]) const;
+  // The typed value of the parts read last (Numbers).
+  virtual TCellValue PartsValue(bool integers) = 0;
   void FillParts(int a, int b, int c);
 };
 
@@ -239,7 +247,7 @@ class TDateOverlayEditor : public TPartsOverlayEditor {
  public:
   TDateOverlayEditor(TWindow* view, TCellEditor* owner) : TPartsOverlayEditor(view, owner, 1) {}
   void AfterCreate() override;
-  void StoreValue() override;
+  TCellValue PartsValue(bool integers) override;
   void OnKeyDown(TMessage& msg) override;
   bool DoCommand(uint16_t command) override;
   void OpenChooser() override;
@@ -249,7 +257,7 @@ class TTimeOverlayEditor : public TPartsOverlayEditor {
  public:
   TTimeOverlayEditor(TWindow* view, TCellEditor* owner) : TPartsOverlayEditor(view, owner, 2) {}
   void AfterCreate() override;
-  void StoreValue() override;
+  TCellValue PartsValue(bool integers) override;
 };
 
 class TChoiceOverlayEditor : public TOverlayEditor {

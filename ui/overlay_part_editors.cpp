@@ -134,6 +134,16 @@ void TPartsOverlayEditor::EnableInner(bool enable) {
     if (part && part->HWnd) EnableWindow(part->HWnd, enable);
 }
 
+void TPartsOverlayEditor::StoreValue() {
+  TCellEditor* owner = Owner;
+  if (!owner) return;
+  ShortStr texts[3];
+  const bool integers = ReadParts(texts);
+  owner->SetCellText(JoinParts(texts));
+  owner->SetCellValue(PartsValue(integers));
+  Finish();
+}
+
 bool TPartsOverlayEditor::ReadParts(ShortStr texts[3]) {
   bool all = true;
   for (int i = 0; i < 3; ++i) {
@@ -143,6 +153,12 @@ bool TPartsOverlayEditor::ReadParts(ShortStr texts[3]) {
     Numbers[i] = n;
   }
   return all;
+}
+
+ShortStr TPartsOverlayEditor::JoinParts(const ShortStr texts[3]) const {
+  const std::string separator(1, Separator());
+  return ShortStr(std::string(texts[0].View()) + separator + std::string(texts[1].View()) + separator +
+                  std::string(texts[2].View()));
 }
 
 void TPartsOverlayEditor::FillParts(int a, int b, int c) {
@@ -172,23 +188,17 @@ void TDateOverlayEditor::AfterCreate() {
   Changed = false;
 }
 
-void TDateOverlayEditor::StoreValue() {
-  TCellEditor* owner = Owner;
-  if (!owner) return;
-  ShortStr texts[3];
-  const bool integers = ReadParts(texts);
-  owner->SetCellText(ShortStr(std::string(texts[0].View()) + "." + std::string(texts[1].View()) + "." +
-                              std::string(texts[2].View())));
+TCellValue TDateOverlayEditor::PartsValue(bool integers) {
   TCellValue value;
   const DayNumber day = integers ? EncodeDayNumber(Numbers[0], Numbers[1], Numbers[2]) : Today();
   if (day == kNoDate) {
+    // An impossible date keeps what was typed beside today.
     value.First = Today();
     value.Second = PackMarkedTriple(uint8_t(Numbers[0]), uint8_t(Numbers[1]), uint16_t(Numbers[2]));
   } else {
     value.First = day;
   }
-  owner->SetCellValue(value);
-  Finish();
+  return value;
 }
 
 void TDateOverlayEditor::OnKeyDown(TMessage& msg) {
@@ -223,12 +233,7 @@ void TDateOverlayEditor::OpenChooser() {
   DecodeDayNumber(day, d, m, y);
   FillParts(d, m, y);
   Changed = true;
-  FocusInner();
-  if (Owner && Owner->AdvanceAfterChooser) {
-    TCellEditor* owner = Owner;
-    StoreValue();
-    owner->NextCell(false);
-  }
+  AfterBuiltInChooser();
 }
 
 // ------------------------------------------------------------------- time --
@@ -242,15 +247,8 @@ void TTimeOverlayEditor::AfterCreate() {
   Changed = false;
 }
 
-void TTimeOverlayEditor::StoreValue() {
-  TCellEditor* owner = Owner;
-  if (!owner) return;
-  ShortStr texts[3];
-  const bool integers = ReadParts(texts);
-  owner->SetCellText(ShortStr(std::string(texts[0].View()) + ":" + std::string(texts[1].View()) + ":" +
-                              std::string(texts[2].View())));
+TCellValue TTimeOverlayEditor::PartsValue(bool integers) {
   TCellValue value;
   if (integers) value.First = uint32_t(PartsToSeconds(Numbers[0] % 24, Numbers[1], Numbers[2]) % 86400);
-  owner->SetCellValue(value);
-  Finish();
+  return value;
 }

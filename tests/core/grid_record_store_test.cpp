@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/buf_file_stream.h"
-#include "core/global_memory_stream.h"
 #include "core/grid_record_store.h"
 #include "core/temp_objects.h"
+#include "scarce_memory_stream.h"
 
 namespace {
 
@@ -102,19 +102,10 @@ TEST(GridRecordStoreTest, RefusesGridsThatPositionsCannotHold)
 
 namespace {
 
-// Memory that runs out at 4096 bytes.
-struct SmallMemoryStream : TGlobalMemoryStream {
-    SmallMemoryStream() : TGlobalMemoryStream(1024) {}
-    void Write(const void *buffer, std::uint16_t count) override
-    {
-        if (Status == StreamOk && Position() + count > 4096) {
-            SetError(StreamWriteError, 0);
-            return;
-        }
-        TGlobalMemoryStream::Write(buffer, count);
-    }
-};
-TBaseStream *MakeSmallMemory(std::int32_t size) { return size > 4096 ? nullptr : new SmallMemoryStream; }
+TBaseStream *MakeSmallMemory(std::int32_t size)
+{
+    return size > ScarceMemoryStream::kLimit ? nullptr : new ScarceMemoryStream;
+}
 
 } // namespace
 

@@ -66,6 +66,7 @@ class TestOwner : public TCellEditor {
   ShortStr Text;
   TCellValue Value;
   bool CommitAnswer = true;
+  ShortStr Chosen;  // what the owner's text chooser answers (empty: no answer)
   std::unique_ptr<TFieldItem> Item;
   int Column = 0;
 
@@ -79,6 +80,12 @@ class TestOwner : public TCellEditor {
            TableViewCellRect(view_, shownColumn, shownRow, rect);
   }
   HFONT ViewFont() override { return view_->GetFont(false); }
+  bool ChooseText(HWND, ShortStr& text) override {
+    Log += "choose ";
+    if (Chosen.Empty()) return false;
+    text = Chosen;
+    return true;
+  }
   ShortStr GetCellText() override { return Text; }
   void SetCellText(const ShortStr& text) override {
     Text = text;
@@ -145,18 +152,6 @@ HWND ButtonOf(HWND window) {
     if (std::string(name) == "Tabcal") return child;
   }
   return nullptr;
-}
-
-void SendKey(HWND window, int key, bool shift = false, bool ctrl = false) {
-  BYTE state[256] = {};
-  GetKeyboardState(state);
-  BYTE saved[256];
-  std::copy(state, state + 256, saved);
-  state[VK_SHIFT] = shift ? 0x80 : 0;
-  state[VK_CONTROL] = ctrl ? 0x80 : 0;
-  SetKeyboardState(state);
-  SendMessageA(window, WM_KEYDOWN, WPARAM(key), 1);
-  SetKeyboardState(saved);
 }
 
 void TypeInto(HWND window, const std::string& text) {
@@ -230,7 +225,7 @@ TEST_F(OverlayEditorTest, EveryKindOpensWithItsControls) {
     EXPECT_EQ(GetPixel(dc, 0, client.bottom / 2), RGB(255, 0, 0)) << c.kind;
     EXPECT_EQ(GetPixel(dc, client.right / 3, 0), RGB(255, 0, 0)) << c.kind;
     ReleaseDC(editor->HWnd, dc);
-    SendKey(editor->HWnd, VK_ESCAPE);
+    PressKeyIn(editor->HWnd, VK_ESCAPE);
     EXPECT_EQ(owner->Editor, nullptr) << c.kind;
   }
   EXPECT_EQ(MakeOverlayEditor(9, demo->View, owner.get()), nullptr);
@@ -287,7 +282,7 @@ TEST_F(OverlayEditorTest, KeyRouting) {
     ASSERT_TRUE(editor) << c.name;
     const int row = demo->View->CurRow;
     // Keys reach the inner edit, which leaves them to the editor.
-    SendKey(editor->Edit->HWnd, c.key, c.shift, c.ctrl);
+    PressKeyIn(editor->Edit->HWnd, c.key, c.shift, c.ctrl);
     EXPECT_EQ(owner->Log, c.log) << c.name;
     if (c.rowStep != kAnyStep) {
       EXPECT_EQ(demo->View->CurRow - row, c.rowStep) << c.name;
@@ -296,12 +291,63 @@ TEST_F(OverlayEditorTest, KeyRouting) {
   }
 }
 
+TEST_F(OverlayEditorTest, FocusLeavingStoresCommitsOrCancels) {
+  struct Case {
+    const char* name;
+    bool toView, commitOnLeave, viewMoved;
+    const char* log;
+  } const cases[] = {
+      {"to the view", true, false, false, "store destroy "},
+      {"to the view, commit on leaving, same row", true, true, false, "store destroy "},
+      {"to the view, commit on leaving, the view moved", true, true, true, "commit(0) store destroy "},
+      {"elsewhere", false, false, false, "end destroy "},
+      {"elsewhere, commit on leaving", false, true, false, "commit(0) store destroy "},
+  };
+  for (const Case& c : cases) {
+    TableViewSetCurrent(demo->View, 0, 1, false);
+    owner->Log.clear();
+    owner->CommitOnFocusLeave = c.commitOnLeave;
+    ASSERT_TRUE(owner->Open(0, 0)) << c.name;
+    if (c.viewMoved) demo->View->CurRow = 2;
+    SetFocus(c.toView ? demo->View->HWnd : demo->Host->HWnd);
+    PumpMessages();
+    EXPECT_EQ(owner->Log, c.log) << c.name;
+    EXPECT_EQ(owner->Editor, nullptr) << c.name;
+    if (owner->Editor) owner->DestroyControl();
+  }
+}
+
+TEST_F(OverlayEditorTest, TheOwnersChooserAnswersAndMovesOn) {
+  TableViewSetCurrent(demo->View, 8, 1, false);
+  owner->Chosen = ShortStr(Utf8ToAnsi("Склад №9"));
+  owner->AdvanceAfterChooser = true;
+  auto* editor = static_cast<TChooserOverlayEditor*>(owner->Open(8, 8));
+  ASSERT_TRUE(editor);
+  PressKeyIn(editor->Edit->HWnd, VK_F2);
+  EXPECT_EQ(owner->Log, "choose store destroy ");
+  EXPECT_EQ(owner->Text, owner->Chosen);
+  EXPECT_EQ(owner->ModalCounter, 0);
+  EXPECT_TRUE(IsWindowEnabled(demo->View->HWnd));
+  PumpMessages();  // the posted Down and Enter
+  EXPECT_EQ(demo->View->CurRow, 2);
+
+  // Without an answer the editor stays, usable.
+  owner->Log.clear();
+  owner->Chosen = ShortStr();
+  editor = static_cast<TChooserOverlayEditor*>(owner->Open(8, 8));
+  ASSERT_TRUE(editor);
+  PressKeyIn(editor->Edit->HWnd, VK_F2);
+  EXPECT_EQ(owner->Log, "choose ");
+  EXPECT_EQ(owner->Editor, editor);
+  EXPECT_TRUE(IsWindowEnabled(editor->HWnd));
+}
+
 TEST_F(OverlayEditorTest, ImpossibleDateKeepsItsParts) {
   auto* editor = static_cast<TDateOverlayEditor*>(owner->Open(4, 4));
   ASSERT_TRUE(editor);
   const char* typed[] = {"31", "02", "2024"};
   for (int i = 0; i < 3; ++i) SetWindowTextA(editor->Parts[i]->HWnd, typed[i]);
-  SendKey(editor->Parts[2]->HWnd, VK_RETURN);
+  PressKeyIn(editor->Parts[2]->HWnd, VK_RETURN);
   EXPECT_EQ(owner->Text, ShortStr("31.02.2024"));
   EXPECT_EQ(owner->Value.First, Today());
   EXPECT_EQ(owner->Value.Second, 0x80000000u | 31u << 24 | 2u << 16 | 2024u);
@@ -322,7 +368,7 @@ TEST_F(OverlayEditorTest, TypedNumbersAndPastedSums) {
     shown.push_back(WindowText(number->Edit->HWnd));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"1", "12", "12.", "12.5", "12.50"}));
-  SendKey(number->Edit->HWnd, VK_RETURN);
+  PressKeyIn(number->Edit->HWnd, VK_RETURN);
   EXPECT_DOUBLE_EQ(owner->Value.AsDouble(), 12.5);
 
   struct Paste {
@@ -346,7 +392,7 @@ TEST_F(OverlayEditorTest, TypedNumbersAndPastedSums) {
     std::string shownText = WindowText(money->Edit->HWnd);
     shownText.erase(std::remove(shownText.begin(), shownText.end(), GetDigitGroupChar()), shownText.end());
     EXPECT_EQ(shownText, p.text) << p.clipboard;
-    SendKey(money->Edit->HWnd, VK_RETURN);
+    PressKeyIn(money->Edit->HWnd, VK_RETURN);
     EXPECT_EQ(owner->Value.AsHundredths(), p.hundredths) << p.clipboard;
   }
 
@@ -374,9 +420,9 @@ TEST_F(OverlayEditorTest, SpaceStepsToTheNextEnabledChoice) {
   owner->Value = TCellValue{2, 0};
   auto* editor = static_cast<TChoiceOverlayEditor*>(owner->Open(6, 6));
   ASSERT_TRUE(editor);
-  SendKey(editor->HWnd, VK_SPACE);
+  PressKeyIn(editor->HWnd, VK_SPACE);
   EXPECT_EQ(editor->Chosen, 0);
-  SendKey(editor->HWnd, VK_SPACE);
+  PressKeyIn(editor->HWnd, VK_SPACE);
   EXPECT_EQ(editor->Chosen, 2);
 
   // The menu grays the disabled items and checks the chosen one.
@@ -386,13 +432,13 @@ TEST_F(OverlayEditorTest, SpaceStepsToTheNextEnabledChoice) {
     for (int i = 0; i < GetMenuItemCount(menu); ++i) states.push_back(GetMenuState(menu, UINT(i), MF_BYPOSITION));
     return int(kFirstChoiceCommand + 3);
   };
-  SendKey(editor->HWnd, VK_F2);
+  PressKeyIn(editor->HWnd, VK_F2);
   ASSERT_EQ(states.size(), 4u);
   EXPECT_TRUE(states[1] & MF_GRAYED);
   EXPECT_FALSE(states[2] & MF_GRAYED);
   EXPECT_TRUE(states[2] & MF_CHECKED);
   EXPECT_EQ(editor->Chosen, 3);
-  SendKey(editor->HWnd, VK_RETURN);
+  PressKeyIn(editor->HWnd, VK_RETURN);
   EXPECT_EQ(owner->Value.First, 3u);
   EXPECT_EQ(owner->Text, ShortStr(Utf8ToAnsi("Списание")));
 
@@ -401,7 +447,7 @@ TEST_F(OverlayEditorTest, SpaceStepsToTheNextEnabledChoice) {
   owner->Value = TCellValue{1, 0};
   editor = static_cast<TChoiceOverlayEditor*>(owner->Open(6, 6));
   ASSERT_TRUE(editor);
-  SendKey(editor->HWnd, VK_SPACE);
+  PressKeyIn(editor->HWnd, VK_SPACE);
   EXPECT_EQ(editor->Chosen, 1);
 }
 
@@ -416,7 +462,7 @@ TEST_F(OverlayEditorTest, GroupAccountAndEnterOpenTheSelection) {
   auto* editor = static_cast<TAccountOverlayEditor*>(owner->Open(3, 3));
   ASSERT_TRUE(editor);
   SetWindowTextA(editor->Edit->HWnd, "41");
-  SendKey(editor->Edit->HWnd, VK_RETURN);
+  PressKeyIn(editor->Edit->HWnd, VK_RETURN);
   EXPECT_EQ(chosenFrom, "41/");
   EXPECT_EQ(WindowText(editor->Edit->HWnd), "41/2");
   EXPECT_EQ(owner->Log, "");
