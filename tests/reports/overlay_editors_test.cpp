@@ -359,6 +359,30 @@ TEST_F(OverlayEditorTest, ImpossibleDateKeepsItsParts) {
             "31.02.2024");
 }
 
+TEST_F(OverlayEditorTest, DigitsRunOnAcrossTheParts) {
+  owner->Value = TCellValue{EncodeDayNumber(1, 1, 2000), 0};
+  auto* editor = static_cast<TDateOverlayEditor*>(owner->Open(4, 4));
+  ASSERT_TRUE(editor);
+  auto parts = [&] {
+    return WindowText(editor->Parts[0]->HWnd) + "." + WindowText(editor->Parts[1]->HWnd) + "." +
+           WindowText(editor->Parts[2]->HWnd);
+  };
+  // Keys go where the focus is, as typing does.
+  auto type = [](const std::string& keys) {
+    for (char c : keys) SendMessageA(GetFocus(), WM_CHAR, WPARAM(c), 1);
+  };
+  type("1412");
+  EXPECT_EQ(parts(), "14.12.2000");
+  EXPECT_EQ(GetFocus(), editor->Parts[1]->HWnd);
+  type(".1999");
+  EXPECT_EQ(parts(), "14.12.1999");
+  // Backspace in front of a part deletes the previous part's last digit.
+  editor->Parts[2]->Select(0, 0);
+  type("\b");
+  EXPECT_EQ(parts(), "14.1.1999");
+  EXPECT_EQ(GetFocus(), editor->Parts[1]->HWnd);
+}
+
 TEST_F(OverlayEditorTest, TypedNumbersAndPastedSums) {
   auto* number = static_cast<TNumberOverlayEditor*>(owner->Open(1, 1));
   ASSERT_TRUE(number);
