@@ -265,6 +265,13 @@ bool TOverlayEditor::DoCommand(uint16_t command) {
 }
 
 bool TOverlayEditor::Dispatch(TMessage& msg) {
+  // An outside calculator tells by name that it closed.
+  static const UINT calculatorClosed = RegisterWindowMessageA("LVWM_CALCCLOSED");
+  if (calculatorClosed && msg.Message == calculatorClosed) {
+    Busy = false;
+    FocusInner();
+    return true;
+  }
   switch (msg.Message) {
     case WM_ERASEBKGND: msg.Result = 1; return true;
     case WM_GETDLGCODE:

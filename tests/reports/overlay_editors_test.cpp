@@ -340,6 +340,14 @@ TEST_F(OverlayEditorTest, TheOwnersChooserAnswersAndMovesOn) {
   EXPECT_EQ(owner->Log, "choose ");
   EXPECT_EQ(owner->Editor, editor);
   EXPECT_TRUE(IsWindowEnabled(editor->HWnd));
+
+  // An outside calculator's closing gives the editor back.
+  editor->Busy = true;  // the focus leaves while a chooser runs: the editor stays
+  SetFocus(demo->Host->HWnd);
+  ASSERT_EQ(owner->Editor, editor);
+  SendMessageA(editor->HWnd, RegisterWindowMessageA("LVWM_CALCCLOSED"), 0, 0);
+  EXPECT_FALSE(editor->Busy);
+  EXPECT_EQ(GetFocus(), editor->Edit->HWnd);
 }
 
 TEST_F(OverlayEditorTest, ImpossibleDateKeepsItsParts) {
