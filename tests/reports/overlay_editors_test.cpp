@@ -350,6 +350,31 @@ TEST_F(OverlayEditorTest, TheOwnersChooserAnswersAndMovesOn) {
   EXPECT_EQ(GetFocus(), editor->Edit->HWnd);
 }
 
+TEST_F(OverlayEditorTest, TheCalculatorOpensAtOnceOnAnEmptyNumber) {
+  FieldHelpers.OpenCalculatorForField = [](TWindowBase*, ShortStr& text, int) {
+    text = ShortStr("1234.5");
+    return true;
+  };
+  for (double value : {0.0, 7.0}) {
+    auto item = std::make_unique<TRealItem>(0, 0, 10, 255, 0, 1e9, 0, false);
+    item->HostFlags[kFlagOpenAtOnce] = 1;
+    item->Value = value;
+    owner->Item = std::move(item);
+    owner->Value = TCellValue::FromDouble(value);
+    auto* editor = static_cast<TNumberOverlayEditor*>(owner->Open(1, 1));
+    ASSERT_TRUE(editor);
+    const bool opens = value == 0;
+    EXPECT_EQ(IsWindowEnabled(editor->Edit->HWnd) != 0, !opens) << value;
+    EXPECT_EQ(Tick(editor->HWnd, kOpenAtOnceTimer), opens) << value;
+    // The calculator's answer is shown, and the edit is usable again.
+    EXPECT_EQ(WindowText(editor->Edit->HWnd), opens ? "1234.5" : "7") << value;
+    EXPECT_TRUE(IsWindowEnabled(editor->Edit->HWnd)) << value;
+    EXPECT_EQ(owner->Item->HostFlags[kFlagOpenAtOnce], opens ? 1 : 0) << value;
+    owner->DestroyControl();
+  }
+  FieldHelpers = FieldServices{};
+}
+
 TEST_F(OverlayEditorTest, ImpossibleDateKeepsItsParts) {
   auto* editor = static_cast<TDateOverlayEditor*>(owner->Open(4, 4));
   ASSERT_TRUE(editor);
