@@ -9,12 +9,13 @@
 #include "core/short_str.h"
 
 class TDialog;
-class TInputField;
+class TWindowBase;
 
 struct FieldServices {
-  // Runs the calculator over the field's text (at most maxLength
-  // characters); true with a new text.
-  bool (*OpenCalculatorForField)(TInputField* field, ShortStr& text, int maxLength) = nullptr;
+  // Runs the calculator over an edit window's text (a dialog field or an
+  // in-place editor's edit; at most maxLength characters); true with a new
+  // text.
+  bool (*OpenCalculatorForField)(TWindowBase* edit, ShortStr& text, int maxLength) = nullptr;
   // The account chooser: true when the user chose a code (written to code).
   bool (*SelectAccount)(TDialog* dialog, const ShortStr& title, ShortStr& code, bool requireLeaf) = nullptr;
   // Looks an account up: 0 no such account, 1 found, 2 found with

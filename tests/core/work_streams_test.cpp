@@ -12,21 +12,9 @@
 #include "core/message_box.h"
 #include "core/temp_objects.h"
 #include "core/work_streams.h"
+#include "scarce_memory_stream.h"
 
 namespace {
-
-// Memory that runs out at a small limit, as the real one does at a large one.
-struct ScarceMemoryStream : TGlobalMemoryStream {
-    ScarceMemoryStream() : TGlobalMemoryStream(1024) {}
-    void Write(const void *buffer, std::uint16_t count) override
-    {
-        if (Status == StreamOk && Position() + count > 4096) {
-            SetError(StreamWriteError, 0);
-            return;
-        }
-        TGlobalMemoryStream::Write(buffer, count);
-    }
-};
 
 int g_memoryStreams = 0;
 // Asking for more than there is fails at once, as a large allocation does.

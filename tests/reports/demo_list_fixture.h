@@ -23,8 +23,8 @@ inline void PumpMessages() {
     }
 }
 
-// Sends a key to the view with Shift and Ctrl held as asked.
-inline void PressKey(TTableView* view, int key, bool shift = false, bool ctrl = false) {
+// Sends a key to a window with Shift and Ctrl held as asked.
+inline void PressKeyIn(HWND window, int key, bool shift = false, bool ctrl = false) {
   BYTE state[256] = {};
   GetKeyboardState(state);
   BYTE saved[256];
@@ -32,8 +32,12 @@ inline void PressKey(TTableView* view, int key, bool shift = false, bool ctrl = 
   state[VK_SHIFT] = shift ? 0x80 : 0;
   state[VK_CONTROL] = ctrl ? 0x80 : 0;
   SetKeyboardState(state);
-  SendMessageA(view->HWnd, WM_KEYDOWN, WPARAM(key), 1);
+  SendMessageA(window, WM_KEYDOWN, WPARAM(key), 1);
   SetKeyboardState(saved);
+}
+
+inline void PressKey(TTableView* view, int key, bool shift = false, bool ctrl = false) {
+  PressKeyIn(view->HWnd, key, shift, ctrl);
 }
 
 inline void TypeText(TTableView* view, const std::string& ansi) {

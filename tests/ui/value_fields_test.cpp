@@ -195,7 +195,7 @@ TEST_F(ValueFields, FieldButtonRunsTheActionAndLeavesTheFocusInTheField) {
   int calls = 0;
   static int* counter = nullptr;
   counter = &calls;
-  FieldHelpers.OpenCalculatorForField = [](TInputField*, ShortStr& text, int) {
+  FieldHelpers.OpenCalculatorForField = [](TWindowBase*, ShortStr& text, int) {
     ++*counter;
     text = "42";
     return true;
