@@ -195,6 +195,66 @@ TEST_F(RegistryTest, AFunctionWithoutItsFamilyFailsWithTheBuiltinMessage)
     EXPECT_TRUE(named);
 }
 
+// Built-ins that are registered and compile but have no body yet: a call
+// fails at run time with 22310. Each family that gets its bodies leaves
+// this list; it ends empty. The statement words are compiled, not called.
+TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
+{
+    struct Family { const char* name; std::vector<int> functions, procedures; };
+    const Family families[] = {
+        {"accounting windows and statements", {80, 87, 228}, {}},
+        {"message boxes, pause and process start", {157, 158, 178}, {51}},
+        {"control commands, application actions and run output", {221}, {54, 55, 56, 62, 63, 71, 74}},
+        {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
+        {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
+        {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
+        {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
+        {"periods, account windows and data files", {163, 166, 170, 171, 183}, {49, 50, 57, 58, 65}},
+        {"external modules", {219}, {}},
+        {"script tables", {114, 115, 116, 117, 227}, {}},
+        {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
+        {"document output", {156, 206}, {12, 13, 14, 15, 16, 40, 47, 48, 72, 73, 80, 81}},
+        {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
+        {"balances and turnovers", {58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69}, {}},
+        {"transactions and postings", {47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 112}, {}},
+        {"accounts", {23, 24, 25, 26, 27, 28, 29, 30, 31, 46, 91, 92, 93, 97, 148}, {}},
+        {"deleting and merging accounts", {111}, {}},
+        {"dialogs", {73, 74, 108, 149, 231}, {26}},
+        {"typical-operation dialogs", {}, {5, 64}},
+        {"field lists of record list windows", {224, 225}, {78, 79}},
+        {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},
+        {"spreadsheet", {}, {77}},
+        {"postings and accounts", {152}, {3, 4, 6, 8, 9}},
+        {"choices, folders and files",
+         {118, 119, 120, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 141, 202, 203}, {32, 34, 38, 39, 43}},
+        {"objects, values, texts and times", {75, 76, 77, 78, 79, 137, 138, 139, 140, 142, 143, 144, 145, 146, 147},
+         {44}},
+        {"run state, requisites and controls", {135, 136, 151, 154, 155}, {28, 29, 33, 36, 37, 41, 42, 45, 46}},
+        {"the chart object", {201}, {}},
+    };
+    std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
+    for (const Family& family : families) {
+        for (int id : family.functions)
+            kept["function " + std::to_string(id)] = family.name;
+        for (int id : family.procedures)
+            kept["procedure " + std::to_string(id)] = family.name;
+    }
+    const std::set<int> statementWords = {StatementIf,     StatementLoop, StatementBreak,
+                                          StatementImport, StatementReturn, StatementObject,
+                                          StatementStop,   StatementContinue, StatementSelect};
+    for (int id = 0; id < FunctionIdCapacity; ++id)
+        if (TBuiltinDescriptor* d = BuiltinById(BuiltinFunctionIds, std::uint16_t(id)); d && !d->Function)
+            found["function " + std::to_string(id)] = std::string(HeapStrView(d->Name));
+    for (int id = 0; id < ProcedureIdCapacity; ++id)
+        if (TBuiltinDescriptor* d = BuiltinById(BuiltinProcedureIds, std::uint16_t(id));
+            d && !d->Procedure && statementWords.count(id) == 0)
+            found["procedure " + std::to_string(id)] = std::string(HeapStrView(d->Name));
+    for (const auto& [row, family] : kept)
+        EXPECT_TRUE(found.count(row)) << row << " (" << family << ") has a body now: take it off the list";
+    for (const auto& [row, name] : found)
+        EXPECT_TRUE(kept.count(row)) << row << " (" << name << ") has no body and is not on the list";
+}
+
 TEST_F(RegistryTest, ConstantsAcceptOnlyConstantSafeFunctions)
 {
     TScriptModule* module = Module();
