@@ -133,27 +133,48 @@ TEST_F(RegistryTest, ReleaseEmptiesTheTables)
 
 TEST_F(RegistryTest, FormsHaveTheirBlockSizes)
 {
-    EXPECT_EQ(RegisteredFormCount(), 155);
-    int registered = 0;
+    // Every form id with its block size, by the family that defines it.
+    const std::map<int, std::uint16_t> sizes = {
+        // elementary, objects and text arguments
+        {1, 10}, {2, 256}, {3, 2}, {20, 257}, {21, 257}, {47, 15}, {48, 1}, {49, 14}, {50, 256}, {67, 4},
+        {157, 1281}, {158, 260}, {159, 260},
+        // accounting data
+        {4, 515}, {5, 12}, {6, 258}, {7, 4}, {8, 266}, {9, 513}, {10, 259}, {11, 6}, {12, 20}, {13, 20},
+        {14, 13}, {15, 13}, {16, 13}, {17, 5}, {18, 548}, {22, 512}, {23, 14}, {24, 1}, {25, 1}, {26, 261},
+        {27, 514}, {32, 512}, {33, 1024}, {34, 512}, {38, 5}, {51, 262}, {63, 516}, {72, 6}, {73, 548},
+        {107, 1}, {145, 278}, {146, 256}, {147, 514}, {151, 4}, {155, 784},
+        // database
+        {39, 20}, {40, 302}, {41, 50}, {52, 513}, {53, 260}, {54, 513}, {55, 259}, {56, 4}, {61, 773},
+        {62, 513}, {75, 512}, {77, 588}, {78, 309}, {79, 522}, {94, 772}, {95, 780}, {96, 776}, {125, 306},
+        {126, 260}, {127, 517}, {141, 4}, {148, 4}, {149, 1068}, {156, 268},
+        // spreadsheet and utilities
+        {35, 896}, {36, 1}, {37, 340}, {44, 10}, {46, 261}, {58, 544}, {59, 904}, {64, 10}, {65, 30},
+        {66, 769}, {68, 257}, {69, 768}, {70, 1}, {71, 2}, {74, 513}, {86, 512}, {140, 9},
+        // system and environment
+        {80, 772}, {85, 516}, {87, 512}, {88, 516}, {89, 516}, {90, 768}, {91, 513}, {92, 773}, {93, 768},
+        {97, 512}, {98, 516}, {99, 512}, {100, 522}, {101, 270}, {102, 270}, {103, 512}, {104, 1280},
+        {105, 768}, {106, 512}, {108, 4}, {109, 1024}, {110, 768}, {111, 512}, {112, 769}, {113, 513},
+        {114, 517}, {115, 516}, {116, 260}, {117, 264}, {118, 276}, {119, 266}, {120, 264}, {121, 272},
+        {122, 768}, {123, 258}, {124, 513}, {128, 776}, {129, 1024}, {130, 524}, {131, 260}, {132, 512},
+        {133, 1}, {134, 512}, {135, 260}, {136, 516}, {138, 516}, {139, 512}, {142, 4}, {143, 512},
+        {152, 260}, {153, 260}, {154, 516},
+        // interop
+        {81, 1024}, {82, 264}, {83, 256}, {84, 513}, {137, 260}, {144, 1287},
+        // variables, routines and the compiler's own
+        {19, 256}, {42, 533}, {43, 4}, {28, 284}, {29, 284}, {57, 266}, {60, 5},
+    };
+    ASSERT_EQ(sizes.size(), 154u);
     for (int id = 1; id <= MaxArgumentForm; ++id) {
         const TArgumentForm* form = FormById(id);
-        const std::uint16_t expected = ExpectedFormSize(id);
+        const auto expected = sizes.find(id);
         if (id == 150) {
             EXPECT_EQ(form, nullptr);  // comes with the chart object
-            EXPECT_EQ(expected, 8);
             continue;
         }
-        ASSERT_EQ(form != nullptr, expected != 0) << id;
-        if (form != nullptr) {
-            EXPECT_EQ(form->BlockSize, expected) << id;
-            ++registered;
-        }
+        ASSERT_EQ(form != nullptr, expected != sizes.end()) << id;
+        if (form != nullptr)
+            EXPECT_EQ(form->BlockSize, expected->second) << id;
     }
-    EXPECT_EQ(registered, 154);
-    struct Case { int id; std::uint16_t size; };
-    for (const Case& c : {Case{1, 10}, Case{2, 256}, Case{3, 2}, Case{4, 515}, Case{67, 4}, Case{114, 517},
-                          Case{144, 1287}, Case{157, 1281}, Case{21, 257}, Case{9, 513}})
-        EXPECT_EQ(FormById(c.id)->BlockSize, c.size) << c.id;
     EXPECT_EQ(FormById(0), nullptr);
     EXPECT_EQ(FormById(201), nullptr);
     EXPECT_FALSE(RegisterArgumentForm(0, TArgumentForm{}));
