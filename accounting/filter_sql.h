@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/config_objects.h"
+#include "accounting/posting_filter.h"
 #include "core/day_number.h"
 
 class THozOpTable;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "accounting/posting_filter.h"
 #include "accounting/transaction_records.h"
 #include "accounting/work_place_filter.h"
-#include "app/posting_filter.h"
 #include "core/date_text.h"
 #include "core/text_ops.h"
 

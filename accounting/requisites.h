@@ -12,9 +12,9 @@
 
 #include "core/short_str.h"
 #include "core/stream_base.h"
+#include "core/value_buffer.h"
 #include "db/tables/bde_table.h"
 #include "db/tables/db_record.h"
-#include "script/runtime/value_types.h"
 
 class TTypedValue;
 class TTypedValueList;

@@ -6,11 +6,10 @@
 #include <iterator>
 
 #include "core/date_text.h"
+#include "core/number_display.h"
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "script/runtime/name_items.h"
-#include "script/runtime/script_host.h"
 
 TTypedValue* TTypedValue::Create(std::string_view name, ValueType type)
 {
@@ -123,7 +122,7 @@ void ValueToText(const ValueBuffer& value, ValueType type, ShortStr& out)
 
 void FormatNumberValue(long double x, int width, int decimals, char pad, ShortStr& out)
 {
-    const bool grouping = (ScriptHost.NumberDisplayOptions & NumberDigitGrouping) != 0;
+    const bool grouping = (NumberDisplayOptions & NumberDigitGrouping) != 0;
     const int minDecimals = decimals > 20 ? 0 : decimals;
     const int maxDecimals = decimals > 20 ? 6 : decimals;
     ShortStr text;

@@ -11,7 +11,7 @@
 #include "core/short_str.h"
 #include "core/stream_base.h"
 #include "core/sorted_item_collection.h"
-#include "script/runtime/value_types.h"
+#include "core/value_buffer.h"
 
 // A named value with a one-byte type code and a 10-byte value; string kinds
 // keep their text as a HeapStr instead. Object types keep the reference.

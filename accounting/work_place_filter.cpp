@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "accounting/account_masks.h"
+#include "accounting/posting_filter.h"
 #include "accounting/user_table.h"
-#include "app/posting_filter.h"
 #include "db/engine/bde_engine.h"
 
 std::vector<int> VisibleWorkPlaces()

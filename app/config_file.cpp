@@ -153,7 +153,7 @@ bool ReadOldLayout(TBaseStream& stream, int version) {
   if (!SkipShort(stream) || !ReadLimitedShort(stream, Folders.TypicalOpsFolder) ||
       !ReadLimitedShort(stream, s.ExchangeDefaultName) || !ReadLimitedShort(stream, s.LastTypicalOpsFile))
     return false;
-  if (!ConfigObjects->PostingFilter.LoadFromStream(stream, version)) return false;
+  if (!LoadPostingFilter(ConfigObjects->PostingFilter, stream, version)) return false;
   if (!ReadBlock(stream, s.JournalOptions)) return false;
   std::vector<OldForm> kind0, kind1;
   if (!ReadOldForms(stream, kind0) || !ReadOldForms(stream, kind1)) return false;
@@ -227,13 +227,13 @@ bool ReadCurrentLayout(TBaseStream& stream, int version, bool network) {
   if (!ReadLimitedShort(stream, Folders.TypicalOpsFolder) || !ReadLimitedShort(stream, s.ExchangeDefaultName) ||
       !ReadLimitedShort(stream, s.LastTypicalOpsFile))
     return false;
-  if (!ConfigObjects->PostingFilter.LoadFromStream(stream, version)) return false;
+  if (!LoadPostingFilter(ConfigObjects->PostingFilter, stream, version)) return false;
   // The current preset comes from its file (the folders it depends on are
   // read by now); the on bit stored further on is set after it.
   if (version >= 7) {
     ShortStr preset;
     FilterPresetPath(ConfigObjects->PostingFilter.PresetFile, preset);
-    ConfigObjects->PostingFilter.LoadPresetFile(preset);
+    LoadFilterPreset(ConfigObjects->PostingFilter, preset);
   }
   if (!ReadBlock(stream, s.JournalOptions)) return false;
   // The tips keep the order of the file (each read used to reverse it).
@@ -381,7 +381,7 @@ bool StoreConfigStream(TBaseStream& stream) {
   stream.WriteShort(Folders.TypicalOpsFolder);
   stream.WriteShort(s.ExchangeDefaultName);
   stream.WriteShort(s.LastTypicalOpsFile);
-  objects.PostingFilter.StoreToStream(stream);
+  StorePostingFilter(objects.PostingFilter, stream);
   WriteBlock(stream, s.JournalOptions);
   for (size_t i = 0; i < head.TipCount; ++i) {
     const TTipState& tip = s.Tips[i];
@@ -408,7 +408,7 @@ bool StoreConfigStream(TBaseStream& stream) {
   // written does not stop the configuration from being saved.
   ShortStr preset;
   FilterPresetPath(objects.PostingFilter.PresetFile, preset);
-  objects.PostingFilter.SavePresetFile(preset);
+  SaveFilterPreset(objects.PostingFilter, preset);
   stream.WriteShort(s.KeptText);
   if (s.ProgramOptions.OptionFlags & kOptionClosedPeriod) stream.WriteWord(s.ClosedPeriodDate);
   return stream.Status == StreamOk;

@@ -164,7 +164,7 @@ bool InitDataFolderDefaults() {
   ShellSettings.DatabaseOptionsFile = JoinFolder(CurrentFolder(), ShortStr("DATA\\LV\\LVW.DCF"));
   ShellSettings.WorkingDate = ShellSettings.DayCheckDate = Today();
   ShellSettings.ExchangeDefaultName = FirstFreeNoName(CurrentFolder(), "");
-  ConfigObjects->PostingFilter.Reset();
+  ResetPostingFilter(ConfigObjects->PostingFilter);
   ConfigObjects->PostingFilter.PresetFile = FreeFilterPresetName();
   return true;
 }

@@ -176,26 +176,26 @@ bool ReadOemMask(TBaseStream& stream, ShortStr& out) {
 
 }  // namespace
 
-void TPostingFilter::Reset() {
-  ShortStr preset = PresetFile;
-  int version = LoadedVersion;
-  *this = TPostingFilter();
-  PresetFile = preset;
-  LoadedVersion = version;
+void ResetPostingFilter(TPostingFilter& filter) {
+  ShortStr preset = filter.PresetFile;
+  int version = filter.LoadedVersion;
+  filter = TPostingFilter();
+  filter.PresetFile = preset;
+  filter.LoadedVersion = version;
   const TJournalOptions& journal = ShellSettings.JournalOptions;
   DayNumber working = ShellSettings.WorkingDate;
   int day = 0, month = 0, year = 0;
   DecodeDayNumber(std::min(journal.PeriodFirst, working), day, month, year);
-  PeriodFirst = EncodeDayNumber(1, 1, year);
+  filter.PeriodFirst = EncodeDayNumber(1, 1, year);
   DecodeDayNumber(working, day, month, year);
   DayNumber nextYear = EncodeDayNumber(1, 1, year + 1);
   DayNumber reportingLast = DayNumber(journal.PeriodAfter - 1);
-  PeriodLast = std::max(nextYear, reportingLast);
+  filter.PeriodLast = std::max(nextYear, reportingLast);
 }
 
-bool TPostingFilter::LoadFromStream(TBaseStream& stream, int version) {
-  TPostingFilter read = *this;
-  read.Reset();
+bool LoadPostingFilter(TPostingFilter& filter, TBaseStream& stream, int version) {
+  TPostingFilter read = filter;
+  ResetPostingFilter(read);
   ShortStr folder;
   if (version >= 7) {
     if (!ReadLimitedShort(stream, folder) || !ReadLimitedShort(stream, read.PresetFile)) return false;
@@ -231,42 +231,42 @@ bool TPostingFilter::LoadFromStream(TBaseStream& stream, int version) {
   }
   if (version >= 7) Folders.FilterFolder = folder;
   read.LoadedVersion = version;
-  *this = read;
+  filter = read;
   return true;
 }
 
-bool TPostingFilter::StoreToStream(TBaseStream& stream) const {
+bool StorePostingFilter(const TPostingFilter& filter, TBaseStream& stream) {
   stream.WriteShort(Folders.FilterFolder);
-  stream.WriteShort(PresetNameToKeep(PresetFile));
+  stream.WriteShort(PresetNameToKeep(filter.PresetFile));
   return stream.Status == StreamOk;
 }
 
-bool TPostingFilter::SavePresetFile(const ShortStr& path) const {
+bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path) {
   std::string text;
   for (const TNamedProperty& property : SortedProperties()) {
     std::string value;
     Property kind = property.Kind;
-    if (const ShortStr* mask = MaskOf(const_cast<TPostingFilter&>(*this), kind)) {
+    if (const ShortStr* mask = MaskOf(const_cast<TPostingFilter&>(filter), kind)) {
       value = Quoted(mask->View());
     } else {
       switch (kind) {
         case Property::PeriodFirst:
         case Property::PeriodLast: {
           ShortStr date;
-          DayNumber day = kind == Property::PeriodFirst ? PeriodFirst : PeriodLast;
+          DayNumber day = kind == Property::PeriodFirst ? filter.PeriodFirst : filter.PeriodLast;
           if (day != kNoDate) DayNumberToDateText(day, date);
           value = date.Str();
           break;
         }
-        case Property::NumberFrom: value = std::to_string(NumberFrom < 0 ? 0 : NumberFrom); break;
-        case Property::NumberTo: value = std::to_string(NumberTo); break;
-        case Property::SumFrom: value = SumFrom == kFilterSumFromDefault ? "0" : MoneyUnitsText(SumFrom); break;
-        case Property::SumTo: value = SumTo == kFilterSumToDefault ? "0" : MoneyUnitsText(SumTo); break;
-        case Property::MatchCase: value = (Flags & kFilterIgnoreCase) ? "0" : "1"; break;
-        case Property::Invert: value = (Flags & kFilterInvert) ? "1" : "0"; break;
-        case Property::Active: value = (Flags & kFilterActive) ? "1" : "0"; break;
-        case Property::PeriodOn: value = (Flags & kFilterPeriodOn) ? "1" : "0"; break;
-        case Property::PostingState: value = std::to_string(PostingState); break;
+        case Property::NumberFrom: value = std::to_string(filter.NumberFrom < 0 ? 0 : filter.NumberFrom); break;
+        case Property::NumberTo: value = std::to_string(filter.NumberTo); break;
+        case Property::SumFrom: value = filter.SumFrom == kFilterSumFromDefault ? "0" : MoneyUnitsText(filter.SumFrom); break;
+        case Property::SumTo: value = filter.SumTo == kFilterSumToDefault ? "0" : MoneyUnitsText(filter.SumTo); break;
+        case Property::MatchCase: value = (filter.Flags & kFilterIgnoreCase) ? "0" : "1"; break;
+        case Property::Invert: value = (filter.Flags & kFilterInvert) ? "1" : "0"; break;
+        case Property::Active: value = (filter.Flags & kFilterActive) ? "1" : "0"; break;
+        case Property::PeriodOn: value = (filter.Flags & kFilterPeriodOn) ? "1" : "0"; break;
+        case Property::PostingState: value = std::to_string(filter.PostingState); break;
         default: break;
       }
     }
@@ -282,7 +282,7 @@ bool TPostingFilter::SavePresetFile(const ShortStr& path) const {
   return std::fclose(file) == 0 && written;
 }
 
-bool TPostingFilter::LoadPresetFile(const ShortStr& path) {
+bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path) {
   std::FILE* file = std::fopen(path.Str().c_str(), "rb");
   if (!file) return false;
   std::string content;
@@ -293,8 +293,8 @@ bool TPostingFilter::LoadPresetFile(const ShortStr& path) {
   std::fclose(file);
   if (content.size() > size_t(kMaxPresetFileSize)) return false;
 
-  TPostingFilter read = *this;
-  read.Reset();
+  TPostingFilter read = filter;
+  ResetPostingFilter(read);
   std::vector<TNamedProperty> properties = SortedProperties();
   bool sumFromZero = false, sumToZero = false;
   size_t start = 0;
@@ -365,8 +365,8 @@ bool TPostingFilter::LoadPresetFile(const ShortStr& path) {
   if (sumFromZero) read.SumFrom = kFilterSumFromDefault;
   if (sumToZero) read.SumTo = kFilterSumToDefault;
   // The on bit is not part of a preset.
-  SetFlag(read.Flags, kFilterOn, IsOn());
-  *this = read;
+  SetFlag(read.Flags, kFilterOn, filter.IsOn());
+  filter = read;
   return true;
 }
 

@@ -28,6 +28,7 @@ namespace {
 constexpr uint16_t kTextEndKeyword = 17073;
 constexpr uint16_t kTextImportKeyword = 17127;
 constexpr uint16_t kTextLibraryCheckSource = 22315;
+constexpr uint16_t kTextFileNotFound = 12023;
 constexpr uint16_t kLoadFailureTexts[] = {22130, 22131, 22132, 22133, 22134, 22137};
 constexpr uint32_t kShellLoadFlag = 4;
 constexpr uint32_t kShellSaveFlag = 4;
@@ -214,6 +215,14 @@ int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& mod
 
 bool CompileSourceRequest(const ShortStr& path) {
   ShortStr source = ResolveSourcePath(path);
+  if (!FileExistsShort(source)) {
+    // Nothing to compile is still a failed request: said as a compile error
+    // is (the message list and its log, a box without a message window).
+    const ShortStr text = LoadResString(kTextFileNotFound) + " " + source.View();
+    ReportCompileError(nullptr, text);
+    if (MessageWindowHooks.Open == nullptr) ShowErrorBox(nullptr, text.View());
+    return false;
+  }
   ShortStr moduleName;
   ExtractNamePart(source, moduleName);
   return CompileSourceProgram(nullptr, source, moduleName, SettingsCompileOptions() | 5, true);

@@ -38,7 +38,7 @@ bool CompileSourceFile(HWND window, const ShortStr& name, const ShortStr& module
 int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& moduleName, uint32_t options,
                           bool check, bool fromFile);
 // One source file of a compile request: a relative name lies in the source
-// folder; compiled with the settings' options.
+// folder; compiled with the settings' options. A missing file is reported.
 bool CompileSourceRequest(const ShortStr& path);
 bool CompileAndRunSource(HWND window, const ShortStr& name, const ShortStr& moduleName, bool fromFile);
 bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr& sourceFile,

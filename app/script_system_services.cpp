@@ -20,8 +20,10 @@
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "blanks/blank_services.h"
+#include "db/tables/sql_trace.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/symbol_table.h"
+#include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
@@ -127,6 +129,8 @@ void BindScriptSystemServices()
     // Boxes of a run belong to its owner's window while that lives.
     ScriptHost.MainWindowExists = [] { return MainWindowHandle() != nullptr; };
     ScriptHost.OwnerWindowHandle = OwnerWindowHandle;
+    // The tables' statements go to the script trace logs.
+    SqlTraceServices.TraceStatement = [](const char* statement) { TraceSqlLine(nullptr, statement); };
 
     BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
     BuiltinHost.AccountByCode = AccountByCode;

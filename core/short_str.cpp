@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 void ShortStr::SetLength(int length) noexcept
 {
@@ -65,6 +66,18 @@ std::string_view HeapStrView(HeapStr h) noexcept
 }
 
 void HeapStrToShort(HeapStr h, ShortStr& out) noexcept { out.Assign(HeapStrView(h)); }
+
+int CompareCountedTexts(const void* a, const void* b)
+{
+    // Read in place: sorted lists compare on every look-up.
+    const std::string_view x = HeapStrView(static_cast<HeapStr>(const_cast<void*>(a)));
+    const std::string_view y = HeapStrView(static_cast<HeapStr>(const_cast<void*>(b)));
+    const std::size_t common = std::min(x.size(), y.size());
+    const int order = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
+    if (order != 0)
+        return order > 0 ? 1 : -1;
+    return x.size() > y.size() ? 1 : (x.size() < y.size() ? -1 : 0);
+}
 
 void HeapStrToShortAlt(HeapStr h, ShortStr& out) noexcept { out.Assign(HeapStrView(h)); }
 

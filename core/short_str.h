@@ -92,6 +92,9 @@ void AssignHeapStr(HeapStr& h, std::string_view text) noexcept;
 void HeapStrToShort(HeapStr h, ShortStr& out) noexcept;
 void HeapStrToShortAlt(HeapStr h, ShortStr& out) noexcept;
 std::string_view HeapStrView(HeapStr h) noexcept;
+// Byte-wise comparison of two counted texts (a HeapStr's layout, also
+// ShortStr::Raw()): bytes unsigned, then the shorter first; case counts.
+int CompareCountedTexts(const void* a, const void* b);
 
 // ---- C strings (nullptr allowed where read; means the empty text) ---------
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/message_box.h"
+#include "core/number_display.h"
 #include "core/std_fonts.h"
 #include "reports/export_records.h"
 #include "reports/sheet_binding.h"
 #include "reports/table_view.h"
-#include "script/runtime/script_host.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ namespace {
 // numbers reach the office application as plain numbers.
 class GroupingOff {
  public:
-  GroupingOff() : wasOn_(ScriptHost.NumberDisplayOptions & NumberDigitGrouping) {
-    ScriptHost.NumberDisplayOptions &= ~NumberDigitGrouping;
+  GroupingOff() : wasOn_(NumberDisplayOptions & NumberDigitGrouping) {
+    NumberDisplayOptions &= ~NumberDigitGrouping;
   }
   ~GroupingOff() {
-    if (wasOn_) ScriptHost.NumberDisplayOptions |= NumberDigitGrouping;
+    if (wasOn_) NumberDisplayOptions |= NumberDigitGrouping;
   }
   GroupingOff(const GroupingOff&) = delete;
   GroupingOff& operator=(const GroupingOff&) = delete;

@@ -19,8 +19,7 @@
 #include "db/engine/table_structure.h"
 #include "db/tables/event_ids.h"
 #include "db/tables/money_text.h"
-#include "db/tables/sql_trace_text.h"
-#include "script/runtime/diagnostics_logs.h"
+#include "db/tables/sql_trace.h"
 
 namespace {
 
@@ -656,7 +655,7 @@ uint16_t TDbTable::ExecSqlLocal(const char* sql) {
 }
 
 bool TDbTable::ExecSql(const char* sql, int32_t id) {
-  TraceSqlLine(nullptr, SqlForTrace(sql).c_str());
+  TraceSqlStatement(sql);
   if (IsServerTable()) {
     if (id == kNewRecordId) id = ServerGetAutoInc(TableName, 1);
     if (id == kNoIdAvailable) return false;

@@ -1645,16 +1645,6 @@ bool FormTableFree()
     return true;
 }
 
-int RegisteredFormCount() { return int(std::size(FormSizes)); }
-
-std::uint16_t ExpectedFormSize(int id)
-{
-    for (const TFormSize& entry : FormSizes)
-        if (entry.Id == id)
-            return entry.Size;
-    return 0;
-}
-
 bool RegisterMethodForms()
 {
     ReleaseMethodForms();

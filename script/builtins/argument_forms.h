@@ -62,10 +62,6 @@
 // table when one cannot be registered.
 bool RegisterCompileForms();
 bool FormTableFree();
-// Form ids the registry knows with their block sizes (the chart's form
-// included), for checks.
-int RegisteredFormCount();
-std::uint16_t ExpectedFormSize(int id);
 
 // The method-form rows; a row exists for types with methods.
 bool RegisterMethodForms();

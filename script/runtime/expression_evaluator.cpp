@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "core/code_page.h"
+#include "core/number_display.h"
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -25,7 +26,6 @@
 #include "script/runtime/hot_code.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_data.h"
-#include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
 
@@ -977,7 +977,7 @@ bool ApplyOperatorInto(TRunModule* run, std::uint8_t op, const ValueBuffer& a, V
         if (base == 0) {
             ShortStr shown;
             FloatToTextEx(10, 3, 3, static_cast<double>(base), 0,
-                          (ScriptHost.NumberDisplayOptions & NumberDigitGrouping) != 0, shown);
+                          (NumberDisplayOptions & NumberDigitGrouping) != 0, shown);
             ShortStr text = LoadResString(TextPowerOfZero);
             text.Append(" (");
             text.Append(shown.View());

@@ -42,18 +42,6 @@ bool AddLongPiece(TNameList* list, std::string_view piece)
 
 }  // namespace
 
-int CompareCountedTexts(const void* a, const void* b)
-{
-    // CompareShort's order (bytes unsigned, then the shorter first) read in
-    // place: sorted lists compare on every look-up.
-    const std::string_view x = CountedView(a), y = CountedView(b);
-    const std::size_t common = std::min(x.size(), y.size());
-    const int order = common == 0 ? 0 : std::memcmp(x.data(), y.data(), common);
-    if (order != 0)
-        return order > 0 ? 1 : -1;
-    return x.size() > y.size() ? 1 : (x.size() < y.size() ? -1 : 0);
-}
-
 int CompareCountedPaths(const void* a, const void* b)
 {
     return ComparePaths(ShortStr(CountedView(a)), ShortStr(CountedView(b)));

@@ -14,8 +14,6 @@
 #include "core/short_str.h"
 #include "core/sorted_item_collection.h"
 
-// Byte-wise comparison of two counted texts (case counts).
-int CompareCountedTexts(const void* a, const void* b);
 // Upper-cased, "/" taken as "\" (case does not count).
 int CompareCountedPaths(const void* a, const void* b);
 

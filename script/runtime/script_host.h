@@ -27,16 +27,10 @@ enum : std::uint16_t {
     ProgramFlagTrace = 1u << 3,
     ProgramFlagSqlTrace = 1u << 4,
 };
-// Bit of the number display options: a number that is exactly zero is shown
-// as "-" in output fields.
-constexpr std::uint32_t NumberZeroAsDash = 4;
-// Bit 0 of the number display options: digit grouping.
-constexpr std::uint32_t NumberDigitGrouping = 1;
 
 struct TScriptHost {
     std::uint16_t GeneralOptions = 0;
     std::uint16_t ProgramFlags = 0;
-    std::uint32_t NumberDisplayOptions = 0;
 
     // Folders and names; nullptr gives the empty text.
     void (*DatabasePath)(ShortStr& out) = nullptr;

@@ -5,6 +5,7 @@
 #include "accounting/user_table.h"
 #include "core/clipboard_stream.h"
 #include "core/date_text.h"
+#include "core/number_display.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -62,8 +63,8 @@ const TSwitch Switches[] = {
      [](bool on) { SetBit<std::uint16_t>(CompilerConfig.Settings.CodeOptions, CodeDigitSuffixArrays, on); }},
     {SysGlobalFormVariables, [] { return (CompilerConfig.Settings.CodeOptions & CodeGlobalFormVariables) != 0; },
      [](bool on) { SetBit<std::uint16_t>(CompilerConfig.Settings.CodeOptions, CodeGlobalFormVariables, on); }},
-    {SysNumberOption, [] { return (ScriptHost.NumberDisplayOptions & 2u) != 0; },
-     [](bool on) { SetBit<std::uint32_t>(ScriptHost.NumberDisplayOptions, 2u, on); }},
+    {SysNumberOption, [] { return (NumberDisplayOptions & 2u) != 0; },
+     [](bool on) { SetBit<std::uint32_t>(NumberDisplayOptions, 2u, on); }},
 };
 
 // List names are compared unchanged.

@@ -3,10 +3,10 @@
 #include "script/runtime/value_types.h"
 
 #include "core/date_text.h"
+#include "core/number_display.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "outside/lvlocale/lvlocale_words.h"
-#include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "accounting/typed_value.h"
 
@@ -113,7 +113,7 @@ void FormatValueText(const ValueBuffer& value, ValueType type, int width, ShortS
     switch (type) {
     case TypeNumber: {
         const long double x = value.Number();
-        if ((ScriptHost.NumberDisplayOptions & NumberZeroAsDash) && x == 0) {
+        if ((NumberDisplayOptions & NumberZeroAsDash) && x == 0) {
             out = width == 255 ? ShortStr("-") : CenterBlank(ShortStr("-"), width);
             return;
         }

@@ -27,14 +27,24 @@ TDialog* g_shown = nullptr;
 void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
-    if (g_nextStep < g_steps.size())
+    if (g_nextStep < g_steps.size()) {
         g_steps[g_nextStep++](*g_shown);
-    else
+    } else {
+        ADD_FAILURE() << "a dialog no step expected";
         PostMessageA(g_shown->HWnd, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+// The steps of the last script all ran (expectations inside a step that
+// never ran would pass unseen).
+void ExpectAllStepsRan()
+{
+    EXPECT_EQ(g_nextStep, g_steps.size()) << "scripted dialog steps never ran";
 }
 
 void DriveDialogs(std::vector<std::function<void(TDialog&)>> steps)
 {
+    ExpectAllStepsRan();
     g_steps = std::move(steps);
     g_nextStep = 0;
     AccountDialogShownHook = [](TDialog& dialog) {
@@ -70,9 +80,11 @@ class AccountDialogs : public JournalTest {
   }
   void TearDown() override
   {
+      ExpectAllStepsRan();
       AccountDialogShownHook = nullptr;
       EditDefaultAccountForm = nullptr;
       g_steps.clear();
+      g_nextStep = 0;
       balances.reset();
       chart.reset();
       JournalTest::TearDown();

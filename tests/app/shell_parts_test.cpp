@@ -361,7 +361,7 @@ class ShellFilterPresets : public ::testing::Test {
 
 TPostingFilter SampleFilter() {
   TPostingFilter filter;
-  filter.Reset();
+  ResetPostingFilter(filter);
   filter.PeriodFirst = EncodeDayNumber(1, 2, 2024);
   filter.PeriodLast = EncodeDayNumber(31, 3, 2024);
   filter.DateMask = ShortStr("*.02.2024");
@@ -405,7 +405,7 @@ TEST_F(ShellFilterPresets, APresetIsWrittenByNameOrderAndReadBackEqual) {
   ShortStr path;
   FilterPresetPath(ShortStr(std::string_view(A("МОЙ"))), path);
   EXPECT_EQ(path.Str(), Path(A("МОЙ.FLT")));
-  ASSERT_TRUE(filter.SavePresetFile(path));
+  ASSERT_TRUE(SaveFilterPreset(filter, path));
   std::string text = ReadWholeFile(path.Str());
   // One CR LF line per property, names sorted byte by byte, in code page
   // 866; strings quoted with inner quotes doubled, money in units.
@@ -433,8 +433,8 @@ TEST_F(ShellFilterPresets, APresetIsWrittenByNameOrderAndReadBackEqual) {
   EXPECT_EQ(lineOf(17179), "1");
   EXPECT_EQ(lineOf(17244), "3");
   TPostingFilter back;
-  back.Reset();
-  ASSERT_TRUE(back.LoadPresetFile(path));
+  ResetPostingFilter(back);
+  ASSERT_TRUE(LoadFilterPreset(back, path));
   ExpectSameFilter(filter, back);
 }
 
@@ -448,19 +448,19 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
   filter.SumTo = kFilterSumToDefault;
   filter.Flags |= kFilterOn;
   std::string path = Path("RULES.FLT");
-  ASSERT_TRUE(filter.SavePresetFile(ShortStr(path)));
+  ASSERT_TRUE(SaveFilterPreset(filter, ShortStr(path)));
   std::string text = ReadWholeFile(path);
   TPostingFilter off;
-  off.Reset();
-  ASSERT_TRUE(off.LoadPresetFile(ShortStr(path)));
+  ResetPostingFilter(off);
+  ASSERT_TRUE(LoadFilterPreset(off, ShortStr(path)));
   EXPECT_EQ(off.NumberFrom, INT32_MIN);
   EXPECT_EQ(off.SumFrom, kFilterSumFromDefault);
   EXPECT_EQ(off.SumTo, kFilterSumToDefault);
   EXPECT_FALSE(off.IsOn());
   TPostingFilter on;
-  on.Reset();
+  ResetPostingFilter(on);
   on.Flags = kFilterOn;
-  ASSERT_TRUE(on.LoadPresetFile(ShortStr(path)));
+  ASSERT_TRUE(LoadFilterPreset(on, ShortStr(path)));
   EXPECT_TRUE(on.IsOn());
 
   struct Case {
@@ -486,15 +486,15 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
     AnsiToOemShort(line);
     WriteFile(path, text + line.Str() + "\r\n");
     TPostingFilter read;
-    read.Reset();
-    ASSERT_TRUE(read.LoadPresetFile(ShortStr(path)));
+    ResetPostingFilter(read);
+    ASSERT_TRUE(LoadFilterPreset(read, ShortStr(path)));
     EXPECT_EQ(read.SumFrom, c.sumFrom);
     EXPECT_EQ(read.SumTo, c.sumTo);
     EXPECT_EQ(read.NumberFrom, c.numberFrom);
     EXPECT_EQ(read.PostingState, c.state);
   }
   TPostingFilter missing;
-  EXPECT_FALSE(missing.LoadPresetFile(ShortStr(Path("NONE.FLT"))));
+  EXPECT_FALSE(LoadFilterPreset(missing, ShortStr(Path("NONE.FLT"))));
 }
 
 TEST_F(ShellFilterPresets, TheDefaultPresetIsAFreeNameInTheFilterFolder) {
@@ -567,7 +567,7 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
     TBufFileStream* stream = TBufFileStream::Init(ShortStr(path), FileModeRead | FileFlagNoRetry);
     ASSERT_NE(stream, nullptr);
     TPostingFilter filter;
-    bool read = filter.LoadFromStream(*stream, version);
+    bool read = LoadPostingFilter(filter, *stream, version);
     uint8_t next = stream->ReadByte();
     CloseStream(stream);
     ASSERT_TRUE(read);
@@ -593,7 +593,7 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
       ASSERT_NE(part, nullptr);
       TPostingFilter kept;
       kept.DebitMask = ShortStr("KEPT");
-      EXPECT_FALSE(kept.LoadFromStream(*part, version)) << cut;
+      EXPECT_FALSE(LoadPostingFilter(kept, *part, version)) << cut;
       CloseStream(part);
       EXPECT_EQ(kept.DebitMask, "KEPT");
     }
@@ -604,7 +604,7 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
 TEST_F(ShellFilterPresets, MutatedPresetFilesNeverCrash) {
   TPostingFilter filter = SampleFilter();
   std::string path = Path("FUZZ.FLT");
-  ASSERT_TRUE(filter.SavePresetFile(ShortStr(path)));
+  ASSERT_TRUE(SaveFilterPreset(filter, ShortStr(path)));
   const std::string valid = ReadWholeFile(path);
   std::mt19937 random(1405);
   for (int round = 0; round < 300; ++round) {
@@ -621,12 +621,12 @@ TEST_F(ShellFilterPresets, MutatedPresetFilesNeverCrash) {
     }
     WriteFile(path, data);
     TPostingFilter read;
-    read.Reset();
-    read.LoadPresetFile(ShortStr(path));
+    ResetPostingFilter(read);
+    LoadFilterPreset(read, ShortStr(path));
     EXPECT_LE(read.PostingState, 5);
   }
   // A file far too large for a preset is refused.
   WriteFile(path, std::string(200000, 'x'));
   TPostingFilter big;
-  EXPECT_FALSE(big.LoadPresetFile(ShortStr(path)));
+  EXPECT_FALSE(LoadFilterPreset(big, ShortStr(path)));
 }

@@ -267,14 +267,15 @@ TEST_F(ShellScripts, CommandLineCompileRequests) {
     const char* Compiled;  // the compiled program expected, or nullptr
     size_t BoxCount;
     bool Pending;  // the one box is the notice of the batch compiler
+    bool Missing;  // the one box names the missing source
   } cases[] = {
-      {"CMD.SRC", "CMD.LVX", 0, false},
-      {"cmd.src", "CMD.LVX", 0, false},
-      {"CMDBAD.SRC", nullptr, 1, false},
-      {"NONE.SRC", nullptr, 0, false},  // a missing source: nothing to compile
-      {"*.SRC", nullptr, 1, true},      // a mask belongs to the batch compiler
-      {"CMD.TXT", nullptr, 0, false},   // other extensions are ignored
-      {"", nullptr, 0, false},
+      {"CMD.SRC", "CMD.LVX", 0, false, false},
+      {"cmd.src", "CMD.LVX", 0, false, false},
+      {"CMDBAD.SRC", nullptr, 1, false, false},
+      {"NONE.SRC", nullptr, 1, false, true},
+      {"*.SRC", nullptr, 1, true, false},    // a mask belongs to the batch compiler
+      {"CMD.TXT", nullptr, 0, false, false},  // other extensions are ignored
+      {"", nullptr, 0, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Request);
@@ -288,6 +289,9 @@ TEST_F(ShellScripts, CommandLineCompileRequests) {
     ASSERT_EQ(Boxes.size(), c.BoxCount);
     if (c.BoxCount == 1) {
       EXPECT_EQ(Boxes[0] == LoadResString(kTextServicePending).Str(), c.Pending) << Boxes[0];
+      const bool namesMissing =
+          Boxes[0].rfind(LoadResString(12023).Str() + " ", 0) == 0 && Boxes[0].find("NONE.SRC") != std::string::npos;
+      EXPECT_EQ(namesMissing, c.Missing) << Boxes[0];
     }
   }
   // The compiled program of the request runs as the shell's program.

@@ -133,27 +133,48 @@ TEST_F(RegistryTest, ReleaseEmptiesTheTables)
 
 TEST_F(RegistryTest, FormsHaveTheirBlockSizes)
 {
-    EXPECT_EQ(RegisteredFormCount(), 155);
-    int registered = 0;
+    // Every form id with its block size, by the family that defines it.
+    const std::map<int, std::uint16_t> sizes = {
+        // elementary, objects and text arguments
+        {1, 10}, {2, 256}, {3, 2}, {20, 257}, {21, 257}, {47, 15}, {48, 1}, {49, 14}, {50, 256}, {67, 4},
+        {157, 1281}, {158, 260}, {159, 260},
+        // accounting data
+        {4, 515}, {5, 12}, {6, 258}, {7, 4}, {8, 266}, {9, 513}, {10, 259}, {11, 6}, {12, 20}, {13, 20},
+        {14, 13}, {15, 13}, {16, 13}, {17, 5}, {18, 548}, {22, 512}, {23, 14}, {24, 1}, {25, 1}, {26, 261},
+        {27, 514}, {32, 512}, {33, 1024}, {34, 512}, {38, 5}, {51, 262}, {63, 516}, {72, 6}, {73, 548},
+        {107, 1}, {145, 278}, {146, 256}, {147, 514}, {151, 4}, {155, 784},
+        // database
+        {39, 20}, {40, 302}, {41, 50}, {52, 513}, {53, 260}, {54, 513}, {55, 259}, {56, 4}, {61, 773},
+        {62, 513}, {75, 512}, {77, 588}, {78, 309}, {79, 522}, {94, 772}, {95, 780}, {96, 776}, {125, 306},
+        {126, 260}, {127, 517}, {141, 4}, {148, 4}, {149, 1068}, {156, 268},
+        // spreadsheet and utilities
+        {35, 896}, {36, 1}, {37, 340}, {44, 10}, {46, 261}, {58, 544}, {59, 904}, {64, 10}, {65, 30},
+        {66, 769}, {68, 257}, {69, 768}, {70, 1}, {71, 2}, {74, 513}, {86, 512}, {140, 9},
+        // system and environment
+        {80, 772}, {85, 516}, {87, 512}, {88, 516}, {89, 516}, {90, 768}, {91, 513}, {92, 773}, {93, 768},
+        {97, 512}, {98, 516}, {99, 512}, {100, 522}, {101, 270}, {102, 270}, {103, 512}, {104, 1280},
+        {105, 768}, {106, 512}, {108, 4}, {109, 1024}, {110, 768}, {111, 512}, {112, 769}, {113, 513},
+        {114, 517}, {115, 516}, {116, 260}, {117, 264}, {118, 276}, {119, 266}, {120, 264}, {121, 272},
+        {122, 768}, {123, 258}, {124, 513}, {128, 776}, {129, 1024}, {130, 524}, {131, 260}, {132, 512},
+        {133, 1}, {134, 512}, {135, 260}, {136, 516}, {138, 516}, {139, 512}, {142, 4}, {143, 512},
+        {152, 260}, {153, 260}, {154, 516},
+        // interop
+        {81, 1024}, {82, 264}, {83, 256}, {84, 513}, {137, 260}, {144, 1287},
+        // variables, routines and the compiler's own
+        {19, 256}, {42, 533}, {43, 4}, {28, 284}, {29, 284}, {57, 266}, {60, 5},
+    };
+    ASSERT_EQ(sizes.size(), 154u);
     for (int id = 1; id <= MaxArgumentForm; ++id) {
         const TArgumentForm* form = FormById(id);
-        const std::uint16_t expected = ExpectedFormSize(id);
+        const auto expected = sizes.find(id);
         if (id == 150) {
             EXPECT_EQ(form, nullptr);  // comes with the chart object
-            EXPECT_EQ(expected, 8);
             continue;
         }
-        ASSERT_EQ(form != nullptr, expected != 0) << id;
-        if (form != nullptr) {
-            EXPECT_EQ(form->BlockSize, expected) << id;
-            ++registered;
-        }
+        ASSERT_EQ(form != nullptr, expected != sizes.end()) << id;
+        if (form != nullptr)
+            EXPECT_EQ(form->BlockSize, expected->second) << id;
     }
-    EXPECT_EQ(registered, 154);
-    struct Case { int id; std::uint16_t size; };
-    for (const Case& c : {Case{1, 10}, Case{2, 256}, Case{3, 2}, Case{4, 515}, Case{67, 4}, Case{114, 517},
-                          Case{144, 1287}, Case{157, 1281}, Case{21, 257}, Case{9, 513}})
-        EXPECT_EQ(FormById(c.id)->BlockSize, c.size) << c.id;
     EXPECT_EQ(FormById(0), nullptr);
     EXPECT_EQ(FormById(201), nullptr);
     EXPECT_FALSE(RegisterArgumentForm(0, TArgumentForm{}));
@@ -193,6 +214,66 @@ TEST_F(RegistryTest, AFunctionWithoutItsFamilyFailsWithTheBuiltinMessage)
     for (const std::string& text : MessageTexts())
         named = named || text.find(Text(17015)) != std::string::npos;
     EXPECT_TRUE(named);
+}
+
+// Built-ins that are registered and compile but have no body yet: a call
+// fails at run time with 22310. Each family that gets its bodies leaves
+// this list; it ends empty. The statement words are compiled, not called.
+TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
+{
+    struct Family { const char* name; std::vector<int> functions, procedures; };
+    const Family families[] = {
+        {"accounting windows and statements", {80, 87, 228}, {}},
+        {"message boxes, pause and process start", {157, 158, 178}, {51}},
+        {"control commands, application actions and run output", {221}, {54, 55, 56, 62, 63, 71, 74}},
+        {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
+        {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
+        {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
+        {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
+        {"periods, account windows and data files", {163, 166, 170, 171, 183}, {49, 50, 57, 58, 65}},
+        {"external modules", {219}, {}},
+        {"script tables", {114, 115, 116, 117, 227}, {}},
+        {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
+        {"document output", {156, 206}, {12, 13, 14, 15, 16, 40, 47, 48, 72, 73, 80, 81}},
+        {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
+        {"balances and turnovers", {58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69}, {}},
+        {"transactions and postings", {47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 112}, {}},
+        {"accounts", {23, 24, 25, 26, 27, 28, 29, 30, 31, 46, 91, 92, 93, 97, 148}, {}},
+        {"deleting and merging accounts", {111}, {}},
+        {"dialogs", {73, 74, 108, 149, 231}, {26}},
+        {"typical-operation dialogs", {}, {5, 64}},
+        {"field lists of record list windows", {224, 225}, {78, 79}},
+        {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},
+        {"spreadsheet", {}, {77}},
+        {"postings and accounts", {152}, {3, 4, 6, 8, 9}},
+        {"choices, folders and files",
+         {118, 119, 120, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 141, 202, 203}, {32, 34, 38, 39, 43}},
+        {"objects, values, texts and times", {75, 76, 77, 78, 79, 137, 138, 139, 140, 142, 143, 144, 145, 146, 147},
+         {44}},
+        {"run state, requisites and controls", {135, 136, 151, 154, 155}, {28, 29, 33, 36, 37, 41, 42, 45, 46}},
+        {"the chart object", {201}, {}},
+    };
+    std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
+    for (const Family& family : families) {
+        for (int id : family.functions)
+            kept["function " + std::to_string(id)] = family.name;
+        for (int id : family.procedures)
+            kept["procedure " + std::to_string(id)] = family.name;
+    }
+    const std::set<int> statementWords = {StatementIf,     StatementLoop, StatementBreak,
+                                          StatementImport, StatementReturn, StatementObject,
+                                          StatementStop,   StatementContinue, StatementSelect};
+    for (int id = 0; id < FunctionIdCapacity; ++id)
+        if (TBuiltinDescriptor* d = BuiltinById(BuiltinFunctionIds, std::uint16_t(id)); d && !d->Function)
+            found["function " + std::to_string(id)] = std::string(HeapStrView(d->Name));
+    for (int id = 0; id < ProcedureIdCapacity; ++id)
+        if (TBuiltinDescriptor* d = BuiltinById(BuiltinProcedureIds, std::uint16_t(id));
+            d && !d->Procedure && statementWords.count(id) == 0)
+            found["procedure " + std::to_string(id)] = std::string(HeapStrView(d->Name));
+    for (const auto& [row, family] : kept)
+        EXPECT_TRUE(found.count(row)) << row << " (" << family << ") has a body now: take it off the list";
+    for (const auto& [row, name] : found)
+        EXPECT_TRUE(kept.count(row)) << row << " (" << name << ") has no body and is not on the list";
 }
 
 TEST_F(RegistryTest, ConstantsAcceptOnlyConstantSafeFunctions)

@@ -2,7 +2,7 @@
 // locale module's numbers and money in words.
 #include "script_test_support.h"
 
-#include "script/runtime/script_host.h"
+#include "core/number_display.h"
 #include "accounting/typed_value.h"
 #include "script/runtime/value_types.h"
 
@@ -60,12 +60,12 @@ TEST_F(ValueTypesTest, ZeroAsDashAndDateWidths)
     ValueBuffer zero;
     zero.SetNumber(0);
     ShortStr out;
-    ScriptHost.NumberDisplayOptions = NumberZeroAsDash;
+    NumberDisplayOptions = NumberZeroAsDash;
     FormatValueText(zero, TypeNumber, 10, out, 2);
     EXPECT_EQ(out.Str(), "    -     ");
     FormatValueText(zero, TypeNumber, 255, out, 2);
     EXPECT_EQ(out.Str(), "-");
-    ScriptHost.NumberDisplayOptions = 0;
+    NumberDisplayOptions = 0;
     FormatValueText(zero, TypeNumber, 10, out, 2);
     EXPECT_EQ(out.Str(), "0.00");
 
