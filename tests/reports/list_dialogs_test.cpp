@@ -185,6 +185,34 @@ TEST(OptionListView, RowTransferredInPostsTheChosenCommands) {
   EXPECT_EQ(out, -1) << "a view without rows gives -1";
 }
 
+// The plain list view transfers the list and the current row (8 bytes).
+TEST(ListTableView, TransfersTheListAndTheRow) {
+  class PlainList : public TListTableView {
+   public:
+    using TListTableView::TListTableView;
+    TStringValueNode* RowItems(int row) override {
+      if (row != kHeaderRow && (row < 0 || row >= RowCount())) return nullptr;
+      return NewStringValueNode(ShortStr("r"), 5, nullptr);
+    }
+    int ColumnCount() override { return 1; }
+  };
+  ListHost host(0, 0);
+  TItemCollection items(4, 4);
+  for (int i = 0; i < 4; ++i) items.InsertAt(items.Count, new TRecordItem(i, 0, ShortStr("r")));
+  auto* view = new PlainList(host.Host, tvsVertLines);
+  view->W = 200;
+  view->H = 200;
+  ASSERT_TRUE(view->CreateHandle());
+  TListTransfer in{&items, 2};
+  EXPECT_EQ(view->TransferData(&in, tdSetData), 8);
+  EXPECT_EQ(view->RowCount(), 4);
+  EXPECT_EQ(view->ItemAt(4), nullptr);
+  TListTransfer out{nullptr, -1};
+  view->TransferData(&out, tdGetData);
+  EXPECT_EQ(out.List, &items);
+  EXPECT_EQ(out.Row, 2);
+}
+
 TEST(RecordItems, RightsKeywordsAndOwnedObject) {
   uint32_t rights = 0;
   for (const char* word : {"ADD", "EDIT", "delete", "VIEW", "DELETE"}) ParseEditRightsKeyword(word, rights);

@@ -220,6 +220,34 @@ TEST_F(TableWindows, EmbeddedWindowKeepsOnlyTheViewSettingsUnderDlg) {
   EXPECT_EQ(Ini(kSection, "Coords"), "-");
 }
 
+// A view that cannot load its rows gives no window; an embedded view that
+// is made unloaded on purpose still gets one.
+TEST_F(TableWindows, NoWindowWhenTheViewCannotLoad) {
+  class FailingView : public DemoView {
+   public:
+    using DemoView::DemoView;
+    bool LoadData() override { return false; }
+  };
+  auto make = [](TTableWindow& w, void*) -> TTableView* {
+    return new FailingView(&w, tvsVertLines, MakeDemoRowSource(3), "x", kSection);
+  };
+  auto* plain = TTableWindow::Create<TMadeTableWindow>(client, twPlain, nullptr, "x", make);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->CreateHandle());
+  DisposeObject(plain);
+
+  TWindow host(nullptr, "host");
+  host.Style = WS_OVERLAPPEDWINDOW;
+  ASSERT_TRUE(host.CreateHandle());
+  auto* embedded = TTableWindow::CreateEmbedded<TMadeTableWindow>(&host, nullptr, make);
+  ASSERT_NE(embedded, nullptr);
+  embedded->View->StyleWord |= tvsCreateUnloaded;
+  EXPECT_TRUE(embedded->CreateHandle());
+  EXPECT_EQ(TTableWindow::Create<TMadeTableWindow>(client, twPlain, nullptr, "x", TMadeTableWindow::Maker()),
+            nullptr)
+      << "no view, no window object";
+}
+
 // Font changes reach the view as its reload command; 45004 lays out first.
 TEST_F(TableWindows, FontChangesReloadTheView) {
   TTableWindow* window = OpenTable(client, twPlain);
