@@ -64,6 +64,46 @@ TEST(ReportTopics, ParametersAndPeriodOfATopic) {
   EXPECT_EQ(TopicDate(ShortStr("a 01:01:24-31:01:24"), 1), 0);
 }
 
+// A report window names its topic after its frame's kind and its account
+// when it is set up, and takes it back when it goes; export stays enabled
+// on an empty table, copy does not.
+TEST(ReportTopics, RegisteredAtSetUpAndRemovedAtDestroy) {
+  LoadLocale();
+  struct Server : TReportTopicServer {
+    std::vector<std::string> Added;
+    int Removed = 0, Advised = 0;
+    void* AddTopic(const ShortStr& name, TTableView*) override {
+      Added.push_back(name.Str());
+      return this;
+    }
+    void RemoveTopic(void*) override { ++Removed; }
+    void PostAdvise(void*) override { ++Advised; }
+  } server;
+  class EmptyReport : public TReportWindow {
+   public:
+    using TReportWindow::TReportWindow;
+    int RowCount() override { return 0; }
+  };
+  ReportTopicServer = &server;
+  {
+    TWindow host(nullptr, Utf8ToAnsi("Оборотная ведомость").c_str());
+    host.Style = WS_OVERLAPPEDWINDOW;
+    ASSERT_TRUE(host.CreateHandle());
+    auto* report = new EmptyReport(&host, tvsVertLines);
+    report->TopicAccount = ShortStr("51");
+    ASSERT_TRUE(report->CreateHandle());
+    ASSERT_EQ(server.Added.size(), 1u);
+    EXPECT_EQ(server.Added[0], Utf8ToAnsi("Оборотная ведомость 51"));
+    EXPECT_TRUE(RegisterReportWindow(report));
+    EXPECT_EQ(server.Removed, 1) << "registering again replaces the old topic";
+    EXPECT_EQ(server.Advised, 1);
+    EXPECT_TRUE(report->CommandEnabled(cmReportExport));
+    EXPECT_FALSE(report->CommandEnabled(cmCopy));
+  }
+  EXPECT_EQ(server.Removed, 2);
+  ReportTopicServer = nullptr;
+}
+
 // ---- the option list view ----
 
 class TestListView : public TOptionListView {
