@@ -11,6 +11,7 @@
 #include "core/process_utils.h"
 #include "core/text_ops.h"
 #include "script/compiler/compiler_config.h"
+#include "ui/file_dialogs.h"
 
 TFolderSettings Folders;
 
@@ -119,6 +120,7 @@ void EnsureUnder(const ShortStr& setting, uint16_t databaseBit, uint16_t commonB
 
 void InitStartFolder() {
   Folders.StartFolder = CurrentFolder();
+  FileDialogStartFolder = Folders.StartFolder;
   ReadDeployIni();
 }
 

@@ -1,7 +1,9 @@
 // The queue of deferred notices.
 #include "ui/notice_queue.h"
 
-#include "core/message_box.h"
+#include "core/res_text.h"
+#include "ui/dialog_utils.h"
+#include "ui/notices_dialog.h"
 #include "ui/window_base.h"
 
 namespace {
@@ -30,11 +32,18 @@ void ShowQueuedNotices(TWindowBase* parent)
 {
     if (Queue().empty())
         return;
-    std::string text;
-    for (const std::string& notice : Queue())
-        text += (text.empty() ? "" : "\n") + notice;
+    // The dialog takes the notices; when it cannot be built they are gone all the same.
+    TWindowBase* dialog = TNoticesDialog::Create(parent, LoadResString(kTextNoticesTitle).Str().c_str());
     Queue().clear();
-    ShowInfoBox(parent, text);
+    if (dialog != nullptr)
+        ExecDialogConfirmed(dialog, nullptr);
+}
+
+std::vector<std::string> TakeQueuedNotices()
+{
+    std::vector<std::string> taken;
+    taken.swap(Queue());
+    return taken;
 }
 
 const std::vector<std::string>& QueuedNotices() { return Queue(); }

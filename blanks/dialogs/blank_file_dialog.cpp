@@ -5,6 +5,7 @@
 
 #include "blanks/model/blank_neighbours.h"
 #include "core/res_text.h"
+#include "ui/file_dialogs.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int kNameLimit = 255;
 
 bool RunWindowsDialog(OPENFILENAMEA& request, bool open)
 {
-    return open ? GetOpenFileNameA(&request) != FALSE : GetSaveFileNameA(&request) != FALSE;
+    return open ? OpenFileDialog(request) : SaveFileDialog(request);
 }
 
 }  // namespace

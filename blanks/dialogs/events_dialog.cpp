@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "blanks/dialogs/element_dialogs.h"
-#include "blanks/dialogs/embedded_table.h"
+#include "reports/table_window.h"
 #include "blanks/dialogs/lib_func_edit.h"
 #include "blanks/dialogs/library_routine_chooser.h"
 #include "core/list_nodes.h"
@@ -198,21 +198,17 @@ TEventsState& TEventsDialog::State() { return *static_cast<TEventsState*>(Argume
 
 TWindow* TEventsDialog::MakeList(void* argument)
 {
-    auto* window = new (std::nothrow) TEmbeddedTableWindow(this);
-    if (window == nullptr)
-        return nullptr;
-    Table = new (std::nothrow) TEventsTable(window, *static_cast<TEventsState*>(argument));
-    if (Table == nullptr) {
-        DisposeObject(window);
-        return nullptr;
-    }
-    window->SetView(Table);
+    auto* window = TTableWindow::CreateEmbedded<TMadeTableWindow>(
+        this, argument, [](TTableWindow& list, void* owner) -> TTableView* {
+            return new (std::nothrow) TEventsTable(&list, *static_cast<TEventsState*>(owner));
+        });
+    Table = window != nullptr ? static_cast<TEventsTable*>(window->View) : nullptr;
     return window;
 }
 
 SIZE TEventsDialog::ListExtent(TWindow* list, int rows)
 {
-    return static_cast<TEmbeddedTableWindow*>(list)->EmbeddedSize(rows);
+    return static_cast<TTableWindow*>(list)->EmbeddedSize(rows);
 }
 
 bool TEventsDialog::BuildControls()

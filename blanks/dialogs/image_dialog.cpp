@@ -12,6 +12,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "ui/dialog_utils.h"
+#include "ui/file_dialogs.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
@@ -66,7 +67,7 @@ bool AskForImageFile(HWND owner, const std::string& start, std::string& chosen)
     request.nMaxFile = MAX_PATH;
     request.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     request.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&request))
+    if (!OpenFileDialog(request))
         return false;
     chosen = file;
     return true;

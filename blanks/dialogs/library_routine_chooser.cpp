@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "accounting/typed_value.h"
-#include "blanks/dialogs/embedded_table.h"
+#include "reports/table_window.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -81,22 +81,18 @@ public:
 
     TWindow* MakeList(void* argument) override
     {
-        const auto& request = *static_cast<const TRoutineRequest*>(argument);
-        auto* window = new (std::nothrow) TEmbeddedTableWindow(this);
-        if (window == nullptr)
-            return nullptr;
-        View = new (std::nothrow) TRoutineListView(window, request.Library, request.Options, request.Pattern);
-        if (View == nullptr) {
-            DisposeObject(window);
-            return nullptr;
-        }
-        window->SetView(View);
+        auto* window = TTableWindow::CreateEmbedded<TMadeTableWindow>(
+            this, argument, [](TTableWindow& list, void* owner) -> TTableView* {
+                const auto& request = *static_cast<const TRoutineRequest*>(owner);
+                return new (std::nothrow) TRoutineListView(&list, request.Library, request.Options, request.Pattern);
+            });
+        View = window != nullptr ? static_cast<TRoutineListView*>(window->View) : nullptr;
         return window;
     }
 
     SIZE ListExtent(TWindow* list, int rows) override
     {
-        return static_cast<TEmbeddedTableWindow*>(list)->EmbeddedSize(rows);
+        return static_cast<TTableWindow*>(list)->EmbeddedSize(rows);
     }
 
     void SetupControls() override

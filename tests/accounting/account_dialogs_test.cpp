@@ -11,9 +11,11 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/blanks/dialog_answer.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/notice_queue.h"
+#include "ui/notices_dialog.h"
 
 using journal_test::JournalTest;
 
@@ -61,6 +63,21 @@ std::string Shown(TDisplayField* field)
     char text[256] = {};
     GetWindowTextA(field->Inner ? field->Inner->HWnd : field->HWnd, text, sizeof text);
     return text;
+}
+// Shows the queued notices and answers their dialog with OK; the text shown,
+// empty when no dialog came.
+std::string ShowNoticesAnswered()
+{
+    std::string shown;
+    DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+        if (auto* notices = dynamic_cast<TNoticesDialog*>(&dialog)) {
+            char text[512] = {};
+            GetWindowTextA(notices->Memo->HWnd, text, sizeof text);
+            shown = text;
+        }
+    });
+    ShowQueuedNotices();
+    return shown;
 }
 std::string Formatted(std::uint16_t id, const char* value)
 {
@@ -369,12 +386,9 @@ TEST_F(AccountDialogs, PostingPricesAreCheckedAgainstTheFixedPrice)
     ASSERT_EQ(QueuedNotices().size(), 2u);
     EXPECT_NE(QueuedNotices()[1].find("43"), std::string::npos);
     EXPECT_NE(QueuedNotices()[1].find(" 7"), std::string::npos);
-    db_test::Boxes.clear();
-    ShowQueuedNotices();
+    const std::string shown = ShowNoticesAnswered();  // the notice, shown
+    EXPECT_NE(shown.find(" 7"), std::string::npos);
     EXPECT_TRUE(QueuedNotices().empty());
-    ASSERT_EQ(db_test::Boxes.size(), 1u);  // the notice, shown
-    EXPECT_NE(db_test::Boxes[0].Text.find(" 7"), std::string::npos);
-    db_test::Boxes.clear();
 
     // 43 at a new price 0: its one posting agrees with it (sum 0); the
     // other side 41 has a price of its own.
@@ -386,8 +400,7 @@ TEST_F(AccountDialogs, PostingPricesAreCheckedAgainstTheFixedPrice)
     EXPECT_FALSE(differ);
     ASSERT_EQ(QueuedNotices().size(), 2u);
     EXPECT_NE(QueuedNotices()[1].find(" 10"), std::string::npos);
-    ShowQueuedNotices();
-    EXPECT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_FALSE(ShowNoticesAnswered().empty());
 }
 
 // The statement and the record-by-record form give the same rows; mode 1
@@ -441,16 +454,14 @@ TEST_F(AccountDialogs, AQuoteCharacterIsPickedOrTheCodeRefused)
 }
 
 // The deferred notices keep at most thirty, without the invisible
-// separators, and are shown once.
+// separators, and are shown once, in the notices dialog.
 TEST_F(AccountDialogs, DeferredNoticesKeepThirty)
 {
     for (int i = 0; i < 31; ++i)
         EXPECT_EQ(QueueNotice("n\x03" + std::to_string(i)), i < 30);
     ASSERT_EQ(QueuedNotices().size(), 30u);
     EXPECT_EQ(QueuedNotices()[29], "n29");
-    ShowQueuedNotices();
-    ASSERT_EQ(db_test::Boxes.size(), 1u);
-    EXPECT_EQ(db_test::Boxes[0].Text.substr(0, 6), "n0\nn1\n");
-    ShowQueuedNotices();
-    EXPECT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(ShowNoticesAnswered().substr(0, 8), "n0\r\nn1\r\n");
+    EXPECT_EQ(ShowNoticesAnswered(), "");
+    EXPECT_TRUE(db_test::Boxes.empty());
 }

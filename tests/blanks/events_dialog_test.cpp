@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "blank_test_support.h"
-#include "blanks/dialogs/embedded_table.h"
+#include "reports/table_window.h"
 #include "blanks/dialogs/events_dialog.h"
 #include "blanks/dialogs/lib_func_edit.h"
 #include "blanks/dialogs/library_routine_chooser.h"
@@ -355,7 +355,7 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     {
         DialogAnswer answer(IDOK, [&](TDialog& d) {
             auto* view = dynamic_cast<TRoutineListView*>(
-                dynamic_cast<TEmbeddedTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
+                dynamic_cast<TTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
             ASSERT_NE(view, nullptr);
             columns = view->ColumnCount();
         });
@@ -368,7 +368,7 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     {
         DialogAnswer answer(IDOK, [&](TDialog& d) {
             auto* view = dynamic_cast<TRoutineListView*>(
-                dynamic_cast<TEmbeddedTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
+                dynamic_cast<TTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
             view->FindColumn = 0;
             ExecuteCommand(view, cmSortDescending, false);
             TableViewGoTo(view, 0, 0);

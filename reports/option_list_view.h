@@ -1,0 +1,100 @@
+// TOptionListView: the table view of record lists. Option bits switch its
+// commands on (modify, add, delete, cut, copy, paste, select all, the
+// display toggle and two spare commands); the descendants carry them out.
+// Its data transfer is the current row (4 bytes); a row transferred in may
+// post add, modify or delete at once (options 0x400, 0x800, 0x1000).
+#pragma once
+
+#include <cstdint>
+
+#include "reports/list_table_view.h"
+
+// Option bits.
+enum : uint32_t {
+  olModify = 0x01,
+  olAdd = 0x02,        // and paste
+  olDelete = 0x04,     // and cut
+  olToggleOn = 0x08,   // state of the display toggle (174)
+  olNoHost = 0x10,     // not tied to a host dialog
+  olToggle = 0x20,     // 174 available; its state is remembered at destruction
+  olSelect = 0x40,     // 170 and 173
+  olCommand175 = 0x80,
+  olCommand176 = 0x100,
+  olListTitle = 0x200,  // the view's title is the host list's stored title
+  olPostAdd = 0x400,
+  olPostModify = 0x800,
+  olPostDelete = 0x1000,
+  olKeepColumn = 0x2000,  // keep the column, remember the item text; no row cursor
+};
+
+// Commands of record lists.
+enum : uint16_t {
+  cmListModify = 130,
+  cmListAdd = 131,
+  cmListChoose = 134,
+  cmListSelectAll = 170,
+  cmListUnselect = 173,
+  cmListToggle = 174,
+  cmList175 = 175,
+  cmList176 = 176,
+  cmListPaste = 24322,
+  cmListDelete = 24323,
+};
+
+// The command set of a window's menu that the view's actions switch off
+// while they run; the application's menu sets answer it.
+class TViewCommandSet {
+ public:
+  virtual ~TViewCommandSet() = default;
+  virtual void Activate() = 0;
+  virtual void Deactivate() = 0;
+  virtual void CheckMenuItemDeep(uint16_t command, bool checked) = 0;
+};
+
+// The table style of the options.
+uint16_t OptionListStyle(uint32_t options);
+
+class TOptionListView : public TListTableView {
+ public:
+  TOptionListView(TWindowBase* parent, uint32_t options);
+  ~TOptionListView() override;
+
+  uint32_t Options = 0;
+  TItemCollection* Items = nullptr;  // the item list, not owned
+
+  void OnCommand(TMessage& msg) override;
+  void DoCommand(uint16_t& command) override;
+  bool CommandEnabled(uint16_t command) override;
+  void GetData(void* buffer) override;
+  void SetData(void* buffer) override;
+  uint16_t DataSize() override;
+
+  // ---- appended operations, in slot order ----
+  virtual void EditCurrent(bool add) = 0;
+  virtual void OpenSpecial();
+  virtual void DeleteRecords();
+  virtual void SelectRows(bool select);
+  virtual bool CanCut();
+  virtual void CopyRecords();
+  virtual void CutRecords();
+  virtual bool CanPaste();
+  virtual void PasteRecords();
+  virtual void Command175();
+  virtual void Command176();
+  virtual TViewCommandSet* MenuCommandSet();
+  virtual ShortStr ItemText(int column);
+
+  // The title of the dialog that hosts the view (nothing with olNoHost).
+  ShortStr HostTitle();
+  void SetHostTitle(const ShortStr& text);
+  // The host list's stored title with olListTitle, else empty.
+  ShortStr ListTitle();
+
+  // True for the commands the options govern (consumed even when off).
+  static bool IsOptionCommand(uint16_t command);
+
+ private:
+  bool HasRows();
+  bool CurrentRowInside();
+  void RunAction(uint16_t command);
+};
