@@ -13,6 +13,7 @@
 #include "db/engine/table_structure.h"
 #include "db/events/event_waits.h"
 #include "db/tables/event_ids.h"
+#include "db/tables/sql_literal.h"
 
 std::unique_ptr<TServerEventTable> EventTable;
 
@@ -54,15 +55,6 @@ bool AppendEventRow(TServerEventTable& table, int32_t id, const ShortStr& tableN
   row.UserName = table.UserName;
   row.Result = 0;
   return table.AppendRecord(&row) == kInsertOk;
-}
-
-std::string QuotedText(const ShortStr& text) {
-  std::string out = "'";
-  for (char c : text.View()) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
 }
 
 }  // namespace
@@ -249,7 +241,7 @@ bool ClearPendingEvents(TServerEventTable& table, const ShortStr& user) {
   ShortStr name;
   table.SqlTableName(name);
   std::string sql = "DELETE FROM " + name.Str() + " WHERE ((USRESULT=-1) OR (USRESULT=-2))";
-  if (!user.Empty()) sql += " AND (USNAME=" + QuotedText(user) + ")";
+  if (!user.Empty()) sql += " AND (USNAME=" + SqlLiteral(user.View(), '\'') + ")";
   bool ok = false;
   if (table.LockTable(true)) {
     ok = CheckBdeResult(table.ExecSqlLocal(sql.c_str()));
