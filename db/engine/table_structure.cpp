@@ -386,7 +386,7 @@ hBdeCur CreateTempTable(hBdeDb db, const ShortStr& name, const std::vector<BdeFi
 
 void TableFullName(hBdeDb db, const char* driver, const ShortStr& table, ShortStr& out) {
   char full[BDE_MAXPATH + 1] = {};
-  if (BdeGuarded([&] { return Bde().BdeFormFullName(db, table.Str().c_str(), driver, full); }) == BDE_OK)
+  if (BdeGuarded([&] { return Bde().BdeFormFullName(db, table.Str().c_str(), driver, full, sizeof full); }) == BDE_OK)
     out = ShortStr(full);
   else
     out = table;
@@ -394,7 +394,7 @@ void TableFullName(hBdeDb db, const char* driver, const ShortStr& table, ShortSt
 
 void GetDatabaseFolder(hBdeDb db, ShortStr& out) {
   char folder[BDE_MAXPATH + 1] = {};
-  BdeGuarded([&] { return Bde().BdeGetDirectory(db, folder); });
+  BdeGuarded([&] { return Bde().BdeGetDirectory(db, folder, sizeof folder); });
   out = ShortStr(folder);
 }
 

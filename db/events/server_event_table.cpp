@@ -112,7 +112,7 @@ std::unique_ptr<TServerEventTable> TServerEventTable::Create(hBdeDb database, bo
   std::unique_ptr<TServerEventTable> table(new TServerEventTable(database, flags));
   if (!table->Construct() || !table->Cursor0()) return nullptr;
   char user[BDE_MAXNAME + 1] = {};
-  if (!CheckBdeResult(BdeGuarded([&] { return Bde().BdeGetNetUserName(user); }))) return nullptr;
+  if (!CheckBdeResult(BdeGuarded([&] { return Bde().BdeGetNetUserName(user, sizeof user); }))) return nullptr;
   table->UserName = ShortStr(user);
   table->UserName.CutAt(kNameWidth);
   return table;
@@ -138,8 +138,8 @@ std::unique_ptr<TServerEventRecord> TServerEventTable::LastEventRow() {
 }
 
 ShortStr TServerEventTable::Folder() {
-  char folder[260] = {};
-  if (BdeGuarded([&] { return Bde().BdeGetDirectory(Database, folder); }) != BDE_OK) return ShortStr();
+  char folder[BDE_MAXPATH + 1] = {};
+  if (BdeGuarded([&] { return Bde().BdeGetDirectory(Database, folder, sizeof folder); }) != BDE_OK) return ShortStr();
   return ShortStr(folder);
 }
 
