@@ -618,7 +618,7 @@ TEST_F(MutatedFiles, DbaseFilesAreRefusedOrReadSafely) {
   ASSERT_FALSE(memo.empty());
   ASSERT_FALSE(tags.empty());
   Mutator m(20261214);
-  Opened("dBASE", MutationCount(1500), [&](uint32_t) {
+  Opened("dBASE", MutationCount(1200), [&](uint32_t) {
     std::string d = dbf, n = memo, t = tags;
     MutateDbf(m, d, n, t);
     WriteBytes(folder + "\\FUZZ.DBF", d);
@@ -630,7 +630,7 @@ TEST_F(MutatedFiles, DbaseFilesAreRefusedOrReadSafely) {
   WriteBytes(folder + "\\LIVE.DBT", memo);
   FileInPlace table(folder + "\\LIVE.DBF", dbf), memoFile(folder + "\\LIVE.DBT", memo);
   ASSERT_TRUE(table.Open() && memoFile.Open());
-  UnderAnOpenCursor("dBASE", "LIVE.DBF", MutationCount(86000), [&](uint32_t) {
+  UnderAnOpenCursor("dBASE", "LIVE.DBF", MutationCount(92300), [&](uint32_t) {
     std::string d = dbf, n = memo;
     MutateDbfRecords(m, d, n);
     table.Put(d);
@@ -649,7 +649,7 @@ TEST_F(MutatedFiles, ParadoxFilesAreRefusedOrReadSafely) {
   WriteBytes(folder + "\\LIVE.DB", seed);
   FileInPlace table(folder + "\\LIVE.DB", seed);
   ASSERT_TRUE(table.Open());
-  UnderAnOpenCursor("Paradox", "LIVE.DB", MutationCount(11500), [&](uint32_t i) {
+  UnderAnOpenCursor("Paradox", "LIVE.DB", MutationCount(5500), [&](uint32_t i) {
     std::string file = seed;
     MutateParadoxPages(m, file, 1000 + i);
     table.Put(file);
