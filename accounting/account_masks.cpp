@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "accounting/account_codes.h"
-#include "db/tables/sql_literal.h"
 
 namespace {
 
@@ -64,20 +63,6 @@ std::string BranchPattern(std::string_view item, bool& escaped)
 }  // namespace
 
 std::string SqlQuoted(std::string_view text) { return SqlLiteral(text, '"'); }
-
-std::string EscapeLikeText(std::string_view text, bool& escaped)
-{
-    std::string out;
-    escaped = false;
-    for (char c : text) {
-        if (c == '_' || c == '%' || c == '\\') {
-            out += '\\';
-            escaped = true;
-        }
-        out += c;
-    }
-    return out;
-}
 
 int WorkPlaceCount(std::string_view list)
 {

@@ -6,14 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "db/tables/sql_literal.h"
+
 // text between double quotes with every double quote doubled: the form in
 // which any outside text enters an SQL statement.
 std::string SqlQuoted(std::string_view text);
-// The text with "_", "%" and "\" escaped by "\" (escaped tells whether any
-// was), to stand for itself inside a LIKE pattern that ends with
-// kLikeEscapeClause.
-std::string EscapeLikeText(std::string_view text, bool& escaped);
-inline constexpr const char* kLikeEscapeClause = " ESCAPE \"\\\"";
 
 // -2 when an item is "*", -1 when an item is not a number, else the count
 // of items (an empty text has none).

@@ -46,19 +46,9 @@ std::string Comparison(std::string_view value, bool quotedPlain)
 {
     if (value.find('*') == std::string_view::npos)
         return "=" + (quotedPlain ? SqlQuoted(value) : std::string(value));
-    std::string pattern;
-    bool anyEscaped = false;
-    size_t start = 0;
-    for (size_t i = 0; i <= value.size(); ++i)
-        if (i == value.size() || value[i] == '*') {
-            bool escaped = false;
-            pattern += EscapeLikeText(value.substr(start, i - start), escaped);
-            anyEscaped = anyEscaped || escaped;
-            if (i < value.size())
-                pattern += '%';
-            start = i + 1;
-        }
-    return " LIKE " + SqlQuoted(pattern) + (anyEscaped ? kLikeEscapeClause : "");
+    bool escaped = false;
+    const std::string pattern = WildcardToLike(value, escaped);
+    return " LIKE " + SqlQuoted(pattern) + (escaped ? kLikeEscapeClause : "");
 }
 
 bool IsNumber(std::string_view text)
@@ -291,7 +281,7 @@ std::string PostingsViewSql(THozOpTable& table, int sortColumn, bool descending)
     std::string sql = "SELECT p.MDATE,p.NUMINDATE,p.NUMINHOZ,p.PROVID,h.WORK_PLACE,h.OPER_NUMB";
     if (sorted)
         sql += std::string(",") + kSortFields[sortColumn - 2];
-    const std::string answer = table.AnswerTableName.Empty() ? SqlName(table) : "\"" + table.AnswerTableName.Str() + "\"";
+    const std::string answer = table.AnswerTableName.Empty() ? SqlName(table) : SqlQuotedName(table.AnswerTableName.View());
     sql += " FROM " + SqlName(*table.Postings) + " p JOIN " + answer + " h ON p.OPER_NUMB=h.OPER_NUMB ORDER BY ";
     if (sorted)
         sql += std::string(kSortFields[sortColumn - 2]) + (descending ? " DESC " : "") + ",";

@@ -69,8 +69,8 @@ bool ConvertChecked(hBdeCur cursor, ShortStr& text, bool warn, bool toAnsi) {
   uint8_t loss = 0;
   std::string in = text.Str();
   uint16_t rc = BdeGuarded([&] {
-    return toAnsi ? Bde().BdeNativeToAnsi(cursor, out, in.c_str(), static_cast<uint32_t>(in.size()), &loss)
-                  : Bde().BdeAnsiToNative(cursor, out, in.c_str(), static_cast<uint32_t>(in.size()), &loss);
+    return toAnsi ? Bde().BdeNativeToAnsi(cursor, out, sizeof out, in.c_str(), static_cast<uint32_t>(in.size()), &loss)
+                  : Bde().BdeAnsiToNative(cursor, out, sizeof out, in.c_str(), static_cast<uint32_t>(in.size()), &loss);
   });
   if (!CheckBdeResult(rc)) return false;
   if (loss) {
@@ -80,7 +80,9 @@ bool ConvertChecked(hBdeCur cursor, ShortStr& text, bool warn, bool toAnsi) {
       if (!toAnsi) {
         char back[2 * 256 + 4] = {};
         uint8_t ignored = 0;
-        if (BdeGuarded([&] { return Bde().BdeNativeToAnsi(cursor, back, out, static_cast<uint32_t>(strlen(out)), &ignored); }) == BDE_OK)
+        if (BdeGuarded([&] {
+              return Bde().BdeNativeToAnsi(cursor, back, sizeof back, out, static_cast<uint32_t>(strlen(out)), &ignored);
+            }) == BDE_OK)
           shown = ShortStr(back);
       }
       ShowWarningBox(nullptr, FormatShort2(LoadResString(kTextDataLoss), shown, TableNameOf(cursor)).View());

@@ -24,8 +24,7 @@ struct ResultMessage {
 ShortStr Context(uint16_t kind) {
   char text[512] = {};
   if (!Bde().BdeGetErrorContext) return {};
-  if (BdeGuarded([&] { return Bde().BdeGetErrorContext(kind, text); }) != BDE_OK) return {};
-  text[sizeof text - 1] = 0;
+  if (BdeGuarded([&] { return Bde().BdeGetErrorContext(kind, text, sizeof text); }) != BDE_OK) return {};
   return ShortStr(text);
 }
 
@@ -49,11 +48,10 @@ ShortStr EngineMessage(uint16_t code) {
   std::string text;
   char message[512] = {};
   bool failed = !Bde().BdeGetErrorString;
-  if (!failed && BdeGuarded([&] { return Bde().BdeGetErrorString(code, message); }) == BDE_EXCEPTION) failed = true;
+  if (!failed && BdeGuarded([&] { return Bde().BdeGetErrorString(code, message, sizeof message); }) == BDE_EXCEPTION) failed = true;
   if (failed) {
     ShowDatabaseError();
   } else {
-    message[sizeof message - 1] = 0;
     text = message;
     for (uint16_t kind : {BDE_CTX_FILE, BDE_CTX_TABLE, BDE_CTX_FIELD, BDE_CTX_USER}) {
       ShortStr context = Context(kind);

@@ -12,6 +12,7 @@
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_result.h"
+#include "db/tables/sql_literal.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ bool CreateTableFromDefs(uint8_t kind, hBdeDb db, const ShortStr& name, bool rep
   if (sql.size() >= kCreateSqlMax) return false;
   uint16_t rc = ExecSqlDirect(db, sql.c_str());
   if (rc == BDE_TABLEEXISTS && replace) {
-    std::string drop = "DROP TABLE \"" + name.Str() + "\"";
+    std::string drop = "DROP TABLE " + SqlQuotedName(name.View());
     rc = ExecSqlDirect(db, drop.c_str());
     if (rc == BDE_OK) rc = ExecSqlDirect(db, sql.c_str());
   }
@@ -385,7 +386,7 @@ hBdeCur CreateTempTable(hBdeDb db, const ShortStr& name, const std::vector<BdeFi
 
 void TableFullName(hBdeDb db, const char* driver, const ShortStr& table, ShortStr& out) {
   char full[BDE_MAXPATH + 1] = {};
-  if (BdeGuarded([&] { return Bde().BdeFormFullName(db, table.Str().c_str(), driver, full); }) == BDE_OK)
+  if (BdeGuarded([&] { return Bde().BdeFormFullName(db, table.Str().c_str(), driver, full, sizeof full); }) == BDE_OK)
     out = ShortStr(full);
   else
     out = table;
@@ -393,7 +394,7 @@ void TableFullName(hBdeDb db, const char* driver, const ShortStr& table, ShortSt
 
 void GetDatabaseFolder(hBdeDb db, ShortStr& out) {
   char folder[BDE_MAXPATH + 1] = {};
-  BdeGuarded([&] { return Bde().BdeGetDirectory(db, folder); });
+  BdeGuarded([&] { return Bde().BdeGetDirectory(db, folder, sizeof folder); });
   out = ShortStr(folder);
 }
 
@@ -429,20 +430,5 @@ char PickQuoteChar(const ShortStr& text) {
   return hasDouble ? '\'' : '"';
 }
 
-void DoubleSingleQuotes(const ShortStr& text, ShortStr& out) {
-  std::string s;
-  for (char c : text.View()) {
-    s += c;
-    if (c == '\'') s += '\'';
-  }
-  out = ShortStr(s);
-}
-
 void LoadSqlText(uint16_t number, ShortStr& out) { LoadResString(number, out); }
 
-void WildcardToLike(const ShortStr& pattern, ShortStr& out, int size) {
-  out = pattern;
-  out.CutAt(size);
-  for (int i = 0; i < out.Length(); ++i)
-    if (out[i] == '*') out[i] = '%';
-}

@@ -83,7 +83,5 @@ bool BackupTableCopy(hBdeDb db, const BdeCursorProps& props, const char* driver,
 bool CountQueryRows(hBdeDb db, const char* sql, uint32_t& count);
 
 char PickQuoteChar(const ShortStr& text);
-void DoubleSingleQuotes(const ShortStr& text, ShortStr& out);
 // A text of the program's own table (11700 to 11713: SQL words).
 void LoadSqlText(uint16_t number, ShortStr& out);
-void WildcardToLike(const ShortStr& pattern, ShortStr& out, int size);

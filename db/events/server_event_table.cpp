@@ -13,6 +13,7 @@
 #include "db/engine/table_structure.h"
 #include "db/events/event_waits.h"
 #include "db/tables/event_ids.h"
+#include "db/tables/sql_literal.h"
 
 std::unique_ptr<TServerEventTable> EventTable;
 
@@ -54,15 +55,6 @@ bool AppendEventRow(TServerEventTable& table, int32_t id, const ShortStr& tableN
   row.UserName = table.UserName;
   row.Result = 0;
   return table.AppendRecord(&row) == kInsertOk;
-}
-
-std::string QuotedText(const ShortStr& text) {
-  std::string out = "'";
-  for (char c : text.View()) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
 }
 
 }  // namespace
@@ -120,7 +112,7 @@ std::unique_ptr<TServerEventTable> TServerEventTable::Create(hBdeDb database, bo
   std::unique_ptr<TServerEventTable> table(new TServerEventTable(database, flags));
   if (!table->Construct() || !table->Cursor0()) return nullptr;
   char user[BDE_MAXNAME + 1] = {};
-  if (!CheckBdeResult(BdeGuarded([&] { return Bde().BdeGetNetUserName(user); }))) return nullptr;
+  if (!CheckBdeResult(BdeGuarded([&] { return Bde().BdeGetNetUserName(user, sizeof user); }))) return nullptr;
   table->UserName = ShortStr(user);
   table->UserName.CutAt(kNameWidth);
   return table;
@@ -146,8 +138,8 @@ std::unique_ptr<TServerEventRecord> TServerEventTable::LastEventRow() {
 }
 
 ShortStr TServerEventTable::Folder() {
-  char folder[260] = {};
-  if (BdeGuarded([&] { return Bde().BdeGetDirectory(Database, folder); }) != BDE_OK) return ShortStr();
+  char folder[BDE_MAXPATH + 1] = {};
+  if (BdeGuarded([&] { return Bde().BdeGetDirectory(Database, folder, sizeof folder); }) != BDE_OK) return ShortStr();
   return ShortStr(folder);
 }
 
@@ -249,7 +241,7 @@ bool ClearPendingEvents(TServerEventTable& table, const ShortStr& user) {
   ShortStr name;
   table.SqlTableName(name);
   std::string sql = "DELETE FROM " + name.Str() + " WHERE ((USRESULT=-1) OR (USRESULT=-2))";
-  if (!user.Empty()) sql += " AND (USNAME=" + QuotedText(user) + ")";
+  if (!user.Empty()) sql += " AND (USNAME=" + SqlLiteral(user.View(), '\'') + ")";
   bool ok = false;
   if (table.LockTable(true)) {
     ok = CheckBdeResult(table.ExecSqlLocal(sql.c_str()));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/short_str.h"
@@ -13,10 +14,12 @@
 class TDbTable;
 class TFieldDef;
 
-// One name/value pair of an SQL statement; the value is an SQL literal.
+// One name/value pair of an SQL statement; the value is an SQL literal,
+// whole however long (a text of 255 characters with its quotes doubled is
+// longer than a short string).
 struct TSqlPair {
   ShortStr Name;
-  ShortStr Value;
+  std::string Value;
 };
 
 enum : uint16_t {

@@ -19,6 +19,7 @@
 #include "db/engine/table_structure.h"
 #include "db/tables/event_ids.h"
 #include "db/tables/money_text.h"
+#include "db/tables/sql_literal.h"
 #include "db/tables/sql_trace.h"
 
 namespace {
@@ -365,7 +366,7 @@ void TDbTable::SqlTableName(ShortStr& out) {
     if (!hasExtension) out += DriverKind == kDriverDbase ? ".DBF" : ".DB";
   }
   std::string_view v = out.View();
-  if (v.find_first_of("\\:.") != std::string_view::npos) out = ShortStr("\"" + out.Str() + "\"");
+  if (v.find_first_of("\\:.") != std::string_view::npos) out = ShortStr(SqlQuotedName(v));
 }
 
 void TDbTable::TableFileName(ShortStr& out) {
@@ -720,7 +721,7 @@ bool TDbTable::UpdateRecord(TDbRecord& record) {
   std::string sql = "UPDATE " + name.Str() + " SET ";
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (i) sql += ",";
-    sql += " " + pairs[i].Name.Str() + "=" + pairs[i].Value.Str();
+    sql += " " + pairs[i].Name.Str() + "=" + pairs[i].Value;
   }
   sql += " WHERE " + KeyFieldName.Str() + "=" + std::to_string(record.Id);
   return RunChange(sql, kNewRecordId, true);
@@ -771,13 +772,13 @@ int TDbTable::InsertRecord(TDbRecord& record) {
   if (DriverKind == kDriverParadox && !HasAutoIncrement && !KeyFieldName.Empty()) {
     bool written = false;
     for (const TSqlPair& p : pairs) written = written || SameNameNoCase(p.Name.View(), KeyFieldName.View());
-    if (!written) pairs.insert(pairs.begin(), TSqlPair{KeyFieldName, IntToShort(id)});
+    if (!written) pairs.insert(pairs.begin(), TSqlPair{KeyFieldName, std::to_string(id)});
   }
   ShortStr name;
   SqlTableName(name);
   // The statement in one buffer, sized once.
   size_t size = 32 + name.Length();
-  for (const TSqlPair& p : pairs) size += p.Name.Length() + p.Value.Length() + 2;
+  for (const TSqlPair& p : pairs) size += p.Name.Length() + p.Value.size() + 2;
   std::string sql;
   sql.reserve(size);
   sql += "INSERT INTO ";
@@ -790,7 +791,7 @@ int TDbTable::InsertRecord(TDbRecord& record) {
   sql += ") VALUES (";
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (i) sql += ',';
-    sql += pairs[i].Value.View();
+    sql += pairs[i].Value;
   }
   sql += ')';
   if (!ExecSql(sql.c_str(), id)) {

@@ -13,11 +13,11 @@
 #include "db/engine/bde_result.h"
 #include "db/tables/db_table.h"
 #include "db/tables/money_text.h"
+#include "db/tables/sql_literal.h"
 
 namespace {
 
 constexpr int kRawTextMax = 256;
-constexpr int kSqlDateMax = 20;
 
 // The pair is filled where it stands: every field of every row written
 // comes through here.
@@ -27,8 +27,8 @@ TSqlPair& AddPair(TPositionContext& c, const ShortStr& name) {
   return pair;
 }
 
-void AddPair(TPositionContext& c, const ShortStr& name, std::string_view value) {
-  AddPair(c, name).Value.Assign(value);
+void AddPair(TPositionContext& c, const ShortStr& name, std::string value) {
+  AddPair(c, name).Value = std::move(value);
 }
 
 hBdeCur CursorOf(TDbTable& t, TPositionContext& c) { return c.Cursor ? c.Cursor : t.Cursor0(); }
@@ -51,17 +51,6 @@ bool ReadField(TDbTable& t, TPositionContext& c, uint16_t field, std::vector<uin
 bool PutRaw(TDbTable& t, TPositionContext& c, uint16_t field, const void* value) {
   hBdeCur cursor = CursorOf(t, c);
   return t.DbCheck(BdeGuarded([&] { return Bde().BdePutField(cursor, field, c.Buffer, value); }));
-}
-
-// The text as a quoted literal, every quote doubled, cut like any value to
-// the length of a pair's value.
-void AssignQuoted(ShortStr& out, std::string_view text) {
-  out.Assign("'");
-  for (char ch : text) {
-    if (ch == '\'') out.Append(ch);
-    out.Append(ch);
-  }
-  out.Append('\'');
 }
 
 // dBASE number fields go through the file's text with translation off; the
@@ -133,9 +122,9 @@ bool TDbTable::PutStringField(TPositionContext& c, const ShortStr& name, const S
     if ((Flags & kTableOem) && !TableCharsetIsOem()) {
       ShortStr oem = text;
       AnsiToOemShort(oem);
-      AssignQuoted(AddPair(c, name).Value, oem.View());
+      AddPair(c, name, SqlLiteral(oem.View(), '\''));
     } else {
-      AssignQuoted(AddPair(c, name).Value, text.View());
+      AddPair(c, name, SqlLiteral(text.View(), '\''));
     }
     return true;
   }
@@ -166,11 +155,7 @@ bool TDbTable::PutDateField(TPositionContext& c, const ShortStr& name, DayNumber
   if (c.Pairs) {
     ShortStr text;
     BdeDatePicture(day, text);
-    ShortStr& value = AddPair(c, name).Value;
-    value.Assign("'");
-    value.Append(text.View());
-    value.Append('\'');
-    value.CutAt(kSqlDateMax);
+    AddPair(c, name, SqlLiteral(text.View(), '\''));
     return true;
   }
   uint16_t field = FieldNumber(name);
@@ -268,16 +253,18 @@ bool TDbTable::PutMoneyField(TPositionContext& c, const ShortStr& name, int64_t 
 
 bool TDbTable::PutFloatField(TPositionContext& c, const ShortStr& name, double value) {
   if (c.Pairs) {
-    ShortStr& text = AddPair(c, name).Value;
+    std::string& text = AddPair(c, name).Value;
     // A whole quantity (the usual one) is its digits, as the plain format
     // prints every whole number below 10^15 (-0 as 0), without the trip
     // through printf.
     if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
-      text.Assign(std::string_view(digits, static_cast<size_t>(end - digits)));
+      text.assign(digits, static_cast<size_t>(end - digits));
     } else {
-      FloatToTextPlain(text, value);
+      ShortStr plain;
+      FloatToTextPlain(plain, value);
+      text = plain.Str();
     }
     return true;
   }

@@ -205,6 +205,11 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
 // (0x2730). A second begin answers 0x2730, a commit or rollback without a
 // transaction 0x2711; a busy commit (0x2803) leaves the transaction open.
 //
+// Entries that hand out a name, a path or a converted text take the size of
+// the caller's buffer (closing zero included) and refuse a text that does not
+// fit whole with 0x2711, leaving an empty text; an error message is cut to
+// the buffer instead.
+//
 // A database opened read-only refuses every change of its own tables with
 // 0x2A0B (its message says the database is open read-only); temporary,
 // in-memory and answer tables, tables in the private folder, and record and
@@ -222,15 +227,15 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(10, BdeSetDateFormat, uint16_t, (const BdeDateFormat* format)) \
   X(11, BdeGetDateFormat, uint16_t, (BdeDateFormat* format)) \
   X(12, BdeSetTimeFormat, uint16_t, (const BdeTimeFormat* format)) \
-  X(13, BdeGetNetUserName, uint16_t, (char* name)) \
+  X(13, BdeGetNetUserName, uint16_t, (char* name, uint32_t size)) \
   X(14, BdeSetNetUserName, uint16_t, (const char* name)) \
   X(20, BdeOpenDatabase, uint16_t, (const char* name, const char* type, uint16_t openMode, uint16_t shareMode, hBdeDb* db)) \
   X(21, BdeCloseDatabase, uint16_t, (hBdeDb* db)) \
   X(22, BdeSetDirectory, uint16_t, (hBdeDb db, const char* folder)) \
-  X(23, BdeGetDirectory, uint16_t, (hBdeDb db, char* folder)) \
+  X(23, BdeGetDirectory, uint16_t, (hBdeDb db, char* folder, uint32_t size)) \
   X(24, BdeGetProp, uint16_t, (hBdeObj obj, uint32_t prop, void* value, uint16_t maxLen, uint16_t* len)) \
   X(25, BdeSetProp, uint16_t, (hBdeObj obj, uint32_t prop, uint32_t value)) \
-  X(26, BdeFormFullName, uint16_t, (hBdeDb db, const char* table, const char* driver, char* fullName)) \
+  X(26, BdeFormFullName, uint16_t, (hBdeDb db, const char* table, const char* driver, char* fullName, uint32_t size)) \
   X(30, BdeOpenTable, uint16_t, (hBdeDb db, const char* table, const char* driver, const char* indexName, const char* tagName, uint16_t indexId, uint16_t openMode, uint16_t shareMode, uint16_t xltMode, uint8_t uniDirectional, hBdeCur* cur)) \
   X(31, BdeCloneCursor, uint16_t, (hBdeCur src, uint8_t readOnly, uint8_t uniDirectional, hBdeCur* cur)) \
   X(32, BdeCloseCursor, uint16_t, (hBdeCur* cur)) \
@@ -300,10 +305,10 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(113, BdeQFree, uint16_t, (hBdeStmt* stmt)) \
   X(114, BdeQInstantiateAnswer, uint16_t, (hBdeStmt stmt, hBdeCur answer, const char* name, const char* driver, uint8_t overwrite, hBdeCur* cur)) \
   X(115, BdeQExecDirect, uint16_t, (hBdeDb db, const char* sql, hBdeCur* cur)) \
-  X(120, BdeGetErrorString, uint16_t, (uint16_t code, char* text)) \
-  X(121, BdeGetErrorContext, uint16_t, (uint16_t kind, char* text)) \
-  X(130, BdeNativeToAnsi, uint16_t, (hBdeCur cur, char* dest, const char* src, uint32_t len, uint8_t* dataLoss)) \
-  X(131, BdeAnsiToNative, uint16_t, (hBdeCur cur, char* dest, const char* src, uint32_t len, uint8_t* dataLoss)) \
+  X(120, BdeGetErrorString, uint16_t, (uint16_t code, char* text, uint32_t size)) \
+  X(121, BdeGetErrorContext, uint16_t, (uint16_t kind, char* text, uint32_t size)) \
+  X(130, BdeNativeToAnsi, uint16_t, (hBdeCur cur, char* dest, uint32_t destSize, const char* src, uint32_t len, uint8_t* dataLoss)) \
+  X(131, BdeAnsiToNative, uint16_t, (hBdeCur cur, char* dest, uint32_t destSize, const char* src, uint32_t len, uint8_t* dataLoss)) \
   X(132, BdeDateEncode, uint16_t, (uint16_t month, uint16_t day, int16_t year, int32_t* date)) \
   X(133, BdeDateDecode, uint16_t, (int32_t date, uint16_t* month, uint16_t* day, int16_t* year)) \
   X(134, BdeTimeEncode, uint16_t, (uint16_t hour, uint16_t minute, uint16_t msecond, uint32_t* time)) \

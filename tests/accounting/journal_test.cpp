@@ -3,15 +3,56 @@
 // nothing), the posting diff-save and deletion.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 
 #include "accounting/journal_write_scope.h"
+#include "core/app_ini.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
 #include "tests/accounting/journal_fixture.h"
 
 using journal_test::JournalTest;
+
+namespace {
+std::string WideCommentIni;
+void WideCommentIniName(ShortStr& name) { name.Assign(WideCommentIni); }
+}  // namespace
+
+// A comment may be as wide as its column (up to 255 characters); written
+// through SQL its quotes are doubled, so the literal is longer than the text.
+TEST_F(JournalTest, AFullWidthCommentWithQuotesAndDashesReadsBackEqual)
+{
+    WideCommentIni = folder + "\\private.ini";
+    std::ofstream(WideCommentIni, std::ios::binary) << "[NET]\r\nHozNameLen=255\r\n";
+    const IniNameQuery saved = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = WideCommentIniName;
+    journal.reset();
+    ASSERT_EQ(Sql("DROP TABLE HOZOP"), BDE_OK);
+    journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing);
+    const bool built = journal->Construct();
+    AppPrivateIniNameQuery = saved;
+    ASSERT_TRUE(built);
+    ASSERT_EQ(journal->CommentColumnWidth(), 255);
+    std::string comment;
+    while (comment.size() < 255)
+        comment += "O'Neil -- ''; DROP TABLE HOZOP; ";
+    comment.resize(255);
+    std::string edited(comment.rbegin(), comment.rend());
+    auto t = Make(day, {{"50", "51", 100}});
+    t->Comment = comment;
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+    auto read = journal->FindTransaction(t->Id);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Comment, comment);
+    read->Comment = edited;
+    ASSERT_TRUE(journal->PostRecord(read.get()));
+    read = journal->FindTransaction(t->Id);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Comment, edited);
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+}
 
 
 TEST_F(JournalTest, AppendedTransactionsAreNumberedWithinTheirDate)

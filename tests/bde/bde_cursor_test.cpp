@@ -193,7 +193,7 @@ TEST_F(CursorTest, FieldTranslationOfACp866TableReportsDataLoss) {
     SCOPED_TRACE(c.ansi);
     char native[64] = {};
     uint8_t loss = 9;
-    ASSERT_EQ(e.BdeAnsiToNative(cur, native, c.ansi, 0, &loss), BDE_OK);
+    ASSERT_EQ(e.BdeAnsiToNative(cur, native, sizeof native, c.ansi, 0, &loss), BDE_OK);
     EXPECT_EQ(loss, c.loss ? 1 : 0);
     if (c.loss) continue;
     EXPECT_STREQ(native, c.native);
@@ -223,7 +223,7 @@ TEST_F(CursorTest, FieldTranslationOfACp866TableReportsDataLoss) {
     SCOPED_TRACE(c.native);
     char ansi[64] = {};
     uint8_t loss = 9;
-    ASSERT_EQ(e.BdeNativeToAnsi(cur, ansi, c.native, 0, &loss), BDE_OK);
+    ASSERT_EQ(e.BdeNativeToAnsi(cur, ansi, sizeof ansi, c.native, 0, &loss), BDE_OK);
     EXPECT_EQ(loss, c.loss ? 1 : 0);
     if (!c.loss) EXPECT_STREQ(ansi, c.ansi);
   }

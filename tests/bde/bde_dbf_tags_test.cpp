@@ -215,7 +215,7 @@ TEST_F(DbfTagsTest, ADamagedTagFileIsReportedAndDroppingItRecovers) {
     EXPECT_EQ(OpenTag("GOODS.DBF", "BYNAME", cur), BDE_INDEXOUTOFDATE);
     EXPECT_EQ(cur, 0u);
     char file[BDE_MAXPATH + 1] = {};
-    e.BdeGetErrorContext(BDE_CTX_FILE, file);
+    e.BdeGetErrorContext(BDE_CTX_FILE, file, sizeof file);
     EXPECT_NE(std::string(file).find("GOODS.TAG"), std::string::npos) << file;
     EXPECT_EQ(OpenTag("GOODS.DBF", nullptr, cur), BDE_INDEXOUTOFDATE);
   }

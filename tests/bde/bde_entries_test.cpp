@@ -52,11 +52,11 @@ TEST_F(EntriesTest, SessionSettingsAndNames) {
 
   ASSERT_EQ(e.BdeSetNetUserName("\xC8\xE2\xE0\xED\xEE\xE2"), BDE_OK);  // "Иванов"
   char user[BDE_MAXNAME + 1] = {};
-  ASSERT_EQ(e.BdeGetNetUserName(user), BDE_OK);
+  ASSERT_EQ(e.BdeGetNetUserName(user, sizeof user), BDE_OK);
   EXPECT_STREQ(user, "\xC8\xE2\xE0\xED\xEE\xE2");
 
   char full[BDE_MAXPATH + 1] = {};
-  ASSERT_EQ(e.BdeFormFullName(db, "HOZOP", nullptr, full), BDE_OK);
+  ASSERT_EQ(e.BdeFormFullName(db, "HOZOP", nullptr, full, sizeof full), BDE_OK);
   EXPECT_EQ(std::string(full), folder + "\\HOZOP.DB");
   char driver[32] = {};
   uint16_t len = 0;
@@ -64,10 +64,10 @@ TEST_F(EntriesTest, SessionSettingsAndNames) {
   EXPECT_STREQ(driver, "PARADOX");
   static const char dbase[] = "DBASE";
   ASSERT_EQ(e.BdeSetProp(db, BDE_PROP_DB_DEFAULTDRIVER, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dbase))), BDE_OK);
-  ASSERT_EQ(e.BdeFormFullName(db, "HOZOP", nullptr, full), BDE_OK);
+  ASSERT_EQ(e.BdeFormFullName(db, "HOZOP", nullptr, full, sizeof full), BDE_OK);
   EXPECT_EQ(std::string(full), folder + "\\HOZOP.DBF");
   char text[256] = {};
-  ASSERT_EQ(e.BdeGetErrorString(BDE_KEYVIOL, text), BDE_OK);
+  ASSERT_EQ(e.BdeGetErrorString(BDE_KEYVIOL, text, sizeof text), BDE_OK);
   EXPECT_STRNE(text, "");
 }
 

@@ -62,7 +62,7 @@ class SafetyTest : public EngineTest {
   }
   std::string ErrorText(uint16_t code) {
     char text[300] = {};
-    e.BdeGetErrorString(code, text);
+    e.BdeGetErrorString(code, text, sizeof text);
     return text;
   }
   uint16_t SqlOn(hBdeDb on, const std::string& text) {
@@ -86,7 +86,7 @@ TEST_F(SafetyTest, EveryTableKindWorksInACyrillicFolder) {
   ASSERT_TRUE(CreateDirectoryA(nested.c_str(), nullptr));
   ASSERT_EQ(e.BdeSetDirectory(db, nested.c_str()), BDE_OK);
   char got[300] = {};
-  e.BdeGetDirectory(db, got);
+  e.BdeGetDirectory(db, got, sizeof got);
   EXPECT_EQ(std::string(got), nested);
   for (const char* kind : {"PARADOX", "DBASE"}) {
     SCOPED_TRACE(kind);

@@ -82,7 +82,7 @@ TEST_F(TableTest, DuplicatePrimaryKeyIsAKeyViolationNamingTheTable) {
   ASSERT_EQ(Insert(cur, 1, "a", 1), BDE_OK);
   EXPECT_EQ(Insert(cur, 1, "b", 2), BDE_KEYVIOL);
   char table[300] = {};
-  e.BdeGetErrorContext(BDE_CTX_TABLE, table);
+  e.BdeGetErrorContext(BDE_CTX_TABLE, table, sizeof table);
   EXPECT_NE(std::string(table).find("HOZOP.DB"), std::string::npos);
   EXPECT_EQ(Sql("INSERT INTO HOZOP (OPER_NUMB) VALUES (1)"), BDE_KEYVIOL);
   Close(cur);

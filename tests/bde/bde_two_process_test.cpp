@@ -99,7 +99,7 @@ class TwoProcessTest : public EngineTest {
 
   std::string UserContext() {
     char user[256] = {};
-    e.BdeGetErrorContext(BDE_CTX_USER, user);
+    e.BdeGetErrorContext(BDE_CTX_USER, user, sizeof user);
     return user;
   }
 
@@ -275,7 +275,7 @@ TEST_F(TwoProcessTest, PrivateFolderBusyOrLockedInOneProcess) {
   ASSERT_EQ(e.BdeStartSession("Second", &second, nullptr), BDE_OK);
   EXPECT_EQ(e.BdeSetPrivateDir(dir.c_str()), BDE_DIRLOCKED);
   char context[256] = {};
-  e.BdeGetErrorContext(BDE_CTX_FOLDER, context);
+  e.BdeGetErrorContext(BDE_CTX_FOLDER, context, sizeof context);
   EXPECT_EQ(context, dir);
   ASSERT_EQ(e.BdeSetCurrSession(session), BDE_OK);
   ASSERT_EQ(e.BdeCloseSession(session), BDE_OK);  // frees the folder; the lock file stays

@@ -6,6 +6,7 @@
 #include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/table_structure.h"
+#include "db/tables/sql_literal.h"
 #include "tests/db/db_fixture.h"
 #include "tests/db/test_tables.h"
 
@@ -187,13 +188,39 @@ TEST(SqlTexts, QuotesLikePatternsAndCountedRows) {
   EXPECT_EQ(PickQuoteChar("plain"), '"');
   EXPECT_EQ(PickQuoteChar("say \"hi\""), '\'');
   EXPECT_EQ(PickQuoteChar("it's \"x\""), 0);
-  ShortStr out;
-  DoubleSingleQuotes("O'Brien's", out);
-  EXPECT_EQ(out.Str(), "O''Brien''s");
-  WildcardToLike("AB*C*", out, 255);
-  EXPECT_EQ(out.Str(), "AB%C%");
-  WildcardToLike("ABCDEF*", out, 3);
-  EXPECT_EQ(out.Str(), "ABC");
+  EXPECT_EQ(DoubleSingleQuotes("O'Brien's"), "O''Brien''s");
+  EXPECT_EQ(DoubleSingleQuotes(std::string(200, '\'')), std::string(400, '\''));  // never cut
+  bool escaped = true;
+  EXPECT_EQ(WildcardToLike("AB*C*", escaped), "AB%C%");
+  EXPECT_FALSE(escaped);
+}
+
+// "*" is a mask's only wildcard: "%", "_" and "\\" in it stand for themselves.
+TEST_F(Structure, LikePatternsOfMasksMatchPercentAndUnderscoreLiterally) {
+  ASSERT_EQ(Sql("CREATE TABLE \"MASKS\" (NAME CHARACTER(10))"), BDE_OK);
+  for (const char* name : {"5%", "50", "5_", "5a", "a\\b", "ab"})
+    ASSERT_EQ(Sql("INSERT INTO MASKS (NAME) VALUES (" + SqlLiteral(name, '\'') + ")"), BDE_OK);
+  struct Case {
+    const char* mask;
+    const char* pattern;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"5%", "5\\%", {"5%"}},
+      {"5_*", "5\\_%", {"5_"}},
+      {"5*", "5%", {"5%", "50", "5_", "5a"}},
+      {"*%", "%\\%", {"5%"}},
+      {"a\\*", "a\\\\%", {"a\\b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    bool escaped = false;
+    const std::string pattern = WildcardToLike(c.mask, escaped);
+    EXPECT_EQ(pattern, c.pattern);
+    EXPECT_EQ(Rows("SELECT NAME FROM MASKS WHERE NAME LIKE " + SqlLiteral(pattern, '"') +
+                   (escaped ? kLikeEscapeClause : "") + " ORDER BY NAME"),
+              c.rows);
+  }
 }
 
 TEST_F(Structure, QueryRowsAreCounted) {

@@ -64,14 +64,14 @@ TEST_F(Table, RecordsWriteEveryFieldAndTheKeyOnlyForDbase) {
   std::vector<TSqlPair> p = Pairs(*paradox, record);
   ASSERT_EQ(p.size(), 6u);
   EXPECT_EQ(p[0].Name.Str(), "NAME");
-  EXPECT_EQ(p[0].Value.Str(), "'O''Brien'");
-  EXPECT_EQ(p[1].Value.Str(), "'01.02.2025'");
-  EXPECT_EQ(p[2].Value.Str(), "10.5");
-  EXPECT_EQ(p[4].Value.Str(), "'T'");
+  EXPECT_EQ(p[0].Value, "'O''Brien'");
+  EXPECT_EQ(p[1].Value, "'01.02.2025'");
+  EXPECT_EQ(p[2].Value, "10.5");
+  EXPECT_EQ(p[4].Value, "'T'");
   std::vector<TSqlPair> d = Pairs(*dbase, record);
   ASSERT_EQ(d.size(), 7u);
   EXPECT_EQ(d[0].Name.Str(), "ID");
-  EXPECT_EQ(d[0].Value.Str(), "42");
+  EXPECT_EQ(d[0].Value, "42");
 }
 
 TEST_F(Table, QuantitiesAreWrittenAsThePlainNumberFormatWritesThem) {
@@ -83,7 +83,7 @@ TEST_F(Table, QuantitiesAreWrittenAsThePlainNumberFormatWritesThem) {
     ASSERT_EQ(p.size(), 6u);
     ShortStr want;
     FloatToTextPlain(want, quantity);
-    EXPECT_EQ(p[3].Value.Str(), want.Str()) << quantity;
+    EXPECT_EQ(p[3].Value, want.Str()) << quantity;
   }
 }
 

@@ -9,10 +9,36 @@ using namespace bde;
 
 namespace {
 void CopyOut(char* dest, const std::string& s, size_t size) {
-  if (!dest) return;
+  if (!dest || size == 0) return;
   size_t n = std::min(s.size(), size - 1);
   memcpy(dest, s.data(), n);
   dest[n] = 0;
+}
+// A name or path handed out whole or not at all: a cut one names another
+// file. BDE_INVALIDPARAM (with an empty text where there is room) when it
+// does not fit.
+uint16_t CopyOutWhole(char* dest, uint32_t size, const std::string& s) {
+  if (!dest || size == 0) return Fail(BDE_INVALIDPARAM);
+  if (s.size() >= size) {
+    dest[0] = 0;
+    return Fail(BDE_INVALIDPARAM);
+  }
+  memcpy(dest, s.data(), s.size());
+  dest[s.size()] = 0;
+  return Fail(BDE_OK);
+}
+// The text converted between the cursor's table and the ANSI code page.
+uint16_t ConvertForCursor(hBdeCur h, char* dest, uint32_t destSize, const char* src, uint32_t len,
+                          uint8_t* loss, bool toAnsi) {
+  Cursor* c = FindCursor(h);
+  if (!c || !dest || !src) return Fail(c ? BDE_INVALIDPARAM : BDE_INVALIDHNDL);
+  bool lost = false;
+  const int native = c->table->meta.codePage;
+  std::string out = ConvertCodePage(std::string(src, len ? len : strlen(src)), toAnsi ? native : 1251,
+                                    toAnsi ? 1251 : native, &lost);
+  uint16_t rc = CopyOutWhole(dest, destSize, out);
+  if (loss) *loss = rc == BDE_OK && lost;
+  return rc;
 }
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -146,11 +172,10 @@ uint16_t BDEAPI BdeSetTimeFormat(const BdeTimeFormat* f) {
   return Fail(BDE_OK);
 }
 
-uint16_t BDEAPI BdeGetNetUserName(char* name) {
+uint16_t BDEAPI BdeGetNetUserName(char* name, uint32_t size) {
   Session* s = CurrentSession();
   if (!s || !name) return Fail(s ? BDE_INVALIDPARAM : BDE_NOTINITIALIZED);
-  CopyOut(name, s->netUser, BDE_MAXNAME + 1);
-  return Fail(BDE_OK);
+  return CopyOutWhole(name, size, s->netUser);
 }
 
 uint16_t BDEAPI BdeSetNetUserName(const char* name) {
@@ -219,30 +244,28 @@ uint16_t BDEAPI BdeSetDirectory(hBdeDb h, const char* folder) {
   return BDE_OK;
 }
 
-uint16_t BDEAPI BdeGetDirectory(hBdeDb h, char* folder) {
+uint16_t BDEAPI BdeGetDirectory(hBdeDb h, char* folder, uint32_t size) {
   Database* db = FindDatabase(h);
   if (!db) return Fail(BDE_INVALIDHNDL);
   std::string f = db->folder;
   if (f.size() > 3 && f.back() == '\\') f.pop_back();
-  CopyOut(folder, f, BDE_MAXPATH + 1);
-  return Fail(BDE_OK);
+  return CopyOutWhole(folder, size, f);
 }
 
-uint16_t BDEAPI BdeFormFullName(hBdeDb h, const char* table, const char* driver, char* fullName) {
+uint16_t BDEAPI BdeFormFullName(hBdeDb h, const char* table, const char* driver, char* fullName, uint32_t size) {
   Database* db = FindDatabase(h);
   if (!db) return Fail(BDE_INVALIDHNDL);
   std::string full;
   Driver kind;
   if (!table || !ResolveTableName(*db, table, driver && *driver ? driver : nullptr, full, kind))
     return Fail(BDE_INVALIDPARAM);
-  CopyOut(fullName, full, BDE_MAXPATH + 1);
-  return Fail(BDE_OK);
+  return CopyOutWhole(fullName, size, full);
 }
 
 uint16_t BDEAPI BdeGetProp(hBdeObj obj, uint32_t prop, void* value, uint16_t maxLen, uint16_t* len) {
   Fail(BDE_OK);
   if (Database* db = FindDatabase(obj); db && prop == BDE_PROP_DB_DEFAULTDRIVER) {
-    CopyOut(static_cast<char*>(value), db->defaultDriver, maxLen ? maxLen : 32);
+    CopyOut(static_cast<char*>(value), db->defaultDriver, maxLen);
     if (len) *len = static_cast<uint16_t>(db->defaultDriver.size() + 1);
     return BDE_OK;
   }
@@ -288,7 +311,7 @@ uint16_t BDEAPI BdeSetProp(hBdeObj obj, uint32_t prop, uint32_t value) {
   return BDE_INVALIDHNDL;
 }
 
-uint16_t BDEAPI BdeGetErrorContext(uint16_t kind, char* text) {
+uint16_t BDEAPI BdeGetErrorContext(uint16_t kind, char* text, uint32_t size) {
   const ErrorContext& e = LastError();
   std::string v;
   switch (kind) {
@@ -303,30 +326,22 @@ uint16_t BDEAPI BdeGetErrorContext(uint16_t kind, char* text) {
       break;
     default: return BDE_INVALIDPARAM;
   }
-  CopyOut(text, v, 256);
+  if (!text || size == 0) return BDE_INVALIDPARAM;
+  // the context belongs to the last failure: handing it out is no new one
+  if (v.size() >= size) { text[0] = 0; return BDE_INVALIDPARAM; }
+  memcpy(text, v.data(), v.size());
+  text[v.size()] = 0;
   return BDE_OK;
 }
 
-uint16_t BDEAPI BdeNativeToAnsi(hBdeCur h, char* dest, const char* src, uint32_t len, uint8_t* loss) {
-  Cursor* c = FindCursor(h);
-  if (!c || !dest || !src) return Fail(c ? BDE_INVALIDPARAM : BDE_INVALIDHNDL);
-  bool lost = false;
-  std::string out = ConvertCodePage(std::string(src, len ? len : strlen(src)), c->table->meta.codePage, 1251, &lost);
-  memcpy(dest, out.data(), out.size());
-  dest[out.size()] = 0;
-  if (loss) *loss = lost;
-  return Fail(BDE_OK);
+uint16_t BDEAPI BdeNativeToAnsi(hBdeCur h, char* dest, uint32_t destSize, const char* src, uint32_t len,
+                                uint8_t* loss) {
+  return ConvertForCursor(h, dest, destSize, src, len, loss, true);
 }
 
-uint16_t BDEAPI BdeAnsiToNative(hBdeCur h, char* dest, const char* src, uint32_t len, uint8_t* loss) {
-  Cursor* c = FindCursor(h);
-  if (!c || !dest || !src) return Fail(c ? BDE_INVALIDPARAM : BDE_INVALIDHNDL);
-  bool lost = false;
-  std::string out = ConvertCodePage(std::string(src, len ? len : strlen(src)), 1251, c->table->meta.codePage, &lost);
-  memcpy(dest, out.data(), out.size());
-  dest[out.size()] = 0;
-  if (loss) *loss = lost;
-  return Fail(BDE_OK);
+uint16_t BDEAPI BdeAnsiToNative(hBdeCur h, char* dest, uint32_t destSize, const char* src, uint32_t len,
+                                uint8_t* loss) {
+  return ConvertForCursor(h, dest, destSize, src, len, loss, false);
 }
 
 uint16_t BDEAPI BdeDateEncode(uint16_t month, uint16_t day, int16_t year, int32_t* date) {

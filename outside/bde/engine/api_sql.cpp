@@ -111,7 +111,10 @@ uint16_t StaticAnswer(Database& db, const std::string& sql, hBdeCur* cur) {
   bool typed = false;
   for (FieldDef& f : t->meta.fields)
     if (f.type == BDE_FLD_UNKNOWN) { TypeFromValues(db, t->sqlName, f); typed = true; }
-  if (typed) t->meta.Layout();
+  if (typed && !t->meta.Layout()) {
+    ReleaseTable(db, t);
+    return BDE_FLDLIMIT;
+  }
   Cursor* c = nullptr;
   r = OpenCursorOn(db, t, true, false, BDE_XLT_FIELD, cur, &c);
   if (r == BDE_OK) c->readOnly = true;

@@ -117,6 +117,8 @@ std::string FromWideByTable(const std::wstring& w, const SingleByteTable& t, boo
 
 }  // namespace
 
+bool KnownCodePage(int codePage) { return codePage == 437 || codePage == 866 || codePage == 1251; }
+
 std::string ConvertCodePage(const std::string& text, int from, int to, bool* loss) {
   if (from == to) { if (loss) *loss = false; return text; }
   const SingleByteTable* a = TableOf(from);

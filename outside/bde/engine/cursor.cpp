@@ -531,19 +531,14 @@ std::string BufferValueLiteral(const Cursor& c, const FieldDef& f, const uint8_t
   blank = !buf[f.nullOffset];
   if (blank) return "NULL";
   const uint8_t* v = buf + f.offset;
-  auto quote = [](const std::string& s) {
-    std::string out = "'";
-    for (char ch : s) { out += ch; if (ch == '\'') out += '\''; }
-    return out + "'";
-  };
   char num[64];
   switch (f.type) {
     case BDE_FLD_STRING: {
       std::string native(reinterpret_cast<const char*>(v), strnlen(reinterpret_cast<const char*>(v), f.length - 1));
       if (partLen && partLen < native.size()) native.resize(partLen);
-      return quote(ToUtf8(native, c.table->meta.codePage));
+      return QuoteText(ToUtf8(native, c.table->meta.codePage));
     }
-    case BDE_FLD_DATE: { int32_t d; memcpy(&d, v, 4); return quote(DaysToIso(d)); }
+    case BDE_FLD_DATE: { int32_t d; memcpy(&d, v, 4); return QuoteText(DaysToIso(d)); }
     case BDE_FLD_LOGICAL: { int16_t b; memcpy(&b, v, 2); return b ? "'T'" : "'F'"; }
     case BDE_FLD_INT16: { int16_t x; memcpy(&x, v, 2); return std::to_string(x); }
     case BDE_FLD_UINT16: { uint16_t x; memcpy(&x, v, 2); return std::to_string(x); }

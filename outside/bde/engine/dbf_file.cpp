@@ -4,6 +4,7 @@
 #include "outside/bde/engine/dbf_file.h"
 #include <windows.h>
 #include <io.h>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -15,6 +16,11 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 void Put32(uint8_t* p, uint32_t v) { p[0] = v; p[1] = v >> 8; p[2] = v >> 16; p[3] = v >> 24; }
 void Put16(uint8_t* p, uint16_t v) { p[0] = v; p[1] = v >> 8; }
 constexpr int kMemoBlock = 512;
+// Positions are 64-bit: a table passes 2 GiB long before its record count
+// runs out, and a memo block number times the block size passes it too.
+bool SeekTo(FILE* f, uint64_t pos) {
+  return pos <= static_cast<uint64_t>(INT64_MAX) && _fseeki64(f, static_cast<int64_t>(pos), SEEK_SET) == 0;
+}
 }
 
 std::string MemoPathOf(const std::string& dbfPath) {
@@ -59,7 +65,7 @@ uint16_t DbfFile::Open(const std::string& path, bool writable, std::unique_ptr<D
   d->codePage_ = CodePageOfLdid(h[29]);
   if (d->headerLength_ < 33 || d->recordLength_ < 1) return BDE_HEADERCORRUPT;
   int fieldCount = (d->headerLength_ - 33) / 32;
-  uint16_t offset = 1;
+  uint32_t offset = 1;  // summed wide: lengths of a damaged list may pass 16 bits
   for (int i = 0; i < fieldCount; ++i) {
     uint8_t fd[32];
     if (fread(fd, 1, 32, f) != 32) return BDE_HEADERCORRUPT;
@@ -72,17 +78,19 @@ uint16_t DbfFile::Open(const std::string& path, bool writable, std::unique_ptr<D
     // a number wider than dBASE allows is no dBASE file (the program reads
     // untranslated numbers into buffers of 32 bytes)
     if ((field.type == 'N' || field.type == 'F') && field.length > 20) return BDE_HEADERCORRUPT;
-    field.offset = offset;
-    offset = static_cast<uint16_t>(offset + field.length);
+    // fields are found by name, without regard to case
+    if (field.name.empty()) return BDE_HEADERCORRUPT;
+    for (const DbfField& other : d->fields_)
+      if (_stricmp(other.name.c_str(), field.name.c_str()) == 0) return BDE_HEADERCORRUPT;
+    field.offset = static_cast<uint16_t>(offset);
+    offset += field.length;
     if (offset > d->recordLength_) return BDE_HEADERCORRUPT;
     d->fields_.push_back(field);
   }
-  fseek(f, 0, SEEK_END);
-  long size = ftell(f);
-  uint64_t need = d->headerLength_ + static_cast<uint64_t>(d->count_) * d->recordLength_;
-  if (static_cast<uint64_t>(size) < need) {  // a cut file: trust what is there
-    d->count_ = static_cast<uint32_t>((size - d->headerLength_) / d->recordLength_);
-  }
+  if (d->fields_.empty() || d->fields_.size() > static_cast<size_t>(kMaxFields)) return BDE_HEADERCORRUPT;
+  TableMeta meta;
+  if (!d->BuildMeta(meta)) return BDE_HEADERCORRUPT;  // the engine's record of these fields passes 16 bits
+  d->KeepCountWithinFile();
   bool hasMemo = false;
   for (auto& x : d->fields_) hasMemo = hasMemo || x.type == 'M';
   if (hasMemo) {
@@ -93,16 +101,34 @@ uint16_t DbfFile::Open(const std::string& path, bool writable, std::unique_ptr<D
   return BDE_OK;
 }
 
+// A count beyond the records the file holds (a cut file, or a damaged or
+// made-up header) is cut to them: no scan walks records that are not there.
+void DbfFile::KeepCountWithinFile() {
+  int64_t size = _filelengthi64(_fileno(file_));
+  uint64_t room = size > headerLength_ ? static_cast<uint64_t>(size) - headerLength_ : 0;
+  uint64_t held = room / recordLength_;
+  if (count_ > held) count_ = static_cast<uint32_t>(held);
+}
+
 bool DbfFile::Refresh() {
   uint8_t h[8];
   fflush(file_);
-  if (fseek(file_, 0, SEEK_SET) != 0 || fread(h, 1, 8, file_) != 8) return false;
+  if (!SeekTo(file_, 0) || fread(h, 1, 8, file_) != 8) return false;
   count_ = Le32(h + 4);
+  // another work place appends the record before the count, so a live
+  // count is always within the file; only a damaged header is cut here
+  KeepCountWithinFile();
   return true;
 }
 
 TableMeta DbfFile::Meta() const {
   TableMeta m;
+  BuildMeta(m);  // Open refused a file whose fields do not fit
+  return m;
+}
+
+bool DbfFile::BuildMeta(TableMeta& m) const {
+  m = TableMeta();
   m.codePage = codePage_;
   for (const DbfField& x : fields_) {
     FieldDef f;
@@ -117,8 +143,7 @@ TableMeta DbfFile::Meta() const {
     }
     m.fields.push_back(f);
   }
-  m.Layout();
-  return m;
+  return m.Layout();
 }
 
 uint16_t DbfFile::Create(const std::string& path, const TableMeta& meta, int codePage) {
@@ -184,20 +209,22 @@ uint16_t DbfFile::Create(const std::string& path, const TableMeta& meta, int cod
   return ok ? BDE_OK : BDE_OSEACCES;
 }
 
+uint64_t DbfFile::RecordPosition(uint32_t index) const {
+  return headerLength_ + uint64_t{index} * recordLength_;
+}
+
 std::string DbfFile::BlankRecord() const { return std::string(recordLength_, ' '); }
 
 bool DbfFile::ReadRecord(uint32_t recno, std::string& raw) {
   if (recno < 1 || recno > count_) return false;
   raw.assign(recordLength_, ' ');
-  long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_);
-  if (fseek(file_, pos, SEEK_SET) != 0) return false;
+  if (!SeekTo(file_, RecordPosition(recno - 1))) return false;
   return fread(raw.data(), 1, recordLength_, file_) == recordLength_;
 }
 
 bool DbfFile::WriteRecord(uint32_t recno, const std::string& raw) {
   if (!writable_ || recno < 1 || recno > count_ || raw.size() != recordLength_) return false;
-  long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(recno - 1) * recordLength_);
-  if (fseek(file_, pos, SEEK_SET) != 0) return false;
+  if (!SeekTo(file_, RecordPosition(recno - 1))) return false;
   bool ok = fwrite(raw.data(), 1, recordLength_, file_) == recordLength_;
   return fflush(file_) == 0 && ok;
 }
@@ -211,15 +238,14 @@ bool DbfFile::WriteHeaderCount() {
   h[2] = static_cast<uint8_t>(t->tm_mon + 1);
   h[3] = static_cast<uint8_t>(t->tm_mday);
   Put32(h + 4, count_);
-  if (fseek(file_, 0, SEEK_SET) != 0) return false;
+  if (!SeekTo(file_, 0)) return false;
   return fwrite(h, 1, 8, file_) == 8;
 }
 
 bool DbfFile::AppendRecord(const std::string& raw, uint32_t& recno) {
   if (!writable_ || raw.size() != recordLength_) return false;
   Refresh();  // another process may have appended meanwhile
-  long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(count_) * recordLength_);
-  if (fseek(file_, pos, SEEK_SET) != 0) return false;
+  if (!SeekTo(file_, RecordPosition(count_))) return false;
   // The record and the end mark first, the count last: a write cut short
   // leaves the old count, so the table stays readable.
   std::string data = raw;
@@ -233,7 +259,7 @@ bool DbfFile::AppendRecord(const std::string& raw, uint32_t& recno) {
 
 std::string DbfFile::ReadMemo(uint32_t block) {
   if (!memo_ || block == 0) return {};
-  if (fseek(memo_, static_cast<long>(block) * kMemoBlock, SEEK_SET) != 0) return {};
+  if (!SeekTo(memo_, uint64_t{block} * kMemoBlock)) return {};
   uint8_t head[8];
   if (fread(head, 1, 8, memo_) != 8) return {};
   std::string text;
@@ -245,7 +271,7 @@ std::string DbfFile::ReadMemo(uint32_t block) {
     text.resize(got);
     return text;
   }
-  fseek(memo_, static_cast<long>(block) * kMemoBlock, SEEK_SET);
+  if (!SeekTo(memo_, uint64_t{block} * kMemoBlock)) return {};
   int c, prev = -1;
   while ((c = fgetc(memo_)) != EOF && text.size() < (16u << 20)) {
     if (c == 0x1A && prev == 0x1A) { text.pop_back(); break; }
@@ -260,17 +286,21 @@ uint32_t DbfFile::WriteMemo(const std::string& text) {
   if (!memo_ || !writable_ || text.empty()) return 0;
   uint8_t head[4];
   fflush(memo_);
-  if (fseek(memo_, 0, SEEK_SET) != 0 || fread(head, 1, 4, memo_) != 4) return 0;
+  if (!SeekTo(memo_, 0) || fread(head, 1, 4, memo_) != 4) return 0;
   uint32_t block = Le32(head);
-  if (block == 0) block = 1;
+  // the next free block as the file says, but never past its end: a damaged
+  // or made-up header must not make the memo file gigabytes long
+  const int64_t size = _filelengthi64(_fileno(memo_));
+  const uint64_t end = size > 0 ? (static_cast<uint64_t>(size) + kMemoBlock - 1) / kMemoBlock : 1;
+  if (block == 0 || block > end) block = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(end, 1), UINT32_MAX));
   std::string data = text + "\x1A\x1A";
   size_t blocks = (data.size() + kMemoBlock - 1) / kMemoBlock;
+  if (blocks > UINT32_MAX - block) return 0;
   data.resize(blocks * kMemoBlock, '\0');
-  if (fseek(memo_, static_cast<long>(block) * kMemoBlock, SEEK_SET) != 0) return 0;
+  if (!SeekTo(memo_, uint64_t{block} * kMemoBlock)) return 0;
   if (fwrite(data.data(), 1, data.size(), memo_) != data.size()) return 0;
   Put32(head, block + static_cast<uint32_t>(blocks));
-  fseek(memo_, 0, SEEK_SET);
-  fwrite(head, 1, 4, memo_);
+  if (SeekTo(memo_, 0)) fwrite(head, 1, 4, memo_);
   fflush(memo_);
   return block;
 }
@@ -283,8 +313,7 @@ bool DbfFile::Pack() {
     if (!ReadRecord(r, raw)) return false;
     if (raw[0] == '*') continue;
     ++kept;
-    long pos = static_cast<long>(headerLength_ + static_cast<uint64_t>(kept - 1) * recordLength_);
-    fseek(file_, pos, SEEK_SET);
+    if (!SeekTo(file_, RecordPosition(kept - 1))) return false;
     if (fwrite(raw.data(), 1, raw.size(), file_) != raw.size()) return false;
   }
   fputc(0x1A, file_);
@@ -292,9 +321,8 @@ bool DbfFile::Pack() {
   bool ok = WriteHeaderCount();
   fflush(file_);
   // cut the file after the end mark
-  long end = static_cast<long>(headerLength_ + static_cast<uint64_t>(kept) * recordLength_ + 1);
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_)));
-  if (fseek(file_, end, SEEK_SET) == 0) SetEndOfFile(h);
+  if (SeekTo(file_, RecordPosition(kept) + 1)) SetEndOfFile(h);
   return ok;
 }
 

@@ -37,7 +37,7 @@ class DbfFile {
   int CodePage() const { return codePage_; }
   TableMeta Meta() const;  // engine field types of the columns
 
-  bool Refresh();                                   // re-reads the header
+  bool Refresh();                                   // re-reads the record count
   bool ReadRecord(uint32_t recno, std::string& raw);// recno from 1, raw with flag byte
   bool WriteRecord(uint32_t recno, const std::string& raw);
   bool AppendRecord(const std::string& raw, uint32_t& recno);
@@ -52,6 +52,9 @@ class DbfFile {
 
  private:
   bool WriteHeaderCount();
+  bool BuildMeta(TableMeta& m) const;               // false when the record does not fit
+  void KeepCountWithinFile();
+  uint64_t RecordPosition(uint32_t index) const;    // of the record index (from 0)
   std::string path_;
   FILE* file_ = nullptr;
   FILE* memo_ = nullptr;

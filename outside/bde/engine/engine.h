@@ -19,6 +19,8 @@ namespace bde {
 constexpr int kMaxFields = 1024;         // fields per table
 constexpr int kMaxStringWidth = 255;     // Paradox alpha / dBASE character
 constexpr int kMaxAttached = 120;        // below SQLITE_MAX_ATTACHED (125)
+constexpr uint32_t kMaxRecordSize = 0xFFFF;  // record sizes and offsets travel as 16 bits
+constexpr int kMaxIndexes = 256;         // indexes of one Paradox table
 
 enum class Driver { Paradox, Dbase, Memory };
 
@@ -45,7 +47,9 @@ struct TableMeta {
   std::vector<IndexDef> indexes;
   uint16_t recordSize = 0;
   int codePage = 1251;             // native code page of the table's strings
-  void Layout();                   // offsets and record size from the types
+  // Offsets and record size from the types; false when the record would be
+  // larger than kMaxRecordSize (the layout is then not to be used).
+  bool Layout();
   int FieldByName(const std::string& name) const;  // 1-based, 0 when absent
   const IndexDef* IndexByName(const std::string& name) const;
   const IndexDef* Primary() const;
@@ -89,6 +93,10 @@ bool BcdFromScaled(int64_t value, int scale, int precision, int places, uint8_t*
 bool DecimalTextToScaled(const std::string& text, int scale, int64_t& value);
 
 // ---------------------------------------------------------- code pages -----
+// The code pages a table's strings may be kept in (437, 866, 1251): single
+// bytes each, so a conversion never makes a text longer. A table file that
+// names another is refused.
+bool KnownCodePage(int codePage);
 // Converts between single-byte code pages through UTF-16; loss is reported
 // when a character has no exact counterpart.
 std::string ConvertCodePage(const std::string& text, int from, int to, bool* loss);
@@ -198,6 +206,7 @@ uint16_t SortTableFile(Database& db, Table& t, const std::vector<uint16_t>& fiel
 int64_t TableDataVersion(Database& db, Table& t);
 void NoteLocalWrite(Table& t);
 std::string QuoteIdent(const std::string& name);
+std::string QuoteText(const std::string& text);  // an SQL string literal
 
 // Read-only databases: a table of the database itself (not temporary, not in
 // memory, not in the session's private folder) may not be changed through

@@ -50,8 +50,8 @@ const Message kMessages[] = {
 };
 }  // namespace
 
-extern "C" uint16_t BDEAPI BdeGetErrorString(uint16_t code, char* text) {
-  if (!text) return BDE_INVALIDPARAM;
+extern "C" uint16_t BDEAPI BdeGetErrorString(uint16_t code, char* text, uint32_t size) {
+  if (!text || size == 0) return BDE_INVALIDPARAM;
   const char* msg = nullptr;
   for (const Message& m : kMessages)
     if (m.code == code) msg = m.utf8;
@@ -60,7 +60,8 @@ extern "C" uint16_t BDEAPI BdeGetErrorString(uint16_t code, char* text) {
   if (code != BDE_OK && last.code == code && !last.message.empty()) msg = last.message.c_str();
   std::string out = msg ? bde::FromUtf8(msg, 1251, nullptr) : "Ошибка ядра базы данных.";
   if (!msg) out = bde::FromUtf8(out, 1251, nullptr);
-  size_t n = std::min<size_t>(out.size(), 255);
+  // a message, not a name: cut to the buffer rather than refused
+  size_t n = std::min<size_t>(out.size(), size - 1);
   memcpy(text, out.data(), n);
   text[n] = 0;
   return BDE_OK;

@@ -25,12 +25,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-std::string QuoteText(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) { out += c; if (c == '\'') out += '\''; }
-  return out + "'";
-}
-
 int Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
@@ -59,44 +53,129 @@ std::string FieldList(const std::vector<uint16_t>& fields, const TableMeta& meta
   return s;
 }
 
+// The text of a column; false for NULL (a name or list the file must have).
+bool ColumnText(sqlite3_stmt* st, int col, std::string& out) {
+  const unsigned char* t = sqlite3_column_text(st, col);
+  if (!t) return false;
+  out.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, col)));
+  return true;
+}
+
+// A whole number of the column within [low, high]; false for anything else.
+bool ColumnNumber(sqlite3_stmt* st, int col, int64_t low, int64_t high, int64_t& out) {
+  if (sqlite3_column_type(st, col) != SQLITE_INTEGER) return false;
+  out = sqlite3_column_int64(st, col);
+  return out >= low && out <= high;
+}
+
+// "1,2,3": the key fields of an index, each a field of the table.
+bool ParseKeyFields(const std::string& text, size_t fieldCount, std::vector<uint16_t>& out) {
+  out.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = std::min(text.find(',', start), text.size());
+    if (comma == start || comma - start > 5 || out.size() == static_cast<size_t>(kMaxFields)) return false;
+    uint32_t n = 0;
+    for (size_t i = start; i < comma; ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      n = n * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    if (n < 1 || n > fieldCount) return false;
+    out.push_back(static_cast<uint16_t>(n));
+    start = comma + 1;
+  }
+  return !out.empty();
+}
+
+bool ValidFieldName(const std::string& name) {
+  return !name.empty() && name.size() <= BDE_MAXNAME && name.find('\0') == std::string::npos;
+}
+
+// The description a Paradox-kind file keeps beside its rows. The file may
+// come from another work place, damaged or made up: every name, number and
+// list is checked before it is used, and anything out of bounds refuses the
+// whole file (BDE_HEADERCORRUPT) instead of being half-read.
 uint16_t ReadParadoxMeta(sqlite3* db, const std::string& schema, TableMeta& meta) {
   sqlite3_stmt* st = nullptr;
-  std::string q = "SELECT name,type,subtype,units1,units2 FROM " + schema + ".bde_fields ORDER BY num";
+  // the rows and the description are plain tables: a view in their place
+  // could make every scan endless
+  std::string q = "SELECT count(*) FROM " + schema + ".sqlite_master WHERE name IN "
+                  "('data','bde_fields','bde_indexes','bde_info') AND type<>'table'";
   if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return BDE_HEADERCORRUPT;
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  bool plain = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
+  sqlite3_finalize(st);
+  if (!plain) return BDE_HEADERCORRUPT;
+  uint16_t rc = BDE_OK;
+  q = "SELECT name,type,subtype,units1,units2 FROM " + schema + ".bde_fields ORDER BY num LIMIT " +
+      std::to_string(kMaxFields + 1);
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return BDE_HEADERCORRUPT;
+  int step = SQLITE_DONE;
+  while (rc == BDE_OK && (step = sqlite3_step(st)) == SQLITE_ROW) {
     FieldDef f;
-    f.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    f.type = static_cast<uint16_t>(sqlite3_column_int(st, 1));
-    f.subType = static_cast<uint16_t>(sqlite3_column_int(st, 2));
-    f.units1 = static_cast<int16_t>(sqlite3_column_int(st, 3));
-    f.units2 = static_cast<int16_t>(sqlite3_column_int(st, 4));
+    int64_t type, subType, units1, units2;
+    if (!ColumnText(st, 0, f.name) || !ValidFieldName(f.name) || meta.FieldByName(f.name) ||
+        !ColumnNumber(st, 1, 1, 0xFFFF, type) || !ColumnNumber(st, 2, 0, 0xFFFF, subType) ||
+        !ColumnNumber(st, 3, INT16_MIN, INT16_MAX, units1) || !ColumnNumber(st, 4, INT16_MIN, INT16_MAX, units2)) {
+      rc = BDE_HEADERCORRUPT;
+      break;
+    }
+    f.type = static_cast<uint16_t>(type);
+    f.subType = static_cast<uint16_t>(subType);
+    f.units1 = static_cast<int16_t>(units1);
+    f.units2 = static_cast<int16_t>(units2);
+    if (ValueLength(f.type, f.units1) == 0 ||
+        (f.type == BDE_FLD_STRING && (f.units1 < 1 || f.units1 > kMaxStringWidth)))
+      rc = BDE_HEADERCORRUPT;
     meta.fields.push_back(f);
   }
+  if (rc == BDE_OK && step != SQLITE_DONE) rc = BDE_HEADERCORRUPT;
   sqlite3_finalize(st);
-  q = "SELECT id,name,is_primary,is_unique,fields,expr FROM " + schema + ".bde_indexes ORDER BY id";
+  if (rc != BDE_OK) return rc;
+  if (meta.fields.empty() || meta.fields.size() > static_cast<size_t>(kMaxFields) || !meta.Layout())
+    return BDE_HEADERCORRUPT;
+  // the rows hold every field the list names
+  q = "SELECT ";
+  for (size_t i = 0; i < meta.fields.size(); ++i) q += (i ? "," : "") + QuoteIdent(meta.fields[i].name);
+  q += " FROM " + schema + ".data LIMIT 0";
   if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return BDE_HEADERCORRUPT;
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  sqlite3_finalize(st);
+  q = "SELECT id,name,is_primary,is_unique,fields,expr FROM " + schema + ".bde_indexes ORDER BY id LIMIT " +
+      std::to_string(kMaxIndexes + 1);
+  if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) != SQLITE_OK) return BDE_HEADERCORRUPT;
+  while (rc == BDE_OK && (step = sqlite3_step(st)) == SQLITE_ROW) {
     IndexDef x;
-    x.id = static_cast<uint16_t>(sqlite3_column_int(st, 0));
-    x.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    x.primary = sqlite3_column_int(st, 2) != 0;
-    x.unique = sqlite3_column_int(st, 3) != 0;
-    std::stringstream fl(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)));
-    std::string n;
-    while (std::getline(fl, n, ',')) x.fields.push_back(static_cast<uint16_t>(atoi(n.c_str())));
-    const unsigned char* e = sqlite3_column_text(st, 5);
-    x.expr = e ? reinterpret_cast<const char*>(e) : "";
+    int64_t id, primary, unique;
+    std::string fields;
+    if (!ColumnNumber(st, 0, 0, 0xFFFF, id) || !ColumnNumber(st, 2, 0, 1, primary) ||
+        !ColumnNumber(st, 3, 0, 1, unique) || !ColumnText(st, 4, fields) ||
+        !ParseKeyFields(fields, meta.fields.size(), x.fields)) {
+      rc = BDE_HEADERCORRUPT;
+      break;
+    }
+    x.id = static_cast<uint16_t>(id);
+    x.primary = primary != 0;
+    x.unique = unique != 0 || x.primary;
+    ColumnText(st, 1, x.name);
+    ColumnText(st, 5, x.expr);
+    // a secondary index is found by its name
+    if ((!x.primary && (x.name.empty() || x.name.size() > BDE_MAXPATH)) || x.expr.size() > kMaxTagExpr)
+      rc = BDE_HEADERCORRUPT;
     meta.indexes.push_back(x);
   }
+  if (rc == BDE_OK && step != SQLITE_DONE) rc = BDE_HEADERCORRUPT;
+  if (meta.indexes.size() > static_cast<size_t>(kMaxIndexes)) rc = BDE_HEADERCORRUPT;
   sqlite3_finalize(st);
+  if (rc != BDE_OK) return rc;
   q = "SELECT value FROM " + schema + ".bde_info WHERE key='codepage'";
   if (sqlite3_prepare_v2(db, q.c_str(), -1, &st, nullptr) == SQLITE_OK) {
-    if (sqlite3_step(st) == SQLITE_ROW) meta.codePage = sqlite3_column_int(st, 0);
+    int64_t codePage = 0;
+    if (sqlite3_step(st) == SQLITE_ROW)
+      rc = ColumnNumber(st, 0, 0, 0xFFFF, codePage) && KnownCodePage(static_cast<int>(codePage))
+               ? BDE_OK : BDE_HEADERCORRUPT;
+    if (rc == BDE_OK && codePage) meta.codePage = static_cast<int>(codePage);
     sqlite3_finalize(st);
   }
-  if (meta.fields.empty()) return BDE_HEADERCORRUPT;
-  meta.Layout();
-  return BDE_OK;
+  return rc;
 }
 
 // Attaches a table file as schema: the name goes to SQLite as a bound UTF-8
@@ -134,11 +213,16 @@ void TrimAttachments(Database& db) {
 
 }  // namespace
 
-std::string QuoteIdent(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) { out += c; if (c == '"') out += '"'; }
-  return out + "\"";
+namespace {
+std::string Quoted(const std::string& text, char quote) {
+  std::string out(1, quote);
+  for (char c : text) { out += c; if (c == quote) out += quote; }
+  return out + quote;
 }
+}  // namespace
+
+std::string QuoteIdent(const std::string& name) { return Quoted(name, '"'); }
+std::string QuoteText(const std::string& text) { return Quoted(text, '\''); }
 
 std::string StorageType(const FieldDef& f) {
   switch (f.type) {
@@ -317,7 +401,7 @@ uint16_t CreateTableFile(Database& db, const std::string& fullPath, Driver kind,
     if (rc != BDE_OK) return rc;
   }
   TableMeta meta = metaIn;
-  meta.Layout();
+  if (!meta.Layout()) { LastError().table = fullPath; return BDE_FLDLIMIT; }
   if (kind == Driver::Dbase) {
     uint16_t rc = DbfFile::Create(fullPath, meta, meta.codePage == 1251 ? 1251 : 866);
     if (rc != BDE_OK) { LastError().file = fullPath; return rc; }
@@ -372,11 +456,12 @@ uint16_t CreateMemoryTable(Database& db, const TableMeta& metaIn, std::shared_pt
   auto t = std::make_shared<Table>();
   t->driver = Driver::Memory;
   t->meta = metaIn;
-  t->meta.Layout();
   std::string name = "mem_" + std::to_string(db.nextMem++);
   t->fullPath = ":memory:" + name;
   t->sqlName = "main." + name;
   t->temporary = true;
+  if (t->meta.fields.empty() || t->meta.fields.size() > static_cast<size_t>(kMaxFields) || !t->meta.Layout())
+    return BDE_FLDLIMIT;
   std::string sql = "CREATE TABLE " + t->sqlName + "(";
   for (size_t i = 0; i < t->meta.fields.size(); ++i) {
     if (i) sql += ",";

@@ -28,16 +28,19 @@ uint16_t ValueLength(uint16_t type, int16_t units1) {
   }
 }
 
-void TableMeta::Layout() {
-  uint16_t pos = 0;
-  for (size_t i = 0; i < fields.size(); ++i) {
-    FieldDef& f = fields[i];
-    f.nullOffset = pos++;
-    f.offset = pos;
-    f.length = ValueLength(f.type, f.units1);
-    pos = static_cast<uint16_t>(pos + f.length);
+bool TableMeta::Layout() {
+  // summed wide: a table file may list fields whose lengths pass 16 bits
+  uint32_t pos = 0;
+  for (FieldDef& f : fields) {
+    const uint16_t length = ValueLength(f.type, f.units1);
+    if (pos + 1 + length > kMaxRecordSize) return false;
+    f.nullOffset = static_cast<uint16_t>(pos++);
+    f.offset = static_cast<uint16_t>(pos);
+    f.length = length;
+    pos += length;
   }
-  recordSize = pos ? pos : 1;
+  recordSize = static_cast<uint16_t>(pos ? pos : 1);
+  return true;
 }
 
 static std::string Upper(std::string s) {

@@ -35,7 +35,7 @@ constexpr int kRoundsBeforeAnswer = 20;  // the loop is well under way by then
 
 void Answer(uint16_t rc) {
   char user[256] = {};
-  if (rc != BDE_OK) e.BdeGetErrorContext(BDE_CTX_USER, user);
+  if (rc != BDE_OK) e.BdeGetErrorContext(BDE_CTX_USER, user, sizeof user);
   char line[300];
   int n = snprintf(line, sizeof line, "%u %s\n", rc, user);
   DWORD written = 0;
