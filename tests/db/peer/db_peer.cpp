@@ -17,6 +17,9 @@
 //                      one a line, to FILE
 //   add TABLE N        inserts a record named N with an ID of the service
 //   serverlock TABLE ID   locks the key on the server (serverunlock gives it back)
+//   transaction D C1 C2   appends a transaction of two postings (D to C1 and
+//                      D to C2) through the journal table, IDs from the
+//                      event table (text: its number)
 //   answeryes          answers Yes to every later question
 //   quit               ends
 // Message boxes are answered "No"/"OK"; their texts go to standard error.
@@ -29,6 +32,8 @@
 #include <sstream>
 #include <string>
 
+#include "accounting/journal_table.h"
+#include "accounting/transaction_records.h"
 #include "core/message_box.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
@@ -105,6 +110,23 @@ void Run(const std::string& line) {
     ShortStr holder = ShortStr(name);
     bool granted = ServerLock(holder, id, verb == "serverlock" ? 0 : 1);
     return Answer(granted ? 0 : 1, granted ? "" : holder.Str());
+  }
+  if (verb == "transaction") {
+    std::istringstream again(line);
+    std::string debit, credit1, credit2;
+    again >> verb >> debit >> credit1 >> credit2;
+    if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
+    if (!EventTable) return Answer(1, "no event table");
+    InstallEventTableServices();
+    THozOpTable journal(g_db, 0);
+    if (!journal.Construct()) return Answer(1, "no journal");
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    TTransactionRecord transaction(EncodeDayNumber(now.wDay, now.wMonth, now.wYear));
+    AddPosting(transaction, debit, credit1, 1500);
+    AddPosting(transaction, debit, credit2, 2500);
+    int result = journal.AppendRecord(&transaction);
+    return Answer(result, std::to_string(journal.LastNewId()));
   }
   if (verb == "ids") {
     std::istringstream again(line);
