@@ -15,6 +15,7 @@ class TRootObject;
 // What the log-in dialog starts with.
 struct TLogInRequest {
   bool Auto = false;          // take the name and password from the command line
+  bool SwitchesGiven = false;  // both LOGIN: and PSWD: were given: OK presses itself
   ShortStr CommandLineName;   // switch LOGIN:
   ShortStr CommandLinePassword;  // switch PSWD:
   ShortStr DatabaseName;

@@ -56,7 +56,8 @@ void TLogInDialog::SetupControls()
     if (Request.Auto)
         PasswordField->SetText(Request.CommandLinePassword);
     SetFocus(NameField->HWnd);
-    if (Request.Auto && !Request.CommandLineName.Empty() && !Request.CommandLinePassword.Empty())
+    if (Request.Auto &&
+        (Request.SwitchesGiven || (!Request.CommandLineName.Empty() && !Request.CommandLinePassword.Empty())))
         PostMessageA(HWnd, WM_COMMAND, IDOK, 0);
     if (LogInDialogShownHook)
         LogInDialogShownHook(*this);

@@ -186,7 +186,7 @@ bool SetAccountBalanceIn(TPlOstTable& table, const TAccountRecord& account, Mone
     return StoreBalanceRecord(table, *record, keep);
 }
 
-std::map<std::string, TBalanceTotals> BuildBalanceTotals(TPlScetTable& chart, TPlOstTable& balances)
+std::map<std::string, TBalanceTotals> ReadBalanceTotals(TPlScetTable& chart, TPlOstTable& balances)
 {
     std::map<std::string, std::uint16_t> flagsByCode;
     chart.ScanRecords([&](TDbRecord& record) {

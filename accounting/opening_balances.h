@@ -69,4 +69,4 @@ bool DeleteAccountBalance(TPlOstTable& table, std::string_view code);
 bool SetAccountBalanceIn(TPlOstTable& table, const TAccountRecord& account, Money sum, double quantity, bool keep);
 
 // The totals by level of every account with a non-empty balance.
-std::map<std::string, TBalanceTotals> BuildBalanceTotals(TPlScetTable& chart, TPlOstTable& balances);
+std::map<std::string, TBalanceTotals> ReadBalanceTotals(TPlScetTable& chart, TPlOstTable& balances);

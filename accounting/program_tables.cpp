@@ -6,6 +6,14 @@
 
 TPlScetTable* PlScetTable = nullptr;
 THozOpTable* HozOpTable = nullptr;
+TPlOstTable* PlOstTable = nullptr;
+void (*DropScriptBalanceCacheHook)() = nullptr;
+
+void DropScriptBalanceCache()
+{
+    if (DropScriptBalanceCacheHook)
+        DropScriptBalanceCacheHook();
+}
 
 std::unique_ptr<TAccountRecord> FindProgramAccount(std::string_view code)
 {

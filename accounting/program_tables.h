@@ -13,9 +13,16 @@
 class TAccountRecord;
 class TPlScetTable;
 class THozOpTable;
+class TPlOstTable;
 
 extern TPlScetTable* PlScetTable;
 extern THozOpTable* HozOpTable;
+extern TPlOstTable* PlOstTable;
+
+// Drops the script run time's balance and turnover cache when the data
+// change folder or close; its owner fills it, nil does nothing.
+extern void (*DropScriptBalanceCacheHook)();
+void DropScriptBalanceCache();
 
 // The account of the code in the program's chart (the caller owns it); nil
 // for an empty code, a code the chart lacks or the user may not read, and

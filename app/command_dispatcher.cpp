@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "accounting/balance_totals_cache.h"
 #include "accounting/journal_services.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
@@ -66,8 +67,8 @@ std::vector<TCommandRow> BuildTable() {
       {181, 181, G::None, [](A app, C) { RunBackupOperation(1, MainHandle(app)); }},
       {182, 182, G::AllClosed, [](A app, C) { RunBackupOperation(2, MainHandle(app)); }},
       {183, 183, G::None, [](A app, C) { RunBackupOperation(3, MainHandle(app)); }},
-      {190, 190, G::None, [](A, C) { ReopenDatabase(true); }},
-      {191, 191, G::AllClosed, [](A, C) { ReopenDatabase(false); }},
+      {190, 190, G::None, [](A, C) { ReopenDatabase(false); }},
+      {191, 191, G::AllClosed, [](A, C) { ReopenSameDatabase(); }},
       {192, 192, G::None, [](A, C) { OptimizeDatabase(); }},
       {193, 193, G::None, [](A app, C) { app.RefreshNow(); }},
       {194, 194, G::AllMinimised, [](A, C) { LoadDataFileDialog(2); }},
@@ -137,12 +138,14 @@ std::vector<TCommandRow> BuildTable() {
        [](A, C) {
          ClearRepairCancel();
          InvalidateTurnoverCache();
+         InvalidateBalanceTotals();
          FollowUp();
        }},
       {kNotifyDataRepaired, kNotifyDataRepaired, G::None,
        [](A, C) {
          ClearRepairCancel();
          InvalidateTurnoverCache();
+         InvalidateBalanceTotals();
          FollowUp();
        }},
       {kNotifyJournalChanged, kNotifyJournalChanged, G::None,

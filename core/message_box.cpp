@@ -126,8 +126,14 @@ bool AskOkCancel(TRootObject* owner, std::string_view text)
     return ShowMessageBox(owner, text, BoxWarning | BoxOkCancel) == IDOK;
 }
 
+void (*BeepFunction)(UINT) = nullptr;
+
 void SystemBeep(UINT sound)
 {
+    if (BeepFunction) {
+        BeepFunction(sound);
+        return;
+    }
     BOOL beepOn = FALSE;
     if (SystemParametersInfoA(SPI_GETBEEP, 0, &beepOn, 0) && beepOn)
         MessageBeep(sound);

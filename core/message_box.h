@@ -74,7 +74,9 @@ bool AskStockQuestion(TRootObject* owner);
 // A warning with OK and Cancel; true for OK.
 bool AskOkCancel(TRootObject* owner, std::string_view text);
 
-// Plays the Windows message beep only when the user's beep setting is on.
+// Plays the Windows message beep only when the user's beep setting is on;
+// a set BeepFunction hears it instead (tests).
 void SystemBeep(UINT sound);
+extern void (*BeepFunction)(UINT sound);
 inline void BeepDefault() { SystemBeep(0); }
 inline void BeepSimple() { SystemBeep(0xFFFFFFFF); }

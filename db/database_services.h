@@ -1,10 +1,10 @@
 // What the application shell asks of the database layer: the session's
 // opening and closing, the main table objects, the periodic step and the
 // refresh of shared data, the maintenance commands, dropped and imported
-// data files, and the small helpers the shell borrows. Until the database
-// opening is built, "open" means the engine session and a database handle
-// on the data folder; the commands a user gives tell that they are not
-// available yet.
+// data files, and the small helpers the shell borrows. The opening, the
+// refresh and the maintenance commands work on the accounting tables and
+// are defined with the program (app/database_opening.cpp,
+// app/shared_data_refresh.cpp); the network options are read here.
 #pragma once
 
 #include <cstdint>
@@ -19,30 +19,52 @@ struct TNetworkOptions {
   uint16_t LockRetryTime = 3;
   bool SoundOnChanged = false;
   bool Force866CP = false;
+  bool ReadOnly = false;
+  uint32_t LockWaitTime = 200;  // milliseconds
+  bool SmartUpdate = false;
 };
 extern TNetworkOptions NetworkOptions;
 
-// True when the engine session and the database handle are open; a failure
-// has been shown to the user.
+// Bounds of the values read: outside them the default holds. The refresh
+// comes at least once a day and the lock wait at most once a minute.
+inline constexpr int32_t kRefreshSecondsMax = 86400;
+inline constexpr int32_t kLockRetrySecondsMax = 3600;
+inline constexpr int32_t kLockWaitMsMax = 60000;
+
+// Section Net of the file NetSettingsIniName chooses, server keys included;
+// LockWaitTime goes to the event service's waits.
+void ReadDbOptions(const ShortStr& file);
+// Writes the keys a user edits (RefreshTime in seconds), then the server
+// keys; LockWaitTime and SmartUpdate are only read.
+void WriteDbOptions(const ShortStr& file);
+
+// True when the data folder is open with its tables and a user logged in;
+// a failure has been shown to the user (false ends the start).
 bool OpenDatabase();
 void CloseDatabase();
 bool DatabaseIsOpen();
 bool DatabaseReadOnly();
 
-// The main table objects, disposed by the final clean-up in two groups:
-// the first three at its start, the other two after the plug-in is gone.
+// The main table objects (requisites, definitions, chart of accounts,
+// journal, balances), disposed by the final clean-up in two groups: the
+// first three at its start, the other two after the plug-in is gone.
 inline constexpr int kMainTableCount = 5;
 extern TRootObject* MainTables[kMainTableCount];
 void DisposeMainTables(int first, int count);
 
-// The one-second step of the idle work; failures are reported inside.
+// The one-second step of the idle work: the engine's check for changes of
+// other work places; failures are reported inside.
 void DbPeriodicStep(TRootObject* application, uint32_t deadline);
-void RefreshSharedData(bool notify);
+// Takes over what other work places changed; without act it only notes it.
+void RefreshSharedData(bool act);
+bool AnyAccountingChangePending();
 // How many refreshes ran (the idle work's tests look at it).
 extern uint32_t SharedDataRefreshCount;
 extern uint32_t PeriodicStepCount;
 
-bool ReopenDatabase(bool chooseFolder);
+// Another database folder (a new database when asked); the same folder again.
+bool ReopenDatabase(bool newDatabase);
+bool ReopenSameDatabase();
 bool ReloadDatabase();
 void OptimizeDatabase();
 void CheckDatabaseIntegrity();

@@ -159,7 +159,7 @@ Times RunModel(const std::string& folder, int postings)
             Fail("code change");
         times.CodeChange = Now() - start;
         start = Now();
-        const auto totals = BuildBalanceTotals(chart, balances);
+        const auto totals = ReadBalanceTotals(chart, balances);
         times.Totals = Now() - start;
         if (totals.size() < static_cast<size_t>(kGroups))
             Fail("totals of the accounts");

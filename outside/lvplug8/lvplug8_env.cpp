@@ -1,6 +1,7 @@
 // lvplug8.dll: start and end, message pre-translation, wildcard matching,
-// file options, auxiliary switches and strings, block names, images and the
-// database-folder choice: the least behaviour the program relies on.
+// file options, auxiliary switches and strings, block names and images: the
+// least behaviour the program relies on (the folder choice has a file of
+// its own).
 #include "outside/lvplug8/lvplug8.h"
 
 #include <cstring>
@@ -127,9 +128,4 @@ void WINAPI envImgGetSize(HANDLE, int, int* width, int* height) {
 void WINAPI envImgDraw(HANDLE, HDC, int, int, int, int, int, int) { NoteCallerFpu(); }
 
 // The choice of a database folder is not offered: answered as cancelled.
-BOOL WINAPI envDBDirSelect(HWND, int, const char*, int, DWORD*, char*) {
-  NoteCallerFpu();
-  return FALSE;
-}
-
 }  // extern "C"

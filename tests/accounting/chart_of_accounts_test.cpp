@@ -114,19 +114,19 @@ TEST_F(ChartOfAccounts, OpeningBalancesGiveLevelTotals)
     ASSERT_TRUE(AddAccountWithParents(*chart, *group));
     ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("60/1"), 10000, 0, false));
     ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("60/2"), -3000, 0, false));
-    auto plain = BuildBalanceTotals(*chart, balances);
+    auto plain = ReadBalanceTotals(*chart, balances);
     EXPECT_EQ(plain["60"].DebitSum, 10000);
     EXPECT_EQ(plain["60"].CreditSum, 3000);
     group = chart->FindAccount("60");
     group->Flags |= kAccountNetting;
     ASSERT_TRUE(chart->UpdateRecord(*group));
-    auto netted = BuildBalanceTotals(*chart, balances);
+    auto netted = ReadBalanceTotals(*chart, balances);
     EXPECT_EQ(netted["60"].DebitSum, 7000);
     EXPECT_EQ(netted["60"].CreditSum, 0);
     // A balance set to nothing is deleted; its account then has no totals.
     ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("60/2"), 0, 0, false));
     EXPECT_EQ(FindBalanceRecord(balances, "60/2"), nullptr);
-    EXPECT_EQ(BuildBalanceTotals(*chart, balances).count("60/2"), 0u);
+    EXPECT_EQ(ReadBalanceTotals(*chart, balances).count("60/2"), 0u);
     auto kept = FindBalanceRecord(balances, "60/1");
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->Sum, 10000);

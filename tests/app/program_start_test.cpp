@@ -3,6 +3,8 @@
 // start by a non-zero exit code.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "app/program_block.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
+#include "test_data_folder.h"
 
 namespace {
 
@@ -79,15 +82,20 @@ class LvmainProcess : public ::testing::Test {
       CloseHandle(process.hThread);
     }
   }
-  bool Start(const std::string& folder = ProgramFolder(), const std::string& arguments = "") {
-    return StartProcess(folder, arguments, process);
+  bool Start(const std::string& folder = ProgramFolder(), const std::string& arguments = "",
+             const std::string& workFolder = "") {
+    return StartProcess(folder, arguments, process, workFolder);
   }
-  static bool StartProcess(const std::string& folder, const std::string& arguments, PROCESS_INFORMATION& process) {
-    std::string command = "\"" + folder + "lvmain.exe\"" + (arguments.empty() ? "" : " " + arguments);
+  // The user the switches name is the default user (the one LastLoginName
+  // keeps): the log-in confirms itself. The work folder is the program's
+  // unless given.
+  static bool StartProcess(const std::string& folder, const std::string& arguments, PROCESS_INFORMATION& process,
+                           const std::string& workFolder = "") {
+    std::string command = "\"" + folder + "lvmain.exe\" /LOGIN: /PSWD:" + (arguments.empty() ? "" : " " + arguments);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
-                          &process);
+    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          (workFolder.empty() ? folder : workFolder).c_str(), &startup, &process);
   }
   // Waits on the process handle in short steps until its main window shows;
   // nil when the process ended first or the limit passed.
@@ -232,6 +240,117 @@ TEST_F(LvmainProcess, WithoutTheDuplicateCheckEachCopyHasItsPrivateFolderWhileIt
   GetExitCodeProcess(process.hProcess, &exitCode);
   EXPECT_EQ(exitCode, 0u);
   EXPECT_FALSE(IsFolder(folder)) << folder;
+}
+
+// db_peer.exe, the second work place of the database tests, driven line by
+// line through pipes.
+class PeerProcess {
+ public:
+  ~PeerProcess() { Stop(); }
+  std::string Start(const std::string& dataFolder, const std::string& privateTemp) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE childIn = nullptr, childOut = nullptr;
+    if (!CreatePipe(&childIn, &toChild, &inherit, 0) || !CreatePipe(&fromChild, &childOut, &inherit, 0)) return "pipe";
+    SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::string command = "\"" + ProgramFolder() + "db_peer.exe\" \"" + dataFolder + "\" PEER \"" + privateTemp +
+                          "\" " + std::to_string(GetCurrentProcessId());
+    PROCESS_INFORMATION info{};
+    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+    if (!started) return "no process";
+    CloseHandle(info.hThread);
+    handle = info.hProcess;
+    return ReadLine();
+  }
+  std::string Ask(const std::string& line) {
+    const std::string sent = line + "\n";
+    DWORD written = 0;
+    WriteFile(toChild, sent.data(), DWORD(sent.size()), &written, nullptr);
+    return ReadLine();
+  }
+  void Stop() {
+    if (handle) {
+      DWORD written = 0;
+      WriteFile(toChild, "quit\n", 5, &written, nullptr);
+      if (WaitForSingleObject(handle, kEndLimitMs) != WAIT_OBJECT_0) TerminateProcess(handle, 9);
+      CloseHandle(handle);
+    }
+    for (HANDLE* pipe : {&toChild, &fromChild})
+      if (*pipe) CloseHandle(*pipe);
+    handle = toChild = fromChild = nullptr;
+  }
+
+ private:
+  std::string ReadLine() {
+    std::string line;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(fromChild, &c, 1, &got, nullptr) && got == 1 && c != '\n')
+      if (c != '\r') line += c;
+    return line;
+  }
+  HANDLE handle = nullptr, toChild = nullptr, fromChild = nullptr;
+};
+
+int CountInFile(const std::string& path, const std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  int count = 0;
+  for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1)) ++count;
+  return count;
+}
+
+// The program on a copy of the data and db_peer on the same copy: each
+// transaction the peer appends is taken over by the program's next refresh
+// once, which its network database log tells.
+TEST_F(LvmainProcess, AnotherWorkPlacesTransactionIsTakenOverAtTheNextRefresh) {
+  const std::string data = test_data::CopyDefaultFolder("lv_two_places_data");
+  const std::string work = TempPath() + "lv_two_places_work";
+  test_data::RemoveFolder(work);
+  CreateDirectoryA(work.c_str(), nullptr);
+  const std::string log = data + "\\netbase.log";
+  WritePrivateProfileStringA("Net", "RefreshTime", "1", (work + "\\LVW.INI").c_str());
+  WritePrivateProfileStringA("Trace", "NetBase", "1", (work + "\\PRIVATE.INI").c_str());
+  WritePrivateProfileStringA("Trace", "NetBaseLog", log.c_str(), (work + "\\PRIVATE.INI").c_str());
+  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG /DB:" + data + " /INI:" + work + "\\PRIVATE.INI", work));
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+
+  PeerProcess peer;
+  const std::string peerTemp = TempPath() + "lv_two_places_peer";
+  CreateDirectoryA(peerTemp.c_str(), nullptr);
+  ASSERT_EQ(peer.Start(data, peerTemp), "0 ready");
+  for (int taken = 1; taken <= 2; ++taken) {
+    ASSERT_EQ(peer.Ask("transaction 60 50 51").substr(0, 2), "0 ");
+    // The start-up's notices of files this work folder lacks are answered
+    // as they come: a box would hold the refresh.
+    DWORD waited = 0;
+    while (CountInFile(log, "REFRESH: journal") < taken && waited < kStartLimitMs) {
+      if (HWND box = ProcessBox(process.dwProcessId)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+      WaitForSingleObject(process.hProcess, kPollStepMs);
+      waited += kPollStepMs;
+    }
+    EXPECT_EQ(CountInFile(log, "REFRESH: journal"), taken) << "after transaction " << taken;
+  }
+  EXPECT_EQ(CountInFile(log, "REFRESH: chart"), 0);
+  peer.Stop();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  test_data::RemoveFolder(data);
+  test_data::RemoveFolder(work);
+  test_data::RemoveFolder(peerTemp);
 }
 
 // A main window that cannot be made.

@@ -33,6 +33,7 @@
 #include "menu_test_support.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "data_set_side.h"
+#include "test_data_folder.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/compiler/compiler_config.h"
@@ -61,22 +62,7 @@ bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
 
 std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
-void RemoveFolder(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveFolder(folder + "\\" + name);
-      else
-        DeleteFileA((folder + "\\" + name).c_str());
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
+using test_data::RemoveFolder;
 
 }  // namespace
 

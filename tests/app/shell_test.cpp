@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accounting/program_tables.h"
 #include "accounting/statement_services.h"
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"
@@ -27,6 +28,7 @@
 #include "db/database_services.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "script/runtime/system_variables.h"
+#include "test_data_folder.h"
 
 namespace {
 
@@ -171,18 +173,34 @@ TEST_F(Shell, ScriptsReachTheShellThroughTheServicesBoundAtStartUp) {
   ShellSettings.ProgramOptions.InterfaceFlags = 0x04;
   ASSERT_TRUE(GetSystemVariable(nullptr, LoadResString(SysBlankListOption4), value));
   EXPECT_EQ(value.Str(), LoadResString(TextLogicalTrue).Str());
-  // The program does not open its chart and journal yet: no table counts.
+  // The program opened its data folder: scripts count its tables and loop
+  // over its chart.
   std::vector<std::string> lines;
-  EXPECT_FALSE(GetSystemList(nullptr, LoadResString(SysTableCounts), lines));
+  ASSERT_TRUE(GetSystemList(nullptr, LoadResString(SysTableCounts), lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{LoadResString(TextChartCount).Str() + "=3",
+                                             LoadResString(TextJournalCount).Str() + "=1",
+                                             LoadResString(TextPostingsCount).Str() + "=2"}));
+  std::vector<std::string> codes;
+  ASSERT_TRUE(ProgramAccountCodes(codes));
+  EXPECT_EQ(codes, (std::vector<std::string>{"50", "51", "60"}));
 }
 
-TEST_F(Shell, TheStatusInformationNamesTheLoggedInUser) {
+TEST_F(Shell, TheStatusInformationNamesTheLoggedInUserTheDatabaseAndThePeriod) {
   Start();
+  ASSERT_NE(CurrentUser(), nullptr);
+  std::vector<std::string> lines = app->StatusInfoLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], CurrentUserName().Str());
+  EXPECT_TRUE(IsDefaultUserName(lines[0])) << lines[0];
+  EXPECT_EQ(lines[1], test_data::DefaultBaseName());
+  EXPECT_EQ(lines[2].rfind(LoadResString(14600).Str(), 0), 0u) << lines[2];
+  // Another user logged in shows instead.
+  TUserTable* opened = UsersTable;
   TUserTable users(0, 0);
   users.CurrentUser = std::make_unique<TUserRecord>("Ivanov");
   UsersTable = &users;
-  const std::vector<std::string> lines = app->StatusInfoLines();
-  UsersTable = nullptr;
+  lines = app->StatusInfoLines();
+  UsersTable = opened;
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Ivanov");
 }

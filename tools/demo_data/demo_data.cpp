@@ -2,8 +2,11 @@
 // written through the accounting model: a small chart of accounts after the
 // Russian chart (its sections I to VIII: non-current assets, stocks, costs of
 // production, goods, money, settlements, capital, results), balanced opening
-// balances and the transactions of one month (November 2026). Record IDs
-// come from a counter: the folder has no other work place yet.
+// balances and the transactions of one month (November 2026), with the
+// default user, the empty requisites and definitions tables, the event table caught up
+// with the data and LVW.DCF naming the database: the program opens the
+// folder without asking to create anything. Record IDs come from a
+// counter: the folder has no other work place yet.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,10 +15,14 @@
 
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
+#include "accounting/requisites.h"
+#include "accounting/user_table.h"
+#include "core/app_ini.h"
 #include "core/message_box.h"
 #include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
+#include "db/events/server_event_table.h"
 #include "db/tables/event_ids.h"
 
 namespace {
@@ -158,7 +165,28 @@ bool Fill(hBdeDb db)
         if (journal.AppendRecord(&transaction) != kInsertOk)
             return false;
     }
-    return true;
+    TUserTable users(db, kTableCreateIfMissing);
+    TRekvisitTable requisites(db, kTableCreateIfMissing);
+    TOpredelTable definitions(db, kTableCreateIfMissing);
+    if (!users.Construct() || !requisites.Construct() || !definitions.Construct())
+        return false;
+    // The default user is there already, so a read-only open can log in.
+    TUserRecord user;
+    MakeDefaultUser(user);
+    user.Table = &users;
+    if (users.AppendRecord(&user) != kInsertOk)
+        return false;
+    auto events = TServerEventTable::Create(db, false);
+    return events && SeedEventTable(*events) > 0;
+}
+
+// The folder and every folder above it that is missing.
+void MakeFolders(const std::string& folder)
+{
+    for (std::size_t at = folder.find_first_of("\\/"); at != std::string::npos; at = folder.find_first_of("\\/", at + 1))
+        if (at > 0 && folder[at - 1] != ':')
+            CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    CreateDirectoryA(folder.c_str(), nullptr);
 }
 
 }  // namespace
@@ -171,7 +199,7 @@ int main(int argc, char** argv)
     }
     BoxFunction = &PrintBox;
     const std::string folder = argv[1];
-    CreateDirectoryA(folder.c_str(), nullptr);
+    MakeFolders(folder);
     char full[MAX_PATH] = {};
     GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);
     TableIdServices = TTableIdServices{};
@@ -183,6 +211,9 @@ int main(int argc, char** argv)
     }
     hBdeDb db = 0;
     bool ok = OpenDatabaseHandle(db, full, false) && Fill(db);
+    if (ok)
+        ok = IniWriteString(ShortStr(std::string(full) + "\\LVW.DCF"), "Base", "Name",
+                            ShortStr(Utf8ToAnsi("Демонстрационная база"))) != 0;
     if (db)
         CloseDatabaseHandle(db);
     EndBdeSession();

@@ -22,6 +22,9 @@
 //                      times, and answered ANSWER (yes, no or ok)
 //   boxes              0 when every box so far was expected, else 1 and
 //                      the texts of the others joined by " | "
+//   transaction D C1 C2   appends a transaction of two postings (D to C1 and
+//                      D to C2) through the journal table, IDs from the
+//                      event table (text: its number)
 //   quit               ends
 // A box nobody expected is answered "No"/"OK" and kept for "boxes"; every
 // box's text goes to standard error.
@@ -36,6 +39,8 @@
 #include <string>
 #include <vector>
 
+#include "accounting/journal_table.h"
+#include "accounting/transaction_records.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "db/engine/bde_engine.h"
@@ -134,6 +139,23 @@ void Run(const std::string& line) {
     ShortStr holder = ShortStr(name);
     bool granted = ServerLock(holder, id, verb == "serverlock" ? 0 : 1);
     return Answer(granted ? 0 : 1, granted ? "" : holder.Str());
+  }
+  if (verb == "transaction") {
+    std::istringstream again(line);
+    std::string debit, credit1, credit2;
+    again >> verb >> debit >> credit1 >> credit2;
+    if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
+    if (!EventTable) return Answer(1, "no event table");
+    InstallEventTableServices();
+    THozOpTable journal(g_db, 0);
+    if (!journal.Construct()) return Answer(1, "no journal");
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    TTransactionRecord transaction(EncodeDayNumber(now.wDay, now.wMonth, now.wYear));
+    AddPosting(transaction, debit, credit1, 1500);
+    AddPosting(transaction, debit, credit2, 2500);
+    int result = journal.AppendRecord(&transaction);
+    return Answer(result, std::to_string(journal.LastNewId()));
   }
   if (verb == "ids") {
     std::istringstream again(line);

@@ -1,0 +1,402 @@
+// The program opens its data folder: read-only work when the tables cannot
+// be written, the folder chooser when a folder does not open, the switch
+// to another folder and back, the refresh that takes over what another
+// work place changed (in this process and from a second process), and the
+// server check.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "accounting/balance_totals_cache.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/journal_table.h"
+#include "accounting/login.h"
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/requisites.h"
+#include "accounting/user_table.h"
+#include "app/accounting_app.h"
+#include "app/command_switches.h"
+#include "app/config_file.h"
+#include "app/data_folders.h"
+#include "app/database_opening.h"
+#include "app/program_block.h"
+#include "app/shell_options.h"
+#include "app/startup_sequence.h"
+#include "core/message_box.h"
+#include "core/process_utils.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "db/database_services.h"
+#include "db/engine/bde_session.h"
+#include "db/events/server_client.h"
+#include "db/events/server_operations.h"
+#include "menu_test_support.h"
+#include "test_data_folder.h"
+
+namespace {
+
+std::vector<std::string> Boxes;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.emplace_back(text ? text : "");
+  return IDOK;
+}
+
+int Beeps = 0;
+void CountBeep(UINT) { ++Beeps; }
+
+// The plug-in's folder chooser is answered from a thread timer, which also
+// fires inside its modal loop: a folder (with the read-only box) or Cancel
+// for an empty folder; no answer left means Cancel.
+struct ChooserAnswer {
+  std::string Folder;
+  bool ReadOnly = false;
+};
+std::vector<ChooserAnswer> ChooserAnswers;
+int ChoosersSeen = 0;
+constexpr int kChooserFolderEdit = 101;
+constexpr int kChooserReadOnlyBox = 102;
+
+BOOL CALLBACK FindChooser(HWND window, LPARAM found) {
+  char cls[16] = {};
+  if (IsWindowVisible(window) && GetClassNameA(window, cls, sizeof cls) && std::string(cls) == "#32770" &&
+      GetDlgItem(window, kChooserFolderEdit) && !GetPropA(window, "lvAnswered")) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+VOID CALLBACK AnswerChooser(HWND, UINT, UINT_PTR, DWORD) {
+  HWND chooser = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindChooser, reinterpret_cast<LPARAM>(&chooser));
+  if (!chooser) return;
+  SetPropA(chooser, "lvAnswered", HANDLE(1));
+  ++ChoosersSeen;
+  ChooserAnswer answer;
+  if (!ChooserAnswers.empty()) {
+    answer = ChooserAnswers.front();
+    ChooserAnswers.erase(ChooserAnswers.begin());
+  }
+  if (answer.Folder.empty()) {
+    PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  SetDlgItemTextA(chooser, kChooserFolderEdit, answer.Folder.c_str());
+  if (GetDlgItem(chooser, kChooserReadOnlyBox))
+    CheckDlgButton(chooser, kChooserReadOnlyBox, answer.ReadOnly ? BST_CHECKED : BST_UNCHECKED);
+  PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+}
+
+std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  for (const std::string& line : lines)
+    if (line.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// The start-up also tells of files the configuration lacks: only the
+// boxes of one text count.
+int BoxesTelling(const std::string& text) {
+  return int(std::count_if(Boxes.begin(), Boxes.end(),
+                           [&](const std::string& box) { return box.find(text) != std::string::npos; }));
+}
+
+std::string ProgramIni() {
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  return std::string(current) + "\\LVW.INI";
+}
+
+class DatabaseOpening : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Boxes.clear();
+    ChooserAnswers.clear();
+    ChoosersSeen = 0;
+    Beeps = 0;
+    savedBox = BoxFunction;
+    BoxFunction = &RecordBox;
+    BeepFunction = &CountBeep;
+    test_data::AnswerLogInsWithTheDefaultUser(&logIns);
+    SetCommandArguments({});
+    ShellSettings = TShellSettings{};
+    NetworkOptions = TNetworkOptions{};
+    timer = SetTimer(nullptr, 0, 50, &AnswerChooser);
+  }
+  void TearDown() override {
+    KillTimer(nullptr, timer);
+    if (app) {
+      // The configuration would name this test's folder for the next start.
+      app->RequestClose(kCloseQuietly | kCloseNoSaveConfig);
+      RunApplication(app, StartOutcome::Started);
+      app = nullptr;
+    }
+    MSG stale;
+    while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    WritePrivateProfileStringA("Net", "ReadOnly", nullptr, ProgramIni().c_str());
+    SetCommandArguments({});
+    test_data::AnswerLogInsWithTheDefaultUser();
+    BeepFunction = nullptr;
+    BoxFunction = savedBox;
+    for (const std::string& folder : copies) test_data::RemoveFolder(folder);
+    RemoveSavedConfiguration();
+  }
+  // A configuration saved by a start would name a removed folder.
+  static void RemoveSavedConfiguration() {
+    ShortStr saved;
+    ConfigFilePath(saved);
+    DeleteFileA(saved.Str().c_str());
+  }
+  std::string Copy(const std::string& name) {
+    copies.push_back(test_data::CopyDefaultFolder(name));
+    return copies.back();
+  }
+  // Starts the program on the folder; a failed start tells its boxes.
+  ::testing::AssertionResult StartOn(const std::string& folder) {
+    SetCommandArguments({"/DB:" + folder});
+    StartOutcome outcome;
+    app = TAccountingApp::Create(outcome);
+    if (!app || app->StartFailed) {
+      if (app) exitCode = RunApplication(app, outcome);
+      app = nullptr;
+      std::string boxes;
+      for (const std::string& box : Boxes) boxes += "[" + box + "] ";
+      return ::testing::AssertionFailure() << "the start failed after " << logIns << " log-ins, boxes: " << boxes;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // The program notifications waiting for the main window, taken off.
+  std::vector<uint32_t> TakeNotices() {
+    std::vector<uint32_t> notices;
+    MSG msg;
+    while (PeekMessageA(&msg, MainWindowHandle(), kAppCommandMessage, kAppCommandMessage, PM_REMOVE))
+      notices.push_back(uint32_t(msg.wParam));
+    return notices;
+  }
+  std::string OpenFolder() {
+    ShortStr folder;
+    GetDatabasePath(folder);
+    return UpperShort(folder).Str();
+  }
+
+  TAccountingApp* app = nullptr;
+  MessageBoxFunction savedBox = nullptr;
+  UINT_PTR timer = 0;
+  int logIns = 0;
+  int exitCode = -1;
+  std::vector<std::string> copies;
+};
+
+void Garble(const std::string& file) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(3000, '\x5A') << "not a table";
+}
+
+// ------------------------------------------------------------- opening --
+
+TEST_F(DatabaseOpening, AChartThatDiffersFromItsDefinitionOpensReadOnlyAfterOneMessageAndOneLogIn) {
+  const std::string folder = Copy("lv_open_wide_chart");
+  ASSERT_TRUE(test_data::ExecSqlOn(folder, "ALTER TABLE PLSCET ADD EXTRA INT"));
+  ASSERT_TRUE(StartOn(folder));
+  EXPECT_TRUE(DatabaseReadOnly());
+  EXPECT_EQ(logIns, 1);
+  EXPECT_EQ(BoxesTelling(Text(11046)), 1);
+  EXPECT_TRUE(Contains(app->StatusInfoLines(), Text(16046)));
+  EXPECT_EQ(ChoosersSeen, 0);
+}
+
+TEST_F(DatabaseOpening, TheReadOnlyOptionOpensReadOnlyAtOnce) {
+  WritePrivateProfileStringA("Net", "ReadOnly", "1", ProgramIni().c_str());
+  ASSERT_TRUE(StartOn(Copy("lv_open_read_only")));
+  EXPECT_TRUE(DatabaseReadOnly());
+  EXPECT_EQ(logIns, 1);
+  EXPECT_EQ(BoxesTelling(Text(11046)), 0);
+  EXPECT_EQ(ChoosersSeen, 0);
+  EXPECT_TRUE(Contains(app->StatusInfoLines(), Text(16046)));
+}
+
+TEST_F(DatabaseOpening, AGarbageJournalLeadsToTheChooserAndItsCancelEndsTheStart) {
+  const std::string folder = Copy("lv_open_garbage");
+  Garble(folder + "\\HOZOP.DB");
+  EXPECT_FALSE(StartOn(folder));
+  EXPECT_EQ(exitCode, kExitStartFailed);
+  EXPECT_EQ(ChoosersSeen, 1);
+  EXPECT_FALSE(Boxes.empty()) << "the engine's box";
+}
+
+TEST_F(DatabaseOpening, TheChooserTakesAnotherFolderWhenTheNamedOneDoesNotOpen) {
+  const std::string good = Copy("lv_open_chosen");
+  ChooserAnswers = {{good, false}};
+  ASSERT_TRUE(StartOn(menu_test::TempFolder("lv_open_missing") + "\\NO\\SUCH"));
+  EXPECT_EQ(ChoosersSeen, 1);
+  EXPECT_EQ(OpenFolder(), UpperShort(ShortStr(good)).Str());
+  int64_t chart = 0, journal = 0, postings = 0;
+  ASSERT_TRUE(ProgramTableCounts(chart, journal, postings));
+  EXPECT_EQ(chart, 3);
+}
+
+TEST_F(DatabaseOpening, AFolderThatNamesADatabaseIsRefusedForANewOne) {
+  ASSERT_TRUE(StartOn(Copy("lv_open_current")));
+  const std::string named = Copy("lv_open_named");
+  ChooserAnswers = {{named, false}, {}};
+  Boxes.clear();
+  ShortStr path = ShellSettings.DatabaseOptionsFile;
+  bool readOnly = false;
+  EXPECT_FALSE(ChooseDatabaseFolderRaw(true, path, readOnly));
+  EXPECT_EQ(ChoosersSeen, 2);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find(test_data::DefaultBaseName()), std::string::npos) << Boxes[0];
+  EXPECT_EQ(path.Str(), ShellSettings.DatabaseOptionsFile.Str());
+}
+
+// -------------------------------------------------------------- switch --
+
+TEST_F(DatabaseOpening, ASwitchGoesToAnotherFolderAndBackAndAFailedOneKeepsTheOld) {
+  const std::string first = Copy("lv_switch_first");
+  const std::string second = Copy("lv_switch_second");
+  const std::string broken = Copy("lv_switch_broken");
+  Garble(broken + "\\HOZOP.DB");
+  ASSERT_TRUE(StartOn(first));
+  TakeNotices();
+  for (const std::string& folder : {second, first}) {
+    ASSERT_TRUE(SwitchDatabase(ShortStr(folder + "\\LVW.DCF"), false, false)) << folder;
+    EXPECT_EQ(OpenFolder(), UpperShort(ShortStr(folder)).Str());
+    const std::vector<uint32_t> notices = TakeNotices();
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), 45010u), 1) << folder;
+  }
+
+  Boxes.clear();
+  EXPECT_FALSE(SwitchDatabase(ShortStr(broken + "\\LVW.DCF"), false, false));
+  EXPECT_FALSE(Boxes.empty());
+  EXPECT_EQ(OpenFolder(), UpperShort(ShortStr(first)).Str());
+  EXPECT_FALSE(DatabaseReadOnly());
+  int64_t chart = 0, journal = 0, postings = 0;
+  ASSERT_TRUE(ProgramTableCounts(chart, journal, postings));
+  EXPECT_EQ(journal, 1);
+  EXPECT_TRUE(PlScetTable->FindAccount("60") != nullptr);
+}
+
+// ------------------------------------------------------------- refresh --
+
+TEST_F(DatabaseOpening, TheRefreshTakesOverEachKindOfChangeOnce) {
+  ASSERT_TRUE(StartOn(Copy("lv_refresh_kinds")));
+  RefreshSharedData(true);
+  TakeNotices();
+  struct Case {
+    const char* Kind;
+    void (*Mark)();
+    std::vector<uint32_t> Notices;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, {}},
+      {"chart", [] { PlScetTable->MarkChanged(); }, {50001}},
+      {"journal", [] { HozOpTable->Postings->MarkChanged(); }, {50004}},
+      {"requisites", [] { RequisitesTable->MarkChanged(); }, {50009}},
+      {"definitions", [] { DefinitionsTable->MarkChanged(); }, {50009}},
+      {"balances", [] { PlOstTable->MarkChanged(); }, {}},
+      {"users", [] { UsersTable->MarkChanged(); }, {}},
+  };
+  for (const Case& c : cases) {
+    c.Mark();
+    RefreshSharedData(true);
+    EXPECT_EQ(TakeNotices(), c.Notices) << c.Kind;
+    EXPECT_FALSE(AnyAccountingChangePending()) << c.Kind;
+    EXPECT_FALSE(PlOstTable->Changed || UsersChangedElsewhere) << c.Kind;
+    RefreshSharedData(true);
+    EXPECT_TRUE(TakeNotices().empty()) << c.Kind << ": taken over once";
+  }
+}
+
+TEST_F(DatabaseOpening, TheSoundTellsOnlyTheFirstRefreshThatFindsChanges) {
+  const std::string folder = Copy("lv_refresh_sound");
+  ASSERT_TRUE(StartOn(folder));
+  NetworkOptions.SoundOnChanged = true;
+  RefreshSharedData(true);
+  TakeNotices();
+  Beeps = 0;
+  // Another handle writes the chart, as another work place would.
+  hBdeDb other = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(other, ShortStr(folder), false));
+  {
+    TPlScetTable chart(other, 0);
+    ASSERT_TRUE(chart.Construct());
+    TAccountRecord account("70", 2, menu_test::A("Зарплата"));
+    ASSERT_EQ(chart.AppendRecord(&account), kInsertOk);
+  }
+  CloseDatabaseHandle(other);
+  RefreshSharedData(false);
+  EXPECT_EQ(Beeps, 1);
+  EXPECT_TRUE(AnyAccountingChangePending());
+  RefreshSharedData(false);
+  RefreshSharedData(true);
+  EXPECT_EQ(Beeps, 1);
+  EXPECT_EQ(TakeNotices(), std::vector<uint32_t>{50001});
+  EXPECT_NE(PlScetTable->FindAccount("70"), nullptr);
+}
+
+// -------------------------------------------------------- balance totals --
+
+TEST_F(DatabaseOpening, TheTotalsAreBuiltAgainOnlyAfterAChangeNoticeOrASwitch) {
+  const std::string first = Copy("lv_totals_first");
+  const std::string second = Copy("lv_totals_second");
+  ASSERT_TRUE(StartOn(first));
+  ASSERT_TRUE(BuildBalanceTotals(*PlScetTable, *PlOstTable));
+  const uint32_t built = BalanceTotalsBuildCount();
+  ASSERT_TRUE(BuildBalanceTotals(*PlScetTable, *PlOstTable));
+  EXPECT_EQ(BalanceTotalsBuildCount(), built);
+  auto cash = PlScetTable->FindAccount("50");
+  TBalanceTotals totals;
+  ASSERT_TRUE(GetBalanceTotals(cash.get(), totals));
+  EXPECT_EQ(totals.DebitSum, 100000);
+  auto bank = PlScetTable->FindAccount("51");
+  ASSERT_TRUE(GetBalanceTotals(bank.get(), totals));
+  EXPECT_EQ(totals.DebitSum, 0) << "an account without a balance";
+
+  for (uint16_t notice : {uint16_t(50001), uint16_t(50003)}) {
+    uint16_t command = notice;
+    app->HandleCommand(command);
+    EXPECT_FALSE(BalanceTotalsValid()) << notice;
+    ASSERT_TRUE(BuildBalanceTotals(*PlScetTable, *PlOstTable));
+  }
+  EXPECT_EQ(BalanceTotalsBuildCount(), built + 2);
+  ASSERT_TRUE(SwitchDatabase(ShortStr(second + "\\LVW.DCF"), false, false));
+  EXPECT_FALSE(BalanceTotalsValid());
+  ASSERT_TRUE(GetBalanceTotals(cash.get(), totals));
+  EXPECT_EQ(totals.DebitSum, 0) << "the old folder's totals are gone";
+}
+
+// -------------------------------------------------------------- server --
+
+bool ServerAnswers = true;
+bool FakeServer(char* buffer, uint32_t size) {
+  if (!ServerAnswers) return false;
+  lstrcpynA(buffer, "OK", int(size));
+  return true;
+}
+
+TEST_F(DatabaseOpening, TheServerCheckTellsWhetherTheServerAnswers) {
+  ASSERT_TRUE(StartOn(Copy("lv_server_check")));
+  const TServerSettings saved = ServerSettings;
+  auto savedTransport = ServerRequestTransport;
+  ServerSettings.UseServer = true;
+  ServerSettings.ServerVer = 1;
+  ServerRequestTransport = &FakeServer;
+  for (bool answers : {true, false}) {
+    ServerAnswers = answers;
+    Boxes.clear();
+    uint16_t command = 197;
+    app->HandleCommand(command);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], Text(answers ? 16054 : 16055));
+  }
+  ServerRequestTransport = savedTransport;
+  ServerSettings = saved;
+}
+
+}  // namespace
