@@ -5,7 +5,6 @@
 #include "ui/service_pending.h"
 
 TRecordClipboardFormats RecordClipboardFormats;
-uint32_t TurnoverCacheInvalidations = 0;
 
 void RegisterRecordClipboardFormats() {
   RecordClipboardFormats.Accounts = RegisterClipboardFormatA("LVSCETSCBF");
@@ -13,8 +12,6 @@ void RegisterRecordClipboardFormats() {
   RecordClipboardFormats.Postings = RegisterClipboardFormatA("LVPROVCBF");
   RecordClipboardFormats.Records = RegisterClipboardFormatA("LVDBRECCBF");
 }
-
-void InvalidateTurnoverCache() { ++TurnoverCacheInvalidations; }
 
 // No typical-operations files are read yet: the list stays empty.
 void LoadTypicalOperationsList() {}

@@ -80,9 +80,11 @@ struct TPostingFilter {
   // The version 7 form.
   bool StoreToStream(TBaseStream& stream) const;
 
-  // The preset file: every property but the on bit. A missing or unreadable
-  // file loads nothing (false); lines that do not parse are skipped.
+  // The preset file: every property but the on bit. A missing, oversized
+  // or unreadable file loads nothing (false): a line too long or a value
+  // that does not read stops the reading; unknown names are skipped.
   bool LoadPresetFile(const ShortStr& path);
+  bool LoadPresetText(std::string_view content);
   bool SavePresetFile(const ShortStr& path) const;
 };
 
