@@ -17,11 +17,6 @@ void RegisterRecordClipboardFormats() {
 void LoadTypicalOperationsList() {}
 int TypicalOperationsCount() { return 0; }
 
-bool OpenFilterWindow() {
-  ShowServicePending();
-  return false;
-}
-
 bool SaveDataDialog() {
   ShowServicePending();
   return false;

@@ -30,7 +30,6 @@ void RegisterRecordClipboardFormats();
 void LoadTypicalOperationsList();
 int TypicalOperationsCount();
 
-bool OpenFilterWindow();
 bool SaveDataDialog();
 TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t flag);
 TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t flag);

@@ -2,14 +2,23 @@
 // balances, and its ".FPS" presets written, read back and fuzzed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "accounting/account_filter.h"
+#include "accounting/account_filter_dialog.h"
+#include "accounting/filter_dialog_fields.h"
+#include "accounting/filter_preset_chooser.h"
 #include "accounting/filter_preset_lines.h"
 #include "accounting/opening_balances.h"
 #include "core/code_page.h"
 #include "core/res_text.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/ui/window_picture.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
+#include "ui/list_fields.h"
 
 namespace {
 
@@ -204,4 +213,102 @@ TEST_F(AccountFilterTest, MutatedPresetsNeverCrash) {
     }
   }
   EXPECT_GT(accepted, 0);
+}
+
+namespace {
+
+std::vector<std::function<void(TAccountFilterDialog&)>> g_steps;
+size_t g_next = 0;
+TAccountFilterDialog* g_dialog = nullptr;
+std::string g_preset;
+
+void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (g_next < g_steps.size()) {
+    g_steps[g_next++](*g_dialog);
+    SetTimer(nullptr, 0, 20, &RunStep);
+  } else {
+    PostMessageA(g_dialog->HWnd, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
+bool ChoosePreset(HWND, bool, const ShortStr&, const char*, ShortStr& path) {
+  path = ShortStr(g_preset);
+  return true;
+}
+
+void Press(TDialog& dialog, uint16_t command) {
+  SendMessageA(dialog.BarButtonWithCommand(command)->HWnd, BM_CLICK, 0, 0);
+}
+
+class AccountFilterDialogTest : public db_test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    g_preset = folder + "\\SAVED.FPS";
+    saved = PresetFileChooser;
+    PresetFileChooser = &ChoosePreset;
+    g_next = 0;
+    FilterDialogShownHook = [](TDialog& dialog) {
+      g_dialog = static_cast<TAccountFilterDialog*>(&dialog);
+      SetTimer(nullptr, 0, 20, &RunStep);
+    };
+  }
+  void TearDown() override {
+    FilterDialogShownHook = nullptr;
+    PresetFileChooser = saved;
+    g_steps.clear();
+    DbTest::TearDown();
+  }
+  TPresetFileChooser saved = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AccountFilterDialogTest, TypedValuesPresetsOkAndCancel) {
+  TAccountFilter filter;
+  g_next = 0;
+  g_steps = {
+      [](TAccountFilterDialog& d) {
+        d.CodeMask->SetText(ShortStr());
+        for (char c : std::string("6\"0'*\\")) SendMessageA(d.CodeMask->HWnd, WM_CHAR, WPARAM(c), 0);
+        EXPECT_EQ(d.CodeMask->GetText(), "60*");
+        d.Bounds[0]->SetText(ShortStr("10.50"));
+        d.Bounds[5]->SetText(ShortStr("2.5"));
+        SendMessageA(d.TriStates[0]->HWnd, CB_SETCURSEL, 1, 0);
+        SendMessageA(d.TestGroups->HWnd, BM_CLICK, 0, 0);
+        Press(d, kCommandPresetSave);
+      },
+      [](TAccountFilterDialog& d) {
+        if (const char* shots = std::getenv("LV_SCREENSHOT_DIR")) {
+          RedrawWindow(d.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+          SaveWindowPicture(d.HWnd, std::string(shots) + "\\account-filter.bmp");
+        }
+        Press(d, kCommandFilterReset);
+        EXPECT_TRUE(d.Bounds[0]->GetText().Empty());
+        Press(d, kCommandPresetLoad);
+        EXPECT_EQ(d.Bounds[0]->GetText(), "10.50");
+        Press(d, IDOK);
+      },
+  };
+  ASSERT_TRUE(RunAccountFilterDialog(nullptr, filter, ShortStr(folder)));
+  EXPECT_EQ(filter.CodeMask, "60*");
+  EXPECT_EQ(filter.SumFrom, 1050);
+  EXPECT_EQ(filter.SumTo, kAccountSumToDefault);
+  EXPECT_EQ(filter.PriceTo, 250);
+  EXPECT_EQ(filter.Active, kTriPresent);
+  EXPECT_EQ(filter.TestGroups, 1);
+
+  // Cancel after a load: the filter as it was.
+  TAccountFilter other;
+  other.NameMask = ShortStr("KEPT");
+  g_next = 0;
+  g_steps = {[](TAccountFilterDialog& d) {
+    Press(d, kCommandPresetLoad);
+    EXPECT_EQ(d.CodeMask->GetText(), "60*");
+  }};
+  EXPECT_FALSE(RunAccountFilterDialog(nullptr, other, ShortStr(folder)));
+  EXPECT_EQ(other.NameMask, "KEPT");
+  EXPECT_EQ(other.CodeMask, "*");
+  EXPECT_TRUE(db_test::Boxes.empty());
 }
