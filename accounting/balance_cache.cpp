@@ -120,10 +120,18 @@ bool BalanceCacheBuild(TPlScetTable& chart, TBalanceCache& cache) {
 bool BalanceCacheLoad(TPlScetTable& chart) { return BalanceCacheBuild(chart, StatementBalanceCache); }
 bool BuiltinBalanceCacheLoad(TPlScetTable& chart) { return BalanceCacheBuild(chart, BuiltinBalanceCache); }
 
-bool BalanceCacheGet(const TBalanceCache& cache, const TAccountRecord* account, TAccountPeriodTotals& out) {
+bool BalanceCacheGetCode(const TBalanceCache& cache, std::string_view code, TAccountPeriodTotals& out) {
   out = TAccountPeriodTotals{};
-  if (account && cache.Entries) cache.Entries->Get(account->Code.View(), out);
+  if (cache.Entries) cache.Entries->Get(code, out);
   return true;
+}
+
+bool BalanceCacheGet(const TBalanceCache& cache, const TAccountRecord* account, TAccountPeriodTotals& out) {
+  if (!account) {
+    out = TAccountPeriodTotals{};
+    return true;
+  }
+  return BalanceCacheGetCode(cache, account->Code.View(), out);
 }
 
 bool BalanceCacheLookup(const TAccountRecord* account, TAccountPeriodTotals& out) {

@@ -36,6 +36,8 @@ bool BuiltinBalanceCacheLoad(TPlScetTable& chart);
 // true.
 bool BalanceCacheGet(const TBalanceCache& cache, const TAccountRecord* account, TAccountPeriodTotals& out);
 bool BalanceCacheLookup(const TAccountRecord* account, TAccountPeriodTotals& out);
+// The same by the account's code.
+bool BalanceCacheGetCode(const TBalanceCache& cache, std::string_view code, TAccountPeriodTotals& out);
 bool BuiltinBalanceCacheLookup(const TAccountRecord* account, TAccountPeriodTotals& out);
 // Both instances not loaded (the arrays kept).
 void BalanceCacheReset();

@@ -507,25 +507,39 @@ bool PutAccountMovement(std::string_view code, const TAccountMovement& movement)
   return Movements && Movements->Put(code, movement);
 }
 
-bool AddOpeningMovement(std::string_view code, Money sum, double quantity, bool credit) {
+namespace {
+
+// The account's movement in the array, made from its opening balance when
+// it is not there yet; nil without an array or when storing fails.
+TAccountMovement* MovementSlot(std::string_view code) {
+  if (!Movements) return nullptr;
+  if (TAccountMovement* held = Movements->Find(code)) return held;
   TAccountMovement movement;
   GetAccountMovement(code, movement, 0);
-  movement.OpeningSum += credit ? -sum : sum;
-  movement.OpeningQuantity += credit ? -quantity : quantity;
-  return PutAccountMovement(code, movement);
+  return PutAccountMovement(code, movement) ? Movements->Find(code) : nullptr;
+}
+
+}  // namespace
+
+bool AddOpeningMovement(std::string_view code, Money sum, double quantity, bool credit) {
+  TAccountMovement* movement = MovementSlot(code);
+  if (!movement) return false;
+  movement->OpeningSum += credit ? -sum : sum;
+  movement->OpeningQuantity += credit ? -quantity : quantity;
+  return true;
 }
 
 bool AddTurnoverMovement(std::string_view code, Money sum, double quantity, bool credit) {
-  TAccountMovement movement;
-  GetAccountMovement(code, movement, 0);
+  TAccountMovement* movement = MovementSlot(code);
+  if (!movement) return false;
   if (credit) {
-    movement.CreditSum += sum;
-    movement.CreditQuantity += quantity;
+    movement->CreditSum += sum;
+    movement->CreditQuantity += quantity;
   } else {
-    movement.DebitSum += sum;
-    movement.DebitQuantity += quantity;
+    movement->DebitSum += sum;
+    movement->DebitQuantity += quantity;
   }
-  return PutAccountMovement(code, movement);
+  return true;
 }
 
 bool BuildTurnoverRecord(const TAccountRecord* account, TTurnoverRecord& out, int source) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "accounting/money.h"
@@ -66,6 +67,7 @@ class TCodeRecordArray {
   // The item's data; zeros and false when the code is absent.
   bool Get(std::string_view code, Data& out) const;
   const Data* Find(std::string_view code) const;
+  Data* Find(std::string_view code) { return const_cast<Data*>(std::as_const(*this).Find(code)); }
   void Clear() { Items.clear(); }
   size_t Count() const { return Items.size(); }
   const std::vector<Item>& All() const { return Items; }
