@@ -15,6 +15,7 @@
 #include "core/code_page.h"
 #include "core/res_text.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
@@ -217,20 +218,8 @@ TEST_F(AccountFilterTest, MutatedPresetsNeverCrash) {
 
 namespace {
 
-std::vector<std::function<void(TAccountFilterDialog&)>> g_steps;
-size_t g_next = 0;
-TAccountFilterDialog* g_dialog = nullptr;
+using Steps = TDialogSteps<TAccountFilterDialog>;
 std::string g_preset;
-
-void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  if (g_next < g_steps.size()) {
-    g_steps[g_next++](*g_dialog);
-    SetTimer(nullptr, 0, 20, &RunStep);
-  } else {
-    PostMessageA(g_dialog->HWnd, WM_COMMAND, IDCANCEL, 0);
-  }
-}
 
 bool ChoosePreset(HWND, bool, const ShortStr&, const char*, ShortStr& path) {
   path = ShortStr(g_preset);
@@ -248,16 +237,12 @@ class AccountFilterDialogTest : public db_test::DbTest {
     g_preset = folder + "\\SAVED.FPS";
     saved = PresetFileChooser;
     PresetFileChooser = &ChoosePreset;
-    g_next = 0;
-    FilterDialogShownHook = [](TDialog& dialog) {
-      g_dialog = static_cast<TAccountFilterDialog*>(&dialog);
-      SetTimer(nullptr, 0, 20, &RunStep);
-    };
+    FilterDialogShownHook = &Steps::Shown;
   }
   void TearDown() override {
     FilterDialogShownHook = nullptr;
     PresetFileChooser = saved;
-    g_steps.clear();
+    Steps::Start({});
     DbTest::TearDown();
   }
   TPresetFileChooser saved = nullptr;
@@ -267,8 +252,7 @@ class AccountFilterDialogTest : public db_test::DbTest {
 
 TEST_F(AccountFilterDialogTest, TypedValuesPresetsOkAndCancel) {
   TAccountFilter filter;
-  g_next = 0;
-  g_steps = {
+  Steps::Start({
       [](TAccountFilterDialog& d) {
         d.CodeMask->SetText(ShortStr());
         for (char c : std::string("6\"0'*\\")) SendMessageA(d.CodeMask->HWnd, WM_CHAR, WPARAM(c), 0);
@@ -290,7 +274,7 @@ TEST_F(AccountFilterDialogTest, TypedValuesPresetsOkAndCancel) {
         EXPECT_EQ(d.Bounds[0]->GetText(), "10.50");
         Press(d, IDOK);
       },
-  };
+  });
   ASSERT_TRUE(RunAccountFilterDialog(nullptr, filter, ShortStr(folder)));
   EXPECT_EQ(filter.CodeMask, "60*");
   EXPECT_EQ(filter.SumFrom, 1050);
@@ -302,11 +286,10 @@ TEST_F(AccountFilterDialogTest, TypedValuesPresetsOkAndCancel) {
   // Cancel after a load: the filter as it was.
   TAccountFilter other;
   other.NameMask = ShortStr("KEPT");
-  g_next = 0;
-  g_steps = {[](TAccountFilterDialog& d) {
+  Steps::Start({[](TAccountFilterDialog& d) {
     Press(d, kCommandPresetLoad);
     EXPECT_EQ(d.CodeMask->GetText(), "60*");
-  }};
+  }});
   EXPECT_FALSE(RunAccountFilterDialog(nullptr, other, ShortStr(folder)));
   EXPECT_EQ(other.NameMask, "KEPT");
   EXPECT_EQ(other.CodeMask, "*");

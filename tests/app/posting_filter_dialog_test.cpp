@@ -23,6 +23,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "tests/app/menu_test_support.h"
+#include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
@@ -31,21 +32,9 @@ namespace {
 
 using menu_test::Boxes;
 
-std::vector<std::function<void(TPostingFilterDialog&)>> g_steps;
-size_t g_next = 0;
-TPostingFilterDialog* g_dialog = nullptr;
+using Steps = TDialogSteps<TPostingFilterDialog>;
 std::string g_presetPath;
 std::vector<WPARAM> g_commands;
-
-void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  if (g_next < g_steps.size()) {
-    g_steps[g_next++](*g_dialog);
-    SetTimer(nullptr, 0, 20, &RunStep);
-  } else {
-    PostMessageA(g_dialog->HWnd, WM_COMMAND, IDCANCEL, 0);
-  }
-}
 
 bool ChooseFixedPath(HWND, bool, const ShortStr&, const char*, ShortStr& path) {
   path = ShortStr(g_presetPath);
@@ -95,15 +84,11 @@ class PostingFilterDialogTest : public ::testing::Test {
     savedMain = BoxWindows.MainWindowHandle;
     BoxWindows.MainWindowHandle = &MainHandle;
     g_commands.clear();
-    g_next = 0;
-    FilterDialogShownHook = [](TDialog& dialog) {
-      g_dialog = static_cast<TPostingFilterDialog*>(&dialog);
-      SetTimer(nullptr, 0, 20, &RunStep);
-    };
+    FilterDialogShownHook = &Steps::Shown;
   }
   void TearDown() override {
     FilterDialogShownHook = nullptr;
-    g_steps.clear();
+    Steps::Start({});
     BoxWindows.MainWindowHandle = savedMain;
     DestroyWindow(g_main);
     g_main = nullptr;
@@ -130,8 +115,7 @@ TEST_F(PostingFilterDialogTest, MasksPeriodPresetAndOkOnTheGlobalFilter) {
   TPostingFilter& filter = ConfigObjects->PostingFilter;
   filter.Reset();
   const DayNumber first = filter.PeriodFirst;
-  g_next = 0;
-  g_steps = {
+  Steps::Start({
       [&](TPostingFilterDialog& d) {
         // The dates wait for the period box.
         EXPECT_FALSE(Enabled(d.PeriodFirst));
@@ -161,7 +145,7 @@ TEST_F(PostingFilterDialogTest, MasksPeriodPresetAndOkOnTheGlobalFilter) {
         Click(d.OnBox);
         Press(d, IDOK);
       },
-  };
+  });
   ASSERT_TRUE(RunPostingFilterDialog(nullptr, filter, true)) << (Boxes.empty() ? std::string() : Boxes[0]);
   EXPECT_EQ(filter.DebitMask, "60*");
   EXPECT_EQ(filter.DocumentMask, "ABCD");
@@ -182,12 +166,11 @@ TEST_F(PostingFilterDialogTest, CancelAfterALoadLeavesTheFilterAsItWas) {
   TPostingFilter& filter = ConfigObjects->PostingFilter;
   filter.Reset();
   filter.DebitMask = ShortStr("KEPT");
-  g_next = 0;
-  g_steps = {[](TPostingFilterDialog& d) {
+  Steps::Start({[](TPostingFilterDialog& d) {
     Press(d, kCommandPresetLoad);
     EXPECT_EQ(d.Masks[kMaskCredit]->GetText(), "51");
     EXPECT_EQ(d.Filter.CreditMask, "51");  // the load reached the filter
-  }};
+  }});
   EXPECT_FALSE(RunPostingFilterDialog(nullptr, filter, true));
   EXPECT_EQ(filter.DebitMask, "KEPT");
   EXPECT_EQ(filter.CreditMask, "*");
@@ -195,11 +178,10 @@ TEST_F(PostingFilterDialogTest, CancelAfterALoadLeavesTheFilterAsItWas) {
 
   // An unreadable preset: box 14759 and nothing changes.
   menu_test::WriteText(g_presetPath, PresetLineText(LoadResString(17175).View(), "abc"));
-  g_next = 0;
-  g_steps = {[](TPostingFilterDialog& d) {
+  Steps::Start({[](TPostingFilterDialog& d) {
     Press(d, kCommandPresetLoad);
     EXPECT_EQ(d.Masks[kMaskDebit]->GetText(), "KEPT");
-  }};
+  }});
   EXPECT_FALSE(RunPostingFilterDialog(nullptr, filter, true));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0], LoadResString(14759).Str());
