@@ -186,3 +186,22 @@ TEST_F(PostingFilterDialogTest, CancelAfterALoadLeavesTheFilterAsItWas) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0], LoadResString(14759).Str());
 }
+
+TEST_F(PostingFilterDialogTest, TemporaryAccountFilterAndReset) {
+  TPostingFilter& filter = ConfigObjects->PostingFilter;
+  filter.Reset();
+  filter.DebitMask = ShortStr("51");
+  SetTemporaryAccountFilter(ShortStr("60"));
+  EXPECT_EQ(filter.Flags, kFilterOn | kFilterActive);
+  EXPECT_EQ(filter.AccountMask, "60*");
+  EXPECT_EQ(filter.DebitMask, "*");
+  EXPECT_TRUE(PostingFilterIsActive(filter));
+  EXPECT_FALSE(PostingFilterPeriodOn(filter));
+  EXPECT_EQ(Notifications(), (std::vector<WPARAM>{50007, 50006}));
+  ResetPostingFilter();
+  EXPECT_EQ(filter.AccountMask, "*");
+  EXPECT_FALSE(filter.IsOn());
+  bool state = true;
+  EXPECT_TRUE(PostingFilterState(state));
+  EXPECT_FALSE(state);  // no journal
+}
