@@ -153,6 +153,7 @@ void MeasureTurnover(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& jo
     const double start = Now();
     if (!GetAccountTurnover("", PeriodStart(), PeriodEnd(), nullptr))
         Fail("the turnover walk");
+    std::fprintf(stderr, "model: journal walked\n");
     if (!BalanceCacheLoad(chart))
         Fail("the balance cache");
     Money check = 0;
@@ -216,10 +217,12 @@ Times RunModel(const std::string& folder, int postings)
         if (!batch.Commit())
             Fail("commit the journal");
         times.Postings = Now() - start;
+        std::fprintf(stderr, "model: journal written\n");
         start = Now();
         if (!ChangeAccountCode(chart, balances, journal, "41", "99"))
             Fail("code change");
         times.CodeChange = Now() - start;
+        std::fprintf(stderr, "model: code changed\n");
         start = Now();
         const auto totals = BuildBalanceTotals(chart, balances);
         times.Totals = Now() - start;
@@ -397,6 +400,8 @@ int main(int argc, char** argv)
     else if (const char* count = std::getenv("LV_BENCH_COUNT"))
         postings = std::atoi(count);
     postings = postings < 2 ? 2 : postings & ~1;
+    // Lines reach a log as they come, also when a step ends the run.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     BoxFunction = &PrintBox;
     bde::WriteEngineFolderToRegistry(ProgramFolder());
     char tmp[MAX_PATH] = {};
