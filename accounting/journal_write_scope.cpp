@@ -82,7 +82,13 @@ int32_t TJournalWriteScope::TakeId(const ShortStr& table, int32_t)
 
 bool TJournalWriteScope::KeepOutcome(const ShortStr& table, int32_t id, uint16_t result)
 {
-    Active->Outcomes.push_back(TOutcome{table, id, result});
+    std::vector<ShortStr>& tables = Active->OutcomeTables;
+    size_t index = 0;
+    while (index < tables.size() && !(tables[index] == table))
+        ++index;
+    if (index == tables.size())
+        tables.push_back(table);
+    Active->Outcomes.push_back(TOutcome{static_cast<uint16_t>(index), result, id});
     return true;
 }
 
@@ -114,11 +120,12 @@ void TJournalWriteScope::Finish(bool committed)
     // Outside the transaction: the outcome of every statement, and of every
     // ID reserved and not used, for the other work places.
     for (const TOutcome& outcome : Outcomes)
-        SaveEventResult(outcome.Table, outcome.Id, committed ? outcome.Result : kEventNotApplied);
+        SaveEventResult(OutcomeTables[outcome.Table], outcome.Id, committed ? outcome.Result : kEventNotApplied);
     for (const TReserved& reserved : Reserved)
         for (size_t i = reserved.Next; i < reserved.Ids.size(); ++i)
             SaveEventResult(reserved.Table, reserved.Ids[i], kEventNotApplied);
     Outcomes.clear();
+    OutcomeTables.clear();
     Reserved.clear();
     if (!committed) {
         Journal.ForceRereadCursors();

@@ -46,10 +46,12 @@ class TJournalWriteScope {
     std::vector<int32_t> Ids;  // in order; those from Next on are still free
     size_t Next = 0;
   };
+  // An outcome names its table by its place in OutcomeTables: a unit of
+  // many postings keeps a few bytes an outcome, not a text.
   struct TOutcome {
-    ShortStr Table;
-    int32_t Id;
+    uint16_t Table;
     uint16_t Result;
+    int32_t Id;
   };
   static int32_t TakeId(const ShortStr& table, int32_t count);
   static bool KeepOutcome(const ShortStr& table, int32_t id, uint16_t result);
@@ -62,6 +64,7 @@ class TJournalWriteScope {
   bool Finished = false;
   std::vector<TReserved> Reserved;
   std::vector<TOutcome> Outcomes;
+  std::vector<ShortStr> OutcomeTables;
   int32_t (*SavedAllocate)(const ShortStr&, int32_t) = nullptr;
   bool (*SavedSave)(const ShortStr&, int32_t, uint16_t) = nullptr;
   static TJournalWriteScope* Active;

@@ -1,18 +1,18 @@
 #include "accounting/program_tables.h"
 
+#include "accounting/balance_cache.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
+#include "accounting/turnover_data.h"
 #include "db/tables/db_record.h"
 
 TPlScetTable* PlScetTable = nullptr;
 THozOpTable* HozOpTable = nullptr;
 TPlOstTable* PlOstTable = nullptr;
-void (*DropScriptBalanceCacheHook)() = nullptr;
-
 void DropScriptBalanceCache()
 {
-    if (DropScriptBalanceCacheHook)
-        DropScriptBalanceCacheHook();
+    BalanceCacheFree();
+    InvalidateTurnoverCache();
 }
 
 std::unique_ptr<TAccountRecord> FindProgramAccount(std::string_view code)

@@ -19,9 +19,8 @@ extern TPlScetTable* PlScetTable;
 extern THozOpTable* HozOpTable;
 extern TPlOstTable* PlOstTable;
 
-// Drops the script run time's balance and turnover cache when the data
-// change folder or close; its owner fills it, nil does nothing.
-extern void (*DropScriptBalanceCacheHook)();
+// Drops the balance caches and the turnover data when the data change
+// folder or close, so that the old folder's figures are never shown.
 void DropScriptBalanceCache();
 
 // The account of the code in the program's chart (the caller owns it); nil

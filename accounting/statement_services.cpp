@@ -5,7 +5,6 @@
 #include "ui/service_pending.h"
 
 TRecordClipboardFormats RecordClipboardFormats;
-uint32_t TurnoverCacheInvalidations = 0;
 
 void RegisterRecordClipboardFormats() {
   RecordClipboardFormats.Accounts = RegisterClipboardFormatA("LVSCETSCBF");
@@ -14,16 +13,9 @@ void RegisterRecordClipboardFormats() {
   RecordClipboardFormats.Records = RegisterClipboardFormatA("LVDBRECCBF");
 }
 
-void InvalidateTurnoverCache() { ++TurnoverCacheInvalidations; }
-
 // No typical-operations files are read yet: the list stays empty.
 void LoadTypicalOperationsList() {}
 int TypicalOperationsCount() { return 0; }
-
-bool OpenFilterWindow() {
-  ShowServicePending();
-  return false;
-}
 
 bool SaveDataDialog() {
   ShowServicePending();

@@ -1,5 +1,5 @@
 // What the application shell asks of the accounting windows: the record
-// windows' clipboard formats, the turnover cache, the typical-operations
+// windows' clipboard formats, the typical-operations
 // list, and the statement, record, filter and typical-operation windows.
 // Until those windows are built they are not available (nil, with a notice
 // to the user); the clipboard formats are registered for real.
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "accounting/turnover_data.h"
 #include "core/day_number.h"
 #include "core/short_str.h"
 
@@ -25,14 +26,10 @@ struct TRecordClipboardFormats {
 extern TRecordClipboardFormats RecordClipboardFormats;
 void RegisterRecordClipboardFormats();
 
-// Marks the turnover cache stale; every call counts.
-void InvalidateTurnoverCache();
-extern uint32_t TurnoverCacheInvalidations;
 
 void LoadTypicalOperationsList();
 int TypicalOperationsCount();
 
-bool OpenFilterWindow();
 bool SaveDataDialog();
 TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t flag);
 TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t flag);

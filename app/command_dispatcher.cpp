@@ -15,6 +15,7 @@
 #include "app/main_menu.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
+#include "app/posting_filter_dialog.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "blanks/blank_services.h"
@@ -77,7 +78,7 @@ std::vector<TCommandRow> BuildTable() {
       {197, 197, G::None, [](A, C) { TestServerConnection(); }},
       {198, 198, G::AllClosed, [](A, C) { ReloadDatabase(); }},
       {12101, 12101, G::None, [](A, C) { OpenJournalWindow(); }},
-      {12102, 12102, G::None, [](A, C) { OpenFilterWindow(); }},
+      {12102, 12102, G::None, [](A, C) { EditJournalFilter(); }},
       {12104, 12104, G::None, [](A, C) { SaveDataDialog(); }},
       {12105, 12105, G::None, [](A, C) { MoveTransactionsDialog(); }},
       {12302, 12302, G::None, [](A, C) { ChooseBlankToFill(); }},

@@ -319,11 +319,15 @@ bool LoadConfigStream(TBaseStream& stream, bool network, int& version) {
   version = index;
   if (index >= kConfigFirstCurrentLayout) {
     const bool loaded = ReadCurrentLayout(stream, index, network);
-    if (loaded) ApplyNumberFormatOptions();
+    if (loaded) {
+      ApplyNumberFormatOptions();
+      ApplyTurnoverOptions();
+    }
     return loaded;
   }
   if (ReadOldLayout(stream, index)) {
     ApplyNumberFormatOptions();
+    ApplyTurnoverOptions();
     return true;
   }
   ShellSettings.ExchangePassword = ShortStr();

@@ -18,10 +18,12 @@
 #include "accounting/program_tables.h"
 #include "accounting/requisites.h"
 #include "accounting/statement_services.h"
+#include "accounting/turnover_data.h"
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"
 #include "app/cache_scope.h"
 #include "app/command_switches.h"
+#include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
@@ -184,6 +186,10 @@ void CreateTables(bool readOnly, bool logIn) {
   EventTable = TServerEventTable::Create(Database, readOnly);
   MarkAccountingServerTables();
   PublishMainTables();
+  // The turnover walks open from these balances, and the journal answers
+  // through the program's posting filter.
+  TurnoverSettings.Balances = PlOstTable;
+  if (HozOpTable && ConfigObjects) HozOpTable->Filter = &ConfigObjects->PostingFilter;
   if (EventTable && PlScetTable && HozOpTable && PlOstTable && RequisitesTable && DefinitionsTable)
     SeedEventTable(*EventTable);
 }
@@ -333,7 +339,10 @@ void DisposeMainTables(int first, int count) {
     if (table == DefinitionsTable) DefinitionsTable = nullptr;
     if (table == PlScetTable) PlScetTable = nullptr;
     if (table == HozOpTable) HozOpTable = nullptr;
-    if (table == PlOstTable) PlOstTable = nullptr;
+    if (table == PlOstTable) {
+      PlOstTable = nullptr;
+      TurnoverSettings.Balances = nullptr;
+    }
     DisposeObject(MainTables[i]);
   }
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "accounting/posting_filter.h"
+#include <string_view>
+
 #include "core/short_str.h"
 #include "core/stream_base.h"
 
@@ -20,9 +22,11 @@ bool LoadPostingFilter(TPostingFilter& filter, TBaseStream& stream, int version)
 // The version 7 form.
 bool StorePostingFilter(const TPostingFilter& filter, TBaseStream& stream);
 
-// The preset file: every property but the on bit. A missing or unreadable
-// file loads nothing (false); lines that do not parse are skipped.
+// The preset file: every property but the on bit. A missing, oversized or
+// unreadable file loads nothing (false): a line too long or a value that
+// does not read stops the reading; unknown names are skipped.
 bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path);
+bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content);
 bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path);
 
 // A preset name as the setting keeps it: its name part unless absolute.

@@ -8,6 +8,7 @@
 #include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/edition_values.h"
+#include "accounting/turnover_data.h"
 #include "core/path_names.h"
 
 TShellSettings ShellSettings;
@@ -49,3 +50,9 @@ void SaveConfigFile() {
 void ReadJournalOrderForms() { LoadJournalOrderForms(); }
 
 void SaveJournalOrderForms() { SaveJournalOrderForms(ShortStr()); }
+
+void ApplyTurnoverOptions() {
+  const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
+  TurnoverSettings.CheckBalanceSigns = (word[0] & 0x80) != 0;
+  TurnoverSettings.CheckTypeMix = (word[1] & 0x01) != 0;
+}

@@ -47,6 +47,10 @@ inline constexpr uint16_t kNumberMoneyDecimals = 0x08;
 
 // The day number of 1 January of a year.
 DayNumber NewYearDay(int year);
+// The checks of the turnover walk from the first word of the program
+// options: bit 7 balance signs, bit 8 postings between typed and untyped
+// accounts.
+void ApplyTurnoverOptions();
 
 #pragma pack(push, 1)
 struct TConfigHead {

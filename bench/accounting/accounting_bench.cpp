@@ -8,7 +8,12 @@
 // - code change: group 41, used by a tenth of the postings, renamed with its
 //   sub-accounts through the account operations, against one UPDATE;
 // - totals: the opening-balance totals by level of the whole chart, against
-//   one GROUP BY.
+//   one GROUP BY;
+// - turnover: the turnover data of a ten-day period over the journal written
+//   above (one walk, the balance cache loaded, every account's opening,
+//   turnovers and closing read), against one GROUP BY of SQLite over the
+//   same stored tables (the engine keeps each table as a SQLite file); every
+//   figure is checked equal.
 // Each line prints both times and the model's time divided by SQLite's (the
 // aim is at most 2). Record IDs come from a counter in this process, as
 // from a server that answers at once. Not a test: nothing fails on time.
@@ -18,13 +23,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "accounting/account_operations.h"
+#include "accounting/balance_cache.h"
 #include "accounting/journal_table.h"
 #include "accounting/journal_write_scope.h"
 #include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/turnover_data.h"
 #include "core/message_box.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
@@ -110,9 +119,63 @@ void Report(const char* step, double model, double direct)
     std::printf("%-12s model %9.3f s   sqlite %9.3f s   ratio %.2f\n", step, model, direct, direct > 0 ? model / direct : 0.0);
 }
 
-struct Times {
-    double Postings = 0, CodeChange = 0, Totals = 0;
+// An account's figures of the period: the signed opening balance and the
+// two turnovers (hundredths).
+struct TFigures {
+    Money Opening = 0, Debit = 0, Credit = 0;
+    bool operator==(const TFigures&) const = default;
 };
+using TFigureMap = std::map<std::string, TFigures>;
+
+struct Times {
+    double Postings = 0, CodeChange = 0, Totals = 0, Turnover = 0;
+    TFigureMap Figures;
+};
+
+// The period of the turnover step within the 31 days of the journal.
+DayNumber JournalFirstDay() { return static_cast<DayNumber>(Today() - 31); }
+DayNumber PeriodStart() { return static_cast<DayNumber>(JournalFirstDay() + 10); }
+DayNumber PeriodEnd() { return static_cast<DayNumber>(JournalFirstDay() + 20); }
+
+// The turnover data of the period as the statements make it: one walk, the
+// balance cache loaded, then every account's figures read.
+void MeasureTurnover(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journal, Times& times)
+{
+    PlScetTable = &chart;
+    HozOpTable = &journal;
+    TurnoverSettings.Balances = &balances;
+    InvalidateTurnoverCache();
+    std::vector<std::string> codes;
+    chart.ScanRecords([&](TDbRecord& record) {
+        codes.push_back(static_cast<TAccountRecord&>(record).Code.Str());
+        return false;
+    });
+    const double start = Now();
+    if (!GetAccountTurnover("", PeriodStart(), PeriodEnd(), nullptr))
+        Fail("the turnover walk");
+    std::fprintf(stderr, "model: journal walked\n");
+    if (!BalanceCacheLoad(chart))
+        Fail("the balance cache");
+    Money check = 0;
+    for (const std::string& code : codes) {
+        TAccountPeriodTotals totals;
+        BalanceCacheGetCode(StatementBalanceCache, code, totals);
+        check += totals.OpeningDebit + totals.DebitTurnover + totals.ClosingCredit;
+        // Leaves against SQLite's rows: the balance signed again (debit
+        // positive), whatever side the account's type put it on.
+        if (code.find('/') != std::string::npos)
+            times.Figures[code] = {totals.OpeningDebit - totals.OpeningCredit, totals.DebitTurnover,
+                                   totals.CreditTurnover};
+    }
+    times.Turnover = Now() - start;
+    if (check == 0)
+        Fail("the turnover figures");
+    InvalidateTurnoverCache();
+    BalanceCacheFree();
+    PlScetTable = nullptr;
+    HozOpTable = nullptr;
+    TurnoverSettings.Balances = nullptr;
+}
 
 Times RunModel(const std::string& folder, int postings)
 {
@@ -138,7 +201,7 @@ Times RunModel(const std::string& folder, int postings)
                 if (!SetAccountBalanceIn(balances, account, (g + 1) * 1000 - s * 250, 0, false))
                     Fail("balances");
             }
-        const DayNumber first = Today() - 31;
+        const DayNumber first = JournalFirstDay();
         double start = Now();
         // One unit for the whole journal, as SQLite's side has one transaction.
         TJournalWriteScope batch(journal, postings / 2, postings);
@@ -154,15 +217,18 @@ Times RunModel(const std::string& folder, int postings)
         if (!batch.Commit())
             Fail("commit the journal");
         times.Postings = Now() - start;
+        std::fprintf(stderr, "model: journal written\n");
         start = Now();
         if (!ChangeAccountCode(chart, balances, journal, "41", "99"))
             Fail("code change");
         times.CodeChange = Now() - start;
+        std::fprintf(stderr, "model: code changed\n");
         start = Now();
         const auto totals = ReadBalanceTotals(chart, balances);
         times.Totals = Now() - start;
         if (totals.size() < static_cast<size_t>(kGroups))
             Fail("totals of the accounts");
+        MeasureTurnover(chart, balances, journal, times);
     }
     CloseDatabaseHandle(db);
     return times;
@@ -266,6 +332,64 @@ Times RunSqlite(const std::string& path, int postings)
     return times;
 }
 
+// The same figures straight from the engine's table files: opening balances
+// and the postings before the period, and the turnovers of the period, in
+// one GROUP BY (frozen postings left out as the walk leaves them).
+double SqliteTurnover(const std::string& folder, const TFigureMap& model)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+        Fail("sqlite open");
+    Exec(db, "ATTACH DATABASE '" + folder + "\\PROVOD.DB' AS p");
+    Exec(db, "ATTACH DATABASE '" + folder + "\\PLOST.DB' AS o");
+    int day = 0, month = 0, year = 0;
+    char text[16];
+    DecodeDayNumber(PeriodStart(), day, month, year);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    const std::string from = text;
+    DecodeDayNumber(PeriodEnd(), day, month, year);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    const std::string to = text;
+    const std::string sql =
+        "SELECT code, SUM(opening), SUM(debit), SUM(credit) FROM ("
+        "SELECT DEBIT AS code, CASE WHEN MDATE < ?1 THEN MSUM ELSE 0 END AS opening, "
+        "CASE WHEN MDATE >= ?1 THEN MSUM ELSE 0 END AS debit, 0 AS credit FROM p.data "
+        "WHERE MDATE < ?2 AND (PROVFLAGS & 1) = 0 "
+        "UNION ALL SELECT CREDIT, CASE WHEN MDATE < ?1 THEN -MSUM ELSE 0 END, 0, "
+        "CASE WHEN MDATE >= ?1 THEN MSUM ELSE 0 END FROM p.data WHERE MDATE < ?2 AND (PROVFLAGS & 1) = 0 "
+        "UNION ALL SELECT MCOD, OSTSUM, 0, 0 FROM o.data) GROUP BY code";
+    const double start = Now();
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errmsg(db));
+    sqlite3_bind_text(query, 1, from.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(query, 2, to.c_str(), -1, SQLITE_TRANSIENT);
+    TFigureMap direct;
+    while (sqlite3_step(query) == SQLITE_ROW)
+        direct[reinterpret_cast<const char*>(sqlite3_column_text(query, 0))] = {
+            sqlite3_column_int64(query, 1), sqlite3_column_int64(query, 2), sqlite3_column_int64(query, 3)};
+    sqlite3_finalize(query);
+    const double time = Now() - start;
+    sqlite3_close(db);
+    // Every account the model read against the direct answer (an account
+    // without a row there has no balance and no postings).
+    size_t compared = 0;
+    for (const auto& [code, figures] : model) {
+        const auto found = direct.find(code);
+        const TFigures expected = found == direct.end() ? TFigures{} : found->second;
+        if (!(figures == expected)) {
+            std::printf("%s: model %lld %lld %lld, sqlite %lld %lld %lld\n", code.c_str(),
+                        (long long)figures.Opening, (long long)figures.Debit, (long long)figures.Credit,
+                        (long long)expected.Opening, (long long)expected.Debit, (long long)expected.Credit);
+            Fail("turnover figures differ");
+        }
+        compared += found != direct.end();
+    }
+    if (compared != direct.size())
+        Fail("accounts missing from the model's figures");
+    return time;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -276,6 +400,8 @@ int main(int argc, char** argv)
     else if (const char* count = std::getenv("LV_BENCH_COUNT"))
         postings = std::atoi(count);
     postings = postings < 2 ? 2 : postings & ~1;
+    // Lines reach a log as they come, also when a step ends the run.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     BoxFunction = &PrintBox;
     bde::WriteEngineFolderToRegistry(ProgramFolder());
     char tmp[MAX_PATH] = {};
@@ -297,10 +423,12 @@ int main(int argc, char** argv)
                 kGroups * (kSubAccounts + 1));
     const Times model = RunModel(modelFolder, postings);
     EndBdeSession();
+    const double turnoverDirect = SqliteTurnover(modelFolder, model.Figures);
     const Times direct = RunSqlite(root + "\\direct.db", postings);
     Report("postings", model.Postings, direct.Postings);
     Report("code change", model.CodeChange, direct.CodeChange);
     Report("totals", model.Totals, direct.Totals);
+    Report("turnover", model.Turnover, turnoverDirect);
     RemoveTree(root);
     return 0;
 }

@@ -342,6 +342,10 @@ void TDbTable::DbException() { ShowDatabaseError(); }
 uint32_t TDbTable::GetRecordCount() { return Cursors[0] ? CursorRecordCount(Cursors[0]) : 0; }
 
 uint16_t TDbTable::FieldNumber(const ShortStr& name) const {
+  // The names the program asks for are written as the table defines them:
+  // found without upper-casing every name (the record reads ask per field).
+  for (const BdeFieldDesc& d : FieldDescs)
+    if (std::string_view(d.name) == name.View()) return d.fieldNum;
   ShortStr wanted = UpperShort(name);
   for (const BdeFieldDesc& d : FieldDescs)
     if (UpperShort(ShortStr(d.name)) == wanted) return d.fieldNum;

@@ -477,8 +477,6 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
       {17173, "7", kFilterSumFromDefault, kFilterSumToDefault, 7, 3},
       {17175, "10,5", 1050, kFilterSumToDefault, INT32_MIN, 3},       // a zero beside a bound: no bound
       {17175, "1 000.25", 100025, kFilterSumToDefault, INT32_MIN, 3},  // blanks group digits
-      {17175, "1.005", kFilterSumFromDefault, kFilterSumToDefault, INT32_MIN, 3},  // not a money value
-      {17175, "abc", kFilterSumFromDefault, kFilterSumToDefault, INT32_MIN, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -495,6 +493,29 @@ TEST_F(ShellFilterPresets, ValueRulesOfThePresetFile) {
   }
   TPostingFilter missing;
   EXPECT_FALSE(LoadFilterPreset(missing, ShortStr(Path("NONE.FLT"))));
+
+  // A value that does not read stops the reading and nothing of the file
+  // reaches the filter; an unknown name is only skipped.
+  const struct {
+    uint16_t id;
+    const char* value;
+  } refused[] = {{17175, "1.005"}, {17175, "abc"}, {17173, "x"}, {17178, "2"}, {17171, "31.02.2020"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.value);
+    ShortStr line(std::string_view(LoadResString(r.id).Str() + "=" + r.value));
+    AnsiToOemShort(line);
+    TPostingFilter kept;
+    kept.DebitMask = ShortStr("KEPT");
+    EXPECT_FALSE(LoadFilterPresetText(kept, line.Str() + "\r\n" + text));
+    EXPECT_EQ(kept.DebitMask, "KEPT");
+  }
+  TPostingFilter unknown;
+  EXPECT_TRUE(LoadFilterPresetText(unknown, "NOSUCHNAME=?\r\nno equals sign\r\n" + text));
+  EXPECT_EQ(unknown.DebitMask, filter.DebitMask);
+  TPostingFilter longLine;
+  longLine.DebitMask = ShortStr("KEPT");
+  EXPECT_FALSE(LoadFilterPresetText(longLine, text + std::string(300, 'x') + "\r\n"));
+  EXPECT_EQ(longLine.DebitMask, "KEPT");
 }
 
 TEST_F(ShellFilterPresets, TheDefaultPresetIsAFreeNameInTheFilterFolder) {
@@ -607,7 +628,8 @@ TEST_F(ShellFilterPresets, MutatedPresetFilesNeverCrash) {
   ASSERT_TRUE(SaveFilterPreset(filter, ShortStr(path)));
   const std::string valid = ReadWholeFile(path);
   std::mt19937 random(1405);
-  for (int round = 0; round < 300; ++round) {
+  int accepted = 0;
+  for (int round = 0; round < 100000; ++round) {
     std::string data = valid;
     int changes = 1 + int(random() % 8);
     for (int i = 0; i < changes; ++i) {
@@ -619,12 +641,16 @@ TEST_F(ShellFilterPresets, MutatedPresetFilesNeverCrash) {
         default: data.insert(at, "\r\n=\"\"\"="); break;
       }
     }
-    WriteFile(path, data);
-    TPostingFilter read;
-    ResetPostingFilter(read);
-    LoadFilterPreset(read, ShortStr(path));
-    EXPECT_LE(read.PostingState, 5);
+    TPostingFilter read = filter;
+    if (LoadFilterPresetText(read, data)) {
+      ++accepted;
+      EXPECT_LE(read.PostingState, 5);
+    } else {
+      ASSERT_EQ(read.DebitMask, filter.DebitMask);  // refused: unchanged
+      ASSERT_EQ(read.SumFrom, filter.SumFrom);
+    }
   }
+  EXPECT_GT(accepted, 0);
   // A file far too large for a preset is refused.
   WriteFile(path, std::string(200000, 'x'));
   TPostingFilter big;
