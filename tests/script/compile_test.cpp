@@ -1325,8 +1325,15 @@ TEST_F(CompileFormsTest, CompiledCallsRunToTheExpectedValues)
         {{"s = \"a;b\"", "x = ?(\"a\" = s, 1, 0) + ?(s = \"a;b\", 10, 0) + ?(\"ab\" = \"a*;x\", 100, 0)"}, "x", 110},
     };
     for (const auto& c : numbers) {
-        ASSERT_TRUE(Compile(c.Source)) << c.Source.back() << FirstMessage();
-        ASSERT_EQ(RunIt(), ResultEnd) << c.Source.back() << FirstMessage();
+        // Each case on its own: one that fails to compile or run leaves the others to tell.
+        if (!Compile(c.Source)) {
+            ADD_FAILURE() << c.Source.back() << FirstMessage();
+            continue;
+        }
+        if (RunIt() != ResultEnd) {
+            ADD_FAILURE() << c.Source.back() << FirstMessage();
+            continue;
+        }
         EXPECT_NEAR(double(Number(c.Name)), double(c.Value), 1e-9) << c.Source.back();
     }
     const struct {
