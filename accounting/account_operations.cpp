@@ -347,8 +347,10 @@ bool RepriceAccountPostingsSql(THozOpTable& journal, const TAccountRecord& accou
         return true;
     const double price = account.FixPrice;
     TProvodTable& postings = *journal.Postings;
+    // The price as it is, not cut to some decimals: the statement must
+    // multiply what the record by record way multiplies.
     ShortStr priceText;
-    FloatToTextPlain(priceText, price);
+    FloatToTextExact(priceText, price);
     std::string assignment;
     if (mode == 1)
         assignment = price != 0 ? "p.\"MVALUE\"=p.\"MSUM\"/" + priceText.Str() : "p.\"MVALUE\"=" + priceText.Str();

@@ -5,21 +5,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/money_rounding.h"
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 
 namespace {
 
-// Values at or beyond 2^63 in magnitude do not fit a Money.
-constexpr long double kMoneyLimit = 9223372036854775808.0L;
-
+// Whole units by the one rule of money; 0 when x is no number or does not
+// fit a Money.
 Money RoundToMoney(long double x)
 {
-    if (!std::isfinite(x) || x >= kMoneyLimit || x < -kMoneyLimit)
-        return 0;
-    // The default rounding mode is to nearest, halves to even.
-    return static_cast<Money>(std::llrintl(x));
+    std::int64_t units = 0;
+    return RoundToWholeUnits(x, units) ? units : 0;
 }
 
 double NarrowOrZero(long double x)
@@ -37,7 +35,11 @@ long double MoneyToFloat(Money m) { return static_cast<long double>(m) * 0.01L; 
 
 Money AmountFromQuantityPrice(double quantity, double price)
 {
-    return MoneyFromFloat(static_cast<long double>(quantity) * price);
+    // The product held as a double, as the database engine holds the same
+    // product of a statement: both ways then round one value (an 80-bit
+    // product can lie just past a half that the double rounds onto).
+    volatile double product = static_cast<long double>(quantity) * price;
+    return MoneyFromFloat(product);
 }
 
 double PriceFromSum(Money sum, double quantity)
@@ -56,9 +58,10 @@ double PriceFromSumUnguarded(Money sum, double quantity)
 
 std::int32_t SafeFloatToInt(long double x)
 {
-    if (!std::isfinite(x) || x >= 2147483647.5L || x < -2147483648.5L)
+    std::int64_t n = 0;
+    if (!RoundToWholeUnits(x, n) || n > INT32_MAX || n < INT32_MIN)
         return 0;
-    return static_cast<std::int32_t>(std::llrintl(x));
+    return static_cast<std::int32_t>(n);
 }
 
 bool TextToInt64(std::string_view text, std::int64_t& out)

@@ -12,11 +12,13 @@
 using Money = std::int64_t;
 
 // x * 100 rounded to the nearest integer, a half to the even neighbour;
-// judged in base 2 (the double nearest 1.005 gives 100).
+// judged in base 2 (the double nearest 1.005 gives 100), whatever rounding
+// mode the FPU is in (core/money_rounding.h: the engine rounds alike).
 Money MoneyFromFloat(long double x);
 inline Money MoneyToHundredths(long double x) { return MoneyFromFloat(x); }
 long double MoneyToFloat(Money m);
-// quantity * price * 100, rounded as MoneyFromFloat.
+// quantity * price held as a double (as a statement of the database engine
+// holds it), times 100 rounded as MoneyFromFloat.
 Money AmountFromQuantityPrice(double quantity, double price);
 // sum / quantity * 0.01; 0 when the quantity rounded to 6 decimals is 0.
 double PriceFromSum(Money sum, double quantity);

@@ -144,9 +144,12 @@ int CompareTypedValues(const ValueBuffer& a, const ValueBuffer& b, ValueType typ
         return sign(static_cast<double>(a.Number()), static_cast<double>(b.Number()));
     case TypeString:
         if (maskFlag) {
-            if (HasMaskChars(a.Text))
+            // Only a text with "*" is a mask list: a ";" alone is a plain
+            // character ("a" = "a;b" is false).
+            const auto isMask = [](const ShortStr& text) { return text.View().find('*') != std::string_view::npos; };
+            if (isMask(a.Text))
                 return MatchMaskList(b.Text, a.Text) != 0 ? 0 : CompareShort(a.Text, b.Text);
-            if (HasMaskChars(b.Text))
+            if (isMask(b.Text))
                 return MatchMaskList(a.Text, b.Text) != 0 ? 0 : CompareShort(a.Text, b.Text);
         }
         return CompareShort(a.Text, b.Text);
@@ -226,12 +229,20 @@ TTypedValue* LoadTypedValue(TBaseStream& stream)
 
 namespace {
 
+// As a script literal: in double quotes, an inner quote doubled, so the
+// constant reader gives the text back. A text too long for a short string
+// loses its end, never the closing quote or half of a doubled one.
 ShortStr Quoted(std::string_view text)
 {
     std::string quoted = "\"";
-    quoted += text;
+    for (const char c : text) {
+        const std::size_t width = c == '"' ? 2 : 1;
+        if (quoted.size() + width + 1 > std::size_t(ShortStr::MaxLength))
+            break;
+        quoted.append(width, c);
+    }
     quoted += '"';
-    return ShortStr(std::string_view(quoted).substr(0, ShortStr::MaxLength));
+    return ShortStr(quoted);
 }
 
 bool ReplaceText(TTypedValue& value, std::string_view text)

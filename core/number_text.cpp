@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/date_text.h"
@@ -203,6 +204,40 @@ void FloatToTextEx(int width, int minDecimals, int maxDecimals, double x, int pa
 void FloatToTextGrouped(ShortStr &out, double x) { FloatToTextEx(kFreeWidth, 0, 6, x, 0, true, out); }
 
 void FloatToTextPlain(ShortStr &out, double x) { FloatToTextEx(kFreeWidth, 0, 6, x, 0, false, out); }
+
+void FloatToTextExact(ShortStr &out, double x)
+{
+    char buf[400];
+    if (std::isfinite(x)) {
+        for (int decimals = 0; decimals <= 60; ++decimals) {
+            std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+            if (std::strtod(buf, nullptr) == x && std::strlen(buf) <= std::size_t(ShortStr::MaxLength)) {
+                out.Assign(buf);
+                return;
+            }
+        }
+    }
+    std::snprintf(buf, sizeof buf, "%.17g", x);
+    out.Assign(buf);
+}
+
+void ScaledToTextGrouped(ShortStr &out, std::int64_t units, int decimals)
+{
+    const std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+    std::string digits = std::to_string(magnitude);
+    if (decimals > 0) {
+        if (digits.size() <= static_cast<size_t>(decimals))
+            digits.insert(0, static_cast<size_t>(decimals) + 1 - digits.size(), '0');
+        digits.insert(digits.size() - static_cast<size_t>(decimals), 1, '.');
+        while (digits.back() == '0')
+            digits.pop_back();
+        if (digits.back() == '.')
+            digits.pop_back();
+    }
+    std::string text = (units < 0 ? "-" : "") + digits;
+    InsertGroupChars(text, 255);
+    out.Assign(text);
+}
 
 void IntToTextGrouped(std::int32_t n, ShortStr &out)
 {

@@ -16,6 +16,12 @@ double RoundToDecimals(int decimals, double x);
 void FloatToTextEx(int width, int minDecimals, int maxDecimals, double x, int padMode, bool grouping, ShortStr &out);
 void FloatToTextGrouped(ShortStr &out, double x);
 void FloatToTextPlain(ShortStr &out, double x);
+// The fewest decimals in plain notation (no exponent, no grouping) that read
+// back as x exactly: for values a statement must compute with as they are.
+void FloatToTextExact(ShortStr &out, double x);
+// An exact count of 10^-decimals units as plain text with grouping, its
+// trailing zero decimals dropped (as FloatToTextGrouped shows a float).
+void ScaledToTextGrouped(ShortStr &out, std::int64_t units, int decimals);
 // Always groups with ",", whatever Windows says.
 void IntToTextGrouped(std::int32_t n, ShortStr &out);
 // 65536 * major + minor shows as major.minor with three minor digits.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/message_box.h"
+#include "core/money_rounding.h"
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "reports/file_find_pending.h"
@@ -542,10 +543,57 @@ std::vector<std::string> TTableView::StatusItems() {
   return items;
 }
 
+namespace {
+
+// Cells show at most six decimals: the status sum counts millionths.
+constexpr int kSumDecimals = 6;
+
+// The cell's number as an exact count of millionths: the fewest decimals
+// (up to six) that give the number back, so 179.19 counts 179190000 and
+// sums of money never pick up a double's error. False when it does not fit.
+bool ExactMillionths(double x, std::int64_t& units) {
+  long double scale = 1;
+  for (int decimals = 0; decimals <= kSumDecimals; ++decimals, scale *= 10) {
+    std::int64_t scaled = 0;
+    if (!RoundToWholeUnits(x * scale, scaled)) return false;
+    if (decimals < kSumDecimals && static_cast<double>(scaled / scale) != x) continue;
+    for (int i = decimals; i < kSumDecimals; ++i)
+      if (__builtin_mul_overflow(scaled, 10, &scaled)) return false;
+    units = scaled;
+    return true;
+  }
+  return false;
+}
+
+// The sum of the selection's numbers: exact while it fits, else as floats.
+class StatusSum {
+ public:
+  void Add(double x) {
+    std::int64_t units = 0;
+    exact_ = exact_ && ExactMillionths(x, units) && !__builtin_add_overflow(units_, units, &units_);
+    float_ += x;
+  }
+  std::string Text() const {
+    ShortStr text;
+    if (exact_)
+      ScaledToTextGrouped(text, units_, kSumDecimals);
+    else
+      FloatToTextGrouped(text, static_cast<double>(float_));
+    return text.Str();
+  }
+
+ private:
+  bool exact_ = true;
+  std::int64_t units_ = 0;
+  long double float_ = 0;
+};
+
+}  // namespace
+
 std::string TableViewStatusSum(TTableView* view) {
   TCellRange range{};
   TableViewSelection(view, range);
-  double first = 0, second = 0;
+  StatusSum first, second;
   bool any = false, two = false;
   for (int c = range.Left; c <= range.Right; ++c) {
     if (view->ColumnKind(c) != 1) continue;
@@ -554,23 +602,18 @@ std::string TableViewStatusSum(TTableView* view) {
       int given = view->NumericValue(c, r, a, b);
       if (given < 0) return {};
       if (given >= 1) {
-        first += a;
+        first.Add(a);
         any = true;
       }
       if (given >= 2) {
-        second += b;
+        second.Add(b);
         two = true;
       }
     }
   }
   if (!any) return {};
-  ShortStr text;
-  FloatToTextGrouped(text, first);
-  std::string item = "=" + text.Str();
-  if (two) {
-    FloatToTextGrouped(text, second);
-    item += "/" + text.Str();
-  }
+  std::string item = "=" + first.Text();
+  if (two) item += "/" + second.Text();
   if (item.size() > 63) item.resize(63);
   return item;
 }

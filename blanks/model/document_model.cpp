@@ -60,9 +60,12 @@ int TDocumentModel::LoadData(TBaseStream& stream, bool keepExisting, std::uint8_
     Lines.insert(Lines.begin(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     const std::int16_t elementCount = stream.ReadInt16();
     for (int i = 0; i < elementCount; ++i) {
+        // An element that fails (its guard does not match, its record is
+        // cut) leaves the stream inside its record: what follows cannot be
+        // read, so the block fails rather than lose the element silently.
         auto element = factory_->LoadElement(this, stream, reloadFlag);
         if (!element)
-            continue;
+            return 1;
         if (!IsStorableElementKind(element->Kind))
             return 1;
         AddElement(std::move(element));

@@ -8,11 +8,10 @@
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/compiler/builtin_calls.h"
+#include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/code_buffer.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
-#include "script/compiler/expression_compiler.h"
-#include "script/compiler/symbol_table.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/routine_entry.h"
 #include "script/runtime/script_messages.h"
@@ -88,18 +87,12 @@ bool ParseVariableTest(TScriptContext* module, void* block)
 
 bool LoadVariableTest(TScriptContext* run, void* block)
 {
-    TRunArguments source(run);
-    std::uint8_t kind = 0;
-    if (!source.CodeByte(kind))
+    // The probe the compiler wrote: a plain name's answer, or an element's
+    // array reference and key looked up now (silently, never made).
+    bool exists = false;
+    if (RunArgumentReaders.ElementExists == nullptr || !RunArgumentReaders.ElementExists(run, exists))
         return false;
-    if (kind == 2) {
-        ShortStr name;
-        if (!source.Text(name))
-            return false;
-        const bool element = name.View().find_first_of("![") != std::string_view::npos;
-        kind = VariableDeclared(run, name, element) ? 1 : 0;
-    }
-    TBlock(block, 1).PutByte(0, kind != 0 ? 1 : 0);
+    TBlock(block, 1).PutByte(0, exists ? 1 : 0);
     return true;
 }
 
@@ -169,27 +162,11 @@ bool CompileEvaluate(TScriptContext* compiler, TCodeBuffer* code)
     return FillEvaluate(source, scratch) && !source.Failed();
 }
 
-// A plain name is answered from the compiler's table (1 or 0); an element's
-// name goes into the code (kind 2) and is looked up when the call runs.
+// A plain name is answered from the compiler's table; an element's array
+// reference and key go into the code and are looked up when the call runs.
 bool CompileVariableTest(TScriptContext* module, TCodeBuffer* code)
 {
-    TCompiler* compiler = AsCompiler(module);
-    ShortStr name;
-    bool element = false;
-    if (compiler == nullptr || !ExpectChar(module, '(') || !ReadQualifiedName(module, name, LongNameLimit, element) ||
-        !ExpectChar(module, ')'))
-        return false;
-    if (name.View().find_first_of("![") != std::string_view::npos) {
-        const std::uint8_t kind = 2;
-        ValueBuffer text;
-        text.Text = name;
-        return CodeAppend(code, &kind, 1) && EmitConstant(module, code, text, TypeString);
-    }
-    TSymbolEntry* entry = nullptr;
-    std::int32_t index = 0;
-    const std::uint8_t kind =
-        FindSymbol(compiler->Symbols, name.View(), entry, index) && IsVariableKind(entry->Kind) ? 1 : 0;
-    return CodeAppend(code, &kind, 1);
+    return ExpectChar(module, '(') && CompileVariableProbe(module, code) && ExpectChar(module, ')');
 }
 
 bool CompileRoutineTest(TScriptContext* module, TCodeBuffer* code)

@@ -124,6 +124,9 @@ struct TRunArgumentReaders {
     // Whether the running program's byte-code version is at least the
     // version text (e.g. "1.011"); without the reader every version counts.
     bool (*CodeVersionAtLeast)(TScriptContext* run, const char* version) = nullptr;
+    // The answer of a variable probe of the code (a plain name's answer, or
+    // an array element looked up silently); false when the code is broken.
+    bool (*ElementExists)(TScriptContext* run, bool& exists) = nullptr;
     // A variable named in a constant argument list; nullptr when none.
     TTypedValue* (*ConstantVariable)(TScriptContext* module, const ShortStr& name, ValueType createType) = nullptr;
 };

@@ -279,8 +279,9 @@ bool NumberOrDate(const ShortStr& text, ValueBuffer& value, ValueType& type)
         type = TypeNumber;
         return true;
     }
+    // Day 0 is 01.01.1900, a valid date; only kNoDate says "not a date".
     DayNumber day = DateTextToDayNumber(text);
-    if (day == 0 || day == kNoDate)
+    if (day == kNoDate)
         day = DateTextToDayNumberPic(ShortStr("dd.mm.yy"), text);
     if (day == kNoDate)
         return false;

@@ -8,6 +8,7 @@
 #include "script/compiler/builtin_descriptors.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
+#include "script/runtime/run_module.h"
 #include "script/runtime/script_module.h"
 
 namespace {
@@ -27,6 +28,12 @@ const std::uint8_t* FetchCode(TScriptContext* run, int count)
 }
 
 TTypedValue* LoadVariable(TScriptContext* run, ValueType createType) { return LoadVariableReference(Run(run), createType); }
+
+bool ElementExists(TScriptContext* run, bool& exists)
+{
+    auto* module = dynamic_cast<TRunModule*>(run);
+    return module != nullptr && ReadElementExistsOperand(module, exists);
+}
 
 bool CodeVersionAtLeast(TScriptContext* run, const char* version)
 {
@@ -116,6 +123,7 @@ void InstallBuiltinSeams()
     RunArgumentReaders.FetchCode = FetchCode;
     RunArgumentReaders.LoadVariable = LoadVariable;
     RunArgumentReaders.CodeVersionAtLeast = CodeVersionAtLeast;
+    RunArgumentReaders.ElementExists = ElementExists;
     EvaluationHooks.CopyIn = CopyIn;
     EvaluationHooks.CopyBack = CopyBack;
 }

@@ -819,12 +819,11 @@ LV_ON_ONE_PAGE bool StoreVariableValue(TScriptContext* module, TTypedValue* vari
     if (variable->Type == TypeNone)
         TypedValueSetType(*variable, type);
     const ValueType target = variable->Type;
-    if (target == TypeDefinition && !IsStringKind(type)) {
-        // A definition keeps the text of whatever it is given.
-        ValueBuffer text;
-        ValueToText(value, type, text.Text);
-        return variable->SetValue(text, target);
-    }
+    // A definition keeps the text of whatever it is given, a text quoted as
+    // a literal: the store's acceptance rule does both, never the plain text
+    // store below.
+    if (target == TypeDefinition)
+        return TypedValueSetValue(*variable, value, type);
     if (IsStringKind(target) && IsStringKind(type)) {
         if (target == TypeRequisite && type == TypeDefinition)
             return false;

@@ -435,6 +435,29 @@ TEST_F(AccountDialogs, RepricingByStatementAndByRecordsAgree)
     EXPECT_EQ(Amounts("41"), Amounts("42"));
     EXPECT_EQ(journal->FindTransaction(t->Id)->Postings[0]->Sum, 133);
 
+    // Products that end in a half kopeck (as decimals) round alike both ways,
+    // by the one rule of money: the product as held, an exact half to even.
+    const struct {
+        const char* Quantity;
+        double Price;
+        Money Sum;
+    } ties[] = {
+        {"1", 1.005, 100}, {"3", 0.335, 101}, {"1", 0.125, 12}, {"2.5", 0.05, 12},
+        {"0.001", 5, 1},   {"7", 0.0015, 1},  {"3", 0.375, 112}, {"0.5", 2.01, 100},
+        {"1", 0.0049996, 0},  // the statement takes the price whole, not cut to six decimals
+    };
+    for (const auto& c : ties) {
+        SCOPED_TRACE(std::string(c.Quantity) + " x " + std::to_string(c.Price));
+        a->FixPrice = c.Price;
+        b->FixPrice = c.Price;
+        ASSERT_EQ(Sql(std::string("UPDATE PROVOD SET MVALUE=") + c.Quantity + " WHERE DEBIT='41' OR DEBIT='42'"), BDE_OK);
+        ASSERT_TRUE(RepriceAccountPostingsSql(*journal, *a, 2));
+        ASSERT_TRUE(RepriceAccountPostingsByRecords(*journal, *b, 2));
+        EXPECT_EQ(Amounts("41"), Amounts("42"));
+        EXPECT_EQ(journal->FindTransaction(t->Id)->Postings[0]->Sum, c.Sum);
+        EXPECT_EQ(journal->FindTransaction(t->Id)->Postings[2]->Sum, c.Sum);
+    }
+
     a->FixPrice = 0;
     ASSERT_TRUE(RepriceAccountPostingsSql(*journal, *a, 1));
     for (const auto& posting : journal->FindTransaction(t->Id)->Postings)

@@ -1,6 +1,8 @@
 // Money conversions and the plain number helpers.
 #include <gtest/gtest.h>
 
+#include <float.h>
+
 #include "accounting/money.h"
 #include "core/number_text.h"
 #include "core/text_ops.h"
@@ -19,6 +21,32 @@ TEST(Money, RoundsInBaseTwoWithHalvesToEven)
     EXPECT_EQ(MoneyToFloat(-12345), -123.45L);
 }
 
+// The rule holds whatever rounding mode the FPU was left in (a plug-in's
+// mode truncates).
+TEST(Money, RoundingIgnoresTheFpuMode)
+{
+    struct Mode {
+        unsigned Saved = _controlfp(0, 0);
+        explicit Mode(unsigned rounding) { _controlfp(rounding, _MCW_RC); }
+        ~Mode() { _controlfp(Saved, _MCW_RC); }
+    };
+    for (unsigned rounding : {_RC_NEAR, _RC_CHOP, _RC_UP, _RC_DOWN}) {
+        const Mode mode(rounding);
+        SCOPED_TRACE(rounding);
+        // Doubles: times 100 they are exact in 80 bits, in every mode.
+        EXPECT_EQ(MoneyFromFloat(1.999), 200);
+        EXPECT_EQ(MoneyFromFloat(-1.999), -200);
+        EXPECT_EQ(MoneyFromFloat(0.125), 12);
+        EXPECT_EQ(MoneyFromFloat(0.135), 14);
+        EXPECT_EQ(MoneyFromFloat(-0.375), -38);
+        EXPECT_EQ(SafeFloatToInt(2.5L), 2);
+        EXPECT_EQ(SafeFloatToInt(-2.6L), -3);
+        std::int64_t n = 0;
+        EXPECT_TRUE(TextToInt64("12.6", n));
+        EXPECT_EQ(n, 13);
+    }
+}
+
 TEST(Money, PricesAndAmounts)
 {
     EXPECT_DOUBLE_EQ(PriceFromSum(1000, 2), 5.0);
@@ -27,6 +55,10 @@ TEST(Money, PricesAndAmounts)
     EXPECT_DOUBLE_EQ(PriceFromSumUnguarded(1000, 0.0000004), 25000000.0);
     EXPECT_EQ(PriceFromSumUnguarded(1000, 0), 0.0);
     EXPECT_EQ(AmountFromQuantityPrice(2.5, 4.0), 1000);
+    // The product is rounded as the double the database engine holds.
+    EXPECT_EQ(AmountFromQuantityPrice(3, 0.335), 101);
+    EXPECT_EQ(AmountFromQuantityPrice(1, 1.005), 100);
+    EXPECT_EQ(AmountFromQuantityPrice(2.5, 0.05), 12);
     EXPECT_EQ(AmountFromQuantityPrice(1e300, 1e300), 0);
 }
 

@@ -148,3 +148,45 @@ TEST(ChartTypedValues, AcceptanceKeepsTheOwnType)
     EXPECT_EQ(TypedItemName(*std::unique_ptr<TTypedValue, ValueDeleter>(
                                 TTypedValue::Create(std::string(40, 'n'), TypeNumber))).Length(), 31);
 }
+
+// A definition given a text stores it as a literal the constant reader
+// takes back: inner quotes doubled, the closing quote kept even when the
+// text is too long for it (the text's end goes, never half a doubled quote).
+TEST(ChartTypedValues, DefinitionTextIsACompleteLiteral)
+{
+    const struct {
+        std::string Given, Stored;
+    } cases[] = {
+        {"ООО \"Ромашка\"", "\"ООО \"\"Ромашка\"\"\""},
+        {"\"", "\"\"\"\""},
+        {std::string(254, 'x'), "\"" + std::string(253, 'x') + "\""},
+        {std::string(252, 'x') + "\"", "\"" + std::string(252, 'x') + "\""},
+        {std::string(251, 'x') + "\"", "\"" + std::string(251, 'x') + "\"\"\""},
+    };
+    for (const auto& c : cases) {
+        ValuePtr definition(TTypedValue::Create("D", TypeDefinition));
+        ValueBuffer text;
+        text.SetText(c.Given);
+        ASSERT_TRUE(TypedValueSetValue(*definition, text, TypeString));
+        EXPECT_EQ(HeapStrView(definition->Text), c.Stored) << c.Given.size();
+    }
+}
+
+// For = and <> only a text with "*" is a mask list; ";" alone is a plain
+// character of the text.
+TEST(ChartTypedValues, OnlyATextWithAStarIsAMask)
+{
+    const struct {
+        const char *A, *B;
+        int Order;
+    } cases[] = {
+        {"a", "a;b", -1}, {"a;b", "a", 1}, {"a;b", "a;b", 0}, {"ab", "a*;x", 0},
+        {"x", "a*;x", 0}, {"a*", "abc", 0}, {"b", "a*", 1}, {"A", "a*", -1},
+    };
+    for (const auto& c : cases) {
+        ValueBuffer a, b;
+        a.SetText(c.A);
+        b.SetText(c.B);
+        EXPECT_EQ(CompareTypedValues(a, b, TypeString, true), c.Order) << c.A << " = " << c.B;
+    }
+}

@@ -200,25 +200,63 @@ TEST(BlankFile, OlderVersionsReadAndWriteBackInTheCurrentOne)
 
 TEST(BlankFile, ElementGuardFailsAChangedXWhereItHasAWidth)
 {
-    for (bool zarevik : {false, true}) {
-        int failed = 0;
-        for (int x = 1; x <= 40; ++x) {
-            SampleBlank s;
-            s.Zarevik = zarevik;
-            SampleElement frame{1, x + 1, 7, 12, 3, 1, 0, 1, 0, 0, 1, 1, ""};
-            frame.GuardX = x;   // the file's x was changed after writing
-            s.Elements = {frame};
-            const TElementGuard g = ComputeElementGuard(zarevik ? 1 : 0, 127, static_cast<std::int16_t>(x), 7, 12, 3);
-            TBlankModel blank;
-            const int result = Load(blank, BuildBlank(s));
-            EXPECT_EQ(result, g.Width > 0 ? 1 : 0) << x;
-            if (result != 0) {
-                EXPECT_EQ(blank.FailureText(), BadFormatText());
-                ++failed;
+    const std::string field = FieldData("NUMBER", 0, 1, 0, 2, "", "", "", 0x03, "", 0x08, 0, "", 0, 0);
+    const SampleElement frame{1, 0, 7, 12, 3, 1, 0, 1, 0, 0, 1, 1, ""};
+    const SampleElement input{2, 0, 9, 8, 1, 0x84, 1, 1, 4, 0x08, 0, 1, field};
+    struct Layout {
+        const char* Name;
+        std::vector<SampleElement> Before;
+        SampleElement Changed;
+    };
+    const Layout layouts[] = {
+        {"lone frame", {}, frame},
+        {"lone field", {}, input},
+        {"last of three", {frame, SampleElement{1, 30, 2, 5, 1, 0, 0, 1, 0, 0, 1, 1, ""}}, input},
+    };
+    struct Version { int Minor, Index; };
+    for (const Version v : {Version{33, 5}, Version{34, 127}})
+        for (bool zarevik : {false, true})
+            for (const Layout& layout : layouts) {
+                // A line where this element's guard has a width (it does
+                // not depend on x), so that every layout meets a mismatch.
+                SampleElement placed = layout.Changed;
+                while (ComputeElementGuard(zarevik ? 1 : 0, v.Index, 0, static_cast<std::int16_t>(placed.Y),
+                                           static_cast<std::int16_t>(placed.Width),
+                                           static_cast<std::int16_t>(placed.Height)).Width == 0)
+                    ++placed.Y;
+                int failed = 0;
+                for (int x = 1; x <= 40; ++x) {
+                    SCOPED_TRACE(std::string(layout.Name) + " 1." + std::to_string(v.Minor) +
+                                 (zarevik ? " ZAREVIK x=" : " x=") + std::to_string(x));
+                    SampleBlank s;
+                    s.Minor = v.Minor;
+                    s.Index = v.Index;
+                    s.Zarevik = zarevik;
+                    SampleElement changed = placed;
+                    changed.X = x + 1;
+                    changed.GuardX = x;   // the file's x was changed after writing
+                    s.Elements = layout.Before;
+                    s.Elements.push_back(changed);
+                    const TElementGuard g =
+                        ComputeElementGuard(zarevik ? 1 : 0, v.Index, static_cast<std::int16_t>(x),
+                                            static_cast<std::int16_t>(changed.Y), static_cast<std::int16_t>(changed.Width),
+                                            static_cast<std::int16_t>(changed.Height));
+                    const std::string bytes = BuildBlank(s);
+                    // The page block alone already fails: the element, not what follows it.
+                    TBlankModel page;
+                    EXPECT_EQ(Load(page, bytes, true), g.Width > 0 ? 1 : 0);
+                    TBlankModel blank;
+                    const int result = Load(blank, bytes);
+                    EXPECT_EQ(result, g.Width > 0 ? 1 : 0);
+                    if (result != 0) {
+                        EXPECT_EQ(blank.FailureText(), BadFormatText());
+                        ++failed;
+                    } else {
+                        EXPECT_EQ(blank.Elements.size(), s.Elements.size());
+                    }
+                }
+                EXPECT_GT(failed, 0) << layout.Name;
             }
-        }
-        EXPECT_GT(failed, 0);
-    }
     // A plain blank (first edition, index 0) carries no guards at all.
     SampleBlank plain;
     plain.Index = 0;

@@ -95,6 +95,41 @@ TEST(TableViewKeys, ShiftExtendsABlockThatAPlainMoveRemoves) {
   EXPECT_FALSE(ExecuteCommand(plain.View, cmSelectAll, false));
 }
 
+// The status line adds money exactly: amounts a double cannot hold to the
+// kopeck, and many small ones, sum to the kopeck.
+TEST(TableViewKeys, StatusSumAddsMoneyExactly) {
+  struct Amounts : TRowSource {
+    std::vector<std::string> Cells;
+    int RowCount() override { return int(Cells.size()); }
+    int ColumnCount() override { return 1; }
+    std::string HeaderText(int) override { return "S"; }
+    int32_t HeaderValue(int) override { return 24 | tcRight; }
+    void ReadRow(int row, std::vector<std::string>& texts, std::vector<int32_t>& values) override {
+      texts = {Cells[size_t(row)]};
+      values = {tcRight};
+    }
+    uint8_t ColumnKind(int) override { return 1; }
+  };
+  const struct {
+    std::vector<std::string> Cells;
+    const char* Sum;
+  } cases[] = {
+      {{"1234567890123.45", "0.01"}, "1234567890123.46"},
+      {std::vector<std::string>(30, "0.1"), "3"},
+      {{"9999999999.99", "-0.99", "0.000001"}, "9999999999.000001"},
+  };
+  for (const auto& c : cases) {
+    auto source = std::make_unique<Amounts>();
+    source->Cells = c.Cells;
+    DemoList list(std::move(source), tvsBlocks | tvsStatusSum | tvsRowCursor);
+    ExecuteCommand(list.View, cmSelectAll, false);
+    std::string shown;
+    for (char ch : TableViewStatusSum(list.View))
+      if (ch == '-' || ch == '.' || (ch >= '0' && ch <= '9')) shown += ch;
+    EXPECT_EQ(shown, c.Sum) << c.Cells[0];
+  }
+}
+
 TEST(TableViewKeys, EnterOpensTheRowAndTheAppendRowMakesANewOne) {
   struct OpeningView : TRowSourceView {
     using TRowSourceView::TRowSourceView;

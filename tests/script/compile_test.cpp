@@ -39,11 +39,13 @@
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_import.h"
 #include "script/compiler/script_library.h"
+#include "script/compiler/symbol_table.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/run_module.h"
+#include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
 
@@ -420,6 +422,74 @@ TEST_F(CompileTest, DecodedRunsMatchTheByteCode)
         EXPECT_EQ(outcomes[0], outcomes[1]) << source[1];
         EXPECT_NE(outcomes[1].find("@"), std::string::npos) << source[1];
     }
+}
+
+namespace {
+
+std::string DefinitionText;
+
+bool DefinitionNames(std::vector<std::pair<std::string, ValueType>>& names)
+{
+    names = {{"D", TypeDefinition}};
+    return true;
+}
+
+TTypedValue* FindDefinition(std::string_view name)
+{
+    if (name != "D")
+        return nullptr;
+    TTypedValue* value = TTypedValue::Create("D", TypeDefinition);
+    ValueBuffer text;
+    text.Text = ShortStr(DefinitionText);
+    value->SetValue(text, TypeDefinition);
+    return value;
+}
+
+}  // namespace
+
+// A definition assigned a text keeps it quoted (inner quotes doubled), so
+// the next read gives that text back, also a text of digits; a number
+// assigned keeps its digits. Run from the decoded form and by byte code.
+TEST_F(CompileTest, DefinitionAssignedATextReadsItBack)
+{
+    const TSymbolNameSources savedNames = SymbolNameSources;
+    const TScriptDataServices savedData = ScriptData;
+    SymbolNameSources.Definitions = DefinitionNames;
+    ScriptData.FindRequisiteOrDefinition = FindDefinition;
+    const struct {
+        const char* Assigned;
+        ValueType Type;
+        const char* Read;
+        const char* Stored;
+    } cases[] = {
+        {"\"Москва\"", TypeString, "Москва", "\"Москва\""},
+        {"\"12\"", TypeString, "12", "\"12\""},
+        {"\"ООО \"\"Ромашка\"\"\"", TypeString, "ООО \"Ромашка\"", "\"ООО \"\"Ромашка\"\"\""},
+        {"\"\"", TypeString, "", "\"\""},
+        {"7", TypeNumber, "7", "7"},
+    };
+    for (const auto& c : cases) {
+        for (int decoded = 0; decoded < 2; ++decoded) {
+            SCOPED_TRACE(std::string(c.Assigned) + (decoded ? " decoded" : " byte code"));
+            DefinitionText = "2+3";
+            ASSERT_TRUE(Compile({std::string("D = ") + c.Assigned, "a = D", "D = D"})) << FirstMessage();
+            ASSERT_EQ(RunDecodedOrByteCode(decoded != 0), ResultEnd) << FirstMessage();
+            TTypedValue* local = LocalValue("a");
+            ASSERT_NE(local, nullptr);
+            ValueBuffer value;
+            ValueType type = TypeNone;
+            local->GetValue(value, type);
+            ShortStr shown;
+            ValueToText(value, type, shown);
+            EXPECT_EQ(type, c.Type);
+            EXPECT_EQ(shown.Str(), Cp(c.Read));
+            TTypedValue* cached = Module()->Cache->Find("D");
+            ASSERT_NE(cached, nullptr);
+            EXPECT_EQ(std::string(HeapStrView(cached->Text)), Cp(c.Stored));
+        }
+    }
+    SymbolNameSources = savedNames;
+    ScriptData = savedData;
 }
 
 // Decoded arithmetic does whole numbers and numbers with few fraction bits
@@ -1243,10 +1313,27 @@ TEST_F(CompileFormsTest, CompiledCallsRunToTheExpectedValues)
         // Answers fixed while compiling: a declared name, an undeclared one.
         {{"v = 1", "x = ?(ЕСТЬ_ПЕРЕМЕННАЯ(v), 10, 0) + ?(ЕСТЬ_ПЕРЕМЕННАЯ(w), 1, 0)"}, "x", 10},
         {{"x = ?(ЕСТЬ_ПРОЦЕДУРА(нет), 1, 2)"}, "x", 2},
+        // Elements asked for when the call runs: by constant and variable
+        // keys, a missing key, an array never declared.
+        {{"Мас[1] = 5", "Мас[\"a\"] = 1", "к = 1", "н = 2",
+          "x = ?(ЕСТЬ_ПЕРЕМЕННАЯ(Мас!1), 1, 0) + ?(ЕСТЬ_ПЕРЕМЕННАЯ(Мас[1]), 10, 0) + "
+          "?(ЕСТЬ_ПЕРЕМЕННАЯ(Мас!\"a\"), 100, 0) + ?(ЕСТЬ_ПЕРЕМЕННАЯ(Мас[к]), 1000, 0) + "
+          "?(ЕСТЬ_ПЕРЕМЕННАЯ(Мас[н]), 10000, 0) + ?(ЕСТЬ_ПЕРЕМЕННАЯ(Нет[1]), 100000, 0)"},
+         "x", 1111},
+        // Day 0 is a date; only a text with "*" is a mask.
+        {{"x = ДЕНЬ(01.01.1900) + (02.01.1900 - 01.01.1900) * 10"}, "x", 11},
+        {{"s = \"a;b\"", "x = ?(\"a\" = s, 1, 0) + ?(s = \"a;b\", 10, 0) + ?(\"ab\" = \"a*;x\", 100, 0)"}, "x", 110},
     };
     for (const auto& c : numbers) {
-        ASSERT_TRUE(Compile(c.Source)) << c.Source.back() << FirstMessage();
-        ASSERT_EQ(RunIt(), ResultEnd) << c.Source.back() << FirstMessage();
+        // Each case on its own: one that fails to compile or run leaves the others to tell.
+        if (!Compile(c.Source)) {
+            ADD_FAILURE() << c.Source.back() << FirstMessage();
+            continue;
+        }
+        if (RunIt() != ResultEnd) {
+            ADD_FAILURE() << c.Source.back() << FirstMessage();
+            continue;
+        }
         EXPECT_NEAR(double(Number(c.Name)), double(c.Value), 1e-9) << c.Source.back();
     }
     const struct {

@@ -1,6 +1,7 @@
 // Engine-wide state, handle lookup, the last error's context, the mapping of
 // SQLite results to engine codes, and the SQL functions every connection gets.
 #include "outside/bde/engine/cursor.h"
+#include "core/money_rounding.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -192,16 +193,13 @@ void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   if (type == SQLITE_INTEGER) {
     ok = DecimalTextToScaled(std::to_string(sqlite3_value_int64(argv[0])), scale, units);
   } else if (type == SQLITE_FLOAT) {
-    // the double's shortest decimal form that reads back the same: 0.1 is 0.1
-    double d = sqlite3_value_double(argv[0]);
-    char text[40];
-    snprintf(text, sizeof text, "%.15g", d);
-    if (strtod(text, nullptr) != d) snprintf(text, sizeof text, "%.17g", d);
-    ok = std::isfinite(d) && strchr(text, 'e') == nullptr && DecimalTextToScaled(text, scale, units);
-    if (!ok && std::isfinite(d) && std::fabs(d) < 9.2e18 / std::pow(10.0, scale)) {
-      units = std::llround(d * std::pow(10.0, scale));
-      ok = true;
-    }
+    // The program's rule for money from a float (core/money_rounding.h): the
+    // double as it is held, so a product computed here rounds as the same
+    // product computed by the program. Times 10^scale it is exact in 80 bits
+    // up to scale 4 (53 + 14 bits), nearly so beyond.
+    long double scaled = sqlite3_value_double(argv[0]);
+    for (int i = 0; i < scale; ++i) scaled *= 10;
+    ok = RoundToWholeUnits(scaled, units);
   } else {
     const char* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     ok = t && DecimalTextToScaled(t, scale, units);

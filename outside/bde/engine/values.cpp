@@ -1,6 +1,7 @@
 // Engine value forms: dates as day counts, 34-byte BCD numbers, the record
 // buffer layout of each field type, and the session's date picture.
 #include "outside/bde/engine/engine.h"
+#include "core/money_rounding.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -288,6 +289,15 @@ std::string MoneyDivisor(const FieldDef& f) {
 namespace {
 
 // Digits with a number of decimal places as a count of 10^-scale units.
+// How the decimal digits from position `from` on compare with one half of
+// the last digit kept.
+DroppedPart DroppedDigits(const std::string& digits, size_t from) {
+  if (from >= digits.size() || digits[from] < '5') return DroppedPart::BelowHalf;
+  if (digits[from] > '5' || digits.find_first_not_of('0', from + 1) != std::string::npos)
+    return DroppedPart::AboveHalf;
+  return DroppedPart::Half;
+}
+
 bool DigitsToScaled(const std::string& digits, int places, bool negative, int scale, int64_t& value) {
   constexpr uint64_t kLimit = 9223372036854775807ull;
   uint64_t v = 0;
@@ -297,9 +307,9 @@ bool DigitsToScaled(const std::string& digits, int places, bool negative, int sc
     if (v > (kLimit - d) / 10) return false;
     v = v * 10 + d;
   }
-  if (places > scale && kept >= 0 && kept < static_cast<int>(digits.size()) && digits[kept] >= '5') {
+  if (places > scale && kept >= 0 && kept < static_cast<int>(digits.size()) && RoundsUp(v, DroppedDigits(digits, kept))) {
     if (v == kLimit) return false;
-    ++v;  // half away from zero
+    ++v;  // the program's rule of money (core/money_rounding.h)
   }
   for (int i = places; i < scale; ++i) {
     if (v > kLimit / 10) return false;
@@ -357,11 +367,12 @@ bool BcdFromScaled(int64_t value, int scale, int precision, int places, uint8_t*
   if (places >= scale) {
     digits.append(static_cast<size_t>(places - scale), '0');
   } else {
-    // fewer places than stored: rounded half away from zero
+    // fewer places than stored: rounded by the program's rule of money
     size_t cut = static_cast<size_t>(scale - places);
     if (digits.size() <= cut) digits.insert(0, cut - digits.size() + 1, '0');
-    bool up = digits[digits.size() - cut] >= '5';
-    digits.resize(digits.size() - cut);
+    const size_t keep = digits.size() - cut;
+    bool up = RoundsUp(static_cast<uint64_t>(digits[keep - 1] - '0'), DroppedDigits(digits, keep));
+    digits.resize(keep);
     for (size_t i = digits.size(); up && i-- > 0;) {
       if (digits[i] == '9') digits[i] = '0';
       else { ++digits[i]; up = false; }
