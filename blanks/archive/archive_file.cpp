@@ -80,22 +80,6 @@ bool ReadArchiveFile(const std::string& name, bool create, std::vector<std::uint
     return true;
 }
 
-bool WriteArchiveAt(const std::string& name, std::int32_t offset, const std::vector<std::uint8_t>& bytes)
-{
-    FileHandle file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        return false;
-    LARGE_INTEGER at {};
-    at.QuadPart = offset;
-    if (!SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get()))
-        return false;
-    if (!WriteAll(file.Get(), bytes))
-        return false;
-    return FlushFileBuffers(file.Get()) != 0 && file.Close();
-}
-
 bool ReplaceArchiveFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                         bool (*beforeReplace)(const std::string&))
 {

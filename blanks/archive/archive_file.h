@@ -1,6 +1,6 @@
 // File access of blank archives in a shared folder: the lock every work
-// place takes around its access, whole-file reads, appends and rewrites
-// that replace the file only when the new one is complete.
+// place takes around its access, whole-file reads and the rewrites that
+// replace the file only when the new one is complete.
 #pragma once
 
 #include <windows.h>
@@ -28,10 +28,6 @@ private:
 // create: a missing file is made empty. False when the file cannot be
 // opened or read.
 bool ReadArchiveFile(const std::string& name, bool create, std::vector<std::uint8_t>& bytes);
-// Writes at offset (the end of the data the caller saw) and cuts the file
-// there first, so a partial write of an earlier work place never stays in
-// the chain.
-bool WriteArchiveAt(const std::string& name, std::int32_t offset, const std::vector<std::uint8_t>& bytes);
 // The new contents go to "name~" and replace the file when complete.
 // beforeReplace may stop there (the old file stays as it was).
 bool ReplaceArchiveFile(const std::string& name, const std::vector<std::uint8_t>& bytes,

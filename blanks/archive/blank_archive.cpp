@@ -268,16 +268,19 @@ bool TBlankArchive::Append(TArchiveRecord& record, bool stamp)
         record.Date = stamped->Date;
         record.Time = stamped->Time;
     }
+    // Appends rewrite too: a work place that dies while writing must not
+    // leave half a record at the end of the chain.
     if (!dos_) {
         TByteStream stream;
         if (!record.Store(stream, false))
             return false;
+        std::vector<std::uint8_t> bytes = bytes_;
+        bytes.insert(bytes.end(), stream.Bytes().begin(), stream.Bytes().end());
         const std::int32_t saved = current_;
-        if (!WriteArchiveAt(FileName(), static_cast<std::int32_t>(bytes_.size()), stream.Bytes()))
+        if (!ReplaceArchiveFile(FileName(), bytes, BeforeReplace) || !Reload())
             return false;
-        const bool ok = Reload();
         current_ = saved;
-        return ok;
+        return true;
     }
     // A DOS file whose heads stop short of its end holds data nobody can
     // place: a record behind it could never be found again.

@@ -10,7 +10,9 @@
 // Archives may lie in a shared folder: every access holds the archive's
 // lock (a delete-on-close file beside it, released by the system when the
 // holder dies), so an append never interleaves with another, and every
-// rewrite goes to a new file that replaces the old one only when complete.
+// change, appends included, goes to a new file that replaces the old one
+// only when complete: a work place that dies half way leaves the archive
+// as it was.
 // The snapshot read at open is refreshed after each change.
 #pragma once
 

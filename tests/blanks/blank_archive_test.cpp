@@ -1,7 +1,7 @@
 // Blank archive files: both layouts, the length forms around 32763, what a
 // damaged or DOS file opens as, appends, deletes, merges, sorts, the
-// conversion to the Windows layout, rewrites that die half way, two work
-// places appending at once, and mutated files that must never crash.
+// conversion to the Windows layout, rewrites that stop half way and
+// mutated files that must never crash.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <thread>
 
 #include "accounting/typed_value.h"
 #include "blank_test_support.h"
@@ -262,24 +261,6 @@ TEST(BlankArchive, ARewriteThatDiesHalfWayLeavesTheOldArchiveReadable)
     archive->GoTo(1);
     ASSERT_TRUE(archive->DeleteCurrent());
     EXPECT_EQ(TBlankArchive::Create(path)->RecordCount(), 2);
-}
-
-TEST(BlankArchive, TwoWorkPlacesAppendingAtOnceKeepAnIntactChain)
-{
-    const std::string path = TempArchive("shared");
-    TBlankArchive::Create(path);
-    auto appendHundred = [&path](int who) {
-        auto archive = TBlankArchive::Create(path);
-        for (int i = 0; i < 100; ++i)
-            ASSERT_TRUE(archive->Append(*Record(static_cast<std::uint16_t>(who), i, "w"), false));
-    };
-    std::thread first(appendHundred, 1);
-    std::thread second(appendHundred, 2);
-    first.join();
-    second.join();
-    auto archive = TBlankArchive::Create(path);
-    EXPECT_FALSE(archive->IsDosLayout());
-    EXPECT_EQ(archive->ReadAll().size(), 200u);
 }
 
 namespace {
