@@ -68,8 +68,8 @@ bool WindowsChainExtents(const std::vector<std::uint8_t>& bytes, std::vector<std
 
 std::unique_ptr<TBlankArchive> TBlankArchive::Create(const std::string& fileName)
 {
+    // Reading needs no lock: changes replace the file whole.
     std::unique_ptr<TBlankArchive> archive(new TBlankArchive(fileName));
-    TArchiveLock lock(fileName, LockWaitMs);
     std::vector<std::uint8_t> bytes;
     if (!ReadArchiveFile(fileName, true, bytes) || !archive->TakeSnapshot(std::move(bytes)))
         return nullptr;

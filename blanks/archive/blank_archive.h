@@ -7,12 +7,12 @@
 // A file that is an exact chain of records is Windows, anything else that
 // has a count word is DOS.
 //
-// Archives may lie in a shared folder: every access holds the archive's
+// Archives may lie in a shared folder: every change holds the archive's
 // lock (a delete-on-close file beside it, released by the system when the
 // holder dies), so an append never interleaves with another, and every
 // change, appends included, goes to a new file that replaces the old one
 // only when complete: a work place that dies half way leaves the archive
-// as it was.
+// as it was, and a reader never sees half a change.
 // The snapshot read at open is refreshed after each change.
 #pragma once
 
