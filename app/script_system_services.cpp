@@ -21,6 +21,7 @@
 #include "app/shell_options.h"
 #include "blanks/blank_services.h"
 #include "script/builtins/builtin_host.h"
+#include "script/runtime/record_scope.h"
 #include "script/compiler/symbol_table.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
@@ -102,6 +103,7 @@ void BindScriptSystemServices()
         out.insert(out.end(), arguments.begin(), arguments.end());
     };
     SystemListServices.TableCounts = ProgramTableCounts;
+    SystemListServices.ScopeVariableNames = ScopeVariableNamesForList;
 
     SystemValueServices.GetCaptionSuffix = [](ShortStr& out) {
         if (TAccountingApp* app = AccountingApp()) out.Assign(app->GetSubtitle());
