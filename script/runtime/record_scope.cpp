@@ -23,6 +23,14 @@ template <class Stack> void PopAndRelease(Stack& stack)
         Stack().swap(stack);   // the last pop frees the stack
 }
 
+void CopyValue(const TTypedValue& from, TTypedValue& to)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    from.GetValue(value, type);
+    to.SetValue(value, type);
+}
+
 bool NamesOf(TTypedValueList* list, std::vector<std::string>& out)
 {
     if (list == nullptr)
@@ -48,10 +56,7 @@ void PushRecordValues(TTypedValueList* record)
         TTypedValue* copy = TTypedValue::Create(name.View(), source->Type);
         if (copy == nullptr)
             continue;
-        ValueBuffer value;
-        ValueType type = TypeNone;
-        source->GetValue(value, type);
-        copy->SetValue(value, type);
+        CopyValue(*source, *copy);
         scope->InsertAt(index, copy);
     }
     recordScopes.push_back(std::move(scope));
@@ -69,12 +74,8 @@ void StoreRecordValues(TTypedValueList& record)
     for (std::int32_t i = 0; i < scope.Count; ++i) {
         const TTypedValue* variable = scope.At(i);
         TTypedValue* target = record.Find(variable->NameView());
-        if (target == nullptr)
-            continue;
-        ValueBuffer value;
-        ValueType type = TypeNone;
-        variable->GetValue(value, type);
-        target->SetValue(value, type);
+        if (target != nullptr)
+            CopyValue(*variable, *target);
     }
 }
 
