@@ -22,6 +22,7 @@
 #include "blanks/blank_services.h"
 #include "db/tables/sql_trace.h"
 #include "script/builtins/builtin_host.h"
+#include "script/runtime/record_scope.h"
 #include "script/compiler/symbol_table.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_data.h"
@@ -104,6 +105,7 @@ void BindScriptSystemServices()
         out.insert(out.end(), arguments.begin(), arguments.end());
     };
     SystemListServices.TableCounts = ProgramTableCounts;
+    SystemListServices.ScopeVariableNames = ScopeVariableNamesForList;
 
     SystemValueServices.GetCaptionSuffix = [](ShortStr& out) {
         if (TAccountingApp* app = AccountingApp()) out.Assign(app->GetSubtitle());
