@@ -1,0 +1,262 @@
+// The universal editor: element masks and shifts on their own, then a real
+// editor window under a top-level host: caret placement with beeps counted
+// through the beep seam, elements met by the caret, inserted and deleted,
+// and what the painting leaves on the screen.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blanks/editor/editor_scroller.h"
+#include "blanks/editor/element_mask.h"
+#include "blanks/editor/element_shifts.h"
+#include "blanks/editor/universal_editor.h"
+#include "blanks/model/text_line.h"
+
+namespace {
+
+std::unique_ptr<TBlankElement> Element(int x, int y, int w, int h)
+{
+    return std::make_unique<TBlankElement>(nullptr, x, y, w, h);
+}
+
+TElementList ListOf(std::unique_ptr<TBlankElement> element)
+{
+    TElementList list;
+    list.push_back(std::move(element));
+    return list;
+}
+
+}  // namespace
+
+TEST(ElementMask, ConvertsBetweenTextIndexesAndColumnsAroundAnElement)
+{
+    const TElementList list = ListOf(Element(5, 3, 5, 1));
+    const TElementMask mask(list, 3);
+    EXPECT_EQ(mask.TextIndexToColumn(4), 4);
+    EXPECT_EQ(mask.TextIndexToColumn(5), 10);
+    EXPECT_EQ(mask.ColumnToTextIndex(7), 4);
+    EXPECT_EQ(mask.ColumnToTextIndex(10), 5);
+    EXPECT_EQ(mask.EndColumn(4), 10);
+    const TElementMask other(list, 4);
+    EXPECT_EQ(other.TextIndexToColumn(5), 5);
+}
+
+TEST(ElementMask, LineWithBlanksFillsCoveredRunsUpToTheTextEnd)
+{
+    struct Case {
+        int x, w;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {5, 5, "abcd", "abcd     "},   // the run right after the text is filled
+        {7, 3, "abcd", "abcd"},        // a run further right is not
+        {3, 2, "abcdef", "ab  cdef"},  // inside the text
+        {1, 2, "", "  "},
+    };
+    for (const Case& c : cases) {
+        TTextLine line(c.text);
+        InsertCoveredBlanks(line, TElementMask(ListOf(Element(c.x, 1, c.w, 1)), 1));
+        EXPECT_EQ(line.Text(), c.expected) << c.text << " with columns " << c.x << ".." << c.x + c.w - 1;
+    }
+}
+
+TEST(ElementShifts, MoveStretchAndShrinkByKind)
+{
+    struct Case {
+        const char* what;
+        bool autoMove, autoExtend;
+        int kind, linesMoved, endLine;
+        int expectY, expectH;
+    } cases[] = {
+        // An element at line 5, 3 lines high; the edit at line 3.
+        {"a line inserted above moves it", true, false, skMoveAndStretch, 1, 0, 6, 3},
+        {"no auto_move keeps it", false, true, skMoveOnly, 1, 0, 5, 3},
+        {"stretch only ignores the origin", true, false, skStretchOnly, 1, 0, 5, 3},
+        {"out of the range stays", true, false, skMoveOnly, 1, 4, 5, 3},
+    };
+    for (const Case& c : cases) {
+        TElementList list = ListOf(Element(2, 5, 4, 3));
+        list[0]->AutoMove = c.autoMove;
+        list[0]->AutoExtend = c.autoExtend;
+        ShiftElements(list, 1, 3, c.kind, c.linesMoved, 0, c.endLine, 0);
+        EXPECT_EQ(list[0]->Y, c.expectY) << c.what;
+        EXPECT_EQ(list[0]->Height, c.expectH) << c.what;
+    }
+    // Joining lines that an auto_extend element crosses shrinks it, never below its least height.
+    TElementList list = ListOf(Element(2, 2, 4, 2));
+    for (int join = 0; join < 3; ++join)
+        ShiftElements(list, 1, 3, skStretchOnly, -1, 0, 0, 0);
+    EXPECT_EQ(list[0]->Height, 1);
+    // A move never takes an element to line 0.
+    TElementList top = ListOf(Element(2, 1, 4, 1));
+    ShiftElements(top, 1, 1, skMoveOnly, -1, 0, 0, 0);
+    EXPECT_EQ(top[0]->Y, 1);
+}
+
+TEST(EditorScroller, SmoothJumpPassesHalvedSteps)
+{
+    std::vector<int> lines;
+    for (POINT p : SmoothScrollSteps(POINT{0, 0}, POINT{0, 16}))
+        lines.push_back(p.y);
+    EXPECT_EQ(lines, (std::vector<int>{2, 4, 12, 14, 15, 16}));
+    EXPECT_EQ(SmoothScrollSteps(POINT{3, 0}, POINT{4, 0}).size(), 1u);
+}
+
+namespace {
+
+class UniversalEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UniversalEditorBeep = [this] { ++beeps; };
+        host = std::make_unique<TWindow>(nullptr, "editor");
+        host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        host->X = 10;
+        host->Y = 10;
+        host->W = 640;
+        host->H = 400;
+        ASSERT_TRUE(host->CreateHandle());
+        editor = new TUniversalEditor(host.get());
+        editor->X = 0;
+        editor->Y = 0;
+        editor->W = 600;
+        editor->H = 340;
+        ASSERT_TRUE(editor->CreateHandle());
+        SetFocus(editor->HWnd);
+        UpdateWindow(editor->HWnd);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        UniversalEditorBeep = nullptr;
+    }
+    void Lines(std::vector<std::string> texts)
+    {
+        editor->Document.Lines.clear();
+        for (const auto& text : texts)
+            editor->Document.Lines.emplace_back(text);
+        editor->ElementsChanged();
+        editor->UpdateScroller();
+    }
+    TBlankElement* Add(int x, int y, int w, int h, bool stop = false)
+    {
+        auto element = Element(x, y, w, h);
+        element->EditorStop = stop;
+        TBlankElement* raw = element.get();
+        editor->InsertElement(std::move(element));
+        return raw;
+    }
+    // Whether any pixel of the cell differs from the background.
+    bool Inked(int column, int line)
+    {
+        RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const POINT at = editor->PixelsOfTextPos(column, line);
+        HDC dc = GetDC(editor->HWnd);
+        const COLORREF background = GetPixel(dc, at.x, at.y);
+        bool ink = false;
+        for (int y = at.y; y < at.y + editor->TextHeight; ++y)
+            for (int x = at.x; x < at.x + editor->ColumnWidth; ++x)
+                ink = ink || GetPixel(dc, x, y) != background;
+        ReleaseDC(editor->HWnd, dc);
+        return ink;
+    }
+
+    int beeps = 0;
+    std::unique_ptr<TWindow> host;
+    TUniversalEditor* editor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(UniversalEditorTest, CaretIsClampedWithBeepsAndPadsTheLine)
+{
+    Lines({"12345", "abc"});
+    EXPECT_TRUE(editor->SetCaret(0, 0));
+    EXPECT_EQ(editor->CaretColumn, 1);
+    EXPECT_EQ(editor->CaretLine, 1);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(editor->SetCaret(300, 1));
+    EXPECT_EQ(editor->CaretColumn, 255);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(editor->Document.Lines[0].Length(), 254);
+    EXPECT_EQ(editor->Document.Lines[0].Text().substr(0, 5), "12345");
+    EXPECT_EQ(editor->Document.LongestLine, 255);
+    editor->SetCaret(2, 9);
+    EXPECT_EQ(editor->CaretLine, 2);
+    EXPECT_EQ(beeps, 3);
+    editor->CaretInText = true;
+    editor->SetCaret(40, 2);
+    EXPECT_EQ(editor->CaretColumn, 4);
+    EXPECT_EQ(editor->Document.Lines[1].Text(), "abc");
+}
+
+TEST_F(UniversalEditorTest, CaretSelectsAStopElementAndTypingStepsPastIt)
+{
+    Lines({"abcdefghijkl"});
+    TBlankElement* element = Add(5, 1, 3, 1, true);
+    editor->LeaveElement(1, 1);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CurrentElement, nullptr);
+
+    editor->LastKey = VK_RIGHT;
+    editor->SetCaret(5, 1);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_EQ(editor->CurrentElement, element);
+    EXPECT_EQ(editor->Tracker->Bounds.left, 5);
+    EXPECT_EQ(editor->Tracker->Bounds.right, 8);
+
+    editor->LeaveElement(4, 1);
+    editor->LastKey = 'A';
+    editor->SetCaret(5, 1);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 8);
+    EXPECT_EQ(editor->CaretIndex, 5);
+
+    // Backwards the caret lands left of the element.
+    editor->LastKey = VK_LEFT;
+    element->EditorStop = 0;
+    editor->SetCaret(7, 1);
+    EXPECT_EQ(editor->CaretColumn, 4);
+}
+
+TEST_F(UniversalEditorTest, InsertingBelowTheTextAddsLinesAndDeletingKeepsThem)
+{
+    Lines({"one", "two"});
+    TBlankElement* element = Add(3, 4, 6, 3);
+    EXPECT_EQ(editor->LineCount(), 6);
+    EXPECT_EQ(editor->CurrentElement, element);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_GE(editor->Document.LongestLine, 9);
+    std::unique_ptr<TBlankElement> taken = editor->DeleteElement(element);
+    EXPECT_EQ(taken.get(), element);
+    EXPECT_TRUE(editor->Document.Elements.empty());
+    EXPECT_EQ(editor->LineCount(), 6);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 3);
+    EXPECT_EQ(editor->CaretLine, 4);
+}
+
+TEST_F(UniversalEditorTest, TextFlowsAroundElementsAndReadOnlyIsGrey)
+{
+    Lines({"XXXXXXXX"});
+    EXPECT_TRUE(Inked(3, 1));
+    Add(3, 1, 2, 1);
+    editor->LeaveElement(1, 1);
+    EXPECT_FALSE(Inked(3, 1));
+    EXPECT_FALSE(Inked(4, 1));
+    EXPECT_TRUE(Inked(5, 1));
+    EXPECT_TRUE(Inked(10, 1));   // the eighth X moved two columns right
+    EXPECT_FALSE(Inked(11, 1));
+    EXPECT_FALSE(Inked(1, 3));   // past the last line: blanks only
+
+    editor->ReadOnly = true;
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const POINT at = editor->PixelsOfTextPos(20, 2);
+    HDC dc = GetDC(editor->HWnd);
+    EXPECT_EQ(GetPixel(dc, at.x + 1, at.y + 1), kReadOnlyBackground);
+    ReleaseDC(editor->HWnd, dc);
+}
