@@ -14,13 +14,6 @@ namespace {
 
 constexpr int kDrawnColumns = 255;
 
-// Typing keys, the blank counted only when allowed.
-bool IsTypingKey(unsigned key, bool allowBlank)
-{
-    return (key >= 48 && key <= 57) || (key >= 65 && key <= 90) || (key >= 96 && key <= 111) ||
-           (key >= 186 && key <= 191) || (key >= 192 && key <= 223) || (allowBlank && key == 32);
-}
-
 // The program's document font (a 16-bit LOGFONT record), or a fixed-pitch
 // Cyrillic font when the program keeps none.
 LOGFONTA DocumentLogFont()
@@ -178,6 +171,8 @@ bool TUniversalEditor::Dispatch(TMessage& msg)
 {
     switch (msg.Message) {
     case WM_SETFOCUS: OnSetFocus(); return true;
+    case WM_KEYDOWN: WMKeyDown(msg); return true;
+    case WM_CHAR: WMChar(msg); return true;
     case WM_KILLFOCUS: OnKillFocus(); return true;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(msg.LParam);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "blanks/editor/editor_scroller.h"
 #include "blanks/editor/element_mask.h"
@@ -32,6 +33,9 @@ enum : int { csNormal = 0, csStepPast = 1, csSelect = 2 };
 
 inline constexpr int kLastColumn = 255;
 inline constexpr COLORREF kReadOnlyBackground = RGB(220, 220, 220);
+
+// Keys that type a character; the blank only when allowed.
+bool IsTypingKey(unsigned key, bool allowBlank);
 
 // The warning beep; tests replace it to count beeps.
 extern std::function<void()> UniversalEditorBeep;
@@ -122,6 +126,32 @@ public:
     // Drops the selected element: text mode, the caret at (column, line).
     void LeaveElement(int column, int line);
     void RaiseLongestLine(int column);
+
+    // ---- keys and typing (editor_keys.cpp)
+    bool KeyHandled = false;  // the next character message is swallowed
+    bool ButtonDown = false;
+    RECT KeyRect{};  // X, Y, W, H of the element moved or sized with the keys
+    virtual void WMKeyDown(TMessage& msg);
+    virtual void WMChar(TMessage& msg);
+    virtual bool TextModeKeys(unsigned key);
+    virtual bool ElementModeKeys(unsigned key);
+    virtual bool MoveSizeModeKeys(unsigned key);
+    virtual bool SelectModeKeys(unsigned key);
+    virtual bool EditKeys(unsigned key);
+    virtual bool PageKeys(unsigned key);
+    bool TypeChar(char ch);
+    virtual bool InsertTypedChar(char ch);
+    virtual bool CheckRoomForChar(const std::string& /*line*/, char /*ch*/) { return true; }
+    virtual bool AcceptLineText(const std::string& /*candidate*/, int /*line*/) { return true; }
+    // Only with KeepInPageWidth: the line's end reaches limit.
+    virtual bool LineFull(int limit);
+    virtual int ChooseNewElementKind() { return 0; }
+    // A new element of the chosen kind at the position, selected.
+    virtual void InsertElementAt(int column, int line);
+    void BeginKeyMoveSize(TBlankElement* element, uint8_t mode);
+    // Leaves the current element towards 0 up, 1 down, 2 right, 3 left when
+    // the caret may stand there.
+    bool LeaveElementTowards(int direction);
 
     // ---- painting
     void DrawTextLine(HDC dc, int line, const TElementMask* mask, int length);

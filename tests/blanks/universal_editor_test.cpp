@@ -165,6 +165,26 @@ protected:
         return ink;
     }
 
+    // Posts the key (and the character it types) with the modifiers held.
+    void Key(unsigned key, bool shift = false, bool ctrl = false, char typed = 0)
+    {
+        BYTE state[256] = {};
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostMessageA(editor->HWnd, WM_KEYDOWN, key, 1);
+        if (typed)
+            PostMessageA(editor->HWnd, WM_CHAR, static_cast<BYTE>(typed), 1);
+        else if (key == VK_BACK || key == VK_TAB || key == VK_RETURN)
+            PostMessageA(editor->HWnd, WM_CHAR, key, 1);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        BYTE none[256] = {};
+        SetKeyboardState(none);
+    }
+    std::string Text(int line) { return editor->Document.Lines[static_cast<std::size_t>(line - 1)].Text(); }
+
     int beeps = 0;
     std::unique_ptr<TWindow> host;
     TUniversalEditor* editor = nullptr;
@@ -259,4 +279,152 @@ TEST_F(UniversalEditorTest, TextFlowsAroundElementsAndReadOnlyIsGrey)
     HDC dc = GetDC(editor->HWnd);
     EXPECT_EQ(GetPixel(dc, at.x + 1, at.y + 1), kReadOnlyBackground);
     ReleaseDC(editor->HWnd, dc);
+}
+
+TEST_F(UniversalEditorTest, TabGoesToTheNextStopInsertingBlanks)
+{
+    struct Case {
+        int column, blanks, to;
+    } cases[] = {{3, 6, 9}, {9, 8, 17}, {1, 8, 9}};
+    for (const Case& c : cases) {
+        Lines({"abcdefghijklmnopqrstu"});
+        editor->SetCaret(c.column, 1);
+        Key(VK_TAB);
+        EXPECT_EQ(editor->CaretColumn, c.to) << c.column;
+        EXPECT_EQ(Text(1).size(), 21u + c.blanks) << c.column;
+        EXPECT_EQ(Text(1).substr(c.column - 1, c.blanks), std::string(c.blanks, ' ')) << c.column;
+    }
+}
+
+TEST_F(UniversalEditorTest, EnterSplitsTheLineAndMovesElementsBelow)
+{
+    Lines({"x", "abcdef", "", "", ""});
+    TBlankElement* below = Add(2, 4, 4, 1);
+    TBlankElement* crossing = Add(10, 1, 3, 2);
+    TBlankElement* right = Add(20, 2, 3, 1);  // starts on the caret line right of the caret
+    editor->LeaveElement(3, 2);
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(2), "ab");
+    EXPECT_EQ(Text(3), "cdef");
+    EXPECT_EQ(editor->CaretLine, 3);
+    EXPECT_EQ(editor->CaretColumn, 1);
+    EXPECT_EQ(below->Y, 5);
+    EXPECT_EQ(crossing->Y, 1);
+    EXPECT_EQ(crossing->Height, 3);
+    EXPECT_EQ(right->Y, 3);
+    EXPECT_TRUE(editor->Document.Modified);
+
+    std::vector<std::string> many(16380, "x");
+    Lines(many);
+    editor->SetCaret(1, 16380);
+    Key(VK_RETURN);
+    EXPECT_EQ(editor->LineCount(), 16380);
+}
+
+TEST_F(UniversalEditorTest, BackspaceJoinsLinesAndShrinksACrossingElement)
+{
+    Lines({"one", "two", "three   ", "four", "", ""});
+    TBlankElement* crossing = Add(20, 2, 2, 3);
+    TBlankElement* below = Add(20, 6, 2, 1);
+    TBlankElement* small = Add(30, 3, 2, 2);
+    editor->LeaveElement(1, 4);
+    Key(VK_BACK);
+    EXPECT_EQ(Text(3), "threefour");
+    EXPECT_EQ(editor->CaretLine, 3);
+    EXPECT_EQ(editor->CaretColumn, 6);
+    EXPECT_EQ(crossing->Height, 2);
+    EXPECT_EQ(below->Y, 5);
+    for (int join = 0; join < 2; ++join) {
+        editor->LeaveElement(1, 4);
+        Key(VK_BACK);
+    }
+    EXPECT_EQ(small->Height, small->MinHeight());
+    editor->LeaveElement(1, 1);
+    const int before = beeps;
+    Key(VK_BACK);
+    EXPECT_EQ(beeps, before + 1);
+}
+
+TEST_F(UniversalEditorTest, DeleteJoinsTheNextLineUnlessAnElementStartsThere)
+{
+    Lines({"ab", "cd", "ef"});
+    editor->SetCaret(3, 1);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(1), "abcd");
+    EXPECT_EQ(editor->LineCount(), 2);
+    Add(1, 2, 1, 1);
+    editor->LeaveElement(5, 1);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(1), "abcd");
+    EXPECT_EQ(editor->LineCount(), 2);
+    editor->SetCaret(1, 1);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(1), "bcd");
+    editor->SetCaret(4, 2);  // past "ef", which the element at column 1 pushes right
+    const int before = beeps;
+    Key(VK_DELETE);
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_EQ(Text(2), "ef");
+}
+
+TEST_F(UniversalEditorTest, TypingInsertsOrOverwritesAndStepsPastAStopElement)
+{
+    Lines({"abcdefgh"});
+    editor->SetCaret(2, 1);
+    Key('X', false, false, 'x');
+    EXPECT_EQ(Text(1), "axbcdefgh");
+    EXPECT_EQ(editor->CaretColumn, 3);
+    Key(VK_INSERT);
+    Key('Y', false, false, 'y');
+    EXPECT_EQ(Text(1), "axycdefgh");
+    Key(VK_INSERT);
+
+    Lines({"abcdefgh"});
+    Add(4, 1, 2, 1, true);
+    editor->LeaveElement(3, 1);
+    Key(VK_RIGHT);
+    EXPECT_EQ(editor->Mode, emElement);
+    Key(VK_LEFT);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 3);
+    Key('Q', false, false, 'q');
+    EXPECT_EQ(Text(1), "abqcdefgh");
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 6);
+}
+
+TEST_F(UniversalEditorTest, ElementsMoveAndSizeWithTheKeys)
+{
+    Lines({"", "", ""});
+    TBlankElement* element = Add(1, 2, 4, 1);
+    ASSERT_EQ(editor->Mode, emElement);
+    Key(VK_RETURN, true);
+    EXPECT_EQ(editor->Mode, emMoveSize);
+    Key(VK_LEFT);   // already at column 1
+    Key(VK_RIGHT);
+    Key(VK_RIGHT, true);
+    Key(VK_DOWN, true);
+    Key(VK_UP, true);
+    Key(VK_UP, true);  // never below the least height
+    Key(VK_RETURN);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_EQ(element->X, 2);
+    EXPECT_EQ(element->Y, 2);
+    EXPECT_EQ(element->Width, 5);
+    EXPECT_EQ(element->Height, 1);
+    Key(VK_DELETE);
+    EXPECT_TRUE(editor->Document.Elements.empty());
+    EXPECT_EQ(editor->Mode, emText);
+}
+
+TEST_F(UniversalEditorTest, CtrlYRemovesTheCaretLineAndLiftsElementsBelow)
+{
+    Lines({"one", "two", "three", ""});
+    TBlankElement* element = Add(5, 4, 2, 1);
+    editor->LeaveElement(2, 2);
+    Key('Y', false, true);
+    EXPECT_EQ(editor->LineCount(), 3);
+    EXPECT_EQ(Text(2), "three");
+    EXPECT_EQ(element->Y, 3);
+    EXPECT_EQ(editor->CaretColumn, 1);
 }
