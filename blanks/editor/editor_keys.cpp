@@ -38,8 +38,16 @@ bool IsTypingKey(unsigned key, bool allowBlank)
 void TUniversalEditor::WMKeyDown(TMessage& msg)
 {
     const unsigned key = static_cast<unsigned>(msg.WParam);
-    if (ButtonDown)
+    if (ButtonDown) {
+        KeyHandled = key == VK_ESCAPE;
+        if (key == VK_ESCAPE && GeometryChanged && CurrentElement) {
+            const TBlankElement& e = *CurrentElement;
+            const RECT own{e.X, e.Y, e.X + e.Width, e.Y + e.Height};
+            EndMoveSize(&own);
+            GeometryChanged = false;
+        }
         return;
+    }
     if (key == VK_ESCAPE) {
         KeyHandled = true;
         return;
@@ -395,6 +403,8 @@ bool TUniversalEditor::MoveSizeModeKeys(unsigned key)
 
 void TUniversalEditor::InsertElementAt(int column, int line)
 {
+    if (TextOnly || CurrentElement)
+        return;
     std::unique_ptr<TBlankElement> element = Document.Factory().CreateElement(&Document, ChooseNewElementKind(), 0);
     if (!element)
         return;
@@ -422,6 +432,9 @@ bool TUniversalEditor::TypeChar(char ch)
         KeyHandled = false;
         return false;
     }
+    // Control characters never go into the text.
+    if (static_cast<unsigned char>(ch) < 32)
+        return false;
     const TTextLine* line = Line(CaretLine);
     if (!line)
         return false;

@@ -173,6 +173,10 @@ bool TUniversalEditor::Dispatch(TMessage& msg)
     case WM_SETFOCUS: OnSetFocus(); return true;
     case WM_KEYDOWN: WMKeyDown(msg); return true;
     case WM_CHAR: WMChar(msg); return true;
+    case WM_LBUTTONUP: WMLButtonUp(msg); return true;
+    case WM_LBUTTONDBLCLK: WMLButtonDblClk(msg); return true;
+    case WM_MOUSEMOVE: WMMouseMove(msg); return true;
+    case WM_MOUSEWHEEL: WMMouseWheel(msg); return true;
     case WM_KILLFOCUS: OnKillFocus(); return true;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(msg.LParam);
@@ -666,8 +670,10 @@ void TUniversalEditor::Paint(HDC dc, PAINTSTRUCT& paint)
                 element->IntersectsBox(range.left, range.top, range.right, range.bottom))
                 element->Paint(dc, *screenMetrics_);
     RestoreDC(dc, saved);
+    // The frame is XOR-drawn: drawing it as if hiding puts it back over the
+    // repainted area without changing its state.
     if (!TextOnly && Tracker && CurrentElement && Tracker->State == dtsShown)
-        Tracker->Draw(dc, dtShow, nullptr);
+        Tracker->Draw(dc, dtHide, nullptr);
 }
 
 void TUniversalEditor::DrawLines(HDC dc, int from, int to, bool all)

@@ -153,6 +153,29 @@ public:
     // the caret may stand there.
     bool LeaveElementTowards(int direction);
 
+    // ---- mouse (editor_mouse.cpp)
+    bool GeometryChanged = false;  // a move or size is under way
+    POINT GrabOffset{};            // the grab point inside a moved element
+    void OnLButtonDown(TMessage& msg) override;
+    virtual void WMLButtonUp(TMessage& msg);
+    virtual void WMLButtonDblClk(TMessage& msg);
+    virtual void WMMouseMove(TMessage& msg);
+    virtual void WMMouseWheel(TMessage& msg);
+    virtual void MouseButton(bool press, int x, int y);
+    virtual void MouseMove(int x, int y);
+    virtual void MouseDoubleClick(int x, int y);
+    virtual void MoveSizeMouseButton(bool press, int x, int y);
+    virtual void MoveSizeMouseMove(int x, int y);
+    virtual void SelectMouseButton(bool press, int x, int y);
+    virtual void SelectMouseMove(int x, int y);
+    virtual void SelectDoubleClick(int x, int y);
+    TBlankElement* ElementAtPixel(int x, int y, bool setCursor);
+    // The text position a grab handle stands for while it is dragged.
+    POINT PixelsToElementPos(int x, int y, int zone);
+    // Ends a move or size with rect, or with the rubber frame when none.
+    void EndMoveSize(const RECT* rect);
+    void ApplyEditedRect(const RECT& rect, TBlankElement* element);
+
     // ---- painting
     void DrawTextLine(HDC dc, int line, const TElementMask* mask, int length);
     void DrawLines(HDC dc, int from, int to, bool all);
@@ -172,7 +195,13 @@ private:
     void PrepareDc(HDC dc);
     RECT TextArea();
 
+    void ButtonHandler(bool press, int x, int y);
+    void CaptureLoop();
+
     TElementMask mask_;
+    POINT lastPointer_{};  // client pixels of the last mouse message
+    RECT dragStart_{};  // the element's rectangle when the drag began
+    int dragZone_ = -1;
     int maskLine_ = 0;
     std::unique_ptr<ScreenMetrics> screenMetrics_;
 };

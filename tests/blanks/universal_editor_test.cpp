@@ -14,6 +14,8 @@
 #include "blanks/editor/element_mask.h"
 #include "blanks/editor/element_shifts.h"
 #include "blanks/editor/universal_editor.h"
+#include "blanks/elements/page_break_element.h"
+#include "ui/dialog_utils.h"
 #include "blanks/model/text_line.h"
 
 namespace {
@@ -182,6 +184,27 @@ protected:
             DispatchMessageA(&msg);
         BYTE none[256] = {};
         SetKeyboardState(none);
+    }
+    // Posts mouse messages at pixels and pumps until they are handled (the
+    // capture loop of a press pumps the rest itself).
+    void Mouse(std::vector<std::pair<UINT, POINT>> steps)
+    {
+        for (auto [message, at] : steps)
+            PostMessageA(editor->HWnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                         MAKELPARAM(static_cast<short>(at.x), static_cast<short>(at.y)));
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    POINT Cell(int column, int line)
+    {
+        const POINT at = editor->PixelsOfTextPos(column, line);
+        return POINT{at.x + editor->ColumnWidth / 2, at.y + editor->TextHeight / 2};
+    }
+    POINT HandleCentre(int zone)
+    {
+        const RECT r = editor->Tracker->Zone[zone]->Rect;
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
     std::string Text(int line) { return editor->Document.Lines[static_cast<std::size_t>(line - 1)].Text(); }
 
@@ -427,4 +450,78 @@ TEST_F(UniversalEditorTest, CtrlYRemovesTheCaretLineAndLiftsElementsBelow)
     EXPECT_EQ(Text(2), "three");
     EXPECT_EQ(element->Y, 3);
     EXPECT_EQ(editor->CaretColumn, 1);
+}
+
+TEST_F(UniversalEditorTest, DraggingHandlesStaysWithinTheElementsLimits)
+{
+    ASSERT_EQ(GetFocus(), editor->HWnd);
+    Lines({"", "", ""});
+    // Wide enough that MaxWidth counts; the view scrolled so that its right edge shows.
+    TBlankElement* wide = Add(100, 2, 4000, 1);
+    editor->Scroller->ScrollTo(3000, 0);
+    editor->UpdateScroller();
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ASSERT_EQ(editor->Tracker->State, dtsShown);
+    POINT from = HandleCentre(dzBottomRight);
+    Mouse({{WM_LBUTTONDOWN, from}, {WM_MOUSEMOVE, POINT{from.x + 300 * editor->ColumnWidth, from.y}},
+           {WM_LBUTTONUP, POINT{from.x + 300 * editor->ColumnWidth, from.y}}});
+    EXPECT_EQ(wide->Width, 4094);
+    EXPECT_EQ(editor->Mode, emElement);
+    std::unique_ptr<TBlankElement> gone = editor->DeleteElement(wide);
+    editor->Scroller->ScrollTo(0, 0);
+    editor->UpdateScroller();
+
+    // A page break cannot change horizontally: its width stays.
+    auto pageBreak = std::make_unique<TPageBreakElement>(&editor->Document, 2);
+    TBlankElement* page = pageBreak.get();
+    editor->InsertElement(std::move(pageBreak));
+    const int width = page->Width;
+    from = HandleCentre(dzBottomRight);
+    Mouse({{WM_LBUTTONDOWN, from}, {WM_MOUSEMOVE, POINT{from.x - 3 * editor->ColumnWidth, from.y}},
+           {WM_LBUTTONUP, POINT{from.x - 3 * editor->ColumnWidth, from.y}}});
+    EXPECT_EQ(page->Width, width);
+}
+
+TEST_F(UniversalEditorTest, MovingLeftOfColumnOneShiftsRightAndEscRestores)
+{
+    Lines({"", "", ""});
+    TBlankElement* element = Add(3, 2, 4, 1);
+    POINT grab = Cell(4, 2);
+    Mouse({{WM_LBUTTONDOWN, grab}, {WM_MOUSEMOVE, POINT{grab.x - 5 * editor->ColumnWidth, grab.y}},
+           {WM_LBUTTONUP, POINT{grab.x - 5 * editor->ColumnWidth, grab.y}}});
+    EXPECT_EQ(element->X, 1);
+    EXPECT_EQ(element->Width, 4);
+    EXPECT_EQ(element->Y, 2);
+    EXPECT_EQ(editor->Mode, emElement);
+
+    grab = HandleCentre(dzBottomRight);
+    PostMessageA(editor->HWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grab.x, grab.y));
+    PostMessageA(editor->HWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grab.x + 40, grab.y + 40));
+    PostMessageA(editor->HWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+    Mouse({{WM_LBUTTONUP, POINT{grab.x + 40, grab.y + 40}}});
+    EXPECT_EQ(element->X, 1);
+    EXPECT_EQ(element->Width, 4);
+    EXPECT_EQ(element->Height, 1);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_EQ(editor->Document.Lines[0].Text().find('\x1b'), std::string::npos);
+}
+
+TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
+{
+    Lines({"abcdefgh", "", ""});
+    TBlankElement* element = Add(10, 2, 3, 1);
+    editor->LeaveElement(1, 1);
+    Mouse({{WM_LBUTTONDOWN, Cell(11, 2)}, {WM_LBUTTONUP, Cell(11, 2)}});
+    EXPECT_EQ(editor->CurrentElement, element);
+    EXPECT_EQ(editor->Mode, emElement);
+    Mouse({{WM_LBUTTONDOWN, Cell(3, 1)}, {WM_LBUTTONUP, Cell(3, 1)}});
+    EXPECT_EQ(editor->CurrentElement, nullptr);
+    EXPECT_EQ(editor->Mode, emSelection);
+    EXPECT_EQ(editor->CaretColumn, 3);
+    Mouse({{WM_LBUTTONDBLCLK, Cell(2, 3)}});
+    ASSERT_EQ(editor->Document.Elements.size(), 2u);
+    ASSERT_NE(editor->CurrentElement, nullptr);
+    EXPECT_EQ(editor->CurrentElement->X, 2);
+    EXPECT_EQ(editor->CurrentElement->Y, 3);
+    EXPECT_EQ(editor->CurrentElement->Width, 10);
 }
