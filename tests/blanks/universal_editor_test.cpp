@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +15,11 @@
 #include "blanks/editor/element_mask.h"
 #include "blanks/editor/element_shifts.h"
 #include "blanks/editor/universal_editor.h"
+#include "blanks/elements/frame_element.h"
 #include "blanks/elements/page_break_element.h"
+#include "blanks/model/field_element.h"
+#include "blank_test_support.h"
+#include "tests/ui/window_picture.h"
 #include "ui/dialog_utils.h"
 #include "blanks/model/text_line.h"
 
@@ -524,4 +529,18 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
     EXPECT_EQ(editor->CurrentElement->X, 2);
     EXPECT_EQ(editor->CurrentElement->Y, 3);
     EXPECT_EQ(editor->CurrentElement->Width, 10);
+}
+
+TEST_F(UniversalEditorTest, Screenshot)
+{
+    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
+    Lines({Cp1251("Счёт-фактура № 17 от 14.12.2026"), "", Cp1251("Покупатель:                   ИНН"),
+           Cp1251("Сумма всего:"), "", Cp1251("Руководитель ________ Главный бухгалтер ________")});
+    editor->InsertElement(std::make_unique<TFrameElement>(&editor->Document, 1, 2, 50, 4));
+    editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 3, 16, 1));
+    editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 4, 12, 1));
+    RedrawWindow(host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveWindowPicture(host->HWnd, std::string(folder) + "/universal-editor.bmp");
 }
