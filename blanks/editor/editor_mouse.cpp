@@ -154,10 +154,11 @@ void TUniversalEditor::MouseButton(bool press, int x, int y)
             if (CurrentElement)
                 LeaveElement(CaretColumn, CaretLine);
             SetCaret(at.x, at.y, false, csSelect);
-            // The selection comes with the selection object; a click in
-            // the text shows an empty one.
-            if (Mode != emElement)
+            // A click in the text starts an empty selection at the caret.
+            if (Mode != emElement) {
                 SetMode(emSelection);
+                Selection.SetPoint(CaretColumn, CaretLine);
+            }
             if (HWnd && !CurrentElement)
                 ShowCaret(HWnd);
             return;

@@ -436,6 +436,7 @@ bool TUniversalEditor::SetCaret(int column, int line, bool absolute, int step)
         text->SetText(text->Text() + std::string(static_cast<std::size_t>(length - text->Length()), ' '));
         RaiseLongestLine(mask.EndColumn(text->Length()));
     }
+    Selection.MoveCurrent(column, line, Scroller->XRange + Scroller->XPage, LineCount());
     CaretColumn = column;
     CaretLine = line;
     CaretIndex = mask.ColumnToTextIndex(column);

@@ -14,6 +14,7 @@
 
 #include "blanks/editor/editor_scroller.h"
 #include "blanks/editor/element_mask.h"
+#include "blanks/editor/selection.h"
 #include "blanks/model/cell_metrics.h"
 #include "blanks/model/document_model.h"
 #include "ui/drag_tracker.h"
@@ -55,6 +56,7 @@ public:
     bool InsertMode = true, BeepEnabled = true;
     uint16_t LastKey = 0;  // 256 after a mouse button
     uint8_t TrackerState = dtsHidden;
+    TSelectionPoints Selection;  // follows the caret; collapsed unless selecting
     std::unique_ptr<TDragTracker> Tracker;
     HFONT EditorFont = nullptr;
     HCURSOR CrossCursor = nullptr;

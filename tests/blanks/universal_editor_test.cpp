@@ -523,6 +523,8 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
     EXPECT_EQ(editor->CurrentElement, nullptr);
     EXPECT_EQ(editor->Mode, emSelection);
     EXPECT_EQ(editor->CaretColumn, 3);
+    const RECT empty{3, 1, 3, 1};
+    EXPECT_TRUE(EqualRect(&editor->Selection.Rect, &empty));
     Mouse({{WM_LBUTTONDBLCLK, Cell(2, 3)}});
     ASSERT_EQ(editor->Document.Elements.size(), 2u);
     ASSERT_NE(editor->CurrentElement, nullptr);
