@@ -3,13 +3,21 @@
 
 #include <algorithm>
 
+POINT IUniversalEditor::PixelsOfTextPos(int32_t column, int32_t line) {
+  return POINT{(column - ViewOrigin.x) * ColumnWidth + Margins.left,
+               (line - 1 - ViewOrigin.y) * LineSpacing + Margins.top};
+}
+
+SIZE IUniversalEditor::PixelsOfTextSize(int32_t columns, int32_t lines) {
+  return SIZE{columns * ColumnWidth, lines * LineSpacing};
+}
+
 POINT TextPosToPixels(IUniversalEditor& editor, int32_t column, int32_t line) {
-  return POINT{(column - editor.ViewOrigin.x) * editor.ColumnWidth + editor.Margins.left,
-               (line - 1 - editor.ViewOrigin.y) * editor.LineSpacing + editor.Margins.top};
+  return editor.PixelsOfTextPos(column, line);
 }
 
 SIZE TextSizeToPixels(IUniversalEditor& editor, int32_t columns, int32_t lines) {
-  return SIZE{columns * editor.ColumnWidth, lines * editor.LineSpacing};
+  return editor.PixelsOfTextSize(columns, lines);
 }
 
 void DrawEditorLines(IUniversalEditor& editor, HDC dc, int32_t first, bool, bool exact, int32_t last) {

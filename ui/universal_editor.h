@@ -78,6 +78,10 @@ class IUniversalEditor {
   // The lines the view shows.
   virtual int32_t FirstShownLine() { return ViewOrigin.y + 1; }
   virtual int32_t LastShownLine() { return LineCount(); }
+  // The pixel geometry of text positions; by default columns count from 0
+  // at the left margin. An editor with its own grid replaces both.
+  virtual POINT PixelsOfTextPos(int32_t column, int32_t line);
+  virtual SIZE PixelsOfTextSize(int32_t columns, int32_t lines);
 
  protected:
   ~IUniversalEditor() = default;

@@ -143,6 +143,8 @@ public:
     virtual bool EditProperties(TWindowBase* parent, TElementBounds& repaint);
 
     // ---- drawing, in the metrics of the screen or of the printed page
+    // Value holders are drawn after (over) the other elements.
+    virtual bool PaintLast() const { return false; }
     virtual void Paint(HDC /*dc*/, const TCellMetrics& /*screen*/) {}
     virtual void PaintAux(HDC /*dc*/, const TCellMetrics& /*page*/) {}
     // Whether the pixel (screen metrics) hits the element.

@@ -82,6 +82,7 @@ public:
     bool LoadXml(TBlankXmlCursor& cursor) override;
     bool Store(TBaseStream& stream) override;
     int MinWidth() const override { return 2; }
+    bool PaintLast() const override { return true; }
     void Assign(const TBlankElement& source) override;
     ShortStr TypeName() const override;
     // The field has a parameters dialog of its own, which comes with the

@@ -1,0 +1,209 @@
+// TUniversalEditor: the window every document view is built on. It shows
+// fixed-pitch text lines (columns 1..255, lines from 1) with positioned
+// elements laid over the same grid; the text flows around the elements. It
+// keeps a caret, one selected element framed by the drag tracker, and four
+// edit modes. The document itself (lines and elements) is a TDocumentModel.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "blanks/editor/editor_scroller.h"
+#include "blanks/editor/element_mask.h"
+#include "blanks/editor/selection.h"
+#include "blanks/model/cell_metrics.h"
+#include "blanks/model/document_model.h"
+#include "ui/drag_tracker.h"
+#include "ui/universal_editor.h"
+#include "ui/window.h"
+
+// Edit modes.
+enum : uint8_t {
+    emText = 1,       // caret in the text
+    emMoveSize = 2,   // the current element is moved or sized
+    emElement = 3,    // one element selected and framed
+    emSelection = 4,  // a text selection is made or shown
+};
+
+// How CaretMeetsElement treats an element under the caret.
+enum : int { csNormal = 0, csStepPast = 1, csSelect = 2 };
+
+inline constexpr int kLastColumn = 255;
+inline constexpr COLORREF kReadOnlyBackground = RGB(220, 220, 220);
+
+// Keys that type a character; the blank only when allowed.
+bool IsTypingKey(unsigned key, bool allowBlank);
+
+// The warning beep; tests replace it to count beeps.
+extern std::function<void()> UniversalEditorBeep;
+
+class TUniversalEditor : public TWindow, public IUniversalEditor {
+public:
+    explicit TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormElementFactory> factory = nullptr);
+    ~TUniversalEditor() noexcept(false) override;
+
+    TDocumentModel Document;
+    int32_t CaretColumn = 1, CaretLine = 1;
+    int32_t CaretIndex = 1, IndexLine = 1;
+    TBlankElement* CurrentElement = nullptr;
+    uint8_t Mode = emText, PreviousMode = emText;
+    bool ReadOnly = false, TextOnly = false, CaretInText = false;
+    bool KeepInPageWidth = false, KeepInPageHeight = false;
+    bool InsertMode = true, BeepEnabled = true;
+    uint16_t LastKey = 0;  // 256 after a mouse button
+    uint8_t TrackerState = dtsHidden;
+    TSelectionPoints Selection;  // follows the caret; collapsed unless selecting
+    std::unique_ptr<TDragTracker> Tracker;
+    HFONT EditorFont = nullptr;
+    HCURSOR CrossCursor = nullptr;
+
+    // ---- IUniversalEditor
+    HWND EditorWindow() override { return HWnd; }
+    DWORD EditorStyle() override { return Style; }
+    void SetEditorStyle(DWORD style) override;
+    int32_t LineCount() override { return static_cast<int32_t>(Document.Lines.size()); }
+    void DrawLine(HDC dc, int32_t line) override { DrawTextLine(dc, line, nullptr, -1); }
+    void MetricsChanged() override;
+    int32_t LastShownLine() override;
+    POINT PixelsOfTextPos(int32_t column, int32_t line) override;
+    SIZE PixelsOfTextSize(int32_t columns, int32_t lines) override;
+
+    // ---- the document mark and state (elements ask the document)
+    bool FormatInfo(int& edition, int& versionIndex) const;
+    virtual void SetModified(bool modified);
+
+    // ---- framework window
+    const char* ClassName() override { return "Universal Object Text Editor"; }
+    void FillClassInfo(WNDCLASSEXA& info) override;
+    void AfterCreate() override;
+    bool Dispatch(TMessage& msg) override;
+    void OnVScroll(TMessage& msg) override;
+    void OnHScroll(TMessage& msg) override;
+    void OnSize(TMessage& msg) override;
+    void Paint(HDC dc, PAINTSTRUCT& paint) override;
+
+    // ---- geometry
+    POINT PixelsToTextPos(int x, int y);
+    TEditorScroller* EditorScroller() { return static_cast<TEditorScroller*>(Scroller); }
+    void UpdateScroller();
+    void ScrollToCaret(bool absolute);
+    void ScrollElementIntoView(const TBlankElement& element);
+    // The edge scroll while a button is held, the pointer in client pixels.
+    void EdgeScroll(POINT pointer);
+
+    // ---- text and mask
+    const TElementMask& LineMask(int line);
+    // Forget the cached mask after elements changed.
+    void ElementsChanged() { maskLine_ = 0; }
+    TTextLine* Line(int line);
+    int LineEndColumn(int line);
+    // The line as the screen shows it (blanks where elements are).
+    TTextLine LineTextWithBlanks(int line);
+
+    // ---- modes
+    uint8_t SetMode(uint8_t mode);
+    void RestoreMode() { std::swap(Mode, PreviousMode); }
+    void ResetMode() { Mode = PreviousMode = emText; }
+
+    // ---- caret
+    // Answers false when the line does not exist.
+    virtual bool SetCaret(int column, int line, bool absolute = false, int step = csNormal);
+    virtual bool SetCaretAtIndex(int index, int line, bool absolute = false, int step = csNormal);
+    void CaretMeetsElement(int column, int line, bool allow, int step, TBlankElement* element = nullptr);
+    bool CaretAllowedAt(int column, int line, bool checkLine);
+    void Beep();
+
+    // ---- elements
+    TBlankElement* ElementAt(int column, int line);
+    void InsertElement(std::unique_ptr<TBlankElement> element);
+    // Takes the element out; the caller owns it afterwards.
+    std::unique_ptr<TBlankElement> DeleteElement(TBlankElement* element);
+    void ApplyElementRect(TBlankElement* element, const RECT& rect, bool force, uint8_t newMode);
+    void ElementsBottom(const TBlankElement* element);
+    void SelectElement(TBlankElement* element);
+    // Drops the selected element: text mode, the caret at (column, line).
+    void LeaveElement(int column, int line);
+    void RaiseLongestLine(int column);
+
+    // ---- keys and typing (editor_keys.cpp)
+    bool KeyHandled = false;  // the next character message is swallowed
+    bool ButtonDown = false;
+    RECT KeyRect{};  // X, Y, W, H of the element moved or sized with the keys
+    virtual void WMKeyDown(TMessage& msg);
+    virtual void WMChar(TMessage& msg);
+    virtual bool TextModeKeys(unsigned key);
+    virtual bool ElementModeKeys(unsigned key);
+    virtual bool MoveSizeModeKeys(unsigned key);
+    virtual bool SelectModeKeys(unsigned key);
+    virtual bool EditKeys(unsigned key);
+    virtual bool PageKeys(unsigned key);
+    bool TypeChar(char ch);
+    virtual bool InsertTypedChar(char ch);
+    virtual bool CheckRoomForChar(const std::string& /*line*/, char /*ch*/) { return true; }
+    virtual bool AcceptLineText(const std::string& /*candidate*/, int /*line*/) { return true; }
+    // Only with KeepInPageWidth: the line's end reaches limit.
+    virtual bool LineFull(int limit);
+    virtual int ChooseNewElementKind() { return 0; }
+    // A new element of the chosen kind at the position, selected.
+    virtual void InsertElementAt(int column, int line);
+    void BeginKeyMoveSize(TBlankElement* element, uint8_t mode);
+    // Leaves the current element towards 0 up, 1 down, 2 right, 3 left when
+    // the caret may stand there.
+    bool LeaveElementTowards(int direction);
+
+    // ---- mouse (editor_mouse.cpp)
+    bool GeometryChanged = false;  // a move or size is under way
+    POINT GrabOffset{};            // the grab point inside a moved element
+    void OnLButtonDown(TMessage& msg) override;
+    virtual void WMLButtonUp(TMessage& msg);
+    virtual void WMLButtonDblClk(TMessage& msg);
+    virtual void WMMouseMove(TMessage& msg);
+    virtual void WMMouseWheel(TMessage& msg);
+    virtual void MouseButton(bool press, int x, int y);
+    virtual void MouseMove(int x, int y);
+    virtual void MouseDoubleClick(int x, int y);
+    virtual void MoveSizeMouseButton(bool press, int x, int y);
+    virtual void MoveSizeMouseMove(int x, int y);
+    virtual void SelectMouseButton(bool press, int x, int y);
+    virtual void SelectMouseMove(int x, int y);
+    virtual void SelectDoubleClick(int x, int y);
+    TBlankElement* ElementAtPixel(int x, int y, bool setCursor);
+    // The text position a grab handle stands for while it is dragged.
+    POINT PixelsToElementPos(int x, int y, int zone);
+    // Ends a move or size with rect, or with the rubber frame when none.
+    void EndMoveSize(const RECT* rect);
+    void ApplyEditedRect(const RECT& rect, TBlankElement* element);
+
+    // ---- painting
+    void DrawTextLine(HDC dc, int line, const TElementMask* mask, int length);
+    void DrawLines(HDC dc, int from, int to, bool all);
+    // first 0 repaints the window; last 0 runs to the end, -1 draws line first only.
+    void RepaintLines(int first, int last, int length = -1);
+
+protected:
+    // The width the status line and the frame ask about change.
+    virtual void StatusChanged() {}
+    virtual void OnSetFocus();
+    virtual void OnKillFocus();
+
+private:
+    class ScreenMetrics;
+    void MakeFont();
+    void MeasureMetrics(HDC dc);
+    void PrepareDc(HDC dc);
+    RECT TextArea();
+
+    void ButtonHandler(bool press, int x, int y);
+    void CaptureLoop();
+
+    TElementMask mask_;
+    POINT lastPointer_{};  // client pixels of the last mouse message
+    RECT dragStart_{};  // the element's rectangle when the drag began
+    int dragZone_ = -1;
+    int maskLine_ = 0;
+    std::unique_ptr<ScreenMetrics> screenMetrics_;
+};

@@ -1,0 +1,548 @@
+// The universal editor: element masks and shifts on their own, then a real
+// editor window under a top-level host: caret placement with beeps counted
+// through the beep seam, elements met by the caret, inserted and deleted,
+// and what the painting leaves on the screen.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blanks/editor/editor_scroller.h"
+#include "blanks/editor/element_mask.h"
+#include "blanks/editor/element_shifts.h"
+#include "blanks/editor/universal_editor.h"
+#include "blanks/elements/frame_element.h"
+#include "blanks/elements/page_break_element.h"
+#include "blanks/model/field_element.h"
+#include "blank_test_support.h"
+#include "tests/ui/window_picture.h"
+#include "ui/dialog_utils.h"
+#include "blanks/model/text_line.h"
+
+namespace {
+
+std::unique_ptr<TBlankElement> Element(int x, int y, int w, int h)
+{
+    return std::make_unique<TBlankElement>(nullptr, x, y, w, h);
+}
+
+TElementList ListOf(std::unique_ptr<TBlankElement> element)
+{
+    TElementList list;
+    list.push_back(std::move(element));
+    return list;
+}
+
+}  // namespace
+
+TEST(ElementMask, ConvertsBetweenTextIndexesAndColumnsAroundAnElement)
+{
+    const TElementList list = ListOf(Element(5, 3, 5, 1));
+    const TElementMask mask(list, 3);
+    EXPECT_EQ(mask.TextIndexToColumn(4), 4);
+    EXPECT_EQ(mask.TextIndexToColumn(5), 10);
+    EXPECT_EQ(mask.ColumnToTextIndex(7), 4);
+    EXPECT_EQ(mask.ColumnToTextIndex(10), 5);
+    EXPECT_EQ(mask.EndColumn(4), 10);
+    const TElementMask other(list, 4);
+    EXPECT_EQ(other.TextIndexToColumn(5), 5);
+}
+
+TEST(ElementMask, LineWithBlanksFillsCoveredRunsUpToTheTextEnd)
+{
+    struct Case {
+        int x, w;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {5, 5, "abcd", "abcd     "},   // the run right after the text is filled
+        {7, 3, "abcd", "abcd"},        // a run further right is not
+        {3, 2, "abcdef", "ab  cdef"},  // inside the text
+        {1, 2, "", "  "},
+    };
+    for (const Case& c : cases) {
+        TTextLine line(c.text);
+        InsertCoveredBlanks(line, TElementMask(ListOf(Element(c.x, 1, c.w, 1)), 1));
+        EXPECT_EQ(line.Text(), c.expected) << c.text << " with columns " << c.x << ".." << c.x + c.w - 1;
+    }
+}
+
+TEST(ElementShifts, MoveStretchAndShrinkByKind)
+{
+    struct Case {
+        const char* what;
+        bool autoMove, autoExtend;
+        int kind, linesMoved, endLine;
+        int expectY, expectH;
+    } cases[] = {
+        // An element at line 5, 3 lines high; the edit at line 3.
+        {"a line inserted above moves it", true, false, skMoveAndStretch, 1, 0, 6, 3},
+        {"no auto_move keeps it", false, true, skMoveOnly, 1, 0, 5, 3},
+        {"stretch only ignores the origin", true, false, skStretchOnly, 1, 0, 5, 3},
+        {"out of the range stays", true, false, skMoveOnly, 1, 4, 5, 3},
+    };
+    for (const Case& c : cases) {
+        TElementList list = ListOf(Element(2, 5, 4, 3));
+        list[0]->AutoMove = c.autoMove;
+        list[0]->AutoExtend = c.autoExtend;
+        ShiftElements(list, 1, 3, c.kind, c.linesMoved, 0, c.endLine, 0);
+        EXPECT_EQ(list[0]->Y, c.expectY) << c.what;
+        EXPECT_EQ(list[0]->Height, c.expectH) << c.what;
+    }
+    // Joining lines that an auto_extend element crosses shrinks it, never below its least height.
+    TElementList list = ListOf(Element(2, 2, 4, 2));
+    for (int join = 0; join < 3; ++join)
+        ShiftElements(list, 1, 3, skStretchOnly, -1, 0, 0, 0);
+    EXPECT_EQ(list[0]->Height, 1);
+    // A move never takes an element to line 0.
+    TElementList top = ListOf(Element(2, 1, 4, 1));
+    ShiftElements(top, 1, 1, skMoveOnly, -1, 0, 0, 0);
+    EXPECT_EQ(top[0]->Y, 1);
+}
+
+TEST(EditorScroller, SmoothJumpPassesHalvedSteps)
+{
+    std::vector<int> lines;
+    for (POINT p : SmoothScrollSteps(POINT{0, 0}, POINT{0, 16}))
+        lines.push_back(p.y);
+    EXPECT_EQ(lines, (std::vector<int>{2, 4, 12, 14, 15, 16}));
+    EXPECT_EQ(SmoothScrollSteps(POINT{3, 0}, POINT{4, 0}).size(), 1u);
+}
+
+namespace {
+
+class UniversalEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UniversalEditorBeep = [this] { ++beeps; };
+        host = std::make_unique<TWindow>(nullptr, "editor");
+        host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        host->X = 10;
+        host->Y = 10;
+        host->W = 640;
+        host->H = 400;
+        ASSERT_TRUE(host->CreateHandle());
+        editor = new TUniversalEditor(host.get());
+        editor->X = 0;
+        editor->Y = 0;
+        editor->W = 600;
+        editor->H = 340;
+        ASSERT_TRUE(editor->CreateHandle());
+        SetFocus(editor->HWnd);
+        UpdateWindow(editor->HWnd);
+    }
+    void TearDown() override
+    {
+        host.reset();
+        UniversalEditorBeep = nullptr;
+    }
+    void Lines(std::vector<std::string> texts)
+    {
+        editor->Document.Lines.clear();
+        for (const auto& text : texts)
+            editor->Document.Lines.emplace_back(text);
+        editor->ElementsChanged();
+        editor->UpdateScroller();
+    }
+    TBlankElement* Add(int x, int y, int w, int h, bool stop = false)
+    {
+        auto element = Element(x, y, w, h);
+        element->EditorStop = stop;
+        TBlankElement* raw = element.get();
+        editor->InsertElement(std::move(element));
+        return raw;
+    }
+    // Whether any pixel of the cell differs from the background.
+    bool Inked(int column, int line)
+    {
+        RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const POINT at = editor->PixelsOfTextPos(column, line);
+        HDC dc = GetDC(editor->HWnd);
+        const COLORREF background = GetPixel(dc, at.x, at.y);
+        bool ink = false;
+        for (int y = at.y; y < at.y + editor->TextHeight; ++y)
+            for (int x = at.x; x < at.x + editor->ColumnWidth; ++x)
+                ink = ink || GetPixel(dc, x, y) != background;
+        ReleaseDC(editor->HWnd, dc);
+        return ink;
+    }
+
+    // Posts the key (and the character it types) with the modifiers held.
+    void Key(unsigned key, bool shift = false, bool ctrl = false, char typed = 0)
+    {
+        BYTE state[256] = {};
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostMessageA(editor->HWnd, WM_KEYDOWN, key, 1);
+        if (typed)
+            PostMessageA(editor->HWnd, WM_CHAR, static_cast<BYTE>(typed), 1);
+        else if (key == VK_BACK || key == VK_TAB || key == VK_RETURN)
+            PostMessageA(editor->HWnd, WM_CHAR, key, 1);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        BYTE none[256] = {};
+        SetKeyboardState(none);
+    }
+    // Posts mouse messages at pixels and pumps until they are handled (the
+    // capture loop of a press pumps the rest itself).
+    void Mouse(std::vector<std::pair<UINT, POINT>> steps)
+    {
+        for (auto [message, at] : steps)
+            PostMessageA(editor->HWnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                         MAKELPARAM(static_cast<short>(at.x), static_cast<short>(at.y)));
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    POINT Cell(int column, int line)
+    {
+        const POINT at = editor->PixelsOfTextPos(column, line);
+        return POINT{at.x + editor->ColumnWidth / 2, at.y + editor->TextHeight / 2};
+    }
+    POINT HandleCentre(int zone)
+    {
+        const RECT r = editor->Tracker->Zone[zone]->Rect;
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    std::string Text(int line) { return editor->Document.Lines[static_cast<std::size_t>(line - 1)].Text(); }
+
+    int beeps = 0;
+    std::unique_ptr<TWindow> host;
+    TUniversalEditor* editor = nullptr;
+};
+
+}  // namespace
+
+TEST_F(UniversalEditorTest, CaretIsClampedWithBeepsAndPadsTheLine)
+{
+    Lines({"12345", "abc"});
+    EXPECT_TRUE(editor->SetCaret(0, 0));
+    EXPECT_EQ(editor->CaretColumn, 1);
+    EXPECT_EQ(editor->CaretLine, 1);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_TRUE(editor->SetCaret(300, 1));
+    EXPECT_EQ(editor->CaretColumn, 255);
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(editor->Document.Lines[0].Length(), 254);
+    EXPECT_EQ(editor->Document.Lines[0].Text().substr(0, 5), "12345");
+    EXPECT_EQ(editor->Document.LongestLine, 255);
+    editor->SetCaret(2, 9);
+    EXPECT_EQ(editor->CaretLine, 2);
+    EXPECT_EQ(beeps, 3);
+    editor->CaretInText = true;
+    editor->SetCaret(40, 2);
+    EXPECT_EQ(editor->CaretColumn, 4);
+    EXPECT_EQ(editor->Document.Lines[1].Text(), "abc");
+}
+
+TEST_F(UniversalEditorTest, CaretSelectsAStopElementAndTypingStepsPastIt)
+{
+    Lines({"abcdefghijkl"});
+    TBlankElement* element = Add(5, 1, 3, 1, true);
+    editor->LeaveElement(1, 1);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CurrentElement, nullptr);
+
+    editor->LastKey = VK_RIGHT;
+    editor->SetCaret(5, 1);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_EQ(editor->CurrentElement, element);
+    EXPECT_EQ(editor->Tracker->Bounds.left, 5);
+    EXPECT_EQ(editor->Tracker->Bounds.right, 8);
+
+    editor->LeaveElement(4, 1);
+    editor->LastKey = 'A';
+    editor->SetCaret(5, 1);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 8);
+    EXPECT_EQ(editor->CaretIndex, 5);
+
+    // Backwards the caret lands left of the element.
+    editor->LastKey = VK_LEFT;
+    element->EditorStop = 0;
+    editor->SetCaret(7, 1);
+    EXPECT_EQ(editor->CaretColumn, 4);
+}
+
+TEST_F(UniversalEditorTest, InsertingBelowTheTextAddsLinesAndDeletingKeepsThem)
+{
+    Lines({"one", "two"});
+    TBlankElement* element = Add(3, 4, 6, 3);
+    EXPECT_EQ(editor->LineCount(), 6);
+    EXPECT_EQ(editor->CurrentElement, element);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_GE(editor->Document.LongestLine, 9);
+    std::unique_ptr<TBlankElement> taken = editor->DeleteElement(element);
+    EXPECT_EQ(taken.get(), element);
+    EXPECT_TRUE(editor->Document.Elements.empty());
+    EXPECT_EQ(editor->LineCount(), 6);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 3);
+    EXPECT_EQ(editor->CaretLine, 4);
+}
+
+TEST_F(UniversalEditorTest, TextFlowsAroundElementsAndReadOnlyIsGrey)
+{
+    Lines({"XXXXXXXX"});
+    EXPECT_TRUE(Inked(3, 1));
+    Add(3, 1, 2, 1);
+    editor->LeaveElement(1, 1);
+    EXPECT_FALSE(Inked(3, 1));
+    EXPECT_FALSE(Inked(4, 1));
+    EXPECT_TRUE(Inked(5, 1));
+    EXPECT_TRUE(Inked(10, 1));   // the eighth X moved two columns right
+    EXPECT_FALSE(Inked(11, 1));
+    EXPECT_FALSE(Inked(1, 3));   // past the last line: blanks only
+
+    editor->ReadOnly = true;
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const POINT at = editor->PixelsOfTextPos(20, 2);
+    HDC dc = GetDC(editor->HWnd);
+    EXPECT_EQ(GetPixel(dc, at.x + 1, at.y + 1), kReadOnlyBackground);
+    ReleaseDC(editor->HWnd, dc);
+}
+
+TEST_F(UniversalEditorTest, TabGoesToTheNextStopInsertingBlanks)
+{
+    struct Case {
+        int column, blanks, to;
+    } cases[] = {{3, 6, 9}, {9, 8, 17}, {1, 8, 9}};
+    for (const Case& c : cases) {
+        Lines({"abcdefghijklmnopqrstu"});
+        editor->SetCaret(c.column, 1);
+        Key(VK_TAB);
+        EXPECT_EQ(editor->CaretColumn, c.to) << c.column;
+        EXPECT_EQ(Text(1).size(), 21u + c.blanks) << c.column;
+        EXPECT_EQ(Text(1).substr(c.column - 1, c.blanks), std::string(c.blanks, ' ')) << c.column;
+    }
+}
+
+TEST_F(UniversalEditorTest, EnterSplitsTheLineAndMovesElementsBelow)
+{
+    Lines({"x", "abcdef", "", "", ""});
+    TBlankElement* below = Add(2, 4, 4, 1);
+    TBlankElement* crossing = Add(10, 1, 3, 2);
+    TBlankElement* right = Add(20, 2, 3, 1);  // starts on the caret line right of the caret
+    editor->LeaveElement(3, 2);
+    Key(VK_RETURN);
+    EXPECT_EQ(Text(2), "ab");
+    EXPECT_EQ(Text(3), "cdef");
+    EXPECT_EQ(editor->CaretLine, 3);
+    EXPECT_EQ(editor->CaretColumn, 1);
+    EXPECT_EQ(below->Y, 5);
+    EXPECT_EQ(crossing->Y, 1);
+    EXPECT_EQ(crossing->Height, 3);
+    EXPECT_EQ(right->Y, 3);
+    EXPECT_TRUE(editor->Document.Modified);
+
+    std::vector<std::string> many(16380, "x");
+    Lines(many);
+    editor->SetCaret(1, 16380);
+    Key(VK_RETURN);
+    EXPECT_EQ(editor->LineCount(), 16380);
+}
+
+TEST_F(UniversalEditorTest, BackspaceJoinsLinesAndShrinksACrossingElement)
+{
+    Lines({"one", "two", "three   ", "four", "", ""});
+    TBlankElement* crossing = Add(20, 2, 2, 3);
+    TBlankElement* below = Add(20, 6, 2, 1);
+    TBlankElement* small = Add(30, 3, 2, 2);
+    editor->LeaveElement(1, 4);
+    Key(VK_BACK);
+    EXPECT_EQ(Text(3), "threefour");
+    EXPECT_EQ(editor->CaretLine, 3);
+    EXPECT_EQ(editor->CaretColumn, 6);
+    EXPECT_EQ(crossing->Height, 2);
+    EXPECT_EQ(below->Y, 5);
+    for (int join = 0; join < 2; ++join) {
+        editor->LeaveElement(1, 4);
+        Key(VK_BACK);
+    }
+    EXPECT_EQ(small->Height, small->MinHeight());
+    editor->LeaveElement(1, 1);
+    const int before = beeps;
+    Key(VK_BACK);
+    EXPECT_EQ(beeps, before + 1);
+}
+
+TEST_F(UniversalEditorTest, DeleteJoinsTheNextLineUnlessAnElementStartsThere)
+{
+    Lines({"ab", "cd", "ef"});
+    editor->SetCaret(3, 1);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(1), "abcd");
+    EXPECT_EQ(editor->LineCount(), 2);
+    Add(1, 2, 1, 1);
+    editor->LeaveElement(5, 1);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(1), "abcd");
+    EXPECT_EQ(editor->LineCount(), 2);
+    editor->SetCaret(1, 1);
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(1), "bcd");
+    editor->SetCaret(4, 2);  // past "ef", which the element at column 1 pushes right
+    const int before = beeps;
+    Key(VK_DELETE);
+    EXPECT_EQ(beeps, before + 1);
+    EXPECT_EQ(Text(2), "ef");
+}
+
+TEST_F(UniversalEditorTest, TypingInsertsOrOverwritesAndStepsPastAStopElement)
+{
+    Lines({"abcdefgh"});
+    editor->SetCaret(2, 1);
+    Key('X', false, false, 'x');
+    EXPECT_EQ(Text(1), "axbcdefgh");
+    EXPECT_EQ(editor->CaretColumn, 3);
+    Key(VK_INSERT);
+    Key('Y', false, false, 'y');
+    EXPECT_EQ(Text(1), "axycdefgh");
+    Key(VK_INSERT);
+
+    Lines({"abcdefgh"});
+    Add(4, 1, 2, 1, true);
+    editor->LeaveElement(3, 1);
+    Key(VK_RIGHT);
+    EXPECT_EQ(editor->Mode, emElement);
+    Key(VK_LEFT);
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 3);
+    Key('Q', false, false, 'q');
+    EXPECT_EQ(Text(1), "abqcdefgh");
+    EXPECT_EQ(editor->Mode, emText);
+    EXPECT_EQ(editor->CaretColumn, 6);
+}
+
+TEST_F(UniversalEditorTest, ElementsMoveAndSizeWithTheKeys)
+{
+    Lines({"", "", ""});
+    TBlankElement* element = Add(1, 2, 4, 1);
+    ASSERT_EQ(editor->Mode, emElement);
+    Key(VK_RETURN, true);
+    EXPECT_EQ(editor->Mode, emMoveSize);
+    Key(VK_LEFT);   // already at column 1
+    Key(VK_RIGHT);
+    Key(VK_RIGHT, true);
+    Key(VK_DOWN, true);
+    Key(VK_UP, true);
+    Key(VK_UP, true);  // never below the least height
+    Key(VK_RETURN);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_EQ(element->X, 2);
+    EXPECT_EQ(element->Y, 2);
+    EXPECT_EQ(element->Width, 5);
+    EXPECT_EQ(element->Height, 1);
+    Key(VK_DELETE);
+    EXPECT_TRUE(editor->Document.Elements.empty());
+    EXPECT_EQ(editor->Mode, emText);
+}
+
+TEST_F(UniversalEditorTest, CtrlYRemovesTheCaretLineAndLiftsElementsBelow)
+{
+    Lines({"one", "two", "three", ""});
+    TBlankElement* element = Add(5, 4, 2, 1);
+    editor->LeaveElement(2, 2);
+    Key('Y', false, true);
+    EXPECT_EQ(editor->LineCount(), 3);
+    EXPECT_EQ(Text(2), "three");
+    EXPECT_EQ(element->Y, 3);
+    EXPECT_EQ(editor->CaretColumn, 1);
+}
+
+TEST_F(UniversalEditorTest, DraggingHandlesStaysWithinTheElementsLimits)
+{
+    ASSERT_EQ(GetFocus(), editor->HWnd);
+    Lines({"", "", ""});
+    // Wide enough that MaxWidth counts; the view scrolled so that its right edge shows.
+    TBlankElement* wide = Add(100, 2, 4000, 1);
+    editor->Scroller->ScrollTo(3000, 0);
+    editor->UpdateScroller();
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    ASSERT_EQ(editor->Tracker->State, dtsShown);
+    POINT from = HandleCentre(dzBottomRight);
+    Mouse({{WM_LBUTTONDOWN, from}, {WM_MOUSEMOVE, POINT{from.x + 300 * editor->ColumnWidth, from.y}},
+           {WM_LBUTTONUP, POINT{from.x + 300 * editor->ColumnWidth, from.y}}});
+    EXPECT_EQ(wide->Width, 4094);
+    EXPECT_EQ(editor->Mode, emElement);
+    std::unique_ptr<TBlankElement> gone = editor->DeleteElement(wide);
+    editor->Scroller->ScrollTo(0, 0);
+    editor->UpdateScroller();
+
+    // A page break cannot change horizontally: its width stays.
+    auto pageBreak = std::make_unique<TPageBreakElement>(&editor->Document, 2);
+    TBlankElement* page = pageBreak.get();
+    editor->InsertElement(std::move(pageBreak));
+    const int width = page->Width;
+    from = HandleCentre(dzBottomRight);
+    Mouse({{WM_LBUTTONDOWN, from}, {WM_MOUSEMOVE, POINT{from.x - 3 * editor->ColumnWidth, from.y}},
+           {WM_LBUTTONUP, POINT{from.x - 3 * editor->ColumnWidth, from.y}}});
+    EXPECT_EQ(page->Width, width);
+}
+
+TEST_F(UniversalEditorTest, MovingLeftOfColumnOneShiftsRightAndEscRestores)
+{
+    Lines({"", "", ""});
+    TBlankElement* element = Add(3, 2, 4, 1);
+    POINT grab = Cell(4, 2);
+    Mouse({{WM_LBUTTONDOWN, grab}, {WM_MOUSEMOVE, POINT{grab.x - 5 * editor->ColumnWidth, grab.y}},
+           {WM_LBUTTONUP, POINT{grab.x - 5 * editor->ColumnWidth, grab.y}}});
+    EXPECT_EQ(element->X, 1);
+    EXPECT_EQ(element->Width, 4);
+    EXPECT_EQ(element->Y, 2);
+    EXPECT_EQ(editor->Mode, emElement);
+
+    grab = HandleCentre(dzBottomRight);
+    PostMessageA(editor->HWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(grab.x, grab.y));
+    PostMessageA(editor->HWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(grab.x + 40, grab.y + 40));
+    PostMessageA(editor->HWnd, WM_KEYDOWN, VK_ESCAPE, 1);
+    Mouse({{WM_LBUTTONUP, POINT{grab.x + 40, grab.y + 40}}});
+    EXPECT_EQ(element->X, 1);
+    EXPECT_EQ(element->Width, 4);
+    EXPECT_EQ(element->Height, 1);
+    EXPECT_EQ(editor->Mode, emElement);
+    EXPECT_EQ(editor->Document.Lines[0].Text().find('\x1b'), std::string::npos);
+}
+
+TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
+{
+    Lines({"abcdefgh", "", ""});
+    TBlankElement* element = Add(10, 2, 3, 1);
+    editor->LeaveElement(1, 1);
+    Mouse({{WM_LBUTTONDOWN, Cell(11, 2)}, {WM_LBUTTONUP, Cell(11, 2)}});
+    EXPECT_EQ(editor->CurrentElement, element);
+    EXPECT_EQ(editor->Mode, emElement);
+    Mouse({{WM_LBUTTONDOWN, Cell(3, 1)}, {WM_LBUTTONUP, Cell(3, 1)}});
+    EXPECT_EQ(editor->CurrentElement, nullptr);
+    EXPECT_EQ(editor->Mode, emSelection);
+    EXPECT_EQ(editor->CaretColumn, 3);
+    const RECT empty{3, 1, 3, 1};
+    EXPECT_TRUE(EqualRect(&editor->Selection.Rect, &empty));
+    Mouse({{WM_LBUTTONDBLCLK, Cell(2, 3)}});
+    ASSERT_EQ(editor->Document.Elements.size(), 2u);
+    ASSERT_NE(editor->CurrentElement, nullptr);
+    EXPECT_EQ(editor->CurrentElement->X, 2);
+    EXPECT_EQ(editor->CurrentElement->Y, 3);
+    EXPECT_EQ(editor->CurrentElement->Width, 10);
+}
+
+TEST_F(UniversalEditorTest, Screenshot)
+{
+    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
+    Lines({Cp1251("Счёт-фактура № 17 от 14.12.2026"), "", Cp1251("Покупатель:                   ИНН"),
+           Cp1251("Сумма всего:"), "", Cp1251("Руководитель ________ Главный бухгалтер ________")});
+    editor->InsertElement(std::make_unique<TFrameElement>(&editor->Document, 1, 2, 50, 4));
+    editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 3, 16, 1));
+    editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 4, 12, 1));
+    RedrawWindow(host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveWindowPicture(host->HWnd, std::string(folder) + "/universal-editor.bmp");
+}
