@@ -16,6 +16,9 @@ ROOMS = [
     # The chart's code rules: a library of their own that the plug-in
     # stand-in shares with the accounting model.
     "accounting/account_codes",
+    # The one rounding rule of money (header only): the database engine
+    # stand-in rounds money by it too.
+    "core/money_rounding",
     # The outside modules' interfaces and their stand-ins.
     "outside",
     "core",
