@@ -57,6 +57,12 @@ bool AppendEventRow(TServerEventTable& table, int32_t id, const ShortStr& tableN
   return table.AppendRecord(&row) == kInsertOk;
 }
 
+// Waits for the table's lock for as long as another work place holds it
+// (each holds it only to append or update a row).
+void LockWaiting(TServerEventTable& table) {
+  while (!table.LockTable(true)) EventPump(EventWaits.LockWaitMs);
+}
+
 }  // namespace
 
 // ---- the row -------------------------------------------------------------------
@@ -165,8 +171,14 @@ int32_t SeedEventTable(TServerEventTable& table) {
     if (value > highest) highest = value;
   }
   int32_t next = highest + 1;
+  // Work places opening at once all find the table empty: the row is
+  // appended under the lock, after a look at what another one left there,
+  // so that the one that comes second adds no row with the same USID.
+  LockWaiting(table);
+  table.ForceRereadCursors();
   std::unique_ptr<TServerEventRecord> last = table.LastEventRow();
   if (!last || (last->Id < next - 1 && !last->IsPending())) AppendEventRow(table, next, table.TableName);
+  table.UnlockTable();
   return next;
 }
 
@@ -224,7 +236,7 @@ bool SaveEventResult(TServerEventTable& table, const ShortStr& tableName, int32_
   table.SqlTableName(name);
   std::string sql = "UPDATE " + name.Str() + " SET USRESULT=" + std::to_string(unsigned(result)) +
                     " WHERE USID=" + std::to_string(id);
-  while (!table.LockTable(true)) EventPump(EventWaits.LockWaitMs);
+  LockWaiting(table);
   bool ok = CheckBdeResult(table.ExecSqlLocal(sql.c_str()));
   table.UnlockTable();
   return ok;

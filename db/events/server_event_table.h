@@ -56,7 +56,8 @@ extern std::unique_ptr<TServerEventTable> EventTable;
 
 // The next ID worked out from the data (the seven tables that take IDs from
 // the event table), appended as a catching-up row when the event table
-// lags behind; 0 for a read-only event table.
+// lags behind (under the table's lock, so that work places seeding at once
+// add one row); 0 for a read-only event table.
 int32_t SeedEventTable(TServerEventTable& table);
 // A new ID for the table; -1 for EVENTNET itself; -2 when the user gave up
 // or the row could not be written.

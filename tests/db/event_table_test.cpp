@@ -4,10 +4,13 @@
 // saved result of each change, and the table layer taking its IDs there.
 // The clock and the pauses are the service's seam: nothing sleeps.
 #include <memory>
+#include <utility>
 
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_session.h"
 #include "db/events/event_waits.h"
 #include "db/events/server_event_table.h"
 #include "db/tables/event_ids.h"
@@ -20,10 +23,13 @@ namespace {
 
 uint32_t g_now = 0;
 uint32_t g_paused = 0;
+// What another work place does while this one pauses (once).
+void (*g_duringPause)() = nullptr;
 uint32_t FakeTicks() { return g_now; }
 void FakePump(uint32_t ms) {
   g_now += ms;
   g_paused += ms;
+  if (auto other = std::exchange(g_duringPause, nullptr)) other();
 }
 
 class EventTableTest : public DbTest {
@@ -32,6 +38,7 @@ class EventTableTest : public DbTest {
     DbTest::SetUp();
     g_now = 1000;
     g_paused = 0;
+    g_duringPause = nullptr;
     EventWaits = TEventWaits{};
     EventWaits.TickCount = &FakeTicks;
     EventWaits.Pump = &FakePump;
@@ -88,6 +95,35 @@ TEST_F(EventTableTest, ALaggingTableCatchesUpAtSeedingAndOneAheadDoesNot) {
   Row(5, "OTHER", -1);  // nothing is added behind a pending row
   SeedEventTable(t);
   EXPECT_EQ(EventRows(), std::vector<std::string>{"5|OTHER|-1"});
+}
+
+// Two work places find the table empty at once: the one that seeds second
+// waits for the lock, sees the other's row and adds none with its USID.
+TEST_F(EventTableTest, WorkPlacesSeedingAtOnceAddOneRow) {
+  TServerEventTable& t = Open();
+  hBdeSession second = 0;
+  ASSERT_EQ(Bde().BdeStartSession("Other", &second, nullptr), BDE_OK);
+  ASSERT_EQ(Bde().BdeSetNetUserName("OTHER"), BDE_OK);
+  hBdeDb otherDb = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(otherDb, folder, false));
+  std::unique_ptr<TServerEventTable> other = TServerEventTable::Create(otherDb, false);
+  ASSERT_EQ(Bde().BdeSetCurrSession(BdeSessionHandle), BDE_OK);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->LockTable(true));
+  static TServerEventTable* seeding;
+  seeding = other.get();
+  g_duringPause = [] {
+    EXPECT_EQ(SeedEventTable(*seeding), 1);
+    seeding->UnlockTable();
+  };
+  EXPECT_EQ(AllocateEventId(t, "HOZOP", true), 2);
+  EXPECT_EQ(EventRows(), (std::vector<std::string>{"1|OTHER|0", "2|MAIN|0"}));
+  EXPECT_GT(g_paused, 0u);
+  EXPECT_TRUE(Boxes.empty());
+  other.reset();
+  CloseDatabaseHandle(otherDb);
+  Bde().BdeCloseSession(second);
+  ASSERT_EQ(Bde().BdeSetCurrSession(BdeSessionHandle), BDE_OK);
 }
 
 TEST_F(EventTableTest, MoreThanAThousandRowsAreTrimmedBehindTheNewId) {
