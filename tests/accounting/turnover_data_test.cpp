@@ -14,6 +14,8 @@
 #include "core/res_text.h"
 #include "db/engine/bde_fields.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/blanks/dialog_answer.h"
+#include "ui/notices_dialog.h"
 
 namespace {
 
@@ -333,9 +335,21 @@ TEST_F(Turnovers, TheWalkCallsBackForPostingsJoiningTwoBranches) {
 TEST_F(Turnovers, SignNoticesOncePerAccount) {
   Fixture();
   TurnoverSettings.CheckBalanceSigns = true;
-  Turnover("01");
-  ASSERT_EQ(db_test::Boxes.size(), 1u);
-  const std::string& text = db_test::Boxes[0].Text;
+  // The walk shows its notices at its end, in the notices dialog.
+  std::string text;
+  int shown = 0;
+  {
+    DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+      if (auto* notices = dynamic_cast<TNoticesDialog*>(&dialog)) {
+        char memo[4096] = {};
+        GetWindowTextA(notices->Memo->HWnd, memo, sizeof memo);
+        text = memo;
+        ++shown;
+      }
+    });
+    Turnover("01");
+  }
+  ASSERT_EQ(shown, 1);
   const std::string sign = LoadResString(14210).Str();
   size_t first = text.find(sign);
   ASSERT_NE(first, std::string::npos);
