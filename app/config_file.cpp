@@ -57,12 +57,6 @@ void WriteBlock(TBaseStream& stream, const Block& block) {
   stream.Write(&block, sizeof block);
 }
 
-ShortStr CurrentFolder() {
-  char folder[MAX_PATH + 1] = {};
-  GetCurrentDirectoryA(MAX_PATH, folder);
-  return ShortStr(folder);
-}
-
 // A candidate as given (against the current folder), then in the
 // program's folder.
 bool LocateFile(const ShortStr& name, ShortStr& found) {
@@ -380,7 +374,7 @@ bool StoreConfigStream(TBaseStream& stream) {
   WriteBlock(stream, s.ProgramOptions);
   stream.WriteShort(Folders.DbfFolder);
   ShortStr relative;
-  RelativePath(s.DatabaseOptionsFile, Folders.StartFolder.Empty() ? CurrentFolder() : Folders.StartFolder, relative);
+  RelativePath(s.DatabaseOptionsFile, Folders.StartFolder.Empty() ? ShortStr(CurrentFolder()) : Folders.StartFolder, relative);
   stream.WriteShort(relative);
   stream.WriteShort(Folders.TypicalOpsFolder);
   stream.WriteShort(s.ExchangeDefaultName);

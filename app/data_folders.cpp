@@ -23,12 +23,6 @@ constexpr uint32_t kNotifyDbfFolder = 50058;
 constexpr uint32_t kNotifyTypicalOpsFolder = 50060;
 constexpr uint32_t kNotifyLibraryFolder = 50061;
 
-ShortStr CurrentFolder() {
-  char folder[MAX_PATH + 1] = {};
-  GetCurrentDirectoryA(MAX_PATH, folder);
-  return ShortStr(folder);
-}
-
 // Absolute: holds ":" or starts with "\\".
 bool IsAbsoluteSetting(const ShortStr& setting) {
   std::string_view v = setting.View();
@@ -69,7 +63,7 @@ void ResolveSingle(const ShortStr& setting, uint16_t databaseBit, uint16_t commo
 void FillList(const ShortStr& text, uint16_t databaseBit, uint16_t commonBit, std::vector<std::string>& list) {
   list.clear();
   ShortStr base = BaseFolder(databaseBit, commonBit);
-  if (base.Empty()) base = CurrentFolder();
+  if (base.Empty()) base = ShortStr(CurrentFolder());
   std::string_view rest = text.View();
   while (!rest.empty()) {
     size_t cut = rest.find(';');
@@ -119,7 +113,7 @@ void EnsureUnder(const ShortStr& setting, uint16_t databaseBit, uint16_t commonB
 }  // namespace
 
 void InitStartFolder() {
-  Folders.StartFolder = CurrentFolder();
+  Folders.StartFolder = ShortStr(CurrentFolder());
   FileDialogStartFolder = Folders.StartFolder;
   ReadDeployIni();
 }
@@ -163,9 +157,9 @@ bool InitDataFolderDefaults() {
   if (!ConfigObjects) return false;
   for (int kind = 0; kind < kTypedObjectKinds; ++kind)
     ConfigObjects->Forms[kind] = TTypedObject::Create(uint8_t(kind));
-  ShellSettings.DatabaseOptionsFile = JoinFolder(CurrentFolder(), ShortStr("DATA\\LV\\LVW.DCF"));
+  ShellSettings.DatabaseOptionsFile = JoinFolder(ShortStr(CurrentFolder()), ShortStr("DATA\\LV\\LVW.DCF"));
   ShellSettings.WorkingDate = ShellSettings.DayCheckDate = Today();
-  ShellSettings.ExchangeDefaultName = FirstFreeNoName(CurrentFolder(), "");
+  ShellSettings.ExchangeDefaultName = FirstFreeNoName(ShortStr(CurrentFolder()), "");
   ResetPostingFilter(ConfigObjects->PostingFilter);
   ConfigObjects->PostingFilter.PresetFile = FreeFilterPresetName();
   return true;
@@ -200,7 +194,7 @@ void GetDbfPath(ShortStr& out) {
     return;
   }
   ShortStr base = BaseFolder(kOptionDbfOnDatabase, kCommonDbf);
-  if (base.Empty()) base = CurrentFolder();
+  if (base.Empty()) base = ShortStr(CurrentFolder());
   out = JoinFolder(base, setting);
 }
 
@@ -246,7 +240,7 @@ void ResolveDeployFolder(const ShortStr& value, uint8_t modeBit, ShortStr& out) 
   } else if (common) {
     ExpandPath(Folders.CommonFolder, out);
   } else {
-    out = CurrentFolder();
+    out = ShortStr(CurrentFolder());
   }
 }
 

@@ -49,14 +49,14 @@ std::string RelativeTo(const std::string &path, const std::string &folder)
     return path;
 }
 
+} // namespace
+
 std::string CurrentFolder()
 {
     char buf[MAX_PATH * 2] = {};
     DWORD length = GetCurrentDirectoryA(sizeof buf, buf);
     return length && length < sizeof buf ? std::string(buf) : std::string();
 }
-
-} // namespace
 
 void ExpandPath(const ShortStr &name, ShortStr &out) { out.Assign(FullPath(name.View())); }
 

@@ -6,11 +6,15 @@
 
 #include <cstdint>
 
+#include <string>
+
 #include "core/short_str.h"
 
 constexpr int kMaxNamePart = 64; // ExtractNamePart keeps at most this much
 
 void ExpandPath(const ShortStr &name, ShortStr &out);
+// The process's current folder; empty when it cannot be read.
+std::string CurrentFolder();
 // Folder with its trailing "\", name without extension, extension with its
 // dot; each cut to its maximum.
 void SplitPathParts(const ShortStr &path, ShortStr &folder, int folderMax, ShortStr &name, int nameMax,

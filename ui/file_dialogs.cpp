@@ -19,12 +19,6 @@ constexpr int kNameLimit = 255;
 constexpr int kFilterLimit = 255;
 constexpr int kDefaultExtLimit = 7;
 
-std::string CurrentFolder() {
-  char folder[kFolderLimit + 1] = {};
-  DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
-  return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string();
-}
-
 std::string Cut(std::string text, size_t limit) {
   if (text.size() > limit) text.resize(limit);
   return text;
