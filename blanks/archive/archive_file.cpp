@@ -29,6 +29,9 @@ bool WriteAll(HANDLE h, const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
+// How long a replace waits for readers of the old file to let it go.
+constexpr DWORD kReplaceWaitMs = 10000;
+
 } // namespace
 
 TArchiveLock::TArchiveLock(const std::string& archiveName, std::uint32_t waitMs)
@@ -96,9 +99,18 @@ bool ReplaceArchiveFile(const std::string& name, const std::vector<std::uint8_t>
     }
     if (beforeReplace != nullptr && !beforeReplace(newName))
         return false;
-    if (!MoveFileExA(newName.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(newName.c_str());
-        return false;
+    // Another work place may be reading the archive (it opens it without the
+    // lock to look at the records); the file cannot be replaced while it is
+    // open, so wait a moment for that read to finish.
+    const DWORD start = GetTickCount();
+    while (!MoveFileExA(newName.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            GetTickCount() - start >= kReplaceWaitMs) {
+            DeleteFileA(newName.c_str());
+            return false;
+        }
+        Sleep(5);
     }
     return true;
 }
