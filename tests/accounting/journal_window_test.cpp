@@ -1,0 +1,173 @@
+// The journal window over a fresh journal: its rows and status, the mark,
+// duplicate and the deletions with their questions and refusals, driven
+// through the view's commands in a real window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "accounting/journal_cells.h"
+#include "accounting/program_tables.h"
+#include "core/date_text.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_view.h"
+#include "reports/journal_window.h"
+#include "tests/accounting/journal_fixture.h"
+#include "ui/message.h"
+
+namespace {
+
+class JournalWindowTest : public journal_test::JournalTest {
+ protected:
+  void SetUp() override
+  {
+      JournalTest::SetUp();
+      HozOpTable = journal.get();
+      host = new TWindow(nullptr, "host");
+      host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+      host->W = 800;
+      host->H = 400;
+      ASSERT_TRUE(host->CreateHandle());
+  }
+  void TearDown() override
+  {
+      DisposeObject(host);
+      JournalHost = TJournalHost{};
+      HozOpTable = nullptr;
+      JournalTest::TearDown();
+  }
+  TJournalView* Open()
+  {
+      window = TTableWindow::Create<TJournalWindow>(host, twPlain, nullptr, "journal");
+      EXPECT_TRUE(window && window->CreateHandle());
+      RECT client{};
+      GetClientRect(host->HWnd, &client);
+      MoveWindow(window->HWnd, 0, 0, client.right, client.bottom, TRUE);
+      TJournalView* view = window->JournalView();
+      TableViewReload(view);
+      return view;
+  }
+  std::string Cell(TJournalView* view, int column, int row)
+  {
+      return TableViewShownCellText(view, column, row).Str();
+  }
+  void Command(TJournalView* view, uint16_t command)
+  {
+      ExecuteCommand(view, command, true);
+  }
+  TWindow* host = nullptr;
+  TJournalWindow* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(JournalWindowTest, RowsStatusAndTheMark)
+{
+    for (const char* text : {"first", "second", "third"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 1234}}, text).get()), kInsertOk);
+    TJournalView* view = Open();
+    ASSERT_EQ(view->RowCount(), 3);
+    EXPECT_EQ(window->WindowKind(), kJournalWindowKind);
+    EXPECT_EQ(window->HelpId(), kJournalHelpContext);
+    EXPECT_EQ(Cell(view, 0, kHeaderRow), LoadResString(14219).Str());
+    EXPECT_EQ(Cell(view, 0, 1), "2");
+    ShortStr date;
+    DayNumberToDateText(day, date);
+    EXPECT_EQ(Cell(view, 1, 1), date.Str());
+    EXPECT_EQ(Cell(view, 2, 2), "third");
+    const std::vector<std::string> status = view->StatusItems();
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status[0], FormatPeriodText(day, day).Str());
+
+    // The mark goes into HOZFLAGS and shows the row in navy.
+    TableViewGoTo(view, 0, 1);
+    Command(view, cmJournalMarkToggle);
+    TStringValueNode* row = view->RowItems(1);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->Value & tcBlue);
+    TListNode* list = row;
+    ListFreeAll(list);
+    EXPECT_EQ(Rows("SELECT HOZFLAGS FROM HOZOP WHERE MCOMMENT = 'second'"), std::vector<std::string>{"1"});
+    Command(view, cmJournalMarkClear);
+    EXPECT_EQ(Rows("SELECT HOZFLAGS FROM HOZOP WHERE MCOMMENT = 'second'"), std::vector<std::string>{"0"});
+
+    // With the sums column both sums show, in exact hundredths.
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalSumsColumn | kJournalBothSums;
+    TableViewReload(view);
+    EXPECT_EQ(Cell(view, 3, 0), FormatMoney(1234).Str() + "\r/ " + FormatMoney(1234).Str());
+    JournalDisplayOptions = saved;
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+TEST_F(JournalWindowTest, DeletingOneAsksWithItsTextAndABlockAsksOnce)
+{
+    for (const char* text : {"a", "b", "c", "d"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 200}}, text).get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 0);
+    db_test::BoxAnswers = {IDNO};
+    Command(view, cmDeleteSelection);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14246), "a").Str());
+    EXPECT_EQ(view->RowCount(), 4);
+
+    db_test::Boxes.clear();
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MCOMMENT"), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"6"});
+
+    // Three rows: one question, 14247 with the count, never 14246.
+    db_test::Boxes.clear();
+    TableViewReload(view);
+    TableViewSelectAll(view);
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"0"});
+}
+
+TEST_F(JournalWindowTest, TheClosedPeriodRefusesDeletingAndDuplicating)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "old").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 10, {{"50", "51", 100}}, "new").get()), kInsertOk);
+    static DayNumber closed;
+    closed = day + 5;
+    JournalHost.ClosedPeriodDate = [](DayNumber& date) {
+        date = closed;
+        return true;
+    };
+    TJournalView* view = Open();
+    TableViewSelectAll(view);
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    // The block question, then the refusal of the old one: nothing goes.
+    ASSERT_EQ(db_test::Boxes.size(), 2u);
+    ShortStr dayText, closedText;
+    DayNumberToDateText(day, dayText);
+    DayNumberToDateText(closed, closedText);
+    EXPECT_EQ(db_test::Boxes[1].Text.substr(0, FormatShort2(LoadResString(15177), dayText, closedText).Length()),
+              FormatShort2(LoadResString(15177), dayText, closedText).Str());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"2"});
+
+    db_test::Boxes.clear();
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalDuplicate);
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"2"});
+
+    // The open date duplicates with its postings, at the end of its date.
+    db_test::Boxes.clear();
+    TableViewGoTo(view, 0, 1);
+    Command(view, cmJournalDuplicate);
+    EXPECT_TRUE(db_test::Boxes.empty());
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP WHERE MCOMMENT = 'new' ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"new|0", "new|1"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"3"});
+}
