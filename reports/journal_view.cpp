@@ -14,6 +14,7 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "reports/journal_actions.h"
+#include "reports/journal_cell_editor.h"
 #include "reports/journal_window.h"
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
@@ -61,11 +62,18 @@ bool JournalInsertsBefore()
     return IniReadBool(GetAppPrivateIniName(), "HozOp", "InsBefore", false);
 }
 
-TJournalView::TJournalView(TWindowBase* parent) : TReportWindow(parent, kJournalViewStyle) {}
+TJournalView::TJournalView(TWindowBase* parent) : TReportWindow(parent, kJournalViewStyle)
+{
+    CellEditor = new TJournalCellEditor(this);
+}
 
 ShortStr TJournalView::GetTitle() { return LoadResString(14015); }
 
-int TJournalView::RowCount() { return HozOpTable ? HozOpTable->RowCount() : 0; }
+int TJournalView::RowCount()
+{
+    const int rows = HozOpTable ? HozOpTable->RowCount() : 0;
+    return CellEditor && CellEditor->IsAppending() ? rows + 1 : rows;
+}
 
 void TJournalView::SetUp()
 {
@@ -284,9 +292,12 @@ void TJournalView::DoCommand(uint16_t& command)
             OpenJournalWindow(true);
             command = 0;
             return;
+        case cmJournalOpen:
+            EditInPlace();
+            command = 0;
+            return;
         case cmJournalEditDialog:
         case cmJournalNew:
-        case cmJournalOpen:
         case cmCut:
         case cmPaste:
             ShowServicePending();
@@ -370,4 +381,28 @@ void TJournalView::EmptyJournal()
         HozOpTable->EmptyAsk();
     NotifyJournalChanged();
     TableViewReload(this);
+}
+
+void TJournalView::EditInPlace()
+{
+    if (!CellEditor)
+        return;
+    const int stored = HozOpTable ? HozOpTable->RowCount() : 0;
+    if (CurRow >= stored) {
+        // The append row: a new transaction at the end.
+        CellEditor->Edit(1, -1, false, false, true, true);
+        return;
+    }
+    auto transaction = TransactionAt(CurRow);
+    if (!transaction)
+        return;
+    DayNumber closed = 0;
+    if (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed)
+        return;
+    if (CallTransactionHook(this, HookEditOperDlg, transaction.get(), false))
+        return;
+    // The whole row is current: a click names the cell, the keyboard starts
+    // at the date.
+    const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
+    CellEditor->BeginAt(column, -1, true, false);
 }

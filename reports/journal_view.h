@@ -71,6 +71,7 @@ class TJournalView : public TReportWindow {
   void InsertBefore();
   void DeleteSelected();
   void EmptyJournal();
+  void EditInPlace();
 };
 
 // Reads InsBefore of section HozOp in the private settings file.

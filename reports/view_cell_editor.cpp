@@ -412,6 +412,8 @@ void TViewCellEditor::Reposition(bool forgetRow)
 
 void TViewCellEditor::RowChanged(int row)
 {
+    if (Storing)
+        return;
     if (Row < 0) {
         Row = row;
         LoadItems();
@@ -565,10 +567,13 @@ bool TViewCellEditor::StoreRow()
         return true;
     switch (RecordEdit->CheckAll(true)) {
         case csAllValid:
-            DisableInput();
-            RecordEdit->StoreData();
-            EnableInput();
             StoreResult = 0;
+            Storing = true;
+            DisableInput();
+            if (!RecordEdit->StoreData())
+                StoreResult |= 1;
+            EnableInput();
+            Storing = false;
             return true;
         case csInvalid:
             End();
@@ -601,9 +606,12 @@ bool TViewCellEditor::CommitRow(bool moveOn, bool check)
             return false;
         }
         StoreResult = 0;
+        Storing = true;
         DisableInput();
-        RecordEdit->StoreData();
+        if (!RecordEdit->StoreData())
+            StoreResult |= 1;
         EnableInput();
+        Storing = false;
     }
     const bool wasAppended = Appending;
     Appending = false;

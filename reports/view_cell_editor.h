@@ -60,6 +60,7 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
   bool Closing = false;
   int StoreResult = 0;
   bool ReloadingItems = false;
+  bool Storing = false;  // the record edit is being written: moves of the view wait
 
   // ---- the editor's own operations ----
   virtual void AfterControlCreated() {}

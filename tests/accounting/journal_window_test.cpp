@@ -14,6 +14,9 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
+#include "reports/view_cell_editor.h"
+#include "ui/field_items.h"
+#include "ui/overlay_editors.h"
 #include "tests/accounting/journal_fixture.h"
 #include "ui/message.h"
 
@@ -170,4 +173,119 @@ TEST_F(JournalWindowTest, TheClosedPeriodRefusesDeletingAndDuplicating)
     EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP WHERE MCOMMENT = 'new' ORDER BY NUMINDATE"),
               (std::vector<std::string>{"new|0", "new|1"}));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"3"});
+}
+
+namespace {
+
+void TypeInto(TViewCellEditor* editor, const std::string& text)
+{
+    auto* control = static_cast<TTextOverlayEditor*>(editor->Editor);
+    ASSERT_TRUE(control && control->Edit);
+    SendMessageA(control->Edit->HWnd, EM_SETSEL, 0, -1);
+    for (char c : text)
+        SendMessageA(control->Edit->HWnd, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+}
+
+void Press(TViewCellEditor* editor, int key, bool shift = false, bool ctrl = false)
+{
+    ASSERT_TRUE(editor->Editor);
+    BYTE state[256] = {}, saved[256] = {};
+    GetKeyboardState(state);
+    std::copy(state, state + 256, saved);
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageA(editor->Editor->HWnd, WM_KEYDOWN, WPARAM(key), 1);
+    SetKeyboardState(saved);
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, InPlaceEnterStoresEscDropsTabCircles)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "old text").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "other").get()), kInsertOk);
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    ASSERT_TRUE(editor);
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(editor->Editor);
+    EXPECT_EQ(std::make_pair(editor->Column, editor->Line), std::make_pair(1, 0));  // the date
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    EXPECT_EQ(editor->Column, 2);
+    TypeInto(editor, "dropped");
+    Press(editor, VK_ESCAPE);
+    EXPECT_FALSE(editor->Editor);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"old text", "other"}));
+
+    // Tab: the date, the document under it, the content, round to the date.
+    Command(view, cmJournalOpen);
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    TypeInto(editor, "kept");
+    const std::pair<int, int> walk[] = {{1, 0}, {1, 1}, {2, -1}};
+    for (const auto& cell : walk) {
+        Press(editor, VK_TAB);
+        ASSERT_TRUE(editor->Editor);
+        EXPECT_EQ(std::make_pair(editor->Column, editor->Line), cell);
+    }
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"old text", "other"}));
+    TypeInto(editor, "new text");
+    Press(editor, VK_RETURN, true, true);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"new text", "other"}));
+    EXPECT_EQ(view->CurRow, 0);
+    JournalDisplayOptions = saved;
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+TEST_F(JournalWindowTest, ANewDateMovesTheRowToThatDatesEndUnlessItWasClosed)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "moving").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 3, {{"50", "51", 100}}, "there").get()), kInsertOk);
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    auto setDate = [&](DayNumber date) {
+        TableViewGoTo(view, 1, 0);
+        Command(view, cmJournalOpen);
+        ASSERT_TRUE(editor->Editor);
+        editor->DestroyControl();
+        static_cast<TWordItem*>(editor->RecordEdit->Items[0])->Value = std::uint16_t(date);
+        editor->ChangesPending = true;
+        editor->CommitRow(false, true);
+    };
+    static DayNumber closed;
+    closed = day + 1;
+    JournalHost.ClosedPeriodDate = [](DayNumber& date) {
+        date = closed;
+        return true;
+    };
+    // From the closed period nothing moves: the row is not even edited.
+    TableViewGoTo(view, 1, 0);
+    Command(view, cmJournalOpen);
+    EXPECT_FALSE(editor->Editor);
+
+    closed = day;
+    setDate(day + 3);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"there|0", "moving|1"}));
+    EXPECT_EQ(view->CurRow, 1);
+
+    // Back into the closed period: refused by the new date, nothing written.
+    closed = day + 2;
+    db_test::Boxes.clear();
+    TableViewGoTo(view, 1, 1);
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(editor->Editor);
+    editor->DestroyControl();
+    static_cast<TWordItem*>(editor->RecordEdit->Items[0])->Value = std::uint16_t(day);
+    editor->ChangesPending = true;
+    editor->CommitRow(false, true);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_NE(db_test::Boxes[0].Text.find(LoadResString(15179).Str()), std::string::npos);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"there|0", "moving|1"}));
 }
