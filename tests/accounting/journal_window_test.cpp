@@ -17,6 +17,12 @@
 #include "reports/view_cell_editor.h"
 #include "ui/field_items.h"
 #include "ui/overlay_editors.h"
+#include "core/app_ini.h"
+#include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/constants.h"
+#include "script/runtime/app_hooks.h"
+#include "script/runtime/direct_execution.h"
+#include <cstring>
 #include "tests/accounting/journal_fixture.h"
 #include "ui/message.h"
 
@@ -288,4 +294,87 @@ TEST_F(JournalWindowTest, ANewDateMovesTheRowToThatDatesEndUnlessItWasClosed)
     EXPECT_NE(db_test::Boxes[0].Text.find(LoadResString(15179).Str()), std::string::npos);
     EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
               (std::vector<std::string>{"there|0", "moving|1"}));
+}
+
+namespace {
+
+std::string g_hookIni;
+void HookIni(ShortStr& name) { name = ShortStr(g_hookIni); }
+std::vector<int> g_asked, g_told;
+
+bool ParseRow(TScriptContext* module, void* block)
+{
+    long double x = 0;
+    if (!ExpectParenNumber(module, x))
+        return false;
+    std::memcpy(block, &x, 10);
+    return true;
+}
+long double RowOf(void* block)
+{
+    long double x = 0;
+    std::memcpy(&x, block, 10);
+    return x;
+}
+// DelOperDlg: the script keeps the second row's transaction.
+bool KeepSecond(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_asked.push_back(int(RowOf(block)));
+    value.SetLogical(RowOf(block) == 2);
+    type = TypeLogical;
+    return true;
+}
+// DelOper: told of a row that goes.
+bool Told(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_told.push_back(int(RowOf(block)));
+    value.SetLogical(true);
+    type = TypeLogical;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, AHookThatHandlesADeletionKeepsItsTransaction)
+{
+    for (const char* text : {"a", "b", "c"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    g_hookIni = std::string(temp) + "lv_journal_hooks.ini";
+    DeleteFileA(g_hookIni.c_str());
+    auto savedQuery = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = HookIni;
+    InstallScriptRunServices();
+    auto* table = new TBuiltinList;
+    TArgumentForm form;
+    form.ParseConstants = ParseRow;
+    form.BlockSize = 10;
+    ASSERT_TRUE(RegisterArgumentForm(9, form));
+    table->AddItem(TBuiltinDescriptor::Create("KEEPSECOND", nullptr, KeepSecond, FormById(9), TypeLogical, 90, 0));
+    table->AddItem(TBuiltinDescriptor::Create("TOLD", nullptr, Told, FormById(9), TypeLogical, 91, 0));
+    BuiltinFunctions = table;
+    LoadAppHookTable();
+    for (auto [hook, routine] : {std::pair{HookDelOperDlg, "KEEPSECOND"}, std::pair{HookDelOper, "TOLD"}})
+        IniWriteString(ShortStr(g_hookIni), "AppFunctions", FindAppHook(hook)->Key, ShortStr(routine));
+    LoadAppHookTable();
+    g_asked.clear();
+    g_told.clear();
+
+    TJournalView* view = Open();
+    TableViewSelectAll(view);
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"b"});
+    EXPECT_EQ(g_asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(g_told, (std::vector<int>{1, 3}));  // never the kept one
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+
+    UnloadAppHooks();
+    BuiltinFunctions = nullptr;
+    DisposeObject(table);
+    FreeArgumentForms();
+    AppPrivateIniNameQuery = savedQuery;
+    DeleteFileA(g_hookIni.c_str());
 }
