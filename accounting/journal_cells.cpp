@@ -8,6 +8,7 @@
 #include "core/res_text.h"
 
 std::uint16_t JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
+std::uint8_t JournalPaneRows = 3;
 
 namespace {
 

@@ -17,6 +17,8 @@ class TStringValueNode;
 // bit 2 work place under the number, bit 3 postings mode, bit 4 sums column,
 // bit 5 both sums, bit 6 keep the position after a filter change.
 extern std::uint16_t JournalDisplayOptions;
+// Rows of the journal window's postings pane.
+extern std::uint8_t JournalPaneRows;
 enum : std::uint16_t {
   kJournalShowPostingsPane = 0x01,
   kJournalShowDocument = 0x02,

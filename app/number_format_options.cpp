@@ -14,4 +14,5 @@ void ApplyNumberFormatOptions()
     NumberFormatFlags = static_cast<std::uint8_t>(options.Flags & 0xFF);
     // The journal's display word comes along: its cells follow it too.
     JournalDisplayOptions = ShellSettings.PeriodOptions.Word0;
+    JournalPaneRows = ShellSettings.PeriodOptions.Byte2;
 }

@@ -16,6 +16,7 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
 #include "reports/journal_window.h"
+#include "reports/postings_view.h"
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
@@ -405,4 +406,11 @@ void TJournalView::EditInPlace()
     // at the date.
     const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
     CellEditor->BeginAt(column, -1, true, false);
+}
+
+void TJournalView::CurrentChanged(int column, int row)
+{
+    TReportWindow::CurrentChanged(column, row);
+    if (Postings && Postings->HWnd)
+        TableViewReload(Postings);
 }

@@ -13,6 +13,7 @@
 #include "reports/report_window.h"
 
 class TTransactionRecord;
+class TPostingsView;
 
 // Commands of the journal view.
 enum : std::uint16_t {
@@ -45,6 +46,7 @@ class TJournalView : public TReportWindow {
   bool Busy = false;  // rows are not built while transactions go
   DayNumber FirstDate = kNoDate, LastDate = kNoDate;
   std::int32_t RestoreNumber = -1;  // the transaction current before a filter change
+  TPostingsView* Postings = nullptr;  // the lower pane (a sibling window), nil without one
 
   const char* SettingsSection() override { return "HozOpTable"; }
   TStringValueNode* RowItems(int row) override;
@@ -56,6 +58,7 @@ class TJournalView : public TReportWindow {
   bool CommandEnabled(uint16_t command) override;
   void DoCommand(uint16_t& command) override;
   void Refill() override;
+  void CurrentChanged(int column, int row) override;
 
   // The transaction of a row (the caller owns it), nil outside the rows.
   std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false);

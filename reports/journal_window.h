@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "reports/table_window.h"
+#include "reports/split_table_window.h"
 
 class TWindowBase;
 class TJournalView;
@@ -12,12 +12,20 @@ class TJournalView;
 inline constexpr std::uint16_t kJournalWindowKind = 78;
 inline constexpr std::int16_t kJournalHelpContext = 400;
 
-class TJournalWindow : public TTableWindow {
+// The journal view above, the postings of its current transaction below
+// (when the display options show the pane).
+class TJournalWindow : public TSplitTableWindow {
  public:
-  TJournalWindow(TWindowBase* parent, std::uint8_t kind, const char* title);
+  TJournalWindow(TWindowBase* parent, std::uint8_t kind, const char* title, int lowerRows);
   TTableView* MakeTableView(void* owner) override;
+  TTableView* MakeLowerView(void* owner) override;
   TJournalView* JournalView();
+  // The two views forget each other before they go.
+  void OnDestroy(TMessage& msg) override;
 };
+
+// The lower pane's rows by the display options: -1 for none.
+int JournalPaneRowsShown();
 
 // Opens the journal window; without allowDuplicate an open one is
 // activated instead. Nil when none opened.

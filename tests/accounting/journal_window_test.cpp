@@ -14,6 +14,7 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
+#include "reports/postings_view.h"
 #include "reports/view_cell_editor.h"
 #include "ui/field_items.h"
 #include "ui/overlay_editors.h"
@@ -49,7 +50,7 @@ class JournalWindowTest : public journal_test::JournalTest {
   }
   TJournalView* Open()
   {
-      window = TTableWindow::Create<TJournalWindow>(host, twPlain, nullptr, "journal");
+      window = TTableWindow::Create<TJournalWindow>(host, twSplit, nullptr, "journal", paneRows);
       EXPECT_TRUE(window && window->CreateHandle());
       RECT client{};
       GetClientRect(host->HWnd, &client);
@@ -58,7 +59,7 @@ class JournalWindowTest : public journal_test::JournalTest {
       TableViewReload(view);
       return view;
   }
-  std::string Cell(TJournalView* view, int column, int row)
+  std::string Cell(TTableView* view, int column, int row)
   {
       return TableViewShownCellText(view, column, row).Str();
   }
@@ -68,6 +69,7 @@ class JournalWindowTest : public journal_test::JournalTest {
   }
   TWindow* host = nullptr;
   TJournalWindow* window = nullptr;
+  int paneRows = -1;
 };
 
 }  // namespace
@@ -377,4 +379,42 @@ TEST_F(JournalWindowTest, AHookThatHandlesADeletionKeepsItsTransaction)
     FreeArgumentForms();
     AppPrivateIniNameQuery = savedQuery;
     DeleteFileA(g_hookIni.c_str());
+}
+
+TEST_F(JournalWindowTest, ThePaneFollowsTheJournalAndRemovesPostingsWithOneQuestion)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "one").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 250}, {"52", "50", -5}}, "three").get()),
+              kInsertOk);
+    paneRows = 3;
+    TJournalView* view = Open();
+    auto* pane = static_cast<TPostingsView*>(window->LowerView);
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(view->Postings, pane);
+    EXPECT_EQ(pane->RowCount(), 1);
+    TableViewGoTo(view, 0, 1);
+    ASSERT_EQ(pane->RowCount(), 3);
+    EXPECT_EQ(Cell(pane, 0, 1), "51");
+    EXPECT_EQ(Cell(pane, 3, 1), FormatMoney(250).Str());
+    const std::vector<std::string> status = pane->StatusItems();
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0], LoadResString(14227).Str() + ": " + FormatMoneyWidth(23, 345).Str());
+    TStringValueNode* row = pane->RowItems(2);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(static_cast<TStringValueNode*>(row->Next->Next->Next)->Value & tcRed);  // the negative sum
+    TListNode* list = row;
+    ListFreeAll(list);
+
+    // Two of three, one question; the transaction is written at once.
+    TableViewGoTo(pane, 0, 0);
+    pane->AnchorRow = 0;
+    pane->EndRow = 1;
+    pane->AnchorColumn = 0;
+    pane->EndColumn = 0;
+    db_test::BoxAnswers = {IDYES};
+    ExecuteCommand(pane, cmDeleteSelection, true);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14249), "2").Str());
+    EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY DEBIT"), (std::vector<std::string>{"50|51", "52|50"}));
+    EXPECT_EQ(pane->RowCount(), 1);
 }
