@@ -498,7 +498,14 @@ bool TViewCellEditor::Edit(int column, int line, bool nextRowWithoutEditor, bool
             newRow = false;
         }
 
+        // A move of the view (its first paint goes to the last row) may end
+        // the edit of another row; the cell asked for stays.
+        const int keptColumn = Column, keptLine = Line;
         RowChanged(TableView->CurRow);
+        if (Column < 0) {
+            Column = keptColumn;
+            Line = keptLine;
+        }
         if (Column < 0)
             Column = TableView->ClickedColumn;
         if (!RecordEdit || RebuildRecordEdit)

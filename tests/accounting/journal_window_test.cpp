@@ -15,6 +15,8 @@
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "tests/ui/window_picture.h"
+#include <cstdlib>
 #include "reports/view_cell_editor.h"
 #include "ui/field_items.h"
 #include "ui/overlay_editors.h"
@@ -37,9 +39,12 @@ class JournalWindowTest : public journal_test::JournalTest {
       HozOpTable = journal.get();
       host = new TWindow(nullptr, "host");
       host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+      host->X = 10;
+      host->Y = 10;
       host->W = 800;
       host->H = 400;
       ASSERT_TRUE(host->CreateHandle());
+      SetForegroundWindow(host->HWnd);
   }
   void TearDown() override
   {
@@ -55,8 +60,11 @@ class JournalWindowTest : public journal_test::JournalTest {
       RECT client{};
       GetClientRect(host->HWnd, &client);
       MoveWindow(window->HWnd, 0, 0, client.right, client.bottom, TRUE);
+      ShowWindow(window->HWnd, SW_SHOW);
       TJournalView* view = window->JournalView();
       TableViewReload(view);
+      // The first paint moves to the last row.
+      RedrawWindow(window->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
       return view;
   }
   std::string Cell(TTableView* view, int column, int row)
@@ -391,6 +399,8 @@ TEST_F(JournalWindowTest, ThePaneFollowsTheJournalAndRemovesPostingsWithOneQuest
     auto* pane = static_cast<TPostingsView*>(window->LowerView);
     ASSERT_TRUE(pane);
     ASSERT_EQ(view->Postings, pane);
+    EXPECT_EQ(pane->RowCount(), 3);  // the journal opened on its last row
+    TableViewGoTo(view, 0, 0);
     EXPECT_EQ(pane->RowCount(), 1);
     TableViewGoTo(view, 0, 1);
     ASSERT_EQ(pane->RowCount(), 3);
@@ -417,4 +427,50 @@ TEST_F(JournalWindowTest, ThePaneFollowsTheJournalAndRemovesPostingsWithOneQuest
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14249), "2").Str());
     EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY DEBIT"), (std::vector<std::string>{"50|51", "52|50"}));
     EXPECT_EQ(pane->RowCount(), 1);
+}
+
+namespace {
+
+// Pumps until the window shows on the screen (X maps it late), with a limit.
+void ShowOnScreen(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC screen = GetDC(nullptr);
+    for (int i = 0; i < 2000 && (i < 20 || GetPixel(screen, (r.left + r.right) / 2, r.top + 40) == RGB(0, 0, 0)); ++i) {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, Screenshots)
+{
+    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "LV_SCREENSHOT_DIR not set";
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 150000}, {"51", "52", 2500}},
+                                         "\xCF\xEE\xF1\xF2\xE0\xE2\xEA\xE0 \xF2\xEE\xE2\xE0\xF0\xE0").get()),
+              kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 1, {{"52", "50", -700}}, "\xC2\xEE\xE7\xE2\xF0\xE0\xF2").get()),
+              kInsertOk);
+    paneRows = 3;
+    TJournalView* view = Open();
+    ShowOnScreen(host->HWnd);
+    SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_window.bmp");
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(view->CellEditor->Editor);
+    Press(view->CellEditor, VK_TAB);
+    Press(view->CellEditor, VK_TAB);
+    TypeInto(view->CellEditor, "\xCD\xEE\xE2\xFB\xE9 \xF2\xE5\xEA\xF1\xF2");
+    EXPECT_EQ(static_cast<TPostingsView*>(window->LowerView)->RowCount(), 2);
+    ShowOnScreen(host->HWnd);
+    SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_in_place.bmp");
+    Press(view->CellEditor, VK_ESCAPE);
 }
