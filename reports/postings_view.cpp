@@ -17,6 +17,7 @@
 #include "core/text_ops.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
+#include "reports/posting_cell_editor.h"
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
@@ -68,6 +69,7 @@ ShortStr PostingCaption(const TPostingRecord& posting)
 TPostingsView::TPostingsView(TWindowBase* parent, TJournalView* journal)
     : TReportWindow(parent, kPostingsViewStyle), Journal(journal)
 {
+    CellEditor = new TPostingCellEditor(this);
 }
 
 TPostingsView::~TPostingsView() = default;
@@ -79,7 +81,11 @@ TPostingRecord* TPostingsView::PostingAt(int row)
     return Transaction->Postings[size_t(row)].get();
 }
 
-int TPostingsView::RowCount() { return Transaction ? int(Transaction->Postings.size()) : 0; }
+int TPostingsView::RowCount()
+{
+    const int rows = Transaction ? int(Transaction->Postings.size()) : 0;
+    return CellEditor && CellEditor->IsAppending() ? rows + 1 : rows;
+}
 
 bool TPostingsView::LoadData()
 {
@@ -177,10 +183,13 @@ void TPostingsView::DoCommand(uint16_t& command)
             RemoveSelected();
             command = 0;
             return;
-        case cmJournalEditDialog:
+        case cmJournalOpen:
         case cmJournalNew:
         case cmJournalInsert:
-        case cmJournalOpen:
+            EditInPlace(command != cmJournalOpen || CurRow >= RowCount());
+            command = 0;
+            return;
+        case cmJournalEditDialog:
         case cmCut:
         case cmPaste:
             ShowServicePending();
@@ -252,4 +261,20 @@ void TPostingsView::RemoveSelected()
         TableViewReload(this);
     if (HWnd)
         SetFocus(HWnd);
+}
+
+void TPostingsView::EditInPlace(bool newPosting)
+{
+    if (!Transaction || ReadOnly || !CellEditor)
+        return;
+    if (!CheckDateForChange(this, Transaction->Date))
+        return;
+    if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction.get(), false))
+        return;
+    if (newPosting) {
+        CellEditor->Edit(0, -1, false, false, true, true);
+        return;
+    }
+    const int column = OpeningByClick && ClickedColumn >= 0 ? ClickedColumn : 0;
+    CellEditor->BeginAt(column, -1, true, false);
 }

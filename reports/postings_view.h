@@ -48,6 +48,8 @@ class TPostingsView : public TReportWindow {
 
  private:
   void RemoveSelected();
+  // In the grid; a new posting on the append row.
+  void EditInPlace(bool newPosting);
 };
 
 // "DEBIT <-> CREDIT".

@@ -494,7 +494,7 @@ bool TViewCellEditor::Edit(int column, int line, bool nextRowWithoutEditor, bool
             Appending = true;
             ChangesPending = true;
             RebuildRecordEdit = true;
-            TableViewInvalidate(TableView, false);
+            TableViewRecountRows(TableView);
             newRow = false;
         }
 
@@ -623,6 +623,8 @@ bool TViewCellEditor::CommitRow(bool moveOn, bool check)
     const bool wasAppended = Appending;
     Appending = false;
     AppendedRow = -1;
+    if (wasAppended)
+        TableViewRecountRows(TableView);
     if (Options & ceAfterStore)
         AfterStore();
     if (ActiveTableView == TableView && TableView->HWnd)
@@ -635,7 +637,6 @@ bool TViewCellEditor::CommitRow(bool moveOn, bool check)
     Row = -1;
     RowChanged(TableView->CurRow);
     TableViewInvalidate(TableView, false);
-    (void)wasAppended;
     if (!moveOn || (StoreResult & 1))
         return true;
     if (TableView->CurRow < TableView->RowCount() - 1 || (TableView->StyleWord & tvsAppendRow)) {
@@ -653,9 +654,10 @@ bool TViewCellEditor::CommitRow(bool moveOn, bool check)
 
 void TViewCellEditor::End()
 {
-    if (Appending)
-        TableViewInvalidate(TableView, false);
+    const bool wasAppending = Appending;
     Appending = false;
+    if (wasAppending)
+        TableViewRecountRows(TableView);  // the added row is gone
     AppendAtEnd = false;
     if (Closing)
         return;

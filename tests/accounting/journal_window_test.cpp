@@ -15,6 +15,8 @@
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "reports/posting_cell_editor.h"
+#include "ui/field_services.h"
 #include "tests/ui/window_picture.h"
 #include <cstdlib>
 #include "reports/view_cell_editor.h"
@@ -473,4 +475,71 @@ TEST_F(JournalWindowTest, Screenshots)
     ShowOnScreen(host->HWnd);
     SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_in_place.bmp");
     Press(view->CellEditor, VK_ESCAPE);
+}
+
+namespace {
+
+class PostingsInPlace : public JournalWindowTest {
+ protected:
+  void SetUp() override
+  {
+      JournalWindowTest::SetUp();
+      chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
+      ASSERT_TRUE(chart->Construct());
+      TAccountRecord cash("50", 1, "cash"), none("00", 0, "off"), stock("10", 1 | kAccountQuantities, "stock");
+      stock.Unit = "kg";
+      for (TAccountRecord* account : {&cash, &none, &stock})
+          ASSERT_TRUE(AddAccountWithParents(*chart, *account));
+      PlScetTable = chart.get();
+      FieldHelpers.FindAccount = FindAccountForField;
+      ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "10", 100}}, "goods").get()), kInsertOk);
+      paneRows = 3;
+      view = Open();
+      pane = static_cast<TPostingsView*>(window->LowerView);
+  }
+  void TearDown() override
+  {
+      FieldHelpers.FindAccount = nullptr;
+      PlScetTable = nullptr;
+      DisposeObject(host);
+      chart.reset();
+      JournalWindowTest::TearDown();
+  }
+  // A new posting typed field by field (Tab between them), stored by Ctrl+Enter.
+  void AddPosting(const std::vector<std::string>& fields)
+  {
+      ExecuteCommand(pane, cmJournalNew, true);
+      TViewCellEditor* editor = pane->CellEditor;
+      ASSERT_TRUE(editor->Editor);
+      for (size_t i = 0; i < fields.size(); ++i) {
+          if (i)
+              Press(editor, VK_TAB);
+          if (!fields[i].empty())
+              TypeInto(editor, fields[i]);
+      }
+      Press(editor, VK_RETURN, true, true);
+  }
+  std::unique_ptr<TPlScetTable> chart;
+  TJournalView* view = nullptr;
+  TPostingsView* pane = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PostingsInPlace, QuantityAndPriceGiveTheSumAndAnIncompatiblePairIsRefused)
+{
+    ASSERT_EQ(pane->RowCount(), 1);
+    AddPosting({"10", "50", "3", "2.5"});
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+    ASSERT_EQ(pane->RowCount(), 2);
+    EXPECT_EQ(pane->PostingAt(1)->Sum, 750);
+    EXPECT_DOUBLE_EQ(pane->PostingAt(1)->Quantity, 3);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
+
+    // A type-0 account against a typed one: refused with 14208, nothing written.
+    AddPosting({"00", "50", "", "", "5"});
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort2(LoadResString(14208), "00", "50").Str());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
+    pane->CellEditor->End();
 }
