@@ -3,11 +3,6 @@
 
 #include "ui/service_pending.h"
 
-TWindowBase* OpenJournalWindow() {
-  ShowServicePending();
-  return nullptr;
-}
-
 TWindowBase* OpenChartOfAccountsWindow(const ShortStr&, bool, bool) {
   ShowServicePending();
   return nullptr;

@@ -16,6 +16,7 @@
 #include "app/env_plugin.h"
 #include "app/framework_bindings.h"
 #include "app/main_window.h"
+#include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/temp_folders.h"
@@ -30,6 +31,9 @@
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/journal_actions.h"
+#include "reports/posting_cell_editor.h"
+#include "ui/field_services.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/xml_api.h"
@@ -213,6 +217,12 @@ bool StartupSequence(TAccountingApp& app) {
     // The journal keeps the first day after the period; scripts see its last day.
     last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
   };
+  FieldHelpers.FindAccount = FindAccountForField;
+  JournalHost.ClosedPeriodDate = GetClosedPeriodDate;
+  JournalHost.CurrentPeriod = GetCurrentPeriod;
+  JournalHost.PeriodCaption = PeriodCaption;
+  JournalHost.ReportingPeriodKind = [] { return int(ShellSettings.PeriodOptions.PeriodKind); };
+  JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();
