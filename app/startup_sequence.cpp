@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "accounting/record_clipboard.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
