@@ -9,6 +9,7 @@
 #include "core/utf8_text_stream.h"
 #include "db/tables/event_ids.h"
 #include "demo_list_fixture.h"
+#include "reports/account_chooser.h"
 #include "reports/account_tree_view.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
@@ -158,4 +159,46 @@ TEST_F(AccountTreeTest, GoingToADeepCodeEntersItsAncestors) {
   EXPECT_TRUE(AccountWindowGoTo(host, ShortStr("10")));
   EXPECT_TRUE(view->AtTop);
   EXPECT_FALSE(AccountWindowGoTo(host, ShortStr("99")));
+}
+
+// The chooser starts on the given code; Enter on a group walks into it and
+// Enter on an account chooses it. Ctrl+Enter chooses a group unless the
+// field wants an account without sub-accounts.
+TEST_F(AccountTreeTest, ChooserTakesTheAccountEnterChooses) {
+  ShortStr code("41/1");
+  std::string current;
+  DialogAnswer answer(IDCANCEL, [&](TDialog& dialog) {
+    auto* view = AccountListOfWindow(&dialog) != nullptr
+                     ? dynamic_cast<TAccountTreeView*>(AccountListOfWindow(&dialog))
+                     : nullptr;
+    ASSERT_NE(view, nullptr);
+    current = Current(view);
+    PressKey(view, VK_RETURN);  // into 41/1
+    PressKey(view, VK_RETURN);  // into 41/1/1
+    PressKey(view, VK_RETURN);  // 41/1/1/a chosen
+  });
+  ASSERT_TRUE(SelectAccountDialog(host, ShortStr("Choose"), code, 0));
+  EXPECT_EQ(answer.HelpContext, kHelpSelectAccount);
+  EXPECT_EQ(current, "41/1");
+  EXPECT_EQ(code.Str(), "41/1/1/a");
+
+  for (bool requireLeaf : {false, true}) {
+    ShortStr group("60");
+    DialogAnswer ctrlEnter(IDCANCEL, [&](TDialog& dialog) {
+      auto* view = dynamic_cast<TAccountTreeView*>(AccountListOfWindow(&dialog));
+      ASSERT_NE(view, nullptr);
+      PressKey(view, VK_RETURN, false, true);
+    });
+    EXPECT_EQ(SelectAccountDialog(host, ShortStr("Choose"), group, 0, requireLeaf), !requireLeaf);
+    EXPECT_EQ(group.Str(), "60");
+  }
+}
+
+// What account fields learn of a typed code.
+TEST_F(AccountTreeTest, FieldLookupTellsAccountsGroupsAndUnknownCodes) {
+  const struct {
+    const char* Code;
+    int Found;
+  } cases[] = {{"50", 1}, {"41/1", 2}, {"99", 0}, {"", 0}, {"41/", 0}};
+  for (const auto& c : cases) EXPECT_EQ(FindAccountForField(ShortStr(c.Code)), c.Found) << c.Code;
 }
