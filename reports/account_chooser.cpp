@@ -8,7 +8,6 @@
 #include "reports/account_tree_view.h"
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
-#include "ui/field_services.h"
 #include "ui/select_dialog.h"
 
 namespace {
@@ -62,10 +61,6 @@ class TAccountChooser : public TSelectDialog {
   }
 };
 
-bool SelectAccountForField(TDialog* dialog, const ShortStr& title, ShortStr& code, bool requireLeaf) {
-  return SelectAccountDialog(dialog, title, code, 0, requireLeaf);
-}
-
 }  // namespace
 
 bool SelectAccountDialog(TWindowBase* parent, const ShortStr& title, ShortStr& code, uint16_t options,
@@ -86,9 +81,4 @@ int FindAccountForField(const ShortStr& code) {
   auto account = FindAccountInTable(*PlScetTable, code.View());
   if (!account) return 0;
   return AccountIsGroup(*account) || PlScetTable->AccountHasSubAccounts(code.View()) ? 2 : 1;
-}
-
-void BindAccountFieldHelpers() {
-  FieldHelpers.SelectAccount = SelectAccountForField;
-  FieldHelpers.FindAccount = FindAccountForField;
 }

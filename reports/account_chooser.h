@@ -17,5 +17,3 @@ bool SelectAccountDialog(TWindowBase* parent, const ShortStr& title, ShortStr& c
                          bool requireLeaf = false);
 // 0 no such account (or not readable), 1 found, 2 found with sub-accounts.
 int FindAccountForField(const ShortStr& code);
-// Points the dialog fields' account helpers here.
-void BindAccountFieldHelpers();
