@@ -11,6 +11,7 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/account_chooser.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
