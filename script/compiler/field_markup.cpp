@@ -164,13 +164,32 @@ void ReportWith(TScriptContext* module, std::uint16_t textId, std::string_view t
     ReportCompileError(module, message);
 }
 
-bool Contains(const std::string& text, unsigned char c) { return text.find(static_cast<char>(c)) != std::string::npos; }
-
 std::string UpperCased(std::string text)
 {
     for (char& c : text)
         c = UpCaseChar(c);
     return text;
+}
+
+// The option text is kept upper-cased; the letter in it sets the flag.
+void UpperCaseAndFlag(std::string& text, unsigned char letter, std::uint16_t flag, std::uint16_t& flags)
+{
+    text = UpperCased(std::move(text));
+    if (text.find(static_cast<char>(letter)) != std::string::npos)
+        flags |= flag;
+}
+
+// The decimal number of a text constant at the lexer position.
+bool ReadConstantNumber(long& number)
+{
+    number = 0;
+    bool digits = false;
+    while (SourceColumn <= SourceLine.Length() && IsDigit(SourceLine.At(SourceColumn)) && number < 100000) {
+        number = number * 10 + (SourceLine.At(SourceColumn) - '0');
+        digits = true;
+        ++SourceColumn;
+    }
+    return digits;
 }
 
 // A field name's base for the mark declarations: up to the first "!", or
@@ -321,12 +340,7 @@ TMarkupScan::Declaration TMarkupScan::ReadTextConstant(const std::string& line, 
     Point(line, lineNo, percent + 1);
     AtEndOfLine();
     long number = 0;
-    bool digits = false;
-    while (Peek() >= '0' && Peek() <= '9' && number < 100000) {
-        number = number * 10 + (Peek() - '0');
-        digits = true;
-        ++SourceColumn;
-    }
+    const bool digits = ReadConstantNumber(number);
     ValueBuffer value;
     ValueType type = TypeString;
     if (!digits || !AcceptChar(module_, '=') || !ReadConstantToken(module_, value, type) || type != TypeString
@@ -375,13 +389,7 @@ bool TMarkupScan::ReadText(std::string& out)
     if (Peek() == '%') {
         ++SourceColumn;
         long number = 0;
-        bool digits = false;
-        while (Peek() >= '0' && Peek() <= '9' && number < 100000) {
-            number = number * 10 + (Peek() - '0');
-            digits = true;
-            ++SourceColumn;
-        }
-        if (!digits)
+        if (!ReadConstantNumber(number))
             return false;
         for (const auto& known : textConstants_)
             if (known.first == number) {
@@ -451,9 +459,7 @@ bool TMarkupScan::ReadOptions(char marker, char option, const std::string& name,
             return false;
         if (!AcceptChar(module_, ')'))
             return false;
-        texts.Text3 = UpperCased(texts.Text3);
-        if (Contains(texts.Text3, kCapitalZe))
-            texts.Flags |= FieldFlagChoiceText;
+        UpperCaseAndFlag(texts.Text3, kCapitalZe, FieldFlagChoiceText, texts.Flags);
         return true;
     }
     if (Peek() != '(')
@@ -469,16 +475,12 @@ bool TMarkupScan::ReadOptions(char marker, char option, const std::string& name,
             return false;
         if (!AcceptChar(module_, ')'))
             return false;
-        texts.Text1 = UpperCased(texts.Text1);
-        if (Contains(texts.Text1, kCapitalPe))
-            texts.Flags |= FieldFlagCaretPe;
+        UpperCaseAndFlag(texts.Text1, kCapitalPe, FieldFlagCaretPe, texts.Flags);
         return true;
     }
     if (!ReadText(texts.Text1) || !AcceptChar(module_, ')'))
         return false;
-    texts.Text1 = UpperCased(texts.Text1);
-    if (Contains(texts.Text1, kCapitalEs))
-        texts.Flags |= FieldFlagStarEs;
+    UpperCaseAndFlag(texts.Text1, kCapitalEs, FieldFlagStarEs, texts.Flags);
     return true;
 }
 

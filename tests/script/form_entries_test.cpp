@@ -76,12 +76,7 @@ protected:
     }
     void Library(const std::string& name, const std::vector<std::string>& lines)
     {
-        std::ofstream out(name, std::ios::binary);
-        for (const std::string& line : lines) {
-            std::string text = Cp(line.c_str());
-            AnsiToOemBytes(text.data(), text.size());
-            out << text << "\r\n";
-        }
+        WriteLibraryFile(name, lines);
         files_.push_back(name);
     }
     // A compiler with the handler library imported, not run.
