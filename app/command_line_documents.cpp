@@ -13,6 +13,7 @@
 #include "app/script_programs.h"
 #include "app/startup_sequence.h"
 #include "blanks/blank_services.h"
+#include "blanks/model/blank_xml_file.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/text_ops.h"
@@ -82,17 +83,30 @@ bool FindBlankFile(const ShortStr& name, ShortStr& found) {
 
 void RunBlankVerb(const TBlankVerb& entry) {
   if (entry.Verb == 0) return;
-  // Importing a blank from XML, converting and exporting it, and opening it
-  // for filling or editing belong to the document forms.
   if (entry.Verb == kVerbImport) {
-    ShowServicePending();
+    ImportBlankFromXml(entry.File.Str(), entry.Part.Str(), true);
     return;
   }
   ShortStr file;
   DefaultFileExt(entry.File, ShortStr("BLW"), file);
   ShortStr found;
   if (!FindBlankFile(file, found)) return;
+  if (entry.Verb == kVerbDumpAll) {
+    ConvertBlankToXml(found.Str(), entry.Part.Str());
+    return;
+  }
+  if (entry.Verb == kVerbDumpText) {
+    ExportBlankToText(found.Str(), entry.Part.Str());
+    return;
+  }
+  // Opening a blank for filling or editing belongs to the viewing machine
+  // and the blank editor.
   ShowServicePending();
+}
+
+std::string ResolveImportedBlank(const std::string& name) {
+  ShortStr found;
+  return FindBlankFile(ShortStr(name), found) ? found.Str() : name;
 }
 
 void RunCommandLineDocuments(TAccountingApp& app) {

@@ -2,6 +2,8 @@
 // of the batch step "_BLW_").
 #pragma once
 
+#include <string>
+
 #include "app/command_switches.h"
 #include "core/short_str.h"
 
@@ -11,3 +13,6 @@ void RunCompileRequest(const ShortStr& request);
 // The blank file in the blank folders; false when it is not there.
 bool FindBlankFile(const ShortStr& name, ShortStr& found);
 void RunBlankVerb(const TBlankVerb& entry);
+// Where an imported blank goes: the blank of that name in the blank
+// folders, else the name itself.
+std::string ResolveImportedBlank(const std::string& name);

@@ -10,6 +10,7 @@
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/command_line_documents.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
@@ -19,6 +20,7 @@
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
+#include "blanks/model/blank_xml_file.h"
 #include "reports/account_window_bindings.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
@@ -97,5 +99,6 @@ void BindFrameworkServices() {
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
     BindAccountWindows();
+    ResolveBlankTarget = ResolveImportedBlank;
     BindScriptSystemServices();
 }

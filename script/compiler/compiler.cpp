@@ -324,8 +324,16 @@ bool TCompiler::CompileWithProgress(bool& stopped, std::int32_t& line)
         return false;
     }
     TCompiledProgram* holder = Holder();
-    bool ok = holder != nullptr && CompileProgramText(holder->Module);
+    // A blank's entries go first, so that the variables its fields declare
+    // are among the program's; the second pass binds what the program text
+    // declared since.
+    const auto blankPass = [this](int mode) {
+        return ScriptServices.CompileBlankCode == nullptr || ScriptServices.CompileBlankCode(this, mode);
+    };
+    bool ok = holder != nullptr && blankPass(0) && CompileProgramText(holder->Module);
     line = SourceLineNo;
+    if (ok && !blankPass(1))
+        ok = false;
     if (ok && !ReportCompileProgress(this, StageFinish, lines, lines))
         ok = false;
     stopped = IsStopped();

@@ -94,6 +94,14 @@ public:
     bool Run() override;
     std::uint8_t GetRunMode() override { return 2; }
     bool MayShowErrorSource() override { return (OptionFlags & CompilerShowErrorSource) != 0; }
+    // A blank's fields, charts, events and library (descriptor: a
+    // TElementEntry, form_entries.h) compiled into the holder's entries;
+    // type := the entry's type.
+    bool PutElementValue(const ShortStr& name, const std::uint8_t* descriptor, ValueBuffer& value,
+                         ValueType& type) override;
+    // A blank's formula compiled into the holder's handlers; type := its type.
+    bool GetElementValue(const ShortStr& name, const std::uint8_t* descriptor, ValueBuffer& value,
+                         ValueType& type) override;
 
     virtual bool CompileProgramText(TRunModule* module);
     virtual bool CompileOwnNameAssignment(std::vector<std::uint8_t>& code, TSymbolEntry* entry);

@@ -45,6 +45,7 @@ enum : std::uint8_t {
     ElementField = 1,
     ElementConstant = 2,
     ElementChart = 3,
+    ElementEvent = 4,
     ElementLibrary = 5,
 };
 

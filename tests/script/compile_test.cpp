@@ -192,12 +192,7 @@ protected:
     // A library file in code page 866 from UTF-8 lines.
     void Library(const std::string& name, const std::vector<std::string>& lines)
     {
-        std::ofstream out(name, std::ios::binary);
-        for (const std::string& line : lines) {
-            std::string text = Cp(line.c_str());
-            AnsiToOemBytes(text.data(), text.size());
-            out << text << "\r\n";
-        }
+        WriteLibraryFile(name, lines);
         files_.push_back(name);
     }
     // Russian letters of code page 1251 in UTF-8.

@@ -1,11 +1,18 @@
 // Record-handler scope: the look-up order of names, store-back only after
 // a handler succeeded, stacks freed at their last pop, and the custom
-// dialog action words. A test window stands for the record windows.
+// dialog action words. A test window stands for the record windows; the
+// notifications and the wait run on plain windows.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include <windows.h>
+
+#include "core/message_box.h"
+#include "core/process_utils.h"
 #include "script/runtime/record_scope.h"
+#include "script/runtime/window_waits.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -152,4 +159,64 @@ TEST(RecordScope, CustomDialogActionWords)
     EXPECT_EQ(CustomDialogActionWord(6).Str(), "continue");
     EXPECT_TRUE(CustomDialogActionWord(0).Empty());
     EXPECT_TRUE(CustomDialogActionWord(7).Empty());
+}
+
+namespace {
+
+std::vector<WPARAM> AppCommands;
+HWND CommandWindow = nullptr;
+
+LRESULT CALLBACK RecordCommands(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kAppCommandMessage)
+        AppCommands.push_back(wParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND PlainWindow(const char* className)
+{
+    return CreateWindowExA(0, className, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
+                           nullptr);
+}
+
+}  // namespace
+
+TEST(RecordScope, NotificationsAreDeliveredBeforeTheCallReturns)
+{
+    WNDCLASSA windowClass {};
+    windowClass.lpfnWndProc = RecordCommands;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "RecordScopeCommands";
+    RegisterClassA(&windowClass);
+    CommandWindow = PlainWindow("RecordScopeCommands");
+    ASSERT_NE(CommandWindow, nullptr);
+    const BoxWindowServices saved = BoxWindows;
+    BoxWindows.MainWindowHandle = [] { return CommandWindow; };
+    AppCommands.clear();
+    NotifyAccountsChangedNow();
+    NotifyJournalChangedNow();
+    BoxWindows = saved;
+    DestroyWindow(CommandWindow);
+    EXPECT_EQ(AppCommands, (std::vector<WPARAM> {50001, 50004}));
+}
+
+TEST(RecordScope, WaitingEndsWhenTheWindowCloses)
+{
+    TWindowBase window(nullptr);
+    window.HWnd = PlainWindow("STATIC");
+    ASSERT_NE(window.HWnd, nullptr);
+    PostMessageA(window.HWnd, WM_CLOSE, 0, 0);   // the static control's default closes it
+    WaitWhileWindowOpen(&window);
+    EXPECT_FALSE(IsWindow(window.HWnd));
+    WaitWhileWindowOpen(nullptr);
+
+    // A quit on its way ends the wait too: nothing would ever close the
+    // window, and the quit stays for the program's loop.
+    window.HWnd = PlainWindow("STATIC");
+    PostQuitMessage(0);
+    WaitWhileWindowOpen(&window);
+    MSG msg {};
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    DestroyWindow(window.HWnd);
+    window.HWnd = nullptr;
 }

@@ -2,6 +2,10 @@
 // locale and plug-in stand-ins.
 #include "script_test_support.h"
 
+#include <fstream>
+
+#include "core/code_page.h"
+
 #include <windows.h>
 
 #include "core/date_text.h"
@@ -75,6 +79,16 @@ void MutateBytes(std::string& bytes, std::mt19937& random, int most)
         case 2: bytes.insert(at, 1, char(random())); break;
         default: bytes[at] = char(bytes[at] ^ (1 << (random() % 8))); break;
         }
+    }
+}
+
+void WriteLibraryFile(const std::string& name, const std::vector<std::string>& lines)
+{
+    std::ofstream out(name, std::ios::binary);
+    for (const std::string& line : lines) {
+        std::string text = Cp(line.c_str());
+        AnsiToOemBytes(text.data(), text.size());
+        out << text << "\r\n";
     }
 }
 

@@ -29,6 +29,10 @@ void MutateLines(std::vector<std::string>& lines, std::mt19937& random);
 // flipped.
 void MutateBytes(std::string& bytes, std::mt19937& random, int most);
 
+// A library file in code page 866 from UTF-8 lines, as the library folder
+// holds them.
+void WriteLibraryFile(const std::string& name, const std::vector<std::string>& lines);
+
 // Clears the message list and the lexer; every test of the script tests
 // starts from here.
 class ScriptTest : public ::testing::Test {
