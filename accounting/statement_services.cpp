@@ -32,6 +32,11 @@ TWindowBase* OpenBalanceStatement(const ShortStr&, uint8_t) {
   return nullptr;
 }
 
+TWindowBase* OpenRecordWindow(const TRecordWindowOptions&) {
+  ShowServicePending();
+  return nullptr;
+}
+
 TWindowBase* OpenRecordWindowByKind(const ShortStr&, const ShortStr&, DayNumber, uint16_t, int, DayNumber) {
   ShowServicePending();
   return nullptr;

@@ -30,6 +30,7 @@
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/zo_form.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/xml_api.h"
@@ -213,6 +214,13 @@ bool StartupSequence(TAccountingApp& app) {
     // The journal keeps the first day after the period; scripts see its last day.
     last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
   };
+  ZOFormShellHooks.WorkingPeriod = [](DayNumber& start, DayNumber& end) {
+    start = ShellSettings.JournalOptions.PeriodFirst;
+    end = ShellSettings.JournalOptions.PeriodAfter;
+  };
+  // The name column choice is the low two bits of the program's first
+  // display settings byte.
+  ZOFormShellHooks.NameColumnOption = [] { return uint8_t(ShellSettings.ProgramOptions.Kept0[0] & 0x03); };
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();
