@@ -27,6 +27,7 @@
 #include "db/database_services.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/zo_form_window.h"
 #include "script/runtime/shell_hooks.h"
 
 bool (*UserMenuCommandHandler)(uint16_t command) = &HandleUserMenuCommand;
@@ -91,7 +92,7 @@ std::vector<TCommandRow> BuildTable() {
       {12440, 12440, G::None, [](A, C) { OpenRecordWindow(2); }},
       {12450, 12450, G::None, [](A, C) { OpenRecordWindow(3); }},
       {12430, 12430, G::None, [](A, C) { OpenRecordWindow(4); }},
-      {12470, 12470, G::None, [](A, C) { ChooseTypedObjectList(); }},
+      {12470, 12470, G::None, [](A, C) { ChooseZOForm(); }},
       {12480, 12480, G::None, [](A, C) { OpenCalculator(); }},
       {12490, 12490, G::None, [](A, C) { WorkingPeriodDialog(); }},
       {12495, 12495, G::None, [](A, C) { ChooseChart(); }},
@@ -103,7 +104,7 @@ std::vector<TCommandRow> BuildTable() {
       {13545, 13545, G::None, [](A, C) { ChooseBlankListToOpen(); }},
       {13550, 13550, G::None, [](A, C) { OpenRequisitesWindow(); }},
       {13560, 13560, G::None, [](A, C) { OpenDefinitionsWindow(); }},
-      {13565, 13565, G::None, [](A, C) { OpenTypedObjectListWindow(); }},
+      {13565, 13565, G::None, [](A, C) { OpenZOFormList(); }},
       {13595, 13595, G::None, [](A, C) { OpenChartListWindow(); }},
       {13597, 13597, G::None, [](A, C) { OpenSourceFileCommand(); }},
       {13599, 13599, G::None, [](A, C) { CompileBlanks(BatchDefaultOptions()); }},

@@ -111,8 +111,8 @@ bool TZOForm::Store(TBaseStream& stream) const {
   return stream.Status == StreamOk;
 }
 
-void ZOFormToViewParams(const TZOForm* entry, TRecordWindowOptions& params, DayNumber periodStart,
-                        DayNumber periodEnd, uint8_t nameColumn) {
+void ZOFormToViewParams(const TZOForm* entry, TRecordWindowOptions& params, DayNumber periodStart, DayNumber periodEnd,
+                        uint8_t nameColumn) {
   params = TRecordWindowOptions{};
   if (!entry) return;
   SetCountedText(params.Title, entry->Name.View());

@@ -78,8 +78,8 @@ ShortStr ZOFormCaption(const ShortStr& name, const ShortStr& accounts);
 
 // Fills what an entry decides of a record window's options; every other
 // byte is zero, and a nil entry leaves the whole record zero.
-void ZOFormToViewParams(const TZOForm* entry, TRecordWindowOptions& params, DayNumber periodStart,
-                        DayNumber periodEnd, uint8_t nameColumn);
+void ZOFormToViewParams(const TZOForm* entry, TRecordWindowOptions& params, DayNumber periodStart, DayNumber periodEnd,
+                        uint8_t nameColumn);
 
 // The program's list of forms, in the order of their names (compared byte
 // by byte, equal names allowed; a new entry goes before its equals). A
@@ -112,7 +112,8 @@ bool LoadZOFormFile(TBaseStream& stream, TZOFormList& list);
 // The working period and the name column option the record windows start
 // with; the shell sets them.
 struct TZOFormShellHooks {
-  void (*WorkingPeriod)(DayNumber& start, DayNumber& end) = nullptr;  // end exclusive
+  void (*WorkingPeriod)(DayNumber& start,
+                        DayNumber& end) = nullptr;  // end exclusive
   uint8_t (*NameColumnOption)() = nullptr;
 };
 extern TZOFormShellHooks ZOFormShellHooks;

@@ -40,18 +40,6 @@ constexpr int16_t kKindDialogLevel2 = 10;
 // Box 0x02 depends on 0x01 and box 0x08 on 0x04.
 constexpr uint16_t kDebitSide = 0x01, kDebitCorrespondents = 0x02, kCreditSide = 0x04, kCreditCorrespondents = 0x08;
 
-// The fields a dialog edits.
-struct TZOFormFields {
-  ShortStr Name;
-  uint16_t Kind = 0;
-  ShortStr Accounts;
-  uint16_t Boxes = 0;
-  uint16_t NoBreakdown = 0;
-  uint16_t PeriodKind = 0;
-  uint16_t Level1 = 1;
-  uint16_t Level2 = 1;
-};
-
 TZOFormFields FieldsOf(const TZOForm& entry) {
   TZOFormFields fields;
   fields.Name = entry.Name;
@@ -74,12 +62,6 @@ uint16_t OptionsOf(uint16_t kept, uint16_t boxes, bool noBreakdown) {
   return options;
 }
 
-struct TZOFormLayout {
-  bool Name = false, Kind = false, Accounts = false, Breakdown = false, Period = false, Level1 = false,
-       Level2 = false;
-  bool AccountsFixed = false;
-};
-
 TStringNode* KindNames() {
   TListNode* list = nullptr;
   for (int kind = kZOFormKindCount - 1; kind >= 0; --kind) list = NewResStringNode(ZOFormKindNameId(kind), list);
@@ -95,116 +77,105 @@ TStringNode* PeriodKindNames() {
 
 std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
-class TZOFormDialog : public TDialog {
- public:
-  TZOFormDialog(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
-                uint8_t barKind, const TZOFormLayout& layout, const TZOFormFields& fields)
-      : TDialog(parent, templateName, width, height, title, barKind), Layout(layout), Fields(fields) {}
+}  // namespace
 
-  TZOFormLayout Layout;
-  TZOFormFields Fields;  // shown at start, read back on OK
+TZOFormDialog::TZOFormDialog(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+                             uint8_t barKind, const TZOFormLayout& layout, const TZOFormFields& fields)
+    : TDialog(parent, templateName, width, height, title, barKind), Layout(layout), Fields(fields) {}
 
-  TInputField* Name = nullptr;
-  TComboField* Kind = nullptr;
-  TInputField* Accounts = nullptr;
-  TButtonGroup* Boxes = nullptr;
-  TComboField* Breakdown = nullptr;
-  TComboField* Period = nullptr;
-  TNumberField* Level1 = nullptr;
-  TNumberField* Level2 = nullptr;
-
-  bool BuildControls() override {
-    int line = 2;
-    if (Layout.Name) {
-      Name = TInputField::CreatePlain(this, 2, line, kZOFormNameMax);
-      if (!Name || !AddControl(Name, Text(kTextName).c_str())) return false;
-      line += 3;
-    }
-    if (Layout.Kind) {
-      Kind = TComboField::CreateDropDownList(this, 2, line, KindNames());
-      if (!Kind || !AddControl(Kind, Text(kTextKind).c_str())) return false;
-      line += 3;
-    }
-    if (Layout.Accounts) {
-      Accounts = new (std::nothrow) TIntValueField(this, 2, line, 35, kZOFormAccountsMax);
-      if (!Accounts || !AddControl(Accounts, Text(kTextAccounts).c_str())) return false;
-      line += 2;
-    }
-    TStringNode* boxes = nullptr;
-    for (int i = 7; i >= 0; --i) boxes = NewResStringNode(kBoxTexts[i], boxes);
-    Boxes = CreateCheckBoxGroup(this, 2, line, boxes, Text(kTextShow).c_str(), false);
-    if (!Boxes || !AddControl(Boxes, nullptr)) return false;
-    int right = line + 2;
-    if (Layout.Breakdown) {
-      Breakdown = TComboField::CreateDropDownList(this, 40, right, ResTextList({kTextByPeriods, kTextNoBreakdown}));
-      if (!Breakdown || !AddControl(Breakdown, Text(kTextBreakdown).c_str())) return false;
-      right += 3;
-    }
-    if (Layout.Period) {
-      Period = TComboField::CreateDropDownList(this, 40, right, PeriodKindNames());
-      if (!Period || !AddControl(Period, Text(kTextPeriodKind).c_str())) return false;
-      right += 3;
-    }
-    if (Layout.Level1) {
-      Level1 = new (std::nothrow) TRangedNumberField(this, 40, right);
-      if (!Level1 || !AddControl(Level1, Text(kTextLevel1).c_str())) return false;
-      right += 3;
-    }
-    if (Layout.Level2) {
-      Level2 = new (std::nothrow) TRangedNumberField(this, 40, right);
-      if (!Level2 || !AddControl(Level2, Text(kTextLevel2).c_str())) return false;
-    }
-    return AddStandardButtons(sbOk | sbCancel);
+bool TZOFormDialog::BuildControls() {
+  int line = 2;
+  if (Layout.Name) {
+    Name = TInputField::CreatePlain(this, 2, line, kZOFormNameMax);
+    if (!Name || !AddControl(Name, Text(kTextName).c_str())) return false;
+    line += 3;
   }
+  if (Layout.Kind) {
+    Kind = TComboField::CreateDropDownList(this, 2, line, KindNames());
+    if (!Kind || !AddControl(Kind, Text(kTextKind).c_str())) return false;
+    line += 3;
+  }
+  if (Layout.Accounts) {
+    Accounts = new (std::nothrow) TIntValueField(this, 2, line, 35, kZOFormAccountsMax);
+    if (!Accounts || !AddControl(Accounts, Text(kTextAccounts).c_str())) return false;
+    line += 2;
+  }
+  TStringNode* boxes = nullptr;
+  for (int i = 7; i >= 0; --i) boxes = NewResStringNode(kBoxTexts[i], boxes);
+  Boxes = CreateCheckBoxGroup(this, 2, line, boxes, Text(kTextShow).c_str(), false);
+  if (!Boxes || !AddControl(Boxes, nullptr)) return false;
+  int right = line + 2;
+  if (Layout.Breakdown) {
+    Breakdown = TComboField::CreateDropDownList(this, 40, right, ResTextList({kTextByPeriods, kTextNoBreakdown}));
+    if (!Breakdown || !AddControl(Breakdown, Text(kTextBreakdown).c_str())) return false;
+    right += 3;
+  }
+  if (Layout.Period) {
+    Period = TComboField::CreateDropDownList(this, 40, right, PeriodKindNames());
+    if (!Period || !AddControl(Period, Text(kTextPeriodKind).c_str())) return false;
+    right += 3;
+  }
+  if (Layout.Level1) {
+    Level1 = new (std::nothrow) TRangedNumberField(this, 40, right);
+    if (!Level1 || !AddControl(Level1, Text(kTextLevel1).c_str())) return false;
+    right += 3;
+  }
+  if (Layout.Level2) {
+    Level2 = new (std::nothrow) TRangedNumberField(this, 40, right);
+    if (!Level2 || !AddControl(Level2, Text(kTextLevel2).c_str())) return false;
+  }
+  return AddStandardButtons(sbOk | sbCancel);
+}
 
-  void SetupControls() override {
-    TDialog::SetupControls();
+void TZOFormDialog::SetupControls() {
+  TDialog::SetupControls();
+  TZOFormFields& f = Fields;
+  if (Name) Name->SetText(f.Name);
+  if (Kind) Kind->TransferData(&f.Kind, tdSetData);
+  if (Accounts) Accounts->SetText(f.Accounts);
+  Boxes->SetData(f.Boxes);
+  if (Breakdown) Breakdown->TransferData(&f.NoBreakdown, tdSetData);
+  if (Period) Period->TransferData(&f.PeriodKind, tdSetData);
+  if (Level1) Level1->TransferData(&f.Level1, tdSetData);
+  if (Level2) Level2->TransferData(&f.Level2, tdSetData);
+  if (Accounts && Layout.AccountsFixed) EnableControl(Accounts, false);
+  Relayout();
+}
+
+void TZOFormDialog::UpdateControls() {
+  TDialog::UpdateControls();
+  if (!Boxes || !Boxes->HWnd) return;
+  uint16_t boxes = Boxes->GetData();
+  const uint16_t shown = boxes;
+  if (!(boxes & kDebitSide)) boxes &= uint16_t(~kDebitCorrespondents);
+  if (!(boxes & kCreditSide)) boxes &= uint16_t(~kCreditCorrespondents);
+  if (boxes != shown) Boxes->SetData(boxes);
+  Boxes->EnableItems(kDebitCorrespondents, (boxes & kDebitSide) != 0);
+  Boxes->EnableItems(kCreditCorrespondents, (boxes & kCreditSide) != 0);
+  if (Breakdown && Period) {
+    uint16_t noBreakdown = 0;
+    Breakdown->TransferData(&noBreakdown, tdGetData);
+    EnableControl(Period, noBreakdown == 0);
+  }
+}
+
+void TZOFormDialog::EndModal(int result) {
+  // The controls are read while they still exist.
+  if (HWnd && result == IDOK) {
     TZOFormFields& f = Fields;
-    if (Name) Name->SetText(f.Name);
-    if (Kind) Kind->TransferData(&f.Kind, tdSetData);
-    if (Accounts) Accounts->SetText(f.Accounts);
-    Boxes->SetData(f.Boxes);
-    if (Breakdown) Breakdown->TransferData(&f.NoBreakdown, tdSetData);
-    if (Period) Period->TransferData(&f.PeriodKind, tdSetData);
-    if (Level1) Level1->TransferData(&f.Level1, tdSetData);
-    if (Level2) Level2->TransferData(&f.Level2, tdSetData);
-    if (Accounts && Layout.AccountsFixed) EnableControl(Accounts, false);
-    Relayout();
+    if (Name) f.Name = Name->GetText();
+    if (Kind) Kind->TransferData(&f.Kind, tdGetData);
+    if (Accounts) f.Accounts = Accounts->GetText();
+    f.Boxes = Boxes->GetData();
+    if (Breakdown) Breakdown->TransferData(&f.NoBreakdown, tdGetData);
+    if (Period) Period->TransferData(&f.PeriodKind, tdGetData);
+    if (Level1) Level1->TransferData(&f.Level1, tdGetData);
+    if (Level2) Level2->TransferData(&f.Level2, tdGetData);
   }
+  TDialog::EndModal(result);
+}
 
-  void UpdateControls() override {
-    TDialog::UpdateControls();
-    if (!Boxes || !Boxes->HWnd) return;
-    uint16_t boxes = Boxes->GetData();
-    const uint16_t shown = boxes;
-    if (!(boxes & kDebitSide)) boxes &= uint16_t(~kDebitCorrespondents);
-    if (!(boxes & kCreditSide)) boxes &= uint16_t(~kCreditCorrespondents);
-    if (boxes != shown) Boxes->SetData(boxes);
-    Boxes->EnableItems(kDebitCorrespondents, (boxes & kDebitSide) != 0);
-    Boxes->EnableItems(kCreditCorrespondents, (boxes & kCreditSide) != 0);
-    if (Breakdown && Period) {
-      uint16_t noBreakdown = 0;
-      Breakdown->TransferData(&noBreakdown, tdGetData);
-      EnableControl(Period, noBreakdown == 0);
-    }
-  }
-
-  void EndModal(int result) override {
-    // The controls are read while they still exist.
-    if (HWnd && result == IDOK) {
-      TZOFormFields& f = Fields;
-      if (Name) f.Name = Name->GetText();
-      if (Kind) Kind->TransferData(&f.Kind, tdGetData);
-      if (Accounts) f.Accounts = Accounts->GetText();
-      f.Boxes = Boxes->GetData();
-      if (Breakdown) Breakdown->TransferData(&f.NoBreakdown, tdGetData);
-      if (Period) Period->TransferData(&f.PeriodKind, tdGetData);
-      if (Level1) Level1->TransferData(&f.Level1, tdGetData);
-      if (Level2) Level2->TransferData(&f.Level2, tdGetData);
-    }
-    TDialog::EndModal(result);
-  }
-};
+namespace {
 
 // Runs the dialog; the fields as the user left them, false on Cancel.
 bool RunFormDialog(TWindowBase* parent, const std::string& title, int16_t help, const TZOFormLayout& layout,

@@ -34,6 +34,7 @@ constexpr int32_t kPeriodColumn = 0x1000D;
 constexpr int32_t kAccountsColumn = 0x10014;
 
 constexpr uint16_t kListStyle = 0x0370;
+constexpr int kChooserColumns = 60;
 
 TStringValueNode* Cells(std::initializer_list<std::pair<ShortStr, int32_t>> cells) {
   TListNode* list = nullptr;
@@ -170,12 +171,15 @@ void TZOFormTable::DeleteCurrent() {
 void TZOFormTable::DoCommand(uint16_t& command) {
   ReportWindowCommand(this, command);
   switch (command) {
-    case 0: return;
+    case 0:
+      return;
     case cmEditRow:
       if (TableViewLevel(this) == 1) EditZOFormProperties(this, false);
       break;
     case cmNewRow:
-    case cmInsertRow: EditZOFormProperties(this, true); break;
+    case cmInsertRow:
+      EditZOFormProperties(this, true);
+      break;
     case cmOpenRow:
       if (TableViewLevel(this) == 0)
         TableViewEnterLevel(this, CurRow);
@@ -184,40 +188,58 @@ void TZOFormTable::DoCommand(uint16_t& command) {
       else
         EditZOFormProperties(this, false);
       break;
-    case cmDeleteSelection: DeleteCurrent(); break;
+    case cmDeleteSelection:
+      DeleteCurrent();
+      break;
     case cmZOFormsChanged:
       // Every open list sees the notice: it stays unhandled.
       TableViewReload(this);
       return;
-    default: TReportWindow::DoCommand(command); return;
+    default:
+      TReportWindow::DoCommand(command);
+      return;
   }
   command = 0;
 }
 
 bool TZOFormTable::CommandEnabled(uint16_t command) {
   switch (command) {
-    case cmEditRow: return TableViewLevel(this) == 1 && CurrentEntryIndex() >= 0;
-    case cmNewRow: return true;
-    case cmInsertRow: return ReportWindowCommandEnabled(this, command);
-    case cmDeleteSelection: return TableViewLevel(this) == 1 && CurrentEntryIndex() >= 0;
+    case cmEditRow:
+      return TableViewLevel(this) == 1 && CurrentEntryIndex() >= 0;
+    case cmNewRow:
+      return true;
+    case cmInsertRow:
+      return ReportWindowCommandEnabled(this, command);
+    case cmDeleteSelection:
+      return TableViewLevel(this) == 1 && CurrentEntryIndex() >= 0;
     case cmPrint:
     case cmPrintPreview:
-    case cmPrintNow: return true;
-    default: return TReportWindow::CommandEnabled(command);
+    case cmPrintNow:
+      return true;
+    default:
+      return TReportWindow::CommandEnabled(command);
   }
 }
 
 // ---------------------------------------------------------------- windows --
 
-void OpenZOFormList() {
-  if (FindMdiChildByKind(kZOFormWindowKind, true)) return;
-  auto* window = TTableWindow::CreateSimple<TMadeTableWindow>(
-      LoadResString(kTextListTitle).Str().c_str(), nullptr,
+TTableWindow* MakeZOFormListWindow(TWindowBase* parent) {
+  auto* window = TTableWindow::Create<TMadeTableWindow>(
+      parent, twPlain, nullptr, LoadResString(kTextListTitle).Str().c_str(),
       [](TTableWindow& frame, void*) -> TTableView* { return new (std::nothrow) TZOFormTable(&frame, false); });
-  if (!window) return;
+  if (!window) return nullptr;
   window->Kind = kZOFormWindowKind;
   window->HelpIdValue = kZOFormListHelp;
-  if (!window->CreateHandle()) DisposeObject(window);
+  if (!window->CreateHandle()) {
+    DisposeObject(window);
+    return nullptr;
+  }
+  return window;
+}
+
+void OpenZOFormList() {
+  if (FindMdiChildByKind(kZOFormWindowKind, true)) return;
+  MakeZOFormListWindow(nullptr);
 }
 
 namespace {
@@ -234,14 +256,15 @@ class TZOFormChooser : public TSelectDialog {
     return window;
   }
 
-  bool BuildControls() override { return TSelectDialog::BuildControls() && AddStandardButtons(sbOk | sbCancel); }
+  // Wide enough for a caption with its accounts.
+  SIZE ListExtent(TWindow*, int rows) override { return SIZE{kChooserColumns * CharWidth, rows * LinePitch()}; }
 };
 
 }  // namespace
 
 int RunZOFormChooser() {
-  auto* dialog = TSelectDialog::CreateWithButtons<TZOFormChooser>(nullptr, nullptr,
-                                                                   LoadResString(kTextListTitle).Str().c_str());
+  auto* dialog =
+      TSelectDialog::CreateWithButtons<TZOFormChooser>(nullptr, nullptr, LoadResString(kTextListTitle).Str().c_str());
   if (!dialog) return -1;
   dialog->HelpContext = kZOFormChooserHelp;
   uint16_t chosen = 0xFFFF;

@@ -10,7 +10,12 @@
 
 #include "reports/report_window.h"
 #include "reports/zo_form.h"
+#include "ui/dialog.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
+#include "ui/list_fields.h"
 
+class TTableWindow;
 class TWindowBase;
 
 // Window kind and help contexts.
@@ -53,12 +58,59 @@ class TZOFormTable : public TReportWindow {
   void DeleteCurrent();
 };
 
+// The list window over a new view (parent nil: the main window's MDI
+// client); nil when it cannot be made.
+TTableWindow* MakeZOFormListWindow(TWindowBase* parent);
 // Opens the list window (one at a time).
 void OpenZOFormList();
 // Runs the chooser; the chosen ZOFormList index, -1 when cancelled.
 int RunZOFormChooser();
 // Runs the chooser and opens the record window of the chosen form.
 void ChooseZOForm();
+
+// The fields a dialog edits.
+struct TZOFormFields {
+  ShortStr Name;
+  uint16_t Kind = 0;
+  ShortStr Accounts;
+  uint16_t Boxes = 0;
+  uint16_t NoBreakdown = 0;
+  uint16_t PeriodKind = 0;
+  uint16_t Level1 = 1;
+  uint16_t Level2 = 1;
+};
+
+struct TZOFormLayout {
+  bool Name = false, Kind = false, Accounts = false, Breakdown = false, Period = false, Level1 = false, Level2 = false;
+  bool AccountsFixed = false;
+};
+
+// Which fields a dialog shows comes from its layout; the fields it edits
+// are shown at the start and read back on OK.
+class TZOFormDialog : public TDialog {
+ public:
+  TZOFormDialog(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+                uint8_t barKind, const TZOFormLayout& layout, const TZOFormFields& fields);
+
+  TZOFormLayout Layout;
+  TZOFormFields Fields;
+
+  TInputField* Name = nullptr;
+  TComboField* Kind = nullptr;
+  TInputField* Accounts = nullptr;
+  TButtonGroup* Boxes = nullptr;
+  TComboField* Breakdown = nullptr;
+  TComboField* Period = nullptr;
+  TNumberField* Level1 = nullptr;
+  TNumberField* Level2 = nullptr;
+
+  bool BuildControls() override;
+  void SetupControls() override;
+  // Box 0x02 only with 0x01 and box 0x08 only with 0x04 (an untick clears
+  // them too); the period kind only while the breakdown is used.
+  void UpdateControls() override;
+  void EndModal(int result) override;
+};
 
 // The properties dialog of the view's current form, or of a new one of
 // the view's current kind; true when a form was stored.

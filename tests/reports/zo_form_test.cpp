@@ -2,8 +2,9 @@
 // page 866, 1251 in version 4, the 40-byte block byte for byte), the forms
 // file read only when whole, new entries by kind, the sorted list and the
 // options record of a record window.
-#include <gtest/gtest.h>
+#include "reports/zo_form.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
@@ -14,7 +15,6 @@
 #include "core/res_text.h"
 #include "core/stored_file_header.h"
 #include "outside/lvlocale/lvlocale.h"
-#include "reports/zo_form.h"
 
 namespace {
 
@@ -183,8 +183,8 @@ TEST(ZOFormEntries, NewEntriesByKind) {
     uint8_t Kind;
     uint16_t NameId;
     uint16_t Options;
-  } cases[] = {{0, 14531, 0x0C}, {1, 14532, 0x03}, {2, 14535, 0x67}, {3, 14536, 0x102F},
-               {4, 14485, 0x1043}, {5, 0, 0},       {6, 15117, 0},     {9, 0, 0}};
+  } cases[] = {{0, 14531, 0x0C},   {1, 14532, 0x03}, {2, 14535, 0x67}, {3, 14536, 0x102F},
+               {4, 14485, 0x1043}, {5, 0, 0},        {6, 15117, 0},    {9, 0, 0}};
   for (const Case& c : cases) {
     std::unique_ptr<TZOForm> entry = TZOForm::CreateNew(c.Kind);
     ASSERT_NE(entry, nullptr);
