@@ -1,0 +1,239 @@
+// The record windows' cross table over a fixture journal: ten-day rows over
+// a quarter, a balance carried through a period without postings, accounts
+// as rows, two codes cut to their top level, a passive account's balance
+// columns. Cells are checked against sums the database computes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/record_window_model.h"
+#include "accounting/turnover_data.h"
+#include "db/engine/bde_fields.h"
+#include "tests/accounting/journal_fixture.h"
+
+namespace {
+
+using journal_test::JournalTest;
+
+DayNumber Date(int day, int month) { return EncodeDayNumber(day, month, 2026); }
+
+class RecordWindows : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(chart->Construct());
+    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances->Construct());
+    PlScetTable = chart.get();
+    HozOpTable = journal.get();
+    TurnoverSettings = TTurnoverSettings{};
+    TurnoverSettings.Balances = balances.get();
+    InvalidateTurnoverCache();
+    Fixture();
+  }
+  void TearDown() override {
+    InvalidateTurnoverCache();
+    PlScetTable = nullptr;
+    HozOpTable = nullptr;
+    TurnoverSettings = TTurnoverSettings{};
+    balances.reset();
+    chart.reset();
+    JournalTest::TearDown();
+  }
+  void Account(const char* code, uint16_t flags, Money opening = 0) {
+    TAccountRecord account(code, flags, code);
+    ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
+    if (opening == 0) return;
+    auto stored = chart->FindAccount(code);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *stored, opening, 0, false)) << code;
+  }
+  void Post(DayNumber date, const char* debit, const char* credit, Money sum) {
+    auto transaction = Make(date, {{debit, credit, sum}});
+    ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
+  }
+  // Cash and bank, settlements with two sub-accounts each, a passive
+  // capital account and an account no posting touches.
+  void Fixture() {
+    Account("50", 1, 20000);
+    Account("51", 1, 1000000);
+    Account("52", 1);
+    Account("60", 3 | kAccountGroup);
+    Account("60/1", 3);
+    Account("60/2", 3);
+    Account("62", 3 | kAccountGroup);
+    Account("62/1", 3);
+    Account("62/2", 3);
+    Account("80", 2, -1020000);
+    Post(Date(5, 1), "51", "62/1", 100000);
+    Post(Date(8, 1), "51", "62/2", 2550);
+    Post(Date(15, 1), "51", "50", 5000);
+    Post(Date(3, 2), "60/1", "51", 70000);
+    Post(Date(25, 3), "51", "62/1", 25000);
+    Post(Date(25, 3), "50", "80", 1234);
+    Post(Date(2, 4), "51", "62/1", 999);  // after the quarter
+  }
+  // The sum of the postings between the branches in [first, last].
+  Money SqlSum(const std::string& debit, const std::string& credit, DayNumber first, DayNumber last) {
+    ShortStr table, from, to;
+    journal->Postings->SqlTableName(table);
+    BdeDatePicture(first, from);
+    BdeDatePicture(last, to);
+    auto branch = [](const char* field, const std::string& code) {
+      return std::string("(p.\"") + field + "\"='" + code + "' OR p.\"" + field + "\" LIKE '" + code + "/%')";
+    };
+    std::string query = "SELECT SUM(p.\"MSUM\") FROM " + table.Str() + " p WHERE p.\"PROVFLAGS\"=0 AND p.\"MDATE\" BETWEEN \"" +
+                        from.Str() + "\" AND \"" + to.Str() + "\"";
+    if (!debit.empty()) query += " AND " + branch("DEBIT", debit);
+    if (!credit.empty()) query += " AND " + branch("CREDIT", credit);
+    std::vector<std::string> rows = Rows(query);
+    if (rows.empty() || rows[0].empty()) return 0;
+    return Money(std::llround(std::strtold(rows[0].c_str(), nullptr) * 100.0L));
+  }
+  TRecordWindowModel Model(const char* accounts, uint16_t flags, uint8_t step, int rowLevel = 1, int columnLevel = 1) {
+    TRecordWindowOptions options;
+    SetCountedText(options.Accounts, accounts);
+    options.PeriodStart = Date(1, 1);
+    options.PeriodEnd = Date(1, 4);
+    options.Flags = flags;
+    options.PeriodStep = step;
+    options.RowLevel = uint16_t(rowLevel);
+    options.ColumnLevel = uint16_t(columnLevel);
+    return TRecordWindowModel(options);
+  }
+  Money Sum(const TRecordWindowModel& model, int row, uint8_t kind, const std::string& code = {}) {
+    const TRecordCell* cell = model.Cell(row, model.ColumnOf(kind, code));
+    return cell ? cell->Sum : -1;
+  }
+
+  std::unique_ptr<TPlScetTable> chart;
+  std::unique_ptr<TPlOstTable> balances;
+};
+
+TEST_F(RecordWindows, TenDayRowsOverAQuarterWithCorrespondents) {
+  TRecordWindowModel model = Model("51", rwDebitSide | rwDebitCorrespondents, 4, 1, 0);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  EXPECT_FALSE(model.Multi);
+  ASSERT_EQ(model.Columns.size(), 3u);
+  EXPECT_EQ(model.Columns[0].Code, "50");
+  EXPECT_EQ(model.Columns[1].Code, "62") << "correspondents cut to the column level";
+  EXPECT_EQ(model.Columns[2].Kind, rcTotalDebit);
+  // Ten-day parts with debit postings only (3 February credits 51), then the total.
+  struct Expected {
+    DayNumber Start, End;
+  } rows[] = {{Date(1, 1), Date(10, 1)}, {Date(11, 1), Date(20, 1)}, {Date(21, 3), Date(31, 3)}};
+  ASSERT_EQ(model.Rows.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    const TRecordRow& row = model.Rows[size_t(i)];
+    EXPECT_EQ(row.Kind, rrSubPeriod);
+    EXPECT_EQ(row.Start, rows[i].Start) << i;
+    EXPECT_EQ(row.End, rows[i].End) << i;
+    for (const char* correspondent : {"50", "62"})
+      EXPECT_EQ(Sum(model, i, rcDebitCorrespondent, correspondent), SqlSum("51", correspondent, row.Start, row.End))
+          << i << " " << correspondent;
+    EXPECT_EQ(Sum(model, i, rcTotalDebit), SqlSum("51", "", row.Start, row.End)) << i;
+  }
+  const int total = 3;
+  EXPECT_EQ(model.Rows[3].Kind, rrGrandTotal);
+  EXPECT_EQ(Sum(model, total, rcDebitCorrespondent, "62"), 127550);
+  EXPECT_EQ(Sum(model, total, rcTotalDebit), SqlSum("51", "", Date(1, 1), Date(31, 3)));
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("51", Date(1, 1), Date(1, 4), &record));
+  EXPECT_EQ(Sum(model, total, rcTotalDebit), record.DebitTurnover);
+}
+
+// Months with balances: February has no debit posting of 51; with the keep
+// flag it stays and shows January's closing balance, without it vanishes.
+TEST_F(RecordWindows, BalanceCarriedThroughAPeriodWithoutPostings) {
+  TRecordWindowModel kept = Model("51", rwDebitSide | rwBalances | rwKeepEmptyPeriods, 5);
+  ASSERT_EQ(kept.Reload(), TRecordReloadResult::Done);
+  ASSERT_EQ(kept.Rows.size(), 5u);  // opening, three months, total
+  EXPECT_EQ(kept.Rows[0].Kind, rrOpening);
+  EXPECT_EQ(Sum(kept, 0, rcClosingDebit), 1000000) << "the opening row shows the opening balance";
+  EXPECT_EQ(kept.ColumnOf(rcClosingCredit), -1) << "an active account has debit balances only";
+  const Money january = 1000000 + SqlSum("51", "", Date(1, 1), Date(31, 1)) - SqlSum("", "51", Date(1, 1), Date(31, 1));
+  EXPECT_EQ(Sum(kept, 1, rcClosingDebit), january);
+  EXPECT_FALSE(kept.Rows[2].Counted);
+  EXPECT_EQ(Sum(kept, 2, rcClosingDebit), january) << "carried from the row above";
+  EXPECT_EQ(Sum(kept, 2, rcTotalDebit), 0);
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("51", Date(1, 1), Date(1, 4), &record));
+  EXPECT_EQ(Sum(kept, 3, rcClosingDebit), record.ClosingDebit);
+  EXPECT_EQ(Sum(kept, 4, rcClosingDebit), record.ClosingDebit);
+
+  TRecordWindowModel dropped = Model("51", rwDebitSide | rwBalances, 5);
+  ASSERT_EQ(dropped.Reload(), TRecordReloadResult::Done);
+  ASSERT_EQ(dropped.Rows.size(), 4u);
+  EXPECT_EQ(dropped.Rows[2].Start, Date(1, 3));
+}
+
+TEST_F(RecordWindows, AccountsAsRowsWithBalances) {
+  TRecordWindowModel model = Model("5*", rwDebitSide | rwCreditSide | rwBalances | rwAccountsAsRows, 4);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  EXPECT_TRUE(model.Multi);
+  // 52 has neither postings nor a balance.
+  ASSERT_EQ(model.Rows.size(), 3u);
+  EXPECT_EQ(model.Rows[0].Code, "50");
+  EXPECT_EQ(model.Rows[1].Code, "51");
+  EXPECT_EQ(model.Rows[2].Kind, rrGrandTotal);
+  Money closingTotal = 0;
+  for (int i = 0; i < 2; ++i) {
+    const std::string code = model.Rows[size_t(i)].Code;
+    TTurnoverRecord record;
+    ASSERT_TRUE(GetAccountTurnover(code, Date(1, 1), Date(1, 4), &record));
+    EXPECT_EQ(Sum(model, i, rcOpeningDebit), record.OpeningDebit) << code;
+    EXPECT_EQ(Sum(model, i, rcClosingDebit), record.ClosingDebit) << code;
+    EXPECT_EQ(Sum(model, i, rcTotalDebit), SqlSum(code, "", Date(1, 1), Date(31, 3))) << code;
+    EXPECT_EQ(Sum(model, i, rcTotalCredit), SqlSum("", code, Date(1, 1), Date(31, 3))) << code;
+    closingTotal += record.ClosingDebit;
+  }
+  EXPECT_EQ(Sum(model, 2, rcClosingDebit), closingTotal);
+  EXPECT_EQ(Sum(model, 2, rcTotalDebit), SqlSum("50", "", Date(1, 1), Date(31, 3)) + SqlSum("51", "", Date(1, 1), Date(31, 3)));
+}
+
+// "60;62" with row level 0: the sub-accounts' rows gather under the top
+// codes, each code's rows once and its balance counted once.
+TEST_F(RecordWindows, TwoCodesCutToTheirTopLevel) {
+  TRecordWindowModel model = Model("60;62", rwDebitSide | rwCreditSide | rwBalances, 6, 0);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  int headings = 0, totals = 0;
+  for (const TRecordRow& row : model.Rows) {
+    headings += row.Kind == rrHeading;
+    totals += row.Kind == rrAccountTotal;
+    if (row.Kind != rrGrandTotal) EXPECT_TRUE(row.Code == "60" || row.Code == "62") << row.Code;
+  }
+  EXPECT_EQ(headings, 2);
+  EXPECT_EQ(totals, 2);
+  const int total62 = model.RowOf(rrAccountTotal, "62");
+  ASSERT_GE(total62, 0);
+  EXPECT_EQ(Sum(model, total62, rcTotalCredit), SqlSum("", "62", Date(1, 1), Date(31, 3)));
+  TTurnoverRecord r60, r62;
+  ASSERT_TRUE(GetAccountTurnover("60", Date(1, 1), Date(1, 4), &r60));
+  ASSERT_TRUE(GetAccountTurnover("62", Date(1, 1), Date(1, 4), &r62));
+  const int grand = model.RowOf(rrGrandTotal, {});
+  EXPECT_EQ(Sum(model, grand, rcClosingCredit), r60.ClosingCredit + r62.ClosingCredit);
+  EXPECT_EQ(Sum(model, grand, rcClosingDebit), r60.ClosingDebit + r62.ClosingDebit);
+}
+
+TEST_F(RecordWindows, PassiveAccountHasCreditBalanceColumnsOnly) {
+  TRecordWindowModel model = Model("80", rwCreditSide | rwBalances, 5);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  EXPECT_EQ(model.UnionType, 2);
+  EXPECT_EQ(model.ColumnOf(rcClosingDebit), -1);
+  ASSERT_GE(model.ColumnOf(rcClosingCredit), 0);
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("80", Date(1, 1), Date(1, 4), &record));
+  EXPECT_EQ(Sum(model, model.RowOf(rrGrandTotal, {}), rcClosingCredit), record.ClosingCredit);
+  EXPECT_EQ(record.ClosingCredit, 1020000 + 1234);
+
+  TRecordWindowModel missing = Model("99", rwDebitSide, 5);
+  EXPECT_EQ(missing.Reload(), TRecordReloadResult::MissingAccount);
+  EXPECT_EQ(missing.MissingCode, "99");
+  EXPECT_TRUE(missing.Rows.empty());
+}
+
+}  // namespace
