@@ -32,16 +32,6 @@ TWindowBase* OpenBalanceStatement(const ShortStr&, uint8_t) {
   return nullptr;
 }
 
-TWindowBase* OpenRecordWindow(const TRecordWindowOptions&) {
-  ShowServicePending();
-  return nullptr;
-}
-
-TWindowBase* OpenRecordWindowByKind(const ShortStr&, const ShortStr&, DayNumber, uint16_t, int, DayNumber) {
-  ShowServicePending();
-  return nullptr;
-}
-
 bool OpenTypicalOperationFile() {
   ShowServicePending();
   return false;

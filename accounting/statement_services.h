@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "accounting/record_window_options.h"
 #include "accounting/turnover_data.h"
 #include "core/day_number.h"
 #include "core/short_str.h"
@@ -38,9 +37,5 @@ TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t flag);
 bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account);
 // The list of the typical operations of a file in the main window.
 bool OpenTypicalOperationsListWindow(const ShortStr& file);
-// Opens a record window with its options record.
-TWindowBase* OpenRecordWindow(const TRecordWindowOptions& options);
-TWindowBase* OpenRecordWindowByKind(const ShortStr& text, const ShortStr& text2, DayNumber first, uint16_t flags,
-                                   int kind, DayNumber last);
 bool OpenTypicalOperationFile();
 bool NewTypicalOperationFile();

@@ -27,6 +27,7 @@
 #include "db/database_services.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/record_window.h"
 #include "reports/zo_form_window.h"
 #include "script/runtime/shell_hooks.h"
 
@@ -45,12 +46,6 @@ HWND MainHandle(TAccountingApp& app) { return app.MainWindow ? app.MainWindow->H
 // notification 50010.
 void FollowUp() {
   if (ShellSettings.JournalOptions.Flags & kJournalFollowUpNotice) PostAppCommand(kNotifyFollowUp);
-}
-
-void OpenRecordWindow(int kind) {
-  const TJournalOptions& period = ShellSettings.JournalOptions;
-  // The record windows take the period by its last day.
-  OpenRecordWindowByKind(ShortStr(), ShortStr(), period.PeriodFirst, 0, kind, DayNumber(period.PeriodAfter - 1));
 }
 
 void ViewProgramTextFile(const char* name, uint16_t titleId) {
@@ -87,11 +82,11 @@ std::vector<TCommandRow> BuildTable() {
       {12401, 12401, G::None, [](A, C) { OpenTurnoverStatement(ShortStr(), 1); }},
       {12402, 12402, G::None, [](A, C) { OpenBalanceStatement(ShortStr(), 1); }},
       {12420, 12420, G::None, [](A, C) { FundsMovementCommand(); }},
-      {12460, 12460, G::None, [](A, C) { OpenRecordWindow(0); }},
-      {12465, 12465, G::None, [](A, C) { OpenRecordWindow(1); }},
-      {12440, 12440, G::None, [](A, C) { OpenRecordWindow(2); }},
-      {12450, 12450, G::None, [](A, C) { OpenRecordWindow(3); }},
-      {12430, 12430, G::None, [](A, C) { OpenRecordWindow(4); }},
+      {12460, 12460, G::None, [](A, C) { OpenRecordWindowKind0(); }},
+      {12465, 12465, G::None, [](A, C) { OpenRecordWindowKind1(); }},
+      {12440, 12440, G::None, [](A, C) { OpenRecordWindowKind2(); }},
+      {12450, 12450, G::None, [](A, C) { OpenRecordWindowKind3(); }},
+      {12430, 12430, G::None, [](A, C) { OpenRecordWindowKind4(); }},
       {12470, 12470, G::None, [](A, C) { ChooseZOForm(); }},
       {12480, 12480, G::None, [](A, C) { OpenCalculator(); }},
       {12490, 12490, G::None, [](A, C) { WorkingPeriodDialog(); }},

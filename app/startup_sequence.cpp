@@ -12,6 +12,7 @@
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
 #include "app/config_file.h"
+#include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/framework_bindings.h"
@@ -221,6 +222,9 @@ bool StartupSequence(TAccountingApp& app) {
   // The name column choice is the low two bits of the program's first
   // display settings byte.
   ZOFormShellHooks.NameColumnOption = [] { return uint8_t(ShellSettings.ProgramOptions.Kept0[0] & 0x03); };
+  ZOFormShellHooks.DefaultForm = [](int kind) -> TZOForm* {
+    return ConfigObjects && kind >= 0 && kind < kZOFormWindowKinds ? &ConfigObjects->Forms[kind] : nullptr;
+  };
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();

@@ -112,9 +112,10 @@ bool LoadZOFormFile(TBaseStream& stream, TZOFormList& list);
 // The working period and the name column option the record windows start
 // with; the shell sets them.
 struct TZOFormShellHooks {
-  void (*WorkingPeriod)(DayNumber& start,
-                        DayNumber& end) = nullptr;  // end exclusive
+  void (*WorkingPeriod)(DayNumber& start, DayNumber& end) = nullptr;  // end exclusive
   uint8_t (*NameColumnOption)() = nullptr;
+  // The default form of a record window kind (0 to 4), kept by the shell.
+  TZOForm* (*DefaultForm)(int kind) = nullptr;
 };
 extern TZOFormShellHooks ZOFormShellHooks;
 

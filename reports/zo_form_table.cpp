@@ -4,11 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "accounting/statement_services.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
+#include "reports/record_window.h"
 #include "reports/table_window.h"
 #include "reports/zo_form_window.h"
 #include "ui/dialog_utils.h"

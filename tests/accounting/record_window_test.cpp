@@ -1,7 +1,8 @@
 // The record windows' cross table over a fixture journal: ten-day rows over
 // a quarter, a balance carried through a period without postings, accounts
 // as rows, two codes cut to their top level, a passive account's balance
-// columns. Cells are checked against sums the database computes.
+// columns. Cells are checked against sums the database computes; the window
+// shows them as money texts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,12 @@
 #include "accounting/record_window_model.h"
 #include "accounting/turnover_data.h"
 #include "db/engine/bde_fields.h"
+#include "core/res_text.h"
+#include "reports/record_window.h"
+#include "reports/zo_form.h"
+#include "reports/table_window.h"
+#include "tests/ui/window_picture.h"
+#include "ui/mdi_windows.h"
 #include "tests/accounting/journal_fixture.h"
 
 namespace {
@@ -234,6 +241,65 @@ TEST_F(RecordWindows, PassiveAccountHasCreditBalanceColumnsOnly) {
   EXPECT_EQ(missing.Reload(), TRecordReloadResult::MissingAccount);
   EXPECT_EQ(missing.MissingCode, "99");
   EXPECT_TRUE(missing.Rows.empty());
+}
+
+void Pump() {
+  MSG msg{};
+  for (int i = 0; i < 3; ++i)
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+}
+
+TEST_F(RecordWindows, WindowShowsTheTableAsMoneyTexts) {
+  auto* frame = new TMdiFrameWindow("Frame", nullptr);
+  frame->X = frame->Y = 0;
+  frame->W = 1000;
+  frame->H = 600;
+  ASSERT_TRUE(frame->CreateHandle());
+  ShowWindow(frame->HWnd, SW_SHOW);
+  TRecordWindowOptions options;
+  SetCountedText(options.Accounts, "51");
+  options.PeriodStart = Date(1, 1);
+  options.PeriodEnd = Date(1, 4);
+  options.Flags = rwDebitSide | rwDebitCorrespondents | rwCreditSide | rwBalances;
+  options.PeriodStep = 5;
+  options.Kind = 1;
+  TTableWindow* window = MakeRecordWindow(frame->ClientWnd, options);
+  ASSERT_NE(window, nullptr);
+  MoveWindow(window->HWnd, 0, 0, 980, 400, TRUE);
+  Pump();
+  auto* view = dynamic_cast<TRecordWindowView*>(window->View);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetTitle(), ZOFormCaption(LoadResString(14532), ShortStr("51")));
+  // Date, the correspondents 50 and 62 (cut to level 0), the debit total,
+  // the credit total and the closing debit balance.
+  ASSERT_EQ(view->Leads.size(), 1u);
+  ASSERT_EQ(view->Model.Columns.size(), 5u);
+  EXPECT_EQ(TableViewShownCellText(view, 1, kHeaderRow).Str(), LoadResString(14486).Str() + "\r\n50");
+  const int january = 1;  // after the opening row
+  EXPECT_EQ(TableViewShownCellText(view, 2, january).Str(), FormatMoney(SqlSum("51", "62", Date(1, 1), Date(31, 1))).Str());
+  EXPECT_EQ(TableViewShownCellText(view, 3, january).Str(), FormatMoney(SqlSum("51", "", Date(1, 1), Date(31, 1))).Str());
+  EXPECT_TRUE(TableViewShownCellText(view, 4, january).Empty()) << "no credit in January";
+  EXPECT_EQ(TableViewShownCellText(view, 4, 2).Str(), FormatMoney(SqlSum("", "51", Date(1, 2), Date(28, 2))).Str());
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("51", Date(1, 1), Date(1, 4), &record));
+  const int total = view->RowCount() - 1;
+  EXPECT_EQ(TableViewShownCellText(view, 0, total).Str(), LoadResString(14225).Str());
+  EXPECT_EQ(TableViewShownCellText(view, 5, total).Str(), FormatMoney(record.ClosingDebit).Str());
+  // A posting made elsewhere shows after the reload notice.
+  Post(Date(10, 2), "51", "50", 300);
+  InvalidateTurnoverCache();
+  uint16_t command = cmRecordWindowReload;
+  view->DoCommand(command);
+  EXPECT_EQ(TableViewShownCellText(view, 1, 2).Str(), FormatMoney(300).Str());
+  if (const char* shots = std::getenv("LV_SCREENSHOT_DIR")) {
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    SaveWindowPicture(frame->HWnd, std::string(shots) + "/record-window.bmp");
+  }
+  DisposeObject(frame);
 }
 
 }  // namespace
