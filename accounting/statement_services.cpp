@@ -17,11 +17,6 @@ void RegisterRecordClipboardFormats() {
 void LoadTypicalOperationsList() {}
 int TypicalOperationsCount() { return 0; }
 
-bool SaveDataDialog() {
-  ShowServicePending();
-  return false;
-}
-
 TWindowBase* OpenTurnoverStatement(const ShortStr&, uint8_t) {
   ShowServicePending();
   return nullptr;

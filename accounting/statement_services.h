@@ -30,7 +30,6 @@ void RegisterRecordClipboardFormats();
 void LoadTypicalOperationsList();
 int TypicalOperationsCount();
 
-bool SaveDataDialog();
 TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t flag);
 TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t flag);
 // Moves an account or statement window's list to the account.

@@ -12,6 +12,7 @@
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_line_documents.h"
+#include "app/database_transfer_command.h"
 #include "app/main_menu.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
@@ -75,7 +76,7 @@ std::vector<TCommandRow> BuildTable() {
       {198, 198, G::AllClosed, [](A, C) { ReloadDatabase(); }},
       {12101, 12101, G::None, [](A, C) { OpenJournalWindow(); }},
       {12102, 12102, G::None, [](A, C) { EditJournalFilter(); }},
-      {12104, 12104, G::None, [](A, C) { SaveDataDialog(); }},
+      {12104, 12104, G::None, [](A, C) { TransferDatabase(); }},
       {12105, 12105, G::None, [](A, C) { MoveTransactionsDialog(); }},
       {12302, 12302, G::None, [](A, C) { ChooseBlankToFill(); }},
       {12303, 12303, G::None, [](A, C) { ChooseBlankArchive(); }},
