@@ -19,23 +19,12 @@
 
 namespace {
 
-using journal_test::JournalTest;
-
 DayNumber Date(int day, int month) { return EncodeDayNumber(day, month, 2026); }
 
-class Transfer : public JournalTest {
+class Transfer : public journal_test::ChartTest {
  protected:
   void SetUp() override {
-    JournalTest::SetUp();
-    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(chart->Construct());
-    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(balances->Construct());
-    PlScetTable = chart.get();
-    HozOpTable = journal.get();
-    TurnoverSettings = TTurnoverSettings{};
-    TurnoverSettings.Balances = balances.get();
-    InvalidateTurnoverCache();
+    ChartTest::SetUp();
     Account("50", 1, 20000);
     Account("51", 1, 1000000);
     Account("60", 3 | kAccountGroup);
@@ -57,41 +46,15 @@ class Transfer : public JournalTest {
     newBalances.reset();
     newJournal.reset();
     if (targetDb) CloseDatabaseHandle(targetDb);
-    InvalidateTurnoverCache();
     UsersTable = nullptr;
     users.reset();
-    PlScetTable = nullptr;
-    HozOpTable = nullptr;
-    TurnoverSettings = TTurnoverSettings{};
-    balances.reset();
-    chart.reset();
-    JournalTest::TearDown();
-  }
-  void Account(const char* code, uint16_t flags, Money opening = 0, double quantity = 0) {
-    TAccountRecord account(code, flags, code);
-    ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
-    if (opening == 0) return;
-    auto stored = chart->FindAccount(code);
-    ASSERT_TRUE(SetAccountBalanceIn(*balances, *stored, opening, quantity, false)) << code;
-  }
-  void Post(DayNumber date, const char* debit, const char* credit, Money sum, double quantity = 0) {
-    auto transaction = Make(date, {});
-    AddPosting(*transaction, debit, credit, sum, quantity);
-    transaction->Comment = "T" + std::to_string(date);
-    ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
+    ChartTest::TearDown();
   }
   // The balance before the date by the old database's own sums.
   Money SqlBalanceBefore(const std::string& code, DayNumber date) {
-    ShortStr postings, day;
-    journal->Postings->SqlTableName(postings);
-    BdeDatePicture(date, day);
-    auto sum = [&](const char* side) {
-      std::vector<std::string> rows = Rows("SELECT SUM(p.\"MSUM\") FROM " + postings.Str() + " p WHERE p.\"PROVFLAGS\"=0 AND p.\"" +
-                                           side + "\"='" + code + "' AND p.\"MDATE\" < \"" + day.Str() + "\"");
-      return rows.empty() || rows[0].empty() ? Money(0) : Money(std::llround(std::strtold(rows[0].c_str(), nullptr) * 100.0L));
-    };
+    const DayNumber first = EncodeDayNumber(1, 1, 1990), last = DayNumber(date - 1);
     auto opening = FindBalanceRecord(*balances, code);
-    return (opening ? opening->Sum : 0) + sum("DEBIT") - sum("CREDIT");
+    return (opening ? opening->Sum : 0) + SqlSum(code, "", first, last) - SqlSum("", code, first, last);
   }
   void OpenNew() {
     newChart = std::make_unique<TPlScetTable>(targetDb, 0);
@@ -110,8 +73,8 @@ class Transfer : public JournalTest {
     return out;
   }
 
-  std::unique_ptr<TPlScetTable> chart, newChart;
-  std::unique_ptr<TPlOstTable> balances, newBalances;
+  std::unique_ptr<TPlScetTable> newChart;
+  std::unique_ptr<TPlOstTable> newBalances;
   std::unique_ptr<THozOpTable> newJournal;
   std::unique_ptr<TUserTable> users;
   std::string target;

@@ -9,6 +9,7 @@
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
 #include "core/stream_base.h"
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
@@ -51,6 +52,24 @@ class JournalTest : public db_test::DbTest {
 
   std::unique_ptr<THozOpTable> journal;
   DayNumber day = 0;
+};
+
+// The journal with a chart and its opening balances made the program's, for
+// the turnover walks and what is built on them.
+class ChartTest : public JournalTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // An account (groups first, so that their flags stand) with its balance.
+  void Account(const char* code, uint16_t flags, Money opening = 0, double quantity = 0);
+  // A transaction of one posting, commented "T" and its day number.
+  void Post(DayNumber date, const char* debit, const char* credit, Money sum, double quantity = 0);
+  // The sum of the postings between the branches (either may be empty) in
+  // [first, last], as the database adds it up.
+  Money SqlSum(const std::string& debit, const std::string& credit, DayNumber first, DayNumber last);
+
+  std::unique_ptr<TPlScetTable> chart;
+  std::unique_ptr<TPlOstTable> balances;
 };
 
 }  // namespace journal_test

@@ -23,45 +23,13 @@
 
 namespace {
 
-using journal_test::JournalTest;
-
 DayNumber Date(int day, int month) { return EncodeDayNumber(day, month, 2026); }
 
-class RecordWindows : public JournalTest {
+class RecordWindows : public journal_test::ChartTest {
  protected:
   void SetUp() override {
-    JournalTest::SetUp();
-    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(chart->Construct());
-    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(balances->Construct());
-    PlScetTable = chart.get();
-    HozOpTable = journal.get();
-    TurnoverSettings = TTurnoverSettings{};
-    TurnoverSettings.Balances = balances.get();
-    InvalidateTurnoverCache();
+    ChartTest::SetUp();
     Fixture();
-  }
-  void TearDown() override {
-    InvalidateTurnoverCache();
-    PlScetTable = nullptr;
-    HozOpTable = nullptr;
-    TurnoverSettings = TTurnoverSettings{};
-    balances.reset();
-    chart.reset();
-    JournalTest::TearDown();
-  }
-  void Account(const char* code, uint16_t flags, Money opening = 0) {
-    TAccountRecord account(code, flags, code);
-    ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
-    if (opening == 0) return;
-    auto stored = chart->FindAccount(code);
-    ASSERT_TRUE(stored);
-    ASSERT_TRUE(SetAccountBalanceIn(*balances, *stored, opening, 0, false)) << code;
-  }
-  void Post(DayNumber date, const char* debit, const char* credit, Money sum) {
-    auto transaction = Make(date, {{debit, credit, sum}});
-    ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
   }
   // Cash and bank, settlements with two sub-accounts each, a passive
   // capital account and an account no posting touches.
@@ -84,23 +52,6 @@ class RecordWindows : public JournalTest {
     Post(Date(25, 3), "50", "80", 1234);
     Post(Date(2, 4), "51", "62/1", 999);  // after the quarter
   }
-  // The sum of the postings between the branches in [first, last].
-  Money SqlSum(const std::string& debit, const std::string& credit, DayNumber first, DayNumber last) {
-    ShortStr table, from, to;
-    journal->Postings->SqlTableName(table);
-    BdeDatePicture(first, from);
-    BdeDatePicture(last, to);
-    auto branch = [](const char* field, const std::string& code) {
-      return std::string("(p.\"") + field + "\"='" + code + "' OR p.\"" + field + "\" LIKE '" + code + "/%')";
-    };
-    std::string query = "SELECT SUM(p.\"MSUM\") FROM " + table.Str() + " p WHERE p.\"PROVFLAGS\"=0 AND p.\"MDATE\" BETWEEN \"" +
-                        from.Str() + "\" AND \"" + to.Str() + "\"";
-    if (!debit.empty()) query += " AND " + branch("DEBIT", debit);
-    if (!credit.empty()) query += " AND " + branch("CREDIT", credit);
-    std::vector<std::string> rows = Rows(query);
-    if (rows.empty() || rows[0].empty()) return 0;
-    return Money(std::llround(std::strtold(rows[0].c_str(), nullptr) * 100.0L));
-  }
   TRecordWindowModel Model(const char* accounts, uint16_t flags, uint8_t step, int rowLevel = 1, int columnLevel = 1) {
     TRecordWindowOptions options;
     SetCountedText(options.Accounts, accounts);
@@ -116,9 +67,6 @@ class RecordWindows : public JournalTest {
     const TRecordCell* cell = model.Cell(row, model.ColumnOf(kind, code));
     return cell ? cell->Sum : -1;
   }
-
-  std::unique_ptr<TPlScetTable> chart;
-  std::unique_ptr<TPlOstTable> balances;
 };
 
 TEST_F(RecordWindows, TenDayRowsOverAQuarterWithCorrespondents) {
