@@ -1,5 +1,5 @@
-// What the application shell asks of the accounting data model and journal:
-// the windows of the journal, the chart of accounts, the opening balances,
+// What the application shell asks of the accounting data model: the
+// windows of the chart of accounts, the opening balances,
 // requisites and definitions, the funds movement and moving transactions.
 // Until their windows are built they are not available (nil, with a notice
 // to the user).
@@ -12,7 +12,6 @@
 
 class TWindowBase;
 
-TWindowBase* OpenJournalWindow();
 TWindowBase* OpenChartOfAccountsWindow(const ShortStr& text, bool flag1, bool flag2);
 TWindowBase* OpenOpeningBalancesWindow(const ShortStr& text, bool flag1, bool flag2);
 void OpenRequisitesWindow();
@@ -23,3 +22,11 @@ TWindowBase* FundsMovementCommand();
 TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
                                      DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2);
 bool MoveTransactionsDialog();
+
+// The windows above the model fill these at start-up; an empty entry shows
+// the notice that the window is not part of this build.
+struct TAccountingWindowHooks {
+  void (*OpenRequisites)() = nullptr;
+  void (*OpenDefinitions)() = nullptr;
+};
+extern TAccountingWindowHooks AccountingWindowHooks;

@@ -72,6 +72,22 @@ void JournalTest::TearDown()
     DbTest::TearDown();
 }
 
+void ChartJournalTest::SetUp()
+{
+    JournalTest::SetUp();
+    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(chart->Construct());
+    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances->Construct());
+}
+
+void ChartJournalTest::TearDown()
+{
+    balances.reset();
+    chart.reset();
+    JournalTest::TearDown();
+}
+
 std::unique_ptr<TTransactionRecord> JournalTest::Make(
     DayNumber date, std::vector<std::tuple<const char*, const char*, Money>> postings, const char* comment)
 {
@@ -105,11 +121,7 @@ void JournalTest::OccupyPostingKey(DayNumber date, int numberInDate, int positio
 
 void ChartTest::SetUp()
 {
-    JournalTest::SetUp();
-    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(chart->Construct());
-    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(balances->Construct());
+    ChartJournalTest::SetUp();
     PlScetTable = chart.get();
     HozOpTable = journal.get();
     TurnoverSettings = TTurnoverSettings{};
@@ -123,9 +135,7 @@ void ChartTest::TearDown()
     PlScetTable = nullptr;
     HozOpTable = nullptr;
     TurnoverSettings = TTurnoverSettings{};
-    balances.reset();
-    chart.reset();
-    JournalTest::TearDown();
+    ChartJournalTest::TearDown();
 }
 
 void ChartTest::Account(const char* code, uint16_t flags, Money opening, double quantity)

@@ -54,9 +54,19 @@ class JournalTest : public db_test::DbTest {
   DayNumber day = 0;
 };
 
-// The journal with a chart and its opening balances made the program's, for
-// the turnover walks and what is built on them.
-class ChartTest : public JournalTest {
+// The journal with a chart of accounts and opening balances beside it.
+class ChartJournalTest : public JournalTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<TPlScetTable> chart;
+  std::unique_ptr<TPlOstTable> balances;
+};
+
+// The chart and balances made the program's, for the turnover walks and
+// what is built on them.
+class ChartTest : public ChartJournalTest {
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -67,9 +77,6 @@ class ChartTest : public JournalTest {
   // The sum of the postings between the branches (either may be empty) in
   // [first, last], as the database adds it up.
   Money SqlSum(const std::string& debit, const std::string& credit, DayNumber first, DayNumber last);
-
-  std::unique_ptr<TPlScetTable> chart;
-  std::unique_ptr<TPlOstTable> balances;
 };
 
 }  // namespace journal_test
