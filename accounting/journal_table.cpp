@@ -102,7 +102,10 @@ bool SavePostingsInsert(THozOpTable& journal, TTransactionRecord& transaction, i
         posting->Date = transaction.Date;
         posting->NumberInDate = transaction.NumberInDate;
         posting->NumberInTransaction = position++;
-        posting->Id = kNewRecordId;
+        // A table that keeps given IDs (a database being copied) takes the
+        // posting's own.
+        if (!journal.Postings->KeepGivenIds)
+            posting->Id = kNewRecordId;
         if (journal.Postings->AppendRecord(posting.get()) != kInsertOk)
             return false;
     }

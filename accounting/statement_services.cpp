@@ -9,22 +9,12 @@
 void LoadTypicalOperationsList() {}
 int TypicalOperationsCount() { return 0; }
 
-bool SaveDataDialog() {
-  ShowServicePending();
-  return false;
-}
-
 TWindowBase* OpenTurnoverStatement(const ShortStr&, uint8_t) {
   ShowServicePending();
   return nullptr;
 }
 
 TWindowBase* OpenBalanceStatement(const ShortStr&, uint8_t) {
-  ShowServicePending();
-  return nullptr;
-}
-
-TWindowBase* OpenRecordWindowByKind(const ShortStr&, const ShortStr&, DayNumber, uint16_t, int, DayNumber) {
   ShowServicePending();
   return nullptr;
 }

@@ -17,14 +17,11 @@ class TWindowBase;
 void LoadTypicalOperationsList();
 int TypicalOperationsCount();
 
-bool SaveDataDialog();
 TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t flag);
 TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t flag);
 // Moves an account or statement window's list to the account.
 bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account);
 // The list of the typical operations of a file in the main window.
 bool OpenTypicalOperationsListWindow(const ShortStr& file);
-TWindowBase* OpenRecordWindowByKind(const ShortStr& text, const ShortStr& text2, DayNumber first, uint16_t flags,
-                                   int kind, DayNumber last);
 bool OpenTypicalOperationFile();
 bool NewTypicalOperationFile();

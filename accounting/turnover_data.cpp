@@ -259,6 +259,8 @@ bool TMovementWalk::VisitPosting(const TPostingRecord& posting, DayNumber date, 
     const std::string_view first = Request->FirstBranch;
     if (AccountCodeInBranch(credit, first)) match |= 2;
     if (AccountCodeInBranch(debit, first)) match |= 1;
+    // Without a first branch a callback hears every posting.
+    if (first.empty() && !Joined) match = 3;
     if (Joined) {
       const std::string_view second = Request->SecondBranch;
       bool taken = match == 1   ? AccountCodeInBranch(credit, second)

@@ -99,7 +99,7 @@ using TMovementCallback = std::function<bool(TMovementEvent& event)>;
 
 struct TMovementScanRequest {
   TMovementCallback Callback;
-  std::string FirstBranch;   // at most 50
+  std::string FirstBranch;   // at most 50; empty: every posting is heard
   std::string SecondBranch;  // both set: only postings joining the two
 };
 

@@ -13,6 +13,7 @@
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_line_documents.h"
+#include "app/database_transfer_command.h"
 #include "app/main_menu.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
@@ -28,6 +29,8 @@
 #include "db/database_services.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/record_window.h"
+#include "reports/zo_form_window.h"
 #include "script/runtime/shell_hooks.h"
 
 bool (*UserMenuCommandHandler)(uint16_t command) = &HandleUserMenuCommand;
@@ -45,12 +48,6 @@ HWND MainHandle(TAccountingApp& app) { return app.MainWindow ? app.MainWindow->H
 // notification 50010.
 void FollowUp() {
   if (ShellSettings.JournalOptions.Flags & kJournalFollowUpNotice) PostAppCommand(kNotifyFollowUp);
-}
-
-void OpenRecordWindow(int kind) {
-  const TJournalOptions& period = ShellSettings.JournalOptions;
-  // The record windows take the period by its last day.
-  OpenRecordWindowByKind(ShortStr(), ShortStr(), period.PeriodFirst, 0, kind, DayNumber(period.PeriodAfter - 1));
 }
 
 void ViewProgramTextFile(const char* name, uint16_t titleId) {
@@ -80,19 +77,19 @@ std::vector<TCommandRow> BuildTable() {
       {198, 198, G::AllClosed, [](A, C) { ReloadDatabase(); }},
       {12101, 12101, G::None, [](A, C) { OpenJournalWindow(); }},
       {12102, 12102, G::None, [](A, C) { EditJournalFilter(); }},
-      {12104, 12104, G::None, [](A, C) { SaveDataDialog(); }},
+      {12104, 12104, G::None, [](A, C) { TransferDatabase(); }},
       {12105, 12105, G::None, [](A, C) { MoveTransactionsDialog(); }},
       {12302, 12302, G::None, [](A, C) { ChooseBlankToFill(); }},
       {12303, 12303, G::None, [](A, C) { ChooseBlankArchive(); }},
       {12401, 12401, G::None, [](A, C) { OpenTurnoverStatement(ShortStr(), 1); }},
       {12402, 12402, G::None, [](A, C) { OpenBalanceStatement(ShortStr(), 1); }},
       {12420, 12420, G::None, [](A, C) { FundsMovementCommand(); }},
-      {12460, 12460, G::None, [](A, C) { OpenRecordWindow(0); }},
-      {12465, 12465, G::None, [](A, C) { OpenRecordWindow(1); }},
-      {12440, 12440, G::None, [](A, C) { OpenRecordWindow(2); }},
-      {12450, 12450, G::None, [](A, C) { OpenRecordWindow(3); }},
-      {12430, 12430, G::None, [](A, C) { OpenRecordWindow(4); }},
-      {12470, 12470, G::None, [](A, C) { ChooseTypedObjectList(); }},
+      {12460, 12460, G::None, [](A, C) { OpenRecordWindowKind0(); }},
+      {12465, 12465, G::None, [](A, C) { OpenRecordWindowKind1(); }},
+      {12440, 12440, G::None, [](A, C) { OpenRecordWindowKind2(); }},
+      {12450, 12450, G::None, [](A, C) { OpenRecordWindowKind3(); }},
+      {12430, 12430, G::None, [](A, C) { OpenRecordWindowKind4(); }},
+      {12470, 12470, G::None, [](A, C) { ChooseZOForm(); }},
       {12480, 12480, G::None, [](A, C) { OpenCalculator(); }},
       {12490, 12490, G::None, [](A, C) { WorkingPeriodDialog(); }},
       {12495, 12495, G::None, [](A, C) { ChooseChart(); }},
@@ -104,7 +101,7 @@ std::vector<TCommandRow> BuildTable() {
       {13545, 13545, G::None, [](A, C) { ChooseBlankListToOpen(); }},
       {13550, 13550, G::None, [](A, C) { OpenRequisitesWindow(); }},
       {13560, 13560, G::None, [](A, C) { OpenDefinitionsWindow(); }},
-      {13565, 13565, G::None, [](A, C) { OpenTypedObjectListWindow(); }},
+      {13565, 13565, G::None, [](A, C) { OpenZOFormList(); }},
       {13595, 13595, G::None, [](A, C) { OpenChartListWindow(); }},
       {13597, 13597, G::None, [](A, C) { OpenSourceFileCommand(); }},
       {13599, 13599, G::None, [](A, C) { CompileBlanks(BatchDefaultOptions()); }},

@@ -26,17 +26,13 @@
 
 namespace {
 
-constexpr const char* kVersions[kConfigVersionCount] = {"1.0", "1.07", "1.5", "2.0", "3.0", "3.1", "3.11", "3.2"};
 constexpr const char* kDefaultConfigName = "DERE8.CFG";
 constexpr const char* kNetworkNames[] = {"LVWN.CFG", "LVWN32.CFG"};
 constexpr const char* kLocalNames[] = {"LVW8.CFG", "LVW32.CFG", "LVW.CFG", "LV.CFG"};
 constexpr int kMaxPassword = 10;
-constexpr int kMaxHeaderLine = 127;
 
 // Texts of the headers in code page 1251; the file holds them in 866.
-constexpr const char* kProductWord = "\xCB\xE5\xE4\xE2\xE8\xEA";                            // "Ледвик"
 constexpr const char* kConfigKind = "\xCA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF";    // "Конфигурация"
-constexpr const char* kZofKind = "\xC6.-\xCE. \xD4\xEE\xF0\xEC\xFB";                       // "Ж.-О. Формы"
 
 // Captions of the forms of older files (locale module).
 constexpr uint16_t kTextOldFormKind0 = 14531;
@@ -76,18 +72,13 @@ bool LocateFile(const ShortStr& name, ShortStr& found) {
   return false;
 }
 
-bool ReadHeaderIndex(TBaseStream& stream, const ShortStr& kind, int first, int last, int& version) {
-  ShortStr header;
-  if (!ReadLimitedShort(stream, header, kMaxHeaderLine)) return false;
-  for (int index = first; index <= last; ++index) {
-    ShortStr line;
-    FileHeaderLine(index, kind, line);
-    if (line == header) {
-      version = index;
-      return true;
-    }
-  }
-  return false;
+// One default form of the configuration file; a damaged one fails the
+// file and keeps the form as it was.
+bool LoadDefaultForm(TBaseStream& stream, int version, TZOForm& form) {
+  std::unique_ptr<TZOForm> read = TZOForm::Load(stream, version);
+  if (!read) return false;
+  form = *read;
+  return true;
 }
 
 // ------------------------------------------------------------ old layout --
@@ -120,15 +111,18 @@ bool ReadOldForms(TBaseStream& stream, std::vector<OldForm>& forms) {
   return true;
 }
 
+// The old forms become entries of the list; their style is the period
+// breakdown.
 void TakeOldForms(const std::vector<OldForm>& forms, uint8_t kind) {
   for (const OldForm& form : forms) {
-    TTypedObject object = TTypedObject::Create(kind);
-    object.Caption = LoadResString(kind == 0 ? kTextOldFormKind0 : kTextOldFormKind1) + " N " + form.Number.View();
-    object.Text = ShortStr(form.Lines);
-    object.Style = form.Style == 2 ? 3 : form.Style;
-    ConfigObjects->FormList.Insert(object);
+    std::unique_ptr<TZOForm> entry = TZOForm::CreateNew(kind);
+    if (!entry) return;
+    entry->Name = LoadResString(kind == 0 ? kTextOldFormKind0 : kTextOldFormKind1) + " N " + form.Number.View();
+    entry->Accounts = ShortStr(form.Lines);
+    entry->PeriodKind = form.Style == 2 ? 3 : form.Style;
+    ZOFormList.Insert(std::move(entry));
   }
-  ConfigObjects->FormList.Changed = true;
+  ZOFormList.Modified = true;
 }
 
 bool ReadOldLayout(TBaseStream& stream, int version) {
@@ -163,17 +157,17 @@ bool ReadOldLayout(TBaseStream& stream, int version) {
   }
   uint8_t style = stream.ReadByte();
   if (stream.Status != StreamOk) return false;
-  TTypedObject& kind2 = ConfigObjects->Forms[2];
-  kind2.Caption = LoadResString(kTextOldFormKind2);
-  kind2.Text = head;
-  kind2.Code = TypedObjectCode(2);
-  kind2.Word1 = 1;
-  kind2.Style = style;
+  TZOForm& kind2 = ConfigObjects->Forms[2];
+  kind2.Name = LoadResString(kTextOldFormKind2);
+  kind2.Accounts = head;
+  kind2.Options = ZOFormDefaultOptions(2);
+  kind2.Level1 = 1;
+  kind2.PeriodKind = style;
   if (version >= 3) {
     ShortStr text3;
     if (!ReadLimitedShort(stream, text3, 50)) return false;
-    ConfigObjects->Forms[3].Caption = LoadResString(kTextOldFormKind3);
-    ConfigObjects->Forms[3].Text = text3;
+    ConfigObjects->Forms[3].Name = LoadResString(kTextOldFormKind3);
+    ConfigObjects->Forms[3].Accounts = text3;
     if (!ConfigObjects->FundsMovement.LoadFromStream(stream, version)) return false;
   }
   uint16_t count = stream.ReadWord();
@@ -240,9 +234,9 @@ bool ReadCurrentLayout(TBaseStream& stream, int version, bool network) {
   s.Tips = tips;
   s.Head.TipCount = uint16_t(tips.size());
   TConfigObjects& objects = *ConfigObjects;
-  if (!objects.Forms[2].LoadFromStream(stream, version) || !objects.Forms[3].LoadFromStream(stream, version) ||
-      !objects.FundsMovement.LoadFromStream(stream, version) || !objects.Forms[0].LoadFromStream(stream, version) ||
-      !objects.Forms[1].LoadFromStream(stream, version) || !objects.Forms[4].LoadFromStream(stream, version))
+  if (!LoadDefaultForm(stream, version, objects.Forms[2]) || !LoadDefaultForm(stream, version, objects.Forms[3]) ||
+      !objects.FundsMovement.LoadFromStream(stream, version) || !LoadDefaultForm(stream, version, objects.Forms[0]) ||
+      !LoadDefaultForm(stream, version, objects.Forms[1]) || !LoadDefaultForm(stream, version, objects.Forms[4]))
     return false;
   if (!ReadBlock(stream, s.PeriodOptions) || !ReadBlock(stream, s.NumberFormatOptions)) return false;
   if (!SkipShort(stream) || !SkipShort(stream)) return false;
@@ -280,16 +274,6 @@ bool ReadCurrentLayout(TBaseStream& stream, int version, bool network) {
 }
 
 }  // namespace
-
-void FileHeaderLine(int version, const ShortStr& kind, ShortStr& out) {
-  out = ShortStr(kProductWord);
-  out += ' ';
-  if (version >= 0 && version < kConfigVersionCount) out += kVersions[version];
-  out += ' ';
-  out += kind.View();
-  out += "\r\n";
-  AnsiToOemShort(out);
-}
 
 void ConfigHeaderLine(int version, ShortStr& out) { FileHeaderLine(version, ShortStr(kConfigKind), out); }
 
@@ -388,12 +372,12 @@ bool StoreConfigStream(TBaseStream& stream) {
     stream.WriteByte(tip.NeverAgain);
     stream.WriteShort(tip.Name);
   }
-  objects.Forms[2].StoreToStream(stream);
-  objects.Forms[3].StoreToStream(stream);
+  objects.Forms[2].Store(stream);
+  objects.Forms[3].Store(stream);
   objects.FundsMovement.StoreToStream(stream);
-  objects.Forms[0].StoreToStream(stream);
-  objects.Forms[1].StoreToStream(stream);
-  objects.Forms[4].StoreToStream(stream);
+  objects.Forms[0].Store(stream);
+  objects.Forms[1].Store(stream);
+  objects.Forms[4].Store(stream);
   WriteBlock(stream, s.PeriodOptions);
   WriteBlock(stream, s.NumberFormatOptions);
   stream.WriteShort(s.ObsoleteText);
@@ -448,34 +432,24 @@ bool LoadJournalOrderForms() {
   }
   TBufFileStream* stream = TBufFileStream::Init(path, FileModeRead | FileFlagNoRetry);
   if (!stream) return false;
-  int version = 0;
-  bool loaded = ReadHeaderIndex(*stream, ShortStr(kZofKind), 4, kZofVersion, version);
-  if (loaded) {
-    uint16_t count = stream->ReadWord();
-    loaded = stream->Status == StreamOk;
-    for (uint16_t i = 0; loaded && i < count; ++i) {
-      TTypedObject object;
-      loaded = object.LoadFromStream(*stream, version);
-      if (loaded) ConfigObjects->FormList.Insert(object);
-    }
-  }
+  const bool loaded = LoadZOFormFile(*stream, ZOFormList);
   CloseStream(stream);
+  if (!loaded) AddPendingNotice(kTextZofDamaged);
   return loaded;
 }
 
 bool SaveJournalOrderForms(const ShortStr& folder) {
-  if (!ConfigObjects || !ConfigObjects->FormList.Changed) return false;
+  if (!ZOFormList.Modified) return false;
   ShortStr path = folder.Empty() ? ShortStr("LV.ZOF") : folder + "\\LV.ZOF";
   ShortStr full;
   ExpandPath(path, full);
   TBufFileStream* stream = TBufFileStream::Init(full, FileModeCreate | FileFlagNoRetry);
   if (!stream) return false;
-  ShortStr header;
-  FileHeaderLine(kZofVersion, ShortStr(kZofKind), header);
-  stream->WriteShort(header);
-  bool written = ConfigObjects->FormList.StoreToStream(*stream);
+  bool written = StoreZOFormFile(*stream, ZOFormList);
+  if (written) stream->Flush();
+  written = written && stream->Status == StreamOk;
   CloseStream(stream);
-  if (written) ConfigObjects->FormList.Changed = false;
+  if (written) ZOFormList.Modified = false;
   return written;
 }
 

@@ -31,8 +31,7 @@
 //   requisites (count 16 and records); from index 1 the obsolete text and a
 //   skipped text.
 //
-// "LV.ZOF": header with the kind "Ж.-О. Формы" version "3.1" (also "3.0"
-// read), a 16-bit count and the typed objects.
+// "LV.ZOF": see reports/zo_form.h.
 #pragma once
 
 #include <cstdint>
@@ -40,19 +39,18 @@
 #include <vector>
 
 #include "core/short_str.h"
+#include "core/stored_file_header.h"
 #include "core/stream_base.h"
 
-inline constexpr int kConfigVersionCount = 8;
 inline constexpr int kConfigCurrentVersion = 7;
 inline constexpr int kConfigFirstCurrentLayout = 4;
-inline constexpr int kZofVersion = 5;
 
 // Texts of the configuration's notices (locale module).
 inline constexpr uint16_t kTextNoticePrefix = 14722;
 inline constexpr uint16_t kTextConfigMissing = 14716;
 inline constexpr uint16_t kTextZofMissing = 14720;
+inline constexpr uint16_t kTextZofDamaged = 14721;
 
-void FileHeaderLine(int version, const ShortStr& kind, ShortStr& out);
 void ConfigHeaderLine(int version, ShortStr& out);
 
 // Takes the "CFG:" value (the extension CFG added when it has none).

@@ -13,10 +13,6 @@ std::unique_ptr<TConfigObjects> ConfigObjects;
 
 namespace {
 
-// Captions of the typed objects by kind (locale module).
-constexpr uint16_t kTypedObjectCaptionIds[kTypedObjectKinds] = {14531, 14532, 14535, 14536, 14537, 0};
-constexpr uint16_t kTypedObjectCodes[kTypedObjectKinds] = {12, 3, 103, 4143, 4163, 0};
-
 // A text stored in code page 866 when conversion is on.
 bool ReadOemText(TBaseStream& stream, ShortStr& text, int max) {
   if (!ReadLimitedShort(stream, text, max)) return false;
@@ -30,54 +26,6 @@ bool WriteOemText(TBaseStream& stream, ShortStr text) {
 }
 
 }  // namespace
-
-uint16_t TypedObjectCode(uint8_t kind) { return kind < kTypedObjectKinds ? kTypedObjectCodes[kind] : 0; }
-
-TTypedObject TTypedObject::Create(uint8_t kind) {
-  TTypedObject object;
-  object.Kind = kind;
-  object.Code = TypedObjectCode(kind);
-  if (kind < kTypedObjectKinds && kTypedObjectCaptionIds[kind]) object.Caption = LoadResString(kTypedObjectCaptionIds[kind]);
-  return object;
-}
-
-bool TTypedObject::LoadFromStream(TBaseStream& stream, int) {
-  TTypedObject read;
-  if (!ReadLimitedShort(stream, read.Caption) || !ReadLimitedShort(stream, read.Text)) return false;
-  read.Code = stream.ReadWord();
-  read.Word1 = stream.ReadWord();
-  read.Word2 = stream.ReadWord();
-  read.Kind = stream.ReadByte();
-  read.Style = stream.ReadByte();
-  if (stream.Status != StreamOk) return false;
-  *this = read;
-  return true;
-}
-
-bool TTypedObject::StoreToStream(TBaseStream& stream) const {
-  stream.WriteShort(Caption);
-  stream.WriteShort(Text);
-  stream.WriteWord(Code);
-  stream.WriteWord(Word1);
-  stream.WriteWord(Word2);
-  stream.WriteByte(Kind);
-  stream.WriteByte(Style);
-  return stream.Status == StreamOk;
-}
-
-void TTypedObjectList::Insert(const TTypedObject& object) {
-  auto place = std::upper_bound(Items.begin(), Items.end(), object, [](const TTypedObject& a, const TTypedObject& b) {
-    return a.Caption.View() < b.Caption.View();
-  });
-  Items.insert(place, object);
-}
-
-bool TTypedObjectList::StoreToStream(TBaseStream& stream) const {
-  stream.WriteWord(uint16_t(std::min<size_t>(Items.size(), 0xFFFF)));
-  for (size_t i = 0; i < Items.size() && i < 0xFFFF; ++i)
-    if (!Items[i].StoreToStream(stream)) return false;
-  return stream.Status == StreamOk;
-}
 
 // ------------------------------------------------------ funds movement --
 

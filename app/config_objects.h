@@ -1,13 +1,12 @@
 // The program-wide objects of other parts that the configuration file
-// carries in their own stream forms: the typed objects (journal-order forms
-// and statement forms) with their list, the funds movement settings, the
+// carries in their own stream forms: the default journal-order forms of
+// the record windows, the funds movement settings, the
 // global posting filter and the requisites of older files. Until their own
-// parts join, these records hold exactly what the configuration file and
-// "LV.ZOF" store, so that a file read and written again loses nothing.
+// parts join, these records hold exactly what the configuration file
+// stores, so that a file read and written again loses nothing.
 //
 // Stream forms (texts are ShortStr: a length byte, then the characters):
-//   typed object      caption, text, code (16), word 1 (16), word 2 (16),
-//                     kind (8), style (8)
+//   journal-order form  see reports/zo_form.h
 //   funds movement    version index 3: the account code (code page 866);
 //                     4 and 5: first day (16), last day (16), the code as
 //                     14 raw bytes, 32 further bytes; from 6 on: the code
@@ -27,34 +26,7 @@
 #include "core/day_number.h"
 #include "core/short_str.h"
 #include "core/stream_base.h"
-
-// Typed-object kinds and their codes.
-inline constexpr int kTypedObjectKinds = 6;
-uint16_t TypedObjectCode(uint8_t kind);
-
-struct TTypedObject {
-  ShortStr Caption;
-  ShortStr Text;
-  uint16_t Code = 0;
-  uint16_t Word1 = 2;
-  uint16_t Word2 = 2;
-  uint8_t Kind = 0;
-  uint8_t Style = 4;
-
-  // A new object of the kind with its caption from the locale module.
-  static TTypedObject Create(uint8_t kind);
-  bool LoadFromStream(TBaseStream& stream, int version);
-  bool StoreToStream(TBaseStream& stream) const;
-  bool operator==(const TTypedObject&) const = default;
-};
-
-// The journal-order forms: kept sorted by caption, with a changed flag.
-struct TTypedObjectList {
-  std::vector<TTypedObject> Items;
-  bool Changed = false;
-  void Insert(const TTypedObject& object);
-  bool StoreToStream(TBaseStream& stream) const;
-};
+#include "reports/zo_form.h"
 
 #pragma pack(push, 1)
 struct TFundsMovementRecord {
@@ -78,8 +50,9 @@ struct TFundsMovementSettings {
 // The program-wide objects, made by InitDataFolderDefaults.
 struct TConfigObjects {
   TPostingFilter PostingFilter;
-  TTypedObject Forms[kTypedObjectKinds];  // the single objects by kind
-  TTypedObjectList FormList;              // the journal-order forms
+  // The default forms of the record windows by kind; the list of forms
+  // is ZOFormList.
+  TZOForm Forms[kZOFormWindowKinds];
   TFundsMovementSettings FundsMovement;
   // The requisites an older file brought; the requisites table takes them
   // over when the database opens.

@@ -155,8 +155,11 @@ bool InitDataFolderDefaults() {
   Folders = fresh;
   ConfigObjects.reset(new (std::nothrow) TConfigObjects());
   if (!ConfigObjects) return false;
-  for (int kind = 0; kind < kTypedObjectKinds; ++kind)
-    ConfigObjects->Forms[kind] = TTypedObject::Create(uint8_t(kind));
+  for (int kind = 0; kind < kZOFormWindowKinds; ++kind) {
+    std::unique_ptr<TZOForm> form = TZOForm::CreateNew(uint8_t(kind));
+    if (!form) return false;
+    ConfigObjects->Forms[kind] = *form;
+  }
   ShellSettings.DatabaseOptionsFile = JoinFolder(ShortStr(CurrentFolder()), ShortStr("DATA\\LV\\LVW.DCF"));
   ShellSettings.WorkingDate = ShellSettings.DayCheckDate = Today();
   ShellSettings.ExchangeDefaultName = FirstFreeNoName(ShortStr(CurrentFolder()), "");

@@ -14,6 +14,7 @@
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
 #include "app/config_file.h"
+#include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/framework_bindings.h"
@@ -35,6 +36,7 @@
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
 #include "reports/journal_actions.h"
+#include "reports/zo_form.h"
 #include "ui/field_services.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
@@ -224,6 +226,16 @@ bool StartupSequence(TAccountingApp& app) {
     first = ShellSettings.JournalOptions.PeriodFirst;
     // The journal keeps the first day after the period; scripts see its last day.
     last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
+  };
+  ZOFormShellHooks.WorkingPeriod = [](DayNumber& start, DayNumber& end) {
+    start = ShellSettings.JournalOptions.PeriodFirst;
+    end = ShellSettings.JournalOptions.PeriodAfter;
+  };
+  // The name column choice is the low two bits of the program's first
+  // display settings byte.
+  ZOFormShellHooks.NameColumnOption = [] { return uint8_t(ShellSettings.ProgramOptions.Kept0[0] & 0x03); };
+  ZOFormShellHooks.DefaultForm = [](int kind) -> TZOForm* {
+    return ConfigObjects && kind >= 0 && kind < kZOFormWindowKinds ? &ConfigObjects->Forms[kind] : nullptr;
   };
   JournalHost.ClosedPeriodDate = GetClosedPeriodDate;
   JournalHost.CurrentPeriod = GetCurrentPeriod;

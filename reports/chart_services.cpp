@@ -27,5 +27,3 @@ bool ChartSettingsDialog() {
 
 void ChooseChart() { ShowServicePending(); }
 void OpenChartListWindow() { ShowServicePending(); }
-void ChooseTypedObjectList() { ShowServicePending(); }
-void OpenTypedObjectListWindow() { ShowServicePending(); }

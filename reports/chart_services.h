@@ -1,5 +1,5 @@
 // What the application shell asks of the table views and charts: the chart
-// settings, the graph definitions, the chart and typed-object list windows,
+// settings, the graph definitions, the chart list window,
 // and the account-code operations taken from the environment plug-in.
 // Until charts are built their windows and dialogs are not available (a
 // notice to the user) and no graph definitions are loaded.
@@ -34,5 +34,3 @@ void SaveGraphDefinitions();
 bool ChartSettingsDialog();
 void ChooseChart();
 void OpenChartListWindow();
-void ChooseTypedObjectList();
-void OpenTypedObjectListWindow();

@@ -1,5 +1,10 @@
 #include "tests/accounting/journal_fixture.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "accounting/program_tables.h"
+#include "accounting/turnover_data.h"
 #include "core/day_number.h"
 #include "core/global_memory_stream.h"
 #include "db/engine/bde_fields.h"
@@ -112,6 +117,66 @@ void JournalTest::OccupyPostingKey(DayNumber date, int numberInDate, int positio
                   "PROVFLAGS) VALUES ('" + text.Str() + "', " + std::to_string(numberInDate) + ", " +
                   std::to_string(position) + ", " + std::to_string(transaction) + ", 999999, 'X', 'Y', 0, 0, 0)"),
               BDE_OK);
+}
+
+void ChartTest::SetUp()
+{
+    ChartJournalTest::SetUp();
+    PlScetTable = chart.get();
+    HozOpTable = journal.get();
+    TurnoverSettings = TTurnoverSettings{};
+    TurnoverSettings.Balances = balances.get();
+    InvalidateTurnoverCache();
+}
+
+void ChartTest::TearDown()
+{
+    InvalidateTurnoverCache();
+    PlScetTable = nullptr;
+    HozOpTable = nullptr;
+    TurnoverSettings = TTurnoverSettings{};
+    ChartJournalTest::TearDown();
+}
+
+void ChartTest::Account(const char* code, uint16_t flags, Money opening, double quantity)
+{
+    TAccountRecord account(code, flags, code);
+    ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
+    if (opening == 0 && quantity == 0)
+        return;
+    auto stored = chart->FindAccount(code);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *stored, opening, quantity, false)) << code;
+}
+
+void ChartTest::Post(DayNumber date, const char* debit, const char* credit, Money sum, double quantity)
+{
+    auto transaction = Make(date, {});
+    AddPosting(*transaction, debit, credit, sum, quantity);
+    transaction->Comment = "T" + std::to_string(date);
+    ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
+}
+
+Money ChartTest::SqlSum(const std::string& debit, const std::string& credit, DayNumber first, DayNumber last)
+{
+    ShortStr table, from, to;
+    journal->Postings->SqlTableName(table);
+    BdeDatePicture(first, from);
+    BdeDatePicture(last, to);
+    auto branch = [](const char* field, const std::string& code) {
+        return std::string("(p.\"") + field + "\"='" + code + "' OR p.\"" + field + "\" LIKE '" + code + "/%')";
+    };
+    std::string query = "SELECT SUM(p.\"MSUM\") FROM " + table.Str() + " p WHERE p.\"PROVFLAGS\"=0 AND p.\"MDATE\" BETWEEN \"" +
+                        from.Str() + "\" AND \"" + to.Str() + "\"";
+    if (!debit.empty())
+        query += " AND " + branch("DEBIT", debit);
+    if (!credit.empty())
+        query += " AND " + branch("CREDIT", credit);
+    std::vector<std::string> rows = Rows(query);
+    if (rows.empty() || rows[0].empty())
+        return 0;
+    // The engine answers in currency units.
+    return Money(std::llround(std::strtold(rows[0].c_str(), nullptr) * 100.0L));
 }
 
 }  // namespace journal_test

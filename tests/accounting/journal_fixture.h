@@ -64,4 +64,19 @@ class ChartJournalTest : public JournalTest {
   std::unique_ptr<TPlOstTable> balances;
 };
 
+// The chart and balances made the program's, for the turnover walks and
+// what is built on them.
+class ChartTest : public ChartJournalTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // An account (groups first, so that their flags stand) with its balance.
+  void Account(const char* code, uint16_t flags, Money opening = 0, double quantity = 0);
+  // A transaction of one posting, commented "T" and its day number.
+  void Post(DayNumber date, const char* debit, const char* credit, Money sum, double quantity = 0);
+  // The sum of the postings between the branches (either may be empty) in
+  // [first, last], as the database adds it up.
+  Money SqlSum(const std::string& debit, const std::string& credit, DayNumber first, DayNumber last);
+};
+
 }  // namespace journal_test

@@ -19,49 +19,22 @@
 
 namespace {
 
-using journal_test::JournalTest;
-
 constexpr uint16_t kNetted = kAccountNetting;
 constexpr uint16_t kQuantities = kAccountQuantities;
 
-class Turnovers : public JournalTest {
+class Turnovers : public journal_test::ChartTest {
  protected:
   void SetUp() override {
-    JournalTest::SetUp();
-    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(chart->Construct());
-    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(balances->Construct());
-    PlScetTable = chart.get();
-    HozOpTable = journal.get();
-    TurnoverSettings = TTurnoverSettings{};
-    TurnoverSettings.Balances = balances.get();
-    InvalidateTurnoverCache();
+    ChartTest::SetUp();
     BalanceCacheFree();
     start = day;
     end = DayNumber(day + 2);
   }
   void TearDown() override {
-    InvalidateTurnoverCache();
     BalanceCacheFree();
     UsersTable = nullptr;
     users.reset();
-    PlScetTable = nullptr;
-    HozOpTable = nullptr;
-    TurnoverSettings = TTurnoverSettings{};
-    balances.reset();
-    chart.reset();
-    JournalTest::TearDown();
-  }
-  // An account (groups first, so that their flags stand) with its balance.
-  void Account(const char* code, uint16_t flags, Money opening = 0, double quantity = 0) {
-    TAccountRecord account(code, flags, code);
-    ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
-    if (opening != 0 || quantity != 0) {
-      auto stored = chart->FindAccount(code);
-      ASSERT_TRUE(stored);
-      ASSERT_TRUE(SetAccountBalanceIn(*balances, *stored, opening, quantity, false)) << code;
-    }
+    ChartTest::TearDown();
   }
   void Post(int offset, const char* debit, const char* credit, Money sum, uint8_t flags = 0, double quantity = 0) {
     auto transaction = Make(DayNumber(day + offset), {});
@@ -108,8 +81,6 @@ class Turnovers : public JournalTest {
     users->CurrentUser->ReadMask = ShortStr(readMask);
   }
 
-  std::unique_ptr<TPlScetTable> chart;
-  std::unique_ptr<TPlOstTable> balances;
   std::unique_ptr<TUserTable> users;
   DayNumber start = 0, end = 0;
 };

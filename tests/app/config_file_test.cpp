@@ -18,6 +18,7 @@
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
+#include "reports/zo_form.h"
 #include "ui/input_fields.h"
 
 namespace {
@@ -81,6 +82,8 @@ std::string ReadWholeFile(const std::string& path) {
 
 void ResetDefaults() {
   ShellSettings = TShellSettings{};
+  ZOFormList.Clear();
+  ZOFormList.Modified = false;
   Folders = TFolderSettings{};
   Folders.StartFolder = ShortStr(TempFolder());
   ASSERT_TRUE(InitDataFolderDefaults());
@@ -153,7 +156,8 @@ std::string CurrentLayoutFile(int version, bool reservedSet = false, bool closed
     b.Word(45001).Word(0).Byte(0).Text("TIP_B");
   }
   auto typed = [&](const std::string& caption, int code, int kind) {
-    b.Text(caption).Text("A;B").Word(code).Word(5).Word(6).Byte(kind).Byte(3);
+    // The reserved bytes are kept as they stand.
+    b.Text(caption).Text("A;B").Word(code).Word(5).Word(6).Byte(kind).Byte(3).Fill(0x5A, 32);
   };
   typed("KIND2", 103, 2);
   typed("KIND3", 4143, 3);
@@ -209,7 +213,7 @@ std::string OldLayoutFile(int version) {
 struct Snapshot {
   TShellSettings settings;
   TFolderSettings folders;
-  TTypedObject forms[kTypedObjectKinds];
+  TZOForm forms[kZOFormWindowKinds];
   TFundsMovementRecord funds;
   ShortStr filterFolder, presetFile;
   bool filterOn = false;
@@ -219,7 +223,7 @@ Snapshot Take() {
   Snapshot s;
   s.settings = ShellSettings;
   s.folders = Folders;
-  for (int i = 0; i < kTypedObjectKinds; ++i) s.forms[i] = ConfigObjects->Forms[i];
+  for (int i = 0; i < kZOFormWindowKinds; ++i) s.forms[i] = ConfigObjects->Forms[i];
   s.funds = ConfigObjects->FundsMovement.Record;
   s.filterFolder = Folders.FilterFolder;
   s.presetFile = ConfigObjects->PostingFilter.PresetFile;
@@ -349,7 +353,15 @@ TEST_F(ConfigFile, CurrentLayoutValuesLandWhereTheyBelong) {
   EXPECT_EQ(Folders.BlankFolders, "B1;B2");
   EXPECT_TRUE(ConfigObjects->PostingFilter.IsSwitchedOn());
   EXPECT_EQ(ConfigObjects->FundsMovement.AccountCode(), "62.01");
-  EXPECT_EQ(ConfigObjects->Forms[4].Caption, "KIND4");
+  const TZOForm& kind4 = ConfigObjects->Forms[4];
+  EXPECT_EQ(kind4.Name, "KIND4");
+  EXPECT_EQ(kind4.Accounts, "A;B");
+  EXPECT_EQ(kind4.Options, 4163);
+  EXPECT_EQ(kind4.Level1, 5);
+  EXPECT_EQ(kind4.Level2, 6);
+  EXPECT_EQ(kind4.Kind, 4);
+  EXPECT_EQ(kind4.PeriodKind, 3);
+  EXPECT_EQ(kind4.Reserved[31], 0x5A);
   // Tips keep the order of the file, read after read.
   ASSERT_EQ(s.Tips.size(), 2u);
   EXPECT_EQ(s.Tips[0].Name, "TIP_A");
@@ -367,16 +379,16 @@ TEST_F(ConfigFile, OldLayoutBuildsFormsAndRequisites) {
   EXPECT_EQ(Folders.TypicalOpsFolder, "OLDTOP");
   EXPECT_EQ(ShellSettings.ExchangePassword, "OLDPW");
   EXPECT_EQ(ShellSettings.ProgramOptions.WorkPlace, 3);
-  ASSERT_EQ(ConfigObjects->FormList.Items.size(), 1u);
-  const TTypedObject& form = ConfigObjects->FormList.Items[0];
-  EXPECT_EQ(form.Text, "L1;L2");
-  EXPECT_EQ(form.Style, 3);  // style 2 becomes 3
-  EXPECT_EQ(form.Code, 12);
-  EXPECT_NE(form.Caption.View().find(" N 12"), std::string_view::npos);
-  EXPECT_TRUE(ConfigObjects->FormList.Changed);
-  EXPECT_EQ(ConfigObjects->Forms[2].Text, "HEAD");
-  EXPECT_EQ(ConfigObjects->Forms[2].Word1, 1);
-  EXPECT_EQ(ConfigObjects->Forms[3].Text, "KIND3");
+  ASSERT_EQ(ZOFormList.Count(), 1);
+  const TZOForm& form = *ZOFormList.At(0);
+  EXPECT_EQ(form.Accounts, "L1;L2");
+  EXPECT_EQ(form.PeriodKind, 3);  // style 2 becomes 3
+  EXPECT_EQ(form.Options, 12);
+  EXPECT_NE(form.Name.View().find(" N 12"), std::string_view::npos);
+  EXPECT_TRUE(ZOFormList.Modified);
+  EXPECT_EQ(ConfigObjects->Forms[2].Accounts, "HEAD");
+  EXPECT_EQ(ConfigObjects->Forms[2].Level1, 1);
+  EXPECT_EQ(ConfigObjects->Forms[3].Accounts, "KIND3");
   // The second requisite has a kind outside 5 and 6: no comment follows.
   ASSERT_EQ(ConfigObjects->OldRequisites.size(), 2u);
   EXPECT_EQ(ConfigObjects->OldRequisites[0].Comment, "tax id");

@@ -7,6 +7,10 @@
 // with the data and LVW.DCF naming the database: the program opens the
 // folder without asking to create anything. Record IDs come from a
 // counter: the folder has no other work place yet.
+//
+// lvdemodata <data folder> <forms file>: also writes the journal-order forms
+// file when it is missing (a few forms over the demo chart); a folder that
+// already holds LVW.DCF keeps its data.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,12 +22,15 @@
 #include "accounting/requisites.h"
 #include "accounting/user_table.h"
 #include "core/app_ini.h"
+#include "core/buf_file_stream.h"
+#include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
 #include "db/events/server_event_table.h"
 #include "db/tables/event_ids.h"
+#include "reports/zo_form.h"
 
 namespace {
 
@@ -180,6 +187,34 @@ bool Fill(hBdeDb db)
     return events && SeedEventTable(*events) > 0;
 }
 
+// A few journal-order forms over the demo chart: cash and bank journals,
+// a materials statement and the general ledger of fixed assets.
+bool WriteForms(const std::string& path)
+{
+    struct TDemoForm {
+        uint8_t Kind;
+        const char* Accounts;
+    };
+    const TDemoForm forms[] = {{0, "50"}, {0, "51"}, {1, "10"}, {3, "01;02"}};
+    TZOFormList list;
+    for (const TDemoForm& form : forms) {
+        std::unique_ptr<TZOForm> entry = TZOForm::CreateNew(form.Kind);
+        if (!entry)
+            return false;
+        entry->Accounts = ShortStr(form.Accounts);
+        list.Insert(std::move(entry));
+    }
+    TBufFileStream* stream = TBufFileStream::Init(ShortStr(path), FileModeCreate);
+    if (!stream)
+        return false;
+    bool written = StoreZOFormFile(*stream, list);
+    if (written)
+        stream->Flush();
+    written = written && stream->Status == StreamOk;
+    CloseStream(stream);
+    return written;
+}
+
 // The folder and every folder above it that is missing.
 void MakeFolders(const std::string& folder)
 {
@@ -194,11 +229,20 @@ void MakeFolders(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lvdemodata <data folder>\n");
+        std::fprintf(stderr, "usage: lvdemodata <data folder> [<forms file>]\n");
         return 2;
     }
     BoxFunction = &PrintBox;
+    if (argc > 2 && GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES) {
+        if (!WriteForms(argv[2])) {
+            std::fprintf(stderr, "lvdemodata: writing %s failed\n", argv[2]);
+            return 1;
+        }
+        std::fprintf(stderr, "lvdemodata: journal-order forms written to %s\n", argv[2]);
+    }
     const std::string folder = argv[1];
+    if (GetFileAttributesA((folder + "\\LVW.DCF").c_str()) != INVALID_FILE_ATTRIBUTES)
+        return 0;
     MakeFolders(folder);
     char full[MAX_PATH] = {};
     GetFullPathNameA(folder.c_str(), MAX_PATH, full, nullptr);

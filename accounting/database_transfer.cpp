@@ -1,0 +1,111 @@
+// Copying the data into a new database from a date.
+#include "accounting/database_transfer.h"
+
+#include <memory>
+
+#include "accounting/account_codes.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/requisites.h"
+#include "accounting/transaction_records.h"
+#include "accounting/turnover_data.h"
+
+bool IsAccountSet(const std::string& text) {
+  return text.empty() || text.size() > kAccountCodeMax || text.find('*') != std::string::npos ||
+         text.find(';') != std::string::npos;
+}
+
+namespace {
+
+// A copy of a named text for another table.
+std::unique_ptr<TRequisiteRecord> NamedTextCopy(const TRequisiteRecord& source, uint8_t kind) {
+  std::unique_ptr<TRequisiteRecord> copy;
+  if (kind == kKindDefinition)
+    copy = std::make_unique<TDefinitionRecord>();
+  else
+    copy = std::make_unique<TRequisiteRecord>();
+  copy->Name = source.Name;
+  copy->Value = source.Value;
+  copy->Comment = source.Comment;
+  return copy;
+}
+
+}  // namespace
+
+TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, TTransferCounts& counts) {
+  counts = TTransferCounts{};
+  if (!PlScetTable || !HozOpTable) return TTransferResult::TablesFailed;
+  if (JournalRestricted()) return TTransferResult::Restricted;
+  // Every account's balance before the date.
+  if (!ComputeMovements(date, date, kMovementBalances)) return TTransferResult::WalkFailed;
+
+  auto chart = std::make_unique<TPlScetTable>(target, kTableCreateIfMissing);
+  auto balances = std::make_unique<TPlOstTable>(target, kTableCreateIfMissing);
+  auto journal = std::make_unique<THozOpTable>(target, kTableCreateIfMissing);
+  auto requisites = std::make_unique<TRekvisitTable>(target, kTableCreateIfMissing);
+  auto definitions = std::make_unique<TOpredelTable>(target, kTableCreateIfMissing);
+  if (!chart->Construct() || !balances->Construct() || !journal->Construct() || !journal->Postings ||
+      !requisites->Construct() || !definitions->Construct())
+    return TTransferResult::TablesFailed;
+  TDbTable* tables[] = {chart.get(), balances.get(), journal.get(), journal->Postings.get(), requisites.get(),
+                        definitions.get()};
+  for (TDbTable* table : tables) {
+    table->SetOwnNumbering(true);
+    if (keepKeys && table != balances.get()) table->SetKeepGivenIds(true);
+  }
+
+  bool failed = false;
+  PlScetTable->ScanRecords([&](TDbRecord& record) {
+    auto& account = static_cast<TAccountRecord&>(record);
+    TAccountRecord copy;
+    copy.CopyContentFrom(account);
+    copy.Id = keepKeys ? account.Id : kNewRecordId;
+    if (chart->AppendRecord(&copy) != kInsertOk) return failed = true;
+    ++counts.Accounts;
+    if (AccountIsGroup(account)) return false;
+    TAccountMovement movement;
+    if (!GetAccountMovement(account.Code.View(), movement, 0)) return false;
+    if (movement.OpeningSum == 0 && movement.OpeningQuantity == 0) return false;
+    if (!SetAccountBalanceIn(*balances, copy, movement.OpeningSum, movement.OpeningQuantity, false)) return failed = true;
+    ++counts.Balances;
+    return false;
+  });
+  if (!failed) {
+    HozOpTable->ScanRecords([&](TDbRecord& record) {
+      auto& transaction = static_cast<TTransactionRecord&>(record);
+      if (transaction.Date < date) return false;
+      TTransactionRecord copy(transaction.Date);
+      copy.Comment = transaction.Comment;
+      TransactionSetDocument(copy, TransactionGetDocument(transaction));
+      copy.Flags = transaction.Flags;
+      copy.WorkPlace = transaction.WorkPlace;
+      copy.Frozen = transaction.Frozen;
+      copy.Id = keepKeys ? transaction.Id : kNewRecordId;
+      for (const auto& posting : transaction.Postings) {
+        TPostingRecord& made = AddPosting(copy, posting->Debit.View(), posting->Credit.View(), posting->Sum,
+                                          posting->Quantity);
+        made.Flags = posting->Flags;
+        made.Id = keepKeys ? posting->Id : kNewRecordId;
+      }
+      if (journal->AppendRecord(&copy) != kInsertOk) return failed = true;
+      ++counts.Transactions;
+      return false;
+    });
+  }
+  auto copyTexts = [&](TNamedTextTable* from, TNamedTextTable& to, uint8_t kind, int32_t& count) {
+    if (failed || !from) return;
+    from->ScanRecords([&](TDbRecord& record) {
+      auto& source = static_cast<TRequisiteRecord&>(record);
+      std::unique_ptr<TRequisiteRecord> copy = NamedTextCopy(source, kind);
+      copy->Id = keepKeys ? source.Id : kNewRecordId;
+      if (to.AppendRecord(copy.get()) != kInsertOk) return failed = true;
+      ++count;
+      return false;
+    });
+  };
+  copyTexts(RequisitesTable, *requisites, kKindRequisite, counts.Requisites);
+  copyTexts(DefinitionsTable, *definitions, kKindDefinition, counts.Definitions);
+  return failed ? TTransferResult::CopyFailed : TTransferResult::Done;
+}

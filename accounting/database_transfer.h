@@ -1,0 +1,36 @@
+// The copy behind the transfer of the database from a date: into the
+// tables of another database, the chart of accounts with every account's
+// balance before the date as its opening balance, the business
+// transactions from the date on with their postings, the requisites and the
+// definitions. New rows are numbered by their tables from 1, or keep the
+// IDs they had.
+//
+// Not here: the dialog, the folder choice and the switch to the new
+// database (app/database_transfer_command.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/day_number.h"
+#include "db/engine/bde_engine.h"
+
+struct TTransferCounts {
+  int32_t Accounts = 0;
+  int32_t Balances = 0;
+  int32_t Transactions = 0;
+  int32_t Requisites = 0;
+  int32_t Definitions = 0;
+};
+
+// Why a copy did not run or stopped.
+enum class TTransferResult { Done, Restricted, WalkFailed, TablesFailed, CopyFailed };
+
+// Copies the program's open data into the database of the handle. Refused
+// (Restricted) while the journal shows only part of the postings: the
+// balances would come from part of the journal.
+TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, TTransferCounts& counts);
+
+// True when an account text names several accounts rather than one: empty,
+// longer than 50 characters, or holding "*" or ";".
+bool IsAccountSet(const std::string& text);

@@ -1,0 +1,324 @@
+// The record window: its view over the cross table, its title and the ways
+// to open it.
+#include "reports/record_window.h"
+
+#include <cstdio>
+#include <new>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/code_hierarchy.h"
+#include "accounting/program_tables.h"
+#include "core/date_text.h"
+#include "core/list_nodes.h"
+#include "core/message_box.h"
+#include "core/period_steps.h"
+#include "core/res_text.h"
+#include "reports/table_window.h"
+#include "reports/zo_form_window.h"
+
+namespace {
+
+enum : uint16_t {
+  kTextDebit = 14002,
+  kTextCredit = 14003,
+  kTextTotal = 14225,
+  kTextFilter = 14241,
+  kTextDate = 14243,
+  kTextCode = 14372,
+  kTextName = 14400,
+  kTextBalance = 14481,
+  kTextDebitFrom = 14486,
+  kTextOpening = 14511,
+  kTextClosing = 14512,
+  kTextOfAccount = 14513,
+  kTextNumber = 14514,
+  kTextComment = 14515,
+  kTextCreditTo = 14533,
+  kTextAccountsWord = 14534,
+  kTextAccountMissing = 14306,
+};
+
+// Help contexts by kind.
+constexpr int16_t kKindHelp[kZOFormWindowKinds] = {606, 607, 605, 608, 604};
+
+constexpr int kValueWidth = 16, kDateWidth = 10, kNumberWidth = 6, kNameWidth = 30, kCodeWidth = 12;
+
+std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+TStringValueNode* Cells(const std::vector<std::pair<std::string, int32_t>>& cells) {
+  TListNode* list = nullptr;
+  for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
+    TListNode* next = NewStringValueNode(ShortStr(cell->first), cell->second, list);
+    if (!next) {
+      ListFreeAll(list);
+      return nullptr;
+    }
+    list = next;
+  }
+  return static_cast<TStringValueNode*>(list);
+}
+
+std::string QuantityText(double quantity, const std::string& unit) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", quantity);
+  std::string shown = text;
+  while (!shown.empty() && shown.back() == '0') shown.pop_back();
+  if (!shown.empty() && shown.back() == '.') shown.pop_back();
+  return unit.empty() ? shown : shown + " " + unit;
+}
+
+std::string DateText(DayNumber day) {
+  ShortStr text;
+  DayNumberToShortText(day, text);
+  return text.Str();
+}
+
+}  // namespace
+
+TRecordWindowView::TRecordWindowView(TWindowBase* parent, const TRecordWindowOptions& options)
+    : TReportWindow(parent, uint16_t(0x2480 | tvsVertLines | tvsHorzLines)), Model(options) {
+  if (options.Kind < kZOFormWindowKinds) HelpIdValue = kKindHelp[options.Kind];
+  TopicAccount = ShortStr(CountedText(options.Accounts));
+  TopicFirstDate = options.PeriodStart;
+  TopicLastDate = DayNumber(options.PeriodEnd - 1);
+}
+
+const char* TRecordWindowView::SettingsSection() { return "RecordWindow"; }
+
+void TRecordWindowView::BuildLeads() {
+  Leads.clear();
+  const bool withName = Model.Options.NameColumn != 0;
+  if (Model.TransactionsMode) {
+    Leads.push_back(TLead::Number);
+    if (withName) Leads.push_back(TLead::Name);
+  } else if (Model.AccountsAsRows()) {
+    Leads.push_back(TLead::Code);
+    if (withName) Leads.push_back(TLead::Name);
+  }
+  Leads.push_back(TLead::Date);
+}
+
+bool TRecordWindowView::LoadData() {
+  const TRecordReloadResult result = Model.Reload();
+  BuildLeads();
+  if (result == TRecordReloadResult::MissingAccount) {
+    char text[300];
+    std::snprintf(text, sizeof text, Text(kTextAccountMissing).c_str(), Model.MissingCode.c_str());
+    ShowErrorBox(this, text);
+  }
+  if (result != TRecordReloadResult::Done) return false;
+  return RegisterReportWindow(this);
+}
+
+int TRecordWindowView::RowCount() { return int(Model.Rows.size()); }
+
+int TRecordWindowView::FixedColumnCount() { return Model.TransactionsMode && Leads.size() > 2 ? 2 : 1; }
+
+int TRecordWindowView::HeaderLineCount() { return Model.AccountsAsRows() && (Model.Flags() & rwBalances) ? 3 : 2; }
+
+// A row takes one to three lines (a sum and its quantity, a date and its
+// document).
+uint16_t TRecordWindowView::RowLineRange() { return 0x0301; }
+
+ShortStr RecordWindowTitle(const TRecordWindowOptions& options) {
+  ShortStr title(CountedText(options.Title));
+  if (title.Empty()) title = LoadResString(ZOFormDefaultNameId(options.Kind));
+  const std::string_view accounts = CountedText(options.Accounts);
+  if (!accounts.empty()) title = ZOFormCaption(title, ShortStr(accounts));
+  const std::string_view second = CountedText(options.SecondCode);
+  if (!second.empty()) {
+    title += " / ";
+    title += second;
+  }
+  return title;
+}
+
+ShortStr TRecordWindowView::GetTitle() { return RecordWindowTitle(Model.Options); }
+
+TStringValueNode* TRecordWindowView::RowItems(int row) {
+  std::vector<std::pair<std::string, int32_t>> cells;
+  const auto& columns = Model.Columns;
+  if (row == kHeaderRow) {
+    const bool threeLines = Model.AccountsAsRows() && (Model.Flags() & rwBalances);
+    for (TLead lead : Leads) {
+      switch (lead) {
+        case TLead::Number: cells.push_back({Text(kTextNumber), kNumberWidth | tcCentre}); break;
+        case TLead::Name:
+          cells.push_back({Text(Model.TransactionsMode ? kTextComment : kTextName), kNameWidth | tcCentre});
+          break;
+        case TLead::Code: cells.push_back({Text(kTextCode), kCodeWidth | tcCentre}); break;
+        case TLead::Date: cells.push_back({Text(kTextDate), kDateWidth | tcCentre}); break;
+      }
+    }
+    for (const TRecordColumn& column : columns) {
+      std::string text;
+      switch (column.Kind) {
+        case rcOpeningDebit:
+        case rcOpeningCredit:
+        case rcClosingDebit:
+        case rcClosingCredit: {
+          const bool opening = column.Kind <= rcOpeningCredit;
+          const bool debit = column.Kind == rcOpeningDebit || column.Kind == rcClosingDebit;
+          text = Text(kTextBalance);
+          if (threeLines) text += "\r\n" + Text(opening ? kTextOpening : kTextClosing);
+          text += "\r\n" + Text(debit ? kTextDebit : kTextCredit);
+          break;
+        }
+        case rcDebitCorrespondent: text = Text(kTextDebitFrom) + "\r\n" + column.Code; break;
+        case rcCreditCorrespondent: text = Text(kTextCreditTo) + "\r\n" + column.Code; break;
+        case rcTotalDebit: text = Text(kTextTotal) + "\r\n" + Text(kTextDebit); break;
+        case rcTotalCredit: text = Text(kTextTotal) + "\r\n" + Text(kTextCredit); break;
+      }
+      cells.push_back({text, kValueWidth | tcCentre});
+    }
+    return Cells(cells);
+  }
+  if (row < 0 || row >= RowCount()) return nullptr;
+  const TRecordRow& r = Model.Rows[size_t(row)];
+  for (TLead lead : Leads) {
+    std::string text;
+    int32_t value = 0;
+    switch (lead) {
+      case TLead::Number:
+        if (r.Kind == rrTransaction) text = std::to_string(r.RecordNumber + 1);
+        value = tcRight;
+        break;
+      case TLead::Name:
+        if (r.Kind == rrTransaction) {
+          text = r.Comment;
+        } else if (r.Kind == rrAccount && PlScetTable) {
+          text = AccountDisplayOrCode(*PlScetTable, r.Code).Str();
+        }
+        break;
+      case TLead::Code:
+      case TLead::Date: {
+        const bool codeHere = lead == TLead::Code || Leads.front() == TLead::Date;
+        if (r.Kind == rrGrandTotal) {
+          if (codeHere) text = Text(kTextTotal);
+        } else if (r.Kind == rrHeading) {
+          if (codeHere) text = Text(kTextAccountsWord) + " " + r.Code;
+        } else if (r.Kind == rrAccountTotal) {
+          if (codeHere) text = Text(kTextTotal) + " " + Text(kTextOfAccount) + " " + r.Code;
+        } else if (lead == TLead::Code) {
+          text = r.Code;
+        } else if (r.Kind == rrSubPeriod) {
+          ShortStr caption;
+          PeriodCaptionByKind(r.Start, r.End, Model.Options.PeriodStep, caption);
+          text = caption.Str();
+        } else if (r.Kind == rrTransaction) {
+          text = DateText(r.Start);
+        }
+        value = tcRight;
+        break;
+      }
+    }
+    cells.push_back({text, value});
+  }
+  const bool onlyBalances = r.Kind == rrOpening || r.Kind == rrHeading;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const TRecordCell* cell = Model.Cell(row, int(c));
+    const uint8_t kind = columns[c].Kind;
+    const bool balance = kind == rcClosingDebit || kind == rcClosingCredit;
+    const bool correspondent = kind == rcDebitCorrespondent || kind == rcCreditCorrespondent;
+    std::string text;
+    if (cell && (!onlyBalances || balance) &&
+        (cell->Sum != 0 || (r.HasQuantities && cell->Quantity != 0))) {
+      text = FormatMoney(cell->Sum).Str();
+      if (r.HasQuantities) text += "\r\n" + QuantityText(cell->Quantity, r.Unit);
+    }
+    cells.push_back({text, (text.empty() ? kValueWidth : 0) | (correspondent ? 0 : tcBlue) | tcRight});
+  }
+  return Cells(cells);
+}
+
+int TRecordWindowView::NumericValue(int column, int row, double& first, double& second) {
+  const int matrixColumn = column - int(Leads.size());
+  const TRecordCell* cell = Model.Cell(row, matrixColumn);
+  if (!cell) return 0;
+  first = double(cell->Sum) / 100.0;
+  if (row >= 0 && row < RowCount() && Model.Rows[size_t(row)].HasQuantities) {
+    second = cell->Quantity;
+    return 2;
+  }
+  return 1;
+}
+
+void TRecordWindowView::DoCommand(uint16_t& command) {
+  ReportWindowCommand(this, command);
+  switch (command) {
+    case 0: return;
+    case cmRecordWindowRefresh:
+      if (!Model.Options.KeepOnRefresh) TableViewReload(this);
+      command = 0;
+      return;
+    case cmRecordWindowReload:
+      TableViewReload(this);
+      command = 0;
+      return;
+    default: TReportWindow::DoCommand(command); return;
+  }
+}
+
+bool TRecordWindowView::CommandEnabled(uint16_t command) {
+  switch (command) {
+    case cmRecordWindowRefresh:
+    case cmRecordWindowReload:
+    case cmPrint:
+    case cmPrintPreview:
+    case cmPrintNow: return true;
+    default: return TReportWindow::CommandEnabled(command);
+  }
+}
+
+// ---------------------------------------------------------------- opening --
+
+TTableWindow* OpenRecordWindow(const TRecordWindowOptions& options) { return MakeRecordWindow(nullptr, options); }
+
+TTableWindow* MakeRecordWindow(TWindowBase* parent, const TRecordWindowOptions& options) {
+  const std::string title = RecordWindowTitle(options).Str();
+  auto* window = TTableWindow::Create<TMadeTableWindow>(
+      parent, twPlain, nullptr, title.c_str(), [options](TTableWindow& frame, void*) -> TTableView* {
+        return new (std::nothrow) TRecordWindowView(&frame, options);
+      });
+  if (!window) return nullptr;
+  if (options.Kind < kZOFormWindowKinds) window->HelpIdValue = kKindHelp[options.Kind];
+  if (!window->CreateHandle()) {
+    DisposeObject(window);
+    return nullptr;
+  }
+  return window;
+}
+
+TTableWindow* OpenRecordWindowByKind(const ShortStr& code, const ShortStr& secondCode, DayNumber start,
+                                     DayNumber end, int kind, bool editFirst, bool restoreFilter,
+                                     bool keepOnRefresh) {
+  if (kind < 0 || kind >= kZOFormWindowKinds || !ZOFormShellHooks.DefaultForm) return nullptr;
+  TZOForm* form = ZOFormShellHooks.DefaultForm(kind);
+  if (!form) return nullptr;
+  if (!code.Empty()) form->Accounts = code;
+  if (editFirst && !EditObjectByKind(nullptr, form, kind, false)) return nullptr;
+  TRecordWindowOptions options;
+  ZOFormToShellViewParams(form, options);
+  options.PeriodStart = start;
+  options.PeriodEnd = end;
+  SetCountedText(options.SecondCode, secondCode.View());
+  options.RestoreFilter = restoreFilter ? 1 : 0;
+  options.KeepOnRefresh = keepOnRefresh ? 1 : 0;
+  return OpenRecordWindow(options);
+}
+
+namespace {
+
+void OpenKindOverWorkingPeriod(int kind) {
+  DayNumber start = 0, end = 0;
+  if (ZOFormShellHooks.WorkingPeriod) ZOFormShellHooks.WorkingPeriod(start, end);
+  OpenRecordWindowByKind(ShortStr(), ShortStr(), start, end, kind, true, false, false);
+}
+
+}  // namespace
+
+void OpenRecordWindowKind0() { OpenKindOverWorkingPeriod(0); }
+void OpenRecordWindowKind1() { OpenKindOverWorkingPeriod(1); }
+void OpenRecordWindowKind2() { OpenKindOverWorkingPeriod(2); }
+void OpenRecordWindowKind3() { OpenKindOverWorkingPeriod(3); }
+void OpenRecordWindowKind4() { OpenKindOverWorkingPeriod(4); }

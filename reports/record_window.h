@@ -1,0 +1,62 @@
+// Record windows: an MDI table window over a record window's cross table
+// (accounting/record_window_model.h), opened by kind from its default
+// journal-order form or with an options record.
+#pragma once
+
+#include <cstdint>
+
+#include "accounting/record_window_model.h"
+#include "reports/report_window.h"
+
+class TTableWindow;
+class TZOForm;
+
+// Refresh notices: the data changed (50010, not for keep-on-refresh
+// windows) and reload at once (50011).
+inline constexpr uint16_t cmRecordWindowRefresh = 50010;
+inline constexpr uint16_t cmRecordWindowReload = 50011;
+
+class TRecordWindowView : public TReportWindow {
+ public:
+  TRecordWindowView(TWindowBase* parent, const TRecordWindowOptions& options);
+
+  TRecordWindowModel Model;
+
+  // The columns left of the matrix, in their order.
+  enum class TLead : uint8_t { Number, Name, Code, Date };
+  std::vector<TLead> Leads;
+
+  const char* SettingsSection() override;
+  TStringValueNode* RowItems(int row) override;
+  ShortStr GetTitle() override;
+  int RowCount() override;
+  int FixedColumnCount() override;
+  int HeaderLineCount() override;
+  uint16_t RowLineRange() override;
+  bool LoadData() override;
+  int NumericValue(int column, int row, double& first, double& second) override;
+  void DoCommand(uint16_t& command) override;
+  bool CommandEnabled(uint16_t command) override;
+
+ private:
+  void BuildLeads();
+};
+
+// The window's title: the options' title (or the kind's default name) with
+// the account text.
+ShortStr RecordWindowTitle(const TRecordWindowOptions& options);
+// Opens a window with the options; nil when it cannot be made.
+TTableWindow* OpenRecordWindow(const TRecordWindowOptions& options);
+// The same under a given MDI client (nil: the main window's).
+TTableWindow* MakeRecordWindow(TWindowBase* parent, const TRecordWindowOptions& options);
+// Opens the window of a kind from its default form: the code, when given,
+// becomes the form's accounts; with editFirst the kind's dialog runs first
+// (Cancel opens nothing). Nil for a kind outside 0-4 or without a form.
+TTableWindow* OpenRecordWindowByKind(const ShortStr& code, const ShortStr& secondCode, DayNumber start,
+                                     DayNumber end, int kind, bool editFirst, bool restoreFilter, bool keepOnRefresh);
+// The menu commands: the kind over the working period, edited first.
+void OpenRecordWindowKind0();
+void OpenRecordWindowKind1();
+void OpenRecordWindowKind2();
+void OpenRecordWindowKind3();
+void OpenRecordWindowKind4();

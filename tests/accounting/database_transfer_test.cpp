@@ -1,0 +1,171 @@
+// The copy of the data into a new database from a date: the chart with each
+// account's balance before the date (checked against sums the old database
+// computes), the transactions from the date renumbered from 1 or with
+// their IDs, a date after the last transaction, a restricted journal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "accounting/database_transfer.h"
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/requisites.h"
+#include "accounting/turnover_data.h"
+#include "accounting/user_table.h"
+#include "db/engine/bde_fields.h"
+#include "db/engine/bde_session.h"
+#include "tests/accounting/journal_fixture.h"
+
+namespace {
+
+DayNumber Date(int day, int month) { return EncodeDayNumber(day, month, 2026); }
+
+class Transfer : public journal_test::ChartTest {
+ protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    Account("50", 1, 20000);
+    Account("51", 1, 1000000);
+    Account("60", 3 | kAccountGroup);
+    Account("60/1", 3);
+    Account("80", 2, -1020000);
+    Account("41", 1 | kAccountQuantities, 5000, 5);
+    Post(Date(5, 1), "51", "60/1", 100000);
+    Post(Date(15, 1), "50", "51", 5000);
+    Post(Date(3, 2), "60/1", "51", 70000);
+    Post(Date(4, 2), "41", "60/1", 3000, 3);
+    Post(Date(10, 2), "51", "80", 1234);
+    Post(Date(1, 3), "50", "51", 250);
+    target = folder + "\\NEW";
+    CreateDirectoryA(target.c_str(), nullptr);
+    ASSERT_TRUE(OpenDatabaseHandle(targetDb, ShortStr(target), false));
+  }
+  void TearDown() override {
+    newChart.reset();
+    newBalances.reset();
+    newJournal.reset();
+    if (targetDb) CloseDatabaseHandle(targetDb);
+    UsersTable = nullptr;
+    users.reset();
+    ChartTest::TearDown();
+  }
+  // The balance before the date by the old database's own sums.
+  Money SqlBalanceBefore(const std::string& code, DayNumber date) {
+    const DayNumber first = EncodeDayNumber(1, 1, 1990), last = DayNumber(date - 1);
+    auto opening = FindBalanceRecord(*balances, code);
+    return (opening ? opening->Sum : 0) + SqlSum(code, "", first, last) - SqlSum("", code, first, last);
+  }
+  void OpenNew() {
+    newChart = std::make_unique<TPlScetTable>(targetDb, 0);
+    ASSERT_TRUE(newChart->Construct());
+    newBalances = std::make_unique<TPlOstTable>(targetDb, 0);
+    ASSERT_TRUE(newBalances->Construct());
+    newJournal = std::make_unique<THozOpTable>(targetDb, 0);
+    ASSERT_TRUE(newJournal->Construct());
+  }
+  std::vector<TTransactionRecord*> Copied(std::vector<std::unique_ptr<TDbRecord>>& keep) {
+    std::vector<TTransactionRecord*> out;
+    for (TDbRecord* record = newJournal->FirstRecord(); record; record = newJournal->NextRecord(*record)) {
+      keep.emplace_back(record);
+      out.push_back(static_cast<TTransactionRecord*>(record));
+    }
+    return out;
+  }
+
+  std::unique_ptr<TPlScetTable> newChart;
+  std::unique_ptr<TPlOstTable> newBalances;
+  std::unique_ptr<THozOpTable> newJournal;
+  std::unique_ptr<TUserTable> users;
+  std::string target;
+  hBdeDb targetDb = 0;
+};
+
+TEST_F(Transfer, BalancesBeforeTheDateAndTransactionsFromIt) {
+  const DayNumber date = Date(1, 2);
+  TTransferCounts counts;
+  ASSERT_EQ(CopyDatabaseFrom(date, false, targetDb, counts), TTransferResult::Done);
+  EXPECT_EQ(counts.Accounts, 6);
+  EXPECT_EQ(counts.Transactions, 4);
+  OpenNew();
+  for (const char* code : {"50", "51", "60/1", "80", "41"}) {
+    ASSERT_TRUE(newChart->FindAccount(code)) << code;
+    auto copied = FindBalanceRecord(*newBalances, code);
+    const Money expected = SqlBalanceBefore(code, date);
+    EXPECT_EQ(copied ? copied->Sum : 0, expected) << code;
+  }
+  auto quantity = FindBalanceRecord(*newBalances, "41");
+  ASSERT_TRUE(quantity);
+  EXPECT_EQ(quantity->Quantity, 5);
+  EXPECT_FALSE(FindBalanceRecord(*newBalances, "60")) << "groups keep no balance";
+  // Numbered from 1 in the order of the scan.
+  std::vector<std::unique_ptr<TDbRecord>> keep;
+  std::vector<TTransactionRecord*> copied = Copied(keep);
+  ASSERT_EQ(copied.size(), 4u);
+  for (size_t i = 0; i < copied.size(); ++i) {
+    EXPECT_EQ(copied[i]->Id, int32_t(i + 1));
+    EXPECT_GE(copied[i]->Date, date);
+    ASSERT_EQ(copied[i]->Postings.size(), 1u);
+  }
+  EXPECT_EQ(copied[0]->Comment, "T" + std::to_string(Date(3, 2)));
+  EXPECT_EQ(copied[1]->Postings[0]->Quantity, 3);
+  EXPECT_EQ(copied[2]->Postings[0]->Sum, 1234);
+}
+
+TEST_F(Transfer, KeptKeysCarryTheIds) {
+  std::vector<int32_t> oldIds;
+  journal->ScanRecords([&](TDbRecord& record) {
+    if (static_cast<TTransactionRecord&>(record).Date >= Date(1, 2)) oldIds.push_back(record.Id);
+    return false;
+  });
+  TTransferCounts counts;
+  ASSERT_EQ(CopyDatabaseFrom(Date(1, 2), true, targetDb, counts), TTransferResult::Done)
+      << counts.Accounts << " " << counts.Balances << " " << counts.Transactions;
+  OpenNew();
+  std::vector<std::unique_ptr<TDbRecord>> keep;
+  std::vector<int32_t> newIds;
+  for (TTransactionRecord* t : Copied(keep)) newIds.push_back(t->Id);
+  EXPECT_EQ(newIds, oldIds);
+  std::vector<int32_t> oldPostingIds, newPostingIds;
+  journal->ScanRecords([&](TDbRecord& record) {
+    auto& t = static_cast<TTransactionRecord&>(record);
+    if (t.Date >= Date(1, 2))
+      for (const auto& posting : t.Postings) oldPostingIds.push_back(posting->Id);
+    return false;
+  });
+  for (TTransactionRecord* t : Copied(keep))
+    for (const auto& posting : t->Postings) newPostingIds.push_back(posting->Id);
+  EXPECT_EQ(newPostingIds, oldPostingIds);
+  auto account = chart->FindAccount("51");
+  auto copied = newChart->FindAccount("51");
+  ASSERT_TRUE(account && copied);
+  EXPECT_EQ(copied->Id, account->Id);
+}
+
+TEST_F(Transfer, ADateAfterTheLastTransactionCopiesTheChartOnly) {
+  TTransferCounts counts;
+  ASSERT_EQ(CopyDatabaseFrom(Date(1, 6), false, targetDb, counts), TTransferResult::Done);
+  EXPECT_EQ(counts.Transactions, 0);
+  OpenNew();
+  std::vector<std::unique_ptr<TDbRecord>> keep;
+  EXPECT_TRUE(Copied(keep).empty());
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("51", Date(1, 1), Date(1, 6), &record));
+  auto balance = FindBalanceRecord(*newBalances, "51");
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->Sum, record.ClosingDebit - record.ClosingCredit);
+  EXPECT_EQ(balance->Sum, SqlBalanceBefore("51", Date(1, 6)));
+}
+
+TEST_F(Transfer, RefusedWhileTheJournalShowsPartOfThePostings) {
+  users = std::make_unique<TUserTable>(db, kTableCreateIfMissing);
+  ASSERT_TRUE(users->Construct());
+  UsersTable = users.get();
+  users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+  users->CurrentUser->ReadMask = ShortStr("5*");
+  TTransferCounts counts;
+  EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Restricted);
+  EXPECT_EQ(counts.Accounts, 0);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The record windows' cross table over a fixture journal: ten-day rows over
+// a quarter, a balance carried through a period without postings, accounts
+// as rows, two codes cut to their top level, a passive account's balance
+// columns. Cells are checked against sums the database computes; the window
+// shows them as money texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/record_window_model.h"
+#include "accounting/turnover_data.h"
+#include "db/engine/bde_fields.h"
+#include "core/res_text.h"
+#include "reports/record_window.h"
+#include "reports/zo_form.h"
+#include "reports/table_window.h"
+#include "tests/ui/window_picture.h"
+#include "ui/mdi_windows.h"
+#include "tests/accounting/journal_fixture.h"
+
+namespace {
+
+DayNumber Date(int day, int month) { return EncodeDayNumber(day, month, 2026); }
+
+class RecordWindows : public journal_test::ChartTest {
+ protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    Fixture();
+  }
+  // Cash and bank, settlements with two sub-accounts each, a passive
+  // capital account and an account no posting touches.
+  void Fixture() {
+    Account("50", 1, 20000);
+    Account("51", 1, 1000000);
+    Account("52", 1);
+    Account("60", 3 | kAccountGroup);
+    Account("60/1", 3);
+    Account("60/2", 3);
+    Account("62", 3 | kAccountGroup);
+    Account("62/1", 3);
+    Account("62/2", 3);
+    Account("80", 2, -1020000);
+    Post(Date(5, 1), "51", "62/1", 100000);
+    Post(Date(8, 1), "51", "62/2", 2550);
+    Post(Date(15, 1), "51", "50", 5000);
+    Post(Date(3, 2), "60/1", "51", 70000);
+    Post(Date(25, 3), "51", "62/1", 25000);
+    Post(Date(25, 3), "50", "80", 1234);
+    Post(Date(2, 4), "51", "62/1", 999);  // after the quarter
+  }
+  TRecordWindowModel Model(const char* accounts, uint16_t flags, uint8_t step, int rowLevel = 1, int columnLevel = 1) {
+    TRecordWindowOptions options;
+    SetCountedText(options.Accounts, accounts);
+    options.PeriodStart = Date(1, 1);
+    options.PeriodEnd = Date(1, 4);
+    options.Flags = flags;
+    options.PeriodStep = step;
+    options.RowLevel = uint16_t(rowLevel);
+    options.ColumnLevel = uint16_t(columnLevel);
+    return TRecordWindowModel(options);
+  }
+  Money Sum(const TRecordWindowModel& model, int row, uint8_t kind, const std::string& code = {}) {
+    const TRecordCell* cell = model.Cell(row, model.ColumnOf(kind, code));
+    return cell ? cell->Sum : -1;
+  }
+};
+
+TEST_F(RecordWindows, TenDayRowsOverAQuarterWithCorrespondents) {
+  TRecordWindowModel model = Model("51", rwDebitSide | rwDebitCorrespondents, 4, 1, 0);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  EXPECT_FALSE(model.Multi);
+  ASSERT_EQ(model.Columns.size(), 3u);
+  EXPECT_EQ(model.Columns[0].Code, "50");
+  EXPECT_EQ(model.Columns[1].Code, "62") << "correspondents cut to the column level";
+  EXPECT_EQ(model.Columns[2].Kind, rcTotalDebit);
+  // Ten-day parts with debit postings only (3 February credits 51), then the total.
+  struct Expected {
+    DayNumber Start, End;
+  } rows[] = {{Date(1, 1), Date(10, 1)}, {Date(11, 1), Date(20, 1)}, {Date(21, 3), Date(31, 3)}};
+  ASSERT_EQ(model.Rows.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    const TRecordRow& row = model.Rows[size_t(i)];
+    EXPECT_EQ(row.Kind, rrSubPeriod);
+    EXPECT_EQ(row.Start, rows[i].Start) << i;
+    EXPECT_EQ(row.End, rows[i].End) << i;
+    for (const char* correspondent : {"50", "62"})
+      EXPECT_EQ(Sum(model, i, rcDebitCorrespondent, correspondent), SqlSum("51", correspondent, row.Start, row.End))
+          << i << " " << correspondent;
+    EXPECT_EQ(Sum(model, i, rcTotalDebit), SqlSum("51", "", row.Start, row.End)) << i;
+  }
+  const int total = 3;
+  EXPECT_EQ(model.Rows[3].Kind, rrGrandTotal);
+  EXPECT_EQ(Sum(model, total, rcDebitCorrespondent, "62"), 127550);
+  EXPECT_EQ(Sum(model, total, rcTotalDebit), SqlSum("51", "", Date(1, 1), Date(31, 3)));
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("51", Date(1, 1), Date(1, 4), &record));
+  EXPECT_EQ(Sum(model, total, rcTotalDebit), record.DebitTurnover);
+}
+
+// Months with balances: February has no debit posting of 51; with the keep
+// flag it stays and shows January's closing balance, without it vanishes.
+TEST_F(RecordWindows, BalanceCarriedThroughAPeriodWithoutPostings) {
+  TRecordWindowModel kept = Model("51", rwDebitSide | rwBalances | rwKeepEmptyPeriods, 5);
+  ASSERT_EQ(kept.Reload(), TRecordReloadResult::Done);
+  ASSERT_EQ(kept.Rows.size(), 5u);  // opening, three months, total
+  EXPECT_EQ(kept.Rows[0].Kind, rrOpening);
+  EXPECT_EQ(Sum(kept, 0, rcClosingDebit), 1000000) << "the opening row shows the opening balance";
+  EXPECT_EQ(kept.ColumnOf(rcClosingCredit), -1) << "an active account has debit balances only";
+  const Money january = 1000000 + SqlSum("51", "", Date(1, 1), Date(31, 1)) - SqlSum("", "51", Date(1, 1), Date(31, 1));
+  EXPECT_EQ(Sum(kept, 1, rcClosingDebit), january);
+  EXPECT_FALSE(kept.Rows[2].Counted);
+  EXPECT_EQ(Sum(kept, 2, rcClosingDebit), january) << "carried from the row above";
+  EXPECT_EQ(Sum(kept, 2, rcTotalDebit), 0);
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("51", Date(1, 1), Date(1, 4), &record));
+  EXPECT_EQ(Sum(kept, 3, rcClosingDebit), record.ClosingDebit);
+  EXPECT_EQ(Sum(kept, 4, rcClosingDebit), record.ClosingDebit);
+
+  TRecordWindowModel dropped = Model("51", rwDebitSide | rwBalances, 5);
+  ASSERT_EQ(dropped.Reload(), TRecordReloadResult::Done);
+  ASSERT_EQ(dropped.Rows.size(), 4u);
+  EXPECT_EQ(dropped.Rows[2].Start, Date(1, 3));
+}
+
+TEST_F(RecordWindows, AccountsAsRowsWithBalances) {
+  TRecordWindowModel model = Model("5*", rwDebitSide | rwCreditSide | rwBalances | rwAccountsAsRows, 4);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  EXPECT_TRUE(model.Multi);
+  // 52 has neither postings nor a balance.
+  ASSERT_EQ(model.Rows.size(), 3u);
+  EXPECT_EQ(model.Rows[0].Code, "50");
+  EXPECT_EQ(model.Rows[1].Code, "51");
+  EXPECT_EQ(model.Rows[2].Kind, rrGrandTotal);
+  Money closingTotal = 0;
+  for (int i = 0; i < 2; ++i) {
+    const std::string code = model.Rows[size_t(i)].Code;
+    TTurnoverRecord record;
+    ASSERT_TRUE(GetAccountTurnover(code, Date(1, 1), Date(1, 4), &record));
+    EXPECT_EQ(Sum(model, i, rcOpeningDebit), record.OpeningDebit) << code;
+    EXPECT_EQ(Sum(model, i, rcClosingDebit), record.ClosingDebit) << code;
+    EXPECT_EQ(Sum(model, i, rcTotalDebit), SqlSum(code, "", Date(1, 1), Date(31, 3))) << code;
+    EXPECT_EQ(Sum(model, i, rcTotalCredit), SqlSum("", code, Date(1, 1), Date(31, 3))) << code;
+    closingTotal += record.ClosingDebit;
+  }
+  EXPECT_EQ(Sum(model, 2, rcClosingDebit), closingTotal);
+  EXPECT_EQ(Sum(model, 2, rcTotalDebit), SqlSum("50", "", Date(1, 1), Date(31, 3)) + SqlSum("51", "", Date(1, 1), Date(31, 3)));
+}
+
+// "60;62" with row level 0: the sub-accounts' rows gather under the top
+// codes, each code's rows once and its balance counted once.
+TEST_F(RecordWindows, TwoCodesCutToTheirTopLevel) {
+  TRecordWindowModel model = Model("60;62", rwDebitSide | rwCreditSide | rwBalances, 6, 0);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  int headings = 0, totals = 0;
+  for (const TRecordRow& row : model.Rows) {
+    headings += row.Kind == rrHeading;
+    totals += row.Kind == rrAccountTotal;
+    if (row.Kind != rrGrandTotal) EXPECT_TRUE(row.Code == "60" || row.Code == "62") << row.Code;
+  }
+  EXPECT_EQ(headings, 2);
+  EXPECT_EQ(totals, 2);
+  const int total62 = model.RowOf(rrAccountTotal, "62");
+  ASSERT_GE(total62, 0);
+  EXPECT_EQ(Sum(model, total62, rcTotalCredit), SqlSum("", "62", Date(1, 1), Date(31, 3)));
+  TTurnoverRecord r60, r62;
+  ASSERT_TRUE(GetAccountTurnover("60", Date(1, 1), Date(1, 4), &r60));
+  ASSERT_TRUE(GetAccountTurnover("62", Date(1, 1), Date(1, 4), &r62));
+  const int grand = model.RowOf(rrGrandTotal, {});
+  EXPECT_EQ(Sum(model, grand, rcClosingCredit), r60.ClosingCredit + r62.ClosingCredit);
+  EXPECT_EQ(Sum(model, grand, rcClosingDebit), r60.ClosingDebit + r62.ClosingDebit);
+}
+
+TEST_F(RecordWindows, PassiveAccountHasCreditBalanceColumnsOnly) {
+  TRecordWindowModel model = Model("80", rwCreditSide | rwBalances, 5);
+  ASSERT_EQ(model.Reload(), TRecordReloadResult::Done);
+  EXPECT_EQ(model.UnionType, 2);
+  EXPECT_EQ(model.ColumnOf(rcClosingDebit), -1);
+  ASSERT_GE(model.ColumnOf(rcClosingCredit), 0);
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("80", Date(1, 1), Date(1, 4), &record));
+  EXPECT_EQ(Sum(model, model.RowOf(rrGrandTotal, {}), rcClosingCredit), record.ClosingCredit);
+  EXPECT_EQ(record.ClosingCredit, 1020000 + 1234);
+
+  TRecordWindowModel missing = Model("99", rwDebitSide, 5);
+  EXPECT_EQ(missing.Reload(), TRecordReloadResult::MissingAccount);
+  EXPECT_EQ(missing.MissingCode, "99");
+  EXPECT_TRUE(missing.Rows.empty());
+}
+
+void Pump() {
+  MSG msg{};
+  for (int i = 0; i < 3; ++i)
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+}
+
+TEST_F(RecordWindows, WindowShowsTheTableAsMoneyTexts) {
+  auto* frame = new TMdiFrameWindow("Frame", nullptr);
+  frame->X = frame->Y = 0;
+  frame->W = 1000;
+  frame->H = 600;
+  ASSERT_TRUE(frame->CreateHandle());
+  ShowWindow(frame->HWnd, SW_SHOW);
+  TRecordWindowOptions options;
+  SetCountedText(options.Accounts, "51");
+  options.PeriodStart = Date(1, 1);
+  options.PeriodEnd = Date(1, 4);
+  options.Flags = rwDebitSide | rwDebitCorrespondents | rwCreditSide | rwBalances;
+  options.PeriodStep = 5;
+  options.Kind = 1;
+  TTableWindow* window = MakeRecordWindow(frame->ClientWnd, options);
+  ASSERT_NE(window, nullptr);
+  MoveWindow(window->HWnd, 0, 0, 980, 400, TRUE);
+  Pump();
+  auto* view = dynamic_cast<TRecordWindowView*>(window->View);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->GetTitle(), ZOFormCaption(LoadResString(14532), ShortStr("51")));
+  // Date, the correspondents 50 and 62 (cut to level 0), the debit total,
+  // the credit total and the closing debit balance.
+  ASSERT_EQ(view->Leads.size(), 1u);
+  ASSERT_EQ(view->Model.Columns.size(), 5u);
+  EXPECT_EQ(TableViewShownCellText(view, 1, kHeaderRow).Str(), LoadResString(14486).Str() + "\r\n50");
+  const int january = 1;  // after the opening row
+  EXPECT_EQ(TableViewShownCellText(view, 2, january).Str(), FormatMoney(SqlSum("51", "62", Date(1, 1), Date(31, 1))).Str());
+  EXPECT_EQ(TableViewShownCellText(view, 3, january).Str(), FormatMoney(SqlSum("51", "", Date(1, 1), Date(31, 1))).Str());
+  EXPECT_TRUE(TableViewShownCellText(view, 4, january).Empty()) << "no credit in January";
+  EXPECT_EQ(TableViewShownCellText(view, 4, 2).Str(), FormatMoney(SqlSum("", "51", Date(1, 2), Date(28, 2))).Str());
+  TTurnoverRecord record;
+  ASSERT_TRUE(GetAccountTurnover("51", Date(1, 1), Date(1, 4), &record));
+  const int total = view->RowCount() - 1;
+  EXPECT_EQ(TableViewShownCellText(view, 0, total).Str(), LoadResString(14225).Str());
+  EXPECT_EQ(TableViewShownCellText(view, 5, total).Str(), FormatMoney(record.ClosingDebit).Str());
+  // A posting made elsewhere shows after the reload notice.
+  Post(Date(10, 2), "51", "50", 300);
+  InvalidateTurnoverCache();
+  uint16_t command = cmRecordWindowReload;
+  view->DoCommand(command);
+  EXPECT_EQ(TableViewShownCellText(view, 1, 2).Str(), FormatMoney(300).Str());
+  if (const char* shots = std::getenv("LV_SCREENSHOT_DIR")) {
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    SaveWindowPicture(frame->HWnd, std::string(shots) + "/record-window.bmp");
+  }
+  DisposeObject(frame);
+}
+
+}  // namespace
