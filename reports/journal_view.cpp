@@ -297,8 +297,11 @@ void TJournalView::DoCommand(uint16_t& command)
             EditInPlace();
             command = 0;
             return;
-        case cmJournalEditDialog:
         case cmJournalNew:
+            NewTransaction();
+            command = 0;
+            return;
+        case cmJournalEditDialog:
         case cmCut:
         case cmPaste:
             ShowServicePending();
@@ -345,7 +348,7 @@ void TJournalView::InsertBefore()
     auto current = JournalInsertsBefore() ? TransactionAt(CurRow) : nullptr;
     if (!current || !HozOpTable) {
         // Without InsBefore the command adds, as the new command does.
-        ShowServicePending();
+        NewTransaction();
         return;
     }
     if (!CheckDateForChange(this, current->Date))
@@ -413,4 +416,13 @@ void TJournalView::CurrentChanged(int column, int row)
     TReportWindow::CurrentChanged(column, row);
     if (Postings && Postings->HWnd)
         TableViewReload(Postings);
+}
+
+void TJournalView::NewTransaction()
+{
+    if (CallTransactionHook(this, HookAddOperDlg, nullptr, false))
+        return;
+    // The new transaction is entered in the grid, on the append row.
+    if (CellEditor)
+        CellEditor->Edit(1, -1, false, false, true, true);
 }

@@ -75,6 +75,7 @@ class TJournalView : public TReportWindow {
   void DeleteSelected();
   void EmptyJournal();
   void EditInPlace();
+  void NewTransaction();
 };
 
 // Reads InsBefore of section HozOp in the private settings file.

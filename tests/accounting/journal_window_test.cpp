@@ -543,3 +543,23 @@ TEST_F(PostingsInPlace, QuantityAndPriceGiveTheSumAndAnIncompatiblePairIsRefused
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
     pane->CellEditor->End();
 }
+
+TEST_F(JournalWindowTest, ANewTransactionIsEnteredOnTheAppendRow)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "first").get()), kInsertOk);
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    Command(view, cmJournalNew);
+    ASSERT_TRUE(editor->Editor);
+    EXPECT_TRUE(editor->IsAppending());
+    EXPECT_EQ(view->RowCount(), 2);
+    EXPECT_EQ(editor->Row, 1);
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    EXPECT_EQ(editor->Column, 2);
+    TypeInto(editor, "second");
+    Press(editor, VK_RETURN, true, true);
+    EXPECT_FALSE(editor->IsAppending());
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY OPER_NUMB"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(view->RowCount(), 2);
+}
