@@ -709,16 +709,19 @@ void TViewCellEditor::NextField(bool noStoreAtEnd, bool storeWhenClosedAtOnce, b
                 column = 0;
             }
         }
-        if (column == startColumn && line == startLine)
+        if ((column == startColumn && line == startLine) || EditIfEditable(column, line, storeWhenClosedAtOnce))
             return;
-        int probe = line;
-        if (CheckCell(Row, column, true, probe) == ccEditable) {
-            MovingBetweenFields = true;
-            Edit(column, probe, false, storeWhenClosedAtOnce, false, false);
-            MovingBetweenFields = false;
-            return;
-        }
     }
+}
+
+bool TViewCellEditor::EditIfEditable(int column, int line, bool storeWhenClosedAtOnce)
+{
+    if (CheckCell(Row, column, true, line) != ccEditable)
+        return false;
+    MovingBetweenFields = true;
+    Edit(column, line, false, storeWhenClosedAtOnce, false, false);
+    MovingBetweenFields = false;
+    return true;
 }
 
 void TViewCellEditor::PrevField()
@@ -735,15 +738,8 @@ void TViewCellEditor::PrevField()
             if (--column < 0)
                 column = columns - 1;
         }
-        if (column == startColumn && line == startLine)
+        if ((column == startColumn && line == startLine) || EditIfEditable(column, line, false))
             return;
-        int probe = line;
-        if (CheckCell(Row, column, true, probe) == ccEditable) {
-            MovingBetweenFields = true;
-            Edit(column, probe, false, false, false, false);
-            MovingBetweenFields = false;
-            return;
-        }
     }
 }
 
