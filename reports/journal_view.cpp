@@ -360,7 +360,10 @@ void TJournalView::InsertBefore()
     NotifyJournalChanged();
     HozOpTable->Flush();
     CallTransactionHook(this, HookAddOper, &fresh, true);
+    TableViewReload(this);
     GoToTransaction(fresh.Id);
+    // The inserted transaction is filled in at once, in the grid.
+    EditInPlace();
 }
 
 void TJournalView::DeleteSelected()

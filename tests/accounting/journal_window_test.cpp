@@ -563,3 +563,26 @@ TEST_F(JournalWindowTest, ANewTransactionIsEnteredOnTheAppendRow)
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY OPER_NUMB"), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(view->RowCount(), 2);
 }
+
+TEST_F(JournalWindowTest, InsertBeforeShiftsTheNumbersOfTheDate)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "b").get()), kInsertOk);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    g_hookIni = std::string(temp) + "lv_journal_insert.ini";
+    IniWriteString(ShortStr(g_hookIni), "HozOp", "InsBefore", "1");
+    auto savedQuery = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = HookIni;
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalInsert);
+    // The new one takes the first place of the date, the others move up one.
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"|0", "a|1", "b|2"}));
+    EXPECT_EQ(view->CurRow, 0);
+    EXPECT_TRUE(view->CellEditor->Editor);  // filled in at once
+    view->CellEditor->End();
+    AppPrivateIniNameQuery = savedQuery;
+    DeleteFileA(g_hookIni.c_str());
+}
