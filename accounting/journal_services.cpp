@@ -13,8 +13,21 @@ TWindowBase* OpenOpeningBalancesWindow(const ShortStr&, bool, bool) {
   return nullptr;
 }
 
-void OpenRequisitesWindow() { ShowServicePending(); }
-void OpenDefinitionsWindow() { ShowServicePending(); }
+TAccountingWindowHooks AccountingWindowHooks;
+
+void OpenRequisitesWindow() {
+  if (AccountingWindowHooks.OpenRequisites)
+    AccountingWindowHooks.OpenRequisites();
+  else
+    ShowServicePending();
+}
+
+void OpenDefinitionsWindow() {
+  if (AccountingWindowHooks.OpenDefinitions)
+    AccountingWindowHooks.OpenDefinitions();
+  else
+    ShowServicePending();
+}
 
 TWindowBase* FundsMovementCommand() {
   ShowServicePending();

@@ -22,3 +22,11 @@ TWindowBase* FundsMovementCommand();
 TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
                                      DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2);
 bool MoveTransactionsDialog();
+
+// The windows above the model fill these at start-up; an empty entry shows
+// the notice that the window is not part of this build.
+struct TAccountingWindowHooks {
+  void (*OpenRequisites)() = nullptr;
+  void (*OpenDefinitions)() = nullptr;
+};
+extern TAccountingWindowHooks AccountingWindowHooks;

@@ -2,16 +2,8 @@
 // not built.
 #include "accounting/statement_services.h"
 
+#include "accounting/account_list.h"
 #include "ui/service_pending.h"
-
-TRecordClipboardFormats RecordClipboardFormats;
-
-void RegisterRecordClipboardFormats() {
-  RecordClipboardFormats.Accounts = RegisterClipboardFormatA("LVSCETSCBF");
-  RecordClipboardFormats.Transactions = RegisterClipboardFormatA("LVHOZCBF");
-  RecordClipboardFormats.Postings = RegisterClipboardFormatA("LVPROVCBF");
-  RecordClipboardFormats.Records = RegisterClipboardFormatA("LVDBRECCBF");
-}
 
 // No typical-operations files are read yet: the list stays empty.
 void LoadTypicalOperationsList() {}
@@ -47,8 +39,13 @@ bool NewTypicalOperationFile() {
   return false;
 }
 
-// No account window exists yet to move.
-bool AccountWindowGoTo(TWindowBase*, const ShortStr&) { return false; }
+// The chart and statement windows move through their account list; an
+// empty code leaves the window as it is.
+bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account) {
+  if (account.Empty()) return false;
+  TAccountListSource* list = AccountListOfWindow(window);
+  return list != nullptr && list->ListGoToCode(account);
+}
 
 bool OpenTypicalOperationsListWindow(const ShortStr&) {
   ShowServicePending();

@@ -19,6 +19,7 @@
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
+#include "reports/account_window_bindings.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
@@ -95,5 +96,6 @@ void BindFrameworkServices() {
     ScriptHost.LibraryPath = GetLibraryPath;
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
+    BindAccountWindows();
     BindScriptSystemServices();
 }

@@ -1,0 +1,224 @@
+// The requisites and definitions windows over fresh stores: the dialogs'
+// storing rules (the duplicate question for new records only, nothing
+// written for nothing changed), the value column's width and the exchange
+// file round trip.
+#include <gtest/gtest.h>
+
+#include "accounting/requisites.h"
+#include "core/utf8_text_stream.h"
+#include "db/tables/event_ids.h"
+#include "demo_list_fixture.h"
+#include "reports/named_value_view.h"
+#include "tests/blanks/dialog_answer.h"
+#include "tests/db/db_fixture.h"
+#include "ui/input_fields.h"
+
+namespace {
+
+std::int32_t g_nextId = 1;
+int g_writes = 0;
+std::int32_t NextId(const ShortStr&, std::int32_t count) {
+  const std::int32_t id = g_nextId;
+  g_nextId += count;
+  return id;
+}
+bool CountWrite(const ShortStr&, std::int32_t, std::uint16_t) {
+  ++g_writes;
+  return true;
+}
+
+std::string g_exchangeFile;
+bool AskTestFile(TWindowBase*, bool, bool, ShortStr& fileName) {
+  fileName = ShortStr(g_exchangeFile);
+  return true;
+}
+
+// The dialog's edit fields in their order: name, comment, value (the value
+// dialog: the value alone).
+std::vector<TInputField*> InputFields(TDialog& dialog) {
+  std::vector<TInputField*> fields;
+  for (HWND child = GetWindow(dialog.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (auto* field = dynamic_cast<TInputField*>(WindowObjectFromHandle(child))) fields.push_back(field);
+  return fields;
+}
+
+}  // namespace
+
+class NamedValueTest : public db_test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    static bool loaded = false;
+    if (!loaded) {
+      LoadLibraryA(LVLOCALE_FILE_NAME);
+      InitLocaleModule();
+      loaded = true;
+    }
+    g_nextId = 1;
+    TableIdServices = TTableIdServices{};
+    TableIdServices.AllocateEventId = &NextId;
+    TableIdServices.SaveEventResult = &CountWrite;
+    TTableView::SettingsFile = folder + "\\views.ini";
+    requisites = std::make_unique<TRekvisitTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(requisites->Construct());
+    definitions = std::make_unique<TOpredelTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(definitions->Construct());
+    RequisitesTable = requisites.get();
+    DefinitionsTable = definitions.get();
+    ASSERT_TRUE(SetRequisite("INN", "7701234567", Utf8ToAnsi("ИНН")));
+    ASSERT_TRUE(SetRequisite("BOSS", Utf8ToAnsi("Иванов"), ""));
+    ASSERT_TRUE(SetDefinition("RATE", "", ValueBuffer{}, 0));
+    host = new TWindow(nullptr, "host");
+    host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    host->W = 600;
+    host->H = 300;
+    ASSERT_TRUE(host->CreateHandle());
+    view = new TNamedValueView(host, true);
+    view->W = 580;
+    view->H = 260;
+    ASSERT_TRUE(view->CreateHandle());
+    TableViewReload(view);
+    SetFocus(view->HWnd);
+    g_writes = 0;
+  }
+  void TearDown() override {
+    delete host;
+    RequisitesTable = nullptr;
+    DefinitionsTable = nullptr;
+    requisites.reset();
+    definitions.reset();
+    DbTest::TearDown();
+  }
+  int RowOf(const std::string& name) {
+    for (int row = 0; row < view->RowCount(); ++row) {
+      std::unique_ptr<TRequisiteRecord> record(view->RecordAt(row));
+      if (record && record->Name.Str() == name) return row;
+    }
+    return -1;
+  }
+  std::unique_ptr<TRequisiteRecord> Requisite(const std::string& name) { return requisites->FindByName(name); }
+
+  std::unique_ptr<TRekvisitTable> requisites;
+  std::unique_ptr<TOpredelTable> definitions;
+  TWindow* host = nullptr;
+  TNamedValueView* view = nullptr;
+};
+
+// Enter opens the value dialog: a changed value is written, an unchanged
+// one writes nothing; in the full dialog a changed comment alone writes.
+TEST_F(NamedValueTest, DialogsWriteOnlyWhatChanged) {
+  TableViewGoTo(view, 1, RowOf("INN"));
+  {
+    DialogAnswer answer(IDOK, [](TDialog& dialog) {
+      auto fields = InputFields(dialog);
+      ASSERT_EQ(fields.size(), 1u) << "name and comment are shown, not edited";
+      fields[0]->SetText(ShortStr("7700000000"));
+    });
+    PressKey(view, VK_RETURN);
+    ASSERT_TRUE(answer.Seen);
+  }
+  EXPECT_EQ(Requisite("INN")->Value.Str(), "7700000000");
+  EXPECT_EQ(g_writes, 1);
+  {
+    DialogAnswer answer(IDOK, nullptr);
+    PressKey(view, VK_RETURN);
+  }
+  EXPECT_EQ(g_writes, 1) << "an unchanged value";
+  {
+    DialogAnswer answer(IDOK, [](TDialog& dialog) {
+      auto fields = InputFields(dialog);
+      ASSERT_EQ(fields.size(), 3u);
+      EXPECT_EQ(fields[0]->GetText().Str(), "INN");
+      fields[1]->SetText(ShortStr("tax number"));
+    });
+    PressKey(view, VK_F4);
+  }
+  EXPECT_EQ(Requisite("INN")->Comment.Str(), "tax number");
+  EXPECT_EQ(Requisite("INN")->Value.Str(), "7700000000");
+  EXPECT_EQ(g_writes, 2);
+  {
+    DialogAnswer answer(IDOK, nullptr);
+    PressKey(view, VK_F4);
+  }
+  EXPECT_EQ(g_writes, 2) << "nothing changed in the full dialog";
+}
+
+// A new requisite under a definition's name asks first: no stores nothing,
+// yes stores it and leaves the definition alone. Renaming asks nothing.
+TEST_F(NamedValueTest, NewRecordUnderAnExistingNameAsksFirst) {
+  for (int answer : {IDNO, IDYES}) {
+    db_test::BoxAnswers.push_back(answer);
+    DialogAnswer dialog(IDOK, [](TDialog& d) {
+      auto fields = InputFields(d);
+      ASSERT_EQ(fields.size(), 3u);
+      fields[0]->SetText(ShortStr("RATE"));
+      fields[2]->SetText(ShortStr("20"));
+    });
+    PressKey(view, VK_F7);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_NE(db_test::Boxes[0].Text.find("RATE"), std::string::npos);
+    db_test::Boxes.clear();
+    EXPECT_EQ(Requisite("RATE") != nullptr, answer == IDYES);
+  }
+  EXPECT_EQ(Requisite("RATE")->Value.Str(), "20");
+  EXPECT_TRUE(definitions->FindByName("RATE"));
+
+  ASSERT_TRUE(SetDefinition("TAX", "", ValueBuffer{}, 0));
+  TableViewGoTo(view, 0, RowOf("BOSS"));
+  DialogAnswer rename(IDOK, [](TDialog& d) { InputFields(d)[0]->SetText(ShortStr("TAX")); });
+  PressKey(view, VK_F4);
+  for (const auto& box : db_test::Boxes) ADD_FAILURE() << box.Text;
+  EXPECT_FALSE(Requisite("BOSS"));
+  EXPECT_TRUE(Requisite("TAX"));
+}
+
+// An empty name is refused in the dialog itself, which stays open.
+TEST_F(NamedValueTest, EmptyNameIsRefused) {
+  DialogAnswer dialog(IDCANCEL, [](TDialog& d) {
+    InputFields(d)[0]->SetText(ShortStr("   "));
+    SendMessageA(d.HWnd, WM_COMMAND, IDOK, 0);
+  });
+  PressKey(view, VK_F7);
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(15075).Str());
+  db_test::Boxes.clear();
+  EXPECT_EQ(view->RowCount(), 2);
+}
+
+TEST_F(NamedValueTest, LongValueKeepsTheColumnNarrow) {
+  ASSERT_TRUE(SetRequisite("LONG", std::string(120, 'W'), ""));
+  TableViewReload(view);
+  EXPECT_LE(view->ValueWidth, TableViewColumnWidthFor(view, 40));
+  EXPECT_GT(view->ValueWidth, TableViewTextWidth(view, ShortStr(std::string(20, 'W'))));
+}
+
+// Exported and imported back through the window's commands, the set comes
+// out equal; deleting asks first.
+TEST_F(NamedValueTest, ExchangeFileRoundTrip) {
+  g_exchangeFile = folder + "\\OUT.REK";
+  const NamedValueFileAsker saved = AskNamedValueFile;
+  AskNamedValueFile = AskTestFile;
+  auto snapshot = [&] {
+    std::vector<std::string> rows;
+    for (int row = 0; row < view->RowCount(); ++row) {
+      std::unique_ptr<TRequisiteRecord> r(view->RecordAt(row));
+      rows.push_back(r ? r->Name.Str() + "|" + r->Value.Str() + "|" + r->Comment.Str() : "no record");
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const auto before = snapshot();
+  EXPECT_TRUE(ExecuteCommand(view, cmNamedExport, false));
+  TableViewGoTo(view, 0, RowOf("BOSS"));
+  db_test::BoxAnswers.push_back(IDYES);
+  PressKey(view, VK_DELETE);
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  db_test::Boxes.clear();
+  EXPECT_EQ(view->RowCount(), 1);
+  db_test::BoxAnswers.push_back(IDYES);  // the store is emptied first
+  EXPECT_TRUE(ExecuteCommand(view, cmNamedImport, false));
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  db_test::Boxes.clear();
+  EXPECT_EQ(snapshot(), before);
+  AskNamedValueFile = saved;
+}
