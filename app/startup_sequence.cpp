@@ -35,8 +35,6 @@
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
 #include "reports/journal_actions.h"
-#include "reports/posting_cell_editor.h"
-#include "ui/field_services.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/xml_api.h"
@@ -226,7 +224,6 @@ bool StartupSequence(TAccountingApp& app) {
     // The journal keeps the first day after the period; scripts see its last day.
     last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
   };
-  FieldHelpers.FindAccount = FindAccountForField;
   JournalHost.ClosedPeriodDate = GetClosedPeriodDate;
   JournalHost.CurrentPeriod = GetCurrentPeriod;
   JournalHost.PeriodCaption = PeriodCaption;

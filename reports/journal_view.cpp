@@ -15,6 +15,8 @@
 #include "core/res_text.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
+#include "reports/journal_clipboard.h"
+#include "accounting/record_clipboard.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
 #include "script/runtime/app_hooks.h"
@@ -240,7 +242,7 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmCut:
         case cmCopy:
             return current || TableViewHasBlock(this);
-        case cmPaste: return false;  // until the clipboard of transactions is there
+        case cmPaste: return ClipboardHasTransactions();
         case cmJournalEmpty: return CurrentUserHasFlag(kUserMayEmpty);
         default: return TReportWindow::CommandEnabled(command);
     }
@@ -301,9 +303,26 @@ void TJournalView::DoCommand(uint16_t& command)
             NewTransaction();
             command = 0;
             return;
-        case cmJournalEditDialog:
-        case cmCut:
+        case cmCopy:
+        case cmCut: {
+            // The cells go to the clipboard as text first, then the transactions.
+            uint16_t asText = command;
+            TReportWindow::DoCommand(asText);
+            const std::vector<std::int32_t> numbers = SelectedNumbers();
+            if (command == cmCut && !ConfirmBlockDelete(this, numbers.size()))
+                return void(command = 0);
+            if (CopyTransactionsToClipboard(this, numbers) && command == cmCut &&
+                DeleteTransactions(this, numbers, numbers.size() > 1, this))
+                TableViewReload(this);
+            command = 0;
+            return;
+        }
         case cmPaste:
+            if (PasteTransactions(this) > 0)
+                TableViewReload(this);
+            command = 0;
+            return;
+        case cmJournalEditDialog:
             ShowServicePending();
             command = 0;
             return;

@@ -20,14 +20,6 @@ constexpr double kAmountLimit = 1e15;
 
 }  // namespace
 
-int FindAccountForField(const ShortStr& code)
-{
-    std::unique_ptr<TAccountRecord> account = FindProgramAccount(code.View());
-    if (!account)
-        return 0;
-    return AccountIsGroup(*account) ? 2 : 1;
-}
-
 TPostingEditPage::TPostingEditPage(TPostingsView* view, int index, bool readOnly)
     : View(view), Index(index), ReadOnly(readOnly)
 {

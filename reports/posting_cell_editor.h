@@ -27,6 +27,3 @@ class TPostingCellEditor : public TViewCellEditor {
   TPostingsView* Postings;
   void BuildRecordEdit() override;
 };
-
-// The account look-up of account fields: 0 none, 1 an account, 2 a group.
-int FindAccountForField(const ShortStr& code);

@@ -15,6 +15,8 @@
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "reports/account_chooser.h"
+#include "accounting/record_clipboard.h"
 #include "reports/posting_cell_editor.h"
 #include "ui/field_services.h"
 #include "tests/ui/window_picture.h"
@@ -585,4 +587,23 @@ TEST_F(JournalWindowTest, InsertBeforeShiftsTheNumbersOfTheDate)
     view->CellEditor->End();
     AppPrivateIniNameQuery = savedQuery;
     DeleteFileA(g_hookIni.c_str());
+}
+
+TEST_F(JournalWindowTest, APasteDatedBeforeTheRowAboveGoesRightAfterIt)
+{
+    RegisterRecordClipboardFormats();
+    ASSERT_EQ(journal->AppendRecord(Make(day - 5, {{"50", "51", 100}, {"51", "52", 7}}, "x").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 2, {{"50", "51", 100}}, "b").get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmCopy);
+    ASSERT_TRUE(view->CommandEnabled(cmPaste));
+    TableViewGoTo(view, 0, 2);
+    Command(view, cmPaste);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"x|0", "a|0", "x|1", "b|0"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"6"});
+    EXPECT_EQ(view->RowCount(), 4);
+    EXPECT_TRUE(db_test::Boxes.empty());
 }
