@@ -17,6 +17,7 @@
 #include "reports/postings_view.h"
 #include "reports/account_chooser.h"
 #include "accounting/record_clipboard.h"
+#include "core/clipboard_stream.h"
 #include "reports/posting_cell_editor.h"
 #include "ui/field_services.h"
 #include "tests/ui/window_picture.h"
@@ -606,4 +607,62 @@ TEST_F(JournalWindowTest, APasteDatedBeforeTheRowAboveGoesRightAfterIt)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"6"});
     EXPECT_EQ(view->RowCount(), 4);
     EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+namespace {
+
+std::string ClipboardBytes(UINT format)
+{
+    std::unique_ptr<TClipboardStream, void (*)(TClipboardStream*)> in(
+        TClipboardStream::Init(nullptr, format, ClipboardRead, false), [](TClipboardStream* s) { DisposeObject(s); });
+    if (!in)
+        return {};
+    std::string bytes(size_t(in->Size()), '\0');
+    in->Read(bytes.data(), std::uint16_t(bytes.size()));
+    return bytes;
+}
+
+void PutClipboardBytes(UINT format, const std::string& bytes)
+{
+    std::unique_ptr<TClipboardStream, void (*)(TClipboardStream*)> out(
+        TClipboardStream::Init(nullptr, format, ClipboardWrite, true), [](TClipboardStream* s) { DisposeObject(s); });
+    ASSERT_TRUE(out);
+    out->Write(bytes.data(), std::uint16_t(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, MutatedTransactionPastesPasteNothingPastTheFault)
+{
+    RegisterRecordClipboardFormats();
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 7}}, "x").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 300}}, "y").get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewSelectAll(view);
+    Command(view, cmCopy);
+    const std::string valid = ClipboardBytes(RecordClipboardFormats.Transactions);
+    ASSERT_GT(valid.size(), 10u);
+    std::vector<std::string> mutants;
+    for (size_t cut = 0; cut < valid.size(); cut += 5)
+        mutants.push_back(valid.substr(0, cut));
+    for (size_t at = 0; at < valid.size(); at += 3) {
+        std::string flipped = valid;
+        flipped[at] = char(0xFF);
+        mutants.push_back(flipped);
+    }
+    int transactions = 2;
+    for (const std::string& mutant : mutants) {
+        PutClipboardBytes(RecordClipboardFormats.Transactions, mutant);
+        TableViewGoTo(view, 0, 0);
+        Command(view, cmPaste);
+        for (const auto& box : db_test::Boxes)
+            (void)box;
+        const int now = std::stoi(Rows("SELECT COUNT(*) FROM HOZOP")[0]);
+        EXPECT_LE(now, transactions + 2) << "at most the two copied";
+        EXPECT_GE(now, transactions) << "nothing lost";
+        transactions = now;
+    }
+    // Every transaction kept its postings whole: none without one.
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP WHERE OPER_NUMB NOT IN (SELECT OPER_NUMB FROM PROVOD)"),
+              std::vector<std::string>{"0"});
 }
