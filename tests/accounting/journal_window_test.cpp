@@ -666,3 +666,28 @@ TEST_F(JournalWindowTest, MutatedTransactionPastesPasteNothingPastTheFault)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP WHERE OPER_NUMB NOT IN (SELECT OPER_NUMB FROM PROVOD)"),
               std::vector<std::string>{"0"});
 }
+
+TEST_F(JournalWindowTest, PostingsCopiedInThePanePasteBeforeTheCurrentRow)
+{
+    RegisterRecordClipboardFormats();
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 250}}, "two").get()), kInsertOk);
+    paneRows = 3;
+    TJournalView* view = Open();
+    auto* pane = static_cast<TPostingsView*>(window->LowerView);
+    ASSERT_EQ(pane->RowCount(), 2);
+    TableViewGoTo(pane, 0, 0);
+    ExecuteCommand(pane, cmCopy, true);
+    ASSERT_TRUE(pane->CommandEnabled(cmPaste));
+    TableViewGoTo(pane, 0, 1);
+    ExecuteCommand(pane, cmPaste, true);
+    ASSERT_EQ(pane->RowCount(), 3);
+    EXPECT_EQ(Cell(pane, 0, 1), "50");
+    EXPECT_EQ(Cell(pane, 0, 2), "51");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"3"});
+    // Cut takes the copied rows away without a question.
+    TableViewGoTo(pane, 0, 2);
+    ExecuteCommand(pane, cmCut, true);
+    EXPECT_EQ(pane->RowCount(), 2);
+    EXPECT_TRUE(db_test::Boxes.empty());
+    (void)view;
+}
