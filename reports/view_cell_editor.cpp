@@ -567,13 +567,7 @@ bool TViewCellEditor::StoreRow()
         return true;
     switch (RecordEdit->CheckAll(true)) {
         case csAllValid:
-            StoreResult = 0;
-            Storing = true;
-            DisableInput();
-            if (!RecordEdit->StoreData())
-                StoreResult |= 1;
-            EnableInput();
-            Storing = false;
+            StoreRecordEdit();
             return true;
         case csInvalid:
             End();
@@ -581,6 +575,19 @@ bool TViewCellEditor::StoreRow()
         default:
             return true;
     }
+}
+
+void TViewCellEditor::StoreRecordEdit()
+{
+    // Input waits while the record is written; moves of the view that the
+    // store causes do not end the edit.
+    StoreResult = 0;
+    Storing = true;
+    DisableInput();
+    if (!RecordEdit->StoreData())
+        StoreResult |= 1;
+    EnableInput();
+    Storing = false;
 }
 
 bool TViewCellEditor::CommitRow(bool moveOn, bool check)
@@ -605,13 +612,7 @@ bool TViewCellEditor::CommitRow(bool moveOn, bool check)
             BeginAt(ReturnColumn, ReturnLine, true, false);
             return false;
         }
-        StoreResult = 0;
-        Storing = true;
-        DisableInput();
-        if (!RecordEdit->StoreData())
-            StoreResult |= 1;
-        EnableInput();
-        Storing = false;
+        StoreRecordEdit();
     }
     const bool wasAppended = Appending;
     Appending = false;

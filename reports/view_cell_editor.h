@@ -133,6 +133,8 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
 
  private:
   void ApplyControl();
+  // Writes the record edit; a refusal sets bit 0 of the store result.
+  void StoreRecordEdit();
   // Opens the cell when it has an editor (a walk's step); false otherwise.
   bool EditIfEditable(int column, int line, bool storeWhenClosedAtOnce);
 };
