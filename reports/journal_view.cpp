@@ -2,6 +2,7 @@
 #include "reports/journal_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "accounting/journal_cells.h"
 #include "accounting/journal_table.h"
@@ -234,6 +235,9 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalOpenAnother:
             return true;
         case cmJournalInsert: return !Filtered;
+        // The rows follow the journal's order: sorting is for postings.
+        case cmSortAscending:
+        case cmSortDescending: return false;
         case cmJournalMarkSet:
         case cmJournalMarkClear:
         case cmJournalMarkToggle:
@@ -447,4 +451,20 @@ void TJournalView::NewTransaction()
     // The new transaction is entered in the grid, on the append row.
     if (CellEditor)
         CellEditor->Edit(1, -1, false, false, true, true);
+}
+
+int TJournalView::HintText(uint16_t command, char* buffer)
+{
+    std::uint16_t id = 0;
+    switch (command) {
+        case cmJournalEditDialog: id = kTextEditHint; break;
+        case cmDeleteSelection: id = kTextDeleteHint; break;
+        case cmJournalNew: id = kTextNewHint; break;
+        default: return TDocWindow::HintText(command, buffer);
+    }
+    const ShortStr text = LoadResString(id);
+    const int length = std::min(text.Length(), kHintBufferSize - 1);
+    std::memcpy(buffer, text.Text(), size_t(length));
+    buffer[length] = '\0';
+    return length;
 }

@@ -59,6 +59,7 @@ class TJournalView : public TReportWindow {
   void DoCommand(uint16_t& command) override;
   void Refill() override;
   void CurrentChanged(int column, int row) override;
+  int HintText(uint16_t command, char* buffer) override;
 
   // The transaction of a row (the caller owns it), nil outside the rows.
   std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false);

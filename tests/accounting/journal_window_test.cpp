@@ -117,6 +117,16 @@ TEST_F(JournalWindowTest, RowsStatusAndTheMark)
     Command(view, cmJournalMarkClear);
     EXPECT_EQ(Rows("SELECT HOZFLAGS FROM HOZOP WHERE MCOMMENT = 'second'"), std::vector<std::string>{"0"});
 
+    // Hints of the commands, and no sorting of transactions.
+    char hint[kHintBufferSize] = {};
+    const std::pair<uint16_t, uint16_t> hints[] = {{cmJournalEditDialog, 14796}, {cmDeleteSelection, 14797},
+                                                   {cmJournalNew, 14798}};
+    for (auto [command, text] : hints) {
+        EXPECT_EQ(SendMessageA(view->HWnd, kMsgHintText, command, LPARAM(hint)), LoadResString(text).Length());
+        EXPECT_EQ(std::string(hint), LoadResString(text).Str());
+    }
+    EXPECT_FALSE(view->CommandEnabled(cmSortAscending));
+
     // With the sums column both sums show, in exact hundredths.
     const std::uint16_t saved = JournalDisplayOptions;
     JournalDisplayOptions = kJournalSumsColumn | kJournalBothSums;
