@@ -701,3 +701,20 @@ TEST_F(JournalWindowTest, PostingsCopiedInThePanePasteBeforeTheCurrentRow)
     EXPECT_TRUE(db_test::Boxes.empty());
     (void)view;
 }
+
+TEST_F(JournalWindowTest, AfterAFilterChangeTheTransactionThatWasCurrentIsFoundAgain)
+{
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalKeepPosition;
+    for (const char* text : {"a", "b", "c"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 1);
+    ExecuteCommand(view, cmPostingFilterChanged, true);
+    // Another work place adds one in front of it meanwhile.
+    ASSERT_EQ(journal->AppendRecord(Make(day - 1, {{"50", "51", 100}}, "earlier").get()), kInsertOk);
+    TableViewReload(view);
+    EXPECT_EQ(view->CurRow, 2);
+    EXPECT_EQ(Cell(view, 2, view->CurRow), "b");
+    JournalDisplayOptions = saved;
+}
