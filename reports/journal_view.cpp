@@ -2,6 +2,7 @@
 #include "reports/journal_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "accounting/journal_cells.h"
 #include "accounting/journal_table.h"
@@ -15,6 +16,8 @@
 #include "core/res_text.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
+#include "reports/journal_clipboard.h"
+#include "accounting/record_clipboard.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
 #include "script/runtime/app_hooks.h"
@@ -232,6 +235,9 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalOpenAnother:
             return true;
         case cmJournalInsert: return !Filtered;
+        // The rows follow the journal's order: sorting is for postings.
+        case cmSortAscending:
+        case cmSortDescending: return false;
         case cmJournalMarkSet:
         case cmJournalMarkClear:
         case cmJournalMarkToggle:
@@ -240,7 +246,7 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmCut:
         case cmCopy:
             return current || TableViewHasBlock(this);
-        case cmPaste: return false;  // until the clipboard of transactions is there
+        case cmPaste: return ClipboardHasTransactions();
         case cmJournalEmpty: return CurrentUserHasFlag(kUserMayEmpty);
         default: return TReportWindow::CommandEnabled(command);
     }
@@ -297,10 +303,30 @@ void TJournalView::DoCommand(uint16_t& command)
             EditInPlace();
             command = 0;
             return;
-        case cmJournalEditDialog:
         case cmJournalNew:
-        case cmCut:
+            NewTransaction();
+            command = 0;
+            return;
+        case cmCopy:
+        case cmCut: {
+            // The cells go to the clipboard as text first, then the transactions.
+            uint16_t asText = command;
+            TReportWindow::DoCommand(asText);
+            const std::vector<std::int32_t> numbers = SelectedNumbers();
+            if (command == cmCut && !ConfirmBlockDelete(this, numbers.size()))
+                return void(command = 0);
+            if (CopyTransactionsToClipboard(this, numbers) && command == cmCut &&
+                DeleteTransactions(this, numbers, numbers.size() > 1, this))
+                TableViewReload(this);
+            command = 0;
+            return;
+        }
         case cmPaste:
+            if (PasteTransactions(this) > 0)
+                TableViewReload(this);
+            command = 0;
+            return;
+        case cmJournalEditDialog:
             ShowServicePending();
             command = 0;
             return;
@@ -345,7 +371,7 @@ void TJournalView::InsertBefore()
     auto current = JournalInsertsBefore() ? TransactionAt(CurRow) : nullptr;
     if (!current || !HozOpTable) {
         // Without InsBefore the command adds, as the new command does.
-        ShowServicePending();
+        NewTransaction();
         return;
     }
     if (!CheckDateForChange(this, current->Date))
@@ -357,7 +383,10 @@ void TJournalView::InsertBefore()
     NotifyJournalChanged();
     HozOpTable->Flush();
     CallTransactionHook(this, HookAddOper, &fresh, true);
+    TableViewReload(this);
     GoToTransaction(fresh.Id);
+    // The inserted transaction is filled in at once, in the grid.
+    EditInPlace();
 }
 
 void TJournalView::DeleteSelected()
@@ -413,4 +442,29 @@ void TJournalView::CurrentChanged(int column, int row)
     TReportWindow::CurrentChanged(column, row);
     if (Postings && Postings->HWnd)
         TableViewReload(Postings);
+}
+
+void TJournalView::NewTransaction()
+{
+    if (CallTransactionHook(this, HookAddOperDlg, nullptr, false))
+        return;
+    // The new transaction is entered in the grid, on the append row.
+    if (CellEditor)
+        CellEditor->Edit(1, -1, false, false, true, true);
+}
+
+int TJournalView::HintText(uint16_t command, char* buffer)
+{
+    std::uint16_t id = 0;
+    switch (command) {
+        case cmJournalEditDialog: id = kTextEditHint; break;
+        case cmDeleteSelection: id = kTextDeleteHint; break;
+        case cmJournalNew: id = kTextNewHint; break;
+        default: return TDocWindow::HintText(command, buffer);
+    }
+    const ShortStr text = LoadResString(id);
+    const int length = std::min(text.Length(), kHintBufferSize - 1);
+    std::memcpy(buffer, text.Text(), size_t(length));
+    buffer[length] = '\0';
+    return length;
 }

@@ -59,6 +59,7 @@ class TJournalView : public TReportWindow {
   void DoCommand(uint16_t& command) override;
   void Refill() override;
   void CurrentChanged(int column, int row) override;
+  int HintText(uint16_t command, char* buffer) override;
 
   // The transaction of a row (the caller owns it), nil outside the rows.
   std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false);
@@ -75,6 +76,7 @@ class TJournalView : public TReportWindow {
   void DeleteSelected();
   void EmptyJournal();
   void EditInPlace();
+  void NewTransaction();
 };
 
 // Reads InsBefore of section HozOp in the private settings file.

@@ -18,6 +18,8 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/posting_cell_editor.h"
+#include "reports/journal_clipboard.h"
+#include "accounting/record_clipboard.h"
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
@@ -160,9 +162,10 @@ bool TPostingsView::CommandEnabled(uint16_t command)
 {
     const bool current = CurRow < RowCount();
     switch (command) {
-        case cmDeleteSelection: return current && !ReadOnly;
-        case cmCut:
-        case cmPaste: return false;  // until the clipboard of postings is there
+        case cmDeleteSelection:
+        case cmCut: return current && !ReadOnly;
+        case cmCopy: return current;
+        case cmPaste: return Transaction && !ReadOnly && ClipboardHasPostings();
         default: return TReportWindow::CommandEnabled(command);
     }
 }
@@ -180,7 +183,26 @@ void TPostingsView::DoCommand(uint16_t& command)
             command = 0;
             return;
         case cmDeleteSelection:
-            RemoveSelected();
+            RemoveSelected(false);
+            command = 0;
+            return;
+        case cmCopy:
+        case cmCut: {
+            uint16_t asText = command;
+            TReportWindow::DoCommand(asText);
+            TCellRange range{};
+            TableViewSelection(this, range);
+            const int count = std::min(range.Bottom, RowCount() - 1) - range.Top + 1;
+            if (count > 0 && CopyPostingsToClipboard(this, range.Top, count) && command == cmCut)
+                RemoveSelected(true);
+            command = 0;
+            return;
+        }
+        case cmPaste:
+            if (Transaction && !ReadOnly && CheckDateForChange(this, Transaction->Date) &&
+                !(Journal && CallTransactionHook(this, HookEditOperDlg, Transaction.get(), false)) &&
+                PastePostings(this) > 0)
+                TableViewReload(this);
             command = 0;
             return;
         case cmJournalOpen:
@@ -190,8 +212,6 @@ void TPostingsView::DoCommand(uint16_t& command)
             command = 0;
             return;
         case cmJournalEditDialog:
-        case cmCut:
-        case cmPaste:
             ShowServicePending();
             command = 0;
             return;
@@ -215,7 +235,7 @@ bool TPostingsView::SavePostings()
     return true;
 }
 
-void TPostingsView::RemoveSelected()
+void TPostingsView::RemoveSelected(bool cut)
 {
     if (!Transaction || ReadOnly || !CheckDateForChange(this, Transaction->Date))
         return;
@@ -226,8 +246,8 @@ void TPostingsView::RemoveSelected()
     const int first = range.Top, count = std::min(range.Bottom, RowCount() - 1) - range.Top + 1;
     if (count <= 0)
         return;
-    bool confirmed = false;
-    if (count > 1) {
+    bool confirmed = cut;  // a cut removes what it copied without asking
+    if (count > 1 && !cut) {
         if (!AskYesNo(this, FormatShort1(LoadResString(kTextRemoveMany), IntToShort(count)).View(),
                       BoxQuestion | BoxYesNo))
             return;

@@ -47,7 +47,8 @@ class TPostingsView : public TReportWindow {
   bool SavePostings();
 
  private:
-  void RemoveSelected();
+  // A cut removes without asking.
+  void RemoveSelected(bool cut);
   // In the grid; a new posting on the append row.
   void EditInPlace(bool newPosting);
 };

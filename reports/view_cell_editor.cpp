@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kMaxFieldItems = 15;  // items the accessors and controls reach
 
-std::uint32_t KindBit(FieldItemKind kind) { return 1u << static_cast<int>(kind); }
+constexpr std::uint32_t KindBit(FieldItemKind kind) { return 1u << static_cast<int>(kind); }
+constexpr std::uint32_t kTextKinds = KindBit(FieldItemKind::Text) | KindBit(FieldItemKind::Account);
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
@@ -204,7 +205,7 @@ int TViewCellEditor::EditorKind()
 
 ShortStr TViewCellEditor::GetCellText()
 {
-    auto* item = static_cast<TTextItem*>(FieldOf(FieldIndex, KindBit(FieldItemKind::Text) | KindBit(FieldItemKind::Account)));
+    auto* item = static_cast<TTextItem*>(FieldOf(FieldIndex, kTextKinds));
     return item ? item->Text : ShortStr("Ошибка!");
 }
 
@@ -215,15 +216,7 @@ void TViewCellEditor::SetCellText(const ShortStr& text)
     ChangesPending = true;
 }
 
-void TViewCellEditor::SetCurrentText(const ShortStr& text)
-{
-    if (auto* item = static_cast<TTextItem*>(
-            FieldOf(FieldIndex, KindBit(FieldItemKind::Text) | KindBit(FieldItemKind::Account)))) {
-        ShortStr cut = text;
-        cut.CutAt(item->MaxLength);
-        item->SetText(cut);
-    }
-}
+void TViewCellEditor::SetCurrentText(const ShortStr& text) { CellEditorSetText(this, FieldIndex, text); }
 
 TCellValue TViewCellEditor::GetCellValue()
 {
@@ -574,13 +567,7 @@ bool TViewCellEditor::StoreRow()
         return true;
     switch (RecordEdit->CheckAll(true)) {
         case csAllValid:
-            StoreResult = 0;
-            Storing = true;
-            DisableInput();
-            if (!RecordEdit->StoreData())
-                StoreResult |= 1;
-            EnableInput();
-            Storing = false;
+            StoreRecordEdit();
             return true;
         case csInvalid:
             End();
@@ -588,6 +575,19 @@ bool TViewCellEditor::StoreRow()
         default:
             return true;
     }
+}
+
+void TViewCellEditor::StoreRecordEdit()
+{
+    // Input waits while the record is written; moves of the view that the
+    // store causes do not end the edit.
+    StoreResult = 0;
+    Storing = true;
+    DisableInput();
+    if (!RecordEdit->StoreData())
+        StoreResult |= 1;
+    EnableInput();
+    Storing = false;
 }
 
 bool TViewCellEditor::CommitRow(bool moveOn, bool check)
@@ -612,13 +612,7 @@ bool TViewCellEditor::CommitRow(bool moveOn, bool check)
             BeginAt(ReturnColumn, ReturnLine, true, false);
             return false;
         }
-        StoreResult = 0;
-        Storing = true;
-        DisableInput();
-        if (!RecordEdit->StoreData())
-            StoreResult |= 1;
-        EnableInput();
-        Storing = false;
+        StoreRecordEdit();
     }
     const bool wasAppended = Appending;
     Appending = false;
@@ -716,16 +710,19 @@ void TViewCellEditor::NextField(bool noStoreAtEnd, bool storeWhenClosedAtOnce, b
                 column = 0;
             }
         }
-        if (column == startColumn && line == startLine)
+        if ((column == startColumn && line == startLine) || EditIfEditable(column, line, storeWhenClosedAtOnce))
             return;
-        int probe = line;
-        if (CheckCell(Row, column, true, probe) == ccEditable) {
-            MovingBetweenFields = true;
-            Edit(column, probe, false, storeWhenClosedAtOnce, false, false);
-            MovingBetweenFields = false;
-            return;
-        }
     }
+}
+
+bool TViewCellEditor::EditIfEditable(int column, int line, bool storeWhenClosedAtOnce)
+{
+    if (CheckCell(Row, column, true, line) != ccEditable)
+        return false;
+    MovingBetweenFields = true;
+    Edit(column, line, false, storeWhenClosedAtOnce, false, false);
+    MovingBetweenFields = false;
+    return true;
 }
 
 void TViewCellEditor::PrevField()
@@ -742,81 +739,77 @@ void TViewCellEditor::PrevField()
             if (--column < 0)
                 column = columns - 1;
         }
-        if (column == startColumn && line == startLine)
+        if ((column == startColumn && line == startLine) || EditIfEditable(column, line, false))
             return;
-        int probe = line;
-        if (CheckCell(Row, column, true, probe) == ccEditable) {
-            MovingBetweenFields = true;
-            Edit(column, probe, false, false, false, false);
-            MovingBetweenFields = false;
-            return;
-        }
     }
 }
 
 // ---- typed accessors ----
 
+namespace {
+
+template <class Item>
+Item* TypedField(TViewCellEditor* editor, int index, std::uint32_t kinds)
+{
+    return static_cast<Item*>(editor->FieldOf(index, kinds));
+}
+
+}  // namespace
+
 ShortStr CellEditorGetText(TViewCellEditor* editor, int index)
 {
-    auto* item = static_cast<TTextItem*>(
-        editor->FieldOf(index, KindBit(FieldItemKind::Text) | KindBit(FieldItemKind::Account)));
+    auto* item = TypedField<TTextItem>(editor, index, kTextKinds);
     return item ? item->Text : ShortStr();
 }
 
 void CellEditorSetText(TViewCellEditor* editor, int index, const ShortStr& text)
 {
-    if (auto* item = static_cast<TTextItem*>(
-            editor->FieldOf(index, KindBit(FieldItemKind::Text) | KindBit(FieldItemKind::Account)))) {
+    if (auto* item = TypedField<TTextItem>(editor, index, kTextKinds)) {
         ShortStr cut = text;
         cut.CutAt(item->MaxLength);
         item->SetText(cut);
     }
 }
 
-double CellEditorGetNumber(TViewCellEditor* editor, int index)
+namespace {
+
+// One member of the item at the index when its kind is the one named.
+template <class Item, class Value>
+Value GetTyped(TViewCellEditor* editor, int index, FieldItemKind kind, Value Item::*field)
 {
-    auto* item = static_cast<TRealItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Real)));
-    return item ? item->Value : 0;
+    auto* item = TypedField<Item>(editor, index, KindBit(kind));
+    return item ? item->*field : Value();
 }
 
-void CellEditorSetNumber(TViewCellEditor* editor, int index, double value)
+template <class Item, class Value>
+void SetTyped(TViewCellEditor* editor, int index, FieldItemKind kind, Value Item::*field, Value value)
 {
-    if (auto* item = static_cast<TRealItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Real))))
-        item->Value = value;
+    if (auto* item = TypedField<Item>(editor, index, KindBit(kind)))
+        item->*field = value;
 }
 
-std::int64_t CellEditorGetSum(TViewCellEditor* editor, int index)
-{
-    auto* item = static_cast<TCurrencyItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Currency)));
-    return item ? item->Value : 0;
-}
+}  // namespace
 
-void CellEditorSetSum(TViewCellEditor* editor, int index, std::int64_t value)
+double CellEditorGetNumber(TViewCellEditor* e, int i) { return GetTyped(e, i, FieldItemKind::Real, &TRealItem::Value); }
+void CellEditorSetNumber(TViewCellEditor* e, int i, double v) { SetTyped(e, i, FieldItemKind::Real, &TRealItem::Value, v); }
+std::int64_t CellEditorGetSum(TViewCellEditor* e, int i)
 {
-    if (auto* item = static_cast<TCurrencyItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Currency))))
-        item->Value = value;
+    return GetTyped(e, i, FieldItemKind::Currency, &TCurrencyItem::Value);
 }
-
-std::uint16_t CellEditorGetChoice(TViewCellEditor* editor, int index)
+void CellEditorSetSum(TViewCellEditor* e, int i, std::int64_t v)
 {
-    auto* item = static_cast<TChoiceItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Choice)));
-    return item ? item->Selected : 0;
+    SetTyped(e, i, FieldItemKind::Currency, &TCurrencyItem::Value, v);
 }
-
-void CellEditorSetChoice(TViewCellEditor* editor, int index, std::uint16_t value)
+std::uint16_t CellEditorGetChoice(TViewCellEditor* e, int i)
 {
-    if (auto* item = static_cast<TChoiceItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Choice))))
-        item->Selected = value;
+    return GetTyped(e, i, FieldItemKind::Choice, &TChoiceItem::Selected);
 }
-
-std::uint16_t CellEditorGetDate(TViewCellEditor* editor, int index)
+void CellEditorSetChoice(TViewCellEditor* e, int i, std::uint16_t v)
 {
-    auto* item = static_cast<TWordItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Word)));
-    return item ? item->Value : 0;
+    SetTyped(e, i, FieldItemKind::Choice, &TChoiceItem::Selected, v);
 }
-
-void CellEditorSetDate(TViewCellEditor* editor, int index, std::uint16_t value)
+std::uint16_t CellEditorGetDate(TViewCellEditor* e, int i) { return GetTyped(e, i, FieldItemKind::Word, &TWordItem::Value); }
+void CellEditorSetDate(TViewCellEditor* e, int i, std::uint16_t v)
 {
-    if (auto* item = static_cast<TWordItem*>(editor->FieldOf(index, KindBit(FieldItemKind::Word))))
-        item->Value = value;
+    SetTyped(e, i, FieldItemKind::Word, &TWordItem::Value, v);
 }

@@ -132,9 +132,11 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
   TStringValueNode* PaintItems(int row, int& rowToRead);
 
  private:
-  int EditedColumnOr(int column);
-  TStringValueNode* CopyCell(int column);
   void ApplyControl();
+  // Writes the record edit; a refusal sets bit 0 of the store result.
+  void StoreRecordEdit();
+  // Opens the cell when it has an editor (a walk's step); false otherwise.
+  bool EditIfEditable(int column, int line, bool storeWhenClosedAtOnce);
 };
 
 // The typed accessors of derived editors.

@@ -16,6 +16,9 @@
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "reports/account_chooser.h"
+#include "accounting/record_clipboard.h"
+#include "core/clipboard_stream.h"
 #include "reports/posting_cell_editor.h"
 #include "ui/field_services.h"
 #include "tests/ui/window_picture.h"
@@ -114,6 +117,16 @@ TEST_F(JournalWindowTest, RowsStatusAndTheMark)
     EXPECT_EQ(Rows("SELECT HOZFLAGS FROM HOZOP WHERE MCOMMENT = 'second'"), std::vector<std::string>{"1"});
     Command(view, cmJournalMarkClear);
     EXPECT_EQ(Rows("SELECT HOZFLAGS FROM HOZOP WHERE MCOMMENT = 'second'"), std::vector<std::string>{"0"});
+
+    // Hints of the commands, and no sorting of transactions.
+    char hint[kHintBufferSize] = {};
+    const std::pair<uint16_t, uint16_t> hints[] = {{cmJournalEditDialog, 14796}, {cmDeleteSelection, 14797},
+                                                   {cmJournalNew, 14798}};
+    for (auto [command, text] : hints) {
+        EXPECT_EQ(SendMessageA(view->HWnd, kMsgHintText, command, LPARAM(hint)), LoadResString(text).Length());
+        EXPECT_EQ(std::string(hint), LoadResString(text).Str());
+    }
+    EXPECT_FALSE(view->CommandEnabled(cmSortAscending));
 
     // With the sums column both sums show, in exact hundredths.
     const std::uint16_t saved = JournalDisplayOptions;
@@ -543,4 +556,166 @@ TEST_F(PostingsInPlace, QuantityAndPriceGiveTheSumAndAnIncompatiblePairIsRefused
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort2(LoadResString(14208), "00", "50").Str());
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
     pane->CellEditor->End();
+}
+
+TEST_F(JournalWindowTest, ANewTransactionIsEnteredOnTheAppendRow)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "first").get()), kInsertOk);
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    Command(view, cmJournalNew);
+    ASSERT_TRUE(editor->Editor);
+    EXPECT_TRUE(editor->IsAppending());
+    EXPECT_EQ(view->RowCount(), 2);
+    EXPECT_EQ(editor->Row, 1);
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    EXPECT_EQ(editor->Column, 2);
+    TypeInto(editor, "second");
+    Press(editor, VK_RETURN, true, true);
+    EXPECT_FALSE(editor->IsAppending());
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY OPER_NUMB"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(view->RowCount(), 2);
+}
+
+TEST_F(JournalWindowTest, InsertBeforeShiftsTheNumbersOfTheDate)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "b").get()), kInsertOk);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    g_hookIni = std::string(temp) + "lv_journal_insert.ini";
+    IniWriteString(ShortStr(g_hookIni), "HozOp", "InsBefore", "1");
+    auto savedQuery = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = HookIni;
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalInsert);
+    // The new one takes the first place of the date, the others move up one.
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"|0", "a|1", "b|2"}));
+    EXPECT_EQ(view->CurRow, 0);
+    EXPECT_TRUE(view->CellEditor->Editor);  // filled in at once
+    view->CellEditor->End();
+    AppPrivateIniNameQuery = savedQuery;
+    DeleteFileA(g_hookIni.c_str());
+}
+
+TEST_F(JournalWindowTest, APasteDatedBeforeTheRowAboveGoesRightAfterIt)
+{
+    RegisterRecordClipboardFormats();
+    ASSERT_EQ(journal->AppendRecord(Make(day - 5, {{"50", "51", 100}, {"51", "52", 7}}, "x").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 2, {{"50", "51", 100}}, "b").get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmCopy);
+    ASSERT_TRUE(view->CommandEnabled(cmPaste));
+    TableViewGoTo(view, 0, 2);
+    Command(view, cmPaste);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"x|0", "a|0", "x|1", "b|0"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"6"});
+    EXPECT_EQ(view->RowCount(), 4);
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+namespace {
+
+std::string ClipboardBytes(UINT format)
+{
+    std::unique_ptr<TClipboardStream, void (*)(TClipboardStream*)> in(
+        TClipboardStream::Init(nullptr, format, ClipboardRead, false), [](TClipboardStream* s) { DisposeObject(s); });
+    if (!in)
+        return {};
+    std::string bytes(size_t(in->Size()), '\0');
+    in->Read(bytes.data(), std::uint16_t(bytes.size()));
+    return bytes;
+}
+
+void PutClipboardBytes(UINT format, const std::string& bytes)
+{
+    std::unique_ptr<TClipboardStream, void (*)(TClipboardStream*)> out(
+        TClipboardStream::Init(nullptr, format, ClipboardWrite, true), [](TClipboardStream* s) { DisposeObject(s); });
+    ASSERT_TRUE(out);
+    out->Write(bytes.data(), std::uint16_t(bytes.size()));
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, MutatedTransactionPastesPasteNothingPastTheFault)
+{
+    RegisterRecordClipboardFormats();
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 7}}, "x").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 300}}, "y").get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewSelectAll(view);
+    Command(view, cmCopy);
+    const std::string valid = ClipboardBytes(RecordClipboardFormats.Transactions);
+    ASSERT_GT(valid.size(), 10u);
+    std::vector<std::string> mutants;
+    for (size_t cut = 0; cut < valid.size(); cut += 5)
+        mutants.push_back(valid.substr(0, cut));
+    for (size_t at = 0; at < valid.size(); at += 3) {
+        std::string flipped = valid;
+        flipped[at] = char(0xFF);
+        mutants.push_back(flipped);
+    }
+    int transactions = 2;
+    for (const std::string& mutant : mutants) {
+        PutClipboardBytes(RecordClipboardFormats.Transactions, mutant);
+        TableViewGoTo(view, 0, 0);
+        Command(view, cmPaste);
+        for (const auto& box : db_test::Boxes)
+            (void)box;
+        const int now = std::stoi(Rows("SELECT COUNT(*) FROM HOZOP")[0]);
+        EXPECT_LE(now, transactions + 2) << "at most the two copied";
+        EXPECT_GE(now, transactions) << "nothing lost";
+        transactions = now;
+    }
+    // Every transaction kept its postings whole: none without one.
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP WHERE OPER_NUMB NOT IN (SELECT OPER_NUMB FROM PROVOD)"),
+              std::vector<std::string>{"0"});
+}
+
+TEST_F(JournalWindowTest, PostingsCopiedInThePanePasteBeforeTheCurrentRow)
+{
+    RegisterRecordClipboardFormats();
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 250}}, "two").get()), kInsertOk);
+    paneRows = 3;
+    TJournalView* view = Open();
+    auto* pane = static_cast<TPostingsView*>(window->LowerView);
+    ASSERT_EQ(pane->RowCount(), 2);
+    TableViewGoTo(pane, 0, 0);
+    ExecuteCommand(pane, cmCopy, true);
+    ASSERT_TRUE(pane->CommandEnabled(cmPaste));
+    TableViewGoTo(pane, 0, 1);
+    ExecuteCommand(pane, cmPaste, true);
+    ASSERT_EQ(pane->RowCount(), 3);
+    EXPECT_EQ(Cell(pane, 0, 1), "50");
+    EXPECT_EQ(Cell(pane, 0, 2), "51");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"3"});
+    // Cut takes the copied rows away without a question.
+    TableViewGoTo(pane, 0, 2);
+    ExecuteCommand(pane, cmCut, true);
+    EXPECT_EQ(pane->RowCount(), 2);
+    EXPECT_TRUE(db_test::Boxes.empty());
+    (void)view;
+}
+
+TEST_F(JournalWindowTest, AfterAFilterChangeTheTransactionThatWasCurrentIsFoundAgain)
+{
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalKeepPosition;
+    for (const char* text : {"a", "b", "c"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 1);
+    ExecuteCommand(view, cmPostingFilterChanged, true);
+    // Another work place adds one in front of it meanwhile.
+    ASSERT_EQ(journal->AppendRecord(Make(day - 1, {{"50", "51", 100}}, "earlier").get()), kInsertOk);
+    TableViewReload(view);
+    EXPECT_EQ(view->CurRow, 2);
+    EXPECT_EQ(Cell(view, 2, view->CurRow), "b");
+    JournalDisplayOptions = saved;
 }

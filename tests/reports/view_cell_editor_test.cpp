@@ -323,3 +323,20 @@ TEST_F(ViewCellEditorTest, AppendingARowShowsItUntilStoredOrDropped) {
   ASSERT_EQ(rows.Data.size(), 4u);
   EXPECT_EQ(rows.Data[3].Name, "delta");
 }
+
+TEST_F(ViewCellEditorTest, TypedAccessorsReachOnlyItemsOfTheirKind) {
+  editor->Row = 0;
+  editor->BuildRecordEdit();
+  CellEditorSetSum(editor, 1, 12345);
+  EXPECT_EQ(CellEditorGetSum(editor, 1), 12345);
+  EXPECT_EQ(CellEditorGetSum(editor, 0), 0);  // a text item
+  CellEditorSetText(editor, 0, ShortStr(std::string(40, 'x')));
+  EXPECT_EQ(CellEditorGetText(editor, 0).Length(), 30);  // cut to the item's length
+  EXPECT_EQ(CellEditorGetText(editor, 1).Str(), "");
+  CellEditorSetNumber(editor, 0, 2.5);  // wrong kind: nothing
+  EXPECT_EQ(CellEditorGetNumber(editor, 0), 0);
+  for (int index : {-1, 15, 99}) {
+    EXPECT_EQ(editor->FieldOf(index, ~0u), nullptr) << index;
+    EXPECT_EQ(CellEditorGetDate(editor, index), 0) << index;
+  }
+}
