@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "accounting/balance_edit.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/opening_balances.h"
 #include "accounting/unit_list.h"
@@ -15,7 +16,6 @@
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
-#include "ui/service_pending.h"
 
 std::function<bool(TWindowBase*, TAccountRecord&, TBalanceRecord*, bool)> AccountBalanceDialog;
 std::function<void(TDialog&)> AccountPropertiesShownHook;
@@ -180,16 +180,14 @@ void TAccountDialog::OnBarButton(uint16_t& command)
     if (command != kCmAccountBalance)
         return;
     command = 0;
-    if (!AccountBalanceDialog) {
-        ShowServicePending();
-        return;
-    }
     ReadControls();
     TAccountRecord account;
     if (Request.Account)
         account.CopyContentFrom(*Request.Account);
     ApplyAccountDialogData(Request.Data, account, nullptr);
-    if (AccountBalanceDialog(this, account, Request.Balance, Request.ReadOnly)) {
+    const bool changed = AccountBalanceDialog ? AccountBalanceDialog(this, account, Request.Balance, Request.ReadOnly)
+                                              : EditBalanceOfAccount(this, account, Request.Balance, Request.ReadOnly);
+    if (changed) {
         Request.Data.PriceType = account.PriceType;
         Request.Data.Unit = account.Unit;
         Request.Data.FixPrice = account.FixPrice;

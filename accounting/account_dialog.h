@@ -68,8 +68,9 @@ bool EditChartAccount(TWindowBase* parent, const TAccountTables& tables, TAccoun
 // edit (kExisting…), 0 cancelled.
 int AskExistingAccountDialog(TRootObject* owner, const TAccountRecord& existing);
 
-// The balance and price dialog the button opens (the account built from the
-// dialog's values, the balance, read-only); true when it changed anything.
+// Stands in for the balance and price dialog the button opens (the account
+// built from the dialog's values, the balance, read-only; true when it
+// changed anything); the real dialog when not set.
 extern std::function<bool(TWindowBase* owner, TAccountRecord& account, TBalanceRecord* balance, bool readOnly)>
     AccountBalanceDialog;
 // Called with every account dialog and question once it is shown (tests).

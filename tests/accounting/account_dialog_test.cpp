@@ -3,8 +3,6 @@
 // the records-only form, and the question for a pasted account that exists.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "accounting/account_dialog.h"
 #include "accounting/opening_balances.h"
 #include "accounting/unit_list.h"
@@ -28,19 +26,6 @@ std::string Title(TDialog& dialog)
 }
 bool ItemEnabled(TButtonGroup* group, int index) { return IsWindowEnabled(group->ItemHandle(index)) != FALSE; }
 bool Enabled(TWindowBase* control) { return IsWindowEnabled(control->HWnd) != FALSE; }
-
-// Saves a picture of the dialog when LV_SCREENSHOT_DIR names a folder.
-void Picture(TDialog& dialog, const char* name)
-{
-    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
-    if (!folder || !*folder)
-        return;
-    // The step runs as the dialog is activated, before it was painted.
-    ShowWindow(dialog.HWnd, SW_SHOWNORMAL);
-    SetWindowPos(dialog.HWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    RedrawWindow(dialog.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-    SaveWindowPicture(dialog.HWnd, std::string(folder) + "\\" + name);
-}
 
 class AccountDialogWindow : public ChartJournalTest {
  protected:
@@ -78,7 +63,7 @@ TEST_F(AccountDialogWindow, EditingAGroupRenamesItWithItsSubAccounts)
         EXPECT_FALSE(ItemEnabled(dialog.Flags, 0));
         EXPECT_FALSE(Enabled(dialog.PriceType));
         EXPECT_TRUE(ItemEnabled(dialog.Type, 0));
-        Picture(d, "account_dialog.bmp");
+        SaveDialogPictureIfAsked(d.HWnd, "account_dialog.bmp");
         dialog.Code->SetText(ShortStr("11"));
     });
     EXPECT_TRUE(EditChartAccount(nullptr, Tables(), group.get(), nullptr, "", 3, true));
@@ -152,7 +137,7 @@ TEST_F(AccountDialogWindow, APastedAccountThatExistsIsReplacedSkippedOrEdited)
         DialogAnswer answer(choice, [&](TDialog& d) {
             EXPECT_EQ(Title(d), LoadResString(12000).Str());
             if (choice == kExistingEdit)
-                Picture(d, "existing_account.bmp");
+                SaveDialogPictureIfAsked(d.HWnd, "existing_account.bmp");
         });
         EXPECT_EQ(AskExistingAccountDialog(nullptr, *chart->FindAccount("41")), choice);
     }
