@@ -4,12 +4,14 @@
 #include <cmath>
 #include <memory>
 
+#include "accounting/account_list.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/journal_write_scope.h"
 #include "accounting/opening_balances.h"
 #include "accounting/posting_recalculation.h"
+#include "accounting/program_tables.h"
 #include "accounting/unit_list.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -360,4 +362,14 @@ bool EditChartBalance(TWindowBase* owner, const TAccountTables& tables, TAccount
     if (locked)
         account.Unlock();
     return saved;
+}
+
+bool EditBalanceFromChart(TWindowBase* owner, TWindowBase* host)
+{
+    std::unique_ptr<TAccountRecord> account = AccountListCurrentAccount(host);
+    if (!account || !PlScetTable || !PlOstTable || !HozOpTable)
+        return false;
+    account->Table = PlScetTable;
+    const TAccountTables tables{*PlScetTable, *PlOstTable, *HozOpTable};
+    return EditChartBalance(owner, tables, *account);
 }

@@ -102,5 +102,9 @@ bool EditBalanceOfAccount(TWindowBase* owner, TAccountRecord& account, TBalanceR
 // The same dialog over the chart's account, saved on OK; true when saved.
 bool EditChartBalance(TWindowBase* owner, const TAccountTables& tables, TAccountRecord& account);
 
+// The balance of the current account of the window's account list (the
+// chart's account tree), over the program's tables; true when saved.
+bool EditBalanceFromChart(TWindowBase* owner, TWindowBase* host);
+
 // Called with the balance dialog once it is shown (tests).
 extern std::function<void(TDialog&)> BalanceDialogShownHook;

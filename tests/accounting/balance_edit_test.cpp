@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "accounting/account_dialog.h"
+#include "accounting/account_list.h"
 #include "accounting/balance_edit.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
 #include "accounting/unit_list.h"
 #include "core/res_text.h"
 #include "tests/accounting/journal_fixture.h"
@@ -262,4 +264,48 @@ TEST_F(BalanceSaving, TheAccountDialogsButtonOpensTheBalanceDialog)
     });
     EXPECT_FALSE(EditChartAccount(nullptr, Tables(), stored.get(), nullptr, "", 3, false));
     EXPECT_TRUE(balanceShown);
+}
+
+namespace {
+
+// A window whose account list stands on one account, as the chart's tree does.
+class TTestAccountList : public TWindowBase, public TAccountListSource {
+ public:
+  TTestAccountList(TPlScetTable& chart, std::string code) : TWindowBase(nullptr), chart_(chart), code_(std::move(code)) {}
+  std::unique_ptr<TAccountRecord> ListCurrentAccount() override { return chart_.FindAccount(code_); }
+  bool ListGoToCode(const ShortStr&) override { return false; }
+
+ private:
+  TPlScetTable& chart_;
+  std::string code_;
+};
+
+}  // namespace
+
+TEST_F(BalanceSaving, TheChartsCurrentAccountGetsItsBalanceEdited)
+{
+    TAccountRecord account("51", 1, "Расчётный счёт");
+    ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    TTestAccountList list(*chart, "51");
+    PlScetTable = chart.get();
+    PlOstTable = balances.get();
+    HozOpTable = journal.get();
+    DialogAnswer answer(IDOK, [&](TDialog& b) {
+        auto& dialog = static_cast<TBalanceDialog&>(b);
+        EXPECT_TRUE(IsWindowEnabled(dialog.Sum->HWnd));
+        dialog.Sum->SetValue(1234.5L);
+    });
+    EXPECT_TRUE(EditBalanceFromChart(nullptr, &list));
+    PlScetTable = nullptr;
+    PlOstTable = nullptr;
+    HozOpTable = nullptr;
+    EXPECT_TRUE(answer.Seen);
+    ASSERT_TRUE(FindBalanceRecord(*balances, "51"));
+    EXPECT_EQ(FindBalanceRecord(*balances, "51")->Sum, 123450);
+    EXPECT_EQ(hooks, (std::vector<std::string>{"9:51"}));
+    EXPECT_TRUE(OpeningBalancesChanged);
+
+    // No current account: nothing opens.
+    TTestAccountList none(*chart, "77");
+    EXPECT_FALSE(EditBalanceFromChart(nullptr, &none));
 }
