@@ -6,6 +6,7 @@
 #include <string>
 
 #include "accounting/account_codes.h"
+#include "accounting/account_dialog.h"
 #include "accounting/account_operations.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
@@ -323,7 +324,8 @@ bool AddAccount(TRootObject* owner, const TAccountTables& tables, TAccountRecord
         case kExistingSkip:
             return true;
         case kExistingEdit:
-            if (!EditAccountDialogHook || !EditAccountDialogHook(owner, account, balance))
+            if (EditAccountDialogHook ? !EditAccountDialogHook(owner, account, balance)
+                                      : !EditAccountDialog(dynamic_cast<TWindowBase*>(owner), account, balance))
                 return false;
             continue;  // again with the edited code
         default:
@@ -343,6 +345,7 @@ bool AddCopiedAccount(TRootObject* owner, const TAccountTables& tables, TAccount
 bool AddPastedAccount(TRootObject* owner, const TAccountTables& tables, TAccountRecord& account)
 {
     return AddAccount(owner, tables, account, nullptr, [&](const TAccountRecord& existing) {
-        return AskExistingAccountHook ? AskExistingAccountHook(owner, existing) : kExistingSkip;
+        return AskExistingAccountHook ? AskExistingAccountHook(owner, existing)
+                                      : AskExistingAccountDialog(owner, existing);
     });
 }

@@ -87,8 +87,8 @@ bool AddCopiedAccount(TRootObject* owner, const TAccountTables& tables, TAccount
 bool AddPastedAccount(TRootObject* owner, const TAccountTables& tables, TAccountRecord& account);
 
 // What the pasted and copied adds ask: the choice for an existing account
-// (kExisting…; 0 cancelled) and the editing of the account (OK true). The
-// account dialog sets them; without them an existing account is skipped.
+// (kExisting…; 0 cancelled) and the editing of the account (OK true); the
+// real dialogs when they are not set.
 extern std::function<int(TRootObject* owner, const TAccountRecord& existing)> AskExistingAccountHook;
 extern std::function<bool(TRootObject* owner, TAccountRecord& account, TBalanceRecord* balance)>
     EditAccountDialogHook;

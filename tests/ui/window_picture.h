@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,4 +41,16 @@ inline void SaveWindowPicture(HWND window, const std::string& path) {
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
+}
+
+// A dialog caught as it is activated, before its first paint: shown on top
+// and painted first; saved into the folder LV_SCREENSHOT_DIR names (nothing
+// without it).
+inline void SaveDialogPictureIfAsked(HWND dialog, const char* name) {
+  const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  ShowWindow(dialog, SW_SHOWNORMAL);
+  SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+  SaveWindowPicture(dialog, std::string(folder) + "\\" + name);
 }

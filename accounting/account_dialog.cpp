@@ -1,0 +1,336 @@
+// The account property dialog.
+#include "accounting/account_dialog.h"
+
+#include <memory>
+
+#include "accounting/balance_edit.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/opening_balances.h"
+#include "accounting/unit_list.h"
+#include "accounting/user_table.h"
+#include "core/list_nodes.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "ui/dialog_utils.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
+#include "ui/list_fields.h"
+
+std::function<bool(TWindowBase*, TAccountRecord&, TBalanceRecord*, bool)> AccountBalanceDialog;
+std::function<void(TDialog&)> AccountPropertiesShownHook;
+
+namespace {
+
+enum : std::uint16_t {
+  kTextAccountTitle = 14372,
+  kTextEditTitle = 14398,
+  kTextAddTitle = 14399,
+  kTextName = 14405,
+  kTextCode = 14406,
+  kTextActive = 14407,
+  kTextPassive = 14408,
+  kTextTypeGroup = 14409,
+  kTextQuantities = 14410,
+  kTextNetted = 14411,
+  kTextFlagsGroup = 14412,
+  kTextBalanceButton = 14413,
+  kTextAnalytic = 15116,
+  kTextPriceType = 14387,
+  kTextPriceComputed = 14388,
+  kTextPriceFixed = 14389,
+  kTextUnit = 14378,
+  kTextWarningTitle = 12000,
+  kTextCodeExists = 14434,
+  kTextReplace = 14435,
+  kTextSkip = 14436,
+  kTextEdit = 14437,
+};
+constexpr std::int16_t kAccountHelp = 421;
+constexpr int kNameLength = 200;
+constexpr int kCodeLength = 50;
+
+std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+void RunShownHook(TDialog& dialog)
+{
+    if (AccountPropertiesShownHook)
+        AccountPropertiesShownHook(dialog);
+}
+
+std::string ControlText(HWND window)
+{
+    char text[256] = {};
+    if (window)
+        GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+TAccountDialog::TAccountDialog(TWindowBase* parent, const char* templateName, int width, int height,
+                               const char* title, uint8_t barKind, TAccountStoreRequest request,
+                               const TAccountTables* tables, std::uint16_t parentType, bool groupRow)
+    : TDialog(parent, templateName, width, height, title, barKind), Request(request), Tables(tables),
+      ParentType(parentType), GroupRow(groupRow)
+{
+    HelpContext = kAccountHelp;
+}
+
+bool TAccountDialog::BuildControls()
+{
+    const std::string prefix = Request.LevelPrefix.Str();
+    const int codeRoom = std::max(1, kCodeLength - static_cast<int>(prefix.size()));
+    Name = TInputField::CreateMultiLine(this, 2, 2, 70, 2, kNameLength);
+    if (!Name || !AddControl(Name, Text(kTextName).c_str()))
+        return false;
+    int codeColumn = 2;
+    if (!prefix.empty()) {
+        TDisplayField* level = TDisplayField::Create(this, prefix.c_str(), 2, 6, static_cast<int>(prefix.size()));
+        if (!level || !AddControl(level, Text(kTextCode).c_str()))
+            return false;
+        codeColumn += static_cast<int>(prefix.size()) + 2;
+    }
+    Code = new (std::nothrow) TInputField(this, codeColumn, 6, std::min(codeRoom, 30), 1,
+                                          static_cast<uint16_t>(codeRoom));
+    if (!Code || !AddControl(Code, prefix.empty() ? Text(kTextCode).c_str() : nullptr))
+        return false;
+    // Levels are separated by the dialog, and these never stand in a code.
+    Code->AllowChars(CharSet("\"'*\\|/"), false);
+    Type = CreateCheckBoxGroup(this, 2, 9, ResTextList({kTextActive, kTextPassive}), Text(kTextTypeGroup).c_str(),
+                               false);
+    Flags = CreateCheckBoxGroup(this, 36, 9, ResTextList({kTextQuantities, kTextNetted}),
+                                Text(kTextFlagsGroup).c_str(), false);
+    Analytic = TGridCheckBox::Create(this, Text(kTextAnalytic).c_str(), 2, 14);
+    PriceType = CreateRadioGroup(this, 2, 17, ResTextList({kTextPriceComputed, kTextPriceFixed}),
+                                 Text(kTextPriceType).c_str(), false);
+    TStringNode* units = nullptr;
+    for (const std::string& unit : UnitNames())
+        units = NewStringNode(ShortStr(unit), units);
+    TUnitList* list = UnitList();
+    Unit = TComboField::CreateEditable(this, 36, 18, 3, units, list ? list->LastUnit.c_str() : "");
+    if (!Type || !Flags || !Analytic || !PriceType || !Unit)
+        return false;
+    if (!AddControl(Type, nullptr) || !AddControl(Flags, nullptr) || !AddControl(Analytic, nullptr) ||
+        !AddControl(PriceType, nullptr) || !AddControl(Unit, Text(kTextUnit).c_str()))
+        return false;
+    return AddBarButton(Text(kTextBalanceButton).c_str(), kCmAccountBalance, 0) &&
+           AddStandardButtons(sbOk | sbCancel | sbHelp);
+}
+
+void TAccountDialog::SetupControls()
+{
+    const TAccountDialogData& data = Request.Data;
+    Name->SetText(data.Name);
+    const std::string code = data.Code.Str();
+    const std::string prefix = Request.LevelPrefix.Str();
+    Code->SetText(ShortStr(code.compare(0, prefix.size(), prefix) == 0 ? code.substr(prefix.size()) : code));
+    Type->SetData(data.Type & kAccountTypeBits);
+    Flags->SetData(data.Flags & (kDialogQuantities | kDialogNetted));
+    SetCheckDataWord(Analytic, data.Analytic);
+    PriceType->SetData(data.PriceType == 1 ? 1 : 0);
+    SetWindowTextA(Unit->HWnd, data.Unit.Str().c_str());
+    Relayout();
+    UpdateControls();
+    RunShownHook(*this);
+}
+
+void TAccountDialog::ReadControls()
+{
+    TAccountDialogData& data = Request.Data;
+    data.Name = Name->GetText();
+    data.Code = ShortStr(Request.LevelPrefix.Str() + TrimShort(Code->GetText()).Str());
+    data.Type = Type->GetData() & kAccountTypeBits;
+    data.Flags = Flags->GetData() & (kDialogQuantities | kDialogNetted);
+    std::uint16_t analytic = 0;
+    GetCheckDataWord(Analytic, analytic);
+    data.Analytic = analytic ? 1 : 0;
+    data.PriceType = PriceType->GetData() == 1 ? 1 : 0;
+    data.Unit = TrimShort(ShortStr(ControlText(Unit->HWnd).substr(0, 3)));
+}
+
+void TAccountDialog::UpdateControls()
+{
+    if (!HWnd || !Type || !Type->HWnd)
+        return;
+    const bool writable = !Request.ReadOnly;
+    for (TWindowBase* control : {static_cast<TWindowBase*>(Name), static_cast<TWindowBase*>(Code),
+                                 static_cast<TWindowBase*>(Type), static_cast<TWindowBase*>(Flags),
+                                 static_cast<TWindowBase*>(Analytic), static_cast<TWindowBase*>(PriceType),
+                                 static_cast<TWindowBase*>(Unit)})
+        EnableControl(control, writable);
+    EnableBarButton(kCmAccountBalance, CurrentUserHasFlag(kUserFlagBalances));
+    if (!writable)
+        return;
+    Type->EnableItems(0x1, (ParentType & 1) != 0);
+    Type->EnableItems(0x2, (ParentType & 2) != 0);
+    const std::uint16_t type = Type->GetData() & kAccountTypeBits;
+    const std::uint16_t flags = Flags->GetData();
+    const bool quantities = (flags & kDialogQuantities) != 0;
+    // Netting is for a group whose sides are both set or both clear; a group
+    // may lose its quantities but not take them.
+    Flags->EnableItems(kDialogNetted, GroupRow && (type == 0 || type == 3));
+    Flags->EnableItems(kDialogQuantities, !GroupRow || quantities);
+    EnableControl(PriceType, quantities);
+    EnableControl(Unit, quantities);
+}
+
+void TAccountDialog::OnBarButton(uint16_t& command)
+{
+    if (command != kCmAccountBalance)
+        return;
+    command = 0;
+    ReadControls();
+    TAccountRecord account;
+    if (Request.Account)
+        account.CopyContentFrom(*Request.Account);
+    ApplyAccountDialogData(Request.Data, account, nullptr);
+    const bool changed = AccountBalanceDialog ? AccountBalanceDialog(this, account, Request.Balance, Request.ReadOnly)
+                                              : EditBalanceOfAccount(this, account, Request.Balance, Request.ReadOnly);
+    if (changed) {
+        Request.Data.PriceType = account.PriceType;
+        Request.Data.Unit = account.Unit;
+        Request.Data.FixPrice = account.FixPrice;
+        Request.PriceDialogChanged = true;
+        PriceType->SetData(account.PriceType == 1 ? 1 : 0);
+        SetWindowTextA(Unit->HWnd, account.Unit.Str().c_str());
+    }
+}
+
+void TAccountDialog::EndModal(int result)
+{
+    if (result == IDOK && HWnd && Name && Name->HWnd) {
+        ReadControls();
+        if (TUnitList* list = UnitList(); list && !Request.Data.Unit.View().empty())
+            list->LastUnit = Request.Data.Unit.Str();
+        if (Tables) {
+            Result = StoreAccountDialog(this, *Tables, Request);
+            if (Result == TAccountStoreResult::Refused)
+                return;
+        }
+    }
+    TDialog::EndModal(result);
+}
+
+namespace {
+
+int RunAccountDialog(TWindowBase* parent, const char* title, TAccountStoreRequest request,
+                     const TAccountTables* tables, std::uint16_t parentType, bool groupRow,
+                     TAccountStoreRequest* out, TAccountStoreResult* result)
+{
+    auto* dialog = TDialog::CreateBuilt<TAccountDialog>(parent, 76, 22, title, bkBottom, request, tables,
+                                                        parentType, groupRow);
+    if (!dialog)
+        return IDCANCEL;
+    const int answer = ExecDialogWithData(dialog, nullptr);
+    if (IsValidPtr(dialog)) {
+        if (out)
+            *out = dialog->Request;
+        if (result)
+            *result = dialog->Result;
+        DisposeObject(dialog);
+    }
+    return answer;
+}
+
+}  // namespace
+
+bool EditAccountDialog(TWindowBase* parent, TAccountRecord& account, TBalanceRecord* balance)
+{
+    TAccountStoreRequest request;
+    request.Account = &account;
+    request.Balance = balance;
+    LoadAccountDialogData(account, request.Loaded);
+    request.Data = request.Loaded;
+    request.ReadOnly = !ChartWriteAllowed(account.Code.View());
+    TAccountStoreRequest edited;
+    if (RunAccountDialog(parent, Text(kTextAccountTitle).c_str(), request, nullptr, kAccountTypeBits,
+                         AccountIsGroup(account), &edited, nullptr) != IDOK)
+        return false;
+    ApplyAccountDialogData(edited.Data, account, balance);
+    return true;
+}
+
+bool EditChartAccount(TWindowBase* parent, const TAccountTables& tables, TAccountRecord* account,
+                      TBalanceRecord* balance, const std::string& levelPrefix, std::uint16_t parentType,
+                      bool groupRow)
+{
+    std::unique_ptr<TAccountRecord> added;
+    TAccountStoreRequest request;
+    request.Adding = account == nullptr;
+    if (request.Adding) {
+        added = std::make_unique<TAccountRecord>(levelPrefix, parentType & kAccountTypeBits, "");
+        added->Table = &tables.Chart;
+        account = added.get();
+        request.LevelPrefix = ShortStr(levelPrefix);
+        request.ReadOnly = !ChartWriteAllowed(levelPrefix);
+    } else {
+        const std::string code = account->Code.Str();
+        const std::size_t slash = code.rfind('/');
+        request.LevelPrefix = ShortStr(slash == std::string::npos ? std::string() : code.substr(0, slash + 1));
+        request.ReadOnly = !LockRecordOrWarn(*account, parent, 1) || !ChartWriteAllowed(code);
+    }
+    std::unique_ptr<TBalanceRecord> ownBalance;
+    if (!balance) {
+        ownBalance = FindBalanceRecord(tables.Balances, account->Code.View());
+        if (!ownBalance) {
+            ownBalance = std::make_unique<TBalanceRecord>();
+            ownBalance->Code = account->Code;
+        }
+        ownBalance->Table = &tables.Balances;
+        balance = ownBalance.get();
+    }
+    request.Account = account;
+    request.Balance = balance;
+    LoadAccountDialogData(*account, request.Loaded);
+    request.Data = request.Loaded;
+    TAccountStoreResult result = TAccountStoreResult::Unchanged;
+    const bool locked = !request.Adding && !request.ReadOnly;
+    RunAccountDialog(parent, Text(request.Adding ? kTextAddTitle : kTextEditTitle).c_str(), request, &tables,
+                     parentType, groupRow, nullptr, &result);
+    if (locked)
+        account->Unlock();
+    return result == TAccountStoreResult::Stored;
+}
+
+// ---- an existing code -------------------------------------------------------------
+
+namespace {
+
+class TExistingAccountDialog : public TDialog {
+ public:
+  TExistingAccountDialog(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+                         uint8_t barKind, std::string text)
+      : TDialog(parent, templateName, width, height, title, barKind), Message(std::move(text))
+  {
+  }
+  bool BuildControls() override
+  {
+      TTextLabel* label = TTextLabel::Create(this, Message.c_str(), 2, 1);
+      return label && AddControl(label, nullptr) &&
+             AddBarButton(Text(kTextReplace).c_str(), kExistingReplace, dbEndsDialog) &&
+             AddBarButton(Text(kTextSkip).c_str(), kExistingSkip, dbEndsDialog) &&
+             AddBarButton(Text(kTextEdit).c_str(), kExistingEdit, dbEndsDialog) && AddStandardButtons(sbCancel);
+  }
+  void SetupControls() override
+  {
+      Relayout();
+      RunShownHook(*this);
+  }
+  std::string Message;
+};
+
+}  // namespace
+
+int AskExistingAccountDialog(TRootObject* owner, const TAccountRecord& existing)
+{
+    const std::string text = FormatShort1(LoadResString(kTextCodeExists), AccountDisplayText(existing)).Str();
+    auto* dialog = TDialog::CreateBuilt<TExistingAccountDialog>(dynamic_cast<TWindowBase*>(owner), 60, 4,
+                                                                Text(kTextWarningTitle).c_str(), bkBottom, text);
+    if (!dialog)
+        return 0;
+    const int answer = ExecDialogWithData(dialog, nullptr);
+    if (IsValidPtr(dialog))
+        DisposeObject(dialog);
+    return answer == kExistingReplace || answer == kExistingSkip || answer == kExistingEdit ? answer : 0;
+}
