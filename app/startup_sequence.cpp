@@ -30,6 +30,7 @@
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/printer_settings.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/xml_api.h"
@@ -146,6 +147,7 @@ bool StartupSequence(TAccountingApp& app) {
   Step("outside modules");
   PrepareGuideControl();
   EnsureProgramFpuMode();
+  PrinterPluginHooks = TPrinterPluginHooks{&PluginProc, &SetPluginFpuMode, &RestoreProgramFpuMode};
   LoadChartSettings();
   LoadSyntaxFile();
   LoadEditorControl();

@@ -4,6 +4,7 @@
 #include "reports/chart_services.h"
 
 #include "reports/page_setup.h"
+#include "reports/printer_settings.h"
 
 #include "ui/service_pending.h"
 
@@ -18,7 +19,10 @@ void BindAccountCodeOperations(void* (*entryAt)(int index)) {
   AccountCodeOperations.BranchTest = reinterpret_cast<decltype(AccountCodeOperations.BranchTest)>(entryAt(kEntryAccountBranch));
 }
 
-void LoadChartSettings() { PageSetupLoadProgram(ProgramPageSetup); }
+void LoadChartSettings() {
+  PageSetupLoadProgram(ProgramPageSetup);
+  CreateProgramPrinterSettings();
+}
 void SaveChartSettings() { PageSetupSaveProgram(ProgramPageSetup); }
 void LoadGraphDefinitions(uint8_t) {}
 void SaveGraphDefinitions() {}
