@@ -4,6 +4,7 @@
 #include "reports/chart_services.h"
 
 #include "reports/page_setup.h"
+#include "reports/page_setup_dialog.h"
 #include "reports/printer_settings.h"
 
 #include "ui/service_pending.h"
@@ -27,10 +28,7 @@ void SaveChartSettings() { PageSetupSaveProgram(ProgramPageSetup); }
 void LoadGraphDefinitions(uint8_t) {}
 void SaveGraphDefinitions() {}
 
-bool ChartSettingsDialog() {
-  ShowServicePending();
-  return false;
-}
+bool ChartSettingsDialog() { return RunPageSetupDialog(nullptr, ProgramPageSetup, false); }
 
 void ChooseChart() { ShowServicePending(); }
 void OpenChartListWindow() { ShowServicePending(); }
