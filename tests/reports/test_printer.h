@@ -157,6 +157,9 @@ struct TPdfFacts {
 
 // The PostScript file made into PDF and read by pdfinfo and pdftotext.
 inline TPdfFacts ReadPostScript(const std::string& psFile) {
+  // The spooler may still be writing: wait (with a limit) for the trailer.
+  for (int poll = 0; poll < 100 && ReadText(psFile).find("%%EOF") == std::string::npos; ++poll)
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
   const std::string ps = UnixPath(psFile), pdf = ps + ".pdf", info = ps + ".info", text = ps + ".txt";
   TPdfFacts facts;
   if (!RunUnixShell("ps2pdf -dAutoRotatePages=/PageByPage '" + ps + "' '" + pdf + "' && pdfinfo '" + pdf + "' > '" + info + "' && pdftotext -raw '" +
