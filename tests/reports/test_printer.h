@@ -35,7 +35,7 @@ inline constexpr char kPpd[] =
     "*PageRegion Letter/Letter: \"<</PageSize[612 792]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageRegion\n"
     "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"12 12 583 830\"\n"
     "*ImageableArea Letter/Letter: \"12 12 600 780\"\n*DefaultPaperDimension: A4\n"
-    "*PaperDimension A4/A4: \"595 842\"\n*PaperDimension Letter/Letter: \"612 792\"\n"
+    "*PaperDimension A4/A4: \"595.3 841.9\"\n*PaperDimension Letter/Letter: \"612 792\"\n"
     "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n"
     "*Font Helvetica: Standard \"(001.006S)\" Standard ROM\n";
 
@@ -92,12 +92,15 @@ inline bool Install() {
   RegSetValueExA(key, kPortName, 0, REG_SZ, reinterpret_cast<const BYTE*>(target.c_str()), DWORD(target.size() + 1));
   RegCloseKey(key);
 
+  // The description is written afresh: the driver reads it from its folder.
+  char folder[MAX_PATH] = {};
+  DWORD needed = 0;
+  GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed);
+  if (!WriteText(std::string(folder) + "\\lvtest.ppd", kPpd)) return false;
+  CreateDirectoryA((std::string(folder) + "\\3").c_str(), nullptr);
+  WriteText(std::string(folder) + "\\3\\lvtest.ppd", kPpd);
   HANDLE printer = nullptr;
   if (!OpenPrinterA(const_cast<char*>(kPrinterName), &printer, nullptr)) {
-    char folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed);
-    if (!WriteText(std::string(folder) + "\\lvtest.ppd", kPpd)) return false;
     DRIVER_INFO_3A driver{};
     driver.cVersion = 3;
     driver.pName = const_cast<char*>(kDriverName);
