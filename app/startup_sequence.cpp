@@ -31,6 +31,7 @@
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
 #include "reports/printer_settings.h"
+#include "reports/spreadsheet_api.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/xml_api.h"
@@ -147,7 +148,8 @@ bool StartupSequence(TAccountingApp& app) {
   Step("outside modules");
   PrepareGuideControl();
   EnsureProgramFpuMode();
-  PrinterPluginHooks = TPrinterPluginHooks{&PluginProc, &SetPluginFpuMode, &RestoreProgramFpuMode};
+  PrinterPluginHooks = TPrinterPluginHooks{&PluginProc};
+  InstallSpreadsheetMaker();
   LoadChartSettings();
   LoadSyntaxFile();
   LoadEditorControl();

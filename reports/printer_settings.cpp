@@ -8,6 +8,7 @@
 #include "core/res_text.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "reports/page_setup.h"
+#include "script/builtins/xml_api.h"
 #include "ui/application_base.h"
 
 TPrinterPluginHooks PrinterPluginHooks;
@@ -25,8 +26,8 @@ Proc PluginEntry(const char* name) {
 }
 
 struct TPluginCall {
-  TPluginCall() { if (PrinterPluginHooks.Enter) PrinterPluginHooks.Enter(); }
-  ~TPluginCall() { if (PrinterPluginHooks.Leave) PrinterPluginHooks.Leave(); }
+  TPluginCall() { if (PluginFpuHooks.Enter) PluginFpuHooks.Enter(); }
+  ~TPluginCall() { if (PluginFpuHooks.Leave) PluginFpuHooks.Leave(); }
 };
 
 // Inches n/d to millimetres the way the table has them: 25 to the inch,

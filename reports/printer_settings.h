@@ -15,13 +15,11 @@
 
 struct TPageSetup;
 
-// The plug-in's services, installed by the shell when the plug-in is bound;
-// nil entries leave names empty and operations without effect.
+// The plug-in's entries by name, installed by the shell when the plug-in is
+// bound; a nil finder leaves names empty and operations without effect.
+// Calls go through the plug-in's floating-point bracket (PluginFpuHooks).
 struct TPrinterPluginHooks {
   FARPROC (*Proc)(const char* name) = nullptr;
-  // The floating-point bracket around a call into the plug-in.
-  void (*Enter)() = nullptr;
-  void (*Leave)() = nullptr;
 };
 extern TPrinterPluginHooks PrinterPluginHooks;
 
