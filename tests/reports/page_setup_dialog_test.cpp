@@ -68,11 +68,7 @@ void AnswerPrinterSetup(TPageSetupDialog& d, int button) {
 
 class PageSetupDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    LoadLibraryA(LVLOCALE_FILE_NAME);
-    InitLocaleModule();
-    Installed = test_printer::Install();
-  }
+  static void SetUpTestSuite() { Installed = test_printer::Install(); }
   void SetUp() override {
     ASSERT_TRUE(Installed);
     PageSetupDialogShownHook = &Steps::Shown;

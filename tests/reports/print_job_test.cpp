@@ -44,11 +44,7 @@ class RowsPrintout : public TPrintout {
 
 class PrintJobs : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    LoadLibraryA(LVLOCALE_FILE_NAME);
-    InitLocaleModule();
-    Installed = test_printer::Install();
-  }
+  static void SetUpTestSuite() { Installed = test_printer::Install(); }
   void SetUp() override {
     ASSERT_TRUE(Installed);
     Owner = new TWindow(nullptr, "print owner");

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <string>
 
+#include "core/res_text.h"
+#include "outside/lvlocale/lvlocale.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "reports/printer_settings.h"
 
@@ -84,8 +86,10 @@ inline std::string ReadText(const std::string& path) {
 }
 
 // Installs the printer once per prefix and makes it the default; the
-// plug-in's printer entries are bound.
+// plug-in's printer entries are bound and the texts of printing loaded.
 inline bool Install() {
+  LoadLibraryA(LVLOCALE_FILE_NAME);
+  InitLocaleModule();
   HKEY key;
   if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Wine\\Printing\\Spooler", &key) != ERROR_SUCCESS) return false;
   const std::string target = UnixPath(QueueFile());
@@ -160,27 +164,44 @@ struct TPdfFacts {
 
 // The PostScript file made into PDF and read by pdfinfo and pdftotext.
 inline TPdfFacts ReadPostScript(const std::string& psFile) {
-  // The spooler may still be writing: wait (with a limit) for the trailer.
-  for (int poll = 0; poll < 100 && ReadText(psFile).find("%%EOF") == std::string::npos; ++poll)
+  // The spooler may still be writing: wait (with a limit) for the trailer
+  // and a size that holds still.
+  size_t lastSize = 0;
+  for (int poll = 0; poll < 100; ++poll) {
+    const std::string text = ReadText(psFile);
+    if (text.find("%%EOF") != std::string::npos && text.size() == lastSize) break;
+    lastSize = text.size();
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
   const std::string ps = UnixPath(psFile), pdf = ps + ".pdf", info = ps + ".info", text = ps + ".txt";
   TPdfFacts facts;
-  if (!RunUnixShell("ps2pdf -dAutoRotatePages=/PageByPage '" + ps + "' '" + pdf + "' && pdfinfo '" + pdf + "' > '" + info + "' && pdftotext -raw '" +
-                    pdf + "' '" + text + "'"))
-    return facts;
-  const std::string infoText = ReadText(psFile + ".info");
-  const size_t pages = infoText.find("Pages:");
-  if (pages != std::string::npos) facts.Pages = std::atoi(infoText.c_str() + pages + 6);
-  const size_t size = infoText.find("Page size:");
-  if (size != std::string::npos) {
-    const size_t from = infoText.find_first_not_of(' ', size + 10);
-    const size_t pts = infoText.find(" pts", from);
-    facts.PageSize = infoText.substr(from, pts - from);
+  for (int attempt = 0; attempt < 2 && facts.Pages == 0; ++attempt) {
+    DeleteFileA((psFile + ".info").c_str());
+    if (!RunUnixShell("ps2pdf -dAutoRotatePages=/PageByPage '" + ps + "' '" + pdf + "' 2> '" + ps + ".log' && pdfinfo '" +
+                      pdf + "' > '" + info + "' && pdftotext -raw '" + pdf + "' '" + text + "'"))
+      continue;
+    std::string infoText;
+    for (int poll = 0; poll < 40 && infoText.find("Pages:") == std::string::npos; ++poll) {
+      infoText = ReadText(psFile + ".info");
+      if (infoText.find("Pages:") == std::string::npos) MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    const size_t pages = infoText.find("Pages:");
+    if (pages != std::string::npos) facts.Pages = std::atoi(infoText.c_str() + pages + 6);
+    const size_t size = infoText.find("Page size:");
+    if (size != std::string::npos) {
+      const size_t from = infoText.find_first_not_of(' ', size + 10);
+      const size_t pts = infoText.find(" pts", from);
+      facts.PageSize = infoText.substr(from, pts - from);
+    }
+    const size_t rotation = infoText.find("Page rot:");
+    if (rotation != std::string::npos) facts.Rotation = std::atoi(infoText.c_str() + rotation + 9);
+    facts.Text.clear();
+    for (char c : ReadText(psFile + ".txt"))
+      if (!isspace(static_cast<unsigned char>(c))) facts.Text += c;
   }
-  const size_t rotation = infoText.find("Page rot:");
-  if (rotation != std::string::npos) facts.Rotation = std::atoi(infoText.c_str() + rotation + 9);
-  for (char c : ReadText(psFile + ".txt"))
-    if (!isspace(static_cast<unsigned char>(c))) facts.Text += c;
+  if (facts.Pages == 0)
+    ADD_FAILURE() << psFile << " (" << ReadText(psFile).size() << " bytes) did not convert: " << ReadText(psFile + ".log")
+                  << " info: " << ReadText(psFile + ".info").size() << " bytes";
   return facts;
 }
 
