@@ -141,10 +141,11 @@ TEST_F(PrintJobs, CopiesRangesAndOutputNames) {
     int copies, first, last;
     int documents;
     const char* pages;
+    int queuePages;  // of the last document, the one the port's file keeps
   } cases[] = {
-      {"uncollated: each page twice", false, 2, -1, -1, 1, "1 1 2 2 3 3 "},
-      {"collated: the document twice", true, 2, -1, -1, 2, "1 2 3 1 2 3 "},
-      {"a page range", true, 1, 2, 3, 1, "2 3 "},
+      {"uncollated: each page twice", false, 2, -1, -1, 1, "1 1 2 2 3 3 ", 6},
+      {"collated: the document twice", true, 2, -1, -1, 2, "1 2 3 1 2 3 ", 3},
+      {"a page range", true, 1, 2, 3, 1, "2 3 ", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,11 +158,8 @@ TEST_F(PrintJobs, CopiesRangesAndOutputNames) {
     ASSERT_TRUE(job.Print(Owner, &printout, &options, -1, -1, -1, false));
     EXPECT_EQ(LastPrintJobTrace.Documents, c.documents);
     EXPECT_EQ(LastPrintJobTrace.Pages, c.pages);
+    EXPECT_EQ(test_printer::ReadPostScript(test_printer::QueueFile()).Pages, c.queuePages);
   }
-  // The queue got the uncollated pages of one document... checked on the last
-  // file only: each document replaces the port's file.
-  const test_printer::TPdfFacts facts = test_printer::ReadPostScript(test_printer::QueueFile());
-  EXPECT_EQ(facts.Pages, 2);
 
   // An output name without "*" is a file; with "*" it names the document.
   PrinterSettings().SetDefaultState();
