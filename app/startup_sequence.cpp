@@ -36,6 +36,8 @@
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
 #include "reports/journal_actions.h"
+#include "reports/printer_settings.h"
+#include "reports/spreadsheet_api.h"
 #include "reports/zo_form.h"
 #include "ui/field_services.h"
 #include "script/builtins/builtin_host.h"
@@ -155,6 +157,8 @@ bool StartupSequence(TAccountingApp& app) {
   Step("outside modules");
   PrepareGuideControl();
   EnsureProgramFpuMode();
+  PrinterPluginHooks = TPrinterPluginHooks{&PluginProc};
+  InstallSpreadsheetMaker();
   LoadChartSettings();
   LoadSyntaxFile();
   LoadEditorControl();

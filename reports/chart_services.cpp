@@ -1,6 +1,11 @@
-// The charts' services to the shell while charts are not built, and the
-// binding of the account-code operations.
+// The charts' services to the shell while charts are not built, the
+// program-wide page setup kept with them, and the binding of the
+// account-code operations.
 #include "reports/chart_services.h"
+
+#include "reports/page_setup.h"
+#include "reports/page_setup_dialog.h"
+#include "reports/printer_settings.h"
 
 #include "ui/service_pending.h"
 
@@ -15,15 +20,15 @@ void BindAccountCodeOperations(void* (*entryAt)(int index)) {
   AccountCodeOperations.BranchTest = reinterpret_cast<decltype(AccountCodeOperations.BranchTest)>(entryAt(kEntryAccountBranch));
 }
 
-void LoadChartSettings() {}
-void SaveChartSettings() {}
+void LoadChartSettings() {
+  PageSetupLoadProgram(ProgramPageSetup);
+  CreateProgramPrinterSettings();
+}
+void SaveChartSettings() { PageSetupSaveProgram(ProgramPageSetup); }
 void LoadGraphDefinitions(uint8_t) {}
 void SaveGraphDefinitions() {}
 
-bool ChartSettingsDialog() {
-  ShowServicePending();
-  return false;
-}
+bool ChartSettingsDialog() { return RunPageSetupDialog(nullptr, ProgramPageSetup, false); }
 
 void ChooseChart() { ShowServicePending(); }
 void OpenChartListWindow() { ShowServicePending(); }

@@ -10,6 +10,8 @@
 #include "core/number_display.h"
 #include "core/std_fonts.h"
 #include "reports/export_records.h"
+#include "reports/page_setup.h"
+#include "reports/print_titles.h"
 #include "reports/sheet_binding.h"
 #include "reports/table_view.h"
 
@@ -102,6 +104,31 @@ int ExportTableToApp(TTableView* view, const char* app) {
   defaults.horzAlignment = 1;
   defaults.vertAlignment = 1;
   record.title = hold(view->GetTitle().Str());
+
+  // The headers are those the view's printout puts above and below its grid.
+  TExportHeader headers[2];
+  if (view->CommandEnabled(cmPrint)) {
+    const TPrintTitles titles = ReadPrintTitles();
+    const uint32_t flags = ProgramPageSetup.Flags;
+    std::vector<std::string> top, bottom;
+    if (flags & psShowTopTitle) top = titles.TopLines;
+    const ShortStr caption = view->GetCaption();
+    if ((flags & psShowTitle) && !caption.Empty()) top.emplace_back(caption.View());
+    if (flags & psShowBottomTitle) bottom = titles.BottomLines;
+    const TExportHeader** places[] = {&record.topHeader, &record.bottomHeader};
+    const std::vector<std::string>* lines[] = {&top, &bottom};
+    for (int i = 0; i < 2; ++i) {
+      if (lines[i]->empty()) continue;
+      std::string joined;
+      for (const std::string& line : *lines[i]) joined += (joined.empty() ? "" : "\r") + line;
+      InitExportHeader(headers[i]);
+      headers[i].text = hold(joined);
+      headers[i].fontIndex = 0;
+      headers[i].backColor = 0xFFFFFF;
+      headers[i].height = lineHeight * double(lines[i]->size());
+      *places[i] = &headers[i];
+    }
+  }
 
   bool vertical = view->StyleWord & tvsVertLines, horizontal = view->StyleWord & tvsHorzLines;
   TExportBorder borders[2];

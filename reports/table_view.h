@@ -209,6 +209,9 @@ class TTableView : public TDocWindow {
   int AnchorColumn = -1, AnchorRow = -1, EndColumn = -1, EndRow = -1;
   int ScrollScale = 1;
   int ShownColumns = 0, ShownRows = 0;  // of the last paint, pointer column and header row included
+  // A printout of the selection paints only the block's columns and rows.
+  bool PrintLimited = false;
+  TCellRange PrintLimit;
   int RowsPerPage = 1;
   HBITMAP PointerBitmap = nullptr, ModifiedBitmap = nullptr, PlusBitmap = nullptr;
   HBITMAP FolderBitmap = nullptr, ReturnBitmap = nullptr;

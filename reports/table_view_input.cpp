@@ -12,6 +12,7 @@
 #include "core/res_text.h"
 #include "reports/file_find_pending.h"
 #include "reports/table_view.h"
+#include "reports/table_printout.h"
 #include "reports/table_view_modal.h"
 #include "reports/view_cell_editor.h"
 
@@ -159,7 +160,10 @@ bool TTableView::CommandEnabled(uint16_t command) {
     case cmFind:
     case cmOpenRow:
     case cmOpenSecond:
-    case cmExportXml: return true;
+    case cmExportXml:
+    case cmPrint:
+    case cmPrintPreview:
+    case cmPrintNow: return true;
     case cmSelectAll: return (StyleWord & tvsBlocks) != 0;
     case cmFindInFiles: return FileFindReady();
     case cmExportExcel: return OfficeAppAvailable(this, "EXCEL");
@@ -173,6 +177,9 @@ void TTableView::DoCommand(uint16_t& command) {
     case cmExportExcel: ExportTableToApp(this, "EXCEL"); break;
     case cmExportCalc: ExportTableToApp(this, "OPENOFFICE CALC"); break;
     case cmExportXml: ExportTableToApp(this, "XML"); break;
+    case cmPrint: PrintTableView(this, true); break;
+    case cmPrintNow: PrintTableView(this, false); break;
+    case cmPrintPreview: PreviewTableView(this); break;
     case cmFind: OpenFindDialog(this, false); break;
     case cmReplace: OpenFindDialog(this, true); break;
     case cmSortAscending:

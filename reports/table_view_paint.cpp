@@ -126,7 +126,8 @@ Layout LayOut(TTableView* view, SIZE size, bool readRows) {
     add(columnWidth(c), c);
     if (x - 1 <= size.cx) lastFull = c;
   }
-  for (int c = fixed + view->FirstColumn; c < view->Columns && n < kMaxShownColumns; ++c) {
+  const int columnEnd = view->PrintLimited ? std::min(view->Columns, view->PrintLimit.Right + 1) : view->Columns;
+  for (int c = fixed + view->FirstColumn; c < columnEnd && n < kMaxShownColumns; ++c) {
     add(columnWidth(c), c);
     if (x - 1 <= size.cx) lastFull = c;
     if (x > size.cx) break;
@@ -142,6 +143,7 @@ Layout LayOut(TTableView* view, SIZE size, bool readRows) {
   uint16_t range = view->RowLineRange();
   int minimum = std::max(1, range & 0xFF), maximum = std::max(minimum, range >> 8);
   int displayRows = TableViewDisplayRows(view);
+  if (view->PrintLimited) displayRows = std::min(displayRows, view->PrintLimit.Bottom + 1);
   view->LastRow = view->TopRow;
   for (int r = view->TopRow; r < displayRows && rows < kMaxShownRows; ++r) {
     int lines = minimum;

@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Draws or measures the positioned elements for the editor: printing, the
 // tracker's rectangle and the smallest size an element may be dragged to.
@@ -36,6 +38,25 @@ enum : uint8_t {
 };
 
 class IUniversalEditor;
+
+// A positioned element over the text (field, frame, picture, page break)
+// as printing sees it. Positions in text units: columns from 0, lines from 1.
+class IEditorElement {
+ public:
+  virtual ~IEditorElement() = default;
+  virtual POINT Position() = 0;  // column, line
+  virtual SIZE Extent() = 0;     // columns, lines
+  // 3: a page break, which starts a new page at its line.
+  virtual uint8_t Kind() = 0;
+  virtual bool MeetsPage(int32_t firstColumn, int32_t firstLine, int32_t lastLine, int32_t endColumn) = 0;
+  virtual bool CountsForWidth() { return true; }
+  virtual bool DrawnLate() { return false; }
+  // Draws itself on a printed page; dc is the page's context, the editor's
+  // view origin stands on the page's first column and line.
+  virtual void DrawOnPage(HDC dc, IUniversalEditor& editor) = 0;
+};
+
+inline constexpr uint8_t kPageBreakElement = 3;
 
 // What one paint pass hands around: the editor the paint belongs to (the
 // host document's editor when a cell editor draws inside it) and the
@@ -82,6 +103,22 @@ class IUniversalEditor {
   // at the left margin. An editor with its own grid replaces both.
   virtual POINT PixelsOfTextPos(int32_t column, int32_t line);
   virtual SIZE PixelsOfTextSize(int32_t columns, int32_t lines);
+
+  // ---- printing (the page view) ----
+  virtual int32_t PrintElementCount() { return 0; }
+  virtual IEditorElement* PrintElementAt(int32_t) { return nullptr; }
+  // The text of a line (1-based).
+  virtual std::string LineText(int32_t line) = 0;
+  // Removes the line's trailing blanks; keepCaret spares the caret's column.
+  virtual void TrimLineEnd(int32_t line, bool keepCaret) = 0;
+  // The line as printed, with the elements that cover it at hand.
+  virtual std::string RenderLineForPrinting(int32_t line, const std::vector<IEditorElement*>&) { return LineText(line); }
+  // Columns a line's text occupies (marker bytes take none).
+  virtual int32_t TextColumns(const std::string& text) { return static_cast<int32_t>(text.size()); }
+  // The font the text is drawn with; the page view makes one per page.
+  virtual LOGFONTA PrintFont() { return Font; }
+  // Told with 1 when a printout has been made of the editor.
+  virtual void PrintNotification(int) {}
 
  protected:
   ~IUniversalEditor() = default;

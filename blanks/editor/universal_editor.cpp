@@ -746,3 +746,25 @@ void TUniversalEditor::RepaintLines(int first, int last, int length)
     ReleaseDC(HWnd, dc);
     ShowCaret(HWnd);
 }
+
+std::string TUniversalEditor::LineText(int32_t line)
+{
+    TTextLine* text = Line(line);
+    return text ? text->Text() : std::string();
+}
+
+void TUniversalEditor::TrimLineEnd(int32_t line, bool keepCaret)
+{
+    TTextLine* text = Line(line);
+    if (!text)
+        return;
+    std::string trimmed = text->Text();
+    size_t end = trimmed.find_last_not_of(' ');
+    end = end == std::string::npos ? 0 : end + 1;
+    if (keepCaret && line == CaretLine)
+        end = std::max(end, std::min(trimmed.size(), static_cast<size_t>(std::max(0, CaretColumn - 1))));
+    if (end < trimmed.size()) {
+        trimmed.resize(end);
+        text->SetText(trimmed);
+    }
+}

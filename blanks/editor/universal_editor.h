@@ -71,6 +71,8 @@ public:
     int32_t LastShownLine() override;
     POINT PixelsOfTextPos(int32_t column, int32_t line) override;
     SIZE PixelsOfTextSize(int32_t columns, int32_t lines) override;
+    std::string LineText(int32_t line) override;
+    void TrimLineEnd(int32_t line, bool keepCaret) override;
 
     // ---- the document mark and state (elements ask the document)
     bool FormatInfo(int& edition, int& versionIndex) const;

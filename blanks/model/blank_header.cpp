@@ -12,6 +12,7 @@
 #include "blanks/model/format_versions.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
+#include "reports/page_setup.h"
 
 const char* const kFormatLineFirst =
     " \xCB\xC2(w) : \xF4\xEE\xF0\xEC\xE0\xF2 \xE1\xEB\xE0\xED\xEA\xE0 : \xC2\xE5\xEB\xFC\xEC\xE8\xF0\xE0";
@@ -39,24 +40,15 @@ void PutDWord(std::array<std::uint8_t, 16>& b, int at, std::uint32_t v)
 
 void ReadPageSetupRecord(TBaseStream& stream, TPageSetupRecord& record, bool oldForm)
 {
-    record.fill(0);
-    if (oldForm) {
-        stream.Read(record.data() + 2, 10);
-    } else {
-        const std::uint16_t size = stream.ReadWord();
-        stream.Read(record.data() + 2, static_cast<std::uint16_t>(size < 14 ? size : 14));
-    }
-    if (stream.Status != StreamOk)
-        record[10] = 100, record[11] = 0;
-    record[0] = 16;
-    record[1] = 0;
+    TPageSetup read;
+    PageSetupRead(stream, read, oldForm);
+    record = PageSetupToBytes(read);
 }
 
 void WritePageSetupRecord(TBaseStream& stream, TPageSetupRecord& record)
 {
-    record[0] = 16;
-    record[1] = 0;
-    stream.Write(record.data(), 16);
+    record = PageSetupToBytes(PageSetupFromBytes(record));
+    PageSetupWrite(stream, PageSetupFromBytes(record));
 }
 
 // The words of a title: runs without "~"; empty runs do not count.
@@ -319,16 +311,6 @@ constexpr struct { const char* name; std::uint32_t bit; } kOptionChildren[] = {
     {"init_validate", kBlankOptInitValidate},
 };
 
-// The 50-byte font record: five int16 (height, width, escapement,
-// orientation, weight), eight bytes (italic, underline, strike-out, charset,
-// ...), the 32-byte face name.
-constexpr int kFontFace16 = 18;
-constexpr struct { const char* name; int at; bool word; } kFontNumbers16[] = {
-    {"lfHeight", 0, true}, {"lfWeight", 8, true}, {"lfItalic", 10, false}, {"lfUnderline", 11, false},
-    {"lfStrikeOut", 12, false}, {"lfCharSet", 13, false},
-};
-
-std::int32_t Word16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
 std::int32_t UWord16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 void PutWord16(std::uint8_t* p, std::int32_t v) { p[0] = static_cast<std::uint8_t>(v); p[1] = static_cast<std::uint8_t>(v >> 8); }
 
@@ -352,16 +334,7 @@ bool TBlankHeader::StoreXml(TBlankXmlCursor& cursor) const
             return false;
     if (!XmlPutTextChild(cursor, "archive", Archive.Text()))
         return false;
-    std::string face(reinterpret_cast<const char*>(Font.data() + kFontFace16), 32);
-    face.resize(std::strlen(face.c_str()));
-    if (!cursor.BeginElement("font") || !XmlPutTextChild(cursor, "lfFaceName", face))
-        return false;
-    for (const auto& n : kFontNumbers16) {
-        const std::int32_t value = n.word ? Word16(Font.data() + n.at) : Font[static_cast<size_t>(n.at)];
-        if (!(cursor.BeginElement(n.name) && XmlPutIntText(cursor, value) && cursor.EndElement()))
-            return false;
-    }
-    if (!cursor.EndElement())
+    if (!(cursor.BeginElement("font") && WriteLogFontXml(cursor, LogFont16FromBytes(Font)) && cursor.EndElement()))
         return false;
     const std::uint8_t* p = PageSetup.data();
     const std::uint32_t pageFlags = p[12] | (p[13] << 8) | (p[14] << 16) | (static_cast<std::uint32_t>(p[15]) << 24);
@@ -424,24 +397,11 @@ bool TBlankHeader::LoadXml(TBlankXmlCursor& cursor)
         return false;
     Archive.SetText(archive);
     if (cursor.FindChild("font")) {
-        TBlankFontRecord font{};
-        std::string face;
-        bool ok = XmlReadTextChild(cursor, "lfFaceName", face);
-        std::memcpy(font.data() + kFontFace16, face.data(), std::min<size_t>(face.size(), 31));
-        for (const auto& n : kFontNumbers16) {
-            if (!ok)
-                break;
-            ok = XmlReadIntChild(cursor, n.name, found, number);
-            if (ok && found) {
-                if (n.word)
-                    PutWord16(font.data() + n.at, number);
-                else
-                    font[static_cast<size_t>(n.at)] = static_cast<std::uint8_t>(number);
-            }
-        }
+        TLogFont16 font;
+        const bool ok = ReadLogFontXml(cursor, font);
         if (!cursor.EndElement() || !ok)
             return false;
-        Font = font;
+        Font = LogFont16ToBytes(font);
     }
     if (cursor.FindChild("print_settings")) {
         std::uint8_t* p = PageSetup.data();

@@ -122,9 +122,14 @@ bool XmlReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::strin
 
 bool XmlStoreFont(TBlankXmlCursor& cursor, const TXmlFontRecord& font)
 {
+    return cursor.BeginElement("font") && XmlStoreFontChildren(cursor, font) && cursor.EndElement();
+}
+
+bool XmlStoreFontChildren(TBlankXmlCursor& cursor, const TXmlFontRecord& font)
+{
     std::string face(reinterpret_cast<const char*>(font.data() + kFontFaceAt), 32);
-    face.resize(std::strlen(face.c_str()));
-    if (!cursor.BeginElement("font") || !XmlPutTextChild(cursor, "lfFaceName", face))
+    face.resize(strnlen(face.c_str(), 31));
+    if (!XmlPutTextChild(cursor, "lfFaceName", face))
         return false;
     for (const auto& n : kFontNumbers) {
         std::int32_t value = 0;
@@ -135,7 +140,7 @@ bool XmlStoreFont(TBlankXmlCursor& cursor, const TXmlFontRecord& font)
         if (!XmlPutIntChild(cursor, n.name, value))
             return false;
     }
-    return cursor.EndElement();
+    return true;
 }
 
 bool XmlLoadFont(TBlankXmlCursor& cursor, TXmlFontRecord& font)
@@ -157,5 +162,26 @@ bool XmlLoadFont(TBlankXmlCursor& cursor, TXmlFontRecord& font)
         else
             font[static_cast<size_t>(n.at)] = static_cast<std::uint8_t>(value);
     }
+    return true;
+}
+
+bool WriteLogFontXml(TBlankXmlCursor& cursor, const TLogFont16& font)
+{
+    LOGFONTA wide;
+    LogFont16ToLogFont(font, wide);
+    TXmlFontRecord record;
+    static_assert(sizeof wide == std::tuple_size_v<TXmlFontRecord>);
+    std::memcpy(record.data(), &wide, record.size());
+    return XmlStoreFontChildren(cursor, record);
+}
+
+bool ReadLogFontXml(TBlankXmlCursor& cursor, TLogFont16& font)
+{
+    TXmlFontRecord record;
+    if (!XmlLoadFont(cursor, record))
+        return false;
+    LOGFONTA wide;
+    std::memcpy(&wide, record.data(), record.size());
+    LogFontToLogFont16(wide, font);
     return true;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/log_font.h"
+
 class TBlankXmlCursor {
 public:
     virtual ~TBlankXmlCursor() = default;
@@ -65,4 +67,12 @@ bool XmlReadTextChild(TBlankXmlCursor& cursor, std::string_view name, std::strin
 // children give zeros; false when leaving a child fails.
 using TXmlFontRecord = std::array<std::uint8_t, 60>;
 bool XmlStoreFont(TBlankXmlCursor& cursor, const TXmlFontRecord& font);
+// The seven children alone, under the current element.
+bool XmlStoreFontChildren(TBlankXmlCursor& cursor, const TXmlFontRecord& font);
 bool XmlLoadFont(TBlankXmlCursor& cursor, TXmlFontRecord& font);
+
+// The same children for the packed 16-bit font record; reading stands on the
+// element that holds them. Absent children give zeros, a face name is cut to
+// 31 characters.
+bool WriteLogFontXml(TBlankXmlCursor& cursor, const TLogFont16& font);
+bool ReadLogFontXml(TBlankXmlCursor& cursor, TLogFont16& font);

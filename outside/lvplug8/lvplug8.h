@@ -53,6 +53,20 @@ typedef void(WINAPI* EnvImgDrawProc)(HANDLE image, HDC dc, int a, int left, int 
 typedef BOOL(WINAPI* EnvDBDirSelectProc)(HWND owner, int mode, const char* caption, int zero, DWORD* check,
                                          char* path);
 
+// ---- printer names (texts in buffers of 256 bytes) ----
+
+// The system's default printer; 0 when there is none.
+typedef BOOL(WINAPI* EnvPrnGetSysDefaultPrinterNameProc)(char* buffer);
+// The device named by the program's DEVNAMES (or DEVMODE) blocks, else the
+// system default.
+typedef BOOL(WINAPI* EnvPrnGetAppDefaultPrinterNameProc)(HGLOBAL devNames, HGLOBAL devMode, char* buffer);
+// Makes new DEVNAMES and DEVMODE blocks for the named printer (the old ones
+// are freed); 0, blocks untouched, when there is no such printer.
+typedef BOOL(WINAPI* EnvPrnSetAppDefaultPrinterProc)(HGLOBAL* devNames, HGLOBAL* devMode, const char* name);
+// Calls add once per printer name; answers the count.
+typedef void(WINAPI* EnvPrnAddNameProc)(void* list, const char* name);
+typedef int(WINAPI* EnvPrnGetAllPrinterNamesProc)(EnvPrnAddNameProc add, void* list);
+
 // ---- numbered entries "env" + two hex digits + "SR" ----
 
 // 0x96: levels of an account code ("." separates them).

@@ -1,10 +1,12 @@
-// XML forms of events, frames, images, page breaks and fields, through a cursor
+// XML forms of events, frames, images, page breaks, fields and fonts, through a cursor
 // over a pugixml document that keeps its first error as the plug-in's does.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <sstream>
 #include <vector>
 
@@ -314,4 +316,67 @@ TEST(BlankHeader, TitleVariants)
     EXPECT_EQ(JoinTilde("", "Two"), "Two");
     EXPECT_EQ(JoinTilde("One", "Two"), "One~Two");
     EXPECT_EQ(ReplaceTitlePart("One~Two", "Uno"), "Uno~Two");
+}
+
+TEST(FontXml, SevenChildrenRoundTripAndAbsentOnesReadAsZero)
+{
+    TLogFont16 font;
+    font.Height = -13, font.Width = 7, font.Weight = 700, font.Italic = 1, font.StrikeOut = 1, font.CharSet = 204;
+    std::strcpy(font.FaceName, "Courier New");
+    PugiCursor out;
+    ASSERT_TRUE(WriteLogFontXml(out, font));
+    EXPECT_EQ(out.Xml(), "<object><lfFaceName>Courier New</lfFaceName><lfHeight>-13</lfHeight><lfWeight>700</lfWeight>"
+                         "<lfItalic>1</lfItalic><lfUnderline>0</lfUnderline><lfStrikeOut>1</lfStrikeOut>"
+                         "<lfCharSet>204</lfCharSet></object>");
+
+    struct Case {
+        const char* xml;
+        int16_t height, weight;
+        uint8_t italic, charSet;
+        std::string face;
+    } cases[] = {
+        {"<object><lfFaceName>Arial</lfFaceName><lfHeight>-13</lfHeight><lfItalic>1</lfItalic><lfCharSet>204</lfCharSet></object>",
+         -13, 0, 1, 204, "Arial"},
+        // A byte field keeps the low byte; a value that is no number stays 0.
+        {"<object><lfHeight>x</lfHeight><lfCharSet>460</lfCharSet></object>", 0, 0, 0, 204, ""},
+        {"<object><lfFaceName>ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789</lfFaceName></object>", 0, 0, 0, 0,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        PugiCursor in(c.xml);
+        TLogFont16 read;
+        read.Width = 5;  // fields the form does not store are cleared
+        ASSERT_TRUE(ReadLogFontXml(in, read));
+        EXPECT_EQ(read.Height, c.height);
+        EXPECT_EQ(read.Weight, c.weight);
+        EXPECT_EQ(read.Italic, c.italic);
+        EXPECT_EQ(read.CharSet, c.charSet);
+        EXPECT_EQ(read.Width, 0);
+        EXPECT_EQ(std::string(read.FaceName), c.face);
+    }
+}
+
+TEST(FontXml, FuzzedFormsReadWithinTheRecord)
+{
+    const std::string valid = "<object><lfFaceName>Times New Roman Cyr</lfFaceName><lfHeight>-16</lfHeight>"
+                              "<lfWeight>400</lfWeight><lfItalic>0</lfItalic><lfUnderline>1</lfUnderline>"
+                              "<lfStrikeOut>0</lfStrikeOut><lfCharSet>204</lfCharSet></object>";
+    std::mt19937 random(41);
+    for (int round = 0; round < 400; ++round) {
+        std::string xml = valid;
+        for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i) {
+            const size_t at = random() % xml.size();
+            switch (random() % 3) {
+            case 0: xml[at] = static_cast<char>(random()); break;
+            case 1: xml.insert(at, std::string(random() % 60, static_cast<char>('A' + random() % 26))); break;
+            default: xml.erase(at, random() % 12); break;
+            }
+        }
+        PugiCursor in(xml.c_str());
+        TLogFont16 read;
+        ReadLogFontXml(in, read);
+        ASSERT_EQ(read.FaceName[31], 0);
+        ASSERT_LE(std::strlen(read.FaceName), 31u);
+    }
 }

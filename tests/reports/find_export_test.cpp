@@ -12,7 +12,9 @@
 
 #include "core/message_box.h"
 #include "demo_list_fixture.h"
+#include "core/app_ini.h"
 #include "reports/export_records.h"
+#include "reports/page_setup.h"
 #include "reports/sheet_binding.h"
 
 namespace {
@@ -309,3 +311,48 @@ TEST(Screenshots, DemoListWithCyrillicRows) {
 }
 
 }  // namespace
+
+TEST(XmlExport, HeadersComeFromThePrintTitles) {
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  static std::string ini;
+  ini = std::string(folder) + "lv_export_titles.ini";
+  const std::string path = std::string(folder) + "tableview_headers.xml";
+  DeleteFileA(ini.c_str());
+  IniWriteString(ShortStr(ini), "Titles", "TopLine0", "Firm");
+  IniWriteString(ShortStr(ini), "Titles", "TopLine1", "Period");
+  IniWriteString(ShortStr(ini), "Titles", "BottomLine0", "Signed");
+  const IniNameQuery savedQuery = AppPrivateIniNameQuery;
+  AppPrivateIniNameQuery = [](ShortStr& name) { name = ShortStr(ini); };
+  const TPageSetup savedSetup = ProgramPageSetup;
+  struct Case {
+    uint32_t flags;
+    const char *top, *bottom;
+  } cases[] = {
+      {0, nullptr, nullptr},
+      {psShowTopTitle | psShowTitle | psShowBottomTitle, "Firm\nPeriod\n", "Signed"},
+      {psShowTopTitle, "Firm\nPeriod", nullptr},
+  };
+  DemoList list(MakeDemoRowSource(2), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    ProgramPageSetup.Flags = c.flags;
+    DeleteFileA(path.c_str());
+    SheetExportOptions = path;
+    ASSERT_TRUE(ExecuteCommand(list.View, cmExportXml, false));
+    SheetExportOptions.clear();
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(ReadAll(path).c_str()));
+    pugi::xml_node table = doc.child("table");
+    for (auto [name, expected] : {std::pair{"top_header", c.top}, std::pair{"bottom_header", c.bottom}}) {
+      pugi::xml_node header = table.child(name);
+      EXPECT_EQ(bool(header), expected != nullptr) << name;
+      if (header && expected)
+        EXPECT_EQ(std::string(header.child_value("text")).rfind(expected, 0), 0u) << header.child_value("text");
+    }
+  }
+  ProgramPageSetup = savedSetup;
+  AppPrivateIniNameQuery = savedQuery;
+  DeleteFileA(ini.c_str());
+  DeleteFileA(path.c_str());
+}

@@ -56,4 +56,9 @@ class TextLinesEditor : public TWindow, public IUniversalEditor {
     TextHeight = Metrics.tmHeight;
   }
   void UpdatePageScroller() override { ++ScrollerUpdates; }
+  std::string LineText(int32_t line) override { return Lines[size_t(line - 1)]; }
+  void TrimLineEnd(int32_t line, bool) override {
+    std::string& text = Lines[size_t(line - 1)];
+    text.erase(text.find_last_not_of(' ') + 1);
+  }
 };
