@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "blank_test_support.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "blanks/code/data_block.h"
 #include "blanks/elements/chart_element.h"
@@ -19,6 +21,10 @@
 #include "blanks/elements/image_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
+#include "core/code_page.h"
+#include "script/builtins/builtin_tables.h"
+#include "script/compiler/compiler.h"
+#include "script/runtime/compiled_program.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_module.h"
 
@@ -335,4 +341,64 @@ TEST(DataBlock, CreateCopyDestroy)
     DataBlockDestroy(block);
     DataBlockDestroy(copy);
     DataBlockDestroy(zeroed);
+}
+
+TEST(BlankCodeCompile, ABlanksCodeReachesTheCompiledProgram)
+{
+    ASSERT_TRUE(BuiltinsInit());
+    const TCompiledFolderSetting savedFolder = CompiledFolderSetting;
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    CompiledFolderSetting.Folder = ShortStr(folder);
+    CompiledFolderSetting.Flags = 0;
+    // The blank's own library, which its click handler comes from.
+    CreateDirectoryA("BLANKS", nullptr);
+    {
+        std::ofstream out("BLANKS\\SALES.LVL", std::ios::binary);
+        for (const char* line : {"ПРОЦЕДУРА Нажатие(СТРОКА: a, b, c)", "КОНЕЦ_ПРОЦЕДУРЫ"}) {
+            std::string text = Cp1251(line);
+            AnsiToOemBytes(text.data(), text.size());
+            out << text << "\r\n";
+        }
+    }
+    TTestSite site;
+    BlankSetOption(site.Model.Header, kBlankOptUseSimilarLib, true);
+    TFieldElement& sum = site.Field("Sum", kFieldInput);
+    FieldSetDecl(sum, 2);
+    site.Field("Sum*2", kFieldOutput);
+    site.Model.Events.push_back(std::make_unique<TBlankEvent>("Click"));
+    site.Model.Events.back()->SetHandler("BLANKS\\SALES", Cp1251("Нажатие"), 0);
+
+    auto owner = std::make_unique<TRootObject>();
+    TBlankCodeBinding binding(owner.get(), site);
+    InstallBlankCodeServices();
+    TCompiler* compiler = CreateCompiler(owner.get());
+    ASSERT_NE(compiler, nullptr);
+    SetModuleSourceFile(compiler, "BLANKCODE.SRC");
+    SetCompilerSourceMode(compiler, true);
+    compiler->AddLine("x = Sum + 1");
+    compiler->AddLine(Cp1251("КОНЕЦ"));
+    const bool compiled = compiler->Run();
+    DisposeObject(compiler);
+    ScriptServices.CompileBlankCode = nullptr;
+    ScriptData.BlankFieldValue = nullptr;
+    ASSERT_TRUE(compiled);
+
+    ShortStr path;
+    GetCompiledProgramPath(ShortStr("BLANKCODE.SRC"), path);
+    TCompiledProgram* program = CreateProgramFileHolder();
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(LoadCompiledProgram(program, path, 0), LoadOk);
+    for (const char* entry : {"Sum", "_M:Click"}) {
+        TProgramEntry* found = FindProgramEntry(program->Entries, entry);
+        ASSERT_NE(found, nullptr) << entry;
+        EXPECT_FALSE(found->Code.empty()) << entry;
+    }
+    EXPECT_NE(FindProgramEntry(program->Handlers, "Sum*2"), nullptr);
+    DisposeObject(program);
+    DeleteFileA(path.Str().c_str());
+    DeleteFileA("BLANKS\\SALES.LVL");
+    RemoveDirectoryA("BLANKS");
+    CompiledFolderSetting = savedFolder;
+    BuiltinsDone();
 }
