@@ -12,6 +12,7 @@
 #include "reports/journal_window.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
+#include "app/blank_file_lookup.h"
 #include "app/command_line_documents.h"
 #include "app/database_transfer_command.h"
 #include "app/main_menu.h"
@@ -79,8 +80,8 @@ std::vector<TCommandRow> BuildTable() {
       {12102, 12102, G::None, [](A, C) { EditJournalFilter(); }},
       {12104, 12104, G::None, [](A, C) { TransferDatabase(); }},
       {12105, 12105, G::None, [](A, C) { MoveTransactionsDialog(); }},
-      {12302, 12302, G::None, [](A, C) { ChooseBlankToFill(); }},
-      {12303, 12303, G::None, [](A, C) { ChooseBlankArchive(); }},
+      {12302, 12302, G::None, [](A, C) { if (CheckBlankFolders(true)) ChooseBlankToFill(); }},
+      {12303, 12303, G::None, [](A, C) { if (CheckBlankFolders(true)) ChooseBlankArchive(); }},
       {12401, 12401, G::None, [](A, C) { OpenTurnoverStatement(ShortStr(), 1); }},
       {12402, 12402, G::None, [](A, C) { OpenBalanceStatement(ShortStr(), 1); }},
       {12420, 12420, G::None, [](A, C) { FundsMovementCommand(); }},
@@ -97,7 +98,7 @@ std::vector<TCommandRow> BuildTable() {
       {13502, 13502, G::None, [](A, C) { OpenOpeningBalancesWindow(ShortStr(), false, false); }},
       {13530, 13530, G::None, [](A, C) { OpenTypicalOperationFile(); }},
       {13531, 13531, G::None, [](A, C) { NewTypicalOperationFile(); }},
-      {13540, 13540, G::None, [](A, C) { ChooseBlankToInstall(); }},
+      {13540, 13540, G::None, [](A, C) { if (CheckBlankFolders(true)) ChooseBlankToInstall(); }},
       {13545, 13545, G::None, [](A, C) { ChooseBlankListToOpen(); }},
       {13550, 13550, G::None, [](A, C) { OpenRequisitesWindow(); }},
       {13560, 13560, G::None, [](A, C) { OpenDefinitionsWindow(); }},

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "app/accounting_app.h"
+#include "app/blank_file_lookup.h"
 #include "app/command_line_documents.h"
 #include "app/command_switches.h"
 #include "app/data_folders.h"
@@ -64,23 +65,6 @@ void RunCompileRequest(const ShortStr& request) {
   }
 }
 
-bool FindBlankFile(const ShortStr& name, ShortStr& found) {
-  if (IsAbsolutePath(name)) {
-    found = name;
-    return FileExistsShort(name);
-  }
-  for (int i = 0; i < BlankPathCount(); ++i) {
-    ShortStr folder;
-    GetBlankPath(i, folder);
-    ShortStr candidate = folder + "\\" + name.View();
-    if (FileExistsShort(candidate)) {
-      found = candidate;
-      return true;
-    }
-  }
-  return false;
-}
-
 void RunBlankVerb(const TBlankVerb& entry) {
   if (entry.Verb == 0) return;
   if (entry.Verb == kVerbImport) {
@@ -90,7 +74,8 @@ void RunBlankVerb(const TBlankVerb& entry) {
   ShortStr file;
   DefaultFileExt(entry.File, ShortStr("BLW"), file);
   ShortStr found;
-  if (!FindBlankFile(file, found)) return;
+  FindBlankFile(file, true, found);
+  if (found.Empty()) return;
   if (entry.Verb == kVerbDumpAll) {
     ConvertBlankToXml(found.Str(), entry.Part.Str());
     return;
@@ -106,7 +91,8 @@ void RunBlankVerb(const TBlankVerb& entry) {
 
 std::string ResolveImportedBlank(const std::string& name) {
   ShortStr found;
-  return FindBlankFile(ShortStr(name), found) ? found.Str() : name;
+  FindBlankFile(ShortStr(name), true, found);
+  return found.Empty() ? name : found.Str();
 }
 
 void RunCommandLineDocuments(TAccountingApp& app) {

@@ -10,8 +10,6 @@
 // One "C=" request: options and a path; by the extension blanks, sources or
 // typical operations are compiled, other extensions are ignored.
 void RunCompileRequest(const ShortStr& request);
-// The blank file in the blank folders; false when it is not there.
-bool FindBlankFile(const ShortStr& name, ShortStr& found);
 void RunBlankVerb(const TBlankVerb& entry);
 // Where an imported blank goes: the blank of that name in the blank
 // folders, else the name itself.

@@ -20,6 +20,7 @@
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "blanks/blank_services.h"
+#include "blanks/code/blank_code_exchange.h"
 #include "db/tables/sql_trace.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/record_scope.h"
@@ -145,6 +146,8 @@ void BindScriptSystemServices()
     ScriptData.AccountCount = AccountCount;
     ScriptData.AccountCode = AccountCode;
     ScriptData.StepWaiter = StepWaiter;
+    // A blank's fields, formulae and events reach the code its window runs.
+    InstallBlankCodeServices();
 
     SymbolNameSources.Requisites = [](std::vector<std::pair<std::string, ValueType>>& names) {
         return StoreNames(kKindRequisite, RequisitesTable != nullptr, names);
