@@ -12,6 +12,12 @@ constexpr int kLastEnterLine = 16379;
 
 bool Held(int key) { return GetKeyState(key) < 0; }
 
+bool IsMoveKey(unsigned key)
+{
+    return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN || key == VK_HOME || key == VK_END ||
+           key == VK_PRIOR || key == VK_NEXT;
+}
+
 // Bytes that end a word for word moves and searches.
 const CharSet& WordDelimiters()
 {
@@ -58,7 +64,14 @@ void TUniversalEditor::WMKeyDown(TMessage& msg)
         return;
     LastKey = static_cast<uint16_t>(key);
     switch (Mode) {
-    case emText: TextModeKeys(key); break;
+    case emText:
+        if (Held(VK_SHIFT) && IsMoveKey(key) && !CurrentElement) {
+            BeginSelection();
+            SelectModeKeys(key);
+        } else {
+            TextModeKeys(key);
+        }
+        break;
     case emMoveSize: MoveSizeModeKeys(key); break;
     case emElement: ElementModeKeys(key); break;
     case emSelection: SelectModeKeys(key); break;
@@ -277,10 +290,21 @@ bool TUniversalEditor::PageKeys(unsigned key)
 
 bool TUniversalEditor::SelectModeKeys(unsigned key)
 {
-    // Selections come with the selection object; until then the mode ends.
-    RestoreMode();
-    if (Mode == emSelection)
-        Mode = emText;
+    Selection.MouseSelecting = false;
+    if (IsMoveKey(key) && Held(VK_SHIFT)) {
+        Selection.Selecting = true;
+        TextModeKeys(key);
+        Mode = emSelection;
+        return true;
+    }
+    if ((key == VK_BACK || key == VK_DELETE) && Selection.Selecting && !Selection.Empty()) {
+        KeyHandled = true;
+        if (!ReadOnly && DeleteSelection(Held(VK_SHIFT) && key == VK_DELETE, nullptr))
+            Selection.DeletedMark = true;
+        return true;
+    }
+    RemoveSelection();
+    Mode = emText;
     return TextModeKeys(key);
 }
 

@@ -436,7 +436,9 @@ bool TUniversalEditor::SetCaret(int column, int line, bool absolute, int step)
         text->SetText(text->Text() + std::string(static_cast<std::size_t>(length - text->Length()), ' '));
         RaiseLongestLine(mask.EndColumn(text->Length()));
     }
+    const RECT oldSelection = Selection.Rect;
     Selection.MoveCurrent(column, line, Scroller->XRange + Scroller->XPage, LineCount());
+    SelectionMoved(oldSelection, Selection.Selecting);
     CaretColumn = column;
     CaretLine = line;
     CaretIndex = mask.ColumnToTextIndex(column);
@@ -670,6 +672,11 @@ void TUniversalEditor::Paint(HDC dc, PAINTSTRUCT& paint)
             if (element && element->PaintLast() == last &&
                 element->IntersectsBox(range.left, range.top, range.right, range.bottom))
                 element->Paint(dc, *screenMetrics_);
+    if (Selection.Selecting)
+        if (HRGN selected = SelectionRegion(Selection.Rect)) {
+            InvertRgn(dc, selected);
+            DeleteObject(selected);
+        }
     RestoreDC(dc, saved);
     // The frame is XOR-drawn: drawing it as if hiding puts it back over the
     // repainted area without changing its state.

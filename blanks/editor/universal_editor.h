@@ -56,7 +56,11 @@ public:
     bool InsertMode = true, BeepEnabled = true;
     uint16_t LastKey = 0;  // 256 after a mouse button
     uint8_t TrackerState = dtsHidden;
-    TSelectionPoints Selection;  // follows the caret; collapsed unless selecting
+    TSelection Selection;  // follows the caret; collapsed unless selecting
+    bool ColumnBlock = false;       // selections are blocks, not streams
+    bool ClipboardEnabled = true;
+    // Elements under a paste in overwrite mode: 0 stay, 1 go when touched, 2 go when inside.
+    uint8_t ElementOverwrite = 1;
     std::unique_ptr<TDragTracker> Tracker;
     HFONT EditorFont = nullptr;
     HCURSOR CrossCursor = nullptr;
@@ -128,6 +132,33 @@ public:
     // Drops the selected element: text mode, the caret at (column, line).
     void LeaveElement(int column, int line);
     void RaiseLongestLine(int column);
+
+    // ---- selection and clipboard (editor_clipboard.cpp)
+    // The text lines of a copy end without a line end after the last one.
+    virtual bool NoFinalLineEnd() { return false; }
+    // The blank editor renames pasted fields; the plain editor keeps names.
+    virtual std::unique_ptr<TPasteAdjuster> CreatePasteAdjuster() { return nullptr; }
+    bool CopySelection(TBlankElement* element);
+    // With copyFirst the selection goes to the clipboard first. False when
+    // there was nothing to delete.
+    bool DeleteSelection(bool copyFirst, TBlankElement* element);
+    bool PasteClipboard();
+    // The buffer onto the clipboard in the private format, CF_LOCALE and CF_TEXT.
+    void CopyToClipboard();
+    // The clipboard into the buffer: the private format, else Unicode text.
+    // False when neither is there or the data are refused.
+    bool PasteFromClipboard();
+    void SelectAll();
+    // Ends selecting; the inverted area is repainted and the rectangle
+    // collapses to the caret.
+    void RemoveSelection();
+    // Starts selecting at the caret (keys and mouse).
+    void BeginSelection();
+    // The inverted area of the selection on the screen (nullptr when there
+    // is none); the caller deletes it.
+    HRGN SelectionRegion(const RECT& rect);
+    // Repaints what changed between the old and the current selection.
+    void SelectionMoved(const RECT& old, bool wasSelecting);
 
     // ---- keys and typing (editor_keys.cpp)
     bool KeyHandled = false;  // the next character message is swallowed
