@@ -18,8 +18,9 @@ bool IsMoveKey(unsigned key)
            key == VK_PRIOR || key == VK_NEXT;
 }
 
-// Bytes that end a word for word moves and searches.
-const CharSet& WordDelimiters()
+}  // namespace
+
+const CharSet& EditorWordDelimiters()
 {
     static const CharSet delimiters = [] {
         CharSet set;
@@ -32,8 +33,6 @@ const CharSet& WordDelimiters()
     }();
     return delimiters;
 }
-
-}  // namespace
 
 bool IsTypingKey(unsigned key, bool allowBlank)
 {
@@ -58,10 +57,18 @@ void TUniversalEditor::WMKeyDown(TMessage& msg)
         KeyHandled = true;
         return;
     }
-    if (key == VK_MULTIPLY && Held(VK_CONTROL))
-        return;  // the extension actions come with the command table
-    if (key == VK_F1)
+    if (key == VK_MULTIPLY && Held(VK_CONTROL)) {
+        const bool shift = Held(VK_SHIFT), alt = Held(VK_MENU);
+        if (shift)
+            RunAction(alt ? 7 : 6, true);
+        else if (!alt)
+            RunAction(5, true);
         return;
+    }
+    if (key == VK_F1) {
+        ShowHelp(Held(VK_CONTROL));
+        return;
+    }
     LastKey = static_cast<uint16_t>(key);
     switch (Mode) {
     case emText:
@@ -232,7 +239,7 @@ bool TUniversalEditor::EditKeys(unsigned key)
         if (!line)
             return true;
         const int edge = line->FindWordEdge(std::min(CaretIndex - 1, line->Length()), key == VK_LEFT,
-                                            WordDelimiters()) + 1;
+                                            EditorWordDelimiters()) + 1;
         if (edge == CaretIndex)
             Beep();
         else
@@ -439,7 +446,19 @@ void TUniversalEditor::InsertElementAt(int column, int line)
 void TUniversalEditor::WMChar(TMessage& msg)
 {
     if (Held(VK_CONTROL) && !Held(VK_MENU)) {
-        msg.Result = 1;  // the link keys come with the command table
+        const bool shift = Held(VK_SHIFT);
+        switch (msg.WParam) {
+        case 4: shift ? OpenOperationAtCaret() : OpenRoutineAtCaret(); break;
+        case 5:
+            if (!shift)
+                OpenLinkAtCaret(true);
+            else if (EditorHooks.OpenInExplorer)
+                EditorHooks.OpenInExplorer(DocumentPath());
+            break;
+        case 15: OpenLinkAtCaret(false); break;
+        default: break;
+        }
+        msg.Result = 1;
         return;
     }
     if (ButtonDown || ReadOnly) {

@@ -80,8 +80,24 @@ TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormEle
 TUniversalEditor::~TUniversalEditor() noexcept(false)
 {
     Tracker.reset();
+    // The dialog writes into this editor's find request.
+    if (FindDialog && IsWindow(FindDialog))
+        DestroyWindow(FindDialog);
     if (EditorFont)
         DeleteObject(EditorFont);
+}
+
+void TUniversalEditor::ResetEditorFont()
+{
+    Font = DocumentLogFont();
+    MakeFont();
+    if (HWnd) {
+        HDC dc = GetDC(HWnd);
+        MeasureMetrics(dc);
+        ReleaseDC(HWnd, dc);
+        UpdateScroller();
+        InvalidateRect(HWnd, nullptr, TRUE);
+    }
 }
 
 void TUniversalEditor::MakeFont()
@@ -189,12 +205,23 @@ bool TUniversalEditor::Dispatch(TMessage& msg)
         else
             msg.Result = 0;
         return true;
+    case WM_COMMAND:
+        if (HandleCommand(LOWORD(msg.WParam)))
+            return true;
+        return TWindow::Dispatch(msg);
+    case kCommandEnabledMessage: msg.Result = CommandEnabled(static_cast<uint16_t>(msg.WParam)) ? 1 : 0; return true;
+    case kGoToPositionMessage: GoToPositionRequest(msg.WParam, msg.LParam); return true;
     case WM_MOUSEACTIVATE:
         if (GetFocus() != HWnd)
             SetFocus(HWnd);
         msg.Result = MA_ACTIVATE;
         return true;
-    default: return TWindow::Dispatch(msg);
+    default:
+        if (msg.Message == EditorFindReplaceMessage() && msg.LParam) {
+            OnFindMessage(*reinterpret_cast<FINDREPLACEA*>(msg.LParam));
+            return true;
+        }
+        return TWindow::Dispatch(msg);
     }
 }
 
@@ -696,6 +723,8 @@ void TUniversalEditor::DrawLines(HDC dc, int from, int to, bool all)
 
 void TUniversalEditor::DrawTextLine(HDC dc, int line, const TElementMask* mask, int length)
 {
+    if (HighlightFlags && EditorHooks.PaintHighlighted && EditorHooks.PaintHighlighted(*this, dc, line, HighlightFlags))
+        return;
     const TElementMask& cells = mask ? *mask : LineMask(line);
     std::string text(kDrawnColumns, ' ');
     const std::vector<INT> advances(kDrawnColumns, ColumnWidth);
