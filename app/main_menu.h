@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/status_bar.h"
+
 class TMainWindow;
 struct TKeyEntry;
 
@@ -81,7 +83,6 @@ class TToolbar {
   HWND MainOf() const { return Parent; }
 };
 
-// The status bar: panes drawn from lines (width in characters, flags).
-inline constexpr const char* kStatusBarClass = "LvStatusBar";
-HWND CreateStatusBar(HWND parent);
-int StatusBarHeight(HWND statusBar);
+// The main window's status panes: the hint of the selected menu command on
+// the left, the application's lines on the right.
+std::vector<TStatusPane> MainStatusPanes();

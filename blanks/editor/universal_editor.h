@@ -19,6 +19,7 @@
 #include "blanks/editor/selection.h"
 #include "blanks/model/cell_metrics.h"
 #include "blanks/model/document_model.h"
+#include "ui/doc_window.h"
 #include "ui/drag_tracker.h"
 #include "ui/universal_editor.h"
 #include "ui/window.h"
@@ -63,7 +64,7 @@ enum : uint16_t {
     cmPrintPreview = 65312,
     cmPrint = 65313,
 };
-inline constexpr UINT kCommandEnabledMessage = WM_USER + 501;
+inline constexpr UINT kCommandEnabledMessage = kMsgCommandEnabled;
 inline constexpr UINT kGoToPositionMessage = WM_USER + 1028;
 enum : WPARAM { gtLastLine = 1, gtThenPaste = 2, gtThenAction = 4 };
 
@@ -219,8 +220,9 @@ public:
     char ReplaceBuffer[256] = {};
     FINDREPLACEA FindRequest{};
     int SearchIndex = 1, SearchLine = 1;
-    // The file the document comes from; empty for none.
-    virtual std::string DocumentPath() { return {}; }
+    std::string FileName;       // the document's file; empty for none
+    HWND StatusWindow = nullptr;  // the frame's status line, repainted on changes
+    virtual std::string DocumentPath() { return FileName; }
     // False for commands the editor does not know (the framework routes them).
     virtual bool HandleCommand(uint16_t command);
     virtual bool CommandEnabled(uint16_t command);
@@ -303,7 +305,11 @@ public:
 
 protected:
     // The width the status line and the frame ask about change.
-    virtual void StatusChanged() {}
+    virtual void StatusChanged()
+    {
+        if (StatusWindow)
+            InvalidateRect(StatusWindow, nullptr, TRUE);
+    }
     virtual void OnSetFocus();
     virtual void OnKillFocus();
 
