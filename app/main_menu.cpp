@@ -96,7 +96,7 @@ uint16_t GeneralToolbarHint(uint16_t command) {
 std::vector<TMenuNode> MainMenuBuild() {
   LoadMenuLayout();
   LoadUserMenus();
-  std::vector<TKeyEntry>* userKeys = nullptr;
+  std::vector<TAccelKey>* userKeys = nullptr;
   if (TAccountingApp* app = AccountingApp()) {
     userKeys = &app->ExtraKeyList;
     userKeys->clear();
@@ -216,7 +216,7 @@ std::vector<TMenuNode> MainMenuBuild() {
 
 namespace {
 
-void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
+void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, std::vector<TAccelKey>* keys) {
   for (TMenuNode& node : nodes) {
     bool button = false;
     if (node.Command != 0 && node.TextId == 0 && node.Caption.find_first_not_of('-') == std::string::npos) {
@@ -260,7 +260,7 @@ void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, st
       node.Flags &= ~(kNodeEnableRule | kNodeMainEnables);
     }
     if (keys && node.Command != 0 && (node.Flags & 0x00FFFFFF) != 0)
-      keys->push_back({uint16_t((node.Flags >> 16) & 0xFF), uint16_t(node.Flags & 0xFFFF), node.Command});
+      keys->push_back(TAccelKey::Of(uint16_t((node.Flags >> 16) & 0xFF), uint16_t(node.Flags & 0xFFFF), node.Command));
   }
 }
 
@@ -274,11 +274,11 @@ void BuildPopupItems(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& node
   main.Toolbar = toolbar;
 }
 
-HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
+HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TAccelKey>* keys) {
   if (keys) {
-    keys->push_back({kKeyCtrl, 'X', 24320});
-    if (CommandSwitches.AltAccel) keys->push_back({kKeyCtrl, 'C', 24321});
-    keys->push_back({kKeyCtrl, 'V', 24322});
+    keys->push_back(TAccelKey::Of(kKeyCtrl, 'X', 24320));
+    if (CommandSwitches.AltAccel) keys->push_back(TAccelKey::Of(kKeyCtrl, 'C', 24321));
+    keys->push_back(TAccelKey::Of(kKeyCtrl, 'V', 24322));
   }
   HMENU bar = CreateMenu();
   BuildPopup(main, bar, nodes, keys);

@@ -14,7 +14,7 @@
 #include "ui/status_bar.h"
 
 class TMainWindow;
-struct TKeyEntry;
+struct TAccelKey;
 
 // Node flag bits: the key in bits 0-15, modifiers in 16-23.
 inline constexpr uint32_t kNodeMainEnables = 1u << 29;
@@ -34,7 +34,7 @@ struct TMenuNode {
 
 std::vector<TMenuNode> MainMenuBuild();
 // Makes the menu bar; keys (or nil) receives the key entries.
-HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys);
+HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TAccelKey>* keys);
 
 // Adds items for nodes to a menu of the live menu bar (no keys, no buttons).
 void BuildPopupItems(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes);
