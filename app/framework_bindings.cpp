@@ -2,7 +2,8 @@
 // through the plug-in's image functions, the waiter registers with the main
 // window as its tracker and sits above its status bar, dialogs show help
 // through the shell's help system, and the script run time opens its waiters
-// (the script waiter and the compile waiter) through the framework's waiter.
+// (the script waiter and the compile waiter) through the framework's waiter,
+// and the document editors reach help and find in files.
 // The script language's other services are bound by
 // BindScriptSystemServices.
 #include "app/framework_bindings.h"
@@ -19,6 +20,8 @@
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
+#include "blanks/editor/editor_hooks.h"
+#include "editors/editor_services.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
@@ -81,6 +84,13 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
     return options;
 }
 
+// What the document editors ask of the shell: help and find in files; the
+// other entries wait for the parts that serve them.
+void BindEditorHooks() {
+    EditorHooks.Help = [](int context) { ShowHelpTopic(static_cast<int16_t>(context)); };
+    EditorHooks.FindInFiles = [](const std::string& word) { FindInFiles(MainFrameWindow(), ShortStr(word)); };
+}
+
 }  // namespace
 
 void BindFrameworkServices() {
@@ -96,4 +106,5 @@ void BindFrameworkServices() {
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
     BindScriptSystemServices();
+    BindEditorHooks();
 }
