@@ -3,7 +3,7 @@
 // window as its tracker and sits above its status bar, dialogs show help
 // through the shell's help system, and the script run time opens its waiters
 // (the script waiter and the compile waiter) through the framework's waiter,
-// and the document editors reach help and find in files.
+// and the document editors reach the edit popup, help and find in files.
 // The script language's other services are bound by
 // BindScriptSystemServices.
 #include "app/framework_bindings.h"
@@ -16,11 +16,12 @@
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/menu_operations.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
-#include "blanks/editor/editor_hooks.h"
+#include "blanks/editor/universal_editor.h"
 #include "editors/editor_services.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
@@ -84,9 +85,10 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
     return options;
 }
 
-// What the document editors ask of the shell: help and find in files; the
-// other entries wait for the parts that serve them.
+// What the document editors ask of the shell: the edit popup, help and find
+// in files; the other entries wait for the parts that serve them.
 void BindEditorHooks() {
+    EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
     EditorHooks.Help = [](int context) { ShowHelpTopic(static_cast<int16_t>(context)); };
     EditorHooks.FindInFiles = [](const std::string& word) { FindInFiles(MainFrameWindow(), ShortStr(word)); };
 }

@@ -41,6 +41,13 @@ std::pair<int, int> LineColumns(const RECT& r, int line, bool block)
     return {1, kToLineEnd};
 }
 
+// Blanks up to length, so that text can go in at that index.
+void PadTo(TTextLine& line, int length)
+{
+    if (line.Length() < length)
+        line.SetText(line.Text() + std::string(static_cast<std::size_t>(length - line.Length()), ' '));
+}
+
 bool EmptyRect(const RECT& r) { return r.left == r.right && r.top == r.bottom; }
 
 bool PlausibleElement(const TBlankElement& e)
@@ -268,17 +275,14 @@ RECT TSelectionBuffer::PasteAt(TUniversalEditor& editor, int c, int l)
         if (editor.KeepInPageWidth) {
             const int room = std::max(editor.Scroller->XPage + 1 - c, 0);
             const std::string part = piece.Text().substr(0, static_cast<std::size_t>(room));
-            if (target->Length() < index)
-                target->SetText(target->Text() + std::string(static_cast<std::size_t>(index - target->Length()), ' '));
+            PadTo(*target, index);
             target->InsertText(index, part, editor.InsertMode);
             result.right = c + static_cast<int>(part.size());
         } else if (block) {
-            if (target->Length() < index)
-                target->SetText(target->Text() + std::string(static_cast<std::size_t>(index - target->Length()), ' '));
+            PadTo(*target, index);
             target->InsertText(index, piece.Text(), editor.InsertMode);
         } else if (j == 0) {
-            if (target->Length() < index)
-                target->SetText(target->Text() + std::string(static_cast<std::size_t>(index - target->Length()), ' '));
+            PadTo(*target, index);
             if (count > 1) {
                 TTextLine tail(target->CopyRange(index, target->Length() - index));
                 target->DeleteText(index, target->Length() - index);
@@ -445,8 +449,7 @@ bool TSelectionBuffer::ReadText(TBaseStream& stream, bool block)
         return false;
     if (block)
         for (TTextLine& line : Lines)
-            if (static_cast<std::size_t>(line.Length()) < longest)
-                line.SetText(line.Text() + std::string(longest - static_cast<std::size_t>(line.Length()), ' '));
+            PadTo(line, static_cast<int>(longest));
     Rect = RECT{0, 0, static_cast<LONG>(longest), static_cast<LONG>(Lines.size()) - 1};
     return true;
 }

@@ -1,6 +1,8 @@
 // The universal editor window: geometry, caret, elements and painting.
 #include "blanks/editor/universal_editor.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -211,6 +213,27 @@ bool TUniversalEditor::Dispatch(TMessage& msg)
         return TWindow::Dispatch(msg);
     case kCommandEnabledMessage: msg.Result = CommandEnabled(static_cast<uint16_t>(msg.WParam)) ? 1 : 0; return true;
     case kGoToPositionMessage: GoToPositionRequest(msg.WParam, msg.LParam); return true;
+    case WM_RBUTTONDOWN:
+        if (!ButtonDown) {
+            POINT origin{0, 0};
+            ClientToScreen(HWnd, &origin);
+            ShowPopup(origin);
+        }
+        return true;
+    case WM_CONTEXTMENU:
+        if (!ButtonDown)
+            ShowPopup(POINT{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)});
+        return true;
+    case WM_SYSKEYDOWN:
+        if (ButtonDown)
+            return true;
+        if (msg.WParam == VK_F10 && GetKeyState(VK_MENU) < 0) {
+            POINT origin{0, 0};
+            ClientToScreen(HWnd, &origin);
+            ShowPopup(origin);
+            return true;
+        }
+        return TWindow::Dispatch(msg);
     case WM_MOUSEACTIVATE:
         if (GetFocus() != HWnd)
             SetFocus(HWnd);

@@ -230,6 +230,12 @@ public:
     void FillActionRecord(TEditorActionRecord& record);
     bool RunAction(int operation, bool withRecord, int value = 0);
     virtual void ShowHelp(bool ctrl);
+    // The edit popup at a screen point.
+    void ShowPopup(POINT screen)
+    {
+        if (EditorHooks.Popup)
+            EditorHooks.Popup(*this, screen);
+    }
     virtual void Print(bool withDialog);
     virtual void PrintPreview();
     std::string CaretLineText();

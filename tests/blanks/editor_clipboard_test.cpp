@@ -23,17 +23,6 @@
 
 namespace {
 
-void PutUnicodeText(const std::wstring& text)
-{
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    GlobalUnlock(block);
-    SetClipboardData(CF_UNICODETEXT, block);
-    CloseClipboard();
-}
-
 std::string ClipboardBytes(UINT format)
 {
     std::string bytes;
@@ -282,4 +271,54 @@ TEST(SelectionBuffer, RefusedRecordsLeaveTheBufferAsItWas)
                 ASSERT_TRUE(e->Width >= 0 && e->Height >= 0 && e->X >= 0 && e->Y >= 0 && e->Width <= 4095) << "mutation " << i;
         }
     }
+}
+
+TEST_F(UniversalEditorTest, DraggingSelectsAStreamOrABlockAndShowsItInverted)
+{
+    struct Case {
+        bool block;
+        std::vector<std::string> copied;
+    } cases[] = {
+        {false, {"cdefghijkl", "abcdefghijkl", "abcdefghijkl", "abcdefghi"}},
+        {true, {"cdefghi", "cdefghi", "cdefghi", "cdefghi"}},
+    };
+    for (const Case& c : cases) {
+        editor->ColumnBlock = c.block;
+        Lines(std::vector<std::string>(6, "abcdefghijkl"));
+        editor->SetCaret(1, 1);
+        Mouse({{WM_LBUTTONDOWN, Cell(10, 5)}, {WM_MOUSEMOVE, Cell(3, 2)}, {WM_LBUTTONUP, Cell(3, 2)}});
+        const RECT expected{3, 2, 10, 5};
+        EXPECT_TRUE(EqualRect(&editor->Selection.Rect, &expected)) << c.block;
+        EXPECT_EQ(editor->Mode, emSelection);
+        EXPECT_FALSE(editor->Selection.MouseSelecting);
+
+        // Inside the selection the background is inverted; past a block it is not.
+        RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        HDC dc = GetDC(editor->HWnd);
+        const POINT inside = editor->PixelsOfTextPos(20, 3), before = editor->PixelsOfTextPos(1, 1);
+        const COLORREF normal = GetPixel(dc, before.x + 1, before.y + 1);
+        EXPECT_EQ(GetPixel(dc, inside.x + 1, inside.y + 1) != normal, !c.block) << c.block;
+        ReleaseDC(editor->HWnd, dc);
+
+        ASSERT_TRUE(editor->CopySelection(nullptr));
+        std::vector<std::string> copied;
+        for (const TTextLine& line : editor->Selection.Buffer.Lines)
+            copied.push_back(line.Text());
+        EXPECT_EQ(copied, c.copied) << c.block;
+        // Moving without Shift ends the selection.
+        Key(VK_RIGHT);
+        EXPECT_FALSE(editor->Selection.Selecting);
+        EXPECT_EQ(editor->Mode, emText);
+    }
+    // Shift with the arrows selects from the caret.
+    editor->ColumnBlock = false;
+    editor->SetCaret(2, 1);
+    Key(VK_RIGHT, true);
+    Key(VK_RIGHT, true);
+    Key(VK_DOWN, true);
+    const RECT keyed{2, 1, 4, 2};
+    EXPECT_TRUE(EqualRect(&editor->Selection.Rect, &keyed));
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(1), "a");
+    EXPECT_EQ(Text(2), "defghijkl");
 }

@@ -261,13 +261,7 @@ TEST_F(UniversalEditorTest, GoToRequestPlacesTheCaretAndPastes)
         EXPECT_EQ(editor->CaretColumn, c.expectColumn) << c.flags << " " << c.column << ":" << c.line;
         EXPECT_EQ(editor->CaretLine, c.expectLine) << c.flags << " " << c.column << ":" << c.line;
     }
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4 * sizeof(wchar_t));
-    lstrcpyW(static_cast<wchar_t*>(GlobalLock(block)), L"XY");
-    GlobalUnlock(block);
-    SetClipboardData(CF_UNICODETEXT, block);
-    CloseClipboard();
+    PutUnicodeText(L"XY");
     SendMessageA(editor->HWnd, kGoToPositionMessage, gtThenPaste, MAKELPARAM(1, 2));
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,18 @@
 inline std::unique_ptr<TBlankElement> Element(int x, int y, int w, int h)
 {
     return std::make_unique<TBlankElement>(nullptr, x, y, w, h);
+}
+
+// Unicode text on the clipboard, as another program puts it there.
+inline void PutUnicodeText(const std::wstring& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
 }
 
 class UniversalEditorTest : public ::testing::Test {
