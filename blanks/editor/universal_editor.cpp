@@ -179,6 +179,8 @@ void TUniversalEditor::AfterCreate()
     UpdateScroller();
     Tracker = std::make_unique<TDragTracker>(this);
     TrackerState = dtsShown;
+    if (EditorHooks.CreateActionMenu)
+        ActionMenu = EditorHooks.CreateActionMenu(*this);
     if (!TextOnly && ElementAt(CaretColumn, CaretLine)) {
         TrackerState = dtsHidden;
         CaretMeetsElement(CaretColumn, CaretLine, false, csNormal);

@@ -72,6 +72,14 @@ TEST_F(UniversalEditorTest, StreamPasteSplitsTheLineAroundThePastedLines)
     EXPECT_EQ(Text(1), Cp1251("пр"));
     EXPECT_EQ(Text(2), "");
     EXPECT_EQ(Text(3), "x");
+
+    // Lines of other programs are cut at 255 characters.
+    Lines({""});
+    PutUnicodeText(std::wstring(300, L'w') + L"\r\nz");
+    editor->SetCaret(1, 1);
+    ASSERT_TRUE(editor->PasteClipboard());
+    EXPECT_EQ(Text(1), std::string(255, 'w'));
+    EXPECT_EQ(Text(2), "z");
 }
 
 TEST_F(UniversalEditorTest, BlockPasteExpandsTabsPadsLinesAndStopsAtTheLastLine)
@@ -156,11 +164,33 @@ TEST_F(UniversalEditorTest, PlainTextForOtherProgramsHasBlanksWhereElementsWere)
     EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA("ZelCFLVW")));
 }
 
+namespace {
+
+// Renames pasted fields as the blank editor does to keep names unique.
+class RenamingEditor : public TUniversalEditor {
+public:
+    using TUniversalEditor::TUniversalEditor;
+    std::unique_ptr<TPasteAdjuster> CreatePasteAdjuster() override
+    {
+        class Renamer : public TPasteAdjuster {
+        public:
+            void Adjust(TBlankElement& element) override
+            {
+                if (auto* field = dynamic_cast<TFieldElement*>(&element))
+                    field->Source += "_2";
+            }
+        };
+        return std::make_unique<Renamer>();
+    }
+};
+
+}  // namespace
+
 TEST_F(UniversalEditorTest, FieldsAndFramesTravelBetweenEditors)
 {
     TUniversalEditor* source = NewEditor(true);
     ASSERT_TRUE(source->CreateHandle());
-    TUniversalEditor* target = NewEditor(true);
+    auto* target = new RenamingEditor(host.get(), std::make_unique<TBlankEditorElementFactory>());
     ASSERT_TRUE(target->CreateHandle());
     source->Document.Lines = {TTextLine("one"), TTextLine("two"), TTextLine("three")};
     auto field = source->Document.Factory().CreateElement(&source->Document, kKindField, 0);
@@ -190,7 +220,7 @@ TEST_F(UniversalEditorTest, FieldsAndFramesTravelBetweenEditors)
         (e->Kind == kKindField ? pastedField : pastedFrame) = e.get();
     ASSERT_NE(pastedField, nullptr);
     ASSERT_NE(pastedFrame, nullptr);
-    EXPECT_EQ(static_cast<const TFieldElement*>(pastedField)->Source, "SUMMA");
+    EXPECT_EQ(static_cast<const TFieldElement*>(pastedField)->Source, "SUMMA_2");
     EXPECT_EQ(pastedField->X, 6);
     EXPECT_EQ(pastedField->Y, 2);
     EXPECT_EQ(pastedFrame->Kind, kKindFrame);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -421,6 +422,31 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
     EXPECT_EQ(editor->CurrentElement->X, 2);
     EXPECT_EQ(editor->CurrentElement->Y, 3);
     EXPECT_EQ(editor->CurrentElement->Width, 10);
+}
+
+namespace {
+std::vector<int>* highlighted = nullptr;
+}
+
+TEST_F(UniversalEditorTest, TheHighlightPainterDrawsLinesOnlyWithFlags)
+{
+    Lines({"one", "two"});
+    std::vector<int> lines;
+    highlighted = &lines;
+    const TEditorHooks saved = EditorHooks;
+    EditorHooks.PaintHighlighted = [](TUniversalEditor&, HDC, int line, std::uint8_t) {
+        highlighted->push_back(line);
+        return true;
+    };
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(Inked(2, 1));
+    editor->HighlightFlags = 1;
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), 2), lines.end());
+    EXPECT_FALSE(Inked(2, 1));  // the painter drew nothing
+    EditorHooks = saved;
+    highlighted = nullptr;
 }
 
 TEST_F(UniversalEditorTest, Screenshot)
