@@ -52,8 +52,8 @@ bool EmptyRect(const RECT& r) { return r.left == r.right && r.top == r.bottom; }
 
 bool PlausibleElement(const TBlankElement& e)
 {
-    return IsStorableElementKind(e.Kind) && e.X >= 0 && e.Y >= 0 && e.X <= 4095 && e.Y <= kLargestPlace &&
-           e.Width >= 0 && e.Height >= 0 && e.Width <= 4095 && e.Height <= 4095;
+    return (e.Kind == kKindPlain || IsStorableElementKind(e.Kind)) && e.X >= 0 && e.Y >= 0 && e.X <= 4095 &&
+           e.Y <= kLargestPlace && e.Width >= 0 && e.Height >= 0 && e.Width <= 4095 && e.Height <= 4095;
 }
 
 void InsertLinesAt(TUniversalEditor& editor, int at, TTextLine line)
@@ -271,6 +271,8 @@ RECT TSelectionBuffer::PasteAt(TUniversalEditor& editor, int c, int l)
             continue;
         }
         TTextLine* target = editor.Line(i);
+        if (!target)
+            continue;
         const int index = editor.LineMask(i).ColumnToTextIndex(c - 1);
         if (editor.KeepInPageWidth) {
             const int room = std::max(editor.Scroller->XPage + 1 - c, 0);
@@ -294,7 +296,7 @@ RECT TSelectionBuffer::PasteAt(TUniversalEditor& editor, int c, int l)
         } else if (j + 1 < count) {
             InsertLinesAt(editor, i, piece);
         } else {
-            editor.Line(i)->InsertText(0, piece.Text(), true);
+            target->InsertText(0, piece.Text(), true);
             result.right = piece.Length() + 1;
         }
         editor.ElementsChanged();

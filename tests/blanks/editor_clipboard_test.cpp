@@ -162,6 +162,15 @@ TEST_F(UniversalEditorTest, PlainTextForOtherProgramsHasBlanksWhereElementsWere)
     std::memcpy(&id, locale.data(), 4);
     EXPECT_EQ(id, GetThreadLocale());
     EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA("ZelCFLVW")));
+    // The private format wins over the text: the element comes back too.
+    editor->RemoveSelection();
+    editor->SetCaret(1, 3);
+    ASSERT_TRUE(editor->PasteClipboard());
+    ASSERT_EQ(editor->Document.Elements.size(), 2u);
+    EXPECT_EQ(editor->Document.Elements[1]->Y, 3);
+    EXPECT_EQ(editor->Document.Elements[1]->X, 3);
+    EXPECT_EQ(Text(3), "abcdef");
+    EXPECT_EQ(Text(4), "ghijrest");
 }
 
 namespace {
