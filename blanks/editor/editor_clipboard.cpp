@@ -74,19 +74,28 @@ HRGN TUniversalEditor::SelectionRegion(const RECT& r)
 
 void TUniversalEditor::SelectionMoved(const RECT& old, bool wasSelecting)
 {
-    if (!HWnd || (!wasSelecting && !Selection.Selecting) || EqualRect(&old, &Selection.Rect))
+    if (!HWnd || (!wasSelecting && !Selection.Selecting) ||
+        (wasSelecting == Selection.Selecting && EqualRect(&old, &Selection.Rect)))
         return;
-    // Both areas are repainted; painting inverts only the current one.
-    const RECT current = Selection.Rect;
-    for (const RECT* r : {&old, &current}) {
-        if ((r == &old && !wasSelecting) || (r == &current && !Selection.Selecting))
-            continue;
-        RECT area = TextArea();
-        area.top = std::max(area.top, PixelsOfTextPos(1, r->top).y - TextLineGap);
-        area.bottom = std::min(area.bottom, PixelsOfTextPos(1, r->bottom + 1).y + 1);
-        if (area.bottom > area.top)
-            InvalidateRect(HWnd, &area, TRUE);
-    }
+    // Only the change is inverted, so that extending does not flicker; a
+    // repaint inverts the whole selection after drawing.
+    HRGN before = wasSelecting ? SelectionRegion(old) : nullptr;
+    HRGN now = Selection.Selecting ? SelectionRegion(Selection.Rect) : nullptr;
+    HRGN change = CreateRectRgn(0, 0, 0, 0);
+    if (before && now)
+        CombineRgn(change, before, now, RGN_XOR);
+    else if (before || now)
+        CombineRgn(change, before ? before : now, nullptr, RGN_COPY);
+    HDC dc = GetDC(HWnd);
+    const RECT area = TextArea();
+    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    HideCaret(HWnd);
+    InvertRgn(dc, change);
+    ShowCaret(HWnd);
+    ReleaseDC(HWnd, dc);
+    for (HRGN region : {before, now, change})
+        if (region)
+            DeleteObject(region);
 }
 
 void TUniversalEditor::RemoveSelection()

@@ -361,3 +361,28 @@ TEST_F(UniversalEditorTest, DraggingSelectsAStreamOrABlockAndShowsItInverted)
     EXPECT_EQ(Text(1), "a");
     EXPECT_EQ(Text(2), "defghijkl");
 }
+
+TEST_F(UniversalEditorTest, ExtendingInvertsOnlyTheChangeAtOnce)
+{
+    Lines({"ab", "cd"});
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    editor->SetCaret(5, 1);
+    auto pixel = [&](int column) {
+        const POINT at = editor->PixelsOfTextPos(column, 1);
+        HDC dc = GetDC(editor->HWnd);
+        const COLORREF colour = GetPixel(dc, at.x + editor->ColumnWidth / 2, at.y + 1);
+        ReleaseDC(editor->HWnd, dc);
+        return colour;
+    };
+    const COLORREF plain = pixel(5);
+    Key(VK_RIGHT, true);
+    Key(VK_RIGHT, true);
+    EXPECT_NE(pixel(5), plain);
+    EXPECT_NE(pixel(6), plain);
+    EXPECT_EQ(pixel(7), plain);
+    Key(VK_LEFT, true);
+    EXPECT_NE(pixel(5), plain);
+    EXPECT_EQ(pixel(6), plain);
+    Key(VK_LEFT);
+    EXPECT_EQ(pixel(5), plain);
+}
