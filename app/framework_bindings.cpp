@@ -2,8 +2,7 @@
 // through the plug-in's image functions, the waiter registers with the main
 // window as its tracker and sits above its status bar, dialogs show help
 // through the shell's help system, and the script run time opens its waiters
-// (the script waiter and the compile waiter) through the framework's waiter,
-// and the document editors reach the edit popup, help and find in files.
+// (the script waiter and the compile waiter) through the framework's waiter.
 // The script language's other services are bound by
 // BindScriptSystemServices.
 #include "app/framework_bindings.h"
@@ -13,16 +12,14 @@
 #include "app/accounting_app.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
+#include "app/editor_bindings.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
-#include "app/menu_operations.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
-#include "blanks/editor/universal_editor.h"
-#include "editors/editor_services.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
@@ -85,17 +82,10 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
     return options;
 }
 
-// What the document editors ask of the shell: the edit popup, help and find
-// in files; the other entries wait for the parts that serve them.
-void BindEditorHooks() {
-    EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
-    EditorHooks.Help = [](int context) { ShowHelpTopic(static_cast<int16_t>(context)); };
-    EditorHooks.FindInFiles = [](const std::string& word) { FindInFiles(MainFrameWindow(), ShortStr(word)); };
-}
-
 }  // namespace
 
 void BindFrameworkServices() {
+    BindEditorHooks();
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;
@@ -108,5 +98,4 @@ void BindFrameworkServices() {
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
     BindScriptSystemServices();
-    BindEditorHooks();
 }
