@@ -268,3 +268,43 @@ TEST_F(UniversalEditorTest, GoToRequestPlacesTheCaretAndPastes)
         DispatchMessageA(&msg);
     EXPECT_EQ(Text(2), "XYtwo");
 }
+
+TEST_F(UniversalEditorTest, RoutineAndOperationKeysHandOverTheLinkOrWord)
+{
+    HandedOver seen;
+    handed = &seen;
+    const TEditorHooks saved = EditorHooks;
+    EditorHooks.LinkAtColumn = [](const std::string& line, int, std::string& file, std::string& routine) {
+        file = line.rfind("own", 0) == 0 ? "" : "lib";
+        routine = "Proc";
+        return true;
+    };
+    EditorHooks.PlainWordAt = [](const std::string&, int, std::string& word) {
+        word = "Total";
+        return true;
+    };
+    EditorHooks.OpenRoutine = [](const std::string& source, const std::string& routine, bool own) {
+        handed->Calls.push_back("routine " + source + " " + routine + (own ? " own" : ""));
+    };
+    EditorHooks.OpenOperation = [](const std::string& word, const std::string& source) {
+        handed->Calls.push_back("operation " + word + " " + source);
+    };
+    EditorHooks.RunAction = [](int operation, const TEditorActionRecord* record, int) {
+        handed->Calls.push_back("action " + std::to_string(operation) + " " + (record ? record->DocumentPath : "-"));
+        return true;
+    };
+    editor->FileName = "C:\\SRC\\DOC.LVL";
+    Lines({"x := lib.Proc;", "own Proc"});
+    editor->SetCaret(8, 1);
+    Key('D', false, true, 4);
+    editor->SetCaret(5, 2);
+    Key('D', false, true, 4);
+    Key('D', true, true, 4);
+    Key(VK_MULTIPLY, false, true);
+    Key(VK_MULTIPLY, true, true);
+    EditorHooks = saved;
+    handed = nullptr;
+    EXPECT_EQ(seen.Calls, (std::vector<std::string>{"routine lib Proc", "routine C:\\SRC\\DOC.LVL Proc own",
+                                                    "operation Total C:\\SRC\\DOC.LVL", "action 5 C:\\SRC\\DOC.LVL",
+                                                    "action 6 C:\\SRC\\DOC.LVL"}));
+}
