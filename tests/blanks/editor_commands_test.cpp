@@ -228,7 +228,14 @@ TEST_F(UniversalEditorTest, LinksFindInFilesHelpAndActionsHandOverWhatIsUnderThe
     Lines({"x", "call(\" <mylib.lvc> \") total"});
     editor->HelpContext = 42;
     editor->SetCaret(10, 2);
+    editor->ActionMenu = CreatePopupMenu();
+    AppendMenuA(editor->ActionMenu, MF_STRING, cmOpenLink, "open");
     EXPECT_NE(SendMessageA(editor->HWnd, kCommandEnabledMessage, cmOpenLink, 0), 0);
+    char item[256] = {};
+    GetMenuStringA(editor->ActionMenu, cmOpenLink, item, sizeof item, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(item), Cp1251("Открыть файл под курсором mylib.lvc\tCtrl+O"));
+    DestroyMenu(editor->ActionMenu);
+    editor->ActionMenu = nullptr;
     Key('O', false, true, 15);
     Key('E', false, true, 5);
     editor->SetCaret(27, 2);
