@@ -40,12 +40,12 @@ constexpr uint16_t kStartDisabledCommands[] = {1016, 1023, 1019, 1027, 1024, 102
 bool KeyIsDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 // Whether an entry of a key list matches a key message.
-bool KeyEntryMatches(const TKeyEntry& entry, const MSG& msg) {
+bool KeyEntryMatches(const TAccelKey& entry, const MSG& msg) {
   bool ctrl = KeyIsDown(VK_CONTROL);
   bool shift = KeyIsDown(VK_SHIFT);
   if (!KeyCodeMatches(entry.Key, ctrl, uint16_t(msg.wParam))) return false;
   bool altBit = (msg.lParam & (1 << 29)) != 0;
-  bool entryAlt = entry.Flags & kKeyAlt, entryCtrl = entry.Flags & kKeyCtrl, entryShift = entry.Flags & kKeyShift;
+  bool entryAlt = entry.Alt, entryCtrl = entry.Ctrl, entryShift = entry.Shift;
   if (msg.message == WM_SYSKEYDOWN && altBit) return entryAlt && entryShift == shift && entryCtrl == ctrl;
   return entryAlt == altBit && entryShift == shift && entryCtrl == ctrl;
 }
@@ -178,7 +178,7 @@ bool TAccountingApp::TranslateMdiAccelerators(MSG& msg) {
   HWND main = MainWindowHandle();
   bool posted = false;
   for (const auto* list : {&AcceleratorList, &ExtraKeyList}) {
-    for (const TKeyEntry& entry : *list) {
+    for (const TAccelKey& entry : *list) {
       if (!KeyEntryMatches(entry, msg)) continue;
       if (main) PostMessageA(main, WM_COMMAND, MAKEWPARAM(entry.Command, 0), 0);
       posted = true;

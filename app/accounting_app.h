@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/accel_key.h"
 #include "ui/application_base.h"
 
 class TMainWindow;
@@ -23,15 +24,6 @@ enum class StartOutcome {
   Failed,
 };
 
-// One entry of the program's key lists.
-struct TKeyEntry {
-  uint16_t Flags = 0;  // kKeyAlt, kKeyCtrl, kKeyShift
-  uint16_t Key = 0;
-  uint16_t Command = 0;
-};
-inline constexpr uint16_t kKeyAlt = 0x10;
-inline constexpr uint16_t kKeyCtrl = 0x08;
-inline constexpr uint16_t kKeyShift = 0x04;
 
 // True when the tick count has passed the deadline, also when the count
 // wrapped past 2^31 while the deadline lies above 0x70000000.
@@ -46,8 +38,8 @@ class TAccountingApp : public TApplicationBase {
   TAccountingApp();
   ~TAccountingApp() override;
 
-  std::vector<TKeyEntry> AcceleratorList;  // from the menu items; searched first
-  std::vector<TKeyEntry> ExtraKeyList;     // from the menu files; searched second
+  std::vector<TAccelKey> AcceleratorList;  // from the menu items; searched first
+  std::vector<TAccelKey> ExtraKeyList;     // from the menu files; searched second
   bool MessageSeen = false;
   bool SplashHandled = false;
   bool ForcedExit = false;

@@ -49,7 +49,7 @@ TExtActionTable ReadTable(const ShortStr& ini, int kind) {
     table.Actions.push_back(std::move(action));
   }
   for (const TExtAction& action : table.Actions) {
-    TKeyEntry entry;
+    TAccelKey entry;
     if (!action.Accelerator.empty() && ParseUserAccelerator(action.Accelerator, action.CommandId, entry))
       table.Accelerators.push_back(entry);
   }
@@ -98,8 +98,8 @@ bool ExtActionMacro(int kind, uint16_t command, std::string& macro) {
 uint16_t ExtActionForKey(int kind, uint16_t key, uint16_t modifiers) {
   const TExtActionTable* table = ExtActionTable(kind);
   if (!table) return 0;
-  for (const TKeyEntry& entry : table->Accelerators)
-    if (entry.Key == key && entry.Flags == modifiers) return entry.Command;
+  for (const TAccelKey& entry : table->Accelerators)
+    if (entry.SameKey(TAccelKey::Of(modifiers, key, 0))) return entry.Command;
   return 0;
 }
 

@@ -30,7 +30,7 @@ struct TExtActionTable {
   int Count = 3;
   int FirstId = 0, LastId = 0;
   std::vector<TExtAction> Actions;
-  std::vector<TKeyEntry> Accelerators;
+  std::vector<TAccelKey> Accelerators;
 };
 
 const char* ExtActionSection(int kind);

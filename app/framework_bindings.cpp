@@ -13,6 +13,7 @@
 #include "app/command_line_documents.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
+#include "app/editor_bindings.h"
 #include "app/env_plugin.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
@@ -87,6 +88,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 }  // namespace
 
 void BindFrameworkServices() {
+    BindEditorHooks();
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;

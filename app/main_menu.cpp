@@ -96,7 +96,7 @@ uint16_t GeneralToolbarHint(uint16_t command) {
 std::vector<TMenuNode> MainMenuBuild() {
   LoadMenuLayout();
   LoadUserMenus();
-  std::vector<TKeyEntry>* userKeys = nullptr;
+  std::vector<TAccelKey>* userKeys = nullptr;
   if (TAccountingApp* app = AccountingApp()) {
     userKeys = &app->ExtraKeyList;
     userKeys->clear();
@@ -216,7 +216,7 @@ std::vector<TMenuNode> MainMenuBuild() {
 
 namespace {
 
-void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
+void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, std::vector<TAccelKey>* keys) {
   for (TMenuNode& node : nodes) {
     bool button = false;
     if (node.Command != 0 && node.TextId == 0 && node.Caption.find_first_not_of('-') == std::string::npos) {
@@ -260,7 +260,7 @@ void BuildPopup(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes, st
       node.Flags &= ~(kNodeEnableRule | kNodeMainEnables);
     }
     if (keys && node.Command != 0 && (node.Flags & 0x00FFFFFF) != 0)
-      keys->push_back({uint16_t((node.Flags >> 16) & 0xFF), uint16_t(node.Flags & 0xFFFF), node.Command});
+      keys->push_back(TAccelKey::Of(uint16_t((node.Flags >> 16) & 0xFF), uint16_t(node.Flags & 0xFFFF), node.Command));
   }
 }
 
@@ -274,11 +274,11 @@ void BuildPopupItems(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& node
   main.Toolbar = toolbar;
 }
 
-HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys) {
+HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TAccelKey>* keys) {
   if (keys) {
-    keys->push_back({kKeyCtrl, 'X', 24320});
-    if (CommandSwitches.AltAccel) keys->push_back({kKeyCtrl, 'C', 24321});
-    keys->push_back({kKeyCtrl, 'V', 24322});
+    keys->push_back(TAccelKey::Of(kKeyCtrl, 'X', 24320));
+    if (CommandSwitches.AltAccel) keys->push_back(TAccelKey::Of(kKeyCtrl, 'C', 24321));
+    keys->push_back(TAccelKey::Of(kKeyCtrl, 'V', 24322));
   }
   HMENU bar = CreateMenu();
   BuildPopup(main, bar, nodes, keys);
@@ -405,26 +405,8 @@ bool TToolbar::OnNotify(NMHDR* header) {
   return true;
 }
 
-// -------------------------------------------------------------- status bar --
-
-namespace {
-
-HFONT StatusFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
-void PaintStatusBar(HWND window) {
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(window, &paint);
-  RECT area{};
-  GetClientRect(window, &area);
-  FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
-  HGDIOBJ oldFont = SelectObject(dc, StatusFont());
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  TEXTMETRICA metrics{};
-  GetTextMetricsA(dc, &metrics);
-  int average = std::max<int>(1, metrics.tmAveCharWidth);
-  // The hint of the selected menu command on the left, the application's
-  // lines on the right.
+std::vector<TStatusPane> MainStatusPanes() {
+  std::vector<TStatusPane> panes;
   TMainWindow* main = AccountingApp() ? AccountingApp()->MainFrame() : nullptr;
   std::string hint;
   if (main && main->SelectedCommand) {
@@ -432,63 +414,9 @@ void PaintStatusBar(HWND window) {
     SendMessageA(main->HWnd, kMsgHintText, main->SelectedCommand, reinterpret_cast<LPARAM>(text));
     hint.assign(text, std::min<size_t>(std::strlen(text), 63));
   }
-  auto pane = [&](int left, int width, const std::string& text) {
-    RECT frame{left, area.top + 1, left + width, area.bottom - 1};
-    DrawEdge(dc, &frame, BDR_SUNKENOUTER, BF_RECT);
-    RECT inner{frame.left + 2, frame.top, frame.right - 2, frame.bottom};
-    DrawTextA(dc, text.c_str(), int(text.size()), &inner, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-  };
-  auto width = [&](const std::string& text, int chars) {
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
-    return std::max<int>(chars * average, size.cx) + 5;
-  };
-  int left = area.left;
-  int right = area.right;
-  if (TAccountingApp* app = AccountingApp()) {
-    // Each new line was put in front: the first stands rightmost.
-    for (const std::string& line : app->StatusInfoLines()) {
-      int w = std::min(width(line, 0), right - left - 4);
-      if (w < average) continue;  // too narrow to show a character
-      right -= w;
-      pane(right, w, line);
-      right -= 1;
-    }
-  }
-  int hintWidth = std::min(width(hint, 50), right - left - 4);
-  if (hintWidth >= average) pane(left, hintWidth, hint);
-  SelectObject(dc, oldFont);
-  EndPaint(window, &paint);
-}
-
-LRESULT CALLBACK StatusBarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_PAINT: PaintStatusBar(window); return 0;
-    case WM_ERASEBKGND: return 1;
-    default: return DefWindowProcA(window, message, wParam, lParam);
-  }
-}
-
-}  // namespace
-
-HWND CreateStatusBar(HWND parent) {
-  WNDCLASSA windowClass{};
-  windowClass.style = CS_HREDRAW | CS_VREDRAW;
-  windowClass.lpfnWndProc = &StatusBarProc;
-  windowClass.hInstance = ProgramInstance();
-  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kStatusBarClass;
-  RegisterClassA(&windowClass);
-  return CreateWindowExA(0, kStatusBarClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent,
-                         nullptr, ProgramInstance(), nullptr);
-}
-
-int StatusBarHeight(HWND statusBar) {
-  HDC dc = GetDC(statusBar);
-  HGDIOBJ old = SelectObject(dc, StatusFont());
-  TEXTMETRICA metrics{};
-  GetTextMetricsA(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(statusBar, dc);
-  return std::max<int>(16, metrics.tmHeight + 4);
+  panes.push_back({hint, 50});
+  // Each new line was put in front: the first stands rightmost.
+  if (TAccountingApp* app = AccountingApp())
+    for (const std::string& line : app->StatusInfoLines()) panes.push_back({line, spAtRight});
+  return panes;
 }

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/status_bar.h"
+
 class TMainWindow;
-struct TKeyEntry;
+struct TAccelKey;
 
 // Node flag bits: the key in bits 0-15, modifiers in 16-23.
 inline constexpr uint32_t kNodeMainEnables = 1u << 29;
@@ -32,7 +34,7 @@ struct TMenuNode {
 
 std::vector<TMenuNode> MainMenuBuild();
 // Makes the menu bar; keys (or nil) receives the key entries.
-HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TKeyEntry>* keys);
+HMENU BuildMenuHandle(TMainWindow& main, std::vector<TMenuNode>& nodes, std::vector<TAccelKey>* keys);
 
 // Adds items for nodes to a menu of the live menu bar (no keys, no buttons).
 void BuildPopupItems(TMainWindow& main, HMENU menu, std::vector<TMenuNode>& nodes);
@@ -81,7 +83,6 @@ class TToolbar {
   HWND MainOf() const { return Parent; }
 };
 
-// The status bar: panes drawn from lines (width in characters, flags).
-inline constexpr const char* kStatusBarClass = "LvStatusBar";
-HWND CreateStatusBar(HWND parent);
-int StatusBarHeight(HWND statusBar);
+// The main window's status panes: the hint of the selected menu command on
+// the left, the application's lines on the right.
+std::vector<TStatusPane> MainStatusPanes();

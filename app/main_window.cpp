@@ -71,7 +71,7 @@ void TMainWindow::BuildMenuBar() {
     delete Toolbar;
     Toolbar = nullptr;
   }
-  StatusBar = CreateStatusBar(HWnd);
+  StatusBar = CreateStatusBar(HWnd, MainStatusPanes);
 }
 
 void TMainWindow::SetupWindow() {

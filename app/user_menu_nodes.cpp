@@ -53,15 +53,15 @@ TMenuNode SeparatorNode() {
 
 constexpr uint16_t kTextMenuFilesNotSaved = 14885;
 
-std::vector<TKeyEntry>* AppExtraKeys() {
+std::vector<TAccelKey>* AppExtraKeys() {
   TAccountingApp* app = AccountingApp();
   return app ? &app->ExtraKeyList : nullptr;
 }
 
 }  // namespace
 
-bool ParseUserAccelerator(const std::string& text, uint16_t command, TKeyEntry& entry) {
-  entry = TKeyEntry{};
+bool ParseUserAccelerator(const std::string& text, uint16_t command, TAccelKey& entry) {
+  entry = TAccelKey{};
   entry.Command = command;
   size_t start = 0;
   bool haveKey = false;
@@ -71,11 +71,11 @@ bool ParseUserAccelerator(const std::string& text, uint16_t command, TKeyEntry& 
     std::string word = UpperShort(TrimShort(ShortStr(text.substr(start, end - start)))).Str();
     start = end + 1;
     if (word == "CTRL") {
-      entry.Flags |= kKeyCtrl;
+      entry.Ctrl = 1;
     } else if (word == "SHIFT") {
-      entry.Flags |= kKeyShift;
+      entry.Shift = 1;
     } else if (word == "ALT") {
-      entry.Flags |= kKeyAlt;
+      entry.Alt = 1;
     } else {
       uint16_t key = KeyOfWord(word);
       if (key == 0 || haveKey) return false;
@@ -88,7 +88,7 @@ bool ParseUserAccelerator(const std::string& text, uint16_t command, TKeyEntry& 
 }
 
 std::vector<TMenuNode> MenuItemNodes(const TUserMenu& entries, uint16_t hintId, int16_t helpId,
-                                     std::vector<TKeyEntry>* keys) {
+                                     std::vector<TAccelKey>* keys) {
   std::vector<TMenuNode> nodes;
   for (const TUserMenuItem& item : entries) {
     if (item.Kind == kMenuUnreadLine) continue;
@@ -115,7 +115,7 @@ std::vector<TMenuNode> MenuItemNodes(const TUserMenu& entries, uint16_t hintId, 
     size_t bar = item.Caption.find('|');
     if (bar != std::string::npos) {
       node.Caption[bar] = '\t';
-      TKeyEntry entry;
+      TAccelKey entry;
       if (keys && ParseUserAccelerator(item.Caption.substr(bar + 1), item.CommandId, entry)) keys->push_back(entry);
     }
     nodes.push_back(std::move(node));
@@ -139,7 +139,7 @@ std::vector<TMenuNode> FavouritesNodes() {
   return nodes;
 }
 
-std::vector<TMenuNode> CustomMenuNodes(int number, bool asPopup, std::vector<TKeyEntry>* keys) {
+std::vector<TMenuNode> CustomMenuNodes(int number, bool asPopup, std::vector<TAccelKey>* keys) {
   TCustomMenuList* list = UserMenus().Custom;
   TCustomMenu* menu = list ? list->Find(number) : nullptr;
   if (!menu) return {};
@@ -159,7 +159,7 @@ std::vector<TMenuNode> CustomMenuNodes(int number, bool asPopup, std::vector<TKe
   return {std::move(popup)};
 }
 
-void ApplyMenuLayoutToNodes(std::vector<TMenuNode>& top, std::vector<TKeyEntry>* keys) {
+void ApplyMenuLayoutToNodes(std::vector<TMenuNode>& top, std::vector<TAccelKey>* keys) {
   auto findByHint = [&](uint16_t hint) {
     return std::find_if(top.begin(), top.end(),
                         [&](const TMenuNode& n) { return n.Command == 0 && n.HintId == hint; });
@@ -324,7 +324,7 @@ void RebuildUserMenus(bool full) {
   if (!main || !main->MenuHandle) return;
   HMENU bar = main->MenuHandle;
   LoadUserMenus();
-  std::vector<TKeyEntry>* keys = AppExtraKeys();
+  std::vector<TAccelKey>* keys = AppExtraKeys();
   if (keys) keys->clear();
   TUserMenus& menus = UserMenus();
   std::vector<TMenuNode> user = MenuItemNodes(menus.User, kUserItemHint, kUserItemHelp, keys);

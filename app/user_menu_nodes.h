@@ -13,7 +13,7 @@
 #include "app/main_menu.h"
 #include "app/menu_files.h"
 
-struct TKeyEntry;
+struct TAccelKey;
 
 inline constexpr uint16_t kUserItemHint = 14850;
 inline constexpr uint16_t kFavouriteHint = 14848;
@@ -21,15 +21,15 @@ inline constexpr int16_t kUserItemHelp = 28889;
 inline constexpr int16_t kFavouriteHelp = 28888;
 
 // An accelerator text such as "Ctrl+Shift+F5"; false when it is invalid.
-bool ParseUserAccelerator(const std::string& text, uint16_t command, TKeyEntry& entry);
+bool ParseUserAccelerator(const std::string& text, uint16_t command, TAccelKey& entry);
 
 // Keys receives the user accelerators of the entries (or nil).
 std::vector<TMenuNode> MenuItemNodes(const TUserMenu& entries, uint16_t hintId, int16_t helpId,
-                                     std::vector<TKeyEntry>* keys);
+                                     std::vector<TAccelKey>* keys);
 std::vector<TMenuNode> FavouritesNodes();
 // Nil-like: an empty vector when the custom menu does not exist.
-std::vector<TMenuNode> CustomMenuNodes(int number, bool asPopup, std::vector<TKeyEntry>* keys);
-void ApplyMenuLayoutToNodes(std::vector<TMenuNode>& top, std::vector<TKeyEntry>* keys);
+std::vector<TMenuNode> CustomMenuNodes(int number, bool asPopup, std::vector<TAccelKey>* keys);
+void ApplyMenuLayoutToNodes(std::vector<TMenuNode>& top, std::vector<TAccelKey>* keys);
 
 // Re-reads the groups of LVMENU.INI and inserts an empty popup for every
 // custom menu into a live menu bar.

@@ -12,8 +12,15 @@ constexpr int kLastEnterLine = 16379;
 
 bool Held(int key) { return GetKeyState(key) < 0; }
 
-// Bytes that end a word for word moves and searches.
-const CharSet& WordDelimiters()
+bool IsMoveKey(unsigned key)
+{
+    return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN || key == VK_HOME || key == VK_END ||
+           key == VK_PRIOR || key == VK_NEXT;
+}
+
+}  // namespace
+
+const CharSet& EditorWordDelimiters()
 {
     static const CharSet delimiters = [] {
         CharSet set;
@@ -26,8 +33,6 @@ const CharSet& WordDelimiters()
     }();
     return delimiters;
 }
-
-}  // namespace
 
 bool IsTypingKey(unsigned key, bool allowBlank)
 {
@@ -52,13 +57,28 @@ void TUniversalEditor::WMKeyDown(TMessage& msg)
         KeyHandled = true;
         return;
     }
-    if (key == VK_MULTIPLY && Held(VK_CONTROL))
-        return;  // the extension actions come with the command table
-    if (key == VK_F1)
+    if (key == VK_MULTIPLY && Held(VK_CONTROL)) {
+        const bool shift = Held(VK_SHIFT), alt = Held(VK_MENU);
+        if (shift)
+            RunAction(alt ? 7 : 6, true);
+        else if (!alt)
+            RunAction(5, true);
         return;
+    }
+    if (key == VK_F1) {
+        ShowHelp(Held(VK_CONTROL));
+        return;
+    }
     LastKey = static_cast<uint16_t>(key);
     switch (Mode) {
-    case emText: TextModeKeys(key); break;
+    case emText:
+        if (Held(VK_SHIFT) && IsMoveKey(key) && !CurrentElement) {
+            BeginSelection();
+            SelectModeKeys(key);
+        } else {
+            TextModeKeys(key);
+        }
+        break;
     case emMoveSize: MoveSizeModeKeys(key); break;
     case emElement: ElementModeKeys(key); break;
     case emSelection: SelectModeKeys(key); break;
@@ -219,7 +239,7 @@ bool TUniversalEditor::EditKeys(unsigned key)
         if (!line)
             return true;
         const int edge = line->FindWordEdge(std::min(CaretIndex - 1, line->Length()), key == VK_LEFT,
-                                            WordDelimiters()) + 1;
+                                            EditorWordDelimiters()) + 1;
         if (edge == CaretIndex)
             Beep();
         else
@@ -277,10 +297,21 @@ bool TUniversalEditor::PageKeys(unsigned key)
 
 bool TUniversalEditor::SelectModeKeys(unsigned key)
 {
-    // Selections come with the selection object; until then the mode ends.
-    RestoreMode();
-    if (Mode == emSelection)
-        Mode = emText;
+    Selection.MouseSelecting = false;
+    if (IsMoveKey(key) && Held(VK_SHIFT)) {
+        Selection.Selecting = true;
+        TextModeKeys(key);
+        Mode = emSelection;
+        return true;
+    }
+    if ((key == VK_BACK || key == VK_DELETE) && Selection.Selecting && !Selection.Empty()) {
+        KeyHandled = true;
+        if (!ReadOnly && DeleteSelection(Held(VK_SHIFT) && key == VK_DELETE, nullptr))
+            Selection.DeletedMark = true;
+        return true;
+    }
+    RemoveSelection();
+    Mode = emText;
     return TextModeKeys(key);
 }
 
@@ -415,7 +446,19 @@ void TUniversalEditor::InsertElementAt(int column, int line)
 void TUniversalEditor::WMChar(TMessage& msg)
 {
     if (Held(VK_CONTROL) && !Held(VK_MENU)) {
-        msg.Result = 1;  // the link keys come with the command table
+        const bool shift = Held(VK_SHIFT);
+        switch (msg.WParam) {
+        case 4: shift ? OpenOperationAtCaret() : OpenRoutineAtCaret(); break;
+        case 5:
+            if (!shift)
+                OpenLinkAtCaret(true);
+            else if (EditorHooks.OpenInExplorer)
+                EditorHooks.OpenInExplorer(DocumentPath());
+            break;
+        case 15: OpenLinkAtCaret(false); break;
+        default: break;
+        }
+        msg.Result = 1;
         return;
     }
     if (ButtonDown || ReadOnly) {

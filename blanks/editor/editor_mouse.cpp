@@ -290,15 +290,26 @@ void TUniversalEditor::SelectMouseButton(bool press, int x, int y)
     if (!press) {
         if (HWnd && GetCapture() == HWnd)
             ReleaseCapture();
+        Selection.MouseSelecting = false;
         return;
     }
-    RestoreMode();
-    if (Mode == emSelection)
-        Mode = emText;
+    RemoveSelection();
+    Mode = emText;
     MouseButton(true, x, y);
 }
 
-void TUniversalEditor::SelectMouseMove(int x, int y) { MouseMove(x, y); }
+void TUniversalEditor::SelectMouseMove(int x, int y)
+{
+    if (!ButtonDown) {
+        MouseMove(x, y);
+        return;
+    }
+    const POINT at = PixelsToTextPos(x, y);
+    Selection.Selecting = true;
+    Selection.MouseSelecting = true;
+    SetCaret(std::max<int>(at.x, 1), std::max<int>(at.y, 1), false, csStepPast);
+    Mode = emSelection;
+}
 
 void TUniversalEditor::SelectDoubleClick(int x, int y)
 {

@@ -27,3 +27,10 @@ void TSelectionPoints::MoveCurrent(int column, int line, int lastColumn, int las
     Current = POINT{std::min(column, lastColumn), std::min(line, lastLine)};
     Rect = NormalisedSelection(Anchor, Current, Block);
 }
+
+UINT RegisterEditorClipFormat()
+{
+    return RegisterClipboardFormatA(kEditorClipFormatName);
+}
+
+TSelection::TSelection() : ClipFormat(RegisterEditorClipFormat()) {}

@@ -1,6 +1,8 @@
 // The universal editor window: geometry, caret, elements and painting.
 #include "blanks/editor/universal_editor.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -80,8 +82,24 @@ TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormEle
 TUniversalEditor::~TUniversalEditor() noexcept(false)
 {
     Tracker.reset();
+    // The dialog writes into this editor's find request.
+    if (FindDialog && IsWindow(FindDialog))
+        DestroyWindow(FindDialog);
     if (EditorFont)
         DeleteObject(EditorFont);
+}
+
+void TUniversalEditor::ResetEditorFont()
+{
+    Font = DocumentLogFont();
+    MakeFont();
+    if (HWnd) {
+        HDC dc = GetDC(HWnd);
+        MeasureMetrics(dc);
+        ReleaseDC(HWnd, dc);
+        UpdateScroller();
+        InvalidateRect(HWnd, nullptr, TRUE);
+    }
 }
 
 void TUniversalEditor::MakeFont()
@@ -161,6 +179,8 @@ void TUniversalEditor::AfterCreate()
     UpdateScroller();
     Tracker = std::make_unique<TDragTracker>(this);
     TrackerState = dtsShown;
+    if (EditorHooks.CreateActionMenu)
+        ActionMenu = EditorHooks.CreateActionMenu(*this);
     if (!TextOnly && ElementAt(CaretColumn, CaretLine)) {
         TrackerState = dtsHidden;
         CaretMeetsElement(CaretColumn, CaretLine, false, csNormal);
@@ -189,12 +209,44 @@ bool TUniversalEditor::Dispatch(TMessage& msg)
         else
             msg.Result = 0;
         return true;
+    case WM_COMMAND:
+        if (HandleCommand(LOWORD(msg.WParam)))
+            return true;
+        return TWindow::Dispatch(msg);
+    case kCommandEnabledMessage: msg.Result = CommandEnabled(static_cast<uint16_t>(msg.WParam)) ? 1 : 0; return true;
+    case kGoToPositionMessage: GoToPositionRequest(msg.WParam, msg.LParam); return true;
+    case WM_RBUTTONDOWN:
+        if (!ButtonDown) {
+            POINT origin{0, 0};
+            ClientToScreen(HWnd, &origin);
+            ShowPopup(origin);
+        }
+        return true;
+    case WM_CONTEXTMENU:
+        if (!ButtonDown)
+            ShowPopup(POINT{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)});
+        return true;
+    case WM_SYSKEYDOWN:
+        if (ButtonDown)
+            return true;
+        if (msg.WParam == VK_F10 && GetKeyState(VK_MENU) < 0) {
+            POINT origin{0, 0};
+            ClientToScreen(HWnd, &origin);
+            ShowPopup(origin);
+            return true;
+        }
+        return TWindow::Dispatch(msg);
     case WM_MOUSEACTIVATE:
         if (GetFocus() != HWnd)
             SetFocus(HWnd);
         msg.Result = MA_ACTIVATE;
         return true;
-    default: return TWindow::Dispatch(msg);
+    default:
+        if (msg.Message == EditorFindReplaceMessage() && msg.LParam) {
+            OnFindMessage(*reinterpret_cast<FINDREPLACEA*>(msg.LParam));
+            return true;
+        }
+        return TWindow::Dispatch(msg);
     }
 }
 
@@ -436,7 +488,9 @@ bool TUniversalEditor::SetCaret(int column, int line, bool absolute, int step)
         text->SetText(text->Text() + std::string(static_cast<std::size_t>(length - text->Length()), ' '));
         RaiseLongestLine(mask.EndColumn(text->Length()));
     }
+    const RECT oldSelection = Selection.Rect;
     Selection.MoveCurrent(column, line, Scroller->XRange + Scroller->XPage, LineCount());
+    SelectionMoved(oldSelection, Selection.Selecting);
     CaretColumn = column;
     CaretLine = line;
     CaretIndex = mask.ColumnToTextIndex(column);
@@ -670,6 +724,11 @@ void TUniversalEditor::Paint(HDC dc, PAINTSTRUCT& paint)
             if (element && element->PaintLast() == last &&
                 element->IntersectsBox(range.left, range.top, range.right, range.bottom))
                 element->Paint(dc, *screenMetrics_);
+    if (Selection.Selecting)
+        if (HRGN selected = SelectionRegion(Selection.Rect)) {
+            InvertRgn(dc, selected);
+            DeleteObject(selected);
+        }
     RestoreDC(dc, saved);
     // The frame is XOR-drawn: drawing it as if hiding puts it back over the
     // repainted area without changing its state.
@@ -689,6 +748,8 @@ void TUniversalEditor::DrawLines(HDC dc, int from, int to, bool all)
 
 void TUniversalEditor::DrawTextLine(HDC dc, int line, const TElementMask* mask, int length)
 {
+    if (HighlightFlags && EditorHooks.PaintHighlighted && EditorHooks.PaintHighlighted(*this, dc, line, HighlightFlags))
+        return;
     const TElementMask& cells = mask ? *mask : LineMask(line);
     std::string text(kDrawnColumns, ' ');
     const std::vector<INT> advances(kDrawnColumns, ColumnWidth);

@@ -6,17 +6,20 @@
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "blanks/editor/editor_hooks.h"
 #include "blanks/editor/editor_scroller.h"
 #include "blanks/editor/element_mask.h"
 #include "blanks/editor/selection.h"
 #include "blanks/model/cell_metrics.h"
 #include "blanks/model/document_model.h"
+#include "ui/doc_window.h"
 #include "ui/drag_tracker.h"
 #include "ui/universal_editor.h"
 #include "ui/window.h"
@@ -32,8 +35,55 @@ enum : uint8_t {
 // How CaretMeetsElement treats an element under the caret.
 enum : int { csNormal = 0, csStepPast = 1, csSelect = 2 };
 
+// Commands of the editor (WM_COMMAND) and its messages.
+enum : uint16_t {
+    cmElementProperties = 130,
+    cmInsertElement = 131,
+    cmSelectAll = 170,
+    cmFindInFiles = 172,
+    cmOpenLink = 1016,
+    cmOpenRoutine = 1019,
+    cmShowInExplorer = 1020,
+    cmOpenLinkInShell = 1023,
+    cmOpenOperation = 1027,
+    cmAction7 = 1040,
+    cmAction4 = 1041,
+    cmAction5 = 1042,
+    cmAction6 = 1043,
+    cmActionItemFirst = 1051,
+    cmActionItemLast = 1060,
+    cmDeleteElement = cmDeleteSelection,  // cut, copy and paste are the framework's
+    cmFind = 24326,
+    cmReplace = 24327,
+    cmSave = 24330,
+    cmSaveChanged = 24333,
+    cmSaveAs = 24334,
+    cmDefaultFont = 45007,
+    cmRepaintAll = 50666,
+    cmPrintWithDialog = 65310,
+    cmPrintPreview = 65312,
+    cmPrint = 65313,
+};
+inline constexpr UINT kCommandEnabledMessage = kMsgCommandEnabled;
+inline constexpr UINT kGoToPositionMessage = WM_USER + 1028;
+enum : WPARAM { gtLastLine = 1, gtThenPaste = 2, gtThenAction = 4 };
+
 inline constexpr int kLastColumn = 255;
 inline constexpr COLORREF kReadOnlyBackground = RGB(220, 220, 220);
+
+// Bytes that end a word for word moves and whole-word searches.
+const CharSet& EditorWordDelimiters();
+// 1-based index of the pattern in the text, 0 when none. Without matchCase
+// both are compared upper-cased (code page 1251); wholeWord wants word
+// delimiters (or the text's ends) around a hit. Backwards finds the last.
+int SearchText(const std::string& pattern, const std::string& text, bool forward, bool wholeWord, bool matchCase);
+// Replace takes a selection as the find text only when it is the same
+// byte for byte, or without matchCase with a-z folded (nothing else).
+bool SameForReplace(const std::string& a, const std::string& b, bool matchCase);
+// The registered message of the system find dialog.
+UINT EditorFindReplaceMessage();
+// The last word of the line starting at or before the column (from 1).
+std::string WordAtOrBefore(const std::string& line, int column);
 
 // Keys that type a character; the blank only when allowed.
 bool IsTypingKey(unsigned key, bool allowBlank);
@@ -56,7 +106,11 @@ public:
     bool InsertMode = true, BeepEnabled = true;
     uint16_t LastKey = 0;  // 256 after a mouse button
     uint8_t TrackerState = dtsHidden;
-    TSelectionPoints Selection;  // follows the caret; collapsed unless selecting
+    TSelection Selection;  // follows the caret; collapsed unless selecting
+    bool ColumnBlock = false;       // selections are blocks, not streams
+    bool ClipboardEnabled = true;
+    // Elements under a paste in overwrite mode: 0 stay, 1 go when touched, 2 go when inside.
+    uint8_t ElementOverwrite = 1;
     std::unique_ptr<TDragTracker> Tracker;
     HFONT EditorFont = nullptr;
     HCURSOR CrossCursor = nullptr;
@@ -131,6 +185,77 @@ public:
     void LeaveElement(int column, int line);
     void RaiseLongestLine(int column);
 
+    // ---- selection and clipboard (editor_clipboard.cpp)
+    // The text lines of a copy end without a line end after the last one.
+    virtual bool NoFinalLineEnd() { return false; }
+    // The blank editor renames pasted fields; the plain editor keeps names.
+    virtual std::unique_ptr<TPasteAdjuster> CreatePasteAdjuster() { return nullptr; }
+    bool CopySelection(TBlankElement* element);
+    // With copyFirst the selection goes to the clipboard first. False when
+    // there was nothing to delete.
+    bool DeleteSelection(bool copyFirst, TBlankElement* element);
+    bool PasteClipboard();
+    // The buffer onto the clipboard in the private format, CF_LOCALE and CF_TEXT.
+    void CopyToClipboard();
+    // The clipboard into the buffer: the private format, else Unicode text.
+    // False when neither is there or the data are refused.
+    bool PasteFromClipboard();
+    void SelectAll();
+    // Ends selecting; the inverted area is repainted and the rectangle
+    // collapses to the caret.
+    void RemoveSelection();
+    // Starts selecting at the caret (keys and mouse).
+    void BeginSelection();
+    // The inverted area of the selection on the screen (nullptr when there
+    // is none); the caller deletes it.
+    HRGN SelectionRegion(const RECT& rect);
+    // Repaints what changed between the old and the current selection.
+    void SelectionMoved(const RECT& old, bool wasSelecting);
+
+    // ---- commands, find, links, actions, help (editor_commands.cpp, editor_find.cpp)
+    int HelpContext = 0;
+    uint8_t HighlightFlags = 0;  // 0 draws lines plainly
+    HMENU ActionMenu = nullptr;
+    HWND FindDialog = nullptr;
+    DWORD FindFlags = FR_DOWN;
+    char FindBuffer[256] = {};
+    char ReplaceBuffer[256] = {};
+    FINDREPLACEA FindRequest{};
+    int SearchIndex = 1, SearchLine = 1;
+    std::string FileName;       // the document's file; empty for none
+    HWND StatusWindow = nullptr;  // the frame's status line, repainted on changes
+    virtual std::string DocumentPath() { return FileName; }
+    // False for commands the editor does not know (the framework routes them).
+    virtual bool HandleCommand(uint16_t command);
+    virtual bool CommandEnabled(uint16_t command);
+    virtual void GoToPositionRequest(WPARAM flags, LPARAM position);
+    void FillActionRecord(TEditorActionRecord& record);
+    bool RunAction(int operation, bool withRecord, int value = 0);
+    virtual void ShowHelp(bool ctrl);
+    // The edit popup at a screen point.
+    void ShowPopup(POINT screen)
+    {
+        if (EditorHooks.Popup)
+            EditorHooks.Popup(*this, screen);
+    }
+    virtual void Print(bool withDialog);
+    virtual void PrintPreview();
+    std::string CaretLineText();
+    std::string WordAtCaret();
+    bool OpenLinkAtCaret(bool inShell);
+    bool OpenRoutineAtCaret();
+    bool OpenOperationAtCaret();
+    void ResetEditorFont();
+    void ShowFindDialog(bool replace);
+    void OnFindMessage(FINDREPLACEA& request);
+    bool FindNext(FINDREPLACEA& request, bool select, bool report);
+    bool ReplaceNext(FINDREPLACEA& request, bool select, bool report);
+    int ReplaceAll(FINDREPLACEA& request, bool select, bool report);
+    // The hit as (index, line) or {0, 0}.
+    POINT SearchInLine(const std::string& pattern, int line, bool forward, POINT position, bool wholeWord,
+                     bool matchCase);
+    void SelectFound(int index, int line, bool show, int length);
+
     // ---- keys and typing (editor_keys.cpp)
     bool KeyHandled = false;  // the next character message is swallowed
     bool ButtonDown = false;
@@ -188,7 +313,11 @@ public:
 
 protected:
     // The width the status line and the frame ask about change.
-    virtual void StatusChanged() {}
+    virtual void StatusChanged()
+    {
+        if (StatusWindow)
+            InvalidateRect(StatusWindow, nullptr, TRUE);
+    }
     virtual void OnSetFocus();
     virtual void OnKillFocus();
 

@@ -48,8 +48,8 @@ class MainMenu : public ::testing::Test {
     ASSERT_NE(app->MainFrame(), nullptr);
   }
   bool HasKey(uint16_t flags, uint16_t key, uint16_t command) {
-    return std::any_of(app->AcceleratorList.begin(), app->AcceleratorList.end(), [&](const TKeyEntry& e) {
-      return e.Flags == flags && e.Key == key && e.Command == command;
+    return std::any_of(app->AcceleratorList.begin(), app->AcceleratorList.end(), [&](const TAccelKey& e) {
+      return e.Modifiers() == flags && e.Key == key && e.Command == command;
     });
   }
   TAccountingApp* app = nullptr;

@@ -24,6 +24,7 @@
 #include "app/program_block.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
+#include "blanks/editor/editor_hooks.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
 #include "core/date_text.h"
@@ -190,6 +191,13 @@ TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
   DialogHelp.ShowContents();
   DialogHelp.ShowControlHelp(Main()->HWnd, 4002);
   EXPECT_EQ(Boxes.size(), 3u);
+  // The document editors reach the same help and find in files.
+  ASSERT_NE(EditorHooks.Help, nullptr);
+  ASSERT_NE(EditorHooks.FindInFiles, nullptr);
+  EditorHooks.Help(410);
+  EXPECT_EQ(Boxes.size(), 4u);
+  EditorHooks.FindInFiles("word");
+  EXPECT_EQ(Boxes.size(), 5u);
 }
 
 // ------------------------------------------------------------ hint window --

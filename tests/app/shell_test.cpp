@@ -482,9 +482,9 @@ TEST_F(Shell, AKeyInBothListsPostsTwoCommands) {
   Start();
   // Only these entries: the menu bar's own keys stay out of the way.
   app->AcceleratorList.clear();
-  app->AcceleratorList.push_back({0, VK_F7, 12101});
-  app->ExtraKeyList.push_back({0, VK_F7, 13501});
-  app->ExtraKeyList.push_back({kKeyCtrl, VK_F7, 12480});  // wants Ctrl
+  app->AcceleratorList.push_back(TAccelKey::Of(0, VK_F7, 12101));
+  app->ExtraKeyList.push_back(TAccelKey::Of(0, VK_F7, 13501));
+  app->ExtraKeyList.push_back(TAccelKey::Of(kKeyCtrl, VK_F7, 12480));  // wants Ctrl
   DrainMessages();
   MSG key{Main(), WM_KEYDOWN, VK_F7, 1};
   EXPECT_TRUE(app->TranslateMdiAccelerators(key));

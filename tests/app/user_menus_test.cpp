@@ -162,13 +162,21 @@ TEST(UserAccelerators, TextsGiveKeysOrAreRefused) {
                {"F13", false, 0, 0},
                {"Ctrl+Shift", true, kKeyCtrl | kKeyShift, 0}};
   for (const Case& c : cases) {
-    TKeyEntry entry;
+    TAccelKey entry;
     EXPECT_EQ(ParseUserAccelerator(c.text, 37701, entry), c.valid) << c.text;
     if (!c.valid) continue;
-    EXPECT_EQ(entry.Flags, c.flags) << c.text;
+    EXPECT_EQ(entry.Modifiers(), c.flags) << c.text;
     EXPECT_EQ(entry.Key, c.key) << c.text;
     EXPECT_EQ(entry.Command, 37701) << c.text;
   }
+  // The parsed key is the item the accelerator table is built from.
+  TAccelKey parsed;
+  ASSERT_TRUE(ParseUserAccelerator("Ctrl+Shift+F5", 24330, parsed));
+  ACCEL accel{};
+  EXPECT_EQ(parsed.ToAccel(accel), 24330);
+  EXPECT_EQ(accel.fVirt, 15);
+  EXPECT_EQ(accel.key, 116);
+  EXPECT_FALSE(parsed.SameKey(TAccelKey::Of(kKeyCtrl, VK_F5, 0)));
 }
 
 // ---------------------------------------------------- in the menu bar --
@@ -278,8 +286,8 @@ TEST_F(UserMenusInMenuBar, MenuFilesAreShownRebuiltAfterAnEditAndWrittenBackEqua
   int at = FindCommand(operations, 37705);
   ASSERT_GE(at, 0);
   EXPECT_EQ(ItemText(operations, at), A("Расчёт\tCtrl+Shift+F5"));
-  EXPECT_TRUE(std::any_of(app->ExtraKeyList.begin(), app->ExtraKeyList.end(), [](const TKeyEntry& e) {
-    return e.Flags == (kKeyCtrl | kKeyShift) && e.Key == VK_F5 && e.Command == 37705;
+  EXPECT_TRUE(std::any_of(app->ExtraKeyList.begin(), app->ExtraKeyList.end(), [](const TAccelKey& e) {
+    return e.Modifiers() == (kKeyCtrl | kKeyShift) && e.Key == VK_F5 && e.Command == 37705;
   }));
 
   // The favourite at the end of Documents.
@@ -303,9 +311,9 @@ TEST_F(UserMenusInMenuBar, MenuFilesAreShownRebuiltAfterAnEditAndWrittenBackEqua
   ASSERT_GE(at, 0);
   EXPECT_EQ(ItemText(operations, at), A("Пересчёт\tCtrl+Shift+F6"));
   EXPECT_TRUE(std::any_of(app->ExtraKeyList.begin(), app->ExtraKeyList.end(),
-                          [](const TKeyEntry& e) { return e.Key == VK_F6 && e.Command == 37705; }));
+                          [](const TAccelKey& e) { return e.Key == VK_F6 && e.Command == 37705; }));
   EXPECT_FALSE(std::any_of(app->ExtraKeyList.begin(), app->ExtraKeyList.end(),
-                           [](const TKeyEntry& e) { return e.Key == VK_F5 && e.Command == 37705; }));
+                           [](const TAccelKey& e) { return e.Key == VK_F5 && e.Command == 37705; }));
   // The items were replaced, not added twice.
   int count = 0;
   for (int i = 0; i < GetMenuItemCount(operations); ++i) count += GetMenuItemID(operations, i) == 37705;

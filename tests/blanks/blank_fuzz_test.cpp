@@ -37,42 +37,6 @@ std::vector<std::string> Samples()
     return samples;
 }
 
-std::string Mutate(std::string bytes, std::mt19937& random)
-{
-    auto pick = [&](size_t n) { return n == 0 ? size_t(0) : static_cast<size_t>(random() % n); };
-    const int rounds = 1 + static_cast<int>(random() % 3);
-    for (int r = 0; r < rounds && !bytes.empty(); ++r) {
-        const size_t at = pick(bytes.size());
-        switch (random() % 6) {
-        case 0:   // random bytes
-            for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i)
-                bytes[pick(bytes.size())] = static_cast<char>(random());
-            break;
-        case 1:   // cut
-            bytes.resize(at);
-            break;
-        case 2: {  // a 16-bit field to an extreme
-            static constexpr std::uint16_t kExtremes[] = {0x7FFF, 0x8000, 0xFFFF, 0x0000, 0x00FF, 0x0100};
-            const std::uint16_t v = kExtremes[random() % 6];
-            bytes[at] = static_cast<char>(v & 0xFF);
-            if (at + 1 < bytes.size())
-                bytes[at + 1] = static_cast<char>(v >> 8);
-            break;
-        }
-        case 3:   // inserted bytes
-            bytes.insert(at, std::string(1 + pick(8), static_cast<char>(random())));
-            break;
-        case 4:   // a range removed
-            bytes.erase(at, 1 + pick(16));
-            break;
-        default:  // a range repeated
-            bytes.insert(at, bytes.substr(at, 1 + pick(32)));
-            break;
-        }
-    }
-    return bytes;
-}
-
 std::string Store(TBlankModel& blank)
 {
     auto stream = EmptyStream();
@@ -92,7 +56,7 @@ TEST(BlankFileFuzz, MutatedSamplesLoadOrFailWithATextAndWhatLoadsWritesBackStabl
     TBlankModel blank;
     for (int i = 0; i < kMutations; ++i) {
         const std::string& sample = samples[static_cast<size_t>(i) % samples.size()];
-        const std::string bytes = Mutate(sample, random);
+        const std::string bytes = MutateBytes(sample, random);
         auto stream = StreamOf(bytes);
         const int result = blank.LoadBinary(*stream, (i & 15) == 0);
         ASSERT_LE(stream->Position(), static_cast<std::int32_t>(bytes.size()));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,9 @@ std::unique_ptr<TGlobalMemoryStream> StreamOf(std::string_view bytes);
 std::unique_ptr<TGlobalMemoryStream> EmptyStream();
 // Everything the stream holds.
 std::string BytesOf(TGlobalMemoryStream& stream);
+// One to three random changes of a valid record: bytes overwritten, the end
+// cut, a 16-bit field set to an extreme, bytes inserted, removed or repeated.
+std::string MutateBytes(std::string bytes, std::mt19937& random);
 
 class Bytes {
 public:

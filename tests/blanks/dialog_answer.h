@@ -5,10 +5,13 @@
 #pragma once
 
 #include <windows.h>
+#include <dlgs.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "core/message_box.h"
 #include "ui/dialog.h"
 
 // Answers the next dialog activated on this thread: the step runs on the
@@ -70,3 +73,41 @@ private:
     Step step_;
 };
 
+
+// Message boxes answered with OK through the box seam, their texts kept.
+class BoxAnswer {
+public:
+    BoxAnswer() : saved_(BoxFunction) { Texts().clear(); BoxFunction = &Answer; }
+    ~BoxAnswer() { BoxFunction = saved_; }
+    static std::vector<std::string>& Texts()
+    {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+
+private:
+    static int WINAPI Answer(HWND, LPCSTR text, LPCSTR, UINT)
+    {
+        Texts().emplace_back(text ? text : "");
+        return IDOK;
+    }
+    MessageBoxFunction saved_;
+};
+
+// The system find (or replace) dialog filled in as the user does it, then
+// one of its buttons pressed: IDOK finds the next, psh1 replaces, psh2
+// replaces all. The owner gets the dialog's message before this returns.
+inline void AnswerFindDialog(HWND dialog, const std::string& text, bool wholeWord, bool matchCase, bool down,
+                             int button, const std::string& replacement = {})
+{
+    SetDlgItemTextA(dialog, edt1, text.c_str());
+    if (GetDlgItem(dialog, edt2))
+        SetDlgItemTextA(dialog, edt2, replacement.c_str());
+    CheckDlgButton(dialog, chx1, wholeWord ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, chx2, matchCase ? BST_CHECKED : BST_UNCHECKED);
+    if (GetDlgItem(dialog, rad1)) {
+        CheckDlgButton(dialog, rad1, down ? BST_UNCHECKED : BST_CHECKED);
+        CheckDlgButton(dialog, rad2, down ? BST_CHECKED : BST_UNCHECKED);
+    }
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+}

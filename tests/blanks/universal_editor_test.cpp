@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,16 +20,12 @@
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/field_element.h"
 #include "blank_test_support.h"
+#include "editor_fixture.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog_utils.h"
 #include "blanks/model/text_line.h"
 
 namespace {
-
-std::unique_ptr<TBlankElement> Element(int x, int y, int w, int h)
-{
-    return std::make_unique<TBlankElement>(nullptr, x, y, w, h);
-}
 
 TElementList ListOf(std::unique_ptr<TBlankElement> element)
 {
@@ -113,112 +110,6 @@ TEST(EditorScroller, SmoothJumpPassesHalvedSteps)
     EXPECT_EQ(SmoothScrollSteps(POINT{3, 0}, POINT{4, 0}).size(), 1u);
 }
 
-namespace {
-
-class UniversalEditorTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UniversalEditorBeep = [this] { ++beeps; };
-        host = std::make_unique<TWindow>(nullptr, "editor");
-        host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        host->X = 10;
-        host->Y = 10;
-        host->W = 640;
-        host->H = 400;
-        ASSERT_TRUE(host->CreateHandle());
-        editor = new TUniversalEditor(host.get());
-        editor->X = 0;
-        editor->Y = 0;
-        editor->W = 600;
-        editor->H = 340;
-        ASSERT_TRUE(editor->CreateHandle());
-        SetFocus(editor->HWnd);
-        UpdateWindow(editor->HWnd);
-    }
-    void TearDown() override
-    {
-        host.reset();
-        UniversalEditorBeep = nullptr;
-    }
-    void Lines(std::vector<std::string> texts)
-    {
-        editor->Document.Lines.clear();
-        for (const auto& text : texts)
-            editor->Document.Lines.emplace_back(text);
-        editor->ElementsChanged();
-        editor->UpdateScroller();
-    }
-    TBlankElement* Add(int x, int y, int w, int h, bool stop = false)
-    {
-        auto element = Element(x, y, w, h);
-        element->EditorStop = stop;
-        TBlankElement* raw = element.get();
-        editor->InsertElement(std::move(element));
-        return raw;
-    }
-    // Whether any pixel of the cell differs from the background.
-    bool Inked(int column, int line)
-    {
-        RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        const POINT at = editor->PixelsOfTextPos(column, line);
-        HDC dc = GetDC(editor->HWnd);
-        const COLORREF background = GetPixel(dc, at.x, at.y);
-        bool ink = false;
-        for (int y = at.y; y < at.y + editor->TextHeight; ++y)
-            for (int x = at.x; x < at.x + editor->ColumnWidth; ++x)
-                ink = ink || GetPixel(dc, x, y) != background;
-        ReleaseDC(editor->HWnd, dc);
-        return ink;
-    }
-
-    // Posts the key (and the character it types) with the modifiers held.
-    void Key(unsigned key, bool shift = false, bool ctrl = false, char typed = 0)
-    {
-        BYTE state[256] = {};
-        state[VK_SHIFT] = shift ? 0x80 : 0;
-        state[VK_CONTROL] = ctrl ? 0x80 : 0;
-        SetKeyboardState(state);
-        PostMessageA(editor->HWnd, WM_KEYDOWN, key, 1);
-        if (typed)
-            PostMessageA(editor->HWnd, WM_CHAR, static_cast<BYTE>(typed), 1);
-        else if (key == VK_BACK || key == VK_TAB || key == VK_RETURN)
-            PostMessageA(editor->HWnd, WM_CHAR, key, 1);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        BYTE none[256] = {};
-        SetKeyboardState(none);
-    }
-    // Posts mouse messages at pixels and pumps until they are handled (the
-    // capture loop of a press pumps the rest itself).
-    void Mouse(std::vector<std::pair<UINT, POINT>> steps)
-    {
-        for (auto [message, at] : steps)
-            PostMessageA(editor->HWnd, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
-                         MAKELPARAM(static_cast<short>(at.x), static_cast<short>(at.y)));
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-    }
-    POINT Cell(int column, int line)
-    {
-        const POINT at = editor->PixelsOfTextPos(column, line);
-        return POINT{at.x + editor->ColumnWidth / 2, at.y + editor->TextHeight / 2};
-    }
-    POINT HandleCentre(int zone)
-    {
-        const RECT r = editor->Tracker->Zone[zone]->Rect;
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    }
-    std::string Text(int line) { return editor->Document.Lines[static_cast<std::size_t>(line - 1)].Text(); }
-
-    int beeps = 0;
-    std::unique_ptr<TWindow> host;
-    TUniversalEditor* editor = nullptr;
-};
-
-}  // namespace
 
 TEST_F(UniversalEditorTest, CaretIsClampedWithBeepsAndPadsTheLine)
 {
@@ -531,6 +422,31 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
     EXPECT_EQ(editor->CurrentElement->X, 2);
     EXPECT_EQ(editor->CurrentElement->Y, 3);
     EXPECT_EQ(editor->CurrentElement->Width, 10);
+}
+
+namespace {
+std::vector<int>* highlighted = nullptr;
+}
+
+TEST_F(UniversalEditorTest, TheHighlightPainterDrawsLinesOnlyWithFlags)
+{
+    Lines({"one", "two"});
+    std::vector<int> lines;
+    highlighted = &lines;
+    const TEditorHooks saved = EditorHooks;
+    EditorHooks.PaintHighlighted = [](TUniversalEditor&, HDC, int line, std::uint8_t) {
+        highlighted->push_back(line);
+        return true;
+    };
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(Inked(2, 1));
+    editor->HighlightFlags = 1;
+    RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), 2), lines.end());
+    EXPECT_FALSE(Inked(2, 1));  // the painter drew nothing
+    EditorHooks = saved;
+    highlighted = nullptr;
 }
 
 TEST_F(UniversalEditorTest, Screenshot)
