@@ -39,8 +39,10 @@ TWindowBase* FundsMovementCommand() {
   return nullptr;
 }
 
-TWindowBase* OpenFundsMovementWindow(const ShortStr&, const ShortStr&, const ShortStr&, DayNumber, DayNumber, uint8_t,
-                                     uint8_t) {
+TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& correspondent, const ShortStr&,
+                                     DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2) {
+  if (AccountingWindowHooks.OpenFundsMovement)
+    return AccountingWindowHooks.OpenFundsMovement(account, correspondent, first, last, flag1, flag2);
   ShowServicePending();
   return nullptr;
 }
