@@ -8,12 +8,14 @@ TWindowBase* OpenJournalWindow() {
   return nullptr;
 }
 
-TWindowBase* OpenChartOfAccountsWindow(const ShortStr&, bool, bool) {
+TWindowBase* OpenChartOfAccountsWindow(const ShortStr& root, bool, bool) {
+  if (AccountingWindowHooks.OpenChart) return AccountingWindowHooks.OpenChart(root, 0);
   ShowServicePending();
   return nullptr;
 }
 
-TWindowBase* OpenOpeningBalancesWindow(const ShortStr&, bool, bool) {
+TWindowBase* OpenOpeningBalancesWindow(const ShortStr& root, bool, bool) {
+  if (AccountingWindowHooks.OpenChart) return AccountingWindowHooks.OpenChart(root, 1);
   ShowServicePending();
   return nullptr;
 }
@@ -35,6 +37,7 @@ void OpenDefinitionsWindow() {
 }
 
 TWindowBase* FundsMovementCommand() {
+  if (AccountingWindowHooks.AskFundsMovement) return AccountingWindowHooks.AskFundsMovement();
   ShowServicePending();
   return nullptr;
 }

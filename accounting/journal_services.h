@@ -29,6 +29,9 @@ bool MoveTransactionsDialog();
 struct TAccountingWindowHooks {
   void (*OpenRequisites)() = nullptr;
   void (*OpenDefinitions)() = nullptr;
+  TWindowBase* (*AskFundsMovement)() = nullptr;
+  // mode 0 the chart, 1 the opening balances.
+  TWindowBase* (*OpenChart)(const ShortStr& root, uint8_t mode) = nullptr;
   // The account (or, without one, the correspondent) over [first, last].
   TWindowBase* (*OpenFundsMovement)(const ShortStr& account, const ShortStr& correspondent, DayNumber first,
                                     DayNumber last, uint8_t ownFilter, uint8_t ignoreJournalNotice) = nullptr;

@@ -2,6 +2,7 @@
 
 #include "accounting/journal_services.h"
 #include "reports/account_chooser.h"
+#include "reports/chart_of_accounts_view.h"
 #include "reports/funds_movement_view.h"
 #include "reports/named_value_view.h"
 #include "ui/dialog.h"
@@ -33,4 +34,5 @@ void BindAccountWindows() {
   AccountingWindowHooks.OpenRequisites = [] { OpenNamedValueWindow(true); };
   AccountingWindowHooks.OpenDefinitions = [] { OpenNamedValueWindow(false); };
   AccountingWindowHooks.OpenFundsMovement = OpenFundsMovement;
+  AccountingWindowHooks.OpenChart = OpenChartWindow;
 }

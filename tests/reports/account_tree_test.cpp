@@ -11,6 +11,10 @@
 #include "demo_list_fixture.h"
 #include "reports/account_chooser.h"
 #include "reports/account_tree_view.h"
+#include "reports/chart_of_accounts_view.h"
+#include "accounting/opening_balances.h"
+#include "accounting/user_table.h"
+#include "accounting/money.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "ui/select_dialog.h"
@@ -201,4 +205,109 @@ TEST_F(AccountTreeTest, FieldLookupTellsAccountsGroupsAndUnknownCodes) {
     int Found;
   } cases[] = {{"50", 1}, {"41/1", 2}, {"99", 0}, {"", 0}, {"41/", 0}};
   for (const auto& c : cases) EXPECT_EQ(FindAccountForField(ShortStr(c.Code)), c.Found) << c.Code;
+}
+
+// ---- the chart window's modes ----
+
+// The chart with opening balances and a logged-in user whose flags decide
+// which modes open.
+class ChartModesTest : public AccountTreeTest {
+ protected:
+  void SetUp() override {
+    AccountTreeTest::SetUp();
+    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances->Construct());
+    PlOstTable = balances.get();
+    users = std::make_unique<TUserTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(users->Construct());
+    users->CurrentUser = std::make_unique<TUserRecord>("tester");
+    users->CurrentUser->UserFlags = 16 | 8;
+    UsersTable = users.get();
+    // 50 active, 60 passive with a quantity sub-account, balanced but for 1.00.
+    for (auto [code, flags] : {std::pair{"50", 1}, {"60", 2 | kAccountGroup}, {"60/1", 2 | kAccountQuantities}}) {
+      TAccountRecord account(code, uint16_t(flags), code);
+      account.Unit = ShortStr("kg");
+      ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    }
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("50"), 10100, 0, false));
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("60/1"), -10000, 5, false));
+  }
+  void TearDown() override {
+    UsersTable = nullptr;
+    PlOstTable = nullptr;
+    users.reset();
+    balances.reset();
+    AccountTreeTest::TearDown();
+  }
+  TChartOfAccountsView* MakeChart(const char* code, uint8_t mode) {
+    TAccountTreeOptions options;
+    options.Code = ShortStr(code);
+    options.AtTop = *code == 0;
+    auto* view = new TChartOfAccountsView(host, options, mode, kChartWindowRows, 0);
+    view->W = 480;
+    view->H = 260;
+    EXPECT_TRUE(view->CreateHandle());
+    TableViewReload(view);
+    return view;
+  }
+  static std::vector<std::string> Header(TTableView* view) {
+    std::vector<std::string> texts;
+    TStringValueNode* list = view->RowItems(kHeaderRow);
+    for (TListNode* node = list; node; node = node->Next)
+      texts.push_back(ShortStr(HeapStrView(static_cast<TStringValueNode*>(node)->Text)).Str());
+    ListFreeAll(list);
+    return texts;
+  }
+  static std::string Cell(TTableView* view, int row, int column) {
+    TStringValueNode* list = view->RowItems(row);
+    std::string text;
+    int i = 0;
+    for (TListNode* node = list; node; node = node->Next, ++i)
+      if (i == column) text = ShortStr(HeapStrView(static_cast<TStringValueNode*>(node)->Text)).Str();
+    ListFreeAll(list);
+    return text;
+  }
+  std::unique_ptr<TPlOstTable> balances;
+  std::unique_ptr<TUserTable> users;
+};
+
+TEST_F(ChartModesTest, EachModeHasItsColumns) {
+  auto t = [](std::initializer_list<uint16_t> ids) {
+    std::vector<std::string> texts;
+    for (uint16_t id : ids) texts.push_back(LoadResString(id).Str());
+    return texts;
+  };
+  EXPECT_EQ(Header(MakeChart("", kChartMode)), t({14401, 14400, 14402, 14403}));
+  EXPECT_EQ(Header(MakeChart("60", kChartMode)), t({14401, 14400, 14402, 14403, 15216})) << "a quantity leaf";
+  EXPECT_EQ(Header(MakeChart("", kOpeningBalancesMode)), t({14401, 14400, 14002, 14003, 14402, 14403}));
+  EXPECT_EQ(Header(MakeChart("", kBalancesMode)), t({14401, 14400, 14002, 14003}));
+  EXPECT_EQ(std::string(MakeChart("", kBalancesMode)->SettingsSection()), "OstatTable");
+}
+
+// Below a passive account there is no debit column and the credit shows
+// the balance positive; at the top the difference shows when the balances
+// do not balance.
+TEST_F(ChartModesTest, OpeningBalancesBySideAndTheirDifference) {
+  TChartOfAccountsView* passive = MakeChart("60", kOpeningBalancesMode);
+  EXPECT_EQ(Header(passive).size(), 5u);
+  Choose(passive, "60/1");
+  EXPECT_EQ(Cell(passive, passive->CurRow, 2), FormatMoney(10000).Str());
+  TChartOfAccountsView* top = MakeChart("", kOpeningBalancesMode);
+  EXPECT_EQ(top->Difference, 100);
+  EXPECT_EQ(top->StatusItems().back(), LoadResString(14381).Str() + " " + FormatMoney(100).Str());
+  Choose(top, "60");
+  EXPECT_EQ(Cell(top, top->CurRow, 2), "") << "no debit for a passive group";
+  EXPECT_EQ(Cell(top, top->CurRow, 3), FormatMoney(10000).Str());
+}
+
+// Without the user's flags the balance modes fall back to the chart; the
+// chooser asked for opening balances shows the chart then.
+TEST_F(ChartModesTest, RefusedModesFallBackToTheChart) {
+  users->CurrentUser->UserFlags = 0;
+  EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->Mode, kChartMode);
+  EXPECT_EQ(MakeChart("", kBalancesMode)->Mode, kChartMode);
+  users->CurrentUser->UserFlags = 16;
+  EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->Mode, kOpeningBalancesMode);
+  EXPECT_EQ(AccountWindowTitle(ShortStr("T"), ShortStr("50")).Str(),
+            "T " + LoadResString(15121).Str() + " 50 \"50\"");
 }
