@@ -17,27 +17,9 @@
 #include "accounting/money.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
+#include "account_windows_fixture.h"
 #include "ui/select_dialog.h"
 
-namespace {
-
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count) {
-  const std::int32_t id = g_nextId;
-  g_nextId += count;
-  return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
-
-void LoadLocaleOnce() {
-  static bool loaded = false;
-  if (loaded) return;
-  LoadLibraryA(LVLOCALE_FILE_NAME);
-  InitLocaleModule();
-  loaded = true;
-}
-
-}  // namespace
 
 // A chart with groups three levels deep, numbers that sort as numbers, and
 // a host window for the views.
@@ -45,12 +27,8 @@ class AccountTreeTest : public db_test::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    LoadLocaleOnce();
-    g_nextId = 1;
-    TableIdServices = TTableIdServices{};
-    TableIdServices.AllocateEventId = &NextId;
-    TableIdServices.SaveEventResult = &KeepResult;
-    TTableView::SettingsFile = folder + "\\views.ini";
+    host = PrepareAccountWindowTest(folder, 500);
+    ASSERT_NE(host, nullptr);
     chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
     ASSERT_TRUE(chart->Construct());
     for (const char* code : {"8", "10", "41", "41/1", "41/1/1", "41/1/1/a", "41/2", "50", "60", "60/1"}) {
@@ -58,11 +36,6 @@ class AccountTreeTest : public db_test::DbTest {
       ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
     }
     PlScetTable = chart.get();
-    host = new TWindow(nullptr, "host");
-    host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    host->W = 500;
-    host->H = 300;
-    ASSERT_TRUE(host->CreateHandle());
   }
   void TearDown() override {
     delete host;
@@ -310,4 +283,24 @@ TEST_F(ChartModesTest, RefusedModesFallBackToTheChart) {
   EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->Mode, kOpeningBalancesMode);
   EXPECT_EQ(AccountWindowTitle(ShortStr("T"), ShortStr("50")).Str(),
             "T " + LoadResString(15121).Str() + " 50 \"50\"");
+}
+
+// Pictures of the chart in modes 0 and 1 and of the chooser, for a look.
+TEST_F(ChartModesTest, Screenshots) {
+  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
+  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
+  for (uint8_t mode : {kChartMode, kOpeningBalancesMode}) {
+    TChartOfAccountsView* view = MakeChart("", mode);
+    for (int i = 0; i < 5; ++i) Repaint(view);
+    SavePicture(host->HWnd, std::string(shots) + "\\chart_mode" + std::to_string(mode) + ".bmp");
+    DestroyWindow(view->HWnd);
+  }
+  ShortStr code("60/1");
+  DialogAnswer answer(IDCANCEL, [&](TDialog& dialog) {
+    for (int i = 0; i < 5; ++i) PumpMessages();
+    RedrawWindow(dialog.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    SavePicture(dialog.HWnd, std::string(shots) + "\\account_chooser.bmp");
+  });
+  SelectAccountDialog(host, ShortStr(Utf8ToAnsi("Выбор счёта")), code, 0);
 }

@@ -15,6 +15,7 @@
 #include "demo_list_fixture.h"
 #include "reports/funds_movement_view.h"
 #include "tests/accounting/journal_fixture.h"
+#include "account_windows_fixture.h"
 
 using journal_test::JournalTest;
 
@@ -22,13 +23,8 @@ class FundsMovementTest : public JournalTest {
  protected:
   void SetUp() override {
     JournalTest::SetUp();
-    static bool loaded = false;
-    if (!loaded) {
-      LoadLibraryA(LVLOCALE_FILE_NAME);
-      InitLocaleModule();
-      loaded = true;
-    }
-    TTableView::SettingsFile = folder + "\\views.ini";
+    host = PrepareAccountWindowTest(folder, 900);
+    ASSERT_NE(host, nullptr);
     chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
     ASSERT_TRUE(chart->Construct());
     balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
@@ -47,11 +43,6 @@ class FundsMovementTest : public JournalTest {
     Post(0, {{"50", "60", 1000}, {"50", "62", 250}, {"62", "50", 100}}, "first");
     Post(-1, {{"50", "60", 7}}, "before the period");
     Post(1, {{"60", "50", 300}}, "second");
-    host = new TWindow(nullptr, "host");
-    host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    host->W = 900;
-    host->H = 300;
-    ASSERT_TRUE(host->CreateHandle());
   }
   void TearDown() override {
     delete host;
@@ -165,4 +156,12 @@ TEST_F(FundsMovementTest, SelectedRowsGiveEachTransactionOnce) {
   EXPECT_FALSE(view->CommandEnabled(cmNewRow));
   EXPECT_FALSE(view->CommandEnabled(cmDeleteSelection));
   EXPECT_TRUE(view->CommandEnabled(cmEditRow));
+}
+
+TEST_F(FundsMovementTest, Screenshot) {
+  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
+  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
+  TFundsMovementView* view = Open("50");
+  for (int i = 0; i < 5; ++i) Repaint(view);
+  SavePicture(host->HWnd, std::string(shots) + "\\funds_movement.bmp");
 }
