@@ -48,6 +48,10 @@ enum : std::uint16_t {
   kTextMoveBalanceTitle = 14853,
   kTextDestinationIsGroup = 14854,
   kTextAnalyticItem = 15116,
+  kTextRecalculationCaption = 14390,
+  kTextRecalculateSums = 14391,
+  kTextRecalculateQuantities = 14392,
+  kTextRecalculationTitle = 14393,
   kTextAnalyticStatement = 15119,
   kTextAnalyticCard = 15120,
 };
@@ -60,6 +64,7 @@ constexpr int kDisplayColumn = 24;
 int g_postingsChoice = 1;
 int g_mergeChoice = 2;
 int g_listPosition = 0;
+int g_recalculationChoice = 1;
 
 std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
@@ -89,6 +94,7 @@ void ResetAccountDialogChoices()
     g_postingsChoice = 1;
     g_mergeChoice = 2;
     g_listPosition = 0;
+    g_recalculationChoice = 1;
 }
 
 // ------------------------------------------------------------ account pair
@@ -327,6 +333,12 @@ int PostingsChoiceDialog(TWindowBase* owner, std::string_view code)
 {
     return RunRadioChoice(owner, Formatted(kTextPostingsTitle, code), Formatted(kTextPostingsLabel, code),
                           kTextPostingsMove, kTextPostingsDelete, kTextPostingsCaption, g_postingsChoice);
+}
+
+int PostingRecalculationChoiceDialog(TWindowBase* owner)
+{
+    return RunRadioChoice(owner, Text(kTextRecalculationTitle), std::string(), kTextRecalculateSums,
+                          kTextRecalculateQuantities, kTextRecalculationCaption, g_recalculationChoice);
 }
 
 int TwoWayChoiceDialog()

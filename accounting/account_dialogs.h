@@ -134,6 +134,9 @@ bool MoveAccountBalance(TWindowBase* owner, TPlScetTable& chart, TPlOstTable& ba
 // What to do with the postings of the account: 1 move them to another
 // account, 2 delete them, 0 cancelled.
 int PostingsChoiceDialog(TWindowBase* owner, std::string_view code);
+// How the postings of an account follow its changed fixed price: 1 their
+// sums from the quantities, 2 their quantities from the sums, 0 cancelled.
+int PostingRecalculationChoiceDialog(TWindowBase* owner);
 // How to take another journal's transactions: 1 all of them, 2 skipping
 // those equal to one already here, 0 cancelled.
 int TwoWayChoiceDialog();

@@ -3,11 +3,6 @@
 
 #include "ui/service_pending.h"
 
-TWindowBase* OpenJournalWindow() {
-  ShowServicePending();
-  return nullptr;
-}
-
 TWindowBase* OpenChartOfAccountsWindow(const ShortStr& root, bool, bool) {
   if (AccountingWindowHooks.OpenChart) return AccountingWindowHooks.OpenChart(root, 0);
   ShowServicePending();

@@ -1,5 +1,5 @@
-// What the application shell asks of the accounting data model and journal:
-// the windows of the journal, the chart of accounts, the opening balances,
+// What the application shell asks of the accounting data model: the
+// windows of the chart of accounts, the opening balances,
 // requisites and definitions, the funds movement and moving transactions.
 // Until their windows are built they are not available (nil, with a notice
 // to the user).
@@ -12,7 +12,6 @@
 
 class TWindowBase;
 
-TWindowBase* OpenJournalWindow();
 TWindowBase* OpenChartOfAccountsWindow(const ShortStr& text, bool flag1, bool flag2);
 TWindowBase* OpenOpeningBalancesWindow(const ShortStr& text, bool flag1, bool flag2);
 void OpenRequisitesWindow();

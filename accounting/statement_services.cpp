@@ -5,15 +5,6 @@
 #include "accounting/account_list.h"
 #include "ui/service_pending.h"
 
-TRecordClipboardFormats RecordClipboardFormats;
-
-void RegisterRecordClipboardFormats() {
-  RecordClipboardFormats.Accounts = RegisterClipboardFormatA("LVSCETSCBF");
-  RecordClipboardFormats.Transactions = RegisterClipboardFormatA("LVHOZCBF");
-  RecordClipboardFormats.Postings = RegisterClipboardFormatA("LVPROVCBF");
-  RecordClipboardFormats.Records = RegisterClipboardFormatA("LVDBRECCBF");
-}
-
 // No typical-operations files are read yet: the list stays empty.
 void LoadTypicalOperationsList() {}
 int TypicalOperationsCount() { return 0; }

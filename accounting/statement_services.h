@@ -1,8 +1,7 @@
-// What the application shell asks of the accounting windows: the record
-// windows' clipboard formats, the typical-operations
-// list, and the statement, record, filter and typical-operation windows.
-// Until those windows are built they are not available (nil, with a notice
-// to the user); the clipboard formats are registered for real.
+// What the application shell asks of the accounting windows: the
+// typical-operations list, and the statement, record, filter and
+// typical-operation windows. Until those windows are built they are not
+// available (nil, with a notice to the user).
 #pragma once
 
 #include <windows.h>
@@ -14,18 +13,6 @@
 #include "core/short_str.h"
 
 class TWindowBase;
-
-// The clipboard formats of accounts, business transactions, postings and
-// database records, registered by name; 0 before registration.
-struct TRecordClipboardFormats {
-  UINT Accounts = 0;      // "LVSCETSCBF"
-  UINT Transactions = 0;  // "LVHOZCBF"
-  UINT Postings = 0;      // "LVPROVCBF"
-  UINT Records = 0;       // "LVDBRECCBF"
-};
-extern TRecordClipboardFormats RecordClipboardFormats;
-void RegisterRecordClipboardFormats();
-
 
 void LoadTypicalOperationsList();
 int TypicalOperationsCount();

@@ -9,6 +9,7 @@
 
 #include "accounting/balance_totals_cache.h"
 #include "accounting/journal_services.h"
+#include "reports/journal_window.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_line_documents.h"

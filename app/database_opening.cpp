@@ -19,6 +19,7 @@
 #include "accounting/requisites.h"
 #include "accounting/statement_services.h"
 #include "accounting/turnover_data.h"
+#include "accounting/unit_list.h"
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"
 #include "app/cache_scope.h"
@@ -117,6 +118,7 @@ void DropDataCaches() {
   DropScriptBalanceCache();
   InvalidateTurnoverCache();
   DropBalanceTotals();
+  ResetUnitList();
   ClearRepairCancel();
 }
 

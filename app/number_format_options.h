@@ -3,5 +3,6 @@
 #pragma once
 
 // Copies NumberFormatOptions into the money display settings and the number
-// fields' flags; run whenever the options were read or changed.
+// fields' flags, and the journal display word into the journal's cells;
+// run whenever the options were read or changed.
 void ApplyNumberFormatOptions();

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include "accounting/account_store.h"
+#include "accounting/record_clipboard.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
@@ -16,6 +18,8 @@
 #include "app/env_plugin.h"
 #include "app/framework_bindings.h"
 #include "app/main_window.h"
+#include "app/menu_files.h"
+#include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/temp_folders.h"
@@ -30,9 +34,12 @@
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/journal_actions.h"
+#include "ui/field_services.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/xml_api.h"
+#include "script/runtime/app_hooks.h"
 #include "script/runtime/shell_hooks.h"
 
 std::vector<std::string>* SequenceStepLog = nullptr;
@@ -206,6 +213,11 @@ bool StartupSequence(TAccountingApp& app) {
 
   Step("built-ins and hooks");
   ApplySyntaxSettings();
+  // The account code goes to the script as a constant, never spliced in.
+  AccountHookRunner = [](TRootObject* owner, int hook, std::string_view code) {
+    TAppHookEntry* entry = GetAppHookEntry(hook);
+    return entry && CallAppHook(owner, entry, ShortStr(ScriptStringConstant(std::string(code))));
+  };
   LoadGraphDefinitions(level);
   BuiltinHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
   BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
@@ -213,6 +225,11 @@ bool StartupSequence(TAccountingApp& app) {
     // The journal keeps the first day after the period; scripts see its last day.
     last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
   };
+  JournalHost.ClosedPeriodDate = GetClosedPeriodDate;
+  JournalHost.CurrentPeriod = GetCurrentPeriod;
+  JournalHost.PeriodCaption = PeriodCaption;
+  JournalHost.ReportingPeriodKind = [] { return int(ShellSettings.PeriodOptions.PeriodKind); };
+  JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();

@@ -34,27 +34,32 @@ UINT RegisterClipboardFormatName(const char *name) { return RegisterClipboardFor
 TClipboardStream *TClipboardStream::Init(TRootObject *owner, UINT format, std::uint8_t mode, bool emptyFirst)
 {
     TClipboardStream *stream = new (std::nothrow) TClipboardStream;
-    if (!stream)
-        return nullptr;
-    stream->Owner = owner;
-    stream->Format = format;
-    stream->Mode = mode;
-    stream->EmptyFirst = emptyFirst;
-    stream->ClipboardWindow = ClipboardOwnerWindow();
-    if (mode == ClipboardWrite) {
-        stream->Block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, 256);
-    }
-    else if (ClipboardHasFormat(format) && OpenClipboardRetry(stream->ClipboardWindow)) {
-        stream->ClipboardOpen = true;
-        stream->Block = GetClipboardData(format);
-        if (stream->Block)
-            stream->DataSize = static_cast<std::int32_t>(GlobalSize(stream->Block));
-    }
-    if (!stream->Block) {
-        stream->SetError(StreamOpenError, 0);
+    if (stream && !stream->Open(owner, format, mode, emptyFirst))
         DisposeObject(stream);
-    }
     return stream;
+}
+
+bool TClipboardStream::Open(TRootObject *owner, UINT format, std::uint8_t mode, bool emptyFirst)
+{
+    Owner = owner;
+    Format = format;
+    Mode = mode;
+    EmptyFirst = emptyFirst;
+    ClipboardWindow = ClipboardOwnerWindow();
+    if (mode == ClipboardWrite) {
+        Block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, 256);
+    }
+    else if (ClipboardHasFormat(format) && OpenClipboardRetry(ClipboardWindow)) {
+        ClipboardOpen = true;
+        Block = GetClipboardData(format);
+        if (Block)
+            DataSize = static_cast<std::int32_t>(GlobalSize(Block));
+    }
+    if (!Block) {
+        SetError(StreamOpenError, 0);
+        return false;
+    }
+    return true;
 }
 
 TClipboardStream::~TClipboardStream() noexcept(false)

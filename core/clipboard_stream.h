@@ -45,8 +45,12 @@ public:
     void Seek(std::int32_t position) override;
     void Truncate() override;
 
-private:
+protected:
     TClipboardStream() = default;
+    // Init's work on a made object; false when it failed (the status is set).
+    bool Open(TRootObject *owner, UINT format, std::uint8_t mode, bool emptyFirst);
+
+private:
     void ReportCallFailure(const char *call);
 };
 

@@ -12,6 +12,7 @@
 #include "core/date_text.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
+#include "reports/journal_actions.h"
 #include "reports/table_window.h"
 #include "ui/dialog_utils.h"
 #include "ui/message.h"
@@ -274,7 +275,13 @@ void TFundsMovementView::DoCommand(uint16_t& command) {
       if (MayAdd) ShowServicePending();
       break;
     case cmDeleteSelection:
-      if (MayDelete && !SelectedTransactions().empty()) ShowServicePending();
+      if (MayDelete) {
+        const std::vector<int32_t> ids = SelectedTransactions();
+        // Several transactions are confirmed once for the block.
+        if (!ids.empty() && (ids.size() == 1 || ConfirmBlockDelete(this, ids.size())) &&
+            DeleteTransactions(this, ids, ids.size() > 1))
+          TableViewReload(this);
+      }
       break;
     case cmJournalChanged:
       if (!Params.IgnoreJournalNotice) TableViewReload(this);

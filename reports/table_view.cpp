@@ -1,6 +1,7 @@
 // The table view window: construction, message routing, reload, scrolling,
 // folder levels and the defaults of the view's own operations.
 #include "reports/table_view.h"
+#include "reports/view_cell_editor.h"
 
 #include <windowsx.h>
 
@@ -138,6 +139,8 @@ TTableView::TTableView(TWindowBase* parent, uint16_t style) : TDocWindow(parent,
 }
 
 TTableView::~TTableView() {
+  delete CellEditor;
+  CellEditor = nullptr;
   if (ActiveTableView == this) ActiveTableView = nullptr;
   if (StatusBar) StatusBar->ForgetView();
   if (TookInput) RestoreInputState(TInputState{TakenCount, TakenCount == 0, TakenWindow});
@@ -263,6 +266,8 @@ bool TTableView::CanClose() {
 }
 
 void TTableView::OnDestroy(TMessage& msg) {
+  delete CellEditor;  // its control is a child of this window
+  CellEditor = nullptr;
   if (FindDialog) {
     if (ViewKind == 2) RemoveFindHook();
     DestroyWindow(FindDialog);
@@ -429,7 +434,7 @@ bool TableViewReload(TTableView* view) {
   view->Refill();
   SyncCaption(view);
   TableViewInvalidate(view, true);
-  view->CurrentChanged(view->CurColumn, view->CurRow);
+  TableViewCurrentMoved(view);
   view->Reloading = view->ReloadGuard = false;
   if (view->HWnd) view->UpdateScrollBars(true);
   return !view->LoadFailed;
@@ -669,4 +674,9 @@ bool TableViewPushLevel(TTableView* view, TTablePosition* position) {
   view->LevelStack.push_back(position);
   ++view->Level;
   return true;
+}
+
+void TableViewCurrentMoved(TTableView* view) {
+  if (view->CellEditor) view->CellEditor->RowChanged(view->CurRow);
+  view->CurrentChanged(view->CurColumn, view->CurRow);
 }

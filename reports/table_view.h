@@ -85,6 +85,7 @@ inline constexpr int kFindTextLimit = 127;
 inline constexpr int kScrollRangeLimit = 64000;
 
 class TTableView;
+class TViewCellEditor;
 class THintWindow;
 class TTableStatusBar;
 
@@ -255,6 +256,9 @@ class TTableView : public TDocWindow {
   RECT HintRect{};
   ShortStr HintText;
   bool HintTimerRunning = false;
+  // The in-place row editor of views whose rows are edited in the grid
+  // (owned; nil for the others).
+  TViewCellEditor* CellEditor = nullptr;
 
   // The view's settings (kept here so a test can point views at its own INI file).
   static std::string SettingsFile;  // empty: the program's INI file
@@ -285,6 +289,9 @@ bool TableViewEnterLevel(TTableView* view, int row);
 void TableViewLeaveLevel(TTableView* view);
 bool TableViewPushLevel(TTableView* view, TTablePosition* position);
 void TableViewScrollIntoView(TTableView* view);
+// Tells the view that its current cell moved: the row editor first, then
+// the view itself.
+void TableViewCurrentMoved(TTableView* view);
 // The view that last gained the focus, nil when it is gone.
 extern TTableView* ActiveTableView;
 

@@ -13,6 +13,7 @@
 #include "reports/file_find_pending.h"
 #include "reports/table_view.h"
 #include "reports/table_view_modal.h"
+#include "reports/view_cell_editor.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void TableViewGoTo(TTableView* view, int column, int row) {
   if (!TableViewSetCurrent(view, column, row, true)) return;
   TableViewInvalidate(view, false);
   view->AnchorColumn = view->AnchorRow = view->EndColumn = view->EndRow = -1;
-  view->CurrentChanged(view->CurColumn, view->CurRow);
+  TableViewCurrentMoved(view);
 }
 
 bool TableViewMoveBy(TTableView* view, int columnStep, int rowStep) {
@@ -59,7 +60,7 @@ bool TableViewGoToScroll(TTableView* view, int columnStep, int rowStep) {
   if (changed) {
     TableViewInvalidate(view, false);
     view->AnchorColumn = view->AnchorRow = view->EndColumn = view->EndRow = -1;
-    view->CurrentChanged(view->CurColumn, view->CurRow);
+    TableViewCurrentMoved(view);
   }
   return changed;
 }
@@ -139,8 +140,10 @@ bool ExecuteCommand(TTableView* view, uint16_t command, bool force) {
     bool guarded = command == cmDeleteSelection || command == cmCut;
     if (guarded) DisableInput();
     uint16_t c = command;
+    if (view->CellEditor) view->CellEditor->OnViewCommand(command);
     view->DoCommand(c);
     handled = c == 0;
+    if (handled && view->CellEditor) view->CellEditor->AfterViewCommand(command);
     if (guarded) {
       EnableInput();
       if (view->HWnd) SetFocus(view->HWnd);

@@ -9,6 +9,7 @@
 #include "core/res_text.h"
 #include "reports/table_status_bar.h"
 #include "reports/table_view.h"
+#include "reports/view_cell_editor.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ RowCells ReadRow(TTableView* view, int row) {
   RowCells cells;
   cells.texts.resize(size_t(std::max(0, view->Columns)));
   cells.values.resize(cells.texts.size(), 0);
-  if (TStringValueNode* list = view->RowItems(row)) {
+  // A row in the grid editor shows the editor's copy of its cells.
+  int dataRow = row;
+  TStringValueNode* edited = row >= 0 && view->CellEditor ? view->CellEditor->PaintItems(row, dataRow) : nullptr;
+  if (TStringValueNode* list = edited ? edited : view->RowItems(dataRow)) {
     size_t i = 0;
     for (TListNode* n = list; n && i < cells.texts.size(); n = n->Next, ++i) {
       auto* node = static_cast<TStringValueNode*>(n);
@@ -52,7 +56,7 @@ RowCells ReadRow(TTableView* view, int row) {
     ListFreeAll(list);
   } else {
     for (size_t c = 0; c < cells.texts.size(); ++c)
-      if (TStringValueNode* item = view->CellItem(int(c), row)) {
+      if (TStringValueNode* item = view->CellItem(int(c), dataRow)) {
         cells.texts[c] = std::string(HeapStrView(item->Text));
         cells.values[c] = item->Value;
         delete item;
@@ -242,6 +246,16 @@ class GridPainter {
     textColour_ = GetTextColor(dc);
     backColour_ = GetBkColor(dc);
   }
+  // The pointer column's mark of the current row: PLUSMARK on the append
+  // row and on a row being added, LINEPTRMOD on a row holding changes.
+  HBITMAP PointerMark(bool appendRow) const {
+    const TViewCellEditor* editor = view_->CellEditor;
+    if (editor && editor->Row == view_->CurRow) {
+      if (editor->Appending) return view_->PlusBitmap;
+      if (editor->ChangesPending || editor->Modified) return view_->ModifiedBitmap;
+    }
+    return appendRow && focused_ ? view_->PlusBitmap : view_->PointerBitmap;
+  }
   ~GridPainter() {
     lines_.Flush(dc_, lineColour_);
     hidden_.Flush(dc_, GetSysColor(COLOR_WINDOW));
@@ -310,7 +324,7 @@ class GridPainter {
       if (pointerCell) {
         Fill(cell, back);
         if (shownRow > 0 && sc == 0 && row == view_->CurRow && enabled_)
-          DrawBitmapIn(dc_, appendRow && focused_ ? view_->PlusBitmap : view_->PointerBitmap, cell);
+          DrawBitmapIn(dc_, PointerMark(appendRow), cell);
         else if (sc == 1 && shownRow > 0 && !appendRow && view_->IsFolderRow(row))
           DrawBitmapIn(dc_, view_->FolderBitmap, cell);
         else if (sc == 1 && shownRow == 0 && view_->Level > 0)
@@ -657,7 +671,7 @@ void TTableView::Paint(HDC dc, PAINTSTRUCT& paintInfo) {
       TableViewSetCurrent(this, CurColumn, std::max(0, RowCount() - 1), true);
       FullRepaint = true;
       TableViewInvalidate(this, false);
-      CurrentChanged(CurColumn, CurRow);
+      TableViewCurrentMoved(this);
     } else {
       int top = TopRow, first = FirstColumn;
       TableViewScrollIntoView(this);

@@ -8,6 +8,7 @@
 #include "accounting/account_dialogs.h"
 #include "accounting/account_operations.h"
 #include "accounting/opening_balances.h"
+#include "accounting/posting_recalculation.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "tests/accounting/journal_fixture.h"
@@ -17,6 +18,7 @@
 #include "ui/notice_queue.h"
 #include "ui/notices_dialog.h"
 
+using journal_test::ChartJournalTest;
 using journal_test::JournalTest;
 
 namespace {
@@ -84,15 +86,11 @@ std::string Formatted(std::uint16_t id, const char* value)
     return FormatShort1(LoadResString(id), ShortStr(value)).Str();
 }
 
-class AccountDialogs : public JournalTest {
+class AccountDialogs : public ChartJournalTest {
  protected:
   void SetUp() override
   {
-      JournalTest::SetUp();
-      chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
-      ASSERT_TRUE(chart->Construct());
-      balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
-      ASSERT_TRUE(balances->Construct());
+      ChartJournalTest::SetUp();
       ResetAccountDialogChoices();
   }
   void TearDown() override
@@ -102,9 +100,7 @@ class AccountDialogs : public JournalTest {
       EditDefaultAccountForm = nullptr;
       g_steps.clear();
       g_nextStep = 0;
-      balances.reset();
-      chart.reset();
-      JournalTest::TearDown();
+      ChartJournalTest::TearDown();
   }
   void AddAccount(const char* code, std::uint16_t flags, double fixedPrice = -1)
   {
@@ -122,8 +118,6 @@ class AccountDialogs : public JournalTest {
       return Rows(std::string("SELECT MSUM, MVALUE FROM PROVOD WHERE DEBIT='") + code + "' OR CREDIT='" + code +
                   "' ORDER BY PROVID");
   }
-  std::unique_ptr<TPlScetTable> chart;
-  std::unique_ptr<TPlOstTable> balances;
 };
 
 }  // namespace
@@ -487,4 +481,57 @@ TEST_F(AccountDialogs, DeferredNoticesKeepThirty)
     EXPECT_EQ(ShowNoticesAnswered().substr(0, 8), "n0\r\nn1\r\n");
     EXPECT_EQ(ShowNoticesAnswered(), "");
     EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+// Recomputing the quantities of a fixed price of 0 asks 14394 first; no
+// brings the choice back, and cancel there changes nothing.
+TEST_F(AccountDialogs, AZeroFixedPriceAsksBeforeQuantitiesAreRecomputed)
+{
+    AddAccount("41", 1, 0);
+    AddAccount("60", 2);
+    auto t = Make(day, {{"41", "60", 1000}});
+    t->Postings[0]->Quantity = 5;
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+    auto quantities = [&] {
+        std::vector<std::string> rows;
+        journal->Postings->ScanRecords([&](TDbRecord& record) {
+            const auto& posting = static_cast<TPostingRecord&>(record);
+            rows.push_back(std::to_string(posting.Sum) + "|" + std::to_string(posting.Quantity));
+            return false;
+        });
+        return rows;
+    };
+    auto pick = [](int item, int button) {
+        return [=](TDialog& d) {
+            static_cast<TRadioChoiceDialog&>(d).Group->SetData(static_cast<uint16_t>(item));
+            Click(d, button);
+        };
+    };
+    const auto before = quantities();
+    auto account = chart->FindAccount("41");
+    DriveDialogs({pick(1, IDOK), pick(1, IDCANCEL)});
+    db_test::BoxAnswers = {IDNO};
+    EXPECT_FALSE(OfferPostingRecalculation(nullptr, *chart, *journal, *account));
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(14394).Str() + " ?");
+    EXPECT_EQ(quantities(), before);
+
+    DriveDialogs({pick(1, IDOK)});
+    db_test::BoxAnswers = {IDYES};
+    EXPECT_TRUE(OfferPostingRecalculation(nullptr, *chart, *journal, *account));
+    EXPECT_EQ(db_test::Boxes.size(), 2u);
+    EXPECT_EQ(quantities(), (std::vector<std::string>{"1000|" + std::to_string(0.0)}));
+
+    // Sums from the quantities at 2.50: quantity 3 gives 7.50; the sum
+    // without a quantity goes to 0 after 14396 and the stock question.
+    account->FixPrice = 2.5;
+    auto second = Make(day, {{"41", "60", 100}});
+    second->Postings[0]->Quantity = 3;
+    ASSERT_EQ(journal->AppendRecord(second.get()), kInsertOk);
+    DriveDialogs({pick(0, IDOK)});
+    db_test::BoxAnswers = {IDYES, IDYES};
+    EXPECT_TRUE(OfferPostingRecalculation(nullptr, *chart, *journal, *account));
+    ASSERT_EQ(db_test::Boxes.size(), 4u);
+    EXPECT_EQ(db_test::Boxes[2].Text, LoadResString(14396).Str() + " ?");
+    EXPECT_EQ(quantities(), (std::vector<std::string>{"0|" + std::to_string(0.0), "750|" + std::to_string(3.0)}));
 }

@@ -6,32 +6,16 @@
 #include "accounting/opening_balances.h"
 #include "tests/accounting/journal_fixture.h"
 
-using journal_test::JournalTest;
+using journal_test::ChartJournalTest;
 
 namespace {
 
-class JournalAccountOperations : public JournalTest {
+class JournalAccountOperations : public ChartJournalTest {
  protected:
-  void SetUp() override
-  {
-      JournalTest::SetUp();
-      chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
-      ASSERT_TRUE(chart->Construct());
-      balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
-      ASSERT_TRUE(balances->Construct());
-  }
-  void TearDown() override
-  {
-      balances.reset();
-      chart.reset();
-      JournalTest::TearDown();
-  }
   std::vector<std::string> Sides()
   {
       return Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY PROVID");
   }
-  std::unique_ptr<TPlScetTable> chart;
-  std::unique_ptr<TPlOstTable> balances;
 };
 
 }  // namespace

@@ -67,6 +67,22 @@ void JournalTest::TearDown()
     DbTest::TearDown();
 }
 
+void ChartJournalTest::SetUp()
+{
+    JournalTest::SetUp();
+    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(chart->Construct());
+    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances->Construct());
+}
+
+void ChartJournalTest::TearDown()
+{
+    balances.reset();
+    chart.reset();
+    JournalTest::TearDown();
+}
+
 std::unique_ptr<TTransactionRecord> JournalTest::Make(
     DayNumber date, std::vector<std::tuple<const char*, const char*, Money>> postings, const char* comment)
 {

@@ -9,6 +9,7 @@
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
 #include "core/stream_base.h"
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
@@ -51,6 +52,16 @@ class JournalTest : public db_test::DbTest {
 
   std::unique_ptr<THozOpTable> journal;
   DayNumber day = 0;
+};
+
+// The journal with a chart of accounts and opening balances beside it.
+class ChartJournalTest : public JournalTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<TPlScetTable> chart;
+  std::unique_ptr<TPlOstTable> balances;
 };
 
 }  // namespace journal_test

@@ -32,6 +32,12 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/database_services.h"
+#include "reports/journal_view.h"
+#include "reports/journal_window.h"
+#include "reports/postings_view.h"
+#include "ui/dialog_utils.h"
+#include "ui/mdi_windows.h"
+#include "ui/message_pumps.h"
 #include "db/engine/bde_session.h"
 #include "db/events/server_client.h"
 #include "db/events/server_operations.h"
@@ -400,3 +406,31 @@ TEST_F(DatabaseOpening, TheServerCheckTellsWhetherTheServerAnswers) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------- journal --
+
+TEST_F(DatabaseOpening, TheJournalCommandOpensTheJournalOnceAndAChangeNoticeReloadsIt) {
+  ASSERT_TRUE(StartOn(Copy("lv_journal_window")));
+  uint16_t command = 12101;
+  app->HandleCommand(command);
+  auto* window = static_cast<TJournalWindow*>(FindMdiChildByKind(kJournalWindowKind, false));
+  ASSERT_NE(window, nullptr);
+  TJournalView* view = window->JournalView();
+  ASSERT_EQ(view->RowCount(), 1);
+  ASSERT_NE(view->Postings, nullptr);
+  EXPECT_EQ(view->Postings->RowCount(), 2);
+  const int children = app->MdiClient()->CountMdiChildren();
+  command = 12101;
+  app->HandleCommand(command);
+  EXPECT_EQ(app->MdiClient()->CountMdiChildren(), children);  // activated, not opened again
+
+  // A transaction written elsewhere shows after the change notice.
+  TTransactionRecord added(Today());
+  added.Comment = "added";
+  added.Postings.push_back(std::make_unique<TPostingRecord>("50", "51", 100));
+  ASSERT_EQ(HozOpTable->AppendRecord(&added), kInsertOk);
+  TakeNotices();
+  PostAppCommand(50004);
+  DrainMessages();
+  EXPECT_EQ(view->RowCount(), 2);
+}

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accounting/program_tables.h"
+#include "accounting/record_clipboard.h"
 #include "accounting/statement_services.h"
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"

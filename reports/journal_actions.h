@@ -1,0 +1,58 @@
+// What the journal's windows and the script built-ins do to transactions
+// besides showing them: the change notice, row numbers, the script hooks
+// around changes, the date checks against the closed and the reporting
+// period, and the deletion of a set of transactions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/day_number.h"
+#include "core/short_str.h"
+
+class TRootObject;
+class TTransactionRecord;
+class TJournalView;
+
+// What the journal asks of the application (its settings); filled at
+// start-up, each answering "none" while unset.
+struct TJournalHost {
+  // The closed-period date; false when none is set.
+  bool (*ClosedPeriodDate)(DayNumber& date) = nullptr;
+  // The current reporting period (first day, first day after); false when unknown.
+  bool (*CurrentPeriod)(DayNumber& first, DayNumber& after) = nullptr;
+  void (*PeriodCaption)(DayNumber first, DayNumber after, ShortStr& out) = nullptr;
+  // The reporting-period kind of the settings (0 none) and its caption.
+  int (*ReportingPeriodKind)() = nullptr;
+  void (*ReportingPeriodCaption)(ShortStr& out) = nullptr;
+};
+extern TJournalHost JournalHost;
+
+// Posts the journal-changed notice (50004) to the main window.
+void NotifyJournalChanged();
+// The 1-based row of the transaction in the journal's answer; 0 when it is
+// not shown.
+std::int32_t JournalRowNumber(const TTransactionRecord& transaction);
+// Runs the AppFunctions hook with the transaction's row number (or no
+// argument without one). An after-call answers true once run; a before-call
+// answers the routine's logical result (true: the script handled it).
+// False without a routine.
+bool CallTransactionHook(TRootObject* owner, int hook, const TTransactionRecord* transaction, bool after);
+
+// True when a transaction may be added or changed on the date (asks when
+// the date lies outside the reporting period).
+bool CheckDateForChange(TRootObject* owner, DayNumber date);
+// False (with the refusal) when the old date is in the closed period.
+bool CheckDateMove(TRootObject* owner, DayNumber oldDate);
+bool CheckDateForDelete(TRootObject* owner, DayNumber date);
+
+// Deletes the transactions of the numbers (OPER_NUMB): every one checked
+// first (work place, lock, closed period; a refusal deletes nothing), the
+// DelOperDlg hook asked for each (true keeps it), one transaction confirmed
+// by 14246 unless confirmed is set, then DelOper called and the row deleted
+// for each of the others. True when anything was deleted.
+bool DeleteTransactions(TRootObject* owner, const std::vector<std::int32_t>& numbers, bool confirmed,
+                        TJournalView* view = nullptr);
+// Asks 14247 once for a block of several transactions; true for one.
+bool ConfirmBlockDelete(TRootObject* owner, size_t count);

@@ -1,0 +1,175 @@
+// In-place editing of journal rows.
+#include "reports/journal_cell_editor.h"
+
+#include "accounting/journal_cells.h"
+#include "accounting/journal_table.h"
+#include "accounting/login.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "accounting/work_place_filter.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_view.h"
+#include "script/runtime/app_hooks.h"
+#include "ui/waiter.h"
+
+namespace {
+
+enum : int { kDateColumn = 1, kContentColumn = 2 };
+enum : int { kItemDate = 0, kItemDocument = 1, kItemContent = 3 };
+constexpr std::uint16_t kTextSaving = 15079;
+constexpr int kDocumentLength = 15;
+
+std::string CrLfToCr(std::string text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\n' && i > 0 && text[i - 1] == '\r'))
+            out += text[i] == '\n' ? '\r' : text[i];
+    return out;
+}
+
+std::string CrToCrLf(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+        if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
+            out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, bool isNew, DayNumber oldDate)
+{
+    if (!HozOpTable)
+        return false;
+    THozOpTable& journal = *HozOpTable;
+    if (!CheckDateForChange(owner, transaction.Date))
+        return false;
+    if (!isNew && !CheckDateMove(owner, oldDate))
+        return false;
+    TWaiter* waiter = ShowWaiter(1, kTextSaving, 2);
+    const bool dateChanged = !isNew && transaction.Date != oldDate;
+    if (dateChanged)
+        AssignNextNumberInDate(journal, transaction);
+    const bool written = isNew ? journal.AppendRecord(&transaction) == kInsertOk : journal.UpdateRecord(transaction);
+    DisposeObject(waiter);
+    if (!written)
+        return false;
+    journal.Flush();
+    CallTransactionHook(owner, isNew ? HookAddOper : HookModOper, &transaction, true);
+    NotifyJournalChanged();
+    return true;
+}
+
+// ---- the page ----
+
+TTransactionEditPage::TTransactionEditPage(TJournalView* view, std::unique_ptr<TTransactionRecord> transaction,
+                                           bool readOnly)
+    : View(view), Transaction(std::move(transaction)), ReadOnly(readOnly)
+{
+}
+
+TTransactionEditPage::~TTransactionEditPage() noexcept(false)
+{
+    if (Transaction)
+        Transaction->Unlock();
+}
+
+bool TTransactionEditPage::BuildItems()
+{
+    auto* date = new TWordItem(kDateColumn, 0);
+    date->Value = std::uint16_t(Transaction ? Transaction->Date : Today());
+    Items[kItemDate] = date;
+    if (JournalDisplayOptions & kJournalShowDocument) {
+        auto* document = new TTextItem(kDateColumn, 1, kDocumentLength);
+        if (Transaction)
+            document->SetText(ShortStr(TransactionGetDocument(*Transaction)));
+        Items[kItemDocument] = document;
+    }
+    const int width = HozOpTable ? HozOpTable->CommentColumnWidth() : 255;
+    auto* content = new TTextItem(kContentColumn, -1, width);
+    if (Transaction)
+        content->SetText(ShortStr(CrLfToCr(Transaction->Comment)));
+    Items[kItemContent] = content;
+    for (TFieldItem* item : Items)
+        if (item)
+            item->Enabled = ReadOnly ? 0 : 1;
+    return true;
+}
+
+bool TTransactionEditPage::StoreData()
+{
+    if (ReadOnly)
+        return false;
+    const bool isNew = !Transaction;
+    std::unique_ptr<TTransactionRecord> fresh;
+    TTransactionRecord* transaction = Transaction.get();
+    if (isNew) {
+        fresh = std::make_unique<TTransactionRecord>(Today());
+        fresh->WorkPlace = CurrentWorkPlace();
+        transaction = fresh.get();
+    }
+    const DayNumber oldDate = transaction->Date;
+    const std::string oldDocument = TransactionGetDocument(*transaction), oldComment = transaction->Comment;
+    transaction->Date = static_cast<TWordItem*>(Items[kItemDate])->Value;
+    if (auto* document = static_cast<TTextItem*>(Items[kItemDocument]))
+        TransactionSetDocument(*transaction, document->Text.View());
+    std::string comment = static_cast<TTextItem*>(Items[kItemContent])->Text.Str();
+    const int width = HozOpTable ? HozOpTable->CommentColumnWidth() : 255;
+    if (int(comment.size()) > width)
+        comment.resize(size_t(width));
+    transaction->Comment = CrToCrLf(comment);
+    const bool unchanged = transaction->Date == oldDate && TransactionGetDocument(*transaction) == oldDocument &&
+                           transaction->Comment == oldComment;
+    if (unchanged && (!isNew || comment.empty()))
+        return true;
+    if (!ApplyTransactionEdit(View, *transaction, isNew, oldDate)) {
+        // Nothing was written: the record keeps what is stored.
+        transaction->Date = oldDate;
+        TransactionSetDocument(*transaction, oldDocument);
+        transaction->Comment = oldComment;
+        return false;
+    }
+    if (View) {
+        const std::int32_t number = transaction->Id;
+        TableViewReload(View);
+        View->GoToTransaction(number);
+    }
+    return true;
+}
+
+// ---- the editor ----
+
+TJournalCellEditor::TJournalCellEditor(TJournalView* view) : TViewCellEditor(view), Journal(view)
+{
+    Options = ceMoveOnAfterEnter | ceStoreOnLeave | ceStoreBeforeRowKeys;
+}
+
+void TJournalCellEditor::BuildRecordEdit()
+{
+    DisposeObject(RecordEdit);
+    std::unique_ptr<TTransactionRecord> transaction;
+    bool readOnly = false;
+    if (!Appending) {
+        transaction = Journal->TransactionAt(Row, true);
+        if (!transaction)
+            return;
+        DayNumber closed = 0;
+        readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
+                   (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed) ||
+                   !LockRecordOrWarn(*transaction, Journal, 0);
+    }
+    RecordEdit = TItemPage::Create<TTransactionEditPage>(0, nullptr, Journal, std::move(transaction), readOnly);
+}
+
+void TJournalCellEditor::AfterViewCommand(std::uint16_t command)
+{
+    TViewCellEditor::AfterViewCommand(command);
+    if (command == cmDeleteSelection)
+        Reposition(true);
+}

@@ -1,0 +1,416 @@
+// The journal view: rows, status line and commands.
+#include "reports/journal_view.h"
+
+#include <algorithm>
+
+#include "accounting/journal_cells.h"
+#include "accounting/journal_table.h"
+#include "accounting/login.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "accounting/user_table.h"
+#include "accounting/work_place_filter.h"
+#include "core/app_ini.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_cell_editor.h"
+#include "reports/journal_window.h"
+#include "reports/postings_view.h"
+#include "script/runtime/app_hooks.h"
+#include "ui/message.h"
+#include "ui/message_pumps.h"
+#include "ui/service_pending.h"
+
+namespace {
+
+enum : std::uint16_t {
+  kTextNumber = 14219,
+  kTextDate = 14220,
+  kTextContent = 14222,
+  kTextSum = 14228,
+  kTextAllFrozen = 14924,
+  kTextSomeFrozen = 14925,
+  kTextFrozen = 14926,
+  kTextFiltered = 14241,
+  kTextReportingPeriod = 14255,
+  kTextEditHint = 14796,
+  kTextDeleteHint = 14797,
+  kTextNewHint = 14798,
+};
+
+constexpr std::int32_t kSumsWidth = 12;
+constexpr std::uint32_t kUserMayEmpty = 0x4;  // user right bit 2
+
+int FrozenWidth()
+{
+    int width = 0;
+    for (std::uint16_t id : {kTextAllFrozen, kTextSomeFrozen, kTextFrozen})
+        width = std::max(width, LoadResString(id).Length());
+    return std::max(width, 1);
+}
+
+TStringValueNode* Append(TStringValueNode* list, TStringValueNode* node)
+{
+    // Cells are put in front; the row is reversed once it is complete.
+    return node ? node : list;
+}
+
+}  // namespace
+
+bool JournalInsertsBefore()
+{
+    return IniReadBool(GetAppPrivateIniName(), "HozOp", "InsBefore", false);
+}
+
+TJournalView::TJournalView(TWindowBase* parent) : TReportWindow(parent, kJournalViewStyle)
+{
+    CellEditor = new TJournalCellEditor(this);
+}
+
+ShortStr TJournalView::GetTitle() { return LoadResString(14015); }
+
+int TJournalView::RowCount()
+{
+    const int rows = HozOpTable ? HozOpTable->RowCount() : 0;
+    return CellEditor && CellEditor->IsAppending() ? rows + 1 : rows;
+}
+
+void TJournalView::SetUp()
+{
+    KeepPosition = (JournalDisplayOptions & kJournalKeepPosition) != 0;
+    SumsShown = (JournalDisplayOptions & kJournalSumsColumn) != 0;
+    BothSums = SumsShown && (JournalDisplayOptions & kJournalBothSums) != 0;
+    FrozenShown = HozOpTable && HozOpTable->HasFrozen();
+    Filtered = HozOpTable && HozOpTable->IsSelectionActive();
+    FirstDate = LastDate = kNoDate;
+    const int rows = RowCount();
+    if (rows > 0)
+        if (auto first = TransactionAt(0))
+            FirstDate = LastDate = first->Date;
+    if (rows > 1)
+        if (auto last = TransactionAt(rows - 1))
+            LastDate = last->Date;
+}
+
+bool TJournalView::LoadData()
+{
+    if (!HozOpTable)
+        return false;
+    HozOpTable->Flush();
+    SetUp();
+    RegisterReportWindow(this);
+    return true;
+}
+
+std::unique_ptr<TTransactionRecord> TJournalView::TransactionAt(int row, bool withPostings)
+{
+    if (!HozOpTable || row < 0 || row >= HozOpTable->RowCount())
+        return nullptr;
+    std::unique_ptr<TDbRecord> record(HozOpTable->GetRecordAt(row, withPostings ? 0 : kReadWithoutPostings));
+    return std::unique_ptr<TTransactionRecord>(static_cast<TTransactionRecord*>(record.release()));
+}
+
+TStringValueNode* TJournalView::RowItems(int row)
+{
+    TStringValueNode* list = nullptr;
+    if (row == kHeaderRow) {
+        list = NewStringValueNode(LoadResString(kTextNumber), 7, list);
+        list = NewStringValueNode(LoadResString(kTextDate), 10 | tcCentre, list);
+        list = NewStringValueNode(LoadResString(kTextContent), 50 | tcCentre | tcStretch, list);
+        if (SumsShown)
+            list = NewStringValueNode(LoadResString(kTextSum), kSumsWidth, list);
+        if (FrozenShown)
+            list = NewStringValueNode(LoadResString(kTextFrozen), FrozenWidth(), list);
+        return static_cast<TStringValueNode*>(ListReverse(list));
+    }
+    if (Busy)
+        return nullptr;
+    std::unique_ptr<TTransactionRecord> transaction = TransactionAt(row);
+    if (!transaction)
+        return nullptr;
+    const int frozen = ComputeFrozenMark(*transaction);
+    std::int32_t style = 0;
+    if ((transaction->Flags & kTransactionMarked) || frozen == 2)
+        style |= tcBlue;
+    if (!JournalWorkPlaceWritable(transaction->WorkPlace))
+        style |= tcGrey;
+    list = NewStringValueNode(NumberCellText(row + 1, transaction->WorkPlace), style, list);
+    list = NewStringValueNode(DateCellText(transaction->Date, TransactionGetDocument(*transaction)), style | tcCentre,
+                              list);
+    std::string comment = transaction->Comment;
+    // The content keeps its line breaks as the cell's lines.
+    comment.erase(std::remove(comment.begin(), comment.end(), '\n'), comment.end());
+    list = NewStringValueNode(ShortStr(comment), style, list);
+    if (SumsShown) {
+        ShortStr sums = FormatMoney(transaction->FirstSum);
+        if (BothSums) {
+            sums += "\r/ ";
+            sums += FormatMoney(transaction->AllSum).View();
+        }
+        const bool negative = transaction->FirstSum < 0 || (BothSums && transaction->AllSum < 0);
+        list = NewStringValueNode(sums, style | tcRight | (negative ? tcRed : 0), list);
+    }
+    if (FrozenShown)
+        list = NewStringValueNode(frozen == 2 ? LoadResString(kTextAllFrozen)
+                                  : frozen == 1 ? LoadResString(kTextSomeFrozen) : ShortStr(),
+                                  style, list);
+    (void)Append;
+    return static_cast<TStringValueNode*>(ListReverse(list));
+}
+
+std::vector<std::string> TJournalView::StatusItems()
+{
+    std::vector<std::string> items;
+    if (Filtered)
+        items.push_back(LoadResString(kTextFiltered).Str());
+    if (JournalHost.ReportingPeriodKind && JournalHost.ReportingPeriodKind() != 0) {
+        ShortStr caption;
+        if (JournalHost.ReportingPeriodCaption)
+            JournalHost.ReportingPeriodCaption(caption);
+        items.push_back(LoadResString(kTextReportingPeriod).Str() + ": " + caption.Str());
+    }
+    if (FirstDate != kNoDate)
+        items.push_back(FormatPeriodText(FirstDate, LastDate).Str());
+    for (std::string& item : TReportWindow::StatusItems())
+        items.push_back(std::move(item));
+    return items;
+}
+
+std::vector<std::int32_t> TJournalView::SelectedNumbers()
+{
+    std::vector<std::int32_t> numbers;
+    TCellRange range{};
+    TableViewSelection(this, range);
+    for (int row = range.Top; row <= range.Bottom; ++row)
+        if (auto transaction = TransactionAt(row))
+            numbers.push_back(transaction->Id);
+    return numbers;
+}
+
+void TJournalView::GoToTransaction(std::int32_t number)
+{
+    if (!HozOpTable)
+        return;
+    if (auto transaction = HozOpTable->FindTransaction(number)) {
+        const std::int32_t row = HozOpTable->RowOfRecord(*transaction);
+        if (row >= 0)
+            TableViewGoTo(this, CurColumn, row);
+    }
+}
+
+void TJournalView::Refill()
+{
+    if (!RestorePending)
+        return;
+    RestorePending = false;
+    if (!KeepPosition || RestoreNumber < 0 || !HozOpTable)
+        return;
+    int row = 0;
+    if (auto transaction = HozOpTable->FindTransaction(RestoreNumber)) {
+        const std::int32_t found = HozOpTable->RowOfRecord(*transaction);
+        if (found >= 0 && found < RowCount()) {
+            row = found;
+        } else {
+            // The first shown transaction on or after its date.
+            for (int r = 0; r < RowCount(); ++r)
+                if (auto t = TransactionAt(r); t && t->Date >= transaction->Date) {
+                    row = r;
+                    break;
+                }
+        }
+    }
+    CurRow = row;
+}
+
+bool TJournalView::CommandEnabled(uint16_t command)
+{
+    const bool current = TableViewHasCurrent(this) && CurRow < RowCount();
+    switch (command) {
+        case cmJournalEditDialog:
+        case cmJournalNew:
+        case cmJournalOpenAnother:
+            return true;
+        case cmJournalInsert: return !Filtered;
+        case cmJournalMarkSet:
+        case cmJournalMarkClear:
+        case cmJournalMarkToggle:
+        case cmJournalDuplicate:
+        case cmDeleteSelection:
+        case cmCut:
+        case cmCopy:
+            return current || TableViewHasBlock(this);
+        case cmPaste: return false;  // until the clipboard of transactions is there
+        case cmJournalEmpty: return CurrentUserHasFlag(kUserMayEmpty);
+        default: return TReportWindow::CommandEnabled(command);
+    }
+}
+
+void TJournalView::DoCommand(uint16_t& command)
+{
+    switch (command) {
+        case cmJournalChanged:
+        case cmChartChanged:
+            DrainMessagesBusy();
+            TableViewReload(this);
+            command = 0;
+            return;
+        case cmJournalSettingsChanged:
+            TableViewReload(this);
+            command = 0;
+            return;
+        case cmPostingFilterChanged:
+            if (KeepPosition) {
+                RestorePending = true;
+                auto transaction = TransactionAt(CurRow);
+                RestoreNumber = transaction ? transaction->Id : -1;
+            }
+            command = 0;
+            return;
+        case cmJournalMarkSet:
+        case cmJournalMarkClear:
+        case cmJournalMarkToggle:
+            Mark(command);
+            command = 0;
+            return;
+        case cmJournalDuplicate:
+            Duplicate();
+            command = 0;
+            return;
+        case cmJournalInsert:
+            InsertBefore();
+            command = 0;
+            return;
+        case cmDeleteSelection:
+            DeleteSelected();
+            command = 0;
+            return;
+        case cmJournalEmpty:
+            EmptyJournal();
+            command = 0;
+            return;
+        case cmJournalOpenAnother:
+            OpenJournalWindow(true);
+            command = 0;
+            return;
+        case cmJournalOpen:
+            EditInPlace();
+            command = 0;
+            return;
+        case cmJournalEditDialog:
+        case cmJournalNew:
+        case cmCut:
+        case cmPaste:
+            ShowServicePending();
+            command = 0;
+            return;
+        default: break;
+    }
+    TReportWindow::DoCommand(command);
+}
+
+void TJournalView::Mark(uint16_t command)
+{
+    auto transaction = TransactionAt(CurRow, true);
+    if (!transaction || !HozOpTable)
+        return;
+    const std::uint16_t before = transaction->Flags;
+    if (command == cmJournalMarkSet)
+        transaction->Flags |= kTransactionMarked;
+    else if (command == cmJournalMarkClear)
+        transaction->Flags &= std::uint16_t(~kTransactionMarked);
+    else
+        transaction->Flags ^= kTransactionMarked;
+    if (transaction->Flags != before && HozOpTable->UpdateRecord(*transaction)) {
+        HozOpTable->Flush();
+        TableViewInvalidate(this, false);
+    }
+}
+
+void TJournalView::Duplicate()
+{
+    auto transaction = TransactionAt(CurRow, true);
+    if (!transaction || !HozOpTable || !CheckDateForChange(this, transaction->Date))
+        return;
+    // Written as a new transaction at the end of its date, postings copied.
+    transaction->Id = kNewRecordId;
+    for (auto& posting : transaction->Postings)
+        posting->Id = kNewRecordId;
+    if (HozOpTable->AppendRecord(transaction.get()) == kInsertOk)
+        NotifyJournalChanged();
+}
+
+void TJournalView::InsertBefore()
+{
+    auto current = JournalInsertsBefore() ? TransactionAt(CurRow) : nullptr;
+    if (!current || !HozOpTable) {
+        // Without InsBefore the command adds, as the new command does.
+        ShowServicePending();
+        return;
+    }
+    if (!CheckDateForChange(this, current->Date))
+        return;
+    TTransactionRecord fresh(current->Date);
+    fresh.WorkPlace = CurrentWorkPlace();
+    if (!InsertTransactionBefore(*HozOpTable, &fresh, current.get()))
+        return;
+    NotifyJournalChanged();
+    HozOpTable->Flush();
+    CallTransactionHook(this, HookAddOper, &fresh, true);
+    GoToTransaction(fresh.Id);
+}
+
+void TJournalView::DeleteSelected()
+{
+    const std::vector<std::int32_t> numbers = SelectedNumbers();
+    if (numbers.empty() || !ConfirmBlockDelete(this, numbers.size()))
+        return;
+    if (DeleteTransactions(this, numbers, numbers.size() > 1, this))
+        TableViewReload(this);
+}
+
+void TJournalView::EmptyJournal()
+{
+    if (!HozOpTable || !CurrentUserHasFlag(kUserMayEmpty))
+        return;
+    const bool selection = HozOpTable->IsSelectionActive();
+    if (!AskYesNo(this, LoadResString(selection ? 14245 : 14244).View(), BoxQuestion | BoxYesNo))
+        return;
+    if (selection)
+        HozOpTable->DeleteShownRecords();
+    else
+        HozOpTable->EmptyAsk();
+    NotifyJournalChanged();
+    TableViewReload(this);
+}
+
+void TJournalView::EditInPlace()
+{
+    if (!CellEditor)
+        return;
+    const int stored = HozOpTable ? HozOpTable->RowCount() : 0;
+    if (CurRow >= stored) {
+        // The append row: a new transaction at the end.
+        CellEditor->Edit(1, -1, false, false, true, true);
+        return;
+    }
+    auto transaction = TransactionAt(CurRow);
+    if (!transaction)
+        return;
+    DayNumber closed = 0;
+    if (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed)
+        return;
+    if (CallTransactionHook(this, HookEditOperDlg, transaction.get(), false))
+        return;
+    // The whole row is current: a click names the cell, the keyboard starts
+    // at the date.
+    const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
+    CellEditor->BeginAt(column, -1, true, false);
+}
+
+void TJournalView::CurrentChanged(int column, int row)
+{
+    TReportWindow::CurrentChanged(column, row);
+    if (Postings && Postings->HWnd)
+        TableViewReload(Postings);
+}

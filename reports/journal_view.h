@@ -1,0 +1,81 @@
+// The journal of business transactions as a table: one row per transaction
+// of the journal table's answer (the posting filter's selection when it is
+// on), with its number, date and document, content, sums and frozen mark;
+// the commands that add, change, mark, duplicate and delete transactions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/day_number.h"
+#include "reports/report_window.h"
+
+class TTransactionRecord;
+class TPostingsView;
+
+// Commands of the journal view.
+enum : std::uint16_t {
+  cmJournalEditDialog = 130,
+  cmJournalNew = 131,
+  cmJournalInsert = 132,
+  cmJournalOpen = 134,
+  cmJournalMarkSet = 136,
+  cmJournalMarkClear = 137,
+  cmJournalMarkToggle = 138,
+  cmJournalDuplicate = 139,
+  cmJournalOpenAnother = 201,
+  cmJournalEmpty = 24329,
+  cmChartChanged = 50001,
+  cmJournalChanged = 50004,
+  cmPostingFilterChanged = 50007,
+  cmJournalSettingsChanged = 50054,
+};
+
+inline constexpr std::uint16_t kJournalViewStyle = 0x0D70;
+// The transaction mark of HOZFLAGS.
+inline constexpr std::uint16_t kTransactionMarked = 0x0001;
+
+class TJournalView : public TReportWindow {
+ public:
+  explicit TJournalView(TWindowBase* parent);
+
+  bool SumsShown = false, BothSums = false, FrozenShown = false;
+  bool KeepPosition = false, RestorePending = false, Filtered = false;
+  bool Busy = false;  // rows are not built while transactions go
+  DayNumber FirstDate = kNoDate, LastDate = kNoDate;
+  std::int32_t RestoreNumber = -1;  // the transaction current before a filter change
+  TPostingsView* Postings = nullptr;  // the lower pane (a sibling window), nil without one
+
+  const char* SettingsSection() override { return "HozOpTable"; }
+  TStringValueNode* RowItems(int row) override;
+  int RowCount() override;
+  ShortStr GetTitle() override;
+  uint16_t RowLineRange() override { return 0x0301; }
+  bool LoadData() override;
+  std::vector<std::string> StatusItems() override;
+  bool CommandEnabled(uint16_t command) override;
+  void DoCommand(uint16_t& command) override;
+  void Refill() override;
+  void CurrentChanged(int column, int row) override;
+
+  // The transaction of a row (the caller owns it), nil outside the rows.
+  std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false);
+  // The OPER_NUMB of the selected rows (the current row without a block).
+  std::vector<std::int32_t> SelectedNumbers();
+  // Makes the transaction's row current (after a reload).
+  void GoToTransaction(std::int32_t number);
+
+ private:
+  void SetUp();
+  void Mark(uint16_t command);
+  void Duplicate();
+  void InsertBefore();
+  void DeleteSelected();
+  void EmptyJournal();
+  void EditInPlace();
+};
+
+// Reads InsBefore of section HozOp in the private settings file.
+bool JournalInsertsBefore();

@@ -1,0 +1,129 @@
+// In-place editing of postings.
+#include "reports/posting_cell_editor.h"
+
+#include <memory>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/posting_amounts.h"
+#include "accounting/posting_pair.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "core/message_box.h"
+#include "reports/journal_actions.h"
+#include "reports/postings_view.h"
+
+namespace {
+
+enum : int { kItemDebit = 0, kItemCredit = 1, kItemQuantity = 2, kItemPrice = 3, kItemSum = 4 };
+enum : int { kDebitColumn = 0, kCreditColumn = 1, kQuantityColumn = 2, kSumColumn = 3 };
+constexpr double kAmountLimit = 1e15;
+
+}  // namespace
+
+TPostingEditPage::TPostingEditPage(TPostingsView* view, int index, bool readOnly)
+    : View(view), Index(index), ReadOnly(readOnly)
+{
+}
+
+bool TPostingEditPage::BuildItems()
+{
+    TPostingRecord* posting = View->PostingAt(Index);
+    auto* debit = new TAccountItem(kDebitColumn, -1);
+    auto* credit = new TAccountItem(kCreditColumn, -1);
+    auto* quantity = new TRealItem(kQuantityColumn, 0, 20, 6, -kAmountLimit, kAmountLimit, 0, true);
+    auto* price = new TRealItem(kQuantityColumn, 1, 20, 6, 0, kAmountLimit, 0, true);
+    auto* sum = new TCurrencyItem(kSumColumn, -1, 20, 2, -kAmountLimit, kAmountLimit, 0, true);
+    if (posting) {
+        debit->SetText(posting->Debit);
+        credit->SetText(posting->Credit);
+        quantity->Value = posting->Quantity;
+        price->Value = PriceFromSum(posting->Sum, posting->Quantity);
+        sum->Value = posting->Sum;
+    }
+    Items[kItemDebit] = debit;
+    Items[kItemCredit] = credit;
+    Items[kItemQuantity] = quantity;
+    Items[kItemPrice] = price;
+    Items[kItemSum] = sum;
+    for (TFieldItem* item : Items)
+        if (item)
+            item->Enabled = ReadOnly ? 0 : 1;
+    return true;
+}
+
+bool TPostingEditPage::StoreData()
+{
+    if (ReadOnly || !View->Transaction)
+        return false;
+    TTransactionRecord& transaction = *View->Transaction;
+    if (!CheckDateForChange(View, transaction.Date))
+        return false;
+    const ShortStr debitCode = static_cast<TTextItem*>(Items[kItemDebit])->Text,
+                   creditCode = static_cast<TTextItem*>(Items[kItemCredit])->Text;
+    std::unique_ptr<TAccountRecord> debit = FindProgramAccount(debitCode.View()),
+                                    credit = FindProgramAccount(creditCode.View());
+    TPostingUnits units;
+    if (!CheckPostingUnits(View, debit.get(), credit.get(), true, units))
+        return false;
+    if (debit && credit) {
+        ShortStr message;
+        if (!CheckAccountsCompatible(debit.get(), credit.get(), message)) {
+            ShowErrorBox(View, message.View());
+            return false;
+        }
+    }
+    // Which amount the user changed decides what follows from it.
+    TPostingRecord* old = View->PostingAt(Index);
+    TPostingAmounts amounts;
+    amounts.Sum = static_cast<TCurrencyItem*>(Items[kItemSum])->Value;
+    amounts.Quantity = static_cast<TRealItem*>(Items[kItemQuantity])->Value;
+    amounts.Price = static_cast<TRealItem*>(Items[kItemPrice])->Value;
+    TPostingField changed = TPostingField::None;
+    const Money oldSum = old ? old->Sum : 0;
+    const double oldQuantity = old ? old->Quantity : 0, oldPrice = old ? PriceFromSum(old->Sum, old->Quantity) : 0;
+    if (amounts.Sum != oldSum)
+        changed = TPostingField::Sum;
+    else if (CompareFloats(amounts.Quantity, oldQuantity) != 0)
+        changed = TPostingField::Quantity;
+    else if (CompareFloats(amounts.Price, oldPrice) != 0)
+        changed = TPostingField::Price;
+    amounts.SumEntered = changed == TPostingField::Sum || (old && old->Sum != 0);
+    if (units.Fixed)
+        amounts.Price = units.FixedPrice;
+    if (units.UnitKnown)
+        BalancePostingAmounts(amounts, changed, units.Fixed);
+    else
+        amounts.Quantity = 0;
+
+    std::unique_ptr<TPostingRecord> fresh;
+    TPostingRecord* posting = old;
+    if (!posting) {
+        fresh = std::make_unique<TPostingRecord>();
+        posting = fresh.get();
+    }
+    posting->Debit = debit ? debit->Code : debitCode;
+    posting->Credit = credit ? credit->Code : creditCode;
+    posting->Sum = amounts.Sum;
+    posting->Quantity = amounts.Quantity;
+    if (fresh)
+        transaction.Postings.push_back(std::move(fresh));
+    if (!View->SavePostings()) {
+        TableViewReload(View);  // the list as stored
+        return false;
+    }
+    TableViewReload(View);
+    return true;
+}
+
+TPostingCellEditor::TPostingCellEditor(TPostingsView* view) : TViewCellEditor(view), Postings(view)
+{
+    Options = ceMoveOnAfterEnter | ceStoreOnLeave | ceStoreBeforeRowKeys | ceContinueNextRow;
+}
+
+void TPostingCellEditor::BuildRecordEdit()
+{
+    DisposeObject(RecordEdit);
+    const int index = Appending ? Postings->RowCount() - 1 : Row;
+    RecordEdit = TItemPage::Create<TPostingEditPage>(0, nullptr, Postings, Appending ? int(1 << 30) : index,
+                                                     Postings->ReadOnly);
+}

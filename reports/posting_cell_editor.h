@@ -1,0 +1,29 @@
+// Editing a posting in the postings view's grid: debit, credit, quantity
+// and price (the two lines of the quantity cell) and sum, checked and kept
+// consistent as the posting dialog does, then written with the transaction.
+#pragma once
+
+#include "reports/view_cell_editor.h"
+
+class TPostingsView;
+
+class TPostingEditPage : public TItemPage {
+ public:
+  TPostingEditPage(TPostingsView* view, int index, bool readOnly);
+  TPostingsView* View;
+  int Index;  // the posting's index; the posting count for a new one
+  bool ReadOnly;
+
+  bool BuildItems() override;
+  bool LoadData() override { return true; }
+  bool StoreData() override;
+  bool BuildControls() override { return true; }
+  ShortStr Title(bool) override { return ShortStr(); }
+};
+
+class TPostingCellEditor : public TViewCellEditor {
+ public:
+  explicit TPostingCellEditor(TPostingsView* view);
+  TPostingsView* Postings;
+  void BuildRecordEdit() override;
+};

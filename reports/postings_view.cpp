@@ -1,0 +1,280 @@
+// The postings view of the journal window.
+#include "reports/postings_view.h"
+
+#include <algorithm>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/journal_cells.h"
+#include "accounting/journal_table.h"
+#include "accounting/posting_pair.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "accounting/user_table.h"
+#include "accounting/work_place_filter.h"
+#include "core/list_nodes.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_view.h"
+#include "reports/posting_cell_editor.h"
+#include "script/runtime/app_hooks.h"
+#include "ui/message.h"
+#include "ui/message_pumps.h"
+#include "ui/service_pending.h"
+#include "ui/waiter.h"
+
+namespace {
+
+enum : std::uint16_t {
+  kTextDebit = 14002,
+  kTextCredit = 14003,
+  kTextQuantityPrice = 14229,
+  kTextSum = 14228,
+  kTextAllFrozen = 14924,
+  kTextFrozen = 14926,
+  kTextTotal = 14227,
+  kTextPosting = 14236,
+  kTextRemoveOne = 14248,
+  kTextRemoveMany = 14249,
+  kTextSaving = 15079,
+  kTextAccountRefused = 15078,
+};
+
+constexpr int kCodeWidth = 15, kSumWidth = 15;
+
+std::int32_t CodeStyle(std::string_view code)
+{
+    std::unique_ptr<TAccountRecord> account = FindProgramAccount(code);
+    if (!account)
+        return tcRed;
+    return AccountIsAnalytic(*account) ? tcGreen : 0;
+}
+
+// Every account is open to change without the users table.
+bool AccountWritable(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, true); }
+
+}  // namespace
+
+ShortStr PostingCaption(const TPostingRecord& posting)
+{
+    ShortStr text = posting.Debit;
+    text.CutAt(55);
+    text += " <-> ";
+    text += posting.Credit.View();
+    text.CutAt(105);
+    return text;
+}
+
+TPostingsView::TPostingsView(TWindowBase* parent, TJournalView* journal)
+    : TReportWindow(parent, kPostingsViewStyle), Journal(journal)
+{
+    CellEditor = new TPostingCellEditor(this);
+}
+
+TPostingsView::~TPostingsView() = default;
+
+TPostingRecord* TPostingsView::PostingAt(int row)
+{
+    if (!Transaction || row < 0 || row >= int(Transaction->Postings.size()))
+        return nullptr;
+    return Transaction->Postings[size_t(row)].get();
+}
+
+int TPostingsView::RowCount()
+{
+    const int rows = Transaction ? int(Transaction->Postings.size()) : 0;
+    return CellEditor && CellEditor->IsAppending() ? rows + 1 : rows;
+}
+
+bool TPostingsView::LoadData()
+{
+    if (Journal)
+        Transaction = Journal->TransactionAt(Journal->CurRow, true);
+    Total = 0;
+    FrozenShown = false;
+    if (!Transaction)
+        return false;
+    for (const auto& posting : Transaction->Postings) {
+        Total += posting->Sum;
+        FrozenShown = FrozenShown || PostingIsFrozen(*posting);
+    }
+    ReadOnly = !JournalWorkPlaceWritable(Transaction->WorkPlace);
+    RegisterReportWindow(this);
+    return true;
+}
+
+TStringValueNode* TPostingsView::RowItems(int row)
+{
+    TStringValueNode* list = nullptr;
+    if (row == kHeaderRow) {
+        list = NewStringValueNode(LoadResString(kTextDebit), kCodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextCredit), kCodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextQuantityPrice), 21 | tcCentre | tcStretch, list);
+        list = NewStringValueNode(LoadResString(kTextSum), kSumWidth, list);
+        if (FrozenShown)
+            list = NewStringValueNode(LoadResString(kTextFrozen), std::max(LoadResString(kTextFrozen).Length(), 1),
+                                      list);
+        return static_cast<TStringValueNode*>(ListReverse(list));
+    }
+    TPostingRecord* posting = PostingAt(row);
+    if (!posting)
+        return nullptr;
+    const bool frozen = PostingIsFrozen(*posting);
+    const std::int32_t style = (frozen ? tcBlue : 0) | (ReadOnly ? tcGrey : 0);
+    list = NewStringValueNode(posting->Debit, style | CodeStyle(posting->Debit.View()), list);
+    list = NewStringValueNode(posting->Credit, style | CodeStyle(posting->Credit.View()), list);
+    std::unique_ptr<TAccountRecord> debit = FindProgramAccount(posting->Debit.View()),
+                                    credit = FindProgramAccount(posting->Credit.View());
+    TPostingPairPrice pair;
+    if (PostingPairPrice(debit.get(), credit.get(), pair) && (posting->Sum != 0 || !IsNearZero(posting->Quantity)))
+        list = QuantityCell(pair.Unit.View(), style, list, posting->Sum, posting->Quantity);
+    else
+        list = NewStringValueNode("-", style | tcCentre, list);
+    list = MoneyCell(style, list, posting->Sum);
+    if (FrozenShown)
+        list = NewStringValueNode(frozen ? LoadResString(kTextAllFrozen) : ShortStr(), style, list);
+    return static_cast<TStringValueNode*>(ListReverse(list));
+}
+
+std::vector<std::string> TPostingsView::StatusItems()
+{
+    std::vector<std::string> items;
+    items.push_back(LoadResString(kTextTotal).Str() + ": " + FormatMoneyWidth(23, Total).Str());
+    items.push_back(LoadResString(kTextPosting).Str() + ": " + std::to_string(CurRow + 1) + "/" +
+                    std::to_string(RowCount()));
+    return items;
+}
+
+ShortStr TPostingsView::CellHint(int row, int column, int& line)
+{
+    TPostingRecord* posting = PostingAt(row);
+    if (!posting || column > 1)
+        return TReportWindow::CellHint(row, column, line);
+    std::unique_ptr<TAccountRecord> account = FindProgramAccount(column == 0 ? posting->Debit.View()
+                                                                             : posting->Credit.View());
+    return account ? account->Name : ShortStr();
+}
+
+bool TPostingsView::CommandEnabled(uint16_t command)
+{
+    const bool current = CurRow < RowCount();
+    switch (command) {
+        case cmDeleteSelection: return current && !ReadOnly;
+        case cmCut:
+        case cmPaste: return false;  // until the clipboard of postings is there
+        default: return TReportWindow::CommandEnabled(command);
+    }
+}
+
+void TPostingsView::DoCommand(uint16_t& command)
+{
+    switch (command) {
+        case cmJournalChanged:
+            DrainMessagesBusy();
+            TableViewReload(this);
+            command = 0;
+            return;
+        case cmSavePostings:
+            SavePostings();
+            command = 0;
+            return;
+        case cmDeleteSelection:
+            RemoveSelected();
+            command = 0;
+            return;
+        case cmJournalOpen:
+        case cmJournalNew:
+        case cmJournalInsert:
+            EditInPlace(command != cmJournalOpen || CurRow >= RowCount());
+            command = 0;
+            return;
+        case cmJournalEditDialog:
+        case cmCut:
+        case cmPaste:
+            ShowServicePending();
+            command = 0;
+            return;
+        default: break;
+    }
+    TReportWindow::DoCommand(command);
+}
+
+bool TPostingsView::SavePostings()
+{
+    if (!Transaction || !HozOpTable)
+        return false;
+    TWaiter* waiter = ShowWaiter(1, kTextSaving, 2);
+    const bool written = HozOpTable->UpdateRecord(*Transaction);
+    DisposeObject(waiter);
+    if (!written)
+        return false;
+    HozOpTable->Flush();
+    NotifyJournalChanged();
+    CallTransactionHook(this, HookModOper, Transaction.get(), true);
+    return true;
+}
+
+void TPostingsView::RemoveSelected()
+{
+    if (!Transaction || ReadOnly || !CheckDateForChange(this, Transaction->Date))
+        return;
+    if (CallTransactionHook(this, HookEditOperDlg, Transaction.get(), false))
+        return;
+    TCellRange range{};
+    TableViewSelection(this, range);
+    const int first = range.Top, count = std::min(range.Bottom, RowCount() - 1) - range.Top + 1;
+    if (count <= 0)
+        return;
+    bool confirmed = false;
+    if (count > 1) {
+        if (!AskYesNo(this, FormatShort1(LoadResString(kTextRemoveMany), IntToShort(count)).View(),
+                      BoxQuestion | BoxYesNo))
+            return;
+        confirmed = true;
+    }
+    // The account checks come first: a refusal removes nothing.
+    for (int i = first; i < first + count; ++i) {
+        TPostingRecord* posting = PostingAt(i);
+        if (!AccountWritable(posting->Debit.View()) || !AccountWritable(posting->Credit.View())) {
+            ShowInfoBox(this, LoadResString(kTextAccountRefused).View());
+            return;
+        }
+    }
+    bool removed = false;
+    int index = first;
+    for (int i = 0; i < count; ++i) {
+        TPostingRecord* posting = PostingAt(index);
+        if (!posting)
+            break;
+        if (!confirmed) {
+            const std::string question = LoadResString(kTextRemoveOne).Str() + " " + PostingCaption(*posting).Str();
+            if (!AskYesNo(this, question, BoxQuestion | BoxYesNo)) {
+                ++index;
+                continue;
+            }
+        }
+        Transaction->Postings.erase(Transaction->Postings.begin() + index);
+        removed = true;
+    }
+    if (removed && SavePostings())
+        TableViewReload(this);
+    if (HWnd)
+        SetFocus(HWnd);
+}
+
+void TPostingsView::EditInPlace(bool newPosting)
+{
+    if (!Transaction || ReadOnly || !CellEditor)
+        return;
+    if (!CheckDateForChange(this, Transaction->Date))
+        return;
+    if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction.get(), false))
+        return;
+    if (newPosting) {
+        CellEditor->Edit(0, -1, false, false, true, true);
+        return;
+    }
+    const int column = OpeningByClick && ClickedColumn >= 0 ? ClickedColumn : 0;
+    CellEditor->BeginAt(column, -1, true, false);
+}

@@ -1,0 +1,546 @@
+// The journal window over a fresh journal: its rows and status, the mark,
+// duplicate and the deletions with their questions and refusals, driven
+// through the view's commands in a real window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "accounting/journal_cells.h"
+#include "accounting/program_tables.h"
+#include "core/date_text.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/account_chooser.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_view.h"
+#include "reports/journal_window.h"
+#include "reports/postings_view.h"
+#include "reports/posting_cell_editor.h"
+#include "ui/field_services.h"
+#include "tests/ui/window_picture.h"
+#include <cstdlib>
+#include "reports/view_cell_editor.h"
+#include "ui/field_items.h"
+#include "ui/overlay_editors.h"
+#include "core/app_ini.h"
+#include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/constants.h"
+#include "script/runtime/app_hooks.h"
+#include "script/runtime/direct_execution.h"
+#include <cstring>
+#include "tests/accounting/journal_fixture.h"
+#include "ui/message.h"
+
+namespace {
+
+class JournalWindowTest : public journal_test::JournalTest {
+ protected:
+  void SetUp() override
+  {
+      JournalTest::SetUp();
+      HozOpTable = journal.get();
+      host = new TWindow(nullptr, "host");
+      host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+      host->X = 10;
+      host->Y = 10;
+      host->W = 800;
+      host->H = 400;
+      ASSERT_TRUE(host->CreateHandle());
+      SetForegroundWindow(host->HWnd);
+  }
+  void TearDown() override
+  {
+      DisposeObject(host);
+      JournalHost = TJournalHost{};
+      HozOpTable = nullptr;
+      JournalTest::TearDown();
+  }
+  TJournalView* Open()
+  {
+      window = TTableWindow::Create<TJournalWindow>(host, twSplit, nullptr, "journal", paneRows);
+      EXPECT_TRUE(window && window->CreateHandle());
+      RECT client{};
+      GetClientRect(host->HWnd, &client);
+      MoveWindow(window->HWnd, 0, 0, client.right, client.bottom, TRUE);
+      ShowWindow(window->HWnd, SW_SHOW);
+      TJournalView* view = window->JournalView();
+      TableViewReload(view);
+      // The first paint moves to the last row.
+      RedrawWindow(window->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      return view;
+  }
+  std::string Cell(TTableView* view, int column, int row)
+  {
+      return TableViewShownCellText(view, column, row).Str();
+  }
+  void Command(TJournalView* view, uint16_t command)
+  {
+      ExecuteCommand(view, command, true);
+  }
+  TWindow* host = nullptr;
+  TJournalWindow* window = nullptr;
+  int paneRows = -1;
+};
+
+}  // namespace
+
+TEST_F(JournalWindowTest, RowsStatusAndTheMark)
+{
+    for (const char* text : {"first", "second", "third"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 1234}}, text).get()), kInsertOk);
+    TJournalView* view = Open();
+    ASSERT_EQ(view->RowCount(), 3);
+    EXPECT_EQ(window->WindowKind(), kJournalWindowKind);
+    EXPECT_EQ(window->HelpId(), kJournalHelpContext);
+    EXPECT_EQ(Cell(view, 0, kHeaderRow), LoadResString(14219).Str());
+    EXPECT_EQ(Cell(view, 0, 1), "2");
+    ShortStr date;
+    DayNumberToDateText(day, date);
+    EXPECT_EQ(Cell(view, 1, 1), date.Str());
+    EXPECT_EQ(Cell(view, 2, 2), "third");
+    const std::vector<std::string> status = view->StatusItems();
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status[0], FormatPeriodText(day, day).Str());
+
+    // The mark goes into HOZFLAGS and shows the row in navy.
+    TableViewGoTo(view, 0, 1);
+    Command(view, cmJournalMarkToggle);
+    TStringValueNode* row = view->RowItems(1);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->Value & tcBlue);
+    TListNode* list = row;
+    ListFreeAll(list);
+    EXPECT_EQ(Rows("SELECT HOZFLAGS FROM HOZOP WHERE MCOMMENT = 'second'"), std::vector<std::string>{"1"});
+    Command(view, cmJournalMarkClear);
+    EXPECT_EQ(Rows("SELECT HOZFLAGS FROM HOZOP WHERE MCOMMENT = 'second'"), std::vector<std::string>{"0"});
+
+    // With the sums column both sums show, in exact hundredths.
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalSumsColumn | kJournalBothSums;
+    TableViewReload(view);
+    EXPECT_EQ(Cell(view, 3, 0), FormatMoney(1234).Str() + "\r/ " + FormatMoney(1234).Str());
+    JournalDisplayOptions = saved;
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+TEST_F(JournalWindowTest, DeletingOneAsksWithItsTextAndABlockAsksOnce)
+{
+    for (const char* text : {"a", "b", "c", "d"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 200}}, text).get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewGoTo(view, 0, 0);
+    db_test::BoxAnswers = {IDNO};
+    Command(view, cmDeleteSelection);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14246), "a").Str());
+    EXPECT_EQ(view->RowCount(), 4);
+
+    db_test::Boxes.clear();
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MCOMMENT"), (std::vector<std::string>{"b", "c", "d"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"6"});
+
+    // Three rows: one question, 14247 with the count, never 14246.
+    db_test::Boxes.clear();
+    TableViewReload(view);
+    TableViewSelectAll(view);
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"0"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"0"});
+}
+
+TEST_F(JournalWindowTest, TheClosedPeriodRefusesDeletingAndDuplicating)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "old").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 10, {{"50", "51", 100}}, "new").get()), kInsertOk);
+    static DayNumber closed;
+    closed = day + 5;
+    JournalHost.ClosedPeriodDate = [](DayNumber& date) {
+        date = closed;
+        return true;
+    };
+    TJournalView* view = Open();
+    TableViewSelectAll(view);
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    // The block question, then the refusal of the old one: nothing goes.
+    ASSERT_EQ(db_test::Boxes.size(), 2u);
+    ShortStr dayText, closedText;
+    DayNumberToDateText(day, dayText);
+    DayNumberToDateText(closed, closedText);
+    EXPECT_EQ(db_test::Boxes[1].Text.substr(0, FormatShort2(LoadResString(15177), dayText, closedText).Length()),
+              FormatShort2(LoadResString(15177), dayText, closedText).Str());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"2"});
+
+    db_test::Boxes.clear();
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalDuplicate);
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"2"});
+
+    // The open date duplicates with its postings, at the end of its date.
+    db_test::Boxes.clear();
+    TableViewGoTo(view, 0, 1);
+    Command(view, cmJournalDuplicate);
+    EXPECT_TRUE(db_test::Boxes.empty());
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP WHERE MCOMMENT = 'new' ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"new|0", "new|1"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"3"});
+}
+
+namespace {
+
+void TypeInto(TViewCellEditor* editor, const std::string& text)
+{
+    auto* control = static_cast<TTextOverlayEditor*>(editor->Editor);
+    ASSERT_TRUE(control && control->Edit);
+    SendMessageA(control->Edit->HWnd, EM_SETSEL, 0, -1);
+    for (char c : text)
+        SendMessageA(control->Edit->HWnd, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+}
+
+void Press(TViewCellEditor* editor, int key, bool shift = false, bool ctrl = false)
+{
+    ASSERT_TRUE(editor->Editor);
+    BYTE state[256] = {}, saved[256] = {};
+    GetKeyboardState(state);
+    std::copy(state, state + 256, saved);
+    state[VK_SHIFT] = shift ? 0x80 : 0;
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    SetKeyboardState(state);
+    SendMessageA(editor->Editor->HWnd, WM_KEYDOWN, WPARAM(key), 1);
+    SetKeyboardState(saved);
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, InPlaceEnterStoresEscDropsTabCircles)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "old text").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "other").get()), kInsertOk);
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    ASSERT_TRUE(editor);
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(editor->Editor);
+    EXPECT_EQ(std::make_pair(editor->Column, editor->Line), std::make_pair(1, 0));  // the date
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    EXPECT_EQ(editor->Column, 2);
+    TypeInto(editor, "dropped");
+    Press(editor, VK_ESCAPE);
+    EXPECT_FALSE(editor->Editor);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"old text", "other"}));
+
+    // Tab: the date, the document under it, the content, round to the date.
+    Command(view, cmJournalOpen);
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    TypeInto(editor, "kept");
+    const std::pair<int, int> walk[] = {{1, 0}, {1, 1}, {2, -1}};
+    for (const auto& cell : walk) {
+        Press(editor, VK_TAB);
+        ASSERT_TRUE(editor->Editor);
+        EXPECT_EQ(std::make_pair(editor->Column, editor->Line), cell);
+    }
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"old text", "other"}));
+    TypeInto(editor, "new text");
+    Press(editor, VK_RETURN, true, true);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"new text", "other"}));
+    EXPECT_EQ(view->CurRow, 0);
+    JournalDisplayOptions = saved;
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+TEST_F(JournalWindowTest, ANewDateMovesTheRowToThatDatesEndUnlessItWasClosed)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "moving").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 3, {{"50", "51", 100}}, "there").get()), kInsertOk);
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    auto setDate = [&](DayNumber date) {
+        TableViewGoTo(view, 1, 0);
+        Command(view, cmJournalOpen);
+        ASSERT_TRUE(editor->Editor);
+        editor->DestroyControl();
+        static_cast<TWordItem*>(editor->RecordEdit->Items[0])->Value = std::uint16_t(date);
+        editor->ChangesPending = true;
+        editor->CommitRow(false, true);
+    };
+    static DayNumber closed;
+    closed = day + 1;
+    JournalHost.ClosedPeriodDate = [](DayNumber& date) {
+        date = closed;
+        return true;
+    };
+    // From the closed period nothing moves: the row is not even edited.
+    TableViewGoTo(view, 1, 0);
+    Command(view, cmJournalOpen);
+    EXPECT_FALSE(editor->Editor);
+
+    closed = day;
+    setDate(day + 3);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"there|0", "moving|1"}));
+    EXPECT_EQ(view->CurRow, 1);
+
+    // Back into the closed period: refused by the new date, nothing written.
+    closed = day + 2;
+    db_test::Boxes.clear();
+    TableViewGoTo(view, 1, 1);
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(editor->Editor);
+    editor->DestroyControl();
+    static_cast<TWordItem*>(editor->RecordEdit->Items[0])->Value = std::uint16_t(day);
+    editor->ChangesPending = true;
+    editor->CommitRow(false, true);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_NE(db_test::Boxes[0].Text.find(LoadResString(15179).Str()), std::string::npos);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"there|0", "moving|1"}));
+}
+
+namespace {
+
+std::string g_hookIni;
+void HookIni(ShortStr& name) { name = ShortStr(g_hookIni); }
+std::vector<int> g_asked, g_told;
+
+bool ParseRow(TScriptContext* module, void* block)
+{
+    long double x = 0;
+    if (!ExpectParenNumber(module, x))
+        return false;
+    std::memcpy(block, &x, 10);
+    return true;
+}
+long double RowOf(void* block)
+{
+    long double x = 0;
+    std::memcpy(&x, block, 10);
+    return x;
+}
+// DelOperDlg: the script keeps the second row's transaction.
+bool KeepSecond(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_asked.push_back(int(RowOf(block)));
+    value.SetLogical(RowOf(block) == 2);
+    type = TypeLogical;
+    return true;
+}
+// DelOper: told of a row that goes.
+bool Told(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_told.push_back(int(RowOf(block)));
+    value.SetLogical(true);
+    type = TypeLogical;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, AHookThatHandlesADeletionKeepsItsTransaction)
+{
+    for (const char* text : {"a", "b", "c"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    g_hookIni = std::string(temp) + "lv_journal_hooks.ini";
+    DeleteFileA(g_hookIni.c_str());
+    auto savedQuery = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = HookIni;
+    InstallScriptRunServices();
+    auto* table = new TBuiltinList;
+    TArgumentForm form;
+    form.ParseConstants = ParseRow;
+    form.BlockSize = 10;
+    ASSERT_TRUE(RegisterArgumentForm(9, form));
+    table->AddItem(TBuiltinDescriptor::Create("KEEPSECOND", nullptr, KeepSecond, FormById(9), TypeLogical, 90, 0));
+    table->AddItem(TBuiltinDescriptor::Create("TOLD", nullptr, Told, FormById(9), TypeLogical, 91, 0));
+    BuiltinFunctions = table;
+    LoadAppHookTable();
+    for (auto [hook, routine] : {std::pair{HookDelOperDlg, "KEEPSECOND"}, std::pair{HookDelOper, "TOLD"}})
+        IniWriteString(ShortStr(g_hookIni), "AppFunctions", FindAppHook(hook)->Key, ShortStr(routine));
+    LoadAppHookTable();
+    g_asked.clear();
+    g_told.clear();
+
+    TJournalView* view = Open();
+    TableViewSelectAll(view);
+    db_test::BoxAnswers = {IDYES};
+    Command(view, cmDeleteSelection);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"b"});
+    EXPECT_EQ(g_asked, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(g_told, (std::vector<int>{1, 3}));  // never the kept one
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+
+    UnloadAppHooks();
+    BuiltinFunctions = nullptr;
+    DisposeObject(table);
+    FreeArgumentForms();
+    AppPrivateIniNameQuery = savedQuery;
+    DeleteFileA(g_hookIni.c_str());
+}
+
+TEST_F(JournalWindowTest, ThePaneFollowsTheJournalAndRemovesPostingsWithOneQuestion)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "one").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "52", 250}, {"52", "50", -5}}, "three").get()),
+              kInsertOk);
+    paneRows = 3;
+    TJournalView* view = Open();
+    auto* pane = static_cast<TPostingsView*>(window->LowerView);
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(view->Postings, pane);
+    EXPECT_EQ(pane->RowCount(), 3);  // the journal opened on its last row
+    TableViewGoTo(view, 0, 0);
+    EXPECT_EQ(pane->RowCount(), 1);
+    TableViewGoTo(view, 0, 1);
+    ASSERT_EQ(pane->RowCount(), 3);
+    EXPECT_EQ(Cell(pane, 0, 1), "51");
+    EXPECT_EQ(Cell(pane, 3, 1), FormatMoney(250).Str());
+    const std::vector<std::string> status = pane->StatusItems();
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_EQ(status[0], LoadResString(14227).Str() + ": " + FormatMoneyWidth(23, 345).Str());
+    TStringValueNode* row = pane->RowItems(2);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(static_cast<TStringValueNode*>(row->Next->Next->Next)->Value & tcRed);  // the negative sum
+    TListNode* list = row;
+    ListFreeAll(list);
+
+    // Two of three, one question; the transaction is written at once.
+    TableViewGoTo(pane, 0, 0);
+    pane->AnchorRow = 0;
+    pane->EndRow = 1;
+    pane->AnchorColumn = 0;
+    pane->EndColumn = 0;
+    db_test::BoxAnswers = {IDYES};
+    ExecuteCommand(pane, cmDeleteSelection, true);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14249), "2").Str());
+    EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY DEBIT"), (std::vector<std::string>{"50|51", "52|50"}));
+    EXPECT_EQ(pane->RowCount(), 1);
+}
+
+namespace {
+
+// Pumps until the window shows on the screen (X maps it late), with a limit.
+void ShowOnScreen(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r{};
+    GetWindowRect(window, &r);
+    HDC screen = GetDC(nullptr);
+    for (int i = 0; i < 2000 && (i < 20 || GetPixel(screen, (r.left + r.right) / 2, r.top + 40) == RGB(0, 0, 0)); ++i) {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    ReleaseDC(nullptr, screen);
+}
+
+}  // namespace
+
+TEST_F(JournalWindowTest, Screenshots)
+{
+    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "LV_SCREENSHOT_DIR not set";
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 150000}, {"51", "52", 2500}},
+                                         "\xCF\xEE\xF1\xF2\xE0\xE2\xEA\xE0 \xF2\xEE\xE2\xE0\xF0\xE0").get()),
+              kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 1, {{"52", "50", -700}}, "\xC2\xEE\xE7\xE2\xF0\xE0\xF2").get()),
+              kInsertOk);
+    paneRows = 3;
+    TJournalView* view = Open();
+    ShowOnScreen(host->HWnd);
+    SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_window.bmp");
+    TableViewGoTo(view, 0, 0);
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(view->CellEditor->Editor);
+    Press(view->CellEditor, VK_TAB);
+    Press(view->CellEditor, VK_TAB);
+    TypeInto(view->CellEditor, "\xCD\xEE\xE2\xFB\xE9 \xF2\xE5\xEA\xF1\xF2");
+    EXPECT_EQ(static_cast<TPostingsView*>(window->LowerView)->RowCount(), 2);
+    ShowOnScreen(host->HWnd);
+    SaveWindowPicture(host->HWnd, std::string(folder) + "/journal_in_place.bmp");
+    Press(view->CellEditor, VK_ESCAPE);
+}
+
+namespace {
+
+class PostingsInPlace : public JournalWindowTest {
+ protected:
+  void SetUp() override
+  {
+      JournalWindowTest::SetUp();
+      chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
+      ASSERT_TRUE(chart->Construct());
+      TAccountRecord cash("50", 1, "cash"), none("00", 0, "off"), stock("10", 1 | kAccountQuantities, "stock");
+      stock.Unit = "kg";
+      for (TAccountRecord* account : {&cash, &none, &stock})
+          ASSERT_TRUE(AddAccountWithParents(*chart, *account));
+      PlScetTable = chart.get();
+      FieldHelpers.FindAccount = FindAccountForField;
+      ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "10", 100}}, "goods").get()), kInsertOk);
+      paneRows = 3;
+      view = Open();
+      pane = static_cast<TPostingsView*>(window->LowerView);
+  }
+  void TearDown() override
+  {
+      FieldHelpers.FindAccount = nullptr;
+      PlScetTable = nullptr;
+      DisposeObject(host);
+      chart.reset();
+      JournalWindowTest::TearDown();
+  }
+  // A new posting typed field by field (Tab between them), stored by Ctrl+Enter.
+  void AddPosting(const std::vector<std::string>& fields)
+  {
+      ExecuteCommand(pane, cmJournalNew, true);
+      TViewCellEditor* editor = pane->CellEditor;
+      ASSERT_TRUE(editor->Editor);
+      for (size_t i = 0; i < fields.size(); ++i) {
+          if (i)
+              Press(editor, VK_TAB);
+          if (!fields[i].empty())
+              TypeInto(editor, fields[i]);
+      }
+      Press(editor, VK_RETURN, true, true);
+  }
+  std::unique_ptr<TPlScetTable> chart;
+  TJournalView* view = nullptr;
+  TPostingsView* pane = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PostingsInPlace, QuantityAndPriceGiveTheSumAndAnIncompatiblePairIsRefused)
+{
+    ASSERT_EQ(pane->RowCount(), 1);
+    AddPosting({"10", "50", "3", "2.5"});
+    EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+    ASSERT_EQ(pane->RowCount(), 2);
+    EXPECT_EQ(pane->PostingAt(1)->Sum, 750);
+    EXPECT_DOUBLE_EQ(pane->PostingAt(1)->Quantity, 3);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
+
+    // A type-0 account against a typed one: refused with 14208, nothing written.
+    AddPosting({"00", "50", "", "", "5"});
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort2(LoadResString(14208), "00", "50").Str());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
+    pane->CellEditor->End();
+}
