@@ -304,3 +304,4 @@ TEST_F(ChartModesTest, Screenshots) {
   });
   SelectAccountDialog(host, ShortStr(Utf8ToAnsi("Выбор счёта")), code, 0);
 }
+

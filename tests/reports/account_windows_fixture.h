@@ -27,6 +27,8 @@ inline TWindow* PrepareAccountWindowTest(const std::string& folder, int width) {
   TTableView::SettingsFile = folder + "\\views.ini";
   auto* host = new TWindow(nullptr, "host");
   host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  host->X = 10;
+  host->Y = 10;
   host->W = width;
   host->H = 300;
   if (!host->CreateHandle()) {
