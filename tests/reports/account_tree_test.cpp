@@ -292,7 +292,7 @@ TEST_F(ChartModesTest, Screenshots) {
   for (uint8_t mode : {kChartMode, kOpeningBalancesMode}) {
     TChartOfAccountsView* view = MakeChart("", mode);
     for (int i = 0; i < 5; ++i) Repaint(view);
-    SavePicture(host->HWnd, std::string(shots) + "\\chart_mode" + std::to_string(mode) + ".bmp");
+    SaveWindowPicture(host->HWnd, std::string(shots) + "\\chart_mode" + std::to_string(mode) + ".bmp");
     DestroyWindow(view->HWnd);
   }
   ShortStr code("60/1");
@@ -300,7 +300,7 @@ TEST_F(ChartModesTest, Screenshots) {
     for (int i = 0; i < 5; ++i) PumpMessages();
     RedrawWindow(dialog.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpMessages();
-    SavePicture(dialog.HWnd, std::string(shots) + "\\account_chooser.bmp");
+    SaveWindowPicture(dialog.HWnd, std::string(shots) + "\\account_chooser.bmp");
   });
   SelectAccountDialog(host, ShortStr(Utf8ToAnsi("Выбор счёта")), code, 0);
 }

@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <vector>
 #include <string>
 
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "outside/lvlocale/lvlocale.h"
 #include "reports/row_source_view.h"
+#include "tests/ui/window_picture.h"
 
 inline void PumpMessages() {
   MSG msg{};
@@ -50,34 +49,6 @@ inline void TypeText(TTableView* view, const std::string& ansi) {
 inline void Repaint(TTableView* view) {
   RedrawWindow(view->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   PumpMessages();
-}
-
-// The window as the screen shows it, as a 24-bit BMP file.
-inline void SavePicture(HWND window, const std::string& path) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  BITMAPINFOHEADER info{sizeof info, w, h, 1, 24};
-  int stride = (w * 3 + 3) & ~3;
-  std::vector<char> pixels(size_t(stride) * size_t(h));
-  GetDIBits(memory, bitmap, 0, UINT(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = DWORD(file.bfOffBits + pixels.size());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&file), sizeof file);
-  out.write(reinterpret_cast<const char*>(&info), sizeof info);
-  out.write(pixels.data(), std::streamsize(pixels.size()));
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
 }
 
 class DemoList {

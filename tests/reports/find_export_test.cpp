@@ -278,7 +278,7 @@ TEST(Screenshots, DemoListWithCyrillicRows) {
   PressKey(list.View, VK_DOWN);
   PressKey(list.View, VK_DOWN, true);
   for (int i = 0; i < 10; ++i) Repaint(list.View);
-  SavePicture(list.Host->HWnd, std::string(folder) + "\\tableview_demo.bmp");
+  SaveWindowPicture(list.Host->HWnd, std::string(folder) + "\\tableview_demo.bmp");
 }
 
 }  // namespace

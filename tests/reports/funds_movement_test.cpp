@@ -163,5 +163,5 @@ TEST_F(FundsMovementTest, Screenshot) {
   if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
   TFundsMovementView* view = Open("50");
   for (int i = 0; i < 5; ++i) Repaint(view);
-  SavePicture(host->HWnd, std::string(shots) + "\\funds_movement.bmp");
+  SaveWindowPicture(host->HWnd, std::string(shots) + "\\funds_movement.bmp");
 }

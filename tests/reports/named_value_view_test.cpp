@@ -206,5 +206,5 @@ TEST_F(NamedValueTest, Screenshot) {
   ASSERT_TRUE(SetRequisite("LONG", std::string(120, 'W'), Utf8ToAnsi("длинное значение")));
   TableViewReload(view);
   for (int i = 0; i < 5; ++i) Repaint(view);
-  SavePicture(host->HWnd, std::string(shots) + "\\requisites.bmp");
+  SaveWindowPicture(host->HWnd, std::string(shots) + "\\requisites.bmp");
 }
