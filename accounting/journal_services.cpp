@@ -3,12 +3,14 @@
 
 #include "ui/service_pending.h"
 
-TWindowBase* OpenChartOfAccountsWindow(const ShortStr&, bool, bool) {
+TWindowBase* OpenChartOfAccountsWindow(const ShortStr& root, bool, bool) {
+  if (AccountingWindowHooks.OpenChart) return AccountingWindowHooks.OpenChart(root, 0);
   ShowServicePending();
   return nullptr;
 }
 
-TWindowBase* OpenOpeningBalancesWindow(const ShortStr&, bool, bool) {
+TWindowBase* OpenOpeningBalancesWindow(const ShortStr& root, bool, bool) {
+  if (AccountingWindowHooks.OpenChart) return AccountingWindowHooks.OpenChart(root, 1);
   ShowServicePending();
   return nullptr;
 }
@@ -30,12 +32,15 @@ void OpenDefinitionsWindow() {
 }
 
 TWindowBase* FundsMovementCommand() {
+  if (AccountingWindowHooks.AskFundsMovement) return AccountingWindowHooks.AskFundsMovement();
   ShowServicePending();
   return nullptr;
 }
 
-TWindowBase* OpenFundsMovementWindow(const ShortStr&, const ShortStr&, const ShortStr&, DayNumber, DayNumber, uint8_t,
-                                     uint8_t) {
+TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& correspondent, const ShortStr&,
+                                     DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2) {
+  if (AccountingWindowHooks.OpenFundsMovement)
+    return AccountingWindowHooks.OpenFundsMovement(account, correspondent, first, last, flag1, flag2);
   ShowServicePending();
   return nullptr;
 }

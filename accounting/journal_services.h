@@ -17,8 +17,8 @@ TWindowBase* OpenOpeningBalancesWindow(const ShortStr& text, bool flag1, bool fl
 void OpenRequisitesWindow();
 void OpenDefinitionsWindow();
 TWindowBase* FundsMovementCommand();
-// The funds movement of an account (or of a pair) over a period; nil when
-// it did not open.
+// The funds movement of an account (or of the account and a correspondent
+// branch, the second code) over a period; nil when it did not open.
 TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
                                      DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2);
 bool MoveTransactionsDialog();
@@ -28,5 +28,11 @@ bool MoveTransactionsDialog();
 struct TAccountingWindowHooks {
   void (*OpenRequisites)() = nullptr;
   void (*OpenDefinitions)() = nullptr;
+  TWindowBase* (*AskFundsMovement)() = nullptr;
+  // mode 0 the chart, 1 the opening balances.
+  TWindowBase* (*OpenChart)(const ShortStr& root, uint8_t mode) = nullptr;
+  // The account (or, without one, the correspondent) over [first, last].
+  TWindowBase* (*OpenFundsMovement)(const ShortStr& account, const ShortStr& correspondent, DayNumber first,
+                                    DayNumber last, uint8_t ownFilter, uint8_t ignoreJournalNotice) = nullptr;
 };
 extern TAccountingWindowHooks AccountingWindowHooks;

@@ -7,6 +7,7 @@
 // BindScriptSystemServices.
 #include "app/framework_bindings.h"
 
+#include "accounting/journal_services.h"
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
@@ -15,14 +16,17 @@
 #include "app/data_folders.h"
 #include "app/editor_bindings.h"
 #include "app/env_plugin.h"
+#include "app/funds_movement_command.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/reporting_periods.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/user_rights.h"
 #include "blanks/model/blank_xml_file.h"
 #include "reports/account_window_bindings.h"
+#include "reports/chart_of_accounts_view.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
@@ -102,5 +106,7 @@ void BindFrameworkServices() {
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
     BindAccountWindows();
     ResolveBlankTarget = ResolveImportedBlank;
+    AccountingWindowHooks.AskFundsMovement = AskFundsMovement;
+    ChartWorkingPeriod = GetCurrentPeriod;
     BindScriptSystemServices();
 }

@@ -5,7 +5,9 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
 #include "accounting/program_tables.h"
+#include "core/app_ini.h"
 #include "reports/account_tree_view.h"
+#include "reports/chart_of_accounts_view.h"
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/select_dialog.h"
@@ -29,12 +31,18 @@ class TAccountChooser : public TSelectDialog {
 
   ShortStr* Chosen;
   bool RequireLeaf;
-  TAccountTreePage* Page = nullptr;
+  TTableWindow* Page = nullptr;
+  TAccountTreeView* Tree() const { return Page != nullptr ? dynamic_cast<TAccountTreeView*>(Page->View) : nullptr; }
 
   TWindow* MakeList(void* argument) override {
     const auto& request = *static_cast<const TChooserRequest*>(argument);
-    TAccountTreeOptions options;
-    Page = CreateAccountTreePage(this, options, uint16_t(request.Options | kTreeCreateUnloaded));
+    const int wanted = AppIniReadInt(ShortStr("ScetSelDlg"), ShortStr("SelType"), 0);
+    const uint8_t mode = wanted == kOpeningBalancesMode || wanted == kBalancesMode ? uint8_t(wanted) : kChartMode;
+    const uint16_t levelWord = uint16_t(request.Options | kTreeCreateUnloaded);
+    Page = TTableWindow::CreateEmbedded<TMadeTableWindow>(this, nullptr, [mode, levelWord](TTableWindow& list, void*) {
+      return static_cast<TTableView*>(new (std::nothrow)
+                                          TChartOfAccountsView(&list, TAccountTreeOptions{}, mode, kChooserRows, levelWord));
+    });
     return Page;
   }
 
@@ -43,7 +51,7 @@ class TAccountChooser : public TSelectDialog {
 
   void SetupControls() override {
     TSelectDialog::SetupControls();
-    TAccountTreeView* view = Page != nullptr ? Page->Tree() : nullptr;
+    TAccountTreeView* view = Tree();
     if (view == nullptr) return;
     TableViewReload(view);
     const auto& request = *static_cast<const TChooserRequest*>(Argument);
@@ -52,7 +60,7 @@ class TAccountChooser : public TSelectDialog {
 
   bool CanClose() override {
     if (!TSelectDialog::CanClose()) return false;
-    TAccountTreeView* view = Page != nullptr ? Page->Tree() : nullptr;
+    TAccountTreeView* view = Tree();
     auto account = view != nullptr ? AccountTreeCurrentAccount(view) : nullptr;
     if (!account) return false;
     if (RequireLeaf && AccountIsGroup(*account)) return false;

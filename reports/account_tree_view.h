@@ -97,6 +97,10 @@ class TAccountTreeView : public TReportWindow, public TAccountListSource {
 
   const TAccountRow* RowAt(int row) const;
 
+ protected:
+  // Takes back the code of the levels the table view left.
+  void TakeBackLeftLevels();
+
  private:
   // The code and at-top flag of every level entered, oldest first: the
   // table view may leave levels by itself (Escape), so each load takes
@@ -106,7 +110,6 @@ class TAccountTreeView : public TReportWindow, public TAccountListSource {
     bool AtTop;
   };
   std::vector<TEntered> entered_;
-  void TakeBackLeftLevels();
 };
 
 bool AccountTreeFill(TAccountTreeView* view);

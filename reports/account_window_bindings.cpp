@@ -2,6 +2,8 @@
 
 #include "accounting/journal_services.h"
 #include "reports/account_chooser.h"
+#include "reports/chart_of_accounts_view.h"
+#include "reports/funds_movement_view.h"
 #include "reports/named_value_view.h"
 #include "ui/dialog.h"
 #include "ui/field_services.h"
@@ -12,6 +14,18 @@ bool SelectAccountForField(TDialog* dialog, const ShortStr& title, ShortStr& cod
   return SelectAccountDialog(dialog, title, code, 0, requireLeaf);
 }
 
+TWindowBase* OpenFundsMovement(const ShortStr& account, const ShortStr& correspondent, DayNumber first,
+                               DayNumber last, uint8_t ownFilter, uint8_t ignoreJournalNotice) {
+  TFundsMovementParams params;
+  params.Account = account;
+  params.Correspondent = correspondent;
+  params.First = first;
+  params.After = DayNumber(last + 1);
+  params.OwnFilter = ownFilter;
+  params.IgnoreJournalNotice = ignoreJournalNotice;
+  return OpenFundsMovementView(params);
+}
+
 }  // namespace
 
 void BindAccountWindows() {
@@ -19,4 +33,6 @@ void BindAccountWindows() {
   FieldHelpers.FindAccount = FindAccountForField;
   AccountingWindowHooks.OpenRequisites = [] { OpenNamedValueWindow(true); };
   AccountingWindowHooks.OpenDefinitions = [] { OpenNamedValueWindow(false); };
+  AccountingWindowHooks.OpenFundsMovement = OpenFundsMovement;
+  AccountingWindowHooks.OpenChart = OpenChartWindow;
 }

@@ -17,6 +17,7 @@
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
+#include "core/global_memory_stream.h"
 #include "core/message_box.h"
 #include "reports/zo_form.h"
 #include "ui/input_fields.h"
@@ -532,4 +533,71 @@ TEST_F(ConfigFile, DeployIniGivesTheCommonAndInterfaceFolders) {
   EXPECT_EQ(out, "C:\\SHARED");
   DeleteFileA(ini.c_str());
   RemoveDirectoryA(folder.c_str());
+}
+
+// The funds movement settings record alone, in each stored form: a long
+// code survives the current form, a cut stream is refused with the record
+// unchanged, and mutated bytes never give a code longer than 50.
+TEST(FundsMovementSettings, EveryFormReadsAndRefusesWhatIsBroken) {
+  auto streamOf = [](const std::string& bytes) {
+    TBaseStream* stream = TGlobalMemoryStream::Init(0, 256);
+    stream->Write(bytes.data(), uint16_t(bytes.size()));
+    stream->Seek(0);
+    return stream;
+  };
+  auto bytesOf = [](TBaseStream& stream) {
+    std::string bytes(size_t(stream.Size()), '\0');
+    stream.Seek(0);
+    stream.Read(bytes.data(), uint16_t(bytes.size()));
+    return bytes;
+  };
+  const std::string longCode = "62/01/" + std::string(44, 'X');
+  TFundsMovementSettings written;
+  written.Record.First = 9000;
+  written.Record.Last = 9031;
+  written.SetAccountCode(ShortStr(longCode));
+  TBaseStream* out = TGlobalMemoryStream::Init(0, 256);
+  ASSERT_TRUE(written.StoreToStream(*out));
+  const std::string current = bytesOf(*out);
+  DisposeObject(out);
+  // Version 5: the two days, the code in 14 bytes, 32 more; version 3: the code.
+  std::string v5 = std::string("\x28\x23\x47\x23", 4) + std::string("\x05" "62/01", 6) + std::string(8, '\0') +
+                   std::string(32, '\x11');
+  std::string v3 = std::string("\x05" "62/01", 6);
+  const struct {
+    int Version;
+    std::string Bytes;
+    std::string Code;
+  } forms[] = {{6, current, longCode}, {5, v5, "62/01"}, {3, v3, "62/01"}};
+  for (const auto& form : forms) {
+    TFundsMovementSettings read;
+    TBaseStream* in = streamOf(form.Bytes);
+    EXPECT_TRUE(read.LoadFromStream(*in, form.Version)) << form.Version;
+    DisposeObject(in);
+    EXPECT_EQ(read.AccountCode().Str(), form.Code) << form.Version;
+    if (form.Version == 6) {
+      EXPECT_EQ(read.Record.First, 9000);
+      EXPECT_EQ(read.Record.Last, 9031);
+    }
+    for (size_t length = 0; length < form.Bytes.size(); ++length) {
+      TFundsMovementSettings cut;
+      cut.SetAccountCode(ShortStr("kept"));
+      const TFundsMovementRecord before = cut.Record;
+      TBaseStream* part = streamOf(form.Bytes.substr(0, length));
+      EXPECT_FALSE(cut.LoadFromStream(*part, form.Version)) << form.Version << " cut at " << length;
+      DisposeObject(part);
+      EXPECT_EQ(std::memcmp(&cut.Record, &before, sizeof before), 0) << form.Version << " cut at " << length;
+    }
+    std::mt19937 random(77 + form.Version);
+    for (int round = 0; round < 200; ++round) {
+      std::string data = form.Bytes;
+      for (int flips = 0; flips < 3; ++flips) data[random() % data.size()] = char(random() & 0xFF);
+      TFundsMovementSettings mutated;
+      TBaseStream* in2 = streamOf(data);
+      mutated.LoadFromStream(*in2, form.Version);
+      DisposeObject(in2);
+      EXPECT_LE(mutated.AccountCode().Length(), 50);
+      EXPECT_LE(mutated.Record.Code[0], 50);
+    }
+  }
 }

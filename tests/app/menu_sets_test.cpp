@@ -456,14 +456,14 @@ TEST(MenuActions, AccountWindowsAreOpenedOnlyByTheirNames) {
   EXPECT_FALSE(OpenAccountWindowByName(ShortStr("unknown"), ShortStr("50")));
   EXPECT_FALSE(OpenAccountWindowByName(ShortStr(""), ShortStr("50")));
   EXPECT_TRUE(Boxes.empty());
-  // The chart of accounts by its name in other case and with blanks; the
-  // window itself is still to come.
+  // The chart of accounts by its name in other case and with blanks: it
+  // is the chart window's opener that answers (here, without an open data
+  // folder, no window), not the notice of a missing window.
   ASSERT_FALSE(LoadResString(14373).Empty());
   std::string name = "  " + LoadResString(14373).Str() + " ";
   CharLowerBuffA(name.data(), DWORD(name.size()));
   EXPECT_FALSE(OpenAccountWindowByName(ShortStr(name), ShortStr("50")));
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], LoadResString(kTextServicePending).Str());
+  for (const std::string& box : Boxes) EXPECT_NE(box, LoadResString(kTextServicePending).Str());
   BoxFunction = saved;
 }
 

@@ -11,29 +11,15 @@
 #include "demo_list_fixture.h"
 #include "reports/account_chooser.h"
 #include "reports/account_tree_view.h"
+#include "reports/chart_of_accounts_view.h"
+#include "accounting/opening_balances.h"
+#include "accounting/user_table.h"
+#include "accounting/money.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
+#include "account_windows_fixture.h"
 #include "ui/select_dialog.h"
 
-namespace {
-
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count) {
-  const std::int32_t id = g_nextId;
-  g_nextId += count;
-  return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
-
-void LoadLocaleOnce() {
-  static bool loaded = false;
-  if (loaded) return;
-  LoadLibraryA(LVLOCALE_FILE_NAME);
-  InitLocaleModule();
-  loaded = true;
-}
-
-}  // namespace
 
 // A chart with groups three levels deep, numbers that sort as numbers, and
 // a host window for the views.
@@ -41,12 +27,8 @@ class AccountTreeTest : public db_test::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    LoadLocaleOnce();
-    g_nextId = 1;
-    TableIdServices = TTableIdServices{};
-    TableIdServices.AllocateEventId = &NextId;
-    TableIdServices.SaveEventResult = &KeepResult;
-    TTableView::SettingsFile = folder + "\\views.ini";
+    host = PrepareAccountWindowTest(folder, 500);
+    ASSERT_NE(host, nullptr);
     chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
     ASSERT_TRUE(chart->Construct());
     for (const char* code : {"8", "10", "41", "41/1", "41/1/1", "41/1/1/a", "41/2", "50", "60", "60/1"}) {
@@ -54,11 +36,6 @@ class AccountTreeTest : public db_test::DbTest {
       ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
     }
     PlScetTable = chart.get();
-    host = new TWindow(nullptr, "host");
-    host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    host->W = 500;
-    host->H = 300;
-    ASSERT_TRUE(host->CreateHandle());
   }
   void TearDown() override {
     delete host;
@@ -202,3 +179,129 @@ TEST_F(AccountTreeTest, FieldLookupTellsAccountsGroupsAndUnknownCodes) {
   } cases[] = {{"50", 1}, {"41/1", 2}, {"99", 0}, {"", 0}, {"41/", 0}};
   for (const auto& c : cases) EXPECT_EQ(FindAccountForField(ShortStr(c.Code)), c.Found) << c.Code;
 }
+
+// ---- the chart window's modes ----
+
+// The chart with opening balances and a logged-in user whose flags decide
+// which modes open.
+class ChartModesTest : public AccountTreeTest {
+ protected:
+  void SetUp() override {
+    AccountTreeTest::SetUp();
+    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(balances->Construct());
+    PlOstTable = balances.get();
+    users = std::make_unique<TUserTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(users->Construct());
+    users->CurrentUser = std::make_unique<TUserRecord>("tester");
+    users->CurrentUser->UserFlags = 16 | 8;
+    UsersTable = users.get();
+    // 50 active, 60 passive with a quantity sub-account, balanced but for 1.00.
+    for (auto [code, flags] : {std::pair{"50", 1}, {"60", 2 | kAccountGroup}, {"60/1", 2 | kAccountQuantities}}) {
+      TAccountRecord account(code, uint16_t(flags), code);
+      account.Unit = ShortStr("kg");
+      ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    }
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("50"), 10100, 0, false));
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("60/1"), -10000, 5, false));
+  }
+  void TearDown() override {
+    UsersTable = nullptr;
+    PlOstTable = nullptr;
+    users.reset();
+    balances.reset();
+    AccountTreeTest::TearDown();
+  }
+  TChartOfAccountsView* MakeChart(const char* code, uint8_t mode) {
+    TAccountTreeOptions options;
+    options.Code = ShortStr(code);
+    options.AtTop = *code == 0;
+    auto* view = new TChartOfAccountsView(host, options, mode, kChartWindowRows, 0);
+    view->W = 480;
+    view->H = 260;
+    EXPECT_TRUE(view->CreateHandle());
+    TableViewReload(view);
+    return view;
+  }
+  static std::vector<std::string> Header(TTableView* view) {
+    std::vector<std::string> texts;
+    TStringValueNode* list = view->RowItems(kHeaderRow);
+    for (TListNode* node = list; node; node = node->Next)
+      texts.push_back(ShortStr(HeapStrView(static_cast<TStringValueNode*>(node)->Text)).Str());
+    ListFreeAll(list);
+    return texts;
+  }
+  static std::string Cell(TTableView* view, int row, int column) {
+    TStringValueNode* list = view->RowItems(row);
+    std::string text;
+    int i = 0;
+    for (TListNode* node = list; node; node = node->Next, ++i)
+      if (i == column) text = ShortStr(HeapStrView(static_cast<TStringValueNode*>(node)->Text)).Str();
+    ListFreeAll(list);
+    return text;
+  }
+  std::unique_ptr<TPlOstTable> balances;
+  std::unique_ptr<TUserTable> users;
+};
+
+TEST_F(ChartModesTest, EachModeHasItsColumns) {
+  auto t = [](std::initializer_list<uint16_t> ids) {
+    std::vector<std::string> texts;
+    for (uint16_t id : ids) texts.push_back(LoadResString(id).Str());
+    return texts;
+  };
+  EXPECT_EQ(Header(MakeChart("", kChartMode)), t({14401, 14400, 14402, 14403}));
+  EXPECT_EQ(Header(MakeChart("60", kChartMode)), t({14401, 14400, 14402, 14403, 15216})) << "a quantity leaf";
+  EXPECT_EQ(Header(MakeChart("", kOpeningBalancesMode)), t({14401, 14400, 14002, 14003, 14402, 14403}));
+  EXPECT_EQ(Header(MakeChart("", kBalancesMode)), t({14401, 14400, 14002, 14003}));
+  EXPECT_EQ(std::string(MakeChart("", kBalancesMode)->SettingsSection()), "OstatTable");
+}
+
+// Below a passive account there is no debit column and the credit shows
+// the balance positive; at the top the difference shows when the balances
+// do not balance.
+TEST_F(ChartModesTest, OpeningBalancesBySideAndTheirDifference) {
+  TChartOfAccountsView* passive = MakeChart("60", kOpeningBalancesMode);
+  EXPECT_EQ(Header(passive).size(), 5u);
+  Choose(passive, "60/1");
+  EXPECT_EQ(Cell(passive, passive->CurRow, 2), FormatMoney(10000).Str());
+  TChartOfAccountsView* top = MakeChart("", kOpeningBalancesMode);
+  EXPECT_EQ(top->Difference, 100);
+  EXPECT_EQ(top->StatusItems().back(), LoadResString(14381).Str() + " " + FormatMoney(100).Str());
+  Choose(top, "60");
+  EXPECT_EQ(Cell(top, top->CurRow, 2), "") << "no debit for a passive group";
+  EXPECT_EQ(Cell(top, top->CurRow, 3), FormatMoney(10000).Str());
+}
+
+// Without the user's flags the balance modes fall back to the chart; the
+// chooser asked for opening balances shows the chart then.
+TEST_F(ChartModesTest, RefusedModesFallBackToTheChart) {
+  users->CurrentUser->UserFlags = 0;
+  EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->Mode, kChartMode);
+  EXPECT_EQ(MakeChart("", kBalancesMode)->Mode, kChartMode);
+  users->CurrentUser->UserFlags = 16;
+  EXPECT_EQ(MakeChart("", kOpeningBalancesMode)->Mode, kOpeningBalancesMode);
+  EXPECT_EQ(AccountWindowTitle(ShortStr("T"), ShortStr("50")).Str(),
+            "T " + LoadResString(15121).Str() + " 50 \"50\"");
+}
+
+// Pictures of the chart in modes 0 and 1 and of the chooser, for a look.
+TEST_F(ChartModesTest, Screenshots) {
+  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
+  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
+  for (uint8_t mode : {kChartMode, kOpeningBalancesMode}) {
+    TChartOfAccountsView* view = MakeChart("", mode);
+    for (int i = 0; i < 5; ++i) Repaint(view);
+    SaveWindowPicture(host->HWnd, std::string(shots) + "\\chart_mode" + std::to_string(mode) + ".bmp");
+    DestroyWindow(view->HWnd);
+  }
+  ShortStr code("60/1");
+  DialogAnswer answer(IDCANCEL, [&](TDialog& dialog) {
+    for (int i = 0; i < 5; ++i) PumpMessages();
+    RedrawWindow(dialog.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpMessages();
+    SaveWindowPicture(dialog.HWnd, std::string(shots) + "\\account_chooser.bmp");
+  });
+  SelectAccountDialog(host, ShortStr(Utf8ToAnsi("Выбор счёта")), code, 0);
+}
+

@@ -13,6 +13,7 @@
 #include "core/utf8_text_stream.h"
 #include "outside/lvlocale/lvlocale.h"
 #include "reports/row_source_view.h"
+#include "tests/ui/window_picture.h"
 
 inline void PumpMessages() {
   MSG msg{};

@@ -272,33 +272,6 @@ TEST(SheetBinding, AMissingLibraryAnswersMinusOneFromEveryCallInsideTheBracket) 
   SheetCallBracket = {};
 }
 
-void SavePicture(HWND window, const std::string& path) {
-  RECT r{};
-  GetWindowRect(window, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  BITMAPINFOHEADER info{sizeof info, w, h, 1, 24};
-  int stride = (w * 3 + 3) & ~3;
-  std::vector<char> pixels(size_t(stride) * size_t(h));
-  GetDIBits(memory, bitmap, 0, UINT(h), pixels.data(), reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = DWORD(file.bfOffBits + pixels.size());
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&file), sizeof file);
-  out.write(reinterpret_cast<const char*>(&info), sizeof info);
-  out.write(pixels.data(), std::streamsize(pixels.size()));
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-}
-
 TEST(Screenshots, DemoListWithCyrillicRows) {
   const char* folder = std::getenv("LV_SCREENSHOT_DIR");
   if (!folder || !*folder) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
@@ -307,7 +280,7 @@ TEST(Screenshots, DemoListWithCyrillicRows) {
   PressKey(list.View, VK_DOWN);
   PressKey(list.View, VK_DOWN, true);
   for (int i = 0; i < 10; ++i) Repaint(list.View);
-  SavePicture(list.Host->HWnd, std::string(folder) + "\\tableview_demo.bmp");
+  SaveWindowPicture(list.Host->HWnd, std::string(folder) + "\\tableview_demo.bmp");
 }
 
 }  // namespace

@@ -11,21 +11,10 @@
 #include "reports/named_value_view.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
+#include "account_windows_fixture.h"
 #include "ui/input_fields.h"
 
 namespace {
-
-std::int32_t g_nextId = 1;
-int g_writes = 0;
-std::int32_t NextId(const ShortStr&, std::int32_t count) {
-  const std::int32_t id = g_nextId;
-  g_nextId += count;
-  return id;
-}
-bool CountWrite(const ShortStr&, std::int32_t, std::uint16_t) {
-  ++g_writes;
-  return true;
-}
 
 std::string g_exchangeFile;
 bool AskTestFile(TWindowBase*, bool, bool, ShortStr& fileName) {
@@ -48,17 +37,8 @@ class NamedValueTest : public db_test::DbTest {
  protected:
   void SetUp() override {
     DbTest::SetUp();
-    static bool loaded = false;
-    if (!loaded) {
-      LoadLibraryA(LVLOCALE_FILE_NAME);
-      InitLocaleModule();
-      loaded = true;
-    }
-    g_nextId = 1;
-    TableIdServices = TTableIdServices{};
-    TableIdServices.AllocateEventId = &NextId;
-    TableIdServices.SaveEventResult = &CountWrite;
-    TTableView::SettingsFile = folder + "\\views.ini";
+    host = PrepareAccountWindowTest(folder, 600);
+    ASSERT_NE(host, nullptr);
     requisites = std::make_unique<TRekvisitTable>(db, kTableCreateIfMissing);
     ASSERT_TRUE(requisites->Construct());
     definitions = std::make_unique<TOpredelTable>(db, kTableCreateIfMissing);
@@ -68,18 +48,13 @@ class NamedValueTest : public db_test::DbTest {
     ASSERT_TRUE(SetRequisite("INN", "7701234567", Utf8ToAnsi("ИНН")));
     ASSERT_TRUE(SetRequisite("BOSS", Utf8ToAnsi("Иванов"), ""));
     ASSERT_TRUE(SetDefinition("RATE", "", ValueBuffer{}, 0));
-    host = new TWindow(nullptr, "host");
-    host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    host->W = 600;
-    host->H = 300;
-    ASSERT_TRUE(host->CreateHandle());
     view = new TNamedValueView(host, true);
     view->W = 580;
     view->H = 260;
     ASSERT_TRUE(view->CreateHandle());
     TableViewReload(view);
     SetFocus(view->HWnd);
-    g_writes = 0;
+    journal_test::Outcomes.clear();
   }
   void TearDown() override {
     delete host;
@@ -96,6 +71,8 @@ class NamedValueTest : public db_test::DbTest {
     }
     return -1;
   }
+  // Every write of a record reports its outcome.
+  static int Writes() { return int(journal_test::Outcomes.size()); }
   std::unique_ptr<TRequisiteRecord> Requisite(const std::string& name) { return requisites->FindByName(name); }
 
   std::unique_ptr<TRekvisitTable> requisites;
@@ -118,12 +95,12 @@ TEST_F(NamedValueTest, DialogsWriteOnlyWhatChanged) {
     ASSERT_TRUE(answer.Seen);
   }
   EXPECT_EQ(Requisite("INN")->Value.Str(), "7700000000");
-  EXPECT_EQ(g_writes, 1);
+  EXPECT_EQ(Writes(), 1);
   {
     DialogAnswer answer(IDOK, nullptr);
     PressKey(view, VK_RETURN);
   }
-  EXPECT_EQ(g_writes, 1) << "an unchanged value";
+  EXPECT_EQ(Writes(), 1) << "an unchanged value";
   {
     DialogAnswer answer(IDOK, [](TDialog& dialog) {
       auto fields = InputFields(dialog);
@@ -135,12 +112,12 @@ TEST_F(NamedValueTest, DialogsWriteOnlyWhatChanged) {
   }
   EXPECT_EQ(Requisite("INN")->Comment.Str(), "tax number");
   EXPECT_EQ(Requisite("INN")->Value.Str(), "7700000000");
-  EXPECT_EQ(g_writes, 2);
+  EXPECT_EQ(Writes(), 2);
   {
     DialogAnswer answer(IDOK, nullptr);
     PressKey(view, VK_F4);
   }
-  EXPECT_EQ(g_writes, 2) << "nothing changed in the full dialog";
+  EXPECT_EQ(Writes(), 2) << "nothing changed in the full dialog";
 }
 
 // A new requisite under a definition's name asks first: no stores nothing,
@@ -221,4 +198,13 @@ TEST_F(NamedValueTest, ExchangeFileRoundTrip) {
   db_test::Boxes.clear();
   EXPECT_EQ(snapshot(), before);
   AskNamedValueFile = saved;
+}
+
+TEST_F(NamedValueTest, Screenshot) {
+  const char* shots = std::getenv("LV_SCREENSHOT_DIR");
+  if (!shots || !*shots) GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(SetRequisite("LONG", std::string(120, 'W'), Utf8ToAnsi("длинное значение")));
+  TableViewReload(view);
+  for (int i = 0; i < 5; ++i) Repaint(view);
+  SaveWindowPicture(host->HWnd, std::string(shots) + "\\requisites.bmp");
 }

@@ -1,0 +1,215 @@
+#include "reports/chart_of_accounts_view.h"
+
+#include <algorithm>
+#include <new>
+
+#include "accounting/account_codes.h"
+#include "accounting/account_filter.h"
+#include "accounting/account_texts.h"
+#include "accounting/balance_cache.h"
+#include "accounting/balance_totals_cache.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/code_hierarchy.h"
+#include "accounting/program_tables.h"
+#include "accounting/turnover_data.h"
+#include "accounting/user_table.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "reports/table_window.h"
+#include "ui/dialog_utils.h"
+
+bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after) = nullptr;
+
+namespace {
+
+constexpr uint16_t kTextChartTitle = 14373, kTextOpeningTitle = 14014, kTextAccountWord = 15121;
+constexpr uint16_t kTextType = 14402, kTextQuantityKind = 14403, kTextUnit = 15216, kTextGroup = 14404;
+constexpr uint16_t kTextDebit = 14002, kTextCredit = 14003;
+constexpr uint16_t kTextDebitMore = 14381, kTextCreditMore = 14382, kTextNoQuantities = 14010;
+constexpr uint16_t kTypeTexts[4] = {14006, 14007, 14008, 14009};
+constexpr int32_t kHeader = tcCentre | tcPixels;
+constexpr int32_t kUserFlagOpeningBalances = 16, kUserFlagBalances = 8;
+
+std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+std::pair<std::string, int32_t> MoneyText(Money sum, int32_t flags) {
+  return {FormatMoney(sum).Str(), tcRight | flags | (sum < 0 ? tcRed : 0)};
+}
+
+}  // namespace
+
+uint8_t AllowedChartMode(int wanted) {
+  if (wanted == kOpeningBalancesMode && CurrentUserHasFlag(kUserFlagOpeningBalances)) return kOpeningBalancesMode;
+  if (wanted == kBalancesMode && CurrentUserHasFlag(kUserFlagBalances)) return kBalancesMode;
+  return kChartMode;
+}
+
+TChartOfAccountsView::TChartOfAccountsView(TWindowBase* parent, const TAccountTreeOptions& options, uint8_t mode,
+                                           uint8_t rowKind, uint16_t levelWord)
+    : TAccountTreeView(parent, options, levelWord, mode == kChartMode ? uint16_t(tvsBlocks | tvsAppendRow) : 0),
+      Mode(AllowedChartMode(mode)),
+      RowKind(rowKind) {}
+
+const char* TChartOfAccountsView::SettingsSection() {
+  return Mode == kOpeningBalancesMode ? "InitOstTable" : Mode == kBalancesMode ? "OstatTable" : "PlScetTable";
+}
+
+bool TChartOfAccountsView::BalanceOf(const TAccountRecord& account, Money& debit, Money& credit) {
+  debit = credit = 0;
+  if (Mode == kOpeningBalancesMode) {
+    TBalanceTotals totals;
+    if (!GetBalanceTotals(&account, totals)) return false;
+    debit = totals.DebitSum;
+    credit = totals.CreditSum;
+    return true;
+  }
+  TTurnoverRecord totals;
+  if (!BalanceCacheLookup(&account, totals)) return false;
+  debit = totals.ClosingDebit;
+  credit = totals.ClosingCredit;
+  return true;
+}
+
+int TChartOfAccountsView::RowFilter(TAccountRecord& account, TAccountRow& row) {
+  if (TableViewIsEmbedded(this) && AccountFilterIsOn() && !AccountMatchesFilter(GetAccountFilter(), account, PlOstTable))
+    return rfDrop;
+  TRowValues values;
+  values.Unit = account.Unit;
+  values.PriceType = account.PriceType;
+  if (Mode == kChartMode) {
+    if (AccountIsQuantityLeaf(account)) ShowUnit = true;
+  } else {
+    if (!BalanceOf(account, values.Debit, values.Credit)) return rfStop;
+    const int type = AccountType(account);
+    if (type != 2) MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(values.Debit)));
+    if (type != 1) MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(values.Credit)));
+    if (AtTop && type != 0) Difference += values.Debit - values.Credit;
+  }
+  Values[row.Code.Str()] = values;
+  return rfKeep;
+}
+
+bool TChartOfAccountsView::LoadData() {
+  TakeBackLeftLevels();
+  Difference = 0;
+  ShowUnit = false;
+  Values.clear();
+  MoneyWidth = std::max(TableViewTextWidth(this, LoadResString(kTextDebit)),
+                        TableViewTextWidth(this, LoadResString(kTextCredit)));
+  if (PlScetTable == nullptr) return false;
+  if (Mode == kOpeningBalancesMode) {
+    if (PlOstTable == nullptr || !BuildBalanceTotals(*PlScetTable, *PlOstTable)) return false;
+  } else if (Mode == kBalancesMode) {
+    DayNumber first = 0, after = 0;
+    if (ChartWorkingPeriod == nullptr || !ChartWorkingPeriod(first, after)) return false;
+    TTurnoverRecord all;
+    if (!GetAccountTurnover("", first, after, &all) || !BalanceCacheLoad(*PlScetTable)) return false;
+  }
+  TypeFilter = 3;
+  if (!AtTop && !CurrentCode.Empty())
+    if (auto root = FindAccountInTable(*PlScetTable, CurrentCode.View())) TypeFilter = uint8_t(AccountType(*root));
+  if (TypeFilter == 0) TypeFilter = 3;
+  const bool filled = TAccountTreeView::LoadData();
+  TypeWidth = TableViewTextWidth(this, LoadResString(kTextType));
+  for (uint16_t id : kTypeTexts) TypeWidth = std::max(TypeWidth, TableViewTextWidth(this, LoadResString(id)));
+  KindWidth = std::max(TableViewTextWidth(this, LoadResString(kTextQuantityKind)),
+                       TableViewTextWidth(this, LoadResString(kTextNoQuantities)));
+  UnitWidth = std::max(TableViewTextWidth(this, LoadResString(kTextUnit)), TableViewTextWidth(this, ShortStr("WWW")));
+  RegisterReportWindow(this);
+  return filled;
+}
+
+uint8_t TChartOfAccountsView::ColumnKind(int column) {
+  return Mode != kChartMode && (column == 2 || column == 3) ? 1 : TAccountTreeView::ColumnKind(column);
+}
+
+TStringValueNode* TChartOfAccountsView::RowItems(int row) {
+  TStringValueNode* base = TAccountTreeView::RowItems(row);
+  if (base == nullptr) return nullptr;
+  std::vector<std::pair<std::string, int32_t>> cells;
+  const bool typeColumns = Mode != kBalancesMode;
+  if (row == kHeaderRow) {
+    if (Mode != kChartMode) {
+      if (ShowsDebit()) cells.emplace_back(Text(kTextDebit), kHeader | MoneyWidth);
+      if (ShowsCredit()) cells.emplace_back(Text(kTextCredit), kHeader | MoneyWidth);
+    }
+    if (typeColumns) {
+      cells.emplace_back(Text(kTextType), kHeader | TypeWidth);
+      cells.emplace_back(Text(kTextQuantityKind), kHeader | KindWidth);
+      if (Mode == kChartMode && ShowUnit) cells.emplace_back(Text(kTextUnit), kHeader | UnitWidth);
+    }
+  } else {
+    const TAccountRow* item = RowAt(row);
+    if (item == nullptr) return base;
+    const TRowValues& values = Values[item->Code.Str()];
+    TAccountRecord account(item->Code.View(), item->Flags, item->Name.View());
+    account.Unit = values.Unit;
+    account.PriceType = values.PriceType;
+    const int32_t blue = item->Group ? tcBlue : 0;
+    if (Mode != kChartMode) {
+      const bool twoSided = AccountIsTwoSided(account);
+      const int type = AccountType(account);
+      if (ShowsDebit())
+        cells.push_back(twoSided || type == 1 ? MoneyText(values.Debit, blue) : std::pair{std::string(), 0});
+      if (ShowsCredit())
+        cells.push_back(twoSided || type == 2 ? MoneyText(values.Credit, blue) : std::pair{std::string(), 0});
+    }
+    if (typeColumns) {
+      cells.emplace_back(AccountTypeText(&account).Str(), blue);
+      cells.emplace_back(item->Group ? Text(kTextGroup) : QuantityKindText(&account).Str(), blue);
+      if (Mode == kChartMode && ShowUnit)
+        cells.emplace_back(AccountIsQuantityLeaf(account) ? values.Unit.Str() : std::string(), blue);
+    }
+  }
+  TListNode* head = base;
+  for (const auto& [text, value] : cells)
+    if (TListNode* node = NewStringValueNode(ShortStr(text), value, nullptr)) ListAppend(head, node);
+  return static_cast<TStringValueNode*>(head);
+}
+
+std::vector<std::string> TChartOfAccountsView::StatusItems() {
+  std::vector<std::string> items = TAccountTreeView::StatusItems();
+  if (Mode == kOpeningBalancesMode && Difference != 0)
+    items.push_back(Text(Difference > 0 ? kTextDebitMore : kTextCreditMore) + " " +
+                    FormatMoney(Difference > 0 ? Difference : -Difference).Str());
+  return items;
+}
+
+ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& code) {
+  if (code.Empty()) return title;
+  std::string text = title.Str() + " " + Text(kTextAccountWord) + " " + code.Str();
+  if (PlScetTable != nullptr)
+    if (auto account = FindAccountInTable(*PlScetTable, code.View()))
+      text += " \"" + AccountNameOneLine(*account).Str() + "\"";
+  ShortStr out(text);
+  out.CutAt(127);
+  return out;
+}
+
+namespace {
+
+class TChartWindow : public TTableWindow {
+ public:
+  TChartWindow(TWindowBase* parent, uint8_t kind, const char* title, ShortStr root, uint8_t mode)
+      : TTableWindow(parent, kind, title), Root(std::move(root)), Mode(mode) {
+    Kind = mode == kOpeningBalancesMode ? kKindOpeningBalancesWindow : kKindChartWindow;
+    HelpIdValue = mode == kOpeningBalancesMode ? kHelpOpeningBalancesWindow : kHelpChartWindow;
+  }
+  ShortStr Root;
+  uint8_t Mode;
+  TTableView* MakeTableView(void*) override {
+    TAccountTreeOptions options;
+    options.Code = Root;
+    options.AtTop = Root.Empty();
+    return new (std::nothrow) TChartOfAccountsView(this, options, Mode, kChartWindowRows, 0);
+  }
+};
+
+}  // namespace
+
+TWindowBase* OpenChartWindow(const ShortStr& root, uint8_t mode) {
+  mode = AllowedChartMode(mode);
+  const ShortStr title = LoadResString(mode == kOpeningBalancesMode ? kTextOpeningTitle : kTextChartTitle);
+  auto* window = TTableWindow::CreateSimple<TChartWindow>(title.Str().c_str(), nullptr, root, mode);
+  return window != nullptr ? OpenWindow(window) : nullptr;
+}

@@ -1,0 +1,63 @@
+// The chart-of-accounts window in its three modes: the chart with each
+// account's type and quantity accounting (0), the opening balances (1) and
+// the balances at the end of the working period (2). A mode the user's
+// rights refuse falls back to the chart. The same view is the account
+// chooser's list.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "accounting/money.h"
+#include "core/day_number.h"
+#include "reports/account_tree_view.h"
+
+enum : uint8_t { kChartMode = 0, kOpeningBalancesMode = 1, kBalancesMode = 2 };
+// Row kinds: the chart window's view and the chooser's.
+inline constexpr uint8_t kChartWindowRows = 112, kChooserRows = 171;
+inline constexpr uint16_t kKindChartWindow = 76, kKindOpeningBalancesWindow = 77;
+inline constexpr int16_t kHelpChartWindow = 701, kHelpOpeningBalancesWindow = 702;
+
+// The working period the balances of mode 2 stand at; the shell fills it.
+extern bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after);
+
+// The mode the current user may see: 1 needs user flag 16, 2 flag 8.
+uint8_t AllowedChartMode(int wanted);
+
+class TChartOfAccountsView : public TAccountTreeView {
+ public:
+  TChartOfAccountsView(TWindowBase* parent, const TAccountTreeOptions& options, uint8_t mode, uint8_t rowKind,
+                       uint16_t levelWord);
+
+  uint8_t Mode;
+  uint8_t RowKind;
+  uint8_t TypeFilter = 3;  // of the level's account; 3 at the top
+  bool ShowUnit = false;
+  Money Difference = 0;    // modes 1 and 2 at the top: debit minus credit
+  int TypeWidth = 0, KindWidth = 0, MoneyWidth = 0, UnitWidth = 0;
+
+  int RowFilter(TAccountRecord& account, TAccountRow& row) override;
+  const char* SettingsSection() override;
+  TStringValueNode* RowItems(int row) override;
+  uint8_t ColumnKind(int column) override;
+  std::vector<std::string> StatusItems() override;
+  bool LoadData() override;
+
+  // The balance sides of an account in modes 1 and 2.
+  bool BalanceOf(const TAccountRecord& account, Money& debit, Money& credit);
+  bool ShowsDebit() const { return Mode == kBalancesMode || TypeFilter != 2; }
+  bool ShowsCredit() const { return Mode == kBalancesMode || TypeFilter != 1; }
+
+  struct TRowValues {
+    Money Debit = 0, Credit = 0;
+    ShortStr Unit;
+    uint8_t PriceType = 0;
+  };
+  std::map<std::string, TRowValues> Values;  // by code, for the shown rows
+};
+
+// "План счетов счёт 41 "Товары"": the code is given when it names the
+// account or its analytic owner.
+ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& code);
+TWindowBase* OpenChartWindow(const ShortStr& root, uint8_t mode);

@@ -1,0 +1,355 @@
+#include "reports/funds_movement_view.h"
+
+#include <algorithm>
+#include <new>
+
+#include "accounting/account_codes.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/code_hierarchy.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "core/app_ini.h"
+#include "core/date_text.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "reports/journal_actions.h"
+#include "reports/table_window.h"
+#include "ui/dialog_utils.h"
+#include "ui/message.h"
+#include "ui/service_pending.h"
+
+namespace {
+
+constexpr uint16_t kTextTitle = 14479, kTextByAccount = 14484, kTextWithCorrespondent = 14482;
+constexpr uint16_t kTextNumber = 14219, kTextDate = 14220, kTextComment = 14515, kTextCode = 14483;
+constexpr uint16_t kTextDebit = 14002, kTextCredit = 14003, kTextTurnover = 14475, kTextBalance = 14481;
+constexpr uint16_t kTextTotal = 14225, kTextOn = 14476, kTextFrom = 14487, kTextTo = 14488;
+constexpr uint16_t kTextFilterOn = 14241;
+constexpr uint16_t cmJournalChanged = 50010, cmRefresh = 50011;
+constexpr uint16_t kStyle = tvsBlocks | tvsTotalRow | tvsRowCursor | tvsVertLines | tvsHorzLines;
+constexpr int32_t kHeader = tcCentre | tcPixels;
+constexpr int kTitleLimit = 79;
+
+std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+std::string DateText(DayNumber day) {
+  ShortStr text;
+  DayNumberToDateText(day, text);
+  return text.Str();
+}
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find_first_of("\r\n"));
+  if (line.size() > 127) line.resize(127);
+  return line;
+}
+
+// A sum cell: right-aligned, red below zero; empty for no sum.
+std::pair<std::string, int32_t> MoneyCell(Money sum, int32_t flags, bool showZero = false) {
+  if (sum == 0 && !showZero) return {"", tcRight | flags};
+  return {FormatMoney(sum).Str(), tcRight | flags | (sum < 0 ? tcRed : 0)};
+}
+
+}  // namespace
+
+TFundsMovementView::TFundsMovementView(TWindowBase* parent, const TFundsMovementParams& params)
+    : TReportWindow(parent, kStyle), Params(params) {
+  TopicAccount = params.Account;
+  TopicSecondAccount = params.Correspondent;
+  TopicFirstDate = params.First;
+  TopicLastDate = DayNumber(params.After - 1);
+}
+
+const char* TFundsMovementView::SettingsSection() { return "DvizTable"; }
+
+int TFundsMovementView::RowCount() { return int(Movements.size()) + 2; }
+int TFundsMovementView::HeaderLineCount() { return 2; }
+int TFundsMovementView::FixedColumnCount() { return 2; }
+uint8_t TFundsMovementView::ColumnKind(int column) { return column >= 3 + int(TwoCodeColumns) ? 1 : 0; }
+
+const TFundsMovementRow* TFundsMovementView::MovementAt(int row) const {
+  return row >= 1 && size_t(row) <= Movements.size() ? &Movements[size_t(row - 1)] : nullptr;
+}
+
+TStringValueNode* TFundsMovementView::RowItems(int row) {
+  std::vector<std::pair<std::string, int32_t>> cells;
+  const int32_t money = tcPixels | std::max(MoneyWidth, 1);
+  if (row == kHeaderRow) {
+    cells.emplace_back(Text(kTextNumber), tcCentre | 7);
+    cells.emplace_back(Text(kTextDate), tcCentre | 10);
+    cells.emplace_back(Text(kTextComment), tcCentre | tcStretch | tcPixels | std::max(CommentWidth, 1));
+    if (TwoCodeColumns) {
+      cells.emplace_back(Text(kTextDebit), kHeader | std::max(CodeWidth, 1));
+      cells.emplace_back(Text(kTextCredit), kHeader | std::max(CodeWidth, 1));
+    } else {
+      cells.emplace_back(Text(kTextCode), kHeader | std::max(CodeWidth, 1));
+    }
+    cells.emplace_back(Text(kTextTurnover) + "\r" + Text(kTextDebit), kHeader | money);
+    cells.emplace_back(Text(kTextTurnover) + "\r" + Text(kTextCredit), kHeader | money);
+    if (ShowsDebitBalance()) cells.emplace_back(Text(kTextBalance) + "\r" + Text(kTextDebit), kHeader | money);
+    if (ShowsCreditBalance()) cells.emplace_back(Text(kTextBalance) + "\r" + Text(kTextCredit), kHeader | money);
+  } else if (row < 0 || row >= RowCount()) {
+    return nullptr;
+  } else {
+    const bool opening = row == 0, total = row == RowCount() - 1;
+    const TFundsMovementRow* item = MovementAt(row);
+    const int32_t blue = item == nullptr ? tcBlue : 0;
+    if (item != nullptr && !item->Continuation) {
+      cells.emplace_back(std::to_string(item->Sequence + 1), tcCentre);
+      cells.emplace_back(DateText(item->Date), 0);
+      cells.emplace_back(item->Comment.Str(), 0);
+    } else {
+      cells.emplace_back("", 0);
+      cells.emplace_back(total ? Text(kTextTotal) : "", total ? tcRight : 0);
+      cells.emplace_back("", 0);
+    }
+    const int32_t codeFlags = 0;
+    if (item != nullptr) {
+      cells.emplace_back(item->FirstCode.Str(), codeFlags | (IsAnalyticRootCode(item->FirstCode.View()) ? tcGreen : 0));
+      if (TwoCodeColumns)
+        cells.emplace_back(item->SecondCode.Str(),
+                           codeFlags | (IsAnalyticRootCode(item->SecondCode.View()) ? tcGreen : 0));
+      cells.push_back(MoneyCell(item->Debit, 0));
+      cells.push_back(MoneyCell(item->Credit, 0));
+      if (ShowsDebitBalance()) cells.push_back(MoneyCell(item->BalanceDebit, 0, true));
+      if (ShowsCreditBalance()) cells.push_back(MoneyCell(item->BalanceCredit, 0, true));
+    } else {
+      cells.emplace_back("", 0);
+      if (TwoCodeColumns) cells.emplace_back("", 0);
+      if (opening) {
+        cells.emplace_back("", 0);
+        // Next to the balances: the day they stand on.
+        if (ShowBalances)
+          cells.emplace_back(Text(kTextOn) + " " + DateText(Params.First), tcRight);
+        else
+          cells.emplace_back("", 0);
+        if (ShowsDebitBalance()) cells.push_back(MoneyCell(Totals.OpeningDebit, blue, true));
+        if (ShowsCreditBalance()) cells.push_back(MoneyCell(Totals.OpeningCredit, blue, true));
+      } else {
+        cells.push_back(MoneyCell(Totals.DebitTurnover, blue, true));
+        cells.push_back(MoneyCell(Totals.CreditTurnover, blue, true));
+        if (ShowsDebitBalance()) cells.push_back(MoneyCell(Totals.ClosingDebit, blue, true));
+        if (ShowsCreditBalance()) cells.push_back(MoneyCell(Totals.ClosingCredit, blue, true));
+      }
+    }
+  }
+  TListNode* list = nullptr;
+  for (size_t i = cells.size(); i-- > 0;)
+    if (TListNode* node = NewStringValueNode(ShortStr(cells[i].first), cells[i].second, list)) list = node;
+  return static_cast<TStringValueNode*>(list);
+}
+
+ShortStr TFundsMovementView::GetCaption() {
+  std::string caption = TReportWindow::GetCaption().Str();
+  caption += " " + Text(kTextFrom) + " " + DateText(Params.First) + " " + Text(kTextTo) + " " +
+             DateText(DayNumber(Params.After - 1));
+  ShortStr out(caption);
+  out.CutAt(127);
+  return out;
+}
+
+std::vector<std::string> TFundsMovementView::StatusItems() {
+  std::vector<std::string> items;
+  const TFundsMovementRow* item = MovementAt(CurRow);
+  if (item != nullptr) {
+    const TFundsMovementRow* first = item;
+    while (first->Continuation && first > Movements.data()) --first;
+    items.push_back(FirstLine(first->Comment.Str()));
+  }
+  items.push_back(Text(kTextFrom) + " " + DateText(Params.First) + " " + Text(kTextTo) + " " +
+                  DateText(DayNumber(Params.After - 1)));
+  if (JournalRestricted()) items.push_back(Text(kTextFilterOn));
+  items.push_back((item != nullptr ? std::to_string(CurRow) : std::string("-")) + "/" +
+                  std::to_string(Movements.size()));
+  return items;
+}
+
+bool TFundsMovementView::LoadData() {
+  Movements.clear();
+  Totals = TTurnoverRecord{};
+  Account = PlScetTable != nullptr ? FindAccountInTable(*PlScetTable, Params.Account.View()) : nullptr;
+  CodeWidth = TableViewTextWidth(this, LoadResString(kTextCode));
+  CommentWidth = TableViewTextWidth(this, LoadResString(kTextComment));
+  MoneyWidth = std::max(TableViewTextWidth(this, LoadResString(kTextCredit)),
+                        TableViewTextWidth(this, LoadResString(kTextTurnover)));
+  const ShortStr privateIni = GetAppPrivateIniName();
+  MayAdd = IniReadBool(privateIni, ShortStr("DvSred"), ShortStr("Add"), false);
+  MayDelete = IniReadBool(privateIni, ShortStr("DvSred"), ShortStr("Delete"), false);
+  if (!Account) {
+    RegisterReportWindow(this);
+    return true;
+  }
+  ShowBalances = Params.Correspondent.Empty();
+  TwoCodeColumns = AccountIsGroup(*Account);
+  SideFilter = uint8_t(AccountType(*Account));
+  if (ShowBalances)
+    MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, ShortStr(Text(kTextOn) + " " + DateText(Params.First))));
+
+  const bool group = TwoCodeColumns;
+  if (group) ChartCacheAcquire(*PlScetTable);
+  Money debitSum = 0, creditSum = 0;
+  int32_t lastSequence = -1;
+  TMovementScanRequest request;
+  request.FirstBranch = Params.Account.Str();
+  request.Callback = [&](TMovementEvent& event) {
+    const std::string_view debit = event.Debit->Code.View(), credit = event.Credit->Code.View();
+    if (!Params.Correspondent.Empty() && !AccountCodeInBranch(debit, Params.Correspondent.View()) &&
+        !AccountCodeInBranch(credit, Params.Correspondent.View()))
+      return true;
+    TFundsMovementRow row;
+    row.Transaction = event.Transaction->Id;
+    row.Sequence = event.Walked;
+    row.Continuation = event.Walked == lastSequence;
+    lastSequence = event.Walked;
+    if (event.Match & 1) {
+      row.Debit = event.Sum;
+      debitSum += event.Sum;
+    }
+    if (event.Match & 2) {
+      row.Credit = event.Sum;
+      creditSum += event.Sum;
+    }
+    if (TwoCodeColumns) {
+      row.FirstCode = event.Debit->Code;
+      row.SecondCode = event.Credit->Code;
+    } else {
+      row.FirstCode = (event.Match & 1) ? event.Credit->Code : event.Debit->Code;
+    }
+    if (ShowBalances) {
+      TTurnoverRecord running;
+      if (BuildTurnoverRecord(Account.get(), running, 0)) {
+        row.BalanceDebit = running.ClosingDebit;
+        row.BalanceCredit = running.ClosingCredit;
+      }
+    }
+    if (!row.Continuation) {
+      row.Date = event.Transaction->Date;
+      row.WorkPlace = event.Transaction->WorkPlace;
+      row.Comment = ShortStr(FirstLine(event.Transaction->Comment));
+      row.Document = event.Transaction->Document;
+      CommentWidth = std::max(CommentWidth, TableViewTextWidth(this, row.Comment));
+    }
+    CodeWidth = std::max({CodeWidth, TableViewTextWidth(this, row.FirstCode), TableViewTextWidth(this, row.SecondCode)});
+    Movements.push_back(std::move(row));
+    return true;
+  };
+  const bool walked = ComputeMovements(Params.First, Params.After, kMovementBalances, &request);
+  bool ok = walked && BuildTurnoverRecord(Account.get(), Totals, 0);
+  if (group) ChartCacheRelease(*PlScetTable);
+  if (!ok) {
+    Movements.clear();
+    Totals = TTurnoverRecord{};
+  }
+  // The totals are the rows' own sums (a correspondent branch takes only some).
+  Totals.DebitTurnover = debitSum;
+  Totals.CreditTurnover = creditSum;
+  for (Money value : {Totals.OpeningDebit, Totals.OpeningCredit, Totals.DebitTurnover, Totals.CreditTurnover,
+                      Totals.ClosingDebit, Totals.ClosingCredit})
+    MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(value)));
+  for (const TFundsMovementRow& row : Movements)
+    for (Money value : {row.Debit, row.Credit, row.BalanceDebit, row.BalanceCredit})
+      MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(value)));
+  RegisterReportWindow(this);
+  return ok;
+}
+
+std::vector<int32_t> TFundsMovementView::SelectedTransactions() {
+  std::vector<int32_t> ids;
+  TCellRange range{};
+  if (!TableViewSelection(this, range)) range.Top = range.Bottom = CurRow;
+  for (int row = range.Top; row <= range.Bottom; ++row)
+    if (const TFundsMovementRow* item = MovementAt(row))
+      if (std::find(ids.begin(), ids.end(), item->Transaction) == ids.end()) ids.push_back(item->Transaction);
+  return ids;
+}
+
+void TFundsMovementView::DoCommand(uint16_t& command) {
+  switch (command) {
+    case cmEditRow:
+    case cmOpenRow:
+      // The transaction dialogs come with the journal window.
+      if (MovementAt(CurRow) != nullptr) ShowServicePending();
+      break;
+    case cmNewRow:
+    case cmInsertRow:
+      if (MayAdd) ShowServicePending();
+      break;
+    case cmDeleteSelection:
+      if (MayDelete) {
+        const std::vector<int32_t> ids = SelectedTransactions();
+        // Several transactions are confirmed once for the block.
+        if (!ids.empty() && (ids.size() == 1 || ConfirmBlockDelete(this, ids.size())) &&
+            DeleteTransactions(this, ids, ids.size() > 1))
+          TableViewReload(this);
+      }
+      break;
+    case cmJournalChanged:
+      if (!Params.IgnoreJournalNotice) TableViewReload(this);
+      break;
+    case cmRefresh:
+      TableViewReload(this);
+      break;
+    default:
+      ReportWindowCommand(this, command);
+      return;
+  }
+  command = 0;
+}
+
+bool TFundsMovementView::CommandEnabled(uint16_t command) {
+  switch (command) {
+    case cmEditRow:
+    case cmOpenRow:
+    case cmJournalChanged:
+    case cmRefresh:
+    case cmPrint:
+    case cmPrintPreview:
+    case cmPrintNow:
+      return true;
+    case cmNewRow:
+    case cmInsertRow:
+      return MayAdd;
+    case cmDeleteSelection:
+      return MayDelete;
+    default:
+      return ReportWindowCommandEnabled(this, command);
+  }
+}
+
+ShortStr FundsMovementTitle(const ShortStr& account, const ShortStr& correspondent) {
+  std::string title = Text(kTextTitle);
+  if (!account.Empty()) {
+    title += " " + Text(kTextByAccount) + " " + account.Str();
+    if (!correspondent.Empty()) {
+      title += " " + Text(kTextWithCorrespondent) + " " + correspondent.Str();
+    } else if (PlScetTable != nullptr) {
+      if (auto record = FindAccountInTable(*PlScetTable, account.View()))
+        title += " \"" + AccountNameOneLine(*record).Str() + "\"";
+    }
+  }
+  ShortStr out(title);
+  out.CutAt(kTitleLimit);
+  return out;
+}
+
+namespace {
+
+class TFundsMovementWindow : public TTableWindow {
+ public:
+  TFundsMovementWindow(TWindowBase* parent, uint8_t kind, const char* title, const TFundsMovementParams& params)
+      : TTableWindow(parent, kind, title), Params(params) {
+    HelpIdValue = kHelpFundsMovement;
+  }
+  TFundsMovementParams Params;
+  TTableView* MakeTableView(void*) override { return new (std::nothrow) TFundsMovementView(this, Params); }
+};
+
+}  // namespace
+
+TWindowBase* OpenFundsMovementView(const TFundsMovementParams& params) {
+  TFundsMovementParams own = params;
+  if (own.Account.Empty()) std::swap(own.Account, own.Correspondent);
+  const ShortStr title = FundsMovementTitle(own.Account, own.Correspondent);
+  auto* window = TTableWindow::CreateSimple<TFundsMovementWindow>(title.Str().c_str(), nullptr, own);
+  return window != nullptr ? OpenWindowEx(window, true) : nullptr;
+}

@@ -1,0 +1,39 @@
+// What the account windows' tests share: the locale texts, record IDs from
+// the journal fixture's counter, views' settings in the test's folder and a
+// visible host window for the views.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "outside/lvlocale/lvlocale.h"
+#include "reports/table_view.h"
+#include "tests/accounting/journal_fixture.h"
+#include "ui/window.h"
+
+inline void LoadLocaleOnce() {
+  static bool loaded = false;
+  if (loaded) return;
+  LoadLibraryA(LVLOCALE_FILE_NAME);
+  InitLocaleModule();
+  loaded = true;
+}
+
+// Locale, ID counter and settings file; the host the caller deletes.
+inline TWindow* PrepareAccountWindowTest(const std::string& folder, int width) {
+  LoadLocaleOnce();
+  journal_test::InstallIdCounter();
+  TTableView::SettingsFile = folder + "\\views.ini";
+  auto* host = new TWindow(nullptr, "host");
+  host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  host->X = 10;
+  host->Y = 10;
+  host->W = width;
+  host->H = 300;
+  if (!host->CreateHandle()) {
+    delete host;
+    return nullptr;
+  }
+  return host;
+}
