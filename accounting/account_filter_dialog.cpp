@@ -51,7 +51,7 @@ bool TAccountFilterDialog::BuildControls() {
   TestGroups = TGridCheckBox::Create(this, Text(kTextTestGroups).c_str(), 2, 1);
   TGroupFrame* masks = TGroupFrame::Create(this, Text(kTextMasks).c_str(), 1, 2, 78, 7);
   if (!TestGroups || !masks || !AddControl(TestGroups, nullptr) || !AddControl(masks, nullptr)) return false;
-  CodeMask = AddMaskField(*this, 2, 4, 34, kTextCode);
+  CodeMask = AddMaskField(*this, 2, 4, 34, kTextCode, true);
   NameMask = AddMaskField(*this, 40, 4, 34, kTextName);
   UnitMask = AddMaskField(*this, 2, 6, 16, kTextUnit);
   MatchCase = TGridCheckBox::Create(this, Text(kTextMatchCase).c_str(), 40, 6);

@@ -12,14 +12,20 @@
 #include "core/text_ops.h"
 #include "ui/dialog.h"
 #include "ui/input_fields.h"
+#include "ui/account_list_field.h"
 
 std::function<void(TDialog&)> FilterDialogShownHook;
 
 namespace {
 
+constexpr int kPickerButtonColumns = 3;
+
 TInputField* AddField(TDialog& dialog, int column, int line, int width, int length, uint16_t captionId,
-                      const CharSet& allowed, bool onlyAllowed) {
-  auto* field = new (std::nothrow) TInputField(&dialog, column, line, width, 1, uint16_t(length));
+                      const CharSet& allowed, bool onlyAllowed, bool accountPicker = false) {
+  // An account mask's button puts a chosen code in place of the last
+  // ";"-separated part, as in an account list.
+  TInputField* field = accountPicker ? NewAccountListField(&dialog, column, line, width, uint16_t(length))
+                                    : new (std::nothrow) TInputField(&dialog, column, line, width, 1, uint16_t(length));
   if (!field) return nullptr;
   if (onlyAllowed) {
     field->AllowedChars = CharSet();
@@ -33,8 +39,11 @@ TInputField* AddField(TDialog& dialog, int column, int line, int width, int leng
 
 }  // namespace
 
-TInputField* AddMaskField(TDialog& dialog, int column, int line, int width, uint16_t captionId) {
-  return AddField(dialog, column, line, width, kFilterMaskLength, captionId, CharSet("\"'\\"), false);
+TInputField* AddMaskField(TDialog& dialog, int column, int line, int width, uint16_t captionId, bool accountMask) {
+  // The picker's button stays within the field's block, clear of a field
+  // beside it.
+  if (accountMask) width = std::max(1, width - kPickerButtonColumns);
+  return AddField(dialog, column, line, width, kFilterMaskLength, captionId, CharSet("\"'\\"), false, accountMask);
 }
 
 TInputField* AddBoundField(TDialog& dialog, int column, int line, int width, int length, uint16_t captionId) {

@@ -20,8 +20,9 @@ extern std::function<void(TDialog&)> FilterDialogShownHook;
 inline constexpr int kFilterMaskLength = 63;
 
 // A field with its caption (a text id) above it; nil when it could not be
-// made.
-TInputField* AddMaskField(TDialog& dialog, int column, int line, int width, uint16_t captionId);
+// made. An account mask has a button that picks an account.
+TInputField* AddMaskField(TDialog& dialog, int column, int line, int width, uint16_t captionId,
+                          bool accountMask = false);
 TInputField* AddBoundField(TDialog& dialog, int column, int line, int width, int length, uint16_t captionId);
 
 // OK, Cancel, and the reset, load and save buttons of the presets.

@@ -284,8 +284,10 @@ bool TAccountingApp::MinimizeAllDocuments() {
 std::vector<std::string> TAccountingApp::StatusInfoLines() {
   std::vector<std::string> lines;
   auto add = [&](const std::string& line) { lines.insert(lines.begin(), line); };
+  // The working period is the journal's reporting period, whatever kind
+  // of period the settings choose for statements.
   ShortStr period;
-  CurrentPeriodCaption(period);
+  PeriodCaption(ShellSettings.JournalOptions.PeriodFirst, ShellSettings.JournalOptions.PeriodAfter, period);
   add((LoadResString(kTextPeriodLabel) + ": " + period.View()).Str());
   if (DatabaseReadOnly()) add(LoadResString(kTextReadOnlyData).Str());
   ShortStr baseName;

@@ -27,6 +27,7 @@
 #include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/shell_options.h"
+#include "app/shell_services.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/process_utils.h"
@@ -399,8 +400,9 @@ bool SwitchDatabase(const ShortStr& path, bool readOnly, bool quiet) {
 
 namespace {
 
-bool ReopenAt(const ShortStr& path, bool readOnly, bool quiet) {
+bool ReopenAt(const ShortStr& path, bool readOnly, bool quiet, bool tellBackup) {
   RunAppHookByNumber(HookDone);
+  if (tellBackup) BackupAtExit(true);
   return SwitchDatabase(path, readOnly, quiet);
 }
 
@@ -418,15 +420,16 @@ bool ReopenDatabase(bool newDatabase) {
     ShortStr path = ShellSettings.DatabaseOptionsFile;
     bool readOnly = NetworkOptions.ReadOnly;
     if (!ChooseDatabaseFolder(path, newDatabase, readOnly)) return false;
-    if (ReopenAt(path, readOnly, newDatabase)) break;
+    if (ReopenAt(path, readOnly, newDatabase, true)) break;
   }
   AfterReopen();
+  BackupAtStart(true);
   RunAppHookByNumber(HookInit);
   return true;
 }
 
 bool ReopenSameDatabase() {
-  const bool ok = ReopenAt(ShellSettings.DatabaseOptionsFile, NetworkOptions.ReadOnly, false);
+  const bool ok = ReopenAt(ShellSettings.DatabaseOptionsFile, NetworkOptions.ReadOnly, false, false);
   if (!ok) ShowInfoBox(nullptr, LoadResString(kTextReopenFailed).View());
   AfterReopen();
   if (ok) RunAppHookByNumber(HookInit);

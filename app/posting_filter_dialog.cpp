@@ -102,7 +102,9 @@ bool TPostingFilterDialog::BuildControls() {
       {kMaskCredit, 2, 11, kTextCredit},
   };
   for (const auto& f : fields)
-    if (!(Masks[f.Mask] = AddMaskField(*this, f.Column, f.Line, 34, f.Caption))) return false;
+    if (!(Masks[f.Mask] = AddMaskField(*this, f.Column, f.Line, 34, f.Caption,
+                                       f.Mask == kMaskEitherSide || f.Mask == kMaskDebit || f.Mask == kMaskCredit)))
+      return false;
   TGroupFrame* ranges = TGroupFrame::Create(this, Text(kTextRanges).c_str(), 1, 13, 78, 8);
   PeriodFirst = new (std::nothrow) TDateField(this, 2, 15, true);
   PeriodLast = new (std::nothrow) TDateField(this, 20, 15, true);

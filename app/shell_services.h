@@ -24,6 +24,17 @@ void RunBackupOperation(int operation, HWND mainWindow);
 inline constexpr int kBackupStartup = 4;
 inline constexpr int kBackupExit = 5;
 inline constexpr int kBackupPeriodic = 6;
+// The module's dispatch entry (operation, window, flags, value callback,
+// help callback); nil while the module is not loaded.
+using BackupDispatchEntry = int(WINAPI*)(int operation, HWND window, uint32_t flags, void* valueCallback,
+                                         void* helpCallback);
+extern BackupDispatchEntry BkDispatch;
+// -1 when the module is not loaded, else the module's answer.
+int BackupDispatch(int operation, HWND window, uint32_t flags);
+// Around a switch of the data folder: the exit occasion before it, the
+// start occasion after it, both marked as a switch.
+void BackupAtExit(bool databaseSwitch);
+void BackupAtStart(bool databaseSwitch);
 
 // ---- start and stop steps of other parts ----
 void PrepareGuideControl();

@@ -13,19 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "reports/view_command_set.h"
+
 // Insertion points of a set.
 inline constexpr int kMenuPointTop = 0;
 inline constexpr int kMenuPointEnd = 1;
 inline constexpr int kMenuPointBehindFind = 2;  // behind the item 170
 
-class TExtActionMenu {
+class TExtActionMenu : public TViewCommandSet {
  public:
-  virtual ~TExtActionMenu();
+  ~TExtActionMenu() override;
   TExtActionMenu(const TExtActionMenu&) = delete;
   TExtActionMenu& operator=(const TExtActionMenu&) = delete;
 
-  void Activate();
-  void Deactivate();
+  void Activate() override;
+  void Deactivate() override;
   void SetActive(bool on) { on ? Activate() : Deactivate(); }
   bool IsActive() const { return Active; }
   HMENU Popup() const { return PopupHandle; }
@@ -43,7 +45,7 @@ class TExtActionMenu {
 
   // The item of a command in the popup and in its direct submenus.
   void SetMenuItemTextDeep(uint16_t command, const std::string& text);
-  void CheckMenuItemDeep(uint16_t command, bool checked);
+  void CheckMenuItemDeep(uint16_t command, bool checked) override;
   // The popup itself.
   int PositionOf(uint16_t command) const;
   void DeleteCommand(uint16_t command);

@@ -90,6 +90,15 @@ bool TKeyedListView::EnterFolder(int row) {
   return answer;
 }
 
+TListPosition::TListPosition(TKeyedListView* view) : TTablePosition(view), ItemNumber(view->CurrentItem()) {}
+
+void TListPosition::RestoreTo(TTableView* view) const {
+  TTablePosition::RestoreTo(view);
+  if (auto* keyed = dynamic_cast<TKeyedListView*>(view)) keyed->SetCurrentItem(ItemNumber);
+}
+
+TTablePosition* TKeyedListView::SaveLevelPosition() { return new TListPosition(this); }
+
 void TKeyedListView::Refill() {
   TListTableView::Refill();
   GoToCurrentItem();

@@ -88,6 +88,16 @@ class TKeyedRowFinder {
   virtual int RowOfKey(int32_t key) = 0;
 };
 
+class TKeyedListView;
+
+// A saved table position that also holds the keyed view's current item.
+class TListPosition : public TTablePosition {
+ public:
+  explicit TListPosition(TKeyedListView* view);
+  int32_t ItemNumber = -1;
+  void RestoreTo(TTableView* view) const override;
+};
+
 class TKeyedListView : public TListTableView {
  public:
   TKeyedListView(TWindowBase* parent, uint16_t style);
@@ -98,6 +108,8 @@ class TKeyedListView : public TListTableView {
 
   void CurrentChanged(int column, int row) override;
   bool EnterFolder(int row) override;
+  // The level's position keeps the current item number with it.
+  TTablePosition* SaveLevelPosition() override;
   // Runs after every reload: the current item's row becomes current again.
   void Refill() override;
 

@@ -407,7 +407,11 @@ bool TTaggedRecordDialog::AddRecordControl(TTableWindow* control, int column, in
 bool TTableLink::AddTableWindow(TTableWindow* table, int column, const char* caption, int line, int rows) {
   if (IsEmbedded() || !Dialog || !table) return false;
   Table = table;
-  return PlaceRecordControl(*Dialog, table, column, line, std::max(MinimumRows, rows), caption);
+  if (!PlaceRecordControl(*Dialog, table, column, line, std::max(MinimumRows, rows), caption)) return false;
+  // The table is the dialog's last big control: the controls that follow
+  // no longer centre the dialog again.
+  Dialog->Created = false;
+  return true;
 }
 
 // ---- the record dialog of a link ----

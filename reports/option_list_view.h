@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "reports/list_table_view.h"
+#include "reports/view_command_set.h"
 
 // Option bits.
 enum : uint32_t {
@@ -39,16 +40,6 @@ enum : uint16_t {
   cmList176 = 176,
   cmListPaste = 24322,
   cmListDelete = 24323,
-};
-
-// The command set of a window's menu that the view's actions switch off
-// while they run; the application's menu sets answer it.
-class TViewCommandSet {
- public:
-  virtual ~TViewCommandSet() = default;
-  virtual void Activate() = 0;
-  virtual void Deactivate() = 0;
-  virtual void CheckMenuItemDeep(uint16_t command, bool checked) = 0;
 };
 
 // The table style of the options.

@@ -106,12 +106,14 @@ TTablePosition::TTablePosition(TTableView* view)
   view->CurColumn = view->CurRow = view->FirstColumn = view->TopRow = 0;
 }
 
-void TablePositionRestore(const TTablePosition& position, TTableView* view) {
-  view->CurColumn = position.Column;
-  view->CurRow = position.Row;
-  view->FirstColumn = position.FirstColumn;
-  view->TopRow = position.TopRow;
+void TTablePosition::RestoreTo(TTableView* view) const {
+  view->CurColumn = Column;
+  view->CurRow = Row;
+  view->FirstColumn = FirstColumn;
+  view->TopRow = TopRow;
 }
+
+void TablePositionRestore(const TTablePosition& position, TTableView* view) { position.RestoreTo(view); }
 
 TTableView::TTableView(TWindowBase* parent, uint16_t style) : TDocWindow(parent, nullptr) {
   UserWidths.fill(-1);

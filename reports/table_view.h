@@ -94,6 +94,8 @@ class TTablePosition : public TRootObject {
  public:
   explicit TTablePosition(TTableView* view);
   int Column = 0, Row = 0, FirstColumn = 0, TopRow = 0;
+  // Puts the snapshot back; a view's own position kind adds its state.
+  virtual void RestoreTo(TTableView* view) const;
 };
 void TablePositionRestore(const TTablePosition& position, TTableView* view);
 

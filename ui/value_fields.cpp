@@ -1,6 +1,8 @@
 // The value fields of the accounting dialogs.
 #include "ui/value_fields.h"
 
+#include "ui/account_list_field.h"
+
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -239,6 +241,10 @@ bool TStringValueField::ValidateText(ShortStr& text) {
 
 TIntValueField::TIntValueField(TDialog* dialog, int column, int line, int width, uint16_t options)
     : TInputField(dialog, column, line, width, 1, uint16_t(options | ifAddButton)) {}
+
+TInputField* NewAccountListField(TDialog* dialog, int column, int line, int width, uint16_t options) {
+  return new (std::nothrow) TIntValueField(dialog, column, line, width, options);
+}
 
 bool TIntValueField::ButtonAction(ShortStr& text) {
   std::string all = text.Str();

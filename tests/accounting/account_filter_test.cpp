@@ -17,6 +17,7 @@
 #include "tests/accounting/journal_fixture.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
+#include "ui/field_services.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
@@ -286,11 +287,24 @@ TEST_F(AccountFilterDialogTest, TypedValuesPresetsOkAndCancel) {
   // Cancel after a load: the filter as it was.
   TAccountFilter other;
   other.NameMask = ShortStr("KEPT");
+  // The code mask's button picks an account in place of the mask's last
+  // part; the other masks have none.
+  const FieldServices saved = FieldHelpers;
+  FieldHelpers.SelectAccount = [](TDialog*, const ShortStr&, ShortStr& code, bool) {
+    code = ShortStr(code.Str() == "60*" ? "62" : "");
+    return true;
+  };
   Steps::Start({[](TAccountFilterDialog& d) {
     Press(d, kCommandPresetLoad);
     EXPECT_EQ(d.CodeMask->GetText(), "60*");
+    EXPECT_FALSE(d.NameMask->HasButton());
+    ASSERT_TRUE(d.CodeMask->HasButton());
+    d.CodeMask->SetText(ShortStr("50;60*"));
+    SendMessageA(d.CodeMask->HWnd, WM_KEYDOWN, VK_F2, 0);
+    EXPECT_EQ(d.CodeMask->GetText(), "50;62");
   }});
   EXPECT_FALSE(RunAccountFilterDialog(nullptr, other, ShortStr(folder)));
+  FieldHelpers = saved;
   EXPECT_EQ(other.NameMask, "KEPT");
   EXPECT_EQ(other.CodeMask, "*");
   EXPECT_TRUE(db_test::Boxes.empty());

@@ -18,6 +18,7 @@
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
 #include "accounting/requisites.h"
+#include "accounting/transaction_records.h"
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
@@ -26,6 +27,7 @@
 #include "app/database_opening.h"
 #include "app/program_block.h"
 #include "app/shell_options.h"
+#include "app/shell_services.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
 #include "core/process_utils.h"
@@ -43,6 +45,7 @@
 #include "db/events/server_operations.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
+#include "tests/db/test_processes.h"
 
 namespace {
 
@@ -146,7 +149,9 @@ class DatabaseOpening : public ::testing::Test {
     MSG stale;
     while (PeekMessageA(&stale, nullptr, 0, 0, PM_REMOVE)) {
     }
-    WritePrivateProfileStringA("Net", "ReadOnly", nullptr, ProgramIni().c_str());
+    for (const char* key : {"ReadOnly", "UseServer", "ServerIP", "ServerPort", "ServerVer"})
+      WritePrivateProfileStringA("Net", key, nullptr, ProgramIni().c_str());
+    ServerSettings = TServerSettings{};
     SetCommandArguments({});
     test_data::AnswerLogInsWithTheDefaultUser();
     BeepFunction = nullptr;
@@ -227,6 +232,34 @@ TEST_F(DatabaseOpening, TheReadOnlyOptionOpensReadOnlyAtOnce) {
   EXPECT_TRUE(Contains(app->StatusInfoLines(), Text(16046)));
 }
 
+TEST_F(DatabaseOpening, AFolderWhoseFilesCannotBeWrittenOpensReadOnlyThroughTheChoosersBox) {
+  const std::string folder = Copy("lv_open_unwritable");
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      SetFileAttributesA((folder + "\\" + found.cFileName).c_str(), FILE_ATTRIBUTE_READONLY);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  ChooserAnswers = {{folder, true}};
+  const bool started = StartOn(folder);
+  // The copy is removed by the test's end: its files become writable again.
+  search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  do {
+    SetFileAttributesA((folder + "\\" + found.cFileName).c_str(), FILE_ATTRIBUTE_NORMAL);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(ChoosersSeen, 1);
+  EXPECT_TRUE(DatabaseReadOnly());
+  EXPECT_EQ(OpenFolder(), UpperShort(ShortStr(folder)).Str());
+  EXPECT_TRUE(Contains(app->StatusInfoLines(), Text(16046)));
+  int64_t chart = 0, journal = 0, postings = 0;
+  ASSERT_TRUE(ProgramTableCounts(chart, journal, postings));
+  EXPECT_EQ(journal, 1);
+}
+
 TEST_F(DatabaseOpening, AGarbageJournalLeadsToTheChooserAndItsCancelEndsTheStart) {
   const std::string folder = Copy("lv_open_garbage");
   Garble(folder + "\\HOZOP.DB");
@@ -286,6 +319,41 @@ TEST_F(DatabaseOpening, ASwitchGoesToAnotherFolderAndBackAndAFailedOneKeepsTheOl
   ASSERT_TRUE(ProgramTableCounts(chart, journal, postings));
   EXPECT_EQ(journal, 1);
   EXPECT_TRUE(PlScetTable->FindAccount("60") != nullptr);
+}
+
+// The backup module's calls: operation, flags and the folder open then.
+struct BackupCall {
+  int Operation;
+  uint32_t Flags;
+  std::string Folder;
+  bool operator==(const BackupCall&) const = default;
+};
+std::vector<BackupCall> BackupCalls;
+int WINAPI RecordBackupCall(int operation, HWND, uint32_t flags, void*, void*) {
+  ShortStr folder;
+  GetDatabasePath(folder);
+  BackupCalls.push_back({operation, flags, UpperShort(folder).Str()});
+  return 0;
+}
+
+TEST_F(DatabaseOpening, AReopenOnAnotherFolderTellsTheBackupModuleBeforeAndAfterTheSwitch) {
+  const std::string first = Copy("lv_reopen_first");
+  const std::string second = Copy("lv_reopen_second");
+  ASSERT_TRUE(StartOn(first));
+  BackupCalls.clear();
+  BkDispatch = &RecordBackupCall;
+  ChooserAnswers = {{second, false}};
+  const bool reopened = ReopenDatabase(false);
+  const std::vector<BackupCall> newCalls = BackupCalls;
+  BackupCalls.clear();
+  const bool same = ReopenSameDatabase();
+  BkDispatch = nullptr;
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(newCalls, (std::vector<BackupCall>{{1, 0x3000012, UpperShort(ShortStr(first)).Str()},
+                                               {1, 0x2000012, UpperShort(ShortStr(second)).Str()}}));
+  EXPECT_TRUE(same);
+  EXPECT_TRUE(BackupCalls.empty()) << "the same folder again is no switch for the backup";
+  EXPECT_EQ(OpenFolder(), UpperShort(ShortStr(second)).Str());
 }
 
 // ------------------------------------------------------------- refresh --
@@ -404,6 +472,74 @@ TEST_F(DatabaseOpening, TheServerCheckTellsWhetherTheServerAnswers) {
   ServerRequestTransport = savedTransport;
   ServerSettings = saved;
 }
+
+// The program on the stand-in server, through the socket service (1) and
+// through ledsrvcl.dll (2): its own transaction is written through the
+// server, another work place's is taken over at a refresh, and the server
+// check answers until the server stops.
+class ServerOpening : public DatabaseOpening, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerOpening, TheProgramWorksThroughTheServerBesideAnotherWorkPlace) {
+  const int version = GetParam();
+  const std::string tag = "lv_server_v" + std::to_string(version);
+  const std::string folder = Copy(tag);
+  const std::string serverTemp = menu_test::TempFolder((tag + "_srv").c_str());
+  const std::string peerTemp = menu_test::TempFolder((tag + "_peer").c_str());
+  db_test::ServerProcess server;
+  const int port = server.Start({folder}, serverTemp);
+  ASSERT_GT(port, 0);
+  const std::string ini = ProgramIni();
+  WritePrivateProfileStringA("Net", "UseServer", "ON", ini.c_str());
+  WritePrivateProfileStringA("Net", "ServerIP", "127.0.0.1", ini.c_str());
+  WritePrivateProfileStringA("Net", "ServerPort", std::to_string(port).c_str(), ini.c_str());
+  WritePrivateProfileStringA("Net", "ServerVer", std::to_string(version).c_str(), ini.c_str());
+  ASSERT_TRUE(StartOn(folder));
+  EXPECT_TRUE(ServerSettings.UseServer);
+  EXPECT_TRUE(HozOpTable->IsServerTable());
+  EXPECT_TRUE(PlScetTable->IsServerTable());
+  EXPECT_FALSE(UsersTable->IsServerTable());
+
+  TTransactionRecord own(Today());
+  AddPosting(own, "60", "50", 1000);
+  AddPosting(own, "60", "51", 2000);
+  ASSERT_EQ(HozOpTable->AppendRecord(&own), kInsertOk);
+  RefreshSharedData(true);
+  int64_t chart = 0, journal = 0, postings = 0;
+  ASSERT_TRUE(ProgramTableCounts(chart, journal, postings));
+  EXPECT_EQ(journal, 2);
+  EXPECT_EQ(postings, 4);
+  TakeNotices();
+
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", peerTemp), "0 ready");
+  ASSERT_EQ(peer.Ask("server " + std::to_string(port) + " " + std::to_string(version)), "0 ");
+  ASSERT_EQ(peer.Ask("transaction 60 50 51").substr(0, 2), "0 ");
+  int journalNotices = 0;
+  for (int step = 0; step < 200 && journalNotices == 0; ++step) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    RefreshSharedData(true);
+    const std::vector<uint32_t> notices = TakeNotices();
+    journalNotices += int(std::count(notices.begin(), notices.end(), 50004u));
+  }
+  EXPECT_EQ(journalNotices, 1);
+  ASSERT_TRUE(ProgramTableCounts(chart, journal, postings));
+  EXPECT_EQ(journal, 3);
+  peer.Stop();
+
+  for (bool running : {true, false}) {
+    if (!running) server.Stop();
+    Boxes.clear();
+    uint16_t command = 197;
+    app->HandleCommand(command);
+    // A stopped server is told by the client's own error first.
+    ASSERT_EQ(Boxes.size(), running ? 1u : 2u);
+    EXPECT_EQ(Boxes.back(), Text(running ? 16054 : 16055));
+  }
+  test_data::RemoveFolder(serverTemp);
+  test_data::RemoveFolder(peerTemp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ServerOpening, ::testing::Values(1, 2));
 
 }  // namespace
 

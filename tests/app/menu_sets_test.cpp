@@ -25,6 +25,9 @@
 #include "app/window_menu_sets.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "reports/option_list_view.h"
+#include "ui/doc_window.h"
+#include "ui/record_item.h"
 #include "script/compiler/compiler_config.h"
 #include "script/runtime/compiled_program.h"
 #include "ui/service_pending.h"
@@ -262,6 +265,54 @@ TEST_F(MenuShell, RecordListSetGoesBehindFindAndLeavesTheEditPopupAsItWas) {
   set->Activate();
   set.reset();  // the window goes: its items go with it
   EXPECT_EQ(Ids(edit), plain);
+}
+
+// A record list's view answers its window's set: its actions run with the
+// set's items out of the Edit popup, and the toggle's item shows its state.
+class RecordListView : public TOptionListView {
+ public:
+  RecordListView(TWindowBase* parent, TExtActionMenu* set, HMENU edit)
+      : TOptionListView(parent, olAdd | olToggle | olToggleOn), Set(set), Edit(edit) {}
+  TStringValueNode* RowItems(int row) override {
+    if (row != kHeaderRow && (row < 0 || row >= RowCount())) return nullptr;
+    return NewStringValueNode(ShortStr("r"), 10, nullptr);
+  }
+  int ColumnCount() override { return 1; }
+  void EditCurrent(bool) override { ItemsDuringAction = CommandPosition(Edit, 174) >= 0; }
+  TViewCommandSet* MenuCommandSet() override { return Set; }
+  TExtActionMenu* Set;
+  HMENU Edit;
+  bool ItemsDuringAction = true;
+};
+
+TEST_F(MenuShell, ARecordListsActionsRunWithItsMenuSetTakenOut) {
+  TMenuSetState state;
+  state.ShowItem173 = state.ShowItem174 = true;
+  std::unique_ptr<TExtActionMenu> set = CreateWindowMenuSet(kSetRecordList, main->HWnd, state);
+  ASSERT_NE(set, nullptr);
+  TItemCollection items(4, 4);
+  items.InsertAt(0, new TRecordItem(0, 0, ShortStr("r")));
+  auto* host = new TWindow(nullptr, "host");
+  host->Style = WS_OVERLAPPEDWINDOW;
+  host->W = 300;
+  host->H = 200;
+  ASSERT_TRUE(host->CreateHandle());
+  auto* view = new RecordListView(host, set.get(), edit);
+  view->W = 280;
+  view->H = 160;
+  ASSERT_TRUE(view->CreateHandle());
+  view->SetList(&items, 0);
+  set->Activate();
+  SendMessageA(view->HWnd, WM_COMMAND, cmListAdd, 0);
+  EXPECT_FALSE(view->ItemsDuringAction);
+  EXPECT_TRUE(set->IsActive()) << "back in the popup after the action";
+  EXPECT_TRUE(SendMessageA(view->HWnd, kMsgCommandEnabled, cmListToggle, 0));
+  EXPECT_TRUE(GetMenuState(edit, cmListToggle, MF_BYCOMMAND) & MF_CHECKED);
+  view->Options &= ~olToggleOn;
+  SendMessageA(view->HWnd, kMsgCommandEnabled, cmListToggle, 0);
+  EXPECT_FALSE(GetMenuState(edit, cmListToggle, MF_BYCOMMAND) & MF_CHECKED);
+  set->Deactivate();
+  delete host;
 }
 
 TEST_F(MenuShell, TextEditorSetTakesOutTheStandardItemsAndRestoresThemGreyed) {

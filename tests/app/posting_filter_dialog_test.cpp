@@ -26,6 +26,7 @@
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/grid_controls.h"
+#include "ui/field_services.h"
 #include "ui/input_fields.h"
 
 namespace {
@@ -156,6 +157,43 @@ TEST_F(PostingFilterDialogTest, MasksPeriodPresetAndOkOnTheGlobalFilter) {
   EXPECT_EQ(filter.PresetFile, g_presetPath);
   EXPECT_EQ(Notifications(), (std::vector<WPARAM>{50007, 50006}));
   EXPECT_TRUE(Boxes.empty());
+}
+
+// The chooser stands for the account picker: it answers "60" and keeps the
+// code it started from.
+std::vector<std::string> g_pickerStarts;
+bool PickSixty(TDialog*, const ShortStr&, ShortStr& code, bool) {
+  g_pickerStarts.push_back(code.Str());
+  code = ShortStr("60");
+  return true;
+}
+
+TEST_F(PostingFilterDialogTest, AccountMasksPickAnAccountThroughTheirButton) {
+  TPostingFilter& filter = ConfigObjects->PostingFilter;
+  ResetPostingFilter(filter);
+  const FieldServices saved = FieldHelpers;
+  FieldHelpers.SelectAccount = &PickSixty;
+  g_pickerStarts.clear();
+  std::vector<std::string> texts;
+  Steps::Start({[&](TPostingFilterDialog& d) {
+    for (int mask : {kMaskDocument, kMaskWorkPlace, kMaskDate, kMaskComment})
+      EXPECT_FALSE(d.Masks[mask]->HasButton()) << mask;
+    struct Case {
+      int Mask;
+      const char* Before;
+    } const cases[] = {{kMaskEitherSide, ""}, {kMaskDebit, "50;"}, {kMaskCredit, "50;51*"}};
+    for (const Case& c : cases) {
+      ASSERT_TRUE(d.Masks[c.Mask]->HasButton()) << c.Mask;
+      d.Masks[c.Mask]->SetText(ShortStr(c.Before));
+      SendMessageA(d.Masks[c.Mask]->HWnd, WM_KEYDOWN, VK_F2, 0);
+      texts.push_back(d.Masks[c.Mask]->GetText().Str());
+    }
+    Press(d, IDCANCEL);
+  }});
+  RunPostingFilterDialog(nullptr, filter, true);
+  FieldHelpers = saved;
+  EXPECT_EQ(texts, (std::vector<std::string>{"60", "50;60", "50;60"}));
+  EXPECT_EQ(g_pickerStarts, (std::vector<std::string>{"", "", "51*"}));
 }
 
 TEST_F(PostingFilterDialogTest, CancelAfterALoadLeavesTheFilterAsItWas) {

@@ -13,6 +13,7 @@
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
 #include "test_data_folder.h"
+#include "tests/db/test_processes.h"
 
 namespace {
 
@@ -242,64 +243,6 @@ TEST_F(LvmainProcess, WithoutTheDuplicateCheckEachCopyHasItsPrivateFolderWhileIt
   EXPECT_FALSE(IsFolder(folder)) << folder;
 }
 
-// db_peer.exe, the second work place of the database tests, driven line by
-// line through pipes.
-class PeerProcess {
- public:
-  ~PeerProcess() { Stop(); }
-  std::string Start(const std::string& dataFolder, const std::string& privateTemp) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE childIn = nullptr, childOut = nullptr;
-    if (!CreatePipe(&childIn, &toChild, &inherit, 0) || !CreatePipe(&fromChild, &childOut, &inherit, 0)) return "pipe";
-    SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = childIn;
-    startup.hStdOutput = childOut;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::string command = "\"" + ProgramFolder() + "db_peer.exe\" \"" + dataFolder + "\" PEER \"" + privateTemp +
-                          "\" " + std::to_string(GetCurrentProcessId());
-    PROCESS_INFORMATION info{};
-    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info);
-    CloseHandle(childIn);
-    CloseHandle(childOut);
-    if (!started) return "no process";
-    CloseHandle(info.hThread);
-    handle = info.hProcess;
-    return ReadLine();
-  }
-  std::string Ask(const std::string& line) {
-    const std::string sent = line + "\n";
-    DWORD written = 0;
-    WriteFile(toChild, sent.data(), DWORD(sent.size()), &written, nullptr);
-    return ReadLine();
-  }
-  void Stop() {
-    if (handle) {
-      DWORD written = 0;
-      WriteFile(toChild, "quit\n", 5, &written, nullptr);
-      if (WaitForSingleObject(handle, kEndLimitMs) != WAIT_OBJECT_0) TerminateProcess(handle, 9);
-      CloseHandle(handle);
-    }
-    for (HANDLE* pipe : {&toChild, &fromChild})
-      if (*pipe) CloseHandle(*pipe);
-    handle = toChild = fromChild = nullptr;
-  }
-
- private:
-  std::string ReadLine() {
-    std::string line;
-    char c;
-    DWORD got = 0;
-    while (ReadFile(fromChild, &c, 1, &got, nullptr) && got == 1 && c != '\n')
-      if (c != '\r') line += c;
-    return line;
-  }
-  HANDLE handle = nullptr, toChild = nullptr, fromChild = nullptr;
-};
-
 int CountInFile(const std::string& path, const std::string& text) {
   std::ifstream in(path, std::ios::binary);
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -325,10 +268,10 @@ TEST_F(LvmainProcess, AnotherWorkPlacesTransactionIsTakenOverAtTheNextRefresh) {
   ASSERT_NE(main, nullptr);
   AnswerStartupNotice();
 
-  PeerProcess peer;
+  db_test::Peer peer;
   const std::string peerTemp = TempPath() + "lv_two_places_peer";
   CreateDirectoryA(peerTemp.c_str(), nullptr);
-  ASSERT_EQ(peer.Start(data, peerTemp), "0 ready");
+  ASSERT_EQ(peer.Start(data, "PEER", peerTemp), "0 ready");
   for (int taken = 1; taken <= 2; ++taken) {
     ASSERT_EQ(peer.Ask("transaction 60 50 51").substr(0, 2), "0 ");
     // The start-up's notices of files this work folder lacks are answered
@@ -351,6 +294,54 @@ TEST_F(LvmainProcess, AnotherWorkPlacesTransactionIsTakenOverAtTheNextRefresh) {
   test_data::RemoveFolder(data);
   test_data::RemoveFolder(work);
   test_data::RemoveFolder(peerTemp);
+}
+
+// Server use through ledsrvcl.dll in a program folder without it: the
+// program asks whether to switch the server off, and Yes keeps it off in
+// the settings.
+TEST_F(LvmainProcess, WithoutTheServerClientLibraryTheProgramAsksToSwitchTheServerOff) {
+  const std::string folder = TempPath() + "lv-no-ledsrvcl-" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const char* files[] = {"lvmain.exe", "lvlocale.dll", "lvplug8.dll", "lvsock.dll", "lvsheet.dll"};
+  for (const char* file : files)
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
+  const std::string data = test_data::CopyDefaultFolder("lv_no_ledsrvcl_data");
+  const std::string ini = folder + "LVW.INI";
+  WritePrivateProfileStringA("Net", "UseServer", "ON", ini.c_str());
+  WritePrivateProfileStringA("Net", "ServerVer", "2", ini.c_str());
+  ASSERT_TRUE(Start(folder, "/NODUPCHECK/NOSAVECFG /DB:" + data));
+
+  bool asked = false;
+  HWND main = nullptr;
+  for (DWORD waited = 0; !(asked && main) && waited < kStartLimitMs; waited += kPollStepMs) {
+    if (HWND box = ProcessBox(process.dwProcessId)) {
+      std::wstring text;
+      EnumChildWindows(box, &AppendText, reinterpret_cast<LPARAM>(&text));
+      const bool question = text.find(L"ledsrvcl.dll") != std::wstring::npos;
+      if (question) EXPECT_NE(text.find(L"Выключить использование"), std::wstring::npos);
+      asked = asked || question;
+      PostMessageA(box, WM_COMMAND, question ? IDYES : IDOK, 0);
+    }
+    main = MainWindowOfProcess(process.dwProcessId);
+    if (main && !IsWindowVisible(main)) main = nullptr;
+    if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) break;
+  }
+  EXPECT_TRUE(asked);
+  ASSERT_NE(main, nullptr);
+  char useServer[16] = {};
+  GetPrivateProfileStringA("Net", "UseServer", "", useServer, sizeof useServer, ini.c_str());
+  EXPECT_STREQ(useServer, "OFF");
+  AnswerStartupNotice();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  for (DWORD waited = 0; WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_TIMEOUT && waited < kEndLimitMs;
+       waited += kPollStepMs)
+    if (HWND box = ProcessBox(process.dwProcessId)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  for (const char* file : files) DeleteFileA((folder + file).c_str());
+  test_data::RemoveFolder(folder);
+  test_data::RemoveFolder(data);
 }
 
 // A main window that cannot be made.

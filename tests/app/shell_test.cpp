@@ -21,6 +21,7 @@
 #include "app/link_command.h"
 #include "app/main_window.h"
 #include "app/program_block.h"
+#include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
@@ -195,6 +196,15 @@ TEST_F(Shell, TheStatusInformationNamesTheLoggedInUserTheDatabaseAndThePeriod) {
   EXPECT_TRUE(IsDefaultUserName(lines[0])) << lines[0];
   EXPECT_EQ(lines[1], test_data::DefaultBaseName());
   EXPECT_EQ(lines[2].rfind(LoadResString(14600).Str(), 0), 0u) << lines[2];
+  // The period is the journal's reporting period, also when the settings
+  // choose no period kind.
+  ShellSettings.PeriodOptions.PeriodKind = 0;
+  ShellSettings.JournalOptions.PeriodFirst = NewYearDay(2024);
+  ShellSettings.JournalOptions.PeriodAfter = NewYearDay(2025);
+  ShortStr year;
+  PeriodCaption(NewYearDay(2024), NewYearDay(2025), year);
+  ASSERT_FALSE(year.Str().empty());
+  EXPECT_EQ(app->StatusInfoLines()[2], LoadResString(14600).Str() + ": " + year.Str());
   // Another user logged in shows instead.
   TUserTable* opened = UsersTable;
   TUserTable users(0, 0);

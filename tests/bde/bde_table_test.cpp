@@ -145,4 +145,18 @@ TEST_F(TableTest, MissingTableAndMissingPrimaryIndexGiveTheirCodes) {
   Close(cur);
 }
 
+TEST_F(TableTest, AWriteProtectedFileOpensOnlyForReading) {
+  CreateJournal();
+  const std::string file = folder + "\\HOZOP.DB";
+  ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+  hBdeCur cur = 0;
+  EXPECT_EQ(e.BdeOpenTable(db, "HOZOP", nullptr, nullptr, nullptr, 0, BDE_READWRITE, 0, 2, 0, &cur),
+            BDE_NOTSUFFFIELDRIGHTS);
+  EXPECT_EQ(cur, 0u);
+  cur = Open("HOZOP", nullptr, BDE_READONLY);
+  EXPECT_NE(cur, 0u);
+  Close(cur);
+  SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 }  // namespace

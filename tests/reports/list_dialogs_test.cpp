@@ -356,6 +356,18 @@ TEST(KeyedListView, KeepsItsItemAcrossReloads) {
   view->Keys = {5, 40};  // the item itself went away
   TableViewReload(view);
   EXPECT_EQ(view->CurrentItem(), -1);
+
+  // Back from a folder level the item is found again, also when rows came
+  // above it meanwhile.
+  view->Keys = {10, 20, 30, 40};
+  TableViewReload(view);
+  TableViewGoTo(view, 0, 2);
+  ASSERT_TRUE(TableViewEnterLevel(view, 2));
+  EXPECT_EQ(view->CurrentItem(), -1);
+  view->Keys = {5, 10, 20, 30, 40};
+  TableViewLeaveLevel(view);
+  EXPECT_EQ(view->CurrentItem(), 30);
+  EXPECT_EQ(view->CurRow, 3);
 }
 
 // ---- a record dialog through a dialog link ----
@@ -503,6 +515,40 @@ TEST_F(LinkedRecords, SingleModeAppliesAndCancelEndsAnInvalidRecord) {
                 }),
             IDCANCEL);
   EXPECT_EQ(stores, 1);
+}
+
+class TablePage : public TTableLink {
+ public:
+  TablePage() : TTableLink(false) {}
+  bool LoadData() override { return true; }
+  bool InitData() override { return true; }
+  bool StoreData() override { return true; }
+  bool BuildControls() override { return true; }
+  ShortStr Title(bool) override { return ShortStr(); }
+};
+
+TEST_F(LinkedRecords, ATableLinkPlacesItsTableForAtLeastFiveRowsAndEndsTheCentring) {
+  bool added = false, createdAfter = true;
+  int height = 0, wanted = 0;
+  Run(1, [&](TDialog& d) {
+    auto& dialog = dynamic_cast<TLinkRecordDialog&>(d);
+    auto* rows = TTableWindow::CreateEmbedded<TMadeTableWindow>(&dialog, nullptr, [](TTableWindow& w, void*) {
+      return static_cast<TTableView*>(
+          new TRowSourceView(&w, tvsVertLines, MakeDemoRowSource(8), Utf8ToAnsi("Строки"), "TableLink"));
+    });
+    ASSERT_NE(rows, nullptr);
+    TablePage link;
+    link.Dialog = &dialog;
+    EXPECT_TRUE(dialog.Created);
+    added = link.AddTableWindow(rows, 1, "rows", 3, 2);
+    createdAfter = dialog.Created;
+    link.Dialog = nullptr;
+    height = rows->H;
+    wanted = rows->EmbeddedSize(5).cy;
+  });
+  EXPECT_TRUE(added);
+  EXPECT_FALSE(createdAfter);
+  EXPECT_EQ(height, wanted);
 }
 
 TEST(DialogLinks, InvalidLinkAndEmbeddedPage) {

@@ -152,6 +152,13 @@ uint16_t BDEAPI BdeOpenTable(hBdeDb h, const char* table, const char* driver, co
   *cur = 0;
   uint16_t rc = Resolve(h, table, driver, db, full, kind);
   if (rc != BDE_OK) return rc;
+  // A write-protected file is refused for writing at the open, as the
+  // engine does, not at the first change.
+  if (openMode != BDE_READONLY && !db->readOnly) {
+    const DWORD attributes = GetFileAttributesA(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      return ReadOnlyFailure(false, full);
+  }
   std::shared_ptr<Table> t;
   rc = AcquireTable(*db, full, kind, t);
   if (rc != BDE_OK) return rc;
