@@ -1,6 +1,6 @@
-// What the document editors ask of the shell: the edit popup, help and find
-// in files; the other entries of their hook table wait for the parts that
-// serve them.
+// What the document editors ask of the shell: the edit popup, help, find
+// in files and printing; the other entries of their hook table wait for the
+// parts that serve them.
 #include "app/editor_bindings.h"
 
 #include <string>
@@ -11,6 +11,22 @@
 #include "app/shell_services.h"
 #include "blanks/editor/universal_editor.h"
 #include "editors/editor_services.h"
+#include "reports/page_setup.h"
+#include "reports/page_view.h"
+#include "reports/print_job.h"
+#include "reports/print_preview.h"
+
+namespace {
+
+// The page title is the caption of the window showing the document.
+std::string EditorTitle(const TUniversalEditor& editor) {
+  char text[256] = {};
+  HWND frame = GetParent(editor.HWnd);
+  if (frame == nullptr || GetWindowTextA(frame, text, sizeof text) == 0) GetWindowTextA(editor.HWnd, text, sizeof text);
+  return text;
+}
+
+}  // namespace
 
 void BindEditorHooks() {
   EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
@@ -18,5 +34,16 @@ void BindEditorHooks() {
   EditorHooks.FindInFiles = [](const std::string& word) {
     TAccountingApp* app = AccountingApp();
     FindInFiles(app != nullptr ? app->MainFrame() : nullptr, ShortStr(word));
+  };
+  EditorHooks.Print = [](TUniversalEditor& editor, bool withDialog) {
+    const std::string title = EditorTitle(editor);
+    TPageView view(&editor, -1, ProgramPageSetup, title.c_str());
+    TPrintJob job;
+    job.Print(&editor, &view, withDialog);
+    SetFocus(editor.HWnd);
+  };
+  EditorHooks.PrintPreview = [](TUniversalEditor& editor) {
+    const std::string title = EditorTitle(editor);
+    ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
   };
 }
