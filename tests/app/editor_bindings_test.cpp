@@ -1,0 +1,39 @@
+// The shell's hooks of the document editors: printing goes through the page
+// view of the editor's own lines.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "app/editor_bindings.h"
+#include "blanks/editor/uni_editor_frame.h"
+#include "reports/print_preview.h"
+#include "tests/reports/test_printer.h"
+
+TEST(EditorBindings, PreviewCommandShowsTheEditorsLinesOnPages)
+{
+    // The page view measures pages on the printer.
+    ASSERT_TRUE(test_printer::Install());
+    BindEditorHooks();
+    auto frame = std::make_unique<TUniEditorFrame>(nullptr, "C:\\Отчёт.TXT");
+    frame->W = 600;
+    frame->H = 400;
+    ASSERT_TRUE(frame->CreateHandle());
+    TUniversalEditor* editor = frame->Editor;
+    ASSERT_NE(editor, nullptr);
+    editor->Document.Lines.clear();
+    for (int i = 0; i < 300; ++i)
+        editor->Document.Lines.emplace_back("line " + std::to_string(i + 1));
+    editor->UpdateScroller();
+
+    SendMessageA(editor->HWnd, WM_COMMAND, 65312, 0);
+    HWND preview = FindWindowA("LvPrintPrevFrame", nullptr);
+    ASSERT_NE(preview, nullptr);
+    const TPreviewState* state = PreviewStateOf(preview);
+    ASSERT_NE(state, nullptr);
+    // 300 lines never fit one A4 page.
+    EXPECT_GT(state->PageCount, 1);
+    DestroyWindow(preview);
+}
