@@ -9,6 +9,7 @@
 
 #include "accounting/account_dialog.h"
 #include "accounting/balance_edit.h"
+#include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
 #include "accounting/opening_balances.h"
@@ -139,6 +140,7 @@ bool TAccountCellPage::StoreData()
     const TAccountStoreResult result = StoreAccountDialog(View, ProgramAccountTables(), request);
     if (result == TAccountStoreResult::Refused)
         return false;
+    InvalidateBalanceTotals();  // codes may have moved
     TableViewReload(View);
     if (result == TAccountStoreResult::Stored)
         AccountTreeFindRow(View, data.Code);
@@ -223,8 +225,10 @@ bool TBalanceCellPage::StoreData()
     const TBalanceSaveResult result = SaveBalanceEdit(View, ProgramAccountTables(), Edit.Save, data);
     if (result == TBalanceSaveResult::Refused)
         return false;
-    if (result == TBalanceSaveResult::Saved)
+    if (result == TBalanceSaveResult::Saved) {
+        InvalidateBalanceTotals();  // the grid shows the sum just written
         TableViewReload(View);
+    }
     return true;
 }
 
