@@ -51,15 +51,7 @@ class ChartCellEditorsTest : public journal_test::ChartTest {
     ChartTest::TearDown();
   }
   TChartOfAccountsView* MakeChart(const char* code, uint8_t mode, uint8_t rowKind = kChartWindowRows) {
-    TAccountTreeOptions options;
-    options.Code = ShortStr(code);
-    options.AtTop = *code == 0;
-    auto* view = new TChartOfAccountsView(host, options, mode, rowKind, 0);
-    view->W = 580;
-    view->H = 260;
-    EXPECT_TRUE(view->CreateHandle());
-    TableViewReload(view);
-    return view;
+    return MakeChartView(host, code, mode, 580, rowKind);
   }
   // The row's page, its sum cells set and stored as leaving the row would.
   static bool StoreRow(TChartOfAccountsView* view, const char* code, std::function<void(TDialogLink&)> change) {
@@ -73,15 +65,7 @@ class ChartCellEditorsTest : public journal_test::ChartTest {
     editor->CommitRow(false, true);
     return (editor->StoreResult & 1) == 0;
   }
-  static std::string Cell(TTableView* view, int column) {
-    TStringValueNode* list = view->RowItems(view->CurRow);
-    std::string text;
-    int i = 0;
-    for (TListNode* node = list; node; node = node->Next, ++i)
-      if (i == column) text = ShortStr(HeapStrView(static_cast<TStringValueNode*>(node)->Text)).Str();
-    ListFreeAll(list);
-    return text;
-  }
+  static std::string Cell(TTableView* view, int column) { return ViewCellText(view, view->CurRow, column); }
   Money Opening(const char* code) {
     auto balance = FindBalanceRecord(*balances, code);
     return balance ? balance->Sum : 0;
