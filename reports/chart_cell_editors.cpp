@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "accounting/account_dialog.h"
 #include "accounting/balance_edit.h"
@@ -17,6 +18,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/chart_of_accounts_view.h"
+#include "ui/overlay_editors.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ constexpr std::uint16_t kQuantityKindTexts[3] = {14010, 14013, 14012};  // none,
 // Text items hold one character less than their size.
 constexpr int kCodeItemSize = 51, kNameItemSize = 201, kUnitItemSize = 4;
 constexpr double kSumLimit = 1e15;
+constexpr std::string_view kCodeRefusedChars = "/\"'*\\|";
 enum : int { kCodeColumn = 0, kNameColumn = 1, kTypeColumn = 2, kKindColumn = 3, kUnitColumn = 4 };
 
 bool ProgramTablesOpen() { return PlScetTable && PlOstTable && HozOpTable; }
@@ -94,7 +97,6 @@ bool TAccountCellPage::BuildItems()
     code->TextStart = Edit.Request.LevelPrefix.Length();
     code->SetText(data.Code);
     code->EmptyMessage = kTextEmptyCode;
-    code->HostColor = GetSysColor(COLOR_BTNFACE);
     auto* name = new TTextItem(kNameColumn, -1, kNameItemSize);
     name->SetText(data.Name);
     auto* type = new TChoiceItem(kTypeColumn, -1, 4);
@@ -249,6 +251,17 @@ TAccountCellEditor::TAccountCellEditor(TChartOfAccountsView* view) : TViewCellEd
 {
     Options = ceMoveOnAfterEnter | ceStoreOnLeave | ceStoreBeforeRowKeys;
     Options2 = 0;
+}
+
+void TAccountCellEditor::AfterControlCreated()
+{
+    // The code stands out, and what would break a code path or a script
+    // string cannot be typed into it.
+    auto* text = Column == kCodeColumn ? dynamic_cast<TTextOverlayEditor*>(Editor) : nullptr;
+    if (!text)
+        return;
+    text->SetBackColor(GetSysColor(COLOR_BTNFACE));
+    text->SetAllowedChars(kCodeRefusedChars, false);
 }
 
 void TAccountCellEditor::BuildRecordEdit()

@@ -14,6 +14,7 @@ class TAccountCellEditor : public TViewCellEditor {
   explicit TAccountCellEditor(TChartOfAccountsView* view);
   TChartOfAccountsView* Chart;
   void BuildRecordEdit() override;
+  void AfterControlCreated() override;
 };
 
 // The balance page of the row's account, embedded in the view's cell

@@ -98,6 +98,14 @@ TEST_F(ChartCellEditorsTest, EachModeGetsItsEditor) {
   EXPECT_NE(chart->CellEditor->Editor, nullptr);
   EXPECT_EQ(chart->CellEditor->Column, 1);
   chart->CellEditor->End();
+  // In the code '/', quotes, '*', '\' and '|' are refused.
+  EditChartCell(chart, 0);
+  auto* code = dynamic_cast<TTextOverlayEditor*>(chart->CellEditor->Editor);
+  ASSERT_TRUE(code && code->Edit);
+  SendMessageA(code->Edit->HWnd, EM_SETSEL, 0, -1);
+  for (char c : std::string("5/\"'*\\|2")) SendMessageA(code->Edit->HWnd, WM_CHAR, WPARAM(c), 1);
+  EXPECT_EQ(code->GetFullText().Str(), "52");
+  chart->CellEditor->End();
 }
 
 // Debit column 2, credit column 3 at the top: an active account's balance
