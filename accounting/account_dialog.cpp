@@ -251,45 +251,54 @@ bool EditAccountDialog(TWindowBase* parent, TAccountRecord& account, TBalanceRec
     return true;
 }
 
+bool TChartAccountEdit::Begin(TWindowBase* parent, const TAccountTables& tables, TAccountRecord* account,
+                              TBalanceRecord* balance, const std::string& levelPrefix, std::uint16_t parentType)
+{
+    Request.Adding = account == nullptr;
+    if (Request.Adding) {
+        Added = std::make_unique<TAccountRecord>(levelPrefix, parentType & kAccountTypeBits, "");
+        Added->Table = &tables.Chart;
+        account = Added.get();
+        Request.LevelPrefix = ShortStr(levelPrefix);
+        Request.ReadOnly = !ChartWriteAllowed(levelPrefix);
+    } else {
+        const std::string code = account->Code.Str();
+        const std::size_t slash = code.rfind('/');
+        Request.LevelPrefix = ShortStr(slash == std::string::npos ? std::string() : code.substr(0, slash + 1));
+        Request.ReadOnly = !LockRecordOrWarn(*account, parent, 1) || !ChartWriteAllowed(code);
+        LockedAccount = Request.ReadOnly ? nullptr : account;
+    }
+    if (!balance) {
+        OwnBalance = FindBalanceRecord(tables.Balances, account->Code.View());
+        if (!OwnBalance) {
+            OwnBalance = std::make_unique<TBalanceRecord>();
+            OwnBalance->Code = account->Code;
+        }
+        OwnBalance->Table = &tables.Balances;
+        balance = OwnBalance.get();
+    }
+    Request.Account = account;
+    Request.Balance = balance;
+    LoadAccountDialogData(*account, Request.Loaded);
+    Request.Data = Request.Loaded;
+    return !Request.ReadOnly;
+}
+
+TChartAccountEdit::~TChartAccountEdit()
+{
+    if (LockedAccount)
+        LockedAccount->Unlock();
+}
+
 bool EditChartAccount(TWindowBase* parent, const TAccountTables& tables, TAccountRecord* account,
                       TBalanceRecord* balance, const std::string& levelPrefix, std::uint16_t parentType,
                       bool groupRow)
 {
-    std::unique_ptr<TAccountRecord> added;
-    TAccountStoreRequest request;
-    request.Adding = account == nullptr;
-    if (request.Adding) {
-        added = std::make_unique<TAccountRecord>(levelPrefix, parentType & kAccountTypeBits, "");
-        added->Table = &tables.Chart;
-        account = added.get();
-        request.LevelPrefix = ShortStr(levelPrefix);
-        request.ReadOnly = !ChartWriteAllowed(levelPrefix);
-    } else {
-        const std::string code = account->Code.Str();
-        const std::size_t slash = code.rfind('/');
-        request.LevelPrefix = ShortStr(slash == std::string::npos ? std::string() : code.substr(0, slash + 1));
-        request.ReadOnly = !LockRecordOrWarn(*account, parent, 1) || !ChartWriteAllowed(code);
-    }
-    std::unique_ptr<TBalanceRecord> ownBalance;
-    if (!balance) {
-        ownBalance = FindBalanceRecord(tables.Balances, account->Code.View());
-        if (!ownBalance) {
-            ownBalance = std::make_unique<TBalanceRecord>();
-            ownBalance->Code = account->Code;
-        }
-        ownBalance->Table = &tables.Balances;
-        balance = ownBalance.get();
-    }
-    request.Account = account;
-    request.Balance = balance;
-    LoadAccountDialogData(*account, request.Loaded);
-    request.Data = request.Loaded;
+    TChartAccountEdit edit;
+    edit.Begin(parent, tables, account, balance, levelPrefix, parentType);
     TAccountStoreResult result = TAccountStoreResult::Unchanged;
-    const bool locked = !request.Adding && !request.ReadOnly;
-    RunAccountDialog(parent, Text(request.Adding ? kTextAddTitle : kTextEditTitle).c_str(), request, &tables,
-                     parentType, groupRow, nullptr, &result);
-    if (locked)
-        account->Unlock();
+    RunAccountDialog(parent, Text(edit.Request.Adding ? kTextAddTitle : kTextEditTitle).c_str(), edit.Request,
+                     &tables, parentType, groupRow, nullptr, &result);
     return result == TAccountStoreResult::Stored;
 }
 

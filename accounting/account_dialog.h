@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "accounting/account_store.h"
@@ -51,6 +52,21 @@ class TAccountDialog : public TDialog {
   TGridCheckBox* Analytic = nullptr;
   TButtonGroup* PriceType = nullptr;
   TComboField* Unit = nullptr;
+};
+
+// One edit of a chart account, by the dialog or in place: the store request
+// over the account (a new one below the level prefix when nil) and its
+// balance, the account locked while the edit lasts; a refused lock or a
+// code the user may not write makes it read-only (Begin answers false).
+struct TChartAccountEdit {
+  TAccountStoreRequest Request;
+  std::unique_ptr<TAccountRecord> Added;
+  std::unique_ptr<TBalanceRecord> OwnBalance;
+  TAccountRecord* LockedAccount = nullptr;
+
+  bool Begin(TWindowBase* parent, const TAccountTables& tables, TAccountRecord* account, TBalanceRecord* balance,
+             const std::string& levelPrefix, std::uint16_t parentType);
+  ~TChartAccountEdit();
 };
 
 // Runs the dialog over the records without touching the database; on OK the

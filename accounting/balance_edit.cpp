@@ -334,33 +334,44 @@ bool EditBalanceOfAccount(TWindowBase* owner, TAccountRecord& account, TBalanceR
     return StoreBalanceEditData(data, account, target);
 }
 
+bool TChartBalanceEdit::Begin(TWindowBase* owner, const TAccountTables& tables, TAccountRecord& account)
+{
+    Balance = FindBalanceRecord(tables.Balances, account.Code.View());
+    if (!Balance) {
+        Balance = std::make_unique<TBalanceRecord>();
+        Balance->Code = account.Code;
+        Balance->Kind = BalanceKindOfAccount(account);
+    }
+    Balance->Table = &tables.Balances;
+    Save.Account = &account;
+    Save.Balance = Balance.get();
+    Save.HadFixedPrice = AccountHasFixedPrice(account);
+    Save.LoadedPrice = account.FixPrice;
+    const bool locked = LockRecordOrWarn(account, owner, 1);
+    LockedAccount = locked ? &account : nullptr;
+    Save.ReadOnly = !locked || !ChartWriteAllowed(account.Code.View());
+    return !Save.ReadOnly;
+}
+
+TChartBalanceEdit::~TChartBalanceEdit()
+{
+    if (LockedAccount)
+        LockedAccount->Unlock();
+}
+
 bool EditChartBalance(TWindowBase* owner, const TAccountTables& tables, TAccountRecord& account)
 {
-    std::unique_ptr<TBalanceRecord> balance = FindBalanceRecord(tables.Balances, account.Code.View());
-    if (!balance) {
-        balance = std::make_unique<TBalanceRecord>();
-        balance->Code = account.Code;
-        balance->Kind = BalanceKindOfAccount(account);
-    }
-    balance->Table = &tables.Balances;
-    TBalanceSave save;
-    save.Account = &account;
-    save.Balance = balance.get();
-    save.HadFixedPrice = AccountHasFixedPrice(account);
-    save.LoadedPrice = account.FixPrice;
-    const bool locked = LockRecordOrWarn(account, owner, 1);
-    save.ReadOnly = !locked || !ChartWriteAllowed(account.Code.View());
+    TChartBalanceEdit edit;
+    edit.Begin(owner, tables, account);
     bool saved = false;
     TBalanceEditData data;
-    RunBalanceDialog(owner, account, *balance, save.ReadOnly,
+    RunBalanceDialog(owner, account, *edit.Balance, edit.Save.ReadOnly,
                      [&](TBalanceDialog& dialog) {
-                         const TBalanceSaveResult result = SaveBalanceEdit(&dialog, tables, save, dialog.Data);
+                         const TBalanceSaveResult result = SaveBalanceEdit(&dialog, tables, edit.Save, dialog.Data);
                          saved = saved || result == TBalanceSaveResult::Saved;
                          return result != TBalanceSaveResult::Refused;
                      },
                      data);
-    if (locked)
-        account.Unlock();
     return saved;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "accounting/account_store.h"
@@ -59,6 +60,18 @@ struct TBalanceSave {
   bool HadFixedPrice = false;
   double LoadedPrice = 0;
   bool ReadOnly = false;
+};
+// One edit of a chart account's balance, by the dialog or in place: the
+// balance record (a new one of the account's kind when it has none) and the
+// account locked while the edit lasts; read-only (Begin answers false) when
+// the lock or the user's rights refuse.
+struct TChartBalanceEdit {
+  std::unique_ptr<TBalanceRecord> Balance;
+  TBalanceSave Save;
+  TAccountRecord* LockedAccount = nullptr;
+
+  bool Begin(TWindowBase* owner, const TAccountTables& tables, TAccountRecord& account);
+  ~TChartBalanceEdit();
 };
 enum class TBalanceSaveResult : std::uint8_t { Unchanged, Saved, Refused };
 TBalanceSaveResult SaveBalanceEdit(TRootObject* owner, const TAccountTables& tables, TBalanceSave& save,

@@ -15,6 +15,7 @@
 #include "accounting/user_table.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
+#include "reports/chart_cell_editors.h"
 #include "reports/table_window.h"
 #include "ui/dialog_utils.h"
 
@@ -48,7 +49,9 @@ TChartOfAccountsView::TChartOfAccountsView(TWindowBase* parent, const TAccountTr
                                            uint8_t rowKind, uint16_t levelWord)
     : TAccountTreeView(parent, options, levelWord, mode == kChartMode ? uint16_t(tvsBlocks | tvsAppendRow) : 0),
       Mode(AllowedChartMode(mode)),
-      RowKind(rowKind) {}
+      RowKind(rowKind) {
+  if (rowKind == kChartWindowRows) CellEditor = CreateChartCellEditor(this);
+}
 
 const char* TChartOfAccountsView::SettingsSection() {
   return Mode == kOpeningBalancesMode ? "InitOstTable" : Mode == kBalancesMode ? "OstatTable" : "PlScetTable";

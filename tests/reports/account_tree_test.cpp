@@ -212,17 +212,7 @@ class ChartModesTest : public AccountTreeTest {
     balances.reset();
     AccountTreeTest::TearDown();
   }
-  TChartOfAccountsView* MakeChart(const char* code, uint8_t mode) {
-    TAccountTreeOptions options;
-    options.Code = ShortStr(code);
-    options.AtTop = *code == 0;
-    auto* view = new TChartOfAccountsView(host, options, mode, kChartWindowRows, 0);
-    view->W = 480;
-    view->H = 260;
-    EXPECT_TRUE(view->CreateHandle());
-    TableViewReload(view);
-    return view;
-  }
+  TChartOfAccountsView* MakeChart(const char* code, uint8_t mode) { return MakeChartView(host, code, mode, 480); }
   static std::vector<std::string> Header(TTableView* view) {
     std::vector<std::string> texts;
     TStringValueNode* list = view->RowItems(kHeaderRow);
@@ -231,15 +221,7 @@ class ChartModesTest : public AccountTreeTest {
     ListFreeAll(list);
     return texts;
   }
-  static std::string Cell(TTableView* view, int row, int column) {
-    TStringValueNode* list = view->RowItems(row);
-    std::string text;
-    int i = 0;
-    for (TListNode* node = list; node; node = node->Next, ++i)
-      if (i == column) text = ShortStr(HeapStrView(static_cast<TStringValueNode*>(node)->Text)).Str();
-    ListFreeAll(list);
-    return text;
-  }
+  static std::string Cell(TTableView* view, int row, int column) { return ViewCellText(view, row, column); }
   std::unique_ptr<TPlOstTable> balances;
   std::unique_ptr<TUserTable> users;
 };
