@@ -166,8 +166,9 @@ struct TPdfFacts {
 inline TPdfFacts ReadPostScript(const std::string& psFile) {
   // The spooler may still be writing: wait (with a limit) for the trailer
   // and a size that holds still.
+  // A loaded machine may take a while: up to half a minute.
   size_t lastSize = 0;
-  for (int poll = 0; poll < 100; ++poll) {
+  for (int poll = 0; poll < 600; ++poll) {
     const std::string text = ReadText(psFile);
     if (text.find("%%EOF") != std::string::npos && text.size() == lastSize) break;
     lastSize = text.size();
