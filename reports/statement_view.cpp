@@ -187,7 +187,10 @@ std::pair<std::string, int32_t> TStatementView::ValueCell(int logical, const TTu
   return {text, tcRight | flags};
 }
 
+int TStatementView::RowCount() { return int(AccountRows.size()) + 1; }
+
 TStringValueNode* TStatementView::RowItems(int row) {
+  if (row == int(AccountRows.size())) row = kTotalRow;
   const std::vector<int> columns = Columns();
   std::vector<std::pair<std::string, int32_t>> cells;
   if (row == kHeaderRow) {

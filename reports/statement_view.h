@@ -59,6 +59,8 @@ class TStatementView : public TAccountTreeView {
   const char* SettingsSection() override;
   ShortStr GetTitle() override;
   ShortStr GetCaption() override;
+  // The account rows and the total line after them.
+  int RowCount() override;
   TStringValueNode* RowItems(int row) override;
   uint8_t ColumnKind(int column) override;
   int HeaderLineCount() override;
