@@ -10,6 +10,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/money.h"
 #include "accounting/program_tables.h"
+#include "accounting/statement_services.h"
 #include "accounting/turnover_data.h"
 #include "core/res_text.h"
 #include "demo_list_fixture.h"
@@ -219,6 +220,35 @@ TEST_F(StatementTest, RowsDroppedAndGroupsEntered) {
   PressKey(top, '1', false, true);
   EXPECT_TRUE(top->AtTop);
   EXPECT_EQ(Codes(top), (CodeList{"41", "50", "51", "60", "80"}));
+}
+
+// 50011 always reloads, 50010 not in a window kept on refresh; going to an
+// account shows its level with the account current.
+TEST_F(StatementTest, ReloadsAndGoesToAnAccount) {
+  TStatementView* view = Open("", 0);
+  TStatementOptions kept;
+  kept.Kind = 0;
+  kept.KeepOnRefresh = true;
+  auto* keptView = new TStatementView(host, kept);
+  ASSERT_TRUE(keptView->CreateHandle());
+  ASSERT_TRUE(TableViewReload(keptView));
+  Post(Date(5, 2), "50", "80", 100);
+  InvalidateTurnoverCache();
+  for (TStatementView* each : {view, keptView}) {
+    uint16_t command = 50010;
+    each->DoCommand(command);
+  }
+  EXPECT_EQ(view->Values["50"].DebitTurnover, 350);
+  EXPECT_EQ(keptView->Values["50"].DebitTurnover, 250) << "kept on refresh";
+  uint16_t command = 50011;
+  keptView->DoCommand(command);
+  EXPECT_EQ(keptView->Values["50"].DebitTurnover, 350);
+
+  EXPECT_TRUE(AccountWindowGoTo(view, ShortStr("60/2")));
+  EXPECT_EQ(view->CurrentCode.Str(), "60");
+  const TAccountRow* current = view->RowAt(view->CurRow);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->Code.Str(), "60/2");
 }
 
 // A picture of the turnover statement, for a look.
