@@ -34,5 +34,7 @@ struct TAccountingWindowHooks {
   // The account (or, without one, the correspondent) over [first, last].
   TWindowBase* (*OpenFundsMovement)(const ShortStr& account, const ShortStr& correspondent, DayNumber first,
                                     DayNumber last, uint8_t ownFilter, uint8_t ignoreJournalNotice) = nullptr;
+  // kind 0 the turnover statement, 1 the balance statement, below the code.
+  TWindowBase* (*OpenStatement)(const ShortStr& code, uint8_t kind, bool atTop) = nullptr;
 };
 extern TAccountingWindowHooks AccountingWindowHooks;

@@ -1,23 +1,28 @@
-// The accounting windows' services to the shell while those windows are
-// not built.
+// The accounting windows' services to the shell: the statements through
+// the windows' hooks, the rest while those windows are not built.
 #include "accounting/statement_services.h"
 
 #include "accounting/account_list.h"
+#include "accounting/journal_services.h"
 #include "ui/service_pending.h"
 
 // No typical-operations files are read yet: the list stays empty.
 void LoadTypicalOperationsList() {}
 int TypicalOperationsCount() { return 0; }
 
-TWindowBase* OpenTurnoverStatement(const ShortStr&, uint8_t) {
+namespace {
+
+TWindowBase* OpenStatement(const ShortStr& account, uint8_t kind, uint8_t atTop) {
+  if (AccountingWindowHooks.OpenStatement) return AccountingWindowHooks.OpenStatement(account, kind, atTop != 0);
   ShowServicePending();
   return nullptr;
 }
 
-TWindowBase* OpenBalanceStatement(const ShortStr&, uint8_t) {
-  ShowServicePending();
-  return nullptr;
-}
+}  // namespace
+
+TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t atTop) { return OpenStatement(account, 0, atTop); }
+
+TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t atTop) { return OpenStatement(account, 1, atTop); }
 
 bool OpenTypicalOperationFile() {
   ShowServicePending();

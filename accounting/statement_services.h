@@ -17,8 +17,10 @@ class TWindowBase;
 void LoadTypicalOperationsList();
 int TypicalOperationsCount();
 
-TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t flag);
-TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t flag);
+// The statement below the account (at the top with atTop set) for the
+// working period.
+TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t atTop);
+TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t atTop);
 // Moves an account or statement window's list to the account.
 bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account);
 // The list of the typical operations of a file in the main window.

@@ -27,6 +27,9 @@
 #include "blanks/model/blank_xml_file.h"
 #include "reports/account_window_bindings.h"
 #include "reports/chart_of_accounts_view.h"
+#include "reports/statement_view.h"
+#include "app/config_objects.h"
+#include "app/posting_filter_dialog.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
@@ -108,5 +111,7 @@ void BindFrameworkServices() {
     ResolveBlankTarget = ResolveImportedBlank;
     AccountingWindowHooks.AskFundsMovement = AskFundsMovement;
     ChartWorkingPeriod = GetCurrentPeriod;
+    StatementWorkingPeriod = GetCurrentPeriod;
+    StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
     BindScriptSystemServices();
 }

@@ -5,6 +5,7 @@
 #include "reports/chart_of_accounts_view.h"
 #include "reports/funds_movement_view.h"
 #include "reports/named_value_view.h"
+#include "reports/statement_view.h"
 #include "ui/dialog.h"
 #include "ui/field_services.h"
 
@@ -26,6 +27,14 @@ TWindowBase* OpenFundsMovement(const ShortStr& account, const ShortStr& correspo
   return OpenFundsMovementView(params);
 }
 
+TWindowBase* OpenStatement(const ShortStr& code, uint8_t kind, bool atTop) {
+  TStatementOptions options;
+  options.Code = code;
+  options.AtTop = atTop || code.Empty();
+  options.Kind = kind;
+  return OpenStatementWindow(options);
+}
+
 }  // namespace
 
 void BindAccountWindows() {
@@ -35,4 +44,5 @@ void BindAccountWindows() {
   AccountingWindowHooks.OpenDefinitions = [] { OpenNamedValueWindow(false); };
   AccountingWindowHooks.OpenFundsMovement = OpenFundsMovement;
   AccountingWindowHooks.OpenChart = OpenChartWindow;
+  AccountingWindowHooks.OpenStatement = OpenStatement;
 }

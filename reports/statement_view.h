@@ -1,0 +1,83 @@
+// The turnover statement (opening balance, turnovers, closing balance) and
+// the balance statement (balance at the end of the period) over one level
+// of the chart, for the working period, with a total line. Every figure is
+// the balance cache's value in hundredths; the totals add those values.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "accounting/turnover_data.h"
+#include "core/day_number.h"
+#include "reports/account_tree_view.h"
+
+inline constexpr uint16_t kKindTurnoverStatement = 82, kKindBalanceStatement = 83;
+inline constexpr int16_t kHelpTurnoverStatement = 601, kHelpBalanceStatement = 602;
+
+// How the program options shape the statements; the shell fills it.
+struct TStatementSettings {
+  uint8_t NameColumn = 1;      // 0 no name column; 2 without stretching
+  bool NoQuantities = false;
+  bool KeepEmptyRows = false;
+  bool ShowAll = false;
+  bool Extended = false;       // unit, quantity, price and sum per value
+};
+extern TStatementSettings StatementSettings;
+
+struct TStatementOptions : TAccountTreeOptions {
+  uint8_t Kind = 0;  // 0 turnover, 1 balance
+  bool ShowAll = false;
+  ShortStr SecondCode;
+  bool RestoreFilter = false;
+  bool KeepOnRefresh = false;
+};
+
+class TStatementView : public TAccountTreeView {
+ public:
+  TStatementView(TWindowBase* parent, const TStatementOptions& options);
+
+  bool Balance;  // the balance statement
+  TStatementOptions Options;
+  DayNumber Start = 0, End = 0;  // end exclusive
+  bool FilterWasActive = false;
+  uint8_t ParentType = 3;
+  bool ParentQuantities = false;
+  ShortStr ParentUnit;
+  bool QuantitiesShown = false;
+  TTurnoverRecord Totals;
+  std::map<std::string, TTurnoverRecord> Values;  // by code, for the rows
+  int MoneyWidth = 0, QuantityWidth = 0;
+
+  // The logical columns shown, in order (see the .cpp for the numbering).
+  std::vector<int> Columns() const;
+
+  int RowFilter(TAccountRecord& account, TAccountRow& row) override;
+  void OpenAccount() override;
+  bool NameColumnShown() override;
+  const char* SettingsSection() override;
+  ShortStr GetTitle() override;
+  ShortStr GetCaption() override;
+  // The account rows and the total line after them.
+  int RowCount() override;
+  TStringValueNode* RowItems(int row) override;
+  uint8_t ColumnKind(int column) override;
+  int HeaderLineCount() override;
+  std::vector<std::string> StatusItems() override;
+  bool LoadData() override;
+  void DoCommand(uint16_t& command) override;
+  bool CommandEnabled(uint16_t command) override;
+
+ private:
+  std::pair<std::string, int32_t> ValueCell(int logical, const TTurnoverRecord& values, int type, bool quantities,
+                                            const ShortStr& unit, int32_t flags) const;
+  std::string HeaderText(int logical) const;
+};
+
+// The program's working period for the statements; the shell fills it.
+extern bool (*StatementWorkingPeriod)(DayNumber& first, DayNumber& after);
+// Whether the posting filter is active; the shell fills it.
+extern bool (*StatementFilterActive)();
+
+TWindowBase* OpenStatementWindow(const TStatementOptions& options);
