@@ -26,6 +26,7 @@
 #include "app/user_rights.h"
 #include "blanks/model/blank_xml_file.h"
 #include "reports/account_window_bindings.h"
+#include "db/database_services.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/sheet_binding.h"
 #include "script/compiler/script_library.h"
@@ -108,5 +109,6 @@ void BindFrameworkServices() {
     ResolveBlankTarget = ResolveImportedBlank;
     AccountingWindowHooks.AskFundsMovement = AskFundsMovement;
     ChartWorkingPeriod = GetCurrentPeriod;
+    ChartSharedChangesPending = AnyAccountingChangePending;
     BindScriptSystemServices();
 }
