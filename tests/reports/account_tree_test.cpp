@@ -213,15 +213,7 @@ class ChartModesTest : public AccountTreeTest {
     AccountTreeTest::TearDown();
   }
   TChartOfAccountsView* MakeChart(const char* code, uint8_t mode) {
-    TAccountTreeOptions options;
-    options.Code = ShortStr(code);
-    options.AtTop = *code == 0;
-    auto* view = new TChartOfAccountsView(host, options, mode, kChartWindowRows, 0);
-    view->W = 480;
-    view->H = 260;
-    EXPECT_TRUE(view->CreateHandle());
-    TableViewReload(view);
-    return view;
+    return MakeChartView(host, code, mode);
   }
   static std::vector<std::string> Header(TTableView* view) {
     std::vector<std::string> texts;

@@ -7,7 +7,10 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "outside/lvlocale/lvlocale.h"
+#include "reports/chart_of_accounts_view.h"
 #include "reports/table_view.h"
 #include "tests/accounting/journal_fixture.h"
 #include "ui/window.h"
@@ -36,4 +39,17 @@ inline TWindow* PrepareAccountWindowTest(const std::string& folder, int width) {
     return nullptr;
   }
   return host;
+}
+
+// A chart view of the mode below the code (the top for ""), loaded, in the host.
+inline TChartOfAccountsView* MakeChartView(TWindow* host, const char* code, uint8_t mode) {
+  TAccountTreeOptions options;
+  options.Code = ShortStr(code);
+  options.AtTop = *code == 0;
+  auto* view = new TChartOfAccountsView(host, options, mode, kChartWindowRows, 0);
+  view->W = 480;
+  view->H = 260;
+  EXPECT_TRUE(view->CreateHandle());
+  TableViewReload(view);
+  return view;
 }

@@ -76,15 +76,7 @@ class ChartCommandsTest : public db_test::DbTest {
     DbTest::TearDown();
   }
   TChartOfAccountsView* MakeChart(const char* code, uint8_t mode = kChartMode) {
-    TAccountTreeOptions options;
-    options.Code = ShortStr(code);
-    options.AtTop = *code == 0;
-    auto* view = new TChartOfAccountsView(host, options, mode, kChartWindowRows, 0);
-    view->W = 480;
-    view->H = 260;
-    EXPECT_TRUE(view->CreateHandle());
-    TableViewReload(view);
-    return view;
+    return MakeChartView(host, code, mode);
   }
   static void Choose(TChartOfAccountsView* view, const char* code) {
     ASSERT_TRUE(AccountTreeFindRow(view, ShortStr(code))) << code;
