@@ -96,5 +96,14 @@ extern std::function<bool(TRootObject* owner, TAccountRecord& account, TBalanceR
 // The application hooks of the accounts, by their numbers in the program's
 // hook table; the program binds the runner at start-up. The code goes in
 // as a script string constant.
-enum : int { kHookAccountAdded = 8, kHookAccountChanged = 9 };
+enum : int {
+  kHookAccountAdded = 8,
+  kHookAccountChanged = 9,
+  kHookAccountDeleted = 10,
+  // Asked before the chart window's own dialog; true: the script did it.
+  kHookAddAccountDialog = 14,
+  kHookEditAccountDialog = 15,
+  kHookDeleteAccountDialog = 16,
+  kHookDeleteBalanceDialog = 18,
+};
 extern std::function<bool(TRootObject* owner, int hook, std::string_view code)> AccountHookRunner;

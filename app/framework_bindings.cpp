@@ -26,6 +26,7 @@
 #include "app/user_rights.h"
 #include "blanks/model/blank_xml_file.h"
 #include "reports/account_window_bindings.h"
+#include "db/database_services.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/statement_view.h"
 #include "app/config_objects.h"
@@ -113,5 +114,6 @@ void BindFrameworkServices() {
     ChartWorkingPeriod = GetCurrentPeriod;
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
+    ChartSharedChangesPending = AnyAccountingChangePending;
     BindScriptSystemServices();
 }

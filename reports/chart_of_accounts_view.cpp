@@ -20,6 +20,7 @@
 #include "ui/dialog_utils.h"
 
 bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after) = nullptr;
+bool (*ChartSharedChangesPending)() = nullptr;
 
 namespace {
 

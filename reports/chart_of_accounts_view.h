@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "accounting/money.h"
 #include "core/day_number.h"
@@ -21,6 +22,8 @@ inline constexpr int16_t kHelpChartWindow = 701, kHelpOpeningBalancesWindow = 70
 
 // The working period the balances of mode 2 stand at; the shell fills it.
 extern bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after);
+// Whether other work places changed the accounting data; the shell fills it.
+extern bool (*ChartSharedChangesPending)();
 
 // The mode the current user may see: 1 needs user flag 16, 2 flag 8.
 uint8_t AllowedChartMode(int wanted);
@@ -43,6 +46,15 @@ class TChartOfAccountsView : public TAccountTreeView {
   uint8_t ColumnKind(int column) override;
   std::vector<std::string> StatusItems() override;
   bool LoadData() override;
+  void DoCommand(uint16_t& command) override;
+  bool CommandEnabled(uint16_t command) override;
+  int HintText(uint16_t command, char* buffer) override;
+
+  // The code a new account of the shown level starts with: "" at the top,
+  // else the level's code and "/".
+  std::string LevelPrefix() const;
+  // The rows of the block selection, else the current row.
+  std::vector<const TAccountRow*> SelectedRows() const;
 
   // The balance sides of an account in modes 1 and 2.
   bool BalanceOf(const TAccountRecord& account, Money& debit, Money& credit);

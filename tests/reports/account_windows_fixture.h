@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "outside/lvlocale/lvlocale.h"
 #include "core/list_nodes.h"
 #include "reports/chart_of_accounts_view.h"
@@ -42,7 +44,7 @@ inline TWindow* PrepareAccountWindowTest(const std::string& folder, int width) {
 }
 
 // A chart window's view of the level (the top for ""), shown and filled.
-inline TChartOfAccountsView* MakeChartView(TWindow* host, const char* code, uint8_t mode, int width,
+inline TChartOfAccountsView* MakeChartView(TWindow* host, const char* code, uint8_t mode, int width = 480,
                                            uint8_t rowKind = kChartWindowRows) {
   TAccountTreeOptions options;
   options.Code = ShortStr(code);

@@ -1,0 +1,442 @@
+// The chart window's commands: adding and editing through the account
+// dialog, deleting accounts with their postings and balances, cut, copy and
+// paste over the level's prefix, opening a level below an account, clearing
+// the whole chart and the reloads on the program's notifications.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "accounting/account_dialog.h"
+#include "accounting/account_dialogs.h"
+#include "accounting/account_operations.h"
+#include "accounting/account_store.h"
+#include "accounting/balance_totals_cache.h"
+#include "accounting/catalog_record.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/chart_operations.h"
+#include "accounting/code_hierarchy.h"
+#include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/record_clipboard.h"
+#include "accounting/transaction_records.h"
+#include "accounting/user_table.h"
+#include "core/clipboard_stream.h"
+#include "core/message_box.h"
+#include "core/process_utils.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/chart_of_accounts_view.h"
+#include "reports/journal_actions.h"
+#include "ui/waiter.h"
+
+namespace {
+
+enum : uint16_t {
+  cmAccountEdit = 130,
+  cmAccountNew = 131,
+  cmAccountInsert = 132,
+  cmAccountOpenLevel = 135,
+  cmChartClearAll = 24329,
+  cmChartChanged = 50001,
+  cmBalancesChanged = 50003,
+  cmSharedDataRefresh = 50011,
+};
+// The program command that takes over the other work places' changes.
+constexpr uint32_t kAppRefreshSharedData = 193;
+
+constexpr uint16_t kTextGroupNotDeleted = 14415, kTextDeleteOne = 14416, kTextDeleteMany = 14417;
+constexpr uint16_t kTextOpenLevel = 14418, kTextClearAll = 14421, kTextDeletePostings = 14431;
+constexpr uint16_t kTextPostingsDeleted = 14433, kTextCodeTooLong = 14439, kTextScanningJournal = 14217;
+constexpr uint16_t kTextDeleteAllBalances = 14383, kTextDeleteBranchBalances = 14384, kTextDeleteBalance = 14385;
+constexpr uint16_t kTextEditHint = 14789, kTextEditBalanceHint = 14790, kTextDeleteHint = 14791;
+constexpr uint16_t kTextDeleteBalanceHint = 14792, kTextNewHint = 14793, kTextRefreshHint = 14895;
+// The user flag that allows clearing the chart or the balances.
+constexpr int32_t kUserMayClear = 2;
+// A level below an account needs room for "/" and one more character.
+constexpr size_t kLongestCodeWithLevel = 48;
+
+ShortStr Formatted(uint16_t id, const ShortStr& value) { return FormatShort1(LoadResString(id), value); }
+
+bool RunHook(TRootObject* owner, int hook, std::string_view code) {
+  return AccountHookRunner && AccountHookRunner(owner, hook, code);
+}
+
+struct TObjectCloser {
+  void operator()(TRootObject* object) const { DisposeObject(object); }
+};
+using TAccountStreamPtr = std::unique_ptr<TRecordClipboardStream, TObjectCloser>;
+
+// What one run of deletions carries from account to account.
+struct TDeleteRun {
+  std::string BalanceDestination;  // proposed for the next balance to move
+  bool Changed = false;            // something was deleted
+  bool Reload = false;             // a script took an account over
+};
+
+enum class TDeleteOutcome { Done, Left, Stop };
+
+// Removes the account's postings from every transaction that has them,
+// asking before the first removal; false when the user stopped the scan.
+bool DeleteAccountPostings(TRootObject* owner, THozOpTable& journal, const TAccountRecord& account) {
+  const std::string_view code = account.Code.View();
+  std::vector<std::int32_t> numbers;
+  const int32_t scanned = journal.Postings->ScanRecords([&](TDbRecord& record) {
+    const auto& posting = static_cast<TPostingRecord&>(record);
+    if ((posting.Debit.View() == code || posting.Credit.View() == code) &&
+        std::find(numbers.begin(), numbers.end(), posting.TransactionNumber) == numbers.end())
+      numbers.push_back(posting.TransactionNumber);
+    return false;
+  });
+  if (scanned == -2) return false;
+  std::unique_ptr<TWaiter, TObjectCloser> waiter(
+      ShowWaiter(int32_t(journal.GetRecordCount()), kTextScanningJournal, 2 | wfStopButton));
+  bool confirmed = false;
+  int32_t removed = 0, done = 0;
+  for (std::int32_t number : numbers) {
+    if (!WaiterStep(waiter.get(), ++done)) return false;
+    std::unique_ptr<TTransactionRecord> transaction = journal.FindTransaction(number);
+    if (!transaction) continue;
+    if (!confirmed) {
+      if (!AskYesNo(owner, Formatted(kTextDeletePostings, AccountDisplayText(account)).View(), BoxQuestion | BoxYesNo))
+        continue;
+      confirmed = true;
+    }
+    TPostingList& postings = transaction->Postings;
+    const auto kept = std::remove_if(postings.begin(), postings.end(), [&](const auto& posting) {
+      return posting->Debit.View() == code || posting->Credit.View() == code;
+    });
+    const int32_t count = int32_t(postings.end() - kept);
+    postings.erase(kept, postings.end());
+    if (journal.UpdateRecord(*transaction)) removed += count;
+  }
+  waiter.reset();
+  if (removed > 0) ShowInfoBox(owner, Formatted(kTextPostingsDeleted, IntToShort(removed)).View());
+  return true;
+}
+
+// Deletes one account: the DelScetDlg hook (asked for every account, also
+// when the block was confirmed as a whole), the question unless confirmed,
+// its postings and its balance, then the record and the DelScet hook.
+TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow& row, bool confirmed,
+                                  TDeleteRun& run) {
+  TPlScetTable& chart = *PlScetTable;
+  std::unique_ptr<TAccountRecord> account = FindAccountInTable(chart, row.Code.View());
+  if (!account || !AccountAllowedWithMessage(view, row.Code.View(), true)) return TDeleteOutcome::Stop;
+  const std::string code = account->Code.Str();
+  if (AccountIsGroup(*account)) {
+    ShowErrorBox(view, Formatted(kTextGroupNotDeleted, account->Code).View());
+    return TDeleteOutcome::Left;
+  }
+  if (RunHook(view, kHookDeleteAccountDialog, code)) {
+    run.Reload = true;
+    return TDeleteOutcome::Done;
+  }
+  if (!confirmed && !AskYesNo(view, Formatted(kTextDeleteOne, AccountDisplayText(*account)).View(), BoxQuestion | BoxYesNo))
+    return TDeleteOutcome::Left;
+  if (!LockRecordOrWarn(*account, view, 1)) return TDeleteOutcome::Left;
+  auto leave = [&] {
+    account->Unlock();
+    return TDeleteOutcome::Left;
+  };
+  bool postingsHandled = false;
+  if (HozOpTable != nullptr && AccountHasPostings(chart, *HozOpTable, code, false)) {
+    switch (PostingsChoiceDialog(view, code)) {
+      case 1: {
+        std::string destination, source = code;
+        if (!MoveAccountPostings(view, chart, *HozOpTable, kMoveSourceFixed, destination, source)) return leave();
+        break;
+      }
+      case 2:
+        if (!DeleteAccountPostings(view, *HozOpTable, *account)) return leave();
+        break;
+      default:
+        return leave();
+    }
+    postingsHandled = true;
+  }
+  if (PlOstTable != nullptr && FindBalanceRecord(*PlOstTable, code)) {
+    if (run.BalanceDestination.empty()) {
+      const size_t slash = code.rfind('/');
+      run.BalanceDestination = slash == std::string::npos ? std::string() : code.substr(0, slash + 1);
+    }
+    std::string destination = run.BalanceDestination;
+    if (!MoveAccountBalance(view, chart, *PlOstTable, postingsHandled ? kMoveNoCancel : 0, destination, *account))
+      return leave();
+    if (!destination.empty()) run.BalanceDestination = destination;
+  }
+  if (!chart.DeleteRecord(*account, true)) return leave();
+  RunHook(view, kHookAccountDeleted, code);
+  run.Changed = true;
+  return TDeleteOutcome::Done;
+}
+
+void AfterChartChange(TChartOfAccountsView* view, bool changed, bool reload) {
+  if (changed) NotifyChartOfAccountsChanged();
+  // A window reloads on the notice; the chooser's list has none coming.
+  if (reload || (changed && TableViewIsEmbedded(view))) TableViewReload(view);
+}
+
+void DeleteSelectedAccounts(TChartOfAccountsView* view) {
+  const std::vector<const TAccountRow*> rows = view->SelectedRows();
+  if (rows.empty() || PlScetTable == nullptr) return;
+  const bool block = rows.size() > 1;
+  if (block && !AskYesNo(view, Formatted(kTextDeleteMany, IntToShort(int32_t(rows.size()))).View(),
+                         BoxQuestion | BoxYesNo))
+    return;
+  // The rows are copied: a reload by the notices must not pull them away.
+  std::vector<TAccountRow> accounts;
+  for (const TAccountRow* row : rows) accounts.push_back(*row);
+  TDeleteRun run;
+  for (const TAccountRow& row : accounts)
+    if (DeleteChartAccount(view, row, block, run) == TDeleteOutcome::Stop) break;
+  AfterChartChange(view, run.Changed, run.Reload);
+}
+
+// Cut and copy: the accounts in row order, without the level's prefix; cut
+// deletes each (asking for each), written whether deleted or not.
+void CopySelectedAccounts(TChartOfAccountsView* view, bool cut) {
+  const std::vector<const TAccountRow*> rows = view->SelectedRows();
+  if (rows.empty() || PlScetTable == nullptr) return;
+  std::vector<TAccountRow> accounts;
+  for (const TAccountRow* row : rows) accounts.push_back(*row);
+  const std::string prefix = view->LevelPrefix();
+  TDeleteRun run;
+  {
+    TAccountStreamPtr stream(TRecordClipboardStream::Create(view, TRecordClipboardKind::Accounts, ClipboardWrite));
+    if (!stream) return;
+    for (const TAccountRow& row : accounts) {
+      std::unique_ptr<TAccountRecord> account = FindAccountInTable(*PlScetTable, row.Code.View());
+      if (!account) break;
+      if (!prefix.empty() && account->Code.View().substr(0, prefix.size()) == prefix)
+        account->Code = ShortStr(account->Code.View().substr(prefix.size()));
+      if (!stream->PutRecord(account.get())) break;
+      if (cut && DeleteChartAccount(view, row, false, run) == TDeleteOutcome::Stop) break;
+    }
+  }
+  AfterChartChange(view, run.Changed, run.Reload);
+}
+
+// Paste: each code below the level's prefix, with the level's type and
+// without the group mark; the first refused addition ends it.
+void PasteAccounts(TChartOfAccountsView* view) {
+  if (PlScetTable == nullptr || PlOstTable == nullptr || HozOpTable == nullptr) return;
+  std::vector<std::unique_ptr<TAccountRecord>> accounts;
+  {
+    TAccountStreamPtr stream(TRecordClipboardStream::Create(view, TRecordClipboardKind::Accounts, ClipboardRead));
+    if (!stream) return;
+    accounts = ReadClipboardAccounts(*stream);
+  }
+  const TAccountTables tables{*PlScetTable, *PlOstTable, *HozOpTable};
+  const std::string prefix = view->LevelPrefix();
+  bool changed = false;
+  for (auto& account : accounts) {
+    if (!prefix.empty()) {
+      account->Code = ShortStr(prefix + account->Code.Str());
+      account->Flags = uint16_t((account->Flags & ~kAccountTypeBits) | (view->TypeFilter & kAccountTypeBits));
+    }
+    account->Flags &= uint16_t(~kAccountGroup);
+    // The store runs the AddScet hook for each account it adds.
+    if (!AddPastedAccount(view, tables, *account)) break;
+    changed = true;
+  }
+  AfterChartChange(view, changed, false);
+}
+
+// Adding (no row) or editing the current account through the account
+// dialog, unless the script's dialog hook takes it over.
+void EditOrAddAccount(TChartOfAccountsView* view, bool adding) {
+  if (PlScetTable == nullptr || PlOstTable == nullptr || HozOpTable == nullptr) return;
+  std::unique_ptr<TAccountRecord> account;
+  if (!adding) {
+    account = AccountTreeCurrentAccount(view);
+    if (!account) return;
+  }
+  const std::string code = adding ? view->CurrentCode.Str() : account->Code.Str();
+  if (RunHook(view, adding ? kHookAddAccountDialog : kHookEditAccountDialog, code)) {
+    TableViewReload(view);
+    return;
+  }
+  const TAccountTables tables{*PlScetTable, *PlOstTable, *HozOpTable};
+  const bool group = account && AccountIsGroup(*account);
+  if (EditChartAccount(view, tables, account.get(), nullptr, view->LevelPrefix(), view->TypeFilter, group) &&
+      TableViewIsEmbedded(view))
+    TableViewReload(view);
+}
+
+// Ctrl+Enter: a group opens its level; an account without sub-accounts
+// opens an empty level below it once the user agrees.
+void OpenAccountLevel(TChartOfAccountsView* view) {
+  std::unique_ptr<TAccountRecord> account = AccountTreeCurrentAccount(view);
+  if (!account) return;
+  TAccountRow* row = const_cast<TAccountRow*>(view->RowAt(view->CurRow));
+  if (row == nullptr) return;
+  if (!AccountIsGroup(*account)) {
+    if (account->Code.Length() > int(kLongestCodeWithLevel)) {
+      ShowWarningBox(view, Formatted(kTextCodeTooLong, account->Code).View());
+      return;
+    }
+    if (!AskYesNo(view, Formatted(kTextOpenLevel, account->Code).View(), BoxQuestion | BoxYesNo)) return;
+    if (!LockRecordOrWarn(*account, view, 1)) return;
+    account->Unlock();
+    // The row enters like a group; its level stays empty until an account is added.
+    row->Group = true;
+  }
+  TableViewEnterLevel(view, view->CurRow);
+}
+
+// The balances of every account below the code (the whole chart for ""),
+// after the question.
+void DeleteBranchBalances(TChartOfAccountsView* view, const ShortStr& code, const ShortStr& shown) {
+  if (PlOstTable == nullptr || PlScetTable == nullptr) return;
+  if (code.Empty()) {
+    if (AskYesNo(view, LoadResString(kTextDeleteAllBalances).View(), BoxQuestion | BoxYesNo) && PlOstTable->EmptyAsk())
+      NotifyBalancesChanged();
+    return;
+  }
+  if (!AskYesNo(view, Formatted(kTextDeleteBranchBalances, shown).View(), BoxQuestion | BoxYesNo)) return;
+  if (!PlOstTable->LockTable(false)) return;
+  ForEachSubAccount(*PlScetTable, code.View(), [](TCatalogRecord& record) {
+    DeleteAccountBalance(*PlOstTable, record.Code.View());
+    return false;
+  }, kSubAccountsAll);
+  PlOstTable->UnlockTable();
+  NotifyBalancesChanged();
+}
+
+// Mode 1's delete: the current account's balance, and below a group the
+// balances of its branch.
+void DeleteCurrentBalance(TChartOfAccountsView* view) {
+  std::unique_ptr<TAccountRecord> account = AccountTreeCurrentAccount(view);
+  if (!account || PlOstTable == nullptr || !AccountAllowedWithMessage(view, account->Code.View(), true)) return;
+  const std::string code = account->Code.Str();
+  if (RunHook(view, kHookDeleteBalanceDialog, code)) {
+    TableViewReload(view);
+    return;
+  }
+  if (!AskYesNo(view, Formatted(kTextDeleteBalance, AccountDisplayText(*account)).View(), BoxQuestion | BoxYesNo))
+    return;
+  DeleteAccountBalance(*PlOstTable, code);
+  RunHook(view, kHookAccountChanged, code);
+  if (AccountIsGroup(*account))
+    DeleteBranchBalances(view, account->Code, AccountDisplayText(*account));
+  else
+    NotifyBalancesChanged();
+}
+
+void ClearChart(TChartOfAccountsView* view) {
+  if (PlScetTable == nullptr || HozOpTable == nullptr) return;
+  if (!AskYesNo(view, LoadResString(kTextClearAll).View(), BoxQuestion | BoxYesNo | BoxDefaultSecond)) return;
+  if (HozOpTable->EmptyAsk()) PlScetTable->EmptyAsk();
+  AfterChartChange(view, true, false);
+  NotifyJournalChanged();
+}
+
+}  // namespace
+
+std::string TChartOfAccountsView::LevelPrefix() const {
+  return AtTop || CurrentCode.Empty() ? std::string() : CurrentCode.Str() + "/";
+}
+
+std::vector<const TAccountRow*> TChartOfAccountsView::SelectedRows() const {
+  auto* self = const_cast<TChartOfAccountsView*>(this);
+  TCellRange range{};
+  if (!TableViewSelection(self, range)) range.Top = range.Bottom = CurRow;
+  std::vector<const TAccountRow*> rows;
+  for (int row = range.Top; row <= range.Bottom; ++row)
+    if (const TAccountRow* item = RowAt(row)) rows.push_back(item);
+  return rows;
+}
+
+void TChartOfAccountsView::DoCommand(uint16_t& command) {
+  const bool chart = Mode == kChartMode;
+  switch (command) {
+    case cmAccountEdit:
+      if (!chart) return TAccountTreeView::DoCommand(command);
+      EditOrAddAccount(this, false);
+      break;
+    case cmAccountNew:
+    case cmAccountInsert:
+      if (chart) EditOrAddAccount(this, true);
+      break;
+    case cmAccountOpenLevel:
+      if (!chart || TableViewIsEmbedded(this)) return TAccountTreeView::DoCommand(command);
+      OpenAccountLevel(this);
+      break;
+    case cmDeleteSelection:
+      if (chart) DeleteSelectedAccounts(this);
+      else if (Mode == kOpeningBalancesMode) DeleteCurrentBalance(this);
+      break;
+    case cmCut:
+    case cmCopy:
+      // The balance modes copy cell texts as every table does.
+      if (!chart) return TAccountTreeView::DoCommand(command);
+      CopySelectedAccounts(this, command == cmCut);
+      break;
+    case cmPaste:
+      if (!chart) return TAccountTreeView::DoCommand(command);
+      PasteAccounts(this);
+      break;
+    case cmChartClearAll:
+      if (!CurrentUserHasFlag(kUserMayClear)) break;
+      if (chart) ClearChart(this);
+      else if (Mode == kOpeningBalancesMode) DeleteBranchBalances(this, AtTop ? ShortStr() : CurrentCode, CurrentCode);
+      break;
+    case cmChartChanged:
+      TableViewReload(this);
+      break;
+    case cmBalancesChanged:
+      if (!chart) TableViewReload(this);
+      break;
+    case cmSharedDataRefresh:
+      PostAppCommand(kAppRefreshSharedData);
+      break;
+    default:
+      return TAccountTreeView::DoCommand(command);
+  }
+  command = 0;
+}
+
+bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
+  const bool chart = Mode == kChartMode;
+  switch (command) {
+    case cmAccountEdit:
+      return chart && TableViewOnDataRow(this);
+    case cmAccountNew:
+    case cmAccountInsert:
+      return chart;
+    case cmCut:
+    case cmCopy:
+      return chart ? !SelectedRows().empty() : TAccountTreeView::CommandEnabled(command);
+    case cmPaste:
+      return chart ? ClipboardHasAccounts() : TAccountTreeView::CommandEnabled(command);
+    case cmDeleteSelection:
+      return chart ? !SelectedRows().empty() : Mode == kOpeningBalancesMode && TableViewOnDataRow(this);
+    case cmChartClearAll:
+      return CurrentUserHasFlag(kUserMayClear);
+    case cmChartChanged:
+    case cmBalancesChanged:
+      return true;
+    case cmSharedDataRefresh:
+      return ChartSharedChangesPending != nullptr && ChartSharedChangesPending();
+    default:
+      return TAccountTreeView::CommandEnabled(command);
+  }
+}
+
+int TChartOfAccountsView::HintText(uint16_t command, char* buffer) {
+  uint16_t id = 0;
+  switch (command) {
+    case cmAccountEdit: id = Mode == kOpeningBalancesMode ? kTextEditBalanceHint : kTextEditHint; break;
+    case cmAccountNew: id = Mode == kChartMode ? kTextNewHint : 0; break;
+    case cmDeleteSelection: id = Mode == kOpeningBalancesMode ? kTextDeleteBalanceHint : kTextDeleteHint; break;
+    case cmSharedDataRefresh: id = kTextRefreshHint; break;
+    default: break;
+  }
+  if (id == 0) return TDocWindow::HintText(command, buffer);
+  const ShortStr text = LoadResString(id);
+  const int length = std::min(text.Length(), kHintBufferSize - 1);
+  std::memcpy(buffer, text.Text(), size_t(length));
+  buffer[length] = '\0';
+  return length;
+}

@@ -1,0 +1,265 @@
+// The chart window's commands over a small chart in real windows: deleting
+// one account or a block (the script's dialog hook asked for every account),
+// cut and paste between levels, opening a level below an account, clearing
+// everything, and which commands each mode offers.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "accounting/account_store.h"
+#include "accounting/balance_totals_cache.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/code_hierarchy.h"
+#include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
+#include "accounting/record_clipboard.h"
+#include "accounting/program_tables.h"
+#include "accounting/user_table.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "core/utf8_text_stream.h"
+#include "reports/chart_of_accounts_view.h"
+#include "tests/blanks/dialog_answer.h"
+#include "tests/db/db_fixture.h"
+#include "account_windows_fixture.h"
+#include "ui/doc_window.h"
+
+using db_test::BoxAnswers;
+using db_test::Boxes;
+
+namespace {
+
+// Groups 41 (with a group 41/1 below it), 60 (passive) and 70, plain
+// accounts 10, 20 and 30; every hook call is noted and the hooks named in
+// takeOver answer that the script did the work.
+class ChartCommandsTest : public db_test::DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    RegisterRecordClipboardFormats();
+    host = PrepareAccountWindowTest(folder, 500);
+    ASSERT_NE(host, nullptr);
+    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
+    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
+    journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing);
+    users = std::make_unique<TUserTable>(db, kTableCreateIfMissing);
+    ASSERT_TRUE(chart->Construct() && balances->Construct() && journal->Construct() && users->Construct());
+    users->CurrentUser = std::make_unique<TUserRecord>("tester");
+    users->CurrentUser->UserFlags = 16 | 8 | 2;
+    PlScetTable = chart.get();
+    PlOstTable = balances.get();
+    HozOpTable = journal.get();
+    UsersTable = users.get();
+    for (auto [code, flags] : std::initializer_list<std::pair<const char*, int>>{
+             {"10", 1}, {"20", 1}, {"30", 1}, {"41/1/1", 1}, {"41/2", 1}, {"60", 2}, {"60/5", 2},
+             {"70/1", 1}, {"70/2", 1}, {"70/3", 1}}) {
+      TAccountRecord account(code, uint16_t(flags), code);
+      ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
+    }
+    AccountHookRunner = [this](TRootObject*, int hook, std::string_view code) {
+      hooks.push_back(std::to_string(hook) + ":" + std::string(code));
+      return takeOver.count(hook) > 0;
+    };
+  }
+  void TearDown() override {
+    AccountHookRunner = nullptr;
+    DropBalanceTotals();
+    delete host;
+    UsersTable = nullptr;
+    HozOpTable = nullptr;
+    PlOstTable = nullptr;
+    PlScetTable = nullptr;
+    users.reset();
+    journal.reset();
+    balances.reset();
+    chart.reset();
+    DbTest::TearDown();
+  }
+  TChartOfAccountsView* MakeChart(const char* code, uint8_t mode = kChartMode) {
+    return MakeChartView(host, code, mode);
+  }
+  static void Choose(TChartOfAccountsView* view, const char* code) {
+    ASSERT_TRUE(AccountTreeFindRow(view, ShortStr(code))) << code;
+  }
+  static void Run(TChartOfAccountsView* view, uint16_t command) {
+    ASSERT_TRUE(view->CommandEnabled(command)) << command;
+    view->DoCommand(command);
+  }
+  bool Has(const char* code) { return FindAccountInTable(*chart, code) != nullptr; }
+  static std::string Formatted(uint16_t id, const std::string& value) {
+    return FormatShort1(LoadResString(id), ShortStr(value)).Str();
+  }
+  // The box's text starts with the expected text (questions get " ?").
+  static void ExpectBox(size_t index, const std::string& text) {
+    ASSERT_GT(Boxes.size(), index);
+    EXPECT_EQ(Boxes[index].Text.substr(0, text.size()), text);
+  }
+
+  std::unique_ptr<TPlScetTable> chart;
+  std::unique_ptr<TPlOstTable> balances;
+  std::unique_ptr<THozOpTable> journal;
+  std::unique_ptr<TUserTable> users;
+  TWindow* host = nullptr;
+  std::vector<std::string> hooks;
+  std::set<int> takeOver;
+};
+
+// A block is confirmed once, yet the script's dialog hook is asked for
+// every account; one account is asked about by name; a hook that takes
+// an account over leaves it to the script.
+TEST_F(ChartCommandsTest, DeleteAsksOnceForABlockAndTheHookForEachAccount) {
+  TChartOfAccountsView* level = MakeChart("70");
+  TableViewSelectAll(level);
+  BoxAnswers = {IDYES};
+  Run(level, cmDeleteSelection);
+  EXPECT_EQ(Boxes.size(), 1u);
+  ExpectBox(0, Formatted(14417, "3"));
+  EXPECT_EQ(hooks, (std::vector<std::string>{"16:70/1", "10:70/1", "16:70/2", "10:70/2", "16:70/3", "10:70/3"}));
+  EXPECT_FALSE(Has("70/1") || Has("70/2") || Has("70/3"));
+
+  TChartOfAccountsView* top = MakeChart("");
+  struct Case {
+    const char* Code;
+    int Answer;         // to the question, 0 when none comes
+    bool ScriptTakes;
+    bool Kept;
+    uint16_t Text;
+  };
+  for (const Case& c : {Case{"10", IDNO, false, true, 14416}, Case{"20", 0, true, true, 0},
+                        Case{"30", IDYES, false, false, 14416}, Case{"41", 0, false, true, 14415}}) {
+    SCOPED_TRACE(c.Code);
+    Boxes.clear();
+    hooks.clear();
+    takeOver = c.ScriptTakes ? std::set<int>{kHookDeleteAccountDialog} : std::set<int>{};
+    if (c.Answer != 0) BoxAnswers = {c.Answer};
+    Choose(top, c.Code);
+    Run(top, cmDeleteSelection);
+    EXPECT_EQ(Has(c.Code), c.Kept);
+    EXPECT_EQ(Boxes.size(), c.Text != 0 ? 1u : 0u);
+    if (c.Text == 14415) ExpectBox(0, Formatted(14415, c.Code));
+    if (c.Text == 14416) ExpectBox(0, Formatted(14416, c.Code));
+    EXPECT_EQ(std::count(hooks.begin(), hooks.end(), "10:" + std::string(c.Code)), c.Kept ? 0 : 1);
+  }
+}
+
+// Cutting asks for each account, copies a group though it stays; pasting
+// in another level puts that level's prefix in front once, gives the
+// level's type and drops the group mark.
+TEST_F(ChartCommandsTest, CutAndPasteMoveAccountsBetweenLevels) {
+  TChartOfAccountsView* from = MakeChart("41");
+  TableViewSelectAll(from);
+  BoxAnswers = {IDOK, IDYES};
+  Run(from, cmCut);
+  ASSERT_EQ(Boxes.size(), 2u);
+  ExpectBox(0, Formatted(14415, "41/1"));
+  ExpectBox(1, Formatted(14416, "41/2"));
+  EXPECT_TRUE(Has("41/1"));
+  EXPECT_FALSE(Has("41/2"));
+
+  TChartOfAccountsView* to = MakeChart("60");
+  Run(to, cmPaste);
+  for (const char* code : {"60/1", "60/2"}) {
+    auto account = FindAccountInTable(*chart, code);
+    ASSERT_TRUE(account) << code;
+    EXPECT_EQ(account->Flags & (kAccountTypeBits | kAccountGroup), 2) << code;
+  }
+  EXPECT_FALSE(Has("60/60/1"));
+  EXPECT_EQ(std::count(hooks.begin(), hooks.end(), "8:60/1"), 1);
+}
+
+// Ctrl+Enter on an account without sub-accounts opens an empty level below
+// it after the question; a code with no room for a level is refused.
+TEST_F(ChartCommandsTest, OpeningALevelBelowAnAccount) {
+  const std::string longCode = "10/" + std::string(46, '9');
+  TAccountRecord account(longCode, 1, "long");
+  ASSERT_TRUE(AddAccountWithParents(*chart, account));
+  TChartOfAccountsView* level = MakeChart("10");
+  Choose(level, longCode.c_str());
+  Run(level, cmOpenSecond);
+  ASSERT_EQ(Boxes.size(), 1u);
+  ExpectBox(0, Formatted(14439, longCode));
+  EXPECT_EQ(level->CurrentCode.Str(), "10");
+
+  Boxes.clear();
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "20");
+  BoxAnswers = {IDYES};
+  Run(top, cmOpenSecond);
+  ASSERT_EQ(Boxes.size(), 1u);
+  ExpectBox(0, Formatted(14418, "20"));
+  EXPECT_EQ(top->CurrentCode.Str(), "20");
+  EXPECT_FALSE(top->AtTop);
+}
+
+// Clearing everything asks first (No keeps the chart), then the table's
+// own question.
+TEST_F(ChartCommandsTest, ClearingAllEmptiesTheChartAfterTheQuestion) {
+  TChartOfAccountsView* top = MakeChart("");
+  BoxAnswers = {IDNO};
+  Run(top, 24329);
+  EXPECT_EQ(Boxes.size(), 1u);
+  ExpectBox(0, LoadResString(14421).Str());
+  EXPECT_TRUE(Has("10"));
+  BoxAnswers = {IDYES, IDYES};
+  Run(top, 24329);
+  EXPECT_EQ(Boxes.size(), 3u);
+  EXPECT_EQ(chart->GetRecordCount(), 0u);
+}
+
+// What each mode offers, and the hints that name the commands.
+TEST_F(ChartCommandsTest, CommandsAndHintsFollowTheMode) {
+  TChartOfAccountsView* views[2] = {MakeChart(""), MakeChart("", kOpeningBalancesMode)};
+  for (auto* view : views) Choose(view, "10");
+  struct Case {
+    uint16_t Command;
+    bool Enabled[2];
+  };
+  for (const Case& c : {Case{130, {true, false}}, Case{131, {true, false}}, Case{132, {true, false}},
+                        Case{cmDeleteSelection, {true, true}}, Case{24329, {true, true}}}) {
+    for (int mode = 0; mode < 2; ++mode)
+      EXPECT_EQ(views[mode]->CommandEnabled(c.Command), c.Enabled[mode]) << c.Command << " in mode " << mode;
+  }
+  users->CurrentUser->UserFlags = 16;
+  EXPECT_FALSE(views[0]->CommandEnabled(24329)) << "clearing needs the user's flag 2";
+  Run(views[0], cmCopy);
+  EXPECT_TRUE(views[0]->CommandEnabled(cmPaste));
+  char buffer[kHintBufferSize] = {};
+  views[0]->HintText(cmDeleteSelection, buffer);
+  EXPECT_EQ(std::string(buffer), LoadResString(14791).Str());
+  views[1]->HintText(cmDeleteSelection, buffer);
+  EXPECT_EQ(std::string(buffer), LoadResString(14792).Str());
+}
+
+// F4 and adding open the account dialog unless the script's dialog hook
+// takes them over (with the current code, or the level's for a new one).
+TEST_F(ChartCommandsTest, EditAndAddOpenTheDialogUnlessTheScriptTakesOver) {
+  TChartOfAccountsView* level = MakeChart("70");
+  Choose(level, "70/2");
+  takeOver = {kHookEditAccountDialog, kHookAddAccountDialog};
+  Run(level, 130);
+  Run(level, 131);
+  EXPECT_EQ(hooks, (std::vector<std::string>{"15:70/2", "14:70"}));
+  takeOver.clear();
+  for (uint16_t command : {uint16_t(130), uint16_t(131)}) {
+    DialogAnswer answer(IDCANCEL, nullptr);
+    Run(level, command);
+    EXPECT_TRUE(answer.Seen) << command;
+  }
+}
+
+// In the opening balances Del removes the current account's balance after
+// the question, between the script's hooks.
+TEST_F(ChartCommandsTest, OpeningBalanceDeletedAfterTheQuestion) {
+  ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("10"), 12345, 0, false));
+  TChartOfAccountsView* view = MakeChart("", kOpeningBalancesMode);
+  Choose(view, "10");
+  for (int answer : {IDNO, IDYES}) {
+    BoxAnswers = {answer};
+    Run(view, cmDeleteSelection);
+    ExpectBox(Boxes.size() - 1, Formatted(14385, "10"));
+    EXPECT_EQ(FindBalanceRecord(*balances, "10") == nullptr, answer == IDYES);
+  }
+  EXPECT_EQ(hooks, (std::vector<std::string>{"18:10", "18:10", "9:10"}));
+}
+
+}  // namespace
