@@ -39,7 +39,6 @@
 #include "reports/printer_settings.h"
 #include "reports/spreadsheet_api.h"
 #include "reports/zo_form.h"
-#include "ui/field_services.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/xml_api.h"

@@ -1,11 +1,14 @@
 #include "reports/account_window_bindings.h"
 
+#include "accounting/account_dialogs.h"
 #include "accounting/journal_services.h"
 #include "reports/account_chooser.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/funds_movement_view.h"
 #include "reports/named_value_view.h"
 #include "reports/statement_view.h"
+#include "reports/zo_form.h"
+#include "reports/zo_form_window.h"
 #include "ui/dialog.h"
 #include "ui/field_services.h"
 
@@ -27,6 +30,18 @@ TWindowBase* OpenFundsMovement(const ShortStr& account, const ShortStr& correspo
   return OpenFundsMovementView(params);
 }
 
+// The account list dialog's form button: the kind's default form, edited
+// over the list's accounts; the form changes only on OK.
+bool EditDefaultFormOverAccounts(TWindowBase* parent, int kind, std::string_view accounts) {
+  TZOForm* form = ZOFormShellHooks.DefaultForm ? ZOFormShellHooks.DefaultForm(kind) : nullptr;
+  if (form == nullptr) return false;
+  TZOForm edited = *form;
+  edited.Accounts = ShortStr(std::string(accounts));
+  if (!EditObjectByKind(parent, &edited, kind, true)) return false;
+  *form = edited;
+  return true;
+}
+
 TWindowBase* OpenStatement(const ShortStr& code, uint8_t kind, bool atTop) {
   TStatementOptions options;
   options.Code = code;
@@ -38,6 +53,7 @@ TWindowBase* OpenStatement(const ShortStr& code, uint8_t kind, bool atTop) {
 }  // namespace
 
 void BindAccountWindows() {
+  EditDefaultAccountForm = EditDefaultFormOverAccounts;
   FieldHelpers.SelectAccount = SelectAccountForField;
   FieldHelpers.FindAccount = FindAccountForField;
   AccountingWindowHooks.OpenRequisites = [] { OpenNamedValueWindow(true); };
