@@ -7,8 +7,11 @@
 
 #include "app/accounting_app.h"
 #include "app/main_window.h"
+#include "app/ext_actions.h"
 #include "app/menu_operations.h"
+#include "app/script_programs.h"
 #include "app/shell_services.h"
+#include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "editors/editor_services.h"
 #include "reports/page_setup.h"
@@ -45,5 +48,10 @@ void BindEditorHooks() {
   EditorHooks.PrintPreview = [](TUniversalEditor& editor) {
     const std::string title = EditorTitle(editor);
     ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
+  };
+  BlankEditorHooks.RunExtAction = [](HWND window, uint16_t command, const std::string& fileName,
+                                     const std::string& section, const std::string& title) {
+    const std::string call = BlankEditorExtActionCall(command, fileName, section, title);
+    if (!call.empty()) RunProgramByName(window, ShortStr(call));
   };
 }

@@ -122,6 +122,13 @@ std::string SourceTextExtActionCall(uint16_t command, const std::string& file, i
   return call;
 }
 
+std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileName, const std::string& section,
+                                     const std::string& title) {
+  std::string macro;
+  if (!ExtActionMacro(kExtBlankEditor, command, macro)) return "";
+  return macro + "(" + Quoted(fileName) + "," + Quoted(section) + "," + Quoted(title) + ")";
+}
+
 std::string LogViewExtActionCall(uint16_t command, const std::string& file, const std::string& text, int c, int d) {
   std::string macro;
   if (!ExtActionMacro(kExtLogView, command, macro)) return "";

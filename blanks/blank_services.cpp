@@ -2,6 +2,7 @@
 #include "blanks/blank_services.h"
 
 #include "core/text_ops.h"
+#include "ui/dialog_utils.h"
 #include "ui/service_pending.h"
 
 void ChooseBlankToFill() { ShowServicePending(); }
@@ -9,7 +10,8 @@ void ChooseBlankToInstall() { ShowServicePending(); }
 void ChooseBlankArchive() { ShowServicePending(); }
 void ChooseBlankListToOpen() { ShowServicePending(); }
 void ApplyDbfFolder() {}
-void RefreshBlankLists() {}
+// The open blank lists rebuild themselves on the broadcast.
+void RefreshBlankLists() { BroadcastCommand(6678, 0); }
 void ViewTextFile(const ShortStr&, const ShortStr&, bool, TWindowBase*) { ShowServicePending(); }
 
 uint16_t BatchDefaultOptions() { return kBatchBaseOptions; }

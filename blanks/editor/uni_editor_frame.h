@@ -41,4 +41,8 @@ public:
     virtual LRESULT AnswerFileOpenQuery(WPARAM kind, const char* fileName);
     std::string DocumentFileName() { return Editor ? Editor->DocumentPath() : std::string(); }
     void Layout(int width, int height);
+
+protected:
+    // For descendants that make an editor of their own kind (Editor stays nil).
+    TUniEditorFrame(TWindowBase* parent, std::nullptr_t);
 };

@@ -64,7 +64,13 @@ private:
 };
 
 TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormElementFactory> factory)
-    : TWindow(parent, nullptr), Document(std::move(factory)), screenMetrics_(std::make_unique<ScreenMetrics>(*this))
+    : TUniversalEditor(parent, std::make_unique<TDocumentModel>(std::move(factory)))
+{
+}
+
+TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumentModel> model)
+    : TWindow(parent, nullptr), ownedDocument_(std::move(model)), Document(*ownedDocument_),
+      screenMetrics_(std::make_unique<ScreenMetrics>(*this))
 {
     Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
     Margins = RECT{0, 0, 0, 0};

@@ -94,9 +94,16 @@ extern std::function<void()> UniversalEditorBeep;
 class TUniversalEditor : public TWindow, public IUniversalEditor {
 public:
     explicit TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormElementFactory> factory = nullptr);
+    // A descendant that keeps more of the document (the blank editor) hands
+    // in its own model; the editor owns it.
+    TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumentModel> model);
     ~TUniversalEditor() noexcept(false) override;
 
-    TDocumentModel Document;
+private:
+    std::unique_ptr<TDocumentModel> ownedDocument_;  // before Document: it is bound to it
+
+public:
+    TDocumentModel& Document;
     int32_t CaretColumn = 1, CaretLine = 1;
     int32_t CaretIndex = 1, IndexLine = 1;
     TBlankElement* CurrentElement = nullptr;

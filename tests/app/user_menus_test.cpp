@@ -503,3 +503,15 @@ TEST_F(UserMenusInMenuBar, AFullRebuildInsertsNewCustomPopupsAndTheSettingsFlowS
   ASSERT_GE(readBack.size(), 5u);
   EXPECT_EQ(readBack[4], A("[\"Пересчёт\",") + Kw(kMenuProgramByName) + ",\"lib\",\"run\"]");
 }
+
+TEST(ExtensionActions, BlankEditorCallQuotesNameSectionAndTitleWhole) {
+  std::string ini = TempFolder("lv_ext_actions") + "\\BLANKACT.INI";
+  DeleteFileA(ini.c_str());
+  WriteText(ini, "[BlankEditExtActions]\r\nMaxCount=0\r\nMenuText1=Note\r\nCommand1=Note\r\n");
+  LoadExtActionTables(ShortStr(ini));
+  // A quote in the title must not end the text and let the rest run as code.
+  EXPECT_EQ(BlankEditorExtActionCall(47450, "ACT.BLW", "Part", "Title\"); Danger(\""),
+            "Note(\"ACT.BLW\",\"Part\",\"Title\"\"); Danger(\"\"\")");
+  EXPECT_EQ(BlankEditorExtActionCall(47451, "ACT.BLW", "Part", "Title"), "");
+  DeleteFileA(ini.c_str());
+}
