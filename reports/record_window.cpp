@@ -358,7 +358,8 @@ void TRecordWindowView::DoCommand(uint16_t& command) {
 
 bool TRecordWindowView::CommandEnabled(uint16_t command) {
   switch (command) {
-    case cmRecordWindowOpenCell: return TableViewOnDataRow(this);
+    // The total row too: its cells open like the others.
+    case cmRecordWindowOpenCell: return CurRow >= 0 && CurRow < RowCount();
     case cmRecordWindowLegalRef: return TableViewTitleFlag(this);
     case cmRecordWindowRefresh:
     case cmRecordWindowReload:
