@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "accounting/balance_cache.h"
 #include "accounting/journal_cells.h"
 #include "core/date_text.h"
 #include "accounting/journal_services.h"
@@ -18,7 +19,10 @@
 #include "accounting/turnover_data.h"
 #include "db/engine/bde_fields.h"
 #include "core/res_text.h"
+#include "reports/account_window_opening.h"
 #include "reports/account_window_shell.h"
+#include "reports/statement_view.h"
+#include "ui/application_base.h"
 #include "reports/record_window.h"
 #include "reports/zo_form.h"
 #include "reports/table_window.h"
@@ -272,7 +276,7 @@ class RecordWindowCommands : public RecordWindows {
     ASSERT_TRUE(frame->CreateHandle());
   }
   void TearDown() override {
-    DisposeObject(frame);
+    if (frame) DisposeObject(frame);
     AccountingWindowHooks.OpenFundsMovement = nullptr;
     AccountWindowShell = TAccountWindowShell{};
     JournalDisplayOptions = 0;
@@ -411,6 +415,80 @@ TEST_F(RecordWindowCommands, ColumnWidthsSharedOrOwn) {
     EXPECT_EQ(cash, own ? 16 : settlements);
     DisposeObject(view->Parent);
   }
+}
+
+// The kind commands and the account windows' choices open record windows
+// from the kind's default form, with the account, the second code and the
+// flags given; a statement chosen for a leaf lists its parent's level with
+// the leaf current. The frame is the program's main window here.
+TEST_F(RecordWindowCommands, ChoicesOpenFromTheDefaultForms) {
+  auto* app = new TApplicationBase("record windows");
+  app->MainWindow = frame;
+  static std::unique_ptr<TZOForm> forms[kZOFormWindowKinds];
+  for (int kind = 0; kind < kZOFormWindowKinds; ++kind) forms[kind] = TZOForm::CreateNew(uint8_t(kind));
+  ZOFormShellHooks.DefaultForm = [](int kind) -> TZOForm* { return forms[kind].get(); };
+  StatementWorkingPeriod = [](DayNumber& first, DayNumber& after) {
+    first = Date(1, 1);
+    after = Date(1, 4);
+    return true;
+  };
+  struct Case {
+    int choice;
+    uint16_t flags;
+  };
+  for (const Case& c : {Case{awRecordKind0, 0x0C}, Case{awRecordKind0 + 1, 0x03}, Case{awRecordKind0 + 2, 0x67},
+                        Case{awRecordKind0 + 3, 0x102F}}) {
+    SCOPED_TRACE(c.choice);
+    TAccountWindowRequest request;
+    request.Code = ShortStr("51");
+    request.Second = ShortStr("62");
+    request.Start = Date(1, 2);
+    request.End = Date(1, 3);
+    request.RestoreFilter = true;
+    auto* window = dynamic_cast<TTableWindow*>(OpenAccountWindowOfChoice(c.choice, request));
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<TRecordWindowView*>(window->View);
+    ASSERT_NE(view, nullptr);
+    const TRecordWindowOptions& options = view->Model.Options;
+    EXPECT_EQ(CountedText(options.Accounts), "51");
+    EXPECT_EQ(CountedText(options.SecondCode), "62");
+    EXPECT_EQ(options.Flags, c.flags);
+    EXPECT_EQ(options.Kind, c.choice - awRecordKind0);
+    EXPECT_EQ(options.PeriodStart, Date(1, 2));
+    EXPECT_EQ(options.PeriodEnd, Date(1, 3));
+    EXPECT_EQ(options.RestoreFilter, 1);
+    EXPECT_EQ(options.KeepOnRefresh, 0);
+    DisposeObject(window);
+  }
+  EXPECT_EQ(OpenRecordWindowByKind(ShortStr("51"), ShortStr(), Date(1, 1), Date(1, 4), 5, false, false, false),
+            nullptr);
+
+  // A leaf's statement: the parent's level, the leaf current, by letter
+  // kept on refresh.
+  ASSERT_TRUE(OpenAccountWindowByLetter(nullptr, ShortStr("62/2"), "S"));
+  TStatementView* statement = nullptr;
+  if (TWindowBase* last = frame->ClientWnd->ChildList) {
+    TWindowBase* child = last;
+    do {
+      child = child->Sibling;
+      if (auto* table = dynamic_cast<TTableWindow*>(child)) statement = dynamic_cast<TStatementView*>(table->View);
+    } while (child != last && statement == nullptr);
+  }
+  ASSERT_NE(statement, nullptr);
+  EXPECT_EQ(statement->CurrentCode.Str(), "62");
+  EXPECT_TRUE(statement->Balance);
+  EXPECT_TRUE(statement->Options.KeepOnRefresh);
+  ASSERT_NE(statement->RowAt(statement->CurRow), nullptr);
+  EXPECT_EQ(statement->RowAt(statement->CurRow)->Code.Str(), "62/2");
+
+  StatementWorkingPeriod = nullptr;
+  BalanceCacheFree();
+  ZOFormShellHooks.DefaultForm = nullptr;
+  for (auto& form : forms) form.reset();
+  app->MainWindow = nullptr;
+  DisposeObject(frame);
+  frame = nullptr;
+  DisposeObject(app);
 }
 
 }  // namespace
