@@ -176,6 +176,15 @@ ShortStr TRecordWindowView::GetCaption() {
   return result;
 }
 
+std::vector<std::string> TRecordWindowView::StatusItems() {
+  ShortStr period;
+  PeriodCaption(Model.Options.PeriodStart, Model.Options.PeriodEnd, period);
+  std::vector<std::string> items{period.Str()};
+  if (Model.FilterActive) items.push_back(Text(kTextFilter));
+  for (std::string& item : TReportWindow::StatusItems()) items.push_back(std::move(item));
+  return items;
+}
+
 bool TRecordWindowView::CaptionChanged(const ShortStr& caption) {
   return AccountWindowShell.LegalRefPresent != nullptr && AccountWindowShell.LegalRefPresent(caption);
 }

@@ -40,6 +40,9 @@ class TRecordWindowView : public TReportWindow {
   ShortStr GetTitle() override;
   ShortStr GetCaption() override;
   bool CaptionChanged(const ShortStr& caption) override;
+  // The period, the filter's mark while it restricted the walks, then the
+  // table's own items.
+  std::vector<std::string> StatusItems() override;
   int RowCount() override;
   int FixedColumnCount() override;
   int HeaderLineCount() override;

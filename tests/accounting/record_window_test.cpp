@@ -11,6 +11,8 @@
 #include "accounting/balance_cache.h"
 #include "accounting/journal_cells.h"
 #include "core/date_text.h"
+#include "core/period_steps.h"
+#include "accounting/posting_filter.h"
 #include "accounting/journal_services.h"
 #include "accounting/opening_balances.h"
 #include "accounting/transaction_records.h"
@@ -390,10 +392,22 @@ TEST_F(RecordWindowCommands, DocumentFilterAndLegalReference) {
   }
   EXPECT_EQ(restored, 2);
   // A window over another account: the link does not know its caption.
+  // The status names the period, and the filter while one restricts the
+  // journal.
+  TPostingFilter filter;
+  filter.SwitchOn();
+  journal->Filter = &filter;
   TRecordWindowView* other = OpenView("50", rwDebitSide | rwCreditSide, 5);
+  journal->Filter = nullptr;
   ASSERT_NE(other, nullptr);
   Pump();
   EXPECT_FALSE(other->CommandEnabled(cmRecordWindowLegalRef));
+  ShortStr period;
+  PeriodCaption(Date(1, 1), Date(1, 4), period);
+  const std::vector<std::string> status = other->StatusItems();
+  ASSERT_GE(status.size(), 2u);
+  EXPECT_EQ(status[0], period.Str());
+  EXPECT_EQ(status[1], LoadResString(14241).Str());
   DisposeObject(other->Parent);
   EXPECT_EQ(restored, 2) << "opened without the restore flag";
 }
