@@ -18,9 +18,11 @@ void OpenRequisitesWindow();
 void OpenDefinitionsWindow();
 TWindowBase* FundsMovementCommand();
 // The funds movement of an account (or of the account and a correspondent
-// branch, the second code) over a period; nil when it did not open.
+// branch, the second code) over [first, last]; ownFilter: the window gives
+// the posting filter its preset back when it closes. Nil when it did not
+// open.
 TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
-                                     DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2);
+                                     DayNumber first, DayNumber last, uint8_t ownFilter, uint8_t flag2);
 bool MoveTransactionsDialog();
 
 // The windows above the model fill these at start-up; an empty entry shows

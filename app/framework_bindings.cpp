@@ -26,6 +26,7 @@
 #include "app/user_rights.h"
 #include "blanks/model/blank_xml_file.h"
 #include "reports/account_window_bindings.h"
+#include "reports/account_window_shell.h"
 #include "db/database_services.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/statement_view.h"
@@ -114,6 +115,23 @@ void BindFrameworkServices() {
     ChartWorkingPeriod = GetCurrentPeriod;
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
+    AccountWindowShell.OptionsWord = [] {
+        const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
+        return uint16_t(word[0] | word[1] << 8);
+    };
+    AccountWindowShell.SetTemporaryFilter = SetTemporaryAccountFilter;
+    // A closing window does not pump messages: the notices run later.
+    AccountWindowShell.RestoreFilter = [] {
+        if (ConfigObjects == nullptr) return;
+        ResetPostingFilter(ConfigObjects->PostingFilter);
+        RefreshGlobalFilter();
+    };
+    AccountWindowShell.MainWindowEnabled = [] {
+        TMainWindow* main = MainFrameWindow();
+        return main != nullptr && main->HWnd != nullptr && IsWindowEnabled(main->HWnd) != FALSE;
+    };
+    AccountWindowShell.LegalRefPresent = [](const ShortStr&) { return LegalReferenceConfigured(); };
+    AccountWindowShell.LegalRefOpen = [](const ShortStr&) { LegalReferenceCommand(50016); };
     ChartSharedChangesPending = AnyAccountingChangePending;
     BindScriptSystemServices();
 }

@@ -8,6 +8,7 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
+#include "reports/account_window_shell.h"
 #include "core/app_ini.h"
 #include "core/date_text.h"
 #include "core/list_nodes.h"
@@ -58,6 +59,10 @@ TFundsMovementView::TFundsMovementView(TWindowBase* parent, const TFundsMovement
   TopicSecondAccount = params.Correspondent;
   TopicFirstDate = params.First;
   TopicLastDate = DayNumber(params.After - 1);
+}
+
+TFundsMovementView::~TFundsMovementView() {
+  if (Params.OwnFilter) RestoreTemporaryFilter();
 }
 
 const char* TFundsMovementView::SettingsSection() { return "DvizTable"; }
