@@ -297,8 +297,12 @@ void TPostingsView::RemoveSelected(bool cut)
 
 void TPostingsView::EditInPlace(bool newPosting)
 {
-    if (!Transaction || ReadOnly || !CellEditor)
+    if (!Transaction || ReadOnly)
         return;
+    if (!CellEditor) {
+        EditInDialog();
+        return;
+    }
     if (!CheckDateForChange(this, Transaction->Date))
         return;
     if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false))
