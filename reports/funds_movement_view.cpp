@@ -15,9 +15,9 @@
 #include "core/res_text.h"
 #include "reports/journal_actions.h"
 #include "reports/table_window.h"
+#include "reports/transaction_dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/message.h"
-#include "ui/service_pending.h"
 
 namespace {
 
@@ -272,12 +272,13 @@ void TFundsMovementView::DoCommand(uint16_t& command) {
   switch (command) {
     case cmEditRow:
     case cmOpenRow:
-      // The transaction dialogs come with the journal window.
-      if (MovementAt(CurRow) != nullptr) ShowServicePending();
+      if (const TFundsMovementRow* item = MovementAt(CurRow);
+          item != nullptr && EditTransaction(this, nullptr, item->Transaction))
+        TableViewReload(this);
       break;
     case cmNewRow:
     case cmInsertRow:
-      if (MayAdd) ShowServicePending();
+      if (MayAdd && EditTransaction(this, nullptr, -1, true)) TableViewReload(this);
       break;
     case cmDeleteSelection:
       if (MayDelete) {

@@ -13,17 +13,18 @@
 #include "accounting/work_place_filter.h"
 #include "core/app_ini.h"
 #include "core/list_nodes.h"
+#include "core/message_box.h"
 #include "core/res_text.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
 #include "reports/journal_clipboard.h"
+#include "reports/transaction_dialog.h"
 #include "accounting/record_clipboard.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
-#include "ui/service_pending.h"
 
 namespace {
 
@@ -326,10 +327,13 @@ void TJournalView::DoCommand(uint16_t& command)
                 TableViewReload(this);
             command = 0;
             return;
-        case cmJournalEditDialog:
-            ShowServicePending();
+        case cmJournalEditDialog: {
+            // Past the rows the dialog makes a new transaction.
+            auto transaction = TransactionAt(CurRow);
+            EditTransaction(this, this, transaction ? transaction->Id : -1);
             command = 0;
             return;
+        }
         default: break;
     }
     TReportWindow::DoCommand(command);
@@ -446,11 +450,8 @@ void TJournalView::CurrentChanged(int column, int row)
 
 void TJournalView::NewTransaction()
 {
-    if (CallTransactionHook(this, HookAddOperDlg, nullptr, false))
-        return;
-    // The new transaction is entered in the grid, on the append row.
-    if (CellEditor)
-        CellEditor->Edit(1, -1, false, false, true, true);
+    // The dialog asks the AddOperDlg hook first.
+    EditTransaction(this, this, -1);
 }
 
 int TJournalView::HintText(uint16_t command, char* buffer)
