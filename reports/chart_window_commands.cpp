@@ -26,6 +26,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/journal_actions.h"
 #include "ui/waiter.h"
@@ -37,6 +38,7 @@ enum : uint16_t {
   cmAccountNew = 131,
   cmAccountInsert = 132,
   cmAccountOpenLevel = 135,
+  cmCopyGroup = 13504,
   cmChartClearAll = 24329,
   cmChartChanged = 50001,
   cmBalancesChanged = 50003,
@@ -382,6 +384,9 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
       if (chart) ClearChart(this);
       else if (Mode == kOpeningBalancesMode) DeleteBranchBalances(this, AtTop ? ShortStr() : CurrentCode, CurrentCode);
       break;
+    case cmCopyGroup:
+      CopyCurrentGroup(this);
+      break;
     case cmChartChanged:
       TableViewReload(this);
       break;
@@ -414,6 +419,10 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
       return chart ? !SelectedRows().empty() : Mode == kOpeningBalancesMode && TableViewOnDataRow(this);
     case cmChartClearAll:
       return CurrentUserHasFlag(kUserMayClear);
+    case cmCopyGroup: {
+      const TAccountRow* row = RowAt(CurRow);
+      return row != nullptr && row->Group;
+    }
     case cmChartChanged:
     case cmBalancesChanged:
       return true;

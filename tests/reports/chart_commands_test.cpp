@@ -18,11 +18,14 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
+#include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "account_windows_fixture.h"
 #include "ui/doc_window.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
 
 using db_test::BoxAnswers;
 using db_test::Boxes;
@@ -260,6 +263,72 @@ TEST_F(ChartCommandsTest, OpeningBalanceDeletedAfterTheQuestion) {
     EXPECT_EQ(FindBalanceRecord(*balances, "10") == nullptr, answer == IDYES);
   }
   EXPECT_EQ(hooks, (std::vector<std::string>{"18:10", "18:10", "9:10"}));
+}
+
+// Copying group 41 below 70: its accounts come with 70 in front of their
+// rest, the existing 70/1 and 70/2 skipped or replaced as chosen; the
+// count names the whole list. OK waits for a target that names another
+// account.
+TEST_F(ChartCommandsTest, CopyingAGroupSkipsOrReplacesExistingAccounts) {
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "10");
+  EXPECT_FALSE(top->CommandEnabled(13504)) << "a plain account is no group";
+  Choose(top, "41");
+  struct Case {
+    int Existing;
+    const char* NameOf702;  // 70/2 is skipped or takes 41/2's content
+    std::vector<std::string> Hooks;
+  };
+  for (const Case& c : {Case{kExistingSkip, "70/2", {"8:70/1/1"}},
+                        Case{kExistingReplace, "41/2", {"8:70/1", "8:70/1/1", "8:70/2"}}}) {
+    SCOPED_TRACE(c.Existing);
+    hooks.clear();
+    std::vector<std::pair<std::string, bool>> okEnabled;
+    DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+      auto& copy = dynamic_cast<TCopyGroupDialog&>(dialog);
+      for (const char* target : {"41", "99", "", "70"}) {
+        copy.Target->SetText(ShortStr(target));
+        copy.UpdateControls();
+        okEnabled.emplace_back(target, IsWindowEnabled(copy.BarButtonWithCommand(IDOK)->HWnd) != 0);
+      }
+      copy.Choice->SetData(c.Existing == kExistingReplace ? 1 : 0);
+    });
+    Run(top, 13504);
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_EQ(answer.Title, LoadResString(15183).Str());
+    EXPECT_EQ(okEnabled, (std::vector<std::pair<std::string, bool>>{
+                             {"41", false}, {"99", false}, {"", false}, {"70", true}}));
+    ASSERT_EQ(Boxes.size(), 1u);
+    ExpectBox(0, Formatted(15185, "3"));
+    Boxes.clear();
+    auto copied = FindAccountInTable(*chart, "70/1/1");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->Name.Str(), "41/1/1");
+    EXPECT_EQ(copied->Flags & kAccountTypeBits, 1);
+    EXPECT_EQ(FindAccountInTable(*chart, "70/2")->Name.Str(), c.NameOf702);
+    EXPECT_EQ(hooks, c.Hooks);
+    EXPECT_TRUE(Has("41/1/1") && Has("41/2")) << "the group itself stays";
+    EXPECT_FALSE(Has("70/41")) << "the group account is not copied";
+  }
+}
+
+// A copy that the chart refuses (a code over 50 characters) ends the run
+// without the count.
+TEST_F(ChartCommandsTest, CopyingAGroupStopsAtAFailedAddition) {
+  const std::string target = "10/" + std::string(45, '8');
+  TAccountRecord account(target, 1, "long");
+  ASSERT_TRUE(AddAccountWithParents(*chart, account));
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "41");
+  DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+    dynamic_cast<TCopyGroupDialog&>(dialog).Target->SetText(ShortStr(target));
+  });
+  Run(top, 13504);
+  ASSERT_TRUE(answer.Seen);
+  EXPECT_TRUE(Has((target + "/1").c_str()));
+  EXPECT_FALSE(Has((target + "/2").c_str())) << "nothing after the failed addition";
+  ASSERT_FALSE(Boxes.empty());
+  for (const db_test::RecordedBox& box : Boxes) EXPECT_EQ(box.Text.find(Formatted(15185, "3")), std::string::npos);
 }
 
 }  // namespace
