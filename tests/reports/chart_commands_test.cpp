@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "accounting/account_dialogs.h"
 #include "accounting/account_store.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
@@ -13,10 +14,12 @@
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/record_clipboard.h"
+#include "accounting/transaction_records.h"
 #include "accounting/program_tables.h"
 #include "accounting/user_table.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/day_number.h"
 #include "core/utf8_text_stream.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
@@ -329,6 +332,80 @@ TEST_F(ChartCommandsTest, CopyingAGroupStopsAtAFailedAddition) {
   EXPECT_FALSE(Has((target + "/2").c_str())) << "nothing after the failed addition";
   ASSERT_FALSE(Boxes.empty());
   for (const db_test::RecordedBox& box : Boxes) EXPECT_EQ(box.Text.find(Formatted(15185, "3")), std::string::npos);
+}
+
+// Deleting an account with postings: the postings either move to another
+// account or go, the user asked before the first removal (No keeps that
+// transaction and asks again at the next), then the count; the balance is
+// then moved into another account's or deleted, without a cancel.
+TEST_F(ChartCommandsTest, ADeletedAccountsPostingsAndBalanceAreMovedOrDeleted) {
+  struct Posting {
+    const char *Debit, *Credit;
+    Money Sum;
+  };
+  for (const auto& postings : {std::vector<Posting>{{"10", "20", 100}, {"20", "30", 50}},
+                               std::vector<Posting>{{"30", "10", 70}}, std::vector<Posting>{{"20", "30", 10}}}) {
+    TTransactionRecord transaction(Today());
+    for (const Posting& p : postings) AddPosting(transaction, p.Debit, p.Credit, p.Sum);
+    ASSERT_EQ(journal->AppendRecord(&transaction), kInsertOk);
+  }
+  for (const char* code : {"10", "20", "30"})
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount(code), 1000, 0, false)) << code;
+  const auto postingRows = [this] { return Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY OPER_NUMB, NUMINHOZ"); };
+
+  // Each dialog of the run in turn: the step sets it up, the button ends it.
+  std::vector<std::pair<std::function<void(TDialog&)>, int>> steps;
+  size_t next = 0;
+  bool balanceCancellable = true;
+  AccountDialogShownHook = [&](TDialog& dialog) {
+    ASSERT_LT(next, steps.size()) << "a dialog no step expected";
+    auto& [step, button] = steps[next++];
+    step(dialog);
+    if (auto* pair = dynamic_cast<TAccountPairDialog*>(&dialog); pair && pair->PairMode == TAccountPairDialog::Mode::Balance)
+      balanceCancellable = pair->BarButtonWithCommand(IDCANCEL) != nullptr;
+    PostMessageA(dialog.BarButtonWithCommand(uint16_t(button))->HWnd, BM_CLICK, 0, 0);
+  };
+  const auto choose = [](int item) {
+    return [item](TDialog& dialog) { static_cast<TRadioChoiceDialog&>(dialog).Group->SetData(uint16_t(item - 1)); };
+  };
+  const auto destination = [](const char* code) {
+    return [code](TDialog& dialog) { static_cast<TAccountPairDialog&>(dialog).Destination->SetText(ShortStr(code)); };
+  };
+
+  TChartOfAccountsView* top = MakeChart("");
+  // 10's postings go: the first transaction kept after No, the second
+  // loses its posting after Yes; its balance is deleted.
+  Choose(top, "10");
+  steps = {{choose(2), IDOK}, {[](TDialog&) {}, IDNO}};
+  BoxAnswers = {IDYES, IDNO, IDYES};
+  Run(top, cmDeleteSelection);
+  EXPECT_EQ(next, steps.size());
+  ASSERT_EQ(Boxes.size(), 4u);
+  ExpectBox(0, Formatted(14416, "10"));
+  ExpectBox(1, Formatted(14431, "10"));
+  ExpectBox(2, Formatted(14431, "10"));
+  ExpectBox(3, Formatted(14433, "1"));
+  EXPECT_FALSE(balanceCancellable) << "the postings were dealt with";
+  EXPECT_EQ(postingRows(), (std::vector<std::string>{"10|20", "20|30", "20|30"}));
+  EXPECT_FALSE(Has("10"));
+  EXPECT_EQ(FindBalanceRecord(*balances, "10"), nullptr);
+
+  // 30's postings move to 20, and so does its balance (added to 20's).
+  Boxes.clear();
+  Choose(top, "30");
+  steps = {{choose(1), IDOK}, {destination("20"), IDOK}, {destination("20"), IDYES}};
+  next = 0;
+  BoxAnswers = {IDYES};
+  Run(top, cmDeleteSelection);
+  EXPECT_EQ(next, steps.size());
+  ASSERT_EQ(Boxes.size(), 1u);
+  ExpectBox(0, Formatted(14416, "30"));
+  EXPECT_EQ(postingRows(), (std::vector<std::string>{"10|20", "20|20", "20|20"}));
+  EXPECT_FALSE(Has("30"));
+  EXPECT_EQ(FindBalanceRecord(*balances, "30"), nullptr);
+  ASSERT_NE(FindBalanceRecord(*balances, "20"), nullptr);
+  EXPECT_EQ(FindBalanceRecord(*balances, "20")->SumValue(), 2000);
+  AccountDialogShownHook = nullptr;
 }
 
 }  // namespace
