@@ -10,6 +10,7 @@
 #include "accounting/account_dialogs.h"
 #include "accounting/account_operations.h"
 #include "accounting/account_store.h"
+#include "accounting/balance_edit.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/catalog_record.h"
 #include "accounting/chart_of_accounts.h"
@@ -26,6 +27,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/chart_cell_editors.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/journal_actions.h"
@@ -38,6 +40,7 @@ enum : uint16_t {
   cmAccountNew = 131,
   cmAccountInsert = 132,
   cmAccountOpenLevel = 135,
+  cmBalanceDialog = 13503,
   cmCopyGroup = 13504,
   cmChartClearAll = 24329,
   cmChartChanged = 50001,
@@ -266,6 +269,30 @@ void EditOrAddAccount(TChartOfAccountsView* view, bool adding) {
     TableViewReload(view);
 }
 
+// The current account's opening balance in its dialog; true when saved.
+bool RunBalanceDialog(TChartOfAccountsView* view) {
+  if (!EditBalanceFromChart(view, view)) return false;
+  InvalidateBalanceTotals();  // the grid shows the sum just written
+  TableViewReload(view);
+  return true;
+}
+
+// Mode 1's edit: a group opens its level; an account's balance goes to the
+// script's dialog hook first, then to the balance dialog.
+void EditOpeningBalance(TChartOfAccountsView* view) {
+  std::unique_ptr<TAccountRecord> account = AccountTreeCurrentAccount(view);
+  if (!account) return;
+  if (AccountIsGroup(*account)) {
+    TableViewEnterLevel(view, view->CurRow);
+    return;
+  }
+  if (RunHook(view, kHookEditBalanceDialog, account->Code.View())) {
+    TableViewReload(view);
+    return;
+  }
+  RunBalanceDialog(view);
+}
+
 // Ctrl+Enter: a group opens its level; an account without sub-accounts
 // opens an empty level below it once the user agrees.
 void OpenAccountLevel(TChartOfAccountsView* view) {
@@ -350,12 +377,30 @@ std::vector<const TAccountRow*> TChartOfAccountsView::SelectedRows() const {
   return rows;
 }
 
+void TChartOfAccountsView::OpenAccount() {
+  if (TableViewIsEmbedded(this) || Mode == kBalancesMode || !TableViewOnDataRow(this)) return;
+  if (InPlaceEditing() && CellEditor != nullptr) {
+    const int column = Mode == kChartMode ? 1 : DebitColumn() >= 0 ? DebitColumn() : CreditColumn();
+    EditChartCell(this, column);
+    if (CellEditor->Editor != nullptr) return;
+  }
+  if (Mode == kChartMode)
+    EditOrAddAccount(this, false);
+  else
+    EditOpeningBalance(this);
+}
+
 void TChartOfAccountsView::DoCommand(uint16_t& command) {
   const bool chart = Mode == kChartMode;
   switch (command) {
     case cmAccountEdit:
-      if (!chart) return TAccountTreeView::DoCommand(command);
-      EditOrAddAccount(this, false);
+      if (chart)
+        EditOrAddAccount(this, false);
+      else if (Mode == kOpeningBalancesMode)
+        EditOpeningBalance(this);
+      break;
+    case cmBalanceDialog:
+      RunBalanceDialog(this);
       break;
     case cmAccountNew:
     case cmAccountInsert:
@@ -406,7 +451,9 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
   const bool chart = Mode == kChartMode;
   switch (command) {
     case cmAccountEdit:
-      return chart && TableViewOnDataRow(this);
+      return Mode != kBalancesMode && TableViewOnDataRow(this);
+    case cmBalanceDialog:
+      return TableViewOnDataRow(this);
     case cmAccountNew:
     case cmAccountInsert:
       return chart;

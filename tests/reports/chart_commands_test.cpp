@@ -220,7 +220,7 @@ TEST_F(ChartCommandsTest, CommandsAndHintsFollowTheMode) {
     uint16_t Command;
     bool Enabled[2];
   };
-  for (const Case& c : {Case{130, {true, false}}, Case{131, {true, false}}, Case{132, {true, false}},
+  for (const Case& c : {Case{130, {true, true}}, Case{131, {true, false}}, Case{132, {true, false}},
                         Case{cmDeleteSelection, {true, true}}, Case{24329, {true, true}}}) {
     for (int mode = 0; mode < 2; ++mode)
       EXPECT_EQ(views[mode]->CommandEnabled(c.Command), c.Enabled[mode]) << c.Command << " in mode " << mode;
@@ -234,6 +234,8 @@ TEST_F(ChartCommandsTest, CommandsAndHintsFollowTheMode) {
   EXPECT_EQ(std::string(buffer), LoadResString(14791).Str());
   views[1]->HintText(cmDeleteSelection, buffer);
   EXPECT_EQ(std::string(buffer), LoadResString(14792).Str());
+  views[1]->HintText(130, buffer);
+  EXPECT_EQ(std::string(buffer), LoadResString(14790).Str());
 }
 
 // F4 and adding open the account dialog unless the script's dialog hook
