@@ -49,6 +49,11 @@ bool ExecExtActionShortcut(HWND window, int kind, uint16_t key);
 // command has no action.
 std::string SourceTextExtActionCall(uint16_t command, const std::string& file, int b, int c);
 std::string LogViewExtActionCall(uint16_t command, const std::string& file, const std::string& text, int c, int d);
+// The call of a report window's action (journal, chart of accounts): the
+// macro with the arguments as given; empty when the command has none.
+std::string ReportExtActionCall(int kind, uint16_t command, const std::string& arguments);
+// Runs it with the main window focused, the focus given back afterwards.
+bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments);
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
 bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
                          int d);

@@ -15,6 +15,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/chart_operations.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_services.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
@@ -37,6 +38,7 @@ enum : uint16_t {
   cmAccountNew = 131,
   cmAccountInsert = 132,
   cmAccountOpenLevel = 135,
+  cmChartTakeOver = 150,
   cmChartClearAll = 24329,
   cmChartChanged = 50001,
   cmBalancesChanged = 50003,
@@ -382,6 +384,9 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
       if (chart) ClearChart(this);
       else if (Mode == kOpeningBalancesMode) DeleteBranchBalances(this, AtTop ? ShortStr() : CurrentCode, CurrentCode);
       break;
+    case cmChartTakeOver:
+      if (CurrentUserHasFlag(kUserMayClear)) CopyChartFromDatabase(false);
+      break;
     case cmChartChanged:
       TableViewReload(this);
       break;
@@ -413,6 +418,7 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
     case cmDeleteSelection:
       return chart ? !SelectedRows().empty() : Mode == kOpeningBalancesMode && TableViewOnDataRow(this);
     case cmChartClearAll:
+    case cmChartTakeOver:
       return CurrentUserHasFlag(kUserMayClear);
     case cmChartChanged:
     case cmBalancesChanged:
