@@ -43,6 +43,8 @@ enum : std::uint16_t {
   kTextEditHint = 14796,
   kTextDeleteHint = 14797,
   kTextNewHint = 14798,
+  kTextFindHint = 14800,
+  kTextReplaceDocumentHint = 14801,  // 14802 the content
 };
 
 constexpr std::int32_t kSumsWidth = 12;
@@ -256,8 +258,9 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalTakeOver: return CurrentUserHasFlag(kUserMayEmpty);
         case cmJournalExportFiltered: return Filtered;
         case cmJournalLoadDataFile:
-        case cmJournalExportAll:
-        case cmReplace: return true;
+        case cmJournalExportAll: return true;
+        // Only the document number and the content can be replaced.
+        case cmReplace: return FindColumn == 1 || FindColumn == 2;
         default:
             if (IsExtActionCommand(command))
                 return true;
@@ -546,6 +549,12 @@ int TJournalView::HintText(uint16_t command, char* buffer)
         case cmJournalEditDialog: id = kTextEditHint; break;
         case cmDeleteSelection: id = kTextDeleteHint; break;
         case cmJournalNew: id = kTextNewHint; break;
+        case cmFind: id = kTextFindHint; break;
+        case cmReplace:
+            if (FindColumn != 1 && FindColumn != 2)
+                return TDocWindow::HintText(command, buffer);
+            id = std::uint16_t(kTextReplaceDocumentHint + FindColumn - 1);
+            break;
         default: return TDocWindow::HintText(command, buffer);
     }
     const ShortStr text = LoadResString(id);

@@ -12,6 +12,7 @@
 #include "reports/ext_action_hooks.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
+#include "ui/message.h"
 #include "tests/accounting/journal_fixture.h"
 
 namespace {
@@ -129,7 +130,17 @@ TEST_F(JournalCommands, ReplaceStoresTheDocumentAndTheContent) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(TransactionGetDocument(*stored) + "|" + stored->Comment, c.stored) << c.find;
   }
-  EXPECT_TRUE(view->CommandEnabled(cmReplace));
+  // Enabled, and hinted, on those two find columns only.
+  char hint[kHintBufferSize] = {};
+  for (int column : {0, 1, 2}) {
+    view->FindColumn = column;
+    EXPECT_EQ(view->CommandEnabled(cmReplace), column != 0) << column;
+    if (column == 0) continue;
+    SendMessageA(view->HWnd, kMsgHintText, cmReplace, LPARAM(hint));
+    EXPECT_EQ(std::string(hint), LoadResString(std::uint16_t(14800 + column)).Str());
+  }
+  SendMessageA(view->HWnd, kMsgHintText, cmFind, LPARAM(hint));
+  EXPECT_EQ(std::string(hint), LoadResString(14800).Str());
 }
 
 // Mode 0 shows the frozen column only while the journal holds a frozen
