@@ -51,3 +51,10 @@ bool MoveTransactionsDialog() {
   return false;
 }
 
+
+void CopyChartFromDatabase(bool withJournal) {
+  if (AccountingWindowHooks.CopyChartFromDatabase)
+    AccountingWindowHooks.CopyChartFromDatabase(withJournal);
+  else
+    ShowServicePending();
+}

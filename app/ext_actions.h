@@ -54,6 +54,11 @@ std::string LogViewExtActionCall(uint16_t command, const std::string& file, cons
 // title, each a quoted script text.
 std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileName, const std::string& section,
                                      const std::string& title);
+// The call of a report window's action (journal, chart of accounts): the
+// macro with the arguments as given; empty when the command has none.
+std::string ReportExtActionCall(int kind, uint16_t command, const std::string& arguments);
+// Runs it with the main window focused, the focus given back afterwards.
+bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments);
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
 bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
                          int d);

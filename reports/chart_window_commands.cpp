@@ -16,6 +16,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/chart_operations.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_services.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
@@ -42,6 +43,7 @@ enum : uint16_t {
   cmAccountOpenLevel = 135,
   cmBalanceDialog = 13503,
   cmCopyGroup = 13504,
+  cmChartTakeOver = 150,
   cmChartClearAll = 24329,
   cmChartChanged = 50001,
   cmBalancesChanged = 50003,
@@ -432,6 +434,9 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
     case cmCopyGroup:
       CopyCurrentGroup(this);
       break;
+    case cmChartTakeOver:
+      if (CurrentUserHasFlag(kUserMayClear)) CopyChartFromDatabase(false);
+      break;
     case cmChartChanged:
       TableViewReload(this);
       break;
@@ -465,6 +470,7 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
     case cmDeleteSelection:
       return chart ? !SelectedRows().empty() : Mode == kOpeningBalancesMode && TableViewOnDataRow(this);
     case cmChartClearAll:
+    case cmChartTakeOver:
       return CurrentUserHasFlag(kUserMayClear);
     case cmCopyGroup: {
       const TAccountRow* row = RowAt(CurRow);
