@@ -32,10 +32,7 @@ bool LoadSyntaxFile() {
   LoadHighlightScheme(&scheme);
   SetProgramHighlightScheme(&scheme);
   const ShortStr name = AppIniReadString(ShortStr("OPTIONAL"), ShortStr("SyntaxFile"), ShortStr("LVW.SNX"));
-  EditorHooks.PaintHighlighted = [](TUniversalEditor& editor, HDC dc, int x, int y, const char* text, int count) {
-    return DrawHighlightedText(dc, x, y, editor.Font, editor.EditorFont, editor.OwnHighlightScheme,
-                               editor.HighlightFlags, count, text, editor.ColumnWidth);
-  };
+  InstallHighlightPainter();
   return LoadSyntaxWords(name.Str()) && ProgramSyntaxWords() != nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "blanks/editor/universal_editor.h"
 #include "editors/highlight_scheme.h"
 #include "editors/syntax_words.h"
 
@@ -159,4 +160,12 @@ bool DrawHighlightedText(HDC dc, int x, int y, const LOGFONTA& fontRecord, HFONT
     }
     RestoreDC(dc, saved);
     return true;
+}
+
+void InstallHighlightPainter()
+{
+    EditorHooks.PaintHighlighted = [](TUniversalEditor& editor, HDC dc, int x, int y, const char* text, int count) {
+        return DrawHighlightedText(dc, x, y, editor.Font, editor.EditorFont, editor.OwnHighlightScheme,
+                                   editor.HighlightFlags, count, text, editor.ColumnWidth);
+    };
 }

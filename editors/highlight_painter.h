@@ -39,3 +39,7 @@ std::optional<std::vector<std::uint8_t>> HighlightCharClasses(std::string_view p
 bool DrawHighlightedText(HDC dc, int x, int y, const LOGFONTA& fontRecord, HFONT editorFont,
                          const THighlightScheme* scheme, std::uint16_t flags, int count, const char* text,
                          int cellWidth);
+
+// Lets every universal editor with highlight flags paint through
+// DrawHighlightedText.
+void InstallHighlightPainter();
