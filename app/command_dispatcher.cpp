@@ -29,6 +29,7 @@
 #include "core/text_ops.h"
 #include "db/database_services.h"
 #include "editors/editor_services.h"
+#include "editors/source_opening.h"
 #include "editors/syntax_words.h"
 #include "reports/chart_services.h"
 #include "reports/record_window.h"
@@ -55,7 +56,7 @@ void FollowUp() {
 void ViewProgramTextFile(const char* name, uint16_t titleId) {
   ShortStr path;
   if (!FindInModulePath(ShortStr(name), path)) path = ShortStr(name);
-  ViewTextFile(path, LoadResString(titleId), false, nullptr);
+  OpenTextViewer(path.Str(), LoadResString(titleId).Str(), false, nullptr);
 }
 
 using A = TAccountingApp&;

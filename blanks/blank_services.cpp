@@ -10,7 +10,6 @@ void ChooseBlankArchive() { ShowServicePending(); }
 void ChooseBlankListToOpen() { ShowServicePending(); }
 void ApplyDbfFolder() {}
 void RefreshBlankLists() {}
-void ViewTextFile(const ShortStr&, const ShortStr&, bool, TWindowBase*) { ShowServicePending(); }
 
 uint16_t BatchDefaultOptions() { return kBatchBaseOptions; }
 
