@@ -14,6 +14,8 @@
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "editors/editor_services.h"
+#include "editors/source_opening.h"
+#include "script/runtime/script_host.h"
 #include "reports/page_setup.h"
 #include "reports/page_view.h"
 #include "reports/print_job.h"
@@ -32,6 +34,7 @@ std::string EditorTitle(const TUniversalEditor& editor) {
 }  // namespace
 
 void BindEditorHooks() {
+  ScriptHost.OpenLogFile = [](const ShortStr& path, bool oem) { return OpenLogFile(path.Str(), oem, nullptr); };
   EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
   EditorHooks.Help = [](int context) { ShowHelpTopic(static_cast<int16_t>(context)); };
   EditorHooks.FindInFiles = [](const std::string& word) {

@@ -12,7 +12,6 @@ void ChooseBlankListToOpen() { ShowServicePending(); }
 void ApplyDbfFolder() {}
 // The open blank lists rebuild themselves on the broadcast.
 void RefreshBlankLists() { BroadcastCommand(6678, 0); }
-void ViewTextFile(const ShortStr&, const ShortStr&, bool, TWindowBase*) { ShowServicePending(); }
 
 uint16_t BatchDefaultOptions() { return kBatchBaseOptions; }
 

@@ -32,6 +32,12 @@ TUniEditorFrame::TUniEditorFrame(TWindowBase* parent, std::nullptr_t) : TDocWind
     Style = WS_CLIPCHILDREN | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 }
 
+TUniEditorFrame::TUniEditorFrame(TWindowBase* parent, TNoEditor)
+    : TDocWindow(parent, kFrameCaption)
+{
+    Style = WS_CLIPCHILDREN | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+}
+
 TUniversalEditor* TUniEditorFrame::CreateEditor(const std::string& fileName)
 {
     auto* editor = new TUniversalEditor(this);

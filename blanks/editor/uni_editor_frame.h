@@ -22,6 +22,10 @@ class TUniEditorFrame : public TDocWindow {
 public:
     // fileName: the document the editor shows (descendants pass theirs).
     TUniEditorFrame(TWindowBase* parent, const std::string& fileName = {});
+    // Without an editor: a descendant makes its own and sets Editor (a
+    // virtual CreateEditor would not reach it from this constructor).
+    struct TNoEditor {};
+    TUniEditorFrame(TWindowBase* parent, TNoEditor);
 
     TUniversalEditor* Editor = nullptr;  // a child window object
     HWND StatusBar = nullptr;

@@ -754,8 +754,6 @@ void TUniversalEditor::DrawLines(HDC dc, int from, int to, bool all)
 
 void TUniversalEditor::DrawTextLine(HDC dc, int line, const TElementMask* mask, int length)
 {
-    if (HighlightFlags && EditorHooks.PaintHighlighted && EditorHooks.PaintHighlighted(*this, dc, line, HighlightFlags))
-        return;
     const TElementMask& cells = mask ? *mask : LineMask(line);
     std::string text(kDrawnColumns, ' ');
     const std::vector<INT> advances(kDrawnColumns, ColumnWidth);
@@ -787,7 +785,9 @@ void TUniversalEditor::DrawTextLine(HDC dc, int line, const TElementMask* mask, 
         if (count <= 0)
             break;
         const POINT at = PixelsOfTextPos(start, line);
-        ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data() + used, static_cast<UINT>(count), advances.data());
+        if (!HighlightFlags || !EditorHooks.PaintHighlighted ||
+            !EditorHooks.PaintHighlighted(*this, dc, at.x, at.y, text.data() + used, count))
+            ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data() + used, static_cast<UINT>(count), advances.data());
         used += count;
     }
 }

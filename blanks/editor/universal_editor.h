@@ -24,6 +24,8 @@
 #include "ui/universal_editor.h"
 #include "ui/window.h"
 
+class THighlightScheme;
+
 // Edit modes.
 enum : uint8_t {
     emText = 1,       // caret in the text
@@ -140,7 +142,8 @@ public:
     virtual void SetModified(bool modified);
 
     // ---- framework window
-    const char* ClassName() override { return "Universal Object Text Editor"; }
+    static constexpr const char* kClassName = "Universal Object Text Editor";
+    const char* ClassName() override { return kClassName; }
     void FillClassInfo(WNDCLASSEXA& info) override;
     void AfterCreate() override;
     bool Dispatch(TMessage& msg) override;
@@ -221,7 +224,9 @@ public:
 
     // ---- commands, find, links, actions, help (editor_commands.cpp, editor_find.cpp)
     int HelpContext = 0;
-    uint8_t HighlightFlags = 0;  // 0 draws lines plainly
+    uint16_t HighlightFlags = 0;  // 0 draws lines plainly
+    // The colours of this window alone (the settings' sample); nullptr for the program's.
+    const THighlightScheme* OwnHighlightScheme = nullptr;
     HMENU ActionMenu = nullptr;
     HWND FindDialog = nullptr;
     DWORD FindFlags = FR_DOWN;
