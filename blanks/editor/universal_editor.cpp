@@ -102,6 +102,16 @@ void TUniversalEditor::ResetEditorFont()
     }
 }
 
+void TUniversalEditor::UseLogFont(const LOGFONTA& font)
+{
+    Font = font;
+    MakeFont();
+    HDC dc = GetDC(HWnd);
+    MeasureMetrics(dc);
+    ReleaseDC(HWnd, dc);
+    UpdateScroller();
+}
+
 void TUniversalEditor::MakeFont()
 {
     if (EditorFont)

@@ -128,6 +128,9 @@ public:
     std::string LineText(int32_t line) override;
     void TrimLineEnd(int32_t line, bool keepCaret) override;
 
+    // Draws with this font from now on (metrics measured again).
+    void UseLogFont(const LOGFONTA& font);
+
     // ---- the document mark and state (elements ask the document)
     bool FormatInfo(int& edition, int& versionIndex) const;
     virtual void SetModified(bool modified);
