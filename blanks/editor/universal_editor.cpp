@@ -102,6 +102,8 @@ void TUniversalEditor::ResetEditorFont()
     }
 }
 
+const TCellMetrics& TUniversalEditor::ScreenCellMetrics() const { return *screenMetrics_; }
+
 void TUniversalEditor::UseLogFont(const LOGFONTA& font)
 {
     Font = font;

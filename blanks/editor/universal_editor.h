@@ -128,6 +128,8 @@ public:
     std::string LineText(int32_t line) override;
     void TrimLineEnd(int32_t line, bool keepCaret) override;
 
+    // The screen grid elements are drawn and placed in.
+    const TCellMetrics& ScreenCellMetrics() const;
     // Draws with this font from now on (metrics measured again).
     void UseLogFont(const LOGFONTA& font);
 

@@ -1,6 +1,7 @@
 // Button element: stored data.
 #include "blanks/elements/button_element.h"
 
+#include <algorithm>
 #include <string>
 
 #include "blanks/elements/element_texts_xml.h"
@@ -116,4 +117,21 @@ ShortStr TButtonElement::TypeName() const
 bool ElementIsButton(const TBlankElement* element)
 {
     return element != nullptr && element->Kind == kKindButton;
+}
+
+bool ButtonTextIsMultiLine(const TButtonElement& button) { return button.Text.Text().find('|') != std::string::npos; }
+
+std::string ButtonDisplayText(const TButtonElement& button)
+{
+    std::string text = button.Text.Text();
+    std::replace(text.begin(), text.end(), '|', '\r');
+    return text;
+}
+
+RECT ButtonRect(const TBlankElement& element, const TCellMetrics& metrics)
+{
+    const POINT at = metrics.CellToPixels(element.X, element.Y);
+    const SIZE size = metrics.CellsToPixels(element.Width, element.Height);
+    const int a = metrics.LineHeight();
+    return RECT{at.x + 1, at.y + (a + 1) / 2 - a - 1, at.x + size.cx, at.y + size.cy + a - (a + 1) / 2 + 2};
 }

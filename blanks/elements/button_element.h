@@ -11,7 +11,12 @@
 // machine.
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+
 #include "blanks/elements/element_font.h"
+#include "blanks/model/cell_metrics.h"
 #include "blanks/model/blank_element.h"
 #include "blanks/model/text_line.h"
 
@@ -44,3 +49,11 @@ protected:
 };
 
 bool ElementIsButton(const TBlankElement* element);
+// The caption holds "|" line breaks.
+bool ButtonTextIsMultiLine(const TButtonElement& button);
+// The caption with every "|" turned into a carriage return.
+std::string ButtonDisplayText(const TButtonElement& button);
+// The pixel rectangle of a button or check box: from one pixel right of its
+// first column to the end of its last, half a line above and below its
+// lines.
+RECT ButtonRect(const TBlankElement& element, const TCellMetrics& metrics);

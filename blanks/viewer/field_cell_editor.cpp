@@ -70,7 +70,7 @@ bool TCellPopupButton::Dispatch(TMessage& msg)
 
 // ------------------------------------------------------------- the editor --
 
-TFieldCellEditor::TFieldCellEditor(TCellEditorHost& host, TFieldElementView& field)
+TFieldCellEditor::TFieldCellEditor(TViewerHost& host, TFieldElementView& field)
     : TUniversalEditor(&host.HostEditor()), Field(&field), Host(host)
 {
     CellEditorBaseSetUp(*this);

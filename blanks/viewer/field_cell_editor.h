@@ -2,7 +2,7 @@
 // input field of a filled blank. It takes the field's font and alignment,
 // keeps the entry rules of numbers, dates and times, shows the field's
 // pop-up button, and hands navigation keys and focus changes to the
-// viewing machine as messages (blanks/viewer/cell_host.h).
+// viewing machine as messages (blanks/viewer/viewer_host.h).
 #pragma once
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "blanks/editor/universal_editor.h"
-#include "blanks/viewer/cell_host.h"
+#include "blanks/viewer/viewer_host.h"
 #include "ui/field_buttons.h"
 
 class TFieldElementView;
@@ -28,7 +28,7 @@ public:
 class TFieldCellEditor : public TUniversalEditor {
 public:
     // The window is not created yet; the field creates and shows it.
-    TFieldCellEditor(TCellEditorHost& host, TFieldElementView& field);
+    TFieldCellEditor(TViewerHost& host, TFieldElementView& field);
     ~TFieldCellEditor() noexcept(false) override;
 
     bool Asterisks = false;
@@ -38,7 +38,7 @@ public:
     RECT FieldRect{};  // X, Y, W, H of the field when the editor was made
     TFieldElementView* Field = nullptr;
     TCellPopupButton* Button = nullptr;
-    TCellEditorHost& Host;
+    TViewerHost& Host;
 
     bool IsEntryValid();
     // 0 editing, 1 showing; the previous asterisks flag.

@@ -104,7 +104,7 @@ void TFieldElementView::ResetValue()
     Value->SetValue(buffer, type);
 }
 
-bool TFieldElementView::AttachEditor(TCellEditorHost& host, bool attachLater)
+bool TFieldElementView::AttachEditor(TViewerHost& host, bool attachLater)
 {
     Host = &host;
     if (!IsInput())

@@ -12,7 +12,7 @@
 #include "accounting/typed_value.h"
 #include "blanks/model/field_element.h"
 
-class TCellEditorHost;
+class TViewerHost;
 class TFieldCellEditor;
 class TFieldValue;
 
@@ -27,7 +27,7 @@ public:
     bool AssignedFromOutside = false;
     bool MadeOutput = false;
     TFieldCellEditor* CellEditor = nullptr;  // the cell's window (owned by its parent window)
-    TCellEditorHost* Host = nullptr;
+    TViewerHost* Host = nullptr;
 
     // The typed value's type by input type (0: none).
     ValueType FieldValueType() const;
@@ -40,7 +40,7 @@ public:
 
     // Input fields get a cell editor (its window created and shown) unless
     // attachLater; the current value is shown in it.
-    bool AttachEditor(TCellEditorHost& host, bool attachLater);
+    bool AttachEditor(TViewerHost& host, bool attachLater);
     // Writes a field value into the cell's lines and commits it.
     bool ShowFieldValue(const TFieldValue& value);
     // The field value of the current typed value (nullptr for none).

@@ -17,6 +17,7 @@
 #include "core/date_text.h"
 #include "core/message_box.h"
 #include "core/number_display.h"
+#include "viewer_fixture.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(CellEntryRules, DatesByFieldWidthAndTimes)
 
 // The viewing machine as the cells see it: a universal editor window that
 // records the messages cells send it.
-class SpyViewer : public TUniversalEditor, public TCellEditorHost {
+class SpyViewer : public TUniversalEditor, public TViewerHost {
 public:
     explicit SpyViewer(TWindowBase* parent) : TUniversalEditor(parent) {}
 
@@ -168,51 +169,9 @@ public:
     }
 };
 
-class CellEditorTest : public ::testing::Test {
+class CellEditorTest : public ViewerTest {
 protected:
-    void SetUp() override
-    {
-        SetProgramDatePicture("dd.mm.yyyy");
-        UniversalEditorBeep = [this] { ++beeps; };
-        savedOptions = NumberDisplayOptions;
-        NumberDisplayOptions &= ~NumberZeroAsDash;
-        savedBox = BoxFunction;
-        BoxFunction = &RecordBox;
-        boxTexts().clear();
-        frame = std::make_unique<TWindow>(nullptr, "viewer");
-        frame->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-        frame->X = 10;
-        frame->Y = 10;
-        frame->W = 640;
-        frame->H = 400;
-        ASSERT_TRUE(frame->CreateHandle());
-        viewer = new SpyViewer(frame.get());
-        viewer->X = 0;
-        viewer->Y = 0;
-        viewer->W = 620;
-        viewer->H = 360;
-        ASSERT_TRUE(viewer->CreateHandle());
-        SetForegroundWindow(frame->HWnd);
-    }
-    void TearDown() override
-    {
-        SetFocus(nullptr);
-        fields.clear();
-        frame.reset();
-        UniversalEditorBeep = nullptr;
-        NumberDisplayOptions = savedOptions;
-        BoxFunction = savedBox;
-    }
-    static std::vector<std::string>& boxTexts()
-    {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-    static int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
-    {
-        boxTexts().push_back(text ? text : "");
-        return IDOK;
-    }
+    void DropElements() override { fields.clear(); }
 
     // An input field with its cell, shown over the viewer.
     TFieldElementView* Field(std::uint8_t inputType, int x, int y, int w, int h = 1, int decimals = 2)
@@ -227,37 +186,10 @@ protected:
         fields.push_back(std::move(field));
         return fields.back().get();
     }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
     void Focus(TFieldElementView* field)
     {
         SetFocus(field->CellEditor->HWnd);
         Pump();
-    }
-    // Posts a key (and the character it types) to the focused cell.
-    void Key(unsigned key, char typed = 0, bool shift = false, bool ctrl = false)
-    {
-        BYTE state[256] = {};
-        state[VK_SHIFT] = shift ? 0x80 : 0;
-        state[VK_CONTROL] = ctrl ? 0x80 : 0;
-        SetKeyboardState(state);
-        const HWND target = GetFocus();
-        PostMessageA(target, WM_KEYDOWN, key, 1);
-        if (typed)
-            PostMessageA(target, WM_CHAR, static_cast<BYTE>(typed), 1);
-        else if (key == VK_BACK || key == VK_TAB || key == VK_RETURN)
-            PostMessageA(target, WM_CHAR, key, 1);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        BYTE none[256] = {};
-        SetKeyboardState(none);
     }
     void Type(const std::string& text)
     {
@@ -289,11 +221,6 @@ protected:
         return value.Number();
     }
 
-    int beeps = 0;
-    std::uint32_t savedOptions = 0;
-    MessageBoxFunction savedBox = nullptr;
-    std::unique_ptr<TWindow> frame;
-    SpyViewer* viewer = nullptr;
     std::vector<std::unique_ptr<TFieldElementView>> fields;
 };
 
@@ -459,8 +386,8 @@ TEST_F(CellEditorTest, LeavingAnInvalidEntryPostsItsField)
     EXPECT_EQ(invalid->lParam, reinterpret_cast<LPARAM>(number));
     EXPECT_EQ(invalid->wParam, LOWORD(reinterpret_cast<UINT_PTR>(account->CellEditor->HWnd)));
     EXPECT_TRUE(number->ReportInvalid());
-    ASSERT_EQ(boxTexts().size(), 1u);
-    EXPECT_EQ(boxTexts()[0], "\xcd\xe5\xef\xf0\xe0\xe2\xe8\xeb\xfc\xed\xee \xed\xe0\xe1\xf0\xe0\xed\xee \xf7\xe8\xf1\xeb\xee.");
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0], "\xcd\xe5\xef\xf0\xe0\xe2\xe8\xeb\xfc\xed\xee \xed\xe0\xe1\xf0\xe0\xed\xee \xf7\xe8\xf1\xeb\xee.");
 
     // An unknown account; after the skip message no complaint.
     Type("99.99");
