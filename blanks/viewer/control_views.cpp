@@ -1,8 +1,6 @@
 // Button and check box views of a filled blank and their windows.
 #include "blanks/viewer/control_views.h"
 
-#include <cstring>
-
 #include "blanks/editor/universal_editor.h"
 #include "core/res_text.h"
 #include "ui/theme.h"
@@ -92,32 +90,6 @@ bool MovedAway(TWindow& window, TViewerHost& host, const TBlankElement& element)
 }
 
 }  // namespace
-
-// -------------------------------------------------------------- the font --
-
-TControlFont::~TControlFont()
-{
-    if (handle_)
-        DeleteObject(handle_);
-}
-
-HFONT TControlFont::Handle(const TElementFont& font, HFONT fallback)
-{
-    const TElementFont::Record* record = font.FontRecord();
-    if (!record)
-        return fallback;
-    if (handle_ && made_ == *record)
-        return handle_;
-    if (handle_)
-        DeleteObject(handle_);
-    LOGFONTA log{};
-    static_assert(sizeof log == TElementFont::kRecordSize, "the record is a LOGFONTA");
-    std::memcpy(&log, record->data(), sizeof log);
-    log.lfFaceName[LF_FACESIZE - 1] = 0;
-    handle_ = CreateFontIndirectA(&log);
-    made_ = *record;
-    return handle_ ? handle_ : fallback;
-}
 
 // ---------------------------------------------------------------- button --
 
@@ -226,18 +198,10 @@ void TButtonWindow::DrawButton(const DRAWITEMSTRUCT& item)
     }
     if (!Element)
         return;
-    RECT caption = item.rcItem;
+    RECT content = item.rcItem;
     if (Classic && selected)
-        OffsetRect(&caption, 1, 1);
-    const std::string text = ButtonDisplayText(*Element);
-    const int saved = SaveDC(dc);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(HWnd, WM_GETFONT, 0, 0)));
-    const bool lines = text.find('\r') != std::string::npos;
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &caption,
-              DT_CENTER | DT_NOPREFIX | (lines ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER));
-    RestoreDC(dc, saved);
+        OffsetRect(&content, 1, 1);
+    Element->DrawContent(dc, content, reinterpret_cast<HFONT>(SendMessageA(HWnd, WM_GETFONT, 0, 0)), 0);
 }
 
 TButtonElementView::~TButtonElementView()
@@ -294,7 +258,7 @@ void TButtonElementView::RefreshControl()
 {
     if (!Window || !Window->HWnd || !Host)
         return;
-    SendMessageA(Window->HWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(Font, Host->CellFont(true))), 0);
+    SendMessageA(Window->HWnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font.FontHandle(Host->CellFont(true))), 0);
     SetWindowTextA(Window->HWnd, ButtonDisplayText(*this).c_str());
     PlaceWindow();
 }
@@ -450,7 +414,7 @@ void TCheckboxElementView::RefreshControl()
     if (!Window || !Window->HWnd || !Host)
         return;
     SetCheckboxState(State != 0);
-    SendMessageA(Window->HWnd, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle(Font, Host->CellFont(false))), 0);
+    SendMessageA(Window->HWnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font.FontHandle(Host->CellFont(false))), 0);
     SetWindowTextA(Window->HWnd, Text.Text().c_str());
     PlaceWindow();
 }

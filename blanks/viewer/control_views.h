@@ -18,21 +18,6 @@
 class TButtonElementView;
 class TCheckboxElementView;
 
-// The owned font of an element's control: its own font record, else none.
-class TControlFont {
-public:
-    TControlFont() = default;
-    TControlFont(const TControlFont&) = delete;
-    TControlFont& operator=(const TControlFont&) = delete;
-    ~TControlFont();
-    // The element's own font, or the fallback without a record.
-    HFONT Handle(const TElementFont& font, HFONT fallback);
-
-private:
-    HFONT handle_ = nullptr;
-    TElementFont::Record made_{};
-};
-
 class TButtonWindow : public TPushButtonControl {
 public:
     TButtonWindow(TViewerHost& host, std::uint8_t option, TButtonElementView& element, const std::string& caption,
@@ -72,9 +57,6 @@ public:
     bool ExchangeValue(int, TArchiveRecord&) override { return false; }
     void RefreshControl() override;
     bool TakeFocus() override;
-
-private:
-    TControlFont font_;
 };
 
 class TCheckboxElementView : public TCheckboxElement, public TElementView {
@@ -109,7 +91,4 @@ public:
     bool TakeFocus() override;
     bool Changed() const override { return UserChanged; }
     void SetChanged(bool changed) override { UserChanged = changed; }
-
-private:
-    TControlFont font_;
 };
