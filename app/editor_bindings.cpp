@@ -1,11 +1,12 @@
 // What the document editors ask of the shell: the edit popup, help, find
-// in files and printing; the other entries of their hook table wait for the
-// parts that serve them.
+// in files, printing and the pictures of buttons (the plug-in's images);
+// the other entries of their hook table wait for the parts that serve them.
 #include "app/editor_bindings.h"
 
 #include <string>
 
 #include "app/accounting_app.h"
+#include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/ext_actions.h"
 #include "app/menu_operations.h"
@@ -13,6 +14,7 @@
 #include "app/shell_services.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
+#include "blanks/elements/element_picture.h"
 #include "editors/editor_services.h"
 #include "editors/source_opening.h"
 #include "script/runtime/script_host.h"
@@ -35,6 +37,15 @@ std::string EditorTitle(const TUniversalEditor& editor) {
 
 void BindEditorHooks() {
   ScriptHost.OpenLogFile = [](const ShortStr& path, bool oem) { return OpenLogFile(path.Str(), oem, nullptr); };
+  PictureServices.Load = [](const std::string& path, bool icon, int width, int height) {
+    return PluginImgLoadFile(ShortStr(path), icon ? 1 : 0, width, height);
+  };
+  PictureServices.Size = [](HANDLE image, bool icon, int& width, int& height) {
+    PluginImgGetSize(image, icon ? 1 : 0, width, height);
+  };
+  PictureServices.Draw = [](HANDLE image, HDC dc, bool icon, const RECT& rect, int state) {
+    PluginImgDraw(image, dc, icon ? 1 : 0, rect, state);
+  };
   EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
   EditorHooks.Help = [](int context) { ShowHelpTopic(static_cast<int16_t>(context)); };
   EditorHooks.FindInFiles = [](const std::string& word) {

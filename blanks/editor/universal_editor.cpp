@@ -108,6 +108,18 @@ void TUniversalEditor::ResetEditorFont()
     }
 }
 
+const TCellMetrics& TUniversalEditor::ScreenCellMetrics() const { return *screenMetrics_; }
+
+void TUniversalEditor::UseLogFont(const LOGFONTA& font)
+{
+    Font = font;
+    MakeFont();
+    HDC dc = GetDC(HWnd);
+    MeasureMetrics(dc);
+    ReleaseDC(HWnd, dc);
+    UpdateScroller();
+}
+
 void TUniversalEditor::MakeFont()
 {
     if (EditorFont)

@@ -137,6 +137,11 @@ public:
     std::string LineText(int32_t line) override;
     void TrimLineEnd(int32_t line, bool keepCaret) override;
 
+    // The screen grid elements are drawn and placed in.
+    const TCellMetrics& ScreenCellMetrics() const;
+    // Draws with this font from now on (metrics measured again).
+    void UseLogFont(const LOGFONTA& font);
+
     // ---- the document mark and state (elements ask the document)
     bool FormatInfo(int& edition, int& versionIndex) const;
     virtual void SetModified(bool modified);

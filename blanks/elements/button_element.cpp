@@ -1,6 +1,7 @@
 // Button element: stored data.
 #include "blanks/elements/button_element.h"
 
+#include <algorithm>
 #include <string>
 
 #include "blanks/elements/element_texts_xml.h"
@@ -116,4 +117,115 @@ ShortStr TButtonElement::TypeName() const
 bool ElementIsButton(const TBlankElement* element)
 {
     return element != nullptr && element->Kind == kKindButton;
+}
+
+bool ButtonTextIsMultiLine(const TButtonElement& button) { return button.Text.Text().find('|') != std::string::npos; }
+
+std::string ButtonDisplayText(const TButtonElement& button)
+{
+    std::string text = button.Text.Text();
+    std::replace(text.begin(), text.end(), '|', '\r');
+    return text;
+}
+
+RECT ButtonRect(const TBlankElement& element, const TCellMetrics& metrics)
+{
+    const POINT at = metrics.CellToPixels(element.X, element.Y);
+    const SIZE size = metrics.CellsToPixels(element.Width, element.Height);
+    const int a = metrics.LineHeight();
+    return RECT{at.x + 1, at.y + (a + 1) / 2 - a - 1, at.x + size.cx, at.y + size.cy + a - (a + 1) / 2 + 2};
+}
+
+void ButtonLayout(const RECT& button, SIZE picture, bool vertical, bool emptyCaption, RECT& pictureRect,
+                  RECT& captionRect)
+{
+    RECT area = button;
+    InflateRect(&area, -6, -6);
+    const int w = picture.cx, h = picture.cy;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    auto centreX = [&] {
+        if (width > w) {
+            area.left += (width - w) / 2;
+            area.right = area.left + w;
+        }
+    };
+    auto centreY = [&] {
+        if (height > h) {
+            area.top += (height - h) / 2;
+            area.bottom = area.top + h;
+        }
+    };
+    captionRect = button;
+    if (vertical) {
+        centreX();
+        if (emptyCaption)
+            centreY();
+        else if (height > h)
+            area.bottom = area.top + h;
+        captionRect.top = area.bottom + 4;
+        captionRect.left += 4;
+        captionRect.right -= 4;
+        captionRect.bottom -= 4;
+    } else {
+        centreY();
+        if (emptyCaption)
+            centreX();
+        else if (width > w)
+            area.right = area.left + w;
+        captionRect.left = area.right + 4;
+        captionRect.top += 4;
+        captionRect.right -= 4;
+        captionRect.bottom -= 4;
+    }
+    pictureRect = area;
+}
+
+HFONT BoldFontOf(HDC dc)
+{
+    LOGFONTA font{};
+    GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+    font.lfWeight = FW_BOLD;
+    return CreateFontIndirectA(&font);
+}
+
+void TButtonElement::DrawContent(HDC dc, const RECT& rect, HFONT fallback, int state)
+{
+    RECT caption = rect;
+    const std::string file = (Flags & kFlagPicture) != 0 ? PictureFile.Text() : std::string();
+    if (!file.empty()) {
+        RECT picture{};
+        ButtonLayout(rect, Picture.PictureSize(file), (Flags & kFlagVertical) != 0, Text.Text().empty(), picture,
+                     caption);
+        Picture.DrawPicture(file, dc, picture, state);
+    }
+    if (Text.Text().empty())
+        return;
+    const int saved = SaveDC(dc);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SelectObject(dc, Font.FontHandle(fallback));
+    const std::string text = ButtonDisplayText(*this);
+    if (ButtonTextIsMultiLine(*this)) {
+        // The lines are centred as a block.
+        RECT measured = caption;
+        const int height = DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &measured,
+                                     DT_CENTER | DT_NOPREFIX | DT_CALCRECT);
+        RECT lines = caption;
+        lines.top += std::max(0, static_cast<int>((caption.bottom - caption.top - height) / 2));
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &lines, DT_CENTER | DT_NOPREFIX);
+    } else {
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &caption,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    RestoreDC(dc, saved);
+}
+
+void TButtonElement::Paint(HDC dc, const TCellMetrics& screen)
+{
+    RECT rect = ButtonRect(*this, screen);
+    DrawFrameControl(dc, &rect, DFC_BUTTON, DFCS_BUTTONPUSH);
+    rect = ButtonRect(*this, screen);
+    HFONT bold = BoldFontOf(dc);
+    DrawContent(dc, rect, bold, 0);
+    DeleteObject(bold);
 }

@@ -11,7 +11,13 @@
 // machine.
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+
 #include "blanks/elements/element_font.h"
+#include "blanks/elements/element_picture.h"
+#include "blanks/model/cell_metrics.h"
 #include "blanks/model/blank_element.h"
 #include "blanks/model/text_line.h"
 
@@ -27,6 +33,7 @@ public:
     TTextLine Name;        // the button's name for scripts
     TElementFont Font;
     TTextLine PictureFile;
+    TElementPicture Picture;  // the loaded picture of PictureFile
 
     TButtonElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
@@ -37,6 +44,12 @@ public:
     void Assign(const TBlankElement& source) override;
     // "Кнопка   WxH".
     ShortStr TypeName() const override;
+    // A push-button face with the picture and the caption; buttons are not
+    // printed.
+    void Paint(HDC dc, const TCellMetrics& screen) override;
+    // The picture and caption inside a button rectangle, in the font given
+    // (the own font is taken first); state 0 is the normal picture.
+    void DrawContent(HDC dc, const RECT& rect, HFONT fallback, int state);
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;
@@ -44,3 +57,18 @@ protected:
 };
 
 bool ElementIsButton(const TBlankElement* element);
+// The caption holds "|" line breaks.
+bool ButtonTextIsMultiLine(const TButtonElement& button);
+// The caption with every "|" turned into a carriage return.
+std::string ButtonDisplayText(const TButtonElement& button);
+// The pixel rectangle of a button or check box: from one pixel right of its
+// first column to the end of its last, half a line above and below its
+// lines.
+RECT ButtonRect(const TBlankElement& element, const TCellMetrics& metrics);
+// The picture's and the caption's rectangles inside a button rectangle, the
+// picture left of the caption or above it.
+void ButtonLayout(const RECT& button, SIZE picture, bool vertical, bool emptyCaption, RECT& pictureRect,
+                  RECT& captionRect);
+// The font of the device context made bold (the editor's button font); the
+// caller deletes it.
+HFONT BoldFontOf(HDC dc);

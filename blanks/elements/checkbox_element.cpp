@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "blanks/elements/button_element.h"
 #include "blanks/elements/element_texts_xml.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
@@ -106,4 +107,22 @@ ShortStr TCheckboxElement::TypeName() const
 bool ElementIsCheckbox(const TBlankElement* element)
 {
     return element != nullptr && element->Kind == kKindCheckbox;
+}
+
+void TCheckboxElement::Paint(HDC dc, const TCellMetrics& screen)
+{
+    const RECT rect = ButtonRect(*this, screen);
+    const int side = rect.bottom - rect.top;
+    RECT box{rect.left, rect.top, rect.left + side, rect.bottom};
+    InflateRect(&box, -1, -1);
+    RECT caption{box.right + 1, rect.top, rect.right, rect.bottom};
+    const int saved = SaveDC(dc);
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SelectObject(dc, Font.FontHandle(static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT))));
+    const std::string text = Text.Text();
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RestoreDC(dc, saved);
 }

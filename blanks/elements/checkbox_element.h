@@ -39,6 +39,9 @@ public:
     void Assign(const TBlankElement& source) override;
     // "Опция   WxH".
     ShortStr TypeName() const override;
+    // Always drawn checked in the editor, the caption beside the box; check
+    // boxes are not printed.
+    void Paint(HDC dc, const TCellMetrics& screen) override;
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;

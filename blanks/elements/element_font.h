@@ -3,6 +3,8 @@
 // follows its editor's default font.
 #pragma once
 
+#include <windows.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,7 +17,15 @@ public:
     static constexpr int kRecordSize = 60;
     using Record = std::array<std::uint8_t, kRecordSize>;
 
+    TElementFont() = default;
+    // Copies take the record; each keeps a handle of its own.
+    TElementFont(const TElementFont& other) : record_(other.record_) {}
+    TElementFont& operator=(const TElementFont& other);
+    ~TElementFont();
+
     bool HasFont() const { return record_.has_value(); }
+    // The own font (made on first use, scaled to the screen), else the fallback.
+    HFONT FontHandle(HFONT fallback) const;
     const Record* FontRecord() const { return record_ ? &*record_ : nullptr; }
     // A nil record removes the own font.
     void SetFontRecord(const Record* record);
@@ -32,5 +42,8 @@ public:
     bool LoadXml(TBlankXmlCursor& cursor, bool& found);
 
 private:
+    void DropHandle() const;
+
     std::optional<Record> record_;
+    mutable HFONT handle_ = nullptr;
 };

@@ -113,19 +113,52 @@ BOOL WINAPI envGetBlockName(int, char* buffer) {
   return FALSE;
 }
 
-// No image formats are read by this module.
-HANDLE WINAPI envImgLoadFile(const char*, int, int, int) {
+// Images: bitmaps and icons through the system's loaders; a = 1 for an
+// icon, sizes 0 by 0 for the picture's own.
+HANDLE WINAPI envImgLoadFile(const char* file, int icon, int width, int height) {
   NoteCallerFpu();
-  return nullptr;
+  if (!file || !*file) return nullptr;
+  return LoadImageA(nullptr, file, icon ? IMAGE_ICON : IMAGE_BITMAP, width, height, LR_LOADFROMFILE);
 }
 
-void WINAPI envImgGetSize(HANDLE, int, int* width, int* height) {
+void WINAPI envImgGetSize(HANDLE image, int icon, int* width, int* height) {
   NoteCallerFpu();
-  if (width) *width = 0;
-  if (height) *height = 0;
+  int w = 0, h = 0;
+  if (image && !icon) {
+    BITMAP info{};
+    if (GetObjectA(image, sizeof info, &info)) {
+      w = info.bmWidth;
+      h = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    }
+  } else if (image) {
+    ICONINFO info{};
+    if (GetIconInfo(static_cast<HICON>(image), &info)) {
+      BITMAP mask{};
+      if (info.hbmMask && GetObjectA(info.hbmMask, sizeof mask, &mask)) {
+        w = mask.bmWidth;
+        h = info.hbmColor ? mask.bmHeight : mask.bmHeight / 2;
+      }
+      if (info.hbmMask) DeleteObject(info.hbmMask);
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+    }
+  }
+  if (width) *width = w;
+  if (height) *height = h;
 }
 
-void WINAPI envImgDraw(HANDLE, HDC, int, int, int, int, int, int) { NoteCallerFpu(); }
+void WINAPI envImgDraw(HANDLE image, HDC dc, int icon, int left, int top, int width, int height, int) {
+  NoteCallerFpu();
+  if (!image || !dc) return;
+  if (icon) {
+    DrawIconEx(dc, left, top, static_cast<HICON>(image), width, height, 0, nullptr, DI_NORMAL);
+    return;
+  }
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, image);
+  BitBlt(dc, left, top, width, height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
 
 // The choice of a database folder is not offered: answered as cancelled.
 }  // extern "C"

@@ -1,4 +1,4 @@
-// Drawing and pixel hits of the frame and the page break, painted into a
+// Drawing and pixel hits of the frame, the page break, buttons and check boxes, painted into a
 // white bitmap through simple cell metrics: 8 by 16 pixel cells, column 1
 // at x 10 and line 1 at y 20.
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
@@ -341,3 +343,148 @@ TEST(ImagePainting, PrintOnlyPictureShowsOnThePageAndAMissingFileShowsItsName)
 }
 
 }  // namespace
+
+// ---------------------------------------------------- buttons, check boxes --
+
+TEST(ButtonPainting, RectangleAndLayoutOfPictureAndCaption)
+{
+    TBlankElement element(nullptr, 2, 2, 10, 2);
+    // Column 2 at x 18, line 2 at y 36, A 16: half a line above and below.
+    const RECT rect = ButtonRect(element, Metrics);
+    EXPECT_EQ(rect.left, 19);
+    EXPECT_EQ(rect.right, 98);
+    EXPECT_EQ(rect.top, 36 + 8 - 16 - 1);
+    EXPECT_EQ(rect.bottom, 36 + 32 + 16 - 8 + 2);
+
+    struct Case {
+        const char* what;
+        bool vertical, emptyCaption;
+        RECT picture, caption;
+    } cases[] = {
+        // The area inside 6 pixels is 6..94 by 6..54; the picture 16 by 16.
+        {"left of the caption", false, false, {6, 22, 22, 38}, {26, 4, 96, 56}},
+        {"above the caption", true, false, {42, 6, 58, 22}, {4, 26, 96, 56}},
+        {"alone, centred", false, true, {42, 22, 58, 38}, {62, 4, 96, 56}},
+        {"alone above, centred", true, true, {42, 22, 58, 38}, {4, 42, 96, 56}},
+    };
+    for (const Case& c : cases) {
+        RECT picture{}, caption{};
+        ButtonLayout(RECT{0, 0, 100, 60}, SIZE{16, 16}, c.vertical, c.emptyCaption, picture, caption);
+        EXPECT_TRUE(EqualRect(&picture, &c.picture)) << c.what << ": picture " << picture.left << ","
+                                                     << picture.top << "," << picture.right << "," << picture.bottom;
+        EXPECT_TRUE(EqualRect(&caption, &c.caption)) << c.what << ": caption " << caption.left << ","
+                                                     << caption.top << "," << caption.right << "," << caption.bottom;
+    }
+}
+
+// A 24-bit bottom-up BMP file of one colour.
+void WriteBitmapFile(const std::string& path, int w, int h, std::uint32_t rgb)
+{
+    const int row = (w * 3 + 3) / 4 * 4;
+    std::string data(static_cast<std::size_t>(54 + row * h), '\0');
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            data[static_cast<std::size_t>(at + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    data[0] = 'B';
+    data[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(data.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    data[26] = 1;
+    data[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = static_cast<std::size_t>(54 + y * row + x * 3);
+            data[at] = static_cast<char>(rgb & 0xFF);
+            data[at + 1] = static_cast<char>((rgb >> 8) & 0xFF);
+            data[at + 2] = static_cast<char>((rgb >> 16) & 0xFF);
+        }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(data.data(), 1, data.size(), file);
+    std::fclose(file);
+}
+
+// The pictures come through the plug-in's image entries, as the program binds them.
+class PluginPictures {
+public:
+    PluginPictures() : module_(LoadLibraryA("lvplug8.dll")), saved_(PictureServices)
+    {
+        load_ = reinterpret_cast<decltype(load_)>(reinterpret_cast<void*>(GetProcAddress(module_, "envImgLoadFile")));
+        size_ = reinterpret_cast<decltype(size_)>(reinterpret_cast<void*>(GetProcAddress(module_, "envImgGetSize")));
+        draw_ = reinterpret_cast<decltype(draw_)>(reinterpret_cast<void*>(GetProcAddress(module_, "envImgDraw")));
+        PictureServices.Load = [](const std::string& path, bool icon, int w, int h) {
+            return load_(path.c_str(), icon, w, h);
+        };
+        PictureServices.Size = [](HANDLE image, bool icon, int& w, int& h) { size_(image, icon, &w, &h); };
+        PictureServices.Draw = [](HANDLE image, HDC dc, bool icon, const RECT& r, int state) {
+            draw_(image, dc, icon, r.left, r.top, r.right - r.left, r.bottom - r.top, state);
+        };
+    }
+    ~PluginPictures()
+    {
+        PictureServices = saved_;
+        FreeLibrary(module_);
+    }
+    bool Ready() const { return load_ && size_ && draw_; }
+
+private:
+    HMODULE module_;
+    TPictureServices saved_;
+    static inline HANDLE(WINAPI* load_)(const char*, int, int, int) = nullptr;
+    static inline void(WINAPI* size_)(HANDLE, int, int*, int*) = nullptr;
+    static inline void(WINAPI* draw_)(HANDLE, HDC, int, int, int, int, int, int) = nullptr;
+};
+
+TEST(ButtonPainting, PictureFromItsFileElseACrossedPlaceholder)
+{
+    PluginPictures plugin;
+    ASSERT_TRUE(plugin.Ready());
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string file = std::string(folder) + "lv_button_picture.bmp";
+    WriteBitmapFile(file, 16, 16, 0x0000FF);  // blue
+    TButtonElement button(nullptr, 2, 2, 20, 3);
+    button.Text.SetText("");
+    button.Flags |= TButtonElement::kFlagPicture;
+    button.PictureFile.SetText(file);
+    Canvas canvas;
+    button.Paint(canvas.Dc(), Metrics);
+    const RECT rect = ButtonRect(button, Metrics);
+    const int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+    EXPECT_EQ(canvas.Pixel(cx, cy), 0xFFu);  // centred in both ways, bytes as B, G, R
+    const SIZE size = button.Picture.PictureSize(file);
+    EXPECT_EQ(size.cx, 16);
+    EXPECT_EQ(size.cy, 16);
+
+    // A missing file: the crossed frame of 16 pixels, the picture's place kept.
+    button.PictureFile.SetText(std::string(folder) + "lv_no_such_picture.bmp");
+    Canvas missing;
+    button.Paint(missing.Dc(), Metrics);
+    EXPECT_TRUE(missing.Black(cx, cy));           // the diagonals cross in the middle
+    EXPECT_TRUE(missing.Black(cx - 8, cy - 8));   // the frame's corner
+    DeleteFileA(file.c_str());
+}
+
+TEST(CheckboxPainting, AlwaysCheckedWithItsCaptionBeside)
+{
+    TCheckboxElement box(nullptr, 2, 2, 12, 1);
+    box.Text.SetText("Согласен");
+    Canvas canvas;
+    box.Paint(canvas.Dc(), Metrics);
+    const RECT rect = ButtonRect(box, Metrics);
+    const int side = rect.bottom - rect.top;
+    int inBox = 0, inCaption = 0;
+    for (int y = rect.top + 2; y < rect.bottom - 2; ++y) {
+        for (int x = rect.left + 3; x < rect.left + side - 3; ++x)
+            inBox += canvas.Black(x, y);
+        for (int x = rect.left + side + 1; x < rect.right; ++x)
+            inCaption += canvas.Black(x, y);
+    }
+    EXPECT_GT(inBox, 5);      // the check mark
+    EXPECT_GT(inCaption, 20); // the caption
+    EXPECT_NE(canvas.Pixel(rect.right - 2, rect.top + 1), 0xFFFFFFu);  // button face behind it
+}
