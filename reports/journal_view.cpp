@@ -28,6 +28,7 @@
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
+#include "ui/service_pending.h"
 
 namespace {
 
