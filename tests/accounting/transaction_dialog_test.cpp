@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <functional>
 
+#include "accounting/journal_cells.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
+#include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/account_chooser.h"
@@ -444,4 +446,62 @@ TEST_F(TransactionDialogTest, EditingAPostingInThePaneWritesAtOnceAndThePriceBut
     EXPECT_EQ(price, "2.5");
     EXPECT_EQ(sum, "7.50");
     EXPECT_EQ(Stored(), (std::vector<std::string>{"1000 1000", "41 50 1000 4", "750 750", "50 41 750 3"}));
+}
+
+// Postings mode: a row per posting; the transaction's number, date and
+// content on its first posting only while the rows keep the journal's
+// order, on every row once sorted by another column; F4 on any posting row
+// edits its transaction.
+TEST_F(TransactionDialogTest, PostingsModeShowsARowPerPostingAndEditsItsTransaction)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 700}, {"51", "50", 200}}, "pair").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 1, {{"50", "99", 500}}, "single").get()), kInsertOk);
+    const std::uint16_t savedOptions = JournalDisplayOptions;
+    JournalDisplayOptions = std::uint16_t(JournalDisplayOptions | kJournalPostingsMode);
+    TJournalView* view = Open();
+    ASSERT_TRUE(view->PostingsMode);
+    ASSERT_EQ(view->RowCount(), 3);
+    auto row = [&](int r) {
+        std::string cells;
+        for (int column = 0; column < 6; ++column)
+            cells += (column ? "|" : "") + TableViewShownCellText(view, column, r).Str();
+        return cells;
+    };
+    EXPECT_EQ(row(0).substr(0, 2), "1|");
+    EXPECT_NE(row(0).find("|pair|50|51|"), std::string::npos) << row(0);
+    EXPECT_EQ(row(1).substr(0, 9), "|||51|50|") << row(1);
+    EXPECT_NE(row(2).find("|single|50|99|"), std::string::npos) << row(2);
+    // An unknown account shows red.
+    TStringValueNode* cells = view->RowItems(2);
+    ASSERT_TRUE(cells);
+    TListNode* node = cells;
+    for (int i = 0; i < 4 && node; ++i)
+        node = node->Next;
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(static_cast<TStringValueNode*>(node)->Value & tcRed);
+    TListNode* all = cells;
+    ListFreeAll(all);
+    EXPECT_TRUE(view->CommandEnabled(cmSortAscending));
+    EXPECT_FALSE(view->CommandEnabled(cmJournalInsert));
+
+    // Sorted by the sum, largest first: every row names its transaction.
+    view->SortColumn = 5;
+    view->SortDescending = true;
+    TableViewReload(view);
+    EXPECT_NE(row(0).find("|pair|50|51|"), std::string::npos) << row(0);
+    EXPECT_NE(row(1).find("|single|"), std::string::npos) << row(1);
+    EXPECT_NE(row(2).find("|pair|51|50|"), std::string::npos) << row(2);
+
+    DialogAnswer answer(IDOK, [](TDialog& d) {
+        auto& dialog = static_cast<TTransactionDialogLink&>(d);
+        EXPECT_EQ(dialog.Postings->RowCount(), 2);
+        SetWindowTextA(dialog.Content->HWnd, "pair edited");
+        dialog.UpdateControls();
+    });
+    TableViewGoTo(view, 3, 2);
+    ExecuteCommand(view, cmJournalOpen, true);  // Enter: no in-place editing of posting rows
+    EXPECT_EQ(answer.Title, LoadResString(14250).Str());
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MDATE"), (std::vector<std::string>{"pair edited", "single"}));
+    EXPECT_EQ(view->RowCount(), 3);
+    JournalDisplayOptions = savedOptions;
 }
