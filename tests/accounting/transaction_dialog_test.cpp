@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "accounting/journal_cells.h"
@@ -24,6 +25,11 @@
 #include "reports/posting_dialog.h"
 #include "reports/postings_view.h"
 #include "reports/transaction_dialog.h"
+#include "core/app_ini.h"
+#include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/constants.h"
+#include "script/runtime/app_hooks.h"
+#include "script/runtime/direct_execution.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
@@ -504,4 +510,99 @@ TEST_F(TransactionDialogTest, PostingsModeShowsARowPerPostingAndEditsItsTransact
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MDATE"), (std::vector<std::string>{"pair edited", "single"}));
     EXPECT_EQ(view->RowCount(), 3);
     JournalDisplayOptions = savedOptions;
+}
+
+namespace {
+
+std::string g_hookIni;
+void HookIni(ShortStr& name) { name = ShortStr(g_hookIni); }
+std::vector<std::string> g_calls;
+
+bool ParseRow(TScriptContext* module, void* block)
+{
+    long double x = 0;
+    if (!ExpectParenNumber(module, x))
+        return false;
+    std::memcpy(block, &x, 10);
+    return true;
+}
+int RowOf(void* block)
+{
+    long double x = 0;
+    std::memcpy(&x, block, 10);
+    return int(x);
+}
+// EditOperDlg: the script handles the first row itself.
+bool HandleFirst(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_calls.push_back("edit " + std::to_string(RowOf(block)));
+    value.SetLogical(RowOf(block) == 1);
+    type = TypeLogical;
+    return true;
+}
+template <const char* Name>
+bool Record(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_calls.push_back(std::string(Name) + " " + std::to_string(RowOf(block)));
+    value.SetLogical(true);
+    type = TypeLogical;
+    return true;
+}
+constexpr char kAdded[] = "added", kChanged[] = "changed";
+
+}  // namespace
+
+// The hooks around the dialog: EditOperDlg answering true keeps the dialog
+// shut; a changed transaction is told to ModOper, a new one to AddOper,
+// each with its row number.
+TEST_F(TransactionDialogTest, TheDialogCallsTheHooksWithTheRowNumber)
+{
+    for (const char* text : {"a", "b"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    g_hookIni = std::string(temp) + "lv_dialog_hooks.ini";
+    DeleteFileA(g_hookIni.c_str());
+    auto savedQuery = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = HookIni;
+    InstallScriptRunServices();
+    auto* table = new TBuiltinList;
+    TArgumentForm form;
+    form.ParseConstants = ParseRow;
+    form.BlockSize = 10;
+    ASSERT_TRUE(RegisterArgumentForm(9, form));
+    table->AddItem(TBuiltinDescriptor::Create("HANDLEFIRST", nullptr, HandleFirst, FormById(9), TypeLogical, 90, 0));
+    table->AddItem(TBuiltinDescriptor::Create("ADDED", nullptr, Record<kAdded>, FormById(9), TypeLogical, 91, 0));
+    table->AddItem(TBuiltinDescriptor::Create("CHANGED", nullptr, Record<kChanged>, FormById(9), TypeLogical, 92, 0));
+    BuiltinFunctions = table;
+    LoadAppHookTable();  // the hooks' keys
+    for (auto [hook, routine] :
+         {std::pair{HookEditOperDlg, "HANDLEFIRST"}, std::pair{HookAddOper, "ADDED"}, std::pair{HookModOper, "CHANGED"}})
+        IniWriteString(ShortStr(g_hookIni), "AppFunctions", FindAppHook(hook)->Key, ShortStr(routine));
+    LoadAppHookTable();
+    g_calls.clear();
+
+    TJournalView* view = Open();
+    auto edit = [&](int row, const char* content) {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TTransactionDialogLink&>(d);
+            SetWindowTextA(dialog.Content->HWnd, content);
+            dialog.UpdateControls();
+        });
+        TableViewGoTo(view, 1, row);
+        ExecuteCommand(view, row < 0 ? cmJournalNew : cmJournalEditDialog, true);
+        return answer.Seen;
+    };
+    EXPECT_FALSE(edit(0, "never"));
+    EXPECT_TRUE(edit(1, "b2"));
+    EXPECT_TRUE(edit(-1, "c"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"edit 1", "edit 2", "changed 2", "added 3"}));
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"a", "b2", "c"}));
+
+    UnloadAppHooks();
+    BuiltinFunctions = nullptr;
+    DisposeObject(table);
+    FreeArgumentForms();
+    AppPrivateIniNameQuery = savedQuery;
+    DeleteFileA(g_hookIni.c_str());
 }
