@@ -489,6 +489,16 @@ TEST_F(TransactionDialogTest, PostingsModeShowsARowPerPostingAndEditsItsTransact
     ListFreeAll(all);
     EXPECT_TRUE(view->CommandEnabled(cmSortAscending));
     EXPECT_FALSE(view->CommandEnabled(cmJournalInsert));
+    if (const char* folder = std::getenv("LV_SCREENSHOT_DIR"); folder && *folder) {
+        // The cursor follows the first paint's move to the last row by message.
+        MSG msg;
+        for (int i = 0; i < 3; ++i) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            RedrawWindow(host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
+        SaveWindowPicture(host->HWnd, std::string(folder) + "\\journal_postings_mode.bmp");
+    }
 
     // Sorted by the sum, largest first: every row names its transaction.
     view->SortColumn = 5;
