@@ -83,7 +83,7 @@ ShortStr TJournalView::GetTitle() { return LoadResString(14015); }
 
 int TJournalView::RowCount()
 {
-    const int rows = HozOpTable ? HozOpTable->RowCount() : 0;
+    const int rows = !HozOpTable ? 0 : PostingsMode ? HozOpTable->AuxRowCount() : HozOpTable->RowCount();
     return CellEditor && CellEditor->IsAppending() ? rows + 1 : rows;
 }
 
@@ -95,6 +95,9 @@ void TJournalView::SetUp()
     FrozenShown = JournalFrozenColumnMode == kFrozenColumnAlways ||
                   (JournalFrozenColumnMode == kFrozenColumnAuto && HozOpTable && HozOpTable->HasFrozen());
     Filtered = HozOpTable && HozOpTable->IsSelectionActive();
+    PostingsMode = (JournalDisplayOptions & kJournalPostingsMode) && LoadPostingRows();
+    if (PostingsMode)
+        KeepPosition = false;
     FirstDate = LastDate = kNoDate;
     const int rows = RowCount();
     if (rows > 0)
@@ -117,6 +120,10 @@ bool TJournalView::LoadData()
 
 std::unique_ptr<TTransactionRecord> TJournalView::TransactionAt(int row, bool withPostings)
 {
+    if (PostingsMode) {
+        const std::int32_t number = PostingRowTransaction(row);
+        return number >= 0 ? HozOpTable->FindTransaction(number) : nullptr;
+    }
     if (!HozOpTable || row < 0 || row >= HozOpTable->RowCount())
         return nullptr;
     std::unique_ptr<TDbRecord> record(HozOpTable->GetRecordAt(row, withPostings ? 0 : kReadWithoutPostings));
@@ -126,6 +133,8 @@ std::unique_ptr<TTransactionRecord> TJournalView::TransactionAt(int row, bool wi
 TStringValueNode* TJournalView::RowItems(int row)
 {
     TStringValueNode* list = nullptr;
+    if (row == kHeaderRow && PostingsMode)
+        return PostingRowItems(row);
     if (row == kHeaderRow) {
         list = NewStringValueNode(LoadResString(kTextNumber), 7, list);
         list = NewStringValueNode(LoadResString(kTextDate), 10 | tcCentre, list);
@@ -138,6 +147,8 @@ TStringValueNode* TJournalView::RowItems(int row)
     }
     if (Busy)
         return nullptr;
+    if (PostingsMode)
+        return PostingRowItems(row);
     std::unique_ptr<TTransactionRecord> transaction = TransactionAt(row);
     if (!transaction)
         return nullptr;
@@ -196,7 +207,9 @@ std::vector<std::int32_t> TJournalView::SelectedNumbers()
     TableViewSelection(this, range);
     for (int row = range.Top; row <= range.Bottom; ++row)
         if (auto transaction = TransactionAt(row))
-            numbers.push_back(transaction->Id);
+            // In postings mode a transaction has a row per posting.
+            if (std::find(numbers.begin(), numbers.end(), transaction->Id) == numbers.end())
+                numbers.push_back(transaction->Id);
     return numbers;
 }
 
@@ -204,6 +217,12 @@ void TJournalView::GoToTransaction(std::int32_t number)
 {
     if (!HozOpTable)
         return;
+    if (PostingsMode) {
+        for (int row = 0; row < RowCount(); ++row)
+            if (PostingRowTransaction(row) == number)
+                return void(TableViewGoTo(this, CurColumn, row));
+        return;
+    }
     if (auto transaction = HozOpTable->FindTransaction(number)) {
         const std::int32_t row = HozOpTable->RowOfRecord(*transaction);
         if (row >= 0)
@@ -243,10 +262,10 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalNew:
         case cmJournalOpenAnother:
             return true;
-        case cmJournalInsert: return !Filtered;
-        // The rows follow the journal's order: sorting is for postings.
+        case cmJournalInsert: return !Filtered && !PostingsMode;
+        // Transactions follow the journal's order: sorting is for postings.
         case cmSortAscending:
-        case cmSortDescending: return false;
+        case cmSortDescending: return PostingsMode;
         case cmJournalMarkSet:
         case cmJournalMarkClear:
         case cmJournalMarkToggle:
@@ -254,7 +273,7 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmDeleteSelection:
         case cmCut:
         case cmCopy:
-            return current || TableViewHasBlock(this);
+            return PostingsMode ? current && !TableViewHasBlock(this) : current || TableViewHasBlock(this);
         case cmPaste: return ClipboardHasTransactions();
         case cmJournalEmpty:
         case cmJournalTakeOver: return CurrentUserHasFlag(kUserMayEmpty);
@@ -509,8 +528,12 @@ void TJournalView::EmptyJournal()
 
 void TJournalView::EditInPlace()
 {
-    if (!CellEditor)
+    // A posting row is not a transaction's row: its dialog edits it.
+    if (PostingsMode || !CellEditor) {
+        auto transaction = TransactionAt(CurRow);
+        EditTransaction(this, this, transaction ? transaction->Id : -1);
         return;
+    }
     const int stored = HozOpTable ? HozOpTable->RowCount() : 0;
     if (CurRow >= stored) {
         // The append row: a new transaction at the end.
