@@ -63,7 +63,7 @@ TWindowBase* OpenAccountWindowOfChoice(int choice, const TAccountWindowRequest& 
       options.ShowAll = request.ShowAll;
       options.RestoreFilter = request.RestoreFilter;
       options.KeepOnRefresh = request.KeepOnRefresh;
-      TWindowBase* window = OpenStatementWindow(options);
+      TWindowBase* window = OpenStatementWindow(options, true);
       if (window != nullptr && !(level == request.Code)) AccountWindowGoTo(window, request.Code);
       return window;
     }
