@@ -271,6 +271,7 @@ class RecordWindowCommands : public RecordWindows {
  protected:
   void SetUp() override {
     RecordWindows::SetUp();
+    savedDisplay = JournalDisplayOptions;
     Opened.clear();
     AccountingWindowHooks.OpenFundsMovement = [](const ShortStr& account, const ShortStr& correspondent,
                                                  DayNumber first, DayNumber last, uint8_t, uint8_t) -> TWindowBase* {
@@ -286,7 +287,7 @@ class RecordWindowCommands : public RecordWindows {
     if (frame) DisposeObject(frame);
     AccountingWindowHooks.OpenFundsMovement = nullptr;
     AccountWindowShell = TAccountWindowShell{};
-    JournalDisplayOptions = 0;
+    JournalDisplayOptions = savedDisplay;
     RecordWindows::TearDown();
   }
   TRecordWindowView* OpenView(const char* accounts, uint16_t flags, uint8_t step, const char* second = "",
@@ -312,6 +313,7 @@ class RecordWindowCommands : public RecordWindows {
   };
   static inline std::vector<TOpened> Opened;
   TMdiFrameWindow* frame = nullptr;
+  uint16_t savedDisplay = 0;
 };
 
 // Enter opens the funds movement of the current cell: the row's account
