@@ -15,6 +15,7 @@
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/editor_bindings.h"
+#include "app/ext_actions.h"
 #include "app/env_plugin.h"
 #include "app/funds_movement_command.h"
 #include "app/main_menu.h"
@@ -115,5 +116,7 @@ void BindFrameworkServices() {
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
     ChartSharedChangesPending = AnyAccountingChangePending;
+    ChartExtensionActions.Run = RunAccountExtAction;
+    ChartExtensionActions.ForKey = [](uint16_t key) { return ExtActionForPressedKey(kExtChartOfAccounts, key); };
     BindScriptSystemServices();
 }

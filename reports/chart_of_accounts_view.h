@@ -25,6 +25,16 @@ extern bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after);
 // Whether other work places changed the accounting data; the shell fills it.
 extern bool (*ChartSharedChangesPending)();
 
+// The chart's extension actions, the shell's: runs the command's action
+// over the account's code (false when the command has none), and the
+// command of an action's accelerator for a key pressed (0 when none).
+struct TChartExtensionActions {
+  bool (*Run)(HWND window, uint16_t command, const std::string& code) = nullptr;
+  uint16_t (*ForKey)(uint16_t key) = nullptr;
+};
+extern TChartExtensionActions ChartExtensionActions;
+inline constexpr uint16_t kFirstExtensionAction = 47450, kLastExtensionAction = 47500;
+
 // The mode the current user may see: 1 needs user flag 16, 2 flag 8.
 uint8_t AllowedChartMode(int wanted);
 
@@ -50,6 +60,10 @@ class TChartOfAccountsView : public TAccountTreeView {
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;
   int HintText(uint16_t command, char* buffer) override;
+  void OnKeyDown(TMessage& msg) override;
+  void OnSysKeyDown(TMessage& msg) override;
+  // A window's view has the extension actions; the chooser's list has none.
+  bool HasExtensionActions();
   ShortStr CellHint(int row, int column, int& line) override;
   bool HintsEnabled() override;
   uint16_t RowLineRange() override;
