@@ -38,6 +38,8 @@ inline constexpr uint16_t kFirstExtensionAction = 47450, kLastExtensionAction = 
 // The mode the current user may see: 1 needs user flag 16, 2 flag 8.
 uint8_t AllowedChartMode(int wanted);
 
+class TDialog;
+
 class TChartOfAccountsView : public TAccountTreeView {
  public:
   TChartOfAccountsView(TWindowBase* parent, const TAccountTreeOptions& options, uint8_t mode, uint8_t rowKind,
@@ -103,6 +105,14 @@ class TChartOfAccountsView : public TAccountTreeView {
   ShortStr QuantityText(const TAccountRecord& account, const TRowValues& values, bool group) const;
   std::map<std::string, TRowValues> Values;  // by code, for the shown rows
 };
+
+// The chooser's mode (18001): a small dialog offers the chart, the opening
+// balances and the balances (those the user's rights allow), starting on
+// the view's mode; the choice is kept in [ScetSelDlg] SelType and the view
+// reloads in it. False when cancelled.
+bool ChooseSelectionMode(TChartOfAccountsView* view);
+// Told when the mode dialog is shown (tests answer it from here).
+extern void (*SelectionModeDialogShown)(TDialog& dialog);
 
 // "План счетов счёт 41 "Товары"": the code is given when it names the
 // account or its analytic owner.

@@ -46,6 +46,7 @@ enum : uint16_t {
   cmLoadDataFile = 194,
   cmSaveDataFile = 195,
   cmAnotherWindow = 201,
+  cmSelectionMode = 18001,
   cmBalanceDialog = 13503,
   cmCopyGroup = 13504,
   cmChartClearAll = 24329,
@@ -481,6 +482,9 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
     case cmAnotherWindow:
       if (Mode != kBalancesMode) OpenChartWindow(ShortStr(), Mode);
       break;
+    case cmSelectionMode:
+      if (TableViewIsEmbedded(this)) ChooseSelectionMode(this);
+      break;
     case cmChartChanged:
       TableViewReload(this);
       break;
@@ -522,6 +526,8 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
       return true;
     case cmAnotherWindow:
       return Mode != kBalancesMode;
+    case cmSelectionMode:
+      return TableViewIsEmbedded(this);
     case cmCopyGroup: {
       const TAccountRow* row = RowAt(CurRow);
       return row != nullptr && row->Group;
