@@ -401,23 +401,20 @@ void TChartOfAccountsView::OpenAccount() {
 
 bool TChartOfAccountsView::HasExtensionActions() { return RowKind == kChartWindowRows && !TableViewIsEmbedded(this); }
 
-// The actions' accelerators come before the view's own keys.
+// The actions' accelerators come before the view's own keys; true when
+// the key ran one.
+bool TChartOfAccountsView::RunExtensionActionKey(const TMessage& msg) {
+  if (!HasExtensionActions() || ChartExtensionActions.ForKey == nullptr) return false;
+  const uint16_t command = ChartExtensionActions.ForKey(uint16_t(msg.WParam));
+  return command != 0 && ExecuteCommand(this, command, false);
+}
+
 void TChartOfAccountsView::OnKeyDown(TMessage& msg) {
-  if (HasExtensionActions() && ChartExtensionActions.ForKey != nullptr)
-    if (const uint16_t command = ChartExtensionActions.ForKey(uint16_t(msg.WParam))) {
-      ExecuteCommand(this, command, false);
-      return;
-    }
-  TAccountTreeView::OnKeyDown(msg);
+  if (!RunExtensionActionKey(msg)) TAccountTreeView::OnKeyDown(msg);
 }
 
 void TChartOfAccountsView::OnSysKeyDown(TMessage& msg) {
-  if (HasExtensionActions() && ChartExtensionActions.ForKey != nullptr)
-    if (const uint16_t command = ChartExtensionActions.ForKey(uint16_t(msg.WParam))) {
-      ExecuteCommand(this, command, false);
-      return;
-    }
-  TAccountTreeView::OnSysKeyDown(msg);
+  if (!RunExtensionActionKey(msg)) TAccountTreeView::OnSysKeyDown(msg);
 }
 
 void TChartOfAccountsView::DoCommand(uint16_t& command) {
