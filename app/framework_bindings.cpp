@@ -16,6 +16,7 @@
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/editor_bindings.h"
+#include "app/ext_actions.h"
 #include "app/env_plugin.h"
 #include "app/ext_actions.h"
 #include "app/funds_movement_command.h"
@@ -138,5 +139,7 @@ void BindFrameworkServices() {
     AccountWindowShell.LegalRefPresent = [](const ShortStr&) { return LegalReferenceConfigured(); };
     AccountWindowShell.LegalRefOpen = [](const ShortStr&) { LegalReferenceCommand(50016); };
     ChartSharedChangesPending = AnyAccountingChangePending;
+    ChartExtensionActions.Run = RunAccountExtAction;
+    ChartExtensionActions.ForKey = [](uint16_t key) { return ExtActionForPressedKey(kExtChartOfAccounts, key); };
     BindScriptSystemServices();
 }

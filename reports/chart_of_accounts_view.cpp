@@ -22,6 +22,7 @@
 
 bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after) = nullptr;
 bool (*ChartSharedChangesPending)() = nullptr;
+TChartExtensionActions ChartExtensionActions;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/accounting_app.h"
-#include "app/cache_scope.h"
+#include "accounting/cache_scope.h"
 #include "app/command_switches.h"
 #include "app/config_file.h"
 #include "app/config_objects.h"

@@ -410,4 +410,37 @@ TEST_F(ChartCommandsTest, ADeletedAccountsPostingsAndBalanceAreMovedOrDeleted) {
   AccountDialogShownHook = nullptr;
 }
 
+// The extension actions run with the current account's code (its own
+// accelerators before the view's keys); the chooser's list has none. The
+// data file commands and taking another database's chart over answer that
+// they are not available yet.
+TEST_F(ChartCommandsTest, ExtensionActionsGetTheCurrentCode) {
+  static std::vector<std::string> runs;
+  runs.clear();
+  ChartExtensionActions.Run = [](HWND, uint16_t command, const std::string& code) {
+    runs.push_back(std::to_string(command) + ":" + code);
+    return true;
+  };
+  ChartExtensionActions.ForKey = [](uint16_t key) -> uint16_t { return key == VK_F11 ? 47455 : 0; };
+  TChartOfAccountsView* level = MakeChart("70");
+  Choose(level, "70/2");
+  Run(level, 47450);
+  SendMessageA(level->HWnd, WM_KEYDOWN, VK_F11, 1);
+  EXPECT_EQ(runs, (std::vector<std::string>{"47450:70/2", "47455:70/2"}));
+  TChartOfAccountsView* chooser = MakeChartView(host, "70", kChartMode, 480, kChooserRows);
+  EXPECT_FALSE(chooser->CommandEnabled(47450)) << "the chooser has no actions";
+  ChartExtensionActions = TChartExtensionActions{};
+
+  for (uint16_t command : {uint16_t(150), uint16_t(194), uint16_t(195)}) {
+    SCOPED_TRACE(command);
+    Run(level, command);
+    ASSERT_EQ(Boxes.size(), 1u);
+    Boxes.clear();
+  }
+  EXPECT_TRUE(level->CommandEnabled(201));
+  EXPECT_FALSE(MakeChart("", kBalancesMode)->CommandEnabled(201));
+  users->CurrentUser->UserFlags = 16;
+  EXPECT_FALSE(level->CommandEnabled(150)) << "another database's chart needs the user's flag 2";
+}
+
 }  // namespace
