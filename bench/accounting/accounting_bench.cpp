@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "accounting/account_operations.h"
 #include "accounting/balance_cache.h"
 #include "accounting/journal_table.h"
@@ -48,69 +49,10 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int kGroups = 50;
 constexpr int kSubAccounts = 9;
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    return p.substr(0, p.find_last_of('\\'));
-}
-
-void RemoveTree(const std::string& dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string n = fd.cFileName;
-            if (n == "." || n == "..")
-                continue;
-            const std::string p = dir + "\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(p);
-            else
-                DeleteFileA(p.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-}
-
-int32_t g_nextId = 1;
-int32_t CountIds(const ShortStr&, int32_t count)
-{
-    const int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, int32_t, uint16_t) { return true; }
-
-int WINAPI PrintBox(HWND, LPCSTR text, LPCSTR, UINT)
-{
-    std::printf("box: %s\n", text ? text : "");
-    return IDOK;
-}
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::printf("FAILED: %s\n", what);
-    std::exit(1);
-}
 
 std::string GroupCode(int g) { return std::to_string(10 + g); }
 std::string LeafCode(int g, int s) { return GroupCode(g) + "/" + std::to_string(s + 1); }
@@ -483,15 +425,6 @@ void BindRow(sqlite3_stmt* insert, const std::vector<TStoredColumn>& columns, co
     sqlite3_reset(insert);
 }
 
-std::string DateText(DayNumber date)
-{
-    int day = 0, month = 0, year = 0;
-    DecodeDayNumber(date, day, month, year);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
-}
-
 // The journal's rows of the model's run written straight into the engine's
 // files of the folder, in one transaction over both.
 double RunFairAnchor(const std::string& folder, int postings)
@@ -540,33 +473,12 @@ double RunFairAnchor(const std::string& folder, int postings)
 
 int main(int argc, char** argv)
 {
-    int postings = 1000000;
-    if (argc > 1)
-        postings = std::atoi(argv[1]);
-    else if (const char* count = std::getenv("LV_BENCH_COUNT"))
-        postings = std::atoi(count);
-    postings = postings < 2 ? 2 : postings & ~1;
-    // Lines reach a log as they come, also when a step ends the run.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    BoxFunction = &PrintBox;
-    bde::WriteEngineFolderToRegistry(ProgramFolder());
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    const std::string root = std::string(tmp) + "lvacc_bench_" + std::to_string(GetCurrentProcessId());
-    RemoveTree(root);
-    CreateDirectoryA(root.c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", root.c_str());
-    SetEnvironmentVariableA("TEMP", root.c_str());
+    const int postings = PostingCount(argc, argv, 2);
+    const std::string root = StartEngineRun("lvacc_bench_");
     const std::string modelFolder = root + "\\model";
     CreateDirectoryA(modelFolder.c_str(), nullptr);
     const std::string anchorFolder = root + "\\anchor";
     CreateDirectoryA(anchorFolder.c_str(), nullptr);
-    TableIdServices = TTableIdServices{};
-    TableIdServices.AllocateEventId = &CountIds;
-    TableIdServices.SaveEventResult = &KeepResult;
-    if (!InitDatabaseSession())
-        Fail("engine session");
-    Bde().BdeSetNetUserName("BENCH");
     std::printf("accounting model against SQLite: %d postings over %d accounts\n", postings,
                 kGroups * (kSubAccounts + 1));
     const Times model = RunModel(modelFolder, postings);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "accounting/journal_cells.h"
 #include "accounting/journal_table.h"
 #include "accounting/journal_write_scope.h"
@@ -31,78 +32,10 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int kDays = 31;
 constexpr int kPages = 200;
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    return p.substr(0, p.find_last_of('\\'));
-}
-
-void RemoveTree(const std::string& dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string n = fd.cFileName;
-            if (n == "." || n == "..")
-                continue;
-            const std::string p = dir + "\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(p);
-            else
-                DeleteFileA(p.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-}
-
-int32_t g_nextId = 1;
-int32_t CountIds(const ShortStr&, int32_t count)
-{
-    const int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, int32_t, uint16_t) { return true; }
-
-int WINAPI PrintBox(HWND, LPCSTR text, LPCSTR, UINT)
-{
-    std::printf("box: %s\n", text ? text : "");
-    return IDOK;
-}
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::printf("FAILED: %s\n", what);
-    std::exit(1);
-}
-
-std::string DateText(DayNumber date)
-{
-    int day = 0, month = 0, year = 0;
-    DecodeDayNumber(date, day, month, year);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
-}
 
 void WriteJournal(THozOpTable& journal, int postings)
 {
@@ -136,7 +69,7 @@ double ReadPagesDirectly(const std::string& folder, const std::vector<TPageKey>&
     sqlite3_stmt* query = nullptr;
     if (sqlite3_prepare_v2(db,
                            "SELECT OPER_NUMB, MDATE, DOCUMENT, MCOMMENT, FIRSTSUM, ALLSUM FROM data "
-                           "WHERE MDATE > ?1 OR (MDATE = ?1 AND NUMINDATE >= ?2) ORDER BY MDATE, NUMINDATE LIMIT ?3",
+                           "WHERE (MDATE, NUMINDATE) >= (?1, ?2) ORDER BY MDATE, NUMINDATE LIMIT ?3",
                            -1, &query, nullptr) != SQLITE_OK)
         Fail(sqlite3_errmsg(db));
     const double start = Now();
@@ -165,30 +98,10 @@ double ReadPagesDirectly(const std::string& folder, const std::vector<TPageKey>&
 
 int main(int argc, char** argv)
 {
-    int postings = 1000000;
-    if (argc > 1)
-        postings = std::atoi(argv[1]);
-    else if (const char* count = std::getenv("LV_BENCH_COUNT"))
-        postings = std::atoi(count);
-    postings = postings < 2000 ? 2000 : postings & ~1;
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    BoxFunction = &PrintBox;
-    bde::WriteEngineFolderToRegistry(ProgramFolder());
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    const std::string root = std::string(tmp) + "lvjournal_bench_" + std::to_string(GetCurrentProcessId());
-    RemoveTree(root);
-    CreateDirectoryA(root.c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", root.c_str());
-    SetEnvironmentVariableA("TEMP", root.c_str());
+    const int postings = PostingCount(argc, argv, 2000);
+    const std::string root = StartEngineRun("lvjournal_bench_");
     const std::string folder = root + "\\data";
     CreateDirectoryA(folder.c_str(), nullptr);
-    TableIdServices = TTableIdServices{};
-    TableIdServices.AllocateEventId = &CountIds;
-    TableIdServices.SaveEventResult = &KeepResult;
-    if (!InitDatabaseSession())
-        Fail("engine session");
-    Bde().BdeSetNetUserName("BENCH");
     hBdeDb db = 0;
     if (!OpenDatabaseHandle(db, folder, false))
         Fail("open the database");
@@ -209,6 +122,8 @@ int main(int argc, char** argv)
 
         TWindow host(nullptr, "journal_bench");
         host.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+        host.X = 0;
+        host.Y = 0;
         host.W = 800;
         host.H = 600;
         if (!host.CreateHandle())
