@@ -1,6 +1,7 @@
 // The editors' and find tools' services to the shell.
 #include "editors/editor_services.h"
 
+#include "blanks/dialogs/events_dialog.h"
 #include "core/process_utils.h"
 #include "reports/file_find_ready.h"
 #include "editors/find_commands.h"
@@ -30,6 +31,10 @@ bool LoadFindControl() {
   ScriptHost.SetFindLogName = SetFileFindLogName;
   ScriptHost.OutputPaneWrite = [](const char* text) { DebugOutputLine(text ? text : ""); };
   FileFindReadyQuery = FileFindReady;
+  // The events dialog's "open the handler" goes to the routine's definition.
+  OpenLibraryFunction = [](const std::string& library, const std::string& function) {
+    OpenRoutineLinkObject(TRoutineLink{ShortStr(library), ShortStr(function)});
+  };
   return StartFindTools();
 }
 void SaveFindPaneSettings() { StopFindTools(); }

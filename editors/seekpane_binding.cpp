@@ -3,6 +3,7 @@
 #include "editors/seekpane_binding.h"
 
 #include "core/process_utils.h"
+#include "outside/lvplug8/lvplug8.h"
 #include "script/runtime/run_context.h"
 
 namespace {
@@ -15,12 +16,20 @@ bool Resolve(HMODULE module, const char* name, Proc& slot) {
 
 }  // namespace
 
+namespace {
+
+// Looked up at each call: the plug-in may be unloaded and loaded again
+// while the control stays.
+EnvManageStateProc ManageStateEntry() {
+  return reinterpret_cast<EnvManageStateProc>(ScriptPluginEntry("envManageState"));
+}
+
+}  // namespace
+
 std::unique_ptr<TSeekPaneLib> TSeekPaneLib::Create(const char* fileName) {
-  auto manage = reinterpret_cast<void(WINAPI*)()>(ScriptPluginEntry("envManageState"));
-  if (manage == nullptr) return nullptr;
+  if (ManageStateEntry() == nullptr) return nullptr;
   std::unique_ptr<TSeekPaneLib> lib(new TSeekPaneLib);
-  lib->manageState_ = manage;
-  manage();
+  lib->ManageState();
   lib->module_ = LoadLibraryQuiet(ShortStr(fileName));
   if (lib->module_ == nullptr) return nullptr;
   if (!lib->ResolveEntries()) return nullptr;  // the destructor calls envManageState and frees the module
@@ -34,7 +43,7 @@ TSeekPaneLib::~TSeekPaneLib() {
 }
 
 void TSeekPaneLib::ManageState() const {
-  if (manageState_) manageState_();
+  if (EnvManageStateProc manage = ManageStateEntry()) manage();
 }
 
 bool TSeekPaneLib::ResolveEntries() {

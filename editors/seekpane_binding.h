@@ -43,7 +43,6 @@ class TSeekPaneLib {
   TSeekPaneLib() = default;
   bool ResolveEntries();
   HMODULE module_ = nullptr;
-  void(WINAPI* manageState_)() = nullptr;
 };
 
 class TFindEnv {

@@ -6,6 +6,8 @@
 
 #include "core/message_box.h"
 #include "core/text_ops.h"
+#include "reports/file_find_ready.h"
+#include "editors/editor_services.h"
 #include "editors/find_commands.h"
 #include "editors/find_tools.h"
 #include "editors/found_file_entries.h"
@@ -149,8 +151,11 @@ void CALLBACK ReadAndCancelFindDialog(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(FindCommandsTest, FindInFilesOffersTheSevenCategoriesAndAllTextsAndABusyControlAnswersFalse) {
-  StartFindTools();
+  LoadFindControl();
   ASSERT_TRUE(FileFindReady());
+  // The shell's command 172 and the table views ask the same.
+  EXPECT_TRUE(FindInFilesAvailable());
+  EXPECT_TRUE(FindInFilesReady());
   SeenDialog = TSeenDialog{};
   SetTimer(nullptr, 0, 50, ReadAndCancelFindDialog);
   EXPECT_FALSE(StartFileFind(nullptr, ShortStr(Ansi("итог"))));  // cancelled
@@ -161,6 +166,7 @@ TEST_F(FindCommandsTest, FindInFilesOffersTheSevenCategoriesAndAllTextsAndABusyC
   EXPECT_EQ(SeenDialog.Categories, expected);
 
   ASSERT_TRUE(StartSilentFind(nullptr, kTextRoutineKeyword, ShortStr("X")));
+  EXPECT_FALSE(FindInFilesAvailable());
   SeenDialog = TSeenDialog{};
   const UINT_PTR timer = SetTimer(nullptr, 0, 50, ReadAndCancelFindDialog);
   EXPECT_FALSE(StartFileFind(nullptr, ShortStr("x")));
@@ -171,8 +177,9 @@ TEST_F(FindCommandsTest, FindInFilesOffersTheSevenCategoriesAndAllTextsAndABusyC
 
 TEST_F(FindCommandsTest, WithoutTheControlFindsAnswerFalseAndMissingRoutinesStartNothing) {
   SeekPaneFileName = "nosuch_seekpane.dll";
-  StartFindTools();
+  LoadFindControl();
   EXPECT_FALSE(FileFindReady());
+  EXPECT_FALSE(FindInFilesReady());
   EXPECT_EQ(FileFindEnv(nullptr), nullptr);
   EXPECT_FALSE(StartFileFind(nullptr, ShortStr("x")));
   EXPECT_FALSE(StartSilentFind(nullptr, kTextRoutineKeyword, ShortStr("X")));

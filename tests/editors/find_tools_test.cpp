@@ -12,6 +12,7 @@
 #include "outside/lvplug8/lvplug8.h"
 #include "script/runtime/script_host.h"
 #include "tests/editors/find_test_support.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -126,6 +127,9 @@ TEST_F(FindToolsTest, DebugLinesTakeTheirMarkAsAttribute) {
   DebugOutputText(Ansi("!как есть"));
   // Scripts reach the same pane through the host.
   ScriptHost.OutputPaneWrite(Ansi("?из сценария").c_str());
+  ShowDebugOutput();
+  UpdateWindow(Window(DebugOutputPane()));
+  SaveWindowPicture(Window(DebugOutputPane()), saved_folder_ + "\\debug_pane.bmp");
   const auto lines = PaneLines(Window(DebugOutputPane()));
   ASSERT_EQ(lines.size(), 6u);
   const struct {

@@ -9,6 +9,7 @@
 
 #include "editors/seekpane_binding.h"
 #include "tests/editors/find_test_support.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ TEST_F(SeekPaneControlTest, SilentFindReadsEachCodePageAndSubfoldersAndIsBusyUnt
 
   const auto lines = PaneLines(window_);
   EXPECT_TRUE(IsWindowVisible(window_));
+  UpdateWindow(window_);
+  SaveWindowPicture(window_, "find_results_pane.bmp");
   const std::wstring folder(dir.Path().begin(), dir.Path().end());
   EXPECT_NE(FindShownLine(lines, folder + L"\\A.LVL(2): ПРОЦЕДУРА Итог(x)"), -1);
   EXPECT_NE(FindShownLine(lines, folder + L"\\B.LVL(1): процедура итог2()"), -1);
@@ -201,12 +204,14 @@ struct TDialogAnswer {
 
 void CALLBACK AnswerFindDialog(HWND, UINT, UINT_PTR id, DWORD) {
   HWND dialog = FindWindowW(L"#32770", SEEKPANE3_FIND_DIALOG_TITLE);
-  if (dialog == nullptr) return;
+  if (dialog == nullptr || !IsWindowVisible(dialog)) return;
   KillTimer(nullptr, id);
   DialogAnswer.Seen = true;
   SetDlgItemTextW(dialog, 101, DialogAnswer.Text.c_str());
   SendDlgItemMessageW(dialog, 102, CB_SETCURSEL, WPARAM(DialogAnswer.Category), 0);
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(102, CBN_SELCHANGE), LPARAM(GetDlgItem(dialog, 102)));
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  SaveWindowPicture(dialog, "find_dialog.bmp");
   PostMessageW(dialog, WM_COMMAND, DialogAnswer.Press ? IDOK : IDCANCEL, 0);
 }
 
