@@ -64,8 +64,9 @@ bool IsNonameBlank(const std::string& path)
     return NamePart(path) == Text(kTextNonameBlank);
 }
 
-TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode)
-    : TUniversalEditor(parent, std::unique_ptr<TDocumentModel>(std::make_unique<TBlankModel>())),
+TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode,
+                           std::unique_ptr<TFormElementFactory> factory)
+    : TUniversalEditor(parent, std::unique_ptr<TDocumentModel>(std::make_unique<TBlankModel>(std::move(factory)))),
       Blank(static_cast<TBlankModel&>(Document)), ImportMode(importMode), SharedOpen(importMode)
 {
     FileName = fileName;
@@ -277,7 +278,6 @@ void TBlankEditor::RunBlankExtAction(std::uint16_t command)
 
 // ---- commands and keys
 
-int TBlankEditor::ChooseNewElementKind() { return ::ChooseNewElementKind(this, false); }
 
 bool TBlankEditor::FieldSelected() { return !ReadOnly && dynamic_cast<TFieldElement*>(CurrentElement) != nullptr; }
 
@@ -299,16 +299,25 @@ bool TBlankEditor::HandleCommand(uint16_t command)
         if (!ReadOnly)
             CommitAndSave();
         return true;
+    case cmSaveAs:
+        if (!ReadOnly && SaveAs())
+            CommitAndSave();
+        return true;
+    case cmGoToElement:
+        if (PendingFind != nullptr)
+            PendingFind->Found = GoToElement(*PendingFind);
+        return true;
+    case cmRenameFields: RenameFields(); return true;
+    case cmPageSettings:
+        if (!ReadOnly)
+            EditPageSettings();
+        return true;
+    case cmPageSettingsMenu: EditPageSettings(); return true;
     case cmBlankParameters:
     case cmShowFormulae:
-    case cmGoToElement:
     case cmCompilerSettings:
     case cmExportLibrarySet:
-    case cmRenameFields:
     case cmSave:
-    case cmSaveAs:
-    case cmPageSettings:
-    case cmPageSettingsMenu:
     case cmLegalReference:
         ShowServicePending();
         return true;

@@ -64,9 +64,18 @@ struct TBlankEditorHooks {
 };
 extern TBlankEditorHooks BlankEditorHooks;
 
+// The record of command 1008 (go to element).
+struct TFindElementRecord {
+    std::int32_t Value = 0;
+    std::string Name;
+    bool Found = false;  // the command's answer
+};
+
 class TBlankEditor : public TUniversalEditor {
 public:
-    TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode = false);
+    // The viewer hands in its own element factory.
+    TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode = false,
+                 std::unique_ptr<TFormElementFactory> factory = nullptr);
 
     TBlankModel& Blank;  // the document
     std::string TempCopy;  // the state to restore after F9, empty for none
@@ -101,6 +110,21 @@ public:
     virtual bool RunInViewer(bool forFilling);
     void RunBlankExtAction(std::uint16_t command);
 
+    // ---- commands on the whole blank (blank_editor_commands.cpp)
+    // A new name by edition and block; true when one was taken (the blank
+    // is then marked modified, not yet written).
+    bool SaveAs();
+    // The first field (variable or expression), button or check box named
+    // exactly so gets the caret; false when none.
+    bool GoToElement(const TFindElementRecord& record);
+    // Renumbers the indexed fields of the current field's row or column.
+    void RenameFields();
+    void EditPageSettings();
+    // Called after the page settings changed; the viewer reloads.
+    virtual void PageSettingsChanged(bool /*fromPreview*/) {}
+    // The record of a go-to-element request while command 1008 runs.
+    TFindElementRecord* PendingFind = nullptr;
+
     // ---- window
     const char* ClassName() override { return "LVTBLANKEDITOR"; }
     void AfterCreate() override;
@@ -111,6 +135,7 @@ public:
     void SetModified(bool modified) override;
     std::string DocumentPath() override { return FileName; }
     int ChooseNewElementKind() override;
+    std::unique_ptr<TPasteAdjuster> CreatePasteAdjuster() override;
     virtual bool UpdateCaption();
     bool FieldSelected();
 
