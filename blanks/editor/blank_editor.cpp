@@ -9,6 +9,7 @@
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/editor/blank_events_command.h"
 #include "blanks/editor/blank_file_store.h"
+#include "blanks/editor/formulae_window.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/field_element.h"
 #include "core/file_swap.h"
@@ -76,6 +77,10 @@ TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, boo
 
 TBlankEditor::~TBlankEditor() noexcept(false)
 {
+    if (FormulaeWindow) {
+        FormulaeWindow->Close();
+        FormulaeWindow.reset();
+    }
     if (!TempCopy.empty())
         DeleteFileA(TempCopy.c_str());
     CurrentElement = nullptr;
@@ -212,9 +217,42 @@ bool TBlankEditor::Save(bool skipCheck)
     return true;
 }
 
-bool TBlankEditor::CommitAndSave() { return Save(false); }
+bool TBlankEditor::CommitAndSave()
+{
+    TakeBackFormulae();
+    return Save(false);
+}
 
-bool TBlankEditor::BlankModified() { return Document.Modified; }
+bool TBlankEditor::BlankModified() { return Document.Modified || (FormulaeWindow && FormulaeWindow->IsModified()); }
+
+void TBlankEditor::ShowFormulae()
+{
+    if (FormulaeWindow) {
+        FormulaeWindow->Activate();
+        return;
+    }
+    FormulaeWindow = CreateFormulaeLink(*this);
+    if (!FormulaeWindow->Open())
+        FormulaeWindow.reset();
+}
+
+void TBlankEditor::TakeBackFormulae()
+{
+    if (!FormulaeWindow)
+        return;
+    FormulaeWindow->TakeBack();
+    FormulaeWindow->SetModified(false);
+}
+
+void TBlankEditor::CloseFormulae(TBlankFormulae& formulae)
+{
+    if (formulae.Document.Modified) {
+        Blank.Formulae = formulae.Document.Lines;
+        SetModified(true);
+    }
+    // The window is being destroyed: the link must not close it again.
+    FormulaeWindow.reset();
+}
 
 void TBlankEditor::SetModified(bool modified)
 {
@@ -232,7 +270,7 @@ bool TBlankEditor::CanClose()
     if (answer == IDCANCEL)
         return false;
     if (answer == IDYES)
-        return CommitAndSave();
+        return CommitAndSave();  // takes the formulae back first
     if (!TempCopy.empty()) {
         // Undo what F9 wrote: the file goes back to its state before it.
         std::vector<std::uint8_t> before;
@@ -255,6 +293,7 @@ bool TBlankEditor::RunInViewer(bool forFilling)
             }
             TempCopy = name;
         }
+        TakeBackFormulae();
         if (!StoreToFile(true)) {
             ShowErrorBox(this, kTextNotSavedOf + FileName + kTextNotSavedEnd);
             return false;
@@ -313,8 +352,8 @@ bool TBlankEditor::HandleCommand(uint16_t command)
             EditPageSettings();
         return true;
     case cmPageSettingsMenu: EditPageSettings(); return true;
+    case cmShowFormulae: ShowFormulae(); return true;
     case cmBlankParameters:
-    case cmShowFormulae:
     case cmCompilerSettings:
     case cmExportLibrarySet:
     case cmSave:

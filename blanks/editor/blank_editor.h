@@ -17,6 +17,8 @@
 #include "blanks/model/blank_model.h"
 
 class TBlankEditor;
+class TBlankFormulae;
+class TFormulaeLink;
 
 // Commands of the blank editor and the broadcasts it sends or answers.
 enum : std::uint16_t {
@@ -59,6 +61,9 @@ struct TBlankEditorHooks {
     // kind with the file's name part, the section and the title.
     void (*RunExtAction)(HWND window, std::uint16_t command, const std::string& fileName, const std::string& section,
                          const std::string& title) = nullptr;
+    // Runs a source-text extension action with the file and the caret place.
+    void (*RunSourceTextAction)(HWND window, std::uint16_t command, const std::string& fileName, int line,
+                                int column) = nullptr;
     // The program's blank options word (bit 11: ask about repeated output fields).
     std::uint32_t (*BlankOptions)() = nullptr;
 };
@@ -109,6 +114,14 @@ public:
     // the file as it was, then asks for the viewer.
     virtual bool RunInViewer(bool forFilling);
     void RunBlankExtAction(std::uint16_t command);
+
+    // ---- the formulae window (formulae_window.h)
+    std::unique_ptr<TFormulaeLink> FormulaeWindow;
+    void ShowFormulae();
+    // The window's text into the blank, its modified flag cleared.
+    void TakeBackFormulae();
+    // The window is going: a changed text comes back and marks the blank.
+    void CloseFormulae(TBlankFormulae& formulae);
 
     // ---- commands on the whole blank (blank_editor_commands.cpp)
     // A new name by edition and block; true when one was taken (the blank
