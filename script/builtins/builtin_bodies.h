@@ -102,4 +102,5 @@ LV_FUNCTION(FnAsk);
 LV_FUNCTION(FnAskValueStopping);
 LV_FUNCTION(FnAskValue);
 LV_FUNCTION(FnChooseFile);
+LV_FUNCTION(FnEditText);
 LV_PROCEDURE(ProcMessage);

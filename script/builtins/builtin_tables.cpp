@@ -256,7 +256,7 @@ const TFunctionEntry FunctionTable[] = {
     {228, 17545, 0, 16, 0, nullptr},
     {229, 17567, 153, 2, 0, FnXmlOpenString},
     {230, 17568, 154, 4, 0, FnXmlSaveToString},
-    {231, 17569, 155, 4, 0, nullptr},
+    {231, 17569, 155, 4, 0, FnEditText},
 };
 
 // Table B: id, name text, form, body.

@@ -20,6 +20,7 @@
 #include "script/builtins/builtin_results.h"
 #include "script/runtime/name_items.h"
 #include "script/runtime/script_module.h"
+#include "script/runtime/text_lines.h"
 #include "script/runtime/value_types.h"
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
@@ -182,7 +183,95 @@ bool AskValue(TScriptContext* run, void* block, ValueBuffer& value, ValueType& t
     return true;
 }
 
+// The text editor's dialog: the edit control's text is taken when the
+// dialog is confirmed, before its windows go.
+class TEditTextDialog : public TDialog {
+public:
+    using TDialog::TDialog;
+    TInputField* Edit = nullptr;
+    std::string Text;
+    std::string* Edited = nullptr;  // the caller's: the dialog is gone after the run
+    bool ReadOnlyText = false;
+    int MaxLength = 0;  // 0: no limit
+
+    void SetupControls() override
+    {
+        TDialog::SetupControls();
+        if (Edit == nullptr || Edit->HWnd == nullptr)
+            return;
+        SendMessageA(Edit->HWnd, EM_LIMITTEXT, static_cast<WPARAM>(MaxLength), 0);
+        SetWindowTextA(Edit->HWnd, Text.c_str());
+        SendMessageA(Edit->HWnd, EM_SETREADONLY, ReadOnlyText ? TRUE : FALSE, 0);
+    }
+    void Ok(TMessage& msg) override
+    {
+        if (Edit != nullptr && Edit->HWnd != nullptr) {
+            const int length = GetWindowTextLengthA(Edit->HWnd);
+            std::string text(static_cast<std::size_t>(length) + 1, '\0');
+            GetWindowTextA(Edit->HWnd, text.data(), length + 1);
+            text.resize(static_cast<std::size_t>(length));
+            if (Edited != nullptr)
+                *Edited = std::move(text);
+        }
+        TDialog::Ok(msg);
+    }
+};
+
+bool HasOption(const ShortStr& options, char letter)
+{
+    for (char c : options.View())
+        if (c == letter || c == letter - 'A' + 'a')
+            return true;
+    return false;
+}
+
+constexpr std::string_view kLineBreak = "\r\n";
+constexpr int kEditWidth = 50, kEditHeight = 15;
+
 }  // namespace
+
+LV_FUNCTION(FnEditText)
+{
+    const TBlock b(block, 784);
+    auto* lines = static_cast<TTextVariable*>(b.Pointer(768));
+    ShortStr title = b.Text(0);
+    if (title.Empty())
+        ModuleNameOrDefault(run, title);
+    const ShortStr options = b.Text(512);
+    const bool readOnly = HasOption(options, 'R'), joined = HasOption(options, 'L');
+    const int width = b.Int(772) > 0 ? b.Int(772) : kEditWidth;
+    const int height = b.Int(776) > 0 ? b.Int(776) : kEditHeight;
+    auto* dialog =
+        TDialog::CreateBuiltDefault<TEditTextDialog>(RunWindow(run), title.Str().c_str(), bkBottom);
+    if (dialog == nullptr) {
+        ReportBuiltinError(run, kTextDialogFailed);
+        return false;
+    }
+    dialog->HelpContext = kAskValueHelp;
+    dialog->ReadOnlyText = readOnly;
+    dialog->MaxLength = b.Int(780) > 0 ? b.Int(780) + 1 : 0;
+    if (lines != nullptr)
+        dialog->Text = joined ? TextObjectToPCharAll(lines, kLineBreak) : TextObjectToPChar(lines, "");
+    dialog->Edit = TInputField::CreateMultiLine(dialog, 2, 2, width, height, 255);
+    if (dialog->Edit == nullptr || !dialog->AddControl(dialog->Edit, b.Text(256).Str().c_str()) ||
+        !dialog->AddStandardButtons(kCancellingButtons)) {
+        DisposeObject(dialog);
+        ReportBuiltinError(run, kTextDialogFailed);
+        return false;
+    }
+    std::string edited = dialog->Text;
+    dialog->Edited = &edited;
+    const bool confirmed = ExecDialogConfirmed(dialog, nullptr);
+    if (confirmed && !readOnly && lines != nullptr) {
+        TextObjectClearLines(lines);
+        if (joined)
+            TextObjectSplit(lines, edited, kLineBreak);
+        else
+            TextObjectFromPChar(lines, edited);
+    }
+    SetLastDialogAnswer(confirmed ? 1 : 0);
+    return AnswerLogical(value, type, confirmed);
+}
 
 LV_FUNCTION(FnAsk)
 {

@@ -2759,3 +2759,37 @@ TEST_F(DialogBuiltinsTest, CancellingThePlainInputStopsTheProgram)
         EXPECT_NE(value.Number(), 7);
     }
 }
+
+TEST_F(DialogBuiltinsTest, TextEditorWritesBackOnlyWhenAllowed)
+{
+    const std::vector<std::string> head = {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"один\")", "t.ДОБАВИТЬ(\"два\")"};
+    struct Case {
+        const char* options;
+        bool writes;
+    } cases[] = {{"L", true}, {"rl", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = head;
+        lines.push_back(std::string("ok = РЕДАКТИРОВАТЬ_ТЕКСТ(t, \"Строки\", \"Правка\", \"") + c.options + "\")");
+        lines.push_back("n = t.ВСЕГО");
+        lines.push_back("last = t.ТЕКСТ_СТРОКИ(n)");
+        ASSERT_TRUE(Compile(lines)) << FirstMessage();
+        std::string shown;
+        bool readOnly = false;
+        {
+            DialogAnswer answer(IDOK, [&](TDialog& d) {
+                HWND edit = EditOf(d);
+                char text[256] = {};
+                GetWindowTextA(edit, text, sizeof text);
+                shown = text;
+                readOnly = (GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) != 0;
+                SetWindowTextA(edit, "a\r\nb\r\nc");
+            });
+            ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+            EXPECT_EQ(answer.Title, Cp("Правка"));
+        }
+        EXPECT_EQ(shown, Cp("один\r\nдва")) << c.options;
+        EXPECT_EQ(readOnly, !c.writes) << c.options;
+        EXPECT_EQ(Number("n"), c.writes ? 3 : 2) << c.options;
+        EXPECT_EQ(String("last"), c.writes ? "c" : Cp("два")) << c.options;
+    }
+}
