@@ -353,8 +353,8 @@ bool TBlankEditor::HandleCommand(uint16_t command)
         return true;
     case cmPageSettingsMenu: EditPageSettings(); return true;
     case cmShowFormulae: ShowFormulae(); return true;
+    case cmCompilerSettings: EditCompilerSettings(); return true;
     case cmBlankParameters:
-    case cmCompilerSettings:
     case cmExportLibrarySet:
     case cmSave:
     case cmLegalReference:

@@ -18,6 +18,7 @@
 #include "core/res_text.h"
 #include "reports/page_setup.h"
 #include "reports/page_setup_dialog.h"
+#include "script/compiler/compiler_settings_dialog.h"
 
 namespace {
 
@@ -153,6 +154,21 @@ void TBlankEditor::EditPageSettings()
     Blank.Header.PageSetup = PageSetupToBytes(setup);
     SetModified(true);
     PageSettingsChanged(false);
+}
+
+void TBlankEditor::EditCompilerSettings()
+{
+    const TCompileOptionWords words = BlankCompileOptions(Blank.Header);
+    TCompilerSettings settings;
+    settings.CodeOptions = words.Words[0];
+    settings.CodeBufferCapacity = words.Words[1];
+    settings.ParameterBlockSize = words.Words[2];
+    if (ReadOnly || !::EditCompilerSettings(this, settings))
+        return;
+    BlankSetCompileOptions(Blank.Header,
+                           TCompileOptionWords{{settings.CodeOptions, settings.CodeBufferCapacity,
+                                                settings.ParameterBlockSize}});
+    SetModified(true);
 }
 
 int TBlankEditor::ChooseNewElementKind()

@@ -21,6 +21,7 @@
 #include "blanks/model/field_element.h"
 #include "dialog_answer.h"
 #include "ui/dialog.h"
+#include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
 
@@ -286,6 +287,43 @@ TEST(NewElementKinds, TheLastPositionIsAChart)
 {
     EXPECT_EQ(NewElementKindOfItem(6), kKindChart);
     EXPECT_EQ(NewElementKindOfItem(5), kKindCheckbox);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlankCommandsTest, CompilerSettingsAreTheBlanksOwn)
+{
+    TCompileOptionWords words;
+    words.Words[0] = 0;
+    words.Words[1] = 2048;
+    words.Words[2] = 4096;
+    BlankSetCompileOptions(editor->Blank.Header, words);
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            // The first box: names and position records.
+            for (TWindowBase* child = d.ChildList ? d.ChildList->Sibling : nullptr; child;
+                 child = child == d.ChildList ? nullptr : child->Sibling)
+                if (auto* box = dynamic_cast<TButtonGroup*>(child)) {
+                    box->SetData(1);
+                    break;
+                }
+        });
+        SendMessageA(editor->HWnd, WM_COMMAND, cmCompilerSettings, 0);
+        EXPECT_TRUE(answer.Seen);
+    }
+    const TCompileOptionWords now = BlankCompileOptions(editor->Blank.Header);
+    EXPECT_NE(now.Words[0], 0);
+    EXPECT_EQ(now.Words[1], 2048);
+    EXPECT_EQ(now.Words[2], 4096);
+    EXPECT_TRUE(editor->Document.Modified);
+
+    editor->SetModified(false);
+    editor->ReadOnly = true;
+    DialogAnswer answer(IDOK, nullptr);
+    SendMessageA(editor->HWnd, WM_COMMAND, cmCompilerSettings, 0);
+    EXPECT_FALSE(editor->Document.Modified);
 }
 
 }  // namespace
