@@ -14,6 +14,7 @@
 #include "blanks/model/field_element.h"
 #include "core/file_swap.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "ui/dialog_utils.h"
 #include "ui/service_pending.h"
@@ -38,12 +39,6 @@ constexpr std::uint32_t kAskRepeatedOutputs = 1u << 11;
 // The current format version index; other indexes change the blank lists' texts.
 constexpr std::uint16_t kCurrentFormatIndex = 127;
 
-std::string NamePart(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("\\/:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsOutputField(const TBlankElement* element)
 {
     const auto* field = dynamic_cast<const TFieldElement*>(element);
@@ -59,6 +54,13 @@ std::string MakeTempCopyName()
 }
 
 }  // namespace
+
+std::string NamePart(const std::string& path)
+{
+    ShortStr name;
+    ExtractNamePart(ShortStr(path), name);
+    return name.Str();
+}
 
 bool IsNonameBlank(const std::string& path)
 {

@@ -157,5 +157,7 @@ public:
     ~TBlankEditor() noexcept(false) override;
 };
 
+// The file name without its folder.
+std::string NamePart(const std::string& path);
 // "NONAME.BLW" is the name part of the path (case as the text has it).
 bool IsNonameBlank(const std::string& path);

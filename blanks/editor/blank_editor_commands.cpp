@@ -15,6 +15,7 @@
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/model/field_element.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "reports/page_setup.h"
 #include "reports/page_setup_dialog.h"
@@ -26,12 +27,6 @@ constexpr std::uint16_t kTextNotIndexedName = 10436;  // " - имя графы �
 
 // Remembered between renamings for this run of the program.
 std::uint16_t RenameScope = 0, RenameNumbering = 0;
-
-std::string NamePartOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("\\/:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The text a go-to request compares with: a field's variable or
 // expression, a button's or check box's name.
@@ -55,7 +50,7 @@ bool TBlankEditor::SaveAs()
     const std::vector<TSaveAsFilter> items = SaveAsFilterItems(zarevik, block);
     int index = SaveAsPreselected(items, zarevik, block);
     const std::string chosen =
-        ChooseBlankFile(false, NamePartOf(FileName), SaveAsFilterText(items), false, index, HWnd, true);
+        ChooseBlankFile(false, NamePart(FileName), SaveAsFilterText(items), false, index, HWnd, true);
     if (chosen.empty())
         return false;
     FileName = WithBlankExtension(chosen);

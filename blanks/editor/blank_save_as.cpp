@@ -3,6 +3,7 @@
 
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/format_versions.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 
 std::vector<TSaveAsFilter> SaveAsFilterItems(bool zarevik, int block)
@@ -51,8 +52,7 @@ int SaveAsPreselected(const std::vector<TSaveAsFilter>& items, bool zarevik, int
 
 std::string WithBlankExtension(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of("\\/:");
-    const std::size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + ".BLW";
+    ShortStr forced;
+    ForceFileExt(ShortStr(path), ShortStr("BLW"), forced);
+    return forced.Str();
 }
