@@ -357,6 +357,9 @@ bool TBlankEditor::HandleCommand(uint16_t command)
     case cmShowFormulae: ShowFormulae(); return true;
     case cmCompilerSettings: EditCompilerSettings(); return true;
     case cmBlankParameters:
+        if (!ReadOnly)
+            EditHeader();
+        return true;
     case cmExportLibrarySet:
     case cmSave:
     case cmLegalReference:

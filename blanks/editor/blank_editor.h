@@ -133,6 +133,8 @@ public:
     // Renumbers the indexed fields of the current field's row or column.
     void RenameFields();
     void EditPageSettings();
+    // The blank parameters dialog over the header; true on OK.
+    bool EditHeader();
     // The blank's own compile options in the compiler settings dialog.
     void EditCompilerSettings();
     // Called after the page settings changed; the viewer reloads.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "blanks/dialogs/blank_file_dialog.h"
+#include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/blank_save_as.h"
@@ -149,6 +150,18 @@ void TBlankEditor::EditPageSettings()
     Blank.Header.PageSetup = PageSetupToBytes(setup);
     SetModified(true);
     PageSettingsChanged(false);
+}
+
+bool TBlankEditor::EditHeader()
+{
+    TBlankParams params = BlankParamsOf(Blank.Header, FileName);
+    if (!RunBlankParamsDialog(this, params, true))
+        return false;
+    ApplyBlankParams(params, Blank.Header);
+    HeaderChanged = true;
+    SetModified(true);
+    UpdateCaption();
+    return true;
 }
 
 void TBlankEditor::EditCompilerSettings()

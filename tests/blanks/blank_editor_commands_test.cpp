@@ -6,12 +6,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "blank_test_support.h"
 #include "blanks/dialogs/blank_file_dialog.h"
+#include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/blank_save_as.h"
@@ -20,6 +22,7 @@
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
 #include "dialog_answer.h"
+#include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
@@ -324,6 +327,87 @@ TEST_F(BlankCommandsTest, CompilerSettingsAreTheBlanksOwn)
     DialogAnswer answer(IDOK, nullptr);
     SendMessageA(editor->HWnd, WM_COMMAND, cmCompilerSettings, 0);
     EXPECT_FALSE(editor->Document.Modified);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlankParams, SummaryJoinsTheIdentifiersGivenUpperCased)
+{
+    TBlankParams params;
+    params.MainIdent = "A";
+    params.Idents[0] = "b";
+    params.Idents[2] = "d";
+    params.IdentFlags = 3;
+    EXPECT_EQ(IdentSummary(params), "A | B | D" + Cp1251(" +Д +Т"));
+    EXPECT_EQ(params.Idents[0], "B");
+    params.IdentFlags = 0;
+    params.Idents[2].clear();
+    EXPECT_EQ(IdentSummary(params), "A | B");
+}
+
+TEST_F(BlankCommandsTest, CtrlF5EditsTheBlankParameters)
+{
+    editor->Blank.Header.Title.SetText("Old");
+    BlankSetOption(editor->Blank.Header, kBlankOptAutorun, true);
+    BlankSetOption(editor->Blank.Header, kBlankOptHidden, true);
+    editor->Blank.Header.FirstIdent.SetText("A");
+    editor->Blank.Header.IdentFlags = 0;
+    bool fileNameEnabled = true, closeEnabled = true, topicEnabled = true;
+    std::uint16_t optionsAfter = 0xFFFF;
+    std::string summary, title;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TBlankParamsDialog&>(d);
+            fileNameEnabled = IsWindowEnabled(dialog.Inputs[4]->HWnd) != 0;
+            if (const char* pictures = std::getenv("LV_SCREENSHOT_DIR"); pictures && *pictures) {
+                ShowWindow(d.HWnd, SW_SHOW);
+                RedrawWindow(d.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                SaveWindowPicture(d.HWnd, std::string(pictures) + "/blank-params.bmp");
+            }
+            // Recalculation on opening off: closing after it goes off and greys.
+            SendMessageA(dialog.Options->ItemHandle(0), BM_SETCHECK, BST_UNCHECKED, 0);
+            SetWindowTextA(dialog.Inputs[6]->HWnd, "*http://help");
+            dialog.UpdateControls();
+            optionsAfter = dialog.Options->GetData();
+            closeEnabled = IsWindowEnabled(dialog.Options->ItemHandle(2)) != 0;
+            topicEnabled = IsWindowEnabled(dialog.Topic->HWnd) != 0;
+            SetWindowTextA(dialog.Inputs[0]->HWnd, "New");
+            DialogAnswer idents(IDOK, [](TDialog& i) {
+                auto& identsDialog = static_cast<TArchiveIdentsDialog&>(i);
+                SetWindowTextA(identsDialog.Inputs[1]->HWnd, "b");
+                identsDialog.Flags->SetData(3);
+            });
+            std::uint16_t command = kCmArchiveIdents;
+            dialog.OnBarButton(command);
+            char text[256] = {};
+            GetWindowTextA(dialog.Summary->Inner ? dialog.Summary->Inner->HWnd : dialog.Summary->HWnd, text,
+                           sizeof text);
+            summary = text;
+        });
+        BYTE state[256] = {};
+        state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        SendMessageA(editor->HWnd, WM_KEYDOWN, VK_F5, 1);
+        BYTE none[256] = {};
+        SetKeyboardState(none);
+        EXPECT_TRUE(answer.Seen);
+        title = answer.Title;
+    }
+    EXPECT_EQ(title, Cp1251("Параметры бланка"));
+    EXPECT_FALSE(fileNameEnabled);
+    EXPECT_EQ(optionsAfter & 5, 0);
+    EXPECT_FALSE(closeEnabled);
+    EXPECT_FALSE(topicEnabled);
+    EXPECT_EQ(summary, "A | B" + Cp1251(" +Д +Т"));
+    EXPECT_EQ(editor->Blank.Header.Title.Text(), "New");
+    EXPECT_EQ(editor->Blank.Header.Idents[0].Text(), "B");
+    EXPECT_EQ(editor->Blank.Header.IdentFlags, 3);
+    EXPECT_FALSE(BlankOption(editor->Blank.Header, kBlankOptHidden));
+    EXPECT_EQ(editor->Blank.Header.HelpFile, "*http://help");
+    EXPECT_TRUE(editor->HeaderChanged);
+    EXPECT_TRUE(editor->Document.Modified);
 }
 
 }  // namespace
