@@ -199,8 +199,10 @@ bool TBlankEditor::Save(bool skipCheck)
     if (!skipCheck && !CheckRepeatedOutputFields())
         return false;
     if (IsNonameBlank(FileName)) {
+        // Saved only when Save As took a name and wrote the blank: a
+        // cancelled Save As must not let a closing window drop the changes.
         SendMessageA(HWnd, WM_COMMAND, cmSaveAs, 0);
-        return true;
+        return !IsNonameBlank(FileName) && !Document.Modified;
     }
     const bool refreshLists = HeaderChanged || FormatVersionIndex(Blank.Header) != kCurrentFormatIndex;
     if (!StoreToFile(true)) {

@@ -280,10 +280,25 @@ TEST_F(BlankCommandsTest, SaveAsTakesTheNameAndSwitchesTheEditionWhenChosen)
 TEST_F(BlankCommandsTest, NonameBlankIsSavedThroughSaveAs)
 {
     editor->FileName = "C:\\BLANKS\\NONAME.BLW";
-    SaveDialogAnswer answer("", 1);
-    EXPECT_TRUE(editor->Save(true));
-    EXPECT_FALSE(SaveDialogAnswer::Filter().empty());  // the dialog was offered
+    editor->SetModified(true);
+    {
+        // Cancelled: nothing saved, so a closing window must not go.
+        SaveDialogAnswer answer("", 1);
+        EXPECT_FALSE(editor->Save(true));
+        EXPECT_FALSE(SaveDialogAnswer::Filter().empty());  // the dialog was offered
+    }
     EXPECT_EQ(editor->FileName, "C:\\BLANKS\\NONAME.BLW");
+    EXPECT_TRUE(editor->Document.Modified);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string target = std::string(temp) + "LV_NONAME_SAVED.BLW";
+    {
+        SaveDialogAnswer answer(target, 1);
+        EXPECT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(editor->FileName, target);
+    EXPECT_FALSE(editor->Document.Modified);
+    DeleteFileA(target.c_str());
 }
 
 TEST(NewElementKinds, TheLastPositionIsAChart)
