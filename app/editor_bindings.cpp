@@ -98,4 +98,8 @@ void BindEditorHooks() {
     const std::string call = BlankEditorExtActionCall(command, fileName, section, title);
     if (!call.empty()) RunProgramByName(window, ShortStr(call));
   };
+  BlankEditorHooks.RunSourceTextAction = [](HWND window, uint16_t command, const std::string& fileName, int line,
+                                            int column) {
+    RunSourceTextExtAction(window, command, fileName, line, column);
+  };
 }

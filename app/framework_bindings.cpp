@@ -11,6 +11,7 @@
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/blank_bindings.h"
 #include "app/chart_merge_command.h"
 #include "app/command_line_documents.h"
 #include "app/config_file.h"
@@ -102,6 +103,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 
 void BindFrameworkServices() {
     BindEditorHooks();
+    BindBlankNeighbours();
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;
