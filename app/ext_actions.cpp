@@ -119,17 +119,6 @@ bool ExecExtActionShortcut(HWND window, int kind, uint16_t key) {
   return true;
 }
 
-std::string AccountExtActionCall(uint16_t command, const std::string& code) {
-  std::string macro;
-  if (!ExtActionMacro(kExtChartOfAccounts, command, macro)) return "";
-  return macro + "(" + Quoted(code) + ")";
-}
-
-bool RunAccountExtAction(HWND window, uint16_t command, const std::string& code) {
-  const std::string call = AccountExtActionCall(command, code);
-  return !call.empty() && RunProgramByName(window, ShortStr(call));
-}
-
 std::string SourceTextExtActionCall(uint16_t command, const std::string& file, int b, int c) {
   std::string macro;
   if (!ExtActionMacro(kExtSourceText, command, macro)) return "";
@@ -175,6 +164,10 @@ bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments
   RunProgramByName(main, ShortStr(call));
   if (before && IsWindow(before)) SetFocus(before);
   return true;
+}
+
+bool RunReportExtActionOverCode(int kind, uint16_t command, const std::string& code) {
+  return RunReportExtAction(kind, command, Quoted(code));
 }
 
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c) {

@@ -62,10 +62,9 @@ std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileNa
 std::string ReportExtActionCall(int kind, uint16_t command, const std::string& arguments);
 // Runs it with the main window focused, the focus given back afterwards.
 bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments);
-// The chart's action over an account: the macro with the code as a script
-// string constant, "Macro(\"41/1\")".
-std::string AccountExtActionCall(uint16_t command, const std::string& code);
-bool RunAccountExtAction(HWND window, uint16_t command, const std::string& code);
+// The same over one code, given as a script string constant:
+// "Macro(\"41/1\")".
+bool RunReportExtActionOverCode(int kind, uint16_t command, const std::string& code);
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
 bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
                          int d);

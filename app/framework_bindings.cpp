@@ -119,7 +119,7 @@ void BindFrameworkServices() {
     ResolveBlankTarget = ResolveImportedBlank;
     AccountingWindowHooks.AskFundsMovement = AskFundsMovement;
     AccountingWindowHooks.CopyChartFromDatabase = MergeOtherDatabaseCommand;
-    ReportExtActions = {RunReportExtAction, ExecExtActionShortcut};
+    ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, ExecExtActionShortcut};
     ChartWorkingPeriod = GetCurrentPeriod;
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
@@ -141,7 +141,5 @@ void BindFrameworkServices() {
     AccountWindowShell.LegalRefPresent = [](const ShortStr&) { return LegalReferenceConfigured(); };
     AccountWindowShell.LegalRefOpen = [](const ShortStr&) { LegalReferenceCommand(50016); };
     ChartSharedChangesPending = AnyAccountingChangePending;
-    ChartExtensionActions.Run = RunAccountExtAction;
-    ChartExtensionActions.ForKey = [](uint16_t key) { return ExtActionForPressedKey(kExtChartOfAccounts, key); };
     BindScriptSystemServices();
 }

@@ -22,7 +22,6 @@
 
 bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after) = nullptr;
 bool (*ChartSharedChangesPending)() = nullptr;
-TChartExtensionActions ChartExtensionActions;
 
 namespace {
 

@@ -25,15 +25,6 @@ extern bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after);
 // Whether other work places changed the accounting data; the shell fills it.
 extern bool (*ChartSharedChangesPending)();
 
-// The chart's extension actions, the shell's: runs the command's action
-// over the account's code (false when the command has none), and the
-// command of an action's accelerator for a key pressed (0 when none).
-struct TChartExtensionActions {
-  bool (*Run)(HWND window, uint16_t command, const std::string& code) = nullptr;
-  uint16_t (*ForKey)(uint16_t key) = nullptr;
-};
-extern TChartExtensionActions ChartExtensionActions;
-inline constexpr uint16_t kFirstExtensionAction = 47450, kLastExtensionAction = 47500;
 
 // The mode the current user may see: 1 needs user flag 16, 2 flag 8.
 uint8_t AllowedChartMode(int wanted);

@@ -32,6 +32,7 @@
 #include "reports/chart_cell_editors.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
+#include "reports/ext_action_hooks.h"
 #include "reports/journal_actions.h"
 #include "ui/service_pending.h"
 #include "ui/waiter.h"
@@ -405,9 +406,8 @@ bool TChartOfAccountsView::HasExtensionActions() { return RowKind == kChartWindo
 // The actions' accelerators come before the view's own keys; true when
 // the key ran one.
 bool TChartOfAccountsView::RunExtensionActionKey(const TMessage& msg) {
-  if (!HasExtensionActions() || ChartExtensionActions.ForKey == nullptr) return false;
-  const uint16_t command = ChartExtensionActions.ForKey(uint16_t(msg.WParam));
-  return command != 0 && ExecuteCommand(this, command, false);
+  return HasExtensionActions() && ReportExtActions.Shortcut != nullptr &&
+         ReportExtActions.Shortcut(HWnd, kChartExtActionKind, uint16_t(msg.WParam));
 }
 
 void TChartOfAccountsView::OnKeyDown(TMessage& msg) {
@@ -420,10 +420,10 @@ void TChartOfAccountsView::OnSysKeyDown(TMessage& msg) {
 
 void TChartOfAccountsView::DoCommand(uint16_t& command) {
   const bool chart = Mode == kChartMode;
-  if (command >= kFirstExtensionAction && command <= kLastExtensionAction) {
+  if (IsExtActionCommand(command)) {
     // The code goes to the script as a string constant, never spliced.
-    if (auto account = AccountTreeCurrentAccount(this); account && ChartExtensionActions.Run != nullptr)
-      ChartExtensionActions.Run(HWnd, command, account->Code.Str());
+    if (auto account = AccountTreeCurrentAccount(this); account && ReportExtActions.RunOverCode != nullptr)
+      ReportExtActions.RunOverCode(kChartExtActionKind, command, account->Code.Str());
     command = 0;
     return;
   }
@@ -499,7 +499,7 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
 
 bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
   const bool chart = Mode == kChartMode;
-  if (command >= kFirstExtensionAction && command <= kLastExtensionAction) return HasExtensionActions();
+  if (IsExtActionCommand(command)) return HasExtensionActions();
   switch (command) {
     case cmAccountEdit:
       return Mode != kBalancesMode && TableViewOnDataRow(this);

@@ -51,7 +51,6 @@ enum : std::uint16_t {
 
 constexpr std::int32_t kSumsWidth = 12;
 constexpr std::uint32_t kUserMayEmpty = 0x4;  // user right bit 2
-constexpr int kJournalExtActions = 0;         // the journal's kind of extension actions
 
 int FrozenWidth()
 {
@@ -399,12 +398,12 @@ void TJournalView::RunExtAction(uint16_t command)
     // runs without one.
     if (!ReportExtActions.Run || !TransactionAt(CurRow))
         return;
-    ReportExtActions.Run(kJournalExtActions, command, std::to_string(CurRow + 1));
+    ReportExtActions.Run(kJournalExtActionKind, command, std::to_string(CurRow + 1));
 }
 
 void TJournalView::OnKeyDown(TMessage& msg)
 {
-    if (ReportExtActions.Shortcut && ReportExtActions.Shortcut(HWnd, kJournalExtActions, uint16_t(msg.WParam)))
+    if (ReportExtActions.Shortcut && ReportExtActions.Shortcut(HWnd, kJournalExtActionKind, uint16_t(msg.WParam)))
         return;
     TReportWindow::OnKeyDown(msg);
 }

@@ -415,8 +415,9 @@ TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
   EXPECT_EQ(ReportExtActionCall(0, 47450, "7"), "");
   EXPECT_EQ(ReportExtActionCall(0, 47451, std::string(300, '1')), "");
   // An account's code goes in as a string constant, never spliced.
-  EXPECT_EQ(AccountExtActionCall(47450, "41\")+Bad(\""), "Card(\"41\"\")+Bad(\"\"\")");
-  EXPECT_EQ(AccountExtActionCall(47451, "41"), "");
+  EXPECT_EQ(ReportExtActionCall(kExtChartOfAccounts, 47450, ScriptStringConstant("41\")+Bad(\"")),
+            "Card(\"41\"\")+Bad(\"\"\")");
+  EXPECT_EQ(ReportExtActionCall(kExtChartOfAccounts, 47451, "\"41\""), "");
   DeleteFileA(ini.c_str());
 }
 

@@ -23,6 +23,7 @@
 #include "core/utf8_text_stream.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
+#include "reports/ext_action_hooks.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "account_windows_fixture.h"
@@ -417,19 +418,24 @@ TEST_F(ChartCommandsTest, ADeletedAccountsPostingsAndBalanceAreMovedOrDeleted) {
 TEST_F(ChartCommandsTest, ExtensionActionsGetTheCurrentCode) {
   static std::vector<std::string> runs;
   runs.clear();
-  ChartExtensionActions.Run = [](HWND, uint16_t command, const std::string& code) {
-    runs.push_back(std::to_string(command) + ":" + code);
+  const TReportExtActions saved = ReportExtActions;
+  ReportExtActions.RunOverCode = [](int kind, uint16_t command, const std::string& code) {
+    runs.push_back(std::to_string(kind) + ":" + std::to_string(command) + ":" + code);
     return true;
   };
-  ChartExtensionActions.ForKey = [](uint16_t key) -> uint16_t { return key == VK_F11 ? 47455 : 0; };
+  ReportExtActions.Shortcut = [](HWND window, int kind, uint16_t key) {
+    if (kind != kChartExtActionKind || key != VK_F11) return false;
+    SendMessageA(window, WM_COMMAND, 47455, 0);
+    return true;
+  };
   TChartOfAccountsView* level = MakeChart("70");
   Choose(level, "70/2");
   Run(level, 47450);
   SendMessageA(level->HWnd, WM_KEYDOWN, VK_F11, 1);
-  EXPECT_EQ(runs, (std::vector<std::string>{"47450:70/2", "47455:70/2"}));
+  EXPECT_EQ(runs, (std::vector<std::string>{"1:47450:70/2", "1:47455:70/2"}));
   TChartOfAccountsView* chooser = MakeChartView(host, "70", kChartMode, 480, kChooserRows);
   EXPECT_FALSE(chooser->CommandEnabled(47450)) << "the chooser has no actions";
-  ChartExtensionActions = TChartExtensionActions{};
+  ReportExtActions = saved;
 
   for (uint16_t command : {uint16_t(150), uint16_t(194), uint16_t(195)}) {
     SCOPED_TRACE(command);
