@@ -141,6 +141,7 @@ void TAccountingApp::InstanceInit() {
   TApplicationBase::InstanceInit();
   if (Status != 0) return;
   bool started = false;
+  Starting = true;
   try {
     started = Startup();
   } catch (const std::exception&) {
@@ -148,8 +149,11 @@ void TAccountingApp::InstanceInit() {
   } catch (...) {
     started = false;
   }
+  Starting = false;
   if (started) {
     if (TMainWindow* main = MainFrame()) main->RepaintStatusBar();
+    if (CloseAfterStart)
+      if (HWND main = MainWindowHandle()) PostMessageA(main, WM_CLOSE, 0, 0);
     return;
   }
   StartFailed = true;
@@ -215,6 +219,10 @@ TWindowBase* TAccountingApp::CreateWindowObject(TWindowBase* window, bool& cance
 void TAccountingApp::ReportError(int32_t) {}
 
 bool TAccountingApp::CanClose() {
+  if (Starting) {
+    CloseAfterStart = true;
+    return false;
+  }
   Running = false;
   if (TApplicationBase::CanClose() && ShutdownSequence(*this, false)) return true;
   Running = true;

@@ -56,6 +56,9 @@ class TAccountingApp : public TApplicationBase {
   // Set when the start-up failed after the main window existed: the loop
   // still ends normally, but the process reports the failure.
   bool StartFailed = false;
+  // A close asked for while the start-up runs (from a box's message loop)
+  // waits for its end: closing then would free what the start still uses.
+  bool Starting = false, CloseAfterStart = false;
   // The tick source of the idle work (GetTickCount; tests set their own).
   uint32_t (*TickCount)() = &DefaultTickCount;
   // How often the AppFunctions idle hook ran (the ten-second step).

@@ -120,6 +120,15 @@ class LvmainProcess : public ::testing::Test {
       if (idle) return;
     }
   }
+  // Waits for the process to end, answering its boxes as they come: a close
+  // given during the start waits for the start's end, which may still ask.
+  bool AwaitEnd() {
+    for (DWORD waited = 0; waited < kEndLimitMs; waited += kPollStepMs) {
+      if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) return true;
+      if (HWND box = ProcessBox(process.dwProcessId)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    return false;
+  }
   PROCESS_INFORMATION process{};
 };
 
@@ -134,7 +143,20 @@ TEST_F(LvmainProcess, StartsShowsItsTitledMainWindowAndEndsWithExitCodeZero) {
 
   AnswerStartupNotice();
   PostMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(AwaitEnd());
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+}
+
+// A close that comes while the start still asks its questions waits for the
+// start to end; the program then ends as usual.
+TEST_F(LvmainProcess, ACloseDuringTheStartEndsTheProgramAfterIt) {
+  ASSERT_TRUE(Start());
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(AwaitEnd());
   DWORD exitCode = 99;
   GetExitCodeProcess(process.hProcess, &exitCode);
   EXPECT_EQ(exitCode, 0u);
@@ -225,7 +247,7 @@ TEST_F(LvmainProcess, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
   CloseHandle(second.hThread);
   EXPECT_FALSE(IsIconic(main));  // the running copy was restored
   PostMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(AwaitEnd());
 }
 
 TEST_F(LvmainProcess, WithoutTheDuplicateCheckEachCopyHasItsPrivateFolderWhileItRuns) {
@@ -236,7 +258,7 @@ TEST_F(LvmainProcess, WithoutTheDuplicateCheckEachCopyHasItsPrivateFolderWhileIt
   AnswerStartupNotice();
   EXPECT_TRUE(IsFolder(folder)) << folder;
   PostMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(AwaitEnd());
   DWORD exitCode = 99;
   GetExitCodeProcess(process.hProcess, &exitCode);
   EXPECT_EQ(exitCode, 0u);
@@ -287,7 +309,7 @@ TEST_F(LvmainProcess, AnotherWorkPlacesTransactionIsTakenOverAtTheNextRefresh) {
   EXPECT_EQ(CountInFile(log, "REFRESH: chart"), 0);
   peer.Stop();
   PostMessageA(main, WM_CLOSE, 0, 0);
-  ASSERT_EQ(WaitForSingleObject(process.hProcess, kEndLimitMs), WAIT_OBJECT_0);
+  ASSERT_TRUE(AwaitEnd());
   DWORD exitCode = 99;
   GetExitCodeProcess(process.hProcess, &exitCode);
   EXPECT_EQ(exitCode, 0u);
