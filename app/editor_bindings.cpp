@@ -11,7 +11,9 @@
 #include "app/shell_services.h"
 #include "blanks/editor/universal_editor.h"
 #include "editors/editor_services.h"
+#include "editors/lib_editor.h"
 #include "editors/source_opening.h"
+#include "app/script_programs.h"
 #include "script/runtime/script_host.h"
 #include "reports/page_setup.h"
 #include "reports/page_view.h"
@@ -31,6 +33,12 @@ std::string EditorTitle(const TUniversalEditor& editor) {
 }  // namespace
 
 void BindEditorHooks() {
+  LibEditorServices.CompileSource = [](HWND owner, const std::string& file, const std::string& name) {
+    return CompileSourceFile(owner, ShortStr(file), ShortStr(name), false, true);
+  };
+  LibEditorServices.CompileAndRun = [](HWND owner, const std::string& file, const std::string& name) {
+    return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
+  };
   ScriptHost.OpenLogFile = [](const ShortStr& path, bool oem) { return OpenLogFile(path.Str(), oem, nullptr); };
   EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
   EditorHooks.Help = [](int context) { ShowHelpTopic(static_cast<int16_t>(context)); };
