@@ -18,6 +18,7 @@
 #include "editors/caret_links.h"
 #include "editors/editor_services.h"
 #include "editors/find_commands.h"
+#include "editors/lib_editor.h"
 #include "editors/source_opening.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
@@ -39,6 +40,12 @@ std::string EditorTitle(const TUniversalEditor& editor) {
 }  // namespace
 
 void BindEditorHooks() {
+  LibEditorServices.CompileSource = [](HWND owner, const std::string& file, const std::string& name) {
+    return CompileSourceFile(owner, ShortStr(file), ShortStr(name), false, true);
+  };
+  LibEditorServices.CompileAndRun = [](HWND owner, const std::string& file, const std::string& name) {
+    return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
+  };
   ScriptHost.OpenLogFile = [](const ShortStr& path, bool oem) { return OpenLogFile(path.Str(), oem, nullptr); };
   PictureServices.Load = [](const std::string& path, bool icon, int width, int height) {
     return PluginImgLoadFile(ShortStr(path), icon ? 1 : 0, width, height);

@@ -11,6 +11,7 @@
 #include "core/text_ops.h"
 #include "editors/anti_word.h"
 #include "editors/highlight_painter.h"
+#include "editors/lib_editor.h"
 #include "script/compiler/script_library.h"
 #include "ui/application_base.h"
 #include "ui/file_dialogs.h"
@@ -46,6 +47,23 @@ BOOL CALLBACK AskWindow(HWND window, LPARAM data)
     return TRUE;
 }
 
+// Among the documents of the program, or on its own without a main window;
+// nullptr (the object disposed) when no window could be made.
+HWND CreateTextFrame(TAntiWordFrame* frame)
+{
+    if (Application) {
+        TWindowBase* opened = OpenWindowEx(frame, true);
+        return opened ? opened->HWnd : nullptr;
+    }
+    if (!frame->CreateHandle()) {
+        TWindowBase* disposed = frame;
+        DisposeObject(disposed);
+        return nullptr;
+    }
+    ShowWindow(frame->HWnd, SW_SHOW);
+    return frame->HWnd;
+}
+
 // Opens a text frame at the position; nullptr when it cannot be created.
 HWND OpenTextFrame(const std::string& path, const std::string& title, bool windowsCodePage, bool readOnly,
                    std::uint16_t highlight, const TTextPosition* position)
@@ -69,16 +87,9 @@ HWND OpenTextFrame(const std::string& path, const std::string& title, bool windo
     editor->WindowsCodePage = windowsCodePage;
     editor->MustExist = false;
     editor->HighlightFlags = highlight;
-    if (Application) {
-        if (!OpenWindowEx(frame, true))
-            return nullptr;
-    } else if (!frame->CreateHandle()) {
-        TWindowBase* disposed = frame;
-        DisposeObject(disposed);
+    if (!CreateTextFrame(frame))
         return nullptr;
-    }
     editor->ReadOnly = editor->ReadOnly || readOnly;
-    ShowWindow(frame->HWnd, SW_SHOW);
     SendGoToPosition(frame->HWnd, position);
     return frame->HWnd;
 }
@@ -130,12 +141,17 @@ bool OpenTextFileEditor(const std::string& path, const std::string& title, bool 
     return OpenInLibraryEditor(path, title, scriptProgram, position);
 }
 
-bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool, const TTextPosition* position)
+bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool scriptProgram,
+                         const TTextPosition* position)
 {
     if (MoveOpenWindow(path, position))
         return true;
-    if (OpenTextFrame(path, title.empty() ? Text(kTextLibraryEditor) : title, true, false, hfAll, position))
+    if (HWND frame = CreateTextFrame(
+            new TLibEditorFrame(TextWindowParent(), scriptProgram, title.empty() ? Text(kTextLibraryEditor) : title,
+                                path))) {
+        SendGoToPosition(frame, position);
         return true;
+    }
     ShowErrorBox(nullptr, Text(kTextLibraryNotOpened) + path + ".");
     return false;
 }

@@ -1,0 +1,122 @@
+// The library editor and its frame.
+#include "editors/lib_editor.h"
+
+#include "core/path_names.h"
+#include "core/res_text.h"
+#include "editors/highlight_painter.h"
+#include "script/compiler/compiled_library.h"
+#include "script/runtime/name_items.h"
+
+TLibEditorServices LibEditorServices;
+
+namespace {
+constexpr std::uint16_t kTextLibraryEditor = 10249;
+constexpr int kLibraryEditorHelp = 4000;
+constexpr WPARAM kTextWindowKind = 4;
+}  // namespace
+
+TLibEditor::TLibEditor(TWindowBase* parent, bool sourceProgram, const std::string& title, const std::string& fileName)
+    : TAntiWord(parent, fileName), SourceProgram(sourceProgram)
+{
+    EditorTitle = sourceProgram && !title.empty() ? title : LoadResString(kTextLibraryEditor).Str();
+    WindowsCodePage = true;
+    MustExist = false;
+    HighlightFlags = hfAll;
+    HelpContext = kLibraryEditorHelp;
+}
+
+void TLibEditor::AfterCreate()
+{
+    TAntiWord::AfterCreate();
+    UpdateCaption();
+}
+
+std::string TLibEditor::NamePart() const
+{
+    ShortStr name;
+    ExtractNamePart(ShortStr(FileName), name);
+    return name.Str();
+}
+
+void TLibEditor::UpdateCaption()
+{
+    if (!HWnd)
+        return;
+    const std::string caption = EditorTitle + " - " + NamePart();
+    if (auto* frame = dynamic_cast<TWindow*>(Parent))
+        frame->SetTitle(caption.c_str());
+}
+
+bool TLibEditor::HandleCommand(uint16_t command)
+{
+    switch (command) {
+    case cmCompileSource:
+        if (SourceProgram && LibEditorServices.CompileSource)
+            LibEditorServices.CompileSource(HWnd, FileName, NamePart());
+        return true;
+    case cmCompileAndRun:
+        if (SourceProgram && LibEditorServices.CompileAndRun)
+            LibEditorServices.CompileAndRun(HWnd, FileName, NamePart());
+        return true;
+    case cmChooseRoutine: {
+        if (SourceProgram)
+            return true;
+        std::uint16_t line = 0;
+        if (ChooseRoutineLine(this, FileName, static_cast<std::uint16_t>(CaretLine), line) && line > 0)
+            SetCaret(1, line, true);
+        return true;
+    }
+    default: return TAntiWord::HandleCommand(command);
+    }
+}
+
+bool TLibEditor::CommandEnabled(uint16_t command)
+{
+    switch (command) {
+    case cmCompileAndRun:
+    case cmCompileSource: return SourceProgram;
+    case cmChooseRoutine: return !SourceProgram;
+    default: return TAntiWord::CommandEnabled(command);
+    }
+}
+
+void TLibEditor::WMKeyDown(TMessage& msg)
+{
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (msg.WParam == VK_F9) {
+        KeyHandled = true;
+        HandleCommand(cmCompileSource);
+        return;
+    }
+    if (msg.WParam == VK_TAB && ctrl && !SourceProgram) {
+        KeyHandled = true;
+        HandleCommand(cmChooseRoutine);
+        return;
+    }
+    TAntiWord::WMKeyDown(msg);
+}
+
+void TLibEditor::AfterSave()
+{
+    // A compiled library beside the source follows every save.
+    ShortStr compiled;
+    ForceFileExt(ShortStr(FileName), ShortStr("lvc"), compiled);
+    if (GetFileAttributesA(compiled.Str().c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    TNameList lines(10, 10);
+    for (const TTextLine& line : Document.Lines)
+        lines.AddItem(CreateNameItem(line.Text()));
+    WriteCompiledLibrary(compiled, &lines);
+}
+
+TLibEditorFrame::TLibEditorFrame(TWindowBase* parent, bool sourceProgram, const std::string& title,
+                                 const std::string& fileName)
+    : TAntiWordFrame(parent, title, TLater{})
+{
+    Attach(new TLibEditor(this, sourceProgram, title, fileName));
+}
+
+LRESULT TLibEditorFrame::AnswerFileOpenQuery(WPARAM kind, const char* fileName)
+{
+    return TAntiWordFrame::AnswerFileOpenQuery(kind == kTextWindowKind ? 1 : kind, fileName);
+}

@@ -1,0 +1,55 @@
+// The library editor: the text editor set up for script sources, library
+// sources (".LVL") and source programs (".SRC"), in the Windows code page
+// with every colouring class. F9 compiles a source program; Ctrl+Tab in a
+// library chooses a routine and goes to it; a compiled library beside a
+// saved library is written again with the new lines.
+#pragma once
+
+#include "editors/anti_word.h"
+#include "editors/routine_choice.h"
+
+// Commands of the library editor.
+enum : uint16_t {
+    cmCompileSource = 1012,
+    cmChooseRoutine = 1013,
+    cmCompileAndRun = 50011,
+};
+
+// What the library editor asks of the shell: compiling and running source
+// programs. Filled at start-up; empty entries do nothing.
+struct TLibEditorServices {
+    bool (*CompileSource)(HWND owner, const std::string& file, const std::string& name) = nullptr;
+    bool (*CompileAndRun)(HWND owner, const std::string& file, const std::string& name) = nullptr;
+};
+extern TLibEditorServices LibEditorServices;
+
+
+
+class TLibEditor : public TAntiWord {
+public:
+    TLibEditor(TWindowBase* parent, bool sourceProgram, const std::string& title, const std::string& fileName);
+
+    bool SourceProgram;
+    std::string EditorTitle;
+
+    bool HandleCommand(uint16_t command) override;
+    bool CommandEnabled(uint16_t command) override;
+    void WMKeyDown(TMessage& msg) override;
+    void AfterSave() override;
+    void AfterLoad() override { UpdateCaption(); }
+    void AfterCreate() override;
+    // The frame's title: the editor's title, " - " and the file's name.
+    void UpdateCaption();
+
+private:
+    // The file name without its folder.
+    std::string NamePart() const;
+};
+
+class TLibEditorFrame : public TAntiWordFrame {
+public:
+    TLibEditorFrame(TWindowBase* parent, bool sourceProgram, const std::string& title, const std::string& fileName);
+    const char* ClassName() override { return "LibEditor"; }
+    // Queries of the text windows' kind are answered as the file queries.
+    LRESULT AnswerFileOpenQuery(WPARAM kind, const char* fileName) override;
+};

@@ -1,0 +1,129 @@
+// The library editor: F9 compiles a source program and nothing else,
+// Ctrl+Tab in a library goes to the chosen routine, a compiled library
+// beside a saved library follows the save, and the caption names the file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/message_box.h"
+#include "editors/lib_editor.h"
+#include "tests/core/cp1251.h"
+
+namespace {
+
+std::vector<std::string> g_compiled;
+std::string g_chooserLibrary;
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
+class LibEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(sizeof temp, temp);
+        folder = std::string(temp) + "lv_libedit_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(folder.c_str(), nullptr);
+        g_compiled.clear();
+        LibEditorServices.CompileSource = [](HWND, const std::string& file, const std::string& name) {
+            g_compiled.push_back(file + "|" + name);
+            return true;
+        };
+        savedChooser = ChooseRoutineLine;
+        ChooseRoutineLine = [](TWindowBase*, const std::string& library, std::uint16_t, std::uint16_t& line) {
+            g_chooserLibrary = library;
+            line = 3;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        if (frame)
+            frame->Editor->SetModified(false);
+        frame.reset();
+        LibEditorServices = TLibEditorServices{};
+        ChooseRoutineLine = savedChooser;
+        for (const char* name : {"BANK.LVL", "BANK.lvc", "BANK.bak", "PAY.SRC"})
+            DeleteFileA((folder + "\\" + name).c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    std::string Path(const char* name) { return folder + "\\" + name; }
+    void Open(const char* name, bool sourceProgram, const std::string& text)
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        frame = std::make_unique<TLibEditorFrame>(nullptr, sourceProgram, sourceProgram ? "Pay" : "", Path(name));
+        frame->X = frame->Y = 20;
+        frame->W = 600;
+        frame->H = 300;
+        ASSERT_TRUE(frame->CreateHandle());
+        editor = static_cast<TLibEditor*>(frame->Editor);
+        Pump();
+    }
+    void Key(unsigned key, bool ctrl)
+    {
+        BYTE state[256] = {};
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+        SendMessageA(editor->HWnd, WM_KEYDOWN, key, 1);
+        BYTE none[256] = {};
+        SetKeyboardState(none);
+    }
+    std::string Caption()
+    {
+        char text[256] = {};
+        GetWindowTextA(frame->HWnd, text, sizeof text);
+        return text;
+    }
+    std::string folder;
+    std::unique_ptr<TLibEditorFrame> frame;
+    TLibEditor* editor = nullptr;
+    RoutineLineChooser savedChooser = nullptr;
+};
+
+TEST_F(LibEditorTest, F9CompilesASourceProgramOnly)
+{
+    Open("PAY.SRC", true, "x = 1\r\n");
+    EXPECT_EQ(Caption(), "Pay - PAY.SRC");
+    Key(VK_F9, false);
+    EXPECT_EQ(g_compiled, std::vector<std::string>{Path("PAY.SRC") + "|PAY.SRC"});
+    EXPECT_TRUE(editor->CommandEnabled(cmCompileAndRun));
+    EXPECT_FALSE(editor->CommandEnabled(cmChooseRoutine));
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), "x = 1");  // the key typed nothing
+}
+
+TEST_F(LibEditorTest, InALibraryF9DoesNothingAndCtrlTabGoesToTheRoutine)
+{
+    Open("BANK.LVL", false, "PROC A\r\nEND\r\nPROC B\r\nEND\r\n");
+    EXPECT_EQ(Caption(), Cp1251("Редактор библиотек - BANK.LVL"));
+    Key(VK_F9, false);
+    EXPECT_TRUE(g_compiled.empty());
+    EXPECT_FALSE(editor->CommandEnabled(cmCompileAndRun));
+    Key(VK_TAB, true);
+    EXPECT_EQ(g_chooserLibrary, Path("BANK.LVL"));
+    EXPECT_EQ(editor->CaretLine, 3);
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), "PROC A");
+}
+
+TEST_F(LibEditorTest, ACompiledLibraryBesideTheSourceFollowsTheSave)
+{
+    std::ofstream(Path("BANK.lvc"), std::ios::binary) << "old";
+    Open("BANK.LVL", false, "PROC A\r\n");
+    editor->Document.Lines[0] = TTextLine("PROC NEW");
+    editor->SetModified(true);
+    SendMessageA(frame->HWnd, WM_COMMAND, cmSaveTextFile, 0);
+    std::ifstream in(Path("BANK.lvc"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str().substr(0, 3), "LVC");
+    EXPECT_FALSE(editor->Document.Modified);
+}
+
+}  // namespace
