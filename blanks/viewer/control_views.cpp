@@ -131,6 +131,7 @@ bool TButtonWindow::Dispatch(TMessage& msg)
         Host.StatusChanged();
         return true;
     case kMsgDrawReflected:
+    case kMsgDrawItem:
         if (OwnerDrawn && msg.LParam)
             DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam));
         msg.Result = TRUE;

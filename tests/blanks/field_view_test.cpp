@@ -6,15 +6,18 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "blanks/archive/archive_record.h"
 #include "blanks/viewer/cell_entry_rules.h"
+#include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
 #include "core/res_text.h"
+#include "tests/ui/window_picture.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -225,6 +228,53 @@ TEST_F(FieldViewTest, OutputCopiesMirrorAnInputField)
     std::string line(20, '.');
     copy->OverlayLineText(line, 3);
     EXPECT_EQ(line, ".........   42.50...");
+}
+
+}  // namespace
+
+namespace {
+
+// A filled blank as the user sees it, saved for a person to look at when
+// LV_SCREENSHOT_DIR names a folder.
+TEST_F(FieldViewTest, PictureOfAFilledBlank)
+{
+    const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+    if (!folder || !*folder)
+        GTEST_SKIP() << "no picture folder";
+    // Cyrillic in code page 1251: "Счет-фактура", "Сумма", "Дата", "Время", "Итого", "Оплатить", "Срочно".
+    viewer->Document.Lines.clear();
+    for (const char* text : {"          \xd1\xf7\xe5\xf2-\xf4\xe0\xea\xf2\xf3\xf0\xe0", "",
+                             "\xd1\xf3\xec\xec\xe0:", "", "\xc4\xe0\xf2\xe0:", "", "\xc2\xf0\xe5\xec\xff:", "",
+                             "\xc8\xf2\xee\xe3\xee:"})
+        viewer->Document.Lines.emplace_back(text);
+    viewer->UpdateScroller();
+    TFieldElementView* sum = Input(kInputNumber, 10, 3, 14, 1, "Sum");
+    TFieldElementView* day = Input(kInputDate, 10, 5, 10, 1, "Day");
+    TFieldElementView* time = Input(kInputTime, 10, 7, 8, 1, "Time");
+    SetText(sum, "12345.67");
+    SetText(day, "15.03.2024");
+    SetText(time, "09:30:00");
+    auto total = std::make_unique<TFieldElementView>(nullptr, 10, 9, 14, 1);
+    total->FieldKind = kFieldOutput;
+    total->ResetValue();
+    total->AttachEditor(*viewer, false);
+    ValueBuffer value;
+    value.SetNumber(12345.67L);
+    total->AssignValue(value, TypeNumber);
+    viewer->InsertElement(std::move(total));
+    auto button = std::make_unique<TButtonElementView>(nullptr, 30, 3, 14, 2);
+    button->Text.SetText("\xce\xef\xeb\xe0\xf2\xe8\xf2\xfc");
+    ASSERT_TRUE(button->MakeButtonWindow(*viewer, 0));
+    auto box = std::make_unique<TCheckboxElementView>(nullptr, 30, 6, 14, 1);
+    box->Text.SetText("\xd1\xf0\xee\xf7\xed\xee");
+    ASSERT_TRUE(box->MakeCheckboxWindow(*viewer));
+    box->SetCheckboxState(true);
+    SetFocus(sum->CellEditor->HWnd);
+    Pump();
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    Pump();
+    SaveWindowPicture(frame->HWnd, std::string(folder) + "/filled-blank-cells.bmp");
+    SetFocus(nullptr);
 }
 
 }  // namespace
