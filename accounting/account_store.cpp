@@ -270,13 +270,23 @@ bool WriteCopiedAccount(const TAccountTables& tables, TAccountRecord& account, T
     TJournalWriteScope scope(tables.Journal, {{tables.Chart.TableName, 3}, {tables.Balances.TableName, 1}});
     if (!scope.Started())
         return false;
-    if (existing && !tables.Chart.DeleteRecord(*existing, true))
-        return false;
     auto copy = CopyOf(account);
-    SetRecordId(*copy, kNewRecordId);
     copy->Table = &tables.Chart;
-    if (tables.Chart.AppendRecord(copy.get()) != kInsertOk)
-        return false;
+    if (existing) {
+        // Written over the existing record in place: deleting it first would
+        // take the group mark from a parent whose only sub-account it is and
+        // give it back at once, two writes of the parent in one unit that the
+        // engine refuses. Sub-accounts below it keep it a group.
+        const bool group = tables.Chart.AccountHasSubAccounts(existing->Code.View());
+        CopyRecordIdentity(*copy, *existing);
+        copy->Flags = std::uint16_t((copy->Flags & ~kAccountGroup) | (group ? kAccountGroup : 0));
+        if (!tables.Chart.UpdateRecord(*copy))
+            return false;
+    } else {
+        SetRecordId(*copy, kNewRecordId);
+        if (tables.Chart.AppendRecord(copy.get()) != kInsertOk)
+            return false;
+    }
     std::unique_ptr<TBalanceRecord> stored;
     if (balance) {
         stored = FindBalanceRecord(tables.Balances, copy->Code.View());

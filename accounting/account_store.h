@@ -104,6 +104,7 @@ enum : int {
   kHookAddAccountDialog = 14,
   kHookEditAccountDialog = 15,
   kHookDeleteAccountDialog = 16,
+  kHookEditBalanceDialog = 17,
   kHookDeleteBalanceDialog = 18,
 };
 extern std::function<bool(TRootObject* owner, int hook, std::string_view code)> AccountHookRunner;

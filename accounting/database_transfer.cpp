@@ -11,6 +11,7 @@
 #include "accounting/requisites.h"
 #include "accounting/transaction_records.h"
 #include "accounting/turnover_data.h"
+#include "ui/waiter.h"
 
 bool IsAccountSet(const std::string& text) {
   return text.empty() || text.size() > kAccountCodeMax || text.find('*') != std::string::npos ||
@@ -32,6 +33,27 @@ std::unique_ptr<TRequisiteRecord> NamedTextCopy(const TRequisiteRecord& source, 
   return copy;
 }
 
+constexpr uint16_t kTextTransferWaiter = 14017;
+
+// The waiter of the copy, stepped per record read; it ends after the
+// tables it outlives.
+class TCopyWaiter {
+ public:
+  explicit TCopyWaiter(int32_t total) : waiter_(ShowWaiter(total > 0 ? total : 1, kTextTransferWaiter, 2)) {}
+  ~TCopyWaiter() {
+    if (waiter_) DisposeObject(waiter_);
+  }
+  TCopyWaiter(const TCopyWaiter&) = delete;
+  TCopyWaiter& operator=(const TCopyWaiter&) = delete;
+  void Step() { WaiterStep(waiter_, ++done_); }
+
+ private:
+  TWaiter* waiter_;
+  int32_t done_ = 0;
+};
+
+int32_t RecordCountOf(TDbTable* table) { return table ? int32_t(table->GetRecordCount()) : 0; }
+
 }  // namespace
 
 TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, TTransferCounts& counts) {
@@ -41,6 +63,7 @@ TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, T
   // Every account's balance before the date.
   if (!ComputeMovements(date, date, kMovementBalances)) return TTransferResult::WalkFailed;
 
+  std::unique_ptr<TCopyWaiter> waiter;
   auto chart = std::make_unique<TPlScetTable>(target, kTableCreateIfMissing);
   auto balances = std::make_unique<TPlOstTable>(target, kTableCreateIfMissing);
   auto journal = std::make_unique<THozOpTable>(target, kTableCreateIfMissing);
@@ -56,8 +79,11 @@ TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, T
     if (keepKeys && table != balances.get()) table->SetKeepGivenIds(true);
   }
 
+  waiter = std::make_unique<TCopyWaiter>(RecordCountOf(PlScetTable) + RecordCountOf(HozOpTable) +
+                                         RecordCountOf(RequisitesTable) + RecordCountOf(DefinitionsTable));
   bool failed = false;
   PlScetTable->ScanRecords([&](TDbRecord& record) {
+    waiter->Step();
     auto& account = static_cast<TAccountRecord&>(record);
     TAccountRecord copy;
     copy.CopyContentFrom(account);
@@ -74,6 +100,7 @@ TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, T
   });
   if (!failed) {
     HozOpTable->ScanRecords([&](TDbRecord& record) {
+      waiter->Step();
       auto& transaction = static_cast<TTransactionRecord&>(record);
       if (transaction.Date < date) return false;
       TTransactionRecord copy(transaction.Date);
@@ -97,6 +124,7 @@ TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, T
   auto copyTexts = [&](TNamedTextTable* from, TNamedTextTable& to, uint8_t kind, int32_t& count) {
     if (failed || !from) return;
     from->ScanRecords([&](TDbRecord& record) {
+      waiter->Step();
       auto& source = static_cast<TRequisiteRecord&>(record);
       std::unique_ptr<TRequisiteRecord> copy = NamedTextCopy(source, kind);
       copy->Id = keepKeys ? source.Id : kNewRecordId;

@@ -9,6 +9,7 @@
 
 std::uint16_t JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
 std::uint8_t JournalPaneRows = 3;
+std::uint8_t JournalFrozenColumnMode = kFrozenColumnAuto;
 
 namespace {
 

@@ -19,6 +19,10 @@ class TStringValueNode;
 extern std::uint16_t JournalDisplayOptions;
 // Rows of the journal window's postings pane.
 extern std::uint8_t JournalPaneRows;
+// When the journal shows its frozen column: 0 while the journal holds a
+// frozen posting, 1 never, 2 always.
+extern std::uint8_t JournalFrozenColumnMode;
+enum : std::uint8_t { kFrozenColumnAuto = 0, kFrozenColumnNever = 1, kFrozenColumnAlways = 2 };
 enum : std::uint16_t {
   kJournalShowPostingsPane = 0x01,
   kJournalShowDocument = 0x02,

@@ -37,7 +37,8 @@ TWindowBase* FundsMovementCommand() {
   return nullptr;
 }
 
-TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& correspondent, const ShortStr&,
+// The window makes its own title from the account and the correspondent.
+TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr&, const ShortStr& correspondent,
                                      DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2) {
   if (AccountingWindowHooks.OpenFundsMovement)
     return AccountingWindowHooks.OpenFundsMovement(account, correspondent, first, last, flag1, flag2);
@@ -50,3 +51,10 @@ bool MoveTransactionsDialog() {
   return false;
 }
 
+
+void CopyChartFromDatabase(bool withJournal) {
+  if (AccountingWindowHooks.CopyChartFromDatabase)
+    AccountingWindowHooks.CopyChartFromDatabase(withJournal);
+  else
+    ShowServicePending();
+}

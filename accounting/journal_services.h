@@ -18,10 +18,15 @@ void OpenRequisitesWindow();
 void OpenDefinitionsWindow();
 TWindowBase* FundsMovementCommand();
 // The funds movement of an account (or of the account and a correspondent
-// branch, the second code) over a period; nil when it did not open.
+// branch, the second code) over [first, last]; ownFilter: the window gives
+// the posting filter its preset back when it closes. Nil when it did not
+// open.
 TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
-                                     DayNumber first, DayNumber last, uint8_t flag1, uint8_t flag2);
+                                     DayNumber first, DayNumber last, uint8_t ownFilter, uint8_t flag2);
 bool MoveTransactionsDialog();
+// Takes the chart of accounts and the opening balances (with the journal,
+// the journal too) over from another database folder the user chooses.
+void CopyChartFromDatabase(bool withJournal);
 
 // The windows above the model fill these at start-up; an empty entry shows
 // the notice that the window is not part of this build.
@@ -36,5 +41,6 @@ struct TAccountingWindowHooks {
                                     DayNumber last, uint8_t ownFilter, uint8_t ignoreJournalNotice) = nullptr;
   // kind 0 the turnover statement, 1 the balance statement, below the code.
   TWindowBase* (*OpenStatement)(const ShortStr& code, uint8_t kind, bool atTop) = nullptr;
+  void (*CopyChartFromDatabase)(bool withJournal) = nullptr;
 };
 extern TAccountingWindowHooks AccountingWindowHooks;

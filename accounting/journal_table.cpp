@@ -669,3 +669,26 @@ bool ChangePostingId(THozOpTable& table, hBdeCur cursor, void* buffer, int32_t n
                               std::to_string(transaction) + ") AND (PROVID=" + std::to_string(oldId) + ")";
     return RenumberOneRow(table, postings, where, "PROVID", newId);
 }
+
+bool TransactionNumbersOfDate(THozOpTable& table, DayNumber date, std::vector<int32_t>& numbers)
+{
+    numbers.clear();
+    const std::string sql = "SELECT OPER_NUMB FROM " + SqlName(table) + " WHERE MDATE=" + DateLiteral(date) +
+                            " ORDER BY NUMINDATE";
+    hBdeCur cursor = 0;
+    if (!table.OpenQuery(sql.c_str(), cursor))
+        return false;
+    std::vector<uint8_t> buffer;
+    bool ok = AllocRecordBuffer(cursor, buffer);
+    while (ok) {
+        const uint16_t rc = BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); });
+        if (rc == BDE_EOF)
+            break;
+        int32_t number = 0;
+        ok = table.DbCheck(rc) && GetIntField(true, cursor, 1, number, buffer.data());
+        if (ok)
+            numbers.push_back(number);
+    }
+    CloseCursorHandle(cursor);
+    return ok;
+}

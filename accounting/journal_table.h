@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "accounting/journal_filter_match.h"
 #include "accounting/transaction_records.h"
@@ -116,6 +117,9 @@ class THozOpTable : public TBdeTable {
 // NUMINDATE after the last transaction of the transaction's date (0 for the
 // first of its date); false when the journal could not be read.
 bool AssignNextNumberInDate(THozOpTable& table, TTransactionRecord& transaction);
+// The OPER_NUMB of every stored transaction of the date in NUMINDATE order
+// (whatever the answer shows); false when the journal could not be read.
+bool TransactionNumbersOfDate(THozOpTable& table, DayNumber date, std::vector<std::int32_t>& numbers);
 // Inserts the transaction in front of "before" (at the end of its own date
 // when before is nil or of a later date), shifting the numbers of its date
 // when there is no gap; true when written. On failure the shifts are undone.

@@ -29,6 +29,8 @@
 #include "core/text_ops.h"
 #include "db/database_services.h"
 #include "editors/editor_services.h"
+#include "editors/source_opening.h"
+#include "editors/syntax_words.h"
 #include "reports/chart_services.h"
 #include "reports/record_window.h"
 #include "reports/zo_form_window.h"
@@ -54,7 +56,7 @@ void FollowUp() {
 void ViewProgramTextFile(const char* name, uint16_t titleId) {
   ShortStr path;
   if (!FindInModulePath(ShortStr(name), path)) path = ShortStr(name);
-  ViewTextFile(path, LoadResString(titleId), false, nullptr);
+  OpenTextViewer(path.Str(), LoadResString(titleId).Str(), false, nullptr);
 }
 
 using A = TAccountingApp&;
@@ -155,7 +157,8 @@ std::vector<TCommandRow> BuildTable() {
        }},
       {kNotifyJournalChangedAgain, kNotifyJournalChangedAgain, G::None,
        [](A, C) { PostAppCommand(kNotifyJournalChanged); }},
-      {kNotifyRequisitesChanged, kNotifyRequisitesChanged, G::None, [](A, C) { ReloadSyntaxFile(); }},
+      {kNotifyRequisitesChanged, kNotifyRequisitesChanged, G::None, [](A, C) { RefreshMacroWords(); }},
+      {kNotifySyntaxReloaded, kNotifySyntaxReloaded, G::None, [](A, C) { RepaintEditorWindows(); }},
       {50015, 50016, G::None, [](A, C command) { LegalReferenceCommand(command); }},
       {50022, 50022, G::None, [](A, C) { StartXmlExportProgram(); }},
       {kNotifyPeriodChanged, kNotifyPeriodChanged, G::None,

@@ -14,6 +14,7 @@
 #include "app/script_programs.h"
 #include "app/startup_sequence.h"
 #include "blanks/blank_services.h"
+#include "blanks/editor/blank_editor_openers.h"
 #include "blanks/model/blank_xml_file.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
@@ -84,8 +85,11 @@ void RunBlankVerb(const TBlankVerb& entry) {
     ExportBlankToText(found.Str(), entry.Part.Str());
     return;
   }
-  // Opening a blank for filling or editing belongs to the viewing machine
-  // and the blank editor.
+  if (entry.Verb == kVerbEdit) {
+    OpenBlankEditorWindow(found.Str());
+    return;
+  }
+  // Opening a blank for filling belongs to the viewing machine.
   ShowServicePending();
 }
 

@@ -8,11 +8,16 @@
 #include "app/accounting_app.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
+#include "app/ext_actions.h"
 #include "app/menu_operations.h"
+#include "app/script_programs.h"
 #include "app/shell_services.h"
+#include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
 #include "editors/editor_services.h"
+#include "editors/source_opening.h"
+#include "script/runtime/script_host.h"
 #include "reports/page_setup.h"
 #include "reports/page_view.h"
 #include "reports/print_job.h"
@@ -31,6 +36,7 @@ std::string EditorTitle(const TUniversalEditor& editor) {
 }  // namespace
 
 void BindEditorHooks() {
+  ScriptHost.OpenLogFile = [](const ShortStr& path, bool oem) { return OpenLogFile(path.Str(), oem, nullptr); };
   PictureServices.Load = [](const std::string& path, bool icon, int width, int height) {
     return PluginImgLoadFile(ShortStr(path), icon ? 1 : 0, width, height);
   };
@@ -56,5 +62,10 @@ void BindEditorHooks() {
   EditorHooks.PrintPreview = [](TUniversalEditor& editor) {
     const std::string title = EditorTitle(editor);
     ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
+  };
+  BlankEditorHooks.RunExtAction = [](HWND window, uint16_t command, const std::string& fileName,
+                                     const std::string& section, const std::string& title) {
+    const std::string call = BlankEditorExtActionCall(command, fileName, section, title);
+    if (!call.empty()) RunProgramByName(window, ShortStr(call));
   };
 }

@@ -8,6 +8,7 @@
 #include "app/window_menu_sets.h"
 #include "app/shell_services.h"
 #include "core/app_ini.h"
+#include "ui/application_base.h"
 
 namespace {
 
@@ -122,6 +123,13 @@ std::string SourceTextExtActionCall(uint16_t command, const std::string& file, i
   return call;
 }
 
+std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileName, const std::string& section,
+                                     const std::string& title) {
+  std::string macro;
+  if (!ExtActionMacro(kExtBlankEditor, command, macro)) return "";
+  return macro + "(" + Quoted(fileName) + "," + Quoted(section) + "," + Quoted(title) + ")";
+}
+
 std::string LogViewExtActionCall(uint16_t command, const std::string& file, const std::string& text, int c, int d) {
   std::string macro;
   if (!ExtActionMacro(kExtLogView, command, macro)) return "";
@@ -135,6 +143,23 @@ std::string LogViewExtActionCall(uint16_t command, const std::string& file, cons
     quoted = Quoted(cut);
   }
   return head + quoted + ")";
+}
+
+std::string ReportExtActionCall(int kind, uint16_t command, const std::string& arguments) {
+  std::string macro;
+  if (!ExtActionMacro(kind, command, macro)) return "";
+  std::string call = macro + "(" + arguments + ")";
+  return call.size() <= kCallLimit ? call : "";
+}
+
+bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments) {
+  const std::string call = ReportExtActionCall(kind, command, arguments);
+  if (call.empty()) return false;
+  HWND before = GetFocus(), main = MainWindowHandle();
+  if (main) SetFocus(main);
+  RunProgramByName(main, ShortStr(call));
+  if (before && IsWindow(before)) SetFocus(before);
+  return true;
 }
 
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c) {

@@ -15,6 +15,7 @@
 class TExtActionMenu;
 
 inline constexpr int kExtActionKinds = 7;
+inline constexpr int kExtBlankEditor = 4;
 inline constexpr int kExtSourceText = 5;
 inline constexpr int kExtLogView = 6;
 
@@ -49,6 +50,15 @@ bool ExecExtActionShortcut(HWND window, int kind, uint16_t key);
 // command has no action.
 std::string SourceTextExtActionCall(uint16_t command, const std::string& file, int b, int c);
 std::string LogViewExtActionCall(uint16_t command, const std::string& file, const std::string& text, int c, int d);
+// The blank editor's call: the blank file's name part, its section and its
+// title, each a quoted script text.
+std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileName, const std::string& section,
+                                     const std::string& title);
+// The call of a report window's action (journal, chart of accounts): the
+// macro with the arguments as given; empty when the command has none.
+std::string ReportExtActionCall(int kind, uint16_t command, const std::string& arguments);
+// Runs it with the main window focused, the focus given back afterwards.
+bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments);
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
 bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
                          int d);

@@ -11,11 +11,13 @@
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/chart_merge_command.h"
 #include "app/command_line_documents.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/editor_bindings.h"
 #include "app/env_plugin.h"
+#include "app/ext_actions.h"
 #include "app/funds_movement_command.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
@@ -25,7 +27,9 @@
 #include "app/shell_services.h"
 #include "app/user_rights.h"
 #include "blanks/model/blank_xml_file.h"
+#include "reports/ext_action_hooks.h"
 #include "reports/account_window_bindings.h"
+#include "reports/account_window_shell.h"
 #include "db/database_services.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/statement_view.h"
@@ -111,9 +115,28 @@ void BindFrameworkServices() {
     BindAccountWindows();
     ResolveBlankTarget = ResolveImportedBlank;
     AccountingWindowHooks.AskFundsMovement = AskFundsMovement;
+    AccountingWindowHooks.CopyChartFromDatabase = MergeOtherDatabaseCommand;
+    ReportExtActions = {RunReportExtAction, ExecExtActionShortcut};
     ChartWorkingPeriod = GetCurrentPeriod;
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
+    AccountWindowShell.OptionsWord = [] {
+        const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
+        return uint16_t(word[0] | word[1] << 8);
+    };
+    AccountWindowShell.SetTemporaryFilter = SetTemporaryAccountFilter;
+    // A closing window does not pump messages: the notices run later.
+    AccountWindowShell.RestoreFilter = [] {
+        if (ConfigObjects == nullptr) return;
+        ResetPostingFilter(ConfigObjects->PostingFilter);
+        RefreshGlobalFilter();
+    };
+    AccountWindowShell.MainWindowEnabled = [] {
+        TMainWindow* main = MainFrameWindow();
+        return main != nullptr && main->HWnd != nullptr && IsWindowEnabled(main->HWnd) != FALSE;
+    };
+    AccountWindowShell.LegalRefPresent = [](const ShortStr&) { return LegalReferenceConfigured(); };
+    AccountWindowShell.LegalRefOpen = [](const ShortStr&) { LegalReferenceCommand(50016); };
     ChartSharedChangesPending = AnyAccountingChangePending;
     BindScriptSystemServices();
 }

@@ -15,4 +15,5 @@ void ApplyNumberFormatOptions()
     // The journal's display word comes along: its cells follow it too.
     JournalDisplayOptions = ShellSettings.PeriodOptions.Word0;
     JournalPaneRows = ShellSettings.PeriodOptions.Byte2;
+    JournalFrozenColumnMode = ShellSettings.PeriodOptions.Byte9;
 }

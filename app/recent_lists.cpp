@@ -14,7 +14,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "ui/service_pending.h"
+#include "editors/source_opening.h"
 
 namespace {
 
@@ -246,9 +246,7 @@ bool OpenRecentSource(uint16_t command) {
     ShowErrorBox(nullptr, (LoadResString(kTextFileNotFound) + " " + name.View()).View());
     return false;
   }
-  // The editors that open sources are not part of the program yet.
-  ShowServicePending();
-  return false;
+  return OpenSourceFile(name.Str(), nullptr);
 }
 
 void RebuildRecentBlanksMenu() {

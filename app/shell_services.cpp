@@ -4,6 +4,8 @@
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/recent_lists.h"
+#include "editors/source_opening.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "outside/lvlocale/lvlocale.h"
@@ -29,6 +31,8 @@ namespace {
 enum : uint32_t { kOccasionStart = 2, kOccasionExit = 3, kFlagsStart = 0x02, kFlagsExit = 0x0A, kFlagSwitch = 0x10 };
 
 uint32_t OccasionFlags(uint32_t occasion, uint32_t low) { return occasion << 24 | low; }
+
+constexpr uint16_t kTextOpenSourceTitle = 14754;
 
 }  // namespace
 
@@ -58,7 +62,12 @@ void ReadDeploySettings() { InitStartFolder(); }
 void OpenCalculator() { ShowServicePending(); }
 void WorkingPeriodDialog() { ShowServicePending(); }
 void RunSettingsDialog(int) { ShowServicePending(); }
-void OpenSourceFileCommand() { ShowServicePending(); }
+void OpenSourceFileCommand() {
+  std::string path;
+  if (!ChooseLibrarySource(nullptr, std::string(LoadResString(kTextOpenSourceTitle).View()), path)) return;
+  AddRecentSource(path);
+  OpenSourceFile(path, nullptr);
+}
 void FileOptionsCommand(int, HWND) { ShowServicePending(); }
 void OpenDealerFile() { ShowServicePending(); }
 void OpenGuide(const ShortStr&) { ShowServicePending(); }

@@ -2,6 +2,7 @@
 #include "blanks/blank_services.h"
 
 #include "core/text_ops.h"
+#include "ui/dialog_utils.h"
 #include "ui/service_pending.h"
 
 void ChooseBlankToFill() { ShowServicePending(); }
@@ -9,8 +10,8 @@ void ChooseBlankToInstall() { ShowServicePending(); }
 void ChooseBlankArchive() { ShowServicePending(); }
 void ChooseBlankListToOpen() { ShowServicePending(); }
 void ApplyDbfFolder() {}
-void RefreshBlankLists() {}
-void ViewTextFile(const ShortStr&, const ShortStr&, bool, TWindowBase*) { ShowServicePending(); }
+// The open blank lists rebuild themselves on the broadcast.
+void RefreshBlankLists() { BroadcastCommand(6678, 0); }
 
 uint16_t BatchDefaultOptions() { return kBatchBaseOptions; }
 

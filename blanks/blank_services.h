@@ -19,7 +19,6 @@ void ChooseBlankListToOpen();
 void ApplyDbfFolder();
 // The cached blank list is dropped (notification 50057).
 void RefreshBlankLists();
-void ViewTextFile(const ShortStr& path, const ShortStr& title, bool flag, TWindowBase* owner);
 
 // The default option word of the batch steps.
 inline constexpr uint16_t kBatchBaseOptions = 0x10F;

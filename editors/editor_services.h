@@ -3,6 +3,10 @@
 // files, the find pane and the searches over blanks and libraries. Until
 // they are built the outside controls are not loaded, find in files is not
 // available and the commands a user gives tell so.
+//
+// LoadSyntaxFile reads the colour scheme and the syntax file and lets the
+// universal editor paint in colours; ApplySyntaxSettings adds the requisite
+// and definition names once the database is open.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +21,8 @@ inline constexpr uint32_t kNotifySyntaxReloaded = 50666;
 bool LoadSyntaxFile();
 void ApplySyntaxSettings();
 void FreeSyntaxData();
-// Reads the syntax file again and posts kNotifySyntaxReloaded.
-void ReloadSyntaxFile();
+// Every universal editor window of the program repaints (kNotifySyntaxReloaded).
+void RepaintEditorWindows();
 bool LoadEditorControl();
 void UnloadEditorControl();
 bool EditorControlLoaded();

@@ -176,8 +176,8 @@ bool TBalanceCellPage::BuildItems()
     FillBalanceEditData(*Account, *Edit.Balance, Loaded);
     const bool twoSided = AccountIsTwoSided(*Account);
     const int type = AccountType(*Account);
-    const int debitColumn = View->ShowsDebit() ? 2 : -1;
-    const int creditColumn = View->ShowsCredit() ? (View->ShowsDebit() ? 3 : 2) : -1;
+    const int debitColumn = View->DebitColumn();
+    const int creditColumn = View->CreditColumn();
     auto addSum = [&](int column, bool shown, bool side) {
         if (column < 0 || !shown)
             return -1;
@@ -282,6 +282,8 @@ TViewCellEditor* CreateBalanceCellEditor(TChartOfAccountsView* view)
 
 TViewCellEditor* CreateChartCellEditor(TChartOfAccountsView* view)
 {
+    if (!view->InPlaceEditing())
+        return nullptr;
     if (view->Mode == kChartMode)
         return new (std::nothrow) TAccountCellEditor(view);
     if (view->Mode == kOpeningBalancesMode)

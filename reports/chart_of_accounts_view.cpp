@@ -16,6 +16,7 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "reports/chart_cell_editors.h"
+#include "reports/table_editing_options.h"
 #include "reports/table_window.h"
 #include "ui/dialog_utils.h"
 
@@ -26,7 +27,7 @@ namespace {
 
 constexpr uint16_t kTextChartTitle = 14373, kTextOpeningTitle = 14014, kTextAccountWord = 15121;
 constexpr uint16_t kTextType = 14402, kTextQuantityKind = 14403, kTextUnit = 15216, kTextGroup = 14404;
-constexpr uint16_t kTextDebit = 14002, kTextCredit = 14003;
+constexpr uint16_t kTextDebit = 14002, kTextCredit = 14003, kTextQuantity = 14371;
 constexpr uint16_t kTextDebitMore = 14381, kTextCreditMore = 14382, kTextNoQuantities = 14010;
 constexpr uint16_t kTypeTexts[4] = {14006, 14007, 14008, 14009};
 constexpr int32_t kHeader = tcCentre | tcPixels;
@@ -58,20 +59,37 @@ const char* TChartOfAccountsView::SettingsSection() {
   return Mode == kOpeningBalancesMode ? "InitOstTable" : Mode == kBalancesMode ? "OstatTable" : "PlScetTable";
 }
 
-bool TChartOfAccountsView::BalanceOf(const TAccountRecord& account, Money& debit, Money& credit) {
-  debit = credit = 0;
+bool TChartOfAccountsView::BalanceOf(const TAccountRecord& account, TRowValues& values) {
   if (Mode == kOpeningBalancesMode) {
     TBalanceTotals totals;
     if (!GetBalanceTotals(&account, totals)) return false;
-    debit = totals.DebitSum;
-    credit = totals.CreditSum;
+    values.Debit = totals.DebitSum;
+    values.Credit = totals.CreditSum;
+    values.DebitQuantity = totals.DebitQuantity;
+    values.CreditQuantity = totals.CreditQuantity;
     return true;
   }
   TTurnoverRecord totals;
   if (!BalanceCacheLookup(&account, totals)) return false;
-  debit = totals.ClosingDebit;
-  credit = totals.ClosingCredit;
+  values.Debit = totals.ClosingDebit;
+  values.Credit = totals.ClosingCredit;
+  values.DebitQuantity = totals.ClosingDebitQuantity;
+  values.CreditQuantity = totals.ClosingCreditQuantity;
   return true;
+}
+
+ShortStr TChartOfAccountsView::QuantityText(const TAccountRecord& account, const TRowValues& values,
+                                            bool group) const {
+  const std::string_view unit = values.Unit.View().substr(0, 3);
+  Money sum = values.Debit - values.Credit;
+  double quantity = values.DebitQuantity - values.CreditQuantity;
+  // Below a passive level the credit side is the positive one.
+  if (TypeFilter == 2) {
+    sum = -sum;
+    quantity = -quantity;
+  }
+  if (AccountHasFixedPrice(account) && !group) return QuantityPriceText(unit, values.FixPrice, quantity);
+  return QuantityPriceTextFromSum(unit, sum, quantity);
 }
 
 int TChartOfAccountsView::RowFilter(TAccountRecord& account, TAccountRow& row) {
@@ -80,14 +98,24 @@ int TChartOfAccountsView::RowFilter(TAccountRecord& account, TAccountRow& row) {
   TRowValues values;
   values.Unit = account.Unit;
   values.PriceType = account.PriceType;
+  values.FixPrice = account.FixPrice;
   if (Mode == kChartMode) {
     if (AccountIsQuantityLeaf(account)) ShowUnit = true;
   } else {
-    if (!BalanceOf(account, values.Debit, values.Credit)) return rfStop;
+    if (!BalanceOf(account, values)) return rfStop;
     const int type = AccountType(account);
     if (type != 2) MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(values.Debit)));
     if (type != 1) MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(values.Credit)));
     if (AtTop && type != 0) Difference += values.Debit - values.Credit;
+    if (!AtTop && (account.Flags & kAccountQuantities)) {
+      ShowQuantities = true;
+      const std::string text = QuantityText(account, values, row.Group).Str();
+      for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\r', start), text.size());
+        QuantityWidth = std::max(QuantityWidth, TableViewTextWidth(this, ShortStr(text.substr(start, end - start))));
+        start = end + 1;
+      }
+    }
   }
   Values[row.Code.Str()] = values;
   return rfKeep;
@@ -97,6 +125,8 @@ bool TChartOfAccountsView::LoadData() {
   TakeBackLeftLevels();
   Difference = 0;
   ShowUnit = false;
+  ShowQuantities = false;
+  QuantityWidth = TableViewTextWidth(this, LoadResString(kTextQuantity));
   Values.clear();
   MoneyWidth = std::max(TableViewTextWidth(this, LoadResString(kTextDebit)),
                         TableViewTextWidth(this, LoadResString(kTextCredit)));
@@ -124,7 +154,8 @@ bool TChartOfAccountsView::LoadData() {
 }
 
 uint8_t TChartOfAccountsView::ColumnKind(int column) {
-  return Mode != kChartMode && (column == 2 || column == 3) ? 1 : TAccountTreeView::ColumnKind(column);
+  // The sums are added up in the status line.
+  return column >= 0 && (column == DebitColumn() || column == CreditColumn()) ? 1 : TAccountTreeView::ColumnKind(column);
 }
 
 TStringValueNode* TChartOfAccountsView::RowItems(int row) {
@@ -134,6 +165,7 @@ TStringValueNode* TChartOfAccountsView::RowItems(int row) {
   const bool typeColumns = Mode != kBalancesMode;
   if (row == kHeaderRow) {
     if (Mode != kChartMode) {
+      if (ShowQuantities) cells.emplace_back(Text(kTextQuantity), kHeader | QuantityWidth);
       if (ShowsDebit()) cells.emplace_back(Text(kTextDebit), kHeader | MoneyWidth);
       if (ShowsCredit()) cells.emplace_back(Text(kTextCredit), kHeader | MoneyWidth);
     }
@@ -150,7 +182,17 @@ TStringValueNode* TChartOfAccountsView::RowItems(int row) {
     account.Unit = values.Unit;
     account.PriceType = values.PriceType;
     const int32_t blue = item->Group ? tcBlue : 0;
+    account.FixPrice = values.FixPrice;
     if (Mode != kChartMode) {
+      if (ShowQuantities) {
+        if (account.Flags & kAccountQuantities) {
+          const ShortStr text = QuantityText(account, values, item->Group);
+          const bool negative = (values.DebitQuantity - values.CreditQuantity) * (TypeFilter == 2 ? -1 : 1) < 0;
+          cells.emplace_back(text.Str(), tcRight | blue | (negative ? tcRed : 0));
+        } else {
+          cells.emplace_back(std::string(), 0);
+        }
+      }
       const bool twoSided = AccountIsTwoSided(account);
       const int type = AccountType(account);
       if (ShowsDebit())
@@ -177,6 +219,28 @@ std::vector<std::string> TChartOfAccountsView::StatusItems() {
     items.push_back(Text(Difference > 0 ? kTextDebitMore : kTextCreditMore) + " " +
                     FormatMoney(Difference > 0 ? Difference : -Difference).Str());
   return items;
+}
+
+ShortStr TChartOfAccountsView::CellHint(int row, int column, int& line) {
+  // The editor shows its own text over the cell it edits.
+  if (CellEditor != nullptr && CellEditor->Editor != nullptr && CellEditor->Row == row && CellEditor->Column == column)
+    return {};
+  if (column != 0 && column != 1) return {};
+  const TAccountRow* item = RowAt(row);
+  if (item == nullptr) return {};
+  (void)line;
+  return item->Name;
+}
+
+bool TChartOfAccountsView::HintsEnabled() { return true; }
+
+// A quantity cell takes a second line for its price.
+uint16_t TChartOfAccountsView::RowLineRange() { return 0x0201; }
+
+bool TChartOfAccountsView::InPlaceEditing() const {
+  if (Mode == kChartMode) return InPlaceEditingAllowed(kNoInPlaceChart);
+  if (Mode == kOpeningBalancesMode) return InPlaceEditingAllowed(kNoInPlaceOpeningBalances);
+  return false;
 }
 
 ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& code) {

@@ -37,8 +37,9 @@ class TChartOfAccountsView : public TAccountTreeView {
   uint8_t RowKind;
   uint8_t TypeFilter = 3;  // of the level's account; 3 at the top
   bool ShowUnit = false;
+  bool ShowQuantities = false;  // modes 1 and 2 inside a level with quantity accounts
   Money Difference = 0;    // modes 1 and 2 at the top: debit minus credit
-  int TypeWidth = 0, KindWidth = 0, MoneyWidth = 0, UnitWidth = 0;
+  int TypeWidth = 0, KindWidth = 0, MoneyWidth = 0, UnitWidth = 0, QuantityWidth = 0;
 
   int RowFilter(TAccountRecord& account, TAccountRow& row) override;
   const char* SettingsSection() override;
@@ -49,6 +50,21 @@ class TChartOfAccountsView : public TAccountTreeView {
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;
   int HintText(uint16_t command, char* buffer) override;
+  ShortStr CellHint(int row, int column, int& line) override;
+  bool HintsEnabled() override;
+  uint16_t RowLineRange() override;
+  // Enter on an account: the cell editor where in-place editing is on,
+  // else the account's or its balance's dialog.
+  void OpenAccount() override;
+
+  // The chart window's own switch of the in-place editing switch word.
+  bool InPlaceEditing() const;
+  // Where the balance columns stand (-1 when not shown).
+  int QuantityColumn() const { return Mode != kChartMode && ShowQuantities ? 2 : -1; }
+  int DebitColumn() const { return Mode == kChartMode || !ShowsDebit() ? -1 : 2 + (ShowQuantities ? 1 : 0); }
+  int CreditColumn() const {
+    return Mode == kChartMode || !ShowsCredit() ? -1 : 2 + (ShowQuantities ? 1 : 0) + (ShowsDebit() ? 1 : 0);
+  }
 
   // The code a new account of the shown level starts with: "" at the top,
   // else the level's code and "/".
@@ -56,16 +72,21 @@ class TChartOfAccountsView : public TAccountTreeView {
   // The rows of the block selection, else the current row.
   std::vector<const TAccountRow*> SelectedRows() const;
 
+  struct TRowValues;
   // The balance sides of an account in modes 1 and 2.
-  bool BalanceOf(const TAccountRecord& account, Money& debit, Money& credit);
+  bool BalanceOf(const TAccountRecord& account, TRowValues& values);
   bool ShowsDebit() const { return Mode == kBalancesMode || TypeFilter != 2; }
   bool ShowsCredit() const { return Mode == kBalancesMode || TypeFilter != 1; }
 
   struct TRowValues {
     Money Debit = 0, Credit = 0;
+    double DebitQuantity = 0, CreditQuantity = 0;
     ShortStr Unit;
     uint8_t PriceType = 0;
+    double FixPrice = 0;
   };
+  // The quantity cell's text (quantity, unit and price on two lines).
+  ShortStr QuantityText(const TAccountRecord& account, const TRowValues& values, bool group) const;
   std::map<std::string, TRowValues> Values;  // by code, for the shown rows
 };
 

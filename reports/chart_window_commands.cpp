@@ -10,11 +10,13 @@
 #include "accounting/account_dialogs.h"
 #include "accounting/account_operations.h"
 #include "accounting/account_store.h"
+#include "accounting/balance_edit.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/catalog_record.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/chart_operations.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_services.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
@@ -26,6 +28,8 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/chart_cell_editors.h"
+#include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/journal_actions.h"
 #include "ui/waiter.h"
@@ -37,6 +41,9 @@ enum : uint16_t {
   cmAccountNew = 131,
   cmAccountInsert = 132,
   cmAccountOpenLevel = 135,
+  cmBalanceDialog = 13503,
+  cmCopyGroup = 13504,
+  cmChartTakeOver = 150,
   cmChartClearAll = 24329,
   cmChartChanged = 50001,
   cmBalancesChanged = 50003,
@@ -264,6 +271,30 @@ void EditOrAddAccount(TChartOfAccountsView* view, bool adding) {
     TableViewReload(view);
 }
 
+// The current account's opening balance in its dialog; true when saved.
+bool RunBalanceDialog(TChartOfAccountsView* view) {
+  if (!EditBalanceFromChart(view, view)) return false;
+  InvalidateBalanceTotals();  // the grid shows the sum just written
+  TableViewReload(view);
+  return true;
+}
+
+// Mode 1's edit: a group opens its level; an account's balance goes to the
+// script's dialog hook first, then to the balance dialog.
+void EditOpeningBalance(TChartOfAccountsView* view) {
+  std::unique_ptr<TAccountRecord> account = AccountTreeCurrentAccount(view);
+  if (!account) return;
+  if (AccountIsGroup(*account)) {
+    TableViewEnterLevel(view, view->CurRow);
+    return;
+  }
+  if (RunHook(view, kHookEditBalanceDialog, account->Code.View())) {
+    TableViewReload(view);
+    return;
+  }
+  RunBalanceDialog(view);
+}
+
 // Ctrl+Enter: a group opens its level; an account without sub-accounts
 // opens an empty level below it once the user agrees.
 void OpenAccountLevel(TChartOfAccountsView* view) {
@@ -348,12 +379,30 @@ std::vector<const TAccountRow*> TChartOfAccountsView::SelectedRows() const {
   return rows;
 }
 
+void TChartOfAccountsView::OpenAccount() {
+  if (TableViewIsEmbedded(this) || Mode == kBalancesMode || !TableViewOnDataRow(this)) return;
+  if (InPlaceEditing() && CellEditor != nullptr) {
+    const int column = Mode == kChartMode ? 1 : DebitColumn() >= 0 ? DebitColumn() : CreditColumn();
+    EditChartCell(this, column);
+    if (CellEditor->Editor != nullptr) return;
+  }
+  if (Mode == kChartMode)
+    EditOrAddAccount(this, false);
+  else
+    EditOpeningBalance(this);
+}
+
 void TChartOfAccountsView::DoCommand(uint16_t& command) {
   const bool chart = Mode == kChartMode;
   switch (command) {
     case cmAccountEdit:
-      if (!chart) return TAccountTreeView::DoCommand(command);
-      EditOrAddAccount(this, false);
+      if (chart)
+        EditOrAddAccount(this, false);
+      else if (Mode == kOpeningBalancesMode)
+        EditOpeningBalance(this);
+      break;
+    case cmBalanceDialog:
+      RunBalanceDialog(this);
       break;
     case cmAccountNew:
     case cmAccountInsert:
@@ -382,6 +431,12 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
       if (chart) ClearChart(this);
       else if (Mode == kOpeningBalancesMode) DeleteBranchBalances(this, AtTop ? ShortStr() : CurrentCode, CurrentCode);
       break;
+    case cmCopyGroup:
+      CopyCurrentGroup(this);
+      break;
+    case cmChartTakeOver:
+      if (CurrentUserHasFlag(kUserMayClear)) CopyChartFromDatabase(false);
+      break;
     case cmChartChanged:
       TableViewReload(this);
       break;
@@ -401,7 +456,9 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
   const bool chart = Mode == kChartMode;
   switch (command) {
     case cmAccountEdit:
-      return chart && TableViewOnDataRow(this);
+      return Mode != kBalancesMode && TableViewOnDataRow(this);
+    case cmBalanceDialog:
+      return TableViewOnDataRow(this);
     case cmAccountNew:
     case cmAccountInsert:
       return chart;
@@ -413,7 +470,12 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
     case cmDeleteSelection:
       return chart ? !SelectedRows().empty() : Mode == kOpeningBalancesMode && TableViewOnDataRow(this);
     case cmChartClearAll:
+    case cmChartTakeOver:
       return CurrentUserHasFlag(kUserMayClear);
+    case cmCopyGroup: {
+      const TAccountRow* row = RowAt(CurRow);
+      return row != nullptr && row->Group;
+    }
     case cmChartChanged:
     case cmBalancesChanged:
       return true;

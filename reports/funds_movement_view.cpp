@@ -8,15 +8,16 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
+#include "reports/account_window_shell.h"
 #include "core/app_ini.h"
 #include "core/date_text.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "reports/journal_actions.h"
 #include "reports/table_window.h"
+#include "reports/transaction_dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/message.h"
-#include "ui/service_pending.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ TFundsMovementView::TFundsMovementView(TWindowBase* parent, const TFundsMovement
   TopicSecondAccount = params.Correspondent;
   TopicFirstDate = params.First;
   TopicLastDate = DayNumber(params.After - 1);
+}
+
+TFundsMovementView::~TFundsMovementView() {
+  if (Params.OwnFilter) RestoreTemporaryFilter();
 }
 
 const char* TFundsMovementView::SettingsSection() { return "DvizTable"; }
@@ -267,12 +272,13 @@ void TFundsMovementView::DoCommand(uint16_t& command) {
   switch (command) {
     case cmEditRow:
     case cmOpenRow:
-      // The transaction dialogs come with the journal window.
-      if (MovementAt(CurRow) != nullptr) ShowServicePending();
+      if (const TFundsMovementRow* item = MovementAt(CurRow);
+          item != nullptr && EditTransaction(this, nullptr, item->Transaction))
+        TableViewReload(this);
       break;
     case cmNewRow:
     case cmInsertRow:
-      if (MayAdd) ShowServicePending();
+      if (MayAdd && EditTransaction(this, nullptr, -1, true)) TableViewReload(this);
       break;
     case cmDeleteSelection:
       if (MayDelete) {

@@ -47,6 +47,8 @@ struct TFundsMovementRow {
 class TFundsMovementView : public TReportWindow {
  public:
   TFundsMovementView(TWindowBase* parent, const TFundsMovementParams& params);
+  // A window set up with a temporary posting filter gives it back.
+  ~TFundsMovementView() override;
 
   TFundsMovementParams Params;
   std::unique_ptr<TAccountRecord> Account;

@@ -43,6 +43,17 @@ std::string CrToCrLf(const std::string& text)
 
 }  // namespace
 
+std::string StoredTransactionComment(const std::string& edited, int width)
+{
+    // The width counts a line break as one character.
+    std::string text = CrLfToCr(edited);
+    if (width >= 0 && int(text.size()) > width)
+        text.resize(size_t(width));
+    return CrToCrLf(text);
+}
+
+std::string TransactionCommentWithCrLf(const std::string& comment) { return CrToCrLf(comment); }
+
 bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, bool isNew, DayNumber oldDate)
 {
     if (!HozOpTable)
@@ -119,11 +130,8 @@ bool TTransactionEditPage::StoreData()
     transaction->Date = static_cast<TWordItem*>(Items[kItemDate])->Value;
     if (auto* document = static_cast<TTextItem*>(Items[kItemDocument]))
         TransactionSetDocument(*transaction, document->Text.View());
-    std::string comment = static_cast<TTextItem*>(Items[kItemContent])->Text.Str();
-    const int width = HozOpTable ? HozOpTable->CommentColumnWidth() : 255;
-    if (int(comment.size()) > width)
-        comment.resize(size_t(width));
-    transaction->Comment = CrToCrLf(comment);
+    const std::string comment = static_cast<TTextItem*>(Items[kItemContent])->Text.Str();
+    transaction->Comment = StoredTransactionComment(comment, HozOpTable ? HozOpTable->CommentColumnWidth() : 255);
     const bool unchanged = transaction->Date == oldDate && TransactionGetDocument(*transaction) == oldDocument &&
                            transaction->Comment == oldComment;
     if (unchanged && (!isNew || comment.empty()))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "reports/view_cell_editor.h"
 
@@ -45,3 +46,8 @@ class TJournalCellEditor : public TViewCellEditor {
 // AppendRecord or UpdateRecord, AddOper or ModOper, the change notice.
 // False when refused or not written (nothing changed then).
 bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, bool isNew, DayNumber oldDate);
+// The content as stored: cut to the width (a line break counting as one
+// character), lines separated by CR LF.
+std::string StoredTransactionComment(const std::string& edited, int width);
+// The content with every lone CR or LF made CR LF (for an edit control).
+std::string TransactionCommentWithCrLf(const std::string& comment);

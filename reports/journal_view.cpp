@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "accounting/journal_cells.h"
+#include "accounting/journal_services.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
@@ -13,10 +14,14 @@
 #include "accounting/work_place_filter.h"
 #include "core/app_ini.h"
 #include "core/list_nodes.h"
+#include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/ext_action_hooks.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
 #include "reports/journal_clipboard.h"
+#include "reports/transaction_dialog.h"
 #include "accounting/record_clipboard.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
@@ -40,10 +45,13 @@ enum : std::uint16_t {
   kTextEditHint = 14796,
   kTextDeleteHint = 14797,
   kTextNewHint = 14798,
+  kTextFindHint = 14800,
+  kTextReplaceDocumentHint = 14801,  // 14802 the content
 };
 
 constexpr std::int32_t kSumsWidth = 12;
 constexpr std::uint32_t kUserMayEmpty = 0x4;  // user right bit 2
+constexpr int kJournalExtActions = 0;         // the journal's kind of extension actions
 
 int FrozenWidth()
 {
@@ -84,7 +92,8 @@ void TJournalView::SetUp()
     KeepPosition = (JournalDisplayOptions & kJournalKeepPosition) != 0;
     SumsShown = (JournalDisplayOptions & kJournalSumsColumn) != 0;
     BothSums = SumsShown && (JournalDisplayOptions & kJournalBothSums) != 0;
-    FrozenShown = HozOpTable && HozOpTable->HasFrozen();
+    FrozenShown = JournalFrozenColumnMode == kFrozenColumnAlways ||
+                  (JournalFrozenColumnMode == kFrozenColumnAuto && HozOpTable && HozOpTable->HasFrozen());
     Filtered = HozOpTable && HozOpTable->IsSelectionActive();
     FirstDate = LastDate = kNoDate;
     const int rows = RowCount();
@@ -247,8 +256,17 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmCopy:
             return current || TableViewHasBlock(this);
         case cmPaste: return ClipboardHasTransactions();
-        case cmJournalEmpty: return CurrentUserHasFlag(kUserMayEmpty);
-        default: return TReportWindow::CommandEnabled(command);
+        case cmJournalEmpty:
+        case cmJournalTakeOver: return CurrentUserHasFlag(kUserMayEmpty);
+        case cmJournalExportFiltered: return Filtered;
+        case cmJournalLoadDataFile:
+        case cmJournalExportAll: return true;
+        // Only the document number and the content can be replaced.
+        case cmReplace: return FindColumn == 1 || FindColumn == 2;
+        default:
+            if (IsExtActionCommand(command))
+                return true;
+            return TReportWindow::CommandEnabled(command);
     }
 }
 
@@ -299,6 +317,18 @@ void TJournalView::DoCommand(uint16_t& command)
             OpenJournalWindow(true);
             command = 0;
             return;
+        case cmJournalTakeOver:
+            if (CurrentUserHasFlag(kUserMayEmpty))
+                CopyChartFromDatabase(true);
+            command = 0;
+            return;
+        case cmJournalExportFiltered:
+        case cmJournalLoadDataFile:
+        case cmJournalExportAll:
+            // The data-file exchange is not part of this build.
+            ShowServicePending();
+            command = 0;
+            return;
         case cmJournalOpen:
             EditInPlace();
             command = 0;
@@ -326,13 +356,77 @@ void TJournalView::DoCommand(uint16_t& command)
                 TableViewReload(this);
             command = 0;
             return;
-        case cmJournalEditDialog:
-            ShowServicePending();
+        case cmJournalEditDialog: {
+            // Past the rows the dialog makes a new transaction.
+            auto transaction = TransactionAt(CurRow);
+            EditTransaction(this, this, transaction ? transaction->Id : -1);
             command = 0;
             return;
-        default: break;
+        }
+        default:
+            if (IsExtActionCommand(command)) {
+                RunExtAction(command);
+                command = 0;
+                return;
+            }
+            break;
     }
     TReportWindow::DoCommand(command);
+}
+
+void TJournalView::RunExtAction(uint16_t command)
+{
+    // The action gets the current transaction's row number, and nothing
+    // runs without one.
+    if (!ReportExtActions.Run || !TransactionAt(CurRow))
+        return;
+    ReportExtActions.Run(kJournalExtActions, command, std::to_string(CurRow + 1));
+}
+
+void TJournalView::OnKeyDown(TMessage& msg)
+{
+    if (ReportExtActions.Shortcut && ReportExtActions.Shortcut(HWnd, kJournalExtActions, uint16_t(msg.WParam)))
+        return;
+    TReportWindow::OnKeyDown(msg);
+}
+
+bool TJournalView::ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase)
+{
+    if (FindColumn != 1 && FindColumn != 2)
+        return false;
+    auto transaction = TransactionAt(CurRow, true);
+    if (!transaction || !HozOpTable)
+        return false;
+    const bool document = FindColumn == 1;
+    ShortStr text(document ? TransactionGetDocument(*transaction) : transaction->Comment);
+    if (!ReplaceInShort(text, document ? kDocumentMax : kCommentMax, find, replace, ignoreCase))
+        return false;
+    if (document)
+        TransactionSetDocument(*transaction, text.View());
+    else
+        transaction->Comment = text.Str();
+    if (!HozOpTable->UpdateRecord(*transaction))
+        return false;
+    CallTransactionHook(this, HookModOper, transaction.get(), true);
+    ReplacedAny = true;
+    FullRepaint = true;
+    TableViewInvalidate(this, false);
+    return true;
+}
+
+void TJournalView::BeginReplace()
+{
+    ReplacedAny = false;
+    if (HozOpTable)
+        HozOpTable->BeginDeferredRereads();
+}
+
+void TJournalView::EndReplace(bool changed)
+{
+    if (HozOpTable)
+        HozOpTable->EndDeferredRereads();
+    if (changed || ReplacedAny)
+        NotifyJournalChanged();
 }
 
 void TJournalView::Mark(uint16_t command)
@@ -446,11 +540,8 @@ void TJournalView::CurrentChanged(int column, int row)
 
 void TJournalView::NewTransaction()
 {
-    if (CallTransactionHook(this, HookAddOperDlg, nullptr, false))
-        return;
-    // The new transaction is entered in the grid, on the append row.
-    if (CellEditor)
-        CellEditor->Edit(1, -1, false, false, true, true);
+    // The dialog asks the AddOperDlg hook first.
+    EditTransaction(this, this, -1);
 }
 
 int TJournalView::HintText(uint16_t command, char* buffer)
@@ -460,6 +551,12 @@ int TJournalView::HintText(uint16_t command, char* buffer)
         case cmJournalEditDialog: id = kTextEditHint; break;
         case cmDeleteSelection: id = kTextDeleteHint; break;
         case cmJournalNew: id = kTextNewHint; break;
+        case cmFind: id = kTextFindHint; break;
+        case cmReplace:
+            if (FindColumn != 1 && FindColumn != 2)
+                return TDocWindow::HintText(command, buffer);
+            id = std::uint16_t(kTextReplaceDocumentHint + FindColumn - 1);
+            break;
         default: return TDocWindow::HintText(command, buffer);
     }
     const ShortStr text = LoadResString(id);

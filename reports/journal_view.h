@@ -25,6 +25,10 @@ enum : std::uint16_t {
   cmJournalMarkClear = 137,
   cmJournalMarkToggle = 138,
   cmJournalDuplicate = 139,
+  cmJournalTakeOver = 150,
+  cmJournalExportFiltered = 151,
+  cmJournalLoadDataFile = 194,
+  cmJournalExportAll = 195,
   cmJournalOpenAnother = 201,
   cmJournalEmpty = 24329,
   cmChartChanged = 50001,
@@ -44,6 +48,7 @@ class TJournalView : public TReportWindow {
   bool SumsShown = false, BothSums = false, FrozenShown = false;
   bool KeepPosition = false, RestorePending = false, Filtered = false;
   bool Busy = false;  // rows are not built while transactions go
+  bool ReplacedAny = false;  // a replacement of the current run wrote
   DayNumber FirstDate = kNoDate, LastDate = kNoDate;
   std::int32_t RestoreNumber = -1;  // the transaction current before a filter change
   TPostingsView* Postings = nullptr;  // the lower pane (a sibling window), nil without one
@@ -60,6 +65,10 @@ class TJournalView : public TReportWindow {
   void Refill() override;
   void CurrentChanged(int column, int row) override;
   int HintText(uint16_t command, char* buffer) override;
+  void OnKeyDown(TMessage& msg) override;
+  bool ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase) override;
+  void BeginReplace() override;
+  void EndReplace(bool changed) override;
 
   // The transaction of a row (the caller owns it), nil outside the rows.
   std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false);
@@ -77,6 +86,7 @@ class TJournalView : public TReportWindow {
   void EmptyJournal();
   void EditInPlace();
   void NewTransaction();
+  void RunExtAction(uint16_t command);
 };
 
 // Reads InsBefore of section HozOp in the private settings file.

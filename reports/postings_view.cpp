@@ -18,12 +18,13 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/posting_cell_editor.h"
+#include "reports/posting_dialog.h"
+#include "reports/table_window.h"
 #include "reports/journal_clipboard.h"
 #include "accounting/record_clipboard.h"
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
-#include "ui/service_pending.h"
 #include "ui/waiter.h"
 
 namespace {
@@ -68,8 +69,9 @@ ShortStr PostingCaption(const TPostingRecord& posting)
     return text;
 }
 
-TPostingsView::TPostingsView(TWindowBase* parent, TJournalView* journal)
-    : TReportWindow(parent, kPostingsViewStyle), Journal(journal)
+TPostingsView::TPostingsView(TWindowBase* parent, TJournalView* journal, bool dialogMode)
+    : TReportWindow(parent, std::uint16_t(kPostingsViewStyle | (dialogMode ? tvsCreateUnloaded : 0))),
+      Journal(journal), DialogMode(dialogMode)
 {
     CellEditor = new TPostingCellEditor(this);
 }
@@ -91,8 +93,10 @@ int TPostingsView::RowCount()
 
 bool TPostingsView::LoadData()
 {
-    if (Journal)
-        Transaction = Journal->TransactionAt(Journal->CurRow, true);
+    if (Journal && !DialogMode) {
+        OwnTransaction = Journal->TransactionAt(Journal->CurRow, true);
+        Transaction = OwnTransaction.get();
+    }
     Total = 0;
     FrozenShown = false;
     if (!Transaction)
@@ -101,6 +105,8 @@ bool TPostingsView::LoadData()
         Total += posting->Sum;
         FrozenShown = FrozenShown || PostingIsFrozen(*posting);
     }
+    if (InDialog())
+        return true;
     ReadOnly = !JournalWorkPlaceWritable(Transaction->WorkPlace);
     RegisterReportWindow(this);
     return true;
@@ -200,7 +206,7 @@ void TPostingsView::DoCommand(uint16_t& command)
         }
         case cmPaste:
             if (Transaction && !ReadOnly && CheckDateForChange(this, Transaction->Date) &&
-                !(Journal && CallTransactionHook(this, HookEditOperDlg, Transaction.get(), false)) &&
+                !(Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false)) &&
                 PastePostings(this) > 0)
                 TableViewReload(this);
             command = 0;
@@ -212,7 +218,7 @@ void TPostingsView::DoCommand(uint16_t& command)
             command = 0;
             return;
         case cmJournalEditDialog:
-            ShowServicePending();
+            EditInDialog();
             command = 0;
             return;
         default: break;
@@ -222,6 +228,12 @@ void TPostingsView::DoCommand(uint16_t& command)
 
 bool TPostingsView::SavePostings()
 {
+    if (Transaction && InDialog()) {
+        Transaction->PostingsChanged = true;
+        if (PostingsChanged)
+            PostingsChanged();
+        return true;
+    }
     if (!Transaction || !HozOpTable)
         return false;
     TWaiter* waiter = ShowWaiter(1, kTextSaving, 2);
@@ -231,7 +243,7 @@ bool TPostingsView::SavePostings()
         return false;
     HozOpTable->Flush();
     NotifyJournalChanged();
-    CallTransactionHook(this, HookModOper, Transaction.get(), true);
+    CallTransactionHook(this, HookModOper, Transaction, true);
     return true;
 }
 
@@ -239,7 +251,7 @@ void TPostingsView::RemoveSelected(bool cut)
 {
     if (!Transaction || ReadOnly || !CheckDateForChange(this, Transaction->Date))
         return;
-    if (CallTransactionHook(this, HookEditOperDlg, Transaction.get(), false))
+    if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false))
         return;
     TCellRange range{};
     TableViewSelection(this, range);
@@ -285,11 +297,15 @@ void TPostingsView::RemoveSelected(bool cut)
 
 void TPostingsView::EditInPlace(bool newPosting)
 {
-    if (!Transaction || ReadOnly || !CellEditor)
+    if (!Transaction || ReadOnly)
         return;
+    if (!CellEditor) {
+        EditInDialog();
+        return;
+    }
     if (!CheckDateForChange(this, Transaction->Date))
         return;
-    if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction.get(), false))
+    if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false))
         return;
     if (newPosting) {
         CellEditor->Edit(0, -1, false, false, true, true);
@@ -297,4 +313,25 @@ void TPostingsView::EditInPlace(bool newPosting)
     }
     const int column = OpeningByClick && ClickedColumn >= 0 ? ClickedColumn : 0;
     CellEditor->BeginAt(column, -1, true, false);
+}
+
+void TPostingsView::EditInDialog()
+{
+    if (!Transaction || !CheckDateForChange(this, Transaction->Date))
+        return;
+    if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false))
+        return;
+    if (EditPostingDialog(this, PostingAt(CurRow) ? CurRow : -1))
+        TableViewReload(this);
+}
+
+void SetPostingsReadOnly(TPostingsView* view, bool readOnly)
+{
+    if (!view)
+        return;
+    view->ReadOnly = readOnly;
+    if (readOnly)
+        view->StyleWord = std::uint16_t((view->StyleWord | tvsDisabledLook) & ~tvsAppendRow);
+    else
+        view->StyleWord = std::uint16_t((view->StyleWord & ~tvsDisabledLook) | (kPostingsViewStyle & tvsAppendRow));
 }

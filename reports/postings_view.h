@@ -1,9 +1,11 @@
 // The postings of one transaction as a table: the journal window's lower
 // pane follows the journal's current transaction and writes every change
-// at once.
+// at once; inside the transaction dialog the view edits the dialog's
+// transaction, which the dialog writes on OK.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +23,17 @@ enum : std::uint16_t { cmSavePostings = 50005 };
 
 class TPostingsView : public TReportWindow {
  public:
-  TPostingsView(TWindowBase* parent, TJournalView* journal);
+  // dialogMode: the transaction dialog's view, whose transaction the
+  // dialog sets (journal nil).
+  TPostingsView(TWindowBase* parent, TJournalView* journal, bool dialogMode = false);
   ~TPostingsView() override;
 
   TJournalView* Journal;
-  std::unique_ptr<TTransactionRecord> Transaction;
+  const bool DialogMode;
+  TTransactionRecord* Transaction = nullptr;
+  std::unique_ptr<TTransactionRecord> OwnTransaction;  // the pane's copy of the journal's current one
+  // The dialog's view: called when its posting list changed.
+  std::function<void()> PostingsChanged;
   bool ReadOnly = false;
   bool FrozenShown = false;
   Money Total = 0;
@@ -42,16 +50,23 @@ class TPostingsView : public TReportWindow {
   ShortStr CellHint(int row, int column, int& line) override;
 
   TPostingRecord* PostingAt(int row);
-  // Writes the transaction with its changed postings, tells the others and
-  // the ModOper hook; false when the write failed.
+  // The pane writes the transaction with its changed postings, tells the
+  // others and the ModOper hook (false when the write failed); the dialog's
+  // view marks the list changed and tells the dialog.
   bool SavePostings();
+  bool InDialog() const { return DialogMode; }
 
  private:
   // A cut removes without asking.
   void RemoveSelected(bool cut);
   // In the grid; a new posting on the append row.
   void EditInPlace(bool newPosting);
+  // The posting dialog on the current row (a new posting past the rows).
+  void EditInDialog();
 };
+
+// Read-only also dims the view and drops its append row.
+void SetPostingsReadOnly(TPostingsView* view, bool readOnly);
 
 // "DEBIT <-> CREDIT".
 ShortStr PostingCaption(const TPostingRecord& posting);

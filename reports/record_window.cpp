@@ -2,19 +2,24 @@
 // to open it.
 #include "reports/record_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_cells.h"
+#include "accounting/journal_services.h"
 #include "accounting/program_tables.h"
 #include "core/date_text.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
 #include "core/period_steps.h"
 #include "core/res_text.h"
+#include "reports/account_window_shell.h"
 #include "reports/table_window.h"
 #include "reports/zo_form_window.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -36,7 +41,10 @@ enum : uint16_t {
   kTextCreditTo = 14533,
   kTextAccountsWord = 14534,
   kTextAccountMissing = 14306,
+  kTextFinishingWidths = 14018,
 };
+// The waiter of the widths has a stop button.
+constexpr uint16_t kWidthWaiterFlags = wfStopButton;
 
 // Help contexts by kind.
 constexpr int16_t kKindHelp[kZOFormWindowKinds] = {606, 607, 605, 608, 604};
@@ -83,6 +91,10 @@ TRecordWindowView::TRecordWindowView(TWindowBase* parent, const TRecordWindowOpt
   TopicLastDate = DayNumber(options.PeriodEnd - 1);
 }
 
+TRecordWindowView::~TRecordWindowView() {
+  if (Model.Options.RestoreFilter) RestoreTemporaryFilter();
+}
+
 const char* TRecordWindowView::SettingsSection() { return "RecordWindow"; }
 
 void TRecordWindowView::BuildLeads() {
@@ -107,7 +119,91 @@ bool TRecordWindowView::LoadData() {
     ShowErrorBox(this, text);
   }
   if (result != TRecordReloadResult::Done) return false;
+  FinishWidths();
   return RegisterReportWindow(this);
+}
+
+namespace {
+
+int TextWidth(const std::string& text) {
+  int widest = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    widest = std::max(widest, int(end - start));
+    start = end + 1;
+  }
+  return widest;
+}
+
+bool IsCorrespondentColumn(uint8_t kind) { return kind == rcDebitCorrespondent || kind == rcCreditCorrespondent; }
+
+}  // namespace
+
+void TRecordWindowView::FinishWidths() {
+  const size_t count = Model.Columns.size();
+  ColumnWidths.assign(count, kValueWidth);
+  TWaiter* waiter = ShowWaiter(int32_t(count), kTextFinishingWidths, kWidthWaiterFlags);
+  int shared = kValueWidth;
+  const bool ownWidths = (Model.Flags() & rwOwnWidths) != 0;
+  for (size_t c = 0; c < count; ++c) {
+    if (!WaiterStep(waiter, int32_t(c))) break;
+    int width = std::max(kValueWidth, int(Model.Columns[c].Code.size()));
+    for (size_t r = 0; r < Model.Rows.size(); ++r) {
+      const TRecordCell* cell = Model.Cell(int(r), int(c));
+      if (cell == nullptr) continue;
+      width = std::max(width, TextWidth(FormatMoney(cell->Sum).Str()));
+      if (Model.Rows[r].HasQuantities) width = std::max(width, TextWidth(QuantityText(cell->Quantity, Model.Rows[r].Unit)));
+    }
+    ColumnWidths[c] = width;
+    if (!(ownWidths && IsCorrespondentColumn(Model.Columns[c].Kind))) shared = std::max(shared, width);
+  }
+  if (waiter) DisposeObject(waiter);
+  for (size_t c = 0; c < count; ++c)
+    if (!(ownWidths && IsCorrespondentColumn(Model.Columns[c].Kind))) ColumnWidths[c] = shared;
+}
+
+int TRecordWindowView::MatrixColumnWidth(size_t column) const {
+  return column < ColumnWidths.size() ? ColumnWidths[column] : kValueWidth;
+}
+
+ShortStr TRecordWindowView::GetCaption() {
+  std::string caption = TReportWindow::GetCaption().Str();
+  caption += " " + FormatPeriodText(Model.Options.PeriodStart, DayNumber(Model.Options.PeriodEnd - 1)).Str();
+  ShortStr result(caption);
+  result.CutAt(127);
+  return result;
+}
+
+std::vector<std::string> TRecordWindowView::StatusItems() {
+  ShortStr period;
+  PeriodCaption(Model.Options.PeriodStart, Model.Options.PeriodEnd, period);
+  std::vector<std::string> items{period.Str()};
+  if (Model.FilterActive) items.push_back(Text(kTextFilter));
+  for (std::string& item : TReportWindow::StatusItems()) items.push_back(std::move(item));
+  return items;
+}
+
+bool TRecordWindowView::CaptionChanged(const ShortStr& caption) {
+  return AccountWindowShell.LegalRefPresent != nullptr && AccountWindowShell.LegalRefPresent(caption);
+}
+
+void TRecordWindowView::OpenCurrentCell() {
+  if (CurRow < 0 || CurRow >= RowCount()) return;
+  const TRecordRow& row = Model.Rows[size_t(CurRow)];
+  std::string account = row.Code.empty() ? Model.AnalysedCode : row.Code;
+  std::string correspondent(CountedText(Model.Options.SecondCode));
+  const int column = CurColumn - int(Leads.size());
+  if (column >= 0 && column < int(Model.Columns.size()) && IsCorrespondentColumn(Model.Columns[size_t(column)].Kind))
+    correspondent = Model.Columns[size_t(column)].Code;
+  if (account.empty()) account.swap(correspondent);
+  DayNumber first = Model.Options.PeriodStart, last = DayNumber(Model.Options.PeriodEnd - 1);
+  if (row.Kind == rrSubPeriod) {
+    first = row.Start;
+    last = row.End;
+  }
+  OpenFundsMovementWindow(ShortStr(account), ShortStr(), ShortStr(correspondent), first, last, 0, 0);
 }
 
 int TRecordWindowView::RowCount() { return int(Model.Rows.size()); }
@@ -150,7 +246,8 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
         case TLead::Date: cells.push_back({Text(kTextDate), kDateWidth | tcCentre}); break;
       }
     }
-    for (const TRecordColumn& column : columns) {
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const TRecordColumn& column = columns[c];
       std::string text;
       switch (column.Kind) {
         case rcOpeningDebit:
@@ -169,7 +266,7 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
         case rcTotalDebit: text = Text(kTextTotal) + "\r\n" + Text(kTextDebit); break;
         case rcTotalCredit: text = Text(kTextTotal) + "\r\n" + Text(kTextCredit); break;
       }
-      cells.push_back({text, kValueWidth | tcCentre});
+      cells.push_back({text, MatrixColumnWidth(c) | tcCentre});
     }
     return Cells(cells);
   }
@@ -207,6 +304,7 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
           text = caption.Str();
         } else if (r.Kind == rrTransaction) {
           text = DateText(r.Start);
+          if ((JournalDisplayOptions & kJournalShowDocument) && !r.Document.empty()) text += "\r\n" + r.Document;
         }
         value = tcRight;
         break;
@@ -226,7 +324,7 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
       text = FormatMoney(cell->Sum).Str();
       if (r.HasQuantities) text += "\r\n" + QuantityText(cell->Quantity, r.Unit);
     }
-    cells.push_back({text, (text.empty() ? kValueWidth : 0) | (correspondent ? 0 : tcBlue) | tcRight});
+    cells.push_back({text, (text.empty() ? MatrixColumnWidth(c) : 0) | (correspondent ? 0 : tcBlue) | tcRight});
   }
   return Cells(cells);
 }
@@ -247,6 +345,14 @@ void TRecordWindowView::DoCommand(uint16_t& command) {
   ReportWindowCommand(this, command);
   switch (command) {
     case 0: return;
+    case cmRecordWindowOpenCell:
+      OpenCurrentCell();
+      command = 0;
+      return;
+    case cmRecordWindowLegalRef:
+      if (TableViewTitleFlag(this) && AccountWindowShell.LegalRefOpen) AccountWindowShell.LegalRefOpen(GetCaption());
+      command = 0;
+      return;
     case cmRecordWindowRefresh:
       if (!Model.Options.KeepOnRefresh) TableViewReload(this);
       command = 0;
@@ -261,6 +367,9 @@ void TRecordWindowView::DoCommand(uint16_t& command) {
 
 bool TRecordWindowView::CommandEnabled(uint16_t command) {
   switch (command) {
+    // The total row too: its cells open like the others.
+    case cmRecordWindowOpenCell: return CurRow >= 0 && CurRow < RowCount();
+    case cmRecordWindowLegalRef: return TableViewTitleFlag(this);
     case cmRecordWindowRefresh:
     case cmRecordWindowReload:
     case cmPrint:

@@ -15,20 +15,34 @@ class TZOForm;
 // windows) and reload at once (50011).
 inline constexpr uint16_t cmRecordWindowRefresh = 50010;
 inline constexpr uint16_t cmRecordWindowReload = 50011;
+// Enter: the funds movement of the current cell.
+inline constexpr uint16_t cmRecordWindowOpenCell = 134;
+// The legal-reference link at the window's caption.
+inline constexpr uint16_t cmRecordWindowLegalRef = 50016;
 
 class TRecordWindowView : public TReportWindow {
  public:
   TRecordWindowView(TWindowBase* parent, const TRecordWindowOptions& options);
+  // A window holding a temporary posting filter gives it back.
+  ~TRecordWindowView() override;
 
   TRecordWindowModel Model;
 
   // The columns left of the matrix, in their order.
   enum class TLead : uint8_t { Number, Name, Code, Date };
   std::vector<TLead> Leads;
+  // The matrix columns' widths in characters: the widest text of each; the
+  // correspondent columns share one unless each keeps its own.
+  std::vector<int> ColumnWidths;
 
   const char* SettingsSection() override;
   TStringValueNode* RowItems(int row) override;
   ShortStr GetTitle() override;
+  ShortStr GetCaption() override;
+  bool CaptionChanged(const ShortStr& caption) override;
+  // The period, the filter's mark while it restricted the walks, then the
+  // table's own items.
+  std::vector<std::string> StatusItems() override;
   int RowCount() override;
   int FixedColumnCount() override;
   int HeaderLineCount() override;
@@ -40,6 +54,12 @@ class TRecordWindowView : public TReportWindow {
 
  private:
   void BuildLeads();
+  void FinishWidths();
+  int MatrixColumnWidth(size_t column) const;
+  // The funds movement of the current cell: the row's account (or the
+  // analysed one), a correspondent column's code as correspondent, a
+  // sub-period row's period.
+  void OpenCurrentCell();
 };
 
 // The window's title: the options' title (or the kind's default name) with

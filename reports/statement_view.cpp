@@ -13,12 +13,29 @@
 #include "core/date_text.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
+#include "reports/account_window_opening.h"
+#include "reports/account_window_shell.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/table_window.h"
 #include "ui/dialog_utils.h"
 #include "ui/message_pumps.h"
 
 TStatementSettings StatementSettings;
+
+TStatementSettings StatementSettingsFromOptions(uint16_t optionsWord, bool extended) {
+  TStatementSettings settings;
+  settings.NameColumn = uint8_t(optionsWord & kOptionNameColumnMask);
+  settings.NoQuantities = (optionsWord & kOptionNoQuantities) != 0;
+  settings.KeepEmptyRows = (optionsWord & kOptionKeepEmptyRows) != 0;
+  settings.ShowAll = (optionsWord & kOptionShowAllAccounts) != 0;
+  settings.Extended = extended;
+  return settings;
+}
+
+TStatementSettings CurrentStatementSettings() {
+  if (!AccountWindowShell.OptionsWord) return StatementSettings;
+  return StatementSettingsFromOptions(AccountWindowShell.OptionsWord(), StatementSettings.Extended);
+}
 bool (*StatementWorkingPeriod)(DayNumber& first, DayNumber& after) = nullptr;
 bool (*StatementFilterActive)() = nullptr;
 
@@ -30,7 +47,7 @@ constexpr uint16_t kTextTurnoverTitle = 14474, kTextTurnover = 14475, kTextBalan
 constexpr uint16_t kTextBalanceTitle = 14477, kTextQuantity = 14478, kTextAccountWord = 15121;
 constexpr uint16_t kTextUnit = 15216, kTextQuantityExt = 15312, kTextPrice = 15313;
 constexpr int32_t kHeader = tcCentre | tcPixels;
-constexpr uint16_t cmNewStatement = 201, cmRefresh = 50010, cmReload = 50011;
+constexpr uint16_t cmNewStatement = 201, cmRefresh = 50010, cmReload = 50011, cmPeriodChanged = 50053;
 
 // Logical columns: 0 code, 1 name, 2 unit, then for each of the six values
 // (opening debit, opening credit, debit turnover, credit turnover, closing
@@ -71,18 +88,25 @@ std::string PriceText(Money sum, double quantity) {
 }  // namespace
 
 TStatementView::TStatementView(TWindowBase* parent, const TStatementOptions& options)
-    : TAccountTreeView(parent, options, 0, tvsTotalRow), Balance(options.Kind != 0), Options(options) {
+    : TAccountTreeView(parent, options, 0, tvsTotalRow),
+      Balance(options.Kind != 0),
+      Options(options),
+      Settings(CurrentStatementSettings()) {
   Options.SecondCode.CutAt(50);
+}
+
+TStatementView::~TStatementView() {
+  if (Options.RestoreFilter) RestoreTemporaryFilter();
 }
 
 const char* TStatementView::SettingsSection() { return Balance ? "OstVedTable" : "ObVedTable"; }
 
-bool TStatementView::NameColumnShown() { return StatementSettings.NameColumn != 0; }
+bool TStatementView::NameColumnShown() { return Settings.NameColumn != 0; }
 
 std::vector<int> TStatementView::Columns() const {
   std::vector<int> columns{0};
-  if (StatementSettings.NameColumn != 0) columns.push_back(1);
-  const bool extended = StatementSettings.Extended;
+  if (Settings.NameColumn != 0) columns.push_back(1);
+  const bool extended = Settings.Extended;
   if (extended && QuantitiesShown) columns.push_back(2);
   for (int value = 0; value < 6; ++value) {
     if (Balance && value < 4) continue;
@@ -97,14 +121,14 @@ std::vector<int> TStatementView::Columns() const {
 
 int TStatementView::RowFilter(TAccountRecord& account, TAccountRow& row) {
   const int type = AccountType(account);
-  if (type == 0 && !(Options.ShowAll || StatementSettings.ShowAll) && ParentType != 0) return rfDrop;
-  if (!StatementSettings.NoQuantities && !AtTop && (account.Flags & kAccountQuantities)) QuantitiesShown = true;
+  if (type == 0 && !(Options.ShowAll || Settings.ShowAll) && ParentType != 0) return rfDrop;
+  if (!Settings.NoQuantities && !AtTop && (account.Flags & kAccountQuantities)) QuantitiesShown = true;
   TTurnoverRecord values;
   BalanceCacheLookup(&account, values);
   bool hasValues = !Balance && (values.DebitTurnover != 0 || values.CreditTurnover != 0);
   if (type != 2) hasValues = hasValues || values.ClosingDebit != 0 || (!Balance && values.OpeningDebit != 0);
   if (type != 1) hasValues = hasValues || values.ClosingCredit != 0 || (!Balance && values.OpeningCredit != 0);
-  if (!hasValues && !StatementSettings.KeepEmptyRows) return rfDrop;
+  if (!hasValues && !Settings.KeepEmptyRows) return rfDrop;
   for (int value = 0; value < 6; ++value) {
     if (!ValueExists(value, type)) continue;
     MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(SumOf(values, value))));
@@ -124,7 +148,7 @@ bool TStatementView::LoadData() {
   QuantitiesShown = false;
   MoneyWidth = std::max(TableViewTextWidth(this, LoadResString(kTextDebit)),
                         TableViewTextWidth(this, LoadResString(kTextCredit)));
-  QuantityWidth = TableViewTextWidth(this, LoadResString(StatementSettings.Extended ? kTextQuantityExt : kTextQuantity));
+  QuantityWidth = TableViewTextWidth(this, LoadResString(Settings.Extended ? kTextQuantityExt : kTextQuantity));
   if (PlScetTable == nullptr || StatementWorkingPeriod == nullptr || !StatementWorkingPeriod(Start, End)) return false;
   MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, ShortStr(DateText(End) + " " + Text(kTextBalanceAt))));
   if (!GetAccountTurnover(CurrentCode.View(), Start, End, nullptr) || !BalanceCacheLoad(*PlScetTable)) return false;
@@ -163,7 +187,7 @@ std::string TStatementView::HeaderText(int logical) const {
                                            : Text(kTextTurnover);
   text += "\r" + Text(IsDebitValue(value) ? kTextDebit : kTextCredit);
   if (QuantitiesShown) {
-    const bool extended = StatementSettings.Extended;
+    const bool extended = Settings.Extended;
     text += "\r" + Text(part == kPartSum       ? kTextSum
                         : part == kPartPrice   ? kTextPrice
                         : extended             ? kTextQuantityExt
@@ -183,7 +207,7 @@ std::pair<std::string, int32_t> TStatementView::ValueCell(int logical, const TTu
   if (!quantities) return {};
   if (part == kPartPrice) return {PriceText(sum, quantity), tcRight | flags};
   std::string text = FormatQuantity(quantity).Str();
-  if (!StatementSettings.Extended && !unit.Empty()) text += " " + unit.Str();
+  if (!Settings.Extended && !unit.Empty()) text += " " + unit.Str();
   return {text, tcRight | flags};
 }
 
@@ -201,11 +225,11 @@ TStringValueNode* TStatementView::RowItems(int row) {
                   : (logical - kFirstValue) % 3 == kPartSum ? MoneyWidth
                                                             : QuantityWidth;
       int32_t flags = kHeader | width;
-      if (logical == 1 && StatementSettings.NameColumn != 2) flags |= tcStretch;
+      if (logical == 1 && Settings.NameColumn != 2) flags |= tcStretch;
       cells.emplace_back(HeaderText(logical), flags);
     }
   } else if (row == kTotalRow) {
-    const bool quantities = StatementSettings.Extended && ParentQuantities;
+    const bool quantities = Settings.Extended && ParentQuantities;
     for (int logical : columns) {
       if (logical == 0) cells.emplace_back(Text(kTextTotal), tcBlue | tcRight);
       else if (logical == 1) cells.emplace_back();
@@ -269,7 +293,32 @@ std::vector<std::string> TStatementView::StatusItems() {
 void TStatementView::OpenAccount() {
   auto account = AccountTreeCurrentAccount(this);
   if (account == nullptr) return;
-  OpenFundsMovementWindow(account->Code, ShortStr(), Options.SecondCode, Start, DayNumber(End - 1), 0, 0);
+  const bool analyticChoice = AccountWindowOption(kOptionAnalyticChoice);
+  TAccountWindowRequest request;
+  request.Code = account->Code;
+  const int choice =
+      ChooseAccountWindow(this, request.Code, AccountIsAnalytic(*account) && analyticChoice, request.Second);
+  if (choice == awCancelled) return;
+  if (request.Second.Empty()) request.Second = Options.SecondCode;
+  // The second code works as a temporary filter that the new window gives
+  // back; without the option it is dropped.
+  bool temporaryFilter = false;
+  if (!request.Second.Empty() && analyticChoice && AccountWindowShell.SetTemporaryFilter) {
+    AccountWindowShell.SetTemporaryFilter(request.Second);
+    temporaryFilter = true;
+  } else {
+    request.Second = ShortStr();
+  }
+  request.Start = Start;
+  request.End = End;
+  request.RestoreFilter = temporaryFilter;
+  request.ShowAll = true;
+  OpenAccountWindowOfChoice(choice, request);
+  if (temporaryFilter) {
+    Options.RestoreFilter = false;
+    if (auto* frame = dynamic_cast<TTableWindow*>(Parent); frame != nullptr && frame->HWnd != nullptr)
+      PostMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+  }
 }
 
 void TStatementView::DoCommand(uint16_t& command) {
@@ -283,6 +332,12 @@ void TStatementView::DoCommand(uint16_t& command) {
       command = 0;
       return;
     }
+    case cmPeriodChanged:
+      command = 0;
+      if (!AccountWindowOption(kOptionPeriodReloads) || Options.KeepOnRefresh) return;
+      DrainMessages();
+      TableViewReload(this);
+      return;
     case cmRefresh:
       command = 0;
       if (Options.KeepOnRefresh) return;
@@ -299,7 +354,8 @@ void TStatementView::DoCommand(uint16_t& command) {
 }
 
 bool TStatementView::CommandEnabled(uint16_t command) {
-  if (command == cmNewStatement || command == cmRefresh || command == cmReload) return true;
+  if (command == cmNewStatement || command == cmRefresh || command == cmReload || command == cmPeriodChanged)
+    return true;
   return TAccountTreeView::CommandEnabled(command);
 }
 

@@ -16,7 +16,7 @@
 inline constexpr uint16_t kKindTurnoverStatement = 82, kKindBalanceStatement = 83;
 inline constexpr int16_t kHelpTurnoverStatement = 601, kHelpBalanceStatement = 602;
 
-// How the program options shape the statements; the shell fills it.
+// How the program options shape the statements.
 struct TStatementSettings {
   uint8_t NameColumn = 1;      // 0 no name column; 2 without stretching
   bool NoQuantities = false;
@@ -24,7 +24,13 @@ struct TStatementSettings {
   bool ShowAll = false;
   bool Extended = false;       // unit, quantity, price and sum per value
 };
+// Without the shell's options word (tests), the settings themselves;
+// otherwise only Extended, a program setting of its own.
 extern TStatementSettings StatementSettings;
+// The settings of the options word's bits 0-1, 2, 4 and 5.
+TStatementSettings StatementSettingsFromOptions(uint16_t optionsWord, bool extended);
+// What a statement opened now takes.
+TStatementSettings CurrentStatementSettings();
 
 struct TStatementOptions : TAccountTreeOptions {
   uint8_t Kind = 0;  // 0 turnover, 1 balance
@@ -37,9 +43,12 @@ struct TStatementOptions : TAccountTreeOptions {
 class TStatementView : public TAccountTreeView {
  public:
   TStatementView(TWindowBase* parent, const TStatementOptions& options);
+  // A window holding a temporary posting filter gives it back.
+  ~TStatementView() override;
 
   bool Balance;  // the balance statement
   TStatementOptions Options;
+  TStatementSettings Settings;  // taken at construction
   DayNumber Start = 0, End = 0;  // end exclusive
   bool FilterWasActive = false;
   uint8_t ParentType = 3;

@@ -1,5 +1,6 @@
 // The in-place row editor of a table view.
 #include "reports/view_cell_editor.h"
+#include "reports/table_editing_options.h"
 
 #include <algorithm>
 #include <string>
@@ -9,6 +10,8 @@
 #include "reports/table_view.h"
 #include "reports/table_view_modal.h"
 #include "ui/overlay_editors.h"
+
+uint16_t TableEditingOptions = 0;
 
 namespace {
 

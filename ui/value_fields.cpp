@@ -242,6 +242,11 @@ bool TStringValueField::ValidateText(ShortStr& text) {
 TIntValueField::TIntValueField(TDialog* dialog, int column, int line, int width, uint16_t options)
     : TInputField(dialog, column, line, width, 1, uint16_t(options | ifAddButton)) {}
 
+TInputField* NewAccountCodeField(TDialog* dialog, int column, int line, bool requireLeaf, const char* title,
+                                 int width) {
+  return new (std::nothrow) TStringValueField(dialog, column, line, requireLeaf, title, width);
+}
+
 TInputField* NewAccountListField(TDialog* dialog, int column, int line, int width, uint16_t options) {
   return new (std::nothrow) TIntValueField(dialog, column, line, width, options);
 }

@@ -1,33 +1,8 @@
 #include "blanks/archive/archive_file.h"
 
+#include "core/file_swap.h"
+
 namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    bool Close() { const bool ok = CloseHandle(h_) != 0; h_ = INVALID_HANDLE_VALUE; return ok; }
-
-private:
-    HANDLE h_;
-};
-
-bool WriteAll(HANDLE h, const std::vector<std::uint8_t>& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        DWORD written = 0;
-        if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0)
-            return false;
-        done += written;
-    }
-    return true;
-}
 
 // How long a replace waits for readers of the old file to let it go.
 constexpr DWORD kReplaceWaitMs = 10000;
@@ -64,53 +39,30 @@ TArchiveLock::~TArchiveLock()
 bool ReadArchiveFile(const std::string& name, bool create, std::vector<std::uint8_t>& bytes)
 {
     bytes.clear();
-    FileHandle file(CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        return false;
-    LARGE_INTEGER size {};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > 0x7FFFFFF0)
-        return false;
-    bytes.resize(static_cast<std::size_t>(size.QuadPart));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD got = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        if (!ReadFile(file.Get(), bytes.data() + done, chunk, &got, nullptr) || got == 0)
+    if (create) {
+        HANDLE made = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (made == INVALID_HANDLE_VALUE)
             return false;
-        done += got;
+        CloseHandle(made);
     }
-    return true;
+    return ReadWholeFile(name, bytes);
 }
 
 bool ReplaceArchiveFile(const std::string& name, const std::vector<std::uint8_t>& bytes,
                         bool (*beforeReplace)(const std::string&))
 {
-    const std::string newName = name + "~";
-    {
-        FileHandle file(CreateFileA(newName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.Valid())
-            return false;
-        if (!WriteAll(file.Get(), bytes) || !FlushFileBuffers(file.Get()) || !file.Close()) {
-            DeleteFileA(newName.c_str());
-            return false;
-        }
-    }
+    const std::string newName = NewFileNameBeside(name);
+    if (!WriteWholeFile(newName, bytes))
+        return false;
     if (beforeReplace != nullptr && !beforeReplace(newName))
         return false;
     // Another work place may be reading the archive (it opens it without the
     // lock to look at the records); the file cannot be replaced while it is
     // open, so wait a moment for that read to finish.
-    const DWORD start = GetTickCount();
-    while (!MoveFileExA(newName.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-            GetTickCount() - start >= kReplaceWaitMs) {
-            DeleteFileA(newName.c_str());
-            return false;
-        }
-        Sleep(5);
+    if (!SwapInNewFile(newName, name, kReplaceWaitMs)) {
+        DeleteFileA(newName.c_str());
+        return false;
     }
     return true;
 }

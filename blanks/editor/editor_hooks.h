@@ -46,8 +46,9 @@ struct TEditorHooks {
     void (*OpenRoutine)(const std::string& librarySource, const std::string& routine, bool ownDocument) = nullptr;
     void (*OpenOperation)(const std::string& word, const std::string& librarySource) = nullptr;
     void (*OpenInExplorer)(const std::string& path) = nullptr;
-    // Draws a line with syntax colours; false leaves it to plain drawing.
-    bool (*PaintHighlighted)(TUniversalEditor& editor, HDC dc, int line, std::uint8_t flags) = nullptr;
+    // Draws a visible run of a line (count characters at x, y) with syntax
+    // colours; false leaves it to plain drawing.
+    bool (*PaintHighlighted)(TUniversalEditor& editor, HDC dc, int x, int y, const char* text, int count) = nullptr;
     void (*Print)(TUniversalEditor& editor, bool withDialog) = nullptr;
     void (*PrintPreview)(TUniversalEditor& editor) = nullptr;
 };

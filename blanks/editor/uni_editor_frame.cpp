@@ -22,10 +22,20 @@ std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()
 }  // namespace
 
 TUniEditorFrame::TUniEditorFrame(TWindowBase* parent, const std::string& fileName)
+    : TUniEditorFrame(parent, nullptr)
+{
+    Editor = CreateEditor(fileName);
+}
+
+TUniEditorFrame::TUniEditorFrame(TWindowBase* parent, std::nullptr_t) : TDocWindow(parent, kFrameCaption)
+{
+    Style = WS_CLIPCHILDREN | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+}
+
+TUniEditorFrame::TUniEditorFrame(TWindowBase* parent, TNoEditor)
     : TDocWindow(parent, kFrameCaption)
 {
     Style = WS_CLIPCHILDREN | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-    Editor = CreateEditor(fileName);
 }
 
 TUniversalEditor* TUniEditorFrame::CreateEditor(const std::string& fileName)

@@ -22,6 +22,10 @@ class TUniEditorFrame : public TDocWindow {
 public:
     // fileName: the document the editor shows (descendants pass theirs).
     TUniEditorFrame(TWindowBase* parent, const std::string& fileName = {});
+    // Without an editor: a descendant makes its own and sets Editor (a
+    // virtual CreateEditor would not reach it from this constructor).
+    struct TNoEditor {};
+    TUniEditorFrame(TWindowBase* parent, TNoEditor);
 
     TUniversalEditor* Editor = nullptr;  // a child window object
     HWND StatusBar = nullptr;
@@ -41,4 +45,8 @@ public:
     virtual LRESULT AnswerFileOpenQuery(WPARAM kind, const char* fileName);
     std::string DocumentFileName() { return Editor ? Editor->DocumentPath() : std::string(); }
     void Layout(int width, int height);
+
+protected:
+    // For descendants that make an editor of their own kind (Editor stays nil).
+    TUniEditorFrame(TWindowBase* parent, std::nullptr_t);
 };

@@ -65,7 +65,13 @@ private:
 };
 
 TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormElementFactory> factory)
-    : TWindow(parent, nullptr), Document(std::move(factory)), screenMetrics_(std::make_unique<ScreenMetrics>(*this))
+    : TUniversalEditor(parent, std::make_unique<TDocumentModel>(std::move(factory)))
+{
+}
+
+TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumentModel> model)
+    : TWindow(parent, nullptr), ownedDocument_(std::move(model)), Document(*ownedDocument_),
+      screenMetrics_(std::make_unique<ScreenMetrics>(*this))
 {
     Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
     Margins = RECT{0, 0, 0, 0};
@@ -770,8 +776,6 @@ void TUniversalEditor::DrawLines(HDC dc, int from, int to, bool all)
 
 void TUniversalEditor::DrawTextLine(HDC dc, int line, const TElementMask* mask, int length)
 {
-    if (HighlightFlags && EditorHooks.PaintHighlighted && EditorHooks.PaintHighlighted(*this, dc, line, HighlightFlags))
-        return;
     const TElementMask& cells = mask ? *mask : LineMask(line);
     std::string text(kDrawnColumns, ' ');
     const std::vector<INT> advances(kDrawnColumns, ColumnWidth);
@@ -803,7 +807,9 @@ void TUniversalEditor::DrawTextLine(HDC dc, int line, const TElementMask* mask, 
         if (count <= 0)
             break;
         const POINT at = PixelsOfTextPos(start, line);
-        ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data() + used, static_cast<UINT>(count), advances.data());
+        if (!HighlightFlags || !EditorHooks.PaintHighlighted ||
+            !EditorHooks.PaintHighlighted(*this, dc, at.x, at.y, text.data() + used, count))
+            ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data() + used, static_cast<UINT>(count), advances.data());
         used += count;
     }
 }

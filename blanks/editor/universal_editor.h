@@ -24,6 +24,8 @@
 #include "ui/universal_editor.h"
 #include "ui/window.h"
 
+class THighlightScheme;
+
 // Edit modes.
 enum : uint8_t {
     emText = 1,       // caret in the text
@@ -94,9 +96,16 @@ extern std::function<void()> UniversalEditorBeep;
 class TUniversalEditor : public TWindow, public IUniversalEditor {
 public:
     explicit TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormElementFactory> factory = nullptr);
+    // A descendant that keeps more of the document (the blank editor) hands
+    // in its own model; the editor owns it.
+    TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumentModel> model);
     ~TUniversalEditor() noexcept(false) override;
 
-    TDocumentModel Document;
+private:
+    std::unique_ptr<TDocumentModel> ownedDocument_;  // before Document: it is bound to it
+
+public:
+    TDocumentModel& Document;
     int32_t CaretColumn = 1, CaretLine = 1;
     int32_t CaretIndex = 1, IndexLine = 1;
     TBlankElement* CurrentElement = nullptr;
@@ -138,7 +147,8 @@ public:
     virtual void SetModified(bool modified);
 
     // ---- framework window
-    const char* ClassName() override { return "Universal Object Text Editor"; }
+    static constexpr const char* kClassName = "Universal Object Text Editor";
+    const char* ClassName() override { return kClassName; }
     void FillClassInfo(WNDCLASSEXA& info) override;
     void AfterCreate() override;
     bool Dispatch(TMessage& msg) override;
@@ -219,7 +229,9 @@ public:
 
     // ---- commands, find, links, actions, help (editor_commands.cpp, editor_find.cpp)
     int HelpContext = 0;
-    uint8_t HighlightFlags = 0;  // 0 draws lines plainly
+    uint16_t HighlightFlags = 0;  // 0 draws lines plainly
+    // The colours of this window alone (the settings' sample); nullptr for the program's.
+    const THighlightScheme* OwnHighlightScheme = nullptr;
     HMENU ActionMenu = nullptr;
     HWND FindDialog = nullptr;
     DWORD FindFlags = FR_DOWN;

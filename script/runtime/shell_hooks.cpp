@@ -1,10 +1,9 @@
-// The script language's services to the shell: the AppFunctions hooks; the
-// log views are not built yet (the compiler configuration lives with the
-// compiler).
+// The script language's services to the shell: the AppFunctions hooks and
+// the log views (the compiler configuration lives with the compiler).
 #include "script/runtime/shell_hooks.h"
 
 #include "script/runtime/app_hooks.h"
-#include "ui/service_pending.h"
+#include "script/runtime/diagnostics_logs.h"
 
 void LoadAppHooks() { LoadAppHookTable(); }
 void FreeAppHooks() { UnloadAppHooks(); }
@@ -16,17 +15,6 @@ void RunAppHookFlagged(int hook, int) {
     RunAppHookByNumber(hook);
 }
 
-bool ViewDiagnosticLog() {
-  ShowServicePending();
-  return false;
-}
-
-bool ViewCompileLog() {
-  ShowServicePending();
-  return false;
-}
-
-bool ViewErrorLog() {
-  ShowServicePending();
-  return false;
-}
+bool ViewDiagnosticLog() { return OpenTraceLog(); }
+bool ViewCompileLog() { return OpenCompileLog(); }
+bool ViewErrorLog() { return OpenErrorLog(); }

@@ -236,6 +236,21 @@ TEST_F(AccountStore, AGroupsTypeReachesItsSubAccountsUnlessBoth)
     }
 }
 
+TEST_F(AccountStore, ReplacingKeepsTheGroupMarks)
+{
+    // The only sub-account of a group replaced, twice: the group keeps its
+    // mark, and a replaced group with sub-accounts stays one.
+    Add("43/1", 1);
+    for (const char* name : {"Первая", "Вторая"}) {
+        TAccountRecord sub("43/1", 1, name);
+        EXPECT_TRUE(AddCopiedAccount(nullptr, Tables(), sub, kExistingReplace)) << name;
+    }
+    TAccountRecord group("43", 1, "Группа");
+    EXPECT_TRUE(AddCopiedAccount(nullptr, Tables(), group, kExistingReplace));
+    EXPECT_EQ(Rows("SELECT MCOD, MFLAGS, MNAME FROM PLSCET WHERE MCOD LIKE '43%' ORDER BY MCOD"),
+              (std::vector<std::string>{"43|17|Группа", "43/1|1|Вторая"}));
+}
+
 TEST_F(AccountStore, CopiedAndPastedAccountsWhoseCodeExists)
 {
     Add("41", 1);

@@ -4,7 +4,9 @@
 // their IDs, a date after the last transaction, a restricted journal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 
 #include "accounting/database_transfer.h"
@@ -16,6 +18,9 @@
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
 #include "tests/accounting/journal_fixture.h"
+#include "ui/application_base.h"
+#include "ui/waiter.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -155,6 +160,32 @@ TEST_F(Transfer, ADateAfterTheLastTransactionCopiesTheChartOnly) {
   ASSERT_TRUE(balance);
   EXPECT_EQ(balance->Sum, record.ClosingDebit - record.ClosingCredit);
   EXPECT_EQ(balance->Sum, SqlBalanceBefore("51", Date(1, 6)));
+}
+
+// Under a main window a waiter counts every record the copy reads, and it
+// is gone when the copy ends.
+TEST_F(Transfer, AWaiterCountsTheRecordsReadAndEnds) {
+  auto* app = new TApplicationBase("transfer");
+  auto* main = new TWindow(nullptr, "main");
+  main->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+  main->W = 500;
+  main->H = 300;
+  ASSERT_TRUE(main->CreateHandle());
+  app->MainWindow = main;
+  static std::vector<int32_t> totals;
+  static TRootObject* tracker = nullptr;
+  totals.clear();
+  WaiterMainWindow.SetTracker = [](TRootObject* next) {
+    if (auto* waiter = dynamic_cast<TWaiter*>(next)) totals.push_back(waiter->Total);
+    return std::exchange(tracker, next);
+  };
+  TTransferCounts counts;
+  EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Done);
+  WaiterMainWindow = WaiterMainWindowServices{};
+  EXPECT_NE(std::find(totals.begin(), totals.end(), 6 + 6), totals.end()) << "six accounts, six transactions";
+  EXPECT_EQ(tracker, nullptr);
+  EXPECT_EQ(WaiterLevel, -1);
+  DisposeObject(app);
 }
 
 TEST_F(Transfer, RefusedWhileTheJournalShowsPartOfThePostings) {

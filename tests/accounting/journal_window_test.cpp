@@ -563,7 +563,9 @@ TEST_F(JournalWindowTest, ANewTransactionIsEnteredOnTheAppendRow)
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "first").get()), kInsertOk);
     TJournalView* view = Open();
     TViewCellEditor* editor = view->CellEditor;
-    Command(view, cmJournalNew);
+    // Enter on the append row (F7 opens the dialog instead).
+    TableViewGoTo(view, 1, view->RowCount());
+    Command(view, cmJournalOpen);
     ASSERT_TRUE(editor->Editor);
     EXPECT_TRUE(editor->IsAppending());
     EXPECT_EQ(view->RowCount(), 2);

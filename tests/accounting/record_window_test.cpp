@@ -8,12 +8,23 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "accounting/balance_cache.h"
+#include "accounting/journal_cells.h"
+#include "core/date_text.h"
+#include "core/period_steps.h"
+#include "accounting/posting_filter.h"
+#include "accounting/journal_services.h"
 #include "accounting/opening_balances.h"
+#include "accounting/transaction_records.h"
 #include "accounting/program_tables.h"
 #include "accounting/record_window_model.h"
 #include "accounting/turnover_data.h"
 #include "db/engine/bde_fields.h"
 #include "core/res_text.h"
+#include "reports/account_window_opening.h"
+#include "reports/account_window_shell.h"
+#include "reports/statement_view.h"
+#include "ui/application_base.h"
 #include "reports/record_window.h"
 #include "reports/zo_form.h"
 #include "reports/table_window.h"
@@ -248,6 +259,250 @@ TEST_F(RecordWindows, WindowShowsTheTableAsMoneyTexts) {
     SaveWindowPicture(frame->HWnd, std::string(shots) + "/record-window.bmp");
   }
   DisposeObject(frame);
+}
+
+// A record window under an MDI frame, for the tests of its commands.
+class RecordWindowCommands : public RecordWindows {
+ protected:
+  void SetUp() override {
+    RecordWindows::SetUp();
+    Opened.clear();
+    AccountingWindowHooks.OpenFundsMovement = [](const ShortStr& account, const ShortStr& correspondent,
+                                                 DayNumber first, DayNumber last, uint8_t, uint8_t) -> TWindowBase* {
+      Opened.push_back({account.Str(), correspondent.Str(), first, last});
+      return nullptr;
+    };
+    frame = new TMdiFrameWindow("Frame", nullptr);
+    frame->W = 1000;
+    frame->H = 600;
+    ASSERT_TRUE(frame->CreateHandle());
+  }
+  void TearDown() override {
+    if (frame) DisposeObject(frame);
+    AccountingWindowHooks.OpenFundsMovement = nullptr;
+    AccountWindowShell = TAccountWindowShell{};
+    JournalDisplayOptions = 0;
+    RecordWindows::TearDown();
+  }
+  TRecordWindowView* OpenView(const char* accounts, uint16_t flags, uint8_t step, const char* second = "",
+                              bool restoreFilter = false) {
+    TRecordWindowOptions options;
+    SetCountedText(options.Accounts, accounts);
+    SetCountedText(options.SecondCode, second);
+    options.PeriodStart = Date(1, 1);
+    options.PeriodEnd = Date(1, 4);
+    options.Flags = flags;
+    options.PeriodStep = step;
+    options.RowLevel = 0;
+    options.Kind = 1;
+    options.RestoreFilter = restoreFilter ? 1 : 0;
+    TTableWindow* window = MakeRecordWindow(frame->ClientWnd, options);
+    EXPECT_NE(window, nullptr);
+    return window ? dynamic_cast<TRecordWindowView*>(window->View) : nullptr;
+  }
+  struct TOpened {
+    std::string account, correspondent;
+    DayNumber first = 0, last = 0;
+    bool operator==(const TOpened&) const = default;
+  };
+  static inline std::vector<TOpened> Opened;
+  TMdiFrameWindow* frame = nullptr;
+};
+
+// Enter opens the funds movement of the current cell: the row's account
+// (the analysed one on the total row; without either, the correspondent),
+// a correspondent column's code, else the window's second code, and a
+// sub-period row's own period.
+TEST_F(RecordWindowCommands, EnterOpensTheFundsMovementOfTheCell) {
+  const uint16_t flags = rwDebitSide | rwDebitCorrespondents | rwCreditSide | rwBalances;
+  TRecordWindowView* view = OpenView("51", flags, 5, "80");
+  ASSERT_NE(view, nullptr);
+  const int leads = int(view->Leads.size());
+  const int total = view->RowCount() - 1;
+  struct Case {
+    int row;
+    int column;  // of the matrix
+    TOpened opened;
+  };
+  const Case cases[] = {
+      {1, view->Model.ColumnOf(rcDebitCorrespondent, "62"), {"51", "62", Date(1, 1), Date(31, 1)}},
+      {2, view->Model.ColumnOf(rcTotalCredit), {"51", "80", Date(1, 2), Date(28, 2)}},
+      {total, view->Model.ColumnOf(rcDebitCorrespondent, "50"), {"51", "50", Date(1, 1), Date(31, 3)}},
+      {0, view->Model.ColumnOf(rcClosingDebit), {"51", "80", Date(1, 1), Date(31, 3)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_GE(c.column, 0);
+    Opened.clear();
+    view->CurRow = c.row;
+    view->CurColumn = leads + c.column;
+    ASSERT_TRUE(view->CommandEnabled(cmRecordWindowOpenCell));
+    uint16_t command = cmRecordWindowOpenCell;
+    view->DoCommand(command);
+    EXPECT_EQ(command, 0);
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(Opened[0], c.opened);
+  }
+  // Several accounts: the grand total row has no account of its own.
+  TRecordWindowView* several = OpenView("50;51", rwDebitSide | rwDebitCorrespondents, 5);
+  ASSERT_NE(several, nullptr);
+  Opened.clear();
+  several->CurRow = several->RowCount() - 1;
+  several->CurColumn = int(several->Leads.size()) + several->Model.ColumnOf(rcDebitCorrespondent, "62");
+  uint16_t command = cmRecordWindowOpenCell;
+  several->DoCommand(command);
+  ASSERT_EQ(Opened.size(), 1u);
+  EXPECT_EQ(Opened[0], (TOpened{"62", "", Date(1, 1), Date(31, 3)}));
+}
+
+// Transaction rows show the document number under the date when the journal
+// shows it; a window holding a temporary filter gives it back as it closes;
+// the legal-reference command follows the link's answer for the caption.
+TEST_F(RecordWindowCommands, DocumentFilterAndLegalReference) {
+  auto transaction = Make(Date(12, 2), {{"51", "80", 4321}});
+  TransactionSetDocument(*transaction, "N-17");
+  ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
+  static int restored = 0;
+  static std::vector<std::string> asked;
+  restored = 0;
+  AccountWindowShell.RestoreFilter = [] { ++restored; };
+  AccountWindowShell.LegalRefPresent = [](const ShortStr& caption) { return caption.Str().find("51") != std::string::npos; };
+  AccountWindowShell.LegalRefOpen = [](const ShortStr& caption) { asked.push_back(caption.Str()); };
+  for (uint16_t display : {uint16_t(0), uint16_t(kJournalShowDocument)}) {
+    JournalDisplayOptions = display;
+    TRecordWindowView* view = OpenView("51", rwDebitSide | rwCreditSide, 0, "", true);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->Model.TransactionsMode);
+    int row = -1;
+    for (size_t r = 0; r < view->Model.Rows.size(); ++r)
+      if (view->Model.Rows[r].Document == "N-17") row = int(r);
+    ASSERT_GE(row, 0);
+    const int date = int(view->Leads.size()) - 1;
+    ShortStr shown;
+    DayNumberToShortText(Date(12, 2), shown);
+    EXPECT_EQ(TableViewShownCellText(view, date, row).Str(), display ? shown.Str() + "\r\nN-17" : shown.Str());
+    Pump();
+    EXPECT_TRUE(view->CommandEnabled(cmRecordWindowLegalRef));
+    asked.clear();
+    uint16_t command = cmRecordWindowLegalRef;
+    view->DoCommand(command);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], view->GetCaption().Str());
+    DisposeObject(view->Parent);
+  }
+  EXPECT_EQ(restored, 2);
+  // A window over another account: the link does not know its caption.
+  // The status names the period, and the filter while one restricts the
+  // journal.
+  TPostingFilter filter;
+  filter.SwitchOn();
+  journal->Filter = &filter;
+  TRecordWindowView* other = OpenView("50", rwDebitSide | rwCreditSide, 5);
+  journal->Filter = nullptr;
+  ASSERT_NE(other, nullptr);
+  Pump();
+  EXPECT_FALSE(other->CommandEnabled(cmRecordWindowLegalRef));
+  ShortStr period;
+  PeriodCaption(Date(1, 1), Date(1, 4), period);
+  const std::vector<std::string> status = other->StatusItems();
+  ASSERT_GE(status.size(), 2u);
+  EXPECT_EQ(status[0], period.Str());
+  EXPECT_EQ(status[1], LoadResString(14241).Str());
+  DisposeObject(other->Parent);
+  EXPECT_EQ(restored, 2) << "opened without the restore flag";
+}
+
+// Value columns share the widest text's width; with the own-widths flag
+// each correspondent column keeps its own.
+TEST_F(RecordWindowCommands, ColumnWidthsSharedOrOwn) {
+  Post(Date(20, 3), "51", "62/2", 1234567890123456);
+  for (uint16_t own : {uint16_t(0), uint16_t(rwOwnWidths)}) {
+    SCOPED_TRACE(own);
+    TRecordWindowView* view = OpenView("51", rwDebitSide | rwDebitCorrespondents | rwCreditSide | own, 6);
+    ASSERT_NE(view, nullptr);
+    const int wide = int(FormatMoney(1234567890123456 + 100000 + 2550 + 25000).Str().size());
+    const int cash = view->ColumnWidths[size_t(view->Model.ColumnOf(rcDebitCorrespondent, "50"))];
+    const int settlements = view->ColumnWidths[size_t(view->Model.ColumnOf(rcDebitCorrespondent, "62"))];
+    const int debit = view->ColumnWidths[size_t(view->Model.ColumnOf(rcTotalDebit))];
+    EXPECT_GE(settlements, wide);
+    EXPECT_EQ(debit, settlements);
+    EXPECT_EQ(cash, own ? 16 : settlements);
+    DisposeObject(view->Parent);
+  }
+}
+
+// The kind commands and the account windows' choices open record windows
+// from the kind's default form, with the account, the second code and the
+// flags given; a statement chosen for a leaf lists its parent's level with
+// the leaf current. The frame is the program's main window here.
+TEST_F(RecordWindowCommands, ChoicesOpenFromTheDefaultForms) {
+  auto* app = new TApplicationBase("record windows");
+  app->MainWindow = frame;
+  static std::unique_ptr<TZOForm> forms[kZOFormWindowKinds];
+  for (int kind = 0; kind < kZOFormWindowKinds; ++kind) forms[kind] = TZOForm::CreateNew(uint8_t(kind));
+  ZOFormShellHooks.DefaultForm = [](int kind) -> TZOForm* { return forms[kind].get(); };
+  StatementWorkingPeriod = [](DayNumber& first, DayNumber& after) {
+    first = Date(1, 1);
+    after = Date(1, 4);
+    return true;
+  };
+  struct Case {
+    int choice;
+    uint16_t flags;
+  };
+  for (const Case& c : {Case{awRecordKind0, 0x0C}, Case{awRecordKind0 + 1, 0x03}, Case{awRecordKind0 + 2, 0x67},
+                        Case{awRecordKind0 + 3, 0x102F}}) {
+    SCOPED_TRACE(c.choice);
+    TAccountWindowRequest request;
+    request.Code = ShortStr("51");
+    request.Second = ShortStr("62");
+    request.Start = Date(1, 2);
+    request.End = Date(1, 3);
+    request.RestoreFilter = true;
+    auto* window = dynamic_cast<TTableWindow*>(OpenAccountWindowOfChoice(c.choice, request));
+    ASSERT_NE(window, nullptr);
+    auto* view = dynamic_cast<TRecordWindowView*>(window->View);
+    ASSERT_NE(view, nullptr);
+    const TRecordWindowOptions& options = view->Model.Options;
+    EXPECT_EQ(CountedText(options.Accounts), "51");
+    EXPECT_EQ(CountedText(options.SecondCode), "62");
+    EXPECT_EQ(options.Flags, c.flags);
+    EXPECT_EQ(options.Kind, c.choice - awRecordKind0);
+    EXPECT_EQ(options.PeriodStart, Date(1, 2));
+    EXPECT_EQ(options.PeriodEnd, Date(1, 3));
+    EXPECT_EQ(options.RestoreFilter, 1);
+    EXPECT_EQ(options.KeepOnRefresh, 0);
+    DisposeObject(window);
+  }
+  EXPECT_EQ(OpenRecordWindowByKind(ShortStr("51"), ShortStr(), Date(1, 1), Date(1, 4), 5, false, false, false),
+            nullptr);
+
+  // A leaf's statement: the parent's level, the leaf current, by letter
+  // kept on refresh.
+  ASSERT_TRUE(OpenAccountWindowByLetter(nullptr, ShortStr("62/2"), "S"));
+  TStatementView* statement = nullptr;
+  if (TWindowBase* last = frame->ClientWnd->ChildList) {
+    TWindowBase* child = last;
+    do {
+      child = child->Sibling;
+      if (auto* table = dynamic_cast<TTableWindow*>(child)) statement = dynamic_cast<TStatementView*>(table->View);
+    } while (child != last && statement == nullptr);
+  }
+  ASSERT_NE(statement, nullptr);
+  EXPECT_EQ(statement->CurrentCode.Str(), "62");
+  EXPECT_TRUE(statement->Balance);
+  EXPECT_TRUE(statement->Options.KeepOnRefresh);
+  ASSERT_NE(statement->RowAt(statement->CurRow), nullptr);
+  EXPECT_EQ(statement->RowAt(statement->CurRow)->Code.Str(), "62/2");
+
+  StatementWorkingPeriod = nullptr;
+  BalanceCacheFree();
+  ZOFormShellHooks.DefaultForm = nullptr;
+  for (auto& form : forms) form.reset();
+  app->MainWindow = nullptr;
+  DisposeObject(frame);
+  frame = nullptr;
+  DisposeObject(app);
 }
 
 }  // namespace

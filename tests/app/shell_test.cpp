@@ -15,6 +15,7 @@
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"
 #include "app/command_dispatcher.h"
+#include "app/command_line_documents.h"
 #include "app/command_switches.h"
 #include "app/config_file.h"
 #include "app/env_plugin.h"
@@ -24,6 +25,8 @@
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
+#include "blanks/editor/blank_editor_frame.h"
+#include "blanks/model/blank_model.h"
 #include "core/message_box.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -580,3 +583,30 @@ TEST(PluginBinding, AMissingLibraryOrAnotherInterfaceIsRefused) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ blank verbs --
+
+TEST_F(Shell, TheEditVerbOpensOneBlankEditorPerBlank) {
+  Start();
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string path = std::string(temp) + "EDITVERB.BLW";
+  TBlankHeader header("T", "P");
+  DeleteFileA(path.c_str());
+  ASSERT_TRUE(CreateBlankFile(header, path));
+  TBlankVerb verb;
+  verb.Verb = kVerbEdit;
+  verb.File = ShortStr(path);
+  RunBlankVerb(verb);
+  RunBlankVerb(verb);  // the open editor is reused
+  DrainMessages();
+  TBlankEditorFrame* frame = FindBlankEditorOf(path);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Parent, app->MainFrame()->ClientWnd);
+  int editors = 0;
+  for (HWND child = GetWindow(app->MainFrame()->ClientWnd->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    editors += dynamic_cast<TBlankEditorFrame*>(WindowObjectFromHandle(child)) != nullptr;
+  EXPECT_EQ(editors, 1);
+  EXPECT_TRUE(Boxes.empty());
+  DeleteFileA(path.c_str());
+}

@@ -381,6 +381,7 @@ TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
   DeleteFileA(ini.c_str());
   WriteText(ini,
             "[SourceTextExtActions]\r\nMaxCount=0\r\nMenuText1=Format\r\nCommand1=Fmt\r\n"
+            "[HozOpExtActions]\r\nMenuText2=Show\r\nCommand2=ShowOp\r\n"
             "[LogViewExtActions]\r\nMaxCount=3\r\nMenuText1=-\r\nMenuText3=Open\r\nCommand3=OpenLog\r\n"
             "Accel3=Ctrl+Shift+F5\r\nMenuText4=Dup\r\nCommand4=Dup\r\nAccel4=Ctrl+Shift+F5\r\n"
             "MenuText5=Beyond\r\nCommand5=Beyond\r\nMenuText2=NoCommand\r\n");
@@ -408,6 +409,10 @@ TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
   EXPECT_EQ(longCall.size(), 255u);
   EXPECT_EQ(longCall.back(), ')');
   EXPECT_EQ(SourceTextExtActionCall(47501, "A.SRC", 4, 12), "Fmt(\"A.SRC\", 12, 4)");
+  // The journal's actions get the arguments as the window gives them.
+  EXPECT_EQ(ReportExtActionCall(0, 47451, "7"), "ShowOp(7)");
+  EXPECT_EQ(ReportExtActionCall(0, 47450, "7"), "");
+  EXPECT_EQ(ReportExtActionCall(0, 47451, std::string(300, '1')), "");
   DeleteFileA(ini.c_str());
 }
 
@@ -502,4 +507,16 @@ TEST_F(UserMenusInMenuBar, AFullRebuildInsertsNewCustomPopupsAndTheSettingsFlowS
   std::vector<std::string> readBack = ReadAll(File("LVUSRMNU.INI"));
   ASSERT_GE(readBack.size(), 5u);
   EXPECT_EQ(readBack[4], A("[\"Пересчёт\",") + Kw(kMenuProgramByName) + ",\"lib\",\"run\"]");
+}
+
+TEST(ExtensionActions, BlankEditorCallQuotesNameSectionAndTitleWhole) {
+  std::string ini = TempFolder("lv_ext_actions") + "\\BLANKACT.INI";
+  DeleteFileA(ini.c_str());
+  WriteText(ini, "[BlankEditExtActions]\r\nMaxCount=0\r\nMenuText1=Note\r\nCommand1=Note\r\n");
+  LoadExtActionTables(ShortStr(ini));
+  // A quote in the title must not end the text and let the rest run as code.
+  EXPECT_EQ(BlankEditorExtActionCall(47450, "ACT.BLW", "Part", "Title\"); Danger(\""),
+            "Note(\"ACT.BLW\",\"Part\",\"Title\"\"); Danger(\"\"\")");
+  EXPECT_EQ(BlankEditorExtActionCall(47451, "ACT.BLW", "Part", "Title"), "");
+  DeleteFileA(ini.c_str());
 }

@@ -425,17 +425,17 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
 }
 
 namespace {
-std::vector<int>* highlighted = nullptr;
+std::vector<std::string>* highlighted = nullptr;
 }
 
 TEST_F(UniversalEditorTest, TheHighlightPainterDrawsLinesOnlyWithFlags)
 {
     Lines({"one", "two"});
-    std::vector<int> lines;
+    std::vector<std::string> lines;
     highlighted = &lines;
     const TEditorHooks saved = EditorHooks;
-    EditorHooks.PaintHighlighted = [](TUniversalEditor&, HDC, int line, std::uint8_t) {
-        highlighted->push_back(line);
+    EditorHooks.PaintHighlighted = [](TUniversalEditor&, HDC, int, int, const char* text, int count) {
+        highlighted->push_back(std::string(text, static_cast<std::size_t>(count)).substr(0, 3));
         return true;
     };
     RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -443,7 +443,7 @@ TEST_F(UniversalEditorTest, TheHighlightPainterDrawsLinesOnlyWithFlags)
     EXPECT_TRUE(Inked(2, 1));
     editor->HighlightFlags = 1;
     RedrawWindow(editor->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), 2), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "two"), lines.end());
     EXPECT_FALSE(Inked(2, 1));  // the painter drew nothing
     EditorHooks = saved;
     highlighted = nullptr;

@@ -203,7 +203,7 @@ class ChartModesTest : public AccountTreeTest {
       ASSERT_TRUE(AddAccountWithParents(*chart, account));
     }
     ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("50"), 10100, 0, false));
-    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("60/1"), -10000, 5, false));
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("60/1"), -10000, -5, false));
   }
   void TearDown() override {
     UsersTable = nullptr;
@@ -244,15 +244,24 @@ TEST_F(ChartModesTest, EachModeHasItsColumns) {
 // do not balance.
 TEST_F(ChartModesTest, OpeningBalancesBySideAndTheirDifference) {
   TChartOfAccountsView* passive = MakeChart("60", kOpeningBalancesMode);
-  EXPECT_EQ(Header(passive).size(), 5u);
+  const std::vector<std::string> header = Header(passive);
+  ASSERT_EQ(header.size(), 6u);
+  EXPECT_EQ(header[2], LoadResString(14371).Str()) << "inside a level with a quantity account";
+  EXPECT_EQ(header[3], LoadResString(14003).Str());
   Choose(passive, "60/1");
-  EXPECT_EQ(Cell(passive, passive->CurRow, 2), FormatMoney(10000).Str());
+  EXPECT_EQ(Cell(passive, passive->CurRow, 2), QuantityPriceTextFromSum("kg", 10000, 5).Str()) << "credit minus debit";
+  EXPECT_EQ(Cell(passive, passive->CurRow, 3), FormatMoney(10000).Str());
+  EXPECT_EQ(passive->RowLineRange(), 0x0201) << "the price takes a second line";
+  int line = 0;
+  for (int column : {0, 1}) EXPECT_EQ(passive->CellHint(passive->CurRow, column, line).Str(), "60/1") << column;
+  EXPECT_EQ(passive->CellHint(passive->CurRow, 3, line).Str(), "");
   TChartOfAccountsView* top = MakeChart("", kOpeningBalancesMode);
   EXPECT_EQ(top->Difference, 100);
   EXPECT_EQ(top->StatusItems().back(), LoadResString(14381).Str() + " " + FormatMoney(100).Str());
   Choose(top, "60");
   EXPECT_EQ(Cell(top, top->CurRow, 2), "") << "no debit for a passive group";
   EXPECT_EQ(Cell(top, top->CurRow, 3), FormatMoney(10000).Str());
+  EXPECT_EQ(Header(top).size(), 6u) << "no quantity column at the top";
 }
 
 // Without the user's flags the balance modes fall back to the chart; the

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "accounting/account_store.h"
+#include "accounting/balance_edit.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/money.h"
@@ -17,7 +19,10 @@
 #include "core/utf8_text_stream.h"
 #include "reports/chart_cell_editors.h"
 #include "reports/chart_of_accounts_view.h"
+#include "reports/table_editing_options.h"
+#include "tests/blanks/dialog_answer.h"
 #include "tests/accounting/journal_fixture.h"
+#include "ui/input_fields.h"
 #include "ui/overlay_editors.h"
 #include "account_windows_fixture.h"
 
@@ -171,4 +176,71 @@ TEST_F(ChartCellEditorsTest, AccountRenamedInTheGrid) {
   EXPECT_EQ(renamed->Name.Str(), name.Str());
   EXPECT_EQ(Opening("51"), 10100);
   EXPECT_EQ(view->RowAt(view->CurRow)->Code.Str(), "51");
+}
+
+// F4 in the opening balances: a group opens its level; an account's balance
+// goes to the script's dialog hook first, then to the balance dialog, whose
+// sum is written and shown.
+TEST_F(ChartCellEditorsTest, OpeningBalanceDialogBehindF4) {
+  std::vector<std::string> hooks;
+  bool scriptTakes = true;
+  AccountHookRunner = [&](TRootObject*, int hook, std::string_view code) {
+    hooks.push_back(std::to_string(hook) + ":" + std::string(code));
+    return hook == kHookEditBalanceDialog && scriptTakes;
+  };
+  TChartOfAccountsView* view = MakeChart("", kOpeningBalancesMode);
+  ASSERT_TRUE(AccountTreeFindRow(view, ShortStr("50")));
+  ASSERT_TRUE(view->CommandEnabled(130));
+  uint16_t command = 130;
+  view->DoCommand(command);
+  EXPECT_EQ(hooks, std::vector<std::string>{"17:50"});
+  scriptTakes = false;
+  {
+    DialogAnswer answer(IDOK, [](TDialog& dialog) { static_cast<TBalanceDialog&>(dialog).Sum->SetValue(123.45L); });
+    command = 130;
+    view->DoCommand(command);
+    EXPECT_TRUE(answer.Seen);
+  }
+  EXPECT_EQ(Opening("50"), 12345);
+  ASSERT_TRUE(AccountTreeFindRow(view, ShortStr("50")));
+  EXPECT_EQ(Cell(view, 2), FormatMoney(12345).Str());
+  ASSERT_TRUE(AccountTreeFindRow(view, ShortStr("60")));
+  command = 130;
+  view->DoCommand(command);
+  EXPECT_EQ(view->CurrentCode.Str(), "60") << "a group opens its level";
+  EXPECT_FALSE(MakeChart("", kBalancesMode)->CommandEnabled(130));
+  AccountHookRunner = nullptr;
+}
+
+// Enter edits in place in the chart and the opening balances (the balance
+// in its side's cell) unless the window's bit of the switch word is set;
+// then the dialog opens instead.
+TEST_F(ChartCellEditorsTest, EnterEditsInPlaceUnlessTheSwitchWordSaysNo) {
+  struct Case {
+    uint8_t Mode;
+    uint16_t Bit;
+    const char* Code;
+    int Column;  // of the cell editor
+  };
+  for (const Case& c : {Case{kChartMode, kNoInPlaceChart, "50", 1}, Case{kOpeningBalancesMode, kNoInPlaceOpeningBalances, "50", 2},
+                        Case{kOpeningBalancesMode, kNoInPlaceOpeningBalances, "60/1", 2}}) {
+    SCOPED_TRACE(std::to_string(c.Mode) + " " + c.Code);
+    for (uint16_t switches : {uint16_t(0), c.Bit, uint16_t(~c.Bit)}) {
+      TableEditingOptions = switches;
+      TChartOfAccountsView* view = MakeChart(std::string(c.Code) == "60/1" ? "60" : "", c.Mode);
+      ASSERT_TRUE(AccountTreeFindRow(view, ShortStr(c.Code)));
+      const bool inPlace = (switches & c.Bit) == 0;
+      EXPECT_EQ(view->CellEditor != nullptr, inPlace) << switches;
+      DialogAnswer answer(IDCANCEL, nullptr);
+      uint16_t command = cmOpenRow;
+      view->DoCommand(command);
+      EXPECT_EQ(answer.Seen, !inPlace) << switches;
+      if (inPlace) {
+        ASSERT_NE(view->CellEditor->Editor, nullptr) << switches;
+        EXPECT_EQ(view->CellEditor->Column, c.Column);
+        view->CellEditor->End();
+      }
+    }
+  }
+  TableEditingOptions = 0;
 }

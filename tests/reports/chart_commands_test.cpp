@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "accounting/account_dialogs.h"
 #include "accounting/account_store.h"
 #include "accounting/balance_totals_cache.h"
 #include "accounting/chart_of_accounts.h"
@@ -13,16 +14,21 @@
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/record_clipboard.h"
+#include "accounting/transaction_records.h"
 #include "accounting/program_tables.h"
 #include "accounting/user_table.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/day_number.h"
 #include "core/utf8_text_stream.h"
+#include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "account_windows_fixture.h"
 #include "ui/doc_window.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
 
 using db_test::BoxAnswers;
 using db_test::Boxes;
@@ -214,7 +220,7 @@ TEST_F(ChartCommandsTest, CommandsAndHintsFollowTheMode) {
     uint16_t Command;
     bool Enabled[2];
   };
-  for (const Case& c : {Case{130, {true, false}}, Case{131, {true, false}}, Case{132, {true, false}},
+  for (const Case& c : {Case{130, {true, true}}, Case{131, {true, false}}, Case{132, {true, false}},
                         Case{cmDeleteSelection, {true, true}}, Case{24329, {true, true}}}) {
     for (int mode = 0; mode < 2; ++mode)
       EXPECT_EQ(views[mode]->CommandEnabled(c.Command), c.Enabled[mode]) << c.Command << " in mode " << mode;
@@ -228,6 +234,8 @@ TEST_F(ChartCommandsTest, CommandsAndHintsFollowTheMode) {
   EXPECT_EQ(std::string(buffer), LoadResString(14791).Str());
   views[1]->HintText(cmDeleteSelection, buffer);
   EXPECT_EQ(std::string(buffer), LoadResString(14792).Str());
+  views[1]->HintText(130, buffer);
+  EXPECT_EQ(std::string(buffer), LoadResString(14790).Str());
 }
 
 // F4 and adding open the account dialog unless the script's dialog hook
@@ -260,6 +268,146 @@ TEST_F(ChartCommandsTest, OpeningBalanceDeletedAfterTheQuestion) {
     EXPECT_EQ(FindBalanceRecord(*balances, "10") == nullptr, answer == IDYES);
   }
   EXPECT_EQ(hooks, (std::vector<std::string>{"18:10", "18:10", "9:10"}));
+}
+
+// Copying group 41 below 70: its accounts come with 70 in front of their
+// rest, the existing 70/1 and 70/2 skipped or replaced as chosen; the
+// count names the whole list. OK waits for a target that names another
+// account.
+TEST_F(ChartCommandsTest, CopyingAGroupSkipsOrReplacesExistingAccounts) {
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "10");
+  EXPECT_FALSE(top->CommandEnabled(13504)) << "a plain account is no group";
+  Choose(top, "41");
+  struct Case {
+    int Existing;
+    const char* NameOf702;  // 70/2 is skipped or takes 41/2's content
+    std::vector<std::string> Hooks;
+  };
+  for (const Case& c : {Case{kExistingSkip, "70/2", {"8:70/1/1"}},
+                        Case{kExistingReplace, "41/2", {"8:70/1", "8:70/1/1", "8:70/2"}}}) {
+    SCOPED_TRACE(c.Existing);
+    hooks.clear();
+    std::vector<std::pair<std::string, bool>> okEnabled;
+    DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+      auto& copy = dynamic_cast<TCopyGroupDialog&>(dialog);
+      for (const char* target : {"41", "99", "", "70"}) {
+        copy.Target->SetText(ShortStr(target));
+        copy.UpdateControls();
+        okEnabled.emplace_back(target, IsWindowEnabled(copy.BarButtonWithCommand(IDOK)->HWnd) != 0);
+      }
+      copy.Choice->SetData(c.Existing == kExistingReplace ? 1 : 0);
+    });
+    Run(top, 13504);
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_EQ(answer.Title, LoadResString(15183).Str());
+    EXPECT_EQ(okEnabled, (std::vector<std::pair<std::string, bool>>{
+                             {"41", false}, {"99", false}, {"", false}, {"70", true}}));
+    ASSERT_EQ(Boxes.size(), 1u);
+    ExpectBox(0, Formatted(15185, "3"));
+    Boxes.clear();
+    auto copied = FindAccountInTable(*chart, "70/1/1");
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->Name.Str(), "41/1/1");
+    EXPECT_EQ(copied->Flags & kAccountTypeBits, 1);
+    EXPECT_EQ(FindAccountInTable(*chart, "70/2")->Name.Str(), c.NameOf702);
+    EXPECT_EQ(hooks, c.Hooks);
+    EXPECT_TRUE(Has("41/1/1") && Has("41/2")) << "the group itself stays";
+    EXPECT_FALSE(Has("70/41")) << "the group account is not copied";
+  }
+}
+
+// A copy that the chart refuses (a code over 50 characters) ends the run
+// without the count.
+TEST_F(ChartCommandsTest, CopyingAGroupStopsAtAFailedAddition) {
+  const std::string target = "10/" + std::string(45, '8');
+  TAccountRecord account(target, 1, "long");
+  ASSERT_TRUE(AddAccountWithParents(*chart, account));
+  TChartOfAccountsView* top = MakeChart("");
+  Choose(top, "41");
+  DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+    dynamic_cast<TCopyGroupDialog&>(dialog).Target->SetText(ShortStr(target));
+  });
+  Run(top, 13504);
+  ASSERT_TRUE(answer.Seen);
+  EXPECT_TRUE(Has((target + "/1").c_str()));
+  EXPECT_FALSE(Has((target + "/2").c_str())) << "nothing after the failed addition";
+  ASSERT_FALSE(Boxes.empty());
+  for (const db_test::RecordedBox& box : Boxes) EXPECT_EQ(box.Text.find(Formatted(15185, "3")), std::string::npos);
+}
+
+// Deleting an account with postings: the postings either move to another
+// account or go, the user asked before the first removal (No keeps that
+// transaction and asks again at the next), then the count; the balance is
+// then moved into another account's or deleted, without a cancel.
+TEST_F(ChartCommandsTest, ADeletedAccountsPostingsAndBalanceAreMovedOrDeleted) {
+  struct Posting {
+    const char *Debit, *Credit;
+    Money Sum;
+  };
+  for (const auto& postings : {std::vector<Posting>{{"10", "20", 100}, {"20", "30", 50}},
+                               std::vector<Posting>{{"30", "10", 70}}, std::vector<Posting>{{"20", "30", 10}}}) {
+    TTransactionRecord transaction(Today());
+    for (const Posting& p : postings) AddPosting(transaction, p.Debit, p.Credit, p.Sum);
+    ASSERT_EQ(journal->AppendRecord(&transaction), kInsertOk);
+  }
+  for (const char* code : {"10", "20", "30"})
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount(code), 1000, 0, false)) << code;
+  const auto postingRows = [this] { return Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY OPER_NUMB, NUMINHOZ"); };
+
+  // Each dialog of the run in turn: the step sets it up, the button ends it.
+  std::vector<std::pair<std::function<void(TDialog&)>, int>> steps;
+  size_t next = 0;
+  bool balanceCancellable = true;
+  AccountDialogShownHook = [&](TDialog& dialog) {
+    ASSERT_LT(next, steps.size()) << "a dialog no step expected";
+    auto& [step, button] = steps[next++];
+    step(dialog);
+    if (auto* pair = dynamic_cast<TAccountPairDialog*>(&dialog); pair && pair->PairMode == TAccountPairDialog::Mode::Balance)
+      balanceCancellable = pair->BarButtonWithCommand(IDCANCEL) != nullptr;
+    PostMessageA(dialog.BarButtonWithCommand(uint16_t(button))->HWnd, BM_CLICK, 0, 0);
+  };
+  const auto choose = [](int item) {
+    return [item](TDialog& dialog) { static_cast<TRadioChoiceDialog&>(dialog).Group->SetData(uint16_t(item - 1)); };
+  };
+  const auto destination = [](const char* code) {
+    return [code](TDialog& dialog) { static_cast<TAccountPairDialog&>(dialog).Destination->SetText(ShortStr(code)); };
+  };
+
+  TChartOfAccountsView* top = MakeChart("");
+  // 10's postings go: the first transaction kept after No, the second
+  // loses its posting after Yes; its balance is deleted.
+  Choose(top, "10");
+  steps = {{choose(2), IDOK}, {[](TDialog&) {}, IDNO}};
+  BoxAnswers = {IDYES, IDNO, IDYES};
+  Run(top, cmDeleteSelection);
+  EXPECT_EQ(next, steps.size());
+  ASSERT_EQ(Boxes.size(), 4u);
+  ExpectBox(0, Formatted(14416, "10"));
+  ExpectBox(1, Formatted(14431, "10"));
+  ExpectBox(2, Formatted(14431, "10"));
+  ExpectBox(3, Formatted(14433, "1"));
+  EXPECT_FALSE(balanceCancellable) << "the postings were dealt with";
+  EXPECT_EQ(postingRows(), (std::vector<std::string>{"10|20", "20|30", "20|30"}));
+  EXPECT_FALSE(Has("10"));
+  EXPECT_EQ(FindBalanceRecord(*balances, "10"), nullptr);
+
+  // 30's postings move to 20, and so does its balance (added to 20's).
+  Boxes.clear();
+  Choose(top, "30");
+  steps = {{choose(1), IDOK}, {destination("20"), IDOK}, {destination("20"), IDYES}};
+  next = 0;
+  BoxAnswers = {IDYES};
+  Run(top, cmDeleteSelection);
+  EXPECT_EQ(next, steps.size());
+  ASSERT_EQ(Boxes.size(), 1u);
+  ExpectBox(0, Formatted(14416, "30"));
+  EXPECT_EQ(postingRows(), (std::vector<std::string>{"10|20", "20|20", "20|20"}));
+  EXPECT_FALSE(Has("30"));
+  EXPECT_EQ(FindBalanceRecord(*balances, "30"), nullptr);
+  ASSERT_NE(FindBalanceRecord(*balances, "20"), nullptr);
+  EXPECT_EQ(FindBalanceRecord(*balances, "20")->SumValue(), 2000);
+  AccountDialogShownHook = nullptr;
 }
 
 }  // namespace

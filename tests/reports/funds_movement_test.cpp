@@ -11,9 +11,13 @@
 #include "accounting/turnover_data.h"
 #include "core/app_ini.h"
 #include "core/date_text.h"
+#include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "demo_list_fixture.h"
 #include "reports/funds_movement_view.h"
+#include "reports/transaction_dialog.h"
+#include "tests/blanks/dialog_answer.h"
+#include "ui/input_fields.h"
 #include "tests/accounting/journal_fixture.h"
 #include "account_windows_fixture.h"
 
@@ -164,4 +168,46 @@ TEST_F(FundsMovementTest, Screenshot) {
   TFundsMovementView* view = Open("50");
   for (int i = 0; i < 5; ++i) Repaint(view);
   SaveWindowPicture(host->HWnd, std::string(shots) + "\\funds_movement.bmp");
+}
+
+// F4 edits the row's transaction in its dialog and the window shows the
+// change; with "Add" the new transaction's dialog offers save-and-new
+// (18002), which writes one and starts the next on the same date.
+TEST_F(FundsMovementTest, EditAndNewOpenTheTransactionDialog) {
+  TFundsMovementView* view = Open("50");
+  TableViewGoTo(view, 0, 1);
+  {
+    DialogAnswer answer(IDOK, [](TDialog& d) {
+      auto& dialog = static_cast<TTransactionDialogLink&>(d);
+      EXPECT_EQ(dialog.BarButtonWithCommand(cmTransactionSaveAndNew), nullptr) << "only for a new one";
+      SetWindowTextA(dialog.Content->HWnd, "edited");
+      dialog.UpdateControls();
+    });
+    ExecuteCommand(view, cmEditRow, true);
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_EQ(answer.Title, LoadResString(14250).Str());
+  }
+  EXPECT_NE(Cells(view, 1).find("edited"), std::string::npos) << Cells(view, 1);
+
+  view->MayAdd = true;
+  DayNumber firstDate = kNoDate;
+  bool nextIsEmpty = false;
+  DialogAnswer answer(IDOK, [&](TDialog& d) {
+    auto& dialog = static_cast<TTransactionDialogLink&>(d);
+    ASSERT_NE(dialog.BarButtonWithCommand(cmTransactionSaveAndNew), nullptr);
+    dialog.Date->SetDate(DayNumber(day + 1));
+    SetWindowTextA(dialog.Content->HWnd, "one");
+    uint16_t command = cmTransactionSaveAndNew;
+    dialog.OnBarButton(command);
+    firstDate = dialog.Date->GetDate();
+    nextIsEmpty = dialog.IsNew && GetWindowTextLengthA(dialog.Content->HWnd) == 0;
+    SetWindowTextA(dialog.Content->HWnd, "two");
+    dialog.UpdateControls();
+  });
+  ExecuteCommand(view, cmNewRow, true);
+  ASSERT_TRUE(answer.Seen);
+  EXPECT_EQ(firstDate, DayNumber(day + 1));
+  EXPECT_TRUE(nextIsEmpty);
+  EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP WHERE MCOMMENT IN ('one', 'two') ORDER BY NUMINDATE"),
+            (std::vector<std::string>{"one|1", "two|2"}));
 }

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "accounting/account_dialogs.h"
 #include "accounting/balance_cache.h"
+#include "accounting/journal_services.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/money.h"
 #include "accounting/program_tables.h"
@@ -14,7 +17,10 @@
 #include "accounting/turnover_data.h"
 #include "core/res_text.h"
 #include "demo_list_fixture.h"
+#include "reports/account_window_opening.h"
+#include "reports/account_window_shell.h"
 #include "reports/statement_view.h"
+#include "ui/grid_controls.h"
 #include "tests/accounting/journal_fixture.h"
 #include "account_windows_fixture.h"
 
@@ -28,15 +34,68 @@ bool February(DayNumber& first, DayNumber& after) {
   return true;
 }
 
+// What the windows opened from a statement asked of the shell.
+struct TOpenedMovement {
+  std::string account, correspondent;
+  DayNumber first = 0, last = 0;
+  uint8_t ownFilter = 0;
+  bool operator==(const TOpenedMovement&) const = default;
+};
+std::vector<TOpenedMovement> OpenedMovements;
+std::vector<std::string> TemporaryFilters;
+int FiltersRestored = 0;
+uint16_t OptionsWord = 0;
+bool MainEnabled = true;
+TWindowBase* OpenedWindow = nullptr;  // what the funds movement answers
+
+// The window choice, when shown, answers this position with OK (Cancel
+// for awCancelled); one answer per showing.
+int ChoiceAnswer = awCancelled;
+TDialog* ShownChoice = nullptr;
+int ChoicesShown = 0;
+void CALLBACK AnswerChoice(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  TDialog* dialog = std::exchange(ShownChoice, nullptr);
+  if (dialog == nullptr) return;
+  if (ChoiceAnswer == awCancelled) {
+    PostMessageA(dialog->HWnd, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  static_cast<TAccountListChoiceDialog*>(dialog)->Group->SetData(uint16_t(ChoiceAnswer));
+  PostMessageA(dialog->HWnd, WM_COMMAND, IDOK, 0);
+}
+void Answer(int position) { ChoiceAnswer = position; }
+
 class StatementTest : public journal_test::ChartTest {
  protected:
   void SetUp() override {
     ChartTest::SetUp();
     host = PrepareAccountWindowTest(folder, 900);
     ASSERT_NE(host, nullptr);
+    OpenedWindow = host;
     BalanceCacheFree();
     StatementWorkingPeriod = February;
     StatementSettings = TStatementSettings{};
+    OpenedMovements.clear();
+    TemporaryFilters.clear();
+    FiltersRestored = 0;
+    OptionsWord = 0;
+    MainEnabled = true;
+    AccountingWindowHooks.OpenFundsMovement = [](const ShortStr& account, const ShortStr& correspondent,
+                                                 DayNumber first, DayNumber last, uint8_t ownFilter,
+                                                 uint8_t) -> TWindowBase* {
+      OpenedMovements.push_back({account.Str(), correspondent.Str(), first, last, ownFilter});
+      return OpenedWindow;
+    };
+    AccountWindowShell.SetTemporaryFilter = [](const ShortStr& code) { TemporaryFilters.push_back(code.Str()); };
+    AccountWindowShell.RestoreFilter = [] { ++FiltersRestored; };
+    AccountWindowShell.MainWindowEnabled = [] { return MainEnabled; };
+    ChoicesShown = 0;
+    AccountDialogShownHook = [](TDialog& dialog) {
+      ++ChoicesShown;
+      ShownChoice = &dialog;
+      SetTimer(nullptr, 0, 20, &AnswerChoice);
+    };
     Account("50", 1, 10000);
     Account("51", 1, 500000);
     Account("60", 2 | kAccountGroup);
@@ -58,17 +117,24 @@ class StatementTest : public journal_test::ChartTest {
   }
   void TearDown() override {
     delete host;
+    AccountingWindowHooks.OpenFundsMovement = nullptr;
+    AccountWindowShell = TAccountWindowShell{};
+    AccountDialogShownHook = nullptr;
+    ResetAccountDialogChoices();
     StatementWorkingPeriod = nullptr;
     StatementSettings = TStatementSettings{};
     BalanceCacheFree();
     ChartTest::TearDown();
   }
-  TStatementView* Open(const char* code, uint8_t kind, bool showAll = false) {
+  TStatementView* Open(const char* code, uint8_t kind, bool showAll = false, const char* second = "",
+                       bool restoreFilter = false) {
     TStatementOptions options;
     options.Code = ShortStr(code);
     options.AtTop = *code == 0;
     options.Kind = kind;
     options.ShowAll = showAll;
+    options.SecondCode = ShortStr(second);
+    options.RestoreFilter = restoreFilter;
     auto* view = new TStatementView(host, options);
     view->W = 880;
     view->H = 260;
@@ -249,6 +315,125 @@ TEST_F(StatementTest, ReloadsAndGoesToAnAccount) {
   const TAccountRow* current = view->RowAt(view->CurRow);
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(current->Code.Str(), "60/2");
+}
+
+// Enter on an account asks which window to open; the window's second code
+// goes on as a temporary posting filter only under the analytic option,
+// and then the new window gives the filter back instead of this one.
+TEST_F(StatementTest, EnterOnALeafOpensTheChosenWindowWithTheSecondCodeAsFilter) {
+  struct Case {
+    uint16_t options;
+    const char* second;
+    const char* filter;  // the temporary filter set, "" none
+  };
+  const Case cases[] = {{0, "", ""}, {0, "60", ""}, {kOptionAnalyticChoice, "", ""}, {kOptionAnalyticChoice, "60", "60"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.options) + " second " + c.second);
+    OptionsWord = c.options;
+    AccountWindowShell.OptionsWord = [] { return OptionsWord; };
+    OpenedMovements.clear();
+    TemporaryFilters.clear();
+    FiltersRestored = 0;
+    TStatementView* view = Open("", 0, false, c.second, true);
+    ASSERT_TRUE(AccountTreeFindRow(view, ShortStr("51")));
+    Answer(awFundsMovement);
+    PressKey(view, VK_RETURN);
+    const bool filtered = *c.filter != 0;
+    ASSERT_EQ(OpenedMovements.size(), 1u);
+    EXPECT_EQ(OpenedMovements[0], (TOpenedMovement{"51", c.filter, Date(1, 2), Date(28, 2), uint8_t(filtered)}));
+    EXPECT_EQ(TemporaryFilters, filtered ? std::vector<std::string>{c.filter} : std::vector<std::string>{});
+    EXPECT_EQ(view->Options.RestoreFilter, !filtered) << "the new window gives the filter back";
+    DisposeObject(view);
+    EXPECT_EQ(FiltersRestored, filtered ? 0 : 1) << "a window holding the filter gives it back as it closes";
+  }
+  // A cancelled choice opens nothing; a group row is entered, not asked.
+  TStatementView* view = Open("", 0);
+  ASSERT_TRUE(AccountTreeFindRow(view, ShortStr("50")));
+  OpenedMovements.clear();
+  Answer(awCancelled);
+  PressKey(view, VK_RETURN);
+  EXPECT_TRUE(OpenedMovements.empty());
+  const int asked = ChoicesShown;
+  ASSERT_TRUE(AccountTreeFindRow(view, ShortStr("41")));
+  PressKey(view, VK_RETURN);
+  EXPECT_EQ(Codes(view), (CodeList{"41/1"}));
+  EXPECT_EQ(ChoicesShown, asked);
+}
+
+// 50053 (the working period changed) reloads only under its option, and
+// never a window kept on refresh.
+TEST_F(StatementTest, PeriodNoticeReloadsUnderItsOption) {
+  AccountWindowShell.OptionsWord = [] { return OptionsWord; };
+  TStatementView* view = Open("", 0);
+  for (uint16_t options : {uint16_t(0), kOptionPeriodReloads}) {
+    SCOPED_TRACE(options);
+    OptionsWord = options;
+    Post(Date(6, 2), "50", "80", 100);
+    InvalidateTurnoverCache();
+    const Money before = view->Values["50"].DebitTurnover;
+    uint16_t command = 50053;
+    view->DoCommand(command);
+    EXPECT_EQ(command, 0) << "consumed either way";
+    EXPECT_EQ(view->Values["50"].DebitTurnover, options ? before + 200 : before);
+  }
+}
+
+// The statements' layout bits of the program options: name column (bits
+// 0-1), no quantities (2), keep rows without values (4), show-all (5).
+TEST_F(StatementTest, SettingsComeFromTheProgramOptions) {
+  struct Case {
+    uint16_t word;
+    uint8_t name;
+    bool noQuantities, keepEmpty, showAll;
+  };
+  for (const Case& c : {Case{0x0000, 0, false, false, false}, Case{0x0001, 1, false, false, false},
+                        Case{0x0006, 2, true, false, false}, Case{0x8033, 3, false, true, true}}) {
+    SCOPED_TRACE(c.word);
+    const TStatementSettings settings = StatementSettingsFromOptions(c.word, true);
+    EXPECT_EQ(settings.NameColumn, c.name);
+    EXPECT_EQ(settings.NoQuantities, c.noQuantities);
+    EXPECT_EQ(settings.KeepEmptyRows, c.keepEmpty);
+    EXPECT_EQ(settings.ShowAll, c.showAll);
+    EXPECT_TRUE(settings.Extended);
+  }
+  // A statement opened under the options takes them: no name column,
+  // rows without values and off-balance rows kept.
+  OptionsWord = 0x0030;
+  AccountWindowShell.OptionsWord = [] { return OptionsWord; };
+  TStatementView* view = Open("", 1);
+  EXPECT_EQ(Codes(view), (CodeList{"41", "50", "51", "60", "80", "90", "98", "99"}));
+  EXPECT_EQ(Cells(view, kHeaderRow).size(), 1u + 2u) << "code and the two balances";
+  OptionsWord = 0x0001;
+  EXPECT_EQ(Cells(view, kHeaderRow).size(), 1u + 2u) << "taken when it opened";
+}
+
+// Letters name the windows in Latin and Cyrillic (code page 1251) of either
+// case; any other letter asks.
+TEST_F(StatementTest, AccountWindowLetters) {
+  struct Case {
+    const char* letter;
+    int choice;
+  };
+  const Case cases[] = {{"D", awFundsMovement}, {"\xE4", awFundsMovement}, {"j", awRecordKind0},
+                        {"\xC6", awRecordKind0},  {"V", awRecordKind0 + 1}, {"\xE2", awRecordKind0 + 1},
+                        {"g", awRecordKind0 + 2}, {"\xC3", awRecordKind0 + 2}, {"M", awRecordKind0 + 3},
+                        {"\xEC", awRecordKind0 + 3}, {"o", awTurnoverStatement}, {"\xCE", awTurnoverStatement},
+                        {"Sum", awBalanceStatement}, {"\xF1", awBalanceStatement}, {"X", awCancelled},
+                        {"", awCancelled}};
+  for (const Case& c : cases) EXPECT_EQ(AccountWindowLetterChoice(c.letter), c.choice) << c.letter;
+
+  EXPECT_TRUE(OpenAccountWindowByLetter(host, ShortStr("51"), "d"));
+  ASSERT_EQ(OpenedMovements.size(), 1u);
+  EXPECT_EQ(OpenedMovements[0], (TOpenedMovement{"51", "", Date(1, 2), Date(28, 2), 0}));
+  EXPECT_FALSE(OpenAccountWindowByLetter(host, ShortStr("52"), "d")) << "no such account";
+  Answer(awCancelled);
+  EXPECT_FALSE(OpenAccountWindowByLetter(host, ShortStr("51"), "?")) << "the choice cancelled";
+  Answer(awFundsMovement);
+  EXPECT_TRUE(OpenAccountWindowByLetter(host, ShortStr("50"), "?"));
+  EXPECT_EQ(OpenedMovements.back().account, "50");
+  MainEnabled = false;
+  EXPECT_FALSE(OpenAccountWindowByLetter(host, ShortStr("51"), "d"));
+  EXPECT_EQ(OpenedMovements.size(), 2u);
 }
 
 // A picture of the turnover statement, for a look.

@@ -25,6 +25,8 @@
 //   transaction D C1 C2   appends a transaction of two postings (D to C1 and
 //                      D to C2) through the journal table, IDs from the
 //                      event table (text: its number)
+//   locktransaction ID locks the journal's transaction (text: the holder)
+//   lockaccount CODE   locks the chart's account (text: the holder)
 //   quit               ends
 // A box nobody expected is answered "No"/"OK" and kept for "boxes"; every
 // box's text goes to standard error.
@@ -39,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/transaction_records.h"
 #include "core/message_box.h"
@@ -55,6 +58,10 @@ namespace {
 hBdeDb g_db = 0;
 std::map<std::string, std::unique_ptr<TSampleTable>> g_tables;
 std::map<int32_t, std::unique_ptr<TDbRecord>> g_locked;
+// The journal and chart whose records the peer holds locked, and those records.
+std::unique_ptr<THozOpTable> g_journal;
+std::unique_ptr<TPlScetTable> g_chart;
+std::vector<std::unique_ptr<TDbRecord>> g_lockedRecords;
 struct ExpectedBox {
   std::string Text;
   int Answer = IDOK;
@@ -157,6 +164,27 @@ void Run(const std::string& line) {
     int result = journal.AppendRecord(&transaction);
     return Answer(result, std::to_string(journal.LastNewId()));
   }
+  if (verb == "locktransaction" || verb == "lockaccount") {
+    std::unique_ptr<TDbRecord> record;
+    if (verb == "locktransaction") {
+      if (!g_journal) {
+        g_journal = std::make_unique<THozOpTable>(g_db, 0);
+        if (!g_journal->Construct()) return g_journal.reset(), Answer(1, "no journal");
+      }
+      record = g_journal->FindTransaction(std::atoi(name.c_str()));
+    } else {
+      if (!g_chart) {
+        g_chart = std::make_unique<TPlScetTable>(g_db, 0);
+        if (!g_chart->Construct()) return g_chart.reset(), Answer(1, "no chart");
+      }
+      record = g_chart->FindAccountByCode(name);
+    }
+    if (!record) return Answer(1, "not found");
+    ShortStr holder;
+    if (!record->Lock(&holder, 63)) return Answer(1, holder.Str());
+    g_lockedRecords.push_back(std::move(record));
+    return Answer(0);
+  }
   if (verb == "ids") {
     std::istringstream again(line);
     std::string file;
@@ -233,6 +261,9 @@ int main(int argc, char** argv) {
     Run(line);
   }
   g_locked.clear();
+  g_lockedRecords.clear();
+  g_journal.reset();
+  g_chart.reset();
   g_tables.clear();
   if (g_useServer) StopServerClient();
   EventTable.reset();

@@ -1,0 +1,303 @@
+// The chart and journal merges and the account check of the journal.
+#include "accounting/journal_merge.h"
+
+#include <vector>
+
+#include "accounting/account_dialogs.h"
+#include "accounting/account_texts.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/chart_operations.h"
+#include "accounting/code_hierarchy.h"
+#include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "accounting/turnover_data.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "ui/waiter.h"
+
+namespace {
+
+enum : std::uint16_t {
+  kTextScanningJournal = 14217,
+  kTextAccount = 14372,
+  kTextTypeHere = 14450,
+  kTextInDatabase = 14451,
+  kTextTypeThere = 14452,
+  kTextTakeType = 14453,
+  kTextQuantitiesHere = 14454,
+  kTextQuantitiesThere = 14455,
+  kTextTakeQuantities = 14456,
+  kTextMergingChart = 14457,
+  kTextMergingJournal = 14458,
+  kTextAccountsAdded = 14460,
+  kTextTransactionsAdded = 14461,
+  kTextNoSuchAccount = 16041,
+};
+
+std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+// "Счёт <account>: <here-text> "<here>", <in database> <folder> <there-text>
+// "<there>". <take it>" — the question ShowMessageBox ends in " ?".
+std::string DifferenceQuestion(const TAccountRecord& account, std::uint16_t hereText, const ShortStr& here,
+                               std::uint16_t thereText, const ShortStr& there, std::string_view folder,
+                               std::uint16_t takeText)
+{
+    return Text(kTextAccount) + " " + AccountDisplayText(account).Str() + ": " + Text(hereText) + " \"" +
+           here.Str() + "\", " + Text(kTextInDatabase) + " " + std::string(folder) + " " + Text(thereText) + " \"" +
+           there.Str() + "\".\r\n" + Text(takeText) + " ?";
+}
+
+int AskDifference(TWindowBase* owner, const std::string& question)
+{
+    return ShowMessageBoxShort(owner, question, BoxWarning | BoxYesNoCancel);
+}
+
+TOpeningAmounts OpeningOf(TPlOstTable* balances, std::string_view code)
+{
+    TOpeningAmounts amounts;
+    if (!balances)
+        return amounts;
+    if (auto record = FindBalanceRecord(*balances, code)) {
+        amounts.Sum = record->SumValue();
+        amounts.Quantity = record->QuantityValue();
+    }
+    return amounts;
+}
+
+bool SetOpening(TPlOstTable* balances, const TAccountRecord& account, const TOpeningAmounts& amounts)
+{
+    return !balances || SetAccountBalanceIn(*balances, account, amounts.Sum, amounts.Quantity, false);
+}
+
+// The code with the old prefix replaced by the new one, cut to 50 characters.
+std::string ReplacedCode(std::string_view code, std::string_view oldCode, std::string_view newCode)
+{
+    std::string replaced = std::string(newCode) + std::string(code.substr(oldCode.size()));
+    if (replaced.size() > size_t(kPostingCodeMax))
+        replaced.resize(kPostingCodeMax);
+    return replaced;
+}
+
+// Reconciles the type and quantity bits of an account both charts hold.
+// Answers 0 handled, 1 cancelled, 2 a write failed.
+int ReconcileAccount(TPlScetTable& target, TPlOstTable* targetBalances, TAccountRecord& here,
+                     const TAccountRecord& there, TPlOstTable* sourceBalances, std::string_view folder,
+                     TWindowBase* owner)
+{
+    const std::uint16_t typeHere = here.Flags & kAccountTypeBits, typeThere = there.Flags & kAccountTypeBits;
+    if (typeHere != typeThere) {
+        const int answer = AskDifference(owner, DifferenceQuestion(here, kTextTypeHere, AccountTypeText(&here),
+                                                                   kTextTypeThere, AccountTypeText(&there), folder,
+                                                                   kTextTakeType));
+        if (answer == IDCANCEL)
+            return 1;
+        if (answer == IDYES) {
+            here.Flags = std::uint16_t((here.Flags & ~kAccountTypeBits) | typeThere);
+            if (!SetSubAccountsType(target, here.Code.View(), typeThere) || !target.UpdateRecord(here))
+                return 2;
+        } else if (!SetSubAccountsType(target, here.Code.View(), typeHere)) {
+            return 2;
+        }
+    }
+    if ((here.Flags & kAccountQuantities) != (there.Flags & kAccountQuantities)) {
+        const int answer = AskDifference(
+            owner, DifferenceQuestion(here, kTextQuantitiesHere, QuantityKindText(&here), kTextQuantitiesThere,
+                                      QuantityKindText(&there), folder, kTextTakeQuantities));
+        if (answer == IDCANCEL)
+            return 1;
+        if (answer == IDYES) {
+            if (AccountIsQuantityLeaf(there)) {
+                here.Flags |= kAccountQuantities;
+                here.Unit = there.Unit;
+                here.PriceType = there.PriceType;
+                here.FixPrice = there.FixPrice;
+            } else {
+                here.Flags &= std::uint16_t(~kAccountQuantities);
+            }
+            if (!target.UpdateRecord(here) ||
+                !SetOpening(targetBalances, here, OpeningOf(sourceBalances, there.Code.View())))
+                return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<TAccountRecord> CopyAccountForMerge(const TAccountRecord& source)
+{
+    auto copy = std::make_unique<TAccountRecord>();
+    copy->CopyContentFrom(source);
+    copy->Id = kNewRecordId;
+    return copy;
+}
+
+std::unique_ptr<TTransactionRecord> CopyTransactionForMerge(const TTransactionRecord& source)
+{
+    auto copy = std::make_unique<TTransactionRecord>(source.Date);
+    copy->Comment = source.Comment;
+    TransactionSetDocument(*copy, TransactionGetDocument(source));
+    copy->WorkPlace = source.WorkPlace;
+    copy->Flags = source.Flags;
+    for (const auto& posting : source.Postings)
+        AddPosting(*copy, posting->Debit.View(), posting->Credit.View(), posting->Sum, posting->Quantity);
+    ComputeFrozenMark(*copy);
+    return copy;
+}
+
+bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable& source,
+                TPlOstTable* sourceBalances, std::string_view folder, TWindowBase* owner)
+{
+    TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(source.GetRecordCount()), kTextMergingChart, 2);
+    bool complete = true;
+    auto stop = [&] {
+        complete = false;
+        return true;
+    };
+    std::int32_t done = 0, added = 0;
+    source.ScanRecords([&](TDbRecord& record) {
+        const auto& there = static_cast<const TAccountRecord&>(record);
+        if (auto here = FindAccountInTable(target, there.Code.View())) {
+            if (ReconcileAccount(target, targetBalances, *here, there, sourceBalances, folder, owner) != 0)
+                return stop();
+        } else {
+            std::unique_ptr<TAccountRecord> copy = CopyAccountForMerge(there);
+            if (target.AppendRecord(copy.get()) != kInsertOk ||
+                !SetOpening(targetBalances, *copy, OpeningOf(sourceBalances, there.Code.View())))
+                return stop();
+            ++added;
+        }
+        return !WaiterStep(waiter, ++done) && stop();
+    });
+    DisposeObject(waiter);
+    if (added > 0)
+        ShowInfoBox(owner, FormatShort1(LoadResString(kTextAccountsAdded), IntToShort(added)).View());
+    return complete;
+}
+
+bool MergeJournal(THozOpTable& target, THozOpTable& source, bool skipDuplicateCheck, TWindowBase* owner)
+{
+    TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(source.GetRecordCount()), kTextMergingJournal, 2);
+    bool complete = true;
+    auto stop = [&] {
+        complete = false;
+        return true;
+    };
+    std::int32_t done = 0, added = 0;
+    DayNumber shownDate = kNoDate;
+    // The target's transactions of the source transaction's date as they
+    // were before the merge: two equal source transactions both go over.
+    std::vector<std::unique_ptr<TTransactionRecord>> sameDate;
+    source.ScanRecords([&](TDbRecord& record) {
+        const auto& transaction = static_cast<const TTransactionRecord&>(record);
+        bool present = false;
+        if (!skipDuplicateCheck) {
+            if (transaction.Date != shownDate) {
+                shownDate = transaction.Date;
+                sameDate.clear();
+                std::vector<std::int32_t> numbers;
+                if (!TransactionNumbersOfDate(target, shownDate, numbers))
+                    return stop();
+                for (std::int32_t number : numbers)
+                    if (auto stored = target.FindTransaction(number))
+                        sameDate.push_back(std::move(stored));
+            }
+            for (const auto& stored : sameDate)
+                if (TransactionsEqual(*stored, transaction)) {
+                    present = true;
+                    break;
+                }
+        }
+        if (!present) {
+            std::unique_ptr<TTransactionRecord> copy = CopyTransactionForMerge(transaction);
+            if (target.AppendRecord(copy.get()) != kInsertOk)
+                return stop();
+            ++added;
+        }
+        return !WaiterStep(waiter, ++done) && stop();
+    });
+    DisposeObject(waiter);
+    if (added > 0)
+        ShowInfoBox(owner, FormatShort1(LoadResString(kTextTransactionsAdded), IntToShort(added)).View());
+    return complete;
+}
+
+bool CheckJournalAccounts(THozOpTable& journal, TPlScetTable& chart, TWindowBase* owner)
+{
+    TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(journal.GetRecordCount()), kTextScanningJournal, 2);
+    bool complete = true;
+    auto stop = [&] {
+        complete = false;
+        return true;
+    };
+    std::int32_t done = 0;
+    // Answers false when the check is to end.
+    auto checkCode = [&](TTransactionRecord& transaction, std::string code) {
+        auto account = FindAccountInTable(chart, code);
+        if (account && !AccountIsGroup(*account))
+            return true;
+        if (!account) {
+            const ShortStr row = IntToShort(journal.RowOfRecord(transaction) + 1);
+            if (!AskYesNo(owner, FormatShort2(LoadResString(kTextNoSuchAccount), ShortStr(code), row).View(),
+                          BoxQuestion | BoxYesNo))
+                return false;
+        }
+        std::string destination = code + "/", old = code;
+        if (destination.size() > size_t(kPostingCodeMax))
+            destination.resize(kPostingCodeMax);
+        if (!MoveAccountPostings(owner, chart, journal, kMoveSourceFixed, destination, old))
+            return false;
+        // The move gave the stored postings of that very code the new one:
+        // the transaction in hand follows, its other codes are checked as
+        // they stand.
+        for (auto& posting : transaction.Postings) {
+            if (posting->Debit.View() == old)
+                posting->Debit = ShortStr(ReplacedCode(posting->Debit.View(), old, destination));
+            if (posting->Credit.View() == old)
+                posting->Credit = ShortStr(ReplacedCode(posting->Credit.View(), old, destination));
+        }
+        return true;
+    };
+    journal.ScanRecords([&](TDbRecord& record) {
+        auto& transaction = static_cast<TTransactionRecord&>(record);
+        for (size_t i = 0; i < transaction.Postings.size(); ++i) {
+            if (!checkCode(transaction, transaction.Postings[i]->Debit.Str()) ||
+                !checkCode(transaction, transaction.Postings[i]->Credit.Str()))
+                return stop();
+        }
+        return !WaiterStep(waiter, ++done) && stop();
+    });
+    DisposeObject(waiter);
+    return complete;
+}
+
+bool MergeDatabaseInto(hBdeDb source, std::string_view folder, bool withJournal, bool skipDuplicateCheck,
+                       TWindowBase* owner)
+{
+    if (!PlScetTable || (withJournal && !HozOpTable))
+        return false;
+    InvalidateTurnoverCache();
+    auto chart = std::make_unique<TPlScetTable>(source, kTableReadOnly);
+    auto balances = std::make_unique<TPlOstTable>(source, kTableReadOnly);
+    std::unique_ptr<THozOpTable> journal;
+    if (withJournal)
+        journal = std::make_unique<THozOpTable>(source, kTableReadOnly);
+    if (!chart->Construct() || !balances->Construct() ||
+        (journal && (!journal->Construct() || !journal->Postings)))
+        return false;
+    bool merged = MergeChart(*PlScetTable, PlOstTable, *chart, balances.get(), folder, owner);
+    if (merged) {
+        if (journal) {
+            THozOpTable::JournalChanged = true;
+            merged = MergeJournal(*HozOpTable, *journal, skipDuplicateCheck, owner);
+        }
+        // The accounts the postings name are checked after any change.
+        if (HozOpTable && !CheckJournalAccounts(*HozOpTable, *PlScetTable, owner))
+            merged = false;
+    }
+    NotifyChartOfAccountsChanged();
+    return merged;
+}

@@ -1,0 +1,353 @@
+// The blank editor window: loading, saving by a swapped-in new file, the
+// closing question, F9's write with its temporary copy, commands and keys.
+#include "blanks/editor/blank_editor.h"
+
+#include <windows.h>
+
+#include "blanks/archive/byte_stream.h"
+#include "blanks/blank_services.h"
+#include "blanks/dialogs/element_dialogs.h"
+#include "blanks/editor/blank_events_command.h"
+#include "blanks/editor/blank_file_store.h"
+#include "blanks/model/blank_texts.h"
+#include "blanks/model/field_element.h"
+#include "core/file_swap.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "ui/dialog_utils.h"
+#include "ui/service_pending.h"
+#include "ui/waiter.h"
+
+TBlankEditorHooks BlankEditorHooks;
+
+namespace {
+
+std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
+
+// "Критическая ошибка загрузки."
+constexpr const char* kTextCriticalLoadError =
+    "\xCA\xF0\xE8\xF2\xE8\xF7\xE5\xF1\xEA\xE0\xFF \xEE\xF8\xE8\xE1\xEA\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8.";
+// "Бланк не записан: " ... ". Файл остался прежним."
+constexpr const char* kTextNotSavedOf = "\xC1\xEB\xE0\xED\xEA \xED\xE5 \xE7\xE0\xEF\xE8\xF1\xE0\xED: ";
+constexpr const char* kTextNotSavedEnd =
+    ". \xD4\xE0\xE9\xEB \xEE\xF1\xF2\xE0\xEB\xF1\xFF \xEF\xF0\xE5\xE6\xED\xE8\xEC.";
+
+// Bit 11 of the program's blank options: ask about repeated output fields.
+constexpr std::uint32_t kAskRepeatedOutputs = 1u << 11;
+// The current format version index; other indexes change the blank lists' texts.
+constexpr std::uint16_t kCurrentFormatIndex = 127;
+
+std::string NamePart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("\\/:");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsOutputField(const TBlankElement* element)
+{
+    const auto* field = dynamic_cast<const TFieldElement*>(element);
+    return field != nullptr && field->FieldKind == kFieldOutput;
+}
+
+std::string MakeTempCopyName()
+{
+    char folder[MAX_PATH] = {}, name[MAX_PATH] = {};
+    if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "LVT", 0, name) == 0)
+        return {};
+    return name;
+}
+
+}  // namespace
+
+bool IsNonameBlank(const std::string& path)
+{
+    return NamePart(path) == Text(kTextNonameBlank);
+}
+
+TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode)
+    : TUniversalEditor(parent, std::unique_ptr<TDocumentModel>(std::make_unique<TBlankModel>())),
+      Blank(static_cast<TBlankModel&>(Document)), ImportMode(importMode), SharedOpen(importMode)
+{
+    FileName = fileName;
+    LineGap = 3;
+    HelpContext = 13;
+}
+
+TBlankEditor::~TBlankEditor() noexcept(false)
+{
+    if (!TempCopy.empty())
+        DeleteFileA(TempCopy.c_str());
+    CurrentElement = nullptr;
+}
+
+// ---- loading
+
+int TBlankEditor::LoadFromFile()
+{
+    HANDLE probe = CreateFileA(FileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool writable = probe != INVALID_HANDLE_VALUE;
+    if (writable)
+        CloseHandle(probe);
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(FileName, bytes)) {
+        if (!SharedOpen)
+            ShowErrorBox(this, kTextCriticalLoadError);
+        return loFailed;
+    }
+    const bool read = ReadBlankTemplate(bytes, false, SharedOpen);
+    if (writable)
+        return read ? loWritable : loFailed;
+    ReadOnly = true;
+    if (!SharedOpen)
+        ShowInfoBox(this, Text(kTextFileQuote) + FileName + Text(kTextOnlyReadOnly));
+    return read ? loReadOnly : loFailed;
+}
+
+bool TBlankEditor::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, bool headerAndText, bool silent)
+{
+    TWaiter* waiter = QuietLoad ? nullptr : TWaiter::Create(10, LoadResString(kTextReadingTemplate), 0x2000);
+    TByteStream stream(bytes);
+    const bool read = Blank.LoadBinary(stream, headerAndText) == 0;
+    if (read)
+        LoadState = lsLoaded;
+    else if (LoadState == lsNotLoaded)
+        LoadState = lsFailed;
+    if (!silent)
+        ReportBlankLoadError();
+    if (waiter != nullptr)
+        DisposeObject(waiter);
+    if (read) {
+        Document.PackLists();
+        ElementsChanged();
+        for (const auto& element : Document.Elements)
+            if (IsOutputField(element.get()))
+                element->EditorStop = 0;  // output fields are never caret stops here
+        Document.Modified = false;
+    }
+    return read;
+}
+
+void TBlankEditor::ReportBlankLoadError()
+{
+    if (LoadState == lsLoaded)
+        return;
+    const std::string& text = Blank.FailureText();
+    ShowErrorBox(this, text.empty() ? std::string(kTextCriticalLoadError) : text);
+}
+
+void TBlankEditor::AfterCreate()
+{
+    TUniversalEditor::AfterCreate();
+    if (!TextOnly)
+        if (TBlankElement* element = ElementAt(CaretColumn, CaretLine))
+            SelectElement(element);
+    UpdateScroller();
+    UpdateCaption();
+}
+
+bool TBlankEditor::UpdateCaption()
+{
+    if (Parent != nullptr && Parent->HWnd != nullptr)
+        SetWindowTextA(Parent->HWnd, (Text(kTextBlankEditorCaption) + BlankTitleText(Blank.Header)).c_str());
+    return true;
+}
+
+// ---- saving
+
+bool TBlankEditor::StoreToFile(bool makeBackup)
+{
+    Document.PackLists();
+    // The writer clears the modified flag; it is for the caller to decide
+    // once the file is really written.
+    const bool modified = Document.Modified;
+    TByteStream stream;
+    const bool stored = !Blank.StoreBinary(stream) && stream.Status == StreamOk &&
+                        StoreBlankFileBytes(FileName, stream.Bytes(), makeBackup);
+    Document.Modified = modified;
+    return stored;
+}
+
+bool TBlankEditor::CheckRepeatedOutputFields()
+{
+    const std::uint32_t options = BlankEditorHooks.BlankOptions ? BlankEditorHooks.BlankOptions() : 0;
+    if ((options & kAskRepeatedOutputs) == 0)
+        return true;
+    for (const auto& element : Document.Elements) {
+        if (!IsOutputField(element.get()))
+            continue;
+        const auto& field = static_cast<const TFieldElement&>(*element);
+        for (const auto& other : Document.Elements)
+            if (other != element && IsOutputField(other.get()) &&
+                static_cast<const TFieldElement&>(*other).Source == field.Source)
+                return ShowMessageBox(this, Text(kTextRepeatedOutputOf) + field.Source + Text(kTextRepeatedOutputEnd),
+                                      BoxWarning | BoxOkCancel) == IDOK;
+    }
+    return true;
+}
+
+bool TBlankEditor::Save(bool skipCheck)
+{
+    if (!skipCheck && !CheckRepeatedOutputFields())
+        return false;
+    if (IsNonameBlank(FileName)) {
+        SendMessageA(HWnd, WM_COMMAND, cmSaveAs, 0);
+        return true;
+    }
+    const bool refreshLists = HeaderChanged || FormatVersionIndex(Blank.Header) != kCurrentFormatIndex;
+    if (!StoreToFile(true)) {
+        ShowErrorBox(this, kTextNotSavedOf + FileName + kTextNotSavedEnd);
+        return false;
+    }
+    SetModified(false);
+    // The file now holds what the user keeps: the state before F9 is gone.
+    if (!TempCopy.empty()) {
+        DeleteFileA(TempCopy.c_str());
+        TempCopy.clear();
+    }
+    BroadcastCommand(cmBlankFileWritten, reinterpret_cast<LPARAM>(FileName.c_str()));
+    if (refreshLists)
+        RefreshBlankLists();
+    return true;
+}
+
+bool TBlankEditor::CommitAndSave() { return Save(false); }
+
+bool TBlankEditor::BlankModified() { return Document.Modified; }
+
+void TBlankEditor::SetModified(bool modified)
+{
+    TUniversalEditor::SetModified(modified);
+    if (!modified)
+        HeaderChanged = false;
+}
+
+bool TBlankEditor::CanClose()
+{
+    if (!BlankModified())
+        return true;
+    const int answer = ShowMessageBox(this, Text(kTextSaveChangesOf) + FileName + Text(kTextSaveChangesEnd),
+                                      BoxWarning | BoxYesNoCancel);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES)
+        return CommitAndSave();
+    if (!TempCopy.empty()) {
+        // Undo what F9 wrote: the file goes back to its state before it.
+        std::vector<std::uint8_t> before;
+        if (ReadWholeFile(TempCopy, before))
+            StoreBlankFileBytes(FileName, before, false);
+    }
+    return true;
+}
+
+bool TBlankEditor::RunInViewer(bool forFilling)
+{
+    if (BlankModified()) {
+        if (TempCopy.empty()) {
+            const std::string name = MakeTempCopyName();
+            if (name.empty())
+                return false;
+            if (!CopyFileA(FileName.c_str(), name.c_str(), FALSE)) {
+                DeleteFileA(name.c_str());
+                return false;
+            }
+            TempCopy = name;
+        }
+        if (!StoreToFile(true)) {
+            ShowErrorBox(this, kTextNotSavedOf + FileName + kTextNotSavedEnd);
+            return false;
+        }
+        SetModified(true);
+    }
+    const int opened = BlankEditorHooks.OpenViewer ? BlankEditorHooks.OpenViewer(*this, forFilling) : voNothing;
+    if (opened == voActivated)
+        BroadcastCommand(cmBlankViewerActivated, reinterpret_cast<LPARAM>(FileName.c_str()));
+    else if (opened == voOpened)
+        BroadcastCommand(cmBlankFileWritten, reinterpret_cast<LPARAM>(FileName.c_str()));
+    return true;
+}
+
+void TBlankEditor::RunBlankExtAction(std::uint16_t command)
+{
+    if (BlankEditorHooks.RunExtAction)
+        BlankEditorHooks.RunExtAction(HWnd, command, NamePart(FileName), BlankPartText(Blank.Header),
+                                      BlankTitleText(Blank.Header));
+}
+
+// ---- commands and keys
+
+int TBlankEditor::ChooseNewElementKind() { return ::ChooseNewElementKind(this, false); }
+
+bool TBlankEditor::FieldSelected() { return !ReadOnly && dynamic_cast<TFieldElement*>(CurrentElement) != nullptr; }
+
+bool TBlankEditor::HandleCommand(uint16_t command)
+{
+    if (command >= cmBlankExtActionFirst && command <= cmBlankExtActionLast) {
+        RunBlankExtAction(command);
+        return true;
+    }
+    switch (command) {
+    case cmBlankInsertElement: return TUniversalEditor::HandleCommand(cmInsertElement);
+    case cmBlankEvents:
+        if (!ReadOnly && RunBlankEventsCommand(this, Blank.Events))
+            SetModified(true);
+        return true;
+    case cmCompileInViewer: RunInViewer(false); return true;
+    case cmFillInViewer: RunInViewer(true); return true;
+    case cmSaveChanged:
+        if (!ReadOnly)
+            CommitAndSave();
+        return true;
+    case cmBlankParameters:
+    case cmShowFormulae:
+    case cmGoToElement:
+    case cmCompilerSettings:
+    case cmExportLibrarySet:
+    case cmRenameFields:
+    case cmSave:
+    case cmSaveAs:
+    case cmPageSettings:
+    case cmPageSettingsMenu:
+    case cmLegalReference:
+        ShowServicePending();
+        return true;
+    case cmPrintWithDialog:
+    case cmPrint: return true;
+    default: return TUniversalEditor::HandleCommand(command);
+    }
+}
+
+bool TBlankEditor::CommandEnabled(uint16_t command)
+{
+    if (command >= cmBlankExtActionFirst && command <= cmBlankExtActionLast)
+        return true;
+    switch (command) {
+    case cmRenameFields: return FieldSelected();
+    case cmFillInViewer: return true;
+    case cmLegalReference: return false;
+    case cmPrintWithDialog:
+    case cmPrint: return false;
+    case cmPageSettingsMenu: return !ReadOnly;
+    default: return TUniversalEditor::CommandEnabled(command);
+    }
+}
+
+void TBlankEditor::WMKeyDown(TMessage& msg)
+{
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0, alt = GetKeyState(VK_MENU) < 0;
+    switch (msg.WParam) {
+    case VK_F5:
+        SendMessageA(HWnd, WM_COMMAND, ctrl ? cmBlankParameters : cmShowFormulae, 0);
+        return;
+    case VK_F6:
+        if (!ctrl && !shift && !alt) {
+            SendMessageA(HWnd, WM_COMMAND, cmRenameFields, 0);
+            return;
+        }
+        break;
+    case VK_F9: RunInViewer(false); return;
+    default: break;
+    }
+    TUniversalEditor::WMKeyDown(msg);
+}

@@ -1,0 +1,121 @@
+// TBlankEditor: the developer's window over one blank file, a universal
+// editor whose document is the blank (TBlankModel: header, page text with
+// elements, formulae, events, tail) with the blank's own commands. The
+// viewing machine derives from it.
+//
+// The file is read whole when the window opens and is not held open, so
+// that a save can swap a complete new file in (a reader elsewhere does not
+// block it; see blank_file_store.h). A save that fails leaves the old file,
+// tells the user and keeps the blank modified.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "blanks/editor/universal_editor.h"
+#include "blanks/model/blank_model.h"
+
+class TBlankEditor;
+
+// Commands of the blank editor and the broadcasts it sends or answers.
+enum : std::uint16_t {
+    cmBlankParameters = 1001,
+    cmBlankInsertElement = 1002,
+    cmShowFormulae = 1005,
+    cmGoToElement = 1008,
+    cmCompilerSettings = 1009,
+    cmCompileInViewer = 1012,
+    cmBlankEvents = 1018,
+    cmExportLibrarySet = 1022,
+    cmRenameFields = 1024,
+    cmBlankFileWritten = 6677,   // lParam: the blank file path
+    cmBlankListsChanged = 6678,
+    cmCloseBlankEditor = 6679,   // lParam: the path of the blank whose editor closes
+    cmBlankViewerActivated = 6680,
+    cmDocumentFont = 14614,
+    cmPageSettings = 45008,
+    cmBlankExtActionFirst = 47450,
+    cmBlankExtActionLast = 47500,
+    cmFillInViewer = 50011,
+    cmLegalReference = 50016,
+    cmPageSettingsMenu = 65311,
+};
+
+// Load states.
+enum : std::uint8_t { lsNotLoaded = 0, lsFailed = 1, lsLoaded = 3 };
+// Results of opening the blank file.
+enum : int { loWritable = 0, loFailed = 1, loReadOnly = 2 };
+// What a viewer opener did.
+enum : int { voNothing = 0, voOpened = 1, voActivated = 2 };
+
+// What the blank editor takes from the parts above it.
+struct TBlankEditorHooks {
+    // Opens a viewer on the editor's blank file: for filling, or compile
+    // only (F9). Answers voNothing, voOpened or voActivated (an open viewer
+    // of the file was brought up instead).
+    int (*OpenViewer)(TBlankEditor& editor, bool forFilling) = nullptr;
+    // Runs the extension action bound to the command of the blank editor
+    // kind with the file's name part, the section and the title.
+    void (*RunExtAction)(HWND window, std::uint16_t command, const std::string& fileName, const std::string& section,
+                         const std::string& title) = nullptr;
+    // The program's blank options word (bit 11: ask about repeated output fields).
+    std::uint32_t (*BlankOptions)() = nullptr;
+};
+extern TBlankEditorHooks BlankEditorHooks;
+
+class TBlankEditor : public TUniversalEditor {
+public:
+    TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode = false);
+
+    TBlankModel& Blank;  // the document
+    std::string TempCopy;  // the state to restore after F9, empty for none
+    bool ImportMode = false;
+    bool SharedOpen = false;  // no load messages
+    bool QuietLoad = false;   // no waiter while reading
+    bool HeaderChanged = false;
+    std::uint8_t LoadState = lsNotLoaded;
+
+    // ---- loading
+    // Reads the file: loWritable, loReadOnly (the editor becomes read-only
+    // and says so) or loFailed; a failure to read the blank is reported
+    // unless SharedOpen.
+    int LoadFromFile();
+    // Parses bytes into the blank; true when it was read.
+    virtual bool ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, bool headerAndText, bool silent);
+    void ReportBlankLoadError();
+
+    // ---- saving
+    // Writes the blank as a complete new file swapped in for the old one
+    // (the old one kept as .bak when asked); false when nothing was written.
+    bool StoreToFile(bool makeBackup);
+    // Check, hand over to Save As for NONAME.BLW, write, forget the
+    // temporary copy and announce the file. False when nothing was saved.
+    virtual bool Save(bool skipCheck);
+    bool CommitAndSave();
+    bool CheckRepeatedOutputFields();
+    // Whether the blank (or its open formulae) has unsaved changes.
+    bool BlankModified();
+    // Writes a modified blank for a viewer, keeping one temporary copy of
+    // the file as it was, then asks for the viewer.
+    virtual bool RunInViewer(bool forFilling);
+    void RunBlankExtAction(std::uint16_t command);
+
+    // ---- window
+    const char* ClassName() override { return "LVTBLANKEDITOR"; }
+    void AfterCreate() override;
+    bool CanClose() override;
+    bool HandleCommand(uint16_t command) override;
+    bool CommandEnabled(uint16_t command) override;
+    void WMKeyDown(TMessage& msg) override;
+    void SetModified(bool modified) override;
+    std::string DocumentPath() override { return FileName; }
+    int ChooseNewElementKind() override;
+    virtual bool UpdateCaption();
+    bool FieldSelected();
+
+    ~TBlankEditor() noexcept(false) override;
+};
+
+// "NONAME.BLW" is the name part of the path (case as the text has it).
+bool IsNonameBlank(const std::string& path);

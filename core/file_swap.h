@@ -1,0 +1,27 @@
+// Replacing a stored file without ever leaving it half written: the new
+// contents go to a complete file beside the old one, which is then swapped
+// in by a rename. Readers of the old file (other work places) may hold it
+// open; a rename over it waits a moment for them, and the caller decides
+// what to do when they do not let go.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The name the new contents of a file are written under before the swap.
+std::string NewFileNameBeside(const std::string& name);
+// Writes, flushes and closes the whole file; a failed write removes it.
+bool WriteWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// The whole file, read while others may read and write it too.
+bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes);
+// Renames newName over name, retrying while the old file is held open
+// (sharing violation, access denied) for at most waitMs. newName stays
+// when the rename did not happen.
+bool SwapInNewFile(const std::string& newName, const std::string& name, DWORD waitMs);
+// Rewrites the contents of an existing file in place through a handle that
+// lets readers keep theirs (they must share writing), and cuts it to the new
+// length. For a file that a reader holds open against renames.
+bool OverwriteFileContents(const std::string& name, const std::vector<std::uint8_t>& bytes);

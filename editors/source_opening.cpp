@@ -1,0 +1,192 @@
+// Opening sources, libraries, logs and text files in text windows.
+#include "editors/source_opening.h"
+
+#include <shellapi.h>
+
+#include "core/file_utils.h"
+#include "core/message_box.h"
+#include "core/path_names.h"
+#include "core/process_utils.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "editors/anti_word.h"
+#include "editors/highlight_painter.h"
+#include "script/compiler/script_library.h"
+#include "ui/application_base.h"
+#include "ui/file_dialogs.h"
+#include "ui/window_base.h"
+
+namespace {
+
+enum : std::uint16_t {
+    kTextLibraryEditor = 10249,
+    kTextLibraryNotOpened = 10250,
+    kTextNoLogViewer = 15406,
+    kTextLibrarySources = 14755,
+    kTextAllFiles = 14757,
+};
+
+std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
+
+struct TFound {
+    std::string Path;
+    HWND Frame = nullptr;
+};
+
+BOOL CALLBACK AskWindow(HWND window, LPARAM data)
+{
+    auto& found = *reinterpret_cast<TFound*>(data);
+    if (!dynamic_cast<TUniEditorFrame*>(WindowObjectFromHandle(window)))
+        return TRUE;
+    if (SendMessageA(window, kFileOpenQueryMessage, 1, reinterpret_cast<LPARAM>(found.Path.c_str())) ==
+        kFileIsOpenHere) {
+        found.Frame = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Opens a text frame at the position; nullptr when it cannot be created.
+HWND OpenTextFrame(const std::string& path, const std::string& title, bool windowsCodePage, bool readOnly,
+                   std::uint16_t highlight, const TTextPosition* position)
+{
+    class TOpenedFrame : public TAntiWordFrame {
+    public:
+        TOpenedFrame(TWindowBase* parent, const std::string& title, TAntiWord*& editor)
+            : TAntiWordFrame(parent, title, TLater{})
+        {
+            Attach(editor = new TAntiWord(this, ""));
+        }
+    };
+    // A view never makes the file it was asked to show.
+    if (readOnly && !FileExistsShort(ShortStr(path))) {
+        ShowErrorBox(nullptr, Text(kTextFileNotFound) + " " + path);
+        return nullptr;
+    }
+    TAntiWord* editor = nullptr;
+    auto* frame = new TOpenedFrame(TextWindowParent(), title.empty() ? path : title, editor);
+    editor->FileName = path;
+    editor->WindowsCodePage = windowsCodePage;
+    editor->MustExist = false;
+    editor->HighlightFlags = highlight;
+    if (Application) {
+        if (!OpenWindowEx(frame, true))
+            return nullptr;
+    } else if (!frame->CreateHandle()) {
+        TWindowBase* disposed = frame;
+        DisposeObject(disposed);
+        return nullptr;
+    }
+    editor->ReadOnly = editor->ReadOnly || readOnly;
+    ShowWindow(frame->HWnd, SW_SHOW);
+    SendGoToPosition(frame->HWnd, position);
+    return frame->HWnd;
+}
+
+bool MoveOpenWindow(const std::string& path, const TTextPosition* position)
+{
+    HWND frame = FindTextWindow(path);
+    if (frame)
+        SendGoToPosition(frame, position);
+    return frame != nullptr;
+}
+
+}  // namespace
+
+const char* LogViewerProgram = "lvlogview.exe";
+
+TWindowBase* TextWindowParent()
+{
+    return Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
+}
+
+HWND FindTextWindow(const std::string& path)
+{
+    TFound found{path};
+    if (TWindowBase* parent = TextWindowParent(); parent && parent->HWnd)
+        EnumChildWindows(parent->HWnd, AskWindow, reinterpret_cast<LPARAM>(&found));
+    else
+        EnumThreadWindows(GetCurrentThreadId(), AskWindow, reinterpret_cast<LPARAM>(&found));
+    return found.Frame;
+}
+
+bool OpenSourceFile(const std::string& path, const TTextPosition* position)
+{
+    ShortStr extension;
+    GetFileExt(ShortStr(path), extension);
+    if (UpperShort(extension) == ShortStr("LVC"))
+        return true;
+    return OpenTextFileEditor(path, "", false, position);
+}
+
+bool OpenLibrarySource(const std::string& path, const std::string& title, const TTextPosition* position)
+{
+    return OpenTextFileEditor(path, title, true, position);
+}
+
+bool OpenTextFileEditor(const std::string& path, const std::string& title, bool scriptProgram,
+                        const TTextPosition* position)
+{
+    return OpenInLibraryEditor(path, title, scriptProgram, position);
+}
+
+bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool, const TTextPosition* position)
+{
+    if (MoveOpenWindow(path, position))
+        return true;
+    if (OpenTextFrame(path, title.empty() ? Text(kTextLibraryEditor) : title, true, false, hfAll, position))
+        return true;
+    ShowErrorBox(nullptr, Text(kTextLibraryNotOpened) + path + ".");
+    return false;
+}
+
+bool OpenLogFile(const std::string& path, bool oem, const TTextPosition* position)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    const bool known = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    const std::int64_t size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (known && size > kLargestOpenedLog) {
+        LaunchLogViewer(path, oem);
+        return false;
+    }
+    TTextPosition lastLine;
+    lastLine.Third = gtLastLine;
+    if (!position)
+        position = &lastLine;
+    if (MoveOpenWindow(path, position))
+        return true;
+    return OpenTextFrame(path, path, !oem, true, 0, position) != nullptr;
+}
+
+void LaunchLogViewer(const std::string& path, bool oem)
+{
+    ShortStr viewer;
+    if (FindInModulePath(ShortStr(LogViewerProgram), viewer) && FileExistsShort(viewer)) {
+        RunCommandLine(ShortStr(viewer.Str() + " \"" + path + "\"" + (oem ? " /charset=OEM" : "")));
+        return;
+    }
+    if (AskYesNo(nullptr, FormatShort1(LoadResString(kTextNoLogViewer), ShortStr(path)).View(), BoxQuestion))
+        ShellExecuteA(nullptr, "open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool OpenTextViewer(const std::string& path, const std::string& title, bool oem, const TTextPosition* position)
+{
+    if (MoveOpenWindow(path, position))
+        return true;
+    return OpenTextFrame(path, title, !oem, true, 0, position) != nullptr;
+}
+
+bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::string& path)
+{
+    ShortStr name;
+    GetLibrarySourcePath(ShortStr("*"), name);
+    TStringNode* filters = AddFileFilter(LoadResString(kTextAllFiles), ShortStr("*"), nullptr);
+    filters = AddFileFilter(LoadResString(kTextLibrarySources), ShortStr("LVL"), filters);
+    int filter = 1;
+    if (!RunFileDialog(owner, ShortStr(title), filters, filter, fdOpenOrCreate, name))
+        return false;
+    ShortStr full;
+    ExpandPath(name, full);
+    path = UpperShort(full).Str();
+    return true;
+}

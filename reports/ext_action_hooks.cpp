@@ -1,0 +1,3 @@
+#include "reports/ext_action_hooks.h"
+
+TReportExtActions ReportExtActions;

@@ -1,0 +1,27 @@
+// The extension actions of the report windows (the journal's kind 0, the
+// chart of accounts' kind 1): the actions live in the program's settings,
+// which fills these at start-up; unset, the windows have none.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+inline constexpr std::uint16_t kFirstExtActionCommand = 47450, kLastExtActionCommand = 47500;
+
+struct TReportExtActions {
+  // Runs the macro of the kind's command with the argument text (already in
+  // script form: numbers, or codes as string constants); false when the
+  // command has no action.
+  bool (*Run)(int kind, std::uint16_t command, const std::string& arguments) = nullptr;
+  // Posts to the window the command whose accelerator is the key (with the
+  // modifiers held now); false when none.
+  bool (*Shortcut)(HWND window, int kind, std::uint16_t key) = nullptr;
+};
+extern TReportExtActions ReportExtActions;
+
+inline bool IsExtActionCommand(std::uint16_t command)
+{
+    return command >= kFirstExtActionCommand && command <= kLastExtActionCommand;
+}

@@ -1,0 +1,319 @@
+// The transaction dialog.
+#include "reports/transaction_dialog.h"
+
+#include <algorithm>
+
+#include "accounting/journal_table.h"
+#include "accounting/login.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "accounting/user_table.h"
+#include "accounting/work_place_filter.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "reports/dialog_link.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_cell_editor.h"
+#include "reports/journal_view.h"
+#include "reports/postings_view.h"
+#include "reports/table_window.h"
+#include "script/runtime/app_hooks.h"
+#include "ui/dialog_utils.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
+
+std::function<void(TDialog&)> TransactionDialogShownHook;
+
+namespace {
+
+enum : std::uint16_t {
+  kTextCaption = 14223,
+  kTextNumber = 14230,
+  kTextDate = 14231,
+  kTextWorkPlace = 14232,
+  kTextDocument = 14233,
+  kTextContent = 14234,
+  kTextPostings = 14235,
+  kTextEditTitle = 14250,
+  kTextNewTitle = 14251,
+  kTextFrozen = 14697,
+  kTextAskUnfreeze = 14928,
+  kTextAskFreeze = 14929,
+  kTextSaveAndNew = 12146,
+};
+// The user right to move a transaction to another work place.
+constexpr std::int32_t kUserMayChangeWorkPlace = 1 << 1;
+constexpr int kNumberLength = 7;
+constexpr int kContentLimit = 255;
+constexpr int kPostingLines = 7, kMostPostingLines = 12;
+
+std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+int CommentWidth() { return std::min(HozOpTable ? HozOpTable->CommentColumnWidth() : kContentLimit, kContentLimit); }
+
+std::string FieldText(TInputField* field)
+{
+    if (!field || !field->HWnd)
+        return {};
+    // Multi-line contents go past a short string's length.
+    const int length = GetWindowTextLengthA(field->HWnd);
+    std::string text(size_t(std::max(length, 0)) + 1, '\0');
+    GetWindowTextA(field->HWnd, text.data(), length + 1);
+    text.resize(size_t(std::max(length, 0)));
+    return text;
+}
+
+}  // namespace
+
+TTransactionDialogLink::TTransactionDialogLink(TWindowBase* parent, const char* templateName, int width, int height,
+                                               const char* title, uint8_t barKind, TJournalView* journal,
+                                               std::unique_ptr<TTransactionRecord> transaction, bool readOnly,
+                                               bool mayAddNext, int postingLines)
+    : TDialog(parent, templateName, width, height, title, barKind), Journal(journal),
+      Transaction(std::move(transaction)), IsNew(!Transaction), ReadOnly(readOnly), Locked(Transaction && !readOnly),
+      MayAddNext(mayAddNext), PostingLines(postingLines)
+{
+    HelpContext = kTransactionDialogHelp;
+    if (IsNew) {
+        Transaction = std::make_unique<TTransactionRecord>(Today());
+        Transaction->WorkPlace = CurrentWorkPlace();
+    }
+}
+
+TTransactionDialogLink::~TTransactionDialogLink()
+{
+    // The postings window may outlive the transaction by a message or two.
+    if (Postings)
+        Postings->Transaction = nullptr;
+    if (Transaction && Locked)
+        Transaction->Unlock();
+}
+
+bool TTransactionDialogLink::BuildControls()
+{
+    Number = TDisplayField::Create(this, "", 2, 2, kNumberLength);
+    Date = new (std::nothrow) TDateField(this, 12, 2, true);
+    WorkPlace = TNumberField::CreateRanged(this, 28, 2, 3, 0, 255, false);
+    const int documentWidth = HozOpTable ? HozOpTable->DocumentColumnWidth() : kContentLimit;
+    Document = new (std::nothrow) TInputField(this, 2, 5, 35, 1, std::uint16_t(std::min(documentWidth, kContentLimit)));
+    Content = TInputField::CreateMultiLine(this, 2, 8, 50, 3, std::uint16_t(CommentWidth()));
+    Frozen = TGridCheckBox::Create(this, Text(kTextFrozen).c_str(), 2, 12);
+    if (!Number || !Date || !Document || !WorkPlace || !Content || !Frozen)
+        return false;
+    if (!AddControl(Number, Text(kTextNumber).c_str()) || !AddControl(Date, Text(kTextDate).c_str()) ||
+        !AddControl(WorkPlace, Text(kTextWorkPlace).c_str()) || !AddControl(Document, Text(kTextDocument).c_str()) ||
+        !AddControl(Content, Text(kTextContent).c_str()) || !AddControl(Frozen, nullptr))
+        return false;
+    TTransactionRecord* transaction = Transaction.get();
+    PostingsWindow = TTableWindow::CreateEmbedded<TMadeTableWindow>(
+        this, nullptr, [this, transaction](TTableWindow& window, void*) -> TTableView* {
+            auto* view = new (std::nothrow) TPostingsView(&window, nullptr, true);
+            if (!view)
+                return nullptr;
+            view->Transaction = transaction;
+            view->PostingsChanged = [this] { UpdateControls(); };
+            Postings = view;
+            return view;
+        });
+    if (!PostingsWindow || !PlaceRecordControl(*this, PostingsWindow, 2, 15, PostingLines, Text(kTextPostings).c_str()))
+        return false;
+    if (!Journal && MayAddNext && !AddBarButton(Text(kTextSaveAndNew).c_str(), cmTransactionSaveAndNew, 0))
+        return false;
+    return AddStandardButtons(sbOk | sbCancel | sbHelp);
+}
+
+TTransactionTransfer TTransactionDialogLink::Fill()
+{
+    const TTransactionRecord& t = *Transaction;
+    TTransactionTransfer data;
+    std::int32_t row = 0;
+    if (IsNew)
+        row = (HozOpTable ? HozOpTable->RowCount() : 0) + 1;
+    else
+        row = JournalRowNumber(t);
+    data.Number = row > 0 ? std::to_string(row).substr(0, kNumberLength) : std::string();
+    data.Date = t.Date;
+    data.Document = TransactionGetDocument(t);
+    data.WorkPlace = t.WorkPlace;
+    data.Content = TransactionCommentWithCrLf(StoredTransactionComment(t.Comment, CommentWidth()));
+    data.Frozen = AllPostingsFrozen(t);
+    return data;
+}
+
+void TTransactionDialogLink::LoadControls(const TTransactionTransfer& data)
+{
+    Number->SetText(data.Number.c_str());
+    Date->SetDate(data.Date);
+    Document->SetText(ShortStr(data.Document));
+    WorkPlace->SetValue(data.WorkPlace);
+    SetWindowTextA(Content->HWnd, data.Content.c_str());
+    SetCheckDataWord(Frozen, data.Frozen ? 1 : 0);
+    FrozenShown = data.Frozen;
+}
+
+TTransactionTransfer TTransactionDialogLink::ReadControls()
+{
+    TTransactionTransfer data = Shown;
+    data.Date = Date->GetDate();
+    data.Document = FieldText(Document);
+    long double workPlace = 0;
+    if (WorkPlace->GetValue(workPlace) && workPlace >= 0 && workPlace <= 255)
+        data.WorkPlace = int(workPlace);
+    data.Content = FieldText(Content);
+    std::uint16_t box = 0;
+    GetCheckDataWord(Frozen, box);
+    data.Frozen = box != 0;
+    return data;
+}
+
+void TTransactionDialogLink::SetupControls()
+{
+    SetWindowTextA(HWnd, Text(IsNew ? kTextNewTitle : kTextEditTitle).c_str());
+    Shown = Fill();
+    LoadControls(Shown);
+    if (Postings && Postings->HWnd)
+        TableViewReload(Postings);
+    Relayout();
+    UpdateControls();
+    if (TransactionDialogShownHook)
+        TransactionDialogShownHook(*this);
+}
+
+void TTransactionDialogLink::UpdateControls()
+{
+    if (!HWnd || !Frozen || !Frozen->HWnd)
+        return;
+    for (TWindowBase* control : {static_cast<TWindowBase*>(Date), static_cast<TWindowBase*>(Document),
+                                 static_cast<TWindowBase*>(Content), static_cast<TWindowBase*>(Frozen)})
+        EnableControl(control, !ReadOnly);
+    EnableControl(WorkPlace, !ReadOnly && CurrentUserHasFlag(kUserMayChangeWorkPlace));
+    SetPostingsReadOnly(Postings, ReadOnly);
+    FollowFrozenBox();
+    TTransactionTransfer now = ReadControls();
+    now.Frozen = Shown.Frozen;  // the box acts on the postings at once
+    const bool modified = !(now == Shown) || Transaction->PostingsChanged;
+    EnableBarButton(IDOK, !ReadOnly && modified);
+    EnableBarButton(cmTransactionSaveAndNew, !ReadOnly);
+}
+
+void TTransactionDialogLink::FollowFrozenBox()
+{
+    std::uint16_t box = 0;
+    GetCheckDataWord(Frozen, box);
+    const bool ticked = box != 0;
+    if (ReadOnly || ticked == FrozenShown)
+        return;
+    // Some frozen and some not: the user says whether all go one way.
+    if (ComputeFrozenMark(*Transaction) == 1 &&
+        !AskYesNo(this, Text(ticked ? kTextAskFreeze : kTextAskUnfreeze), BoxQuestion | BoxYesNo)) {
+        SetCheckDataWord(Frozen, FrozenShown ? 1 : 0);
+        return;
+    }
+    SetPostingsFrozen(*Transaction, ticked);
+    FrozenShown = ticked;
+    if (Postings && Postings->HWnd)
+        TableViewReload(Postings);
+}
+
+bool TTransactionDialogLink::Apply()
+{
+    if (ReadOnly || !HozOpTable)
+        return true;
+    TTransactionTransfer data = ReadControls();
+    data.Frozen = Shown.Frozen;
+    const bool fieldsChanged = !(data == Shown);
+    TTransactionRecord& t = *Transaction;
+    if (IsNew ? !fieldsChanged && t.Postings.empty() : !fieldsChanged && !t.PostingsChanged)
+        return true;
+    if (data.Date == kNoDate) {
+        ShowErrorBox(this, LoadResString(kTextDate).View());
+        return false;
+    }
+    const DayNumber oldDate = t.Date;
+    const std::string oldDocument = TransactionGetDocument(t), oldComment = t.Comment;
+    const std::uint8_t oldWorkPlace = t.WorkPlace;
+    t.Date = data.Date;
+    TransactionSetDocument(t, data.Document);
+    t.WorkPlace = std::uint8_t(data.WorkPlace);
+    t.Comment = StoredTransactionComment(data.Content, CommentWidth());
+    if (!ApplyTransactionEdit(this, t, IsNew, oldDate)) {
+        // Nothing was written: the record keeps what is stored.
+        t.Date = oldDate;
+        TransactionSetDocument(t, oldDocument);
+        t.Comment = oldComment;
+        t.WorkPlace = oldWorkPlace;
+        return false;
+    }
+    ++Saved;
+    t.PostingsChanged = false;
+    if (Journal) {
+        const std::int32_t number = t.Id;
+        TableViewReload(Journal);
+        Journal->GoToTransaction(number);
+    }
+    return true;
+}
+
+void TTransactionDialogLink::StartNew(DayNumber date)
+{
+    if (Transaction && Locked)
+        Transaction->Unlock();
+    Locked = false;
+    Transaction = std::make_unique<TTransactionRecord>(date);
+    Transaction->WorkPlace = CurrentWorkPlace();
+    IsNew = true;
+    if (Postings)
+        Postings->Transaction = Transaction.get();
+    SetupControls();
+}
+
+void TTransactionDialogLink::OnBarButton(uint16_t& command)
+{
+    if (command != cmTransactionSaveAndNew)
+        return;
+    command = 0;
+    if (ReadOnly || !Apply())
+        return;
+    // The next one starts empty on the same date.
+    StartNew(Transaction->Date);
+}
+
+void TTransactionDialogLink::EndModal(int result)
+{
+    if (result == IDOK && HWnd && Date && Date->HWnd && !Apply())
+        return;
+    TDialog::EndModal(result);
+}
+
+bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext)
+{
+    std::unique_ptr<TTransactionRecord> transaction;
+    bool readOnly = false;
+    if (number >= 0) {
+        if (!HozOpTable || !(transaction = HozOpTable->FindTransaction(number)))
+            return false;
+        if (CallTransactionHook(parent, HookEditOperDlg, transaction.get(), false))
+            return false;
+        DayNumber closed = 0;
+        readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
+                   (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) &&
+                    transaction->Date < closed) ||
+                   !LockRecordOrWarn(*transaction, parent, 0);
+    } else if (CallTransactionHook(parent, HookAddOperDlg, nullptr, false)) {
+        return false;
+    }
+    const int postingLines =
+        std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
+                                                                journal, std::move(transaction), readOnly,
+                                                                mayAddNext, postingLines);
+    if (!dialog)
+        return false;
+    ExecDialogWithData(dialog, nullptr);
+    int saved = 0;
+    if (IsValidPtr(dialog)) {
+        saved = dialog->Saved;
+        DisposeObject(dialog);
+    }
+    return saved > 0;
+}

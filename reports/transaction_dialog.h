@@ -1,0 +1,94 @@
+// The transaction dialog: number, date, document, work place, content, the
+// frozen mark and the postings of one transaction. OK writes it as the
+// in-place editor does (date checks, the next number of a new date, AddOper
+// or ModOper, the change notice); a refusal or a failed write keeps the
+// dialog open. The journal's in-place editor is the embedded half
+// (TTransactionEditPage).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/day_number.h"
+#include "ui/dialog.h"
+
+class TDateField;
+class TDisplayField;
+class TGridCheckBox;
+class TInputField;
+class TNumberField;
+class TJournalView;
+class TPostingsView;
+class TTableWindow;
+class TTransactionRecord;
+
+enum : std::uint16_t { cmTransactionSaveAndNew = 18002 };
+inline constexpr std::int16_t kTransactionDialogHelp = 403;
+
+// What the dialog shows of a transaction; the copy taken when it was
+// filled tells whether anything changed.
+struct TTransactionTransfer {
+  std::string Number;  // at most 7 characters
+  DayNumber Date = kNoDate;
+  std::string Document;
+  int WorkPlace = 0;
+  std::string Content;  // lines separated by CR LF
+  bool Frozen = false;
+  bool operator==(const TTransactionTransfer&) const = default;
+};
+
+class TTransactionDialogLink : public TDialog {
+ public:
+  // transaction nil: a new one dated with the working date.
+  TTransactionDialogLink(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+                         uint8_t barKind, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
+                         bool readOnly, bool mayAddNext, int postingLines);
+  ~TTransactionDialogLink() override;
+
+  bool BuildControls() override;
+  void SetupControls() override;
+  void UpdateControls() override;
+  void OnBarButton(uint16_t& command) override;
+  void EndModal(int result) override;
+
+  TJournalView* Journal;  // nil from scripts and the funds window
+  std::unique_ptr<TTransactionRecord> Transaction;
+  bool IsNew;
+  bool ReadOnly;
+  bool Locked;  // the transaction's lock is ours to release
+  bool MayAddNext;
+  int PostingLines;
+  bool FrozenShown = false;  // the state the postings last had
+  int Saved = 0;             // transactions written while the dialog was open
+  TTransactionTransfer Shown;
+
+  TDisplayField* Number = nullptr;
+  TDateField* Date = nullptr;
+  TInputField* Document = nullptr;
+  TNumberField* WorkPlace = nullptr;
+  TInputField* Content = nullptr;
+  TGridCheckBox* Frozen = nullptr;
+  TTableWindow* PostingsWindow = nullptr;
+  TPostingsView* Postings = nullptr;
+
+  TTransactionTransfer ReadControls();
+  // Writes the transaction; false when refused or not written (the dialog
+  // stays). True also when there was nothing to write.
+  bool Apply();
+
+ private:
+  TTransactionTransfer Fill();
+  void LoadControls(const TTransactionTransfer& data);
+  // Asks when only some postings are frozen; sets the postings' state.
+  void FollowFrozenBox();
+  void StartNew(DayNumber date);
+};
+
+// Opens the dialog on the transaction of the number (OPER_NUMB; -1 for a
+// new one) after the EditOperDlg or AddOperDlg hook; journal: the view that
+// shows the result (nil elsewhere). True when anything was written.
+bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext = false);
+// Called with every transaction dialog once it is set up (tests).
+extern std::function<void(TDialog&)> TransactionDialogShownHook;

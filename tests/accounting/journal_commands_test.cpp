@@ -1,0 +1,181 @@
+// The journal view's further commands in a real window: extension actions
+// (the row number, the accelerator first), replacing in the document and
+// content cells, the frozen column's modes and the enabling of the
+// take-over and data-file commands.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "accounting/journal_cells.h"
+#include "accounting/program_tables.h"
+#include "core/res_text.h"
+#include "reports/ext_action_hooks.h"
+#include "reports/journal_view.h"
+#include "reports/journal_window.h"
+#include "ui/message.h"
+#include "tests/accounting/journal_fixture.h"
+
+namespace {
+
+struct TRanAction {
+  int Kind;
+  std::uint16_t Command;
+  std::string Arguments;
+};
+std::vector<TRanAction> g_ran;
+std::vector<std::uint16_t> g_keys;
+
+class JournalCommands : public journal_test::JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    HozOpTable = journal.get();
+    g_ran.clear();
+    g_keys.clear();
+    ReportExtActions.Run = [](int kind, std::uint16_t command, const std::string& arguments) {
+      g_ran.push_back({kind, command, arguments});
+      return true;
+    };
+    ReportExtActions.Shortcut = [](HWND, int, std::uint16_t key) {
+      g_keys.push_back(key);
+      return key == VK_F11;
+    };
+    host = new TWindow(nullptr, "host");
+    host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    host->W = 700;
+    host->H = 360;
+    ASSERT_TRUE(host->CreateHandle());
+  }
+  void TearDown() override {
+    DisposeObject(host);
+    ReportExtActions = TReportExtActions{};
+    JournalFrozenColumnMode = kFrozenColumnAuto;
+    HozOpTable = nullptr;
+    JournalTest::TearDown();
+  }
+  TJournalView* Open() {
+    window = TTableWindow::Create<TJournalWindow>(host, twSplit, nullptr, "journal", -1);
+    EXPECT_TRUE(window && window->CreateHandle());
+    MoveWindow(window->HWnd, 0, 0, 680, 320, TRUE);
+    ShowWindow(window->HWnd, SW_SHOW);
+    TJournalView* view = window->JournalView();
+    TableViewReload(view);
+    return view;
+  }
+  void Add(const char* comment, const char* document) {
+    auto transaction = Make(day, {{"50", "51", 100}}, comment);
+    TransactionSetDocument(*transaction, document);
+    ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
+  }
+  TWindow* host = nullptr;
+  TJournalWindow* window = nullptr;
+};
+
+}  // namespace
+
+// An action runs with the current row's number, never without a row; an
+// accelerator the actions know takes the key before the view.
+TEST_F(JournalCommands, ExtensionActionsGetTheRowNumberAndTheirKeysFirst) {
+  Add("a", "");
+  Add("b", "");
+  TJournalView* view = Open();
+  TableViewGoTo(view, 0, 1);
+  EXPECT_TRUE(view->CommandEnabled(47450));
+  EXPECT_TRUE(view->CommandEnabled(47500));
+  ExecuteCommand(view, 47451, true);
+  ASSERT_EQ(g_ran.size(), 1u);
+  EXPECT_EQ(g_ran[0].Kind, 0);
+  EXPECT_EQ(g_ran[0].Command, 47451);
+  EXPECT_EQ(g_ran[0].Arguments, "2");
+
+  SendMessageA(view->HWnd, WM_KEYDOWN, VK_F11, 0);
+  SendMessageA(view->HWnd, WM_KEYDOWN, VK_UP, 0);
+  EXPECT_EQ(g_keys, (std::vector<std::uint16_t>{VK_F11, VK_UP}));
+  EXPECT_EQ(view->CurRow, 0);  // Up reached the view; F11 went to the action
+
+  // The append row holds no transaction: nothing runs.
+  TableViewGoTo(view, 0, view->RowCount());
+  if (view->CurRow >= 2) {
+    ExecuteCommand(view, 47450, true);
+    EXPECT_EQ(g_ran.size(), 1u);
+  }
+}
+
+// Replace works on the whole document number (column 1) and the content
+// (column 2) of the current transaction and stores them; other columns and
+// texts that do not occur change nothing.
+TEST_F(JournalCommands, ReplaceStoresTheDocumentAndTheContent) {
+  Add("оплата счёта 5", "A-17");
+  TJournalView* view = Open();
+  TableViewGoTo(view, 0, 0);
+  struct Case {
+    int column;
+    const char* find;
+    const char* replace;
+    bool done;
+    const char* stored;
+  } cases[] = {
+      {2, "счёта", "накладной", true, "A-17|оплата накладной 5"},
+      {1, "A-", "Б/", true, "Б/17|оплата накладной 5"},
+      {1, "нет", "да", false, "Б/17|оплата накладной 5"},
+      {0, "1", "2", false, "Б/17|оплата накладной 5"},
+  };
+  for (const Case& c : cases) {
+    view->FindColumn = c.column;
+    view->BeginReplace();
+    const bool done = view->ReplaceInCurrent(ShortStr(c.find), ShortStr(c.replace), false);
+    view->EndReplace(done);
+    EXPECT_EQ(done, c.done) << c.find;
+    auto stored = journal->FindTransaction(view->TransactionAt(0)->Id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(TransactionGetDocument(*stored) + "|" + stored->Comment, c.stored) << c.find;
+  }
+  // Enabled, and hinted, on those two find columns only.
+  char hint[kHintBufferSize] = {};
+  for (int column : {0, 1, 2}) {
+    view->FindColumn = column;
+    EXPECT_EQ(view->CommandEnabled(cmReplace), column != 0) << column;
+    if (column == 0) continue;
+    SendMessageA(view->HWnd, kMsgHintText, cmReplace, LPARAM(hint));
+    EXPECT_EQ(std::string(hint), LoadResString(std::uint16_t(14800 + column)).Str());
+  }
+  SendMessageA(view->HWnd, kMsgHintText, cmFind, LPARAM(hint));
+  EXPECT_EQ(std::string(hint), LoadResString(14800).Str());
+}
+
+// Mode 0 shows the frozen column only while the journal holds a frozen
+// posting, 1 never, 2 always.
+TEST_F(JournalCommands, TheFrozenColumnFollowsItsMode) {
+  Add("a", "");
+  TJournalView* view = Open();
+  auto columns = [&] {
+    TableViewReload(view);
+    int count = 0;
+    for (int column = 0; column < 8; ++column)
+      if (!TableViewShownCellText(view, column, kHeaderRow).Empty()) count = column + 1;
+    return count;
+  };
+  const int plain = columns();
+  const struct {
+    std::uint8_t mode;
+    bool frozenInJournal;
+    bool shown;
+  } cases[] = {{kFrozenColumnAuto, false, false}, {kFrozenColumnAuto, true, true},
+               {kFrozenColumnNever, true, false}, {kFrozenColumnAlways, false, true}};
+  for (const auto& c : cases) {
+    JournalFrozenColumnMode = c.mode;
+    journal->SetHasFrozen(c.frozenInJournal);
+    EXPECT_EQ(columns(), plain + (c.shown ? 1 : 0)) << int(c.mode) << c.frozenInJournal;
+  }
+}
+
+// The take-over needs user right bit 2 (no user here); the filtered export
+// needs a filtered journal; replacing the journal from a data file and the
+// whole export are always offered.
+TEST_F(JournalCommands, TakeOverAndDataFileCommandsAreEnabledByTheirRules) {
+  TJournalView* view = Open();
+  EXPECT_FALSE(view->CommandEnabled(cmJournalTakeOver));
+  EXPECT_FALSE(view->CommandEnabled(cmJournalExportFiltered));
+  EXPECT_TRUE(view->CommandEnabled(cmJournalLoadDataFile));
+  EXPECT_TRUE(view->CommandEnabled(cmJournalExportAll));
+}

@@ -1,0 +1,447 @@
+// The transaction and posting dialogs driven as the user does, from the
+// journal window and its postings pane: new transactions with postings,
+// date moves and the closed period, the frozen box, the posting amounts
+// kept consistent, units that differ, and the funds movement window's
+// commands. Every dialog is answered from inside its modal loop.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/account_chooser.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_view.h"
+#include "reports/journal_window.h"
+#include "reports/posting_dialog.h"
+#include "reports/postings_view.h"
+#include "reports/transaction_dialog.h"
+#include "tests/accounting/journal_fixture.h"
+#include "tests/blanks/dialog_answer.h"
+#include "tests/ui/window_picture.h"
+#include "ui/field_services.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
+
+namespace {
+
+constexpr uint16_t kFlagsActive = 1;
+
+class TransactionDialogTest : public journal_test::ChartTest {
+ protected:
+  void SetUp() override
+  {
+      ChartTest::SetUp();
+      FieldHelpers.FindAccount = FindAccountForField;
+      Add("50", kFlagsActive);
+      Add("51", kFlagsActive);
+      Add("41", kFlagsActive | kAccountQuantities, "kg");
+      Add("43", kFlagsActive | kAccountQuantities, "kg", 10.0);
+      Add("10", kFlagsActive | kAccountQuantities, "m");
+      host = new TWindow(nullptr, "host");
+      host->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+      host->X = 10;
+      host->Y = 10;
+      host->W = 800;
+      host->H = 400;
+      ASSERT_TRUE(host->CreateHandle());
+      SetForegroundWindow(host->HWnd);
+  }
+  void TearDown() override
+  {
+      DisposeObject(host);
+      JournalHost = TJournalHost{};
+      FieldHelpers.FindAccount = nullptr;
+      ChartTest::TearDown();
+  }
+  void Add(const char* code, uint16_t flags, const char* unit = "", double fixedPrice = 0)
+  {
+      TAccountRecord account(code, flags, code);
+      account.Unit = unit;
+      if (fixedPrice != 0) {
+          account.PriceType = 1;
+          account.FixPrice = fixedPrice;
+      }
+      ASSERT_TRUE(AddAccountWithParents(*chart, account)) << code;
+  }
+  TJournalView* Open()
+  {
+      window = TTableWindow::Create<TJournalWindow>(host, twSplit, nullptr, "journal", 3);
+      EXPECT_TRUE(window && window->CreateHandle());
+      RECT client{};
+      GetClientRect(host->HWnd, &client);
+      MoveWindow(window->HWnd, 0, 0, client.right, client.bottom, TRUE);
+      ShowWindow(window->HWnd, SW_SHOW);
+      TJournalView* view = window->JournalView();
+      TableViewReload(view);
+      RedrawWindow(window->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      return view;
+  }
+  TPostingsView* Pane() { return static_cast<TPostingsView*>(window->LowerView); }
+  // Read back through the journal table: "FIRSTSUM ALLSUM" of each
+  // transaction in journal order, in hundredths, then each posting's
+  // "DEBIT CREDIT MSUM MVALUE".
+  std::vector<std::string> Stored()
+  {
+      std::vector<std::string> out;
+      for (const std::string& number : Rows("SELECT OPER_NUMB FROM HOZOP ORDER BY MDATE, NUMINDATE")) {
+          std::unique_ptr<TTransactionRecord> t = journal->FindTransaction(std::stoi(number));
+          if (!t)
+              continue;
+          out.push_back(std::to_string(t->FirstSum) + " " + std::to_string(t->AllSum));
+          for (const auto& p : t->Postings) {
+              char quantity[32];
+              std::snprintf(quantity, sizeof quantity, "%g", p->Quantity);
+              out.push_back(p->Debit.Str() + " " + p->Credit.Str() + " " + std::to_string(p->Sum) + " " + quantity);
+          }
+      }
+      return out;
+  }
+  TWindow* host = nullptr;
+  TJournalWindow* window = nullptr;
+};
+
+std::string Title(TDialog& dialog)
+{
+    char title[256] = {};
+    GetWindowTextA(dialog.HWnd, title, sizeof title);
+    return title;
+}
+
+bool OkEnabled(TDialog& dialog)
+{
+    TDialogButton* ok = dialog.BarButtonWithCommand(IDOK);
+    return ok && IsWindowEnabled(ok->HWnd);
+}
+
+// What a posting dialog step types; empty texts are left alone.
+struct PostingInput {
+  const char* Debit = "";
+  const char* Credit = "";
+  const char* Price = "";
+  const char* Quantity = "";
+  const char* Sum = "";
+};
+
+// Types the fields in order, each followed by the control update the
+// field's change notice brings.
+void Type(TPostingDialogLink& d, const PostingInput& input)
+{
+    const std::pair<TInputField*, const char*> fields[] = {
+        {d.Debit, input.Debit}, {d.Credit, input.Credit}, {d.Price, input.Price},
+        {d.Quantity, input.Quantity}, {d.Sum, input.Sum}};
+    for (const auto& [field, text] : fields) {
+        if (!*text)
+            continue;
+        field->SetText(ShortStr(text));
+        d.UpdateControls();
+    }
+}
+
+std::string FieldText(TWindowBase* field)
+{
+    char text[256] = {};
+    GetWindowTextA(field->HWnd, text, sizeof text);
+    return text;
+}
+
+// Opens the posting dialog of the postings view (130) and types the input.
+void AddPostingInDialog(TPostingsView* view, const PostingInput& input)
+{
+    DialogAnswer answer(IDOK, [&](TDialog& d) { Type(static_cast<TPostingDialogLink&>(d), input); });
+    TableViewGoTo(view, 0, view->RowCount());
+    ExecuteCommand(view, cmJournalEditDialog, true);
+    EXPECT_TRUE(answer.Seen);
+}
+
+}  // namespace
+
+TEST_F(TransactionDialogTest, F7AndThePostingDialogAddATransactionWithTwoPostings)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(Today(), {{"50", "51", 100}}, "before").get()), kInsertOk);
+    TJournalView* view = Open();
+    std::string postingTitle;
+    int postingHelp = 0;
+    bool okBeforePostings = true, okAfterPostings = false;
+    DialogAnswer answer(IDOK, [&](TDialog& d) {
+        auto& dialog = static_cast<TTransactionDialogLink&>(d);
+        EXPECT_EQ(FieldText(dialog.Number->Inner), "2");
+        okBeforePostings = OkEnabled(d);
+        dialog.Document->SetText(ShortStr("N-5"));
+        SetWindowTextA(dialog.Content->HWnd, "two postings");
+        {
+            DialogAnswer first(IDOK, [&](TDialog& p) {
+                postingTitle = Title(p);
+                postingHelp = p.HelpContext;
+                Type(static_cast<TPostingDialogLink&>(p), {"50", "51", "", "", "12.34"});
+                SaveDialogPictureIfAsked(p.HWnd, "posting_dialog.bmp");
+            });
+            TableViewGoTo(dialog.Postings, 0, 0);
+            ExecuteCommand(dialog.Postings, cmJournalEditDialog, true);
+            EXPECT_TRUE(first.Seen);
+        }
+        AddPostingInDialog(dialog.Postings, {"51", "50", "", "", "5.00"});
+        // Nothing is written before the transaction's OK.
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"1"});
+        EXPECT_EQ(dialog.Postings->RowCount(), 2);
+        dialog.UpdateControls();
+        okAfterPostings = OkEnabled(d);
+        SaveDialogPictureIfAsked(d.HWnd, "transaction_dialog.bmp");
+    });
+    ExecuteCommand(view, cmJournalNew, true);
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_EQ(answer.Title, LoadResString(14251).Str());
+    EXPECT_EQ(answer.HelpContext, kTransactionDialogHelp);
+    EXPECT_EQ(postingTitle, LoadResString(14253).Str());
+    EXPECT_EQ(postingHelp, kPostingDialogHelp);
+    EXPECT_FALSE(okBeforePostings);
+    EXPECT_TRUE(okAfterPostings);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, DOCUMENT, NUMINDATE FROM HOZOP ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"before||0", "two postings|N-5|1"}));
+    EXPECT_EQ(Rows("SELECT DEBIT, CREDIT, NUMINHOZ FROM PROVOD WHERE NUMINDATE = 1 ORDER BY NUMINHOZ"),
+              (std::vector<std::string>{"50|51|0", "51|50|1"}));
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"100 100", "50 51 100 0", "1234 1734", "50 51 1234 0",
+                                                  "51 50 500 0"}));
+    EXPECT_EQ(view->RowCount(), 2);
+}
+
+TEST_F(TransactionDialogTest, ADateMoveGoesToTheEndOfTheNewDateAndTheClosedPeriodRefuses)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "moving").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 3, {{"50", "51", 100}}, "there").get()), kInsertOk);
+    TJournalView* view = Open();
+    static DayNumber closed;
+    closed = day;
+    JournalHost.ClosedPeriodDate = [](DayNumber& date) {
+        date = closed;
+        return true;
+    };
+    const std::string order = "SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE";
+    auto run = [&](int row, std::function<void(TTransactionDialogLink&)> step) {
+        TableViewGoTo(view, 1, row);
+        DialogAnswer answer(IDOK, [&](TDialog& d) { step(static_cast<TTransactionDialogLink&>(d)); });
+        ExecuteCommand(view, cmJournalEditDialog, true);
+        EXPECT_TRUE(answer.Seen);
+        EXPECT_EQ(answer.Title, LoadResString(14250).Str());
+    };
+    run(0, [&](TTransactionDialogLink& d) {
+        d.Date->SetDate(day + 3);
+        SetWindowTextA(d.Content->HWnd, "changed");
+        d.UpdateControls();
+        EXPECT_TRUE(OkEnabled(d));
+    });
+    EXPECT_EQ(Rows(order), (std::vector<std::string>{"there|0", "changed|1"}));
+
+    // Into the closed period: refused (15177/15179), the dialog stays open
+    // (and is cancelled), nothing written. A transaction already in the
+    // closed period opens read-only, so its own move (15178) is never tried.
+    closed = day + 2;
+    run(1, [&](TTransactionDialogLink& d) {
+        d.Date->SetDate(day);
+        d.UpdateControls();
+    });
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_NE(db_test::Boxes[0].Text.find(LoadResString(15179).Str()), std::string::npos) << db_test::Boxes[0].Text;
+    EXPECT_EQ(Rows(order), (std::vector<std::string>{"there|0", "changed|1"}));
+
+    // Dated before the closed date: read-only, OK stays disabled.
+    closed = day + 5;
+    bool okEnabled = true, contentEnabled = true;
+    run(0, [&](TTransactionDialogLink& d) {
+        SetWindowTextA(d.Content->HWnd, "never");
+        d.UpdateControls();
+        okEnabled = OkEnabled(d);
+        contentEnabled = IsWindowEnabled(d.Content->HWnd);
+    });
+    EXPECT_FALSE(okEnabled);
+    EXPECT_FALSE(contentEnabled);
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"there", "changed"}));
+}
+
+TEST_F(TransactionDialogTest, ANewTransactionIsWrittenOnlyWithTextOrPostingsAndItsContentIsCut)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(Today(), {{"50", "51", 100}}, "old").get()), kInsertOk);
+    TJournalView* view = Open();
+    {
+        DialogAnswer empty(IDOK, nullptr);
+        ExecuteCommand(view, cmJournalNew, true);
+        EXPECT_TRUE(empty.Seen);
+    }
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"1"});
+
+    const int width = journal->CommentColumnWidth();
+    const std::string longText(size_t(width) + 20, 'x');
+    DialogAnswer typed(IDOK, [&](TDialog& d) {
+        auto& dialog = static_cast<TTransactionDialogLink&>(d);
+        dialog.Document->SetText(ShortStr("D-7"));
+        SetWindowTextA(dialog.Content->HWnd, longText.c_str());
+        dialog.UpdateControls();
+    });
+    // 130 past the rows opens the dialog for a new transaction too.
+    TableViewGoTo(view, 0, view->RowCount());
+    ExecuteCommand(view, cmJournalEditDialog, true);
+    EXPECT_EQ(typed.Title, LoadResString(14251).Str());
+    EXPECT_EQ(Rows("SELECT DOCUMENT, LENGTH(MCOMMENT), NUMINDATE FROM HOZOP ORDER BY NUMINDATE"),
+              (std::vector<std::string>{"|3|0", "D-7|" + std::to_string(width) + "|1"}));
+}
+
+TEST_F(TransactionDialogTest, TheFrozenBoxAsksOnlyWhenSomePostingsAreFrozen)
+{
+    auto mixed = Make(day, {{"50", "51", 100}, {"50", "51", 200}}, "mixed");
+    mixed->Postings.front()->Flags |= kPostingFrozen;
+    ASSERT_EQ(journal->AppendRecord(mixed.get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 300}}, "free").get()), kInsertOk);
+    TJournalView* view = Open();
+    const std::string flags = "SELECT PROVFLAGS & 1 FROM PROVOD ORDER BY MDATE, NUMINDATE, NUMINHOZ";
+    struct Case {
+      int Row;
+      int Answer;  // 0: no question expected
+      uint16_t Box;
+      std::vector<std::string> Flags;
+    } cases[] = {
+        {0, IDNO, 0, {"1", "0", "0"}},   // No: the box goes back, nothing changes
+        {0, IDYES, 1, {"1", "1", "0"}},  // Yes: all of them
+        {1, 0, 1, {"1", "1", "1"}},      // none frozen: no question
+    };
+    for (const Case& c : cases) {
+        db_test::Boxes.clear();
+        if (c.Answer)
+            db_test::BoxAnswers = {c.Answer};
+        uint16_t box = 9;
+        TableViewGoTo(view, 1, c.Row);
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TTransactionDialogLink&>(d);
+            SetCheckDataWord(dialog.Frozen, 1);
+            dialog.UpdateControls();
+            GetCheckDataWord(dialog.Frozen, box);
+        });
+        ExecuteCommand(view, cmJournalEditDialog, true);
+        EXPECT_TRUE(answer.Seen) << c.Row;
+        ASSERT_EQ(db_test::Boxes.size(), c.Answer ? 1u : 0u) << c.Row;
+        if (c.Answer)
+            EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(14929).Str());
+        EXPECT_EQ(box, c.Box) << c.Row;
+        EXPECT_EQ(Rows(flags), c.Flags) << c.Row;
+    }
+}
+
+TEST_F(TransactionDialogTest, ThePostingDialogKeepsSumQuantityAndPriceConsistent)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "goods").get()), kInsertOk);
+    Open();
+    TPostingsView* pane = Pane();
+    ASSERT_EQ(pane->RowCount(), 1);
+    struct Step {
+      PostingInput Input;
+      const char* Unit;
+      const char* Price;
+      const char* Quantity;
+      const char* Sum;
+    };
+    struct Case {
+      const char* Name;
+      std::vector<Step> Steps;
+      const char* Stored;  // the new posting as read back
+    } cases[] = {
+        {"fixed price 10.00, sum 50.00", {{{"43", "50", "", "", "50.00"}, "kg", "10", "5", "50.00"}}, "43 50 5000 5"},
+        {"quantity 3 at 2.50, then sum 9.00",
+         {{{"41", "50", "2.5", "3"}, "kg", "2.5", "3", "7.50"}, {{"", "", "", "", "9.00"}, "kg", "3", "3", "9.00"}},
+         "41 50 900 3"},
+        {"no unit: no quantity", {{{"50", "51", "", "", "4.00"}, "-", "", "", "4.00"}}, "50 51 400 0"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TPostingDialogLink&>(d);
+            for (const Step& step : c.Steps) {
+                Type(dialog, step.Input);
+                seen.push_back(FieldText(dialog.Unit->Inner) + " " + FieldText(dialog.Price) + " " +
+                               FieldText(dialog.Quantity) + " " + FieldText(dialog.Sum));
+                EXPECT_EQ(seen.back(), std::string(step.Unit) + " " + step.Price + " " + step.Quantity + " " +
+                                           step.Sum)
+                    << c.Name;
+            }
+        });
+        TableViewGoTo(pane, 0, pane->RowCount());
+        ExecuteCommand(pane, cmJournalEditDialog, true);
+        ASSERT_TRUE(answer.Seen) << c.Name;
+        EXPECT_EQ(Stored().back(), c.Stored) << c.Name;
+    }
+    EXPECT_EQ(Stored().front(), "100 6400");
+    EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+TEST_F(TransactionDialogTest, TwoUnitsAskAndCancelKeepsTheDialogOpen)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "goods").get()), kInsertOk);
+    Open();
+    TPostingsView* pane = Pane();
+    db_test::BoxAnswers = {IDCANCEL};
+    bool stillOpen = false;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            Type(static_cast<TPostingDialogLink&>(d), {"41", "10", "", "", "3"});
+        });
+        TableViewGoTo(pane, 0, pane->RowCount());
+        ExecuteCommand(pane, cmJournalEditDialog, true);
+        ASSERT_TRUE(answer.Seen);
+    }
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, FormatShort2(LoadResString(14258), "kg", "m").Str());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"1"});
+
+    // OK on the question stores the posting with the first unit's reading.
+    db_test::Boxes.clear();
+    db_test::BoxAnswers = {IDOK};
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TPostingDialogLink&>(d);
+            Type(dialog, {"41", "10", "", "2", "3"});
+            stillOpen = FieldText(dialog.Unit->Inner) == "kg";
+        });
+        ExecuteCommand(pane, cmJournalEditDialog, true);
+    }
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"100 400", "50 51 100 0", "41 10 300 2"}));
+}
+
+TEST_F(TransactionDialogTest, EditingAPostingInThePaneWritesAtOnceAndThePriceButtonUsesTheBalanceBefore)
+{
+    // 41 holds 4 kg worth 10.00 before the transaction (2.50 a kg).
+    auto earlier = Make(day - 1, {});
+    AddPosting(*earlier, "41", "50", 1000, 4);
+    ASSERT_EQ(journal->AppendRecord(earlier.get()), kInsertOk);
+    auto goods = Make(day, {});
+    AddPosting(*goods, "50", "41", 500, 2);
+    ASSERT_EQ(journal->AppendRecord(goods.get()), kInsertOk);
+    TJournalView* view = Open();
+    TableViewGoTo(view, 1, 1);
+    TPostingsView* pane = Pane();
+    ASSERT_EQ(pane->RowCount(), 1);
+    std::string title, price, sum;
+    DialogAnswer answer(IDOK, [&](TDialog& d) {
+        auto& dialog = static_cast<TPostingDialogLink&>(d);
+        title = Title(d);
+        EXPECT_EQ(FieldText(dialog.Sum), "5.00");
+        // 3 kg at the balance price.
+        Type(dialog, {"", "", "", "3"});
+        dialog.PriceFromBalance();
+        price = FieldText(dialog.Price);
+        sum = FieldText(dialog.Sum);
+    });
+    TableViewGoTo(pane, 0, 0);
+    ExecuteCommand(pane, cmJournalEditDialog, true);
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_EQ(title, LoadResString(14252).Str());
+    EXPECT_EQ(price, "2.5");
+    EXPECT_EQ(sum, "7.50");
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"1000 1000", "41 50 1000 4", "750 750", "50 41 750 3"}));
+}

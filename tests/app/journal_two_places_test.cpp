@@ -1,0 +1,180 @@
+// Two work places on one data folder: this process with its journal window
+// and db_peer.exe. A transaction the peer adds shows in the journal after
+// the refresh step; a transaction or an account the peer holds locked opens
+// read-only here, the box naming the peer.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "accounting/account_dialog.h"
+#include "accounting/account_store.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
+#include "core/message_box.h"
+#include "db/database_services.h"
+#include "db/engine/bde_session.h"
+#include "db/tables/event_ids.h"
+#include "menu_test_support.h"
+#include "reports/journal_view.h"
+#include "reports/journal_window.h"
+#include "reports/view_cell_editor.h"
+#include "test_data_folder.h"
+#include "tests/db/test_processes.h"
+#include "ui/window.h"
+
+using namespace menu_test;
+
+namespace {
+
+constexpr int kPollSteps = 200;
+constexpr DWORD kPollStepMs = 50;
+
+std::int32_t g_nextId = 1;
+std::int32_t CountIds(const ShortStr&, std::int32_t count) {
+  const std::int32_t id = g_nextId;
+  g_nextId += count;
+  return id;
+}
+bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
+
+// One poll step: messages pumped while waiting.
+void PollStep() { MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollStepMs, QS_ALLINPUT); }
+
+class JournalTwoPlaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedBox_ = BoxFunction;
+    BoxFunction = &RecordBox;
+    Boxes.clear();
+    savedIds_ = TableIdServices;
+    TableIdServices = TTableIdServices{};
+    TableIdServices.AllocateEventId = &CountIds;
+    TableIdServices.SaveEventResult = &KeepResult;
+    folder_ = TempFolder("lv_journal_two_places");
+    test_data::RemoveFolder(folder_);
+    CreateDirectoryA(folder_.c_str(), nullptr);
+    peerTemp_ = TempFolder("lv_journal_two_places_peer");
+    CreateDirectoryA(peerTemp_.c_str(), nullptr);
+    ASSERT_TRUE(InitDatabaseSession());
+    ASSERT_TRUE(OpenDatabaseHandle(db_, ShortStr(folder_), false));
+    chart_ = std::make_unique<TPlScetTable>(db_, kTableCreateIfMissing);
+    ASSERT_TRUE(chart_->Construct());
+    balances_ = std::make_unique<TPlOstTable>(db_, kTableCreateIfMissing);
+    ASSERT_TRUE(balances_->Construct());
+    journal_ = std::make_unique<THozOpTable>(db_, kTableCreateIfMissing);
+    ASSERT_TRUE(journal_->Construct());
+    for (const char* code : {"50", "51", "60"}) {
+      TAccountRecord account(code, 1, code);
+      ASSERT_EQ(chart_->AppendRecord(&account), kInsertOk);
+    }
+    PlScetTable = chart_.get();
+    PlOstTable = balances_.get();
+    HozOpTable = journal_.get();
+    host_ = new TWindow(nullptr, "host");
+    host_->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    host_->W = 700;
+    host_->H = 360;
+    ASSERT_TRUE(host_->CreateHandle());
+  }
+  void TearDown() override {
+    peer_.Stop();
+    DisposeObject(host_);
+    PlScetTable = nullptr;
+    PlOstTable = nullptr;
+    HozOpTable = nullptr;
+    journal_.reset();
+    balances_.reset();
+    chart_.reset();
+    CloseDatabaseHandle(db_);
+    EndBdeSession();
+    TableIdServices = savedIds_;
+    BoxFunction = savedBox_;
+    test_data::RemoveFolder(folder_);
+    test_data::RemoveFolder(peerTemp_);
+  }
+  TJournalView* OpenJournal() {
+    auto* window = TTableWindow::Create<TJournalWindow>(host_, twSplit, nullptr, "journal", -1);
+    EXPECT_TRUE(window && window->CreateHandle());
+    MoveWindow(window->HWnd, 0, 0, 680, 320, TRUE);
+    ShowWindow(window->HWnd, SW_SHOW);
+    TJournalView* view = window->JournalView();
+    TableViewReload(view);
+    return view;
+  }
+  // The refresh step as the program's timer runs it, then the journal
+  // changed notice the main window hands on to the journal; true once the
+  // view shows the rows (false when the limit passed).
+  bool RefreshUntilRows(TJournalView* view, int rows) {
+    for (int step = 0; step < kPollSteps; ++step) {
+      RefreshSharedData(true);
+      std::uint16_t command = cmJournalChanged;
+      view->DoCommand(command);
+      if (view->RowCount() == rows) return true;
+      PollStep();
+    }
+    return false;
+  }
+
+  std::string folder_, peerTemp_;
+  hBdeDb db_ = 0;
+  std::unique_ptr<TPlScetTable> chart_;
+  std::unique_ptr<TPlOstTable> balances_;
+  std::unique_ptr<THozOpTable> journal_;
+  TWindow* host_ = nullptr;
+  db_test::Peer peer_;
+  MessageBoxFunction savedBox_ = nullptr;
+  TTableIdServices savedIds_;
+};
+
+}  // namespace
+
+TEST_F(JournalTwoPlaces, ThePeersTransactionShowsAfterTheRefreshAndItsLocksMakeEditsReadOnly) {
+  TJournalView* view = OpenJournal();
+  ASSERT_EQ(view->RowCount(), 0);
+  ASSERT_EQ(peer_.Start(folder_, "PEER", peerTemp_), "0 ready");
+
+  const std::string added = peer_.Ask("transaction 60 50 51");
+  ASSERT_EQ(added.substr(0, 2), "0 ") << added;
+  ASSERT_TRUE(RefreshUntilRows(view, 1));
+  auto shown = view->TransactionAt(0, true);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(std::to_string(shown->Id), added.substr(2));
+  EXPECT_EQ(shown->Postings.size(), 2u);
+
+  // Free, the row opens in the in-place editor.
+  TableViewGoTo(view, 0, 0);
+  std::uint16_t open = cmJournalOpen;
+  view->DoCommand(open);
+  ASSERT_TRUE(view->CellEditor);
+  EXPECT_NE(view->CellEditor->Editor, nullptr);
+  view->CellEditor->End();
+  EXPECT_TRUE(Boxes.empty());
+
+  // The peer holds the transaction: the in-place editor opens read-only
+  // and the box names the peer.
+  ASSERT_EQ(peer_.Ask("locktransaction " + added.substr(2)), "0 ");
+  open = cmJournalOpen;
+  view->DoCommand(open);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("PEER"), std::string::npos) << Boxes[0];
+  // Every cell of the row is read-only: no editor control opens.
+  ASSERT_TRUE(view->CellEditor);
+  EXPECT_EQ(view->CellEditor->Editor, nullptr);
+
+  // The same for an account of the chart.
+  ASSERT_EQ(peer_.Ask("lockaccount 50"), "0 ");
+  auto account = chart_->FindAccount("50");
+  ASSERT_TRUE(account);
+  account->Table = chart_.get();
+  TChartAccountEdit edit;
+  EXPECT_FALSE(edit.Begin(nullptr, TAccountTables{*chart_, *balances_, *journal_}, account.get(), nullptr, "", 0));
+  EXPECT_TRUE(edit.Request.ReadOnly);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_NE(Boxes[1].find("PEER"), std::string::npos) << Boxes[1];
+  EXPECT_EQ(peer_.Ask("boxes"), "0 ");
+}

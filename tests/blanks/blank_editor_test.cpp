@@ -1,0 +1,320 @@
+// The blank editor window over a blank file: loading and its refusals,
+// saving through a swapped-in new file with its .bak (also while another
+// reader holds the file, and failing without harm), F9's write with its
+// temporary copy undone by closing with No, the close broadcast that names
+// one blank, and the frame's file-open query.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "blank_test_support.h"
+#include "blanks/archive/byte_stream.h"
+#include "blanks/editor/blank_editor_frame.h"
+#include "blanks/editor/blank_file_store.h"
+#include "blanks/model/blank_model.h"
+#include "core/message_box.h"
+#include "sample_blanks.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A blank as this program writes it: the rich sample read and stored again.
+std::string CurrentBlankBytes()
+{
+    SampleBlank sample = RichSample();
+    sample.Elements[2].EditorStop = 0;  // the editor never keeps output fields as caret stops
+    TBlankModel model;
+    const std::string built = BuildBlank(sample);
+    TByteStream in(std::vector<std::uint8_t>(built.begin(), built.end()));
+    EXPECT_EQ(model.LoadBinary(in), 0) << model.FailureText();
+    TByteStream out;
+    EXPECT_FALSE(model.StoreBinary(out));
+    return std::string(out.Bytes().begin(), out.Bytes().end());
+}
+
+// Boxes answered through the seam with a chosen button; their texts kept.
+struct Boxes {
+    Boxes() : saved(BoxFunction) { Texts().clear(); BoxFunction = &Answer; }
+    ~Boxes() { BoxFunction = saved; }
+    static std::vector<std::string>& Texts()
+    {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    static int& Reply()
+    {
+        static int reply = IDOK;
+        return reply;
+    }
+    static int WINAPI Answer(HWND, LPCSTR text, LPCSTR, UINT)
+    {
+        Texts().emplace_back(text ? text : "");
+        return Reply();
+    }
+    MessageBoxFunction saved;
+};
+
+class BlankEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + "lv_blank_editor";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        path = folder + "\\TEST.BLW";
+        DeleteFileA(BlankBackupName(path).c_str());
+        original = CurrentBlankBytes();
+        WriteAll(path, original);
+        Boxes::Reply() = IDOK;
+    }
+    void TearDown() override
+    {
+        for (auto& [frame, handle] : frames)
+            if (IsWindow(handle)) {
+                frame->BlankEditor()->SetModified(false);
+                delete frame;
+            }
+        DeleteFileA(path.c_str());
+        DeleteFileA(BlankBackupName(path).c_str());
+    }
+    TBlankEditorFrame* Open(const std::string& file)
+    {
+        auto* frame = new TBlankEditorFrame(nullptr, file);
+        frame->X = 20;
+        frame->Y = 20;
+        frame->W = 700;
+        frame->H = 420;
+        if (!frame->CreateHandle()) {
+            delete frame;
+            return nullptr;
+        }
+        ShowWindow(frame->HWnd, SW_SHOW);
+        frames.emplace_back(frame, frame->HWnd);
+        return frame;
+    }
+    TBlankEditor* OpenEditor()
+    {
+        TBlankEditorFrame* frame = Open(path);
+        return frame ? frame->BlankEditor() : nullptr;
+    }
+    // Puts a character in front of the first line, as typing there does.
+    static void Edit(TBlankEditor& editor, char ch = 'Z')
+    {
+        editor.Document.Lines[0] = TTextLine(std::string(1, ch) + editor.Document.Lines[0].Text());
+        editor.SetModified(true);
+    }
+    static void Pump()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    std::string folder, path, original;
+    std::vector<std::pair<TBlankEditorFrame*, HWND>> frames;
+    Boxes boxes;
+};
+
+}  // namespace
+
+TEST_F(BlankEditorTest, UnchangedBlankSavesByteForByteAndEditedOneKeepsBackup)
+{
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->LoadState, lsLoaded);
+    EXPECT_FALSE(editor->ReadOnly);
+    ASSERT_TRUE(editor->Save(false));
+    EXPECT_EQ(ReadAll(path), original);
+
+    Edit(*editor);
+    ASSERT_TRUE(editor->Save(false));
+    EXPECT_FALSE(editor->Document.Modified);
+    EXPECT_EQ(ReadAll(BlankBackupName(path)), original);
+    const std::string saved = ReadAll(path);
+    EXPECT_NE(saved, original);
+    EXPECT_FALSE(std::ifstream(path + "~").good());  // no new file left beside it
+
+    // Read back, the edited blank stores to the very same bytes.
+    TBlankEditor* again = Open(path)->BlankEditor();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Blank.Lines[0].Text().substr(0, 1), "Z");
+    ASSERT_TRUE(again->Save(false));
+    EXPECT_EQ(ReadAll(path), saved);
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(BlankEditorTest, ReaderHoldingTheBlankDoesNotBlockSaving)
+{
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    Edit(*editor);
+    // Another work place reads the blank as the program's readers do: sharing
+    // reading and writing, not deleting.
+    HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(editor->Save(false));
+    CloseHandle(reader);
+    EXPECT_FALSE(editor->Document.Modified);
+    EXPECT_EQ(ReadAll(BlankBackupName(path)), original);
+    TBlankModel model;
+    const std::string now = ReadAll(path);
+    TByteStream in(std::vector<std::uint8_t>(now.begin(), now.end()));
+    ASSERT_EQ(model.LoadBinary(in), 0);
+    EXPECT_EQ(model.Lines[0].Text().substr(0, 1), "Z");
+}
+
+TEST_F(BlankEditorTest, FailedWriteKeepsFileAndModifiedFlagAndSaysSo)
+{
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    Edit(*editor);
+    // Held without any sharing: neither the swap nor a write in place can happen.
+    HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(editor->Save(false));
+    CloseHandle(holder);
+    EXPECT_TRUE(editor->Document.Modified);
+    EXPECT_EQ(ReadAll(path), original);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find(path), std::string::npos);
+    EXPECT_FALSE(std::ifstream(path + "~").good());
+}
+
+TEST_F(BlankEditorTest, ViewerRunWritesOnceKeepsOneCopyAndNoAtClosingRestores)
+{
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    Edit(*editor, 'A');
+    ASSERT_TRUE(editor->RunInViewer(false));
+    const std::string copy = editor->TempCopy;
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(ReadAll(copy), original);
+    EXPECT_EQ(ReadAll(BlankBackupName(path)), original);
+    EXPECT_NE(ReadAll(path), original);
+    EXPECT_TRUE(editor->Document.Modified);
+
+    Edit(*editor, 'B');
+    SendMessageA(editor->HWnd, WM_KEYDOWN, VK_F9, 1);  // the second run keeps the first copy
+    EXPECT_EQ(editor->TempCopy, copy);
+    EXPECT_EQ(ReadAll(copy), original);
+
+    Boxes::Reply() = IDNO;
+    EXPECT_TRUE(editor->CanClose());
+    EXPECT_EQ(ReadAll(path), original);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find(path), std::string::npos);
+}
+
+TEST_F(BlankEditorTest, SaveAfterViewerRunForgetsCopyAndCloseAsksNothing)
+{
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    Edit(*editor);
+    ASSERT_TRUE(editor->RunInViewer(false));
+    const std::string copy = editor->TempCopy;
+    ASSERT_TRUE(editor->Save(false));
+    EXPECT_TRUE(editor->TempCopy.empty());
+    EXPECT_FALSE(std::ifstream(copy).good());
+    EXPECT_TRUE(editor->CanClose());
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_NE(ReadAll(path), original);
+
+    Edit(*editor);
+    Boxes::Reply() = IDCANCEL;
+    EXPECT_FALSE(editor->CanClose());
+}
+
+TEST_F(BlankEditorTest, UnreadableBlanksOpenNoWindowAndSayWhy)
+{
+    SampleBlank later = RichSample();
+    later.FormatLine = " unknown format line";
+    later.Index = 200;  // a format version index of a later program
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {BuildBlank(later), Cp1251("Для открытия этого бланка необходима более поздняя версия программы.")},
+        {original.substr(0, 100), Cp1251("Неправильный формат файла бланка.")},
+    };
+    for (const auto& c : cases) {
+        Boxes::Texts().clear();
+        WriteAll(path, c.bytes);
+        EXPECT_EQ(Open(path), nullptr);
+        ASSERT_EQ(Boxes::Texts().size(), 1u);
+        EXPECT_EQ(Boxes::Texts()[0], c.text);
+    }
+    Boxes::Texts().clear();
+    EXPECT_EQ(Open(folder + "\\MISSING.BLW"), nullptr);
+    EXPECT_EQ(Boxes::Texts().size(), 1u);
+
+    // Mutated files: a message or a window, never a crash.
+    std::mt19937 random(45);
+    for (int i = 0; i < 60; ++i) {
+        WriteAll(path, MutateBytes(original, random));
+        Boxes::Texts().clear();
+        TBlankEditorFrame* frame = Open(path);
+        EXPECT_EQ(frame == nullptr, Boxes::Texts().size() == 1u) << i;
+    }
+}
+
+TEST_F(BlankEditorTest, CloseBroadcastClosesOnlyTheEditorOfItsPath)
+{
+    const std::string other = folder + "\\OTHER.BLW";
+    WriteAll(other, original);
+    TBlankEditorFrame* first = Open(path);
+    TBlankEditorFrame* second = Open(other);
+    ASSERT_TRUE(first && second);
+    Edit(*first->BlankEditor());
+    Edit(*second->BlankEditor());
+    const HWND firstHandle = first->HWnd, secondHandle = second->HWnd;
+    for (HWND frame : {firstHandle, secondHandle})
+        SendMessageA(frame, WM_COMMAND, cmCloseBlankEditor, reinterpret_cast<LPARAM>(other.c_str()));
+    SendMessageA(firstHandle, WM_COMMAND, cmCloseBlankEditor, 0);  // no path: nobody closes
+    Pump();
+    EXPECT_TRUE(IsWindow(firstHandle));
+    EXPECT_FALSE(IsWindow(secondHandle));
+    EXPECT_TRUE(first->BlankEditor()->Document.Modified);
+    EXPECT_TRUE(boxes.Texts().empty());  // closed without a question
+    EXPECT_EQ(ReadAll(other), original);  // and without saving
+    DeleteFileA(other.c_str());
+}
+
+TEST_F(BlankEditorTest, FrameAnswersBlankEditorQueriesAndShowsThePath)
+{
+    TBlankEditorFrame* frame = Open(path);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(SendMessageA(frame->HWnd, kFileOpenQueryMessage, kBlankEditorQueryKind,
+                           reinterpret_cast<LPARAM>(path.c_str())),
+              kFileIsOpenHere);
+    EXPECT_EQ(SendMessageA(frame->HWnd, kFileOpenQueryMessage, 1, reinterpret_cast<LPARAM>(path.c_str())), 0);
+    EXPECT_EQ(frame->StatusPanes().back().Text, " " + path + " ");
+    char caption[256] = {};
+    GetWindowTextA(frame->HWnd, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), Cp1251("Редактор бланков - Счёт"));
+    EXPECT_EQ(SendMessageA(frame->HWnd, kGoToPositionRequestMessage, 4, 3), 1);
+    EXPECT_EQ(frame->Editor->CaretLine, 3);
+}
+
+TEST(BlankFileStore, BackupNameReplacesTheExtension)
+{
+    EXPECT_EQ(BlankBackupName("C:\\A\\B.BLW"), "C:\\A\\B.bak");
+    EXPECT_EQ(BlankBackupName("C:\\A.X\\B"), "C:\\A.X\\B.bak");
+}
