@@ -64,8 +64,9 @@ bool IsNonameBlank(const std::string& path)
     return NamePart(path) == Text(kTextNonameBlank);
 }
 
-TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode)
-    : TUniversalEditor(parent, std::unique_ptr<TDocumentModel>(std::make_unique<TBlankModel>())),
+TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode,
+                           std::unique_ptr<TFormElementFactory> factory)
+    : TUniversalEditor(parent, std::unique_ptr<TDocumentModel>(std::make_unique<TBlankModel>(std::move(factory)))),
       Blank(static_cast<TBlankModel&>(Document)), ImportMode(importMode), SharedOpen(importMode)
 {
     FileName = fileName;

@@ -66,7 +66,10 @@ extern TBlankEditorHooks BlankEditorHooks;
 
 class TBlankEditor : public TUniversalEditor {
 public:
-    TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode = false);
+    // The factory makes the elements read (the viewing machine's views);
+    // nil: the blank editor's.
+    TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode = false,
+                 std::unique_ptr<TFormElementFactory> factory = nullptr);
 
     TBlankModel& Blank;  // the document
     std::string TempCopy;  // the state to restore after F9, empty for none
