@@ -56,6 +56,11 @@ TFieldElementView::~TFieldElementView()
 {
     if (ownFont_)
         DeleteObject(ownFont_);
+    CloseCellEditor();
+}
+
+void TFieldElementView::CloseCellEditor()
+{
     if (CellEditor) {
         TFieldCellEditor* editor = CellEditor;
         CellEditor = nullptr;
@@ -508,13 +513,7 @@ bool TFieldElementView::SetValueText(const ValueBuffer& value, ValueType type)
 
 bool TFieldElementView::MakeOutputCopy(TFieldElementView& other)
 {
-    if (CellEditor) {
-        TFieldCellEditor* editor = CellEditor;
-        CellEditor = nullptr;
-        editor->Field = nullptr;
-        if (editor->HWnd)
-            SendMessageA(editor->HWnd, WM_CLOSE, 0, 0);
-    }
+    CloseCellEditor();
     FieldSetSource(*this, "");
     FieldKind = kFieldOutput;
     InputType = kInputString;

@@ -114,6 +114,8 @@ public:
     void PaintAux(HDC dc, const TCellMetrics& page) override;
 
 private:
+    // The cell's window goes (closed); the view forgets it.
+    void CloseCellEditor();
     HFONT DisplayFont(HDC dc);
     HFONT ownFont_ = nullptr;
 };
