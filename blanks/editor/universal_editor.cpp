@@ -730,7 +730,7 @@ void TUniversalEditor::PrepareDc(HDC dc)
 {
     SelectObject(dc, EditorFont);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, ReadOnly ? kReadOnlyBackground : GetSysColor(COLOR_WINDOW));
+    SetBkColor(dc, TextBackground());
     SetBkMode(dc, OPAQUE);
 }
 

@@ -83,6 +83,16 @@ void TViewingMachine::AfterCreate()
     Open();
 }
 
+bool TViewingMachine::UpdateCaption()
+{
+    const std::string title = BlankTitleText(Blank.Header);
+    if (HWnd)
+        SetWindowTextA(HWnd, title.c_str());
+    if (Parent && Parent->HWnd)
+        SetWindowTextA(Parent->HWnd, title.c_str());
+    return true;
+}
+
 void TViewingMachine::AttachControls()
 {
     for (const auto& element : Document.Elements) {

@@ -43,18 +43,6 @@ protected:
     {
         return Field(kFieldInput, inputType, x, y, w, h, 2, name);
     }
-    static std::string Text(TFieldElementView* field) { return field->CellEditor->FirstLine(); }
-    static void SetText(TFieldElementView* field, const char* text)
-    {
-        SendMessageA(field->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>(text));
-    }
-    static long double Number(TFieldElementView* field)
-    {
-        ValueBuffer value;
-        ValueType type = TypeNone;
-        field->Value->GetValue(value, type);
-        return value.Number();
-    }
     static std::unique_ptr<TFieldValue> NumberValue(const char* name, long double x)
     {
         ValueBuffer buffer;

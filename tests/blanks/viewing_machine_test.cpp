@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "blanks/viewer/viewing_machine.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -80,6 +82,8 @@ protected:
         for (int i = 0; i < 12; ++i)
             model.Lines.emplace_back("");
         model.Header.Archive.SetText("DEMO");
+        model.Lines[1] = TTextLine("\xd1\xf3\xec\xec\xe0:");  // "Сумма:"
+        model.Lines[2] = TTextLine("\xc4\xe0\xf2\xe0:");  // "Дата:"
         auto field = [&](const char* name, std::uint8_t type, int y, std::uint8_t kind = kFieldInput) {
             auto f = std::make_unique<TFieldElement>(&model, 10, y, 12, 1);
             f->FieldKind = kind;
@@ -97,10 +101,12 @@ protected:
         field("Acc", kInputAccount, 5);
         field("Sum*2", kInputString, 6, kFieldOutput);
         auto button = std::make_unique<TButtonElement>(&model, 30, 2, 12, 1);
+        button->Text.SetText("\xd0\xe0\xf1\xf7\xb8\xf2");  // "Расчёт" in code page 1251
         button->EditorStop = 1;
         model.Elements.push_back(std::move(button));
         auto box = std::make_unique<TCheckboxElement>(&model, 30, 4, 12, 1);
         box->Variable.SetText("Flag");
+        box->Text.SetText("\xd1\xf0\xee\xf7\xed\xee");  // "Срочно"
         box->EditorStop = 1;
         model.Elements.push_back(std::move(box));
         TByteStream out;
@@ -283,6 +289,25 @@ TEST_F(ViewingMachineTest, DuplicateKeysFindTheFirstAndCompileOnlyLeavesNoWindow
     for (int i = 0; i < 50 && IsWindow(handle); ++i)
         Pump();
     EXPECT_FALSE(IsWindow(handle));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo blank in its viewer, saved for a person to look at when
+// LV_SCREENSHOT_DIR names a folder.
+TEST_F(ViewingMachineTest, PictureOfTheDemoBlank)
+{
+    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
+    if (!pictures || !*pictures)
+        GTEST_SKIP() << "no picture folder";
+    WriteArchive({{12345.67, true}});
+    TViewFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    Pump();
+    SaveWindowPicture(frame->HWnd, std::string(pictures) + "/viewing-machine.bmp");
 }
 
 }  // namespace
