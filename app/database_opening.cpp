@@ -22,7 +22,6 @@
 #include "accounting/unit_list.h"
 #include "accounting/user_table.h"
 #include "app/accounting_app.h"
-#include "app/cache_scope.h"
 #include "app/command_switches.h"
 #include "app/config_objects.h"
 #include "app/data_folders.h"
@@ -207,20 +206,10 @@ void RestoreErrorMode() {
 
 void KeepWorkPlace(uint8_t workPlace) { ShellSettings.ProgramOptions.WorkPlace = workPlace; }
 
-bool OpenChartCache() { return PlScetTable && ChartCacheAcquire(*PlScetTable); }
-void CloseChartCache() {
-  if (PlScetTable) ChartCacheRelease(*PlScetTable);
-}
-bool OpenBalanceCache() { return PlOstTable && BeginBalanceCache(*PlOstTable); }
-void CloseBalanceCache() {
-  if (PlOstTable) EndBalanceCache(*PlOstTable);
-}
-
 void BindProgramServices() {
   InstallEventTableServices();
   InstallServerServices();
   LogInWorkPlaceHook = &KeepWorkPlace;
-  CacheScopeCaches = {&OpenChartCache, &CloseChartCache, &OpenBalanceCache, &CloseBalanceCache};
 }
 
 void UpdateMainTitle() {

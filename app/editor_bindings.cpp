@@ -18,9 +18,12 @@
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
 #include "blanks/viewer/viewing_machine.h"
+#include "editors/caret_links.h"
 #include "editors/editor_services.h"
+#include "editors/find_commands.h"
 #include "editors/source_opening.h"
 #include "script/runtime/script_host.h"
+#include "ui/application_base.h"
 #include "reports/page_setup.h"
 #include "reports/page_view.h"
 #include "reports/print_job.h"
@@ -55,6 +58,33 @@ void BindEditorHooks() {
     TAccountingApp* app = AccountingApp();
     FindInFiles(app != nullptr ? app->MainFrame() : nullptr, ShortStr(word));
   };
+  // The words and links under the caret, and what they open.
+  EditorHooks.QuotedStringAt = [](const std::string& line, int column, std::string& text) {
+    ShortStr found;
+    QuotedStringAt(column, ShortStr(line), found);
+    text = found.Str();
+    return !text.empty();
+  };
+  EditorHooks.LinkAtColumn = [](const std::string& line, int column, std::string& file, std::string& routine) {
+    ShortStr foundFile, foundRoutine;
+    const bool found = LinkAtColumn(column, ShortStr(line), foundFile, foundRoutine);
+    file = foundFile.Str();
+    routine = foundRoutine.Str();
+    return found;
+  };
+  EditorHooks.PlainWordAt = [](const std::string& line, int column, std::string& word) {
+    ShortStr file, found;
+    const bool any = PlainWordAt(column, ShortStr(line), file, found);
+    word = found.Str();
+    return any;
+  };
+  EditorHooks.OpenFile = [](const std::string& name, bool inShell) {
+    OpenFileAtCaret(CleanCaretFileName(ShortStr(name)), inShell);
+  };
+  EditorHooks.OpenRoutine = [](const std::string& librarySource, const std::string& routine, bool ownDocument) {
+    OpenRoutineLink(MainWindowHandle(), ShortStr(librarySource), ShortStr(routine), ownDocument);
+  };
+  EditorHooks.OpenInExplorer = [](const std::string& path) { OpenInExplorer(ShortStr(path)); };
   EditorHooks.Print = [](TUniversalEditor& editor, bool withDialog) {
     const std::string title = EditorTitle(editor);
     TPageView view(&editor, -1, ProgramPageSetup, title.c_str());
@@ -80,5 +110,9 @@ void BindEditorHooks() {
                                      const std::string& section, const std::string& title) {
     const std::string call = BlankEditorExtActionCall(command, fileName, section, title);
     if (!call.empty()) RunProgramByName(window, ShortStr(call));
+  };
+  BlankEditorHooks.RunSourceTextAction = [](HWND window, uint16_t command, const std::string& fileName, int line,
+                                            int column) {
+    RunSourceTextExtAction(window, command, fileName, line, column);
   };
 }

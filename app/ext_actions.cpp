@@ -104,12 +104,16 @@ uint16_t ExtActionForKey(int kind, uint16_t key, uint16_t modifiers) {
   return 0;
 }
 
-bool ExecExtActionShortcut(HWND window, int kind, uint16_t key) {
+uint16_t ExtActionForPressedKey(int kind, uint16_t key) {
   uint16_t modifiers = 0;
   if (GetKeyState(VK_CONTROL) < 0) modifiers |= kKeyCtrl;
   if (GetKeyState(VK_SHIFT) < 0) modifiers |= kKeyShift;
   if (GetKeyState(VK_MENU) < 0) modifiers |= kKeyAlt;
-  uint16_t command = ExtActionForKey(kind, key, modifiers);
+  return ExtActionForKey(kind, key, modifiers);
+}
+
+bool ExecExtActionShortcut(HWND window, int kind, uint16_t key) {
+  uint16_t command = ExtActionForPressedKey(kind, key);
   if (!command) return false;
   PostMessageA(window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
   return true;
@@ -160,6 +164,10 @@ bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments
   RunProgramByName(main, ShortStr(call));
   if (before && IsWindow(before)) SetFocus(before);
   return true;
+}
+
+bool RunReportExtActionOverCode(int kind, uint16_t command, const std::string& code) {
+  return RunReportExtAction(kind, command, Quoted(code));
 }
 
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c) {

@@ -16,6 +16,7 @@ class TExtActionMenu;
 
 inline constexpr int kExtActionKinds = 7;
 inline constexpr int kExtBlankEditor = 4;
+inline constexpr int kExtChartOfAccounts = 1;
 inline constexpr int kExtSourceText = 5;
 inline constexpr int kExtLogView = 6;
 
@@ -45,6 +46,8 @@ bool ExtActionMacro(int kind, uint16_t command, std::string& macro);
 // The command of an accelerator of the kind for the key with the current
 // modifier states; 0 when none.
 uint16_t ExtActionForKey(int kind, uint16_t key, uint16_t modifiers);
+// The same with the modifier keys held down now.
+uint16_t ExtActionForPressedKey(int kind, uint16_t key);
 bool ExecExtActionShortcut(HWND window, int kind, uint16_t key);
 // Call texts of the source-text and log-view actions; empty when the
 // command has no action.
@@ -59,6 +62,9 @@ std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileNa
 std::string ReportExtActionCall(int kind, uint16_t command, const std::string& arguments);
 // Runs it with the main window focused, the focus given back afterwards.
 bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments);
+// The same over one code, given as a script string constant:
+// "Macro(\"41/1\")".
+bool RunReportExtActionOverCode(int kind, uint16_t command, const std::string& code);
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
 bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
                          int d);

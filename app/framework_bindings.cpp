@@ -11,11 +11,13 @@
 #include "accounting/login.h"
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
+#include "app/blank_bindings.h"
 #include "app/chart_merge_command.h"
 #include "app/command_line_documents.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/editor_bindings.h"
+#include "app/ext_actions.h"
 #include "app/env_plugin.h"
 #include "app/ext_actions.h"
 #include "app/funds_movement_command.h"
@@ -101,6 +103,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 
 void BindFrameworkServices() {
     BindEditorHooks();
+    BindBlankNeighbours();
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;
@@ -116,7 +119,7 @@ void BindFrameworkServices() {
     ResolveBlankTarget = ResolveImportedBlank;
     AccountingWindowHooks.AskFundsMovement = AskFundsMovement;
     AccountingWindowHooks.CopyChartFromDatabase = MergeOtherDatabaseCommand;
-    ReportExtActions = {RunReportExtAction, ExecExtActionShortcut};
+    ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, ExecExtActionShortcut};
     ChartWorkingPeriod = GetCurrentPeriod;
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };

@@ -1,8 +1,7 @@
 // What the application shell asks of the text editors and find tools: the
 // syntax file and colours, the outside editor and find controls, find in
-// files, the find pane and the searches over blanks and libraries. Until
-// they are built the outside controls are not loaded, find in files is not
-// available and the commands a user gives tell so.
+// files and the find tools' panes. Until the outside editor control is built
+// it is not loaded and the commands a user gives tell so.
 //
 // LoadSyntaxFile reads the colour scheme and the syntax file and lets the
 // universal editor paint in colours; ApplySyntaxSettings adds the requisite
@@ -33,5 +32,6 @@ bool FindControlLoaded();
 bool FindInFilesAvailable();
 void FindInFiles(TWindowBase* parent, const ShortStr& text);
 void OpenFindPane();
-void SearchBlanks();
-void SearchLibraries();
+// Commands 16005 (the debug pane) and 16006 (the find results pane).
+void ShowDebugPane();
+void ShowResultsPane();

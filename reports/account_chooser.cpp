@@ -6,6 +6,7 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/program_tables.h"
 #include "core/app_ini.h"
+#include "core/res_text.h"
 #include "reports/account_tree_view.h"
 #include "reports/chart_of_accounts_view.h"
 #include "ui/dialog.h"
@@ -13,6 +14,9 @@
 #include "ui/select_dialog.h"
 
 namespace {
+
+constexpr uint16_t kTextModeButton = 14426;
+constexpr uint16_t kCmSelectionMode = 18001;
 
 struct TChooserRequest {
   ShortStr Start;
@@ -44,6 +48,20 @@ class TAccountChooser : public TSelectDialog {
                                           TChartOfAccountsView(&list, TAccountTreeOptions{}, mode, kChooserRows, levelWord));
     });
     return Page;
+  }
+
+  bool BuildControls() override {
+    return TSelectDialog::BuildControls() &&
+           AddBarButton(LoadResString(kTextModeButton).Str().c_str(), kCmSelectionMode, 0) != nullptr;
+  }
+
+  void OnBarButton(uint16_t& command) override {
+    if (command == kCmSelectionMode) {
+      if (auto* view = dynamic_cast<TChartOfAccountsView*>(Tree())) ExecuteCommand(view, kCmSelectionMode, false);
+      command = 0;
+      return;
+    }
+    TSelectDialog::OnBarButton(command);
   }
 
   SIZE ListExtent(TWindow* list, int rows) override { return static_cast<TTableWindow*>(list)->EmbeddedSize(rows); }

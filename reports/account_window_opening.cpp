@@ -1,9 +1,8 @@
 #include "reports/account_window_opening.h"
 
-#include <windows.h>
-
 #include <string>
 
+#include "accounting/account_codes.h"
 #include "accounting/account_dialogs.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
@@ -16,10 +15,10 @@
 
 namespace {
 
+// Empty for a top-level code.
 ShortStr ParentCode(const ShortStr& code) {
-  const std::string text = code.Str();
-  const size_t slash = text.rfind('/');
-  return ShortStr(slash == std::string::npos ? std::string() : text.substr(0, slash));
+  const int levels = CodeLevelCount(code.View());
+  return levels > 0 ? ShortStr(CodeLevelPrefix(code.View(), levels - 1)) : ShortStr();
 }
 
 }  // namespace
@@ -63,7 +62,7 @@ TWindowBase* OpenAccountWindowOfChoice(int choice, const TAccountWindowRequest& 
       options.ShowAll = request.ShowAll;
       options.RestoreFilter = request.RestoreFilter;
       options.KeepOnRefresh = request.KeepOnRefresh;
-      TWindowBase* window = OpenStatementWindow(options);
+      TWindowBase* window = OpenStatementWindow(options, true);
       if (window != nullptr && !(level == request.Code)) AccountWindowGoTo(window, request.Code);
       return window;
     }

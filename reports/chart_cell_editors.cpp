@@ -151,17 +151,42 @@ bool TAccountCellPage::StoreData()
 
 // ---- opening balances -------------------------------------------------------------
 
+// The balance record's cells: the sum stands in a balance column of the
+// grid, the others are kept with it unseen; a two-sided account shown in
+// both balance columns also gets the other side's cell.
+enum : int {
+  kCellCaption = 0,
+  kCellSum = 1,
+  kCellSide = 2,
+  kCellUnit = 3,
+  kCellPrice = 4,
+  kCellQuantity = 5,
+  kCellPriceKind = 6,
+  kCellOtherSide = 7,
+};
+constexpr int kUnseen = -1;
+constexpr int kCaptionItemSize = 251;
+constexpr double kQuantityLimit = 99999999999999.0;
+
 class TBalanceCellPage : public TChartPage {
  public:
     using TChartPage::TChartPage;
     std::unique_ptr<TAccountRecord> Account;
     TChartBalanceEdit Edit;
     TBalanceEditData Loaded;
-    int DebitSlot = -1, CreditSlot = -1;
+    // The side (0 debit, 1 credit) of the sum's column and the other cell's.
+    std::uint16_t SumSide = 0;
 
     bool BuildItems() override;
     bool StoreData() override;
-    Money Cell(int slot) { return slot < 0 ? 0 : static_cast<TCurrencyItem*>(Items[size_t(slot)])->Value; }
+    // Copies the data record into the cells, and the cells back into one.
+    void TransferToCells(const TBalanceEditData& data);
+    TBalanceEditData TransferFromCells();
+
+ private:
+    Money& Currency(int slot) { return static_cast<TCurrencyItem*>(Items[size_t(slot)])->Value; }
+    double& Real(int slot) { return static_cast<TRealItem*>(Items[size_t(slot)])->Value; }
+    std::uint16_t& Word(int slot) { return static_cast<TWordItem*>(Items[size_t(slot)])->Value; }
 };
 
 bool TBalanceCellPage::BuildItems()
@@ -174,43 +199,80 @@ bool TBalanceCellPage::BuildItems()
         return false;
     const bool writable = Edit.Begin(View, ProgramAccountTables(), *Account);
     FillBalanceEditData(*Account, *Edit.Balance, Loaded);
-    const bool twoSided = AccountIsTwoSided(*Account);
-    const int type = AccountType(*Account);
+    const bool debitShown = View->ShowsDebit(), creditShown = View->ShowsCredit();
+    if (!debitShown && !creditShown)
+        return false;
+    // The view places the sum columns (after a quantity column when shown).
     const int debitColumn = View->DebitColumn();
     const int creditColumn = View->CreditColumn();
-    auto addSum = [&](int column, bool shown, bool side) {
-        if (column < 0 || !shown)
-            return -1;
-        const int slot = Items[0] ? 1 : 0;
-        auto* sum = new TCurrencyItem(column, -1, 20, 2, -kSumLimit, kSumLimit, 0, true);
-        sum->Value = Loaded.Side == (side ? 1 : 0) ? Loaded.Sum : 0;
-        Items[size_t(slot)] = sum;
-        return slot;
-    };
-    DebitSlot = addSum(debitColumn, twoSided || type == 1, false);
-    CreditSlot = addSum(creditColumn, twoSided || type == 2, true);
+    // Both columns shown: an active account, and a two-sided one whose
+    // balance is not on the credit, in the debit; one shown: that one.
+    const int type = AccountType(*Account);
+    const bool onDebit =
+        debitShown && (!creditShown || type == 1 || ((type == 0 || type == 3) && Loaded.Side == 0));
+    SumSide = onDebit ? 0 : 1;
+    Items[kCellCaption] = new TTextItem(kUnseen, kUnseen, kCaptionItemSize);
+    Items[kCellSum] = new TCurrencyItem(onDebit ? debitColumn : creditColumn, kUnseen, 23, 2, -kSumLimit, kSumLimit,
+                                        0, true);
+    Items[kCellSide] = new TWordItem(kUnseen, kUnseen);
+    Items[kCellUnit] = new TTextItem(kUnseen, kUnseen, kUnitItemSize);
+    Items[kCellPrice] = new TRealItem(kUnseen, kUnseen, 23, 2, -kSumLimit, kSumLimit, 0, true);
+    Items[kCellQuantity] = new TRealItem(kUnseen, kUnseen, 23, 255, -kQuantityLimit, kQuantityLimit, 0, true);
+    Items[kCellPriceKind] = new TWordItem(kUnseen, kUnseen);
+    if (debitShown && creditShown && AccountIsTwoSided(*Account))
+        Items[kCellOtherSide] = new TCurrencyItem(onDebit ? creditColumn : debitColumn, kUnseen, 23, 2, -kSumLimit,
+                                                  kSumLimit, 0, true);
+    TransferToCells(Loaded);
     if (!writable)
         Disable();
-    return Items[0] != nullptr;
+    return true;
+}
+
+void TBalanceCellPage::TransferToCells(const TBalanceEditData& data)
+{
+    static_cast<TTextItem*>(Items[kCellCaption])->SetText(data.Caption);
+    // The sum as its column's side counts it; the other side's cell empty.
+    Currency(kCellSum) = data.Side == SumSide ? data.Sum : -data.Sum;
+    if (Items[kCellOtherSide]) {
+        Currency(kCellSum) = data.Side == SumSide ? data.Sum : 0;
+        Currency(kCellOtherSide) = data.Side == SumSide ? 0 : data.Sum;
+    }
+    Word(kCellSide) = data.Side;
+    static_cast<TTextItem*>(Items[kCellUnit])->SetText(data.Unit);
+    Real(kCellPrice) = data.Price;
+    Real(kCellQuantity) = data.Quantity;
+    Word(kCellPriceKind) = data.PriceKind;
+}
+
+TBalanceEditData TBalanceCellPage::TransferFromCells()
+{
+    TBalanceEditData data;
+    data.Caption = static_cast<TTextItem*>(Items[kCellCaption])->Text;
+    // The cells net to one side: the debit counts up, the credit down.
+    Money debit = SumSide == 0 ? Currency(kCellSum) : -Currency(kCellSum);
+    if (Items[kCellOtherSide])
+        debit += SumSide == 0 ? -Currency(kCellOtherSide) : Currency(kCellOtherSide);
+    if (AccountIsTwoSided(*Account) || Items[kCellOtherSide]) {
+        data.Side = debit < 0 ? 1 : 0;
+        data.Sum = debit < 0 ? -debit : debit;
+    } else {
+        // A one-sided account keeps its side; a sum typed against it is
+        // negative there.
+        data.Side = Word(kCellSide);
+        data.Sum = data.Side == 0 ? debit : -debit;
+    }
+    data.Unit = static_cast<TTextItem*>(Items[kCellUnit])->Text;
+    data.Price = Real(kCellPrice);
+    data.Quantity = Real(kCellQuantity);
+    data.PriceKind = Word(kCellPriceKind);
+    return data;
 }
 
 bool TBalanceCellPage::StoreData()
 {
     if (Edit.Save.ReadOnly || !ProgramTablesOpen())
         return false;
-    TBalanceEditData data = Loaded;
-    // Both cells of an active-passive account net to one side.
-    const Money balance = Cell(DebitSlot) - Cell(CreditSlot);
-    if (DebitSlot < 0) {
-        data.Side = 1;
-        data.Sum = Cell(CreditSlot);
-    } else if (CreditSlot < 0) {
-        data.Side = 0;
-        data.Sum = Cell(DebitSlot);
-    } else {
-        data.Side = balance < 0 ? 1 : 0;
-        data.Sum = balance < 0 ? -balance : balance;
-    }
+    TBalanceEditData data = TransferFromCells();
     if (data.Sum != Loaded.Sum && (Account->Flags & kAccountQuantities)) {
         TAmountFields fields;
         fields.Sum = data.Sum;

@@ -25,8 +25,11 @@ extern bool (*ChartWorkingPeriod)(DayNumber& first, DayNumber& after);
 // Whether other work places changed the accounting data; the shell fills it.
 extern bool (*ChartSharedChangesPending)();
 
+
 // The mode the current user may see: 1 needs user flag 16, 2 flag 8.
 uint8_t AllowedChartMode(int wanted);
+
+class TDialog;
 
 class TChartOfAccountsView : public TAccountTreeView {
  public:
@@ -50,6 +53,11 @@ class TChartOfAccountsView : public TAccountTreeView {
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;
   int HintText(uint16_t command, char* buffer) override;
+  void OnKeyDown(TMessage& msg) override;
+  void OnSysKeyDown(TMessage& msg) override;
+  // A window's view has the extension actions; the chooser's list has none.
+  bool HasExtensionActions();
+  bool RunExtensionActionKey(const TMessage& msg);
   ShortStr CellHint(int row, int column, int& line) override;
   bool HintsEnabled() override;
   uint16_t RowLineRange() override;
@@ -89,6 +97,14 @@ class TChartOfAccountsView : public TAccountTreeView {
   ShortStr QuantityText(const TAccountRecord& account, const TRowValues& values, bool group) const;
   std::map<std::string, TRowValues> Values;  // by code, for the shown rows
 };
+
+// The chooser's mode (18001): a small dialog offers the chart, the opening
+// balances and the balances (those the user's rights allow), starting on
+// the view's mode; the choice is kept in [ScetSelDlg] SelType and the view
+// reloads in it. False when cancelled.
+bool ChooseSelectionMode(TChartOfAccountsView* view);
+// Told when the mode dialog is shown (tests answer it from here).
+extern void (*SelectionModeDialogShown)(TDialog& dialog);
 
 // "План счетов счёт 41 "Товары"": the code is given when it names the
 // account or its analytic owner.

@@ -28,10 +28,13 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/database_services.h"
 #include "reports/chart_cell_editors.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
+#include "reports/ext_action_hooks.h"
 #include "reports/journal_actions.h"
+#include "ui/service_pending.h"
 #include "ui/waiter.h"
 
 namespace {
@@ -41,6 +44,10 @@ enum : uint16_t {
   cmAccountNew = 131,
   cmAccountInsert = 132,
   cmAccountOpenLevel = 135,
+  cmLoadDataFile = 194,
+  cmSaveDataFile = 195,
+  cmAnotherWindow = 201,
+  cmSelectionMode = 18001,
   cmBalanceDialog = 13503,
   cmCopyGroup = 13504,
   cmChartTakeOver = 150,
@@ -58,6 +65,8 @@ constexpr uint16_t kTextPostingsDeleted = 14433, kTextCodeTooLong = 14439, kText
 constexpr uint16_t kTextDeleteAllBalances = 14383, kTextDeleteBranchBalances = 14384, kTextDeleteBalance = 14385;
 constexpr uint16_t kTextEditHint = 14789, kTextEditBalanceHint = 14790, kTextDeleteHint = 14791;
 constexpr uint16_t kTextDeleteBalanceHint = 14792, kTextNewHint = 14793, kTextRefreshHint = 14895;
+// The accounting data file of the chart with its opening balances.
+constexpr uint8_t kChartDataFile = 0;
 // The user flag that allows clearing the chart or the balances.
 constexpr int32_t kUserMayClear = 2;
 // A level below an account needs room for "/" and one more character.
@@ -392,8 +401,32 @@ void TChartOfAccountsView::OpenAccount() {
     EditOpeningBalance(this);
 }
 
+bool TChartOfAccountsView::HasExtensionActions() { return RowKind == kChartWindowRows && !TableViewIsEmbedded(this); }
+
+// The actions' accelerators come before the view's own keys; true when
+// the key ran one.
+bool TChartOfAccountsView::RunExtensionActionKey(const TMessage& msg) {
+  return HasExtensionActions() && ReportExtActions.Shortcut != nullptr &&
+         ReportExtActions.Shortcut(HWnd, kChartExtActionKind, uint16_t(msg.WParam));
+}
+
+void TChartOfAccountsView::OnKeyDown(TMessage& msg) {
+  if (!RunExtensionActionKey(msg)) TAccountTreeView::OnKeyDown(msg);
+}
+
+void TChartOfAccountsView::OnSysKeyDown(TMessage& msg) {
+  if (!RunExtensionActionKey(msg)) TAccountTreeView::OnSysKeyDown(msg);
+}
+
 void TChartOfAccountsView::DoCommand(uint16_t& command) {
   const bool chart = Mode == kChartMode;
+  if (IsExtActionCommand(command)) {
+    // The code goes to the script as a string constant, never spliced.
+    if (auto account = AccountTreeCurrentAccount(this); account && ReportExtActions.RunOverCode != nullptr)
+      ReportExtActions.RunOverCode(kChartExtActionKind, command, account->Code.Str());
+    command = 0;
+    return;
+  }
   switch (command) {
     case cmAccountEdit:
       if (chart)
@@ -437,6 +470,18 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
     case cmChartTakeOver:
       if (CurrentUserHasFlag(kUserMayClear)) CopyChartFromDatabase(false);
       break;
+    case cmLoadDataFile:
+      LoadDataFileDialog(kChartDataFile);
+      break;
+    case cmSaveDataFile:
+      ImportDataFileDialog(kChartDataFile, 0);
+      break;
+    case cmAnotherWindow:
+      if (Mode != kBalancesMode) OpenChartWindow(ShortStr(), Mode);
+      break;
+    case cmSelectionMode:
+      if (TableViewIsEmbedded(this)) ChooseSelectionMode(this);
+      break;
     case cmChartChanged:
       TableViewReload(this);
       break;
@@ -454,6 +499,7 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
 
 bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
   const bool chart = Mode == kChartMode;
+  if (IsExtActionCommand(command)) return HasExtensionActions();
   switch (command) {
     case cmAccountEdit:
       return Mode != kBalancesMode && TableViewOnDataRow(this);
@@ -472,6 +518,13 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
     case cmChartClearAll:
     case cmChartTakeOver:
       return CurrentUserHasFlag(kUserMayClear);
+    case cmLoadDataFile:
+    case cmSaveDataFile:
+      return true;
+    case cmAnotherWindow:
+      return Mode != kBalancesMode;
+    case cmSelectionMode:
+      return TableViewIsEmbedded(this);
     case cmCopyGroup: {
       const TAccountRow* row = RowAt(CurRow);
       return row != nullptr && row->Group;

@@ -9,12 +9,16 @@
 #include <string>
 
 inline constexpr std::uint16_t kFirstExtActionCommand = 47450, kLastExtActionCommand = 47500;
+inline constexpr int kJournalExtActionKind = 0, kChartExtActionKind = 1;
 
 struct TReportExtActions {
   // Runs the macro of the kind's command with the argument text (already in
   // script form: numbers, or codes as string constants); false when the
   // command has no action.
   bool (*Run)(int kind, std::uint16_t command, const std::string& arguments) = nullptr;
+  // Runs it over one code (the chart's current account): the shell makes the
+  // code a script string constant, so it is never spliced into the call.
+  bool (*RunOverCode)(int kind, std::uint16_t command, const std::string& code) = nullptr;
   // Posts to the window the command whose accelerator is the key (with the
   // modifiers held now); false when none.
   bool (*Shortcut)(HWND window, int kind, std::uint16_t key) = nullptr;

@@ -1,9 +1,11 @@
 #include "reports/funds_movement_view.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "accounting/account_codes.h"
+#include "accounting/cache_scope.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
 #include "accounting/program_tables.h"
@@ -169,6 +171,12 @@ std::vector<std::string> TFundsMovementView::StatusItems() {
   return items;
 }
 
+namespace {
+struct TScopeCloser {
+  void operator()(TCacheScope* scope) const { DisposeObject(scope); }
+};
+}  // namespace
+
 bool TFundsMovementView::LoadData() {
   Movements.clear();
   Totals = TTurnoverRecord{};
@@ -190,8 +198,9 @@ bool TFundsMovementView::LoadData() {
   if (ShowBalances)
     MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, ShortStr(Text(kTextOn) + " " + DateText(Params.First))));
 
-  const bool group = TwoCodeColumns;
-  if (group) ChartCacheAcquire(*PlScetTable);
+  // The balances, and a group's sub-accounts, are read from the caches
+  // while the postings are walked.
+  std::unique_ptr<TCacheScope, TScopeCloser> caches(TCacheScope::Create(TwoCodeColumns, true));
   Money debitSum = 0, creditSum = 0;
   int32_t lastSequence = -1;
   TMovementScanRequest request;
@@ -240,7 +249,7 @@ bool TFundsMovementView::LoadData() {
   };
   const bool walked = ComputeMovements(Params.First, Params.After, kMovementBalances, &request);
   bool ok = walked && BuildTurnoverRecord(Account.get(), Totals, 0);
-  if (group) ChartCacheRelease(*PlScetTable);
+  caches.reset();
   if (!ok) {
     Movements.clear();
     Totals = TTurnoverRecord{};

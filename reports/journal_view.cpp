@@ -51,7 +51,6 @@ enum : std::uint16_t {
 
 constexpr std::int32_t kSumsWidth = 12;
 constexpr std::uint32_t kUserMayEmpty = 0x4;  // user right bit 2
-constexpr int kJournalExtActions = 0;         // the journal's kind of extension actions
 
 int FrozenWidth()
 {
@@ -83,7 +82,7 @@ ShortStr TJournalView::GetTitle() { return LoadResString(14015); }
 
 int TJournalView::RowCount()
 {
-    const int rows = HozOpTable ? HozOpTable->RowCount() : 0;
+    const int rows = !HozOpTable ? 0 : PostingsMode ? HozOpTable->AuxRowCount() : HozOpTable->RowCount();
     return CellEditor && CellEditor->IsAppending() ? rows + 1 : rows;
 }
 
@@ -95,6 +94,9 @@ void TJournalView::SetUp()
     FrozenShown = JournalFrozenColumnMode == kFrozenColumnAlways ||
                   (JournalFrozenColumnMode == kFrozenColumnAuto && HozOpTable && HozOpTable->HasFrozen());
     Filtered = HozOpTable && HozOpTable->IsSelectionActive();
+    PostingsMode = (JournalDisplayOptions & kJournalPostingsMode) && LoadPostingRows();
+    if (PostingsMode)
+        KeepPosition = false;
     FirstDate = LastDate = kNoDate;
     const int rows = RowCount();
     if (rows > 0)
@@ -117,6 +119,10 @@ bool TJournalView::LoadData()
 
 std::unique_ptr<TTransactionRecord> TJournalView::TransactionAt(int row, bool withPostings)
 {
+    if (PostingsMode) {
+        const std::int32_t number = PostingRowTransaction(row);
+        return number >= 0 ? HozOpTable->FindTransaction(number) : nullptr;
+    }
     if (!HozOpTable || row < 0 || row >= HozOpTable->RowCount())
         return nullptr;
     std::unique_ptr<TDbRecord> record(HozOpTable->GetRecordAt(row, withPostings ? 0 : kReadWithoutPostings));
@@ -126,6 +132,8 @@ std::unique_ptr<TTransactionRecord> TJournalView::TransactionAt(int row, bool wi
 TStringValueNode* TJournalView::RowItems(int row)
 {
     TStringValueNode* list = nullptr;
+    if (row == kHeaderRow && PostingsMode)
+        return PostingRowItems(row);
     if (row == kHeaderRow) {
         list = NewStringValueNode(LoadResString(kTextNumber), 7, list);
         list = NewStringValueNode(LoadResString(kTextDate), 10 | tcCentre, list);
@@ -138,6 +146,8 @@ TStringValueNode* TJournalView::RowItems(int row)
     }
     if (Busy)
         return nullptr;
+    if (PostingsMode)
+        return PostingRowItems(row);
     std::unique_ptr<TTransactionRecord> transaction = TransactionAt(row);
     if (!transaction)
         return nullptr;
@@ -196,7 +206,9 @@ std::vector<std::int32_t> TJournalView::SelectedNumbers()
     TableViewSelection(this, range);
     for (int row = range.Top; row <= range.Bottom; ++row)
         if (auto transaction = TransactionAt(row))
-            numbers.push_back(transaction->Id);
+            // In postings mode a transaction has a row per posting.
+            if (std::find(numbers.begin(), numbers.end(), transaction->Id) == numbers.end())
+                numbers.push_back(transaction->Id);
     return numbers;
 }
 
@@ -204,6 +216,12 @@ void TJournalView::GoToTransaction(std::int32_t number)
 {
     if (!HozOpTable)
         return;
+    if (PostingsMode) {
+        for (int row = 0; row < RowCount(); ++row)
+            if (PostingRowTransaction(row) == number)
+                return void(TableViewGoTo(this, CurColumn, row));
+        return;
+    }
     if (auto transaction = HozOpTable->FindTransaction(number)) {
         const std::int32_t row = HozOpTable->RowOfRecord(*transaction);
         if (row >= 0)
@@ -243,10 +261,10 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalNew:
         case cmJournalOpenAnother:
             return true;
-        case cmJournalInsert: return !Filtered;
-        // The rows follow the journal's order: sorting is for postings.
+        case cmJournalInsert: return !Filtered && !PostingsMode;
+        // Transactions follow the journal's order: sorting is for postings.
         case cmSortAscending:
-        case cmSortDescending: return false;
+        case cmSortDescending: return PostingsMode;
         case cmJournalMarkSet:
         case cmJournalMarkClear:
         case cmJournalMarkToggle:
@@ -254,7 +272,7 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmDeleteSelection:
         case cmCut:
         case cmCopy:
-            return current || TableViewHasBlock(this);
+            return PostingsMode ? current && !TableViewHasBlock(this) : current || TableViewHasBlock(this);
         case cmPaste: return ClipboardHasTransactions();
         case cmJournalEmpty:
         case cmJournalTakeOver: return CurrentUserHasFlag(kUserMayEmpty);
@@ -380,12 +398,12 @@ void TJournalView::RunExtAction(uint16_t command)
     // runs without one.
     if (!ReportExtActions.Run || !TransactionAt(CurRow))
         return;
-    ReportExtActions.Run(kJournalExtActions, command, std::to_string(CurRow + 1));
+    ReportExtActions.Run(kJournalExtActionKind, command, std::to_string(CurRow + 1));
 }
 
 void TJournalView::OnKeyDown(TMessage& msg)
 {
-    if (ReportExtActions.Shortcut && ReportExtActions.Shortcut(HWnd, kJournalExtActions, uint16_t(msg.WParam)))
+    if (ReportExtActions.Shortcut && ReportExtActions.Shortcut(HWnd, kJournalExtActionKind, uint16_t(msg.WParam)))
         return;
     TReportWindow::OnKeyDown(msg);
 }
@@ -509,8 +527,12 @@ void TJournalView::EmptyJournal()
 
 void TJournalView::EditInPlace()
 {
-    if (!CellEditor)
+    // A posting row is not a transaction's row: its dialog edits it.
+    if (PostingsMode || !CellEditor) {
+        auto transaction = TransactionAt(CurRow);
+        EditTransaction(this, this, transaction ? transaction->Id : -1);
         return;
+    }
     const int stored = HozOpTable ? HozOpTable->RowCount() : 0;
     if (CurRow >= stored) {
         // The append row: a new transaction at the end.

@@ -49,6 +49,8 @@ class TJournalView : public TReportWindow {
   bool KeepPosition = false, RestorePending = false, Filtered = false;
   bool Busy = false;  // rows are not built while transactions go
   bool ReplacedAny = false;  // a replacement of the current run wrote
+  // One row per posting (display option bit 3), from the postings statement.
+  bool PostingsMode = false;
   DayNumber FirstDate = kNoDate, LastDate = kNoDate;
   std::int32_t RestoreNumber = -1;  // the transaction current before a filter change
   TPostingsView* Postings = nullptr;  // the lower pane (a sibling window), nil without one
@@ -76,9 +78,15 @@ class TJournalView : public TReportWindow {
   std::vector<std::int32_t> SelectedNumbers();
   // Makes the transaction's row current (after a reload).
   void GoToTransaction(std::int32_t number);
+  // Postings mode: the OPER_NUMB of a row (-1 outside the rows).
+  std::int32_t PostingRowTransaction(int row);
 
  private:
   void SetUp();
+  // Postings mode: runs the postings statement in the view's sort order;
+  // false when it fails (the view then shows transactions).
+  bool LoadPostingRows();
+  TStringValueNode* PostingRowItems(int row);
   void Mark(uint16_t command);
   void Duplicate();
   void InsertBefore();

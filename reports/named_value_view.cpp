@@ -1,6 +1,7 @@
 #include "reports/named_value_view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -10,6 +11,10 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/process_utils.h"
+#include "reports/chart_of_accounts_view.h"
+#include "reports/named_value_cell_editor.h"
+#include "reports/table_editing_options.h"
 #include "reports/table_window.h"
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
@@ -30,6 +35,9 @@ constexpr uint16_t kTextDuplicateRequisite = 15111, kTextDuplicateDefinition = 1
 constexpr uint16_t kTextImportTitle = 14359, kTextExportTitle = 14348;
 constexpr uint16_t kTextDefinitionFiles = 16029, kTextRequisiteFiles = 16030;
 constexpr int16_t kHelpRequisiteDialog = 2006, kHelpDefinitionDialog = 2005;
+constexpr uint16_t kTextRefreshHint = 14895;
+// The program command that takes over the other work places' changes.
+constexpr uint32_t kAppRefreshSharedData = 193;
 constexpr uint16_t kNamedValueStyle = tvsAppendRow | tvsRowCursor | tvsHorzLines | tvsVertLines;
 // The value column shows at most this many characters; longer values wrap
 // into the cell's hint and the dialog.
@@ -127,7 +135,26 @@ bool NamedValueDialog(TWindowBase* owner, bool requisites, bool newRecord, bool 
 }
 
 TNamedValueView::TNamedValueView(TWindowBase* parent, bool requisites)
-    : TReportWindow(parent, kNamedValueStyle), Requisites(requisites) {}
+    : TReportWindow(parent, kNamedValueStyle), Requisites(requisites) {
+  CellEditor = new (std::nothrow) TNamedValueCellEditor(this);
+}
+
+bool TNamedValueView::InPlaceEditing() const {
+  return InPlaceEditingAllowed(Requisites ? kNoInPlaceRequisites : kNoInPlaceDefinitions);
+}
+
+bool TNamedValueView::EditInPlace(bool exact, bool append) {
+  auto* editor = static_cast<TNamedValueCellEditor*>(CellEditor);
+  if (editor == nullptr || !InPlaceEditing()) return false;
+  editor->FullRow = 2;
+  if (append)
+    editor->Edit(0, -1, false, false, true, true);
+  else
+    // The whole row is current: the edit starts at its value.
+    editor->BeginAt(1, -1, exact, false);
+  editor->FullRow = 1;
+  return editor->Editor != nullptr;
+}
 
 TNamedTextTable* TNamedValueView::Table() const {
   return Requisites ? static_cast<TNamedTextTable*>(RequisitesTable) : static_cast<TNamedTextTable*>(DefinitionsTable);
@@ -148,7 +175,8 @@ const char* TNamedValueView::SettingsSection() { return Requisites ? "RekvTable"
 
 int TNamedValueView::RowCount() {
   TNamedTextTable* table = Table();
-  return table != nullptr ? std::max(0, int(table->RowCount())) : 0;
+  const int rows = table != nullptr ? std::max(0, int(table->RowCount())) : 0;
+  return CellEditor != nullptr && CellEditor->IsAppending() ? rows + 1 : rows;
 }
 
 TStringValueNode* TNamedValueView::RowItems(int row) {
@@ -321,14 +349,17 @@ void TNamedValueView::DoCommand(uint16_t& command) {
     case 0:
       return;
     case cmEditRow:
-      if (TableViewOnDataRow(this))
-        EditInDialog(false);
-      else
+      if (TableViewOnDataRow(this)) {
+        if (!EditInPlace(false, false)) EditInDialog(false);
+      } else if (!EditInPlace(true, true)) {
         EditInDialog(true);
+      }
       break;
     case cmNewRow:
+      if (!EditInPlace(true, true)) EditInDialog(true);
+      break;
     case cmInsertRow:
-      EditInDialog(true);
+      if (!EditInPlace(false, true)) EditInDialog(true);
       break;
     case cmOpenRow:
       EditValue();
@@ -345,11 +376,23 @@ void TNamedValueView::DoCommand(uint16_t& command) {
     case cmNamedReload:
       TableViewReload(this);
       break;
+    case cmNamedRefresh:
+      PostAppCommand(kAppRefreshSharedData);
+      break;
     default:
       TReportWindow::DoCommand(command);
       return;
   }
   command = 0;
+}
+
+int TNamedValueView::HintText(uint16_t command, char* buffer) {
+  if (command != cmNamedRefresh) return TDocWindow::HintText(command, buffer);
+  const ShortStr text = LoadResString(kTextRefreshHint);
+  const int length = std::min(text.Length(), kHintBufferSize - 1);
+  std::memcpy(buffer, text.Text(), size_t(length));
+  buffer[length] = '\0';
+  return length;
 }
 
 bool TNamedValueView::CommandEnabled(uint16_t command) {
@@ -368,7 +411,7 @@ bool TNamedValueView::CommandEnabled(uint16_t command) {
     case cmDeleteSelection:
       return TableViewOnDataRow(this);
     case cmNamedRefresh:
-      return false;  // no pending changes of other work places are tracked here
+      return ChartSharedChangesPending != nullptr && ChartSharedChangesPending();
     default:
       return ReportWindowCommandEnabled(this, command);
   }

@@ -45,6 +45,7 @@ class TNamedValueView : public TReportWindow {
   std::vector<std::string> StatusItems() override;
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;
+  int HintText(uint16_t command, char* buffer) override;
 
   // ---- operations of the commands ----
   // The full dialog over the current record (or a new one); true when it
@@ -60,6 +61,12 @@ class TNamedValueView : public TReportWindow {
   bool StoreRecord(TRequisiteRecord& record, const TNamedValueBuffer& loaded, const TNamedValueBuffer& edited,
                    bool single);
   void Notify();
+  // In place unless the window's bit of the in-place editing switch word
+  // is set.
+  bool InPlaceEditing() const;
+  // F4 (append off), F7 (exact and append) and Ins (append) in the cell
+  // editor; false when it did not start.
+  bool EditInPlace(bool exact, bool append);
 };
 
 // The record dialog: valueOnly shows name and comment without editing;

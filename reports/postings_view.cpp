@@ -46,18 +46,18 @@ enum : std::uint16_t {
 
 constexpr int kCodeWidth = 15, kSumWidth = 15;
 
-std::int32_t CodeStyle(std::string_view code)
+// Every account is open to change without the users table.
+bool AccountWritable(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, true); }
+
+}  // namespace
+
+std::int32_t AccountCodeStyle(std::string_view code)
 {
     std::unique_ptr<TAccountRecord> account = FindProgramAccount(code);
     if (!account)
         return tcRed;
     return AccountIsAnalytic(*account) ? tcGreen : 0;
 }
-
-// Every account is open to change without the users table.
-bool AccountWritable(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, true); }
-
-}  // namespace
 
 ShortStr PostingCaption(const TPostingRecord& posting)
 {
@@ -130,8 +130,8 @@ TStringValueNode* TPostingsView::RowItems(int row)
         return nullptr;
     const bool frozen = PostingIsFrozen(*posting);
     const std::int32_t style = (frozen ? tcBlue : 0) | (ReadOnly ? tcGrey : 0);
-    list = NewStringValueNode(posting->Debit, style | CodeStyle(posting->Debit.View()), list);
-    list = NewStringValueNode(posting->Credit, style | CodeStyle(posting->Credit.View()), list);
+    list = NewStringValueNode(posting->Debit, style | AccountCodeStyle(posting->Debit.View()), list);
+    list = NewStringValueNode(posting->Credit, style | AccountCodeStyle(posting->Credit.View()), list);
     std::unique_ptr<TAccountRecord> debit = FindProgramAccount(posting->Debit.View()),
                                     credit = FindProgramAccount(posting->Credit.View());
     TPostingPairPrice pair;

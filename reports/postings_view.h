@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "accounting/money.h"
@@ -68,5 +69,8 @@ class TPostingsView : public TReportWindow {
 // Read-only also dims the view and drops its append row.
 void SetPostingsReadOnly(TPostingsView* view, bool readOnly);
 
+// The style of an account code cell: red when the chart lacks it, green
+// for an analytic account.
+std::int32_t AccountCodeStyle(std::string_view code);
 // "DEBIT <-> CREDIT".
 ShortStr PostingCaption(const TPostingRecord& posting);

@@ -328,7 +328,7 @@ void TStatementView::DoCommand(uint16_t& command) {
       options.Kind = Options.Kind;
       options.SecondCode = Options.SecondCode;
       options.Title = Options.Title;
-      OpenStatementWindow(options);
+      OpenStatementWindow(options, true);
       command = 0;
       return;
     }
@@ -374,9 +374,9 @@ class TStatementWindow : public TTableWindow {
 
 }  // namespace
 
-TWindowBase* OpenStatementWindow(const TStatementOptions& given) {
+TWindowBase* OpenStatementWindow(const TStatementOptions& given, bool allowDuplicates) {
   TStatementOptions options = given;
   if (options.Title.Empty()) options.Title = LoadResString(options.Kind != 0 ? kTextBalanceTitle : kTextTurnoverTitle);
   auto* window = TTableWindow::CreateSimple<TStatementWindow>(options.Title.Str().c_str(), nullptr, options);
-  return window != nullptr ? OpenWindow(window) : nullptr;
+  return window != nullptr ? OpenWindowEx(window, allowDuplicates) : nullptr;
 }

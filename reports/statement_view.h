@@ -89,4 +89,6 @@ extern bool (*StatementWorkingPeriod)(DayNumber& first, DayNumber& after);
 // Whether the posting filter is active; the shell fills it.
 extern bool (*StatementFilterActive)();
 
-TWindowBase* OpenStatementWindow(const TStatementOptions& options);
+// Without allowDuplicates an open statement of the kind comes forward
+// instead (the menu commands).
+TWindowBase* OpenStatementWindow(const TStatementOptions& options, bool allowDuplicates = false);

@@ -10,7 +10,7 @@
 #include "core/money_rounding.h"
 #include "core/number_text.h"
 #include "core/res_text.h"
-#include "reports/file_find_pending.h"
+#include "reports/file_find_ready.h"
 #include "reports/table_view.h"
 #include "reports/table_printout.h"
 #include "reports/table_view_modal.h"
@@ -165,7 +165,7 @@ bool TTableView::CommandEnabled(uint16_t command) {
     case cmPrintPreview:
     case cmPrintNow: return true;
     case cmSelectAll: return (StyleWord & tvsBlocks) != 0;
-    case cmFindInFiles: return FileFindReady();
+    case cmFindInFiles: return FindInFilesReady();
     case cmExportExcel: return OfficeAppAvailable(this, "EXCEL");
     case cmExportCalc: return OfficeAppAvailable(this, "OPENOFFICE CALC");
     default: return TDocWindow::CommandEnabled(command);

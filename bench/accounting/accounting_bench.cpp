@@ -14,6 +14,10 @@
 //   turnovers and closing read), against one GROUP BY of SQLite over the
 //   same stored tables (the engine keeps each table as a SQLite file); every
 //   figure is checked equal.
+// - fair anchor: the same postings written straight into SQLite in the
+//   engine's own table files (made empty by the engine: its layout, its
+//   indexes, one file per table), in one transaction; the postings line's
+//   plain SQLite tables have neither (information only); aim at most 1.5.
 // Each line prints both times and the model's time divided by SQLite's (the
 // aim is at most 2). Record IDs come from a counter in this process, as
 // from a server that answers at once. Not a test: nothing fails on time.
@@ -26,7 +30,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/bench_support.h"
 #include "accounting/account_operations.h"
 #include "accounting/balance_cache.h"
 #include "accounting/journal_table.h"
@@ -36,75 +42,17 @@
 #include "accounting/turnover_data.h"
 #include "core/message_box.h"
 #include "db/engine/bde_engine.h"
+#include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
 #include "db/tables/event_ids.h"
 #include "outside/bde/bde_loader.h"
 
 namespace {
 
+using namespace bench;
+
 constexpr int kGroups = 50;
 constexpr int kSubAccounts = 9;
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
-}
-
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p = path;
-    return p.substr(0, p.find_last_of('\\'));
-}
-
-void RemoveTree(const std::string& dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string n = fd.cFileName;
-            if (n == "." || n == "..")
-                continue;
-            const std::string p = dir + "\\" + n;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(p);
-            else
-                DeleteFileA(p.c_str());
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-}
-
-int32_t g_nextId = 1;
-int32_t CountIds(const ShortStr&, int32_t count)
-{
-    const int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, int32_t, uint16_t) { return true; }
-
-int WINAPI PrintBox(HWND, LPCSTR text, LPCSTR, UINT)
-{
-    std::printf("box: %s\n", text ? text : "");
-    return IDOK;
-}
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::printf("FAILED: %s\n", what);
-    std::exit(1);
-}
 
 std::string GroupCode(int g) { return std::to_string(10 + g); }
 std::string LeafCode(int g, int s) { return GroupCode(g) + "/" + std::to_string(s + 1); }
@@ -390,42 +338,157 @@ double SqliteTurnover(const std::string& folder, const TFigureMap& model)
     return time;
 }
 
+// Empty journal tables made by the engine in the folder (the anchor's files).
+void CreateEmptyJournal(const std::string& folder)
+{
+    hBdeDb db = 0;
+    if (!OpenDatabaseHandle(db, folder, false))
+        Fail("open the anchor's database");
+    {
+        THozOpTable journal(db, kTableCreateIfMissing);
+        if (!journal.Construct() || !journal.Postings)
+            Fail("make the anchor's journal");
+    }
+    CloseDatabaseHandle(db);
+}
+
+// One column of an engine table file as its field list describes it.
+struct TStoredColumn {
+    std::string Name;
+    int Type = 0;
+    int Places = 0;
+};
+
+std::vector<TStoredColumn> StoredColumns(sqlite3* db, const std::string& schema)
+{
+    std::vector<TStoredColumn> columns;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, ("SELECT name, type, units2 FROM " + schema + ".bde_fields ORDER BY num").c_str(), -1,
+                           &query, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errmsg(db));
+    while (sqlite3_step(query) == SQLITE_ROW)
+        columns.push_back({reinterpret_cast<const char*>(sqlite3_column_text(query, 0)), sqlite3_column_int(query, 1),
+                           sqlite3_column_int(query, 2)});
+    sqlite3_finalize(query);
+    if (columns.empty())
+        Fail("the anchor's field list");
+    return columns;
+}
+
+// An insert of every column of the file's table, in its order.
+sqlite3_stmt* InsertInto(sqlite3* db, const std::string& schema, const std::vector<TStoredColumn>& columns)
+{
+    std::string sql = "INSERT INTO " + schema + ".data VALUES (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += i ? ", ?" : "?";
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &insert, nullptr) != SQLITE_OK)
+        Fail(sqlite3_errmsg(db));
+    return insert;
+}
+
+// Binds the values of a row by column name, each in the engine's storage
+// form: dates as text, BCD money in units of its places, floats as they are,
+// the rest as numbers or texts by type; an unnamed column gets its empty value.
+struct TRowValues {
+    std::map<std::string, std::string> Texts;
+    std::map<std::string, std::int64_t> Numbers;
+    std::map<std::string, Money> Sums;
+};
+
+void BindRow(sqlite3_stmt* insert, const std::vector<TStoredColumn>& columns, const TRowValues& row)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const TStoredColumn& column = columns[i];
+        const int at = int(i) + 1;
+        if (auto text = row.Texts.find(column.Name); text != row.Texts.end()) {
+            sqlite3_bind_text(insert, at, text->second.c_str(), -1, SQLITE_TRANSIENT);
+        } else if (auto sum = row.Sums.find(column.Name); sum != row.Sums.end()) {
+            if (column.Type == BDE_FLD_BCD) {
+                std::int64_t units = sum->second;
+                for (int p = 2; p < column.Places; ++p)
+                    units *= 10;
+                sqlite3_bind_int64(insert, at, units);
+            } else {
+                sqlite3_bind_double(insert, at, double(sum->second) / 100.0);
+            }
+        } else if (auto number = row.Numbers.find(column.Name); number != row.Numbers.end()) {
+            sqlite3_bind_int64(insert, at, number->second);
+        } else if (column.Type == BDE_FLD_STRING || column.Type == BDE_FLD_DATE) {
+            sqlite3_bind_text(insert, at, "", 0, SQLITE_STATIC);
+        } else {
+            sqlite3_bind_int(insert, at, 0);
+        }
+    }
+    if (sqlite3_step(insert) != SQLITE_DONE)
+        Fail("anchor insert");
+    sqlite3_reset(insert);
+}
+
+// The journal's rows of the model's run written straight into the engine's
+// files of the folder, in one transaction over both.
+double RunFairAnchor(const std::string& folder, int postings)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(":memory:", &db) != SQLITE_OK)
+        Fail("sqlite open");
+    Exec(db, "ATTACH DATABASE '" + folder + "\\HOZOP.DB' AS h");
+    Exec(db, "ATTACH DATABASE '" + folder + "\\PROVOD.DB' AS p");
+    const std::vector<TStoredColumn> transactions = StoredColumns(db, "h"), postingColumns = StoredColumns(db, "p");
+    const DayNumber first = JournalFirstDay();
+    std::vector<std::string> dates;
+    for (int d = 0; d < 31; ++d)
+        dates.push_back(DateText(static_cast<DayNumber>(first + d)));
+    const double start = Now();
+    Exec(db, "BEGIN");
+    sqlite3_stmt* hozop = InsertInto(db, "h", transactions);
+    sqlite3_stmt* provod = InsertInto(db, "p", postingColumns);
+    int inDate[31] = {};
+    std::int64_t id = 1;
+    TRowValues row;
+    for (int i = 0; i < postings; i += 2) {
+        const int date = (i / 2) % 31;
+        const std::int64_t number = id++;
+        row.Texts = {{"MDATE", dates[size_t(date)]}, {"FROZEN", "N"}};
+        row.Numbers = {{"NUMINDATE", inDate[date]}, {"OPER_NUMB", number}, {"WORK_PLACE", 1}};
+        row.Sums = {{"ALLSUM", SumOf(i) + SumOf(i + 1)}, {"FIRSTSUM", SumOf(i)}};
+        BindRow(hozop, transactions, row);
+        for (int k = 0; k < 2; ++k) {
+            row.Texts = {{"MDATE", dates[size_t(date)]}, {"DEBIT", DebitOf(i + k)}, {"CREDIT", CreditOf(i + k)}};
+            row.Numbers = {{"NUMINDATE", inDate[date]}, {"NUMINHOZ", k}, {"OPER_NUMB", number}, {"PROVID", id++}};
+            row.Sums = {{"MSUM", SumOf(i + k)}};
+            BindRow(provod, postingColumns, row);
+        }
+        ++inDate[date];
+    }
+    sqlite3_finalize(hozop);
+    sqlite3_finalize(provod);
+    Exec(db, "COMMIT");
+    const double time = Now() - start;
+    sqlite3_close(db);
+    return time;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    int postings = 1000000;
-    if (argc > 1)
-        postings = std::atoi(argv[1]);
-    else if (const char* count = std::getenv("LV_BENCH_COUNT"))
-        postings = std::atoi(count);
-    postings = postings < 2 ? 2 : postings & ~1;
-    // Lines reach a log as they come, also when a step ends the run.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    BoxFunction = &PrintBox;
-    bde::WriteEngineFolderToRegistry(ProgramFolder());
-    char tmp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, tmp);
-    const std::string root = std::string(tmp) + "lvacc_bench_" + std::to_string(GetCurrentProcessId());
-    RemoveTree(root);
-    CreateDirectoryA(root.c_str(), nullptr);
-    SetEnvironmentVariableA("TMP", root.c_str());
-    SetEnvironmentVariableA("TEMP", root.c_str());
+    const int postings = PostingCount(argc, argv, 2);
+    const std::string root = StartEngineRun("lvacc_bench_");
     const std::string modelFolder = root + "\\model";
     CreateDirectoryA(modelFolder.c_str(), nullptr);
-    TableIdServices = TTableIdServices{};
-    TableIdServices.AllocateEventId = &CountIds;
-    TableIdServices.SaveEventResult = &KeepResult;
-    if (!InitDatabaseSession())
-        Fail("engine session");
-    Bde().BdeSetNetUserName("BENCH");
+    const std::string anchorFolder = root + "\\anchor";
+    CreateDirectoryA(anchorFolder.c_str(), nullptr);
     std::printf("accounting model against SQLite: %d postings over %d accounts\n", postings,
                 kGroups * (kSubAccounts + 1));
     const Times model = RunModel(modelFolder, postings);
+    CreateEmptyJournal(anchorFolder);
     EndBdeSession();
+    const double anchor = RunFairAnchor(anchorFolder, postings);
     const double turnoverDirect = SqliteTurnover(modelFolder, model.Figures);
     const Times direct = RunSqlite(root + "\\direct.db", postings);
     Report("postings", model.Postings, direct.Postings);
+    Report("fair anchor", model.Postings, anchor);
     Report("code change", model.CodeChange, direct.CodeChange);
     Report("totals", model.Totals, direct.Totals);
     Report("turnover", model.Turnover, turnoverDirect);

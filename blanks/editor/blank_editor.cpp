@@ -9,10 +9,12 @@
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/editor/blank_events_command.h"
 #include "blanks/editor/blank_file_store.h"
+#include "blanks/editor/formulae_window.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/field_element.h"
 #include "core/file_swap.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "ui/dialog_utils.h"
 #include "ui/service_pending.h"
@@ -37,12 +39,6 @@ constexpr std::uint32_t kAskRepeatedOutputs = 1u << 11;
 // The current format version index; other indexes change the blank lists' texts.
 constexpr std::uint16_t kCurrentFormatIndex = 127;
 
-std::string NamePart(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("\\/:");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 bool IsOutputField(const TBlankElement* element)
 {
     const auto* field = dynamic_cast<const TFieldElement*>(element);
@@ -58,6 +54,13 @@ std::string MakeTempCopyName()
 }
 
 }  // namespace
+
+std::string NamePart(const std::string& path)
+{
+    ShortStr name;
+    ExtractNamePart(ShortStr(path), name);
+    return name.Str();
+}
 
 bool IsNonameBlank(const std::string& path)
 {
@@ -76,6 +79,10 @@ TBlankEditor::TBlankEditor(TWindowBase* parent, const std::string& fileName, boo
 
 TBlankEditor::~TBlankEditor() noexcept(false)
 {
+    if (FormulaeWindow) {
+        FormulaeWindow->Close();
+        FormulaeWindow.reset();
+    }
     if (!TempCopy.empty())
         DeleteFileA(TempCopy.c_str());
     CurrentElement = nullptr;
@@ -192,8 +199,10 @@ bool TBlankEditor::Save(bool skipCheck)
     if (!skipCheck && !CheckRepeatedOutputFields())
         return false;
     if (IsNonameBlank(FileName)) {
+        // Saved only when Save As took a name and wrote the blank: a
+        // cancelled Save As must not let a closing window drop the changes.
         SendMessageA(HWnd, WM_COMMAND, cmSaveAs, 0);
-        return true;
+        return !IsNonameBlank(FileName) && !Document.Modified;
     }
     const bool refreshLists = HeaderChanged || FormatVersionIndex(Blank.Header) != kCurrentFormatIndex;
     if (!StoreToFile(true)) {
@@ -212,9 +221,42 @@ bool TBlankEditor::Save(bool skipCheck)
     return true;
 }
 
-bool TBlankEditor::CommitAndSave() { return Save(false); }
+bool TBlankEditor::CommitAndSave()
+{
+    TakeBackFormulae();
+    return Save(false);
+}
 
-bool TBlankEditor::BlankModified() { return Document.Modified; }
+bool TBlankEditor::BlankModified() { return Document.Modified || (FormulaeWindow && FormulaeWindow->IsModified()); }
+
+void TBlankEditor::ShowFormulae()
+{
+    if (FormulaeWindow) {
+        FormulaeWindow->Activate();
+        return;
+    }
+    FormulaeWindow = CreateFormulaeLink(*this);
+    if (!FormulaeWindow->Open())
+        FormulaeWindow.reset();
+}
+
+void TBlankEditor::TakeBackFormulae()
+{
+    if (!FormulaeWindow)
+        return;
+    FormulaeWindow->TakeBack();
+    FormulaeWindow->SetModified(false);
+}
+
+void TBlankEditor::CloseFormulae(TBlankFormulae& formulae)
+{
+    if (formulae.Document.Modified) {
+        Blank.Formulae = formulae.Document.Lines;
+        SetModified(true);
+    }
+    // The window is being destroyed: the link must not close it again.
+    FormulaeWindow.reset();
+}
 
 void TBlankEditor::SetModified(bool modified)
 {
@@ -232,7 +274,7 @@ bool TBlankEditor::CanClose()
     if (answer == IDCANCEL)
         return false;
     if (answer == IDYES)
-        return CommitAndSave();
+        return CommitAndSave();  // takes the formulae back first
     if (!TempCopy.empty()) {
         // Undo what F9 wrote: the file goes back to its state before it.
         std::vector<std::uint8_t> before;
@@ -255,6 +297,7 @@ bool TBlankEditor::RunInViewer(bool forFilling)
             }
             TempCopy = name;
         }
+        TakeBackFormulae();
         if (!StoreToFile(true)) {
             ShowErrorBox(this, kTextNotSavedOf + FileName + kTextNotSavedEnd);
             return false;
@@ -278,7 +321,6 @@ void TBlankEditor::RunBlankExtAction(std::uint16_t command)
 
 // ---- commands and keys
 
-int TBlankEditor::ChooseNewElementKind() { return ::ChooseNewElementKind(this, false); }
 
 bool TBlankEditor::FieldSelected() { return !ReadOnly && dynamic_cast<TFieldElement*>(CurrentElement) != nullptr; }
 
@@ -300,16 +342,28 @@ bool TBlankEditor::HandleCommand(uint16_t command)
         if (!ReadOnly)
             CommitAndSave();
         return true;
-    case cmBlankParameters:
-    case cmShowFormulae:
-    case cmGoToElement:
-    case cmCompilerSettings:
-    case cmExportLibrarySet:
-    case cmRenameFields:
-    case cmSave:
     case cmSaveAs:
+        if (!ReadOnly && SaveAs())
+            CommitAndSave();
+        return true;
+    case cmGoToElement:
+        if (PendingFind != nullptr)
+            PendingFind->Found = GoToElement(*PendingFind);
+        return true;
+    case cmRenameFields: RenameFields(); return true;
     case cmPageSettings:
-    case cmPageSettingsMenu:
+        if (!ReadOnly)
+            EditPageSettings();
+        return true;
+    case cmPageSettingsMenu: EditPageSettings(); return true;
+    case cmShowFormulae: ShowFormulae(); return true;
+    case cmCompilerSettings: EditCompilerSettings(); return true;
+    case cmBlankParameters:
+        if (!ReadOnly)
+            EditHeader();
+        return true;
+    case cmExportLibrarySet:
+    case cmSave:
     case cmLegalReference:
         ShowServicePending();
         return true;

@@ -17,6 +17,8 @@
 #include "blanks/model/blank_model.h"
 
 class TBlankEditor;
+class TBlankFormulae;
+class TFormulaeLink;
 
 // Commands of the blank editor and the broadcasts it sends or answers.
 enum : std::uint16_t {
@@ -59,15 +61,24 @@ struct TBlankEditorHooks {
     // kind with the file's name part, the section and the title.
     void (*RunExtAction)(HWND window, std::uint16_t command, const std::string& fileName, const std::string& section,
                          const std::string& title) = nullptr;
+    // Runs a source-text extension action with the file and the caret place.
+    void (*RunSourceTextAction)(HWND window, std::uint16_t command, const std::string& fileName, int line,
+                                int column) = nullptr;
     // The program's blank options word (bit 11: ask about repeated output fields).
     std::uint32_t (*BlankOptions)() = nullptr;
 };
 extern TBlankEditorHooks BlankEditorHooks;
 
+// The record of command 1008 (go to element).
+struct TFindElementRecord {
+    std::int32_t Value = 0;
+    std::string Name;
+    bool Found = false;  // the command's answer
+};
+
 class TBlankEditor : public TUniversalEditor {
 public:
-    // The factory makes the elements read (the viewing machine's views);
-    // nil: the blank editor's.
+    // The viewer hands in its own element factory.
     TBlankEditor(TWindowBase* parent, const std::string& fileName, bool importMode = false,
                  std::unique_ptr<TFormElementFactory> factory = nullptr);
 
@@ -104,6 +115,33 @@ public:
     virtual bool RunInViewer(bool forFilling);
     void RunBlankExtAction(std::uint16_t command);
 
+    // ---- the formulae window (formulae_window.h)
+    std::unique_ptr<TFormulaeLink> FormulaeWindow;
+    void ShowFormulae();
+    // The window's text into the blank, its modified flag cleared.
+    void TakeBackFormulae();
+    // The window is going: a changed text comes back and marks the blank.
+    void CloseFormulae(TBlankFormulae& formulae);
+
+    // ---- commands on the whole blank (blank_editor_commands.cpp)
+    // A new name by edition and block; true when one was taken (the blank
+    // is then marked modified, not yet written).
+    bool SaveAs();
+    // The first field (variable or expression), button or check box named
+    // exactly so gets the caret; false when none.
+    bool GoToElement(const TFindElementRecord& record);
+    // Renumbers the indexed fields of the current field's row or column.
+    void RenameFields();
+    void EditPageSettings();
+    // The blank parameters dialog over the header; true on OK.
+    bool EditHeader();
+    // The blank's own compile options in the compiler settings dialog.
+    void EditCompilerSettings();
+    // Called after the page settings changed; the viewer reloads.
+    virtual void PageSettingsChanged(bool /*fromPreview*/) {}
+    // The record of a go-to-element request while command 1008 runs.
+    TFindElementRecord* PendingFind = nullptr;
+
     // ---- window
     const char* ClassName() override { return "LVTBLANKEDITOR"; }
     void AfterCreate() override;
@@ -114,11 +152,14 @@ public:
     void SetModified(bool modified) override;
     std::string DocumentPath() override { return FileName; }
     int ChooseNewElementKind() override;
+    std::unique_ptr<TPasteAdjuster> CreatePasteAdjuster() override;
     virtual bool UpdateCaption();
     bool FieldSelected();
 
     ~TBlankEditor() noexcept(false) override;
 };
 
+// The file name without its folder.
+std::string NamePart(const std::string& path);
 // "NONAME.BLW" is the name part of the path (case as the text has it).
 bool IsNonameBlank(const std::string& path);

@@ -75,10 +75,10 @@ LRESULT TBlankEditorFrame::FindElementRequest(WPARAM value, char* text)
     delete[] text;
     if (Editor == nullptr || Editor->HWnd == nullptr)
         return 0;
-    PendingFind = &record;
-    const LRESULT result = SendMessageA(Editor->HWnd, WM_COMMAND, cmGoToElement, 0);
-    PendingFind = nullptr;
-    return result;
+    BlankEditor()->PendingFind = &record;
+    SendMessageA(Editor->HWnd, WM_COMMAND, cmGoToElement, 0);
+    BlankEditor()->PendingFind = nullptr;
+    return record.Found ? 1 : 0;
 }
 
 LRESULT TBlankEditorFrame::GoToPositionRequest(int column, int line)

@@ -16,12 +16,6 @@ inline constexpr UINT kForwardToFormulaeMessage = kForwardGoToMessage;  // wPara
 // Window kind of the file-open query that asks for blank editors.
 inline constexpr WPARAM kBlankEditorQueryKind = 2;
 
-// The record of command 1008 (go to element).
-struct TFindElementRecord {
-    std::int32_t Value = 0;
-    std::string Name;
-};
-
 class TBlankEditorFrame : public TUniEditorFrame {
 public:
     TBlankEditorFrame(TWindowBase* parent, const std::string& fileName, bool importMode = false);
@@ -38,8 +32,6 @@ public:
     LRESULT AnswerFileOpenQuery(WPARAM kind, const char* fileName) override;
     LRESULT FindElementRequest(WPARAM value, char* text);
     LRESULT GoToPositionRequest(int column, int line);
-    // The record the go-to-element command reads while it runs.
-    const TFindElementRecord* PendingFind = nullptr;
 
 protected:
     // For the viewer's frame, which makes its own editor (Editor stays nil).

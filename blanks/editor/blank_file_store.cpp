@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/file_swap.h"
+#include "core/path_names.h"
 
 namespace {
 
@@ -15,10 +16,9 @@ constexpr DWORD kSwapWaitMs = 1000;
 
 std::string BlankBackupName(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of("\\/:");
-    const std::size_t dot = path.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? path.substr(0, dot) : path) + ".bak";
+    ShortStr backup;
+    ForceFileExt(ShortStr(path), ShortStr("bak"), backup);
+    return backup.Str();
 }
 
 bool StoreBlankFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, bool makeBackup)

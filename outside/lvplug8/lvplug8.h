@@ -78,6 +78,9 @@ typedef BOOL(WINAPI* EnvAccountMaskProc)(const char* code, const char* mask);
 // 0xFC: the code lies in the branch.
 typedef BOOL(WINAPI* EnvAccountBranchProc)(const char* code, const char* branch);
 
+// Called before every call into an outside control (find panes, editor).
+typedef void(WINAPI* EnvManageStateProc)();
+
 // ---- diagnostics of this stand-in (tests look through them) ----
 
 // The x87 control word found on entry of the last service call.
@@ -85,6 +88,8 @@ typedef WORD(WINAPI* EnvDiagLastFPWordProc)();
 typedef DWORD(WINAPI* EnvDiagSetFPModeCallsProc)();
 // The value last given to envAuxSwitch for the kind; -1 for no such kind.
 typedef int(WINAPI* EnvDiagAuxSwitchProc)(int kind);
+// The number of envManageState calls so far.
+typedef DWORD(WINAPI* EnvDiagManageStateCallsProc)();
 
 }  // extern "C"
 

@@ -95,3 +95,12 @@ LV_PROCEDURE(ProcXmlCopyNodes);
 LV_FUNCTION(FnEvaluate);
 LV_FUNCTION(FnVariableExists);
 LV_FUNCTION(FnRoutineExists);
+
+// Dialogs: a question, the input of one value (id 74 stops the program on
+// Cancel, id 149 answers an empty value), the open-file dialog and a message.
+LV_FUNCTION(FnAsk);
+LV_FUNCTION(FnAskValueStopping);
+LV_FUNCTION(FnAskValue);
+LV_FUNCTION(FnChooseFile);
+LV_FUNCTION(FnEditText);
+LV_PROCEDURE(ProcMessage);

@@ -108,6 +108,8 @@ bool ReadHeader(THeader& header)
 
 }  // namespace
 
+void (*LibraryVariableSeen)(const ShortStr& name, std::uint16_t lineNumber) = nullptr;
+
 bool TLibraryRoutine::VisibleTo(std::int32_t library) const
 {
     return LibraryNumber == library || std::find(Importers.begin(), Importers.end(), library) != Importers.end();
@@ -140,6 +142,8 @@ bool DeclareLibraryVariable(TScriptModule* module, const ShortStr& file, std::ui
     ShortStr name;
     if (!ReadIdentifier(nullptr, name, ShortNameLimit) || name.Empty())
         return false;
+    if (LibraryVariableSeen != nullptr)
+        LibraryVariableSeen(name, lineNumber);
     TTypedValueList* globals = module->GlobalVariables;
     if (globals == nullptr)
         return false;

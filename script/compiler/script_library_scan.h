@@ -68,6 +68,9 @@ bool LoadLibraryDeclarations(TScriptModule* module, const ShortStr& path, bool n
 // One top-level variable declaration at the lexer position (after the
 // keyword).
 bool DeclareLibraryVariable(TScriptModule* module, const ShortStr& file, std::uint16_t lineNumber);
+// Told of every library variable the scan reads, with its line (from 0);
+// the lookup of a variable's definition listens while it scans.
+extern void (*LibraryVariableSeen)(const ShortStr& name, std::uint16_t lineNumber);
 // Adds the global routines visible to the library to the module's own
 // routines.
 void MakeLibraryRoutinesVisible(TScriptModule* module, std::int32_t library);

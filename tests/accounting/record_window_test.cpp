@@ -5,6 +5,7 @@
 // shows them as money texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -21,10 +22,14 @@
 #include "accounting/turnover_data.h"
 #include "db/engine/bde_fields.h"
 #include "core/res_text.h"
+#include "accounting/account_dialogs.h"
+#include "accounting/statement_services.h"
+#include "reports/account_window_bindings.h"
 #include "reports/account_window_opening.h"
 #include "reports/account_window_shell.h"
 #include "reports/statement_view.h"
 #include "ui/application_base.h"
+#include "ui/field_services.h"
 #include "reports/record_window.h"
 #include "reports/zo_form.h"
 #include "reports/table_window.h"
@@ -266,6 +271,7 @@ class RecordWindowCommands : public RecordWindows {
  protected:
   void SetUp() override {
     RecordWindows::SetUp();
+    savedDisplay = JournalDisplayOptions;
     Opened.clear();
     AccountingWindowHooks.OpenFundsMovement = [](const ShortStr& account, const ShortStr& correspondent,
                                                  DayNumber first, DayNumber last, uint8_t, uint8_t) -> TWindowBase* {
@@ -281,7 +287,7 @@ class RecordWindowCommands : public RecordWindows {
     if (frame) DisposeObject(frame);
     AccountingWindowHooks.OpenFundsMovement = nullptr;
     AccountWindowShell = TAccountWindowShell{};
-    JournalDisplayOptions = 0;
+    JournalDisplayOptions = savedDisplay;
     RecordWindows::TearDown();
   }
   TRecordWindowView* OpenView(const char* accounts, uint16_t flags, uint8_t step, const char* second = "",
@@ -307,6 +313,7 @@ class RecordWindowCommands : public RecordWindows {
   };
   static inline std::vector<TOpened> Opened;
   TMdiFrameWindow* frame = nullptr;
+  uint16_t savedDisplay = 0;
 };
 
 // Enter opens the funds movement of the current cell: the row's account
@@ -478,22 +485,66 @@ TEST_F(RecordWindowCommands, ChoicesOpenFromTheDefaultForms) {
             nullptr);
 
   // A leaf's statement: the parent's level, the leaf current, by letter
-  // kept on refresh.
+  // kept on refresh; each by letter a window of its own.
+  auto statements = [&] {
+    std::vector<TStatementView*> found;
+    if (TWindowBase* last = frame->ClientWnd->ChildList) {
+      TWindowBase* child = last;
+      do {
+        child = child->Sibling;
+        if (auto* table = dynamic_cast<TTableWindow*>(child))
+          if (auto* view = dynamic_cast<TStatementView*>(table->View)) found.push_back(view);
+      } while (child != last);
+    }
+    return found;
+  };
   ASSERT_TRUE(OpenAccountWindowByLetter(nullptr, ShortStr("62/2"), "S"));
-  TStatementView* statement = nullptr;
-  if (TWindowBase* last = frame->ClientWnd->ChildList) {
-    TWindowBase* child = last;
-    do {
-      child = child->Sibling;
-      if (auto* table = dynamic_cast<TTableWindow*>(child)) statement = dynamic_cast<TStatementView*>(table->View);
-    } while (child != last && statement == nullptr);
-  }
-  ASSERT_NE(statement, nullptr);
+  ASSERT_EQ(statements().size(), 1u);
+  TStatementView* statement = statements()[0];
   EXPECT_EQ(statement->CurrentCode.Str(), "62");
   EXPECT_TRUE(statement->Balance);
   EXPECT_TRUE(statement->Options.KeepOnRefresh);
   ASSERT_NE(statement->RowAt(statement->CurRow), nullptr);
   EXPECT_EQ(statement->RowAt(statement->CurRow)->Code.Str(), "62/2");
+  ASSERT_TRUE(OpenAccountWindowByLetter(nullptr, ShortStr("62"), "\xD1"));
+  ASSERT_EQ(statements().size(), 2u) << "duplicates allowed";
+
+  // The menu commands of the statements reach their windows through the
+  // bound hooks: at the top, over the working period, by kind and help.
+  const TAccountingWindowHooks hooks = AccountingWindowHooks;
+  const FieldServices fields = FieldHelpers;
+  const auto editForm = EditDefaultAccountForm;
+  BindAccountWindows();
+  // The menu's statement comes forward while one is open, else opens.
+  auto* forward = dynamic_cast<TTableWindow*>(OpenBalanceStatement(ShortStr(), 1));
+  ASSERT_NE(forward, nullptr);
+  const std::vector<TStatementView*> open = statements();
+  EXPECT_EQ(open.size(), 2u);
+  EXPECT_NE(std::find(open.begin(), open.end(), forward->View), open.end());
+  for (TStatementView* view : open) DisposeObject(view->Parent);
+  struct Command {
+    TWindowBase* (*open)(const ShortStr&, uint8_t);
+    uint16_t kind;
+    int16_t help;
+    bool balance;
+  };
+  for (const Command& c : {Command{OpenTurnoverStatement, 82, 601, false}, Command{OpenBalanceStatement, 83, 602, true}}) {
+    SCOPED_TRACE(c.kind);
+    auto* window = dynamic_cast<TTableWindow*>(c.open(ShortStr(), 1));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Kind, c.kind);
+    EXPECT_EQ(window->HelpIdValue, c.help);
+    auto* view = dynamic_cast<TStatementView*>(window->View);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->AtTop);
+    EXPECT_EQ(view->Balance, c.balance);
+    EXPECT_EQ(view->Start, Date(1, 1));
+    EXPECT_EQ(view->End, Date(1, 4));
+    DisposeObject(window);
+  }
+  AccountingWindowHooks = hooks;
+  FieldHelpers = fields;
+  EditDefaultAccountForm = editForm;
 
   StatementWorkingPeriod = nullptr;
   BalanceCacheFree();

@@ -9,10 +9,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
+#include "accounting/journal_cells.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
+#include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/account_chooser.h"
@@ -22,6 +25,11 @@
 #include "reports/posting_dialog.h"
 #include "reports/postings_view.h"
 #include "reports/transaction_dialog.h"
+#include "core/app_ini.h"
+#include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/constants.h"
+#include "script/runtime/app_hooks.h"
+#include "script/runtime/direct_execution.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
@@ -444,4 +452,167 @@ TEST_F(TransactionDialogTest, EditingAPostingInThePaneWritesAtOnceAndThePriceBut
     EXPECT_EQ(price, "2.5");
     EXPECT_EQ(sum, "7.50");
     EXPECT_EQ(Stored(), (std::vector<std::string>{"1000 1000", "41 50 1000 4", "750 750", "50 41 750 3"}));
+}
+
+// Postings mode: a row per posting; the transaction's number, date and
+// content on its first posting only while the rows keep the journal's
+// order, on every row once sorted by another column; F4 on any posting row
+// edits its transaction.
+TEST_F(TransactionDialogTest, PostingsModeShowsARowPerPostingAndEditsItsTransaction)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 700}, {"51", "50", 200}}, "pair").get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 1, {{"50", "99", 500}}, "single").get()), kInsertOk);
+    const std::uint16_t savedOptions = JournalDisplayOptions;
+    JournalDisplayOptions = std::uint16_t(JournalDisplayOptions | kJournalPostingsMode);
+    TJournalView* view = Open();
+    ASSERT_TRUE(view->PostingsMode);
+    ASSERT_EQ(view->RowCount(), 3);
+    auto row = [&](int r) {
+        std::string cells;
+        for (int column = 0; column < 6; ++column)
+            cells += (column ? "|" : "") + TableViewShownCellText(view, column, r).Str();
+        return cells;
+    };
+    EXPECT_EQ(row(0).substr(0, 2), "1|");
+    EXPECT_NE(row(0).find("|pair|50|51|"), std::string::npos) << row(0);
+    EXPECT_EQ(row(1).substr(0, 9), "|||51|50|") << row(1);
+    EXPECT_NE(row(2).find("|single|50|99|"), std::string::npos) << row(2);
+    // An unknown account shows red.
+    TStringValueNode* cells = view->RowItems(2);
+    ASSERT_TRUE(cells);
+    TListNode* node = cells;
+    for (int i = 0; i < 4 && node; ++i)
+        node = node->Next;
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(static_cast<TStringValueNode*>(node)->Value & tcRed);
+    TListNode* all = cells;
+    ListFreeAll(all);
+    EXPECT_TRUE(view->CommandEnabled(cmSortAscending));
+    EXPECT_FALSE(view->CommandEnabled(cmJournalInsert));
+    if (const char* folder = std::getenv("LV_SCREENSHOT_DIR"); folder && *folder) {
+        // The cursor follows the first paint's move to the last row by message.
+        MSG msg;
+        for (int i = 0; i < 3; ++i) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            RedrawWindow(host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
+        SaveWindowPicture(host->HWnd, std::string(folder) + "\\journal_postings_mode.bmp");
+    }
+
+    // Sorted by the sum, largest first: every row names its transaction.
+    view->SortColumn = 5;
+    view->SortDescending = true;
+    TableViewReload(view);
+    EXPECT_NE(row(0).find("|pair|50|51|"), std::string::npos) << row(0);
+    EXPECT_NE(row(1).find("|single|"), std::string::npos) << row(1);
+    EXPECT_NE(row(2).find("|pair|51|50|"), std::string::npos) << row(2);
+
+    DialogAnswer answer(IDOK, [](TDialog& d) {
+        auto& dialog = static_cast<TTransactionDialogLink&>(d);
+        EXPECT_EQ(dialog.Postings->RowCount(), 2);
+        SetWindowTextA(dialog.Content->HWnd, "pair edited");
+        dialog.UpdateControls();
+    });
+    TableViewGoTo(view, 3, 2);
+    ExecuteCommand(view, cmJournalOpen, true);  // Enter: no in-place editing of posting rows
+    EXPECT_EQ(answer.Title, LoadResString(14250).Str());
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MDATE"), (std::vector<std::string>{"pair edited", "single"}));
+    EXPECT_EQ(view->RowCount(), 3);
+    JournalDisplayOptions = savedOptions;
+}
+
+namespace {
+
+std::string g_hookIni;
+void HookIni(ShortStr& name) { name = ShortStr(g_hookIni); }
+std::vector<std::string> g_calls;
+
+bool ParseRow(TScriptContext* module, void* block)
+{
+    long double x = 0;
+    if (!ExpectParenNumber(module, x))
+        return false;
+    std::memcpy(block, &x, 10);
+    return true;
+}
+int RowOf(void* block)
+{
+    long double x = 0;
+    std::memcpy(&x, block, 10);
+    return int(x);
+}
+// EditOperDlg: the script handles the first row itself.
+bool HandleFirst(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_calls.push_back("edit " + std::to_string(RowOf(block)));
+    value.SetLogical(RowOf(block) == 1);
+    type = TypeLogical;
+    return true;
+}
+template <const char* Name>
+bool Record(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
+{
+    g_calls.push_back(std::string(Name) + " " + std::to_string(RowOf(block)));
+    value.SetLogical(true);
+    type = TypeLogical;
+    return true;
+}
+constexpr char kAdded[] = "added", kChanged[] = "changed";
+
+}  // namespace
+
+// The hooks around the dialog: EditOperDlg answering true keeps the dialog
+// shut; a changed transaction is told to ModOper, a new one to AddOper,
+// each with its row number.
+TEST_F(TransactionDialogTest, TheDialogCallsTheHooksWithTheRowNumber)
+{
+    for (const char* text : {"a", "b"})
+        ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    g_hookIni = std::string(temp) + "lv_dialog_hooks.ini";
+    DeleteFileA(g_hookIni.c_str());
+    auto savedQuery = AppPrivateIniNameQuery;
+    AppPrivateIniNameQuery = HookIni;
+    InstallScriptRunServices();
+    auto* table = new TBuiltinList;
+    TArgumentForm form;
+    form.ParseConstants = ParseRow;
+    form.BlockSize = 10;
+    ASSERT_TRUE(RegisterArgumentForm(9, form));
+    table->AddItem(TBuiltinDescriptor::Create("HANDLEFIRST", nullptr, HandleFirst, FormById(9), TypeLogical, 90, 0));
+    table->AddItem(TBuiltinDescriptor::Create("ADDED", nullptr, Record<kAdded>, FormById(9), TypeLogical, 91, 0));
+    table->AddItem(TBuiltinDescriptor::Create("CHANGED", nullptr, Record<kChanged>, FormById(9), TypeLogical, 92, 0));
+    BuiltinFunctions = table;
+    LoadAppHookTable();  // the hooks' keys
+    for (auto [hook, routine] :
+         {std::pair{HookEditOperDlg, "HANDLEFIRST"}, std::pair{HookAddOper, "ADDED"}, std::pair{HookModOper, "CHANGED"}})
+        IniWriteString(ShortStr(g_hookIni), "AppFunctions", FindAppHook(hook)->Key, ShortStr(routine));
+    LoadAppHookTable();
+    g_calls.clear();
+
+    TJournalView* view = Open();
+    auto edit = [&](int row, const char* content) {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TTransactionDialogLink&>(d);
+            SetWindowTextA(dialog.Content->HWnd, content);
+            dialog.UpdateControls();
+        });
+        TableViewGoTo(view, 1, row);
+        ExecuteCommand(view, row < 0 ? cmJournalNew : cmJournalEditDialog, true);
+        return answer.Seen;
+    };
+    EXPECT_FALSE(edit(0, "never"));
+    EXPECT_TRUE(edit(1, "b2"));
+    EXPECT_TRUE(edit(-1, "c"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"edit 1", "edit 2", "changed 2", "added 3"}));
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"a", "b2", "c"}));
+
+    UnloadAppHooks();
+    BuiltinFunctions = nullptr;
+    DisposeObject(table);
+    FreeArgumentForms();
+    AppPrivateIniNameQuery = savedQuery;
+    DeleteFileA(g_hookIni.c_str());
 }

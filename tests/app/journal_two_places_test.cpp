@@ -1,7 +1,8 @@
 // Two work places on one data folder: this process with its journal window
 // and db_peer.exe. A transaction the peer adds shows in the journal after
 // the refresh step; a transaction or an account the peer holds locked opens
-// read-only here, the box naming the peer.
+// read-only here, the box naming the peer. Also the take-over of another
+// folder's chart through the command's folder choice.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,7 +16,11 @@
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
+#include "app/chart_merge_command.h"
+#include "app/shell_options.h"
 #include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
 #include "db/database_services.h"
 #include "db/engine/bde_session.h"
 #include "db/tables/event_ids.h"
@@ -177,4 +182,51 @@ TEST_F(JournalTwoPlaces, ThePeersTransactionShowsAfterTheRefreshAndItsLocksMakeE
   ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_NE(Boxes[1].find("PEER"), std::string::npos) << Boxes[1];
   EXPECT_EQ(peer_.Ask("boxes"), "0 ");
+}
+
+namespace {
+std::string g_chosenFolder;
+bool ChooseTestFolder(ShortStr& folder) {
+  folder = ShortStr(g_chosenFolder);
+  return !g_chosenFolder.empty();
+}
+}  // namespace
+
+// The command takes the chosen folder's accounts over (and tells how many);
+// the current folder chosen again changes nothing.
+TEST_F(JournalTwoPlaces, TheTakeOverCommandMergesTheChosenFoldersChart) {
+  const std::string other = TempFolder("lv_journal_two_places_other");
+  test_data::RemoveFolder(other);
+  CreateDirectoryA(other.c_str(), nullptr);
+  {
+    hBdeDb otherDb = 0;
+    ASSERT_TRUE(OpenDatabaseHandle(otherDb, ShortStr(other), false));
+    {
+      TPlScetTable otherChart(otherDb, kTableCreateIfMissing);
+      TPlOstTable otherBalances(otherDb, kTableCreateIfMissing);
+      ASSERT_TRUE(otherChart.Construct() && otherBalances.Construct());
+      TAccountRecord account("99", 1, "99");
+      ASSERT_EQ(otherChart.AppendRecord(&account), kInsertOk);
+    }
+    CloseDatabaseHandle(otherDb);
+  }
+  const TShellSettings saved = ShellSettings;
+  ShellSettings.DatabaseOptionsFile = ShortStr(folder_ + "\\LVW.DCF");
+  auto* savedChooser = ChooseMergeFolder;
+  ChooseMergeFolder = ChooseTestFolder;
+
+  g_chosenFolder = folder_;
+  MergeOtherDatabaseCommand(false);
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_FALSE(chart_->AccountExists("99"));
+
+  g_chosenFolder = other;
+  MergeOtherDatabaseCommand(false);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14460), ShortStr("1")).Str());
+  EXPECT_TRUE(chart_->AccountExists("99"));
+
+  ChooseMergeFolder = savedChooser;
+  ShellSettings = saved;
+  test_data::RemoveFolder(other);
 }

@@ -4,6 +4,8 @@
 // preset files and its older configuration forms.
 #include <gtest/gtest.h>
 
+#include "outside/seekpane3/seekpane3.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -14,7 +16,7 @@
 #include <vector>
 
 #include "app/accounting_app.h"
-#include "app/cache_scope.h"
+#include "accounting/cache_scope.h"
 #include "app/command_switches.h"
 #include "app/config_file.h"
 #include "app/config_objects.h"
@@ -179,6 +181,14 @@ TEST_F(ShellWindow, WaitersAreTheMainWindowsTrackerAndFollowItsSize) {
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
 }
 
+// Cancels the find control's dialog once it shows.
+void CALLBACK CancelFindDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  if (HWND dialog = FindWindowW(L"#32770", SEEKPANE3_FIND_DIALOG_TITLE)) {
+    KillTimer(nullptr, id);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+}
+
 TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
   ASSERT_NE(DialogHelp.ShowTopic, nullptr);
   ASSERT_NE(DialogHelp.ShowContents, nullptr);
@@ -196,8 +206,12 @@ TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
   ASSERT_NE(EditorHooks.FindInFiles, nullptr);
   EditorHooks.Help(410);
   EXPECT_EQ(Boxes.size(), 4u);
+  // Find in files opens the find control's dialog (cancelled here) and
+  // tells nothing when the control is absent.
+  const UINT_PTR answer = SetTimer(nullptr, 0, 50, CancelFindDialog);
   EditorHooks.FindInFiles("word");
-  EXPECT_EQ(Boxes.size(), 5u);
+  KillTimer(nullptr, answer);
+  EXPECT_EQ(Boxes.size(), 4u);
 }
 
 // ------------------------------------------------------------ hint window --

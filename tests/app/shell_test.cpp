@@ -27,6 +27,9 @@
 #include "app/startup_sequence.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/model/blank_model.h"
+#include "blanks/model/blank_neighbours.h"
+#include "script/compiler/compiler_config.h"
+#include "app/data_folders.h"
 #include "core/message_box.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -609,4 +612,9 @@ TEST_F(Shell, TheEditVerbOpensOneBlankEditorPerBlank) {
   EXPECT_EQ(editors, 1);
   EXPECT_TRUE(Boxes.empty());
   DeleteFileA(path.c_str());
+
+  // The blank model asks the shell for its folders and compile options.
+  ShortStr first;
+  if (GetBlankPath(0, first)) EXPECT_EQ(FirstBlankFolder(), first.Str());
+  EXPECT_EQ(ProgramCompileOptions().Words[0], CompilerConfig.Settings.CodeOptions);
 }

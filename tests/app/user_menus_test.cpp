@@ -382,6 +382,7 @@ TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
   WriteText(ini,
             "[SourceTextExtActions]\r\nMaxCount=0\r\nMenuText1=Format\r\nCommand1=Fmt\r\n"
             "[HozOpExtActions]\r\nMenuText2=Show\r\nCommand2=ShowOp\r\n"
+            "[PlanScExtActions]\r\nMenuText1=Card\r\nCommand1=Card\r\n"
             "[LogViewExtActions]\r\nMaxCount=3\r\nMenuText1=-\r\nMenuText3=Open\r\nCommand3=OpenLog\r\n"
             "Accel3=Ctrl+Shift+F5\r\nMenuText4=Dup\r\nCommand4=Dup\r\nAccel4=Ctrl+Shift+F5\r\n"
             "MenuText5=Beyond\r\nCommand5=Beyond\r\nMenuText2=NoCommand\r\n");
@@ -413,6 +414,10 @@ TEST(ExtensionActions, ActionsKeepTheirNumbersAndCallsQuoteTheirValues) {
   EXPECT_EQ(ReportExtActionCall(0, 47451, "7"), "ShowOp(7)");
   EXPECT_EQ(ReportExtActionCall(0, 47450, "7"), "");
   EXPECT_EQ(ReportExtActionCall(0, 47451, std::string(300, '1')), "");
+  // An account's code goes in as a string constant, never spliced.
+  EXPECT_EQ(ReportExtActionCall(kExtChartOfAccounts, 47450, ScriptStringConstant("41\")+Bad(\"")),
+            "Card(\"41\"\")+Bad(\"\"\")");
+  EXPECT_EQ(ReportExtActionCall(kExtChartOfAccounts, 47451, "\"41\""), "");
   DeleteFileA(ini.c_str());
 }
 

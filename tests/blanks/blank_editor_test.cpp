@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,9 +19,11 @@
 #include "blanks/archive/byte_stream.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/editor/blank_file_store.h"
+#include "blanks/editor/formulae_window.h"
 #include "blanks/model/blank_model.h"
 #include "core/message_box.h"
 #include "sample_blanks.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -311,6 +314,105 @@ TEST_F(BlankEditorTest, FrameAnswersBlankEditorQueriesAndShowsThePath)
     EXPECT_EQ(std::string(caption), Cp1251("Редактор бланков - Счёт"));
     EXPECT_EQ(SendMessageA(frame->HWnd, kGoToPositionRequestMessage, 4, 3), 1);
     EXPECT_EQ(frame->Editor->CaretLine, 3);
+}
+
+TEST_F(BlankEditorTest, FormulaeWindowEditsACopyThatSavesWithTheBlank)
+{
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    SendMessageA(editor->HWnd, WM_KEYDOWN, VK_F5, 1);
+    auto* link = dynamic_cast<TBuiltinFormulaeLink*>(editor->FormulaeWindow.get());
+    ASSERT_TRUE(link && link->Frame);
+    TBlankFormulae* formulae = link->Frame->Formulae();
+    ASSERT_EQ(formulae->Document.Lines.size(), 3u);
+    EXPECT_EQ(formulae->Document.Lines[0].Text(), "x := 1;");
+    char caption[256] = {};
+    GetWindowTextA(link->Frame->HWnd, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), Cp1251("Формульный раздел - Счёт"));
+
+    // Whole-blank commands are closed to the formulae.
+    for (std::uint16_t command : {std::uint16_t(cmSaveAs), std::uint16_t(cmInsertElement), std::uint16_t(cmDeleteElement)})
+        EXPECT_EQ(SendMessageA(formulae->HWnd, kCommandEnabledMessage, command, 0), 0) << command;
+    EXPECT_EQ(SendMessageA(formulae->HWnd, kCommandEnabledMessage, cmSaveChanged, 0), 0);
+
+    // Typing marks the blank at once.
+    formulae->SetCaret(1, 1);
+    SendMessageA(formulae->HWnd, WM_CHAR, 'y', 1);
+    EXPECT_TRUE(formulae->Document.Modified);
+    EXPECT_TRUE(editor->Document.Modified);
+    EXPECT_EQ(SendMessageA(formulae->HWnd, kCommandEnabledMessage, cmSaveChanged, 0), 1);
+
+    // F5 again only brings the same window up.
+    SendMessageA(editor->HWnd, WM_KEYDOWN, VK_F5, 1);
+    EXPECT_EQ(editor->FormulaeWindow.get(), link);
+
+    // Saving from the formulae window saves the whole blank with the text.
+    SendMessageA(formulae->HWnd, WM_COMMAND, cmSaveChanged, 0);
+    EXPECT_FALSE(formulae->Document.Modified);
+    EXPECT_FALSE(editor->Document.Modified);
+    TBlankModel saved;
+    const std::string now = ReadAll(path);
+    TByteStream in(std::vector<std::uint8_t>(now.begin(), now.end()));
+    ASSERT_EQ(saved.LoadBinary(in), 0);
+    EXPECT_EQ(saved.Formulae[0].Text(), "yx := 1;");
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+TEST_F(BlankEditorTest, ClosingAChangedFormulaeWindowLeavesTheBlankToBeSaved)
+{
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->ShowFormulae();
+    auto* link = dynamic_cast<TBuiltinFormulaeLink*>(editor->FormulaeWindow.get());
+    ASSERT_TRUE(link && link->Frame);
+    TBlankFormulae* formulae = link->Frame->Formulae();
+    formulae->SetCaret(1, 2);
+    SendMessageA(formulae->HWnd, WM_CHAR, 'q', 1);
+    SendMessageA(link->Frame->HWnd, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_EQ(editor->FormulaeWindow, nullptr);
+    EXPECT_EQ(editor->Blank.Formulae[1].Text(), "q");
+    Boxes::Reply() = IDCANCEL;
+    EXPECT_FALSE(editor->CanClose());
+    EXPECT_EQ(Boxes::Texts().size(), 1u);
+}
+
+TEST_F(BlankEditorTest, EmptyFormulaeOpenAsOneLineAndTheEditorGoesFirst)
+{
+    SampleBlank sample = RichSample();
+    sample.Formulae.clear();
+    WriteAll(path, BuildBlank(sample));
+    TBlankEditorFrame* frame = Open(path);
+    ASSERT_NE(frame, nullptr);
+    frame->BlankEditor()->ShowFormulae();
+    auto* link = dynamic_cast<TBuiltinFormulaeLink*>(frame->BlankEditor()->FormulaeWindow.get());
+    ASSERT_TRUE(link && link->Frame);
+    const HWND formulaeFrame = link->Frame->HWnd;
+    EXPECT_EQ(link->Frame->Formulae()->Document.Lines.size(), 1u);
+    // Closing the blank editor closes its formulae window with it.
+    frame->BlankEditor()->SetModified(false);
+    frames.clear();
+    delete frame;
+    Pump();
+    EXPECT_FALSE(IsWindow(formulaeFrame));
+}
+
+TEST_F(BlankEditorTest, Screenshot)
+{
+    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
+    if (!pictures || !*pictures)
+        GTEST_SKIP() << "LV_SCREENSHOT_DIR is not set";
+    TBlankEditorFrame* frame = Open(path);
+    ASSERT_NE(frame, nullptr);
+    frame->BlankEditor()->ShowFormulae();
+    auto* link = dynamic_cast<TBuiltinFormulaeLink*>(frame->BlankEditor()->FormulaeWindow.get());
+    ASSERT_TRUE(link && link->Frame);
+    MoveWindow(link->Frame->HWnd, 200, 300, 600, 260, TRUE);
+    Pump();
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveWindowPicture(frame->HWnd, std::string(pictures) + "/blank-editor.bmp");
+    RedrawWindow(link->Frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveWindowPicture(link->Frame->HWnd, std::string(pictures) + "/blank-formulae.bmp");
 }
 
 TEST(BlankFileStore, BackupNameReplacesTheExtension)

@@ -18,7 +18,9 @@
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "account_windows_fixture.h"
+#include "ui/grid_controls.h"
 #include "ui/select_dialog.h"
+#include "core/app_ini.h"
 
 
 // A chart with groups three levels deep, numbers that sort as numbers, and
@@ -276,6 +278,105 @@ TEST_F(ChartModesTest, RefusedModesFallBackToTheChart) {
             "T " + LoadResString(15121).Str() + " 50 \"50\"");
 }
 
+namespace {
+
+// The mode dialog answered from timers inside the modal loops (a nested
+// dialog must not be run from the activation hook): the item is chosen and
+// OK clicked, then the chooser (when one is open) is cancelled.
+struct TModeAnswer {
+  static inline uint16_t Item = 0, Enabled = 0;
+  static inline bool Seen = false;
+  static inline HWND Dialog = nullptr, Chooser = nullptr;
+
+  static void Shown(TDialog& dialog) {
+    Seen = true;
+    Dialog = dialog.HWnd;
+    SetTimer(nullptr, 0, 20, &Answer);
+  }
+  static void CALLBACK Answer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    for (HWND child = GetWindow(Dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (auto* group = dynamic_cast<TButtonGroup*>(WindowObjectFromHandle(child))) {
+        group->SetData(Item);
+        Enabled = group->EnabledMask();
+      }
+    auto* dialog = dynamic_cast<TDialog*>(WindowObjectFromHandle(Dialog));
+    if (dialog != nullptr && dialog->BarButtonWithCommand(IDOK) != nullptr)
+      PostMessageA(dialog->BarButtonWithCommand(IDOK)->HWnd, BM_CLICK, 0, 0);
+    if (Chooser != nullptr) SetTimer(nullptr, 0, 50, &CloseChooser);
+  }
+  static void CALLBACK CloseChooser(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    PostMessageA(Chooser, WM_COMMAND, IDCANCEL, 0);
+  }
+  // The chooser's mode button pressed once the chooser is up.
+  static void CALLBACK PressModeButton(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto* chooser = dynamic_cast<TDialog*>(WindowObjectFromHandle(GetActiveWindow()));
+    if (chooser == nullptr || chooser->BarButtonWithCommand(18001) == nullptr) {
+      if (chooser != nullptr) PostMessageA(chooser->HWnd, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    Chooser = chooser->HWnd;
+    PostMessageA(chooser->BarButtonWithCommand(18001)->HWnd, BM_CLICK, 0, 0);
+  }
+};
+
+}  // namespace
+
+// The chooser's mode: the items the user's rights refuse are disabled and,
+// chosen all the same, give the chart; the mode is kept in SelType and the
+// list reloads in it. Only the three defined modes are offered.
+TEST_F(ChartModesTest, SelectionModeChosenAndKept) {
+  static std::string ini;
+  ini = folder + "\\lv.ini";
+  const IniNameQuery saved = AppIniNameQuery;
+  AppIniNameQuery = [](ShortStr& name) { name = ShortStr(ini); };
+  SelectionModeDialogShown = &TModeAnswer::Shown;
+  users->CurrentUser->UserFlags = 16;
+  TChartOfAccountsView* view = MakeChart("", kChartMode);
+  struct Case {
+    uint16_t Item;
+    uint8_t Mode;
+  };
+  for (const Case& c : {Case{1, kOpeningBalancesMode}, Case{2, kChartMode}}) {
+    SCOPED_TRACE(c.Item);
+    TModeAnswer::Item = c.Item;
+    TModeAnswer::Seen = false;
+    EXPECT_TRUE(ChooseSelectionMode(view));
+    EXPECT_TRUE(TModeAnswer::Seen);
+    EXPECT_EQ(TModeAnswer::Enabled, 0x3) << "balances need the user's flag 8";
+    EXPECT_EQ(view->Mode, c.Mode);
+    EXPECT_EQ(AppIniReadInt(ShortStr("ScetSelDlg"), ShortStr("SelType"), -5), c.Mode);
+    EXPECT_EQ(Header(view).size(), c.Mode == kChartMode ? 4u : 6u);
+  }
+
+  // The chooser's own button, with every right.
+  users->CurrentUser->UserFlags = 16 | 8;
+  TModeAnswer::Item = 2;
+  TModeAnswer::Seen = false;
+  SetTimer(nullptr, 0, 100, &TModeAnswer::PressModeButton);
+  ShortStr code;
+  EXPECT_FALSE(SelectAccountDialog(host, ShortStr("Choose"), code, 0));
+  EXPECT_TRUE(TModeAnswer::Seen);
+  EXPECT_EQ(TModeAnswer::Enabled, 0x7);
+  EXPECT_EQ(AppIniReadInt(ShortStr("ScetSelDlg"), ShortStr("SelType"), -5), kBalancesMode);
+  TModeAnswer::Chooser = nullptr;
+  SelectionModeDialogShown = nullptr;
+  AppIniNameQuery = saved;
+}
+
+namespace {
+std::string ChooserPicture;
+void CALLBACK TakeChooserPicture(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND chooser = GetActiveWindow();
+  RedrawWindow(chooser, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  SaveWindowPicture(chooser, ChooserPicture);
+  PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+}
+}  // namespace
+
 // Pictures of the chart in modes 0 and 1 and of the chooser, for a look.
 TEST_F(ChartModesTest, Screenshots) {
   const char* shots = std::getenv("LV_SCREENSHOT_DIR");
@@ -286,13 +387,10 @@ TEST_F(ChartModesTest, Screenshots) {
     SaveWindowPicture(host->HWnd, std::string(shots) + "\\chart_mode" + std::to_string(mode) + ".bmp");
     DestroyWindow(view->HWnd);
   }
+  // The picture is taken from a timer once the chooser has painted itself.
+  ChooserPicture = std::string(shots) + "\\account_chooser.bmp";
+  SetTimer(nullptr, 0, 300, &TakeChooserPicture);
   ShortStr code("60/1");
-  DialogAnswer answer(IDCANCEL, [&](TDialog& dialog) {
-    for (int i = 0; i < 5; ++i) PumpMessages();
-    RedrawWindow(dialog.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    PumpMessages();
-    SaveWindowPicture(dialog.HWnd, std::string(shots) + "\\account_chooser.bmp");
-  });
   SelectAccountDialog(host, ShortStr(Utf8ToAnsi("Выбор счёта")), code, 0);
 }
 

@@ -149,6 +149,32 @@ TEST_F(ChartCellEditorsTest, OpeningBalancesEnteredInTheirSidesCell) {
   EXPECT_FALSE(StoreRow(view, "60", [](TDialogLink&) {}));
 }
 
+// The page holds the balance record's seven cells (caption, sum, side,
+// unit, price, quantity, price kind); only the sum stands in a column, and a
+// two-sided account also gets the other side's cell.
+TEST_F(ChartCellEditorsTest, TheBalancePageCarriesTheRecordsCells) {
+  TChartOfAccountsView* view = MakeChart("", kOpeningBalancesMode);
+  EXPECT_TRUE(StoreRow(view, "41", [](TDialogLink& page) {
+    ASSERT_TRUE(page.Items[0] && page.Items[6]);
+    EXPECT_NE(static_cast<TTextItem*>(page.Items[0])->Text.Str().find("41"), std::string::npos);
+    EXPECT_EQ(page.Items[1]->Row, 2);
+    EXPECT_EQ(static_cast<TCurrencyItem*>(page.Items[1])->Value, 5000);
+    EXPECT_EQ(static_cast<TWordItem*>(page.Items[2])->Value, 0);
+    EXPECT_DOUBLE_EQ(static_cast<TRealItem*>(page.Items[4])->Value, 5.0);
+    EXPECT_DOUBLE_EQ(static_cast<TRealItem*>(page.Items[5])->Value, 10.0);
+    EXPECT_EQ(static_cast<TWordItem*>(page.Items[6])->Value, 0);
+    for (int slot : {0, 2, 3, 4, 5, 6}) EXPECT_EQ(page.Items[size_t(slot)]->Row, -1) << slot;
+    EXPECT_EQ(page.Items[7], nullptr);
+  }));
+  EXPECT_EQ(Opening("41"), 5000);
+  EXPECT_TRUE(StoreRow(view, "70", [](TDialogLink& page) {
+    ASSERT_TRUE(page.Items[7]);
+    EXPECT_EQ(page.Items[7]->Row, 3);
+    EXPECT_EQ(static_cast<TCurrencyItem*>(page.Items[7])->Value, 0);
+  }));
+  EXPECT_EQ(Opening("70"), 2500);
+}
+
 TEST_F(ChartCellEditorsTest, UnchangedPassiveBalanceWritesNothing) {
   TChartOfAccountsView* view = MakeChart("60", kOpeningBalancesMode);
   const auto before = FindBalanceRecord(*balances, "60/1");

@@ -23,6 +23,7 @@
 #include "core/utf8_text_stream.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
+#include "reports/ext_action_hooks.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "account_windows_fixture.h"
@@ -408,6 +409,44 @@ TEST_F(ChartCommandsTest, ADeletedAccountsPostingsAndBalanceAreMovedOrDeleted) {
   ASSERT_NE(FindBalanceRecord(*balances, "20"), nullptr);
   EXPECT_EQ(FindBalanceRecord(*balances, "20")->SumValue(), 2000);
   AccountDialogShownHook = nullptr;
+}
+
+// The extension actions run with the current account's code (its own
+// accelerators before the view's keys); the chooser's list has none. The
+// data file commands and taking another database's chart over answer that
+// they are not available yet.
+TEST_F(ChartCommandsTest, ExtensionActionsGetTheCurrentCode) {
+  static std::vector<std::string> runs;
+  runs.clear();
+  const TReportExtActions saved = ReportExtActions;
+  ReportExtActions.RunOverCode = [](int kind, uint16_t command, const std::string& code) {
+    runs.push_back(std::to_string(kind) + ":" + std::to_string(command) + ":" + code);
+    return true;
+  };
+  ReportExtActions.Shortcut = [](HWND window, int kind, uint16_t key) {
+    if (kind != kChartExtActionKind || key != VK_F11) return false;
+    SendMessageA(window, WM_COMMAND, 47455, 0);
+    return true;
+  };
+  TChartOfAccountsView* level = MakeChart("70");
+  Choose(level, "70/2");
+  Run(level, 47450);
+  SendMessageA(level->HWnd, WM_KEYDOWN, VK_F11, 1);
+  EXPECT_EQ(runs, (std::vector<std::string>{"1:47450:70/2", "1:47455:70/2"}));
+  TChartOfAccountsView* chooser = MakeChartView(host, "70", kChartMode, 480, kChooserRows);
+  EXPECT_FALSE(chooser->CommandEnabled(47450)) << "the chooser has no actions";
+  ReportExtActions = saved;
+
+  for (uint16_t command : {uint16_t(150), uint16_t(194), uint16_t(195)}) {
+    SCOPED_TRACE(command);
+    Run(level, command);
+    ASSERT_EQ(Boxes.size(), 1u);
+    Boxes.clear();
+  }
+  EXPECT_TRUE(level->CommandEnabled(201));
+  EXPECT_FALSE(MakeChart("", kBalancesMode)->CommandEnabled(201));
+  users->CurrentUser->UserFlags = 16;
+  EXPECT_FALSE(level->CommandEnabled(150)) << "another database's chart needs the user's flag 2";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // settings allow.
 #include <gtest/gtest.h>
 
+#include "accounting/cache_scope.h"
 #include "accounting/balance_cache.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
@@ -210,4 +211,26 @@ TEST_F(FundsMovementTest, EditAndNewOpenTheTransactionDialog) {
   EXPECT_TRUE(nextIsEmpty);
   EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP WHERE MCOMMENT IN ('one', 'two') ORDER BY NUMINDATE"),
             (std::vector<std::string>{"one|1", "two|2"}));
+}
+
+// The load holds the balance cache, and for a group the chart cache too,
+// while it walks the postings, and gives back what it held.
+TEST_F(FundsMovementTest, LoadingHoldsTheCachesForTheWalkOnly) {
+  PlOstTable = balances.get();
+  TAccountRecord sub("60/1", 2, "60/1");
+  ASSERT_TRUE(AddAccountWithParents(*chart, sub));
+  static std::string log;
+  static CacheScopeServices real;
+  real = CacheScopeCaches;
+  CacheScopeCaches = {[] { log += "A+"; return real.OpenAccounts(); }, [] { log += "A-"; real.CloseAccounts(); },
+                      [] { log += "B+"; return real.OpenBalances(); }, [] { log += "B-"; real.CloseBalances(); }};
+  for (auto [code, expected] : {std::pair{"50", "B+B-"}, {"60", "A+B+B-A-"}}) {
+    log.clear();
+    TFundsMovementView* view = Open(code);
+    EXPECT_EQ(log, expected) << code;
+    EXPECT_EQ(balances->CacheUses, 0) << code;
+    EXPECT_FALSE(view->Movements.empty()) << code;
+  }
+  CacheScopeCaches = real;
+  PlOstTable = nullptr;
 }

@@ -8,11 +8,15 @@
 #include "core/utf8_text_stream.h"
 #include "db/tables/event_ids.h"
 #include "demo_list_fixture.h"
+#include "reports/chart_of_accounts_view.h"
+#include "reports/named_value_cell_editor.h"
 #include "reports/named_value_view.h"
+#include "reports/table_editing_options.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "account_windows_fixture.h"
 #include "ui/input_fields.h"
+#include "ui/overlay_editors.h"
 
 namespace {
 
@@ -45,6 +49,8 @@ class NamedValueTest : public db_test::DbTest {
     ASSERT_TRUE(definitions->Construct());
     RequisitesTable = requisites.get();
     DefinitionsTable = definitions.get();
+    // The dialogs unless a test edits in place.
+    TableEditingOptions = kNoInPlaceRequisites | kNoInPlaceDefinitions;
     ASSERT_TRUE(SetRequisite("INN", "7701234567", Utf8ToAnsi("ИНН")));
     ASSERT_TRUE(SetRequisite("BOSS", Utf8ToAnsi("Иванов"), ""));
     ASSERT_TRUE(SetDefinition("RATE", "", ValueBuffer{}, 0));
@@ -57,6 +63,7 @@ class NamedValueTest : public db_test::DbTest {
     journal_test::Outcomes.clear();
   }
   void TearDown() override {
+    TableEditingOptions = 0;
     delete host;
     RequisitesTable = nullptr;
     DefinitionsTable = nullptr;
@@ -198,6 +205,100 @@ TEST_F(NamedValueTest, ExchangeFileRoundTrip) {
   db_test::Boxes.clear();
   EXPECT_EQ(snapshot(), before);
   AskNamedValueFile = saved;
+}
+
+// Types the text into the cell editor's open text cell.
+void TypeInCell(TTableView* view, const std::string& text) {
+  auto* cell = dynamic_cast<TTextOverlayEditor*>(view->CellEditor->Editor);
+  ASSERT_TRUE(cell && cell->Edit);
+  SendMessageA(cell->Edit->HWnd, EM_SETSEL, 0, -1);
+  for (char c : text) SendMessageA(cell->Edit->HWnd, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+}
+
+// In place by default the value alone is edited; F4 opens the whole row and
+// a changed value is written; with the requisites' bit of the switch word
+// F4 opens the dialog there while the definitions still edit in place.
+TEST_F(NamedValueTest, ValueEditedInPlaceUnlessTheSwitchWordSaysNo) {
+  TableEditingOptions = 0;
+  auto* editor = static_cast<TNamedValueCellEditor*>(view->CellEditor);
+  ASSERT_NE(editor, nullptr);
+  TableViewGoTo(view, 1, RowOf("INN"));
+  editor->Row = view->CurRow;
+  editor->BuildRecordEdit();
+  int line = 0;
+  EXPECT_EQ(editor->CheckCell(view->CurRow, 0, true, line), ccNoEditor) << "the name waits for F4";
+  EXPECT_EQ(editor->CheckCell(view->CurRow, 1, true, line), ccEditable);
+  DisposeObject(editor->RecordEdit);  // the record is unlocked for F4
+  editor->RecordEdit = nullptr;
+
+  PressKey(view, VK_F4);
+  ASSERT_NE(editor->Editor, nullptr);
+  EXPECT_EQ(editor->Column, 1);
+  TypeInCell(view, "7711111111");
+  editor->Commit(false);
+  ASSERT_TRUE(Requisite("INN"));
+  EXPECT_EQ(Requisite("INN")->Value.Str(), "7711111111");
+  EXPECT_EQ(Requisite("INN")->Comment.Str(), Utf8ToAnsi("ИНН"));
+  EXPECT_EQ(Writes(), 1);
+  editor->Row = view->CurRow;
+  editor->BuildRecordEdit();
+  EXPECT_EQ(editor->CheckCell(view->CurRow, 0, true, line), ccEditable) << "after F4 the whole row";
+  DisposeObject(editor->RecordEdit);
+  editor->RecordEdit = nullptr;
+
+  TableEditingOptions = kNoInPlaceRequisites;
+  {
+    DialogAnswer answer(IDCANCEL, nullptr);
+    PressKey(view, VK_F4);
+    EXPECT_TRUE(answer.Seen) << "the requisites' bit";
+  }
+  EXPECT_EQ(editor->Editor, nullptr);
+  auto* definitionsView = new TNamedValueView(host, false);
+  definitionsView->W = 580;
+  definitionsView->H = 260;
+  ASSERT_TRUE(definitionsView->CreateHandle());
+  TableViewReload(definitionsView);
+  PressKey(definitionsView, VK_F4);
+  EXPECT_NE(definitionsView->CellEditor->Editor, nullptr) << "the definitions still edit in place";
+  definitionsView->CellEditor->End();
+}
+
+// F7 in place appends a row; its name of a definition asks the duplicate
+// question before the requisite is stored.
+TEST_F(NamedValueTest, NewRowInPlaceAsksTheDuplicateQuestion) {
+  TableEditingOptions = 0;
+  TViewCellEditor* editor = view->CellEditor;
+  PressKey(view, VK_F7);
+  ASSERT_NE(editor->Editor, nullptr);
+  EXPECT_TRUE(editor->IsAppending());
+  EXPECT_EQ(editor->Column, 0);
+  EXPECT_EQ(view->RowCount(), 3) << "the appended row counts";
+  TypeInCell(view, "RATE");
+  editor->NextCell(false);
+  ASSERT_EQ(editor->Column, 1);
+  TypeInCell(view, "20");
+  db_test::BoxAnswers.push_back(IDYES);
+  editor->Commit(false);
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  EXPECT_NE(db_test::Boxes[0].Text.find("RATE"), std::string::npos);
+  db_test::Boxes.clear();
+  ASSERT_TRUE(Requisite("RATE"));
+  EXPECT_EQ(Requisite("RATE")->Value.Str(), "20");
+  EXPECT_TRUE(definitions->FindByName("RATE")) << "only the window's own table loses a record";
+  EXPECT_EQ(view->RowCount(), 3);
+}
+
+// Taking over other work places' changes is offered while there are any.
+TEST_F(NamedValueTest, RefreshOfferedWhileOthersChangedData) {
+  static bool pending = false;
+  ChartSharedChangesPending = [] { return pending; };
+  EXPECT_FALSE(view->CommandEnabled(cmNamedRefresh));
+  pending = true;
+  EXPECT_TRUE(view->CommandEnabled(cmNamedRefresh));
+  char buffer[kHintBufferSize] = {};
+  view->HintText(cmNamedRefresh, buffer);
+  EXPECT_EQ(std::string(buffer), LoadResString(14895).Str());
+  ChartSharedChangesPending = nullptr;
 }
 
 TEST_F(NamedValueTest, Screenshot) {

@@ -240,7 +240,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"transactions and postings", {47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 112}, {}},
         {"accounts", {23, 24, 25, 26, 27, 28, 29, 30, 31, 46, 91, 92, 93, 97, 148}, {}},
         {"deleting and merging accounts", {111}, {}},
-        {"dialogs", {73, 74, 108, 149, 231}, {26}},
         {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},

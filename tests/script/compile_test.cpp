@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "byte_code_assembler.h"
+#include "tests/blanks/dialog_answer.h"
+#include "ui/input_fields.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
 #include "accounting/chart_of_accounts.h"
@@ -2624,4 +2626,170 @@ TEST_F(CompileFormsTest, AccountingFormsTakeConstantArguments)
     SetLexerText(ShortStr("(\"01\")"));
     ASSERT_TRUE(FormById(7)->ParseConstants(module, block.data()));
     EXPECT_EQ(TBlock(block.data(), 4).Pointer(0), nullptr);
+}
+
+// ------------------------------------------------------------ dialog built-ins
+
+namespace {
+
+std::vector<std::string> BoxTexts;
+std::vector<UINT> BoxStyles;
+int BoxReply = IDYES;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT style)
+{
+    BoxTexts.emplace_back(text ? text : "");
+    BoxStyles.push_back(style);
+    return BoxReply;
+}
+
+BOOL CALLBACK FindEdit(HWND child, LPARAM found)
+{
+    char name[32] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Edit") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+// The edit control of a built dialog.
+HWND EditOf(TDialog& dialog)
+{
+    HWND edit = nullptr;
+    EnumChildWindows(dialog.HWnd, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit;
+}
+
+}  // namespace
+
+class DialogBuiltinsTest : public CompileTest {
+protected:
+    void SetUp() override
+    {
+        CompileTest::SetUp();
+        saved_ = BoxFunction;
+        BoxFunction = RecordBox;
+        BoxTexts.clear();
+        BoxStyles.clear();
+        BoxReply = IDYES;
+    }
+    void TearDown() override
+    {
+        BoxFunction = saved_;
+        CompileTest::TearDown();
+    }
+    MessageBoxFunction saved_ = nullptr;
+};
+
+TEST_F(DialogBuiltinsTest, QuestionsAndMessagesGoThroughTheBox)
+{
+    ASSERT_TRUE(Compile({"a = ВОПРОС(\"Дальше?\")", "b = ВОПРОС(\"Стоп\", ЛОЖЬ)", "СООБЩЕНИЕ(\"Готово\")"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    ASSERT_EQ(BoxTexts.size(), 3u);
+    EXPECT_EQ(BoxTexts[0], Cp("Дальше?"));  // no second question mark
+    EXPECT_EQ(BoxTexts[1], Cp("Стоп ?"));
+    EXPECT_EQ(BoxStyles[0] & MB_DEFBUTTON2, 0u);
+    EXPECT_EQ(BoxStyles[1] & MB_DEFBUTTON2, UINT(MB_DEFBUTTON2));
+    EXPECT_EQ(BoxTexts[2], Cp("Готово"));
+    EXPECT_EQ(BoxStyles[2] & MB_ICONMASK, UINT(MB_ICONWARNING));
+}
+
+TEST_F(DialogBuiltinsTest, InputDialogsAnswerTheirValuesAndCancelValues)
+{
+    // A list selection past the end starts on the last item.
+    ASSERT_TRUE(Compile({"a = ВВОД_ЗНАЧЕНИЯ(\"Выбор\", [\"один\", 2, \"три\"], 9)"})) << FirstMessage();
+    {
+        DialogAnswer answer(IDOK, nullptr);
+        ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+        EXPECT_TRUE(answer.Seen);
+        EXPECT_EQ(answer.HelpContext, 4203);
+    }
+    EXPECT_EQ(Number("a"), 3);
+
+    // Cancelled, id 149 answers the empty value of the type.
+    ASSERT_TRUE(Compile({"d = ВВОД_ЗНАЧЕНИЯ(\"Дата\", 05.06.2024)"})) << FirstMessage();
+    {
+        DialogAnswer answer(IDCANCEL, nullptr);
+        ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    }
+    ValueBuffer value;
+    ValueType type = 0;
+    LocalValue("d")->GetValue(value, type);
+    EXPECT_EQ(type, TypeDate);
+    EXPECT_EQ(value.Date(), EncodeDayNumber(1, 1, 1980));
+
+    // A string of at most 400 shows 100 characters and takes 250.
+    ASSERT_TRUE(Compile({"s = ВВОД_ЗНАЧЕНИЯ(\"Имя\", \"x\", 400)"})) << FirstMessage();
+    LRESULT limit = 0;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            HWND edit = EditOf(d);
+            limit = SendMessageA(edit, EM_GETLIMITTEXT, 0, 0);
+            SetWindowTextA(edit, std::string(300, 'w').c_str());
+        });
+        ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    }
+    EXPECT_EQ(limit, 250);
+    EXPECT_EQ(String("s"), std::string(250, 'w'));
+
+    // A logical default asks the question with that answer first.
+    ASSERT_TRUE(Compile({"l = ВВОД_ЗНАЧЕНИЯ(\"Печатать\", ЛОЖЬ)"})) << FirstMessage();
+    BoxReply = IDNO;
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    ASSERT_EQ(BoxStyles.size(), 1u);
+    EXPECT_EQ(BoxStyles[0] & MB_DEFBUTTON2, UINT(MB_DEFBUTTON2));
+}
+
+TEST_F(DialogBuiltinsTest, CancellingThePlainInputStopsTheProgram)
+{
+    ASSERT_TRUE(Compile({"a = ВВОД(\"Число\", 5)", "b = 7"})) << FirstMessage();
+    {
+        DialogAnswer answer(IDCANCEL, nullptr);
+        RunIt();
+        EXPECT_TRUE(answer.Seen);
+    }
+    ASSERT_EQ(BoxTexts.size(), 1u);
+    EXPECT_EQ(BoxTexts[0], Text(14666));
+    TTypedValue* b = LocalValue("b");
+    if (b != nullptr) {
+        ValueBuffer value;
+        ValueType type = 0;
+        b->GetValue(value, type);
+        EXPECT_NE(value.Number(), 7);
+    }
+}
+
+TEST_F(DialogBuiltinsTest, TextEditorWritesBackOnlyWhenAllowed)
+{
+    const std::vector<std::string> head = {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"один\")", "t.ДОБАВИТЬ(\"два\")"};
+    struct Case {
+        const char* options;
+        bool writes;
+    } cases[] = {{"L", true}, {"rl", false}};
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = head;
+        lines.push_back(std::string("ok = РЕДАКТИРОВАТЬ_ТЕКСТ(t, \"Строки\", \"Правка\", \"") + c.options + "\")");
+        lines.push_back("n = t.ВСЕГО");
+        lines.push_back("last = t.ТЕКСТ_СТРОКИ(n)");
+        ASSERT_TRUE(Compile(lines)) << FirstMessage();
+        std::string shown;
+        bool readOnly = false;
+        {
+            DialogAnswer answer(IDOK, [&](TDialog& d) {
+                HWND edit = EditOf(d);
+                char text[256] = {};
+                GetWindowTextA(edit, text, sizeof text);
+                shown = text;
+                readOnly = (GetWindowLongA(edit, GWL_STYLE) & ES_READONLY) != 0;
+                SetWindowTextA(edit, "a\r\nb\r\nc");
+            });
+            ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+            EXPECT_EQ(answer.Title, Cp("Правка"));
+        }
+        EXPECT_EQ(shown, Cp("один\r\nдва")) << c.options;
+        EXPECT_EQ(readOnly, !c.writes) << c.options;
+        EXPECT_EQ(Number("n"), c.writes ? 3 : 2) << c.options;
+        EXPECT_EQ(String("last"), c.writes ? "c" : Cp("два")) << c.options;
+    }
 }

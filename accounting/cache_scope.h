@@ -6,9 +6,9 @@
 //   ... many account and balance look-ups ...
 //   DisposeObject(scope);
 //
-// The caches belong to the program-wide account and balance tables; their
-// owners fill CacheScopeCaches when those tables are open. A cache whose
-// entry is unset counts as not opened.
+// The caches are those of the program-wide account and balance tables
+// (CacheScopeCaches starts with them; a table that is not open opens
+// nothing). A cache whose entry is unset counts as not opened.
 #pragma once
 
 #include "core/root_object.h"

@@ -1,0 +1,3 @@
+#include "reports/file_find_ready.h"
+
+bool (*FileFindReadyQuery)() = nullptr;

@@ -1,0 +1,119 @@
+// The journal view in postings mode: one row per posting, in the order of
+// the postings statement (by date, or by the sorted column first); the
+// transaction's number, date and content stand on its first posting only
+// while the rows keep the journal's order.
+#include <algorithm>
+#include <memory>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/filter_sql.h"
+#include "accounting/journal_cells.h"
+#include "accounting/journal_table.h"
+#include "accounting/posting_pair.h"
+#include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
+#include "accounting/work_place_filter.h"
+#include "core/list_nodes.h"
+#include "core/res_text.h"
+#include "reports/journal_actions.h"
+#include "reports/journal_view.h"
+#include "reports/postings_view.h"
+
+namespace {
+
+enum : std::uint16_t {
+  kTextNumber = 14219,
+  kTextDate = 14220,
+  kTextContent = 14222,
+  kTextDebit = 14002,
+  kTextCredit = 14003,
+  kTextSum = 14228,
+  kTextFrozenPosting = 14924,
+  kTextFrozen = 14926,
+};
+constexpr int kCodeWidth = 15, kSumWidth = 15;
+// Sorting by these columns (content, debit, credit, sum) reorders the rows.
+constexpr int kFirstSortableColumn = 2, kLastSortableColumn = 5;
+
+const TPostingRecord* PostingOf(const TTransactionRecord& transaction, std::int32_t id)
+{
+    for (const auto& posting : transaction.Postings)
+        if (posting->Id == id)
+            return posting.get();
+    return nullptr;
+}
+
+}  // namespace
+
+bool TJournalView::LoadPostingRows()
+{
+    if (!HozOpTable)
+        return false;
+    const bool sorted = SortColumn >= kFirstSortableColumn && SortColumn <= kLastSortableColumn;
+    return HozOpTable->RunAuxiliaryQuery(
+        PostingsViewSql(*HozOpTable, sorted ? SortColumn : -1, sorted && SortDescending).c_str());
+}
+
+std::int32_t TJournalView::PostingRowTransaction(int row)
+{
+    std::int32_t number = -1;
+    if (!HozOpTable || row < 0 || row >= HozOpTable->AuxRowCount() ||
+        !HozOpTable->AuxIntAt(row, ShortStr("OPER_NUMB"), number))
+        return -1;
+    return number;
+}
+
+TStringValueNode* TJournalView::PostingRowItems(int row)
+{
+    TStringValueNode* list = nullptr;
+    if (row == kHeaderRow) {
+        list = NewStringValueNode(LoadResString(kTextNumber), 7, list);
+        list = NewStringValueNode(LoadResString(kTextDate), 10 | tcCentre, list);
+        list = NewStringValueNode(LoadResString(kTextContent), 50 | tcCentre | tcStretch, list);
+        list = NewStringValueNode(LoadResString(kTextDebit), kCodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextCredit), kCodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextSum), kSumWidth, list);
+        if (FrozenShown)
+            list = NewStringValueNode(LoadResString(kTextFrozen), std::max(LoadResString(kTextFrozen).Length(), 1),
+                                      list);
+        return static_cast<TStringValueNode*>(ListReverse(list));
+    }
+    std::int32_t id = -1;
+    const std::int32_t number = PostingRowTransaction(row);
+    if (number < 0 || !HozOpTable->AuxIntAt(row, ShortStr("PROVID"), id))
+        return nullptr;
+    std::unique_ptr<TTransactionRecord> transaction = HozOpTable->FindTransaction(number);
+    const TPostingRecord* posting = transaction ? PostingOf(*transaction, id) : nullptr;
+    if (!posting)
+        return nullptr;
+    const bool frozen = PostingIsFrozen(*posting);
+    std::int32_t style = frozen ? tcBlue : 0;
+    if (!JournalWorkPlaceWritable(transaction->WorkPlace))
+        style |= tcGrey;
+    // Sorted by another column, every row names its transaction.
+    const bool first = posting->NumberInTransaction == 0 ||
+                       (SortColumn >= kFirstSortableColumn && SortColumn <= kLastSortableColumn);
+    if (first) {
+        list = NewStringValueNode(NumberCellText(JournalRowNumber(*transaction), transaction->WorkPlace), style, list);
+        list = NewStringValueNode(DateCellText(transaction->Date, TransactionGetDocument(*transaction)),
+                                  style | tcCentre, list);
+        std::string comment = transaction->Comment;
+        comment.erase(std::remove(comment.begin(), comment.end(), '\n'), comment.end());
+        list = NewStringValueNode(ShortStr(comment), style, list);
+    } else {
+        for (int i = 0; i < 3; ++i)
+            list = NewStringValueNode(ShortStr(), style, list);
+    }
+    list = NewStringValueNode(posting->Debit, style | AccountCodeStyle(posting->Debit.View()), list);
+    list = NewStringValueNode(posting->Credit, style | AccountCodeStyle(posting->Credit.View()), list);
+    std::unique_ptr<TAccountRecord> debit = FindProgramAccount(posting->Debit.View()),
+                                    credit = FindProgramAccount(posting->Credit.View());
+    TPostingPairPrice pair;
+    if (PostingPairPrice(debit.get(), credit.get(), pair))
+        list = MoneyQuantityCell(pair.Unit.View(), style, list, posting->Sum, posting->Quantity);
+    else
+        list = MoneyCell(style, list, posting->Sum);
+    if (FrozenShown)
+        list = NewStringValueNode(frozen ? LoadResString(kTextFrozenPosting) : ShortStr(), style, list);
+    return static_cast<TStringValueNode*>(ListReverse(list));
+}
