@@ -16,6 +16,7 @@
 #include "blanks/blank_services.h"
 #include "blanks/editor/blank_editor_openers.h"
 #include "blanks/model/blank_xml_file.h"
+#include "blanks/viewer/viewing_machine.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/text_ops.h"
@@ -89,8 +90,7 @@ void RunBlankVerb(const TBlankVerb& entry) {
     OpenBlankEditorWindow(found.Str());
     return;
   }
-  // Opening a blank for filling belongs to the viewing machine.
-  ShowServicePending();
+  OpenBlankForFilling(found.Str());
 }
 
 std::string ResolveImportedBlank(const std::string& name) {

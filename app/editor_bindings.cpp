@@ -1,11 +1,13 @@
 // What the document editors ask of the shell: the edit popup, help, find
-// in files, printing and the pictures of buttons (the plug-in's images);
-// the other entries of their hook table wait for the parts that serve them.
+// in files, printing, the pictures of buttons (the plug-in's images), the
+// viewer of the blank editor's F9 and its archive lookup; the other entries
+// of their hook table wait for the parts that serve them.
 #include "app/editor_bindings.h"
 
 #include <string>
 
 #include "app/accounting_app.h"
+#include "app/blank_file_lookup.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/ext_actions.h"
@@ -15,6 +17,7 @@
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
+#include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
 #include "editors/editor_services.h"
 #include "editors/find_commands.h"
@@ -99,6 +102,16 @@ void BindEditorHooks() {
   EditorHooks.PrintPreview = [](TUniversalEditor& editor) {
     const std::string title = EditorTitle(editor);
     ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
+  };
+  BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
+  ViewerHooks.FindArchiveFile = [](const std::string& name) {
+    // A name without an extension is the archive file of that name.
+    std::string file = name;
+    const std::size_t slash = file.find_last_of("\\/");
+    if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) file += ".BAR";
+    ShortStr found;
+    FindArchiveFile(ShortStr(file), true, found);
+    return found.Str();
   };
   BlankEditorHooks.RunExtAction = [](HWND window, uint16_t command, const std::string& fileName,
                                      const std::string& section, const std::string& title) {

@@ -9,6 +9,7 @@
 
 #include "blanks/editor/element_shifts.h"
 #include "blanks/model/blank_neighbours.h"
+#include "ui/controls.h"
 
 std::function<void()> UniversalEditorBeep;
 
@@ -259,6 +260,15 @@ bool TUniversalEditor::Dispatch(TMessage& msg)
             SetFocus(HWnd);
         msg.Result = MA_ACTIVATE;
         return true;
+    case WM_DRAWITEM:
+        // Owner-drawn controls over the document (buttons of filled blanks,
+        // field buttons) draw themselves.
+        if (const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam);
+            item && item->CtlType == ODT_BUTTON && item->hwndItem) {
+            msg.Result = SendMessageA(item->hwndItem, kMsgDrawItem, msg.WParam, msg.LParam);
+            return true;
+        }
+        return TWindow::Dispatch(msg);
     default:
         if (msg.Message == EditorFindReplaceMessage() && msg.LParam) {
             OnFindMessage(*reinterpret_cast<FINDREPLACEA*>(msg.LParam));
@@ -720,7 +730,7 @@ void TUniversalEditor::PrepareDc(HDC dc)
 {
     SelectObject(dc, EditorFont);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(dc, ReadOnly ? kReadOnlyBackground : GetSysColor(COLOR_WINDOW));
+    SetBkColor(dc, TextBackground());
     SetBkMode(dc, OPAQUE);
 }
 

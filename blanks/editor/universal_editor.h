@@ -323,6 +323,8 @@ public:
     void ApplyEditedRect(const RECT& rect, TBlankElement* element);
 
     // ---- painting
+    // Grey behind text the user cannot change.
+    virtual COLORREF TextBackground() { return ReadOnly ? kReadOnlyBackground : GetSysColor(COLOR_WINDOW); }
     void DrawTextLine(HDC dc, int line, const TElementMask* mask, int length);
     void DrawLines(HDC dc, int from, int to, bool all);
     // first 0 repaints the window; last 0 runs to the end, -1 draws line first only.

@@ -1,6 +1,9 @@
 // Element factories: dispatch by kind.
 #include "blanks/elements/element_factory.h"
 
+#include "blanks/viewer/control_views.h"
+#include "blanks/viewer/field_element_view.h"
+
 #include "blanks/elements/button_element.h"
 #include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
@@ -88,17 +91,30 @@ std::unique_ptr<TBlankElement> TViewerElementFactory::LoadElement(TElementOwner*
     const std::int16_t kind = PeekKind(stream);
     if (stream.Status != StreamOk)
         return nullptr;
-    if (kind == kKindFrame)
-        return LoadAs(std::make_unique<TFrameElementView>(owner, 0, 0, 0, 0), stream);
-    return TBlankEditorElementFactory::LoadElement(owner, stream, option);
+    switch (kind) {
+    case kKindFrame: return LoadAs(std::make_unique<TFrameElementView>(owner, 0, 0, 0, 0), stream);
+    case kKindField: {
+        auto field = LoadAs(std::make_unique<TFieldElementView>(owner, 0, 0, 0, 0), stream);
+        if (auto* view = dynamic_cast<TFieldElementView*>(field.get()))
+            view->ResetValue();  // typed by the input type just read
+        return field;
+    }
+    case kKindButton: return LoadAs(std::make_unique<TButtonElementView>(owner, 0, 0, 0, 0), stream);
+    case kKindCheckbox: return LoadAs(std::make_unique<TCheckboxElementView>(owner, 0, 0, 0, 0), stream);
+    default: return TBlankEditorElementFactory::LoadElement(owner, stream, option);
+    }
 }
 
 std::unique_ptr<TBlankElement> TViewerElementFactory::CreateElement(TElementOwner* owner, int kind,
                                                                     std::uint8_t option)
 {
-    if (kind == kKindFrame)
-        return std::make_unique<TFrameElementView>(owner, 0, 0, 10, 1);
-    return TBlankEditorElementFactory::CreateElement(owner, kind, option);
+    switch (kind) {
+    case kKindFrame: return std::make_unique<TFrameElementView>(owner, 0, 0, 10, 1);
+    case kKindField: return std::make_unique<TFieldElementView>(owner, 1, 1, 10, 1);
+    case kKindButton: return std::make_unique<TButtonElementView>(owner, 1, 1, 10, 1);
+    case kKindCheckbox: return std::make_unique<TCheckboxElementView>(owner, 1, 1, 10, 1);
+    default: return TBlankEditorElementFactory::CreateElement(owner, kind, option);
+    }
 }
 
 ShortStr ElementKindName(int kind)

@@ -5,19 +5,16 @@
 //
 //   kind  blank editor          viewing machine        universal editor
 //   1     TFrameElement         TFrameElementView      plain element
-//   2     TFieldElement         the field*             plain element
+//   2     TFieldElement         TFieldElementView      plain element
 //   3     TPageBreakElement     (blank editor's)       plain element
 //   4     TImageElement         (blank editor's)       plain element
-//   6     TChartElement**       (blank editor's)**     plain element
-//   7     TButtonElement**      (blank editor's)**     plain element
-//   8     TCheckboxElement**    (blank editor's)**     plain element
+//   6     TChartElement*        (blank editor's)*      plain element
+//   7     TButtonElement        TButtonElementView     plain element
+//   8     TCheckboxElement      TCheckboxElementView   plain element
 //   other plain element         (blank editor's)       plain element
 //
-// *  The viewing machine's own field class is not built yet; it reads the
-//    editor's field.
-// ** Charts, buttons and check boxes are read and written with their stored
-//    data as it stands; their views and new ones of these kinds come with
-//    the blank editor and the viewing machine.
+// *  Charts are read and written with their stored data as it stands; their
+//    view comes with the charts.
 #pragma once
 
 #include <cstdint>

@@ -12,9 +12,9 @@ constexpr std::uint16_t kTextUnchecked = 14000, kTextChecked = 14001;
 
 bool Held(int key) { return GetKeyState(key) < 0; }
 
-// The keys both control windows share; false leaves the key to the control.
-bool ControlKeyDown(TWindow& window, TViewerHost& host, unsigned key, LPARAM data,
-                    bool (*keyEvent)(TWindow&, unsigned))
+// The keys both control windows share; false leaves the key to the view's
+// key event and then to the control.
+bool ControlKeyDown(TViewerHost& host, unsigned key, LPARAM data)
 {
     const HWND viewer = host.HostEditor().HWnd;
     const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
@@ -34,14 +34,44 @@ bool ControlKeyDown(TWindow& window, TViewerHost& host, unsigned key, LPARAM dat
     case VK_RIGHT:
     case VK_DOWN: SendMessageA(viewer, kMsgCellNext, key, 0); return true;
     case VK_F5: host.OpenArchive(); return true;
-    default: return keyEvent(window, key);
+    default: return false;
     }
 }
 
-// What both windows do with the viewer's messages, focus, mouse and menu;
-// true when the message was taken.
-bool ControlCommonMessage(TWindow& window, TViewerHost& host, TBlankElement* element, TMessage& msg)
+// The window on its element's rectangle; a move elsewhere puts it back.
+void PlaceControl(TWindow* window, TViewerHost* host, const TBlankElement& element)
 {
+    if (!window || !window->HWnd || !host)
+        return;
+    const RECT r = ButtonRect(element, host->HostEditor().ScreenCellMetrics());
+    MoveWindow(window->HWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+    RedrawWindow(window->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+bool MovedAway(TWindow& window, TViewerHost& host, const TBlankElement& element)
+{
+    RECT now{};
+    GetWindowRect(window.HWnd, &now);
+    MapWindowPoints(nullptr, host.HostEditor().HWnd, reinterpret_cast<POINT*>(&now), 2);
+    const RECT wanted = ButtonRect(element, host.HostEditor().ScreenCellMetrics());
+    return now.left != wanted.left || now.top != wanted.top;
+}
+
+// What a control window does for its view: the key and the click go to the
+// view's operations.
+struct TControlOps {
+    UINT ClickMessage;
+    bool (*Key)(TBlankElement& element, unsigned key);
+    void (*Click)(TBlankElement& element, std::int32_t id);
+};
+
+// What both windows do with the viewer's messages, keys, clicks, focus,
+// mouse, moves and menu; true when the message was taken.
+bool ControlMessage(TWindow& window, TViewerHost& host, TBlankElement* element, const TControlOps& ops,
+                    TMessage& msg)
+{
+    if (!element)
+        return false;
     const HWND viewer = host.HostEditor().HWnd;
     switch (msg.Message) {
     case kMsgCellForward:
@@ -66,27 +96,28 @@ bool ControlCommonMessage(TWindow& window, TViewerHost& host, TBlankElement* ele
             EditorHooks.Popup(host.HostEditor(), POINT{static_cast<short>(LOWORD(msg.LParam)),
                                                        static_cast<short>(HIWORD(msg.LParam))});
         return true;
-    default: return false;
+    case WM_KEYDOWN:
+        if (!ControlKeyDown(host, static_cast<unsigned>(msg.WParam), msg.LParam) &&
+            !ops.Key(*element, static_cast<unsigned>(msg.WParam)))
+            window.DefaultProc(msg);
+        return true;
+    case WM_MOUSEMOVE:
+        SendMessageA(viewer, kMsgCellHover, 0, reinterpret_cast<LPARAM>(element));
+        return false;  // the window's own handling follows
+    case WM_MOVE:
+        window.DefaultProc(msg);
+        if (MovedAway(window, host, *element))
+            PostMessageA(window.HWnd, kMsgCellMove, 0, 0);
+        return true;
+    case kMsgCellMove: PlaceControl(&window, &host, *element); return true;
+    default:
+        if (msg.Message != ops.ClickMessage)
+            return false;
+        host.StatusChanged();
+        ops.Click(*element, static_cast<std::int32_t>(msg.WParam));
+        host.StatusChanged();
+        return true;
     }
-}
-
-// The window on its element's rectangle; a move elsewhere puts it back.
-void PlaceControl(TWindow* window, TViewerHost* host, const TBlankElement& element)
-{
-    if (!window || !window->HWnd || !host)
-        return;
-    const RECT r = ButtonRect(element, host->HostEditor().ScreenCellMetrics());
-    MoveWindow(window->HWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
-    RedrawWindow(window->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-}
-
-bool MovedAway(TWindow& window, TViewerHost& host, const TBlankElement& element)
-{
-    RECT now{};
-    GetWindowRect(window.HWnd, &now);
-    MapWindowPoints(nullptr, host.HostEditor().HWnd, reinterpret_cast<POINT*>(&now), 2);
-    const RECT wanted = ButtonRect(element, host.HostEditor().ScreenCellMetrics());
-    return now.left != wanted.left || now.top != wanted.top;
 }
 
 }  // namespace
@@ -109,34 +140,23 @@ TButtonWindow::TButtonWindow(TViewerHost& host, std::uint8_t option, TButtonElem
 
 bool TButtonWindow::Dispatch(TMessage& msg)
 {
-    if (Element && ControlCommonMessage(*this, Host, Element, msg)) {
+    static const TControlOps ops{
+        kMsgButtonClick,
+        [](TBlankElement& e, unsigned key) { return static_cast<TButtonElementView&>(e).ButtonViewKey(key); },
+        [](TBlankElement& e, std::int32_t id) { static_cast<TButtonElementView&>(e).ButtonViewClick(id); }};
+    if (ControlMessage(*this, Host, Element, ops, msg)) {
         if (msg.Message == WM_SETFOCUS && !OwnerDrawn)
             SendMessageA(HWnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
         return true;
     }
     switch (msg.Message) {
-    case WM_KEYDOWN:
-        if (Element && ControlKeyDown(*this, Host, static_cast<unsigned>(msg.WParam), msg.LParam,
-                                      [](TWindow& w, unsigned key) {
-                                          auto& self = static_cast<TButtonWindow&>(w);
-                                          return self.Element && self.Element->ButtonViewKey(key);
-                                      }))
-            return true;
-        DefaultProc(msg);
-        return true;
-    case kMsgButtonClick:
-        Host.StatusChanged();
-        if (Element)
-            Element->ButtonViewClick(static_cast<std::int32_t>(msg.WParam));
-        Host.StatusChanged();
-        return true;
     case kMsgDrawReflected:
+    case kMsgDrawItem:
         if (OwnerDrawn && msg.LParam)
             DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(msg.LParam));
         msg.Result = TRUE;
         return true;
     case WM_MOUSEMOVE:
-        SendMessageA(Host.HostEditor().HWnd, kMsgCellHover, 0, reinterpret_cast<LPARAM>(Element));
         if (OwnerDrawn && !Classic && !Tracking) {
             TRACKMOUSEEVENT track{sizeof track, TME_LEAVE | TME_HOVER, HWnd, 1};
             if (TrackMouseEvent(&track)) {
@@ -155,15 +175,6 @@ bool TButtonWindow::Dispatch(TMessage& msg)
         if (!OwnerDrawn)
             break;
         PostMessageA(HWnd, WM_LBUTTONDOWN, msg.WParam, msg.LParam);
-        return true;
-    case WM_MOVE:
-        DefaultProc(msg);
-        if (Element && MovedAway(*this, Host, *Element))
-            PostMessageA(HWnd, kMsgCellMove, 0, 0);
-        return true;
-    case kMsgCellMove:
-        if (Element)
-            Element->PlaceWindow();
         return true;
     default: break;
     }
@@ -282,41 +293,14 @@ TCheckboxWindow::TCheckboxWindow(TViewerHost& host, TCheckboxElementView& elemen
 
 bool TCheckboxWindow::Dispatch(TMessage& msg)
 {
-    if (Element && ControlCommonMessage(*this, Host, Element, msg)) {
+    static const TControlOps ops{
+        kMsgCheckboxClick,
+        [](TBlankElement& e, unsigned key) { return static_cast<TCheckboxElementView&>(e).CheckboxViewKey(key); },
+        [](TBlankElement& e, std::int32_t id) { static_cast<TCheckboxElementView&>(e).CheckboxViewClick(id); }};
+    if (ControlMessage(*this, Host, Element, ops, msg)) {
         if (msg.Message == WM_SETFOCUS)
             SendMessageA(HWnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
         return true;
-    }
-    switch (msg.Message) {
-    case WM_KEYDOWN:
-        if (Element && ControlKeyDown(*this, Host, static_cast<unsigned>(msg.WParam), msg.LParam,
-                                      [](TWindow& w, unsigned key) {
-                                          auto& self = static_cast<TCheckboxWindow&>(w);
-                                          return self.Element && self.Element->CheckboxViewKey(key);
-                                      }))
-            return true;
-        DefaultProc(msg);
-        return true;
-    case kMsgCheckboxClick:
-        Host.StatusChanged();
-        if (Element)
-            Element->CheckboxViewClick(static_cast<std::int32_t>(msg.WParam));
-        Host.StatusChanged();
-        return true;
-    case WM_MOUSEMOVE:
-        SendMessageA(Host.HostEditor().HWnd, kMsgCellHover, 0, reinterpret_cast<LPARAM>(Element));
-        DefaultProc(msg);
-        return true;
-    case WM_MOVE:
-        DefaultProc(msg);
-        if (Element && MovedAway(*this, Host, *Element))
-            PostMessageA(HWnd, kMsgCellMove, 0, 0);
-        return true;
-    case kMsgCellMove:
-        if (Element)
-            Element->PlaceWindow();
-        return true;
-    default: break;
     }
     return TCheckBoxControl::Dispatch(msg);
 }

@@ -334,7 +334,7 @@ void TFieldCellEditor::ShowTypedValue()
         Field->ShowFieldValue(*value);
 }
 
-void TFieldCellEditor::PrintPaint(HDC dc, IUniversalEditor& page)
+void TFieldCellEditor::PrintPaint(HDC dc, const TCellMetrics& page)
 {
     if (!Field)
         return;
@@ -342,13 +342,13 @@ void TFieldCellEditor::PrintPaint(HDC dc, IUniversalEditor& page)
     HFONT font = CreateFontIndirectA(&Font);
     SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
-    const POINT origin = page.PixelsOfTextPos(FieldRect.left, FieldRect.top);
-    const SIZE size = page.PixelsOfTextSize(FieldRect.right, FieldRect.bottom);
+    const POINT origin = page.CellToPixels(FieldRect.left, FieldRect.top);
+    const SIZE size = page.CellsToPixels(FieldRect.right, FieldRect.bottom);
     IntersectClipRect(dc, origin.x, origin.y, origin.x + size.cx, origin.y + size.cy);
     for (int row = 1; row <= FieldRect.bottom; ++row) {
         const std::string text = RowText(row);
-        const POINT at = page.PixelsOfTextPos(FieldRect.left, FieldRect.top + row - 1);
-        std::vector<INT> advances(text.size(), page.ColumnWidth);
+        const POINT at = page.CellToPixels(FieldRect.left, FieldRect.top + row - 1);
+        std::vector<INT> advances(text.size(), page.CharWidth());
         ExtTextOutA(dc, at.x, at.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()), advances.data());
     }
     RestoreDC(dc, saved);

@@ -49,7 +49,7 @@ public:
     void ShowTypedValue();
     // Draws the cell's rows into the field's rectangle on a page, placed
     // by the page's own grid.
-    void PrintPaint(HDC dc, IUniversalEditor& page);
+    void PrintPaint(HDC dc, const TCellMetrics& page);
     // Window rectangle (left, top, width, height) over the field.
     RECT CellWindowRect();
     // Shows or hides the pop-up button (made on first need).

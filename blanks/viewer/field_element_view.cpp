@@ -5,13 +5,21 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <tuple>
 
 #include "blanks/archive/field_value.h"
+#include "blanks/model/cell_metrics.h"
 #include "blanks/viewer/cell_entry_rules.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "core/day_seconds.h"
 #include "core/message_box.h"
+#include "core/number_display.h"
+#include "core/number_text.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
+#include "script/runtime/value_types.h"
+#include "blanks/viewer/viewer_host.h"
+#include "blanks/editor/universal_editor.h"
 #include "ui/calendar.h"
 
 namespace {
@@ -45,6 +53,13 @@ TFieldElementView::TFieldElementView(TElementOwner* owner, std::int32_t x, std::
 }
 
 TFieldElementView::~TFieldElementView()
+{
+    if (ownFont_)
+        DeleteObject(ownFont_);
+    CloseCellEditor();
+}
+
+void TFieldElementView::CloseCellEditor()
 {
     if (CellEditor) {
         TFieldCellEditor* editor = CellEditor;
@@ -107,8 +122,12 @@ void TFieldElementView::ResetValue()
 bool TFieldElementView::AttachEditor(TViewerHost& host, bool attachLater)
 {
     Host = &host;
-    if (!IsInput())
-        return false;
+    if (!IsInputField()) {
+        if (!Display)
+            Display = std::make_unique<TFieldDisplay>(*this);
+        Display->UpdateText();
+        return true;
+    }
     if (attachLater)
         return false;
     if (!CellEditor) {
@@ -179,7 +198,7 @@ bool TFieldElementView::ShowFieldValue(const TFieldValue& value)
 
 bool TFieldElementView::CommitControl()
 {
-    if (!IsInput() || !CellEditor || !Value)
+    if (!IsInputField() || !CellEditor || !Value)
         return false;
     TFieldCellEditor& editor = *CellEditor;
     const std::string first = editor.FirstLine();
@@ -300,4 +319,362 @@ bool TFieldElementView::PickTime()
     InvalidateRect(editor->HWnd, nullptr, TRUE);
     editor->SelectForEntry();
     return true;
+}
+
+// ------------------------------------------------------------ the display --
+
+namespace {
+
+// Digits of the whole part grouped as the number display options ask.
+std::string GroupedNumber(std::string text)
+{
+    if ((NumberDisplayOptions & NumberDigitGrouping) == 0)
+        return text;
+    const std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+    std::size_t end = text.find('.');
+    if (end == std::string::npos)
+        end = text.size();
+    for (std::size_t at = end; at > start + 3; at -= 3)
+        text.insert(at - 3, 1, GetDigitGroupChar());
+    return text;
+}
+
+std::string TrimBoth(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+void TFieldDisplay::UpdateText()
+{
+    Text.clear();
+    if (!Owner.Value)
+        return;
+    Text = std::string(HeapStrView(Owner.Value->Text).substr(0, 255));
+    if (Owner.Value->Type == TypeNumber && static_cast<int>(Text.size()) > Owner.Width)
+        Text.assign(static_cast<std::size_t>(std::clamp(Owner.Width, 0, 200)), '*');
+}
+
+std::vector<std::string> TFieldDisplay::Rows() const
+{
+    std::vector<std::string> rows;
+    const int width = std::max(Owner.Width, 1), height = std::max(Owner.Height, 1);
+    const bool whole = Owner.Font.has_value() || Owner.Orientation != 0;
+    std::size_t start = 0;
+    while (static_cast<int>(rows.size()) < height) {
+        const std::size_t end = Text.find('\r', start);
+        std::string paragraph = Text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (whole) {
+            rows.push_back(paragraph);
+        } else {
+            do {
+                ShortStr first, rest;
+                WrapText(ShortStr(paragraph), first, rest, width, false);
+                std::string row(first.View());
+                paragraph = std::string(rest.View());
+                if (row.empty() && !paragraph.empty()) {  // a word longer than the row
+                    row = paragraph.substr(0, static_cast<std::size_t>(width));
+                    paragraph.erase(0, static_cast<std::size_t>(width));
+                }
+                if (static_cast<int>(rows.size()) == height - 1 && !paragraph.empty()) {
+                    row += " " + paragraph;
+                    paragraph.clear();
+                }
+                rows.push_back(row.substr(0, static_cast<std::size_t>(width)));
+            } while (!paragraph.empty() && static_cast<int>(rows.size()) < height);
+        }
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return rows;
+}
+
+std::string TFieldDisplay::LineText(int row) const
+{
+    const std::vector<std::string> rows = Rows();
+    std::string text = row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)] : "";
+    if (Owner.Value && Owner.Value->Type == TypeNumber && static_cast<int>(text.size()) < Owner.Width)
+        text.insert(0, static_cast<std::size_t>(Owner.Width) - text.size(), ' ');
+    return text;
+}
+
+void TFieldDisplay::Paint(HDC dc, const TCellMetrics& metrics, HFONT font)
+{
+    const int saved = SaveDC(dc);
+    if (font)
+        SelectObject(dc, font);
+    SetTextColor(dc, Owner.TextColor ? static_cast<COLORREF>(*Owner.TextColor & 0xFFFFFF) : GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(dc, Owner.BackColor ? static_cast<COLORREF>(*Owner.BackColor & 0xFFFFFF) : GetSysColor(COLOR_BTNFACE));
+    SetBkMode(dc, OPAQUE);
+    const POINT origin = metrics.CellToPixels(Owner.X, Owner.Y);
+    const SIZE size = metrics.CellsToPixels(Owner.Width, Owner.Height);
+    RECT whole{origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+    ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &whole, nullptr, 0, nullptr);
+    if (Owner.Font.has_value() || Owner.Orientation != 0) {
+        DrawTextA(dc, Text.c_str(), static_cast<int>(Text.size()), &whole, DT_WORDBREAK | DT_NOPREFIX);
+    } else {
+        const bool number = Owner.Value && Owner.Value->Type == TypeNumber;
+        const std::vector<std::string> rows = Rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string& row = rows[i];
+            const int column = number ? Owner.X + Owner.Width - static_cast<int>(row.size()) : Owner.X;
+            const POINT at = metrics.CellToPixels(column, Owner.Y + static_cast<int>(i));
+            std::vector<INT> advances(row.size(), metrics.CharWidth());
+            ExtTextOutA(dc, at.x, at.y, 0, nullptr, row.data(), static_cast<UINT>(row.size()), advances.data());
+        }
+    }
+    RestoreDC(dc, saved);
+}
+
+// ----------------------------------------------- values from outside, rows --
+
+bool TFieldElementView::ValueText(std::string& text)
+{
+    if (!IsInputField()) {
+        if (!Display)
+            return false;
+        text = Display->Text;
+        return true;
+    }
+    if (!Value)
+        return false;
+    CommitControl();
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    Value->GetValue(value, type);
+    ShortStr out;
+    ValueToText(value, type, out);
+    text = std::string(out.View());
+    return true;
+}
+
+bool TFieldElementView::AssignValue(const ValueBuffer& value, ValueType type)
+{
+    if (!AssignedFromOutside) {
+        // An output field no longer computes its expression; an input field
+        // keeps its name, which its archive values and scripts go by.
+        if (!IsInputField())
+            FieldSetSource(*this, "");
+        ResetValue();
+        AssignedFromOutside = MadeOutput = true;
+    }
+    if (!SetValueText(value, type))
+        return false;
+    if (IsInputField()) {
+        if (CellEditor)
+            CellEditor->ShowTypedValue();
+    } else if (Display) {
+        Display->UpdateText();
+        if (Host && Host->HostEditor().HWnd)
+            InvalidateRect(Host->HostEditor().HWnd, nullptr, FALSE);
+    }
+    return true;
+}
+
+bool TFieldElementView::SetValueText(const ValueBuffer& value, ValueType type)
+{
+    if (IsInputField()) {
+        if (!Value || (type != Value->Type && !(IsStringKind(type) && IsStringKind(Value->Type))))
+            return false;
+        return Value->SetValue(value, Value->Type);
+    }
+    std::string text;
+    if (type == TypeNumber) {
+        // Numbers keep all 80 bits here; a too-wide number shows as asterisks.
+        const long double x = value.Number();
+        if (x == 0 && (NumberDisplayOptions & NumberZeroAsDash) != 0)
+            text = "-";
+        else
+            text = GroupedNumber(NumberCellText(x, DecPlaces));
+    } else {
+        ShortStr out;
+        FormatValueText(value, type, Width > 0 && Width < 255 ? Width : 255, out, DecPlaces < 0 ? 255 : DecPlaces);
+        text = std::string(out.View());
+    }
+    text = TrimBoth(text);
+    if (!Value)
+        Value.reset(TTypedValue::Create(FieldName().substr(0, 31), TypeString));
+    if (!Value)
+        return false;
+    ValueBuffer stored;
+    stored.SetText(text);
+    if (!Value->SetValue(stored, TypeString))
+        return false;
+    Value->Type = type;  // the text stays; the type tells how it is aligned
+    if (Display)
+        Display->UpdateText();
+    return true;
+}
+
+bool TFieldElementView::MakeOutputCopy(TFieldElementView& other)
+{
+    CloseCellEditor();
+    FieldSetSource(*this, "");
+    FieldKind = kFieldOutput;
+    InputType = kInputString;
+    IsInput = 0;
+    AutoMove = 1;
+    AutoExtend = 0;
+    MadeOutput = true;
+    if (!Display)
+        Display = std::make_unique<TFieldDisplay>(*this);
+    if (!other.IsInputField() || !other.Value)
+        return false;
+    X = other.X;
+    Y = other.Y;
+    Width = other.Width;
+    Height = other.Height;
+    DecPlaces = other.DecPlaces;
+    FieldSetBold(*this, FieldIsBold(other));
+    other.CommitControl();
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    other.Value->GetValue(value, type);
+    return SetValueText(value, type);
+}
+
+void TFieldElementView::OverlayLineText(std::string& lineText, int line)
+{
+    if (line < Y || line >= Y + Height || X < 1)
+        return;
+    const int row = line - Y + 1;
+    std::string text;
+    if (IsInputField() && CellEditor)
+        text = CellEditor->RowText(row);
+    else if (Display)
+        text = Display->LineText(row);
+    else
+        return;
+    const std::size_t at = static_cast<std::size_t>(X - 1);
+    if (lineText.size() < at)
+        lineText.append(at - lineText.size(), ' ');
+    lineText.erase(at, std::min(text.size(), lineText.size() - at));
+    lineText.insert(at, text);
+    if (lineText.size() > 255)
+        lineText.resize(255);
+}
+
+bool TFieldElementView::TakeArchiveValue(const TArchiveRecord& record)
+{
+    const std::uint8_t kind = FieldValueKindCode();
+    const TFieldValue* found = nullptr;
+    for (const auto& value : record.Values)
+        if (value && value->Kind() == kind && value->Name().Text() == FieldName())
+            found = value.get();
+    if (!found) {
+        ResetValue();
+        return false;
+    }
+    ShowFieldValue(*found);
+    return true;
+}
+
+bool TFieldElementView::ExchangeValue(int direction, TArchiveRecord& record)
+{
+    if (direction == kExchangeTake) {
+        TakeArchiveValue(record);
+        return true;
+    }
+    if (direction != kExchangeGive || !CellEditor || !IsInputField())
+        return false;
+    const std::string name = FieldName();
+    const std::string first = CellEditor->FirstLine();
+    std::unique_ptr<TFieldValue> value;
+    switch (FieldValueKindCode()) {
+    case FieldValueNumber: {
+        long double number = 0;
+        if (!ReadNumberText(first, number))
+            number = 0;
+        ValueBuffer buffer;
+        buffer.SetNumber(number);
+        if (Value)
+            Value->SetValue(buffer, TypeNumber);
+        value = TFieldValue::CreateNumber(name, buffer.Raw);
+        break;
+    }
+    case FieldValueDate:
+        value = TFieldValue::CreateDate(name, FieldTextToDayNumber(Width, first));
+        break;
+    case FieldValueTime: {
+        DaySeconds seconds = kNoTime;
+        if (!ReadTimeText(first, seconds))
+            seconds = kNoTime;
+        value = TFieldValue::CreateTime(name, seconds);
+        break;
+    }
+    case FieldValueText: value = TFieldValue::CreateText(name, CellEditor->Document.Lines); break;
+    default: return false;
+    }
+    if (!value)
+        return false;
+    record.Values.push_back(std::move(value));
+    return true;
+}
+
+void TFieldElementView::RefreshControl()
+{
+    if (IsInputField()) {
+        if (CellEditor)
+            CellEditor->TakeHostFont();
+        return;
+    }
+    if (Display) {
+        Display->UpdateText();
+        if (Host && Host->HostEditor().HWnd)
+            InvalidateRect(Host->HostEditor().HWnd, nullptr, FALSE);
+    }
+}
+
+bool TFieldElementView::TakeFocus()
+{
+    if (!IsInputField() || !CellEditor || !CellEditor->HWnd || GetFocus() == CellEditor->HWnd)
+        return false;
+    SetFocus(CellEditor->HWnd);
+    return true;
+}
+
+bool TFieldElementView::Changed() const { return CellEditor && CellEditor->Document.Modified; }
+
+void TFieldElementView::SetChanged(bool changed)
+{
+    if (CellEditor)
+        CellEditor->SetModified(changed);
+}
+
+HFONT TFieldElementView::DisplayFont(HDC dc)
+{
+    if (Font) {
+        if (!ownFont_) {
+            LOGFONTA font{};
+            static_assert(sizeof font == std::tuple_size_v<TFieldFont>, "the field font is a LOGFONTA");
+            std::memcpy(&font, Font->data(), sizeof font);
+            font.lfFaceName[LF_FACESIZE - 1] = 0;
+            ownFont_ = CreateFontIndirectA(&font);
+        }
+        return ownFont_;
+    }
+    if (Host)
+        return Host->CellFont(FieldIsBold(*this));
+    return static_cast<HFONT>(GetCurrentObject(dc, OBJ_FONT));
+}
+
+void TFieldElementView::Paint(HDC dc, const TCellMetrics& screen)
+{
+    if (!IsInputField() && Display)
+        Display->Paint(dc, screen, DisplayFont(dc));
+}
+
+void TFieldElementView::PaintAux(HDC dc, const TCellMetrics& page)
+{
+    if (!FieldIsPrinted(*this))
+        return;
+    if (!IsInputField() && Display)
+        Display->Paint(dc, page, DisplayFont(dc));
+    else if (CellEditor)
+        CellEditor->PrintPaint(dc, page);
 }

@@ -9,14 +9,36 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 #include "accounting/typed_value.h"
 #include "blanks/model/field_element.h"
+#include "blanks/viewer/element_view.h"
 
 class TViewerHost;
 class TFieldCellEditor;
+class TFieldElementView;
 class TFieldValue;
 
-class TFieldElementView : public TFieldElement {
+// The text an output field paints, laid out over its rows.
+class TFieldDisplay {
+public:
+    explicit TFieldDisplay(TFieldElementView& owner) : Owner(owner) {}
+    TFieldElementView& Owner;
+    std::string Text;  // at most 255 characters
+
+    // From the value; a number wider than the field becomes asterisks.
+    void UpdateText();
+    // The rows as drawn: paragraphs at carriage returns, wrapped to the
+    // field's width unless it has an own font or an orientation, at most
+    // its height; numbers right-aligned.
+    std::vector<std::string> Rows() const;
+    // One row (from 1), a number padded with blanks on the left to W.
+    std::string LineText(int row) const;
+    void Paint(HDC dc, const TCellMetrics& metrics, HFONT font);
+};
+
+class TFieldElementView : public TFieldElement, public TElementView {
 public:
     TFieldElementView(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
     ~TFieldElementView() override;
@@ -27,6 +49,7 @@ public:
     bool AssignedFromOutside = false;
     bool MadeOutput = false;
     TFieldCellEditor* CellEditor = nullptr;  // the cell's window (owned by its parent window)
+    std::unique_ptr<TFieldDisplay> Display;  // output fields
     TViewerHost* Host = nullptr;
 
     // The typed value's type by input type (0: none).
@@ -34,12 +57,13 @@ public:
     // The archive kind of the value; 0xFF when none is made.
     std::uint8_t FieldValueKindCode() const;
     std::string FieldName() const { return Source; }
-    bool IsInput() const { return FieldKind == kFieldInput; }
+    bool IsInputField() const { return FieldKind == kFieldInput; }
     // Number 0, empty text, today, time 0.
     void ResetValue();
 
     // Input fields get a cell editor (its window created and shown) unless
-    // attachLater; the current value is shown in it.
+    // attachLater; the current value is shown in it. Output fields get
+    // their display.
     bool AttachEditor(TViewerHost& host, bool attachLater);
     // Writes a field value into the cell's lines and commits it.
     bool ShowFieldValue(const TFieldValue& value);
@@ -59,6 +83,41 @@ public:
     bool PickAccount();
     bool PickDatabaseValue();
     bool CallFieldFunction();
+
+    // ---- values from outside, output copies, printing and export
+    // The display text of an output field; the committed value as text of
+    // an input field.
+    bool ValueText(std::string& text);
+    // A value assigned by a script or the viewing machine, then shown.
+    bool AssignValue(const ValueBuffer& value, ValueType type);
+    // An input field keeps a value of its own type; an output field the
+    // value formatted for its width.
+    bool SetValueText(const ValueBuffer& value, ValueType type);
+    // Turns this field into an output field mirroring another.
+    bool MakeOutputCopy(TFieldElementView& other);
+    // The field's row text laid over a line of the blank (line from 1).
+    void OverlayLineText(std::string& lineText, int line);
+    // The record's last value of the field's name and kind into the cell;
+    // without one the value is reset and false answered.
+    bool TakeArchiveValue(const TArchiveRecord& record);
+
+    // ---- element view
+    bool ExchangeValue(int direction, TArchiveRecord& record) override;
+    void RefreshControl() override;
+    bool TakeFocus() override;
+    bool Changed() const override;
+    void SetChanged(bool changed) override;
+
+    // ---- drawing: output fields paint their text; printing follows the
+    // field's printing option.
+    void Paint(HDC dc, const TCellMetrics& screen) override;
+    void PaintAux(HDC dc, const TCellMetrics& page) override;
+
+private:
+    // The cell's window goes (closed); the view forgets it.
+    void CloseCellEditor();
+    HFONT DisplayFont(HDC dc);
+    HFONT ownFont_ = nullptr;
 };
 
 // Whether the element is a field view.

@@ -208,18 +208,6 @@ protected:
             Key(key, ch);
         }
     }
-    static std::string Text(TFieldElementView* field) { return field->CellEditor->FirstLine(); }
-    static void SetText(TFieldElementView* field, const char* text)
-    {
-        SendMessageA(field->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>(text));
-    }
-    static long double Number(TFieldElementView* field)
-    {
-        ValueBuffer value;
-        ValueType type = TypeNone;
-        field->Value->GetValue(value, type);
-        return value.Number();
-    }
 
     std::vector<std::unique_ptr<TFieldElementView>> fields;
 };

@@ -6,6 +6,7 @@
 #include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/element_factory.h"
+#include "blanks/viewer/control_views.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
@@ -97,8 +98,9 @@ TEST(ElementFactory, ReadsByKindAndLeavesTheStreamBehindTheRecord)
 }
 
 // Charts, buttons and check boxes are read into their classes by the blank
-// editor and the viewing machine; the plain factory reads their common
-// record only, and no factory makes new ones yet.
+// editor and into their views by the viewing machine; the plain factory
+// reads their common record only. Only the viewing machine makes new
+// buttons and check boxes (a script's), and nobody new charts yet.
 TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
 {
     const SampleBlank plain = [] { SampleBlank s; s.Index = 0; return s; }();
@@ -121,8 +123,16 @@ TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
         EXPECT_EQ(dynamic_cast<TButtonElement&>(*button).Name.Text(), "N");
         EXPECT_EQ(dynamic_cast<TCheckboxElement&>(*box).Declaration(), 1);
         EXPECT_EQ(button->TypeName().Str(), Cp1251("Кнопка   10x1"));
-        for (int kind : {6, 7, 8})
-            EXPECT_EQ(factory->CreateElement(&owner, kind, 0), nullptr);
+        EXPECT_EQ(factory->CreateElement(&owner, 6, 0), nullptr);
+        if (which == 0) {
+            for (int kind : {7, 8})
+                EXPECT_EQ(factory->CreateElement(&owner, kind, 0), nullptr);
+            continue;
+        }
+        EXPECT_NE(dynamic_cast<TButtonElementView*>(button.get()), nullptr);
+        EXPECT_NE(dynamic_cast<TCheckboxElementView*>(box.get()), nullptr);
+        EXPECT_NE(dynamic_cast<TButtonElementView*>(factory->CreateElement(&owner, 7, 0).get()), nullptr);
+        EXPECT_NE(dynamic_cast<TCheckboxElementView*>(factory->CreateElement(&owner, 8, 0).get()), nullptr);
     }
     auto stream = StreamOf(records);
     auto chart = TUniEditorElementFactory().LoadElement(&owner, *stream, 0);

@@ -1,8 +1,8 @@
 // A spy viewing machine under a top-level frame for the tests of what lies
 // on a filled blank (cells, buttons, check boxes): it records the messages
 // its children send, the events they fire and the keys they offer; keys are
-// posted to the focused window as the user types them, and message boxes
-// are recorded and answered.
+// posted to the focused window as the user types them, message boxes are
+// recorded and answered, and cells are read and set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "blanks/editor/universal_editor.h"
+#include "blanks/viewer/field_cell_editor.h"
+#include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewer_host.h"
 #include "core/date_text.h"
 #include "core/message_box.h"
@@ -156,6 +158,21 @@ protected:
             DispatchMessageA(&msg);
         BYTE none[256] = {};
         SetKeyboardState(none);
+    }
+
+    // A cell's first line, a text put in as WM_SETTEXT does (committed), a
+    // field's number.
+    static std::string Text(TFieldElementView* field) { return field->CellEditor->FirstLine(); }
+    static void SetText(TFieldElementView* field, const char* text)
+    {
+        SendMessageA(field->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>(text));
+    }
+    static long double Number(TFieldElementView* field)
+    {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        field->Value->GetValue(value, type);
+        return value.Number();
     }
 
     int beeps = 0;

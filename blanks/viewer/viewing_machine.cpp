@@ -1,0 +1,415 @@
+// The viewing machine: reading a blank into views, the opening sequence,
+// stops, archive values, fields by key, hover hints and its frame.
+#include "blanks/viewer/viewing_machine.h"
+
+#include <algorithm>
+
+#include "blanks/archive/blank_archive.h"
+#include "blanks/viewer/control_views.h"
+#include "blanks/viewer/field_cell_editor.h"
+#include "blanks/viewer/field_element_view.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "ui/application_base.h"
+#include "ui/dialog_utils.h"
+#include "ui/hint_window.h"
+
+TViewerHooks ViewerHooks;
+
+namespace {
+
+constexpr std::uint16_t kTextArchiveUnreadable = 10203, kTextArchiveExtension = 10017, kTextSourceChanged = 10127,
+                        kTextOverwrite = 10236;
+constexpr UINT_PTR kHintTimer = 666;
+// Bits 0 and 2 of the compiler options, as the fill commands open viewers.
+constexpr std::uint32_t kViewingOptions = 0x5;
+constexpr UINT kMsgCurrentShown = 2038;
+
+std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
+
+std::string CommentText(const std::string& comment)
+{
+    std::string text = comment;
+    std::replace(text.begin(), text.end(), '|', ' ');
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- machine --
+
+TViewingMachine::TViewingMachine(TWindowBase* frame, std::uint32_t compilerOptions, bool compileOnly,
+                                 const std::string& fileName, bool calculateAtOnce)
+    : TBlankEditor(frame, fileName, false, std::make_unique<TViewerElementFactory>()),
+      CompileOnly(compileOnly), CalculateAtOnce(calculateAtOnce), CompilerOptions(compilerOptions)
+{
+    Margins = RECT{0, 0, 0, 0};
+    TextOnly = true;
+    HelpContext = 2001;
+    HighlightFlags = 0;
+    SharedOpen = true;
+    ReadOnly = true;
+}
+
+TViewingMachine::~TViewingMachine() noexcept(false)
+{
+    if (HWnd)
+        KillTimer(HWnd, kHintTimer);
+    if (hint_)
+        DisposeObject(hint_);
+    if (boldFont_)
+        DeleteObject(boldFont_);
+}
+
+void TViewingMachine::FillClassInfo(WNDCLASSEXA& info)
+{
+    TBlankEditor::FillClassInfo(info);
+    info.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+}
+
+bool TViewingMachine::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, bool headerAndText, bool silent)
+{
+    const bool read = TBlankEditor::ReadBlankTemplate(bytes, headerAndText, silent);
+    Calculated = false;
+    if (read && BlankOption(Blank.Header, kBlankOptAutorun))
+        CalculateAtOnce = true;
+    return read;
+}
+
+void TViewingMachine::AfterCreate()
+{
+    TBlankEditor::AfterCreate();
+    Tracker.reset();
+    Open();
+}
+
+bool TViewingMachine::UpdateCaption()
+{
+    const std::string title = BlankTitleText(Blank.Header);
+    if (HWnd)
+        SetWindowTextA(HWnd, title.c_str());
+    if (Parent && Parent->HWnd)
+        SetWindowTextA(Parent->HWnd, title.c_str());
+    return true;
+}
+
+void TViewingMachine::AttachControls()
+{
+    for (const auto& element : Document.Elements) {
+        if (auto* field = dynamic_cast<TFieldElementView*>(element.get()))
+            field->AttachEditor(*this, false);
+        else if (auto* button = dynamic_cast<TButtonElementView*>(element.get()))
+            button->MakeButtonWindow(*this, 0);
+        else if (auto* box = dynamic_cast<TCheckboxElementView*>(element.get()))
+            box->MakeCheckboxWindow(*this);
+    }
+}
+
+void TViewingMachine::Open()
+{
+    if (CompileOnly) {
+        // Compiling is the program's part; the window never shows.
+        if (Parent && Parent->HWnd)
+            PostMessageA(Parent->HWnd, WM_CLOSE, 0, 0);
+        return;
+    }
+    AttachControls();
+    CurrentElement = Document.Elements.empty() ? nullptr : Document.Elements.front().get();
+    CurrentElement = StopElement(2);
+    if (CurrentElement)
+        SetCaret(1, 1);
+    if (FillFromArchive)
+        FillFromArchiveFile();
+    RebuildFieldIndex(true);
+    RefreshElements(1);
+    for (const auto& element : Document.Elements)
+        if (element && element->AutoExtend)
+            RaiseLongestLine(element->X + element->Width);
+    UpdateScroller();
+    PostMessageA(HWnd, kMsgCurrentShown, 0, 0);
+}
+
+void TViewingMachine::FillFromArchiveFile()
+{
+    const std::string name = Blank.Header.Archive.Text();
+    if (name.empty() || !ViewerHooks.FindArchiveFile)
+        return;
+    const std::string file = ViewerHooks.FindArchiveFile(name);
+    if (file.empty())
+        return;
+    std::unique_ptr<TBlankArchive> archive = TBlankArchive::Create(file);
+    if (!archive) {
+        std::string base = name;
+        if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos && base.find('\\', dot) == std::string::npos)
+            base.resize(dot);
+        ShowErrorBox(this, Text(kTextArchiveUnreadable) + base + "." + Text(kTextArchiveExtension) + ".");
+        return;
+    }
+    if (archive->RecordCount() > 0 && !archive->Last())  // false: there
+        if (std::unique_ptr<TArchiveRecord> record = archive->ReadCurrent())
+            FillFromArchiveRecord(*record);
+}
+
+TBlankElement* TViewingMachine::StopElement(int direction)
+{
+    auto& list = Document.Elements;
+    const auto at = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.get() == CurrentElement; });
+    if (!CurrentElement || at == list.end())
+        return nullptr;
+    auto stop = [](const auto& e) { return e && e->EditorStop; };
+    switch (direction) {
+    case 0: {
+        const auto found = std::find_if(std::next(at), list.end(), stop);
+        return found == list.end() ? nullptr : found->get();
+    }
+    case 1: {
+        const auto found = std::find_if(std::make_reverse_iterator(at), list.rend(), stop);
+        return found == list.rend() ? nullptr : found->get();
+    }
+    case 2: {
+        const auto found = std::find_if(list.begin(), list.end(), stop);
+        return found == list.end() ? nullptr : found->get();
+    }
+    case 3: {
+        const auto found = std::find_if(list.rbegin(), list.rend(), stop);
+        return found == list.rend() ? nullptr : found->get();
+    }
+    default: return nullptr;
+    }
+}
+
+void TViewingMachine::FillFromArchiveRecord(const TArchiveRecord& record)
+{
+    TArchiveRecord& values = const_cast<TArchiveRecord&>(record);  // taking reads only
+    ForEachStop([&](TBlankElement& element) {
+        if (TElementView* view = AsElementView(&element))
+            view->ExchangeValue(kExchangeTake, values);
+    });
+}
+
+std::unique_ptr<TArchiveRecord> TViewingMachine::CollectArchiveRecord(const std::string& keyIdentifier)
+{
+    std::unique_ptr<TArchiveRecord> record = TArchiveRecord::Create();
+    if (!record)
+        return nullptr;
+    record->KeyIndex = -1;
+    ForEachStop([&](TBlankElement& element) {
+        TElementView* view = AsElementView(&element);
+        if (!view || !view->ExchangeValue(kExchangeGive, *record) || record->Values.empty())
+            return;
+        if (!keyIdentifier.empty() && record->Values.back()->Name().Text() == keyIdentifier)
+            record->KeyIndex = static_cast<std::int32_t>(record->Values.size()) - 1;
+    });
+    return record;
+}
+
+void TViewingMachine::RefreshElements(int mode)
+{
+    ForEachStop([&](TBlankElement& element) {
+        if (auto* field = dynamic_cast<TFieldElementView*>(&element)) {
+            field->CommitControl();
+            if (field->CellEditor && (mode != 1 || GetFocus() != field->CellEditor->HWnd))
+                field->CellEditor->SetDisplayMode(mode);
+        }
+    });
+}
+
+void TViewingMachine::RebuildFieldIndex(bool quiet)
+{
+    fieldIndex_.clear();
+    DuplicateKeys.clear();
+    for (const auto& element : Document.Elements) {
+        auto* field = dynamic_cast<TFieldElementView*>(element.get());
+        if (!field || !field->Ident)
+            continue;
+        const auto key = std::make_pair(field->Ident->Name, field->Ident->Number);
+        if (fieldIndex_.emplace(key, field).second || quiet)
+            continue;
+        DuplicateKeys.push_back(key.first + " #" + std::to_string(key.second) + Text(10434));
+    }
+}
+
+TFieldElementView* TViewingMachine::FieldIndexFind(const std::string& identifier, std::int32_t number)
+{
+    const auto found = fieldIndex_.find({identifier, number});
+    return found == fieldIndex_.end() ? nullptr : found->second;
+}
+
+HFONT TViewingMachine::CellFont(bool bold)
+{
+    if (!bold)
+        return EditorFont;
+    if (!boldFont_) {
+        LOGFONTA font = Font;
+        font.lfWeight = FW_BOLD;
+        boldFont_ = CreateFontIndirectA(&font);
+    }
+    return boldFont_;
+}
+
+LOGFONTA TViewingMachine::CellLogFont(bool bold)
+{
+    LOGFONTA font = Font;
+    if (bold)
+        font.lfWeight = FW_BOLD;
+    return font;
+}
+
+void TViewingMachine::StatusChanged()
+{
+    if (Parent && Parent->HWnd)
+        if (auto* frame = dynamic_cast<TUniEditorFrame*>(Parent); frame && frame->StatusBar)
+            InvalidateRect(frame->StatusBar, nullptr, TRUE);
+}
+
+void TViewingMachine::FocusStop(TBlankElement* element)
+{
+    if (!element)
+        return;
+    CurrentElement = element;
+    if (TElementView* view = AsElementView(element))
+        view->TakeFocus();
+    StatusChanged();
+}
+
+void TViewingMachine::UpdateHover(TBlankElement* element)
+{
+    if (element == hoverTarget_)
+        return;
+    hoverTarget_ = element;
+    KillTimer(HWnd, kHintTimer);
+    if (hint_) {
+        DisposeObject(hint_);
+        hint_ = nullptr;
+    }
+    if (element)
+        SetTimer(HWnd, kHintTimer, 1000, nullptr);
+}
+
+bool TViewingMachine::Dispatch(TMessage& msg)
+{
+    switch (msg.Message) {
+    case kMsgCellForward: msg.Result = kViewingMachineAnswer; return true;
+    case kMsgCellCurrent:
+        if (msg.LParam)
+            CurrentElement = reinterpret_cast<TBlankElement*>(msg.LParam);
+        else if (CurrentElement && GetFocus() == HWnd)
+            FocusStop(CurrentElement);
+        StatusChanged();
+        return true;
+    // Moving between the stops; the blank's events come with their own part.
+    case kMsgCellNext: FocusStop(StopElement(0)); return true;
+    case kMsgCellPrevious: FocusStop(StopElement(1)); return true;
+    case kMsgCellInvalid:
+        if (auto* field = AsFieldView(reinterpret_cast<TBlankElement*>(msg.LParam))) {
+            field->ReportInvalid();
+            if (field->CellEditor && field->CellEditor->HWnd) {
+                SendMessageA(field->CellEditor->HWnd, kMsgCellSkipValidation, 0, 0);
+                SetFocus(field->CellEditor->HWnd);
+            }
+        }
+        return true;
+    case kMsgCellHover: UpdateHover(reinterpret_cast<TBlankElement*>(msg.LParam)); return true;
+    case WM_TIMER:
+        if (msg.WParam != kHintTimer)
+            return TBlankEditor::Dispatch(msg);
+        KillTimer(HWnd, kHintTimer);
+        if (hoverTarget_ && !hint_) {
+            std::string comment;
+            if (auto* field = AsFieldView(hoverTarget_); field && field->CellEditor)
+                comment = field->Comment.Text();
+            else if (auto* button = dynamic_cast<TButtonElement*>(hoverTarget_))
+                comment = button->Comment.Text();
+            else if (auto* box = dynamic_cast<TCheckboxElement*>(hoverTarget_))
+                comment = box->Comment.Text();
+            std::replace(comment.begin(), comment.end(), '|', '\r');
+            POINT at = PixelsOfTextPos(hoverTarget_->X, hoverTarget_->Y + hoverTarget_->Height);
+            ClientToScreen(HWnd, &at);
+            if (!comment.empty())
+                hint_ = THintWindow::Create(this, ShortStr(comment), at.y, at.x);
+        }
+        return true;
+    default: return TBlankEditor::Dispatch(msg);
+    }
+}
+
+// ------------------------------------------------------------------ frame --
+
+TViewFrame::TViewFrame(TWindowBase* parent, const std::string& fileName, bool calculateAtOnce, bool compileOnly,
+                       std::uint32_t compilerOptions)
+    : TBlankEditorFrame(parent, nullptr)
+{
+    Editor = new TViewingMachine(this, compilerOptions, compileOnly, fileName, calculateAtOnce);
+}
+
+bool TViewFrame::Dispatch(TMessage& msg)
+{
+    if (msg.Message == kMsgViewFrameQuery) {
+        msg.Result = kViewFrameAnswer;
+        return true;
+    }
+    if (msg.Message == WM_SIZE && msg.WParam == SIZE_MAXIMIZED)
+        msg.WParam = SIZE_RESTORED;
+    return TBlankEditorFrame::Dispatch(msg);
+}
+
+std::vector<TStatusPane> TViewFrame::StatusPanes()
+{
+    std::vector<TStatusPane> panes;
+    TViewingMachine* viewer = Viewer();
+    if (!viewer)
+        return panes;
+    if (viewer->SourceChanged)
+        panes.push_back({Text(kTextSourceChanged), 0});
+    if (TBlankElement* element = viewer->CurrentElement) {
+        if (auto* field = AsFieldView(element)) {
+            std::string comment = CommentText(field->Comment.Text());
+            if (!comment.empty())
+                comment = "   " + comment;
+            panes.push_back({comment, 50});
+            const bool insert = field->EditorStop && field->CellEditor && field->CellEditor->InsertMode;
+            panes.push_back({insert ? "  " : Text(kTextOverwrite), 6});
+        } else if (auto* button = dynamic_cast<TButtonElement*>(element)) {
+            if (const std::string comment = CommentText(button->Comment.Text()); !comment.empty())
+                panes.push_back({comment, 50});
+        } else if (auto* box = dynamic_cast<TCheckboxElement*>(element)) {
+            if (const std::string comment = CommentText(box->Comment.Text()); !comment.empty())
+                panes.push_back({comment, 50});
+        }
+    }
+    panes.push_back({" " + viewer->FileName + " ", 0x100C8});
+    return panes;
+}
+
+TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const std::string& fileName)
+{
+    if (!parent)
+        return nullptr;
+    return dynamic_cast<TViewFrame*>(
+        OpenWindowEx(new TViewFrame(parent, fileName, calculateAtOnce, false, kViewingOptions), true));
+}
+
+TViewFrame* OpenBlankForFilling(const std::string& fileName)
+{
+    TWindowBase* client = Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
+    return CreateForViewing(client, false, fileName);
+}
+
+TViewingMachine* ViewingMachineOfWindow(HWND window)
+{
+    if (!window || SendMessageA(window, kMsgViewFrameQuery, 0, 0) != kViewFrameAnswer)
+        return nullptr;
+    auto* frame = dynamic_cast<TViewFrame*>(WindowObjectFromHandle(window));
+    return frame ? frame->Viewer() : nullptr;
+}
+
+int OpenViewerForEditor(TBlankEditor& editor, bool forFilling)
+{
+    TWindowBase* frame = editor.Parent;
+    TWindowBase* client = frame ? frame->Parent : nullptr;
+    if (!client)
+        return voNothing;
+    TWindowBase* opened =
+        OpenWindowEx(new TViewFrame(client, editor.FileName, false, !forFilling, kViewingOptions), true);
+    return opened ? voOpened : voNothing;
+}

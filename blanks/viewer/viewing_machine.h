@@ -1,0 +1,137 @@
+// TViewingMachine: the window in which a user fills a blank. It is a blank
+// editor whose text cannot be edited: the blank's fields, buttons and check
+// boxes are its views with controls of their own (cells, buttons, check
+// boxes); on opening it takes the archive's last record into the fields.
+// TViewFrame holds it with its status bar.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "blanks/archive/archive_record.h"
+#include "blanks/editor/blank_editor.h"
+#include "blanks/editor/blank_editor_frame.h"
+#include "blanks/viewer/viewer_host.h"
+
+class TFieldElementView;
+class THintWindow;
+
+// The query every window hears: a view frame answers 777, a viewing machine 666.
+inline constexpr UINT kMsgViewFrameQuery = 2029;
+inline constexpr LRESULT kViewFrameAnswer = 777;
+inline constexpr LRESULT kViewingMachineAnswer = 666;
+
+// What the viewing machine takes from the parts above it.
+struct TViewerHooks {
+    // The archive file of a name as the archive folders give it (an absolute
+    // name as it stands); empty when there is none.
+    std::string (*FindArchiveFile)(const std::string& name) = nullptr;
+};
+extern TViewerHooks ViewerHooks;
+
+class TViewingMachine : public TBlankEditor, public TViewerHost {
+public:
+    TViewingMachine(TWindowBase* frame, std::uint32_t compilerOptions, bool compileOnly, const std::string& fileName,
+                    bool calculateAtOnce);
+    ~TViewingMachine() noexcept(false) override;
+
+    bool ArchiveLinked = false;
+    bool SourceChanged = false;
+    bool FillFromArchive = true;
+    bool CompileOnly = false;
+    bool CalculateAtOnce = false;
+    bool Calculating = false;
+    bool Calculated = false;
+    std::uint32_t CompilerOptions = 0;
+
+    // ---- stops and walks
+    // 0 the stop after the current element, 1 before it, 2 the first stop,
+    // 3 the last; nil without a current element in the list.
+    TBlankElement* StopElement(int direction);
+    // Makes each stop current in turn from the first, then the old current
+    // element again.
+    template <class Action>
+    void ForEachStop(Action action);
+    void FillFromArchiveRecord(const TArchiveRecord& record);
+    std::unique_ptr<TArchiveRecord> CollectArchiveRecord(const std::string& keyIdentifier);
+    // Every stop commits its control and shows in that mode (1 showing).
+    void RefreshElements(int mode);
+
+    // ---- fields by key
+    void RebuildFieldIndex(bool quiet);
+    TFieldElementView* FieldIndexFind(const std::string& identifier, std::int32_t number);
+    // The duplicates the last rebuild found, for the program's messages.
+    std::vector<std::string> DuplicateKeys;
+
+    // ---- the opening sequence after the window exists
+    void Open();
+    // The archive's last record into the fields; a damaged archive says so.
+    void FillFromArchiveFile();
+
+    // ---- blank editor
+    const char* ClassName() override { return "LVTVIEWINGMACHINE"; }
+    void FillClassInfo(WNDCLASSEXA& info) override;
+    void AfterCreate() override;
+    bool ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, bool headerAndText, bool silent) override;
+    bool Dispatch(TMessage& msg) override;
+    // A blank's text is never edited here: it stays on the window colour.
+    COLORREF TextBackground() override { return GetSysColor(COLOR_WINDOW); }
+    // The blank's title on the viewer and its frame.
+    bool UpdateCaption() override;
+    void UpdateHover(TBlankElement* element);
+
+    // ---- viewer host
+    TUniversalEditor& HostEditor() override { return *this; }
+    HFONT CellFont(bool bold) override;
+    LOGFONTA CellLogFont(bool bold) override;
+    void CellFocusChanged(bool) override { StatusChanged(); }
+    void StatusChanged() override;
+
+private:
+    void AttachControls();
+    void FocusStop(TBlankElement* element);
+
+    std::map<std::pair<std::string, std::int32_t>, TFieldElementView*> fieldIndex_;
+    HFONT boldFont_ = nullptr;
+    TBlankElement* hoverTarget_ = nullptr;
+    THintWindow* hint_ = nullptr;
+};
+
+template <class Action>
+void TViewingMachine::ForEachStop(Action action)
+{
+    TBlankElement* saved = CurrentElement;
+    if (!saved)
+        return;
+    for (CurrentElement = StopElement(2); CurrentElement; CurrentElement = StopElement(0))
+        action(*CurrentElement);
+    CurrentElement = saved;
+}
+
+class TViewFrame : public TBlankEditorFrame {
+public:
+    // Compile-only frames compile the blank and close unseen.
+    TViewFrame(TWindowBase* parent, const std::string& fileName, bool calculateAtOnce, bool compileOnly,
+               std::uint32_t compilerOptions);
+    TViewingMachine* Viewer() { return static_cast<TViewingMachine*>(Editor); }
+
+    const char* ClassName() override { return "LVTVIEWFRAMEEX"; }
+    bool Dispatch(TMessage& msg) override;
+    // The source-changed mark, the current element's comment and details,
+    // the overwrite mark of its cell and the blank's file.
+    std::vector<TStatusPane> StatusPanes() override;
+};
+
+// A frame for filling a blank in the parent (the MDI client), created;
+// nil when the blank cannot be read.
+TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const std::string& fileName);
+// The blank for filling in the main window; nil when it cannot be read.
+TViewFrame* OpenBlankForFilling(const std::string& fileName);
+// The viewing machine of a window that answers the frame query; nil otherwise.
+TViewingMachine* ViewingMachineOfWindow(HWND window);
+// The blank editor's F9 and fill commands: a viewer over the editor's file
+// beside the editor's frame.
+int OpenViewerForEditor(TBlankEditor& editor, bool forFilling);

@@ -1,0 +1,313 @@
+// The viewing machine over a demo blank file: its views get their controls,
+// the archive's last record fills them (a missing archive quietly, a
+// damaged one with the message), the stops walk in list order, values are
+// collected back, fields are found by key, and compile-only leaves no
+// window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blanks/archive/blank_archive.h"
+#include "blanks/archive/byte_stream.h"
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/checkbox_element.h"
+#include "blanks/model/blank_model.h"
+#include "blanks/model/field_element.h"
+#include "blanks/viewer/control_views.h"
+#include "blanks/viewer/field_cell_editor.h"
+#include "blanks/viewer/field_element_view.h"
+#include "blanks/viewer/viewing_machine.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "tests/ui/window_picture.h"
+
+namespace {
+
+std::vector<std::string>& Boxes()
+{
+    static std::vector<std::string> texts;
+    return texts;
+}
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+{
+    Boxes().push_back(text ? text : "");
+    return IDOK;
+}
+
+class ViewingMachineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + "lv_viewer";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        path = folder + "\\DEMO.BLW";
+        archive = folder + "\\DEMO.BAR";
+        DeleteFileA(archive.c_str());
+        savedBox = BoxFunction;
+        BoxFunction = &RecordBox;
+        Boxes().clear();
+        savedHooks = ViewerHooks;
+        archiveFile = archive;
+        ViewerHooks.FindArchiveFile = [](const std::string&) {
+            const DWORD attributes = GetFileAttributesA(archiveFile.c_str());
+            return attributes == INVALID_FILE_ATTRIBUTES ? std::string() : archiveFile;
+        };
+        WriteDemoBlank();
+    }
+    void TearDown() override
+    {
+        for (auto& [frame, handle] : frames)
+            if (IsWindow(handle))
+                delete frame;
+        ViewerHooks = savedHooks;
+        BoxFunction = savedBox;
+        DeleteFileA(path.c_str());
+        DeleteFileA(archive.c_str());
+    }
+
+    // Number, date, string and account inputs, an output field, a button
+    // and a check box, with the archive named in the header.
+    void WriteDemoBlank()
+    {
+        TBlankModel model;
+        model.Lines.clear();
+        for (int i = 0; i < 12; ++i)
+            model.Lines.emplace_back("");
+        model.Header.Archive.SetText("DEMO");
+        model.Lines[1] = TTextLine("\xd1\xf3\xec\xec\xe0:");  // "Сумма:"
+        model.Lines[2] = TTextLine("\xc4\xe0\xf2\xe0:");  // "Дата:"
+        auto field = [&](const char* name, std::uint8_t type, int y, std::uint8_t kind = kFieldInput) {
+            auto f = std::make_unique<TFieldElement>(&model, 10, y, 12, 1);
+            f->FieldKind = kind;
+            f->IsInput = kind == kFieldInput ? 1 : 0;
+            f->EditorStop = kind == kFieldInput ? 1 : 0;
+            f->InputType = type;
+            f->DecPlaces = 2;
+            FieldSetSource(*f, name);
+            FieldSetIdent(*f, name, 0);
+            model.Elements.push_back(std::move(f));
+        };
+        field("Sum", kInputNumber, 2);
+        field("Day", kInputDate, 3);
+        field("Note", kInputString, 4);
+        field("Acc", kInputAccount, 5);
+        field("Sum*2", kInputString, 6, kFieldOutput);
+        auto button = std::make_unique<TButtonElement>(&model, 30, 2, 12, 1);
+        button->Text.SetText("\xd0\xe0\xf1\xf7\xb8\xf2");  // "Расчёт" in code page 1251
+        button->EditorStop = 1;
+        model.Elements.push_back(std::move(button));
+        auto box = std::make_unique<TCheckboxElement>(&model, 30, 4, 12, 1);
+        box->Variable.SetText("Flag");
+        box->Text.SetText("\xd1\xf0\xee\xf7\xed\xee");  // "Срочно"
+        box->EditorStop = 1;
+        model.Elements.push_back(std::move(box));
+        TByteStream out;
+        ASSERT_FALSE(model.StoreBinary(out));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
+    }
+    void WriteArchive(const std::vector<std::pair<double, bool>>& records)
+    {
+        std::unique_ptr<TBlankArchive> file = TBlankArchive::Create(archive);
+        ASSERT_NE(file, nullptr);
+        for (auto [sum, flag] : records) {
+            TArchiveRecord record;
+            ValueBuffer number;
+            number.SetNumber(sum);
+            record.Values.push_back(TFieldValue::CreateNumber("Sum", number.Raw));
+            record.Values.push_back(TFieldValue::CreateText("Note", {TTextLine("note")}));
+            record.Values.push_back(TFieldValue::CreateLogical("Flag", flag));
+            ASSERT_TRUE(file->Append(record, true));
+        }
+    }
+    TViewFrame* Open(bool compileOnly = false)
+    {
+        auto* frame = new TViewFrame(nullptr, path, false, compileOnly, 5);
+        frame->X = 20;
+        frame->Y = 20;
+        frame->W = 700;
+        frame->H = 420;
+        if (!frame->CreateHandle()) {
+            delete frame;
+            return nullptr;
+        }
+        ShowWindow(frame->HWnd, SW_SHOW);
+        frames.emplace_back(frame, frame->HWnd);
+        Pump();
+        return frame;
+    }
+    static void Pump()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+    // The field of that name.
+    static TFieldElementView* FieldOf(TViewingMachine& viewer, const std::string& name)
+    {
+        for (const auto& element : viewer.Document.Elements)
+            if (auto* field = dynamic_cast<TFieldElementView*>(element.get()); field && field->Ident &&
+                                                                            field->Ident->Name == name)
+                return field;
+        return nullptr;
+    }
+    template <class T>
+    static T* First(TViewingMachine& viewer)
+    {
+        for (const auto& element : viewer.Document.Elements)
+            if (auto* found = dynamic_cast<T*>(element.get()))
+                return found;
+        return nullptr;
+    }
+    static int IndexOf(TViewingMachine& viewer, const TBlankElement* element)
+    {
+        for (std::size_t i = 0; i < viewer.Document.Elements.size(); ++i)
+            if (viewer.Document.Elements[i].get() == element)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    std::string folder, path, archive;
+    static inline std::string archiveFile;
+    TViewerHooks savedHooks;
+    MessageBoxFunction savedBox = nullptr;
+    std::vector<std::pair<TViewFrame*, HWND>> frames;
+};
+
+TEST_F(ViewingMachineTest, OpensWithControlsAndTheArchivesLastRecord)
+{
+    WriteArchive({{1.5, false}, {12.75, true}});
+    TViewFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    TViewingMachine& viewer = *frame->Viewer();
+    EXPECT_EQ(SendMessageA(frame->HWnd, kMsgViewFrameQuery, 0, 0), kViewFrameAnswer);
+    EXPECT_EQ(ViewingMachineOfWindow(frame->HWnd), &viewer);
+    EXPECT_EQ(SendMessageA(viewer.HWnd, kMsgCellForward, 0, 0), kViewingMachineAnswer);
+    ASSERT_EQ(viewer.Document.Elements.size(), 7u);
+    auto* sum = FieldOf(viewer, "Sum");
+    auto* note = FieldOf(viewer, "Note");
+    auto* output = FieldOf(viewer, "Sum*2");
+    auto* button = First<TButtonElementView>(viewer);
+    auto* box = First<TCheckboxElementView>(viewer);
+    ASSERT_TRUE(sum && note && output && button && box);
+    ASSERT_NE(sum->CellEditor, nullptr);
+    EXPECT_EQ(output->CellEditor, nullptr);
+    EXPECT_NE(output->Display, nullptr);
+    EXPECT_GE(button->CommandId, 7000);  // in list order from 7000
+    EXPECT_EQ(button->CommandId + box->CommandId, 7000 + 7001);
+    EXPECT_TRUE(Boxes().empty());
+
+    EXPECT_EQ(sum->CellEditor->FirstLine(), "12.75");
+    EXPECT_EQ(note->CellEditor->FirstLine(), "note");
+    EXPECT_TRUE(box->CheckboxState());
+    EXPECT_EQ(viewer.CurrentElement, sum);  // the first stop
+
+    // Collected again: what the fields hold, keyed by the name asked for.
+    std::unique_ptr<TArchiveRecord> record = viewer.CollectArchiveRecord("Note");
+    ASSERT_NE(record, nullptr);
+    std::vector<std::string> names, expected;
+    for (const auto& value : record->Values)
+        names.push_back(value->Name().Text());
+    for (const auto& element : viewer.Document.Elements)  // the stops in list order
+        if (auto* field = dynamic_cast<TFieldElementView*>(element.get()); field && field->EditorStop)
+            expected.push_back(field->FieldName());
+        else if (auto* flag = dynamic_cast<TCheckboxElementView*>(element.get()))
+            expected.push_back(flag->Variable.Text());
+    EXPECT_EQ(names, expected);
+    ASSERT_EQ(names.size(), 5u);
+    ASSERT_GE(record->KeyIndex, 0);
+    EXPECT_EQ(names[static_cast<std::size_t>(record->KeyIndex)], "Note");
+    EXPECT_EQ(viewer.CurrentElement, sum);  // the walk restores it
+
+    // Fields by key; stops in list order.
+    // The stored identifier carries the name; its number is 0.
+    EXPECT_EQ(viewer.FieldIndexFind("Note", 0), note);
+    EXPECT_EQ(viewer.FieldIndexFind("Note", 1), nullptr);
+    auto at = [&](int i) { return viewer.Document.Elements[static_cast<std::size_t>(i)].get(); };
+    auto stopAfter = [&](int i, int step) {
+        for (i += step; i >= 0 && i < static_cast<int>(viewer.Document.Elements.size()); i += step)
+            if (at(i)->EditorStop)
+                return at(i);
+        return static_cast<TBlankElement*>(nullptr);
+    };
+    viewer.CurrentElement = note;
+    EXPECT_EQ(viewer.StopElement(0), stopAfter(IndexOf(viewer, note), 1));
+    EXPECT_EQ(viewer.StopElement(1), stopAfter(IndexOf(viewer, note), -1));
+    EXPECT_EQ(viewer.StopElement(3), stopAfter(static_cast<int>(viewer.Document.Elements.size()), -1));
+    viewer.CurrentElement = output;  // no stop, but in the list
+    EXPECT_EQ(viewer.StopElement(2), stopAfter(-1, 1));
+    viewer.CurrentElement = nullptr;
+    EXPECT_EQ(viewer.StopElement(2), nullptr);
+}
+
+TEST_F(ViewingMachineTest, MissingArchiveIsQuietADamagedOneIsReported)
+{
+    TViewFrame* quiet = Open();
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_TRUE(Boxes().empty());
+    TFieldElementView* sum = FieldOf(*quiet->Viewer(), "Sum");
+    ASSERT_NE(sum, nullptr);
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    sum->Value->GetValue(value, type);
+    EXPECT_EQ(value.Number(), 0.0L);
+
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << "X";  // one byte: neither layout
+    TViewFrame* damaged = Open();
+    ASSERT_NE(damaged, nullptr);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].rfind(std::string(LoadResString(10203).View()), 0), 0u) << Boxes()[0];
+}
+
+TEST_F(ViewingMachineTest, DuplicateKeysFindTheFirstAndCompileOnlyLeavesNoWindow)
+{
+    TViewFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    TViewingMachine& viewer = *frame->Viewer();
+    auto* day = FieldOf(viewer, "Day");
+    auto* note = FieldOf(viewer, "Note");
+    ASSERT_TRUE(day && note);
+
+    ASSERT_LT(IndexOf(viewer, day), IndexOf(viewer, note));
+    FieldSetIdent(*note, "Day", 0);
+    viewer.RebuildFieldIndex(false);
+    EXPECT_EQ(viewer.FieldIndexFind("Day", 0), day);
+    ASSERT_EQ(viewer.DuplicateKeys.size(), 1u);
+    EXPECT_EQ(viewer.DuplicateKeys[0].rfind("Day #0", 0), 0u);
+
+    TViewFrame* compiled = Open(true);
+    ASSERT_NE(compiled, nullptr);
+    const HWND handle = frames.back().second;
+    for (int i = 0; i < 50 && IsWindow(handle); ++i)
+        Pump();
+    EXPECT_FALSE(IsWindow(handle));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo blank in its viewer, saved for a person to look at when
+// LV_SCREENSHOT_DIR names a folder.
+TEST_F(ViewingMachineTest, PictureOfTheDemoBlank)
+{
+    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
+    if (!pictures || !*pictures)
+        GTEST_SKIP() << "no picture folder";
+    WriteArchive({{12345.67, true}});
+    TViewFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    Pump();
+    SaveWindowPicture(frame->HWnd, std::string(pictures) + "/viewing-machine.bmp");
+}
+
+}  // namespace
