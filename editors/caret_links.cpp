@@ -10,9 +10,12 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/syntax_words.h"
 #include "script/compiler/lexer.h"
 
-int (*SyntaxWordLookup)(const ShortStr& word) = nullptr;
+int (*SyntaxWordLookup)(const ShortStr& word) = [](const ShortStr& word) {
+  return int(LookupSyntaxWord(word.View()));
+};
 
 namespace {
 

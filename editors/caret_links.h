@@ -37,7 +37,7 @@ bool LinkAtColumn(int column, const ShortStr& line, ShortStr& file, ShortStr& ro
 bool PlainWordAt(int column, const ShortStr& line, ShortStr& file, ShortStr& word);
 
 // The syntax word list's lookup (keywords and built-ins); non-zero: a
-// syntax word, never offered as a routine. Filled by the syntax colouring.
+// syntax word, never offered as a routine. The syntax file's word list.
 extern int (*SyntaxWordLookup)(const ShortStr& word);
 
 inline constexpr std::uint16_t kTextTypicalOperationBuiltin = 17270;

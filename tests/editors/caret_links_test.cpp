@@ -14,9 +14,11 @@ class CaretLinksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LoadOutsideModules();  // the typical operation's keyword is a locale text
+    saved = SyntaxWordLookup;
     SyntaxWordLookup = [](const ShortStr& word) { return word == Ansi("ЕСЛИ") || word == Ansi("ВЫВОД") ? 1 : 0; };
   }
-  void TearDown() override { SyntaxWordLookup = nullptr; }
+  void TearDown() override { SyntaxWordLookup = saved; }
+  int (*saved)(const ShortStr&) = nullptr;
 
   struct TLink {
     bool Found;
