@@ -1,4 +1,5 @@
 #include "reports/account_tree_view.h"
+#include "reports/account_window_shell.h"
 
 #include <algorithm>
 #include <new>
@@ -31,8 +32,7 @@ constexpr size_t kNameLimit = 200;
 uint16_t ViewStyle(uint16_t levelWord, uint16_t style) {
   style |= kTreeStyle;
   if (levelWord & kTreeCreateUnloaded) style |= tvsCreateUnloaded;
-  if (AccountTreeSettings.VertLines) style |= tvsVertLines;
-  if (AccountTreeSettings.HorzLines) style |= tvsHorzLines;
+  style |= AccountWindowGridStyle();
   return style;
 }
 

@@ -21,8 +21,6 @@ class TCatalogRecord;
 // How the program options shape every account tree; the shell fills it.
 struct TAccountTreeSettings {
   bool SortByName = false;  // below the top, rows sort by name
-  bool VertLines = false;
-  bool HorzLines = false;
 };
 extern TAccountTreeSettings AccountTreeSettings;
 

@@ -13,6 +13,8 @@ inline constexpr uint16_t kOptionNameColumnMask = 0x0003;
 inline constexpr uint16_t kOptionNoQuantities = 0x0004;
 inline constexpr uint16_t kOptionKeepEmptyRows = 0x0010;
 inline constexpr uint16_t kOptionShowAllAccounts = 0x0020;
+inline constexpr uint16_t kOptionVertLines = 0x1000;  // grid lines of the account windows
+inline constexpr uint16_t kOptionHorzLines = 0x2000;
 inline constexpr uint16_t kOptionPeriodReloads = 0x4000;  // 50053 reloads the statements
 inline constexpr uint16_t kOptionAnalyticChoice = 0x8000;  // and a window's second code filters
 
@@ -31,5 +33,7 @@ extern TAccountWindowShell AccountWindowShell;
 
 uint16_t AccountWindowOptions();
 bool AccountWindowOption(uint16_t bit);
+// The table-view style bits of the grid lines the options ask for.
+uint16_t AccountWindowGridStyle();
 // A window closing with a temporary filter gives the preset back.
 void RestoreTemporaryFilter();

@@ -84,7 +84,7 @@ std::string DateText(DayNumber day) {
 }  // namespace
 
 TRecordWindowView::TRecordWindowView(TWindowBase* parent, const TRecordWindowOptions& options)
-    : TReportWindow(parent, uint16_t(0x2480 | tvsVertLines | tvsHorzLines)), Model(options) {
+    : TReportWindow(parent, uint16_t(0x2480 | AccountWindowGridStyle())), Model(options) {
   if (options.Kind < kZOFormWindowKinds) HelpIdValue = kKindHelp[options.Kind];
   TopicAccount = ShortStr(CountedText(options.Accounts));
   TopicFirstDate = options.PeriodStart;

@@ -316,6 +316,18 @@ class RecordWindowCommands : public RecordWindows {
   uint16_t savedDisplay = 0;
 };
 
+// The grid lines follow the program options, as in the statements.
+TEST_F(RecordWindowCommands, GridLinesFollowTheOptions) {
+  static uint16_t options = 0;
+  AccountWindowShell.OptionsWord = [] { return options; };
+  for (auto [word, lines] : {std::pair<uint16_t, uint16_t>{0, 0}, {0x3000, tvsVertLines | tvsHorzLines}}) {
+    options = word;
+    TRecordWindowView* view = OpenView("51", rwDebitSide | rwCreditSide, 5);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->StyleWord & (tvsVertLines | tvsHorzLines), lines) << word;
+  }
+}
+
 // Enter opens the funds movement of the current cell: the row's account
 // (the analysed one on the total row; without either, the correspondent),
 // a correspondent column's code, else the window's second code, and a

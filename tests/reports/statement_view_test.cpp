@@ -407,6 +407,20 @@ TEST_F(StatementTest, SettingsComeFromTheProgramOptions) {
   EXPECT_EQ(Cells(view, kHeaderRow).size(), 1u + 2u) << "taken when it opened";
 }
 
+// The grid lines follow the program options: vertical by bit 12,
+// horizontal by bit 13.
+TEST_F(StatementTest, GridLinesFollowTheOptions) {
+  const std::pair<uint16_t, uint16_t> cases[] = {
+      {0, 0}, {0x1000, tvsVertLines}, {0x2000, tvsHorzLines}, {0x3000, tvsVertLines | tvsHorzLines}};
+  for (auto [options, lines] : cases) {
+    SCOPED_TRACE(options);
+    OptionsWord = options;
+    AccountWindowShell.OptionsWord = [] { return OptionsWord; };
+    TStatementView* view = Open("", 1);
+    EXPECT_EQ(view->StyleWord & (tvsVertLines | tvsHorzLines), lines);
+  }
+}
+
 // Letters name the windows in Latin and Cyrillic (code page 1251) of either
 // case; any other letter asks.
 TEST_F(StatementTest, AccountWindowLetters) {
