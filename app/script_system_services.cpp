@@ -22,6 +22,7 @@
 #include "blanks/blank_services.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "db/tables/sql_trace.h"
+#include "reports/account_chooser.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/record_scope.h"
 #include "script/compiler/symbol_table.h"
@@ -42,6 +43,12 @@ TAccountRecord* AccountByCode(std::string_view code, bool quiet)
     if (account == nullptr && !quiet)
         SetAccountCaption(nullptr, code);
     return account.release();
+}
+
+// The chooser belongs to the run owner's window, else to the main window.
+bool SelectAccount(TRootObject* owner, const ShortStr& title, ShortStr& code, std::uint16_t mode)
+{
+    return SelectAccountDialog(dynamic_cast<TWindowBase*>(owner), title, code, mode);
 }
 
 // The account loop asks for the count first and then for the codes by
@@ -138,6 +145,7 @@ void BindScriptSystemServices()
     BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
     BuiltinHost.AccountByCode = AccountByCode;
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
+    BuiltinHost.SelectAccount = SelectAccount;
 
     ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {
         return FindRequisiteOrDefinition(name).release();

@@ -10,6 +10,7 @@
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "script/builtins/account_lookup.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_host.h"
@@ -24,11 +25,9 @@
 namespace {
 
 // The account of a code; none for an empty code or without the lookup.
-TAccountRecord* LookUpAccount(const ShortStr& code, bool quiet)
+TAccountRecord* LookUpAccount(TScriptContext* run, const ShortStr& code, bool quiet)
 {
-    if (code.Empty() || BuiltinHost.AccountByCode == nullptr)
-        return nullptr;
-    return BuiltinHost.AccountByCode(code.View(), quiet);
+    return quiet ? AccountByCodeQuiet(run, code.View()) : AccountByCode(run, code.View());
 }
 
 // A required account that is missing fails the call; without a look-up
@@ -68,23 +67,23 @@ bool EmitPeriodMark(TScriptContext* compiler, TCodeBuffer* code)
 }
 
 // The balance block from the codes and dates read.
-void PutBalanceArgs(void* block, const ShortStr& account, const ShortStr& correspondent, DayNumber start,
+void PutBalanceArgs(TScriptContext* run, void* block, const ShortStr& account, const ShortStr& correspondent, DayNumber start,
                     DayNumber end)
 {
     const TBlock b(block, BalanceArgsSize);
-    b.PutPointer(0, LookUpAccount(account, true));
+    b.PutPointer(0, LookUpAccount(run, account, true));
     if (!correspondent.Empty()) {
         b.PutByte(12, 1);
-        b.PutPointer(4, LookUpAccount(correspondent, true));
+        b.PutPointer(4, LookUpAccount(run, correspondent, true));
     }
     b.PutDate(8, start);
     b.PutDate(10, end);
 }
 
 // The account of the code at 0 of the block; it must exist.
-bool PutAccount(const TBlock& b, const ShortStr& code)
+bool PutAccount(TArgumentSource& s, const TBlock& b, const ShortStr& code)
 {
-    TAccountRecord* account = LookUpAccount(code, false);
+    TAccountRecord* account = LookUpAccount(s.Module(), code, false);
     if (MissingAccount(account))
         return false;
     b.PutPointer(0, account);
@@ -99,7 +98,7 @@ bool FillAccountForm(TArgumentSource& s, const TBlock& b)
     ShortStr code;
     if (!s.Open() || !s.Text(code) || !s.Close())
         return false;
-    return !s.HasValues() || PutAccount(b, code);
+    return !s.HasValues() || PutAccount(s, b, code);
 }
 
 // "(" account code [ "," date ] ")": a compile writes the period mark for a
@@ -116,7 +115,7 @@ bool FillAccountDateForm(TArgumentSource& s, const TBlock& b)
         return false;
     if (!s.HasValues())
         return true;
-    if (!PutAccount(b, code))
+    if (!PutAccount(s, b, code))
         return false;
     b.PutDate(4, day == PeriodDateMark ? ReportingPeriodEnd() : day);
     return true;
@@ -133,7 +132,7 @@ bool FillAccountLevelForm(TArgumentSource& s, const TBlock& b)
     const bool given = s.MoreWithAbsenceByte();
     if ((given && !s.Byte(level)) || s.Failed() || !s.Close())
         return false;
-    if (s.HasValues() && !PutAccount(b, code))
+    if (s.HasValues() && !PutAccount(s, b, code))
         return false;
     b.PutByte(4, given ? 0 : 1);
     b.PutByte(5, level);
@@ -158,7 +157,7 @@ bool FillDeleteAccountForm(TArgumentSource& s, const TBlock& b)
         return false;
     if ((s.MoreWithFlag("1.018") && !s.Text(newCode)) || s.Failed() || !s.Close())
         return false;
-    if (s.HasValues() && !PutAccount(b, code))
+    if (s.HasValues() && !PutAccount(s, b, code))
         return false;
     b.PutByte(4, ask);
     b.PutByte(5, force);
@@ -201,7 +200,7 @@ bool LoadBalanceArgs(TScriptContext* run, void* block)
     DayNumber start = 0, end = 0;
     if (!s.Text(account) || !s.Text(correspondent) || !s.Date(start) || !s.Date(end) || s.Failed())
         return false;
-    PutBalanceArgs(block, account, correspondent, start, end);
+    PutBalanceArgs(run, block, account, correspondent, start, end);
     return true;
 }
 
@@ -307,7 +306,7 @@ bool ParseBalanceArgs(TScriptContext* module, void* block, int form)
     }
     if (!ExpectChar(module, ')'))
         return false;
-    PutBalanceArgs(block, account, correspondent, start, end);
+    PutBalanceArgs(module, block, account, correspondent, start, end);
     return true;
 }
 

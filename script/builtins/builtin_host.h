@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "core/day_number.h"
+#include "core/short_str.h"
 
 class TAccountRecord;
+class TRootObject;
 
 struct TBuiltinHost {
     DayNumber (*WorkingDate)() = nullptr;
@@ -20,6 +22,10 @@ struct TBuiltinHost {
     // there is none. The program answers from its chart of accounts; left
     // empty no account is found.
     TAccountRecord* (*AccountByCode)(std::string_view code, bool quiet) = nullptr;
+    // The account selection dialog over the run owner's window, starting on
+    // the code; true with the chosen code when confirmed. Left empty
+    // nothing is chosen.
+    bool (*SelectAccount)(TRootObject* owner, const ShortStr& title, ShortStr& code, std::uint16_t mode) = nullptr;
     // The work place that new transactions take (1 when left empty).
     std::uint8_t (*CurrentWorkPlace)() = nullptr;
 };

@@ -35,6 +35,9 @@ public:
     TRootObject* SpreadsheetApi = nullptr;
     TRootObject* Variables = nullptr;
     HeapStr LastError = nullptr;
+    // What "*" in an account code stands for while the postings-by-mask
+    // scan handles an account (at most 50 characters; empty otherwise).
+    ShortStr AccountCodeSubstitution;
 
     ~TRunState() noexcept(false) override;
 };

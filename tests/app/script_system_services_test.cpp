@@ -18,6 +18,8 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
+#include "accounting/opening_balances.h"
+#include "accounting/turnover_data.h"
 #include "accounting/program_tables.h"
 #include "accounting/user_table.h"
 #include "app/command_switches.h"
@@ -102,18 +104,28 @@ class ScriptSystemServices : public ::testing::Test {
     ASSERT_TRUE(chart_->Construct());
     journal_ = std::make_unique<THozOpTable>(db_, kTableCreateIfMissing);
     ASSERT_TRUE(journal_->Construct());
+    balances_ = std::make_unique<TPlOstTable>(db_, kTableCreateIfMissing);
+    ASSERT_TRUE(balances_->Construct());
     ASSERT_TRUE(data_set_side::Open(db_));
     PlScetTable = chart_.get();
     HozOpTable = journal_.get();
+    PlOstTable = balances_.get();
+    savedTurnover_ = TurnoverSettings;
+    TurnoverSettings.Balances = balances_.get();
+    InvalidateTurnoverCache();
     BindScriptSystemServices();
     Boxes.clear();
   }
   void TearDown() override {
     PlScetTable = nullptr;
     HozOpTable = nullptr;
+    PlOstTable = nullptr;
     UsersTable = nullptr;
+    TurnoverSettings = savedTurnover_;
+    InvalidateTurnoverCache();
     chart_.reset();
     journal_.reset();
+    balances_.reset();
     data_set_side::Close();
     data_set_side::RestoreConfigObjects();
     CloseDatabaseHandle(db_);
@@ -146,14 +158,7 @@ class ScriptSystemServices : public ::testing::Test {
   // Compiles the lines (UTF-8) as a source program and runs it as the
   // shell does; the lines the script handed to the global list "&out".
   std::vector<std::string> Run(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-      std::string ansi = A(line.c_str());
-      CharToOemBuffA(ansi.data(), ansi.data(), DWORD(ansi.size()));
-      text += ansi + "\r\n";
-    }
-    WriteText(folder_ + "\\SERVICES.SRC", text);
-    DeleteFileA((folder_ + "\\SERVICES.LVX").c_str());
+    WriteSource("SERVICES", lines);
     std::vector<std::string> none;
     SetListVar(GlobalVariables(), "out", none);
     EXPECT_TRUE(CompileAndRunSource(nullptr, ShortStr("services"), ShortStr("SERVICES"), true))
@@ -164,9 +169,24 @@ class ScriptSystemServices : public ::testing::Test {
     return out;
   }
 
+  // The lines (UTF-8) as the source program NAME.SRC, in the OEM code page
+  // as source files are kept; no compiled program of the name is left.
+  void WriteSource(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+      std::string ansi = A(line.c_str());
+      CharToOemBuffA(ansi.data(), ansi.data(), DWORD(ansi.size()));
+      text += ansi + "\r\n";
+    }
+    WriteText(folder_ + "\\" + name + ".SRC", text);
+    DeleteFileA((folder_ + "\\" + name + ".LVX").c_str());
+  }
+
   hBdeDb db_ = 0;
   std::unique_ptr<TPlScetTable> chart_;
   std::unique_ptr<THozOpTable> journal_;
+  std::unique_ptr<TPlOstTable> balances_;
+  TTurnoverSettings savedTurnover_;
   std::string folder_;
   MessageBoxFunction savedBox_ = nullptr;
   TSystemListServices savedLists_;
@@ -301,6 +321,117 @@ TEST_F(ScriptSystemServices, AccountingBuiltinsFindAccountsInTheProgramsChart) {
   SetCurrentWorkPlace(4);
   ASSERT_NE(BuiltinHost.CurrentWorkPlace, nullptr);
   EXPECT_EQ(BuiltinHost.CurrentWorkPlace(), 4);
+}
+
+// The account built-ins over a seeded chart, balances and journal: every
+// row is one expression turned to text by the script.
+TEST_F(ScriptSystemServices, AccountBuiltinsAnswerFromTheChartBalancesAndJournal) {
+  auto add = [&](const char* code, std::uint16_t flags, const char* name, const char* unit = "",
+                 double fixedPrice = 0) {
+    TAccountRecord account(code, flags, A(name));
+    account.Unit = ShortStr(A(unit));
+    if (fixedPrice != 0) {
+      account.PriceType = 1;
+      account.FixPrice = fixedPrice;
+    }
+    ASSERT_EQ(chart_->AppendRecord(&account), kInsertOk) << code;
+  };
+  add("41", 1 | kAccountQuantities | kAccountAnalytic, "Товары", "шт");
+  add("41/1", 1 | kAccountQuantities, "Товары на складе", "шт");
+  add("41/2", 1 | kAccountQuantities, "Товары в пути", "кг");
+  add("10", 1 | kAccountQuantities, "Материалы", "м", 7.5);
+  add("60", 2, "Поставщики");
+  add("50", 1, "Касса");
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("41/1"), 50000, 5, false));
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("60"), -30000, 0, false));
+  TTransactionRecord arrival(EncodeDayNumber(10, 2, 2025));
+  AddPosting(arrival, "41/1", "60", 130000, 10);
+  ASSERT_EQ(journal_->AppendRecord(&arrival), kInsertOk);
+  BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+    first = EncodeDayNumber(1, 1, 2025);
+    last = EncodeDayNumber(31, 12, 2025);
+  };
+
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  const struct {
+    const char* Expression;
+    std::string Expected;
+  } cases[] = {
+      {"НАИМЕНОВАНИЕ_СЧЕТА(\"41/1\")", A("Товары на складе")},
+      // Trailing blanks go; outside a scan by mask "*" stands for nothing.
+      {"НАИМЕНОВАНИЕ_СЧЕТА(\"60   \")", A("Поставщики")},
+      {"НАИМЕНОВАНИЕ_СЧЕТА(\"6*0\")", A("Поставщики")},
+      {"ЕДИНИЦА_СЧЕТА(\"41/2\")", A("кг")},
+      {"СЧЕТ_СУЩЕСТВУЕТ(\"41/2 \")", yes},
+      {"СЧЕТ_СУЩЕСТВУЕТ(\"4*\")", no},
+      {"СЧЕТ_СУЩЕСТВУЕТ(\"99\")", no},
+      {"СЧЕТ_ГРУППА(\"41\")", yes},
+      {"СЧЕТ_ГРУППА(\"41/1\")", no},
+      {"СЧЕТ_АКТИВНЫЙ(\"50\")", yes},
+      {"СЧЕТ_ПАССИВНЫЙ(\"50\")", no},
+      {"СЧЕТ_ПАССИВНЫЙ(\"60\")", yes},
+      {"СЧЕТ_КОЛИЧЕСТВЕННЫЙ(\"41/1\")", yes},
+      {"СЧЕТ_КОЛИЧЕСТВЕННЫЙ(\"60\")", no},
+      {"СЧЕТ_ФИКС_ЦЕНА(\"10\")", yes},
+      {"СЧЕТ_ФИКС_ЦЕНА(\"41/1\")", no},
+      {"ЧИСЛО_УРОВНЕЙ(\"60/1/2\")", "3"},
+      {"ЧИСЛО_УРОВНЕЙ(\"60\")", "1"},
+      {"ЧИСЛО_УРОВНЕЙ(\"нет/такого\")", "2"},
+      // Opening balances: debit positive, credit negative; the price of a
+      // quantity leaf from its balance, a fixed price, else 1.
+      {"САЛЬДО_СЧЕТА(\"41/1\")", "500"},
+      {"САЛЬДО_СЧЕТА(\"60\")", "-300"},
+      {"САЛЬДО_СЧЕТА(\"50\")", "0"},
+      {"КОЛИЧЕСТВО_СЧЕТА(\"41/1\")", "5"},
+      {"ЦЕНА_СЧЕТА(\"41/1\")", "100"},
+      {"ЦЕНА_СЧЕТА(\"41/2\")", "0"},
+      {"ЦЕНА_СЧЕТА(\"10\")", "7.5"},
+      {"ЦЕНА_СЧЕТА(\"41\")", "1"},
+      {"ЦЕНА_СЧЕТА(\"60\")", "1"},
+      // The price at a date counts postings before the date only: on the
+      // arrival's own date only the opening balance.
+      {"ЦЕНА_НА_ДАТУ(\"41/1\", 10.02.2025)", "100"},
+      {"ЦЕНА_НА_ДАТУ(\"41/1\", 11.02.2025)", "120"},
+      {"ЦЕНА_НА_ДАТУ(\"41/1\")", "120"},
+      {"ЦЕНА_НА_ДАТУ(\"41/2\")", "0"},
+      {"ЦЕНА_НА_ДАТУ(\"10\", 11.02.2025)", "7.5"},
+      {"ЦЕНА_НА_ДАТУ(\"50\")", "1"},
+      // The analytic mark of the account, or of its code's level.
+      {"СЧЕТ_АНАЛИТИЧЕСКИЙ(\"41\")", yes},
+      {"СЧЕТ_АНАЛИТИЧЕСКИЙ(\"41/2\")", no},
+      {"СЧЕТ_АНАЛИТИЧЕСКИЙ(\"41/2\", 1)", yes},
+      {"СЧЕТ_АНАЛИТИЧЕСКИЙ(\"41/2\", 0)", yes},
+      {"СЧЕТ_АНАЛИТИЧЕСКИЙ(\"41/2\", 2)", no},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", std::string("t.ДОБАВИТЬ(В_СТРОКУ(") + c.Expression + "))",
+                   "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+              std::vector<std::string>{c.Expected})
+        << c.Expression;
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// The price of an account whose closing quantity is 0 is 0 even with a sum
+// left; a code the chart lacks fails the call with the program's message.
+TEST_F(ScriptSystemServices, AccountBuiltinsOnEmptyQuantitiesAndMissingAccounts) {
+  TAccountRecord goods("41", 1 | kAccountQuantities, A("Товары"));
+  ASSERT_EQ(chart_->AppendRecord(&goods), kInsertOk);
+  AddAccount("60", "Поставщики");
+  TTransactionRecord moves(EncodeDayNumber(10, 2, 2025));
+  AddPosting(moves, "41", "60", 100000, 10);
+  AddPosting(moves, "60", "41", 90000, 10);
+  ASSERT_EQ(journal_->AppendRecord(&moves), kInsertOk);
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(В_СТРОКУ(ЦЕНА_НА_ДАТУ(\"41\", 11.02.2025)))",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            std::vector<std::string>{"0"});
+
+  Boxes.clear();
+  std::vector<std::string> none;
+  SetListVar(GlobalVariables(), "out", none);
+  WriteSource("MISSING", {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(НАИМЕНОВАНИЕ_СЧЕТА(\"99\"))"});
+  EXPECT_FALSE(CompileAndRunSource(nullptr, ShortStr("missing"), ShortStr("MISSING"), true));
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14306), ShortStr("99")).Str());
 }
 
 TEST_F(ScriptSystemServices, ScriptLogsNameTheProgramsFoldersAndUser) {

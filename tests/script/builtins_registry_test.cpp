@@ -206,13 +206,13 @@ TEST_F(RegistryTest, MethodRowsPerObjectType)
 
 TEST_F(RegistryTest, AFunctionWithoutItsFamilyFailsWithTheBuiltinMessage)
 {
-    // The account names belong to a later family: the call fails, named.
+    // The environment values belong to a later family: the call fails, named.
     ValueBuffer value;
     ValueType type = 0;
-    EXPECT_FALSE(Eval(Cp("НАИМЕНОВАНИЕ_СЧЕТА(\"60\")"), value, type));
+    EXPECT_FALSE(Eval(Text(17319), value, type));
     bool named = false;
     for (const std::string& text : MessageTexts())
-        named = named || text.find(Text(17015)) != std::string::npos;
+        named = named || text.find(Text(17319)) != std::string::npos;
     EXPECT_TRUE(named);
 }
 
@@ -238,7 +238,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"balances and turnovers", {58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69}, {}},
         {"transactions and postings", {47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 112}, {}},
-        {"accounts", {23, 24, 25, 26, 27, 28, 29, 30, 31, 46, 91, 92, 93, 97, 148}, {}},
         {"deleting and merging accounts", {111}, {}},
         {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
