@@ -18,10 +18,12 @@
 #include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/script_programs.h"
+#include "app/script_transaction_save.h"
 #include "app/shell_options.h"
 #include "blanks/blank_services.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "db/tables/sql_trace.h"
+#include "reports/account_chooser.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/record_scope.h"
 #include "script/compiler/symbol_table.h"
@@ -138,6 +140,9 @@ void BindScriptSystemServices()
     BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
     BuiltinHost.AccountByCode = AccountByCode;
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
+    BuiltinHost.SelectAccount = [](TRootObject* owner, const ShortStr& title, ShortStr& code) {
+        return SelectAccountDialog(dynamic_cast<TWindowBase*>(owner), title, code, 0, true);
+    };
 
     ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {
         return FindRequisiteOrDefinition(name).release();
@@ -146,6 +151,7 @@ void BindScriptSystemServices()
     ScriptData.AccountCount = AccountCount;
     ScriptData.AccountCode = AccountCode;
     ScriptData.StepWaiter = StepWaiter;
+    ScriptData.SaveTransaction = ScriptSaveTransaction;
     // A blank's fields, formulae and events reach the code its window runs.
     InstallBlankCodeServices();
 

@@ -95,3 +95,10 @@ LV_PROCEDURE(ProcXmlCopyNodes);
 LV_FUNCTION(FnEvaluate);
 LV_FUNCTION(FnVariableExists);
 LV_FUNCTION(FnRoutineExists);
+
+// Postings, the saving of the script's transaction and the work place.
+LV_PROCEDURE(ProcAddPosting);
+LV_PROCEDURE(ProcAddPostingsByMask);
+LV_PROCEDURE(ProcSaveTransaction);
+LV_PROCEDURE(ProcSetPostingRounding);
+LV_FUNCTION(FnCurrentWorkPlace);

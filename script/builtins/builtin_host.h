@@ -8,8 +8,10 @@
 #include <string_view>
 
 #include "core/day_number.h"
+#include "core/short_str.h"
 
 class TAccountRecord;
+class TRootObject;
 
 struct TBuiltinHost {
     DayNumber (*WorkingDate)() = nullptr;
@@ -22,5 +24,8 @@ struct TBuiltinHost {
     TAccountRecord* (*AccountByCode)(std::string_view code, bool quiet) = nullptr;
     // The work place that new transactions take (1 when left empty).
     std::uint8_t (*CurrentWorkPlace)() = nullptr;
+    // The account chooser over the chart, owned by the run's owner, starting
+    // on the code; true with the chosen code, false when cancelled.
+    bool (*SelectAccount)(TRootObject* owner, const ShortStr& title, ShortStr& code) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;

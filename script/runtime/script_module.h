@@ -124,6 +124,9 @@ public:
     ShortStr Caption;
     bool Rounding = false;
     std::int32_t Decimals = 2;
+    // Replaces the first "*" of account codes while the mask loop of the
+    // posting built-ins runs (at most 50 characters).
+    ShortStr CodeSubstitution;
     HeapStr DeclarationName = nullptr;
     HeapStr ModuleName = nullptr;
     HeapStr SourceFileName = nullptr;
