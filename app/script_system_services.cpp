@@ -18,6 +18,7 @@
 #include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/script_programs.h"
+#include "app/script_transaction_save.h"
 #include "app/shell_options.h"
 #include "blanks/blank_services.h"
 #include "blanks/code/blank_code_exchange.h"
@@ -46,9 +47,9 @@ TAccountRecord* AccountByCode(std::string_view code, bool quiet)
 }
 
 // The chooser belongs to the run owner's window, else to the main window.
-bool SelectAccount(TRootObject* owner, const ShortStr& title, ShortStr& code, std::uint16_t mode)
+bool SelectAccount(TRootObject* owner, const ShortStr& title, ShortStr& code, std::uint16_t mode, bool leafOnly)
 {
-    return SelectAccountDialog(dynamic_cast<TWindowBase*>(owner), title, code, mode);
+    return SelectAccountDialog(dynamic_cast<TWindowBase*>(owner), title, code, mode, leafOnly);
 }
 
 // The account loop asks for the count first and then for the codes by
@@ -154,6 +155,7 @@ void BindScriptSystemServices()
     ScriptData.AccountCount = AccountCount;
     ScriptData.AccountCode = AccountCode;
     ScriptData.StepWaiter = StepWaiter;
+    ScriptData.SaveTransaction = ScriptSaveTransaction;
     // A blank's fields, formulae and events reach the code its window runs.
     InstallBlankCodeServices();
 

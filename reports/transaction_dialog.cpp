@@ -285,6 +285,38 @@ void TTransactionDialogLink::EndModal(int result)
     TDialog::EndModal(result);
 }
 
+namespace {
+
+// True when the dialog wrote anything before it closed.
+bool RunUntilClosed(TTransactionDialogLink* dialog)
+{
+    ExecDialogWithData(dialog, nullptr);
+    int saved = 0;
+    if (IsValidPtr(dialog)) {
+        saved = dialog->Saved;
+        DisposeObject(dialog);
+    }
+    return saved > 0;
+}
+
+}  // namespace
+
+bool EditNewTransaction(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction)
+{
+    if (!transaction)
+        return false;
+    const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
+                                                                nullptr, std::move(transaction), false, false,
+                                                                postingLines);
+    if (!dialog)
+        return false;
+    // Not stored yet: nothing to unlock, OK appends it.
+    dialog->IsNew = true;
+    dialog->Locked = false;
+    return RunUntilClosed(dialog);
+}
+
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext)
 {
     std::unique_ptr<TTransactionRecord> transaction;
@@ -309,11 +341,5 @@ bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t nu
                                                                 mayAddNext, postingLines);
     if (!dialog)
         return false;
-    ExecDialogWithData(dialog, nullptr);
-    int saved = 0;
-    if (IsValidPtr(dialog)) {
-        saved = dialog->Saved;
-        DisposeObject(dialog);
-    }
-    return saved > 0;
+    return RunUntilClosed(dialog);
 }

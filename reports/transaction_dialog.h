@@ -90,5 +90,8 @@ class TTransactionDialogLink : public TDialog {
 // new one) after the EditOperDlg or AddOperDlg hook; journal: the view that
 // shows the result (nil elsewhere). True when anything was written.
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext = false);
+// Opens the dialog on a new transaction assembled elsewhere (a script's)
+// for the user to confirm; true when it was written.
+bool EditNewTransaction(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction);
 // Called with every transaction dialog once it is set up (tests).
 extern std::function<void(TDialog&)> TransactionDialogShownHook;

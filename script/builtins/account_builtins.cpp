@@ -180,6 +180,6 @@ LV_FUNCTION(FnSelectAccount)
     }
     const ShortStr title = b.Byte(257) != 0 ? b.Text(258) : LoadResString(TextSelectAccountTitle);
     const bool chosen = BuiltinHost.SelectAccount != nullptr &&
-                        BuiltinHost.SelectAccount(GetRunOwner(run), title, code, b.Byte(256) != 0 ? 1 : 0);
+                        BuiltinHost.SelectAccount(GetRunOwner(run), title, code, b.Byte(256) != 0 ? 1 : 0, false);
     return AnswerText(value, type, chosen ? code : ShortStr());
 }

@@ -104,3 +104,10 @@ LV_FUNCTION(FnAskValue);
 LV_FUNCTION(FnChooseFile);
 LV_FUNCTION(FnEditText);
 LV_PROCEDURE(ProcMessage);
+
+// Postings, the saving of the script's transaction and the work place.
+LV_PROCEDURE(ProcAddPosting);
+LV_PROCEDURE(ProcAddPostingsByMask);
+LV_PROCEDURE(ProcSaveTransaction);
+LV_PROCEDURE(ProcSetPostingRounding);
+LV_FUNCTION(FnCurrentWorkPlace);

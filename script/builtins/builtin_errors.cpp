@@ -13,3 +13,12 @@ void ReportBuiltinError(TScriptContext* run, std::uint16_t textId, const ShortSt
     text += more.View();
     ReportRuntimeError(run, text);
 }
+
+void ReportDecimalsRange(TScriptContext* run)
+{
+    ShortStr text = LoadResString(TextDecimalsRange);
+    text += " -9 ";
+    text += LoadResString(TextDecimalsRangeTo).View();
+    text += " 9";
+    ReportRuntimeError(run, text);
+}

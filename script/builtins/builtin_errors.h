@@ -17,5 +17,8 @@ constexpr std::uint16_t TextNotANumber2 = 14637;
 constexpr std::uint16_t TextBadDate = 14638;
 constexpr std::uint16_t TextLogOfNonPositive = 14639;
 constexpr std::uint16_t TextFloatFault = 22104;
+// Decimals outside -9..9 (texts 14652 and 14653 with the bounds).
+void ReportDecimalsRange(TScriptContext* run);
+
 constexpr std::uint16_t TextDecimalsRange = 14652;
 constexpr std::uint16_t TextDecimalsRangeTo = 14653;

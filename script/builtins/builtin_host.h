@@ -23,9 +23,10 @@ struct TBuiltinHost {
     // empty no account is found.
     TAccountRecord* (*AccountByCode)(std::string_view code, bool quiet) = nullptr;
     // The account selection dialog over the run owner's window, starting on
-    // the code; true with the chosen code when confirmed. Left empty
-    // nothing is chosen.
-    bool (*SelectAccount)(TRootObject* owner, const ShortStr& title, ShortStr& code, std::uint16_t mode) = nullptr;
+    // the code (leafOnly: a group is not taken); true with the chosen code
+    // when confirmed. Left empty nothing is chosen.
+    bool (*SelectAccount)(TRootObject* owner, const ShortStr& title, ShortStr& code, std::uint16_t mode,
+                          bool leafOnly) = nullptr;
     // The work place that new transactions take (1 when left empty).
     std::uint8_t (*CurrentWorkPlace)() = nullptr;
 };

@@ -126,11 +126,7 @@ LV_FUNCTION(FnRound)
     const TBlock b(block, 14);
     const std::int32_t decimals = b.Int(10);
     if (decimals < -9 || decimals > 9) {
-        ShortStr text = LoadResString(TextDecimalsRange);
-        text += " -9 ";
-        text += LoadResString(TextDecimalsRangeTo).View();
-        text += " 9";
-        ReportRuntimeError(run, text);
+        ReportDecimalsRange(run);
         return false;
     }
     const double result = RoundToDecimals(decimals, double(b.Number(0)));

@@ -320,6 +320,8 @@ bool RunStatementWord(TScriptModule* module, std::uint16_t id)
     }
 }
 
+}  // namespace
+
 void DisposePendingTransaction(TScriptContext* module)
 {
     std::uint8_t* block = GetStopBlock(module);
@@ -330,6 +332,8 @@ void DisposePendingTransaction(TScriptContext* module)
     std::memset(block + PendingTransactionAt, 0, sizeof pending);
     DisposeObject(pending);
 }
+
+namespace {
 
 bool SaveTransaction(TScriptContext* module, bool kindOne, bool flag)
 {

@@ -65,6 +65,8 @@ bool RunRoutineDirect(TScriptModule* module, std::int32_t line, std::int32_t col
 // Ends a run another part drove: saves the assembled transaction unless
 // aborted, updates the outcome byte, frees the pending transaction.
 void FinishDirectRun(TScriptContext* module, bool aborted, bool flag);
+// Frees the run's pending transaction, if any.
+void DisposePendingTransaction(TScriptContext* module);
 bool ExecuteStatement(TScriptModule* module);
 bool ExecuteStatementCore(TScriptModule* module);
 bool ExecuteAssignment(TScriptModule* module);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@
 #include "app/data_folders.h"
 #include "app/script_programs.h"
 #include "app/script_system_services.h"
+#include "app/script_transaction_save.h"
+#include "script/builtins/builtin_errors.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -543,4 +546,147 @@ TEST_F(ScriptSystemServices, RunsStopAtTheirWaiterAndKnowTheirWindows) {
   DisposeObject(module);
   DisposeObject(owner);
   DisposeObject(app);
+}
+
+// ---- postings a script adds and the transaction it saves ----
+
+namespace {
+
+struct TSavedPosting {
+  std::string Debit, Credit;
+  Money Sum;
+  bool operator==(const TSavedPosting&) const = default;
+};
+
+struct TSavedTransaction {
+  std::string Document, Comment;
+  std::vector<TSavedPosting> Postings;
+};
+
+}  // namespace
+
+class ScriptPostings : public ScriptSystemServices {
+ protected:
+  // The transactions of the date in their order.
+  std::vector<TSavedTransaction> Saved(DayNumber date = Today()) {
+    std::vector<std::int32_t> numbers;
+    EXPECT_TRUE(TransactionNumbersOfDate(*journal_, date, numbers));
+    std::vector<TSavedTransaction> out;
+    for (std::int32_t number : numbers) {
+      auto t = journal_->FindTransaction(number);
+      if (!t) continue;
+      TSavedTransaction saved{TransactionGetDocument(*t), t->Comment, {}};
+      for (const auto& p : t->Postings) saved.Postings.push_back({p->Debit.Str(), p->Credit.Str(), p->Sum});
+      out.push_back(saved);
+    }
+    return out;
+  }
+  // Runs lines that may fail; true when the run succeeded.
+  bool RunMayFail(const std::vector<std::string>& lines) {
+    WriteSource("SERVICES", lines);
+    return CompileAndRunSource(nullptr, ShortStr("services"), ShortStr("SERVICES"), true);
+  }
+};
+
+TEST_F(ScriptPostings, PostingsAreSavedDirectlyInHundredthsWithTheirDocumentAndComment) {
+  AddAccount("50", "Касса");
+  AddAccount("60", "Поставщики");
+  const std::string comment70 =
+      "Оплата поставщику по договору поставки номер сорок два от первого марта";
+  Run({"ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", 123.45, \"12\", \"" + comment70 + "\")",
+       "ДОБАВИТЬ_ПРОВОДКУ(\"60\", \"50\", 0)",  // nothing to add
+       "ДОБАВИТЬ_ПРОВОДКУ(\"60\", \"50\", 0.1 + 0.2)", "СОХРАНИТЬ_ОПЕРАЦИЮ!",
+       "СОХРАНИТЬ_ОПЕРАЦИЮ!"});  // nothing pending any more
+  const auto saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  // A string of digits after the sum is the document number, not a quantity.
+  EXPECT_EQ(saved[0].Document, "12");
+  // Cut at a word boundary into a line of at most 50 and the rest.
+  const std::string ansi = A(comment70.c_str());
+  const std::size_t cut = ansi.rfind(' ', 50);
+  EXPECT_EQ(saved[0].Comment, ansi.substr(0, cut) + "\r\n" + ansi.substr(cut + 1));
+  EXPECT_EQ(saved[0].Postings,
+            (std::vector<TSavedPosting>{{"50", "60", 12345}, {"60", "50", 30}}));
+}
+
+TEST_F(ScriptPostings, RoundingSwitchAndItsRange) {
+  AddAccount("50", "Касса");
+  AddAccount("60", "Поставщики");
+  struct Case { const char* rounding; const char* sum; Money hundredths; };
+  const Case cases[] = {
+      {"ОКРУГЛИТЬ(0)", "10.6", 1100},      // whole units
+      {"ОКРУГЛИТЬ(-1)", "14.9", 1000},     // tens
+      {"ОКРУГЛИТЬ(1)", "10.66", 1070},
+      {"ОКРУГЛИТЬ(42)", "10.666", 1067},   // off again: money decimals
+  };
+  std::vector<TSavedPosting> expected;
+  for (const Case& c : cases) {
+    Run({c.rounding, std::string("ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", ") + c.sum + ")", "СОХРАНИТЬ_ОПЕРАЦИЮ!"});
+    expected.push_back({"50", "60", c.hundredths});
+  }
+  std::vector<TSavedPosting> postings;
+  for (const auto& t : Saved())
+    for (const auto& p : t.Postings) postings.push_back(p);
+  EXPECT_EQ(postings, expected);
+
+  Boxes.clear();
+  EXPECT_FALSE(RunMayFail({"ОКРУГЛИТЬ(10)"}));
+  bool told = false;
+  for (const std::string& box : Boxes) told = told || box.find(Text(TextDecimalsRange)) != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+TEST_F(ScriptPostings, TheMaskAddsOnePostingPerLeafAccountWithItsSubstitution) {
+  TAccountRecord group("41", 1 | kAccountGroup, A("Товары"));
+  ASSERT_EQ(chart_->AppendRecord(&group), kInsertOk);
+  AddAccount("411", "Склад 1");
+  AddAccount("412", "Склад 2");
+  AddAccount("60", "Поставщики");
+  AddAccount("601", "Поставщик 1");
+  AddAccount("602", "Поставщик 2");
+  // The credit code follows the part of the debit code from the "*" on.
+  Run({"ДОБАВИТЬ_ПРОВОДКИ_ПО_МАСКЕ(\"41*\", \"60*\", 5)", "СОХРАНИТЬ_ОПЕРАЦИЮ!"});
+  const auto saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"411", "601", 500}, {"412", "602", 500}}));
+}
+
+TEST_F(ScriptPostings, TheWorkPlaceAndAFailedInsert) {
+  AddAccount("50", "Касса");
+  AddAccount("60", "Поставщики");
+  SetCurrentWorkPlace(3);
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(В_СТРОКУ(РАБОЧЕЕ_МЕСТО))", "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"3"}));
+  // With no journal to write to nothing is saved, and the run goes on.
+  HozOpTable = nullptr;
+  RunMayFail({"ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", 1)", "СОХРАНИТЬ_ОПЕРАЦИЮ!"});
+  HozOpTable = journal_.get();
+  EXPECT_TRUE(Saved().empty());
+}
+
+TEST(ScriptTransactionSave, DocumentNumberAndContentFromTheModuleName) {
+  struct Case {
+    const char* name;
+    bool program;
+    std::optional<std::string> number;
+    const char* document;  // given before
+    const char* comment;
+    std::string wantDocument, wantComment;
+  };
+  const Case cases[] = {
+      {"Sales invoice customer: A", true, std::nullopt, "", "", "sic", "Sales invoice customer: A"},
+      {"Sales invoice customer: A", true, "42", "", "", "sic 42", "Sales invoice customer: A N 42"},
+      {"ab cd efgh", true, std::nullopt, "", "", "e", "ab cd efgh"},
+      {"Sales invoice", true, "7", "D-1", "kept", "D-1", "kept"},
+      {"Sales invoice", true, "7", "D-1", "", "D-1", "Sales invoice N 7"},
+      {"Sales invoice", false, std::nullopt, "", "", "", "Sales invoice"},
+  };
+  for (const Case& c : cases) {
+    TTransactionRecord t(EncodeDayNumber(1, 3, 2025));
+    TransactionSetDocument(t, c.document);
+    t.Comment = c.comment;
+    CompleteScriptTransaction(t, c.name, c.program, c.number);
+    EXPECT_EQ(TransactionGetDocument(t), c.wantDocument) << c.name;
+    EXPECT_EQ(t.Comment, c.wantComment) << c.name;
+  }
 }

@@ -243,7 +243,7 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},
         {"spreadsheet", {}, {77}},
-        {"postings and accounts", {152}, {3, 4, 6, 8, 9}},
+        {"postings and accounts", {}, {9}},
         {"choices, folders and files",
          {118, 119, 120, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 141, 202, 203}, {32, 34, 38, 39, 43}},
         {"objects, values, texts and times", {75, 76, 77, 78, 79, 137, 138, 139, 140, 142, 143, 144, 145, 146, 147},
