@@ -32,7 +32,6 @@ constexpr std::size_t DateGivenAt = 0, WorkPlaceGivenAt = 1, DocumentGivenAt = 2
                       DocumentAt = 6, FirstCommentAt = 262, SecondCommentAt = 518, SumAt = 774, QuantityAt = 784,
                       DebitAt = 794, CreditAt = 845;
 constexpr int CommentLineWidth = 50;
-constexpr int CodeLimit = 50;
 constexpr long double RoundingOffMark = 42;
 
 constexpr std::uint16_t TextTransactionNotMade = 22147;
