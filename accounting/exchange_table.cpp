@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "accounting/money.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -17,6 +18,12 @@ namespace {
 
 constexpr uint16_t kTextUnsupportedField = 14709;
 constexpr DayNumber kDefaultDay = 29219;  // 1 January 1980
+
+// Number columns of two decimals hold sums: they go through the file's
+// decimal text as exact hundredths, never through a binary float.
+bool IsMoneyColumn(const TExchangeField& field) {
+  return field.Kind == TypeNumber && !field.SmallInteger && field.Decimals == 2;
+}
 
 void DefaultValue(ValueBuffer& value, ValueType kind) {
   value.Clear();
@@ -52,6 +59,18 @@ bool TFieldRecord::SetValue(const ShortStr& name, const ValueBuffer& value, Valu
   return true;
 }
 
+bool TFieldRecord::SetMoney(const ShortStr& name, Money hundredths) {
+  ValueBuffer value;
+  value.SetNumber(static_cast<long double>(hundredths) / 100.0L);
+  return SetValue(name, value, TypeNumber);
+}
+
+Money TFieldRecord::GetMoney(const ShortStr& name) const {
+  ValueBuffer value;
+  GetValue(name, value, TypeNumber);
+  return MoneyToHundredths(value.Number());
+}
+
 bool TFieldRecord::GetValue(const ShortStr& name, ValueBuffer& value, ValueType kind) const {
   const TTypedValue* found = const_cast<TTypedValueList&>(Values).Find(ExchangeFieldName(name).View());
   if (found) {
@@ -82,6 +101,13 @@ TFieldRecord* TFieldRecord::CreateFromRead(TExchangeTable& table, TPositionConte
       case TypeNumber: {
         const uint16_t number = table.FieldNumber(field.Name);
         const uint16_t type = number ? table.FieldDescs[number - 1].fieldType : 0;
+        if (IsMoneyColumn(field)) {
+          // Sums read from their decimal text, exact to the hundredth.
+          Money hundredths = 0;
+          read = table.GetMoneyField(context, field.Name, hundredths);
+          value.SetNumber(static_cast<long double>(hundredths) / 100.0L);
+          break;
+        }
         uint8_t raw[8] = {};
         read = table.GetFieldRaw(context, field.Name, sizeof raw, raw);
         long double x = 0;
@@ -131,6 +157,8 @@ bool TFieldRecord::WriteFields(TDbTable* table, TPositionContext& context) {
           const long double x = value.Number();
           const int16_t small = x >= 32767.0L ? int16_t(32767) : x <= -32768.0L ? int16_t(-32768) : int16_t(std::lround(double(x)));
           put = exchange->PutFieldRaw(context, field.Name, &small);
+        } else if (IsMoneyColumn(field)) {
+          put = exchange->PutMoneyField(context, field.Name, MoneyToHundredths(value.Number()));
         } else {
           put = exchange->PutFloatField(context, field.Name, double(value.Number()));
         }

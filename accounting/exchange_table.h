@@ -37,6 +37,9 @@ class TFieldRecord : public TDbRecord {
   // name or a value of another kind.
   bool GetValue(const ShortStr& name, ValueBuffer& value, ValueType kind) const;
   bool WriteFields(TDbTable* table, TPositionContext& context) override;
+  // Sums in hundredths; a missing value reads as 0.
+  bool SetMoney(const ShortStr& name, int64_t hundredths);
+  int64_t GetMoney(const ShortStr& name) const;
 
   int32_t Row = -1;
   TTypedValueList Values{5, 1};
