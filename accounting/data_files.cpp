@@ -86,14 +86,28 @@ bool SameExtension(const ShortStr& a, const ShortStr& b) { return UpperShort(a) 
 
 const ShortStr& LastDataFile() { return LastDataFileName; }
 
-bool ExportDataFile(const ShortStr& fileName, int kind, bool fromView) {
+namespace {
+
+// Names the dialogs give bare are in the current folder, not the data
+// folder the engine would look in.
+ShortStr FullName(const ShortStr& fileName) {
+  ShortStr full;
+  ExpandPath(fileName, full);
+  return full;
+}
+
+}  // namespace
+
+bool ExportDataFile(const ShortStr& givenName, int kind, bool fromView) {
+  const ShortStr fileName = FullName(givenName);
   LastDataFileName = fileName;
   if (kind == kDataChart) return PlScetTable && PlOstTable && ExportChartToTable(fileName, *PlScetTable, *PlOstTable);
   if (kind == kDataJournal) return HozOpTable && ExportJournalToTable(fileName, *HozOpTable, false, fromView);
   return false;
 }
 
-bool LoadDataFile(const ShortStr& fileName, int kind, bool quiet) {
+bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
+  const ShortStr fileName = FullName(givenName);
   LastDataFileName = fileName;
   if (!PlScetTable || !HozOpTable || !PlOstTable) return false;
   ShortStr extension;

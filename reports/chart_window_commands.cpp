@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "accounting/account_dialog.h"
+#include "accounting/data_files.h"
 #include "accounting/account_dialogs.h"
 #include "accounting/account_operations.h"
 #include "accounting/account_store.h"
@@ -28,6 +29,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/data_file_dialogs.h"
 #include "reports/chart_cell_editors.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
@@ -44,6 +46,8 @@ enum : uint16_t {
   cmBalanceDialog = 13503,
   cmCopyGroup = 13504,
   cmChartTakeOver = 150,
+  cmChartLoadDataFile = 194,
+  cmChartExportDataFile = 195,
   cmChartClearAll = 24329,
   cmChartChanged = 50001,
   cmBalancesChanged = 50003,
@@ -437,6 +441,12 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
     case cmChartTakeOver:
       if (CurrentUserHasFlag(kUserMayClear)) CopyChartFromDatabase(false);
       break;
+    case cmChartLoadDataFile:
+      LoadDataFileDialog(kDataChart);
+      break;
+    case cmChartExportDataFile:
+      ExportDataFileDialog(kDataChart, 0);
+      break;
     case cmChartChanged:
       TableViewReload(this);
       break;
@@ -478,6 +488,8 @@ bool TChartOfAccountsView::CommandEnabled(uint16_t command) {
     }
     case cmChartChanged:
     case cmBalancesChanged:
+    case cmChartLoadDataFile:
+    case cmChartExportDataFile:
       return true;
     case cmSharedDataRefresh:
       return ChartSharedChangesPending != nullptr && ChartSharedChangesPending();

@@ -9,7 +9,9 @@
 #include "accounting/journal_exchange.h"
 #include "accounting/program_tables.h"
 #include "core/utf8_text_stream.h"
+#include "reports/data_file_dialogs.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/ui/file_dialog_step.h"
 
 using namespace journal_test;
 
@@ -98,7 +100,7 @@ TEST_F(DataFiles, ReplacingWithABackupKeepsTheOldFile) {
 TEST_F(DataFiles, AJournalFileLoadsIntoAnEmptyJournalWithoutAQuestion) {
   Fill();
   ASSERT_TRUE(ExportDataFile("JOURNAL.DBF", kDataJournal, false));
-  EXPECT_EQ(LastDataFile().Str(), "JOURNAL.DBF");
+  EXPECT_EQ(LastDataFile().Str(), folder + "\\JOURNAL.DBF");
   const std::string before = State();
   ASSERT_TRUE(journal->Empty());
   ASSERT_TRUE(LoadDataFile("JOURNAL.DBF", kDataJournal, false));
@@ -134,4 +136,35 @@ TEST_F(DataFiles, AFileThatCannotBeLoadedLeavesTheTablesAsTheyWere) {
   EXPECT_FALSE(LoadDataFile("DAMAGED.DBF", kDataJournal, true));
   EXPECT_EQ(State(), before);
   db_test::Boxes.clear();
+}
+
+// The commands' dialogs: the file is chosen in the real save and open
+// dialogs; the load confirms the replacement and each emptied table.
+TEST_F(DataFiles, TheDialogsSaveAndLoadTheChosenFile) {
+  using namespace file_dialog_step;
+  Fill();
+  const std::string saved = folder + "\\SAVED.DBF";
+  {
+    DialogStep step([&](HWND dialog) { ChooseName(dialog, saved); });
+    ExportDataFileDialog(kDataChart, 0);
+    ASSERT_TRUE(DialogStep::Ran);
+  }
+  ASSERT_TRUE(db_test::FileExists(saved));
+  EXPECT_EQ(LastDataFile().Str(), saved);
+  {
+    DialogStep step([&](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(LoadDataFileDialog(kDataChart), 0);
+    ASSERT_TRUE(DialogStep::Ran);
+  }
+  EXPECT_TRUE(db_test::Boxes.empty());
+  for (int i = 0; i < 4; ++i) db_test::BoxAnswers.push_back(IDYES);
+  {
+    DialogStep step([&](HWND dialog) { ChooseName(dialog, saved); });
+    EXPECT_EQ(LoadDataFileDialog(kDataChart), 1);
+    ASSERT_TRUE(DialogStep::Ran);
+  }
+  ASSERT_EQ(db_test::Boxes.size(), 4u);
+  EXPECT_EQ(db_test::Boxes[0].Text.rfind(Utf8ToAnsi("Удалить все проводки и весь план счетов"), 0), 0u);
+  // The chart file holds no journal: the accounts and balances come back.
+  EXPECT_EQ(State(), "50;60;60/1;1234");
 }
