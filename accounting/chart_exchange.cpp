@@ -11,15 +11,6 @@
 
 namespace {
 
-TExchangeField Column(const char* name, ValueType kind, uint8_t size, uint8_t decimals) {
-  TExchangeField field;
-  field.Name = ShortStr(name);
-  field.Kind = kind;
-  field.Size = size;
-  field.Decimals = decimals;
-  return field;
-}
-
 ValueBuffer TextValue(const ShortStr& text) {
   ValueBuffer value;
   value.Text = text;
@@ -55,12 +46,12 @@ ShortStr Text(const TFieldRecord& row, const char* name) {
 }  // namespace
 
 std::vector<TExchangeField> TChartExchangeTable::ExchangeFieldList() {
-  return {Column("COD", TypeString, 50, 0),        Column("NAME", TypeString, 200, 0),
-          Column("IN_ACTIV", TypeLogical, 1, 0),   Column("IN_PASSIV", TypeLogical, 1, 0),
-          Column("VALUE_FLAG", TypeLogical, 1, 0), Column("ISFIXCENA", TypeLogical, 1, 0),
-          Column("INIT_SUM", TypeNumber, 15, 2),   Column("ITEM_NAME", TypeString, 3, 0),
-          Column("PRICE", TypeNumber, 15, 2),      Column("VALUE", TypeNumber, 15, 3),
-          Column("ANALYT", TypeLogical, 1, 0)};
+  return {ExchangeColumn("COD", TypeString, 50, 0),        ExchangeColumn("NAME", TypeString, 200, 0),
+          ExchangeColumn("IN_ACTIV", TypeLogical, 1, 0),   ExchangeColumn("IN_PASSIV", TypeLogical, 1, 0),
+          ExchangeColumn("VALUE_FLAG", TypeLogical, 1, 0), ExchangeColumn("ISFIXCENA", TypeLogical, 1, 0),
+          ExchangeColumn("INIT_SUM", TypeNumber, 15, 2),   ExchangeColumn("ITEM_NAME", TypeString, 3, 0),
+          ExchangeColumn("PRICE", TypeNumber, 15, 2),      ExchangeColumn("VALUE", TypeNumber, 15, 3),
+          ExchangeColumn("ANALYT", TypeLogical, 1, 0)};
 }
 
 bool ExportChartToTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstTable& balances) {

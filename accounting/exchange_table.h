@@ -20,6 +20,15 @@ struct TExchangeField {
   bool SmallInteger = false;  // a 16-bit integer column
 };
 
+inline TExchangeField ExchangeColumn(const char* name, ValueType kind, uint8_t size, uint8_t decimals) {
+  TExchangeField field;
+  field.Name = ShortStr(name);
+  field.Kind = kind;
+  field.Size = size;
+  field.Decimals = decimals;
+  return field;
+}
+
 class TExchangeTable;
 
 // A row of an exchange table: values sorted by their upper-case names.

@@ -10,15 +10,6 @@
 
 namespace {
 
-TExchangeField Column(const char* name, ValueType kind, uint8_t size, uint8_t decimals) {
-  TExchangeField field;
-  field.Name = ShortStr(name);
-  field.Kind = kind;
-  field.Size = size;
-  field.Decimals = decimals;
-  return field;
-}
-
 void PutText(TFieldRecord& row, const char* name, std::string_view text) {
   ValueBuffer value;
   value.Text = ShortStr(text);
@@ -89,16 +80,16 @@ bool ChartCode(TPlScetTable& chart, ShortStr& code, bool& quantities) {
 
 std::vector<TExchangeField> TJournalExchangeTable::ExchangeFieldList() {
   std::vector<TExchangeField> fields = {
-      Column("OPER_NUMB", TypeNumber, 6, 0), Column("WORK_PLACE", TypeNumber, 3, 0),
-      Column("DATE", TypeDate, 8, 0),        Column("DOCUMENT", TypeString, 15, 0),
-      Column("COMMENT", TypeString, 250, 0)};
+      ExchangeColumn("OPER_NUMB", TypeNumber, 6, 0), ExchangeColumn("WORK_PLACE", TypeNumber, 3, 0),
+      ExchangeColumn("DATE", TypeDate, 8, 0),        ExchangeColumn("DOCUMENT", TypeString, 15, 0),
+      ExchangeColumn("COMMENT", TypeString, 250, 0)};
   if (FirstFormat) {
-    fields.push_back(Column("COMMENT_1", TypeString, 50, 0));
-    fields.push_back(Column("COMMENT_2", TypeString, 50, 0));
+    fields.push_back(ExchangeColumn("COMMENT_1", TypeString, 50, 0));
+    fields.push_back(ExchangeColumn("COMMENT_2", TypeString, 50, 0));
   }
   for (const TExchangeField& field :
-       {Column("DEBIT", TypeString, 50, 0), Column("CREDIT", TypeString, 50, 0), Column("SUM", TypeNumber, 15, 2),
-        Column("VALUE", TypeNumber, 15, 3), Column("FROZEN", TypeLogical, 1, 0)})
+       {ExchangeColumn("DEBIT", TypeString, 50, 0), ExchangeColumn("CREDIT", TypeString, 50, 0), ExchangeColumn("SUM", TypeNumber, 15, 2),
+        ExchangeColumn("VALUE", TypeNumber, 15, 3), ExchangeColumn("FROZEN", TypeLogical, 1, 0)})
     fields.push_back(field);
   return fields;
 }

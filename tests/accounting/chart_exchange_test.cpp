@@ -7,18 +7,9 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/opening_balances.h"
 #include "core/utf8_text_stream.h"
-#include "db/tables/event_ids.h"
-#include "tests/db/db_fixture.h"
+#include "tests/accounting/journal_fixture.h"
 
 namespace {
-
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count) {
-  const std::int32_t id = g_nextId;
-  g_nextId += count;
-  return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
 
 struct AccountCase {
   const char* Code;
@@ -30,24 +21,8 @@ struct AccountCase {
   double Quantity;
 };
 
-class ChartExchange : public db_test::DbTest {
+class ChartExchange : public journal_test::ChartJournalTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    g_nextId = 1;
-    TableIdServices = TTableIdServices{};
-    TableIdServices.AllocateEventId = &NextId;
-    TableIdServices.SaveEventResult = &KeepResult;
-    chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(chart->Construct());
-    balances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing);
-    ASSERT_TRUE(balances->Construct());
-  }
-  void TearDown() override {
-    balances.reset();
-    chart.reset();
-    DbTest::TearDown();
-  }
   // Code -> flags, name, unit, price type, price, sum, quantity as text.
   std::map<std::string, std::string> Snapshot() {
     std::map<std::string, std::string> out;
@@ -62,8 +37,6 @@ class ChartExchange : public db_test::DbTest {
     });
     return out;
   }
-  std::unique_ptr<TPlScetTable> chart;
-  std::unique_ptr<TPlOstTable> balances;
 };
 
 }  // namespace
