@@ -32,6 +32,7 @@
 #include "editors/source_opening.h"
 #include "editors/syntax_words.h"
 #include "reports/chart_services.h"
+#include "reports/data_file_dialogs.h"
 #include "reports/record_window.h"
 #include "reports/zo_form_window.h"
 #include "script/runtime/shell_hooks.h"
@@ -74,7 +75,7 @@ std::vector<TCommandRow> BuildTable() {
       {192, 192, G::None, [](A, C) { OptimizeDatabase(); }},
       {193, 193, G::None, [](A app, C) { app.RefreshNow(); }},
       {194, 194, G::AllMinimised, [](A, C) { LoadDataFileDialog(2); }},
-      {195, 195, G::AllMinimised, [](A, C) { ImportDataFileDialog(2, 0); }},
+      {195, 195, G::AllMinimised, [](A, C) { ExportDataFileDialog(2, 0); }},
       {196, 196, G::None, [](A, C) { CheckDatabaseIntegrity(); }},
       {197, 197, G::None, [](A, C) { TestServerConnection(); }},
       {198, 198, G::AllClosed, [](A, C) { ReloadDatabase(); }},

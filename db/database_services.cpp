@@ -20,13 +20,6 @@ constexpr uint16_t kTextFileNotTaken = 14947;
 void CheckDatabaseIntegrity() { ShowServicePending(); }
 void ClearRepairCancel() {}
 
-int LoadDataFileDialog(uint8_t) {
-  ShowServicePending();
-  return 0;
-}
-
-void ImportDataFileDialog(uint8_t, uint8_t) { ShowServicePending(); }
-
 bool OpenDroppedFile(const ShortStr& name) {
   ShortStr extension;
   GetFileExt(name, extension);

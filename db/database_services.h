@@ -70,8 +70,6 @@ void OptimizeDatabase();
 void CheckDatabaseIntegrity();
 void ClearRepairCancel();
 void TestServerConnection();
-int LoadDataFileDialog(uint8_t kind);
-void ImportDataFileDialog(uint8_t kind, uint8_t option);
 // A file dropped on the main window; true when it was taken.
 bool OpenDroppedFile(const ShortStr& name);
 // The data file named on the command line, imported once the data are open.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "accounting/account_dialog.h"
+#include "accounting/data_files.h"
 #include "accounting/account_dialogs.h"
 #include "accounting/account_operations.h"
 #include "accounting/account_store.h"
@@ -28,7 +29,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "db/database_services.h"
+#include "reports/data_file_dialogs.h"
 #include "reports/chart_cell_editors.h"
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
@@ -65,8 +66,6 @@ constexpr uint16_t kTextPostingsDeleted = 14433, kTextCodeTooLong = 14439, kText
 constexpr uint16_t kTextDeleteAllBalances = 14383, kTextDeleteBranchBalances = 14384, kTextDeleteBalance = 14385;
 constexpr uint16_t kTextEditHint = 14789, kTextEditBalanceHint = 14790, kTextDeleteHint = 14791;
 constexpr uint16_t kTextDeleteBalanceHint = 14792, kTextNewHint = 14793, kTextRefreshHint = 14895;
-// The accounting data file of the chart with its opening balances.
-constexpr uint8_t kChartDataFile = 0;
 // The user flag that allows clearing the chart or the balances.
 constexpr int32_t kUserMayClear = 2;
 // A level below an account needs room for "/" and one more character.
@@ -471,10 +470,10 @@ void TChartOfAccountsView::DoCommand(uint16_t& command) {
       if (CurrentUserHasFlag(kUserMayClear)) CopyChartFromDatabase(false);
       break;
     case cmLoadDataFile:
-      LoadDataFileDialog(kChartDataFile);
+      LoadDataFileDialog(kDataChart);
       break;
     case cmSaveDataFile:
-      ImportDataFileDialog(kChartDataFile, 0);
+      ExportDataFileDialog(kDataChart, 0);
       break;
     case cmAnotherWindow:
       if (Mode != kBalancesMode) OpenChartWindow(ShortStr(), Mode);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "accounting/data_files.h"
 #include "accounting/journal_cells.h"
 #include "accounting/journal_services.h"
 #include "accounting/journal_table.h"
@@ -17,6 +18,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/data_file_dialogs.h"
 #include "reports/ext_action_hooks.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
@@ -28,7 +30,6 @@
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
-#include "ui/service_pending.h"
 
 namespace {
 
@@ -341,10 +342,15 @@ void TJournalView::DoCommand(uint16_t& command)
             command = 0;
             return;
         case cmJournalExportFiltered:
+            ExportDataFileDialog(kDataJournal, 1);
+            command = 0;
+            return;
         case cmJournalLoadDataFile:
+            if (LoadDataFileDialog(kDataJournal)) TableViewReload(this);
+            command = 0;
+            return;
         case cmJournalExportAll:
-            // The data-file exchange is not part of this build.
-            ShowServicePending();
+            ExportDataFileDialog(kDataJournal, 0);
             command = 0;
             return;
         case cmJournalOpen:

@@ -17,6 +17,7 @@
 #include "core/utf8_text_stream.h"
 #include "outside/lvlocale/lvlocale.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/ui/file_dialog_step.h"
 #include "ui/file_dialogs.h"
 #include "ui/folder_chooser.h"
 #include "ui/notice_queue.h"
@@ -25,50 +26,7 @@
 
 namespace {
 
-constexpr int kPollMs = 50;
-constexpr int kPollLimit = 400;  // 20 seconds under emulation
-
-// ---- running a step inside a common dialog ----
-
-BOOL CALLBACK FindDialogOfThread(HWND window, LPARAM data) {
-  char cls[16] = {};
-  GetClassNameA(window, cls, sizeof cls);
-  if (std::string(cls) == "#32770" && IsWindowVisible(window)) {
-    *reinterpret_cast<HWND*>(data) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND ThreadDialog() {
-  HWND found = nullptr;
-  EnumThreadWindows(GetCurrentThreadId(), &FindDialogOfThread, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-// The step runs once the dialog is there (polled from a thread timer,
-// which the dialog's own loop dispatches); a dialog that never comes ends
-// the polling after the limit.
-struct DialogStep {
-  static inline std::function<void(HWND)> Step;
-  static inline int Polls = 0;
-  static inline bool Ran = false;
-  explicit DialogStep(std::function<void(HWND)> step) {
-    Step = std::move(step);
-    Polls = 0;
-    Ran = false;
-    SetTimer(nullptr, 0, kPollMs, &Tick);
-  }
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND dialog = ThreadDialog();
-    // The explorer dialog fills its list after it shows: give it a few rounds.
-    if ((!dialog || Polls < 6) && ++Polls < kPollLimit) return;
-    KillTimer(nullptr, id);
-    if (!dialog) return;
-    Ran = true;
-    Step(dialog);
-  }
-};
+using namespace file_dialog_step;
 
 std::string TempFolder(const char* name) {
   char temp[MAX_PATH];
@@ -87,13 +45,6 @@ std::string CurrentFolder() {
   char folder[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, folder);
   return folder;
-}
-
-// Types the name into the file-name field (a combo box in the explorer
-// dialog, an edit in older ones) and confirms.
-void ChooseName(HWND dialog, const std::string& name) {
-  SetDlgItemTextA(dialog, GetDlgItem(dialog, cmb13) ? cmb13 : edt1, name.c_str());
-  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
 }
 
 std::string FolderOf(HWND dialog) {

@@ -1,0 +1,31 @@
+// Work file names and the accounting data as files: the chart of accounts
+// with its opening balances (kind 0) and the journal (kind 1) saved to and
+// loaded from dBASE exchange tables.
+#pragma once
+
+#include "core/short_str.h"
+
+enum : int { kDataChart = 0, kDataJournal = 1, kDataOlderFile = 2 };
+
+// "NONAMEn" (n the first of 0..99 with no NONAMEn.* in the current folder)
+// with the extension when one is given.
+void UniqueTempName(const ShortStr& extension, ShortStr& out);
+// True when the source now carries the target's name (a missing source
+// counts as done); the target is deleted first.
+bool ReplaceFile(const ShortStr& source, const ShortStr& target);
+bool RenameToBackup(const ShortStr& file);
+void TempSiblingName(const ShortStr& file, ShortStr& out);
+// With keepBackup the target becomes its .BAK first (false when that fails).
+bool ReplaceWithBackup(const ShortStr& target, const ShortStr& newFile, bool keepBackup);
+bool SameExtension(const ShortStr& a, const ShortStr& b);
+
+// The name of the data file last chosen or loaded.
+const ShortStr& LastDataFile();
+
+// Writes the program's chart (kind 0) or journal (kind 1, only the shown
+// transactions with fromView) to the DBF file.
+bool ExportDataFile(const ShortStr& fileName, int kind, bool fromView);
+// Loads a DBF file of kind 0 or 1 into the program's tables; unless quiet
+// the user confirms replacing what they hold. The tables emptied are saved
+// first and put back when the file cannot be read.
+bool LoadDataFile(const ShortStr& fileName, int kind, bool quiet);

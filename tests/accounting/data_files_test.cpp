@@ -1,0 +1,170 @@
+// Work file names and the loading of accounting data files into the
+// program's tables.
+#include <windows.h>
+
+#include <fstream>
+
+#include "accounting/chart_exchange.h"
+#include "accounting/data_files.h"
+#include "accounting/journal_exchange.h"
+#include "accounting/program_tables.h"
+#include "core/utf8_text_stream.h"
+#include "reports/data_file_dialogs.h"
+#include "tests/accounting/journal_fixture.h"
+#include "tests/ui/file_dialog_step.h"
+
+using namespace journal_test;
+
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+class DataFiles : public ChartJournalTest {
+ protected:
+  void SetUp() override {
+    ChartJournalTest::SetUp();
+    PlScetTable = chart.get();
+    HozOpTable = journal.get();
+    PlOstTable = balances.get();
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    savedFolder = current;
+    SetCurrentDirectoryA(folder.c_str());
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA(savedFolder.c_str());
+    PlScetTable = nullptr;
+    HozOpTable = nullptr;
+    PlOstTable = nullptr;
+    ChartJournalTest::TearDown();
+  }
+  void Fill() {
+    for (const char* code : {"50", "60/1"}) {
+      TAccountRecord account(code, 3, code);
+      ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    }
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("50"), 1234, 0, false));
+    auto t = Make(day, {{"50", "60/1", 700}}, "kept");
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+  }
+  std::string State() {
+    std::string text;
+    for (const std::string& row : Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD")) text += row + ";";
+    for (const std::string& row : Rows("SELECT MCOMMENT FROM HOZOP")) text += row + ";";
+    for (const std::string& row : Rows("SELECT DEBIT, CREDIT FROM PROVOD")) text += row + ";";
+    auto balance = FindBalanceRecord(*balances, "50");
+    return text + std::to_string(balance ? balance->Sum : 0);
+  }
+  std::string savedFolder;
+};
+
+}  // namespace
+
+TEST_F(DataFiles, TempNamesSkipEveryTakenNumber) {
+  ShortStr name;
+  UniqueTempName("DBF", name);
+  EXPECT_EQ(name.Str(), "NONAME0.DBF");
+  for (const char* taken : {"NONAME0.DBF", "NONAME1.TXT", "NONAME2", "NONAME3.SHP", "NONAME4.X"})
+    Write(folder + "\\" + taken, "x");
+  UniqueTempName("DBF", name);
+  EXPECT_EQ(name.Str(), "NONAME5.DBF");
+  UniqueTempName("", name);
+  EXPECT_EQ(name.Str(), "NONAME5");
+  EXPECT_TRUE(SameExtension("dbf", "DBF"));
+  EXPECT_FALSE(SameExtension("DBF", "DB"));
+  TempSiblingName("C:\\A\\DATA.SHP", name);
+  EXPECT_EQ(name.Str(), "C:\\A\\DATA.T$$");
+}
+
+TEST_F(DataFiles, ReplacingWithABackupKeepsTheOldFile) {
+  const std::string a = folder + "\\A.TXT", bak = folder + "\\A.BAK", fresh = folder + "\\A.T$$";
+  Write(a, "old");
+  Write(bak, "older");
+  Write(fresh, "new");
+  ASSERT_TRUE(ReplaceWithBackup(ShortStr(a), ShortStr(fresh), true));
+  EXPECT_EQ(Read(a), "new");
+  EXPECT_EQ(Read(bak), "old");
+  EXPECT_FALSE(db_test::FileExists(fresh));
+  // A missing source counts as done; without a backup the target goes.
+  EXPECT_TRUE(ReplaceFile(ShortStr(folder + "\\NONE.TXT"), ShortStr(bak)));
+  EXPECT_FALSE(db_test::FileExists(bak));
+}
+
+TEST_F(DataFiles, AJournalFileLoadsIntoAnEmptyJournalWithoutAQuestion) {
+  Fill();
+  ASSERT_TRUE(ExportDataFile("JOURNAL.DBF", kDataJournal, false));
+  EXPECT_EQ(LastDataFile().Str(), folder + "\\JOURNAL.DBF");
+  const std::string before = State();
+  ASSERT_TRUE(journal->Empty());
+  ASSERT_TRUE(LoadDataFile("JOURNAL.DBF", kDataJournal, false));
+  EXPECT_EQ(State(), before);
+  // Into a journal that holds transactions the load asks first; No keeps them.
+  db_test::BoxAnswers.push_back(IDNO);
+  EXPECT_FALSE(LoadDataFile("JOURNAL.DBF", kDataJournal, false));
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  EXPECT_EQ(db_test::Boxes[0].Text, Utf8ToAnsi("Удалить все операции журнала?"));
+  EXPECT_EQ(State(), before);
+}
+
+TEST_F(DataFiles, AFileThatCannotBeLoadedLeavesTheTablesAsTheyWere) {
+  Fill();
+  const std::string before = State();
+  ASSERT_TRUE(ExportDataFile("GOOD.DBF", kDataChart, false));
+  // A chart with a code that cannot be added, and a file that is no table.
+  {
+    TChartExchangeTable bad(db, "BADCODE", TExchangeTable::kCreateAnew);
+    ASSERT_TRUE(bad.Prepare());
+    TFieldRecord row;
+    ValueBuffer code;
+    code.Text = ShortStr("60*1");
+    row.SetValue("COD", code, TypeString);
+    ASSERT_TRUE(bad.AppendRow(row));
+  }
+  Write(folder + "\\DAMAGED.DBF", Read(folder + "\\GOOD.DBF").substr(0, 40));
+  for (const char* file : {"BADCODE.DBF", "DAMAGED.DBF"}) {
+    EXPECT_FALSE(LoadDataFile(file, kDataChart, true)) << file;
+    EXPECT_EQ(State(), before) << file;
+    db_test::Boxes.clear();
+  }
+  EXPECT_FALSE(LoadDataFile("DAMAGED.DBF", kDataJournal, true));
+  EXPECT_EQ(State(), before);
+  db_test::Boxes.clear();
+}
+
+// The commands' dialogs: the file is chosen in the real save and open
+// dialogs; the load confirms the replacement and each emptied table.
+TEST_F(DataFiles, TheDialogsSaveAndLoadTheChosenFile) {
+  using namespace file_dialog_step;
+  Fill();
+  const std::string saved = folder + "\\SAVED.DBF";
+  {
+    DialogStep step([&](HWND dialog) { ChooseName(dialog, saved); });
+    ExportDataFileDialog(kDataChart, 0);
+    ASSERT_TRUE(DialogStep::Ran);
+  }
+  ASSERT_TRUE(db_test::FileExists(saved));
+  EXPECT_EQ(LastDataFile().Str(), saved);
+  {
+    DialogStep step([&](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(LoadDataFileDialog(kDataChart), 0);
+    ASSERT_TRUE(DialogStep::Ran);
+  }
+  EXPECT_TRUE(db_test::Boxes.empty());
+  for (int i = 0; i < 4; ++i) db_test::BoxAnswers.push_back(IDYES);
+  {
+    DialogStep step([&](HWND dialog) { ChooseName(dialog, saved); });
+    EXPECT_EQ(LoadDataFileDialog(kDataChart), 1);
+    ASSERT_TRUE(DialogStep::Ran);
+  }
+  ASSERT_EQ(db_test::Boxes.size(), 4u);
+  EXPECT_EQ(db_test::Boxes[0].Text.rfind(Utf8ToAnsi("Удалить все проводки и весь план счетов"), 0), 0u);
+  // The chart file holds no journal: the accounts and balances come back.
+  EXPECT_EQ(State(), "50;60;60/1;1234");
+}
