@@ -24,6 +24,7 @@
 #include "reports/chart_group_copy.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/ext_action_hooks.h"
+#include "tests/ui/file_dialog_step.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/db/db_fixture.h"
 #include "account_windows_fixture.h"
@@ -413,8 +414,7 @@ TEST_F(ChartCommandsTest, ADeletedAccountsPostingsAndBalanceAreMovedOrDeleted) {
 
 // The extension actions run with the current account's code (its own
 // accelerators before the view's keys); the chooser's list has none. The
-// data file commands and taking another database's chart over answer that
-// they are not available yet.
+// data file commands open their file dialogs.
 TEST_F(ChartCommandsTest, ExtensionActionsGetTheCurrentCode) {
   static std::vector<std::string> runs;
   runs.clear();
@@ -437,11 +437,16 @@ TEST_F(ChartCommandsTest, ExtensionActionsGetTheCurrentCode) {
   EXPECT_FALSE(chooser->CommandEnabled(47450)) << "the chooser has no actions";
   ReportExtActions = saved;
 
-  for (uint16_t command : {uint16_t(150), uint16_t(194), uint16_t(195)}) {
+  Run(level, 150);
+  ASSERT_EQ(Boxes.size(), 1u) << "no merge is bound here";
+  Boxes.clear();
+  // The data files: the file dialogs open (cancelled here), nothing asked.
+  for (uint16_t command : {uint16_t(194), uint16_t(195)}) {
     SCOPED_TRACE(command);
+    file_dialog_step::DialogStep step([](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
     Run(level, command);
-    ASSERT_EQ(Boxes.size(), 1u);
-    Boxes.clear();
+    EXPECT_TRUE(file_dialog_step::DialogStep::Ran);
+    EXPECT_TRUE(Boxes.empty());
   }
   EXPECT_TRUE(level->CommandEnabled(201));
   EXPECT_FALSE(MakeChart("", kBalancesMode)->CommandEnabled(201));
