@@ -350,8 +350,14 @@ TEST_F(LvmainProcess, WithoutTheServerClientLibraryTheProgramAsksToSwitchTheServ
   }
   EXPECT_TRUE(asked);
   ASSERT_NE(main, nullptr);
+  // The answer is written once the box has returned: wait for it.
   char useServer[16] = {};
-  GetPrivateProfileStringA("Net", "UseServer", "", useServer, sizeof useServer, ini.c_str());
+  for (DWORD waited = 0; waited < kStartLimitMs; waited += kPollStepMs) {
+    GetPrivateProfileStringA("Net", "UseServer", "", useServer, sizeof useServer, ini.c_str());
+    if (std::string(useServer) == "OFF") break;
+    if (HWND box = ProcessBox(process.dwProcessId)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) break;
+  }
   EXPECT_STREQ(useServer, "OFF");
   AnswerStartupNotice();
   PostMessageA(main, WM_CLOSE, 0, 0);
