@@ -21,6 +21,7 @@
 #include "app/posting_filter_dialog.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
+#include "app/working_period_dialog.h"
 #include "blanks/blank_services.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"

@@ -60,7 +60,6 @@ void RunEngineConfigCheck(HWND) {}
 void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenCalculator() { ShowServicePending(); }
-void WorkingPeriodDialog() { ShowServicePending(); }
 void RunSettingsDialog(int) { ShowServicePending(); }
 void OpenSourceFileCommand() {
   std::string path;

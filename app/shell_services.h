@@ -1,6 +1,6 @@
 // Services of the application shell that the dispatcher, the start-up and
 // the main window call and that join with their own parts: the backup
-// module, the calculator, settings and working period, recent lists, user
+// module, the calculator, settings, recent lists, user
 // menus, help and guide, the legal reference link, system and database
 // information, file options and the XML export program. In the meantime the
 // start and stop steps among them do nothing, the commands tell the user
@@ -53,7 +53,6 @@ void ReadDeploySettings();
 
 // ---- commands ----
 void OpenCalculator();
-void WorkingPeriodDialog();
 void RunSettingsDialog(int startPage);
 void ReopenRecentTypicalOperation(int number);
 void ReopenRecentBlank(int number);
