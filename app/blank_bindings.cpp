@@ -1,8 +1,11 @@
 // The blank model's lookups served by the shell.
 #include "app/blank_bindings.h"
 
+#include "app/blank_file_lookup.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/recent_lists.h"
+#include "blanks/list/blank_list_hooks.h"
 #include "blanks/model/blank_neighbours.h"
 #include "blanks/model/format_versions.h"
 #include "reports/page_setup.h"
@@ -28,4 +31,23 @@ void BindBlankNeighbours()
     BlankNeighbours.FirstBlankFolder = [] { return FirstOf(GetBlankPath); };
     BlankNeighbours.FirstArchiveFolder = [] { return FirstOf(GetArchivePath); };
     BlockNameSource = [](int block) { return PluginGetBlockName(block); };
+    BlankListHooks.FolderCount = BlankPathCount;
+    BlankListHooks.FolderAt = [](int index) {
+        ShortStr folder;
+        return GetBlankPath(index, folder) ? folder.Str() : std::string();
+    };
+    BlankListHooks.CheckFolders = CheckBlankFolders;
+    BlankListHooks.FindBlankFile = [](const std::string& name, bool mustExist) {
+        ShortStr path;
+        FindBlankFile(ShortStr(name), mustExist, path);
+        return path.Str();
+    };
+    BlankListHooks.FindArchiveFile = [](const std::string& name, bool mustExist) {
+        ShortStr path;
+        FindArchiveFile(ShortStr(name), mustExist, path);
+        return path.Str();
+    };
+    BlankListHooks.AddRecentBlank = [](const std::string& title, const std::string& path) {
+        AddRecentBlank(title, path);
+    };
 }

@@ -10,13 +10,14 @@
 #include "app/command_switches.h"
 #include "app/data_folders.h"
 #include "app/link_command.h"
+#include "app/menu_actions.h"
 #include "app/main_window.h"
 #include "app/script_programs.h"
 #include "app/startup_sequence.h"
 #include "blanks/blank_services.h"
 #include "blanks/editor/blank_editor_openers.h"
+#include "blanks/list/blank_list_xml.h"
 #include "blanks/model/blank_xml_file.h"
-#include "blanks/viewer/viewing_machine.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/text_ops.h"
@@ -36,7 +37,10 @@ bool HasWildcard(const ShortStr& path) {
 }
 
 void RunExportRequest(const TExportRequest& request) {
-  if (request.Kind == kExportBlankList || request.Kind == kExportLibraryList) ShowServicePending();
+  if (request.Kind == kExportBlankList)
+    WriteBlankListXml(request.Value.Str());
+  else if (request.Kind == kExportLibraryList)
+    ShowServicePending();
 }
 
 }  // namespace
@@ -90,7 +94,8 @@ void RunBlankVerb(const TBlankVerb& entry) {
     OpenBlankEditorWindow(found.Str());
     return;
   }
-  OpenBlankForFilling(found.Str());
+  // The name as given: the recent blanks keep it so.
+  OpenBlankAction(BlankFileName(entry.File), false, false, true);
 }
 
 std::string ResolveImportedBlank(const std::string& name) {

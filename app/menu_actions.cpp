@@ -1,7 +1,6 @@
-// Menu actions. The viewing machines, the typical operations and the
-// account windows are not part of the program yet: their actions answer
-// with the notice that the service is not available; a command line starts
-// as the file gives it.
+// Menu actions. The typical operations and the blank events are not part
+// of the program yet: their actions answer with the notice that the service
+// is not available; a command line starts as the file gives it.
 #include "app/menu_actions.h"
 
 #include "accounting/journal_services.h"
@@ -12,6 +11,7 @@
 #include "app/menu_operations.h"
 #include "app/reporting_periods.h"
 #include "app/script_programs.h"
+#include "blanks/list/blank_opening.h"
 #include "core/res_text.h"
 #include "core/process_utils.h"
 #include "core/text_ops.h"
@@ -25,9 +25,9 @@ ShortStr BlankFileName(const ShortStr& name) {
   return name + ".BLW";
 }
 
-bool OpenBlankAction(const ShortStr&, bool, bool, bool) {
-  ShowServicePending();
-  return false;
+bool OpenBlankAction(const ShortStr& name, bool archive, bool recalculate, bool remember) {
+  bool refused = false;
+  return OpenBlankFile(name.Str(), archive, recalculate, refused, remember);
 }
 
 bool RunTypicalOperationAction(const ShortStr&) {

@@ -10,8 +10,6 @@ void ChooseBlankToInstall() { ShowServicePending(); }
 void ChooseBlankArchive() { ShowServicePending(); }
 void ChooseBlankListToOpen() { ShowServicePending(); }
 void ApplyDbfFolder() {}
-// The open blank lists rebuild themselves on the broadcast.
-void RefreshBlankLists() { BroadcastCommand(6678, 0); }
 
 uint16_t BatchDefaultOptions() { return kBatchBaseOptions; }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "blanks/list/blank_list_cache.h"
 #include "core/short_str.h"
 
 class TWindowBase;
@@ -17,8 +18,6 @@ void ChooseBlankArchive();
 void ChooseBlankListToOpen();
 // The DBF work folder changed (notification 50058).
 void ApplyDbfFolder();
-// The cached blank list is dropped (notification 50057).
-void RefreshBlankLists();
 
 // The default option word of the batch steps.
 inline constexpr uint16_t kBatchBaseOptions = 0x10F;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,12 @@
 #include "app/link_command.h"
 #include "app/main_window.h"
 #include "app/program_block.h"
+#include "app/recent_lists.h"
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
 #include "blanks/editor/blank_editor_frame.h"
+#include "blanks/viewer/viewing_machine.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/blank_neighbours.h"
 #include "script/compiler/compiler_config.h"
@@ -617,4 +621,46 @@ TEST_F(Shell, TheEditVerbOpensOneBlankEditorPerBlank) {
   ShortStr first;
   if (GetBlankPath(0, first)) EXPECT_EQ(FirstBlankFolder(), first.Str());
   EXPECT_EQ(ProgramCompileOptions().Words[0], CompilerConfig.Settings.CodeOptions);
+}
+
+// OPEN fills the blank in one viewer (a second OPEN brings it forward) and
+// puts it among the recent blanks; E:BLANKS= writes the blank list.
+TEST_F(Shell, TheOpenVerbFillsTheBlankOnceAndTheBlankListIsExported) {
+  Start();
+  ShortStr folder;
+  ASSERT_TRUE(GetBlankPath(0, folder));
+  CreateDirectoryA(folder.Str().c_str(), nullptr);
+  const std::string path = folder.Str() + "\\OPENVERB.BLW";
+  TBlankHeader header("Opened", "P");
+  DeleteFileA(path.c_str());
+  ASSERT_TRUE(CreateBlankFile(header, path));
+  TBlankVerb verb;
+  verb.Verb = kVerbOpen;
+  verb.File = ShortStr("OPENVERB");
+  RunBlankVerb(verb);
+  RunBlankVerb(verb);
+  DrainMessages();
+  int viewers = 0;
+  for (HWND child = GetWindow(app->MainFrame()->ClientWnd->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    viewers += ViewingMachineOfWindow(child) != nullptr;
+  EXPECT_EQ(viewers, 1);
+  ASSERT_FALSE(RecentBlanks().Items.empty());
+  EXPECT_EQ(RecentBlanks().Items.back().Title, LoadResString(10014).Str()) << "a new file gets the default title";
+  EXPECT_TRUE(Boxes.empty());
+
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string list = std::string(temp) + "LV_BLANK_LIST";
+  DeleteFileA((list + ".XML").c_str());
+  TExportRequest request;
+  request.Kind = kExportBlankList;
+  request.Value = ShortStr(list);
+  CommandSwitches.ExportRequests = {request};
+  RunCommandLineDocuments(*app);
+  CommandSwitches.ExportRequests.clear();
+  std::ifstream written(list + ".XML", std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_NE(xml.find("OPENVERB.BLW"), std::string::npos) << xml;
+  DeleteFileA((list + ".XML").c_str());
+  DeleteFileA(path.c_str());
 }

@@ -1,0 +1,19 @@
+// What the blank lists take from the program: the blank folders, the
+// lookup of blank and archive files by name, and the recent blanks list.
+// Without them (tests that set none) there are no folders and names stand
+// as they are.
+#pragma once
+
+#include <string>
+
+struct TBlankListHooks {
+    int (*FolderCount)() = nullptr;
+    std::string (*FolderAt)(int index) = nullptr;
+    // True when a blank folder is configured and every one exists; with
+    // report each missing folder is shown.
+    bool (*CheckFolders)(bool report) = nullptr;
+    std::string (*FindBlankFile)(const std::string& name, bool mustExist) = nullptr;
+    std::string (*FindArchiveFile)(const std::string& name, bool mustExist) = nullptr;
+    void (*AddRecentBlank)(const std::string& title, const std::string& path) = nullptr;
+};
+extern TBlankListHooks BlankListHooks;

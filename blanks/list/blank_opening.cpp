@@ -1,0 +1,136 @@
+// Opening blanks in the editor, the viewer or the archive window.
+#include "blanks/list/blank_opening.h"
+
+#include <windows.h>
+
+#include "blanks/editor/blank_editor_openers.h"
+#include "blanks/list/blank_list_hooks.h"
+#include "blanks/viewer/viewing_machine.h"
+#include "core/path_names.h"
+#include "core/text_ops.h"
+#include "script/runtime/app_hooks.h"
+#include "ui/application_base.h"
+#include "ui/message_pumps.h"
+#include "ui/service_pending.h"
+
+namespace {
+
+constexpr WPARAM kCmRecalculate = 50011;
+
+std::string FullPath(const std::string& path)
+{
+    ShortStr full;
+    ExpandPath(ShortStr(path), full);
+    return full.Str();
+}
+
+// The open viewer of the file, brought forward; nil when there is none.
+HWND ActivateOpenViewer(const std::string& path)
+{
+    TWindowBase* client = Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
+    if (client == nullptr || client->HWnd == nullptr)
+        return nullptr;
+    const std::string wanted = FullPath(path);
+    for (HWND child = GetWindow(client->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        TViewingMachine* viewer = ViewingMachineOfWindow(child);
+        if (viewer == nullptr || CompareShortNoCase(ShortStr(FullPath(viewer->FileName)), ShortStr(wanted)) != 0)
+            continue;
+        if (IsIconic(child))
+            ShowWindow(child, SW_RESTORE);
+        SendMessageA(client->HWnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        return child;
+    }
+    return nullptr;
+}
+
+// A viewer for filling, or the open one; true when a window is there.
+bool OpenForFilling(const std::string& path, bool calculateAtOnce)
+{
+    if (HWND open = ActivateOpenViewer(path)) {
+        if (calculateAtOnce)
+            PostMessageA(open, WM_COMMAND, kCmRecalculate, 0);
+        return true;
+    }
+    TWindowBase* client = Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
+    return CreateForViewing(client, calculateAtOnce, path) != nullptr;
+}
+
+// The archive window comes with the blank archives' list window.
+bool OpenArchiveWindow(const std::string&, const std::string&)
+{
+    ShowServicePending();
+    return false;
+}
+
+std::string QuotedForScript(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+bool BlankOpenHookAllows(const std::string& path)
+{
+    TAppHookEntry* entry = GetAppHookEntry(HookLaunchFilter);
+    if (entry == nullptr)
+        return true;
+    return CallAppHookWithText(nullptr, entry, ShortStr(QuotedForScript(path)));
+}
+
+bool OpenBlankByMode(const TBlankListItem& item, int mode)
+{
+    const std::string path = item.Path();
+    if (!BlankOpenHookAllows(path))
+        return false;
+    if (mode == kOpenBlankEdit)
+        return OpenBlankEditorWindow(path) != nullptr;
+    const std::string archive = item.Header.Archive.Text();
+    if (mode == kOpenBlankArchive && !archive.empty())
+        return OpenArchiveWindow(path, archive);
+    if (!OpenForFilling(path, false))
+        return false;
+    if (BlankListHooks.AddRecentBlank)
+        BlankListHooks.AddRecentBlank(item.Title, path);
+    return true;
+}
+
+bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent)
+{
+    refused = false;
+    const std::string path = BlankListHooks.FindBlankFile ? BlankListHooks.FindBlankFile(name, true) : name;
+    if (path.empty())
+        return false;
+    if (!BlankOpenHookAllows(path)) {
+        refused = true;
+        return false;
+    }
+    bool opened = false;
+    if (archive) {
+        auto item = ReadBlankListItem(path);
+        if (!item)
+            return false;
+        archive = !item->Header.Archive.Text().empty();
+        if (archive)
+            opened = OpenArchiveWindow(path, item->Header.Archive.Text());
+    }
+    if (!archive) {
+        opened = OpenForFilling(path, calculateAtOnce);
+        DrainMessagesBusy();
+    }
+    if (addToRecent)
+        AddBlankToRecent(path);
+    return opened;
+}
+
+void AddBlankToRecent(const std::string& path)
+{
+    auto item = ReadBlankListItem(path);
+    if (item && BlankListHooks.AddRecentBlank)
+        BlankListHooks.AddRecentBlank(item->Title, path);
+}

@@ -1,0 +1,22 @@
+// Opening a blank the way the caller wants it: in the blank editor, in a
+// viewing machine to be filled, or in its archive window. An open window
+// of the file is brought forward instead of a second one.
+#pragma once
+
+#include <string>
+
+#include "blanks/list/blank_list_item.h"
+
+enum : int { kOpenBlankEdit = 0, kOpenBlankView = 1, kOpenBlankArchive = 2 };
+
+// The launch hook of the application hooks (3), called with the quoted
+// path; true without a routine.
+bool BlankOpenHookAllows(const std::string& path);
+// The item's blank in the mode; false when it did not open.
+bool OpenBlankByMode(const TBlankListItem& item, int mode);
+// A blank by name (looked up in the blank folders; it must exist), for the
+// recent blanks, favourites, menus and the command line. refused tells that
+// the launch hook said no.
+bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent);
+// The blank's title and path at the top of the recent blanks.
+void AddBlankToRecent(const std::string& path);
