@@ -5,6 +5,7 @@
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/recent_lists.h"
+#include "app/shell_options.h"
 #include "blanks/list/blank_list_hooks.h"
 #include "blanks/model/blank_neighbours.h"
 #include "blanks/model/format_versions.h"
@@ -50,4 +51,8 @@ void BindBlankNeighbours()
     BlankListHooks.AddRecentBlank = [](const std::string& title, const std::string& path) {
         AddRecentBlank(title, path);
     };
+    // Bit 2 of the interface options' byte shows the sections as a tree,
+    // bit 3 the blanks' second title variant.
+    BlankListHooks.SectionsAsTree = [] { return (ShellSettings.ProgramOptions.InterfaceFlags & 0x04) != 0; };
+    BlankNeighbours.TitleVariant = [] { return (ShellSettings.ProgramOptions.InterfaceFlags & 0x08) ? 2 : 1; };
 }

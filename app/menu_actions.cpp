@@ -11,6 +11,7 @@
 #include "app/menu_operations.h"
 #include "app/reporting_periods.h"
 #include "app/script_programs.h"
+#include "blanks/chooser/blank_chooser.h"
 #include "blanks/list/blank_opening.h"
 #include "core/res_text.h"
 #include "core/process_utils.h"
@@ -119,10 +120,7 @@ bool ChooseMenuPath(const std::string& path) {
   return true;
 }
 
-bool OpenBlankChooserWith(const ShortStr&) {
-  ShowServicePending();
-  return false;
-}
+bool OpenBlankChooserWith(const ShortStr& text) { return OpenBlankChooserAt(text.Str()); }
 
 bool OpenTypicalOperationsList(const ShortStr& name) {
   OpenTypicalOperationsListWindow(name);

@@ -1,13 +1,28 @@
-// The document forms' services to the shell while the blanks are not built.
+// The document forms' services to the shell: the choosers; the batch steps
+// are not built yet.
 #include "blanks/blank_services.h"
+
+#include <windows.h>
+
+#include "blanks/chooser/blank_chooser.h"
 
 #include "core/text_ops.h"
 #include "ui/dialog_utils.h"
 #include "ui/service_pending.h"
 
-void ChooseBlankToFill() { ShowServicePending(); }
-void ChooseBlankToInstall() { ShowServicePending(); }
-void ChooseBlankArchive() { ShowServicePending(); }
+void ChooseBlankToFill() { OpenBlankChooser(kChooserView); }
+void ChooseBlankToInstall() { OpenBlankChooser(kChooserEdit); }
+
+void ChooseBlankArchive()
+{
+    // A focused viewing machine stores its blank into the archive instead.
+    constexpr UINT kViewerQuery = 2028;
+    if (HWND focused = GetFocus(); focused && SendMessageA(focused, kViewerQuery, 0, 0) == 666) {
+        PostMessageA(focused, WM_KEYDOWN, VK_F5, 0);
+        return;
+    }
+    OpenBlankChooser(kChooserArchive);
+}
 void ChooseBlankListToOpen() { ShowServicePending(); }
 void ApplyDbfFolder() {}
 

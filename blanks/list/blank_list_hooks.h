@@ -15,5 +15,7 @@ struct TBlankListHooks {
     std::string (*FindBlankFile)(const std::string& name, bool mustExist) = nullptr;
     std::string (*FindArchiveFile)(const std::string& name, bool mustExist) = nullptr;
     void (*AddRecentBlank)(const std::string& title, const std::string& path) = nullptr;
+    // The program option that shows blank sections as a tree of folders.
+    bool (*SectionsAsTree)() = nullptr;
 };
 extern TBlankListHooks BlankListHooks;

@@ -664,3 +664,4 @@ TEST_F(Shell, TheOpenVerbFillsTheBlankOnceAndTheBlankListIsExported) {
   DeleteFileA((list + ".XML").c_str());
   DeleteFileA(path.c_str());
 }
+

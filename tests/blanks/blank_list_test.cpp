@@ -224,3 +224,72 @@ TEST_F(BlankListTest, RewritingTheHeaderMovesTheBlankAndKeepsItsBody)
     EXPECT_FALSE(RewriteBlankHeader(*item, a, a));
     EXPECT_EQ(ReadAll(a), "not a blank at all");
 }
+
+// ---- sections and the rows of a chooser level
+
+#include "blanks/chooser/blank_sections.h"
+
+TEST(BlankSections, WordsPrefixesAndMatches)
+{
+    const std::string s = Cp1251("Отчеты:Квартал:Налоги");
+    EXPECT_EQ(SectionLevelCount(s), 3);
+    EXPECT_EQ(SectionLevelCount(""), 0);
+    EXPECT_EQ(SectionComponent(s, 1), Cp1251("Квартал"));
+    EXPECT_EQ(SectionComponent(s, 3), "");
+    EXPECT_EQ(SectionPrefix(s, 2), Cp1251("Отчеты:Квартал"));
+    EXPECT_EQ(SectionPrefix(s, 4), "");
+    const std::string path = Cp1251("Отчеты:Квартал");
+    EXPECT_TRUE(SectionMatches(nullptr, "x"));
+    EXPECT_TRUE(SectionMatches(&path, s));
+    EXPECT_TRUE(SectionMatches(&path, path));
+    const std::string longer = Cp1251("Отчеты:КварталX");
+    EXPECT_FALSE(SectionMatches(&path, longer)) << "a word continued is another word";
+    EXPECT_EQ(ReplaceSectionWord(s, 1, Cp1251("Полугодие")), Cp1251("Отчеты:Полугодие:Налоги"));
+}
+
+namespace {
+
+TBlankList CacheOf(std::initializer_list<std::pair<const char*, const char*>> blanks)
+{
+    TBlankList cache;
+    for (auto [title, section] : blanks) {
+        auto item = TBlankListItem::Empty("C:\\B\\", "X.BLW");
+        item->Title = Cp1251(title);
+        item->Header.Part.SetText(Cp1251(section));
+        cache.push_back(std::move(item));
+    }
+    return cache;
+}
+
+std::vector<std::string> Texts(const std::vector<TBlankRow>& rows)
+{
+    std::vector<std::string> texts;
+    for (const TBlankRow& row : rows)
+        texts.push_back((IsFolder(row) ? "[" : "") + RowText(row));
+    return texts;
+}
+
+}  // namespace
+
+TEST(BlankSections, FlatAndTreeRows)
+{
+    const TBlankList cache = CacheOf({{"Баланс", "Отчеты:Год"},
+                                      {"НДС", "Отчеты:Квартал"},
+                                      {"Налоги", "Отчеты:Квартал:Налоги"},
+                                      {"Счет", ""},
+                                      {"Отчеты", "Отчеты"}});
+    // Flat: one folder per first word at the top; inside, every blank below.
+    EXPECT_EQ(Texts(FillBlankList(nullptr, cache, false)), (std::vector<std::string>{"[", Cp1251("[Отчеты")}));
+    const std::string reports = Cp1251("Отчеты");
+    EXPECT_EQ(Texts(FillBlankList(&reports, cache, false)),
+              (std::vector<std::string>{Cp1251("Баланс"), Cp1251("НДС"), Cp1251("Налоги"), Cp1251("Отчеты")}));
+    // Tree: sub-folders and the blanks of exactly this depth; a folder comes
+    // before a blank of the same text.
+    EXPECT_EQ(Texts(FillBlankList(nullptr, cache, true)),
+              (std::vector<std::string>{Cp1251("[Отчеты"), Cp1251("Счет")}));
+    EXPECT_EQ(Texts(FillBlankList(&reports, cache, true)),
+              (std::vector<std::string>{Cp1251("[Год"), Cp1251("[Квартал"), Cp1251("Отчеты")}));
+    const std::string quarter = Cp1251("Отчеты:Квартал");
+    EXPECT_EQ(Texts(FillBlankList(&quarter, cache, true)), (std::vector<std::string>{Cp1251("НДС"), Cp1251("[Налоги")}))
+        << "byte order of code page 1251";
+}

@@ -1,0 +1,179 @@
+// The blank choosers in the running program: sections as folders, one
+// window per mode, opening a blank to fill, Esc, and renaming a folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/accounting_app.h"
+#include "app/config_file.h"
+#include "app/data_folders.h"
+#include "app/main_window.h"
+#include "app/program_block.h"
+#include "app/shell_options.h"
+#include "app/startup_sequence.h"
+#include "blanks/blank_services.h"
+#include "blanks/chooser/blank_chooser.h"
+#include "blanks/dialogs/blank_params_dialog.h"
+#include "blanks/list/blank_files.h"
+#include "core/message_box.h"
+#include "core/text_ops.h"
+#include "tests/blanks/dialog_answer.h"
+#include "tests/ui/window_picture.h"
+
+namespace {
+
+std::vector<std::string> Boxes;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.emplace_back(text ? text : "");
+  return IDOK;
+}
+
+void DrainMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// The frame query a viewing machine's window answers.
+constexpr UINT kViewFrameQuery = 2029;
+constexpr LRESULT kViewFrameAnswer = 777;
+constexpr UINT kFileOpenQuery = WM_USER + 1009;
+
+class BlankChooserShell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Boxes.clear();
+    savedBox = BoxFunction;
+    BoxFunction = &RecordBox;
+    ShellSettings = TShellSettings{};
+    ShortStr target;
+    ConfigFilePath(target);
+    DeleteFileA(target.Str().c_str());
+    StartOutcome outcome;
+    app = TAccountingApp::Create(outcome);
+    ASSERT_NE(app, nullptr);
+    ASSERT_FALSE(app->StartFailed);
+    Boxes.clear();
+  }
+  void TearDown() override {
+    if (app) {
+      app->RequestClose(kCloseQuietly);
+      RunApplication(app, StartOutcome::Started);
+      app = nullptr;
+    }
+    DrainMessages();
+    BoxFunction = savedBox;
+  }
+  HWND Client() { return app->MainFrame()->ClientWnd->HWnd; }
+  TAccountingApp* app = nullptr;
+  MessageBoxFunction savedBox = nullptr;
+};
+
+}  // namespace
+
+// The chooser of blanks to fill: sections as folders (Отчеты:Квартал and
+// Отчеты:Год give one), a second open brings the same window forward,
+// Enter on a blank fills it, Esc inside a folder climbs out and closes the
+// chooser only at the top. Renaming a folder in the edit chooser rewrites
+// the sections of the blanks in it.
+TEST_F(BlankChooserShell, ListsSectionsOpensBlanksAndRenamesAFolder) {
+  ShortStr folder;
+  ASSERT_TRUE(GetBlankPath(0, folder));
+  CreateDirectoryA(folder.Str().c_str(), nullptr);
+  struct Sample {
+    const char* file;
+    const char* title;
+    const char* section;
+  };
+  const Sample samples[] = {{"CH_Q.BLW", "\xCD\xC4\xD1", "\xCE\xF2\xF7\xE5\xF2\xFB:\xCA\xE2\xE0\xF0\xF2\xE0\xEB"},
+                            {"CH_Y.BLW", "\xC1\xE0\xEB\xE0\xED\xF1", "\xCE\xF2\xF7\xE5\xF2\xFB:\xC3\xEE\xE4"}};
+  std::vector<std::string> paths;
+  for (const Sample& sample : samples) {
+    TBlankParams params = NewBlankParams(sample.section);
+    params.Title = sample.title;
+    paths.push_back(folder.Str() + "\\" + sample.file);
+    ASSERT_TRUE(WriteNewBlankFile(paths.back(), params));
+  }
+  RefreshBlankLists();
+  ChooseBlankToFill();
+  DrainMessages();
+  TBlankChooserFrame* frame = OpenBlankChooser(kChooserView);
+  ASSERT_NE(frame, nullptr);
+  ChooseBlankToFill();  // the open one again
+  int choosers = 0;
+  for (HWND child = GetWindow(Client(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    choosers += SendMessageA(child, kMsgViewChooserQuery, 0, 0) == 666;
+  EXPECT_EQ(choosers, 1);
+  TBlankChooser* chooser = frame->Chooser();
+  const std::string reports = "\xCE\xF2\xF7\xE5\xF2\xFB";  // Отчеты
+  int reportsRow = -1;
+  for (int row = 0; row < chooser->RowCount(); ++row)
+    if (IsFolder(chooser->Rows[size_t(row)]) && RowText(chooser->Rows[size_t(row)]) == reports) {
+      EXPECT_EQ(reportsRow, -1) << "one folder for both sections";
+      reportsRow = row;
+    }
+  ASSERT_GE(reportsRow, 0);
+  SaveDialogPictureIfAsked(frame->HWnd, "blank_chooser.bmp");
+  TableViewGoTo(chooser, 0, reportsRow);
+  SetFocus(chooser->HWnd);
+  SendMessageA(chooser->HWnd, WM_KEYDOWN, VK_RETURN, 0);
+  DrainMessages();
+  EXPECT_EQ(TableViewLevel(chooser), 1);
+  ASSERT_EQ(chooser->RowCount(), 2);
+  EXPECT_EQ(std::string(chooser->GetTitle().Str()).find(reports) != std::string::npos, true);
+  int quarterRow = RowText(chooser->Rows[0]) == "\xCD\xC4\xD1" ? 0 : 1;
+  TableViewGoTo(chooser, 0, quarterRow);
+  SendMessageA(chooser->HWnd, WM_KEYDOWN, VK_RETURN, 0);
+  DrainMessages();
+  int viewers = 0;
+  for (HWND child = GetWindow(Client(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (SendMessageA(child, kViewFrameQuery, 0, 0) == kViewFrameAnswer) {
+      ++viewers;
+      EXPECT_EQ(SendMessageA(child, kFileOpenQuery, 2, reinterpret_cast<LPARAM>(paths[0].c_str())), 666);
+    }
+  EXPECT_EQ(viewers, 1);
+  // Esc inside the folder climbs out; at the top it closes the chooser.
+  const HWND frameHandle = frame->HWnd;
+  SendMessageA(chooser->HWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  DrainMessages();
+  ASSERT_TRUE(IsWindow(frameHandle));
+  EXPECT_EQ(TableViewLevel(chooser), 0);
+  SendMessageA(chooser->HWnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  DrainMessages();
+  EXPECT_FALSE(IsWindow(frameHandle));
+
+  // The edit chooser, with sections as a tree, renames the folder Квартал
+  // inside Отчеты.
+  ShellSettings.ProgramOptions.InterfaceFlags |= 0x04;
+  TBlankChooserFrame* edit = OpenBlankChooser(kChooserEdit);
+  ASSERT_NE(edit, nullptr);
+  TBlankChooser* list = edit->Chooser();
+  const std::string target = reports + ":\xCA\xE2\xE0\xF0\xF2\xE0\xEB";  // Отчеты:Квартал
+  ASSERT_TRUE(list->GoToSection(&reports, true));
+  int folderRow = -1;
+  for (int row = 0; row < list->RowCount(); ++row)
+    if (IsFolder(list->Rows[size_t(row)]) && std::get<TBlankSectionItem>(list->Rows[size_t(row)]).SectionPath == target)
+      folderRow = row;
+  ASSERT_GE(folderRow, 0);
+  TableViewGoTo(list, 0, folderRow);
+  {
+    DialogAnswer answer(IDOK, [](TDialog& dialog) {
+      HWND field = GetNextDlgTabItem(dialog.HWnd, nullptr, FALSE);
+      SetWindowTextA(field, "\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5");  // Полугодие
+    });
+    uint16_t command = 130;
+    list->DoCommand(command);
+    EXPECT_TRUE(answer.Seen);
+  }
+  auto renamed = ReadBlankListItem(paths[0]);
+  ASSERT_NE(renamed, nullptr);
+  EXPECT_EQ(BlankPartText(renamed->Header), reports + ":\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5");
+  EXPECT_EQ(BlankPartText(ReadBlankListItem(paths[1])->Header), reports + ":\xC3\xEE\xE4") << "the other folder stays";
+  EXPECT_TRUE(Boxes.empty());
+  for (const std::string& path : paths) DeleteFileA(path.c_str());
+}
