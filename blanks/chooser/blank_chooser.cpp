@@ -9,6 +9,7 @@
 #include "blanks/dialogs/section_name_dialog.h"
 #include "blanks/list/blank_files.h"
 #include "blanks/list/blank_list_hooks.h"
+#include "blanks/list/blank_list_xml.h"
 #include "blanks/list/blank_opening.h"
 #include "blanks/settings/blank_settings_dialog.h"
 #include "core/list_nodes.h"
@@ -17,6 +18,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "ui/dialog_utils.h"
+#include "ui/file_dialogs.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
 
@@ -111,6 +113,18 @@ void DeleteBlank(const TBlankListItem& item)
 }
 
 }  // namespace
+
+bool ExportBlankListToXml(TWindowBase* owner)
+{
+    enum : std::uint16_t { kTextExportXml = 10425, kTextXmlFiles = 10426, kTextAllFiles = 14757 };
+    TStringNode* filters = AddFileFilter(LoadResString(kTextAllFiles), ShortStr("*"), nullptr);
+    filters = AddFileFilter(LoadResString(kTextXmlFiles), ShortStr("XML"), filters);
+    int filterIndex = 1;
+    ShortStr name("blank_list");
+    if (!RunFileDialog(owner, LoadResString(kTextExportXml), filters, filterIndex, fdSave, name))
+        return false;
+    return WriteBlankListXml(name.Str());
+}
 
 // ---------------------------------------------------------------- the list --
 
@@ -386,6 +400,10 @@ void TBlankChooser::DoCommand(std::uint16_t& command)
             else
                 OpenCurrent();
             break;
+        case cmExportListXml:
+            if (edit)
+                ExportBlankListToXml(this);
+            break;
         case cmUserSettings:
             if (TBlankListItem* item = CurrentBlankRow(); edit && item)
                 RunBlankUserSettings(this, item->Header, item->Path());
@@ -416,6 +434,7 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
         case cmBlankProperties:
         case cmNewRow:
         case cmDeleteSelection:
+        case cmExportListXml:
             return Mode == kChooserEdit;
         case cmInsertRow:
             return false;
@@ -424,7 +443,7 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
         case cmRecalculate:
             return true;
         case cmUserSettings:
-            return Mode == kChooserEdit && const_cast<TBlankChooser*>(this)->CurrentBlankRow() != nullptr;
+            return Mode == kChooserEdit && CurrentBlankRow() != nullptr;
         default:
             return TReportWindow::CommandEnabled(command);
     }

@@ -82,5 +82,7 @@ public:
 // opens (nothing when the blank folders are missing: they are named).
 // Nil when none is there.
 TBlankChooserFrame* OpenBlankChooser(int mode);
+// The save dialog for the blank list's XML file, then the file.
+bool ExportBlankListToXml(TWindowBase* owner);
 // The view chooser at a section.
 bool OpenBlankChooserAt(const std::string& section);

@@ -21,6 +21,7 @@
 #include "core/message_box.h"
 #include "core/text_ops.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/ui/file_dialog_step.h"
 #include "tests/ui/window_picture.h"
 
 namespace {
@@ -175,5 +176,20 @@ TEST_F(BlankChooserShell, ListsSectionsOpensBlanksAndRenamesAFolder) {
   EXPECT_EQ(BlankPartText(renamed->Header), reports + ":\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5");
   EXPECT_EQ(BlankPartText(ReadBlankListItem(paths[1])->Header), reports + ":\xC3\xEE\xE4") << "the other folder stays";
   EXPECT_TRUE(Boxes.empty());
+
+  // 1021 writes the blank list as XML under the name chosen.
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string xml = std::string(temp) + "LV_CHOOSER_LIST";
+  DeleteFileA((xml + ".XML").c_str());
+  {
+    using namespace file_dialog_step;
+    DialogStep step([&](HWND dialog) { ChooseName(dialog, xml); });
+    uint16_t command = 1021;
+    list->DoCommand(command);
+    EXPECT_TRUE(DialogStep::Ran);
+  }
+  EXPECT_NE(GetFileAttributesA((xml + ".XML").c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileA((xml + ".XML").c_str());
   for (const std::string& path : paths) DeleteFileA(path.c_str());
 }
