@@ -362,5 +362,20 @@ void TListViewField::SelectItem(int index) {
 void TListViewField::AutoSizeColumns() {
   if (!HWnd || !Columns) return;
   int count = ListCount(Columns);
-  for (int i = 0; i < count; ++i) SendMessageA(HWnd, LVM_SETCOLUMNWIDTH, WPARAM(i), LVSCW_AUTOSIZE_USEHEADER);
+  // The wider of the contents and the title (the system's header sizing
+  // is not relied on: it may size by the contents alone).
+  constexpr int kTitlePadding = 16;
+  for (int i = 0; i < count; ++i) {
+    SendMessageA(HWnd, LVM_SETCOLUMNWIDTH, WPARAM(i), LVSCW_AUTOSIZE);
+    int width = int(SendMessageA(HWnd, LVM_GETCOLUMNWIDTH, WPARAM(i), 0));
+    char title[256] = {};
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = title;
+    column.cchTextMax = sizeof title;
+    if (SendMessageA(HWnd, LVM_GETCOLUMNA, WPARAM(i), reinterpret_cast<LPARAM>(&column)))
+      width = std::max(width, int(SendMessageA(HWnd, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(title))) +
+                                  kTitlePadding);
+    SendMessageA(HWnd, LVM_SETCOLUMNWIDTH, WPARAM(i), width);
+  }
 }

@@ -1,5 +1,6 @@
 // The blank chooser's list and window.
 #include "blanks/chooser/blank_chooser.h"
+#include "blanks/chooser/blank_search_dialog.h"
 
 #include <algorithm>
 #include <new>
@@ -319,7 +320,11 @@ bool TBlankChooser::GoToSection(const std::string* section, bool exact)
 
 void TBlankChooser::GoToBlank(const std::string* section, const std::string& title)
 {
-    if (title.empty() || !GoToSection(section, true))
+    if (title.empty())
+        return;
+    // Sections and titles are stored with both variants: the shown one counts.
+    const std::string shownSection = section ? TitleText(*section) : std::string();
+    if (!GoToSection(section ? &shownSection : nullptr, true))
         return;
     const std::string shown = TitleText(title);
     for (int row = 0; row < RowCount(); ++row) {
@@ -400,6 +405,9 @@ void TBlankChooser::DoCommand(std::uint16_t& command)
             else
                 OpenCurrent();
             break;
+        case cmFind:
+            FindBlankCommand(*this);
+            break;
         case cmExportListXml:
             if (edit)
                 ExportBlankListToXml(this);
@@ -439,6 +447,7 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
         case cmInsertRow:
             return false;
         case cmOpenRow:
+        case cmFind:
         case cmBlankListsChanged:
         case cmRecalculate:
             return true;

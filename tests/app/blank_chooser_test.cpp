@@ -16,10 +16,12 @@
 #include "app/startup_sequence.h"
 #include "blanks/blank_services.h"
 #include "blanks/chooser/blank_chooser.h"
+#include "blanks/chooser/blank_search_dialog.h"
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/list/blank_files.h"
 #include "core/message_box.h"
 #include "core/text_ops.h"
+#include "ui/input_fields.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/file_dialog_step.h"
 #include "tests/ui/window_picture.h"
@@ -176,6 +178,33 @@ TEST_F(BlankChooserShell, ListsSectionsOpensBlanksAndRenamesAFolder) {
   EXPECT_EQ(BlankPartText(renamed->Header), reports + ":\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5");
   EXPECT_EQ(BlankPartText(ReadBlankListItem(paths[1])->Header), reports + ":\xC3\xEE\xE4") << "the other folder stays";
   EXPECT_TRUE(Boxes.empty());
+
+  // The search: a text without "*" is found anywhere in the title, in any
+  // case; OK picks the blank and the chooser goes to its folder and row.
+  TableViewGoTo(list, 0, 0);
+  while (TableViewLevel(list) > 0) TableViewLeaveLevel(list);
+  {
+    DialogAnswer answer(IDOK, [](TDialog& dialog) {
+      auto& find = dynamic_cast<TFindBlankDialog&>(dialog);
+      find.TextField->SetText(ShortStr("zzz"));
+      find.Relayout();
+      find.Search();
+      EXPECT_FALSE(find.CanClose()) << "nothing found, nothing to pick";
+      find.TextField->SetText(ShortStr("\xed\xe4\xf1"));  // "ндс"
+      find.Relayout();
+      find.Search();
+      ASSERT_EQ(find.Found.size(), 1u);
+      EXPECT_TRUE(find.CanClose());
+      SaveDialogPictureIfAsked(find.HWnd, "blank_search.bmp");
+    });
+    uint16_t command = 24326;
+    list->DoCommand(command);
+    EXPECT_TRUE(answer.Seen);
+  }
+  ASSERT_TRUE(list->CurrentSection.has_value());
+  EXPECT_EQ(*list->CurrentSection, reports + ":\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5");
+  ASSERT_NE(list->CurrentBlankRow(), nullptr);
+  EXPECT_EQ(list->CurrentBlankRow()->Title, "\xCD\xC4\xD1");
 
   // 1021 writes the blank list as XML under the name chosen.
   char temp[MAX_PATH] = {};
