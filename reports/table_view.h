@@ -332,6 +332,8 @@ SIZE TableViewCharSize(TTableView* view);
 int TableViewColumnWidthFor(TTableView* view, int32_t widthValue);
 int TableViewColumnWidth(TTableView* view, int column);
 int TableViewTextWidth(TTableView* view, const ShortStr& text);
+// The INI file the views keep their settings in.
+ShortStr TableViewSettingsFile();
 int TableViewRowLines(TTableView* view, int row);
 // The client size that shows the given number of data rows without scrolling.
 SIZE TableViewExtent(TTableView* view, int rows);

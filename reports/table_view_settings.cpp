@@ -7,11 +7,13 @@
 #include "core/app_ini.h"
 #include "reports/table_view.h"
 
-namespace {
-
-ShortStr SettingsFileName() {
+ShortStr TableViewSettingsFile() {
   return TTableView::SettingsFile.empty() ? GetAppIniName() : ShortStr(TTableView::SettingsFile);
 }
+
+namespace {
+
+ShortStr SettingsFileName() { return TableViewSettingsFile(); }
 
 }  // namespace
 

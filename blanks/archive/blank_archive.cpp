@@ -313,6 +313,24 @@ bool TBlankArchive::DeleteCurrent()
     const Extent target = extents_[static_cast<std::size_t>(current_)];
     if (!Reload() || current_ >= RecordCount() || extents_[static_cast<std::size_t>(current_)].Position != target.Position)
         return false;
+    return EraseCurrent();
+}
+
+bool TBlankArchive::DeleteRecordIf(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere)
+{
+    if (FileName().empty())
+        return false;
+    TArchiveLock lock(FileName(), LockWaitMs);
+    if (!lock.Held() || !Reload() || n < 0 || n >= RecordCount())
+        return false;
+    current_ = n;
+    auto record = ReadCurrent();
+    return record && stillThere(*record) && EraseCurrent();
+}
+
+bool TBlankArchive::EraseCurrent()
+{
+    const Extent target = extents_[static_cast<std::size_t>(current_)];
     std::vector<std::uint8_t> bytes = bytes_;
     // DOS: the bytes up to the next record go, or everything from the last
     // one on; Windows: the record's own extent.

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ public:
     // and so is a file whose layout changed since it was opened.
     bool Append(TArchiveRecord& record, bool stamp);
     bool DeleteCurrent();
+    // Deletes record n only while it is still the one the caller saw: the
+    // file is read again under the lock and the record checked.
+    bool DeleteRecordIf(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere);
     bool Clear();
     // Appends the other archive's records with their own stamps, then sorts.
     bool MergeFrom(const std::string& otherFileName);
@@ -115,6 +119,8 @@ private:
     std::vector<std::uint8_t> WindowsBytes(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool& ok) const;
     std::vector<std::uint8_t> DosBytes(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool& ok) const;
     bool Rewrite(const std::vector<std::unique_ptr<TArchiveRecord>>& records);
+    // Removes the current record from the file (the lock is held).
+    bool EraseCurrent();
 
     bool dos_ = false;
     std::vector<std::uint8_t> bytes_;

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "blanks/archive_window/archive_viewer_link.h"
 #include "blanks/editor/blank_editor_openers.h"
 #include "blanks/list/blank_list_hooks.h"
 #include "blanks/viewer/viewing_machine.h"
@@ -11,7 +12,6 @@
 #include "script/runtime/app_hooks.h"
 #include "ui/application_base.h"
 #include "ui/message_pumps.h"
-#include "ui/service_pending.h"
 
 namespace {
 
@@ -55,11 +55,12 @@ bool OpenForFilling(const std::string& path, bool calculateAtOnce)
     return CreateForViewing(client, calculateAtOnce, path) != nullptr;
 }
 
-// The archive window comes with the blank archives' list window.
-bool OpenArchiveWindow(const std::string&, const std::string&)
+// The archive file as the archive folders give it (it need not exist).
+bool OpenArchiveWindow(const std::string& blankPath, const std::string& archiveName)
 {
-    ShowServicePending();
-    return false;
+    const std::string archive =
+        BlankListHooks.FindArchiveFile ? BlankListHooks.FindArchiveFile(archiveName, false) : archiveName;
+    return !archive.empty() && OpenArchiveFrameOf(archive, blankPath);
 }
 
 std::string QuotedForScript(const std::string& text)

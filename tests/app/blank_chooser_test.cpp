@@ -20,6 +20,8 @@
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/list/blank_files.h"
 #include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/list_nodes.h"
 #include "core/text_ops.h"
 #include "ui/input_fields.h"
 #include "tests/blanks/dialog_answer.h"
@@ -29,8 +31,10 @@
 namespace {
 
 std::vector<std::string> Boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+bool BoxAnswerYes = false;
+int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT type) {
   Boxes.emplace_back(text ? text : "");
+  if ((type & MB_TYPEMASK) == MB_YESNO || (type & MB_TYPEMASK) == MB_YESNOCANCEL) return BoxAnswerYes ? IDYES : IDNO;
   return IDOK;
 }
 
@@ -221,4 +225,139 @@ TEST_F(BlankChooserShell, ListsSectionsOpensBlanksAndRenamesAFolder) {
   EXPECT_NE(GetFileAttributesA((xml + ".XML").c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileA((xml + ".XML").c_str());
   for (const std::string& path : paths) DeleteFileA(path.c_str());
+}
+
+// ---- the archive window of the chooser's archive mode
+
+#include "blanks/archive/blank_archive.h"
+#include "blanks/archive_window/archive_window.h"
+#include "blanks/list/blank_opening.h"
+
+namespace {
+
+std::unique_ptr<TArchiveRecord> Record(const std::string& number, const std::string& inn, const std::string& city,
+                                       int time) {
+  auto record = std::make_unique<TArchiveRecord>();
+  record->Date = 46000;
+  record->Time = time;
+  record->Values.push_back(TFieldValue::CreateText("NUM", {TTextLine(number)}));
+  record->Values.push_back(TFieldValue::CreateText("INN", {TTextLine(inn)}));
+  record->Values.push_back(TFieldValue::CreateText("CITY", {TTextLine(city)}));
+  return record;
+}
+
+}  // namespace
+
+// Identifiers 1, 3 and 5 give the columns key, 3 and 5; column 2 sorts by
+// identifier 5; a block of rows deletes exactly those records; a record a
+// peer changed meanwhile is not deleted and the list is read again.
+TEST_F(BlankChooserShell, ArchiveWindowColumnsSortAndSharedDeletes) {
+  ShortStr blanks, archives;
+  ASSERT_TRUE(GetBlankPath(0, blanks));
+  ASSERT_TRUE(GetArchivePath(0, archives));
+  CreateDirectoryA(blanks.Str().c_str(), nullptr);
+  CreateDirectoryA(archives.Str().c_str(), nullptr);
+  const std::string blank = blanks.Str() + "\\TAXFORM.BLW";
+  const std::string archive = archives.Str() + "\\TAX.2024.BAR";
+  TBlankParams params = NewBlankParams("");
+  params.Archive = "TAX.2024.BAR";
+  params.MainIdent = "NUM";
+  params.Idents[1] = "INN";
+  params.Idents[3] = " CITY ";
+  params.IdentFlags = 0;
+  ASSERT_TRUE(WriteNewBlankFile(blank, params));
+  DeleteFileA(archive.c_str());
+  {
+    auto file = TBlankArchive::Create(archive);
+    ASSERT_NE(file, nullptr);
+    const char* cities[] = {"Orel", "Anapa", "Tula", "Kursk", "Omsk"};
+    for (int i = 0; i < 5; ++i) {
+      auto record = Record("N" + std::to_string(i), "I" + std::to_string(i), cities[i], 100 + i);
+      ASSERT_TRUE(file->Append(*record, false));
+    }
+  }
+  auto item = ReadBlankListItem(blank);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(OpenBlankByMode(*item, 2));
+  DrainMessages();
+  TArchiveWindow* window = nullptr;
+  for (HWND child = GetWindow(Client(), GW_CHILD); child && !window; child = GetWindow(child, GW_HWNDNEXT))
+    if (auto* frame = dynamic_cast<TTableWindow*>(WindowObjectFromHandle(child)))
+      window = dynamic_cast<TArchiveWindow*>(frame->View);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->SettingsBase(), "TAX");
+  ASSERT_EQ(window->RowCount(), 5);
+  auto cells = [&](int row) {
+    std::vector<std::string> texts;
+    TStringValueNode* list = window->RowItems(row);
+    for (TListNode* node = list; node; node = node->Next)
+      texts.emplace_back(HeapStrView(static_cast<TStringValueNode*>(node)->Text));
+    ListFreeAll(list);
+    return texts;
+  };
+  EXPECT_EQ(cells(kHeaderRow), (std::vector<std::string>{"NUM", "INN", "CITY"}));
+  window->SortColumn = 2;
+  TableViewReload(window);
+  std::vector<std::string> order;
+  for (int row = 0; row < window->RowCount(); ++row) order.push_back(cells(row)[2]);
+  EXPECT_EQ(order, (std::vector<std::string>{"Anapa", "Kursk", "Omsk", "Orel", "Tula"}));
+
+  // Rows 2 to 4 (Kursk, Omsk, Orel) go, whatever their places in the file.
+  window->AnchorColumn = 0;
+  window->AnchorRow = 1;
+  window->EndColumn = 0;
+  window->EndRow = 3;
+  TableViewGoTo(window, 0, 3);
+  window->AnchorRow = 1;
+  window->EndRow = 3;
+  ASSERT_TRUE(TableViewHasBlock(window));
+  BoxAnswerYes = true;
+  uint16_t command = 24323;
+  window->DoCommand(command);
+  order.clear();
+  for (int row = 0; row < window->RowCount(); ++row) order.push_back(cells(row)[2]);
+  EXPECT_EQ(order, (std::vector<std::string>{"Anapa", "Tula"}));
+
+  // A peer replaces the record of the current row: it is not deleted.
+  TableViewClearBlock(window);
+  TableViewGoTo(window, 0, 0);
+  {
+    auto peer = TBlankArchive::Create(archive);
+    ASSERT_NE(peer, nullptr);
+    for (int n = 0; n < peer->RecordCount(); ++n) {
+      ASSERT_FALSE(peer->GoTo(n));
+      auto stored = peer->ReadCurrent();
+      if (stored && stored->Values[2]->DisplayText().Str() == "Anapa") {
+        ASSERT_TRUE(peer->DeleteCurrent());
+        break;
+      }
+    }
+    auto again = Record("N9", "I9", "Anapa", 999);
+    ASSERT_TRUE(peer->Append(*again, false));
+  }
+  Boxes.clear();
+  command = 24323;
+  window->DoCommand(command);
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back(), LoadResString(10386).Str());
+  EXPECT_EQ(TBlankArchive::Create(archive)->RecordCount(), 2) << "the peer's record stays";
+  EXPECT_EQ(window->RowCount(), 2);
+  BoxAnswerYes = false;
+
+  // An empty archive shows no window: the blank opens to be filled.
+  SendMessageA(GetParent(window->HWnd), WM_CLOSE, 0, 0);
+  DrainMessages();
+  ASSERT_TRUE(TBlankArchive::Create(archive)->Clear());
+  ASSERT_FALSE(OpenBlankByMode(*item, 2));
+  DrainMessages();
+  int archiveWindows = 0, viewers = 0;
+  for (HWND child = GetWindow(Client(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (auto* frame = dynamic_cast<TTableWindow*>(WindowObjectFromHandle(child)))
+      archiveWindows += dynamic_cast<TArchiveWindow*>(frame->View) != nullptr;
+    viewers += SendMessageA(child, kViewFrameQuery, 0, 0) == kViewFrameAnswer;
+  }
+  EXPECT_EQ(archiveWindows, 0);
+  EXPECT_EQ(viewers, 1);
+  DeleteFileA(archive.c_str());
+  DeleteFileA(blank.c_str());
 }
