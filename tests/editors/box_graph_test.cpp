@@ -1,0 +1,139 @@
+// The box-drawing recognition of DOS blanks: rectangles and lines from
+// single and double strokes, shared sides, mixed boxes, plain rules, and
+// mutated drawings that must never crash.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editors/box_graph.h"
+
+namespace {
+
+// Code page 866 box characters by a readable letter.
+std::string Box(const std::string& picture)
+{
+    std::string out;
+    for (char c : picture) {
+        switch (c) {
+            case '[': out += char(218); break;  // ┌
+            case ']': out += char(191); break;  // ┐
+            case '{': out += char(192); break;  // └
+            case '}': out += char(217); break;  // ┘
+            case '-': out += char(196); break;  // ─
+            case '|': out += char(179); break;  // │
+            case 'T': out += char(194); break;  // ┬
+            case 'L': out += char(193); break;  // ┴
+            case 'F': out += char(201); break;  // ╔
+            case '7': out += char(187); break;  // ╗
+            case 'J': out += char(188); break;  // ╝
+            case 'l': out += char(200); break;  // ╚
+            case '=': out += char(205); break;  // ═
+            case 'I': out += char(186); break;  // ║
+            case 'a': out += char(213); break;  // ╒
+            case 'b': out += char(184); break;  // ╕
+            case 'c': out += char(212); break;  // ╘
+            case 'd': out += char(190); break;  // ╛
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+struct Counts {
+    int rects1 = 0, rects2 = 0, hlines = 0, vlines = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+Counts Analyse(const std::vector<std::string>& picture)
+{
+    std::vector<std::string> lines;
+    for (const std::string& row : picture)
+        lines.push_back(Box(row));
+    TGraph graph;
+    graph.Load(lines);
+    graph.Analyze();
+    Counts counts;
+    for (const TGraphRectangle& rect : graph.Rects)
+        (rect.Style == 1 ? counts.rects1 : counts.rects2)++;
+    counts.hlines = graph.HLines.Count();
+    counts.vlines = graph.VLines.Count();
+    return counts;
+}
+
+}  // namespace
+
+TEST(BoxGraph, RectanglesAndLines)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> picture;
+        Counts expected;
+    };
+    const Case cases[] = {
+        {"no box characters", {"xyz 0", "+ ?!"}, {}},
+        {"single box", {"[-]", "| |", "{-}"}, {1, 0, 0, 0}},
+        {"double box", {"F=7", "I I", "l=J"}, {0, 1, 0, 0}},
+        {"two cells share a side", {"[-T-]", "| | |", "{-L-}"}, {2, 0, 0, 0}},
+        // Double top and bottom (long) and single sides (short): no rectangle.
+        {"mostly double box", {"a=======b", "|       |", "c=======d"}, {0, 0, 2, 2}},
+        {"a rule alone", {"", "-----"}, {0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Counts got = Analyse(c.picture);
+        EXPECT_EQ(got.rects1, c.expected.rects1);
+        EXPECT_EQ(got.rects2, c.expected.rects2);
+        EXPECT_EQ(got.hlines, c.expected.hlines);
+        EXPECT_EQ(got.vlines, c.expected.vlines);
+    }
+}
+
+TEST(BoxGraph, CoordinatesAreDoubled)
+{
+    TGraph graph;
+    std::vector<std::string> lines{"", Box("  -----")};
+    graph.Load(lines);
+    graph.Analyze();
+    ASSERT_EQ(graph.HLines.Count(), 1);
+    const TGraphLine& rule = *graph.HLines.Items[0];
+    EXPECT_EQ(rule.X1, 4);   // the left border of column 2
+    EXPECT_EQ(rule.X2, 14);  // the right border of column 6
+    EXPECT_EQ(rule.Y1, 3);   // the centre of row 1
+
+    TGraph box;
+    std::vector<std::string> boxLines{Box(" [--]"), Box(" |  |"), Box(" {--}")};
+    box.Load(boxLines);
+    box.Analyze();
+    ASSERT_EQ(box.Rects.size(), 1u);
+    EXPECT_EQ(box.Rects[0].X1, 3);
+    EXPECT_EQ(box.Rects[0].Y1, 1);
+    EXPECT_EQ(box.Rects[0].X2, 9);
+    EXPECT_EQ(box.Rects[0].Y2, 5);
+}
+
+TEST(BoxGraph, MutatedDrawingsNeverCrash)
+{
+    std::mt19937 random(11);
+    const std::vector<std::string> base{Box("[-T-]   F==7"), Box("| | |   I  I"), Box("{-L-}   l==J"), Box("-----")};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> lines = base;
+        const int changes = 1 + int(random() % 6);
+        for (int i = 0; i < changes; ++i) {
+            std::string& row = lines[random() % lines.size()];
+            const std::size_t at = random() % (row.size() + 1);
+            const char c = char(176 + random() % 50);
+            if (random() % 3 == 0 && !row.empty())
+                row.erase(std::min(at, row.size() - 1), 1);
+            else
+                row.insert(at, 1, c);
+        }
+        if (round % 50 == 0)
+            lines.push_back(std::string(300, char(196)));
+        TGraph graph;
+        graph.Load(lines);
+        graph.Analyze();
+        EXPECT_GE(graph.ObjectCount(), 0);
+    }
+}
