@@ -306,6 +306,9 @@ TEST_F(FoundFileOpeningTest, TheTextEditorRemembersItsFileAndItsCodePageForTheNe
     auto* editor = dynamic_cast<TFindToolsEditor*>(TextEditorOf(dir.File("FIRST.TXT")));
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->WindowsCodePage);
+    char caption[128] = {};
+    GetWindowTextA(editor->Parent->HWnd, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption).rfind(Ansi("Текстовый редактор"), 0), 0u) << caption;
     editor->WindowsCodePage = false;  // the user switched it to DOS
     SendMessageA(editor->Parent->HWnd, WM_CLOSE, 0, 0);
     PumpPending();
