@@ -17,6 +17,7 @@
 #include "app/found_file_opening.h"
 #include "blanks/archive/byte_stream.h"
 #include "blanks/editor/blank_editor_frame.h"
+#include "blanks/editor/formulae_window.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
@@ -217,6 +218,13 @@ TEST_F(FoundFileOpeningTest, BlankPlacesGoToTheirLineOrElementAndHeaderPlacesOpe
     EXPECT_EQ(editor->CaretLine, 2);
     EXPECT_EQ(editor->CaretColumn, 8);
     EXPECT_EQ(Documents(), 1);  // the open editor is reused
+    // A formulae line: the formulae window opens at it.
+    OpenFoundPlace(ShortStr(blank), ShortStr(Ansi("Формула:2")));
+    PumpPending();
+    ASSERT_TRUE(editor->FormulaeWindow);
+    auto* formulae = dynamic_cast<TUniEditorFrame*>(WindowObjectFromHandle(editor->FormulaeWindow->WindowHandle()));
+    ASSERT_TRUE(formulae && formulae->Editor);
+    EXPECT_EQ(formulae->Editor->CaretLine, 2);
     EXPECT_TRUE(Boxes.empty());
 }
 
