@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,27 @@ TEST_F(FoundFileOpeningTest, BlankPlacesGoToTheirLineOrElementAndHeaderPlacesOpe
     auto* formulae = dynamic_cast<TUniEditorFrame*>(WindowObjectFromHandle(editor->FormulaeWindow->WindowHandle()));
     ASSERT_TRUE(formulae && formulae->Editor);
     EXPECT_EQ(formulae->Editor->CaretLine, 2);
+    EXPECT_TRUE(Boxes.empty());
+
+    // Hostile places move the caret within the blank or do nothing.
+    std::mt19937 random(46);
+    const std::string places[] = {Ansi("Строка:5"), Ansi("Элемент:Sum"), Ansi("Формула:2"), Ansi("Строка:999999999")};
+    for (int i = 0; i < 200; ++i) {
+        std::string place = places[i % 4];
+        for (int change = 0; change < 1 + i % 3 && !place.empty(); ++change) {
+            const size_t at = random() % place.size();
+            switch (random() % 3) {
+            case 0: place[at] = static_cast<char>(random()); break;
+            case 1: place.erase(at, 1); break;
+            default: place.insert(at, 1, static_cast<char>(random())); break;
+            }
+        }
+        OpenFoundPlace(ShortStr(blank), ShortStr(place));
+        PumpPending();
+    }
+    EXPECT_EQ(Documents(), 2);
+    EXPECT_GE(editor->CaretLine, 1);
+    EXPECT_LE(editor->CaretLine, 6);
     EXPECT_TRUE(Boxes.empty());
 }
 
