@@ -24,14 +24,13 @@
 #include "script/compiler/script_library.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/script_host.h"
+#include "ui/message_pumps.h"
 
 namespace {
 
 constexpr std::uint16_t kTextLibraryEditor = 10249, kTextNamedFileNotFound = 15175, kTextBlankNotOpened = 15176,
                         kTextSourceEditor = 22027;
 constexpr std::size_t kLongestExtension = 10;
-// Messages served while a blank twin opens before its XML file.
-constexpr int kMostPumpedMessages = 1000;
 
 std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 
@@ -100,13 +99,8 @@ void OpenBlankTwinOf(const ShortStr& xmlFile)
         return;
     ShortStr twin;
     ForceFileExt(full, ShortStr("BLW"), twin);
-    if (!Exists(twin) || !OpenBlankEditorAt(twin.Str(), TTextPosition{}))
-        return;
-    MSG msg;
-    for (int i = 0; i < kMostPumpedMessages && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    if (Exists(twin) && OpenBlankEditorAt(twin.Str(), TTextPosition{}))
+        DrainMessages();
 }
 
 void OpenFoundBlankPlace(const ShortStr& file, const ShortStr& place)

@@ -2,12 +2,10 @@
 // blank it reads.
 #include "blanks/viewer/view_factory.h"
 
+#include "ui/message_pumps.h"
 #include "ui/window_base.h"
 
 namespace {
-
-// Messages pumped while the frame closes; then it is closed directly.
-constexpr int kMostPumpedMessages = 10000;
 
 class TLoadOnlyViewFrame : public TBlankEditorFrame {
 public:
@@ -60,13 +58,10 @@ bool OpenViewFrame(const std::string& fileName, TViewFactory& factory, void* dat
         return false;
     }
     // The compile-only view posted the frame its close; other messages
-    // waiting on the way are served as the program's loop would.
+    // waiting on the way are served as the program's loop would. A frame
+    // still there then is closed directly.
     const HWND handle = frame->HWnd;
-    MSG msg;
-    for (int i = 0; i < kMostPumpedMessages && IsWindow(handle) && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    DrainMessages();
     if (IsWindow(handle))
         SendMessageA(handle, WM_CLOSE, 0, 0);
     if (IsWindow(handle) && WindowObjectFromHandle(handle) == made)
