@@ -13,6 +13,7 @@
 #include "app/ext_actions.h"
 #include "app/menu_operations.h"
 #include "app/script_programs.h"
+#include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
@@ -21,6 +22,7 @@
 #include "editors/caret_links.h"
 #include "editors/editor_services.h"
 #include "editors/find_commands.h"
+#include "editors/find_tools_editor.h"
 #include "editors/lib_editor.h"
 #include "editors/source_opening.h"
 #include "script/runtime/script_host.h"
@@ -102,6 +104,12 @@ void BindEditorHooks() {
   EditorHooks.PrintPreview = [](TUniversalEditor& editor) {
     const std::string title = EditorTitle(editor);
     ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
+  };
+  // Text files opened without a code page follow the text editor's option word.
+  TextFileServices.TextFilesInDos = [] { return (ShellSettings.ProgramOptions.EditorOptions & kEditorTextFilesInDos) != 0; };
+  TextFileServices.SetTextFilesInDos = [](bool dos) {
+    uint16_t& options = ShellSettings.ProgramOptions.EditorOptions;
+    options = dos ? uint16_t(options | kEditorTextFilesInDos) : uint16_t(options & ~kEditorTextFilesInDos);
   };
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
   ViewerHooks.FindArchiveFile = [](const std::string& name) {

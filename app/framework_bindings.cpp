@@ -20,6 +20,7 @@
 #include "app/ext_actions.h"
 #include "app/env_plugin.h"
 #include "app/ext_actions.h"
+#include "app/found_file_opening.h"
 #include "app/funds_movement_command.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
@@ -103,6 +104,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 
 void BindFrameworkServices() {
     BindEditorHooks();
+    BindFoundFileEntries();
     BindBlankNeighbours();
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;

@@ -38,6 +38,9 @@ inline constexpr uint16_t kShellFollowCalendarDay = 0x01;
 inline constexpr uint16_t kShellFollowWithoutAsking = 0x02;
 inline constexpr uint16_t kShellNoControlStyles = 0x04;
 inline constexpr uint16_t kShellBaseNameInCaption = 0x40;
+// ProgramOptions.EditorOptions bits: text files opened without a code page
+// are read in the DOS code page.
+inline constexpr uint16_t kEditorTextFilesInDos = 0x0100;
 // JournalOptions.Flags bits: the file was read by this edition; a data
 // notification is followed by 50010.
 inline constexpr uint16_t kJournalConfigRead = 0x1000;

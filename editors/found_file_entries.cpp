@@ -1,4 +1,5 @@
-// The file openers' entries and the notice while they are missing.
+// The file openers' entries; the typical operations and the guide tell the
+// user while theirs are missing.
 #include "editors/found_file_entries.h"
 
 #include "ui/service_pending.h"
@@ -6,17 +7,11 @@
 TFoundFileEntries FoundFileEntries;
 
 void OpenFoundFile(const ShortStr& file, const ShortStr& place) {
-  if (FoundFileEntries.OpenFoundFile)
-    FoundFileEntries.OpenFoundFile(file, place);
-  else
-    ShowServicePending();
+  if (FoundFileEntries.OpenFoundFile) FoundFileEntries.OpenFoundFile(file, place);
 }
 
 void OpenFileByNameShow(const ShortStr& name, bool showInShell) {
-  if (FoundFileEntries.OpenFileByNameShow)
-    FoundFileEntries.OpenFileByNameShow(name, showInShell);
-  else
-    ShowServicePending();
+  if (FoundFileEntries.OpenFileByNameShow) FoundFileEntries.OpenFileByNameShow(name, showInShell);
 }
 
 void OpenLibraryFileInEditor(const ShortStr& path, int line) {

@@ -1,8 +1,9 @@
 // Opening what the find tools found or what the caret names: the entries of
 // the file openers (found places in blanks, libraries, sources, typical
 // operations and text files, the provider that lists a blank's texts). The
-// viewing machine's side fills them when it is built; until then the
-// operations tell the user they are not available yet.
+// shell fills them at start-up; unbound, found places and named files open
+// nothing, and the typical operations and the guide tell the user they are
+// not available yet.
 #pragma once
 
 #include "core/short_str.h"

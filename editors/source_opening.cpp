@@ -47,23 +47,6 @@ BOOL CALLBACK AskWindow(HWND window, LPARAM data)
     return TRUE;
 }
 
-// Among the documents of the program, or on its own without a main window;
-// nullptr (the object disposed) when no window could be made.
-HWND CreateTextFrame(TAntiWordFrame* frame)
-{
-    if (Application) {
-        TWindowBase* opened = OpenWindowEx(frame, true);
-        return opened ? opened->HWnd : nullptr;
-    }
-    if (!frame->CreateHandle()) {
-        TWindowBase* disposed = frame;
-        DisposeObject(disposed);
-        return nullptr;
-    }
-    ShowWindow(frame->HWnd, SW_SHOW);
-    return frame->HWnd;
-}
-
 // Opens a text frame at the position; nullptr when it cannot be created.
 HWND OpenTextFrame(const std::string& path, const std::string& title, bool windowsCodePage, bool readOnly,
                    std::uint16_t highlight, const TTextPosition* position)
@@ -109,6 +92,21 @@ const char* LogViewerProgram = "lvlogview.exe";
 TWindowBase* TextWindowParent()
 {
     return Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
+}
+
+HWND CreateTextFrame(TAntiWordFrame* frame)
+{
+    if (Application) {
+        TWindowBase* opened = OpenWindowEx(frame, true);
+        return opened ? opened->HWnd : nullptr;
+    }
+    if (!frame->CreateHandle()) {
+        TWindowBase* disposed = frame;
+        DisposeObject(disposed);
+        return nullptr;
+    }
+    ShowWindow(frame->HWnd, SW_SHOW);
+    return frame->HWnd;
 }
 
 HWND FindTextWindow(const std::string& path)

@@ -45,6 +45,7 @@ extern const char* LogViewerProgram;
 bool OpenTextViewer(const std::string& path, const std::string& title, bool oem, const TTextPosition* position);
 
 class TWindowBase;
+class TAntiWordFrame;
 // The open dialog over library sources (".LVL" first, then all files) in
 // the library folder; the chosen file as a full upper-cased path.
 bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::string& path);
@@ -52,3 +53,7 @@ bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::stri
 // The parent of new text windows: the main window's MDI client, or none
 // (top-level windows) without a main window.
 TWindowBase* TextWindowParent();
+// Makes the frame among the documents of the program, or on its own
+// without a main window; nullptr (the object disposed) when no window could
+// be made.
+HWND CreateTextFrame(TAntiWordFrame* frame);

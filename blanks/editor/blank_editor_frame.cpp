@@ -2,6 +2,8 @@
 // its messages.
 #include "blanks/editor/blank_editor_frame.h"
 
+#include "blanks/editor/formulae_window.h"
+
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -111,8 +113,13 @@ bool TBlankEditorFrame::Dispatch(TMessage& msg)
         msg.Result = GoToPositionRequest(static_cast<int>(msg.WParam), static_cast<int>(msg.LParam));
         return true;
     case kForwardToFormulaeMessage:
-        if (Editor != nullptr && Editor->HWnd != nullptr)
+        // The position is the formulae's: the window opens and goes there.
+        if (Editor != nullptr && Editor->HWnd != nullptr) {
             SendMessageA(Editor->HWnd, WM_COMMAND, cmShowFormulae, 0);
+            if (TBlankEditor* editor = BlankEditor(); editor->FormulaeWindow)
+                if (HWND formulae = editor->FormulaeWindow->WindowHandle(); formulae && formulae != HWnd)
+                    PostMessageA(formulae, kForwardToFormulaeMessage, msg.WParam, msg.LParam);
+        }
         msg.Result = 0;
         return true;
     default: return TUniEditorFrame::Dispatch(msg);

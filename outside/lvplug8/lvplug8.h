@@ -53,6 +53,11 @@ typedef void(WINAPI* EnvImgDrawProc)(HANDLE image, HDC dc, int a, int left, int 
 typedef BOOL(WINAPI* EnvDBDirSelectProc)(HWND owner, int mode, const char* caption, int zero, DWORD* check,
                                          char* path);
 
+// The code page of a text file read from its bytes: 0 Windows (also for a
+// file without letters outside ASCII or one that cannot be read), 1 DOS,
+// 2 Unicode (a byte-order mark).
+typedef int(WINAPI* EnvDetectFileEncodingProc)(const wchar_t* path);
+
 // ---- printer names (texts in buffers of 256 bytes) ----
 
 // The system's default printer; 0 when there is none.
