@@ -19,6 +19,7 @@
 #include "blanks/elements/element_picture.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
+#include "editors/document_program.h"
 #include "editors/editor_services.h"
 #include "editors/find_commands.h"
 #include "editors/lib_editor.h"
@@ -104,6 +105,7 @@ void BindEditorHooks() {
     ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
   };
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
+  InstallDocumentPrograms();
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

@@ -136,6 +136,15 @@ bool TBlankEditor::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, boo
     return read;
 }
 
+bool TBlankEditor::FormulaeLines(std::vector<std::string>& lines)
+{
+    for (const TTextLine& line : Blank.Formulae)
+        lines.push_back(line.Text());
+    if (Blank.Formulae.empty())
+        lines.emplace_back();
+    return true;
+}
+
 void TBlankEditor::ReportBlankLoadError()
 {
     if (LoadState == lsLoaded)

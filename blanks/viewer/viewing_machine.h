@@ -16,8 +16,11 @@
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/viewer/viewer_host.h"
 
+class TBlankCodeBinding;
 class TFieldElementView;
 class THintWindow;
+class TScriptContext;
+class TViewerCodeSite;
 
 // The query every window hears: a view frame answers 777, a viewing machine 666.
 inline constexpr UINT kMsgViewFrameQuery = 2029;
@@ -46,6 +49,24 @@ public:
     bool Calculating = false;
     bool Calculated = false;
     std::uint32_t CompilerOptions = 0;
+    // Set while a recalculation reads the blank again: the program stays.
+    bool Reloading = false;
+
+    // ---- the blank's program (viewer_program.cpp)
+    // Nil while none is loaded.
+    TScriptContext* Program() const { return program_; }
+    // Interpreted, or the compiled program file when the header says so
+    // (compiled first when missing or older than its sources); compile-only
+    // viewers compile and answer nil.
+    TScriptContext* LoadProgram();
+    // A compiler over the blank with the header's settings; its result.
+    bool CompileBlankProgram(std::uint32_t flags);
+    // Runs the program (full) or only hands the values over and takes the
+    // outputs back (prepare only); false without a program.
+    bool CalculateBlank(bool prepareOnly);
+    // The first input whose cell holds a rejected text gets the focus and
+    // the complaint; false then.
+    bool ValidateFields();
 
     // ---- stops and walks
     // 0 the stop after the current element, 1 before it, 2 the first stop,
@@ -94,6 +115,9 @@ private:
     void AttachControls();
     void FocusStop(TBlankElement* element);
 
+    TScriptContext* program_ = nullptr;
+    std::unique_ptr<TViewerCodeSite> codeSite_;
+    std::unique_ptr<TBlankCodeBinding> codeBinding_;
     std::map<std::pair<std::string, std::int32_t>, TFieldElementView*> fieldIndex_;
     HFONT boldFont_ = nullptr;
     TBlankElement* hoverTarget_ = nullptr;

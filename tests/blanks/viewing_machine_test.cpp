@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "blank_test_support.h"
 #include "blanks/archive/blank_archive.h"
 #include "blanks/archive/byte_stream.h"
+#include "blanks/code/blank_code_exchange.h"
 #include "blanks/elements/button_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/model/blank_model.h"
@@ -25,6 +27,11 @@
 #include "blanks/viewer/viewing_machine.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "editors/document_program.h"
+#include "script/builtins/builtin_tables.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/script_data.h"
+#include "script/runtime/script_module.h"
 #include "tests/ui/window_picture.h"
 
 namespace {
@@ -60,6 +67,16 @@ protected:
             const DWORD attributes = GetFileAttributesA(archiveFile.c_str());
             return attributes == INVALID_FILE_ATTRIBUTES ? std::string() : archiveFile;
         };
+        // Programs as the program makes them, compiled beside the blank.
+        savedPrograms = DocumentProgramHooks;
+        InstallDocumentPrograms();
+        InstallBlankCodeServices();
+        ASSERT_TRUE(BuiltinsInit());
+        savedCompiled = CompiledFolderSetting;
+        CompiledFolderSetting.Folder = ShortStr(folder);
+        CompiledFolderSetting.Flags = 0;
+        compiled = folder + "\\DEMO.LVX";
+        DeleteFileA(compiled.c_str());
         WriteDemoBlank();
     }
     void TearDown() override
@@ -68,20 +85,34 @@ protected:
             if (IsWindow(handle))
                 delete frame;
         ViewerHooks = savedHooks;
+        DocumentProgramHooks = savedPrograms;
+        ScriptServices.CompileBlankCode = nullptr;
+        ScriptData.BlankFieldValue = nullptr;
+        BuiltinsDone();
+        CompiledFolderSetting = savedCompiled;
         BoxFunction = savedBox;
         DeleteFileA(path.c_str());
         DeleteFileA(archive.c_str());
+        DeleteFileA(compiled.c_str());
+        DeleteFileA("LVPRINT.TXT");
     }
 
-    // Number, date, string and account inputs, an output field, a button
-    // and a check box, with the archive named in the header.
-    void WriteDemoBlank()
+    // Number, date, string and account inputs, an output field computed
+    // from the number, a button and a check box, with the archive named in
+    // the header; the formulae (UTF-8) and header options as given.
+    void WriteDemoBlank(const std::vector<const char*>& formulae = {}, const std::vector<std::uint32_t>& options = {},
+                        bool compiledProgram = false, bool stops = true)
     {
         TBlankModel model;
         model.Lines.clear();
         for (int i = 0; i < 12; ++i)
             model.Lines.emplace_back("");
         model.Header.Archive.SetText("DEMO");
+        for (const char* line : formulae)
+            model.Formulae.emplace_back(Cp1251(line));
+        for (std::uint32_t option : options)
+            BlankSetOption(model.Header, option, true);
+        BlankSetUsesCompiler(model.Header, compiledProgram);
         model.Lines[1] = TTextLine("\xd1\xf3\xec\xec\xe0:");  // "Сумма:"
         model.Lines[2] = TTextLine("\xc4\xe0\xf2\xe0:");  // "Дата:"
         auto field = [&](const char* name, std::uint8_t type, int y, std::uint8_t kind = kFieldInput) {
@@ -104,17 +135,21 @@ protected:
         button->Text.SetText("\xd0\xe0\xf1\xf7\xb8\xf2");  // "Расчёт" in code page 1251
         button->EditorStop = 1;
         model.Elements.push_back(std::move(button));
+        
         auto box = std::make_unique<TCheckboxElement>(&model, 30, 4, 12, 1);
         box->Variable.SetText("Flag");
         box->Text.SetText("\xd1\xf0\xee\xf7\xed\xee");  // "Срочно"
         box->EditorStop = 1;
         model.Elements.push_back(std::move(box));
+        if (!stops)
+            for (auto& element : model.Elements)
+                element->EditorStop = 0;
         TByteStream out;
         ASSERT_FALSE(model.StoreBinary(out));
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
     }
-    void WriteArchive(const std::vector<std::pair<double, bool>>& records)
+    void WriteArchive(const std::vector<std::pair<double, bool>>& records, const char* account = nullptr)
     {
         std::unique_ptr<TBlankArchive> file = TBlankArchive::Create(archive);
         ASSERT_NE(file, nullptr);
@@ -125,12 +160,14 @@ protected:
             record.Values.push_back(TFieldValue::CreateNumber("Sum", number.Raw));
             record.Values.push_back(TFieldValue::CreateText("Note", {TTextLine("note")}));
             record.Values.push_back(TFieldValue::CreateLogical("Flag", flag));
+            if (account)
+                record.Values.push_back(TFieldValue::CreateText("Acc", {TTextLine(account)}));
             ASSERT_TRUE(file->Append(record, true));
         }
     }
-    TViewFrame* Open(bool compileOnly = false)
+    TViewFrame* Open(bool compileOnly = false, bool calculateAtOnce = false)
     {
-        auto* frame = new TViewFrame(nullptr, path, false, compileOnly, 5);
+        auto* frame = new TViewFrame(nullptr, path, calculateAtOnce, compileOnly, 5);
         frame->X = 20;
         frame->Y = 20;
         frame->W = 700;
@@ -167,6 +204,23 @@ protected:
                 return found;
         return nullptr;
     }
+    static long double Number(TFieldElementView* field)
+    {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        if (field && field->Value)
+            field->Value->GetValue(value, type);
+        return value.Number();
+    }
+    static std::string Shown(TViewingMachine& viewer, const std::string& name)
+    {
+        TFieldElementView* field = FieldOf(viewer, name);
+        return field && field->Display ? field->Display->Text : "<none>";
+    }
+    // A full calculation deletes the print file of the last run; preparing
+    // leaves it.
+    static void MakePrintFile() { std::ofstream("LVPRINT.TXT") << "last run"; }
+    static bool PrintFileThere() { return GetFileAttributesA("LVPRINT.TXT") != INVALID_FILE_ATTRIBUTES; }
     static int IndexOf(TViewingMachine& viewer, const TBlankElement* element)
     {
         for (std::size_t i = 0; i < viewer.Document.Elements.size(); ++i)
@@ -175,9 +229,11 @@ protected:
         return -1;
     }
 
-    std::string folder, path, archive;
+    std::string folder, path, archive, compiled;
     static inline std::string archiveFile;
     TViewerHooks savedHooks;
+    TDocumentProgramHooks savedPrograms;
+    TCompiledFolderSetting savedCompiled;
     MessageBoxFunction savedBox = nullptr;
     std::vector<std::pair<TViewFrame*, HWND>> frames;
 };
@@ -283,12 +339,107 @@ TEST_F(ViewingMachineTest, DuplicateKeysFindTheFirstAndCompileOnlyLeavesNoWindow
     ASSERT_EQ(viewer.DuplicateKeys.size(), 1u);
     EXPECT_EQ(viewer.DuplicateKeys[0].rfind("Day #0", 0), 0u);
 
-    TViewFrame* compiled = Open(true);
-    ASSERT_NE(compiled, nullptr);
-    const HWND handle = frames.back().second;
-    for (int i = 0; i < 50 && IsWindow(handle); ++i)
-        Pump();
-    EXPECT_FALSE(IsWindow(handle));
+    // Compiling only: no window is ever made.
+    EXPECT_EQ(Open(true), nullptr);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewingMachineTest, OpeningPreparesOrCalculatesTheBlank)
+{
+    WriteArchive({{12.75, false}});
+    const struct {
+        const char* name;
+        bool stops, atOnce;
+        std::vector<std::uint32_t> options;
+        bool calculated;
+        long double sum;
+        const char* output;  // Sum*2
+    } cases[] = {
+        {"an input first: prepared", true, false, {}, false, 12.75L, "25.50"},
+        {"asked to calculate", true, true, {}, true, 13.75L, "27.50"},
+        {"autorun", true, false, {kBlankOptAutorun}, true, 13.75L, "27.50"},
+        {"hidden alone", true, false, {kBlankOptHidden}, false, 12.75L, "25.50"},
+        // Without stops nothing takes the archive's values.
+        {"no stops", false, false, {}, true, 1.0L, "2.00"},
+    };
+    for (const auto& c : cases) {
+        WriteDemoBlank({"ВЫЧИСЛИТЬ", "Sum = Sum + 1", "конец"}, c.options, false, c.stops);
+        MakePrintFile();
+        TViewFrame* frame = Open(false, c.atOnce);
+        ASSERT_NE(frame, nullptr) << c.name;
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_NE(viewer.Program(), nullptr) << c.name;
+        EXPECT_EQ(viewer.Calculated, c.calculated) << c.name;
+        EXPECT_EQ(PrintFileThere(), !c.calculated) << c.name;
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), c.sum) << c.name;
+        EXPECT_EQ(Shown(viewer, "Sum*2"), c.output) << c.name;
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+}
+
+TEST_F(ViewingMachineTest, AutorunHiddenBlankRunsAndLeavesNoWindow)
+{
+    WriteDemoBlank({"Sum = 1"}, {kBlankOptAutorun, kBlankOptHidden});
+    MakePrintFile();
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_FALSE(PrintFileThere());  // it ran in full
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewingMachineTest, InvalidInputsKeepAValidatedBlankPrepared)
+{
+    const struct {
+        const char* account;
+        bool calculated;
+        // The valid case first: an invalid cell left behind complains when
+        // the next frame takes the focus.
+    } cases[] = {{nullptr, true}, {"99.99", false}};  // no chart: every account is unknown
+    for (const auto& c : cases) {
+        DeleteFileA(archive.c_str());
+        WriteArchive({{12.75, false}}, c.account);
+        WriteDemoBlank({"Sum = Sum + 1"}, {kBlankOptInitValidate});
+        Boxes().clear();
+        MakePrintFile();
+        TViewFrame* frame = Open(false, true);
+        ASSERT_NE(frame, nullptr);
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_EQ(viewer.Calculated, c.calculated);
+        EXPECT_EQ(PrintFileThere(), !c.calculated);
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), c.calculated ? 13.75L : 12.75L);
+        if (c.calculated) {
+            EXPECT_TRUE(Boxes().empty());
+        } else {
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0], LoadResString(10380).Str());
+        }
+    }
+}
+
+TEST_F(ViewingMachineTest, CompiledBlankIsCompiledWhenMissingAndRuns)
+{
+    WriteArchive({{12.75, false}});
+    WriteDemoBlank({"Sum = Sum + 1"}, {}, true);
+    // Compiling only: the program file, no window, no program.
+    EXPECT_EQ(Open(true), nullptr);
+    EXPECT_NE(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (bool missing : {false, true}) {
+        if (missing)
+            DeleteFileA(compiled.c_str());
+        TViewFrame* frame = Open(false, true);
+        ASSERT_NE(frame, nullptr) << missing;
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_TRUE(viewer.Calculated) << missing;
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), 13.75L) << missing;
+        EXPECT_EQ(Shown(viewer, "Sum*2"), "27.50") << missing;
+        EXPECT_NE(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES) << missing;
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+
+    // Formulae that do not compile: no program, no viewer, no program file.
+    DeleteFileA(compiled.c_str());
+    WriteDemoBlank({"Sum = = 1"}, {}, true);
+    EXPECT_EQ(Open(false, true), nullptr);
+    EXPECT_EQ(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
@@ -303,7 +454,8 @@ TEST_F(ViewingMachineTest, PictureOfTheDemoBlank)
     if (!pictures || !*pictures)
         GTEST_SKIP() << "no picture folder";
     WriteArchive({{12345.67, true}});
-    TViewFrame* frame = Open();
+    WriteDemoBlank({"Note = \"Рассчитано по формуле\""});
+    TViewFrame* frame = Open(false, true);
     ASSERT_NE(frame, nullptr);
     RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     Pump();
