@@ -126,11 +126,13 @@ void TViewingMachine::AttachControls()
 
 void TViewingMachine::Open()
 {
+    LoadUserFont();  // before the cells take the viewer's font
     AttachControls();
     CurrentElement = Document.Elements.empty() ? nullptr : Document.Elements.front().get();
     CurrentElement = StopElement(2);
     if (CurrentElement)
         SetCaret(1, 1);
+    LoadUserPrintSettings();
     if (FillFromArchive)
         FillFromArchiveFile();
     RebuildFieldIndex(true);
@@ -342,6 +344,8 @@ bool TViewingMachine::Dispatch(TMessage& msg)
         }
         return true;
     case kMsgCellHover: UpdateHover(reinterpret_cast<TBlankElement*>(msg.LParam)); return true;
+    case kMsgAskReloadChanged: msg.Result = AskReloadChanged() ? 1 : 0; return true;
+    case kMsgViewerReopen: Reopen(false); return true;
     case WM_TIMER:
         if (msg.WParam != kHintTimer)
             return TBlankEditor::Dispatch(msg);
@@ -382,6 +386,18 @@ bool TViewFrame::Dispatch(TMessage& msg)
     }
     if (msg.Message == WM_SIZE && msg.WParam == SIZE_MAXIMIZED)
         msg.WParam = SIZE_RESTORED;
+    // The blank editor's broadcasts about a blank file (its path).
+    if (msg.Message == WM_COMMAND && Viewer() && msg.LParam) {
+        const char* file = reinterpret_cast<const char*>(msg.LParam);
+        if (LOWORD(msg.WParam) == cmBlankFileWritten) {
+            Viewer()->SourceSaved(file);
+            return true;
+        }
+        if (LOWORD(msg.WParam) == cmBlankViewerActivated) {
+            Viewer()->SourceReloadRequest(file);
+            return true;
+        }
+    }
     return TBlankEditorFrame::Dispatch(msg);
 }
 

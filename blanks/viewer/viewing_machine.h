@@ -26,6 +26,12 @@ class TViewerCodeSite;
 inline constexpr UINT kMsgViewFrameQuery = 2029;
 inline constexpr LRESULT kViewFrameAnswer = 777;
 inline constexpr LRESULT kViewingMachineAnswer = 666;
+// Posted to a viewing machine: ask whether to reload a changed source
+// (only while it is marked changed), and open the blank again.
+inline constexpr UINT kMsgAskReloadChanged = 2035;
+inline constexpr UINT kMsgViewerReopen = 2049;
+
+class TViewFrame;
 
 // What the viewing machine takes from the parts above it.
 struct TViewerHooks {
@@ -87,6 +93,23 @@ public:
     // The duplicates the last rebuild found, for the program's messages.
     std::vector<std::string> DuplicateKeys;
 
+    // ---- the user's own settings (viewer_user_settings.cpp)
+    // Print settings over the header's when the blank allows its own.
+    void LoadUserPrintSettings();
+    // The user's main font, when kept, replaces the header's; true then.
+    bool LoadUserFont();
+
+    // ---- the source saved meanwhile (viewer_source_change.cpp)
+    // The blank editor saved a blank of this name (any folder): marked.
+    void SourceSaved(const std::string& fileName);
+    // The editor activated this viewer: unmarked and opened again.
+    void SourceReloadRequest(const std::string& fileName);
+    // While marked: unmarks and asks; Yes opens the blank again (true).
+    bool AskReloadChanged();
+    // Closes this frame and opens the file anew in a new frame at the same
+    // place; the new frame, nil when none opened.
+    TViewFrame* Reopen(bool refreshListCells);
+
     // ---- the opening sequence after the window exists
     void Open();
     // The archive's last record into the fields; a damaged archive says so.
@@ -112,6 +135,7 @@ public:
     void StatusChanged() override;
 
 private:
+    bool SameSource(const std::string& fileName) const;
     void AttachControls();
     void FocusStop(TBlankElement* element);
 

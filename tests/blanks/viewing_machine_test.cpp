@@ -21,6 +21,7 @@
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
+#include "blanks/settings/blank_user_settings.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
@@ -32,7 +33,10 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_module.h"
+#include "reports/page_setup.h"
 #include "tests/ui/window_picture.h"
+#include "ui/application_base.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -41,10 +45,11 @@ std::vector<std::string>& Boxes()
     static std::vector<std::string> texts;
     return texts;
 }
+int answer = IDOK;
 int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
     Boxes().push_back(text ? text : "");
-    return IDOK;
+    return answer;
 }
 
 class ViewingMachineTest : public ::testing::Test {
@@ -61,6 +66,7 @@ protected:
         savedBox = BoxFunction;
         BoxFunction = &RecordBox;
         Boxes().clear();
+        answer = IDOK;
         savedHooks = ViewerHooks;
         archiveFile = archive;
         ViewerHooks.FindArchiveFile = [](const std::string&) {
@@ -440,6 +446,102 @@ TEST_F(ViewingMachineTest, CompiledBlankIsCompiledWhenMissingAndRuns)
     WriteDemoBlank({"Sum = = 1"}, {}, true);
     EXPECT_EQ(Open(false, true), nullptr);
     EXPECT_EQ(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ViewingMachineTest, TheUsersFontAndPrintSettingsComeFromTheBlanksConf)
+{
+    CreateDirectoryA("BLANKS", nullptr);
+    const std::string conf = BlankSettingsFile(path);
+    LOGFONTA arial{};
+    arial.lfHeight = -16;
+    arial.lfWeight = FW_BOLD;
+    arial.lfCharSet = RUSSIAN_CHARSET;
+    lstrcpyA(arial.lfFaceName, "Arial");
+    TPageSetup own{};
+    own.Left = 25;
+    own.Top = 15;
+    own.Scale = 80;
+    const struct {
+        const char* name;
+        bool ownPrint;    // the header allows the user's print settings
+        bool brokenConf;  // a font text the reader refuses
+    } cases[] = {{"allowed", true, false}, {"not allowed", false, false}, {"broken", true, true}};
+    for (const auto& c : cases) {
+        DeleteFileA(conf.c_str());
+        if (c.brokenConf) {
+            std::ofstream(conf) << "[Fonts]\nMainFont=Arial,x,y\n[PrintSettings]\nFieldL=oops\n";
+        } else {
+            SaveBlankMainFont(path, arial);
+            SaveBlankPrintSettings(path, own);
+        }
+        WriteDemoBlank({}, c.ownPrint ? std::vector<std::uint32_t>{kBlankOptCustomPrintIni}
+                                      : std::vector<std::uint32_t>{});
+        TBlankModel stored;
+        TViewFrame* frame = Open();
+        ASSERT_NE(frame, nullptr) << c.name;
+        TViewingMachine& viewer = *frame->Viewer();
+        const TPageSetup setup = PageSetupFromBytes(viewer.Blank.Header.PageSetup);
+        const bool own = c.ownPrint && !c.brokenConf;
+        EXPECT_EQ(setup.Left, own ? 25 : TPageSetup{}.Left) << c.name;
+        EXPECT_EQ(setup.Scale, own ? 80 : PageSetupFromBytes(stored.Header.PageSetup).Scale) << c.name;
+        EXPECT_EQ(std::string(viewer.Font.lfFaceName) == "Arial", !c.brokenConf) << c.name;
+        TFieldElementView* sum = FieldOf(viewer, "Sum");
+        ASSERT_TRUE(sum && sum->CellEditor);
+        EXPECT_EQ(std::string(sum->CellEditor->Font.lfFaceName), std::string(viewer.Font.lfFaceName)) << c.name;
+    }
+    DeleteFileA(conf.c_str());
+    RemoveDirectoryA("BLANKS");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewingMachineTest, ASavedSourceMarksTheViewerAndReopensIt)
+{
+    TApplicationBase application("viewer");  // frames open through the program's window opener
+    TWindow place(nullptr, "place");
+    place.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    place.W = 760;
+    place.H = 480;
+    ASSERT_TRUE(place.CreateHandle());
+    TViewFrame* frame = CreateForViewing(&place, false, path);
+    ASSERT_NE(frame, nullptr);
+    TViewingMachine* viewer = frame->Viewer();
+    const std::string elsewhere = "D:\\OTHER\\DEMO.BLW", other = folder + "\\OTHER.BLW";
+    SendMessageA(frame->HWnd, WM_COMMAND, cmBlankFileWritten, reinterpret_cast<LPARAM>(other.c_str()));
+    EXPECT_FALSE(viewer->SourceChanged);
+    SendMessageA(frame->HWnd, WM_COMMAND, cmBlankFileWritten, reinterpret_cast<LPARAM>(elsewhere.c_str()));
+    EXPECT_TRUE(viewer->SourceChanged);
+    const std::vector<TStatusPane> panes = frame->StatusPanes();
+    ASSERT_FALSE(panes.empty());
+    EXPECT_EQ(panes[0].Text, LoadResString(10127).Str());
+
+    // Asked: No keeps this viewer (unmarked); asked again, nothing is asked.
+    answer = IDNO;
+    EXPECT_EQ(SendMessageA(viewer->HWnd, kMsgAskReloadChanged, 0, 0), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find(LoadResString(10130).Str()), std::string::npos) << Boxes()[0];
+    EXPECT_FALSE(viewer->SourceChanged);
+    EXPECT_EQ(SendMessageA(viewer->HWnd, kMsgAskReloadChanged, 0, 0), 0);
+    EXPECT_EQ(Boxes().size(), 1u);
+
+    // The editor activated the viewer of a changed file: a new frame reads
+    // the file again and the old one closes.
+    WriteDemoBlank({"Note = \"new\""}, {}, false, false);
+    const HWND old = frame->HWnd;
+    SendMessageA(frame->HWnd, WM_COMMAND, cmBlankViewerActivated, reinterpret_cast<LPARAM>(path.c_str()));
+    for (int i = 0; i < 50 && IsWindow(old); ++i)
+        Pump();
+    EXPECT_FALSE(IsWindow(old));
+    TViewFrame* reopened = nullptr;
+    for (HWND window = FindWindowExA(nullptr, nullptr, "LVTVIEWFRAMEEX", nullptr); window && !reopened;
+         window = FindWindowExA(nullptr, window, "LVTVIEWFRAMEEX", nullptr))
+        if (TViewingMachine* found = ViewingMachineOfWindow(window))
+            reopened = static_cast<TViewFrame*>(found->Parent);
+    ASSERT_NE(reopened, nullptr);
+    TFieldElementView* note = FieldOf(*reopened->Viewer(), "Note");
+    ASSERT_TRUE(note && note->CellEditor);
+    EXPECT_EQ(note->CellEditor->FirstLine(), "new");  // calculated at once: no stops
+    EXPECT_EQ(Boxes().size(), 1u);
+    delete reopened;
 }
 
 }  // namespace
