@@ -1,6 +1,7 @@
 // The blank editor window: loading, saving by a swapped-in new file, the
 // closing question, F9's write with its temporary copy, commands and keys.
 #include "blanks/editor/blank_editor.h"
+#include "blanks/editor/documents_font.h"
 
 #include <windows.h>
 
@@ -367,6 +368,7 @@ bool TBlankEditor::HandleCommand(uint16_t command)
     case cmPageSettingsMenu: EditPageSettings(); return true;
     case cmShowFormulae: ShowFormulae(); return true;
     case cmCompilerSettings: EditCompilerSettings(); return true;
+    case cmDocumentFont: ChooseDocumentsFont(); return true;
     case cmBlankParameters:
         if (!ReadOnly)
             EditHeader();
