@@ -383,6 +383,23 @@ TEST_F(ViewingMachineTest, OpeningPreparesOrCalculatesTheBlank)
     EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
 }
 
+TEST_F(ViewingMachineTest, FormulaeReadOtherFieldsThroughBuiltIns)
+{
+    WriteArchive({{12.75, false}});  // Note: "note"
+    for (bool compiledProgram : {false, true}) {
+        DeleteFileA(compiled.c_str());
+        WriteDemoBlank({"Sum = Sum + ДЛИНА(Note)", "Note = Note + \"!\""}, {}, compiledProgram);
+        TViewFrame* frame = Open(false, true);
+        ASSERT_NE(frame, nullptr) << compiledProgram;
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_TRUE(viewer.Calculated) << compiledProgram;
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), 16.75L) << compiledProgram;
+        EXPECT_EQ(Shown(viewer, "Sum*2"), "33.50") << compiledProgram;
+        EXPECT_EQ(FieldOf(viewer, "Note")->CellEditor->FirstLine(), "note!") << compiledProgram;
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+}
+
 TEST_F(ViewingMachineTest, AutorunHiddenBlankRunsAndLeavesNoWindow)
 {
     WriteDemoBlank({"Sum = 1"}, {kBlankOptAutorun, kBlankOptHidden});
