@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -398,6 +400,31 @@ TEST_F(ViewingMachineTest, FormulaeReadOtherFieldsThroughBuiltIns)
         EXPECT_EQ(FieldOf(viewer, "Note")->CellEditor->FirstLine(), "note!") << compiledProgram;
     }
     EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+}
+
+TEST_F(ViewingMachineTest, MutatedBlanksOpenOrAreRefusedAndNeverCrash)
+{
+    WriteArchive({{12.75, true}});
+    WriteDemoBlank({"Sum = Sum + ДЛИНА(Note)", "Note = Note + \"!\""});
+    std::string original;
+    {
+        std::ifstream in(path, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(original.empty());
+    std::mt19937 random(46);
+    int opened = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << MutateBytes(original, random);
+        TViewFrame* frame = Open(false, i % 2 == 0);
+        if (frame) {
+            ++opened;
+            frame->Viewer()->CollectArchiveRecord("Sum");
+            delete frames.back().first;  // closed at once: so many windows would pile up
+            frames.pop_back();
+        }
+    }
+    EXPECT_GT(opened, 0);
 }
 
 TEST_F(ViewingMachineTest, AutorunHiddenBlankRunsAndLeavesNoWindow)
