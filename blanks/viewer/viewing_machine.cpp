@@ -459,5 +459,7 @@ int OpenViewerForEditor(TBlankEditor& editor, bool forFilling)
         return voNothing;
     TWindowBase* opened =
         OpenWindowEx(new TViewFrame(client, editor.FileName, false, !forFilling, ViewingOptions()), true);
-    return opened ? voOpened : voNothing;
+    // A compile-only frame has compiled when it is gone: the blank's
+    // viewers hear of the new program all the same.
+    return opened || !forFilling ? voOpened : voNothing;
 }

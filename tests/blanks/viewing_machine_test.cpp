@@ -18,6 +18,7 @@
 #include "blank_test_support.h"
 #include "blanks/archive/blank_archive.h"
 #include "blanks/archive/byte_stream.h"
+#include "blanks/editor/blank_editor_frame.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "blanks/elements/button_element.h"
 #include "blanks/elements/checkbox_element.h"
@@ -425,6 +426,22 @@ TEST_F(ViewingMachineTest, MutatedBlanksOpenOrAreRefusedAndNeverCrash)
         }
     }
     EXPECT_GT(opened, 0);
+}
+
+TEST_F(ViewingMachineTest, TheEditorsCompileCommandWritesTheProgramUnseen)
+{
+    WriteDemoBlank({"Sum = Sum + 1"}, {}, true);
+    TApplicationBase application("viewer");
+    TWindow place(nullptr, "place");
+    place.Style = WS_OVERLAPPEDWINDOW;
+    ASSERT_TRUE(place.CreateHandle());
+    auto* editorFrame = new TBlankEditorFrame(&place, path);
+    ASSERT_TRUE(editorFrame->CreateHandle());
+    EXPECT_EQ(OpenViewerForEditor(*editorFrame->BlankEditor(), false), voOpened);
+    EXPECT_NE(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FindWindowExA(nullptr, nullptr, "LVTVIEWFRAMEEX", nullptr), nullptr);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+    delete editorFrame;
 }
 
 TEST_F(ViewingMachineTest, AutorunHiddenBlankRunsAndLeavesNoWindow)
