@@ -52,6 +52,22 @@ TBlankEventList* EventsOf(TElementOwner* owner)
     return blank ? &blank->Events : nullptr;
 }
 
+// The texts both kinds have.
+template <class Element>
+void GiveTexts(const Element& element, TControlParams& params)
+{
+    params.Text = element.Text.Text();
+    params.Comment = element.Comment.Text();
+    params.EventName = element.EventName.Text();
+}
+template <class Element>
+void TakeTexts(Element& element, const TControlParams& params)
+{
+    element.Text.SetText(params.Text);
+    element.Comment.SetText(params.Comment);
+    element.EventName.SetText(params.EventName);
+}
+
 void Finish(TBlankElement& element, TElementBounds& repaint, const TControlParams& params)
 {
     if (element.Owner)
@@ -69,9 +85,7 @@ bool TButtonElement::EditProperties(TWindowBase* parent, TElementBounds& repaint
 {
     TControlParams params;
     params.Name = Name.Text();
-    params.Text = Text.Text();
-    params.Comment = Comment.Text();
-    params.EventName = EventName.Text();
+    GiveTexts(*this, params);
     params.PictureFile = (Flags & kFlagPicture) != 0 ? PictureFile.Text() : std::string();
     params.Vertical = (Flags & kFlagVertical) != 0;
     params.DefaultFont = EditorFontOf(parent, true);
@@ -79,9 +93,7 @@ bool TButtonElement::EditProperties(TWindowBase* parent, TElementBounds& repaint
     if (!RunControlParamsDialog(parent, true, params, EventsOf(Owner)))
         return false;
     Name.SetText(params.Name);
-    Text.SetText(params.Text);
-    Comment.SetText(params.Comment);
-    EventName.SetText(params.EventName);
+    TakeTexts(*this, params);
     PictureFile.SetText(params.PictureFile);
     Flags = static_cast<std::uint8_t>(params.PictureFile.empty() ? Flags & ~kFlagPicture : Flags | kFlagPicture);
     Flags = static_cast<std::uint8_t>(params.Vertical ? Flags | kFlagVertical : Flags & ~kFlagVertical);
@@ -95,17 +107,13 @@ bool TCheckboxElement::EditProperties(TWindowBase* parent, TElementBounds& repai
     TControlParams params;
     params.Variable = Variable.Text();
     params.Declaration = Declaration();
-    params.Text = Text.Text();
-    params.Comment = Comment.Text();
-    params.EventName = EventName.Text();
+    GiveTexts(*this, params);
     params.DefaultFont = EditorFontOf(parent, false);
     params.Font = FontOf(Font, params.DefaultFont);
     if (!RunControlParamsDialog(parent, false, params, EventsOf(Owner)))
         return false;
     Variable.SetText(params.Variable);
-    Text.SetText(params.Text);
-    Comment.SetText(params.Comment);
-    EventName.SetText(params.EventName);
+    TakeTexts(*this, params);
     Flags = static_cast<std::uint8_t>(Flags & ~(kFlagLocal | kFlagCommon));
     if (params.Declaration == 1)
         Flags |= kFlagLocal;
