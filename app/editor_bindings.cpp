@@ -20,6 +20,7 @@
 #include "blanks/elements/element_picture.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
+#include "editors/document_program.h"
 #include "editors/editor_services.h"
 #include "editors/find_commands.h"
 #include "editors/find_tools_editor.h"
@@ -112,6 +113,7 @@ void BindEditorHooks() {
     options = dos ? uint16_t(options | kEditorTextFilesInDos) : uint16_t(options & ~kEditorTextFilesInDos);
   };
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
+  InstallDocumentPrograms();
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

@@ -29,7 +29,6 @@ constexpr uint16_t kTextEndKeyword = 17073;
 constexpr uint16_t kTextImportKeyword = 17127;
 constexpr uint16_t kTextLibraryCheckSource = 22315;
 constexpr uint16_t kTextFileNotFound = 12023;
-constexpr uint16_t kLoadFailureTexts[] = {22130, 22131, 22132, 22133, 22134, 22137};
 constexpr uint32_t kShellLoadFlag = 4;
 constexpr uint32_t kShellSaveFlag = 4;
 constexpr uint32_t kLibraryScanOptions = 0x1C0;
@@ -241,10 +240,8 @@ bool RunCompiledProgram(HWND, const ShortStr& programFile, const ShortStr& sourc
       CreateProgramFileHolder(), [](TCompiledProgram* program) { DisposeObject(program); });
   if (!holder) return false;
   uint8_t result = LoadCompiledProgram(holder.get(), programFile, kShellLoadFlag);
-  if (result >= 1 && result <= 6) {
-    ShortStr shown;
-    RelativeToCurrentDir(programFile, shown);
-    ShowErrorBox(nullptr, (LoadResString(kLoadFailureTexts[result - 1]) + " (" + shown.View() + ")").View());
+  if (const ShortStr failure = ProgramLoadFailureText(result, programFile); !failure.Empty()) {
+    ShowErrorBox(nullptr, failure.View());
     return false;
   }
   TProgramModule* module = holder->Module;

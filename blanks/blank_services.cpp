@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "blanks/chooser/blank_chooser.h"
-
+#include "blanks/viewer/viewer_host.h"
 #include "core/text_ops.h"
 #include "ui/dialog_utils.h"
 #include "ui/service_pending.h"
@@ -15,10 +15,11 @@ void ChooseBlankToInstall() { OpenBlankChooser(kChooserEdit); }
 
 void ChooseBlankArchive()
 {
-    // A focused viewing machine stores its blank into the archive instead.
-    constexpr UINT kViewerQuery = 2028;
-    if (HWND focused = GetFocus(); focused && SendMessageA(focused, kViewerQuery, 0, 0) == 666) {
-        PostMessageA(focused, WM_KEYDOWN, VK_F5, 0);
+    // In a filled blank the archive wanted is that blank's own: its F5
+    // opens it (cells, buttons and check boxes pass the query on).
+    constexpr LRESULT kViewingMachineAnswer = 666;
+    if (HWND focus = GetFocus(); focus && SendMessageA(focus, kMsgCellForward, 0, 0) == kViewingMachineAnswer) {
+        PostMessageA(focus, WM_KEYDOWN, VK_F5, 1);
         return;
     }
     OpenBlankChooser(kChooserArchive);

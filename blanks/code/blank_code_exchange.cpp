@@ -97,6 +97,10 @@ bool ExchangeField(TScriptContext* module, TBlankCodeSite& site, int phase, TFie
     ValueType type = request.Request.Entry.Type;
     if (carryValues && !output)
         site.FieldValue(field, value, type);
+    // An interpreting module evaluates an output's formula from the text
+    // it is handed; the formula is the field's source.
+    if (carryValues && output && phase != 0)
+        value.SetText(std::string_view(field.Source).substr(0, ShortStr::MaxLength));
     const bool takesPart = site.FieldTakesPart(field);
     const ShortStr name(std::string_view(field.Source).substr(0, ShortStr::MaxLength));
     bool ok = true;

@@ -1,6 +1,7 @@
 // The blank editor window: loading, saving by a swapped-in new file, the
 // closing question, F9's write with its temporary copy, commands and keys.
 #include "blanks/editor/blank_editor.h"
+#include "blanks/editor/documents_font.h"
 
 #include <windows.h>
 
@@ -134,6 +135,15 @@ bool TBlankEditor::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, boo
         Document.Modified = false;
     }
     return read;
+}
+
+bool TBlankEditor::FormulaeLines(std::vector<std::string>& lines)
+{
+    for (const TTextLine& line : Blank.Formulae)
+        lines.push_back(line.Text());
+    if (Blank.Formulae.empty())
+        lines.emplace_back();
+    return true;
 }
 
 void TBlankEditor::ReportBlankLoadError()
@@ -358,6 +368,7 @@ bool TBlankEditor::HandleCommand(uint16_t command)
     case cmPageSettingsMenu: EditPageSettings(); return true;
     case cmShowFormulae: ShowFormulae(); return true;
     case cmCompilerSettings: EditCompilerSettings(); return true;
+    case cmDocumentFont: ChooseDocumentsFont(); return true;
     case cmBlankParameters:
         if (!ReadOnly)
             EditHeader();

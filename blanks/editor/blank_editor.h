@@ -151,6 +151,9 @@ public:
     void WMKeyDown(TMessage& msg) override;
     void SetModified(bool modified) override;
     std::string DocumentPath() override { return FileName; }
+    // The blank's formulae; an empty section is the one empty line its
+    // window shows.
+    bool FormulaeLines(std::vector<std::string>& lines) override;
     int ChooseNewElementKind() override;
     std::unique_ptr<TPasteAdjuster> CreatePasteAdjuster() override;
     virtual bool UpdateCaption();

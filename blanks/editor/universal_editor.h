@@ -242,6 +242,9 @@ public:
     std::string FileName;       // the document's file; empty for none
     HWND StatusWindow = nullptr;  // the frame's status line, repainted on changes
     virtual std::string DocumentPath() { return FileName; }
+    // The lines a document window compiles as its program; false when the
+    // editor has none to give.
+    virtual bool FormulaeLines(std::vector<std::string>&) { return false; }
     // False for commands the editor does not know (the framework routes them).
     virtual bool HandleCommand(uint16_t command);
     virtual bool CommandEnabled(uint16_t command);

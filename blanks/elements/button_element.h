@@ -44,6 +44,10 @@ public:
     void Assign(const TBlankElement& source) override;
     // "Кнопка   WxH".
     ShortStr TypeName() const override;
+    // The parameters dialog (control_element_properties.cpp); true when
+    // confirmed. A font equal to the editor's leaves the element without
+    // one of its own.
+    bool EditProperties(TWindowBase* parent, TElementBounds& repaint) override;
     // A push-button face with the picture and the caption; buttons are not
     // printed.
     void Paint(HDC dc, const TCellMetrics& screen) override;

@@ -39,6 +39,10 @@ public:
     void Assign(const TBlankElement& source) override;
     // "Опция   WxH".
     ShortStr TypeName() const override;
+    // The parameters dialog (control_element_properties.cpp); true when
+    // confirmed. A font equal to the editor's leaves the element without
+    // one of its own.
+    bool EditProperties(TWindowBase* parent, TElementBounds& repaint) override;
     // Always drawn checked in the editor, the caption beside the box; check
     // boxes are not printed.
     void Paint(HDC dc, const TCellMetrics& screen) override;

@@ -5,13 +5,16 @@
 #include <algorithm>
 
 #include "blanks/archive/blank_archive.h"
+#include "blanks/code/document_program_hooks.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
+#include "blanks/viewer/viewer_code_site.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "ui/application_base.h"
 #include "ui/dialog_utils.h"
+#include "script/compiler/compiler_config.h"
 #include "ui/hint_window.h"
 
 TViewerHooks ViewerHooks;
@@ -21,8 +24,9 @@ namespace {
 constexpr std::uint16_t kTextArchiveUnreadable = 10203, kTextArchiveExtension = 10017, kTextSourceChanged = 10127,
                         kTextOverwrite = 10236;
 constexpr UINT_PTR kHintTimer = 666;
-// Bits 0 and 2 of the compiler options, as the fill commands open viewers.
-constexpr std::uint32_t kViewingOptions = 0x5;
+// Bits 0 and 2 added to the program's compiler options, as the fill
+// commands open viewers.
+std::uint32_t ViewingOptions() { return GetCompilerOptions() | 0x5; }
 constexpr UINT kMsgCurrentShown = 2038;
 
 std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
@@ -49,10 +53,16 @@ TViewingMachine::TViewingMachine(TWindowBase* frame, std::uint32_t compilerOptio
     HighlightFlags = 0;
     SharedOpen = true;
     ReadOnly = true;
+    // The program runs on behalf of the frame: its exchange with the blank
+    // finds this viewer's values through it.
+    codeSite_ = std::make_unique<TViewerCodeSite>(*this);
+    codeBinding_ = std::make_unique<TBlankCodeBinding>(frame, *codeSite_);
 }
 
 TViewingMachine::~TViewingMachine() noexcept(false)
 {
+    if (program_ && DocumentProgramHooks.Dispose)
+        DocumentProgramHooks.Dispose(program_);
     if (HWnd)
         KillTimer(HWnd, kHintTimer);
     if (hint_)
@@ -71,9 +81,18 @@ bool TViewingMachine::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, 
 {
     const bool read = TBlankEditor::ReadBlankTemplate(bytes, headerAndText, silent);
     Calculated = false;
-    if (read && BlankOption(Blank.Header, kBlankOptAutorun))
+    if (!read || Reloading)
+        return read;
+    if (BlankOption(Blank.Header, kBlankOptAutorun))
         CalculateAtOnce = true;
-    return read;
+    // No program, no viewer: compile-only viewers always end here, unseen.
+    TScriptContext* program = LoadProgram();
+    if (!program)
+        return false;
+    if (program_ && DocumentProgramHooks.Dispose)
+        DocumentProgramHooks.Dispose(program_);
+    program_ = program;
+    return true;
 }
 
 void TViewingMachine::AfterCreate()
@@ -107,20 +126,35 @@ void TViewingMachine::AttachControls()
 
 void TViewingMachine::Open()
 {
-    if (CompileOnly) {
-        // Compiling is the program's part; the window never shows.
-        if (Parent && Parent->HWnd)
-            PostMessageA(Parent->HWnd, WM_CLOSE, 0, 0);
-        return;
-    }
+    LoadUserFont();  // before the cells take the viewer's font
     AttachControls();
     CurrentElement = Document.Elements.empty() ? nullptr : Document.Elements.front().get();
     CurrentElement = StopElement(2);
     if (CurrentElement)
         SetCaret(1, 1);
+    LoadUserPrintSettings();
     if (FillFromArchive)
         FillFromArchiveFile();
     RebuildFieldIndex(true);
+    // A blank that starts with an input waits for it; one without stops,
+    // or asked to, is calculated at once unless its inputs are invalid.
+    auto* firstField = AsFieldView(CurrentElement);
+    const bool waitsForInput = (firstField && firstField->IsInputField()) ||
+                               dynamic_cast<TButtonElementView*>(CurrentElement) ||
+                               dynamic_cast<TCheckboxElementView*>(CurrentElement);
+    if (waitsForInput && !CalculateAtOnce) {
+        CalculateBlank(true);
+    } else if (BlankOption(Blank.Header, kBlankOptInitValidate) && !ValidateFields()) {
+        CalculateBlank(true);
+    } else {
+        Calculated = CalculateBlank(false);
+        if (BlankOption(Blank.Header, kBlankOptAutorun) && BlankOption(Blank.Header, kBlankOptHidden)) {
+            // Done: the frame's creation is abandoned without a word.
+            if (Parent)
+                Parent->Status = wsCancelled;
+            return;
+        }
+    }
     RefreshElements(1);
     for (const auto& element : Document.Elements)
         if (element && element->AutoExtend)
@@ -310,6 +344,8 @@ bool TViewingMachine::Dispatch(TMessage& msg)
         }
         return true;
     case kMsgCellHover: UpdateHover(reinterpret_cast<TBlankElement*>(msg.LParam)); return true;
+    case kMsgAskReloadChanged: msg.Result = AskReloadChanged() ? 1 : 0; return true;
+    case kMsgViewerReopen: Reopen(false); return true;
     case WM_TIMER:
         if (msg.WParam != kHintTimer)
             return TBlankEditor::Dispatch(msg);
@@ -350,6 +386,18 @@ bool TViewFrame::Dispatch(TMessage& msg)
     }
     if (msg.Message == WM_SIZE && msg.WParam == SIZE_MAXIMIZED)
         msg.WParam = SIZE_RESTORED;
+    // The blank editor's broadcasts about a blank file (its path).
+    if (msg.Message == WM_COMMAND && Viewer() && msg.LParam) {
+        const char* file = reinterpret_cast<const char*>(msg.LParam);
+        if (LOWORD(msg.WParam) == cmBlankFileWritten) {
+            Viewer()->SourceSaved(file);
+            return true;
+        }
+        if (LOWORD(msg.WParam) == cmBlankViewerActivated) {
+            Viewer()->SourceReloadRequest(file);
+            return true;
+        }
+    }
     return TBlankEditorFrame::Dispatch(msg);
 }
 
@@ -386,7 +434,7 @@ TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const st
     if (!parent)
         return nullptr;
     return dynamic_cast<TViewFrame*>(
-        OpenWindowEx(new TViewFrame(parent, fileName, calculateAtOnce, false, kViewingOptions), true));
+        OpenWindowEx(new TViewFrame(parent, fileName, calculateAtOnce, false, ViewingOptions()), true));
 }
 
 TViewFrame* OpenBlankForFilling(const std::string& fileName)
@@ -410,6 +458,8 @@ int OpenViewerForEditor(TBlankEditor& editor, bool forFilling)
     if (!client)
         return voNothing;
     TWindowBase* opened =
-        OpenWindowEx(new TViewFrame(client, editor.FileName, false, !forFilling, kViewingOptions), true);
-    return opened ? voOpened : voNothing;
+        OpenWindowEx(new TViewFrame(client, editor.FileName, false, !forFilling, ViewingOptions()), true);
+    // A compile-only frame has compiled when it is gone: the blank's
+    // viewers hear of the new program all the same.
+    return opened || !forFilling ? voOpened : voNothing;
 }

@@ -16,13 +16,22 @@
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/viewer/viewer_host.h"
 
+class TBlankCodeBinding;
 class TFieldElementView;
 class THintWindow;
+class TScriptContext;
+class TViewerCodeSite;
 
 // The query every window hears: a view frame answers 777, a viewing machine 666.
 inline constexpr UINT kMsgViewFrameQuery = 2029;
 inline constexpr LRESULT kViewFrameAnswer = 777;
 inline constexpr LRESULT kViewingMachineAnswer = 666;
+// Posted to a viewing machine: ask whether to reload a changed source
+// (only while it is marked changed), and open the blank again.
+inline constexpr UINT kMsgAskReloadChanged = 2035;
+inline constexpr UINT kMsgViewerReopen = 2049;
+
+class TViewFrame;
 
 // What the viewing machine takes from the parts above it.
 struct TViewerHooks {
@@ -46,6 +55,24 @@ public:
     bool Calculating = false;
     bool Calculated = false;
     std::uint32_t CompilerOptions = 0;
+    // Set while a recalculation reads the blank again: the program stays.
+    bool Reloading = false;
+
+    // ---- the blank's program (viewer_program.cpp)
+    // Nil while none is loaded.
+    TScriptContext* Program() const { return program_; }
+    // Interpreted, or the compiled program file when the header says so
+    // (compiled first when missing or older than its sources); compile-only
+    // viewers compile and answer nil.
+    TScriptContext* LoadProgram();
+    // A compiler over the blank with the header's settings; its result.
+    bool CompileBlankProgram(std::uint32_t flags);
+    // Runs the program (full) or only hands the values over and takes the
+    // outputs back (prepare only); false without a program.
+    bool CalculateBlank(bool prepareOnly);
+    // The first input whose cell holds a rejected text gets the focus and
+    // the complaint; false then.
+    bool ValidateFields();
 
     // ---- stops and walks
     // 0 the stop after the current element, 1 before it, 2 the first stop,
@@ -65,6 +92,23 @@ public:
     TFieldElementView* FieldIndexFind(const std::string& identifier, std::int32_t number);
     // The duplicates the last rebuild found, for the program's messages.
     std::vector<std::string> DuplicateKeys;
+
+    // ---- the user's own settings (viewer_user_settings.cpp)
+    // Print settings over the header's when the blank allows its own.
+    void LoadUserPrintSettings();
+    // The user's main font, when kept, replaces the header's; true then.
+    bool LoadUserFont();
+
+    // ---- the source saved meanwhile (viewer_source_change.cpp)
+    // The blank editor saved a blank of this name (any folder): marked.
+    void SourceSaved(const std::string& fileName);
+    // The editor activated this viewer: unmarked and opened again.
+    void SourceReloadRequest(const std::string& fileName);
+    // While marked: unmarks and asks; Yes opens the blank again (true).
+    bool AskReloadChanged();
+    // Closes this frame and opens the file anew in a new frame at the same
+    // place; the new frame, nil when none opened.
+    TViewFrame* Reopen(bool refreshListCells);
 
     // ---- the opening sequence after the window exists
     void Open();
@@ -91,9 +135,13 @@ public:
     void StatusChanged() override;
 
 private:
+    bool SameSource(const std::string& fileName) const;
     void AttachControls();
     void FocusStop(TBlankElement* element);
 
+    TScriptContext* program_ = nullptr;
+    std::unique_ptr<TViewerCodeSite> codeSite_;
+    std::unique_ptr<TBlankCodeBinding> codeBinding_;
     std::map<std::pair<std::string, std::int32_t>, TFieldElementView*> fieldIndex_;
     HFONT boldFont_ = nullptr;
     TBlankElement* hoverTarget_ = nullptr;

@@ -96,6 +96,17 @@ std::uint8_t LoadCompiledProgram(TCompiledProgram* holder, const ShortStr& path,
     return ReadCompiledProgram(holder, path, expectedFlags);
 }
 
+ShortStr ProgramLoadFailureText(std::uint8_t result, const ShortStr& path)
+{
+    // Result 6 (another kind of program) has its own text after the gap.
+    static constexpr std::uint16_t texts[] = {22130, 22131, 22132, 22133, 22134, 22137};
+    if (result < LoadFailed || result > LoadWrongKind)
+        return ShortStr();
+    ShortStr shown;
+    RelativeToCurrentDir(path, shown);
+    return LoadResString(texts[result - 1]) + " (" + shown.View() + ")";
+}
+
 bool SaveCompiledProgramFile(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags)
 {
     return holder != nullptr && WriteCompiledProgram(holder, path, flags);

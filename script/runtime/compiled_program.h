@@ -71,6 +71,10 @@ enum : std::uint8_t {
 // Through the compiled program file's reader and writer
 // (compiled_program_file.h); loading answers 2 when the file is missing.
 std::uint8_t LoadCompiledProgram(TCompiledProgram* holder, const ShortStr& path, std::uint32_t expectedFlags);
+// What a failed load says: the result's text, a blank and the file's path
+// relative to the current folder in parentheses; empty for results other
+// than 1 to 6.
+ShortStr ProgramLoadFailureText(std::uint8_t result, const ShortStr& path);
 bool SaveCompiledProgramFile(TCompiledProgram* holder, const ShortStr& path, std::uint32_t flags);
 
 // Where compiled programs lie: the folder of the compiler configuration

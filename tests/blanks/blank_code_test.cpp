@@ -16,6 +16,8 @@
 #include "blank_test_support.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "blanks/code/data_block.h"
+#include "blanks/code/formulae_source_lines.h"
+#include "blanks/editor/blank_editor.h"
 #include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/image_element.h"
@@ -27,6 +29,7 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_module.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -321,6 +324,25 @@ TEST(BlankCodeNames, SameNameLibrary)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameNameLibraryName(c.file).Str(), c.library) << c.file;
+}
+
+TEST(BlankCodeNames, FormulaeLinesBlankTheSectionsKeywordsOnly)
+{
+    TBlankEditor editor(nullptr, "C:\\FORMS\\SALES.BLW");
+    editor.Blank.Formulae.clear();
+    for (const char* line : {"ВЫЧИСЛИТЬ", "a = 1;", "  конец  // the end", "КОНЕЦ_ЕСЛИ", "Конецх = 2", "x = 1 КОНЕЦ"})
+        editor.Blank.Formulae.emplace_back(Cp1251(line));
+    std::vector<std::string> lines{"kept"};
+    ASSERT_TRUE(FormulaeSourceLines(&editor, lines));
+    const std::vector<std::string> expected = {"kept", "", "a = 1;", "", Cp1251("КОНЕЦ_ЕСЛИ"), Cp1251("Конецх = 2"),
+                                               Cp1251("x = 1 КОНЕЦ"), Cp1251("КОНЕЦ")};
+    EXPECT_EQ(lines, expected);
+    // A window without an editor has no lines: the list stays as it was.
+    TWindow plain(nullptr, "plain");
+    lines = {"kept"};
+    EXPECT_FALSE(FormulaeSourceLines(&plain, lines));
+    EXPECT_FALSE(FormulaeSourceLines(nullptr, lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"kept"});
 }
 
 TEST(DataBlock, CreateCopyDestroy)

@@ -6,12 +6,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "blank_test_support.h"
+#include "core/std_fonts.h"
 #include "blanks/dialogs/blank_file_dialog.h"
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/dialogs/element_dialogs.h"
@@ -423,6 +425,38 @@ TEST_F(BlankCommandsTest, CtrlF5EditsTheBlankParameters)
     EXPECT_EQ(editor->Blank.Header.HelpFile, "*http://help");
     EXPECT_TRUE(editor->HeaderChanged);
     EXPECT_TRUE(editor->Document.Modified);
+}
+
+}  // namespace
+
+namespace {
+
+// The system font dialog seen, its fixed-pitch limit read, and cancelled.
+struct FontDialogCancel {
+    static inline bool Seen = false;
+    static inline HHOOK Hook = nullptr;
+    static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam)
+    {
+        char name[32] = {};
+        if (code == HCBT_ACTIVATE && GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name) &&
+            std::string(name) == "#32770" && !Seen) {
+            Seen = true;
+            PostMessageA(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDCANCEL, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+};
+
+TEST_F(BlankCommandsTest, DocumentsFontCommandAsksForTheDocsFont)
+{
+    const LOGFONTA before = StdFontRecs[sfDocs];
+    FontDialogCancel::Seen = false;
+    FontDialogCancel::Hook = SetWindowsHookExA(WH_CBT, &FontDialogCancel::Watch, nullptr, GetCurrentThreadId());
+    SendMessageA(editor->HWnd, WM_COMMAND, cmDocumentFont, 0);
+    UnhookWindowsHookEx(FontDialogCancel::Hook);
+    EXPECT_TRUE(FontDialogCancel::Seen);
+    // Cancelled: the font stays.
+    EXPECT_EQ(std::memcmp(&before, &StdFontRecs[sfDocs], sizeof before), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "blanks/archive/archive_record.h"
+#include "blanks/blank_services.h"
 #include "blanks/viewer/control_views.h"
 #include "core/res_text.h"
 #include "viewer_fixture.h"
@@ -194,6 +195,27 @@ TEST_F(ControlViewsTest, CheckBoxStateTravelsThroughArchiveRecords)
     EXPECT_EQ(given.Values[0]->Name().Text(), "Флаг");
     EXPECT_EQ(given.Values[0]->Slot(), 1);
     EXPECT_FALSE(box->ExchangeValue(2, given));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlViewsTest, ArchiveCommandOpensAFocusedFilledBlanksOwnArchive)
+{
+    TCheckboxElementView* box = Box(3, 4, "Флаг");
+    SetFocus(box->Window->HWnd);
+    Pump();
+    ChooseBlankArchive();
+    Pump();
+    EXPECT_EQ(viewer->ArchiveOpened, 1);
+    EXPECT_TRUE(BoxTexts().empty());
+    // Elsewhere the archive chooser is asked for (not there yet: the notice).
+    SetFocus(frame->HWnd);
+    ChooseBlankArchive();
+    Pump();
+    EXPECT_EQ(viewer->ArchiveOpened, 1);
+    EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
 }  // namespace

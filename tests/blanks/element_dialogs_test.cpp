@@ -12,17 +12,26 @@
 
 #include "blank_test_support.h"
 #include "dialog_answer.h"
+#include "blanks/dialogs/control_element_dialogs.h"
 #include "blanks/dialogs/element_dialogs.h"
+#include "blanks/dialogs/events_dialog.h"
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/checkbox_element.h"
 #include "blanks/dialogs/image_dialog.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
+#include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
+#include "tests/ui/window_picture.h"
+
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -367,6 +376,197 @@ TEST(ImageDialogPaths, ChosenFilesInsideTheImagesFolderBecomeRelative)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ImagePathInFolder(c.path, c.folder), c.expected) << c.path << " in " << c.folder;
+}
+
+}  // namespace
+
+namespace {
+
+std::string Shown(TDisplayField* field)
+{
+    char text[256] = {};
+    GetWindowTextA(field->Inner ? field->Inner->HWnd : field->HWnd, text, sizeof text);
+    return text;
+}
+void ClickBar(TDialog& dialog, std::uint16_t command)
+{
+    HWND button = dialog.BarButtonWithCommand(command)->HWnd;
+    SendMessageA(dialog.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button));
+}
+bool Enabled(TDialog& dialog, std::uint16_t command) { return IsWindowEnabled(dialog.BarButtonWithCommand(command)->HWnd); }
+
+LOGFONTA ChosenFont;
+bool AnswerFontChoice(HWND, LOGFONTA& font)
+{
+    font = ChosenFont;
+    return true;
+}
+std::vector<std::string> OpenedHandlers;
+
+// A blank with one event whose handler the dialogs show.
+class ControlDialogs : public ElementDialogs {
+protected:
+    void SetUp() override
+    {
+        ElementDialogs::SetUp();
+        blank.Events.push_back(std::make_unique<TBlankEvent>("Click1"));
+        blank.Events.back()->SetHandler("LIB", Cp1251("Нажатие"), 0);
+        savedChooser = ChooseImageFile;
+        savedFolder = BlankImagesFolderSource;
+        savedFonts = ControlFontChooser;
+        savedOpener = OpenLibraryFunction;
+        ChooseImageFile = &AnswerFileChoice;
+        BlankImagesFolderSource = &ImagesFolderForTests;
+        ControlFontChooser = &AnswerFontChoice;
+        OpenLibraryFunction = [](const std::string& library, const std::string& function) {
+            OpenedHandlers.push_back(library + "." + function);
+        };
+        OpenedHandlers.clear();
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof editorFont, &editorFont);  // no editor: the GUI font
+    }
+    void TearDown() override
+    {
+        ChooseImageFile = savedChooser;
+        BlankImagesFolderSource = savedFolder;
+        ControlFontChooser = savedFonts;
+        OpenLibraryFunction = savedOpener;
+    }
+    TBlankModel blank;
+    LOGFONTA editorFont{};
+    ImageFileChooser savedChooser = nullptr;
+    ImageFolderLookup savedFolder = nullptr;
+    bool (*savedFonts)(HWND, LOGFONTA&) = nullptr;
+    LibraryFunctionOpener savedOpener = nullptr;
+};
+
+TEST_F(ControlDialogs, ButtonDialogEditsTextsPictureLayoutAndFont)
+{
+    TButtonElement button(&blank, 4, 2, 12, 1);
+    button.Name.SetText("B1");
+    button.Text.SetText("Go");
+    button.EventName.SetText("Click1");
+    ChosenByUser = "c:\\forms\\images\\go.bmp";
+    ChosenFont = editorFont;
+    lstrcpyA(ChosenFont.lfFaceName, "Arial");
+    std::string handler, noHandler;
+    bool handlerOn = false, handlerOff = true, layoutBefore = true, layoutAfter = false;
+    TElementBounds repaint;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            auto& dialog = static_cast<TControlParamsDialog&>(d);
+            handler = Shown(dialog.HandlerField);
+            handlerOn = Enabled(d, cmControlHandler);
+            layoutBefore = IsWindowEnabled(dialog.Layout->HWnd);
+            dialog.EventField->SetText(ShortStr("Other"));
+            noHandler = Shown(dialog.HandlerField);
+            handlerOff = Enabled(d, cmControlHandler);
+            ClickBar(d, cmControlPicture);
+            layoutAfter = IsWindowEnabled(dialog.Layout->HWnd);
+            SendMessageA(dialog.Layout->HWnd, CB_SETCURSEL, 1, 0);
+            dialog.TextField->SetText(ShortStr(Cp1251("Пуск")));
+            ClickBar(d, cmControlFont);
+        });
+        ASSERT_TRUE(button.EditProperties(nullptr, repaint));
+        EXPECT_EQ(answer.Title, Cp1251("Параметры кнопки"));
+    }
+    EXPECT_EQ(handler, Cp1251("[\"LIB\"].Нажатие"));
+    EXPECT_TRUE(handlerOn);
+    EXPECT_EQ(noHandler, Cp1251("<нет>"));
+    EXPECT_FALSE(handlerOff);
+    EXPECT_FALSE(layoutBefore);  // no picture yet
+    EXPECT_TRUE(layoutAfter);
+    EXPECT_EQ(button.Name.Text(), "B1");
+    EXPECT_EQ(button.Text.Text(), Cp1251("Пуск"));
+    EXPECT_EQ(button.EventName.Text(), "Other");
+    EXPECT_EQ(button.PictureFile.Text(), "go.bmp");
+    EXPECT_EQ(button.Flags & (TButtonElement::kFlagPicture | TButtonElement::kFlagVertical),
+              TButtonElement::kFlagPicture | TButtonElement::kFlagVertical);
+    ASSERT_TRUE(button.Font.HasFont());
+    EXPECT_STREQ(reinterpret_cast<const LOGFONTA*>(button.Font.FontRecord()->data())->lfFaceName, "Arial");
+    EXPECT_EQ(repaint.X, 4);
+    EXPECT_TRUE(OpenedHandlers.empty());
+
+    // The editor's own (bold) font chosen again: no font of its own; Cancel
+    // keeps all.
+    ChosenFont = editorFont;
+    ChosenFont.lfWeight = FW_BOLD;
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) { ClickBar(d, cmControlFont); });
+        ASSERT_TRUE(button.EditProperties(nullptr, repaint));
+    }
+    EXPECT_FALSE(button.Font.HasFont());
+    EXPECT_EQ(button.Flags & TButtonElement::kFlagOwnFont, 0);
+    {
+        DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+            static_cast<TControlParamsDialog&>(d).TextField->SetText(ShortStr("x"));
+        });
+        EXPECT_FALSE(button.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(button.Text.Text(), Cp1251("Пуск"));
+}
+
+TEST_F(ControlDialogs, CheckboxDialogEditsVariableDeclarationAndOpensTheHandler)
+{
+    TCheckboxElement box(&blank, 3, 5, 10, 1);
+    box.Variable.SetText("Flag");
+    box.EventName.SetText("Click1");
+    const struct {
+        int declaration;
+        std::uint8_t flags;
+    } cases[] = {{2, TCheckboxElement::kFlagCommon}, {1, TCheckboxElement::kFlagLocal}, {0, 0}};
+    TElementBounds repaint;
+    for (const auto& c : cases) {
+        int shown = -1;
+        {
+            DialogAnswer answer(IDOK, [&](TDialog& d) {
+                auto& dialog = static_cast<TControlParamsDialog&>(d);
+                shown = static_cast<int>(SendMessageA(dialog.Declaration->HWnd, CB_GETCURSEL, 0, 0));
+                SendMessageA(dialog.Declaration->HWnd, CB_SETCURSEL, c.declaration, 0);
+                dialog.NameField->SetText(ShortStr("Urgent"));
+            });
+            ASSERT_TRUE(box.EditProperties(nullptr, repaint));
+            EXPECT_EQ(answer.Title, Cp1251("Параметры опции"));
+        }
+        EXPECT_EQ(box.Declaration(), c.declaration);
+        EXPECT_EQ(box.Flags & (TCheckboxElement::kFlagLocal | TCheckboxElement::kFlagCommon), c.flags);
+        EXPECT_EQ(box.Variable.Text(), "Urgent");
+        if (&c != &cases[0])
+            EXPECT_EQ(shown, (&c)[-1].declaration);  // the dialog starts at the stored one
+    }
+    // The handler button confirms and opens the handler's source.
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            static_cast<TControlParamsDialog&>(d).CommentField->SetText(ShortStr("note"));
+            ClickBar(d, cmControlHandler);
+        });
+        ASSERT_TRUE(box.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(box.Comment.Text(), "note");
+    EXPECT_EQ(OpenedHandlers, std::vector<std::string>{"LIB." + Cp1251("Нажатие")});
+}
+
+// Pictures of the two dialogs for a person to look at.
+TEST_F(ControlDialogs, PicturesOfTheDialogs)
+{
+    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
+    if (!pictures || !*pictures)
+        GTEST_SKIP() << "no picture folder";
+    TButtonElement button(&blank, 4, 2, 12, 1);
+    button.Text.SetText(Cp1251("Расчёт"));
+    button.EventName.SetText("Click1");
+    TCheckboxElement box(&blank, 3, 5, 10, 1);
+    box.Variable.SetText("Flag");
+    box.Text.SetText(Cp1251("Срочно"));
+    TElementBounds repaint;
+    for (TBlankElement* element : {static_cast<TBlankElement*>(&button), static_cast<TBlankElement*>(&box)}) {
+        DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+            ShowWindow(d.HWnd, SW_SHOW);
+            RedrawWindow(d.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+            const char* name = element == &button ? "/button-dialog.bmp" : "/checkbox-dialog.bmp";
+            SaveWindowPicture(d.HWnd, std::string(pictures) + name);
+        });
+        element->EditProperties(nullptr, repaint);
+    }
 }
 
 }  // namespace

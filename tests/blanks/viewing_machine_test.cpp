@@ -9,23 +9,37 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "blank_test_support.h"
 #include "blanks/archive/blank_archive.h"
 #include "blanks/archive/byte_stream.h"
+#include "blanks/editor/blank_editor_frame.h"
+#include "blanks/code/blank_code_exchange.h"
 #include "blanks/elements/button_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
+#include "blanks/settings/blank_user_settings.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "editors/document_program.h"
+#include "script/builtins/builtin_tables.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/script_data.h"
+#include "script/runtime/script_module.h"
+#include "reports/page_setup.h"
 #include "tests/ui/window_picture.h"
+#include "ui/application_base.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -34,10 +48,11 @@ std::vector<std::string>& Boxes()
     static std::vector<std::string> texts;
     return texts;
 }
+int answer = IDOK;
 int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
     Boxes().push_back(text ? text : "");
-    return IDOK;
+    return answer;
 }
 
 class ViewingMachineTest : public ::testing::Test {
@@ -54,12 +69,23 @@ protected:
         savedBox = BoxFunction;
         BoxFunction = &RecordBox;
         Boxes().clear();
+        answer = IDOK;
         savedHooks = ViewerHooks;
         archiveFile = archive;
         ViewerHooks.FindArchiveFile = [](const std::string&) {
             const DWORD attributes = GetFileAttributesA(archiveFile.c_str());
             return attributes == INVALID_FILE_ATTRIBUTES ? std::string() : archiveFile;
         };
+        // Programs as the program makes them, compiled beside the blank.
+        savedPrograms = DocumentProgramHooks;
+        InstallDocumentPrograms();
+        InstallBlankCodeServices();
+        ASSERT_TRUE(BuiltinsInit());
+        savedCompiled = CompiledFolderSetting;
+        CompiledFolderSetting.Folder = ShortStr(folder);
+        CompiledFolderSetting.Flags = 0;
+        compiled = folder + "\\DEMO.LVX";
+        DeleteFileA(compiled.c_str());
         WriteDemoBlank();
     }
     void TearDown() override
@@ -68,20 +94,34 @@ protected:
             if (IsWindow(handle))
                 delete frame;
         ViewerHooks = savedHooks;
+        DocumentProgramHooks = savedPrograms;
+        ScriptServices.CompileBlankCode = nullptr;
+        ScriptData.BlankFieldValue = nullptr;
+        BuiltinsDone();
+        CompiledFolderSetting = savedCompiled;
         BoxFunction = savedBox;
         DeleteFileA(path.c_str());
         DeleteFileA(archive.c_str());
+        DeleteFileA(compiled.c_str());
+        DeleteFileA("LVPRINT.TXT");
     }
 
-    // Number, date, string and account inputs, an output field, a button
-    // and a check box, with the archive named in the header.
-    void WriteDemoBlank()
+    // Number, date, string and account inputs, an output field computed
+    // from the number, a button and a check box, with the archive named in
+    // the header; the formulae (UTF-8) and header options as given.
+    void WriteDemoBlank(const std::vector<const char*>& formulae = {}, const std::vector<std::uint32_t>& options = {},
+                        bool compiledProgram = false, bool stops = true)
     {
         TBlankModel model;
         model.Lines.clear();
         for (int i = 0; i < 12; ++i)
             model.Lines.emplace_back("");
         model.Header.Archive.SetText("DEMO");
+        for (const char* line : formulae)
+            model.Formulae.emplace_back(Cp1251(line));
+        for (std::uint32_t option : options)
+            BlankSetOption(model.Header, option, true);
+        BlankSetUsesCompiler(model.Header, compiledProgram);
         model.Lines[1] = TTextLine("\xd1\xf3\xec\xec\xe0:");  // "Сумма:"
         model.Lines[2] = TTextLine("\xc4\xe0\xf2\xe0:");  // "Дата:"
         auto field = [&](const char* name, std::uint8_t type, int y, std::uint8_t kind = kFieldInput) {
@@ -104,17 +144,21 @@ protected:
         button->Text.SetText("\xd0\xe0\xf1\xf7\xb8\xf2");  // "Расчёт" in code page 1251
         button->EditorStop = 1;
         model.Elements.push_back(std::move(button));
+        
         auto box = std::make_unique<TCheckboxElement>(&model, 30, 4, 12, 1);
         box->Variable.SetText("Flag");
         box->Text.SetText("\xd1\xf0\xee\xf7\xed\xee");  // "Срочно"
         box->EditorStop = 1;
         model.Elements.push_back(std::move(box));
+        if (!stops)
+            for (auto& element : model.Elements)
+                element->EditorStop = 0;
         TByteStream out;
         ASSERT_FALSE(model.StoreBinary(out));
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
     }
-    void WriteArchive(const std::vector<std::pair<double, bool>>& records)
+    void WriteArchive(const std::vector<std::pair<double, bool>>& records, const char* account = nullptr)
     {
         std::unique_ptr<TBlankArchive> file = TBlankArchive::Create(archive);
         ASSERT_NE(file, nullptr);
@@ -125,12 +169,14 @@ protected:
             record.Values.push_back(TFieldValue::CreateNumber("Sum", number.Raw));
             record.Values.push_back(TFieldValue::CreateText("Note", {TTextLine("note")}));
             record.Values.push_back(TFieldValue::CreateLogical("Flag", flag));
+            if (account)
+                record.Values.push_back(TFieldValue::CreateText("Acc", {TTextLine(account)}));
             ASSERT_TRUE(file->Append(record, true));
         }
     }
-    TViewFrame* Open(bool compileOnly = false)
+    TViewFrame* Open(bool compileOnly = false, bool calculateAtOnce = false)
     {
-        auto* frame = new TViewFrame(nullptr, path, false, compileOnly, 5);
+        auto* frame = new TViewFrame(nullptr, path, calculateAtOnce, compileOnly, 5);
         frame->X = 20;
         frame->Y = 20;
         frame->W = 700;
@@ -167,6 +213,23 @@ protected:
                 return found;
         return nullptr;
     }
+    static long double Number(TFieldElementView* field)
+    {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        if (field && field->Value)
+            field->Value->GetValue(value, type);
+        return value.Number();
+    }
+    static std::string Shown(TViewingMachine& viewer, const std::string& name)
+    {
+        TFieldElementView* field = FieldOf(viewer, name);
+        return field && field->Display ? field->Display->Text : "<none>";
+    }
+    // A full calculation deletes the print file of the last run; preparing
+    // leaves it.
+    static void MakePrintFile() { std::ofstream("LVPRINT.TXT") << "last run"; }
+    static bool PrintFileThere() { return GetFileAttributesA("LVPRINT.TXT") != INVALID_FILE_ATTRIBUTES; }
     static int IndexOf(TViewingMachine& viewer, const TBlankElement* element)
     {
         for (std::size_t i = 0; i < viewer.Document.Elements.size(); ++i)
@@ -175,9 +238,11 @@ protected:
         return -1;
     }
 
-    std::string folder, path, archive;
+    std::string folder, path, archive, compiled;
     static inline std::string archiveFile;
     TViewerHooks savedHooks;
+    TDocumentProgramHooks savedPrograms;
+    TCompiledFolderSetting savedCompiled;
     MessageBoxFunction savedBox = nullptr;
     std::vector<std::pair<TViewFrame*, HWND>> frames;
 };
@@ -283,12 +348,261 @@ TEST_F(ViewingMachineTest, DuplicateKeysFindTheFirstAndCompileOnlyLeavesNoWindow
     ASSERT_EQ(viewer.DuplicateKeys.size(), 1u);
     EXPECT_EQ(viewer.DuplicateKeys[0].rfind("Day #0", 0), 0u);
 
-    TViewFrame* compiled = Open(true);
-    ASSERT_NE(compiled, nullptr);
-    const HWND handle = frames.back().second;
-    for (int i = 0; i < 50 && IsWindow(handle); ++i)
+    // Compiling only: no window is ever made.
+    EXPECT_EQ(Open(true), nullptr);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewingMachineTest, OpeningPreparesOrCalculatesTheBlank)
+{
+    WriteArchive({{12.75, false}});
+    const struct {
+        const char* name;
+        bool stops, atOnce;
+        std::vector<std::uint32_t> options;
+        bool calculated;
+        long double sum;
+        const char* output;  // Sum*2
+    } cases[] = {
+        {"an input first: prepared", true, false, {}, false, 12.75L, "25.50"},
+        {"asked to calculate", true, true, {}, true, 13.75L, "27.50"},
+        {"autorun", true, false, {kBlankOptAutorun}, true, 13.75L, "27.50"},
+        {"hidden alone", true, false, {kBlankOptHidden}, false, 12.75L, "25.50"},
+        // Without stops nothing takes the archive's values.
+        {"no stops", false, false, {}, true, 1.0L, "2.00"},
+    };
+    for (const auto& c : cases) {
+        WriteDemoBlank({"ВЫЧИСЛИТЬ", "Sum = Sum + 1", "конец"}, c.options, false, c.stops);
+        MakePrintFile();
+        TViewFrame* frame = Open(false, c.atOnce);
+        ASSERT_NE(frame, nullptr) << c.name;
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_NE(viewer.Program(), nullptr) << c.name;
+        EXPECT_EQ(viewer.Calculated, c.calculated) << c.name;
+        EXPECT_EQ(PrintFileThere(), !c.calculated) << c.name;
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), c.sum) << c.name;
+        EXPECT_EQ(Shown(viewer, "Sum*2"), c.output) << c.name;
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+}
+
+TEST_F(ViewingMachineTest, FormulaeReadOtherFieldsThroughBuiltIns)
+{
+    WriteArchive({{12.75, false}});  // Note: "note"
+    for (bool compiledProgram : {false, true}) {
+        DeleteFileA(compiled.c_str());
+        WriteDemoBlank({"Sum = Sum + ДЛИНА(Note)", "Note = Note + \"!\""}, {}, compiledProgram);
+        TViewFrame* frame = Open(false, true);
+        ASSERT_NE(frame, nullptr) << compiledProgram;
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_TRUE(viewer.Calculated) << compiledProgram;
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), 16.75L) << compiledProgram;
+        EXPECT_EQ(Shown(viewer, "Sum*2"), "33.50") << compiledProgram;
+        EXPECT_EQ(FieldOf(viewer, "Note")->CellEditor->FirstLine(), "note!") << compiledProgram;
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+}
+
+TEST_F(ViewingMachineTest, MutatedBlanksOpenOrAreRefusedAndNeverCrash)
+{
+    WriteArchive({{12.75, true}});
+    WriteDemoBlank({"Sum = Sum + ДЛИНА(Note)", "Note = Note + \"!\""});
+    std::string original;
+    {
+        std::ifstream in(path, std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(original.empty());
+    std::mt19937 random(46);
+    int opened = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << MutateBytes(original, random);
+        TViewFrame* frame = Open(false, i % 2 == 0);
+        if (frame) {
+            ++opened;
+            frame->Viewer()->CollectArchiveRecord("Sum");
+            delete frames.back().first;  // closed at once: so many windows would pile up
+            frames.pop_back();
+        }
+    }
+    EXPECT_GT(opened, 0);
+}
+
+TEST_F(ViewingMachineTest, TheEditorsCompileCommandWritesTheProgramUnseen)
+{
+    WriteDemoBlank({"Sum = Sum + 1"}, {}, true);
+    TApplicationBase application("viewer");
+    TWindow place(nullptr, "place");
+    place.Style = WS_OVERLAPPEDWINDOW;
+    ASSERT_TRUE(place.CreateHandle());
+    auto* editorFrame = new TBlankEditorFrame(&place, path);
+    ASSERT_TRUE(editorFrame->CreateHandle());
+    EXPECT_EQ(OpenViewerForEditor(*editorFrame->BlankEditor(), false), voOpened);
+    EXPECT_NE(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FindWindowExA(nullptr, nullptr, "LVTVIEWFRAMEEX", nullptr), nullptr);
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+    delete editorFrame;
+}
+
+TEST_F(ViewingMachineTest, AutorunHiddenBlankRunsAndLeavesNoWindow)
+{
+    WriteDemoBlank({"Sum = 1"}, {kBlankOptAutorun, kBlankOptHidden});
+    MakePrintFile();
+    EXPECT_EQ(Open(), nullptr);
+    EXPECT_FALSE(PrintFileThere());  // it ran in full
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewingMachineTest, InvalidInputsKeepAValidatedBlankPrepared)
+{
+    const struct {
+        const char* account;
+        bool calculated;
+        // The valid case first: an invalid cell left behind complains when
+        // the next frame takes the focus.
+    } cases[] = {{nullptr, true}, {"99.99", false}};  // no chart: every account is unknown
+    for (const auto& c : cases) {
+        DeleteFileA(archive.c_str());
+        WriteArchive({{12.75, false}}, c.account);
+        WriteDemoBlank({"Sum = Sum + 1"}, {kBlankOptInitValidate});
+        Boxes().clear();
+        MakePrintFile();
+        TViewFrame* frame = Open(false, true);
+        ASSERT_NE(frame, nullptr);
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_EQ(viewer.Calculated, c.calculated);
+        EXPECT_EQ(PrintFileThere(), !c.calculated);
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), c.calculated ? 13.75L : 12.75L);
+        if (c.calculated) {
+            EXPECT_TRUE(Boxes().empty());
+        } else {
+            ASSERT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Boxes()[0], LoadResString(10380).Str());
+        }
+    }
+}
+
+TEST_F(ViewingMachineTest, CompiledBlankIsCompiledWhenMissingAndRuns)
+{
+    WriteArchive({{12.75, false}});
+    WriteDemoBlank({"Sum = Sum + 1"}, {}, true);
+    // Compiling only: the program file, no window, no program.
+    EXPECT_EQ(Open(true), nullptr);
+    EXPECT_NE(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (bool missing : {false, true}) {
+        if (missing)
+            DeleteFileA(compiled.c_str());
+        TViewFrame* frame = Open(false, true);
+        ASSERT_NE(frame, nullptr) << missing;
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_TRUE(viewer.Calculated) << missing;
+        EXPECT_EQ(Number(FieldOf(viewer, "Sum")), 13.75L) << missing;
+        EXPECT_EQ(Shown(viewer, "Sum*2"), "27.50") << missing;
+        EXPECT_NE(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES) << missing;
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+
+    // Formulae that do not compile: no program, no viewer, no program file.
+    DeleteFileA(compiled.c_str());
+    WriteDemoBlank({"Sum = = 1"}, {}, true);
+    EXPECT_EQ(Open(false, true), nullptr);
+    EXPECT_EQ(GetFileAttributesA(compiled.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ViewingMachineTest, TheUsersFontAndPrintSettingsComeFromTheBlanksConf)
+{
+    CreateDirectoryA("BLANKS", nullptr);
+    const std::string conf = BlankSettingsFile(path);
+    LOGFONTA arial{};
+    arial.lfHeight = -16;
+    arial.lfWeight = FW_BOLD;
+    arial.lfCharSet = RUSSIAN_CHARSET;
+    lstrcpyA(arial.lfFaceName, "Arial");
+    TPageSetup own{};
+    own.Left = 25;
+    own.Top = 15;
+    own.Scale = 80;
+    const struct {
+        const char* name;
+        bool ownPrint;    // the header allows the user's print settings
+        bool brokenConf;  // a font text the reader refuses
+    } cases[] = {{"allowed", true, false}, {"not allowed", false, false}, {"broken", true, true}};
+    for (const auto& c : cases) {
+        DeleteFileA(conf.c_str());
+        if (c.brokenConf) {
+            std::ofstream(conf) << "[Fonts]\nMainFont=Arial,x,y\n[PrintSettings]\nFieldL=oops\n";
+        } else {
+            SaveBlankMainFont(path, arial);
+            SaveBlankPrintSettings(path, own);
+        }
+        WriteDemoBlank({}, c.ownPrint ? std::vector<std::uint32_t>{kBlankOptCustomPrintIni}
+                                      : std::vector<std::uint32_t>{});
+        TBlankModel stored;
+        TViewFrame* frame = Open();
+        ASSERT_NE(frame, nullptr) << c.name;
+        TViewingMachine& viewer = *frame->Viewer();
+        const TPageSetup setup = PageSetupFromBytes(viewer.Blank.Header.PageSetup);
+        const bool own = c.ownPrint && !c.brokenConf;
+        EXPECT_EQ(setup.Left, own ? 25 : TPageSetup{}.Left) << c.name;
+        EXPECT_EQ(setup.Scale, own ? 80 : PageSetupFromBytes(stored.Header.PageSetup).Scale) << c.name;
+        EXPECT_EQ(std::string(viewer.Font.lfFaceName) == "Arial", !c.brokenConf) << c.name;
+        TFieldElementView* sum = FieldOf(viewer, "Sum");
+        ASSERT_TRUE(sum && sum->CellEditor);
+        EXPECT_EQ(std::string(sum->CellEditor->Font.lfFaceName), std::string(viewer.Font.lfFaceName)) << c.name;
+    }
+    DeleteFileA(conf.c_str());
+    RemoveDirectoryA("BLANKS");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewingMachineTest, ASavedSourceMarksTheViewerAndReopensIt)
+{
+    TApplicationBase application("viewer");  // frames open through the program's window opener
+    TWindow place(nullptr, "place");
+    place.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    place.W = 760;
+    place.H = 480;
+    ASSERT_TRUE(place.CreateHandle());
+    TViewFrame* frame = CreateForViewing(&place, false, path);
+    ASSERT_NE(frame, nullptr);
+    TViewingMachine* viewer = frame->Viewer();
+    const std::string elsewhere = "D:\\OTHER\\DEMO.BLW", other = folder + "\\OTHER.BLW";
+    SendMessageA(frame->HWnd, WM_COMMAND, cmBlankFileWritten, reinterpret_cast<LPARAM>(other.c_str()));
+    EXPECT_FALSE(viewer->SourceChanged);
+    SendMessageA(frame->HWnd, WM_COMMAND, cmBlankFileWritten, reinterpret_cast<LPARAM>(elsewhere.c_str()));
+    EXPECT_TRUE(viewer->SourceChanged);
+    const std::vector<TStatusPane> panes = frame->StatusPanes();
+    ASSERT_FALSE(panes.empty());
+    EXPECT_EQ(panes[0].Text, LoadResString(10127).Str());
+
+    // Asked: No keeps this viewer (unmarked); asked again, nothing is asked.
+    answer = IDNO;
+    EXPECT_EQ(SendMessageA(viewer->HWnd, kMsgAskReloadChanged, 0, 0), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find(LoadResString(10130).Str()), std::string::npos) << Boxes()[0];
+    EXPECT_FALSE(viewer->SourceChanged);
+    EXPECT_EQ(SendMessageA(viewer->HWnd, kMsgAskReloadChanged, 0, 0), 0);
+    EXPECT_EQ(Boxes().size(), 1u);
+
+    // The editor activated the viewer of a changed file: a new frame reads
+    // the file again and the old one closes.
+    WriteDemoBlank({"Note = \"new\""}, {}, false, false);
+    const HWND old = frame->HWnd;
+    SendMessageA(frame->HWnd, WM_COMMAND, cmBlankViewerActivated, reinterpret_cast<LPARAM>(path.c_str()));
+    for (int i = 0; i < 50 && IsWindow(old); ++i)
         Pump();
-    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_FALSE(IsWindow(old));
+    TViewFrame* reopened = nullptr;
+    for (HWND window = FindWindowExA(nullptr, nullptr, "LVTVIEWFRAMEEX", nullptr); window && !reopened;
+         window = FindWindowExA(nullptr, window, "LVTVIEWFRAMEEX", nullptr))
+        if (TViewingMachine* found = ViewingMachineOfWindow(window))
+            reopened = static_cast<TViewFrame*>(found->Parent);
+    ASSERT_NE(reopened, nullptr);
+    TFieldElementView* note = FieldOf(*reopened->Viewer(), "Note");
+    ASSERT_TRUE(note && note->CellEditor);
+    EXPECT_EQ(note->CellEditor->FirstLine(), "new");  // calculated at once: no stops
+    EXPECT_EQ(Boxes().size(), 1u);
+    delete reopened;
 }
 
 }  // namespace
@@ -303,7 +617,8 @@ TEST_F(ViewingMachineTest, PictureOfTheDemoBlank)
     if (!pictures || !*pictures)
         GTEST_SKIP() << "no picture folder";
     WriteArchive({{12345.67, true}});
-    TViewFrame* frame = Open();
+    WriteDemoBlank({"Note = \"Рассчитано по формуле\""});
+    TViewFrame* frame = Open(false, true);
     ASSERT_NE(frame, nullptr);
     RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     Pump();

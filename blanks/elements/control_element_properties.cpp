@@ -1,0 +1,125 @@
+// The parameters of buttons and check boxes through their dialogs.
+#include <cstring>
+
+#include "blanks/dialogs/control_element_dialogs.h"
+#include "blanks/editor/universal_editor.h"
+#include "blanks/elements/button_element.h"
+#include "blanks/elements/checkbox_element.h"
+#include "blanks/model/blank_model.h"
+
+namespace {
+
+// The editor's text font, bold for buttons; a system font without an editor.
+LOGFONTA EditorFontOf(TWindowBase* parent, bool bold)
+{
+    LOGFONTA font{};
+    if (auto* editor = dynamic_cast<TUniversalEditor*>(parent))
+        font = editor->Font;
+    else
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    if (bold)
+        font.lfWeight = FW_BOLD;
+    return font;
+}
+
+LOGFONTA FontOf(const TElementFont& own, const LOGFONTA& fallback)
+{
+    LOGFONTA font = fallback;
+    if (const TElementFont::Record* record = own.FontRecord())
+        std::memcpy(&font, record->data(), sizeof font);
+    return font;
+}
+
+bool SameFont(const LOGFONTA& a, const LOGFONTA& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The dialog's font, unless it is the editor's; the flag follows.
+void TakeFont(TElementFont& own, std::uint8_t& flags, std::uint8_t ownFlag, const TControlParams& params)
+{
+    if (SameFont(params.Font, params.DefaultFont)) {
+        own.SetFontRecord(nullptr);
+        flags = static_cast<std::uint8_t>(flags & ~ownFlag);
+        return;
+    }
+    TElementFont::Record record{};
+    std::memcpy(record.data(), &params.Font, sizeof params.Font);
+    own.SetFontRecord(&record);
+    flags |= ownFlag;
+}
+
+TBlankEventList* EventsOf(TElementOwner* owner)
+{
+    auto* blank = dynamic_cast<TBlankModel*>(owner);
+    return blank ? &blank->Events : nullptr;
+}
+
+// The texts both kinds have.
+template <class Element>
+void GiveTexts(const Element& element, TControlParams& params)
+{
+    params.Text = element.Text.Text();
+    params.Comment = element.Comment.Text();
+    params.EventName = element.EventName.Text();
+}
+template <class Element>
+void TakeTexts(Element& element, const TControlParams& params)
+{
+    element.Text.SetText(params.Text);
+    element.Comment.SetText(params.Comment);
+    element.EventName.SetText(params.EventName);
+}
+
+void Finish(TBlankElement& element, TElementBounds& repaint, const TControlParams& params)
+{
+    if (element.Owner)
+        element.Owner->SetModified(true);
+    repaint = element.Bounds();
+    if (params.Handler)
+        OpenControlHandler(*params.Handler);
+}
+
+}  // namespace
+
+static_assert(sizeof(LOGFONTA) == TElementFont::kRecordSize);
+
+bool TButtonElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
+{
+    TControlParams params;
+    params.Name = Name.Text();
+    GiveTexts(*this, params);
+    params.PictureFile = (Flags & kFlagPicture) != 0 ? PictureFile.Text() : std::string();
+    params.Vertical = (Flags & kFlagVertical) != 0;
+    params.DefaultFont = EditorFontOf(parent, true);
+    params.Font = FontOf(Font, params.DefaultFont);
+    if (!RunControlParamsDialog(parent, true, params, EventsOf(Owner)))
+        return false;
+    Name.SetText(params.Name);
+    TakeTexts(*this, params);
+    PictureFile.SetText(params.PictureFile);
+    Flags = static_cast<std::uint8_t>(params.PictureFile.empty() ? Flags & ~kFlagPicture : Flags | kFlagPicture);
+    Flags = static_cast<std::uint8_t>(params.Vertical ? Flags | kFlagVertical : Flags & ~kFlagVertical);
+    TakeFont(Font, Flags, kFlagOwnFont, params);
+    Finish(*this, repaint, params);
+    return true;
+}
+
+bool TCheckboxElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
+{
+    TControlParams params;
+    params.Variable = Variable.Text();
+    params.Declaration = Declaration();
+    GiveTexts(*this, params);
+    params.DefaultFont = EditorFontOf(parent, false);
+    params.Font = FontOf(Font, params.DefaultFont);
+    if (!RunControlParamsDialog(parent, false, params, EventsOf(Owner)))
+        return false;
+    Variable.SetText(params.Variable);
+    TakeTexts(*this, params);
+    Flags = static_cast<std::uint8_t>(Flags & ~(kFlagLocal | kFlagCommon));
+    if (params.Declaration == 1)
+        Flags |= kFlagLocal;
+    else if (params.Declaration == 2)
+        Flags |= kFlagCommon;
+    TakeFont(Font, Flags, kFlagOwnFont, params);
+    Finish(*this, repaint, params);
+    return true;
+}
