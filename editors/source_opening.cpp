@@ -9,9 +9,12 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/adv_edit_frame.h"
 #include "editors/anti_word.h"
 #include "editors/highlight_painter.h"
 #include "editors/lib_editor.h"
+#include "editors/text_doc_kinds.h"
+#include "editors/textpane_binding.h"
 #include "script/compiler/script_library.h"
 #include "ui/application_base.h"
 #include "ui/file_dialogs.h"
@@ -37,7 +40,8 @@ struct TFound {
 BOOL CALLBACK AskWindow(HWND window, LPARAM data)
 {
     auto& found = *reinterpret_cast<TFound*>(data);
-    if (!dynamic_cast<TUniEditorFrame*>(WindowObjectFromHandle(window)))
+    TWindowBase* object = WindowObjectFromHandle(window);
+    if (!dynamic_cast<TUniEditorFrame*>(object) && !IsAdvEditFrame(object))
         return TRUE;
     if (SendMessageA(window, kFileOpenQueryMessage, 1, reinterpret_cast<LPARAM>(found.Path.c_str())) ==
         kFileIsOpenHere) {
@@ -45,23 +49,6 @@ BOOL CALLBACK AskWindow(HWND window, LPARAM data)
         return FALSE;
     }
     return TRUE;
-}
-
-// Among the documents of the program, or on its own without a main window;
-// nullptr (the object disposed) when no window could be made.
-HWND CreateTextFrame(TAntiWordFrame* frame)
-{
-    if (Application) {
-        TWindowBase* opened = OpenWindowEx(frame, true);
-        return opened ? opened->HWnd : nullptr;
-    }
-    if (!frame->CreateHandle()) {
-        TWindowBase* disposed = frame;
-        DisposeObject(disposed);
-        return nullptr;
-    }
-    ShowWindow(frame->HWnd, SW_SHOW);
-    return frame->HWnd;
 }
 
 // Opens a text frame at the position; nullptr when it cannot be created.
@@ -106,6 +93,22 @@ bool MoveOpenWindow(const std::string& path, const TTextPosition* position)
 
 const char* LogViewerProgram = "lvlogview.exe";
 
+HWND CreateTextFrame(TWindowBase* frame)
+{
+    if (Application) {
+        TWindowBase* opened = OpenWindowEx(frame, true);
+        return opened ? opened->HWnd : nullptr;
+    }
+    if (!frame->CreateHandle()) {
+        TWindowBase* disposed = frame;
+        DisposeObject(disposed);
+        return nullptr;
+    }
+    ShowWindow(frame->HWnd, SW_SHOW);
+    return frame->HWnd;
+}
+
+
 TWindowBase* TextWindowParent()
 {
     return Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
@@ -138,7 +141,16 @@ bool OpenLibrarySource(const std::string& path, const std::string& title, const 
 bool OpenTextFileEditor(const std::string& path, const std::string& title, bool scriptProgram,
                         const TTextPosition* position)
 {
-    return OpenInLibraryEditor(path, title, scriptProgram, position);
+    if (!UseOutsideEditor())
+        return OpenInLibraryEditor(path, title, scriptProgram, position);
+    if (MoveOpenWindow(path, position))
+        return true;
+    std::unique_ptr<TTextDocKind> kind;
+    if (scriptProgram)
+        kind = std::make_unique<TScriptSourceKind>();
+    else
+        kind = std::make_unique<TLibrarySourceKind>();
+    return OpenFileInEditorFrame(std::move(kind), path, position);
 }
 
 bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool scriptProgram,
@@ -171,6 +183,8 @@ bool OpenLogFile(const std::string& path, bool oem, const TTextPosition* positio
         position = &lastLine;
     if (MoveOpenWindow(path, position))
         return true;
+    if (UseOutsideEditor())
+        return OpenFileInEditorFrame(std::make_unique<TLogFileKind>(oem), path, position);
     return OpenTextFrame(path, path, !oem, true, 0, position) != nullptr;
 }
 
@@ -189,6 +203,14 @@ bool OpenTextViewer(const std::string& path, const std::string& title, bool oem,
 {
     if (MoveOpenWindow(path, position))
         return true;
+    if (UseOutsideEditor()) {
+        // A view never makes the file it was asked to show.
+        if (!FileExistsShort(ShortStr(path))) {
+            ShowErrorBox(nullptr, Text(kTextFileNotFound) + " " + path);
+            return false;
+        }
+        return OpenFileInEditorFrame(std::make_unique<TTextViewKind>(title, oem), path, position);
+    }
     return OpenTextFrame(path, title, !oem, true, 0, position) != nullptr;
 }
 

@@ -49,6 +49,11 @@ class TWindowBase;
 // the library folder; the chosen file as a full upper-cased path.
 bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::string& path);
 
+// Opens a text window among the documents of the program, or on its own
+// without a main window; nullptr (the object disposed) when no window
+// could be made.
+HWND CreateTextFrame(TWindowBase* frame);
+
 // The parent of new text windows: the main window's MDI client, or none
 // (top-level windows) without a main window.
 TWindowBase* TextWindowParent();
