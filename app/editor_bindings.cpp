@@ -22,6 +22,7 @@
 #include "editors/editor_services.h"
 #include "editors/find_commands.h"
 #include "editors/lib_editor.h"
+#include "editors/program_set_export.h"
 #include "editors/source_opening.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
@@ -104,6 +105,7 @@ void BindEditorHooks() {
     ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
   };
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
+  BlankEditorHooks.ExportProgramSet = &ExportProgramSet;
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

@@ -16,6 +16,8 @@
 #include "editors/text_doc_kinds.h"
 #include "editors/textpane_binding.h"
 #include "script/compiler/script_library.h"
+#include "script/runtime/name_items.h"
+#include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "ui/file_dialogs.h"
 #include "ui/window_base.h"
@@ -227,4 +229,26 @@ bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::stri
     ExpandPath(name, full);
     path = UpperShort(full).Str();
     return true;
+}
+
+void ListTypicalOpsFiles(TNameList* list)
+{
+    if (list == nullptr || !ScriptHost.TypicalOpsPath)
+        return;
+    ShortStr folder;
+    ScriptHost.TypicalOpsPath(folder);
+    ShortStr full;
+    ExpandPath(folder, full);
+    std::string base(full.View());
+    if (!base.empty() && base.back() != '\\')
+        base += '\\';
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((base + "*.TOP").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            list->AddItem(CreateNameItem(base + found.cFileName));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }

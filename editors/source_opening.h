@@ -45,6 +45,10 @@ extern const char* LogViewerProgram;
 bool OpenTextViewer(const std::string& path, const std::string& title, bool oem, const TTextPosition* position);
 
 class TWindowBase;
+class TNameList;
+// Appends the full path of every "*.TOP" file of the typical-operations
+// folder, in the order the system lists them.
+void ListTypicalOpsFiles(TNameList* list);
 // The open dialog over library sources (".LVL" first, then all files) in
 // the library folder; the chosen file as a full upper-cased path.
 bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::string& path);

@@ -7,6 +7,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "editors/lib_editor.h"
+#include "editors/program_set_export.h"
 #include "editors/routine_choice.h"
 #include "editors/source_opening.h"
 #include "editors/text_pane_editor.h"
@@ -101,6 +102,7 @@ bool TSourceKindBase::CommandEnabled(uint16_t command) {
   switch (command) {
     case cmCompileSource: return SourceProgram();
     case cmChooseRoutine: return !SourceProgram();
+    case cmExportProgramSet: return SourceProgram();
     case cmCompileAndRun: return SourceProgram() || (Editor && !FindRunDirective(EditorLines(*Editor)).empty());
     default: return false;
   }
@@ -115,6 +117,9 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
       if (SourceProgram()) {
         if (LibEditorServices.CompileSource) LibEditorServices.CompileSource(OwnerOf(*this), file, NamePart());
       }
+      return true;
+    case cmExportProgramSet:
+      if (SourceProgram()) ExportProgramSet(Frame, file);
       return true;
     case cmChooseRoutine: {
       if (SourceProgram() || !ChooseRoutineLine) return true;

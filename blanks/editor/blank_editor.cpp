@@ -363,6 +363,9 @@ bool TBlankEditor::HandleCommand(uint16_t command)
             EditHeader();
         return true;
     case cmExportLibrarySet:
+        if (BlankEditorHooks.ExportProgramSet)
+            BlankEditorHooks.ExportProgramSet(this, FileName);
+        return true;
     case cmSave:
     case cmLegalReference:
         ShowServicePending();

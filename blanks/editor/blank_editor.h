@@ -66,6 +66,9 @@ struct TBlankEditorHooks {
                                 int column) = nullptr;
     // The program's blank options word (bit 11: ask about repeated output fields).
     std::uint32_t (*BlankOptions)() = nullptr;
+    // Copies the blank's compiled program with its libraries into a folder
+    // the user picks.
+    bool (*ExportProgramSet)(TWindowBase* window, const std::string& blankFile) = nullptr;
 };
 extern TBlankEditorHooks BlankEditorHooks;
 
