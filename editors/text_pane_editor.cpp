@@ -3,6 +3,7 @@
 #include "editors/text_pane_editor.h"
 
 #include <algorithm>
+#include <set>
 
 #include "blanks/editor/editor_hooks.h"
 #include "blanks/editor/universal_editor.h"
@@ -13,6 +14,7 @@
 #include "editors/find_commands.h"
 #include "editors/find_tools.h"
 #include "editors/seekpane_binding.h"
+#include "editors/text_pane_printout.h"
 #include "script/compiler/compiled_library.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/name_items.h"
@@ -39,6 +41,7 @@ enum : uint16_t {
   kCmdCut = 24320, kCmdCopy = 24321, kCmdPaste = 24322, kCmdUndo = 24325, kCmdFind = 24326, kCmdReplace = 24327,
   kCmdOpenOther = 24330, kCmdSave = 24333, kCmdSaveAs = 24334,
   kCmdSettingsChanged = 50666,
+  kCmdPrintWithDialog = 65310, kCmdPreview = 65312, kCmdPrint = 65313,
 };
 
 std::string Text(uint16_t id) { return std::string(LoadResString(id).View()); }
@@ -68,8 +71,31 @@ std::wstring ControlText(std::string text) {
 
 }  // namespace
 
+namespace {
+std::set<const TTextPaneEditor*> LiveEditors;
+}  // namespace
+
 TTextPaneEditor::TTextPaneEditor(TTextPaneLib& lib, const std::string& fileName, TTextDocKind* kind)
-    : lib_(lib), fileName_(fileName), kind_(kind) {}
+    : lib_(lib), fileName_(fileName), kind_(kind) {
+  LiveEditors.insert(this);
+}
+
+bool TTextPaneEditor::IsLive(const TTextPaneEditor* editor) { return LiveEditors.count(editor) != 0; }
+
+bool TTextPaneEditor::HasSelection() const { return lib_.GetMode(handle_, kTextPaneHasSelection) == 1; }
+
+int32_t TTextPaneEditor::PreparePrinting(HDC dc, const RECT& page, bool selectionOnly) const {
+  TTextPanePrint record{};
+  record.Dc = dc;
+  for (RECT& r : record.Page) r = page;
+  record.All = selectionOnly ? 0 : 1;
+  record.SelectionOnly = selectionOnly ? 1 : 0;
+  return lib_.PreparePrinting(handle_, record);
+}
+
+bool TTextPaneEditor::PrintPage(HDC dc, int page) const { return lib_.PrintPage(handle_, dc, uint32_t(page)); }
+
+void TTextPaneEditor::PrintingOver() const { lib_.PrintingOver(handle_); }
 
 std::unique_ptr<TTextPaneEditor> TTextPaneEditor::Create(const std::string& fileName, TTextDocKind* kind) {
   TTextPaneLib* lib = ProgramTextPaneLib();
@@ -82,6 +108,7 @@ std::unique_ptr<TTextPaneEditor> TTextPaneEditor::Create(const std::string& file
 }
 
 TTextPaneEditor::~TTextPaneEditor() {
+  LiveEditors.erase(this);
   if (handle_ != nullptr) lib_.DestroyCtrl(handle_);
 }
 
@@ -313,6 +340,7 @@ bool TTextPaneEditor::CommandEnabled(uint16_t command) {
     }
     case kCmdShowInShell: return true;
     case kCmdEditorSettings: return true;
+    case kCmdPrintWithDialog: case kCmdPrint: case kCmdPreview: return true;
     case kCmdCut: return CanExec(kTextPaneCut);
     case kCmdCopy: return CanExec(kTextPaneCopy);
     case kCmdPaste: return CanExec(kTextPanePaste);
@@ -377,6 +405,9 @@ bool TTextPaneEditor::HandleCommand(uint16_t command) {
     case kCmdShowInShell: OpenInExplorer(ShortStr(fileName_)); return true;
     case kCmdEditorSettings: EditTuneSettings(owner_); return true;
     case kCmdSettingsChanged: ReloadSettings(); return true;
+    case kCmdPrintWithDialog: PrintTextPane(*this, kind_->Frame, true); return true;
+    case kCmdPrint: PrintTextPane(*this, kind_->Frame, false); return true;
+    case kCmdPreview: PreviewTextPane(*this, kind_->Frame); return true;
     case kCmdOpenOther:
       if (file) return OpenOther(), true;
       return kind_->HandleCommand(command);

@@ -58,6 +58,14 @@ class TTextPaneEditor {
   void ReloadSettings();
   void CheckFileChanged();
   HWND ControlWindow() const { return window_; }
+  bool HasSelection() const;
+  // Printing through the control: the page count for the page rectangle
+  // (logical units of the device context), each page, the end.
+  int32_t PreparePrinting(HDC dc, const RECT& page, bool selectionOnly) const;
+  bool PrintPage(HDC dc, int page) const;
+  void PrintingOver() const;
+  // A printout may outlive its window (the preview): it asks first.
+  static bool IsLive(const TTextPaneEditor* editor);
   TTextDocKind* Kind() const { return kind_; }
 
   bool CommandEnabled(uint16_t command);

@@ -2,13 +2,20 @@
 // of the device's line height, tabs expanded, long lines cut at the page's
 // right edge.
 #include <algorithm>
+#include <cstdlib>
 
 #include "outside/textpane3/textpane_state.h"
 
 namespace {
 
+// The font in the context's logical units (a printout maps its own).
 HFONT PrintFont(const TTextPane& pane, HDC dc) {
-  return CreateFontW(-MulDiv(pane.Tune.PointSize, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, FALSE,
+  int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  SIZE window{1, 1}, viewport{1, 1};
+  GetWindowExtEx(dc, &window);
+  GetViewportExtEx(dc, &viewport);
+  if (viewport.cy != 0 && window.cy != 0) dpi = MulDiv(dpi, std::abs(int(window.cy)), std::abs(int(viewport.cy)));
+  return CreateFontW(-MulDiv(pane.Tune.PointSize, std::max(dpi, 1), 72), 0, 0, 0, FW_NORMAL, FALSE,
                      FALSE, FALSE, RUSSIAN_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                      FIXED_PITCH | FF_MODERN, pane.Tune.FontFace);
 }

@@ -15,6 +15,7 @@
 #include "editors/lib_editor.h"
 #include "editors/source_opening.h"
 #include "editors/text_doc_kinds.h"
+#include "editors/text_pane_printout.h"
 #include "editors/textpane_binding.h"
 #include "tests/core/cp1251.h"
 #include "tests/editors/find_test_support.h"
@@ -251,6 +252,37 @@ TEST_F(AdvEditFrameTest, WithTheOptionOffSourcesOpenInTheProgramsOwnEditor) {
   ASSERT_NE(own, nullptr);
   EXPECT_NE(dynamic_cast<TLibEditorFrame*>(WindowObjectFromHandle(own)), nullptr);
   SendMessageA(own, WM_CLOSE, 0, 0);
+}
+
+TEST_F(AdvEditFrameTest, PrintoutCountsPagesThroughTheControlAndOutlivesItsWindow) {
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir_.Write("LONG.TXT", text);
+  ASSERT_TRUE(OpenFileInEditorFrame(std::make_unique<TTextFileKind>(false, 1), dir_.File("LONG.TXT"), nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 800, 1100);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  auto* printout = new TTextPanePrintout(*frame->Editor(), "LONG.TXT");
+  printout->SetPrinterDC(dc);
+  const int pages = printout->PageCount();
+  EXPECT_GT(pages, 1);
+  EXPECT_TRUE(printout->HasPage(pages));
+  EXPECT_FALSE(printout->HasPage(pages + 1));
+  for (int page = 1; page <= pages; ++page) printout->PrintPage(dc, page, 0, RECT{});
+  // The window goes first (as under an open preview): the printout stays harmless.
+  frame->Editor()->SetModified(false);
+  SendMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+  PumpPending();
+  printout->PrintPage(dc, 1, 0, RECT{});
+  TRootObject* disposed = printout;
+  DisposeObject(disposed);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
 }
 
 TEST(RunDirective, OnlyTheLeadingCommentLinesAreRead) {

@@ -62,7 +62,9 @@ class ProgramSetTest : public ::testing::Test {
 TEST_F(ProgramSetTest, WindowLinesComeFromEitherEditorWithTheBlockWordsEmptied) {
   dir_.Write("PROG.SRC", Encoded(L"вычислить\r\nx = 1\r\n  Конец  \r\nконечно", 1251));
   for (bool outside : {true, false}) {
-    if (outside) ASSERT_TRUE(CreateTextPaneLib());
+    if (outside) {
+      ASSERT_TRUE(CreateTextPaneLib());
+    }
     ASSERT_TRUE(OpenTextFileEditor(dir_.File("PROG.SRC"), "", true, nullptr));
     HWND frame = FindTextWindow(dir_.File("PROG.SRC"));
     ASSERT_NE(frame, nullptr);

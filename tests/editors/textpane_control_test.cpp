@@ -136,6 +136,37 @@ TEST_F(TextPaneControlTest, FilesLoadAndSaveInEachEncoding) {
   EXPECT_EQ(Line(0), L"Итого: 12");  // a failed load leaves the text
 }
 
+TEST_F(TextPaneControlTest, MutatedFilesInEachEncodingLoadWithoutHarm) {
+  TScratchFolder dir;
+  const std::wstring text = L"ЕСЛИ x > 1 ТО\r\n\t\"строка\" // итог\r\n";
+  const std::string seeds[] = {Encoded(text, 866), Encoded(text, 1251), Encoded(text, 0),
+                               "\xEF\xBB\xBF" + Encoded(text, CP_UTF8), std::string("\xFE\xFF\x04\x10\x00")};
+  std::mt19937 random(44);
+  const std::string file = dir.File("FUZZ.TXT");
+  const std::wstring wide(file.begin(), file.end());
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = seeds[size_t(round) % 5];
+    for (int e = 0; e < 1 + round % 9; ++e) {
+      const size_t at = random() % (bytes.size() + 1);
+      switch (random() % 3) {
+        case 0: bytes.insert(at, 1, char(random() % 256)); break;
+        case 1: if (at < bytes.size()) bytes.erase(at, 1); break;
+        default: if (at < bytes.size()) bytes[at] = char(random() % 256); break;
+      }
+    }
+    dir.Write("FUZZ.TXT", bytes);
+    int32_t encoding = round % 2 ? kTextPaneDos : kTextPaneWindows;
+    ASSERT_TRUE(lib_->LoadFile(handle_, wide, encoding)) << round;
+    const int32_t lines = lib_->GetLineCount(handle_);
+    ASSERT_GE(lines, 1);
+    ASSERT_LE(lines, int32_t(bytes.size()) + 1);
+    std::wstring line;
+    for (int32_t i = 0; i < lines; ++i) ASSERT_TRUE(lib_->GetLine(handle_, i, false, line));
+    UpdateWindow(window_);  // painted with the colouring callback
+    ASSERT_TRUE(lib_->SaveFile(handle_, wide, encoding));
+  }
+}
+
 TEST_F(TextPaneControlTest, TypingUndoRedoAndTheParentsNotices) {
   ASSERT_TRUE(lib_->LoadText(handle_, L"ab\ncd"));
   lib_->SetCaretPosition(handle_, 1, 1);
