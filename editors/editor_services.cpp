@@ -6,13 +6,18 @@
 #include "editors/find_commands.h"
 #include "editors/find_log.h"
 #include "editors/find_tools.h"
+#include "editors/outside_formulae.h"
 #include "editors/textpane_binding.h"
 #include "reports/file_find_ready.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "ui/window_base.h"
 
-bool LoadEditorControl() { return CreateTextPaneLib(); }
+bool LoadEditorControl() {
+  // A blank's formulae open in the outside editor while it is in use.
+  InstallOutsideFormulaeLink();
+  return CreateTextPaneLib();
+}
 void UnloadEditorControl() { FreeTextPaneLib(); }
 bool EditorControlLoaded() { return TextPaneLoaded(); }
 

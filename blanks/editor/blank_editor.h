@@ -125,6 +125,8 @@ public:
     void TakeBackFormulae();
     // The window is going: a changed text comes back and marks the blank.
     void CloseFormulae(TBlankFormulae& formulae);
+    // The formulae window of another kind goes; its lines when changed.
+    void CloseFormulae(const std::vector<TTextLine>* changedLines);
 
     // ---- commands on the whole blank (blank_editor_commands.cpp)
     // A new name by edition and block; true when one was taken (the blank

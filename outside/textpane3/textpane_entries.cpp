@@ -59,8 +59,9 @@ void* WINAPI edCreateCtrl(const TTextPaneCreate* record) {
 void WINAPI edDestroyCtrl(void* handle) {
   TTextPane* pane = Live(handle);
   if (pane == nullptr) return;
-  LivePanes.erase(pane);
+  // The window goes first: its owner may still read the text meanwhile.
   if (IsWindow(pane->Window)) DestroyWindow(pane->Window);
+  LivePanes.erase(pane);
   if (pane->Font) DeleteObject(pane->Font);
   delete pane;
 }

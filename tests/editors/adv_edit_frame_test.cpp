@@ -11,12 +11,17 @@
 
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "blanks/editor/blank_editor.h"
+#include "blanks/editor/blank_editor_frame.h"
+#include "blanks/editor/formulae_window.h"
 #include "editors/adv_edit_frame.h"
+#include "editors/outside_formulae.h"
 #include "editors/lib_editor.h"
 #include "editors/source_opening.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/text_pane_printout.h"
 #include "editors/textpane_binding.h"
+#include "tests/blanks/sample_blanks.h"
 #include "tests/core/cp1251.h"
 #include "tests/editors/find_test_support.h"
 #include "tests/ui/window_picture.h"
@@ -283,6 +288,49 @@ TEST_F(AdvEditFrameTest, PrintoutCountsPagesThroughTheControlAndOutlivesItsWindo
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
+}
+
+TEST_F(AdvEditFrameTest, ABlanksFormulaeEditInTheOutsideEditorAndGoBackOnClosing) {
+  InstallOutsideFormulaeLink();
+  const std::string built = BuildBlank(RichSample());
+  dir_.Write("TEST.BLW", built);
+  auto* blankFrame = new TBlankEditorFrame(nullptr, dir_.File("TEST.BLW"));
+  ASSERT_TRUE(blankFrame->CreateHandle());
+  TBlankEditor* blank = blankFrame->BlankEditor();
+  ASSERT_NE(blank, nullptr);
+  blank->ShowFormulae();
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(blank->FormulaeWindow, nullptr);
+  EXPECT_EQ(blank->FormulaeWindow->WindowHandle(), frame->HWnd);
+  char title[256] = {};
+  GetWindowTextA(frame->HWnd, title, sizeof title);
+  EXPECT_EQ(std::string(title).rfind(Cp1251("Формульный раздел - "), 0), 0u);
+  EXPECT_EQ(frame->Editor()->LineCount(), 3);
+  EXPECT_EQ(frame->Editor()->LineText(2), Cp1251("ИТОГ := x;"));
+  EXPECT_FALSE(blank->BlankModified());
+
+  // Typing marks the blank; closing the window hands the text back.
+  SendMessageA(frame->Editor()->ControlWindow(), WM_CHAR, 'y', 1);
+  EXPECT_TRUE(blank->BlankModified());
+  EXPECT_TRUE(frame->CommandEnabled(24333));
+  SendMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+  PumpPending();
+  EXPECT_TRUE(Frames().empty());
+  EXPECT_EQ(blank->FormulaeWindow, nullptr);
+  ASSERT_EQ(blank->Blank.Formulae.size(), 3u);
+  EXPECT_EQ(blank->Blank.Formulae[0].Text(), "yx := 1;");
+  EXPECT_TRUE(blank->Document.Modified);
+
+  // Closing the blank editor closes a formulae window it has open.
+  blank->ShowFormulae();
+  ASSERT_NE(OnlyFrame(), nullptr);
+  blank->SetModified(false);
+  blank->FormulaeWindow->SetModified(false);
+  delete blankFrame;
+  PumpPending();
+  EXPECT_TRUE(Frames().empty());
+  OutsideFormulaeLink = nullptr;
 }
 
 TEST(RunDirective, OnlyTheLeadingCommentLinesAreRead) {
