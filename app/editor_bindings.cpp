@@ -13,6 +13,7 @@
 #include "app/ext_actions.h"
 #include "app/menu_operations.h"
 #include "app/script_programs.h"
+#include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
@@ -24,6 +25,7 @@
 #include "editors/lib_editor.h"
 #include "editors/program_set_export.h"
 #include "editors/source_opening.h"
+#include "editors/textpane_binding.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "reports/page_setup.h"
@@ -106,6 +108,7 @@ void BindEditorHooks() {
   };
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
   BlankEditorHooks.ExportProgramSet = &ExportProgramSet;
+  OutsideEditorOption = [] { return (ShellSettings.ProgramOptions.OptionFlags & kOptionOwnTextEditor) == 0; };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;
