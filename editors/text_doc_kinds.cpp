@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "blanks/editor/blank_editor.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -98,7 +99,7 @@ std::string TSourceKindBase::NamePart() const { return Editor ? NamePartOf(Edito
 bool TSourceKindBase::SaveWhenModified() { return Editor && (!Editor->IsModified() || Editor->Save()); }
 
 bool TSourceKindBase::CommandEnabled(uint16_t command) {
-  if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) return false;  // no extension actions here
+  if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) return true;
   switch (command) {
     case cmCompileSource: return SourceProgram();
     case cmChooseRoutine: return !SourceProgram();
@@ -111,6 +112,13 @@ bool TSourceKindBase::CommandEnabled(uint16_t command) {
 bool TSourceKindBase::HandleCommand(uint16_t command) {
   if (Editor == nullptr) return false;
   const std::string file = Editor->FileName();
+  if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) {
+    // The source-text extension action with the file and the caret place (from 1).
+    if (BlankEditorHooks.RunSourceTextAction)
+      BlankEditorHooks.RunSourceTextAction(OwnerOf(*this), command, file, Editor->CaretLine() + 1,
+                                           Editor->CaretColumn() + 1);
+    return true;
+  }
   switch (command) {
     case cmCompileSource:
       if (!SaveWhenModified()) return true;

@@ -207,6 +207,19 @@ TEST_F(AdvEditFrameTest, ControlKeysGoThroughTheProgramsCommands) {
   SendMessageA(control, WM_CHAR, 0x1A, 1);  // Ctrl+Shift+Z redoes
   EXPECT_EQ(frame->Editor()->LineText(0), "xabc");
   HoldKeys(false, false);
+  // A source-text extension action gets the file and the caret place.
+  static std::string actionFile;
+  static int actionCommand = 0, actionLine = 0, actionColumn = 0;
+  BlankEditorHooks.RunSourceTextAction = [](HWND, uint16_t command, const std::string& file, int line, int column) {
+    actionCommand = command, actionFile = file, actionLine = line, actionColumn = column;
+  };
+  EXPECT_TRUE(frame->CommandEnabled(47501));
+  SendMessageA(frame->HWnd, WM_COMMAND, 47503, 0);
+  BlankEditorHooks.RunSourceTextAction = nullptr;
+  EXPECT_EQ(actionCommand, 47503);
+  EXPECT_EQ(actionFile, dir_.File("KEYS.LVL"));
+  EXPECT_EQ(actionLine, 1);
+  EXPECT_EQ(actionColumn, 2);
   // Insert text (2050) and the enabled query (1525) of the frame.
   EXPECT_EQ(SendMessageA(frame->HWnd, kInsertTextMessage, 0, LPARAM("12\r3")), 1);
   EXPECT_EQ(frame->Editor()->LineCount(), 2);
