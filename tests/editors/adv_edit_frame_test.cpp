@@ -207,6 +207,13 @@ TEST_F(AdvEditFrameTest, ControlKeysGoThroughTheProgramsCommands) {
   SendMessageA(control, WM_CHAR, 0x1A, 1);  // Ctrl+Shift+Z redoes
   EXPECT_EQ(frame->Editor()->LineText(0), "xabc");
   HoldKeys(false, false);
+  // A search that found nothing asks; Retry means again from the start.
+  Answers = {IDRETRY, IDCANCEL};
+  EXPECT_EQ(SendMessageA(frame->HWnd, kTextPaneNotFoundNotice, WPARAM(frame->HWnd), LPARAM(L"итог")), 1);
+  EXPECT_EQ(SendMessageA(frame->HWnd, kTextPaneNotFoundNotice, WPARAM(frame->HWnd), LPARAM(L"итог")), 0);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0], Cp1251("Текст \"итог\" не найден."));
+  Boxes.clear();
   // A source-text extension action gets the file and the caret place.
   static std::string actionFile;
   static int actionCommand = 0, actionLine = 0, actionColumn = 0;
