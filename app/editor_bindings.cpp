@@ -25,7 +25,11 @@
 #include "editors/find_commands.h"
 #include "editors/find_tools_editor.h"
 #include "editors/lib_editor.h"
+#include "editors/program_set_export.h"
 #include "editors/source_opening.h"
+#include "editors/text_doc_kinds.h"
+#include "editors/adv_edit_frame.h"
+#include "editors/textpane_binding.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "reports/page_setup.h"
@@ -112,8 +116,16 @@ void BindEditorHooks() {
     uint16_t& options = ShellSettings.ProgramOptions.EditorOptions;
     options = dos ? uint16_t(options | kEditorTextFilesInDos) : uint16_t(options & ~kEditorTextFilesInDos);
   };
+  // With the outside editor in use, text files open in its window of the
+  // text-file kind.
+  TextFileServices.OpenInOutsideEditor = [](const std::string& file, bool remember, int mode,
+                                            const TTextPosition* position) {
+    return UseOutsideEditor() && OpenFileInEditorFrame(std::make_unique<TTextFileKind>(remember, mode), file, position);
+  };
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
   InstallDocumentPrograms();
+  BlankEditorHooks.ExportProgramSet = &ExportProgramSet;
+  OutsideEditorOption = [] { return (ShellSettings.ProgramOptions.OptionFlags & kOptionOwnTextEditor) == 0; };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

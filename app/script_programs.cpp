@@ -11,6 +11,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/window_source_lines.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/compiler_config.h"
 #include "script/compiler/symbol_table.h"
@@ -20,7 +21,6 @@
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
-#include "ui/service_pending.h"
 #include "ui/window_base.h"
 
 namespace {
@@ -176,18 +176,17 @@ bool ReadSourceLines(const ShortStr& file, bool ansi, std::vector<std::string>& 
 
 uint32_t SettingsCompileOptions() { return CompilerConfig.Settings.CodeOptions; }
 
-bool CompileSourceProgram(HWND, const ShortStr& source, const ShortStr& moduleName, uint32_t options,
+bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& moduleName, uint32_t options,
                           bool fromFile) {
-  if (!fromFile) {
-    // The window's own text comes from the source editors, which are not
-    // part of this build yet.
-    ShowServicePending();
-    return false;
-  }
   std::vector<std::string> lines;
-  // Sources are kept in code page 866 unless their file options say 1251;
-  // the file options are not kept yet, so every source counts as 866.
-  if (!ReadSourceLines(source, false, lines)) return false;
+  if (!fromFile) {
+    // The window's own text, as its editor holds it.
+    if (!FormulaeSourceLines(window, lines)) return false;
+  } else {
+    // Sources are kept in code page 866 unless their file options say 1251;
+    // the file options are not kept yet, so every source counts as 866.
+    if (!ReadSourceLines(source, false, lines)) return false;
+  }
   auto compiler = MakeCompiler<TShellCompiler>();
   if (!compiler) return false;
   SetCompilerOptions(compiler.get(), options);

@@ -23,6 +23,8 @@ inline constexpr uint16_t kOptionArchivesOnDatabase = 0x0040;
 inline constexpr uint16_t kOptionLibrariesOnDatabase = 0x0080;
 inline constexpr uint16_t kOptionFiltersOnDatabase = 0x0100;
 inline constexpr uint16_t kOptionConfirmExit = 0x0200;
+// Set: the program's own text editors even when the outside editor control is there.
+inline constexpr uint16_t kOptionOwnTextEditor = 0x0400;
 inline constexpr uint16_t kOptionTypicalOpsOnDatabase = 0x0800;
 inline constexpr uint16_t kOptionClosedPeriod = 0x2000;
 // ProgramOptions.CommonFolderFlags bits: the folder lies in the common

@@ -47,7 +47,9 @@ std::string TextFileFilters()
     return filters + '\0';
 }
 
-bool RunDialog(HWND owner, bool open, std::string& fileName, bool& windowsCodePage)
+}  // namespace
+
+bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& windowsCodePage)
 {
     const std::string filters = TextFileFilters();
     const std::string title = Text(open ? kTextOpenTitle : kTextSaveTitle);
@@ -71,8 +73,6 @@ bool RunDialog(HWND owner, bool open, std::string& fileName, bool& windowsCodePa
     return true;
 }
 
-}  // namespace
-
 // ---- TAntiWord --------------------------------------------------------------------------
 
 TAntiWord::TAntiWord(TWindowBase* parent, const std::string& fileName)
@@ -84,13 +84,13 @@ TAntiWord::TAntiWord(TWindowBase* parent, const std::string& fileName)
 
 bool TAntiWord::OpenDialog(std::string& fileName, bool& windowsCodePage)
 {
-    return RunDialog(HWnd, true, fileName, windowsCodePage);
+    return RunTextFileChooser(HWnd, true, fileName, windowsCodePage);
 }
 
 bool TAntiWord::SaveDialog(std::string& fileName, bool& windowsCodePage, bool& compiledLibrary)
 {
     compiledLibrary = false;
-    return RunDialog(HWnd, false, fileName, windowsCodePage);
+    return RunTextFileChooser(HWnd, false, fileName, windowsCodePage);
 }
 
 bool TAntiWord::RunExchange(const std::string& fileName, int format)

@@ -23,6 +23,10 @@ enum : uint16_t { cmOpenTextFile = 24330, cmSaveTextFile = 24333, cmSaveTextFile
 // The system's open (open = true) or save dialog; tests answer it here.
 using TextFileDialogRunner = bool (*)(OPENFILENAMEA& request, bool open);
 extern TextFileDialogRunner RunTextFileDialog;
+// The open or save dialog over text files ("Открыть файл"/"Сохранить файл",
+// filters Windows text, DOS text, all files); the first filter means the
+// Windows code page.
+bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& windowsCodePage);
 
 class TAntiWord : public TUniversalEditor {
 public:

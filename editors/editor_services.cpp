@@ -6,14 +6,20 @@
 #include "editors/find_commands.h"
 #include "editors/find_log.h"
 #include "editors/find_tools.h"
+#include "editors/outside_formulae.h"
+#include "editors/textpane_binding.h"
 #include "reports/file_find_ready.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "ui/window_base.h"
 
-bool LoadEditorControl() { return false; }
-void UnloadEditorControl() {}
-bool EditorControlLoaded() { return false; }
+bool LoadEditorControl() {
+  // A blank's formulae open in the outside editor while it is in use.
+  InstallOutsideFormulaeLink();
+  return CreateTextPaneLib();
+}
+void UnloadEditorControl() { FreeTextPaneLib(); }
+bool EditorControlLoaded() { return TextPaneLoaded(); }
 
 bool LoadFindControl() {
   // Scripts write to the find log and the debug pane with or without the

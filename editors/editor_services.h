@@ -1,7 +1,6 @@
 // What the application shell asks of the text editors and find tools: the
 // syntax file and colours, the outside editor and find controls, find in
-// files and the find tools' panes. Until the outside editor control is built
-// it is not loaded and the commands a user gives tell so.
+// files and the find tools' panes.
 //
 // LoadSyntaxFile reads the colour scheme and the syntax file and lets the
 // universal editor paint in colours; ApplySyntaxSettings adds the requisite

@@ -14,10 +14,11 @@
 #include "editors/find_tools.h"
 #include "editors/found_file_entries.h"
 #include "editors/seekpane_binding.h"
+#include "editors/textpane_binding.h"
+#include "outside/lvplug8/lvplug8.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_host.h"
-#include "ui/service_pending.h"
 
 namespace {
 
@@ -248,9 +249,9 @@ void OpenRoutineLinkObject(const TRoutineLink& link) {
 }
 
 void OpenInExplorer(const ShortStr& file) {
-  using OpenInExplProc = BOOL(WINAPI*)(const char* file);
-  auto open = reinterpret_cast<OpenInExplProc>(ScriptPluginEntry("envOpenInExpl"));
-  if (open == nullptr) return ShowServicePending();
+  auto open = reinterpret_cast<EnvOpenInExplProc>(ScriptPluginEntry("envOpenInExpl"));
+  if (open == nullptr) return;  // an older plug-in: the feature is off
   const std::string name = file.Str();
+  TTextPaneBracket bracket;
   open(name.c_str());
 }

@@ -4,6 +4,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "editors/highlight_painter.h"
+#include "editors/program_set_export.h"
 #include "script/compiler/compiled_library.h"
 #include "script/runtime/name_items.h"
 
@@ -58,6 +59,9 @@ bool TLibEditor::HandleCommand(uint16_t command)
         if (SourceProgram && LibEditorServices.CompileAndRun)
             LibEditorServices.CompileAndRun(HWnd, FileName, NamePart());
         return true;
+    case cmExportProgramSet:
+        ExportProgramSet(this, FileName);
+        return true;
     case cmChooseRoutine: {
         if (SourceProgram)
             return true;
@@ -76,6 +80,7 @@ bool TLibEditor::CommandEnabled(uint16_t command)
     case cmCompileAndRun:
     case cmCompileSource: return SourceProgram;
     case cmChooseRoutine: return !SourceProgram;
+    case cmExportProgramSet: return true;
     default: return TAntiWord::CommandEnabled(command);
     }
 }

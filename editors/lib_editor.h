@@ -12,6 +12,7 @@
 enum : uint16_t {
     cmCompileSource = 1012,
     cmChooseRoutine = 1013,
+    cmExportProgramSet = 1022,
     cmCompileAndRun = 50011,
 };
 

@@ -9,10 +9,15 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/adv_edit_frame.h"
 #include "editors/anti_word.h"
 #include "editors/highlight_painter.h"
 #include "editors/lib_editor.h"
+#include "editors/text_doc_kinds.h"
+#include "editors/textpane_binding.h"
 #include "script/compiler/script_library.h"
+#include "script/runtime/name_items.h"
+#include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "ui/file_dialogs.h"
 #include "ui/window_base.h"
@@ -37,7 +42,8 @@ struct TFound {
 BOOL CALLBACK AskWindow(HWND window, LPARAM data)
 {
     auto& found = *reinterpret_cast<TFound*>(data);
-    if (!dynamic_cast<TUniEditorFrame*>(WindowObjectFromHandle(window)))
+    TWindowBase* object = WindowObjectFromHandle(window);
+    if (!dynamic_cast<TUniEditorFrame*>(object) && !IsAdvEditFrame(object))
         return TRUE;
     if (SendMessageA(window, kFileOpenQueryMessage, 1, reinterpret_cast<LPARAM>(found.Path.c_str())) ==
         kFileIsOpenHere) {
@@ -89,6 +95,22 @@ bool MoveOpenWindow(const std::string& path, const TTextPosition* position)
 
 const char* LogViewerProgram = "lvlogview.exe";
 
+HWND CreateTextFrame(TWindowBase* frame)
+{
+    if (Application) {
+        TWindowBase* opened = OpenWindowEx(frame, true);
+        return opened ? opened->HWnd : nullptr;
+    }
+    if (!frame->CreateHandle()) {
+        TWindowBase* disposed = frame;
+        DisposeObject(disposed);
+        return nullptr;
+    }
+    ShowWindow(frame->HWnd, SW_SHOW);
+    return frame->HWnd;
+}
+
+
 TWindowBase* TextWindowParent()
 {
     return Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
@@ -136,7 +158,16 @@ bool OpenLibrarySource(const std::string& path, const std::string& title, const 
 bool OpenTextFileEditor(const std::string& path, const std::string& title, bool scriptProgram,
                         const TTextPosition* position)
 {
-    return OpenInLibraryEditor(path, title, scriptProgram, position);
+    if (!UseOutsideEditor())
+        return OpenInLibraryEditor(path, title, scriptProgram, position);
+    if (MoveOpenWindow(path, position))
+        return true;
+    std::unique_ptr<TTextDocKind> kind;
+    if (scriptProgram)
+        kind = std::make_unique<TScriptSourceKind>();
+    else
+        kind = std::make_unique<TLibrarySourceKind>();
+    return OpenFileInEditorFrame(std::move(kind), path, position);
 }
 
 bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool scriptProgram,
@@ -169,6 +200,8 @@ bool OpenLogFile(const std::string& path, bool oem, const TTextPosition* positio
         position = &lastLine;
     if (MoveOpenWindow(path, position))
         return true;
+    if (UseOutsideEditor())
+        return OpenFileInEditorFrame(std::make_unique<TLogFileKind>(oem), path, position);
     return OpenTextFrame(path, path, !oem, true, 0, position) != nullptr;
 }
 
@@ -187,6 +220,14 @@ bool OpenTextViewer(const std::string& path, const std::string& title, bool oem,
 {
     if (MoveOpenWindow(path, position))
         return true;
+    if (UseOutsideEditor()) {
+        // A view never makes the file it was asked to show.
+        if (!FileExistsShort(ShortStr(path))) {
+            ShowErrorBox(nullptr, Text(kTextFileNotFound) + " " + path);
+            return false;
+        }
+        return OpenFileInEditorFrame(std::make_unique<TTextViewKind>(title, oem), path, position);
+    }
     return OpenTextFrame(path, title, !oem, true, 0, position) != nullptr;
 }
 
@@ -203,4 +244,26 @@ bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::stri
     ExpandPath(name, full);
     path = UpperShort(full).Str();
     return true;
+}
+
+void ListTypicalOpsFiles(TNameList* list)
+{
+    if (list == nullptr || !ScriptHost.TypicalOpsPath)
+        return;
+    ShortStr folder;
+    ScriptHost.TypicalOpsPath(folder);
+    ShortStr full;
+    ExpandPath(folder, full);
+    std::string base(full.View());
+    if (!base.empty() && base.back() != '\\')
+        base += '\\';
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((base + "*.TOP").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            list->AddItem(CreateNameItem(base + found.cFileName));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
 }

@@ -46,9 +46,18 @@ bool OpenTextViewer(const std::string& path, const std::string& title, bool oem,
 
 class TWindowBase;
 class TAntiWordFrame;
+class TNameList;
+// Appends the full path of every "*.TOP" file of the typical-operations
+// folder, in the order the system lists them.
+void ListTypicalOpsFiles(TNameList* list);
 // The open dialog over library sources (".LVL" first, then all files) in
 // the library folder; the chosen file as a full upper-cased path.
 bool ChooseLibrarySource(TWindowBase* owner, const std::string& title, std::string& path);
+
+// Opens a text window among the documents of the program, or on its own
+// without a main window; nullptr (the object disposed) when no window
+// could be made.
+HWND CreateTextFrame(TWindowBase* frame);
 
 // The parent of new text windows: the main window's MDI client, or none
 // (top-level windows) without a main window.

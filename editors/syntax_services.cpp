@@ -10,6 +10,7 @@
 #include "editors/highlight_painter.h"
 #include "editors/highlight_scheme.h"
 #include "editors/syntax_words.h"
+#include "editors/textpane_binding.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool LoadSyntaxFile() {
   SetProgramHighlightScheme(&scheme);
   const ShortStr name = AppIniReadString(ShortStr("OPTIONAL"), ShortStr("SyntaxFile"), ShortStr("LVW.SNX"));
   InstallHighlightPainter();
+  ReloadTuneSettings();
   return LoadSyntaxWords(name.Str()) && ProgramSyntaxWords() != nullptr;
 }
 
@@ -43,6 +45,7 @@ void ApplySyntaxSettings() { AddMacroWords(); }
 void FreeSyntaxData() {
   SetProgramHighlightScheme(nullptr);
   FreeSyntaxWords();
+  StoreTuneSettings();
 }
 
 void RepaintEditorWindows() { EnumThreadWindows(GetCurrentThreadId(), RepaintEditorsOf, 0); }

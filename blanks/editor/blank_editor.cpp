@@ -260,8 +260,13 @@ void TBlankEditor::TakeBackFormulae()
 
 void TBlankEditor::CloseFormulae(TBlankFormulae& formulae)
 {
-    if (formulae.Document.Modified) {
-        Blank.Formulae = formulae.Document.Lines;
+    CloseFormulae(formulae.Document.Modified ? &formulae.Document.Lines : nullptr);
+}
+
+void TBlankEditor::CloseFormulae(const std::vector<TTextLine>* changedLines)
+{
+    if (changedLines) {
+        Blank.Formulae = *changedLines;
         SetModified(true);
     }
     // The window is being destroyed: the link must not close it again.
@@ -374,6 +379,9 @@ bool TBlankEditor::HandleCommand(uint16_t command)
             EditHeader();
         return true;
     case cmExportLibrarySet:
+        if (BlankEditorHooks.ExportProgramSet)
+            BlankEditorHooks.ExportProgramSet(this, FileName);
+        return true;
     case cmSave:
     case cmLegalReference:
         ShowServicePending();

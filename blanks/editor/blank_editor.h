@@ -66,6 +66,9 @@ struct TBlankEditorHooks {
                                 int column) = nullptr;
     // The program's blank options word (bit 11: ask about repeated output fields).
     std::uint32_t (*BlankOptions)() = nullptr;
+    // Copies the blank's compiled program with its libraries into a folder
+    // the user picks.
+    bool (*ExportProgramSet)(TWindowBase* window, const std::string& blankFile) = nullptr;
 };
 extern TBlankEditorHooks BlankEditorHooks;
 
@@ -122,6 +125,8 @@ public:
     void TakeBackFormulae();
     // The window is going: a changed text comes back and marks the blank.
     void CloseFormulae(TBlankFormulae& formulae);
+    // The formulae window of another kind goes; its lines when changed.
+    void CloseFormulae(const std::vector<TTextLine>* changedLines);
 
     // ---- commands on the whole blank (blank_editor_commands.cpp)
     // A new name by edition and block; true when one was taken (the blank

@@ -218,7 +218,12 @@ void TBuiltinFormulaeLink::SetModified(bool modified)
         Frame->Formulae()->SetModified(modified);
 }
 
+std::unique_ptr<TFormulaeLink> (*OutsideFormulaeLink)(TBlankEditor& owner) = nullptr;
+
 std::unique_ptr<TFormulaeLink> CreateFormulaeLink(TBlankEditor& owner)
 {
+    if (OutsideFormulaeLink)
+        if (std::unique_ptr<TFormulaeLink> link = OutsideFormulaeLink(owner))
+            return link;
     return std::make_unique<TBuiltinFormulaeLink>(owner);
 }

@@ -70,6 +70,7 @@ private:
     TBlankEditor& owner_;
 };
 
-// The outside text editor control is not part of this program, so every
-// blank uses the built-in window.
+// The outside editor's link when the program uses that editor (nil
+// answers mean the built-in window); set by the text editors.
+extern std::unique_ptr<TFormulaeLink> (*OutsideFormulaeLink)(TBlankEditor& owner);
 std::unique_ptr<TFormulaeLink> CreateFormulaeLink(TBlankEditor& owner);

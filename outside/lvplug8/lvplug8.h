@@ -86,6 +86,21 @@ typedef BOOL(WINAPI* EnvAccountBranchProc)(const char* code, const char* branch)
 // Called before every call into an outside control (find panes, editor).
 typedef void(WINAPI* EnvManageStateProc)();
 
+// The outside text editor's settings dialog over a settings block (a
+// pointer and a size, as the editor keeps it): the font and the tab width,
+// with a coloured sample through the colouring descriptor (callback and
+// context; may be nil). TRUE when the user accepted; *handle then holds the
+// new settings until envFreeHandle.
+typedef BOOL(WINAPI* EnvEditorSettingDialogProc)(HWND owner, const void* block, void** handle,
+                                                 const void* colouring);
+// The size of the settings held by a handle; with a buffer of at least that
+// size they are copied into it.
+typedef DWORD(WINAPI* EnvGetDumpByHandleProc)(void* handle, void* buffer, DWORD size);
+typedef void(WINAPI* EnvFreeHandleProc)(void* handle);
+// Shows a file selected in the shell's folder window (or the folder when
+// the file is missing); TRUE when the shell was started.
+typedef BOOL(WINAPI* EnvOpenInExplProc)(const char* file);
+
 // ---- diagnostics of this stand-in (tests look through them) ----
 
 // The x87 control word found on entry of the last service call.

@@ -1,0 +1,263 @@
+// The document kinds of the outside editor windows.
+#include "editors/text_doc_kinds.h"
+
+#include <algorithm>
+
+#include "blanks/editor/blank_editor.h"
+#include "core/path_names.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "editors/lib_editor.h"
+#include "editors/program_set_export.h"
+#include "editors/routine_choice.h"
+#include "editors/source_opening.h"
+#include "editors/text_pane_editor.h"
+#include "script/runtime/script_host.h"
+#include "ui/window_base.h"
+
+TTextFileOptions TextFileOptions;
+
+namespace {
+
+enum : uint16_t {
+  kTextLibraryEditor = 10249,
+  kTextCompilation = 22027,
+  kTextTextEditor = 14618,
+};
+enum : uint16_t {
+  kCmdClearLog = 24323, kCmdClearLogToo = 24329,
+  kCmdOpenOther = 24330, kCmdSave = 24333, kCmdSaveAs = 24334,
+  kCmdFirstSourceAction = 47501, kCmdLastSourceAction = 47551,
+  kCmdFirstLogAction = 47450, kCmdLastLogAction = 47500,
+};
+
+std::string Text(uint16_t id) { return std::string(LoadResString(id).View()); }
+
+std::string NamePartOf(const std::string& file) {
+  ShortStr name;
+  ExtractNamePart(ShortStr(file), name);
+  return std::string(name.View());
+}
+
+HWND OwnerOf(const TTextDocKind& kind) { return kind.Frame ? kind.Frame->HWnd : nullptr; }
+
+std::string Trim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string> EditorLines(const TTextPaneEditor& editor) {
+  std::vector<std::string> lines;
+  const int32_t count = editor.LineCount();
+  for (int32_t i = 0; i < count; ++i) lines.push_back(editor.LineText(i));
+  return lines;
+}
+
+// A "#RUN:" name as a script source: the source folder and ".SRC" when the
+// name has none, expanded to a full path.
+std::string RunProgramPath(const std::string& name) {
+  ShortStr path(name), withExtension;
+  DefaultFileExt(path, ShortStr("SRC"), withExtension);
+  std::string file(withExtension.View());
+  if (file.find_first_of("\\/:") == std::string::npos && ScriptHost.SourceFolder) {
+    ShortStr folder;
+    ScriptHost.SourceFolder(folder);
+    std::string prefix(folder.View());
+    if (!prefix.empty() && prefix.back() != '\\') prefix += '\\';
+    file = prefix + file;
+  }
+  ShortStr full;
+  ExpandPath(ShortStr(file), full);
+  return std::string(full.View());
+}
+
+}  // namespace
+
+std::string FindRunDirective(const std::vector<std::string>& lines) {
+  for (const std::string& raw : lines) {
+    const std::string line = Trim(raw);
+    if (line.compare(0, 2, "//") != 0) return {};
+    std::string rest = line.substr(2);
+    std::string upper(UpperShort(ShortStr(rest)).View());
+    const size_t mark = upper.find("#RUN:");
+    if (mark == std::string::npos) continue;
+    std::string name = Trim(upper.substr(mark + 5));
+    if (!name.empty() && name.front() == '"') {
+      name.erase(0, 1);
+      name = name.substr(0, name.find('"'));
+    }
+    return name;
+  }
+  return {};
+}
+
+// ---- the source kinds ----
+
+std::string TSourceKindBase::NamePart() const { return Editor ? NamePartOf(Editor->FileName()) : std::string(); }
+
+bool TSourceKindBase::SaveWhenModified() { return Editor && (!Editor->IsModified() || Editor->Save()); }
+
+bool TSourceKindBase::CommandEnabled(uint16_t command) {
+  if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) return true;
+  switch (command) {
+    case cmCompileSource: return SourceProgram();
+    case cmChooseRoutine: return !SourceProgram();
+    case cmExportProgramSet: return SourceProgram();
+    case cmCompileAndRun: return SourceProgram() || (Editor && !FindRunDirective(EditorLines(*Editor)).empty());
+    default: return false;
+  }
+}
+
+bool TSourceKindBase::HandleCommand(uint16_t command) {
+  if (Editor == nullptr) return false;
+  const std::string file = Editor->FileName();
+  if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) {
+    // The source-text extension action with the file and the caret place (from 1).
+    if (BlankEditorHooks.RunSourceTextAction)
+      BlankEditorHooks.RunSourceTextAction(OwnerOf(*this), command, file, Editor->CaretLine() + 1,
+                                           Editor->CaretColumn() + 1);
+    return true;
+  }
+  switch (command) {
+    case cmCompileSource:
+      if (!SaveWhenModified()) return true;
+      if (SourceProgram()) {
+        if (LibEditorServices.CompileSource) LibEditorServices.CompileSource(OwnerOf(*this), file, NamePart());
+      }
+      return true;
+    case cmExportProgramSet:
+      if (SourceProgram()) ExportProgramSet(Frame, file);
+      return true;
+    case cmChooseRoutine: {
+      if (SourceProgram() || !ChooseRoutineLine) return true;
+      uint16_t line = 0;
+      if (ChooseRoutineLine(Frame, file, uint16_t(Editor->CaretLine() + 1), line) && line > 0)
+        Editor->GoTo(-1, int32_t(line) - 1);
+      return true;
+    }
+    case cmCompileAndRun: {
+      if (!SaveWhenModified() || !LibEditorServices.CompileAndRun) return true;
+      if (SourceProgram()) {
+        LibEditorServices.CompileAndRun(OwnerOf(*this), file, NamePart());
+        return true;
+      }
+      const std::string name = FindRunDirective(EditorLines(*Editor));
+      if (name.empty()) return true;
+      const std::string program = RunProgramPath(name);
+      LibEditorServices.CompileAndRun(OwnerOf(*this), program, NamePartOf(program));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void TSourceKindBase::KeyPressed(WPARAM key) {
+  if (key == VK_F9) HandleCommand(cmCompileSource);
+}
+
+bool TSourceKindBase::CanClose() { return AskSaveChanges(Editor); }
+
+bool TSourceKindBase::OpenDialog(std::string& fileName, int32_t& encoding) {
+  std::string path;
+  if (!ChooseLibrarySource(Frame, "", path) || Trim(path).empty()) return false;
+  fileName = path;
+  encoding = FileEncoding(path);
+  return true;
+}
+
+bool TSourceKindBase::SaveAsDialog(std::string& fileName, int32_t& encoding) {
+  return SaveTextFileDialog(Editor, fileName, encoding);
+}
+
+std::string TLibrarySourceKind::Title(const std::string& fileName) {
+  return Text(kTextLibraryEditor) + " - " + NamePartOf(fileName);
+}
+
+void TLibrarySourceKind::FileSaved() {
+  // A compiled library beside the source follows every save.
+  if (Editor == nullptr) return;
+  ShortStr compiled;
+  ForceFileExt(ShortStr(Editor->FileName()), ShortStr("lvc"), compiled);
+  if (GetFileAttributesA(compiled.Str().c_str()) != INVALID_FILE_ATTRIBUTES)
+    Editor->SaveAsCompiledLibrary(compiled.Str());
+}
+
+std::string TScriptSourceKind::Title(const std::string& fileName) {
+  return Text(kTextCompilation) + " - " + NamePartOf(fileName);
+}
+
+// ---- logs and views ----
+
+std::string TLogFileKind::Title(const std::string& fileName) { return NamePartOf(fileName); }
+
+bool TLogFileKind::CommandEnabled(uint16_t command) {
+  switch (command) {
+    case kCmdClearLog: case kCmdClearLogToo: case cmCompileAndRun: return true;
+    case kCmdOpenOther: case kCmdSave: case kCmdSaveAs: return false;
+    default: return false;
+  }
+}
+
+bool TLogFileKind::HandleCommand(uint16_t command) {
+  if (Editor == nullptr) return false;
+  switch (command) {
+    case kCmdClearLog:
+    case kCmdClearLogToo:
+      Editor->LoadText("");
+      Editor->SaveFile(Editor->FileName(), Editor->Encoding());
+      Editor->SetModified(false);
+      return true;
+    case cmCompileAndRun:  // run: read the log again
+      Editor->LoadFile(Editor->FileName(), Editor->Encoding());
+      FileOpened();
+      return true;
+    default: return false;
+  }
+}
+
+bool TLogFileKind::CanClose() { return AskSaveChanges(Editor); }
+
+void TLogFileKind::FileOpened() {
+  if (Editor) Editor->GoTo(0, std::max(0, Editor->LineCount() - 1));
+}
+
+bool TTextViewKind::CanClose() { return AskSaveChanges(Editor); }
+
+// ---- plain text files ----
+
+std::string TTextFileKind::Title(const std::string& fileName) {
+  return Text(kTextTextEditor) + " - " + NamePartOf(fileName);
+}
+
+int32_t TTextFileKind::DefaultEncoding() {
+  switch (mode_) {
+    case 1: return kEncodingWindows;
+    case 2: return kEncodingDos;
+    case 3: return kEncodingUnicode;
+    default: return TextFileOptions.TextFilesInDos && TextFileOptions.TextFilesInDos() ? kEncodingDos : kEncodingWindows;
+  }
+}
+
+bool TTextFileKind::CanClose() {
+  if (Editor != nullptr) {
+    if (remember_ && TextFileOptions.SetLastTextFile) {
+      char folder[MAX_PATH] = {};
+      GetCurrentDirectoryA(MAX_PATH, folder);
+      ShortStr relative;
+      RelativePath(ShortStr(Editor->FileName()), ShortStr(folder), relative);
+      TextFileOptions.SetLastTextFile(std::string(relative.View()));
+    }
+    if (mode_ == 0 && TextFileOptions.SetTextFilesInDos)
+      TextFileOptions.SetTextFilesInDos(Editor->Encoding() == kEncodingDos);
+  }
+  return AskSaveChanges(Editor);
+}
+
+bool TTextFileKind::OpenDialog(std::string& fileName, int32_t& encoding) {
+  return OpenTextFileDialog(Editor, fileName, encoding);
+}
+
+bool TTextFileKind::SaveAsDialog(std::string& fileName, int32_t& encoding) {
+  return SaveTextFileDialog(Editor, fileName, encoding);
+}
