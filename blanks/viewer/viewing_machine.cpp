@@ -126,6 +126,7 @@ void TViewingMachine::Open()
         if (element && element->AutoExtend)
             RaiseLongestLine(element->X + element->Width);
     UpdateScroller();
+    StartTimers();
     PostMessageA(HWnd, kMsgCurrentShown, 0, 0);
 }
 
@@ -288,6 +289,8 @@ void TViewingMachine::UpdateHover(TBlankElement* element)
 
 bool TViewingMachine::Dispatch(TMessage& msg)
 {
+    if (DispatchEvents(msg))
+        return true;
     switch (msg.Message) {
     case kMsgCellForward: msg.Result = kViewingMachineAnswer; return true;
     case kMsgCellCurrent:
@@ -296,18 +299,6 @@ bool TViewingMachine::Dispatch(TMessage& msg)
         else if (CurrentElement && GetFocus() == HWnd)
             FocusStop(CurrentElement);
         StatusChanged();
-        return true;
-    // Moving between the stops; the blank's events come with their own part.
-    case kMsgCellNext: FocusStop(StopElement(0)); return true;
-    case kMsgCellPrevious: FocusStop(StopElement(1)); return true;
-    case kMsgCellInvalid:
-        if (auto* field = AsFieldView(reinterpret_cast<TBlankElement*>(msg.LParam))) {
-            field->ReportInvalid();
-            if (field->CellEditor && field->CellEditor->HWnd) {
-                SendMessageA(field->CellEditor->HWnd, kMsgCellSkipValidation, 0, 0);
-                SetFocus(field->CellEditor->HWnd);
-            }
-        }
         return true;
     case kMsgCellHover: UpdateHover(reinterpret_cast<TBlankElement*>(msg.LParam)); return true;
     case WM_TIMER:

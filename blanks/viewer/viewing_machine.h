@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "blanks/archive/archive_record.h"
 #include "blanks/editor/blank_editor.h"
@@ -18,6 +19,8 @@
 
 class TFieldElementView;
 class THintWindow;
+class TScriptContext;
+class TViewingMachine;
 
 // The query every window hears: a view frame answers 777, a viewing machine 666.
 inline constexpr UINT kMsgViewFrameQuery = 2029;
@@ -29,6 +32,16 @@ struct TViewerHooks {
     // The archive file of a name as the archive folders give it (an absolute
     // name as it stands); empty when there is none.
     std::string (*FindArchiveFile)(const std::string& name) = nullptr;
+    // Runs the blank's program (prepare only: its declarations and outputs);
+    // the calculation's result. Unbound: nothing is calculated.
+    bool (*CalculateBlank)(TViewingMachine& viewer, bool prepareOnly) = nullptr;
+    // The blank's archive window (shown) or its store operation at once.
+    void (*ArchiveWindow)(TViewingMachine& viewer, const std::string& archiveFile, bool show) = nullptr;
+    // Prints the blank (with the print dialog or without, with the print
+    // parameters given); the print's result.
+    bool (*PrintBlank)(TViewingMachine& viewer, bool withDialog, const std::vector<std::string>& parameters) = nullptr;
+    // The standard export of a filled blank after its export event.
+    void (*ExportBlankReport)(TViewingMachine& viewer, const std::string& applicationWord) = nullptr;
 };
 extern TViewerHooks ViewerHooks;
 
@@ -83,6 +96,53 @@ public:
     bool UpdateCaption() override;
     void UpdateHover(TBlankElement* element);
 
+    // ---- events, recalculation, keys, commands and timers (blank_events.cpp)
+    // The blank's program; not owned here. Without one no event runs.
+    TScriptContext* Program = nullptr;
+    bool EventRunning = false;
+    bool Recalculating = false;
+    bool TimerGuard = false;
+    struct TViewerTimer {
+        UINT_PTR Id = 0;
+        std::string Event;
+    };
+    std::vector<TViewerTimer> Timers;
+
+    bool FireEvent(const std::string& event, const std::string& argument, const std::string& second) override;
+    bool KeyEvent(unsigned key, const std::string& field, const std::string& line) override;
+    bool HasEvent(const std::string& name);
+    bool HasExportEvent(int kind);
+    bool ExportEvent(int kind, const std::string& applicationWord);
+    void RecalcCommand();
+    void Recalculate(bool full);
+    bool ValidateFields();
+    // Tab, Enter and Shift+Tab of the cells (2025, 2026).
+    void MoveToStop(bool forward, bool enterKey);
+    // A cell lost the focus with invalid input (2027).
+    void InvalidInputLeft(HWND focused, TBlankElement* element);
+    // The blank's "Timer:" events get their window timers.
+    void StartTimers();
+    void TimerFired(UINT_PTR id);
+    // The output field shown at a cell of the blank (column and line from 1).
+    TFieldElementView* FindOutputFieldAt(int column, int line);
+    // Ctrl+click: the field's shown value edited; true when changed.
+    bool EditOutputValue(TFieldElementView& field);
+    void SaveToArchive(bool show);
+    bool CanClose() override;
+    // Computed afresh from the stops.
+    bool StopsModified();
+    void OpenArchive() override { SaveToArchive(true); }
+    bool HostCommand(std::uint16_t command) override;
+    bool HostCommandEnabled(std::uint16_t command) override;
+    bool HandleCommand(std::uint16_t command) override;
+    bool CommandEnabled(std::uint16_t command) override;
+    void WMKeyDown(TMessage& msg) override;
+    void OnLButtonDown(TMessage& msg) override;
+    // Every field's cell text into its value.
+    void CommitControls();
+    // The messages of this part; false for others.
+    bool DispatchEvents(TMessage& msg);
+
     // ---- viewer host
     TUniversalEditor& HostEditor() override { return *this; }
     HFONT CellFont(bool bold) override;
@@ -92,6 +152,8 @@ public:
 
 private:
     void AttachControls();
+    HWND focusedChild_ = nullptr;
+    UINT_PTR nextTimerId_ = 10000;
     void FocusStop(TBlankElement* element);
 
     std::map<std::pair<std::string, std::int32_t>, TFieldElementView*> fieldIndex_;
@@ -132,6 +194,13 @@ TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const st
 TViewFrame* OpenBlankForFilling(const std::string& fileName);
 // The viewing machine of a window that answers the frame query; nil otherwise.
 TViewingMachine* ViewingMachineOfWindow(HWND window);
+// The script-driven commands "RECALC", "PRINT" (parameters "name=value"),
+// "CLOSE" and "REFRESH"; false for others and for parameters where none
+// are allowed.
+bool ViewerButtonCommand(TViewingMachine* viewer, const std::string& command,
+                         const std::vector<std::string>* parameters);
+// The event on a viewer that may be nil: empty argument, the text second.
+bool FireViewerEvent(TViewingMachine* viewer, const std::string& event, const std::string& text);
 // The blank editor's F9 and fill commands: a viewer over the editor's file
 // beside the editor's frame.
 int OpenViewerForEditor(TBlankEditor& editor, bool forFilling);
