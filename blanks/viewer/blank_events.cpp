@@ -54,6 +54,19 @@ bool KeptOnRecalculation(const TBlankElement& element)
     return element.Kind == kKindCheckbox || element.Kind == kKindChart;
 }
 
+struct TChildSearch {
+    WPARAM LowWord;
+    HWND Found;
+};
+BOOL CALLBACK FindChildByLowWord(HWND child, LPARAM data)
+{
+    auto* search = reinterpret_cast<TChildSearch*>(data);
+    if ((reinterpret_cast<UINT_PTR>(child) & 0xFFFF) != search->LowWord)
+        return TRUE;
+    search->Found = child;
+    return FALSE;
+}
+
 // One input field of at most 255 characters, 32 columns wide.
 class TOutputValueDialog : public TDialog {
 public:
@@ -281,11 +294,17 @@ void TViewingMachine::MoveToStop(bool forward, bool enterKey)
     StatusChanged();
 }
 
-void TViewingMachine::InvalidInputLeft(HWND focused, TBlankElement* element)
+void TViewingMachine::InvalidInputLeft(WPARAM focusedLowWord, TBlankElement* element)
 {
-    auto* field = AsFieldView(element);
-    const bool ours = focused && (focused == HWnd || IsChild(HWnd, focused));
-    if (ours && field) {
+    // The cell sends the low word of the handle that took the focus.
+    TChildSearch search{focusedLowWord & 0xFFFF, nullptr};
+    EnumChildWindows(HWnd, &FindChildByLowWord, reinterpret_cast<LPARAM>(&search));
+    const HWND focused = search.Found;
+    const auto& list = Document.Elements;
+    auto* field = std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.get() == element; })
+                      ? AsFieldView(element)
+                      : nullptr;
+    if (focused && field) {
         field->ReportInvalid();
         if (auto* current = AsFieldView(CurrentElement); current && !current->EntryValid())
             SendMessageA(focused, kMsgCellSkipValidation, 0, 0);
@@ -516,7 +535,7 @@ bool TViewingMachine::DispatchEvents(TMessage& msg)
     case kMsgCellNext: MoveToStop(true, msg.WParam == VK_RETURN); return true;
     case kMsgCellPrevious: MoveToStop(false, false); return true;
     case kMsgCellInvalid:
-        InvalidInputLeft(reinterpret_cast<HWND>(msg.WParam), reinterpret_cast<TBlankElement*>(msg.LParam));
+        InvalidInputLeft(msg.WParam, reinterpret_cast<TBlankElement*>(msg.LParam));
         return true;
     case WM_TIMER:
         if (msg.WParam == kHintTimer)

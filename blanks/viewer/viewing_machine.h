@@ -118,8 +118,9 @@ public:
     bool ValidateFields();
     // Tab, Enter and Shift+Tab of the cells (2025, 2026).
     void MoveToStop(bool forward, bool enterKey);
-    // A cell lost the focus with invalid input (2027).
-    void InvalidInputLeft(HWND focused, TBlankElement* element);
+    // A cell lost the focus with invalid input (2027): the low word of the
+    // window that took it, the cell's element.
+    void InvalidInputLeft(WPARAM focusedLowWord, TBlankElement* element);
     // The blank's "Timer:" events get their window timers.
     void StartTimers();
     void TimerFired(UINT_PTR id);
