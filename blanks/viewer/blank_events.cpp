@@ -9,6 +9,7 @@
 #include "blanks/code/library_routine_call.h"
 #include "blanks/elements/blank_event.h"
 #include "blanks/viewer/blank_events.h"
+#include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
@@ -27,7 +28,7 @@ bool ViewerExportRequested = false;
 namespace {
 
 constexpr std::uint16_t kTextEditOutputTitle = 10980, kTextEditOutputLabel = 10981, kTextSaveToArchive = 10982,
-                        kTextArchiveUnloadable = 10203;
+                        kTextArchiveUnloadable = 10203, kTextRecalcForPrintSettings = 10448;
 constexpr UINT_PTR kHintTimer = 666;
 constexpr UINT kMsgAutoCheckBox = 3;
 
@@ -456,8 +457,7 @@ bool ViewerButtonCommand(TViewingMachine* viewer, const std::string& command,
         return true;
     }
     if (command == "PRINT")
-        return ViewerHooks.PrintBlank &&
-               ViewerHooks.PrintBlank(*viewer, false, parameters ? *parameters : std::vector<std::string>{});
+        return PrintBlankWithParameters(*viewer, parameters ? *parameters : std::vector<std::string>{});
     if (command == "CLOSE" && none) {
         if (viewer->Parent && viewer->Parent->HWnd)
             SendMessageA(viewer->Parent->HWnd, WM_CLOSE, 0, 0);
@@ -498,14 +498,8 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
     case kCmArchiveWindow: SaveToArchive(true); return true;
     case kCmStoreInArchive: SaveToArchive(false); return true;
     case kCmReopen: return true;
-    case cmPrintWithDialog:
-        if (ViewerHooks.PrintBlank)
-            ViewerHooks.PrintBlank(*this, true, {});
-        return true;
-    case cmPrint:
-        if (ViewerHooks.PrintBlank)
-            ViewerHooks.PrintBlank(*this, false, {});
-        return true;
+    case cmPrintWithDialog: PrintBlank(*this, true, nullptr); return true;
+    case cmPrint: PrintBlank(*this, false, nullptr); return true;
     case kCmOpenAnotherViewer: CreateForViewing(Parent ? Parent->Parent : nullptr, false, FileName); return true;
     default: return TBlankEditor::HandleCommand(command);
     }
@@ -554,6 +548,18 @@ bool TViewingMachine::DispatchEvents(TMessage& msg)
     }
     default: return false;
     }
+}
+
+void TViewingMachine::PageSettingsChanged(bool fromPreview)
+{
+    if (ViewerHooks.SaveUserPrintSettings)
+        ViewerHooks.SaveUserPrintSettings(*this);
+    if (!BlankOption(Blank.Header, kBlankOptRecalcOnPrintSettings))
+        return;
+    if (fromPreview)
+        ShowInfoBox(this, Text(kTextRecalcForPrintSettings));
+    else
+        PostMessageA(HWnd, WM_COMMAND, kCmRecalculate, 0);
 }
 
 // ------------------------------------------------------- archive and close --

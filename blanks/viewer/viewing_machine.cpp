@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "blanks/archive/blank_archive.h"
+#include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"

@@ -19,6 +19,7 @@
 
 class TFieldElementView;
 class THintWindow;
+class TPrintedElement;
 class TScriptContext;
 class TViewingMachine;
 
@@ -37,9 +38,9 @@ struct TViewerHooks {
     bool (*CalculateBlank)(TViewingMachine& viewer, bool prepareOnly) = nullptr;
     // The blank's archive window (shown) or its store operation at once.
     void (*ArchiveWindow)(TViewingMachine& viewer, const std::string& archiveFile, bool show) = nullptr;
-    // Prints the blank (with the print dialog or without, with the print
-    // parameters given); the print's result.
-    bool (*PrintBlank)(TViewingMachine& viewer, bool withDialog, const std::vector<std::string>& parameters) = nullptr;
+    // Writes the blank's print settings as the user's own (when the header
+    // keeps them so).
+    void (*SaveUserPrintSettings)(TViewingMachine& viewer) = nullptr;
     // The standard export of a filled blank after its export event.
     void (*ExportBlankReport)(TViewingMachine& viewer, const std::string& applicationWord) = nullptr;
 };
@@ -143,6 +144,14 @@ public:
     void CommitControls();
     // The messages of this part; false for others.
     bool DispatchEvents(TMessage& msg);
+    // The page setup changed: the user's settings are written, and a blank
+    // that recalculates on print settings does so (asked from the
+    // preview: the user is told instead).
+    void PageSettingsChanged(bool fromPreview) override;
+    // The page view's elements: the blank's, drawn by their print painting
+    // (blank_printing.cpp).
+    std::int32_t PrintElementCount() override;
+    IEditorElement* PrintElementAt(std::int32_t index) override;
 
     // ---- viewer host
     TUniversalEditor& HostEditor() override { return *this; }
@@ -155,6 +164,7 @@ private:
     void AttachControls();
     HWND focusedChild_ = nullptr;
     UINT_PTR nextTimerId_ = 10000;
+    std::vector<std::unique_ptr<TPrintedElement>> printedElements_;
     void FocusStop(TBlankElement* element);
 
     std::map<std::pair<std::string, std::int32_t>, TFieldElementView*> fieldIndex_;
