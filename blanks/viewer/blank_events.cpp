@@ -82,7 +82,8 @@ public:
     bool BuildControls() override
     {
         Field = new (std::nothrow) TInputField(this, 12, 1, 32, 1, 255);
-        return Field && AddControl(Field, Text(kTextEditOutputLabel).c_str()) && AddStandardButtons(sbOk | sbCancel);
+        return Field && AddControlEx(Field, Text(kTextEditOutputLabel).c_str(), true, 0, false) &&
+               AddStandardButtons(sbOk | sbCancel);
     }
     void SetupControls() override
     {
@@ -501,6 +502,15 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
     case cmPrintWithDialog: PrintBlank(*this, true, nullptr); return true;
     case cmPrint: PrintBlank(*this, false, nullptr); return true;
     case kCmOpenAnotherViewer: CreateForViewing(Parent ? Parent->Parent : nullptr, false, FileName); return true;
+    // The blank's own export event goes first; else the print program.
+    case kCmWordExport:
+        if (!ExportEvent(0, "WORD "))
+            WritePrintScript(*this, 0);
+        return true;
+    case kCmExcelExport:
+        if (!ExportEvent(1, "EXCEL "))
+            WritePrintScript(*this, 1);
+        return true;
     default: return TBlankEditor::HandleCommand(command);
     }
 }
@@ -519,6 +529,10 @@ bool TViewingMachine::CommandEnabled(std::uint16_t command)
     case cmPrint:
     case kCmOpenAnotherViewer: return true;
     case kCmReopen: return CurrentElement != nullptr;
+    case cmPageSettingsMenu: return true;
+    case kCmWordExport:
+        return Calculated && ((PrintProgramHooks.Enabled && PrintProgramHooks.Enabled()) || HasExportEvent(0));
+    case kCmExcelExport: return Calculated && PrintProgramHooks.Enabled && PrintProgramHooks.Enabled();
     default: return TBlankEditor::CommandEnabled(command);
     }
 }

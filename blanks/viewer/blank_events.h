@@ -11,6 +11,8 @@ enum : std::uint16_t {
     kCmArchiveWindow = 24330,
     kCmStoreInArchive = 24333,
     kCmRecalculate = 50011,
+    kCmWordExport = 50017,
+    kCmExcelExport = 50018,
 };
 
 // Set by a blank's export handler through "continue_export": the standard

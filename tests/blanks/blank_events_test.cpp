@@ -256,7 +256,7 @@ protected:
 
 TEST_F(BlankEventsTest, KeysAndClicksFireTheirEventsWithTheirTexts)
 {
-    WriteBlank({{"Shift+F5", 0}, {"Shift+F2", 0}, {"Ctrl+Alt+Click", 0}, {"Button:Go", 0}});
+    WriteBlank({{"Shift+F5", 0}, {"Shift+F2", 0}, {"Ctrl+Alt+Click", 0}, {"Button:Go", 0}, {"Export:Text", 0}});
     TViewingMachine& viewer = Open();
     TFieldElementView* note = FieldOf(viewer, "Note");
     TFieldElementView* total = FieldOf(viewer, "Total");
@@ -282,8 +282,18 @@ TEST_F(BlankEventsTest, KeysAndClicksFireTheirEventsWithTheirTexts)
     SendMessageA(button->Window->HWnd, BM_CLICK, 0, 0);
     Pump();
 
+    // The Word export fires the blank's export event instead; without the
+    // handler's request no standard export follows.
+    static int exported;
+    exported = 0;
+    ViewerHooks.ExportBlankReport = [](TViewingMachine&, const std::string&) { ++exported; };
+    SendMessageA(viewer.HWnd, WM_COMMAND, kCmWordExport, 0);
+    EXPECT_EQ(exported, 0);
+    EXPECT_FALSE(viewer.ExportEvent(1, "EXCEL "));
+
     const std::vector<std::string> expected = {"Shift+F5||", "Shift+F2|Note|a \"quoted\" line",
-                                               "Ctrl+Alt+Click|Total|42.00", "Button:Go|Go|" + Cp("Расчёт")};
+                                               "Ctrl+Alt+Click|Total|42.00", "Button:Go|Go|" + Cp("Расчёт"),
+                                               "Export:Text||WORD "};
     EXPECT_EQ(Boxes(), expected);
     EXPECT_FALSE(viewer.EventRunning);
     // Without a program no event runs.
@@ -309,7 +319,13 @@ TEST_F(BlankEventsTest, CtrlClickEditsTheShownValueWithoutRecalculating)
             EXPECT_STREQ(shown, "1.00");
             SetWindowTextA(field->HWnd, Cp("исправлено").c_str());
             if (const char* pictures = std::getenv("LV_SCREENSHOT_DIR"); pictures && *pictures) {
-                RedrawWindow(dialog.HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                // Shown and painted before the picture: the answer comes at activation.
+                ShowWindow(dialog.HWnd, SW_SHOW);
+                for (int i = 0; i < 20; ++i) {
+                    RedrawWindow(dialog.HWnd, nullptr, nullptr,
+                                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+                }
                 SaveWindowPicture(dialog.HWnd, std::string(pictures) + "/output-value-dialog.bmp");
             }
         });

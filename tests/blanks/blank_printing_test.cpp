@@ -343,7 +343,7 @@ TEST_F(BlankPrintingTest, TwoPagesReachThePrinterAndTheFirstMayBeLeftOut)
         facts = test_printer::ReadPostScript(test_printer::QueueFile());
     }
     EXPECT_EQ(facts.Pages, 2);
-    for (const char* text : {"Счётнаоплату\"Б\"", "Сумма:", "first", "third", "Втораястраница"})
+    for (const char* text : {"Счётнаоплату\"Б\"", "Сумма:1234,50р.", "first", "third", "Втораястраница"})
         EXPECT_NE(facts.Text.find(text), std::string::npos) << text << " in " << facts.Text;
     EXPECT_EQ(facts.Text.find("secret"), std::string::npos);
 
