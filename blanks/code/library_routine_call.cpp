@@ -79,6 +79,20 @@ bool ReadBack(TScriptContext* module, const std::string& name, ValueType expecte
     return true;
 }
 
+// The value goes into the variable, Routine(variable) answers a logical;
+// true brings the variable's value back.
+bool CallThroughVariable(TScriptContext* module, const std::string& variable, const std::string& library,
+                         const std::string& routine, ValueType type, ValueBuffer& value, bool& result)
+{
+    ValueBuffer given = value;
+    ValueType givenType = type;
+    if (!AccessVariable(module, ShortStr(variable), false, true, given, givenType))
+        return false;
+    if (!EvaluateLogicalCall(module, LibraryPart(library) + routine + "(" + variable + ")", result))
+        return false;
+    return !result || ReadBack(module, variable, type, value);
+}
+
 // Each of the three texts as a literal, shortened from the end, a whole
 // character at a time, until the call text fits.
 std::string HandlerCallText(const std::string& head, std::string t1, std::string t2, std::string t3)
@@ -185,13 +199,7 @@ bool CallLibraryFunction(TScriptContext* module, ValueType expected, ValueBuffer
         if (auto* script = dynamic_cast<TScriptModule*>(module))
             script->SymbolsChanged = false;
         const std::string name = "__TmpVar" + std::to_string(++temporaryCounter);
-        ValueBuffer given = value;
-        ValueType type = expected;
-        if (!AccessVariable(module, ShortStr(name), false, true, given, type))
-            return false;
-        if (!EvaluateLogicalCall(module, LibraryPart(library) + routine + "(" + name + ")", result))
-            return false;
-        return !result || ReadBack(module, name, expected, value);
+        return CallThroughVariable(module, name, library, routine, expected, value, result);
     }
     case RunModeProgram:
         return CompiledCallHooks.ValueCall && CompiledCallHooks.ValueCall(module, handler, value, expected, result);
@@ -211,13 +219,7 @@ bool CallFieldLibraryFunction(TScriptContext* module, ValueBuffer& value, ValueT
     case RunModeInterpreter: {
         if (!ResetSymbolsWhenNeeded(module) || !IsQualifiedName(variable))
             return false;
-        ValueBuffer given = value;
-        ValueType givenType = type;
-        if (!AccessVariable(module, ShortStr(variable), false, true, given, givenType))
-            return false;
-        if (!EvaluateLogicalCall(module, LibraryPart(library) + routine + "(" + variable + ")", result))
-            return false;
-        return !result || ReadBack(module, variable, type, value);
+        return CallThroughVariable(module, variable, library, routine, type, value, result);
     }
     case RunModeProgram:
         return CompiledCallHooks.FieldCall && CompiledCallHooks.FieldCall(module, handler, variable, value, type, result);

@@ -28,6 +28,7 @@
 #include "blanks/viewer/viewing_machine.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "blank_script_support.h"
 #include "dialog_answer.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/compiler/lexer.h"
@@ -42,9 +43,6 @@
 
 namespace {
 
-std::string Folder;
-void LibraryFolder(ShortStr& out) { out.Assign(Folder); }
-
 std::vector<std::string>& Boxes()
 {
     static std::vector<std::string> texts;
@@ -57,15 +55,6 @@ int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
     return boxAnswer;
 }
 
-std::string Cp(const char* utf8)
-{
-    wchar_t wide[1024] = {};
-    char narrow[1024] = {};
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
-    WideCharToMultiByte(1251, 0, wide, -1, narrow, 1024, nullptr, nullptr);
-    return narrow;
-}
-
 struct Calculation {
     int Full = 0, Prepare = 0;
 };
@@ -75,21 +64,11 @@ class BlankEventsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearScriptMessages();
-        ScriptHost = TScriptHost();
-        ScriptServices = TScriptServices();
-        SetLexerText(ShortStr());
-        InstallScriptRunServices();
-        InstallLibraryServices();
-        ASSERT_TRUE(BuiltinsInit());
-        Folder = (std::filesystem::temp_directory_path() / "lv_blank_events").string();
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder);
-        ScriptHost.LibraryPath = LibraryFolder;
-        LibraryFileOptionsQuery = [](const ShortStr&) { return std::uint32_t(LibraryOptionCp1251); };
-        std::ofstream(Folder + "\\EVENTS.LVL", std::ios::binary)
-            << Cp("ПРОЦЕДУРА Событие(СТРОКА: e, a, b)\r\n  СООБЩЕНИЕ(e + \"|\" + a + \"|\" + b)\r\nКОНЕЦ_ПРОЦЕДУРЫ\r\n");
-        path = Folder + "\\DEMO.BLW";
+        library = std::make_unique<TScriptLibraryFolder>("lv_blank_events");
+        ASSERT_TRUE(library->Ready);
+        TScriptLibraryFolder::Write("EVENTS", {"ПРОЦЕДУРА Событие(СТРОКА: e, a, b)",
+                                               "  СООБЩЕНИЕ(e + \"|\" + a + \"|\" + b)", "КОНЕЦ_ПРОЦЕДУРЫ"});
+        path = TScriptLibraryFolder::Folder() + "\\DEMO.BLW";
         savedBox = BoxFunction;
         BoxFunction = &RecordBox;
         boxAnswer = IDOK;
@@ -114,13 +93,9 @@ protected:
                 delete frame;
             }
         DisposeObject(program);
-        BuiltinsDone();
-        ScriptHost.LibraryPath = nullptr;
-        LibraryFileOptionsQuery = nullptr;
+        library.reset();
         ViewerHooks = savedHooks;
         BoxFunction = savedBox;
-        ClearScriptMessages();
-        std::filesystem::remove_all(Folder);
     }
 
     // Inputs Sum and Note, the output Total, a button and a check box; the
@@ -163,43 +138,15 @@ protected:
             event->SetHandler("EVENTS", Cp("Событие"), options);
             model.Events.push_back(std::move(event));
         }
-        TByteStream out;
-        ASSERT_FALSE(model.StoreBinary(out));
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
+        StoreBlankFile(model, path);
     }
     TViewingMachine& Open()
     {
-        auto* frame = new TViewFrame(nullptr, path, false, false, 5);
-        frame->X = 20;
-        frame->Y = 20;
-        frame->W = 700;
-        frame->H = 420;
-        EXPECT_TRUE(frame->CreateHandle()) << LoadFailure();
-        ShowWindow(frame->HWnd, SW_SHOW);
-        SetForegroundWindow(frame->HWnd);
-        frames.emplace_back(frame, frame->HWnd);
-        Pump();
-        frame->Viewer()->Program = program;
-        return *frame->Viewer();
+        TViewingMachine& viewer = OpenViewer(path, frames);
+        viewer.Program = program;
+        return viewer;
     }
-    std::string LoadFailure()
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        TByteStream stream(bytes);
-        TBlankModel model;
-        const int result = model.LoadBinary(stream, false);
-        return std::to_string(bytes.size()) + " bytes, load " + std::to_string(result) + " " + model.FailureText();
-    }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    static void Pump() { PumpMessages(); }
     static void Keys(bool ctrl, bool shift, bool alt)
     {
         BYTE state[256] = {};
@@ -247,6 +194,7 @@ protected:
         field.SetValueText(value, TypeString);
     }
 
+    std::unique_ptr<TScriptLibraryFolder> library;
     std::string path;
     TScriptModule* program = nullptr;
     TViewerHooks savedHooks;

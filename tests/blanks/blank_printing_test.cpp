@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "blank_script_support.h"
 #include "blanks/archive/byte_stream.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/page_break_element.h"
@@ -29,14 +30,6 @@
 
 namespace {
 
-std::string Cp(const char* utf8)
-{
-    wchar_t wide[1024] = {};
-    char narrow[1024] = {};
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
-    WideCharToMultiByte(1251, 0, wide, -1, narrow, 1024, nullptr, nullptr);
-    return narrow;
-}
 int WINAPI AnswerBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
 
 TEST(PrintParameters, AcceptedTextsAndRefusals)
@@ -184,23 +177,11 @@ protected:
         field("Sum", 8, 3, 1, kFieldInput);
         FieldSetBold(*field("Total", 20, 3, 3, kFieldOutput), true);
         FieldSetPrinted(*field("Hidden", 20, 8, 1, kFieldOutput), false);
-        TByteStream out;
-        ASSERT_FALSE(model.StoreBinary(out));
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
+        StoreBlankFile(model, path);
     }
     TViewingMachine& Open()
     {
-        auto* frame = new TViewFrame(nullptr, path, false, false, 5);
-        frame->W = 700;
-        frame->H = 420;
-        EXPECT_TRUE(frame->CreateHandle());
-        ShowWindow(frame->HWnd, SW_SHOW);
-        frames.emplace_back(frame, frame->HWnd);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&msg);
-        TViewingMachine& viewer = *frame->Viewer();
+        TViewingMachine& viewer = OpenViewer(path, frames);
         for (const auto& element : viewer.Document.Elements)
             if (auto* field = AsFieldView(element.get())) {
                 ValueBuffer value;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "blank_script_support.h"
 #include "blanks/code/library_routine_call.h"
 #include "core/message_box.h"
 #include "script/builtins/builtin_tables.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-std::string CallFolder;
-void LibraryFolder(ShortStr& out) { out.Assign(CallFolder); }
 std::vector<std::string> Boxes;
 int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
@@ -34,54 +33,32 @@ int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT)
     return IDOK;
 }
 
-// UTF-8 to code page 1251.
-std::string Cp(const char* utf8)
-{
-    wchar_t wide[1024] = {};
-    char narrow[1024] = {};
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 1024);
-    WideCharToMultiByte(1251, 0, wide, -1, narrow, 1024, nullptr, nullptr);
-    return narrow;
-}
-
 class LibraryRoutineCallTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ClearScriptMessages();
-        ScriptHost = TScriptHost();
-        ScriptServices = TScriptServices();
-        SetLexerText(ShortStr());
-        InstallScriptRunServices();
-        InstallLibraryServices();
-        ASSERT_TRUE(BuiltinsInit());
+        library = std::make_unique<TScriptLibraryFolder>("lv_routine_call");
+        ASSERT_TRUE(library->Ready);
         Boxes.clear();
         savedBox = BoxFunction;
         BoxFunction = AnswerBox;
-        CallFolder = (std::filesystem::temp_directory_path() / "lv_routine_call").string();
-        std::filesystem::remove_all(CallFolder);
-        std::filesystem::create_directories(CallFolder);
-        ScriptHost.LibraryPath = LibraryFolder;
-        LibraryFileOptionsQuery = [](const ShortStr&) { return std::uint32_t(LibraryOptionCp1251); };
-        std::ofstream out(CallFolder + "\\EVENTS.LVL", std::ios::binary);
-        for (const char* line : {
-                 "ПРОЦЕДУРА Событие(СТРОКА: e, a, b)",
-                 "  СООБЩЕНИЕ(e + \"|\" + a + \"|\" + b)",
-                 "КОНЕЦ_ПРОЦЕДУРЫ",
-                 "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Дополнить(ПЕРЕМЕННАЯ СТРОКА: v)",
-                 "  v = v + \"!\"",
-                 "  Дополнить = ИСТИНА",
-                 "КОНЕЦ_ПРОЦЕДУРЫ",
-                 "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отказ(ПЕРЕМЕННАЯ СТРОКА: v)",
-                 "  v = \"нет\"",
-                 "  Отказ = ЛОЖЬ",
-                 "КОНЕЦ_ПРОЦЕДУРЫ",
-                 "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: ВЧисло(ПЕРЕМЕННАЯ v)",
-                 "  v = 5",
-                 "  ВЧисло = ИСТИНА",
-                 "КОНЕЦ_ПРОЦЕДУРЫ"})
-            out << Cp(line) << "\r\n";
-        out.close();
+        TScriptLibraryFolder::Write("EVENTS", {
+                                                  "ПРОЦЕДУРА Событие(СТРОКА: e, a, b)",
+                                                  "  СООБЩЕНИЕ(e + \"|\" + a + \"|\" + b)",
+                                                  "КОНЕЦ_ПРОЦЕДУРЫ",
+                                                  "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Дополнить(ПЕРЕМЕННАЯ СТРОКА: v)",
+                                                  "  v = v + \"!\"",
+                                                  "  Дополнить = ИСТИНА",
+                                                  "КОНЕЦ_ПРОЦЕДУРЫ",
+                                                  "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отказ(ПЕРЕМЕННАЯ СТРОКА: v)",
+                                                  "  v = \"нет\"",
+                                                  "  Отказ = ЛОЖЬ",
+                                                  "КОНЕЦ_ПРОЦЕДУРЫ",
+                                                  "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: ВЧисло(ПЕРЕМЕННАЯ v)",
+                                                  "  v = 5",
+                                                  "  ВЧисло = ИСТИНА",
+                                                  "КОНЕЦ_ПРОЦЕДУРЫ",
+                                              });
         module = CreateScriptModule(nullptr, "TEST", ModuleKindProgram, nullptr);
         ASSERT_NE(module, nullptr);
         module->InterpreterModule = true;
@@ -89,12 +66,8 @@ protected:
     void TearDown() override
     {
         DisposeObject(module);
-        BuiltinsDone();
-        ScriptHost.LibraryPath = nullptr;
-        LibraryFileOptionsQuery = nullptr;
+        library.reset();
         BoxFunction = savedBox;
-        ClearScriptMessages();
-        std::filesystem::remove_all(CallFolder);
     }
     void SetText(const char* name, const std::string& text)
     {
@@ -119,6 +92,7 @@ protected:
         return all;
     }
 
+    std::unique_ptr<TScriptLibraryFolder> library;
     TScriptModule* module = nullptr;
     MessageBoxFunction savedBox = nullptr;
 };
