@@ -283,17 +283,23 @@ void TViewingMachine::MoveToStop(bool forward, bool enterKey)
         }
         found = StopElement(forward ? 2 : 3);
     }
-    if (found && found != CurrentElement && CurrentElement) {
-        auto* field = AsFieldView(CurrentElement);
-        if (!field || field->EntryValid())
-            CurrentElement = found;
-        else
-            field->ReportInvalid();
-        if (TElementView* view = AsElementView(CurrentElement))
-            view->TakeFocus();
-        ScrollElementIntoView(*CurrentElement);
-    }
+    if (found && CurrentElement)
+        MoveCurrentTo(found);
     StatusChanged();
+}
+
+void TViewingMachine::MoveCurrentTo(TBlankElement* stop)
+{
+    if (!stop || stop == CurrentElement)
+        return;
+    auto* field = AsFieldView(CurrentElement);
+    if (!field || field->EntryValid())
+        CurrentElement = stop;
+    else
+        field->ReportInvalid();
+    if (TElementView* view = AsElementView(CurrentElement))
+        view->TakeFocus();
+    ScrollElementIntoView(*CurrentElement);
 }
 
 void TViewingMachine::InvalidInputLeft(WPARAM focusedLowWord, TBlankElement* element)
@@ -635,6 +641,7 @@ bool TViewingMachine::CanClose()
 
 void InstallViewerEventServices()
 {
+    InstallViewerScriptServices();
     SystemValueServices.GetContinueExport = [](TScriptContext*, bool& on) {
         on = ViewerExportRequested;
         return true;

@@ -19,5 +19,7 @@ enum : std::uint16_t {
 // export follows the handler.
 extern bool ViewerExportRequested;
 
-// The interpreter's continue-export variable reads and sets the flag.
+// The interpreter's continue-export variable reads and sets the flag; the
+// title and page settings of the running program's blank.
 void InstallViewerEventServices();
+void InstallViewerScriptServices();

@@ -16,6 +16,7 @@
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/viewer/viewer_host.h"
+#include "core/value_buffer.h"
 
 class TFieldElementView;
 class THintWindow;
@@ -140,6 +141,19 @@ public:
     bool CommandEnabled(std::uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
     void OnLButtonDown(TMessage& msg) override;
+    // The current element moves to the stop unless the current one holds
+    // invalid input (it complains and stays); the current one takes the
+    // focus and is scrolled into view.
+    void MoveCurrentTo(TBlankElement* stop);
+
+    // ---- what the running program does to its blank (blank_script_access.cpp)
+    void SetTitle(const std::string& text);
+    bool FieldValueText(const std::string& identifier, std::int32_t number, std::string& text);
+    bool AssignFieldValue(const std::string& identifier, std::int32_t number, const ValueBuffer& value,
+                          ValueType type);
+    // The first input field of that identifier (case matters) becomes current.
+    void FocusField(const std::string& identifier);
+
     // Every field's cell text into its value.
     void CommitControls();
     // The messages of this part; false for others.
@@ -210,6 +224,8 @@ TViewingMachine* ViewingMachineOfWindow(HWND window);
 // are allowed.
 bool ViewerButtonCommand(TViewingMachine* viewer, const std::string& command,
                          const std::vector<std::string>* parameters);
+// The viewing machine whose window owns the running program; nil for none.
+TViewingMachine* ViewerOfScript(TScriptContext* context);
 // The event on a viewer that may be nil: empty argument, the text second.
 bool FireViewerEvent(TViewingMachine* viewer, const std::string& event, const std::string& text);
 // The blank editor's F9 and fill commands: a viewer over the editor's file

@@ -38,6 +38,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
+#include "script/runtime/system_variables.h"
 #include "tests/ui/window_picture.h"
 #include "ui/input_fields.h"
 
@@ -472,6 +473,62 @@ TEST_F(BlankEventsTest, ScriptCommandsAndClosing)
     EXPECT_EQ(Boxes()[0], std::string(LoadResString(10982).View()) + "C:\\LV\\DEMO.BAR ?");
     boxAnswer = IDNO;
     EXPECT_TRUE(archived.CanClose());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlankEventsTest, TheRunningProgramReachesItsBlank)
+{
+    WriteBlank({});
+    TViewingMachine& viewer = Open();
+    TFieldElementView* sum = FieldOf(viewer, "Sum");
+    TFieldElementView* note = FieldOf(viewer, "Note");
+    ASSERT_TRUE(sum && note);
+
+    viewer.SetTitle(Cp("Акт сверки"));
+    char caption[128] = {};
+    GetWindowTextA(frames.back().second, caption, sizeof caption);
+    EXPECT_EQ(std::string(caption), Cp("Акт сверки"));
+
+    ValueBuffer value;
+    value.SetNumber(12.5L);
+    EXPECT_TRUE(viewer.AssignFieldValue("Sum", 0, value, TypeNumber));
+    std::string text;
+    EXPECT_TRUE(viewer.FieldValueText("Sum", 0, text));
+    EXPECT_EQ(text, "12.5");
+    EXPECT_FALSE(viewer.FieldValueText("Sum", 1, text));
+    EXPECT_FALSE(viewer.AssignFieldValue("Nothing", 0, value, TypeNumber));
+
+    viewer.CurrentElement = sum;
+    viewer.FocusField("Note");
+    EXPECT_EQ(viewer.CurrentElement, note);
+    viewer.FocusField("Total");  // an output field: nothing moves
+    viewer.FocusField("note");   // case matters
+    EXPECT_EQ(viewer.CurrentElement, note);
+    SetFocus(note->CellEditor->HWnd);
+    Pump();
+    viewer.CurrentElement = sum;
+    SetFocus(sum->CellEditor->HWnd);
+    Pump();
+    SendMessageA(sum->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>("12a"));
+    Boxes().clear();
+    viewer.FocusField("Note");
+    EXPECT_EQ(viewer.CurrentElement, sum);
+    EXPECT_EQ(Boxes().size(), 1u);
+
+    // The script's services find the viewer through the program's run owner.
+    InstallViewerEventServices();
+    std::vector<std::string> settings;
+    EXPECT_FALSE(SystemListServices.GetPageSettings(program, settings));
+    SetRunOwner(program, &viewer);
+    EXPECT_TRUE(SystemListServices.GetPageSettings(program, settings));
+    ASSERT_FALSE(settings.empty());
+    EXPECT_EQ(settings[0].rfind("FieldL=", 0), 0u);
+    SystemValueServices.SetViewingTitle(program, ShortStr("T2"));
+    EXPECT_EQ(viewer.Blank.Header.Title.Text(), "T2");
+    SetRunOwner(program, nullptr);
 }
 
 }  // namespace
