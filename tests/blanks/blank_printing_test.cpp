@@ -346,3 +346,34 @@ TEST_F(BlankPrintingTest, TwoPagesReachThePrinterAndTheFirstMayBeLeftOut)
 }
 
 }  // namespace
+
+namespace {
+
+// Without the print program (off, or Excel without a script of the blank's
+// own) the blank goes to the office export; nothing is written.
+TEST_F(BlankPrintingTest, PrintProgramOffMeansTheOfficeExport)
+{
+    WriteBlank(0, Setup(10, 100, false));
+    TViewingMachine& viewer = Open();
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    SetCurrentDirectoryA(folder.c_str());
+    DeleteFileA("LVPRINT.TXT");
+    static std::vector<int> exported;
+    exported.clear();
+    const TPrintProgramHooks saved = PrintProgramHooks;
+    PrintProgramHooks.OfficeExport = [](TViewingMachine&, int kind) { exported.push_back(kind); };
+    for (bool enabled : {false, true}) {
+        PrintProgramHooks.Enabled = enabled ? +[] { return true; } : +[] { return false; };
+        EXPECT_FALSE(WritePrintScript(viewer, 1));
+        EXPECT_FALSE(WritePrintScript(viewer, 2));
+    }
+    PrintProgramHooks.Enabled = [] { return false; };
+    EXPECT_FALSE(WritePrintScript(viewer, 0));
+    EXPECT_EQ(exported, (std::vector<int>{1, 2, 1, 2, 0}));
+    EXPECT_EQ(GetFileAttributesA("LVPRINT.TXT"), INVALID_FILE_ATTRIBUTES);
+    PrintProgramHooks = saved;
+    SetCurrentDirectoryA(current);
+}
+
+}  // namespace
