@@ -18,6 +18,7 @@
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
+#include "blanks/archive_window/archive_viewer_link.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
 #include "editors/document_program.h"
@@ -126,6 +127,9 @@ void BindEditorHooks() {
   InstallDocumentPrograms();
   BlankEditorHooks.ExportProgramSet = &ExportProgramSet;
   OutsideEditorOption = [] { return (ShellSettings.ProgramOptions.OptionFlags & kOptionOwnTextEditor) == 0; };
+  ViewerHooks.ArchiveWindow = [](TViewingMachine& viewer, const std::string& file, bool show) {
+    RunViewerArchive(viewer, file, show);
+  };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

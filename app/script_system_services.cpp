@@ -21,6 +21,7 @@
 #include "app/script_transaction_save.h"
 #include "app/shell_options.h"
 #include "blanks/blank_services.h"
+#include "blanks/viewer/blank_events.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "db/tables/sql_trace.h"
 #include "reports/account_chooser.h"
@@ -158,6 +159,7 @@ void BindScriptSystemServices()
     ScriptData.SaveTransaction = ScriptSaveTransaction;
     // A blank's fields, formulae and events reach the code its window runs.
     InstallBlankCodeServices();
+    InstallViewerEventServices();
 
     SymbolNameSources.Requisites = [](std::vector<std::pair<std::string, ValueType>>& names) {
         return StoreNames(kKindRequisite, RequisitesTable != nullptr, names);

@@ -43,6 +43,8 @@ public:
     ~TButtonElementView() override;
 
     std::int32_t CommandId = 0;
+    // Made by the blank's code while it is filled: a recalculation drops it.
+    bool AddedAtRunTime = false;
     TButtonWindow* Window = nullptr;
     std::int32_t SavedX = -1, SavedY = -1;
     TViewerHost* Host = nullptr;

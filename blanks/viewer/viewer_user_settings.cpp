@@ -15,6 +15,12 @@ void TViewingMachine::LoadUserPrintSettings()
         Blank.Header.PageSetup = PageSetupToBytes(setup);
 }
 
+void TViewingMachine::SaveUserPrintSettings()
+{
+    if (BlankOption(Blank.Header, kBlankOptCustomPrintIni))
+        SaveBlankPrintSettings(FileName, PageSetupFromBytes(Blank.Header.PageSetup));
+}
+
 bool TViewingMachine::LoadUserFont()
 {
     LOGFONTA font{};

@@ -6,6 +6,7 @@
 
 #include "blanks/archive/blank_archive.h"
 #include "blanks/code/document_program_hooks.h"
+#include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
@@ -61,7 +62,7 @@ TViewingMachine::TViewingMachine(TWindowBase* frame, std::uint32_t compilerOptio
 
 TViewingMachine::~TViewingMachine() noexcept(false)
 {
-    if (program_ && DocumentProgramHooks.Dispose)
+    if (program_ && ownsProgram_ && DocumentProgramHooks.Dispose)
         DocumentProgramHooks.Dispose(program_);
     if (HWnd)
         KillTimer(HWnd, kHintTimer);
@@ -89,10 +90,19 @@ bool TViewingMachine::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, 
     TScriptContext* program = LoadProgram();
     if (!program)
         return false;
-    if (program_ && DocumentProgramHooks.Dispose)
+    if (program_ && ownsProgram_ && DocumentProgramHooks.Dispose)
         DocumentProgramHooks.Dispose(program_);
     program_ = program;
+    ownsProgram_ = true;
     return true;
+}
+
+void TViewingMachine::UseProgram(TScriptContext* program, bool owned)
+{
+    if (program_ && ownsProgram_ && program_ != program && DocumentProgramHooks.Dispose)
+        DocumentProgramHooks.Dispose(program_);
+    program_ = program;
+    ownsProgram_ = owned;
 }
 
 void TViewingMachine::AfterCreate()
@@ -160,6 +170,7 @@ void TViewingMachine::Open()
         if (element && element->AutoExtend)
             RaiseLongestLine(element->X + element->Width);
     UpdateScroller();
+    StartTimers();
     PostMessageA(HWnd, kMsgCurrentShown, 0, 0);
 }
 
@@ -322,6 +333,8 @@ void TViewingMachine::UpdateHover(TBlankElement* element)
 
 bool TViewingMachine::Dispatch(TMessage& msg)
 {
+    if (DispatchEvents(msg))
+        return true;
     switch (msg.Message) {
     case kMsgCellForward: msg.Result = kViewingMachineAnswer; return true;
     case kMsgCellCurrent:
@@ -330,18 +343,6 @@ bool TViewingMachine::Dispatch(TMessage& msg)
         else if (CurrentElement && GetFocus() == HWnd)
             FocusStop(CurrentElement);
         StatusChanged();
-        return true;
-    // Moving between the stops; the blank's events come with their own part.
-    case kMsgCellNext: FocusStop(StopElement(0)); return true;
-    case kMsgCellPrevious: FocusStop(StopElement(1)); return true;
-    case kMsgCellInvalid:
-        if (auto* field = AsFieldView(reinterpret_cast<TBlankElement*>(msg.LParam))) {
-            field->ReportInvalid();
-            if (field->CellEditor && field->CellEditor->HWnd) {
-                SendMessageA(field->CellEditor->HWnd, kMsgCellSkipValidation, 0, 0);
-                SetFocus(field->CellEditor->HWnd);
-            }
-        }
         return true;
     case kMsgCellHover: UpdateHover(reinterpret_cast<TBlankElement*>(msg.LParam)); return true;
     case kMsgAskReloadChanged: msg.Result = AskReloadChanged() ? 1 : 0; return true;

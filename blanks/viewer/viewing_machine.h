@@ -10,17 +10,21 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "blanks/archive/archive_record.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/viewer/viewer_host.h"
+#include "core/value_buffer.h"
 
 class TBlankCodeBinding;
 class TFieldElementView;
 class THintWindow;
+class TPrintedElement;
 class TScriptContext;
 class TViewerCodeSite;
+class TViewingMachine;
 
 // The query every window hears: a view frame answers 777, a viewing machine 666.
 inline constexpr UINT kMsgViewFrameQuery = 2029;
@@ -38,6 +42,14 @@ struct TViewerHooks {
     // The archive file of a name as the archive folders give it (an absolute
     // name as it stands); empty when there is none.
     std::string (*FindArchiveFile)(const std::string& name) = nullptr;
+    // Seams of the tests that watch the calculation and the saving of the
+    // user's print settings; unbound, the viewer does its own.
+    bool (*CalculateBlank)(TViewingMachine& viewer, bool prepareOnly) = nullptr;
+    void (*SaveUserPrintSettings)(TViewingMachine& viewer) = nullptr;
+    // The blank's archive window (shown) or its store operation at once.
+    void (*ArchiveWindow)(TViewingMachine& viewer, const std::string& archiveFile, bool show) = nullptr;
+    // The standard export of a filled blank after its export event.
+    void (*ExportBlankReport)(TViewingMachine& viewer, const std::string& applicationWord) = nullptr;
 };
 extern TViewerHooks ViewerHooks;
 
@@ -61,6 +73,9 @@ public:
     // ---- the blank's program (viewer_program.cpp)
     // Nil while none is loaded.
     TScriptContext* Program() const { return program_; }
+    // Another program in place of the loaded one (which is disposed); one
+    // not owned is left to its owner.
+    void UseProgram(TScriptContext* program, bool owned);
     // Interpreted, or the compiled program file when the header says so
     // (compiled first when missing or older than its sources); compile-only
     // viewers compile and answer nil.
@@ -96,6 +111,8 @@ public:
     // ---- the user's own settings (viewer_user_settings.cpp)
     // Print settings over the header's when the blank allows its own.
     void LoadUserPrintSettings();
+    // The print settings kept as the user's own, when the blank allows them.
+    void SaveUserPrintSettings();
     // The user's main font, when kept, replaces the header's; true then.
     bool LoadUserFont();
 
@@ -127,6 +144,73 @@ public:
     bool UpdateCaption() override;
     void UpdateHover(TBlankElement* element);
 
+    // ---- events, recalculation, keys, commands and timers (blank_events.cpp)
+    // Without a program no event runs.
+    bool EventRunning = false;
+    bool Recalculating = false;
+    bool TimerGuard = false;
+    struct TViewerTimer {
+        UINT_PTR Id = 0;
+        std::string Event;
+    };
+    std::vector<TViewerTimer> Timers;
+
+    bool FireEvent(const std::string& event, const std::string& argument, const std::string& second) override;
+    bool KeyEvent(unsigned key, const std::string& field, const std::string& line) override;
+    bool HasEvent(const std::string& name);
+    bool HasExportEvent(int kind);
+    bool ExportEvent(int kind, const std::string& applicationWord);
+    void RecalcCommand();
+    void Recalculate(bool full);
+    // Tab, Enter and Shift+Tab of the cells (2025, 2026).
+    void MoveToStop(bool forward, bool enterKey);
+    // A cell lost the focus with invalid input (2027): the low word of the
+    // window that took it, the cell's element.
+    void InvalidInputLeft(WPARAM focusedLowWord, TBlankElement* element);
+    // The blank's "Timer:" events get their window timers.
+    void StartTimers();
+    void TimerFired(UINT_PTR id);
+    // The output field shown at a cell of the blank (column and line from 1).
+    TFieldElementView* FindOutputFieldAt(int column, int line);
+    // Ctrl+click: the field's shown value edited; true when changed.
+    bool EditOutputValue(TFieldElementView& field);
+    void SaveToArchive(bool show);
+    bool CanClose() override;
+    // Computed afresh from the stops.
+    bool StopsModified();
+    void OpenArchive() override { SaveToArchive(true); }
+    bool HostCommand(std::uint16_t command) override;
+    bool HostCommandEnabled(std::uint16_t command) override;
+    bool HandleCommand(std::uint16_t command) override;
+    bool CommandEnabled(std::uint16_t command) override;
+    void WMKeyDown(TMessage& msg) override;
+    void OnLButtonDown(TMessage& msg) override;
+    // The current element moves to the stop unless the current one holds
+    // invalid input (it complains and stays); the current one takes the
+    // focus and is scrolled into view.
+    void MoveCurrentTo(TBlankElement* stop);
+
+    // ---- what the running program does to its blank (blank_script_access.cpp)
+    void SetTitle(const std::string& text);
+    bool FieldValueText(const std::string& identifier, std::int32_t number, std::string& text);
+    bool AssignFieldValue(const std::string& identifier, std::int32_t number, const ValueBuffer& value,
+                          ValueType type);
+    // The first input field of that identifier (case matters) becomes current.
+    void FocusField(const std::string& identifier);
+
+    // Every field's cell text into its value.
+    void CommitControls();
+    // The messages of this part; false for others.
+    bool DispatchEvents(TMessage& msg);
+    // The page setup changed: the user's settings are written, and a blank
+    // that recalculates on print settings does so (asked from the
+    // preview: the user is told instead).
+    void PageSettingsChanged(bool fromPreview) override;
+    // The page view's elements: the blank's, drawn by their print painting
+    // (blank_printing.cpp).
+    std::int32_t PrintElementCount() override;
+    IEditorElement* PrintElementAt(std::int32_t index) override;
+
     // ---- viewer host
     TUniversalEditor& HostEditor() override { return *this; }
     HFONT CellFont(bool bold) override;
@@ -137,9 +221,13 @@ public:
 private:
     bool SameSource(const std::string& fileName) const;
     void AttachControls();
+    HWND focusedChild_ = nullptr;
+    UINT_PTR nextTimerId_ = 10000;
+    std::vector<std::unique_ptr<TPrintedElement>> printedElements_;
     void FocusStop(TBlankElement* element);
 
     TScriptContext* program_ = nullptr;
+    bool ownsProgram_ = true;
     std::unique_ptr<TViewerCodeSite> codeSite_;
     std::unique_ptr<TBlankCodeBinding> codeBinding_;
     std::map<std::pair<std::string, std::int32_t>, TFieldElementView*> fieldIndex_;
@@ -180,6 +268,15 @@ TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const st
 TViewFrame* OpenBlankForFilling(const std::string& fileName);
 // The viewing machine of a window that answers the frame query; nil otherwise.
 TViewingMachine* ViewingMachineOfWindow(HWND window);
+// The script-driven commands "RECALC", "PRINT" (parameters "name=value"),
+// "CLOSE" and "REFRESH"; false for others and for parameters where none
+// are allowed.
+bool ViewerButtonCommand(TViewingMachine* viewer, const std::string& command,
+                         const std::vector<std::string>* parameters);
+// The viewing machine whose window owns the running program; nil for none.
+TViewingMachine* ViewerOfScript(TScriptContext* context);
+// The event on a viewer that may be nil: empty argument, the text second.
+bool FireViewerEvent(TViewingMachine* viewer, const std::string& event, const std::string& text);
 // The blank editor's F9 and fill commands: a viewer over the editor's file
 // beside the editor's frame.
 int OpenViewerForEditor(TBlankEditor& editor, bool forFilling);
