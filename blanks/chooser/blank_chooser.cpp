@@ -508,6 +508,8 @@ TBlankChooserFrame* OpenBlankChooser(int mode)
         return nullptr;
     const UINT queries[3] = {kMsgEditChooserQuery, kMsgViewChooserQuery, kMsgArchiveChooserQuery};
     TWindowBase* client = TableWindowMdiClient();
+    if (client == nullptr || client->HWnd == nullptr)
+        return nullptr;
     if (client && client->HWnd)
         for (HWND child = GetWindow(client->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
             if (SendMessageA(child, queries[std::clamp(mode, 0, 2)], 0, 0) == kChooserAnswer) {

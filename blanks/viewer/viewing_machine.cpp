@@ -158,7 +158,8 @@ void TViewingMachine::Open()
         CalculateBlank(true);
     } else {
         Calculated = CalculateBlank(false);
-        if (BlankOption(Blank.Header, kBlankOptAutorun) && BlankOption(Blank.Header, kBlankOptHidden)) {
+        // (A view that reads the blank without its program stays.)
+        if (program_ && BlankOption(Blank.Header, kBlankOptAutorun) && BlankOption(Blank.Header, kBlankOptHidden)) {
             // Done: the frame's creation is abandoned without a word.
             if (Parent)
                 Parent->Status = wsCancelled;

@@ -4,6 +4,8 @@
 // viewer frames opened over them.
 #pragma once
 
+#include "editors/document_program.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -101,6 +103,8 @@ inline void PumpMessages()
 // into frames, for the test to close.
 inline TViewingMachine& OpenViewer(const std::string& path, std::vector<std::pair<TViewFrame*, HWND>>& frames)
 {
+    // Viewers open only with their program: the program's factory.
+    InstallDocumentPrograms();
     auto* frame = new TViewFrame(nullptr, path, false, false, 5);
     frame->X = 20;
     frame->Y = 20;

@@ -210,12 +210,13 @@ TEST_F(ControlViewsTest, ArchiveCommandOpensAFocusedFilledBlanksOwnArchive)
     Pump();
     EXPECT_EQ(viewer->ArchiveOpened, 1);
     EXPECT_TRUE(BoxTexts().empty());
-    // Elsewhere the archive chooser is asked for (not there yet: the notice).
+    // Elsewhere the archive chooser is asked for: without the program's
+    // window and blank folders nothing opens, and nobody is asked.
     SetFocus(frame->HWnd);
     ChooseBlankArchive();
     Pump();
     EXPECT_EQ(viewer->ArchiveOpened, 1);
-    EXPECT_EQ(BoxTexts().size(), 1u);
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 }  // namespace
