@@ -43,15 +43,6 @@ void FreeAccount(void* record)
     DisposeObject(account);
 }
 
-// The end of the reporting period: the day after its last day.
-DayNumber ReportingPeriodEnd()
-{
-    DayNumber first = kNoDate, last = kNoDate;
-    if (BuiltinHost.ReportingPeriod)
-        BuiltinHost.ReportingPeriod(first, last);
-    return last == kNoDate || last >= kLastDayNumber ? last : DayNumber(last + 1);
-}
-
 bool EmitText(TScriptContext* compiler, TCodeBuffer* code, std::string_view text)
 {
     ValueBuffer value;
@@ -117,7 +108,7 @@ bool FillAccountDateForm(TArgumentSource& s, const TBlock& b)
         return true;
     if (!PutAccount(s, b, code))
         return false;
-    b.PutDate(4, day == PeriodDateMark ? ReportingPeriodEnd() : day);
+    b.PutDate(4, day == PeriodDateMark ? ReportingPeriodEndDay() : day);
     return true;
 }
 

@@ -31,3 +31,8 @@ struct TBuiltinHost {
     std::uint8_t (*CurrentWorkPlace)() = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
+
+// The reporting period's first day and its end (the day after its last
+// day); kNoDate without a period.
+DayNumber ReportingPeriodFirstDay();
+DayNumber ReportingPeriodEndDay();

@@ -4,6 +4,7 @@
 #include "core/res_text.h"
 #include "script/builtins/account_builtins.h"
 #include "script/builtins/argument_forms.h"
+#include "script/builtins/balance_builtins.h"
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/object_classes.h"
 #include "script/builtins/xml_api.h"
@@ -95,18 +96,18 @@ const TFunctionEntry FunctionTable[] = {
     {55, 17062, 13, 2, 0, nullptr},
     {56, 17063, 13, 1, 0, nullptr},
     {57, 17064, 13, 1, 0, nullptr},
-    {58, 17000, 14, 1, 0, nullptr},
-    {59, 17001, 14, 1, 0, nullptr},
-    {60, 17002, 15, 1, 0, nullptr},
-    {61, 17003, 15, 1, 0, nullptr},
-    {62, 17004, 16, 1, 0, nullptr},
-    {63, 17005, 16, 1, 0, nullptr},
-    {64, 17006, 14, 1, 0, nullptr},
-    {65, 17007, 14, 1, 0, nullptr},
-    {66, 17008, 15, 1, 0, nullptr},
-    {67, 17009, 15, 1, 0, nullptr},
-    {68, 17010, 16, 1, 0, nullptr},
-    {69, 17011, 16, 1, 0, nullptr},
+    {58, 17000, 14, 1, 0, FnOpeningDebit},
+    {59, 17001, 14, 1, 0, FnOpeningCredit},
+    {60, 17002, 15, 1, 0, FnDebitTurnover},
+    {61, 17003, 15, 1, 0, FnCreditTurnover},
+    {62, 17004, 16, 1, 0, FnClosingDebit},
+    {63, 17005, 16, 1, 0, FnClosingCredit},
+    {64, 17006, 14, 1, 0, FnOpeningDebitQuantity},
+    {65, 17007, 14, 1, 0, FnOpeningCreditQuantity},
+    {66, 17008, 15, 1, 0, FnDebitTurnoverQuantity},
+    {67, 17009, 15, 1, 0, FnCreditTurnoverQuantity},
+    {68, 17010, 16, 1, 0, FnClosingDebitQuantity},
+    {69, 17011, 16, 1, 0, FnClosingCreditQuantity},
     {70, 17104, 0, 1, 0, nullptr},
     {71, 17107, 0, 1, 0, nullptr},
     {72, 17101, 2, 0, 0, nullptr},

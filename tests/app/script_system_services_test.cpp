@@ -690,3 +690,93 @@ TEST(ScriptTransactionSave, DocumentNumberAndContentFromTheModuleName) {
     EXPECT_EQ(t.Comment, c.wantComment) << c.name;
   }
 }
+
+// ---- balances and turnovers ----
+
+// Balances and turnovers of a seeded chart, balances and journal, each
+// expression turned to text by the script: sums come back exact to the
+// hundredth, misses answer 0.
+TEST_F(ScriptSystemServices, BalanceAndTurnoverBuiltinsAnswerFromTheTurnoverData) {
+  auto add = [&](const char* code, std::uint16_t flags) {
+    TAccountRecord account(code, flags, A("Счет"));
+    ASSERT_EQ(chart_->AppendRecord(&account), kInsertOk) << code;
+  };
+  add("41", 1 | kAccountQuantities);
+  add("50", 1);
+  add("51", 1);
+  add("60", 3 | kAccountGroup);
+  add("60/1", 3);
+  add("60/2", 3);
+  add("76", 3 | kAccountGroup | kAccountNetting);
+  add("76/1", 3);
+  add("76/2", 3);
+  add("90", 3);
+  for (const char* group : {"60", "76"}) {
+    ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount(std::string(group) + "/1"), 50000, 0, false));
+    ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount(std::string(group) + "/2"), -20000, 0, false));
+  }
+  TTransactionRecord first(EncodeDayNumber(10, 2, 2025));
+  AddPosting(first, "50", "90", 10000);
+  AddPosting(first, "41", "60/1", 25000, 5);
+  ASSERT_EQ(journal_->AppendRecord(&first), kInsertOk);
+  TTransactionRecord second(EncodeDayNumber(20, 3, 2025));
+  AddPosting(second, "51", "50", 3000);
+  AddPosting(second, "90", "50", 1234);
+  ASSERT_EQ(journal_->AppendRecord(&second), kInsertOk);
+  BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+    first = EncodeDayNumber(1, 1, 2025);
+    last = EncodeDayNumber(31, 12, 2025);
+  };
+
+  const struct {
+    const char* Expression;
+    const char* Expected;
+  } cases[] = {
+      // A group's balances: its sub-accounts' sides apart, netted only
+      // where the group asks for it.
+      {"САЛЬДО_НД(\"60\")", "500"},
+      {"САЛЬДО_НК(\"60\")", "200"},
+      {"САЛЬДО_НД(\"76\")", "300"},
+      {"САЛЬДО_НК(\"76\")", "0"},
+      {"САЛЬДО_КД(\"60\")", "250"},
+      {"САЛЬДО_КК(\"60\")", "200"},
+      // A closing balance does not count the postings of its end date.
+      {"САЛЬДО_КД(\"60\", 10.02.2025)", "500"},
+      {"САЛЬДО_КД(\"60\", 11.02.2025)", "250"},
+      {"САЛЬДО_КД(\"50\")", "57.66"},
+      {"САЛЬДО_КД(\"90\")", "0"},
+      {"САЛЬДО_КК(\"90\")", "87.66"},
+      {"ОБОРОТ_Д(\"50\")", "100"},
+      {"ОБОРОТ_К(\"50\")", "42.34"},
+      // One date is the end; two are start and end.
+      {"ОБОРОТ_К(\"50\", 20.03.2025)", "0"},
+      {"ОБОРОТ_К(\"50\", 21.03.2025)", "42.34"},
+      {"ОБОРОТ_К(\"50\", 01.03.2025, 01.04.2025)", "42.34"},
+      {"ОБОРОТ_Д(\"50\", 01.03.2025, 01.04.2025)", "0"},
+      // With a correspondent: the debit turnover debits the account, the
+      // credit turnover debits the correspondent; branches count.
+      {"ОБОРОТ_Д(\"50\", \"90\")", "100"},
+      {"ОБОРОТ_К(\"50\", \"90\")", "12.34"},
+      {"ОБОРОТ_К(\"50\", \"51\", 21.03.2025)", "30"},
+      {"ОБОРОТ_К(\"60\", \"41\")", "250"},
+      {"ОБОРОТ_Д(\"60\", \"41\")", "0"},
+      {"ОБОРОТ_К_КОЛ(\"60\", \"41\")", "5"},
+      // Quantities of the account itself.
+      {"ОБОРОТ_Д_КОЛ(\"41\")", "5"},
+      {"САЛЬДО_КД_КОЛ(\"41\")", "5"},
+      {"САЛЬДО_НД_КОЛ(\"41\")", "0"},
+      // Misses answer 0.
+      {"САЛЬДО_НД()", "0"},
+      {"ОБОРОТ_Д()", "0"},
+      {"САЛЬДО_КД(\"99\")", "0"},
+      {"ОБОРОТ_Д(\"50\", \"99\")", "0"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> script = {"ОБЪЕКТ(t, ТИП_СТРОКИ)",
+                                             std::string("t.ДОБАВИТЬ(В_СТРОКУ(") + c.Expression + "))",
+                                             "t.ОТДАТЬ_СПИСОК(\"&out\")"};
+    EXPECT_EQ(Run(script), std::vector<std::string>{c.Expected}) << c.Expression;
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+}
