@@ -6,6 +6,7 @@
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/balance_builtins.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/journal_builtins.h"
 #include "script/builtins/object_classes.h"
 #include "script/builtins/xml_api.h"
 #include "script/runtime/system_variables.h"
@@ -85,17 +86,17 @@ const TFunctionEntry FunctionTable[] = {
     {44, 17013, 0, 3, 0, FnPeriodStart},
     {45, 17014, 0, 3, 0, FnPeriodEnd},
     {46, 17016, 11, 1, 0, FnAccountPrice},
-    {47, 17054, 3, 1, 0, nullptr},
-    {48, 17055, 0, 1, 0, nullptr},
-    {49, 17056, 1, 1, 0, nullptr},
-    {50, 17057, 1, 3, 0, nullptr},
-    {51, 17058, 1, 1, 0, nullptr},
-    {52, 17059, 1, 2, 0, nullptr},
-    {53, 17060, 12, 2, 0, nullptr},
-    {54, 17061, 13, 2, 0, nullptr},
-    {55, 17062, 13, 2, 0, nullptr},
-    {56, 17063, 13, 1, 0, nullptr},
-    {57, 17064, 13, 1, 0, nullptr},
+    {47, 17054, 3, 1, 0, FnTransactionOfDate},
+    {48, 17055, 0, 1, 0, FnTransactionCount},
+    {49, 17056, 1, 1, 0, FnPostingCount},
+    {50, 17057, 1, 3, 0, FnTransactionDate},
+    {51, 17058, 1, 1, 0, FnTransactionWorkPlace},
+    {52, 17059, 1, 2, 0, FnTransactionDocument},
+    {53, 17060, 12, 2, 0, FnTransactionComment},
+    {54, 17061, 13, 2, 0, FnPostingDebit},
+    {55, 17062, 13, 2, 0, FnPostingCredit},
+    {56, 17063, 13, 1, 0, FnPostingSum},
+    {57, 17064, 13, 1, 0, FnPostingQuantity},
     {58, 17000, 14, 1, 0, FnOpeningDebit},
     {59, 17001, 14, 1, 0, FnOpeningCredit},
     {60, 17002, 15, 1, 0, FnDebitTurnover},
@@ -144,7 +145,7 @@ const TFunctionEntry FunctionTable[] = {
     {109, 17236, 34, 4, 0, nullptr},
     {110, 17237, 1, 1, 0, FnRandom},
     {111, 17241, 51, 4, 0, nullptr},
-    {112, 17242, 1, 4, 0, nullptr},
+    {112, 17242, 1, 4, 0, FnDeleteTransaction},
     {114, 23503, 52, 16, 0, nullptr},
     {115, 23504, 53, 16, 0, nullptr},
     {116, 23505, 56, 16, 0, nullptr},

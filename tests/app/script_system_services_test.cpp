@@ -29,6 +29,8 @@
 #include "app/script_system_services.h"
 #include "app/script_transaction_save.h"
 #include "script/builtins/builtin_errors.h"
+#include "script/builtins/journal_builtins.h"
+#include "tests/db/test_processes.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -46,6 +48,7 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_data.h"
+#include "script/runtime/script_messages.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_module.h"
 #include "script/runtime/system_variables.h"
@@ -779,4 +782,111 @@ TEST_F(ScriptSystemServices, BalanceAndTurnoverBuiltinsAnswerFromTheTurnoverData
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 
+}
+
+// ---- the journal walked by position ----
+
+class ScriptJournal : public ScriptSystemServices {
+ protected:
+  // Three transactions: one of 10.02.2025 with two postings, a document, a
+  // three-line comment and work place 2; two of 15.02.2025.
+  void SeedJournal() {
+    for (const char* code : {"41", "50", "60"}) AddAccount(code, "Счет");
+    TTransactionRecord first(EncodeDayNumber(10, 2, 2025));
+    TransactionSetDocument(first, "D-1");
+    first.Comment = "A\r\nB\r\nC";
+    first.WorkPlace = 2;
+    AddPosting(first, "50", "60", 10000);
+    AddPosting(first, "41", "60", 1234, 3);
+    ASSERT_EQ(journal_->AppendRecord(&first), kInsertOk);
+    for (Money sum : {Money(500), Money(700)}) {
+      TTransactionRecord later(EncodeDayNumber(15, 2, 2025));
+      AddPosting(later, "50", "60", sum);
+      ASSERT_EQ(journal_->AppendRecord(&later), kInsertOk);
+    }
+    journal_->Flush();
+  }
+  std::string Value(const std::string& expression) {
+    const std::vector<std::string> out =
+        Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(В_СТРОКУ(" + expression + "))", "t.ОТДАТЬ_СПИСОК(\"&out\")"});
+    return out.size() == 1 ? out[0] : "?";
+  }
+};
+
+TEST_F(ScriptJournal, TheJournalIsWalkedByPosition) {
+  SeedJournal();
+  SetCurrentWorkPlace(4);
+  const std::string yes = Text(TextLogicalTrue);
+  const struct {
+    const char* Expression;
+    const char* Expected;
+  } cases[] = {
+      {"ЧИСЛО_ОПЕРАЦИЙ", "3"},
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(01.01.2025)", "1"},
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(11.02.2025)", "2"},
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(15.02.2025)", "2"},
+      // After the last date: the count + 1.
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(16.02.2025)", "4"},
+      {"ЧИСЛО_ПРОВОДОК(1)", "2"},
+      {"ЧИСЛО_ПРОВОДОК(3)", "1"},
+      {"ЧИСЛО_ПРОВОДОК(4)", "0"},
+      {"ДЕНЬ(ДАТА_ОПЕРАЦИИ(1))", "10"},
+      {"ДЕНЬ(ДАТА_ОПЕРАЦИИ(2.6))", "15"},
+      {"ДАТА_ОПЕРАЦИИ(0) = РАБОЧАЯ_ДАТА", yes.c_str()},
+      {"МЕСТО_ОПЕРАЦИИ(1)", "2"},
+      {"МЕСТО_ОПЕРАЦИИ(0)", "4"},
+      {"ДОКУМЕНТ_ОПЕРАЦИИ(1)", "D-1"},
+      {"ДОКУМЕНТ_ОПЕРАЦИИ(7)", ""},
+      // The comment's lines: all three by default, else one of them.
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1)", "A B C"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 1)", "A"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 2)", "B"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 0)", "C"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 3)", "C"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(5)", ""},
+      {"ДЕБЕТ_ПРОВОДКИ(1, 2)", "41"},
+      {"КРЕДИТ_ПРОВОДКИ(1, 2)", "60"},
+      {"СУММА_ПРОВОДКИ(1, 2)", "12.34"},
+      {"КОЛИЧЕСТВО_ПРОВОДКИ(1, 2)", "3"},
+      {"СУММА_ПРОВОДКИ(3, 1)", "7"},
+      // A posting beyond the list: empty, no message.
+      {"ДЕБЕТ_ПРОВОДКИ(1, 3)", ""},
+      {"СУММА_ПРОВОДКИ(1, 3)", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(c.Expression), c.Expected) << c.Expression;
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // A posting of a transaction that does not exist is told.
+  ClearScriptMessages();
+  EXPECT_EQ(Value("ДЕБЕТ_ПРОВОДКИ(4, 1)"), "");
+  bool told = false;
+  for (const TScriptMessage* message : ScriptMessages().Messages)
+    told = told || std::string(message->Text).find(Text(TextNoSuchTransaction)) != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+TEST_F(ScriptJournal, ATransactionIsDeletedUnlessAnotherWorkPlaceHoldsIt) {
+  SeedJournal();
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  EXPECT_EQ(Value("УДАЛИТЬ_ОПЕРАЦИЮ(2)"), yes);
+  EXPECT_EQ(Value("ЧИСЛО_ОПЕРАЦИЙ"), "2");
+  EXPECT_EQ(Value("СУММА_ПРОВОДКИ(2, 1)"), "7");
+  EXPECT_EQ(Value("УДАЛИТЬ_ОПЕРАЦИЮ(3)"), no);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // The peer holds the first transaction: false after the warning naming
+  // the peer, and the row stays.
+  const std::string peerTemp = TempFolder("lv_script_journal_peer");
+  CreateDirectoryA(peerTemp.c_str(), nullptr);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder_ + "\\DATA", "PEER", peerTemp), "0 ready");
+  auto first = std::unique_ptr<TDbRecord>(journal_->GetRecordAt(0, 0));
+  ASSERT_TRUE(first);
+  ASSERT_EQ(peer.Ask("locktransaction " + std::to_string(first->Id)), "0 ");
+  EXPECT_EQ(Value("УДАЛИТЬ_ОПЕРАЦИЮ(1)"), no);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("PEER"), std::string::npos) << Boxes[0];
+  EXPECT_EQ(Value("ЧИСЛО_ОПЕРАЦИЙ"), "2");
+  peer.Stop();
+  RemoveFolder(peerTemp);
 }

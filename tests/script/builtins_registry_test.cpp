@@ -236,8 +236,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
         {"document output", {156, 206}, {12, 13, 14, 15, 16, 40, 47, 48, 72, 73, 80, 81}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
-        {"balances and turnovers", {58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69}, {}},
-        {"transactions and postings", {47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 112}, {}},
         {"deleting and merging accounts", {111}, {}},
         {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
