@@ -733,3 +733,23 @@ bool LoadAddAccountArgs(TScriptContext* run, void* block)
     }
     return true;
 }
+
+TAddAccountArgs ReadAddAccountArgs(void* block)
+{
+    const TBlock b(block, AddAccountSize);
+    TAddAccountArgs args;
+    args.Code = b.Text(AccountCodeAt).Str();
+    args.Name = b.Text(AccountNameAt).Str();
+    args.Unit = b.Text(UnitAt).Str();
+    args.Flags = std::uint16_t(b.Byte(AccountFlagsAt) | (b.Byte(AccountFlagsAt + 1) << 8));
+    args.QuantityAccounting = b.Byte(QuantityAccountingAt) != 0;
+    args.PriceGiven = b.Byte(PriceGivenAt) != 0;
+    args.Force = b.Byte(AccountForceAt) != 0;
+    if (const std::uint8_t* p = b.At(AccountSumAt, 8))
+        std::memcpy(&args.Sum, p, 8);
+    if (const std::uint8_t* p = b.At(AccountQuantityAt, 8))
+        std::memcpy(&args.Quantity, p, 8);
+    if (const std::uint8_t* p = b.At(PriceAt, 8))
+        std::memcpy(&args.Price, p, 8);
+    return args;
+}

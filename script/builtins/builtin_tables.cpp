@@ -3,6 +3,7 @@
 
 #include "core/res_text.h"
 #include "script/builtins/account_builtins.h"
+#include "script/builtins/account_delete_builtins.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/balance_builtins.h"
 #include "script/builtins/builtin_bodies.h"
@@ -144,7 +145,7 @@ const TFunctionEntry FunctionTable[] = {
     {108, 17234, 33, 2, 0, FnChooseFile},
     {109, 17236, 34, 4, 0, nullptr},
     {110, 17237, 1, 1, 0, FnRandom},
-    {111, 17241, 51, 4, 0, nullptr},
+    {111, 17241, 51, 4, 0, FnDeleteOrMergeAccount},
     {112, 17242, 1, 4, 0, FnDeleteTransaction},
     {114, 23503, 52, 16, 0, nullptr},
     {115, 23504, 53, 16, 0, nullptr},
@@ -272,7 +273,7 @@ const TProcedureEntry ProcedureTable[] = {
     {6, 17082, 44, ProcSetPostingRounding},
     {7, 17088, 0, nullptr},
     {8, 17089, 36, ProcSaveTransaction},
-    {9, 17090, 37, nullptr},
+    {9, 17090, 37, ProcAddAccount},
     {10, 17127, 0, nullptr},
     {11, 17128, 0, nullptr},
     {12, 17091, 39, nullptr},

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "accounting/account_dialog.h"
+#include "accounting/account_dialogs.h"
+#include "accounting/catalog_record.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
@@ -54,6 +57,8 @@
 #include "script/runtime/system_variables.h"
 #include "ui/application_base.h"
 #include "ui/waiter.h"
+#include "ui/dialog.h"
+#include "ui/grid_controls.h"
 #include "ui/window.h"
 
 using namespace menu_test;
@@ -889,4 +894,171 @@ TEST_F(ScriptJournal, ATransactionIsDeletedUnlessAnotherWorkPlaceHoldsIt) {
   EXPECT_EQ(Value("ЧИСЛО_ОПЕРАЦИЙ"), "2");
   peer.Stop();
   RemoveFolder(peerTemp);
+}
+
+// ---- accounts added, deleted and merged ----
+
+namespace {
+
+// Boxes recorded and answered from the queue (IDYES when it is empty).
+std::vector<int> BoxReplies;
+int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.push_back(text ? text : "");
+  if (BoxReplies.empty()) return IDYES;
+  const int reply = BoxReplies.front();
+  BoxReplies.erase(BoxReplies.begin());
+  return reply;
+}
+
+}  // namespace
+
+class ScriptAccounts : public ScriptPostings {
+ protected:
+  void SetUp() override {
+    ScriptPostings::SetUp();
+    BoxFunction = &AnswerBox;
+    BoxReplies.clear();
+    // Deletes ask the logged-in user's rights.
+    users_ = std::make_unique<TUserTable>(0, 0);
+    users_->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+    UsersTable = users_.get();
+  }
+  void TearDown() override {
+    AccountDialogShownHook = nullptr;
+    AccountPropertiesShownHook = nullptr;
+    ScriptPostings::TearDown();
+    users_.reset();
+  }
+  std::unique_ptr<TUserTable> users_;
+  std::string Value(const std::string& expression) {
+    const std::vector<std::string> out =
+        Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(В_СТРОКУ(" + expression + "))", "t.ОТДАТЬ_СПИСОК(\"&out\")"});
+    return out.size() == 1 ? out[0] : "?";
+  }
+  bool Has(const char* code) { return chart_->FindAccountByCode(code) != nullptr; }
+  Money BalanceOf(const char* code) {
+    const auto balance = FindBalanceRecord(*balances_, code);
+    return balance ? balance->Sum : -1;
+  }
+  // Every posting as "debit|credit".
+  std::vector<std::string> PostingRows() {
+    std::vector<std::string> rows;
+    journal_->Postings->ScanRecords([&](TDbRecord& record) {
+      const auto& posting = static_cast<TPostingRecord&>(record);
+      rows.push_back(posting.Debit.Str() + "|" + posting.Credit.Str());
+      return false;
+    });
+    return rows;
+  }
+};
+
+TEST_F(ScriptAccounts, AccountsAreDeletedAndMergedWithTheirPostingsAndBalances) {
+  for (const char* code : {"50", "51", "60/1", "60/2", "62", "71"}) AddAccount(code, "Счет");
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("50"), 3000, 0, false));
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("60/2"), 2000, 0, false));
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("71"), 5000, 0, false));
+  AddTransaction({{"50", "60/1"}, {"60/2", "51"}, {"62", "51"}});
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+
+  // With "!" the postings keep the deleted account's code.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ!(\"60/1\", ЛОЖЬ)"), yes);
+  EXPECT_FALSE(Has("60/1"));
+  // A top-level account goes without the balance question.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"71\", ЛОЖЬ)"), yes);
+  EXPECT_FALSE(Has("71"));
+  // A merge into a code without an account changes nothing.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"60/2\", ЛОЖЬ, \"99\")"), no);
+  EXPECT_TRUE(Has("60/2"));
+  // A merge moves the postings and adds the balance to the new account's.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"60/2\", ЛОЖЬ, \"50\")"), yes);
+  EXPECT_FALSE(Has("60/2"));
+  EXPECT_EQ(BalanceOf("50"), 5000);
+  EXPECT_EQ(BalanceOf("60/2"), -1);
+  // With "!" a merge leaves the postings as they are.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ!(\"62\", ЛОЖЬ, \"50\")"), yes);
+  EXPECT_FALSE(Has("62"));
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|60/1", "50|51", "62|51"}));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // No to the question leaves the account.
+  BoxReplies = {IDNO};
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"50\")"), no);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].find(FormatShort1(LoadResString(14416), AccountDisplayText(*chart_->FindAccount("50"))).Str()), 0u)
+      << Boxes[0];
+  EXPECT_TRUE(Has("50"));
+
+  // The postings are to go, but No to the single question about them
+  // leaves the postings and the account.
+  Boxes.clear();
+  int dialogs = 0;
+  AccountDialogShownHook = [&](TDialog& dialog) {
+    ++dialogs;
+    static_cast<TRadioChoiceDialog&>(dialog).Group->SetData(1);
+    PostMessageA(dialog.BarButtonWithCommand(IDOK)->HWnd, BM_CLICK, 0, 0);
+  };
+  BoxReplies = {IDNO};
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"51\", ЛОЖЬ)"), no);
+  EXPECT_EQ(dialogs, 1);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].find(FormatShort1(LoadResString(14431), AccountDisplayText(*chart_->FindAccount("51"))).Str()), 0u)
+      << Boxes[0];
+  EXPECT_TRUE(Has("51"));
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|60/1", "50|51", "62|51"}));
+  // Yes: they go, then the account.
+  Boxes.clear();
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"51\", ЛОЖЬ)"), yes);
+  EXPECT_FALSE(Has("51"));
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|60/1"}));
+}
+
+TEST_F(ScriptAccounts, AccountsAreAddedWithTheirTypeBalanceAndPrice) {
+  Run({"ДОБАВИТЬ_СЧЕТ(\"10/1\", \"Материалы\", \"А\", 150.5, \"кг\", 10)",
+       "ДОБАВИТЬ_СЧЕТ(\"70\", \"Зарплата\", \"П; АНАЛИТИЧЕСКИЙ\")",
+       "ДОБАВИТЬ_СЧЕТ(\"41\", \"Товары\", \"АП\", 100, \"шт\", 0, 12.5)"});
+  const auto materials = chart_->FindAccountByCode("10/1");
+  ASSERT_TRUE(materials);
+  EXPECT_EQ(materials->Name.Str(), A("Материалы"));
+  EXPECT_EQ(materials->Flags, 1 | kAccountQuantities);
+  EXPECT_EQ(materials->Unit.Str(), A("кг"));
+  const auto group = chart_->FindAccountByCode("10");
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(AccountIsGroup(*group));
+  auto balance = FindBalanceRecord(*balances_, "10/1");
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->Sum, 15050);
+  EXPECT_EQ(balance->Quantity, 10);
+  const auto salaries = chart_->FindAccountByCode("70");
+  ASSERT_TRUE(salaries);
+  EXPECT_EQ(salaries->Flags, 2 | kAccountAnalytic);
+  // A price with a sum and no quantity: the quantity from them.
+  const auto goods = chart_->FindAccountByCode("41");
+  ASSERT_TRUE(goods);
+  EXPECT_EQ(goods->PriceType, 1);
+  EXPECT_EQ(goods->FixPrice, 12.5);
+  balance = FindBalanceRecord(*balances_, "41");
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->Sum, 10000);
+  EXPECT_EQ(balance->Quantity, 8);
+
+  // With "!" an existing account takes the new content without a question.
+  Run({"ДОБАВИТЬ_СЧЕТ!(\"70\", \"Расчеты с персоналом\", \"П\")"});
+  EXPECT_EQ(chart_->FindAccountByCode("70")->Name.Str(), A("Расчеты с персоналом"));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // Type words that name no type fail the run.
+  EXPECT_FALSE(RunMayFail({"ДОБАВИТЬ_СЧЕТ(\"80\", \"Капитал\", \"НЕТ\")"}));
+  EXPECT_FALSE(Has("80"));
+
+  // Without a name the account dialog opens; Cancel stops the script.
+  int shown = 0;
+  AccountPropertiesShownHook = [&](TDialog& dialog) {
+    ++shown;
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ДОБАВИТЬ_СЧЕТ(\"90\")", "t.ДОБАВИТЬ(\"after\")",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            std::vector<std::string>{});
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(Has("90"));
 }
