@@ -29,6 +29,15 @@ struct TBuiltinHost {
                           bool leafOnly) = nullptr;
     // The work place that new transactions take (1 when left empty).
     std::uint8_t (*CurrentWorkPlace)() = nullptr;
+    // The date before which records are closed; false when closing is off.
+    bool (*ClosedPeriodDate)(DayNumber& date) = nullptr;
+    // The current reporting period: its first day and the day after it.
+    bool (*CurrentPeriod)(DayNumber& first, DayNumber& after) = nullptr;
+    // Sets the working period (its first day and the day after it).
+    void (*SetWorkingPeriod)(DayNumber first, DayNumber after) = nullptr;
+    // Opens the window the letter names for the account over the working
+    // period (any other letter lets the user choose); false when none opened.
+    bool (*OpenAccountWindow)(TRootObject* owner, const ShortStr& code, std::string_view letter) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

@@ -36,6 +36,7 @@
 #include "tests/db/test_processes.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
+#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/engine/bde_session.h"
@@ -1061,4 +1062,117 @@ TEST_F(ScriptAccounts, AccountsAreAddedWithTheirTypeBalanceAndPrice) {
             std::vector<std::string>{});
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(Has("90"));
+}
+
+// ---- periods, dates and stored names ----
+
+namespace {
+
+std::vector<std::uint32_t> PostedCommands;
+LRESULT CALLBACK CommandSpy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kAppCommandMessage) PostedCommands.push_back(std::uint32_t(wParam));
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(ScriptAccounts, PeriodDatesAndTheWorkingPeriod) {
+  const TShellSettings saved = ShellSettings;
+  ShellSettings.ProgramOptions.OptionFlags |= kOptionClosedPeriod;
+  ShellSettings.ClosedPeriodDate = EncodeDayNumber(1, 3, 2025);
+  ShellSettings.PeriodOptions.PeriodKind = 1;
+  ShellSettings.JournalOptions.PeriodFirst = EncodeDayNumber(1, 1, 2025);
+  ShellSettings.JournalOptions.PeriodAfter = EncodeDayNumber(1, 4, 2025);
+  BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+    first = ShellSettings.JournalOptions.PeriodFirst;
+    last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
+  };
+  WNDCLASSA spyClass{};
+  spyClass.lpfnWndProc = CommandSpy;
+  spyClass.hInstance = GetModuleHandleA(nullptr);
+  spyClass.lpszClassName = "LvCommandSpy";
+  RegisterClassA(&spyClass);
+  static HWND spy = CreateWindowA("LvCommandSpy", "", 0, 0, 0, 0, 0, nullptr, nullptr, spyClass.hInstance, nullptr);
+  ASSERT_NE(spy, nullptr);
+  const auto savedWindows = BoxWindows;
+  BoxWindows.MainWindowHandle = [] { return spy; };
+  PostedCommands.clear();
+
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  const struct {
+    const char* Expression;
+    std::string Expected;
+  } cases[] = {
+      {"ДАТА_ПЕРИОДА = 01.03.2025", yes},
+      {"ДАТА_ПЕРИОДА(РАБОЧАЯ) = 01.03.2025", yes},
+      {"ДАТА_ПЕРИОДА(НАЧАЛЬНАЯ) = 01.01.2025", yes},
+      {"ДАТА_ПЕРИОДА(КОНЕЧНАЯ) = 31.03.2025", yes},
+      {"ЭТО_ДАТА(\"15.03.2025\")", yes},
+      {"ЭТО_ДАТА(\"32.01.2025\")", no},
+      {"ЭТО_ДАТА(\"дата\")", no},
+      {"ПУСТАЯ_СТРОКА + \"x\"", "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(c.Expression), c.Expected) << c.Expression;
+
+  // The current period again: nothing to tell.
+  Run({"УСТАНОВИТЬ_ПЕРИОД(НАЧАЛО_ПЕРИОДА, КОНЕЦ_ПЕРИОДА)"});
+  EXPECT_TRUE(PostedCommands.empty());
+  // Another period is set and told.
+  Run({"УСТАНОВИТЬ_ПЕРИОД(01.04.2025, 01.07.2025)"});
+  EXPECT_EQ(ShellSettings.JournalOptions.PeriodFirst, EncodeDayNumber(1, 4, 2025));
+  EXPECT_EQ(ShellSettings.JournalOptions.PeriodAfter, EncodeDayNumber(1, 7, 2025));
+  EXPECT_EQ(PostedCommands, std::vector<std::uint32_t>{50053});
+  // A start not before the end fails the run and changes nothing.
+  EXPECT_FALSE(RunMayFail({"УСТАНОВИТЬ_ПЕРИОД(01.05.2025, 01.05.2025)"}));
+  EXPECT_EQ(ShellSettings.JournalOptions.PeriodFirst, EncodeDayNumber(1, 4, 2025));
+  EXPECT_EQ(PostedCommands.size(), 1u);
+  // Without period closing the closed-period date is day 0.
+  ShellSettings.ProgramOptions.OptionFlags &= ~kOptionClosedPeriod;
+  EXPECT_EQ(Value("ДАТА_ПЕРИОДА < 01.01.2000"), yes);
+
+  BoxWindows = savedWindows;
+  ShellSettings = saved;
+}
+
+TEST_F(ScriptAccounts, CodesRequisitesDataFilesAndAccountWindows) {
+  for (const char* code : {"50", "60", "60/1", "61"}) AddAccount(code, "Счет");
+  AddTransaction({{"50", "60/1"}, {"60", "50"}});
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+
+  // The code and the codes below it change in every posting.
+  EXPECT_EQ(Value("ЗАМЕНИТЬ_КОД_СЧЕТА(\"60\", \"61\")"), yes);
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|61/1", "61|50"}));
+  EXPECT_EQ(Value("ЗАМЕНИТЬ_КОД_СЧЕТА(\"50\", \"50\")"), yes);
+
+  // Requisites and definitions go by name; an unknown name is no error.
+  ASSERT_TRUE(data_set_side::SetRequisite(A("БАНК"), A("Сбер"), ""));
+  ASSERT_TRUE(data_set_side::SetRequisite(A("ИНН"), "7701", ""));
+  Run({"УДАЛИТЬ_РЕКВИЗИТ(\"БАНК\")", "УДАЛИТЬ_РЕКВИЗИТ(\"НЕТ_ТАКОГО\")", "УДАЛИТЬ_ОПРЕДЕЛЕНИЕ(\"НЕТ\")"});
+  EXPECT_EQ(data_set_side::RequisiteText(A("БАНК")), "<none>");
+  EXPECT_EQ(data_set_side::RequisiteText(A("ИНН")), "7701");
+
+  // Files without a question: the chart to a DBF table (a TXT name becomes
+  // DBF) and back; requisites to their exchange file and back.
+  Run({"СОХРАНИТЬ_ДАННЫЕ(\"" + folder_ + "\\CHART.TXT\", ИСТИНА)",
+       "СОХРАНИТЬ_ДАННЫЕ(\"" + folder_ + "\\NAMES.REK\")"});
+  EXPECT_NE(GetFileAttributesA((folder_ + "\\CHART.DBF").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(data_set_side::SetRequisite(A("ИНН"), "9999", ""));
+  TAccountRecord extra("70", 2, "extra");
+  ASSERT_EQ(chart_->AppendRecord(&extra), kInsertOk);
+  Run({"ЗАГРУЗИТЬ_ДАННЫЕ(\"" + folder_ + "\\CHART.DBF\", ИСТИНА)",
+       "ЗАГРУЗИТЬ_ДАННЫЕ(\"" + folder_ + "\\NAMES.REK\")"});
+  EXPECT_FALSE(Has("70"));
+  EXPECT_TRUE(Has("60/1"));
+  EXPECT_EQ(data_set_side::RequisiteText(A("ИНН")), "7701");
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // The account's window: the run hands the code and the kind on.
+  static std::string asked;
+  BuiltinHost.OpenAccountWindow = [](TRootObject*, const ShortStr& code, std::string_view letter) {
+    asked = code.Str() + ":" + std::string(letter);
+    return code.View() == "50";
+  };
+  EXPECT_EQ(Value("ОКНО_СЧЕТА(\"50\", \"жур\")"), yes);
+  EXPECT_EQ(asked, "50:" + A("жур"));
+  EXPECT_EQ(Value("ОКНО_СЧЕТА(\"99\", \"\")"), no);
 }

@@ -230,7 +230,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
         {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
-        {"periods, account windows and data files", {163, 166, 170, 171, 183}, {49, 50, 57, 58, 65}},
         {"external modules", {219}, {}},
         {"script tables", {114, 115, 116, 117, 227}, {}},
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
