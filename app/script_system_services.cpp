@@ -17,6 +17,7 @@
 #include "app/command_switches.h"
 #include "app/config_objects.h"
 #include "app/data_folders.h"
+#include "app/posting_filter_dialog.h"
 #include "app/reporting_periods.h"
 #include "app/script_programs.h"
 #include "app/script_transaction_save.h"
@@ -146,6 +147,19 @@ void BindScriptSystemServices()
     SqlTraceServices.TraceStatement = [](const char* statement) { TraceSqlLine(nullptr, statement); };
 
     BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
+    BuiltinHost.SwitchPostingFilter = [](bool on) {
+        if (!ConfigObjects)
+            return false;
+        TPostingFilter& filter = ConfigObjects->PostingFilter;
+        if (filter.IsSwitchedOn() == on)
+            return true;
+        if (on)
+            filter.SwitchOn();
+        else
+            filter.Flags = std::uint8_t(filter.Flags & ~kFilterOn);
+        RefreshGlobalFilter();
+        return true;
+    };
     BuiltinHost.AccountByCode = AccountByCode;
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
     BuiltinHost.SelectAccount = SelectAccount;

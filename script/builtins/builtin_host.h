@@ -18,6 +18,9 @@ struct TBuiltinHost {
     // The first and the last day of the reporting period.
     void (*ReportingPeriod)(DayNumber& first, DayNumber& last) = nullptr;
     bool (*PostingFilterActive)() = nullptr;
+    // Switches the program's posting filter and refreshes the journal under
+    // it when its state changes; false when the program has no filter.
+    bool (*SwitchPostingFilter)(bool on) = nullptr;
     // The account of a code, owned by the caller; quiet: no message when
     // there is none. The program answers from its chart of accounts; left
     // empty no account is found.

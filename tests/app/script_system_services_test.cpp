@@ -33,6 +33,7 @@
 #include "app/script_transaction_save.h"
 #include "script/builtins/builtin_errors.h"
 #include "script/builtins/journal_builtins.h"
+#include "script/builtins/control_builtins.h"
 #include "tests/db/test_processes.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
@@ -1175,4 +1176,56 @@ TEST_F(ScriptAccounts, CodesRequisitesDataFilesAndAccountWindows) {
   EXPECT_EQ(Value("ОКНО_СЧЕТА(\"50\", \"жур\")"), yes);
   EXPECT_EQ(asked, "50:" + A("жур"));
   EXPECT_EQ(Value("ОКНО_СЧЕТА(\"99\", \"\")"), no);
+}
+
+// ---- filters and stored names ----
+
+TEST_F(ScriptAccounts, FilterSwitchesAndStoredNames) {
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  // The journal is refreshed once for two switches on in a row.
+  data_set_side::UsePostingFilter(0);
+  const int32_t rebuilds = journal_->Rebuilds;
+  Run({"ФИЛЬТР_ЖУРНАЛА_ВКЛ", "ФИЛЬТР_ЖУРНАЛА_ВКЛ"});
+  EXPECT_EQ(journal_->Rebuilds, rebuilds + 1);
+  EXPECT_EQ(Value("ФИЛЬТР_ЖУРНАЛА_ВКЛЮЧЕН"), yes);
+  Run({"ФИЛЬТР_ЖУРНАЛА_ВЫКЛ"});
+  EXPECT_EQ(Value("ФИЛЬТР_ЖУРНАЛА_ВКЛЮЧЕН"), no);
+  EXPECT_EQ(journal_->Rebuilds, rebuilds + 2);
+  data_set_side::RestoreConfigObjects();
+
+  Run({"ФИЛЬТР_СЧЕТОВ_ВКЛ"});
+  EXPECT_EQ(Value("ФИЛЬТР_СЧЕТОВ_ВКЛЮЧЕН"), yes);
+  Run({"ФИЛЬТР_СЧЕТОВ_ВЫКЛ"});
+  EXPECT_EQ(Value("ФИЛЬТР_СЧЕТОВ_ВКЛЮЧЕН"), no);
+
+  // A requisite takes strings only; a definition keeps its value's type,
+  // and a string reads back as it was, quotes inside included.
+  Run({"УСТАНОВИТЬ_РЕКВИЗИТ(\"BANK\", \"банк\", \"Сбер\")",
+       "УСТАНОВИТЬ_ОПРЕДЕЛЕНИЕ(\"DDAY\", \"\", 15.03.2025)",
+       "УСТАНОВИТЬ_ОПРЕДЕЛЕНИЕ(\"QTEXT\", \"\", \"a \" + СИМВОЛ(34) + \"b\" + СИМВОЛ(34) + \" c\")"});
+  EXPECT_EQ(data_set_side::RequisiteText("BANK"), A("Сбер"));
+  EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"BANK\")"), yes);
+  EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"DDAY\")"), no);
+  EXPECT_EQ(Value("ОПРЕДЕЛЕНИЕ_ЕСТЬ(\"DDAY\")"), yes);
+  EXPECT_EQ(Value("QTEXT"), "a \"b\" c");
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  const struct {
+    const char* Line;
+    std::uint16_t Text;
+  } failures[] = {
+      {"УСТАНОВИТЬ_РЕКВИЗИТ(\"\", \"\", \"x\")", TextEmptyRequisiteName},
+      {"УСТАНОВИТЬ_ОПРЕДЕЛЕНИЕ(\"\", \"\", 1)", TextEmptyDefinitionName},
+      {"ФИЛЬТР_ЖУРНАЛА_ВКЛ", TextNoPostingFilter},
+  };
+  for (const auto& f : failures) {
+    ClearScriptMessages();
+    EXPECT_FALSE(RunMayFail({f.Line})) << f.Line;
+    bool told = false;
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      told = told || std::string(message->Text).find(Text(f.Text)) != std::string::npos;
+    EXPECT_TRUE(told) << f.Line;
+  }
+  EXPECT_FALSE(RunMayFail({"УСТАНОВИТЬ_РЕКВИЗИТ(\"NUM\", \"\", 5)"}));
+  EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"NUM\")"), no);
 }
