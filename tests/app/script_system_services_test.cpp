@@ -37,6 +37,7 @@
 #include "tests/db/test_processes.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
+#include "reports/transaction_dialog.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -1228,4 +1229,35 @@ TEST_F(ScriptAccounts, FilterSwitchesAndStoredNames) {
   }
   EXPECT_FALSE(RunMayFail({"УСТАНОВИТЬ_РЕКВИЗИТ(\"NUM\", \"\", 5)"}));
   EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"NUM\")"), no);
+}
+
+// A posting of another date saves the pending transaction through the
+// transaction dialog first: OK writes it as the script built it (the
+// dialog counts a new transaction with postings as changed); the last one
+// is written directly at the run's end.
+TEST_F(ScriptAccounts, ANewDateSavesThePendingTransactionThroughTheDialog) {
+  AddAccount("50", "Касса");
+  AddAccount("60", "Поставщики");
+  int shown = 0;
+  TransactionDialogShownHook = [&](TDialog& dialog) {
+    ++shown;
+    TDialogButton* ok = dialog.BarButtonWithCommand(IDOK);
+    // A disabled OK would leave the dialog open: Cancel ends it then.
+    if (ok == nullptr || !IsWindowEnabled(ok->HWnd)) {
+      ADD_FAILURE() << "OK is not enabled";
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    PostMessageA(ok->HWnd, BM_CLICK, 0, 0);
+  };
+  Run({"ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", 12.34, 01.03.2025)",
+       "ДОБАВИТЬ_ПРОВОДКУ(\"60\", \"50\", 5, 02.03.2025)"});
+  TransactionDialogShownHook = nullptr;
+  EXPECT_EQ(shown, 1);
+  const auto first = Saved(EncodeDayNumber(1, 3, 2025));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 1234}}));
+  const auto second = Saved(EncodeDayNumber(2, 3, 2025));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].Postings, (std::vector<TSavedPosting>{{"60", "50", 500}}));
 }
