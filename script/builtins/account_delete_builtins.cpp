@@ -36,8 +36,13 @@ struct TDeleteRequest {
     bool Force = false;
 };
 
-// Unlocks the account whatever way the call leaves.
+// The account locked for the run's owner (a holder elsewhere is told);
+// unlocked whatever way the call leaves.
 struct TAccountLock {
+    TAccountLock(TAccountRecord& account, TRootObject* owner)
+        : Account(account), Held(LockRecordOrWarn(account, owner, 1))
+    {
+    }
     TAccountRecord& Account;
     bool Held = false;
     ~TAccountLock()
@@ -77,10 +82,9 @@ bool DeleteAccount(const TDeleteRequest& request, TPlScetTable& chart, TAccountR
         return false;
     if (!Confirmed(request, account))
         return false;
-    TAccountLock lock{account};
-    if (!LockRecordOrWarn(account, request.Owner, 1))
+    TAccountLock lock(account, request.Owner);
+    if (!lock.Held)
         return false;
-    lock.Held = true;
     auto* window = dynamic_cast<TWindowBase*>(request.Owner);
     bool postingsHandled = false;
     if (!request.Force && HozOpTable != nullptr && AccountHasPostings(chart, *HozOpTable, code, false)) {
@@ -123,10 +127,9 @@ bool MergeAccount(const TDeleteRequest& request, TPlScetTable& chart, TAccountRe
         return false;
     if (!Confirmed(request, account))
         return false;
-    TAccountLock lock{account};
-    if (!LockRecordOrWarn(account, request.Owner, 1))
+    TAccountLock lock(account, request.Owner);
+    if (!lock.Held)
         return false;
-    lock.Held = true;
     if (!request.Force && HozOpTable != nullptr && AccountHasPostings(chart, *HozOpTable, code, false)) {
         if (!ChangeAccountCodeInPostings(*HozOpTable, code, newCode, false))
             return false;
