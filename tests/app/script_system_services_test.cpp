@@ -1219,6 +1219,8 @@ TEST_F(ScriptAccounts, FilterSwitchesAndStoredNames) {
       {"УСТАНОВИТЬ_ОПРЕДЕЛЕНИЕ(\"\", \"\", 1)", TextEmptyDefinitionName},
       {"ФИЛЬТР_ЖУРНАЛА_ВКЛ", TextNoPostingFilter},
   };
+  // Without the program's posting filter the switch fails.
+  data_set_side::UsePostingFilter(-1);
   for (const auto& f : failures) {
     ClearScriptMessages();
     EXPECT_FALSE(RunMayFail({f.Line})) << f.Line;
@@ -1227,6 +1229,7 @@ TEST_F(ScriptAccounts, FilterSwitchesAndStoredNames) {
       told = told || std::string(message->Text).find(Text(f.Text)) != std::string::npos;
     EXPECT_TRUE(told) << f.Line;
   }
+  data_set_side::RestoreConfigObjects();
   EXPECT_FALSE(RunMayFail({"УСТАНОВИТЬ_РЕКВИЗИТ(\"NUM\", \"\", 5)"}));
   EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"NUM\")"), no);
 }
