@@ -287,9 +287,18 @@ bool SetDefinition(std::string_view name, std::string_view comment, const ValueB
 {
     ShortStr text;
     ValueToText(value, type, text);
-    // A string is kept in double quotes, so that it reads back as a string.
-    if (type == TypeString)
-        text = Cut("\"" + text.Str() + "\"", kRequisiteValueMax);
+    // A string is kept as a string constant of the language: in double
+    // quotes, a quote inside doubled (a lone one ended the constant there
+    // and broke the compile of every program that reads definitions).
+    if (type == TypeString) {
+        std::string quoted = "\"";
+        for (char c : text.View()) {
+            if (c == '"')
+                quoted += '"';
+            quoted += c;
+        }
+        text = Cut(quoted + "\"", kRequisiteValueMax);
+    }
     return SetNamedText(Store(kStoreDefinitions), name, text.View(), comment);
 }
 

@@ -38,6 +38,11 @@ bool GetCurrentPeriod(DayNumber& first, DayNumber& after) {
   return GetPeriodOfKind(ShellSettings.PeriodOptions.PeriodKind, first, after);
 }
 
+void SetWorkingPeriod(DayNumber first, DayNumber after) {
+  ShellSettings.JournalOptions.PeriodFirst = first;
+  ShellSettings.JournalOptions.PeriodAfter = after;
+}
+
 void CurrentPeriodCaption(ShortStr& out) {
   DayNumber first = 0, after = 0;
   if (GetCurrentPeriod(first, after))

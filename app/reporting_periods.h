@@ -14,5 +14,7 @@
 
 bool GetPeriodOfKind(int kind, DayNumber& first, DayNumber& after);
 bool GetCurrentPeriod(DayNumber& first, DayNumber& after);
+// The working period of the journal's settings (first day, day after).
+void SetWorkingPeriod(DayNumber first, DayNumber after);
 void CurrentPeriodCaption(ShortStr& out);
 bool GetClosedPeriodDate(DayNumber& date);

@@ -17,6 +17,8 @@
 #include "app/command_switches.h"
 #include "app/config_objects.h"
 #include "app/data_folders.h"
+#include "app/posting_filter_dialog.h"
+#include "app/reporting_periods.h"
 #include "app/script_programs.h"
 #include "app/script_transaction_save.h"
 #include "app/shell_options.h"
@@ -25,6 +27,7 @@
 #include "blanks/code/blank_code_exchange.h"
 #include "db/tables/sql_trace.h"
 #include "reports/account_chooser.h"
+#include "reports/account_window_opening.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/record_scope.h"
 #include "script/compiler/symbol_table.h"
@@ -145,9 +148,29 @@ void BindScriptSystemServices()
     SqlTraceServices.TraceStatement = [](const char* statement) { TraceSqlLine(nullptr, statement); };
 
     BuiltinHost.PostingFilterActive = [] { return ConfigObjects && ConfigObjects->PostingFilter.IsSwitchedOn(); };
+    BuiltinHost.SwitchPostingFilter = [](bool on) {
+        if (!ConfigObjects)
+            return false;
+        TPostingFilter& filter = ConfigObjects->PostingFilter;
+        if (filter.IsSwitchedOn() == on)
+            return true;
+        if (on)
+            filter.SwitchOn();
+        else
+            filter.Flags = std::uint8_t(filter.Flags & ~kFilterOn);
+        RefreshGlobalFilter();
+        return true;
+    };
     BuiltinHost.AccountByCode = AccountByCode;
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
     BuiltinHost.SelectAccount = SelectAccount;
+    BuiltinHost.ClosedPeriodDate = GetClosedPeriodDate;
+    BuiltinHost.CurrentPeriod = GetCurrentPeriod;
+    BuiltinHost.SetWorkingPeriod = SetWorkingPeriod;
+    // The run owner's window is the parent of the account's windows.
+    BuiltinHost.OpenAccountWindow = [](TRootObject* owner, const ShortStr& code, std::string_view letter) {
+        return OpenAccountWindowByLetter(dynamic_cast<TWindowBase*>(owner), code, letter);
+    };
 
     ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {
         return FindRequisiteOrDefinition(name).release();

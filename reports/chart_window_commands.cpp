@@ -10,6 +10,7 @@
 #include "accounting/data_files.h"
 #include "accounting/account_dialogs.h"
 #include "accounting/account_operations.h"
+#include "accounting/account_postings_removal.h"
 #include "accounting/account_store.h"
 #include "accounting/balance_edit.h"
 #include "accounting/balance_totals_cache.h"
@@ -61,8 +62,7 @@ enum : uint16_t {
 constexpr uint32_t kAppRefreshSharedData = 193;
 
 constexpr uint16_t kTextGroupNotDeleted = 14415, kTextDeleteOne = 14416, kTextDeleteMany = 14417;
-constexpr uint16_t kTextOpenLevel = 14418, kTextClearAll = 14421, kTextDeletePostings = 14431;
-constexpr uint16_t kTextPostingsDeleted = 14433, kTextCodeTooLong = 14439, kTextScanningJournal = 14217;
+constexpr uint16_t kTextOpenLevel = 14418, kTextClearAll = 14421, kTextCodeTooLong = 14439;
 constexpr uint16_t kTextDeleteAllBalances = 14383, kTextDeleteBranchBalances = 14384, kTextDeleteBalance = 14385;
 constexpr uint16_t kTextEditHint = 14789, kTextEditBalanceHint = 14790, kTextDeleteHint = 14791;
 constexpr uint16_t kTextDeleteBalanceHint = 14792, kTextNewHint = 14793, kTextRefreshHint = 14895;
@@ -90,45 +90,6 @@ struct TDeleteRun {
 };
 
 enum class TDeleteOutcome { Done, Left, Stop };
-
-// Removes the account's postings from every transaction that has them,
-// asking before the first removal; false when the user stopped the scan.
-bool DeleteAccountPostings(TRootObject* owner, THozOpTable& journal, const TAccountRecord& account) {
-  const std::string_view code = account.Code.View();
-  std::vector<std::int32_t> numbers;
-  const int32_t scanned = journal.Postings->ScanRecords([&](TDbRecord& record) {
-    const auto& posting = static_cast<TPostingRecord&>(record);
-    if ((posting.Debit.View() == code || posting.Credit.View() == code) &&
-        std::find(numbers.begin(), numbers.end(), posting.TransactionNumber) == numbers.end())
-      numbers.push_back(posting.TransactionNumber);
-    return false;
-  });
-  if (scanned == -2) return false;
-  std::unique_ptr<TWaiter, TObjectCloser> waiter(
-      ShowWaiter(int32_t(journal.GetRecordCount()), kTextScanningJournal, 2 | wfStopButton));
-  bool confirmed = false;
-  int32_t removed = 0, done = 0;
-  for (std::int32_t number : numbers) {
-    if (!WaiterStep(waiter.get(), ++done)) return false;
-    std::unique_ptr<TTransactionRecord> transaction = journal.FindTransaction(number);
-    if (!transaction) continue;
-    if (!confirmed) {
-      if (!AskYesNo(owner, Formatted(kTextDeletePostings, AccountDisplayText(account)).View(), BoxQuestion | BoxYesNo))
-        continue;
-      confirmed = true;
-    }
-    TPostingList& postings = transaction->Postings;
-    const auto kept = std::remove_if(postings.begin(), postings.end(), [&](const auto& posting) {
-      return posting->Debit.View() == code || posting->Credit.View() == code;
-    });
-    const int32_t count = int32_t(postings.end() - kept);
-    postings.erase(kept, postings.end());
-    if (journal.UpdateRecord(*transaction)) removed += count;
-  }
-  waiter.reset();
-  if (removed > 0) ShowInfoBox(owner, Formatted(kTextPostingsDeleted, IntToShort(removed)).View());
-  return true;
-}
 
 // Deletes one account: the DelScetDlg hook (asked for every account, also
 // when the block was confirmed as a whole), the question unless confirmed,
@@ -163,7 +124,7 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
         break;
       }
       case 2:
-        if (!DeleteAccountPostings(view, *HozOpTable, *account)) return leave();
+        if (!DeleteAccountPostings(view, *HozOpTable, *account, false)) return leave();
         break;
       default:
         return leave();

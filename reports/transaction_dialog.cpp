@@ -191,7 +191,10 @@ void TTransactionDialogLink::UpdateControls()
     FollowFrozenBox();
     TTransactionTransfer now = ReadControls();
     now.Frozen = Shown.Frozen;  // the box acts on the postings at once
-    const bool modified = !(now == Shown) || Transaction->PostingsChanged;
+    // A new transaction handed in with its postings (a script's) is not
+    // stored yet: OK writes it even when nothing was edited.
+    const bool modified =
+        !(now == Shown) || Transaction->PostingsChanged || (IsNew && !Transaction->Postings.empty());
     EnableBarButton(IDOK, !ReadOnly && modified);
     EnableBarButton(cmTransactionSaveAndNew, !ReadOnly);
 }

@@ -38,9 +38,7 @@ std::unique_ptr<TBalanceRecord> OpeningBalance(const TAccountRecord& account)
 
 DayNumber ReportingPeriodFirst()
 {
-    DayNumber first = kNoDate, last = kNoDate;
-    if (BuiltinHost.ReportingPeriod)
-        BuiltinHost.ReportingPeriod(first, last);
+    const DayNumber first = ReportingPeriodFirstDay();
     return first == kNoDate ? DayNumber(0) : first;
 }
 

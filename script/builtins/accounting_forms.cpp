@@ -43,15 +43,6 @@ void FreeAccount(void* record)
     DisposeObject(account);
 }
 
-// The end of the reporting period: the day after its last day.
-DayNumber ReportingPeriodEnd()
-{
-    DayNumber first = kNoDate, last = kNoDate;
-    if (BuiltinHost.ReportingPeriod)
-        BuiltinHost.ReportingPeriod(first, last);
-    return last == kNoDate || last >= kLastDayNumber ? last : DayNumber(last + 1);
-}
-
 bool EmitText(TScriptContext* compiler, TCodeBuffer* code, std::string_view text)
 {
     ValueBuffer value;
@@ -117,7 +108,7 @@ bool FillAccountDateForm(TArgumentSource& s, const TBlock& b)
         return true;
     if (!PutAccount(s, b, code))
         return false;
-    b.PutDate(4, day == PeriodDateMark ? ReportingPeriodEnd() : day);
+    b.PutDate(4, day == PeriodDateMark ? ReportingPeriodEndDay() : day);
     return true;
 }
 
@@ -741,4 +732,24 @@ bool LoadAddAccountArgs(TScriptContext* run, void* block)
             return false;
     }
     return true;
+}
+
+TAddAccountArgs ReadAddAccountArgs(void* block)
+{
+    const TBlock b(block, AddAccountSize);
+    TAddAccountArgs args;
+    args.Code = b.Text(AccountCodeAt).Str();
+    args.Name = b.Text(AccountNameAt).Str();
+    args.Unit = b.Text(UnitAt).Str();
+    args.Flags = std::uint16_t(b.Byte(AccountFlagsAt) | (b.Byte(AccountFlagsAt + 1) << 8));
+    args.QuantityAccounting = b.Byte(QuantityAccountingAt) != 0;
+    args.PriceGiven = b.Byte(PriceGivenAt) != 0;
+    args.Force = b.Byte(AccountForceAt) != 0;
+    if (const std::uint8_t* p = b.At(AccountSumAt, 8))
+        std::memcpy(&args.Sum, p, 8);
+    if (const std::uint8_t* p = b.At(AccountQuantityAt, 8))
+        std::memcpy(&args.Quantity, p, 8);
+    if (const std::uint8_t* p = b.At(PriceAt, 8))
+        std::memcpy(&args.Price, p, 8);
+    return args;
 }

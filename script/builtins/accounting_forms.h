@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TArgumentSource;
 class TBlock;
@@ -59,4 +60,13 @@ constexpr std::uint16_t PeriodDateMark = 0xFFFF;
 bool ParseAddAccountArgs(TScriptContext* module, void* block);
 bool CompileAddAccountArgs(TScriptContext* compiler, TCodeBuffer* code);
 bool LoadAddAccountArgs(TScriptContext* run, void* block);
+// The block of form 37 as values.
+struct TAddAccountArgs {
+    std::string Code, Name, Unit;
+    std::uint16_t Flags = 3;
+    bool QuantityAccounting = false, PriceGiven = false, Force = false;
+    std::int64_t Sum = 0;  // hundredths
+    double Quantity = 0, Price = 0;
+};
+TAddAccountArgs ReadAddAccountArgs(void* block);
 constexpr std::uint16_t TextBadAccountTypeWords = 14658;

@@ -108,6 +108,7 @@ LV_PROCEDURE(ProcMessage);
 // Postings, the saving of the script's transaction and the work place.
 LV_PROCEDURE(ProcAddPosting);
 LV_PROCEDURE(ProcAddPostingsByMask);
+LV_PROCEDURE(ProcAddAccount);
 LV_PROCEDURE(ProcSaveTransaction);
 LV_PROCEDURE(ProcSetPostingRounding);
 LV_FUNCTION(FnCurrentWorkPlace);

@@ -2,6 +2,7 @@
 #include "script/builtins/builtin_errors.h"
 
 #include "core/res_text.h"
+#include "script/runtime/script_module.h"
 #include "script/runtime/script_messages.h"
 
 void ReportBuiltinError(TScriptContext* run, std::uint16_t textId) { ReportRuntimeError(run, LoadResString(textId)); }
@@ -21,4 +22,10 @@ void ReportDecimalsRange(TScriptContext* run)
     text += LoadResString(TextDecimalsRangeTo).View();
     text += " 9";
     ReportRuntimeError(run, text);
+}
+
+void StopRun(TScriptContext* run)
+{
+    if (run != nullptr && run->StopBlock != nullptr)
+        run->StopBlock[0] = 1;
 }

@@ -17,6 +17,9 @@ constexpr std::uint16_t TextNotANumber2 = 14637;
 constexpr std::uint16_t TextBadDate = 14638;
 constexpr std::uint16_t TextLogOfNonPositive = 14639;
 constexpr std::uint16_t TextFloatFault = 22104;
+// Stops the run after the current statement, quietly (the user said so).
+void StopRun(TScriptContext* run);
+
 // Decimals outside -9..9 (texts 14652 and 14653 with the bounds).
 void ReportDecimalsRange(TScriptContext* run);
 

@@ -18,6 +18,9 @@ struct TBuiltinHost {
     // The first and the last day of the reporting period.
     void (*ReportingPeriod)(DayNumber& first, DayNumber& last) = nullptr;
     bool (*PostingFilterActive)() = nullptr;
+    // Switches the program's posting filter and refreshes the journal under
+    // it when its state changes; false when the program has no filter.
+    bool (*SwitchPostingFilter)(bool on) = nullptr;
     // The account of a code, owned by the caller; quiet: no message when
     // there is none. The program answers from its chart of accounts; left
     // empty no account is found.
@@ -29,5 +32,19 @@ struct TBuiltinHost {
                           bool leafOnly) = nullptr;
     // The work place that new transactions take (1 when left empty).
     std::uint8_t (*CurrentWorkPlace)() = nullptr;
+    // The date before which records are closed; false when closing is off.
+    bool (*ClosedPeriodDate)(DayNumber& date) = nullptr;
+    // The current reporting period: its first day and the day after it.
+    bool (*CurrentPeriod)(DayNumber& first, DayNumber& after) = nullptr;
+    // Sets the working period (its first day and the day after it).
+    void (*SetWorkingPeriod)(DayNumber first, DayNumber after) = nullptr;
+    // Opens the window the letter names for the account over the working
+    // period (any other letter lets the user choose); false when none opened.
+    bool (*OpenAccountWindow)(TRootObject* owner, const ShortStr& code, std::string_view letter) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
+
+// The reporting period's first day and its end (the day after its last
+// day); kNoDate without a period.
+DayNumber ReportingPeriodFirstDay();
+DayNumber ReportingPeriodEndDay();

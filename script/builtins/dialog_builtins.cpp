@@ -63,12 +63,6 @@ bool Ask(TScriptContext* run, const std::string& question, bool yesFirst)
     return AskYesNo(GetRunOwner(run), question, yesFirst ? kAskYesFirst : kAskNoFirst);
 }
 
-void StopRun(TScriptContext* run)
-{
-    if (run != nullptr && run->StopBlock != nullptr)
-        run->StopBlock[0] = 1;
-}
-
 TStringNode* ItemNodes(TNameList& list, int count)
 {
     TStringNode* head = nullptr;

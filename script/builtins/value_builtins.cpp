@@ -162,23 +162,33 @@ LV_FUNCTION(FnWorkingDate)
     return AnswerDate(value, type, BuiltinHost.WorkingDate ? BuiltinHost.WorkingDate() : Today());
 }
 
+DayNumber ReportingPeriodFirstDay()
+{
+    DayNumber first = kNoDate, last = kNoDate;
+    if (BuiltinHost.ReportingPeriod)
+        BuiltinHost.ReportingPeriod(first, last);
+    return first;
+}
+
+DayNumber ReportingPeriodEndDay()
+{
+    DayNumber first = kNoDate, last = kNoDate;
+    if (BuiltinHost.ReportingPeriod)
+        BuiltinHost.ReportingPeriod(first, last);
+    // The end of a period is the day after its last day.
+    return last == kNoDate || last >= kLastDayNumber ? last : DayNumber(last + 1);
+}
+
 LV_FUNCTION(FnPeriodStart)
 {
     (void)run;
     (void)block;
-    DayNumber first = kNoDate, last = kNoDate;
-    if (BuiltinHost.ReportingPeriod)
-        BuiltinHost.ReportingPeriod(first, last);
-    return AnswerDate(value, type, first);
+    return AnswerDate(value, type, ReportingPeriodFirstDay());
 }
 
 LV_FUNCTION(FnPeriodEnd)
 {
     (void)run;
     (void)block;
-    DayNumber first = kNoDate, last = kNoDate;
-    if (BuiltinHost.ReportingPeriod)
-        BuiltinHost.ReportingPeriod(first, last);
-    // The end of a period is the day after its last day.
-    return AnswerDate(value, type, last == kNoDate || last >= kLastDayNumber ? last : DayNumber(last + 1));
+    return AnswerDate(value, type, ReportingPeriodEndDay());
 }

@@ -58,6 +58,10 @@ void UsePostingFilter(int state)
         SavedObjects = std::move(ConfigObjects);
         ObjectsSaved = true;
     }
+    if (state < 0) {
+        ConfigObjects.reset();
+        return;
+    }
     ConfigObjects = std::make_unique<TConfigObjects>();
     if (state == 1)
         ConfigObjects->PostingFilter.SwitchOn();

@@ -20,7 +20,7 @@ std::string RequisiteText(const std::string& name);
 
 // Fresh program-wide objects whose posting filter is off (0), switched on
 // and active (1) or on but not active (2); the objects before come back
-// with RestoreConfigObjects.
+// with RestoreConfigObjects. State -1: no program-wide objects at all.
 void UsePostingFilter(int state);
 void RestoreConfigObjects();
 

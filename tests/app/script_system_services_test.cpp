@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "accounting/account_dialog.h"
+#include "accounting/account_dialogs.h"
+#include "accounting/catalog_record.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
@@ -29,8 +32,13 @@
 #include "app/script_system_services.h"
 #include "app/script_transaction_save.h"
 #include "script/builtins/builtin_errors.h"
+#include "script/builtins/journal_builtins.h"
+#include "script/builtins/control_builtins.h"
+#include "tests/db/test_processes.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
+#include "reports/transaction_dialog.h"
+#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/engine/bde_session.h"
@@ -46,11 +54,14 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/script_data.h"
+#include "script/runtime/script_messages.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_module.h"
 #include "script/runtime/system_variables.h"
 #include "ui/application_base.h"
 #include "ui/waiter.h"
+#include "ui/dialog.h"
+#include "ui/grid_controls.h"
 #include "ui/window.h"
 
 using namespace menu_test;
@@ -689,4 +700,567 @@ TEST(ScriptTransactionSave, DocumentNumberAndContentFromTheModuleName) {
     EXPECT_EQ(TransactionGetDocument(t), c.wantDocument) << c.name;
     EXPECT_EQ(t.Comment, c.wantComment) << c.name;
   }
+}
+
+// ---- balances and turnovers ----
+
+// Balances and turnovers of a seeded chart, balances and journal, each
+// expression turned to text by the script: sums come back exact to the
+// hundredth, misses answer 0.
+TEST_F(ScriptSystemServices, BalanceAndTurnoverBuiltinsAnswerFromTheTurnoverData) {
+  auto add = [&](const char* code, std::uint16_t flags) {
+    TAccountRecord account(code, flags, A("Счет"));
+    ASSERT_EQ(chart_->AppendRecord(&account), kInsertOk) << code;
+  };
+  add("41", 1 | kAccountQuantities);
+  add("50", 1);
+  add("51", 1);
+  add("60", 3 | kAccountGroup);
+  add("60/1", 3);
+  add("60/2", 3);
+  add("76", 3 | kAccountGroup | kAccountNetting);
+  add("76/1", 3);
+  add("76/2", 3);
+  add("90", 3);
+  for (const char* group : {"60", "76"}) {
+    ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount(std::string(group) + "/1"), 50000, 0, false));
+    ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount(std::string(group) + "/2"), -20000, 0, false));
+  }
+  TTransactionRecord first(EncodeDayNumber(10, 2, 2025));
+  AddPosting(first, "50", "90", 10000);
+  AddPosting(first, "41", "60/1", 25000, 5);
+  ASSERT_EQ(journal_->AppendRecord(&first), kInsertOk);
+  TTransactionRecord second(EncodeDayNumber(20, 3, 2025));
+  AddPosting(second, "51", "50", 3000);
+  AddPosting(second, "90", "50", 1234);
+  ASSERT_EQ(journal_->AppendRecord(&second), kInsertOk);
+  BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+    first = EncodeDayNumber(1, 1, 2025);
+    last = EncodeDayNumber(31, 12, 2025);
+  };
+
+  const struct {
+    const char* Expression;
+    const char* Expected;
+  } cases[] = {
+      // A group's balances: its sub-accounts' sides apart, netted only
+      // where the group asks for it.
+      {"САЛЬДО_НД(\"60\")", "500"},
+      {"САЛЬДО_НК(\"60\")", "200"},
+      {"САЛЬДО_НД(\"76\")", "300"},
+      {"САЛЬДО_НК(\"76\")", "0"},
+      {"САЛЬДО_КД(\"60\")", "250"},
+      {"САЛЬДО_КК(\"60\")", "200"},
+      // A closing balance does not count the postings of its end date.
+      {"САЛЬДО_КД(\"60\", 10.02.2025)", "500"},
+      {"САЛЬДО_КД(\"60\", 11.02.2025)", "250"},
+      {"САЛЬДО_КД(\"50\")", "57.66"},
+      {"САЛЬДО_КД(\"90\")", "0"},
+      {"САЛЬДО_КК(\"90\")", "87.66"},
+      {"ОБОРОТ_Д(\"50\")", "100"},
+      {"ОБОРОТ_К(\"50\")", "42.34"},
+      // One date is the end; two are start and end.
+      {"ОБОРОТ_К(\"50\", 20.03.2025)", "0"},
+      {"ОБОРОТ_К(\"50\", 21.03.2025)", "42.34"},
+      {"ОБОРОТ_К(\"50\", 01.03.2025, 01.04.2025)", "42.34"},
+      {"ОБОРОТ_Д(\"50\", 01.03.2025, 01.04.2025)", "0"},
+      // With a correspondent: the debit turnover debits the account, the
+      // credit turnover debits the correspondent; branches count.
+      {"ОБОРОТ_Д(\"50\", \"90\")", "100"},
+      {"ОБОРОТ_К(\"50\", \"90\")", "12.34"},
+      {"ОБОРОТ_К(\"50\", \"51\", 21.03.2025)", "30"},
+      {"ОБОРОТ_К(\"60\", \"41\")", "250"},
+      {"ОБОРОТ_Д(\"60\", \"41\")", "0"},
+      {"ОБОРОТ_К_КОЛ(\"60\", \"41\")", "5"},
+      // Quantities of the account itself.
+      {"ОБОРОТ_Д_КОЛ(\"41\")", "5"},
+      {"САЛЬДО_КД_КОЛ(\"41\")", "5"},
+      {"САЛЬДО_НД_КОЛ(\"41\")", "0"},
+      // Misses answer 0.
+      {"САЛЬДО_НД()", "0"},
+      {"ОБОРОТ_Д()", "0"},
+      {"САЛЬДО_КД(\"99\")", "0"},
+      {"ОБОРОТ_Д(\"50\", \"99\")", "0"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> script = {"ОБЪЕКТ(t, ТИП_СТРОКИ)",
+                                             std::string("t.ДОБАВИТЬ(В_СТРОКУ(") + c.Expression + "))",
+                                             "t.ОТДАТЬ_СПИСОК(\"&out\")"};
+    EXPECT_EQ(Run(script), std::vector<std::string>{c.Expected}) << c.Expression;
+  }
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+}
+
+// ---- the journal walked by position ----
+
+class ScriptJournal : public ScriptSystemServices {
+ protected:
+  // Three transactions: one of 10.02.2025 with two postings, a document, a
+  // three-line comment and work place 2; two of 15.02.2025.
+  void SeedJournal() {
+    for (const char* code : {"41", "50", "60"}) AddAccount(code, "Счет");
+    TTransactionRecord first(EncodeDayNumber(10, 2, 2025));
+    TransactionSetDocument(first, "D-1");
+    first.Comment = "A\r\nB\r\nC";
+    first.WorkPlace = 2;
+    AddPosting(first, "50", "60", 10000);
+    AddPosting(first, "41", "60", 1234, 3);
+    ASSERT_EQ(journal_->AppendRecord(&first), kInsertOk);
+    for (Money sum : {Money(500), Money(700)}) {
+      TTransactionRecord later(EncodeDayNumber(15, 2, 2025));
+      AddPosting(later, "50", "60", sum);
+      ASSERT_EQ(journal_->AppendRecord(&later), kInsertOk);
+    }
+    journal_->Flush();
+  }
+  std::string Value(const std::string& expression) {
+    const std::vector<std::string> out =
+        Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(В_СТРОКУ(" + expression + "))", "t.ОТДАТЬ_СПИСОК(\"&out\")"});
+    return out.size() == 1 ? out[0] : "?";
+  }
+};
+
+TEST_F(ScriptJournal, TheJournalIsWalkedByPosition) {
+  SeedJournal();
+  SetCurrentWorkPlace(4);
+  const std::string yes = Text(TextLogicalTrue);
+  const struct {
+    const char* Expression;
+    const char* Expected;
+  } cases[] = {
+      {"ЧИСЛО_ОПЕРАЦИЙ", "3"},
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(01.01.2025)", "1"},
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(11.02.2025)", "2"},
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(15.02.2025)", "2"},
+      // After the last date: the count + 1.
+      {"НОМЕР_ОПЕРАЦИИ_НА_ДАТУ(16.02.2025)", "4"},
+      {"ЧИСЛО_ПРОВОДОК(1)", "2"},
+      {"ЧИСЛО_ПРОВОДОК(3)", "1"},
+      {"ЧИСЛО_ПРОВОДОК(4)", "0"},
+      {"ДЕНЬ(ДАТА_ОПЕРАЦИИ(1))", "10"},
+      {"ДЕНЬ(ДАТА_ОПЕРАЦИИ(2.6))", "15"},
+      {"ДАТА_ОПЕРАЦИИ(0) = РАБОЧАЯ_ДАТА", yes.c_str()},
+      {"МЕСТО_ОПЕРАЦИИ(1)", "2"},
+      {"МЕСТО_ОПЕРАЦИИ(0)", "4"},
+      {"ДОКУМЕНТ_ОПЕРАЦИИ(1)", "D-1"},
+      {"ДОКУМЕНТ_ОПЕРАЦИИ(7)", ""},
+      // The comment's lines: all three by default, else one of them.
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1)", "A B C"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 1)", "A"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 2)", "B"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 0)", "C"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(1, 3)", "C"},
+      {"СОДЕРЖАНИЕ_ОПЕРАЦИИ(5)", ""},
+      {"ДЕБЕТ_ПРОВОДКИ(1, 2)", "41"},
+      {"КРЕДИТ_ПРОВОДКИ(1, 2)", "60"},
+      {"СУММА_ПРОВОДКИ(1, 2)", "12.34"},
+      {"КОЛИЧЕСТВО_ПРОВОДКИ(1, 2)", "3"},
+      {"СУММА_ПРОВОДКИ(3, 1)", "7"},
+      // A posting beyond the list: empty, no message.
+      {"ДЕБЕТ_ПРОВОДКИ(1, 3)", ""},
+      {"СУММА_ПРОВОДКИ(1, 3)", "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(c.Expression), c.Expected) << c.Expression;
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // A posting of a transaction that does not exist is told.
+  ClearScriptMessages();
+  EXPECT_EQ(Value("ДЕБЕТ_ПРОВОДКИ(4, 1)"), "");
+  bool told = false;
+  for (const TScriptMessage* message : ScriptMessages().Messages)
+    told = told || std::string(message->Text).find(Text(TextNoSuchTransaction)) != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+TEST_F(ScriptJournal, ATransactionIsDeletedUnlessAnotherWorkPlaceHoldsIt) {
+  SeedJournal();
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  EXPECT_EQ(Value("УДАЛИТЬ_ОПЕРАЦИЮ(2)"), yes);
+  EXPECT_EQ(Value("ЧИСЛО_ОПЕРАЦИЙ"), "2");
+  EXPECT_EQ(Value("СУММА_ПРОВОДКИ(2, 1)"), "7");
+  EXPECT_EQ(Value("УДАЛИТЬ_ОПЕРАЦИЮ(3)"), no);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // The peer holds the first transaction: false after the warning naming
+  // the peer, and the row stays.
+  const std::string peerTemp = TempFolder("lv_script_journal_peer");
+  CreateDirectoryA(peerTemp.c_str(), nullptr);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder_ + "\\DATA", "PEER", peerTemp), "0 ready");
+  auto first = std::unique_ptr<TDbRecord>(journal_->GetRecordAt(0, 0));
+  ASSERT_TRUE(first);
+  ASSERT_EQ(peer.Ask("locktransaction " + std::to_string(first->Id)), "0 ");
+  EXPECT_EQ(Value("УДАЛИТЬ_ОПЕРАЦИЮ(1)"), no);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("PEER"), std::string::npos) << Boxes[0];
+  EXPECT_EQ(Value("ЧИСЛО_ОПЕРАЦИЙ"), "2");
+  peer.Stop();
+  RemoveFolder(peerTemp);
+}
+
+// ---- accounts added, deleted and merged ----
+
+namespace {
+
+// Boxes recorded and answered from the queue (IDYES when it is empty).
+std::vector<int> BoxReplies;
+int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.push_back(text ? text : "");
+  if (BoxReplies.empty()) return IDYES;
+  const int reply = BoxReplies.front();
+  BoxReplies.erase(BoxReplies.begin());
+  return reply;
+}
+
+}  // namespace
+
+class ScriptAccounts : public ScriptPostings {
+ protected:
+  void SetUp() override {
+    ScriptPostings::SetUp();
+    BoxFunction = &AnswerBox;
+    BoxReplies.clear();
+    // Deletes ask the logged-in user's rights.
+    users_ = std::make_unique<TUserTable>(0, 0);
+    users_->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+    UsersTable = users_.get();
+  }
+  void TearDown() override {
+    AccountDialogShownHook = nullptr;
+    AccountPropertiesShownHook = nullptr;
+    ScriptPostings::TearDown();
+    users_.reset();
+  }
+  std::unique_ptr<TUserTable> users_;
+  std::string Value(const std::string& expression) {
+    const std::vector<std::string> out =
+        Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(В_СТРОКУ(" + expression + "))", "t.ОТДАТЬ_СПИСОК(\"&out\")"});
+    return out.size() == 1 ? out[0] : "?";
+  }
+  bool Has(const char* code) { return chart_->FindAccountByCode(code) != nullptr; }
+  Money BalanceOf(const char* code) {
+    const auto balance = FindBalanceRecord(*balances_, code);
+    return balance ? balance->Sum : -1;
+  }
+  // Every posting as "debit|credit".
+  std::vector<std::string> PostingRows() {
+    std::vector<std::string> rows;
+    journal_->Postings->ScanRecords([&](TDbRecord& record) {
+      const auto& posting = static_cast<TPostingRecord&>(record);
+      rows.push_back(posting.Debit.Str() + "|" + posting.Credit.Str());
+      return false;
+    });
+    return rows;
+  }
+};
+
+TEST_F(ScriptAccounts, AccountsAreDeletedAndMergedWithTheirPostingsAndBalances) {
+  for (const char* code : {"50", "51", "60/1", "60/2", "62", "71"}) AddAccount(code, "Счет");
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("50"), 3000, 0, false));
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("60/2"), 2000, 0, false));
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("71"), 5000, 0, false));
+  AddTransaction({{"50", "60/1"}, {"60/2", "51"}, {"62", "51"}});
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+
+  // With "!" the postings keep the deleted account's code.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ!(\"60/1\", ЛОЖЬ)"), yes);
+  EXPECT_FALSE(Has("60/1"));
+  // A top-level account goes without the balance question.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"71\", ЛОЖЬ)"), yes);
+  EXPECT_FALSE(Has("71"));
+  // A merge into a code without an account changes nothing.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"60/2\", ЛОЖЬ, \"99\")"), no);
+  EXPECT_TRUE(Has("60/2"));
+  // A merge moves the postings and adds the balance to the new account's.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"60/2\", ЛОЖЬ, \"50\")"), yes);
+  EXPECT_FALSE(Has("60/2"));
+  EXPECT_EQ(BalanceOf("50"), 5000);
+  EXPECT_EQ(BalanceOf("60/2"), -1);
+  // With "!" a merge leaves the postings as they are.
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ!(\"62\", ЛОЖЬ, \"50\")"), yes);
+  EXPECT_FALSE(Has("62"));
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|60/1", "50|51", "62|51"}));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // No to the question leaves the account.
+  BoxReplies = {IDNO};
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"50\")"), no);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].find(FormatShort1(LoadResString(14416), AccountDisplayText(*chart_->FindAccount("50"))).Str()), 0u)
+      << Boxes[0];
+  EXPECT_TRUE(Has("50"));
+
+  // The postings are to go, but No to the single question about them
+  // leaves the postings and the account.
+  Boxes.clear();
+  int dialogs = 0;
+  AccountDialogShownHook = [&](TDialog& dialog) {
+    ++dialogs;
+    static_cast<TRadioChoiceDialog&>(dialog).Group->SetData(1);
+    PostMessageA(dialog.BarButtonWithCommand(IDOK)->HWnd, BM_CLICK, 0, 0);
+  };
+  BoxReplies = {IDNO};
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"51\", ЛОЖЬ)"), no);
+  EXPECT_EQ(dialogs, 1);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].find(FormatShort1(LoadResString(14431), AccountDisplayText(*chart_->FindAccount("51"))).Str()), 0u)
+      << Boxes[0];
+  EXPECT_TRUE(Has("51"));
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|60/1", "50|51", "62|51"}));
+  // Yes: they go, then the account.
+  Boxes.clear();
+  EXPECT_EQ(Value("УДАЛИТЬ_СЧЕТ(\"51\", ЛОЖЬ)"), yes);
+  EXPECT_FALSE(Has("51"));
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|60/1"}));
+}
+
+TEST_F(ScriptAccounts, AccountsAreAddedWithTheirTypeBalanceAndPrice) {
+  Run({"ДОБАВИТЬ_СЧЕТ(\"10/1\", \"Материалы\", \"А\", 150.5, \"кг\", 10)",
+       "ДОБАВИТЬ_СЧЕТ(\"70\", \"Зарплата\", \"П; АНАЛИТИЧЕСКИЙ\")",
+       "ДОБАВИТЬ_СЧЕТ(\"41\", \"Товары\", \"АП\", 100, \"шт\", 0, 12.5)"});
+  const auto materials = chart_->FindAccountByCode("10/1");
+  ASSERT_TRUE(materials);
+  EXPECT_EQ(materials->Name.Str(), A("Материалы"));
+  EXPECT_EQ(materials->Flags, 1 | kAccountQuantities);
+  EXPECT_EQ(materials->Unit.Str(), A("кг"));
+  const auto group = chart_->FindAccountByCode("10");
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(AccountIsGroup(*group));
+  auto balance = FindBalanceRecord(*balances_, "10/1");
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->Sum, 15050);
+  EXPECT_EQ(balance->Quantity, 10);
+  const auto salaries = chart_->FindAccountByCode("70");
+  ASSERT_TRUE(salaries);
+  EXPECT_EQ(salaries->Flags, 2 | kAccountAnalytic);
+  // A price with a sum and no quantity: the quantity from them.
+  const auto goods = chart_->FindAccountByCode("41");
+  ASSERT_TRUE(goods);
+  EXPECT_EQ(goods->PriceType, 1);
+  EXPECT_EQ(goods->FixPrice, 12.5);
+  balance = FindBalanceRecord(*balances_, "41");
+  ASSERT_TRUE(balance);
+  EXPECT_EQ(balance->Sum, 10000);
+  EXPECT_EQ(balance->Quantity, 8);
+
+  // With "!" an existing account takes the new content without a question.
+  Run({"ДОБАВИТЬ_СЧЕТ!(\"70\", \"Расчеты с персоналом\", \"П\")"});
+  EXPECT_EQ(chart_->FindAccountByCode("70")->Name.Str(), A("Расчеты с персоналом"));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // Type words that name no type fail the run.
+  EXPECT_FALSE(RunMayFail({"ДОБАВИТЬ_СЧЕТ(\"80\", \"Капитал\", \"НЕТ\")"}));
+  EXPECT_FALSE(Has("80"));
+
+  // Without a name the account dialog opens; Cancel stops the script.
+  int shown = 0;
+  AccountPropertiesShownHook = [&](TDialog& dialog) {
+    ++shown;
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ДОБАВИТЬ_СЧЕТ(\"90\")", "t.ДОБАВИТЬ(\"after\")",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            std::vector<std::string>{});
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(Has("90"));
+}
+
+// ---- periods, dates and stored names ----
+
+namespace {
+
+std::vector<std::uint32_t> PostedCommands;
+LRESULT CALLBACK CommandSpy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kAppCommandMessage) PostedCommands.push_back(std::uint32_t(wParam));
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(ScriptAccounts, PeriodDatesAndTheWorkingPeriod) {
+  const TShellSettings saved = ShellSettings;
+  ShellSettings.ProgramOptions.OptionFlags |= kOptionClosedPeriod;
+  ShellSettings.ClosedPeriodDate = EncodeDayNumber(1, 3, 2025);
+  ShellSettings.PeriodOptions.PeriodKind = 1;
+  ShellSettings.JournalOptions.PeriodFirst = EncodeDayNumber(1, 1, 2025);
+  ShellSettings.JournalOptions.PeriodAfter = EncodeDayNumber(1, 4, 2025);
+  BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
+    first = ShellSettings.JournalOptions.PeriodFirst;
+    last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
+  };
+  WNDCLASSA spyClass{};
+  spyClass.lpfnWndProc = CommandSpy;
+  spyClass.hInstance = GetModuleHandleA(nullptr);
+  spyClass.lpszClassName = "LvCommandSpy";
+  RegisterClassA(&spyClass);
+  static HWND spy = CreateWindowA("LvCommandSpy", "", 0, 0, 0, 0, 0, nullptr, nullptr, spyClass.hInstance, nullptr);
+  ASSERT_NE(spy, nullptr);
+  const auto savedWindows = BoxWindows;
+  BoxWindows.MainWindowHandle = [] { return spy; };
+  PostedCommands.clear();
+
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  const struct {
+    const char* Expression;
+    std::string Expected;
+  } cases[] = {
+      {"ДАТА_ПЕРИОДА = 01.03.2025", yes},
+      {"ДАТА_ПЕРИОДА(РАБОЧАЯ) = 01.03.2025", yes},
+      {"ДАТА_ПЕРИОДА(НАЧАЛЬНАЯ) = 01.01.2025", yes},
+      {"ДАТА_ПЕРИОДА(КОНЕЧНАЯ) = 31.03.2025", yes},
+      {"ЭТО_ДАТА(\"15.03.2025\")", yes},
+      {"ЭТО_ДАТА(\"32.01.2025\")", no},
+      {"ЭТО_ДАТА(\"дата\")", no},
+      {"ПУСТАЯ_СТРОКА + \"x\"", "x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Value(c.Expression), c.Expected) << c.Expression;
+
+  // The current period again: nothing to tell.
+  Run({"УСТАНОВИТЬ_ПЕРИОД(НАЧАЛО_ПЕРИОДА, КОНЕЦ_ПЕРИОДА)"});
+  EXPECT_TRUE(PostedCommands.empty());
+  // Another period is set and told.
+  Run({"УСТАНОВИТЬ_ПЕРИОД(01.04.2025, 01.07.2025)"});
+  EXPECT_EQ(ShellSettings.JournalOptions.PeriodFirst, EncodeDayNumber(1, 4, 2025));
+  EXPECT_EQ(ShellSettings.JournalOptions.PeriodAfter, EncodeDayNumber(1, 7, 2025));
+  EXPECT_EQ(PostedCommands, std::vector<std::uint32_t>{50053});
+  // A start not before the end fails the run and changes nothing.
+  EXPECT_FALSE(RunMayFail({"УСТАНОВИТЬ_ПЕРИОД(01.05.2025, 01.05.2025)"}));
+  EXPECT_EQ(ShellSettings.JournalOptions.PeriodFirst, EncodeDayNumber(1, 4, 2025));
+  EXPECT_EQ(PostedCommands.size(), 1u);
+  // Without period closing the closed-period date is day 0.
+  ShellSettings.ProgramOptions.OptionFlags &= ~kOptionClosedPeriod;
+  EXPECT_EQ(Value("ДАТА_ПЕРИОДА < 01.01.2000"), yes);
+
+  BoxWindows = savedWindows;
+  ShellSettings = saved;
+}
+
+TEST_F(ScriptAccounts, CodesRequisitesDataFilesAndAccountWindows) {
+  for (const char* code : {"50", "60", "60/1", "61"}) AddAccount(code, "Счет");
+  AddTransaction({{"50", "60/1"}, {"60", "50"}});
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+
+  // The code and the codes below it change in every posting.
+  EXPECT_EQ(Value("ЗАМЕНИТЬ_КОД_СЧЕТА(\"60\", \"61\")"), yes);
+  EXPECT_EQ(PostingRows(), (std::vector<std::string>{"50|61/1", "61|50"}));
+  EXPECT_EQ(Value("ЗАМЕНИТЬ_КОД_СЧЕТА(\"50\", \"50\")"), yes);
+
+  // Requisites and definitions go by name; an unknown name is no error.
+  ASSERT_TRUE(data_set_side::SetRequisite(A("БАНК"), A("Сбер"), ""));
+  ASSERT_TRUE(data_set_side::SetRequisite(A("ИНН"), "7701", ""));
+  Run({"УДАЛИТЬ_РЕКВИЗИТ(\"БАНК\")", "УДАЛИТЬ_РЕКВИЗИТ(\"НЕТ_ТАКОГО\")", "УДАЛИТЬ_ОПРЕДЕЛЕНИЕ(\"НЕТ\")"});
+  EXPECT_EQ(data_set_side::RequisiteText(A("БАНК")), "<none>");
+  EXPECT_EQ(data_set_side::RequisiteText(A("ИНН")), "7701");
+
+  // Files without a question: the chart to a DBF table (a TXT name becomes
+  // DBF) and back; requisites to their exchange file and back.
+  Run({"СОХРАНИТЬ_ДАННЫЕ(\"" + folder_ + "\\CHART.TXT\", ИСТИНА)",
+       "СОХРАНИТЬ_ДАННЫЕ(\"" + folder_ + "\\NAMES.REK\")"});
+  EXPECT_NE(GetFileAttributesA((folder_ + "\\CHART.DBF").c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_TRUE(data_set_side::SetRequisite(A("ИНН"), "9999", ""));
+  TAccountRecord extra("70", 2, "extra");
+  ASSERT_EQ(chart_->AppendRecord(&extra), kInsertOk);
+  Run({"ЗАГРУЗИТЬ_ДАННЫЕ(\"" + folder_ + "\\CHART.DBF\", ИСТИНА)",
+       "ЗАГРУЗИТЬ_ДАННЫЕ(\"" + folder_ + "\\NAMES.REK\")"});
+  EXPECT_FALSE(Has("70"));
+  EXPECT_TRUE(Has("60/1"));
+  EXPECT_EQ(data_set_side::RequisiteText(A("ИНН")), "7701");
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  // The account's window: the run hands the code and the kind on.
+  static std::string asked;
+  BuiltinHost.OpenAccountWindow = [](TRootObject*, const ShortStr& code, std::string_view letter) {
+    asked = code.Str() + ":" + std::string(letter);
+    return code.View() == "50";
+  };
+  EXPECT_EQ(Value("ОКНО_СЧЕТА(\"50\", \"жур\")"), yes);
+  EXPECT_EQ(asked, "50:" + A("жур"));
+  EXPECT_EQ(Value("ОКНО_СЧЕТА(\"99\", \"\")"), no);
+}
+
+// ---- filters and stored names ----
+
+TEST_F(ScriptAccounts, FilterSwitchesAndStoredNames) {
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  // The journal is refreshed once for two switches on in a row.
+  data_set_side::UsePostingFilter(0);
+  const int32_t rebuilds = journal_->Rebuilds;
+  Run({"ФИЛЬТР_ЖУРНАЛА_ВКЛ", "ФИЛЬТР_ЖУРНАЛА_ВКЛ"});
+  EXPECT_EQ(journal_->Rebuilds, rebuilds + 1);
+  EXPECT_EQ(Value("ФИЛЬТР_ЖУРНАЛА_ВКЛЮЧЕН"), yes);
+  Run({"ФИЛЬТР_ЖУРНАЛА_ВЫКЛ"});
+  EXPECT_EQ(Value("ФИЛЬТР_ЖУРНАЛА_ВКЛЮЧЕН"), no);
+  EXPECT_EQ(journal_->Rebuilds, rebuilds + 2);
+  data_set_side::RestoreConfigObjects();
+
+  Run({"ФИЛЬТР_СЧЕТОВ_ВКЛ"});
+  EXPECT_EQ(Value("ФИЛЬТР_СЧЕТОВ_ВКЛЮЧЕН"), yes);
+  Run({"ФИЛЬТР_СЧЕТОВ_ВЫКЛ"});
+  EXPECT_EQ(Value("ФИЛЬТР_СЧЕТОВ_ВКЛЮЧЕН"), no);
+
+  // A requisite takes strings only; a definition keeps its value's type,
+  // and a string reads back as it was, quotes inside included.
+  Run({"УСТАНОВИТЬ_РЕКВИЗИТ(\"BANK\", \"банк\", \"Сбер\")",
+       "УСТАНОВИТЬ_ОПРЕДЕЛЕНИЕ(\"DDAY\", \"\", 15.03.2025)",
+       "УСТАНОВИТЬ_ОПРЕДЕЛЕНИЕ(\"QTEXT\", \"\", \"a \" + СИМВОЛ(34) + \"b\" + СИМВОЛ(34) + \" c\")"});
+  EXPECT_EQ(data_set_side::RequisiteText("BANK"), A("Сбер"));
+  EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"BANK\")"), yes);
+  EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"DDAY\")"), no);
+  EXPECT_EQ(Value("ОПРЕДЕЛЕНИЕ_ЕСТЬ(\"DDAY\")"), yes);
+  EXPECT_EQ(Value("QTEXT"), "a \"b\" c");
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+
+  const struct {
+    const char* Line;
+    std::uint16_t Text;
+  } failures[] = {
+      {"УСТАНОВИТЬ_РЕКВИЗИТ(\"\", \"\", \"x\")", TextEmptyRequisiteName},
+      {"УСТАНОВИТЬ_ОПРЕДЕЛЕНИЕ(\"\", \"\", 1)", TextEmptyDefinitionName},
+      {"ФИЛЬТР_ЖУРНАЛА_ВКЛ", TextNoPostingFilter},
+  };
+  // Without the program's posting filter the switch fails.
+  data_set_side::UsePostingFilter(-1);
+  for (const auto& f : failures) {
+    ClearScriptMessages();
+    EXPECT_FALSE(RunMayFail({f.Line})) << f.Line;
+    bool told = false;
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      told = told || std::string(message->Text).find(Text(f.Text)) != std::string::npos;
+    EXPECT_TRUE(told) << f.Line;
+  }
+  data_set_side::RestoreConfigObjects();
+  EXPECT_FALSE(RunMayFail({"УСТАНОВИТЬ_РЕКВИЗИТ(\"NUM\", \"\", 5)"}));
+  EXPECT_EQ(Value("РЕКВИЗИТ_ЕСТЬ(\"NUM\")"), no);
+}
+
+// A posting of another date saves the pending transaction through the
+// transaction dialog first: OK writes it as the script built it (the
+// dialog counts a new transaction with postings as changed); the last one
+// is written directly at the run's end.
+TEST_F(ScriptAccounts, ANewDateSavesThePendingTransactionThroughTheDialog) {
+  AddAccount("50", "Касса");
+  AddAccount("60", "Поставщики");
+  int shown = 0;
+  TransactionDialogShownHook = [&](TDialog& dialog) {
+    ++shown;
+    TDialogButton* ok = dialog.BarButtonWithCommand(IDOK);
+    // A disabled OK would leave the dialog open: Cancel ends it then.
+    if (ok == nullptr || !IsWindowEnabled(ok->HWnd)) {
+      ADD_FAILURE() << "OK is not enabled";
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    PostMessageA(ok->HWnd, BM_CLICK, 0, 0);
+  };
+  Run({"ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", 12.34, 01.03.2025)",
+       "ДОБАВИТЬ_ПРОВОДКУ(\"60\", \"50\", 5, 02.03.2025)"});
+  TransactionDialogShownHook = nullptr;
+  EXPECT_EQ(shown, 1);
+  const auto first = Saved(EncodeDayNumber(1, 3, 2025));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 1234}}));
+  const auto second = Saved(EncodeDayNumber(2, 3, 2025));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].Postings, (std::vector<TSavedPosting>{{"60", "50", 500}}));
 }

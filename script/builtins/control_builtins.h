@@ -1,0 +1,24 @@
+// Run-state built-ins: the journal's posting filter and the account filter
+// switched and read, requisites and definitions tested and stored, the
+// script's waiter text.
+#pragma once
+
+#include <cstdint>
+
+#include "script/builtins/builtin_bodies.h"
+
+LV_FUNCTION(FnRequisiteExists);
+LV_FUNCTION(FnDefinitionExists);
+LV_FUNCTION(FnAccountFilterOn);
+LV_PROCEDURE(ProcJournalFilterOn);
+LV_PROCEDURE(ProcJournalFilterOff);
+LV_PROCEDURE(ProcSetRequisite);
+LV_PROCEDURE(ProcSetDefinition);
+LV_PROCEDURE(ProcWaiterText);
+LV_PROCEDURE(ProcAccountFilterOn);
+LV_PROCEDURE(ProcAccountFilterOff);
+
+constexpr std::uint16_t TextNoPostingFilter = 22146;
+constexpr std::uint16_t TextEmptyRequisiteName = 15092;
+constexpr std::uint16_t TextEmptyDefinitionName = 15093;
+constexpr std::uint16_t TextBadDefinitionType = 15094;
