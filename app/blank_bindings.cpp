@@ -3,6 +3,7 @@
 
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/shell_options.h"
 #include "blanks/model/blank_neighbours.h"
 #include "blanks/model/format_versions.h"
 #include "reports/page_setup.h"
@@ -27,5 +28,8 @@ void BindBlankNeighbours()
     BlankNeighbours.DefaultPageSetup = [] { return TPageSetupRecord(PageSetupToBytes(ProgramPageSetup)); };
     BlankNeighbours.FirstBlankFolder = [] { return FirstOf(GetBlankPath); };
     BlankNeighbours.FirstArchiveFolder = [] { return FirstOf(GetArchivePath); };
+    BlankNeighbours.FixedPitchFontsOnly = [] {
+        return (ShellSettings.ProgramOptions.OptionFlags & kOptionFixedPitchFonts) != 0;
+    };
     BlockNameSource = [](int block) { return PluginGetBlockName(block); };
 }

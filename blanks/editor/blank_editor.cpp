@@ -10,12 +10,14 @@
 #include "blanks/editor/blank_events_command.h"
 #include "blanks/editor/blank_file_store.h"
 #include "blanks/editor/formulae_window.h"
+#include "blanks/model/blank_neighbours.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/field_element.h"
 #include "core/file_swap.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/std_fonts.h"
 #include "ui/dialog_utils.h"
 #include "ui/service_pending.h"
 #include "ui/waiter.h"
@@ -358,6 +360,9 @@ bool TBlankEditor::HandleCommand(uint16_t command)
     case cmPageSettingsMenu: EditPageSettings(); return true;
     case cmShowFormulae: ShowFormulae(); return true;
     case cmCompilerSettings: EditCompilerSettings(); return true;
+    case cmDocumentFont:
+        ChooseStdFont(sfDocs, FixedPitchFontsOnly());
+        return true;
     case cmBlankParameters:
         if (!ReadOnly)
             EditHeader();
@@ -383,7 +388,8 @@ bool TBlankEditor::CommandEnabled(uint16_t command)
     case cmLegalReference: return false;
     case cmPrintWithDialog:
     case cmPrint: return false;
-    case cmPageSettingsMenu: return !ReadOnly;
+    case cmPageSettingsMenu:
+    case cmDocumentFont: return !ReadOnly;
     default: return TUniversalEditor::CommandEnabled(command);
     }
 }

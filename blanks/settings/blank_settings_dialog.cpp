@@ -1,6 +1,8 @@
 // The user settings dialog of a blank.
 #include "blanks/settings/blank_settings_dialog.h"
 
+#include "blanks/model/blank_neighbours.h"
+
 #include <cstdlib>
 
 #include "blanks/model/blank_header.h"
@@ -37,7 +39,8 @@ std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()
 
 bool RunFontDialog(HWND owner, LOGFONTA& font)
 {
-    return ChooseFontDialog(owner, CF_SCREENFONTS | CF_PRINTERFONTS, font);
+    return ChooseFontDialog(owner, CF_SCREENFONTS | CF_PRINTERFONTS | (FixedPitchFontsOnly() ? CF_FIXEDPITCHONLY : 0),
+                            font);
 }
 
 LOGFONTA HeaderFont(const TBlankHeader& header)
