@@ -104,6 +104,9 @@ void BindEditorHooks() {
     ShowPrintPreview(&editor, new TPageView(&editor, -1, ProgramPageSetup, title.c_str()));
   };
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
+  BlankEditorHooks.OpenLibraryFunction = [](const std::string& library, const std::string& function) {
+    OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
+  };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

@@ -64,6 +64,8 @@ struct TBlankEditorHooks {
     // Runs a source-text extension action with the file and the caret place.
     void (*RunSourceTextAction)(HWND window, std::uint16_t command, const std::string& fileName, int line,
                                 int column) = nullptr;
+    // Opens the library source at the function (the field dialog's request).
+    void (*OpenLibraryFunction)(const std::string& library, const std::string& function) = nullptr;
     // The program's blank options word (bit 11: ask about repeated output fields).
     std::uint32_t (*BlankOptions)() = nullptr;
 };
