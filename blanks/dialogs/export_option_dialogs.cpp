@@ -1,8 +1,7 @@
-// The export option dialogs and the section name dialog.
+// The export option dialogs.
 #include "blanks/dialogs/export_option_dialogs.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -15,8 +14,6 @@
 namespace {
 
 enum : std::uint16_t {
-    kTextSectionTitle = 10036,
-    kTextSectionPrompt = 10037,
     kTextConversionTitle = 10142,
     kTextPseudoGraphics = 10143,
     kTextReplace = 10144,
@@ -110,32 +107,4 @@ int ExportResolutionDpi(int index)
 {
     static constexpr int kDpi[] = {36, 72, 150, 300, 600};
     return index >= 0 && index < int(std::size(kDpi)) ? kDpi[index] : kDpi[0];
-}
-
-// ---------------------------------------------------------- section name
-
-TSectionNameDialog* TSectionNameDialog::Create(TWindowBase* parent)
-{
-    return TDialog::CreateBuilt<TSectionNameDialog>(parent, 54, 4, Text(kTextSectionTitle).c_str(), bkBottom);
-}
-
-bool TSectionNameDialog::BuildControls()
-{
-    Name = new (std::nothrow) TInputField(this, 2, 2, 50, 1, 0x00FF);
-    return Name && AddControl(Name, Text(kTextSectionPrompt).c_str()) && AddStandardButtons(sbOk | sbCancel);
-}
-
-bool AskSectionName(TWindowBase* parent, std::string& section)
-{
-    TSectionNameDialog* dialog = TSectionNameDialog::Create(parent);
-    if (dialog == nullptr)
-        return false;
-    char record[256] = {};
-    const std::size_t length = std::min<std::size_t>(section.size(), 255);
-    record[0] = static_cast<char>(length);
-    std::memcpy(record + 1, section.data(), length);
-    if (!ExecDialogConfirmed(dialog, record))
-        return false;
-    section.assign(record + 1, static_cast<unsigned char>(record[0]));
-    return true;
 }

@@ -1,7 +1,7 @@
-// Small dialogs of blank exports and the chooser: how box-drawing characters
-// go into a text export, which page of a filled blank becomes a picture (in
-// which colour depth and resolution), and the name of a section of blanks.
-// Each edits its record and hands it back on OK; Cancel leaves it.
+// Small dialogs of blank exports: how box-drawing characters go into a text
+// export, and which page of a filled blank becomes a picture (in which
+// colour depth and resolution). Each edits its record and hands it back on
+// OK; Cancel leaves it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 
 class TButtonGroup;
 class TComboField;
-class TInputField;
 class TNumberField;
 
 // Conversion kinds of box-drawing characters in a text export.
@@ -50,14 +49,6 @@ public:
     TComboField* Resolution = nullptr;
 };
 
-class TSectionNameDialog : public TDialog {
-public:
-    using TDialog::TDialog;
-    static TSectionNameDialog* Create(TWindowBase* parent);
-    bool BuildControls() override;
-    TInputField* Name = nullptr;
-};
-
 // The conversion kind of the item (0 pseudo-graphics, 1 replacement, 2
 // none); the dialog asks first when ask is set, starting at the item.
 int AskGraphicsConversion(TWindowBase* parent, int item, bool ask);
@@ -65,5 +56,3 @@ int AskGraphicsConversion(TWindowBase* parent, int item, bool ask);
 bool AskBlankExportParams(TWindowBase* parent, TBlankExportParams& params);
 // Dots per inch of a resolution index (36 for an unknown one).
 int ExportResolutionDpi(int index);
-// The name of a section of blanks; false on Cancel (the name unchanged).
-bool AskSectionName(TWindowBase* parent, std::string& section);

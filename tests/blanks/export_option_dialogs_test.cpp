@@ -1,7 +1,6 @@
-// The export option dialogs and the section name dialog run for real and
-// answered from inside their modal loops: the conversion kind of each item
-// (asked or not), the page range of a three-page blank with the resolution
-// chosen, and the section name taken or left on Cancel.
+// The export option dialogs run for real and answered from inside their
+// modal loops: the conversion kind of each item (asked or not), and the
+// page range of a three-page blank with the resolution chosen.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -95,28 +94,4 @@ TEST(ExportOptionDialogs, APictureExportAsksForAPageOfTheBlankAndItsResolution)
     const int dpi[][2] = {{0, 36}, {1, 72}, {2, 150}, {4, 600}, {5, 36}, {-1, 36}};
     for (const auto& [index, expected] : dpi)
         EXPECT_EQ(ExportResolutionDpi(index), expected) << index;
-}
-
-TEST(ExportOptionDialogs, TheSectionNameIsTakenOnOkOnly)
-{
-    std::string section = "Old";
-    {
-        DialogAnswer answer(IDCANCEL, [](TDialog& d) {
-            SetWindowTextA(static_cast<TSectionNameDialog&>(d).Name->HWnd, "Dropped");
-        });
-        EXPECT_FALSE(AskSectionName(nullptr, section));
-    }
-    EXPECT_EQ(section, "Old");
-    std::string shown;
-    DialogAnswer answer(IDOK, [&](TDialog& d) {
-        auto& dialog = static_cast<TSectionNameDialog&>(d);
-        char text[256] = {};
-        GetWindowTextA(dialog.Name->HWnd, text, sizeof text);
-        shown = text;
-        SetWindowTextA(dialog.Name->HWnd, Cp1251("Склад").c_str());
-    });
-    EXPECT_TRUE(AskSectionName(nullptr, section));
-    EXPECT_EQ(answer.Title, LoadResString(10036).Str());
-    EXPECT_EQ(shown, "Old");
-    EXPECT_EQ(section, Cp1251("Склад"));
 }
