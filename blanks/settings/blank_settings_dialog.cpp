@@ -1,7 +1,11 @@
 // The user settings dialog of a blank.
 #include "blanks/settings/blank_settings_dialog.h"
 
+#include "blanks/archive/byte_stream.h"
+#include "blanks/model/blank_model.h"
 #include "blanks/model/blank_neighbours.h"
+#include "core/file_swap.h"
+#include "core/message_box.h"
 
 #include <cstdlib>
 
@@ -217,4 +221,20 @@ int RunBlankUserSettings(TWindowBase* parent, const TBlankHeader& header, const 
         DeleteFileA(BlankSettingsFile(blankFile).c_str());
     DisposeObject(dialog);
     return result;
+}
+
+int EditBlankUserSettings(TWindowBase* parent, const std::string& blankFile)
+{
+    std::vector<std::uint8_t> bytes;
+    TBlankModel blank;
+    bool read = ReadWholeFile(blankFile, bytes);
+    if (read) {
+        TByteStream stream(bytes);
+        read = blank.LoadBinary(stream, true) == 0;
+    }
+    if (!read) {
+        ShowErrorBox(parent, bytes.empty() ? BlankLoadFailureText(nullptr) : blank.FailureText());
+        return IDCANCEL;
+    }
+    return RunBlankUserSettings(parent, blank.Header, blankFile);
 }
