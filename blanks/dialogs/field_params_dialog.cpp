@@ -2,7 +2,9 @@
 #include "blanks/dialogs/field_params_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "blanks/editor/blank_editor.h"
 #include "blanks/model/blank_neighbours.h"
@@ -129,6 +131,91 @@ LOGFONTA FontOfBytes(const TFieldFont& bytes)
 }  // namespace
 
 bool (*FieldFontChooser)(HWND owner, LOGFONTA& font) = &RunFontDialog;
+
+namespace {
+
+bool RunColourDialog(HWND owner, COLORREF& colour)
+{
+    static COLORREF custom[16] = {};
+    CHOOSECOLORA choose{};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = owner;
+    choose.rgbResult = colour;
+    choose.lpCustColors = custom;
+    choose.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorA(&choose))
+        return false;
+    colour = choose.rgbResult;
+    return true;
+}
+
+}  // namespace
+
+bool (*FieldColourChooser)(HWND owner, COLORREF& colour) = &RunColourDialog;
+
+std::string ColourText(COLORREF colour)
+{
+    char text[8] = {};
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return text;
+}
+
+TFieldColoursDialog* TFieldColoursDialog::Create(TWindowBase* parent, COLORREF text, COLORREF back)
+{
+    auto* dialog = TDialog::CreateBuilt<TFieldColoursDialog>(parent, 64, 6, LoadResString(10476).Str().c_str(), bkBottom);
+    if (dialog == nullptr)
+        return nullptr;
+    dialog->HelpContext = 4106;
+    dialog->TextColour = text;
+    dialog->BackColour = back;
+    return dialog;
+}
+
+bool TFieldColoursDialog::BuildControls()
+{
+    const std::string choose = LoadResString(10462).Str();
+    TextBox = TGridCheckBox::Create(this, LoadResString(10477).Str().c_str(), 2, 2);
+    BackBox = TGridCheckBox::Create(this, LoadResString(10478).Str().c_str(), 2, 4);
+    TextName = TTextLabel::Create(this, "#000000", 30, 2);
+    BackName = TTextLabel::Create(this, "#000000", 30, 4);
+    return TextBox && BackBox && TextName && BackName && AddControl(TextBox, nullptr) && AddControl(BackBox, nullptr) &&
+           AddControl(TextName, nullptr) && AddControl(BackName, nullptr) &&
+           AddGridButton(52, 2, 10, 1, choose.c_str(), cmChooseTextColour) &&
+           AddGridButton(52, 4, 10, 1, choose.c_str(), cmChooseBackColour) && AddStandardButtons(sbOk | sbCancel);
+}
+
+void TFieldColoursDialog::SetupControls()
+{
+    TDialog::SetupControls();
+    UpdateControls();
+}
+
+void TFieldColoursDialog::UpdateControls()
+{
+    if (HWnd == nullptr || TextBox == nullptr || TextBox->HWnd == nullptr)
+        return;
+    const bool text = Checked(TextBox), back = Checked(BackBox);
+    SetWindowTextA(TextName->HWnd, ColourText(TextColour).c_str());
+    SetWindowTextA(BackName->HWnd, ColourText(BackColour).c_str());
+    ShowWindow(TextName->HWnd, text ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(BackName->HWnd, back ? SW_SHOWNA : SW_HIDE);
+    if (TDialogButton* button = BarButtonWithCommand(cmChooseTextColour))
+        EnableControl(button, text);
+    if (TDialogButton* button = BarButtonWithCommand(cmChooseBackColour))
+        EnableControl(button, back);
+}
+
+void TFieldColoursDialog::OnBarButton(std::uint16_t& command)
+{
+    if (command != cmChooseTextColour && command != cmChooseBackColour)
+        return TDialog::OnBarButton(command);
+    COLORREF& colour = command == cmChooseTextColour ? TextColour : BackColour;
+    COLORREF* out = command == cmChooseTextColour ? TextOut : BackOut;
+    if (FieldColourChooser && FieldColourChooser(HWnd, colour) && out)
+        *out = colour;
+    UpdateControls();
+    command = 0;
+}
 
 void SetRecordText(char (&field)[256], const std::string& text)
 {
@@ -278,6 +365,27 @@ void TFieldParamsDialog::ChooseOwnFont()
     UpdateControls();
 }
 
+void TFieldParamsDialog::EditColours()
+{
+    COLORREF text = TextColour, back = BackColour;
+    TFieldColoursDialog* dialog = TFieldColoursDialog::Create(this, text, back);
+    if (dialog == nullptr)
+        return;
+    dialog->TextOut = &text;
+    dialog->BackOut = &back;
+    std::uint16_t flags[2] = {std::uint16_t(TextColourSet), std::uint16_t(BackColourSet)};
+    if (!ExecDialogConfirmed(dialog, flags))
+        return;
+    TextColourSet = flags[0] != 0;
+    BackColourSet = flags[1] != 0;
+    if (TextColourSet)
+        TextColour = text;
+    if (BackColourSet)
+        BackColour = back;
+    if (ColoursOut)
+        *ColoursOut = {TextColour, BackColour, TextColourSet, BackColourSet};
+}
+
 void TFieldParamsDialog::OnBarButton(std::uint16_t& command)
 {
     switch (command) {
@@ -287,6 +395,8 @@ void TFieldParamsDialog::OnBarButton(std::uint16_t& command)
         command = 0;
         return;
     case cmFieldColours:
+        if (Selected(Kind) == 1)
+            EditColours();
         command = 0;
         return;
     case cmGoToSourceFunction:
@@ -389,6 +499,14 @@ bool EditFieldParameters(TWindowBase* parent, TFieldElement& field, const std::v
         return false;
     dialog->ChosenFont = &own;
     dialog->GoToFunction = &goToFunction;
+    TFieldParamsDialog::TColours colours{field.TextColor ? COLORREF(*field.TextColor) : GetSysColor(COLOR_WINDOWTEXT),
+                                         field.BackColor ? COLORREF(*field.BackColor) : GetSysColor(COLOR_BTNFACE),
+                                         field.TextColor.has_value(), field.BackColor.has_value()};
+    dialog->TextColour = colours.Text;
+    dialog->BackColour = colours.Back;
+    dialog->TextColourSet = colours.TextSet;
+    dialog->BackColourSet = colours.BackSet;
+    dialog->ColoursOut = &colours;
     for (const std::string& ident : otherIdents)
         dialog->OtherIdents.push_back(UpperShort(ShortStr(ident)).Str());
     TFieldParamsRecord record;
@@ -402,6 +520,10 @@ bool EditFieldParameters(TWindowBase* parent, TFieldElement& field, const std::v
     const bool boldField = FieldIsBold(field);
     FieldSetFont(field, FontBytes(field.FieldKind == kFieldOutput ? own : boldField ? bold : normal),
                  FontBytes(normal), FontBytes(bold));
+    // So do its colours.
+    const bool output = field.FieldKind == kFieldOutput;
+    FieldSetTextColor(field, output && colours.TextSet ? std::optional<std::uint32_t>(colours.Text) : std::nullopt);
+    FieldSetBackColor(field, output && colours.BackSet ? std::optional<std::uint32_t>(colours.Back) : std::nullopt);
     return true;
 }
 

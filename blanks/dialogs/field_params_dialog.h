@@ -92,6 +92,14 @@ public:
     // request of command 1019 to open the library at the function.
     LOGFONTA* ChosenFont = nullptr;
     bool* GoToFunction = nullptr;
+    // The colours of an output field and whether each is used.
+    COLORREF TextColour = 0, BackColour = 0;
+    bool TextColourSet = false, BackColourSet = false;
+    // Where the colours are left for the caller (nil: kept in the dialog).
+    struct TColours {
+        COLORREF Text = 0, Back = 0;
+        bool TextSet = false, BackSet = false;
+    }* ColoursOut = nullptr;
 
     TInputField* Variable = nullptr;
     TComboField* Decl = nullptr;
@@ -112,7 +120,33 @@ public:
 private:
     void ComputeFontFlags();
     void ChooseOwnFont();
+    void EditColours();
 };
+
+// The colours of an output field: a text and a background colour, each
+// used only while its box is ticked. The record is the two flags (16 bits
+// each); the colours are read from the dialog.
+enum : std::uint16_t { cmChooseTextColour = 1070, cmChooseBackColour = 1071 };
+class TFieldColoursDialog : public TDialog {
+public:
+    using TDialog::TDialog;
+    static TFieldColoursDialog* Create(TWindowBase* parent, COLORREF text, COLORREF back);
+    bool BuildControls() override;
+    void SetupControls() override;
+    void UpdateControls() override;
+    void OnBarButton(std::uint16_t& command) override;
+
+    COLORREF TextColour = 0, BackColour = 0;
+    // Where the chosen colours are left for the caller.
+    COLORREF* TextOut = nullptr;
+    COLORREF* BackOut = nullptr;
+    TGridCheckBox* TextBox = nullptr;
+    TGridCheckBox* BackBox = nullptr;
+    TWindow* TextName = nullptr;
+    TWindow* BackName = nullptr;
+};
+// "#RRGGBB".
+std::string ColourText(COLORREF colour);
 
 // What the controls of the kind and input type switch on: bit 0 height,
 // 1 decimals, 2 option 3, 3 options 1 and 8, 4 the source inputs and the
@@ -123,5 +157,6 @@ std::uint16_t FieldControlMask(bool output, std::uint16_t inputTypeItem);
 // field then changed. goToFunction tells that the library source should open.
 bool EditFieldParameters(TWindowBase* parent, TFieldElement& field, const std::vector<std::string>& otherIdents,
                          const LOGFONTA& normal, const LOGFONTA& bold, bool& goToFunction);
-// The font dialog (tests put their own here).
+// The font and colour dialogs (tests put their own here).
 extern bool (*FieldFontChooser)(HWND owner, LOGFONTA& font);
+extern bool (*FieldColourChooser)(HWND owner, COLORREF& colour);

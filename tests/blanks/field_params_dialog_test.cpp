@@ -164,7 +164,13 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
         font.lfWeight = FW_BOLD;
         return true;
     };
-    bool boldOn = false;
+    auto savedColours = FieldColourChooser;
+    FieldColourChooser = [](HWND, COLORREF& colour) {
+        colour = RGB(200, 10, 20);
+        return true;
+    };
+    bool boldOn = false, chooseGreyed = false;
+    std::string colourShown;
     {
         DialogAnswer answer(IDOK, [&](TDialog& d) {
             auto& dialog = static_cast<TFieldParamsDialog&>(d);
@@ -175,10 +181,27 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
             std::uint16_t command = cmFieldFont;
             d.OnBarButton(command);
             boldOn = (dialog.Options->GetData() & kFieldOptBold) != 0;
+            // The text colour ticked and chosen; the background left.
+            DialogAnswer colours(IDOK, [&](TDialog& c) {
+                auto& coloursDialog = static_cast<TFieldColoursDialog&>(c);
+                chooseGreyed = !IsWindowEnabled(c.BarButtonWithCommand(cmChooseTextColour)->HWnd);
+                SendMessageA(coloursDialog.TextBox->HWnd, BM_SETCHECK, BST_CHECKED, 0);
+                c.UpdateControls();
+                std::uint16_t choose = cmChooseTextColour;
+                c.OnBarButton(choose);
+                colourShown = Shown(coloursDialog.TextName);
+            });
+            command = cmFieldColours;
+            d.OnBarButton(command);
         });
         EXPECT_TRUE(EditFieldParameters(nullptr, *field, {"Other"}, normal, bold, goToFunction));
     }
     FieldFontChooser = saved;
+    FieldColourChooser = savedColours;
+    EXPECT_TRUE(chooseGreyed);
+    EXPECT_EQ(colourShown, "#C80A14");
+    EXPECT_EQ(field->TextColor, std::optional<std::uint32_t>(RGB(200, 10, 20)));
+    EXPECT_FALSE(field->BackColor.has_value());
     EXPECT_TRUE(boldOn);
     EXPECT_EQ(BoxAnswer::Texts().size(), 1u);
     EXPECT_EQ(field->Ident->Name, "SUM");
