@@ -19,6 +19,7 @@
 #include "core/res_text.h"
 #include "core/std_fonts.h"
 #include "ui/dialog_utils.h"
+#include "ui/log_font.h"
 #include "ui/service_pending.h"
 #include "ui/waiter.h"
 
@@ -128,6 +129,11 @@ bool TBlankEditor::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, boo
     if (waiter != nullptr)
         DisposeObject(waiter);
     if (read) {
+        // The blank is shown in its own font, when it names one.
+        LOGFONTA font{};
+        LogFont16ToLogFont(LogFont16FromBytes(Blank.Header.Font), font);
+        if (font.lfFaceName[0] != '\0' && font.lfHeight != 0)
+            UseLogFont(font);
         Document.PackLists();
         ElementsChanged();
         for (const auto& element : Document.Elements)
@@ -363,6 +369,11 @@ bool TBlankEditor::HandleCommand(uint16_t command)
     case cmDocumentFont:
         ChooseStdFont(sfDocs, FixedPitchFontsOnly());
         return true;
+    case cmDefaultFont:
+        // Back to the program's document font, which the blank then keeps.
+        if (!ReadOnly && HWnd && GetFocus() == HWnd)
+            SetEditorFont(false, true);
+        return true;
     case cmBlankParameters:
         if (!ReadOnly)
             EditHeader();
@@ -411,4 +422,20 @@ void TBlankEditor::WMKeyDown(TMessage& msg)
     default: break;
     }
     TUniversalEditor::WMKeyDown(msg);
+}
+
+void TBlankEditor::SetEditorFont(bool keep, bool apply)
+{
+    if (!keep)
+        ResetEditorFont();
+    TLogFont16 record{};
+    LogFontToLogFont16(Font, record);
+    Blank.Header.Font = LogFont16ToBytes(record);
+    if (!apply)
+        return;
+    SetModified(true);
+    if (HWnd) {
+        InvalidateRect(HWnd, nullptr, TRUE);
+        SetCaret(CaretColumn, CaretLine);
+    }
 }

@@ -134,6 +134,10 @@ public:
     bool GoToElement(const TFindElementRecord& record);
     // Renumbers the indexed fields of the current field's row or column.
     void RenameFields();
+    // keep: the editor's font stays, else the program's document font
+    // returns; either way it becomes the header's font record. apply: the
+    // change is shown and the blank counts as modified.
+    void SetEditorFont(bool keep, bool apply);
     void EditPageSettings();
     // The blank parameters dialog over the header; true on OK.
     bool EditHeader();
