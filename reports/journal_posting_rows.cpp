@@ -19,7 +19,6 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "script/runtime/app_hooks.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/postings_view.h"
@@ -153,11 +152,5 @@ bool TJournalView::ReplaceInPostingCode(const ShortStr& find, const ShortStr& re
     for (ShortStr* side : {&posting->Debit, &posting->Credit})
         if (AccountCodeInBranch(side->View(), oldCode))
             *side = ShortStr(ReplaceCodePrefix(side->View(), oldCode, newCode));
-    if (!HozOpTable->UpdateRecord(*transaction))
-        return false;
-    CallTransactionHook(this, HookModOper, transaction.get(), true);
-    ReplacedAny = true;
-    FullRepaint = true;
-    TableViewInvalidate(this, false);
-    return true;
+    return StoreReplaced(*transaction);
 }

@@ -436,9 +436,14 @@ bool TJournalView::ReplaceInCurrent(const ShortStr& find, const ShortStr& replac
         TransactionSetDocument(*transaction, text.View());
     else
         transaction->Comment = text.Str();
-    if (!HozOpTable->UpdateRecord(*transaction))
+    return StoreReplaced(*transaction);
+}
+
+bool TJournalView::StoreReplaced(TTransactionRecord& transaction)
+{
+    if (!HozOpTable->UpdateRecord(transaction))
         return false;
-    CallTransactionHook(this, HookModOper, transaction.get(), true);
+    CallTransactionHook(this, HookModOper, &transaction, true);
     ReplacedAny = true;
     FullRepaint = true;
     TableViewInvalidate(this, false);

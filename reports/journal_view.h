@@ -90,6 +90,8 @@ class TJournalView : public TReportWindow {
   // Postings mode, debit or credit column: the row's posting takes the
   // account the replaced code names.
   bool ReplaceInPostingCode(const ShortStr& find, const ShortStr& replace, bool ignoreCase);
+  // Writes a transaction a replacement changed (the ModOper hook after).
+  bool StoreReplaced(TTransactionRecord& transaction);
   // Whether the find column may be replaced: the document number and the
   // content, in postings mode the debit and credit codes too.
   bool ReplaceableColumn() const;

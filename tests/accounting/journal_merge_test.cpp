@@ -5,6 +5,8 @@
 // or the check stopped).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "accounting/account_dialogs.h"
 #include "accounting/account_texts.h"
 #include "accounting/code_hierarchy.h"
@@ -24,6 +26,18 @@ using Steps = TDialogSteps<TDialog>;
 DayNumber Date(int day) { return EncodeDayNumber(day, 3, 2026); }
 
 std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+// The account-pair step that moves postings to the code, noting the fixed
+// source and the offered destination.
+std::function<void(TDialog&)> MoveTo(const char* code, std::string& fixed, std::string& offered) {
+  return [code, &fixed, &offered](TDialog& d) {
+    auto& pair = static_cast<TAccountPairDialog&>(d);
+    fixed = pair.Source->GetText().Str();
+    offered = pair.Destination->GetText().Str();
+    pair.Destination->SetText(ShortStr(code));
+    SendMessageA(GetDlgItem(d.HWnd, IDOK), BM_CLICK, 0, 0);
+  };
+}
 
 class JournalMerge : public journal_test::ChartTest {
  protected:
@@ -202,13 +216,7 @@ TEST_F(JournalMerge, TheAccountCheckMovesGroupAndMissingCodesOrStops) {
   Put(*journal, 3, "missing", "51", "99", 300);
 
   std::string offered, fixed;
-  Steps::Start({[&](TDialog& d) {
-    auto& pair = static_cast<TAccountPairDialog&>(d);
-    fixed = pair.Source->GetText().Str();
-    offered = pair.Destination->GetText().Str();
-    pair.Destination->SetText(ShortStr("10/1"));
-    SendMessageA(GetDlgItem(d.HWnd, IDOK), BM_CLICK, 0, 0);
-  }});
+  Steps::Start({MoveTo("10/1", fixed, offered)});
   AccountDialogShownHook = Steps::Shown;
   db_test::BoxAnswers = {IDNO};
   EXPECT_FALSE(CheckJournalAccounts(*journal, *chart));
@@ -243,13 +251,7 @@ TEST_F(JournalMerge, ANewSubAccountCarriesItsParentsPostingsAndBalance) {
   Put(*journal, 1, "a", "10", "51", 100);
 
   std::string fixed, offered, offeredBalance;
-  Steps::Start({[&](TDialog& d) {
-                  auto& pair = static_cast<TAccountPairDialog&>(d);
-                  fixed = pair.Source->GetText().Str();
-                  offered = pair.Destination->GetText().Str();
-                  pair.Destination->SetText(ShortStr("10/1"));
-                  SendMessageA(GetDlgItem(d.HWnd, IDOK), BM_CLICK, 0, 0);
-                },
+  Steps::Start({MoveTo("10/1", fixed, offered),
                 [&](TDialog& d) {
                   auto& pair = static_cast<TAccountPairDialog&>(d);
                   offeredBalance = pair.Destination->GetText().Str();
