@@ -99,3 +99,12 @@ std::string AnalyticItemCode(std::string_view code)
 }
 
 bool IsAnalyticRootCode(std::string_view code) { return code.substr(0, code.find('/')) == "0"; }
+
+std::string ReplaceCodePrefix(std::string_view code, std::string_view oldPrefix, std::string_view newPrefix)
+{
+    std::string replaced(newPrefix);
+    replaced += code.substr(std::min(oldPrefix.size(), code.size()));
+    if (replaced.size() > kAccountCodeMax)
+        replaced.resize(kAccountCodeMax);
+    return replaced;
+}

@@ -23,6 +23,8 @@ inline std::string AccountCodeLevelPrefix(std::string_view code, int level) { re
 bool AccountCodeMatchesMask(std::string_view code, std::string_view mask);
 // True when the code is the branch code or lies below it.
 bool AccountCodeInBranch(std::string_view code, std::string_view branch);
+// The code with its old prefix replaced by the new one, cut to 50.
+std::string ReplaceCodePrefix(std::string_view code, std::string_view oldPrefix, std::string_view newPrefix);
 
 // Puts "." in front of an empty code or one beginning with "/" (while
 // shorter than 50), trims the blanks ending each level and the code; true

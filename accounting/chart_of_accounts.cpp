@@ -13,6 +13,7 @@
 #include "core/text_ops.h"
 #include "db/engine/bde_engine.h"
 #include "core/stream_base.h"
+#include "accounting/chart_operations.h"
 #include "accounting/code_hierarchy.h"
 #include "accounting/user_table.h"
 #include "db/engine/table_structure.h"
@@ -246,6 +247,7 @@ int TPlScetTable::AppendRecord(TDbRecord* record)
         parent->Flags |= kAccountGroup;
         if (!TDbTable::UpdateRecord(*parent))
             return kInsertFailed;
+        AfterParentBecameGroup(*this, *parent, static_cast<TAccountRecord*>(record)->Code.View());
     }
     return result;
 }
@@ -274,6 +276,9 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
     account.Code = ShortStr(code);
     const std::uint16_t type = account.Flags & kAccountTypeBits;
     const int deepest = CodeLevelCount(code);
+    // The direct parent a leaf until now: its postings and balance follow
+    // once the account is stored.
+    std::unique_ptr<TAccountRecord> leafParent;
     for (int level = 0; level < deepest; ++level) {
         const std::string prefix = CodeLevelPrefix(code, level);
         auto parent = table.FindAccount(prefix);
@@ -281,9 +286,12 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
         if (parent && (parent->Flags & wanted) == wanted)
             continue;
         if (parent) {
+            const bool wasLeaf = !AccountIsGroup(*parent);
             parent->Flags |= wanted;
             if (!table.UpdateRecord(*parent))
                 return false;
+            if (wasLeaf && level == deepest - 1)
+                leafParent = std::move(parent);
             continue;
         }
         TAccountRecord created(prefix, wanted, "");
@@ -299,7 +307,11 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
             existing->Flags |= kAccountGroup;
         return table.UpdateRecord(*existing);
     }
-    return table.AppendRecord(&account) == kInsertOk;
+    if (table.AppendRecord(&account) != kInsertOk)
+        return false;
+    if (leafParent)
+        AfterParentBecameGroup(table, *leafParent, code);
+    return true;
 }
 
 // ---- stream forms --------------------------------------------------------------

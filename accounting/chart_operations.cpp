@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "accounting/account_codes.h"
+#include "accounting/account_dialogs.h"
+#include "accounting/account_operations.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_merge.h"
 #include "accounting/opening_balances.h"
+#include "accounting/program_tables.h"
 #include "core/message_box.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -138,9 +142,26 @@ bool RecomputeGroupFlags(TPlScetTable& table, bool force)
         changed = true;
     }
     DisposeObject(waiter);
+    if (&table == PlScetTable && HozOpTable)
+        CheckJournalAccounts(*HozOpTable, table);
     if (locked)
         table.UnlockTable();
     if (changed && ChartOfAccountsChangedHook)
         ChartOfAccountsChangedHook();
     return ok;
+}
+
+void AfterParentBecameGroup(TPlScetTable& table, const TAccountRecord& parent, std::string_view newCode)
+{
+    if (&table != PlScetTable)
+        return;
+    if (HozOpTable && AccountHasPostings(table, *HozOpTable, parent.Code.View(), false))
+        CheckJournalAccounts(*HozOpTable, table);
+    if (!PlOstTable)
+        return;
+    auto balance = FindBalanceRecord(*PlOstTable, parent.Code.View());
+    if (!balance || balance->IsEmpty())
+        return;
+    std::string destination(newCode);
+    MoveAccountBalance(nullptr, table, *PlOstTable, 0, destination, parent);
 }

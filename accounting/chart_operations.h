@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+class TAccountRecord;
 class TPlScetTable;
 class TPlOstTable;
 class TRootObject;
@@ -24,8 +25,14 @@ bool RenameSubAccounts(TPlScetTable& table, TPlOstTable* balances, std::string_v
                        std::string_view newPrefix);
 // Every account is a group exactly when accounts lie below it. Nothing is
 // done on a read-only table, or when the table cannot be locked and force is
-// off. When a mark changed, ChartOfAccountsChangedHook runs.
+// off. Then the program's journal is checked against the chart, and when a
+// mark changed, ChartOfAccountsChangedHook runs.
 bool RecomputeGroupFlags(TPlScetTable& table, bool force);
+// The parent of a new account of the program's chart has just become a
+// group: when postings name it, the journal's accounts are checked (they are
+// moved below it); when it has an opening balance, the user may move it to
+// the new account.
+void AfterParentBecameGroup(TPlScetTable& table, const TAccountRecord& parent, std::string_view newCode);
 
 // Posts the program-wide notification 50001 (the chart of accounts changed).
 void NotifyChartOfAccountsChanged();

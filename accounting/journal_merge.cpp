@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "accounting/account_codes.h"
 #include "accounting/account_dialogs.h"
 #include "accounting/account_texts.h"
 #include "accounting/chart_of_accounts.h"
@@ -70,15 +71,6 @@ TOpeningAmounts OpeningOf(TPlOstTable* balances, std::string_view code)
 bool SetOpening(TPlOstTable* balances, const TAccountRecord& account, const TOpeningAmounts& amounts)
 {
     return !balances || SetAccountBalanceIn(*balances, account, amounts.Sum, amounts.Quantity, false);
-}
-
-// The code with the old prefix replaced by the new one, cut to 50 characters.
-std::string ReplacedCode(std::string_view code, std::string_view oldCode, std::string_view newCode)
-{
-    std::string replaced = std::string(newCode) + std::string(code.substr(oldCode.size()));
-    if (replaced.size() > size_t(kPostingCodeMax))
-        replaced.resize(kPostingCodeMax);
-    return replaced;
 }
 
 // Reconciles the type and quantity bits of an account both charts hold.
@@ -255,9 +247,9 @@ bool CheckJournalAccounts(THozOpTable& journal, TPlScetTable& chart, TWindowBase
         // they stand.
         for (auto& posting : transaction.Postings) {
             if (posting->Debit.View() == old)
-                posting->Debit = ShortStr(ReplacedCode(posting->Debit.View(), old, destination));
+                posting->Debit = ShortStr(ReplaceCodePrefix(posting->Debit.View(), old, destination));
             if (posting->Credit.View() == old)
-                posting->Credit = ShortStr(ReplacedCode(posting->Credit.View(), old, destination));
+                posting->Credit = ShortStr(ReplaceCodePrefix(posting->Credit.View(), old, destination));
         }
         return true;
     };

@@ -47,6 +47,7 @@ TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr&, c
 }
 
 bool MoveTransactionsDialog() {
+  if (AccountingWindowHooks.MoveTransactions) return AccountingWindowHooks.MoveTransactions();
   ShowServicePending();
   return false;
 }

@@ -23,6 +23,8 @@ TWindowBase* FundsMovementCommand();
 // open.
 TWindowBase* OpenFundsMovementWindow(const ShortStr& account, const ShortStr& title, const ShortStr& second,
                                      DayNumber first, DayNumber last, uint8_t ownFilter, uint8_t flag2);
+// The postings of one account moved to another, both named by the user in
+// the account-pair dialog; true when moved.
 bool MoveTransactionsDialog();
 // Takes the chart of accounts and the opening balances (with the journal,
 // the journal too) over from another database folder the user chooses.
@@ -42,5 +44,6 @@ struct TAccountingWindowHooks {
   // kind 0 the turnover statement, 1 the balance statement, below the code.
   TWindowBase* (*OpenStatement)(const ShortStr& code, uint8_t kind, bool atTop) = nullptr;
   void (*CopyChartFromDatabase)(bool withJournal) = nullptr;
+  bool (*MoveTransactions)() = nullptr;
 };
 extern TAccountingWindowHooks AccountingWindowHooks;

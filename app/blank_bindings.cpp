@@ -31,6 +31,9 @@ void BindBlankNeighbours()
     BlankNeighbours.DefaultPageSetup = [] { return TPageSetupRecord(PageSetupToBytes(ProgramPageSetup)); };
     BlankNeighbours.FirstBlankFolder = [] { return FirstOf(GetBlankPath); };
     BlankNeighbours.FirstArchiveFolder = [] { return FirstOf(GetArchivePath); };
+    BlankNeighbours.FixedPitchFontsOnly = [] {
+        return (ShellSettings.ProgramOptions.OptionFlags & kOptionFixedPitchFonts) != 0;
+    };
     BlockNameSource = [](int block) { return PluginGetBlockName(block); };
     BlankListHooks.FolderCount = BlankPathCount;
     BlankListHooks.FolderAt = [](int index) {

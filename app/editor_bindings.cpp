@@ -130,6 +130,9 @@ void BindEditorHooks() {
   ViewerHooks.ArchiveWindow = [](TViewingMachine& viewer, const std::string& file, bool show) {
     RunViewerArchive(viewer, file, show);
   };
+  BlankEditorHooks.OpenLibraryFunction = [](const std::string& library, const std::string& function) {
+    OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
+  };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

@@ -71,7 +71,7 @@ TTextPosition AtLine(int line) { return TTextPosition{1, line, static_cast<std::
 
 bool OpenLibraryAt(const std::string& path, const TTextPosition* position)
 {
-    return OpenInLibraryEditor(path, Text(kTextLibraryEditor), false, position);
+    return OpenLibraryFileInEditor(path, position, Text(kTextLibraryEditor));
 }
 
 ShortStr FirstBlankFolder()
@@ -236,10 +236,6 @@ void BindFoundFileEntries()
     FoundFileEntries.OpenFoundFile = &OpenFoundPlace;
     FoundFileEntries.OpenFileByNameShow = [](const ShortStr& name, bool showInShell) {
         OpenFileByName(name, 0, nullptr, showInShell);
-    };
-    FoundFileEntries.OpenLibraryFileInEditor = [](const ShortStr& path, int line) {
-        const TTextPosition position{1, line, 0};
-        OpenLibraryAt(path.Str(), line > 0 ? &position : nullptr);
     };
     FoundFileEntries.BlankSearchProvider = &BlankSearchProvider();
 }

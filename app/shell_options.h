@@ -17,6 +17,7 @@
 #include "core/short_str.h"
 
 // ProgramOptions.OptionFlags bits.
+inline constexpr uint16_t kOptionFixedPitchFonts = 0x0001;
 inline constexpr uint16_t kOptionDbfOnDatabase = 0x0010;
 inline constexpr uint16_t kOptionBlanksOnDatabase = 0x0020;
 inline constexpr uint16_t kOptionArchivesOnDatabase = 0x0040;

@@ -6,13 +6,16 @@
 // not available yet.
 #pragma once
 
+#include <string>
+
 #include "core/short_str.h"
+#include "ui/dialog_utils.h"
 #include "outside/seekpane3/seekpane3.h"
 
 struct TFoundFileEntries {
   void (*OpenFoundFile)(const ShortStr& file, const ShortStr& place) = nullptr;
   void (*OpenFileByNameShow)(const ShortStr& name, bool showInShell) = nullptr;
-  // A library source in the library editor, at a line (0: no position).
+  // Takes over opening a library source at a line (0: no position).
   void (*OpenLibraryFileInEditor)(const ShortStr& path, int line) = nullptr;
   // A typical-operations file at a line (0: no position).
   void (*OpenTypicalOperationsFile)(const ShortStr& path, int line) = nullptr;
@@ -34,7 +37,12 @@ extern TFoundFileEntries FoundFileEntries;
 void OpenFoundFile(const ShortStr& file, const ShortStr& place);
 // A file by its extension, or shown in the shell.
 void OpenFileByNameShow(const ShortStr& name, bool showInShell);
+// A library source in the library editor, at a line (0: no position).
 void OpenLibraryFileInEditor(const ShortStr& path, int line);
+// A compiled library (".LVC") is not opened: false. A script source
+// (".SRC") opens as one, titled "Компиляция"; anything else with the
+// title (empty: the library editor's). The answer is the opening's.
+bool OpenLibraryFileInEditor(const std::string& path, const TTextPosition* position, const std::string& title);
 void OpenTypicalOperationsFile(const ShortStr& path, int line);
 bool FindTypicalOperation(const ShortStr& file, const ShortStr& name, int& line);
 void SendActiveChildAction7();

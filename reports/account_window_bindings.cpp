@@ -5,6 +5,7 @@
 #include "reports/account_chooser.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/funds_movement_view.h"
+#include "reports/journal_actions.h"
 #include "reports/named_value_view.h"
 #include "reports/statement_view.h"
 #include "reports/zo_form.h"
@@ -61,4 +62,5 @@ void BindAccountWindows() {
   AccountingWindowHooks.OpenFundsMovement = OpenFundsMovement;
   AccountingWindowHooks.OpenChart = OpenChartWindow;
   AccountingWindowHooks.OpenStatement = OpenStatement;
+  AccountingWindowHooks.MoveTransactions = [] { return ReplaceAccountInJournal(nullptr); };
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "accounting/account_dialogs.h"
 #include "accounting/journal_cells.h"
 #include "accounting/journal_table.h"
 #include "accounting/program_tables.h"
@@ -191,4 +192,15 @@ bool ConfirmBlockDelete(TRootObject* owner, size_t count)
         return true;
     return AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteMany), IntToShort(std::int32_t(count))).View(),
                     BoxQuestion | BoxYesNo);
+}
+
+bool ReplaceAccountInJournal(TWindowBase* owner)
+{
+    if (!PlScetTable || !HozOpTable)
+        return false;
+    std::string destination, source;
+    if (!MoveAccountPostings(owner, *PlScetTable, *HozOpTable, 0, destination, source))
+        return false;
+    NotifyJournalChanged();
+    return true;
 }

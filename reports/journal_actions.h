@@ -12,6 +12,7 @@
 #include "core/short_str.h"
 
 class TRootObject;
+class TWindowBase;
 class TTransactionRecord;
 class TJournalView;
 
@@ -31,6 +32,9 @@ extern TJournalHost JournalHost;
 
 // Posts the journal-changed notice (50004) to the main window.
 void NotifyJournalChanged();
+// The user names two accounts in the account-pair dialog and every posting
+// of the first takes the second's code; true when moved (50004 follows).
+bool ReplaceAccountInJournal(TWindowBase* owner);
 // The 1-based row of the transaction in the journal's answer; 0 when it is
 // not shown.
 std::int32_t JournalRowNumber(const TTransactionRecord& transaction);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "accounting/account_codes.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/filter_sql.h"
 #include "accounting/journal_cells.h"
@@ -13,8 +14,11 @@
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "accounting/work_place_filter.h"
+#include "accounting/transaction_exchange.h"
 #include "core/list_nodes.h"
+#include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/postings_view.h"
@@ -30,12 +34,13 @@ enum : std::uint16_t {
   kTextSum = 14228,
   kTextFrozenPosting = 14924,
   kTextFrozen = 14926,
+  kTextAccountHasSubAccounts = 14254,
 };
 constexpr int kCodeWidth = 15, kSumWidth = 15;
 // Sorting by these columns (content, debit, credit, sum) reorders the rows.
 constexpr int kFirstSortableColumn = 2, kLastSortableColumn = 5;
 
-const TPostingRecord* PostingOf(const TTransactionRecord& transaction, std::int32_t id)
+TPostingRecord* PostingOf(const TTransactionRecord& transaction, std::int32_t id)
 {
     for (const auto& posting : transaction.Postings)
         if (posting->Id == id)
@@ -116,4 +121,36 @@ TStringValueNode* TJournalView::PostingRowItems(int row)
     if (FrozenShown)
         list = NewStringValueNode(frozen ? LoadResString(kTextFrozenPosting) : ShortStr(), style, list);
     return static_cast<TStringValueNode*>(ListReverse(list));
+}
+
+bool TJournalView::ReplaceInPostingCode(const ShortStr& find, const ShortStr& replace, bool ignoreCase)
+{
+    std::int32_t id = -1;
+    const std::int32_t number = PostingRowTransaction(CurRow);
+    if (number < 0 || !HozOpTable->AuxIntAt(CurRow, ShortStr("PROVID"), id))
+        return false;
+    std::unique_ptr<TTransactionRecord> transaction = HozOpTable->FindTransaction(number);
+    TPostingRecord* posting = transaction ? PostingOf(*transaction, id) : nullptr;
+    if (!posting)
+        return false;
+    ShortStr code = FindColumn == 3 ? posting->Debit : posting->Credit;
+    // A code the chart does not know is left as it is.
+    std::unique_ptr<TAccountRecord> old = FindProgramAccount(code.View());
+    if (!old || !ReplaceInShort(code, int(kPostingCodeMax), find, replace, ignoreCase))
+        return false;
+    std::unique_ptr<TAccountRecord> account = FindProgramAccount(code.View());
+    if (!account) {
+        SetAccountCaption(this, code.View());
+        return false;
+    }
+    if (AccountIsGroup(*account)) {
+        ShowErrorBox(this, FormatShort1(LoadResString(kTextAccountHasSubAccounts), code).View());
+        return false;
+    }
+    // Both sides move off the old account and its branch.
+    const std::string_view oldCode = old->Code.View(), newCode = account->Code.View();
+    for (ShortStr* side : {&posting->Debit, &posting->Credit})
+        if (AccountCodeInBranch(side->View(), oldCode))
+            *side = ShortStr(ReplaceCodePrefix(side->View(), oldCode, newCode));
+    return StoreReplaced(*transaction);
 }

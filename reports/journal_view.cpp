@@ -27,6 +27,7 @@
 #include "accounting/record_clipboard.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "reports/table_editing_options.h"
 #include "script/runtime/app_hooks.h"
 #include "ui/message.h"
 #include "ui/message_pumps.h"
@@ -280,8 +281,7 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalExportFiltered: return Filtered;
         case cmJournalLoadDataFile:
         case cmJournalExportAll: return true;
-        // Only the document number and the content can be replaced.
-        case cmReplace: return FindColumn == 1 || FindColumn == 2;
+        case cmReplace: return ReplaceableColumn();
         default:
             if (IsExtActionCommand(command))
                 return true;
@@ -414,8 +414,15 @@ void TJournalView::OnKeyDown(TMessage& msg)
     TReportWindow::OnKeyDown(msg);
 }
 
+bool TJournalView::ReplaceableColumn() const
+{
+    return FindColumn == 1 || FindColumn == 2 || (PostingsMode && (FindColumn == 3 || FindColumn == 4));
+}
+
 bool TJournalView::ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase)
 {
+    if (PostingsMode && (FindColumn == 3 || FindColumn == 4))
+        return ReplaceInPostingCode(find, replace, ignoreCase);
     if (FindColumn != 1 && FindColumn != 2)
         return false;
     auto transaction = TransactionAt(CurRow, true);
@@ -429,9 +436,14 @@ bool TJournalView::ReplaceInCurrent(const ShortStr& find, const ShortStr& replac
         TransactionSetDocument(*transaction, text.View());
     else
         transaction->Comment = text.Str();
-    if (!HozOpTable->UpdateRecord(*transaction))
+    return StoreReplaced(*transaction);
+}
+
+bool TJournalView::StoreReplaced(TTransactionRecord& transaction)
+{
+    if (!HozOpTable->UpdateRecord(transaction))
         return false;
-    CallTransactionHook(this, HookModOper, transaction.get(), true);
+    CallTransactionHook(this, HookModOper, &transaction, true);
     ReplacedAny = true;
     FullRepaint = true;
     TableViewInvalidate(this, false);
@@ -503,8 +515,8 @@ void TJournalView::InsertBefore()
     CallTransactionHook(this, HookAddOper, &fresh, true);
     TableViewReload(this);
     GoToTransaction(fresh.Id);
-    // The inserted transaction is filled in at once, in the grid.
-    EditInPlace();
+    // The inserted transaction is filled in at once, in its dialog.
+    EditTransaction(this, this, fresh.Id);
 }
 
 void TJournalView::DeleteSelected()
@@ -533,8 +545,9 @@ void TJournalView::EmptyJournal()
 
 void TJournalView::EditInPlace()
 {
-    // A posting row is not a transaction's row: its dialog edits it.
-    if (PostingsMode || !CellEditor) {
+    // A posting row is not a transaction's row: its dialog edits it; so
+    // does every row when the settings turn in-place editing off.
+    if (PostingsMode || !CellEditor || !InPlaceEditingAllowed(kNoInPlaceJournal)) {
         auto transaction = TransactionAt(CurRow);
         EditTransaction(this, this, transaction ? transaction->Id : -1);
         return;

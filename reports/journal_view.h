@@ -87,6 +87,14 @@ class TJournalView : public TReportWindow {
   // false when it fails (the view then shows transactions).
   bool LoadPostingRows();
   TStringValueNode* PostingRowItems(int row);
+  // Postings mode, debit or credit column: the row's posting takes the
+  // account the replaced code names.
+  bool ReplaceInPostingCode(const ShortStr& find, const ShortStr& replace, bool ignoreCase);
+  // Writes a transaction a replacement changed (the ModOper hook after).
+  bool StoreReplaced(TTransactionRecord& transaction);
+  // Whether the find column may be replaced: the document number and the
+  // content, in postings mode the debit and credit codes too.
+  bool ReplaceableColumn() const;
   void Mark(uint16_t command);
   void Duplicate();
   void InsertBefore();

@@ -19,6 +19,7 @@
 #include "reports/journal_view.h"
 #include "reports/posting_cell_editor.h"
 #include "reports/posting_dialog.h"
+#include "reports/table_editing_options.h"
 #include "reports/table_window.h"
 #include "reports/journal_clipboard.h"
 #include "accounting/record_clipboard.h"
@@ -299,8 +300,8 @@ void TPostingsView::EditInPlace(bool newPosting)
 {
     if (!Transaction || ReadOnly)
         return;
-    if (!CellEditor) {
-        EditInDialog();
+    if (!CellEditor || !InPlaceEditingAllowed(kNoInPlacePostings)) {
+        EditInDialog(newPosting);
         return;
     }
     if (!CheckDateForChange(this, Transaction->Date))
@@ -315,13 +316,13 @@ void TPostingsView::EditInPlace(bool newPosting)
     CellEditor->BeginAt(column, -1, true, false);
 }
 
-void TPostingsView::EditInDialog()
+void TPostingsView::EditInDialog(bool newPosting)
 {
     if (!Transaction || !CheckDateForChange(this, Transaction->Date))
         return;
     if (Journal && CallTransactionHook(this, HookEditOperDlg, Transaction, false))
         return;
-    if (EditPostingDialog(this, PostingAt(CurRow) ? CurRow : -1))
+    if (EditPostingDialog(this, !newPosting && PostingAt(CurRow) ? CurRow : -1))
         TableViewReload(this);
 }
 

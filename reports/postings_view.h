@@ -62,8 +62,9 @@ class TPostingsView : public TReportWindow {
   void RemoveSelected(bool cut);
   // In the grid; a new posting on the append row.
   void EditInPlace(bool newPosting);
-  // The posting dialog on the current row (a new posting past the rows).
-  void EditInDialog();
+  // The posting dialog: a new posting, or the current row's (past the
+  // rows a new one too).
+  void EditInDialog(bool newPosting = false);
 };
 
 // Read-only also dims the view and drops its append row.

@@ -11,13 +11,16 @@
 #include "blanks/editor/blank_events_command.h"
 #include "blanks/editor/blank_file_store.h"
 #include "blanks/editor/formulae_window.h"
+#include "blanks/model/blank_neighbours.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/field_element.h"
 #include "core/file_swap.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/std_fonts.h"
 #include "ui/dialog_utils.h"
+#include "ui/log_font.h"
 #include "ui/service_pending.h"
 #include "ui/waiter.h"
 
@@ -127,6 +130,11 @@ bool TBlankEditor::ReadBlankTemplate(const std::vector<std::uint8_t>& bytes, boo
     if (waiter != nullptr)
         DisposeObject(waiter);
     if (read) {
+        // The blank is shown in its own font, when it names one.
+        LOGFONTA font{};
+        LogFont16ToLogFont(LogFont16FromBytes(Blank.Header.Font), font);
+        if (font.lfFaceName[0] != '\0' && font.lfHeight != 0)
+            UseLogFont(font);
         Document.PackLists();
         ElementsChanged();
         for (const auto& element : Document.Elements)
@@ -374,6 +382,11 @@ bool TBlankEditor::HandleCommand(uint16_t command)
     case cmShowFormulae: ShowFormulae(); return true;
     case cmCompilerSettings: EditCompilerSettings(); return true;
     case cmDocumentFont: ChooseDocumentsFont(); return true;
+    case cmDefaultFont:
+        // Back to the program's document font, which the blank then keeps.
+        if (!ReadOnly && HWnd && GetFocus() == HWnd)
+            SetEditorFont(false, true);
+        return true;
     case cmBlankParameters:
         if (!ReadOnly)
             EditHeader();
@@ -402,7 +415,8 @@ bool TBlankEditor::CommandEnabled(uint16_t command)
     case cmLegalReference: return false;
     case cmPrintWithDialog:
     case cmPrint: return false;
-    case cmPageSettingsMenu: return !ReadOnly;
+    case cmPageSettingsMenu:
+    case cmDocumentFont: return !ReadOnly;
     default: return TUniversalEditor::CommandEnabled(command);
     }
 }
@@ -424,4 +438,20 @@ void TBlankEditor::WMKeyDown(TMessage& msg)
     default: break;
     }
     TUniversalEditor::WMKeyDown(msg);
+}
+
+void TBlankEditor::SetEditorFont(bool keep, bool apply)
+{
+    if (!keep)
+        ResetEditorFont();
+    TLogFont16 record{};
+    LogFontToLogFont16(Font, record);
+    Blank.Header.Font = LogFont16ToBytes(record);
+    if (!apply)
+        return;
+    SetModified(true);
+    if (HWnd) {
+        InvalidateRect(HWnd, nullptr, TRUE);
+        SetCaret(CaretColumn, CaretLine);
+    }
 }

@@ -64,6 +64,8 @@ struct TBlankEditorHooks {
     // Runs a source-text extension action with the file and the caret place.
     void (*RunSourceTextAction)(HWND window, std::uint16_t command, const std::string& fileName, int line,
                                 int column) = nullptr;
+    // Opens the library source at the function (the field dialog's request).
+    void (*OpenLibraryFunction)(const std::string& library, const std::string& function) = nullptr;
     // The program's blank options word (bit 11: ask about repeated output fields).
     std::uint32_t (*BlankOptions)() = nullptr;
     // Copies the blank's compiled program with its libraries into a folder
@@ -137,6 +139,10 @@ public:
     bool GoToElement(const TFindElementRecord& record);
     // Renumbers the indexed fields of the current field's row or column.
     void RenameFields();
+    // keep: the editor's font stays, else the program's document font
+    // returns; either way it becomes the header's font record. apply: the
+    // change is shown and the blank counts as modified.
+    void SetEditorFont(bool keep, bool apply);
     void EditPageSettings();
     // The blank parameters dialog over the header; true on OK.
     bool EditHeader();

@@ -37,3 +37,8 @@ std::string FirstArchiveFolder()
 {
     return BlankNeighbours.FirstArchiveFolder != nullptr ? BlankNeighbours.FirstArchiveFolder() : std::string();
 }
+
+bool FixedPitchFontsOnly()
+{
+    return BlankNeighbours.FixedPitchFontsOnly != nullptr && BlankNeighbours.FixedPitchFontsOnly();
+}

@@ -27,6 +27,8 @@ struct TBlankNeighbours {
     // The first folder of the blank folders and of the archive folders.
     std::string (*FirstBlankFolder)() = nullptr;
     std::string (*FirstArchiveFolder)() = nullptr;
+    // The program option that limits the font dialogs to fixed-pitch faces.
+    bool (*FixedPitchFontsOnly)() = nullptr;
 };
 extern TBlankNeighbours BlankNeighbours;
 
@@ -37,3 +39,5 @@ int TitleVariant();
 // Empty while the program has not said.
 std::string FirstBlankFolder();
 std::string FirstArchiveFolder();
+// Off while the program has not said.
+bool FixedPitchFontsOnly();

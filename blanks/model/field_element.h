@@ -85,9 +85,9 @@ public:
     bool PaintLast() const override { return true; }
     void Assign(const TBlankElement& source) override;
     ShortStr TypeName() const override;
-    // The field has a parameters dialog of its own, which comes with the
-    // blank editor; until then it offers none.
-    bool EditProperties(TWindowBase*, TElementBounds&) override { return false; }
+    // The field parameters dialog (with the editor's fonts when the parent
+    // is an editor); true when the field changed.
+    bool EditProperties(TWindowBase* parent, TElementBounds& repaint) override;
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;

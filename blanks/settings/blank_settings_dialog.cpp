@@ -1,6 +1,12 @@
 // The user settings dialog of a blank.
 #include "blanks/settings/blank_settings_dialog.h"
 
+#include "blanks/archive/byte_stream.h"
+#include "blanks/model/blank_model.h"
+#include "blanks/model/blank_neighbours.h"
+#include "core/file_swap.h"
+#include "core/message_box.h"
+
 #include <cstdlib>
 
 #include "blanks/model/blank_header.h"
@@ -37,7 +43,8 @@ std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()
 
 bool RunFontDialog(HWND owner, LOGFONTA& font)
 {
-    return ChooseFontDialog(owner, CF_SCREENFONTS | CF_PRINTERFONTS, font);
+    return ChooseFontDialog(owner, CF_SCREENFONTS | CF_PRINTERFONTS | (FixedPitchFontsOnly() ? CF_FIXEDPITCHONLY : 0),
+                            font);
 }
 
 LOGFONTA HeaderFont(const TBlankHeader& header)
@@ -214,4 +221,20 @@ int RunBlankUserSettings(TWindowBase* parent, const TBlankHeader& header, const 
         DeleteFileA(BlankSettingsFile(blankFile).c_str());
     DisposeObject(dialog);
     return result;
+}
+
+int EditBlankUserSettings(TWindowBase* parent, const std::string& blankFile)
+{
+    std::vector<std::uint8_t> bytes;
+    TBlankModel blank;
+    bool read = ReadWholeFile(blankFile, bytes);
+    if (read) {
+        TByteStream stream(bytes);
+        read = blank.LoadBinary(stream, true) == 0;
+    }
+    if (!read) {
+        ShowErrorBox(parent, bytes.empty() ? BlankLoadFailureText(nullptr) : blank.FailureText());
+        return IDCANCEL;
+    }
+    return RunBlankUserSettings(parent, blank.Header, blankFile);
 }

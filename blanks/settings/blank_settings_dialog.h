@@ -55,6 +55,9 @@ public:
 
 // Runs the dialog: IDOK, IDCANCEL or cmDeleteAllSettings.
 int RunBlankUserSettings(TWindowBase* parent, const TBlankHeader& header, const std::string& blankFile);
+// The chooser's command: the dialog over the header read from the blank
+// file; a blank that cannot be read says why and answers IDCANCEL.
+int EditBlankUserSettings(TWindowBase* parent, const std::string& blankFile);
 // The user's words for a font: face, size in points, bold, italic.
 std::string FontDescriptionText(const LOGFONTA& font);
 // The font dialog of the settings; tests put their own here.

@@ -6,6 +6,7 @@
 #include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/field_element_view.h"
+#include "blanks/editor/script_viewer_services.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "script/runtime/script_module.h"
 #include "script/runtime/system_variables.h"
@@ -39,18 +40,6 @@ void TViewingMachine::FocusField(const std::string& identifier)
     if (found != list.end())
         MoveCurrentTo(found->get());
     StatusChanged();
-}
-
-TViewingMachine* ViewerOfScript(TScriptContext* context)
-{
-    for (TScriptContext* run = context; run; run = run->GetParent()) {
-        TRootObject* owner = GetRunOwner(run);
-        if (auto* viewer = dynamic_cast<TViewingMachine*>(owner))
-            return viewer;
-        if (auto* frame = dynamic_cast<TViewFrame*>(owner))
-            return frame->Viewer();
-    }
-    return nullptr;
 }
 
 void InstallViewerScriptServices()

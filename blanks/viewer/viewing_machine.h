@@ -273,8 +273,6 @@ TViewingMachine* ViewingMachineOfWindow(HWND window);
 // are allowed.
 bool ViewerButtonCommand(TViewingMachine* viewer, const std::string& command,
                          const std::vector<std::string>* parameters);
-// The viewing machine whose window owns the running program; nil for none.
-TViewingMachine* ViewerOfScript(TScriptContext* context);
 // The event on a viewer that may be nil: empty argument, the text second.
 bool FireViewerEvent(TViewingMachine* viewer, const std::string& event, const std::string& text);
 // The blank editor's F9 and fill commands: a viewer over the editor's file

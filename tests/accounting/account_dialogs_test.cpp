@@ -7,12 +7,16 @@
 
 #include "accounting/account_dialogs.h"
 #include "accounting/account_operations.h"
+#include "accounting/journal_services.h"
+#include "accounting/program_tables.h"
 #include "accounting/opening_balances.h"
 #include "accounting/posting_recalculation.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/account_window_bindings.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
+#include "ui/field_services.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/notice_queue.h"
@@ -171,6 +175,44 @@ TEST_F(AccountDialogs, MovingPostingsAsksBeforeAGroupDestination)
     destination = "51";
     EXPECT_FALSE(MoveAccountPostings(nullptr, *chart, *journal, 0, destination, source));
     EXPECT_EQ(Sides(), (std::vector<std::string>{"50|50", "50|50", "01/05|50"}));
+}
+
+// The menu's move of postings: the user names both accounts; Cancel moves
+// nothing.
+TEST_F(AccountDialogs, TheMenuMovesThePostingsOfAnAccountTheUserNames)
+{
+    AddAccount("50", 1);
+    AddAccount("51", 2);
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"51", "50", 100}, {"50", "51", 200}}).get()), kInsertOk);
+    const TAccountingWindowHooks saved = AccountingWindowHooks;
+    const FieldServices savedHelpers = FieldHelpers;
+    BindAccountWindows();
+    PlScetTable = chart.get();
+    HozOpTable = journal.get();
+    struct Case {
+        bool ok;
+        std::vector<std::string> sides;
+    } cases[] = {{false, {"51|50", "50|51"}}, {true, {"50|50", "50|50"}}};
+    for (const Case& c : cases) {
+        DriveDialogs({[&](TDialog& d) {
+            auto& pair = static_cast<TAccountPairDialog&>(d);
+            EXPECT_TRUE(IsWindowEnabled(pair.Source->HWnd));
+            EXPECT_EQ(pair.Source->GetText().Str() + "|" + pair.Destination->GetText().Str(), "|");
+            pair.Source->SetText(ShortStr("51"));
+            pair.Destination->SetText(ShortStr("50"));
+            if (c.ok)
+                Ok(d);
+            else
+                PostMessageA(d.HWnd, WM_COMMAND, IDCANCEL, 0);
+        }});
+        EXPECT_EQ(MoveTransactionsDialog(), c.ok);
+        EXPECT_EQ(g_nextStep, 1u);
+        EXPECT_EQ(Sides(), c.sides);
+    }
+    PlScetTable = nullptr;
+    HozOpTable = nullptr;
+    AccountingWindowHooks = saved;
+    FieldHelpers = savedHelpers;
 }
 
 // Balance mode: Yes moves (a group destination asks 14854 first), No

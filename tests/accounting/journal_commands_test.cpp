@@ -6,9 +6,12 @@
 
 #include <windows.h>
 
+#include "accounting/chart_of_accounts.h"
 #include "accounting/journal_cells.h"
+#include "accounting/transaction_exchange.h"
 #include "accounting/program_tables.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "reports/ext_action_hooks.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
@@ -51,6 +54,7 @@ class JournalCommands : public journal_test::JournalTest {
     ReportExtActions = TReportExtActions{};
     JournalFrozenColumnMode = kFrozenColumnAuto;
     HozOpTable = nullptr;
+    PlScetTable = nullptr;
     JournalTest::TearDown();
   }
   TJournalView* Open() {
@@ -141,6 +145,65 @@ TEST_F(JournalCommands, ReplaceStoresTheDocumentAndTheContent) {
   }
   SendMessageA(view->HWnd, kMsgHintText, cmFind, LPARAM(hint));
   EXPECT_EQ(std::string(hint), LoadResString(14800).Str());
+}
+
+// In postings mode the debit and credit codes of the row's posting are
+// replaced too: the new code must name an ordinary account, and a code the
+// chart does not know is left as it is.
+TEST_F(JournalCommands, ReplaceInPostingsModeMovesTheRowsPostingToAnotherAccount) {
+  TPlScetTable chart(db, kTableCreateIfMissing);
+  ASSERT_TRUE(chart.Construct());
+  for (const char* code : {"50/1", "50/2", "51", "60/1"}) {
+    TAccountRecord account(code, 1, code);
+    ASSERT_TRUE(AddAccountWithParents(chart, account)) << code;
+  }
+  PlScetTable = &chart;
+  ASSERT_EQ(journal->AppendRecord(Make(day, {{"50/1", "51", 100}, {"51", "50/1", 7}, {"77", "51", 1}}, "t").get()),
+            kInsertOk);
+  const std::uint16_t saved = JournalDisplayOptions;
+  JournalDisplayOptions = std::uint16_t(JournalDisplayOptions | kJournalPostingsMode);
+  TJournalView* view = Open();
+  JournalDisplayOptions = saved;
+  ASSERT_TRUE(view->PostingsMode);
+  ASSERT_EQ(view->RowCount(), 3);
+  auto stored = [&] {
+    std::string sides;
+    if (auto transaction = journal->FindTransaction(view->PostingRowTransaction(0)))
+      for (const auto& posting : transaction->Postings) sides += posting->Debit.Str() + ">" + posting->Credit.Str() + ";";
+    return sides;
+  };
+  const std::string unknown = FormatAccountCaption("99").Str();
+  const std::string group = FormatShort1(LoadResString(14254), ShortStr("60")).Str();
+  struct Case {
+    int row, column;
+    const char* find;
+    const char* replace;
+    bool done;
+    std::string box;
+    const char* stored;
+  } cases[] = {
+      {0, 3, "/1", "/2", true, "", "50/2>51;51>50/1;77>51;"},
+      {1, 4, "50/1", "99", false, unknown, "50/2>51;51>50/1;77>51;"},
+      {1, 4, "50/1", "60", false, group, "50/2>51;51>50/1;77>51;"},
+      {1, 3, "51", "60/1", true, "", "50/2>51;60/1>50/1;77>51;"},
+      {2, 3, "77", "51", false, "", "50/2>51;60/1>50/1;77>51;"},
+  };
+  for (const Case& c : cases) {
+    TableViewGoTo(view, c.column, c.row);
+    view->FindColumn = c.column;
+    EXPECT_TRUE(view->CommandEnabled(cmReplace)) << c.column;
+    view->BeginReplace();
+    const bool done = view->ReplaceInCurrent(ShortStr(c.find), ShortStr(c.replace), false);
+    view->EndReplace(done);
+    EXPECT_EQ(done, c.done) << c.row << " " << c.find;
+    EXPECT_EQ(stored(), c.stored) << c.row << " " << c.find;
+    if (c.box.empty()) {
+      EXPECT_TRUE(db_test::Boxes.Untaken().empty()) << c.find;
+    } else {
+      ASSERT_EQ(db_test::Boxes.Untaken().size(), 1u) << c.find;
+      EXPECT_EQ(db_test::Boxes.back().Text, c.box);
+    }
+  }
 }
 
 // Mode 0 shows the frozen column only while the journal holds a frozen

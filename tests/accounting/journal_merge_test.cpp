@@ -5,6 +5,8 @@
 // or the check stopped).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "accounting/account_dialogs.h"
 #include "accounting/account_texts.h"
 #include "accounting/code_hierarchy.h"
@@ -24,6 +26,18 @@ using Steps = TDialogSteps<TDialog>;
 DayNumber Date(int day) { return EncodeDayNumber(day, 3, 2026); }
 
 std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+
+// The account-pair step that moves postings to the code, noting the fixed
+// source and the offered destination.
+std::function<void(TDialog&)> MoveTo(const char* code, std::string& fixed, std::string& offered) {
+  return [code, &fixed, &offered](TDialog& d) {
+    auto& pair = static_cast<TAccountPairDialog&>(d);
+    fixed = pair.Source->GetText().Str();
+    offered = pair.Destination->GetText().Str();
+    pair.Destination->SetText(ShortStr(code));
+    SendMessageA(GetDlgItem(d.HWnd, IDOK), BM_CLICK, 0, 0);
+  };
+}
 
 class JournalMerge : public journal_test::ChartTest {
  protected:
@@ -202,13 +216,7 @@ TEST_F(JournalMerge, TheAccountCheckMovesGroupAndMissingCodesOrStops) {
   Put(*journal, 3, "missing", "51", "99", 300);
 
   std::string offered, fixed;
-  Steps::Start({[&](TDialog& d) {
-    auto& pair = static_cast<TAccountPairDialog&>(d);
-    fixed = pair.Source->GetText().Str();
-    offered = pair.Destination->GetText().Str();
-    pair.Destination->SetText(ShortStr("10/1"));
-    SendMessageA(GetDlgItem(d.HWnd, IDOK), BM_CLICK, 0, 0);
-  }});
+  Steps::Start({MoveTo("10/1", fixed, offered)});
   AccountDialogShownHook = Steps::Shown;
   db_test::BoxAnswers = {IDNO};
   EXPECT_FALSE(CheckJournalAccounts(*journal, *chart));
@@ -230,6 +238,51 @@ TEST_F(JournalMerge, TheAccountCheckMovesGroupAndMissingCodesOrStops) {
   EXPECT_TRUE(CheckJournalAccounts(*journal, *chart));
   EXPECT_EQ(db_test::Boxes.size(), 2u);
   EXPECT_EQ(Journal().back(), "missing:3-0::51>10/1 300 0;");
+}
+
+// A new sub-account makes its parent a group: the parent's postings are
+// offered the move below it, its opening balance the move to the new
+// account; through AddAccountWithParents too, where a cancelled move keeps
+// the account and leaves the postings.
+TEST_F(JournalMerge, ANewSubAccountCarriesItsParentsPostingsAndBalance) {
+  PlOstTable = balances.get();
+  Account("10", 1, 500);
+  Account("51", 1);
+  Put(*journal, 1, "a", "10", "51", 100);
+
+  std::string fixed, offered, offeredBalance;
+  Steps::Start({MoveTo("10/1", fixed, offered),
+                [&](TDialog& d) {
+                  auto& pair = static_cast<TAccountPairDialog&>(d);
+                  offeredBalance = pair.Destination->GetText().Str();
+                  SendMessageA(GetDlgItem(d.HWnd, IDYES), BM_CLICK, 0, 0);
+                }});
+  AccountDialogShownHook = Steps::Shown;
+  TAccountRecord sub("10/1", 1, "sub");
+  ASSERT_EQ(chart->AppendRecord(&sub), kInsertOk);
+  EXPECT_EQ(Steps::Next, 2u);
+  EXPECT_EQ(fixed, "10");
+  EXPECT_EQ(offered, "10/");
+  EXPECT_EQ(offeredBalance, "10/1");
+  EXPECT_TRUE(FlagsOf("10") & kAccountGroup);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{"a:1-0::10/1>51 100 0;"}));
+  EXPECT_EQ(BalanceOf("10"), "none");
+  EXPECT_EQ(BalanceOf("10/1"), "500/0.000000");
+
+  // A second sub-account of a group asks nothing.
+  Steps::Start({});
+  TAccountRecord second("10/2", 1, "second");
+  ASSERT_EQ(chart->AppendRecord(&second), kInsertOk);
+  EXPECT_EQ(Steps::Next, 0u);
+
+  Account("20", 1);
+  Put(*journal, 2, "b", "51", "20", 200);
+  Steps::Start({[](TDialog& d) { SendMessageA(GetDlgItem(d.HWnd, IDCANCEL), BM_CLICK, 0, 0); }});
+  TAccountRecord deep("20/5", 1, "deep");
+  EXPECT_TRUE(AddAccountWithParents(*chart, deep));
+  EXPECT_EQ(Steps::Next, 1u);
+  EXPECT_TRUE(FlagsOf("20") & kAccountGroup);
+  EXPECT_EQ(Journal().back(), "b:2-0::51>20 200 0;");
 }
 
 // The whole take-over from a database handle: the chart, then the journal,

@@ -33,6 +33,11 @@
 #include "script/runtime/direct_execution.h"
 #include <cstring>
 #include "tests/accounting/journal_fixture.h"
+#include "tests/blanks/dialog_answer.h"
+#include "ui/input_fields.h"
+#include "reports/table_editing_options.h"
+#include "reports/transaction_dialog.h"
+#include "reports/posting_dialog.h"
 #include "ui/message.h"
 
 namespace {
@@ -592,15 +597,57 @@ TEST_F(JournalWindowTest, InsertBeforeShiftsTheNumbersOfTheDate)
     AppPrivateIniNameQuery = HookIni;
     TJournalView* view = Open();
     TableViewGoTo(view, 0, 0);
-    Command(view, cmJournalInsert);
+    {
+        // The inserted transaction is filled in at once, in its dialog.
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            auto& dialog = static_cast<TTransactionDialogLink&>(d);
+            SetWindowTextA(dialog.Content->HWnd, "inserted");
+            dialog.UpdateControls();
+        });
+        Command(view, cmJournalInsert);
+        EXPECT_EQ(answer.Title, LoadResString(14250).Str());
+    }
     // The new one takes the first place of the date, the others move up one.
     EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY NUMINDATE"),
-              (std::vector<std::string>{"|0", "a|1", "b|2"}));
+              (std::vector<std::string>{"inserted|0", "a|1", "b|2"}));
     EXPECT_EQ(view->CurRow, 0);
-    EXPECT_TRUE(view->CellEditor->Editor);  // filled in at once
-    view->CellEditor->End();
+    EXPECT_FALSE(view->CellEditor->Editor);
     AppPrivateIniNameQuery = savedQuery;
     DeleteFileA(g_hookIni.c_str());
+}
+
+// The settings' in-place switches: with the journal's bit Enter opens the
+// transaction's dialog, with the postings' bit the pane's Enter opens the
+// posting's; the other grid still edits in place.
+TEST_F(JournalWindowTest, TheInPlaceSwitchesSendRowsToTheirDialogs)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
+    paneRows = 3;
+    TJournalView* view = Open();
+    auto* pane = static_cast<TPostingsView*>(window->LowerView);
+    ASSERT_TRUE(pane);
+    const std::uint16_t saved = TableEditingOptions;
+    struct Case {
+        std::uint16_t options;
+        bool journalInPlace, postingsInPlace;
+    } cases[] = {{kNoInPlaceJournal, false, true}, {kNoInPlacePostings, true, false}, {0, true, true}};
+    for (const Case& c : cases) {
+        TableEditingOptions = c.options;
+        for (TTableView* grid : {static_cast<TTableView*>(view), static_cast<TTableView*>(pane)}) {
+            const bool inPlace = grid == view ? c.journalInPlace : c.postingsInPlace;
+            TableViewGoTo(view, 0, 0);
+            TableViewGoTo(grid, 0, 0);
+            DialogAnswer answer(IDCANCEL, nullptr);
+            ExecuteCommand(grid, cmJournalOpen, true);
+            EXPECT_EQ(answer.Seen, !inPlace) << c.options;
+            if (!inPlace)
+                EXPECT_EQ(answer.Title, LoadResString(grid == view ? 14250 : 14252).Str()) << c.options;
+            EXPECT_EQ(grid->CellEditor->Editor != nullptr, inPlace) << c.options;
+            grid->CellEditor->End();
+        }
+    }
+    TableEditingOptions = saved;
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), (std::vector<std::string>{"a"}));
 }
 
 TEST_F(JournalWindowTest, APasteDatedBeforeTheRowAboveGoesRightAfterIt)

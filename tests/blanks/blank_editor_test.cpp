@@ -24,6 +24,7 @@
 #include "core/message_box.h"
 #include "sample_blanks.h"
 #include "tests/ui/window_picture.h"
+#include "ui/log_font.h"
 
 namespace {
 
@@ -395,6 +396,40 @@ TEST_F(BlankEditorTest, EmptyFormulaeOpenAsOneLineAndTheEditorGoesFirst)
     delete frame;
     Pump();
     EXPECT_FALSE(IsWindow(formulaeFrame));
+}
+
+// A blank naming its own font is shown in it; going back to the program's
+// document font puts that font into the header and marks the blank.
+TEST_F(BlankEditorTest, TheBlanksFontIsShownAndTheDefaultFontGoesIntoItsHeader)
+{
+    {
+        TBlankModel model;
+        TByteStream in(std::vector<std::uint8_t>(original.begin(), original.end()));
+        ASSERT_EQ(model.LoadBinary(in), 0);
+        LOGFONTA arial{};
+        arial.lfHeight = -16;
+        arial.lfWeight = FW_NORMAL;
+        lstrcpyA(arial.lfFaceName, "Arial");
+        TLogFont16 record{};
+        LogFontToLogFont16(arial, record);
+        model.Header.Font = LogFont16ToBytes(record);
+        TByteStream out;
+        ASSERT_FALSE(model.StoreBinary(out));
+        WriteAll(path, std::string(out.Bytes().begin(), out.Bytes().end()));
+    }
+    TBlankEditor* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_STREQ(editor->Font.lfFaceName, "Arial");
+    EXPECT_EQ(editor->Font.lfHeight, -16);
+    EXPECT_FALSE(editor->Document.Modified);
+
+    editor->SetEditorFont(false, true);
+    EXPECT_STRNE(editor->Font.lfFaceName, "Arial");
+    LOGFONTA stored{};
+    LogFont16ToLogFont(LogFont16FromBytes(editor->Blank.Header.Font), stored);
+    EXPECT_STREQ(stored.lfFaceName, editor->Font.lfFaceName);
+    EXPECT_EQ(stored.lfHeight, editor->Font.lfHeight);
+    EXPECT_TRUE(editor->Document.Modified);
 }
 
 TEST_F(BlankEditorTest, Screenshot)

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "blank_test_support.h"
+#include "blanks/archive/byte_stream.h"
 #include "blanks/model/blank_header.h"
+#include "blanks/model/blank_model.h"
 #include "blanks/settings/blank_settings_dialog.h"
 #include "blanks/settings/blank_user_settings.h"
 #include "core/app_ini.h"
@@ -272,6 +274,38 @@ TEST_F(BlankSettingsDialogTest, DeleteAllRemovesTheFile)
         EXPECT_EQ(RunBlankUserSettings(nullptr, header, blank), cmDeleteAllSettings);
     }
     EXPECT_FALSE(Exists(file));
+}
+
+// The chooser's command reads the header from the blank file; a file that
+// is no blank says why and opens no dialog.
+TEST_F(BlankSettingsDialogTest, TheCommandReadsTheBlanksHeaderFirst)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string path = std::string(temp) + "LVUSRSET.BLW";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a blank";
+    BoxAnswer boxes;
+    {
+        DialogAnswer answer(IDOK, nullptr);
+        EXPECT_EQ(EditBlankUserSettings(nullptr, path), IDCANCEL);
+        EXPECT_FALSE(answer.Seen);
+    }
+    EXPECT_EQ(BoxAnswer::Texts().size(), 1u);
+
+    TBlankModel model;
+    model.Header.Title.SetText("Invoice");
+    TByteStream out;
+    ASSERT_FALSE(model.StoreBinary(out));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
+    {
+        DialogAnswer answer(IDCANCEL, nullptr);
+        EXPECT_EQ(EditBlankUserSettings(nullptr, path), IDCANCEL);
+        EXPECT_TRUE(answer.Seen);
+        EXPECT_NE(answer.Title.find("LVUSRSET"), std::string::npos) << answer.Title;
+    }
+    EXPECT_EQ(BoxAnswer::Texts().size(), 1u);
+    DeleteFileA(path.c_str());
 }
 
 }  // namespace

@@ -223,15 +223,22 @@ TEST_F(ElementDialogs, FrameDialogEditsOptionsAndLineWidthOnly)
     EXPECT_EQ(owner.Modified, 1);
 }
 
-TEST_F(ElementDialogs, PageBreakAndFieldOpenNoDialog)
+TEST_F(ElementDialogs, PageBreakOpensNoDialogAndFieldItsParameters)
 {
     TPageBreakElement page(nullptr, 40);
     TFieldElement field(nullptr, 1, 1, 10, 1);
     TElementBounds repaint;
-    DialogAnswer answer(IDOK, nullptr);
-    EXPECT_FALSE(page.EditProperties(nullptr, repaint));
+    {
+        DialogAnswer answer(IDOK, nullptr);
+        EXPECT_FALSE(page.EditProperties(nullptr, repaint));
+        EXPECT_FALSE(answer.Seen);
+    }
+    // The field's own dialog; Cancel changes nothing.
+    DialogAnswer answer(IDCANCEL, nullptr);
     EXPECT_FALSE(field.EditProperties(nullptr, repaint));
-    EXPECT_FALSE(answer.Seen);
+    EXPECT_TRUE(answer.Seen);
+    EXPECT_EQ(answer.Title, LoadResString(10049).Str());
+    EXPECT_EQ(field.Width, 10);
 }
 
 TEST_F(ElementDialogs, RenameDialogGreysWhatItsBoxesSwitchOffAndKeepsTheValues)

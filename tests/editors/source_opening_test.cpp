@@ -6,12 +6,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "editors/anti_word.h"
+#include "editors/found_file_entries.h"
 #include "editors/source_opening.h"
 #include "tests/core/cp1251.h"
 #include "ui/window_base.h"
@@ -61,7 +63,7 @@ protected:
         Pump();
         BoxFunction = savedBox;
         LogViewerProgram = "lvlogview.exe";
-        for (const char* name : {"SOURCE.LVL", "BIG.LOG", "EXACT.LOG", "RUN.LOG"})
+        for (const char* name : {"SOURCE.LVL", "BIG.LOG", "EXACT.LOG", "RUN.LOG", "PAY.SRC"})
             DeleteFileA((folder + "\\" + name).c_str());
         RemoveDirectoryA(folder.c_str());
         EXPECT_TRUE(g_answers.empty());
@@ -188,6 +190,30 @@ TEST_F(SourceOpeningTest, AViewNeverMakesAMissingFile)
     EXPECT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(GetFileAttributesA(Path("NONE.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(Frames().empty());
+}
+
+// A compiled library is never opened; a script source is titled as one, a
+// library as the library editor; the finder's entry opens at the line.
+TEST_F(SourceOpeningTest, LibraryFilesOpenByTheirKind)
+{
+    EXPECT_FALSE(OpenLibraryFileInEditor(Path("X.LvC"), nullptr, "t"));
+    EXPECT_TRUE(Frames().empty());
+    Write("PAY.SRC", "a\r\nb\r\n");
+    Write("SOURCE.LVL", "a\r\nb\r\nc\r\n");
+    ASSERT_TRUE(OpenLibraryFileInEditor(Path("pay.src"), nullptr, "ignored"));
+    OpenLibraryFileInEditor(ShortStr(Path("SOURCE.LVL")), 2);
+    ASSERT_EQ(Frames().size(), 2u);
+    for (HWND frame : Frames()) {
+        char title[256] = {};
+        GetWindowTextA(frame, title, sizeof title);
+        const std::string shown = title;
+        const bool library = shown.find("SOURCE") != std::string::npos || shown.find("source") != std::string::npos;
+        const std::string expected = LoadResString(library ? 10249 : 22027).Str() + " - ";
+        EXPECT_EQ(shown.substr(0, expected.size()), expected) << shown;
+        if (library)
+            EXPECT_EQ(EditorOf(frame)->CaretLine, 2);
+    }
+    EXPECT_TRUE(g_boxes.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // settings allow.
 #include <gtest/gtest.h>
 
+#include "accounting/account_dialogs.h"
 #include "accounting/cache_scope.h"
 #include "accounting/balance_cache.h"
 #include "accounting/opening_balances.h"
@@ -217,8 +218,12 @@ TEST_F(FundsMovementTest, EditAndNewOpenTheTransactionDialog) {
 // while it walks the postings, and gives back what it held.
 TEST_F(FundsMovementTest, LoadingHoldsTheCachesForTheWalkOnly) {
   PlOstTable = balances.get();
+  // 60 stays a group with its own postings and balance: the offers to move
+  // them below it are declined.
+  AccountDialogShownHook = [](TDialog& d) { PostMessageA(d.HWnd, WM_COMMAND, IDCANCEL, 0); };
   TAccountRecord sub("60/1", 2, "60/1");
   ASSERT_TRUE(AddAccountWithParents(*chart, sub));
+  AccountDialogShownHook = nullptr;
   static std::string log;
   static CacheScopeServices real;
   real = CacheScopeCaches;

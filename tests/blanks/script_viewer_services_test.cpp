@@ -1,0 +1,88 @@
+// A script reaches its blank only through a plain view frame with a plain
+// viewing machine (the frame or the machine as the run owner): the title,
+// the file's name part, a new title cut to 255 characters and a move to an
+// element; any other owner gets false from every service.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "blanks/archive/byte_stream.h"
+#include "blanks/editor/script_viewer_services.h"
+#include "blanks/model/blank_header.h"
+#include "blanks/model/blank_model.h"
+#include "blanks/model/field_element.h"
+#include "blanks/viewer/viewing_machine.h"
+#include "core/message_box.h"
+#include "script/runtime/script_module.h"
+#include "ui/window.h"
+
+namespace {
+
+class TPlainModule : public TScriptContext {};
+
+int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string path = std::string(temp) + "LVSCRVW.BLW";
+    {
+        TBlankModel model;
+        model.Lines.assign(4, TTextLine(""));
+        model.Header.Title.SetText("Invoice");
+        auto field = std::make_unique<TFieldElement>(&model, 10, 2, 12, 1);
+        FieldSetSource(*field, "Sum");
+        FieldSetIdent(*field, "Sum", 0);
+        model.Elements.push_back(std::move(field));
+        TByteStream out;
+        ASSERT_FALSE(model.StoreBinary(out));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
+    }
+    const MessageBoxFunction savedBox = BoxFunction;
+    BoxFunction = &AnswerOk;
+    auto* frame = new TViewFrame(nullptr, path, false, false, 5);
+    frame->W = 500;
+    frame->H = 300;
+    ASSERT_TRUE(frame->CreateHandle());
+    auto module = std::make_unique<TPlainModule>();
+    auto other = std::make_unique<TWindow>(nullptr, "other");
+
+    std::string text;
+    for (TRootObject* owner : {static_cast<TRootObject*>(nullptr), static_cast<TRootObject*>(other.get())}) {
+        SetRunOwner(module.get(), owner);
+        EXPECT_EQ(ViewerOfScript(module.get()), nullptr);
+        EXPECT_FALSE(BlankTitleOfScript(module.get(), text));
+        EXPECT_FALSE(BlankNameOfScript(module.get(), text));
+        EXPECT_FALSE(SetBlankTitleOfScript(module.get(), "x"));
+        EXPECT_FALSE(GoToElementOfScript(module.get(), "Sum"));
+    }
+    EXPECT_EQ(ViewerOfScript(nullptr), nullptr);
+
+    TViewingMachine* viewer = frame->Viewer();
+    ASSERT_NE(viewer, nullptr);
+    for (TRootObject* owner : {static_cast<TRootObject*>(frame), static_cast<TRootObject*>(viewer)}) {
+        SetRunOwner(module.get(), owner);
+        EXPECT_EQ(ViewerOfScript(module.get()), viewer);
+    }
+    ASSERT_TRUE(BlankTitleOfScript(module.get(), text));
+    EXPECT_EQ(text, BlankTitleText(viewer->Blank.Header));
+    EXPECT_NE(text.find("Invoice"), std::string::npos);
+    ASSERT_TRUE(BlankNameOfScript(module.get(), text));
+    EXPECT_EQ(text.substr(0, 7), "LVSCRVW");
+    ASSERT_TRUE(SetBlankTitleOfScript(module.get(), std::string(300, 'T')));
+    EXPECT_EQ(viewer->Blank.Header.Title.Text(), std::string(255, 'T'));
+    EXPECT_TRUE(GoToElementOfScript(module.get(), "Sum"));
+
+    SetRunOwner(module.get(), nullptr);
+    delete frame;
+    BoxFunction = savedBox;
+    DeleteFileA(path.c_str());
+}
+
+}  // namespace
