@@ -57,6 +57,9 @@ class THozOpTable : public TBdeTable {
   // The posting filter's test of each transaction, when the selection
   // cannot be put as SQL; nil without a filter.
   TRecordFilter* GetFilterObject() override { return Filter ? &FilterObject : nullptr; }
+  // Rows read without their postings are read to be shown (the journal's
+  // pages): the answer's copy serves; a read with postings is for a change.
+  bool AnswerCopyServes(int32_t recordKind) const override { return (recordKind & kReadWithoutPostings) != 0; }
 
   // Writes of a transaction whose work place the current user may not
   // change are refused without a message of their own (the callers tell,

@@ -479,15 +479,29 @@ ShortStr TableViewShownCellText(TTableView* view, int column, int row) {
 }
 
 // ---- scrolling ----
-// Sets a scroll bar only when something of it changes: every set redraws
-// the bar, which costs more than painting a page of the grid.
+// The pixel where the bar's thumb starts; -1 when it cannot be told.
+static int ThumbTop(HWND window, int bar) {
+  SCROLLBARINFO info{};
+  info.cbSize = sizeof info;
+  return GetScrollBarInfo(window, bar == SB_VERT ? OBJID_VSCROLL : OBJID_HSCROLL, &info) ? int(info.xyThumbTop) : -1;
+}
+
+// Sets a scroll bar only when something of it changes, and redraws it only
+// when it looks different: every redraw costs more than painting a page of
+// the grid, and over a long list a page's step seldom moves the thumb by a
+// pixel.
 static void SetScrollBar(HWND window, int bar, SCROLLINFO& wanted) {
   SCROLLINFO now{sizeof now, SIF_ALL};
   if (GetScrollInfo(window, bar, &now)) {
-    bool same = wanted.nPos == now.nPos;
-    if (wanted.fMask & SIF_RANGE) same = same && wanted.nMin == now.nMin && wanted.nMax == now.nMax;
-    if (wanted.fMask & SIF_PAGE) same = same && wanted.nPage == now.nPage;
-    if (same) return;
+    bool sameFrame = true;
+    if (wanted.fMask & SIF_RANGE) sameFrame = wanted.nMin == now.nMin && wanted.nMax == now.nMax;
+    if (wanted.fMask & SIF_PAGE) sameFrame = sameFrame && wanted.nPage == now.nPage;
+    if (sameFrame && wanted.nPos == now.nPos) return;
+    if (sameFrame) {
+      const int before = ThumbTop(window, bar);
+      SetScrollInfo(window, bar, &wanted, FALSE);
+      if (before >= 0 && ThumbTop(window, bar) == before) return;
+    }
   }
   SetScrollInfo(window, bar, &wanted, TRUE);
 }

@@ -1,6 +1,8 @@
 // The answer reader (see answer_cursor.h).
 #include "db/tables/answer_cursor.h"
 
+#include <cstring>
+
 #include "core/text_ops.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
@@ -86,8 +88,10 @@ bool TAnswerCursor::ReadAt(int32_t row, void* buffer) {
   } else if (Current >= 0 && row == Current) {
     rc = BdeGuarded([&] { return Bde().BdeGetRecord(Cursor, BDE_NOLOCK, out, nullptr); });
   } else {
+    // The move reads the row into the reader's buffer: no second read.
     if (!MoveTo(row)) return false;
-    rc = BdeGuarded([&] { return Bde().BdeGetRecord(Cursor, BDE_NOLOCK, out, nullptr); });
+    if (out != Buffer.data()) std::memcpy(out, Buffer.data(), Buffer.size());
+    return true;
   }
   if (rc != BDE_OK) {
     Current = -1;

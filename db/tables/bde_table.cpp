@@ -229,22 +229,39 @@ TDbRecord* TBdeTable::GetRecordAt(int32_t row, int32_t recordKind) {
 }
 
 TDbRecord* TBdeTable::GetRecordAtEx(int32_t row, int32_t& position, int32_t recordKind) {
-  position = int32_t(GetRecordCount());
-  if (row < 0 || row >= RowCount()) return nullptr;
-  TDbRecord* record = nullptr;
-  if (AnswerKeyField) {
-    int32_t key = 0;
-    if (!Reader->ReadAt(row) ||
-        !GetIntFieldOfAnswer(Reader->Cursor, AnswerKeyField, key, Reader->Buffer.data()))
-      return nullptr;
-    record = FindByKey(key, recordKind);
-  } else {
-    record = FetchRecordAt(row, recordKind);
+  TDbRecord* record = row >= 0 && row < RowCount() ? ReadRecordAt(row, recordKind) : nullptr;
+  if (!record) {
+    position = int32_t(GetRecordCount());
+    return nullptr;
   }
-  if (record) {
-    position = record->Position;
-    CachedRow = row;
-  }
+  position = record->Position;
+  CachedRow = row;
+  return record;
+}
+
+TDbRecord* TBdeTable::ReadRecordAt(int32_t row, int32_t recordKind) {
+  if (!AnswerKeyField) return FetchRecordAt(row, recordKind);
+  if (!Reader->ReadAt(row)) return nullptr;
+  if (AnswerIsTable() && AnswerCopyServes(recordKind)) return RecordOfAnswer(row, recordKind);
+  int32_t key = 0;
+  if (!GetIntFieldOfAnswer(Reader->Cursor, AnswerKeyField, key, Reader->Buffer.data())) return nullptr;
+  return FindByKey(key, recordKind);
+}
+
+bool TBdeTable::AnswerIsTable() const { return !SelectionMode && Reader && !Reader->Filter; }
+
+TDbRecord* TBdeTable::RecordOfAnswer(int32_t row, int32_t recordKind) {
+  // The answer is a clone of cursor 0: the same fields, buffer layout and
+  // order, so the row's place in the answer is its place in the table.
+  TPositionContext context;
+  context.Buffer = Reader->Buffer.data();
+  context.Cursor = Reader->Cursor;
+  context.RecordKind = recordKind;
+  TDbRecord* record = NewRecord(context);
+  if (!record) return nullptr;
+  record->Table = this;
+  SaveRecordBuffer(*record, Reader->Buffer.data(), uint16_t(Reader->Buffer.size()));
+  record->Position = row;
   return record;
 }
 

@@ -40,6 +40,11 @@ class TBdeTable : public TDbTable {
   virtual bool GetIntFieldOfAnswer(hBdeCur cursor, uint16_t field, int32_t& value, const void* buffer);
   virtual hBdeFilter GetAnswerFilter(hBdeCur) { return 0; }
   virtual TRecordFilter* GetFilterObject() { return nullptr; }
+  // Whether a read of this kind may take the record from the answer's copy
+  // of the row (as fresh as the answer: the table's last refresh) instead
+  // of finding it in the table by its key. Reads for showing rows may;
+  // reads before a change want the row as stored now.
+  virtual bool AnswerCopyServes(int32_t /*recordKind*/) const { return false; }
 
   void BeginTableUpdate() { ++UpdateCounter; }
   void EndTableUpdateEx(bool drop);
@@ -80,6 +85,11 @@ class TBdeTable : public TDbTable {
   void ReleaseAnswer();
   void DeleteAnswerTable();
   bool BuildKeyList(TRecordFilter* filter);
+  // The record of the row the reader holds, when the answer is the table
+  // itself in the same order (no selection, no filter of its own).
+  bool AnswerIsTable() const;
+  TDbRecord* ReadRecordAt(int32_t row, int32_t recordKind);
+  TDbRecord* RecordOfAnswer(int32_t row, int32_t recordKind);
   void CloseAuxiliary();
   void FreeSelection();
 };

@@ -8,6 +8,8 @@
 #include "core/res_text.h"
 #include "core/stream_base.h"
 #include "core/work_streams.h"
+#include "db/engine/bde_engine.h"
+#include "db/engine/bde_session.h"
 #include "db/tables/bde_table.h"
 #include "db/tables/stream_record_array.h"
 #include "tests/db/db_fixture.h"
@@ -46,6 +48,15 @@ class TSelectTable : public TBdeTable {
   std::string Sql;
   bool Failed;
   TRecordFilter* Filter;
+};
+
+// Reads of this kind are for showing rows: the answer's copy serves them.
+constexpr int32_t kShownKind = 0x40;
+
+class TShowingTable : public TSelectTable {
+ public:
+  using TSelectTable::TSelectTable;
+  bool AnswerCopyServes(int32_t recordKind) const override { return recordKind == kShownKind; }
 };
 
 class BdeTableTest : public DbTest {
@@ -99,6 +110,59 @@ TEST_F(BdeTableTest, APlainTableNumbersItsRowsInKeyOrder) {
     ASSERT_TRUE(t.Reader->IntFieldAtByName(row, "ID", id));
     EXPECT_EQ(id, row + 1);
   }
+}
+
+// A row read to be shown comes from the answer's copy, exactly as the read
+// by key gives it (values, ID, position, the buffer kept for a write); a
+// change from another connection reaches a read by key at once and a shown
+// row after the table's refresh.
+TEST_F(BdeTableTest, RowsReadToBeShownAreTheRowsReadByKey) {
+  auto same = [](TDbRecord* shown, int32_t shownAt, TDbRecord* keyed, int32_t keyedAt) {
+    ASSERT_TRUE(shown && keyed);
+    auto& a = static_cast<TSampleRecord&>(*shown);
+    auto& b = static_cast<TSampleRecord&>(*keyed);
+    EXPECT_EQ(a.Id, b.Id);
+    EXPECT_EQ(a.Values.Name, b.Values.Name);
+    EXPECT_EQ(a.Values.Count, b.Values.Count);
+    EXPECT_EQ(a.Values.Sum, b.Values.Sum);
+    EXPECT_EQ(a.Position, b.Position);
+    EXPECT_EQ(shownAt, keyedAt);
+    EXPECT_EQ(a.SavedBuffer, b.SavedBuffer);
+    EXPECT_EQ(a.Table, b.Table);
+  };
+  for (const char* selection : {"", "SELECT * FROM SEL WHERE CNT > 2"}) {
+    SCOPED_TRACE(selection);
+    TShowingTable t(db, selection, false, nullptr);
+    // forwards, backwards and by jumps, as pages are shown
+    for (int32_t row : {0, 1, 2, 3, 2, 1, 3, 0}) {
+      if (row >= t.RowCount()) continue;
+      int32_t shownAt = -1, keyedAt = -1;
+      std::unique_ptr<TDbRecord> shown(t.GetRecordAtEx(row, shownAt, kShownKind));
+      std::unique_ptr<TDbRecord> keyed(t.GetRecordAtEx(row, keyedAt, 0));
+      same(shown.get(), shownAt, keyed.get(), keyedAt);
+      if (shown && !t.IsSelectionActive()) {
+        EXPECT_EQ(shownAt, row);
+        EXPECT_EQ(t.RowOfRecord(*shown), row);
+      }
+    }
+    int32_t at = -1;
+    EXPECT_EQ(t.GetRecordAtEx(t.RowCount(), at, kShownKind), nullptr);
+    EXPECT_EQ(at, 6);
+  }
+  TShowingTable t(db, "", false, nullptr);
+  auto nameAt = [&](int32_t row, int32_t kind) {
+    std::unique_ptr<TDbRecord> r(t.GetRecordAt(row, kind));
+    return r ? static_cast<TSampleRecord&>(*r).Values.Name.Str() : std::string("-");
+  };
+  for (int32_t row = 0; row < t.RowCount(); ++row) nameAt(row, kShownKind);
+  hBdeDb other = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(other, folder, false));
+  EXPECT_EQ(Bde().BdeQExecDirect(other, "UPDATE SEL SET NAME='changed' WHERE ID=3", nullptr), BDE_OK);
+  CloseDatabaseHandle(other);
+  EXPECT_EQ(nameAt(2, 0), "changed");
+  t.Flush();
+  for (int32_t row : {1, 2, 3, 2})
+    EXPECT_EQ(nameAt(row, kShownKind), row == 2 ? "changed" : "n" + std::to_string(row + 1));
 }
 
 TEST_F(BdeTableTest, ASelectionShowsItsAnswerAndDeletesItAtRelease) {

@@ -1,5 +1,6 @@
 // The demo list under Xvfb: keys, selection, paging, the scroll scale of a
 // long source, column widths with the header menu and the saved settings.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -192,6 +193,53 @@ TEST(TableViewScrolling, ALongSourceScalesTheBarAndReadsOnlyThePage) {
   EXPECT_EQ(v->LastRow, 199999);
   SendMessageA(v->HWnd, WM_VSCROLL, SB_LINEDOWN, 0);
   EXPECT_EQ(v->LastRow, 199999) << "no scrolling past the last row";
+}
+
+// The vertical bar's pixels down its middle, as the window shows them now.
+std::vector<COLORREF> BarPixels(HWND window) {
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof bar;
+  RECT frame{};
+  std::vector<COLORREF> pixels;
+  if (!GetScrollBarInfo(window, OBJID_VSCROLL, &bar) || !GetWindowRect(window, &frame)) return pixels;
+  HDC dc = GetWindowDC(window);
+  const int x = (bar.rcScrollBar.left + bar.rcScrollBar.right) / 2 - frame.left;
+  for (int y = bar.rcScrollBar.top - frame.top; y < bar.rcScrollBar.bottom - frame.top; ++y)
+    pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
+int ThumbTopOf(HWND window) {
+  SCROLLBARINFO bar{};
+  bar.cbSize = sizeof bar;
+  return GetScrollBarInfo(window, OBJID_VSCROLL, &bar) ? int(bar.xyThumbTop) : -1;
+}
+
+// The bar is redrawn only when it looks different: after every page, step
+// and jump it holds the view's position and shows what a full repaint of
+// the frame shows.
+TEST(TableViewScrolling, TheBarShowsThePositionAfterEveryMove) {
+  DemoList list(std::make_unique<CountingSource>(200000), tvsVertLines);
+  TRowSourceView* v = list.View;
+  int thumbMoves = 0, stillThumb = 0;
+  for (int move = 0; move < 40; ++move) {
+    const int before = ThumbTopOf(v->HWnd);
+    if (move == 20) PressKey(v, VK_NEXT, false, true);
+    else if (move == 21) PressKey(v, VK_PRIOR, false, true);
+    else PressKey(v, move % 7 == 6 ? VK_DOWN : VK_NEXT);
+    Repaint(v);
+    SCROLLINFO info{sizeof info, SIF_POS};
+    ASSERT_TRUE(GetScrollInfo(v->HWnd, SB_VERT, &info));
+    EXPECT_EQ(info.nPos, std::max(1, (v->TopRow + 1) / v->ScrollScale)) << move;
+    ++(ThumbTopOf(v->HWnd) == before ? stillThumb : thumbMoves);
+    const std::vector<COLORREF> shown = BarPixels(v->HWnd);
+    ASSERT_FALSE(shown.empty());
+    RedrawWindow(v->HWnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(shown, BarPixels(v->HWnd)) << "move " << move;
+  }
+  EXPECT_GE(thumbMoves, 2) << "the jumps to the end and back";
+  EXPECT_GT(stillThumb, 2);
 }
 
 TEST(TableViewColumns, ColsWidTextReadsAndWritesTheSame) {
