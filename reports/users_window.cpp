@@ -42,9 +42,10 @@ enum : std::uint16_t {
   kTextRestrictions = 18532,
   kTextOption = 18533,
   kTextNameTaken = 18534,
+  kTextUsersPage = 15017,
 };
 constexpr const char* kUsersSettings = "UsersTabl";
-constexpr int kUsersHelpContext = 4012;
+constexpr int kUsersHelpContext = 4007;
 constexpr int kVisibleRows = 8;
 // Rights shown as check boxes: USERFLAGS bits 0 to 4.
 constexpr std::uint16_t kShownRights = 0x1F;
@@ -389,6 +390,6 @@ void TUserDialog::ChangePassword()
 bool RunUsersDialog(TWindowBase* parent, hBdeDb database)
 {
     auto* dialog =
-        TDialog::CreateBuilt<TUsersHostDialog>(parent, 30, 5, Text(kTextName).c_str(), bkBottom, database);
+        TDialog::CreateBuilt<TUsersHostDialog>(parent, 30, 5, Text(kTextUsersPage).c_str(), bkBottom, database);
     return dialog && ExecDialogConfirmed(dialog, nullptr);
 }
