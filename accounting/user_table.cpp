@@ -1,6 +1,8 @@
 // The users table, the current user and the checks made on its behalf.
 #include "accounting/user_table.h"
 
+#include <algorithm>
+
 #include "accounting/account_masks.h"
 #include "accounting/user_password.h"
 #include "core/message_box.h"
@@ -140,6 +142,9 @@ void TUserRecord::SetPassword(std::string_view password)
 
 bool TUserRecord::PasswordMatches(std::string_view password) const
 {
+    // Neither stored form is ever empty for a password: no hash to run.
+    if (password.empty())
+        return PasswordHash.Empty() && OldPassword.Empty();
     if (!PasswordHash.Empty())
         return VerifyPasswordHash(password, PasswordHash.View());
     if (!OldPassword.Empty())
@@ -174,6 +179,13 @@ TDbRecord* TUserTable::BlankRecord()
 }
 
 void TUserTable::MarkChanged() { UsersChangedElsewhere = true; }
+
+int TUserTable::InsertRecord(TDbRecord& record)
+{
+    if (record.Id == kNewRecordId)
+        record.Id = std::max<std::int32_t>(MaxId(), 0) + 1;
+    return TBdeTable::InsertRecord(record);
+}
 
 std::unique_ptr<TUserRecord> TUserTable::FindUser(std::string_view name)
 {

@@ -73,6 +73,8 @@ class TUserTable : public TBdeTable {
   TDbRecord* BlankRecord() override;
   // Another work place changed the users.
   void MarkChanged() override;
+  // A new user gets the next free USERID (direct writes number nothing).
+  int InsertRecord(TDbRecord& record) override;
   // The user of the name (trailing blanks ignored), nil when none.
   std::unique_ptr<TUserRecord> FindUser(std::string_view name);
   // Whether the table has the field of the hashed password (an older

@@ -10,6 +10,10 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/login.h"
 #include "accounting/login_dialog.h"
+#include "accounting/password_dialogs.h"
+#include "accounting/user_editing.h"
+#include "reports/users_window.h"
+#include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "accounting/user_password.h"
 #include "accounting/user_table.h"
@@ -438,4 +442,308 @@ TEST_F(UsersTest, WorkPlaceFilterKeepsTheVisibleWorkPlaces)
     users->CurrentUser->SeeWorkPlaces = ShortStr("*");
     EXPECT_TRUE(VisibleWorkPlaces().empty());
     EXPECT_EQ(seen(), "all");
+}
+
+// ---- the users window, the user dialog and the password dialogs ----
+
+namespace {
+
+// Steps run one per dialog shown, from a timer inside its modal loop.
+std::vector<std::function<void(TDialog&)>> g_dialogSteps;
+std::size_t g_nextDialogStep = 0;
+TDialog* g_dialogShown = nullptr;
+int g_beeps = 0;
+void CountBeep(UINT) { ++g_beeps; }
+
+void CALLBACK RunDialogStep(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    if (g_nextDialogStep < g_dialogSteps.size()) {
+        g_dialogSteps[g_nextDialogStep++](*g_dialogShown);
+    } else {
+        ADD_FAILURE() << "a dialog no step expected";
+        PostMessageA(g_dialogShown->HWnd, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+void DialogShown(TDialog& dialog)
+{
+    g_dialogShown = &dialog;
+    SetTimer(nullptr, 0, 20, &RunDialogStep);
+}
+
+void DriveDialogs(std::vector<std::function<void(TDialog&)>> steps)
+{
+    g_dialogSteps = std::move(steps);
+    g_nextDialogStep = 0;
+    PasswordDialogShownHook = &DialogShown;
+    UsersDialogShownHook = &DialogShown;
+}
+
+// The password dialogs' fields in creation order (old, new, repeated).
+std::vector<TInputField*> Fields(TDialog& dialog)
+{
+    std::vector<TInputField*> fields;
+    for (HWND child = GetWindow(dialog.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (auto* field = dynamic_cast<TInputField*>(WindowObjectFromHandle(child)))
+            fields.push_back(field);
+    return fields;
+}
+bool Enabled(TWindowBase* control) { return IsWindowEnabled(control->HWnd) != FALSE; }
+bool OkEnabled(TDialog& dialog) { return Enabled(dialog.BarButtonWithCommand(IDOK)); }
+void Type(TInputField* field, const char* text)
+{
+    SetFocus(field->HWnd);
+    field->SetText(ShortStr(text));
+}
+void PressOk(TDialog& dialog) { SendMessageA(dialog.HWnd, WM_COMMAND, IDOK, 0); }
+// A bar button clicked as the user does it.
+void Click(TDialog& dialog, std::uint16_t command)
+{
+    SendMessageA(dialog.BarButtonWithCommand(command)->HWnd, BM_CLICK, 0, 0);
+}
+
+class UsersWindowTest : public UsersTest {
+ protected:
+  void SetUp() override
+  {
+      UsersTest::SetUp();
+      g_beeps = 0;
+      BeepFunction = &CountBeep;
+  }
+  void TearDown() override
+  {
+      EXPECT_EQ(g_nextDialogStep, g_dialogSteps.size()) << "scripted dialog steps never ran";
+      g_dialogSteps.clear();
+      g_nextDialogStep = 0;
+      PasswordDialogShownHook = nullptr;
+      UsersDialogShownHook = nullptr;
+      BeepFunction = nullptr;
+      UsersTest::TearDown();
+  }
+  TPasswordCheck Expect(std::string password)
+  {
+      return [password](std::string_view typed) { return typed == password; };
+  }
+};
+
+}  // namespace
+
+TEST(UserEditing, ProposedWorkPlaceAndFlagsSplit)
+{
+    const std::pair<std::vector<std::int32_t>, int> cases[] = {
+        {{}, 2}, {{99}, 2}, {{2, 5, 98}, 6}, {{96, 99}, 97}, {{97, 1}, 2}, {{-4, 0}, 2},
+    };
+    for (const auto& [places, proposed] : cases)
+        EXPECT_EQ(ProposedWorkPlace(places), proposed) << places.size();
+
+    TUserRecord user("Ivanov");
+    user.UserFlags = 0x10000 | 0x0100 | 0xE5;
+    user.PasswordHash = ShortStr("P1$kept");
+    TUserTransfer transfer = UserToTransfer(user);
+    EXPECT_EQ(transfer.Rights, 0xE5);
+    EXPECT_EQ(transfer.Option, 1);
+    EXPECT_EQ(transfer.DenyMode, 1);
+    transfer.DenyMode = 0;
+    transfer.Rights = 0x03;
+    TransferToUser(transfer, user);
+    EXPECT_EQ(user.UserFlags, 0x0103);
+    EXPECT_EQ(user.PasswordHash.Str(), "P1$kept");
+
+    // The default user shows and keeps its fixed values, whatever is typed.
+    TUserRecord admin;
+    MakeDefaultUser(admin);
+    admin.PasswordHash = ShortStr("P1$admin");
+    TUserTransfer shown = UserToTransfer(admin);
+    EXPECT_EQ(shown.WorkPlace, 99);
+    EXPECT_EQ(shown.Rights, 255);
+    EXPECT_EQ(shown.ReadMask.Str(), "*");
+    shown.WorkPlace = 3;
+    shown.Rights = 0;
+    shown.ReadMask = ShortStr("60");
+    TransferToUser(shown, admin);
+    EXPECT_EQ(admin.WorkPlace, 99);
+    EXPECT_EQ(admin.UserFlags, 255);
+    EXPECT_EQ(admin.ReadMask.Str(), "*");
+    EXPECT_EQ(admin.PasswordHash.Str(), "P1$admin");
+}
+
+TEST_F(UsersWindowTest, PasswordPromptAllowsThreeTries)
+{
+    // Nothing to ask for: no dialog.
+    EXPECT_TRUE(PasswordPrompt(nullptr, "T", false, Expect("")));
+    EXPECT_TRUE(PasswordPrompt(nullptr, "T", ShortStr()));
+
+    auto wrong = [](TDialog& dialog) {
+        Type(Fields(dialog).at(0), "bad");
+        PressOk(dialog);
+    };
+    DriveDialogs({[&](TDialog& dialog) {
+        wrong(dialog);
+        wrong(dialog);
+        EXPECT_TRUE(IsWindow(dialog.HWnd));
+        wrong(dialog);  // the third ends the dialog
+    }});
+    EXPECT_FALSE(PasswordPrompt(nullptr, "T", true, Expect("abc")));
+    EXPECT_EQ(g_beeps, 3);
+    ASSERT_EQ(db_test::Boxes.size(), 3u);
+    for (const auto& box : db_test::Boxes)
+        EXPECT_EQ(box.Text, LoadResString(14772).Str());
+    EXPECT_EQ(g_nextDialogStep, 1u) << "one dialog for all three tries";
+
+    db_test::Boxes.clear();
+    const ShortStr stored(HashPassword("abc", kFixtureIterations));
+    DriveDialogs({[&](TDialog& dialog) {
+        wrong(dialog);
+        EXPECT_TRUE(IsWindow(dialog.HWnd));
+        Type(Fields(dialog).at(0), "abc");
+        PressOk(dialog);
+    }});
+    EXPECT_TRUE(PasswordPrompt(nullptr, "T", stored));
+    EXPECT_EQ(db_test::Boxes.size(), 1u);
+}
+
+TEST_F(UsersWindowTest, PasswordChangeDialogOpensTheNewFieldsForTheOldPassword)
+{
+    std::string result = "untouched";
+    // No current password: the empty old text opens the new fields at once.
+    DriveDialogs({[](TDialog& dialog) {
+        auto fields = Fields(dialog);
+        ASSERT_EQ(fields.size(), 3u);
+        EXPECT_TRUE(Enabled(fields[1]));
+        EXPECT_TRUE(Enabled(fields[2]));
+        Type(fields[1], "first");
+        PressOk(dialog);  // from the new field: on to the repeated one
+        EXPECT_EQ(GetFocus(), fields[2]->HWnd);
+        Type(fields[2], "firs");
+        EXPECT_FALSE(OkEnabled(dialog));
+        Type(fields[2], "first");
+        EXPECT_TRUE(OkEnabled(dialog));
+        PressOk(dialog);
+    }});
+    ASSERT_TRUE(PasswordChangeDialog(nullptr, "T", Expect(""), result));
+    EXPECT_EQ(result, "first");
+
+    DriveDialogs({[](TDialog& dialog) {
+        auto fields = Fields(dialog);
+        EXPECT_FALSE(Enabled(fields[1]));
+        EXPECT_FALSE(OkEnabled(dialog));
+        Type(fields[0], "wrong");
+        PressOk(dialog);  // the old one does not match: nothing opens
+        EXPECT_EQ(g_beeps, 1);
+        EXPECT_FALSE(Enabled(fields[1]));
+        Type(fields[0], "old");
+        PressOk(dialog);
+        EXPECT_TRUE(Enabled(fields[1]));
+        EXPECT_EQ(GetFocus(), fields[1]->HWnd);
+        Type(fields[1], "new");
+        Type(fields[0], "ol");  // a changed old text closes them again
+        EXPECT_FALSE(Enabled(fields[1]));
+        PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+    }});
+    result = "untouched";
+    EXPECT_FALSE(PasswordChangeDialog(nullptr, "T", Expect("old"), result));
+    EXPECT_EQ(result, "untouched");
+}
+
+// The users window in its dialog: add (work place proposed), edit with the
+// password button, the default user locked and never deleted, delete.
+TEST_F(UsersWindowTest, UsersWindowAddsEditsAndDeletesUsers)
+{
+    OpenUsers();
+    ASSERT_TRUE(LogInAccept(*users, DefaultName(), ""));
+    users->CurrentUser.reset();
+    db_test::Boxes.clear();
+
+    TUsersView* view = nullptr;
+    auto command = [&](std::uint16_t id) {
+        ASSERT_TRUE(view->CommandEnabled(id));
+        view->DoCommand(id);
+        EXPECT_EQ(id, 0);
+    };
+    auto field = [](TDialog& dialog, int index) { return Fields(dialog).at(std::size_t(index)); };
+    DriveDialogs({
+        // The users window.
+        [&](TDialog& host) {
+            for (HWND child = GetWindow(host.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                if (auto* window = dynamic_cast<TUsersWindow*>(WindowObjectFromHandle(child)))
+                    view = window->Users();
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->RowCount(), 1);
+            command(cmNewRow);
+            EXPECT_EQ(view->RowCount(), 2);
+            auto names = [&] {
+                std::vector<std::string> all;
+                for (const auto& user : view->Users)
+                    all.push_back(user->Name.Str() + "=" + std::to_string(user->WorkPlace));
+                std::sort(all.begin(), all.end());
+                return all;
+            };
+            auto rowOf = [&](const std::string& name) {
+                for (std::size_t i = 0; i < view->Users.size(); ++i)
+                    if (view->Users[i]->Name.Str() == name)
+                        return int(i);
+                return -1;
+            };
+            EXPECT_EQ(names(), (std::vector<std::string>{"Ivanov=2", DefaultName() + "=99"}));
+            // The table holds only the hash, and the new password logs in.
+            auto ivanov = users->FindUser("Ivanov");
+            ASSERT_TRUE(ivanov);
+            EXPECT_EQ(ivanov->UserFlags, 0x10005);
+            EXPECT_EQ(ivanov->FullName.Str(), "Ivanov I. I.");
+            for (const std::string& row : Rows("SELECT * FROM USRTABL"))
+                EXPECT_EQ(row.find("pw-1"), std::string::npos) << row;
+            const auto ids = Rows("SELECT USERID FROM USRTABL");
+            ASSERT_EQ(ids.size(), 2u);
+            EXPECT_NE(ids[0], ids[1]) << "each user has a key of its own";
+            EXPECT_TRUE(LogInAccept(*users, "Ivanov", "pw-1"));
+            users->CurrentUser.reset();
+            // The default user: only its password may change; no deletion.
+            TableViewGoTo(view, 0, rowOf(DefaultName()));
+            command(cmOpenRow);
+            command(cmDeleteSelection);
+            ASSERT_EQ(db_test::Boxes.size(), 1u);
+            EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(18504).Str());
+            EXPECT_EQ(view->RowCount(), 2);
+            // Ivanov: No keeps him, Yes deletes.
+            TableViewGoTo(view, 0, rowOf("Ivanov"));
+            db_test::BoxAnswers = {IDNO, IDYES};
+            command(cmDeleteSelection);
+            EXPECT_EQ(view->RowCount(), 2);
+            command(cmDeleteSelection);
+            ASSERT_EQ(db_test::Boxes.size(), 4u);
+            EXPECT_EQ(db_test::Boxes[1].Text.rfind(LoadResString(18505).Str() + "Ivanov", 0), 0u);
+            EXPECT_EQ(db_test::Boxes[3].Text, LoadResString(18507).Str() + "Ivanov" + LoadResString(18508).Str());
+            EXPECT_EQ(names(), std::vector<std::string>{DefaultName() + "=99"});
+            PostMessageA(host.HWnd, WM_COMMAND, IDOK, 0);
+        },
+        // The new user: work place 2 proposed; a password set.
+        [&](TDialog& dialog) {
+            auto& user = dynamic_cast<TUserDialog&>(dialog);
+            EXPECT_EQ(user.Transfer.WorkPlace, 2);
+            Type(user.Name, "Ivanov");
+            Type(user.FullName, "Ivanov I. I.");
+            user.Rights->SetData(0x05);
+            user.DenyMode->SetData(1);
+            Click(dialog, kCmUserPassword);
+            Click(dialog, IDOK);
+        },
+        [&](TDialog& password) {
+            Type(field(password, 1), "pw-1");
+            Type(field(password, 2), "pw-1");
+            PressOk(password);
+        },
+        // The default user: every field disabled, the password button not.
+        [&](TDialog& dialog) {
+            auto& user = dynamic_cast<TUserDialog&>(dialog);
+            EXPECT_TRUE(user.IsDefault);
+            for (TWindowBase* control : {static_cast<TWindowBase*>(user.Name), static_cast<TWindowBase*>(user.FullName),
+                                         static_cast<TWindowBase*>(user.Rights), static_cast<TWindowBase*>(user.ReadMask)})
+                EXPECT_FALSE(Enabled(control));
+            EXPECT_TRUE(Enabled(dialog.BarButtonWithCommand(kCmUserPassword)));
+            PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+        },
+    });
+    EXPECT_TRUE(RunUsersDialog(nullptr, db));
+    EXPECT_FALSE(users->FindUser("Ivanov"));
 }
