@@ -44,6 +44,20 @@ void TViewingMachine::FocusField(const std::string& identifier)
 
 void InstallViewerScriptServices()
 {
+    // The run's blank: the file (its name part is what scripts read) and
+    // its title as the header text.
+    SystemValueServices.BlankFile = [](TScriptContext* context, ShortStr& out) {
+        TViewingMachine* viewer = ViewerOfScript(context);
+        if (viewer)
+            out = ShortStr(viewer->FileName);
+        return viewer != nullptr;
+    };
+    SystemValueServices.BlankHeader = [](TScriptContext* context, ShortStr& out) {
+        TViewingMachine* viewer = ViewerOfScript(context);
+        if (viewer)
+            out = ShortStr(BlankTitleText(viewer->Blank.Header));
+        return viewer != nullptr;
+    };
     SystemValueServices.SetViewingTitle = [](TScriptContext* context, const ShortStr& title) {
         if (TViewingMachine* viewer = ViewerOfScript(context))
             viewer->SetTitle(title.Str());

@@ -111,8 +111,7 @@ struct TSystemValueServices {
     void (*RefreshBlankLists)() = nullptr;
     // Document forms: the run's viewing machine: the file and a header text
     // of its blank, its title, inserting a text at its caret and the
-    // continue-export flag; false without one. Left empty while the program
-    // has no viewing machine.
+    // continue-export flag; false without one.
     bool (*BlankFile)(TScriptContext* context, ShortStr& out) = nullptr;
     bool (*BlankHeader)(TScriptContext* context, ShortStr& out) = nullptr;
     void (*SetViewingTitle)(TScriptContext* context, const ShortStr& title) = nullptr;

@@ -528,7 +528,13 @@ TEST_F(BlankEventsTest, TheRunningProgramReachesItsBlank)
     EXPECT_EQ(settings[0].rfind("FieldL=", 0), 0u);
     SystemValueServices.SetViewingTitle(program, ShortStr("T2"));
     EXPECT_EQ(viewer.Blank.Header.Title.Text(), "T2");
+    ShortStr file, header;
+    ASSERT_TRUE(SystemValueServices.BlankFile(program, file));
+    EXPECT_EQ(file.Str(), viewer.FileName);
+    ASSERT_TRUE(SystemValueServices.BlankHeader(program, header));
+    EXPECT_EQ(header.Str(), "T2");
     SetRunOwner(program, nullptr);
+    EXPECT_FALSE(SystemValueServices.BlankFile(program, file));
 }
 
 }  // namespace

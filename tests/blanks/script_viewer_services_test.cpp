@@ -4,6 +4,8 @@
 // element; any other owner gets false from every service.
 #include <gtest/gtest.h>
 
+#include "editors/document_program.h"
+
 #include <windows.h>
 
 #include <fstream>
@@ -46,6 +48,7 @@ TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
     }
     const MessageBoxFunction savedBox = BoxFunction;
     BoxFunction = &AnswerOk;
+    InstallDocumentPrograms();  // viewers open with their program
     auto* frame = new TViewFrame(nullptr, path, false, false, 5);
     frame->W = 500;
     frame->H = 300;
