@@ -110,25 +110,9 @@ HWND CreateTextFrame(TWindowBase* frame)
     return frame->HWnd;
 }
 
-
 TWindowBase* TextWindowParent()
 {
     return Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
-}
-
-HWND CreateTextFrame(TAntiWordFrame* frame)
-{
-    if (Application) {
-        TWindowBase* opened = OpenWindowEx(frame, true);
-        return opened ? opened->HWnd : nullptr;
-    }
-    if (!frame->CreateHandle()) {
-        TWindowBase* disposed = frame;
-        DisposeObject(disposed);
-        return nullptr;
-    }
-    ShowWindow(frame->HWnd, SW_SHOW);
-    return frame->HWnd;
 }
 
 HWND FindTextWindow(const std::string& path)

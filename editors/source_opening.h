@@ -45,7 +45,6 @@ extern const char* LogViewerProgram;
 bool OpenTextViewer(const std::string& path, const std::string& title, bool oem, const TTextPosition* position);
 
 class TWindowBase;
-class TAntiWordFrame;
 class TNameList;
 // Appends the full path of every "*.TOP" file of the typical-operations
 // folder, in the order the system lists them.
@@ -62,7 +61,4 @@ HWND CreateTextFrame(TWindowBase* frame);
 // The parent of new text windows: the main window's MDI client, or none
 // (top-level windows) without a main window.
 TWindowBase* TextWindowParent();
-// Makes the frame among the documents of the program, or on its own
-// without a main window; nullptr (the object disposed) when no window could
-// be made.
-HWND CreateTextFrame(TAntiWordFrame* frame);
+

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/date_text.h"
+#include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "ui/application_base.h"
 #include "ui/message.h"
@@ -166,4 +167,17 @@ DayNumber TopicDate(const ShortStr& topic, int which) {
   size_t start = which == 1 ? 0 : 9;
   if (period.size() <= start) return 0;
   return DateTextToDayNumberPic(kTopicDatePicture, ShortStr(period.substr(start, 8)));
+}
+
+TStringValueNode* ReportCells(const std::vector<std::pair<std::string, int32_t>>& cells) {
+  TListNode* list = nullptr;
+  for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
+    TListNode* next = NewStringValueNode(ShortStr(cell->first), cell->second, list);
+    if (!next) {
+      ListFreeAll(list);
+      return nullptr;
+    }
+    list = next;
+  }
+  return static_cast<TStringValueNode*>(list);
 }

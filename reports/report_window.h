@@ -6,6 +6,10 @@
 // server; while the program has none, registering does nothing.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <cstdint>
 
 #include "core/day_number.h"
@@ -56,6 +60,9 @@ bool RegisterReportWindow(TReportWindow* window);
 // Export and copy; the command is cleared (0) when taken.
 void ReportWindowCommand(TReportWindow* window, uint16_t& command);
 bool ReportWindowCommandEnabled(TReportWindow* window, uint16_t command);
+// A row's cells (text and width/flags value each) as the view takes them;
+// nil when memory is short.
+TStringValueNode* ReportCells(const std::vector<std::pair<std::string, int32_t>>& cells);
 
 // The text id of a kind's title, 0 for kind 0 and unknown kinds.
 uint16_t KindTitleId(int kind);

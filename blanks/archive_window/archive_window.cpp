@@ -87,19 +87,6 @@ std::string TimeText(std::int32_t seconds)
 
 std::string ShownText(const TFieldValue* value) { return value ? value->DisplayText().Str() : "-"; }
 
-TStringValueNode* Cells(const std::vector<std::pair<std::string, std::int32_t>>& cells)
-{
-    TListNode* list = nullptr;
-    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
-        TListNode* next = NewStringValueNode(ShortStr(cell->first), cell->second, list);
-        if (!next) {
-            ListFreeAll(list);
-            return nullptr;
-        }
-        list = next;
-    }
-    return static_cast<TStringValueNode*>(list);
-}
 
 }  // namespace
 
@@ -246,7 +233,7 @@ TStringValueNode* TArchiveWindow::RowItems(int row)
         }
         if (times)
             cells.emplace_back(Text(kTextTime), 0x10000 | 8);
-        return Cells(cells);
+        return ReportCells(cells);
     }
     if (row < 0 || row >= RowCount())
         return nullptr;
@@ -261,7 +248,7 @@ TStringValueNode* TArchiveWindow::RowItems(int row)
     }
     if (times)
         cells.emplace_back(TimeText(r.Time), 0);
-    return Cells(cells);
+    return ReportCells(cells);
 }
 
 std::vector<std::string> TArchiveWindow::StatusItems()

@@ -69,19 +69,6 @@ std::uint16_t TitleId(int mode)
     return mode == kChooserEdit ? kTextEditTitle : mode == kChooserArchive ? kTextArchiveTitle : kTextViewTitle;
 }
 
-TStringValueNode* Cells(const std::vector<std::pair<std::string, std::int32_t>>& cells)
-{
-    TListNode* list = nullptr;
-    for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
-        TListNode* next = NewStringValueNode(ShortStr(cell->first), cell->second, list);
-        if (!next) {
-            ListFreeAll(list);
-            return nullptr;
-        }
-        list = next;
-    }
-    return static_cast<TStringValueNode*>(list);
-}
 
 std::string ArchiveNamePart(const TBlankListItem& item)
 {
@@ -162,7 +149,7 @@ TStringValueNode* TBlankChooser::RowItems(int row)
 {
     if (row == kHeaderRow) {
         if (!ShowsDetails())
-            return Cells({{Text(kTextColumnSection), kWideColumn}});
+            return ReportCells({{Text(kTextColumnSection), kWideColumn}});
         const std::uint16_t titles[4] = {kTextColumnFile, kTextColumnArchive, kTextColumnFormat, kTextColumnIdent};
         std::vector<std::pair<std::string, std::int32_t>> cells{{Text(kTextColumnForm), kWideColumn}};
         for (int i = 0; i < 4; ++i) {
@@ -170,18 +157,18 @@ TStringValueNode* TBlankChooser::RowItems(int row)
             const int width = std::max(Widths[i], TableViewTextWidth(this, ShortStr(title)));
             cells.emplace_back(title, kDetailColumn | std::min(width, 0xFFFF));
         }
-        return Cells(cells);
+        return ReportCells(cells);
     }
     const TBlankRow* entry = RowAt(row);
     if (entry == nullptr)
         return nullptr;
     const std::int32_t value = IsFolder(*entry) && Tree ? kTreeFolderCell : 0;
     if (!ShowsDetails())
-        return Cells({{RowText(*entry), value}});
+        return ReportCells({{RowText(*entry), value}});
     if (IsFolder(*entry))
-        return Cells({{RowText(*entry), value}, {"", 0}, {"", 0}, {"", 0}, {"", 0}});
+        return ReportCells({{RowText(*entry), value}, {"", 0}, {"", 0}, {"", 0}, {"", 0}});
     const TBlankListItem& item = *std::get<std::unique_ptr<TBlankListItem>>(*entry);
-    return Cells({{item.Title, 0},
+    return ReportCells({{item.Title, 0},
                   {item.FileName, 0},
                   {ArchiveNamePart(item), 0},
                   {EditionText(item.Header).Str(), 0},
