@@ -170,6 +170,12 @@ bool RunReportExtActionOverCode(int kind, uint16_t command, const std::string& c
   return RunReportExtAction(kind, command, Quoted(code));
 }
 
+bool RunReportExtActionOverTexts(int kind, uint16_t command, const std::vector<std::string>& texts) {
+  std::string arguments;
+  for (const std::string& text : texts) arguments += (arguments.empty() ? "" : ",") + Quoted(text);
+  return RunReportExtAction(kind, command, arguments);
+}
+
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c) {
   std::string call = SourceTextExtActionCall(command, file, b, c);
   return !call.empty() && RunProgramByName(window, ShortStr(call));

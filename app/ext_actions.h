@@ -65,6 +65,8 @@ bool RunReportExtAction(int kind, uint16_t command, const std::string& arguments
 // The same over one code, given as a script string constant:
 // "Macro(\"41/1\")".
 bool RunReportExtActionOverCode(int kind, uint16_t command, const std::string& code);
+// The texts as script string constants, separated by commas.
+bool RunReportExtActionOverTexts(int kind, uint16_t command, const std::vector<std::string>& texts);
 bool RunSourceTextExtAction(HWND window, uint16_t command, const std::string& file, int b, int c);
 bool RunLogViewExtAction(HWND window, uint16_t command, const std::string& file, const std::string& text, int c,
                          int d);

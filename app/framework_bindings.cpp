@@ -121,7 +121,8 @@ void BindFrameworkServices() {
     ResolveBlankTarget = ResolveImportedBlank;
     AccountingWindowHooks.AskFundsMovement = AskFundsMovement;
     AccountingWindowHooks.CopyChartFromDatabase = MergeOtherDatabaseCommand;
-    ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, ExecExtActionShortcut};
+    ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, RunReportExtActionOverTexts,
+                        ExecExtActionShortcut};
     ChartWorkingPeriod = GetCurrentPeriod;
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };

@@ -14,6 +14,7 @@
 #include "blanks/list/blank_opening.h"
 #include "blanks/settings/blank_settings_dialog.h"
 #include "core/list_nodes.h"
+#include "reports/ext_action_hooks.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
@@ -369,9 +370,26 @@ void TBlankChooser::DeleteCurrent()
     RefreshBlankLists();
 }
 
+bool TBlankChooser::RunChooserExtAction(std::uint16_t command)
+{
+    if (Mode != kChooserEdit || !ReportExtActions.RunOverTexts)
+        return false;
+    if (const TBlankSectionItem* folder = CurrentSectionRow())
+        return ReportExtActions.RunOverTexts(kBlankChooserExtActionKind, command, {"", folder->SectionPath, ""});
+    if (const TBlankListItem* item = CurrentBlankRow())
+        return ReportExtActions.RunOverTexts(kBlankChooserExtActionKind, command,
+                                             {item->FileName, BlankPartText(item->Header), item->Title});
+    return false;
+}
+
 void TBlankChooser::DoCommand(std::uint16_t& command)
 {
     const bool edit = Mode == kChooserEdit;
+    if (IsExtActionCommand(command)) {
+        RunChooserExtAction(command);
+        command = 0;
+        return;
+    }
     switch (command) {
         case cmBlankProperties:
             if (!edit)
@@ -425,6 +443,8 @@ void TBlankChooser::DoCommand(std::uint16_t& command)
 
 bool TBlankChooser::CommandEnabled(std::uint16_t command)
 {
+    if (IsExtActionCommand(command))
+        return true;
     switch (command) {
         case cmBlankProperties:
         case cmNewRow:
@@ -454,7 +474,23 @@ void TBlankChooser::OnKeyDown(TMessage& msg)
         msg.Result = 0;
         return;
     }
+    // An extension action's accelerator comes first.
+    if (Mode == kChooserEdit && ReportExtActions.Shortcut &&
+        ReportExtActions.Shortcut(HWnd, kBlankChooserExtActionKind, static_cast<std::uint16_t>(msg.WParam))) {
+        msg.Result = 0;
+        return;
+    }
     TReportWindow::OnKeyDown(msg);
+}
+
+void TBlankChooser::OnSysKeyDown(TMessage& msg)
+{
+    if (Mode == kChooserEdit && ReportExtActions.Shortcut &&
+        ReportExtActions.Shortcut(HWnd, kBlankChooserExtActionKind, static_cast<std::uint16_t>(msg.WParam))) {
+        msg.Result = 0;
+        return;
+    }
+    TReportWindow::OnSysKeyDown(msg);
 }
 
 // ---------------------------------------------------------------- the frame --

@@ -46,6 +46,9 @@ public:
     void GoToBlank(const std::string* section, const std::string& title);
     // Reloads; climbs out of folders that became empty.
     void RefreshList();
+    // The edit chooser's extension action over the current row: the
+    // blank's file, section and title, or a folder's section alone.
+    bool RunChooserExtAction(std::uint16_t command);
 
     // ---- inherited ----
     const char* SettingsSection() override;
@@ -60,6 +63,7 @@ public:
     void DoCommand(uint16_t& command) override;
     bool CommandEnabled(uint16_t command) override;
     void OnKeyDown(TMessage& msg) override;
+    void OnSysKeyDown(TMessage& msg) override;
 
 private:
     void ResetColumnWidths();

@@ -20,6 +20,7 @@
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/list/blank_files.h"
 #include "core/message_box.h"
+#include "reports/ext_action_hooks.h"
 #include "core/res_text.h"
 #include "core/list_nodes.h"
 #include "core/text_ops.h"
@@ -209,6 +210,25 @@ TEST_F(BlankChooserShell, ListsSectionsOpensBlanksAndRenamesAFolder) {
   EXPECT_EQ(*list->CurrentSection, reports + ":\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5");
   ASSERT_NE(list->CurrentBlankRow(), nullptr);
   EXPECT_EQ(list->CurrentBlankRow()->Title, "\xCD\xC4\xD1");
+
+  // An extension action runs over the current blank's file, section and title.
+  {
+    static std::vector<std::string> given;
+    static int kind = -1;
+    const TReportExtActions saved = ReportExtActions;
+    ReportExtActions.RunOverTexts = [](int k, uint16_t, const std::vector<std::string>& texts) {
+      kind = k;
+      given = texts;
+      return true;
+    };
+    uint16_t action = 47450;
+    list->DoCommand(action);
+    EXPECT_EQ(action, 0);
+    EXPECT_EQ(kind, kBlankChooserExtActionKind);
+    EXPECT_EQ(given, (std::vector<std::string>{"CH_Q.BLW", reports + ":\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5",
+                                               "\xCD\xC4\xD1"}));
+    ReportExtActions = saved;
+  }
 
   // 1021 writes the blank list as XML under the name chosen.
   char temp[MAX_PATH] = {};
