@@ -1,6 +1,6 @@
-// Menu actions. The typical operations and the blank events are not part
-// of the program yet: their actions answer with the notice that the service
-// is not available; a command line starts as the file gives it.
+// Menu actions. The typical operations are not part of the program yet:
+// their action answers with the notice that the service is not available;
+// a command line starts as the file gives it.
 #include "app/menu_actions.h"
 
 #include "accounting/journal_services.h"
@@ -36,10 +36,7 @@ bool RunTypicalOperationAction(const ShortStr&) {
   return false;
 }
 
-bool FireBlankEvent(HWND, const ShortStr&) {
-  ShowServicePending();
-  return false;
-}
+bool FireBlankEvent(HWND window, const ShortStr& event) { return FireViewerEvent(window, event.Str()); }
 
 bool RunMenuAction(HWND window, uint8_t kind, const std::string& command, const std::string& caption) {
   ShortStr text(command);

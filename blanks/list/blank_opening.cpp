@@ -135,3 +135,11 @@ void AddBlankToRecent(const std::string& path)
     if (item && BlankListHooks.AddRecentBlank)
         BlankListHooks.AddRecentBlank(item->Title, path);
 }
+
+bool FireViewerEvent(HWND window, const std::string& event)
+{
+    TViewingMachine* viewer = ViewingMachineOfWindow(window);
+    if (viewer == nullptr && window != nullptr)
+        viewer = dynamic_cast<TViewingMachine*>(WindowObjectFromHandle(window));
+    return viewer != nullptr && viewer->FireEvent(event, std::string(), std::string());
+}

@@ -3,6 +3,8 @@
 // of the file is brought forward instead of a second one.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 #include "blanks/list/blank_list_item.h"
@@ -20,3 +22,6 @@ bool OpenBlankByMode(const TBlankListItem& item, int mode);
 bool OpenBlankFile(const std::string& name, bool archive, bool calculateAtOnce, bool& refused, bool addToRecent);
 // The blank's title and path at the top of the recent blanks.
 void AddBlankToRecent(const std::string& path);
+// Fires the blank event of that name in the window when it is a viewing
+// machine (or its frame), with an empty text; false otherwise.
+bool FireViewerEvent(HWND window, const std::string& event);

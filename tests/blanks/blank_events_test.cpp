@@ -5,6 +5,8 @@
 // viewer commands and closing.
 #include <gtest/gtest.h>
 
+#include "blanks/list/blank_opening.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -245,6 +247,12 @@ TEST_F(BlankEventsTest, KeysAndClicksFireTheirEventsWithTheirTexts)
                                                "Export:Text||WORD "};
     EXPECT_EQ(Boxes(), expected);
     EXPECT_FALSE(viewer.EventRunning);
+    // A menu entry of the blank-event kind fires it in the viewer's frame,
+    // with an empty text; any other window takes nothing.
+    Boxes().clear();
+    EXPECT_TRUE(FireViewerEvent(viewer.Parent->HWnd, "Shift+F5"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Shift+F5||"});
+    EXPECT_FALSE(FireViewerEvent(GetDesktopWindow(), "Shift+F5"));
     // Without a program no event runs.
     viewer.UseProgram(nullptr, false);
     EXPECT_FALSE(viewer.FireEvent("Shift+F5", "", ""));
