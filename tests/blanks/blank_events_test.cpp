@@ -112,15 +112,7 @@ protected:
         model.Lines[1] = TTextLine(Cp("Сумма:"));
         model.Header.Archive.SetText(archive);
         auto field = [&](const char* name, std::uint8_t type, int y, std::uint8_t kind = kFieldInput) {
-            auto f = std::make_unique<TFieldElement>(&model, 10, y, 12, 1);
-            f->FieldKind = kind;
-            f->IsInput = kind == kFieldInput ? 1 : 0;
-            f->EditorStop = kind == kFieldInput ? 1 : 0;
-            f->InputType = type;
-            f->DecPlaces = 2;
-            FieldSetSource(*f, name);
-            FieldSetIdent(*f, name, 0);
-            model.Elements.push_back(std::move(f));
+            AddDemoField(model, name, type, y, kind);
         };
         field("Sum", kInputNumber, 2);
         field("Note", kInputString, 4);

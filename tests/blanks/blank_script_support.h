@@ -4,8 +4,6 @@
 // viewer frames opened over them.
 #pragma once
 
-#include "editors/document_program.h"
-
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,7 +16,9 @@
 
 #include "blanks/archive/byte_stream.h"
 #include "blanks/model/blank_model.h"
+#include "blanks/model/field_element.h"
 #include "blanks/viewer/viewing_machine.h"
+#include "editors/document_program.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_call.h"
@@ -81,6 +81,22 @@ public:
     }
     bool Ready = false;
 };
+
+// A field of the demo blanks: 12 wide at column 10, two decimals; inputs
+// are stops.
+inline void AddDemoField(TBlankModel& model, const char* name, std::uint8_t type, int y,
+                         std::uint8_t kind = kFieldInput)
+{
+    auto f = std::make_unique<TFieldElement>(&model, 10, y, 12, 1);
+    f->FieldKind = kind;
+    f->IsInput = kind == kFieldInput ? 1 : 0;
+    f->EditorStop = kind == kFieldInput ? 1 : 0;
+    f->InputType = type;
+    f->DecPlaces = 2;
+    FieldSetSource(*f, name);
+    FieldSetIdent(*f, name, 0);
+    model.Elements.push_back(std::move(f));
+}
 
 inline void StoreBlankFile(TBlankModel& model, const std::string& path)
 {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "blank_script_support.h"
 #include "blank_test_support.h"
 #include "blanks/archive/blank_archive.h"
 #include "blanks/archive/byte_stream.h"
@@ -125,15 +126,7 @@ protected:
         model.Lines[1] = TTextLine("\xd1\xf3\xec\xec\xe0:");  // "Сумма:"
         model.Lines[2] = TTextLine("\xc4\xe0\xf2\xe0:");  // "Дата:"
         auto field = [&](const char* name, std::uint8_t type, int y, std::uint8_t kind = kFieldInput) {
-            auto f = std::make_unique<TFieldElement>(&model, 10, y, 12, 1);
-            f->FieldKind = kind;
-            f->IsInput = kind == kFieldInput ? 1 : 0;
-            f->EditorStop = kind == kFieldInput ? 1 : 0;
-            f->InputType = type;
-            f->DecPlaces = 2;
-            FieldSetSource(*f, name);
-            FieldSetIdent(*f, name, 0);
-            model.Elements.push_back(std::move(f));
+            AddDemoField(model, name, type, y, kind);
         };
         field("Sum", kInputNumber, 2);
         field("Day", kInputDate, 3);
