@@ -25,6 +25,7 @@
 #include "blanks/blank_services.h"
 #include "blanks/viewer/blank_events.h"
 #include "blanks/code/blank_code_exchange.h"
+#include "blanks/code/script_dialog_controls.h"
 #include "db/tables/sql_trace.h"
 #include "reports/account_chooser.h"
 #include "reports/account_window_opening.h"
@@ -183,6 +184,10 @@ void BindScriptSystemServices()
     // A blank's fields, formulae and events reach the code its window runs.
     InstallBlankCodeServices();
     InstallViewerEventServices();
+    // Declared script dialog variables become controls; button icons are
+    // the program's pictures.
+    InstallScriptDialogControls();
+    ScriptDialogImagePath = &UiImageFilePath;
 
     SymbolNameSources.Requisites = [](std::vector<std::pair<std::string, ValueType>>& names) {
         return StoreNames(kKindRequisite, RequisitesTable != nullptr, names);
