@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/accounting_app.h"
+#include "app/blank_help.h"
 #include "app/blank_file_lookup.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
@@ -133,6 +134,7 @@ void BindEditorHooks() {
   BlankEditorHooks.OpenLibraryFunction = [](const std::string& library, const std::string& function) {
     OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
   };
+  ViewerHooks.ShowHelp = &ShowBlankHelpFile;
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;
