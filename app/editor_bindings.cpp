@@ -135,6 +135,14 @@ void BindEditorHooks() {
     OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
   };
   ViewerHooks.ShowHelp = &ShowBlankHelpFile;
+  ViewerHooks.RunSetupProgram = [](HWND owner, const std::string& program, const std::string& title) {
+    return RunSourceProgram(owner, ShortStr(program), ShortStr(title));
+  };
+  // The suite can be driven when its service manager is registered.
+  ViewerHooks.OfficeSuiteAvailable = [] {
+    CLSID suite{};
+    return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &suite));
+  };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

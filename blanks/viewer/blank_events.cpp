@@ -481,6 +481,8 @@ bool TViewingMachine::HostCommandEnabled(std::uint16_t command) { return Command
 
 bool TViewingMachine::HandleCommand(std::uint16_t command)
 {
+    if (HandleOwnCommand(command))
+        return true;
     switch (command) {
     case kCmRecalculate:
         if (CommandEnabled(command))
@@ -508,6 +510,8 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
 
 bool TViewingMachine::CommandEnabled(std::uint16_t command)
 {
+    if (bool enabled = false; OwnCommandEnabled(command, enabled))
+        return enabled;
     switch (command) {
     case kCmRecalculate: {
         auto* field = AsFieldView(CurrentElement);

@@ -54,6 +54,10 @@ struct TViewerHooks {
     // context); true when shown.
     bool (*ShowHelp)(const std::string& blankFile, const std::string& helpFile, std::uint16_t topic,
                      int context) = nullptr;
+    // The blank's setup program run with the blank's title as its name.
+    bool (*RunSetupProgram)(HWND owner, const std::string& program, const std::string& title) = nullptr;
+    // The office suite (Calc and Writer) can be driven.
+    bool (*OfficeSuiteAvailable)() = nullptr;
 };
 extern TViewerHooks ViewerHooks;
 
@@ -215,6 +219,14 @@ public:
     // The help the blank's header names; false without one.
     bool ShowBlankHelp(int context);
     void ShowHelp(bool ctrl) override;
+
+    // ---- the setup program, the blank editor, the document font, the legal
+    // reference and the suite and XML exports (viewer_commands.cpp)
+    // True when the command is one of these (handled, or its state given).
+    bool HandleOwnCommand(std::uint16_t command);
+    bool OwnCommandEnabled(std::uint16_t command, bool& enabled);
+    // The program's document font for the blank and every control.
+    void UseDocumentFont();
 
     // Every field's cell text into its value.
     void CommitControls();

@@ -15,10 +15,13 @@
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/blank_header.h"
 #include "blanks/viewer/control_views.h"
+#include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewer_host.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "core/message_box.h"
+#include "reports/account_window_shell.h"
+#include "blanks/viewer/blank_printing.h"
 #include "script/runtime/script_module.h"
 
 namespace {
@@ -265,6 +268,90 @@ TEST_F(BlankScriptElements, TheBlanksOwnHelpAnswersF1AndTheHelpQuery)
     ViewerHooks.ShowHelp = [](const std::string&, const std::string&, std::uint16_t, int) { return false; };
     EXPECT_FALSE(viewer.ShowBlankHelp(0));
     EXPECT_NE(SendMessageA(viewer.HWnd, kMsgHelpContextQuery, 0, 0), 0xFFF3);
+}
+
+struct CommandCalls {
+    std::vector<std::string> Setup, Legal;
+    std::vector<int> Exports;
+    bool Suite = false, Legalised = false;
+};
+CommandCalls calls;
+
+TEST_F(BlankScriptElements, SetupProgramLegalReferenceAndSuiteExports)
+{
+    TViewingMachine& viewer = Open(WriteDemo("COMMANDS.BLW"));
+    calls = {};
+    const TAccountWindowShell savedShell = AccountWindowShell;
+    const TPrintProgramHooks savedPrint = PrintProgramHooks;
+    ViewerHooks.RunSetupProgram = [](HWND, const std::string& program, const std::string& title) {
+        calls.Setup.push_back(program + "|" + title);
+        return true;
+    };
+    ViewerHooks.OfficeSuiteAvailable = [] { return calls.Suite; };
+    AccountWindowShell.LegalRefPresent = [](const ShortStr&) { return calls.Legalised; };
+    AccountWindowShell.LegalRefOpen = [](const ShortStr& title) { calls.Legal.push_back(title.Str()); };
+    PrintProgramHooks.OfficeExport = [](TViewingMachine&, int kind) { calls.Exports.push_back(kind); };
+    viewer.Blank.Header.Title.SetText("Act");
+
+    struct Case {
+        std::uint16_t command;
+        bool setup, calculated, suite, legal;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {130, false, true, true, true, false},     {130, true, false, false, false, true},
+        {50016, false, true, true, false, false},  {50016, false, false, false, true, true},
+        {50020, false, false, true, false, false}, {50020, false, true, false, false, false},
+        {50020, false, true, true, false, true},   {50023, false, true, true, false, true},
+        {50023, false, true, false, false, false}, {50021, false, false, true, false, false},
+        {50021, false, true, false, false, true},  {1011, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        BlankSetSetupProgram(viewer.Blank.Header, c.setup ? "SETUP.LVX" : "");
+        viewer.Calculated = c.calculated;
+        calls.Suite = c.suite;
+        calls.Legalised = c.legal;
+        EXPECT_EQ(viewer.CommandEnabled(c.command), c.enabled) << c.command << " " << c.setup << c.calculated
+                                                               << c.suite << c.legal;
+    }
+
+    BlankSetSetupProgram(viewer.Blank.Header, "SETUP.LVX");
+    viewer.Calculated = true;
+    calls.Suite = calls.Legalised = true;
+    for (std::uint16_t command : {130, 50016, 50020, 50021, 50023})
+        EXPECT_TRUE(viewer.HandleCommand(command)) << command;
+    EXPECT_EQ(calls.Setup, (std::vector<std::string>{"SETUP.LVX|Act"}));
+    EXPECT_EQ(calls.Legal, (std::vector<std::string>{"Act"}));
+    EXPECT_EQ(calls.Exports, (std::vector<int>{2, 3, 4}));
+    // Disabled commands do nothing.
+    calls = {};
+    viewer.Calculated = false;
+    for (std::uint16_t command : {50016, 50020, 50021, 50023})
+        EXPECT_TRUE(viewer.HandleCommand(command));
+    EXPECT_TRUE(calls.Exports.empty());
+    EXPECT_TRUE(calls.Legal.empty());
+
+    AccountWindowShell = savedShell;
+    PrintProgramHooks = savedPrint;
+}
+
+TEST_F(BlankScriptElements, DocumentFontFromACellKeepsTheCurrentField)
+{
+    TViewingMachine& viewer = Open(WriteDemo("FONT.BLW"));
+    TFieldElementView* below = viewer.FieldIndexFind("Below", 0);
+    ASSERT_TRUE(below && below->CellEditor);
+    viewer.MoveCurrentTo(below);
+    PumpMessages();
+    SetFocus(below->CellEditor->HWnd);
+    ASSERT_TRUE(viewer.CommandEnabled(cmDefaultFont));
+    viewer.Font.lfHeight = -30;  // a font of the blank's own
+    ASSERT_TRUE(viewer.HandleCommand(cmDefaultFont));
+    EXPECT_NE(viewer.Font.lfHeight, -30);
+    EXPECT_EQ(viewer.CurrentElement, below);
+    EXPECT_FALSE(viewer.Document.Modified);
+    // Outside the viewer the command is off.
+    SetFocus(nullptr);
+    EXPECT_FALSE(viewer.CommandEnabled(cmDefaultFont));
 }
 
 }  // namespace
