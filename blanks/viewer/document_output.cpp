@@ -28,6 +28,23 @@ TViewingMachine* DocumentAt(TScriptContext* run, std::int32_t x, std::int32_t y)
     return x > 0 && y > 0 ? RunCurrentDocument(run) : nullptr;
 }
 
+// A new element of the kind at (x, y) in the run's document; nil without
+// a document, at a place of 0 or less, or when the kind is not made.
+template <class Element>
+Element* AddAt(TScriptContext* run, TViewingMachine*& viewer, int kind, std::int32_t x, std::int32_t y,
+               std::uint8_t extra = 0)
+{
+    viewer = DocumentAt(run, x, y);
+    return viewer ? dynamic_cast<Element*>(viewer->AddElement(kind, x, y, extra)) : nullptr;
+}
+
+void Changed(TViewingMachine& viewer)
+{
+    viewer.ElementsChanged();
+    viewer.UpdateScroller();
+    InvalidateRect(viewer.HWnd, nullptr, TRUE);
+}
+
 // The element has its final size: the text reaches it, the widest-column
 // mark covers it and the window shows it.
 void Placed(TViewingMachine& viewer, const TBlankElement& element)
@@ -36,9 +53,7 @@ void Placed(TViewingMachine& viewer, const TBlankElement& element)
     // A page break has no height: its line must still be there.
     ExtendLinesTo(viewer.Document.Lines, element.Y);
     viewer.RaiseLongestLine(element.X + element.Width);
-    viewer.ElementsChanged();
-    viewer.UpdateScroller();
-    InvalidateRect(viewer.HWnd, nullptr, TRUE);
+    Changed(viewer);
 }
 
 TFieldFont FontRecord(const LOGFONTA& font)
@@ -136,9 +151,7 @@ bool DocumentEditLine(TScriptContext* run, const TLineRequest& request)
             ShiftElements(elements, 0, line + 1, skMoveOnly, -1, 0, 0, 0);
         viewer->Document.PackLists();
     }
-    viewer->ElementsChanged();
-    viewer->UpdateScroller();
-    InvalidateRect(viewer->HWnd, nullptr, TRUE);
+    Changed(*viewer);
     return true;
 }
 
@@ -230,10 +243,8 @@ bool DocumentTextExtent(TScriptContext* run, const LOGFONTA& font, const ShortSt
 bool DocumentAddImage(TScriptContext* run, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                       const ShortStr& file, std::uint8_t flags, std::int32_t angle)
 {
-    TViewingMachine* viewer = DocumentAt(run, x, y);
-    if (!viewer)
-        return false;
-    auto* image = dynamic_cast<TImageElement*>(viewer->AddElement(kKindImage, x, y, 0));
+    TViewingMachine* viewer = nullptr;
+    auto* image = AddAt<TImageElement>(run, viewer, kKindImage, x, y);
     if (!image)
         return false;
     image->Width = std::max(width, 1);
@@ -254,12 +265,10 @@ bool DocumentAddButton(TScriptContext* run, std::int32_t x, std::int32_t y, std:
                        const ShortStr& name, const ShortStr& caption, const ShortStr& image, const ShortStr& comment,
                        const ShortStr& event, bool imageAbove, const LOGFONTA* font)
 {
-    TViewingMachine* viewer = DocumentAt(run, x, y);
-    if (!viewer)
-        return false;
     const bool pictured = image.Length() > 0;
     const std::uint8_t variant = pictured ? 1 : caption.View().find('|') != std::string_view::npos ? 2 : 0;
-    auto* button = dynamic_cast<TButtonElementView*>(viewer->AddElement(kKindButton, x, y, variant));
+    TViewingMachine* viewer = nullptr;
+    auto* button = AddAt<TButtonElementView>(run, viewer, kKindButton, x, y, variant);
     if (!button)
         return false;
     button->Width = std::max(width, 1);
@@ -288,10 +297,8 @@ bool DocumentAddButton(TScriptContext* run, std::int32_t x, std::int32_t y, std:
 bool DocumentAddFrame(TScriptContext* run, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
                       std::int32_t lineWidth)
 {
-    TViewingMachine* viewer = DocumentAt(run, x, y);
-    if (!viewer)
-        return false;
-    auto* frame = dynamic_cast<TFrameElement*>(viewer->AddElement(kKindFrame, x, y, 0));
+    TViewingMachine* viewer = nullptr;
+    auto* frame = AddAt<TFrameElement>(run, viewer, kKindFrame, x, y);
     if (!frame)
         return false;
     frame->Width = std::max(width, frame->MinWidth());
@@ -303,10 +310,8 @@ bool DocumentAddFrame(TScriptContext* run, std::int32_t x, std::int32_t y, std::
 
 bool DocumentAddPageBreak(TScriptContext* run, std::int32_t line)
 {
-    TViewingMachine* viewer = DocumentAt(run, 1, line);
-    if (!viewer)
-        return false;
-    TBlankElement* pageBreak = viewer->AddElement(kKindPageBreak, 1, line, 0);
+    TViewingMachine* viewer = nullptr;
+    auto* pageBreak = AddAt<TBlankElement>(run, viewer, kKindPageBreak, 1, line);
     if (!pageBreak)
         return false;
     Placed(*viewer, *pageBreak);
@@ -323,9 +328,7 @@ bool DocumentInsertBlock(TScriptContext* run, const ShortStr& file, std::int32_t
         return true;
     const bool done = viewer->InsertBlankLines(file.Str(), firstLine, count, firstNumber, copies,
                                                std::max(targetLine - 1, 0));
-    viewer->ElementsChanged();
-    viewer->UpdateScroller();
-    InvalidateRect(viewer->HWnd, nullptr, TRUE);
+    Changed(*viewer);
     return done;
 }
 

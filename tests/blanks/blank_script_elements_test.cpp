@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blank_script_support.h"
+#include "script_viewer_fixture.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/blank_header.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
-
 BOOL CALLBACK CountVisible(HWND window, LPARAM counter)
 {
     *reinterpret_cast<int*>(counter) += IsWindowVisible(window) ? 1 : 0;
@@ -42,31 +41,8 @@ int VisibleWindows()
     return count;
 }
 
-class BlankScriptElements : public ::testing::Test {
+class BlankScriptElements : public ScriptViewerTest {
 protected:
-    void SetUp() override
-    {
-        library = std::make_unique<TScriptLibraryFolder>("lv_blank_elements");
-        ASSERT_TRUE(library->Ready);
-        savedBox = BoxFunction;
-        BoxFunction = &AnswerOk;
-        savedHooks = ViewerHooks;
-        ViewerHooks.CalculateBlank = [](TViewingMachine&, bool) { return true; };
-        program = CreateScriptModule(nullptr, "DEMO", ModuleKindProgram, nullptr);
-        ASSERT_NE(program, nullptr);
-        program->InterpreterModule = true;
-    }
-    void TearDown() override
-    {
-        for (auto& [frame, handle] : frames)
-            if (IsWindow(handle))
-                delete frame;
-        DisposeObject(program);
-        library.reset();
-        ViewerHooks = savedHooks;
-        BoxFunction = savedBox;
-    }
-
     // Twelve lines "L1".."L12"; the input Row on line 3, the output Out on
     // line 4, a frame over lines 3-5 and one over 3-6, a page break on line
     // 6, the input Below on line 11.
@@ -82,15 +58,9 @@ protected:
         model.Elements.push_back(std::make_unique<TFrameElement>(&model, 2, 3, 30, 3));
         model.Elements.push_back(std::make_unique<TFrameElement>(&model, 40, 3, 10, 4));
         model.Elements.push_back(std::make_unique<TPageBreakElement>(&model, 6));
-        const std::string file = TScriptLibraryFolder::Folder() + "\\" + name;
+        const std::string file = FileNamed(name);
         StoreBlankFile(model, file);
         return file;
-    }
-    TViewingMachine& Open(const std::string& file)
-    {
-        TViewingMachine& viewer = OpenViewer(file, frames);
-        viewer.UseProgram(program, false);
-        return viewer;
     }
     struct Placed {
         std::string Ident;
@@ -123,11 +93,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<TScriptLibraryFolder> library;
-    TScriptModule* program = nullptr;
-    TViewerHooks savedHooks;
-    MessageBoxFunction savedBox = nullptr;
-    std::vector<std::pair<TViewFrame*, HWND>> frames;
 };
 
 TEST_F(BlankScriptElements, AddedElementsComeFromTheViewersFactoryAndGrowTheText)
@@ -229,7 +194,7 @@ TEST_F(BlankScriptElements, LinesOfAnotherBlankAreReadUnseen)
     ASSERT_NE(viewer.FieldIndexFind("Out", 5), nullptr);
     EXPECT_EQ(viewer.FieldIndexFind("Row", 0)->Y, 5);
 
-    EXPECT_FALSE(viewer.InsertBlankLines(TScriptLibraryFolder::Folder() + "\\NONE.BLW", 1, 2, 1, 1, 0));
+    EXPECT_FALSE(viewer.InsertBlankLines(FileNamed("NONE.BLW"), 1, 2, 1, 1, 0));
     EXPECT_EQ(viewer.Document.Lines.size(), 14u);
 }
 

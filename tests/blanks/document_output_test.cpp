@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "blank_script_support.h"
+#include "script_viewer_fixture.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/viewer/control_views.h"
@@ -26,21 +27,12 @@
 
 namespace {
 
-int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
-
-class DocumentOutput : public ::testing::Test {
+class DocumentOutput : public ScriptViewerTest {
 protected:
     void SetUp() override
     {
-        library = std::make_unique<TScriptLibraryFolder>("lv_document_output");
-        ASSERT_TRUE(library->Ready);
-        savedBox = BoxFunction;
-        BoxFunction = &AnswerOk;
-        savedHooks = ViewerHooks;
-        ViewerHooks.CalculateBlank = [](TViewingMachine&, bool) { return true; };
-        run = CreateScriptModule(nullptr, "DEMO", ModuleKindProgram, nullptr);
-        ASSERT_NE(run, nullptr);
-        run->InterpreterModule = true;
+        ScriptViewerTest::SetUp();
+        run = program;
 
         // Eight lines; the input Sum on line 2, a frame over lines 2-4.
         TBlankModel model;
@@ -50,24 +42,12 @@ protected:
         model.Lines[0] = TTextLine(Cp("Акт сверки расчётов"));
         AddDemoField(model, "Sum", kInputNumber, 2);
         model.Elements.push_back(std::make_unique<TFrameElement>(&model, 4, 2, 40, 3));
-        const std::string file = TScriptLibraryFolder::Folder() + "\\DOC.BLW";
+        const std::string file = FileNamed("DOC.BLW");
         StoreBlankFile(model, file);
-        viewer = &OpenViewer(file, frames);
-        viewer->UseProgram(run, false);
+        viewer = &Open(file);
         // The blank's program runs with the frame as its owner.
         SetRunOwner(run, viewer->Parent);
     }
-    void TearDown() override
-    {
-        for (auto& [frame, handle] : frames)
-            if (IsWindow(handle))
-                delete frame;
-        DisposeObject(run);
-        library.reset();
-        ViewerHooks = savedHooks;
-        BoxFunction = savedBox;
-    }
-    TBlankElement* Last() { return viewer->Document.Elements.back().get(); }
     template <class T>
     T* LastAdded()
     {
@@ -91,12 +71,8 @@ protected:
         return nullptr;
     }
 
-    std::unique_ptr<TScriptLibraryFolder> library;
     TScriptModule* run = nullptr;
     TViewingMachine* viewer = nullptr;
-    TViewerHooks savedHooks;
-    MessageBoxFunction savedBox = nullptr;
-    std::vector<std::pair<TViewFrame*, HWND>> frames;
 };
 
 TEST_F(DocumentOutput, TheRunsDocumentIsTheViewerOfItsOwnerFrame)
