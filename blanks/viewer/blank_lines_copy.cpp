@@ -107,7 +107,9 @@ void InsertBlock(TViewingMachine& target, const TLineBlock& block, int firstNumb
             made.push_back(std::move(copy));
         }
         auto& lines = target.Document.Lines;
-        const int insertAt = std::clamp(at, 0, static_cast<int>(lines.size()));
+        // After a line beyond the text: the text grows to reach it first.
+        ExtendLinesTo(lines, at);
+        const int insertAt = at;
         lines.insert(lines.begin() + insertAt, block.Lines.begin(), block.Lines.end());
         // Elements below move down; those spanning the place stretch, as
         // a framed table grows by its new rows.

@@ -169,12 +169,18 @@ TEST_F(BlankScriptElements, EdgesOfTheLineBlock)
     }
     EXPECT_EQ(viewer.Document.Lines[1].Text(), "L11");
     EXPECT_EQ(viewer.Document.Lines[2].Text(), "L12");
+    // After a line beyond the text: the copy starts right after that line.
+    ASSERT_TRUE(viewer.InsertBlankLines("", 5, 1, 4, 1, 20));
+    ASSERT_EQ(viewer.Document.Lines.size(), 21u);
+    EXPECT_EQ(viewer.Document.Lines[20].Text(), "L3");
+    ASSERT_NE(viewer.FieldIndexFind("Row", 4), nullptr);
+    EXPECT_EQ(viewer.FieldIndexFind("Row", 4)->Y, 21);
     // Below, copied with number 1, is now an output field on line 2.
     TFieldElementView* copy = viewer.FieldIndexFind("Below", 1);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Y, 2);
     EXPECT_FALSE(copy->IsInputField());
-    EXPECT_EQ(viewer.Document.Elements.size(), elements + 1);
+    EXPECT_EQ(viewer.Document.Elements.size(), elements + 2);
 }
 
 TEST_F(BlankScriptElements, LinesOfAnotherBlankAreReadUnseen)
