@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/accounting_app.h"
+#include "app/blank_help.h"
 #include "app/blank_file_lookup.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
@@ -132,6 +133,15 @@ void BindEditorHooks() {
   };
   BlankEditorHooks.OpenLibraryFunction = [](const std::string& library, const std::string& function) {
     OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
+  };
+  ViewerHooks.ShowHelp = &ShowBlankHelpFile;
+  ViewerHooks.RunSetupProgram = [](HWND owner, const std::string& program, const std::string& title) {
+    return RunSourceProgram(owner, ShortStr(program), ShortStr(title));
+  };
+  // The suite can be driven when its service manager is registered.
+  ViewerHooks.OfficeSuiteAvailable = [] {
+    CLSID suite{};
+    return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &suite));
   };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.

@@ -16,6 +16,7 @@
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
 #include "app/config_objects.h"
+#include "app/blank_file_lookup.h"
 #include "app/data_folders.h"
 #include "app/posting_filter_dialog.h"
 #include "app/reporting_periods.h"
@@ -24,11 +25,14 @@
 #include "app/shell_options.h"
 #include "blanks/blank_services.h"
 #include "blanks/viewer/blank_events.h"
+#include "blanks/viewer/document_output.h"
 #include "blanks/code/blank_code_exchange.h"
+#include "blanks/code/script_dialog_controls.h"
 #include "db/tables/sql_trace.h"
 #include "reports/account_chooser.h"
 #include "reports/account_window_opening.h"
 #include "script/builtins/builtin_host.h"
+#include "script/builtins/document_operations.h"
 #include "script/runtime/record_scope.h"
 #include "script/compiler/symbol_table.h"
 #include "script/runtime/diagnostics_logs.h"
@@ -183,6 +187,18 @@ void BindScriptSystemServices()
     // A blank's fields, formulae and events reach the code its window runs.
     InstallBlankCodeServices();
     InstallViewerEventServices();
+    // Declared script dialog variables become controls; button icons are
+    // the program's pictures.
+    InstallScriptDialogControls();
+    // The document built-ins write into the blank whose frame runs them;
+    // another blank's lines are found in the blank folders.
+    InstallDocumentOperations();
+    DocumentOperations.FindBlankFile = [](const ShortStr& name) {
+        ShortStr found;
+        FindBlankFile(name, true, found);
+        return found;
+    };
+    ScriptDialogImagePath = &UiImageFilePath;
 
     SymbolNameSources.Requisites = [](std::vector<std::pair<std::string, ValueType>>& names) {
         return StoreNames(kKindRequisite, RequisitesTable != nullptr, names);

@@ -31,6 +31,7 @@ constexpr std::uint16_t kTextEditOutputTitle = 10980, kTextEditOutputLabel = 109
                         kTextArchiveUnloadable = 10203, kTextRecalcForPrintSettings = 10448;
 constexpr UINT_PTR kHintTimer = 666;
 constexpr UINT kMsgAutoCheckBox = 3;
+constexpr LRESULT kHelpShownAnswer = 0xFFF3;
 
 std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 
@@ -480,6 +481,8 @@ bool TViewingMachine::HostCommandEnabled(std::uint16_t command) { return Command
 
 bool TViewingMachine::HandleCommand(std::uint16_t command)
 {
+    if (HandleOwnCommand(command))
+        return true;
     switch (command) {
     case kCmRecalculate:
         if (CommandEnabled(command))
@@ -507,6 +510,8 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
 
 bool TViewingMachine::CommandEnabled(std::uint16_t command)
 {
+    if (bool enabled = false; OwnCommandEnabled(command, enabled))
+        return enabled;
     switch (command) {
     case kCmRecalculate: {
         auto* field = AsFieldView(CurrentElement);
@@ -550,6 +555,12 @@ bool TViewingMachine::DispatchEvents(TMessage& msg)
         msg.Result = 0;
         return true;
     }
+    case kMsgHelpContextQuery:
+        // The blank's own help answers for the whole viewer.
+        if (!ShowBlankHelp(0))
+            return false;
+        msg.Result = kHelpShownAnswer;
+        return true;
     default: return false;
     }
 }

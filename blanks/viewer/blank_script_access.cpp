@@ -75,3 +75,18 @@ void InstallViewerScriptServices()
         return viewer != nullptr;
     };
 }
+
+bool TViewingMachine::ShowBlankHelp(int context)
+{
+    const TBlankHeader& header = Blank.Header;
+    if (!BlankOption(header, kBlankOptHelp) || header.HelpFile.empty() || !ViewerHooks.ShowHelp)
+        return false;
+    return ViewerHooks.ShowHelp(FileName, header.HelpFile, header.HelpTopic, context);
+}
+
+void TViewingMachine::ShowHelp(bool ctrl)
+{
+    // F1 opens the blank's own help when it names one.
+    if (ctrl || !ShowBlankHelp(0))
+        TBlankEditor::ShowHelp(ctrl);
+}

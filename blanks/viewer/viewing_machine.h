@@ -50,6 +50,14 @@ struct TViewerHooks {
     void (*ArchiveWindow)(TViewingMachine& viewer, const std::string& archiveFile, bool show) = nullptr;
     // The standard export of a filled blank after its export event.
     void (*ExportBlankReport)(TViewingMachine& viewer, const std::string& applicationWord) = nullptr;
+    // The blank's own help (its file, the header's help file and topic, a
+    // context); true when shown.
+    bool (*ShowHelp)(const std::string& blankFile, const std::string& helpFile, std::uint16_t topic,
+                     int context) = nullptr;
+    // The blank's setup program run with the blank's title as its name.
+    bool (*RunSetupProgram)(HWND owner, const std::string& program, const std::string& title) = nullptr;
+    // The office suite (Calc and Writer) can be driven.
+    bool (*OfficeSuiteAvailable)() = nullptr;
 };
 extern TViewerHooks ViewerHooks;
 
@@ -197,6 +205,28 @@ public:
                           ValueType type);
     // The first input field of that identifier (case matters) becomes current.
     void FocusField(const std::string& identifier);
+    // A new element of the kind at (column, line) from the viewer's
+    // factory (extra goes to buttons), appended; the text grows to reach
+    // it. Nil for a kind the factory does not make. Nothing is redrawn.
+    TBlankElement* AddElement(int kind, int column, int line, std::uint8_t extra);
+    // Lines firstLine.. (from 1, lineCount of them) of the source blank
+    // (this one when the file is empty) inserted copies times after line
+    // afterLine, each copy's fields numbered from firstNumber on; input
+    // fields come as output fields mirroring them. False when the source
+    // cannot be read (blank_lines_copy.cpp).
+    bool InsertBlankLines(const std::string& sourceFile, int firstLine, int lineCount, int firstNumber, int copies,
+                          int afterLine);
+    // The help the blank's header names; false without one.
+    bool ShowBlankHelp(int context);
+    void ShowHelp(bool ctrl) override;
+
+    // ---- the setup program, the blank editor, the document font, the legal
+    // reference and the suite and XML exports (viewer_commands.cpp)
+    // True when the command is one of these (handled, or its state given).
+    bool HandleOwnCommand(std::uint16_t command);
+    bool OwnCommandEnabled(std::uint16_t command, bool& enabled);
+    // The program's document font for the blank and every control.
+    void UseDocumentFont();
 
     // Every field's cell text into its value.
     void CommitControls();

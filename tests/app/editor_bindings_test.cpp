@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "app/blank_help.h"
 #include "app/editor_bindings.h"
+#include "blanks/viewer/viewing_machine.h"
 #include "blanks/editor/uni_editor_frame.h"
 #include "reports/print_preview.h"
 #include "tests/reports/test_printer.h"
@@ -36,4 +38,13 @@ TEST(EditorBindings, PreviewCommandShowsTheEditorsLinesOnPages)
     // 300 lines never fit one A4 page.
     EXPECT_GT(state->PageCount, 1);
     DestroyWindow(preview);
+}
+
+TEST(EditorBindings, BlankHelpFileLiesBesideTheBlankAndAMissingOneIsNotShown) {
+  EXPECT_EQ(BlankHelpFilePath("C:\\BLANKS\\ACT.BLW", "ACT.CHM"), "C:\\BLANKS\\ACT.CHM");
+  EXPECT_EQ(BlankHelpFilePath("C:\\BLANKS\\ACT.BLW", "D:\\HELP\\ACT.HLP"), "D:\\HELP\\ACT.HLP");
+  EXPECT_FALSE(ShowBlankHelpFile("C:\\BLANKS\\ACT.BLW", "NONE.HLP", 5, 0));
+  EXPECT_FALSE(ShowBlankHelpFile("C:\\BLANKS\\ACT.BLW", "", 5, 0));
+  BindEditorHooks();
+  EXPECT_EQ(ViewerHooks.ShowHelp, &ShowBlankHelpFile);
 }

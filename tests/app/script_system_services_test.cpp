@@ -31,6 +31,10 @@
 #include "app/script_programs.h"
 #include "app/script_system_services.h"
 #include "app/script_transaction_save.h"
+#include "blanks/code/script_dialog_controls.h"
+#include "blanks/viewer/document_output.h"
+#include "script/builtins/document_operations.h"
+#include "script/runtime/routine_descriptor.h"
 #include "script/builtins/builtin_errors.h"
 #include "script/builtins/journal_builtins.h"
 #include "script/builtins/control_builtins.h"
@@ -1263,4 +1267,15 @@ TEST_F(ScriptAccounts, ANewDateSavesThePendingTransactionThroughTheDialog) {
   const auto second = Saved(EncodeDayNumber(2, 3, 2025));
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].Postings, (std::vector<TSavedPosting>{{"60", "50", 500}}));
+}
+
+TEST_F(ScriptSystemServices, DocumentBuiltInsReachTheRunsBlankAndFindOtherBlanks) {
+  EXPECT_EQ(DocumentOperations.EditLine, &DocumentEditLine);
+  EXPECT_EQ(DocumentOperations.InsertBlock, &DocumentInsertBlock);
+  EXPECT_EQ(ScriptDialogControlFactory, &CreateScriptDialogControl);
+  ASSERT_NE(DocumentOperations.FindBlankFile, nullptr);
+  const std::string blank = folder_ + "\\OTHER.BLW";
+  std::ofstream(blank) << "x";
+  EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(blank)).Str(), blank);
+  EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(folder_ + "\\NONE.BLW")).Str(), "");
 }
