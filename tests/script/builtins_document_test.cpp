@@ -16,6 +16,7 @@
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/object_variable.h"
 #include "script/runtime/script_module.h"
+#include "tests/unix_shell.h"
 
 namespace {
 
@@ -161,6 +162,42 @@ std::int32_t __stdcall FaultingExport(const char*, const char*, std::int32_t)
 std::int32_t __stdcall AnsweringExport(const char* text, const char*, std::int32_t size)
 {
     return std::int32_t(std::strlen(text)) + size;
+}
+
+std::string TempFolder()
+{
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "lv_document_builtins\\";
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
+}
+
+// Reads the 1-bit BMP and decodes it with zxing-cpp on the host; writes
+// "format|text" (UTF-8) or nothing.
+constexpr char DecodeScript[] = R"(import sys, struct, numpy, zxingcpp
+d = open(sys.argv[1], 'rb').read()
+off, = struct.unpack_from('<I', d, 10)
+w, h = struct.unpack_from('<ii', d, 18)
+row = ((w + 31) // 32) * 4
+a = numpy.zeros((h, w), numpy.uint8)
+for y in range(h):
+    bits = numpy.frombuffer(d[off + (h - 1 - y) * row: off + (h - y) * row], numpy.uint8)
+    a[y] = numpy.unpackbits(bits)[:w] * 255
+r = zxingcpp.read_barcode(a)
+open(sys.argv[2], 'w', encoding='utf-8').write('' if r is None else r.format.name + '|' + r.text)
+)";
+
+std::string DecodeOnHost(const std::string& picture)
+{
+    const std::string script = TempFolder() + "decode.py", out = TempFolder() + "decoded.txt";
+    DeleteFileA(out.c_str());
+    if (!unix_shell::WriteText(script, DecodeScript))
+        return "<no script>";
+    if (!unix_shell::RunUnixShell("/usr/bin/python3 '" + unix_shell::UnixPath(script) + "' '" +
+                                  unix_shell::UnixPath(picture) + "' '" + unix_shell::UnixPath(out) + "'"))
+        return "<not run>";
+    return unix_shell::ReadText(out);
 }
 
 }  // namespace
@@ -493,12 +530,59 @@ TEST_F(DocumentBuiltinsTest, FontObjectsBecomeWindowsFonts)
 
 TEST_F(DocumentBuiltinsTest, AztecCallsAnswerTheirCodes)
 {
-    // The test program's folder has no Aztec library.
+    // A folder without the library.
+    AztecLibraryFolder = ShortStr(TempFolder());
     ASSERT_TRUE(Run({"n = ШТРИХКОД_АЦТЕК(\"abc\", \"x.bmp\", 3)"}));
+    AztecLibraryFolder = ShortStr();
     EXPECT_EQ(Variable("n"), "-1");
     EXPECT_EQ(CallAztecExportGuarded(AnsweringExport, "abc", "x.bmp", 4), 7);
     EXPECT_EQ(CallAztecExportGuarded(FaultingExport, "abc", "x.bmp", 4), AztecCallFaulted);
     // The program goes on as before after the fault.
     EXPECT_EQ(CallAztecExportGuarded(AnsweringExport, "", "", 1), 1);
     EXPECT_EQ(CallAztecExportGuarded(FaultingExport, "", "", 1), AztecCallFaulted);
+}
+
+// The stand-in library of the program folder writes a picture that Windows
+// loads and a reader decodes to the text, Cyrillic included.
+TEST_F(DocumentBuiltinsTest, AztecPicturesDecodeToTheirTexts)
+{
+    struct Case {
+        const char* text;  // UTF-8; the script holds it in code page 1251
+        int size;
+    };
+    const Case cases[] = {
+        {"Счёт № 15 от 01.02.2026, сумма 1 234,56 руб.", 4},
+        {"ABC-123", 0},
+        {"Длинная строка для проверки многослойного символа: 0123456789 0123456789 0123456789 абвгдеёжз", 2},
+    };
+    const std::string picture = TempFolder() + "aztec.bmp";
+    for (const Case& c : cases) {
+        DeleteFileA(picture.c_str());
+        ASSERT_TRUE(Run({std::string("n = ШТРИХКОД_АЦТЕК(\"") + c.text + "\", \"" + picture + "\", " +
+                         std::to_string(c.size) + ")"}))
+            << Messages();
+        EXPECT_EQ(Variable("n"), "0") << c.text;
+        HANDLE image = LoadImageA(nullptr, picture.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+        EXPECT_NE(image, nullptr) << c.text;
+        if (image != nullptr)
+            DeleteObject(image);
+        EXPECT_EQ(DecodeOnHost(picture), std::string("Aztec|") + c.text);
+    }
+    // The library's own answers: nothing to encode, a size beyond its
+    // bound, a folder that does not exist.
+    struct Refusal {
+        std::string text, file;
+        int size;
+        const char* code;
+    };
+    const Refusal refusals[] = {
+        {"", picture, 3, "1"},
+        {"abc", picture, 33, "1"},
+        {"abc", TempFolder() + "no such folder\\a.bmp", 3, "3"},
+    };
+    for (const Refusal& r : refusals) {
+        ASSERT_TRUE(Run({"n = ШТРИХКОД_АЦТЕК(\"" + r.text + "\", \"" + r.file + "\", " + std::to_string(r.size) + ")"}))
+            << Messages();
+        EXPECT_EQ(Variable("n"), r.code) << r.file;
+    }
 }
