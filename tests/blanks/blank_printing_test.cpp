@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -372,6 +373,52 @@ TEST_F(BlankPrintingTest, PrintProgramOffMeansTheOfficeExport)
     EXPECT_FALSE(WritePrintScript(viewer, 0));
     EXPECT_EQ(exported, (std::vector<int>{1, 2, 1, 2, 0}));
     EXPECT_EQ(GetFileAttributesA("LVPRINT.TXT"), INVALID_FILE_ATTRIBUTES);
+    PrintProgramHooks = saved;
+    SetCurrentDirectoryA(current);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadWhenWritten(const std::string& file)
+{
+    // The print program runs on its own: poll, with a limit.
+    for (int poll = 0; poll < 600; ++poll) {
+        if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return test_printer::ReadText(file);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return {};
+}
+
+// With Word or Excel detected, the print program of the program folder
+// renders the blank's pages from the script written for it; for Excel the
+// script already there is used again.
+TEST_F(BlankPrintingTest, PrintProgramRendersTheBlank)
+{
+    WriteBlank(0, Setup(15, 85, true));
+    TViewingMachine& viewer = Open();
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    SetCurrentDirectoryA(folder.c_str());
+    DeleteFileA("LVPRINT.TXT");
+    DeleteFileA("LVPRINT.PRN");
+    const TPrintProgramHooks saved = PrintProgramHooks;
+    PrintProgramHooks.Enabled = [] { return true; };
+    ASSERT_TRUE(WritePrintScript(viewer, 0));
+    const std::string word = ReadWhenWritten("LVPRINT.PRN");
+    EXPECT_NE(word.find("Microsoft Word"), std::string::npos) << word;
+    EXPECT_NE(word.find(Cp("\f\r\n  Счёт на оплату \"Б\"\r\n\r\nСумма: 1 234,50 р.")), std::string::npos) << word;
+    EXPECT_NE(word.find(Cp("\f\r\n\r\n\r\nВторая страница\r\n+")), std::string::npos) << word;
+    EXPECT_EQ(std::count(word.begin(), word.end(), '\f'), 2);
+    EXPECT_EQ(word.find("secret"), std::string::npos);
+
+    DeleteFileA("LVPRINT.PRN");
+    ASSERT_TRUE(WritePrintScript(viewer, 1));
+    EXPECT_NE(ReadWhenWritten("LVPRINT.PRN").find("Microsoft Excel"), std::string::npos);
+    DeleteFileA("LVPRINT.PRN");
+    DeleteFileA("LVPRINT.TXT");
     PrintProgramHooks = saved;
     SetCurrentDirectoryA(current);
 }
