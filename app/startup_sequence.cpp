@@ -11,7 +11,6 @@
 #include "accounting/account_store.h"
 #include "accounting/record_clipboard.h"
 #include "accounting/statement_services.h"
-#include "app/blank_file_lookup.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
 #include "app/config_file.h"
@@ -42,7 +41,6 @@
 #include "reports/zo_form.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
-#include "script/builtins/document_operations.h"
 #include "script/builtins/xml_api.h"
 #include "script/runtime/app_hooks.h"
 #include "script/runtime/shell_hooks.h"
@@ -248,11 +246,6 @@ bool StartupSequence(TAccountingApp& app) {
   JournalHost.ReportingPeriodKind = [] { return int(ShellSettings.PeriodOptions.PeriodKind); };
   JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
-  DocumentOperations.FindBlankFile = [](const ShortStr& name) {
-    ShortStr found;
-    FindBlankFile(name, true, found);
-    return found;
-  };
   BindFrameworkServices();
   BuiltinsInit();
   SettleLegalReference();

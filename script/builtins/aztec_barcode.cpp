@@ -8,6 +8,7 @@
 #include "core/path_names.h"
 #include "core/process_utils.h"
 #include "script/builtins/xml_api.h"
+#include "ui/fpu_faults.h"
 
 ShortStr AztecLibraryFolder;
 
@@ -40,20 +41,7 @@ bool IsFault(DWORD code)
 {
     // Errors only, not notices; C++ exceptions and floating-point faults
     // are left to their own handlers.
-    if ((code & 0xC0000000u) != 0xC0000000u || code == MsvcCppException)
-        return false;
-    switch (code) {
-    case EXCEPTION_FLT_DENORMAL_OPERAND:
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    case EXCEPTION_FLT_INEXACT_RESULT:
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_OVERFLOW:
-    case EXCEPTION_FLT_STACK_CHECK:
-    case EXCEPTION_FLT_UNDERFLOW:
-        return false;
-    default:
-        return true;
-    }
+    return (code & 0xC0000000u) == 0xC0000000u && code != MsvcCppException && !IsFloatingPointFault(code);
 }
 
 LONG CALLBACK OutsideFault(EXCEPTION_POINTERS* info)

@@ -23,9 +23,6 @@
 #include "script/runtime/script_messages.h"
 #include "script/runtime/system_variables.h"
 
-TDocumentOperations DocumentOperations;
-TDialogFieldOperations DialogFieldOperations;
-
 namespace {
 
 constexpr std::uint16_t TextFontFace = 17151, TextFontSize = 22237, TextFontBold = 22238, TextFontItalic = 22239;
@@ -88,6 +85,18 @@ TOptionalFont FontAt(TScriptContext* run, const TBlock& b, std::size_t at)
     font.Given = true;
     font.Valid = FontObjectToLogFont(run, object, font.Record, font.Points);
     return font;
+}
+
+// The value to show (its type beside it) and the font of a field's block;
+// false when the font object does not convert.
+bool ShownValueAndFont(TScriptContext* run, const TBlock& b, std::size_t valueAt, std::size_t typeAt,
+                       std::size_t fontAt, ValueBuffer& value, ValueType& type, TOptionalFont& font)
+{
+    b.GetValue(valueAt, value);
+    type = b.Byte(typeAt);
+    ShownValue(value, type);
+    font = FontAt(run, b, fontAt);
+    return font.Valid;
 }
 
 bool EditLines(TScriptContext* run, void* block, bool insert)
@@ -212,11 +221,9 @@ LV_PROCEDURE(ProcOutputField)
     if (!RealToByte(run, width, b.Number(277)) || !RealToByte(run, decimals, b.Number(287)))
         return false;
     ValueBuffer value;
-    b.GetValue(20, value);
-    const ValueType type = b.Byte(276);
-    ShownValue(value, type);
-    const TOptionalFont font = FontAt(run, b, 298);
-    if (!font.Valid)
+    ValueType type = TypeNone;
+    TOptionalFont font;
+    if (!ShownValueAndFont(run, b, 20, 276, 298, value, type, font))
         return false;
     std::uint8_t flags = 0;
     int height = 1, columns = 0;
@@ -283,11 +290,9 @@ LV_PROCEDURE(ProcStyledField)
     if (b.Number(307) >= 0 && !RealToByte(run, decimals, b.Number(307)))
         return false;
     ValueBuffer value;
-    b.GetValue(40, value);
-    const ValueType type = b.Byte(296);
-    ShownValue(value, type);
-    const TOptionalFont font = FontAt(run, b, 584);
-    if (!font.Valid)
+    ValueType type = TypeNone;
+    TOptionalFont font;
+    if (!ShownValueAndFont(run, b, 40, 296, 584, value, type, font))
         return false;
     std::uint8_t flags = font.Given ? FieldFontGiven : (b.Byte(583) != 0 ? FieldBold : 0);
     std::optional<COLORREF> text, background;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "blank_script_support.h"
+#include "print_script_sample.h"
 #include "blanks/archive/byte_stream.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/page_break_element.h"
@@ -218,27 +219,7 @@ TEST_F(BlankPrintingTest, PrintScriptOfAFilledBlank)
     setup.Top = 0;
     WriteBlank(0, setup);
     TViewingMachine& viewer = Open();
-    const std::string expected = Cp(
-        "ФУНКЦИЯ ПЕЧАТЬ\r\n"
-        "\r\n"
-        "Description = \"Счёт \"\"Б\"\"\"\r\n"
-        "Landscape = ДА\r\n"
-        "LeftMargin = 1.5\r\n"
-        "RightMargin = 1.5\r\n"
-        "BottomMargin = 1.5\r\n"
-        "DrawScale = 0.85\r\n"
-        "\r\n"
-        "ВЫВЕСТИ(3,1,\"Счёт на оплату \"\"Б\"\"\")\r\n"
-        "ВЫВЕСТИ(1,3,\"Сумма:\")\r\n"
-        "ВЫВЕСТИ(1,8,\"Вторая страница\")\r\n"
-        "\r\n"
-        "ВЫВЕСТИ(8,3,\"1 234,50 р.\")\r\n"
-        "ВЫВЕСТИ(20,3,\"first\",ДА)\r\n"
-        "ВЫВЕСТИ(20,5,\"third\",ДА)\r\n"
-        "КОНЕЦ_СТРАНИЦЫ(6)\r\n"
-        "ВСТАВИТЬ_РАМКУ(1,9,29,2,2)\r\n"
-        "\r\n"
-        "КОНЕЦ_ФУНКЦИИ\r\n");
+    const std::string expected = FilledBlankPrintScript();
     EXPECT_EQ(PrintScriptText(viewer), expected);
 
     // Margins 0 and scale 100: no margin or scale lines.

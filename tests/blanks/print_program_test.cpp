@@ -9,41 +9,18 @@
 #include <vector>
 
 #include "blank_script_support.h"
+#include "print_script_sample.h"
 #include "outside/lvprint/print_script.h"
 #include "outside/lvprint/text_pages.h"
 
 namespace {
 
-// As the viewer writes it for a two-page blank.
-std::string SampleScript()
-{
-    return Cp("ФУНКЦИЯ ПЕЧАТЬ\r\n"
-              "\r\n"
-              "Description = \"Счёт \"\"Б\"\"\"\r\n"
-              "Landscape = ДА\r\n"
-              "LeftMargin = 1.5\r\n"
-              "RightMargin = 1.5\r\n"
-              "BottomMargin = 1.5\r\n"
-              "DrawScale = 0.85\r\n"
-              "\r\n"
-              "ВЫВЕСТИ(3,1,\"Счёт на оплату \"\"Б\"\"\")\r\n"
-              "ВЫВЕСТИ(1,3,\"Сумма:\")\r\n"
-              "ВЫВЕСТИ(1,8,\"Вторая страница\")\r\n"
-              "\r\n"
-              "ВЫВЕСТИ(8,3,\"1 234,50 р.\")\r\n"
-              "ВЫВЕСТИ(20,3,\"first\",ДА)\r\n"
-              "ВЫВЕСТИ(20,5,\"third\",ДА)\r\n"
-              "КОНЕЦ_СТРАНИЦЫ(6)\r\n"
-              "ВСТАВИТЬ_РАМКУ(1,9,29,2,2)\r\n"
-              "\r\n"
-              "КОНЕЦ_ФУНКЦИИ\r\n");
-}
 
 TEST(PrintProgram, ScriptIsReadAndRenderedAsPages)
 {
     TPrintScript script;
     TPrintScriptError error;
-    ASSERT_TRUE(ReadPrintScript(SampleScript(), script, error)) << error.Line << " " << error.Reason;
+    ASSERT_TRUE(ReadPrintScript(FilledBlankPrintScript(), script, error)) << error.Line << " " << error.Reason;
     EXPECT_EQ(script.Description, Cp("Счёт \"Б\""));
     EXPECT_TRUE(script.Landscape);
     EXPECT_DOUBLE_EQ(script.Margins[0], 1.5);
@@ -131,7 +108,7 @@ TEST(PrintProgram, RefusedScriptsNameTheirLine)
 TEST(PrintProgram, MutatedScriptsNeverCrash)
 {
     std::mt19937 random(4711);
-    const std::string sample = SampleScript();
+    const std::string sample = FilledBlankPrintScript();
     int read = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string text = sample;

@@ -1,0 +1,4 @@
+#include "script/builtins/document_operations.h"
+
+TDocumentOperations DocumentOperations;
+TDialogFieldOperations DialogFieldOperations;
