@@ -16,10 +16,12 @@
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
+#include "core/app_ini.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
 #include "blanks/archive_window/archive_viewer_link.h"
+#include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
 #include "editors/document_program.h"
@@ -38,6 +40,7 @@
 #include "reports/page_view.h"
 #include "reports/print_job.h"
 #include "reports/print_preview.h"
+#include "reports/sheet_binding.h"
 
 namespace {
 
@@ -142,6 +145,13 @@ void BindEditorHooks() {
   ViewerHooks.OfficeSuiteAvailable = [] {
     CLSID suite{};
     return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &suite));
+  };
+  // The print program stands for Word and Excel when its key is on and one
+  // of them is there; asked once, the office detection is slow.
+  PrintProgramHooks.Enabled = [] {
+    static const bool enabled = AppIniReadBool("Export", "lvprint", false) &&
+                                (SheetDetectApp("WORD") == 0 || SheetDetectApp("EXCEL") == 0);
+    return enabled;
   };
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.

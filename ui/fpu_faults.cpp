@@ -16,6 +16,18 @@ volatile DWORD PendingCode = 0;
 constexpr WORD kX87ExceptionBits = 0x3F;
 constexpr WORD kX87StatusClear = 0x3F | 0x40 | 0x80;  // flags, stack fault, error summary
 
+uint16_t TextOf(DWORD code) {
+  switch (code) {
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return kTextFpuZeroDivide;
+    case EXCEPTION_FLT_OVERFLOW: return kTextFpuOverflow;
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_STACK_CHECK: return kTextFpuInvalid;
+    default: return kTextFpuOther;
+  }
+}
+
+}  // namespace
+
 bool IsFloatingPointFault(DWORD code) {
   switch (code) {
     case EXCEPTION_FLT_DENORMAL_OPERAND:
@@ -30,18 +42,6 @@ bool IsFloatingPointFault(DWORD code) {
       return false;
   }
 }
-
-uint16_t TextOf(DWORD code) {
-  switch (code) {
-    case EXCEPTION_FLT_DIVIDE_BY_ZERO: return kTextFpuZeroDivide;
-    case EXCEPTION_FLT_OVERFLOW: return kTextFpuOverflow;
-    case EXCEPTION_FLT_INVALID_OPERATION:
-    case EXCEPTION_FLT_STACK_CHECK: return kTextFpuInvalid;
-    default: return kTextFpuOther;
-  }
-}
-
-}  // namespace
 
 LONG CALLBACK FpuFaultHandler(EXCEPTION_POINTERS* info) {
   if (!info || !info->ExceptionRecord || !IsFloatingPointFault(info->ExceptionRecord->ExceptionCode))

@@ -18,6 +18,8 @@ void RemoveFpuFaultHandler();
 // The handler itself, reachable for tests: EXCEPTION_CONTINUE_EXECUTION for
 // the floating-point faults it takes, EXCEPTION_CONTINUE_SEARCH otherwise.
 LONG CALLBACK FpuFaultHandler(EXCEPTION_POINTERS* info);
+// One of the seven floating-point exception codes.
+bool IsFloatingPointFault(DWORD code);
 
 // The exception code of the fault noted since the last report, 0 for none.
 DWORD PendingFpuFault();

@@ -1,13 +1,14 @@
 // Library routine calls: framing, call texts and the three call kinds.
 #include "blanks/code/library_routine_call.h"
 
+#include "blanks/code/compiled_library_calls.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/direct_execution.h"
 #include "script/runtime/direct_variables.h"
 #include "script/runtime/script_module.h"
 
-TCompiledCallHooks CompiledCallHooks;
+TCompiledCallHooks CompiledCallHooks = {CompiledHandlerCall, CompiledValueCall, CompiledFieldCall};
 
 namespace {
 

@@ -22,8 +22,8 @@
 class TScriptContext;
 struct TDataBlock;
 
-// The compiled-program calls; unbound while compiled programs cannot run
-// handlers, which makes such calls fail.
+// The compiled-program calls (compiled_library_calls.h); tests put their
+// own in place.
 struct TCompiledCallHooks {
     bool (*HandlerCall)(TScriptContext* module, TDataBlock* handler, const std::string& text1,
                         const std::string& text2, const std::string& text3) = nullptr;

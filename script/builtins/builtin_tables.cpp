@@ -8,6 +8,7 @@
 #include "script/builtins/balance_builtins.h"
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/control_builtins.h"
+#include "script/builtins/document_builtins.h"
 #include "script/builtins/journal_builtins.h"
 #include "script/builtins/object_classes.h"
 #include "script/builtins/period_builtins.h"
@@ -190,7 +191,7 @@ const TFunctionEntry FunctionTable[] = {
     {152, 17290, 0, 1, 0, FnCurrentWorkPlace},
     {154, 17292, 0, 2, 0, nullptr},
     {155, 17296, 0, 4, 0, FnAccountFilterOn},
-    {156, 17307, 79, 1, 0, nullptr},
+    {156, 17307, 79, 1, 0, FnAztecBarcode},
     {157, 17311, 80, 2, 0, nullptr},
     {158, 17317, 85, 1, 0, nullptr},
     {159, 17319, 0, 2, 0, nullptr},
@@ -239,7 +240,7 @@ const TFunctionEntry FunctionTable[] = {
     {203, 17419, 2, 4, 1, nullptr},
     {204, 17420, 124, 4, 0, nullptr},
     {205, 17422, 2, 2, 0, nullptr},
-    {206, 17428, 126, 2, 0, nullptr},
+    {206, 17428, 126, 2, 0, FnFieldText},
     {207, 17430, 128, 4, 0, nullptr},
     {210, 17436, 129, 4, 0, FnXmlLoadFromFile},
     {211, 17437, 129, 4, 0, FnXmlStoreToFile},
@@ -278,11 +279,11 @@ const TProcedureEntry ProcedureTable[] = {
     {9, 17090, 37, ProcAddAccount},
     {10, 17127, 0, nullptr},
     {11, 17128, 0, nullptr},
-    {12, 17091, 39, nullptr},
-    {13, 17092, 39, nullptr},
-    {14, 17093, 40, nullptr},
-    {15, 17094, 41, nullptr},
-    {16, 17095, 1, nullptr},
+    {12, 17091, 39, ProcInsertLines},
+    {13, 17092, 39, ProcDeleteLines},
+    {14, 17093, 40, ProcOutputField},
+    {15, 17094, 41, ProcFrame},
+    {16, 17095, 1, ProcPageBreak},
     {17, 17098, 19, nullptr},
     {18, 17097, 19, nullptr},
     {19, 17100, 0, nullptr},
@@ -304,15 +305,15 @@ const TProcedureEntry ProcedureTable[] = {
     {37, 17263, 66, ProcSetDefinition},
     {38, 17270, 2, nullptr},
     {39, 17271, 68, nullptr},
-    {40, 17272, 2, nullptr},
+    {40, 17272, 2, ProcFocusField},
     {41, 17277, 2, ProcWaiterText},
     {42, 17279, 71, nullptr},
     {43, 17280, 2, nullptr},
     {44, 17286, 74, nullptr},
     {45, 17294, 0, ProcAccountFilterOn},
     {46, 17295, 0, ProcAccountFilterOff},
-    {47, 17304, 77, nullptr},
-    {48, 17306, 78, nullptr},
+    {47, 17304, 77, ProcStyledField},
+    {48, 17306, 78, ProcImage},
     {49, 17312, 2, ProcDeleteDefinition},
     {50, 17313, 2, ProcDeleteRequisite},
     {51, 17318, 1, nullptr},
@@ -336,16 +337,16 @@ const TProcedureEntry ProcedureTable[] = {
     {69, 17369, 115, ProcXmlInsertNode},
     {70, 17370, 2, ProcXmlRemoveNode},
     {71, 17421, 2, nullptr},
-    {72, 17427, 125, nullptr},
-    {73, 17429, 127, nullptr},
+    {72, 17427, 125, ProcCopyLines},
+    {73, 17429, 127, ProcSetField},
     {74, 17431, 2, nullptr},
     {75, 17450, 111, ProcXmlRemoveAttr},
     {76, 17455, 136, ProcXmlCopyNodes},
     {77, 17469, 140, nullptr},
     {78, 17525, 144, nullptr},
     {79, 17528, 147, nullptr},
-    {80, 17552, 149, nullptr},
-    {81, 17570, 156, nullptr},
+    {80, 17552, 149, ProcButton},
+    {81, 17570, 156, ProcTextSize},
 };
 
 

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "blank_script_support.h"
+#include "print_script_sample.h"
 #include "blanks/archive/byte_stream.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/page_break_element.h"
@@ -217,27 +219,7 @@ TEST_F(BlankPrintingTest, PrintScriptOfAFilledBlank)
     setup.Top = 0;
     WriteBlank(0, setup);
     TViewingMachine& viewer = Open();
-    const std::string expected = Cp(
-        "ФУНКЦИЯ ПЕЧАТЬ\r\n"
-        "\r\n"
-        "Description = \"Счёт \"\"Б\"\"\"\r\n"
-        "Landscape = ДА\r\n"
-        "LeftMargin = 1.5\r\n"
-        "RightMargin = 1.5\r\n"
-        "BottomMargin = 1.5\r\n"
-        "DrawScale = 0.85\r\n"
-        "\r\n"
-        "ВЫВЕСТИ(3,1,\"Счёт на оплату \"\"Б\"\"\")\r\n"
-        "ВЫВЕСТИ(1,3,\"Сумма:\")\r\n"
-        "ВЫВЕСТИ(1,8,\"Вторая страница\")\r\n"
-        "\r\n"
-        "ВЫВЕСТИ(8,3,\"1 234,50 р.\")\r\n"
-        "ВЫВЕСТИ(20,3,\"first\",ДА)\r\n"
-        "ВЫВЕСТИ(20,5,\"third\",ДА)\r\n"
-        "КОНЕЦ_СТРАНИЦЫ(6)\r\n"
-        "ВСТАВИТЬ_РАМКУ(1,9,29,2,2)\r\n"
-        "\r\n"
-        "КОНЕЦ_ФУНКЦИИ\r\n");
+    const std::string expected = FilledBlankPrintScript();
     EXPECT_EQ(PrintScriptText(viewer), expected);
 
     // Margins 0 and scale 100: no margin or scale lines.
@@ -372,6 +354,52 @@ TEST_F(BlankPrintingTest, PrintProgramOffMeansTheOfficeExport)
     EXPECT_FALSE(WritePrintScript(viewer, 0));
     EXPECT_EQ(exported, (std::vector<int>{1, 2, 1, 2, 0}));
     EXPECT_EQ(GetFileAttributesA("LVPRINT.TXT"), INVALID_FILE_ATTRIBUTES);
+    PrintProgramHooks = saved;
+    SetCurrentDirectoryA(current);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadWhenWritten(const std::string& file)
+{
+    // The print program runs on its own: poll, with a limit.
+    for (int poll = 0; poll < 600; ++poll) {
+        if (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return test_printer::ReadText(file);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return {};
+}
+
+// With Word or Excel detected, the print program of the program folder
+// renders the blank's pages from the script written for it; for Excel the
+// script already there is used again.
+TEST_F(BlankPrintingTest, PrintProgramRendersTheBlank)
+{
+    WriteBlank(0, Setup(15, 85, true));
+    TViewingMachine& viewer = Open();
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    SetCurrentDirectoryA(folder.c_str());
+    DeleteFileA("LVPRINT.TXT");
+    DeleteFileA("LVPRINT.PRN");
+    const TPrintProgramHooks saved = PrintProgramHooks;
+    PrintProgramHooks.Enabled = [] { return true; };
+    ASSERT_TRUE(WritePrintScript(viewer, 0));
+    const std::string word = ReadWhenWritten("LVPRINT.PRN");
+    EXPECT_NE(word.find("Microsoft Word"), std::string::npos) << word;
+    EXPECT_NE(word.find(Cp("\f\r\n  Счёт на оплату \"Б\"\r\n\r\nСумма: 1 234,50 р.")), std::string::npos) << word;
+    EXPECT_NE(word.find(Cp("\f\r\n\r\n\r\nВторая страница\r\n+")), std::string::npos) << word;
+    EXPECT_EQ(std::count(word.begin(), word.end(), '\f'), 2);
+    EXPECT_EQ(word.find("secret"), std::string::npos);
+
+    DeleteFileA("LVPRINT.PRN");
+    ASSERT_TRUE(WritePrintScript(viewer, 1));
+    EXPECT_NE(ReadWhenWritten("LVPRINT.PRN").find("Microsoft Excel"), std::string::npos);
+    DeleteFileA("LVPRINT.PRN");
+    DeleteFileA("LVPRINT.TXT");
     PrintProgramHooks = saved;
     SetCurrentDirectoryA(current);
 }

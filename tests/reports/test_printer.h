@@ -10,11 +10,17 @@
 #include <string>
 
 #include "core/res_text.h"
+#include "tests/unix_shell.h"
 #include "outside/lvlocale/lvlocale.h"
 #include "outside/lvplug8/lvplug8.h"
 #include "reports/printer_settings.h"
 
 namespace test_printer {
+
+using unix_shell::ReadText;
+using unix_shell::RunUnixShell;
+using unix_shell::UnixPath;
+using unix_shell::WriteText;
 
 inline constexpr char kPrinterName[] = "LvTestQueue";
 inline constexpr char kPortName[] = "LVTESTPORT:";
@@ -41,18 +47,6 @@ inline constexpr char kPpd[] =
     "*DefaultFont: Courier\n*Font Courier: Standard \"(002.004S)\" Standard ROM\n"
     "*Font Helvetica: Standard \"(001.006S)\" Standard ROM\n";
 
-inline std::string UnixPath(const std::string& windowsPath) {
-  using ToUnix = char*(CDECL*)(LPCWSTR);
-  auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
-  if (!toUnix) return {};
-  std::wstring wide(windowsPath.begin(), windowsPath.end());
-  char* path = toUnix(wide.c_str());
-  if (!path) return {};
-  std::string result(path);
-  HeapFree(GetProcessHeap(), 0, path);
-  return result;
-}
-
 inline std::string TempFolder() {
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
@@ -63,27 +57,6 @@ inline std::string TempFolder() {
 
 // What the queue writes: the file behind the port.
 inline std::string QueueFile() { return TempFolder() + "queue.ps"; }
-
-inline bool WriteText(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
-  CloseHandle(file);
-  return written == text.size();
-}
-
-inline std::string ReadText(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
-  std::string text(GetFileSize(file, nullptr), '\0');
-  DWORD got = 0;
-  ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr);
-  CloseHandle(file);
-  text.resize(got);
-  return text;
-}
 
 // Installs the printer once per prefix and makes it the default; the
 // plug-in's printer entries are bound and the texts of printing loaded.
@@ -131,28 +104,6 @@ inline bool Install() {
   PrinterPluginHooks.Proc = [](const char* name) { return plugin ? GetProcAddress(plugin, name) : nullptr; };
   CreateProgramPrinterSettings();
   return PrinterSettings().DeviceName() == kPrinterName;
-}
-
-// Runs a shell command line on the Linux side and waits (polling, with a
-// limit) until it has written its done-file.
-inline bool RunUnixShell(const std::string& command) {
-  const std::string done = TempFolder() + "done.txt";
-  DeleteFileA(done.c_str());
-  const std::string line = "/bin/sh -c \"" + command + "; echo ok > '" + UnixPath(done) + "'\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  std::string mutableLine = line;
-  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  for (int poll = 0; poll < 1200; ++poll) {
-    if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-  }
-  return false;
 }
 
 struct TPdfFacts {

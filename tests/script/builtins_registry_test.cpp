@@ -233,7 +233,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"external modules", {219}, {}},
         {"script tables", {114, 115, 116, 117, 227}, {}},
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
-        {"document output", {156, 206}, {12, 13, 14, 15, 16, 40, 47, 48, 72, 73, 80, 81}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},

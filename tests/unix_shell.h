@@ -1,0 +1,72 @@
+// The Linux side of the Wine tests: Windows paths as Unix paths, whole
+// files read and written, and shell command lines run on the host (the
+// tools that check printouts and pictures live there).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace unix_shell {
+
+inline std::string UnixPath(const std::string& windowsPath) {
+  using ToUnix = char*(CDECL*)(LPCWSTR);
+  auto toUnix = reinterpret_cast<ToUnix>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+  if (!toUnix) return {};
+  std::wstring wide(windowsPath.begin(), windowsPath.end());
+  char* path = toUnix(wide.c_str());
+  if (!path) return {};
+  std::string result(path);
+  HeapFree(GetProcessHeap(), 0, path);
+  return result;
+}
+
+inline bool WriteText(const std::string& path, const std::string& text) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(file);
+  return written == text.size();
+}
+
+inline std::string ReadText(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string text(GetFileSize(file, nullptr), '\0');
+  DWORD got = 0;
+  ReadFile(file, text.data(), DWORD(text.size()), &got, nullptr);
+  CloseHandle(file);
+  text.resize(got);
+  return text;
+}
+
+// Runs a shell command line on the Linux side and waits (polling, with a
+// limit) until it has written its done-file.
+inline bool RunUnixShell(const std::string& command) {
+  char folder[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, folder);
+  const std::string done = std::string(folder) + "lv_shell_done_" + std::to_string(GetCurrentProcessId()) + ".txt";
+  DeleteFileA(done.c_str());
+  const std::string line = "/bin/sh -c \"" + command + "; echo ok > '" + UnixPath(done) + "'\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  std::string mutableLine = line;
+  if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int poll = 0; poll < 1200; ++poll) {
+    if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      DeleteFileA(done.c_str());
+      return true;
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+  }
+  return false;
+}
+
+}  // namespace unix_shell
