@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <fstream>
 #include <random>
 
 #include "core/message_box.h"
@@ -20,6 +21,9 @@
 #include "editors/source_opening.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/text_pane_printout.h"
+#include "editors/found_file_entries.h"
+#include "editors/typical_ops_kind.h"
+#include "core/app_ini.h"
 #include "editors/textpane_binding.h"
 #include "tests/blanks/sample_blanks.h"
 #include "tests/core/cp1251.h"
@@ -351,6 +355,80 @@ TEST_F(AdvEditFrameTest, ABlanksFormulaeEditInTheOutsideEditorAndGoBackOnClosing
   PumpPending();
   EXPECT_TRUE(Frames().empty());
   OutsideFormulaeLink = nullptr;
+}
+
+// The typical-operations kind over bound services: the operation at the
+// caret line decides 1022 and 50011, F9 edits it, a save keeps TipOpANSI
+// in step with the code page; unbound, the commands tell the user.
+TEST_F(AdvEditFrameTest, TypicalOperationsFilesWorkOnTheOperationAtTheCaret) {
+  static std::string iniName;
+  iniName = dir_.File("LVW.INI");
+  const IniNameQuery savedIni = AppIniNameQuery;
+  AppIniNameQuery = [](ShortStr& name) { name = ShortStr(iniName); };
+  AppIniWriteBool(ShortStr("Options"), ShortStr("TipOpANSI"), false);
+  dir_.Write("OPS.TOP", Encoded(L"ОПЕРАЦИЯ Продажа\r\n  x = 1\r\nКОНЕЦ\r\n", 866));
+  const std::string path = dir_.File("OPS.TOP");
+
+  // Unbound services: the file still opens (a found place), commands tell the user.
+  OpenTypicalOperationsFile(ShortStr(path), 2);
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  char title[256] = {};
+  GetWindowTextA(frame->HWnd, title, sizeof title);
+  EXPECT_EQ(std::string(title), Cp1251("Типовые операции - OPS.TOP"));
+  EXPECT_EQ(frame->Editor()->Encoding(), kEncodingDos);
+  EXPECT_EQ(frame->Editor()->LineText(0), Cp1251("ОПЕРАЦИЯ Продажа"));
+  EXPECT_EQ(frame->Editor()->CaretLine(), 1);
+  EXPECT_FALSE(frame->CommandEnabled(50011));
+  EXPECT_TRUE(frame->CommandEnabled(1017));
+  EXPECT_FALSE(frame->CommandEnabled(1012));
+  SendMessageA(frame->HWnd, WM_COMMAND, 50011, 0);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], std::string(LoadResString(9805).View()));
+  Boxes.clear();
+
+  struct TCalls {
+    std::vector<std::string> list;
+  };
+  static TCalls calls;
+  calls.list.clear();
+  TypicalOpsServices.OperationAtLine = [](const std::string&, int line, bool& hasCode) {
+    hasCode = line == 2;
+    return line >= 1 && line <= 3;
+  };
+  TypicalOpsServices.EditOperation = [](HWND, const std::string& file, int line) {
+    calls.list.push_back("edit " + std::to_string(line) + " " + std::to_string(GetFileAttributesA((file.substr(0, file.size() - 3) + "bak").c_str()) != INVALID_FILE_ATTRIBUTES));
+  };
+  TypicalOpsServices.RunOperation = [](HWND, const std::string&, int line) {
+    calls.list.push_back("run " + std::to_string(line));
+  };
+  TypicalOpsServices.ReloadOperations = [] { calls.list.push_back("reload"); };
+  EXPECT_TRUE(frame->CommandEnabled(50011));
+  EXPECT_TRUE(frame->CommandEnabled(1022));
+  frame->Editor()->GoTo(0, 3);  // past the operation
+  EXPECT_FALSE(frame->CommandEnabled(50011));
+  frame->Editor()->GoTo(0, 1);
+
+  // F9 saves the change first (keeping the old text as .bak), then edits.
+  SendMessageA(frame->Editor()->ControlWindow(), WM_CHAR, 'y', 1);
+  SendMessageA(frame->Editor()->ControlWindow(), WM_KEYDOWN, VK_F9, 1);
+  SendMessageA(frame->HWnd, WM_COMMAND, 50011, 0);
+  EXPECT_EQ(calls.list, (std::vector<std::string>{"reload", "edit 2 1", "run 2"}));
+  EXPECT_FALSE(AppIniReadBool(ShortStr("Options"), ShortStr("TipOpANSI"), true));
+  std::ifstream saved(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), Encoded(L"ОПЕРАЦИЯ Продажа\r\ny  x = 1\r\nКОНЕЦ\r\n", 866));
+  saved.close();
+  // A save in the Windows code page turns the option on.
+  Answers = {IDNO};
+  frame->Editor()->SetEncoding(kEncodingWindows);
+  SendMessageA(frame->Editor()->ControlWindow(), WM_CHAR, 'z', 1);
+  SendMessageA(frame->HWnd, WM_COMMAND, 24333, 0);
+  EXPECT_TRUE(AppIniReadBool(ShortStr("Options"), ShortStr("TipOpANSI"), false));
+  EXPECT_TRUE(Boxes.size() == 1u);
+  Boxes.clear();
+
+  TypicalOpsServices = {};
+  AppIniNameQuery = savedIni;
 }
 
 TEST(RunDirective, OnlyTheLeadingCommentLinesAreRead) {
