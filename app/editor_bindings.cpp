@@ -15,6 +15,7 @@
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
+#include "app/window_menu_sets.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
@@ -31,6 +32,7 @@
 #include "editors/text_doc_kinds.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/textpane_binding.h"
+#include "editors/text_pane_shell.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "reports/page_setup.h"
@@ -151,4 +153,33 @@ void BindEditorHooks() {
                                             int column) {
     RunSourceTextExtAction(window, command, fileName, line, column);
   };
+  BindTextPaneShell();
+}
+
+void BindTextPaneShell() {
+  // The editors' position commands go to the plug-in's list.
+  EditorHooks.RunAction = [](int operation, const TEditorActionRecord* record, int value) {
+    if (record == nullptr) return RunPluginRpOperation(operation, nullptr, value);
+    const TPositionRecord place{record->DocumentPath, record->Column, record->Line};
+    return RunPluginRpOperation(operation, &place, value);
+  };
+  TextPaneShell.CreateMenuSet = [](int set, HWND owner) -> std::unique_ptr<TViewCommandSet> {
+    TMenuSetState state;
+    state.UndoItems = true;
+    state.CompileEnabled = true;
+    return CreateWindowMenuSet(set, owner, state);
+  };
+  TextPaneShell.SetMenuItemText = [](TViewCommandSet& set, uint16_t command, const std::string& text) {
+    static_cast<TExtActionMenu&>(set).SetMenuItemTextDeep(command, text);
+  };
+  TextPaneShell.RefreshPositions = [](TViewCommandSet& set) { RefreshPositionList(static_cast<TExtActionMenu&>(set)); };
+  TextPaneShell.ShowEditPopup = &ShowEditPopupMenu;
+  TextPaneShell.PositionOperation = [](int operation, const std::string* file, int column, int line, int value) {
+    if (file == nullptr) return RunPluginRpOperation(operation, nullptr, value);
+    const TPositionRecord place{*file, column, line};
+    return RunPluginRpOperation(operation, &place, value);
+  };
+  TextPaneShell.RunLogViewAction = [](HWND window, uint16_t command, const std::string& file, const std::string& text,
+                                      int line, int column) { return RunLogViewExtAction(window, command, file, text, line, column); };
+  TextPaneShell.RunShortcut = [](HWND window, int kind, uint16_t key) { return ExecExtActionShortcut(window, kind, key); };
 }

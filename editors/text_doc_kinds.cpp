@@ -12,6 +12,7 @@
 #include "editors/routine_choice.h"
 #include "editors/source_opening.h"
 #include "editors/text_pane_editor.h"
+#include "editors/text_pane_shell.h"
 #include "script/runtime/script_host.h"
 #include "ui/window_base.h"
 
@@ -154,6 +155,11 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
 
 void TSourceKindBase::KeyPressed(WPARAM key) {
   if (key == VK_F9) HandleCommand(cmCompileSource);
+  else SysKeyPressed(key);
+}
+
+void TSourceKindBase::SysKeyPressed(WPARAM key) {
+  if (TextPaneShell.RunShortcut) TextPaneShell.RunShortcut(OwnerOf(*this), kShortcutsSourceText, uint16_t(key));
 }
 
 bool TSourceKindBase::CanClose() { return AskSaveChanges(Editor); }
@@ -192,6 +198,7 @@ std::string TScriptSourceKind::Title(const std::string& fileName) {
 std::string TLogFileKind::Title(const std::string& fileName) { return NamePartOf(fileName); }
 
 bool TLogFileKind::CommandEnabled(uint16_t command) {
+  if (command >= kCmdFirstLogAction && command <= kCmdLastLogAction) return true;
   switch (command) {
     case kCmdClearLog: case kCmdClearLogToo: case cmCompileAndRun: return true;
     case kCmdOpenOther: case kCmdSave: case kCmdSaveAs: return false;
@@ -201,6 +208,13 @@ bool TLogFileKind::CommandEnabled(uint16_t command) {
 
 bool TLogFileKind::HandleCommand(uint16_t command) {
   if (Editor == nullptr) return false;
+  if (command >= kCmdFirstLogAction && command <= kCmdLastLogAction) {
+    // The action gets the file, the caret line's text and the caret place (from 1).
+    if (TextPaneShell.RunLogViewAction)
+      TextPaneShell.RunLogViewAction(OwnerOf(*this), command, Editor->FileName(), Editor->LineText(Editor->CaretLine()),
+                                     Editor->CaretLine() + 1, Editor->CaretColumn() + 1);
+    return true;
+  }
   switch (command) {
     case kCmdClearLog:
     case kCmdClearLogToo:
@@ -214,6 +228,10 @@ bool TLogFileKind::HandleCommand(uint16_t command) {
       return true;
     default: return false;
   }
+}
+
+void TLogFileKind::KeyPressed(WPARAM key) {
+  if (TextPaneShell.RunShortcut) TextPaneShell.RunShortcut(OwnerOf(*this), kShortcutsLogView, uint16_t(key));
 }
 
 bool TLogFileKind::CanClose() { return AskSaveChanges(Editor); }

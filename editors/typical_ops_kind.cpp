@@ -11,6 +11,7 @@
 #include "editors/lib_editor.h"
 #include "editors/source_opening.h"
 #include "editors/text_pane_editor.h"
+#include "editors/text_pane_shell.h"
 #include "editors/textpane_binding.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
@@ -145,6 +146,11 @@ bool TTypicalOpsKind::HandleCommand(uint16_t command) {
 
 void TTypicalOpsKind::KeyPressed(WPARAM key) {
   if (key == VK_F9) HandleCommand(cmCompileSource);
+  else SysKeyPressed(key);
+}
+
+void TTypicalOpsKind::SysKeyPressed(WPARAM key) {
+  if (TextPaneShell.RunShortcut) TextPaneShell.RunShortcut(OwnerOf(*this), kShortcutsSourceText, uint16_t(key));
 }
 
 bool TTypicalOpsKind::OpenDialog(std::string& fileName, int32_t& encoding) {

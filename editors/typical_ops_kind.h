@@ -28,9 +28,11 @@ class TTypicalOpsKind : public TTextDocKind {
  public:
   std::string Title(const std::string& fileName) override;
   uint16_t HelpContext() override { return 703; }
+  int ActionMenuSet() override { return 5; }
   bool CommandEnabled(uint16_t command) override;
   bool HandleCommand(uint16_t command) override;
   void KeyPressed(WPARAM key) override;
+  void SysKeyPressed(WPARAM key) override;
   bool CanClose() override { return AskSaveChanges(Editor); }
   int32_t DefaultEncoding() override;
   bool ShortLines() override { return true; }

@@ -101,6 +101,23 @@ typedef void(WINAPI* EnvFreeHandleProc)(void* handle);
 // the file is missing); TRUE when the shell was started.
 typedef BOOL(WINAPI* EnvOpenInExplProc)(const char* file);
 
+// ---- remembered positions ----
+
+// Opens a file at a place (column and line from 0).
+typedef void(WINAPI* EnvRPOpenProc)(const char* file, int column, int line);
+// Operations over the list of remembered places (at most ten, the newest
+// first): 1 is there anything to clear, 2 can this place be remembered,
+// 3 is there a place to go back to (TRUE/FALSE only); 4 clears the list,
+// 5 remembers the place, 6 goes back to the newest place and forgets it,
+// 7 remembers the place marked as the window's own, 8 opens item value.
+// The place is file, column and line; second is kept for the caller.
+typedef BOOL(WINAPI* EnvRPDispatchProc)(int operation, const char* file, int column, EnvRPOpenProc open, int value,
+                                        const char* second, int line);
+typedef int(WINAPI* EnvRPCountProc)();
+// Item index (from 0): its text "NAME (line:column)" into name (256 bytes)
+// and its mark into flag.
+typedef BOOL(WINAPI* EnvRPGetProc)(int index, char* name, DWORD* flag);
+
 // ---- diagnostics of this stand-in (tests look through them) ----
 
 // The x87 control word found on entry of the last service call.

@@ -21,6 +21,9 @@
 #include "editors/source_opening.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/text_pane_printout.h"
+#include "editors/text_pane_shell.h"
+#include "editors/caret_links.h"
+#include "blanks/editor/editor_hooks.h"
 #include "editors/found_file_entries.h"
 #include "editors/typical_ops_kind.h"
 #include "core/app_ini.h"
@@ -429,6 +432,103 @@ TEST_F(AdvEditFrameTest, TypicalOperationsFilesWorkOnTheOperationAtTheCaret) {
 
   TypicalOpsServices = {};
   AppIniNameQuery = savedIni;
+}
+
+// What the windows ask of the shell: their menu set (active with the focus)
+// with the link items naming what the caret is on, the position commands
+// over the caret's place, the context menu, shortcuts and log actions.
+struct TShellCalls {
+  std::vector<std::string> list;
+  void Add(const std::string& call) { list.push_back(call); }
+};
+TShellCalls ShellCalls;
+
+class TFakeMenuSet : public TViewCommandSet {
+ public:
+  explicit TFakeMenuSet(int set) : set_(set) {}
+  ~TFakeMenuSet() override { ShellCalls.Add("gone " + std::to_string(set_)); }
+  void Activate() override { ShellCalls.Add("on " + std::to_string(set_)); }
+  void Deactivate() override { ShellCalls.Add("off " + std::to_string(set_)); }
+  void CheckMenuItemDeep(uint16_t, bool) override {}
+
+ private:
+  int set_;
+};
+
+TEST_F(AdvEditFrameTest, WindowsUseTheShellsMenuSetsPositionsAndActions) {
+  ShellCalls.list.clear();
+  TextPaneShell.CreateMenuSet = [](int set, HWND) -> std::unique_ptr<TViewCommandSet> {
+    ShellCalls.Add("set " + std::to_string(set));
+    return std::make_unique<TFakeMenuSet>(set);
+  };
+  TextPaneShell.SetMenuItemText = [](TViewCommandSet&, uint16_t command, const std::string& text) {
+    ShellCalls.Add(std::to_string(command) + " " + text);
+  };
+  TextPaneShell.RefreshPositions = [](TViewCommandSet&) { ShellCalls.Add("refresh"); };
+  TextPaneShell.ShowEditPopup = [](HWND, POINT) { ShellCalls.Add("popup"); return true; };
+  TextPaneShell.PositionOperation = [](int operation, const std::string* file, int column, int line, int value) {
+    std::string name = file ? file->substr(file->find_last_of('\\') + 1) : "-";
+    ShellCalls.Add("rp " + std::to_string(operation) + " " + name + " " + std::to_string(column) + ":" +
+                   std::to_string(line) + " " + std::to_string(value));
+    return true;
+  };
+  TextPaneShell.RunShortcut = [](HWND, int kind, uint16_t key) {
+    ShellCalls.Add("key " + std::to_string(kind) + " " + std::to_string(key));
+    return false;
+  };
+  TextPaneShell.RunLogViewAction = [](HWND, uint16_t command, const std::string&, const std::string& text, int line,
+                                      int column) {
+    ShellCalls.Add("log " + std::to_string(command) + " " + text + " " + std::to_string(line) + ":" +
+                   std::to_string(column));
+    return true;
+  };
+
+  dir_.Write("LINKS.LVL", "x = \"OTHER.TXT\"\r\ny = 2\r\n");
+  ASSERT_TRUE(OpenSourceFile(dir_.File("LINKS.LVL"), nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  TTextPaneEditor* editor = frame->Editor();
+  HWND control = editor->ControlWindow();
+  PumpPending();
+  ShellCalls.list = {"set 6"};  // the window's own focus may have come first
+  EditorHooks.QuotedStringAt = [](const std::string& line, int column, std::string& text) {
+    ShortStr found;
+    QuotedStringAt(column, ShortStr(line), found);
+    text = found.Str();
+    return !text.empty();
+  };
+  SendMessageA(control, WM_SETFOCUS, 0, 0);
+  SendMessageA(control, WM_KILLFOCUS, 0, 0);
+  editor->GoTo(7, 0);
+  EXPECT_TRUE(frame->CommandEnabled(1023));
+  EXPECT_FALSE(frame->CommandEnabled(1016));  // no library link here
+  SendMessageA(frame->HWnd, WM_COMMAND, 1042, 0);
+  SendMessageA(frame->HWnd, WM_COMMAND, 1053, 0);
+  EXPECT_TRUE(frame->CommandEnabled(1041));
+  SendMessageA(frame->HWnd, WM_COMMAND, 1041, 0);
+  SendMessageA(control, WM_CONTEXTMENU, WPARAM(control), -1);
+  SendMessageA(control, WM_KEYDOWN, 'Q', 1);
+  EXPECT_EQ(ShellCalls.list,
+            (std::vector<std::string>{"set 6", "on 6", "off 6", Cp1251("1023 Перейти к строке OTHER.TXT\tCtrl+E"),
+                                      "rp 5 LINKS.LVL 7:0 0", "rp 8 LINKS.LVL 7:0 2", "refresh", "rp 1 - -1:-1 0",
+                                      "rp 4 - -1:-1 0", "popup", "key 5 81"}));
+  SendMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+  PumpPending();
+  EXPECT_EQ(ShellCalls.list.back(), "gone 6");
+  EditorHooks.QuotedStringAt = nullptr;
+
+  // A log's actions get the caret line's text and place; its keys are kind 6.
+  ShellCalls.list.clear();
+  dir_.Write("RUN.LOG", "one\r\ntwo \"x\"");
+  ASSERT_TRUE(OpenLogFile(dir_.File("RUN.LOG"), false, nullptr));
+  TAdvEditFrame* log = OnlyFrame();
+  ASSERT_NE(log, nullptr);
+  ShellCalls.list = {"set 7"};
+  EXPECT_TRUE(log->CommandEnabled(47460));
+  SendMessageA(log->HWnd, WM_COMMAND, 47460, 0);
+  SendMessageA(log->Editor()->ControlWindow(), WM_KEYDOWN, VK_F5, 1);
+  EXPECT_EQ(ShellCalls.list, (std::vector<std::string>{"set 7", "log 47460 two \"x\" 2:1", "key 6 116"}));
+  TextPaneShell = {};
 }
 
 TEST(RunDirective, OnlyTheLeadingCommentLinesAreRead) {
