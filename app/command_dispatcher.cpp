@@ -17,6 +17,7 @@
 #include "app/database_transfer_command.h"
 #include "app/main_menu.h"
 #include "app/env_plugin.h"
+#include "app/file_options.h"
 #include "app/main_window.h"
 #include "app/posting_filter_dialog.h"
 #include "app/shell_options.h"

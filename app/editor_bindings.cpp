@@ -11,6 +11,7 @@
 #include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/ext_actions.h"
+#include "app/file_options.h"
 #include "app/menu_operations.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
@@ -58,6 +59,17 @@ void BindEditorHooks() {
   };
   LibEditorServices.CompileAndRun = [](HWND owner, const std::string& file, const std::string& name) {
     return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
+  };
+  // Script files keep their code page in their file options.
+  LibEditorServices.EditFileOptions = [](HWND owner, bool sourceProgram, const std::string& file, bool& windows) {
+    return sourceProgram ? EditSourceFileOptions(owner, ShortStr(file), windows)
+                         : EditLibraryFileOptions(owner, ShortStr(file), windows);
+  };
+  LibEditorServices.InWindowsCodePage = [](bool sourceProgram, const std::string& file) {
+    uint32_t options = 0;
+    ShortStr prefix;
+    return SourceFileOptions(sourceProgram ? kFileKindSource : kFileKindLibrary, ShortStr(file), options, prefix) &&
+           (options & kOptionWindowsCodePage) != 0;
   };
   ScriptHost.OpenLogFile = [](const ShortStr& path, bool oem) { return OpenLogFile(path.Str(), oem, nullptr); };
   PictureServices.Load = [](const std::string& path, bool icon, int width, int height) {

@@ -1,6 +1,7 @@
 // The library editor and its frame.
 #include "editors/lib_editor.h"
 
+#include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "editors/highlight_painter.h"
@@ -10,8 +11,14 @@
 
 TLibEditorServices LibEditorServices;
 
+bool ScriptFileInWindowsCodePage(bool sourceProgram, const std::string& file)
+{
+    return !LibEditorServices.InWindowsCodePage || LibEditorServices.InWindowsCodePage(sourceProgram, file);
+}
+
 namespace {
 constexpr std::uint16_t kTextLibraryEditor = 10249;
+constexpr std::uint16_t kTextNewCodePageQuestion = 10449;
 constexpr int kLibraryEditorHelp = 4000;
 constexpr WPARAM kTextWindowKind = 4;
 }  // namespace
@@ -20,7 +27,7 @@ TLibEditor::TLibEditor(TWindowBase* parent, bool sourceProgram, const std::strin
     : TAntiWord(parent, fileName), SourceProgram(sourceProgram)
 {
     EditorTitle = sourceProgram && !title.empty() ? title : LoadResString(kTextLibraryEditor).Str();
-    WindowsCodePage = true;
+    WindowsCodePage = ScriptFileInWindowsCodePage(sourceProgram, fileName);
     MustExist = false;
     HighlightFlags = hfAll;
     HelpContext = kLibraryEditorHelp;
@@ -62,6 +69,7 @@ bool TLibEditor::HandleCommand(uint16_t command)
     case cmExportProgramSet:
         ExportProgramSet(this, FileName);
         return true;
+    case cmFileOptions: EditFileOptions(); return true;
     case cmChooseRoutine: {
         if (SourceProgram)
             return true;
@@ -81,6 +89,7 @@ bool TLibEditor::CommandEnabled(uint16_t command)
     case cmCompileSource: return SourceProgram;
     case cmChooseRoutine: return !SourceProgram;
     case cmExportProgramSet: return true;
+    case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;
     default: return TAntiWord::CommandEnabled(command);
     }
 }
@@ -99,6 +108,20 @@ void TLibEditor::WMKeyDown(TMessage& msg)
         return;
     }
     TAntiWord::WMKeyDown(msg);
+}
+
+void TLibEditor::EditFileOptions()
+{
+    bool windows = WindowsCodePage;
+    if (!LibEditorServices.EditFileOptions || !LibEditorServices.EditFileOptions(HWnd, SourceProgram, FileName, windows) ||
+        windows == WindowsCodePage)
+        return;
+    if (Document.Modified && !Save())
+        return;
+    WindowsCodePage = windows;
+    if (AskYesNo(this, LoadResString(kTextNewCodePageQuestion).View(), BoxQuestion))
+        Save();
+    Reload();
 }
 
 void TLibEditor::AfterSave()

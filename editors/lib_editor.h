@@ -13,6 +13,7 @@ enum : uint16_t {
     cmCompileSource = 1012,
     cmChooseRoutine = 1013,
     cmExportProgramSet = 1022,
+    cmFileOptions = 1025,
     cmCompileAndRun = 50011,
 };
 
@@ -21,7 +22,16 @@ enum : uint16_t {
 struct TLibEditorServices {
     bool (*CompileSource)(HWND owner, const std::string& file, const std::string& name) = nullptr;
     bool (*CompileAndRun)(HWND owner, const std::string& file, const std::string& name) = nullptr;
+    // The options dialog of a library or a source program; windowsCodePage
+    // comes back from the options kept. False when cancelled.
+    bool (*EditFileOptions)(HWND owner, bool sourceProgram, const std::string& file, bool& windowsCodePage) = nullptr;
+    // The file's options keep it in code page 1251.
+    bool (*InWindowsCodePage)(bool sourceProgram, const std::string& file) = nullptr;
 };
+
+// The code page of a script file: its options' when the shell tells them,
+// else Windows.
+bool ScriptFileInWindowsCodePage(bool sourceProgram, const std::string& file);
 extern TLibEditorServices LibEditorServices;
 
 
@@ -41,6 +51,9 @@ public:
     void AfterCreate() override;
     // The frame's title: the editor's title, " - " and the file's name.
     void UpdateCaption();
+    // Command 1025: the file's options; a changed code page is saved (when
+    // the user agrees) and the file read again in it.
+    void EditFileOptions();
 
 private:
     // The file name without its folder.

@@ -106,6 +106,7 @@ bool TSourceKindBase::CommandEnabled(uint16_t command) {
     case cmChooseRoutine: return !SourceProgram();
     case cmExportProgramSet: return SourceProgram();
     case cmCompileAndRun: return SourceProgram() || (Editor && !FindRunDirective(EditorLines(*Editor)).empty());
+    case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;
     default: return false;
   }
 }
@@ -130,6 +131,15 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
     case cmExportProgramSet:
       if (SourceProgram()) ExportProgramSet(Frame, file);
       return true;
+    case cmFileOptions: {
+      // A changed code page re-encodes the text (saving first, asking).
+      const bool windows = Editor->Encoding() == kEncodingWindows;
+      bool chosen = windows;
+      if (LibEditorServices.EditFileOptions &&
+          LibEditorServices.EditFileOptions(OwnerOf(*this), SourceProgram(), file, chosen) && chosen != windows)
+        Editor->SetEncoding(chosen ? kEncodingWindows : kEncodingDos);
+      return true;
+    }
     case cmChooseRoutine: {
       if (SourceProgram() || !ChooseRoutineLine) return true;
       uint16_t line = 0;
@@ -160,6 +170,10 @@ void TSourceKindBase::KeyPressed(WPARAM key) {
 
 void TSourceKindBase::SysKeyPressed(WPARAM key) {
   if (TextPaneShell.RunShortcut) TextPaneShell.RunShortcut(OwnerOf(*this), kShortcutsSourceText, uint16_t(key));
+}
+
+int32_t TSourceKindBase::FileEncoding(const std::string& file) {
+  return ScriptFileInWindowsCodePage(SourceProgram(), file) ? kEncodingWindows : kEncodingDos;
 }
 
 bool TSourceKindBase::CanClose() { return AskSaveChanges(Editor); }

@@ -21,7 +21,7 @@ class TSourceKindBase : public TTextDocKind {
   void SysKeyPressed(WPARAM key) override;
   bool CanClose() override;
   bool DetectEncoding() override { return true; }
-  int32_t FileEncoding(const std::string&) override { return kEncodingWindows; }
+  int32_t FileEncoding(const std::string& file) override;
   bool ShortLines() override { return true; }
   bool OpenDialog(std::string& fileName, int32_t& encoding) override;
   bool SaveAsDialog(std::string& fileName, int32_t& encoding) override;
