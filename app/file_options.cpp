@@ -267,8 +267,10 @@ bool TFileOptionsDialog::BuildControls() {
   if (!prefixLabel || !AddControl(prefixLabel, nullptr)) return false;
   TStringNode* prefixes = nullptr;
   for (const std::string& prefix : FileOptionPrefixes()) prefixes = NewStringNode(ShortStr(prefix), prefixes);
-  PrefixField = TComboField::CreateEditable(this, 2, line + 3, int(kLongestPrefix), static_cast<TStringNode*>(ListReverse(prefixes)), "");
+  // Thirty characters shown, a prefix's whole length taken.
+  PrefixField = TComboField::CreateEditable(this, 2, line + 3, 30, static_cast<TStringNode*>(ListReverse(prefixes)), "");
   if (!PrefixField || !AddControl(PrefixField, nullptr)) return false;
+  PrefixField->Length = int(kLongestPrefix);
   TTextLabel* suffix = TTextLabel::Create(this, kDescriptionSuffix, 36, line + 3);
   if (!suffix || !AddControl(suffix, nullptr)) return false;
   return AddStandardButtons(sbOk | sbCancel);

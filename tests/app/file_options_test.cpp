@@ -252,3 +252,53 @@ TEST_F(FileOptionsTest, ASourceInCodePage1251CompilesOnceItsBitIsSet) {
   EXPECT_TRUE(CompileSourceFile(nullptr, ShortStr("win"), ShortStr("WIN"), true, false))
       << (BoxAnswer::Texts().empty() ? "" : BoxAnswer::Texts()[0]);
 }
+
+namespace {
+int g_tries = 0;
+const char* g_typed = "";
+BOOL CALLBACK FindOpenDialog(HWND window, LPARAM found) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) == "#32770" && IsWindowVisible(window)) *reinterpret_cast<HWND*>(found) = window;
+  return TRUE;
+}
+// Types the names into the system's open dialog and confirms it.
+void CALLBACK TypeIntoOpenDialog(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND dialog = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), &FindOpenDialog, reinterpret_cast<LPARAM>(&dialog));
+  if (dialog == nullptr) {
+    if (++g_tries < 100) SetTimer(nullptr, 0, 100, &TypeIntoOpenDialog);
+    return;
+  }
+  if (*g_typed == 0) {
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  if (!SetDlgItemTextA(dialog, 0x47c /* cmb13 */, g_typed)) SetDlgItemTextA(dialog, 0x480 /* edt1 */, g_typed);
+  PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+}
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+}  // namespace
+
+TEST_F(FileOptionsTest, TheGroupChoiceIsTheSystemsOpenDialogInTheKindsFolder) {
+  dir.Write("LIB\\A.LVL", "a");
+  dir.Write("LIB\\B.LVL", "b");
+  std::vector<std::string> files;
+  g_tries = 0;
+  g_typed = "\"A.LVL\" \"B.LVL\"";
+  SetTimer(nullptr, 0, 100, &TypeIntoOpenDialog);
+  ASSERT_TRUE(SelectFileGroup(nullptr, kFileKindLibrary, files));
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(Upper(files[0]), Upper(Lib("A.LVL")));
+  EXPECT_EQ(Upper(files[1]), Upper(Lib("B.LVL")));
+  g_tries = 0;
+  g_typed = "";
+  SetTimer(nullptr, 0, 100, &TypeIntoOpenDialog);
+  files.clear();
+  EXPECT_FALSE(SelectFileGroup(nullptr, kFileKindLibrary, files));
+  EXPECT_TRUE(files.empty());
+}

@@ -531,6 +531,30 @@ TEST_F(AdvEditFrameTest, WindowsUseTheShellsMenuSetsPositionsAndActions) {
   TextPaneShell = {};
 }
 
+// Sources open in the code page their options keep; 1025 re-encodes.
+TEST_F(AdvEditFrameTest, SourcesOpenInTheirOptionsCodePageAndFileOptionsReEncode) {
+  LibEditorServices.InWindowsCodePage = [](bool, const std::string& file) {
+    return file.find("WIN") != std::string::npos;
+  };
+  LibEditorServices.EditFileOptions = [](HWND, bool, const std::string&, bool& windows) {
+    windows = !windows;
+    return true;
+  };
+  dir_.Write("DOSLIB.LVL", Encoded(L"Привет", 866));
+  ASSERT_TRUE(OpenSourceFile(dir_.File("DOSLIB.LVL"), nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Editor()->Encoding(), kEncodingDos);
+  EXPECT_EQ(frame->Editor()->LineText(0), Cp1251("Привет"));
+  EXPECT_TRUE(frame->CommandEnabled(1025));
+  Answers = {IDNO};
+  SendMessageA(frame->HWnd, WM_COMMAND, 1025, 0);
+  EXPECT_EQ(frame->Editor()->Encoding(), kEncodingWindows);
+  ASSERT_EQ(Boxes.size(), 1u);
+  Boxes.clear();
+  LibEditorServices = {};
+}
+
 TEST(RunDirective, OnlyTheLeadingCommentLinesAreRead) {
   struct {
     std::vector<std::string> lines;

@@ -126,4 +126,39 @@ TEST_F(LibEditorTest, ACompiledLibraryBesideTheSourceFollowsTheSave)
     EXPECT_FALSE(editor->Document.Modified);
 }
 
+int g_questions = 0;
+int WINAPI AnswerNo(HWND, LPCSTR text, LPCSTR, UINT)
+{
+    g_questions += std::string(text) == Cp1251("Сохранить файл в новой кодировке?");
+    return IDNO;
+}
+
+// The file's options decide its code page; a changed one in the options
+// dialog, answered No to saving, reads the file again without writing it.
+TEST_F(LibEditorTest, FileOptionsChangeTheCodePageAndReloadWithoutWriting)
+{
+    LibEditorServices.InWindowsCodePage = [](bool, const std::string&) { return false; };
+    LibEditorServices.EditFileOptions = [](HWND, bool sourceProgram, const std::string&, bool& windows) {
+        windows = !sourceProgram;
+        return true;
+    };
+    const std::string oem = "\xAF\xE0\xA8\xA2\xA5\xE2\r\n";  // "привет" in code page 866
+    Open("BANK.LVL", false, oem);
+    EXPECT_FALSE(editor->WindowsCodePage);
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), Cp1251("привет"));
+    EXPECT_TRUE(editor->CommandEnabled(cmFileOptions));
+    const MessageBoxFunction saved = BoxFunction;
+    g_questions = 0;
+    BoxFunction = &AnswerNo;
+    SendMessageA(frame->HWnd, WM_COMMAND, cmFileOptions, 0);
+    BoxFunction = saved;
+    EXPECT_EQ(g_questions, 1);
+    EXPECT_TRUE(editor->WindowsCodePage);
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), oem.substr(0, 6));  // the same bytes read as Windows text
+    std::ifstream in(Path("BANK.LVL"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), oem);
+}
+
 }  // namespace
