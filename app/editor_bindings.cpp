@@ -184,6 +184,7 @@ void BindTextPaneShell() {
   TextPaneShell.SetMenuItemText = [](TViewCommandSet& set, uint16_t command, const std::string& text) {
     static_cast<TExtActionMenu&>(set).SetMenuItemTextDeep(command, text);
   };
+  TextPaneShell.MenuSetPopup = [](TViewCommandSet& set) { return static_cast<TExtActionMenu&>(set).Popup(); };
   TextPaneShell.RefreshPositions = [](TViewCommandSet& set) { RefreshPositionList(static_cast<TExtActionMenu&>(set)); };
   TextPaneShell.ShowEditPopup = &ShowEditPopupMenu;
   TextPaneShell.PositionOperation = [](int operation, const std::string* file, int column, int line, int value) {

@@ -5,8 +5,11 @@
 // saved library is written again with the new lines.
 #pragma once
 
+#include <memory>
+
 #include "editors/anti_word.h"
 #include "editors/routine_choice.h"
+#include "reports/view_command_set.h"
 
 // Commands of the library editor.
 enum : uint16_t {
@@ -39,6 +42,7 @@ extern TLibEditorServices LibEditorServices;
 class TLibEditor : public TAntiWord {
 public:
     TLibEditor(TWindowBase* parent, bool sourceProgram, const std::string& title, const std::string& fileName);
+    ~TLibEditor() override;
 
     bool SourceProgram;
     std::string EditorTitle;
@@ -49,6 +53,11 @@ public:
     void AfterSave() override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
+    // The main menu's command set (source programs 5, libraries 6) is
+    // active while the editor has the focus; its link items name what the
+    // caret is on.
+    bool Dispatch(TMessage& msg) override;
+    TViewCommandSet* MenuSet() const { return MenuSet_.get(); }
     // The frame's title: the editor's title, " - " and the file's name.
     void UpdateCaption();
     // Command 1025: the file's options; a changed code page is saved (when
@@ -56,6 +65,7 @@ public:
     void EditFileOptions();
 
 private:
+    std::unique_ptr<TViewCommandSet> MenuSet_;
     // The file name without its folder.
     std::string NamePart() const;
 };

@@ -19,6 +19,8 @@ struct TTextPaneShell {
   std::unique_ptr<TViewCommandSet> (*CreateMenuSet)(int set, HWND owner) = nullptr;
   // The item of a command in the set and its direct submenus.
   void (*SetMenuItemText)(TViewCommandSet& set, uint16_t command, const std::string& text) = nullptr;
+  // The main menu popup the set fills (nil while there is none).
+  HMENU (*MenuSetPopup)(TViewCommandSet& set) = nullptr;
   // The plug-in's positions as the set's items 1051-1060.
   void (*RefreshPositions)(TViewCommandSet& set) = nullptr;
   bool (*ShowEditPopup)(HWND window, POINT screen) = nullptr;
