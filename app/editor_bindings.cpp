@@ -28,6 +28,7 @@
 #include "editors/lib_editor.h"
 #include "editors/program_set_export.h"
 #include "editors/source_opening.h"
+#include "editors/text_exchange.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/textpane_binding.h"
@@ -126,6 +127,10 @@ void BindEditorHooks() {
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
   InstallDocumentPrograms();
   BlankEditorHooks.ExportProgramSet = &ExportProgramSet;
+  BlankEditorHooks.RunTextExchange = [](TBlankEditor& editor, const std::string& fileName, std::uint16_t mode,
+                                        int format, const TExchangeOptions& options) {
+    return RunTextExchange(editor, fileName, mode, format, options);
+  };
   OutsideEditorOption = [] { return (ShellSettings.ProgramOptions.OptionFlags & kOptionOwnTextEditor) == 0; };
   ViewerHooks.ArchiveWindow = [](TViewingMachine& viewer, const std::string& file, bool show) {
     RunViewerArchive(viewer, file, show);
