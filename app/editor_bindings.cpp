@@ -19,6 +19,8 @@
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
 #include "blanks/archive_window/archive_viewer_link.h"
+#include "blanks/viewer/blank_printing.h"
+#include "blanks/viewer/blank_table_export.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
 #include "editors/document_program.h"
@@ -127,6 +129,10 @@ void BindEditorHooks() {
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
   InstallDocumentPrograms();
   BlankEditorHooks.ExportProgramSet = &ExportProgramSet;
+  ViewerHooks.ExportBlankReport = [](TViewingMachine& viewer, const std::string& applicationWord) {
+    ExportBlankReport(viewer, applicationWord, "");
+  };
+  PrintProgramHooks.OfficeExport = [](TViewingMachine& viewer, int kind) { ExportBlankKind(viewer, kind); };
   BlankEditorHooks.RunTextExchange = [](TBlankEditor& editor, const std::string& fileName, std::uint16_t mode,
                                         int format, const TExchangeOptions& options) {
     return RunTextExchange(editor, fileName, mode, format, options);

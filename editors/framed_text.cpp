@@ -118,11 +118,8 @@ std::string ComposeFieldLine(const TDocumentModel& document, int line, const TFi
 {
     if (line < 1 || static_cast<std::size_t>(line) > document.Lines.size())
         return {};
-    std::string text = document.Lines[static_cast<std::size_t>(line - 1)].Text();
-    const TElementMask mask(document.Elements, line);
-    for (int column = 1; column <= TElementMask::Columns; ++column)
-        if (mask.IsCovered(column))
-            text.insert(std::min(text.size(), static_cast<std::size_t>(column - 1)), 1, ' ');
+    std::string text = SpreadOverMask(document.Lines[static_cast<std::size_t>(line - 1)].Text(),
+                                      TElementMask(document.Elements, line), ' ');
     if (text.size() < kPaddedLine)
         text.append(kPaddedLine - text.size(), ' ');
     if (overlay)
