@@ -36,19 +36,6 @@ std::string ReadFile(const std::string& path)
 
 std::string Shown(const char* text) { return text ? text : "<none>"; }
 
-// Message boxes answered in turn (then OK), their texts kept.
-std::vector<int> Answers;
-std::vector<std::string> Boxes;
-int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT)
-{
-    Boxes.emplace_back(text ? text : "");
-    if (Answers.empty())
-        return IDOK;
-    const int answer = Answers.front();
-    Answers.erase(Answers.begin());
-    return answer;
-}
-
 std::string ChosenFile;
 int ChosenFilter = 1;
 std::string ChooseExportFile(HWND, const std::string&, const std::string&, int& filterIndex)
@@ -66,10 +53,7 @@ protected:
         folder = std::string(temp) + "lv_blank_table_export";
         CreateDirectoryA(folder.c_str(), nullptr);
         path = folder + "\\FILLED.BLW";
-        savedBox = BoxFunction;
-        BoxFunction = AnswerBox;
-        Answers.clear();
-        Boxes.clear();
+        boxes = std::make_unique<BoxAnswer>();
         savedExchange = BlankEditorHooks.RunTextExchange;
         BlankEditorHooks.RunTextExchange = [](TBlankEditor& editor, const std::string& file, std::uint16_t mode,
                                               int format, const TExchangeOptions& options) {
@@ -84,7 +68,7 @@ protected:
         for (auto& [frame, handle] : frames)
             if (IsWindow(handle))
                 delete frame;
-        BoxFunction = savedBox;
+        boxes.reset();
         BlankEditorHooks.RunTextExchange = savedExchange;
         ExportFileChooser = savedChooser;
         std::filesystem::remove_all(folder);
@@ -137,13 +121,13 @@ protected:
                 value.Text = ShortStr("12345");
                 f->AssignValue(value, TypeString);
             }
-        Boxes.clear();
+        BoxAnswer::Texts().clear();
         return viewer;
     }
 
     std::string folder, path;
     std::vector<std::pair<TViewFrame*, HWND>> frames;
-    MessageBoxFunction savedBox = nullptr;
+    std::unique_ptr<BoxAnswer> boxes;
     decltype(BlankEditorHooks.RunTextExchange) savedExchange = nullptr;
     decltype(ExportFileChooser) savedChooser = nullptr;
 };
@@ -206,15 +190,15 @@ TEST_F(BlankTableExportTest, XmlExportAndTheErrorOfAMissingLibrary)
     const std::string written = ReadFile(xml);
     EXPECT_EQ(written.rfind("<?xml", 0), 0u);
     EXPECT_NE(written.find("12345"), std::string::npos);
-    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(BoxAnswer::Texts().empty());
     EXPECT_FALSE(ExportBlankFailed(viewer, "XML ", xml));
 
     const std::string saved = SheetLibraryName;
     SheetLibraryName = "no_such_lvsheet.dll";
     EXPECT_EQ(ExportBlankKind(viewer, 3), -1);
     SheetLibraryName = saved;
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0], "Export error: -1");
+    ASSERT_EQ(BoxAnswer::Texts().size(), 1u);
+    EXPECT_EQ(BoxAnswer::Texts()[0], "Export error: -1");
 }
 
 TEST_F(BlankTableExportTest, FramedTextAndPicturesFromTheViewer)
@@ -251,13 +235,14 @@ TEST_F(BlankTableExportTest, FramedTextAndPicturesFromTheViewer)
     const std::string once = ReadFile(folder + "\\out.txt");
     EXPECT_NE(once.find(Cp("Итог")), std::string::npos);
     EXPECT_NE(once.find('|'), std::string::npos);
-    Answers = {IDNO};
+    boxes.reset();  // the old seam goes first: it puts back what it found
+    boxes = std::make_unique<BoxAnswer>(std::vector<int>{IDNO});
     {
         DialogAnswer conversion(IDOK, nullptr);
         ASSERT_TRUE(SaveAsTextOrPicture(viewer));
     }
     EXPECT_EQ(ReadFile(folder + "\\out.txt"), once + once);
-    ASSERT_EQ(Boxes.size(), 1u);
+    ASSERT_EQ(BoxAnswer::Texts().size(), 1u);
 
     // The picture filter writes a BMP of the chosen page.
     ChosenFilter = 3;

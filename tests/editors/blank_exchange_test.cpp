@@ -141,40 +141,6 @@ std::string Read(const std::string& path)
     return all.str();
 }
 
-// Message boxes answered in turn (then OK), their texts kept.
-class BoxAnswers {
-public:
-    explicit BoxAnswers(std::vector<int> answers) : saved_(BoxFunction)
-    {
-        Answers() = std::move(answers);
-        Texts().clear();
-        BoxFunction = &Answer;
-    }
-    ~BoxAnswers() { BoxFunction = saved_; }
-    static std::vector<std::string>& Texts()
-    {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-
-private:
-    static std::vector<int>& Answers()
-    {
-        static std::vector<int> answers;
-        return answers;
-    }
-    static int WINAPI Answer(HWND, LPCSTR text, LPCSTR, UINT)
-    {
-        Texts().emplace_back(text ? text : "");
-        if (Answers().empty())
-            return IDOK;
-        const int answer = Answers().front();
-        Answers().erase(Answers().begin());
-        return answer;
-    }
-    MessageBoxFunction saved_;
-};
-
 class BlankExchangeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -348,10 +314,10 @@ TEST_F(BlankExchangeTest, ADosBlankBecomesANewBlankOfItsSection)
     EXPECT_EQ(blank->Elements.size(), 2u);  // the frame and the field
 
     // An existing blank of that name is kept when the user says so.
-    BoxAnswers keep({IDNO});
+    BoxAnswer keep({IDNO});
     const std::string before = Read(folder.File("FORM.BLW"));
     EXPECT_FALSE(ImportDosBlankFile(dos, section));
-    EXPECT_EQ(BoxAnswers::Texts().size(), 1u);
+    EXPECT_EQ(BoxAnswer::Texts().size(), 1u);
     EXPECT_EQ(Read(folder.File("FORM.BLW")), before);
 }
 
@@ -373,11 +339,11 @@ TEST_F(BlankExchangeTest, AnotherBlankComesInUnderThisBlanksHeader)
     editor.QuietLoad = true;
     ASSERT_EQ(editor.LoadFromFile(), loWritable);
     {
-        BoxAnswers keep({IDNO});  // keep the existing file: nothing comes in
+        BoxAnswer keep({IDNO});  // keep the existing file: nothing comes in
         EXPECT_FALSE(RunTextExchange(editor, source, FileModeRead, xfWindowsBlank, {}));
         EXPECT_EQ(editor.Blank.Lines.at(0).Text(), "old text");
     }
-    BoxAnswers replace({IDYES});
+    BoxAnswer replace({IDYES});
     ASSERT_TRUE(RunTextExchange(editor, source, FileModeRead, xfWindowsBlank, {}));
     EXPECT_EQ(editor.Blank.Header.Title.Text(), "Mine");
     EXPECT_EQ(editor.Blank.Lines.at(1).Text(), "second");
@@ -413,7 +379,7 @@ TEST_F(BlankExchangeTest, MutatedBlanksNeverReplaceTheOpenOne)
         TBlankEditor editor(nullptr, path);
         editor.QuietLoad = true;
         ASSERT_EQ(editor.LoadFromFile(), loWritable);
-        BoxAnswers answers({IDYES});
+        BoxAnswer answers({IDYES});
         if (!RunTextExchange(editor, source, FileModeRead, xfWindowsBlank, {})) {
             ++refused;
             ASSERT_EQ(editor.Blank.Lines.at(0).Text(), "kept");
