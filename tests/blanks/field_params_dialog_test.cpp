@@ -258,6 +258,7 @@ TEST_F(FieldParams, TheSourcePickersFillTheLibraryAndFunction)
         Choose(d, dialog.Kind, 0);
         Choose(d, dialog.InputType, kTypeItemFunction);
         Choose(d, dialog.ResultType, 1);
+        SaveDialogPictureIfAsked(d.HWnd, "field_params_pickers.bmp");
         dialog.SourceFile->SetText(ShortStr("calc"));
         PickedFile.clear();
         dialog.SourceFile->RunButton();
