@@ -24,6 +24,7 @@
 #include "blanks/elements/element_picture.h"
 #include "blanks/archive_window/archive_viewer_link.h"
 #include "blanks/viewer/blank_printing.h"
+#include "blanks/viewer/blank_table_export.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
 #include "editors/document_program.h"
@@ -33,6 +34,7 @@
 #include "editors/lib_editor.h"
 #include "editors/program_set_export.h"
 #include "editors/source_opening.h"
+#include "editors/text_exchange.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/textpane_binding.h"
@@ -144,6 +146,14 @@ void BindEditorHooks() {
   BlankEditorHooks.OpenViewer = &OpenViewerForEditor;
   InstallDocumentPrograms();
   BlankEditorHooks.ExportProgramSet = &ExportProgramSet;
+  ViewerHooks.ExportBlankReport = [](TViewingMachine& viewer, const std::string& applicationWord) {
+    ExportBlankReport(viewer, applicationWord, "");
+  };
+  PrintProgramHooks.OfficeExport = [](TViewingMachine& viewer, int kind) { ExportBlankKind(viewer, kind); };
+  BlankEditorHooks.RunTextExchange = [](TBlankEditor& editor, const std::string& fileName, std::uint16_t mode,
+                                        int format, const TExchangeOptions& options) {
+    return RunTextExchange(editor, fileName, mode, format, options);
+  };
   OutsideEditorOption = [] { return (ShellSettings.ProgramOptions.OptionFlags & kOptionOwnTextEditor) == 0; };
   ViewerHooks.ArchiveWindow = [](TViewingMachine& viewer, const std::string& file, bool show) {
     RunViewerArchive(viewer, file, show);

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/shell_services.h"
 #include "app/user_menu_nodes.h"
+#include "blanks/viewer/blank_table_export.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/res_text.h"
@@ -180,6 +181,11 @@ std::vector<TMenuNode> MainMenuBuild() {
       Item(65310, 14145, 14146, 807, E | D, VK_F3, 14190), Item(65312, 14147, 14148, 564, E),
       Item(65311, 14149, 14150, 432, D), Separator(), Item(15720, 14151, 14152, 1008, D), Separator(),
       Item(24341, 14153, 14154, 811, 0, kAlt | 'X', 14204)};
+  // The framed text for the outside balance program, when it is in use.
+  if (BalanceTextEnabled()) {
+    const auto xml = std::find_if(files.begin(), files.end(), [](const TMenuNode& node) { return node.Command == 50021; });
+    if (xml != files.end()) files.insert(xml + 1, Item(50019, 15114, 15115, 2039, E));
+  }
 
   std::vector<TMenuNode> window = {
       Item(24336, 14157, 14159, 1201), Item(24337, 14158, 14160, 1201), Item(24338, 14161, 14162, 1201),

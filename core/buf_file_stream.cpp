@@ -321,7 +321,12 @@ void TBufFileStream::Seek(std::int32_t position)
         SetError(StreamPositionError, 0);
         return;
     }
-    if (position >= BufferPos && position < BufferPos + BufSize)
+    // Inside the window only where the window holds what the file has there:
+    // past the valid bytes lies either unread file data (read it first) or
+    // the file's end (a gap of zeros when written).
+    const bool inWindow = position >= BufferPos && position < BufferPos + BufSize &&
+                          (position <= BufferPos + Fill || BufferPos + Fill >= FileSize);
+    if (inWindow)
         Offset = static_cast<std::uint16_t>(position - BufferPos);
     else
         FillBuffer(position);

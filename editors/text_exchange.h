@@ -1,7 +1,8 @@
-// Moving a text editor's lines to and from a plain text file in the Windows
-// or the DOS code page (exchange formats 0 to 3). One job is made for one
-// file and one document and run with a format code. The blank formats
-// (framed text, DOS blank import, pictures) are not here.
+// Moving a document's text to and from a file: plain text in the Windows
+// or the DOS code page (formats 0 to 3), a filled blank as framed text (4),
+// a DOS blank converted into a new blank (5), another blank's contents
+// under this blank's header (6) and a page as a BMP picture (7). One job is
+// made for one file and one document and run with a format code.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "blanks/editor/exchange_options.h"
 #include "blanks/model/text_line.h"
 
 class TBaseStream;
 class TBufFileStream;
 class TDocumentModel;
+class TUniversalEditor;
 
-enum : int {
-    xfReadWindows = 0,
-    xfReadDos = 1,
-    xfWriteWindows = 2,
-    xfWriteDos = 3,
-};
 // How the file opened.
 enum : int { orOpened = 0, orReadOnly = 2 };
 
@@ -44,6 +41,12 @@ public:
     // allowed.
     static std::unique_ptr<TTextExchange> Create(TDocumentModel& document, const std::string& fileName,
                                                  std::uint16_t mode, int& openResult);
+    // A job over a document window: the blank formats need the window (a
+    // viewing machine for framed text, a blank editor for the imports).
+    // nullptr also when the user cancels the overwrite question.
+    static std::unique_ptr<TTextExchange> CreateWithOptions(TUniversalEditor& window, const std::string& fileName,
+                                                            std::uint16_t mode, int& openResult,
+                                                            const TExchangeOptions& options);
     ~TTextExchange();
     TTextExchange(const TTextExchange&) = delete;
     TTextExchange& operator=(const TTextExchange&) = delete;
@@ -54,6 +57,20 @@ public:
 
 private:
     TTextExchange(TDocumentModel& document, TBufFileStream* stream) : Document(document), Stream(stream) {}
+    bool ReadLines(bool dos);
+    bool WriteFramedText();
+    bool ImportDosBlank();
+    bool ImportWindowsBlank();
+    bool ExportBlankImage();
+
     TDocumentModel& Document;
     TBufFileStream* Stream;  // owned; closed keeping the file
+    TUniversalEditor* Window = nullptr;
+    std::string FileName;
+    TExchangeOptions Options;
 };
+
+// One job over the window: made, run and disposed. Formats that write run
+// only when the file opened for writing. True when the run succeeded.
+bool RunTextExchange(TUniversalEditor& window, const std::string& fileName, std::uint16_t mode, int format,
+                     const TExchangeOptions& options);

@@ -1,6 +1,7 @@
 // The blank chooser's list and window.
 #include "blanks/chooser/blank_chooser.h"
 #include "blanks/chooser/blank_search_dialog.h"
+#include "blanks/editor/blank_open_file.h"
 
 #include <algorithm>
 #include <new>
@@ -413,6 +414,9 @@ void TBlankChooser::DoCommand(std::uint16_t& command)
         case cmFind:
             FindBlankCommand(*this);
             break;
+        case cmDosImport:
+            ImportDosBlankFiles(this, CurrentSection.value_or(std::string()));
+            break;
         case cmExportListXml:
             if (edit)
                 ExportBlankListToXml(this);
@@ -455,6 +459,7 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
             return false;
         case cmOpenRow:
         case cmFind:
+        case cmDosImport:
         case cmBlankListsChanged:
         case cmRecalculate:
             return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "blanks/dialogs/source_name_field.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/model/blank_neighbours.h"
 #include "blanks/editor/universal_editor.h"
@@ -277,8 +278,8 @@ bool TFieldParamsDialog::BuildControls()
     Rotation = TComboField::CreateDropDownList(this, 2, 14, LiteralList({"0", "90", "180", "270"}));
     TListNode* decimals = LiteralList({"0", "1", "2", "3", "4", "5", "6"});
     Decimals = TComboField::CreateDropDownList(this, 19, 14, NewResStringNode(kTextAnyDecimals, decimals));
-    SourceFile = new (std::nothrow) TInputField(this, 58, 3, 11, 1, kTextLength);
-    SourceName = new (std::nothrow) TInputField(this, 76, 3, 11, 1, kTextLength);
+    SourceFile = new (std::nothrow) TSourceNameField(this, skFile, 58, 3, 11);
+    SourceName = new (std::nothrow) TSourceNameField(this, skFunction, 76, 3, 11);
     ResultType = TComboField::CreateDropDownList(this, 58, 5, ResTextList({kTextString, kTextNumber, kTextDate}));
     Manual = TGridCheckBox::Create(this, Text(kTextManual).c_str(), 78, 5);
     Options = CreateCheckBoxGroup(this, 57, 7,
@@ -339,6 +340,8 @@ void TFieldParamsDialog::UpdateControls()
     const std::uint16_t options = Options->GetData();
     const bool refresh = (options & kFieldOptRefresh) != 0;
     const int result = Selected(ResultType);
+    SourceFile->SetSourcePicker(nullptr, (mask & 32) != 0, result);
+    SourceName->SetSourcePicker(SourceFile, (mask & 32) != 0, result);
     Options->EnableItems(0x3FF, false);
     std::uint16_t on = kFieldOptPrinted;
     if (mask & 4) on |= kFieldOptNullPad;

@@ -18,6 +18,7 @@ class TComboField;
 class TGridCheckBox;
 class TInputField;
 class TNumberField;
+class TSourceNameField;
 class TFieldElement;
 
 // Dialog input type items, in list order.
@@ -111,8 +112,8 @@ public:
     TNumberField* Height = nullptr;
     TComboField* Rotation = nullptr;
     TComboField* Decimals = nullptr;
-    TInputField* SourceFile = nullptr;
-    TInputField* SourceName = nullptr;
+    TSourceNameField* SourceFile = nullptr;
+    TSourceNameField* SourceName = nullptr;
     TComboField* ResultType = nullptr;
     TGridCheckBox* Manual = nullptr;
     TButtonGroup* Options = nullptr;

@@ -396,6 +396,9 @@ bool TBlankEditor::HandleCommand(uint16_t command)
             BlankEditorHooks.ExportProgramSet(this, FileName);
         return true;
     case cmSave:
+        if (!ReadOnly)
+            OpenFile();
+        return true;
     case cmLegalReference:
         ShowServicePending();
         return true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "blanks/editor/exchange_options.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/model/blank_model.h"
 
@@ -71,6 +72,10 @@ struct TBlankEditorHooks {
     // Copies the blank's compiled program with its libraries into a folder
     // the user picks.
     bool (*ExportProgramSet)(TWindowBase* window, const std::string& blankFile) = nullptr;
+    // A text exchange job of the format over the editor's document and the
+    // file (opened in the stream mode); true when it ran and succeeded.
+    bool (*RunTextExchange)(TBlankEditor& editor, const std::string& fileName, std::uint16_t mode, int format,
+                            const TExchangeOptions& options) = nullptr;
 };
 extern TBlankEditorHooks BlankEditorHooks;
 
@@ -129,6 +134,15 @@ public:
     void CloseFormulae(TBlankFormulae& formulae);
     // The formulae window of another kind goes; its lines when changed.
     void CloseFormulae(const std::vector<TTextLine>* changedLines);
+
+    // ---- other files into the blank (blank_open_file.cpp)
+    // Asks for a file and takes it in (command 24330).
+    void OpenFile();
+    // A Windows blank's contents under this header, a DOS blank converted
+    // into a new blank file that this editor then edits, or any other file's
+    // lines (after Save As gave a new name); then saved. False when nothing
+    // came in.
+    bool OpenFileNamed(const std::string& fileName);
 
     // ---- commands on the whole blank (blank_editor_commands.cpp)
     // A new name by edition and block; true when one was taken (the blank

@@ -1,6 +1,8 @@
 // Element masks and the conversions between text indexes and columns.
 #include "blanks/editor/element_mask.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "blanks/model/text_line.h"
@@ -46,4 +48,12 @@ void InsertCoveredBlanks(TTextLine& line, const TElementMask& mask)
         }
     }
     line.SetText(text);
+}
+
+std::string SpreadOverMask(std::string text, const TElementMask& mask, char fill)
+{
+    for (int column = 1; column <= TElementMask::Columns; ++column)
+        if (mask.IsCovered(column))
+            text.insert(std::min(text.size(), static_cast<std::size_t>(column - 1)), 1, fill);
+    return text;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "blanks/model/blank_element.h"
@@ -40,3 +41,8 @@ public:
 // that each character stands at its screen column. A covered run right
 // after the last character is filled too, runs further right are not.
 void InsertCoveredBlanks(TTextLine& line, const TElementMask& mask);
+
+// The text with the fill character inserted at each covered column (from
+// the left; at the end where the text is shorter): its characters move
+// towards their screen columns. Exports mark or blank the covered cells so.
+std::string SpreadOverMask(std::string text, const TElementMask& mask, char fill);

@@ -9,6 +9,7 @@
 #include "blanks/code/library_routine_call.h"
 #include "blanks/elements/blank_event.h"
 #include "blanks/viewer/blank_events.h"
+#include "blanks/viewer/blank_table_export.h"
 #include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
@@ -504,6 +505,11 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
         if (!ExportEvent(1, "EXCEL "))
             WritePrintScript(*this, 1);
         return true;
+    case cmBalanceText:
+        if (CommandEnabled(command))
+            ExportBalanceText(*this);
+        return true;
+    case cmSaveAs: SaveAsTextOrPicture(*this); return true;
     default: return TBlankEditor::HandleCommand(command);
     }
 }
@@ -528,6 +534,8 @@ bool TViewingMachine::CommandEnabled(std::uint16_t command)
     case kCmWordExport:
         return Calculated && ((PrintProgramHooks.Enabled && PrintProgramHooks.Enabled()) || HasExportEvent(0));
     case kCmExcelExport: return Calculated && PrintProgramHooks.Enabled && PrintProgramHooks.Enabled();
+    case cmBalanceText: return Calculated && BalanceTextEnabled();
+    case cmSaveAs: return true;
     default: return TBlankEditor::CommandEnabled(command);
     }
 }

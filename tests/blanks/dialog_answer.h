@@ -74,10 +74,16 @@ private:
 };
 
 
-// Message boxes answered with OK through the box seam, their texts kept.
+// Message boxes answered through the box seam, their texts kept: the
+// answers given in turn, then OK.
 class BoxAnswer {
 public:
-    BoxAnswer() : saved_(BoxFunction) { Texts().clear(); BoxFunction = &Answer; }
+    explicit BoxAnswer(std::vector<int> answers = {}) : saved_(BoxFunction)
+    {
+        Texts().clear();
+        Answers() = std::move(answers);
+        BoxFunction = &Answer;
+    }
     ~BoxAnswer() { BoxFunction = saved_; }
     static std::vector<std::string>& Texts()
     {
@@ -86,10 +92,19 @@ public:
     }
 
 private:
+    static std::vector<int>& Answers()
+    {
+        static std::vector<int> answers;
+        return answers;
+    }
     static int WINAPI Answer(HWND, LPCSTR text, LPCSTR, UINT)
     {
         Texts().emplace_back(text ? text : "");
-        return IDOK;
+        if (Answers().empty())
+            return IDOK;
+        const int answer = Answers().front();
+        Answers().erase(Answers().begin());
+        return answer;
     }
     MessageBoxFunction saved_;
 };

@@ -12,6 +12,8 @@
 #include "dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "blanks/dialogs/field_params_dialog.h"
+#include "blanks/dialogs/library_routine_chooser.h"
+#include "blanks/dialogs/source_name_field.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
 #include "core/res_text.h"
@@ -210,4 +212,79 @@ TEST_F(FieldParams, ARepeatedIdentifierIsRefusedAndOkWritesTheField)
     EXPECT_EQ(field->Width, 12);
     EXPECT_TRUE(FieldIsBold(*field));
     EXPECT_FALSE(field->Font.has_value());  // the bold font is no font of its own
+}
+
+namespace {
+
+std::string PickerStart, PickerLibrary, PickerPattern;
+std::uint32_t PickerKind = 0;
+std::string PickedFile;
+
+bool PickLibraryFile(TWindowBase*, std::string& path)
+{
+    PickerStart = path;
+    if (PickedFile.empty())
+        return false;
+    path = PickedFile;
+    return true;
+}
+
+bool PickRoutine(TWindowBase*, const std::string& library, std::uint32_t options, TLibraryRoutineInfo& info,
+                 std::uint16_t, const std::string& pattern)
+{
+    PickerLibrary = library;
+    PickerKind = options;
+    PickerPattern = pattern;
+    info.Name = "CheckSum";
+    return true;
+}
+
+}  // namespace
+
+// The source pickers of a function input: the file picker starts from the
+// typed name as a library path and shows the chosen file as a library name
+// (a cancelled one keeps the text); the function picker lists the routines
+// of that library with the result type's signature. A DBF input's pickers
+// do nothing.
+TEST_F(FieldParams, TheSourcePickersFillTheLibraryAndFunction)
+{
+    const auto savedFile = LibrarySourceFileChooser;
+    const auto savedRoutine = ChooseLibraryRoutine;
+    LibrarySourceFileChooser = &PickLibraryFile;
+    ChooseLibraryRoutine = &PickRoutine;
+    std::string cancelled, file, function, dbf;
+    DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+        auto& dialog = static_cast<TFieldParamsDialog&>(d);
+        Choose(d, dialog.Kind, 0);
+        Choose(d, dialog.InputType, kTypeItemFunction);
+        Choose(d, dialog.ResultType, 1);
+        SaveDialogPictureIfAsked(d.HWnd, "field_params_pickers.bmp");
+        dialog.SourceFile->SetText(ShortStr("calc"));
+        PickedFile.clear();
+        dialog.SourceFile->RunButton();
+        cancelled = Shown(dialog.SourceFile);
+        PickedFile = "C:\\Other\\tools.lvl";
+        dialog.SourceFile->RunButton();
+        file = Shown(dialog.SourceFile);
+        dialog.SourceName->RunButton();
+        function = Shown(dialog.SourceName);
+        Choose(d, dialog.InputType, kTypeItemDbf);
+        dialog.SourceName->SetText(ShortStr("FIELD"));
+        dialog.SourceName->RunButton();
+        dbf = Shown(dialog.SourceName);
+    });
+    bool goToFunction = false;
+    LOGFONTA normal{}, bold{};
+    EditFieldParameters(nullptr, *field, {"Other"}, normal, bold, goToFunction);
+    LibrarySourceFileChooser = savedFile;
+    ChooseLibraryRoutine = savedRoutine;
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_NE(PickerStart.find("CALC.LVL"), std::string::npos) << PickerStart;
+    EXPECT_EQ(cancelled, "calc");
+    EXPECT_EQ(file, "C:\\OTHER\\TOOLS.LVL");
+    EXPECT_EQ(PickerLibrary, "C:\\OTHER\\TOOLS.LVL");
+    EXPECT_EQ(PickerKind, 0x02C90004u);
+    EXPECT_EQ(PickerPattern, "V");
+    EXPECT_EQ(function, "CheckSum");
+    EXPECT_EQ(dbf, "FIELD");
 }

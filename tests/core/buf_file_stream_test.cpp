@@ -126,6 +126,23 @@ TEST_F(FileStreamTest, WritesThroughSmallBuffersSeekBeyondEndAndTruncate)
     EXPECT_EQ(ReadWholeFile(path), data.substr(0, 700));
 }
 
+// A seek into the file's unread bytes and a write there keep the bytes
+// before it (they are not taken for a gap).
+TEST_F(FileStreamTest, WritingAfterASeekIntoUnreadBytesKeepsThem)
+{
+    for (const int at : {10, 7, 3}) {
+        WriteWholeFile(path, "0123456789");
+        TBufFileStream *s = TBufFileStream::Init(path, FileModeReadWrite);
+        ASSERT_NE(s, nullptr);
+        s->Seek(at);
+        s->Write("XY", 2);
+        CloseStream(s);
+        std::string expected = "0123456789";
+        expected.replace(static_cast<std::size_t>(at), 2, "XY");
+        EXPECT_EQ(ReadWholeFile(path), expected) << at;
+    }
+}
+
 TEST_F(FileStreamTest, AppendModeWritesAtTheEnd)
 {
     WriteWholeFile(path, "abc");
