@@ -303,3 +303,22 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
   GetAccountFilter() = kept;
   ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_СЧЕТОВ)", "g.ЧИТАТЬ(\"" + folder_ + "\\NONE\")"}, Text(TextPresetNotRead));
 }
+
+// Procedures of the compiled program called by reference, in the order
+// given; a routine that fails stops the call.
+TEST_F(ScriptObjects, ProceduresAreCalledByReference) {
+  std::string library;
+  for (const char* line : {"ПЕРЕМЕННАЯ n = 0", "ПРОЦЕДУРА Раз", "  n = n * 10 + 1", "КОНЕЦ_ПРОЦЕДУРЫ",
+                           "ПРОЦЕДУРА Два", "  n = n * 10 + 2", "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА Плохая",
+                           "  x = НАИМЕНОВАНИЕ_СЧЕТА(\"99\")", "КОНЕЦ_ПРОЦЕДУРЫ"})
+    library += Oem(A(line)) + "\r\n";
+  WriteText(folder_ + "\\CALLS.LVL", library);
+  const std::string import = "ИМПОРТ (\"" + folder_ + "\\CALLS\")";
+  EXPECT_EQ(Run({import, "ОБЪЕКТ(out, ТИП_СТРОКИ)", "ВЫЗВАТЬ_ПРОЦЕДУРЫ(Раз, Два, Раз)",
+                 "out.ДОБАВИТЬ(В_СТРОКУ(n))", "out.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            std::vector<std::string>{"121"});
+  Boxes.clear();
+  EXPECT_FALSE(RunMayFail({import, "ВЫЗВАТЬ_ПРОЦЕДУРЫ(Раз, Плохая, Два)", "y = 1"}));
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14306), ShortStr("99")).Str());
+}
