@@ -184,6 +184,7 @@ void BindScriptSystemServices()
     ScriptData.AccountCode = AccountCode;
     ScriptData.StepWaiter = StepWaiter;
     ScriptData.SaveTransaction = ScriptSaveTransaction;
+    BindScriptObjectServices();
     // A blank's fields, formulae and events reach the code its window runs.
     InstallBlankCodeServices();
     InstallViewerEventServices();

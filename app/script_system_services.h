@@ -12,6 +12,9 @@
 #pragma once
 
 void BindScriptSystemServices();
+// The dialogs, posting filter and filter presets of the scripts' accounting
+// objects (transactions, postings, filters).
+void BindScriptObjectServices();
 // The folder of compiled programs from the compiler configuration (its
 // folder and flags) and the common folder under which it may lie (in a file
 // of its own: the compiled programs' and the requisites' headers name a

@@ -332,6 +332,73 @@ void TPostingDialogLink::EndModal(int result)
     TDialog::EndModal(result);
 }
 
+namespace {
+
+// The posting dialog over a posting record of its own (a script's): the
+// record is shown, and OK writes the checked accounts and the amounts back
+// into it; nothing reaches the journal.
+class TScriptPostingDialogLink : public TPostingDialogLink {
+public:
+    TScriptPostingDialogLink(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+                             uint8_t barKind, TPostingRecord& posting)
+        : TPostingDialogLink(parent, templateName, width, height, title, barKind, nullptr, -1, false), Posting(posting)
+    {
+        IsNew = false;
+        Shown.Debit = posting.Debit.Str();
+        Shown.Credit = posting.Credit.Str();
+        Shown.Price = PriceFromSum(posting.Sum, posting.Quantity);
+        Shown.Quantity = posting.Quantity;
+        Shown.Sum = posting.Sum;
+        Shown.Frozen = PostingIsFrozen(posting);
+        SumEntered = true;
+    }
+
+    void EndModal(int result) override
+    {
+        if (result != IDOK || !HWnd || !Sum || !Sum->HWnd) {
+            TDialog::EndModal(result);
+            return;
+        }
+        if (!CheckAccounts(true))
+            return;
+        const TPostingTransfer data = ReadControls();
+        std::unique_ptr<TAccountRecord> debit = FindProgramAccount(data.Debit), credit = FindProgramAccount(data.Credit);
+        ShortStr message;
+        if (!debit || !credit || !CheckAccountsCompatible(debit.get(), credit.get(), message)) {
+            if (message.Length() > 0)
+                ShowErrorBox(this, message.View());
+            return;
+        }
+        Posting.Debit = debit->Code;
+        Posting.Credit = credit->Code;
+        Posting.Quantity = Units.UnitKnown ? data.Quantity : 0;
+        Posting.Sum = data.Sum;
+        Posting.Flags =
+            std::uint8_t(data.Frozen ? Posting.Flags | kPostingFrozen : Posting.Flags & ~kPostingFrozen);
+        Stored = true;
+        TDialog::EndModal(result);
+    }
+
+    TPostingRecord& Posting;
+};
+
+}  // namespace
+
+bool EditPostingRecord(TWindowBase* parent, TPostingRecord& posting)
+{
+    auto* dialog = TDialog::CreateBuilt<TScriptPostingDialogLink>(parent, 72, 16, Text(kTextCaption).c_str(), bkBottom,
+                                                                  posting);
+    if (!dialog)
+        return false;
+    const int result = ExecDialogWithData(dialog, nullptr);
+    bool stored = false;
+    if (IsValidPtr(dialog)) {
+        stored = dialog->Stored;
+        DisposeObject(dialog);
+    }
+    return result == IDOK && stored;
+}
+
 bool EditPostingDialog(TPostingsView* view, int index)
 {
     if (!view || !view->Transaction)

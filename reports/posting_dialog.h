@@ -82,5 +82,9 @@ class TPostingDialogLink : public TDialog {
 // Runs the dialog over the view's posting at the row (-1: a new posting);
 // true when the posting list changed (and, in the pane, was written).
 bool EditPostingDialog(TPostingsView* view, int index);
+// Runs the dialog over a posting record of the caller's; true on OK, the
+// record then holding the edit.
+class TPostingRecord;
+bool EditPostingRecord(TWindowBase* parent, TPostingRecord& posting);
 // Called with every posting dialog once it is set up (tests).
 extern std::function<void(TDialog&)> PostingDialogShownHook;

@@ -320,6 +320,34 @@ bool EditNewTransaction(TWindowBase* parent, std::unique_ptr<TTransactionRecord>
     return RunUntilClosed(dialog);
 }
 
+bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionRecord>& transaction)
+{
+    if (!transaction)
+        return false;
+    const bool isNew = transaction->Id == kNewRecordId;
+    // A stored transaction is edited under its lock; held elsewhere it is only shown.
+    const bool readOnly = !isNew && !LockRecordOrWarn(*transaction, parent, 0);
+    const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
+                                                                nullptr, std::move(transaction), readOnly, false,
+                                                                postingLines);
+    if (!dialog)
+        return false;
+    dialog->IsNew = isNew;
+    dialog->Locked = !isNew && !readOnly;
+    const int result = ExecDialogWithData(dialog, nullptr);
+    if (!IsValidPtr(dialog))
+        return false;
+    // The record comes back as the dialog left it (as written on OK).
+    transaction = std::move(dialog->Transaction);
+    if (dialog->Locked && transaction)
+        transaction->Unlock();
+    dialog->Locked = false;
+    const bool ok = result == IDOK && !readOnly;
+    DisposeObject(dialog);
+    return ok;
+}
+
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext)
 {
     std::unique_ptr<TTransactionRecord> transaction;

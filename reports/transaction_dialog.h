@@ -93,5 +93,9 @@ bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t nu
 // Opens the dialog on a new transaction assembled elsewhere (a script's)
 // for the user to confirm; true when it was written.
 bool EditNewTransaction(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction);
+// Opens the dialog on a transaction held elsewhere (a script object's):
+// stored ones under their lock, new ones appended by OK. True on OK; the
+// record comes back as the dialog left it.
+bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionRecord>& transaction);
 // Called with every transaction dialog once it is set up (tests).
 extern std::function<void(TDialog&)> TransactionDialogShownHook;

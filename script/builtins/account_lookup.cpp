@@ -3,6 +3,7 @@
 
 #include "accounting/account_codes.h"
 #include "accounting/chart_of_accounts.h"
+#include "core/res_text.h"
 #include "script/builtins/builtin_host.h"
 #include "script/runtime/run_context.h"
 #include "script/runtime/script_module.h"
@@ -34,6 +35,25 @@ ShortStr ExpandAccountCode(TScriptContext* run, std::string_view code)
 TAccountRecord* AccountByCode(TScriptContext* run, std::string_view code) { return LookUp(run, code, false); }
 
 TAccountRecord* AccountByCodeQuiet(TScriptContext* run, std::string_view code) { return LookUp(run, code, true); }
+
+std::unique_ptr<TAccountRecord> LeafAccountOrChoice(TScriptContext* run, std::string_view code, std::uint16_t title,
+                                                    bool& cancelled)
+{
+    cancelled = false;
+    ShortStr chosen = ExpandAccountCode(run, code);
+    std::unique_ptr<TAccountRecord> account(BuiltinHost.AccountByCode ? BuiltinHost.AccountByCode(chosen.View(), true)
+                                                                      : nullptr);
+    if (account && !AccountIsGroup(*account))
+        return account;
+    if (BuiltinHost.SelectAccount == nullptr ||
+        !BuiltinHost.SelectAccount(GetRunOwner(run), LoadResString(title), chosen, 0, true)) {
+        cancelled = true;
+        return nullptr;
+    }
+    account.reset(BuiltinHost.AccountByCode ? BuiltinHost.AccountByCode(chosen.View(), true) : nullptr);
+    cancelled = account == nullptr;
+    return account;
+}
 
 void SetAccountCodeSubstitution(TScriptContext* run, std::string_view text)
 {

@@ -2,6 +2,7 @@
 // the part of an account code that the postings-by-mask scan is handling.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -17,6 +18,11 @@ ShortStr ExpandAccountCode(TScriptContext* run, std::string_view code);
 // chart lacks it, after the program's message (AccountByCode) or silently.
 TAccountRecord* AccountByCode(TScriptContext* run, std::string_view code);
 TAccountRecord* AccountByCodeQuiet(TScriptContext* run, std::string_view code);
+// The leaf account of the expanded code; a code the chart lacks or a group
+// lets the user choose one (the dialog titled with the text). nullptr with
+// cancelled set when the user declined.
+std::unique_ptr<TAccountRecord> LeafAccountOrChoice(TScriptContext* run, std::string_view code, std::uint16_t title,
+                                                    bool& cancelled);
 // The scan by mask sets the text for each account and clears it after.
 void SetAccountCodeSubstitution(TScriptContext* run, std::string_view text);
 

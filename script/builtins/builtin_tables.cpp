@@ -307,7 +307,7 @@ const TProcedureEntry ProcedureTable[] = {
     {39, 17271, 68, nullptr},
     {40, 17272, 2, ProcFocusField},
     {41, 17277, 2, ProcWaiterText},
-    {42, 17279, 71, nullptr},
+    {42, 17279, 71, ProcCallRoutines},
     {43, 17280, 2, nullptr},
     {44, 17286, 74, nullptr},
     {45, 17294, 0, ProcAccountFilterOn},

@@ -17,6 +17,9 @@ LV_PROCEDURE(ProcSetDefinition);
 LV_PROCEDURE(ProcWaiterText);
 LV_PROCEDURE(ProcAccountFilterOn);
 LV_PROCEDURE(ProcAccountFilterOff);
+// Runs the compiled program's procedures given by reference, in turn; the
+// first that fails fails the call. Only in a run of a compiled program.
+LV_PROCEDURE(ProcCallRoutines);
 
 constexpr std::uint16_t TextNoPostingFilter = 22146;
 constexpr std::uint16_t TextEmptyRequisiteName = 15092;

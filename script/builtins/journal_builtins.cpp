@@ -24,18 +24,6 @@ namespace {
 
 constexpr std::size_t CodeLimit = 50;
 
-// Transaction n (from 1) with its postings; none when there is no such row.
-std::unique_ptr<TTransactionRecord> SelectTransaction(long double position)
-{
-    const std::int32_t n = SafeFloatToInt(position);
-    if (HozOpTable == nullptr || n < 1)
-        return nullptr;
-    std::unique_ptr<TDbRecord> record(HozOpTable->GetRecordAt(n - 1, 0));
-    if (dynamic_cast<TTransactionRecord*>(record.get()) == nullptr)
-        return nullptr;
-    return std::unique_ptr<TTransactionRecord>(static_cast<TTransactionRecord*>(record.release()));
-}
-
 // The comment's lines (of its first 255 characters) split at carriage
 // returns, a line feed that begins a line dropped.
 std::vector<std::string> CommentLines(const std::string& comment)
@@ -48,20 +36,6 @@ std::vector<std::string> CommentLines(const std::string& comment)
             lines.back() += c;
     }
     return lines;
-}
-
-// Below 0: the three lines joined by blanks; 1 and 2 their line; any other
-// value the third.
-std::string CommentPart(const std::string& comment, long double line)
-{
-    std::vector<std::string> lines = CommentLines(comment);
-    lines.resize(3);
-    const auto trimmed = [](const std::string& text) { return TrimShort(ShortStr(text)).Str(); };
-    if (line < 0)
-        return lines[0] + " " + trimmed(lines[1]) + " " + trimmed(lines[2]);
-    if (line == 1)
-        return lines[0];
-    return line == 2 ? lines[1] : lines[2];
 }
 
 std::string CutCode(const ShortStr& code) { return std::string(code.View().substr(0, CodeLimit)); }
@@ -89,7 +63,7 @@ bool DeleteSelectedTransaction(TScriptContext* run, TTransactionRecord& transact
 bool PostingItem(TScriptContext* run, const TBlock& b, ValueBuffer& value, ValueType& type, int selector)
 {
     const bool text = selector == 7 || selector == 8;
-    const std::unique_ptr<TTransactionRecord> transaction = SelectTransaction(b.Number(0));
+    const std::unique_ptr<TTransactionRecord> transaction = JournalTransactionAt(b.Number(0));
     const std::int32_t m = SafeFloatToInt(b.Number(10));
     const TPostingRecord* posting = transaction && m >= 1 && std::size_t(m) <= transaction->Postings.size()
                                         ? transaction->Postings[std::size_t(m) - 1].get()
@@ -107,6 +81,32 @@ bool PostingItem(TScriptContext* run, const TBlock& b, ValueBuffer& value, Value
 }
 
 }  // namespace
+
+// Transaction n (from 1) with its postings; none when there is no such row.
+std::unique_ptr<TTransactionRecord> JournalTransactionAt(long double position)
+{
+    const std::int32_t n = SafeFloatToInt(position);
+    if (HozOpTable == nullptr || n < 1)
+        return nullptr;
+    std::unique_ptr<TDbRecord> record(HozOpTable->GetRecordAt(n - 1, 0));
+    if (dynamic_cast<TTransactionRecord*>(record.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<TTransactionRecord>(static_cast<TTransactionRecord*>(record.release()));
+}
+
+// Below 0: the three lines joined by blanks; 1 and 2 their line; any other
+// value the third.
+std::string TransactionCommentPart(const std::string& comment, long double line)
+{
+    std::vector<std::string> lines = CommentLines(comment);
+    lines.resize(3);
+    const auto trimmed = [](const std::string& text) { return TrimShort(ShortStr(text)).Str(); };
+    if (line < 0)
+        return lines[0] + " " + trimmed(lines[1]) + " " + trimmed(lines[2]);
+    if (line == 1)
+        return lines[0];
+    return line == 2 ? lines[1] : lines[2];
+}
 
 bool FnJournalItem(TScriptContext* run, void* block, ValueBuffer& value, ValueType& type, int selector)
 {
@@ -129,7 +129,7 @@ bool FnJournalItem(TScriptContext* run, void* block, ValueBuffer& value, ValueTy
     case 11: break;
     default: ReportBuiltinError(run, TextBadJournalSelector); return false;
     }
-    std::unique_ptr<TTransactionRecord> transaction = SelectTransaction(b.Number(0));
+    std::unique_ptr<TTransactionRecord> transaction = JournalTransactionAt(b.Number(0));
     switch (selector) {
     case 2: return AnswerNumber(value, type, transaction ? static_cast<long double>(transaction->Postings.size()) : 0);
     case 3:
@@ -144,7 +144,7 @@ bool FnJournalItem(TScriptContext* run, void* block, ValueBuffer& value, ValueTy
                                                            : 1);
     case 5: return AnswerText(value, type, ShortStr(transaction ? TransactionGetDocument(*transaction) : ""));
     case 6:
-        return AnswerText(value, type, ShortStr(transaction ? CommentPart(transaction->Comment, b.Number(10)) : ""));
+        return AnswerText(value, type, ShortStr(transaction ? TransactionCommentPart(transaction->Comment, b.Number(10)) : ""));
     default:
         return AnswerLogical(value, type, transaction && DeleteSelectedTransaction(run, *transaction));
     }

@@ -6,8 +6,11 @@
 
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
+#include "script/builtins/account_object.h"
+#include "script/builtins/filter_objects.h"
 #include "script/builtins/font_object.h"
 #include "script/builtins/text_file_methods.h"
+#include "script/builtins/transaction_objects.h"
 
 namespace {
 
@@ -120,7 +123,7 @@ bool InstallObjectClasses()
     ObjectTypeServices.Make[TypeTextFile] = [](std::string_view name) { return Make<TTextFileVariable>(name, TypeTextFile); };
     ObjectTypeServices.Methods[TypeTextFile] = &TextFileMethodTable;
     ObjectTypeServices.Make[TypeFont] = [](std::string_view name) { return Make<TFontVariable>(name, TypeFont); };
-    return true;
+    return InstallTransactionObjects() && InstallAccountObject() && InstallFilterObjects();
 }
 
 LV_FUNCTION(FnOpenTextFileRead) { return OpenTextFile(run, block, value, type, TextFileRead); }

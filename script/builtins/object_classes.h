@@ -1,7 +1,9 @@
 // The object-variable classes of the built-ins' own object types on the run
 // time's object base: the text file object (value type 13) around a text
 // file, the font object (value type 18) with its cleared character set, and
-// the constructor functions that hand out a new text file object.
+// the constructor functions that hand out a new text file object; the
+// accounting objects (transactions, postings, accounts, filters) of their
+// own files are installed with them.
 #pragma once
 
 #include "script/builtins/builtin_bodies.h"

@@ -68,26 +68,6 @@ void SavePending(TScriptContext* run, bool direct)
     DisposePendingTransaction(run);
 }
 
-// The leaf account of the code; a missing code or a group lets the user
-// choose. nullptr with cancelled set when the user declined.
-std::unique_ptr<TAccountRecord> PostingAccount(TScriptContext* run, const ShortStr& code, std::uint16_t title,
-                                               bool& cancelled)
-{
-    std::unique_ptr<TAccountRecord> account(
-        BuiltinHost.AccountByCode ? BuiltinHost.AccountByCode(ExpandAccountCode(run, code.View()).View(), true) : nullptr);
-    if (account && !AccountIsGroup(*account))
-        return account;
-    ShortStr chosen = ExpandAccountCode(run, code.View());
-    if (BuiltinHost.SelectAccount == nullptr ||
-        !BuiltinHost.SelectAccount(GetRunOwner(run), LoadResString(title), chosen, 0, true)) {
-        cancelled = true;
-        return nullptr;
-    }
-    account.reset(BuiltinHost.AccountByCode ? BuiltinHost.AccountByCode(chosen.View(), true) : nullptr);
-    cancelled = account == nullptr;
-    return account;
-}
-
 // The comment of the transaction from the two comment arguments.
 std::string PostingComment(const ShortStr& firstText, const ShortStr& secondText)
 {
@@ -142,10 +122,10 @@ bool AddPostingFromBlock(TScriptContext* run, void* block)
     if (sum == 0 && quantity == 0)
         return true;
     bool cancelled = false;
-    auto debit = PostingAccount(run, b.Text(DebitAt), TextChooseDebit, cancelled);
+    auto debit = LeafAccountOrChoice(run, b.Text(DebitAt).View(), TextChooseDebit, cancelled);
     if (cancelled)
         return true;
-    auto credit = PostingAccount(run, b.Text(CreditAt), TextChooseCredit, cancelled);
+    auto credit = LeafAccountOrChoice(run, b.Text(CreditAt).View(), TextChooseCredit, cancelled);
     if (cancelled)
         return true;
     const bool bothFixed = AccountHasFixedPrice(*debit) && AccountHasFixedPrice(*credit);

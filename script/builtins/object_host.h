@@ -1,0 +1,37 @@
+// What the accounting objects of scripts (transactions, postings and the two
+// filters) ask of the program: its dialogs over a record, the program's
+// posting filter and its preset files, and the filter folder. The shell
+// binds these at start-up; left empty the dialogs answer Cancel and there
+// is no program filter.
+#pragma once
+
+#include <memory>
+
+#include "core/short_str.h"
+
+struct TPostingFilter;
+class TPostingRecord;
+class TRootObject;
+class TTransactionRecord;
+
+struct TAccountingObjectHost {
+    // The transaction dialog over the record, owned by the run's owner; on
+    // OK the dialog has written the transaction and the record holds what
+    // was written. The dialog holds the record for its time and hands it
+    // back (none when the dialog could not be made).
+    bool (*EditTransaction)(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction) = nullptr;
+    // The posting dialog over the record; on OK the record holds the edit.
+    bool (*EditPosting)(TRootObject* owner, TPostingRecord& posting) = nullptr;
+    // The program's posting filter; nullptr without one.
+    TPostingFilter* (*GlobalPostingFilter)() = nullptr;
+    // The journal shown again under the changed program filter.
+    void (*PostingFilterChanged)() = nullptr;
+    bool (*EditPostingFilter)(TRootObject* owner, TPostingFilter& filter) = nullptr;
+    // The path of a posting filter preset of the name (".FLT", the filter folder).
+    void (*PostingPresetPath)(const ShortStr& name, ShortStr& path) = nullptr;
+    bool (*LoadPostingPreset)(TPostingFilter& filter, const ShortStr& path) = nullptr;
+    bool (*SavePostingPreset)(const TPostingFilter& filter, const ShortStr& path) = nullptr;
+    // The folder of the filter presets.
+    void (*FilterFolder)(ShortStr& folder) = nullptr;
+};
+extern TAccountingObjectHost AccountingObjectHost;

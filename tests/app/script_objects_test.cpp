@@ -1,0 +1,324 @@
+// The accounting objects of scripts over a seeded data set: transactions
+// and postings built, read by position, changed and stored; accounts read,
+// stored with their parents and balance; posting and account filters read
+// from the program's filter and preset files, saved, applied; the dialogs
+// of transactions, postings and accounts answered through their hooks.
+#include "script_services_fixture.h"
+
+#include "accounting/account_filter.h"
+#include "accounting/transaction_exchange.h"
+#include "core/date_text.h"
+#include "accounting/posting_filter.h"
+#include "reports/posting_dialog.h"
+#include "ui/input_fields.h"
+#include "script/builtins/filter_objects.h"
+#include "script/builtins/object_host.h"
+#include "script/builtins/transaction_objects.h"
+
+namespace field_lookup_side {
+void UseProgramAccountLookup(bool on);
+}
+
+namespace {
+
+// Preset files keep code page 866.
+std::string Oem(std::string text) {
+  CharToOemBuffA(text.data(), text.data(), DWORD(text.size()));
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+class ScriptObjects : public ScriptAccounts {
+ protected:
+  void SetUp() override {
+    ScriptAccounts::SetUp();
+    for (const char* code : {"50", "51", "60"}) AddAccount(code, "Счет");
+  }
+  void TearDown() override {
+    TransactionDialogShownHook = nullptr;
+    PostingDialogShownHook = nullptr;
+    ScriptAccounts::TearDown();
+  }
+  // The lines, then "out" items handed to the list in that order.
+  std::vector<std::string> Out(std::vector<std::string> lines, const std::vector<std::string>& values) {
+    lines.insert(lines.begin(), "ОБЪЕКТ(out, ТИП_СТРОКИ)");
+    for (const std::string& value : values) lines.push_back("out.ДОБАВИТЬ(В_СТРОКУ(" + value + "))");
+    lines.push_back("out.ОТДАТЬ_СПИСОК(\"&out\")");
+    return Run(lines);
+  }
+  // Runs the lines expecting a failure whose message holds the text.
+  void ExpectFailure(const std::vector<std::string>& lines, const std::string& text) {
+    ClearScriptMessages();
+    EXPECT_FALSE(RunMayFail(lines)) << lines.back();
+    bool told = false;
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      told = told || std::string(message->Text).find(text) != std::string::npos;
+    EXPECT_TRUE(told) << lines.back();
+  }
+};
+
+// A transaction built by the script is stored with its postings in
+// hundredths; read back by position it shows its head, comment lines and
+// postings; a change stored again updates it, StoreAsNew adds another.
+TEST_F(ScriptObjects, TransactionsAreBuiltStoredReadAndUpdated) {
+  Run({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ДАТА_ЗАПИСИ = 01.03.2025", "t.ДОКУМЕНТ = \"D-7\"",
+       "t.НАИМЕНОВАНИЕ = \"A\" + СИМВОЛ(13) + СИМВОЛ(10) + \"B\" + СИМВОЛ(13) + \"C\"",
+       // "*" outside a scan by mask stands for nothing.
+       "p.ДЕБЕТ = \"5*0\"", "p.КРЕДИТ = \"60\"", "p.СУММА = 0.1 + 0.2", "t.УСТАНОВИТЬ_ПРОВОДКУ(p)",
+       "p.ДЕБЕТ = \"51\"", "p.СУММА = 12.34", "p.ОТМЕЧЕНА = ИСТИНА", "t.УСТАНОВИТЬ_ПРОВОДКУ(p)",
+       "t.ЗАПИСАТЬ"});
+  auto saved = Saved(EncodeDayNumber(1, 3, 2025));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Document, "D-7");
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 30}, {"51", "60", 1234}}));
+
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ЧИТАТЬ(1)", "p = t.ПРОВОДКА(1.6)"},
+                {"t.КОЛ_ПРОВОДОК", "t.СОДЕРЖАНИЕ1", "t.СОДЕРЖАНИЕ2", "t.СОДЕРЖАНИЕ3", "t.ДОКУМЕНТ", "t.МЕСТО",
+                 "p.ДЕБЕТ", "p.СУММА", "p.ОТМЕЧЕНА", "t.ВСЕ_ОТМЕЧЕНЫ"}),
+            (std::vector<std::string>{"2", "A", "B", "C", "D-7", "1", "51", "12.34", yes, no}));
+
+  // The first posting goes, the second is changed through a copy put back.
+  Run({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ЧИТАТЬ(1)", "p.ЧИТАТЬ(t, 2)", "p.СУММА = 1",
+       "t.УСТАНОВИТЬ_ПРОВОДКУ(p, 2)", "t.УДАЛИТЬ(1)", "t.ЗАПИСАТЬ", "t.ДОБАВИТЬ"});
+  saved = Saved(EncodeDayNumber(1, 3, 2025));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"51", "60", 100}}));
+  EXPECT_EQ(saved[1].Postings, saved[0].Postings);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+TEST_F(ScriptObjects, TransactionObjectsRefuseBadPositionsAndWorkPlaces) {
+  AddTransaction({{"50", "60"}});
+  const std::vector<std::string> head = {"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ЧИТАТЬ(1)"};
+  const struct {
+    const char* Line;
+    std::uint16_t Text;
+  } cases[] = {
+      {"p = t.ПРОВОДКА(0)", TextNoPostingAtPosition},
+      {"p = t.ПРОВОДКА(2)", TextNoPostingAtPosition},
+      {"t.УСТАНОВИТЬ_ПРОВОДКУ(p, 2)", TextNoPostingAtPosition},
+      {"t.УДАЛИТЬ(5)", TextNoPostingAtPosition},
+      {"p.ЧИТАТЬ(t, 3)", TextNoPostingAtPosition},
+      {"t.ЧИТАТЬ(2)", TextNoTransactionAtPosition},
+      {"t.ЧИТАТЬ(0)", TextNoTransactionAtPosition},
+      {"t.МЕСТО = 0\nt.ЗАПИСАТЬ", 14626},
+      {"t.МЕСТО = 256\nt.ЗАПИСАТЬ", 14626},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = head;
+    std::string rest = c.Line;
+    for (std::size_t at; (at = rest.find('\n')) != std::string::npos; rest = rest.substr(at + 1))
+      lines.push_back(rest.substr(0, at));
+    lines.push_back(rest);
+    ExpectFailure(lines, Text(c.Text));
+  }
+  // Nothing was stored by the failed writes.
+  EXPECT_EQ(Saved(EncodeDayNumber(10, 2, 2025)).size(), 1u);
+  // A new object: no postings, today's date and the current work place.
+  SetCurrentWorkPlace(3);
+  const std::string no = Text(TextLogicalFalse);
+  ShortStr today;
+  DayNumberToDateText(Today(), today);
+  EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)"}, {"t.ВСЕ_ОТМЕЧЕНЫ", "t.КОЛ_ПРОВОДОК", "t.МЕСТО", "t.ДАТА_ЗАПИСИ"}),
+            (std::vector<std::string>{no, "0", "3", today.Str()}));
+}
+
+// A group account or a code the chart lacks is chosen by the user: the
+// choice goes into the posting; a cancel fails the store.
+TEST_F(ScriptObjects, GroupAccountsOfPostingsAreChosenByTheUser) {
+  TAccountRecord group("41", 1 | kAccountGroup, A("Товары"));
+  ASSERT_EQ(chart_->AppendRecord(&group), kInsertOk);
+  AddAccount("41/1", "Склад");
+  static std::vector<std::string> asked;
+  static std::string answer;
+  asked.clear();
+  BuiltinHost.SelectAccount = [](TRootObject*, const ShortStr& title, ShortStr& code, std::uint16_t, bool) {
+    asked.push_back(title.Str() + ":" + code.Str());
+    if (answer.empty()) return false;
+    code = ShortStr(title.Str() == Text(14650) ? std::string("60") : answer);
+    return true;
+  };
+  const std::vector<std::string> script = {"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)",
+                                           "t.ДАТА_ЗАПИСИ = 02.03.2025", "p.ДЕБЕТ = \"41\"", "p.КРЕДИТ = \"99\"",
+                                           "p.СУММА = 5", "t.УСТАНОВИТЬ_ПРОВОДКУ(p)", "t.ЗАПИСАТЬ"};
+  answer.clear();
+  EXPECT_FALSE(RunMayFail(script));
+  EXPECT_EQ(asked, (std::vector<std::string>{Text(14649) + ":41"}));
+  EXPECT_TRUE(Saved(EncodeDayNumber(2, 3, 2025)).empty());
+
+  asked.clear();
+  answer = "41/1";
+  Run(script);
+  EXPECT_EQ(asked, (std::vector<std::string>{Text(14649) + ":41", Text(14650) + ":99"}));
+  const auto saved = Saved(EncodeDayNumber(2, 3, 2025));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"41/1", "60", 500}}));
+}
+
+// The transaction dialog over an object's transaction: OK writes it and the
+// object reads back what was written; the posting dialog changes only the
+// posting object.
+TEST_F(ScriptObjects, TransactionsAndPostingsAreEditedInTheirDialogs) {
+  int shown = 0;
+  TransactionDialogShownHook = [&](TDialog& dialog) {
+    ++shown;
+    PressOk(dialog);
+  };
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ДАТА_ЗАПИСИ = 03.03.2025",
+                 "p.ДЕБЕТ = \"50\"", "p.КРЕДИТ = \"60\"", "p.СУММА = 7", "t.УСТАНОВИТЬ_ПРОВОДКУ(p)",
+                 "ok = t.РЕДАКТИРОВАТЬ"},
+                {"ok", "t.КОЛ_ПРОВОДОК"}),
+            (std::vector<std::string>{yes, "1"}));
+  EXPECT_EQ(shown, 1);
+  auto saved = Saved(EncodeDayNumber(3, 3, 2025));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 700}}));
+
+  // Cancel: false, nothing written.
+  TransactionDialogShownHook = [&](TDialog& dialog) { PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0); };
+  EXPECT_EQ(Out({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "t.ЧИТАТЬ(1)", "t.ДОКУМЕНТ = \"X\"", "ok = t.РЕДАКТИРОВАТЬ"}, {"ok"}),
+            std::vector<std::string>{no});
+  saved = Saved(EncodeDayNumber(3, 3, 2025));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Document, "");
+
+  // The posting dialog: its sum typed over, OK; its code fields look the
+  // accounts up as the program binds them.
+  field_lookup_side::UseProgramAccountLookup(true);
+  PostingDialogShownHook = [](TDialog& dialog) {
+    auto& link = static_cast<TPostingDialogLink&>(dialog);
+    link.Sum->SetValue(9.5);
+    PressOk(dialog);
+  };
+  EXPECT_EQ(Out({"ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "p.ДЕБЕТ = \"51\"", "p.КРЕДИТ = \"60\"", "p.СУММА = 1",
+                 "ok = p.РЕДАКТИРОВАТЬ"},
+                {"ok", "p.ДЕБЕТ", "p.СУММА"}),
+            (std::vector<std::string>{yes, "51", "9.5"}));
+  field_lookup_side::UseProgramAccountLookup(false);
+  EXPECT_EQ(Saved(EncodeDayNumber(3, 3, 2025)).size(), 1u);
+}
+
+// The account object: read by code (with "*"), stored with its missing
+// parents and opening balance, its attributes as properties; a refused
+// store fails only when asked to report.
+TEST_F(ScriptObjects, AccountsAreReadAndStoredWithTheirBalances) {
+  TAccountRecord goods("10", 1 | kAccountQuantities, A("Материалы"));
+  goods.Unit = ShortStr(A("кг"));
+  goods.PriceType = 1;
+  goods.FixPrice = 7.5;
+  ASSERT_EQ(chart_->AppendRecord(&goods), kInsertOk);
+  ASSERT_TRUE(SetAccountBalanceIn(*balances_, *chart_->FindAccount("10"), 15000, 20, false));
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  EXPECT_EQ(Out({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a.ЧИТАТЬ(\"1*0\")"},
+                {"a.КОД", "a.НАИМЕНОВАНИЕ", "a.САЛЬДО", "a.САЛЬДО_КОЛ", "a.ЦЕНА", "a.ЕДИНИЦА", "a.АКТИВНЫЙ",
+                 "a.ПАССИВНЫЙ", "a.КОЛИЧЕСТВЕННЫЙ", "a.ФИКС_ЦЕНА", "a.СУЩЕСТВУЕТ", "a.ГРУППА", "a.УРОВНЕЙ"}),
+            (std::vector<std::string>{"10", A("Материалы"), "150", "20", "7.5", A("кг"), yes, no, yes, yes, yes, no,
+                                      "1"}));
+
+  // A new sub-account with its parent; the fixed price type stays when
+  // the switch is false.
+  Run({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a.КОД = \"70/1\"", "a.НАИМЕНОВАНИЕ = \"Зарплата\"", "a.ПАССИВНЫЙ = ИСТИНА",
+       "a.САЛЬДО = -1234.56", "a.ЗАПИСАТЬ", "ОБЪЕКТ(b, ТИП_СЧЕТ)", "b.ЧИТАТЬ(\"10\")", "b.ФИКС_ЦЕНА = ЛОЖЬ",
+       "b.ЗАПИСАТЬ(ИСТИНА)"});
+  ASSERT_TRUE(Has("70"));
+  ASSERT_TRUE(Has("70/1"));
+  EXPECT_EQ(BalanceOf("70/1"), -123456);
+  EXPECT_EQ(chart_->FindAccount("70/1")->Flags & kAccountTypeBits, 2);
+  EXPECT_EQ(chart_->FindAccount("10")->PriceType, 1);
+  EXPECT_EQ(Out({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a.КОД = \"70\""}, {"a.ГРУППА", "a.УРОВНЕЙ"}),
+            (std::vector<std::string>{yes, "1"}));
+  EXPECT_EQ(Out({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a.КОД = \"99/1\""}, {"a.ГРУППА", "a.СУЩЕСТВУЕТ", "a.УРОВНЕЙ"}),
+            (std::vector<std::string>{no, no, "2"}));
+
+  // A code the chart cannot take (an empty level): silent unless asked to
+  // report.
+  Run({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a.КОД = \"1//2\"", "a.ЗАПИСАТЬ"});
+  ExpectFailure({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a.КОД = \"1//2\"", "a.ЗАПИСАТЬ(ИСТИНА)"}, Text(22158));
+  EXPECT_FALSE(Has("1"));
+  ExpectFailure({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a.ЧИТАТЬ(\"99\")"}, FormatAccountCaption("99").Str());
+}
+
+// Filters: a cleared object shows a new filter's settings; the settings go
+// through preset files and back, bounds of 0 standing for none; a preset
+// line that does not read stops the load with 14759; Apply makes the
+// settings the program's.
+TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) {
+  data_set_side::UsePostingFilter(1);
+  const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
+  const std::string preset = folder_ + "\\SCRIPT";
+  EXPECT_EQ(Out({"ОБЪЕКТ(f, ТИП_ФИЛЬТР_ПРОВОДОК)", "ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "f.ДЕБЕТ = \"50*\"",
+                 "f.С_НОМЕРА = 0", "f.ПО_НОМЕР = 40", "f.РЕЖИМ = 6", "f.ИНВЕРСИЯ = ИСТИНА",
+                 "f.ЗАПИСАТЬ(\"" + preset + "\")", "g.ЧИТАТЬ(\"" + preset + "\")"},
+                {"g.ДЕБЕТ", "g.КРЕДИТ", "g.С_НОМЕРА", "g.ПО_НОМЕР", "g.СУММА_ОТ", "g.СУММА_ДО", "g.РЕЖИМ",
+                 "g.ИНВЕРСИЯ", "g.РЕГИСТР"}),
+            (std::vector<std::string>{"50*", "*", "0", "40", "0", "0", "0", yes, yes}));
+  EXPECT_NE(ReadFile(preset + ".FLT").find(Oem(Text(17155)) + "=\"50*\""), std::string::npos);
+
+  // Sums, a preset that names only some settings, a logical 2.
+  Run({"ОБЪЕКТ(f, ТИП_ФИЛЬТР_ПРОВОДОК)", "f.СУММА_ОТ = 10.5", "f.СУММА_ДО = 0",
+       "f.ЗАПИСАТЬ(\"" + preset + "\")"});
+  EXPECT_EQ(Out({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "g.ЧИТАТЬ(\"" + preset + "\")"}, {"g.СУММА_ОТ", "g.СУММА_ДО"}),
+            (std::vector<std::string>{"10.5", "0"}));
+  WriteText(preset + ".FLT", Oem(Text(17155)) + "=\"62\"\r\n");
+  EXPECT_EQ(Out({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "g.КРЕДИТ = \"x\"", "g.ЧИТАТЬ(\"" + preset + "\")"},
+                {"g.ДЕБЕТ", "g.КРЕДИТ"}),
+            (std::vector<std::string>{"62", "*"}));
+  WriteText(preset + ".FLT", Oem(Text(17178)) + "=2\r\n");
+  ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "g.ЧИТАТЬ(\"" + preset + "\")"}, Text(TextPresetNotRead));
+
+  // Apply: the program's filter takes the settings, keeps its on switch,
+  // and the journal is shown again.
+  const std::int32_t rebuilds = journal_->Rebuilds;
+  Run({"ОБЪЕКТ(f, ТИП_ФИЛЬТР_ПРОВОДОК)", "f.ЧИТАТЬ", "f.КРЕДИТ = \"6*\"", "f.ПРИМЕНИТЬ"});
+  TPostingFilter* global = AccountingObjectHost.GlobalPostingFilter();
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(global->CreditMask.Str(), "6*");
+  EXPECT_TRUE(global->IsSwitchedOn());
+  EXPECT_GT(journal_->Rebuilds, rebuilds);
+  data_set_side::RestoreConfigObjects();
+
+  // The account filter: conditions read back as "+", "-" or "*".
+  const TAccountFilter kept = GetAccountFilter();
+  EXPECT_EQ(Out({"ОБЪЕКТ(f, ТИП_ФИЛЬТР_СЧЕТОВ)", "ОБЪЕКТ(g, ТИП_ФИЛЬТР_СЧЕТОВ)", "f.КОД = \"6*\"",
+                 "f.АКТИВНЫЙ = \"+\"", "f.ПАССИВНЫЙ = \"x\"", "f.САЛЬДО_ОТ = 1", "f.САЛЬДО_ДО = 2.5",
+                 "f.ГРУППЫ = ИСТИНА", "f.ЗАПИСАТЬ(\"" + preset + "\")", "g.ЧИТАТЬ(\"" + preset + "\")",
+                 "g.ПРИМЕНИТЬ"},
+                {"g.КОД", "g.АКТИВНЫЙ", "g.ПАССИВНЫЙ", "g.САЛЬДО_ОТ", "g.САЛЬДО_ДО", "g.КОЛ_ОТ", "g.ГРУППЫ"}),
+            (std::vector<std::string>{"6*", "+", "*", "1", "2.5", "0", yes}));
+  const TAccountFilter& applied = GetAccountFilter();
+  EXPECT_EQ(applied.CodeMask.Str(), "6*");
+  EXPECT_EQ(applied.Active, kTriPresent);
+  EXPECT_EQ(applied.SumFrom, 100);
+  EXPECT_EQ(applied.SumTo, 250);
+  EXPECT_EQ(applied.QuantityFrom, kAccountRangeFromDefault);
+  EXPECT_EQ(applied.TestGroups, 1);
+  GetAccountFilter() = kept;
+  ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_СЧЕТОВ)", "g.ЧИТАТЬ(\"" + folder_ + "\\NONE\")"}, Text(TextPresetNotRead));
+}
+
+// Procedures of the compiled program called by reference, in the order
+// given; a routine that fails stops the call.
+TEST_F(ScriptObjects, ProceduresAreCalledByReference) {
+  std::string library;
+  for (const char* line : {"ПЕРЕМЕННАЯ n = 0", "ПРОЦЕДУРА Раз", "  n = n * 10 + 1", "КОНЕЦ_ПРОЦЕДУРЫ",
+                           "ПРОЦЕДУРА Два", "  n = n * 10 + 2", "КОНЕЦ_ПРОЦЕДУРЫ", "ПРОЦЕДУРА Плохая",
+                           "  x = НАИМЕНОВАНИЕ_СЧЕТА(\"99\")", "КОНЕЦ_ПРОЦЕДУРЫ"})
+    library += Oem(A(line)) + "\r\n";
+  WriteText(folder_ + "\\CALLS.LVL", library);
+  const std::string import = "ИМПОРТ (\"" + folder_ + "\\CALLS\")";
+  EXPECT_EQ(Run({import, "ОБЪЕКТ(out, ТИП_СТРОКИ)", "ВЫЗВАТЬ_ПРОЦЕДУРЫ(Раз, Два, Раз)",
+                 "out.ДОБАВИТЬ(В_СТРОКУ(n))", "out.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            std::vector<std::string>{"121"});
+  Boxes.clear();
+  EXPECT_FALSE(RunMayFail({import, "ВЫЗВАТЬ_ПРОЦЕДУРЫ(Раз, Плохая, Два)", "y = 1"}));
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14306), ShortStr("99")).Str());
+}
