@@ -7,6 +7,7 @@
 #include "blanks/editor/element_shifts.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
+#include "blanks/viewer/blank_table_export.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewing_machine.h"
@@ -363,6 +364,12 @@ bool DocumentFocusField(TScriptContext* run, const ShortStr& ident)
     return true;
 }
 
+bool DocumentExport(TScriptContext* run, const ShortStr& application, const ShortStr& path)
+{
+    TViewingMachine* viewer = RunCurrentDocument(run);
+    return viewer && ExportBlank(*viewer, application.Str(), path.Str()) == 0;
+}
+
 void InstallDocumentOperations()
 {
     DocumentOperations.EditLine = &DocumentEditLine;
@@ -377,4 +384,5 @@ void InstallDocumentOperations()
     DocumentOperations.GetFieldText = &DocumentGetFieldText;
     DocumentOperations.SetFieldValue = &DocumentSetFieldValue;
     DocumentOperations.FocusField = &DocumentFocusField;
+    DocumentOperations.Export = &DocumentExport;
 }

@@ -48,6 +48,7 @@ bool DocumentGetFieldText(TScriptContext* run, const ShortStr& ident, std::int32
 bool DocumentSetFieldValue(TScriptContext* run, const ShortStr& ident, std::int32_t index, ValueType type,
                            const ValueBuffer& value);
 bool DocumentFocusField(TScriptContext* run, const ShortStr& ident);
+bool DocumentExport(TScriptContext* run, const ShortStr& application, const ShortStr& path);
 
 // The document operations of the script built-ins.
 void InstallDocumentOperations();

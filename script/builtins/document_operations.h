@@ -60,6 +60,9 @@ struct TDocumentOperations {
     // Makes the input field of the ident current and shows it; false only
     // without a current document.
     bool (*FocusField)(TScriptContext* run, const ShortStr& ident) = nullptr;
+    // The document exported through the office export (application word and
+    // output path as the export takes them); true only when it answered 0.
+    bool (*Export)(TScriptContext* run, const ShortStr& application, const ShortStr& path) = nullptr;
     // The blank file of a name (the blank folders searched), empty when
     // there is none.
     ShortStr (*FindBlankFile)(const ShortStr& name) = nullptr;

@@ -93,6 +93,7 @@ TEST_F(DocumentOutput, TheRunsDocumentIsTheViewerOfItsOwnerFrame)
         EXPECT_FALSE(DocumentTextExtent(run, viewer->Font, ShortStr("x"), w, h));
         EXPECT_FALSE(DocumentInsertBlock(run, ShortStr(), 1, 1, 1, 1, 1));
         EXPECT_FALSE(DocumentFocusField(run, ShortStr("Sum")));
+        EXPECT_FALSE(DocumentExport(run, ShortStr("XML"), ShortStr(FileNamed("NONE.XML"))));
     }
     SetRunOwner(run, viewer->Parent);
     // Places of 0 or less.
@@ -246,6 +247,15 @@ TEST_F(DocumentOutput, StyledFieldsImagesFramesButtonsAndBreaks)
     auto* pictured = LastAdded<TButtonElementView>();
     EXPECT_EQ(pictured->PictureFile.Text(), "logo.bmp");
     EXPECT_TRUE(pictured->Flags & TButtonElement::kFlagVertical);
+}
+
+TEST_F(DocumentOutput, TheDocumentExportsThroughTheOfficeExport)
+{
+    const std::string xml = FileNamed("DOC.XML");
+    EXPECT_TRUE(DocumentExport(run, ShortStr("XML "), ShortStr(xml)));
+    EXPECT_EQ(GetFileAttributesA(xml.c_str()) != INVALID_FILE_ATTRIBUTES, true);
+    // An application the export does not know answers its error code.
+    EXPECT_FALSE(DocumentExport(run, ShortStr("NOSUCHAPP"), ShortStr(FileNamed("DOC2.XML"))));
 }
 
 TEST_F(DocumentOutput, MeasuringAnEmptyTextGivesOneEighthOfTheSample)
