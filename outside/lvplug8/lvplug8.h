@@ -58,6 +58,18 @@ typedef BOOL(WINAPI* EnvDBDirSelectProc)(HWND owner, int mode, const char* capti
 // 2 Unicode (a byte-order mark).
 typedef int(WINAPI* EnvDetectFileEncodingProc)(const wchar_t* path);
 
+// ---- string lists (by numbers the program chooses) and file selection ----
+
+typedef int(WINAPI* EnvSLGetSizeProc)(UINT_PTR list);
+// Nil past the end; the text lives until the list changes.
+typedef const char*(WINAPI* EnvSLGetItemProc)(UINT_PTR list, int index);
+typedef int(WINAPI* EnvSLAppendItemProc)(UINT_PTR list, const char* text);
+typedef void(WINAPI* EnvSLClearProc)(UINT_PTR list);
+// The files of a kind (1 library sources, 2 program sources) below the
+// folder whose options masked by mask equal value, as names relative to the
+// folder, into the list.
+typedef BOOL(WINAPI* EnvSelectFilesByOptProc)(int kind, int mask, int value, const char* folder, UINT_PTR list);
+
 // ---- printer names (texts in buffers of 256 bytes) ----
 
 // The system's default printer; 0 when there is none.
