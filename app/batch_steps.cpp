@@ -148,9 +148,7 @@ std::vector<std::string> LibraryItems(TLibraryStep step, const ShortStr& mask)
     for (const std::string& name : PluginSelectedLibrarySources()) {
         if (mask != "*" && !PluginWildcardMatch(UpperShort(ShortStr(name)), upperMask))
             continue;
-        ShortStr source;
-        GetLibrarySourcePath(ShortStr(name), source);
-        items.push_back(source.Str());
+        items.push_back(name);  // under the library folder, as the steps take it
     }
     return items;
 }

@@ -30,6 +30,11 @@ enum : std::uint16_t {
     kTextContinueTitle = 22212,
 };
 constexpr std::uint16_t kWalkWaiterFlags = 0x8002;
+// The log lines' own words (code page 1251): " - начало",
+// " - завершение: ", " сек.".
+constexpr const char* kBeginSuffix = " - \xED\xE0\xF7\xE0\xEB\xEE";
+constexpr const char* kEndInfix = " - \xE7\xE0\xE2\xE5\xF0\xF8\xE5\xED\xE8\xE5: ";
+constexpr const char* kSecondsSuffix = " \xF1\xE5\xEA.";
 // Widest line of the continue question, in grid characters.
 constexpr int kContinueWidth = 60;
 
@@ -91,13 +96,13 @@ std::string BatchArgumentText(const std::string& argument)
     return Text(kTextCompiling) + " \"" + argument + "\"";
 }
 
-std::string BatchBeginLine(const std::string& text) { return text + " - начало"; }
+std::string BatchBeginLine(const std::string& text) { return text + kBeginSuffix; }
 
 std::string BatchEndLine(const std::string& text, double seconds)
 {
     char elapsed[32];
     std::snprintf(elapsed, sizeof elapsed, "%.3f", seconds < 0 ? 0.0 : seconds);
-    return text + " - завершение: " + elapsed + " сек.";
+    return text + kEndInfix + elapsed + kSecondsSuffix;
 }
 
 TBatchLogLines::TBatchLogLines(std::uint16_t options, std::string text)

@@ -181,8 +181,8 @@ TEST_F(BatchWalk, OutcomesCountIntoTheWalkAndTheTotalsWithASummary)
     // The question names the item between its two texts.
     EXPECT_EQ(BatchContinueText(kBlankWalkTexts, "Счёт"), Text(22213) + "\r\"Счёт\".\r\r" + Text(22214));
     EXPECT_EQ(BatchContinueText(kSourceWalkTexts, "MAIN"), Text(22267) + "\r\"MAIN\".\r \r" + Text(22268));
-    EXPECT_EQ(BatchEndLine("Компиляция \"x\"", 1.23456), "Компиляция \"x\" - завершение: 1.235 сек.");
-    EXPECT_EQ(BatchBeginLine("Компиляция \"x\""), "Компиляция \"x\" - начало");
+    EXPECT_EQ(BatchEndLine("step", 1.23456), "step" + Cp(" - завершение: 1.235 сек."));
+    EXPECT_EQ(BatchBeginLine("step"), "step" + Cp(" - начало"));
 }
 
 // Blank files in a folder of their own, compiled by compile-only frames
