@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <deque>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -312,4 +314,32 @@ TEST_F(BlankBatch, TheChooserCompilesTheBlanksOfItsSection)
     CompileChooserBlanks(0, "");
     EXPECT_TRUE(Compiled("OTHER"));
     EXPECT_EQ(BatchTotals.Success, 3);
+}
+
+// Mutated requests: every text splits in bounded time into known option
+// bits and an argument no longer than the request.
+TEST(BatchOptions, MutatedRequestsSplitSafely)
+{
+    const std::string seeds[] = {"{FORCE,NOASK}:Forms\\*.blw", "{minimal}", "{NOBREAK;STATUS}:x.src", "a.top"};
+    const std::string alphabet = "{};:,*?\\ AKSFORCEMINIMALNOBREAK\xC0\x01";
+    std::mt19937 random(48);
+    constexpr std::uint16_t kKnown = kBatchAsk | kBatchBreak | kBatchMinimal | kBatchLvcFirst | kBatchNoStatus |
+                                     kBatchNoWarn | kBatchFList;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = seeds[round % std::size(seeds)];
+        for (int change = int(random() % 4); change >= 0; --change) {
+            const std::size_t at = text.empty() ? 0 : random() % text.size();
+            const char c = alphabet[random() % alphabet.size()];
+            switch (random() % 3) {
+                case 0: text.insert(at, 1, c); break;
+                case 1: if (!text.empty()) text.erase(at, 1); break;
+                default: if (!text.empty()) text[at] = c; break;
+            }
+        }
+        std::uint16_t options = 0;
+        ShortStr argument;
+        SplitBatchRequest(ShortStr(text), options, argument);
+        EXPECT_EQ(options & ~kKnown, 0) << text;
+        EXPECT_LE(argument.Length(), int(text.size())) << text;
+    }
 }
