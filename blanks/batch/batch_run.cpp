@@ -35,8 +35,10 @@ constexpr std::uint16_t kWalkWaiterFlags = 0x8002;
 constexpr const char* kBeginSuffix = " - \xED\xE0\xF7\xE0\xEB\xEE";
 constexpr const char* kEndInfix = " - \xE7\xE0\xE2\xE5\xF0\xF8\xE5\xED\xE8\xE5: ";
 constexpr const char* kSecondsSuffix = " \xF1\xE5\xEA.";
-// Widest line of the continue question, in grid characters.
-constexpr int kContinueWidth = 60;
+// Width of the continue question in grid characters: its widest line and a
+// margin, within these bounds.
+constexpr int kContinueMinWidth = 40;
+constexpr int kContinueMaxWidth = 100;
 
 std::int64_t CounterNow()
 {
@@ -67,10 +69,23 @@ public:
         : TDialog(parent, templateName, width, height, title, barKind), text_(std::move(text))
     {
     }
+    // One label a line: an empty line stays a gap of its own height.
     bool BuildControls() override
     {
-        TTextLabel* label = TTextLabel::Create(this, text_.c_str(), 2, 1);
-        return label && AddControl(label, nullptr) && AddStandardButtons(sbYes | sbNo | sbOk3);
+        int line = 1;
+        for (std::size_t start = 0; start <= text_.size(); ++line) {
+            std::size_t end = text_.find('\r', start);
+            if (end == std::string::npos)
+                end = text_.size();
+            const std::string piece = text_.substr(start, end - start);
+            start = end + 1;
+            if (piece.find_first_not_of(' ') == std::string::npos)
+                continue;
+            TTextLabel* label = TTextLabel::Create(this, piece.c_str(), 2, line);
+            if (!label || !AddControl(label, nullptr))
+                return false;
+        }
+        return AddStandardButtons(sbYes | sbNo | sbOk3);
     }
     // Yes goes on, No stops; the third button (OK) goes on asking no more.
     void OnBarButton(std::uint16_t& command) override
@@ -149,8 +164,17 @@ std::string BatchContinueText(const TBatchWalkTexts& texts, const std::string& n
 int AskBatchContinue(const TBatchWalkTexts& texts, const std::string& name)
 {
     const std::string text = BatchContinueText(texts, name);
-    int lines = 1 + int(std::count(text.begin(), text.end(), '\r'));
-    auto* dialog = TDialog::CreateBuilt<TBatchContinueDialog>(nullptr, kContinueWidth, lines + 2,
+    int lines = 1, widest = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\r', start);
+        widest = std::max(widest, int((end == std::string::npos ? text.size() : end) - start));
+        if (end == std::string::npos)
+            break;
+        ++lines;
+        start = end + 1;
+    }
+    const int width = std::clamp(widest + 4, kContinueMinWidth, kContinueMaxWidth);
+    auto* dialog = TDialog::CreateBuilt<TBatchContinueDialog>(nullptr, width, lines + 2,
                                                               Text(kTextContinueTitle).c_str(), bkBottom, text);
     if (!dialog)
         return IDNO;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <deque>
 #include <iterator>
 #include <random>
@@ -24,6 +25,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/runtime/compiled_program.h"
+#include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 
 namespace {
@@ -44,6 +46,10 @@ TDialog* questionShown = nullptr;
 void CALLBACK ClickAnswer(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
+    // The question saved for a person to look at when LV_SCREENSHOT_DIR
+    // names a folder (the last one asked stays).
+    if (const char* pictures = std::getenv("LV_SCREENSHOT_DIR"); pictures && *pictures)
+        SaveWindowPicture(questionShown->HWnd, std::string(pictures) + "/batch-continue.bmp");
     const int answer = answers.empty() ? IDCANCEL : answers.front();
     if (!answers.empty())
         answers.pop_front();
@@ -257,7 +263,8 @@ protected:
 TEST_F(BlankBatch, BlanksOfAMaskCompileCountAndSkipWhatIsUpToDate)
 {
     WriteBlank("GOOD", "Хороший", "Отчеты:Квартал", {"Sum = Sum + 1"}, true);
-    WriteBlank("BAD", "Плохой", "Отчеты:Год", {"Sum = = 1"}, true);
+    WriteBlank("BAD", "Плохой бланк с длинным названием: счёт-фактура за квартал", "Отчеты:Год", {"Sum = = 1"},
+               true);
     WriteBlank("PLAIN", "Без кода", "Отчеты", {"Sum = 2"}, false);
     const std::uint16_t noBreak = 0;
     TBatchCounts counts = WalkBlankMask(noBreak, Path("*.BLW"));
