@@ -13,6 +13,8 @@
 #include "core/folder_files.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "ui/application_base.h"
+#include "ui/dialog_utils.h"
 #include "script/runtime/compiled_program_file.h"
 
 namespace {
@@ -42,16 +44,22 @@ TBatchCounts WalkFiles(std::uint16_t options, const std::vector<std::string>& fi
 bool CompileBlankInFrame(const std::string& path, std::uint32_t compileOptions)
 {
     bool compiled = false;
-    auto* frame = new (std::nothrow) TViewFrame(nullptr, path, false, true, compileOptions);
+    // In the program the frame is an MDI child like every view frame.
+    TWindowBase* client = Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
+    auto* frame = new (std::nothrow) TViewFrame(client, path, false, true, compileOptions);
     if (!frame)
         return false;
     frame->Viewer()->CompileResult = &compiled;
     // A compile-only frame compiles while its window is made and refuses
     // to exist; should one stay, it is closed at once.
-    if (frame->CreateHandle())
+    if (client) {
+        if (TWindowBase* opened = OpenWindowEx(frame, true))
+            SendMessageA(opened->HWnd, WM_CLOSE, 0, 0);
+    } else if (frame->CreateHandle()) {
         DestroyWindow(frame->HWnd);
-    else
+    } else {
         delete frame;
+    }
     return compiled;
 }
 
