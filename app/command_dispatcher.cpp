@@ -12,6 +12,7 @@
 #include "reports/journal_window.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
+#include "app/batch_steps.h"
 #include "app/blank_file_lookup.h"
 #include "app/command_line_documents.h"
 #include "app/database_transfer_command.h"
@@ -47,7 +48,6 @@ namespace {
 constexpr uint16_t kTextNewsTitle = 15270;
 constexpr uint16_t kTextVersionTitle = 15272;
 constexpr int kSettingsCompilerPage = 6;
-constexpr uint16_t kBatchDevelopBit = 0x40;
 
 HWND MainHandle(TAccountingApp& app) { return app.MainWindow ? app.MainWindow->HWnd : nullptr; }
 
@@ -115,10 +115,10 @@ std::vector<TCommandRow> BuildTable() {
       {13600, 13600, G::None, [](A, C) { CompileTypicalOperations(BatchDefaultOptions()); }},
       {13601, 13601, G::None, [](A, C) { CompileSources(BatchDefaultOptions()); }},
       {13610, 13610, G::None, [](A, C) { CompileAll(BatchDefaultOptions()); }},
-      {13611, 13611, G::None, [](A, C) { CompileAll(uint16_t(BatchDefaultOptions() | kBatchDevelopBit)); }},
+      {13611, 13611, G::None, [](A, C) { CompileAll(uint16_t(BatchDefaultOptions() | kBatchMinimal)); }},
       {13602, 13602, G::None, [](A, C) { SyncLibraries(BatchDefaultOptions(), ShortStr("*")); }},
       {13617, 13617, G::None,
-       [](A, C) { SyncLibraries(uint16_t(BatchDefaultOptions() | kBatchDevelopBit), ShortStr("*")); }},
+       [](A, C) { SyncLibraries(uint16_t(BatchDefaultOptions() | kBatchMinimal), ShortStr("*")); }},
       {13612, 13612, G::None, [](A, C) { CreateCompiledLibraries(BatchDefaultOptions(), ShortStr("*")); }},
       {13613, 13613, G::None, [](A app, C) { FileOptionsCommand(1, MainHandle(app)); }},
       {13614, 13614, G::None, [](A app, C) { FileOptionsCommand(2, MainHandle(app)); }},
@@ -234,7 +234,7 @@ bool TAccountingApp::CommandEnabled(uint16_t command) {
 void RunBatchSwitches(const ShortStr& control) {
   static constexpr std::string_view kSteps[] = {"_COMPILE_BLANKS_", "_COMPILE_TOP_", "_COMPILE_SOURCES_",
                                                 "_SYNC_LIBS_", "_CREATE_LVC_", "_BLW_"};
-  uint16_t options = 283;
+  uint16_t options = kBatchCommandOptions;
   std::string_view text = control.View();
   for (size_t step = 0; step < std::size(kSteps); ++step) {
     if (text.substr(0, kSteps[step].size()) != kSteps[step]) continue;
@@ -246,7 +246,12 @@ void RunBatchSwitches(const ShortStr& control) {
       case 0: withPath ? CompileBlanks(options, path) : CompileBlanks(options); break;
       case 1: withPath ? CompileTypicalOperations(options, path) : CompileTypicalOperations(options); break;
       case 2: withPath ? CompileSources(options, path) : CompileSources(options); break;
-      case 3: SyncLibraries(options, withPath ? path : ShortStr("*")); break;
+      case 3: {
+        ShortStr name("*");
+        if (withPath) ExtractNamePart(path, name);
+        SyncLibraries(options, name);
+        break;
+      }
       case 4: CreateCompiledLibraries(options, withPath ? path : ShortStr("*")); break;
       default: {
         TBlankVerb verb;

@@ -1,10 +1,12 @@
 // The documents and window commands of the command line, carried out after
 // the start-up: compile requests, blank verbs, export requests, the MDI
 // arrangement, the link command and the quiet close. Requests whose
-// subsystem is not part of this build answer with its notice.
+// subsystem is not part of this build (typical operations) answer with its
+// notice.
 #include <windows.h>
 
 #include "app/accounting_app.h"
+#include "app/batch_steps.h"
 #include "app/blank_file_lookup.h"
 #include "app/command_line_documents.h"
 #include "app/command_switches.h"
@@ -25,8 +27,6 @@
 
 namespace {
 
-// The start options of a compile request of the command line.
-constexpr uint16_t kCommandLineBatchOptions = 283;
 // The MDI arrangement commands.
 constexpr uint16_t kCmTileVertical = 24336;
 constexpr uint16_t kCmTileHorizontal = 24337;
@@ -40,13 +40,13 @@ void RunExportRequest(const TExportRequest& request) {
   if (request.Kind == kExportBlankList)
     WriteBlankListXml(request.Value.Str());
   else if (request.Kind == kExportLibraryList)
-    ShowServicePending();
+    WriteLibraryList(request.Value, request.Name);
 }
 
 }  // namespace
 
 void RunCompileRequest(const ShortStr& request) {
-  uint16_t options = kCommandLineBatchOptions;
+  uint16_t options = kBatchCommandOptions;
   ShortStr path;
   SplitBatchRequest(request, options, path);
   if (path.Empty()) return;
@@ -56,11 +56,10 @@ void RunCompileRequest(const ShortStr& request) {
   if (extension == "BLW") {
     CompileBlanks(options, path);
   } else if (extension == "SRC") {
-    // A mask goes to the batch compiler; one file is compiled here.
     if (HasWildcard(path))
       CompileSources(options, path);
     else
-      CompileSourceRequest(path);
+      CompileOneSource(options, path);
   } else if (extension == "TOP") {
     if (!IsAbsolutePath(path)) {
       ShortStr folder;

@@ -11,6 +11,7 @@
 #include "app/blank_file_lookup.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
+#include "app/batch_steps.h"
 #include "app/ext_actions.h"
 #include "app/file_options.h"
 #include "app/menu_operations.h"
@@ -23,11 +24,13 @@
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
 #include "blanks/archive_window/archive_viewer_link.h"
+#include "blanks/batch/batch_options.h"
 #include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/blank_table_export.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/caret_links.h"
 #include "editors/document_program.h"
+#include "editors/typical_ops_kind.h"
 #include "editors/editor_services.h"
 #include "editors/find_commands.h"
 #include "editors/find_tools_editor.h"
@@ -160,6 +163,9 @@ void BindEditorHooks() {
   };
   BlankEditorHooks.OpenLibraryFunction = [](const std::string& library, const std::string& function) {
     OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
+  };
+  TypicalOpsServices.CompileOperations = [](const std::string& file) {
+    CompileTypicalOperations(BatchDefaultOptions(), ShortStr(file));
   };
   ViewerHooks.ShowHelp = &ShowBlankHelpFile;
   ViewerHooks.RunSetupProgram = [](HWND owner, const std::string& program, const std::string& title) {

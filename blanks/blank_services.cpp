@@ -1,5 +1,4 @@
-// The document forms' services to the shell: the choosers; the batch steps
-// are not built yet.
+// The document forms' services to the shell: the choosers.
 #include "blanks/blank_services.h"
 
 #include <windows.h>
@@ -26,17 +25,3 @@ void ChooseBlankArchive()
 }
 void ChooseBlankListToOpen() { ShowServicePending(); }
 void ApplyDbfFolder() {}
-
-uint16_t BatchDefaultOptions() { return kBatchBaseOptions; }
-
-void SplitBatchRequest(const ShortStr& request, uint16_t&, ShortStr& path) { path = TrimShort(request); }
-
-void CompileBlanks(uint16_t) { ShowServicePending(); }
-void CompileBlanks(uint16_t, const ShortStr&) { ShowServicePending(); }
-void CompileTypicalOperations(uint16_t) { ShowServicePending(); }
-void CompileTypicalOperations(uint16_t, const ShortStr&) { ShowServicePending(); }
-void CompileSources(uint16_t) { ShowServicePending(); }
-void CompileSources(uint16_t, const ShortStr&) { ShowServicePending(); }
-void CompileAll(uint16_t) { ShowServicePending(); }
-void SyncLibraries(uint16_t, const ShortStr&) { ShowServicePending(); }
-void CreateCompiledLibraries(uint16_t, const ShortStr&) { ShowServicePending(); }

@@ -1,7 +1,6 @@
 // The typical-operations document kind of the outside editor windows.
 #include "editors/typical_ops_kind.h"
 
-#include "blanks/blank_services.h"
 #include "blanks/editor/blank_editor.h"
 #include "core/app_ini.h"
 #include "core/path_names.h"
@@ -125,7 +124,9 @@ bool TTypicalOpsKind::HandleCommand(uint16_t command) {
       return true;
     }
     case kCmdBatchCompile:
-      if (SaveWhenModified()) CompileTypicalOperations(BatchDefaultOptions(), ShortStr(file));
+      if (!SaveWhenModified()) return true;
+      if (!TypicalOpsServices.CompileOperations) ShowServicePending();
+      else TypicalOpsServices.CompileOperations(file);
       return true;
     case cmExportProgramSet: {
       if (!SaveWhenModified()) return true;

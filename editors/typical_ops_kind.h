@@ -21,6 +21,8 @@ struct TTypicalOpsServices {
   bool (*ChooseOperation)(HWND owner, const std::string& file, int& line) = nullptr;
   void (*ExportOperationProgram)(TWindowBase* window, const std::string& file, int line) = nullptr;
   void (*ReloadOperations)() = nullptr;
+  // The batch compile of the file's operations with the default options.
+  void (*CompileOperations)(const std::string& file) = nullptr;
 };
 extern TTypicalOpsServices TypicalOpsServices;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <new>
 
+#include "blanks/batch/blank_batch.h"
 #include "blanks/blank_services.h"
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/dialogs/section_name_dialog.h"
@@ -421,6 +422,13 @@ void TBlankChooser::DoCommand(std::uint16_t& command)
             if (edit)
                 ExportBlankListToXml(this);
             break;
+        case cmCompileSection:
+            if (edit) {
+                const TBlankSectionItem* folder = CurrentSectionRow();
+                CompileChooserBlanks(BatchDefaultOptions(),
+                                     folder ? folder->SectionPath : CurrentSection.value_or(std::string()));
+            }
+            break;
         case cmUserSettings:
             if (TBlankListItem* item = CurrentBlankRow(); edit && item)
                 RunBlankUserSettings(this, item->Header, item->Path());
@@ -454,6 +462,7 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
         case cmNewRow:
         case cmDeleteSelection:
         case cmExportListXml:
+        case cmCompileSection:
             return Mode == kChooserEdit;
         case cmInsertRow:
             return false;

@@ -42,7 +42,10 @@ TScriptContext* TViewingMachine::LoadProgram()
 {
     const std::uint32_t flags = CompilerOptions | (CompileOnly ? kCompileOnlyFlag : 0);
     if (CompileOnly) {
-        CompileBlankProgram(flags);  // the compiler reports its own errors
+        // The compiler reports its own errors.
+        const bool compiled = CompileBlankProgram(flags);
+        if (CompileResult)
+            *CompileResult = compiled;
         return nullptr;
     }
     if (!BlankUsesCompiler(Blank.Header))

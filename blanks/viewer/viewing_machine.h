@@ -75,6 +75,8 @@ public:
     bool Calculating = false;
     bool Calculated = false;
     std::uint32_t CompilerOptions = 0;
+    // Where a compile-only viewer leaves whether the blank compiled.
+    bool* CompileResult = nullptr;
     // Set while a recalculation reads the blank again: the program stays.
     bool Reloading = false;
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "app/accounting_app.h"
+#include "app/command_line_documents.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/main_window.h"
 #include "app/program_block.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
+#include "blanks/batch/batch_run.h"
 #include "blanks/blank_services.h"
 #include "blanks/chooser/blank_chooser.h"
 #include "blanks/chooser/blank_search_dialog.h"
@@ -25,7 +27,12 @@
 #include "core/list_nodes.h"
 #include "core/text_ops.h"
 #include "ui/input_fields.h"
+#include "blanks/archive/byte_stream.h"
+#include "blanks/model/blank_model.h"
+#include "blanks/model/field_element.h"
+#include <fstream>
 #include "tests/blanks/dialog_answer.h"
+#include "script/runtime/compiled_program.h"
 #include "tests/ui/file_dialog_step.h"
 #include "tests/ui/window_picture.h"
 
@@ -380,4 +387,86 @@ TEST_F(BlankChooserShell, ArchiveWindowColumnsSortAndSharedDeletes) {
   EXPECT_EQ(viewers, 1);
   DeleteFileA(archive.c_str());
   DeleteFileA(blank.c_str());
+}
+
+namespace {
+
+TDialog* continueQuestion = nullptr;
+void CALLBACK ClickYes(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (TDialogButton* yes = continueQuestion->BarButtonWithCommand(IDYES)) PostMessageA(yes->HWnd, BM_CLICK, 0, 0);
+}
+
+}  // namespace
+
+// The command line's compile request over the blank folder: blanks with
+// code compile through their compile-only frames (their programs where
+// compiled programs go), one failing; the chooser's compile command takes
+// the blanks of the current folder row.
+TEST_F(BlankChooserShell, BlanksCompileFromTheCommandLineAndTheChooser) {
+  ShortStr folder, programs;
+  ASSERT_TRUE(GetBlankPath(0, folder));
+  CreateDirectoryA(folder.Str().c_str(), nullptr);
+  GetCompiledProgramFolder(programs);
+  CreateDirectoryA(programs.Str().c_str(), nullptr);
+  auto write = [&](const char* file, const char* section, const char* formula) {
+    TBlankModel model;
+    model.Header.Title.SetText(file);
+    model.Header.Part.SetText(section);
+    model.Formulae.emplace_back(formula);
+    BlankSetUsesCompiler(model.Header, true);
+    auto field = std::make_unique<TFieldElement>(&model, 10, 1, 12, 1);
+    field->FieldKind = kFieldInput;
+    field->IsInput = 1;
+    field->InputType = kInputNumber;
+    FieldSetSource(*field, "Sum");
+    FieldSetIdent(*field, "Sum", 0);
+    model.Elements.push_back(std::move(field));
+    const std::string path = folder.Str() + "\\" + file + ".BLW";
+    TByteStream out;
+    EXPECT_FALSE(model.StoreBinary(out));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(out.Bytes().data()), std::streamsize(out.Bytes().size()));
+    ShortStr compiled;
+    GetCompiledProgramPath(ShortStr(path), compiled);
+    DeleteFileA(compiled.Str().c_str());
+    return compiled.Str();
+  };
+  const std::string good = write("BT_GOOD", "Batch:One", "Sum = Sum + 1");
+  const std::string bad = write("BT_BAD", "Batch:Two", "Sum = = 1");
+  RefreshBlankLists();
+  RunCompileRequest(ShortStr("{NOBREAK}:BT_*.blw"));
+  EXPECT_EQ(BatchTotals.Success, 1);
+  EXPECT_EQ(BatchTotals.Errors, 1);
+  EXPECT_NE(GetFileAttributesA(good.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(bad.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The edit chooser on the folder row "Batch" compiles both blanks below it.
+  DeleteFileA(good.c_str());
+  TBlankChooserFrame* frame = OpenBlankChooser(kChooserEdit);
+  ASSERT_NE(frame, nullptr);
+  TBlankChooser* chooser = frame->Chooser();
+  int batchRow = -1;
+  for (int row = 0; row < chooser->RowCount(); ++row)
+    if (IsFolder(chooser->Rows[size_t(row)]) && RowText(chooser->Rows[size_t(row)]) == "Batch") batchRow = row;
+  ASSERT_GE(batchRow, 0);
+  TableViewGoTo(chooser, 0, batchRow);
+  // The failed blank's question is answered Yes once it shows.
+  BatchContinueShownHook = [](TDialog& dialog) {
+    continueQuestion = &dialog;
+    SetTimer(nullptr, 0, 20, &ClickYes);
+  };
+  Boxes.clear();
+  SendMessageA(chooser->HWnd, WM_COMMAND, 1015, 0);
+  DrainMessages();
+  BatchContinueShownHook = nullptr;
+  EXPECT_EQ(BatchTotals.Success, 1);
+  EXPECT_EQ(BatchTotals.Errors, 1);
+  ASSERT_FALSE(Boxes.empty());  // the summary
+  EXPECT_NE(GetFileAttributesA(good.c_str()), INVALID_FILE_ATTRIBUTES);
+  PostMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+  DrainMessages();
+  for (const char* file : {"BT_GOOD.BLW", "BT_BAD.BLW"}) DeleteFileA((folder.Str() + "\\" + file).c_str());
+  DeleteFileA(good.c_str());
+  RefreshBlankLists();
 }

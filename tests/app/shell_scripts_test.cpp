@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "app/accounting_app.h"
+#include "app/batch_steps.h"
 #include "app/command_line_documents.h"
+#include "app/data_folders.h"
+#include "app/env_plugin.h"
+#include "blanks/batch/batch_options.h"
+#include "blanks/batch/batch_run.h"
 #include "app/menu_actions.h"
 #include "app/menu_files.h"
 #include "app/script_programs.h"
@@ -273,7 +279,7 @@ TEST_F(ShellScripts, CommandLineCompileRequests) {
       {"cmd.src", "CMD.LVX", 0, false, false},
       {"CMDBAD.SRC", nullptr, 1, false, false},
       {"NONE.SRC", nullptr, 1, false, true},
-      {"*.SRC", nullptr, 1, true, false},    // a mask belongs to the batch compiler
+      {"{NOBREAK}:*.SRC", "CMD.LVX", 1, false, false},  // a mask: the batch compiler
       {"CMD.TXT", nullptr, 0, false, false},  // other extensions are ignored
       {"", nullptr, 0, false, false},
   };
@@ -311,4 +317,109 @@ TEST_F(ShellScripts, MenuEntriesRunProgramsByName) {
   EXPECT_EQ(Boxes.back(), LoadResString(14852).Str() + " " + call);
   ClearScriptMessages();
   ScriptAbortFlag = false;
+}
+
+// Batch steps over sources: the request's options decide whether a failure
+// stops the walk, MINIMAL skips what is up to date, subfolders are walked,
+// and the compile log gets the step's begin and end lines.
+TEST_F(ShellScripts, BatchRequestsCompileSourcesIntoTheCompileLog) {
+  ASSERT_TRUE(LoadEnvPlugin());
+  DeleteFileA("compile.log");
+  Source("A1", {"x = 1"});
+  Source("B2", {"y = (1"});
+  CreateDirectoryA(Path("SUB").c_str(), nullptr);
+  Source("SUB\\C3", {"z = 3"});
+  const struct {
+    const char* Request;
+    int Success, Errors, Skipped;
+    bool SubCompiled;
+  } cases[] = {
+      {"{FORCE,NOASK}:*.SRC", 1, 1, 0, false},   // stops at the first failure
+      {"{NOBREAK}:*.SRC", 2, 1, 0, true},        // never asks, never stops
+      {"{MINIMAL,NOBREAK}:*.src", 2, 1, 2, true},  // both compiled ones up to date
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Request);
+    if (c.Skipped == 0)
+      for (const char* name : {"A1.LVX", "B2.LVX", "C3.LVX"}) DeleteFileA(Path(name).c_str());
+    RunCompileRequest(ShortStr(c.Request));
+    EXPECT_EQ(BatchTotals.Success, c.Success);
+    EXPECT_EQ(BatchTotals.Errors, c.Errors);
+    EXPECT_EQ(BatchTotals.Skipped, c.Skipped);
+    EXPECT_TRUE(Exists(Path("A1.LVX")));
+    EXPECT_FALSE(Exists(Path("B2.LVX")));
+    // Programs go to the compiled-program folder, wherever their source is.
+    EXPECT_EQ(Exists(Path("C3.LVX")), c.SubCompiled);
+  }
+  std::ifstream in("compile.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(BatchArgumentText("*.SRC") + " - "), std::string::npos) << log;
+  size_t begins = 0, ends = 0;
+  const std::string begin = A(" - начало"), end = A(" - завершение: ");
+  for (size_t at = log.find(begin); at != std::string::npos; at = log.find(begin, at + 1)) ++begins;
+  for (size_t at = log.find(end); at != std::string::npos; at = log.find(end, at + 1)) ++ends;
+  EXPECT_EQ(begins, 3u) << log;
+  EXPECT_EQ(ends, 3u) << log;
+  EXPECT_NE(log.find(A(" сек.")), std::string::npos) << log;
+
+  // The control command: step names compared exactly, options as above.
+  BatchTotals = {7, 7, 7};
+  RunBatchSwitches(ShortStr("_compile_sources_:{NOBREAK}"));
+  EXPECT_EQ(BatchTotals.Success, 7);
+  RunBatchSwitches(ShortStr("_COMPILE_SOURCES_:{NOBREAK}"));
+  EXPECT_EQ(BatchTotals.Success, 2);
+  EXPECT_EQ(BatchTotals.Errors, 1);
+  DeleteFileA(Path("C3.LVX").c_str());
+  DeleteFileA(Path("SUB\\C3.SRC").c_str());
+  RemoveDirectoryA(Path("SUB").c_str());
+  DeleteFileA("compile.log");
+}
+
+// Library steps rebuild compiled libraries from their sources (MINIMAL
+// only the stale ones, a missing source failing), and the library list
+// names the libraries each compiled program uses.
+TEST_F(ShellScripts, LibraryStepsAndTheLibraryList) {
+  ASSERT_TRUE(LoadEnvPlugin());
+  const TFolderSettings savedFolders = Folders;
+  Folders.LibraryFolder = ShortStr(folder_);
+  for (const char* name : {"LIBA.LVL", "LIBA.LVC", "LIBB.LVC", "LIBC.LVL", "LIBC.LVC", "libs.xml"})
+    files_.push_back(Path(name));
+  WriteText(Path("LIBA.LVL"), OemText({"ПРОЦЕДУРА ЧИСЛО: Делитель", "  Делитель = 4", "КОНЕЦ_ПРОЦЕДУРЫ"}));
+  WriteText(Path("LIBC.LVL"), OemText({"ПРОЦЕДУРА Один", "КОНЕЦ_ПРОЦЕДУРЫ"}));
+  // Created from every library source the plug-in selects.
+  CreateCompiledLibraries(kBatchCommandOptions, ShortStr("*"));
+  EXPECT_EQ(BatchTotals.Success, 2);
+  EXPECT_TRUE(Exists(Path("LIBA.LVC")));
+  EXPECT_TRUE(Exists(Path("LIBC.LVC")));
+  // A compiled library without its source fails; MINIMAL skips the others.
+  WriteText(Path("LIBB.LVC"), "old");
+  SetWriteTime(Path("LIBA.LVL"), 0);
+  SetWriteTime(Path("LIBA.LVC"), 10);
+  SetWriteTime(Path("LIBC.LVL"), 20);
+  SetWriteTime(Path("LIBC.LVC"), 10);
+  SyncLibraries(kBatchCommandOptions | kBatchMinimal, ShortStr("*"));
+  EXPECT_EQ(BatchTotals.Success, 2);
+  EXPECT_EQ(BatchTotals.Skipped, 1);
+  EXPECT_EQ(BatchTotals.Errors, 1);
+  EXPECT_NE(WriteTimeText(Path("LIBC.LVC")), WriteTimeText(Path("LIBA.LVC")));
+  // The mask chooses.
+  SyncLibraries(kBatchCommandOptions, ShortStr("LIBA"));
+  EXPECT_EQ(BatchTotals.Success, 1);
+  EXPECT_EQ(BatchTotals.Errors, 0);
+
+  Source("USES", {"ИМПОРТ(\"" + Path("LIBA") + "\")", "x = 1 / Делитель"});
+  Source("ALONE", {"x = 1"});
+  ASSERT_TRUE(CompileSourceFile(nullptr, ShortStr("uses"), ShortStr("USES"), true, false));
+  ASSERT_TRUE(CompileSourceFile(nullptr, ShortStr("alone"), ShortStr("ALONE"), true, false));
+  EXPECT_FALSE(WriteLibraryList(ShortStr(Path("none")), ShortStr("NOTHING*.LVX")));
+  EXPECT_FALSE(Exists(Path("none.xml")));
+  ASSERT_TRUE(WriteLibraryList(ShortStr(Path("libs")), ShortStr("*.LVX")));
+  std::ifstream in(Path("libs.xml"), std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(xml.find("<list"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<lvx filename=\"USES.LVX\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<lvx filename=\"ALONE.LVX\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<library filename="), std::string::npos) << xml;
+  EXPECT_NE(xml.find("LIBA"), std::string::npos) << xml;
+  Folders = savedFolders;
 }
