@@ -68,7 +68,6 @@ class TGeneralPage : public TSettingsPage {
  public:
   using TSettingsPage::TSettingsPage;
   bool BuildControls() override {
-    HelpContext = 710;
     return Radios(2, 2, 14593, {14594, 14595, 14596}) && Number(28, 2, 3, 1, 255, Text(14232)) &&
            List(28, 4, 14604, NewResStringNode(14598, NewStringNode("LVCALC32.EXE", nullptr))) &&
            Check(2, 8, Text(15302)) && Check(2, 9, Text(15293)) && Check(2, 10, Text(15125));
@@ -80,8 +79,8 @@ class TNumberFormatPage : public TSettingsPage {
   using TSettingsPage::TSettingsPage;
   TButtonGroup* Flags = nullptr;
   TNumberField* Widths[3] = {};
+  TNumberSampleField* Samples[2] = {};
   bool BuildControls() override {
-    HelpContext = 709;
     Flags = Checks(2, 2, 14554, {14555, 14556, 14557, 14558, 14559, 14990, 14728});
     if (!Flags) return false;
     const uint16_t captions[3] = {14551, 14552, 14553};
@@ -90,22 +89,62 @@ class TNumberFormatPage : public TSettingsPage {
       Widths[i] = TNumberField::CreateRanged(this, 68, 7 + 2 * i, 2, ranges[i][0], ranges[i][1], false);
       if (!Widths[i] || !AddControlEx(Widths[i], Text(captions[i]).c_str(), true, 30, false)) return false;
     }
+    if (!Frame(14991, 45, 2, 30, 5)) return false;
+    const uint16_t sampleCaptions[2] = {14992, 14993};
+    const uint8_t decimals[2] = {2, kFreeDecimals};
+    for (int i = 0; i < 2; ++i) {
+      Samples[i] = new (std::nothrow) TNumberSampleField(this, 47, 3 + 2 * i, decimals[i]);
+      if (!Samples[i] || !AddControlEx(Samples[i], Text(sampleCaptions[i]).c_str(), true, 0, false)) return false;
+    }
     return true;
   }
   void UpdateControls() override {
     if (!HWnd || !Flags) return;
-    const bool automatic = (Flags->GetData() & 0x10) != 0;
-    EnableControl(Widths[0], !automatic);
-    EnableControl(Widths[1], !automatic);
+    const uint16_t bits = Flags->GetData();
+    EnableControl(Widths[0], !(bits & 0x10));
+    EnableControl(Widths[1], !(bits & 0x10));
+    for (TNumberSampleField* sample : Samples) {
+      if (!sample || !sample->HWnd) continue;
+      if (sample->Grouping != ((bits & 0x01) != 0)) sample->SetGrouping((bits & 0x01) != 0);
+      if (sample->FixedDecimals != ((bits & 0x20) != 0)) sample->SetFixedDecimals((bits & 0x20) != 0);
+    }
   }
 };
+
+}  // namespace
+
+TNumberSampleField::TNumberSampleField(TDialog* dialog, int column, int line, uint8_t decimals)
+    : TNumberField(dialog, column, line, 23, decimals, -9999999999.9L, 9999999999.9L, false, false) {}
+
+void TNumberSampleField::AfterCreate() {
+  TNumberField::AfterCreate();
+  SetValue(1234.56L);
+}
+
+bool TNumberSampleField::FixedPoint() { return Decimals != kFreeDecimals || FixedDecimals; }
+
+void TNumberSampleField::Reformat(const std::function<void()>& change) {
+  long double value = 0;
+  const bool read = GetValue(value);
+  change();
+  if (read) SetValue(value);
+}
+
+void TNumberSampleField::SetGrouping(bool on) {
+  Reformat([&] { Grouping = on; });
+}
+
+void TNumberSampleField::SetFixedDecimals(bool on) {
+  Reformat([&] { FixedDecimals = on; });
+}
+
+namespace {
 
 class TJournalPage : public TSettingsPage {
  public:
   using TSettingsPage::TSettingsPage;
   TButtonGroup* Shown = nullptr;
   bool BuildControls() override {
-    HelpContext = 708;
     Shown = Checks(2, 2, 14561, {14562, 14563, 14564, 14565, 14566, 14567, 15122, 15311});
     if (!Shown || !Radios(2, 11, 14568, {14569, 14570, 14571}) || !Checks(43, 2, 14573, {14574, 14575}) ||
         !Checks(43, 6, 14576, {14577, 14578}) || !Number(43, 10, 2, 1, 10, Text(14572)))
@@ -150,7 +189,6 @@ class TPeriodsPage : public TSettingsPage {
   TDateValueField* ClosedDate = nullptr;
   int ShownKind = -1;
   bool BuildControls() override {
-    HelpContext = 813;
     Options = Checks(2, 2, 14266, {14262, 14263, 14264, 14265, 14969, 14970, 15139});
     if (!Options || !Frame(14267, 1, 11, 24, 5)) return false;
     Before = Number(16, 12, 2, 0, 30, Text(15305));
@@ -205,7 +243,6 @@ class TInterfacePage : public TSettingsPage {
  public:
   using TSettingsPage::TSettingsPage;
   bool BuildControls() override {
-    HelpContext = 4005;
     if (!Checks(2, 2, 14987, {14980, 14981, 14982, 14983, 14984, 14985, 14986}) ||
         !Checks(2, 10, 14989, {14988, 15207, 15303, 15291, 15292}) || !Frame(15072, 1, 15, 44, 3))
       return false;
@@ -220,10 +257,9 @@ class TNetworkPage : public TSettingsPage {
   TGridCheckBox* AutoRefresh = nullptr;
   TNumberField* Seconds = nullptr;
   bool BuildControls() override {
-    HelpContext = 2015;
     if (!Frame(16019, 1, 2, 38, 4)) return false;
     // The record holds the interval before the switch.
-    Seconds = TNumberField::CreateRanged(this, 32, 3, 3, 1, 999, false);
+    Seconds = TNumberField::CreateRanged(this, 20, 4, 3, 1, 999, false);
     if (!Seconds || !AddControlEx(Seconds, Text(kTextRefreshSeconds).c_str(), true, 12, false)) return false;
     AutoRefresh = Check(3, 3, Text(kTextAutoRefresh));
     if (!AutoRefresh || !Frame(16020, 41, 2, 36, 4)) return false;
@@ -242,7 +278,6 @@ class TUsersPage : public TSettingsPage {
   using TSettingsPage::TSettingsPage;
   TUsersWindow* Window = nullptr;
   bool BuildControls() override {
-    HelpContext = 4007;
     Window = TTableWindow::CreateEmbedded<TUsersWindow>(this, nullptr, ProgramDatabase());
     return Window && PlaceRecordControl(*this, Window, 1, 1, 8, nullptr);
   }

@@ -18,11 +18,15 @@ constexpr const char* kBackMarker = "\xD4";  // "Ф"
 
 int Clamp14(int v) { return v < 1 ? 1 : v > 4 ? 4 : v; }
 
-// The block of grid cells of a parent, or a fixed block without one.
-RECT ParentGridRect(TWindowBase* parent, int column, int line, int width, int height) {
+// The window takes the block of grid cells of its parent, or a fixed block
+// without one.
+void PlaceOnGrid(TWindow& window, TWindowBase* parent, int column, int line, int width, int height) {
   RECT r{0, 0, 100, 100};
   if (parent && parent->IsValid()) parent->GridRect(column, line, width, height, false, r);
-  return r;
+  window.X = r.left;
+  window.Y = r.top;
+  window.W = r.right - r.left;
+  window.H = r.bottom - r.top;
 }
 
 void FillWithBrush(HDC dc, const RECT& r, HBRUSH brush) {
@@ -67,11 +71,7 @@ TPaletteCell NearestPaletteCell(COLORREF colour) {
 
 TColorChooser::TColorChooser(TWindowBase* parent, int height, int width, int line, int column)
     : TWindow(parent, nullptr) {
-  const RECT block = ParentGridRect(parent, column, line, width, height);
-  X = block.left;
-  Y = block.top;
-  W = block.right - block.left;
-  H = block.bottom - block.top;
+  PlaceOnGrid(*this, parent, column, line, width, height);
   // Four whole cells and the frame.
   int cellWidth = 0, cellHeight = 0;
   CellSize(cellWidth, cellHeight);
@@ -280,11 +280,7 @@ uint16_t TColorChooser::TransferData(void* buffer, int direction) {
 
 TColorSample::TColorSample(TWindowBase* parent, int height, int width, int line, int column)
     : TWindow(parent, nullptr) {
-  const RECT block = ParentGridRect(parent, column, line, width, height);
-  X = block.left;
-  Y = block.top;
-  W = block.right - block.left;
-  H = block.bottom - block.top;
+  PlaceOnGrid(*this, parent, column, line, width, height);
   Style = WS_CHILD | WS_VISIBLE | WS_BORDER;
   IdOrMenu = uintptr_t(uint32_t(kAutoControlId));
 }
@@ -327,11 +323,7 @@ void TColorSample::SetColor(COLORREF colour) {
 
 TRgbLabel::TRgbLabel(TWindowBase* parent, int line, int column)
     : TStaticControl(parent, kAutoControlId, "", 0, 0, 0, 0, 0) {
-  const RECT block = ParentGridRect(parent, column, line, 20, 1);
-  X = block.left;
-  Y = block.top;
-  W = block.right - block.left;
-  H = block.bottom - block.top;
+  PlaceOnGrid(*this, parent, column, line, 20, 1);
   ExStyle |= WS_EX_CLIENTEDGE;
   DisableTransfer();
 }

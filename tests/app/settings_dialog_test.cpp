@@ -16,6 +16,7 @@
 
 #include "accounting/user_table.h"
 #include "app/settings_dialog.h"
+#include "app/settings_pages.h"
 #include "app/settings_record.h"
 #include "app/shell_options.h"
 #include "core/app_ini.h"
@@ -180,6 +181,37 @@ TEST_F(SettingsDialogTest, JournalPagePrefersThePaneWhenBothAreStored) {
   EXPECT_FALSE(RunSettingsDialog(3, nullptr));
   // Cancel keeps the live options.
   EXPECT_EQ(ShellSettings.JournalOptions.Flags & 0xC000, 0xC000);
+}
+
+TEST_F(SettingsDialogTest, NumberSamplesFollowGroupingAndFixedDecimals) {
+  ShellSettings.NumberFormatOptions.Flags = 0x08;  // no grouping, free decimals
+  DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+    TTabPageList& pages = *Settings(d).Pages;
+    pages.SelectPage(1);
+    ASSERT_NE(pages.CurrentPage, nullptr);
+    TDialog& page = *pages.CurrentPage;
+    auto samples = PageChildren<TNumberSampleField>(page);
+    ASSERT_EQ(samples.size(), 2u);
+    auto text = [](TNumberSampleField* f) {
+      char t[64] = {};
+      GetWindowTextA(f->HWnd, t, sizeof t);
+      return std::string(t);
+    };
+    EXPECT_EQ(text(samples[0]), "1234.56");
+    EXPECT_FALSE(samples[1]->FixedPoint());
+    TButtonGroup& flags = *PageChildren<TButtonGroup>(page).at(0);
+    flags.SetData(uint16_t(flags.GetData() | 0x01 | 0x20));
+    page.UpdateControls();
+    EXPECT_TRUE(samples[0]->Grouping);
+    EXPECT_NE(text(samples[0]), "1234.56");  // a group separator now
+    EXPECT_TRUE(samples[1]->FixedPoint());
+    long double value = 0;
+    ASSERT_TRUE(samples[1]->GetValue(value));
+    EXPECT_NEAR(double(value), 1234.56, 1e-9);
+    // The samples edit nothing.
+    EXPECT_EQ(samples[0]->DataSize(), 0);
+  });
+  EXPECT_FALSE(RunSettingsDialog(1, nullptr));
 }
 
 TEST_F(SettingsDialogTest, CancelAfterTableEditsAsksAndNoKeepsTheDialog) {
