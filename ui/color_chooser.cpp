@@ -2,6 +2,7 @@
 
 #include <commdlg.h>
 
+#include "core/draw_helpers.h"
 #include "core/process_utils.h"
 #include "ui/dialog_utils.h"
 
@@ -32,16 +33,6 @@ void PlaceOnGrid(TWindow& window, TWindowBase* parent, int column, int line, int
 void FillWithBrush(HDC dc, const RECT& r, HBRUSH brush) {
   FillRect(dc, &r, brush);
   DeleteObject(brush);
-}
-
-void DrawLine3(HDC dc, int color, int x1, int y1, int x2, int y2, int x3, int y3) {
-  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(color));
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  LineTo(dc, x3, y3);
-  SelectObject(dc, old);
-  DeleteObject(pen);
 }
 
 COLORREF g_customColours[16] = {};
@@ -145,8 +136,8 @@ void TColorChooser::Paint(HDC dc, PAINTSTRUCT&) {
       SelectObject(dc, oldPen);
       DeleteObject(brush);
       DeleteObject(pen);
-      DrawLine3(dc, COLOR_BTNSHADOW, r.left, r.bottom - 1, r.left, r.top, r.right - 1, r.top);
-      DrawLine3(dc, COLOR_BTNHIGHLIGHT, r.right - 1, r.top + 1, r.right - 1, r.bottom - 1, r.left, r.bottom - 1);
+      DrawCorner(dc, GetSysColor(COLOR_BTNSHADOW), r.left, r.bottom - 1, r.left, r.top, r.right - 1, r.top);
+      DrawCorner(dc, GetSysColor(COLOR_BTNHIGHLIGHT), r.right - 1, r.top + 1, r.right - 1, r.bottom - 1, r.left, r.bottom - 1);
       const std::string marker = CellMarker(cell);
       if (!marker.empty()) {
         SetTextColor(dc, ColourSquareSum(colour) < 49153 ? RGB(255, 255, 255) : RGB(0, 0, 0));
