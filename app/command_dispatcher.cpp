@@ -21,6 +21,7 @@
 #include "app/file_options.h"
 #include "app/main_window.h"
 #include "app/posting_filter_dialog.h"
+#include "app/settings_dialog.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/working_period_dialog.h"
@@ -39,6 +40,7 @@
 #include "reports/data_file_dialogs.h"
 #include "reports/record_window.h"
 #include "reports/zo_form_window.h"
+#include "script/compiler/compiler_config.h"
 #include "script/runtime/shell_hooks.h"
 
 bool (*UserMenuCommandHandler)(uint16_t command) = &HandleUserMenuCommand;
@@ -129,7 +131,7 @@ std::vector<TCommandRow> BuildTable() {
       {13606, 13606, G::None, [](A, C) { ViewProgramTextFile("version.txt", kTextVersionTitle); }},
       {13607, 13607, G::None, [](A, C) { OpenDealerFile(); }},
       {13608, 13608, G::None, [](A, C) { OpenGuide(ShortStr()); }},
-      {14581, 14581, G::None, [](A, C) { RunSettingsDialog(kSettingsCompilerPage); }},
+      {14581, 14581, G::None, [](A, C) { RunSettingsDialog(kSettingsCompilerPage, &CompilerConfig.Settings); }},
       {15720, 15720, G::None, [](A, C) { OpenFindPane(); }},
       {16001, 16001, G::None, [](A, C) { ShowDatabaseInfo(); }},
       {16002, 16002, G::None, [](A, C) { ShowSystemInfo(); }},

@@ -60,7 +60,6 @@ void RunEngineConfigCheck(HWND) {}
 void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenCalculator() { ShowServicePending(); }
-void RunSettingsDialog(int) { ShowServicePending(); }
 void OpenSourceFileCommand() {
   std::string path;
   if (!ChooseLibrarySource(nullptr, std::string(LoadResString(kTextOpenSourceTitle).View()), path)) return;

@@ -53,7 +53,6 @@ void ReadDeploySettings();
 
 // ---- commands ----
 void OpenCalculator();
-void RunSettingsDialog(int startPage);
 void ReopenRecentTypicalOperation(int number);
 void ReopenRecentBlank(int number);
 void ReopenRecentSource(int number);

@@ -223,3 +223,14 @@ void FillRectColor(HDC dc, const RECT& rect, COLORREF color)
     ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
     SetBkColor(dc, old);
 }
+
+void DrawCorner(HDC dc, COLORREF color, int x1, int y1, int x2, int y2, int x3, int y3)
+{
+    HPEN pen = CreatePen(PS_SOLID, 1, color);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+    LineTo(dc, x3, y3);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}

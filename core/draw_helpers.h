@@ -35,3 +35,6 @@ void DrawTextBuffered(HDC dc, int x, int y, UINT options, const RECT& rect, cons
 // The text in the embossed look of disabled controls.
 void DrawDisabledText(HDC dc, const char* text, const RECT& rect);
 void FillRectColor(HDC dc, const RECT& rect, COLORREF color);
+// Two joined line segments, (x1, y1) to (x2, y2) to (x3, y3), with a solid
+// one-pixel pen of the colour.
+void DrawCorner(HDC dc, COLORREF color, int x1, int y1, int x2, int y2, int x3, int y3);

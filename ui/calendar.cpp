@@ -21,19 +21,10 @@ int SY(int v) { return ScaleY96(v); }
 RECT Scaled(int x, int y, int w, int h) { return RECT{SX(x), SY(y), SX(x + w), SY(y + h)}; }
 
 void Frame(HDC dc, const RECT& r, COLORREF outerTL, COLORREF innerTL, COLORREF innerBR, COLORREF outerBR) {
-  auto line = [&](COLORREF color, int x1, int y1, int x2, int y2, int x3, int y3) {
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ old = SelectObject(dc, pen);
-    MoveToEx(dc, x1, y1, nullptr);
-    LineTo(dc, x2, y2);
-    LineTo(dc, x3, y3);
-    SelectObject(dc, old);
-    DeleteObject(pen);
-  };
-  line(outerTL, r.right - 1, r.top, r.left, r.top, r.left, r.bottom);
-  line(innerTL, r.right - 2, r.top + 1, r.left + 1, r.top + 1, r.left + 1, r.bottom - 1);
-  line(innerBR, r.left + 1, r.bottom - 2, r.right - 2, r.bottom - 2, r.right - 2, r.top);
-  line(outerBR, r.left, r.bottom - 1, r.right - 1, r.bottom - 1, r.right - 1, r.top - 1);
+  DrawCorner(dc, outerTL, r.right - 1, r.top, r.left, r.top, r.left, r.bottom);
+  DrawCorner(dc, innerTL, r.right - 2, r.top + 1, r.left + 1, r.top + 1, r.left + 1, r.bottom - 1);
+  DrawCorner(dc, innerBR, r.left + 1, r.bottom - 2, r.right - 2, r.bottom - 2, r.right - 2, r.top);
+  DrawCorner(dc, outerBR, r.left, r.bottom - 1, r.right - 1, r.bottom - 1, r.right - 1, r.top - 1);
 }
 
 DayNumber FirstOfMonth(DayNumber d) {

@@ -55,6 +55,27 @@ bool XmlGetIntAttr(TBlankXmlCursor& cursor, std::string_view name, std::int32_t&
     return cursor.GetAttr(name, text) && ParseInt(text, value);
 }
 
+bool WriteColorAttributes(TBlankXmlCursor& cursor, std::uint32_t colour)
+{
+    return XmlSetIntAttr(cursor, "R", colour & 0xFF) && XmlSetIntAttr(cursor, "G", (colour >> 8) & 0xFF) &&
+           XmlSetIntAttr(cursor, "B", (colour >> 16) & 0xFF);
+}
+
+bool ReadColorAttributes(TBlankXmlCursor& cursor, std::uint32_t& colour)
+{
+    std::uint32_t value = 0;
+    int shift = 0;
+    for (const char* component : {"R", "G", "B"}) {
+        std::int32_t c = -1;
+        if (!XmlGetIntAttr(cursor, component, c) || c < 0 || c > 255)
+            return false;
+        value |= static_cast<std::uint32_t>(c) << shift;
+        shift += 8;
+    }
+    colour = value;
+    return true;
+}
+
 bool XmlGetBoolAttr(TBlankXmlCursor& cursor, std::string_view name, bool& value)
 {
     std::string text;

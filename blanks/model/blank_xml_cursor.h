@@ -46,6 +46,11 @@ bool XmlGetIntAttr(TBlankXmlCursor& cursor, std::string_view name, std::int32_t&
 bool XmlGetBoolAttr(TBlankXmlCursor& cursor, std::string_view name, bool& value);
 // True only for a text that is a decimal integer.
 bool XmlGetIntText(TBlankXmlCursor& cursor, std::int32_t& value);
+// A colour as the attributes "R", "G" and "B" of the current element.
+bool WriteColorAttributes(TBlankXmlCursor& cursor, std::uint32_t colour);
+// True only when all three are there, decimal and 0 to 255; the colour is
+// left alone otherwise.
+bool ReadColorAttributes(TBlankXmlCursor& cursor, std::uint32_t& colour);
 // A child holding the attribute "state".
 bool XmlPutStateChild(TBlankXmlCursor& cursor, std::string_view name, bool state);
 // When the child exists: a "state" of "true" or "false" sets the flag,

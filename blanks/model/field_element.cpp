@@ -350,9 +350,7 @@ bool ReadStateInto(TBlankXmlCursor& cursor, std::string_view name, TFieldElement
 
 bool StoreColourXml(TBlankXmlCursor& cursor, std::string_view name, std::uint32_t colour)
 {
-    return cursor.BeginElement(name) && XmlSetIntAttr(cursor, "R", colour & 0xFF) &&
-           XmlSetIntAttr(cursor, "G", (colour >> 8) & 0xFF) && XmlSetIntAttr(cursor, "B", (colour >> 16) & 0xFF) &&
-           cursor.EndElement();
+    return cursor.BeginElement(name) && WriteColorAttributes(cursor, colour) && cursor.EndElement();
 }
 
 // False when the child is there but a component is not an integer 0..255,
@@ -362,15 +360,9 @@ bool LoadColourXml(TBlankXmlCursor& cursor, std::string_view name, std::optional
     if (!cursor.FindChild(name))
         return true;
     std::uint32_t value = 0;
-    int shift = 0;
-    for (const char* component : {"R", "G", "B"}) {
-        std::int32_t c = -1;
-        if (!XmlGetIntAttr(cursor, component, c) || c < 0 || c > 255) {
-            cursor.EndElement();
-            return false;
-        }
-        value |= static_cast<std::uint32_t>(c) << shift;
-        shift += 8;
+    if (!ReadColorAttributes(cursor, value)) {
+        cursor.EndElement();
+        return false;
     }
     colour = value;
     return cursor.EndElement();
