@@ -17,8 +17,13 @@ constexpr uint16_t kTextFileNotTaken = 14947;
 
 }  // namespace
 
-void CheckDatabaseIntegrity() { ShowServicePending(); }
-void ClearRepairCancel() {}
+namespace {
+bool RepairCancel = false;
+}  // namespace
+
+void ClearRepairCancel() { RepairCancel = false; }
+void RequestRepairCancel() { RepairCancel = true; }
+bool RepairCancelRequested() { return RepairCancel; }
 
 bool OpenDroppedFile(const ShortStr& name) {
   ShortStr extension;

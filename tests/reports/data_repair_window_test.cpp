@@ -1,0 +1,131 @@
+// The database check on a seeded broken database, through the real repair
+// window and problem windows: backups and logs, each step's repair, the
+// closing message, a second run's own log.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "accounting/program_tables.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/data_repair_window.h"
+#include "tests/accounting/journal_fixture.h"
+#include "tests/reports/account_windows_fixture.h"
+#include "tests/ui/dialog_steps.h"
+#include "ui/dialog.h"
+
+using namespace db_test;
+
+namespace {
+
+constexpr uint16_t kStart = 14005, kRepairAll = 14007, kDeleteAll = 14002;
+
+// Clicks the bar button; with wait, returns once its work is done.
+void Click(TDialog& dialog, uint16_t command, bool wait = false) {
+  TDialogButton* button = dialog.BarButtonWithCommand(command);
+  ASSERT_NE(button, nullptr) << command;
+  if (wait)
+    SendMessageA(button->HWnd, BM_CLICK, 0, 0);
+  else
+    PostMessageA(button->HWnd, BM_CLICK, 0, 0);
+}
+
+class DataRepairRunTest : public journal_test::ChartTest {
+ protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    LoadLocaleOnce();
+    PlOstTable = balances.get();
+    // Every problem list goes to the real window, which repairs all its
+    // rows (deletes the postings to group accounts) and then closes.
+    ProblemWindowHook = [this](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
+                               TPostingProblems& p, TTransactionRuns& r) {
+      Lists.push_back(list);
+      ProblemWindowShownHook = [list](TDialog& dialog) {
+        Click(dialog, list == TProblemList::GroupAccounts ? kDeleteAll : kRepairAll);
+        PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+      };
+      return RunProblemWindow(owner, tables, list, a, p, r);
+    };
+    RepairWindowShownHook = &TDialogSteps<TDialog>::Shown;
+  }
+  void TearDown() override {
+    ProblemWindowHook = nullptr;
+    ProblemWindowShownHook = nullptr;
+    RepairWindowShownHook = nullptr;
+    PlOstTable = nullptr;
+    ChartTest::TearDown();
+  }
+  void RawAccount(const char* code, int id) {
+    ASSERT_EQ(Sql(std::string("INSERT INTO PLSCET (MCOD, MNAME, SCETID, MFLAGS) VALUES ('") + code + "', 'x', " +
+                  std::to_string(id) + ", 1)"),
+              BDE_OK);
+  }
+  // Starts the run in the repair window and closes it afterwards.
+  void CheckIntegrity() {
+    TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); }});
+    CheckIntegrityCommand(nullptr);
+  }
+  std::string FileText(const std::string& name) {
+    std::ifstream in(folder + "\\" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+  std::vector<TProblemList> Lists;
+};
+
+}  // namespace
+
+TEST_F(DataRepairRunTest, SeededBrokenDatabaseIsRepairedStepByStep)
+{
+  RawAccount("51", 1);
+  RawAccount("52", 1);  // a duplicated ID
+  RawAccount("60 /1", 2);
+  RawAccount("60*2", 3);
+  RawAccount("70/1", 4);
+  Post(day, "51", "60 /1", 100);
+  Post(day, "51", "99", 200);
+  Post(day, "60", "52", 300);
+  Post(day, "52", "51", 400);
+  ASSERT_EQ(Sql("UPDATE PROVOD SET NUMINDATE = 9 WHERE MSUM = 4"), BDE_OK);
+
+  CheckIntegrity();
+
+  for (const char* backup : {"HOZOP0.DB", "PROVOD0.DB", "PLSCET0.DB", "PLOST0.DB", "fix0.log"})
+    EXPECT_TRUE(FileExists(folder + "\\" + backup)) << backup;
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET0 ORDER BY MCOD").size(), 5u) << "the backup holds the table as it was";
+  EXPECT_EQ(Lists, (std::vector<TProblemList>{TProblemList::Characters, TProblemList::MissingParents,
+                                              TProblemList::MissingAccounts, TProblemList::GroupAccounts}));
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"),
+            (std::vector<std::string>{"51", "52", "60", "60/1", "60Z2", "70", "70/1", "99"}));
+  EXPECT_TRUE(Rows("SELECT SCETID FROM PLSCET GROUP BY SCETID HAVING COUNT(*) > 1").empty());
+  EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY MSUM"),
+            (std::vector<std::string>{"51|60/1", "51|99", "52|51"}))
+      << "codes cleaned, the posting to the group 60 deleted";
+  EXPECT_TRUE(Rows("SELECT p.PROVID FROM PROVOD p, HOZOP h WHERE p.OPER_NUMB = h.OPER_NUMB AND "
+                   "p.NUMINDATE <> h.NUMINDATE")
+                  .empty());
+
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, Text(18107) + ":\r" + FormatShort1(LoadResString(18116), "1").Str());
+  EXPECT_EQ(Boxes[1].Text.substr(0, Text(18103).size()), Text(18103));
+  EXPECT_NE(Boxes[1].Text.find("fix0.log"), std::string::npos) << Boxes[1].Text;
+  const std::string log = FileText("fix0.log");
+  for (const char* line : {"- PLSCET ID=1 x 2", "   1 -> 5 OK", "60*2", "70/1", "   51 - 99"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+  // A second run finds nothing and writes its own log.
+  Boxes.clear();
+  Lists.clear();
+  CheckIntegrity();
+  EXPECT_TRUE(FileExists(folder + "\\fix1.log"));
+  EXPECT_TRUE(FileExists(folder + "\\HOZOP1.DB"));
+  EXPECT_TRUE(Lists.empty());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.substr(0, Text(18103).size()), Text(18103));
+}
