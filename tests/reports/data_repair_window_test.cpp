@@ -129,3 +129,29 @@ TEST_F(DataRepairRunTest, SeededBrokenDatabaseIsRepairedStepByStep)
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text.substr(0, Text(18103).size()), Text(18103));
 }
+
+TEST_F(DataRepairRunTest, ATableHeldByAnotherWorkPlaceStopsTheCheckBeforeAnyChange)
+{
+  RawAccount("51", 1);
+  RawAccount("60 /1", 1);
+  Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", FreshFolder("peer_tmp")), "0 ready");
+  ASSERT_EQ(peer.Ask("hold PLOST"), "0 ");
+  TDialogSteps<TDialog>::Start({});
+  bool shown = false;
+  RepairWindowShownHook = [&](TDialog& d) {
+    shown = true;
+    PostMessageA(d.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  CheckIntegrityCommand(nullptr);
+  EXPECT_FALSE(shown);
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back().Text, Text(18072));
+  Boxes.clear();
+  EXPECT_EQ(Rows("SELECT MCOD, SCETID FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"51|1", "60 /1|1"}));
+  EXPECT_FALSE(FileExists(folder + "\\fix0.log"));
+  EXPECT_FALSE(FileExists(folder + "\\PLSCET0.DB"));
+  // The chart taken first is the program's again.
+  EXPECT_EQ(chart->GetRecordCount(), 2u);
+  peer.Stop();
+}
