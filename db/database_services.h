@@ -73,8 +73,6 @@ void ClearRepairCancel();
 void RequestRepairCancel();
 bool RepairCancelRequested();
 void TestServerConnection();
-// A file dropped on the main window; true when it was taken.
-bool OpenDroppedFile(const ShortStr& name);
 // The data file named on the command line, imported once the data are open.
 void SetImportDataFile(const ShortStr& name);
 const ShortStr& ImportDataFile();
