@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "accounting/export_options_dialog.h"
 #include "accounting/program_tables.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -14,6 +16,7 @@
 #include "tests/accounting/journal_fixture.h"
 #include "tests/reports/account_windows_fixture.h"
 #include "tests/ui/dialog_steps.h"
+#include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 
 using namespace db_test;
@@ -154,4 +157,76 @@ TEST_F(DataRepairRunTest, ATableHeldByAnotherWorkPlaceStopsTheCheckBeforeAnyChan
   // The chart taken first is the program's again.
   EXPECT_EQ(chart->GetRecordCount(), 2u);
   peer.Stop();
+}
+
+namespace {
+
+TDialog* g_shown = nullptr;
+std::string g_pictureFolder;
+
+// Pumps until the window shows on the screen (X maps it late), with a limit.
+void ShowOnScreen(HWND window)
+{
+  RECT r{};
+  GetWindowRect(window, &r);
+  HDC screen = GetDC(nullptr);
+  for (int i = 0; i < 2000 && (i < 20 || GetPixel(screen, (r.left + r.right) / 2, r.top + 40) == RGB(0, 0, 0)); ++i) {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+void Picture(TDialog& dialog, const char* name)
+{
+  ShowOnScreen(dialog.HWnd);
+  SaveWindowPicture(dialog.HWnd, g_pictureFolder + "/" + name);
+}
+
+void CALLBACK ProblemPicture(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(nullptr, id);
+  Picture(*g_shown, "repair_problem_window.bmp");
+  Click(*g_shown, kRepairAll);
+  PostMessageA(g_shown->HWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+void CALLBACK OptionsPicture(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(nullptr, id);
+  Picture(*g_shown, "export_options.bmp");
+  PostMessageA(g_shown->HWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
+
+TEST_F(DataRepairRunTest, Screenshots)
+{
+  const char* folderName = std::getenv("LV_SCREENSHOT_DIR");
+  if (!folderName || !*folderName) GTEST_SKIP() << "LV_SCREENSHOT_DIR not set";
+  g_pictureFolder = folderName;
+  RawAccount("51", 1);
+  RawAccount("60*2", 2);
+  RawAccount("62|1", 3);
+  ProblemWindowHook = [](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
+                         TPostingProblems& p, TTransactionRuns& r) {
+    ProblemWindowShownHook = [](TDialog& dialog) {
+      g_shown = &dialog;
+      SetTimer(nullptr, 0, 20, &ProblemPicture);
+    };
+    return RunProblemWindow(owner, tables, list, a, p, r);
+  };
+  TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); },
+                                [](TDialog& d) { Picture(d, "repair_window.bmp"); }});
+  CheckIntegrityCommand(nullptr);
+  Boxes.clear();
+
+  ExportOptionsShownHook = [](TDialog& dialog) {
+    g_shown = &dialog;
+    SetTimer(nullptr, 0, 20, &OptionsPicture);
+  };
+  TExportOptions options;
+  EXPECT_FALSE(ExportOptionsDialog(nullptr, options, ShortStr("C:\\LV\\DATA\\NONAME0.SHP")));
+  ExportOptionsShownHook = nullptr;
 }
