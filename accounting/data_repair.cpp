@@ -232,6 +232,11 @@ bool FixForbiddenCharacters(TPlScetTable& chart, TPlOstTable& balances, THozOpTa
 
 }  // namespace
 
+bool IsReplacementCharacter(char c)
+{
+    return static_cast<unsigned char>(c) > ' ' && c != '/' && kForbiddenCodeCharacters.find(c) == std::string_view::npos;
+}
+
 std::string CodeWithoutLevelBlanks(std::string_view code)
 {
     std::string out;

@@ -89,5 +89,8 @@ bool FixPostings(TPlScetTable& chart, THozOpTable& journal, int action, TTransac
                  TPostingProblems& postings, std::string_view oldCode, std::string_view newCode,
                  std::uint16_t command);
 
+// A character that may stand in a code in place of a forbidden one: a
+// printable one that is neither forbidden, a level separator nor a blank.
+bool IsReplacementCharacter(char c);
 // The code with the blanks ending each of its levels removed.
 std::string CodeWithoutLevelBlanks(std::string_view code);

@@ -29,12 +29,15 @@
 #include "db/tables/table_id_checks.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "ui/dialog.h"
+#include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
+#include "ui/input_fields.h"
 #include "ui/list_fields.h"
 #include "ui/waiter.h"
 
 std::function<void(TDialog&)> RepairWindowShownHook;
 std::function<void(TDialog&)> ProblemWindowShownHook;
+std::function<void(TDialog&)> NewCodeWindowShownHook;
 std::function<std::uint16_t(TWindowBase*, TRepairTables&, TProblemList, TAccountProblems&, TPostingProblems&,
                             TTransactionRuns&)>
     ProblemWindowHook;
@@ -45,6 +48,11 @@ enum : std::uint16_t {
   kTextAccountHeading = 18000,
   kTextNameHeading = 18001,
   kTextCharactersTitle = 18002,
+  kTextCodeTaken = 18047,
+  kTextRepairedCode = 18048,
+  kTextExistingCode = 18049,
+  kTextOtherCharacter = 18050,
+  kTextBadReplacement = 18076,
   kTextMissingParentsTitle = 18003,
   kTextMissingAccountsTitle = 18014,
   kTextGroupAccountsTitle = 18015,
@@ -675,6 +683,61 @@ class TProblemWindow : public TDialog {
   bool CanCancel() override { return !Busy && TDialog::CanCancel(); }
 };
 
+// Asks for another replacement character when the repaired code is taken.
+class TNewCodeWindow : public TDialog {
+ public:
+  struct TArgs {
+    const std::string* Code;
+    const std::string* Existing;
+    char* Replacement;
+  };
+  TNewCodeWindow(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+                 std::uint8_t barKind, TArgs* args)
+      : TDialog(parent, templateName, width, height, title, barKind), Args(*args)
+  {
+  }
+
+  TArgs Args;
+  TInputField* Character = nullptr;
+
+  bool BuildControls() override
+  {
+      auto* code = TDisplayField::Create(this, Args.Code->c_str(), 2, 2, 50);
+      auto* existing = code ? TDisplayField::Create(this, Args.Existing->c_str(), 2, 4, 50) : nullptr;
+      if (!code || !AddControl(code, Text(kTextRepairedCode).c_str()) || !existing ||
+          !AddControl(existing, Text(kTextExistingCode).c_str()))
+          return false;
+      Character = TInputField::CreatePlain(this, 2, 6, 1);
+      return Character && AddControl(Character, Text(kTextOtherCharacter).c_str()) &&
+             AddStandardButtons(sbOk | sbCancel);
+  }
+  void SetupControls() override
+  {
+      Character->SetText(ShortStr(std::string(1, *Args.Replacement)));
+      if (NewCodeWindowShownHook)
+          NewCodeWindowShownHook(*this);
+  }
+  bool CanClose() override
+  {
+      const ShortStr typed = Character->GetText();
+      const char c = typed.Empty() ? 0 : typed[0];
+      if (c != 0 && !IsReplacementCharacter(c)) {
+          ShowInfoBox(this, Text(kTextBadReplacement));
+          return false;
+      }
+      *Args.Replacement = c;
+      return TDialog::CanClose();
+  }
+};
+
+bool AskOtherReplacement(const std::string& code, const std::string& existing, char& replacement)
+{
+    TNewCodeWindow::TArgs args{&code, &existing, &replacement};
+    const std::string title = Text(kTextCodeTaken);
+    auto* window = TDialog::CreateBuiltDefault<TNewCodeWindow>(nullptr, title.c_str(), bkBottom, &args);
+    return window && ExecDialogConfirmed(window, nullptr);
+}
+
 std::uint16_t ListTitle(TProblemList list)
 {
     switch (list) {
@@ -710,6 +773,19 @@ std::uint16_t RunProblemWindow(TWindowBase* owner, TRepairTables& tables, TProbl
 
 bool RunRepairWindow(TWindowBase* owner, TRepairTables& tables)
 {
+    // A taken code asks the user for another character (tests answer
+    // through their own hook).
+    const bool ownQuestion = !AskOtherReplacementHook;
+    if (ownQuestion)
+        AskOtherReplacementHook = &AskOtherReplacement;
+    struct TRestore {
+      bool Own;
+      ~TRestore()
+      {
+          if (Own)
+              AskOtherReplacementHook = nullptr;
+      }
+    } restore{ownQuestion};
     const std::string title = Text(kTextTitle);
     auto* window = TDialog::CreateBuiltDefault<TRepairWindow>(owner, title.c_str(), bkBottom, &tables);
     if (!window)

@@ -37,6 +37,7 @@ std::uint16_t RunProblemWindow(TWindowBase* owner, TRepairTables& tables, TProbl
 // default RunProblemWindow).
 extern std::function<void(TDialog&)> RepairWindowShownHook;
 extern std::function<void(TDialog&)> ProblemWindowShownHook;
+extern std::function<void(TDialog&)> NewCodeWindowShownHook;
 extern std::function<std::uint16_t(TWindowBase*, TRepairTables&, TProblemList, TAccountProblems&, TPostingProblems&,
                                    TTransactionRuns&)>
     ProblemWindowHook;

@@ -17,6 +17,7 @@
 #include "tests/reports/account_windows_fixture.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
+#include "ui/input_fields.h"
 #include "ui/dialog.h"
 
 using namespace db_test;
@@ -157,6 +158,43 @@ TEST_F(DataRepairRunTest, ATableHeldByAnotherWorkPlaceStopsTheCheckBeforeAnyChan
   // The chart taken first is the program's again.
   EXPECT_EQ(chart->GetRecordCount(), 2u);
   peer.Stop();
+}
+
+namespace {
+
+TDialog* g_codeWindow = nullptr;
+
+// The character "/" is refused (the window stays), then "Q" is taken.
+void CALLBACK NewCodeSteps(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(nullptr, id);
+  for (HWND child = GetWindow(g_codeWindow->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    auto* field = dynamic_cast<TInputField*>(WindowObjectFromHandle(child));
+    if (!field) continue;
+    field->SetText(ShortStr("/"));
+    SendMessageA(g_codeWindow->HWnd, WM_COMMAND, IDOK, 0);
+    field->SetText(ShortStr("Q"));
+    SendMessageA(g_codeWindow->HWnd, WM_COMMAND, IDOK, 0);
+    return;
+  }
+}
+
+}  // namespace
+
+TEST_F(DataRepairRunTest, ATakenCodeAsksForAnotherCharacter)
+{
+  RawAccount("62*1", 1);
+  RawAccount("62Z1", 2);
+  NewCodeWindowShownHook = [](TDialog& dialog) {
+    g_codeWindow = &dialog;
+    SetTimer(nullptr, 0, 20, &NewCodeSteps);
+  };
+  CheckIntegrity();
+  NewCodeWindowShownHook = nullptr;
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"62Q1", "62Z1"}));
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, Text(18076));
+  EXPECT_EQ(Boxes[1].Text.substr(0, Text(18103).size()), Text(18103));
 }
 
 namespace {
