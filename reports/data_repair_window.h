@@ -7,20 +7,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "accounting/data_repair.h"
+#include "reports/repair_problem_windows.h"
 
 class TDialog;
 class TWindowBase;
-
-struct TRepairTables {
-  TPlScetTable& Chart;
-  TPlOstTable& Balances;
-  THozOpTable& Journal;
-};
-
-// The problem lists.
-enum class TProblemList : std::uint8_t { MissingParents, Characters, MissingAccounts, GroupAccounts, Runs };
-inline constexpr std::uint16_t kProblemCheckFailed = 0xFFFF;
 
 // The check command of the main window (owner: the main window).
 void CheckIntegrityCommand(TWindowBase* owner);
@@ -28,16 +18,9 @@ void CheckIntegrityCommand(TWindowBase* owner);
 // be shown.
 bool RunRepairWindow(TWindowBase* owner, TRepairTables& tables);
 
-// The problem window of a list: repairs what the user chooses and answers
-// the number of problems still open, or kProblemCheckFailed.
-std::uint16_t RunProblemWindow(TWindowBase* owner, TRepairTables& tables, TProblemList list,
-                               TAccountProblems& accounts, TPostingProblems& postings, TTransactionRuns& runs);
-
-// Seams of the tests: the windows once shown; the problem windows (by
+// Seams of the tests: the window once shown; the problem windows (by
 // default RunProblemWindow).
 extern std::function<void(TDialog&)> RepairWindowShownHook;
-extern std::function<void(TDialog&)> ProblemWindowShownHook;
-extern std::function<void(TDialog&)> NewCodeWindowShownHook;
 extern std::function<std::uint16_t(TWindowBase*, TRepairTables&, TProblemList, TAccountProblems&, TPostingProblems&,
                                    TTransactionRuns&)>
     ProblemWindowHook;
