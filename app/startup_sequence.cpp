@@ -273,10 +273,8 @@ bool StartupSequence(TAccountingApp& app) {
   Step("engine check");
   if (!HasSwitch("NOBDEDIAG")) RunEngineConfigCheck(MainHandle(app));
 
-  Step("data file");
-  if (!ImportDataFile().Empty()) OpenDataFileArgument(ImportDataFile());
-
   Step("command line documents");
+  if (!ImportDataFile().Empty()) OpenDataFileArgument(ImportDataFile());
   RunCommandLineDocuments(app);
 
   Step("ready");
