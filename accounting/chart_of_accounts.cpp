@@ -17,6 +17,7 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/user_table.h"
 #include "db/engine/table_structure.h"
+#include "db/tables/table_id_checks.h"
 
 namespace {
 
@@ -208,20 +209,11 @@ std::unique_ptr<TAccountRecord> TPlScetTable::StoredParent(std::string_view code
     return level > 0 ? FindAccountByCode(CodeLevelPrefix(code, level - 1)) : nullptr;
 }
 
-bool TPlScetTable::RenumberAt(hBdeCur cursor, void* recordBuffer, std::int32_t newId, std::int32_t duplicatedId)
+bool TPlScetTable::Renumber(hBdeCur cursor, void* recordBuffer, std::int32_t newId, std::int32_t oldId)
 {
-    if (!cursor || !recordBuffer)
-        return false;
-    std::int32_t id = 0;
-    std::uint8_t blank = 0;
-    if (BdeGuarded([&] { return Bde().BdeGetField(cursor, 3, recordBuffer, &id, &blank); }) != BDE_OK)
-        return false;
-    if (id != duplicatedId)
-        return true;
     // Through the cursor, not by an UPDATE over the code: an UPDATE would
     // change every row of the code, and exact duplicates would stay so.
-    return DbCheck(BdeGuarded([&] { return Bde().BdePutField(cursor, 3, recordBuffer, &newId); })) &&
-           DbCheck(BdeGuarded([&] { return Bde().BdeModifyRecord(cursor, recordBuffer, 1); }));
+    return RenumberRowUnderCursor(*this, cursor, recordBuffer, newId, oldId);
 }
 
 bool ChartReadAllowed(std::string_view code) { return !UsersTable || AccountAllowedForUser(code, false); }

@@ -79,9 +79,8 @@ class TPlScetTable : public TDbTable {
   bool AccountHasSubAccounts(std::string_view code);
   // The account of the level above, nil for a top-level code or none.
   std::unique_ptr<TAccountRecord> FindParentAccount(std::string_view code);
-  // Gives the stored row under the engine cursor the new ID when its ID is
-  // the duplicated one; only that row changes (exact duplicates included).
-  bool RenumberAt(hBdeCur cursor, void* recordBuffer, std::int32_t newId, std::int32_t duplicatedId);
+  // Changes the row under the cursor only (exact duplicates included).
+  bool Renumber(hBdeCur cursor, void* recordBuffer, std::int32_t newId, std::int32_t oldId) override;
   // The row of the code as stored, without the mask or the cache.
   std::unique_ptr<TAccountRecord> FindAccountByCode(std::string_view code);
 

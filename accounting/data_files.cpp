@@ -17,6 +17,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "ui/service_pending.h"
 
 namespace {
 
@@ -109,10 +110,14 @@ bool ExportDataFile(const ShortStr& givenName, int kind, bool fromView) {
 bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
   const ShortStr fileName = FullName(givenName);
   LastDataFileName = fileName;
-  if (!PlScetTable || !HozOpTable || !PlOstTable) return false;
   ShortStr extension;
   GetFileExt(fileName, extension);
-  if (!SameExtension(extension, "DBF") || (kind != kDataChart && kind != kDataJournal)) return false;
+  if (!SameExtension(extension, "DBF") || (kind != kDataChart && kind != kDataJournal)) {
+    // Older exchange files are not read by this build yet.
+    ShowServicePending();
+    return false;
+  }
+  if (!PlScetTable || !HozOpTable || !PlOstTable) return false;
   const hBdeDb database = PlScetTable->Database;
   bool loaded = false;
   if (kind == kDataChart) {

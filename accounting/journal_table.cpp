@@ -9,6 +9,7 @@
 #include "accounting/work_place_filter.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "db/tables/table_id_checks.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
@@ -208,6 +209,16 @@ TDbRecord* TProvodTable::BlankRecord()
     auto* record = new TPostingRecord();
     record->Table = this;
     return record;
+}
+
+bool TProvodTable::Renumber(hBdeCur cursor, void* buffer, int32_t newId, int32_t oldId)
+{
+    return ChangePostingId(Journal, cursor, buffer, newId, oldId);
+}
+
+bool THozOpTable::Renumber(hBdeCur cursor, void* buffer, int32_t newId, int32_t oldId)
+{
+    return ChangeTransactionId(*this, cursor, buffer, newId, oldId);
 }
 
 void TProvodTable::MarkChanged()
@@ -606,8 +617,10 @@ void ShowWorkPlaceNotEditable(TRootObject* owner)
 namespace {
 
 // Runs the renumbering statement in one unit and keeps it only when the new
-// number is on exactly one row afterwards.
-bool RenumberOneRow(THozOpTable& journal, TDbTable& table, const std::string& where, const char* key, int32_t newId)
+// number is on exactly one row afterwards. Rows alike in every column the
+// statement could name are told apart only by the cursor standing on one.
+bool RenumberOneRow(THozOpTable& journal, TDbTable& table, const std::string& where, const char* key, int32_t newId,
+                    hBdeCur cursor, void* buffer, int32_t oldId)
 {
     const std::string name = SqlName(table);
     int32_t taken = 0, matching = 0;
@@ -617,8 +630,10 @@ bool RenumberOneRow(THozOpTable& journal, TDbTable& table, const std::string& wh
     if (!QueryFirstInt(table, "SELECT COUNT(*) FROM " + name + " WHERE " + key + "=" + std::to_string(newId), taken,
                        found) ||
         taken != 0 || !QueryFirstInt(table, "SELECT COUNT(*) FROM " + name + " WHERE " + where, matching, found) ||
-        matching != 1)
+        matching < 1)
         return false;
+    if (matching > 1)
+        return RenumberRowUnderCursor(table, cursor, buffer, newId, oldId);
     TJournalWriteScope scope(journal, {{table.TableName, 1}});
     if (!scope.Started())
         return false;
@@ -647,7 +662,7 @@ bool ChangeTransactionId(THozOpTable& table, hBdeCur cursor, void* buffer, int32
         return false;
     const std::string where = "(MDATE=" + DateLiteral(date) + ") AND (NUMINDATE=" + std::to_string(number) +
                               ") AND (OPER_NUMB=" + std::to_string(oldId) + ")";
-    return RenumberOneRow(table, table, where, "OPER_NUMB", newId);
+    return RenumberOneRow(table, table, where, "OPER_NUMB", newId, cursor, buffer, oldId);
 }
 
 bool ChangePostingId(THozOpTable& table, hBdeCur cursor, void* buffer, int32_t newId, int32_t oldId)
@@ -667,7 +682,7 @@ bool ChangePostingId(THozOpTable& table, hBdeCur cursor, void* buffer, int32_t n
     const std::string where = "(MDATE=" + DateLiteral(date) + ") AND (NUMINDATE=" + std::to_string(number) +
                               ") AND (NUMINHOZ=" + std::to_string(position) + ") AND (OPER_NUMB=" +
                               std::to_string(transaction) + ") AND (PROVID=" + std::to_string(oldId) + ")";
-    return RenumberOneRow(table, postings, where, "PROVID", newId);
+    return RenumberOneRow(table, postings, where, "PROVID", newId, cursor, buffer, oldId);
 }
 
 bool TransactionNumbersOfDate(THozOpTable& table, DayNumber date, std::vector<int32_t>& numbers)

@@ -33,6 +33,7 @@ class TProvodTable : public TDbTable {
   TDbRecord* NewRecord(TPositionContext& context) override;
   TDbRecord* BlankRecord() override;
   void MarkChanged() override;
+  bool Renumber(hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId) override;
 
   THozOpTable& Journal;
 };
@@ -51,6 +52,7 @@ class THozOpTable : public TBdeTable {
   TDbRecord* BlankRecord() override;
   bool AcceptField(const BdeFieldDesc& field) override;
   void MarkChanged() override;
+  bool Renumber(hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId) override;
   bool GetSelectionSql(std::string& text, bool& failed) override;
   // Only the transactions of the work places the current user may see.
   hBdeFilter GetAnswerFilter(hBdeCur cursor) override;

@@ -4,6 +4,7 @@
 #include "accounting/account_codes.h"
 #include "accounting/account_order.h"
 #include "db/engine/table_structure.h"
+#include "db/tables/table_id_checks.h"
 
 namespace {
 
@@ -89,6 +90,11 @@ TDbRecord* TPlOstTable::BlankRecord()
     auto* record = new TBalanceRecord();
     record->Table = this;
     return record;
+}
+
+bool TPlOstTable::Renumber(hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId)
+{
+    return RenumberRowUnderCursor(*this, cursor, buffer, newId, oldId);
 }
 
 namespace {

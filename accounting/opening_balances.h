@@ -41,6 +41,9 @@ class TPlOstTable : public TDbTable {
   TPlOstTable(hBdeDb database, uint16_t flags);
   TDbRecord* NewRecord(TPositionContext& context) override;
   TDbRecord* BlankRecord() override;
+  // Changes the row under the cursor only (an UPDATE by code would reach
+  // every row of a code stored twice).
+  bool Renumber(hBdeCur cursor, void* buffer, std::int32_t newId, std::int32_t oldId) override;
 
   // The balance cache: a snapshot of the whole table by code, open between
   // matching Begin and End calls.

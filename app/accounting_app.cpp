@@ -1,6 +1,7 @@
 // TAccountingApp: construction and destruction, the main window, the
 // message filter and key lists, window creation for MDI children, the stop
 // question, the INI paths, the documents and the caption.
+#include "app/data_file_argument.h"
 #include "app/accounting_app.h"
 
 #include <cstdlib>
@@ -315,10 +316,7 @@ void TAccountingApp::AfterSplashHook() {}
 
 bool TAccountingApp::AcceptsDroppedFiles() { return true; }
 
-bool TAccountingApp::OpenDroppedFile(const ShortStr& name) {
-  ::OpenDroppedFile(name);
-  return false;
-}
+bool TAccountingApp::OpenDroppedFile(const ShortStr& name) { return OpenDataFileArgument(name); }
 
 void TAccountingApp::DisableStartCommands(TMainWindow* window) {
   if (!window) return;

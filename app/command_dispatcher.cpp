@@ -38,6 +38,7 @@
 #include "editors/typical_ops_kind.h"
 #include "reports/chart_services.h"
 #include "reports/data_file_dialogs.h"
+#include "reports/data_repair_window.h"
 #include "reports/record_window.h"
 #include "reports/zo_form_window.h"
 #include "script/compiler/compiler_config.h"
@@ -81,7 +82,7 @@ std::vector<TCommandRow> BuildTable() {
       {193, 193, G::None, [](A app, C) { app.RefreshNow(); }},
       {194, 194, G::AllMinimised, [](A, C) { LoadDataFileDialog(2); }},
       {195, 195, G::AllMinimised, [](A, C) { ExportDataFileDialog(2, 0); }},
-      {196, 196, G::None, [](A, C) { CheckDatabaseIntegrity(); }},
+      {196, 196, G::None, [](A app, C) { CheckIntegrityCommand(app.MainWindow); }},
       {197, 197, G::None, [](A, C) { TestServerConnection(); }},
       {198, 198, G::AllClosed, [](A, C) { ReloadDatabase(); }},
       {12101, 12101, G::None, [](A, C) { OpenJournalWindow(); }},

@@ -1,6 +1,7 @@
 // StartupSequence, ShutdownSequence and FinalCleanup in the order of their
 // steps; each step that belongs to another part calls that part's
 // operation.
+#include "app/data_file_argument.h"
 #include "app/startup_sequence.h"
 
 #include <windows.h>
@@ -16,6 +17,8 @@
 #include "app/config_file.h"
 #include "app/config_objects.h"
 #include "app/data_folders.h"
+#include "reports/data_file_dialogs.h"
+#include "ui/message_pumps.h"
 #include "app/env_plugin.h"
 #include "app/framework_bindings.h"
 #include "app/main_window.h"
@@ -101,14 +104,12 @@ void TakeDatabaseSwitch() {
   DeriveFolderPaths();
 }
 
-// A first argument that is not a switch names a data file to import: one
-// without extension or with "SHP" gets "SHP" and is taken when it exists.
+// A first argument that is not a switch names a data file, taken when it
+// exists: one without extension gets "SHP"; other kinds go to the hook
+// that accepts files once the data are open.
 void TakeDataFileArgument() {
   ShortStr first = TrimShort(FirstArgument());
   if (first.Empty() || first[0] == '/') return;
-  ShortStr extension;
-  GetFileExt(first, extension);
-  if (!extension.Empty() && UpperShort(extension) != "SHP") return;
   ShortStr file;
   DefaultFileExt(first, ShortStr("SHP"), file);
   if (FileExistsShort(file)) SetImportDataFile(file);
@@ -224,6 +225,11 @@ bool StartupSequence(TAccountingApp& app) {
     return entry && CallAppHook(owner, entry, ShortStr(ScriptStringConstant(std::string(code))));
   };
   LoadGraphDefinitions(level);
+  AfterDataFileLoadHook = [&app] {
+    NotifyFoldersChanged();
+    PumpOneMessage();
+    app.UpdateMainCaption();
+  };
   BuiltinHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
   BuiltinHost.ReportingPeriod = [](DayNumber& first, DayNumber& last) {
     first = ShellSettings.JournalOptions.PeriodFirst;
@@ -268,6 +274,7 @@ bool StartupSequence(TAccountingApp& app) {
   if (!HasSwitch("NOBDEDIAG")) RunEngineConfigCheck(MainHandle(app));
 
   Step("command line documents");
+  if (!ImportDataFile().Empty()) OpenDataFileArgument(ImportDataFile());
   RunCommandLineDocuments(app);
 
   Step("ready");

@@ -1,5 +1,6 @@
 // The database layer's services to the shell that need no accounting
-// table: the data-file commands, dropped files and the options file's name.
+// table: the data file of the command line, the repair's cancel flag and
+// the options file's name.
 #include "db/database_services.h"
 
 #include <windows.h>
@@ -13,24 +14,13 @@
 namespace {
 
 ShortStr DataFileToImport;
-constexpr uint16_t kTextFileNotTaken = 14947;
+bool RepairCancel = false;
 
 }  // namespace
 
-void CheckDatabaseIntegrity() { ShowServicePending(); }
-void ClearRepairCancel() {}
-
-bool OpenDroppedFile(const ShortStr& name) {
-  ShortStr extension;
-  GetFileExt(name, extension);
-  if (UpperShort(extension) == "SHP") {
-    ShowServicePending();
-    return false;
-  }
-  // No script hook takes files yet.
-  ShowErrorBox(nullptr, (LoadResString(kTextFileNotTaken) + " " + name.View()).View());
-  return false;
-}
+void ClearRepairCancel() { RepairCancel = false; }
+void RequestRepairCancel() { RepairCancel = true; }
+bool RepairCancelRequested() { return RepairCancel; }
 
 void SetImportDataFile(const ShortStr& name) { DataFileToImport = name; }
 

@@ -67,11 +67,12 @@ bool ReopenDatabase(bool newDatabase);
 bool ReopenSameDatabase();
 bool ReloadDatabase();
 void OptimizeDatabase();
-void CheckDatabaseIntegrity();
+// The cancel flag of the database repair run: set by a close asked for
+// during the run, cleared when the run ends and by the data notifications.
 void ClearRepairCancel();
+void RequestRepairCancel();
+bool RepairCancelRequested();
 void TestServerConnection();
-// A file dropped on the main window; true when it was taken.
-bool OpenDroppedFile(const ShortStr& name);
 // The data file named on the command line, imported once the data are open.
 void SetImportDataFile(const ShortStr& name);
 const ShortStr& ImportDataFile();

@@ -1,9 +1,10 @@
 // File choice around the data-file operations; older exchange files (SHP)
-// are not read or written by this build.
+// get their options but are not read or written by this build yet.
 #include "reports/data_file_dialogs.h"
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/data_files.h"
+#include "accounting/export_options_dialog.h"
 #include "accounting/program_tables.h"
 #include "core/list_nodes.h"
 #include "core/path_names.h"
@@ -12,6 +13,8 @@
 #include "script/runtime/shell_hooks.h"
 #include "ui/file_dialogs.h"
 #include "ui/service_pending.h"
+
+std::function<void()> AfterDataFileLoadHook;
 
 namespace {
 
@@ -53,6 +56,8 @@ void ExportDataFileDialog(uint8_t kind, uint8_t option) {
   if (!folder.Empty()) AddBackslash(folder, folder), name = folder + name.View();
   if (!RunFileDialog(nullptr, LoadResString(kTextSaveTitle), filters, filterIndex, fdSave, name)) return;
   if (!IsDbf(name)) {
+    TExportOptions options;
+    if (filterIndex <= 2 && !ExportOptionsDialog(nullptr, options, name)) return;
     ShowServicePending();
     return;
   }
@@ -69,12 +74,9 @@ int LoadDataFileDialog(uint8_t kind) {
   if (!name.Empty()) AddBackslash(name, name);
   name = name + "*.SHP";
   if (!RunFileDialog(nullptr, LoadResString(kTextLoadTitle), filters, filterIndex, fdOpenExisting, name)) return 0;
-  if (!IsDbf(name) || kind == kDataOlderFile) {
-    ShowServicePending();
-    return 0;
-  }
   RunAppHook(kAppHookEnd);
-  const bool loaded = LoadDataFile(name, kind, false);
+  const bool loaded = LoadDataFile(name, IsDbf(name) ? kind : kDataOlderFile, false);
+  if (AfterDataFileLoadHook) AfterDataFileLoadHook();
   RunAppHook(kAppHookStart);
   return loaded ? 1 : 0;
 }

@@ -54,7 +54,10 @@ class TDbTable : public TStorableObject {
   virtual bool DeleteRecord(TDbRecord& record, bool notify);
   virtual bool UpdateRecord(TDbRecord& record);
   virtual int AppendRecord(TDbRecord* record);
-  virtual bool Renumber() { return false; }
+  // Gives the row held in the cursor's record buffer the new ID when it
+  // carries the old one (the repair's renumbering of duplicated IDs); the
+  // tables that can do it override it.
+  virtual bool Renumber(hBdeCur, void*, int32_t /*newId*/, int32_t /*oldId*/) { return false; }
   virtual TDbRecord* FindByKey(int32_t id, int32_t recordKind);
   virtual int32_t KeyToSeqNo(int32_t id);
   virtual bool UnlockTable();

@@ -297,7 +297,7 @@ TEST_F(ChartOfAccounts, GroupLockTakesTheTableAndRenumberingChangesOneRow)
         std::uint8_t blank = 0;
         Bde().BdeGetField(cursor, 3, buffer.data(), &id, &blank);
         if (id == 500) {
-            ASSERT_TRUE(chart->RenumberAt(cursor, buffer.data(), 501, 500));
+            ASSERT_TRUE(chart->Renumber(cursor, buffer.data(), 501, 500));
             renumbered = true;
         }
     }

@@ -10,6 +10,7 @@
 //   insert TABLE ID N  inserts a record with ID and name N by SQL
 //   locktable TABLE    takes the table's write lock (unlocktable gives it back)
 //   count TABLE        the number of records
+//   hold TABLE         opens any table by name and keeps it open
 //   events             opens the event table and takes IDs through it
 //   server PORT VER    takes IDs and locks from the server (VER 1: socket
 //                      requests through lvsock.dll, else ledsrvcl.dll)
@@ -57,6 +58,7 @@ namespace {
 
 hBdeDb g_db = 0;
 std::map<std::string, std::unique_ptr<TSampleTable>> g_tables;
+std::vector<hBdeCur> g_held;
 std::map<int32_t, std::unique_ptr<TDbRecord>> g_locked;
 // The journal and chart whose records the peer holds locked, and those records.
 std::unique_ptr<THozOpTable> g_journal;
@@ -121,6 +123,15 @@ void Run(const std::string& line) {
   in >> verb >> name >> id >> extra;
   if (verb == "private") return Answer(0, SessionPrivateFolder().Str());
   if (verb == "expect") return Expect(name, id);
+  if (verb == "hold") {
+    hBdeCur cursor = 0;
+    const uint16_t rc = BdeGuarded([&] {
+      return Bde().BdeOpenTable(g_db, name.c_str(), nullptr, nullptr, nullptr, 0, BDE_READWRITE, BDE_SHARED,
+                                BDE_XLT_FIELD, 0, &cursor);
+    });
+    if (rc == BDE_OK) g_held.push_back(cursor);
+    return Answer(rc);
+  }
   if (verb == "boxes") {
     std::string texts;
     for (const std::string& t : g_unexpected) texts += (texts.empty() ? "" : " | ") + t;

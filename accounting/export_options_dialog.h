@@ -1,0 +1,26 @@
+// The options of an older-version exchange file: the code page of its
+// texts and the password that guards it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/short_str.h"
+
+class TDialog;
+class TWindowBase;
+
+// Exchange file passwords: at most this many characters.
+inline constexpr std::size_t kExchangePasswordMax = 10;
+
+struct TExportOptions {
+  std::uint8_t TextKind = 0;  // 0 code page 866, 1 code page 1251
+  // In the scrambled form the exchange file stores (empty: none).
+  ShortStr Password;
+  bool HasPassword = false;
+};
+
+// True on OK, with the options taken from the dialog.
+bool ExportOptionsDialog(TWindowBase* owner, TExportOptions& options, const ShortStr& fileName);
+// The tests' seam: the dialog once shown.
+extern std::function<void(TDialog&)> ExportOptionsShownHook;

@@ -1,0 +1,270 @@
+// The database check on a seeded broken database, through the real repair
+// window and problem windows: backups and logs, each step's repair, the
+// closing message, a second run's own log.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "accounting/export_options_dialog.h"
+#include "accounting/program_tables.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "reports/data_repair_window.h"
+#include "tests/accounting/journal_fixture.h"
+#include "tests/reports/account_windows_fixture.h"
+#include "tests/ui/dialog_steps.h"
+#include "tests/ui/window_picture.h"
+#include "ui/input_fields.h"
+#include "ui/dialog.h"
+
+using namespace db_test;
+
+namespace {
+
+constexpr uint16_t kStart = 14005, kRepairAll = 14007, kDeleteAll = 14002;
+
+// Clicks the bar button; with wait, returns once its work is done.
+void Click(TDialog& dialog, uint16_t command, bool wait = false) {
+  TDialogButton* button = dialog.BarButtonWithCommand(command);
+  ASSERT_NE(button, nullptr) << command;
+  if (wait)
+    SendMessageA(button->HWnd, BM_CLICK, 0, 0);
+  else
+    PostMessageA(button->HWnd, BM_CLICK, 0, 0);
+}
+
+class DataRepairRunTest : public journal_test::ChartTest {
+ protected:
+  void SetUp() override {
+    ChartTest::SetUp();
+    LoadLocaleOnce();
+    PlOstTable = balances.get();
+    // Every problem list goes to the real window, which repairs all its
+    // rows (deletes the postings to group accounts) and then closes.
+    ProblemWindowHook = [this](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
+                               TPostingProblems& p, TTransactionRuns& r) {
+      Lists.push_back(list);
+      ProblemWindowShownHook = [list](TDialog& dialog) {
+        Click(dialog, list == TProblemList::GroupAccounts ? kDeleteAll : kRepairAll);
+        PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+      };
+      return RunProblemWindow(owner, tables, list, a, p, r);
+    };
+    RepairWindowShownHook = &TDialogSteps<TDialog>::Shown;
+  }
+  void TearDown() override {
+    ProblemWindowHook = nullptr;
+    ProblemWindowShownHook = nullptr;
+    RepairWindowShownHook = nullptr;
+    PlOstTable = nullptr;
+    ChartTest::TearDown();
+  }
+  void RawAccount(const char* code, int id) {
+    ASSERT_EQ(Sql(std::string("INSERT INTO PLSCET (MCOD, MNAME, SCETID, MFLAGS) VALUES ('") + code + "', 'x', " +
+                  std::to_string(id) + ", 1)"),
+              BDE_OK);
+  }
+  // Starts the run in the repair window and closes it afterwards.
+  void CheckIntegrity() {
+    TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); }});
+    CheckIntegrityCommand(nullptr);
+  }
+  std::string FileText(const std::string& name) {
+    std::ifstream in(folder + "\\" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+  std::vector<TProblemList> Lists;
+};
+
+}  // namespace
+
+TEST_F(DataRepairRunTest, SeededBrokenDatabaseIsRepairedStepByStep)
+{
+  RawAccount("51", 1);
+  RawAccount("52", 1);  // a duplicated ID
+  RawAccount("60 /1", 2);
+  RawAccount("60*2", 3);
+  RawAccount("70/1", 4);
+  Post(day, "51", "60 /1", 100);
+  Post(day, "51", "99", 200);
+  Post(day, "60", "52", 300);
+  Post(day, "52", "51", 400);
+  ASSERT_EQ(Sql("UPDATE PROVOD SET NUMINDATE = 9 WHERE MSUM = 4"), BDE_OK);
+
+  CheckIntegrity();
+
+  for (const char* backup : {"HOZOP0.DB", "PROVOD0.DB", "PLSCET0.DB", "PLOST0.DB", "fix0.log"})
+    EXPECT_TRUE(FileExists(folder + "\\" + backup)) << backup;
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET0 ORDER BY MCOD").size(), 5u) << "the backup holds the table as it was";
+  EXPECT_EQ(Lists, (std::vector<TProblemList>{TProblemList::Characters, TProblemList::MissingParents,
+                                              TProblemList::MissingAccounts, TProblemList::GroupAccounts}));
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"),
+            (std::vector<std::string>{"51", "52", "60", "60/1", "60Z2", "70", "70/1", "99"}));
+  EXPECT_TRUE(Rows("SELECT SCETID FROM PLSCET GROUP BY SCETID HAVING COUNT(*) > 1").empty());
+  EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY MSUM"),
+            (std::vector<std::string>{"51|60/1", "51|99", "52|51"}))
+      << "codes cleaned, the posting to the group 60 deleted";
+  EXPECT_TRUE(Rows("SELECT p.PROVID FROM PROVOD p, HOZOP h WHERE p.OPER_NUMB = h.OPER_NUMB AND "
+                   "p.NUMINDATE <> h.NUMINDATE")
+                  .empty());
+
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, Text(18107) + ":\r" + FormatShort1(LoadResString(18116), "1").Str());
+  EXPECT_EQ(Boxes[1].Text.substr(0, Text(18103).size()), Text(18103));
+  EXPECT_NE(Boxes[1].Text.find("fix0.log"), std::string::npos) << Boxes[1].Text;
+  const std::string log = FileText("fix0.log");
+  for (const char* line : {"- PLSCET ID=1 x 2", "   1 -> 5 OK", "60*2", "70/1", "   51 - 99"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+  // A second run finds nothing and writes its own log.
+  Boxes.clear();
+  Lists.clear();
+  CheckIntegrity();
+  EXPECT_TRUE(FileExists(folder + "\\fix1.log"));
+  EXPECT_TRUE(FileExists(folder + "\\HOZOP1.DB"));
+  EXPECT_TRUE(Lists.empty());
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.substr(0, Text(18103).size()), Text(18103));
+}
+
+TEST_F(DataRepairRunTest, ATableHeldByAnotherWorkPlaceStopsTheCheckBeforeAnyChange)
+{
+  RawAccount("51", 1);
+  RawAccount("60 /1", 1);
+  Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", FreshFolder("peer_tmp")), "0 ready");
+  ASSERT_EQ(peer.Ask("hold PLOST"), "0 ");
+  TDialogSteps<TDialog>::Start({});
+  bool shown = false;
+  RepairWindowShownHook = [&](TDialog& d) {
+    shown = true;
+    PostMessageA(d.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  CheckIntegrityCommand(nullptr);
+  EXPECT_FALSE(shown);
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back().Text, Text(18072));
+  Boxes.clear();
+  EXPECT_EQ(Rows("SELECT MCOD, SCETID FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"51|1", "60 /1|1"}));
+  EXPECT_FALSE(FileExists(folder + "\\fix0.log"));
+  EXPECT_FALSE(FileExists(folder + "\\PLSCET0.DB"));
+  // The chart taken first is the program's again.
+  EXPECT_EQ(chart->GetRecordCount(), 2u);
+  peer.Stop();
+}
+
+namespace {
+
+TDialog* g_codeWindow = nullptr;
+
+// The character "/" is refused (the window stays), then "Q" is taken.
+void CALLBACK NewCodeSteps(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(nullptr, id);
+  for (HWND child = GetWindow(g_codeWindow->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    auto* field = dynamic_cast<TInputField*>(WindowObjectFromHandle(child));
+    if (!field) continue;
+    field->SetText(ShortStr("/"));
+    SendMessageA(g_codeWindow->HWnd, WM_COMMAND, IDOK, 0);
+    field->SetText(ShortStr("Q"));
+    SendMessageA(g_codeWindow->HWnd, WM_COMMAND, IDOK, 0);
+    return;
+  }
+}
+
+}  // namespace
+
+TEST_F(DataRepairRunTest, ATakenCodeAsksForAnotherCharacter)
+{
+  RawAccount("62*1", 1);
+  RawAccount("62Z1", 2);
+  NewCodeWindowShownHook = [](TDialog& dialog) {
+    g_codeWindow = &dialog;
+    SetTimer(nullptr, 0, 20, &NewCodeSteps);
+  };
+  CheckIntegrity();
+  NewCodeWindowShownHook = nullptr;
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"62Q1", "62Z1"}));
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Text, Text(18076));
+  EXPECT_EQ(Boxes[1].Text.substr(0, Text(18103).size()), Text(18103));
+}
+
+namespace {
+
+TDialog* g_shown = nullptr;
+std::string g_pictureFolder;
+
+// Pumps until the window shows on the screen (X maps it late), with a limit.
+void ShowOnScreen(HWND window)
+{
+  RECT r{};
+  GetWindowRect(window, &r);
+  HDC screen = GetDC(nullptr);
+  for (int i = 0; i < 2000 && (i < 20 || GetPixel(screen, (r.left + r.right) / 2, r.top + 40) == RGB(0, 0, 0)); ++i) {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  }
+  ReleaseDC(nullptr, screen);
+}
+
+void Picture(TDialog& dialog, const char* name)
+{
+  ShowOnScreen(dialog.HWnd);
+  SaveWindowPicture(dialog.HWnd, g_pictureFolder + "/" + name);
+}
+
+void CALLBACK ProblemPicture(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(nullptr, id);
+  Picture(*g_shown, "repair_problem_window.bmp");
+  Click(*g_shown, kRepairAll);
+  PostMessageA(g_shown->HWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+void CALLBACK OptionsPicture(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(nullptr, id);
+  Picture(*g_shown, "export_options.bmp");
+  PostMessageA(g_shown->HWnd, WM_COMMAND, IDCANCEL, 0);
+}
+
+}  // namespace
+
+TEST_F(DataRepairRunTest, Screenshots)
+{
+  const char* folderName = std::getenv("LV_SCREENSHOT_DIR");
+  if (!folderName || !*folderName) GTEST_SKIP() << "LV_SCREENSHOT_DIR not set";
+  g_pictureFolder = folderName;
+  RawAccount("51", 1);
+  RawAccount("60*2", 2);
+  RawAccount("62|1", 3);
+  ProblemWindowHook = [](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
+                         TPostingProblems& p, TTransactionRuns& r) {
+    ProblemWindowShownHook = [](TDialog& dialog) {
+      g_shown = &dialog;
+      SetTimer(nullptr, 0, 20, &ProblemPicture);
+    };
+    return RunProblemWindow(owner, tables, list, a, p, r);
+  };
+  TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); },
+                                [](TDialog& d) { Picture(d, "repair_window.bmp"); }});
+  CheckIntegrityCommand(nullptr);
+  Boxes.clear();
+
+  ExportOptionsShownHook = [](TDialog& dialog) {
+    g_shown = &dialog;
+    SetTimer(nullptr, 0, 20, &OptionsPicture);
+  };
+  TExportOptions options;
+  EXPECT_FALSE(ExportOptionsDialog(nullptr, options, ShortStr("C:\\LV\\DATA\\NONAME0.SHP")));
+  ExportOptionsShownHook = nullptr;
+}
