@@ -23,8 +23,8 @@ enum : std::uint16_t {
   kTextPasswordCaption = 14765,
   kTextPasswordButton = 14766,
   kTextTitle = 14776,
-  kTextDosTexts = 14777,
-  kTextWindowsTexts = 14778,
+  kTextWindowsTexts = 14777,
+  kTextDosTexts = 14778,
   kTextTextsCaption = 14779,
   kTextPasswordTitle = 14780,
 };
@@ -52,7 +52,7 @@ class TExportOptionsDialog : public TDialog {
       auto* name = TDisplayField::Create(this, FileName.Str().c_str(), 2, 2, 50);
       if (!name || !AddControl(name, Text(kTextFileName).c_str()))
           return false;
-      Texts = CreateRadioGroup(this, 2, 4, ResTextList({kTextDosTexts, kTextWindowsTexts}),
+      Texts = CreateRadioGroup(this, 2, 4, ResTextList({kTextWindowsTexts, kTextDosTexts}),
                                Text(kTextTextsCaption).c_str(), false);
       if (!Texts || !AddControl(Texts, nullptr))
           return false;

@@ -14,7 +14,7 @@ class TWindowBase;
 inline constexpr std::size_t kExchangePasswordMax = 10;
 
 struct TExportOptions {
-  std::uint8_t TextKind = 0;  // 0 code page 866, 1 code page 1251
+  std::uint8_t TextKind = 0;  // 0 code page 1251, 1 code page 866 (the exchange file's flag bit 0)
   // In the scrambled form the exchange file stores (empty: none).
   ShortStr Password;
   bool HasPassword = false;
