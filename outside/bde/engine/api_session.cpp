@@ -50,6 +50,10 @@ extern "C" {
 
 uint16_t BDEAPI BdeInit(uint16_t version) {
   if (version != 0 && version < BDE_INTERFACE_VERSION) return Fail(BDE_ENGINEVERSION);
+  // Nothing reads SQLite's memory figures; keeping them takes a mutex on
+  // every allocation. Only possible before SQLite's first use.
+  static const bool noMemoryFigures = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)noMemoryFigures;
   State().initialised = true;
   return Fail(BDE_OK);
 }
