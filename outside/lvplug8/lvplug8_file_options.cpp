@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -241,9 +242,26 @@ BOOL WINAPI envSelectFilesByOpt(int kind, DWORD mask, DWORD value, const char* f
   NoteCallerFpu();
   const std::string base = FolderPath(folder);
   std::vector<std::string>& items = StringList(list);
+  std::set<std::string> described;
   for (const std::string& prefix : Prefixes(base))
-    for (const Entry& entry : Read(base, prefix).Entries)
-      if (entry.Kind == kind && (entry.Options & mask) == value) items.push_back(entry.Name);
+    for (const Entry& entry : Read(base, prefix).Entries) {
+      if (entry.Kind != kind) continue;
+      described.insert(entry.Name);
+      if ((entry.Options & mask) == value) items.push_back(entry.Name);
+    }
+  // A file of the kind that no description names has the options 0.
+  if ((kind == 1 || kind == 2) && value == 0 && !base.empty()) {
+    WIN32_FIND_DATAA found;
+    const std::string pattern = base + (kind == 1 ? "*.LVL" : "*.SRC");
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = Upper(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !described.count(name)) items.push_back(name);
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+  }
   return TRUE;
 }
 
