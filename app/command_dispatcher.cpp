@@ -17,6 +17,7 @@
 #include "app/database_transfer_command.h"
 #include "app/main_menu.h"
 #include "app/env_plugin.h"
+#include "app/file_options.h"
 #include "app/main_window.h"
 #include "app/posting_filter_dialog.h"
 #include "app/shell_options.h"
@@ -32,6 +33,7 @@
 #include "editors/editor_services.h"
 #include "editors/source_opening.h"
 #include "editors/syntax_words.h"
+#include "editors/typical_ops_kind.h"
 #include "reports/chart_services.h"
 #include "reports/data_file_dialogs.h"
 #include "reports/record_window.h"
@@ -100,7 +102,7 @@ std::vector<TCommandRow> BuildTable() {
       {12495, 12495, G::None, [](A, C) { ChooseChart(); }},
       {13501, 13501, G::None, [](A, C) { OpenChartOfAccountsWindow(ShortStr(), false, false); }},
       {13502, 13502, G::None, [](A, C) { OpenOpeningBalancesWindow(ShortStr(), false, false); }},
-      {13530, 13530, G::None, [](A, C) { OpenTypicalOperationFile(); }},
+      {13530, 13530, G::None, [](A, C) { if (!OpenTypicalOpsFileByDialog(MainWindowHandle())) OpenTypicalOperationFile(); }},
       {13531, 13531, G::None, [](A, C) { NewTypicalOperationFile(); }},
       {13540, 13540, G::None, [](A, C) { if (CheckBlankFolders(true)) ChooseBlankToInstall(); }},
       {13545, 13545, G::None, [](A, C) { ChooseBlankListToOpen(); }},

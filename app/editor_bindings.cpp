@@ -12,10 +12,12 @@
 #include "app/env_plugin.h"
 #include "app/main_window.h"
 #include "app/ext_actions.h"
+#include "app/file_options.h"
 #include "app/menu_operations.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
+#include "app/window_menu_sets.h"
 #include "core/app_ini.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
@@ -34,6 +36,7 @@
 #include "editors/text_doc_kinds.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/textpane_binding.h"
+#include "editors/text_pane_shell.h"
 #include "script/runtime/script_host.h"
 #include "ui/application_base.h"
 #include "reports/page_setup.h"
@@ -60,6 +63,17 @@ void BindEditorHooks() {
   };
   LibEditorServices.CompileAndRun = [](HWND owner, const std::string& file, const std::string& name) {
     return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
+  };
+  // Script files keep their code page in their file options.
+  LibEditorServices.EditFileOptions = [](HWND owner, bool sourceProgram, const std::string& file, bool& windows) {
+    return sourceProgram ? EditSourceFileOptions(owner, ShortStr(file), windows)
+                         : EditLibraryFileOptions(owner, ShortStr(file), windows);
+  };
+  LibEditorServices.InWindowsCodePage = [](bool sourceProgram, const std::string& file) {
+    uint32_t options = 0;
+    ShortStr prefix;
+    return SourceFileOptions(sourceProgram ? kFileKindSource : kFileKindLibrary, ShortStr(file), options, prefix) &&
+           (options & kOptionWindowsCodePage) != 0;
   };
   ScriptHost.OpenLogFile = [](const ShortStr& path, bool oem) { return OpenLogFile(path.Str(), oem, nullptr); };
   PictureServices.Load = [](const std::string& path, bool icon, int width, int height) {
@@ -171,4 +185,34 @@ void BindEditorHooks() {
                                             int column) {
     RunSourceTextExtAction(window, command, fileName, line, column);
   };
+  BindTextPaneShell();
+}
+
+void BindTextPaneShell() {
+  // The editors' position commands go to the plug-in's list.
+  EditorHooks.RunAction = [](int operation, const TEditorActionRecord* record, int value) {
+    if (record == nullptr) return RunPluginRpOperation(operation, nullptr, value);
+    const TPositionRecord place{record->DocumentPath, record->Column, record->Line};
+    return RunPluginRpOperation(operation, &place, value);
+  };
+  TextPaneShell.CreateMenuSet = [](int set, HWND owner) -> std::unique_ptr<TViewCommandSet> {
+    TMenuSetState state;
+    state.UndoItems = true;
+    state.CompileEnabled = true;
+    return CreateWindowMenuSet(set, owner, state);
+  };
+  TextPaneShell.SetMenuItemText = [](TViewCommandSet& set, uint16_t command, const std::string& text) {
+    static_cast<TExtActionMenu&>(set).SetMenuItemTextDeep(command, text);
+  };
+  TextPaneShell.MenuSetPopup = [](TViewCommandSet& set) { return static_cast<TExtActionMenu&>(set).Popup(); };
+  TextPaneShell.RefreshPositions = [](TViewCommandSet& set) { RefreshPositionList(static_cast<TExtActionMenu&>(set)); };
+  TextPaneShell.ShowEditPopup = &ShowEditPopupMenu;
+  TextPaneShell.PositionOperation = [](int operation, const std::string* file, int column, int line, int value) {
+    if (file == nullptr) return RunPluginRpOperation(operation, nullptr, value);
+    const TPositionRecord place{*file, column, line};
+    return RunPluginRpOperation(operation, &place, value);
+  };
+  TextPaneShell.RunLogViewAction = [](HWND window, uint16_t command, const std::string& file, const std::string& text,
+                                      int line, int column) { return RunLogViewExtAction(window, command, file, text, line, column); };
+  TextPaneShell.RunShortcut = [](HWND window, int kind, uint16_t key) { return ExecExtActionShortcut(window, kind, key); };
 }

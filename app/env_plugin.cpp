@@ -253,6 +253,36 @@ bool PluginSelectDatabaseFolder(HWND owner, uint16_t& flags, char* path) {
   return true;
 }
 
+bool PluginRpDispatch(int operation, const char* file, int column, int line, PluginPlaceOpener open, int value) {
+  auto dispatch = Entry<EnvRPDispatchProc>("envRPDispatch");
+  if (!dispatch) return false;
+  TPluginFpuBracket bracket;
+  return dispatch(operation, file ? file : "", file ? column : -1, open, value, "", file ? line : -1) != FALSE;
+}
+
+int PluginRpCount() {
+  auto count = Entry<EnvRPCountProc>("envRPCount");
+  if (!count) return 0;
+  TPluginFpuBracket bracket;
+  return count();
+}
+
+bool PluginRpGet(int index, ShortStr& text, bool& marked) {
+  auto get = Entry<EnvRPGetProc>("envRPGet");
+  if (!get) return false;
+  char buffer[256] = {};
+  DWORD flag = 0;
+  BOOL found;
+  {
+    TPluginFpuBracket bracket;
+    found = get(index, buffer, &flag);
+  }
+  buffer[255] = 0;
+  text = ShortStr(buffer);
+  marked = flag != 0;
+  return found != FALSE;
+}
+
 void InvalidatePluginFileOptions() {
   auto invalidate = Entry<EnvInvalidateFileOptionsProc>("envInvalidateFileOptions");
   if (!invalidate) return;

@@ -79,6 +79,13 @@ void PluginImgDraw(HANDLE image, HDC dc, int a, const RECT& rect, int b);
 // flags bit 0x01: the mode with text 11019 (else 11009); bit 0x02 the check
 // box, in and out.
 bool PluginSelectDatabaseFolder(HWND owner, uint16_t& flags, char* path);
+// Remembered positions: an operation over a place (file nil: none; column
+// and line from 0) whose openings go to open; false without the entry.
+using PluginPlaceOpener = void(WINAPI*)(const char* file, int column, int line);
+bool PluginRpDispatch(int operation, const char* file, int column, int line, PluginPlaceOpener open, int value);
+int PluginRpCount();
+// The item's text (cut to 255) and mark; false when there is none.
+bool PluginRpGet(int index, ShortStr& text, bool& marked);
 // The plug-in's cached file options are stale (notification 50061).
 void InvalidatePluginFileOptions();
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/data_folders.h"
+#include "app/file_options.h"
 #include "app/menu_files.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
@@ -183,9 +184,8 @@ bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& m
     // The window's own text, as its editor holds it.
     if (!FormulaeSourceLines(window, lines)) return false;
   } else {
-    // Sources are kept in code page 866 unless their file options say 1251;
-    // the file options are not kept yet, so every source counts as 866.
-    if (!ReadSourceLines(source, false, lines)) return false;
+    // Sources are kept in code page 866 unless their file options say 1251.
+    if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) return false;
   }
   auto compiler = MakeCompiler<TShellCompiler>();
   if (!compiler) return false;

@@ -67,7 +67,7 @@ void OpenSourceFileCommand() {
   AddRecentSource(path);
   OpenSourceFile(path, nullptr);
 }
-void FileOptionsCommand(int, HWND) { ShowServicePending(); }
+
 void OpenDealerFile() { ShowServicePending(); }
 void OpenGuide(const ShortStr&) { ShowServicePending(); }
 bool GuideAvailable() { return false; }

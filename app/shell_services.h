@@ -2,7 +2,7 @@
 // the main window call and that join with their own parts: the backup
 // module, the calculator, settings, recent lists, user
 // menus, help and guide, the legal reference link, system and database
-// information, file options and the XML export program. In the meantime the
+// information and the XML export program. In the meantime the
 // start and stop steps among them do nothing, the commands tell the user
 // they are not available, and the user menus take no command.
 #pragma once
@@ -58,7 +58,6 @@ void ReopenRecentTypicalOperation(int number);
 void ReopenRecentBlank(int number);
 void ReopenRecentSource(int number);
 void OpenSourceFileCommand();
-void FileOptionsCommand(int kind, HWND mainWindow);
 void OpenDealerFile();
 void OpenGuide(const ShortStr& page);
 bool GuideAvailable();

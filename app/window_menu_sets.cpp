@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "app/accounting_app.h"
+#include "app/env_plugin.h"
 #include "app/ext_actions.h"
+#include "app/found_file_opening.h"
 #include "app/main_window.h"
 #include "app/menu_operations.h"
 #include "app/shell_options.h"
@@ -444,10 +446,31 @@ std::unique_ptr<TExtActionMenu> CreateWindowMenuSet(int set, HWND owner, const T
 
 // ------------------------------------------------------------ positions --
 
-// The stand-in plug-in keeps no remembered positions.
+// The plug-in's list.
 std::function<std::vector<TRememberedPosition>()> RememberedPositions = [] {
-  return std::vector<TRememberedPosition>{};
+  std::vector<TRememberedPosition> positions;
+  const int count = PluginRpCount();
+  for (int i = 0; i < count; ++i) {
+    ShortStr text;
+    bool marked = false;
+    if (PluginRpGet(i, text, marked)) positions.push_back({text.Str(), marked});
+  }
+  return positions;
 };
+
+namespace {
+// A remembered place opens in the program's window for its file.
+void WINAPI OpenRememberedPlace(const char* file, int column, int line) {
+  if (file == nullptr || *file == 0) return;
+  const TTextPosition position{column + 1, line + 1, 0};
+  OpenFileByNameAt(ShortStr(file), 0, position);
+}
+}  // namespace
+
+bool RunPluginRpOperation(int operation, const TPositionRecord* record, int value) {
+  if (record == nullptr) return PluginRpDispatch(operation, nullptr, -1, -1, &OpenRememberedPlace, value);
+  return PluginRpDispatch(operation, record->File.c_str(), record->Column, record->Line, &OpenRememberedPlace, value);
+}
 
 void RefreshPositionList(TExtActionMenu& set) {
   auto isPosition = [](UINT id) { return id >= kPositionPlaceholder && id <= kLastPosition; };

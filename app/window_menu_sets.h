@@ -114,5 +114,16 @@ struct TRememberedPosition {
 // Where the positions come from (the plug-in; tests put their own).
 extern std::function<std::vector<TRememberedPosition>()> RememberedPositions;
 void RefreshPositionList(TExtActionMenu& set);
+// A place for the plug-in's position operations (column and line as the
+// editor counts them).
+struct TPositionRecord {
+  std::string File;
+  int32_t Column = 0, Line = 0;
+};
+// Operations 1-3 ask whether a position command can run, 4-8 run one (8
+// over item value); the record is nil for 1 and 4. A place the plug-in
+// goes to opens in the program's window for its file. False without the
+// plug-in's entry.
+bool RunPluginRpOperation(int operation, const TPositionRecord* record, int value = 0);
 // Command 1040 to the active document window, when there is one.
 void SendMarkToActiveChild();

@@ -7,6 +7,7 @@
 #include "editors/adv_edit_frame.h"
 #include "editors/outside_formulae.h"
 #include "editors/source_opening.h"
+#include "editors/text_pane_shell.h"
 #include "editors/textpane_binding.h"
 
 namespace {
@@ -120,6 +121,15 @@ bool TFormulaeKind::HandleCommand(uint16_t command) {
 
 void TFormulaeKind::KeyPressed(WPARAM key) {
   if (key == VK_F9) HandleCommand(kCmdCompile);
+  else SysKeyPressed(key);
+}
+
+void TFormulaeKind::SysKeyPressed(WPARAM key) {
+  // The blank's own shortcuts first, then the source texts'.
+  if (!TextPaneShell.RunShortcut) return;
+  HWND owner = Frame ? Frame->HWnd : nullptr;
+  if (!TextPaneShell.RunShortcut(owner, kShortcutsBlankEditor, uint16_t(key)))
+    TextPaneShell.RunShortcut(owner, kShortcutsSourceText, uint16_t(key));
 }
 
 void TFormulaeKind::ControlDestroyed() {

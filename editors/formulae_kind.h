@@ -18,9 +18,11 @@ class TFormulaeKind : public TTextDocKind {
   std::string Title(const std::string& fileName) override;
   std::string IconName() override;
   uint16_t HelpContext() override { return 1231; }
+  int ActionMenuSet() override { return 9; }
   bool CommandEnabled(uint16_t command) override;
   bool HandleCommand(uint16_t command) override;
   void KeyPressed(WPARAM key) override;
+  void SysKeyPressed(WPARAM key) override;
   bool CanClose() override { return true; }
   void ControlDestroyed() override;
   bool IsFileDocument() override { return false; }

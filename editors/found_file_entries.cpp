@@ -6,6 +6,8 @@
 
 #include "core/res_text.h"
 #include "editors/source_opening.h"
+#include "editors/textpane_binding.h"
+#include "editors/typical_ops_kind.h"
 #include "ui/service_pending.h"
 
 namespace {
@@ -41,8 +43,11 @@ bool OpenLibraryFileInEditor(const std::string& path, const TTextPosition* posit
 }
 
 void OpenTypicalOperationsFile(const ShortStr& path, int line) {
-  if (FoundFileEntries.OpenTypicalOperationsFile)
-    FoundFileEntries.OpenTypicalOperationsFile(path, line);
+  if (FoundFileEntries.OpenTypicalOperationsFile) return FoundFileEntries.OpenTypicalOperationsFile(path, line);
+  // The outside editor has a window of its own for them.
+  const TTextPosition at{1, line, kGoToRoutineLine};
+  if (UseOutsideEditor())
+    OpenTypicalOpsInOutsideEditor(path.Str(), line > 0 ? &at : nullptr);
   else
     ShowServicePending();
 }

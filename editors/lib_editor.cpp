@@ -1,17 +1,25 @@
 // The library editor and its frame.
 #include "editors/lib_editor.h"
 
+#include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "editors/highlight_painter.h"
 #include "editors/program_set_export.h"
+#include "editors/text_pane_shell.h"
 #include "script/compiler/compiled_library.h"
 #include "script/runtime/name_items.h"
 
 TLibEditorServices LibEditorServices;
 
+bool ScriptFileInWindowsCodePage(bool sourceProgram, const std::string& file)
+{
+    return !LibEditorServices.InWindowsCodePage || LibEditorServices.InWindowsCodePage(sourceProgram, file);
+}
+
 namespace {
 constexpr std::uint16_t kTextLibraryEditor = 10249;
+constexpr std::uint16_t kTextNewCodePageQuestion = 10449;
 constexpr int kLibraryEditorHelp = 4000;
 constexpr WPARAM kTextWindowKind = 4;
 }  // namespace
@@ -20,16 +28,40 @@ TLibEditor::TLibEditor(TWindowBase* parent, bool sourceProgram, const std::strin
     : TAntiWord(parent, fileName), SourceProgram(sourceProgram)
 {
     EditorTitle = sourceProgram && !title.empty() ? title : LoadResString(kTextLibraryEditor).Str();
-    WindowsCodePage = true;
+    WindowsCodePage = ScriptFileInWindowsCodePage(sourceProgram, fileName);
     MustExist = false;
     HighlightFlags = hfAll;
     HelpContext = kLibraryEditorHelp;
 }
 
+TLibEditor::~TLibEditor()
+{
+    ActionMenu = nullptr;  // the main menu's popup, not ours
+}
+
 void TLibEditor::AfterCreate()
 {
     TAntiWord::AfterCreate();
+    if (TextPaneShell.CreateMenuSet)
+        MenuSet_ = TextPaneShell.CreateMenuSet(SourceProgram ? 5 : 6, HWnd);
     UpdateCaption();
+}
+
+bool TLibEditor::Dispatch(TMessage& msg)
+{
+    if (msg.Message == WM_DESTROY) {
+        ActionMenu = nullptr;
+        MenuSet_.reset();
+    }
+    const bool handled = TAntiWord::Dispatch(msg);
+    if (MenuSet_ && msg.Message == WM_SETFOCUS) {
+        MenuSet_->Activate();
+        ActionMenu = TextPaneShell.MenuSetPopup ? TextPaneShell.MenuSetPopup(*MenuSet_) : nullptr;
+    } else if (MenuSet_ && msg.Message == WM_KILLFOCUS) {
+        ActionMenu = nullptr;
+        MenuSet_->Deactivate();
+    }
+    return handled;
 }
 
 std::string TLibEditor::NamePart() const
@@ -62,6 +94,7 @@ bool TLibEditor::HandleCommand(uint16_t command)
     case cmExportProgramSet:
         ExportProgramSet(this, FileName);
         return true;
+    case cmFileOptions: EditFileOptions(); return true;
     case cmChooseRoutine: {
         if (SourceProgram)
             return true;
@@ -81,6 +114,12 @@ bool TLibEditor::CommandEnabled(uint16_t command)
     case cmCompileSource: return SourceProgram;
     case cmChooseRoutine: return !SourceProgram;
     case cmExportProgramSet: return true;
+    case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;
+    case cmAction4:
+        // The plug-in's positions first become the set's items.
+        if (MenuSet_ && TextPaneShell.RefreshPositions)
+            TextPaneShell.RefreshPositions(*MenuSet_);
+        return TAntiWord::CommandEnabled(command);
     default: return TAntiWord::CommandEnabled(command);
     }
 }
@@ -99,6 +138,20 @@ void TLibEditor::WMKeyDown(TMessage& msg)
         return;
     }
     TAntiWord::WMKeyDown(msg);
+}
+
+void TLibEditor::EditFileOptions()
+{
+    bool windows = WindowsCodePage;
+    if (!LibEditorServices.EditFileOptions || !LibEditorServices.EditFileOptions(HWnd, SourceProgram, FileName, windows) ||
+        windows == WindowsCodePage)
+        return;
+    if (Document.Modified && !Save())
+        return;
+    WindowsCodePage = windows;
+    if (AskYesNo(this, LoadResString(kTextNewCodePageQuestion).View(), BoxQuestion))
+        Save();
+    Reload();
 }
 
 void TLibEditor::AfterSave()

@@ -5,14 +5,18 @@
 // saved library is written again with the new lines.
 #pragma once
 
+#include <memory>
+
 #include "editors/anti_word.h"
 #include "editors/routine_choice.h"
+#include "reports/view_command_set.h"
 
 // Commands of the library editor.
 enum : uint16_t {
     cmCompileSource = 1012,
     cmChooseRoutine = 1013,
     cmExportProgramSet = 1022,
+    cmFileOptions = 1025,
     cmCompileAndRun = 50011,
 };
 
@@ -21,7 +25,16 @@ enum : uint16_t {
 struct TLibEditorServices {
     bool (*CompileSource)(HWND owner, const std::string& file, const std::string& name) = nullptr;
     bool (*CompileAndRun)(HWND owner, const std::string& file, const std::string& name) = nullptr;
+    // The options dialog of a library or a source program; windowsCodePage
+    // comes back from the options kept. False when cancelled.
+    bool (*EditFileOptions)(HWND owner, bool sourceProgram, const std::string& file, bool& windowsCodePage) = nullptr;
+    // The file's options keep it in code page 1251.
+    bool (*InWindowsCodePage)(bool sourceProgram, const std::string& file) = nullptr;
 };
+
+// The code page of a script file: its options' when the shell tells them,
+// else Windows.
+bool ScriptFileInWindowsCodePage(bool sourceProgram, const std::string& file);
 extern TLibEditorServices LibEditorServices;
 
 
@@ -29,6 +42,7 @@ extern TLibEditorServices LibEditorServices;
 class TLibEditor : public TAntiWord {
 public:
     TLibEditor(TWindowBase* parent, bool sourceProgram, const std::string& title, const std::string& fileName);
+    ~TLibEditor() override;
 
     bool SourceProgram;
     std::string EditorTitle;
@@ -39,10 +53,19 @@ public:
     void AfterSave() override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
+    // The main menu's command set (source programs 5, libraries 6) is
+    // active while the editor has the focus; its link items name what the
+    // caret is on.
+    bool Dispatch(TMessage& msg) override;
+    TViewCommandSet* MenuSet() const { return MenuSet_.get(); }
     // The frame's title: the editor's title, " - " and the file's name.
     void UpdateCaption();
+    // Command 1025: the file's options; a changed code page is saved (when
+    // the user agrees) and the file read again in it.
+    void EditFileOptions();
 
 private:
+    std::unique_ptr<TViewCommandSet> MenuSet_;
     // The file name without its folder.
     std::string NamePart() const;
 };

@@ -29,6 +29,8 @@ class TTextDocKind {
   virtual std::string IconName();
   virtual uint16_t WindowKind() { return 0; }
   virtual uint16_t HelpContext() { return 0; }
+  // The main menu's command set of the window (TTextPaneShell); 0: none.
+  virtual int ActionMenuSet() { return 0; }
   virtual bool UsesColouring() { return true; }
   virtual bool ControlFlag() { return false; }
   virtual bool CommandEnabled(uint16_t) { return false; }

@@ -12,6 +12,7 @@
 #include "editors/routine_choice.h"
 #include "editors/source_opening.h"
 #include "editors/text_pane_editor.h"
+#include "editors/text_pane_shell.h"
 #include "script/runtime/script_host.h"
 #include "ui/window_base.h"
 
@@ -105,6 +106,7 @@ bool TSourceKindBase::CommandEnabled(uint16_t command) {
     case cmChooseRoutine: return !SourceProgram();
     case cmExportProgramSet: return SourceProgram();
     case cmCompileAndRun: return SourceProgram() || (Editor && !FindRunDirective(EditorLines(*Editor)).empty());
+    case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;
     default: return false;
   }
 }
@@ -129,6 +131,15 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
     case cmExportProgramSet:
       if (SourceProgram()) ExportProgramSet(Frame, file);
       return true;
+    case cmFileOptions: {
+      // A changed code page re-encodes the text (saving first, asking).
+      const bool windows = Editor->Encoding() == kEncodingWindows;
+      bool chosen = windows;
+      if (LibEditorServices.EditFileOptions &&
+          LibEditorServices.EditFileOptions(OwnerOf(*this), SourceProgram(), file, chosen) && chosen != windows)
+        Editor->SetEncoding(chosen ? kEncodingWindows : kEncodingDos);
+      return true;
+    }
     case cmChooseRoutine: {
       if (SourceProgram() || !ChooseRoutineLine) return true;
       uint16_t line = 0;
@@ -154,6 +165,15 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
 
 void TSourceKindBase::KeyPressed(WPARAM key) {
   if (key == VK_F9) HandleCommand(cmCompileSource);
+  else SysKeyPressed(key);
+}
+
+void TSourceKindBase::SysKeyPressed(WPARAM key) {
+  if (TextPaneShell.RunShortcut) TextPaneShell.RunShortcut(OwnerOf(*this), kShortcutsSourceText, uint16_t(key));
+}
+
+int32_t TSourceKindBase::FileEncoding(const std::string& file) {
+  return ScriptFileInWindowsCodePage(SourceProgram(), file) ? kEncodingWindows : kEncodingDos;
 }
 
 bool TSourceKindBase::CanClose() { return AskSaveChanges(Editor); }
@@ -192,6 +212,7 @@ std::string TScriptSourceKind::Title(const std::string& fileName) {
 std::string TLogFileKind::Title(const std::string& fileName) { return NamePartOf(fileName); }
 
 bool TLogFileKind::CommandEnabled(uint16_t command) {
+  if (command >= kCmdFirstLogAction && command <= kCmdLastLogAction) return true;
   switch (command) {
     case kCmdClearLog: case kCmdClearLogToo: case cmCompileAndRun: return true;
     case kCmdOpenOther: case kCmdSave: case kCmdSaveAs: return false;
@@ -201,6 +222,13 @@ bool TLogFileKind::CommandEnabled(uint16_t command) {
 
 bool TLogFileKind::HandleCommand(uint16_t command) {
   if (Editor == nullptr) return false;
+  if (command >= kCmdFirstLogAction && command <= kCmdLastLogAction) {
+    // The action gets the file, the caret line's text and the caret place (from 1).
+    if (TextPaneShell.RunLogViewAction)
+      TextPaneShell.RunLogViewAction(OwnerOf(*this), command, Editor->FileName(), Editor->LineText(Editor->CaretLine()),
+                                     Editor->CaretLine() + 1, Editor->CaretColumn() + 1);
+    return true;
+  }
   switch (command) {
     case kCmdClearLog:
     case kCmdClearLogToo:
@@ -214,6 +242,10 @@ bool TLogFileKind::HandleCommand(uint16_t command) {
       return true;
     default: return false;
   }
+}
+
+void TLogFileKind::KeyPressed(WPARAM key) {
+  if (TextPaneShell.RunShortcut) TextPaneShell.RunShortcut(OwnerOf(*this), kShortcutsLogView, uint16_t(key));
 }
 
 bool TLogFileKind::CanClose() { return AskSaveChanges(Editor); }

@@ -18,9 +18,10 @@ class TSourceKindBase : public TTextDocKind {
   bool CommandEnabled(uint16_t command) override;
   bool HandleCommand(uint16_t command) override;
   void KeyPressed(WPARAM key) override;
+  void SysKeyPressed(WPARAM key) override;
   bool CanClose() override;
   bool DetectEncoding() override { return true; }
-  int32_t FileEncoding(const std::string&) override { return kEncodingWindows; }
+  int32_t FileEncoding(const std::string& file) override;
   bool ShortLines() override { return true; }
   bool OpenDialog(std::string& fileName, int32_t& encoding) override;
   bool SaveAsDialog(std::string& fileName, int32_t& encoding) override;
@@ -35,6 +36,7 @@ class TSourceKindBase : public TTextDocKind {
 class TLibrarySourceKind : public TSourceKindBase {
  public:
   std::string Title(const std::string& fileName) override;
+  int ActionMenuSet() override { return 6; }
   void FileSaved() override;
 
  protected:
@@ -44,6 +46,7 @@ class TLibrarySourceKind : public TSourceKindBase {
 class TScriptSourceKind : public TSourceKindBase {
  public:
   std::string Title(const std::string& fileName) override;
+  int ActionMenuSet() override { return 5; }
 
  protected:
   bool SourceProgram() const override { return true; }
@@ -54,8 +57,11 @@ class TLogFileKind : public TTextDocKind {
   explicit TLogFileKind(bool dos) : dos_(dos) {}
   std::string Title(const std::string& fileName) override;
   uint16_t HelpContext() override { return 4000; }
+  int ActionMenuSet() override { return 7; }
   bool CommandEnabled(uint16_t command) override;
   bool HandleCommand(uint16_t command) override;
+  void KeyPressed(WPARAM key) override;
+  void SysKeyPressed(WPARAM key) override { KeyPressed(key); }
   bool CanClose() override;
   bool StandardFileCommands() override { return false; }
   int32_t DefaultEncoding() override { return dos_ ? kEncodingDos : kEncodingWindows; }
@@ -87,6 +93,7 @@ class TTextFileKind : public TTextDocKind {
   TTextFileKind(bool remember, int encodingMode) : remember_(remember), mode_(encodingMode) {}
   std::string Title(const std::string& fileName) override;
   uint16_t HelpContext() override { return 1008; }
+  int ActionMenuSet() override { return 4; }
   bool UsesColouring() override { return false; }
   bool CanClose() override;
   int32_t DefaultEncoding() override;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include <windowsx.h>
+
 #include "blanks/editor/editor_hooks.h"
 #include "blanks/editor/universal_editor.h"
 #include "core/message_box.h"
@@ -31,13 +33,16 @@ enum : uint16_t {
   kTextFileChangedOutside = 15334,
   kTextWindowsPane = 10342,
   kTextDosPane = 10343,
+  kTextOpenFileItem = 15174, kTextGoToDefinitionItem = 15263, kTextOpenInShellItem = 15324,
+  kTextFindReferencesItem = 15381,
 };
 
 enum : uint16_t {
   kCmdSelectAll = 170, kCmdRedo = 171, kCmdFindInFiles = 172,
   kCmdOpenLinkedLibrary = 1016, kCmdOpenDescription = 1019, kCmdShowInShell = 1020, kCmdOpenLinkedFile = 1023,
   kCmdOpenSecondDescription = 1027, kCmdGoToRoutine = 1013,
-  kCmdActionWithCaret = 1040, kCmdEditorSettings = 3543,
+  kCmdActionWithCaret = 1040, kCmdClearPositions = 1041, kCmdRememberPosition = 1042, kCmdBackToPosition = 1043,
+  kCmdFirstPosition = 1051, kCmdLastPosition = 1060, kCmdEditorSettings = 3543,
   kCmdCut = 24320, kCmdCopy = 24321, kCmdPaste = 24322, kCmdUndo = 24325, kCmdFind = 24326, kCmdReplace = 24327,
   kCmdOpenOther = 24330, kCmdSave = 24333, kCmdSaveAs = 24334,
   kCmdSettingsChanged = 50666,
@@ -74,6 +79,8 @@ std::wstring ControlText(std::string text) {
 namespace {
 std::set<const TTextPaneEditor*> LiveEditors;
 }  // namespace
+
+TTextPaneShell TextPaneShell;
 
 TTextPaneEditor::TTextPaneEditor(TTextPaneLib& lib, const std::string& fileName, TTextDocKind* kind)
     : lib_(lib), fileName_(fileName), kind_(kind) {
@@ -134,6 +141,8 @@ bool TTextPaneEditor::CreateControl(HWND owner, HWND statusWindow) {
       SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TTextPaneEditor::WindowProc)));
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   if (kind_->WatchFile()) timer_ = SetTimer(window_, kFileWatchTimer, kFileWatchPeriodMs, nullptr);
+  if (kind_->ActionMenuSet() != 0 && TextPaneShell.CreateMenuSet)
+    menu_ = TextPaneShell.CreateMenuSet(kind_->ActionMenuSet(), window_);
   return LoadInitial();
 }
 
@@ -327,17 +336,41 @@ bool TTextPaneEditor::CommandEnabled(uint16_t command) {
     case kCmdFindInFiles: return FileFindReady();
     case kCmdOpenLinkedFile: {
       const std::string line = CaretLineForLinks(*this, column);
-      return EditorHooks.QuotedStringAt && EditorHooks.QuotedStringAt(line, column, a) && !a.empty();
+      if (!EditorHooks.QuotedStringAt || !EditorHooks.QuotedStringAt(line, column, a) || a.empty()) return false;
+      NameMenuItem(command, kTextOpenInShellItem, a, "Ctrl+E");
+      return true;
     }
-    case kCmdOpenDescription:
     case kCmdOpenLinkedLibrary: {
+      // A link naming a library that has a source.
       const std::string line = CaretLineForLinks(*this, column);
-      return EditorHooks.LinkAtColumn && EditorHooks.LinkAtColumn(line, column, a, b);
+      if (!EditorHooks.LinkAtColumn || !EditorHooks.LinkAtColumn(line, column, a, b) || a.empty() ||
+          !HasLibrarySource(ShortStr(a)))
+        return false;
+      NameMenuItem(command, kTextOpenFileItem, a, "Ctrl+O");
+      return true;
+    }
+    case kCmdOpenDescription: {
+      // A routine of a library with a source (no library named: this one).
+      const std::string line = CaretLineForLinks(*this, column);
+      if (!EditorHooks.LinkAtColumn || !EditorHooks.LinkAtColumn(line, column, a, b) ||
+          !HasLibrarySource(ShortStr(a.empty() ? fileName_ : a)))
+        return false;
+      NameMenuItem(command, kTextGoToDefinitionItem, b, "Ctrl+D");
+      return true;
     }
     case kCmdOpenSecondDescription: {
       const std::string line = CaretLineForLinks(*this, column);
-      return EditorHooks.PlainWordAt && EditorHooks.PlainWordAt(line, column, a);
+      if (!EditorHooks.PlainWordAt || !EditorHooks.PlainWordAt(line, column, a) || !HasLibrarySource(ShortStr(fileName_)))
+        return false;
+      NameMenuItem(command, kTextFindReferencesItem, a, "Ctrl+Shift+D");
+      return true;
     }
+    case kCmdActionWithCaret: return PositionOperation(2, true);
+    case kCmdClearPositions:
+      if (menu_ && TextPaneShell.RefreshPositions) TextPaneShell.RefreshPositions(*menu_);
+      return PositionOperation(1, false);
+    case kCmdRememberPosition: return PositionOperation(2, true);
+    case kCmdBackToPosition: return PositionOperation(3, true);
     case kCmdShowInShell: return true;
     case kCmdEditorSettings: return true;
     case kCmdPrintWithDialog: case kCmdPrint: case kCmdPreview: return true;
@@ -350,7 +383,10 @@ bool TTextPaneEditor::CommandEnabled(uint16_t command) {
     case kCmdOpenOther:
     case kCmdSaveAs: return file && kind_->StandardFileCommands() ? true : kind_->CommandEnabled(command);
     case kCmdSave: return file && kind_->StandardFileCommands() ? modified_ : kind_->CommandEnabled(command);
-    default: return kind_->CommandEnabled(command);
+    default:
+      // The remembered positions are items of the plug-in's list; it answers for a missing one.
+      if (command >= kCmdFirstPosition && command <= kCmdLastPosition) return TextPaneShell.PositionOperation != nullptr;
+      return kind_->CommandEnabled(command);
   }
 }
 
@@ -403,6 +439,10 @@ bool TTextPaneEditor::HandleCommand(uint16_t command) {
       return true;
     }
     case kCmdShowInShell: OpenInExplorer(ShortStr(fileName_)); return true;
+    case kCmdActionWithCaret: return PositionOperation(7, true), true;
+    case kCmdClearPositions: return PositionOperation(4, false), true;
+    case kCmdRememberPosition: return PositionOperation(5, true), true;
+    case kCmdBackToPosition: return PositionOperation(6, true), true;
     case kCmdEditorSettings: EditTuneSettings(owner_); return true;
     case kCmdSettingsChanged: ReloadSettings(); return true;
     case kCmdPrintWithDialog: PrintTextPane(*this, kind_->Frame, true); return true;
@@ -417,8 +457,23 @@ bool TTextPaneEditor::HandleCommand(uint16_t command) {
     case kCmdSaveAs:
       if (file) return SaveAs(), true;
       return kind_->HandleCommand(command);
-    default: return kind_->HandleCommand(command);
+    default:
+      if (command >= kCmdFirstPosition && command <= kCmdLastPosition)
+        return PositionOperation(8, true, command - kCmdFirstPosition), true;
+      return kind_->HandleCommand(command);
   }
+}
+
+void TTextPaneEditor::NameMenuItem(uint16_t command, uint16_t textId, const std::string& name, const char* key) {
+  if (menu_ && TextPaneShell.SetMenuItemText) TextPaneShell.SetMenuItemText(*menu_, command, LinkItemText(textId, name, key));
+}
+
+bool TTextPaneEditor::PositionOperation(int operation, bool withPlace, int value) {
+  if (!TextPaneShell.PositionOperation) return false;
+  if (!withPlace) return TextPaneShell.PositionOperation(operation, nullptr, -1, -1, value);
+  int32_t column = 0, line = 0;
+  if (handle_ != nullptr) lib_.GetPosition(handle_, column, line);
+  return TextPaneShell.PositionOperation(operation, &fileName_, column, line, value);
 }
 
 void TTextPaneEditor::GoToPositionMessage(WPARAM flags, LPARAM position) {
@@ -514,7 +569,26 @@ LRESULT TTextPaneEditor::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (HandleCommand(LOWORD(wParam))) return 0;
       break;
+    case WM_SETFOCUS: {
+      const LRESULT result = CallWindowProcA(base, window, message, wParam, lParam);
+      if (menu_) menu_->Activate();
+      return result;
+    }
+    case WM_KILLFOCUS:
+      if (menu_) menu_->Deactivate();
+      break;
+    case WM_CONTEXTMENU: {
+      // From the keyboard: at the window's client origin.
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (lParam == -1) {
+        at = POINT{0, 0};
+        ClientToScreen(window, &at);
+      }
+      if (TextPaneShell.ShowEditPopup) TextPaneShell.ShowEditPopup(window, at);
+      return 0;
+    }
     case WM_DESTROY:
+      menu_.reset();
       kind_->ControlDestroyed();
       if (timer_ != 0) KillTimer(window, kFileWatchTimer);
       timer_ = 0;

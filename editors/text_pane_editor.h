@@ -12,6 +12,7 @@
 #include <string>
 
 #include "editors/text_doc_kind.h"
+#include "editors/text_pane_shell.h"
 #include "editors/textpane_binding.h"
 #include "editors/textpane_colouring.h"
 
@@ -75,6 +76,8 @@ class TTextPaneEditor {
   void GoToPositionMessage(WPARAM flags, LPARAM position);
   void RepaintStatus() const;
   std::string EncodingPaneText() const;
+  // The window's command set in the main menu (nil: none).
+  TViewCommandSet* MenuSet() const { return menu_.get(); }
 
  private:
   TTextPaneEditor(TTextPaneLib& lib, const std::string& fileName, TTextDocKind* kind);
@@ -83,6 +86,9 @@ class TTextPaneEditor {
   void RememberFileTime();
   bool Exec(int32_t code);
   bool CanExec(int32_t code) const;
+  // The link commands' menu texts name what the caret is on.
+  void NameMenuItem(uint16_t command, uint16_t textId, const std::string& name, const char* key);
+  bool PositionOperation(int operation, bool withPlace, int value = 0);
 
   TTextPaneLib& lib_;
   void* handle_ = nullptr;
@@ -98,6 +104,7 @@ class TTextPaneEditor {
   std::unique_ptr<TColourContext> colour_;
   FILETIME fileTime_{};
   UINT_PTR timer_ = 0;
+  std::unique_ptr<TViewCommandSet> menu_;
   friend class TAdvEditFrame;
   void NoticeFromControl(WPARAM changed, LPARAM position);
 };

@@ -267,12 +267,8 @@ bool TUniversalEditor::HandleCommand(uint16_t command)
     }
 }
 
-// The action menu's item for a command gets the text with the name and its key.
-static void NameActionItem(TUniversalEditor& editor, uint16_t command, std::uint16_t textId, const std::string& name,
-                           const char* key)
+std::string LinkItemText(std::uint16_t textId, const std::string& name, const char* key)
 {
-    if (!editor.ActionMenu)
-        return;
     std::string text(LoadResString(textId).View());
     const std::string filled = (name.empty() ? std::string() : " " + name) + "\t" + key;
     const auto at = text.find("%s");
@@ -280,6 +276,16 @@ static void NameActionItem(TUniversalEditor& editor, uint16_t command, std::uint
         text.replace(at, 2, filled);
     else
         text += filled;
+    return text;
+}
+
+// The action menu's item for a command gets the text with the name and its key.
+static void NameActionItem(TUniversalEditor& editor, uint16_t command, std::uint16_t textId, const std::string& name,
+                           const char* key)
+{
+    if (!editor.ActionMenu)
+        return;
+    const std::string text = LinkItemText(textId, name, key);
     ModifyMenuA(editor.ActionMenu, command, MF_BYCOMMAND | MF_STRING, command, text.c_str());
 }
 

@@ -20,6 +20,10 @@ struct TEditorActionRecord {
     std::string Second;
 };
 
+// The menu text of a link command: the format text (one "%s") with a blank
+// and the name, when there is one, then a tab and the key.
+std::string LinkItemText(std::uint16_t textId, const std::string& name, const char* key);
+
 struct TEditorHooks {
     // The edit popup at a screen point.
     void (*Popup)(TUniversalEditor& editor, POINT screen) = nullptr;

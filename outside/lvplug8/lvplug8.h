@@ -37,6 +37,36 @@ typedef int(WINAPI* EnvPreTranslateProc)(HWND mainWindow, MSG* message);
 // "*" and "?" matching of a file name, case ignored.
 typedef BOOL(WINAPI* EnvWildcardMatchProc)(const char* name, const char* mask);
 typedef BOOL(WINAPI* EnvFileOptionsProc)(void* a, void* b, void* c, void* d, void* e);
+// File options are kept per folder in description files named after a
+// prefix ("<prefix>_METAINF.XML"), each written whole. Files are known by
+// kind (1 library, 2 source) and name (upper case, as the program names
+// them). Get: kind, DWORD* options, name, folder, prefix buffer (256).
+// Set: kind, options, name, folder, prefix (at most 31 characters, none of
+// " * . / : < > ? \ |); the file leaves any other description file. A
+// damaged description file reads as holding nothing and is never written
+// over (storing into it fails).
+typedef BOOL(WINAPI* EnvGetFileOptionsProc)(int kind, DWORD* options, const char* name, const char* folder,
+                                            char* prefix);
+typedef BOOL(WINAPI* EnvSetFileOptionsProc)(int kind, DWORD options, const char* name, const char* folder,
+                                            const char* prefix);
+// The prefixes of the folder's description files into a string list.
+typedef BOOL(WINAPI* EnvGetAllFileOptPrefixesProc)(const char* folder, DWORD_PTR list);
+// The names of a kind whose options masked equal value into a string list.
+typedef BOOL(WINAPI* EnvSelectFilesByOptProc)(int kind, DWORD mask, DWORD value, const char* folder, DWORD_PTR list);
+// The user picks files of a kind ("*.LVL" for 1, "*.SRC" for 2) in a
+// folder; their full paths go into a string list. FALSE when cancelled.
+typedef BOOL(WINAPI* EnvSelectFileGroupProc)(HWND owner, int kind, const char* folder, DWORD_PTR list);
+
+// ---- string lists, known by number ----
+
+typedef int(WINAPI* EnvSLGetSizeProc)(DWORD_PTR list);
+// The item's text stays valid until the list changes; nil for no item.
+typedef const char*(WINAPI* EnvSLGetItemProc)(DWORD_PTR list, int index);
+typedef int(WINAPI* EnvSLClearProc)(DWORD_PTR list);
+typedef int(WINAPI* EnvSLAppendItemProc)(DWORD_PTR list, const char* text);
+typedef BOOL(WINAPI* EnvSLPutItemProc)(DWORD_PTR list, int index, const char* text);
+// Appends the parts of text between separators.
+typedef int(WINAPI* EnvSLFillProc)(DWORD_PTR list, const char* text, DWORD separator);
 typedef void(WINAPI* EnvInvalidateFileOptionsProc)();
 typedef void(WINAPI* EnvAuxSwitchProc)(int kind, int value);
 // buffer: 256 bytes.
@@ -100,6 +130,23 @@ typedef void(WINAPI* EnvFreeHandleProc)(void* handle);
 // Shows a file selected in the shell's folder window (or the folder when
 // the file is missing); TRUE when the shell was started.
 typedef BOOL(WINAPI* EnvOpenInExplProc)(const char* file);
+
+// ---- remembered positions ----
+
+// Opens a file at a place (column and line from 0).
+typedef void(WINAPI* EnvRPOpenProc)(const char* file, int column, int line);
+// Operations over the list of remembered places (at most ten, the newest
+// first): 1 is there anything to clear, 2 can this place be remembered,
+// 3 is there a place to go back to (TRUE/FALSE only); 4 clears the list,
+// 5 remembers the place, 6 goes back to the newest place and forgets it,
+// 7 remembers the place marked as the window's own, 8 opens item value.
+// The place is file, column and line; second is kept for the caller.
+typedef BOOL(WINAPI* EnvRPDispatchProc)(int operation, const char* file, int column, EnvRPOpenProc open, int value,
+                                        const char* second, int line);
+typedef int(WINAPI* EnvRPCountProc)();
+// Item index (from 0): its text "NAME (line:column)" into name (256 bytes)
+// and its mark into flag.
+typedef BOOL(WINAPI* EnvRPGetProc)(int index, char* name, DWORD* flag);
 
 // ---- diagnostics of this stand-in (tests look through them) ----
 

@@ -1,5 +1,5 @@
 // lvplug8.dll: start and end, message pre-translation, wildcard matching,
-// file options, auxiliary switches and strings, block names and images: the
+// auxiliary switches and strings, block names and images: the
 // least behaviour the program relies on (the folder choice has a file of
 // its own).
 #include "outside/lvplug8/lvplug8.h"
@@ -60,18 +60,6 @@ int WINAPI envPreTranslate(HWND, MSG*) { return 0; }
 BOOL WINAPI envWildcardMatch(const char* name, const char* mask) {
   NoteCallerFpu();
   return name && mask && Match(name, mask);
-}
-
-// No description files are kept by this module: there are no options to
-// read, and storing them is refused.
-BOOL WINAPI envGetFileOptions(void*, void*, void*, void*, void*) {
-  NoteCallerFpu();
-  return FALSE;
-}
-
-BOOL WINAPI envSetFileOptions(void*, void*, void*, void*, void*) {
-  NoteCallerFpu();
-  return FALSE;
 }
 
 void WINAPI envInvalidateFileOptions() { NoteCallerFpu(); }

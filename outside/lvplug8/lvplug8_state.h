@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct PlugState {
   bool Initialised = false;
@@ -18,6 +19,9 @@ struct PlugState {
 };
 
 extern PlugState Plug;
+
+// The string lists by number.
+std::vector<std::string>& StringList(DWORD_PTR list);
 
 // Remembers the caller's x87 control word (entries called inside the
 // caller's floating-point bracket do this first).

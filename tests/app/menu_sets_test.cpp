@@ -13,6 +13,7 @@
 
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
+#include "app/env_plugin.h"
 #include "app/ext_actions.h"
 #include "app/main_window.h"
 #include "app/menu_actions.h"
@@ -25,6 +26,8 @@
 #include "app/window_menu_sets.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "editors/source_opening.h"
+#include "tests/editors/find_test_support.h"
 #include "reports/option_list_view.h"
 #include "ui/doc_window.h"
 #include "ui/record_item.h"
@@ -444,6 +447,55 @@ TEST_F(MenuShell, RememberedPositionsTakeTheCommandsFrom1051To1060) {
   EXPECT_EQ(Ids(positions)[1], 0);
   EXPECT_TRUE(Greyed(positions, 1050));
   RememberedPositions = savedSource;
+}
+
+// The plug-in keeps the places the position commands remember: newest
+// first, one per file line, at most ten; going back opens the place.
+TEST_F(MenuShell, ThePluginRemembersPlacesAndGoingBackOpensThem) {
+  ASSERT_TRUE(LoadEnvPluginFrom(PluginFileName(), kEnvPluginInterface));
+  TScratchFolder dir;
+  dir.Write("ONE.LVL", "a\r\nb\r\nc\r\nd\r\n");
+  const std::string one = dir.File("ONE.LVL");
+  RunPluginRpOperation(4, nullptr);
+  EXPECT_FALSE(RunPluginRpOperation(1, nullptr));
+  const TPositionRecord first{one, 1, 2}, second{"C:\\TWO.TXT", 0, 0}, again{one, 5, 2}, marked{"C:\\M.TXT", 3, 9};
+  EXPECT_TRUE(RunPluginRpOperation(2, &first));
+  for (const TPositionRecord* place : {&first, &second, &again}) EXPECT_TRUE(RunPluginRpOperation(5, place));
+  EXPECT_TRUE(RunPluginRpOperation(7, &marked));
+  EXPECT_TRUE(RunPluginRpOperation(3, &first));
+  std::vector<TRememberedPosition> list = RememberedPositions();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].Text, "M.TXT (10:4)");
+  EXPECT_TRUE(list[0].Checked);
+  EXPECT_EQ(list[1].Text, "ONE.LVL (3:6)");
+  EXPECT_FALSE(list[1].Checked);
+  EXPECT_EQ(list[2].Text, "TWO.TXT (1:1)");
+  // A place of an empty file name is not kept.
+  const TPositionRecord none{"", 0, 0};
+  EXPECT_FALSE(RunPluginRpOperation(5, &none));
+
+  // Item 1 opens ONE.LVL at line 3.
+  EXPECT_TRUE(RunPluginRpOperation(8, &first, 1));
+  PumpPending();
+  HWND opened = FindTextWindow(one);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_FALSE(RunPluginRpOperation(8, &first, 3));
+  // Going back opens the newest place and forgets it.
+  RunPluginRpOperation(4, nullptr);
+  RunPluginRpOperation(5, &again);
+  EXPECT_TRUE(RunPluginRpOperation(6, &first));
+  PumpPending();
+  EXPECT_TRUE(RememberedPositions().empty());
+  EXPECT_FALSE(RunPluginRpOperation(6, &first));
+  for (int line = 0; line < 12; ++line) {
+    const TPositionRecord place{one, 0, line};
+    RunPluginRpOperation(5, &place);
+  }
+  EXPECT_EQ(RememberedPositions().size(), 10u);
+  RunPluginRpOperation(4, nullptr);
+  EXPECT_TRUE(RememberedPositions().empty());
+  SendMessageA(opened, WM_CLOSE, 0, 0);
+  PumpPending();
 }
 
 // ------------------------------------------------------ script programs --

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <fstream>
 #include <random>
 
 #include "core/message_box.h"
@@ -20,6 +21,12 @@
 #include "editors/source_opening.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/text_pane_printout.h"
+#include "editors/text_pane_shell.h"
+#include "editors/caret_links.h"
+#include "blanks/editor/editor_hooks.h"
+#include "editors/found_file_entries.h"
+#include "editors/typical_ops_kind.h"
+#include "core/app_ini.h"
 #include "editors/textpane_binding.h"
 #include "tests/blanks/sample_blanks.h"
 #include "tests/core/cp1251.h"
@@ -351,6 +358,201 @@ TEST_F(AdvEditFrameTest, ABlanksFormulaeEditInTheOutsideEditorAndGoBackOnClosing
   PumpPending();
   EXPECT_TRUE(Frames().empty());
   OutsideFormulaeLink = nullptr;
+}
+
+// The typical-operations kind over bound services: the operation at the
+// caret line decides 1022 and 50011, F9 edits it, a save keeps TipOpANSI
+// in step with the code page; unbound, the commands tell the user.
+TEST_F(AdvEditFrameTest, TypicalOperationsFilesWorkOnTheOperationAtTheCaret) {
+  static std::string iniName;
+  iniName = dir_.File("LVW.INI");
+  const IniNameQuery savedIni = AppIniNameQuery;
+  AppIniNameQuery = [](ShortStr& name) { name = ShortStr(iniName); };
+  AppIniWriteBool(ShortStr("Options"), ShortStr("TipOpANSI"), false);
+  dir_.Write("OPS.TOP", Encoded(L"ОПЕРАЦИЯ Продажа\r\n  x = 1\r\nКОНЕЦ\r\n", 866));
+  const std::string path = dir_.File("OPS.TOP");
+
+  // Unbound services: the file still opens (a found place), commands tell the user.
+  OpenTypicalOperationsFile(ShortStr(path), 2);
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  char title[256] = {};
+  GetWindowTextA(frame->HWnd, title, sizeof title);
+  EXPECT_EQ(std::string(title), Cp1251("Типовые операции - OPS.TOP"));
+  EXPECT_EQ(frame->Editor()->Encoding(), kEncodingDos);
+  EXPECT_EQ(frame->Editor()->LineText(0), Cp1251("ОПЕРАЦИЯ Продажа"));
+  EXPECT_EQ(frame->Editor()->CaretLine(), 1);
+  EXPECT_FALSE(frame->CommandEnabled(50011));
+  EXPECT_TRUE(frame->CommandEnabled(1017));
+  EXPECT_FALSE(frame->CommandEnabled(1012));
+  SendMessageA(frame->HWnd, WM_COMMAND, 50011, 0);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], std::string(LoadResString(9805).View()));
+  Boxes.clear();
+
+  struct TCalls {
+    std::vector<std::string> list;
+  };
+  static TCalls calls;
+  calls.list.clear();
+  TypicalOpsServices.OperationAtLine = [](const std::string&, int line, bool& hasCode) {
+    hasCode = line == 2;
+    return line >= 1 && line <= 3;
+  };
+  TypicalOpsServices.EditOperation = [](HWND, const std::string& file, int line) {
+    calls.list.push_back("edit " + std::to_string(line) + " " + std::to_string(GetFileAttributesA((file.substr(0, file.size() - 3) + "bak").c_str()) != INVALID_FILE_ATTRIBUTES));
+  };
+  TypicalOpsServices.RunOperation = [](HWND, const std::string&, int line) {
+    calls.list.push_back("run " + std::to_string(line));
+  };
+  TypicalOpsServices.ReloadOperations = [] { calls.list.push_back("reload"); };
+  EXPECT_TRUE(frame->CommandEnabled(50011));
+  EXPECT_TRUE(frame->CommandEnabled(1022));
+  frame->Editor()->GoTo(0, 3);  // past the operation
+  EXPECT_FALSE(frame->CommandEnabled(50011));
+  frame->Editor()->GoTo(0, 1);
+
+  // F9 saves the change first (keeping the old text as .bak), then edits.
+  SendMessageA(frame->Editor()->ControlWindow(), WM_CHAR, 'y', 1);
+  SendMessageA(frame->Editor()->ControlWindow(), WM_KEYDOWN, VK_F9, 1);
+  SendMessageA(frame->HWnd, WM_COMMAND, 50011, 0);
+  EXPECT_EQ(calls.list, (std::vector<std::string>{"reload", "edit 2 1", "run 2"}));
+  EXPECT_FALSE(AppIniReadBool(ShortStr("Options"), ShortStr("TipOpANSI"), true));
+  std::ifstream saved(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), Encoded(L"ОПЕРАЦИЯ Продажа\r\ny  x = 1\r\nКОНЕЦ\r\n", 866));
+  saved.close();
+  // A save in the Windows code page turns the option on.
+  Answers = {IDNO};
+  frame->Editor()->SetEncoding(kEncodingWindows);
+  SendMessageA(frame->Editor()->ControlWindow(), WM_CHAR, 'z', 1);
+  SendMessageA(frame->HWnd, WM_COMMAND, 24333, 0);
+  EXPECT_TRUE(AppIniReadBool(ShortStr("Options"), ShortStr("TipOpANSI"), false));
+  EXPECT_TRUE(Boxes.size() == 1u);
+  Boxes.clear();
+
+  TypicalOpsServices = {};
+  AppIniNameQuery = savedIni;
+}
+
+// What the windows ask of the shell: their menu set (active with the focus)
+// with the link items naming what the caret is on, the position commands
+// over the caret's place, the context menu, shortcuts and log actions.
+struct TShellCalls {
+  std::vector<std::string> list;
+  void Add(const std::string& call) { list.push_back(call); }
+};
+TShellCalls ShellCalls;
+
+class TFakeMenuSet : public TViewCommandSet {
+ public:
+  explicit TFakeMenuSet(int set) : set_(set) {}
+  ~TFakeMenuSet() override { ShellCalls.Add("gone " + std::to_string(set_)); }
+  void Activate() override { ShellCalls.Add("on " + std::to_string(set_)); }
+  void Deactivate() override { ShellCalls.Add("off " + std::to_string(set_)); }
+  void CheckMenuItemDeep(uint16_t, bool) override {}
+
+ private:
+  int set_;
+};
+
+TEST_F(AdvEditFrameTest, WindowsUseTheShellsMenuSetsPositionsAndActions) {
+  ShellCalls.list.clear();
+  TextPaneShell.CreateMenuSet = [](int set, HWND) -> std::unique_ptr<TViewCommandSet> {
+    ShellCalls.Add("set " + std::to_string(set));
+    return std::make_unique<TFakeMenuSet>(set);
+  };
+  TextPaneShell.SetMenuItemText = [](TViewCommandSet&, uint16_t command, const std::string& text) {
+    ShellCalls.Add(std::to_string(command) + " " + text);
+  };
+  TextPaneShell.RefreshPositions = [](TViewCommandSet&) { ShellCalls.Add("refresh"); };
+  TextPaneShell.ShowEditPopup = [](HWND, POINT) { ShellCalls.Add("popup"); return true; };
+  TextPaneShell.PositionOperation = [](int operation, const std::string* file, int column, int line, int value) {
+    std::string name = file ? file->substr(file->find_last_of('\\') + 1) : "-";
+    ShellCalls.Add("rp " + std::to_string(operation) + " " + name + " " + std::to_string(column) + ":" +
+                   std::to_string(line) + " " + std::to_string(value));
+    return true;
+  };
+  TextPaneShell.RunShortcut = [](HWND, int kind, uint16_t key) {
+    ShellCalls.Add("key " + std::to_string(kind) + " " + std::to_string(key));
+    return false;
+  };
+  TextPaneShell.RunLogViewAction = [](HWND, uint16_t command, const std::string&, const std::string& text, int line,
+                                      int column) {
+    ShellCalls.Add("log " + std::to_string(command) + " " + text + " " + std::to_string(line) + ":" +
+                   std::to_string(column));
+    return true;
+  };
+
+  dir_.Write("LINKS.LVL", "x = \"OTHER.TXT\"\r\ny = 2\r\n");
+  ASSERT_TRUE(OpenSourceFile(dir_.File("LINKS.LVL"), nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  TTextPaneEditor* editor = frame->Editor();
+  HWND control = editor->ControlWindow();
+  PumpPending();
+  ShellCalls.list = {"set 6"};  // the window's own focus may have come first
+  EditorHooks.QuotedStringAt = [](const std::string& line, int column, std::string& text) {
+    ShortStr found;
+    QuotedStringAt(column, ShortStr(line), found);
+    text = found.Str();
+    return !text.empty();
+  };
+  SendMessageA(control, WM_SETFOCUS, 0, 0);
+  SendMessageA(control, WM_KILLFOCUS, 0, 0);
+  editor->GoTo(7, 0);
+  EXPECT_TRUE(frame->CommandEnabled(1023));
+  EXPECT_FALSE(frame->CommandEnabled(1016));  // no library link here
+  SendMessageA(frame->HWnd, WM_COMMAND, 1042, 0);
+  SendMessageA(frame->HWnd, WM_COMMAND, 1053, 0);
+  EXPECT_TRUE(frame->CommandEnabled(1041));
+  SendMessageA(frame->HWnd, WM_COMMAND, 1041, 0);
+  SendMessageA(control, WM_CONTEXTMENU, WPARAM(control), -1);
+  SendMessageA(control, WM_KEYDOWN, 'Q', 1);
+  EXPECT_EQ(ShellCalls.list,
+            (std::vector<std::string>{"set 6", "on 6", "off 6", Cp1251("1023 Перейти к строке OTHER.TXT\tCtrl+E"),
+                                      "rp 5 LINKS.LVL 7:0 0", "rp 8 LINKS.LVL 7:0 2", "refresh", "rp 1 - -1:-1 0",
+                                      "rp 4 - -1:-1 0", "popup", "key 5 81"}));
+  SendMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+  PumpPending();
+  EXPECT_EQ(ShellCalls.list.back(), "gone 6");
+  EditorHooks.QuotedStringAt = nullptr;
+
+  // A log's actions get the caret line's text and place; its keys are kind 6.
+  ShellCalls.list.clear();
+  dir_.Write("RUN.LOG", "one\r\ntwo \"x\"");
+  ASSERT_TRUE(OpenLogFile(dir_.File("RUN.LOG"), false, nullptr));
+  TAdvEditFrame* log = OnlyFrame();
+  ASSERT_NE(log, nullptr);
+  ShellCalls.list = {"set 7"};
+  EXPECT_TRUE(log->CommandEnabled(47460));
+  SendMessageA(log->HWnd, WM_COMMAND, 47460, 0);
+  SendMessageA(log->Editor()->ControlWindow(), WM_KEYDOWN, VK_F5, 1);
+  EXPECT_EQ(ShellCalls.list, (std::vector<std::string>{"set 7", "log 47460 two \"x\" 2:1", "key 6 116"}));
+  TextPaneShell = {};
+}
+
+// Sources open in the code page their options keep; 1025 re-encodes.
+TEST_F(AdvEditFrameTest, SourcesOpenInTheirOptionsCodePageAndFileOptionsReEncode) {
+  LibEditorServices.InWindowsCodePage = [](bool, const std::string& file) {
+    return file.find("WIN") != std::string::npos;
+  };
+  LibEditorServices.EditFileOptions = [](HWND, bool, const std::string&, bool& windows) {
+    windows = !windows;
+    return true;
+  };
+  dir_.Write("DOSLIB.LVL", Encoded(L"Привет", 866));
+  ASSERT_TRUE(OpenSourceFile(dir_.File("DOSLIB.LVL"), nullptr));
+  TAdvEditFrame* frame = OnlyFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Editor()->Encoding(), kEncodingDos);
+  EXPECT_EQ(frame->Editor()->LineText(0), Cp1251("Привет"));
+  EXPECT_TRUE(frame->CommandEnabled(1025));
+  Answers = {IDNO};
+  SendMessageA(frame->HWnd, WM_COMMAND, 1025, 0);
+  EXPECT_EQ(frame->Editor()->Encoding(), kEncodingWindows);
+  ASSERT_EQ(Boxes.size(), 1u);
+  Boxes.clear();
+  LibEditorServices = {};
 }
 
 TEST(RunDirective, OnlyTheLeadingCommentLinesAreRead) {

@@ -9,7 +9,10 @@
 #include <sstream>
 
 #include "core/message_box.h"
+#include "core/res_text.h"
 #include "editors/lib_editor.h"
+#include "editors/text_pane_shell.h"
+#include "blanks/editor/editor_hooks.h"
 #include "tests/core/cp1251.h"
 
 namespace {
@@ -124,6 +127,85 @@ TEST_F(LibEditorTest, ACompiledLibraryBesideTheSourceFollowsTheSave)
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str().substr(0, 3), "LVC");
     EXPECT_FALSE(editor->Document.Modified);
+}
+
+int g_questions = 0;
+int WINAPI AnswerNo(HWND, LPCSTR text, LPCSTR, UINT)
+{
+    g_questions += std::string(text) == Cp1251("Сохранить файл в новой кодировке?");
+    return IDNO;
+}
+
+// The file's options decide its code page; a changed one in the options
+// dialog, answered No to saving, reads the file again without writing it.
+TEST_F(LibEditorTest, FileOptionsChangeTheCodePageAndReloadWithoutWriting)
+{
+    LibEditorServices.InWindowsCodePage = [](bool, const std::string&) { return false; };
+    LibEditorServices.EditFileOptions = [](HWND, bool sourceProgram, const std::string&, bool& windows) {
+        windows = !sourceProgram;
+        return true;
+    };
+    const std::string oem = "\xAF\xE0\xA8\xA2\xA5\xE2\r\n";  // "привет" in code page 866
+    Open("BANK.LVL", false, oem);
+    EXPECT_FALSE(editor->WindowsCodePage);
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), Cp1251("привет"));
+    EXPECT_TRUE(editor->CommandEnabled(cmFileOptions));
+    const MessageBoxFunction saved = BoxFunction;
+    g_questions = 0;
+    BoxFunction = &AnswerNo;
+    SendMessageA(frame->HWnd, WM_COMMAND, cmFileOptions, 0);
+    BoxFunction = saved;
+    EXPECT_EQ(g_questions, 1);
+    EXPECT_TRUE(editor->WindowsCodePage);
+    EXPECT_EQ(editor->Document.Lines.at(0).Text(), oem.substr(0, 6));  // the same bytes read as Windows text
+    std::ifstream in(Path("BANK.LVL"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), oem);
+}
+
+// The library editor's command set in the main menu: made for its kind,
+// active with the focus, its link items naming the quoted file at the caret.
+std::vector<std::string> g_setCalls;
+HMENU g_popup = nullptr;
+class TRecordedSet : public TViewCommandSet {
+public:
+    void Activate() override { g_setCalls.push_back("on"); }
+    void Deactivate() override { g_setCalls.push_back("off"); }
+    void CheckMenuItemDeep(uint16_t, bool) override {}
+};
+
+TEST_F(LibEditorTest, ItsMenuSetIsActiveWithTheFocusAndNamesTheLinkAtTheCaret)
+{
+    InitLocaleModule();
+    g_setCalls.clear();
+    g_popup = CreatePopupMenu();
+    HMENU more = CreatePopupMenu();
+    AppendMenuA(more, MF_STRING, 1023, "link");
+    AppendMenuA(g_popup, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "more");
+    TextPaneShell.CreateMenuSet = [](int set, HWND) -> std::unique_ptr<TViewCommandSet> {
+        g_setCalls.push_back("set " + std::to_string(set));
+        return std::make_unique<TRecordedSet>();
+    };
+    TextPaneShell.MenuSetPopup = [](TViewCommandSet&) { return g_popup; };
+    EditorHooks.QuotedStringAt = [](const std::string& line, int column, std::string& text) {
+        const size_t open = line.find('"'), close = line.rfind('"');
+        text = open < close && int(open) < column && column <= int(close) ? line.substr(open + 1, close - open - 1) : "";
+        return !text.empty();
+    };
+    Open("BANK.LVL", false, "x = \"OTHER.TXT\"\r\n");
+    SendMessageA(editor->HWnd, WM_SETFOCUS, 0, 0);
+    editor->SetCaret(8, 1, true);
+    EXPECT_TRUE(editor->CommandEnabled(1023));
+    char text[128] = {};
+    GetMenuStringA(g_popup, 1023, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_EQ(std::string(text), Cp1251("Перейти к строке OTHER.TXT\tCtrl+E"));
+    SendMessageA(editor->HWnd, WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(g_setCalls, (std::vector<std::string>{"set 6", "on", "off"}));
+    frame.reset();
+    TextPaneShell = {};
+    EditorHooks.QuotedStringAt = nullptr;
+    DestroyMenu(g_popup);
 }
 
 }  // namespace
