@@ -1,0 +1,33 @@
+#include "app/typical_operation_bindings.h"
+
+#include "accounting/statement_services.h"
+#include "accounting/typical_operations.h"
+#include "app/data_folders.h"
+#include "editors/found_file_entries.h"
+#include "editors/typical_ops_kind.h"
+#include "script/runtime/script_messages.h"
+
+namespace {
+
+bool OperationAtLine(const std::string& file, int line, bool& hasCode) {
+  const auto own = LoadTypicalOperationsOfFile(file);
+  const TTypicalOperation* operation = FindTypicalOperationAt(file, line, own.get());
+  hasCode = operation != nullptr && !operation->TextOnly;
+  return operation != nullptr;
+}
+
+bool FindOperation(const ShortStr& file, const ShortStr& name, int& line) {
+  std::string path = file.Str();
+  return FindTypicalOperationByName(name.Str(), path, line);
+}
+
+}  // namespace
+
+void BindTypicalOperations() {
+  TypicalOperationHooks.Folder = GetTypicalOpsPath;
+  TypicalOperationHooks.ReportMessage = ReportMessageNoModule;
+  TypicalOperationHooks.AnsiFiles = TypicalOpsInWindowsCodePage;
+  TypicalOpsServices.OperationAtLine = OperationAtLine;
+  TypicalOpsServices.ReloadOperations = [] { LoadTypicalOperationsList(); };
+  FoundFileEntries.FindTypicalOperation = FindOperation;
+}
