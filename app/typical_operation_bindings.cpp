@@ -3,9 +3,11 @@
 #include "accounting/statement_services.h"
 #include "accounting/typical_operations.h"
 #include "app/data_folders.h"
+#include "app/typical_operation_runs.h"
 #include "editors/found_file_entries.h"
 #include "editors/typical_ops_kind.h"
 #include "script/runtime/script_messages.h"
+#include "ui/window_base.h"
 
 namespace {
 
@@ -14,6 +16,12 @@ bool OperationAtLine(const std::string& file, int line, bool& hasCode) {
   const TTypicalOperation* operation = FindTypicalOperationAt(file, line, own.get());
   hasCode = operation != nullptr && !operation->TextOnly;
   return operation != nullptr;
+}
+
+void RunOperationAtLine(HWND owner, const std::string& file, int line) {
+  const auto own = LoadTypicalOperationsOfFile(file);
+  bool stop = false, repeat = false;
+  RunTypicalOperation(WindowObjectFromHandle(owner), FindTypicalOperationAt(file, line, own.get()), stop, repeat);
 }
 
 bool FindOperation(const ShortStr& file, const ShortStr& name, int& line) {
@@ -28,6 +36,7 @@ void BindTypicalOperations() {
   TypicalOperationHooks.ReportMessage = ReportMessageNoModule;
   TypicalOperationHooks.AnsiFiles = TypicalOpsInWindowsCodePage;
   TypicalOpsServices.OperationAtLine = OperationAtLine;
+  TypicalOpsServices.RunOperation = RunOperationAtLine;
   TypicalOpsServices.ReloadOperations = [] { LoadTypicalOperationsList(); };
   FoundFileEntries.FindTypicalOperation = FindOperation;
 }
