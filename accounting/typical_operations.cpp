@@ -90,6 +90,20 @@ bool TTypicalOperationList::Insert(std::unique_ptr<TTypicalOperation> operation)
   return true;
 }
 
+bool NextTypicalOperationsLine(std::string_view bytes, std::size_t& position, bool ansi, std::string& line) {
+  if (position >= bytes.size()) return false;
+  std::size_t end = position;
+  while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != 26) ++end;
+  line.assign(bytes.substr(position, std::min(end - position, kTopLineLimit)));
+  if (!ansi) OemToAnsiBytes(line.data(), line.size());
+  position = end;
+  if (position < bytes.size()) {
+    const char ending = bytes[position++];
+    if (ending == '\r' && position < bytes.size() && (bytes[position] == '\n' || bytes[position] == 26)) ++position;
+  }
+  return true;
+}
+
 void ParseTypicalOperationHeader(std::string_view text, TTypicalOperation& operation) {
   std::string rest(Trim(text));
   const std::size_t open = rest.find('<');
@@ -125,16 +139,8 @@ void LoadTypicalOperationsText(TTypicalOperationList& list, std::string_view byt
   };
   std::int32_t lineNo = 1;
   std::size_t position = 0;
-  while (position < bytes.size()) {
-    std::size_t end = position;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != 26) ++end;
-    std::string line(bytes.substr(position, std::min(end - position, kTopLineLimit)));
-    if (!ansi) OemToAnsiBytes(line.data(), line.size());
-    position = end;
-    if (position < bytes.size()) {
-      const char ending = bytes[position++];
-      if (ending == '\r' && position < bytes.size() && (bytes[position] == '\n' || bytes[position] == 26)) ++position;
-    }
+  std::string line;
+  while (NextTypicalOperationsLine(bytes, position, ansi, line)) {
     std::size_t at = 0;
     for (std::uint8_t kind = 0; kind < 2; ++kind) {
       if (!StartsWithKeyword(line, keywords[kind], at)) continue;

@@ -52,6 +52,11 @@ constexpr std::uint32_t kTopProgramReload = 0x3000F;
 // Only this much of a line is seen.
 constexpr std::size_t kTopLineLimit = 255;
 
+// The next line of a file's bytes from position (moved past its end): LF,
+// CR, CR LF, CR 26 and 26 end a line; only kTopLineLimit bytes are kept,
+// converted from code page 866 unless ansi. False at the end of the bytes.
+bool NextTypicalOperationsLine(std::string_view bytes, std::size_t& position, bool ansi, std::string& line);
+
 // Splits a header's text after the keyword into the name, the program file
 // and the help reference of the "<...>" group.
 void ParseTypicalOperationHeader(std::string_view text, TTypicalOperation& operation);

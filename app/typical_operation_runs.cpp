@@ -5,7 +5,6 @@
 
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
-#include "core/code_page.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -58,18 +57,10 @@ bool ReadTypicalOperationLines(const TTypicalOperation& operation, std::vector<s
   if (!file || !file.seekg(operation.TextPosition)) return false;
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::size_t position = 0;
-  while (int(lines.size()) < operation.LineCount && position < bytes.size()) {
-    std::size_t end = position;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != 26) ++end;
-    std::string line = bytes.substr(position, std::min(end - position, kTopLineLimit));
-    if (!TypicalOperationsAnsi()) OemToAnsiBytes(line.data(), line.size());
-    lines.push_back(std::move(line));
-    position = end;
-    if (position < bytes.size()) {
-      const char ending = bytes[position++];
-      if (ending == '\r' && position < bytes.size() && (bytes[position] == '\n' || bytes[position] == 26)) ++position;
-    }
-  }
+  std::string line;
+  while (int(lines.size()) < operation.LineCount &&
+         NextTypicalOperationsLine(bytes, position, TypicalOperationsAnsi(), line))
+    lines.push_back(line);
   return int(lines.size()) == operation.LineCount;
 }
 
