@@ -24,6 +24,14 @@ void RunOperationAtLine(HWND owner, const std::string& file, int line) {
   RunTypicalOperation(WindowObjectFromHandle(owner), FindTypicalOperationAt(file, line, own.get()), stop, repeat);
 }
 
+bool ChooseOperationOfFile(HWND owner, const std::string& file, int& line) {
+  const auto own = LoadTypicalOperationsOfFile(file);
+  const TTypicalOperation* operation = ChooseTypicalOperation(WindowObjectFromHandle(owner), file, own.get());
+  if (operation == nullptr) return false;
+  line = operation->FirstLine;
+  return true;
+}
+
 bool FindOperation(const ShortStr& file, const ShortStr& name, int& line) {
   std::string path = file.Str();
   return FindTypicalOperationByName(name.Str(), path, line);
@@ -37,6 +45,7 @@ void BindTypicalOperations() {
   TypicalOperationHooks.AnsiFiles = TypicalOpsInWindowsCodePage;
   TypicalOpsServices.OperationAtLine = OperationAtLine;
   TypicalOpsServices.RunOperation = RunOperationAtLine;
+  TypicalOpsServices.ChooseOperation = ChooseOperationOfFile;
   TypicalOpsServices.ReloadOperations = [] { LoadTypicalOperationsList(); };
   FoundFileEntries.FindTypicalOperation = FindOperation;
 }

@@ -5,6 +5,8 @@
 
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
+#include "app/typical_operation_chooser.h"
+#include "editors/found_file_entries.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -130,4 +132,61 @@ bool RunTypicalOperationByName(TWindowBase* window, const std::string& text, boo
   if (remember && operation->Kind == 0) AddRecentTypicalOperation(std::string(Trim(text)));
   bool stop = false, repeat = false;
   return RunTypicalOperation(window, operation, stop, repeat);
+}
+
+namespace {
+std::string LastTypicalOperationName;
+}  // namespace
+
+bool ChooseAndRunTypicalOperation(TWindowBase* window, const std::string& name, bool offerPlain, bool& cancelled,
+                                  bool& failed) {
+  cancelled = failed = false;
+  const TTypicalOperationList* list = TypicalOperations();
+  // Without operations there is nothing to choose.
+  if (list == nullptr || list->Count() == 0) return false;
+  TTypicalOperationChoice choice;
+  choice.List = list;
+  choice.KindMask = kTopFirstKind;
+  choice.OfferPlain = offerPlain;
+  choice.StartName = name.empty() ? LastTypicalOperationName : name;
+  for (;;) {
+    const int result = ChooseTypicalOperationRow(window, choice);
+    if (result == IDCANCEL) cancelled = true;
+    const TTypicalOperation* operation = result == IDOK ? list->At(choice.Index) : nullptr;
+    if (operation == nullptr) return false;
+    LastTypicalOperationName = choice.Text;
+    choice.StartName = choice.Text;
+    bool stop = false, repeat = false;
+    do {
+      if (!RunTypicalOperation(window, operation, stop, repeat)) {
+        failed = true;
+        return false;
+      }
+    } while (!stop && repeat);
+    if (!stop) {
+      AddRecentTypicalOperation(operation->Name);
+      return true;
+    }
+  }
+}
+
+bool AddTransactionByTypicalOperation(TWindowBase* window, bool& cancelled) {
+  bool failed = false;
+  return ChooseAndRunTypicalOperation(window, std::string(), true, cancelled, failed) || failed;
+}
+
+const TTypicalOperation* ChooseTypicalOperation(TWindowBase* window, const std::string& path,
+                                                const TTypicalOperationList* list) {
+  TTypicalOperationChoice choice;
+  choice.List = list ? list : TypicalOperations();
+  choice.SourceFilter = path;
+  if (choice.List == nullptr || ChooseTypicalOperationRow(window, choice) != IDOK) return nullptr;
+  return choice.List->At(choice.Index);
+}
+
+bool OpenTypicalOperationText(TWindowBase* window) {
+  const TTypicalOperation* operation = ChooseTypicalOperation(window, std::string(), nullptr);
+  if (operation == nullptr) return false;
+  OpenTypicalOperationsFile(ShortStr(operation->SourceFile), operation->FirstLine);
+  return true;
 }
