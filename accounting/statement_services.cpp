@@ -35,11 +35,6 @@ bool OpenTypicalOperationFile() {
   return false;
 }
 
-bool NewTypicalOperationFile() {
-  ShowServicePending();
-  return false;
-}
-
 // The chart and statement windows move through their account list; an
 // empty code leaves the window as it is.
 bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account) {

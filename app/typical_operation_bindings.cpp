@@ -1,5 +1,6 @@
 #include "app/typical_operation_bindings.h"
 
+#include "accounting/journal_services.h"
 #include "accounting/statement_services.h"
 #include "accounting/typical_operations.h"
 #include "app/data_folders.h"
@@ -48,4 +49,5 @@ void BindTypicalOperations() {
   TypicalOpsServices.ChooseOperation = ChooseOperationOfFile;
   TypicalOpsServices.ReloadOperations = [] { LoadTypicalOperationsList(); };
   FoundFileEntries.FindTypicalOperation = FindOperation;
+  AccountingWindowHooks.AddTransactionByTypicalOperation = AddTransactionByTypicalOperation;
 }

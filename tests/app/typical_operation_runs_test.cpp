@@ -6,15 +6,21 @@
 
 #include "app/menu_actions.h"
 #include "app/recent_lists.h"
+#include "app/typical_operation_chooser.h"
 #include "app/typical_operation_runs.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "menu_test_support.h"
+#include "reports/table_view.h"
 #include "script/builtins/builtin_tables.h"
+#include "tests/ui/dialog_steps.h"
+#include "ui/dialog.h"
 
 using namespace menu_test;
 
 namespace {
+
+using ChooserSteps = TDialogSteps<TDialog>;
 
 std::string Oem(const char* utf8) {
   std::string text = A(utf8);
@@ -41,6 +47,9 @@ class TypicalOperationRuns : public ::testing::Test {
   }
   void TearDown() override {
     SetCurrentDirectoryA(savedDirectory_);
+    TypicalOperationChooserShownHook = nullptr;
+    ChooserSteps::Start({});
+    LoadTypicalOperationsFromFolder(folder_ + "\\NONE");
     for (const std::string& file : files_) DeleteFileA(file.c_str());
     BoxFunction = savedBox_;
     RecentTypicalOperations().Items.clear();
@@ -86,6 +95,39 @@ TEST_F(TypicalOperationRuns, UnknownFilesFallBackToLvTopAndFailuresNameTheOperat
   EXPECT_FALSE(RunTypicalOperationAction(ShortStr(A("<NOWHERE> Нет такой"))));
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0], LoadResString(14886).Str() + " \"" + A("<NOWHERE> Нет такой") + "\"");
+}
+
+TEST_F(TypicalOperationRuns, ChosenFromTheProgramListForANewTransaction) {
+  LoadTypicalOperationsFromFolder(folder_);
+  TypicalOperationChooserShownHook = &ChooserSteps::Shown;
+  const auto ok = [](TDialog& d) { PostMessageA(d.HWnd, WM_COMMAND, IDOK, 0); };
+  bool cancelled = false, failed = false;
+  ChooserSteps::Start({ok});
+  EXPECT_TRUE(ChooseAndRunTypicalOperation(nullptr, A("Хорошая"), true, cancelled, failed));
+  EXPECT_FALSE(cancelled || failed);
+  ASSERT_EQ(RecentTypicalOperations().Items.size(), 1u);
+  EXPECT_EQ(RecentTypicalOperations().Items[0], A("Хорошая"));
+
+  // The next choice opens on the last one (rows: Деление, Общая, Открытая,
+  // Хорошая; the second kind is not offered); a failed run counts as done
+  // for the journal.
+  int row = -1;
+  ChooserSteps::Start({[&](TDialog& d) {
+    row = TypicalOperationChooserTable(d)->CurRow;
+    SendMessageA(TypicalOperationChooserTable(d)->HWnd, WM_KEYDOWN, VK_HOME, 0);
+    PostMessageA(d.HWnd, WM_COMMAND, IDOK, 0);
+  }});
+  EXPECT_TRUE(AddTransactionByTypicalOperation(nullptr, cancelled));
+  EXPECT_EQ(row, 3);
+  EXPECT_FALSE(cancelled);
+
+  // The plain button goes on without an operation; cancel stops.
+  ChooserSteps::Start({[](TDialog& d) { SendMessageA(d.BarButtonWithCommand(IDNO)->HWnd, BM_CLICK, 0, 0); }});
+  EXPECT_FALSE(AddTransactionByTypicalOperation(nullptr, cancelled));
+  EXPECT_FALSE(cancelled);
+  ChooserSteps::Start({});
+  EXPECT_FALSE(AddTransactionByTypicalOperation(nullptr, cancelled));
+  EXPECT_TRUE(cancelled);
 }
 
 }  // namespace
