@@ -45,5 +45,8 @@ struct TAccountingWindowHooks {
   TWindowBase* (*OpenStatement)(const ShortStr& code, uint8_t kind, bool atTop) = nullptr;
   void (*CopyChartFromDatabase)(bool withJournal) = nullptr;
   bool (*MoveTransactions)() = nullptr;
+  // A new transaction by typical operation: true when one ran (or its run
+  // failed); false without a cancel means a plain transaction.
+  bool (*AddTransactionByTypicalOperation)(TWindowBase* window, bool& cancelled) = nullptr;
 };
 extern TAccountingWindowHooks AccountingWindowHooks;

@@ -4,11 +4,17 @@
 
 #include "accounting/account_list.h"
 #include "accounting/journal_services.h"
+#include "accounting/typical_operations.h"
 #include "ui/service_pending.h"
 
-// No typical-operations files are read yet: the list stays empty.
-void LoadTypicalOperationsList() {}
-int TypicalOperationsCount() { return 0; }
+// Every file of the typical-operations folder into the program-wide list.
+void LoadTypicalOperationsList() {
+  ShortStr folder;
+  if (TypicalOperationHooks.Folder) TypicalOperationHooks.Folder(folder);
+  LoadTypicalOperationsFromFolder(folder.Str());
+}
+
+int TypicalOperationsCount() { return TypicalOperationCount(); }
 
 namespace {
 
@@ -25,11 +31,6 @@ TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t atTop) { ret
 TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t atTop) { return OpenStatement(account, 1, atTop); }
 
 bool OpenTypicalOperationFile() {
-  ShowServicePending();
-  return false;
-}
-
-bool NewTypicalOperationFile() {
   ShowServicePending();
   return false;
 }

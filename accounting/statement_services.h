@@ -26,4 +26,3 @@ bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account);
 // The list of the typical operations of a file in the main window.
 bool OpenTypicalOperationsListWindow(const ShortStr& file);
 bool OpenTypicalOperationFile();
-bool NewTypicalOperationFile();

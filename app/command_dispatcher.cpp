@@ -3,6 +3,7 @@
 // the application answers, the batch steps of control commands and the
 // toolbar pictures of the application's commands.
 #include "app/command_dispatcher.h"
+#include "app/typical_operation_runs.h"
 
 #include <algorithm>
 #include <string_view>
@@ -106,7 +107,7 @@ std::vector<TCommandRow> BuildTable() {
       {13501, 13501, G::None, [](A, C) { OpenChartOfAccountsWindow(ShortStr(), false, false); }},
       {13502, 13502, G::None, [](A, C) { OpenOpeningBalancesWindow(ShortStr(), false, false); }},
       {13530, 13530, G::None, [](A, C) { if (!OpenTypicalOpsFileByDialog(MainWindowHandle())) OpenTypicalOperationFile(); }},
-      {13531, 13531, G::None, [](A, C) { NewTypicalOperationFile(); }},
+      {13531, 13531, G::None, [](A, C) { OpenTypicalOperationText(nullptr); }},
       {13540, 13540, G::None, [](A, C) { if (CheckBlankFolders(true)) ChooseBlankToInstall(); }},
       {13545, 13545, G::None, [](A, C) { ChooseBlankListToOpen(); }},
       {13550, 13550, G::None, [](A, C) { OpenRequisitesWindow(); }},

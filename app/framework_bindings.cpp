@@ -28,6 +28,7 @@
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/shell_services.h"
+#include "app/typical_operation_bindings.h"
 #include "app/user_rights.h"
 #include "blanks/model/blank_xml_file.h"
 #include "reports/ext_action_hooks.h"
@@ -105,6 +106,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 void BindFrameworkServices() {
     BindEditorHooks();
     BindFoundFileEntries();
+    BindTypicalOperations();
     BindBlankNeighbours();
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;

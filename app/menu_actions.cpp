@@ -1,6 +1,5 @@
-// Menu actions. The typical operations are not part of the program yet:
-// their action answers with the notice that the service is not available;
-// a command line starts as the file gives it.
+// Menu actions. A typical operation that does not run is reported with
+// its name; a command line starts as the file gives it.
 #include "app/menu_actions.h"
 
 #include "accounting/journal_services.h"
@@ -11,12 +10,18 @@
 #include "app/menu_operations.h"
 #include "app/reporting_periods.h"
 #include "app/script_programs.h"
+#include "app/typical_operation_runs.h"
 #include "blanks/chooser/blank_chooser.h"
 #include "blanks/list/blank_opening.h"
+#include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/process_utils.h"
 #include "core/text_ops.h"
 #include "ui/service_pending.h"
+
+namespace {
+constexpr uint16_t kTextTypicalOperationFailed = 14886;
+}  // namespace
 
 ShortStr BlankFileName(const ShortStr& name) {
   std::string_view view = name.View();
@@ -31,8 +36,9 @@ bool OpenBlankAction(const ShortStr& name, bool archive, bool recalculate, bool 
   return OpenBlankFile(name.Str(), archive, recalculate, refused, remember);
 }
 
-bool RunTypicalOperationAction(const ShortStr&) {
-  ShowServicePending();
+bool RunTypicalOperationAction(const ShortStr& name) {
+  if (RunTypicalOperationByName(nullptr, name.Str(), true)) return true;
+  ShowErrorBox(nullptr, LoadResString(kTextTypicalOperationFailed).Str() + " \"" + name.Str() + "\"");
   return false;
 }
 

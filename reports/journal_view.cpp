@@ -581,8 +581,16 @@ void TJournalView::CurrentChanged(int column, int row)
 
 void TJournalView::NewTransaction()
 {
-    // The dialog asks the AddOperDlg hook first.
-    EditTransaction(this, this, -1);
+    // A typical operation first when there are any; the dialog asks the
+    // AddOperDlg hook first.
+    bool cancelled = false;
+    if (AccountingWindowHooks.AddTransactionByTypicalOperation &&
+        AccountingWindowHooks.AddTransactionByTypicalOperation(this, cancelled)) {
+        TableViewReload(this);
+        return;
+    }
+    if (!cancelled)
+        EditTransaction(this, this, -1);
 }
 
 int TJournalView::HintText(uint16_t command, char* buffer)

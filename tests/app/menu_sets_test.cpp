@@ -238,9 +238,9 @@ TEST_F(MenuShell, RecentTypicalOperationsKeepTenAndEndTheOperationsPopup) {
   EXPECT_FALSE(OpenRecentTypicalOperation(21503));  // no such entry
   EXPECT_FALSE(OpenRecentTypicalOperation(21499));
   Boxes.clear();
-  EXPECT_TRUE(OpenRecentTypicalOperation(21502));  // the entry exists: its run is the service's
+  EXPECT_TRUE(OpenRecentTypicalOperation(21502));  // the entry exists: its run is tried and fails
   ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_EQ(Boxes[0], LoadResString(kTextServicePending).Str());
+  EXPECT_EQ(Boxes[0], LoadResString(14886).Str() + " \"" + list.Items[2] + "\"");
   list.Items.clear();
   RebuildRecentTypicalOperationsMenu();
   EXPECT_EQ(Ids(operations), plain);
