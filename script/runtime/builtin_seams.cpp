@@ -6,6 +6,7 @@
 
 #include "script/builtins/eval_builtins.h"
 #include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/script_library.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/run_module.h"
@@ -42,24 +43,41 @@ bool CodeVersionAtLeast(TScriptContext* run, const char* version)
     return FormatVersionAtLeast(own.View(), version ? version : "");
 }
 
-// The shared names of a run: its program's global variables.
-TVariableVector* SharedNames(TScriptContext* caller)
+// The shared names of a run: the named objects it entered, each a
+// variable under its shared name or a library's name.
+TNamedObjectList* SharedNames(TScriptContext* caller) { return caller ? caller->NamedObjects : nullptr; }
+
+TTypedValue* SharedVariable(const TNamedObjectItem* item)
 {
-    auto* run = dynamic_cast<TRunModule*>(caller);
-    return run ? run->Globals : nullptr;
+    return (item->Flags & NamedObjectRequired) ? static_cast<TTypedValue*>(item->Object) : nullptr;
+}
+
+bool ImportShared(TScriptModule* evaluation, std::string_view library)
+{
+    ShortStr path;
+    GetLibrarySourcePath(ShortStr(library), path);
+    return ScriptServices.ImportLibrary != nullptr && ScriptServices.ImportLibrary(evaluation, path);
 }
 
 bool CopyIn(TScriptContext* caller, TScriptModule* evaluation)
 {
-    TVariableVector* shared = SharedNames(caller);
-    if (shared == nullptr)
+    TNamedObjectList* shared = SharedNames(caller);
+    if (shared == nullptr || shared->Count == 0)
         return true;
     if (evaluation == nullptr || evaluation->OwnVariables == nullptr)
         return false;
-    for (TTypedValue* variable : shared->Items) {
-        if (variable == nullptr || variable->NameView().empty() || evaluation->OwnVariables->Find(variable->NameView()))
+    for (std::int32_t i = 0; i < shared->Count; ++i) {
+        auto* item = static_cast<TNamedObjectItem*>(shared->ItemAt(i));
+        const std::string_view name = HeapStrView(item->Name);
+        if (item->Flags & NamedObjectLibrary) {
+            if (!ImportShared(evaluation, name))
+                return false;
             continue;
-        TTypedValue* copy = CreateValueObject(variable->NameView(), variable->Type);
+        }
+        TTypedValue* variable = SharedVariable(item);
+        if (variable == nullptr || name.empty() || evaluation->OwnVariables->Find(name))
+            continue;
+        TTypedValue* copy = CreateValueObject(name, variable->Type);
         if (copy == nullptr)
             return false;
         ValueBuffer value;
@@ -77,13 +95,15 @@ bool CopyIn(TScriptContext* caller, TScriptModule* evaluation)
 
 bool CopyBack(TScriptContext* caller, TScriptModule* evaluation)
 {
-    TVariableVector* shared = SharedNames(caller);
+    TNamedObjectList* shared = SharedNames(caller);
     if (shared == nullptr || evaluation == nullptr || evaluation->OwnVariables == nullptr)
         return true;
-    for (TTypedValue* variable : shared->Items) {
-        if (variable == nullptr || variable->NameView().empty())
+    for (std::int32_t i = 0; i < shared->Count; ++i) {
+        auto* item = static_cast<TNamedObjectItem*>(shared->ItemAt(i));
+        TTypedValue* variable = SharedVariable(item);
+        if (variable == nullptr)
             continue;
-        TTypedValue* copy = evaluation->OwnVariables->Find(variable->NameView());
+        TTypedValue* copy = evaluation->OwnVariables->Find(HeapStrView(item->Name));
         if (copy == nullptr)
             continue;
         ValueBuffer value;

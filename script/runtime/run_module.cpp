@@ -720,6 +720,7 @@ bool TProgramModule::GetElementValue(const ShortStr& name, const std::uint8_t* d
         TProgramEntry* handler = Program ? FindProgramEntry(Program->Handlers, EntryName(Program, name)) : nullptr;
         if (handler == nullptr)
             return true;
+        const TEvaluatedEntryScope evaluating(this, name.View());
         if (handler->Code.empty())
             return EntryMessage(this, name, TextHandlerNoCode);
         if (handler->Flags & 1) {
@@ -744,6 +745,7 @@ bool TProgramModule::EvaluateElementText(const ShortStr& name, const std::uint8_
     TProgramEntry* handler = Program ? FindProgramEntry(Program->Handlers, EntryName(Program, name)) : nullptr;
     if (handler == nullptr)
         return false;
+    const TEvaluatedEntryScope evaluating(this, name.View());
     if (!EvaluateCodeBlockQuiet(this, handler->Code.data(), std::uint32_t(handler->Code.size()), type, value) ||
         type != TypeString) {
         type = TypeNone;
@@ -756,10 +758,20 @@ bool TProgramModule::EvaluateElementText(const ShortStr& name, const std::uint8_
 
 TFunctionActivation::~TFunctionActivation() noexcept(false)
 {
+    // A registration replaced by a later one of the same name has already
+    // been freed with its replacement: only those still listed are ours.
     if (LocalRegistrations != nullptr && NamedObjects != nullptr) {
-        for (std::int32_t i = 0; i < LocalRegistrations->Count; ++i)
-            NamedObjects->Remove(LocalRegistrations->ItemAt(i));
+        for (std::int32_t i = 0; i < LocalRegistrations->Count; ++i) {
+            void* item = LocalRegistrations->ItemAt(i);
+            for (std::int32_t j = 0; j < NamedObjects->Count; ++j)
+                if (NamedObjects->ItemAt(j) == item) {
+                    NamedObjects->FreeAt(j);
+                    break;
+                }
+        }
     }
+    if (LocalRegistrations != nullptr)
+        LocalRegistrations->RemoveAll();
     DisposeObject(LocalRegistrations);
     DisposeObject(Result);
     DisposeObject(Parameters);
@@ -964,6 +976,7 @@ TRoutineActivation* CreateBlockActivation(TRunModule* module, std::uint8_t* code
     block->CurrentObject = module->CurrentObject;
     block->Cache = module->Cache;
     block->NamedObjects = module->NamedObjects;
+    block->EvaluatedEntry = module->EvaluatedEntry;
     block->Caption = module->Caption;
     block->Rounding = module->Rounding;
     block->Decimals = module->Decimals;

@@ -44,7 +44,7 @@ TTypedValueList* NewVariableList()
 
 TNamedObjectItem::~TNamedObjectItem() noexcept(false)
 {
-    if ((Flags & NamedObjectBorrowed) == 0)
+    if ((Flags & (NamedObjectBorrowed | NamedObjectKept)) == 0)
         DisposeObject(Object);
     DisposeHeapStr(Name);
 }

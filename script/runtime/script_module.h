@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/item_collection.h"
 #include "core/short_str.h"
@@ -57,8 +58,10 @@ constexpr std::uint16_t TextStopStatement = 17148;
 constexpr std::uint16_t TextEmptyElement = 22226;
 constexpr std::uint16_t TextBadFieldName = 22227;
 
-// A named object of a run: flags bit 0 the item must carry an object, bit 2
-// the object is owned elsewhere and only detached, never freed.
+// A named object of a run: flags bit 0 the item must carry an object, bit 1
+// it names a library, bit 2 the object is owned elsewhere and only detached,
+// never freed; bit 3 the object lives as long as the run (a global) and is
+// not freed either.
 class TNamedObjectItem : public TRootObject {
 public:
     HeapStr Name = nullptr;
@@ -68,7 +71,9 @@ public:
 };
 enum : std::uint16_t {
     NamedObjectRequired = 1u << 0,
+    NamedObjectLibrary = 1u << 1,
     NamedObjectBorrowed = 1u << 2,
+    NamedObjectKept = 1u << 3,
 };
 
 class TNamedObjectList : public TSortedItemCollection {
@@ -134,6 +139,8 @@ public:
     std::uint8_t* StopBlock = nullptr;
     THandlerTable* HandlerTable = nullptr;
     TNamedObjectList* NamedObjects = nullptr;
+    // The entry whose code the module is evaluating; empty when none.
+    std::string EvaluatedEntry;
 
     TScriptContext();
     // 0: frees the temporary objects, the names and the handler table.
@@ -175,6 +182,29 @@ public:
     virtual TSortedNameList* ArrayNames() { return nullptr; }
     virtual TTextList* OverriddenBuiltins() { return nullptr; }
     virtual bool IsStopped() { return StopBlock != nullptr && StopBlock[0] != 0; }
+};
+
+// Names the entry a module evaluates for as long as the scope lasts; the
+// name before it comes back after (evaluations nest).
+class TEvaluatedEntryScope {
+public:
+    TEvaluatedEntryScope(TScriptContext* module, std::string_view entry)
+        : module_(module), saved_(module ? module->EvaluatedEntry : std::string())
+    {
+        if (module_ != nullptr)
+            module_->EvaluatedEntry.assign(entry);
+    }
+    ~TEvaluatedEntryScope()
+    {
+        if (module_ != nullptr)
+            module_->EvaluatedEntry = std::move(saved_);
+    }
+    TEvaluatedEntryScope(const TEvaluatedEntryScope&) = delete;
+    TEvaluatedEntryScope& operator=(const TEvaluatedEntryScope&) = delete;
+
+private:
+    TScriptContext* module_;
+    std::string saved_;
 };
 
 class TScriptModule : public TScriptContext {

@@ -11,6 +11,7 @@
 #include "accounting/posting_filter.h"
 #include "reports/posting_dialog.h"
 #include "ui/input_fields.h"
+#include "script/builtins/control_builtins.h"
 #include "script/builtins/filter_objects.h"
 #include "script/builtins/object_host.h"
 #include "script/builtins/transaction_objects.h"
@@ -321,4 +322,47 @@ TEST_F(ScriptObjects, ProceduresAreCalledByReference) {
   EXPECT_FALSE(RunMayFail({import, "ВЫЗВАТЬ_ПРОЦЕДУРЫ(Раз, Плохая, Два)", "y = 1"}));
   ASSERT_FALSE(Boxes.empty());
   EXPECT_EQ(Boxes[0], FormatShort1(LoadResString(14306), ShortStr("99")).Str());
+}
+
+// Variables shared under the names given are seen by evaluated texts, also
+// when shared again; a shared library's routines and variables reach them;
+// a local shared inside a procedure is gone when it returns.
+TEST_F(ScriptObjects, SharedNamesReachEvaluatedTexts) {
+  std::string library;
+  for (const char* line : {"ПЕРЕМЕННАЯ Счет = 7", "ПРОЦЕДУРА ЧИСЛО: Удвоить(ЧИСЛО: а)", "  Удвоить = а * 2",
+                           "КОНЕЦ_ПРОЦЕДУРЫ"})
+    library += Oem(A(line)) + "\r\n";
+  WriteText(folder_ + "\\SHARED.LVL", library);
+  EXPECT_EQ(Run({"ОБЪЕКТ(out, ТИП_СТРОКИ)", "x = 5", "ОБЩИЕ_ИМЕНА(\"икс\", x)", "ОБЩИЕ_ИМЕНА(\"икс\", x)",
+                 "r = 0",
+                 "ok = ВЫЧИСЛИТЬ(\"икс + 1\", r)", "out.ДОБАВИТЬ(В_СТРОКУ(x))", "out.ДОБАВИТЬ(В_СТРОКУ(r))",
+                 "ОБЩИЕ_ИМЕНА(\"" + folder_ + "\\SHARED\")", "ok = ВЫЧИСЛИТЬ(\"Удвоить(Счет)\", r)",
+                 "out.ДОБАВИТЬ(В_СТРОКУ(r))", "out.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"5", "6", "14"}));
+  library.clear();
+  for (const char* line : {"ПРОЦЕДУРА Внутри(ЧИСЛО: к; ПЕРЕМЕННАЯ ЧИСЛО: р)", "  ОБЩИЕ_ИМЕНА(\"кк\", к)",
+                           "  ок = ВЫЧИСЛИТЬ(\"кк * 3\", р)", "КОНЕЦ_ПРОЦЕДУРЫ"})
+    library += Oem(A(line)) + "\r\n";
+  WriteText(folder_ + "\\INSIDE.LVL", library);
+  EXPECT_EQ(Run({"ИМПОРТ (\"" + folder_ + "\\INSIDE\")", "ОБЪЕКТ(out, ТИП_СТРОКИ)", "r = 0", "Внутри(4, r)",
+                 "out.ДОБАВИТЬ(В_СТРОКУ(r))", "seen = 0", "ЕСЛИ ВЫЧИСЛИТЬ(\"кк\", r) ТО seen = 1 КОНЕЦ_ЕСЛИ",
+                 "out.ДОБАВИТЬ(В_СТРОКУ(seen))", "out.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"12", "0"}));
+}
+
+TEST_F(ScriptObjects, SharedNamesMustBeIdentifiers) {
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"1x", FormatShort1(LoadResString(TextBadSharedNameStart), ShortStr("1")).Str()},
+      {"x-1", FormatShort1(LoadResString(TextBadSharedNameChar), ShortStr("-")).Str()},
+      {"", Text(TextEmptySharedName)},
+  };
+  for (const auto& c : cases) {
+    Boxes.clear();
+    EXPECT_FALSE(RunMayFail({"x = 1", std::string("ОБЩИЕ_ИМЕНА(\"") + c.name + "\", x)", "y = 1"})) << c.name;
+    ASSERT_FALSE(Boxes.empty()) << c.name;
+    EXPECT_EQ(Boxes[0].substr(0, c.message.size()), c.message) << c.name;  // the place follows
+  }
 }

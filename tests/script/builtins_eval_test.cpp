@@ -1,10 +1,13 @@
 // Evaluating a text and testing declared names.
 #include "builtins_support.h"
 
+#include "byte_code_assembler.h"
+
 #include "script/builtins/argument_source.h"
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/compiler/constants.h"
+#include "script/runtime/compiled_program.h"
 #include "script/runtime/routine_entry.h"
 #include "accounting/typed_value.h"
 
@@ -112,4 +115,60 @@ TEST_F(EvalBuiltinsTest, DeclaredNames)
     EXPECT_TRUE(Answer(Cp("ЕСТЬ_ПРОЦЕДУРА(PRINT_IT)")));
     EXPECT_FALSE(Answer(Cp("ЕСТЬ_ПРОЦЕДУРА(_h_1)")));
     EXPECT_FALSE(Answer(Cp("ЕСТЬ_ПРОЦЕДУРА(OTHER)")));
+}
+
+namespace {
+
+// A context whose parent is given, as a routine's activation has its caller.
+class ChildContext : public TScriptContext {
+public:
+    TScriptContext* Up = nullptr;
+    TScriptContext* GetParent() override { return Up; }
+};
+
+std::string CurrentEntryName(TScriptContext* run)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    EXPECT_TRUE(BuiltinById(BuiltinFunctionIds, 154)->Function(run, nullptr, value, type));
+    EXPECT_EQ(type, TypeString);
+    return value.Text.Str();
+}
+
+}  // namespace
+
+// The nearest module up the chain that evaluates an entry names it; a
+// nested evaluation names its own and gives the outer one back after.
+TEST_F(EvalBuiltinsTest, CurrentEntryNameComesFromTheNearestEvaluatingModule)
+{
+    ChildContext child;
+    child.Up = module_;
+    EXPECT_EQ(CurrentEntryName(&child), "");
+    {
+        const TEvaluatedEntryScope outer(module_, "SUM");
+        EXPECT_EQ(CurrentEntryName(&child), "SUM");
+        {
+            const TEvaluatedEntryScope inner(&child, "TAX");
+            EXPECT_EQ(CurrentEntryName(&child), "TAX");
+            EXPECT_EQ(CurrentEntryName(module_), "SUM");
+        }
+        EXPECT_EQ(CurrentEntryName(&child), "SUM");
+    }
+    EXPECT_EQ(CurrentEntryName(&child), "");
+
+    // A compiled program's handler sees its own name while it runs.
+    TCompiledProgram* holder = CreateProgramFileHolder();
+    holder->Module = holder->CreateProgramModule(0xfff8, 0x1fff, 0x1fff, 0x1fff, 0x1fff);
+    const bc::Bytes formula = bc::CallExpr(bc::CallHead(bytecode::CallFunction, 154, TypeString, 0), TypeString);
+    ASSERT_TRUE(AddProgramEntry(holder->Handlers, "CAPTION", TypeString, 0, formula.data(), bc::Len(formula)));
+    const std::uint8_t handler[] = {2};
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    ASSERT_TRUE(holder->Module->GetElementValue("CAPTION", handler, value, type));
+    EXPECT_EQ(value.Text.Str(), "CAPTION");
+    value.Clear();
+    ASSERT_TRUE(holder->Module->EvaluateElementText("CAPTION", handler, value, type));
+    EXPECT_EQ(value.Text.Str(), "CAPTION");
+    EXPECT_EQ(CurrentEntryName(holder->Module), "");
+    DisposeObject(holder);
 }

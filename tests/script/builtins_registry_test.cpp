@@ -242,7 +242,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
          {118, 119, 120, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 141, 202, 203}, {32, 34, 38, 39, 43}},
         {"objects, values, texts and times", {75, 76, 77, 78, 79, 137, 138, 139, 140, 142, 143, 144, 145, 146, 147},
          {44}},
-        {"run state, requisites and controls", {154}, {33}},
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
