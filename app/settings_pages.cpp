@@ -5,6 +5,8 @@
 
 #include "app/database_opening.h"
 #include "app/reporting_periods.h"
+#include "app/settings_editor_pages.h"
+#include "app/settings_page_base.h"
 #include "app/settings_record.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -29,37 +31,6 @@ enum : uint16_t {
   kTextAutoRefresh = 9121,
   kTextRefreshSeconds = 9122,
   kTextLockRetrySeconds = 9123,
-};
-
-class TSettingsPage : public TDialog {
- public:
-  using TDialog::TDialog;
-
-  TButtonGroup* Checks(int column, int line, uint16_t caption, std::initializer_list<uint16_t> items) {
-    TButtonGroup* g = CreateCheckBoxGroup(this, column, line, ResTextList(items), Text(caption).c_str(), false);
-    return g && AddControl(g, nullptr) ? g : nullptr;
-  }
-  TButtonGroup* Radios(int column, int line, uint16_t caption, std::initializer_list<uint16_t> items) {
-    TButtonGroup* g = CreateRadioGroup(this, column, line, ResTextList(items), Text(caption).c_str(), false);
-    return g && AddControl(g, nullptr) ? g : nullptr;
-  }
-  TNumberField* Number(int column, int line, int length, int minimum, int maximum, const std::string& caption) {
-    TNumberField* f = TNumberField::CreateRanged(this, column, line, length, minimum, maximum, false);
-    return f && AddControl(f, caption.empty() ? nullptr : caption.c_str()) ? f : nullptr;
-  }
-  TComboField* List(int column, int line, uint16_t caption, TStringNode* items) {
-    TComboField* f = TComboField::CreateDropDownList(this, column, line, items);
-    return f && AddControl(f, caption ? Text(caption).c_str() : nullptr) ? f : nullptr;
-  }
-  TGridCheckBox* Check(int column, int line, const std::string& caption) {
-    TGridCheckBox* c = TGridCheckBox::Create(this, caption.c_str(), column, line);
-    return c && AddControl(c, nullptr) ? c : nullptr;
-  }
-  bool Frame(uint16_t caption, int column, int line, int width, int lines) {
-    TGroupFrame* f = TGroupFrame::Create(this, Text(caption).c_str(), column, line, width, lines);
-    return f && AddControl(f, nullptr);
-  }
-  bool Checked(TWindow* box) { return box && box->HWnd && SendMessageA(box->HWnd, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 };
 
 // ---------------------------------------------------------------- pages --
@@ -321,7 +292,10 @@ TTabPageFactory SettingsPageFactory(int index, TSettingsRecord*) {
   switch (index) {
     case 0: return MakeFactory<TGeneralPage>(index);
     case 1: return MakeFactory<TNumberFormatPage>(index);
+    case 2: return MakeFactory<TEditorPage>(index);
     case 3: return MakeFactory<TJournalPage>(index);
+    case 4: return MakeFactory<TFoldersPage>(index);
+    case 5: return MakeFactory<TSyntaxColoursPage>(index);
     case 6: return MakeFactory<TPeriodsPage>(index);
     case 7: return MakeFactory<TInterfacePage>(index);
     case 11: return MakeFactory<TNetworkPage>(index);
@@ -335,7 +309,10 @@ void* SettingsPageBuffer(int index, TSettingsRecord* r) {
   switch (index) {
     case 0: return &r->General;
     case 1: return &r->NumberFormat;
+    case 2: return &r->Editor;
     case 3: return &r->Journal;
+    case 4: return &r->Folders;
+    case 5: return &r->SyntaxColours;
     case 6: return &r->Periods;
     case 7: return &r->Interface;
     case 11: return &r->Network;

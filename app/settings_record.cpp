@@ -94,6 +94,8 @@ COLORREF GetColour(const uint8_t* at) {
   return c & 0x00FFFFFF;
 }
 
+}  // namespace
+
 void SchemeToBytes(const THighlightScheme& scheme, uint8_t* bytes) {
   std::memset(bytes, 0, kColourSetSize);
   for (int i = 0; i < kHighlightClasses; ++i) {
@@ -126,6 +128,8 @@ THighlightScheme SchemeFromBytes(const uint8_t* bytes) {
   scheme.UseHighlight = bytes[kColourSetSize - 1] != 0;
   return scheme;
 }
+
+namespace {
 
 void SetControlsThemed(bool on) {
   const DWORD props = ThemeAppProperties();

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/short_str.h"
+#include "editors/highlight_scheme.h"
 
 #pragma pack(push, 1)
 struct TGeneralSettings {
@@ -152,6 +153,10 @@ void SetFolderBase(uint16_t base, uint16_t& flags, uint16_t bit, uint16_t& commo
 // A folder entry's text; the length byte is trusted up to the field.
 ShortStr FolderEntryText(const TFolderEntry& entry);
 void SetFolderEntryText(TFolderEntry& entry, std::string_view text);
+
+// The colour set in its stored form and the scheme it holds.
+void SchemeToBytes(const THighlightScheme& scheme, uint8_t* bytes);
+THighlightScheme SchemeFromBytes(const uint8_t* bytes);
 
 // The interface byte as the page shows it, and back.
 uint8_t InterfaceFlagsToRecord(uint8_t flags);

@@ -1,0 +1,188 @@
+// The editors, folders and syntax colours pages of the settings dialog:
+// their data in and out of the record, their rules, the small dialog of the
+// editor window menu and the Docs font's fixed-pitch choice.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "accounting/user_table.h"
+#include "app/data_folders.h"
+#include "app/settings_dialog.h"
+#include "app/settings_editor_pages.h"
+#include "app/settings_record.h"
+#include "app/shell_options.h"
+#include "core/app_ini.h"
+#include "core/res_text.h"
+#include "core/std_fonts.h"
+#include "tests/blanks/dialog_answer.h"
+#include "ui/color_chooser.h"
+#include "ui/grid_controls.h"
+#include "ui/tab_page_list.h"
+
+namespace {
+
+std::string g_ini;
+
+class SettingsEditorPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitLocaleModule();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    g_ini = std::string(temp) + "LVSETPG.INI";
+    DeleteFileA(g_ini.c_str());
+    savedIni = AppIniNameQuery;
+    AppIniNameQuery = [](ShortStr& name) { name = ShortStr(g_ini); };
+    savedPost = PostSettingsNotice;
+    PostSettingsNotice = [](uint32_t) {};
+    ShellSettings = TShellSettings{};
+    users = std::make_unique<TUserTable>(0, 0);
+    users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+    users->CurrentUser->UserFlags = 0x5;
+    UsersTable = users.get();
+  }
+  void TearDown() override {
+    UsersTable = nullptr;
+    PostSettingsNotice = savedPost;
+    AppIniNameQuery = savedIni;
+    ShellSettings = TShellSettings{};
+    DeleteFileA(g_ini.c_str());
+  }
+  std::unique_ptr<TUserTable> users;
+  IniNameQuery savedIni = nullptr;
+  void (*savedPost)(uint32_t) = nullptr;
+};
+
+template <class Page>
+Page* ShowPage(TDialog& d, int index) {
+  TTabPageList& pages = *dynamic_cast<TSettingsDialog&>(d).Pages;
+  pages.SelectPage(index);
+  return dynamic_cast<Page*>(pages.CurrentPage);
+}
+
+void LeavePage(TDialog& d) { dynamic_cast<TSettingsDialog&>(d).Pages->SelectPage(1); }
+
+TEST_F(SettingsEditorPagesTest, FixedPitchBitOfTheEditorsPageDecidesTheDocsFontFaces) {
+  ShellSettings.ProgramOptions.OptionFlags |= kOptionFixedPitchFonts;
+  EXPECT_TRUE(DocsFontFixedPitchOnly());
+  EXPECT_EQ(SettingsFontDialogFlags(sfDocs), DWORD(0x4003));
+  EXPECT_EQ(SettingsFontDialogFlags(0), DWORD(1));
+  EXPECT_EQ(SettingsFontDialogFlags(5), DWORD(3));
+  DialogAnswer answer(IDOK, [](TDialog& d) {
+    auto* shown = ShowPage<TEditorPage>(d, 2);
+    ASSERT_NE(shown, nullptr);
+    auto& page = *shown;
+    ASSERT_NE(page.Editing, nullptr);
+    EXPECT_EQ(page.Editing->GetData() & 0x04, 0x04);
+    // No outside editor control here: only the program's own editor.
+    EXPECT_FALSE(IsWindowEnabled(page.EditorChoice->HWnd));
+    EXPECT_FALSE(IsWindowEnabled(page.ControlSetup->HWnd));
+    page.Editing->SetData(uint16_t(page.Editing->GetData() & ~0x04));
+    LeavePage(d);
+    EXPECT_FALSE(DocsFontFixedPitchOnly());
+    EXPECT_EQ(SettingsFontDialogFlags(sfDocs), DWORD(3));
+  });
+  EXPECT_TRUE(RunSettingsDialog(2, nullptr));
+  EXPECT_TRUE(answer.Seen);
+  EXPECT_EQ(ShellSettings.ProgramOptions.OptionFlags & kOptionFixedPitchFonts, 0);
+  EXPECT_FALSE(DocsFontFixedPitchOnly());
+}
+
+TEST_F(SettingsEditorPagesTest, EditorMenuDialogChangesTheWordOnlyOnOk) {
+  const struct {
+    int Answer;
+    uint16_t Before, After;
+  } cases[] = {
+      {IDOK, 0x0101, 0x010A},  // submenu items 0 and 2, positions shown
+      {IDCANCEL, 0x0101, 0x0101},
+  };
+  for (const auto& c : cases) {
+    uint16_t word = c.Before;
+    DialogAnswer answer(c.Answer, [](TDialog& d) {
+      TButtonGroup* items = nullptr;
+      TGridCheckBox* positions = nullptr;
+      d.ForEachChild([&](TWindowBase* child) {
+        if (auto* g = dynamic_cast<TButtonGroup*>(child)) items = g;
+        if (auto* b = dynamic_cast<TGridCheckBox*>(child)) positions = b;
+      });
+      ASSERT_TRUE(items && positions);
+      EXPECT_EQ(SendMessageA(positions->HWnd, BM_GETCHECK, 0, 0), BST_UNCHECKED);  // bit 0 set: hidden
+      items->SetData(0x05);
+      SendMessageA(positions->HWnd, BM_SETCHECK, BST_CHECKED, 0);
+    });
+    EXPECT_EQ(EditorOptionsDialog(nullptr, word), c.Answer == IDOK);
+    EXPECT_TRUE(answer.Seen);
+    EXPECT_EQ(answer.Title, LoadResString(15387).Str());
+    EXPECT_EQ(word, c.After) << c.Answer;
+  }
+}
+
+TEST_F(SettingsEditorPagesTest, FoldersPageBaseListsFollowRelativeTexts) {
+  DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+    auto* shown = ShowPage<TFoldersPage>(d, 4);
+    ASSERT_NE(shown, nullptr);
+    auto& page = *shown;
+    const struct {
+      int Row;
+      const char* Text;
+      bool BaseEnabled;
+    } cases[] = {
+        {3, "PROJECT", true},
+        {3, "C:\\LV\\PROJECT", false},
+        {1, "C:\\LV\\BLANKS;BLANKS2", true},  // a list may hold relative entries
+        {1, "C:\\LV\\BLANKS", false},
+        {0, "C:\\LV\\DATA", true},  // the DBF row keeps its base
+    };
+    for (const auto& c : cases) {
+      page.Fields[c.Row]->SetText(ShortStr(c.Text));
+      page.UpdateControls();
+      EXPECT_EQ(IsWindowEnabled(page.Bases[c.Row]->HWnd) != 0, c.BaseEnabled) << c.Text;
+    }
+    page.Fields[7]->SetText(ShortStr("TOP2"));
+    SendMessageA(page.Bases[7]->HWnd, CB_SETCURSEL, 1, 0);
+    LeavePage(d);
+    ASSERT_NE(SettingsRecord, nullptr);
+    EXPECT_EQ(FolderEntryText(SettingsRecord->Folders.Entries[kFolderTypicalOps]).Str(), "TOP2");
+    EXPECT_EQ(SettingsRecord->Folders.Entries[kFolderTypicalOps].Base, 1);
+    EXPECT_EQ(FolderEntryText(SettingsRecord->Folders.Entries[kFolderLibraries]).Str(), "C:\\LV\\PROJECT");
+  });
+  RunSettingsDialog(4, nullptr);
+  EXPECT_TRUE(answer.Seen);
+}
+
+TEST_F(SettingsEditorPagesTest, ColoursPageKeepsEachElementsStyle) {
+  DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+    auto* shown = ShowPage<TSyntaxColoursPage>(d, 5);
+    ASSERT_NE(shown, nullptr);
+    auto& page = *shown;
+    EXPECT_EQ(SendMessageA(page.Elements->HWnd, LB_GETCOUNT, 0, 0), kSyntaxElements);
+    // Numbers (class 3): bold, then a text colour clicked in the chooser.
+    SendMessageA(page.Elements->HWnd, LB_SETCURSEL, 2, 0);
+    page.UpdateControls();
+    page.FontBits->SetData(0x01);
+    page.UpdateControls();
+    const RECT cell = page.Chooser->CellRect(TPaletteCell{1, 3});
+    SendMessageA(page.Chooser->HWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.left + 2, cell.top + 2));
+    EXPECT_EQ(page.DefaultBits->GetData() & 0x01, 0);  // the text colour is no longer the default
+    // Another element shows its own style; the first keeps what was set.
+    SendMessageA(page.Elements->HWnd, LB_SETCURSEL, 0, 0);
+    page.UpdateControls();
+    EXPECT_EQ(page.FontBits->GetData(), page.Scheme.Styles[1].Bold ? 0x01 : 0x00);
+    const THighlightStyle numbers = page.Scheme.Styles[3];
+    EXPECT_TRUE(numbers.Bold);
+    EXPECT_FALSE(numbers.DefaultText);
+    EXPECT_EQ(numbers.TextColor, PaletteColor(TPaletteCell{1, 3}));
+    LeavePage(d);
+    ASSERT_NE(SettingsRecord, nullptr);
+    const THighlightScheme stored = SchemeFromBytes(SettingsRecord->SyntaxColours.ColourSet);
+    EXPECT_EQ(stored.Styles[3], numbers);
+    EXPECT_EQ(SettingsRecord->SyntaxColours.ShownElement, 0);
+  });
+  RunSettingsDialog(5, nullptr);
+  EXPECT_TRUE(answer.Seen);
+}
+
+}  // namespace
