@@ -8,6 +8,7 @@
 #include "blanks/dialogs/element_dialogs.h"
 #include "reports/table_window.h"
 #include "blanks/dialogs/lib_func_edit.h"
+#include "blanks/dialogs/source_name_field.h"
 #include "blanks/dialogs/library_routine_chooser.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -275,7 +276,7 @@ bool TEventEditDialog::BuildControls()
             names = node;
     Name = TComboField::CreateEditable(this, 2, 2, TBlankEvent::kNameLimit,
                                        static_cast<TStringNode*>(ListReverse(names)), "");
-    Library = new (std::nothrow) TInputField(this, 2, 4, 20, 1, 0x00FF);
+    Library = new (std::nothrow) TLibFileEdit(this, 2, 4, 20);
     Function = new (std::nothrow) TLibFuncEdit(this, 30, 4, 20);
     Options = CreateCheckBoxGroup(this, 2, 6, ResTextList({kTextRefresh, kTextReload, kTextReread}),
                                   Text(kTextOptions).c_str(), false);

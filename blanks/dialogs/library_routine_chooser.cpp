@@ -10,10 +10,11 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "script/compiler/script_library.h"
-#include "script/compiler/script_library_scan.h"
+#include "script/compiler/compiler.h"
+#include "script/compiler/lexer.h"
+#include "script/compiler/library_import.h"
 #include "script/runtime/script_host.h"
-#include "script/runtime/script_module.h"
+#include "script/runtime/script_messages.h"
 #include "ui/dialog_utils.h"
 #include "ui/select_dialog.h"
 
@@ -24,6 +25,9 @@ enum : std::uint16_t {
     kTextColumnName = 14891,
     kTextColumnResult = 14892,
     kTextColumnLine = 22187,
+    kTextColumnParameters = 22185,
+    kTextColumnSecondKind = 22186,
+    kTextByReference = 17129,
 };
 constexpr std::int16_t kChooserHelpContext = 4206;
 constexpr std::int32_t kErrorCell = tcRed;
@@ -51,6 +55,17 @@ std::string TypeName(std::uint8_t type)
 {
     const std::uint16_t id = TypeNameId(ValueType(type));
     return id != 0 ? LoadResString(id).Str() : std::string("-");
+}
+
+std::string CellText(const TLibraryRoutineInfo& routine, int kind)
+{
+    switch (kind) {
+    case TRoutineListView::kColumnName: return routine.Name;
+    case TRoutineListView::kColumnParameters: return ParameterListText(routine.Parameters);
+    case TRoutineListView::kColumnResult: return TypeName(routine.ResultType);
+    case TRoutineListView::kColumnSecondKind: return TypeName(routine.SecondKind);
+    default: return std::to_string(routine.Line);
+    }
 }
 
 // What the chooser lists.
@@ -120,11 +135,15 @@ TRoutineListView::TRoutineListView(TWindowBase* parent, std::string library, std
       Pattern(std::move(pattern)), Options(options)
 {
     ViewKind = 2;
-    Kinds.push_back(0);
+    Kinds.push_back(kColumnName);
+    if (options & 0x02)
+        Kinds.push_back(kColumnParameters);
     if (options & kRoutinesResultColumn)
-        Kinds.push_back(1);
+        Kinds.push_back(kColumnResult);
+    if (options & 0x01)
+        Kinds.push_back(kColumnSecondKind);
     if (options & 0x04)
-        Kinds.push_back(2);
+        Kinds.push_back(kColumnLine);
     const auto at = std::find(Kinds.begin(), Kinds.end(), RememberedSortKind);
     if (at != Kinds.end()) {
         SortColumn = int(at - Kinds.begin());
@@ -160,19 +179,21 @@ TStringValueNode* TRoutineListView::RowItems(int row)
     std::vector<std::string> texts;
     std::vector<std::int32_t> values;
     if (row == kHeaderRow) {
+        static constexpr std::uint16_t kTitles[] = {kTextColumnName, kTextColumnParameters, kTextColumnResult,
+                                                     kTextColumnSecondKind, kTextColumnLine};
+        static constexpr std::int32_t kWidths[] = {31, 40, 15, 15, tcRight | 7};
+        // The parameters take the free width when shown, else the name.
+        const int stretched = (Options & 0x02) ? kColumnParameters : kColumnName;
         for (int kind : Kinds) {
-            const std::uint16_t title = kind == 0 ? kTextColumnName : kind == 1 ? kTextColumnResult : kTextColumnLine;
-            texts.push_back(LoadResString(title).Str());
-            // The name column takes the free width.
-            values.push_back(kind == 0 ? (tcStretch | 31) : kind == 1 ? 15 : (tcRight | 7));
+            texts.push_back(LoadResString(kTitles[kind]).Str());
+            values.push_back(kWidths[kind] | (kind == stretched ? tcStretch : 0));
         }
     } else {
         const TLibraryRoutineInfo* routine = RoutineOfRow(row);
         if (routine == nullptr)
             return nullptr;
         for (int kind : Kinds) {
-            texts.push_back(kind == 0 ? routine->Name : kind == 1 ? TypeName(routine->ResultType)
-                                                                : std::to_string(routine->Line));
+            texts.push_back(CellText(*routine, kind));
             values.push_back(Errors ? kErrorCell : 0);
         }
     }
@@ -196,11 +217,9 @@ bool TRoutineListView::LoadData()
         auto less = [&](int a, int b) {
             const TLibraryRoutineInfo& x = Entries[std::size_t(a)];
             const TLibraryRoutineInfo& y = Entries[std::size_t(b)];
-            if (kind == 0)
-                return TextBefore(x.Name, y.Name);
-            if (kind == 1)
-                return TextBefore(TypeName(x.ResultType), TypeName(y.ResultType));
-            return x.Line < y.Line;
+            if (kind == kColumnLine)
+                return x.Line < y.Line;
+            return TextBefore(CellText(x, kind), CellText(y, kind));
         };
         std::stable_sort(Order.begin(), Order.end(),
                          [&](int a, int b) { return SortDescending ? less(b, a) : less(a, b); });
@@ -217,39 +236,116 @@ bool TRoutineListView::CommandEnabled(std::uint16_t command)
     return TTableView::CommandEnabled(command);
 }
 
+bool ParameterSignatureLetters(const std::vector<TRoutineParameter>& parameters, std::string& letters)
+{
+    letters.clear();
+    for (const TRoutineParameter& parameter : parameters) {
+        char letter = 0;
+        switch (parameter.Type) {
+        case 1: letter = 'v'; break;
+        case 2: letter = 's'; break;
+        case 3: letter = 'd'; break;
+        case 4: letter = 'b'; break;
+        case 7: letter = 't'; break;
+        default: letters.clear(); return false;
+        }
+        letters += parameter.ByReference ? char(letter - 'a' + 'A') : letter;
+    }
+    return true;
+}
+
+std::string ParameterListText(const std::vector<TRoutineParameter>& parameters)
+{
+    if (parameters.empty())
+        return {};
+    constexpr std::size_t kLimit = 250;
+    std::string text = "(";
+    for (const TRoutineParameter& parameter : parameters) {
+        std::string piece;
+        if (parameter.ByReference)
+            piece = LoadResString(kTextByReference).Str() + " ";
+        piece += TypeName(parameter.Type) + ":" + parameter.Name + ";";
+        text += text.size() + piece.size() > kLimit ? std::string("...") : piece;
+    }
+    if (text.back() == ';')
+        text.pop_back();
+    return text + ")";
+}
+
+bool SignatureMatches(const std::vector<TRoutineParameter>& parameters, const std::string& pattern)
+{
+    std::string letters;
+    const bool lettered = ParameterSignatureLetters(parameters, letters);
+    if (pattern.size() != parameters.size())
+        return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char want = pattern[i];
+        if (want == '*')
+            continue;
+        if (want == '#' && !parameters[i].ByReference)
+            continue;
+        if (want == '?' && parameters[i].ByReference)
+            continue;
+        if (!lettered || want != letters[i])
+            return false;
+    }
+    return true;
+}
+
 std::vector<TLibraryRoutineInfo> ListLibraryRoutines(const std::string& library, std::uint32_t options,
-                                                     const std::string& /*pattern*/, bool& errors)
+                                                     const std::string& pattern, bool& errors)
 {
     std::vector<TLibraryRoutineInfo> routines;
-    ShortStr path;
-    GetLibrarySourcePath(ShortStr(library), path);
-    TScriptModule* module = CreateScriptModule(nullptr, "LIBRARY", ModuleKindProgram, nullptr);
-    if (module == nullptr)
+    TCompiler* compiler = CreateCompiler(nullptr);
+    if (compiler == nullptr)
         return routines;
+    TLexerState lexer;
+    SaveLexerState(lexer);
     const bool abortBefore = ScriptAbortFlag;
-    if (!LoadLibraryDeclarations(module, path, false, -1))
+    SetErrorListActive();
+    if (!ImportLibrary(compiler, library, ImportListing))
         errors = true;
+    ClearErrorListActive();
     ScriptAbortFlag = abortBefore;
-    const std::int32_t number = 0;   // the first library the fresh module registered
+    RestoreLexerState(lexer);
+
     const auto resultType = std::uint8_t(options & 0xFF);
-    for (std::int32_t i = 0; module->GlobalRoutines != nullptr && i < module->GlobalRoutines->Count; ++i) {
-        const auto* routine = dynamic_cast<const TLibraryRoutine*>(module->GlobalRoutines->At(i));
-        if (routine == nullptr || routine->LibraryNumber != number)
+    const auto secondKind = std::uint8_t((options >> 8) & 0xFF);
+    TSymbolTable* table = compiler->Symbols;
+    for (std::int32_t i = 0; table != nullptr && i < table->Count; ++i) {
+        const TSymbolEntry* entry = table->At(i);
+        if (entry == nullptr || (entry->Kind != SymbolBoundRoutine && entry->Kind != SymbolRoutine))
             continue;
+        if ((entry->Kind == SymbolBoundRoutine && (options & kRoutinesNoKind9)) ||
+            (entry->Kind == SymbolRoutine && (options & kRoutinesNoKind10)))
+            continue;
+        const auto* routine = dynamic_cast<const TRoutineSymbol*>(entry->Symbol);
+        if (routine == nullptr) {
+            errors = true;
+            break;
+        }
         const auto type = std::uint8_t(routine->Type);
-        if ((options & kRoutinesNotResultType) && type == resultType)
-            continue;
-        if ((options & kRoutinesOnlyResultType) && type != resultType)
+        const auto second = std::uint8_t(routine->ObjectType);
+        if (((options & kRoutinesNotResultType) && type == resultType) ||
+            ((options & kRoutinesOnlyResultType) && type != resultType) ||
+            ((options & kRoutinesNotSecondKind) && second == secondKind) ||
+            ((options & kRoutinesOnlySecondKind) && second != secondKind))
             continue;
         TLibraryRoutineInfo info;
-        info.Name = std::string(routine->NameView().substr(0, 31));
+        for (const TParameterSymbol& parameter : routine->Parameters)
+            info.Parameters.push_back({parameter.Name, std::uint8_t(parameter.Type), parameter.ByReference});
+        if ((options & kRoutinesMatchPattern) && !SignatureMatches(info.Parameters, pattern))
+            continue;
+        info.Name = routine->Name.substr(0, 31);
+        ParameterSignatureLetters(info.Parameters, info.Letters);
         info.ResultType = type;
-        // Lines count from 1 here: 0 means no line.
-        info.Line = std::uint16_t(std::min<int>(routine->HeaderLine + 1, 0xFFFF));
+        info.SecondKind = second;
+        info.EntryKind = entry->Kind;
+        info.Line = routine->Line;
         routines.push_back(std::move(info));
     }
-    DisposeObject(module);
-    // The routine table is sorted by name; the chooser shows library order.
+    DisposeObject(compiler);
+    // The table is sorted by name; the chooser shows library order.
     std::stable_sort(routines.begin(), routines.end(),
                      [](const TLibraryRoutineInfo& a, const TLibraryRoutineInfo& b) { return a.Line < b.Line; });
     return routines;

@@ -2,11 +2,8 @@
 // declaration scan finds, filtered by the caller's options, in a sortable
 // table of a selection dialog that answers the chosen routine.
 //
-// The scan knows each routine's name, result type and header line; the
-// parameters, the entry kind and the second kind come with the compiler's
-// import listing, so the options that filter by them (bits 16, 17, 20 to
-// 22) and the signature pattern do not filter yet, and the parameter and
-// second-kind columns are not shown.
+// The routines come from compiling the library's declarations in the
+// compiler's import listing mode, which knows their parameters.
 #pragma once
 
 #include <cstdint>
@@ -32,19 +29,41 @@ inline constexpr std::uint32_t kBlankEventRoutines =
     kRoutinesNoKind9 | kRoutinesOnlyResultType | kRoutinesMatchPattern | kRoutinesResultColumn | (3u << 25);
 inline constexpr const char* kBlankEventPattern = "sss";
 
+struct TRoutineParameter {
+    std::string Name;
+    std::uint8_t Type = 0;
+    bool ByReference = false;
+};
+
 struct TLibraryRoutineInfo {
     std::string Name;            // at most 31 characters
+    std::string Letters;         // one letter a parameter; empty when one has none
     std::uint8_t ResultType = 0;
+    std::uint8_t SecondKind = 0; // the object type of a routine bound to one
+    std::uint8_t EntryKind = 10; // 9 bound to an object type, 10 plain
     std::uint16_t Line = 0;      // the header line, from 1
+    std::vector<TRoutineParameter> Parameters;
 };
+
+// One letter a parameter ("v" number, "s" string, "d" date, "b" logical,
+// "t" time; upper case by reference); false (and no letters) when a
+// parameter has another type.
+bool ParameterSignatureLetters(const std::vector<TRoutineParameter>& parameters, std::string& letters);
+// "(" type name ":" name ";" ... ")", by-reference ones marked; pieces past
+// 250 characters become "..."; empty without parameters.
+std::string ParameterListText(const std::vector<TRoutineParameter>& parameters);
+// Whether the parameters fit the pattern: "*" any, "#" any by value, "?"
+// any by reference, a letter exactly that letter; the counts equal.
+bool SignatureMatches(const std::vector<TRoutineParameter>& parameters, const std::string& pattern);
 
 // The routines of the library (a name or path as scripts give it), in
 // library order; errors is set when the library could not be read whole.
 std::vector<TLibraryRoutineInfo> ListLibraryRoutines(const std::string& library, std::uint32_t options,
                                                      const std::string& pattern, bool& errors);
 
-// The chooser's table: the name, with option bit 23 the result type, with
-// bit 2 the header line. Its sort column and direction are remembered for
+// The chooser's table: the name, with option bit 1 the parameters, with
+// bit 23 the result type, with bit 0 the second kind, with bit 2 the header
+// line. Its sort column and direction are remembered for
 // the next chooser.
 class TRoutineListView : public TTableView {
 public:
@@ -55,7 +74,8 @@ public:
     std::vector<TLibraryRoutineInfo> Entries;   // library order
     std::vector<int> Order;                     // entries by row
     bool Errors = false;
-    std::vector<int> Kinds;                     // column kinds: 0 name, 1 result type, 2 line
+    std::vector<int> Kinds;                     // column kinds (kColumn...)
+    enum { kColumnName, kColumnParameters, kColumnResult, kColumnSecondKind, kColumnLine };
 
     int RowCount() override;
     int ColumnCount() override;

@@ -31,6 +31,27 @@ bool RunLibraryFileDialog(TWindowBase* owner, std::string& path)
 
 bool (*LibrarySourceFileChooser)(TWindowBase* owner, std::string& path) = &RunLibraryFileDialog;
 
+bool AskLibraryFileName(TWindowBase* owner, ShortStr& text)
+{
+    ShortStr path;
+    GetLibrarySourcePath(text.Empty() ? ShortStr("*") : text, path);
+    std::string chosen = path.Str();
+    if (!LibrarySourceFileChooser || !LibrarySourceFileChooser(owner, chosen) || chosen.empty())
+        return false;
+    ShortStr full, library;
+    ExpandPath(ShortStr(chosen), full);
+    GetLibraryRelativeName(UpperShort(full), library);
+    text = library;
+    return true;
+}
+
+TLibFileEdit::TLibFileEdit(TDialog* dialog, int column, int line, int width)
+    : TInputField(dialog, column, line, width, 1, std::uint16_t(0xFF | ifDropButton))
+{
+}
+
+bool TLibFileEdit::ButtonAction(ShortStr& text) { return AskLibraryFileName(Dialog, text); }
+
 TSourceNameField::TSourceNameField(TDialog* dialog, int kind, int column, int line, int width)
     : TInputField(dialog, column, line, width, 1, std::uint16_t(0xFF | ifDropButton)), Kind(kind)
 {
@@ -47,18 +68,8 @@ bool TSourceNameField::ButtonAction(ShortStr& text)
 {
     if (!Active)
         return false;
-    if (Kind == skFile) {
-        ShortStr path;
-        GetLibrarySourcePath(text.Empty() ? ShortStr("*") : text, path);
-        std::string chosen = path.Str();
-        if (!LibrarySourceFileChooser || !LibrarySourceFileChooser(Dialog, chosen) || chosen.empty())
-            return false;
-        ShortStr full, library;
-        ExpandPath(ShortStr(chosen), full);
-        GetLibraryRelativeName(UpperShort(full), library);
-        text = library;
-        return true;
-    }
+    if (Kind == skFile)
+        return AskLibraryFileName(Dialog, text);
     if (!LibraryField)
         return false;
     const ShortStr library = LibraryField->GetText();

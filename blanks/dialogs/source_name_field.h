@@ -33,3 +33,13 @@ public:
 // The library source file dialog, starting at the full path; true with the
 // chosen path. Tests put their own here.
 extern bool (*LibrarySourceFileChooser)(TWindowBase* owner, std::string& path);
+// Asks for a library file (starting at the text's) and puts its name,
+// relative to the library folder when under it, in text; false on Cancel.
+bool AskLibraryFileName(TWindowBase* owner, ShortStr& text);
+
+// An input field whose button asks for a library file.
+class TLibFileEdit : public TInputField {
+public:
+    TLibFileEdit(TDialog* dialog, int column, int line, int width);
+    bool ButtonAction(ShortStr& text) override;
+};

@@ -15,6 +15,7 @@
 #include "blanks/dialogs/events_dialog.h"
 #include "blanks/dialogs/lib_func_edit.h"
 #include "blanks/dialogs/library_routine_chooser.h"
+#include "core/list_nodes.h"
 #include "dialog_answer.h"
 #include "reports/table_status_bar.h"
 #include "script/compiler/script_library.h"
@@ -390,8 +391,8 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     EXPECT_EQ(all[1].Name, Cp1251("Сумма"));
     EXPECT_EQ(all[1].Line, 3);   // counted from 1
     EXPECT_EQ(all[2].Name, Cp1251("Акт"));
-    ASSERT_EQ(handlers.size(), 2u);   // no result only
-    EXPECT_EQ(handlers[1].Name, Cp1251("Акт"));
+    ASSERT_EQ(handlers.size(), 1u);   // no result, three strings
+    EXPECT_EQ(handlers[0].Name, Cp1251("Платеж"));
     EXPECT_TRUE(missing.empty());
     EXPECT_TRUE(errors);
     EXPECT_EQ(chosen.Name, Cp1251("Сумма"));
@@ -399,4 +400,98 @@ TEST(LibraryRoutineChooser, ListsTheLibraryRoutinesInLibraryOrderByResultType)
     EXPECT_EQ(first.Name, Cp1251("Сумма"));
     EXPECT_EQ(again.Name, Cp1251("Сумма"));
     EXPECT_EQ(title, Cp1251("Процедуры библиотеки BANK"));
+}
+
+TEST(LibraryRoutineChooser, SignaturePatternsTellByValueFromByReference)
+{
+    const std::vector<TRoutineParameter> byValue{{"a", 2, false}, {"b", 2, false}, {"c", 2, false}};
+    const std::vector<TRoutineParameter> lastByReference{{"a", 2, false}, {"b", 2, false}, {"c", 2, true}};
+    const std::vector<TRoutineParameter> mixed{{"n", 1, false}, {"d", 3, true}, {"l", 4, false}, {"t", 7, false}};
+    const std::vector<TRoutineParameter> object{{"o", 20, false}};
+    struct TCase {
+        const std::vector<TRoutineParameter>* Parameters;
+        const char* Pattern;
+        bool Matches;
+    } cases[] = {
+        {&byValue, "sss", true},         {&lastByReference, "sss", false}, {&lastByReference, "ssS", true},
+        {&lastByReference, "ss?", true}, {&lastByReference, "ss#", false}, {&byValue, "ss#", true},
+        {&byValue, "ss", false},         {&byValue, "***", true},          {&object, "*", true},
+        {&object, "#", true},            {&object, "v", false},            {&mixed, "vDbt", true},
+        {&mixed, "vdbt", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(SignatureMatches(*c.Parameters, c.Pattern), c.Matches) << c.Pattern;
+
+    std::string letters;
+    EXPECT_TRUE(ParameterSignatureLetters(mixed, letters));
+    EXPECT_EQ(letters, "vDbt");
+    EXPECT_FALSE(ParameterSignatureLetters(object, letters));
+    EXPECT_TRUE(letters.empty());
+
+    EXPECT_EQ(ParameterListText({}), "");
+    EXPECT_EQ(ParameterListText(lastByReference), Cp1251("(СТРОКА:a;СТРОКА:b;ПЕРЕМЕННАЯ СТРОКА:c)"));
+    // Thirty parameters: what passes 250 characters becomes "..." pieces.
+    std::vector<TRoutineParameter> many;
+    for (int i = 0; i < 30; ++i)
+        many.push_back({"Parameter" + std::to_string(i), 1, false});
+    const std::string text = ParameterListText(many);
+    const std::size_t dots = text.find("...");
+    ASSERT_NE(dots, std::string::npos);
+    EXPECT_LE(dots, 251u);
+    EXPECT_EQ(text.substr(text.size() - 4), "...)");
+}
+
+TEST(LibraryRoutineChooser, EventPatternRefusesAByReferenceParameterAndShowsParameters)
+{
+    LibraryFolder = (std::filesystem::temp_directory_path() / "lv_chooser_signatures").string();
+    std::filesystem::create_directories(LibraryFolder);
+    {
+        std::ofstream out(LibraryFolder + "\\SIGN.LVL", std::ios::binary);
+        for (const char* line : {"ПРОЦЕДУРА Платеж(СТРОКА: a, b, c)", "КОНЕЦ_ПРОЦЕДУРЫ",
+                                 "ПРОЦЕДУРА Сверка(СТРОКА: a, b; ПЕРЕМЕННАЯ СТРОКА: c)", "КОНЕЦ_ПРОЦЕДУРЫ",
+                                 "ПРОЦЕДУРА Акт(СТРОКА: a, b)", "КОНЕЦ_ПРОЦЕДУРЫ"})
+            out << Cp1251(line) << "\r\n";
+    }
+    ScriptHost.LibraryPath = TestLibraryFolder;
+    LibraryFileOptionsQuery = [](const ShortStr&) { return std::uint32_t(LibraryOptionCp1251); };
+    bool errors = false;
+    const auto handlers = ListLibraryRoutines("SIGN", kBlankEventRoutines, kBlankEventPattern, errors);
+    const auto all = ListLibraryRoutines("SIGN", 0, "", errors);
+    std::vector<std::string> header;
+    std::string cell;
+    {
+        DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+            auto* view = dynamic_cast<TRoutineListView*>(
+                dynamic_cast<TTableWindow&>(*dynamic_cast<TSelectDialog&>(d).List).View);
+            ASSERT_NE(view, nullptr);
+            TListNode* titles = view->RowItems(kHeaderRow);
+            for (TListNode* node = titles; node != nullptr; node = node->Next)
+                header.emplace_back(HeapStrView(static_cast<TStringValueNode*>(node)->Text));
+            ListFreeAll(titles);
+            // The sort of an earlier chooser may hold: find the row.
+            int at = 0;
+            while (view->RoutineOfRow(at) != nullptr && view->RoutineOfRow(at)->Name != Cp1251("Платеж"))
+                ++at;
+            TListNode* row = view->RowItems(at);
+            if (row != nullptr && row->Next != nullptr)
+                cell = HeapStrView(static_cast<TStringValueNode*>(row->Next)->Text);
+            ListFreeAll(row);
+        });
+        TLibraryRoutineInfo chosen;
+        EXPECT_FALSE(RunLibraryFunctionDialog(nullptr, "sign", 0x02 | 0x04, chosen, 0, ""));
+    }
+    ScriptHost.LibraryPath = nullptr;
+    LibraryFileOptionsQuery = nullptr;
+    ClearScriptMessages();
+    std::filesystem::remove_all(LibraryFolder);
+
+    EXPECT_FALSE(errors);
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_EQ(handlers[0].Name, Cp1251("Платеж"));
+    EXPECT_EQ(handlers[0].Letters, "sss");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].Letters, "ssS");
+    EXPECT_EQ(all[1].Line, 3);
+    EXPECT_EQ(header, (std::vector<std::string>{Cp1251("Имя"), Cp1251("Параметры"), Cp1251("Строка")}));
+    EXPECT_EQ(cell, Cp1251("(СТРОКА:a;СТРОКА:b;СТРОКА:c)"));
 }

@@ -1,0 +1,106 @@
+// The folder list field.
+#include "blanks/dialogs/folder_list_edit.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/file_utils.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "ui/dialog.h"
+#include "ui/folder_chooser.h"
+
+namespace {
+
+constexpr std::uint16_t kTextCreateFolder = 22188;
+
+std::string Trimmed(const std::string& text) { return TrimShort(ShortStr(text)).Str(); }
+
+std::vector<std::string> SplitList(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    const std::string text = Trimmed(list);
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        items.push_back(Trimmed(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return items;
+}
+
+bool IsAbsolute(const std::string& path)
+{
+    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+std::string Upper(const std::string& text) { return UpperShort(ShortStr(text)).Str(); }
+
+}  // namespace
+
+bool EnsureFolders(TWindowBase* owner, const std::string& list, const std::string& base, bool ask)
+{
+    for (std::string item : SplitList(list)) {
+        while (!item.empty() && (item.back() == '\\' || item.back() == '/'))
+            item.pop_back();
+        if (item.empty())
+            continue;
+        const std::string path = IsAbsolute(item) ? item : base + item;
+        if (FolderExists(ShortStr(path)))
+            continue;
+        if (ask) {
+            std::string question = LoadResString(kTextCreateFolder).Str();
+            const std::size_t at = question.find("%s");
+            if (at != std::string::npos)
+                question.replace(at, 2, item);
+            if (ShowMessageBox(owner, question, BoxQuestion | BoxYesNo) != IDYES)
+                return false;
+        }
+        if (!CreateFolderPath(ShortStr(path), ShortStr(base)))
+            return false;
+    }
+    return true;
+}
+
+TFolderListEdit::TFolderListEdit(TDialog* dialog, int column, int line, const std::string& caption)
+    : TInputField(dialog, column, line, 29, 1, std::uint16_t(0xFF | ifDropButton))
+{
+    for (char c : caption)
+        if (c != '&')
+            Caption += c;
+}
+
+void TFolderListEdit::SetBaseFolder(const std::string& folder)
+{
+    BaseFolder = Upper(folder);
+    if (BaseFolder.empty() || BaseFolder.back() != '\\')
+        BaseFolder += '\\';
+}
+
+bool TFolderListEdit::ValidateText(ShortStr& text)
+{
+    if (!TInputField::ValidateText(text))
+        return false;
+    text = TrimShort(text);
+    return EnsureFolders(Dialog, text.Str(), BaseFolder, true);
+}
+
+bool TFolderListEdit::ButtonAction(ShortStr& text)
+{
+    const std::string list = Trimmed(text.Str());
+    const std::vector<std::string> items = SplitList(list);
+    const std::string last = items.empty() ? std::string() : items.back();
+    const std::string start = IsAbsolute(last) ? last : BaseFolder + last;
+    const ShortStr chosen = BrowseForFolder(Dialog, ShortStr(Caption), ShortStr(start));
+    if (chosen.Length() == 0)
+        return false;
+    // Under the base folder the list keeps the relative part.
+    std::string folder = Upper(chosen.Str());
+    if (!BaseFolder.empty() && folder.compare(0, BaseFolder.size(), BaseFolder) == 0)
+        folder = folder.substr(BaseFolder.size());
+    text = ShortStr(!list.empty() && list.back() == ';' ? list + folder : folder);
+    return true;
+}
