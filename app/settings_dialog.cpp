@@ -150,6 +150,10 @@ bool RunSettingsDialog(int startPage, TCompilerSettings* compiler) {
   // The lists were edited in place: read again from the files (after storing
   // them when confirmed), so that dropped edits leave the menus too.
   if (UserMenusChanged) StoreAndRebuildUserMenus(stored);
+  if (AppHooksChanged) {
+    UnloadAppHooks();
+    LoadAppHookTable();
+  }
   if (TAccountingApp* app = AccountingApp()) app->UpdateMainCaption();
   SettingsRecord = nullptr;
   return stored;

@@ -42,8 +42,6 @@ enum : uint16_t {
   kTextNoCaption = 14888,
   // The kind names, in kind order; the locale's own numbers name other things.
   kTextFirstKind = 9140,
-  kTextBlankMode = 9149,
-  kTextArchiveMode = 9150,
 };
 constexpr int kFixedRows = 4;
 constexpr int kCaptionLength = 30;
@@ -155,7 +153,7 @@ TStringValueNode* TMenuSetupList::RowItems(int row) {
   }
   const TFavourite* favourite = FavouriteAt(row);
   if (!favourite) return nullptr;
-  return Row({favourite->Caption, Text(favourite->Archive ? kTextArchiveMode : kTextBlankMode), favourite->File}, {});
+  return Row({favourite->Caption, KindName(favourite->Archive ? kMenuOpenArchive : kMenuOpenBlank), favourite->File}, {});
 }
 
 bool TMenuSetupList::IsFolderRow(int row) {

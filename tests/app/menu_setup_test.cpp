@@ -18,6 +18,7 @@
 #include "menu_test_support.h"
 #include "reports/table_view.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/ui/window_picture.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
 #include "ui/tab_page_list.h"
@@ -116,6 +117,7 @@ TEST_F(MenuSetupTest, LevelsDialogsAndTheMenuFilesAfterOk) {
     RunWithAnswer(list, cmNewRow, IDOK, [](TDialog& e) {
       auto& entry = dynamic_cast<TMenuEntryDialog&>(e);
       entry.Caption->SetText(ShortStr("x"));
+      SaveDialogPictureIfAsked(e.HWnd, "menu_entry_dialog.bmp");
       SelectKind(entry, kMenuSeparator);
       EXPECT_TRUE(entry.Caption->GetText().Empty());
     });
@@ -123,6 +125,7 @@ TEST_F(MenuSetupTest, LevelsDialogsAndTheMenuFilesAfterOk) {
     EXPECT_EQ(Cell(list, 0, 2), "---");
     EXPECT_EQ(Cell(list, 2, 2), "");
     EXPECT_TRUE(list->Changed);
+    SaveDialogPictureIfAsked(d.HWnd, "menu_setup_entries.bmp");
 
     // An entry without a caption is refused and the dialog stays.
     RunWithAnswer(list, cmNewRow, IDCANCEL, [](TDialog& e) {
@@ -157,6 +160,7 @@ TEST_F(MenuSetupTest, LevelsDialogsAndTheMenuFilesAfterOk) {
     ASSERT_EQ(list->RowCount(), 1);
     TableViewGoTo(list, 0, 0);
     RunWithAnswer(list, cmEditRow, IDCANCEL, [&](TDialog& e) {
+      SaveDialogPictureIfAsked(e.HWnd, "favourite_dialog.bmp");
       EXPECT_EQ(dynamic_cast<TFavouriteDialog&>(e).Caption->GetText().Str(), longCaption.substr(0, 30));
     });
   });
