@@ -133,7 +133,7 @@ TAppHookDialog::TAppHookDialog(TWindowBase* parent, const char* templateName, in
 
 bool TAppHookDialog::BuildControls() {
   Description = new (std::nothrow) TInputField(this, 2, 2, 50, 1, 0x00FF);
-  Library = new (std::nothrow) TInputField(this, 2, 5, 20, 4, 767);
+  Library = new (std::nothrow) TInputField(this, 2, 5, 20, 4, 0x00FF);
   Routine = new (std::nothrow) TLibFuncEdit(this, 26, 5, 26);
   return Description && AddControl(Description, Text(kTextHookDescription).c_str()) && Library &&
          AddControl(Library, Text(kTextLibrary).c_str()) && Routine &&
