@@ -11,6 +11,7 @@
 #include "app/accounting_app.h"
 #include "app/menu_files.h"
 #include "app/settings_pages.h"
+#include "app/user_menu_nodes.h"
 #include "app/settings_record.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -28,7 +29,6 @@ enum : uint16_t {
   kTextCaption = 14994,
   kTextDropMenuEdits = 14893,
   kTextDropHookEdits = 22260,
-  kTextMenusNotSaved = 14885,
   kTextHooksNotSaved = 22261,
 };
 constexpr uint16_t kTabLabels[kSettingsPageCount] = {15005, 15006, 15007, 15008, 15009, 15010, 15011,
@@ -144,9 +144,15 @@ bool RunSettingsDialog(int startPage, TCompilerSettings* compiler) {
       (std::memcmp(record.get(), copy.get(), sizeof(TSettingsRecord)) != 0 || UserMenusChanged ||
        AppHooksChanged)) {
     TransferSettingsRecord(*record, codeOptions, false);
-    if (UserMenusChanged && !SaveUserMenus()) ShowErrorBox(nullptr, Text(kTextMenusNotSaved));
     if (AppHooksChanged && !SaveAppHooks()) ShowErrorBox(nullptr, Text(kTextHooksNotSaved));
     stored = true;
+  }
+  // The lists were edited in place: read again from the files (after storing
+  // them when confirmed), so that dropped edits leave the menus too.
+  if (UserMenusChanged) StoreAndRebuildUserMenus(stored);
+  if (AppHooksChanged) {
+    UnloadAppHooks();
+    LoadAppHookTable();
   }
   if (TAccountingApp* app = AccountingApp()) app->UpdateMainCaption();
   SettingsRecord = nullptr;

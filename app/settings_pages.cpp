@@ -7,6 +7,8 @@
 #include "app/reporting_periods.h"
 #include "app/settings_editor_pages.h"
 #include "app/settings_page_base.h"
+#include "app/settings_page_hooks.h"
+#include "app/settings_page_menus.h"
 #include "app/settings_record.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
@@ -298,6 +300,8 @@ TTabPageFactory SettingsPageFactory(int index, TSettingsRecord*) {
     case 5: return MakeFactory<TSyntaxColoursPage>(index);
     case 6: return MakeFactory<TPeriodsPage>(index);
     case 7: return MakeFactory<TInterfacePage>(index);
+    case 9: return MakeFactory<TUserMenusPage>(index);
+    case 10: return MakeFactory<TAppHooksPage>(index);
     case 11: return MakeFactory<TNetworkPage>(index);
     case 12: return MakeFactory<TUsersPage>(index);
     default: return index >= 0 && index < 13 ? MakeFactory<TPendingPage>(index) : TTabPageFactory();

@@ -16,6 +16,7 @@
 
 #include "accounting/user_table.h"
 #include "app/settings_dialog.h"
+#include "app/settings_page_hooks.h"
 #include "app/settings_pages.h"
 #include "app/settings_record.h"
 #include "app/shell_options.h"
@@ -24,6 +25,9 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "script/compiler/compiler_config.h"
+#include "script/runtime/app_hooks.h"
+#include "blanks/dialogs/lib_func_edit.h"
+#include "reports/table_view.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/grid_controls.h"
@@ -244,6 +248,61 @@ TEST_F(SettingsDialogTest, EveryPageShown) {
   });
   RunSettingsDialog(0, nullptr);
   EXPECT_TRUE(answer.Seen);
+}
+
+std::string g_privateIni;
+
+TEST_F(SettingsDialogTest, HookPageBindsAndClearsRoutinesSavedAfterOk) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  g_privateIni = std::string(temp) + "LVHOOKS.INI";
+  DeleteFileA(g_privateIni.c_str());
+  WritePrivateProfileStringA("AppFunctions", "DoneFunc", "[\"old\"].Finish", g_privateIni.c_str());
+  IniNameQuery savedPrivate = AppPrivateIniNameQuery;
+  AppPrivateIniNameQuery = [](ShortStr& name) { name = ShortStr(g_privateIni); };
+  UnloadAppHooks();
+  LoadAppHookTable();
+
+  DialogAnswer answer(IDOK, [](TDialog& d) {
+    auto* page = dynamic_cast<TAppHooksPage*>(Settings(d).Pages->CurrentPage);
+    ASSERT_NE(page, nullptr);
+    TAppHooksList* list = page->Window->List();
+    ASSERT_EQ(list->RowCount(), AppHookCount);
+    EXPECT_EQ(TableViewShownCellText(list, 1, 1).Str(), "old");
+    EXPECT_EQ(TableViewShownCellText(list, 1, 0).Str(), "-");
+    EXPECT_FALSE(list->CommandEnabled(cmNewRow));
+    EXPECT_FALSE(list->CommandEnabled(cmDeleteSelection));  // the first hook has none
+    {
+      DialogAnswer hook(IDOK, [](TDialog& h) {
+        auto& dialog = dynamic_cast<TAppHookDialog&>(h);
+        SaveDialogPictureIfAsked(h.HWnd, "app_hook_dialog.bmp");
+        dialog.Library->SetText(ShortStr("tools"));
+        dialog.Routine->SetText(ShortStr("Start"));
+      });
+      uint16_t command = cmEditRow;
+      list->DoCommand(command);
+      EXPECT_TRUE(hook.Seen);
+    }
+    EXPECT_EQ(TableViewShownCellText(list, 2, 0).Str(), "Start");
+    TableViewGoTo(list, 0, 1);
+    uint16_t command = cmDeleteSelection;
+    list->DoCommand(command);
+    EXPECT_EQ(TableViewShownCellText(list, 1, 1).Str(), "-");
+    EXPECT_TRUE(AppHooksChanged);
+  });
+  EXPECT_TRUE(RunSettingsDialog(10, nullptr));
+  ASSERT_TRUE(answer.Seen);
+  char value[256] = {};
+  GetPrivateProfileStringA("AppFunctions", "InitFunc", "", value, sizeof value, g_privateIni.c_str());
+  EXPECT_STREQ(value, "[\"tools\"].Start");
+  GetPrivateProfileStringA("AppFunctions", "DoneFunc", "x", value, sizeof value, g_privateIni.c_str());
+  EXPECT_STREQ(value, "");
+  // The table was read again from what was saved.
+  ASSERT_NE(GetAppHookEntry(HookInit), nullptr);
+  EXPECT_EQ(GetAppHookEntry(HookDone), nullptr);
+  UnloadAppHooks();
+  AppPrivateIniNameQuery = savedPrivate;
+  DeleteFileA(g_privateIni.c_str());
 }
 
 }  // namespace

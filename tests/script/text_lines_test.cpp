@@ -190,12 +190,12 @@ TEST_F(TextLinesTest, LineOperations)
     EXPECT_EQ(*TextObjectLineRef(lines_, 3), "z");
     EXPECT_EQ(TextObjectLineRef(lines_, 4), nullptr);
     EXPECT_EQ(TextObjectLineRef(lines_, -1), nullptr);
-    // Our plug-in has no string lists: nothing is handed over, and a list
-    // read back counts as empty.
-    TextObjectToStringList(lines_, 1);
+    // Lines handed to a string list of the plug-in come back as they were.
+    const std::vector<std::string> handed = lines_->Lines;
+    TextObjectToStringList(lines_, 4242);
     EXPECT_EQ(lines_->Lines.size(), 4u);
-    TextObjectFromStringList(lines_, 1);
-    EXPECT_TRUE(lines_->Lines.empty());
+    TextObjectFromStringList(lines_, 4242);
+    EXPECT_EQ(lines_->Lines, handed);
 
     // The built-ins reach the object through their line access.
     Set({"p", "", "q"});
