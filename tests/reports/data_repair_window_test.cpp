@@ -27,6 +27,8 @@ using namespace db_test;
 namespace {
 
 constexpr uint16_t kStart = 14005, kRepairAll = 14007;
+// Long enough for the slowest run under emulation; a window still open then is a fault.
+constexpr UINT kLimit = 120000;
 // The delete choice of the postings-to-group list.
 constexpr uint16_t kDeleteChoice = 1;
 
@@ -59,7 +61,7 @@ class DataRepairRunTest : public journal_test::ChartTest {
       };
       RepairChoiceShownHook = [list](TRepairChoiceParts& window) {
         window.Choices->SetData(list == TProblemList::GroupAccounts ? kDeleteChoice : 0);
-        PostMessageA(window.Window->HWnd, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(PressOkThenCancel(*window.Window));
         PostMessageA(problemWindow, WM_COMMAND, IDCANCEL, 0);
       };
       return RunProblemWindow(owner, tables, list, a, p, r);
@@ -82,6 +84,7 @@ class DataRepairRunTest : public journal_test::ChartTest {
   // Starts the run in the repair window and closes it afterwards.
   void CheckIntegrity() {
     TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); }});
+    TModalDeadline limit(kLimit);
     CheckIntegrityCommand(nullptr);
   }
   std::string FileText(const std::string& name) {
@@ -246,7 +249,7 @@ void CALLBACK ChoicePicture(HWND, UINT, UINT_PTR id, DWORD)
 {
   KillTimer(nullptr, id);
   Picture(*g_choice, "repair_choice_window.bmp");
-  PostMessageA(g_choice->HWnd, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(PressOkThenCancel(*g_choice));
   PostMessageA(g_shown->HWnd, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -281,7 +284,10 @@ TEST_F(DataRepairRunTest, Screenshots)
   };
   TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); },
                                 [](TDialog& d) { Picture(d, "repair_window.bmp"); }});
-  CheckIntegrityCommand(nullptr);
+  {
+    TModalDeadline limit(kLimit);
+    CheckIntegrityCommand(nullptr);
+  }
   Boxes.clear();
 
   ExportOptionsShownHook = [](TDialog& dialog) {
@@ -323,13 +329,13 @@ TEST_F(DataRepairRunTest, TheCurrentRowTakesATypedCodeAndSeveralRowsCannot)
         EXPECT_EQ(window.Codes.at(0)->GetText().Str(), "60*1");
         window.Choices->SetData(1);
         window.Codes[0]->SetText(ShortStr("61"));
-        PostMessageA(window.Window->HWnd, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(PressOkThenCancel(*window.Window));
         Click(*g_problemWindow, kRepairAll);  // then the two rows left
       } else {
         ASSERT_NE(window.Replacement, nullptr);
         EXPECT_EQ(window.Replacement->GetText().Str(), "Z");
         window.Replacement->SetText(ShortStr("Q"));
-        PostMessageA(window.Window->HWnd, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(PressOkThenCancel(*window.Window));
       }
     };
     return RunProblemWindow(owner, tables, list, a, p, r);
@@ -341,6 +347,8 @@ TEST_F(DataRepairRunTest, TheCurrentRowTakesATypedCodeAndSeveralRowsCannot)
   EXPECT_EQ(masks[1], 0x5) << "several rows: no typed code";
   EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"61", "62Q1", "63Q1"}));
   EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD"), std::vector<std::string>{"61|62Q1"});
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.substr(0, Text(18103).size()), Text(18103));
 }
 
 TEST_F(DataRepairRunTest, APostingToAGroupTakesATypedCodeAndARunMovesToANewTransaction)
@@ -365,7 +373,7 @@ TEST_F(DataRepairRunTest, APostingToAGroupTakesATypedCodeAndARunMovesToANewTrans
       } else {
         window.Choices->SetData(1);  // into a new transaction
       }
-      PostMessageA(window.Window->HWnd, WM_COMMAND, IDOK, 0);
+      EXPECT_TRUE(PressOkThenCancel(*window.Window));
     };
     return RunProblemWindow(owner, tables, list, a, p, r);
   };
