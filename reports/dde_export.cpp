@@ -144,7 +144,9 @@ void PokeRows(DdeClientWindow& client, TTableView* view, bool selectionOnly, Ite
     const int sheetRow = row + kFirstDataSheetRow;
     bool asList = false;
     std::vector<ShortStr> texts = RowTexts(view, row, columns, asList);
-    int first = asList ? 0 : range.Left, last = asList ? int(texts.size()) - 1 : range.Right;
+    // A row given whole is written whole, unless only the selection was asked for.
+    const bool whole = asList && !selectionOnly;
+    int first = whole ? 0 : range.Left, last = whole ? int(texts.size()) - 1 : range.Right;
     for (int c = first; c <= last && c < int(texts.size()); ++c) {
       DdePoke(client, item(sheetRow, c + 1), DdePreparedCellText(texts[size_t(c)], view->ColumnKind(c)));
       written.LastColumn = std::max(written.LastColumn, c + 1);
@@ -182,20 +184,22 @@ class TDdeOptionsDialog : public TDialog {
     SetCheckDataWord(SelectionOnly, Options.SelectionOnly);
     if (DdeExportOptionsShownHook) DdeExportOptionsShownHook(*this);
   }
-  void Ok(TMessage& message) override {
+  // Checked on closing, so that Enter in a field still moves on to the next.
+  bool CanClose() override {
     const ShortStr book = Book->GetText(), sheet = Sheet->GetText();
     // The names go into macro commands: characters that end or nest them are refused.
     if (!DdeNameAcceptable(book.Str()) || !DdeNameAcceptable(sheet.Str())) {
       ShowErrorBox(this, Text(kTextBadName));
-      return;
+      return false;
     }
+    if (!TDialog::CanClose()) return false;
     Options.BookName = book;
     Options.SheetName = sheet;
     Options.Application = SendMessageA(Application->HWnd, CB_GETCURSEL, 0, 0) == 1 ? 1 : 0;
     uint16_t word = 0;
     GetCheckDataWord(SelectionOnly, word);
     Options.SelectionOnly = word ? 1 : 0;
-    TDialog::Ok(message);
+    return true;
   }
 };
 

@@ -15,6 +15,8 @@
 #include "reports/dde_client.h"
 #include "reports/dde_export.h"
 #include "ui/dialog.h"
+#include "tests/ui/dialog_steps.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -86,19 +88,24 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// The options dialog once its modal loop runs: the fill step, then OK.
-HWND g_optionsDialog = nullptr;
+// The options dialog once its modal loop runs: the fill step, then OK
+// (and Cancel, should OK refuse).
+TDialog* g_optionsDialog = nullptr;
 void (*g_fillOptions)(HWND dialog) = nullptr;
+const char* g_optionsPicture = nullptr;
 void CALLBACK OptionsStep(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  if (g_fillOptions) g_fillOptions(g_optionsDialog);
-  SendMessageA(g_optionsDialog, WM_COMMAND, IDOK, 0);
+  if (g_fillOptions) g_fillOptions(g_optionsDialog->HWnd);
+  if (g_optionsPicture) SaveDialogPictureIfAsked(g_optionsDialog->HWnd, g_optionsPicture);
+  EXPECT_TRUE(PressOkThenCancel(*g_optionsDialog));
 }
 void AnswerLater(TDialog& dialog, void (*fill)(HWND)) {
-  g_optionsDialog = dialog.HWnd;
+  g_optionsDialog = &dialog;
   g_fillOptions = fill;
   SetTimer(nullptr, 0, 20, &OptionsStep);
 }
+// Long enough for the slowest export under emulation.
+constexpr UINT kLimit = 120000;
 
 // Answers the options dialog: workbook, sheet and application, then OK.
 struct OptionsAnswer {
@@ -148,6 +155,27 @@ TEST(DdeItems, CellTextsByKindAndRefusedNames) {
   EXPECT_TRUE(DdeNameAcceptable("Отчёт 2024"));
 }
 
+// Selection only without a block: the current cell, or under the whole-row
+// cursor the current row; without the option every row and column.
+TEST(DdeItems, ExportRangeOfTheSelection) {
+  struct Case {
+    uint16_t style;
+    bool selectionOnly;
+    TCellRange expected;
+  };
+  const Case cases[] = {{tvsBlocks, true, {2, 1, 2, 1}},
+                        {tvsRowCursor, true, {0, 1, 4, 1}},
+                        {tvsBlocks, false, {0, 0, 4, 3}}};
+  for (const Case& c : cases) {
+    DemoList list(MakeDemoRowSource(4), c.style);
+    ASSERT_TRUE(TableViewSetCurrent(list.View, 2, 1, true));
+    const TCellRange got = TableViewExportRange(list.View, c.selectionOnly);
+    EXPECT_EQ((std::vector<int>{got.Left, got.Top, got.Right, got.Bottom}),
+              (std::vector<int>{c.expected.Left, c.expected.Top, c.expected.Right, c.expected.Bottom}))
+        << c.style << " " << c.selectionOnly;
+  }
+}
+
 // Whatever memory a client hands over, the reader stays inside it.
 TEST(DdeBlocks, MutatedPokeBlocksAreReadWithinBounds) {
   const unsigned char valid[] = {0x00, 0xA0, 0x01, 0x00, 'a', 'b', 'c', 0};
@@ -177,16 +205,17 @@ TEST(DdeBlocks, MutatedPokeBlocksAreReadWithinBounds) {
   EXPECT_TRUE(release);
 }
 
-// The whole exports still hang under Wine (the first one after the options
-// dialog closes): off until the conversation is found out.
-TEST(DdeExport, DISABLED_DemoListIntoExcelStandIn) {
+TEST(DdeExport, DemoListIntoExcelStandIn) {
+  TModalDeadline limit(kLimit);
   const std::string output = TempFile("dde_excel.txt");
   Sheet sheet("EXCEL", output);
   ASSERT_TRUE(sheet.Running());
   DemoList list(MakeDemoRowSource(3), tvsBlocks);
   BoxSeam boxes;
   OptionsAnswer answer("Отчёт.xls", "Лист1", 0);
+  g_optionsPicture = "dde_options.bmp";
   EXPECT_EQ(DdeExportTable(list.View, true), 1);
+  g_optionsPicture = nullptr;
   EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
   const std::string got = ReadAll(output);
   EXPECT_TRUE(Has(got, "CMD\t[error(false)]\n")) << got;
@@ -199,7 +228,8 @@ TEST(DdeExport, DISABLED_DemoListIntoExcelStandIn) {
   EXPECT_TRUE(Has(got, "CMD\t[COLUMN.WIDTH(,,,3)]\nCMD\t[SAVE()]\n")) << got;
 }
 
-TEST(DdeExport, DISABLED_SelectionOnlyIntoLotusStandIn) {
+TEST(DdeExport, SelectionOnlyIntoLotusStandIn) {
+  TModalDeadline limit(kLimit);
   const std::string output = TempFile("dde_123.txt");
   Sheet sheet("123W", output);
   ASSERT_TRUE(sheet.Running());
@@ -230,7 +260,8 @@ TEST(DdeExport, DISABLED_SelectionOnlyIntoLotusStandIn) {
   EXPECT_TRUE(Has(got, "{COLUMN-WIDTH-FIT-WIDEST a1..C6}")) << got;
 }
 
-TEST(DdeExport, DISABLED_RetriesAskOnlyWhenEveryAttemptFailed) {
+TEST(DdeExport, RetriesAskOnlyWhenEveryAttemptFailed) {
+  TModalDeadline limit(kLimit);
   {
     const std::string output = TempFile("dde_retry.txt");
     Sheet sheet("EXCEL", output, 2);
@@ -259,7 +290,8 @@ TEST(DdeExport, DISABLED_RetriesAskOnlyWhenEveryAttemptFailed) {
   }
 }
 
-TEST(DdeExport, DISABLED_UnregisteredApplicationAndRefusedNames) {
+TEST(DdeExport, UnregisteredApplicationAndRefusedNames) {
+  TModalDeadline limit(kLimit);
   WriteProfileStringA("embedding", "ExcelWorksheet", nullptr);
   WriteProfileStringA("embedding", "123Worksheet", nullptr);
   DemoList list(MakeDemoRowSource(2), tvsBlocks);
@@ -277,9 +309,18 @@ TEST(DdeExport, DISABLED_UnregisteredApplicationAndRefusedNames) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_TRUE(Has(g_boxes[0], LoadResString(7025).Str()));
   }
+  {
+    // A name that would end the macro command is refused; the dialog stays until cancelled.
+    BoxSeam boxes;
+    OptionsAnswer answer("Book\")]", "S", 0);
+    EXPECT_EQ(DdeExportTable(list.View, true), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], LoadResString(7031).Str());
+  }
 }
 
-TEST(DdeExport, DISABLED_StartsTheRegisteredApplication) {
+TEST(DdeExport, StartsTheRegisteredApplication) {
+  TModalDeadline limit(kLimit);
   const std::string output = TempFile("dde_started.txt");
   WriteProfileStringA("embedding", "ExcelWorksheet",
                       ("Лист,Лист," + ProgramFolder() + "ddesheet.exe EXCEL " + output + ",picture").c_str());
