@@ -5,10 +5,12 @@
 // commands and cells it got into a text file on save and when a
 // conversation ends.
 //
-//   ddesheet.exe APP OUTPUT-FILE [REFUSALS]
+//   ddesheet.exe APP OUTPUT-FILE [REFUSALS [MANNER]]
 //
 // REFUSALS: how many acknowledgements of executes and pokes come back
-// negative first (to test a client's retries).
+// negative first (to test a client's retries). MANNER, for a client's
+// limits: "silent" never acknowledges an execute or a poke, "hangup" ends
+// the conversation instead of answering the first one.
 #include <windows.h>
 #include <dde.h>
 
@@ -27,6 +29,7 @@ namespace {
 
 std::string Application, OutputFile;
 int Refusals = 0;
+enum class Manner { Normal, Silent, Hangup } Answering = Manner::Normal;
 std::set<std::string> OpenBooks;                  // upper case, without extension
 std::map<HWND, std::string> Conversations;        // client -> topic
 std::vector<std::string> Commands;
@@ -95,6 +98,40 @@ bool NextAnswerPositive() {
   return true;
 }
 
+LRESULT Execute(HWND window, HWND client, LPARAM lParam) {
+  HGLOBAL memory = HGLOBAL(lParam);
+  bool positive = Conversations.count(client) && NextAnswerPositive();
+  if (positive) {
+    const SIZE_T size = GlobalSize(memory);
+    if (auto* data = static_cast<const unsigned char*>(GlobalLock(memory))) {
+      CarryOut(ddesheet::BlockText(data, size));
+      GlobalUnlock(memory);
+    }
+  }
+  PostMessageA(client, WM_DDE_ACK, WPARAM(window),
+               ReuseDDElParam(lParam, WM_DDE_EXECUTE, WM_DDE_ACK, positive ? 0x8000 : 0, UINT_PTR(memory)));
+  return 0;
+}
+
+LRESULT Poke(HWND window, HWND client, LPARAM lParam) {
+  UINT_PTR data = 0, item = 0;
+  UnpackDDElParam(WM_DDE_POKE, lParam, &data, &item);
+  HGLOBAL memory = HGLOBAL(data);
+  bool positive = Conversations.count(client) && NextAnswerPositive(), release = false;
+  if (positive) {
+    const SIZE_T size = GlobalSize(memory);
+    std::string text;
+    auto* block = static_cast<const unsigned char*>(GlobalLock(memory));
+    positive = block && ddesheet::PokeText(block, size, text, release);
+    if (block) GlobalUnlock(memory);
+    if (positive) Cells[Upper(AtomText(ATOM(item)))] = text;
+  }
+  if (positive && release) GlobalFree(memory);
+  PostMessageA(client, WM_DDE_ACK, WPARAM(window),
+               ReuseDDElParam(lParam, WM_DDE_POKE, WM_DDE_ACK, positive ? 0x8000 : 0, item));
+  return 0;
+}
+
 LRESULT CALLBACK ServerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   HWND client = HWND(wParam);
   switch (message) {
@@ -106,38 +143,15 @@ LRESULT CALLBACK ServerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                    MAKELPARAM(GlobalAddAtomA(Application.c_str()), GlobalAddAtomA(topic.c_str())));
       return 0;
     }
-    case WM_DDE_EXECUTE: {
-      HGLOBAL memory = HGLOBAL(lParam);
-      bool positive = Conversations.count(client) && NextAnswerPositive();
-      if (positive) {
-        const SIZE_T size = GlobalSize(memory);
-        if (auto* data = static_cast<const unsigned char*>(GlobalLock(memory))) {
-          CarryOut(ddesheet::BlockText(data, size));
-          GlobalUnlock(memory);
-        }
+    case WM_DDE_EXECUTE:
+    case WM_DDE_POKE:
+      if (Answering == Manner::Silent) return 0;
+      if (Answering == Manner::Hangup) {
+        Answering = Manner::Normal;
+        if (Conversations.erase(client)) PostMessageA(client, WM_DDE_TERMINATE, WPARAM(window), 0);
+        return 0;
       }
-      PostMessageA(client, WM_DDE_ACK, WPARAM(window),
-                   ReuseDDElParam(lParam, WM_DDE_EXECUTE, WM_DDE_ACK, positive ? 0x8000 : 0, UINT_PTR(memory)));
-      return 0;
-    }
-    case WM_DDE_POKE: {
-      UINT_PTR data = 0, item = 0;
-      UnpackDDElParam(WM_DDE_POKE, lParam, &data, &item);
-      HGLOBAL memory = HGLOBAL(data);
-      bool positive = Conversations.count(client) && NextAnswerPositive(), release = false;
-      if (positive) {
-        const SIZE_T size = GlobalSize(memory);
-        std::string text;
-        auto* block = static_cast<const unsigned char*>(GlobalLock(memory));
-        positive = block && ddesheet::PokeText(block, size, text, release);
-        if (block) GlobalUnlock(memory);
-        if (positive) Cells[Upper(AtomText(ATOM(item)))] = text;
-      }
-      if (positive && release) GlobalFree(memory);
-      PostMessageA(client, WM_DDE_ACK, WPARAM(window),
-                   ReuseDDElParam(lParam, WM_DDE_POKE, WM_DDE_ACK, positive ? 0x8000 : 0, item));
-      return 0;
-    }
+      return message == WM_DDE_EXECUTE ? Execute(window, client, lParam) : Poke(window, client, lParam);
     case WM_DDE_TERMINATE:
       if (Conversations.erase(client)) PostMessageA(client, WM_DDE_TERMINATE, WPARAM(window), 0);
       WriteOutput();
@@ -154,6 +168,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   Application = Upper(__argv[1]);
   OutputFile = __argv[2];
   if (__argc > 3) Refusals = std::atoi(__argv[3]);
+  if (__argc > 4 && lstrcmpiA(__argv[4], "silent") == 0) Answering = Manner::Silent;
+  if (__argc > 4 && lstrcmpiA(__argv[4], "hangup") == 0) Answering = Manner::Hangup;
   WNDCLASSA info{};
   info.lpfnWndProc = ServerProc;
   info.hInstance = instance;

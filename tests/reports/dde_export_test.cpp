@@ -55,9 +55,9 @@ std::string TempFile(const char* name) {
 // ddesheet.exe as a second process, closed with the test.
 class Sheet {
  public:
-  Sheet(const std::string& app, const std::string& output, int refusals = 0) : app_(app) {
+  Sheet(const std::string& app, const std::string& output, int refusals = 0, const char* manner = "") : app_(app) {
     std::string command = "\"" + ProgramFolder() + "ddesheet.exe\" " + app + " \"" + output + "\" " +
-                          std::to_string(refusals);
+                          std::to_string(refusals) + " " + manner;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -287,6 +287,28 @@ TEST(DdeExport, RetriesAskOnlyWhenEveryAttemptFailed) {
     EXPECT_TRUE(DdePoke(client, "r5c1", "x")) << "a failed conversation skips its pokes";
     DdeClientWindow::ExecuteWait = 1000;
     DdeClientWindow::PokeWait = 500;
+  }
+}
+
+// A peer that never answers, or ends the conversation instead, leaves the
+// client with the retry question once its attempts are spent, never hanging.
+TEST(DdeExport, SilentOrHangingUpPeerEndsInTheRetryQuestion) {
+  TModalDeadline limit(kLimit);
+  struct ShortWait {
+    ShortWait() { DdeClientWindow::ExecuteWait = 200; }
+    ~ShortWait() { DdeClientWindow::ExecuteWait = 1000; }
+  } wait;
+  for (const char* manner : {"silent", "hangup"}) {
+    Sheet sheet("EXCEL", TempFile("dde_peer.txt"), 0, manner);
+    ASSERT_TRUE(sheet.Running()) << manner;
+    DdeClientWindow client;
+    ASSERT_TRUE(DdeConnect(client, "EXCEL", "SYSTEM")) << manner;
+    BoxSeam boxes(IDNO);
+    EXPECT_FALSE(DdeExecute(client, "[error(false)]")) << manner;
+    ASSERT_EQ(g_boxes.size(), 1u) << manner;
+    EXPECT_TRUE(Has(g_boxes[0], LoadResString(7045).Str())) << manner;
+    EXPECT_TRUE(client.Failed) << manner;
+    EXPECT_EQ(client.Connected, std::string(manner) == "silent") << manner;
   }
 }
 
