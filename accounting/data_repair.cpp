@@ -434,6 +434,29 @@ bool FixAccounts(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journa
     return true;
 }
 
+bool ApplyAccountRepair(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journal, std::uint16_t command,
+                        char replacement, std::string_view oldCode, std::string_view newCode, std::size_t rowsChosen,
+                        TAccountProblems& list, int mode)
+{
+    const bool remove = command == kRepairDelete;
+    if (rowsChosen == 1) {
+        // A typed code renames the account whatever the list.
+        const int kind = !remove && !newCode.empty() ? kCheckForbiddenCharacters : mode;
+        return FixAccounts(chart, balances, journal, remove, oldCode, remove ? "" : newCode, replacement, kind, list);
+    }
+    if (rowsChosen >= list.size())
+        return FixAccounts(chart, balances, journal, remove, "", "", replacement, mode, list);
+    for (TAccountProblem& problem : list) {
+        if (!(problem.Flags & kProblemSelected) || (problem.Flags & kProblemRepaired))
+            continue;
+        const std::string code = problem.Code.Str();
+        if (!FixAccounts(chart, balances, journal, remove, code, "", replacement, mode, list))
+            return false;
+        problem.Flags |= kProblemRepaired;
+    }
+    return true;
+}
+
 bool FixPostings(TPlScetTable& chart, THozOpTable& journal, int action, TTransactionRuns& runs,
                  TPostingProblems& postings, std::string_view oldCode, std::string_view newCode,
                  std::uint16_t command)

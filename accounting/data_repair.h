@@ -83,6 +83,12 @@ extern std::function<bool(const std::string& code, const std::string& existing, 
 bool FixAccounts(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journal, bool remove,
                  std::string_view oldCode, std::string_view newCode, char replacement, int kind,
                  TAccountProblems& list);
+// The choice of an account repair window: command 14000 (repair, with
+// newCode a typed code) or 14002 (delete) over one row (oldCode its code),
+// all rows of the list, or the selected rows one by one.
+bool ApplyAccountRepair(TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journal, std::uint16_t command,
+                        char replacement, std::string_view oldCode, std::string_view newCode, std::size_t rowsChosen,
+                        TAccountProblems& list, int mode);
 // Command 14000/14002/14004 on the selected posting problems, or action
 // 5/6/7 on the selected runs.
 bool FixPostings(TPlScetTable& chart, THozOpTable& journal, int action, TTransactionRuns& runs,

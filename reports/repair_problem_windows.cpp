@@ -15,7 +15,9 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/number_text.h"
 #include "core/utf8_text_stream.h"
+#include "reports/repair_choice_windows.h"
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
@@ -41,7 +43,6 @@ enum : std::uint16_t {
   kTextNameHeading = 18001,
   kTextCharactersTitle = 18002,
   kTextMissingParentsTitle = 18003,
-  kTextDeleteAccounts = 18010,
   kTextMissingAccountsTitle = 18014,
   kTextGroupAccountsTitle = 18015,
   kTextRunsTitle = 18016,
@@ -60,7 +61,6 @@ enum : std::uint16_t {
   kTextOtherDate = 18031,
   kTextSameDate = 18032,
   kTextNoTransaction = 18033,
-  kTextDeletePostings = 18037,
   kTextCodeTaken = 18047,
   kTextRepairedCode = 18048,
   kTextExistingCode = 18049,
@@ -68,7 +68,7 @@ enum : std::uint16_t {
   kTextRepairAll = 18068,
   kTextBadReplacement = 18076,
 };
-enum : std::uint16_t { kCmRepairAll = 14007, kCmDeleteAll = 14002 };
+constexpr std::uint16_t kCmRepairAll = 14007;
 
 std::string Text(std::uint16_t id) { return RepairText(id); }
 std::string DateText(DayNumber day) { return RepairDateText(day); }
@@ -99,8 +99,6 @@ class TProblemWindow : public TDialog {
   {
       return Args.List == TProblemList::MissingParents || Args.List == TProblemList::Characters;
   }
-  // Only the postings to group accounts need codes to be repaired.
-  bool CanRepair() const { return Args.List != TProblemList::GroupAccounts; }
 
   TStringNode* Headings() const
   {
@@ -122,10 +120,8 @@ class TProblemWindow : public TDialog {
       List = new (std::nothrow) TListViewField(this, 2, 2, 64, 12, Headings());
       if (!List || !AddControl(List, nullptr))
           return false;
-      if (CanRepair() && !AddBarButton(TildeToAmpersand(LoadResString(kTextRepairAll)).Str().c_str(), kCmRepairAll, 0))
-          return false;
-      const std::uint16_t deleteText = AccountsList() ? kTextDeleteAccounts : kTextDeletePostings;
-      return AddBarButton(LoadResString(deleteText).Str().c_str(), kCmDeleteAll, 0) && AddStandardButtons(sbCancel);
+      return AddBarButton(TildeToAmpersand(LoadResString(kTextRepairAll)).Str().c_str(), kCmRepairAll, 0) &&
+             AddStandardButtons(sbOk | sbCancel);
   }
   void SetupControls() override
   {
@@ -144,6 +140,16 @@ class TProblemWindow : public TDialog {
       const int row = List->InsertItem(0x7FFF, cells[0].c_str());
       for (std::size_t i = 1; i < cells.size(); ++i)
           List->SetItemText(row, int(i), cells[i].c_str());
+  }
+  static std::uint16_t RunStatus(const TTransactionRecord* transaction, const TTransactionRun& run)
+  {
+      return !transaction ? kTextNoTransaction : transaction->Date == run.Date ? kTextSameDate : kTextOtherDate;
+  }
+  std::uint16_t RunStatus(const TTransactionRun& run)
+  {
+      auto transaction =
+          run.TransactionNumber < 0 ? nullptr : Args.Tables->Journal.FindTransaction(run.TransactionNumber);
+      return RunStatus(transaction.get(), run);
   }
   void Fill()
   {
@@ -167,8 +173,7 @@ class TProblemWindow : public TDialog {
           for (const TTransactionRun& run : *Args.Runs) {
               auto transaction =
                   run.TransactionNumber < 0 ? nullptr : Args.Tables->Journal.FindTransaction(run.TransactionNumber);
-              const std::uint16_t status =
-                  !transaction ? kTextNoTransaction : transaction->Date == run.Date ? kTextSameDate : kTextOtherDate;
+              const std::uint16_t status = RunStatus(transaction.get(), run);
               Row({transaction ? Number(std::size_t(run.TransactionNumber)) : "-",
                    transaction ? DateText(transaction->Date) : "-", DateText(run.Date), Number(std::size_t(run.Count)),
                    Text(status)});
@@ -187,28 +192,117 @@ class TProblemWindow : public TDialog {
       if (Count())
           List->SelectItem(0);
   }
-  // Every row is repaired with the list's first choice, or deleted.
-  bool Repair(bool remove)
+  // Marks the chosen rows selected and every other row not.
+  void MarkChosen(const std::vector<bool>& chosen)
+  {
+      const auto mark = [&](auto& items) {
+          for (std::size_t i = 0; i < items.size(); ++i)
+              items[i].Flags = std::uint8_t(chosen[i] ? items[i].Flags | kProblemSelected
+                                                      : items[i].Flags & ~kProblemSelected);
+      };
+      if (AccountsList())
+          mark(*Args.Accounts);
+      else if (Args.List == TProblemList::Runs)
+          mark(*Args.Runs);
+      else
+          mark(*Args.Postings);
+  }
+  TRepairRows RowsShown(const std::vector<bool>& chosen)
+  {
+      TRepairRows rows{Args.List};
+      std::size_t first = chosen.size();
+      for (std::size_t i = chosen.size(); i-- > 0;)
+          if (chosen[i]) {
+              ++rows.Count;
+              first = i;
+          }
+      if (rows.Count == 0)
+          return rows;
+      if (AccountsList()) {
+          rows.FirstCode = (*Args.Accounts)[first].Code.Str();
+      } else if (Args.List != TProblemList::Runs) {
+          rows.First = &(*Args.Postings)[first];
+      } else {
+          THozOpTable& journal = Args.Tables->Journal;
+          for (std::size_t i = 0; i < chosen.size(); ++i) {
+              const TTransactionRun& run = (*Args.Runs)[i];
+              if (chosen[i] && run.TransactionNumber >= 0 && journal.FindTransaction(run.TransactionNumber))
+                  rows.TransactionExists = true;
+          }
+          if (rows.Count == 1) {
+              const TTransactionRun& run = (*Args.Runs)[first];
+              rows.RunStatus = Text(RunStatus(run));
+              for (std::int32_t k = run.First; k < run.First + run.Count && k < std::int32_t(Args.Postings->size());
+                   ++k) {
+                  const TPostingProblem& p = (*Args.Postings)[std::size_t(k)];
+                  std::unique_ptr<TPostingRecord> posting(
+                      static_cast<TPostingRecord*>(journal.Postings->FindByKey(p.Id, 0)));
+                  ShortStr sum;
+                  if (posting)
+                      ScaledToTextGrouped(sum, posting->Sum, 2);
+                  rows.RunPostings.push_back({sum.Str(), p.Debit.Str(), p.Credit.Str()});
+              }
+          }
+      }
+      return rows;
+  }
+  // Applies the window's choice to the selected rows.
+  bool Apply(const TRepairChoice& choice, std::size_t count)
   {
       TRepairTables& t = *Args.Tables;
-      for (auto& p : *Args.Postings)
-          p.Flags |= kProblemSelected;
-      for (auto& r : *Args.Runs)
-          r.Flags |= kProblemSelected;
-      switch (Args.List) {
-          case TProblemList::MissingParents:
-              return FixAccounts(t.Chart, t.Balances, t.Journal, remove, "", "", ' ', kCheckMissingParents,
-                                 *Args.Accounts);
-          case TProblemList::Characters:
-              return FixAccounts(t.Chart, t.Balances, t.Journal, remove, "", "", 'Z', kCheckForbiddenCharacters,
-                                 *Args.Accounts);
-          case TProblemList::Runs:
-              return FixPostings(t.Chart, t.Journal, remove ? kRunDelete : kRunMoveToNew, *Args.Runs, *Args.Postings,
-                                 "", "", 0);
-          default:
-              return FixPostings(t.Chart, t.Journal, 0, *Args.Runs, *Args.Postings, "", "",
-                                 remove ? kRepairDelete : kRepairCreate);
+      if (AccountsList()) {
+          const std::string oldCode = count == 1 ? RowsShown(Chosen).FirstCode : "";
+          return ApplyAccountRepair(t.Chart, t.Balances, t.Journal, choice.Command, choice.Replacement, oldCode,
+                                    choice.NewCode, count, *Args.Accounts,
+                                    Args.List == TProblemList::Characters ? kCheckForbiddenCharacters
+                                                                          : kCheckMissingParents);
       }
+      if (Args.List == TProblemList::Runs)
+          return FixPostings(t.Chart, t.Journal, choice.Command, *Args.Runs, *Args.Postings, "", "", 0);
+      const auto fix = [&](std::string_view oldCode, std::string_view newCode) {
+          return FixPostings(t.Chart, t.Journal, 0, *Args.Runs, *Args.Postings, oldCode, newCode, choice.Command);
+      };
+      if (choice.Command != kRepairChange)
+          return fix("", "");
+      if (count > 1)
+          return choice.OldCode.empty() || choice.NewCode.empty() || fix(choice.OldCode, choice.NewCode);
+      const TPostingProblem* first = RowsShown(Chosen).First;
+      const std::string debit = first->Debit.Str(), credit = first->Credit.Str();
+      bool ok = true;
+      if (!choice.Debit.empty() && choice.Debit != debit)
+          ok = fix(debit, choice.Debit);
+      if (ok && !choice.Credit.empty() && choice.Credit != credit)
+          ok = fix(credit, choice.Credit);
+      return ok;
+  }
+  std::vector<bool> Chosen;
+  // Asks the list's repair window about the chosen rows, repairs them and
+  // shows what is left.
+  void RepairRows(std::vector<bool> chosen)
+  {
+      if (Busy)
+          return;
+      Chosen = std::move(chosen);
+      const TRepairRows rows = RowsShown(Chosen);
+      TRepairChoice choice;
+      // Busy while asking too: the list may not close under its repair window.
+      Busy = true;
+      if (rows.Count == 0 || !AskRepairChoice(this, rows, choice)) {
+          Busy = false;
+          return;
+      }
+      MarkChosen(Chosen);
+      Apply(choice, rows.Count);
+      const bool checked = CheckAgain();
+      Busy = false;
+      if (!checked) {
+          Open = kProblemCheckFailed;
+          EndModal(IDCANCEL);
+          return;
+      }
+      Fill();
+      if (Count() == 0)
+          EndModal(IDOK);
   }
   bool CheckAgain()
   {
@@ -230,24 +324,20 @@ class TProblemWindow : public TDialog {
   }
   void OnBarButton(std::uint16_t& command) override
   {
-      if (command != kCmRepairAll && command != kCmDeleteAll)
+      if (command != kCmRepairAll)
           return;
-      const bool remove = command == kCmDeleteAll;
       command = 0;
-      if (Busy)
+      RepairRows(std::vector<bool>(Count(), true));
+  }
+  // The default button repairs the current row.
+  void Ok(TMessage&) override
+  {
+      const int row = List ? List->SelectedItem() : -1;
+      if (row < 0 || std::size_t(row) >= Count())
           return;
-      Busy = true;
-      Repair(remove);
-      const bool checked = CheckAgain();
-      Busy = false;
-      if (!checked) {
-          Open = kProblemCheckFailed;
-          EndModal(IDCANCEL);
-          return;
-      }
-      Fill();
-      if (Count() == 0)
-          EndModal(IDOK);
+      std::vector<bool> chosen(Count(), false);
+      chosen[std::size_t(row)] = true;
+      RepairRows(std::move(chosen));
   }
   bool CanCancel() override { return !Busy && TDialog::CanCancel(); }
 };

@@ -1,7 +1,8 @@
 // The problem windows of the database check: a list of the problems that
-// need a decision, whose bar buttons repair every row (with the list's
-// first choice) or delete them, and the question for another replacement
-// character when a repaired account code is taken.
+// need a decision; the default button repairs the current row, the bar
+// button every row, each as the list's repair window chooses. Also the
+// question for another replacement character when a repaired account
+// code is taken.
 #pragma once
 
 #include <cstdint>

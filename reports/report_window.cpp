@@ -7,9 +7,9 @@
 #include "core/date_text.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
+#include "reports/dde_export.h"
 #include "ui/application_base.h"
 #include "ui/message.h"
-#include "ui/service_pending.h"
 
 TReportTopicServer* ReportTopicServer = nullptr;
 
@@ -71,8 +71,7 @@ void ReportWindowCommand(TReportWindow* window, uint16_t& command) {
   window->TTableView::DoCommand(command);
   switch (command) {
     case cmReportExport:
-      // The export over the link comes with the data exchange; until then the user is told.
-      ShowServicePending();
+      DdeExportTable(window, true);
       command = 0;
       break;
     case cmCut:

@@ -59,6 +59,7 @@
 #include "ui/application_base.h"
 #include "ui/waiter.h"
 #include "ui/dialog.h"
+#include "tests/ui/dialog_steps.h"
 #include "ui/grid_controls.h"
 #include "ui/window.h"
 
@@ -260,12 +261,7 @@ inline std::vector<int> BoxReplies;
 // Presses the dialog's OK; a disabled OK fails the test, and Cancel
 // follows either way so that a dialog OK did not close ends all the same.
 inline void PressOk(TDialog& dialog) {
-  TDialogButton* ok = dialog.BarButtonWithCommand(IDOK);
-  if (ok == nullptr || !IsWindowEnabled(ok->HWnd))
-    ADD_FAILURE() << "OK is not enabled";
-  else
-    PostMessageA(ok->HWnd, BM_CLICK, 0, 0);
-  PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  if (!PressOkThenCancel(dialog)) ADD_FAILURE() << "OK is not enabled";
 }
 
 inline int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT) {

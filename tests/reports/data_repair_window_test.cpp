@@ -13,6 +13,8 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/data_repair_window.h"
+#include "reports/repair_choice_windows.h"
+#include "ui/grid_controls.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/reports/account_windows_fixture.h"
 #include "tests/ui/dialog_steps.h"
@@ -24,7 +26,11 @@ using namespace db_test;
 
 namespace {
 
-constexpr uint16_t kStart = 14005, kRepairAll = 14007, kDeleteAll = 14002;
+constexpr uint16_t kStart = 14005, kRepairAll = 14007;
+// Long enough for the slowest run under emulation; a window still open then is a fault.
+constexpr UINT kLimit = 120000;
+// The delete choice of the postings-to-group list.
+constexpr uint16_t kDeleteChoice = 1;
 
 // Clicks the bar button; with wait, returns once its work is done.
 void Click(TDialog& dialog, uint16_t command, bool wait = false) {
@@ -43,13 +49,20 @@ class DataRepairRunTest : public journal_test::ChartTest {
     LoadLocaleOnce();
     PlOstTable = balances.get();
     // Every problem list goes to the real window, which repairs all its
-    // rows (deletes the postings to group accounts) and then closes.
+    // rows with the repair window's first choice (deletes the postings to
+    // group accounts) and then closes.
     ProblemWindowHook = [this](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
                                TPostingProblems& p, TTransactionRuns& r) {
       Lists.push_back(list);
-      ProblemWindowShownHook = [list](TDialog& dialog) {
-        Click(dialog, list == TProblemList::GroupAccounts ? kDeleteAll : kRepairAll);
-        PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+      static HWND problemWindow = nullptr;
+      ProblemWindowShownHook = [](TDialog& dialog) {
+        problemWindow = dialog.HWnd;
+        Click(dialog, kRepairAll);
+      };
+      RepairChoiceShownHook = [list](TRepairChoiceParts& window) {
+        window.Choices->SetData(list == TProblemList::GroupAccounts ? kDeleteChoice : 0);
+        EXPECT_TRUE(PressOkThenCancel(*window.Window));
+        PostMessageA(problemWindow, WM_COMMAND, IDCANCEL, 0);
       };
       return RunProblemWindow(owner, tables, list, a, p, r);
     };
@@ -58,6 +71,7 @@ class DataRepairRunTest : public journal_test::ChartTest {
   void TearDown() override {
     ProblemWindowHook = nullptr;
     ProblemWindowShownHook = nullptr;
+    RepairChoiceShownHook = nullptr;
     RepairWindowShownHook = nullptr;
     PlOstTable = nullptr;
     ChartTest::TearDown();
@@ -70,6 +84,7 @@ class DataRepairRunTest : public journal_test::ChartTest {
   // Starts the run in the repair window and closes it afterwards.
   void CheckIntegrity() {
     TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); }});
+    TModalDeadline limit(kLimit);
     CheckIntegrityCommand(nullptr);
   }
   std::string FileText(const std::string& name) {
@@ -200,6 +215,7 @@ TEST_F(DataRepairRunTest, ATakenCodeAsksForAnotherCharacter)
 namespace {
 
 TDialog* g_shown = nullptr;
+TDialog* g_choice = nullptr;
 std::string g_pictureFolder;
 
 // Pumps until the window shows on the screen (X maps it late), with a limit.
@@ -227,6 +243,13 @@ void CALLBACK ProblemPicture(HWND, UINT, UINT_PTR id, DWORD)
   KillTimer(nullptr, id);
   Picture(*g_shown, "repair_problem_window.bmp");
   Click(*g_shown, kRepairAll);
+}
+
+void CALLBACK ChoicePicture(HWND, UINT, UINT_PTR id, DWORD)
+{
+  KillTimer(nullptr, id);
+  Picture(*g_choice, "repair_choice_window.bmp");
+  EXPECT_TRUE(PressOkThenCancel(*g_choice));
   PostMessageA(g_shown->HWnd, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -253,11 +276,18 @@ TEST_F(DataRepairRunTest, Screenshots)
       g_shown = &dialog;
       SetTimer(nullptr, 0, 20, &ProblemPicture);
     };
+    RepairChoiceShownHook = [](TRepairChoiceParts& window) {
+      g_choice = window.Window;
+      SetTimer(nullptr, 0, 20, &ChoicePicture);
+    };
     return RunProblemWindow(owner, tables, list, a, p, r);
   };
   TDialogSteps<TDialog>::Start({[](TDialog& d) { Click(d, kStart, true); },
                                 [](TDialog& d) { Picture(d, "repair_window.bmp"); }});
-  CheckIntegrityCommand(nullptr);
+  {
+    TModalDeadline limit(kLimit);
+    CheckIntegrityCommand(nullptr);
+  }
   Boxes.clear();
 
   ExportOptionsShownHook = [](TDialog& dialog) {
@@ -267,4 +297,92 @@ TEST_F(DataRepairRunTest, Screenshots)
   TExportOptions options;
   EXPECT_FALSE(ExportOptionsDialog(nullptr, options, ShortStr("C:\\LV\\DATA\\NONAME0.SHP")));
   ExportOptionsShownHook = nullptr;
+}
+
+namespace {
+
+TDialog* g_problemWindow = nullptr;
+
+// The default button of the list shown asks about its current row.
+void RepairCurrentRow(TDialog& dialog)
+{
+  g_problemWindow = &dialog;
+  PostMessageA(dialog.HWnd, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+TEST_F(DataRepairRunTest, TheCurrentRowTakesATypedCodeAndSeveralRowsCannot)
+{
+  RawAccount("60*1", 1);
+  RawAccount("62|1", 2);
+  RawAccount("63|1", 3);
+  Post(day, "60*1", "62|1", 100);
+  std::vector<uint16_t> masks;
+  ProblemWindowHook = [&](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
+                          TPostingProblems& p, TTransactionRuns& r) {
+    Lists.push_back(list);
+    ProblemWindowShownHook = &RepairCurrentRow;
+    RepairChoiceShownHook = [&masks](TRepairChoiceParts& window) {
+      masks.push_back(window.Choices->EnabledMask());
+      if (masks.size() == 1) {
+        EXPECT_EQ(window.Codes.at(0)->GetText().Str(), "60*1");
+        window.Choices->SetData(1);
+        window.Codes[0]->SetText(ShortStr("61"));
+        EXPECT_TRUE(PressOkThenCancel(*window.Window));
+        Click(*g_problemWindow, kRepairAll);  // then the two rows left
+      } else {
+        ASSERT_NE(window.Replacement, nullptr);
+        EXPECT_EQ(window.Replacement->GetText().Str(), "Z");
+        window.Replacement->SetText(ShortStr("Q"));
+        EXPECT_TRUE(PressOkThenCancel(*window.Window));
+      }
+    };
+    return RunProblemWindow(owner, tables, list, a, p, r);
+  };
+  CheckIntegrity();
+  EXPECT_EQ(Lists, std::vector<TProblemList>{TProblemList::Characters});
+  ASSERT_EQ(masks.size(), 2u);
+  EXPECT_EQ(masks[0], 0x7) << "one row: every choice";
+  EXPECT_EQ(masks[1], 0x5) << "several rows: no typed code";
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"), (std::vector<std::string>{"61", "62Q1", "63Q1"}));
+  EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD"), std::vector<std::string>{"61|62Q1"});
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.substr(0, Text(18103).size()), Text(18103));
+}
+
+TEST_F(DataRepairRunTest, APostingToAGroupTakesATypedCodeAndARunMovesToANewTransaction)
+{
+  RawAccount("51", 1);
+  RawAccount("60", 2);
+  RawAccount("60/1", 3);
+  Post(day, "51", "60", 100);
+  Post(day, "51", "60/1", 200);
+  ASSERT_EQ(Sql("UPDATE PROVOD SET OPER_NUMB = 999 WHERE MSUM = 2"), BDE_OK);
+  std::vector<int> choiceCounts;
+  ProblemWindowHook = [&](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
+                          TPostingProblems& p, TTransactionRuns& r) {
+    Lists.push_back(list);
+    ProblemWindowShownHook = &RepairCurrentRow;
+    RepairChoiceShownHook = [&choiceCounts, list](TRepairChoiceParts& window) {
+      choiceCounts.push_back(window.Choices->ItemCount());
+      if (list == TProblemList::GroupAccounts) {
+        ASSERT_EQ(window.Codes.size(), 2u);
+        EXPECT_EQ(window.Codes[1]->GetText().Str(), "60");
+        window.Codes[1]->SetText(ShortStr("60/1"));
+      } else {
+        window.Choices->SetData(1);  // into a new transaction
+      }
+      EXPECT_TRUE(PressOkThenCancel(*window.Window));
+    };
+    return RunProblemWindow(owner, tables, list, a, p, r);
+  };
+  CheckIntegrity();
+  EXPECT_EQ(Lists, (std::vector<TProblemList>{TProblemList::GroupAccounts, TProblemList::Runs}));
+  EXPECT_EQ(choiceCounts, (std::vector<int>{2, 2})) << "no transaction of the run: its date is not offered";
+  EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY MSUM"), (std::vector<std::string>{"51|60/1", "51|60/1"}));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD p, HOZOP h WHERE p.OPER_NUMB = h.OPER_NUMB AND p.MDATE = h.MDATE"),
+            std::vector<std::string>{"2"});
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back().Text.substr(0, Text(18103).size()), Text(18103));
 }

@@ -10,8 +10,10 @@
 #include "reports/choice_dialog.h"
 #include "reports/dialog_link.h"
 #include "reports/option_list_view.h"
+#include "reports/dde_export.h"
 #include "reports/report_window.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/ui/dialog_steps.h"
 #include "ui/dialog_utils.h"
 #include "ui/message.h"
 #include "ui/record_item.h"
@@ -66,7 +68,7 @@ TEST(ReportTopics, ParametersAndPeriodOfATopic) {
 
 // A report window names its topic after its frame's kind and its account
 // when it is set up, and takes it back when it goes; export stays enabled
-// on an empty table, copy does not.
+// on an empty table (and asks for its options), copy does not.
 TEST(ReportTopics, RegisteredAtSetUpAndRemovedAtDestroy) {
   LoadLocale();
   struct Server : TReportTopicServer {
@@ -99,6 +101,21 @@ TEST(ReportTopics, RegisteredAtSetUpAndRemovedAtDestroy) {
     EXPECT_EQ(server.Advised, 1);
     EXPECT_TRUE(report->CommandEnabled(cmReportExport));
     EXPECT_FALSE(report->CommandEnabled(cmCopy));
+    // The export asks for its options first; cancelled, nothing is sent.
+    static bool optionsShown;
+    optionsShown = false;
+    DdeExportOptionsShownHook = [](TDialog& dialog) {
+      optionsShown = true;
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    uint16_t command = cmReportExport;
+    {
+      TModalDeadline limit(60000);
+      report->DoCommand(command);
+    }
+    DdeExportOptionsShownHook = nullptr;
+    EXPECT_TRUE(optionsShown);
+    EXPECT_EQ(command, 0);
   }
   EXPECT_EQ(server.Removed, 2);
   ReportTopicServer = nullptr;

@@ -5,10 +5,13 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <functional>
 #include <vector>
 
-class TDialog;
+#include "ui/dialog.h"
 
 template <class Dialog>
 struct TDialogSteps {
@@ -32,5 +35,47 @@ struct TDialogSteps {
     } else {
       PostMessageA(Current->HWnd, WM_COMMAND, IDCANCEL, 0);
     }
+  }
+};
+
+// Presses the dialog's OK button. A posted IDOK would only move the focus on
+// while Enter moves it; the button's click closes the dialog. Cancel follows
+// either way, so that a dialog OK did not close ends all the same. False when
+// the dialog has no enabled OK.
+inline bool PressOkThenCancel(TDialog& dialog) {
+  TDialogButton* ok = dialog.BarButtonWithCommand(IDOK);
+  const bool pressed = ok != nullptr && ok->HWnd != nullptr && IsWindowEnabled(ok->HWnd);
+  if (pressed) PostMessageA(ok->HWnd, BM_CLICK, 0, 0);
+  PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  return pressed;
+}
+
+// A limit for a test that drives modal windows: once it has passed, the test
+// fails and every dialog of the thread is cancelled, again each period until
+// the limit is taken away, so that a window left open ends instead of hanging.
+class TModalDeadline {
+ public:
+  explicit TModalDeadline(UINT milliseconds) : timer_(SetTimer(nullptr, 0, milliseconds, &Expired)) {
+    passed_ = false;
+  }
+  ~TModalDeadline() { KillTimer(nullptr, timer_); }
+  TModalDeadline(const TModalDeadline&) = delete;
+  TModalDeadline& operator=(const TModalDeadline&) = delete;
+  static bool Passed() { return passed_; }
+
+ private:
+  static inline bool passed_ = false;
+  UINT_PTR timer_;
+
+  static BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
+    char name[16] = {};
+    if (GetClassNameA(window, name, sizeof name) && std::strcmp(name, "#32770") == 0)
+      PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+  }
+  static void CALLBACK Expired(HWND, UINT, UINT_PTR, DWORD) {
+    if (!passed_) ADD_FAILURE() << "a modal window was still open when the time limit passed";
+    passed_ = true;
+    EnumThreadWindows(GetCurrentThreadId(), &CancelDialog, 0);
   }
 };
