@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "accounting/journal_table.h"
+#include "accounting/program_tables.h"
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
 #include "app/settings_record.h"
@@ -21,8 +23,12 @@
 #include "core/date_text.h"
 #include "core/std_fonts.h"
 #include "db/database_services.h"
+#include "db/engine/bde_session.h"
+#include "db/tables/event_ids.h"
 #include "editors/highlight_scheme.h"
 #include "script/compiler/compiler_config.h"
+#include "menu_test_support.h"
+#include "test_data_folder.h"
 #include "ui/theme.h"
 
 namespace {
@@ -344,6 +350,52 @@ TEST_F(SettingsRecordTest, StoreSurvivesHostileRecords) {
     }
     EXPECT_LE(Folders.LibraryFolder.Length(), 255);
   }
+}
+
+int32_t g_nextEventId = 1;
+
+TEST_F(SettingsRecordTest, ClearingTheStateRuleRechecksTheJournal) {
+  const TTableIdServices savedIds = TableIdServices;
+  TableIdServices = TTableIdServices{};
+  TableIdServices.AllocateEventId = [](const ShortStr&, int32_t count) {
+    const int32_t id = g_nextEventId;
+    g_nextEventId += count;
+    return id;
+  };
+  TableIdServices.SaveEventResult = [](const ShortStr&, int32_t, uint16_t) { return true; };
+  const std::string folder = menu_test::TempFolder("lv_settings_recheck");
+  test_data::RemoveFolder(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_TRUE(InitDatabaseSession());
+  hBdeDb db = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(db, ShortStr(folder), false));
+  {
+    THozOpTable journal(db, kTableCreateIfMissing);
+    ASSERT_TRUE(journal.Construct());
+    TTransactionRecord frozen(EncodeDayNumber(3, 2, 2026));
+    frozen.Postings.push_back(std::make_unique<TPostingRecord>("50", "51", 100));
+    frozen.Postings.back()->Flags = kPostingFrozen;
+    ASSERT_EQ(journal.AppendRecord(&frozen), kInsertOk);
+    HozOpTable = &journal;
+    const struct {
+      uint8_t Before, After;
+      bool Rechecked;
+    } cases[] = {{1, 0, true}, {2, 0, true}, {0, 0, false}, {0, 2, false}, {1, 2, false}};
+    for (const auto& c : cases) {
+      Reset();
+      journal.SetHasFrozen(false);
+      ShellSettings.PeriodOptions.Byte9 = c.Before;
+      TSettingsRecord r = Filled();
+      r.Periods.Byte9 = c.After;
+      TransferSettingsRecord(r, compiler, false);
+      EXPECT_EQ(journal.HasFrozen(), c.Rechecked) << int(c.Before) << " -> " << int(c.After);
+    }
+    HozOpTable = nullptr;
+  }
+  CloseDatabaseHandle(db);
+  EndBdeSession();
+  TableIdServices = savedIds;
+  test_data::RemoveFolder(folder);
 }
 
 }  // namespace
