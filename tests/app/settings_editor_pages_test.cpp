@@ -19,6 +19,7 @@
 #include "core/app_ini.h"
 #include "core/res_text.h"
 #include "core/std_fonts.h"
+#include "settings_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/color_chooser.h"
@@ -27,44 +28,7 @@
 
 namespace {
 
-std::string g_ini;
-
-class SettingsEditorPagesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitLocaleModule();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    g_ini = std::string(temp) + "LVSETPG.INI";
-    DeleteFileA(g_ini.c_str());
-    savedIni = AppIniNameQuery;
-    AppIniNameQuery = [](ShortStr& name) { name = ShortStr(g_ini); };
-    savedPost = PostSettingsNotice;
-    PostSettingsNotice = [](uint32_t) {};
-    ShellSettings = TShellSettings{};
-    users = std::make_unique<TUserTable>(0, 0);
-    users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
-    users->CurrentUser->UserFlags = 0x5;
-    UsersTable = users.get();
-  }
-  void TearDown() override {
-    UsersTable = nullptr;
-    PostSettingsNotice = savedPost;
-    AppIniNameQuery = savedIni;
-    ShellSettings = TShellSettings{};
-    DeleteFileA(g_ini.c_str());
-  }
-  std::unique_ptr<TUserTable> users;
-  IniNameQuery savedIni = nullptr;
-  void (*savedPost)(uint32_t) = nullptr;
-};
-
-template <class Page>
-Page* ShowPage(TDialog& d, int index) {
-  TTabPageList& pages = *dynamic_cast<TSettingsDialog&>(d).Pages;
-  pages.SelectPage(index);
-  return dynamic_cast<Page*>(pages.CurrentPage);
-}
+class SettingsEditorPagesTest : public SettingsFixture {};
 
 void LeavePage(TDialog& d) { dynamic_cast<TSettingsDialog&>(d).Pages->SelectPage(1); }
 
