@@ -23,7 +23,7 @@
 #include "ui/tab_page_list.h"
 
 class SettingsFixture : public ::testing::Test {
- protected:
+ public:
   static inline std::string IniFile;
   static inline std::vector<uint32_t> Notices;
   static inline std::vector<std::string> BoxTexts;
@@ -34,6 +34,7 @@ class SettingsFixture : public ::testing::Test {
     return BoxReply;
   }
 
+ protected:
   void SetUp() override {
     InitLocaleModule();
     LoadLocaleDateFormats();
