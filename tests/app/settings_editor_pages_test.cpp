@@ -179,11 +179,13 @@ struct FontDialogAnswer {
   static inline int Answer = IDOK;
   static inline const char* Size = "20";
   static inline int Seen = 0;
+  static inline LRESULT Faces = 0;  // the face list's length
   static inline HHOOK Hook = nullptr;
   static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
     const HWND window = reinterpret_cast<HWND>(wParam);
     if (code == HCBT_ACTIVATE && GetDlgItem(window, cmb3) && GetDlgItem(window, cmb1)) {
       ++Seen;
+      Faces = SendDlgItemMessageA(window, cmb1, CB_GETCOUNT, 0, 0);
       const HWND sizes = GetDlgItem(window, cmb3);
       const LRESULT at = SendMessageA(sizes, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(Size));
       SendMessageA(sizes, CB_SETCURSEL, WPARAM(at), 0);
@@ -230,6 +232,31 @@ TEST_F(SettingsEditorPagesTest, FontsPageRunsTheFontDialogOnTheRecord) {
     EXPECT_EQ(shown, FontDescription(sfTables, StdFontRecs[sfTables]));
   }
   StdFontRecs[sfTables] = before;
+}
+
+// The Docs font's dialog offers fewer faces, fixed-pitch ones, only while
+// the editors page asks for them.
+TEST_F(SettingsEditorPagesTest, DocsFontDialogOffersFixedPitchFacesOnlyWhenAsked) {
+  InitStdFontRecs();
+  LRESULT faces[2] = {};
+  for (const bool fixed : {false, true}) {
+    ShellSettings.ProgramOptions.OptionFlags = fixed ? kOptionFixedPitchFonts : 0;
+    DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+      auto* page = ShowPage<TFontsPage>(d, 8);
+      ASSERT_NE(page, nullptr);
+      FontDialogAnswer::Answer = IDCANCEL;
+      FontDialogAnswer::Seen = 0;
+      FontDialogAnswer::Hook = SetWindowsHookExA(WH_CBT, &FontDialogAnswer::Watch, nullptr, GetCurrentThreadId());
+      SendMessageA(page->HWnd, WM_COMMAND, kCmFirstFontButton + 1, 0);  // the Docs row
+      UnhookWindowsHookEx(FontDialogAnswer::Hook);
+      EXPECT_EQ(FontDialogAnswer::Seen, 1);
+      faces[fixed] = FontDialogAnswer::Faces;
+    });
+    RunSettingsDialog(8, nullptr);
+    ASSERT_TRUE(answer.Seen);
+  }
+  EXPECT_GT(faces[true], 0);
+  EXPECT_LT(faces[true], faces[false]);
 }
 
 }  // namespace
