@@ -115,6 +115,18 @@ bool BrowseCommandLine(TWindowBase* owner, TMenuCommandChoice& choice) {
 bool (*MenuCommandFileChooser)(TWindowBase* owner, const ShortStr& title, TStringNode* filters,
                                ShortStr& fileName) = &RunMenuCommandFileDialog;
 
+bool MenuKindBrowses(int kind) {
+  switch (kind) {
+    case kMenuOpenBlank:
+    case kMenuOpenArchive:
+    case kMenuTypicalOperation:
+    case kMenuProgramByName:
+    case kMenuSourceProgram:
+    case kMenuCommandLine: return true;
+    default: return false;
+  }
+}
+
 bool BrowseMenuCommand(TWindowBase* owner, int kind, TMenuCommandChoice& choice) {
   choice = TMenuCommandChoice();
   switch (kind) {

@@ -17,6 +17,8 @@ struct TMenuCommandChoice {
   std::string Caption;  // empty: the caption stays as it is
 };
 
+// Whether the kind has something to browse (the button is shown).
+bool MenuKindBrowses(int kind);
 // What the button offers for the kind; false when nothing was chosen or
 // the kind has nothing to browse.
 bool BrowseMenuCommand(TWindowBase* owner, int kind, TMenuCommandChoice& choice);

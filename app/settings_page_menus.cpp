@@ -328,6 +328,9 @@ void TMenuEntryDialog::UpdateControls() {
     }
     EnableControl(Command, !noCommand);
     EnableControl(Caption, !separator);
+    // The button only where the kind has something to browse.
+    if (Command->Button && Command->Button->HWnd)
+      ShowWindow(Command->Button->HWnd, !noCommand && MenuKindBrowses(kind) ? SW_SHOWNA : SW_HIDE);
   }
   TRecordDialog::UpdateControls();
 }

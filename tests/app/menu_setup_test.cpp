@@ -275,6 +275,9 @@ TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
       RunWithAnswer(list, cmNewRow, IDCANCEL, [&](TDialog& e) {
         auto& entry = dynamic_cast<TMenuEntryDialog&>(e);
         SelectKind(entry, c.Kind);
+        ASSERT_NE(entry.Command->Button, nullptr);
+        const LONG style = GetWindowLongA(entry.Command->Button->HWnd, GWL_STYLE);
+        EXPECT_EQ((style & WS_VISIBLE) != 0, c.Kind != kMenuBlankEvent);
         entry.Caption->SetText(ShortStr(c.Caption));
         entry.Command->SetText(ShortStr("kept"));
         entry.Command->RunButton();
