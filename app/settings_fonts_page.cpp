@@ -1,6 +1,6 @@
 #include "app/settings_fonts_page.h"
 
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 #include "app/settings_editor_pages.h"
@@ -34,7 +34,8 @@ int FontOfRow(int row) { return row >= 0 && row < kFontRows ? kFontOfRow[row] : 
 
 std::string FontDescription(int fontIndex, const LOGFONTA& font) {
   std::string text(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName));
-  text += ", " + std::to_string(std::abs(HeightToPointsRounded(font.lfHeight)));
+  // Heights are for 96 dots per inch; a stored one may be anything.
+  text += ", " + std::to_string(std::llround(std::fabs(double(font.lfHeight)) * 72.0 / 96.0));
   if (fontIndex >= 0 && fontIndex <= sfDocs) {
     if (font.lfWeight == FW_BOLD) text += ", " + LoadResString(kTextBold).Str();
     if (font.lfItalic) text += ", " + LoadResString(kTextItalic).Str();

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -160,6 +161,7 @@ TEST_F(SettingsEditorPagesTest, FontDescriptionsNameFaceSizeAndStyle) {
   font.lfItalic = 1;
   LOGFONTA unended = font;
   std::memset(unended.lfFaceName, 'W', sizeof unended.lfFaceName);  // no nul
+  unended.lfHeight = INT_MIN;
   const std::string bold = LoadResString(15018).Str(), italic = LoadResString(15019).Str();
   const struct {
     int Index;
@@ -169,7 +171,7 @@ TEST_F(SettingsEditorPagesTest, FontDescriptionsNameFaceSizeAndStyle) {
       {sfDocs, &font, "Arial, 10, " + bold + ", " + italic},
       {sfDialogs, &font, "Arial, 10, " + bold + ", " + italic},
       {sfChartHdr, &font, "Arial, 10"},  // the chart and report fonts name no style
-      {sfTableColon, &unended, std::string(LF_FACESIZE, 'W') + ", 10"},
+      {sfTableColon, &unended, std::string(LF_FACESIZE, 'W') + ", 1610612736"},
   };
   for (const auto& c : cases) EXPECT_EQ(FontDescription(c.Index, *c.Font), c.Text) << c.Index;
 }
