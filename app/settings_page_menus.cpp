@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "app/menu_command_field.h"
 #include "app/settings_dialog.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
@@ -283,7 +284,7 @@ bool TMenuEntryDialog::BuildControls() {
   for (int kind = kMenuSeparator; kind >= 0; --kind) kinds = NewStringNode(KindName(uint8_t(kind)).c_str(), kinds);
   Caption = new (std::nothrow) TInputField(this, 2, 2, kCaptionLength, 1, kCaptionLength);
   Kind = TComboField::CreateDropDownList(this, 37, 2, kinds);
-  Command = new (std::nothrow) TInputField(this, 2, 5, 60, 1, 255);
+  Command = new (std::nothrow) TMenuCommandField(this, 2, 5, 60, Caption, [this] { return SelectedKind(); });
   return Caption && AddControl(Caption, Text(kTextCaption).c_str()) && Kind &&
          AddControl(Kind, Text(kTextKindColumn).c_str()) && Command &&
          AddControl(Command, Text(kTextCommand).c_str()) && TRecordDialog::BuildControls() &&
@@ -327,6 +328,9 @@ void TMenuEntryDialog::UpdateControls() {
     }
     EnableControl(Command, !noCommand);
     EnableControl(Caption, !separator);
+    // The button only where the kind has something to browse.
+    if (Command->Button && Command->Button->HWnd)
+      ShowWindow(Command->Button->HWnd, !noCommand && MenuKindBrowses(kind) ? SW_SHOWNA : SW_HIDE);
   }
   TRecordDialog::UpdateControls();
 }
@@ -389,7 +393,8 @@ TFavouriteDialog::TFavouriteDialog(TWindowBase* parent, const char* templateName
 bool TFavouriteDialog::BuildControls() {
   Caption = new (std::nothrow) TInputField(this, 2, 2, kCaptionLength, 1, kCaptionLength);
   Archive = TGridCheckBox::Create(this, Text(kTextArchive).c_str(), 35, 2);
-  File = new (std::nothrow) TInputField(this, 2, 5, 60, 1, 255);
+  // A favourite is a blank.
+  File = new (std::nothrow) TMenuCommandField(this, 2, 5, 60, Caption, [] { return int(kMenuOpenBlank); });
   return Caption && AddControl(Caption, Text(kTextCaption).c_str()) && Archive && AddControl(Archive, nullptr) &&
          File && AddControl(File, Text(kTextBlankFile).c_str()) && TRecordDialog::BuildControls() &&
          AddStandardButtons(sbOk | sbCancel);

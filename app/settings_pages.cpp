@@ -6,6 +6,7 @@
 #include "app/database_opening.h"
 #include "app/reporting_periods.h"
 #include "app/settings_editor_pages.h"
+#include "app/settings_fonts_page.h"
 #include "app/settings_page_base.h"
 #include "app/settings_page_hooks.h"
 #include "app/settings_page_menus.h"
@@ -17,7 +18,6 @@
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "ui/list_fields.h"
-#include "ui/service_pending.h"
 #include "ui/value_fields.h"
 
 namespace {
@@ -256,16 +256,6 @@ class TUsersPage : public TSettingsPage {
   }
 };
 
-// A page whose editing has not come yet.
-class TPendingPage : public TSettingsPage {
- public:
-  using TSettingsPage::TSettingsPage;
-  bool BuildControls() override {
-    TTextLabel* label = TTextLabel::Create(this, Text(kTextServicePending).c_str(), 2, 2);
-    return label && AddControl(label, nullptr);
-  }
-};
-
 struct TPageInfo {
   uint16_t Caption;
   int16_t Help;
@@ -300,11 +290,12 @@ TTabPageFactory SettingsPageFactory(int index, TSettingsRecord*) {
     case 5: return MakeFactory<TSyntaxColoursPage>(index);
     case 6: return MakeFactory<TPeriodsPage>(index);
     case 7: return MakeFactory<TInterfacePage>(index);
+    case 8: return MakeFactory<TFontsPage>(index);
     case 9: return MakeFactory<TUserMenusPage>(index);
     case 10: return MakeFactory<TAppHooksPage>(index);
     case 11: return MakeFactory<TNetworkPage>(index);
     case 12: return MakeFactory<TUsersPage>(index);
-    default: return index >= 0 && index < 13 ? MakeFactory<TPendingPage>(index) : TTabPageFactory();
+    default: return TTabPageFactory();
   }
 }
 
@@ -319,6 +310,7 @@ void* SettingsPageBuffer(int index, TSettingsRecord* r) {
     case 5: return &r->SyntaxColours;
     case 6: return &r->Periods;
     case 7: return &r->Interface;
+    case 8: return &r->Fonts;
     case 11: return &r->Network;
     default: return nullptr;
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "accounting/journal_table.h"
+#include "accounting/program_tables.h"
 #include "app/accounting_app.h"
 #include "app/data_folders.h"
 #include "app/main_menu.h"
@@ -25,7 +27,11 @@
 
 TSettingsRecord* SettingsRecord = nullptr;
 void (*PostSettingsNotice)(uint32_t command) = PostAppCommand;
-void (*RecheckTransactionStates)() = nullptr;
+// The journal's flag of frozen postings read again from the transactions.
+static void RecheckProgramTransactionStates() {
+  if (HozOpTable) ScanFrozenTransactions(*HozOpTable);
+}
+void (*RecheckTransactionStates)() = &RecheckProgramTransactionStates;
 
 namespace {
 

@@ -277,7 +277,14 @@ void TBlankChooser::RefreshList()
 bool TBlankChooser::OpenCurrent()
 {
     TBlankListItem* item = CurrentBlankRow();
-    return item != nullptr && OpenBlankByMode(*item, Mode);
+    if (item == nullptr)
+        return false;
+    // Inside a selection dialog the row is the answer, not a blank to open.
+    if (TableViewIsEmbedded(this)) {
+        TableViewNotifyHost(this);
+        return true;
+    }
+    return OpenBlankByMode(*item, Mode);
 }
 
 bool TBlankChooser::GoToSection(const std::string* section, bool exact)
@@ -387,6 +394,10 @@ bool TBlankChooser::RunChooserExtAction(std::uint16_t command)
 void TBlankChooser::DoCommand(std::uint16_t& command)
 {
     const bool edit = Mode == kChooserEdit;
+    if (TableViewIsEmbedded(this) && !CommandEnabled(command)) {
+        command = 0;
+        return;
+    }
     if (IsExtActionCommand(command)) {
         RunChooserExtAction(command);
         command = 0;
@@ -455,6 +466,9 @@ void TBlankChooser::DoCommand(std::uint16_t& command)
 
 bool TBlankChooser::CommandEnabled(std::uint16_t command)
 {
+    // A selection chooses; it neither edits, adds nor deletes.
+    if (TableViewIsEmbedded(this) && (command == cmEditRow || command == cmNewRow || command == cmDeleteSelection))
+        return false;
     if (IsExtActionCommand(command))
         return true;
     switch (command) {
@@ -519,7 +533,10 @@ TBlankChooserFrame::TBlankChooserFrame(TWindowBase* parent, std::uint8_t kind, c
 TTableView* TBlankChooserFrame::MakeTableView(void*)
 {
     const bool tree = BlankListHooks.SectionsAsTree && BlankListHooks.SectionsAsTree();
-    return new (std::nothrow) TBlankChooser(this, Mode, tree);
+    auto* chooser = new (std::nothrow) TBlankChooser(this, Mode, tree);
+    if (chooser != nullptr && TableKind == twEmbedded)
+        chooser->StyleWord &= static_cast<std::uint16_t>(~tvsAppendRow);
+    return chooser;
 }
 
 bool TBlankChooserFrame::Dispatch(TMessage& msg)

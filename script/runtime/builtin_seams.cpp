@@ -8,6 +8,7 @@
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/direct_variables.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_module.h"
@@ -41,6 +42,27 @@ bool CodeVersionAtLeast(TScriptContext* run, const char* version)
     ShortStr own;
     GetRunFormatVersion(Run(run), own);
     return FormatVersionAtLeast(own.View(), version ? version : "");
+}
+
+// A built-in's variable argument read from the text (direct execution and
+// evaluated texts): the module's own variable or a global one; a name not
+// yet known is made among the module's own, as an assignment would.
+TTypedValue* ConstantVariable(TScriptContext* context, const ShortStr& name, ValueType createType)
+{
+    auto* module = dynamic_cast<TScriptModule*>(context);
+    if (module == nullptr || name.Empty())
+        return nullptr;
+    TTypedValue* variable = nullptr;
+    bool inGlobals = false;
+    std::int32_t index = 0;
+    if (FindVariable(module, name.View(), variable, inGlobals, index))
+        return variable;
+    if (module->OwnVariables == nullptr)
+        return nullptr;
+    variable = NewVariable(module, name.View(), createType, nullptr);
+    if (variable != nullptr)
+        module->OwnVariables->InsertAt(index, variable);
+    return variable;
 }
 
 // The shared names of a run: the named objects it entered, each a
@@ -144,6 +166,7 @@ void InstallBuiltinSeams()
     RunArgumentReaders.LoadVariable = LoadVariable;
     RunArgumentReaders.CodeVersionAtLeast = CodeVersionAtLeast;
     RunArgumentReaders.ElementExists = ElementExists;
+    RunArgumentReaders.ConstantVariable = ConstantVariable;
     EvaluationHooks.CopyIn = CopyIn;
     EvaluationHooks.CopyBack = CopyBack;
 }

@@ -12,6 +12,8 @@
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/main_window.h"
+#include "app/menu_command_field.h"
+#include "app/menu_files.h"
 #include "app/program_block.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
@@ -19,6 +21,7 @@
 #include "blanks/blank_services.h"
 #include "blanks/chooser/blank_chooser.h"
 #include "blanks/chooser/blank_search_dialog.h"
+#include "blanks/chooser/blank_select_dialog.h"
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/list/blank_files.h"
 #include "core/message_box.h"
@@ -468,5 +471,54 @@ TEST_F(BlankChooserShell, BlanksCompileFromTheCommandLineAndTheChooser) {
   DrainMessages();
   for (const char* file : {"BT_GOOD.BLW", "BT_BAD.BLW"}) DeleteFileA((folder.Str() + "\\" + file).c_str());
   DeleteFileA(good.c_str());
+  RefreshBlankLists();
+}
+
+// The browse button of a menu entry for a blank: the developer's chooser in
+// a selection dialog, where Enter on a blank row is the choice (the blank
+// does not open) and nothing can be edited, added or deleted.
+TEST_F(BlankChooserShell, MenuEntryBlankIsChosenInASelectionDialog) {
+  ShortStr folder;
+  ASSERT_TRUE(GetBlankPath(0, folder));
+  CreateDirectoryA(folder.Str().c_str(), nullptr);
+  const std::string title = "\xC2\xFB\xE1\xEE\xF0";  // Выбор
+  TBlankParams params = NewBlankParams("");
+  params.Title = title;
+  const std::string path = folder.Str() + "\\SEL_A.BLW";
+  ASSERT_TRUE(WriteNewBlankFile(path, params));
+  RefreshBlankLists();
+  bool editing = true;
+  LRESULT query = 0;
+  DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+    TBlankChooser* chooser = BlankSelectChooser(d);
+    ASSERT_NE(chooser, nullptr);
+    // A blank without a section stands in the folder of the temporary one.
+    ASSERT_GE(chooser->RowCount(), 1);
+    ASSERT_TRUE(chooser->IsFolderRow(0));
+    ASSERT_TRUE(TableViewEnterLevel(chooser, 0));
+    int row = -1;
+    for (int r = 0; r < chooser->RowCount() && row < 0; ++r)
+      if (!IsFolder(chooser->Rows[size_t(r)]) && RowText(chooser->Rows[size_t(r)]) == title) row = r;
+    ASSERT_GE(row, 0);
+    TableViewGoTo(chooser, 0, row);
+    editing = chooser->CommandEnabled(cmEditRow) || chooser->CommandEnabled(cmNewRow) ||
+              chooser->CommandEnabled(cmDeleteSelection);
+    query = SendMessageA(GetParent(chooser->HWnd), kMsgEditChooserQuery, 0, 0);
+    SaveDialogPictureIfAsked(d.HWnd, "blank_select_dialog.bmp");
+    SendMessageA(chooser->HWnd, WM_KEYDOWN, VK_RETURN, 0);
+  });
+  TMenuCommandChoice choice;
+  EXPECT_TRUE(BrowseMenuCommand(nullptr, kMenuOpenArchive, choice));
+  ASSERT_TRUE(answer.Seen);
+  EXPECT_EQ(answer.Title, LoadResString(9149).Str());
+  EXPECT_EQ(answer.HelpContext, 4209);
+  EXPECT_FALSE(editing);
+  EXPECT_EQ(query, 666);
+  EXPECT_EQ(_stricmp(choice.Command.c_str(), "SEL_A.BLW"), 0) << choice.Command;
+  EXPECT_EQ(choice.Caption, title);
+  DrainMessages();
+  for (HWND child = GetWindow(Client(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    EXPECT_NE(SendMessageA(child, kViewFrameQuery, 0, 0), kViewFrameAnswer) << "no blank opened";
+  DeleteFileA(path.c_str());
   RefreshBlankLists();
 }

@@ -9,14 +9,21 @@
 
 #include "accounting/user_table.h"
 #include "app/data_folders.h"
+#include "app/menu_command_field.h"
 #include "app/menu_files.h"
 #include "app/settings_dialog.h"
 #include "app/settings_page_menus.h"
 #include "app/shell_options.h"
+#include "app/typical_operation_chooser.h"
+#include "blanks/dialogs/library_routine_chooser.h"
+#include "blanks/dialogs/source_name_field.h"
+#include "core/path_names.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "menu_test_support.h"
 #include "reports/table_view.h"
+#include "script/runtime/compiled_program.h"
+#include "tests/ui/dialog_steps.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/input_fields.h"
@@ -172,4 +179,132 @@ TEST_F(MenuSetupTest, LevelsDialogsAndTheMenuFilesAfterOk) {
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0].Items.size(), 3u);
   EXPECT_EQ(written[2].Kind, kMenuSeparator);
+}
+
+namespace {
+
+// What the browse seams were asked and answer.
+struct BrowseSeams {
+  static inline std::string Title, Start, Pick, Library;
+  static inline int Calls = 0;
+  static bool File(TWindowBase*, const ShortStr& title, TStringNode* filters, ShortStr& name) {
+    ++Calls;
+    TListNode* list = filters;
+    ListFreeAll(list);
+    Title = title.Str();
+    Start = name.Str();
+    name = ShortStr(Pick);
+    return true;
+  }
+  static bool LibraryFile(TWindowBase*, std::string& path) {
+    ++Calls;
+    path = Pick;
+    return true;
+  }
+  static bool Routine(TWindowBase*, const std::string& library, uint32_t, TLibraryRoutineInfo& info, uint16_t,
+                      const std::string&) {
+    ++Calls;
+    Library = library;
+    info.Name = "Start";
+    return true;
+  }
+};
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+// The command field's button by the kind: a routine of a chosen library, a
+// compiled program below its folder, a program below the current folder,
+// an operation of the program's list; a chosen name fills only an empty
+// caption; kinds without a browse leave the field.
+TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
+  const auto savedFile = MenuCommandFileChooser;
+  const auto savedLibrary = LibrarySourceFileChooser;
+  const auto savedRoutine = ChooseLibraryRoutine;
+  MenuCommandFileChooser = &BrowseSeams::File;
+  LibrarySourceFileChooser = &BrowseSeams::LibraryFile;
+  ChooseLibraryRoutine = &BrowseSeams::Routine;
+  const ShortStr savedCompiled = CompiledFolderSetting.Folder;
+  CompiledFolderSetting.Folder = ShortStr(folder + "\\EXE");
+  ShortStr compiled;
+  GetCompiledProgramFolder(compiled);
+  const std::string here = CurrentFolder();
+  const std::string topFolder = TempFolder("lv_menu_browse_top");
+  CreateDirectoryA(topFolder.c_str(), nullptr);
+  std::string operations = A("ОПЕРАЦИЯ Склад : Приход товара\r\nКОНЕЦ\r\n");
+  CharToOemBuffA(operations.data(), operations.data(), DWORD(operations.size()));
+  WriteText(topFolder + "\\MENU.TOP", operations);
+  LoadTypicalOperationsFromFolder(topFolder);
+  using Steps = TDialogSteps<TDialog>;
+  TypicalOperationChooserShownHook = &Steps::Shown;
+
+  const struct {
+    int Kind;
+    std::string Pick, Caption;
+    std::string Command, ShownCaption, Title, Start;
+  } cases[] = {
+      {kMenuProgramByName, folder + "\\TOOLS.LVL", "", "TOOLS.LVL\"].Start", "Start", "", ""},
+      {kMenuProgramByName, folder + "\\TOOLS.LVL", "Mine", "TOOLS.LVL\"].Start", "Mine", "", ""},
+      {kMenuSourceProgram, compiled.Str() + "\\sub\\prog.lvx", "", "SUB\\PROG.LVX", "", LoadResString(14937).Str(),
+       compiled.Str() + "\\*.LVX"},
+      {kMenuCommandLine, here + "\\tools\\run.exe", "", "TOOLS\\RUN.EXE", "", LoadResString(14936).Str(), ""},
+      {kMenuCommandLine, "C:\\other\\run.exe", "", "C:\\OTHER\\RUN.EXE", "", LoadResString(14936).Str(), ""},
+      {kMenuTypicalOperation, "", "", A("Склад : Приход товара"), A("Приход товара"), "", ""},
+      {kMenuBlankEvent, "", "", "kept", "", "", ""},
+  };
+  DialogAnswer settings(IDCANCEL, [&](TDialog& d) {
+    TMenuSetupList* list = SetupList(d);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(TableViewEnterLevel(list, 0));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Command);
+      BrowseSeams::Calls = 0;
+      BrowseSeams::Pick = c.Pick;
+      BrowseSeams::Title = BrowseSeams::Start = BrowseSeams::Library = "";
+      // The operation chooser: into the folder, then the operation.
+      Steps::Start({[](TDialog& chooser) {
+                      SendMessageA(TypicalOperationChooserTable(chooser)->HWnd, WM_KEYDOWN, VK_RETURN, 0);
+                    },
+                    [](TDialog& chooser) {
+                      SendMessageA(TypicalOperationChooserTable(chooser)->HWnd, WM_KEYDOWN, VK_RETURN, 0);
+                    }});
+      std::string command, caption;
+      RunWithAnswer(list, cmNewRow, IDCANCEL, [&](TDialog& e) {
+        auto& entry = dynamic_cast<TMenuEntryDialog&>(e);
+        SelectKind(entry, c.Kind);
+        ASSERT_NE(entry.Command->Button, nullptr);
+        const LONG style = GetWindowLongA(entry.Command->Button->HWnd, GWL_STYLE);
+        EXPECT_EQ((style & WS_VISIBLE) != 0, c.Kind != kMenuBlankEvent);
+        entry.Caption->SetText(ShortStr(c.Caption));
+        entry.Command->SetText(ShortStr("kept"));
+        entry.Command->RunButton();
+        command = entry.Command->GetText().Str();
+        caption = entry.Caption->GetText().Str();
+      });
+      EXPECT_TRUE(EndsWith(command, c.Command)) << "[" << command << "]";
+      EXPECT_EQ(caption, c.ShownCaption.empty() ? c.Caption : c.ShownCaption);
+      EXPECT_EQ(BrowseSeams::Title, c.Title);
+      EXPECT_EQ(BrowseSeams::Start, c.Start);
+      if (c.Kind == kMenuProgramByName) {
+        EXPECT_EQ(command.rfind("[\"", 0), 0u) << command;
+        EXPECT_NE(BrowseSeams::Library.find("TOOLS"), std::string::npos) << BrowseSeams::Library;
+        EXPECT_EQ(BrowseSeams::Calls, 2);
+      }
+      if (c.Kind == kMenuBlankEvent) EXPECT_EQ(BrowseSeams::Calls, 0);
+    }
+  });
+  RunSettingsDialog(9, nullptr);
+  EXPECT_TRUE(settings.Seen);
+  TypicalOperationChooserShownHook = nullptr;
+  Steps::Start({});
+  DeleteFileA((topFolder + "\\MENU.TOP").c_str());
+  LoadTypicalOperationsFromFolder(topFolder);
+  RemoveDirectoryA(topFolder.c_str());
+  MenuCommandFileChooser = savedFile;
+  LibrarySourceFileChooser = savedLibrary;
+  ChooseLibraryRoutine = savedRoutine;
+  CompiledFolderSetting.Folder = savedCompiled;
 }

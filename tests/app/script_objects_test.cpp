@@ -350,6 +350,15 @@ TEST_F(ScriptObjects, SharedNamesReachEvaluatedTexts) {
             (std::vector<std::string>{"12", "0"}));
 }
 
+// A compiled program's shared variable that an evaluated program stores
+// into is seen changed after the call.
+TEST_F(ScriptObjects, SharedVariableChangedByAnEvaluatedProgram) {
+  EXPECT_EQ(Run({"ОБЪЕКТ(out, ТИП_СТРОКИ)", "ОБЪЕКТ(t, ТИП_СТРОКИ)", "x = 5", "ОБЩИЕ_ИМЕНА(\"икс\", x)",
+                 "t.ДОБАВИТЬ(\"ВЫЧИСЛИТЬ(\"\"7 * 2\"\", икс)\")", "ok = ВЫЧИСЛИТЬ(t)",
+                 "out.ДОБАВИТЬ(В_СТРОКУ(x))", "out.ДОБАВИТЬ(В_СТРОКУ(ok))", "out.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"14", A("ИСТИНА")}));
+}
+
 TEST_F(ScriptObjects, SharedNamesMustBeIdentifiers) {
   const struct {
     const char* name;

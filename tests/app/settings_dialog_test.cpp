@@ -28,6 +28,7 @@
 #include "script/runtime/app_hooks.h"
 #include "blanks/dialogs/lib_func_edit.h"
 #include "reports/table_view.h"
+#include "settings_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/grid_controls.h"
@@ -35,54 +36,12 @@
 
 namespace {
 
-std::vector<uint32_t> g_notices;
-std::vector<std::string> g_boxes;
-int g_boxAnswer = IDYES;
-std::string g_ini;
-
-int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  g_boxes.emplace_back(text ? text : "");
-  return g_boxAnswer;
-}
-
-class SettingsDialogTest : public ::testing::Test {
+class SettingsDialogTest : public SettingsFixture {
  protected:
   void SetUp() override {
-    InitLocaleModule();
-    LoadLocaleDateFormats();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    g_ini = std::string(temp) + "LVSETDLG.INI";
-    DeleteFileA(g_ini.c_str());
-    savedIni = AppIniNameQuery;
-    AppIniNameQuery = [](ShortStr& name) { name = ShortStr(g_ini); };
-    savedPost = PostSettingsNotice;
-    PostSettingsNotice = [](uint32_t c) { g_notices.push_back(c); };
-    savedBox = BoxFunction;
-    BoxFunction = &AnswerBox;
-    g_notices.clear();
-    g_boxes.clear();
-    g_boxAnswer = IDYES;
-    ShellSettings = TShellSettings{};
+    SettingsFixture::SetUp();
     ShellSettings.WorkingDate = EncodeDayNumber(15, 5, 2026);
-    users = std::make_unique<TUserTable>(0, 0);
-    users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
-    users->CurrentUser->UserFlags = 0x10005;
-    UsersTable = users.get();
   }
-  void TearDown() override {
-    UsersTable = nullptr;
-    UserMenusChanged = AppHooksChanged = false;
-    BoxFunction = savedBox;
-    PostSettingsNotice = savedPost;
-    AppIniNameQuery = savedIni;
-    ShellSettings = TShellSettings{};
-    DeleteFileA(g_ini.c_str());
-  }
-  std::unique_ptr<TUserTable> users;
-  IniNameQuery savedIni = nullptr;
-  void (*savedPost)(uint32_t) = nullptr;
-  MessageBoxFunction savedBox = nullptr;
 };
 
 TSettingsDialog& Settings(TDialog& d) { return dynamic_cast<TSettingsDialog&>(d); }
@@ -166,7 +125,7 @@ TEST_F(SettingsDialogTest, OpensAtThePeriodsPageWhoseKindYieldsItsDates) {
   EXPECT_EQ(seen.Periods.SecondAfter, EncodeDayNumber(1, 7, 2026));
   EXPECT_EQ(ShellSettings.PeriodOptions.PeriodKind, 2);
   // Storing told the program.
-  for (uint32_t n : {50666u, 50054u, 45005u}) EXPECT_NE(std::find(g_notices.begin(), g_notices.end(), n), g_notices.end());
+  for (uint32_t n : {50666u, 50054u, 45005u}) EXPECT_NE(std::find(Notices.begin(), Notices.end(), n), Notices.end());
 }
 
 TEST_F(SettingsDialogTest, JournalPagePrefersThePaneWhenBothAreStored) {
@@ -221,19 +180,19 @@ TEST_F(SettingsDialogTest, NumberSamplesFollowGroupingAndFixedDecimals) {
 TEST_F(SettingsDialogTest, CancelAfterTableEditsAsksAndNoKeepsTheDialog) {
   DialogAnswer answer(IDCANCEL, [](TDialog& d) {
     UserMenusChanged = true;
-    g_boxAnswer = IDNO;
+    BoxReply = IDNO;
     EXPECT_FALSE(d.CanCancel());
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0], LoadResString(14893).Str());
+    ASSERT_EQ(BoxTexts.size(), 1u);
+    EXPECT_EQ(BoxTexts[0], LoadResString(14893).Str());
     AppHooksChanged = true;
-    g_boxAnswer = IDYES;
-    g_boxes.clear();
+    BoxReply = IDYES;
+    BoxTexts.clear();
     EXPECT_TRUE(d.CanCancel());
-    EXPECT_EQ(g_boxes, (std::vector<std::string>{LoadResString(14893).Str(), LoadResString(22260).Str()}));
-    g_boxes.clear();
+    EXPECT_EQ(BoxTexts, (std::vector<std::string>{LoadResString(14893).Str(), LoadResString(22260).Str()}));
+    BoxTexts.clear();
   });
   EXPECT_FALSE(RunSettingsDialog(0, nullptr));
-  EXPECT_TRUE(g_notices.empty());
+  EXPECT_TRUE(Notices.empty());
 }
 
 TEST_F(SettingsDialogTest, EveryPageShown) {

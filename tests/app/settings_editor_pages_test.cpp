@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,56 +14,22 @@
 #include "app/data_folders.h"
 #include "app/settings_dialog.h"
 #include "app/settings_editor_pages.h"
+#include "app/settings_fonts_page.h"
 #include "app/settings_record.h"
 #include "app/shell_options.h"
 #include "core/app_ini.h"
 #include "core/res_text.h"
 #include "core/std_fonts.h"
+#include "settings_fixture.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/ui/window_picture.h"
 #include "ui/color_chooser.h"
 #include "ui/grid_controls.h"
 #include "ui/tab_page_list.h"
 
 namespace {
 
-std::string g_ini;
-
-class SettingsEditorPagesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitLocaleModule();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    g_ini = std::string(temp) + "LVSETPG.INI";
-    DeleteFileA(g_ini.c_str());
-    savedIni = AppIniNameQuery;
-    AppIniNameQuery = [](ShortStr& name) { name = ShortStr(g_ini); };
-    savedPost = PostSettingsNotice;
-    PostSettingsNotice = [](uint32_t) {};
-    ShellSettings = TShellSettings{};
-    users = std::make_unique<TUserTable>(0, 0);
-    users->CurrentUser = std::make_unique<TUserRecord>("Ivanov");
-    users->CurrentUser->UserFlags = 0x5;
-    UsersTable = users.get();
-  }
-  void TearDown() override {
-    UsersTable = nullptr;
-    PostSettingsNotice = savedPost;
-    AppIniNameQuery = savedIni;
-    ShellSettings = TShellSettings{};
-    DeleteFileA(g_ini.c_str());
-  }
-  std::unique_ptr<TUserTable> users;
-  IniNameQuery savedIni = nullptr;
-  void (*savedPost)(uint32_t) = nullptr;
-};
-
-template <class Page>
-Page* ShowPage(TDialog& d, int index) {
-  TTabPageList& pages = *dynamic_cast<TSettingsDialog&>(d).Pages;
-  pages.SelectPage(index);
-  return dynamic_cast<Page*>(pages.CurrentPage);
-}
+class SettingsEditorPagesTest : public SettingsFixture {};
 
 void LeavePage(TDialog& d) { dynamic_cast<TSettingsDialog&>(d).Pages->SelectPage(1); }
 
@@ -183,6 +151,114 @@ TEST_F(SettingsEditorPagesTest, ColoursPageKeepsEachElementsStyle) {
   });
   RunSettingsDialog(5, nullptr);
   EXPECT_TRUE(answer.Seen);
+}
+
+TEST_F(SettingsEditorPagesTest, FontDescriptionsNameFaceSizeAndStyle) {
+  LOGFONTA font{};
+  std::strcpy(font.lfFaceName, "Arial");
+  font.lfHeight = PointTenthsToScreenHeight(100);
+  font.lfWeight = FW_BOLD;
+  font.lfItalic = 1;
+  LOGFONTA unended = font;
+  std::memset(unended.lfFaceName, 'W', sizeof unended.lfFaceName);  // no nul
+  unended.lfHeight = INT_MIN;
+  const std::string bold = LoadResString(15018).Str(), italic = LoadResString(15019).Str();
+  const struct {
+    int Index;
+    const LOGFONTA* Font;
+    std::string Text;
+  } cases[] = {
+      {sfDocs, &font, "Arial, 10, " + bold + ", " + italic},
+      {sfDialogs, &font, "Arial, 10, " + bold + ", " + italic},
+      {sfChartHdr, &font, "Arial, 10"},  // the chart and report fonts name no style
+      {sfTableColon, &unended, std::string(LF_FACESIZE, 'W') + ", 1610612736"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FontDescription(c.Index, *c.Font), c.Text) << c.Index;
+}
+
+// The system font dialog answered: a size typed in and OK, or Cancel.
+struct FontDialogAnswer {
+  static inline int Answer = IDOK;
+  static inline const char* Size = "20";
+  static inline int Seen = 0;
+  static inline LRESULT Faces = 0;  // the face list's length
+  static inline HHOOK Hook = nullptr;
+  static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
+    const HWND window = reinterpret_cast<HWND>(wParam);
+    if (code == HCBT_ACTIVATE && GetDlgItem(window, cmb3) && GetDlgItem(window, cmb1)) {
+      ++Seen;
+      Faces = SendDlgItemMessageA(window, cmb1, CB_GETCOUNT, 0, 0);
+      const HWND sizes = GetDlgItem(window, cmb3);
+      const LRESULT at = SendMessageA(sizes, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(Size));
+      SendMessageA(sizes, CB_SETCURSEL, WPARAM(at), 0);
+      SendMessageA(window, WM_COMMAND, MAKEWPARAM(cmb3, CBN_SELCHANGE), LPARAM(sizes));
+      PostMessageA(window, WM_COMMAND, WPARAM(Answer), 0);
+      if (Answer == IDOK) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);  // never left open
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+};
+
+TEST_F(SettingsEditorPagesTest, FontsPageRunsTheFontDialogOnTheRecord) {
+  InitStdFontRecs();
+  const LOGFONTA before = StdFontRecs[sfTables];
+  const struct {
+    int Answer;
+    int Height;
+  } cases[] = {
+      {IDCANCEL, before.lfHeight},
+      {IDOK, PointTenthsToScreenHeight(200)},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    DialogAnswer answer(IDOK, [&](TDialog& d) {
+      auto* page = ShowPage<TFontsPage>(d, 8);
+      ASSERT_NE(page, nullptr);
+      char text[128] = {};
+      GetWindowTextA(page->Descriptions[0]->Inner->HWnd, text, sizeof text);
+      EXPECT_EQ(std::string(text), FontDescription(sfTables, StdFontRecs[sfTables]));
+      SaveDialogPictureIfAsked(d.HWnd, "settings_fonts_page.bmp");
+      FontDialogAnswer::Answer = c.Answer;
+      FontDialogAnswer::Seen = 0;
+      FontDialogAnswer::Hook = SetWindowsHookExA(WH_CBT, &FontDialogAnswer::Watch, nullptr, GetCurrentThreadId());
+      SendMessageA(page->HWnd, WM_COMMAND, kCmFirstFontButton, 0);
+      UnhookWindowsHookEx(FontDialogAnswer::Hook);
+      EXPECT_EQ(FontDialogAnswer::Seen, 1);
+      GetWindowTextA(page->Descriptions[0]->Inner->HWnd, text, sizeof text);
+      shown = text;
+    });
+    // Only a changed record is stored.
+    EXPECT_EQ(RunSettingsDialog(8, nullptr), c.Answer == IDOK);
+    ASSERT_TRUE(answer.Seen);
+    EXPECT_EQ(StdFontRecs[sfTables].lfHeight, c.Height) << c.Answer;
+    EXPECT_EQ(shown, FontDescription(sfTables, StdFontRecs[sfTables]));
+  }
+  StdFontRecs[sfTables] = before;
+}
+
+// The Docs font's dialog offers fewer faces, fixed-pitch ones, only while
+// the editors page asks for them.
+TEST_F(SettingsEditorPagesTest, DocsFontDialogOffersFixedPitchFacesOnlyWhenAsked) {
+  InitStdFontRecs();
+  LRESULT faces[2] = {};
+  for (const bool fixed : {false, true}) {
+    ShellSettings.ProgramOptions.OptionFlags = fixed ? kOptionFixedPitchFonts : 0;
+    DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+      auto* page = ShowPage<TFontsPage>(d, 8);
+      ASSERT_NE(page, nullptr);
+      FontDialogAnswer::Answer = IDCANCEL;
+      FontDialogAnswer::Seen = 0;
+      FontDialogAnswer::Hook = SetWindowsHookExA(WH_CBT, &FontDialogAnswer::Watch, nullptr, GetCurrentThreadId());
+      SendMessageA(page->HWnd, WM_COMMAND, kCmFirstFontButton + 1, 0);  // the Docs row
+      UnhookWindowsHookEx(FontDialogAnswer::Hook);
+      EXPECT_EQ(FontDialogAnswer::Seen, 1);
+      faces[fixed] = FontDialogAnswer::Faces;
+    });
+    RunSettingsDialog(8, nullptr);
+    ASSERT_TRUE(answer.Seen);
+  }
+  EXPECT_GT(faces[true], 0);
+  EXPECT_LT(faces[true], faces[false]);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "accounting/journal_table.h"
+#include "accounting/program_tables.h"
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
 #include "app/settings_record.h"
@@ -21,26 +23,21 @@
 #include "core/date_text.h"
 #include "core/std_fonts.h"
 #include "db/database_services.h"
+#include "db/engine/bde_session.h"
+#include "db/tables/event_ids.h"
 #include "editors/highlight_scheme.h"
 #include "script/compiler/compiler_config.h"
+#include "menu_test_support.h"
+#include "settings_fixture.h"
+#include "test_data_folder.h"
 #include "ui/theme.h"
 
 namespace {
 
-std::vector<uint32_t> g_notices;
-std::string g_ini;
-
-class SettingsRecordTest : public ::testing::Test {
+class SettingsRecordTest : public SettingsFixture {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    g_ini = std::string(temp) + "LVSETREC.INI";
-    DeleteFileA(g_ini.c_str());
-    savedIni = AppIniNameQuery;
-    AppIniNameQuery = [](ShortStr& name) { name = ShortStr(g_ini); };
-    savedPost = PostSettingsNotice;
-    PostSettingsNotice = [](uint32_t c) { g_notices.push_back(c); };
+    SettingsFixture::SetUp();
     savedFolders = Folders;
     savedTheme = ThemeAppProperties();
     savedRecent[0] = RecentBlanksMax();
@@ -57,18 +54,15 @@ class SettingsRecordTest : public ::testing::Test {
     for (int i = 0; i < kStdFontCount; ++i) StdFontRecs[i] = DefaultStdFontRec(i);
     SetProgramHighlightScheme(nullptr);
     SetDateAsInWindows(false);
-    g_notices.clear();
+    Notices.clear();
   }
   void TearDown() override {
     SetRecentBlanksMax(savedRecent[0]);
     SetRecentTypicalOperationsMax(savedRecent[1]);
     ThemeSetAppProperties(savedTheme);
-    PostSettingsNotice = savedPost;
-    AppIniNameQuery = savedIni;
     Folders = savedFolders;
-    ShellSettings = TShellSettings{};
     SetDateAsInWindows(false);
-    DeleteFileA(g_ini.c_str());
+    SettingsFixture::TearDown();
   }
   TSettingsRecord Filled() {
     TSettingsRecord r{};
@@ -76,8 +70,6 @@ class SettingsRecordTest : public ::testing::Test {
     return r;
   }
   uint16_t compiler = 0;
-  IniNameQuery savedIni = nullptr;
-  void (*savedPost)(uint32_t) = nullptr;
   TFolderSettings savedFolders;
   DWORD savedTheme = 0;
   int savedRecent[2] = {};
@@ -269,7 +261,10 @@ TEST_F(SettingsRecordTest, FolderBaseRules) {
   EXPECT_EQ(w, 0x39);
 }
 
-uint32_t Count(uint32_t notice) { return uint32_t(std::count(g_notices.begin(), g_notices.end(), notice)); }
+uint32_t Count(uint32_t notice) {
+  const auto& notices = SettingsFixture::Notices;
+  return uint32_t(std::count(notices.begin(), notices.end(), notice));
+}
 
 TEST_F(SettingsRecordTest, StoringPostsItsNotifications) {
   struct {
@@ -300,13 +295,13 @@ TEST_F(SettingsRecordTest, StoringPostsItsNotifications) {
     TransferSettingsRecord(r, compiler, false);
     for (uint32_t n : {50666u, 50054u, 45005u, 45004u, 45007u, 45009u}) EXPECT_EQ(Count(n), 1u) << n;
     std::vector<uint32_t> folders;
-    for (uint32_t n : g_notices)
+    for (uint32_t n : Notices)
       if (n >= 50057 && n <= 50061) folders.push_back(n);
     EXPECT_EQ(folders, c.Folders);
   }
   // The fonts go out in their order.
   std::vector<uint32_t> fonts;
-  for (uint32_t n : g_notices)
+  for (uint32_t n : Notices)
     if (n >= 45000 && n < 46000) fonts.push_back(n);
   EXPECT_EQ(fonts, (std::vector<uint32_t>{45005, 45004, 45007, 45009}));
 }
@@ -344,6 +339,52 @@ TEST_F(SettingsRecordTest, StoreSurvivesHostileRecords) {
     }
     EXPECT_LE(Folders.LibraryFolder.Length(), 255);
   }
+}
+
+int32_t g_nextEventId = 1;
+
+TEST_F(SettingsRecordTest, ClearingTheStateRuleRechecksTheJournal) {
+  const TTableIdServices savedIds = TableIdServices;
+  TableIdServices = TTableIdServices{};
+  TableIdServices.AllocateEventId = [](const ShortStr&, int32_t count) {
+    const int32_t id = g_nextEventId;
+    g_nextEventId += count;
+    return id;
+  };
+  TableIdServices.SaveEventResult = [](const ShortStr&, int32_t, uint16_t) { return true; };
+  const std::string folder = menu_test::TempFolder("lv_settings_recheck");
+  test_data::RemoveFolder(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  ASSERT_TRUE(InitDatabaseSession());
+  hBdeDb db = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(db, ShortStr(folder), false));
+  {
+    THozOpTable journal(db, kTableCreateIfMissing);
+    ASSERT_TRUE(journal.Construct());
+    TTransactionRecord frozen(EncodeDayNumber(3, 2, 2026));
+    frozen.Postings.push_back(std::make_unique<TPostingRecord>("50", "51", 100));
+    frozen.Postings.back()->Flags = kPostingFrozen;
+    ASSERT_EQ(journal.AppendRecord(&frozen), kInsertOk);
+    HozOpTable = &journal;
+    const struct {
+      uint8_t Before, After;
+      bool Rechecked;
+    } cases[] = {{1, 0, true}, {2, 0, true}, {0, 0, false}, {0, 2, false}, {1, 2, false}};
+    for (const auto& c : cases) {
+      Reset();
+      journal.SetHasFrozen(false);
+      ShellSettings.PeriodOptions.Byte9 = c.Before;
+      TSettingsRecord r = Filled();
+      r.Periods.Byte9 = c.After;
+      TransferSettingsRecord(r, compiler, false);
+      EXPECT_EQ(journal.HasFrozen(), c.Rechecked) << int(c.Before) << " -> " << int(c.After);
+    }
+    HozOpTable = nullptr;
+  }
+  CloseDatabaseHandle(db);
+  EndBdeSession();
+  TableIdServices = savedIds;
+  test_data::RemoveFolder(folder);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "script/builtins/eval_builtins.h"
 #include "script/builtins/text_lines_access.h"
 #include "script/compiler/constants.h"
+#include "script/runtime/builtin_seams.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/routine_entry.h"
+#include "script/runtime/script_module.h"
 #include "accounting/typed_value.h"
 
 namespace {
@@ -171,4 +173,48 @@ TEST_F(EvalBuiltinsTest, CurrentEntryNameComesFromTheNearestEvaluatingModule)
     EXPECT_EQ(value.Text.Str(), "CAPTION");
     EXPECT_EQ(CurrentEntryName(holder->Module), "");
     DisposeObject(holder);
+}
+
+// A shared variable that an evaluated text stores into, through a built-in
+// with a variable argument, is seen changed by the caller; "=" inside an
+// evaluated text compares, and a name the text makes stays its own.
+TEST_F(EvalBuiltinsTest, SharedVariableChangedByAnEvaluatedTextIsSeenByTheCaller)
+{
+    // The program's own argument readers and copy hooks, not the fixture's.
+    RunArgumentReaders = TRunArgumentReaders();
+    InstallBuiltinSeams();
+    TTypedValue* shared = TTypedValue::Create("X", TypeNumber);
+    module_->OwnVariables->AddItem(shared);
+    ASSERT_TRUE(AddNamedObject(module_, Cp("икс"), shared, NamedObjectRequired | NamedObjectKept));
+    const struct {
+        const char* Line;
+        double Shared;
+    } cases[] = {
+        {"икс = 10", 5},
+        {"ВЫЧИСЛИТЬ(\"7 * 2\", икс)", 14},
+        {"ВЫЧИСЛИТЬ(\"7 * 3\", новое)", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        ValueBuffer five;
+        five.SetNumber(5);
+        ASSERT_TRUE(shared->SetValue(five, TypeNumber));
+        Lines lines;
+        lines.Items = {Cp(c.Line)};
+        std::vector<std::uint8_t> block(261, 0);
+        ValueBuffer argument;
+        argument.SetObject(&lines);
+        TBlock(block.data(), 261).PutValue(0, argument);
+        TBlock(block.data(), 261).PutByte(256, TypeTextLines);
+        ValueBuffer value;
+        ValueType type = 0;
+        ClearScriptMessages();
+        ASSERT_TRUE(BuiltinById(BuiltinFunctionIds, 89)->Function(module_, block.data(), value, type));
+        EXPECT_TRUE(value.Logical());
+        EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+        ValueBuffer seen;
+        ValueType seenType = TypeNone;
+        shared->GetValue(seen, seenType);
+        EXPECT_EQ(double(seen.Number()), c.Shared);
+    }
 }
