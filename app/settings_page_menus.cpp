@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/settings_dialog.h"
+#include "blanks/dialogs/library_reference_choice.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -50,6 +51,15 @@ constexpr int kFavouriteHelp = 4207;
 constexpr int kEntryHelp = 4208;
 
 std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+// The entry dialog's command, with a button that browses by the entry kind.
+class TMenuCommandField : public TInputField {
+ public:
+  TMenuCommandField(TMenuEntryDialog* dialog, int column, int line, int width)
+      : TInputField(dialog, column, line, width, 1, uint16_t(255 | ifDropButton)), Entry(dialog) {}
+  TMenuEntryDialog* Entry;
+  bool ButtonAction(ShortStr& text) override { return Entry->BrowseCommand(text); }
+};
 std::string KindName(uint8_t kind) { return kind <= kMenuSeparator ? Text(uint16_t(kTextFirstKind + kind)) : ""; }
 std::string Cut(const std::string& text) { return text.substr(0, kCaptionLength); }
 
@@ -283,7 +293,7 @@ bool TMenuEntryDialog::BuildControls() {
   for (int kind = kMenuSeparator; kind >= 0; --kind) kinds = NewStringNode(KindName(uint8_t(kind)).c_str(), kinds);
   Caption = new (std::nothrow) TInputField(this, 2, 2, kCaptionLength, 1, kCaptionLength);
   Kind = TComboField::CreateDropDownList(this, 37, 2, kinds);
-  Command = new (std::nothrow) TInputField(this, 2, 5, 60, 1, 255);
+  Command = new (std::nothrow) TMenuCommandField(this, 2, 5, 60);
   return Caption && AddControl(Caption, Text(kTextCaption).c_str()) && Kind &&
          AddControl(Kind, Text(kTextKindColumn).c_str()) && Command &&
          AddControl(Command, Text(kTextCommand).c_str()) && TRecordDialog::BuildControls() &&
@@ -292,6 +302,15 @@ bool TMenuEntryDialog::BuildControls() {
 
 int TMenuEntryDialog::SelectedKind() {
   return Kind && Kind->HWnd ? int(SendMessageA(Kind->HWnd, CB_GETCURSEL, 0, 0)) : -1;
+}
+
+bool TMenuEntryDialog::BrowseCommand(ShortStr& text) {
+  if (SelectedKind() != kMenuProgramByName) return false;
+  std::string reference, routine;
+  if (!ChooseLibraryRoutineReference(this, reference, routine)) return false;
+  text = ShortStr(reference);
+  if (Caption && TrimShort(Caption->GetText()).Empty()) Caption->SetText(ShortStr(routine));
+  return true;
 }
 
 bool TMenuEntryDialog::NewRecord() {

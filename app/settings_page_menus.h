@@ -82,6 +82,9 @@ class TMenuEntryDialog : public TRecordDialog {
   bool HasRecords() override { return true; }
   void UpdateControls() override;
   int SelectedKind();
+  // The command field's button: a routine of a library for the library
+  // call kind (its name becomes the caption when that is empty).
+  bool BrowseCommand(ShortStr& text);
 };
 
 // One favourite blank; favourite nil adds one.

@@ -13,6 +13,8 @@
 #include "app/settings_dialog.h"
 #include "app/settings_page_menus.h"
 #include "app/shell_options.h"
+#include "blanks/dialogs/library_routine_chooser.h"
+#include "blanks/dialogs/source_name_field.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "menu_test_support.h"
@@ -172,4 +174,57 @@ TEST_F(MenuSetupTest, LevelsDialogsAndTheMenuFilesAfterOk) {
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0].Items.size(), 3u);
   EXPECT_EQ(written[2].Kind, kMenuSeparator);
+}
+
+namespace {
+
+bool PickToolsLibrary(TWindowBase*, std::string& path) {
+  path = "C:\\Other\\tools.lvl";
+  return true;
+}
+
+bool PickRecalc(TWindowBase*, const std::string&, std::uint32_t, TLibraryRoutineInfo& info, std::uint16_t,
+                const std::string&) {
+  info.Name = "Recalc";
+  return true;
+}
+
+}  // namespace
+
+// The command's button of a library call entry picks a library and a routine:
+// the call text becomes the command and the routine the empty caption.
+TEST_F(MenuSetupTest, TheCommandButtonOfALibraryCallPicksTheRoutine) {
+  const auto savedFile = LibrarySourceFileChooser;
+  const auto savedRoutine = ChooseLibraryRoutine;
+  LibrarySourceFileChooser = &PickToolsLibrary;
+  ChooseLibraryRoutine = &PickRecalc;
+  struct Case {
+    int Kind;
+    const char* Caption;
+    std::string Command, CaptionAfter;
+  } const cases[] = {
+      {kMenuProgramByName, "", "[\"C:\\OTHER\\TOOLS.LVL\"].Recalc", "Recalc"},
+      {kMenuProgramByName, "Mine", "[\"C:\\OTHER\\TOOLS.LVL\"].Recalc", "Mine"},
+      {kMenuCommandLine, "", "typed", ""},  // no picker for this kind
+  };
+  DialogAnswer settings(IDCANCEL, [&](TDialog& d) {
+    TMenuSetupList* list = SetupList(d);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(TableViewEnterLevel(list, 0));
+    for (const Case& c : cases) {
+      RunWithAnswer(list, cmNewRow, IDCANCEL, [&](TDialog& e) {
+        auto& entry = dynamic_cast<TMenuEntryDialog&>(e);
+        SelectKind(entry, c.Kind);
+        entry.Caption->SetText(ShortStr(c.Caption));
+        entry.Command->SetText(ShortStr("typed"));
+        entry.Command->RunButton();
+        EXPECT_EQ(entry.Command->GetText().Str(), c.Command) << c.Kind;
+        EXPECT_EQ(entry.Caption->GetText().Str(), c.CaptionAfter) << c.Kind;
+      });
+    }
+  });
+  RunSettingsDialog(9, nullptr);
+  LibrarySourceFileChooser = savedFile;
+  ChooseLibraryRoutine = savedRoutine;
+  EXPECT_TRUE(settings.Seen);
 }
