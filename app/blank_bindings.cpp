@@ -1,5 +1,6 @@
 // The blank model's lookups served by the shell.
 #include "app/blank_bindings.h"
+#include "app/window_menu_sets.h"
 
 #include "app/blank_file_lookup.h"
 #include "app/data_folders.h"
@@ -57,5 +58,8 @@ void BindBlankNeighbours()
     // Bit 2 of the interface options' byte shows the sections as a tree,
     // bit 3 the blanks' second title variant.
     BlankListHooks.SectionsAsTree = [] { return (ShellSettings.ProgramOptions.InterfaceFlags & 0x04) != 0; };
+    BlankListHooks.CreateChooserMenuSet = [](HWND owner) -> std::unique_ptr<TViewCommandSet> {
+      return CreateWindowMenuSet(kSetBlankChooser, owner);
+    };
     BlankNeighbours.TitleVariant = [] { return (ShellSettings.ProgramOptions.InterfaceFlags & 0x08) ? 2 : 1; };
 }

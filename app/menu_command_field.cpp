@@ -6,8 +6,7 @@
 #include "app/menu_files.h"
 #include "app/typical_operation_runs.h"
 #include "blanks/chooser/blank_select_dialog.h"
-#include "blanks/dialogs/library_routine_chooser.h"
-#include "blanks/dialogs/source_name_field.h"
+#include "blanks/dialogs/library_reference_choice.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -29,7 +28,6 @@ enum : uint16_t {
 };
 constexpr int kBlankChoiceHelp = 4209;
 constexpr size_t kCaptionLength = 30;
-constexpr size_t kRoutineNameLength = 31;
 
 bool RunMenuCommandFileDialog(TWindowBase* owner, const ShortStr& title, TStringNode* filters, ShortStr& fileName) {
   int index = 1;
@@ -62,16 +60,10 @@ bool BrowseTypicalOperation(TWindowBase* owner, TMenuCommandChoice& choice) {
 
 // ["library"].routine
 bool BrowseRoutine(TWindowBase* owner, TMenuCommandChoice& choice) {
-  ShortStr library;
-  if (!AskLibraryFileName(owner, library) || library.Empty() || !ChooseLibraryRoutine) return false;
-  ShortStr path;
-  GetLibrarySourcePath(library, path);
-  TLibraryRoutineInfo routine;
-  if (!ChooseLibraryRoutine(owner, path.Str(), kRoutinesNoKind9 | 0x02, routine, 0, std::string()) ||
-      routine.Name.empty())
-    return false;
-  choice.Command = "[\"" + library.Str() + "\"]." + routine.Name;
-  choice.Caption = routine.Name.substr(0, kRoutineNameLength);
+  std::string reference, routine;
+  if (!ChooseLibraryRoutineReference(owner, reference, routine)) return false;
+  choice.Command = reference;
+  choice.Caption = routine;
   return true;
 }
 

@@ -8,6 +8,9 @@
 #include "app/data_folders.h"
 #include "app/settings_record.h"
 #include "app/shell_options.h"
+#include "blanks/dialogs/folder_list_edit.h"
+#include "blanks/dialogs/string_list_dialog.h"
+#include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/std_fonts.h"
 #include "editors/editor_services.h"
@@ -29,6 +32,7 @@ enum : uint16_t {
   kTextDbfFolder = 9566,
   kTextBlankFolders = 9567,
   kTextArchiveFolders = 9568,
+  kTextFolderListTooLong = 9569,
 };
 
 // Message to the colours page: the preview paints again.
@@ -145,11 +149,14 @@ namespace {
 
 struct TFolderRow {
   uint16_t Caption;
-  bool IsList;
+  uint16_t ListCommand;  // 0: one folder
 };
 constexpr TFolderRow kFolderRows[TFoldersPage::kRows] = {
-    {kTextDbfFolder, false}, {kTextBlankFolders, true}, {kTextArchiveFolders, true}, {14751, false},
-    {14763, false},          {22180, false},            {22181, false},               {15148, false}};
+    {kTextDbfFolder, 0}, {kTextBlankFolders, kCmEditBlankFolders}, {kTextArchiveFolders, kCmEditArchiveFolders},
+    {14751, 0},          {14763, 0},                               {22180, 0},
+    {22181, 0},          {15148, 0}};
+constexpr int kListButtonColumn = 53;
+constexpr int kBaseColumn = 56;
 constexpr int kFolderTextLimit = 255;
 
 std::string WithoutMnemonic(std::string text) {
@@ -162,17 +169,22 @@ std::string WithoutMnemonic(std::string text) {
 
 bool TFoldersPage::BuildControls() {
   TTextLabel* folderHeading = TTextLabel::Create(this, Text(15147).c_str(), 19, 2);
-  TTextLabel* baseHeading = TTextLabel::Create(this, Text(14591).c_str(), 55, 2);
+  TTextLabel* baseHeading = TTextLabel::Create(this, Text(14591).c_str(), kBaseColumn, 2);
   if (!folderHeading || !AddControl(folderHeading, nullptr) || !baseHeading || !AddControl(baseHeading, nullptr))
     return false;
   const bool common = !Folders.CommonFolder.Empty();
   for (int i = 0; i < kRows; ++i) {
     const int line = 3 + i;
-    Fields[i] = new (std::nothrow) TInputField(this, 19, line, 34, 1, kFolderTextLimit);
-    if (!Fields[i] || !AddControlEx(Fields[i], WithoutMnemonic(Text(kFolderRows[i].Caption)).c_str(), true, 17, false))
-      return false;
+    const std::string caption = WithoutMnemonic(Text(kFolderRows[i].Caption));
+    const uint16_t listCommand = kFolderRows[i].ListCommand;
+    if (listCommand != 0)
+      Fields[i] = new (std::nothrow) TFolderListEdit(this, 19, line, caption);
+    else
+      Fields[i] = new (std::nothrow) TInputField(this, 19, line, 34, 1, kFolderTextLimit);
+    if (!Fields[i] || !AddControlEx(Fields[i], caption.c_str(), true, 17, false)) return false;
+    if (listCommand != 0 && !AddGridButton(kListButtonColumn, line, 2, 1, "...", listCommand)) return false;
     TStringNode* bases = common ? ResTextList({kTextBaseCurrent, 14590, 15368}) : ResTextList({kTextBaseCurrent, 14590});
-    Bases[i] = TComboField::CreateDropDownList(this, 55, line, bases);
+    Bases[i] = TComboField::CreateDropDownList(this, kBaseColumn, line, bases);
     if (!Bases[i] || !AddControl(Bases[i], nullptr)) return false;
   }
   return true;
@@ -184,9 +196,50 @@ void TFoldersPage::UpdateControls() {
   for (int i = 1; i < kRows; ++i) {
     if (!Fields[i] || !Bases[i]) continue;
     const ShortStr text = Fields[i]->GetText();
-    const bool list = kFolderRows[i].IsList && text.Str().find(';') != std::string::npos;
+    const bool list = kFolderRows[i].ListCommand != 0 && text.Str().find(';') != std::string::npos;
     EnableControl(Bases[i], list || !IsAbsolutePath(text));
+    if (auto* folders = dynamic_cast<TFolderListEdit*>(Fields[i])) folders->SetBaseFolder(BaseFolderOf(i));
   }
+}
+
+std::string TFoldersPage::BaseFolderOf(int row) {
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  const int base = Bases[row] && Bases[row]->HWnd ? int(SendMessageA(Bases[row]->HWnd, CB_GETCURSEL, 0, 0)) : 0;
+  if (base == 1) {
+    ShortStr database, full;
+    GetDatabasePath(database);
+    ExpandPath(database, full);
+    return full.Str();
+  }
+  if (base == 2 && !Folders.CommonFolder.Empty()) return Folders.CommonFolder.Str();
+  return current;
+}
+
+void TFoldersPage::EditFolderList(int row) {
+  TInputField* field = Fields[row];
+  if (!field || !field->HWnd) return;
+  std::string list = field->GetText().Str();
+  const std::string before = list;
+  if (!EditSemicolonList(this, WithoutMnemonic(Text(kFolderRows[row].Caption)), list) || list == before) return;
+  // The setting holds 255 characters: a longer list is refused whole, not cut.
+  if (list.size() > size_t(kFolderTextLimit)) {
+    ShowErrorBox(this, Text(kTextFolderListTooLong));
+    return;
+  }
+  field->SetText(ShortStr(list));
+  SetFocus(field->HWnd);
+  UpdateControls();
+}
+
+void TFoldersPage::OnCommand(TMessage& msg) {
+  const uint16_t command = LOWORD(msg.WParam);
+  for (int i = 0; i < kRows; ++i)
+    if (kFolderRows[i].ListCommand != 0 && kFolderRows[i].ListCommand == command) {
+      EditFolderList(i);
+      return;
+    }
+  TSettingsPage::OnCommand(msg);
 }
 
 void TFoldersPage::TransferAll(int direction) {

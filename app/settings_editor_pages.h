@@ -38,6 +38,10 @@ class TEditorPage : public TSettingsPage {
 // the user confirmed (the word then holds the choice).
 bool EditorOptionsDialog(TWindowBase* owner, uint16_t& editorOptions);
 
+// Commands of the folders page's list buttons (blank and archive folders).
+inline constexpr uint16_t kCmEditBlankFolders = 3051;
+inline constexpr uint16_t kCmEditArchiveFolders = 3052;
+
 class TFoldersPage : public TSettingsPage {
  public:
   using TSettingsPage::TSettingsPage;
@@ -47,6 +51,12 @@ class TFoldersPage : public TSettingsPage {
 
   bool BuildControls() override;
   void UpdateControls() override;
+  void OnCommand(TMessage& msg) override;
+  // The list row's folders in the list editor; a changed list replaces
+  // the field's text, which takes the focus.
+  void EditFolderList(int row);
+  // The folder relative texts start from, by the row's base choice.
+  std::string BaseFolderOf(int row);
   // The rows read and write the eight folder entries of the record.
   void TransferAll(int direction) override;
 };

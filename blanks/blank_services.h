@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "blanks/batch/batch_options.h"
 #include "blanks/list/blank_list_cache.h"
@@ -14,6 +15,11 @@ class TWindowBase;
 void ChooseBlankToFill();
 void ChooseBlankToInstall();
 void ChooseBlankArchive();
+// Asks for a blank file (in the first blank folder) and opens it in the
+// blank editor.
 void ChooseBlankListToOpen();
+// The blank file in the blank editor; a file that is no readable blank is
+// reported. True when the editor is there.
+bool OpenBlankFileInEditor(const std::string& path);
 // The DBF work folder changed (notification 50058).
 void ApplyDbfFolder();

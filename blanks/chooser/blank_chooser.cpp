@@ -493,6 +493,22 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
     }
 }
 
+void TBlankChooser::OnSetFocus(TMessage& msg)
+{
+    if (Mode == kChooserEdit && !ActionMenu && BlankListHooks.CreateChooserMenuSet)
+        ActionMenu = BlankListHooks.CreateChooserMenuSet(HWnd);
+    if (ActionMenu)
+        ActionMenu->Activate();
+    TReportWindow::OnSetFocus(msg);
+}
+
+void TBlankChooser::OnKillFocus(TMessage& msg)
+{
+    if (ActionMenu)
+        ActionMenu->Deactivate();
+    TReportWindow::OnKillFocus(msg);
+}
+
 void TBlankChooser::OnKeyDown(TMessage& msg)
 {
     // Esc inside a folder climbs out of it; at the top it closes the chooser.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "blanks/chooser/blank_sections.h"
 #include "reports/report_window.h"
 #include "reports/table_window.h"
+#include "reports/view_command_set.h"
 
 enum : int { kChooserEdit = 0, kChooserView = 1, kChooserArchive = 2 };
 
@@ -32,6 +34,9 @@ public:
     std::optional<std::string> CurrentSection;  // none at the top level
     int Widths[4] = {};
     bool WidthsStale = true;
+    // The edit chooser's menu items and extension actions, in the main
+    // menu while the list has the focus.
+    std::unique_ptr<TViewCommandSet> ActionMenu;
 
     bool ShowsDetails() const { return Mode == kChooserEdit && !WidthsStale; }
     const TBlankRow* RowAt(int row) const;
@@ -64,6 +69,8 @@ public:
     bool CommandEnabled(uint16_t command) override;
     void OnKeyDown(TMessage& msg) override;
     void OnSysKeyDown(TMessage& msg) override;
+    void OnSetFocus(TMessage& msg) override;
+    void OnKillFocus(TMessage& msg) override;
 
 private:
     void ResetColumnWidths();

@@ -1,5 +1,6 @@
 // The folder list field.
 #include "blanks/dialogs/folder_list_edit.h"
+#include "blanks/dialogs/string_list_dialog.h"
 
 #include <windows.h>
 
@@ -19,19 +20,6 @@ constexpr std::uint16_t kTextCreateFolder = 22188;
 
 std::string Trimmed(const std::string& text) { return TrimShort(ShortStr(text)).Str(); }
 
-std::vector<std::string> SplitList(const std::string& list)
-{
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    const std::string text = Trimmed(list);
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(';', start), text.size());
-        items.push_back(Trimmed(text.substr(start, end - start)));
-        start = end + 1;
-    }
-    return items;
-}
-
 bool IsAbsolute(const std::string& path)
 {
     return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
@@ -43,7 +31,7 @@ std::string Upper(const std::string& text) { return UpperShort(ShortStr(text)).S
 
 bool EnsureFolders(TWindowBase* owner, const std::string& list, const std::string& base, bool ask)
 {
-    for (std::string item : SplitList(list)) {
+    for (std::string item : SplitSemicolonList(list)) {
         while (!item.empty() && (item.back() == '\\' || item.back() == '/'))
             item.pop_back();
         if (item.empty())
@@ -91,7 +79,7 @@ bool TFolderListEdit::ValidateText(ShortStr& text)
 bool TFolderListEdit::ButtonAction(ShortStr& text)
 {
     const std::string list = Trimmed(text.Str());
-    const std::vector<std::string> items = SplitList(list);
+    const std::vector<std::string> items = SplitSemicolonList(list);
     const std::string last = items.empty() ? std::string() : items.back();
     const std::string start = IsAbsolute(last) ? last : BaseFolder + last;
     const ShortStr chosen = BrowseForFolder(Dialog, ShortStr(Caption), ShortStr(start));

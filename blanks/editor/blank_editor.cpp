@@ -19,9 +19,9 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/std_fonts.h"
+#include "reports/account_window_shell.h"
 #include "ui/dialog_utils.h"
 #include "ui/log_font.h"
-#include "ui/service_pending.h"
 #include "ui/waiter.h"
 
 TBlankEditorHooks BlankEditorHooks;
@@ -174,8 +174,10 @@ void TBlankEditor::AfterCreate()
 
 bool TBlankEditor::UpdateCaption()
 {
+    const std::string title = BlankTitleText(Blank.Header);
+    HasLegalReference = AccountWindowShell.LegalRefPresent && AccountWindowShell.LegalRefPresent(ShortStr(title));
     if (Parent != nullptr && Parent->HWnd != nullptr)
-        SetWindowTextA(Parent->HWnd, (Text(kTextBlankEditorCaption) + BlankTitleText(Blank.Header)).c_str());
+        SetWindowTextA(Parent->HWnd, (Text(kTextBlankEditorCaption) + title).c_str());
     return true;
 }
 
@@ -400,7 +402,8 @@ bool TBlankEditor::HandleCommand(uint16_t command)
             OpenFile();
         return true;
     case cmLegalReference:
-        ShowServicePending();
+        if (HasLegalReference && AccountWindowShell.LegalRefOpen)
+            AccountWindowShell.LegalRefOpen(ShortStr(BlankTitleText(Blank.Header)));
         return true;
     case cmPrintWithDialog:
     case cmPrint: return true;
@@ -415,7 +418,7 @@ bool TBlankEditor::CommandEnabled(uint16_t command)
     switch (command) {
     case cmRenameFields: return FieldSelected();
     case cmFillInViewer: return true;
-    case cmLegalReference: return false;
+    case cmLegalReference: return HasLegalReference;
     case cmPrintWithDialog:
     case cmPrint: return false;
     case cmPageSettingsMenu:

@@ -98,6 +98,8 @@ public:
     bool SharedOpen = false;  // no load messages
     bool QuietLoad = false;   // no waiter while reading
     bool HeaderChanged = false;
+    // The legal-reference link knows the blank's displayed title.
+    bool HasLegalReference = false;
     std::uint8_t LoadState = lsNotLoaded;
 
     // ---- loading

@@ -105,7 +105,7 @@ bool TBlankFormulae::CommandEnabled(uint16_t command)
     case cmSaveChanged: return !ReadOnly && (Document.Modified || BlankEditor->Document.Modified);
     case cmShowInExplorer:
     case cmFillInViewer: return true;
-    case cmLegalReference: return false;
+    case cmLegalReference: return BlankEditor->HasLegalReference;
     default: return TUniversalEditor::CommandEnabled(command);
     }
 }

@@ -1,10 +1,16 @@
 // What the blank lists take from the program: the blank folders, the
-// lookup of blank and archive files by name, and the recent blanks list.
+// lookup of blank and archive files by name, the recent blanks list and
+// the edit chooser's menu set.
 // Without them (tests that set none) there are no folders and names stand
 // as they are.
 #pragma once
 
+#include <windows.h>
+
+#include <memory>
 #include <string>
+
+class TViewCommandSet;
 
 struct TBlankListHooks {
     int (*FolderCount)() = nullptr;
@@ -17,5 +23,8 @@ struct TBlankListHooks {
     void (*AddRecentBlank)(const std::string& title, const std::string& path) = nullptr;
     // The program option that shows blank sections as a tree of folders.
     bool (*SectionsAsTree)() = nullptr;
+    // The menu set of the edit chooser (its commands and extension actions);
+    // nil without a main menu.
+    std::unique_ptr<TViewCommandSet> (*CreateChooserMenuSet)(HWND owner) = nullptr;
 };
 extern TBlankListHooks BlankListHooks;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,11 @@
 #include "app/command_line_documents.h"
 #include "app/config_file.h"
 #include "app/data_folders.h"
+#include "app/ext_actions.h"
 #include "app/main_window.h"
 #include "app/menu_command_field.h"
 #include "app/menu_files.h"
+#include "app/menu_operations.h"
 #include "app/program_block.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
@@ -22,6 +25,7 @@
 #include "blanks/chooser/blank_chooser.h"
 #include "blanks/chooser/blank_search_dialog.h"
 #include "blanks/chooser/blank_select_dialog.h"
+#include "blanks/dialogs/blank_file_dialog.h"
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/list/blank_files.h"
 #include "core/message_box.h"
@@ -521,4 +525,95 @@ TEST_F(BlankChooserShell, MenuEntryBlankIsChosenInASelectionDialog) {
     EXPECT_NE(SendMessageA(child, kViewFrameQuery, 0, 0), kViewFrameAnswer) << "no blank opened";
   DeleteFileA(path.c_str());
   RefreshBlankLists();
+namespace {
+
+std::string g_pickedBlank;
+std::string g_openFilter;
+bool PickBlankFile(OPENFILENAMEA& request, bool) {
+  g_openFilter.clear();
+  for (const char* part = request.lpstrFilter; part && *part; part += std::strlen(part) + 1)
+    g_openFilter += std::string(part) + "|";
+  if (g_pickedBlank.empty()) return false;
+  lstrcpynA(request.lpstrFile, g_pickedBlank.c_str(), int(request.nMaxFile));
+  return true;
+}
+
+}  // namespace
+
+// The setup menu's command asks for a blank file and opens it in the blank
+// editor; a file that is no blank is reported and nothing opens.
+TEST_F(BlankChooserShell, TheOpenBlankFileCommandOpensTheEditor) {
+  ShortStr folder;
+  ASSERT_TRUE(GetBlankPath(0, folder));
+  CreateDirectoryA(folder.Str().c_str(), nullptr);
+  const std::string blank = folder.Str() + "\\OPENED.BLW", foreign = folder.Str() + "\\FOREIGN.BLW";
+  ASSERT_TRUE(WriteNewBlankFile(blank, NewBlankParams("")));
+  std::ofstream(foreign, std::ios::binary) << "not a blank at all";
+  const BlankFileDialogRunner saved = RunBlankFileDialog;
+  RunBlankFileDialog = &PickBlankFile;
+  // The editor's frame answers the file query for its blank; a viewer's
+  // frame would answer its own query too.
+  auto editorOf = [&](const std::string& path) -> HWND {
+    for (HWND child = GetWindow(Client(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (SendMessageA(child, kViewFrameQuery, 0, 0) != kViewFrameAnswer &&
+          SendMessageA(child, kFileOpenQuery, 2, reinterpret_cast<LPARAM>(path.c_str())) == 666)
+        return child;
+    return nullptr;
+  };
+  struct Case {
+    std::string Picked;
+    bool Opens;
+    size_t Boxes;
+  } const cases[] = {{"", false, 0}, {foreign, false, 1}, {blank, true, 0}};
+  for (const Case& c : cases) {
+    Boxes.clear();
+    g_pickedBlank = c.Picked;
+    SendMessageA(app->MainFrame()->HWnd, WM_COMMAND, 13545, 0);
+    DrainMessages();
+    EXPECT_EQ(Boxes.size(), c.Boxes) << c.Picked;
+    if (!c.Picked.empty()) EXPECT_EQ(editorOf(c.Picked) != nullptr, c.Opens) << c.Picked;
+  }
+  RunBlankFileDialog = saved;
+  EXPECT_NE(g_openFilter.find("*.blw"), std::string::npos);
+  if (HWND editor = editorOf(blank)) SendMessageA(editor, WM_CLOSE, 0, 0);
+  DrainMessages();
+  DeleteFileA(blank.c_str());
+  DeleteFileA(foreign.c_str());
+}
+
+// The edit chooser's commands and extension actions stand in the main menu's
+// Edit popup while its list has the focus, and go with the focus; the view
+// chooser adds none.
+TEST_F(BlankChooserShell, TheEditChoosersMenuItemsFollowTheListsFocus) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string ini = std::string(temp) + "lv_chooser_actions.ini";
+  std::ofstream(ini, std::ios::binary) << "[" << ExtActionSection(2)
+                                       << "]\r\nMaxCount=1\r\nMenuText1=Check\r\nCommand1=CheckBlank\r\n";
+  LoadExtActionTables(ShortStr(ini));
+  HMENU edit = TopPopupAt(FindTopPopupHolding(24320, 24320));
+  ASSERT_NE(edit, nullptr);
+  auto inMenu = [&](UINT command) { return GetMenuState(edit, command, MF_BYCOMMAND) != UINT(-1); };
+  struct Case {
+    int Mode;
+    bool Items;
+  } const cases[] = {{kChooserEdit, true}, {kChooserView, false}};
+  for (const Case& c : cases) {
+    TBlankChooserFrame* frame = OpenBlankChooser(c.Mode);
+    ASSERT_NE(frame, nullptr) << c.Mode;
+    SetFocus(frame->Chooser()->HWnd);
+    DrainMessages();
+    EXPECT_EQ(inMenu(1026), c.Items) << c.Mode;
+    EXPECT_EQ(inMenu(47450), c.Items) << c.Mode;
+    SetFocus(nullptr);
+    DrainMessages();
+    EXPECT_FALSE(inMenu(1026)) << c.Mode;
+    EXPECT_FALSE(inMenu(47450)) << c.Mode;
+    SetFocus(frame->Chooser()->HWnd);
+    PostMessageA(frame->HWnd, WM_CLOSE, 0, 0);
+    DrainMessages();
+    EXPECT_FALSE(inMenu(1026)) << "closed " << c.Mode;
+  }
+  LoadExtActionTables(ShortStr(std::string(temp) + "lv_no_such.ini"));
+  DeleteFileA(ini.c_str());
 }

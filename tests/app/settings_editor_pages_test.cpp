@@ -17,15 +17,22 @@
 #include "app/settings_fonts_page.h"
 #include "app/settings_record.h"
 #include "app/shell_options.h"
+#include "blanks/dialogs/folder_list_edit.h"
+#include "blanks/dialogs/string_list_view.h"
 #include "core/app_ini.h"
+#include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/std_fonts.h"
+#include "core/text_ops.h"
+#include "reports/table_window.h"
 #include "settings_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/color_chooser.h"
 #include "ui/grid_controls.h"
+#include "ui/select_dialog.h"
 #include "ui/tab_page_list.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -119,6 +126,74 @@ TEST_F(SettingsEditorPagesTest, FoldersPageBaseListsFollowRelativeTexts) {
   });
   RunSettingsDialog(4, nullptr);
   EXPECT_TRUE(answer.Seen);
+}
+
+namespace {
+int refusals = 0;
+int WINAPI CountRefusal(HWND, LPCSTR, LPCSTR, UINT) {
+  ++refusals;
+  return IDOK;
+}
+}  // namespace
+
+// The "..." of a list row edits the row's folders as lines; the list
+// field browses from the folder its base names.
+TEST_F(SettingsEditorPagesTest, FoldersPageListButtonsEditTheFoldersAsLines) {
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  std::string text, title, base, longText;
+  int rows = 0;
+  bool focused = false;
+  refusals = 0;
+  DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+    auto* shown = ShowPage<TFoldersPage>(d, 4);
+    ASSERT_NE(shown, nullptr);
+    auto& page = *shown;
+    auto* archives = dynamic_cast<TFolderListEdit*>(page.Fields[2]);
+    ASSERT_NE(archives, nullptr);
+    EXPECT_EQ(dynamic_cast<TFolderListEdit*>(page.Fields[3]), nullptr);
+    SendMessageA(page.Bases[2]->HWnd, CB_SETCURSEL, 0, 0);
+    page.UpdateControls();
+    base = archives->BaseFolder;
+    page.Fields[2]->SetText(ShortStr("ARHIV; D:\\OLD"));
+    DialogAnswer list(IDOK, [&](TDialog& l) {
+      auto* window = dynamic_cast<TTableWindow*>(static_cast<TSelectDialog&>(l).List);
+      auto* view = window ? dynamic_cast<TStringListView*>(window->View) : nullptr;
+      ASSERT_NE(view, nullptr);
+      rows = view->RowCount();
+      SaveDialogPictureIfAsked(l.HWnd, "folder_list_editor.bmp");
+      TableViewGoTo(view, 0, 1);
+      ExecuteCommand(view, cmDeleteSelection, false);
+    });
+    SendMessageA(page.HWnd, WM_COMMAND, kCmEditArchiveFolders, 0);
+    title = list.Title;
+    text = page.Fields[2]->GetText().Str();
+    focused = GetFocus() == page.Fields[2]->HWnd;
+    SaveDialogPictureIfAsked(d.HWnd, "folders_page.bmp");
+    // A list past the setting's 255 characters is refused, not cut.
+    DialogAnswer longer(IDOK, [&](TDialog& l) {
+      auto* window = dynamic_cast<TTableWindow*>(static_cast<TSelectDialog&>(l).List);
+      auto* view = window ? dynamic_cast<TStringListView*>(window->View) : nullptr;
+      ASSERT_NE(view, nullptr);
+      view->StoreLine(1, std::string(255, 'X'));
+    });
+    const MessageBoxFunction savedBox = BoxFunction;
+    BoxFunction = &CountRefusal;
+    SendMessageA(page.HWnd, WM_COMMAND, kCmEditArchiveFolders, 0);
+    BoxFunction = savedBox;
+    longText = page.Fields[2]->GetText().Str();
+  });
+  RunSettingsDialog(4, nullptr);
+  ASSERT_TRUE(answer.Seen);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(text, "ARHIV");
+  EXPECT_TRUE(focused);
+  std::string caption = LoadResString(9568).Str();
+  std::erase(caption, '~');
+  EXPECT_EQ(title, caption);
+  EXPECT_EQ(base, UpperShort(ShortStr(current)).Str() + "\\");
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(longText, "ARHIV");
 }
 
 TEST_F(SettingsEditorPagesTest, ColoursPageKeepsEachElementsStyle) {

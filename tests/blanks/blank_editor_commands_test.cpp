@@ -24,6 +24,7 @@
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
 #include "dialog_answer.h"
+#include "reports/account_window_shell.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 #include "ui/grid_controls.h"
@@ -197,6 +198,29 @@ TEST_F(BlankCommandsTest, GoToElementMatchesNamesExactly)
     EXPECT_EQ(editor->CaretColumn, 7);
     EXPECT_TRUE(editor->GoToElement({0, "Ok"}));
     EXPECT_EQ(editor->CaretLine, 2);
+}
+
+namespace {
+std::string OpenedReference;
+}
+
+// The legal-reference command is there only for a title the link knows,
+// and opens that title.
+TEST_F(BlankCommandsTest, LegalReferenceOpensATitleTheLinkKnows)
+{
+    const TAccountWindowShell saved = AccountWindowShell;
+    AccountWindowShell.LegalRefPresent = [](const ShortStr& text) { return text.Str() == "Law"; };
+    AccountWindowShell.LegalRefOpen = [](const ShortStr& text) { OpenedReference = text.Str(); };
+    for (const char* title : {"Law", "Other"}) {
+        const bool known = std::string(title) == "Law";
+        OpenedReference.clear();
+        editor->Blank.Header.Title.SetText(title);
+        editor->UpdateCaption();
+        EXPECT_EQ(editor->CommandEnabled(cmLegalReference), known) << title;
+        editor->HandleCommand(cmLegalReference);
+        EXPECT_EQ(OpenedReference, known ? title : "") << title;
+    }
+    AccountWindowShell = saved;
 }
 
 TEST(SaveAsFilters, EditionAndBlockDecideTheItems)

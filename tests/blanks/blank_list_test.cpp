@@ -13,10 +13,12 @@
 #include "blank_test_support.h"
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/list/blank_files.h"
+#include "blanks/list/blank_info.h"
 #include "blanks/list/blank_list_cache.h"
 #include "blanks/list/blank_list_hooks.h"
 #include "blanks/list/blank_list_xml.h"
 #include "blanks/model/blank_model.h"
+#include "blanks/model/format_versions.h"
 #include "core/file_swap.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -228,6 +230,57 @@ TEST_F(BlankListTest, RewritingTheHeaderMovesTheBlankAndKeepsItsBody)
 // ---- sections and the rows of a chooser level
 
 #include "blanks/chooser/blank_sections.h"
+
+// A blank described in its eleven texts: by name from the list, by path
+// only that folder's blank (another folder's FORM.BLW is read from its own
+// file), nothing for a missing, short or unknown file.
+TEST_F(BlankListTest, BlankInfoDescribesTheBlankOfThatFolder)
+{
+    TBlankParams params = Params("Счёт", "Отчеты");
+    params.AltTitle = "Invoice";
+    params.AltSection = "Reports";
+    params.Archive = "form";
+    params.HelpFile = "LV.CHM";
+    params.Topic = 12;
+    params.Setup = "SETUP.EXE";
+    ASSERT_TRUE(WriteNewBlankFile(g_folder + "FORM.BLW", params));
+    const std::string other = g_folder + "other\\";
+    CreateDirectoryA(other.c_str(), nullptr);
+    ASSERT_TRUE(WriteNewBlankFile(other + "FORM.BLW", Params("Другой", "")));
+    WriteAll(other + "SHORT.BLW", "abcd");
+
+    std::vector<std::string> texts;
+    ASSERT_TRUE(BlankInfo("form.blw", texts));
+    ASSERT_EQ(texts.size(), 11u);
+    const std::unique_ptr<TBlankListItem> written = ReadBlankListItem(g_folder + "FORM.BLW");
+    ASSERT_NE(written, nullptr);
+    const std::vector<std::string> expected = {FormatVersionText(FormatVersionIndex(written->Header)).Str(),
+                                               Cp1251("Счёт"),   "Invoice", Cp1251("Отчеты"), "Reports",
+                                               "FORM.BAR",        "SETUP.EXE", "LV.CHM",       "12",
+                                               ""};
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()), expected);
+
+    struct Case {
+        std::string Path;
+        bool Found;
+        std::string Title;
+    } const cases[] = {
+        {g_folder + "form.blw", true, Cp1251("Счёт")},
+        {other + "FORM.BLW", true, Cp1251("Другой")},
+        {other + "SHORT.BLW", false, ""},
+        {"NONE.BLW", false, ""},
+        {other + "NONE.TXT", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> found;
+        EXPECT_EQ(BlankInfo(c.Path, found), c.Found) << c.Path;
+        if (c.Found && found.size() == 11u)
+            EXPECT_EQ(found[2], c.Title) << c.Path;
+    }
+    DeleteFileA((other + "FORM.BLW").c_str());
+    DeleteFileA((other + "SHORT.BLW").c_str());
+    RemoveDirectoryA(other.c_str());
+}
 
 TEST(BlankSections, WordsPrefixesAndMatches)
 {

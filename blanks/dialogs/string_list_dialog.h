@@ -1,0 +1,29 @@
+// The string list dialog: the lines of a text-lines object in a one-column
+// table of a selection dialog, edited in place (or through a row dialog
+// when the cell editor cannot open), with rows added and deleted. Also the
+// ";"-separated list editor that runs it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TTextVariable;
+class TWindowBase;
+
+// The trimmed items of a ";"-separated list; an empty list has none, a
+// closing ";" leaves an empty last item.
+std::vector<std::string> SplitSemicolonList(const std::string& list);
+
+// The row dialog: one line; new (title 22205) or edited (22204). True on OK.
+bool StringRowDialog(TWindowBase* owner, bool append, std::string& line);
+
+// Runs the dialog over the lines; false when it could not be made. On OK
+// confirmed is set and selected is the current row, else selected is -1;
+// the answer is kept as the last dialog answer.
+bool RunStringListDialog(TWindowBase* owner, TTextVariable* lines, bool& confirmed, int& selected, int columnWidth,
+                         const std::string& columnHeader, const std::string& caption);
+
+// The ";"-separated list as lines of the dialog (header 15009, width 50,
+// the caption without "&"); on OK the lines are joined with ";". True when
+// confirmed.
+bool EditSemicolonList(TWindowBase* owner, const std::string& caption, std::string& list);
