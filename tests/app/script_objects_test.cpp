@@ -307,6 +307,24 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
 
 // Procedures of the compiled program called by reference, in the order
 // given; a routine that fails stops the call.
+// The constructors hand out loaded objects: a transaction by position, an
+// account by code, the program's posting filter or a preset; one that
+// cannot load fails with its object's message.
+TEST_F(ScriptObjects, ConstructorsHandOutLoadedObjects) {
+  data_set_side::UsePostingFilter(1);
+  Run({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ДАТА_ЗАПИСИ = 01.03.2025", "t.ДОКУМЕНТ = \"D-9\"",
+       "p.ДЕБЕТ = \"50\"", "p.КРЕДИТ = \"60\"", "p.СУММА = 1.25", "t.УСТАНОВИТЬ_ПРОВОДКУ(p)", "t.ЗАПИСАТЬ"});
+  AccountingObjectHost.GlobalPostingFilter()->CreditMask = ShortStr("6*");
+  EXPECT_EQ(Out({"ОБЪЕКТ(u, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(q, ТИП_ПРОВОДКА)", "u = НОВАЯ_ОПЕРАЦИЯ(1)", "q = u.ПРОВОДКА(1)",
+                 "ОБЪЕКТ(a, ТИП_СЧЕТ)", "a = НОВЫЙ_СЧЕТ(\"51\")", "ОБЪЕКТ(f, ТИП_ФИЛЬТР_ПРОВОДОК)",
+                 "f = НОВЫЙ_ФИЛЬТР_ПРОВОДОК"},
+                {"u.ДОКУМЕНТ", "q.СУММА", "a.КОД", "f.КРЕДИТ"}),
+            (std::vector<std::string>{"D-9", "1.25", "51", "6*"}));
+  data_set_side::RestoreConfigObjects();
+  ExpectFailure({"ОБЪЕКТ(u, ТИП_ОПЕРАЦИЯ)", "u = НОВАЯ_ОПЕРАЦИЯ(2)"}, Text(TextNoTransactionAtPosition));
+  ExpectFailure({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a = НОВЫЙ_СЧЕТ(\"99\")"}, FormatAccountCaption("99").Str());
+}
+
 TEST_F(ScriptObjects, ProceduresAreCalledByReference) {
   std::string library;
   for (const char* line : {"ПЕРЕМЕННАЯ n = 0", "ПРОЦЕДУРА Раз", "  n = n * 10 + 1", "КОНЕЦ_ПРОЦЕДУРЫ",
