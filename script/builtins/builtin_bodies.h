@@ -138,3 +138,13 @@ LV_FUNCTION(FnIsHoliday);
 // Named values of the window the script runs in.
 LV_FUNCTION(FnNamedValue);
 LV_PROCEDURE(ProcSetNamedValue);
+
+// The engine's date picture and settings; the database server's saved
+// results, use, keys and locks.
+LV_FUNCTION(FnSqlDate);
+LV_FUNCTION(FnEngineSetting);
+LV_FUNCTION(FnServerSqlToTable);
+LV_FUNCTION(FnServerInUse);
+LV_FUNCTION(FnServerNewKey);
+LV_FUNCTION(FnServerLock);
+LV_FUNCTION(FnServerUnlock);

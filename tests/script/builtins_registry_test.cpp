@@ -232,7 +232,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"external modules", {219}, {}},
         {"script tables", {116, 117, 227}, {}},
-        {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
