@@ -77,17 +77,21 @@ TEST_F(ScriptServer, LocksAndKeysThroughTheClientLibrary) {
 }
 
 // Through the socket service the client library is not there: keys are 0
-// and locks fail their call; the server is still in use. Switched off, it
-// is not.
+// and locks fail their call; the server is still in use and keeps query
+// results in tables (an empty text asks nothing). Switched off, it is not.
 TEST_F(ScriptServer, TheSocketServiceGivesNoKeys) {
   StartServer(1);
   const std::string yes = Text(TextLogicalTrue), no = Text(TextLogicalFalse);
   EXPECT_EQ(Out({"k = СЕРВЕР_НОВЫЙ_КЛЮЧ(\"HOZOP\", \"HOZOP:OPER_NUMB\")", "ok = ЛОЖЬ",
                  "r = СЕРВЕР_БЛОКИРОВАТЬ(\"SHARED\", 5, ok)", "u = СЕРВЕР_ИСПОЛЬЗУЕТСЯ",
                  "s = СЕРВЕР_SQL_В_ТАБЛИЦУ(\"SELECT * FROM HOZOP\", \"RESULT.DB\")",
-                 "e = СЕРВЕР_SQL_В_ТАБЛИЦУ(\"\", \"RESULT.DB\")"},
-                {"k", "r", "u", "s", "e"}),
-            (std::vector<std::string>{"0", no, yes, yes, no}));
+                 "e = СЕРВЕР_SQL_В_ТАБЛИЦУ(\"\", \"RESULT.DB\")",
+                 "d = СЕРВЕР_SQL_В_ТАБЛИЦУ(\"SELECT * FROM HOZOP\", \"RES2\", DBASE)"},
+                {"k", "r", "u", "s", "e", "d"}),
+            (std::vector<std::string>{"0", no, yes, yes, no, yes}));
+  // The server wrote the query's rows into the tables, of the driver asked.
+  for (const char* file : {"\\RESULT.DB", "\\RES2.DBF"})
+    EXPECT_NE(GetFileAttributesA((data_ + file).c_str()), INVALID_FILE_ATTRIBUTES) << file;
   StopServerClient();
   ServerSettings.UseServer = false;
   EXPECT_EQ(Value("СЕРВЕР_ИСПОЛЬЗУЕТСЯ"), no);
