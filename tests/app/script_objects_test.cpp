@@ -325,6 +325,19 @@ TEST_F(ScriptObjects, ConstructorsHandOutLoadedObjects) {
   ExpectFailure({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a = НОВЫЙ_СЧЕТ(\"99\")"}, FormatAccountCaption("99").Str());
 }
 
+// The small value built-ins compiled: times, replacing, fractions, plain
+// number texts, type names; the byte range of time parts and a "#" name
+// without a record window are run-time errors.
+TEST_F(ScriptObjects, ValueBuiltinsRunCompiled) {
+  EXPECT_EQ(Out({"t = ВРЕМЯ_ИЗ(25, 0, 7)", "d = 01.02.2024", "n = ИМЯ_ТИПА(d)", "h = ЧАСЫ(t)", "s = СЕКУНДЫ(t)",
+                 "r = ЗАМЕНИТЬ(\"a\", \"banana\", \"aa\")", "f = ДРОБНАЯ_ЧАСТЬ(-2.75)",
+                 "c = ЧИСЛО_В_СТРОКУ(0.1234567)"},
+                {"n", "h", "s", "r", "f", "c"}),
+            (std::vector<std::string>{Text(23531), "1", "7", "baanaanaa", "-0.75", "0.123457"}));
+  ExpectFailure({"t = ВРЕМЯ_ИЗ(1, 300)"}, Text(22139));
+  ExpectFailure({"x = ЗНАЧЕНИЕ(\"#sum\")"}, Text(15372));
+}
+
 TEST_F(ScriptObjects, ProceduresAreCalledByReference) {
   std::string library;
   for (const char* line : {"ПЕРЕМЕННАЯ n = 0", "ПРОЦЕДУРА Раз", "  n = n * 10 + 1", "КОНЕЦ_ПРОЦЕДУРЫ",
