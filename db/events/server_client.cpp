@@ -149,10 +149,10 @@ bool ServerClientGetAutoInc(const ShortStr& folder, const ShortStr& user, const 
   return ok && id > 0;
 }
 
-bool ServerClientSaveResult(const ShortStr& folder, const ShortStr& user, const ShortStr& result,
+bool ServerClientSaveResult(const ShortStr& folder, const ShortStr& user, std::string_view result,
                             const ShortStr& driver, const ShortStr& tableFile) {
   if (!BeginServerCall()) return false;
-  bool ok = CheckServerResult(g.SaveResult(folder.Str().c_str(), user.Str().c_str(), result.Str().c_str(),
+  bool ok = CheckServerResult(g.SaveResult(folder.Str().c_str(), user.Str().c_str(), std::string(result).c_str(),
                                            tableFile.Str().c_str(), driver.Str().c_str()) != 0);
   EndServerCall();
   return ok;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/short_str.h"
 
@@ -39,7 +40,7 @@ bool CheckServerResult(bool success);
 
 bool ServerClientGetAutoInc(const ShortStr& folder, const ShortStr& user, const ShortStr& application, int32_t& id,
                             const char* tableList);
-bool ServerClientSaveResult(const ShortStr& folder, const ShortStr& user, const ShortStr& result,
+bool ServerClientSaveResult(const ShortStr& folder, const ShortStr& user, std::string_view result,
                             const ShortStr& driver, const ShortStr& tableFile);
 bool ServerClientLock(const ShortStr& folder, const ShortStr& user, const ShortStr& table, int32_t key,
                       bool& granted, ShortStr& holder);

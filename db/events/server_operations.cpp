@@ -68,11 +68,11 @@ bool SocketLock(const ShortStr& folder, const ShortStr& user, ShortStr& name, in
   return false;
 }
 
-bool SocketSaveResult(const ShortStr& folder, const ShortStr& user, const ShortStr& result, const ShortStr& driver,
+bool SocketSaveResult(const ShortStr& folder, const ShortStr& user, std::string_view result, const ShortStr& driver,
                       const ShortStr& tableFile) {
   std::string request = tableFile.Empty()
-                            ? JoinServerRequest({"SAVERESULT", folder.View(), user.View(), result.View()})
-                            : JoinServerRequest({"SAVERESULT", folder.View(), user.View(), result.View(),
+                            ? JoinServerRequest({"SAVERESULT", folder.View(), user.View(), result})
+                            : JoinServerRequest({"SAVERESULT", folder.View(), user.View(), result,
                                                  tableFile.View(), driver.View()});
   std::string answer;
   if (!AskServer(request, answer)) return false;
@@ -142,7 +142,7 @@ static bool ServerFormLock(ShortStr& name, int32_t key, int mode) {
   return ok && granted;
 }
 
-bool ServerSaveResult(const ShortStr& folder, const ShortStr& user, const ShortStr& result, const ShortStr& driver,
+bool ServerSaveResult(const ShortStr& folder, const ShortStr& user, std::string_view result, const ShortStr& driver,
                       const ShortStr& tableFile) {
   if (SocketForm()) return SocketSaveResult(folder, user, result, driver, tableFile);
   return ServerClientSaveResult(folder, user, result, driver, tableFile);

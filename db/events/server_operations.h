@@ -17,7 +17,7 @@
 // mode -1 (empty name, key -1) asks whether the server answers; a refused
 // lock gives the holder in the name, "???" when none is known.
 // Records a result text on the server; driver "DBASE" or "PARADOX".
-bool ServerSaveResult(const ShortStr& folder, const ShortStr& user, const ShortStr& result, const ShortStr& driver,
+bool ServerSaveResult(const ShortStr& folder, const ShortStr& user, std::string_view result, const ShortStr& driver,
                       const ShortStr& tableFile);
 
 void StartServerClient();

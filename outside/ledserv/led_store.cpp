@@ -119,7 +119,8 @@ std::string TLedStore::Answer(std::string_view request) {
   if (word == "LOCK" && f.size() == 5) return Lock(*folder, f[2], f[3], f[4]);
   if (word == "SAVERESULT" && (f.size() == 4 || f.size() == 6)) {
     ++savedResults_;
-    return "1";
+    // Without a table the client only leaves its result text.
+    return f.size() == 4 ? "1" : SaveResult(*folder, f[3], f[4], f[5]);
   }
   return kError + "unknown request";
 }
@@ -182,6 +183,28 @@ std::string TLedStore::ExecSql(Folder& f, const std::string& sql) {
     return r;
   });
   return std::to_string(unsigned(rc));
+}
+
+std::string TLedStore::SaveResult(Folder& f, const std::string& sql, const std::string& table,
+                                  const std::string& driver) {
+  if (!NamesStayInFolder(sql)) return kError + "table outside the served folder";
+  // The result is a plain file name in the served folder.
+  if (table.empty() || table.find_first_of("\\/:\"") != std::string::npos || table.find("..") != std::string::npos)
+    return kError + "result table outside the served folder";
+  if (driver != "DBASE" && driver != "PARADOX") return kError + "unknown driver";
+  hBdeStmt statement = 0;
+  hBdeCur cursor = 0;
+  uint16_t rc = BdeGuarded([&]() -> uint16_t {
+    uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
+    if (r == BDE_OK) r = Bde().BdeQPrepare(statement, sql.c_str());
+    if (r == BDE_OK) r = Bde().BdeQExec(statement, &cursor);
+    if (r == BDE_OK && !cursor) r = BDE_INVALIDPARAM;  // no rows to keep: not a query
+    if (r == BDE_OK) r = Bde().BdeBatchCopy(cursor, f.Database, table.c_str(), driver.c_str());
+    if (statement) Bde().BdeQFree(&statement);
+    return r;
+  });
+  if (cursor) CloseCursorHandle(cursor);
+  return rc == BDE_OK ? "1" : "0";
 }
 
 std::string TLedStore::Lock(Folder& f, const std::string& user, const std::string& table, const std::string& key) {

@@ -43,6 +43,8 @@ class TLedStore {
   std::string GetAutoInc(Folder& f);
   std::string CalcAutoInc(Folder& f, const std::string& tables);
   std::string ExecSql(Folder& f, const std::string& sql);
+  // Runs the query and copies its rows into a new table of the folder.
+  std::string SaveResult(Folder& f, const std::string& sql, const std::string& table, const std::string& driver);
   std::string Lock(Folder& f, const std::string& user, const std::string& table, const std::string& key);
   int32_t ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok);
 

@@ -217,6 +217,8 @@ bool TAccountObject::CopyToRecords()
     return true;
 }
 
+bool TAccountObject::Load(TScriptContext* run, void* block, int) { return ::Load(this, run, block, nullptr); }
+
 bool InstallAccountObject()
 {
     for (std::size_t i = 0; i < std::size(MethodKeys); ++i)

@@ -16,6 +16,8 @@ public:
 
     bool RegisterProperties() override;
     bool Clear() override;
+    // The account of the code the block names (method 1).
+    bool Load(TScriptContext* run, void* block, int mode) override;
 
     bool FillFromRecords();
     // The properties into the records (made when missing); false after the

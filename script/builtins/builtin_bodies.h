@@ -112,3 +112,39 @@ LV_PROCEDURE(ProcAddAccount);
 LV_PROCEDURE(ProcSaveTransaction);
 LV_PROCEDURE(ProcSetPostingRounding);
 LV_FUNCTION(FnCurrentWorkPlace);
+
+// New objects: a transaction, an account, a posting filter, a work table
+// (opened in mode 1 or 2) and a script table (opened or created).
+LV_FUNCTION(FnNewTransactionObject);
+LV_FUNCTION(FnNewAccountObject);
+LV_FUNCTION(FnNewPostingFilterObject);
+LV_FUNCTION(FnOpenWorkTable);
+LV_FUNCTION(FnOpenWorkTableMode1);
+LV_FUNCTION(FnNewScriptTable);
+LV_FUNCTION(FnNewScriptTableMode1);
+
+// Times and their parts, replacing text, number parts and texts, type
+// names, holidays.
+LV_FUNCTION(FnMakeTime);
+LV_FUNCTION(FnTimeHours);
+LV_FUNCTION(FnTimeMinutes);
+LV_FUNCTION(FnTimeSeconds);
+LV_FUNCTION(FnReplaceAll);
+LV_FUNCTION(FnFraction);
+LV_FUNCTION(FnNumberText);
+LV_FUNCTION(FnValueTypeName);
+LV_FUNCTION(FnIsHoliday);
+
+// Named values of the window the script runs in.
+LV_FUNCTION(FnNamedValue);
+LV_PROCEDURE(ProcSetNamedValue);
+
+// The engine's date picture and settings; the database server's saved
+// results, use, keys and locks.
+LV_FUNCTION(FnSqlDate);
+LV_FUNCTION(FnEngineSetting);
+LV_FUNCTION(FnServerSqlToTable);
+LV_FUNCTION(FnServerInUse);
+LV_FUNCTION(FnServerNewKey);
+LV_FUNCTION(FnServerLock);
+LV_FUNCTION(FnServerUnlock);

@@ -270,6 +270,11 @@ bool TPostingFilterObject::Clear()
     return TObjectVariable::Clear() && PostingFilterToObject(this, TPostingFilter{});
 }
 
+bool TPostingFilterObject::Load(TScriptContext* run, void* block, int)
+{
+    return ::Load<TPostingKind>(this, run, block, nullptr);
+}
+
 bool TAccountFilterObject::RegisterProperties() { return DeclareProperties(this, AccountFilterProperties); }
 
 bool TAccountFilterObject::Clear()

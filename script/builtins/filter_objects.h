@@ -13,6 +13,8 @@ class TPostingFilterObject : public TObjectVariable {
 public:
     bool RegisterProperties() override;
     bool Clear() override;
+    // The global filter or a preset file, as method 1 reads them.
+    bool Load(TScriptContext* run, void* block, int mode) override;
 };
 
 class TAccountFilterObject : public TObjectVariable {

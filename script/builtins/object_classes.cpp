@@ -57,18 +57,6 @@ bool SetProperty(void* object, std::string_view name, const ValueBuffer& value)
     return SetPropertyByName(static_cast<TObjectVariable*>(object), name, value);
 }
 
-bool OpenTextFile(TScriptContext* run, void* block, ValueBuffer& value, ValueType& type, int mode)
-{
-    value.Clear();
-    type = TypeNone;
-    TObjectVariable* object = CreateTemporaryObject(run, block, mode, TypeTextFile);
-    if (object == nullptr)
-        return false;
-    value.SetObject(object);
-    type = TypeTextFile;
-    return true;
-}
-
 }  // namespace
 
 bool TTextFileVariable::Load(TScriptContext* run, void* block, int mode)
@@ -125,7 +113,3 @@ bool InstallObjectClasses()
     ObjectTypeServices.Make[TypeFont] = [](std::string_view name) { return Make<TFontVariable>(name, TypeFont); };
     return InstallTransactionObjects() && InstallAccountObject() && InstallFilterObjects();
 }
-
-LV_FUNCTION(FnOpenTextFileRead) { return OpenTextFile(run, block, value, type, TextFileRead); }
-LV_FUNCTION(FnOpenTextFileCreate) { return OpenTextFile(run, block, value, type, TextFileCreate); }
-LV_FUNCTION(FnOpenTextFileAppend) { return OpenTextFile(run, block, value, type, TextFileAppend); }

@@ -401,6 +401,8 @@ bool PostingFromRecord(TObjectVariable* posting, const TPostingRecord& record)
            SetPropertyLogical(posting, NameFlagged, (record.Flags & kPostingFrozen) != 0);
 }
 
+bool TTransactionObject::Load(TScriptContext* run, void* block, int) { return ::Load(this, run, block, nullptr); }
+
 bool InstallTransactionObjects()
 {
     FillMethods(TransactionMethods, TransactionRows, TypeTransaction, TransactionMethodTable);

@@ -24,6 +24,8 @@ public:
     // Properties and copies of the postings; a temporary hands over its record.
     bool Assign(TObjectVariable* other) override;
     bool Equals(TObjectVariable* other) override;
+    // The transaction at the position the block's number gives (method 1).
+    bool Load(TScriptContext* run, void* block, int mode) override;
 
     void DisposePostings();
     // Properties and postings from the record.

@@ -775,6 +775,31 @@ bool RunLinesService(TScriptModule* module) { return RunModuleDirect(module); }
 
 void ResetSymbolsService(TScriptContext* module) { ResetModuleSymbols(AsModule(module)); }
 
+// A variable named in a built-in's argument list run directly: the module's
+// own or global one; a missing one is made among the own variables only
+// when the built-in asks for a type.
+TTypedValue* ConstantVariableService(TScriptContext* context, const ShortStr& name, ValueType createType)
+{
+    auto* module = dynamic_cast<TScriptModule*>(context);
+    TTypedValue* variable = nullptr;
+    bool inGlobals = false;
+    std::int32_t index = 0;
+    if (module == nullptr || FindVariable(module, name.View(), variable, inGlobals, index))
+        return variable;
+    if (createType == TypeNone || module->OwnVariables == nullptr)
+        return nullptr;
+    variable = NewVariable(module, name.View(), createType, nullptr);
+    if (variable == nullptr)
+        return nullptr;
+    const std::int32_t before = module->OwnVariables->Count;
+    module->OwnVariables->AddItem(variable);
+    if (module->OwnVariables->Count == before) {
+        DisposeObject(variable);
+        return nullptr;
+    }
+    return variable;
+}
+
 }  // namespace
 
 void InstallScriptRunServices()
@@ -782,6 +807,7 @@ void InstallScriptRunServices()
     ScriptServices.RunModuleLines = RunLinesService;
     ScriptServices.AccessVariable = AccessVariableService;
     ScriptServices.ResetModuleSymbols = ResetSymbolsService;
+    RunArgumentReaders.ConstantVariable = ConstantVariableService;
     // Import lists and library-qualified names of direct execution.
     InstallLibraryServices();
 }

@@ -307,6 +307,37 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
 
 // Procedures of the compiled program called by reference, in the order
 // given; a routine that fails stops the call.
+// The constructors hand out loaded objects: a transaction by position, an
+// account by code, the program's posting filter or a preset; one that
+// cannot load fails with its object's message.
+TEST_F(ScriptObjects, ConstructorsHandOutLoadedObjects) {
+  data_set_side::UsePostingFilter(1);
+  Run({"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(p, ТИП_ПРОВОДКА)", "t.ДАТА_ЗАПИСИ = 01.03.2025", "t.ДОКУМЕНТ = \"D-9\"",
+       "p.ДЕБЕТ = \"50\"", "p.КРЕДИТ = \"60\"", "p.СУММА = 1.25", "t.УСТАНОВИТЬ_ПРОВОДКУ(p)", "t.ЗАПИСАТЬ"});
+  AccountingObjectHost.GlobalPostingFilter()->CreditMask = ShortStr("6*");
+  EXPECT_EQ(Out({"ОБЪЕКТ(u, ТИП_ОПЕРАЦИЯ)", "ОБЪЕКТ(q, ТИП_ПРОВОДКА)", "u = НОВАЯ_ОПЕРАЦИЯ(1)", "q = u.ПРОВОДКА(1)",
+                 "ОБЪЕКТ(a, ТИП_СЧЕТ)", "a = НОВЫЙ_СЧЕТ(\"51\")", "ОБЪЕКТ(f, ТИП_ФИЛЬТР_ПРОВОДОК)",
+                 "f = НОВЫЙ_ФИЛЬТР_ПРОВОДОК"},
+                {"u.ДОКУМЕНТ", "q.СУММА", "a.КОД", "f.КРЕДИТ"}),
+            (std::vector<std::string>{"D-9", "1.25", "51", "6*"}));
+  data_set_side::RestoreConfigObjects();
+  ExpectFailure({"ОБЪЕКТ(u, ТИП_ОПЕРАЦИЯ)", "u = НОВАЯ_ОПЕРАЦИЯ(2)"}, Text(TextNoTransactionAtPosition));
+  ExpectFailure({"ОБЪЕКТ(a, ТИП_СЧЕТ)", "a = НОВЫЙ_СЧЕТ(\"99\")"}, FormatAccountCaption("99").Str());
+}
+
+// The small value built-ins compiled: times, replacing, fractions, plain
+// number texts, type names; the byte range of time parts and a "#" name
+// without a record window are run-time errors.
+TEST_F(ScriptObjects, ValueBuiltinsRunCompiled) {
+  EXPECT_EQ(Out({"t = ВРЕМЯ_ИЗ(25, 0, 7)", "d = 01.02.2024", "n = ИМЯ_ТИПА(d)", "h = ЧАСЫ(t)", "s = СЕКУНДЫ(t)",
+                 "r = ЗАМЕНИТЬ(\"a\", \"banana\", \"aa\")", "f = ДРОБНАЯ_ЧАСТЬ(-2.75)",
+                 "c = ЧИСЛО_В_СТРОКУ(0.1234567)"},
+                {"n", "h", "s", "r", "f", "c"}),
+            (std::vector<std::string>{Text(23531), "1", "7", "baanaanaa", "-0.75", "0.123457"}));
+  ExpectFailure({"t = ВРЕМЯ_ИЗ(1, 300)"}, Text(22139));
+  ExpectFailure({"x = ЗНАЧЕНИЕ(\"#sum\")"}, Text(15372));
+}
+
 TEST_F(ScriptObjects, ProceduresAreCalledByReference) {
   std::string library;
   for (const char* line : {"ПЕРЕМЕННАЯ n = 0", "ПРОЦЕДУРА Раз", "  n = n * 10 + 1", "КОНЕЦ_ПРОЦЕДУРЫ",

@@ -117,7 +117,19 @@ class ServerFormsTest : public DbTest {
     EXPECT_EQ(holder.Str(), "PEER");
 
     EXPECT_TRUE(ServerSaveResult(Folder(), "MAIN", "done", "PARADOX", ""));
-    EXPECT_TRUE(ServerSaveResult(Folder(), "MAIN", "done", "PARADOX", "HOZOP.DB"));
+    // With a table the server runs the query and keeps its rows there.
+    EXPECT_TRUE(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP WHERE OPER_NUMB = 45", "PARADOX",
+                                 "SAVED.DB"));
+    EXPECT_EQ(Rows("SELECT NAME FROM \"SAVED.DB\""), (std::vector<std::string>{"srv"}));
+    EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "DELETE FROM HOZOP WHERE OPER_NUMB = 999", "DBASE", "SAVED.DBF"));
+    // a result table outside the served folder is refused with the server's text
+    const size_t boxes = Boxes.size();
+    EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "..\\OUT.DBF"));
+    EXPECT_FALSE(ServerSaveResult(Folder(), "MAIN", "SELECT NAME FROM HOZOP", "DBASE", "C:OUT.DBF"));
+    EXPECT_EQ(Boxes.size(), boxes + 2);
+    const std::vector<RecordedBox> kept(Boxes.begin(), Boxes.begin() + std::ptrdiff_t(boxes));
+    Boxes.clear();
+    for (const RecordedBox& box : kept) Boxes.push_back(box);
   }
 
   ServerProcess server;

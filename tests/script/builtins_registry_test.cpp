@@ -231,8 +231,7 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"external modules", {219}, {}},
-        {"script tables", {114, 115, 116, 117, 227}, {}},
-        {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
+        {"script tables", {116, 117, 227}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
@@ -240,8 +239,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"spreadsheet", {}, {77}},
         {"choices, folders and files",
          {118, 119, 120, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 141, 202, 203}, {32, 34, 38, 39, 43}},
-        {"objects, values, texts and times", {75, 76, 77, 78, 79, 137, 138, 139, 140, 142, 143, 144, 145, 146, 147},
-         {44}},
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
