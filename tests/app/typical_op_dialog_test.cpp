@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "app/typical_op_archive.h"
+#include "core/date_text.h"
 #include "app/typical_op_binder.h"
 #include "app/typical_op_run_modules.h"
 #include "app/typical_operation_dialog.h"
@@ -81,7 +83,7 @@ TEST(TypicalDialogRows, VisibleRowsFollowTheWorkArea) {
 
 TEST_F(TypicalOpDialog, FieldsAreFilledConfirmedAndTheCodePostsThem) {
   const std::vector<std::string> body = {
-      "Сумма: &СУММА:12:2&&&&&&&&   Дата ~ДАТА~~~~~~~~~~",
+      "Сумма: &СУММА:12:2        Дата ~ДАТА~~~~~~~~~~",
       "Документ *ДОК*******",
       "*%ОТМЕТКА:\"С отметкой\"",
       "НАЧАЛО",
@@ -268,4 +270,91 @@ TEST(TypicalOpMessages, MessagesNamingAFieldTakeItsPlaceInTheFile) {
     DisposeObject(message);
   }
   DisposeObject(binder);
+}
+
+namespace {
+
+std::string IniValue(const std::string& file, const char* section, const char* key) {
+  char buffer[256] = {};
+  GetPrivateProfileStringA(A(section).c_str(), A(key).c_str(), "-", buffer, sizeof buffer, file.c_str());
+  return buffer;
+}
+
+}  // namespace
+
+TEST_F(TypicalOpDialog, TheArchiveRemembersTheFieldsUnlessAKeySaysNo) {
+  const std::string ini = folder_ + "\\TipOpArc.ini";
+  std::ofstream(ini, std::ios::binary) << A("[Ввод]\r\nUseArchive=yes\r\nДОК=<no load>\r\nПРИМ=<NO SAVE>\r\n"
+                                           "ФЛАГ=True\r\n");
+  const std::vector<std::string> body = {"&СУММА:10:2 *ДОК***** *ПРИМ****", "*%ФЛАГ:\"Флаг\"", "~ДАТА~~~~~~~~",
+                                         "НАЧАЛО", "ДИАЛОГ_ОПЕРАЦИИ"};
+  std::vector<std::string> seen;
+  const auto look = [&](TTypicalOperationDialog& d) {
+    for (const char* name : {"СУММА", "ДОК", "ПРИМ"}) seen.push_back(FieldControl<TInputField>(d, name)->GetText().Str());
+    seen.push_back(std::to_string(FieldControl<TGridCheckBox>(d, "ФЛАГ")->GetCheck()));
+  };
+  DialogSteps::Start({[&](TTypicalOperationDialog& d) {
+    look(d);
+    FieldControl<TInputField>(d, "СУММА")->SetText(ShortStr("7.5"));
+    FieldControl<TInputField>(d, "ДОК")->SetText(ShortStr("A1"));
+    FieldControl<TInputField>(d, "ПРИМ")->SetText(ShortStr("x"));
+    Click(d.BarButtonWithCommand(IDOK));
+  }});
+  ASSERT_TRUE(RunOperation(body));
+  // "True" loads; "<no load>" and "<NO SAVE>" do not.
+  EXPECT_EQ(seen, (std::vector<std::string>{"0.00", "", "", "1"}));
+  EXPECT_EQ(IniValue(ini, "Ввод", "СУММА"), "7.5");
+  EXPECT_EQ(IniValue(ini, "Ввод", "ДОК"), "A1");
+  EXPECT_EQ(IniValue(ini, "Ввод", "ПРИМ"), "<NO SAVE>");
+  EXPECT_EQ(IniValue(ini, "Ввод", "ФЛАГ"), "TRUE");
+  ShortStr today;
+  DayNumberToDateText(Today(), today);
+  EXPECT_EQ(IniValue(ini, "Ввод", "ДАТА"), today.Str());
+
+  // The next run starts from what was stored.
+  seen.clear();
+  DialogSteps::Start({[&](TTypicalOperationDialog& d) {
+    look(d);
+    Click(d.BarButtonWithCommand(IDOK));
+  }});
+  ASSERT_TRUE(RunOperation(body));
+  EXPECT_EQ(seen, (std::vector<std::string>{"7.50", "A1", "", "1"}));
+}
+
+TEST_F(TypicalOpDialog, ArchiveTextsLoadOnlyWhenTheyReadAsTheirType) {
+  const std::string ini = folder_ + "\\TipOpArc.ini";
+  TScriptModule* module = CreateScriptModule(nullptr, A("Ввод"), ModuleKindProgram, nullptr);
+  ASSERT_NE(module, nullptr);
+  SetModuleSourceFile(module, folder_ + "\\OPS.TOP");
+  const struct {
+    const char* use;
+    bool on;
+  } switches[] = {{"YES", true}, {"Yes", true}, {"no", false}, {"", false}};
+  for (const auto& s : switches) {
+    std::ofstream(ini, std::ios::binary) << A("[Ввод]\r\nUseArchive=") << s.use << "\r\n";
+    EXPECT_EQ(TipOpArchiveOpen(module) != nullptr, s.on) << s.use;
+  }
+  std::ofstream(ini, std::ios::binary) << A("[Ввод]\r\nUseArchive=YES\r\n");
+  auto archive = TipOpArchiveOpen(module);
+  ASSERT_NE(archive, nullptr);
+  const struct {
+    const char* text;
+    ValueType type;
+    bool loads;
+  } cases[] = {
+      {"True", TypeLogical, true}, {"false", TypeLogical, true}, {"1", TypeLogical, false},
+      {"12.5", TypeNumber, true},  {"12,5x", TypeNumber, false}, {"10:20:30", TypeTime, true},
+      {"25:99", TypeTime, false},  {"abc", TypeDate, false},     {"<No Load>", TypeString, false},
+      {"", TypeString, true},
+  };
+  for (const auto& c : cases) {
+    WritePrivateProfileStringA(A("Ввод").c_str(), "K", c.text, ini.c_str());
+    ValueBuffer value;
+    EXPECT_EQ(TipOpArchiveLoad(*archive, "K", value, c.type), c.loads) << c.text;
+  }
+  // A value that would break the file's lines is not written.
+  ValueBuffer multiLine;
+  multiLine.Text = ShortStr("a\r\n[X]");
+  EXPECT_FALSE(TipOpArchiveStore(*archive, "K", multiLine, TypeString));
+  DisposeObject(module);
 }
