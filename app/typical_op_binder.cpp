@@ -7,6 +7,7 @@
 #include "app/typical_op_archive.h"
 #include "blanks/code/library_routine_call.h"
 #include "core/day_number.h"
+#include "script/builtins/document_operations.h"
 #include "script/builtins/operation_dialog_forms.h"
 #include "script/builtins/operation_dialog_procedures.h"
 #include "script/compiler/field_markup.h"
@@ -339,6 +340,27 @@ void InstallTypicalOpDialogProcedures() {
     if (!binder) return false;
     accepted = binder->ShowModal(chain);
     return true;
+  };
+  // Field built-ins that find no document field reach the dialog's.
+  DialogFieldOperations.GetText = [](TScriptContext* run, const ShortStr& name, ShortStr& text) {
+    return GetDialogFieldText(run, name.View(), text);
+  };
+  DialogFieldOperations.SetValue = [](TScriptContext* run, const ShortStr& name, const ValueBuffer& value,
+                                      ValueType type) { return SetDialogFieldValue(run, name.View(), value, type); };
+  DialogFieldOperations.GetEnabled = [](TScriptContext* run, const ShortStr& name, bool& enabled) {
+    ShortStr word, yes;
+    LogicalText(true, yes);
+    if (!GetDialogFieldEnabled(run, name.View(), word)) return false;
+    enabled = word.View() == yes.View();
+    return true;
+  };
+  DialogFieldOperations.SetEnabled = [](TScriptContext* run, const ShortStr& name, bool enabled) {
+    ValueBuffer value;
+    value.SetLogical(enabled);
+    return SetDialogFieldEnabled(run, name.View(), value, TypeLogical);
+  };
+  DialogFieldOperations.RequestFocus = [](TScriptContext* run, const ShortStr& name) {
+    return RequestDialogFieldFocus(run, name.View());
   };
   OperationDialogHooks.End = [](THandlerTable* table, bool accepted) {
     auto* binder = dynamic_cast<TTypicalOpBinder*>(table);

@@ -88,8 +88,11 @@ TEST_F(TypicalOpDialog, FieldsAreFilledConfirmedAndTheCodePostsThem) {
       "*%ОТМЕТКА:\"С отметкой\"",
       "НАЧАЛО",
       "ДИАЛОГ_ОПЕРАЦИИ",
+      // The field built-ins reach the dialog's fields.
+      "УСТАНОВИТЬ_ПОЛЕ(ДОК + \"7\", \"ДОК\")",
+      "УСТАНОВИТЬ_ПОЛЕ(ЛОЖЬ, \"ДОК\", -1)",
       "ЕСЛИ ОТМЕТКА ТО",
-      "  ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", СУММА, ДОК)",
+      "  ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", СУММА, ТЕКСТ_ПОЛЯ(\"ДОК\"), ТЕКСТ_ПОЛЯ(\"ДОК\", -1))",
       "КОНЕЦ_ЕСЛИ",
   };
   int labels = 0;
@@ -118,7 +121,8 @@ TEST_F(TypicalOpDialog, FieldsAreFilledConfirmedAndTheCodePostsThem) {
   EXPECT_GE(labels, 3);
   const auto saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
-  EXPECT_EQ(saved[0].Document, "42");
+  EXPECT_EQ(saved[0].Document, "427");
+  EXPECT_EQ(saved[0].Comment, A("ЛОЖЬ"));
   EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 12345}}));
 
   // Cancel stops the code: nothing more is posted.
