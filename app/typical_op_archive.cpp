@@ -40,7 +40,8 @@ std::unique_ptr<TTypicalOpArchive> TipOpArchiveOpen(TScriptContext* module) {
   if (!FitsTheFile(name.View(), true) || name.View().empty()) return nullptr;
   std::string path = source.Str();
   const std::size_t slash = path.find_last_of("\\/:");
-  path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // A bare name would send the profile functions to the Windows folder.
+  path = slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
   if (!path.empty() && path.back() == ':') path += '\\';
   auto archive = std::make_unique<TTypicalOpArchive>();
   archive->Path = path + kTypicalOpArchiveName;

@@ -7,6 +7,7 @@
 #include "app/typical_op_archive.h"
 #include "blanks/code/library_routine_call.h"
 #include "core/day_number.h"
+#include "core/number_text.h"
 #include "script/builtins/document_operations.h"
 #include "script/builtins/operation_dialog_forms.h"
 #include "script/builtins/operation_dialog_procedures.h"
@@ -174,8 +175,14 @@ bool TTypicalOpBinder::ShowModal(const TOperationFieldNode* chain) {
     if (main) EnableWindow(main, FALSE);
     if (TypicalOperationDialogShownHook) TypicalOperationDialogShownHook(*dialog);
   }
+  HWND window = dialog->HWnd;
   while (TypicalOpModalLoop && !stopped()) {
     MSG pending{};
+    // The program ending or the window gone ends the wait as a cancel.
+    if (!IsWindow(window) || PeekMessageA(&pending, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+      EndModal(false);
+      break;
+    }
     if (!PeekMessageA(&pending, nullptr, 0, 0, PM_NOREMOVE))
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     PumpOneMessage();
@@ -229,12 +236,8 @@ bool GetDialogFieldText(TScriptContext* run, std::string_view name, ShortStr& te
   TRootObject* control = field ? GetDescriptorControl(field) : nullptr;
   if (auto* input = dynamic_cast<TInputField*>(control)) {
     text = input->GetText();
-    if (field->ValueKind == TypeNumber) {
-      // Digit grouping is for the eye only.
-      std::string plain = text.Str();
-      std::erase_if(plain, [](char c) { return c == ' ' || c == '\xA0' || c == '\''; });
-      text = ShortStr(plain);
-    }
+    // Digit grouping is for the eye only.
+    if (field->ValueKind == TypeNumber) StripGroupChars(text);
     return true;
   }
   if (auto* box = dynamic_cast<TCheckBoxControl*>(control)) {

@@ -362,3 +362,22 @@ TEST_F(TypicalOpDialog, ArchiveTextsLoadOnlyWhenTheyReadAsTheirType) {
   EXPECT_FALSE(TipOpArchiveStore(*archive, "K", multiLine, TypeString));
   DisposeObject(module);
 }
+
+TEST_F(TypicalOpDialog, HelpIsOfferedOnlyWithAHelpReference) {
+  TScriptModule* module = CreateScriptModule(nullptr, "help", ModuleKindProgram, nullptr);
+  ASSERT_NE(module, nullptr);
+  SetModuleHandlerTable(module, CreateTypicalOpBinder(module));
+  for (const char* help : {"", "OPS.HLP#12"}) {
+    TTypicalOperationDialog* dialog = TTypicalOperationDialog::Create(nullptr, help, folder_ + "\\OPS.TOP", module);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->BarButtonWithCommand(kCmDialogHelp) != nullptr, *help != '\0') << help;
+    EXPECT_NE(dialog->BarButtonWithCommand(IDOK), nullptr);
+    DisposeObject(dialog);
+  }
+  // Without a binder there is no form to show.
+  THandlerTable* binder = GetModuleHandlerTable(module);
+  SetModuleHandlerTable(module, nullptr);
+  DisposeObject(binder);
+  EXPECT_EQ(TTypicalOperationDialog::Create(nullptr, "", "", module), nullptr);
+  DisposeObject(module);
+}
