@@ -5,6 +5,7 @@
 #include "app/typical_operation_runs.h"
 #include "core/res_text.h"
 #include "script/compiler/field_markup.h"
+#include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_execution.h"
 
 namespace {
@@ -44,6 +45,17 @@ TTypicalOpInterpModule* TTypicalOpInterpModule::Make(const TTypicalOperation& op
 void TTypicalOpInterpModule::AddMessage(TScriptMessage* message) {
   TScriptModule::AddMessage(message);
   PlaceTypicalOpMessage(dynamic_cast<TTypicalOpBinder*>(HandlerTable), FirstLine, message);
+}
+
+bool TTypicalOpInterpModule::Run() {
+  ShortStr name, source;
+  GetModuleName(this, name);
+  GetModuleSourceFile(this, source);
+  TRunLogRecord record;
+  WriteRunLogStart(RunKindDocument, name, source, record);
+  const bool ok = TScriptModule::Run();
+  WriteRunLogFinish(record);
+  return ok;
 }
 
 TScriptModule* CreateTypicalOpRun(int mode, const TTypicalOperation& operation) {

@@ -26,6 +26,8 @@ class TTypicalOpInterpModule : public TScriptModule {
   std::int32_t FirstLine = 0;
   std::string Title;
   void AddMessage(TScriptMessage* message) override;
+  // Between the run log's start and end lines.
+  bool Run() override;
 };
 
 // A ready module with its binder, or nil (what was made is freed).

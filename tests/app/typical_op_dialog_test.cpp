@@ -381,3 +381,32 @@ TEST_F(TypicalOpDialog, HelpIsOfferedOnlyWithAHelpReference) {
   EXPECT_EQ(TTypicalOperationDialog::Create(nullptr, "", "", module), nullptr);
   DisposeObject(module);
 }
+
+namespace {
+std::string LibraryFolder;
+}  // namespace
+
+TEST_F(TypicalOpDialog, AFieldButtonRunsItsRoutineWhichMayEndTheDialog) {
+  // Libraries in code page 866 in the test's folder.
+  LibraryFolder = folder_;
+  ScriptHost.LibraryPath = [](ShortStr& out) { out.Assign(LibraryFolder); };
+  std::ofstream(folder_ + "\\LIB.LVL", std::ios::binary)
+      << Oem("ПРОЦЕДУРА Нажатие(СТРОКА: e, a, b)\r\n  ЕСЛИ a = \"К\" ТО\r\n    УСТАНОВИТЬ_ПОЛЕ(5, \"СУММА\")\r\n"
+             "  КОНЕЦ_ЕСЛИ\r\n"
+             "  ЗАКРЫТЬ_ДИАЛОГ_ОПЕРАЦИИ(ИСТИНА)\r\nКОНЕЦ_ПРОЦЕДУРЫ\r\n");
+  bool stillWaiting = false;
+  DialogSteps::Start({
+      [&](TTypicalOperationDialog& d) {
+        stillWaiting = TypicalOpModalLoop;
+        Click(FieldControl<TWindow>(d, "К"));
+      },
+  });
+  // The routine gets the button's name and ends the dialog accepted.
+  EXPECT_TRUE(RunOperation({"&СУММА&&&&&  *#К(\"LIB\",\"Нажатие\"):\"Сумма 5\"", "НАЧАЛО", "ДИАЛОГ_ОПЕРАЦИИ",
+                            "ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", СУММА)"}));
+  EXPECT_TRUE(stillWaiting);
+  const auto saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 500}}));
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
