@@ -7,6 +7,7 @@
 #include "script/compiler/field_markup.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/direct_execution.h"
+#include "script/runtime/script_messages.h"
 
 namespace {
 
@@ -21,7 +22,12 @@ TScriptModule* MakeInterpreted(const TTypicalOperation& operation) {
   bool ok = binder != nullptr;
   if (ok) SetModuleHandlerTable(module, binder);
   for (const std::string& line : lines) ok = ok && module->AddLine(line);
-  if (ok && layout) ok = ParseTypicalOpLayout(module, *binder, lines);
+  if (ok && layout) ClearModuleMessages(module);
+  if (ok && layout && !ParseTypicalOpLayout(module, *binder, lines)) {
+    // The messages name the place in the ".TOP" file.
+    ShowRunErrors(module);
+    ok = false;
+  }
   if (!ok) DisposeObject(module);
   return module;
 }

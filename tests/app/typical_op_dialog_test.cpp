@@ -410,3 +410,12 @@ TEST_F(TypicalOpDialog, AFieldButtonRunsItsRoutineWhichMayEndTheDialog) {
   EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 500}}));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }
+
+TEST_F(TypicalOpDialog, ALayoutThatDoesNotParseIsReportedAtItsLineInTheFile) {
+  ClearScriptMessages();
+  EXPECT_FALSE(RunOperation({"", "&B&&  &A:x", "НАЧАЛО", "ДИАЛОГ_ОПЕРАЦИИ"}));
+  // The header is line 1: the layout's second line is the file's third.
+  bool placed = false;
+  for (const TScriptMessage* message : ScriptMessages().Messages) placed = placed || message->Line == 3;
+  EXPECT_TRUE(placed);
+}
