@@ -80,7 +80,8 @@ bool ReadVariable(TScriptContext* module, const TVariableBinding& binding, Value
   return type == binding.Type || (IsStringKind(type) && IsStringKind(binding.Type));
 }
 
-// Every message pending for the dialog; false when the filter took one.
+// A field asked for the focus: what is pending goes first, so that the
+// control is there to take it.
 void TakeFocusRequest(TTypicalOpBinder& binder) {
   TFormFieldDescriptor* field = binder.FocusRequest;
   auto* control = field ? dynamic_cast<TWindow*>(GetDescriptorControl(field)) : nullptr;
