@@ -5,12 +5,16 @@
 
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
+#include "app/typical_op_binder.h"
+#include "app/typical_op_run_modules.h"
+#include "app/typical_operation_dialog.h"
 #include "app/typical_operation_chooser.h"
 #include "editors/found_file_entries.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "script/runtime/script_module.h"
+#include "ui/application_base.h"
 #include "ui/service_pending.h"
 #include "ui/window_base.h"
 
@@ -79,17 +83,24 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
     ShowServicePending();
     return false;
   }
-  std::vector<std::string> lines;
-  if (!ReadTypicalOperationLines(*operation, lines)) return false;
-  TScriptModule* module = CreateScriptModule(window, operation->Name, ModuleKindProgram, nullptr);
+  TScriptModule* module = CreateTypicalOpRun(kTypicalOpInterpret, *operation);
   if (module == nullptr) return false;
-  SetModuleSourceFile(module, operation->SourceFile);
-  SetModuleName(module, operation->Name);
-  SetRunOwner(module, window);
-  bool ok = true;
-  for (const std::string& line : lines) ok = ok && module->AddLine(line);
   HWND focused = GetFocus();
-  ok = ok && RunModule(module);
+  TTypicalOperationDialog* dialog =
+      TTypicalOperationDialog::Create(window, operation->HelpRef, operation->SourceFile, module);
+  const bool dialogFailed = dialog == nullptr;
+  SetRunOwner(module, dialog ? static_cast<TWindowBase*>(dialog) : window);
+  // A run nested in another operation's dialog leaves that dialog waiting.
+  const TModalLoopFlagScope outerLoop;
+  TypicalOpModalLoop = false;
+  const bool ok = RunModule(module);
+  if (HWND main = MainWindowHandle()) EnableWindow(main, TRUE);
+  if (dialog) {
+    dialog->Closing = true;
+    DisposeObject(dialog);
+  }
+  const std::uint8_t* block = GetStopBlock(module);
+  stop = dialogFailed || (block != nullptr && block[0] != 0);
   DisposeObject(module);
   if (focused && IsWindow(focused)) SetFocus(focused);
   return ok;

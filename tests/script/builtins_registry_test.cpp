@@ -233,7 +233,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"external modules", {219}, {}},
         {"script tables", {116, 117, 227}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
-        {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},
         {"spreadsheet", {}, {77}},
