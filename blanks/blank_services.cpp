@@ -24,4 +24,3 @@ void ChooseBlankArchive()
     OpenBlankChooser(kChooserArchive);
 }
 void ChooseBlankListToOpen() { ShowServicePending(); }
-void ApplyDbfFolder() {}

@@ -1,5 +1,5 @@
 // What the application shell asks of the document forms (blanks): the blank
-// choosers, the DBF work folder, the batch options, the blank lists and the
+// choosers, the batch options, the blank lists and the
 // text viewer.
 #pragma once
 
@@ -15,5 +15,3 @@ void ChooseBlankToFill();
 void ChooseBlankToInstall();
 void ChooseBlankArchive();
 void ChooseBlankListToOpen();
-// The DBF work folder changed (notification 50058).
-void ApplyDbfFolder();
