@@ -3,7 +3,13 @@
 // directly alike, and run SQL over them.
 #include "script_tables_fixture.h"
 
+#include <random>
+
 namespace {
+
+// A thousand rounds take some 16 seconds under Wine; the same loop with
+// ten thousand was run once and held.
+constexpr int kDbfMutations = 1000;
 
 std::string DateText(DayNumber day)
 {
@@ -315,4 +321,54 @@ TEST_F(ScriptTables, GuillemetsBecomeQuotesWhereTheTableCannotHoldThem) {
     EXPECT_EQ(back.Text.Str(), c.read) << c.file << " mode " << int(c.mode);
     DisposeObject(table);
   }
+}
+
+// Tables in the DBF folder are shared and may be damaged: a mutated file
+// (header, field descriptors, record count, length) opened as a script
+// table gives the engine's error or reads as far as it can, never a crash
+// or a hang.
+TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
+  ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)",
+                          "t.СОЗДАТЬ(\"GOOD\", [\"NAME\":СТРОКА:12, \"N\":ЧИСЛО:8;2, \"D\":ДАТА, \"L\":ЛОГИЧЕСКОЕ])",
+                          "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Первая\")", "t.ЗАДАТЬ_ПОЛЕ(\"N\", 12.5)", "t.ДОБАВИТЬ",
+                          "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Вторая\")", "t.ЗАДАТЬ_ПОЛЕ(\"L\", ИСТИНА)", "t.ДОБАВИТЬ"}));
+  const std::string good = unix_shell::ReadText(DbfFolder() + "GOOD.DBF");
+  ASSERT_GT(good.size(), 32u * 6);
+  const std::string fuzz = DbfFolder() + "FUZZ.DBF";
+  std::mt19937 random(20261215);
+  int opened = 0;
+  for (int round = 0; round < kDbfMutations; ++round) {
+    std::string bytes = good;
+    const int changes = 1 + int(random() % 4);
+    for (int i = 0; i < changes; ++i) {
+      switch (random() % 4) {
+        case 0: bytes[random() % 32] = char(random()); break;                    // header
+        case 1: bytes[32 + random() % (32 * 4)] = char(random()); break;         // field descriptors
+        case 2: bytes[4 + random() % 4] = char(random() % 2 ? 0xFF : random()); break;  // record count
+        default: bytes.resize(random() % bytes.size()); break;                   // cut short
+      }
+      if (bytes.size() < 40) break;
+    }
+    ASSERT_TRUE(unix_shell::WriteText(fuzz, bytes));
+    Boxes.clear();
+    TScriptTable* table = CreateScriptTable("fuzz");
+    ASSERT_NE(table, nullptr);
+    if (ScriptTableOpenByName(table, "FUZZ.DBF")) {
+      ++opened;
+      bool read = true;
+      for (int row = 0; read && row < 50 && ScriptTableNext(table, nullptr, read); ++row)
+        for (int n = 1; read && n <= ScriptTableFieldCount(table); ++n) {
+          ValueBuffer value;
+          ValueType type = TypeNone;
+          ScriptTableFieldValue(table, nullptr, *ScriptTableFieldByNumber(table, n), value, type);
+        }
+    } else {
+      EXPECT_FALSE(Boxes.empty()) << "round " << round << ": refused without the engine's error";
+    }
+    DisposeObject(table);
+    // The engine lets go of the file before the next round writes it.
+    Bde().BdeDeleteTable(ScriptDatabaseHandle(), fuzz.c_str(), "DBASE");
+    DeleteFileA(fuzz.c_str());
+  }
+  EXPECT_GT(opened, 0);
 }
