@@ -10,6 +10,7 @@
 #include "accounting/typed_value.h"
 #include "core/code_page.h"
 #include "core/day_number.h"
+#include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
@@ -198,7 +199,9 @@ bool ScriptDatabaseOpen()
         return false;
     ShortStr folder;
     FormDbfWorkFolder(folder);
-    if (!OpenDatabaseHandle(Database, folder, false))
+    // A missing folder is no error at start-up: the tables stay unusable
+    // until the setting names one (the settings offer to create it).
+    if (!FolderExists(folder) || !OpenDatabaseHandle(Database, folder, false))
         return false;
     TablesUsable = true;
     const std::uint16_t rc = BdeGuarded([&] { return Bde().BdeSetDirectory(Database, folder.Str().c_str()); });

@@ -9,6 +9,7 @@
 #include "db/engine/bde_engine.h"
 #include "script/runtime/direct_execution.h"
 #include "tests/unix_shell.h"
+#include "app/dbf_folder.h"
 
 namespace script_tables_test {
 

@@ -372,3 +372,28 @@ TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
   }
   EXPECT_GT(opened, 0);
 }
+
+// The DBF folder setting changes (50058): a missing folder is offered for
+// creation, and the script database follows the setting either way.
+TEST_F(ScriptTables, TheDatabaseFollowsTheDbfFolderSetting) {
+  const TFolderSettings saved = Folders;
+  BindScriptTableHost();
+  BoxFunction = &AnswerBox;
+  struct Case { int reply; bool usable; };
+  const Case cases[] = {{IDNO, false}, {IDYES, true}};
+  for (const Case& c : cases) {
+    const std::string folder = folder_ + "\\NEWDBF" + std::to_string(c.reply);
+    Folders.DbfFolder = ShortStr(folder);
+    BoxReplies = {c.reply};
+    Boxes.clear();
+    DbfFolderChanged();
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES, c.usable);
+    EXPECT_EQ(ScriptDatabaseUsable(), c.usable) << c.reply;
+  }
+  ShortStr formed;
+  FormDbfWorkFolder(formed);
+  EXPECT_EQ(formed.Str(), UpperShort(ShortStr(folder_ + "\\NEWDBF" + std::to_string(IDYES) + "\\")).Str());
+  Folders = saved;
+  BoxReplies.clear();
+}
