@@ -27,6 +27,7 @@
 #include "app/shell_services.h"
 #include "app/working_period_dialog.h"
 #include "blanks/blank_services.h"
+#include "app/dbf_folder.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/process_utils.h"
@@ -180,7 +181,7 @@ std::vector<TCommandRow> BuildTable() {
          DeriveFolderPaths();
          RefreshBlankLists();
        }},
-      {kNotifyDbfFolderChanged, kNotifyDbfFolderChanged, G::None, [](A, C) { ApplyDbfFolder(); }},
+      {kNotifyDbfFolderChanged, kNotifyDbfFolderChanged, G::None, [](A, C) { DbfFolderChanged(); }},
       {kNotifyTypicalOpsFolderChanged, kNotifyTypicalOpsFolderChanged, G::None,
        [](A, C) { LoadTypicalOperationsList(); }},
       {kNotifyLibraryFoldersChanged, kNotifyLibraryFoldersChanged, G::None,

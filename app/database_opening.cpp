@@ -4,6 +4,7 @@
 // tables cannot be written, the folder chooser, the switch to another
 // folder or mode, and the close at exit.
 #include "app/database_opening.h"
+#include "script/builtins/script_table.h"
 
 #include <windows.h>
 
@@ -312,6 +313,7 @@ bool OpenDatabase() {
 }
 
 void CloseDatabase() {
+  ScriptDatabaseClose();
   DisposeAllTables();
   StopServerClient();
   CloseDatabaseHandle(Database);

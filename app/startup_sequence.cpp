@@ -3,6 +3,8 @@
 // operation.
 #include "app/data_file_argument.h"
 #include "app/startup_sequence.h"
+#include "app/dbf_folder.h"
+#include "script/builtins/script_table.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -254,6 +256,8 @@ bool StartupSequence(TAccountingApp& app) {
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();
+  BindScriptTableHost();
+  ScriptDatabaseOpen();
   SettleLegalReference();
   LoadAppHooks();
 

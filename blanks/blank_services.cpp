@@ -59,4 +59,3 @@ bool OpenBlankFileInEditor(const std::string& path)
         ShowMessageBox(nullptr, LoadResString(kTextBadBlankFormat).Str() + "\n" + path, BoxError | BoxOk);
     return false;
 }
-void ApplyDbfFolder() {}

@@ -1,5 +1,5 @@
 // What the application shell asks of the document forms (blanks): the blank
-// choosers, the DBF work folder, the batch options, the blank lists and the
+// choosers, the batch options, the blank lists and the
 // text viewer.
 #pragma once
 
@@ -21,5 +21,3 @@ void ChooseBlankListToOpen();
 // The blank file in the blank editor; a file that is no readable blank is
 // reported. True when the editor is there.
 bool OpenBlankFileInEditor(const std::string& path);
-// The DBF work folder changed (notification 50058).
-void ApplyDbfFolder();

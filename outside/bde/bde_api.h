@@ -205,6 +205,10 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
 // (0x2730). A second begin answers 0x2730, a commit or rollback without a
 // transaction 0x2711; a busy commit (0x2803) leaves the transaction open.
 //
+// BdeBcdFromScaled and BdeBcdToScaled carry a BCD value as a whole count of
+// 10^-scale units (scale at most 18), so money never passes through a binary
+// fraction; a value that does not fit answers 0x2711.
+//
 // Entries that hand out a name, a path or a converted text take the size of
 // the caller's buffer (closing zero included) and refuse a text that does not
 // fit whole with 0x2711, leaving an empty text; an error message is cut to
@@ -317,7 +321,9 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(137, BdeBcdToFloat, uint16_t, (const void* bcd, double* value)) \
   X(140, BdeBeginTran, uint16_t, (hBdeDb db)) \
   X(141, BdeCommitTran, uint16_t, (hBdeDb db)) \
-  X(142, BdeRollbackTran, uint16_t, (hBdeDb db))
+  X(142, BdeRollbackTran, uint16_t, (hBdeDb db)) \
+  X(143, BdeBcdFromScaled, uint16_t, (const int64_t* units, uint16_t scale, uint16_t precision, uint16_t places, void* bcd)) \
+  X(144, BdeBcdToScaled, uint16_t, (const void* bcd, uint16_t scale, int64_t* units))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

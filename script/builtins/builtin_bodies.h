@@ -123,8 +123,6 @@ LV_FUNCTION(FnNewAccountObject);
 LV_FUNCTION(FnNewPostingFilterObject);
 LV_FUNCTION(FnOpenWorkTable);
 LV_FUNCTION(FnOpenWorkTableMode1);
-LV_FUNCTION(FnNewScriptTable);
-LV_FUNCTION(FnNewScriptTableMode1);
 
 // Times and their parts, replacing text, number parts and texts, type
 // names, holidays.

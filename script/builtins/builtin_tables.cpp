@@ -12,6 +12,7 @@
 #include "script/builtins/journal_builtins.h"
 #include "script/builtins/object_classes.h"
 #include "script/builtins/period_builtins.h"
+#include "script/builtins/script_table_methods.h"
 #include "script/builtins/xml_api.h"
 #include "script/runtime/system_variables.h"
 #include "script/runtime/text_lines.h"
@@ -150,10 +151,10 @@ const TFunctionEntry FunctionTable[] = {
     {110, 17237, 1, 1, 0, FnRandom},
     {111, 17241, 51, 4, 0, FnDeleteOrMergeAccount},
     {112, 17242, 1, 4, 0, FnDeleteTransaction},
-    {114, 23503, 52, 16, 0, FnNewScriptTable},
-    {115, 23504, 53, 16, 0, FnNewScriptTableMode1},
-    {116, 23505, 56, 16, 0, nullptr},
-    {117, 23506, 0, 4, 0, nullptr},
+    {114, 23503, 52, 16, 0, FnOpenScriptTable},
+    {115, 23504, 53, 16, 0, FnCreateScriptTable},
+    {116, 23505, 56, 16, 0, FnScriptTableQuery},
+    {117, 23506, 0, 4, 0, FnScriptDatabaseUsable},
     {118, 22199, 58, 1, 0, nullptr},
     {119, 22207, 0, 2, 0, nullptr},
     {120, 22208, 0, 2, 0, nullptr},
@@ -259,7 +260,7 @@ const TFunctionEntry FunctionTable[] = {
     {224, 17526, 145, 2, 0, nullptr},
     {225, 17527, 146, 1, 0, nullptr},
     {226, 17535, 21, 13, 0, FnOpenTextFileAppend},
-    {227, 17544, 148, 16, 0, nullptr},
+    {227, 17544, 148, 16, 0, FnCloneScriptTable},
     {228, 17545, 0, 16, 0, nullptr},
     {229, 17567, 153, 2, 0, FnXmlOpenString},
     {230, 17568, 154, 4, 0, FnXmlSaveToString},

@@ -8,6 +8,7 @@
 #include "script/builtins/argument_source.h"
 #include "script/builtins/account_object.h"
 #include "script/builtins/filter_objects.h"
+#include "script/builtins/script_table_methods.h"
 #include "script/builtins/font_object.h"
 #include "script/builtins/text_file_methods.h"
 #include "script/builtins/transaction_objects.h"
@@ -111,5 +112,6 @@ bool InstallObjectClasses()
     ObjectTypeServices.Make[TypeTextFile] = [](std::string_view name) { return Make<TTextFileVariable>(name, TypeTextFile); };
     ObjectTypeServices.Methods[TypeTextFile] = &TextFileMethodTable;
     ObjectTypeServices.Make[TypeFont] = [](std::string_view name) { return Make<TFontVariable>(name, TypeFont); };
-    return InstallTransactionObjects() && InstallAccountObject() && InstallFilterObjects();
+    return InstallTransactionObjects() && InstallAccountObject() && InstallFilterObjects() &&
+           InstallScriptTableObject();
 }

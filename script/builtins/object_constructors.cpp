@@ -32,8 +32,6 @@ LV_FUNCTION(FnNewAccountObject) { return NewObject<TypeAccount, NoMode>(run, blo
 LV_FUNCTION(FnNewPostingFilterObject) { return NewObject<TypePostingFilter, NoMode>(run, block, value, type); }
 LV_FUNCTION(FnOpenWorkTable) { return NewObject<TypeWorkTable, 0>(run, block, value, type); }
 LV_FUNCTION(FnOpenWorkTableMode1) { return NewObject<TypeWorkTable, 1>(run, block, value, type); }
-LV_FUNCTION(FnNewScriptTable) { return NewObject<TypeScriptTable, 0>(run, block, value, type); }
-LV_FUNCTION(FnNewScriptTableMode1) { return NewObject<TypeScriptTable, 1>(run, block, value, type); }
 LV_FUNCTION(FnOpenTextFileRead) { return NewObject<TypeTextFile, TextFileRead>(run, block, value, type); }
 LV_FUNCTION(FnOpenTextFileCreate) { return NewObject<TypeTextFile, TextFileCreate>(run, block, value, type); }
 LV_FUNCTION(FnOpenTextFileAppend) { return NewObject<TypeTextFile, TextFileAppend>(run, block, value, type); }

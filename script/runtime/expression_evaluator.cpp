@@ -556,7 +556,9 @@ bool CallMethodOnObject(TRunModule* run, std::uint16_t number, ValueType resultT
     if (result == nullptr)
         return false;
     bool ok = CallObjectMethodByNumber(object, run, number, result);
-    if (ok && resultType != TypeNone) {
+    // A method the compiler knows without a result type (a table's field
+    // value) still answers with the type it gave its result.
+    if (ok && (resultType != TypeNone || result->Type != TypeNone)) {
         if (!GetVariableValue(run, result, TypeNone, value, type)) {
             ReportMismatch(run, resultType, result->Type);
             ok = false;

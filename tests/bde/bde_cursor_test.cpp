@@ -180,7 +180,7 @@ TEST_F(CursorTest, FieldTranslationOfACp866TableReportsDataLoss) {
   hBdeCur cur = Open("OEM.DBF");
   BdeCursorProps p{};
   e.BdeGetCursorProps(cur, &p);
-  EXPECT_STREQ(p.languageDriver, "DOS866");
+  EXPECT_STREQ(p.languageDriver, "db866ru0");
 
   struct Case { const char* ansi; const char* native; bool loss; };
   const Case toNative[] = {

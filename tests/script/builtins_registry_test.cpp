@@ -231,7 +231,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"external modules", {219}, {}},
-        {"script tables", {116, 117, 227}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},
@@ -261,6 +260,29 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         EXPECT_TRUE(found.count(row)) << row << " (" << family << ") has a body now: take it off the list";
     for (const auto& [row, name] : found)
         EXPECT_TRUE(kept.count(row)) << row << " (" << name << ") has no body and is not on the list";
+}
+
+// The families over script tables, work tables and the database server:
+// every row of theirs has its body in the registry.
+TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
+{
+    struct Family { const char* name; std::vector<int> functions, procedures; };
+    const Family families[] = {
+        {"script tables", {114, 115, 116, 117, 227}, {}},
+        {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
+    };
+    for (const Family& family : families) {
+        for (int id : family.functions) {
+            TBuiltinDescriptor* d = BuiltinById(BuiltinFunctionIds, std::uint16_t(id));
+            ASSERT_NE(d, nullptr) << family.name << " function " << id;
+            EXPECT_NE(d->Function, nullptr) << family.name << " function " << id;
+        }
+        for (int id : family.procedures) {
+            TBuiltinDescriptor* d = BuiltinById(BuiltinProcedureIds, std::uint16_t(id));
+            ASSERT_NE(d, nullptr) << family.name << " procedure " << id;
+            EXPECT_NE(d->Procedure, nullptr) << family.name << " procedure " << id;
+        }
+    }
 }
 
 TEST_F(RegistryTest, ConstantsAcceptOnlyConstantSafeFunctions)

@@ -387,4 +387,14 @@ uint16_t BDEAPI BdeBcdToFloat(const void* bcd, double* value) {
   return Fail(BcdToDouble(static_cast<const uint8_t*>(bcd), *value) ? BDE_OK : BDE_INVALIDPARAM);
 }
 
+uint16_t BDEAPI BdeBcdFromScaled(const int64_t* units, uint16_t scale, uint16_t precision, uint16_t places, void* bcd) {
+  if (!units || !bcd || scale > kMaxMoneyScale) return Fail(BDE_INVALIDPARAM);
+  return Fail(BcdFromScaled(*units, scale, precision, places, static_cast<uint8_t*>(bcd)) ? BDE_OK : BDE_INVALIDPARAM);
+}
+
+uint16_t BDEAPI BdeBcdToScaled(const void* bcd, uint16_t scale, int64_t* units) {
+  if (!units || !bcd || scale > kMaxMoneyScale) return Fail(BDE_INVALIDPARAM);
+  return Fail(BcdToScaled(static_cast<const uint8_t*>(bcd), scale, *units) ? BDE_OK : BDE_INVALIDPARAM);
+}
+
 }  // extern "C"

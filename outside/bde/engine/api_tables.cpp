@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <cstring>
 #include <map>
+#include <vector>
 
 using namespace bde;
 
@@ -287,7 +288,9 @@ uint16_t BDEAPI BdeGetCursorProps(hBdeCur h, BdeCursorProps* p) {
   p->exclusive = c->exclusive;
   p->uniDirectional = c->uniDirectional;
   p->xltMode = c->xltMode;
-  CopyOut(p->languageDriver, t.meta.codePage == 866 ? "DOS866" : "ANSI1251", sizeof p->languageDriver);
+  // dBASE tables in 866 carry the dBASE driver's own name for Russian DOS text.
+  const char* driver = t.meta.codePage != 866 ? "ANSI1251" : t.driver == Driver::Dbase ? "db866ru0" : "DOS866";
+  CopyOut(p->languageDriver, driver, sizeof p->languageDriver);
   return Fail(BDE_OK);
 }
 
@@ -582,15 +585,49 @@ uint16_t BDEAPI BdeBatchCopy(hBdeCur source, hBdeDb h, const char* dest, const c
   Database* db;
   std::string full;
   Driver kind;
-  uint16_t rc = Resolve(h, dest, driver && *driver ? driver : DriverName(c->table->driver), db, full, kind);
+  // Without a driver a ".DB" or ".DBF" name says its kind, any other name
+  // takes the source's.
+  std::string destExt = dest ? dest : "";
+  const size_t dot = destExt.find_last_of(".\\");
+  destExt = dot != std::string::npos && destExt[dot] == '.' ? Upper(destExt.substr(dot + 1)) : "";
+  const char* destDriver = driver && *driver ? driver
+                           : destExt == "DBF"  ? "DBASE"
+                           : destExt == "DB"   ? "PARADOX"
+                                               : DriverName(c->table->driver);
+  uint16_t rc = Resolve(h, dest, destDriver, db, full, kind);
   if (rc != BDE_OK) return rc;
   if ((rc = RefuseChange(*db, full, kind)) != BDE_OK) return rc;
   TableMeta m = c->table->meta;
   if (kind == Driver::Dbase) m.codePage = 866;
-  rc = CreateTableFile(*db, full, kind, m, true);
+  // The copy is built beside the destination and replaces it only when
+  // whole: a failed copy leaves the table that was there.
+  if (auto held = db->tables.find(Upper(full)); held != db->tables.end() && held->second->openCursors > 0) {
+    LastError().table = full;
+    return BDE_STILLINUSE;
+  }
+  const size_t slash = full.find_last_of('\\');
+  const std::string temp = full.substr(0, slash + 1) + "~$" + full.substr(slash + 1);
+  ForgetTable(*db, temp);
+  rc = CreateTableFile(*db, temp, kind, m, true);
   std::shared_ptr<Table> t;
-  if (rc == BDE_OK) rc = AcquireTable(*db, full, kind, t);
+  if (rc == BDE_OK) rc = AcquireTable(*db, temp, kind, t);
   if (rc == BDE_OK) rc = CopyRows(*db, *c->table, *t);
+  t.reset();
+  ForgetTable(*db, temp);
+  std::vector<std::pair<std::string, std::string>> files = {{temp, full}};
+  if (kind == Driver::Dbase) {
+    files.emplace_back(MemoPathOf(temp), MemoPathOf(full));
+    files.emplace_back(TagPathOf(temp), TagPathOf(full));
+  }
+  if (rc == BDE_OK) {
+    ForgetTable(*db, full);
+    for (const auto& [from, to] : files) {
+      if (!FileExists(from)) { RemoveFile(to); continue; }
+      if (!ReplaceFile(from, to)) { LastError().file = to; rc = BDE_OSEACCES; break; }
+    }
+  }
+  for (const auto& [from, to] : files) RemoveFile(from);
+  RemoveFile(temp + ".LCK");
   return rc;
 }
 
