@@ -137,6 +137,12 @@ ShortStr WithExtensionUpper(const ShortStr& path, const char* extension) {
 
 }  // namespace
 
+bool RunCompilerOverLines(TCompiler* compiler, const std::vector<std::string>& lines) {
+  return RunCompiler(compiler, lines);
+}
+
+void ShowRunFailureBox() { ShowFailureBox(nullptr); }
+
 ShortStr SourceFolder() {
   ShortStr folder(CompilerConfig.SourceFolder);
   if (IsAbsolutePath(folder)) return folder;

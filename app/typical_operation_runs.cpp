@@ -6,12 +6,12 @@
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
 #include "app/typical_operation_chooser.h"
+#include "app/typical_operation_programs.h"
 #include "editors/found_file_entries.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "script/runtime/script_module.h"
-#include "ui/service_pending.h"
 #include "ui/window_base.h"
 
 namespace {
@@ -74,11 +74,7 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
                              LoadResString(kTextNoEndLine).Str());
     return false;
   }
-  if (!operation->TextOnly) {
-    // Operations with a compiled program wait for the program runs.
-    ShowServicePending();
-    return false;
-  }
+  if (!operation->TextOnly) return RunTypicalOperationProgram(window, *operation);
   std::vector<std::string> lines;
   if (!ReadTypicalOperationLines(*operation, lines)) return false;
   TScriptModule* module = CreateScriptModule(window, operation->Name, ModuleKindProgram, nullptr);

@@ -1,0 +1,188 @@
+// Typical operations with a program file: compiled into the compiled
+// program and its field file, compiled again when the ".TOP" file is as new
+// as either, loaded and run from the compiled program with the fields read
+// back, and load failures shown with the file's name.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "app/typical_operation_programs.h"
+#include "app/typical_operation_runs.h"
+#include "core/item_collection.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "menu_test_support.h"
+#include "script/builtins/builtin_tables.h"
+#include "script/builtins/typical_op_field_file.h"
+#include "script/runtime/compiled_program.h"
+
+using namespace menu_test;
+
+namespace {
+
+std::string Oem(const char* utf8) {
+  std::string text = A(utf8);
+  CharToOemBuffA(text.data(), text.data(), DWORD(text.size()));
+  return text;
+}
+
+// The file's write time: a fixed day plus seconds and milliseconds.
+void SetTime(const std::string& path, int seconds, int milliseconds = 0) {
+  SYSTEMTIME s = {2026, 3, 0, 2, 10, 0, 0, 0};
+  FILETIME local, utc;
+  SystemTimeToFileTime(&s, &local);
+  ULARGE_INTEGER t;
+  t.LowPart = local.dwLowDateTime;
+  t.HighPart = local.dwHighDateTime;
+  t.QuadPart += (std::uint64_t(seconds) * 1000 + milliseconds) * 10000;
+  local.dwLowDateTime = t.LowPart;
+  local.dwHighDateTime = t.HighPart;
+  LocalFileTimeToFileTime(&local, &utc);
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+  SetFileTime(h, nullptr, nullptr, &utc);
+  CloseHandle(h);
+}
+
+// A layout of one line "Сумма: &SUM" before the code, as the dialog parse
+// leaves it: the field and its label taken out, the code kept.
+bool OneFieldLayout(TScriptModule*, std::vector<std::string>& lines, TTypicalOpFields* fields) {
+  if (lines.empty()) return false;
+  lines.erase(lines.begin());
+  TFormFieldDescriptor* field = CreateFormFieldDescriptor("sum", 1, 2, 8, 1, 12, 2);
+  field->Flags = kFieldHasAlternateName;
+  AssignHeapStr(field->CaptionText, "Sum");
+  fields->Descriptors->AddItem(field);
+  fields->Labels.push_back({"Sum:", 1, 1});
+  return true;
+}
+
+class TypicalOperationPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitLocaleModule();
+    ASSERT_TRUE(BuiltinsRegistered() || BuiltinsInit());
+    savedBox_ = BoxFunction;
+    BoxFunction = &RecordBox;
+    Boxes.clear();
+    folder_ = TempFolder("lv_typical_programs");
+    std::filesystem::remove_all(folder_ + "\\LVX");
+    CreateDirectoryA((folder_ + "\\LVX").c_str(), nullptr);
+    savedFolder_ = CompiledFolderSetting.Folder;
+    CompiledFolderSetting.Folder = ShortStr(folder_ + "\\LVX");
+    top_ = folder_ + "\\OPS.TOP";
+    WriteText(top_, Oem("ОПЕРАЦИЯ Программная <TOPPROG>\r\n  макет\r\n  x = 1\r\nКОНЕЦ\r\n"
+                        "ОПЕРАЦИЯ Текст\r\n  x = 1\r\nКОНЕЦ\r\n"
+                        "ОПЕРАЦИЯ Ошибка <BADPROG>\r\n  макет\r\n  x = (\r\nКОНЕЦ\r\n"
+                        "ОПЕРАЦИЯ Деление <DIVPROG>\r\n  макет\r\n  y = 0\r\n  x = 1 / y\r\nКОНЕЦ\r\n"));
+    LoadTypicalOperationsFile(list_, top_, kTopBothKinds);
+    TypicalOpLayoutParser = &OneFieldLayout;
+  }
+  void TearDown() override {
+    TypicalOpLayoutParser = nullptr;
+    CompiledFolderSetting.Folder = savedFolder_;
+    std::filesystem::remove_all(folder_);
+    BoxFunction = savedBox_;
+  }
+  const TTypicalOperation& Op(const char* name) {
+    const TTypicalOperation* operation = list_.Find(A(name));
+    EXPECT_NE(operation, nullptr) << name;
+    return *operation;
+  }
+  std::string Lvx(const char* name) const { return folder_ + "\\LVX\\" + name + ".LVX"; }
+  std::string Vfx(const char* name) const { return folder_ + "\\LVX\\" + name + ".VFX"; }
+  std::string Group(const char* name) const { return "<" + top_ + "> " + A(name); }
+
+  std::string folder_, top_;
+  TTypicalOperationList list_;
+  ShortStr savedFolder_;
+  MessageBoxFunction savedBox_ = nullptr;
+};
+
+TEST_F(TypicalOperationPrograms, CompiledOnceAndAgainWhenTheTopIsAsNew) {
+  const TTypicalOperation& op = Op("Программная");
+  EXPECT_EQ(TypicalOpCompiledPath(op), UpperShort(ShortStr(Lvx("TOPPROG"))).Str());
+  EXPECT_TRUE(TypicalProgramNeedsCompile(op, false));
+  ASSERT_EQ(CompileTypicalOperationProgram(op, true, 0), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  ASSERT_TRUE(std::filesystem::exists(Lvx("TOPPROG")));
+  ASSERT_TRUE(std::filesystem::exists(Vfx("TOPPROG")));
+
+  // Newer than the source by a second: fresh. As new (to the second) as
+  // the source, the program or its field file is compiled again.
+  struct Case {
+    int top, lvx, vfx;
+    bool compile;
+  } cases[] = {
+      {0, 10, 10, false}, {10, 10, 20, true}, {10, 20, 10, true}, {10, 10, 10, true},
+      {10, 11, 11, false}, {0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SetTime(top_, c.top, 900);
+    SetTime(Lvx("TOPPROG"), c.lvx);
+    SetTime(Vfx("TOPPROG"), c.vfx);
+    EXPECT_EQ(TypicalProgramNeedsCompile(op, false), c.compile) << c.top << " " << c.lvx << " " << c.vfx;
+  }
+  SetTime(top_, 0);
+  SetTime(Lvx("TOPPROG"), 10);
+  SetTime(Vfx("TOPPROG"), 10);
+  EXPECT_EQ(CompileTypicalOperationProgram(op, true, 0), 2);
+  // A missing field file alone makes it compile.
+  DeleteFileA(Vfx("TOPPROG").c_str());
+  EXPECT_EQ(CompileTypicalOperationProgram(op, true, 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(Vfx("TOPPROG")));
+
+  EXPECT_EQ(CompileTypicalOperationProgram(Op("Текст"), true, 0), 3);
+  EXPECT_EQ(CompileTypicalOperationProgram(Op("Ошибка"), false, 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(Vfx("BADPROG")));
+}
+
+TEST_F(TypicalOperationPrograms, RunFromTheCompiledProgramWithItsFields) {
+  // The first run compiles; the code ran when a failing one fails.
+  EXPECT_TRUE(RunTypicalOperationByName(nullptr, Group("Программная"), false)) << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_TRUE(std::filesystem::exists(Lvx("TOPPROG")));
+  Boxes.clear();
+  EXPECT_FALSE(RunTypicalOperationByName(nullptr, Group("Деление"), false));
+  EXPECT_FALSE(Boxes.empty());
+
+  // The loaded program's module holds the fields of the field file, with
+  // the compiled program's handler table as its own.
+  TLoadedTypicalOp program = LoadTypicalOperationProgram(Op("Программная"));
+  ASSERT_TRUE(program);
+  auto* fields = static_cast<TTypicalOpFields*>(program->Module->HandlerTable);
+  ASSERT_NE(fields, nullptr);
+  ASSERT_EQ(fields->Descriptors->Count, 1);
+  auto* field = static_cast<TFormFieldDescriptor*>(fields->Descriptors->ItemAt(0));
+  EXPECT_EQ(HeapStrView(field->Name), "sum");
+  EXPECT_EQ(HeapStrView(field->CaptionText), "Sum");
+  EXPECT_EQ(field->RunContext, program->Module);
+  EXPECT_EQ(fields->Labels, (std::vector<TMarkupLabel>{{"Sum:", 1, 1}}));
+}
+
+TEST_F(TypicalOperationPrograms, DamagedFilesAreNotRun) {
+  const TTypicalOperation& op = Op("Программная");
+  ASSERT_EQ(CompileTypicalOperationProgram(op, false, 0), 0);
+  // A damaged field file beside a fresh program: no run, nothing shown.
+  WriteText(Vfx("TOPPROG"), "LV\0VFTO");
+  SetTime(top_, 0);
+  SetTime(Lvx("TOPPROG"), 10);
+  SetTime(Vfx("TOPPROG"), 10);
+  Boxes.clear();
+  EXPECT_FALSE(RunTypicalOperationByName(nullptr, Group("Программная"), false));
+  // A damaged program cannot be checked: it runs as it is and its load
+  // names the file.
+  WriteText(Lvx("TOPPROG"), "LV\0PL\0damaged");
+  SetTime(Lvx("TOPPROG"), 10);
+  Boxes.clear();
+  EXPECT_FALSE(RunTypicalOperationByName(nullptr, Group("Программная"), false));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("TOPPROG.LVX)"), std::string::npos) << Boxes[0];
+  bool loadText = false;
+  for (std::uint16_t id : {22130, 22131, 22132, 22133, 22134, 22136})
+    loadText = loadText || Boxes[0].rfind(LoadResString(id).Str(), 0) == 0;
+  EXPECT_TRUE(loadText) << Boxes[0];
+}
+
+}  // namespace
