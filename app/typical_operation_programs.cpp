@@ -8,6 +8,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/program_set_export.h"
 #include "script/builtins/typical_op_field_file.h"
 #include "script/compiler/compiler.h"
 #include "script/runtime/compiled_program.h"
@@ -229,4 +230,33 @@ bool RunTypicalOperationProgram(TWindowBase* window, const TTypicalOperation& op
     if (focused && IsWindow(focused))
         SetFocus(focused);
     return ok;
+}
+
+namespace {
+
+// The operation at the line, from the file's own list or the program's.
+template <class Action>
+bool WithOperationAt(const std::string& file, int line, Action action)
+{
+    const auto own = LoadTypicalOperationsOfFile(file);
+    const TTypicalOperation* operation = FindTypicalOperationAt(file, line, own.get());
+    return operation != nullptr && !operation->TextOnly && action(*operation);
+}
+
+}  // namespace
+
+bool CompileTypicalOperationAtLine(const std::string& file, int line)
+{
+    return WithOperationAt(file, line, [](const TTypicalOperation& operation) {
+        // Shown with the end wait and the error source, as the editor's
+        // compile of a program.
+        return CompileTypicalOperation(operation, SettingsCompileOptions() | 7);
+    });
+}
+
+bool ExportTypicalOperationProgram(TWindowBase* window, const std::string& file, int line)
+{
+    return WithOperationAt(file, line, [&](const TTypicalOperation& operation) {
+        return ExportProgramSetWithVfx(window, operation.SourceFile, UpperShort(ShortStr(operation.ProgramFile)).Str());
+    });
 }

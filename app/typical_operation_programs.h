@@ -54,3 +54,10 @@ TLoadedTypicalOp LoadTypicalOperationProgram(const TTypicalOperation& operation)
 // Compiles when needed, loads and runs the program with the window as its
 // owner; true when the run completed.
 bool RunTypicalOperationProgram(TWindowBase* window, const TTypicalOperation& operation);
+
+// The editor's commands on the operation holding a line (from 1) of a
+// ".TOP" file: compile it (only one with a program file) and copy its
+// compiled program with the field file and its libraries into a folder the
+// user picks.
+bool CompileTypicalOperationAtLine(const std::string& file, int line);
+bool ExportTypicalOperationProgram(TWindowBase* window, const std::string& file, int line);

@@ -7,7 +7,21 @@
 
 #include <filesystem>
 
+#include "accounting/statement_services.h"
+#include "app/batch_steps.h"
+#include "app/typical_operation_bindings.h"
+#include "app/typical_operation_chooser.h"
 #include "app/typical_operation_programs.h"
+#include "blanks/batch/batch_run.h"
+#include "blanks/batch/batch_options.h"
+#include "accounting/journal_services.h"
+#include "editors/found_file_entries.h"
+#include "editors/program_set_export.h"
+#include "editors/typical_ops_kind.h"
+#include "script/compiler/compile_progress.h"
+#include "reports/table_view.h"
+#include "tests/ui/dialog_steps.h"
+#include "ui/dialog.h"
 #include "app/typical_operation_runs.h"
 #include "core/item_collection.h"
 #include "core/message_box.h"
@@ -183,6 +197,84 @@ TEST_F(TypicalOperationPrograms, DamagedFilesAreNotRun) {
   for (std::uint16_t id : {22130, 22131, 22132, 22133, 22134, 22136})
     loadText = loadText || Boxes[0].rfind(LoadResString(id).Str(), 0) == 0;
   EXPECT_TRUE(loadText) << Boxes[0];
+}
+
+TEST_F(TypicalOperationPrograms, BatchStepsCompileTheOperationsWithPrograms) {
+  // No status window: the walk goes on after a failure without asking.
+  const std::uint16_t options = kBatchNoStatus;
+  // Three operations name a program (one fails); the text one is not counted.
+  BatchCompileTopFile(options, ShortStr(top_));
+  EXPECT_EQ(BatchTotals.Success, 2);
+  EXPECT_EQ(BatchTotals.Errors, 1);
+  EXPECT_TRUE(std::filesystem::exists(Vfx("DIVPROG")));
+  // MINIMAL skips what is fresh; a mask takes the matching files.
+  for (const char* name : {"TOPPROG", "DIVPROG"}) {
+    SetTime(top_, 0);
+    SetTime(Lvx(name), 10);
+    SetTime(Vfx(name), 10);
+  }
+  CompileTypicalOperations(options | kBatchMinimal, ShortStr(folder_ + "\\O*.TOP"));
+  EXPECT_EQ(BatchTotals.Success, 2);
+  EXPECT_EQ(BatchTotals.Skipped, 2);
+  EXPECT_EQ(BatchTotals.Errors, 1);
+  CompileTypicalOperations(options, ShortStr(folder_ + "\\NONE*.TOP"));
+  EXPECT_EQ(BatchTotals.Success + BatchTotals.Errors, 0);
+}
+
+using ChooserSteps = TDialogSteps<TDialog>;
+ShortStr ExportTarget;
+ShortStr AnswerExportFolder(TWindowBase*, const ShortStr&, const ShortStr&) { return ExportTarget; }
+
+TEST_F(TypicalOperationPrograms, EditorCommandsAndTheListOfAFile) {
+  const TCompileProgressServices savedProgress = CompileProgressServices;
+  const TTypicalOpsServices savedServices = TypicalOpsServices;
+  const TTypicalOperationHooks savedHooks = TypicalOperationHooks;
+  const auto savedAdd = AccountingWindowHooks.AddTransactionByTypicalOperation;
+  const auto savedFind = FoundFileEntries.FindTypicalOperation;
+  CompileProgressServices = {};
+  BindTypicalOperations();
+  // F9 on the operation's lines compiles it; on a text operation nothing.
+  const int line = Op("Программная").FirstLine + 1;
+  TypicalOpsServices.EditOperation(nullptr, top_, line);
+  EXPECT_TRUE(std::filesystem::exists(Lvx("TOPPROG")));
+  EXPECT_TRUE(std::filesystem::exists(Vfx("TOPPROG")));
+  EXPECT_FALSE(CompileTypicalOperationAtLine(top_, Op("Текст").FirstLine + 1));
+
+  // The export copies the program with its field file.
+  ExportTarget = ShortStr(folder_ + "\\SET");
+  CreateDirectoryA(ExportTarget.Str().c_str(), nullptr);
+  ChooseProgramSetFolder = &AnswerExportFolder;
+  TypicalOpsServices.ExportOperationProgram(nullptr, top_, line);
+  ChooseProgramSetFolder = nullptr;
+  int copied = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(ExportTarget.Str())) {
+    const std::string name = entry.path().filename().string();
+    copied += name == "TOPPROG.LVX" || name == "TOPPROG.VFX" || name == "OPS.TOP";
+  }
+  EXPECT_EQ(copied, 3);
+
+  // The list of one file's operations: the chosen one runs (compiled first).
+  DeleteFileA(Lvx("DIVPROG").c_str());
+  TypicalOperationChooserShownHook = &ChooserSteps::Shown;
+  int rows = 0;
+  ChooserSteps::Start({[&](TDialog& d) {
+    rows = TypicalOperationChooserTable(d)->RowCount();
+    SendMessageA(TypicalOperationChooserTable(d)->HWnd, WM_KEYDOWN, VK_HOME, 0);
+    PostMessageA(d.HWnd, WM_COMMAND, IDOK, 0);
+  }});
+  Boxes.clear();
+  // The first row, "Деление", divides by zero: the run fails.
+  EXPECT_FALSE(OpenTypicalOperationsListWindow(ShortStr(top_)));
+  EXPECT_EQ(rows, 4);
+  EXPECT_TRUE(std::filesystem::exists(Lvx("DIVPROG")));
+  TypicalOperationChooserShownHook = nullptr;
+  ChooserSteps::Start({});
+  TypicalOpsServices = savedServices;
+  TypicalOperationHooks = savedHooks;
+  AccountingWindowHooks.AddTransactionByTypicalOperation = savedAdd;
+  FoundFileEntries.FindTypicalOperation = savedFind;
+  TypicalOperationsListHook = nullptr;
+  CompileProgressServices = savedProgress;
 }
 
 }  // namespace
