@@ -45,6 +45,8 @@ public:
         if (message != nullptr && message->Line != 0)
             message->Line += FirstLine;
     }
+    // Run-time positions count in the ".TOP" file too.
+    std::int32_t PositionLineOffset() override { return FirstLine; }
     void GetCompiledProgramTarget(ShortStr& path) override { path.Assign(CompiledPath); }
     bool SaveCompiledProgram(const ShortStr& name, std::uint32_t mode) override
     {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/byte_cursor.h"
 #include "core/file_swap.h"
 #include "core/item_collection.h"
 #include "core/path_names.h"
@@ -37,31 +38,9 @@ public:
     }
 };
 
-class TFieldFileInput {
+class TFieldFileInput : public TByteCursor {
 public:
-    explicit TFieldFileInput(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    std::size_t Left() const { return bytes_.size() - at_; }
-    bool Raw(void* out, std::size_t n)
-    {
-        if (n > Left())
-            return false;
-        if (n != 0)
-            std::memcpy(out, bytes_.data() + at_, n);
-        at_ += n;
-        return true;
-    }
-    bool Byte(std::uint8_t& v) { return Raw(&v, 1); }
-    bool Word(std::uint16_t& v) { return Raw(&v, 2); }
-    bool DWord(std::int32_t& v) { return Raw(&v, 4); }
-    bool Text(std::string& text)
-    {
-        std::uint8_t n = 0;
-        if (!Byte(n) || n > Left())
-            return false;
-        text.assign(reinterpret_cast<const char*>(bytes_.data() + at_), n);
-        at_ += n;
-        return true;
-    }
+    using TByteCursor::TByteCursor;
     // A count that the bytes left can hold, records of at least that size.
     bool Count(std::int32_t& count, std::size_t smallestRecord)
     {
@@ -69,10 +48,6 @@ public:
             return false;
         return count < 1 || std::size_t(count) <= Left() / smallestRecord;
     }
-
-private:
-    const std::vector<std::uint8_t>& bytes_;
-    std::size_t at_ = 0;
 };
 
 std::string Upper(const std::string& text) { return UpperShort(ShortStr(text)).Str(); }

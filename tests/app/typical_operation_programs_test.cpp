@@ -7,65 +7,43 @@
 
 #include <filesystem>
 
+#include "accounting/journal_services.h"
 #include "accounting/statement_services.h"
 #include "app/batch_steps.h"
 #include "app/typical_operation_bindings.h"
 #include "app/typical_operation_chooser.h"
 #include "app/typical_operation_programs.h"
-#include "blanks/batch/batch_run.h"
-#include "blanks/batch/batch_options.h"
-#include "accounting/journal_services.h"
-#include "editors/found_file_entries.h"
-#include "editors/program_set_export.h"
-#include "editors/typical_ops_kind.h"
-#include "script/compiler/compile_progress.h"
-#include "reports/table_view.h"
-#include "tests/ui/dialog_steps.h"
-#include "ui/dialog.h"
 #include "app/typical_operation_runs.h"
+#include "blanks/batch/batch_options.h"
+#include "blanks/batch/batch_run.h"
 #include "core/item_collection.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/found_file_entries.h"
+#include "editors/program_set_export.h"
+#include "editors/typical_ops_kind.h"
 #include "menu_test_support.h"
+#include "reports/table_view.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/builtins/typical_op_field_file.h"
+#include "script/compiler/compile_progress.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/script_messages.h"
+#include "tests/script/file_times.h"
+#include "tests/ui/dialog_steps.h"
+#include "ui/dialog.h"
 
 using namespace menu_test;
 
 namespace {
 
-std::string Oem(const char* utf8) {
-  std::string text = A(utf8);
-  CharToOemBuffA(text.data(), text.data(), DWORD(text.size()));
-  return text;
-}
-
-// The file's write time: a fixed day plus seconds and milliseconds.
-void SetTime(const std::string& path, int seconds, int milliseconds = 0) {
-  SYSTEMTIME s = {2026, 3, 0, 2, 10, 0, 0, 0};
-  FILETIME local, utc;
-  SystemTimeToFileTime(&s, &local);
-  ULARGE_INTEGER t;
-  t.LowPart = local.dwLowDateTime;
-  t.HighPart = local.dwHighDateTime;
-  t.QuadPart += (std::uint64_t(seconds) * 1000 + milliseconds) * 10000;
-  local.dwLowDateTime = t.LowPart;
-  local.dwHighDateTime = t.HighPart;
-  LocalFileTimeToFileTime(&local, &utc);
-  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-  SetFileTime(h, nullptr, nullptr, &utc);
-  CloseHandle(h);
-}
 
 // A layout of one line "Сумма: &SUM" before the code, as the dialog parse
 // leaves it: the field and its label taken out, the code kept.
 bool OneFieldLayout(TScriptModule*, std::vector<std::string>& lines, TTypicalOpFields* fields) {
   if (lines.empty()) return false;
-  lines.erase(lines.begin());
+  lines[0].clear();
   TFormFieldDescriptor* field = CreateFormFieldDescriptor("sum", 1, 2, 8, 1, 12, 2);
   field->Flags = kFieldHasAlternateName;
   AssignHeapStr(field->CaptionText, "Sum");
@@ -79,6 +57,9 @@ class TypicalOperationPrograms : public ::testing::Test {
   void SetUp() override {
     InitLocaleModule();
     ASSERT_TRUE(BuiltinsRegistered() || BuiltinsInit());
+    // No progress window: one bound by an earlier start would wait at the end.
+    savedProgress_ = CompileProgressServices;
+    CompileProgressServices = {};
     savedBox_ = BoxFunction;
     BoxFunction = &RecordBox;
     Boxes.clear();
@@ -90,7 +71,7 @@ class TypicalOperationPrograms : public ::testing::Test {
     top_ = folder_ + "\\OPS.TOP";
     WriteText(top_, Oem("ОПЕРАЦИЯ Программная <TOPPROG>\r\n  макет\r\n  x = 1\r\nКОНЕЦ\r\n"
                         "ОПЕРАЦИЯ Текст\r\n  x = 1\r\nКОНЕЦ\r\n"
-                        "ОПЕРАЦИЯ Ошибка <BADPROG>\r\n  макет\r\n  x = (\r\nКОНЕЦ\r\n"
+                        "ОПЕРАЦИЯ Ошибка <BADPROG>\r\n  макет\r\n  x = y\r\nКОНЕЦ\r\n"
                         "ОПЕРАЦИЯ Деление <DIVPROG>\r\n  макет\r\n  y = 0\r\n  x = 1 / y\r\nКОНЕЦ\r\n"));
     LoadTypicalOperationsFile(list_, top_, kTopBothKinds);
     TypicalOpLayoutParser = &OneFieldLayout;
@@ -100,6 +81,7 @@ class TypicalOperationPrograms : public ::testing::Test {
     CompiledFolderSetting.Folder = savedFolder_;
     std::filesystem::remove_all(folder_);
     BoxFunction = savedBox_;
+    CompileProgressServices = savedProgress_;
   }
   const TTypicalOperation& Op(const char* name) {
     const TTypicalOperation* operation = list_.Find(A(name));
@@ -114,6 +96,7 @@ class TypicalOperationPrograms : public ::testing::Test {
   TTypicalOperationList list_;
   ShortStr savedFolder_;
   MessageBoxFunction savedBox_ = nullptr;
+  TCompileProgressServices savedProgress_;
 };
 
 TEST_F(TypicalOperationPrograms, CompiledOnceAndAgainWhenTheTopIsAsNew) {
@@ -134,14 +117,14 @@ TEST_F(TypicalOperationPrograms, CompiledOnceAndAgainWhenTheTopIsAsNew) {
       {10, 11, 11, false}, {0, 0, 0, true},
   };
   for (const Case& c : cases) {
-    SetTime(top_, c.top, 900);
-    SetTime(Lvx("TOPPROG"), c.lvx);
-    SetTime(Vfx("TOPPROG"), c.vfx);
+    SetTestFileTime(top_, c.top, 900);
+    SetTestFileTime(Lvx("TOPPROG"), c.lvx);
+    SetTestFileTime(Vfx("TOPPROG"), c.vfx);
     EXPECT_EQ(TypicalProgramNeedsCompile(op, false), c.compile) << c.top << " " << c.lvx << " " << c.vfx;
   }
-  SetTime(top_, 0);
-  SetTime(Lvx("TOPPROG"), 10);
-  SetTime(Vfx("TOPPROG"), 10);
+  SetTestFileTime(top_, 0);
+  SetTestFileTime(Lvx("TOPPROG"), 10);
+  SetTestFileTime(Vfx("TOPPROG"), 10);
   EXPECT_EQ(CompileTypicalOperationProgram(op, true, 0), 2);
   // A missing field file alone makes it compile.
   DeleteFileA(Vfx("TOPPROG").c_str());
@@ -149,8 +132,15 @@ TEST_F(TypicalOperationPrograms, CompiledOnceAndAgainWhenTheTopIsAsNew) {
   EXPECT_TRUE(std::filesystem::exists(Vfx("TOPPROG")));
 
   EXPECT_EQ(CompileTypicalOperationProgram(Op("Текст"), true, 0), 3);
+  ClearScriptMessages();
   EXPECT_EQ(CompileTypicalOperationProgram(Op("Ошибка"), false, 0), 1);
   EXPECT_FALSE(std::filesystem::exists(Vfx("BADPROG")));
+  // The error counts its line in the ".TOP" file: the header, the layout,
+  // then "x = y" with its unknown name.
+  int errorLine = 0;
+  for (const TScriptMessage* message : ScriptMessages().Messages)
+    if (IsSeriousSeverity(message->Severity) && message->Line != 0 && errorLine == 0) errorLine = message->Line;
+  EXPECT_EQ(errorLine, Op("Ошибка").FirstLine + 2);
 }
 
 TEST_F(TypicalOperationPrograms, RunFromTheCompiledProgramWithItsFields) {
@@ -180,15 +170,15 @@ TEST_F(TypicalOperationPrograms, DamagedFilesAreNotRun) {
   ASSERT_EQ(CompileTypicalOperationProgram(op, false, 0), 0);
   // A damaged field file beside a fresh program: no run, nothing shown.
   WriteText(Vfx("TOPPROG"), "LV\0VFTO");
-  SetTime(top_, 0);
-  SetTime(Lvx("TOPPROG"), 10);
-  SetTime(Vfx("TOPPROG"), 10);
+  SetTestFileTime(top_, 0);
+  SetTestFileTime(Lvx("TOPPROG"), 10);
+  SetTestFileTime(Vfx("TOPPROG"), 10);
   Boxes.clear();
   EXPECT_FALSE(RunTypicalOperationByName(nullptr, Group("Программная"), false));
   // A damaged program cannot be checked: it runs as it is and its load
   // names the file.
   WriteText(Lvx("TOPPROG"), "LV\0PL\0damaged");
-  SetTime(Lvx("TOPPROG"), 10);
+  SetTestFileTime(Lvx("TOPPROG"), 10);
   Boxes.clear();
   EXPECT_FALSE(RunTypicalOperationByName(nullptr, Group("Программная"), false));
   ASSERT_EQ(Boxes.size(), 1u);
@@ -209,9 +199,9 @@ TEST_F(TypicalOperationPrograms, BatchStepsCompileTheOperationsWithPrograms) {
   EXPECT_TRUE(std::filesystem::exists(Vfx("DIVPROG")));
   // MINIMAL skips what is fresh; a mask takes the matching files.
   for (const char* name : {"TOPPROG", "DIVPROG"}) {
-    SetTime(top_, 0);
-    SetTime(Lvx(name), 10);
-    SetTime(Vfx(name), 10);
+    SetTestFileTime(top_, 0);
+    SetTestFileTime(Lvx(name), 10);
+    SetTestFileTime(Vfx(name), 10);
   }
   CompileTypicalOperations(options | kBatchMinimal, ShortStr(folder_ + "\\O*.TOP"));
   EXPECT_EQ(BatchTotals.Success, 2);
@@ -226,12 +216,10 @@ ShortStr ExportTarget;
 ShortStr AnswerExportFolder(TWindowBase*, const ShortStr&, const ShortStr&) { return ExportTarget; }
 
 TEST_F(TypicalOperationPrograms, EditorCommandsAndTheListOfAFile) {
-  const TCompileProgressServices savedProgress = CompileProgressServices;
   const TTypicalOpsServices savedServices = TypicalOpsServices;
   const TTypicalOperationHooks savedHooks = TypicalOperationHooks;
   const auto savedAdd = AccountingWindowHooks.AddTransactionByTypicalOperation;
   const auto savedFind = FoundFileEntries.FindTypicalOperation;
-  CompileProgressServices = {};
   BindTypicalOperations();
   // F9 on the operation's lines compiles it; on a text operation nothing.
   const int line = Op("Программная").FirstLine + 1;
@@ -274,7 +262,6 @@ TEST_F(TypicalOperationPrograms, EditorCommandsAndTheListOfAFile) {
   AccountingWindowHooks.AddTransactionByTypicalOperation = savedAdd;
   FoundFileEntries.FindTypicalOperation = savedFind;
   TypicalOperationsListHook = nullptr;
-  CompileProgressServices = savedProgress;
 }
 
 }  // namespace
