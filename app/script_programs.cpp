@@ -181,7 +181,9 @@ bool ReadSourceLines(const ShortStr& file, bool ansi, std::vector<std::string>& 
   return true;
 }
 
-uint32_t SettingsCompileOptions() { return CompilerConfig.Settings.CodeOptions; }
+// The develop switches (LVCFirst, FList); the code options reach every
+// compiler through its settings record, not through these flags.
+uint32_t SettingsCompileOptions() { return GetCompilerOptions(); }
 
 bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& moduleName, uint32_t options,
                           bool fromFile) {

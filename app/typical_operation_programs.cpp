@@ -58,7 +58,7 @@ public:
     {
         if (!TCompiler::SaveCompiledProgram(name, mode | kTypicalOpProgramFlags))
             return false;
-        auto* fields = static_cast<TTypicalOpFields*>(HandlerTable);
+        auto* fields = dynamic_cast<TTypicalOpFields*>(HandlerTable);
         return fields != nullptr && WriteVfxFile(fields, fields->Labels, FieldFilePathOf(CompiledPath));
     }
 };

@@ -142,6 +142,9 @@ void CompileProgressFinish(TCompileProgressWindow*& window)
             // Nothing pending: wait for the next message instead of spinning.
             if (!PeekMessageA(&peeked, nullptr, 0, 0, PM_NOREMOVE))
                 WaitMessage();
+            // The program is ending: the wait must not hold it.
+            else if (peeked.message == WM_QUIT)
+                break;
             PumpOneMessage();
         }
     }
