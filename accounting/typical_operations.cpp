@@ -72,6 +72,11 @@ void Report(std::vector<ShortStr>* messages, std::uint16_t id, const std::string
 
 }  // namespace
 
+bool LineStartsWithTypicalOpKeyword(std::string_view line, std::string_view keyword) {
+  std::size_t at = 0;
+  return StartsWithKeyword(line, keyword, at);
+}
+
 TTypicalOperation* TTypicalOperationList::At(int index) const {
   return index >= 0 && index < Count() ? Items[std::size_t(index)].get() : nullptr;
 }

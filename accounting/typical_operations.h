@@ -57,6 +57,10 @@ constexpr std::size_t kTopLineLimit = 255;
 // converted from code page 866 unless ansi. False at the end of the bytes.
 bool NextTypicalOperationsLine(std::string_view bytes, std::size_t& position, bool ansi, std::string& line);
 
+// The line's first word (after blanks and comments closed on the line) is
+// the keyword, matched byte for byte.
+bool LineStartsWithTypicalOpKeyword(std::string_view line, std::string_view keyword);
+
 // Splits a header's text after the keyword into the name, the program file
 // and the help reference of the "<...>" group.
 void ParseTypicalOperationHeader(std::string_view text, TTypicalOperation& operation);

@@ -99,8 +99,8 @@ void ShowFailureBox(HWND) {
 }
 
 // Runs the compiler over the lines; the answer is its result.
-bool RunCompiler(TCompiler* compiler, const std::vector<std::string>& lines) {
-  SetCompilerSourceMode(compiler, true);
+bool RunCompiler(TCompiler* compiler, const std::vector<std::string>& lines, bool wholeText = true) {
+  SetCompilerSourceMode(compiler, wholeText);
   for (const std::string& line : lines)
     if (!compiler->AddLine(line)) return false;
   const bool ok = RunModule(compiler);
@@ -137,8 +137,8 @@ ShortStr WithExtensionUpper(const ShortStr& path, const char* extension) {
 
 }  // namespace
 
-bool RunCompilerOverLines(TCompiler* compiler, const std::vector<std::string>& lines) {
-  return RunCompiler(compiler, lines);
+bool RunCompilerOverLines(TCompiler* compiler, const std::vector<std::string>& lines, bool wholeText) {
+  return RunCompiler(compiler, lines, wholeText);
 }
 
 void ShowRunFailureBox() { ShowFailureBox(nullptr); }

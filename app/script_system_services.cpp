@@ -23,6 +23,7 @@
 #include "app/script_programs.h"
 #include "app/script_transaction_save.h"
 #include "app/shell_options.h"
+#include "app/typical_op_binder.h"
 #include "blanks/blank_services.h"
 #include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/document_output.h"
@@ -191,6 +192,8 @@ void BindScriptSystemServices()
     // Declared script dialog variables become controls; button icons are
     // the program's pictures.
     InstallScriptDialogControls();
+    // A typical operation's code shows and closes its input dialog.
+    InstallTypicalOpDialogProcedures();
     // The document built-ins write into the blank whose frame runs them;
     // another blank's lines are found in the blank folders.
     InstallDocumentOperations();

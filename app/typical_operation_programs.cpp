@@ -1,6 +1,8 @@
 #include "app/typical_operation_programs.h"
 
 #include "app/script_programs.h"
+#include "app/typical_op_binder.h"
+#include "app/typical_op_run_modules.h"
 #include "app/typical_operation_runs.h"
 #include "core/file_utils.h"
 #include "core/item_collection.h"
@@ -11,15 +13,13 @@
 #include "editors/program_set_export.h"
 #include "script/builtins/typical_op_field_file.h"
 #include "script/compiler/compiler.h"
+#include "script/compiler/form_entries.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/compiled_program_file.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "ui/window_base.h"
-
-bool (*TypicalOpLayoutParser)(TScriptModule* module, std::vector<std::string>& lines,
-                              TTypicalOpFields* fields) = nullptr;
 
 namespace {
 
@@ -29,7 +29,6 @@ constexpr std::uint32_t kTypicalOpProgramFlags = 0;
 // Programs written before this version stored the names of the field file
 // in lower case as well.
 constexpr char kUpperNamesBefore[] = "1.006";
-constexpr std::uint8_t kRunKindTypicalOperation = 1;
 
 // The typical operation's compiler: the block of the ".TOP" file compiled
 // into the program file the operation names, and the dialog's fields into
@@ -42,8 +41,32 @@ public:
     void AddMessage(TScriptMessage* message) override
     {
         TCompiler::AddMessage(message);
-        if (message != nullptr && message->Line != 0)
-            message->Line += FirstLine;
+        PlaceTypicalOpMessage(dynamic_cast<TTypicalOpBinder*>(HandlerTable), FirstLine, message);
+    }
+    // The dialog's fields are the program's variables of their names, and
+    // entries by which the loaded program's fields find them again.
+    bool CompileWithProgress(bool& stopped, std::int32_t& line) override
+    {
+        auto* binder = dynamic_cast<TTypicalOpBinder*>(HandlerTable);
+        for (int i = 0; binder != nullptr && i < binder->FieldCount(); ++i) {
+            TFormFieldDescriptor* field = binder->Field(i);
+            TElementEntry entry;
+            entry.Kind = ElementField;
+            entry.Type = field->ValueKind;
+            entry.Scope = ElementScopeGlobal;
+            entry.Text = field->Name;
+            ValueBuffer value;
+            ValueType type = field->ValueKind;
+            const bool declared = PutElementValue(ShortStr(HeapStrView(field->Name)),
+                                                  reinterpret_cast<const std::uint8_t*>(&entry), value, type);
+            entry.Text = nullptr;  // the field's own
+            if (!declared) {
+                stopped = false;
+                line = -1;
+                return false;
+            }
+        }
+        return TCompiler::CompileWithProgress(stopped, line);
     }
     // Run-time positions count in the ".TOP" file too.
     std::int32_t PositionLineOffset() override { return FirstLine; }
@@ -58,8 +81,8 @@ public:
     {
         if (!TCompiler::SaveCompiledProgram(name, mode | kTypicalOpProgramFlags))
             return false;
-        auto* fields = dynamic_cast<TTypicalOpFields*>(HandlerTable);
-        return fields != nullptr && WriteVfxFile(fields, fields->Labels, FieldFilePathOf(CompiledPath));
+        auto* binder = dynamic_cast<TTypicalOpBinder*>(HandlerTable);
+        return binder != nullptr && WriteVfxFile(binder, binder->Labels, FieldFilePathOf(CompiledPath));
     }
 };
 
@@ -76,19 +99,6 @@ bool Exists(const std::string& path) { return FileExistsShort(ShortStr(path)); }
 void DisposeCompiler(TTypicalOpCompiler* compiler) { DisposeObject(compiler); }
 
 }  // namespace
-
-TTypicalOpFields* CreateTypicalOpFields(TScriptContext* module)
-{
-    auto* fields = new (std::nothrow) TTypicalOpFields;
-    if (fields == nullptr)
-        return nullptr;
-    fields->Kind = 1;
-    fields->Module = module;
-    fields->Descriptors = new (std::nothrow) TItemCollection(5, 5);
-    if (fields->Descriptors == nullptr)
-        DisposeObject(fields);
-    return fields;
-}
 
 std::string TypicalOpCompiledPath(const TTypicalOperation& operation)
 {
@@ -142,13 +152,29 @@ bool CompileTypicalOperation(const TTypicalOperation& operation, std::uint32_t o
     SetModuleSourceFile(compiler.get(), operation.SourceFile);
     SetModuleProgramFile(compiler.get(), operation.SourceFile);
     SetModuleName(compiler.get(), operation.Name);
-    TTypicalOpFields* fields = CreateTypicalOpFields(compiler.get());
-    if (fields == nullptr)
+    TTypicalOpBinder* binder = CreateTypicalOpBinder(compiler.get());
+    if (binder == nullptr)
         return false;
-    SetModuleHandlerTable(compiler.get(), fields);
-    if (TypicalOpLayoutParser != nullptr && !TypicalOpLayoutParser(compiler.get(), lines, fields))
-        return false;
-    return RunCompilerOverLines(compiler.get(), lines);
+    SetModuleHandlerTable(compiler.get(), binder);
+    // The dialog's layout goes to the field file; the code is in its sections.
+    const bool layout = TypicalOpHasLayout(lines);
+    if (layout) {
+        // The markup is read as a text document reads it (its fixed texts
+        // too), by a module of that kind whose messages count in the file.
+        TTypicalOpInterpModule* reader = TTypicalOpInterpModule::Make(operation, ModuleKindTextDocument);
+        bool parsed = reader != nullptr;
+        for (const std::string& line : lines)
+            parsed = parsed && reader->AddLine(line);
+        parsed = parsed && ParseTypicalOpLayout(reader, *binder, lines);
+        if (!parsed && reader != nullptr)
+            ShowRunErrors(reader);
+        DisposeObject(reader);
+        if (!parsed)
+            return false;
+        for (int i = 0; i < binder->FieldCount(); ++i)
+            SetDescriptorRunContext(binder->Field(i), compiler.get());
+    }
+    return RunCompilerOverLines(compiler.get(), lines, !layout);
 }
 
 int CompileTypicalOperationProgram(const TTypicalOperation& operation, bool checkFresh, std::uint32_t options)
@@ -182,7 +208,7 @@ TLoadedTypicalOp LoadTypicalOperationProgram(const TTypicalOperation& operation)
         return holder;
     }
     TProgramModule* module = holder->Module;
-    TTypicalOpFields* fields = module != nullptr ? CreateTypicalOpFields(module) : nullptr;
+    TTypicalOpBinder* fields = module != nullptr ? CreateTypicalOpBinder(module) : nullptr;
     if (result != LoadOk || fields == nullptr) {
         holder.reset();
         return holder;
@@ -211,27 +237,6 @@ TLoadedTypicalOp LoadTypicalOperationProgram(const TTypicalOperation& operation)
     if (!ReadVfxFile(fields, fields->Labels, FieldFilePathOf(compiledPath.Str()), upperNames, handlerFor))
         holder.reset();
     return holder;
-}
-
-bool RunTypicalOperationProgram(TWindowBase* window, const TTypicalOperation& operation)
-{
-    if (!PrepareTypicalOperationProgram(operation))
-        return false;
-    TLoadedTypicalOp program = LoadTypicalOperationProgram(operation);
-    if (!program || program->Module == nullptr)
-        return false;
-    TProgramModule* module = program->Module;
-    SetRunOwner(module, window);
-    TRunLogRecord record;
-    WriteRunLogStart(kRunKindTypicalOperation, ShortStr(operation.Name), ShortStr(operation.SourceFile), record);
-    HWND focused = GetFocus();
-    const bool ok = RunModule(module);
-    WriteRunLogFinish(record);
-    if (!ok)
-        ShowRunFailureBox();
-    if (focused && IsWindow(focused))
-        SetFocus(focused);
-    return ok;
 }
 
 namespace {

@@ -9,25 +9,8 @@
 #include <vector>
 
 #include "accounting/typical_operations.h"
-#include "script/compiler/field_markup.h"
-#include "script/runtime/run_context.h"
 
-class TScriptModule;
 class TWindowBase;
-
-// The handler table of a typical operation's run: the dialog's fields (its
-// descriptors) and the fixed texts between them.
-class TTypicalOpFields : public THandlerTable {
-public:
-    std::vector<TMarkupLabel> Labels;
-};
-TTypicalOpFields* CreateTypicalOpFields(TScriptContext* module);
-
-// Reads the dialog layout out of the block's lines into the fields and
-// leaves the code in the lines; false (a compile error reported) when the
-// layout does not parse. Without it the block is code alone.
-extern bool (*TypicalOpLayoutParser)(TScriptModule* module, std::vector<std::string>& lines,
-                                     TTypicalOpFields* fields);
 
 // The compiled program of the operation's program file (upper case, in the
 // compiled-programs folder unless the name has its own folder).
@@ -51,9 +34,6 @@ bool PrepareTypicalOperationProgram(const TTypicalOperation& operation);
 class TCompiledProgram;
 using TLoadedTypicalOp = std::unique_ptr<TCompiledProgram, void (*)(TCompiledProgram*)>;
 TLoadedTypicalOp LoadTypicalOperationProgram(const TTypicalOperation& operation);
-// Compiles when needed, loads and runs the program with the window as its
-// owner; true when the run completed.
-bool RunTypicalOperationProgram(TWindowBase* window, const TTypicalOperation& operation);
 
 // The editor's commands on the operation holding a line (from 1) of a
 // ".TOP" file: compile it (only one with a program file) and copy its

@@ -5,6 +5,10 @@
 
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
+#include "app/script_programs.h"
+#include "app/typical_op_binder.h"
+#include "app/typical_op_run_modules.h"
+#include "app/typical_operation_dialog.h"
 #include "app/typical_operation_chooser.h"
 #include "app/typical_operation_programs.h"
 #include "editors/found_file_entries.h"
@@ -12,6 +16,9 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "script/runtime/script_module.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/diagnostics_logs.h"
+#include "ui/application_base.h"
 #include "ui/window_base.h"
 
 namespace {
@@ -74,19 +81,45 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
                              LoadResString(kTextNoEndLine).Str());
     return false;
   }
-  if (!operation->TextOnly) return RunTypicalOperationProgram(window, *operation);
-  std::vector<std::string> lines;
-  if (!ReadTypicalOperationLines(*operation, lines)) return false;
-  TScriptModule* module = CreateScriptModule(window, operation->Name, ModuleKindProgram, nullptr);
+  // A block with a program file runs from its compiled program, compiled
+  // first when the ".TOP" file is as new; the rest interprets the block.
+  TLoadedTypicalOp program(nullptr, [](TCompiledProgram* held) { DisposeObject(held); });
+  TScriptContext* module = nullptr;
+  if (operation->TextOnly) {
+    module = CreateTypicalOpRun(kTypicalOpInterpret, *operation);
+  } else if (PrepareTypicalOperationProgram(*operation)) {
+    program = LoadTypicalOperationProgram(*operation);
+    module = program ? program->Module : nullptr;
+  }
   if (module == nullptr) return false;
-  SetModuleSourceFile(module, operation->SourceFile);
-  SetModuleName(module, operation->Name);
-  SetRunOwner(module, window);
-  bool ok = true;
-  for (const std::string& line : lines) ok = ok && module->AddLine(line);
   HWND focused = GetFocus();
-  ok = ok && RunModule(module);
-  DisposeObject(module);
+  TTypicalOperationDialog* dialog =
+      TTypicalOperationDialog::Create(window, operation->HelpRef, operation->SourceFile, module);
+  const bool dialogFailed = dialog == nullptr;
+  SetRunOwner(module, dialog ? static_cast<TWindowBase*>(dialog) : window);
+  // A run nested in another operation's dialog leaves that dialog waiting.
+  const TModalLoopFlagScope outerLoop;
+  TypicalOpModalLoop = false;
+  TRunLogRecord record;
+  if (program)
+    WriteRunLogStart(RunKindDocument, ShortStr(operation->Name), ShortStr(operation->SourceFile), record);
+  const bool ok = RunModule(module);
+  if (program) {
+    WriteRunLogFinish(record);
+    if (!ok) ShowRunFailureBox();
+  }
+  if (HWND main = MainWindowHandle()) EnableWindow(main, TRUE);
+  if (dialog) {
+    dialog->Closing = true;
+    DisposeObject(dialog);
+  }
+  const std::uint8_t* block = GetStopBlock(module);
+  stop = dialogFailed || (block != nullptr && block[0] != 0);
+  // A loaded program's module belongs to its holder.
+  if (program)
+    program.reset();
+  else
+    DisposeObject(module);
   if (focused && IsWindow(focused)) SetFocus(focused);
   return ok;
 }

@@ -110,5 +110,8 @@ LV_PROCEDURE(ProcAddPosting);
 LV_PROCEDURE(ProcAddPostingsByMask);
 LV_PROCEDURE(ProcAddAccount);
 LV_PROCEDURE(ProcSaveTransaction);
+// A typical operation's dialog.
+LV_PROCEDURE(ProcShowOperationDialog);
+LV_PROCEDURE(ProcCloseOperationDialog);
 LV_PROCEDURE(ProcSetPostingRounding);
 LV_FUNCTION(FnCurrentWorkPlace);

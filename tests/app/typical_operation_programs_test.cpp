@@ -10,6 +10,7 @@
 #include "accounting/journal_services.h"
 #include "accounting/statement_services.h"
 #include "app/batch_steps.h"
+#include "app/typical_op_binder.h"
 #include "app/typical_operation_bindings.h"
 #include "app/typical_operation_chooser.h"
 #include "app/typical_operation_programs.h"
@@ -39,19 +40,6 @@ using namespace menu_test;
 namespace {
 
 
-// A layout of one line "Сумма: &SUM" before the code, as the dialog parse
-// leaves it: the field and its label taken out, the code kept.
-bool OneFieldLayout(TScriptModule*, std::vector<std::string>& lines, TTypicalOpFields* fields) {
-  if (lines.empty()) return false;
-  lines[0].clear();
-  TFormFieldDescriptor* field = CreateFormFieldDescriptor("sum", 1, 2, 8, 1, 12, 2);
-  field->Flags = kFieldHasAlternateName;
-  AssignHeapStr(field->CaptionText, "Sum");
-  fields->Descriptors->AddItem(field);
-  fields->Labels.push_back({"Sum:", 1, 1});
-  return true;
-}
-
 class TypicalOperationPrograms : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,15 +57,13 @@ class TypicalOperationPrograms : public ::testing::Test {
     savedFolder_ = CompiledFolderSetting.Folder;
     CompiledFolderSetting.Folder = ShortStr(folder_ + "\\LVX");
     top_ = folder_ + "\\OPS.TOP";
-    WriteText(top_, Oem("ОПЕРАЦИЯ Программная <TOPPROG>\r\n  макет\r\n  x = 1\r\nКОНЕЦ\r\n"
+    WriteText(top_, Oem("ОПЕРАЦИЯ Программная <TOPPROG>\r\nСумма: &СУММА:12:2\r\nНАЧАЛО\r\n  x = СУММА\r\nКОНЕЦ\r\n"
                         "ОПЕРАЦИЯ Текст\r\n  x = 1\r\nКОНЕЦ\r\n"
-                        "ОПЕРАЦИЯ Ошибка <BADPROG>\r\n  макет\r\n  x = y\r\nКОНЕЦ\r\n"
-                        "ОПЕРАЦИЯ Деление <DIVPROG>\r\n  макет\r\n  y = 0\r\n  x = 1 / y\r\nКОНЕЦ\r\n"));
+                        "ОПЕРАЦИЯ Ошибка <BADPROG>\r\n  x = y\r\nКОНЕЦ\r\n"
+                        "ОПЕРАЦИЯ Деление <DIVPROG>\r\n  y = 0\r\n  x = 1 / y\r\nКОНЕЦ\r\n"));
     LoadTypicalOperationsFile(list_, top_, kTopBothKinds);
-    TypicalOpLayoutParser = &OneFieldLayout;
   }
   void TearDown() override {
-    TypicalOpLayoutParser = nullptr;
     CompiledFolderSetting.Folder = savedFolder_;
     std::filesystem::remove_all(folder_);
     BoxFunction = savedBox_;
@@ -135,12 +121,12 @@ TEST_F(TypicalOperationPrograms, CompiledOnceAndAgainWhenTheTopIsAsNew) {
   ClearScriptMessages();
   EXPECT_EQ(CompileTypicalOperationProgram(Op("Ошибка"), false, 0), 1);
   EXPECT_FALSE(std::filesystem::exists(Vfx("BADPROG")));
-  // The error counts its line in the ".TOP" file: the header, the layout,
-  // then "x = y" with its unknown name.
+  // The error counts its line in the ".TOP" file: the header, then "x = y"
+  // with its unknown name.
   int errorLine = 0;
   for (const TScriptMessage* message : ScriptMessages().Messages)
     if (IsSeriousSeverity(message->Severity) && message->Line != 0 && errorLine == 0) errorLine = message->Line;
-  EXPECT_EQ(errorLine, Op("Ошибка").FirstLine + 2);
+  EXPECT_EQ(errorLine, Op("Ошибка").FirstLine + 1);
 }
 
 TEST_F(TypicalOperationPrograms, RunFromTheCompiledProgramWithItsFields) {
@@ -155,14 +141,16 @@ TEST_F(TypicalOperationPrograms, RunFromTheCompiledProgramWithItsFields) {
   // the compiled program's handler table as its own.
   TLoadedTypicalOp program = LoadTypicalOperationProgram(Op("Программная"));
   ASSERT_TRUE(program);
-  auto* fields = static_cast<TTypicalOpFields*>(program->Module->HandlerTable);
+  auto* fields = dynamic_cast<TTypicalOpBinder*>(program->Module->HandlerTable);
   ASSERT_NE(fields, nullptr);
   ASSERT_EQ(fields->Descriptors->Count, 1);
   auto* field = static_cast<TFormFieldDescriptor*>(fields->Descriptors->ItemAt(0));
-  EXPECT_EQ(HeapStrView(field->Name), "sum");
-  EXPECT_EQ(HeapStrView(field->CaptionText), "Sum");
+  EXPECT_EQ(HeapStrView(field->Name), A("СУММА"));
+  EXPECT_EQ(field->Width, 12);
+  EXPECT_EQ(field->Length, 2);
   EXPECT_EQ(field->RunContext, program->Module);
-  EXPECT_EQ(fields->Labels, (std::vector<TMarkupLabel>{{"Sum:", 1, 1}}));
+  ASSERT_FALSE(fields->Labels.empty());
+  EXPECT_EQ(fields->Labels[0].Text.rfind(A("Сумма"), 0), 0u) << fields->Labels[0].Text;
 }
 
 TEST_F(TypicalOperationPrograms, DamagedFilesAreNotRun) {

@@ -234,7 +234,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"script tables", {114, 115, 116, 117, 227}, {}},
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
-        {"typical-operation dialogs", {}, {5, 64}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},
         {"spreadsheet", {}, {77}},
