@@ -43,7 +43,10 @@ bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account) {
   return list != nullptr && list->ListGoToCode(account);
 }
 
-bool OpenTypicalOperationsListWindow(const ShortStr&) {
+bool (*TypicalOperationsListHook)(const ShortStr& file) = nullptr;
+
+bool OpenTypicalOperationsListWindow(const ShortStr& file) {
+  if (TypicalOperationsListHook) return TypicalOperationsListHook(file);
   ShowServicePending();
   return false;
 }

@@ -23,6 +23,8 @@ TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t atTop);
 TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t atTop);
 // Moves an account or statement window's list to the account.
 bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account);
-// The list of the typical operations of a file in the main window.
+// The list of the typical operations of a file in the main window: the
+// hook chooses one of them and runs it.
 bool OpenTypicalOperationsListWindow(const ShortStr& file);
+extern bool (*TypicalOperationsListHook)(const ShortStr& file);
 bool OpenTypicalOperationFile();

@@ -10,6 +10,9 @@
 #include "app/env_plugin.h"
 #include "app/menu_files.h"
 #include "app/script_programs.h"
+#include "app/typical_operation_programs.h"
+#include "accounting/statement_services.h"
+#include "accounting/typical_operations.h"
 #include "blanks/batch/batch_options.h"
 #include "blanks/batch/batch_run.h"
 #include "blanks/batch/blank_batch.h"
@@ -27,13 +30,13 @@
 #include "script/runtime/compiled_program_file.h"
 #include "script/runtime/name_items.h"
 #include "script/runtime/script_messages.h"
-#include "ui/service_pending.h"
 #include "ui/waiter.h"
 
 namespace {
 
 enum : std::uint16_t {
     kTextAllBlanks = 14975,
+    kTextAllTypicalOperations = 14977,
     kTextAllSources = 15124,
     kTextSyncWaiter = 15137,
     kTextLibraryFailed = 15189,
@@ -221,6 +224,74 @@ TBatchCounts WalkAllSources(std::uint16_t options)
     return WalkSources(options, SourceFolder(), ShortStr("*.SRC"));
 }
 
+// ---- typical operations
+
+// A name without a folder lies in the typical-operations folder.
+ShortStr InTypicalOpsFolder(const ShortStr& name)
+{
+    if (IsAbsolutePath(name))
+        return name;
+    ShortStr folder, withSlash;
+    GetTypicalOpsPath(folder);
+    if (folder.Empty())
+        return name;
+    AddBackslash(folder, withSlash);
+    return withSlash + name.View();
+}
+
+// The operations of files read for one step; they live as long as it.
+struct TTopFileLists {
+    std::vector<std::unique_ptr<TTypicalOperationList>> Lists;
+    std::vector<const TTypicalOperation*> Operations;
+    void Add(const TTypicalOperationList& list)
+    {
+        for (int i = 0; i < list.Count(); ++i)
+            Operations.push_back(list.At(i));
+    }
+    void AddFile(const std::string& file)
+    {
+        Lists.push_back(std::make_unique<TTypicalOperationList>());
+        LoadTypicalOperationsFile(*Lists.back(), file, kTopBothKinds);
+        Add(*Lists.back());
+    }
+};
+
+// Operations without a program file have nothing to compile: they are
+// passed over without a count.
+TBatchCounts WalkTypicalOperations(std::uint16_t options, const std::vector<const TTypicalOperation*>& all)
+{
+    std::vector<const TTypicalOperation*> withCode;
+    for (const TTypicalOperation* operation : all)
+        if (!operation->TextOnly)
+            withCode.push_back(operation);
+    return RunBatchWalk(options, kTopWalkTexts, withCode.size(), [&](std::size_t i, std::string& name) {
+        name = withCode[i]->Name;
+        return TBatchOutcome(CompileTypicalOperationProgram(*withCode[i], (options & kBatchMinimal) != 0,
+                                                            BatchCompileOptions(options)));
+    });
+}
+
+// The program's list (read when it is not), then the ".TOP" files of the
+// current folder when that is not the typical-operations folder.
+TBatchCounts WalkAllTypicalOperations(std::uint16_t options)
+{
+    if (TypicalOperations() == nullptr)
+        LoadTypicalOperationsList();
+    TTopFileLists lists;
+    if (const TTypicalOperationList* program = TypicalOperations())
+        lists.Add(*program);
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    ShortStr folder, here, there;
+    GetTypicalOpsPath(folder);
+    StripTrailingBackslash(ShortStr(current), here);
+    StripTrailingBackslash(folder, there);
+    if (UpperShort(here).Str() != UpperShort(there).Str())
+        for (const std::string& file : FolderFilesMatching(current, "*.TOP", false))
+            lists.AddFile(file);
+    return WalkTypicalOperations(options, lists.Operations);
+}
+
 }  // namespace
 
 void CompileBlanks(std::uint16_t options)
@@ -242,9 +313,37 @@ void CompileBlanks(std::uint16_t options, const ShortStr& path)
         WalkOneBlank(options, path.Str());
 }
 
-void CompileTypicalOperations(std::uint16_t) { ShowServicePending(); }
-void CompileTypicalOperations(std::uint16_t, const ShortStr&) { ShowServicePending(); }
-void BatchCompileTopFile(std::uint16_t, const ShortStr&) { ShowServicePending(); }
+void CompileTypicalOperations(std::uint16_t options)
+{
+    if (!PreCheck(options))
+        return;
+    TBatchLogLines lines(options, Text(kTextAllTypicalOperations));
+    BatchTotals = {};
+    WalkAllTypicalOperations(options);
+}
+
+void CompileTypicalOperations(std::uint16_t options, const ShortStr& mask)
+{
+    TBatchLogLines lines(options, BatchArgumentText(mask.Str()));
+    BatchTotals = {};
+    const ShortStr resolved = InTypicalOpsFolder(mask);
+    ShortStr folder, pattern;
+    ExtractDirPart(resolved, folder);
+    ExtractNamePart(resolved, pattern);
+    TTopFileLists lists;
+    for (const std::string& file : FolderFilesMatching(folder.Str(), pattern.Str(), false))
+        lists.AddFile(file);
+    WalkTypicalOperations(options, lists.Operations);
+}
+
+void BatchCompileTopFile(std::uint16_t options, const ShortStr& file)
+{
+    TBatchLogLines lines(options, BatchArgumentText(file.Str()));
+    BatchTotals = {};
+    TTopFileLists lists;
+    lists.AddFile(InTypicalOpsFolder(file).Str());
+    WalkTypicalOperations(options, lists.Operations);
+}
 
 void CompileSources(std::uint16_t options)
 {
@@ -287,7 +386,7 @@ void CompileAll(std::uint16_t options)
         return;
     TBatchLogLines lines(options, Text((options & kBatchMinimal) ? kTextEverythingMinimal : kTextEverything));
     BatchTotals = {};
-    // Typical operations are not part of this build: there are none to walk.
+    WalkAllTypicalOperations(WithoutSummary(options));
     WalkBlankList(WithoutSummary(options), nullptr);
     WalkAllSources(WithoutSummary(options));
     if (!(options & kBatchSummary))

@@ -14,10 +14,12 @@ void CompileBlanks(std::uint16_t options);
 // A mask ("*" or "?") compiles the matching blanks of its blank folder,
 // another name that one blank.
 void CompileBlanks(std::uint16_t options, const ShortStr& path);
-// Typical operations are not part of this build: their steps give the
-// notice.
+// The operations that name a program file: all of them (the program's list
+// and the ".TOP" files of the current folder), those of the files matching
+// a mask, or those of one file; a name without a folder lies in the
+// typical-operations folder.
 void CompileTypicalOperations(std::uint16_t options);
-void CompileTypicalOperations(std::uint16_t options, const ShortStr& file);
+void CompileTypicalOperations(std::uint16_t options, const ShortStr& mask);
 void BatchCompileTopFile(std::uint16_t options, const ShortStr& file);
 void CompileSources(std::uint16_t options);
 // The matching sources in the mask's folder and its subfolders.

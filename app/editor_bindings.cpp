@@ -11,7 +11,6 @@
 #include "app/blank_file_lookup.h"
 #include "app/env_plugin.h"
 #include "app/main_window.h"
-#include "app/batch_steps.h"
 #include "app/ext_actions.h"
 #include "app/file_options.h"
 #include "app/menu_operations.h"
@@ -24,7 +23,6 @@
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
 #include "blanks/archive_window/archive_viewer_link.h"
-#include "blanks/batch/batch_options.h"
 #include "blanks/viewer/blank_printing.h"
 #include "blanks/viewer/blank_table_export.h"
 #include "blanks/viewer/viewing_machine.h"
@@ -163,9 +161,6 @@ void BindEditorHooks() {
   };
   BlankEditorHooks.OpenLibraryFunction = [](const std::string& library, const std::string& function) {
     OpenRoutineLink(nullptr, ShortStr(library), ShortStr(function), false);
-  };
-  TypicalOpsServices.CompileOperations = [](const std::string& file) {
-    CompileTypicalOperations(BatchDefaultOptions(), ShortStr(file));
   };
   ViewerHooks.ShowHelp = &ShowBlankHelpFile;
   ViewerHooks.RunSetupProgram = [](HWND owner, const std::string& program, const std::string& title) {

@@ -40,6 +40,7 @@
 #include "app/config_objects.h"
 #include "app/posting_filter_dialog.h"
 #include "reports/sheet_binding.h"
+#include "script/builtins/compile_progress_window.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
@@ -107,6 +108,7 @@ void BindFrameworkServices() {
     BindEditorHooks();
     BindFoundFileEntries();
     BindTypicalOperations();
+    BindCompileProgressWindow();
     BindBlankNeighbours();
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;

@@ -99,8 +99,8 @@ void ShowFailureBox(HWND) {
 }
 
 // Runs the compiler over the lines; the answer is its result.
-bool RunCompiler(TCompiler* compiler, const std::vector<std::string>& lines) {
-  SetCompilerSourceMode(compiler, true);
+bool RunCompiler(TCompiler* compiler, const std::vector<std::string>& lines, bool wholeText = true) {
+  SetCompilerSourceMode(compiler, wholeText);
   for (const std::string& line : lines)
     if (!compiler->AddLine(line)) return false;
   const bool ok = RunModule(compiler);
@@ -136,6 +136,12 @@ ShortStr WithExtensionUpper(const ShortStr& path, const char* extension) {
 }
 
 }  // namespace
+
+bool RunCompilerOverLines(TCompiler* compiler, const std::vector<std::string>& lines, bool wholeText) {
+  return RunCompiler(compiler, lines, wholeText);
+}
+
+void ShowRunFailureBox() { ShowFailureBox(nullptr); }
 
 ShortStr SourceFolder() {
   ShortStr folder(CompilerConfig.SourceFolder);
@@ -175,7 +181,9 @@ bool ReadSourceLines(const ShortStr& file, bool ansi, std::vector<std::string>& 
   return true;
 }
 
-uint32_t SettingsCompileOptions() { return CompilerConfig.Settings.CodeOptions; }
+// The develop switches (LVCFirst, FList); the code options reach every
+// compiler through its settings record, not through these flags.
+uint32_t SettingsCompileOptions() { return GetCompilerOptions(); }
 
 bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& moduleName, uint32_t options,
                           bool fromFile) {

@@ -27,6 +27,14 @@ ShortStr ResolveCompiledLibraryPath(const ShortStr& name);
 // language's end keyword; false when the file could not be read.
 bool ReadSourceLines(const ShortStr& file, bool ansi, std::vector<std::string>& lines);
 
+class TCompiler;
+// Runs the compiler over the lines (the whole text, or only its sections);
+// without a message window a failure shows its first serious message in a
+// box.
+bool RunCompilerOverLines(TCompiler* compiler, const std::vector<std::string>& lines, bool wholeText = true);
+// The same box after a failed run.
+void ShowRunFailureBox();
+
 // The compiler options of the settings.
 uint32_t SettingsCompileOptions();
 

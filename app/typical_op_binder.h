@@ -14,6 +14,7 @@
 
 #include "core/short_str.h"
 #include "core/value_buffer.h"
+#include "script/compiler/field_markup.h"
 #include "script/runtime/routine_descriptor.h"
 #include "script/runtime/run_context.h"
 
@@ -24,12 +25,9 @@ class TScriptMessage;
 class TWindow;
 struct TOperationFieldNode;
 
-// A piece of fixed text of the dialog layout.
-struct TDialogLabel {
-  std::string Text;
-  std::int32_t Column = 0;
-  std::int32_t Line = 0;
-};
+// A piece of fixed text of the dialog layout, as the markup scan finds it
+// and the field file keeps it.
+using TDialogLabel = TMarkupLabel;
 
 // A script variable and the control that shows it; active while its width
 // is not 0.

@@ -3,7 +3,10 @@
 #include "accounting/journal_services.h"
 #include "accounting/statement_services.h"
 #include "accounting/typical_operations.h"
+#include "app/batch_steps.h"
 #include "app/data_folders.h"
+#include "app/typical_operation_programs.h"
+#include "blanks/batch/batch_options.h"
 #include "app/typical_operation_runs.h"
 #include "editors/found_file_entries.h"
 #include "editors/typical_ops_kind.h"
@@ -38,6 +41,18 @@ bool FindOperation(const ShortStr& file, const ShortStr& name, int& line) {
   return FindTypicalOperationByName(name.Str(), path, line);
 }
 
+// The chooser over one file's operations (a name without a folder is
+// looked for as a run by name looks for its file), then a run of the
+// chosen one.
+bool OpenTypicalOperationsOfFile(const ShortStr& name) {
+  const std::string file = TypicalOperationFileOfGroup(name.Str());
+  const auto own = LoadTypicalOperationsOfFile(file);
+  const TTypicalOperation* operation = ChooseTypicalOperation(nullptr, file, own.get());
+  if (operation == nullptr) return false;
+  bool stop = false, repeat = false;
+  return RunTypicalOperation(nullptr, operation, stop, repeat);
+}
+
 }  // namespace
 
 void BindTypicalOperations() {
@@ -50,4 +65,15 @@ void BindTypicalOperations() {
   TypicalOpsServices.ReloadOperations = [] { LoadTypicalOperationsList(); };
   FoundFileEntries.FindTypicalOperation = FindOperation;
   AccountingWindowHooks.AddTransactionByTypicalOperation = AddTransactionByTypicalOperation;
+  // The programs of operations that name a program file.
+  TypicalOpsServices.EditOperation = [](HWND, const std::string& file, int line) {
+    CompileTypicalOperationAtLine(file, line);
+  };
+  TypicalOpsServices.ExportOperationProgram = [](TWindowBase* window, const std::string& file, int line) {
+    ExportTypicalOperationProgram(window, file, line);
+  };
+  TypicalOpsServices.CompileOperations = [](const std::string& file) {
+    BatchCompileTopFile(BatchDefaultOptions(), ShortStr(file));
+  };
+  TypicalOperationsListHook = OpenTypicalOperationsOfFile;
 }

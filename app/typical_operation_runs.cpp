@@ -5,17 +5,20 @@
 
 #include "app/data_folders.h"
 #include "app/recent_lists.h"
+#include "app/script_programs.h"
 #include "app/typical_op_binder.h"
 #include "app/typical_op_run_modules.h"
 #include "app/typical_operation_dialog.h"
 #include "app/typical_operation_chooser.h"
+#include "app/typical_operation_programs.h"
 #include "editors/found_file_entries.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "script/runtime/script_module.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/diagnostics_logs.h"
 #include "ui/application_base.h"
-#include "ui/service_pending.h"
 #include "ui/window_base.h"
 
 namespace {
@@ -78,12 +81,16 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
                              LoadResString(kTextNoEndLine).Str());
     return false;
   }
-  if (!operation->TextOnly) {
-    // Operations with a compiled program wait for the program runs.
-    ShowServicePending();
-    return false;
+  // A block with a program file runs from its compiled program, compiled
+  // first when the ".TOP" file is as new; the rest interprets the block.
+  TLoadedTypicalOp program(nullptr, [](TCompiledProgram* held) { DisposeObject(held); });
+  TScriptContext* module = nullptr;
+  if (operation->TextOnly) {
+    module = CreateTypicalOpRun(kTypicalOpInterpret, *operation);
+  } else if (PrepareTypicalOperationProgram(*operation)) {
+    program = LoadTypicalOperationProgram(*operation);
+    module = program ? program->Module : nullptr;
   }
-  TScriptModule* module = CreateTypicalOpRun(kTypicalOpInterpret, *operation);
   if (module == nullptr) return false;
   HWND focused = GetFocus();
   TTypicalOperationDialog* dialog =
@@ -93,7 +100,14 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
   // A run nested in another operation's dialog leaves that dialog waiting.
   const TModalLoopFlagScope outerLoop;
   TypicalOpModalLoop = false;
+  TRunLogRecord record;
+  if (program)
+    WriteRunLogStart(RunKindDocument, ShortStr(operation->Name), ShortStr(operation->SourceFile), record);
   const bool ok = RunModule(module);
+  if (program) {
+    WriteRunLogFinish(record);
+    if (!ok) ShowRunFailureBox();
+  }
   if (HWND main = MainWindowHandle()) EnableWindow(main, TRUE);
   if (dialog) {
     dialog->Closing = true;
@@ -101,7 +115,11 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
   }
   const std::uint8_t* block = GetStopBlock(module);
   stop = dialogFailed || (block != nullptr && block[0] != 0);
-  DisposeObject(module);
+  // A loaded program's module belongs to its holder.
+  if (program)
+    program.reset();
+  else
+    DisposeObject(module);
   if (focused && IsWindow(focused)) SetFocus(focused);
   return ok;
 }

@@ -8,6 +8,7 @@
 #include "accounting/cache_scope.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_services.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "reports/account_window_shell.h"
@@ -277,6 +278,18 @@ std::vector<int32_t> TFundsMovementView::SelectedTransactions() {
   return ids;
 }
 
+void TFundsMovementView::AddTransaction() {
+  // A typical operation first, as in the journal; a plain transaction when
+  // none was chosen and the choice was not cancelled.
+  bool cancelled = false;
+  if (AccountingWindowHooks.AddTransactionByTypicalOperation &&
+      AccountingWindowHooks.AddTransactionByTypicalOperation(this, cancelled)) {
+    TableViewReload(this);
+    return;
+  }
+  if (!cancelled && EditTransaction(this, nullptr, -1, true)) TableViewReload(this);
+}
+
 void TFundsMovementView::DoCommand(uint16_t& command) {
   switch (command) {
     case cmEditRow:
@@ -287,7 +300,7 @@ void TFundsMovementView::DoCommand(uint16_t& command) {
       break;
     case cmNewRow:
     case cmInsertRow:
-      if (MayAdd && EditTransaction(this, nullptr, -1, true)) TableViewReload(this);
+      if (MayAdd) AddTransaction();
       break;
     case cmDeleteSelection:
       if (MayDelete) {

@@ -78,6 +78,8 @@ class TFundsMovementView : public TReportWindow {
   bool ShowsCreditBalance() const { return ShowBalances && (SideFilter == 0 || (SideFilter & 2)); }
   // The transactions of the selected posting rows, each once, in row order.
   std::vector<int32_t> SelectedTransactions();
+  // The add command: by typical operation, else a plain transaction.
+  void AddTransaction();
 };
 
 // "Движение средств по счёту 51 ..." cut to 79 characters.

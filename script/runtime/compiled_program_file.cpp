@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/buf_file_stream.h"
+#include "core/byte_cursor.h"
 #include "core/code_page.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
@@ -99,32 +100,10 @@ bool WriteAll(const ShortStr& path, const std::vector<std::uint8_t>& bytes)
 
 // ---- reading ---------------------------------------------------------------
 
-// A bounds-checked cursor over the whole file.
-class TInput {
+// The whole file with the section letters of the format.
+class TInput : public TByteCursor {
 public:
-    explicit TInput(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    std::size_t Left() const { return bytes_.size() - at_; }
-    bool Raw(void* out, std::size_t n)
-    {
-        if (n > Left())
-            return false;
-        if (n != 0)
-            std::memcpy(out, bytes_.data() + at_, n);
-        at_ += n;
-        return true;
-    }
-    bool Byte(std::uint8_t& v) { return Raw(&v, 1); }
-    bool Word(std::uint16_t& v) { return Raw(&v, 2); }
-    bool DWord(std::uint32_t& v) { return Raw(&v, 4); }
-    bool Text(std::string& text)
-    {
-        std::uint8_t n = 0;
-        if (!Byte(n) || n > Left())
-            return false;
-        text.assign(reinterpret_cast<const char*>(bytes_.data() + at_), n);
-        at_ += n;
-        return true;
-    }
+    using TByteCursor::TByteCursor;
     // A section letter: false (result 4) for another letter, and a short file
     // fails through Ok().
     bool Tag(char letter, bool& shortRead)
@@ -133,10 +112,6 @@ public:
         shortRead = !Byte(b);
         return !shortRead && b == std::uint8_t(letter);
     }
-
-private:
-    std::vector<std::uint8_t> bytes_;
-    std::size_t at_ = 0;
 };
 
 bool ReadWholeFile(const ShortStr& path, std::vector<std::uint8_t>& bytes)

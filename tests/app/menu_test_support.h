@@ -19,6 +19,13 @@ inline std::string A(const char* utf8) {
   return text;
 }
 
+// UTF-8 test literals in code page 866, as ".TOP" files keep them.
+inline std::string Oem(const char* utf8) {
+  std::string text = A(utf8);
+  CharToOemBuffA(text.data(), text.data(), DWORD(text.size()));
+  return text;
+}
+
 inline std::string TempFolder(const char* name) {
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);

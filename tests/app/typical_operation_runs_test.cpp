@@ -22,11 +22,6 @@ namespace {
 
 using ChooserSteps = TDialogSteps<TDialog>;
 
-std::string Oem(const char* utf8) {
-  std::string text = A(utf8);
-  CharToOemBuffA(text.data(), text.data(), DWORD(text.size()));
-  return text;
-}
 
 class TypicalOperationRuns : public ::testing::Test {
  protected:

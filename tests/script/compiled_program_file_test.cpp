@@ -18,6 +18,7 @@
 #include "script/runtime/name_items.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/statement_interpreter.h"
+#include "file_times.h"
 #include "script_test_support.h"
 
 using namespace bc;
@@ -37,26 +38,6 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 
 std::string FilesFolder;
 void FilesLibraryFolder(ShortStr& out) { out.Assign(FilesFolder + "\\LIB"); }
-
-// Sets the file's write time to a fixed day plus seconds.
-void SetTime(const std::string& path, int seconds, int milliseconds = 0)
-{
-    SYSTEMTIME s = {2026, 3, 0, 2, 10, 0, 0, 0};
-    FILETIME local, utc;
-    SystemTimeToFileTime(&s, &local);
-    ULARGE_INTEGER t;
-    t.LowPart = local.dwLowDateTime;
-    t.HighPart = local.dwHighDateTime;
-    t.QuadPart += (std::uint64_t(seconds) * 1000 + milliseconds) * 10000;
-    local.dwLowDateTime = t.LowPart;
-    local.dwHighDateTime = t.HighPart;
-    LocalFileTimeToFileTime(&local, &utc);
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    SetFileTime(h, nullptr, nullptr, &utc);
-    CloseHandle(h);
-}
 
 class FilesProgramTest : public ScriptTest {
 protected:
@@ -385,16 +366,16 @@ TEST_F(FilesProgramTest, UpToDateCheck)
     ASSERT_TRUE(WriteCompiledProgram(written_, ShortStr(compiled), 4));
     WriteBytes(folder_ + "\\LIB\\BANK.LVL", "x");
     WriteBytes(folder_ + "\\LIB\\TAX.LVC", "x");  // only compiled: counts by its date
-    SetTime(source, 0);
-    SetTime(folder_ + "\\LIB\\BANK.LVL", 10);
-    SetTime(folder_ + "\\LIB\\TAX.LVC", 20);
+    SetTestFileTime(source, 0);
+    SetTestFileTime(folder_ + "\\LIB\\BANK.LVL", 10);
+    SetTestFileTime(folder_ + "\\LIB\\TAX.LVC", 20);
 
     struct Case {
         int Compiled, Milliseconds;
         bool Rebuild;
     } cases[] = {{5, 0, true}, {20, 0, true}, {20, 1, false}, {30, 0, false}};
     for (const auto& c : cases) {
-        SetTime(compiled, c.Compiled, c.Milliseconds);
+        SetTestFileTime(compiled, c.Compiled, c.Milliseconds);
         EXPECT_EQ(CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, false), c.Rebuild) << c.Compiled;
     }
     TFileTime newest;
@@ -404,9 +385,9 @@ TEST_F(FilesProgramTest, UpToDateCheck)
     EXPECT_EQ(FileTimeText(newest, true).substr(10), " 10:00:20000");
 
     // The source newer than the compiled file.
-    SetTime(source, 40);
+    SetTestFileTime(source, 40);
     EXPECT_TRUE(CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, false));
-    SetTime(source, 0);
+    SetTestFileTime(source, 0);
 
     // A missing library or a damaged header: the caller's answer.
     DeleteFileA((folder_ + "\\LIB\\TAX.LVC").c_str());
@@ -428,8 +409,8 @@ TEST_F(FilesProgramTest, UpToDateCheck)
     ASSERT_TRUE(WriteCompiledProgram(written_, ShortStr(compiled), 4));
     CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, true);
     WriteBytes(folder_ + "\\LIB\\TAX.LVC", "x");
-    SetTime(folder_ + "\\LIB\\TAX.LVC", 20);
-    SetTime(compiled, 5);
+    SetTestFileTime(folder_ + "\\LIB\\TAX.LVC", 20);
+    SetTestFileTime(compiled, 5);
     EXPECT_TRUE(CheckCompiledProgramUpToDate(ShortStr(source), compiledPath, false));
     StopDebugLog();
     std::vector<std::string> lines;
