@@ -13,6 +13,7 @@
 #include <set>
 
 #include "accounting/account_codes.h"
+#include "accounting/account_replacement_dialog.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/export_options_dialog.h"
 #include "accounting/journal_table.h"
@@ -240,16 +241,25 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
     TransactionSetDocument(transaction, source.Document);
     transaction.WorkPlace = source.WorkPlace ? source.WorkPlace : workPlace;
     transaction.Flags = source.Flags;
+    TReplacementAccounts replacement;  // the last codes given start anew
     for (std::size_t p = 0; p < source.Postings.size(); ++p) {
       const TShpPosting& posting = source.Postings[p];
       auto valid = [&](std::int64_t n) { return n >= 1 && std::uint64_t(n) <= file.Accounts.size(); };
-      if (!valid(posting.Debit) || !valid(posting.Credit)) {
-        ShowErrorBox(nullptr, Format2(kTextBadAccountNumber, std::to_string(p + 1), std::to_string(number + 1)));
-        ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
-        return false;
+      replacement.DebitBad = !valid(posting.Debit);
+      replacement.CreditBad = !valid(posting.Credit);
+      replacement.Debit = replacement.DebitBad ? std::string() : file.Accounts[posting.Debit - 1].Code;
+      replacement.Credit = replacement.CreditBad ? std::string() : file.Accounts[posting.Credit - 1].Code;
+      if (replacement.DebitBad || replacement.CreditBad) {
+        // The user names the accounts, or the whole file is given up.
+        if (!AskYesNo(nullptr, Format1(kTextDamaged, fileName.View()), BoxQuestion) ||
+            AskReplacementAccounts(Format2(kTextBadAccountNumber, std::to_string(p + 1), std::to_string(number + 1)),
+                                   chart, replacement) != 0) {
+          ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
+          return false;
+        }
       }
-      TPostingRecord& added = AddPosting(transaction, file.Accounts[posting.Debit - 1].Code,
-                                         file.Accounts[posting.Credit - 1].Code, posting.Sum, posting.Quantity);
+      TPostingRecord& added =
+          AddPosting(transaction, replacement.Debit, replacement.Credit, posting.Sum, posting.Quantity);
       added.Flags = posting.Flags;
     }
     if (journal->AppendRecord(&transaction) != kInsertOk) break;

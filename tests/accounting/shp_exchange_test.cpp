@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "accounting/account_replacement_dialog.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/data_files.h"
 #include "accounting/export_options_dialog.h"
@@ -19,6 +20,7 @@
 #include "core/text_ops.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/shp_files.h"
+#include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 #include "ui/input_fields.h"
 
@@ -155,7 +157,7 @@ TEST_F(ShpExchange, AFileNotReadToItsEndLeavesTheTablesAsTheyWere) {
   const Case cases[] = {
       {"7 of 10", File30On(day, 10, 7), {Text(14369, "7", "10"), Text(14356, path)}},
       {"no exchange file", "Ledvik", {Text(14351, path)}},
-      {"bad account number", badNumber, {Text(14366, "1", "1"), Text(14356, path)}},
+      {"bad account number, not replaced", badNumber, {Text(14350, path) + " ?", Text(14356, path)}},
       {"accounts cut", File30().substr(0, 120), {Text(14356, path)}},
   };
   for (const Case& c : cases) {
@@ -166,6 +168,36 @@ TEST_F(ShpExchange, AFileNotReadToItsEndLeavesTheTablesAsTheyWere) {
     EXPECT_EQ(shown, c.boxes) << c.name;
     db_test::Boxes.clear();
   }
+}
+
+// A bad account number: the user names an existing account for the bad
+// side (the dialog stays until it does), the good side stays as it was.
+TEST_F(ShpExchange, ABadAccountNumberIsReplacedByTheUsersAccount) {
+  std::string bytes = File30On(day, 2, 2);
+  bytes[bytes.size() - 14] = 9;  // the second transaction's credit
+  std::vector<std::string> seen;
+  ReplacementDialogShownHook = [&](TDialog& dialog) {
+    SaveDialogPictureIfAsked(dialog.HWnd, "account-replacement.bmp");
+    std::vector<TInputField*> fields;
+    for (HWND child = GetWindow(dialog.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (auto* field = dynamic_cast<TInputField*>(WindowObjectFromHandle(child))) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 2u);
+    seen.push_back(fields[0]->GetText().Str() + (IsWindowEnabled(fields[0]->HWnd) ? "+" : "-") + " " +
+                   fields[1]->GetText().Str() + (IsWindowEnabled(fields[1]->HWnd) ? "+" : "-"));
+    fields[1]->SetText(ShortStr("99"));  // no such account: the dialog stays
+    SendMessageA(dialog.HWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(dialog.HWnd));
+    fields[1]->SetText(ShortStr("50"));
+    SendMessageA(dialog.HWnd, WM_COMMAND, IDOK, 0);
+  };
+  db_test::BoxAnswers.push_back(IDYES);
+  const bool loaded = Load("R.SHP", bytes);
+  ReplacementDialogShownHook = nullptr;
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(seen, std::vector<std::string>{"50- ???+"});
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  EXPECT_EQ(db_test::Boxes[0].Text, Text(14350, Path("R.SHP")) + " ?");
+  EXPECT_NE(State().find("|t1@1# 50>50=200/"), std::string::npos) << State();
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {
