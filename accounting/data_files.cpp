@@ -13,11 +13,11 @@
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
+#include "accounting/shp_exchange.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "ui/service_pending.h"
 
 namespace {
 
@@ -112,15 +112,11 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
   LastDataFileName = fileName;
   ShortStr extension;
   GetFileExt(fileName, extension);
-  if (!SameExtension(extension, "DBF") || (kind != kDataChart && kind != kDataJournal)) {
-    // Older exchange files are not read by this build yet.
-    ShowServicePending();
-    return false;
-  }
+  const bool older = !SameExtension(extension, "DBF") || (kind != kDataChart && kind != kDataJournal);
   if (!PlScetTable || !HozOpTable || !PlOstTable) return false;
   const hBdeDb database = PlScetTable->Database;
   bool loaded = false;
-  if (kind == kDataChart) {
+  if (older || kind == kDataChart) {
     if (!quiet && !ConfirmReplaceData()) return false;
     // What the load replaces is kept aside first: a file that cannot be
     // read must not leave the data set empty.
@@ -130,7 +126,8 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
     if (!EmptyTable(*HozOpTable, quiet) || !EmptyTable(*PlScetTable, quiet) || !EmptyTable(*PlOstTable, quiet))
       return false;
     std::vector<std::string> failed;
-    loaded = ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed);
+    loaded = older ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
+                   : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed);
     if (!loaded) {
       if (!failed.empty()) {
         std::string codes;

@@ -25,7 +25,8 @@ const ShortStr& LastDataFile();
 // Writes the program's chart (kind 0) or journal (kind 1, only the shown
 // transactions with fromView) to the DBF file.
 bool ExportDataFile(const ShortStr& fileName, int kind, bool fromView);
-// Loads a DBF file of kind 0 or 1 into the program's tables; unless quiet
-// the user confirms replacing what they hold. The tables emptied are saved
-// first and put back when the file cannot be read.
+// Loads a DBF file of kind 0 or 1, or an older exchange file (kind 2 or
+// any other extension: chart and journal), into the program's tables;
+// unless quiet the user confirms replacing what they hold. The tables
+// emptied are saved first and put back when the file cannot be read whole.
 bool LoadDataFile(const ShortStr& fileName, int kind, bool quiet);

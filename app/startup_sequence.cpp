@@ -13,6 +13,7 @@
 
 #include "accounting/account_store.h"
 #include "accounting/record_clipboard.h"
+#include "accounting/shp_exchange.h"
 #include "accounting/statement_services.h"
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
@@ -214,6 +215,8 @@ bool StartupSequence(TAccountingApp& app) {
   app.NextSecondStep = now + kSecondStepMs;
   app.RefreshBusy = false;
 
+  ShpHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
+  ShpHost.ExchangePassword = [] { return ShellSettings.ExchangePassword; };
   Step("data file argument");
   TakeDataFileArgument();
   if (level >= 4) ReadJournalOrderForms();

@@ -1,18 +1,20 @@
-// File choice around the data-file operations; older exchange files (SHP)
-// get their options but are not read or written by this build yet.
+// File choice around the data-file operations: dBASE tables and the
+// exchange files of older versions (SHP, the version by the filter chosen).
 #include "reports/data_file_dialogs.h"
+
+#include <algorithm>
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/data_files.h"
 #include "accounting/export_options_dialog.h"
 #include "accounting/program_tables.h"
+#include "accounting/shp_exchange.h"
 #include "core/list_nodes.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "script/runtime/shell_hooks.h"
 #include "ui/file_dialogs.h"
-#include "ui/service_pending.h"
 
 std::function<void()> AfterDataFileLoadHook;
 
@@ -58,7 +60,10 @@ void ExportDataFileDialog(uint8_t kind, uint8_t option) {
   if (!IsDbf(name)) {
     TExportOptions options;
     if (filterIndex <= 2 && !ExportOptionsDialog(nullptr, options, name)) return;
-    ShowServicePending();
+    static constexpr TShpVersion kByFilter[] = {TShpVersion::V85, TShpVersion::V30, TShpVersion::V20};
+    const TShpVersion version = kByFilter[std::clamp(filterIndex, 1, 3) - 1];
+    if (PlScetTable && PlOstTable && HozOpTable)
+      WriteExchangeFile(version, *PlScetTable, *PlOstTable, *HozOpTable, name, option != 0, options);
     return;
   }
   ExportDataFile(name, kind, option != 0);

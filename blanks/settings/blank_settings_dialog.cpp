@@ -177,16 +177,21 @@ void TBlankUserSettingsDialog::ChangePrintSettings()
     UpdateControls();
 }
 
+void TBlankUserSettingsDialog::DeletePrintSettings()
+{
+    // A blank that keeps no user print settings ignores the command.
+    if (!Allowed)
+        return;
+    PrintSettings.reset();
+    UpdateControls();
+}
+
 void TBlankUserSettingsDialog::OnBarButton(std::uint16_t& command)
 {
     switch (command) {
     case cmChooseOwnFont: ChooseFont(); break;
     case cmChangePrintSettings: ChangePrintSettings(); break;
-    case cmDeletePrintSettings:
-        if (Allowed)
-            PrintSettings.reset();
-        UpdateControls();
-        break;
+    case cmDeletePrintSettings: DeletePrintSettings(); break;
     default: TDialog::OnBarButton(command); break;
     }
 }

@@ -49,6 +49,8 @@ public:
     // The font dialog over the working font (or the header's); true on OK.
     bool ChooseFont();
     void ChangePrintSettings();
+    // Drops the print settings held (the file loses them only on OK).
+    void DeletePrintSettings();
     std::string FontText() const;
     std::string PrintText() const;
 };

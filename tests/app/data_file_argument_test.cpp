@@ -1,6 +1,7 @@
 // A data file on the command line or dropped on the main window: an older
-// exchange file is loaded (not yet readable: the pending notice), another
-// file without the hook that accepts files is refused with text 14947.
+// exchange file goes to the loading (nothing to load into without open
+// data, and no notice), another file without the hook that accepts files
+// is refused with text 14947.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -37,15 +38,15 @@ TEST(DataFileArgument, OlderFilesAreLoadedOtherFilesNeedTheHook)
     std::string box;
   };
   const Case cases[] = {
-      {"C:\\DATA\\DATA.SHP", LoadResString(kTextServicePending).Str()},
-      {"C:\\DATA\\data.shp", LoadResString(kTextServicePending).Str()},
+      {"C:\\DATA\\DATA.SHP", ""},
+      {"C:\\DATA\\data.shp", ""},
       {"C:\\DATA\\DATA.TXT", LoadResString(14947).Str() + " C:\\DATA\\DATA.TXT"},
   };
   for (const Case& c : cases) {
     Boxes.clear();
     EXPECT_FALSE(OpenDataFileArgument(ShortStr(c.name))) << c.name;
-    ASSERT_EQ(Boxes.size(), 1u) << c.name;
-    EXPECT_EQ(Boxes[0], c.box) << c.name;
+    ASSERT_EQ(Boxes.size(), c.box.empty() ? 0u : 1u) << c.name;
+    if (!c.box.empty()) EXPECT_EQ(Boxes[0], c.box) << c.name;
   }
   BoxFunction = savedBox;
   UnloadAppHooks();

@@ -234,6 +234,67 @@ TEST_F(BlankSettingsDialogTest, ForbiddenPrintSettingsAreGreyedAndErasedOnOk)
     EXPECT_TRUE(LoadBlankMainFont(blank, font));
 }
 
+// "Удалить" in each state of the print-settings group; the file's section
+// goes only when the dialog is confirmed.
+TEST_F(BlankSettingsDialogTest, DeletingPrintSettingsInEachStateAndTheFileOnlyAfterOk)
+{
+    struct Case {
+        const char* name;
+        bool allowed;
+        bool held;
+        int answer;
+        const char* shown;
+        bool changeEnabled;
+        bool sectionAfter;
+    };
+    const Case cases[] = {
+        {"held, OK", true, true, IDOK, "Не заданы", true, false},
+        {"held, Cancel", true, true, IDCANCEL, "Не заданы", true, true},
+        {"none held, OK", true, false, IDOK, "Не заданы", true, false},
+        {"forbidden, Cancel", false, true, IDCANCEL, "Изменение запрещено", false, true},
+    };
+    for (const Case& c : cases) {
+        DeleteFileA(file.c_str());
+        BlankSetOption(header, kBlankOptCustomPrintIni, c.allowed);
+        if (c.held) {
+            TPageSetup left{};
+            left.Scale = 90;
+            SaveBlankPrintSettings(blank, left);
+        }
+        std::string shown;
+        bool change = false, remove = true, deleteAll = true, heldAfterClick = true, heldAfterSecond = true;
+        {
+            DialogAnswer answer(c.answer, [&](TDialog& d) {
+                auto& dialog = static_cast<TBlankUserSettingsDialog&>(d);
+                for (int i = 0; d.ButtonList && i < d.ButtonList->Count; ++i)
+                    if (auto* button = static_cast<TDialogButton*>(d.ButtonList->Items[i]);
+                        button->Command == cmDeletePrintSettings && IsWindowEnabled(button->HWnd))
+                        SendMessageA(button->HWnd, BM_CLICK, 0, 0);
+                heldAfterClick = dialog.PrintSettings.has_value();
+                // Given again; while forbidden (its button grey) even a
+                // record somehow held stays.
+                if (!dialog.Allowed)
+                    dialog.PrintSettings = TPageSetup{};
+                dialog.DeletePrintSettings();
+                heldAfterSecond = dialog.PrintSettings.has_value();
+                shown = Shown(dialog.PrintField);
+                change = Enabled(d, cmChangePrintSettings);
+                remove = Enabled(d, cmDeletePrintSettings);
+                deleteAll = Enabled(d, cmDeleteAllSettings);
+            });
+            EXPECT_EQ(RunBlankUserSettings(nullptr, header, blank), c.answer) << c.name;
+        }
+        EXPECT_EQ(shown, Cp1251(c.shown)) << c.name;
+        EXPECT_FALSE(heldAfterClick) << c.name << ": the button's click drops them";
+        EXPECT_EQ(heldAfterSecond, !c.allowed) << c.name;
+        EXPECT_EQ(change, c.changeEnabled) << c.name;
+        EXPECT_FALSE(remove) << c.name;
+        // Forbidden: the ignored command runs no update either.
+        EXPECT_FALSE(deleteAll) << c.name << ": only a replacing font would be left to delete";
+        EXPECT_EQ(Exists(file) && IniSectionExists(ShortStr(file), ShortStr("PrintSettings")), c.sectionAfter) << c.name;
+    }
+}
+
 TEST_F(BlankSettingsDialogTest, ReplaceWithoutAFontAsksForOneAndCancelKeepsTheDialog)
 {
     BlankSetOption(header, kBlankOptCustomPrintIni, true);

@@ -1,0 +1,335 @@
+// Older exchange files between the file and the program's tables: loaded
+// whole or not at all, written through ".NXT" and ".BAK", the length
+// checks of the older versions, the password of a protected file.
+#include <windows.h>
+
+#include <fstream>
+#include <random>
+
+#include "accounting/account_replacement_dialog.h"
+#include "accounting/chart_of_accounts.h"
+#include "accounting/data_files.h"
+#include "accounting/export_options_dialog.h"
+#include "accounting/journal_table.h"
+#include "accounting/opening_balances.h"
+#include "accounting/password_dialogs.h"
+#include "accounting/program_tables.h"
+#include "accounting/shp_exchange.h"
+#include "accounting/user_password.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "tests/accounting/journal_fixture.h"
+#include "tests/accounting/shp_files.h"
+#include "tests/ui/window_picture.h"
+#include "ui/dialog.h"
+#include "ui/input_fields.h"
+
+using namespace journal_test;
+using namespace shp_test;
+
+namespace {
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+std::string Text(std::uint16_t id, std::string_view a, std::string_view b = {}) {
+  return FormatShort2(LoadResString(id), ShortStr(a), ShortStr(b)).Str();
+}
+
+const char* g_typedPassword = nullptr;
+TDialog* g_passwordDialog = nullptr;
+int g_passwordDialogs = 0;
+void CALLBACK TypePassword(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (!g_typedPassword) {
+    PostMessageA(g_passwordDialog->HWnd, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  for (HWND child = GetWindow(g_passwordDialog->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (auto* field = dynamic_cast<TInputField*>(WindowObjectFromHandle(child))) field->SetText(ShortStr(g_typedPassword));
+  SendMessageA(g_passwordDialog->HWnd, WM_COMMAND, IDOK, 0);
+}
+
+class ShpExchange : public ChartJournalTest {
+ protected:
+  void SetUp() override {
+    ChartJournalTest::SetUp();
+    PlScetTable = chart.get();
+    HozOpTable = journal.get();
+    PlOstTable = balances.get();
+    ShpHost.WorkingDate = [this] { return DayNumber(day + 5); };
+    ShpHost.ExchangePassword = [] { return ShortStr("abc"); };
+    g_typedPassword = nullptr;
+    g_passwordDialogs = 0;
+    PasswordDialogShownHook = [](TDialog& dialog) {
+      g_passwordDialog = &dialog;
+      ++g_passwordDialogs;
+      SetTimer(nullptr, 0, 20, &TypePassword);
+    };
+  }
+  void TearDown() override {
+    PasswordDialogShownHook = nullptr;
+    ShpHost = TShpHost();
+    PlScetTable = nullptr;
+    HozOpTable = nullptr;
+    PlOstTable = nullptr;
+    ChartJournalTest::TearDown();
+  }
+  std::string Path(const char* name) { return folder + "\\" + name; }
+  void Fill() {
+    for (const char* code : {"50", "60/1"}) {
+      TAccountRecord account(code, 3, code);
+      ASSERT_TRUE(AddAccountWithParents(*chart, account));
+    }
+    ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("50"), 1234, 0, false));
+    auto t = Make(day, {{"50", "60/1", 700}}, "kept");
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+  }
+  // Accounts with balances, then each transaction with its postings.
+  std::string State() {
+    std::string text;
+    chart->ScanRecords([&](TDbRecord& record) {
+      auto& account = static_cast<TAccountRecord&>(record);
+      auto balance = FindBalanceRecord(*balances, account.Code.View());
+      text += account.Code.Str() + ":" + account.Name.Str() + ":" + std::to_string(account.Flags & 0x57) + ":" +
+              std::to_string(balance ? balance->Sum : 0) + ";";
+      return false;
+    });
+    journal->ScanRecords([&](TDbRecord& record) {
+      auto& transaction = static_cast<TTransactionRecord&>(record);
+      journal->LoadTransactionPostings(transaction);
+      text += "|" + transaction.Comment + "@" + std::to_string(transaction.Date - day) + "#" +
+              TransactionGetDocument(transaction);
+      for (const auto& posting : transaction.Postings)
+        text += " " + posting->Debit.Str() + ">" + posting->Credit.Str() + "=" + std::to_string(posting->Sum) + "/" +
+                std::to_string(posting->Quantity);
+      return false;
+    });
+    return text;
+  }
+  bool Load(const char* name, const std::string& bytes) {
+    Write(Path(name), bytes);
+    return LoadDataFile(ShortStr(Path(name)), kDataOlderFile, true);
+  }
+  bool Save(TShpVersion version, const char* name, const TExportOptions& options = {}) {
+    return WriteExchangeFile(version, *chart, *balances, *journal, ShortStr(Path(name)), false, options);
+  }
+};
+
+// A 3.0 file with transactions on the fixture's days.
+std::string File30On(DayNumber day, std::uint32_t announced, int held) {
+  TBytes bytes;
+  bytes.Short(ShpHeader(TShpVersion::V30)).Head(0).U32(2);
+  bytes.Short("Cash").Short("50").U16(12).U16(1).I64(100).U16(2);
+  bytes.Short("Supplier").Short("60").U16(12).U16(2).I64(0).U16(2);
+  bytes.U32(announced);
+  for (int i = 0; i < held; ++i)
+    bytes.Short("t" + std::to_string(i)).U16(std::uint16_t(day + i)).Short("").U16(3).U8(1).U16(1).I32(1).I32(2).I64(
+        100 * (i + 1)).U16(2);
+  return bytes.Bytes;
+}
+
+}  // namespace
+
+TEST_F(ShpExchange, AnImportedFileFillsTheChartAndTheJournal) {
+  Fill();
+  ASSERT_TRUE(Load("A.SHP", File30On(day, 3, 3)));
+  EXPECT_EQ(State(), "50:Cash:1:100;60:Supplier:2:0;|t0@0# 50>60=100/0.000000|t1@1# 50>60=200/0.000000"
+                     "|t2@2# 50>60=300/0.000000");
+}
+
+TEST_F(ShpExchange, AFileNotReadToItsEndLeavesTheTablesAsTheyWere) {
+  Fill();
+  const std::string before = State();
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> boxes;
+  };
+  std::string badNumber = File30On(day, 1, 1);
+  badNumber[badNumber.size() - 18] = 9;  // the debit account number
+  const std::string path = Path("B.SHP");
+  const Case cases[] = {
+      {"7 of 10", File30On(day, 10, 7), {Text(14369, "7", "10"), Text(14356, path)}},
+      {"no exchange file", "Ledvik", {Text(14351, path)}},
+      {"bad account number, not replaced", badNumber, {Text(14350, path) + " ?", Text(14356, path)}},
+      {"accounts cut", File30().substr(0, 120), {Text(14356, path)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Load("B.SHP", c.bytes)) << c.name;
+    EXPECT_EQ(State(), before) << c.name;
+    std::vector<std::string> shown;
+    for (const auto& box : db_test::Boxes) shown.push_back(box.Text);
+    EXPECT_EQ(shown, c.boxes) << c.name;
+    db_test::Boxes.clear();
+  }
+}
+
+// A bad account number: the user names an existing account for the bad
+// side (the dialog stays until it does), the good side stays as it was.
+TEST_F(ShpExchange, ABadAccountNumberIsReplacedByTheUsersAccount) {
+  std::string bytes = File30On(day, 2, 2);
+  bytes[bytes.size() - 14] = 9;  // the second transaction's credit
+  std::vector<std::string> seen;
+  ReplacementDialogShownHook = [&](TDialog& dialog) {
+    SaveDialogPictureIfAsked(dialog.HWnd, "account-replacement.bmp");
+    std::vector<TInputField*> fields;
+    for (HWND child = GetWindow(dialog.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (auto* field = dynamic_cast<TInputField*>(WindowObjectFromHandle(child))) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 2u);
+    seen.push_back(fields[0]->GetText().Str() + (IsWindowEnabled(fields[0]->HWnd) ? "+" : "-") + " " +
+                   fields[1]->GetText().Str() + (IsWindowEnabled(fields[1]->HWnd) ? "+" : "-"));
+    fields[1]->SetText(ShortStr("99"));  // no such account: the dialog stays
+    SendMessageA(dialog.HWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(IsWindow(dialog.HWnd));
+    fields[1]->SetText(ShortStr("50"));
+    SendMessageA(dialog.HWnd, WM_COMMAND, IDOK, 0);
+  };
+  db_test::BoxAnswers.push_back(IDYES);
+  const bool loaded = Load("R.SHP", bytes);
+  ReplacementDialogShownHook = nullptr;
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(seen, std::vector<std::string>{"50- ???+"});
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  EXPECT_EQ(db_test::Boxes[0].Text, Text(14350, Path("R.SHP")) + " ?");
+  EXPECT_NE(State().find("|t1@1# 50>50=200/"), std::string::npos) << State();
+}
+
+TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {
+  Fill();
+  auto t = Make(day + 2, {{"60/1", "50", 55}}, "second");
+  TransactionSetDocument(*t, "D-7");
+  ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+  const std::string before = State();
+  for (TShpVersion version : {TShpVersion::V20, TShpVersion::V30, TShpVersion::V85}) {
+    const int v = int(version);
+    ASSERT_TRUE(Save(version, "OUT.SHP")) << v;
+    ASSERT_TRUE(Save(version, "OUT.SHP")) << v;
+    EXPECT_TRUE(db_test::FileExists(Path("OUT.BAK"))) << v;
+    EXPECT_FALSE(db_test::FileExists(Path("OUT.NXT"))) << v;
+    ASSERT_TRUE(LoadDataFile(ShortStr(Path("OUT.SHP")), kDataOlderFile, true)) << v;
+    EXPECT_EQ(State(), before) << v;
+    EXPECT_TRUE(db_test::Boxes.empty()) << v;
+  }
+}
+
+TEST_F(ShpExchange, OlderVersionsCheckCodeAndNameLengths) {
+  TAccountRecord longCode(std::string(21, '1'), 1, "n");
+  ASSERT_TRUE(AddAccountWithParents(*chart, longCode));
+  for (TShpVersion version : {TShpVersion::V20, TShpVersion::V30}) {
+    EXPECT_FALSE(Save(version, "LEN.SHP"));
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_NE(db_test::Boxes[0].Text.find(std::string(21, '1')), std::string::npos);
+    EXPECT_FALSE(db_test::FileExists(Path("LEN.SHP")) || db_test::FileExists(Path("LEN.NXT")));
+    db_test::Boxes.clear();
+  }
+  EXPECT_TRUE(Save(TShpVersion::V85, "LEN.SHP")) << "8.5 writes codes of up to 50";
+  ASSERT_TRUE(chart->Empty());
+  TAccountRecord fifty("50", 1, std::string(50, 'a'));
+  ASSERT_TRUE(AddAccountWithParents(*chart, fifty));
+  EXPECT_TRUE(Save(TShpVersion::V30, "LEN.SHP"));
+  EXPECT_TRUE(db_test::Boxes.empty());
+  TAccountRecord longName("51", 1, std::string(51, 'b'));
+  ASSERT_TRUE(AddAccountWithParents(*chart, longName));
+  EXPECT_FALSE(Save(TShpVersion::V30, "LEN.SHP")) << "No ends the writing";
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  db_test::BoxAnswers.push_back(IDYES);
+  ASSERT_TRUE(Save(TShpVersion::V30, "LEN.SHP"));
+  ASSERT_EQ(db_test::Boxes.size(), 2u);
+  TShpFile file;
+  ASSERT_EQ(ParseShpFile(Read(Path("LEN.SHP")), true, file), TShpReadResult::Ok);
+  EXPECT_EQ(file.Accounts[0].Name, std::string(50, 'a'));
+  EXPECT_EQ(file.Accounts[1].Name, std::string(50, 'b'));
+  EXPECT_EQ(chart->FindAccount("51")->Name.Str(), std::string(51, 'b')) << "the chart keeps its name";
+}
+
+TEST_F(ShpExchange, AnEmptyJournalWritesTheWorkingDateTwice) {
+  TAccountRecord account("50", 1, "Cash");
+  ASSERT_TRUE(AddAccountWithParents(*chart, account));
+  int d = 0, m = 0, y = 0;
+  DecodeDayNumber(DayNumber(day + 5), d, m, y);
+  for (TShpVersion version : {TShpVersion::V30, TShpVersion::V85}) {
+    ASSERT_TRUE(Save(version, "EMPTY.SHP"));
+    TShpFile file;
+    ASSERT_EQ(ParseShpFile(Read(Path("EMPTY.SHP")), true, file), TShpReadResult::Ok);
+    const std::vector<std::uint16_t> dates(std::begin(file.Dates), std::end(file.Dates));
+    EXPECT_EQ(dates, (std::vector<std::uint16_t>{std::uint16_t(d), std::uint16_t(m), std::uint16_t(y), std::uint16_t(d),
+                                                  std::uint16_t(m), std::uint16_t(y)}));
+  }
+}
+
+// The file's stored password matches the configured one, or the user types
+// one whose stored form matches; three wrong tries or a cancel refuse it.
+TEST_F(ShpExchange, AProtectedFileAsksForItsPassword) {
+  TAccountRecord account("50", 1, "Cash");
+  ASSERT_TRUE(AddAccountWithParents(*chart, account));
+  TExportOptions options;
+  options.HasPassword = true;
+  options.Password = ShortStr(ScramblePassword("pw", kExchangePasswordMax));
+  ASSERT_TRUE(Save(TShpVersion::V85, "PW.SHP", options));
+  const std::string bytes = Read(Path("PW.SHP"));
+  EXPECT_EQ(bytes.find("pw"), std::string::npos) << "never stored as typed";
+  const std::string before = State();
+  ASSERT_TRUE(chart->Empty());
+  EXPECT_FALSE(Load("PW.SHP", bytes)) << "cancelled";
+  EXPECT_EQ(g_passwordDialogs, 1);
+  g_typedPassword = "pw";
+  EXPECT_TRUE(Load("PW.SHP", bytes));
+  EXPECT_EQ(g_passwordDialogs, 2);
+  EXPECT_EQ(State(), before);
+  ShpHost.ExchangePassword = [&] { return options.Password; };
+  EXPECT_TRUE(Load("PW.SHP", bytes)) << "the configured password opens it unasked";
+  EXPECT_EQ(g_passwordDialogs, 2);
+}
+
+TEST(ShpLevelRepair, ACodeSkippingALevelIsHungUnderTheSharedLevels) {
+  struct Case {
+    std::vector<std::string> codes;
+    std::vector<std::string> repaired;
+  };
+  const Case cases[] = {
+      {{"01", "01/02", "01/02/03/04"}, {"01", "01/02", "01/02/03_04"}},
+      {{"01/02/03/04", "01", "01/02"}, {"01/02/03_04", "01", "01/02"}},
+      {{"01", "01/02", "01/02/03", "01/02/03/04"}, {"01", "01/02", "01/02/03", "01/02/03/04"}},
+      {{"01", "01/02/03/04/05"}, {"01", "01/02_03_04_05"}},
+      // No shared level: nothing to hang it under, it stays.
+      {{"01", "02/03/04"}, {"01", "02/03/04"}},
+      {{"01", "01/02"}, {"01", "01/02"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TShpAccount> accounts;
+    for (const std::string& code : c.codes) accounts.push_back(TShpAccount{code});
+    RepairSkippedLevels(accounts);
+    std::vector<std::string> codes;
+    for (const TShpAccount& account : accounts) codes.push_back(account.Code);
+    EXPECT_EQ(codes, c.repaired) << c.codes.back();
+  }
+}
+
+// The whole loading mutated: either a file read whole or the tables as
+// they were, with the boxes that said why; never a crash or a hang.
+TEST_F(ShpExchange, MutatedFilesLoadWholeOrNotAtAll) {
+  Fill();
+  const std::string before = State();
+  std::mt19937 random(541);
+  // Each load is a whole round of the tables: a share of the byte-level count.
+  const int mutations = std::max(1, ShpFuzzMutations() / 2500);
+  for (const std::string& original : {File10("ab", "cd"), File107(), File20(), File30(), File85()}) {
+    for (int i = 0; i < mutations; ++i) {
+      const std::string bytes = Mutate(original, random);
+      if (Load("F.SHP", bytes)) {
+        // Back to the fixture's data for the next file.
+        ASSERT_TRUE(journal->Empty() && chart->Empty() && balances->Empty());
+        Fill();
+      } else {
+        ASSERT_EQ(State(), before) << i;
+      }
+      db_test::Boxes.clear();
+    }
+  }
+}
