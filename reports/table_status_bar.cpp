@@ -61,14 +61,31 @@ std::vector<std::string> TTableStatusBar::Items() const {
 
 void TTableStatusBar::Repaint() {
   if (!window_) return;
-  InvalidateRect(window_, nullptr, TRUE);
+  // Paint covers the whole strip: no erase first.
+  InvalidateRect(window_, nullptr, FALSE);
   UpdateWindow(window_);
 }
 
-void TTableStatusBar::Paint(HDC dc) {
-  painted_ = Items();
+void TTableStatusBar::Paint(HDC target) {
   RECT client{};
   GetClientRect(window_, &client);
+  // Drawn into a bitmap and copied in one step: each call straight into the
+  // window costs more than the whole copy.
+  HDC memory = client.right > 0 && client.bottom > 0 ? CreateCompatibleDC(target) : nullptr;
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(target, client.right, client.bottom) : nullptr;
+  HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
+  HDC dc = bitmap ? memory : target;
+  PaintPanes(dc, client);
+  if (bitmap) {
+    BitBlt(target, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+  }
+  if (memory) DeleteDC(memory);
+}
+
+void TTableStatusBar::PaintPanes(HDC dc, const RECT& client) {
+  painted_ = Items();
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);

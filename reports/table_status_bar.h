@@ -39,6 +39,7 @@ class TTableStatusBar {
 
   HWND window_ = nullptr;
   TTableView* view_ = nullptr;
+  void PaintPanes(HDC dc, const RECT& client);
   std::vector<std::string> painted_;
 };
 

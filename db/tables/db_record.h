@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/short_str.h"
@@ -14,12 +15,24 @@
 class TDbTable;
 class TFieldDef;
 
-// One name/value pair of an SQL statement; the value is an SQL literal,
-// whole however long (a text of 255 characters with its quotes doubled is
-// longer than a short string).
+// A value of an SQL statement as what it is (a BDE_PARAM_* kind): bound to
+// a kept statement, or written out as its literal (SqlLiteralOf).
+struct TSqlValue {
+  uint16_t Kind = BDE_PARAM_TEXT;
+  int64_t Number = 0;  // whole: the value; money: hundredths
+  std::string Text;    // text: its characters (1251); number: its digits
+};
+
+// The value as an SQL literal, whole however long (a text of 255 characters
+// with its quotes doubled is longer than a short string).
+std::string SqlLiteralOf(const TSqlValue& value);
+// A value is the same as the literal it is written as.
+inline bool operator==(const TSqlValue& value, std::string_view literal) { return SqlLiteralOf(value) == literal; }
+
+// One name/value pair of an SQL statement.
 struct TSqlPair {
   ShortStr Name;
-  std::string Value;
+  TSqlValue Value;
 };
 
 enum : uint16_t {

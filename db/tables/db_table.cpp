@@ -316,6 +316,7 @@ bool TDbTable::CreateMissingIndexes() {
 }
 
 void TDbTable::Close() {
+  FreeKeptInsert();
   if (Cursors[0] && DriverKind == kDriverParadox)
     BdeGuarded([&] { return Bde().BdeRegisterCallBack(Cursors[0], BDE_CB_TABLECHANGED, 0, nullptr); });
   FieldDescs.clear();
@@ -324,6 +325,7 @@ void TDbTable::Close() {
 }
 
 void TDbTable::SetDatabase(hBdeDb database, bool readOnly) {
+  if (database != Database) FreeKeptInsert();
   Database = database;
   if (readOnly) Flags |= kTableReadOnly;
   else Flags &= ~kTableReadOnly;
@@ -698,12 +700,78 @@ void TDbTable::ShowFailedStatement(const std::string& sql) {
   ShowInfoBox(nullptr, std::string_view(sql).substr(0, kStatementShown));
 }
 
-bool TDbTable::BuildPairs(TDbRecord& record, std::vector<TSqlPair>& pairs) {
+bool TDbTable::BuildPairs(TDbRecord& record, std::vector<TSqlPair>& pairs, bool keyFirst) {
   pairs.clear();
-  pairs.reserve(std::max<size_t>(FieldDescs.size(), 8));
+  pairs.reserve(std::max<size_t>(FieldDescs.size() + 1, 8));
+  if (keyFirst) pairs.push_back(TSqlPair{KeyFieldName, TSqlValue{BDE_PARAM_WHOLE, record.Id, {}}});
   TPositionContext context;
   context.Pairs = &pairs;
-  return record.WriteFields(this, context);
+  if (!record.WriteFields(this, context)) return false;
+  if (keyFirst)
+    for (size_t i = 1; i < pairs.size(); ++i)
+      if (SameNameNoCase(pairs[i].Name.View(), KeyFieldName.View())) {
+        pairs.erase(pairs.begin());
+        break;
+      }
+  return true;
+}
+
+std::string TDbTable::InsertStatementText(const std::vector<TSqlPair>& pairs) {
+  ShortStr name;
+  SqlTableName(name);
+  std::string sql = "INSERT INTO " + name.Str() + " (";
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i) sql += ',';
+    sql += pairs[i].Name.View();
+  }
+  sql += ") VALUES (";
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    if (i) sql += ',';
+    sql += SqlLiteralOf(pairs[i].Value);
+  }
+  sql += ')';
+  return sql;
+}
+
+void TDbTable::FreeKeptInsert() {
+  if (KeptInsert) BdeGuarded([&] { return Bde().BdeQFree(&KeptInsert); });
+  KeptInsert = 0;
+  KeptInsertColumns.clear();
+  KeptInsertTable.clear();
+}
+
+uint16_t TDbTable::RunKeptInsert(const std::vector<TSqlPair>& pairs) {
+  ShortStr name;
+  SqlTableName(name);
+  bool same = KeptInsert && KeptInsertColumns.size() == pairs.size() && KeptInsertTable == name.View();
+  for (size_t i = 0; same && i < pairs.size(); ++i) same = KeptInsertColumns[i].View() == pairs[i].Name.View();
+  if (!same) {
+    FreeKeptInsert();
+    std::string sql = "INSERT INTO " + name.Str() + " (";
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (i) sql += ',';
+      sql += pairs[i].Name.View();
+    }
+    sql += ") VALUES (";
+    for (size_t i = 0; i < pairs.size(); ++i) sql += i ? ",?" : "?";
+    sql += ')';
+    if (PrepareSql(sql.c_str(), 3, KeptInsert) != BDE_OK) {
+      KeptInsert = 0;
+      return BDE_INVALIDHNDL;
+    }
+    for (const TSqlPair& p : pairs) KeptInsertColumns.push_back(p.Name);
+    KeptInsertTable = name.Str();
+  }
+  InsertParams.resize(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const TSqlValue& v = pairs[i].Value;
+    InsertParams[i] = BdeParam{v.Kind, 0, uint32_t(v.Text.size()), v.Number, v.Text.data()};
+  }
+  const uint16_t rc = BdeGuarded(
+      [&] { return Bde().BdeQExecParams(KeptInsert, uint16_t(pairs.size()), InsertParams.data()); });
+  // The statement went with its database: prepared again next time.
+  if (rc == BDE_INVALIDHNDL) FreeKeptInsert();
+  return rc;
 }
 
 bool TDbTable::RunChange(const std::string& sql, int32_t id, bool notify) {
@@ -725,7 +793,7 @@ bool TDbTable::UpdateRecord(TDbRecord& record) {
   std::string sql = "UPDATE " + name.Str() + " SET ";
   for (size_t i = 0; i < pairs.size(); ++i) {
     if (i) sql += ",";
-    sql += " " + pairs[i].Name.Str() + "=" + pairs[i].Value;
+    sql += " " + pairs[i].Name.Str() + "=" + SqlLiteralOf(pairs[i].Value);
   }
   sql += " WHERE " + KeyFieldName.Str() + "=" + std::to_string(record.Id);
   return RunChange(sql, kNewRecordId, true);
@@ -768,39 +836,28 @@ int TDbTable::InsertRecord(TDbRecord& record) {
   }
   int32_t oldId = record.Id;
   record.Id = id;
+  const bool keyFirst = DriverKind == kDriverParadox && !HasAutoIncrement && !KeyFieldName.Empty();
   std::vector<TSqlPair> pairs;
-  if (!BuildPairs(record, pairs)) {
+  if (!BuildPairs(record, pairs, keyFirst)) {
     record.Id = oldId;
     return kInsertFailed;
   }
-  if (DriverKind == kDriverParadox && !HasAutoIncrement && !KeyFieldName.Empty()) {
-    bool written = false;
-    for (const TSqlPair& p : pairs) written = written || SameNameNoCase(p.Name.View(), KeyFieldName.View());
-    if (!written) pairs.insert(pairs.begin(), TSqlPair{KeyFieldName, std::to_string(id)});
+  // Local rows go through the kept statement with their values bound; the
+  // server's rows and traced statements as text.
+  bool ran = false, done = false;
+  if (!IsServerTable() && !SqlTraceServices.TraceStatement) {
+    const uint16_t rc = RunKeptInsert(pairs);
+    ran = rc != BDE_INVALIDPARAM && rc != BDE_INVALIDHNDL;
+    if (ran) {
+      Flush();
+      const bool saved = SaveEventResult(TableName, id, rc);
+      done = DbCheck(rc) && saved;
+    }
   }
-  ShortStr name;
-  SqlTableName(name);
-  // The statement in one buffer, sized once.
-  size_t size = 32 + name.Length();
-  for (const TSqlPair& p : pairs) size += p.Name.Length() + p.Value.size() + 2;
-  std::string sql;
-  sql.reserve(size);
-  sql += "INSERT INTO ";
-  sql += name.View();
-  sql += " (";
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (i) sql += ',';
-    sql += pairs[i].Name.View();
-  }
-  sql += ") VALUES (";
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    if (i) sql += ',';
-    sql += pairs[i].Value;
-  }
-  sql += ')';
-  if (!ExecSql(sql.c_str(), id)) {
+  if (!ran) done = ExecSql(InsertStatementText(pairs).c_str(), id);
+  if (!done) {
     record.Id = oldId;
-    ShowFailedStatement(sql);
+    ShowFailedStatement(InsertStatementText(pairs));
     return kInsertFailed;
   }
   ForceRereadCursors();

@@ -183,6 +183,12 @@ class TDbTable : public TStorableObject {
   uint8_t StructureMatches = 1;
   uint8_t Quiet = 0;
 
+ private:
+  hBdeStmt KeptInsert = 0;
+  std::vector<ShortStr> KeptInsertColumns;
+  std::string KeptInsertTable;
+  std::vector<BdeParam> InsertParams;
+
  protected:
   // The cursor's current record as a record object of the derived type.
   TDbRecord* ReadCurrent(hBdeCur cursor, int32_t recordKind);
@@ -196,7 +202,16 @@ class TDbTable : public TStorableObject {
   TDbRecord* ReadNeighbour(bool forward);
   bool FillKeyBuffer(hBdeCur cursor, TDbRecord& record, std::vector<uint8_t>& buffer);
   int DirectWrite(TDbRecord& record, bool insert);
-  bool BuildPairs(TDbRecord& record, std::vector<TSqlPair>& pairs);
+  // keyFirst: the key's pair (its value the record's ID) leads unless a
+  // field writes the key itself.
+  bool BuildPairs(TDbRecord& record, std::vector<TSqlPair>& pairs, bool keyFirst = false);
+  std::string InsertStatementText(const std::vector<TSqlPair>& pairs);
+  // Runs a local insert through the table's kept statement (a "?" a value,
+  // prepared once for its column list, the row's values bound): the engine's
+  // answer, or BDE_INVALIDPARAM/BDE_INVALIDHNDL when the row was not run
+  // (the values cannot be bound, the statement is gone): the text way then.
+  uint16_t RunKeptInsert(const std::vector<TSqlPair>& pairs);
+  void FreeKeptInsert();
   bool RunChange(const std::string& sql, int32_t id, bool notify);
   void ShowFailedStatement(const std::string& sql);
   bool ExpectedIndex(int index, BdeIndexDesc& out);

@@ -1,7 +1,6 @@
 // Field transfer by name: one Put serves the engine buffer (direct writes
 // and key searches) and the SQL name/value pairs; Gets read the buffer.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -27,8 +26,11 @@ TSqlPair& AddPair(TPositionContext& c, const ShortStr& name) {
   return pair;
 }
 
-void AddPair(TPositionContext& c, const ShortStr& name, std::string value) {
-  AddPair(c, name).Value = std::move(value);
+void AddPair(TPositionContext& c, const ShortStr& name, uint16_t kind, int64_t number, std::string_view text = {}) {
+  TSqlValue& value = AddPair(c, name).Value;
+  value.Kind = kind;
+  value.Number = number;
+  value.Text.assign(text);
 }
 
 hBdeCur CursorOf(TDbTable& t, TPositionContext& c) { return c.Cursor ? c.Cursor : t.Cursor0(); }
@@ -67,6 +69,15 @@ class UntranslatedScope {
 };
 
 }  // namespace
+
+std::string SqlLiteralOf(const TSqlValue& value) {
+  switch (value.Kind) {
+    case BDE_PARAM_TEXT: return SqlLiteral(value.Text, '\'');
+    case BDE_PARAM_WHOLE: return std::to_string(value.Number);
+    case BDE_PARAM_MONEY: return MoneyToPlainText(value.Number);
+  }
+  return value.Text;
+}
 
 bool TDbTable::TableCharsetIsOem() {
   BdeCursorProps props{};
@@ -122,9 +133,9 @@ bool TDbTable::PutStringField(TPositionContext& c, const ShortStr& name, const S
     if ((Flags & kTableOem) && !TableCharsetIsOem()) {
       ShortStr oem = text;
       AnsiToOemShort(oem);
-      AddPair(c, name, SqlLiteral(oem.View(), '\''));
+      AddPair(c, name, BDE_PARAM_TEXT, 0, oem.View());
     } else {
-      AddPair(c, name, SqlLiteral(text.View(), '\''));
+      AddPair(c, name, BDE_PARAM_TEXT, 0, text.View());
     }
     return true;
   }
@@ -155,7 +166,7 @@ bool TDbTable::PutDateField(TPositionContext& c, const ShortStr& name, DayNumber
   if (c.Pairs) {
     ShortStr text;
     BdeDatePicture(day, text);
-    AddPair(c, name, SqlLiteral(text.View(), '\''));
+    AddPair(c, name, BDE_PARAM_TEXT, 0, text.View());
     return true;
   }
   uint16_t field = FieldNumber(name);
@@ -173,7 +184,7 @@ bool TDbTable::GetIntFieldByName(TPositionContext& c, const ShortStr& name, int3
 
 bool TDbTable::PutIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t value) {
   if (c.Pairs) {
-    AddPair(c, name, std::to_string(value));
+    AddPair(c, name, BDE_PARAM_WHOLE, value);
     return true;
   }
   const BdeFieldDesc* d = Desc(*this, FieldNumber(name));
@@ -229,7 +240,7 @@ bool TDbTable::GetMoneyField(TPositionContext& c, const ShortStr& name, int64_t&
 
 bool TDbTable::PutMoneyField(TPositionContext& c, const ShortStr& name, int64_t hundredths) {
   if (c.Pairs) {
-    AddPair(c, name, MoneyToPlainText(hundredths));
+    AddPair(c, name, BDE_PARAM_MONEY, hundredths);
     return true;
   }
   uint16_t field = FieldNumber(name);
@@ -253,18 +264,15 @@ bool TDbTable::PutMoneyField(TPositionContext& c, const ShortStr& name, int64_t 
 
 bool TDbTable::PutFloatField(TPositionContext& c, const ShortStr& name, double value) {
   if (c.Pairs) {
-    std::string& text = AddPair(c, name).Value;
     // A whole quantity (the usual one) is its digits, as the plain format
     // prints every whole number below 10^15 (-0 as 0), without the trip
     // through printf.
     if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(value)).ptr;
-      text.assign(digits, static_cast<size_t>(end - digits));
+      AddPair(c, name, BDE_PARAM_WHOLE, static_cast<long long>(value));
     } else {
       ShortStr plain;
       FloatToTextPlain(plain, value);
-      text = plain.Str();
+      AddPair(c, name, BDE_PARAM_NUMBER, 0, plain.View());
     }
     return true;
   }
@@ -284,7 +292,7 @@ bool TDbTable::GetLogicalField(TPositionContext& c, const ShortStr& name, bool& 
 
 bool TDbTable::PutLogicalField(TPositionContext& c, const ShortStr& name, bool flag) {
   if (c.Pairs) {
-    AddPair(c, name, flag ? "'T'" : "'F'");
+    AddPair(c, name, BDE_PARAM_TEXT, 0, flag ? "T" : "F");
     return true;
   }
   uint16_t field = FieldNumber(name);

@@ -189,6 +189,19 @@ typedef struct BdeFilterTerm {
 enum { BDE_CTX_FILE = 1, BDE_CTX_TABLE, BDE_CTX_FIELD, BDE_CTX_USER,
        BDE_CTX_FOLDER, BDE_CTX_DRIVE };
 
+// Values of a statement's parameters (BdeQExecParams): each "?" outside
+// quotes stands for the next value, which the statement gets exactly as it
+// would get the literal written in its place. Text is in code page 1251 (no
+// closing zero, none inside); a number's text is [-]digits[.digits].
+enum { BDE_PARAM_TEXT = 1, BDE_PARAM_WHOLE = 2, BDE_PARAM_MONEY = 3, BDE_PARAM_NUMBER = 4 };
+typedef struct BdeParam {
+  uint16_t kind;                // BDE_PARAM_*
+  uint16_t reserved;
+  uint32_t length;              // text and number: its bytes
+  int64_t number;               // whole: the value; money: hundredths
+  const char* text;             // text and number
+} BdeParam;
+
 // Callbacks.
 #define BDE_CB_TABLECHANGED 18
 typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info);
@@ -323,7 +336,8 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(141, BdeCommitTran, uint16_t, (hBdeDb db)) \
   X(142, BdeRollbackTran, uint16_t, (hBdeDb db)) \
   X(143, BdeBcdFromScaled, uint16_t, (const int64_t* units, uint16_t scale, uint16_t precision, uint16_t places, void* bcd)) \
-  X(144, BdeBcdToScaled, uint16_t, (const void* bcd, uint16_t scale, int64_t* units))
+  X(144, BdeBcdToScaled, uint16_t, (const void* bcd, uint16_t scale, int64_t* units)) \
+  X(145, BdeQExecParams, uint16_t, (hBdeStmt stmt, uint16_t count, const BdeParam* params))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

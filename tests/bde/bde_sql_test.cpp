@@ -1,6 +1,8 @@
 // The SQL dialect of the program against seeded tables, as a table of cases.
 #include "tests/bde/bde_fixture.h"
 
+#include <string_view>
+
 using namespace bde_test;
 
 namespace {
@@ -245,4 +247,82 @@ TEST_F(SqlTest, RowsOfAKnownInsertFormStoreWhatTheTranslationStores) {
   EXPECT_EQ(rows, std::vector<std::string>{"x'); DROP TABLE CASES; --"});
   ASSERT_EQ(Query("SELECT COUNT(*) FROM CASES", rows), BDE_OK);
   EXPECT_EQ(rows, std::vector<std::string>{std::to_string(2 * std::size(values))});
+}
+
+namespace {
+
+BdeParam TextParam(std::string_view text) { return BdeParam{BDE_PARAM_TEXT, 0, uint32_t(text.size()), 0, text.data()}; }
+BdeParam NumberParam(const char* text) { return BdeParam{BDE_PARAM_NUMBER, 0, uint32_t(strlen(text)), 0, text}; }
+BdeParam WholeParam(int64_t value) { return BdeParam{BDE_PARAM_WHOLE, 0, 0, value, nullptr}; }
+BdeParam MoneyParam(int64_t hundredths) { return BdeParam{BDE_PARAM_MONEY, 0, 0, hundredths, nullptr}; }
+
+}  // namespace
+
+TEST_F(SqlTest, BoundValuesStoreWhatTheirLiteralsStore) {
+  ASSERT_EQ(Sql("CREATE TABLE \"CASES.DB\" (K INT, T CHARACTER(40), D DATE, M DECIMAL(20,2), "
+                "Q NUMERIC(15,3), N INT)"), BDE_OK);
+  struct ParamCase {
+    std::string text, date;
+    int64_t money;
+    const char* quantity;
+    int64_t number;
+    const char* literals;
+  };
+  const ParamCase cases[] = {
+      {"It's", "01.02.2024", 1250, "1", -7, "'It''s', '01.02.2024', 12.5, 1, -7"},
+      {"", "02.01.2000", -1, "0", 0, "'', '02.01.2000', -0.01, 0, 0"},
+      {"\xCF\xF0\xE8\xF5\xEE\xE4", "31.12.1999", 10000, "-3.5", 2147483647,
+       "'\xCF\xF0\xE8\xF5\xEE\xE4', '31.12.1999', 100, -3.5, 2147483647"},
+      {"15.03.2024x", "15.03.2024", 99, "7", -2147483647, "'15.03.2024x', '15.03.2024', 0.99, 7, -2147483647"},
+      {"a''b", "04.01.2000", 9999999999, "0.125", 3, "'a''''b', '04.01.2000', 99999999.99, 0.125, 3"},
+      {"01.02.2024", "29.02.2024", -10000, "3", 1, "'01.02.2024', '29.02.2024', -100, 3, 1"},
+      {"x'); DROP TABLE CASES; --", "02.01.2000", 150, "4", 6, "'x''); DROP TABLE CASES; --', '02.01.2000', 1.5, 4, 6"},
+      {"12.5", "03.01.2000", 1200, "12", 42, "'12.5', '03.01.2000', 12, 12, 42"},
+  };
+  hBdeStmt insert = 0;
+  ASSERT_EQ(e.BdeQAlloc(db, &insert), BDE_OK);
+  ASSERT_EQ(e.BdeQPrepare(insert, "INSERT INTO CASES (K,T,D,M,Q,N) VALUES (?,?,?,?,?,?)"), BDE_OK);
+  // Twice over: a shape's first row teaches the kept form, later rows bind into it.
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const ParamCase& c = cases[k];
+      const BdeParam params[] = {WholeParam(int64_t(k) + 100 * (pass + 1)), TextParam(c.text), TextParam(c.date),
+                                 MoneyParam(c.money), NumberParam(c.quantity), WholeParam(c.number)};
+      ASSERT_EQ(e.BdeQExecParams(insert, uint16_t(std::size(params)), params), BDE_OK) << c.literals;
+    }
+  std::vector<std::string> literal, bound;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const std::string sql = "INSERT INTO CASES (K,T,D,M,Q,N) VALUES (" + std::to_string(k) + ", " + cases[k].literals + ")";
+    ASSERT_EQ(Sql(sql), BDE_OK) << sql;
+    for (const char* select : {"SELECT T, D, M, Q, N FROM CASES WHERE K=",
+                               "SELECT typeof(T), typeof(D), typeof(M), typeof(Q), typeof(N) FROM CASES WHERE K="}) {
+      ASSERT_EQ(Query(select + std::to_string(k), literal), BDE_OK);
+      ASSERT_EQ(literal.size(), 1u) << cases[k].literals;
+      for (int pass = 1; pass <= 2; ++pass) {
+        ASSERT_EQ(Query(select + std::to_string(k + 100 * pass), bound), BDE_OK);
+        EXPECT_EQ(bound, literal) << cases[k].literals << " pass " << pass;
+      }
+    }
+  }
+  // Values that could not stand as their literals run nothing.
+  const std::string zero("a\0b", 3);
+  const std::vector<std::vector<BdeParam>> refused = {
+      {WholeParam(1), TextParam("t"), TextParam("01.01.2000"), MoneyParam(1), NumberParam("1);DROP TABLE CASES"), WholeParam(1)},
+      {WholeParam(1), TextParam("t"), TextParam("01.01.2000"), MoneyParam(1), NumberParam(""), WholeParam(1)},
+      {WholeParam(1), TextParam("t"), TextParam("01.01.2000"), MoneyParam(1), NumberParam("1e5"), WholeParam(1)},
+      {WholeParam(1), TextParam(zero), TextParam("01.01.2000"), MoneyParam(1), WholeParam(1), WholeParam(1)},
+      {WholeParam(1), TextParam("t"), TextParam("01.01.2000"), MoneyParam(1), WholeParam(1)},
+  };
+  for (const auto& params : refused)
+    EXPECT_EQ(e.BdeQExecParams(insert, uint16_t(params.size()), params.data()), BDE_INVALIDPARAM);
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM CASES", bound), BDE_OK);
+  EXPECT_EQ(bound, std::vector<std::string>{std::to_string(3 * std::size(cases))});
+  // A mark inside quotes is the statement's own; other statements take values too.
+  ASSERT_EQ(e.BdeQPrepare(insert, "UPDATE CASES SET T=? WHERE K=? AND T<>'?'"), BDE_OK);
+  const BdeParam update[] = {TextParam("new ' text"), WholeParam(0)};
+  ASSERT_EQ(e.BdeQExecParams(insert, 2, update), BDE_OK);
+  ASSERT_EQ(Query("SELECT T FROM CASES WHERE K=0", bound), BDE_OK);
+  EXPECT_EQ(bound, std::vector<std::string>{"new ' text"});
+  EXPECT_EQ(e.BdeQExecParams(insert, 1, update), BDE_INVALIDPARAM);
+  EXPECT_EQ(e.BdeQFree(&insert), BDE_OK);
 }

@@ -3,6 +3,7 @@
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/sql_translate.h"
+#include "outside/bde/engine/statement_params.h"
 #include <algorithm>
 #include <cstring>
 
@@ -225,6 +226,30 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
   return BDE_QRYNOTSUPPORTED;
 }
 
+// A row of values for a statement of parameters: a shape of values seen
+// before binds them into the kept plain-insert form; anything else runs the
+// statement with the values written in as literals (which teaches the form).
+uint16_t RunWithParams(Statement& s, const BdeParam* params, size_t count) {
+  constexpr size_t kMaxShapes = 16;
+  Database& db = *s.db;
+  if (s.pieces.empty()) s.pieces = SplitAtMarks(s.sql);
+  if (s.pieces.size() != count + 1) return BDE_INVALIDPARAM;
+  for (size_t k = 0; k < count; ++k)
+    if (!ValidParam(params[k])) return BDE_INVALIDPARAM;
+  const std::string shape = ParamShape(params, count);
+  auto known = s.shapes.find(shape);
+  uint16_t rc;
+  if (known != s.shapes.end() && !known->second.empty() &&
+      db.plainInserts.RunBound(db, known->second, params, count, rc))
+    return rc;
+  const std::string text = WriteParams(s.pieces, params);
+  if (known == s.shapes.end()) {
+    if (s.shapes.size() >= kMaxShapes) s.shapes.clear();
+    s.shapes.emplace(shape, db.plainInserts.KeyOfValues(text, count));
+  }
+  return RunStatement(db, text, s.liveness, nullptr);
+}
+
 }  // namespace
 
 extern "C" {
@@ -249,6 +274,8 @@ uint16_t BDEAPI BdeQPrepare(hBdeStmt h, const char* sql) {
   if (!sql) return BDE_INVALIDPARAM;
   it->second->sql = sql;
   it->second->prepared = true;
+  it->second->pieces.clear();
+  it->second->shapes.clear();
   if (it->second->sql.find_first_not_of(" \t\r\n") == std::string::npos) return BDE_QRYEMPTY;
   return BDE_OK;
 }
@@ -262,6 +289,19 @@ uint16_t BDEAPI BdeQExec(hBdeStmt h, hBdeCur* cur) {
   if (!s.prepared) return BDE_INVALIDPARAM;
   try {
     return RunStatement(*s.db, s.sql, s.liveness, cur);
+  } catch (...) {
+    return BDE_EXCEPTION;
+  }
+}
+
+uint16_t BDEAPI BdeQExecParams(hBdeStmt h, uint16_t count, const BdeParam* params) {
+  Fail(BDE_OK);
+  auto it = State().statements.find(h);
+  if (it == State().statements.end()) return BDE_INVALIDHNDL;
+  Statement& s = *it->second;
+  if (!s.prepared || (count && !params)) return BDE_INVALIDPARAM;
+  try {
+    return RunWithParams(s, params, count);
   } catch (...) {
     return BDE_EXCEPTION;
   }

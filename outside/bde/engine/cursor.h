@@ -97,6 +97,11 @@ struct Statement {
   std::string sql;                  // as the program wrote it
   uint32_t liveness = 0;
   bool prepared = false;
+  // With parameters: the text around the marks (read at the first run) and,
+  // by the shape of a row's values, the key of its plain-insert form (empty:
+  // none, the values are written into the text).
+  std::vector<std::string> pieces;
+  std::unordered_map<std::string, std::string> shapes;
 };
 
 // Several reads as one read transaction: each statement outside a

@@ -7,6 +7,7 @@
 #include "outside/bde/engine/ascii.h"
 #include "outside/bde/engine/engine.h"
 #include "outside/bde/engine/sql_translate.h"
+#include "outside/bde/engine/statement_params.h"
 #include "outside/bde/engine/translation_cache.h"
 
 namespace bde {
@@ -127,15 +128,13 @@ bool MoneyAmountAt(const std::string& sql, size_t begin) {
 
 }  // namespace
 
-bool PlainInserts::Run(Database& db, const std::string& text, uint16_t& rc) {
-  plain_ = ReadPlainInsert(text, key_, literals_, tokens_);
-  if (!plain_) return false;
-  auto it = forms_.find(key_);
-  if (it == forms_.end()) return false;
+PlainInserts::Form* PlainInserts::Usable(Database& db, const std::string& key, std::shared_ptr<Table>& target) {
+  auto it = forms_.find(key);
+  if (it == forms_.end()) return nullptr;
   Form& form = it->second;
   bool holds = form.folder == db.folder && form.defaultDriver == db.defaultDriver &&
                SameDatePicture(form.date, SessionDatePicture(db));
-  std::shared_ptr<Table> target;
+  target.reset();
   for (const TableUse& use : form.tables) {
     if (!holds) break;
     auto t = db.tables.find(use.key);
@@ -143,24 +142,72 @@ bool PlainInserts::Run(Database& db, const std::string& text, uint16_t& rc) {
     if (holds && !target) target = t->second;
   }
   if (!holds || !target) {
-    Drop(key_);
-    return false;
+    Drop(key);
+    return nullptr;
   }
-  // A literal this way cannot bind as SQLite reads it: the full way.
-  if (!Bind(db, form, text)) {
-    plain_ = false;
-    return false;
-  }
-  if ((rc = RefuseChange(db, target->fullPath, target->driver)) != BDE_OK) return true;
-  if ((rc = RefuseDbaseInTransaction(db, *target)) != BDE_OK) return true;
+  return &form;
+}
+
+uint16_t PlainInserts::Step(Database& db, Form& form, Table& target) {
+  uint16_t rc;
+  if ((rc = RefuseChange(db, target.fullPath, target.driver)) != BDE_OK) return rc;
+  if ((rc = RefuseDbaseInTransaction(db, target)) != BDE_OK) return rc;
   int r;
   while ((r = sqlite3_step(form.statement)) == SQLITE_ROW) {}
   sqlite3_reset(form.statement);
   for (const TableUse& use : form.tables)
     if (auto t = use.table.lock()) NoteLocalWrite(*t);
   rc = r == SQLITE_DONE ? BDE_OK : FromSqlite(db.sql, r);
-  if (rc == BDE_KEYVIOL) LastError().table = target->fullPath;
+  if (rc == BDE_KEYVIOL) LastError().table = target.fullPath;
+  return rc;
+}
+
+bool PlainInserts::Run(Database& db, const std::string& text, uint16_t& rc) {
+  plain_ = ReadPlainInsert(text, key_, literals_, tokens_);
+  if (!plain_) return false;
+  std::shared_ptr<Table> target;
+  Form* form = Usable(db, key_, target);
+  if (!form) return false;
+  // A literal this way cannot bind as SQLite reads it: the full way.
+  if (!Bind(db, *form, text)) {
+    plain_ = false;
+    return false;
+  }
+  rc = Step(db, *form, *target);
   return true;
+}
+
+std::string PlainInserts::KeyOfValues(const std::string& text, size_t values) {
+  std::string key;
+  std::vector<Literal> literals;
+  size_t tokens = 0;
+  if (!ReadPlainInsert(text, key, literals, tokens) || literals.size() != values) return {};
+  return key;
+}
+
+bool PlainInserts::RunBound(Database& db, const std::string& key, const BdeParam* params, size_t count, uint16_t& rc) {
+  std::shared_ptr<Table> target;
+  Form* form = Usable(db, key, target);
+  if (!form || !BindParams(db, *form, params, count)) return false;
+  rc = Step(db, *form, *target);
+  return true;
+}
+
+void PlainInserts::BindText(Database& db, Form& form, SlotKind kind, int at, std::string& value) {
+  bool wide = false;
+  for (char c : value) wide = wide || static_cast<unsigned char>(c) >= 0x80;
+  if (wide) value = ToUtf8(value, 1251);
+  if (!value.empty() && AsciiDigit(static_cast<unsigned char>(value[0]))) {
+    // Rows in a row mostly share their date: the last one read is kept
+    // (the form holds for one date picture only).
+    std::pair<std::string, std::string>& last = form.lastValue[kind == SlotKind::TextNoDate];
+    if (value != last.first) {
+      last.first = value;
+      last.second = LiteralValue(db, value, kind == SlotKind::TextNoDate);
+    }
+    value = last.second;
+  }
+  sqlite3_bind_text(form.statement, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
 }
 
 // The values are bound without a copy: a literal that is its own value
@@ -185,24 +232,11 @@ bool PlainInserts::Bind(Database& db, Form& form, const std::string& text) {
       }
       std::string& value = values_[k];
       value.clear();
-      bool wide = false;
       for (size_t p = 0; p < raw.size(); ++p) {
         value += raw[p];
         if (raw[p] == '\'') ++p;  // a doubled quote is one quote of the text
-        wide = wide || static_cast<unsigned char>(raw[p]) >= 0x80;
       }
-      if (wide) value = ToUtf8(value, 1251);
-      if (!value.empty() && AsciiDigit(static_cast<unsigned char>(value[0]))) {
-        // Rows in a row mostly share their date: the last one read is kept
-        // (the form holds for one date picture only).
-        std::pair<std::string, std::string>& last = form.lastValue[kind == SlotKind::TextNoDate];
-        if (value != last.first) {
-          last.first = value;
-          last.second = LiteralValue(db, value, kind == SlotKind::TextNoDate);
-        }
-        value = last.second;
-      }
-      sqlite3_bind_text(st, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      BindText(db, form, kind, at, value);
       continue;
     }
     if (raw.find('.') == std::string_view::npos && raw.size() <= kMaxWholeDigits) {
@@ -213,6 +247,58 @@ bool PlainInserts::Bind(Database& db, Form& form, const std::string& text) {
       sqlite3_bind_text(st, at, raw.data(), static_cast<int>(raw.size()), SQLITE_STATIC);
     } else {
       // a real number or a very long one: SQLite's own reading of the text
+      sqlite3_clear_bindings(st);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Each value bound as Bind binds the literal written for it: a negative
+// number's sign is a token of the form, its magnitude the literal.
+bool PlainInserts::BindParams(Database& db, Form& form, const BdeParam* params, size_t count) {
+  sqlite3_stmt* st = form.statement;
+  if (count != form.slots.size()) return false;
+  if (values_.size() < count) values_.resize(count);
+  constexpr uint64_t kMaxWhole = 999999999999999999ULL;  // 18 digits
+  for (size_t k = 0; k < count; ++k) {
+    const BdeParam& p = params[k];
+    const int at = static_cast<int>(k + 1);
+    const SlotKind kind = form.slots[k];
+    const bool textSlot = kind == SlotKind::Text || kind == SlotKind::TextNoDate;
+    if ((p.kind == BDE_PARAM_TEXT) != textSlot) {
+      sqlite3_clear_bindings(st);
+      return false;
+    }
+    std::string& value = values_[k];
+    if (textSlot) {
+      value.assign(p.text ? p.text : "", p.length);
+      BindText(db, form, kind, at, value);
+      continue;
+    }
+    const uint64_t magnitude = p.number < 0 ? 0 - static_cast<uint64_t>(p.number) : static_cast<uint64_t>(p.number);
+    bool bound = true;
+    if (p.kind == BDE_PARAM_WHOLE || (p.kind == BDE_PARAM_MONEY && magnitude % 100 == 0)) {
+      const uint64_t whole = p.kind == BDE_PARAM_MONEY ? magnitude / 100 : magnitude;
+      bound = whole <= kMaxWhole;
+      if (bound) sqlite3_bind_int64(st, at, static_cast<int64_t>(whole));
+    } else {
+      value.clear();
+      if (p.kind == BDE_PARAM_MONEY) AppendMoneyText(value, p.number);
+      else value.assign(p.text, p.length);
+      if (!value.empty() && value[0] == '-') value.erase(0, 1);
+      const bool point = value.find('.') != std::string::npos;
+      if (point) bound = kind == SlotKind::MoneyAmount;
+      else bound = value.size() <= kMaxWholeDigits;
+      if (bound && point) {
+        sqlite3_bind_text(st, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+      } else if (bound) {
+        int64_t v = 0;
+        for (char c : value) v = v * 10 + (c - '0');
+        sqlite3_bind_int64(st, at, v);
+      }
+    }
+    if (!bound) {
       sqlite3_clear_bindings(st);
       return false;
     }

@@ -45,6 +45,14 @@ class PlainInserts {
   // the engine's answer in rc. False when it is not one (nothing was done):
   // the caller takes the full way and then offers its translation to Learn.
   bool Run(Database& db, const std::string& text, uint16_t& rc);
+  // The key of a statement's form when it is a plain INSERT whose literals
+  // are exactly its values, one a value in order (a statement of parameters
+  // written out); empty when not.
+  std::string KeyOfValues(const std::string& text, size_t values);
+  // Runs the kept form of that key with the values bound as their literals
+  // would be: true with the engine's answer in rc; false when the form is
+  // gone or no longer holds, or a value cannot be bound so (nothing done).
+  bool RunBound(Database& db, const std::string& key, const BdeParam* params, size_t count, uint16_t& rc);
   // Keeps the form of the statement Run last refused, when its translation
   // (just kept or used by the translation cache) can serve it.
   void Learn(Database& db, const std::string& text, const KeptTranslation& kept);
@@ -73,7 +81,14 @@ class PlainInserts {
     // it may be a date)
     std::pair<std::string, std::string> lastValue[2];
   };
+  // The form of the key when it still holds, with the table it writes.
+  Form* Usable(Database& db, const std::string& key, std::shared_ptr<Table>& target);
   bool Bind(Database& db, Form& form, const std::string& text);
+  bool BindParams(Database& db, Form& form, const BdeParam* params, size_t count);
+  // Binds a text value (unquoted, in 1251) of a text slot: in UTF-8, a
+  // date picture read as its date.
+  void BindText(Database& db, Form& form, SlotKind kind, int at, std::string& value);
+  uint16_t Step(Database& db, Form& form, Table& target);
   void Drop(const std::string& key);
 
   std::unordered_map<std::string, Form> forms_;
