@@ -119,6 +119,12 @@ void BindFrameworkServices() {
     NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};
     UserRightsHook = ApplyUserRights;
     ScriptHost.LibraryPath = GetLibraryPath;
+    ScriptHost.DbfPath = GetDbfPath;
+    ScriptHost.FilterPath = GetFilterPath;
+    ScriptHost.ArchivePath = [](ShortStr& out) {
+        if (!GetArchivePath(0, out))
+            out = ShortStr();
+    };
     LibraryFileOptionsQuery = PluginLibraryFileOptions;
     OfficeLibrary = {SheetDetectApp, SheetRevealDefaultApp};
     BindAccountWindows();

@@ -24,6 +24,7 @@
 #include "app/script_transaction_save.h"
 #include "app/shell_options.h"
 #include "app/typical_op_binder.h"
+#include "app/typical_operation_runs.h"
 #include "blanks/blank_services.h"
 #include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/document_output.h"
@@ -175,6 +176,19 @@ void BindScriptSystemServices()
     // The run owner's window is the parent of the account's windows.
     BuiltinHost.OpenAccountWindow = [](TRootObject* owner, const ShortStr& code, std::string_view letter) {
         return OpenAccountWindowByLetter(dynamic_cast<TWindowBase*>(owner), code, letter);
+    };
+
+    // A program run from a script belongs to the run owner's window, or to
+    // the main window when the run has none.
+    BuiltinHost.RunProgramFile = [](TRootObject* owner, const ShortStr& file, const ShortStr& moduleName) {
+        std::uintptr_t window = owner != nullptr ? OwnerWindowHandle(owner) : 0;
+        if (window == 0)
+            window = OwnerWindowHandle(nullptr);
+        return RunSourceProgram(reinterpret_cast<HWND>(window), file, moduleName);
+    };
+
+    BuiltinHost.RunTypicalOperation = [](TRootObject* owner, const ShortStr& name) {
+        return RunTypicalOperationByName(dynamic_cast<TWindowBase*>(owner), name.Str(), false);
     };
 
     ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {

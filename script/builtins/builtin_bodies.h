@@ -149,3 +149,34 @@ LV_FUNCTION(FnServerInUse);
 LV_FUNCTION(FnServerNewKey);
 LV_FUNCTION(FnServerLock);
 LV_FUNCTION(FnServerUnlock);
+
+// Files, another script program, a library's text function and the
+// program's version.
+LV_FUNCTION(FnFileExists);
+LV_FUNCTION(FnDeleteFile);
+LV_FUNCTION(FnCopyFile);
+LV_FUNCTION(FnMoveFile);
+LV_FUNCTION(FnRunProgramFile);
+LV_FUNCTION(FnCallDllFunction);
+LV_FUNCTION(FnProgramVersion);
+
+// The program's folders, the user's name, folder tests and making, a
+// command line, a typical operation and a sound.
+LV_FUNCTION(FnDatabaseFolder);
+LV_FUNCTION(FnDbfFolder);
+LV_FUNCTION(FnCurrentUserName);
+LV_FUNCTION(FnBlankFolder);
+LV_FUNCTION(FnLibraryFolder);
+LV_FUNCTION(FnArchiveFolder);
+LV_FUNCTION(FnFilterFolder);
+LV_FUNCTION(FnSourceFolder);
+LV_FUNCTION(FnCompiledProgramFolder);
+LV_FUNCTION(FnCurrentFolder);
+LV_FUNCTION(FnTypicalOpsFolder);
+LV_FUNCTION(FnWindowsFolder);
+LV_FUNCTION(FnProgramFolder);
+LV_FUNCTION(FnFolderExists);
+LV_PROCEDURE(ProcRunCommand);
+LV_PROCEDURE(ProcMakeFolder);
+LV_PROCEDURE(ProcRunTypicalOperation);
+LV_PROCEDURE(ProcPlaySound);

@@ -41,6 +41,13 @@ struct TBuiltinHost {
     // Opens the window the letter names for the account over the working
     // period (any other letter lets the user choose); false when none opened.
     bool (*OpenAccountWindow)(TRootObject* owner, const ShortStr& code, std::string_view letter) = nullptr;
+    // Runs a script program from its file (a source is compiled first when
+    // its compiled program is missing or older) for the run owner's window,
+    // or the main window without an owner; false when it did not run.
+    bool (*RunProgramFile)(TRootObject* owner, const ShortStr& file, const ShortStr& moduleName) = nullptr;
+    // Runs the typical operation a text names ("name" or "<file>name") for
+    // the run owner's window; false when it did not run.
+    bool (*RunTypicalOperation)(TRootObject* owner, const ShortStr& name) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

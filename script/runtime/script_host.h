@@ -39,6 +39,10 @@ struct TScriptHost {
     void (*TypicalOpsPath)(ShortStr& out) = nullptr;
     void (*BlankPath)(int index, ShortStr& out) = nullptr;
     void (*CurrentUserName)(ShortStr& out) = nullptr;
+    void (*DbfPath)(ShortStr& out) = nullptr;
+    void (*FilterPath)(ShortStr& out) = nullptr;
+    // The first blank archive folder.
+    void (*ArchivePath)(ShortStr& out) = nullptr;
 
     // True while the program's main window exists (messages may then open
     // their window).

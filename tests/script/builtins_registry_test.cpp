@@ -233,10 +233,9 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"external modules", {219}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
-        {"files, programs and outside functions", {70, 71, 72, 90, 104, 105, 106, 107, 109, 124}, {}},
+        {"work-table entries", {70, 71, 72}, {}},
         {"spreadsheet", {}, {77}},
-        {"choices, folders and files",
-         {118, 119, 120, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 141, 202, 203}, {32, 34, 38, 39, 43}},
+        {"choices, folder chooser and blank opening", {118, 125}, {39}},
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
