@@ -158,6 +158,89 @@ typedef int(WINAPI* EnvDiagAuxSwitchProc)(int kind);
 // The number of envManageState calls so far.
 typedef DWORD(WINAPI* EnvDiagManageStateCallsProc)();
 
+// ---- transfers: HTTP requests, downloads, mail, background jobs ----
+// Every transfer is bounded (envSetTransferLimits): a server that does not
+// accept within the connect limit, stays silent for the idle limit, sends
+// more body than the size limit or keeps one exchange beyond the total limit
+// fails the call; the reason is the last error (envHttpGetLastError).
+// Only "http://" addresses are served. Error texts are short English phrases
+// ("connect timed out", "HTTP 404 Not Found: <start of the server's text>").
+
+// Stand-in setting: the connect and idle limits (ms), the body size limit
+// (bytes) and the limit of one whole exchange (ms); 0 keeps a value.
+// Defaults 15 s, 30 s, 512 MB, 30 min.
+typedef BOOL(WINAPI* EnvSetTransferLimitsProc)(DWORD connectMs, DWORD idleMs, DWORD bodyLimit, DWORD totalMs);
+
+// Lines of the transfer's progress for the program's output pane (ANSI).
+typedef void(WINAPI* EnvOutputProc)(const char* text);
+// The script's run values during an HTTP request: the getter answers a new
+// text (freed through the releaser) or nil; the setter answers 1 when stored.
+typedef char*(WINAPI* EnvRunValueGetProc)(void* context, const char* name);
+typedef void(WINAPI* EnvRunValueFreeProc)(char* text);
+typedef int(WINAPI* EnvRunValueSetProc)(void* context, const char* name, const char* text);
+
+// The last exchange: HTTP status (0 when none came), the response code
+// (0 done, 1 bad address or request, 2 network fault or timeout, 3 a status
+// other than 2xx, 4 local fault or cancelled) and the error text (256-byte
+// buffer, empty after success). Any pointer may be nil.
+typedef BOOL(WINAPI* EnvHttpGetLastErrorProc)(int* status, int* response, char* error);
+
+// One HTTP/1.1 exchange. request: "[METHOD ]address" (GET, or POST when a
+// body source is given). responseTarget: "" the body is dropped, "*" it goes
+// to the output channel, "$name"/"&name" it is stored in that run value
+// through the setter, else the file of that path (replaced only when the
+// exchange succeeded). bodySource: "" no body, "$name"/"&name" the run
+// value, else the file's content. headerList: string list of request header
+// lines "Name: value"; answerList receives the response header lines. TRUE
+// for a complete 2xx answer; otherwise the reason in error (256 bytes).
+// Redirects are not followed: the 3xx status is the answer.
+typedef BOOL(WINAPI* EnvHttpRequestProc)(const char* request, const char* responseTarget, const char* bodySource,
+                                         DWORD_PTR headerList, DWORD_PTR answerList, EnvOutputProc output, char* error,
+                                         void* context, EnvRunValueGetProc getValue, EnvRunValueFreeProc freeValue,
+                                         EnvRunValueSetProc setValue);
+
+// Download progress: state 1 a download starts, 4 it starts again at a
+// redirect, 3 bytes arrived (total 0 when the server did not say), 2 it
+// ended. Answering non-zero cancels when canCancel is set.
+typedef int(WINAPI* EnvDownloadProgressProc)(void* record, int state, __int64 done, __int64 total, BOOL canCancel);
+// Downloads address (http://, up to 5 redirects followed) into the file
+// target, which is replaced only by a complete download. headers: extra
+// request header lines separated by "|" (may be empty).
+typedef BOOL(WINAPI* EnvDownloadFileAdvProc)(const wchar_t* address, const wchar_t* target, const wchar_t* headers,
+                                             void* record, EnvDownloadProgressProc progress, EnvOutputProc output);
+typedef BOOL(WINAPI* EnvDownloadFileProc)(const wchar_t* address, const wchar_t* target, const wchar_t* headers,
+                                          EnvOutputProc output);
+
+// Sends a plain-text mail (code page 1251) through the SMTP server
+// "host[:port]" (port 25). recipients: addresses separated by "|", ";" or
+// ","; text may be nil. TRUE when the server took the mail.
+typedef BOOL(WINAPI* EnvSendMailProc)(const wchar_t* server, const wchar_t* sender, const wchar_t* text,
+                                      const wchar_t* recipients, const wchar_t* subject, EnvOutputProc output);
+
+// Background transfer jobs, known by name (case ignored), each downloading
+// its files (remote address, local file) one after another on a worker
+// thread. Answers: 0 done, 1 no such job (adding: the name is taken),
+// 2 bad arguments or state, 3 not allowed in the job's state, 4 busy.
+enum TransferJobState {
+  TransferJobSuspended = 1,     // added, or stopped by the caller
+  TransferJobTransferring = 2,  // setting it starts or resumes the job
+  TransferJobTransferred = 3,   // every file in place
+  TransferJobError = 4,         // a file failed; its reason in envBITSGetJobError
+  TransferJobCancelled = 5,     // setting it stops the job and forgets it
+  TransferJobAcknowledged = 6,  // setting it forgets a transferred job
+};
+typedef int(WINAPI* EnvBITSAddJobProc)(const char* name, int count, const char (*pairs)[2][256]);
+typedef int(WINAPI* EnvBITSSetJobStateProc)(const char* name, int state);
+// State, bytes in all (-1 until known), bytes done, files in all, files done.
+typedef int(WINAPI* EnvBITSGetJobStatusProc)(const char* name, int* state, double* bytesTotal, double* bytesDone,
+                                             int* filesTotal, int* filesDone);
+// With pairs nil: the count. Otherwise *count is the array's size in pairs
+// (too small answers 2) and the pairs are filled.
+typedef int(WINAPI* EnvBITSGetJobFilesProc)(const char* name, int* count, char (*pairs)[2][256]);
+// Of a job in the error state: its name, the failed file's remote address
+// and local file, and the reason (buffers of 256 bytes).
+typedef int(WINAPI* EnvBITSGetJobErrorProc)(const char* name, char* job, char* remote, char* local, char* text);
+
 }  // extern "C"
 
 // The interface version of this module, agreed with the program.
