@@ -180,7 +180,7 @@ bool TFoldersPage::BuildControls() {
     if (listCommand != 0)
       Fields[i] = new (std::nothrow) TFolderListEdit(this, 19, line, caption);
     else
-      Fields[i] = new (std::nothrow) TInputField(this, 19, line, 34, 1, kFolderTextLimit);
+      Fields[i] = new (std::nothrow) TFolderField(this, 19, line, 34, kFolderTextLimit, caption);
     if (!Fields[i] || !AddControlEx(Fields[i], caption.c_str(), true, 17, false)) return false;
     if (listCommand != 0 && !AddGridButton(kListButtonColumn, line, 2, 1, "...", listCommand)) return false;
     TStringNode* bases = common ? ResTextList({kTextBaseCurrent, 14590, 15368}) : ResTextList({kTextBaseCurrent, 14590});
@@ -193,12 +193,13 @@ bool TFoldersPage::BuildControls() {
 void TFoldersPage::UpdateControls() {
   if (!HWnd) return;
   // The DBF row keeps its base list; the others only matter for a relative text.
-  for (int i = 1; i < kRows; ++i) {
+  for (int i = 0; i < kRows; ++i) {
     if (!Fields[i] || !Bases[i]) continue;
+    Fields[i]->SetBaseFolder(BaseFolderOf(i));
+    if (i == 0) continue;
     const ShortStr text = Fields[i]->GetText();
     const bool list = kFolderRows[i].ListCommand != 0 && text.Str().find(';') != std::string::npos;
     EnableControl(Bases[i], list || !IsAbsolutePath(text));
-    if (auto* folders = dynamic_cast<TFolderListEdit*>(Fields[i])) folders->SetBaseFolder(BaseFolderOf(i));
   }
 }
 

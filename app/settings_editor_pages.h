@@ -13,6 +13,7 @@
 class TButtonGroup;
 class TColorChooser;
 class TDialogButton;
+class TFolderField;
 class TSyntaxPreview;
 struct TSettingsRecord;
 
@@ -46,7 +47,7 @@ class TFoldersPage : public TSettingsPage {
  public:
   using TSettingsPage::TSettingsPage;
   static constexpr int kRows = 8;
-  TInputField* Fields[kRows] = {};
+  TFolderField* Fields[kRows] = {};
   TComboField* Bases[kRows] = {};
 
   bool BuildControls() override;

@@ -12,7 +12,6 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "ui/dialog.h"
-#include "ui/folder_chooser.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ bool IsAbsolute(const std::string& path)
     return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
 }
 
-std::string Upper(const std::string& text) { return UpperShort(ShortStr(text)).Str(); }
 
 }  // namespace
 
@@ -54,18 +52,8 @@ bool EnsureFolders(TWindowBase* owner, const std::string& list, const std::strin
 }
 
 TFolderListEdit::TFolderListEdit(TDialog* dialog, int column, int line, const std::string& caption)
-    : TInputField(dialog, column, line, 29, 1, std::uint16_t(0xFF | ifDropButton))
+    : TFolderField(dialog, column, line, 29, 0xFF, caption)
 {
-    for (char c : caption)
-        if (c != '&')
-            Caption += c;
-}
-
-void TFolderListEdit::SetBaseFolder(const std::string& folder)
-{
-    BaseFolder = Upper(folder);
-    if (BaseFolder.empty() || BaseFolder.back() != '\\')
-        BaseFolder += '\\';
 }
 
 bool TFolderListEdit::ValidateText(ShortStr& text)
@@ -80,15 +68,9 @@ bool TFolderListEdit::ButtonAction(ShortStr& text)
 {
     const std::string list = Trimmed(text.Str());
     const std::vector<std::string> items = SplitSemicolonList(list);
-    const std::string last = items.empty() ? std::string() : items.back();
-    const std::string start = IsAbsolute(last) ? last : BaseFolder + last;
-    const ShortStr chosen = BrowseForFolder(Dialog, ShortStr(Caption), ShortStr(start));
-    if (chosen.Length() == 0)
+    const std::string folder = BrowseFrom(items.empty() ? std::string() : items.back());
+    if (folder.empty())
         return false;
-    // Under the base folder the list keeps the relative part.
-    std::string folder = Upper(chosen.Str());
-    if (!BaseFolder.empty() && folder.compare(0, BaseFolder.size(), BaseFolder) == 0)
-        folder = folder.substr(BaseFolder.size());
     text = ShortStr(!list.empty() && list.back() == ';' ? list + folder : folder);
     return true;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/input_fields.h"
+#include "ui/folder_field.h"
 
 class TWindowBase;
 
@@ -13,16 +13,10 @@ class TWindowBase;
 // asking. An empty list gives true; a No or a failed creation false.
 bool EnsureFolders(TWindowBase* owner, const std::string& list, const std::string& base, bool ask);
 
-class TFolderListEdit : public TInputField {
+class TFolderListEdit : public TFolderField {
 public:
     // At most 255 characters, 29 visible; the caption without its "&".
     TFolderListEdit(TDialog* dialog, int column, int line, const std::string& caption);
-
-    // Stored upper-cased with a closing backslash.
-    void SetBaseFolder(const std::string& folder);
-
-    std::string Caption;
-    std::string BaseFolder;
 
     bool ValidateText(ShortStr& text) override;
     bool ButtonAction(ShortStr& text) override;

@@ -21,6 +21,7 @@
 #include "blanks/dialogs/string_list_view.h"
 #include "core/app_ini.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/std_fonts.h"
 #include "core/text_ops.h"
@@ -123,6 +124,34 @@ TEST_F(SettingsEditorPagesTest, FoldersPageBaseListsFollowRelativeTexts) {
     EXPECT_EQ(FolderEntryText(SettingsRecord->Folders.Entries[kFolderTypicalOps]).Str(), "TOP2");
     EXPECT_EQ(SettingsRecord->Folders.Entries[kFolderTypicalOps].Base, 1);
     EXPECT_EQ(FolderEntryText(SettingsRecord->Folders.Entries[kFolderLibraries]).Str(), "C:\\LV\\PROJECT");
+  });
+  RunSettingsDialog(4, nullptr);
+  EXPECT_TRUE(answer.Seen);
+}
+
+// Every row's field browses from the folder its base list names.
+TEST_F(SettingsEditorPagesTest, FoldersPageFieldsBrowseFromTheirBase) {
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  ShortStr database, full;
+  GetDatabasePath(database);
+  ExpandPath(database, full);
+  const std::string here = UpperShort(ShortStr(current)).Str() + "\\";
+  const std::string data = UpperShort(full).Str() + (full.Str().back() == '\\' ? "" : "\\");
+  DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+    auto* shown = ShowPage<TFoldersPage>(d, 4);
+    ASSERT_NE(shown, nullptr);
+    auto& page = *shown;
+    const struct {
+      int Row, Base;
+      std::string Expected;
+    } cases[] = {{0, 1, data}, {3, 0, here}, {3, 1, data}, {7, 1, data}, {1, 0, here}};
+    for (const auto& c : cases) {
+      ASSERT_NE(page.Fields[c.Row]->Button, nullptr) << c.Row;
+      SendMessageA(page.Bases[c.Row]->HWnd, CB_SETCURSEL, c.Base, 0);
+      page.UpdateControls();
+      EXPECT_EQ(page.Fields[c.Row]->BaseFolder, c.Expected) << c.Row << " " << c.Base;
+    }
   });
   RunSettingsDialog(4, nullptr);
   EXPECT_TRUE(answer.Seen);
