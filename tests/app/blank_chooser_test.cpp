@@ -525,6 +525,8 @@ TEST_F(BlankChooserShell, MenuEntryBlankIsChosenInASelectionDialog) {
     EXPECT_NE(SendMessageA(child, kViewFrameQuery, 0, 0), kViewFrameAnswer) << "no blank opened";
   DeleteFileA(path.c_str());
   RefreshBlankLists();
+}
+
 namespace {
 
 std::string g_pickedBlank;
