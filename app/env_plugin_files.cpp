@@ -10,8 +10,6 @@
 #include "core/guid_text.h"
 #include "outside/lvplug8/lvplug8.h"
 
-std::uint32_t LastChildProcessId = 0;
-
 namespace {
 
 template <class Proc>

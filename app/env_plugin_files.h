@@ -10,9 +10,7 @@
 
 #include "core/short_str.h"
 
-// The process id of the last program the process start or the command
-// runner started; 0 before each attempt and after a failed one.
-extern std::uint32_t LastChildProcessId;
+#include "script/builtins/process_builtins.h"
 
 bool PluginGetAbsPath(const ShortStr& base, const ShortStr& path, ShortStr& absolute);
 bool PluginGetRelPath(const ShortStr& base, const ShortStr& path, ShortStr& relative);

@@ -112,3 +112,9 @@ LV_PROCEDURE(ProcAddAccount);
 LV_PROCEDURE(ProcSaveTransaction);
 LV_PROCEDURE(ProcSetPostingRounding);
 LV_FUNCTION(FnCurrentWorkPlace);
+
+// Message box, pause, program start and command runner.
+LV_FUNCTION(FnMessageBox);
+LV_FUNCTION(FnRunProgram);
+LV_FUNCTION(FnEnvCommand);
+LV_PROCEDURE(ProcPause);

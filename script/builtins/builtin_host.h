@@ -41,6 +41,11 @@ struct TBuiltinHost {
     // Opens the window the letter names for the account over the working
     // period (any other letter lets the user choose); false when none opened.
     bool (*OpenAccountWindow)(TRootObject* owner, const ShortStr& code, std::string_view letter) = nullptr;
+    // The plug-in's command runner over five texts; sets LastChildProcessId.
+    // Left empty it answers false.
+    bool (*EnvCommand)(const ShortStr* texts) = nullptr;
+    // Ends the start-up picture before the run waits for a program.
+    void (*EndSplashPhase)() = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 
