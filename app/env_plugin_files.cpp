@@ -12,11 +12,6 @@
 
 namespace {
 
-template <class Proc>
-Proc Entry(const char* name) {
-  return reinterpret_cast<Proc>(reinterpret_cast<void*>(PluginProc(name)));
-}
-
 struct WidePath {
   explicit WidePath(const ShortStr& text) { ShortToOleText(text, Units); }
   wchar_t Units[256];
@@ -41,7 +36,7 @@ std::wstring WideOf(const std::string& text) {
 }  // namespace
 
 bool PluginGetAbsPath(const ShortStr& base, const ShortStr& path, ShortStr& absolute) {
-  auto entry = Entry<EnvGetAbsPathProc>("envGetAbsPath");
+  auto entry = PluginProcAs<EnvGetAbsPathProc>("envGetAbsPath");
   if (!entry) return false;
   WidePath folder(base), relative(path);
   WideAnswer answer;
@@ -51,7 +46,7 @@ bool PluginGetAbsPath(const ShortStr& base, const ShortStr& path, ShortStr& abso
 }
 
 bool PluginGetRelPath(const ShortStr& base, const ShortStr& path, ShortStr& relative) {
-  auto entry = Entry<EnvGetRelPathProc>("envGetRelPath");
+  auto entry = PluginProcAs<EnvGetRelPathProc>("envGetRelPath");
   if (!entry) return false;
   WidePath folder(base), full(path);
   WideAnswer answer;
@@ -62,7 +57,7 @@ bool PluginGetRelPath(const ShortStr& base, const ShortStr& path, ShortStr& rela
 
 bool PluginPathExtract(int code, const std::string& text, std::string& part, std::size_t units) {
   part.clear();
-  auto entry = Entry<EnvPathExtractProc>("envPathExtract");
+  auto entry = PluginProcAs<EnvPathExtractProc>("envPathExtract");
   if (!entry || units == 0 || units > 0x3FFFFFFF) return false;
   const std::wstring wide = WideOf(text);
   std::wstring answer(units, L'\0');
@@ -82,20 +77,20 @@ bool PluginPathExtract(int code, const std::string& text, std::string& part, std
 }
 
 bool PluginCopyDir(const ShortStr& source, const ShortStr& target) {
-  auto entry = Entry<EnvCopyDirProc>("envCopyDir");
+  auto entry = PluginProcAs<EnvCopyDirProc>("envCopyDir");
   WidePath from(source), to(target);
   return entry && entry(from.Units, to.Units);
 }
 
 bool PluginDeleteDir(const ShortStr& folder) {
-  auto entry = Entry<EnvDeleteDirProc>("envDeleteDir");
+  auto entry = PluginProcAs<EnvDeleteDirProc>("envDeleteDir");
   WidePath path(folder);
   return entry && entry(path.Units);
 }
 
 bool PluginFolderContent(const ShortStr& folder, const ShortStr& mask, std::vector<std::string>& names) {
-  auto first = Entry<EnvDirContent1Proc>("envDirContent1");
-  auto next = Entry<EnvDirContent2Proc>("envDirContent2");
+  auto first = PluginProcAs<EnvDirContent1Proc>("envDirContent1");
+  auto next = PluginProcAs<EnvDirContent2Proc>("envDirContent2");
   if (!first || !next) return false;
   WidePath path(folder), pattern(mask);
   WideAnswer name;
@@ -109,7 +104,7 @@ bool PluginFolderContent(const ShortStr& folder, const ShortStr& mask, std::vect
 }
 
 bool PluginFileAttributes(const ShortStr& path, const ShortStr& selection, std::vector<std::string>& lines) {
-  auto entry = Entry<EnvGetFileAttrProc>("envGetFileAttr");
+  auto entry = PluginProcAs<EnvGetFileAttrProc>("envGetFileAttr");
   if (!entry) return false;
   WidePath file(path), keys(selection);
   EnvSLClear(kFileAttributesList);
@@ -120,7 +115,7 @@ bool PluginFileAttributes(const ShortStr& path, const ShortStr& selection, std::
 }
 
 bool PluginFileSize(const ShortStr& path, std::uint64_t& size) {
-  auto entry = Entry<EnvFileSizeProc>("envFileSize");
+  auto entry = PluginProcAs<EnvFileSizeProc>("envFileSize");
   WidePath file(path);
   unsigned long long value = 0;
   if (!entry || !entry(file.Units, &value)) return false;
@@ -131,7 +126,7 @@ bool PluginFileSize(const ShortStr& path, std::uint64_t& size) {
 bool PluginCommand(const ShortStr& program, const ShortStr& first, const ShortStr& second, const ShortStr& third,
                    const ShortStr& folder) {
   LastChildProcessId = 0;
-  auto entry = Entry<EnvCommandProc>("envCommand");
+  auto entry = PluginProcAs<EnvCommandProc>("envCommand");
   if (!entry) return false;
   char texts[5][256];
   const ShortStr* given[5] = {&program, &first, &second, &third, &folder};

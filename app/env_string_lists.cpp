@@ -5,11 +5,6 @@
 
 namespace {
 
-template <class Proc>
-Proc Entry(const char* name) {
-  return reinterpret_cast<Proc>(reinterpret_cast<void*>(PluginProc(name)));
-}
-
 // A zero-terminated copy of a short text in a 256-byte buffer.
 struct ItemText {
   explicit ItemText(const ShortStr& text) { ShortToCStr(Bytes, text); }
@@ -19,34 +14,34 @@ struct ItemText {
 }  // namespace
 
 std::int32_t EnvSLGetSize(DWORD_PTR list) {
-  auto size = Entry<EnvSLGetSizeProc>("envSLGetSize");
+  auto size = PluginProcAs<EnvSLGetSizeProc>("envSLGetSize");
   return size ? size(list) : 0;
 }
 
 const char* EnvSLGetItem(DWORD_PTR list, std::int32_t index) {
-  auto item = Entry<EnvSLGetItemProc>("envSLGetItem");
+  auto item = PluginProcAs<EnvSLGetItemProc>("envSLGetItem");
   return item ? item(list, index) : nullptr;
 }
 
 std::int32_t EnvSLClear(DWORD_PTR list) {
-  auto clear = Entry<EnvSLClearProc>("envSLClear");
+  auto clear = PluginProcAs<EnvSLClearProc>("envSLClear");
   return clear ? clear(list) : 0;
 }
 
 std::int32_t EnvSLAppendItem(DWORD_PTR list, const ShortStr& text) {
-  auto append = Entry<EnvSLAppendItemProc>("envSLAppendItem");
+  auto append = PluginProcAs<EnvSLAppendItemProc>("envSLAppendItem");
   ItemText item(text);
   return append ? append(list, item.Bytes) : 0;
 }
 
 bool EnvSLPutItem(DWORD_PTR list, std::int32_t index, const ShortStr& text) {
-  auto put = Entry<EnvSLPutItemProc>("envSLPutItem");
+  auto put = PluginProcAs<EnvSLPutItemProc>("envSLPutItem");
   ItemText item(text);
   return put && put(list, index, item.Bytes);
 }
 
 std::int32_t EnvSLFill(DWORD_PTR list, const char* text, char separator) {
-  auto fill = Entry<EnvSLFillProc>("envSLFill");
+  auto fill = PluginProcAs<EnvSLFillProc>("envSLFill");
   return fill ? fill(list, text ? text : "", static_cast<unsigned char>(separator)) : 0;
 }
 
