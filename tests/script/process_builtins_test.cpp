@@ -104,3 +104,82 @@ TEST(EnvCommand, AnswersFalseWithoutThePluginAndPassesFiveTexts) {
 }
 
 }  // namespace
+
+// The same built-ins called by their names, through their argument forms.
+#include "builtins_support.h"
+#include "core/message_box.h"
+#include "script/compiler/constants.h"
+#include "script/runtime/run_context.h"
+
+namespace {
+
+UINT g_seenStyle = 0;
+std::string g_seenText, g_seenTitle;
+
+int WINAPI AnswerCancel(HWND, LPCSTR text, LPCSTR title, UINT style)
+{
+    g_seenStyle = style;
+    g_seenText = text ? text : "";
+    g_seenTitle = title ? title : "";
+    return IDCANCEL;
+}
+
+class ProcessCalls : public RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        module_ = Module();
+        state_ = new TRunState;
+        SetRunState(module_, state_);
+        savedBox_ = BoxFunction;
+    }
+    void TearDown() override
+    {
+        BoxFunction = savedBox_;
+        SetRunState(module_, nullptr);
+        DisposeObject(state_);
+        RegistryTest::TearDown();
+    }
+    bool Call(const std::string& text, ValueBuffer& value, ValueType& type)
+    {
+        ClearScriptMessages();
+        value.Clear();
+        type = TypeNone;
+        return ParseConstantText(module_, ShortStr(text), value, type);
+    }
+    TScriptModule* module_ = nullptr;
+    TRunState* state_ = nullptr;
+    MessageBoxFunction savedBox_ = nullptr;
+};
+
+TEST_F(ProcessCalls, MessageBoxAnswersThePressedButtonsWord)
+{
+    BoxFunction = AnswerCancel;
+    ValueBuffer value;
+    ValueType type = 0;
+    ASSERT_TRUE(Call(Text(17311) + "(\"" + Cp("Удалить?") + "\", \"T\", \"YES, NO, CANCEL, 2\", \"question\")", value,
+                     type));
+    EXPECT_EQ(type, TypeString);
+    EXPECT_EQ(value.Text.Str(), "CANCEL");
+    EXPECT_EQ(g_seenStyle, UINT(MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION));
+    EXPECT_EQ(g_seenText, Cp("Удалить?"));
+    EXPECT_EQ(g_seenTitle, "T");
+}
+
+TEST_F(ProcessCalls, RunProgramWaitsHiddenAndAnswersTheExitCode)
+{
+    SetEnvironmentVariableA("LV_ARGUMENT_ECHO", nullptr);
+    SetEnvironmentVariableA("LV_EXIT_CODE", "4294967295");
+    ValueBuffer value;
+    ValueType type = 0;
+    const std::string program = ProgramsFolder() + "\\argument_echo.exe";
+    LastChildProcessId = 0;
+    ASSERT_TRUE(Call(Text(17317) + "(\"" + program + "\", \"\", \"WAIT,HIDE\")", value, type));
+    SetEnvironmentVariableA("LV_EXIT_CODE", nullptr);
+    EXPECT_EQ(type, TypeNumber);
+    EXPECT_EQ(double(value.Number()), -1.0);
+    EXPECT_NE(LastChildProcessId, 0u);
+}
+
+}  // namespace
