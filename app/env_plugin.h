@@ -39,6 +39,11 @@ bool EnvPluginLoaded();
 
 // An entry by name; nil when the plug-in is not loaded or lacks it.
 FARPROC PluginProc(const char* name);
+// The same as the entry's own function type.
+template <class Proc>
+Proc PluginProcAs(const char* name) {
+  return reinterpret_cast<Proc>(reinterpret_cast<void*>(PluginProc(name)));
+}
 // A numbered entry 0..255; nil when the table is not bound.
 FARPROC PluginEntry(int index);
 void* PluginEntryAddress(int index);

@@ -7,6 +7,7 @@
 
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/env_string_lists.h"
 #include "app/script_programs.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
@@ -32,7 +33,7 @@ enum : uint16_t {
 constexpr int16_t kFileOptionsHelp = 4013;
 constexpr const char* kDescriptionSuffix = "_METAINF.XML";
 // The plug-in's string lists of prefixes and selected files.
-constexpr DWORD_PTR kPrefixList = 43, kSelectedFiles = 44;
+constexpr DWORD_PTR kPrefixList = kFileOptionPrefixesList, kSelectedFiles = kSelectedFilesList;
 
 std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
@@ -71,15 +72,8 @@ Proc PluginEntryOf(const char* name) {
 // Copies a plug-in string list into texts (each cut to 255) and clears it.
 std::vector<std::string> TakeStringList(DWORD_PTR list) {
   std::vector<std::string> items;
-  auto size = PluginEntryOf<EnvSLGetSizeProc>("envSLGetSize");
-  auto item = PluginEntryOf<EnvSLGetItemProc>("envSLGetItem");
-  auto clear = PluginEntryOf<EnvSLClearProc>("envSLClear");
-  if (!size || !item) return items;
   TPluginFpuBracket bracket;
-  const int count = size(list);
-  for (int i = 0; i < count; ++i)
-    if (const char* text = item(list, i)) items.push_back(std::string(text).substr(0, 255));
-  if (clear) clear(list);
+  TakePluginStringList(list, items);
   return items;
 }
 

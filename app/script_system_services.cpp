@@ -28,6 +28,7 @@
 #include "blanks/blank_services.h"
 #include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/document_output.h"
+#include "app/env_plugin_files.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "blanks/code/script_dialog_controls.h"
 #include "db/tables/sql_trace.h"
@@ -168,6 +169,9 @@ void BindScriptSystemServices()
         return true;
     };
     BuiltinHost.AccountByCode = AccountByCode;
+    BuiltinHost.EnvCommand = [](const ShortStr* texts) {
+        return PluginCommand(texts[0], texts[1], texts[2], texts[3], texts[4]);
+    };
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
     BuiltinHost.SelectAccount = SelectAccount;
     BuiltinHost.ClosedPeriodDate = GetClosedPeriodDate;

@@ -88,6 +88,44 @@ typedef BOOL(WINAPI* EnvDBDirSelectProc)(HWND owner, int mode, const char* capti
 // 2 Unicode (a byte-order mark).
 typedef int(WINAPI* EnvDetectFileEncodingProc)(const wchar_t* path);
 
+// ---- paths, folders, files and commands (UTF-16 path buffers: 256 units) ----
+
+// The path against a folder made absolute (an absolute path stays as it
+// is, normalised); FALSE when it does not fit.
+typedef BOOL(WINAPI* EnvGetAbsPathProc)(const wchar_t* base, const wchar_t* path, wchar_t* out);
+// The path relative to a folder, only for a path inside that folder (case
+// ignored); FALSE otherwise.
+typedef BOOL(WINAPI* EnvGetRelPathProc)(const wchar_t* base, const wchar_t* path, wchar_t* out);
+// A command line split by the system's rules into units of out: code 1 the
+// program part as written (a quoted run or up to the first blank), 2 the
+// parameters after it (blanks before them dropped), 3 the text with its
+// quotes removed (applied to a program part). FALSE when it does not fit,
+// for an empty program part and for other codes.
+typedef BOOL(WINAPI* EnvPathExtractProc)(int code, const wchar_t* text, wchar_t* out, int units);
+// Copies a folder with everything under it (existing files replaced).
+typedef BOOL(WINAPI* EnvCopyDirProc)(const wchar_t* source, const wchar_t* target);
+// Deletes a folder with everything under it (read-only files too); never a
+// drive's root.
+typedef BOOL(WINAPI* EnvDeleteDirProc)(const wchar_t* folder);
+// A listing of the folder's names matching mask ("*" when empty), "." and
+// ".." left out: the first name and a handle (0: no names); envDirContent2
+// gives the next ones and ends the listing when it answers FALSE.
+typedef DWORD_PTR(WINAPI* EnvDirContent1Proc)(const wchar_t* folder, const wchar_t* mask, wchar_t* name);
+typedef BOOL(WINAPI* EnvDirContent2Proc)(DWORD_PTR handle, wchar_t* name);
+// Lines "key=value" appended to the list, keys in this order: size,
+// created, modified, accessed (local "DD.MM.YYYY hh:mm:ss"), directory,
+// readonly, hidden, system, archive ("1"/"0"). selection: keys separated
+// by ";" (case ignored), empty for all.
+typedef BOOL(WINAPI* EnvGetFileAttrProc)(const wchar_t* path, DWORD_PTR list, const wchar_t* selection);
+// A file's size; FALSE for a folder or a missing file.
+typedef BOOL(WINAPI* EnvFileSizeProc)(const wchar_t* path, unsigned long long* size);
+// Starts program with up to three arguments (empty ones left out) in the
+// folder (empty: the current one), without a command interpreter: each text
+// reaches the child as one argument, whatever quotes or "&" it holds. Does
+// not wait; the new process id goes to *processId (0 on failure).
+typedef BOOL(WINAPI* EnvCommandProc)(const char* program, const char* first, const char* second, const char* third,
+                                     const char* folder, DWORD* processId);
+
 // ---- printer names (texts in buffers of 256 bytes) ----
 
 // The system's default printer; 0 when there is none.

@@ -180,3 +180,9 @@ LV_PROCEDURE(ProcRunCommand);
 LV_PROCEDURE(ProcMakeFolder);
 LV_PROCEDURE(ProcRunTypicalOperation);
 LV_PROCEDURE(ProcPlaySound);
+
+// Message box, pause, program start and command runner.
+LV_FUNCTION(FnMessageBox);
+LV_FUNCTION(FnRunProgram);
+LV_FUNCTION(FnEnvCommand);
+LV_PROCEDURE(ProcPause);

@@ -48,6 +48,11 @@ struct TBuiltinHost {
     // Runs the typical operation a text names ("name" or "<file>name") for
     // the run owner's window; false when it did not run.
     bool (*RunTypicalOperation)(TRootObject* owner, const ShortStr& name) = nullptr;
+    // The plug-in's command runner over five texts; sets LastChildProcessId.
+    // Left empty it answers false.
+    bool (*EnvCommand)(const ShortStr* texts) = nullptr;
+    // Ends the start-up picture before the run waits for a program.
+    void (*EndSplashPhase)() = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

@@ -224,7 +224,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     struct Family { const char* name; std::vector<int> functions, procedures; };
     const Family families[] = {
         {"accounting windows and statements", {80, 87, 228}, {}},
-        {"message boxes, pause and process start", {157, 158, 178}, {51}},
         {"control commands, application actions and run output", {221}, {54, 55, 56, 62, 63, 71, 74}},
         {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
         {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},

@@ -1,0 +1,237 @@
+#include "script/builtins/process_builtins.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/message_box.h"
+#include "core/number_text.h"
+#include "script/builtins/argument_source.h"
+#include "script/builtins/builtin_bodies.h"
+#include "script/builtins/builtin_host.h"
+#include "script/builtins/builtin_results.h"
+
+std::uint32_t LastChildProcessId = 0;
+
+namespace {
+
+std::string Trimmed(std::string_view word) {
+    while (!word.empty() && (word.front() == ' ' || word.front() == '\t'))
+        word.remove_prefix(1);
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t'))
+        word.remove_suffix(1);
+    return std::string(word);
+}
+
+// The words between "," trimmed and with a-z upper-cased.
+std::vector<std::string> Words(const ShortStr& text) {
+    std::vector<std::string> words;
+    std::string_view rest = text.View();
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        std::string word = Trimmed(rest.substr(0, comma));
+        for (char& c : word)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        words.push_back(word);
+        if (comma == std::string_view::npos)
+            return words;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+UINT MessageBoxStyleOf(const ShortStr& buttons, const ShortStr& icon) {
+    static const struct {
+        const char* Word;
+        unsigned Bit;
+    } kButtons[] = {{"OK", 0x01},     {"CANCEL", 0x02}, {"YES", 0x04},   {"NO", 0x08},
+                    {"RETRY", 0x10},  {"IGNORE", 0x20}, {"ABORT", 0x40}, {"HELP", 0x80}};
+    unsigned bits = 0;
+    std::int32_t defaultButton = 0;
+    for (const std::string& word : Words(buttons)) {
+        bool known = false;
+        for (const auto& b : kButtons)
+            if (word == b.Word) {
+                bits |= b.Bit;
+                known = true;
+            }
+        if (known)
+            continue;
+        std::int32_t number = 0;
+        defaultButton = TextToInt(ShortStr(word), number) && number >= 0 && number <= 0xFFFF ? number : 0;
+    }
+    auto has = [bits](unsigned mask) { return (bits & mask) == mask; };
+    UINT style = (bits & 0x80) ? MB_HELP : 0;
+    if (has(0x10 | 0x20 | 0x40))
+        style |= MB_ABORTRETRYIGNORE;
+    else if (has(0x02 | 0x04 | 0x08))
+        style |= MB_YESNOCANCEL;
+    else if (has(0x02 | 0x10))
+        style |= MB_RETRYCANCEL;
+    else if (has(0x04 | 0x08))
+        style |= MB_YESNO;
+    else if (has(0x01 | 0x02))
+        style |= MB_OKCANCEL;
+    if (defaultButton == 2)
+        style |= MB_DEFBUTTON2;
+    else if (defaultButton == 3)
+        style |= MB_DEFBUTTON3;
+    else if (defaultButton == 4)
+        style |= MB_DEFBUTTON4;
+    UINT iconStyle = 0;
+    for (const std::string& word : Words(icon)) {
+        if (word == "INFO")
+            iconStyle = MB_ICONINFORMATION;
+        else if (word == "WARNING")
+            iconStyle = MB_ICONWARNING;
+        else if (word == "QUESTION")
+            iconStyle = MB_ICONQUESTION;
+        else if (word == "ERROR")
+            iconStyle = MB_ICONERROR;
+        else if (word == "TOPMOST")
+            style |= MB_TOPMOST;
+        else if (word == "RIGHT")
+            style |= MB_RIGHT;
+    }
+    return style | iconStyle;
+}
+
+const char* ButtonWord(int result) {
+    static const char* const kWords[] = {"OK", "CANCEL", "ABORT", "RETRY", "IGNORE", "YES", "NO"};
+    return result >= 1 && result <= 7 ? kWords[result - 1] : "";
+}
+
+std::uint32_t PauseMilliseconds(long double seconds) {
+    if (!(seconds > 0.5L))
+        return 0;
+    const long double rounded = std::nearbyint(std::min(seconds, 4294967295.0L));
+    return rounded > 0 ? static_cast<std::uint32_t>(rounded) : 0;
+}
+
+TRunOptions RunOptionsOf(const ShortStr& words) {
+    TRunOptions options;
+    for (const std::string& upper : Words(words)) {
+        if (upper == "WAIT")
+            options.Wait = true;
+        else if (upper == "ADMIN")
+            options.Admin = true;
+        else if (upper == "NOFSREDIR")
+            options.NoFsRedirection = true;
+        else if (upper == "MIN")
+            options.ShowMode = SW_SHOWMINIMIZED;
+        else if (upper == "MAX")
+            options.ShowMode = SW_SHOWMAXIMIZED;
+        else if (upper == "HIDE")
+            options.ShowMode = SW_HIDE;
+    }
+    // Named values keep the case of their value.
+    std::string_view rest = words.View();
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view word = rest.substr(0, comma);
+        const std::size_t equals = word.find('=');
+        if (equals != std::string_view::npos && word.find('=', equals + 1) == std::string_view::npos) {
+            std::string name = Trimmed(word.substr(0, equals));
+            for (char& c : name)
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 'a' + 'A');
+            if (name == "CONSOLE_TITLE")
+                options.ConsoleTitle = Trimmed(word.substr(equals + 1));
+            else if (name == "CONSOLE_ATTR")
+                options.ConsoleAttribute = Trimmed(word.substr(equals + 1));
+        }
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    return options;
+}
+
+std::int32_t RunProgram(const char* commandLine, const ShortStr& folder, const TRunOptions& options) {
+    LastChildProcessId = 0;
+    if (commandLine == nullptr || *commandLine == 0)
+        return -1;
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    if (options.ShowMode != SW_SHOWDEFAULT) {
+        start.dwFlags |= STARTF_USESHOWWINDOW;
+        start.wShowWindow = static_cast<WORD>(options.ShowMode);
+    }
+    std::string title = options.ConsoleTitle;
+    if (!title.empty())
+        start.lpTitle = title.data();
+    std::int32_t attribute = 0;
+    if (TextToInt(ShortStr(options.ConsoleAttribute), attribute)) {
+        start.dwFlags |= STARTF_USEFILLATTRIBUTE;
+        start.dwFillAttribute = static_cast<DWORD>(attribute);
+    }
+    // The line goes to process creation as written: a copy, since the call
+    // may write into it.
+    std::string line = commandLine;
+    char folderText[256];
+    ShortToCStr(folderText, folder);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.Empty() ? nullptr : folderText, &start, &process))
+        return -1;
+    LastChildProcessId = process.dwProcessId;
+    CloseHandle(process.hThread);
+    std::int32_t result = 0;
+    if (options.Wait) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result = static_cast<std::int32_t>(code);
+    }
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+LV_FUNCTION(FnMessageBox) {
+    (void)run;
+    TBlock b(block, 772);
+    char* text = static_cast<char*>(b.Pointer(0));
+    const ShortStr& title = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 4);
+    const ShortStr& buttons = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 260);
+    const ShortStr& icon = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 516);
+    HWND focus = GetFocus();
+    HWND owner = BoxWindows.MainWindowHandle ? BoxWindows.MainWindowHandle() : nullptr;
+    std::string caption = title.Empty() && BoxWindows.ApplicationName ? BoxWindows.ApplicationName()
+                                                                       : std::string(title.View());
+    const int answer = BoxFunction(owner, text ? text : "", caption.empty() ? nullptr : caption.c_str(),
+                                   MessageBoxStyleOf(buttons, icon));
+    if (focus && IsWindow(focus))
+        SetFocus(focus);
+    CStrFree(text);
+    return AnswerText(value, type, ButtonWord(answer));
+}
+
+LV_PROCEDURE(ProcPause) {
+    (void)run;
+    if (const std::uint32_t ms = PauseMilliseconds(TBlock(block, 10).Number(0)))
+        Sleep(ms);
+    return true;
+}
+
+LV_FUNCTION(FnRunProgram) {
+    (void)run;
+    TBlock b(block, 516);
+    char* line = static_cast<char*>(b.Pointer(0));
+    const ShortStr& folder = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 4);
+    const ShortStr& words = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 260);
+    if (BuiltinHost.EndSplashPhase && RunOptionsOf(words).Wait)
+        BuiltinHost.EndSplashPhase();
+    const std::int32_t result = RunProgram(line, folder, RunOptionsOf(words));
+    CStrFree(line);
+    return AnswerNumber(value, type, result);
+}
+
+LV_FUNCTION(FnEnvCommand) {
+    (void)run;
+    const ShortStr* texts = reinterpret_cast<const ShortStr*>(block);
+    static_assert(sizeof(ShortStr) == 256);
+    LastChildProcessId = 0;
+    const bool ok = BuiltinHost.EnvCommand && BuiltinHost.EnvCommand(texts);
+    return AnswerLogical(value, type, ok);
+}
