@@ -12,6 +12,8 @@
 #include "script/builtins/operation_dialog_forms.h"
 #include "script/builtins/operation_dialog_procedures.h"
 #include "script/compiler/field_markup.h"
+#include "script/runtime/compiled_program.h"
+#include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 #include "ui/application_base.h"
@@ -73,11 +75,32 @@ void DefaultValue(const TVariableBinding& binding, ValueBuffer& value) {
   // Strings start empty, numbers, logicals and times at zero.
 }
 
+// A compiled program keeps the fields in its own variables, reached through
+// the program entry of the field's name; an interpreted module by name.
+TTypedValue* CompiledVariable(TScriptContext* module, const std::string& name) {
+  auto* run = dynamic_cast<TRunModule*>(module);
+  if (!run || !run->Program) return nullptr;
+  TProgramEntry* entry = nullptr;
+  return FindEntryVariable(run, name, entry);
+}
+
 bool ReadVariable(TScriptContext* module, const TVariableBinding& binding, ValueBuffer& value) {
-  if (!ScriptServices.AccessVariable) return false;
   ValueType type = binding.Type;
-  if (!ScriptServices.AccessVariable(module, ShortStr(binding.Name), false, false, value, type)) return false;
+  if (TTypedValue* variable = CompiledVariable(module, binding.Name)) {
+    if (!TypedValueGetValue(*variable, value, type)) return false;
+  } else if (!ScriptServices.AccessVariable ||
+             !ScriptServices.AccessVariable(module, ShortStr(binding.Name), false, false, value, type)) {
+    return false;
+  }
   return type == binding.Type || (IsStringKind(type) && IsStringKind(binding.Type));
+}
+
+void WriteVariable(TScriptContext* module, const TVariableBinding& binding, ValueBuffer& value) {
+  ValueType type = binding.Type;
+  if (TTypedValue* variable = CompiledVariable(module, binding.Name))
+    TypedValueSetValue(*variable, value, type);
+  else if (ScriptServices.AccessVariable)
+    ScriptServices.AccessVariable(module, ShortStr(binding.Name), false, true, value, type);
 }
 
 // A field asked for the focus: what is pending goes first, so that the
@@ -194,8 +217,7 @@ bool TTypicalOpBinder::ShowModal(const TOperationFieldNode* chain) {
   for (const TVariableBinding& binding : Bindings) {
     ValueBuffer value;
     if (!binding.Active() || !ReadBinding(binding, value)) continue;
-    ValueType type = binding.Type;
-    if (ScriptServices.AccessVariable) ScriptServices.AccessVariable(Module, ShortStr(binding.Name), false, true, value, type);
+    WriteVariable(Module, binding, value);
     if (archive) TipOpArchiveStore(*archive, binding.Name, value, binding.Type);
   }
   return accepted;

@@ -32,8 +32,13 @@
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/script_messages.h"
 #include "tests/script/file_times.h"
+#include "script_services_fixture.h"
+#include "app/typical_operation_dialog.h"
+#include "blanks/code/script_dialog_controls.h"
 #include "tests/ui/dialog_steps.h"
 #include "ui/dialog.h"
+#include "ui/grid_controls.h"
+#include "ui/input_fields.h"
 
 using namespace menu_test;
 
@@ -252,4 +257,79 @@ TEST_F(TypicalOperationPrograms, EditorCommandsAndTheListOfAFile) {
   TypicalOperationsListHook = nullptr;
 }
 
+using OperationDialogSteps = TDialogSteps<TTypicalOperationDialog>;
+
+template <class Control>
+Control* FieldControl(TTypicalOperationDialog& dialog, const char* name) {
+  auto* binder = dynamic_cast<TTypicalOpBinder*>(GetModuleHandlerTable(dialog.Module));
+  TFormFieldDescriptor* field = binder ? binder->FieldNamed(A(name)) : nullptr;
+  return field ? dynamic_cast<Control*>(GetDescriptorControl(field)) : nullptr;
+}
+
+class CompiledOperationPostings : public ScriptPostings {
+ protected:
+  void SetUp() override {
+    ScriptPostings::SetUp();
+    CreateDirectoryA((folder_ + "\\LVX").c_str(), nullptr);
+    CompiledFolderSetting.Folder = ShortStr(folder_ + "\\LVX");
+    savedProgress_ = CompileProgressServices;
+    CompileProgressServices = {};
+    TypicalOperationDialogShownHook = &OperationDialogSteps::Shown;
+    AddAccount("50", "Касса");
+    AddAccount("60", "Поставщики");
+  }
+  void TearDown() override {
+    TypicalOperationDialogShownHook = nullptr;
+    OperationDialogSteps::Start({});
+    CompileProgressServices = savedProgress_;
+    ScriptPostings::TearDown();
+  }
+  TCompileProgressServices savedProgress_;
+};
+
+TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
+  const std::string top = folder_ + "\\OPS.TOP";
+  std::string text;
+  for (const char* line : {"ОПЕРАЦИЯ Ввод <INPROG>", "Сумма: &СУММА:12:2        Дата ~ДАТА~~~~~~~~~~",
+                           "Документ *ДОК*******", "*%ОТМЕТКА:\"С отметкой\"", "НАЧАЛО", "ДОК = \"N\"",
+                           "ДИАЛОГ_ОПЕРАЦИИ", "ЕСЛИ ОТМЕТКА ТО", "  ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", СУММА, ДОК, \"c\")",
+                           "КОНЕЦ_ЕСЛИ", "КОНЕЦ"})
+    text += Oem(line) + "\r\n";
+  WriteText(top, text);
+  TTypicalOperationList list;
+  LoadTypicalOperationsFile(list, top, kTopBothKinds);
+  const TTypicalOperation* operation = list.Find(A("Ввод"));
+  ASSERT_NE(operation, nullptr);
+  ASSERT_EQ(CompileTypicalOperationProgram(*operation, false, 0), 0) << (Boxes.empty() ? "" : Boxes[0]);
+  // Fresh: the run loads the compiled program as it stands.
+  SetTestFileTime(top, 0);
+  SetTestFileTime(folder_ + "\\LVX\\INPROG.LVX", 10);
+  SetTestFileTime(folder_ + "\\LVX\\INPROG.VFX", 10);
+
+  std::string shownDocument;
+  OperationDialogSteps::Start({
+      [&](TTypicalOperationDialog& d) {
+        TInputField* document = FieldControl<TInputField>(d, "ДОК");
+        ASSERT_NE(document, nullptr);
+        ASSERT_NE(FieldControl<TGridCheckBox>(d, "ОТМЕТКА"), nullptr);
+        // What the code set before the dialog is shown.
+        shownDocument = document->GetText().Str();
+        SetFocus(document->HWnd);
+        SendMessageA(document->HWnd, EM_SETSEL, 0, -1);
+        for (char c : std::string("42")) PostMessageA(document->HWnd, WM_CHAR, WPARAM(c), 0);
+        FieldControl<TInputField>(d, "СУММА")->SetText(ShortStr("123.45"));
+        SendMessageA(FieldControl<TGridCheckBox>(d, "ОТМЕТКА")->HWnd, BM_CLICK, 0, 0);
+      },
+      [&](TTypicalOperationDialog& d) { SendMessageA(d.BarButtonWithCommand(IDOK)->HWnd, BM_CLICK, 0, 0); },
+  });
+  ASSERT_TRUE(RunTypicalOperationByName(nullptr, "<" + top + "> " + A("Ввод"), false))
+      << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(shownDocument, "N");
+  const auto saved = Saved();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].Document, "42");
+  EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 12345}}));
+}
+
 }  // namespace
+
