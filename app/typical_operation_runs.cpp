@@ -14,6 +14,7 @@
 #include "editors/found_file_entries.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "script/runtime/script_module.h"
 #include "script/runtime/compiled_program.h"
@@ -33,9 +34,6 @@ std::string_view Trim(std::string_view text) {
 
 bool Exists(const std::string& path) { return !path.empty() && FileExistsShort(ShortStr(path)); }
 
-bool IsAbsolute(const std::string& path) {
-  return (path.size() > 1 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-}
 
 // The current folder, then the program folder.
 bool FindNearby(const std::string& name, std::string& found) {
@@ -129,7 +127,7 @@ std::string TypicalOperationFileOfGroup(const std::string& file) {
   const std::string part = NamePart(name);
   if (part.find('.') == std::string::npos) name += ".TOP";
   if (Exists(name)) return name;
-  if (!IsAbsolute(name)) {
+  if (!IsRootedPath(name)) {
     ShortStr folder;
     GetTypicalOpsPath(folder);
     std::string under = folder.Str();

@@ -161,6 +161,11 @@ bool IsAbsolutePath(const ShortStr &path)
     return p.find(':') != std::string_view::npos || p.substr(0, 2) == "\\\\";
 }
 
+bool IsRootedPath(std::string_view path)
+{
+    return (path.size() > 1 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
 void RelativeToCurrentDir(const ShortStr &path, ShortStr &out)
 {
     out.Assign(RelativeTo(Upper(FullPath(path.View())), Upper(WithBackslash(CurrentFolder()))));

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <string>
+#include <string_view>
 
 #include "core/short_str.h"
 
@@ -31,6 +32,9 @@ void AddBackslash(const ShortStr &path, ShortStr &out);
 void AddBackslashOrDrive(const ShortStr &path, ShortStr &out);
 void StripTrailingBackslash(const ShortStr &path, ShortStr &out);
 bool IsAbsolutePath(const ShortStr &path);
+// A drive ("C:...") or a leading slash: the path does not hang under a base
+// folder.
+bool IsRootedPath(std::string_view path);
 // Upper-cased; relative when the path lies below the folder.
 void RelativeToCurrentDir(const ShortStr &path, ShortStr &out);
 void RelativePath(const ShortStr &name, const ShortStr &root, ShortStr &out);

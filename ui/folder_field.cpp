@@ -1,15 +1,12 @@
 #include "ui/folder_field.h"
 
+#include "core/path_names.h"
 #include "core/text_ops.h"
 #include "ui/dialog.h"
 #include "ui/folder_chooser.h"
 
 namespace {
 
-bool IsAbsolute(const std::string& path)
-{
-    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-}
 
 std::string Upper(const std::string& text) { return UpperShort(ShortStr(text)).Str(); }
 
@@ -33,7 +30,7 @@ void TFolderField::SetBaseFolder(const std::string& folder)
 
 std::string TFolderField::BrowseFrom(const std::string& start)
 {
-    const std::string from = IsAbsolute(start) ? start : BaseFolder + start;
+    const std::string from = IsRootedPath(start) ? start : BaseFolder + start;
     const ShortStr chosen = BrowseForFolder(Dialog, ShortStr(Caption), ShortStr(from));
     if (chosen.Length() == 0)
         return std::string();

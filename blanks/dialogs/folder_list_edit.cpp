@@ -10,6 +10,7 @@
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "core/path_names.h"
 #include "core/text_ops.h"
 #include "ui/dialog.h"
 
@@ -19,10 +20,6 @@ constexpr std::uint16_t kTextCreateFolder = 22188;
 
 std::string Trimmed(const std::string& text) { return TrimShort(ShortStr(text)).Str(); }
 
-bool IsAbsolute(const std::string& path)
-{
-    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-}
 
 
 }  // namespace
@@ -34,7 +31,7 @@ bool EnsureFolders(TWindowBase* owner, const std::string& list, const std::strin
             item.pop_back();
         if (item.empty())
             continue;
-        const std::string path = IsAbsolute(item) ? item : base + item;
+        const std::string path = IsRootedPath(item) ? item : base + item;
         if (FolderExists(ShortStr(path)))
             continue;
         if (ask) {
