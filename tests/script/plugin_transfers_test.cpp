@@ -90,6 +90,10 @@ class PluginTransfers : public testing::Test {
     GetTempPathA(MAX_PATH, temp);
     Folder = std::string(temp) + "lv_transfers_" + std::to_string(GetCurrentProcessId()) + "\\";
     CreateDirectoryA(Folder.c_str(), nullptr);
+    // Wine reuses process numbers: a folder left by an earlier run may still
+    // hold that run's ports, naming servers long gone.
+    DeleteFileA((Folder + "ports.txt").c_str());
+    DeleteFileA((Folder + "mail.txt").c_str());
     const std::string script = Folder + "servers.py";
     ASSERT_TRUE(unix_shell::WriteText(script, ServerScript));
     ASSERT_TRUE(unix_shell::RunUnixShell("(setsid /usr/bin/python3 '" + unix_shell::UnixPath(script) + "' '" +
