@@ -4,9 +4,11 @@
 // Down and repainted after each page, against reading the same pages (the
 // transactions' rows from the first one shown, by the journal's order)
 // straight from the engine's HOZOP file with SQLite in the same run. Prints
-// the opening time and the time per page of both and their ratio (the aim is
-// at most 2). Record IDs come from a counter in this process. Not a test:
-// nothing fails on time.
+// the opening time, the time per page with its painting (information), and
+// the view's own reading of each page: the rows it asks for, made into the
+// cells it shows, against the direct read (the aim is at most 2, the measure
+// the generic table view's bench gives as "rows read for a page"). Record
+// IDs come from a counter in this process. Not a test: nothing fails on time.
 #include <windows.h>
 
 #include <sqlite3.h>
@@ -22,6 +24,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/journal_write_scope.h"
 #include "accounting/program_tables.h"
+#include "core/list_nodes.h"
 #include "core/message_box.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
@@ -166,11 +169,15 @@ int main(int argc, char** argv)
                 Fail("a page's first transaction");
             tops.emplace_back(transaction->Date, transaction->NumberInDate);
         }
-        // The journal table's own part: the page's transactions read by row.
+        // The view's own reading of the pages: each row's cells as painting
+        // asks for them, the header left out.
         const double readStart = Now();
         for (int row : topRows)
             for (int r = row; r < row + page && r < view->RowCount(); ++r)
-                view->TransactionAt(r);
+                if (TStringValueNode* cells = view->RowItems(r))
+                    ListFreeAll(cells);
+                else
+                    Fail("a page's row");
         tableTime = Now() - readStart;
         DisposeObject(window);
         HozOpTable = nullptr;
@@ -182,9 +189,9 @@ int main(int argc, char** argv)
     std::printf("journal_bench: %d postings, %d transactions, %d rows a page, %d pages (%zu bytes read directly)\n",
                 postings, postings / 2, page, kPages, bytes);
     std::printf("%-34s %8.3f s\n", "window opened and first paint", openTime);
-    std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "time per page", viewTime * 1000 / kPages,
+    std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "time per page, painted", viewTime * 1000 / kPages,
                 directTime * 1000 / kPages, directTime > 0 ? viewTime / directTime : 0.0);
-    std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "a page's records by row",
+    std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "rows read for a page",
                 tableTime * 1000 / kPages, directTime * 1000 / kPages, directTime > 0 ? tableTime / directTime : 0.0);
     RemoveTree(root);
     return 0;
