@@ -60,7 +60,13 @@ class ScriptTables : public ScriptPostings {
     HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + found.cFileName).c_str());
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      // The engine forgets a table it knows before its file goes.
+      const std::string file = folder + found.cFileName;
+      const char* driver = DriverOfName(file);
+      if (UpperShort(ShortStr(file)).View().ends_with(driver[0] == 'P' ? ".DB" : ".DBF"))
+        Bde().BdeDeleteTable(ScriptDatabaseHandle(), file.c_str(), driver);
+      DeleteFileA(file.c_str());
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
