@@ -5,6 +5,8 @@
 
 #include "script_services_fixture.h"
 
+#include <functional>
+
 #include "script/builtins/script_table.h"
 #include "db/engine/bde_engine.h"
 #include "script/runtime/direct_execution.h"
@@ -175,6 +177,8 @@ class ScriptTables : public ScriptPostings {
     DisposeObject(table);
     return count;
   }
+
+  void ForEachDamagedDbf(int rounds, const std::function<void(int round, const std::string& bytes)>& probe);
 
   TScriptTableHost savedHost_;
 };

@@ -3,13 +3,19 @@
 // directly alike, and run SQL over them.
 #include "script_tables_fixture.h"
 
+#include <functional>
 #include <random>
+
+#include "script/builtins/work_table.h"
 
 namespace {
 
 // A thousand rounds take some 16 seconds under Wine; the same loop with
 // ten thousand was run once and held.
 constexpr int kDbfMutations = 1000;
+// Work tables also write each file anew twice a round: 200 rounds take some
+// 18 seconds; a thousand were run once and held.
+constexpr int kWorkTableMutations = 200;
 
 std::string DateText(DayNumber day)
 {
@@ -323,11 +329,10 @@ TEST_F(ScriptTables, GuillemetsBecomeQuotesWhereTheTableCannotHoldThem) {
   }
 }
 
-// Tables in the DBF folder are shared and may be damaged: a mutated file
-// (header, field descriptors, record count, length) opened as a script
-// table gives the engine's error or reads as far as it can, never a crash
-// or a hang.
-TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
+// Tables in the DBF folder are shared and may be damaged: mutated files
+// (header, field descriptors, record count, length) of a valid table, each
+// handed to the probe as FUZZ.DBF and let go of by the engine afterwards.
+void ScriptTables::ForEachDamagedDbf(int rounds, const std::function<void(int round, const std::string& bytes)>& probe) {
   ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)",
                           "t.СОЗДАТЬ(\"GOOD\", [\"NAME\":СТРОКА:12, \"N\":ЧИСЛО:8;2, \"D\":ДАТА, \"L\":ЛОГИЧЕСКОЕ])",
                           "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Первая\")", "t.ЗАДАТЬ_ПОЛЕ(\"N\", 12.5)", "t.ДОБАВИТЬ",
@@ -336,8 +341,7 @@ TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
   ASSERT_GT(good.size(), 32u * 6);
   const std::string fuzz = DbfFolder() + "FUZZ.DBF";
   std::mt19937 random(20261215);
-  int opened = 0;
-  for (int round = 0; round < kDbfMutations; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     std::string bytes = good;
     const int changes = 1 + int(random() % 4);
     for (int i = 0; i < changes; ++i) {
@@ -351,6 +355,18 @@ TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
     }
     ASSERT_TRUE(unix_shell::WriteText(fuzz, bytes));
     Boxes.clear();
+    probe(round, bytes);
+    // The engine lets go of the file before the next round writes it.
+    Bde().BdeDeleteTable(ScriptDatabaseHandle(), fuzz.c_str(), "DBASE");
+    DeleteFileA(fuzz.c_str());
+  }
+}
+
+// Opened as a script table: the engine's error or reads as far as it can,
+// never a crash or a hang.
+TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
+  int opened = 0;
+  ForEachDamagedDbf(kDbfMutations, [&](int round, const std::string&) {
     TScriptTable* table = CreateScriptTable("fuzz");
     ASSERT_NE(table, nullptr);
     if (ScriptTableOpenByName(table, "FUZZ.DBF")) {
@@ -366,11 +382,40 @@ TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
       EXPECT_FALSE(Boxes.empty()) << "round " << round << ": refused without the engine's error";
     }
     DisposeObject(table);
-    // The engine lets go of the file before the next round writes it.
-    Bde().BdeDeleteTable(ScriptDatabaseHandle(), fuzz.c_str(), "DBASE");
-    DeleteFileA(fuzz.c_str());
-  }
+  });
   EXPECT_GT(opened, 0);
+}
+
+// Opened as a work table: read, given a new field and a row less. Nothing
+// crashes or hangs, and a field or row change that fails leaves the file
+// as it was.
+TEST_F(ScriptTables, DamagedDbfFilesOpenedAsWorkTablesAreNeverLost) {
+  int read = 0, rewritten = 0;
+  ForEachDamagedDbf(kWorkTableMutations, [&](int round, const std::string& bytes) {
+    const std::string fuzz = DbfFolder() + "FUZZ.DBF";
+    TWorkTable* table = CreateWorkTable("fuzz");
+    ASSERT_NE(table, nullptr);
+    table->OpenFile(nullptr, ShortStr("FUZZ"), false);
+    for (int row = 0; row < 50 && table->ReadNext(nullptr); ++row, ++read)
+      for (const char* name : {"NAME", "N", "D", "L"}) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        table->FieldValue(nullptr, ShortStr(name), value, type);
+      }
+    ValueBuffer number;
+    number.SetNumber(7);
+    if (table->SetField(nullptr, ShortStr("EXTRA"), number, TypeNumber, 5, 0))
+      ++rewritten;
+    else
+      EXPECT_EQ(unix_shell::ReadText(fuzz), bytes) << "round " << round << ": a failed new field changed the file";
+    const std::string before = unix_shell::ReadText(fuzz);
+    Boxes.clear();
+    if (table->RowCount() > 0 && !table->DeleteRow(nullptr, 1))
+      EXPECT_EQ(unix_shell::ReadText(fuzz), before) << "round " << round << ": a failed deletion changed the file";
+    DisposeObject(table);
+  });
+  EXPECT_GT(read, 0);
+  EXPECT_GT(rewritten, 0);
 }
 
 // The DBF folder setting changes (50058): a missing folder is offered for
