@@ -442,3 +442,62 @@ TEST_F(ScriptTables, TheDatabaseFollowsTheDbfFolderSetting) {
   Folders = saved;
   BoxReplies.clear();
 }
+
+// The record list windows take a record as named values (to edit it or
+// copy it) and write such values back into a record.
+TEST_F(ScriptTables, RecordsBecomeNamedValuesAndBack) {
+  ClearDbfFolder();
+  ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)",
+                          "t.СОЗДАТЬ(\"REC\", [\"NAME\":СТРОКА:12, \"N\":ЧИСЛО:8;2, \"D\":ДАТА, \"L\":ЛОГИЧЕСКОЕ])",
+                          "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Первая\")", "t.ЗАДАТЬ_ПОЛЕ(\"N\", 12.5)",
+                          "t.ЗАДАТЬ_ПОЛЕ(\"L\", ИСТИНА)", "t.ДОБАВИТЬ"}))
+      << Said();
+  TScriptTable* table = CreateScriptTable("");
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(ScriptTableOpenByName(table, "REC.DBF"));
+  const auto texts = [](const TDbRecordValues& values) {
+    std::vector<std::string> out;
+    for (const TTypedValuePtr& value : values) {
+      ValueBuffer buffer;
+      ValueType type = TypeNone;
+      value->GetValue(buffer, type);
+      ShortStr text;
+      ValueToText(buffer, type, text);
+      out.push_back(std::string(value->NameView()) + "=" + text.Str());
+    }
+    return out;
+  };
+  TDbRecordValues values;
+  ASSERT_TRUE(ScriptTableFirst(table, nullptr));
+  bool read = false;
+  ASSERT_TRUE(ScriptTableNext(table, nullptr, read) && read);
+  ASSERT_TRUE(ScriptTableRecordToValues(table, nullptr, false, values));
+  const std::vector<std::string> first = texts(values);
+  EXPECT_EQ(first, (std::vector<std::string>{A("NAME=Первая"), "N=12.5", "D=" + DateText(29219),
+                                              "L=" + Text(17042)}));
+  TDbRecordValues blank;
+  ASSERT_TRUE(ScriptTableRecordToValues(table, nullptr, true, blank));
+  EXPECT_EQ(texts(blank), (std::vector<std::string>{"NAME=", "N=0", "D=" + DateText(Today()), "L=" + Text(17043)}));
+
+  // The values make a second record like the first.
+  ASSERT_TRUE(ScriptTableNewRecord(table, nullptr));
+  ASSERT_TRUE(ScriptTableValuesToRecord(table, nullptr, values));
+  ASSERT_TRUE(ScriptTableInsertRecord(table, nullptr));
+  ASSERT_TRUE(ScriptTableGoToRecord(table, nullptr, 2));
+  ASSERT_TRUE(ScriptTableRecordToValues(table, nullptr, false, values));
+  EXPECT_EQ(texts(values), first);
+  std::uint32_t count = 0;
+  EXPECT_TRUE(ScriptTableRecordCount(table, nullptr, count));
+  EXPECT_EQ(count, 2u);
+
+  // A value of another type or without its field stops the transfer.
+  for (auto [name, type] : {std::pair{"NAME", TypeNumber}, std::pair{"NONE", TypeString}}) {
+    TDbRecordValues wrong;
+    wrong.emplace_back(TTypedValue::Create(name, type));
+    EXPECT_FALSE(ScriptTableValuesToRecord(table, nullptr, wrong)) << name;
+  }
+  EXPECT_TRUE(ScriptTableValuesToRecord(table, nullptr, {}));
+  table->Close();
+  EXPECT_FALSE(ScriptTableRecordToValues(table, nullptr, false, values));
+  DisposeObject(table);
+}
