@@ -10,8 +10,8 @@
 #include "core/text_ops.h"
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
-#include "script/builtins/builtin_results.h"
 #include "script/builtins/database_forms.h"
+#include "script/builtins/object_properties.h"
 #include "script/builtins/script_table.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
@@ -332,35 +332,6 @@ constexpr int MemberCount = int(std::size(MemberKeys));
 TObjectMethod Members[MemberCount];
 TObjectMethodTable MemberTable;
 
-bool Store(TTypedValue* result, const ValueBuffer& value, ValueType type)
-{
-    if (result == nullptr)
-        return true;
-    TypedValueSetType(*result, type);
-    return result->SetValue(value, type);
-}
-
-bool StoreNumber(TTypedValue* result, long double x)
-{
-    ValueBuffer value;
-    ValueType type = TypeNone;
-    return AnswerNumber(value, type, x) && Store(result, value, type);
-}
-
-bool StoreLogical(TTypedValue* result, bool flag)
-{
-    ValueBuffer value;
-    ValueType type = TypeNone;
-    return AnswerLogical(value, type, flag) && Store(result, value, type);
-}
-
-bool StoreText(TTypedValue* result, const ShortStr& text)
-{
-    ValueBuffer value;
-    ValueType type = TypeNone;
-    return AnswerText(value, type, text) && Store(result, value, type);
-}
-
 template <int Member>
 bool MemberBody(TObjectVariable* object, TScriptContext* run, void* block, TTypedValue* result)
 {
@@ -420,7 +391,7 @@ bool CallWorkTableMember(TWorkTable* table, TScriptContext* run, void* block, TT
     case 7: {
         ValueBuffer value;
         ValueType type = TypeNone;
-        return table->FieldValue(run, TBlock(block, 256).Text(0), value, type) && Store(result, value, type);
+        return table->FieldValue(run, TBlock(block, 256).Text(0), value, type) && StoreMethodResult(result, value, type);
     }
     case 8:
         return table->StoreRow(run);
@@ -429,15 +400,15 @@ bool CallWorkTableMember(TWorkTable* table, TScriptContext* run, void* block, TT
     case 10:
         return WorkTableSortFromBlock(table, run, block);
     case 11:
-        return StoreNumber(result, table->RowCount());
+        return MethodAnswersNumber(result, table->RowCount());
     case 12:
-        return StoreNumber(result, table->RowNumber());
+        return MethodAnswersNumber(result, table->RowNumber());
     case 13:
-        return StoreText(result, table->FileName());
+        return MethodAnswersText(result, table->FileName());
     case 14:
         return table->DeleteRow(run, TBlock(block, 10).Number(0));
     case 15:
-        return StoreLogical(result, table->Modified());
+        return MethodAnswersLogical(result, table->Modified());
     default:
         return false;
     }
