@@ -8,6 +8,7 @@
 
 #include "accounting/money.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/engine/bde_engine.h"
@@ -239,6 +240,11 @@ bool TExchangeTable::Prepare() {
   if (!Cursor0() && !Open(ModeValue == kCreateWhenMissing || ModeValue == kCreateAnew)) return false;
   ColumnsFromFile();
   Prepared = true;
+  // Made anew once: opening it again keeps its rows.
+  if (ModeValue == kCreateAnew) {
+    ModeValue = kCreateWhenMissing;
+    Flags = ModeFlags(ModeValue);
+  }
   return true;
 }
 
@@ -332,6 +338,64 @@ bool TExchangeTable::SortRows(const std::vector<ShortStr>& names, int lastIndex)
   if (!Prepare()) return false;
   FlushRecordCache();
   return SortInPlace(names, lastIndex);
+}
+
+bool TExchangeTable::RewriteFile(const ShortStr& siblingName, int32_t skipRow) {
+  if (!Prepare()) return false;
+  ShortStr folder, sibling = siblingName;
+  ExtractDirPart(TableName, folder);
+  if (!folder.Empty()) {
+    AddBackslashOrDrive(folder, folder);
+    sibling = ShortStr(folder.Str() + siblingName.Str());
+  }
+  if (UpperShort(sibling) == UpperShort(TableName)) return false;
+  const int32_t counter = RowCounter;
+  const auto dropSibling = [&] {
+    BdeGuarded([&] { return Bde().BdeDeleteTable(Database, sibling.Str().c_str(), "DBASE"); });
+  };
+  dropSibling();
+  bool whole = false;
+  {
+    TExchangeTable copy(Database, sibling, kCreateAnew);
+    copy.Fields = Fields;
+    // Rows are read with the columns the file has; a file with columns
+    // this table cannot carry is not written anew (they would be lost).
+    ColumnsFromFile();
+    const int32_t rows = RowCount();
+    whole = Fields.size() == FieldDescs.size() && copy.Prepare();
+    for (int32_t row = 0; whole && row < rows; ++row) {
+      TDbRecord* record = FetchRecordAt(row, 0);
+      auto* fields = dynamic_cast<TFieldRecord*>(record);
+      whole = fields != nullptr && (row == skipRow || copy.AppendRow(*fields));
+      DisposeObject(record);
+    }
+    whole = whole && copy.RowCount() == rows - (skipRow >= 0 && skipRow < rows ? 1 : 0);
+    copy.Close();
+  }
+  if (whole) {
+    // The engine copies the new file beside this one and replaces it only
+    // when that copy is whole; it also forgets what it knew of the old file.
+    Close();
+    Prepared = false;
+    hBdeCur source = 0;
+    whole = DbCheck(BdeGuarded([&] {
+      return Bde().BdeOpenTable(Database, sibling.Str().c_str(), "DBASE", nullptr, nullptr, 0, BDE_READONLY,
+                                BDE_SHARED, BDE_XLT_NONE, 0, &source);
+    }));
+    if (whole)
+      whole = DbCheck(BdeGuarded([&] { return Bde().BdeBatchCopy(source, Database, TableName.Str().c_str(), "DBASE"); }));
+    if (source) BdeGuarded([&] { return Bde().BdeCloseCursor(&source); });
+  }
+  dropSibling();
+  // The columns are those of the file now in place, new or old.
+  Close();
+  Prepared = false;
+  Fields.clear();
+  const bool reopened = Prepare();
+  FlushRecordCache();
+  // A new field keeps the walk where it was; a deleted row starts it again.
+  RowCounter = whole && skipRow < 0 && counter <= RowCount() ? counter : 0;
+  return whole && reopened;
 }
 
 TDbRecord* TExchangeTable::NewRecord(TPositionContext& context) { return TFieldRecord::CreateFromRead(*this, context); }

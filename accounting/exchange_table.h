@@ -88,6 +88,12 @@ class TExchangeTable : public TBdeTable {
   // One empty value per column, dates today.
   TFieldRecord* NewRecordWithFields();
   bool SortRows(const std::vector<ShortStr>& names, int lastIndex);
+  // Copies every row but skipRow (0-based; -1 keeps them all) with the
+  // columns of the field list, added ones too, into a new file of that
+  // name beside this one, and puts it in this file's place only when the
+  // copy is whole; the table then reads its file again. On failure the
+  // file is as it was and the new one is gone.
+  bool RewriteFile(const ShortStr& siblingName, int32_t skipRow);
   const std::vector<TExchangeField>& FieldInfoList() const { return Fields; }
 
   TDbRecord* NewRecord(TPositionContext& context) override;

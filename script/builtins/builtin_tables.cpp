@@ -13,6 +13,7 @@
 #include "script/builtins/object_classes.h"
 #include "script/builtins/period_builtins.h"
 #include "script/builtins/script_table_methods.h"
+#include "script/builtins/work_table_builtins.h"
 #include "script/builtins/xml_api.h"
 #include "script/runtime/system_variables.h"
 #include "script/runtime/text_lines.h"
@@ -114,9 +115,9 @@ const TFunctionEntry FunctionTable[] = {
     {67, 17009, 15, 1, 0, FnCreditTurnoverQuantity},
     {68, 17010, 16, 1, 0, FnClosingDebitQuantity},
     {69, 17011, 16, 1, 0, FnClosingCreditQuantity},
-    {70, 17104, 0, 1, 0, nullptr},
-    {71, 17107, 0, 1, 0, nullptr},
-    {72, 17101, 2, 0, 0, nullptr},
+    {70, 17104, 0, 1, 0, FnWorkTableRowCount},
+    {71, 17107, 0, 1, 0, FnWorkTableRowNumber},
+    {72, 17101, 2, 0, 0, FnWorkTableField},
     {73, 17068, 17, 4, 0, FnAsk},
     {74, 17069, 18, 0, 0, FnAskValueStopping},
     {75, 17136, 1, 8, 0, FnNewTransactionObject},
@@ -285,15 +286,15 @@ const TProcedureEntry ProcedureTable[] = {
     {14, 17093, 40, ProcOutputField},
     {15, 17094, 41, ProcFrame},
     {16, 17095, 1, ProcPageBreak},
-    {17, 17098, 19, nullptr},
-    {18, 17097, 19, nullptr},
-    {19, 17100, 0, nullptr},
-    {20, 17101, 42, nullptr},
-    {21, 17102, 0, nullptr},
-    {22, 17103, 0, nullptr},
-    {23, 17105, 0, nullptr},
-    {24, 17106, 1, nullptr},
-    {25, 17099, 43, nullptr},
+    {17, 17098, 19, ProcWorkTableOpen},
+    {18, 17097, 19, ProcWorkTableCreate},
+    {19, 17100, 0, ProcWorkTableClose},
+    {20, 17101, 42, ProcWorkTableSetField},
+    {21, 17102, 0, ProcWorkTableAppend},
+    {22, 17103, 0, ProcWorkTableNext},
+    {23, 17105, 0, ProcWorkTableStore},
+    {24, 17106, 1, ProcWorkTableGoTo},
+    {25, 17099, 43, ProcWorkTableSort},
     {26, 17070, 151, ProcMessage},
     {27, 17135, 0, nullptr},
     {28, 17145, 0, ProcJournalFilterOn},

@@ -12,6 +12,7 @@
 #include "script/builtins/font_object.h"
 #include "script/builtins/text_file_methods.h"
 #include "script/builtins/transaction_objects.h"
+#include "script/builtins/work_table.h"
 
 namespace {
 
@@ -113,5 +114,5 @@ bool InstallObjectClasses()
     ObjectTypeServices.Methods[TypeTextFile] = &TextFileMethodTable;
     ObjectTypeServices.Make[TypeFont] = [](std::string_view name) { return Make<TFontVariable>(name, TypeFont); };
     return InstallTransactionObjects() && InstallAccountObject() && InstallFilterObjects() &&
-           InstallScriptTableObject();
+           InstallScriptTableObject() && InstallWorkTableObject();
 }

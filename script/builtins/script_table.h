@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "accounting/record_clipboard.h"
 #include "core/short_str.h"
 #include "outside/bde/bde_api.h"
 #include "script/runtime/object_variable.h"
@@ -142,6 +143,17 @@ bool ScriptTableRecordCount(TScriptTable* table, TScriptContext* run, std::uint3
 // Method 6: by name, a new record when none is loaded; 14660 / 14632.
 bool ScriptTableSetFieldByName(TScriptTable* table, TScriptContext* run, const ShortStr& name,
                                const ValueBuffer& value, ValueType type);
+
+// A record as named values (the record list windows' record dialog and
+// row clipboard): one per field in field order, named as the table names
+// it; with blank the empty value of each type (0, empty, today, false,
+// now). The first field that cannot be read ends the list. False when the
+// table is closed.
+bool ScriptTableRecordToValues(TScriptTable* table, TScriptContext* run, bool blank, TDbRecordValues& values);
+// Each value into the record buffer's field of the same name (upper-cased);
+// the first missing field or refused value stops with false, the values
+// before it staying in the buffer.
+bool ScriptTableValuesToRecord(TScriptTable* table, TScriptContext* run, const TDbRecordValues& values);
 
 // Searches and index.
 bool ScriptTableFindKey(TScriptTable* table, TScriptContext* run, const ShortStr& name, const ValueBuffer& value,

@@ -5,6 +5,8 @@
 
 #include "script_services_fixture.h"
 
+#include <functional>
+
 #include "script/builtins/script_table.h"
 #include "db/engine/bde_engine.h"
 #include "script/runtime/direct_execution.h"
@@ -60,7 +62,13 @@ class ScriptTables : public ScriptPostings {
     HANDLE search = FindFirstFileA((folder + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + found.cFileName).c_str());
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      // The engine forgets a table it knows before its file goes.
+      const std::string file = folder + found.cFileName;
+      const char* driver = DriverOfName(file);
+      if (UpperShort(ShortStr(file)).View().ends_with(driver[0] == 'P' ? ".DB" : ".DBF"))
+        Bde().BdeDeleteTable(ScriptDatabaseHandle(), file.c_str(), driver);
+      DeleteFileA(file.c_str());
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
@@ -169,6 +177,8 @@ class ScriptTables : public ScriptPostings {
     DisposeObject(table);
     return count;
   }
+
+  void ForEachDamagedDbf(int rounds, const std::function<void(int round, const std::string& bytes)>& probe);
 
   TScriptTableHost savedHost_;
 };

@@ -3,13 +3,19 @@
 // directly alike, and run SQL over them.
 #include "script_tables_fixture.h"
 
+#include <functional>
 #include <random>
+
+#include "script/builtins/work_table.h"
 
 namespace {
 
 // A thousand rounds take some 16 seconds under Wine; the same loop with
 // ten thousand was run once and held.
 constexpr int kDbfMutations = 1000;
+// Work tables also write each file anew twice a round: 200 rounds take some
+// 18 seconds; a thousand were run once and held.
+constexpr int kWorkTableMutations = 200;
 
 std::string DateText(DayNumber day)
 {
@@ -323,11 +329,10 @@ TEST_F(ScriptTables, GuillemetsBecomeQuotesWhereTheTableCannotHoldThem) {
   }
 }
 
-// Tables in the DBF folder are shared and may be damaged: a mutated file
-// (header, field descriptors, record count, length) opened as a script
-// table gives the engine's error or reads as far as it can, never a crash
-// or a hang.
-TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
+// Tables in the DBF folder are shared and may be damaged: mutated files
+// (header, field descriptors, record count, length) of a valid table, each
+// handed to the probe as FUZZ.DBF and let go of by the engine afterwards.
+void ScriptTables::ForEachDamagedDbf(int rounds, const std::function<void(int round, const std::string& bytes)>& probe) {
   ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)",
                           "t.СОЗДАТЬ(\"GOOD\", [\"NAME\":СТРОКА:12, \"N\":ЧИСЛО:8;2, \"D\":ДАТА, \"L\":ЛОГИЧЕСКОЕ])",
                           "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Первая\")", "t.ЗАДАТЬ_ПОЛЕ(\"N\", 12.5)", "t.ДОБАВИТЬ",
@@ -336,8 +341,7 @@ TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
   ASSERT_GT(good.size(), 32u * 6);
   const std::string fuzz = DbfFolder() + "FUZZ.DBF";
   std::mt19937 random(20261215);
-  int opened = 0;
-  for (int round = 0; round < kDbfMutations; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     std::string bytes = good;
     const int changes = 1 + int(random() % 4);
     for (int i = 0; i < changes; ++i) {
@@ -351,6 +355,18 @@ TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
     }
     ASSERT_TRUE(unix_shell::WriteText(fuzz, bytes));
     Boxes.clear();
+    probe(round, bytes);
+    // The engine lets go of the file before the next round writes it.
+    Bde().BdeDeleteTable(ScriptDatabaseHandle(), fuzz.c_str(), "DBASE");
+    DeleteFileA(fuzz.c_str());
+  }
+}
+
+// Opened as a script table: the engine's error or reads as far as it can,
+// never a crash or a hang.
+TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
+  int opened = 0;
+  ForEachDamagedDbf(kDbfMutations, [&](int round, const std::string&) {
     TScriptTable* table = CreateScriptTable("fuzz");
     ASSERT_NE(table, nullptr);
     if (ScriptTableOpenByName(table, "FUZZ.DBF")) {
@@ -366,11 +382,40 @@ TEST_F(ScriptTables, DamagedDbfFilesAreRefusedOrReadSafely) {
       EXPECT_FALSE(Boxes.empty()) << "round " << round << ": refused without the engine's error";
     }
     DisposeObject(table);
-    // The engine lets go of the file before the next round writes it.
-    Bde().BdeDeleteTable(ScriptDatabaseHandle(), fuzz.c_str(), "DBASE");
-    DeleteFileA(fuzz.c_str());
-  }
+  });
   EXPECT_GT(opened, 0);
+}
+
+// Opened as a work table: read, given a new field and a row less. Nothing
+// crashes or hangs, and a field or row change that fails leaves the file
+// as it was.
+TEST_F(ScriptTables, DamagedDbfFilesOpenedAsWorkTablesAreNeverLost) {
+  int read = 0, rewritten = 0;
+  ForEachDamagedDbf(kWorkTableMutations, [&](int round, const std::string& bytes) {
+    const std::string fuzz = DbfFolder() + "FUZZ.DBF";
+    TWorkTable* table = CreateWorkTable("fuzz");
+    ASSERT_NE(table, nullptr);
+    table->OpenFile(nullptr, ShortStr("FUZZ"), false);
+    for (int row = 0; row < 50 && table->ReadNext(nullptr); ++row, ++read)
+      for (const char* name : {"NAME", "N", "D", "L"}) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        table->FieldValue(nullptr, ShortStr(name), value, type);
+      }
+    ValueBuffer number;
+    number.SetNumber(7);
+    if (table->SetField(nullptr, ShortStr("EXTRA"), number, TypeNumber, 5, 0))
+      ++rewritten;
+    else
+      EXPECT_EQ(unix_shell::ReadText(fuzz), bytes) << "round " << round << ": a failed new field changed the file";
+    const std::string before = unix_shell::ReadText(fuzz);
+    Boxes.clear();
+    if (table->RowCount() > 0 && !table->DeleteRow(nullptr, 1))
+      EXPECT_EQ(unix_shell::ReadText(fuzz), before) << "round " << round << ": a failed deletion changed the file";
+    DisposeObject(table);
+  });
+  EXPECT_GT(read, 0);
+  EXPECT_GT(rewritten, 0);
 }
 
 // The DBF folder setting changes (50058): a missing folder is offered for
@@ -396,4 +441,63 @@ TEST_F(ScriptTables, TheDatabaseFollowsTheDbfFolderSetting) {
   EXPECT_EQ(formed.Str(), UpperShort(ShortStr(folder_ + "\\NEWDBF" + std::to_string(IDYES) + "\\")).Str());
   Folders = saved;
   BoxReplies.clear();
+}
+
+// The record list windows take a record as named values (to edit it or
+// copy it) and write such values back into a record.
+TEST_F(ScriptTables, RecordsBecomeNamedValuesAndBack) {
+  ClearDbfFolder();
+  ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)",
+                          "t.СОЗДАТЬ(\"REC\", [\"NAME\":СТРОКА:12, \"N\":ЧИСЛО:8;2, \"D\":ДАТА, \"L\":ЛОГИЧЕСКОЕ])",
+                          "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Первая\")", "t.ЗАДАТЬ_ПОЛЕ(\"N\", 12.5)",
+                          "t.ЗАДАТЬ_ПОЛЕ(\"L\", ИСТИНА)", "t.ДОБАВИТЬ"}))
+      << Said();
+  TScriptTable* table = CreateScriptTable("");
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(ScriptTableOpenByName(table, "REC.DBF"));
+  const auto texts = [](const TDbRecordValues& values) {
+    std::vector<std::string> out;
+    for (const TTypedValuePtr& value : values) {
+      ValueBuffer buffer;
+      ValueType type = TypeNone;
+      value->GetValue(buffer, type);
+      ShortStr text;
+      ValueToText(buffer, type, text);
+      out.push_back(std::string(value->NameView()) + "=" + text.Str());
+    }
+    return out;
+  };
+  TDbRecordValues values;
+  ASSERT_TRUE(ScriptTableFirst(table, nullptr));
+  bool read = false;
+  ASSERT_TRUE(ScriptTableNext(table, nullptr, read) && read);
+  ASSERT_TRUE(ScriptTableRecordToValues(table, nullptr, false, values));
+  const std::vector<std::string> first = texts(values);
+  EXPECT_EQ(first, (std::vector<std::string>{A("NAME=Первая"), "N=12.5", "D=" + DateText(29219),
+                                              "L=" + Text(17042)}));
+  TDbRecordValues blank;
+  ASSERT_TRUE(ScriptTableRecordToValues(table, nullptr, true, blank));
+  EXPECT_EQ(texts(blank), (std::vector<std::string>{"NAME=", "N=0", "D=" + DateText(Today()), "L=" + Text(17043)}));
+
+  // The values make a second record like the first.
+  ASSERT_TRUE(ScriptTableNewRecord(table, nullptr));
+  ASSERT_TRUE(ScriptTableValuesToRecord(table, nullptr, values));
+  ASSERT_TRUE(ScriptTableInsertRecord(table, nullptr));
+  ASSERT_TRUE(ScriptTableGoToRecord(table, nullptr, 2));
+  ASSERT_TRUE(ScriptTableRecordToValues(table, nullptr, false, values));
+  EXPECT_EQ(texts(values), first);
+  std::uint32_t count = 0;
+  EXPECT_TRUE(ScriptTableRecordCount(table, nullptr, count));
+  EXPECT_EQ(count, 2u);
+
+  // A value of another type or without its field stops the transfer.
+  for (auto [name, type] : {std::pair{"NAME", TypeNumber}, std::pair{"NONE", TypeString}}) {
+    TDbRecordValues wrong;
+    wrong.emplace_back(TTypedValue::Create(name, type));
+    EXPECT_FALSE(ScriptTableValuesToRecord(table, nullptr, wrong)) << name;
+  }
+  EXPECT_TRUE(ScriptTableValuesToRecord(table, nullptr, {}));
+  table->Close();
+  EXPECT_FALSE(ScriptTableRecordToValues(table, nullptr, false, values));
+  DisposeObject(table);
 }
