@@ -176,6 +176,7 @@ void BindScriptSystemServices()
     };
     BuiltinHost.EndSplashPhase = CloseSplashNow;
     BuiltinHost.SysInfo = [](int code, const ShortStr& text) { return PluginSysInfo(code, text); };
+    BuiltinHost.PathExtract = PluginPathExtract;
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
     BuiltinHost.SelectAccount = SelectAccount;
     BuiltinHost.ClosedPeriodDate = GetClosedPeriodDate;
