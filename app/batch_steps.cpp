@@ -8,6 +8,7 @@
 
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/file_options.h"
 #include "app/menu_files.h"
 #include "app/script_programs.h"
 #include "app/typical_operation_programs.h"
@@ -55,10 +56,6 @@ enum : std::uint16_t {
 // the default.
 constexpr std::uint16_t kPreCheckBox = BoxError | BoxDefaultSecond;
 constexpr std::uint16_t kWalkWaiterFlags = 0x8002;
-// The plug-in's string list of selected files, and the selection of
-// library sources (kind 1) for compiling.
-constexpr UINT_PTR kSelectedFilesList = 44;
-
 std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
 std::uint16_t WithoutSummary(std::uint16_t options) { return std::uint16_t(options & ~kBatchSummary); }
@@ -108,22 +105,11 @@ TBatchOutcome BuildCompiledLibrary(std::uint16_t options, const std::string& ite
 // by ",".
 std::vector<std::string> PluginSelectedLibrarySources()
 {
-    auto select = reinterpret_cast<EnvSelectFilesByOptProc>(PluginProc("envSelectFilesByOpt"));
-    auto size = reinterpret_cast<EnvSLGetSizeProc>(PluginProc("envSLGetSize"));
-    auto item = reinterpret_cast<EnvSLGetItemProc>(PluginProc("envSLGetItem"));
-    auto clear = reinterpret_cast<EnvSLClearProc>(PluginProc("envSLClear"));
-    std::vector<std::string> names;
-    if (!select || !size || !item)
+    std::vector<std::string> items, names;
+    if (!SelectFilesByOption(1, 128, 0, items))
         return names;
-    ShortStr folder;
-    GetLibraryPath(folder);
-    TPluginFpuBracket bracket;
-    if (!select(1, 128, 0, folder.Str().c_str(), kSelectedFilesList))
-        return names;
-    const std::int32_t count = size(kSelectedFilesList);
-    for (std::int32_t i = 0; i < count; ++i) {
-        const char* text = item(kSelectedFilesList, i);
-        std::string_view rest = text ? std::string_view(text).substr(0, 255) : std::string_view();
+    for (const std::string& item : items) {
+        std::string_view rest = std::string_view(item).substr(0, 255);
         while (!rest.empty()) {
             const std::size_t comma = rest.find(',');
             const std::string name(TrimShort(ShortStr(rest.substr(0, comma))).View());
@@ -132,8 +118,6 @@ std::vector<std::string> PluginSelectedLibrarySources()
             rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         }
     }
-    if (clear)
-        clear(kSelectedFilesList);
     return names;
 }
 

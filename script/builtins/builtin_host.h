@@ -4,7 +4,9 @@
 // is today, the period has no dates and the filter is off.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/day_number.h"
@@ -53,6 +55,13 @@ struct TBuiltinHost {
     bool (*EnvCommand)(const ShortStr* texts) = nullptr;
     // Ends the start-up picture before the run waits for a program.
     void (*EndSplashPhase)() = nullptr;
+    // The plug-in's answer about the machine or the process (envSysInfo);
+    // empty when it has none. Left empty every answer is empty.
+    ShortStr (*SysInfo)(int code, const ShortStr& text) = nullptr;
+    // The plug-in's split of a command line: code 1 the program part, 2 the
+    // parameters, 3 the program part without its quotes; part holds at most
+    // units - 1 characters. Left empty every split fails.
+    bool (*PathExtract)(int code, const std::string& text, std::string& part, std::size_t units) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

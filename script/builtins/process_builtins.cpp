@@ -1,6 +1,9 @@
 #include "script/builtins/process_builtins.h"
 
+#include <shellapi.h>
+
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/message_box.h"
@@ -9,6 +12,8 @@
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_results.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_module.h"
 
 std::uint32_t LastChildProcessId = 0;
 
@@ -37,6 +42,87 @@ std::vector<std::string> Words(const ShortStr& text) {
             return words;
         rest.remove_prefix(comma + 1);
     }
+}
+
+template <class Proc>
+Proc Kernel32Proc(const char* name) {
+    return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+// The 32-bit file-system redirection switched off for its life, when asked
+// and the program runs as a 32-bit process on 64-bit Windows.
+class TFsRedirectionOff {
+public:
+    explicit TFsRedirectionOff(bool asked) {
+        if (!asked)
+            return;
+        using IsWow64Proc = BOOL(WINAPI*)(HANDLE, PBOOL);
+        using DisableProc = BOOL(WINAPI*)(PVOID*);
+        BOOL wow64 = FALSE;
+        auto isWow64 = Kernel32Proc<IsWow64Proc>("IsWow64Process");
+        if (!isWow64 || !isWow64(GetCurrentProcess(), &wow64) || !wow64)
+            return;
+        auto disable = Kernel32Proc<DisableProc>("Wow64DisableWow64FsRedirection");
+        switchedOff_ = disable && disable(&old_);
+    }
+    ~TFsRedirectionOff() {
+        using RevertProc = BOOL(WINAPI*)(PVOID);
+        if (auto revert = Kernel32Proc<RevertProc>("Wow64RevertWow64FsRedirection"); switchedOff_ && revert)
+            revert(old_);
+    }
+    TFsRedirectionOff(const TFsRedirectionOff&) = delete;
+    TFsRedirectionOff& operator=(const TFsRedirectionOff&) = delete;
+
+private:
+    bool switchedOff_ = false;
+    PVOID old_ = nullptr;
+};
+
+// Ends the start-up picture, then the exit code (signed) of the process.
+std::int32_t WaitForExitCode(HANDLE process) {
+    if (BuiltinHost.EndSplashPhase)
+        BuiltinHost.EndSplashPhase();
+    WaitForSingleObject(process, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    return static_cast<std::int32_t>(code);
+}
+
+// Elevated start through the shell: the program part (its quotes removed)
+// and the parameters go to the shell apart.
+std::int32_t ShellStart(const char* commandLine, const ShortStr& folder, const TRunOptions& options) {
+    std::string written, program, parameters;
+    if (!BuiltinHost.PathExtract || !BuiltinHost.PathExtract(1, commandLine, written, 256) ||
+        !BuiltinHost.PathExtract(3, written, program, 256) ||
+        !BuiltinHost.PathExtract(2, commandLine, parameters, std::strlen(commandLine) + 1))
+        return -1;
+    const std::string directory = folder.Str();
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    // Keep the process, wait for the launch, no error boxes.
+    info.fMask = 0x10540;
+    info.lpVerb = "runas";
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+    info.nShow = options.ShowMode == SW_SHOWDEFAULT ? SW_SHOW : options.ShowMode;
+    BOOL started;
+    {
+        TFsRedirectionOff redirection(options.NoFsRedirection);
+        started = ShellExecuteExA(&info);
+    }
+    if (!started)
+        return -1;
+    std::int32_t result = 0;
+    if (info.hProcess) {
+        using GetProcessIdProc = DWORD(WINAPI*)(HANDLE);
+        auto processId = Kernel32Proc<GetProcessIdProc>("GetProcessId");
+        LastChildProcessId = processId ? processId(info.hProcess) : 0;
+        if (options.Wait)
+            result = WaitForExitCode(info.hProcess);
+        CloseHandle(info.hProcess);
+    }
+    return result;
 }
 
 }  // namespace
@@ -152,6 +238,8 @@ std::int32_t RunProgram(const char* commandLine, const ShortStr& folder, const T
     LastChildProcessId = 0;
     if (commandLine == nullptr || *commandLine == 0)
         return -1;
+    if (options.Admin && BuiltinHost.SysInfo && BuiltinHost.SysInfo(9, ShortStr()).View() == "true")
+        return ShellStart(commandLine, folder, options);
     STARTUPINFOA start{};
     start.cb = sizeof start;
     if (options.ShowMode != SW_SHOWDEFAULT) {
@@ -172,31 +260,34 @@ std::int32_t RunProgram(const char* commandLine, const ShortStr& folder, const T
     char folderText[256];
     ShortToCStr(folderText, folder);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.Empty() ? nullptr : folderText, &start, &process))
+    BOOL created;
+    {
+        TFsRedirectionOff redirection(options.NoFsRedirection);
+        created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.Empty() ? nullptr : folderText, &start, &process);
+    }
+    if (!created)
         return -1;
     LastChildProcessId = process.dwProcessId;
     CloseHandle(process.hThread);
-    std::int32_t result = 0;
-    if (options.Wait) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        result = static_cast<std::int32_t>(code);
-    }
+    const std::int32_t result = options.Wait ? WaitForExitCode(process.hProcess) : 0;
     CloseHandle(process.hProcess);
     return result;
 }
 
 LV_FUNCTION(FnMessageBox) {
-    (void)run;
     TBlock b(block, 772);
     char* text = static_cast<char*>(b.Pointer(0));
     const ShortStr& title = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 4);
     const ShortStr& buttons = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 260);
     const ShortStr& icon = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 516);
     HWND focus = GetFocus();
-    HWND owner = BoxWindows.MainWindowHandle ? BoxWindows.MainWindowHandle() : nullptr;
+    // The box belongs to the run owner's window, else to the main window.
+    HWND owner = nullptr;
+    if (TRootObject* record = run ? GetRunOwnerRecord(run) : nullptr; record && ScriptHost.OwnerWindowHandle)
+        owner = reinterpret_cast<HWND>(ScriptHost.OwnerWindowHandle(record));
+    if (!owner && BoxWindows.MainWindowHandle)
+        owner = BoxWindows.MainWindowHandle();
     std::string caption = title.Empty() && BoxWindows.ApplicationName ? BoxWindows.ApplicationName()
                                                                        : std::string(title.View());
     const int answer = BoxFunction(owner, text ? text : "", caption.empty() ? nullptr : caption.c_str(),
@@ -220,8 +311,6 @@ LV_FUNCTION(FnRunProgram) {
     char* line = static_cast<char*>(b.Pointer(0));
     const ShortStr& folder = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 4);
     const ShortStr& words = *reinterpret_cast<const ShortStr*>(static_cast<char*>(block) + 260);
-    if (BuiltinHost.EndSplashPhase && RunOptionsOf(words).Wait)
-        BuiltinHost.EndSplashPhase();
     const std::int32_t result = RunProgram(line, folder, RunOptionsOf(words));
     CStrFree(line);
     return AnswerNumber(value, type, result);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "script/builtins/builtin_bodies.h"
@@ -80,6 +82,77 @@ TEST(RunProgram, WaitingGivesTheSignedExitCodeAndTheChildsId) {
     SetEnvironmentVariableA("LV_EXIT_CODE", nullptr);
 }
 
+// The system and command-line answers the program start asks, as a test
+// sets them.
+struct TAdminSeams {
+    static inline bool ElevationRequired = false;
+    static inline int Splits = 0;
+    TAdminSeams(bool required) : savedInfo_(BuiltinHost.SysInfo), savedExtract_(BuiltinHost.PathExtract) {
+        ElevationRequired = required;
+        Splits = 0;
+        BuiltinHost.SysInfo = [](int code, const ShortStr&) {
+            return ShortStr(code == 9 && ElevationRequired ? "true" : "false");
+        };
+        // A quoted program part, then the rest.
+        BuiltinHost.PathExtract = [](int code, const std::string& text, std::string& part, std::size_t units) {
+            ++Splits;
+            const std::size_t close = text.find('"', 1);
+            if (text.empty() || text[0] != '"' || close == std::string::npos)
+                return false;
+            part = code == 1 ? text.substr(0, close + 1)
+                 : code == 3 ? text.substr(1, text.size() - 2)
+                             : text.substr(std::min(text.size(), close + 2));
+            return part.size() < units;
+        };
+    }
+    ~TAdminSeams() {
+        BuiltinHost.SysInfo = savedInfo_;
+        BuiltinHost.PathExtract = savedExtract_;
+    }
+    ShortStr (*savedInfo_)(int, const ShortStr&);
+    bool (*savedExtract_)(int, const std::string&, std::string&, std::size_t);
+};
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            text.append(buffer, n);
+        std::fclose(in);
+    }
+    return text;
+}
+
+TEST(RunProgram, AdminStartsDirectlyUnlessElevationIsRequired) {
+    const std::string line = "\"" + ProgramsFolder() + "\\argument_echo.exe\" /x \"y z\"";
+    SetEnvironmentVariableA("LV_ARGUMENT_ECHO", nullptr);
+    {
+        TAdminSeams seams(false);
+        EXPECT_EQ(RunProgram(line.c_str(), "", RunOptionsOf("ADMIN,WAIT,HIDE,NOFSREDIR")), 2);
+        EXPECT_EQ(TAdminSeams::Splits, 0);
+    }
+    // Through the shell the program and its parameters go apart.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string echo = std::string(temp) + "lv_admin_echo_" + std::to_string(GetCurrentProcessId()) + ".txt";
+    DeleteFileA(echo.c_str());
+    SetEnvironmentVariableA("LV_ARGUMENT_ECHO", echo.c_str());
+    {
+        TAdminSeams seams(true);
+        LastChildProcessId = 0;
+        EXPECT_EQ(RunProgram(line.c_str(), "", RunOptionsOf("ADMIN,WAIT,HIDE")), 0);
+        EXPECT_EQ(TAdminSeams::Splits, 3);
+        EXPECT_NE(LastChildProcessId, 0u);
+        EXPECT_EQ(ReadFile(echo), "/x\ny z\n");
+        // A line the split refuses starts nothing.
+        EXPECT_EQ(RunProgram("unquoted.exe x", "", RunOptionsOf("ADMIN,WAIT")), -1);
+        EXPECT_EQ(LastChildProcessId, 0u);
+    }
+    SetEnvironmentVariableA("LV_ARGUMENT_ECHO", nullptr);
+    DeleteFileA(echo.c_str());
+}
+
 TEST(EnvCommand, AnswersFalseWithoutThePluginAndPassesFiveTexts) {
     ShortStr block[5] = {"prog", "a", "b", "c", "dir"};
     ValueBuffer value{};
@@ -108,20 +181,52 @@ TEST(EnvCommand, AnswersFalseWithoutThePluginAndPassesFiveTexts) {
 // The same built-ins called by their names, through their argument forms.
 #include "builtins_support.h"
 #include "core/message_box.h"
+#include "script/runtime/script_host.h"
+#include "script/runtime/script_module.h"
+#include "tests/ui/window_picture.h"
 #include "script/compiler/constants.h"
 #include "script/runtime/run_context.h"
 
 namespace {
 
 UINT g_seenStyle = 0;
+HWND g_seenOwner = nullptr;
 std::string g_seenText, g_seenTitle;
 
-int WINAPI AnswerCancel(HWND, LPCSTR text, LPCSTR title, UINT style)
+int WINAPI AnswerCancel(HWND owner, LPCSTR text, LPCSTR title, UINT style)
 {
+    g_seenOwner = owner;
     g_seenStyle = style;
     g_seenText = text ? text : "";
     g_seenTitle = title ? title : "";
     return IDCANCEL;
+}
+
+BOOL CALLBACK FindVisibleBox(HWND window, LPARAM found)
+{
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (std::string(name) == "#32770" && IsWindowVisible(window))
+        *reinterpret_cast<HWND*>(found) = window;
+    return TRUE;
+}
+
+int g_escapeTicks = 0;
+
+void CALLBACK PressEscapeOnTheBox(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindVisibleBox, reinterpret_cast<LPARAM>(&box));
+    if (++g_escapeTicks > 300 && box) {  // the limit: OK fails the test instead of hanging it
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        return;
+    }
+    if (!box)
+        return;
+    SaveDialogPictureIfAsked(box, "script_message_box.bmp");
+    HWND focus = GetFocus();
+    PostMessageA(focus ? focus : box, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    PostMessageA(focus ? focus : box, WM_KEYUP, VK_ESCAPE, 0xC0010001);
 }
 
 class ProcessCalls : public RegistryTest {
@@ -165,6 +270,51 @@ TEST_F(ProcessCalls, MessageBoxAnswersThePressedButtonsWord)
     EXPECT_EQ(g_seenStyle, UINT(MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION));
     EXPECT_EQ(g_seenText, Cp("Удалить?"));
     EXPECT_EQ(g_seenTitle, "T");
+}
+
+TEST_F(ProcessCalls, MessageBoxBelongsToTheRunOwnersWindow)
+{
+    BoxFunction = AnswerCancel;
+    static HWND ownerWindow, mainWindow;
+    ownerWindow = CreateWindowA("STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    mainWindow = CreateWindowA("STATIC", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    auto savedOwner = ScriptHost.OwnerWindowHandle;
+    auto savedMain = BoxWindows.MainWindowHandle;
+    ScriptHost.OwnerWindowHandle = [](TRootObject* owner) {
+        return owner ? reinterpret_cast<std::uintptr_t>(ownerWindow) : std::uintptr_t(0);
+    };
+    BoxWindows.MainWindowHandle = [] { return mainWindow; };
+    TRootObject record;
+    const std::string call = Text(17311) + "(\"x\", \"\", \"ok\", \"\")";
+    ValueBuffer value;
+    ValueType type = 0;
+    ASSERT_TRUE(Call(call, value, type));
+    EXPECT_EQ(g_seenOwner, mainWindow);
+    SetRunOwner(module_, &record);
+    ASSERT_TRUE(Call(call, value, type));
+    EXPECT_EQ(g_seenOwner, ownerWindow);
+    SetRunOwner(module_, nullptr);
+    ScriptHost.OwnerWindowHandle = savedOwner;
+    BoxWindows.MainWindowHandle = savedMain;
+    DestroyWindow(ownerWindow);
+    DestroyWindow(mainWindow);
+}
+
+// A real box on the screen: Escape on its focused button answers CANCEL.
+// With LV_SCREENSHOT_DIR its picture is saved for a person to look at.
+TEST_F(ProcessCalls, EscapeOnARealBoxAnswersCancel)
+{
+    BoxFunction = MessageBoxA;
+    g_escapeTicks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, PressEscapeOnTheBox);
+    ValueBuffer value;
+    ValueType type = 0;
+    const bool called = Call(Text(17311) + "(\"" + Cp("Сохранить изменения в журнале операций?") + "\", \"" +
+                                 Cp("Проверка окна") + "\", \"OK, Cancel\", \"question\")",
+                             value, type);
+    KillTimer(nullptr, timer);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(value.Text.Str(), "CANCEL");
 }
 
 TEST_F(ProcessCalls, RunProgramWaitsHiddenAndAnswersTheExitCode)
