@@ -18,6 +18,7 @@
 #include "app/command_line_documents.h"
 #include "app/database_transfer_command.h"
 #include "app/guide.h"
+#include "app/guide_window.h"
 #include "app/main_menu.h"
 #include "app/env_plugin.h"
 #include "app/file_options.h"

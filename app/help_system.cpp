@@ -174,6 +174,7 @@ bool ResolveHelpReference(const ShortStr& document, const ShortStr& reference, i
     if (!IsAbsolutePath(name) && !document.Empty()) {
       ShortStr folder;
       ExtractDirPart(document, folder);
+      if (!folder.Empty()) AddBackslashOrDrive(folder, folder);
       name = folder + name.View();
     }
     const ShortStr extension = UpperExtension(name);

@@ -66,7 +66,6 @@ void OpenSourceFileCommand() {
 }
 
 void OpenDealerFile() { ShowServicePending(); }
-void OpenGuide(const ShortStr&) { ShowServicePending(); }
 void ShowDatabaseInfo() { ShowServicePending(); }
 void ShowSystemInfo() { ShowServicePending(); }
 void LegalReferenceCommand(uint16_t) { ShowServicePending(); }

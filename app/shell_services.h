@@ -56,7 +56,6 @@ void ReopenRecentBlank(int number);
 void ReopenRecentSource(int number);
 void OpenSourceFileCommand();
 void OpenDealerFile();
-void OpenGuide(const ShortStr& page);
 void ShowDatabaseInfo();
 void ShowSystemInfo();
 void LegalReferenceCommand(uint16_t command);
