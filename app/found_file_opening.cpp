@@ -1,5 +1,6 @@
 // Found places and named files opened by their extension.
 #include "app/found_file_opening.h"
+#include "app/help_system.h"
 
 #include <algorithm>
 #include <cctype>
@@ -238,4 +239,5 @@ void BindFoundFileEntries()
         OpenFileByName(name, 0, nullptr, showInShell);
     };
     FoundFileEntries.BlankSearchProvider = &BlankSearchProvider();
+    FoundFileEntries.ShowGuideTopic = [](const ShortStr& topic) { GuideHelpByName(topic.Str().c_str(), nullptr); };
 }

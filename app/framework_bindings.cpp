@@ -22,6 +22,7 @@
 #include "app/ext_actions.h"
 #include "app/found_file_opening.h"
 #include "app/funds_movement_command.h"
+#include "app/help_system.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/reporting_periods.h"
@@ -71,10 +72,6 @@ TRootObject* SetMainWindowTracker(TRootObject* tracker) {
     return previous;
 }
 
-void ShowHelpContents() { ShowHelpTopic(0); }
-
-void ShowControlHelp(HWND, uint32_t contextId) { ShowHelpTopic(static_cast<int16_t>(contextId)); }
-
 // The script side keeps the waiter's level in the low bits of its flags.
 TRootObject* OpenFrameworkWaiter(int, int count, std::uint32_t flags, const ShortStr& text) {
     return TWaiter::Create(count, text, static_cast<std::uint16_t>(flags));
@@ -113,7 +110,7 @@ void BindFrameworkServices() {
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;
-    DialogHelp = {ShowHelpTopic, ShowHelpContents, ShowControlHelp};
+    DialogHelp = {RunHelpCommand, ShowHelpContents, ShowControlHelp};
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
     NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};

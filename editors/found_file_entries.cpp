@@ -62,8 +62,5 @@ void SendActiveChildAction7() {
 }
 
 void ShowGuideTopic(const ShortStr& topic) {
-  if (FoundFileEntries.ShowGuideTopic)
-    FoundFileEntries.ShowGuideTopic(topic);
-  else
-    ShowServicePending();
+  if (FoundFileEntries.ShowGuideTopic) FoundFileEntries.ShowGuideTopic(topic);
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "outside/seekpane3/seekpane3.h"
+#include "app/guide.h"
+#include "app/help_system.h"
 
 #include <windows.h>
 
@@ -193,25 +195,34 @@ TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
   ASSERT_NE(DialogHelp.ShowTopic, nullptr);
   ASSERT_NE(DialogHelp.ShowContents, nullptr);
   ASSERT_NE(DialogHelp.ShowControlHelp, nullptr);
-  // The help system is not in this build: each request tells the user so,
-  // except the topic that means "no help".
-  DialogHelp.ShowTopic(-13);
-  EXPECT_TRUE(Boxes.empty());
-  DialogHelp.ShowTopic(410);
-  DialogHelp.ShowContents();
-  DialogHelp.ShowControlHelp(Main()->HWnd, 4002);
-  EXPECT_EQ(Boxes.size(), 3u);
+  EXPECT_EQ(DialogHelp.ShowTopic, &RunHelpCommand);
+  EXPECT_EQ(DialogHelp.ShowContents, &ShowHelpContents);
+  // Dialogs and editors get the guide's page of their help number; a
+  // control's own request (WM_HELP) shows nothing.
+  ASSERT_TRUE(IsGuideAvailable());
+  auto shown = [](auto request) {
+    if (HWND help = FindWindowA("Lv8GuideHelp", nullptr)) DestroyWindow(help);
+    request();
+    wchar_t caption[256] = {};
+    if (HWND help = FindWindowA("Lv8GuideHelp", nullptr)) GetWindowTextW(help, caption, 256);
+    return std::wstring(caption);
+  };
+  EXPECT_EQ(shown([] { DialogHelp.ShowTopic(-13); }), L"");
+  EXPECT_EQ(shown([] { DialogHelp.ShowTopic(1001); }), L"Калькулятор");
+  EXPECT_EQ(shown([] { DialogHelp.ShowContents(); }), L"Навигатор по программе");
+  EXPECT_EQ(shown([this] { DialogHelp.ShowControlHelp(Main()->HWnd, 1001); }), L"");
   // The document editors reach the same help and find in files.
   ASSERT_NE(EditorHooks.Help, nullptr);
   ASSERT_NE(EditorHooks.FindInFiles, nullptr);
-  EditorHooks.Help(410);
-  EXPECT_EQ(Boxes.size(), 4u);
+  EXPECT_EQ(shown([] { EditorHooks.Help(1001); }), L"Калькулятор");
+  if (HWND help = FindWindowA("Lv8GuideHelp", nullptr)) DestroyWindow(help);
+  EXPECT_TRUE(Boxes.empty());
   // Find in files opens the find control's dialog (cancelled here) and
   // tells nothing when the control is absent.
   const UINT_PTR answer = SetTimer(nullptr, 0, 50, CancelFindDialog);
   EditorHooks.FindInFiles("word");
   KillTimer(nullptr, answer);
-  EXPECT_EQ(Boxes.size(), 4u);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 // ------------------------------------------------------------ hint window --
