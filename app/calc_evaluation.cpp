@@ -41,25 +41,33 @@ class TQuietMessages {
 
 }  // namespace
 
-bool EvaluateCalcExpression(const ShortStr& text, std::string_view moduleName, bool safeBuiltinsOnly,
-                            ShortStr& result) {
+bool EvaluateCalcValue(const ShortStr& text, std::string_view moduleName, bool safeBuiltinsOnly, ValueBuffer& value,
+                       ValueType& type, ShortStr& message) {
   TQuietMessages quiet;
   TScriptModule* module = nullptr;
   bool ok = false;
+  value.Clear();
+  type = TypeNone;
   try {
     module = CreateScriptModule(nullptr, moduleName, ModuleKindCompiler, nullptr);
     if (module) {
       module->ConstantDeclaration = safeBuiltinsOnly;
       SourceLineNo = 1;
-      ValueBuffer value;
-      ValueType type = TypeNone;
       ok = ParseConstantText(module, text, value, type) && !IsModuleStopped(module);
-      if (ok) ValueToText(value, type, result);
     }
   } catch (...) {
     ok = false;
   }
-  if (!ok) result = quiet.FirstText();
+  if (!ok) message = quiet.FirstText();
   DisposeObject(module);
   return ok;
+}
+
+bool EvaluateCalcExpression(const ShortStr& text, std::string_view moduleName, bool safeBuiltinsOnly,
+                            ShortStr& result) {
+  ValueBuffer value;
+  ValueType type = TypeNone;
+  if (!EvaluateCalcValue(text, moduleName, safeBuiltinsOnly, value, type, result)) return false;
+  ValueToText(value, type, result);
+  return true;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/short_str.h"
+#include "core/value_buffer.h"
 
 // Evaluates text in a module of that name. True with the value's text in
 // result; false with the evaluator's message in result. The message window
@@ -15,3 +16,7 @@
 // data, files, programs or windows); any other is refused by name.
 bool EvaluateCalcExpression(const ShortStr& text, std::string_view moduleName, bool safeBuiltinsOnly,
                             ShortStr& result);
+// The same with the value and its type instead of its text; message gets
+// the evaluator's message on failure.
+bool EvaluateCalcValue(const ShortStr& text, std::string_view moduleName, bool safeBuiltinsOnly, ValueBuffer& value,
+                       ValueType& type, ShortStr& message);

@@ -12,22 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "app/accounting_app.h"
 #include "app/calc_evaluation.h"
 #include "app/calculator_messages.h"
-#include "app/command_switches.h"
 #include "app/dde_link_server.h"
-#include "app/main_window.h"
-#include "app/program_block.h"
-#include "app/shell_options.h"
-#include "app/startup_sequence.h"
 #include "core/code_page.h"
-#include "core/date_text.h"
 #include "core/list_nodes.h"
-#include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "reports/report_window.h"
+#include "tests/app/running_program.h"
 #include "ui/message.h"
 #include "ui/window.h"
 
@@ -110,12 +103,6 @@ TEST(DdeLinkText, FuzzedRangesCommandsAndTopicsAreRefusedOrSound) {
 
 // ---- the running program ----
 
-std::vector<std::string> Boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  Boxes.emplace_back(text ? text : "");
-  return IDOK;
-}
-
 std::string ProgramFolder() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -148,36 +135,21 @@ class FixedReport : public TReportWindow {
   }
 };
 
-class DdeLinkServer : public ::testing::Test {
+class DdeLinkServer : public RunningProgram {
  protected:
   void SetUp() override {
-    saved = BoxFunction;
-    BoxFunction = &RecordBox;
-    Boxes.clear();
-    InitLocaleModule();
-    LoadLocaleDateFormats();
-    ShellSettings = TShellSettings{};
-    SetCommandArguments({});
-    StartOutcome outcome;
-    app = TAccountingApp::Create(outcome);
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->MainFrame(), nullptr);
-    ASSERT_NE(app->MainFrame()->Link, nullptr);
+    RunningProgram::SetUp();
+    ASSERT_NE(Main()->Link, nullptr);
     host = std::make_unique<TWindow>(nullptr, A("Оборотная ведомость").c_str());
     host->Style = WS_OVERLAPPEDWINDOW;
     ASSERT_TRUE(host->CreateHandle());
     report = new FixedReport(host.get(), tvsVertLines | tvsBlocks);
     report->TopicAccount = ShortStr("51");
     ASSERT_TRUE(report->CreateHandle());
-    Boxes.clear();
   }
   void TearDown() override {
     host.reset();
-    if (app) {
-      app->RequestClose(kCloseQuietly | kCloseNoSaveConfig);
-      RunApplication(app, StartOutcome::Started);
-    }
-    BoxFunction = saved;
+    RunningProgram::TearDown();
   }
 
   // Runs the peer over the lines, serving it meanwhile; its answer lines.
@@ -195,18 +167,9 @@ class DdeLinkServer : public ::testing::Test {
       ADD_FAILURE() << "dde_peer.exe did not start";
       return {};
     }
-    const DWORD limit = GetTickCount() + 120000;
-    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 200, QS_ALLINPUT) != WAIT_OBJECT_0) {
-      MSG msg;
-      while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-      if (int(GetTickCount() - limit) > 0) {
-        TerminateProcess(pi.hProcess, 1);
-        ADD_FAILURE() << "dde_peer.exe did not end";
-        break;
-      }
+    if (!PumpUntil([&] { return WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, 120000)) {
+      TerminateProcess(pi.hProcess, 1);
+      ADD_FAILURE() << "dde_peer.exe did not end";
     }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -216,10 +179,8 @@ class DdeLinkServer : public ::testing::Test {
     return answers;
   }
 
-  TAccountingApp* app = nullptr;
   std::unique_ptr<TWindow> host;
   FixedReport* report = nullptr;
-  MessageBoxFunction saved = nullptr;
 };
 
 TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
@@ -270,13 +231,13 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
   EXPECT_EQ(answers[15], "NAK");
   EXPECT_TRUE(answers[16] == "ACK" || answers[16] == "NAK");
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
-  EXPECT_TRUE(app->MainFrame()->Link->Ready);
+  EXPECT_TRUE(Main()->Link->Ready);
 }
 
 TEST_F(DdeLinkServer, ACopyPutsTheLinkRecordAndTheTextsWithoutTheLastTab) {
   TableViewReload(report);
   TableViewSelectAll(report);
-  SendMessageA(app->MainFrame()->HWnd, kMsgAppCommand, cmReportCopyLink, reinterpret_cast<LPARAM>(report));
+  SendMessageA(Main()->HWnd, kMsgAppCommand, cmReportCopyLink, reinterpret_cast<LPARAM>(report));
   ASSERT_TRUE(OpenClipboard(nullptr));
   auto bytes = [](UINT format) {
     HANDLE data = GetClipboardData(format);
@@ -313,26 +274,24 @@ TEST_F(DdeLinkServer, ACopyPutsTheLinkRecordAndTheTextsWithoutTheLastTab) {
 
 // The outside calculator's question is answered by the main window only,
 // with 0x33 in the high word.
+MSG Answer;
+LRESULT CALLBACK RecordAnswer(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == LVWM_ANSWER) Answer = MSG{window, message, wParam, lParam, 0, {}};
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
 TEST_F(DdeLinkServer, TheMainWindowAnswersTheCalculatorsQuestion) {
   CalculatorUnitInit();  // the program block runs it at start
   ASSERT_NE(LVWM_ASK, 0u);
   ASSERT_NE(LVWM_ANSWER, 0u);
+  Answer = {};
   HWND asking = CreateWindowA("STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(asking, nullptr);
-  PostMessageA(app->MainFrame()->HWnd, LVWM_ASK, reinterpret_cast<WPARAM>(asking), 0);
-  MSG msg{};
-  bool answered = false;
-  for (DWORD limit = GetTickCount() + 10000; !answered && int(GetTickCount() - limit) < 0;) {
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      continue;
-    }
-    if (msg.hwnd == asking && msg.message == LVWM_ANSWER) answered = true;
-    else DispatchMessageA(&msg);
-  }
-  ASSERT_TRUE(answered);
-  EXPECT_EQ(msg.wParam, reinterpret_cast<WPARAM>(app->MainFrame()->HWnd));
-  EXPECT_EQ(msg.lParam, LPARAM(MAKELPARAM(0, 0x33)));
+  SetWindowLongPtrA(asking, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordAnswer));
+  PostMessageA(Main()->HWnd, LVWM_ASK, reinterpret_cast<WPARAM>(asking), 0);
+  ASSERT_TRUE(PumpUntil([] { return Answer.message != 0; }, 10000));
+  EXPECT_EQ(Answer.wParam, reinterpret_cast<WPARAM>(Main()->HWnd));
+  EXPECT_EQ(Answer.lParam, LPARAM(MAKELPARAM(0, 0x33)));
   DestroyWindow(asking);
 }
 
