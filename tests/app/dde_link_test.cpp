@@ -234,6 +234,22 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
   EXPECT_TRUE(Main()->Link->Ready);
 }
 
+// A topic no window has opens the report its name says; a name of no
+// report kind gets no data.
+TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
+  const std::string journal = A("Журнал хозяйственных операций");
+  const std::vector<std::string> answers = Peer({
+      "R\t" + journal + "\tr1c1",
+      "R\tNoSuchReport\tr1c1",
+      "R\tSystem\tTOPICS",
+  });
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].rfind("DATA", 0), 0u) << answers[0];
+  EXPECT_EQ(answers[1], "NIL");
+  EXPECT_NE(answers[2].find("," + journal), std::string::npos) << answers[2];
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
 TEST_F(DdeLinkServer, ACopyPutsTheLinkRecordAndTheTextsWithoutTheLastTab) {
   TableViewReload(report);
   TableViewSelectAll(report);
