@@ -17,6 +17,7 @@
 #include "app/blank_file_lookup.h"
 #include "app/command_line_documents.h"
 #include "app/database_transfer_command.h"
+#include "app/guide.h"
 #include "app/main_menu.h"
 #include "app/env_plugin.h"
 #include "app/file_options.h"
@@ -280,7 +281,7 @@ struct TToolbarRow {
 constexpr TToolbarRow kToolbarRows[] = {
     {12101, "JOURNAL", 15090, nullptr},     {12102, "FILTER", 14785, nullptr},
     {12480, "CALCULATOR", 14787, nullptr},  {12490, "KALENDAR", 14786, nullptr},
-    {13608, "WBNAVIG", 15279, &GuideAvailable}, {50011, "REINIT", 14788, nullptr},
+    {13608, "WBNAVIG", 15279, &GuideExists}, {50011, "REINIT", 14788, nullptr},
     {50016, "GARANT", 14918, &LegalReferenceConfigured},
 };
 

@@ -16,6 +16,7 @@
 #include "app/menu_operations.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
+#include "app/help_system.h"
 #include "app/shell_services.h"
 #include "app/window_menu_sets.h"
 #include "core/app_ini.h"
@@ -89,7 +90,7 @@ void BindEditorHooks() {
     PluginImgDraw(image, dc, icon ? 1 : 0, rect, state);
   };
   EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
-  EditorHooks.Help = [](int context) { ShowHelpTopic(static_cast<int16_t>(context)); };
+  EditorHooks.Help = [](int context) { RunHelpCommand(static_cast<int16_t>(context)); };
   EditorHooks.FindInFiles = [](const std::string& word) {
     TAccountingApp* app = AccountingApp();
     FindInFiles(app != nullptr ? app->MainFrame() : nullptr, ShortStr(word));

@@ -23,6 +23,7 @@
 #include "app/ext_actions.h"
 #include "app/found_file_opening.h"
 #include "app/funds_movement_command.h"
+#include "app/help_system.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/reporting_periods.h"
@@ -73,10 +74,6 @@ TRootObject* SetMainWindowTracker(TRootObject* tracker) {
     return previous;
 }
 
-void ShowHelpContents() { ShowHelpTopic(0); }
-
-void ShowControlHelp(HWND, uint32_t contextId) { ShowHelpTopic(static_cast<int16_t>(contextId)); }
-
 // The script side keeps the waiter's level in the low bits of its flags.
 TRootObject* OpenFrameworkWaiter(int, int count, std::uint32_t flags, const ShortStr& text) {
     return TWaiter::Create(count, text, static_cast<std::uint16_t>(flags));
@@ -115,7 +112,7 @@ void BindFrameworkServices() {
     ButtonImageFunctions = {PluginImgLoadFile, PluginImgGetSize, PluginImgDraw};
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;
-    DialogHelp = {ShowHelpTopic, ShowHelpContents, ShowControlHelp};
+    DialogHelp = {RunHelpCommand, ShowHelpContents, ShowControlHelp};
     FieldHelpers.OpenCalculatorForField = OpenCalculatorForField;
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;

@@ -1,5 +1,6 @@
 // The main menu description, the menu bar, the toolbar and the status bar.
 #include "app/main_menu.h"
+#include "app/guide.h"
 
 #include <commctrl.h>
 
@@ -198,7 +199,8 @@ std::vector<TMenuNode> MainMenuBuild() {
   std::vector<TMenuNode> help = {Item(901, 14175, 14176, -3, 0, VK_F1, 14187),
                                  Item(902, 14177, 14178, 100, 0, kShift | VK_F1, 14188),
                                  Item(904, 14179, 14180, 1202)};
-  if (GuideAvailable()) help.push_back(Item(13608, 15277, 15278, 2047, 0, kAlt | VK_F1, 0, "Alt+F1"));
+  LocateDocsFolder();
+  if (GuideExists()) help.push_back(Item(13608, 15277, 15278, 2047, 0, kAlt | VK_F1, 0, "Alt+F1"));
   userNodes(UserMenus().Help, true, help);
   help.insert(help.end(), {Separator(), Item(16001, 14181, 14182, 1205, D), Item(16002, 14183, 14184, 1305, D),
                            Separator()});

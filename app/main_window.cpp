@@ -16,6 +16,7 @@
 #include "app/toolbar_defs.h"
 #include "app/main_win_settings.h"
 #include "app/shell_options.h"
+#include "app/help_system.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
@@ -125,7 +126,7 @@ bool TMainWindow::Dispatch(TMessage& msg) {
     case WM_HELP: {
       auto* info = reinterpret_cast<HELPINFO*>(msg.LParam);
       if (info && info->iContextType == HELPINFO_MENUITEM)
-        ShowHelpTopic(CommandHelpId(SelectedCommand));
+        RunHelpCommand(CommandHelpId(SelectedCommand));
       else
         DefaultProc(msg);
       return true;
@@ -158,12 +159,12 @@ void TMainWindow::OnCommand(TMessage& msg) {
   uint16_t id = msg.WParamLo();
   if (HelpMode) {
     EndHelpMode();
-    if (id != kCmHelpMode) ShowHelpTopic(CommandHelpId(id));
+    if (id != kCmHelpMode) RunHelpCommand(CommandHelpId(id));
     return;
   }
   switch (id) {
     case kCmHelpForWindow: HelpLookup(3, nullptr); return;
-    case kCmHelpContents: ShowHelpTopic(0); return;
+    case kCmHelpContents: RunHelpCommand(0); return;
     case kCmHelpOfKind: HelpLookup(msg.WParamHi(), reinterpret_cast<HWND>(msg.LParam)); return;
     case kCmHelpMode:
       if (HelpCursor && !HelpMode) {
@@ -290,7 +291,7 @@ void TMainWindow::HelpLookup(int kind, HWND window) {
       }
     }
   }
-  ShowHelpTopic(helpId);
+  RunHelpCommand(helpId);
 }
 
 void TMainWindow::EndHelpMode() {
@@ -308,7 +309,7 @@ void TMainWindow::OnLButtonDown(TMessage& msg) {
     auto helpId = child && child != ClientWnd->HWnd ? int16_t(SendMessageA(child, kMsgHelpId, 0, 0)) : int16_t(0);
     if (helpId != 0) {
       EndHelpMode();
-      ShowHelpTopic(helpId);
+      RunHelpCommand(helpId);
     } else {
       MessageBeep(0);
     }
@@ -537,6 +538,7 @@ void TMainWindow::OnDestroy(TMessage& msg) {
   SaveMainWinSettings(*this);
   EndHelpMode();
   HelpCursor = nullptr;  // a shared resource cursor; Windows frees it
+  QuitWinHelp();
   if (HWnd) {
     KillTimer(HWnd, kTimerBackup);
     KillTimer(HWnd, kTimerDayChange);

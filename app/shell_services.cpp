@@ -51,8 +51,6 @@ void RunBackupOperation(int operation, HWND) {
   if (operation >= 1 && operation <= 3) ShowServicePending();
 }
 
-void PrepareGuideControl() {}
-void ReleaseGuideControl() {}
 void ShowStartupTip() {}
 void ReadStartInf() {}
 void SettleLegalReference() {}
@@ -68,7 +66,6 @@ void OpenSourceFileCommand() {
 
 void OpenDealerFile() { ShowServicePending(); }
 void OpenGuide(const ShortStr&) { ShowServicePending(); }
-bool GuideAvailable() { return false; }
 void ShowDatabaseInfo() { ShowServicePending(); }
 void ShowSystemInfo() { ShowServicePending(); }
 void LegalReferenceCommand(uint16_t) { ShowServicePending(); }
@@ -82,7 +79,4 @@ void ShowAboutBox(HWND mainWindow) {
     ShowServicePending();
 }
 
-void ShowHelpTopic(int16_t helpId) {
-  if (helpId != -13) ShowServicePending();
-}
 

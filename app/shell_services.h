@@ -37,8 +37,6 @@ void BackupAtExit(bool databaseSwitch);
 void BackupAtStart(bool databaseSwitch);
 
 // ---- start and stop steps of other parts ----
-void PrepareGuideControl();
-void ReleaseGuideControl();
 void ShowStartupTip();
 void ReadStartInf();
 void SettleLegalReference();
@@ -59,15 +57,12 @@ void ReopenRecentSource(int number);
 void OpenSourceFileCommand();
 void OpenDealerFile();
 void OpenGuide(const ShortStr& page);
-bool GuideAvailable();
 void ShowDatabaseInfo();
 void ShowSystemInfo();
 void LegalReferenceCommand(uint16_t command);
 bool LegalReferenceConfigured();
 void StartXmlExportProgram();
 void ShowAboutBox(HWND mainWindow);
-// Shows the help topic by number (0 contents); nothing for -13.
-void ShowHelpTopic(int16_t helpId);
 
 // Favourites, menu-file entries and toolbar definitions; true when one of
 // them took the command.

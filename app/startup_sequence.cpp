@@ -24,6 +24,7 @@
 #include "ui/message_pumps.h"
 #include "app/env_plugin.h"
 #include "app/framework_bindings.h"
+#include "app/guide.h"
 #include "app/main_window.h"
 #include "app/menu_files.h"
 #include "app/reporting_periods.h"
@@ -158,7 +159,7 @@ bool StartupSequence(TAccountingApp& app) {
   }
 
   Step("outside modules");
-  PrepareGuideControl();
+  InitGuide();
   EnsureProgramFpuMode();
   PrinterPluginHooks = TPrinterPluginHooks{&PluginProc};
   InstallSpreadsheetMaker();
@@ -332,7 +333,7 @@ void FinalCleanup(TAccountingApp&, bool, bool) {
   UnloadBackupModule();
   UnloadFindControl();
   UnloadEditorControl();
-  ReleaseGuideControl();
+  DoneGuide();
   UnloadEnvPlugin();
   DisposeMainTables(3, 2);
   CloseDatabase();

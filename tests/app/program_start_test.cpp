@@ -415,3 +415,99 @@ TEST(ProgramExitCode, AStartThatFailedAfterTheMainWindowExistedIsStillAFailure) 
 }
 
 }  // namespace
+
+// ---------------------------------------------------------- link commands --
+
+namespace {
+
+// A source in code page 866 that writes one line into the file.
+void WriteSourceThatWrites(const std::string& source, const std::string& output) {
+  const std::string lines[] = {"ОБЪЕКТ(f, ТИП_ФАЙЛ)", "f = СОЗДАТЬ_ФАЙЛ(\"" + output + "\")",
+                               "f.ЗАПИСАТЬ(\"записано\")", "f.ЗАКРЫТЬ"};
+  std::string text;
+  for (const std::string& line : lines) {
+    wchar_t wide[512] = {};
+    char oem[512] = {};
+    const int units = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, wide, 512);
+    WideCharToMultiByte(866, 0, wide, units, oem, sizeof oem, nullptr, nullptr);
+    text += std::string(oem) + "\r\n";
+  }
+  std::ofstream(source, std::ios::binary) << text;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Text files of scripts are written in the DOS code page.
+std::string Cp866(const char* utf8) {
+  wchar_t wide[256] = {};
+  char text[256] = {};
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 256);
+  WideCharToMultiByte(866, 0, wide, units, text, sizeof text, nullptr, nullptr);
+  return text;
+}
+
+// A work folder with the source and compiled-program folders, on a copy of
+// the data.
+struct LinkWorkFolder {
+  explicit LinkWorkFolder(const std::string& name)
+      : data(test_data::CopyDefaultFolder(name + "_data")), work(TempPath() + name + "_work") {
+    test_data::RemoveFolder(work);
+    CreateDirectoryA(work.c_str(), nullptr);
+    CreateDirectoryA((work + "\\SOURCE").c_str(), nullptr);
+    CreateDirectoryA((work + "\\LVX").c_str(), nullptr);
+  }
+  ~LinkWorkFolder() {
+    test_data::RemoveFolder(work);
+    test_data::RemoveFolder(data);
+  }
+  std::string data, work;
+};
+
+int RunLinkPeer(DWORD processId, const std::string& text) {
+  PROCESS_INFORMATION peer{};
+  std::string command = "\"" + ProgramFolder() + "link_peer.exe\" " + std::to_string(processId) + " \"" + text + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &peer))
+    return -1;
+  DWORD code = 999;
+  if (WaitForSingleObject(peer.hProcess, kStartLimitMs) == WAIT_OBJECT_0) GetExitCodeProcess(peer.hProcess, &code);
+  else TerminateProcess(peer.hProcess, 999);
+  CloseHandle(peer.hProcess);
+  CloseHandle(peer.hThread);
+  return int(code);
+}
+
+}  // namespace
+
+TEST_F(LvmainProcess, TheCommandLinesLinkCommandRunsACompiledSourceBeforeTheProgramQuits) {
+  LinkWorkFolder folder("lv_link_line");
+  const std::string output = folder.work + "\\written.txt";
+  WriteSourceThatWrites(folder.work + "\\SOURCE\\WRITE.SRC", output);
+  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBACKUP/C=WRITE.SRC/LV:start(WRITE)/Q /DB:" + folder.data,
+                    folder.work));
+  ASSERT_TRUE(AwaitEnd());
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(FileText(output), Cp866("записано") + "\r\n");
+}
+
+TEST_F(LvmainProcess, AnotherProgramsLinkCommandRunsAndAMalformedOneIsAnsweredWithZero) {
+  LinkWorkFolder folder("lv_link_peer");
+  const std::string output = folder.work + "\\peer.txt";
+  WriteSourceThatWrites(folder.work + "\\SOURCE\\PEER.SRC", output);
+  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBACKUP /DB:" + folder.data, folder.work));
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  EXPECT_EQ(RunLinkPeer(process.dwProcessId, "start(PEER)"), 1);
+  EXPECT_EQ(FileText(output), Cp866("записано") + "\r\n");
+  EXPECT_EQ(RunLinkPeer(process.dwProcessId, "start(PEER"), 0);
+  EXPECT_EQ(RunLinkPeer(process.dwProcessId, "Start(PEER)"), 0);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(AwaitEnd());
+}

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "outside/seekpane3/seekpane3.h"
+#include "app/guide.h"
+#include "app/help_system.h"
 
 #include <windows.h>
 
@@ -168,25 +170,25 @@ TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
   ASSERT_NE(DialogHelp.ShowTopic, nullptr);
   ASSERT_NE(DialogHelp.ShowContents, nullptr);
   ASSERT_NE(DialogHelp.ShowControlHelp, nullptr);
-  // The help system is not in this build: each request tells the user so,
-  // except the topic that means "no help".
+  EXPECT_EQ(DialogHelp.ShowTopic, &RunHelpCommand);
+  EXPECT_EQ(DialogHelp.ShowContents, &ShowHelpContents);
+  // Without the guide no help shows, and nothing is said about it.
+  ASSERT_FALSE(IsGuideAvailable());
   DialogHelp.ShowTopic(-13);
-  EXPECT_TRUE(Boxes.empty());
   DialogHelp.ShowTopic(410);
   DialogHelp.ShowContents();
   DialogHelp.ShowControlHelp(Main()->HWnd, 4002);
-  EXPECT_EQ(Boxes.size(), 3u);
   // The document editors reach the same help and find in files.
   ASSERT_NE(EditorHooks.Help, nullptr);
   ASSERT_NE(EditorHooks.FindInFiles, nullptr);
   EditorHooks.Help(410);
-  EXPECT_EQ(Boxes.size(), 4u);
+  EXPECT_TRUE(Boxes.empty());
   // Find in files opens the find control's dialog (cancelled here) and
   // tells nothing when the control is absent.
   const UINT_PTR answer = SetTimer(nullptr, 0, 50, CancelFindDialog);
   EditorHooks.FindInFiles("word");
   KillTimer(nullptr, answer);
-  EXPECT_EQ(Boxes.size(), 4u);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 // ------------------------------------------------------------ hint window --
