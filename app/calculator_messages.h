@@ -16,3 +16,7 @@ extern UINT LVWM_CALCCLOSED;
 
 // Unit initialisation run by the program block.
 void CalculatorUnitInit();
+
+// The high word of the main window's LVWM_ANSWER: the bits 0x01, 0x02, 0x10
+// and 0x20 the outside calculator takes as the program's abilities.
+inline constexpr WORD kCalcAnswerBits = 0x33;

@@ -12,6 +12,7 @@
 #include "accounting/requisites.h"
 #include "app/accounting_app.h"
 #include "app/blank_bindings.h"
+#include "app/calculator_link.h"
 #include "app/chart_merge_command.h"
 #include "app/command_line_documents.h"
 #include "app/config_file.h"
@@ -46,6 +47,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
 #include "ui/dialog.h"
+#include "ui/field_services.h"
 #include "ui/icon_button.h"
 #include "ui/waiter.h"
 
@@ -111,6 +113,7 @@ void BindFrameworkServices() {
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;
     DialogHelp = {RunHelpCommand, ShowHelpContents, ShowControlHelp};
+    FieldHelpers.OpenCalculatorForField = OpenCalculatorForField;
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
     NamedTextFileServices = {FindProgramDataFile, AddPendingNotice};

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "app/accounting_app.h"
+#include "app/calculator_messages.h"
 #include "app/command_dispatcher.h"
+#include "app/dde_link_server.h"
+#include "app/dde_report_topics.h"
 #include "app/link_command.h"
 #include "app/main_menu.h"
 #include "app/toolbar_defs.h"
@@ -85,6 +88,7 @@ void TMainWindow::SetupWindow() {
   RECT area{};
   GetClientRect(HWnd, &area);
   Layout(SIZE_RESTORED, area.right, area.bottom);
+  Link = new TLinkServer(HWnd, ReportTopicOpener());
 }
 
 // ---------------------------------------------------------------- dispatch --
@@ -92,6 +96,10 @@ void TMainWindow::SetupWindow() {
 bool TMainWindow::Dispatch(TMessage& msg) {
   if (WheelMessage && msg.Message == WheelMessage) {
     ForwardWheel(msg);
+    return true;
+  }
+  if (LVWM_ASK && msg.Message == LVWM_ASK) {
+    AnswerCalcQuestion(msg);
     return true;
   }
   switch (msg.Message) {
@@ -188,6 +196,10 @@ void TMainWindow::OnAppCommand(TMessage& msg) {
   msg.Result = 0;
   if (id == kNotifyStatusBar) {
     RepaintStatusBar();
+    return;
+  }
+  if (id == cmReportCopyLink) {
+    if (Link && msg.LParam) Link->CopySelectionLink(reinterpret_cast<TTableView*>(msg.LParam));
     return;
   }
   uint16_t command = id;
@@ -513,7 +525,16 @@ bool TMainWindow::WantsDroppedFiles() { return App && App->AcceptsDroppedFiles()
 
 bool TMainWindow::FileDropped(const std::string& name) { return App && App->OpenDroppedFile(ShortStr(name)); }
 
+void TMainWindow::AnswerCalcQuestion(TMessage& msg) {
+  msg.Result = 0;
+  HWND asking = reinterpret_cast<HWND>(msg.WParam);
+  if (LVWM_ANSWER && IsWindow(asking))
+    PostMessageA(asking, LVWM_ANSWER, reinterpret_cast<WPARAM>(HWnd), MAKELPARAM(0, kCalcAnswerBits));
+}
+
 void TMainWindow::OnDestroy(TMessage& msg) {
+  delete Link;
+  Link = nullptr;
   SaveMainWinSettings(*this);
   EndHelpMode();
   HelpCursor = nullptr;  // a shared resource cursor; Windows frees it

@@ -17,6 +17,7 @@
 #include "ui/mdi_windows.h"
 
 class TAccountingApp;
+class TLinkServer;
 class TToolbar;
 
 inline constexpr const char* kMainWindowClass = "Ledvik8NetMain";
@@ -77,6 +78,8 @@ class TMainWindow : public TMdiFrameWindow {
   HCURSOR HelpCursor = nullptr;
   HCURSOR SavedCursor = nullptr;
   bool HelpMode = false;
+  // The DDE server; owned, made at set-up and gone before the window.
+  TLinkServer* Link = nullptr;
 
   // ---- framework operations ----
   const char* ClassName() override;
@@ -102,6 +105,9 @@ class TMainWindow : public TMdiFrameWindow {
   virtual void OnMenuSelect(TMessage& msg);
   virtual void OnSetCursor(TMessage& msg);
   virtual void ForwardWheel(TMessage& msg);
+  // The outside calculator's question (LVWM_ASK): posts LVWM_ANSWER with
+  // the bits 0x33 in the high word to the asking window.
+  virtual void AnswerCalcQuestion(TMessage& msg);
 
   // The focused window when it lies inside the main window (a document
   // window that wants commands answers for its controls); nil otherwise.

@@ -57,7 +57,6 @@ void SettleLegalReference() {}
 void RunEngineConfigCheck(HWND) {}
 void ReadDeploySettings() { InitStartFolder(); }
 
-void OpenCalculator() { ShowServicePending(); }
 void OpenSourceFileCommand() {
   std::string path;
   if (!ChooseLibrarySource(nullptr, std::string(LoadResString(kTextOpenSourceTitle).View()), path)) return;

@@ -37,6 +37,7 @@
 #include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
 #include "script/compiler/compiler_config.h"
+#include "tests/app/running_program.h"
 #include "ui/dialog.h"
 #include "ui/hint_window.h"
 #include "ui/waiter.h"
@@ -80,33 +81,7 @@ std::string MenuText(HMENU menu, int position) {
 }
 
 // The running program's main window.
-class ShellWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved = BoxFunction;
-    BoxFunction = &RecordBox;
-    Boxes.clear();
-    InitLocaleModule();
-    LoadLocaleDateFormats();
-    ShellSettings = TShellSettings{};
-    SetCommandArguments({});
-    StartOutcome outcome;
-    app = TAccountingApp::Create(outcome);
-    ASSERT_NE(app, nullptr);
-    ASSERT_NE(app->MainFrame(), nullptr);
-    Boxes.clear();
-  }
-  void TearDown() override {
-    if (app) {
-      app->RequestClose(kCloseQuietly | kCloseNoSaveConfig);
-      RunApplication(app, StartOutcome::Started);
-    }
-    BoxFunction = saved;
-  }
-  TMainWindow* Main() { return app->MainFrame(); }
-  TAccountingApp* app = nullptr;
-  MessageBoxFunction saved = nullptr;
-};
+class ShellWindow : public RunningProgram {};
 
 }  // namespace
 
