@@ -13,6 +13,7 @@
 #include "app/toolbar_defs.h"
 #include "app/main_win_settings.h"
 #include "app/shell_options.h"
+#include "app/backup_module.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
@@ -380,7 +381,7 @@ void TMainWindow::OnTimer(TMessage& msg) {
   switch (msg.WParam) {
     case kTimerDayChange: DayChangeTick(); break;
     case kTimerSecond: break;
-    case kTimerBackup: RunBackupOperation(kBackupPeriodic, HWnd); break;
+    case kTimerBackup: BackupPeriodic(); break;
     default: DefaultProc(msg); break;
   }
 }

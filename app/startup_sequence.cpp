@@ -28,6 +28,8 @@
 #include "app/menu_files.h"
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
+#include "app/backup_module.h"
+#include "app/engine_check.h"
 #include "app/shell_services.h"
 #include "app/temp_folders.h"
 #include "core/app_ini.h"
@@ -265,7 +267,7 @@ bool StartupSequence(TAccountingApp& app) {
   LoadAppHooks();
 
   Step("backup start-up");
-  if (!HasSwitch("NOBACKUP")) RunBackupOperation(kBackupStartup, MainHandle(app));
+  if (!HasSwitch("NOBACKUP")) BackupAtStart(false);
 
   Step("caption and start hook");
   app.UpdateMainCaption();
@@ -278,7 +280,7 @@ bool StartupSequence(TAccountingApp& app) {
   ShowQueuedNotices();
 
   Step("engine check");
-  if (!HasSwitch("NOBDEDIAG")) RunEngineConfigCheck(MainHandle(app));
+  StartupBdeCheck(MainHandle(app));
 
   Step("command line documents");
   if (!ImportDataFile().Empty()) OpenDataFileArgument(ImportDataFile());
@@ -316,7 +318,7 @@ bool ShutdownSequence(TAccountingApp& app, bool forced) {
   RestoreTempEnv();
   if (!forced && !(command & kCloseNoBackupExit)) {
     Step("backup exit");
-    RunBackupOperation(kBackupExit, MainHandle(app));
+    BackupAtExit(false);
   }
   Step("release lists");
   FreeAppHooks();

@@ -27,6 +27,7 @@
 #include "app/database_opening.h"
 #include "app/program_block.h"
 #include "app/shell_options.h"
+#include "app/backup_module.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
