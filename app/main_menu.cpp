@@ -9,6 +9,7 @@
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
 #include "app/main_window.h"
+#include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/user_menu_nodes.h"
 #include "blanks/viewer/blank_table_export.h"

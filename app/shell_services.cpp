@@ -22,7 +22,6 @@ void PrepareGuideControl() {}
 void ReleaseGuideControl() {}
 void ShowStartupTip() {}
 void ReadStartInf() {}
-void SettleLegalReference() {}
 void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenCalculator() { ShowServicePending(); }
@@ -38,8 +37,6 @@ void OpenGuide(const ShortStr&) { ShowServicePending(); }
 bool GuideAvailable() { return false; }
 void ShowDatabaseInfo() { ShowServicePending(); }
 void ShowSystemInfo() { ShowServicePending(); }
-void LegalReferenceCommand(uint16_t) { ShowServicePending(); }
-bool LegalReferenceConfigured() { return false; }
 void StartXmlExportProgram() { ShowServicePending(); }
 
 void ShowAboutBox(HWND mainWindow) {

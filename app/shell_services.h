@@ -1,6 +1,6 @@
 // Services of the application shell that the dispatcher, the start-up and
 // the main window call and that join with their own parts: the calculator, settings, recent lists, user
-// menus, help and guide, the legal reference link, system and database
+// menus, help and guide, system and database
 // information and the XML export program. In the meantime the
 // start and stop steps among them do nothing, the commands tell the user
 // they are not available, and the user menus take no command.
@@ -18,7 +18,6 @@ void PrepareGuideControl();
 void ReleaseGuideControl();
 void ShowStartupTip();
 void ReadStartInf();
-void SettleLegalReference();
 void BuildExtensionActionMenus();
 void LoadRecentLists();
 void FreeRecentLists();
@@ -38,8 +37,6 @@ void OpenGuide(const ShortStr& page);
 bool GuideAvailable();
 void ShowDatabaseInfo();
 void ShowSystemInfo();
-void LegalReferenceCommand(uint16_t command);
-bool LegalReferenceConfigured();
 void StartXmlExportProgram();
 void ShowAboutBox(HWND mainWindow);
 // Shows the help topic by number (0 contents); nothing for -13.

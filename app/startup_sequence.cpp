@@ -30,6 +30,7 @@
 #include "app/shell_options.h"
 #include "app/backup_module.h"
 #include "app/engine_check.h"
+#include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/temp_folders.h"
 #include "core/app_ini.h"
