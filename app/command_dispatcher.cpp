@@ -25,6 +25,7 @@
 #include "app/settings_dialog.h"
 #include "app/shell_options.h"
 #include "app/backup_module.h"
+#include "app/information_windows.h"
 #include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/working_period_dialog.h"

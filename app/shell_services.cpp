@@ -35,8 +35,6 @@ void OpenSourceFileCommand() {
 void OpenDealerFile() { ShowServicePending(); }
 void OpenGuide(const ShortStr&) { ShowServicePending(); }
 bool GuideAvailable() { return false; }
-void ShowDatabaseInfo() { ShowServicePending(); }
-void ShowSystemInfo() { ShowServicePending(); }
 void StartXmlExportProgram() { ShowServicePending(); }
 
 void ShowAboutBox(HWND mainWindow) {

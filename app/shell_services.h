@@ -1,7 +1,6 @@
 // Services of the application shell that the dispatcher, the start-up and
 // the main window call and that join with their own parts: the calculator, settings, recent lists, user
-// menus, help and guide, system and database
-// information and the XML export program. In the meantime the
+// menus, help and guide and the XML export program. In the meantime the
 // start and stop steps among them do nothing, the commands tell the user
 // they are not available, and the user menus take no command.
 #pragma once
@@ -35,8 +34,6 @@ void OpenSourceFileCommand();
 void OpenDealerFile();
 void OpenGuide(const ShortStr& page);
 bool GuideAvailable();
-void ShowDatabaseInfo();
-void ShowSystemInfo();
 void StartXmlExportProgram();
 void ShowAboutBox(HWND mainWindow);
 // Shows the help topic by number (0 contents); nothing for -13.
