@@ -25,6 +25,7 @@
 #include "app/settings_dialog.h"
 #include "app/shell_options.h"
 #include "app/backup_module.h"
+#include "app/application_services.h"
 #include "app/information_windows.h"
 #include "app/legal_reference.h"
 #include "app/shell_services.h"
@@ -172,7 +173,7 @@ std::vector<TCommandRow> BuildTable() {
       {kNotifyRequisitesChanged, kNotifyRequisitesChanged, G::None, [](A, C) { RefreshMacroWords(); }},
       {kNotifySyntaxReloaded, kNotifySyntaxReloaded, G::None, [](A, C) { RepaintEditorWindows(); }},
       {50015, 50016, G::None, [](A, C command) { LegalReferenceCommand(command); }},
-      {50022, 50022, G::None, [](A, C) { StartXmlExportProgram(); }},
+      {50022, 50022, G::None, [](A, C) { RunXmlOutputProgram(); }},
       {kNotifyPeriodChanged, kNotifyPeriodChanged, G::None,
        [](A app, C) {
          InvalidateTurnoverCache();

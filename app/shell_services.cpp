@@ -20,8 +20,6 @@ constexpr uint16_t kTextOpenSourceTitle = 14754;
 
 void PrepareGuideControl() {}
 void ReleaseGuideControl() {}
-void ShowStartupTip() {}
-void ReadStartInf() {}
 void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenCalculator() { ShowServicePending(); }
@@ -32,10 +30,8 @@ void OpenSourceFileCommand() {
   OpenSourceFile(path, nullptr);
 }
 
-void OpenDealerFile() { ShowServicePending(); }
 void OpenGuide(const ShortStr&) { ShowServicePending(); }
 bool GuideAvailable() { return false; }
-void StartXmlExportProgram() { ShowServicePending(); }
 
 void ShowAboutBox(HWND mainWindow) {
   if (auto about = LocaleEntry<AboutMsgProc>("ABOUTMSG"))

@@ -1,6 +1,6 @@
 // Services of the application shell that the dispatcher, the start-up and
 // the main window call and that join with their own parts: the calculator, settings, recent lists, user
-// menus, help and guide and the XML export program. In the meantime the
+// menus, help and guide. In the meantime the
 // start and stop steps among them do nothing, the commands tell the user
 // they are not available, and the user menus take no command.
 #pragma once
@@ -15,8 +15,6 @@
 // ---- start and stop steps of other parts ----
 void PrepareGuideControl();
 void ReleaseGuideControl();
-void ShowStartupTip();
-void ReadStartInf();
 void BuildExtensionActionMenus();
 void LoadRecentLists();
 void FreeRecentLists();
@@ -31,10 +29,8 @@ void ReopenRecentTypicalOperation(int number);
 void ReopenRecentBlank(int number);
 void ReopenRecentSource(int number);
 void OpenSourceFileCommand();
-void OpenDealerFile();
 void OpenGuide(const ShortStr& page);
 bool GuideAvailable();
-void StartXmlExportProgram();
 void ShowAboutBox(HWND mainWindow);
 // Shows the help topic by number (0 contents); nothing for -13.
 void ShowHelpTopic(int16_t helpId);

@@ -28,6 +28,7 @@
 #include "app/menu_files.h"
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
+#include "app/application_services.h"
 #include "app/backup_module.h"
 #include "app/engine_check.h"
 #include "app/legal_reference.h"
