@@ -26,6 +26,10 @@
 #include "app/posting_filter_dialog.h"
 #include "app/settings_dialog.h"
 #include "app/shell_options.h"
+#include "app/backup_module.h"
+#include "app/application_services.h"
+#include "app/information_windows.h"
+#include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/working_period_dialog.h"
 #include "blanks/blank_services.h"
@@ -77,9 +81,9 @@ std::vector<TCommandRow> BuildTable() {
   using G = CommandGuard;
   return {
       {172, 172, G::None, [](A app, C) { FindInFiles(app.MainWindow, ShortStr()); }},
-      {181, 181, G::None, [](A app, C) { RunBackupOperation(1, MainHandle(app)); }},
-      {182, 182, G::AllClosed, [](A app, C) { RunBackupOperation(2, MainHandle(app)); }},
-      {183, 183, G::None, [](A app, C) { RunBackupOperation(3, MainHandle(app)); }},
+      {181, 181, G::None, [](A, C) { BackupOnDemand(); }},
+      {182, 182, G::AllClosed, [](A, C) { RestoreFromBackup(); }},
+      {183, 183, G::None, [](A, C) { BackupOperation3(); }},
       {190, 190, G::None, [](A, C) { ReopenDatabase(false); }},
       {191, 191, G::AllClosed, [](A, C) { ReopenSameDatabase(); }},
       {192, 192, G::None, [](A, C) { OptimizeDatabase(); }},
@@ -171,7 +175,7 @@ std::vector<TCommandRow> BuildTable() {
       {kNotifyRequisitesChanged, kNotifyRequisitesChanged, G::None, [](A, C) { RefreshMacroWords(); }},
       {kNotifySyntaxReloaded, kNotifySyntaxReloaded, G::None, [](A, C) { RepaintEditorWindows(); }},
       {50015, 50016, G::None, [](A, C command) { LegalReferenceCommand(command); }},
-      {50022, 50022, G::None, [](A, C) { StartXmlExportProgram(); }},
+      {50022, 50022, G::None, [](A, C) { RunXmlOutputProgram(); }},
       {kNotifyPeriodChanged, kNotifyPeriodChanged, G::None,
        [](A app, C) {
          InvalidateTurnoverCache();
@@ -227,9 +231,9 @@ void TAccountingApp::HandleCommand(uint16_t& command) {
 bool TAccountingApp::CommandEnabled(uint16_t command) {
   switch (command) {
     case 172: return FindInFilesAvailable();
-    case 181: return BackupOperationAvailable(1);
-    case 182: return BackupOperationAvailable(2);
-    case 183: return BackupOperationAvailable(3);
+    case 181: return BackupOnDemandAvailable();
+    case 182: return RestoreAvailable();
+    case 183: return BackupOperation3Available();
     case kCommandToAllChildren: {
       TMainWindow* main = MainFrame();
       return main && main->AnyChildEnables();
@@ -243,6 +247,12 @@ void RunBatchSwitches(const ShortStr& control) {
                                                 "_SYNC_LIBS_", "_CREATE_LVC_", "_BLW_"};
   uint16_t options = kBatchCommandOptions;
   std::string_view text = control.View();
+  // The restarts go through the backup module; only the forced one skips
+  // the saving of the configuration.
+  if (text == "_RESTART_" || text == "_FORCE_RESTART_") {
+    RestartByBackupModule(text == "_FORCE_RESTART_");
+    return;
+  }
   for (size_t step = 0; step < std::size(kSteps); ++step) {
     if (text.substr(0, kSteps[step].size()) != kSteps[step]) continue;
     ShortStr path;

@@ -27,6 +27,7 @@
 #include "app/config_objects.h"
 #include "app/data_folders.h"
 #include "app/shell_options.h"
+#include "app/backup_module.h"
 #include "app/shell_services.h"
 #include "core/message_box.h"
 #include "core/path_names.h"

@@ -29,6 +29,7 @@
 #include "app/reporting_periods.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
+#include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/typical_operation_bindings.h"
 #include "app/user_rights.h"
@@ -151,8 +152,8 @@ void BindFrameworkServices() {
         TMainWindow* main = MainFrameWindow();
         return main != nullptr && main->HWnd != nullptr && IsWindowEnabled(main->HWnd) != FALSE;
     };
-    AccountWindowShell.LegalRefPresent = [](const ShortStr&) { return LegalReferenceConfigured(); };
-    AccountWindowShell.LegalRefOpen = [](const ShortStr&) { LegalReferenceCommand(50016); };
+    AccountWindowShell.LegalRefPresent = [](const ShortStr& text) { return LegalRefPresent(text); };
+    AccountWindowShell.LegalRefOpen = [](const ShortStr& text) { LegalRefOpen(text); };
     ChartSharedChangesPending = AnyAccountingChangePending;
     BindScriptSystemServices();
 }

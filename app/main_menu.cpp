@@ -10,6 +10,8 @@
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
 #include "app/main_window.h"
+#include "app/application_services.h"
+#include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/user_menu_nodes.h"
 #include "blanks/viewer/blank_table_export.h"
@@ -182,6 +184,11 @@ std::vector<TMenuNode> MainMenuBuild() {
       Item(65310, 14145, 14146, 807, E | D, VK_F3, 14190), Item(65312, 14147, 14148, 564, E),
       Item(65311, 14149, 14150, 432, D), Separator(), Item(15720, 14151, 14152, 1008, D), Separator(),
       Item(24341, 14153, 14154, 811, 0, kAlt | 'X', 14204)};
+  // The XML export program, when it is there.
+  if (XmlOutputProgramExists()) {
+    const auto xml = std::find_if(files.begin(), files.end(), [](const TMenuNode& node) { return node.Command == 50021; });
+    if (xml != files.end()) files.insert(xml + 1, Item(50022, 15308, 15310, 2046, D));
+  }
   // The framed text for the outside balance program, when it is in use.
   if (BalanceTextEnabled()) {
     const auto xml = std::find_if(files.begin(), files.end(), [](const TMenuNode& node) { return node.Command == 50021; });
@@ -212,6 +219,7 @@ std::vector<TMenuNode> MainMenuBuild() {
   if (news) help.push_back(Item(13605, 15270, 15271, 1405, D));
   if (version) help.push_back(Item(13606, 15272, 15273, 1405, D));
   help.push_back(Separator());
+  if (FindDealerFile()) help.push_back(Item(13607, 15274, 15275, 1405, D));
   help.push_back(Item(16003, 14185, 14186, 1405, D));
 
   std::vector<TMenuNode> top = {Popup(14021, 3100, 14022, operations), Popup(14034, 3200, 14035, edit),

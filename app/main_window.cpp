@@ -16,6 +16,7 @@
 #include "app/toolbar_defs.h"
 #include "app/main_win_settings.h"
 #include "app/shell_options.h"
+#include "app/backup_module.h"
 #include "app/help_system.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
@@ -393,7 +394,7 @@ void TMainWindow::OnTimer(TMessage& msg) {
   switch (msg.WParam) {
     case kTimerDayChange: DayChangeTick(); break;
     case kTimerSecond: break;
-    case kTimerBackup: RunBackupOperation(kBackupPeriodic, HWnd); break;
+    case kTimerBackup: BackupPeriodic(); break;
     default: DefaultProc(msg); break;
   }
 }

@@ -1,4 +1,4 @@
-// The shell's services of parts still to come, in their waiting form.
+// The shell's own small services: opening a source file and the about box.
 #include "app/shell_services.h"
 
 #include "app/config_file.h"
@@ -12,49 +12,12 @@
 #include "ui/application_base.h"
 #include "ui/service_pending.h"
 
-void LoadBackupModule() {}
-void UnloadBackupModule() {}
-bool BackupOperationAvailable(int) { return false; }
-
-BackupDispatchEntry BkDispatch = nullptr;
-
-int BackupDispatch(int operation, HWND window, uint32_t flags) {
-  if (!BkDispatch) return -1;
-  TPluginFpuBracket bracket;
-  return BkDispatch(operation, window, flags, nullptr, nullptr);
-}
-
 namespace {
-
-// The occasion goes to the top byte of the flags; 0x10 marks a switch of
-// the data folder.
-enum : uint32_t { kOccasionStart = 2, kOccasionExit = 3, kFlagsStart = 0x02, kFlagsExit = 0x0A, kFlagSwitch = 0x10 };
-
-uint32_t OccasionFlags(uint32_t occasion, uint32_t low) { return occasion << 24 | low; }
 
 constexpr uint16_t kTextOpenSourceTitle = 14754;
 
 }  // namespace
 
-void BackupAtExit(bool databaseSwitch) {
-  BackupDispatch(1, MainWindowHandle(),
-                 OccasionFlags(kOccasionExit, databaseSwitch ? kFlagsStart | kFlagSwitch : kFlagsExit));
-}
-
-void BackupAtStart(bool databaseSwitch) {
-  BackupDispatch(1, MainWindowHandle(), OccasionFlags(kOccasionStart, kFlagsStart | (databaseSwitch ? kFlagSwitch : 0)));
-}
-
-void RunBackupOperation(int operation, HWND) {
-  // The start, exit and periodic operations run silently when there is no
-  // module; only a user's request is answered.
-  if (operation >= 1 && operation <= 3) ShowServicePending();
-}
-
-void ShowStartupTip() {}
-void ReadStartInf() {}
-void SettleLegalReference() {}
-void RunEngineConfigCheck(HWND) {}
 void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenSourceFileCommand() {
@@ -64,18 +27,10 @@ void OpenSourceFileCommand() {
   OpenSourceFile(path, nullptr);
 }
 
-void OpenDealerFile() { ShowServicePending(); }
-void ShowDatabaseInfo() { ShowServicePending(); }
-void ShowSystemInfo() { ShowServicePending(); }
-void LegalReferenceCommand(uint16_t) { ShowServicePending(); }
-bool LegalReferenceConfigured() { return false; }
-void StartXmlExportProgram() { ShowServicePending(); }
-
 void ShowAboutBox(HWND mainWindow) {
   if (auto about = LocaleEntry<AboutMsgProc>("ABOUTMSG"))
     about(mainWindow);
   else
     ShowServicePending();
 }
-
 

@@ -29,6 +29,10 @@
 #include "app/menu_files.h"
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
+#include "app/application_services.h"
+#include "app/backup_module.h"
+#include "app/engine_check.h"
+#include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/temp_folders.h"
 #include "core/app_ini.h"
@@ -266,7 +270,7 @@ bool StartupSequence(TAccountingApp& app) {
   LoadAppHooks();
 
   Step("backup start-up");
-  if (!HasSwitch("NOBACKUP")) RunBackupOperation(kBackupStartup, MainHandle(app));
+  if (!HasSwitch("NOBACKUP")) BackupAtStart(false);
 
   Step("caption and start hook");
   app.UpdateMainCaption();
@@ -279,7 +283,7 @@ bool StartupSequence(TAccountingApp& app) {
   ShowQueuedNotices();
 
   Step("engine check");
-  if (!HasSwitch("NOBDEDIAG")) RunEngineConfigCheck(MainHandle(app));
+  StartupBdeCheck(MainHandle(app));
 
   Step("command line documents");
   if (!ImportDataFile().Empty()) OpenDataFileArgument(ImportDataFile());
@@ -317,7 +321,7 @@ bool ShutdownSequence(TAccountingApp& app, bool forced) {
   RestoreTempEnv();
   if (!forced && !(command & kCloseNoBackupExit)) {
     Step("backup exit");
-    RunBackupOperation(kBackupExit, MainHandle(app));
+    BackupAtExit(false);
   }
   Step("release lists");
   FreeAppHooks();

@@ -25,8 +25,10 @@
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/database_opening.h"
+#include "app/information_windows.h"
 #include "app/program_block.h"
 #include "app/shell_options.h"
+#include "app/backup_module.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
@@ -37,6 +39,7 @@
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
+#include "ui/dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/mdi_windows.h"
 #include "ui/message_pumps.h"
@@ -46,6 +49,7 @@
 #include "menu_test_support.h"
 #include "test_data_folder.h"
 #include "tests/db/test_processes.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -569,4 +573,55 @@ TEST_F(DatabaseOpening, TheJournalCommandOpensTheJournalOnceAndAChangeNoticeRelo
   PostAppCommand(50004);
   DrainMessages();
   EXPECT_EQ(view->RowCount(), 2);
+}
+
+// ------------------------------------------------------- information --
+
+namespace {
+
+std::vector<std::string> InfoTexts;
+
+BOOL CALLBACK CollectText(HWND child, LPARAM) {
+  char text[256] = {};
+  GetWindowTextA(child, text, sizeof text);
+  if (text[0]) InfoTexts.emplace_back(text);
+  return TRUE;
+}
+
+void CALLBACK CloseInfoWindow(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+  InfoTexts.clear();
+  char title[128] = {};
+  GetWindowTextA(window, title, sizeof title);
+  InfoTexts.emplace_back(title);
+  EnumChildWindows(window, &CollectText, 0);
+  SaveDialogPictureIfAsked(window, InfoTexts.size() > 20 ? "database_info.bmp" : "system_info.bmp");
+  PostMessageA(window, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFolders) {
+  const std::string folder = Copy("lv_information");
+  ASSERT_TRUE(StartOn(folder));
+  InfoWindowShownHook = [](TDialog& window) { SetTimer(window.HWnd, 1, 50, &CloseInfoWindow); };
+  ShowDatabaseInfo();
+  const std::vector<std::string> database = InfoTexts;
+  ShowSystemInfo();
+  const std::vector<std::string> system = InfoTexts;
+  InfoWindowShownHook = nullptr;
+  ASSERT_FALSE(database.empty());
+  EXPECT_EQ(database[0], Text(14305));
+  EXPECT_TRUE(Contains(database, UpperShort(ShortStr(folder)).Str()));
+  EXPECT_TRUE(Contains(database, test_data::DefaultBaseName()));
+  EXPECT_TRUE(std::find(database.begin(), database.end(), "3 / 3") != database.end()) << "three accounts";
+  EXPECT_TRUE(std::find(database.begin(), database.end(), "1") != database.end()) << "one transaction";
+  ASSERT_FALSE(system.empty());
+  EXPECT_EQ(system[0], Text(14315));
+  EXPECT_TRUE(std::find(system.begin(), system.end(), "BDE") != system.end());
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  EXPECT_TRUE(Contains(system, current));
+  EXPECT_TRUE(Contains(system, Text(15370))) << "no common folder";
 }

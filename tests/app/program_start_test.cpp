@@ -7,11 +7,14 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/program_block.h"
 #include "app/startup_sequence.h"
 #include "core/message_box.h"
+#include "outside/lvsafe8/lvsafe8.h"
+#include "outside/lvsafe8/stored_zip.h"
 #include "test_data_folder.h"
 #include "tests/db/test_processes.h"
 
@@ -316,6 +319,127 @@ TEST_F(LvmainProcess, AnotherWorkPlacesTransactionIsTakenOverAtTheNextRefresh) {
   test_data::RemoveFolder(data);
   test_data::RemoveFolder(work);
   test_data::RemoveFolder(peerTemp);
+}
+
+// Command 182 with our backup module: the chosen archive is put in place
+// once the program has ended, which it does at once (close code 7).
+TEST_F(LvmainProcess, ARestoreFromABackupClosesTheProgramAndPutsTheArchivedFilesBack) {
+  const std::string data = test_data::CopyDefaultFolder("lv_restore_data");
+  std::ofstream(data + "\\NOTE.TXT", std::ios::binary) << "as archived";
+  std::vector<TZipMember> members;
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((data + "\\*").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::ifstream in(data + "\\" + found.cFileName, std::ios::binary);
+    members.push_back({found.cFileName, std::string(std::istreambuf_iterator<char>(in), {})});
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  CreateDirectoryA((data + "\\BACKUP").c_str(), nullptr);
+  std::ofstream(data + "\\BACKUP\\LV_20260101_120000.zip", std::ios::binary) << BuildStoredZip(members);
+  std::ofstream(data + "\\NOTE.TXT", std::ios::binary | std::ios::trunc) << "changed since";
+
+  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data));
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  PostMessageA(main, WM_COMMAND, 182, 0);
+  bool chosen = false;
+  for (DWORD waited = 0; !chosen && waited < kStartLimitMs; waited += kPollStepMs) {
+    if (HWND chooser = FindWindowW(nullptr, kRestoreDialogTitle)) {
+      PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+      chosen = true;
+    } else if (HWND box = ProcessBox(process.dwProcessId)) {
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+    if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) break;
+  }
+  ASSERT_TRUE(chosen) << "the archive chooser did not show";
+  ASSERT_TRUE(AwaitEnd());
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  // The helper moves the files in once it sees the program gone.
+  HANDLE change = FindFirstChangeNotificationA(data.c_str(), FALSE,
+                                               FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
+  std::string note;
+  for (DWORD waited = 0; waited < kEndLimitMs; waited += kPollStepMs) {
+    std::ifstream in(data + "\\NOTE.TXT", std::ios::binary);
+    note.assign(std::istreambuf_iterator<char>(in), {});
+    if (note == "as archived" && !IsFolder(data + "\\" + kRestoreStagingFolder)) break;
+    if (WaitForSingleObject(change, kPollStepMs) == WAIT_OBJECT_0) FindNextChangeNotification(change);
+  }
+  FindCloseChangeNotification(change);
+  EXPECT_EQ(note, "as archived");
+  EXPECT_FALSE(IsFolder(data + "\\" + kRestoreStagingFolder));
+  test_data::RemoveFolder(data);
+}
+
+std::string IniValue(const std::string& ini, const char* key) {
+  char value[32] = {};
+  GetPrivateProfileStringA("Engine", key, "", value, sizeof value, ini.c_str());
+  return value;
+}
+
+// The engine check in a program folder of its own whose engine settings
+// have a lock wait of 0: skipped with NOBDEDIAG; at the next start its
+// proposal is accepted, bdesetup.exe applies it and a restart is offered,
+// which the backup module beside the program could do.
+TEST_F(LvmainProcess, TheEngineCheckProposesASoundLockWaitAppliesItAndOffersARestart) {
+  const std::string folder = TempPath() + "lv-engine-check-" + std::to_string(GetCurrentProcessId()) + "\\";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const char* files[] = {"lvmain.exe", "lvlocale.dll", "lvplug8.dll", "lvsock.dll", "lvsheet.dll", "ledsrvcl.dll",
+                         "bdesetup.dll", "bdesetup.exe", "lvsafe8.dll", "lvsafe8r.exe"};
+  for (const char* file : files)
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
+  const std::string ini = folder + "lvbde32.ini";
+  WritePrivateProfileStringA("Engine", "LockWaitMs", "0", ini.c_str());
+  const std::string data = test_data::CopyDefaultFolder("lv_engine_check_data");
+
+  ASSERT_TRUE(Start(folder, "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data));
+  HWND main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(AwaitEnd());
+  EXPECT_EQ(IniValue(ini, "LockWaitMs"), "0") << "no check with NOBDEDIAG";
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  process = {};
+
+  ASSERT_TRUE(Start(folder, "/NODUPCHECK/NOSAVECFG /DB:" + data));
+  bool proposed = false, restartOffered = false;
+  for (DWORD waited = 0; !restartOffered && waited < kStartLimitMs; waited += kPollStepMs) {
+    if (HWND box = ProcessBox(process.dwProcessId)) {
+      std::wstring text;
+      EnumChildWindows(box, &AppendText, reinterpret_cast<LPARAM>(&text));
+      if (text.find(L"LockWaitMs") != std::wstring::npos) {
+        proposed = true;
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      } else if (text.find(L"Перезапустить") != std::wstring::npos) {
+        restartOffered = true;
+        PostMessageA(box, WM_COMMAND, IDNO, 0);
+      } else {
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+      }
+    }
+    if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) break;
+  }
+  EXPECT_TRUE(proposed);
+  EXPECT_TRUE(restartOffered);
+  EXPECT_EQ(IniValue(ini, "LockWaitMs"), "5000");
+  main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr) << "a No keeps the program running";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(AwaitEnd());
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  for (const char* file : files) DeleteFileA((folder + file).c_str());
+  DeleteFileA(ini.c_str());
+  test_data::RemoveFolder(folder);
+  test_data::RemoveFolder(data);
 }
 
 // Server use through ledsrvcl.dll in a program folder without it: the

@@ -1,6 +1,7 @@
 // Engine-wide state, handle lookup, the last error's context, the mapping of
 // SQLite results to engine codes, and the SQL functions every connection gets.
 #include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/engine_config.h"
 #include "core/money_rounding.h"
 #include <algorithm>
 #include <cmath>
@@ -213,7 +214,7 @@ void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 int RegisterDbfModule(sqlite3* db);
 
 int PrepareConnection(sqlite3* db, Session* s) {
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, ConfiguredLockWaitMs());
   sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
   int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "bde_upper", 1, flags, nullptr, UpperFn, nullptr, nullptr);

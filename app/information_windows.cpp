@@ -1,0 +1,219 @@
+#include "app/information_windows.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "accounting/chart_of_accounts.h"
+#include "accounting/journal_table.h"
+#include "accounting/program_tables.h"
+#include "accounting/typical_operations.h"
+#include "app/data_folders.h"
+#include "app/engine_check.h"
+#include "app/env_plugin.h"
+#include "app/shell_options.h"
+#include "core/app_ini.h"
+#include "core/res_text.h"
+#include "ui/dialog.h"
+#include "ui/dialog_utils.h"
+#include "ui/grid_controls.h"
+
+namespace {
+
+constexpr uint16_t kCommandEngineCheck = 302;
+constexpr int kValueColumn = 26;
+constexpr int kValueLength = 42;
+
+std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+std::string Number(int64_t value) { return std::to_string(value); }
+
+// One caption and its value on a line of the grid.
+struct TInfoLine {
+  uint16_t Caption;
+  std::string Value;
+  int Length = kValueLength;
+};
+
+// A frame caption over the lines that follow it.
+struct TInfoBlock {
+  std::string Caption;
+  std::vector<TInfoLine> Lines;
+};
+
+class TInfoWindow : public TDialog {
+ public:
+  TInfoWindow(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
+              uint8_t barKind, std::vector<TInfoBlock> blocks, bool engineButton)
+      : TDialog(parent, templateName, width, height, title, barKind),
+        Blocks(std::move(blocks)),
+        EngineButton(engineButton) {}
+
+  bool BuildControls() override {
+    int line = 1;
+    for (const TInfoBlock& block : Blocks) {
+      auto* frame = TGroupFrame::Create(this, block.Caption.c_str(), 1, line, kValueColumn + kValueLength + 2,
+                                        int(block.Lines.size()) + 2);
+      if (!frame || !AddControl(frame, nullptr)) return false;
+      line += 1;
+      for (const TInfoLine& entry : block.Lines) {
+        const std::string caption = Text(entry.Caption);
+        auto* label = TTextLabel::Create(this, caption.c_str(), 2, line);
+        auto* field = TDisplayField::Create(this, entry.Value.c_str(), kValueColumn, line, entry.Length);
+        if (!label || !field || !AddControl(label, nullptr) || !AddControl(field, nullptr)) return false;
+        line += 1;
+      }
+      line += 1;
+    }
+    if (EngineButton && !AddBarButton("BDE", kCommandEngineCheck, 0)) return false;
+    return AddStandardButtons(sbOk);
+  }
+
+  void SetupControls() override {
+    TDialog::SetupControls();
+    if (InfoWindowShownHook) InfoWindowShownHook(*this);
+  }
+
+  void OnBarButton(uint16_t& command) override {
+    if (command != kCommandEngineCheck) return;
+    command = 0;
+    BdeCheckOnDemand(HWnd);
+  }
+
+  std::vector<TInfoBlock> Blocks;
+  bool EngineButton;
+};
+
+void RunInfoWindow(uint16_t caption, std::vector<TInfoBlock> blocks, bool engineButton) {
+  auto* dialog = TDialog::CreateBuiltDefault<TInfoWindow>(nullptr, Text(caption).c_str(), bkBottom,
+                                                          std::move(blocks), engineButton);
+  if (dialog) ExecDialogWithData(dialog, nullptr);
+}
+
+std::string Cut(std::string text, size_t length) {
+  if (text.size() > length) text.resize(length);
+  return text;
+}
+
+// Two values of one line; a missing second one leaves the first alone.
+std::string Pair(const std::string& first, const std::string& second) {
+  return second.empty() ? first : first + " / " + second;
+}
+
+std::string Upper(std::string text) {
+  if (!text.empty()) CharUpperBuffA(text.data(), DWORD(text.size()));
+  return text;
+}
+
+// A folder on another computer: a UNC path or a network drive.
+bool NetworkFolder(const std::string& folder) {
+  if (folder.rfind("\\\\", 0) == 0) return true;
+  if (folder.size() < 2 || folder[1] != ':') return false;
+  const std::string root = folder.substr(0, 2) + "\\";
+  return GetDriveTypeA(root.c_str()) == DRIVE_REMOTE;
+}
+
+std::string TableNames() {
+  std::string names;
+  auto add = [&names](TDbTable* table) {
+    if (!table) return;
+    if (!names.empty()) names += "/";
+    names += table->TableName.Str();
+  };
+  add(PlScetTable);
+  add(HozOpTable);
+  return Cut(names, 63);
+}
+
+std::string FolderOf(void (*get)(ShortStr&)) {
+  ShortStr folder;
+  get(folder);
+  return folder.Str();
+}
+
+std::string CurrentFolderText() {
+  char folder[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  return folder;
+}
+
+std::string TempFolderText() {
+  char folder[MAX_PATH] = {};
+  DWORD length = GetTempPathA(MAX_PATH, folder);
+  std::string text(folder, length > 0 ? length - 1 : 0);
+  return text;
+}
+
+}  // namespace
+
+void (*InfoWindowShownHook)(TDialog& window) = nullptr;
+
+std::string PluginSysInfo(int code, const std::string& text) {
+  using SysInfoEntry = int(WINAPI*)(int code, const char* text, char* answer);
+  auto entry = PluginProcAs<SysInfoEntry>("envSysInfo");
+  if (!entry) return {};
+  char answer[256] = {};
+  TPluginFpuBracket bracket;
+  if (!entry(code, text.c_str(), answer)) return {};
+  answer[255] = '\0';
+  return answer;
+}
+
+void LongPathName(std::string& path, size_t maximum) {
+  using LongPathEntry = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  auto entry = kernel ? reinterpret_cast<LongPathEntry>(
+                            reinterpret_cast<void*>(GetProcAddress(kernel, "GetLongPathNameA")))
+                      : nullptr;
+  if (!entry) return;
+  std::vector<char> buffer(maximum + 1, '\0');
+  DWORD length = entry(path.c_str(), buffer.data(), DWORD(buffer.size()));
+  if (length > 0 && length <= maximum) path.assign(buffer.data(), length);
+}
+
+void ShowDatabaseInfo() {
+  const ShortStr name =
+      IniReadString(ShellSettings.DatabaseOptionsFile, ShortStr("Base"), ShortStr("Name"), ShortStr());
+  const std::string folder = Upper(FolderOf(&GetDatabasePath));
+  int64_t accounts = 0, transactions = 0, postings = 0;
+  ProgramTableCounts(accounts, transactions, postings);
+  std::vector<std::string> codes;
+  int64_t firstLevel = 0;
+  if (ProgramAccountCodes(codes))
+    for (const std::string& code : codes) firstLevel += code.find('.') == std::string::npos;
+  TInfoBlock data{Text(14014) + " " + Text(14214) + " " + Text(14015),
+                  {{16024, name.Str()},
+                   {16025, folder},
+                   {16026, Text(NetworkFolder(folder) ? 14001 : 14000)},
+                   {16028, TableNames()},
+                   {14307, Pair(Number(accounts), Number(firstLevel))},
+                   {14310, Number(transactions)},
+                   {14311, Pair(Number(postings), "0")}}};
+  TInfoBlock typical{Text(14016),
+                     {{15147, FolderOf(&GetTypicalOpsPath)},
+                      {15149, Number(TypicalOperationCount())},
+                      {14313, Number(TypicalOperationFileCount())},
+                      {14764, TypicalOperationsAnsi() ? "Windows" : "DOS"}}};
+  RunInfoWindow(14305, {std::move(data), std::move(typical)}, false);
+}
+
+void ShowSystemInfo() {
+  auto folderLine = [](uint16_t caption, std::string folder) {
+    LongPathName(folder, MAX_PATH);
+    return TInfoLine{caption, Pair(Cut(folder, 52), PluginSysInfo(6, folder))};
+  };
+  TInfoBlock system{Text(14316),
+                    {{14319, Cut(PluginSysInfo(1, ""), 60)},
+                     {14320, PluginSysInfo(2, "")},
+                     {14339, PluginSysInfo(5, "")},
+                     {14336, Pair(PluginSysInfo(3, ""), PluginSysInfo(4, ""))}}};
+  TInfoBlock folders{Text(14330), {folderLine(14331, CurrentFolderText())}};
+  if (Folders.CommonFolder.Empty())
+    folders.Lines.push_back({15369, Pair(Text(15370), "-")});
+  else
+    folders.Lines.push_back(folderLine(15369, Folders.CommonFolder.Str()));
+  folders.Lines.push_back(folderLine(14332, TempFolderText()));
+  RunInfoWindow(14315, {std::move(system), std::move(folders)}, true);
+}

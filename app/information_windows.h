@@ -1,0 +1,20 @@
+// The database information window (command 16001) and the system
+// information window (16002), from which the engine check can be run.
+#pragma once
+
+#include <string>
+
+class TDialog;
+
+#include "core/short_str.h"
+
+// Told of each information window once its controls are set up (tests).
+extern void (*InfoWindowShownHook)(TDialog& window);
+
+void ShowDatabaseInfo();
+void ShowSystemInfo();
+// The plug-in's envSysInfo answer for a code (1-5 with an empty text, 6
+// with a folder); empty when the entry is missing or answers 0.
+std::string PluginSysInfo(int code, const std::string& text);
+// The path's long form when it exists and fits `maximum`, else the path.
+void LongPathName(std::string& path, size_t maximum);

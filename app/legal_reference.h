@@ -1,0 +1,40 @@
+// Link to the outside legal reference system: through GLINK32.DLL, loaded
+// for each call and freed again, or, when [LawSupportSystem] Use is on in
+// the private settings, through a configured program started with the text.
+//   [LawSupportSystem]  Use (flag), Name, ContextName (the commands'
+//                       captions), Executable (the program)
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/short_str.h"
+
+// Reads the section of the given file (the private settings INI when
+// empty); answers whether the link can be used.
+bool LoadLegalRefSettings(const ShortStr& iniFile = ShortStr());
+void LegalRefInit();
+void GlinkPath(std::string& out);
+bool GlinkAvailable();
+// True when the link is usable (after LegalRefInit).
+bool LegalRefLinkAvailable();
+// Opens the system without a text; true on success (never in executable
+// mode, whose start RunCommandLine reports).
+bool LegalRefStart();
+// Looks a text up (an empty one opens the system); a call while another
+// is under way answers false at once.
+bool LegalRefOpen(const ShortStr& text);
+// The text of the window's last child window, looked up.
+bool LegalRefOpenWindowText(HWND window);
+bool LegalRefPresent(const ShortStr& text);
+void LegalRefCaption(bool context, ShortStr& out);
+void LegalRefMessage(const ShortStr& text);
+
+// The shell's entries: the start-up's settling, the commands 50015 (open
+// the system) and 50016 (look up the active window's text), and whether
+// the link is there.
+void SettleLegalReference();
+void LegalReferenceCommand(uint16_t command);
+bool LegalReferenceConfigured();

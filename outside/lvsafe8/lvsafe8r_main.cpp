@@ -1,0 +1,83 @@
+// lvsafe8r.exe: the backup module's helper that acts once the program has
+// ended and let go of its files.
+//   lvsafe8r /R <process id> "<staged folder>" "<data folder>"
+//       moves the staged files over the data folder's, then removes the
+//       staged folder;
+//   lvsafe8r /S <process id> <command line>
+//       starts the command line again.
+// Exit code 0 when done.
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// Longer than any clean exit of the program; a program still running then
+// keeps its files as they are.
+constexpr DWORD kWaitLimitMs = 120000;
+
+bool WaitForEnd(DWORD processId) {
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (!process) return true;  // already gone
+  bool ended = WaitForSingleObject(process, kWaitLimitMs) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+int MoveStaged(const std::wstring& staged, const std::wstring& target) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((staged + L"\\*").c_str(), &found);
+  int failures = 0;
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const std::wstring from = staged + L"\\" + found.cFileName;
+      const std::wstring to = target + L"\\" + found.cFileName;
+      if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) ++failures;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  if (failures == 0) RemoveDirectoryW(staged.c_str());
+  return failures == 0 ? 0 : 3;
+}
+
+int Restart(const wchar_t* commandLine) {
+  std::wstring line(commandLine);
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) return 4;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return 0;
+}
+
+// The rest of a command line after `skip` arguments, as it was written.
+const wchar_t* AfterArguments(const wchar_t* line, int skip) {
+  for (int i = 0; i < skip; ++i) {
+    while (*line == L' ' || *line == L'\t') ++line;
+    bool quoted = false;
+    for (; *line && (quoted || (*line != L' ' && *line != L'\t')); ++line)
+      if (*line == L'"') quoted = !quoted;
+  }
+  while (*line == L' ' || *line == L'\t') ++line;
+  return line;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  int count = 0;
+  wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!arguments || count < 3) return 1;
+  const std::wstring mode = arguments[1];
+  const DWORD processId = DWORD(wcstoul(arguments[2], nullptr, 10));
+  int result = 1;
+  if (mode == L"/R" && count == 5) {
+    result = WaitForEnd(processId) ? MoveStaged(arguments[3], arguments[4]) : 2;
+  } else if (mode == L"/S" && count >= 4) {
+    result = WaitForEnd(processId) ? Restart(AfterArguments(GetCommandLineW(), 3)) : 2;
+  }
+  LocalFree(arguments);
+  return result;
+}

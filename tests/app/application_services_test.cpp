@@ -1,0 +1,232 @@
+// The shell's small services: START.INF, the XML export program started
+// by its full name, the dealer file and its picture window, and the
+// start-up tips' states with the plug-in that shows them.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/application_services.h"
+#include "app/data_folders.h"
+#include "app/env_plugin.h"
+#include "app/shell_options.h"
+#include "core/day_number.h"
+#include "core/message_box.h"
+#include "menu_test_support.h"
+#include "test_data_folder.h"
+
+namespace {
+
+using menu_test::Boxes;
+
+constexpr DWORD kLimitMs = 20000;
+constexpr DWORD kStepMs = 50;
+
+std::string ProgramFolderSlash() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Works in a fresh temporary folder as the current one.
+class InScratchFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetCurrentDirectoryA(MAX_PATH, saved);
+    test_data::RemoveFolder(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetCurrentDirectoryA(folder.c_str());
+    savedBox = BoxFunction;
+    BoxFunction = &menu_test::RecordBox;
+    Boxes.clear();
+  }
+  void TearDown() override {
+    SetCurrentDirectoryA(saved);
+    test_data::RemoveFolder(folder);
+    BoxFunction = savedBox;
+  }
+  char saved[MAX_PATH] = {};
+  const std::string folder = menu_test::TempFolder("lv_app_services");
+  MessageBoxFunction savedBox = nullptr;
+};
+
+TEST(StartInf, TheLastNewBasePathWinsAndTheFileIsGone) {
+  const TShellSettings savedSettings = ShellSettings;
+  const TFolderSettings savedFolders = Folders;
+  const std::string file = ProgramFolderSlash() + "START.INF";
+  menu_test::WriteText(file,
+                       "; moved by the dealer\r\n"
+                       "NewBasePath = C:\\FIRST\r\n"
+                       "NewBasePathX = C:\\NOT\r\n"
+                       "NewBasePath C:\\NOEQUALS\r\n"
+                       "  newbasepath=  D:\\Second Base  \r\n"
+                       "Other=C:\\OTHER\r\n");
+  ReadStartInf();
+  EXPECT_EQ(ShellSettings.DatabaseOptionsFile.Str(), "D:\\Second Base\\LVW.DCF");
+  EXPECT_FALSE(Exists(file));
+  ShellSettings.DatabaseOptionsFile = ShortStr("C:\\KEPT\\LVW.DCF");
+  ReadStartInf();
+  EXPECT_EQ(ShellSettings.DatabaseOptionsFile.Str(), "C:\\KEPT\\LVW.DCF") << "no file, nothing changes";
+  ShellSettings = savedSettings;
+  Folders = savedFolders;
+}
+
+TEST_F(InScratchFolder, TheXmlExportProgramIsStartedByItsFullNameOnlyWhenItIsThere) {
+  EXPECT_FALSE(XmlOutputProgramExists());
+  RunXmlOutputProgram();
+  EXPECT_TRUE(Boxes.empty());
+  ASSERT_TRUE(CopyFileA((ProgramFolderSlash() + "LVXMLRUN.EXE").c_str(), (folder + "\\LVXMLRUN.EXE").c_str(), FALSE));
+  EXPECT_TRUE(XmlOutputProgramExists());
+  RunXmlOutputProgram();
+  const std::string out = folder + "\\LVXMLRUN.OUT";
+  HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME |
+                                                                          FILE_NOTIFY_CHANGE_SIZE);
+  std::string arguments;
+  for (DWORD waited = 0; waited < kLimitMs; waited += kStepMs) {
+    arguments = ReadAll(out);
+    if (!arguments.empty()) break;
+    if (WaitForSingleObject(change, kStepMs) == WAIT_OBJECT_0) FindNextChangeNotification(change);
+  }
+  FindCloseChangeNotification(change);
+  EXPECT_EQ(arguments, "/A\r\n/T=AUTO\r\n");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(InScratchFolder, TheFirstDealerFileOfTheOrderIsOfferedAndAMessageFileIsShownAsItsLines) {
+  struct Case {
+    std::vector<const char*> Files;
+    const char* Offered;  // nil: none
+    DealerKind Kind;
+  } cases[] = {
+      {{}, nullptr, DealerKind::Text},
+      {{"dealer.txt", "dealer.chm"}, "dealer.chm", DealerKind::HtmlHelp},
+      {{"dealer.htd", "dealer.jpg"}, "dealer.jpg", DealerKind::Picture},
+      {{"dealer.msg", "dealer.txt"}, "dealer.msg", DealerKind::Message},
+      {{"dealer.doc"}, "dealer.doc", DealerKind::Document},
+  };
+  for (const Case& c : cases) {
+    for (const char* name : {"dealer.chm", "dealer.htm", "dealer.doc", "dealer.bmp", "dealer.jpg", "dealer.htd",
+                             "dealer.msg", "dealer.txt"})
+      DeleteFileA(name);
+    for (const char* name : c.Files) menu_test::WriteText(folder + "\\" + name, "x");
+    const auto found = FindDealerFile();
+    ASSERT_EQ(found.has_value(), c.Offered != nullptr) << c.Files.size();
+    if (!found) continue;
+    EXPECT_EQ(found->Path, folder + "\\" + c.Offered);
+    EXPECT_EQ(found->Kind, c.Kind) << c.Offered;
+  }
+  DeleteFileA("dealer.doc");
+  menu_test::WriteText(folder + "\\dealer.msg", "Line 1\r\nLine 2\nLast");
+  OpenDealerFile();
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Line 1\rLine 2\rLast\r"});
+}
+
+// A 24-bit BMP of the size, in one colour.
+std::string SmallBmp(int width, int height) {
+  const int stride = (width * 3 + 3) & ~3;
+  std::string pixels(size_t(stride) * height, '\x40');
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = DWORD(file.bfOffBits + pixels.size());
+  return std::string(reinterpret_cast<char*>(&file), sizeof file) + std::string(reinterpret_cast<char*>(&info), sizeof info) +
+         pixels;
+}
+
+TEST_F(InScratchFolder, PicturesAreDecodedAndDamagedOnesShowNothing) {
+  const std::string picture = folder + "\\dealer.bmp";
+  menu_test::WriteText(picture, SmallBmp(5, 3));
+  HBITMAP bitmap = LoadPictureFile(picture);
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP info{};
+  GetObjectA(bitmap, sizeof info, &info);
+  EXPECT_EQ(info.bmWidth, 5);
+  EXPECT_EQ(info.bmHeight, 3);
+  DeleteObject(bitmap);
+  for (const std::string& damaged : {std::string(), std::string("BM"), std::string(500, '\xFF')}) {
+    menu_test::WriteText(picture, damaged);
+    EXPECT_EQ(LoadPictureFile(picture), nullptr) << damaged.size();
+    ShowPictureDialog(nullptr, picture);  // returns at once: nothing to show
+  }
+  std::mt19937 random(109);
+  const std::string valid = SmallBmp(5, 3);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = valid;
+    for (int n = 0; n < 3; ++n) bytes[random() % bytes.size()] = char(random());
+    if (random() % 2) bytes.resize(random() % bytes.size());
+    menu_test::WriteText(picture, bytes);
+    if (HBITMAP decoded = LoadPictureFile(picture)) DeleteObject(decoded);
+  }
+  EXPECT_EQ(LoadPictureFile(folder + "\\missing.bmp"), nullptr);
+}
+
+TEST(StartupTips, StatesFollowTheShowingsAndThePluginForgetsTipsItNoLongerKnows) {
+  const TShellSettings saved = ShellSettings;
+  ShellSettings.Tips.clear();
+  EXPECT_EQ(TipState("tip.period"), 0);
+  SetTipState("tip.period", 1);
+  ASSERT_EQ(ShellSettings.Tips.size(), 1u);
+  EXPECT_EQ(ShellSettings.Tips[0].Showings, 1);
+  EXPECT_EQ(TipState("tip.period"), 2) << "shown today";
+  EXPECT_EQ(TipState("TIP.PERIOD"), 0) << "names compare exactly";
+  ShellSettings.Tips[0].LastShown = Today() - 1;
+  EXPECT_EQ(TipState("tip.period"), 1);
+  SetTipState("tip.find", 2);
+  EXPECT_EQ(ShellSettings.Tips[0].Name.Str(), "tip.find") << "a new state goes in front";
+  EXPECT_EQ(TipState("tip.find"), 3);
+  SetTipState("tip.find", 7);
+  EXPECT_EQ(TipState("tip.find"), 3);
+  SetTipState("tip.find", 3);
+  EXPECT_EQ(TipState("tip.find"), 0);
+  SetTipState("tip.gone", 1);
+
+  ASSERT_TRUE(LoadEnvPlugin());
+  ShowStartupTip();  // the plug-in's settings ask for no tip
+  ASSERT_EQ(ShellSettings.Tips.size(), 1u);
+  EXPECT_EQ(ShellSettings.Tips[0].Name.Str(), "tip.period");
+  ShellSettings = saved;
+}
+
+void CALLBACK AnswerTip(HWND, UINT, UINT_PTR id, DWORD) {
+  HWND tip = FindWindowW(nullptr, L"Совет дня");
+  if (!tip) return;
+  KillTimer(nullptr, id);
+  CheckDlgButton(tip, 101, BST_CHECKED);
+  PostMessageA(tip, WM_COMMAND, IDOK, 0);
+}
+
+TEST(StartupTips, TheDueTipIsShownAndItsNeverAgainBoxIsKept) {
+  const TShellSettings saved = ShellSettings;
+  const std::string ini = ProgramFolderSlash() + "LVPLUG8.INI";
+  WritePrivateProfileStringA("Tips", "Show", "1", ini.c_str());
+  ShellSettings.Tips.clear();
+  SetTipState("tip.period", 1);  // shown today: the next one is due
+  ASSERT_TRUE(LoadEnvPlugin());
+  const UINT_PTR timer = SetTimer(nullptr, 0, kStepMs, &AnswerTip);
+  ShowStartupTip();
+  KillTimer(nullptr, timer);
+  DeleteFileA(ini.c_str());
+  EXPECT_EQ(TipState("tip.period"), 2);
+  EXPECT_EQ(TipState("tip.backup"), 3);
+  ShellSettings = saved;
+}
+
+}  // namespace

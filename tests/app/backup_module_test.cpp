@@ -1,0 +1,283 @@
+// The backup module binding: the value callback's keys, the module's error
+// lines and results, and our lvsafe8.dll writing archives of a data folder
+// at the occasions its settings ask for; its archive reader against
+// damaged and hostile archives.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/backup_module.h"
+#include "app/data_folders.h"
+#include "app/shell_options.h"
+#include "core/message_box.h"
+#include "core/path_names.h"
+#include "core/res_text.h"
+#include "outside/lvsafe8/lvsafe8.h"
+#include "outside/lvsafe8/stored_zip.h"
+#include "menu_test_support.h"
+#include "test_data_folder.h"
+
+namespace {
+
+using menu_test::Boxes;
+
+std::string Answer(const char* key, int size, int& result) {
+  std::string buffer(size_t(size > 0 ? size : 1), '#');
+  result = BackupValueCallback(key, buffer.data(), size);
+  return buffer.substr(0, buffer.find('\0'));
+}
+
+TEST(BackupValueCallback, AnswersTheKeysExactlyAndCopiesOnlyWhatFits) {
+  const TShellSettings savedSettings = ShellSettings;
+  const TFolderSettings savedFolders = Folders;
+  ShellSettings.DatabaseOptionsFile = ShortStr("C:\\Lv\\Data\\LVW.DCF");
+  ShellSettings.ProgramOptions.WorkPlace = 3;
+  Folders.StartFolder = ShortStr("C:\\START");
+  Folders.CommonFolder = ShortStr();
+  const std::string db = "C:\\LV\\DATA";
+  struct Case {
+    const char* Key;
+    int Size;
+    int Result;
+    std::string Buffer;  // '#' fill: untouched
+  } cases[] = {
+      {"network", 16, 1, "1"},
+      {"standalone", 16, 1, "0"},
+      {"batch", 16, 1, "0"},
+      {"workplace", 16, 1, "3"},
+      {"Network", 16, -1, std::string(16, '#')},
+      {"no_such_key", 16, -1, std::string(16, '#')},
+      {"db_path", 64, int(db.size()), db},
+      {"db_path", int(db.size()) + 1, int(db.size()), db},
+      {"db_path", int(db.size()), int(db.size()), std::string(db.size(), '#')},
+      {"db_path", 3, int(db.size()), "###"},
+      {"common_path", 64, 8, "C:\\START"},
+      {"exe_path", 260, ProgramFolder().Length(), ProgramFolder().Str()},
+      {"root_path", 260, int(CurrentFolder().size()), CurrentFolder()},
+      {"rek_dir_path", 260, int(CurrentFolder().size()), CurrentFolder()},
+  };
+  for (const Case& c : cases) {
+    int result = 0;
+    EXPECT_EQ(Answer(c.Key, c.Size, result), c.Buffer) << c.Key << " in " << c.Size;
+    EXPECT_EQ(result, c.Result) << c.Key << " in " << c.Size;
+  }
+  Folders.CommonFolder = ShortStr("D:\\COMMON");
+  int result = 0;
+  EXPECT_EQ(Answer("common_path", 64, result), "D:\\COMMON");
+  ShellSettings = savedSettings;
+  Folders = savedFolders;
+}
+
+std::vector<std::string> ErrorLines;
+int WINAPI FakeLastError(int index, char* buffer, int size) {
+  if (index < 0) return int(ErrorLines.size());
+  // At most `size` characters; the binding's buffer ends them.
+  const std::string& line = ErrorLines[size_t(index)];
+  line.copy(buffer, std::min(line.size(), size_t(size)));
+  return 1;
+}
+
+TEST(BackupResults, ShowTheModulesLinesOrTheGeneralFailure) {
+  const MessageBoxFunction savedBox = BoxFunction;
+  BoxFunction = &menu_test::RecordBox;
+  const std::string general = LoadResString(15226).Str();
+  struct Case {
+    int Result;
+    std::vector<std::string> Lines;
+    bool Entry;
+    bool Answer;
+    std::vector<std::string> Boxes;
+  } cases[] = {
+      {0, {"A"}, true, true, {}},
+      {1, {"A"}, true, false, {}},
+      {-1, {}, true, false, {}},
+      {2, {"A", "B", "C"}, true, false, {"A\r\rB\r\rC"}},
+      {2, {std::string(300, 'L')}, true, false, {std::string(255, 'L')}},
+      {2, {}, true, false, {general}},
+      {2, {"A"}, false, false, {general}},
+      {7, {"A"}, true, false, {general}},
+  };
+  for (const Case& c : cases) {
+    Boxes.clear();
+    ErrorLines = c.Lines;
+    BkLastError = c.Entry ? &FakeLastError : nullptr;
+    EXPECT_EQ(BackupReportResult(c.Result), c.Answer) << c.Result;
+    EXPECT_EQ(Boxes, c.Boxes) << c.Result;
+  }
+  BkLastError = nullptr;
+  BoxFunction = savedBox;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Archives(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((folder + "\\*.zip").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do names.emplace_back(found.cFileName);
+  while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+class BackupModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = ShellSettings;
+    savedBox = BoxFunction;
+    BoxFunction = &menu_test::RecordBox;
+    Boxes.clear();
+    test_data::RemoveFolder(folder);
+    CreateDirectoryA(folder.c_str(), nullptr);
+    menu_test::WriteText(folder + "\\LVW.DCF", "[Base]\r\nName=Demo\r\n");
+    menu_test::WriteText(folder + "\\PLSCET.DB", std::string("chart\0data", 10));
+    menu_test::WriteText(folder + "\\EMPTY.DB", "");
+    ShellSettings.DatabaseOptionsFile = ShortStr(folder + "\\LVW.DCF");
+    LoadBackupModule();
+  }
+  void TearDown() override {
+    UnloadBackupModule();
+    test_data::RemoveFolder(folder);
+    ShellSettings = saved;
+    BoxFunction = savedBox;
+  }
+  std::string Backups() const { return folder + "\\BACKUP"; }
+  void Settings(const char* key, const char* value) {
+    WritePrivateProfileStringA("Backup", key, value, (folder + "\\" + kBackupSettingsFile).c_str());
+  }
+
+  const std::string folder = menu_test::TempFolder("lv_backup_data");
+  TShellSettings saved;
+  MessageBoxFunction savedBox = nullptr;
+};
+
+TEST_F(BackupModule, OnDemandWritesAnArchiveListingTheDataFoldersFiles) {
+  ASSERT_NE(BkDispatch, nullptr) << "lvsafe8.dll beside the tests";
+  EXPECT_TRUE(BackupOnDemandAvailable());
+  EXPECT_TRUE(BackupOperation3Available());
+  EXPECT_FALSE(RestoreAvailable()) << "nothing to restore yet";
+  EXPECT_TRUE(RestartAvailable());
+  Settings("Periodic", "0");  // the settings file itself is no data
+  BackupOnDemand();
+  EXPECT_TRUE(Boxes.empty());
+  const std::vector<std::string> written = Archives(Backups());
+  ASSERT_EQ(written.size(), 1u);
+  std::vector<TZipMember> members;
+  std::string error;
+  ASSERT_TRUE(ReadStoredZip(ReadFile(Backups() + "\\" + written[0]), members, error)) << error;
+  std::vector<std::pair<std::string, std::string>> listing;
+  for (const TZipMember& member : members) listing.emplace_back(member.Name, member.Data);
+  EXPECT_EQ(listing, (std::vector<std::pair<std::string, std::string>>{
+                         {"EMPTY.DB", ""}, {"LVW.DCF", "[Base]\r\nName=Demo\r\n"}, {"PLSCET.DB", std::string("chart\0data", 10)}}));
+  EXPECT_TRUE(RestoreAvailable());
+}
+
+TEST_F(BackupModule, TheOccasionsWriteOnlyWhenTheSettingsAskAndFailuresComeBackAsLines) {
+  BackupAtStart(false);
+  BackupAtExit(false);
+  BackupPeriodic();
+  BackupAtStart(true);
+  EXPECT_TRUE(Archives(Backups()).empty()) << "off by default";
+  size_t expected = 0;
+  for (const char* key : {"AtStart", "AtExit", "Periodic"}) {
+    Settings(key, "1");
+    BackupAtStart(false);
+    BackupAtExit(false);
+    BackupPeriodic();
+    EXPECT_EQ(Archives(Backups()).size(), ++expected) << key;
+    Settings(key, "0");
+  }
+  EXPECT_TRUE(Boxes.empty());
+  // A folder for the archives that cannot be made: the module's own line.
+  Settings("Folder", (folder + "\\LVW.DCF\\X").c_str());
+  BackupOnDemand();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("lv_backup_data\\LVW.DCF\\X"), std::string::npos) << Boxes[0];
+}
+
+TEST_F(BackupModule, WithoutTheModuleTheCommandsAreOffAndNothingIsShown) {
+  UnloadBackupModule();
+  EXPECT_FALSE(BackupOnDemandAvailable());
+  EXPECT_FALSE(RestoreAvailable());
+  EXPECT_FALSE(BackupOperation3Available());
+  EXPECT_FALSE(RestartAvailable());
+  BackupOnDemand();
+  EXPECT_FALSE(RestartByBackupModule(false));
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// ------------------------------------------------------------- archives --
+
+std::string TwoMemberArchive() { return BuildStoredZip({{"A.DB", "alpha"}, {"B.TXT", std::string(70, 'b')}}); }
+
+TEST(StoredZip, ReadsBackWhatItWroteAndRefusesHostileArchives) {
+  std::vector<TZipMember> members;
+  std::string error;
+  ASSERT_TRUE(ReadStoredZip(TwoMemberArchive(), members, error)) << error;
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members[1].Data, std::string(70, 'b'));
+  ASSERT_TRUE(ReadStoredZip(BuildStoredZip({}), members, error)) << error;
+  EXPECT_TRUE(members.empty());
+
+  auto flipped = [](size_t at) {
+    std::string bytes = TwoMemberArchive();
+    bytes[at] = char(bytes[at] ^ 0x01);
+    return bytes;
+  };
+  const std::string refused[] = {
+      "",
+      "PK",
+      TwoMemberArchive().substr(0, 40),
+      flipped(34 + 2),  // a byte of the first member's data: checksum
+      BuildStoredZip({{"..\\LVW.DCF", "x"}}),
+      BuildStoredZip({{"SUB/FILE", "x"}}),
+      BuildStoredZip({{"C:FILE", "x"}}),
+      BuildStoredZip({{"", "x"}}),
+      BuildStoredZip({{"A", "1"}, {"a", "2"}}),
+  };
+  for (const std::string& bytes : refused) {
+    error.clear();
+    EXPECT_FALSE(ReadStoredZip(bytes, members, error)) << bytes.size();
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(StoredZip, MutatedArchivesNeverBreakTheReader) {
+  const std::string valid = TwoMemberArchive();
+  std::mt19937 random(55);
+  int accepted = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes = valid;
+    const int changes = 1 + int(random() % 4);
+    for (int n = 0; n < changes; ++n) {
+      const size_t at = random() % bytes.size();
+      switch (random() % 3) {
+        case 0: bytes[at] = char(random()); break;
+        case 1: bytes.erase(at, 1 + random() % 8); break;
+        default: bytes.insert(at, std::string(1 + random() % 8, char(random())));
+      }
+      if (bytes.empty()) bytes = "P";
+    }
+    std::vector<TZipMember> members;
+    std::string error;
+    if (ReadStoredZip(bytes, members, error)) {
+      ++accepted;
+      for (const TZipMember& member : members) EXPECT_TRUE(IsPlainMemberName(member.Name));
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+  EXPECT_LT(accepted, 4000);
+}
+
+}  // namespace

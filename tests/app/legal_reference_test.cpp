@@ -1,0 +1,161 @@
+// The legal reference link: through our GLINK32.DLL over a base of text
+// documents (found ones are shown by the reference program, other results
+// give their messages), without the library, while a call is under way,
+// and through a configured program that gets the text as one braced
+// argument.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/legal_reference.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/text_ops.h"
+#include "outside/legalref/legalref.h"
+#include "menu_test_support.h"
+
+namespace {
+
+using menu_test::Boxes;
+
+constexpr DWORD kLimitMs = 20000;
+constexpr DWORD kStepMs = 50;
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+// The viewer window titled so, waited for on the folder's change handle;
+// nil when it did not show within the limit.
+HWND AwaitViewer(const char* title) {
+  HANDLE idle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HWND viewer = nullptr;
+  for (DWORD waited = 0; !viewer && waited < kLimitMs; waited += kStepMs) {
+    viewer = FindWindowA(kViewerClass, title);
+    if (!viewer) WaitForSingleObject(idle, kStepMs);
+  }
+  CloseHandle(idle);
+  return viewer;
+}
+
+class LegalReference : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedBox = BoxFunction;
+    BoxFunction = &menu_test::RecordBox;
+    Boxes.clear();
+    CreateDirectoryA(base.c_str(), nullptr);
+    menu_test::WriteText(document, "Tax code for the link tests\r\nArticle 1. Every tax is paid on time.\r\n");
+    menu_test::WriteText(ini, "");
+  }
+  void TearDown() override {
+    if (HWND viewer = FindWindowA(kViewerClass, nullptr)) PostMessageA(viewer, WM_CLOSE, 0, 0);
+    DeleteFileA(document.c_str());
+    RemoveDirectoryA(base.c_str());
+    DeleteFileA(ini.c_str());
+    BoxFunction = savedBox;
+    LoadLegalRefSettings(ShortStr(ini));
+    LegalRefInit();
+  }
+  void Settle(bool useProgram, const std::string& program = "") {
+    WritePrivateProfileStringA("LawSupportSystem", "Use", useProgram ? "ON" : "OFF", ini.c_str());
+    WritePrivateProfileStringA("LawSupportSystem", "Executable", program.c_str(), ini.c_str());
+    WritePrivateProfileStringA("LawSupportSystem", "ContextName", "Find in the tax base", ini.c_str());
+    LoadLegalRefSettings(ShortStr(ini));
+    LegalRefInit();
+  }
+
+  const std::string base = ProgramFolder() + "LEGALREF";
+  const std::string document = base + "\\LVTEST55.txt";
+  const std::string ini = menu_test::TempFolder("lv_legal_ref") + "\\PRIVATE.INI";
+  MessageBoxFunction savedBox = nullptr;
+};
+
+std::string Text(uint16_t id) { return LoadResString(id).Str(); }
+
+TEST_F(LegalReference, AFoundTextIsShownOtherResultsGiveTheirMessages) {
+  Settle(false);
+  ASSERT_TRUE(LegalReferenceConfigured()) << "GLINK32.DLL beside the tests";
+  EXPECT_TRUE(LegalRefPresent(ShortStr("lvtest55")));
+  EXPECT_TRUE(LegalRefPresent(ShortStr("tax code")));
+  EXPECT_FALSE(LegalRefPresent(ShortStr("civil code")));
+  EXPECT_FALSE(LegalRefPresent(ShortStr()));
+
+  EXPECT_TRUE(LegalRefOpen(ShortStr("LVTEST55")));
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_NE(AwaitViewer("Tax code for the link tests"), nullptr);
+  struct Case {
+    const char* Text;
+    uint16_t Message;
+  } cases[] = {{"civil code", 14911}, {"   ", 14912}};
+  for (const Case& c : cases) {
+    Boxes.clear();
+    EXPECT_FALSE(LegalRefOpen(ShortStr(c.Text))) << c.Text;
+    EXPECT_EQ(Boxes, std::vector<std::string>{Text(c.Message)}) << c.Text;
+  }
+  Boxes.clear();
+  DeleteFileA(document.c_str());
+  EXPECT_FALSE(LegalRefOpen(ShortStr("LVTEST55")));
+  EXPECT_EQ(Boxes, std::vector<std::string>{Text(14910)}) << "an empty base";
+}
+
+TEST_F(LegalReference, WithoutTheLibraryTheLinkIsOffAndACallSaysWhichLibraryIsMissing) {
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  SetCurrentDirectoryA(menu_test::TempFolder("lv_legal_ref").c_str());
+  Settle(false);
+  EXPECT_FALSE(LegalReferenceConfigured());
+  EXPECT_FALSE(LegalRefOpen(ShortStr("LVTEST55")));
+  SetCurrentDirectoryA(current);
+  EXPECT_EQ(Boxes, std::vector<std::string>{FormatShort1(LoadResString(14909), ShortStr("GLINK32.DLL")).Str()});
+}
+
+bool SecondCall = true;
+int WINAPI CallAgain(HWND, LPCSTR text, LPCSTR, UINT) {
+  Boxes.push_back(text);
+  SecondCall = LegalRefOpen(ShortStr("LVTEST55"));
+  return IDOK;
+}
+
+TEST_F(LegalReference, ACallWhileAnotherIsUnderWayAnswersFalseAndShowsNothing) {
+  Settle(false);
+  BoxFunction = &CallAgain;
+  EXPECT_FALSE(LegalRefOpen(ShortStr("civil code")));
+  EXPECT_FALSE(SecondCall);
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(FindWindowA(kViewerClass, "Tax code for the link tests"), nullptr);
+}
+
+TEST_F(LegalReference, TheConfiguredProgramGetsTheTextAsOneBracedArgumentWithoutBracesOrLineBreaks) {
+  const std::string echo = menu_test::TempFolder("lv_legal_ref") + "\\echo.txt";
+  DeleteFileA(echo.c_str());
+  SetEnvironmentVariableA("LV_ARGUMENT_ECHO", echo.c_str());
+  Settle(true, "\"" + ProgramFolder() + "argument_echo.exe\"");
+  EXPECT_TRUE(LegalReferenceConfigured());
+  EXPECT_TRUE(LegalRefPresent(ShortStr("anything")));
+  EXPECT_FALSE(LegalRefPresent(ShortStr()));
+  ShortStr caption;
+  LegalRefCaption(true, caption);
+  EXPECT_EQ(caption.Str(), "Find in the tax base");
+  EXPECT_FALSE(LegalRefOpen(ShortStr("Article}\r\n 1} /X")));
+  std::string echoed;
+  HANDLE idle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  for (DWORD waited = 0; echoed.empty() && waited < kLimitMs; waited += kStepMs) {
+    std::ifstream in(echo, std::ios::binary);
+    echoed.assign(std::istreambuf_iterator<char>(in), {});
+    if (echoed.empty()) WaitForSingleObject(idle, kStepMs);
+  }
+  CloseHandle(idle);
+  SetEnvironmentVariableA("LV_ARGUMENT_ECHO", nullptr);
+  EXPECT_EQ(echoed, "{Article\n1\n/X}\n");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+}  // namespace
