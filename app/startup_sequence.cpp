@@ -41,6 +41,7 @@
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/graph_file.h"
 #include "reports/journal_actions.h"
 #include "reports/printer_settings.h"
 #include "reports/spreadsheet_api.h"
@@ -229,7 +230,7 @@ bool StartupSequence(TAccountingApp& app) {
     TAppHookEntry* entry = GetAppHookEntry(hook);
     return entry && CallAppHook(owner, entry, ShortStr(ScriptStringConstant(std::string(code))));
   };
-  LoadGraphDefinitions(level);
+  if (!LoadGraphDefinitions(level)) AddPendingNotice(kTextGraphFileMissing);
   AfterDataFileLoadHook = [&app] {
     NotifyFoldersChanged();
     PumpOneMessage();
