@@ -42,6 +42,7 @@
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
 #include "reports/graph_file.h"
+#include "reports/chart_computation.h"
 #include "reports/journal_actions.h"
 #include "reports/printer_settings.h"
 #include "reports/spreadsheet_api.h"
@@ -246,6 +247,8 @@ bool StartupSequence(TAccountingApp& app) {
     start = ShellSettings.JournalOptions.PeriodFirst;
     end = ShellSettings.JournalOptions.PeriodAfter;
   };
+  ChartHost.WorkingPeriod = ZOFormShellHooks.WorkingPeriod;
+  ChartHost.SetWorkingPeriod = SetWorkingPeriod;
   // The name column choice is the low two bits of the program's first
   // display settings byte.
   ZOFormShellHooks.NameColumnOption = [] { return uint8_t(ShellSettings.ProgramOptions.Kept0[0] & 0x03); };

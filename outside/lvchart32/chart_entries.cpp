@@ -1,6 +1,8 @@
 // lvchart32.dll: the entries: the control's life, its properties, the data
 // feed, fonts and drawing into a caller's device context.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "outside/lvchart32/chart_state.h"
 
@@ -107,6 +109,18 @@ std::uint32_t __stdcall cfxGetProp(std::uint32_t control, std::int32_t property,
     TChartState *chart = ChartOf(control);
     if (!chart || !value)
         return 0;
+    if (type == kChartTypeText) {
+        auto *query = static_cast<TChartTextQuery *>(value);
+        const std::string &text = chart->Text(property, query->Index);
+        const std::size_t n = std::min<std::size_t>(text.size(), sizeof query->Text - 1);
+        std::memcpy(query->Text, text.data(), n);
+        query->Text[n] = 0;
+        return 1;
+    }
+    if (type == kChartTypeLong && property == kCfxFeedValue) {
+        *static_cast<std::int32_t *>(value) = std::int32_t(chart->Fed); // how many values were fed
+        return 1;
+    }
     if (type == kChartTypeDouble) {
         // The last fed value for the feed property, else the number kept.
         const auto kept = chart->Numbers.find(property);

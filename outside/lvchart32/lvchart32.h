@@ -70,6 +70,13 @@ constexpr int kChartColourCount = int(sizeof kChartColours / sizeof kChartColour
 constexpr WORD kChartMenuGallery = 100;
 constexpr WORD kChartMenuLegend = 200;
 
+// cfxGetProp with type 8 reads one element of a text array: Index in,
+// the text (cut to 255 characters) out.
+struct TChartTextQuery {
+    std::int32_t Index;
+    char Text[256];
+};
+
 // A feed larger than this many values is refused.
 constexpr std::uint32_t kChartMostValues = 1u << 20;
 
