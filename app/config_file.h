@@ -49,7 +49,7 @@ inline constexpr int kConfigFirstCurrentLayout = 4;
 inline constexpr uint16_t kTextNoticePrefix = 14722;
 inline constexpr uint16_t kTextConfigMissing = 14716;
 inline constexpr uint16_t kTextZofMissing = 14720;
-inline constexpr uint16_t kTextZofDamaged = 14721;
+inline constexpr uint16_t kTextZofDamaged = 14723;
 
 void ConfigHeaderLine(int version, ShortStr& out);
 

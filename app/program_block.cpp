@@ -27,6 +27,7 @@ void RunUnitInitialisers() {
   CalculatorUnitInit();
   TableViewUnitInit();
   SheetCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
+  ChartCallBracket = {SetPluginFpuMode, RestoreProgramFpuMode};
   // Last, before the application object: the framework's clipboard keys.
   InitClipboardAccelerators();
 }

@@ -46,6 +46,8 @@
 #include "db/engine/bde_session.h"
 #include "editors/editor_services.h"
 #include "reports/chart_services.h"
+#include "reports/graph_file.h"
+#include "reports/chart_computation.h"
 #include "reports/journal_actions.h"
 #include "reports/printer_settings.h"
 #include "reports/spreadsheet_api.h"
@@ -234,7 +236,7 @@ bool StartupSequence(TAccountingApp& app) {
     TAppHookEntry* entry = GetAppHookEntry(hook);
     return entry && CallAppHook(owner, entry, ShortStr(ScriptStringConstant(std::string(code))));
   };
-  LoadGraphDefinitions(level);
+  if (!LoadGraphDefinitions(level)) AddPendingNotice(kTextGraphFileMissing);
   AfterDataFileLoadHook = [&app] {
     NotifyFoldersChanged();
     PumpOneMessage();
@@ -250,6 +252,8 @@ bool StartupSequence(TAccountingApp& app) {
     start = ShellSettings.JournalOptions.PeriodFirst;
     end = ShellSettings.JournalOptions.PeriodAfter;
   };
+  ChartHost.WorkingPeriod = ZOFormShellHooks.WorkingPeriod;
+  ChartHost.SetWorkingPeriod = SetWorkingPeriod;
   // The name column choice is the low two bits of the program's first
   // display settings byte.
   ZOFormShellHooks.NameColumnOption = [] { return uint8_t(ShellSettings.ProgramOptions.Kept0[0] & 0x03); };

@@ -41,3 +41,11 @@ private:
     explicit TGridRecordStore(TBaseStream *stream) : TStreamBackedStore(stream) {}
     bool ReadRecordNumber(std::int32_t offset, std::int32_t &number);
 };
+
+// The chart computation and the record windows by kind know the store by
+// this name and give its sizes columns by rows, then the record size.
+using TIntBuffer = TGridRecordStore;
+inline TIntBuffer *CreateIntBuffer(std::int32_t columns, std::int32_t rows, std::uint16_t recordSize)
+{
+    return TGridRecordStore::Create(columns, recordSize, rows);
+}

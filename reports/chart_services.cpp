@@ -3,6 +3,8 @@
 // account-code operations.
 #include "reports/chart_services.h"
 
+#include "reports/graph_file.h"
+
 #include "reports/page_setup.h"
 #include "reports/page_setup_dialog.h"
 #include "reports/printer_settings.h"
@@ -25,8 +27,8 @@ void LoadChartSettings() {
   CreateProgramPrinterSettings();
 }
 void SaveChartSettings() { PageSetupSaveProgram(ProgramPageSetup); }
-void LoadGraphDefinitions(uint8_t) {}
-void SaveGraphDefinitions() {}
+bool LoadGraphDefinitions(uint8_t) { return LoadChartDefinitions(); }
+void SaveGraphDefinitions() { SaveChartDefinitions(); }
 
 bool ChartSettingsDialog() { return RunPageSetupDialog(nullptr, ProgramPageSetup, false); }
 

@@ -29,7 +29,8 @@ void BindAccountCodeOperations(void* (*entryAt)(int index));
 
 void LoadChartSettings();
 void SaveChartSettings();
-void LoadGraphDefinitions(uint8_t editionLevel);
+// False when no graph file was found (the caller queues the notice).
+bool LoadGraphDefinitions(uint8_t editionLevel);
 void SaveGraphDefinitions();
 bool ChartSettingsDialog();
 void ChooseChart();

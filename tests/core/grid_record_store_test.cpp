@@ -91,6 +91,20 @@ TEST(GridRecordStoreTest, OneColumnHoldsOneValuePerRow)
         EXPECT_EQ(GetValue(*store, 0, row), row % 2 ? row * 1000003LL : 0) << row;
 }
 
+TEST(GridRecordStoreTest, IntBufferTakesColumnsRowsThenRecordSize)
+{
+    StorePtr store(CreateIntBuffer(2, 5, 8));
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Columns, 2);
+    EXPECT_EQ(store->Rows, 5);
+    EXPECT_EQ(store->RecordSize, 8);
+    std::int64_t v = 9;
+    EXPECT_TRUE(store->Put(1, 4, &v));
+    EXPECT_FALSE(store->Put(2, 0, &v));
+    EXPECT_FALSE(store->Put(0, 5, &v));
+    EXPECT_EQ(GetValue(*store, 1, 4), 9);
+}
+
 TEST(GridRecordStoreTest, RefusesGridsThatPositionsCannotHold)
 {
     // 4 x 50000 x 20000 passes 2^31 - 1; so do empty or record-less grids.
