@@ -127,10 +127,12 @@ inline TPdfFacts ReadPostScript(const std::string& psFile) {
   }
   const std::string ps = UnixPath(psFile), pdf = ps + ".pdf", info = ps + ".info", text = ps + ".txt";
   TPdfFacts facts;
-  for (int attempt = 0; attempt < 2 && facts.Pages == 0; ++attempt) {
+  // Ghostscript reports its errors on standard output: both go to the log.
+  for (int attempt = 0; attempt < 3 && facts.Pages == 0; ++attempt) {
+    if (attempt > 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, 500, QS_ALLINPUT);
     DeleteFileA((psFile + ".info").c_str());
-    if (!RunUnixShell("ps2pdf -dAutoRotatePages=/PageByPage '" + ps + "' '" + pdf + "' 2> '" + ps + ".log' && pdfinfo '" +
-                      pdf + "' > '" + info + "' && pdftotext -raw '" + pdf + "' '" + text + "'"))
+    if (!RunUnixShell("ps2pdf -dAutoRotatePages=/PageByPage '" + ps + "' '" + pdf + "' > '" + ps + ".log' 2>&1 && pdfinfo '" +
+                      pdf + "' > '" + info + "' 2>> '" + ps + ".log' && pdftotext -raw '" + pdf + "' '" + text + "'"))
       continue;
     std::string infoText;
     for (int poll = 0; poll < 40 && infoText.find("Pages:") == std::string::npos; ++poll) {
@@ -152,7 +154,8 @@ inline TPdfFacts ReadPostScript(const std::string& psFile) {
       if (!isspace(static_cast<unsigned char>(c))) facts.Text += c;
   }
   if (facts.Pages == 0)
-    ADD_FAILURE() << psFile << " (" << ReadText(psFile).size() << " bytes) did not convert: " << ReadText(psFile + ".log")
+    ADD_FAILURE() << psFile << " (" << ReadText(psFile).size() << " bytes, Unix path '" << ps
+                  << "') did not convert: " << ReadText(psFile + ".log")
                   << " info: " << ReadText(psFile + ".info").size() << " bytes";
   return facts;
 }
