@@ -219,3 +219,18 @@ TEST_F(ScriptTables, WorkTableSortsInPlaceWhileTheScriptDatabaseIsUnusable) {
   DbfSetting = saved;
   EXPECT_TRUE(ScriptDatabaseRefresh());
 }
+
+TEST_F(ScriptTables, WorkTablesCompareByFileAndTakeOnlyNewTables) {
+  const std::vector<std::string> out = RunBoth({
+      "ОБЪЕКТ(o, ТИП_СТРОКИ)",
+      "ОБЪЕКТ(a, ТИП_РАБ_ТАБЛИЦА)",
+      "a.ОТКРЫТЬ(\"X\")",
+      "b = БАЗА_ОТКРЫТЬ(\"x.dbf\")",
+      "c = БАЗА_ОТКРЫТЬ(\"Y\")",
+      "o.ДОБАВИТЬ(В_СТРОКУ(a = b) + \" \" + В_СТРОКУ(a = c))",
+      "o.ОТДАТЬ_СПИСОК(\"&out\")",
+  });
+  EXPECT_EQ(out, (std::vector<std::string>{Text(17042) + " " + Text(17043)}));
+  // Another variable's table is not shared.
+  EXPECT_FALSE(RunMayFail({"ОБЪЕКТ(a, ТИП_РАБ_ТАБЛИЦА)", "ОБЪЕКТ(b, ТИП_РАБ_ТАБЛИЦА)", "a.ОТКРЫТЬ(\"X\")", "b = a"}));
+}
