@@ -17,6 +17,7 @@
 #include "reports/printer_settings.h"
 #include "reports/printout.h"
 #include "ui/application_base.h"
+#include "ui/dialog.h"
 #include "ui/window_base.h"
 
 int LastPreviewZoom = 0;
@@ -183,6 +184,9 @@ void Command(TPreview& p, uint16_t command) {
       break;
     }
     case cmPreviewClose: DestroyWindow(p.Frame); break;
+    case cmPreviewHelp:
+      if (DialogHelp.ShowTopic) DialogHelp.ShowTopic(kHelpPrintPreview);
+      break;
     default: break;
   }
 }

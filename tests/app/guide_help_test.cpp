@@ -19,6 +19,7 @@
 #include "app/guide_window.h"
 #include "app/help_seams.h"
 #include "app/help_system.h"
+#include "app/link_command.h"
 #include "app/main_window.h"
 #include "app/program_block.h"
 #include "app/startup_sequence.h"
@@ -26,6 +27,7 @@
 #include "menu_test_support.h"
 #include "outside/lvplug8/lvplug8_guide_page.h"
 #include "ui/dialog_utils.h"
+#include "ui/mdi_windows.h"
 
 using namespace menu_test;
 
@@ -310,6 +312,31 @@ TEST_F(GuideAndHelp, AltF1OpensTheStartPage) {
   TGuideWindow* guide = Guide();
   ASSERT_NE(guide, nullptr);
   EXPECT_EQ(Caption(guide->HWnd), "Навигатор - Навигатор по программе");
+}
+
+}  // namespace
+
+namespace {
+
+int CountGuideWindows(HWND client) {
+  int count = 0;
+  for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (SendMessageA(child, kMsgWindowKind, 0, 0) == kGuideWindowKind) ++count;
+  return count;
+}
+
+TEST_F(GuideAndHelp, LinkCommandsReachTheMenuAndTheHelpAndTheGuideOpensFurtherWindows) {
+  // The guide's own menu item, chosen by its path of captions.
+  EXPECT_TRUE(RunLinkCommand(ShortStr(A("menu(Справка:Навигатор)"))));
+  Pump();
+  TGuideWindow* guide = Guide();
+  ASSERT_NE(guide, nullptr);
+  EXPECT_EQ(HelpShown([] { RunLinkCommand(ShortStr("help(*FORM.BLW)")); }), "Бланк FORM");
+  // The Window popup's new window: the control asks for a further guide.
+  SendMessageA(guide->HWnd, WM_COMMAND, 201, 0);
+  Pump();
+  EXPECT_EQ(CountGuideWindows(app->MdiClient()->HWnd), 2);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 }  // namespace

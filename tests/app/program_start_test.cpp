@@ -544,10 +544,8 @@ TEST(ProgramExitCode, AStartThatFailedAfterTheMainWindowExistedIsStillAFailure) 
 
 namespace {
 
-// A source in code page 866 that writes one line into the file.
-void WriteSourceThatWrites(const std::string& source, const std::string& output) {
-  const std::string lines[] = {"ОБЪЕКТ(f, ТИП_ФАЙЛ)", "f = СОЗДАТЬ_ФАЙЛ(\"" + output + "\")",
-                               "f.ЗАПИСАТЬ(\"записано\")", "f.ЗАКРЫТЬ"};
+// Script lines (sources and libraries) in code page 866.
+void WriteOemLines(const std::string& file, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) {
     wchar_t wide[512] = {};
@@ -556,12 +554,26 @@ void WriteSourceThatWrites(const std::string& source, const std::string& output)
     WideCharToMultiByte(866, 0, wide, units, oem, sizeof oem, nullptr, nullptr);
     text += std::string(oem) + "\r\n";
   }
-  std::ofstream(source, std::ios::binary) << text;
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A source that writes one line into the file.
+void WriteSourceThatWrites(const std::string& source, const std::string& output) {
+  WriteOemLines(source, {"ОБЪЕКТ(f, ТИП_ФАЙЛ)", "f = СОЗДАТЬ_ФАЙЛ(\"" + output + "\")", "f.ЗАПИСАТЬ(\"записано\")",
+                         "f.ЗАКРЫТЬ"});
 }
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Cp1251(const char* utf8) {
+  wchar_t wide[256] = {};
+  char text[256] = {};
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 256);
+  WideCharToMultiByte(1251, 0, wide, units, text, sizeof text, nullptr, nullptr);
+  return text;
 }
 
 // Text files of scripts are written in the DOS code page.
@@ -630,6 +642,12 @@ TEST_F(LvmainProcess, AnotherProgramsLinkCommandRunsAndAMalformedOneIsAnsweredWi
   AnswerStartupNotice();
   EXPECT_EQ(RunLinkPeer(process.dwProcessId, "start(PEER)"), 1);
   EXPECT_EQ(FileText(output), Cp866("записано") + "\r\n");
+  // A routine of a library with a text argument.
+  const std::string library = folder.work + "\\LINKLIB.LVL", called = folder.work + "\\called.txt";
+  WriteOemLines(library, {"ПРОЦЕДУРА Записать(СТРОКА: путь)", "  ОБЪЕКТ(f, ТИП_ФАЙЛ)", "  f = СОЗДАТЬ_ФАЙЛ(путь)",
+                          "  f.ЗАПИСАТЬ(\"вызвано\")", "  f.ЗАКРЫТЬ", "КОНЕЦ_ПРОЦЕДУРЫ"});
+  EXPECT_EQ(RunLinkPeer(process.dwProcessId, Cp1251("function(") + library + Cp1251(", Записать, ") + called + ")"), 1);
+  EXPECT_EQ(FileText(called), Cp866("вызвано") + "\r\n");
   EXPECT_EQ(RunLinkPeer(process.dwProcessId, "start(PEER"), 0);
   EXPECT_EQ(RunLinkPeer(process.dwProcessId, "Start(PEER)"), 0);
   PostMessageA(main, WM_CLOSE, 0, 0);

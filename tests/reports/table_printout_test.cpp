@@ -17,6 +17,7 @@
 #include "reports/table_printout.h"
 #include "test_printer.h"
 #include "tests/ui/window_picture.h"
+#include "ui/dialog.h"
 
 namespace {
 
@@ -206,6 +207,13 @@ TEST_F(TablePrinting, PreviewMovesBetweenPagesAndPrintsTheCurrentOne) {
   }
   SendMessageA(frame, WM_COMMAND, cmPreviewPrintCurrent, 0);
   EXPECT_EQ(LastPrintJobTrace.Pages, "2 ");
+  // The help button asks for the preview's own help.
+  static int16_t askedHelp = 0;
+  const DialogHelpServices savedHelp = DialogHelp;
+  DialogHelp.ShowTopic = [](int16_t context) { askedHelp = context; };
+  SendMessageA(frame, WM_COMMAND, cmPreviewHelp, 0);
+  DialogHelp = savedHelp;
+  EXPECT_EQ(askedHelp, kHelpPrintPreview);
 
   // The zoom chosen last opens the next preview.
   SendMessageA(state->ZoomBox, CB_SETCURSEL, 3, 0);
