@@ -48,6 +48,8 @@ bool EvaluateCalcValue(const ShortStr& text, std::string_view moduleName, bool s
   bool ok = false;
   value.Clear();
   type = TypeNone;
+  // A peer's request may come while a script runs: its line stays.
+  const auto savedLineNo = SourceLineNo;
   try {
     module = CreateScriptModule(nullptr, moduleName, ModuleKindCompiler, nullptr);
     if (module) {
@@ -58,6 +60,7 @@ bool EvaluateCalcValue(const ShortStr& text, std::string_view moduleName, bool s
   } catch (...) {
     ok = false;
   }
+  SourceLineNo = savedLineNo;
   if (!ok) message = quiet.FirstText();
   DisposeObject(module);
   return ok;

@@ -14,6 +14,7 @@
 
 uint8_t CalcFinishedInline = 1;
 uint8_t ReportCalcStartFailure = 1;
+ShortStr (*OutsideCalculatorFolder)() = ProgramFolder;
 
 namespace {
 
@@ -40,7 +41,7 @@ bool StartExternalCalculator(HWND field, const std::string& initialText) {
     if (!partner || !IsWindowEnabled(partner)) partner = GetParent(field);
     if (!partner || !IsWindow(partner)) return false;
   }
-  const std::string program = ProgramFolder().Str() + "\\" + kOutsideCalculatorName;
+  const std::string program = OutsideCalculatorFolder().Str() + "\\" + kOutsideCalculatorName;
   // The switches follow the name; the program itself goes by full path.
   std::string line = "\"" + program + "\"" + CalcCommandLine(field, partner, initialText).substr(std::strlen(kOutsideCalculatorName));
   STARTUPINFOA startup{};

@@ -19,6 +19,9 @@ extern uint8_t CalcFinishedInline;
 extern uint8_t ReportCalcStartFailure;
 
 inline constexpr const char* kOutsideCalculatorName = "LVCALC32.EXE";
+// The folder the outside calculator starts from: the program's own (tests
+// name another).
+extern ShortStr (*OutsideCalculatorFolder)();
 
 bool ExtrCalcEnabled();
 // "LVCALC32.EXE /d /o /m /s /r=<field> /p=<partner> /i=<text>" cut to 255

@@ -183,6 +183,25 @@ TEST_F(Calculator, TheFreeCalculatorKeepsHistoryMemoryAndItsKeys) {
   EXPECT_TRUE(Boxes.empty() || Boxes.size() == 1);
 }
 
+// When the outside calculator cannot start, the command says so once a
+// run and opens the built-in one each time.
+TEST_F(Calculator, AFailedStartOfTheOutsideCalculatorIsToldOnce) {
+  AppIniWriteBool(ShortStr("Options"), ShortStr("ExtrCalc"), true);
+  const auto savedFolder = OutsideCalculatorFolder;
+  OutsideCalculatorFolder = [] { return ShortStr("C:\\no such folder"); };
+  ReportCalcStartFailure = 1;
+  Boxes.clear();
+  for (int run = 0; run < 2; ++run) {
+    Steps::Start({[](TCalcDialog& d) { EXPECT_EQ(d.Text(), "0."); }});
+    TModalDeadline limit(60000);
+    OpenCalculator();
+    EXPECT_EQ(Steps::Next, 1u) << "the built-in dialog opened";
+  }
+  OutsideCalculatorFolder = savedFolder;
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], LoadResString(14610).Str() + " LVCALC32.EXE");
+}
+
 // A number field's calculator: Down puts the result into the field.
 TEST_F(Calculator, ANumberFieldTakesTheResultOfTheBuiltInDialog) {
   ASSERT_EQ(FieldHelpers.OpenCalculatorForField, &OpenCalculatorForField);
