@@ -13,6 +13,7 @@
 #include "app/env_plugin_files.h"
 #include "app/shell_options.h"
 #include "core/day_number.h"
+#include "core/draw_helpers.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/process_utils.h"
@@ -70,13 +71,7 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC target = BeginPaint(window, &paint);
-      BITMAP info{};
-      GetObjectA(bitmap, sizeof info, &info);
-      HDC source = CreateCompatibleDC(target);
-      HGDIOBJ old = SelectObject(source, bitmap);
-      BitBlt(target, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-      SelectObject(source, old);
-      DeleteDC(source);
+      DrawBitmapAt(target, bitmap, 0, 0, GetBitmapSize(bitmap), SRCCOPY);
       EndPaint(window, &paint);
       return 0;
     }
@@ -197,9 +192,8 @@ void ShowPictureDialog(HWND parent, const std::string& file) {
     windowClass.lpszClassName = kPictureClass;
     return RegisterClassA(&windowClass) != 0;
   }();
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  RECT frame{0, 0, info.bmWidth, info.bmHeight};
+  const SIZE size = GetBitmapSize(bitmap);
+  RECT frame{0, 0, size.cx, size.cy};
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   AdjustWindowRect(&frame, style, FALSE);
   RECT over{};

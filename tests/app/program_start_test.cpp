@@ -364,7 +364,8 @@ TEST_F(LvmainProcess, ARestoreFromABackupClosesTheProgramAndPutsTheArchivedFiles
   HANDLE change = FindFirstChangeNotificationA(data.c_str(), FALSE,
                                                FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
   std::string note;
-  for (DWORD waited = 0; waited < kEndLimitMs; waited += kPollStepMs) {
+  // Counted by the clock: a change handle may signal again at once.
+  for (const ULONGLONG start = GetTickCount64(); GetTickCount64() - start < kStartLimitMs;) {
     std::ifstream in(data + "\\NOTE.TXT", std::ios::binary);
     note.assign(std::istreambuf_iterator<char>(in), {});
     if (note == "as archived" && !IsFolder(data + "\\" + kRestoreStagingFolder)) break;
