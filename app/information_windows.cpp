@@ -12,7 +12,7 @@
 #include "accounting/typical_operations.h"
 #include "app/data_folders.h"
 #include "app/engine_check.h"
-#include "app/env_plugin.h"
+#include "app/env_sys_info.h"
 #include "app/shell_options.h"
 #include "core/app_ini.h"
 #include "core/res_text.h"
@@ -29,6 +29,8 @@ constexpr int kValueLength = 42;
 std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
 std::string Number(int64_t value) { return std::to_string(value); }
+
+std::string SysInfo(int code, const std::string& text = {}) { return PluginSysInfo(code, ShortStr(text)).Str(); }
 
 // One caption and its value on a line of the grid.
 struct TInfoLine {
@@ -150,17 +152,6 @@ std::string TempFolderText() {
 
 void (*InfoWindowShownHook)(TDialog& window) = nullptr;
 
-std::string PluginSysInfo(int code, const std::string& text) {
-  using SysInfoEntry = int(WINAPI*)(int code, const char* text, char* answer);
-  auto entry = PluginProcAs<SysInfoEntry>("envSysInfo");
-  if (!entry) return {};
-  char answer[256] = {};
-  TPluginFpuBracket bracket;
-  if (!entry(code, text.c_str(), answer)) return {};
-  answer[255] = '\0';
-  return answer;
-}
-
 void LongPathName(std::string& path, size_t maximum) {
   using LongPathEntry = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
@@ -202,13 +193,13 @@ void ShowDatabaseInfo() {
 void ShowSystemInfo() {
   auto folderLine = [](uint16_t caption, std::string folder) {
     LongPathName(folder, MAX_PATH);
-    return TInfoLine{caption, Pair(Cut(folder, 52), PluginSysInfo(6, folder))};
+    return TInfoLine{caption, Pair(Cut(folder, 52), SysInfo(SysInfoFolderVolume, folder))};
   };
   TInfoBlock system{Text(14316),
-                    {{14319, Cut(PluginSysInfo(1, ""), 60)},
-                     {14320, PluginSysInfo(2, "")},
-                     {14339, PluginSysInfo(5, "")},
-                     {14336, Pair(PluginSysInfo(3, ""), PluginSysInfo(4, ""))}}};
+                    {{14319, Cut(SysInfo(SysInfoSystem), 60)},
+                     {14320, SysInfo(SysInfoProcessor)},
+                     {14339, SysInfo(SysInfoCodePages)},
+                     {14336, Pair(SysInfo(SysInfoMemory), SysInfo(SysInfoMemoryFree))}}};
   TInfoBlock folders{Text(14330), {folderLine(14331, CurrentFolderText())}};
   if (Folders.CommonFolder.Empty())
     folders.Lines.push_back({15369, Pair(Text(15370), "-")});

@@ -29,6 +29,8 @@
 #include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/document_output.h"
 #include "app/env_plugin_files.h"
+#include "app/env_sys_info.h"
+#include "app/shell_services.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "blanks/code/script_dialog_controls.h"
 #include "db/tables/sql_trace.h"
@@ -172,6 +174,8 @@ void BindScriptSystemServices()
     BuiltinHost.EnvCommand = [](const ShortStr* texts) {
         return PluginCommand(texts[0], texts[1], texts[2], texts[3], texts[4]);
     };
+    BuiltinHost.EndSplashPhase = CloseSplashNow;
+    BuiltinHost.SysInfo = [](int code, const ShortStr& text) { return PluginSysInfo(code, text); };
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
     BuiltinHost.SelectAccount = SelectAccount;
     BuiltinHost.ClosedPeriodDate = GetClosedPeriodDate;

@@ -279,6 +279,19 @@ typedef int(WINAPI* EnvBITSGetJobFilesProc)(const char* name, int* count, char (
 // and local file, and the reason (buffers of 256 bytes).
 typedef int(WINAPI* EnvBITSGetJobErrorProc)(const char* name, char* job, char* remote, char* local, char* text);
 
+// ---- system information ----
+
+// A fact about the machine or the process into answer (256 bytes, ANSI);
+// FALSE, answer empty, for an unknown code or when it cannot be read.
+// 1 the system ("Windows 10.0 (build 19045)"), 2 the processor kind and
+// count ("x64, 8"), 3 physical memory and 4 the part of it free ("8192 MB"),
+// 5 the code pages ("ANSI 1251, OEM 866"), 6 the volume of the folder in
+// text ("NTFS, 1200 MB free of 50000 MB"; FALSE for a missing folder);
+// "true" or "false": 7 the process runs with administrator rights, 8 the
+// user is an administrator, 9 starting elevated needs the user's consent
+// (a limited token of an administrator), 10 the system is Wine.
+typedef BOOL(WINAPI* EnvSysInfoProc)(int code, const char* text, char* answer);
+
 }  // extern "C"
 
 // The interface version of this module, agreed with the program.

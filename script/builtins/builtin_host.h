@@ -53,6 +53,9 @@ struct TBuiltinHost {
     bool (*EnvCommand)(const ShortStr* texts) = nullptr;
     // Ends the start-up picture before the run waits for a program.
     void (*EndSplashPhase)() = nullptr;
+    // The plug-in's answer about the machine or the process (envSysInfo);
+    // empty when it has none. Left empty every answer is empty.
+    ShortStr (*SysInfo)(int code, const ShortStr& text) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/env_plugin.h"
 #include "app/env_plugin_files.h"
+#include "app/env_sys_info.h"
 #include "app/env_string_lists.h"
 
 namespace {
@@ -168,6 +170,8 @@ TEST(PluginFilesMissing, EveryBindingAnswersItsMissingValue) {
   EXPECT_FALSE(PluginFileSize("C:\\a", size));
   EXPECT_FALSE(PluginCommand("a.exe", "", "", "", ""));
   EXPECT_EQ(LastChildProcessId, 0u);
+  EXPECT_TRUE(PluginSysInfo(SysInfoSystem).Empty());
+  EXPECT_FALSE(PluginSysInfoTrue(SysInfoUnderWine));
   EXPECT_TRUE(items.empty());
   EXPECT_EQ(EnvSLGetSize(kFileAttributesList), 0);
   EXPECT_EQ(EnvSLGetItem(kFileAttributesList, 0), nullptr);
@@ -185,6 +189,33 @@ TEST_F(PluginFiles, StringListsFillPutAndTake) {
   TakePluginStringList(list, items);
   EXPECT_EQ(items, (std::vector<std::string>{"a", "mid", "b", std::string(255, 'z')}));
   EXPECT_EQ(EnvSLGetSize(list), 0);
+}
+
+TEST_F(PluginFiles, SystemInformationIsReadFromTheMachine) {
+  const std::string system(PluginSysInfo(SysInfoSystem).View());
+  EXPECT_EQ(system.rfind("Windows ", 0), 0u) << system;
+  EXPECT_NE(PluginSysInfo(SysInfoProcessor).View().find(", "), std::string_view::npos);
+  for (int code : {SysInfoMemory, SysInfoMemoryFree}) {
+    const std::string memory(PluginSysInfo(code).View());
+    ASSERT_GT(memory.size(), 3u);
+    EXPECT_EQ(memory.substr(memory.size() - 3), " MB");
+    EXPECT_GT(std::stoll(memory), 0) << memory;
+  }
+  char codePages[32];
+  std::snprintf(codePages, sizeof codePages, "ANSI %u, OEM %u", GetACP(), GetOEMCP());
+  EXPECT_EQ(std::string(PluginSysInfo(SysInfoCodePages).View()), codePages);
+  EXPECT_NE(PluginSysInfo(SysInfoFolderVolume, root_).View().find(" MB free of "), std::string_view::npos);
+  EXPECT_TRUE(PluginSysInfo(SysInfoFolderVolume, root_ + "\\missing").Empty());
+  EXPECT_TRUE(PluginSysInfo(SysInfoFolderVolume).Empty());
+  for (int code : {SysInfoProcessAdmin, SysInfoUserAdmin, SysInfoElevationRequired, SysInfoUnderWine}) {
+    const std::string word(PluginSysInfo(code).View());
+    EXPECT_TRUE(word == "true" || word == "false") << code << ": " << word;
+  }
+  const bool wine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+  EXPECT_EQ(PluginSysInfoTrue(SysInfoUnderWine), wine);
+  // Elevation is needed only where the process is not elevated already.
+  EXPECT_FALSE(PluginSysInfoTrue(SysInfoProcessAdmin) && PluginSysInfoTrue(SysInfoElevationRequired));
+  for (int code : {0, 11, -1}) EXPECT_TRUE(PluginSysInfo(code).Empty()) << code;
 }
 
 }  // namespace
