@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -25,6 +26,8 @@ namespace {
 constexpr uint16_t kCommandEngineCheck = 302;
 constexpr int kValueColumn = 26;
 constexpr int kValueLength = 42;
+// A folder with its volume's facts.
+constexpr int kFolderLength = 80;
 
 std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
@@ -54,9 +57,11 @@ class TInfoWindow : public TDialog {
         EngineButton(engineButton) {}
 
   bool BuildControls() override {
-    int line = 1;
+    int line = 1, widest = 0;
+    for (const TInfoBlock& block : Blocks)
+      for (const TInfoLine& entry : block.Lines) widest = std::max(widest, entry.Length);
     for (const TInfoBlock& block : Blocks) {
-      auto* frame = TGroupFrame::Create(this, block.Caption.c_str(), 1, line, kValueColumn + kValueLength + 2,
+      auto* frame = TGroupFrame::Create(this, block.Caption.c_str(), 1, line, kValueColumn + widest + 2,
                                         int(block.Lines.size()) + 2);
       if (!frame || !AddControl(frame, nullptr)) return false;
       line += 1;
@@ -193,7 +198,7 @@ void ShowDatabaseInfo() {
 void ShowSystemInfo() {
   auto folderLine = [](uint16_t caption, std::string folder) {
     LongPathName(folder, MAX_PATH);
-    return TInfoLine{caption, Pair(Cut(folder, 52), SysInfo(SysInfoFolderVolume, folder))};
+    return TInfoLine{caption, Pair(Cut(folder, 52), SysInfo(SysInfoFolderVolume, folder)), kFolderLength};
   };
   TInfoBlock system{Text(14316),
                     {{14319, Cut(SysInfo(SysInfoSystem), 60)},
