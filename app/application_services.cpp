@@ -1,5 +1,7 @@
 #include "app/application_services.h"
 
+#include "app/guide_plugin.h"
+
 #include <ole2.h>
 #include <olectl.h>
 
@@ -11,8 +13,10 @@
 #include "app/edition_values.h"
 #include "app/env_plugin.h"
 #include "app/env_plugin_files.h"
+#include "app/guide_plugin.h"
 #include "app/shell_options.h"
 #include "core/day_number.h"
+#include "core/draw_helpers.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/process_utils.h"
@@ -70,13 +74,7 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC target = BeginPaint(window, &paint);
-      BITMAP info{};
-      GetObjectA(bitmap, sizeof info, &info);
-      HDC source = CreateCompatibleDC(target);
-      HGDIOBJ old = SelectObject(source, bitmap);
-      BitBlt(target, 0, 0, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
-      SelectObject(source, old);
-      DeleteDC(source);
+      DrawBitmapAt(target, bitmap, 0, 0, GetBitmapSize(bitmap), SRCCOPY);
       EndPaint(window, &paint);
       return 0;
     }
@@ -150,10 +148,10 @@ void OpenDealerFile() {
       break;
     }
     case DealerKind::Picture: ShowPictureDialog(MainWindowHandle(), dealer->Path); break;
-    // The plug-in opens pages, help files and documents with the programs
-    // the system has for them.
+    case DealerKind::HtmlHelp: PluginRunHtmlHelp(MainWindowHandle(), ShortStr(dealer->Path), 0); break;
+    // The plug-in opens pages and documents with the programs the system
+    // has for them.
     case DealerKind::WebPage:
-    case DealerKind::HtmlHelp:
     case DealerKind::Document:
       PluginCommand(ShortStr(dealer->Path), ShortStr(), ShortStr(), ShortStr(), ShortStr());
       break;
@@ -197,9 +195,8 @@ void ShowPictureDialog(HWND parent, const std::string& file) {
     windowClass.lpszClassName = kPictureClass;
     return RegisterClassA(&windowClass) != 0;
   }();
-  BITMAP info{};
-  GetObjectA(bitmap, sizeof info, &info);
-  RECT frame{0, 0, info.bmWidth, info.bmHeight};
+  const SIZE size = GetBitmapSize(bitmap);
+  RECT frame{0, 0, size.cx, size.cy};
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   AdjustWindowRect(&frame, style, FALSE);
   RECT over{};

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -12,7 +13,7 @@
 #include "accounting/typical_operations.h"
 #include "app/data_folders.h"
 #include "app/engine_check.h"
-#include "app/env_plugin.h"
+#include "app/env_sys_info.h"
 #include "app/shell_options.h"
 #include "core/app_ini.h"
 #include "core/res_text.h"
@@ -25,10 +26,14 @@ namespace {
 constexpr uint16_t kCommandEngineCheck = 302;
 constexpr int kValueColumn = 26;
 constexpr int kValueLength = 42;
+// A folder with its volume's facts.
+constexpr int kFolderLength = 80;
 
 std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
 std::string Number(int64_t value) { return std::to_string(value); }
+
+std::string SysInfo(int code, const std::string& text = {}) { return PluginSysInfo(code, ShortStr(text)).Str(); }
 
 // One caption and its value on a line of the grid.
 struct TInfoLine {
@@ -52,9 +57,11 @@ class TInfoWindow : public TDialog {
         EngineButton(engineButton) {}
 
   bool BuildControls() override {
-    int line = 1;
+    int line = 1, widest = 0;
+    for (const TInfoBlock& block : Blocks)
+      for (const TInfoLine& entry : block.Lines) widest = std::max(widest, entry.Length);
     for (const TInfoBlock& block : Blocks) {
-      auto* frame = TGroupFrame::Create(this, block.Caption.c_str(), 1, line, kValueColumn + kValueLength + 2,
+      auto* frame = TGroupFrame::Create(this, block.Caption.c_str(), 1, line, kValueColumn + widest + 2,
                                         int(block.Lines.size()) + 2);
       if (!frame || !AddControl(frame, nullptr)) return false;
       line += 1;
@@ -150,17 +157,6 @@ std::string TempFolderText() {
 
 void (*InfoWindowShownHook)(TDialog& window) = nullptr;
 
-std::string PluginSysInfo(int code, const std::string& text) {
-  using SysInfoEntry = int(WINAPI*)(int code, const char* text, char* answer);
-  auto entry = PluginProcAs<SysInfoEntry>("envSysInfo");
-  if (!entry) return {};
-  char answer[256] = {};
-  TPluginFpuBracket bracket;
-  if (!entry(code, text.c_str(), answer)) return {};
-  answer[255] = '\0';
-  return answer;
-}
-
 void LongPathName(std::string& path, size_t maximum) {
   using LongPathEntry = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
   HMODULE kernel = GetModuleHandleA("kernel32.dll");
@@ -202,13 +198,13 @@ void ShowDatabaseInfo() {
 void ShowSystemInfo() {
   auto folderLine = [](uint16_t caption, std::string folder) {
     LongPathName(folder, MAX_PATH);
-    return TInfoLine{caption, Pair(Cut(folder, 52), PluginSysInfo(6, folder))};
+    return TInfoLine{caption, Pair(Cut(folder, 52), SysInfo(SysInfoFolderVolume, folder)), kFolderLength};
   };
   TInfoBlock system{Text(14316),
-                    {{14319, Cut(PluginSysInfo(1, ""), 60)},
-                     {14320, PluginSysInfo(2, "")},
-                     {14339, PluginSysInfo(5, "")},
-                     {14336, Pair(PluginSysInfo(3, ""), PluginSysInfo(4, ""))}}};
+                    {{14319, Cut(SysInfo(SysInfoSystem), 60)},
+                     {14320, SysInfo(SysInfoProcessor)},
+                     {14339, SysInfo(SysInfoCodePages)},
+                     {14336, Pair(SysInfo(SysInfoMemory), SysInfo(SysInfoMemoryFree))}}};
   TInfoBlock folders{Text(14330), {folderLine(14331, CurrentFolderText())}};
   if (Folders.CommonFolder.Empty())
     folders.Lines.push_back({15369, Pair(Text(15370), "-")});

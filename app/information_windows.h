@@ -13,8 +13,5 @@ extern void (*InfoWindowShownHook)(TDialog& window);
 
 void ShowDatabaseInfo();
 void ShowSystemInfo();
-// The plug-in's envSysInfo answer for a code (1-5 with an empty text, 6
-// with a folder); empty when the entry is missing or answers 0.
-std::string PluginSysInfo(int code, const std::string& text);
 // The path's long form when it exists and fits `maximum`, else the path.
 void LongPathName(std::string& path, size_t maximum);

@@ -15,6 +15,8 @@ namespace {
 // Longer than any clean exit of the program; a program still running then
 // keeps its files as they are.
 constexpr DWORD kWaitLimitMs = 120000;
+constexpr int kMoveAttempts = 100;
+constexpr DWORD kMoveRetryMs = 100;
 
 bool WaitForEnd(DWORD processId) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
@@ -22,6 +24,17 @@ bool WaitForEnd(DWORD processId) {
   bool ended = WaitForSingleObject(process, kWaitLimitMs) == WAIT_OBJECT_0;
   CloseHandle(process);
   return ended;
+}
+
+// What went wrong, for whoever looks into the data folder afterwards.
+void Note(const std::wstring& folder, const std::wstring& line) {
+  HANDLE file = CreateFileW((folder + L"\\LVSAFE8R.LOG").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const std::wstring text = line + L"\r\n";
+  DWORD written = 0;
+  WriteFile(file, text.data(), DWORD(text.size() * sizeof(wchar_t)), &written, nullptr);
+  CloseHandle(file);
 }
 
 int MoveStaged(const std::wstring& staged, const std::wstring& target) {
@@ -33,7 +46,17 @@ int MoveStaged(const std::wstring& staged, const std::wstring& target) {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       const std::wstring from = staged + L"\\" + found.cFileName;
       const std::wstring to = target + L"\\" + found.cFileName;
-      if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) ++failures;
+      // A file someone holds open for a moment (a viewer, a scanner) is
+      // tried again for a while.
+      bool moved = false;
+      for (int attempt = 0; !moved && attempt < kMoveAttempts; ++attempt) {
+        moved = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+        if (!moved) Sleep(kMoveRetryMs);
+      }
+      if (!moved) {
+        ++failures;
+        Note(target, L"not restored: " + std::wstring(found.cFileName) + L" (" + std::to_wstring(GetLastError()) + L")");
+      }
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
@@ -75,6 +98,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int result = 1;
   if (mode == L"/R" && count == 5) {
     result = WaitForEnd(processId) ? MoveStaged(arguments[3], arguments[4]) : 2;
+    if (result == 2) Note(arguments[4], L"the program did not end: nothing restored");
   } else if (mode == L"/S" && count >= 4) {
     result = WaitForEnd(processId) ? Restart(AfterArguments(GetCommandLineW(), 3)) : 2;
   }

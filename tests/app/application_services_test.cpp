@@ -22,16 +22,10 @@
 namespace {
 
 using menu_test::Boxes;
+using menu_test::ProgramFolderSlash;
 
 constexpr DWORD kLimitMs = 20000;
 constexpr DWORD kStepMs = 50;
-
-std::string ProgramFolderSlash() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -94,7 +88,8 @@ TEST_F(InScratchFolder, TheXmlExportProgramIsStartedByItsFullNameOnlyWhenItIsThe
   HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME |
                                                                           FILE_NOTIFY_CHANGE_SIZE);
   std::string arguments;
-  for (DWORD waited = 0; waited < kLimitMs; waited += kStepMs) {
+  // Counted by the clock: a change handle may signal again at once.
+  for (const ULONGLONG start = GetTickCount64(); GetTickCount64() - start < kLimitMs;) {
     arguments = ReadAll(out);
     if (!arguments.empty()) break;
     if (WaitForSingleObject(change, kStepMs) == WAIT_OBJECT_0) FindNextChangeNotification(change);

@@ -25,13 +25,6 @@ using menu_test::Boxes;
 constexpr DWORD kLimitMs = 20000;
 constexpr DWORD kStepMs = 50;
 
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
 // The viewer window titled so, waited for on the folder's change handle;
 // nil when it did not show within the limit.
 HWND AwaitViewer(const char* title) {
@@ -72,7 +65,7 @@ class LegalReference : public ::testing::Test {
     LegalRefInit();
   }
 
-  const std::string base = ProgramFolder() + "LEGALREF";
+  const std::string base = menu_test::ProgramFolderSlash() + "LEGALREF";
   const std::string document = base + "\\LVTEST55.txt";
   const std::string ini = menu_test::TempFolder("lv_legal_ref") + "\\PRIVATE.INI";
   MessageBoxFunction savedBox = nullptr;
@@ -137,7 +130,7 @@ TEST_F(LegalReference, TheConfiguredProgramGetsTheTextAsOneBracedArgumentWithout
   const std::string echo = menu_test::TempFolder("lv_legal_ref") + "\\echo.txt";
   DeleteFileA(echo.c_str());
   SetEnvironmentVariableA("LV_ARGUMENT_ECHO", echo.c_str());
-  Settle(true, "\"" + ProgramFolder() + "argument_echo.exe\"");
+  Settle(true, "\"" + menu_test::ProgramFolderSlash() + "argument_echo.exe\"");
   EXPECT_TRUE(LegalReferenceConfigured());
   EXPECT_TRUE(LegalRefPresent(ShortStr("anything")));
   EXPECT_FALSE(LegalRefPresent(ShortStr()));

@@ -26,6 +26,15 @@ inline std::string Oem(const char* utf8) {
   return text;
 }
 
+// The folder of the test program (where the programs and modules are
+// built), with its trailing backslash.
+inline std::string ProgramFolderSlash() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path);
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
 inline std::string TempFolder(const char* name) {
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);

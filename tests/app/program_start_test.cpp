@@ -363,16 +363,18 @@ TEST_F(LvmainProcess, ARestoreFromABackupClosesTheProgramAndPutsTheArchivedFiles
   // The helper moves the files in once it sees the program gone.
   HANDLE change = FindFirstChangeNotificationA(data.c_str(), FALSE,
                                                FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
-  std::string note;
-  for (DWORD waited = 0; waited < kEndLimitMs; waited += kPollStepMs) {
-    std::ifstream in(data + "\\NOTE.TXT", std::ios::binary);
-    note.assign(std::istreambuf_iterator<char>(in), {});
-    if (note == "as archived" && !IsFolder(data + "\\" + kRestoreStagingFolder)) break;
+  // Counted by the clock: a change handle may signal again at once. The
+  // staged folder goes once every file is in place.
+  for (const ULONGLONG start = GetTickCount64(); GetTickCount64() - start < kStartLimitMs;) {
+    if (!IsFolder(data + "\\" + kRestoreStagingFolder)) break;
     if (WaitForSingleObject(change, kPollStepMs) == WAIT_OBJECT_0) FindNextChangeNotification(change);
   }
   FindCloseChangeNotification(change);
-  EXPECT_EQ(note, "as archived");
+  std::ifstream restored(data + "\\NOTE.TXT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "as archived");
+  restored.close();
   EXPECT_FALSE(IsFolder(data + "\\" + kRestoreStagingFolder));
+  EXPECT_EQ(GetFileAttributesA((data + "\\LVSAFE8R.LOG").c_str()), INVALID_FILE_ATTRIBUTES) << "the helper's notes";
   test_data::RemoveFolder(data);
 }
 
