@@ -8,9 +8,13 @@
 // belong to its owner's window.
 #include "script_services_fixture.h"
 
+#include "app/config_file.h"
+#include "app/data_folders.h"
+#include "blanks/batch/batch_run.h"
 #include "blanks/code/script_dialog_controls.h"
 #include "blanks/viewer/document_output.h"
 #include "script/builtins/document_operations.h"
+#include "script/builtins/environment_builtins.h"
 #include "script/runtime/routine_descriptor.h"
 
 TEST_F(ScriptSystemServices, ScriptReadsTheRecordCountsOfTheOpenTables) {
@@ -975,4 +979,24 @@ TEST_F(ScriptSystemServices, DocumentBuiltInsReachTheRunsBlankAndFindOtherBlanks
   std::ofstream(blank) << "x";
   EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(blank)).Str(), blank);
   EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(folder_ + "\\NONE.BLW")).Str(), "");
+}
+
+TEST_F(ScriptSystemServices, EnvironmentValuesNameTheProgramsFoldersAndBatchTotals) {
+  const TBatchCounts saved = BatchTotals;
+  BatchTotals = {};
+  BatchTotals.Success = 4;
+  BatchTotals.Errors = 1;
+  BatchTotals.Skipped = 2;
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(ПАРАМЕТР(\" Batch_Success \"))",
+                 "t.ДОБАВИТЬ(ПАРАМЕТР(\"batch_errors\"))", "t.ДОБАВИТЬ(ПАРАМЕТР(\"BATCH_SKIP\"))",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"4", "1", "2"}));
+  BatchTotals = saved;
+  ShortStr config, images;
+  ConfigFilePath(config);
+  GetBlankImagesFolder(images);
+  EXPECT_EQ(EnvironmentValue(nullptr, "cfg_path"), config);
+  EXPECT_EQ(EnvironmentValue(nullptr, "blanks_images_path"), images);
+  EXPECT_EQ(EnvironmentValue(nullptr, "common_path"),
+            Folders.CommonFolder.Empty() ? Folders.StartFolder : Folders.CommonFolder);
 }
