@@ -1,11 +1,13 @@
 // What the scripts' control words and actions reach in the application:
-// closing, the configuration file, batch steps, menu reloading and link
-// commands of help links.
+// closing, the configuration file, batch steps, menu reloading, link
+// commands of help links, and the plug-in's folder and file services.
 #include "app/script_system_services.h"
 
 #include <string_view>
 
 #include "app/accounting_app.h"
+#include "app/env_plugin.h"
+#include "app/env_plugin_files.h"
 #include "app/link_command.h"
 #include "app/shell_options.h"
 #include "app/user_menu_nodes.h"
@@ -31,4 +33,9 @@ void BindScriptControlServices() {
   BuiltinHost.RunBatchStep = RunBatchSwitches;
   BuiltinHost.ReloadMenus = ReloadMenusOnRequest;
   BuiltinHost.OpenHelpLink = OpenHelpLink;
+  BuiltinHost.CopyFolder = PluginCopyDir;
+  BuiltinHost.DeleteFolder = PluginDeleteDir;
+  BuiltinHost.FolderContent = PluginFolderContent;
+  BuiltinHost.FileAttributes = PluginFileAttributes;
+  BuiltinHost.WildcardMatch = PluginWildcardMatch;
 }

@@ -207,3 +207,10 @@ LV_PROCEDURE(ProcSetFindLog);
 LV_PROCEDURE(ProcRedirectLogs);
 LV_PROCEDURE(ProcPrint);
 LV_FUNCTION(FnElementCount);
+
+// Folders, file attributes and wildcards.
+LV_FUNCTION(FnCopyFolder);
+LV_FUNCTION(FnDeleteFolder);
+LV_FUNCTION(FnFolderContent);
+LV_FUNCTION(FnFileAttributes);
+LV_FUNCTION(FnWildcardMatch);

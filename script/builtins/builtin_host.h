@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "core/day_number.h"
@@ -85,6 +86,15 @@ struct TBuiltinHost {
     // "lv:" a link command, "*" a command of the help control, else a text
     // for the help and guide window.
     void (*OpenHelpLink)(const ShortStr& text) = nullptr;
+    // The plug-in's folder and file services; left empty each answers false.
+    bool (*CopyFolder)(const ShortStr& source, const ShortStr& target) = nullptr;
+    bool (*DeleteFolder)(const ShortStr& folder) = nullptr;
+    // The folder's names matching the mask, in the plug-in's order; false
+    // when nothing was found.
+    bool (*FolderContent)(const ShortStr& folder, const ShortStr& mask, std::vector<std::string>& names) = nullptr;
+    // "key=value" lines of a file's attributes (selection: keys by ";").
+    bool (*FileAttributes)(const ShortStr& path, const ShortStr& selection, std::vector<std::string>& lines) = nullptr;
+    bool (*WildcardMatch)(const ShortStr& name, const ShortStr& mask) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

@@ -224,7 +224,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     struct Family { const char* name; std::vector<int> functions, procedures; };
     const Family families[] = {
         {"accounting windows and statements", {80, 87, 228}, {}},
-        {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
         {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"external modules", {219}, {}},
@@ -268,6 +267,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
         {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
         {"control commands, application actions and run output", {221}, {54, 55, 56, 62, 63, 71, 74}},
+        {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {
