@@ -162,12 +162,13 @@ ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key) {
         return answer;
     if (name == "bde")
         return YesNo(true);
-    if (name == TrimmedLower(LoadResString(TextActiveWindowCaption).View())) {
+    if (const std::string caption = TrimmedLower(LoadResString(TextActiveWindowCaption).View());
+        !caption.empty() && name == caption) {
         HWND active = BuiltinHost.ActiveDocumentWindow ? BuiltinHost.ActiveDocumentWindow() : nullptr;
-        char caption[256] = {};
+        char text[256] = {};
         if (active)
-            GetWindowTextA(active, caption, sizeof caption);
-        return ShortStr(static_cast<const char*>(caption));
+            GetWindowTextA(active, text, sizeof text);
+        return ShortStr(static_cast<const char*>(text));
     }
     if (name == "http_code")
         return HttpLastError(0);

@@ -24,14 +24,11 @@
 
 namespace {
 
-class EnvironmentCalls : public RegistryTest {
+class EnvironmentCalls : public RunStateTest {
 protected:
     void SetUp() override
     {
-        RegistryTest::SetUp();
-        module_ = Module();
-        state_ = new TRunState;
-        SetRunState(module_, state_);
+        RunStateTest::SetUp();
         host_ = BuiltinHost;
         lines_ = CreateTextVariable("lines");
     }
@@ -39,14 +36,9 @@ protected:
     {
         DisposeObject(lines_);
         BuiltinHost = host_;
-        SetRunOwner(module_, nullptr);
-        SetRunState(module_, nullptr);
-        DisposeObject(state_);
-        RegistryTest::TearDown();
+        RunStateTest::TearDown();
     }
     std::string Value(const std::string& key) { return EnvironmentValue(module_, ShortStr(key)).Str(); }
-    TScriptModule* module_ = nullptr;
-    TRunState* state_ = nullptr;
     TBuiltinHost host_;
     TTextVariable* lines_ = nullptr;
 };
@@ -108,6 +100,19 @@ TEST_F(EnvironmentCalls, WindowHandlesInDecimalAndHex)
     EXPECT_EQ(Value("hwnd_popup_hex"), hex);  // no popup: the window itself
     BoxWindows.MainWindowHandle = saved;
     DestroyWindow(main);
+}
+
+TEST_F(EnvironmentCalls, ActiveDocumentCaption)
+{
+    static HWND document;
+    document = CreateWindowA("STATIC", Cp("Журнал операций").c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                             nullptr, nullptr);
+    BuiltinHost.ActiveDocumentWindow = [] { return document; };
+    EXPECT_EQ(Value(" " + Text(17467) + " "), Cp("Журнал операций"));
+    EXPECT_EQ(Value(""), "");
+    BuiltinHost.ActiveDocumentWindow = [] { return static_cast<HWND>(nullptr); };
+    EXPECT_EQ(Value(Text(17467)), "");
+    DestroyWindow(document);
 }
 
 TEST_F(EnvironmentCalls, CustomDialogActionIsSetByWord)
@@ -230,12 +235,8 @@ LRESULT CALLBACK EditorProc(HWND window, UINT message, WPARAM w, LPARAM l)
 
 TEST_F(EnvironmentCalls, InsertTextGoesToTheRunsEditorWindow)
 {
-    WNDCLASSA kind{};
-    kind.lpfnWndProc = EditorProc;
-    kind.lpszClassName = "LvTestInsertEditor";
-    RegisterClassA(&kind);
     static HWND editor;
-    editor = CreateWindowA("LvTestInsertEditor", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    editor = CreateTestWindow("LvTestInsertEditor", EditorProc);
     std::string inserted;
     SendMessageA(editor, WM_USER + 1, 0, reinterpret_cast<LPARAM>(&inserted));
     auto saved = ScriptHost.OwnerWindowHandle;

@@ -111,12 +111,8 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM w, LPARAM l)
 
 TEST_F(RunControl, DatabaseCheckAndPrintAreCommandsOfTheMainWindow)
 {
-    WNDCLASSA kind{};
-    kind.lpfnWndProc = MainProc;
-    kind.lpszClassName = "LvTestRunControlMain";
-    RegisterClassA(&kind);
     static HWND main;
-    main = CreateWindowA("LvTestRunControlMain", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    main = CreateTestWindow("LvTestRunControlMain", MainProc);
     auto saved = BoxWindows.MainWindowHandle;
     BoxWindows.MainWindowHandle = [] { return main; };
     RunControlWord(ShortStr("_DBCHECK_"));
