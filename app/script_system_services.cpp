@@ -177,6 +177,8 @@ void BindScriptSystemServices()
     BuiltinHost.EndSplashPhase = CloseSplashNow;
     BuiltinHost.SysInfo = [](int code, const ShortStr& text) { return PluginSysInfo(code, text); };
     BuiltinHost.PathExtract = PluginPathExtract;
+    BindScriptEnvironmentValues();
+    BindScriptControlServices();
     BuiltinHost.CurrentWorkPlace = CurrentWorkPlace;
     BuiltinHost.SelectAccount = SelectAccount;
     BuiltinHost.ClosedPeriodDate = GetClosedPeriodDate;

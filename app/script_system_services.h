@@ -12,6 +12,12 @@
 #pragma once
 
 void BindScriptSystemServices();
+// The program's environment values of the scripts (folders, configuration
+// file, batch totals, active document window, edition).
+void BindScriptEnvironmentValues();
+// Closing, the configuration file, batch steps, menus and help links of the
+// scripts' control words.
+void BindScriptControlServices();
 // The dialogs, posting filter and filter presets of the scripts' accounting
 // objects (transactions, postings, filters).
 void BindScriptObjectServices();

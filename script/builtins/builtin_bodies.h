@@ -186,3 +186,31 @@ LV_FUNCTION(FnMessageBox);
 LV_FUNCTION(FnRunProgram);
 LV_FUNCTION(FnEnvCommand);
 LV_PROCEDURE(ProcPause);
+
+// Environment, registry and run values.
+LV_FUNCTION(FnEnvValue);
+LV_FUNCTION(FnEnvironmentVariable);
+LV_FUNCTION(FnRegistryValue);
+LV_FUNCTION(FnGetList);
+LV_FUNCTION(FnSetValue);
+LV_FUNCTION(FnPutList);
+LV_FUNCTION(FnNewGuid);
+LV_FUNCTION(FnEditionType);
+LV_FUNCTION(FnEditionFamily);
+
+// Control words, application actions and run output.
+LV_PROCEDURE(ProcControlCommand);
+LV_PROCEDURE(ProcReloadMenus);
+LV_PROCEDURE(ProcIgnoreText);
+LV_PROCEDURE(ProcHelpLink);
+LV_PROCEDURE(ProcSetFindLog);
+LV_PROCEDURE(ProcRedirectLogs);
+LV_PROCEDURE(ProcPrint);
+LV_FUNCTION(FnElementCount);
+
+// Folders, file attributes and wildcards.
+LV_FUNCTION(FnCopyFolder);
+LV_FUNCTION(FnDeleteFolder);
+LV_FUNCTION(FnFolderContent);
+LV_FUNCTION(FnFileAttributes);
+LV_FUNCTION(FnWildcardMatch);

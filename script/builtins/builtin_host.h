@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "core/day_number.h"
 #include "core/short_str.h"
 
+struct HWND__;
 class TAccountRecord;
 class TRootObject;
 
@@ -62,6 +64,37 @@ struct TBuiltinHost {
     // parameters, 3 the program part without its quotes; part holds at most
     // units - 1 characters. Left empty every split fails.
     bool (*PathExtract)(int code, const std::string& text, std::string& part, std::size_t units) = nullptr;
+    // The program's own environment values by key (lower case): folders,
+    // the configuration file, the batch totals; false for a key it does not
+    // know.
+    bool (*ProgramValue)(const std::string& key, ShortStr& out) = nullptr;
+    // The active document window; nil when none.
+    HWND__* (*ActiveDocumentWindow)() = nullptr;
+    // The locale module names the account its own way.
+    bool (*CustomAccountTerm)() = nullptr;
+    // The application closes when its message loop next runs, with the
+    // close code's bits.
+    void (*RequestClose)(std::uint16_t code) = nullptr;
+    // Restarts the program through the backup module (force: no questions,
+    // no saved configuration). Left empty nothing happens.
+    void (*RestartProgram)(bool force) = nullptr;
+    void (*SaveConfiguration)() = nullptr;
+    // Runs a batch step text ("_COMPILE_BLANKS_" ...), counting the totals.
+    void (*RunBatchStep)(const ShortStr& text) = nullptr;
+    // Reads the menus and toolbars again and rebuilds them.
+    void (*ReloadMenus)() = nullptr;
+    // "lv:" a link command, "*" a command of the help control, else a text
+    // for the help and guide window.
+    void (*OpenHelpLink)(const ShortStr& text) = nullptr;
+    // The plug-in's folder and file services; left empty each answers false.
+    bool (*CopyFolder)(const ShortStr& source, const ShortStr& target) = nullptr;
+    bool (*DeleteFolder)(const ShortStr& folder) = nullptr;
+    // The folder's names matching the mask, in the plug-in's order; false
+    // when nothing was found.
+    bool (*FolderContent)(const ShortStr& folder, const ShortStr& mask, std::vector<std::string>& names) = nullptr;
+    // "key=value" lines of a file's attributes (selection: keys by ";").
+    bool (*FileAttributes)(const ShortStr& path, const ShortStr& selection, std::vector<std::string>& lines) = nullptr;
+    bool (*WildcardMatch)(const ShortStr& name, const ShortStr& mask) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

@@ -1119,6 +1119,8 @@ TArrayVariable* ArrayOperand(TRunModule* run, bool quiet)
 
 }  // namespace
 
+TArrayVariable* ReadArrayOperand(TRunModule* run) { return ArrayOperand(run, false); }
+
 bool ReadElementExistsOperand(TRunModule* run, bool& exists)
 {
     exists = false;

@@ -297,6 +297,10 @@ bool CallNamedValueHandler(TRunModule* module, const ShortStr& name, std::uint8_
                            std::uint32_t handlerLength, ValueBuffer& value, ValueType& type, bool useElement,
                            bool& accepted);
 
+// The array variable of the 5-byte reference at the code position, which
+// is passed; nullptr (reported) for a malformed or unresolved reference.
+TArrayVariable* ReadArrayOperand(TRunModule* run);
+
 // Array operands of the run halves of array built-ins: a 5-byte array
 // reference {kind 2 or 3, index}.
 bool ReadElementExistsOperand(TRunModule* run, bool& exists);

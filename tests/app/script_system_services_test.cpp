@@ -8,9 +8,14 @@
 // belong to its owner's window.
 #include "script_services_fixture.h"
 
+#include "app/config_file.h"
+#include "app/data_folders.h"
+#include "app/env_plugin.h"
+#include "blanks/batch/batch_run.h"
 #include "blanks/code/script_dialog_controls.h"
 #include "blanks/viewer/document_output.h"
 #include "script/builtins/document_operations.h"
+#include "script/builtins/environment_builtins.h"
 #include "script/runtime/routine_descriptor.h"
 
 TEST_F(ScriptSystemServices, ScriptReadsTheRecordCountsOfTheOpenTables) {
@@ -975,4 +980,48 @@ TEST_F(ScriptSystemServices, DocumentBuiltInsReachTheRunsBlankAndFindOtherBlanks
   std::ofstream(blank) << "x";
   EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(blank)).Str(), blank);
   EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(folder_ + "\\NONE.BLW")).Str(), "");
+}
+
+TEST_F(ScriptSystemServices, EnvironmentValuesNameTheProgramsFoldersAndBatchTotals) {
+  const TBatchCounts saved = BatchTotals;
+  BatchTotals = {};
+  BatchTotals.Success = 4;
+  BatchTotals.Errors = 1;
+  BatchTotals.Skipped = 2;
+  EXPECT_EQ(Run({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(ПАРАМЕТР(\" Batch_Success \"))",
+                 "t.ДОБАВИТЬ(ПАРАМЕТР(\"batch_errors\"))", "t.ДОБАВИТЬ(ПАРАМЕТР(\"BATCH_SKIP\"))",
+                 "t.ОТДАТЬ_СПИСОК(\"&out\")"}),
+            (std::vector<std::string>{"4", "1", "2"}));
+  BatchTotals = saved;
+  ShortStr config, images;
+  ConfigFilePath(config);
+  GetBlankImagesFolder(images);
+  EXPECT_EQ(EnvironmentValue(nullptr, "cfg_path"), config);
+  EXPECT_EQ(EnvironmentValue(nullptr, "blanks_images_path"), images);
+  EXPECT_EQ(EnvironmentValue(nullptr, "common_path"),
+            Folders.CommonFolder.Empty() ? Folders.StartFolder : Folders.CommonFolder);
+}
+
+TEST_F(ScriptSystemServices, ScriptsCopyListAndDeleteFoldersThroughThePlugin) {
+  ASSERT_TRUE(LoadEnvPluginFrom(PluginFileName(), kEnvPluginInterface));
+  const std::string source = folder_ + "\\src", copy = folder_ + "\\copy";
+  CreateDirectoryA(source.c_str(), nullptr);
+  WriteText(source + "\\a.txt", "12345");
+  WriteText(source + "\\b.dat", "x");
+  WriteText(source + "\\" + std::string(200, 'n') + ".txt", "");
+  const std::string s = "\"" + source + "\"", c = "\"" + copy + "\"";
+  const std::vector<std::string> out = Run({
+      "ОБЪЕКТ(t, ТИП_СТРОКИ)", "ОБЪЕКТ(r, ТИП_СТРОКИ)",
+      "r.ДОБАВИТЬ(В_СТРОКУ(КОПИРОВАТЬ_ПАПКУ(" + s + ", " + c + ")))",
+      "r.ДОБАВИТЬ(В_СТРОКУ(СОДЕРЖИМОЕ_ПАПКИ(" + c + ", \"*.txt\", t)))", "r.ДОБАВИТЬ(В_СТРОКУ(t.ВСЕГО))",
+      "r.ДОБАВИТЬ(В_СТРОКУ(СОДЕРЖИМОЕ_ПАПКИ(" + c + ", \"*.none\", t)))", "r.ДОБАВИТЬ(В_СТРОКУ(t.ВСЕГО))",
+      "r.ДОБАВИТЬ(В_СТРОКУ(АТРИБУТЫ_ФАЙЛА(\"" + copy + "\\a.txt\", t, \"size;readonly\")))",
+      "r.ДОБАВИТЬ(t.ТЕКСТ_СТРОКИ(1))", "r.ДОБАВИТЬ(t.ТЕКСТ_СТРОКИ(2))",
+      "r.ДОБАВИТЬ(В_СТРОКУ(СООТВЕТСТВУЕТ_МАСКЕ(\"Report.TXT\", \"*.txt\")))",
+      "r.ДОБАВИТЬ(В_СТРОКУ(СООТВЕТСТВУЕТ_МАСКЕ(\"Report.doc\", \"r?port.*x\")))",
+      "r.ДОБАВИТЬ(В_СТРОКУ(УДАЛИТЬ_ПАПКУ(" + c + ")))", "r.ОТДАТЬ_СПИСОК(\"&out\")"});
+  UnloadEnvPlugin();
+  const std::string yes = Text(17042), no = Text(17043);
+  EXPECT_EQ(out, (std::vector<std::string>{yes, yes, "2", no, "0", yes, "size=5", "readonly=0", yes, no, yes}));
+  EXPECT_EQ(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES);
 }

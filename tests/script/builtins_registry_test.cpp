@@ -206,13 +206,13 @@ TEST_F(RegistryTest, MethodRowsPerObjectType)
 
 TEST_F(RegistryTest, AFunctionWithoutItsFamilyFailsWithTheBuiltinMessage)
 {
-    // The environment values belong to a later family: the call fails, named.
+    // The accounting windows belong to a later family: the call fails, named.
     ValueBuffer value;
     ValueType type = 0;
-    EXPECT_FALSE(Eval(Text(17319), value, type));
+    EXPECT_FALSE(Eval(Text(17545), value, type));
     bool named = false;
     for (const std::string& text : MessageTexts())
-        named = named || text.find(Text(17319)) != std::string::npos;
+        named = named || text.find(Text(17545)) != std::string::npos;
     EXPECT_TRUE(named);
 }
 
@@ -224,9 +224,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     struct Family { const char* name; std::vector<int> functions, procedures; };
     const Family families[] = {
         {"accounting windows and statements", {80, 87, 228}, {}},
-        {"control commands, application actions and run output", {221}, {54, 55, 56, 62, 63, 71, 74}},
-        {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
-        {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
         {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"external modules", {219}, {}},
@@ -267,6 +264,9 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"script tables", {114, 115, 116, 117, 227}, {}},
         {"work tables", {70, 71, 72, 77, 78}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
+        {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
+        {"control commands, application actions and run output", {221}, {54, 55, 56, 62, 63, 71, 74}},
+        {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {

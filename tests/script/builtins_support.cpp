@@ -1,6 +1,8 @@
 // The registry fixture.
 #include "builtins_support.h"
 
+#include "script/runtime/run_context.h"
+
 #include "script/compiler/constants.h"
 
 void RegistryTest::SetUp()
@@ -46,4 +48,29 @@ bool RegistryTest::FailsWith(const std::string& text, std::uint16_t id)
     ValueBuffer value;
     ValueType type = 0;
     return !Eval(text, value, type) && HasMessageStarting(id);
+}
+
+void RunStateTest::SetUp()
+{
+    RegistryTest::SetUp();
+    module_ = Module();
+    state_ = new TRunState;
+    SetRunState(module_, state_);
+}
+
+void RunStateTest::TearDown()
+{
+    SetRunOwner(module_, nullptr);
+    SetRunState(module_, nullptr);
+    DisposeObject(state_);
+    RegistryTest::TearDown();
+}
+
+HWND CreateTestWindow(const char* className, WNDPROC proc)
+{
+    WNDCLASSA kind{};
+    kind.lpfnWndProc = proc;
+    kind.lpszClassName = className;
+    RegisterClassA(&kind);
+    return CreateWindowA(className, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 }

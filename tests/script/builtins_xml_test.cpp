@@ -50,22 +50,17 @@ void WriteFile(const std::string& name, const std::string& data)
 
 }  // namespace
 
-class XmlBuiltinsTest : public RegistryTest {
+class XmlBuiltinsTest : public RunStateTest {
 protected:
     void SetUp() override
     {
-        RegistryTest::SetUp();
-        module_ = Module();
-        state_ = new TRunState;
-        SetRunState(module_, state_);
+        RunStateTest::SetUp();
         InstallFakeLines();
     }
     void TearDown() override
     {
-        SetRunState(module_, nullptr);
-        DisposeObject(state_);
         TextLinesOps = TTextLinesOps();
-        RegistryTest::TearDown();
+        RunStateTest::TearDown();
     }
 
     // A function call evaluated with the module (and its run state).
@@ -116,9 +111,6 @@ protected:
         return false;
     }
     TXmlApi* Api() { return dynamic_cast<TXmlApi*>(GetXmlApi(state_)); }
-
-    TScriptModule* module_ = nullptr;
-    TRunState* state_ = nullptr;
 };
 
 TEST_F(XmlBuiltinsTest, DocumentBuiltSavedLoadedAndWalked)

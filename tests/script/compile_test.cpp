@@ -2,6 +2,7 @@
 // compile-then-run round trips, libraries with routines compiled only when
 // called, and compile errors with their positions.
 #include "builtins_support.h"
+#include "script/runtime/script_host.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -2792,4 +2793,21 @@ TEST_F(DialogBuiltinsTest, TextEditorWritesBackOnlyWhenAllowed)
         EXPECT_EQ(Number("n"), c.writes ? 3 : 2) << c.options;
         EXPECT_EQ(String("last"), c.writes ? "c" : Cp("два")) << c.options;
     }
+}
+
+namespace {
+std::vector<std::string> CompiledPaneLines;
+}
+
+TEST_F(CompileTest, ElementCountAndArrayOutputInCompiledPrograms)
+{
+    const auto saved = ScriptHost.OutputPaneWrite;
+    CompiledPaneLines.clear();
+    ScriptHost.OutputPaneWrite = [](const char* text) { CompiledPaneLines.emplace_back(text); };
+    ASSERT_TRUE(Compile({"a[\"x\"] = 5", "a[\"y\"] = \"b\"", "n = ЧИСЛО_ЭЛЕМЕНТОВ(a)", "ВЫВОД(> & a)", "ВЫВОД(> n)"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    ScriptHost.OutputPaneWrite = saved;
+    EXPECT_EQ(Number("n"), 2);
+    EXPECT_EQ(CompiledPaneLines, (std::vector<std::string>{Text(17509) + ": 2\nx -> 5\ny -> b", "2"}));
 }

@@ -229,22 +229,17 @@ void CALLBACK PressEscapeOnTheBox(HWND, UINT, UINT_PTR, DWORD)
     PostMessageA(focus ? focus : box, WM_KEYUP, VK_ESCAPE, 0xC0010001);
 }
 
-class ProcessCalls : public RegistryTest {
+class ProcessCalls : public RunStateTest {
 protected:
     void SetUp() override
     {
-        RegistryTest::SetUp();
-        module_ = Module();
-        state_ = new TRunState;
-        SetRunState(module_, state_);
+        RunStateTest::SetUp();
         savedBox_ = BoxFunction;
     }
     void TearDown() override
     {
         BoxFunction = savedBox_;
-        SetRunState(module_, nullptr);
-        DisposeObject(state_);
-        RegistryTest::TearDown();
+        RunStateTest::TearDown();
     }
     bool Call(const std::string& text, ValueBuffer& value, ValueType& type)
     {
@@ -253,8 +248,6 @@ protected:
         type = TypeNone;
         return ParseConstantText(module_, ShortStr(text), value, type);
     }
-    TScriptModule* module_ = nullptr;
-    TRunState* state_ = nullptr;
     MessageBoxFunction savedBox_ = nullptr;
 };
 
