@@ -186,3 +186,13 @@ LV_FUNCTION(FnMessageBox);
 LV_FUNCTION(FnRunProgram);
 LV_FUNCTION(FnEnvCommand);
 LV_PROCEDURE(ProcPause);
+
+// Downloads, mail, HTTP requests and background transfer jobs.
+LV_FUNCTION(FnDownloadFile);
+LV_FUNCTION(FnSendMail);
+LV_FUNCTION(FnHttpRequest);
+LV_FUNCTION(FnTransferAddJob);
+LV_FUNCTION(FnTransferJobStatus);
+LV_FUNCTION(FnTransferSetState);
+LV_FUNCTION(FnTransferJobFiles);
+LV_FUNCTION(FnTransferJobError);
