@@ -196,3 +196,6 @@ LV_FUNCTION(FnTransferJobStatus);
 LV_FUNCTION(FnTransferSetState);
 LV_FUNCTION(FnTransferJobFiles);
 LV_FUNCTION(FnTransferJobError);
+
+// Requests to external modules.
+LV_FUNCTION(FnModuleRequest);

@@ -252,7 +252,7 @@ const TFunctionEntry FunctionTable[] = {
     {216, 17452, 134, 4, 0, nullptr},
     {217, 17453, 2, 1, 0, FnXmlAttrCount},
     {218, 17454, 135, 2, 0, FnXmlAttrName},
-    {219, 17456, 137, 4, 0, nullptr},
+    {219, 17456, 137, 4, 0, FnModuleRequest},
     {220, 17468, 138, 4, 0, nullptr},
     {221, 17509, 142, 1, 0, nullptr},
     {222, 17518, 143, 4, 0, nullptr},

@@ -228,7 +228,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
         {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
-        {"external modules", {219}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"work-table entries", {70, 71, 72}, {}},
@@ -259,8 +258,8 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         EXPECT_TRUE(kept.count(row)) << row << " (" << name << ") has no body and is not on the list";
 }
 
-// The families over script tables, work tables, the database server and
-// the plug-in's transfers: every row of theirs has its body in the registry.
+// The families over script tables, work tables, the database server, the
+// plug-in's transfers and external modules: every row of theirs has its body in the registry.
 TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
 {
     struct Family { const char* name; std::vector<int> functions, procedures; };
@@ -268,6 +267,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"script tables", {114, 115, 116, 117, 227}, {}},
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
         {"downloads, mail, HTTP requests and transfer jobs", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
+        {"external modules", {219}, {}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {
