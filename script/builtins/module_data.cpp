@@ -30,6 +30,31 @@ void ReportWithName(TScriptContext* context, const char* text, const ShortStr& n
     ReportRuntimeError(context, message);
 }
 
+bool Known(TScriptContext* context, bool known, const char* text, const ShortStr& name)
+{
+    if (!known)
+        ReportWithName(context, text, name);
+    return known;
+}
+
+// A buffer of a data type that carries data (1 to 16), its scalar bytes
+// zeroed; nullptr after a reported error.
+std::unique_ptr<TModuleData> NewData(TScriptContext* context, std::int32_t code, bool output)
+{
+    if (code < FfiBool || code > FfiWZTString) {
+        ReportRuntimeErrorText(context, "invalid data type");
+        return nullptr;
+    }
+    std::unique_ptr<TModuleData> data(new (std::nothrow) TModuleData);
+    if (!data)
+        return nullptr;
+    data->Code = code;
+    data->Output = output;
+    data->Bytes.assign(std::size_t(DataTypeSize(code)), 0);
+    data->Reported = std::uint32_t(DataTypeSize(code));
+    return data;
+}
+
 // The value type a scalar is written from and read into.
 ValueType NaturalType(std::int32_t code)
 {
@@ -195,10 +220,7 @@ bool FfiTypeCode(const ShortStr& name, std::int32_t& code)
 
 bool ExpectDataType(TScriptContext* context, const ShortStr& name, std::int32_t& code)
 {
-    if (FfiTypeCode(name, code))
-        return true;
-    ReportWithName(context, "invalid data type: ", name);
-    return false;
+    return Known(context, FfiTypeCode(name, code), "invalid data type: ", name);
 }
 
 bool FfiTargetCode(const ShortStr& name, std::int32_t& code)
@@ -213,10 +235,7 @@ bool FfiTargetCode(const ShortStr& name, std::int32_t& code)
 
 bool ExpectTarget(TScriptContext* context, const ShortStr& name, std::int32_t& code)
 {
-    if (FfiTargetCode(name, code))
-        return true;
-    ReportWithName(context, "invalid target: ", name);
-    return false;
+    return Known(context, FfiTargetCode(name, code), "invalid target: ", name);
 }
 
 std::int32_t DataTypeSize(std::int32_t code)
@@ -307,19 +326,11 @@ bool TModuleData::Read(TScriptContext* context, ValueType& wanted, ValueBuffer& 
 std::unique_ptr<TModuleData> MakeInputData(TScriptContext* context, std::int32_t code, const ValueBuffer& value,
                                            ValueType type)
 {
-    if (code < FfiBool || code > FfiWZTString) {
-        ReportRuntimeErrorText(context, "invalid data type");
-        return nullptr;
-    }
-    std::unique_ptr<TModuleData> data(new (std::nothrow) TModuleData);
+    std::unique_ptr<TModuleData> data = NewData(context, code, false);
     if (!data)
         return nullptr;
-    data->Code = code;
-    if (code != FfiZTString && code != FfiWZTString) {
-        data->Bytes.assign(std::size_t(DataTypeSize(code)), 0);
-        data->Reported = std::uint32_t(DataTypeSize(code));
+    if (code != FfiZTString && code != FfiWZTString)
         return FillScalar(context, *data, value, type) ? std::move(data) : nullptr;
-    }
     std::string text;
     if (IsStringKind(type))
         text = value.Text.Str();
@@ -347,21 +358,10 @@ std::unique_ptr<TModuleData> MakeInputData(TScriptContext* context, std::int32_t
 
 std::unique_ptr<TModuleData> MakeOutputData(TScriptContext* context, std::int32_t code)
 {
-    if (code < FfiBool || code > FfiWZTString) {
-        ReportRuntimeErrorText(context, "invalid data type");
-        return nullptr;
-    }
-    std::unique_ptr<TModuleData> data(new (std::nothrow) TModuleData);
-    if (!data)
-        return nullptr;
-    data->Code = code;
-    data->Output = true;
-    if (code == FfiZTString || code == FfiWZTString) {
+    std::unique_ptr<TModuleData> data = NewData(context, code, true);
+    if (data && (code == FfiZTString || code == FfiWZTString)) {
         data->Bytes.assign(code == FfiZTString ? 256 : 2 * 255 + 2, 0);
         data->Reported = 255;
-    } else {
-        data->Bytes.assign(std::size_t(DataTypeSize(code)), 0);
-        data->Reported = std::uint32_t(DataTypeSize(code));
     }
     return data;
 }
