@@ -211,8 +211,9 @@ typedef BOOL(WINAPI* EnvSetTransferLimitsProc)(DWORD connectMs, DWORD idleMs, DW
 
 // Lines of the transfer's progress for the program's output pane (ANSI).
 typedef void(WINAPI* EnvOutputProc)(const char* text);
-// The script's run values during an HTTP request: the getter answers a new
-// text (freed through the releaser) or nil; the setter answers 1 when stored.
+// The script's run values during an HTTP request, by their whole names
+// ("$name" or "&name"): the getter answers a new text (freed through the
+// releaser) or nil; the setter answers 1 when stored.
 typedef char*(WINAPI* EnvRunValueGetProc)(void* context, const char* name);
 typedef void(WINAPI* EnvRunValueFreeProc)(char* text);
 typedef int(WINAPI* EnvRunValueSetProc)(void* context, const char* name, const char* text);

@@ -226,7 +226,7 @@ BOOL WINAPI envHttpRequest(const char* request, const char* responseTarget, cons
   const std::string source = bodySource ? bodySource : "";
   if (IsRunValueName(bodySource)) {
     if (!getValue) return fail(0, ResponseBadRequest, "no run values to read " + source);
-    char* value = getValue(context, bodySource + 1);
+    char* value = getValue(context, bodySource);
     if (value) {
       exchange.Body = value;
       if (freeValue) freeValue(value);
@@ -264,7 +264,7 @@ BOOL WINAPI envHttpRequest(const char* request, const char* responseTarget, cons
   if (target == "*") {
     Output(output, body);
   } else if (IsRunValueName(responseTarget)) {
-    if (!setValue || setValue(context, responseTarget + 1, body.c_str()) != 1)
+    if (!setValue || setValue(context, responseTarget, body.c_str()) != 1)
       return fail(outcome.Status, ResponseLocal, "cannot store the response in " + target);
   }
   NoteOutcome(outcome.Status, ResponseDone, "");

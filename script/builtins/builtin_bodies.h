@@ -214,3 +214,16 @@ LV_FUNCTION(FnDeleteFolder);
 LV_FUNCTION(FnFolderContent);
 LV_FUNCTION(FnFileAttributes);
 LV_FUNCTION(FnWildcardMatch);
+
+// Downloads, mail, HTTP requests and background transfer jobs.
+LV_FUNCTION(FnDownloadFile);
+LV_FUNCTION(FnSendMail);
+LV_FUNCTION(FnHttpRequest);
+LV_FUNCTION(FnTransferAddJob);
+LV_FUNCTION(FnTransferJobStatus);
+LV_FUNCTION(FnTransferSetState);
+LV_FUNCTION(FnTransferJobFiles);
+LV_FUNCTION(FnTransferJobError);
+
+// Requests to external modules.
+LV_FUNCTION(FnModuleRequest);

@@ -14,6 +14,7 @@
 #include "core/file_utils.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
+#include "script/builtins/outside_fpu_mode.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_results.h"
 #include "script/builtins/outside_call_guard.h"
@@ -42,23 +43,6 @@ public:
 
 private:
     HMODULE module_;
-};
-
-// The outside code runs in the plug-in's floating-point mode.
-class TOutsideFpuMode {
-public:
-    TOutsideFpuMode()
-    {
-        if (PluginFpuHooks.Enter)
-            PluginFpuHooks.Enter();
-    }
-    ~TOutsideFpuMode()
-    {
-        if (PluginFpuHooks.Leave)
-            PluginFpuHooks.Leave();
-    }
-    TOutsideFpuMode(const TOutsideFpuMode&) = delete;
-    TOutsideFpuMode& operator=(const TOutsideFpuMode&) = delete;
 };
 
 struct TTextCall {

@@ -7,6 +7,7 @@
 #include "core/res_text.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/compile_arguments.h"
+#include "script/builtins/module_data.h"
 #include "script/compiler/builtin_calls.h"
 #include "script/compiler/code_buffer.h"
 #include "script/compiler/lexer.h"
@@ -126,6 +127,20 @@ bool RequestArguments(TArgumentSource& s, TModuleRequest& r)
     }
 }
 
+// Data type and target names are checked when the arguments are read, not
+// when they are compiled.
+bool NamesKnown(TScriptContext* context, const TModuleRequest& r)
+{
+    std::int32_t code = 0;
+    switch (r.Kind) {
+    case RequestWrite:
+    case RequestRead: return ExpectDataType(context, r.DataType, code) && ExpectTarget(context, r.Target, code);
+    case RequestPointer:
+    case RequestNumber: return ExpectDataType(context, r.DataType, code);
+    default: return true;
+    }
+}
+
 bool PutRequest(void* block, const ShortStr& name, std::unique_ptr<TModuleRequest> request)
 {
     const TBlock b(block, ModuleRequestSize);
@@ -167,7 +182,8 @@ bool ParseModuleRequestArgs(TScriptContext* module, void* block)
         ReportRuntimeError(module, LoadResString(TextInvalidRequest));
         return false;
     }
-    return RequestArguments(s, *request) && s.Close() && PutRequest(block, name, std::move(request));
+    return RequestArguments(s, *request) && s.Close() && NamesKnown(module, *request) &&
+           PutRequest(block, name, std::move(request));
 }
 
 bool LoadModuleRequestArgs(TScriptContext* run, void* block)
@@ -179,7 +195,7 @@ bool LoadModuleRequestArgs(TScriptContext* run, void* block)
     if (!request || !s.Text(name) || !s.CodeWord(low) || !s.CodeWord(high))
         return false;
     request->Kind = std::uint32_t(low) | (std::uint32_t(high) << 16);
-    if (!KnownKind(request->Kind) || !RequestArguments(s, *request) || s.Failed())
+    if (!KnownKind(request->Kind) || !RequestArguments(s, *request) || s.Failed() || !NamesKnown(run, *request))
         return false;
     return PutRequest(block, name, std::move(request));
 }

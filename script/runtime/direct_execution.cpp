@@ -1,4 +1,5 @@
 // Direct execution of script text.
+#include "script/runtime/run_context.h"
 #include "script/runtime/direct_execution.h"
 
 #include <cmath>
@@ -691,6 +692,9 @@ bool RunModuleDirect(TScriptModule* module)
     if (end == RunEnd::Aborted || block[StopFlagByte] != 0 || (block[StatusByte1] != 0 && block[StatusByte2] == 0))
         block[OutcomeByte] = 1;
     DisposePendingTransaction(module);
+    // The end of the run closes the external modules the script left open.
+    if (module->Parent == nullptr)
+        SetExternalModules(module->RunState, nullptr);
     module->LinesContinue = false;
     module->SymbolsChanged = true;
     if (end == RunEnd::Failed)

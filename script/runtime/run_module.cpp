@@ -1,5 +1,6 @@
 // Run modules: the program module, function and block activations, the
 // variable vectors, compiled routines, parameter blocks and array variables.
+#include "script/runtime/run_context.h"
 #include "script/runtime/run_module.h"
 
 #include <algorithm>
@@ -350,6 +351,8 @@ bool TRunModule::Finish()
     if (RunKind == RunModuleProgram) {
         TTypedValue* table = GetDefaultTable(RunState);
         ok = table == nullptr || table->Finish();
+        // The end of the run closes the external modules left open.
+        SetExternalModules(RunState, nullptr);
     }
     for (TVariableVector* vector : {Locals, Globals, LocalArrays, GlobalArrays}) {
         if (!ok || vector == nullptr)

@@ -10,6 +10,7 @@
 #include "script/builtins/high_res_timer.h"
 #include "script/builtins/print_forms.h"
 #include "script/builtins/table_list_forms.h"
+#include "script/runtime/text_lines.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ struct TQueue {
     std::deque<std::uint8_t> Bytes;
     bool NewCode = true;  // version 1.012 and later
     bool Before1010 = false;  // a program of 1.009
+    const char* Version = nullptr;  // else a program of this version
     std::uint8_t Byte = 0;
 };
 TQueue Queue;
@@ -70,6 +72,8 @@ const std::uint8_t* FetchCode(TScriptContext*, int count)
 
 bool VersionAtLeast(TScriptContext*, const char* version)
 {
+    if (Queue.Version != nullptr)
+        return std::string(version) <= Queue.Version;
     if (Queue.Before1010)
         return std::string(version) < "1.010";
     return Queue.NewCode || std::string(version) <= "1.010";
@@ -153,6 +157,44 @@ TEST_F(FormLoaderTest, FixedFormsFillTheirLayouts)
     PushDate(1);
     EXPECT_FALSE(Load(5));
     EXPECT_TRUE(HasMessageStarting(22086));
+}
+
+// The mail's subject came with version 1.009 and the attribute selection
+// with 1.014: older programs have no marking byte to read.
+TEST_F(FormLoaderTest, MailAndAttributeFormsReadTheirMarksFromTheirVersions)
+{
+    TTextVariable* lines = CreateTextVariable("L");
+    ASSERT_NE(lines, nullptr);
+    for (const char* version : {"1.008", "1.009", "1.013", "1.014"}) {
+        const bool mailMark = std::string(version) >= "1.009";
+        const bool selectionMark = std::string(version) >= "1.014";
+        Queue = TQueue();
+        Queue.Version = version;
+        for (const char* text : {"smtp", "from", "text", "a|b"})
+            PushText(text);
+        Queue.Bytes = {1};
+        if (mailMark)
+            PushText("subject");
+        ASSERT_TRUE(Load(128)) << version;
+        EXPECT_EQ(Block().Text(512).Str(), mailMark ? "subject" : "") << version;
+        EXPECT_EQ(Queue.Bytes.size(), mailMark ? 0u : 1u) << version;
+        CStrFree(static_cast<char*>(Block().Pointer(768)));
+        CStrFree(static_cast<char*>(Block().Pointer(772)));
+
+        Queue = TQueue();
+        Queue.Version = version;
+        PushText("file.txt");
+        ValueBuffer object;
+        object.SetObject(lines);
+        Queue.Values.emplace_back(object, TypeTextLines);
+        Queue.Bytes = {1};
+        if (selectionMark)
+            PushText("size");
+        ASSERT_TRUE(Load(138)) << version;
+        EXPECT_EQ(Block().Text(260).Str(), selectionMark ? "size" : "") << version;
+        EXPECT_TRUE(Queue.Values.empty()) << version;
+    }
+    DisposeObject(lines);
 }
 
 TEST_F(FormLoaderTest, OptionalArgumentsFollowTheirBytesAndVersions)

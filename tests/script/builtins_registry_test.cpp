@@ -224,9 +224,7 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     struct Family { const char* name; std::vector<int> functions, procedures; };
     const Family families[] = {
         {"accounting windows and statements", {80, 87, 228}, {}},
-        {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
-        {"external modules", {219}, {}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"spreadsheet", {}, {77}},
         {"choices, folder chooser and blank opening", {118, 125}, {39}},
@@ -255,8 +253,8 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         EXPECT_TRUE(kept.count(row)) << row << " (" << name << ") has no body and is not on the list";
 }
 
-// The families over script tables, work tables and the database server:
-// every row of theirs has its body in the registry.
+// The families over script tables, work tables, the database server, the
+// plug-in's transfers and external modules: every row of theirs has its body in the registry.
 TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
 {
     struct Family { const char* name; std::vector<int> functions, procedures; };
@@ -267,6 +265,8 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"environment, registry and run values", {159, 179, 180, 181, 182, 205, 213, 214, 223}, {}},
         {"control commands, application actions and run output", {221}, {54, 55, 56, 62, 63, 71, 74}},
         {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
+        {"downloads, mail, HTTP requests and transfer jobs", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
+        {"external modules", {219}, {}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {

@@ -14,58 +14,11 @@
 
 #include "outside/lvplug8/lvplug8.h"
 #include "tests/unix_shell.h"
+#include "transfer_servers.h"
 
 namespace {
 
-constexpr char ServerScript[] = R"(import os, socket, sys, time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from aiosmtpd.controller import Controller
-folder = sys.argv[1]
-def pattern(n): return bytes((i * 7) % 251 for i in range(n))
-class Pages(BaseHTTPRequestHandler):
-    protocol_version = 'HTTP/1.1'
-    def log_message(self, *args): pass
-    def answer(self, code, data, headers=()):
-        self.send_response(code)
-        for name, value in headers: self.send_header(name, value)
-        self.send_header('Content-Length', str(len(data)))
-        self.send_header('Connection', 'close')
-        self.end_headers()
-        self.wfile.write(data)
-        self.close_connection = True
-    def do_GET(self):
-        p = self.path
-        if p.startswith('/file/'): self.answer(200, pattern(int(p[6:])))
-        elif p.startswith('/nolength/'):
-            self.send_response(200); self.send_header('Connection', 'close'); self.end_headers()
-            self.wfile.write(pattern(int(p[10:]))); self.close_connection = True
-        elif p == '/redirect': self.answer(302, b'', [('Location', '/file/5000')])
-        elif p == '/headers': self.answer(200, self.headers.get('X-Test', '').encode(), [('X-Answer', '42')])
-        elif p == '/stall':
-            self.send_response(200); self.send_header('Content-Length', '100'); self.end_headers()
-            self.wfile.write(b'x' * 10); self.wfile.flush(); time.sleep(120)
-        elif p == '/endless':
-            self.send_response(200); self.end_headers()
-            try:
-                while True: self.wfile.write(b'y' * 65536)
-            except Exception: pass
-        else: self.answer(404, b'no such page')
-    def do_POST(self):
-        data = self.rfile.read(int(self.headers.get('Content-Length', '0')))
-        self.answer(200, b'got:' + data)
-class Mail:
-    async def handle_DATA(self, server, session, envelope):
-        with open(os.path.join(folder, 'mail.part'), 'wb') as f:
-            f.write(('FROM ' + envelope.mail_from + '\nTO ' + ','.join(envelope.rcpt_tos) + '\n').encode() + envelope.content)
-        os.replace(os.path.join(folder, 'mail.part'), os.path.join(folder, 'mail.txt'))
-        return '250 OK'
-probe = socket.socket(); probe.bind(('127.0.0.1', 0)); smtp_port = probe.getsockname()[1]; probe.close()
-mail = Controller(Mail(), hostname='127.0.0.1', port=smtp_port); mail.start()
-http = ThreadingHTTPServer(('127.0.0.1', 0), Pages); http.daemon_threads = True
-with open(os.path.join(folder, 'ports.part'), 'w') as f: f.write('%d %d %d' % (http.server_address[1], smtp_port, os.getpid()))
-os.replace(os.path.join(folder, 'ports.part'), os.path.join(folder, 'ports.txt'))
-http.serve_forever()
-)";
+using transfer_servers::Pattern;
 
 template <typename Proc>
 Proc Entry(const char* name) {
@@ -74,57 +27,28 @@ Proc Entry(const char* name) {
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::string Pattern(size_t size) {
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 7) % 251);
-  return bytes;
-}
-
 std::vector<std::string> Outputs;
 void WINAPI KeepOutput(const char* text) { Outputs.emplace_back(text); }
 
 class PluginTransfers : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    Folder = std::string(temp) + "lv_transfers_" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(Folder.c_str(), nullptr);
-    // Wine reuses process numbers: a folder left by an earlier run may still
-    // hold that run's ports, naming servers long gone.
-    DeleteFileA((Folder + "ports.txt").c_str());
-    DeleteFileA((Folder + "mail.txt").c_str());
-    const std::string script = Folder + "servers.py";
-    ASSERT_TRUE(unix_shell::WriteText(script, ServerScript));
-    ASSERT_TRUE(unix_shell::RunUnixShell("(setsid /usr/bin/python3 '" + unix_shell::UnixPath(script) + "' '" +
-                                         unix_shell::UnixPath(Folder) + "' >/dev/null 2>&1 &)"));
-    for (int poll = 0; poll < 300 && HttpPort == 0; ++poll) {
-      const std::string ports = unix_shell::ReadText(Folder + "ports.txt");
-      if (sscanf(ports.c_str(), "%d %d %d", &HttpPort, &SmtpPort, &ServerPid) != 3) HttpPort = 0;
-      if (HttpPort == 0) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    }
-    ASSERT_NE(HttpPort, 0) << "the test servers did not start";
-  }
-  static void TearDownTestSuite() {
-    if (ServerPid > 0) unix_shell::RunUnixShell("kill " + std::to_string(ServerPid));
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(transfer_servers::Start()) << "the test servers did not start"; }
   void SetUp() override {
     ASSERT_NE(HttpPort, 0);
     // Short limits, so the misbehaving servers fail the calls quickly.
     Entry<EnvSetTransferLimitsProc>("envSetTransferLimits")(3000, 1500, 1 << 20, 20000);
     Outputs.clear();
   }
-  static std::string Address(const std::string& path) {
-    return "http://127.0.0.1:" + std::to_string(HttpPort) + path;
-  }
+  static std::string Address(const std::string& path) { return transfer_servers::Address(path); }
   static std::string LastError() {
     char text[256] = "?";
     Entry<EnvHttpGetLastErrorProc>("envHttpGetLastError")(nullptr, nullptr, text);
     return text;
   }
 
-  static inline std::string Folder;
-  static inline int HttpPort = 0, SmtpPort = 0, ServerPid = 0;
+  static inline const std::string& Folder = transfer_servers::Folder;
+  static inline const int& HttpPort = transfer_servers::HttpPort;
+  static inline const int& SmtpPort = transfer_servers::SmtpPort;
 };
 
 // The progress the plug-in reports, as the program's waiter would see it.
@@ -205,11 +129,11 @@ TEST_F(PluginTransfers, HttpRequestsReadAndWriteRunValuesAndLists) {
   auto status = Entry<EnvHttpGetLastErrorProc>("envHttpGetLastError");
   ASSERT_NE(request, nullptr);
   char error[256];
-  RunValues = {{"in", "Привет"}};
+  RunValues = {{"&in", "Привет"}};
   EXPECT_TRUE(request(Address("/echo").c_str(), "$out", "&in", 301, 302, nullptr, error, nullptr, GetRunValue,
                       FreeRunValue, SetRunValue))
       << error;
-  EXPECT_EQ(RunValues["out"], "got:Привет");
+  EXPECT_EQ(RunValues["$out"], "got:Привет");
 
   // Request headers from list 301, the answer's headers into list 302; "*"
   // sends the body to the output channel.
@@ -236,7 +160,7 @@ TEST_F(PluginTransfers, HttpRequestsReadAndWriteRunValuesAndLists) {
   EXPECT_EQ(code, 404);
   EXPECT_EQ(response, 3);
   EXPECT_STREQ(last, error);
-  EXPECT_EQ(RunValues.count("page"), 0u) << "a failed request stores nothing";
+  EXPECT_EQ(RunValues.count("$page"), 0u) << "a failed request stores nothing";
 
   // Addresses and header lines that would forge the request are refused.
   for (const char* forged : {"http://127.0.0.1:1/a b", "http://host/\r\nX-Evil: 1", "https://127.0.0.1/", "ftp://x/"})
