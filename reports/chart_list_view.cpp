@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "core/list_nodes.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "reports/chart_window.h"
@@ -21,20 +20,6 @@ constexpr std::uint16_t kTextColumnName = 14400, kTextColumnKind = 14684, kTextD
                         kTextSingle = 14683;
 constexpr std::int32_t kNameColumn = 0x50032, kKindColumn = 0x1000C;
 constexpr std::uint16_t kListStyle = 112, kListWindowStyle = 0x100;
-
-TStringValueNode *Cells(std::initializer_list<std::pair<ShortStr, std::int32_t>> cells)
-{
-    TListNode *list = nullptr;
-    for (auto cell = std::rbegin(cells); cell != std::rend(cells); ++cell) {
-        TListNode *next = NewStringValueNode(cell->first, cell->second, list);
-        if (!next) {
-            ListFreeAll(list);
-            return nullptr;
-        }
-        list = next;
-    }
-    return static_cast<TStringValueNode *>(list);
-}
 
 } // namespace
 
@@ -66,11 +51,12 @@ std::shared_ptr<TChartDefinition> TChartListView::Current()
 TStringValueNode *TChartListView::RowItems(int row)
 {
     if (row == kHeaderRow)
-        return Cells({{LoadResString(kTextColumnName), kNameColumn}, {LoadResString(kTextColumnKind), kKindColumn}});
+        return ReportCells({{LoadResString(kTextColumnName).Str(), kNameColumn},
+                            {LoadResString(kTextColumnKind).Str(), kKindColumn}});
     if (row < 0 || row >= RowCount())
         return nullptr;
     const TChartDefinition &definition = *ChartDefinitionList->Entries()[std::size_t(row)];
-    return Cells({{ShortStr(definition.Name), 0}, {LoadResString(definition.Single ? kTextSingle : kTextDynamics), 0}});
+    return ReportCells({{definition.Name, 0}, {LoadResString(definition.Single ? kTextSingle : kTextDynamics).Str(), 0}});
 }
 
 // Reading gives the current row; writing makes the given row current.

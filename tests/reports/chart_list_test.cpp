@@ -10,6 +10,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
+#include "chart_frame_fixture.h"
 #include "demo_list_fixture.h"
 #include "outside/lvlocale/lvlocale.h"
 #include "reports/chart_list_view.h"
@@ -32,38 +33,23 @@ int WINAPI ListBox(HWND, LPCSTR text, LPCSTR, UINT)
     return g_listAnswer;
 }
 
-class ChartListTest : public ::testing::Test {
+class ChartListTest : public ChartFrameTest {
 protected:
     void SetUp() override
     {
-        static bool localeLoaded = false;
-        if (!localeLoaded) {
-            LoadLibraryA(LVLOCALE_FILE_NAME);
-            InitLocaleModule();
-            localeLoaded = true;
-        }
         char folder[MAX_PATH];
         GetTempPathA(MAX_PATH, folder);
         TTableView::SettingsFile = std::string(folder) + "chart_list_test.ini";
         DeleteFileA(TTableView::SettingsFile.c_str());
-        savedBox = BoxFunction;
-        BoxFunction = ListBox;
         g_listBoxes = 0;
-        ChartDefinitionList.reset();
         LastChosenChart = 0;
+        OpenFrame(ListBox, 800, 500);
         for (const char *name : {"Выручка", "Остатки", "Расходы"})
             ChartDefinitions().Insert(std::make_shared<TChartDefinition>(A(name), std::string(name) == "Остатки", false));
-        frame = new TMdiFrameWindow(A("Рамка").c_str(), nullptr);
-        frame->W = 800;
-        frame->H = 500;
-        ASSERT_TRUE(frame->CreateHandle());
-        ShowWindow(frame->HWnd, SW_SHOW);
     }
     void TearDown() override
     {
-        DisposeObject(frame);
-        BoxFunction = savedBox;
-        ChartDefinitionList.reset();
+        ChartFrameTest::TearDown();
         DeleteFileA(TTableView::SettingsFile.c_str());
         TTableView::SettingsFile.clear();
     }
@@ -71,9 +57,6 @@ protected:
     {
         return TableViewShownCellText(view, column, row).Str();
     }
-
-    MessageBoxFunction savedBox = nullptr;
-    TMdiFrameWindow *frame = nullptr;
 };
 
 } // namespace
