@@ -2,7 +2,10 @@
 #include "reports/chart_description.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
+
+#include "reports/export_records.h"
 
 namespace {
 
@@ -104,24 +107,10 @@ void TChartDescription::SetAxisFont(int axis, const LOGFONTA &font)
         a->Font = AddFont(font);
 }
 
-double FontPointsOf(const LOGFONTA &font)
-{
-    return std::nearbyint(std::abs(double(font.lfHeight)) * 72.0 / 96.0); // the default rounding: halves to even
-}
-
 int TChartDescription::AddFont(const LOGFONTA &font)
 {
-    TExportChartFont item{};
     const std::string face(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
-    item.faceName = face.empty() ? nullptr : FaceNames.emplace_back(face).c_str();
-    item.reserved = 0xAAAAAAAA;
-    item.height = FontPointsOf(font);
-    item.bold = font.lfWeight >= FW_BOLD;
-    item.italic = font.lfItalic != 0;
-    item.underline = font.lfUnderline != 0;
-    item.strikeout = font.lfStrikeOut != 0;
-    item.charset = font.lfCharSet;
-    Fonts.push_back(item);
+    Fonts.push_back(ExportFontFromLogFont(font, face.empty() ? nullptr : FaceNames.emplace_back(face).c_str()));
     return int(Fonts.size()) - 1;
 }
 

@@ -81,7 +81,3 @@ private:
     TExportChartValues FlatValues{};
     TExportChart Record{};
 };
-
-// Points in whole numbers from a LOGFONT height at 96 dots per inch
-// (halves to even).
-double FontPointsOf(const LOGFONTA &font);

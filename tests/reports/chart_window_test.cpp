@@ -242,3 +242,14 @@ TEST_F(ChartWindowTest, Screenshot)
         PumpMessages();
     SaveWindowPicture(frame->HWnd, std::string(shots) + "\\chart_window.bmp");
 }
+
+TEST_F(ChartWindowTest, TheLinkCommandFindsAChartByItsNameInAnyCase)
+{
+    EXPECT_EQ(ChartList(), nullptr);
+    EXPECT_FALSE(FindChartByLinkName("x"));
+    auto revenue = Define(A("Выручка"), {{"a", "1", 0}});
+    Define(A("Расходы"), {{"a", "1", 0}});
+    EXPECT_EQ(ChartList(), ChartDefinitionList.get());
+    EXPECT_EQ(FindChartByLinkName(A("  вЫРУЧКА ")), revenue);
+    EXPECT_FALSE(FindChartByLinkName(A("Выручка2")));
+}
