@@ -1,15 +1,17 @@
-// The charts' services to the shell while charts are not built, the
-// program-wide page setup kept with them, and the binding of the
+// The charts' services to the shell: the graph definitions, the chart
+// list and chooser, the program-wide page setup kept with them, and the binding of the
 // account-code operations.
 #include "reports/chart_services.h"
 
+#include "reports/chart_list_view.h"
+#include "reports/chart_window.h"
 #include "reports/graph_file.h"
 
 #include "reports/page_setup.h"
 #include "reports/page_setup_dialog.h"
 #include "reports/printer_settings.h"
 
-#include "ui/service_pending.h"
+#include "ui/dialog_utils.h"
 
 TAccountCodeOperations AccountCodeOperations;
 
@@ -32,5 +34,14 @@ void SaveGraphDefinitions() { SaveChartDefinitions(); }
 
 bool ChartSettingsDialog() { return RunPageSetupDialog(nullptr, ProgramPageSetup, false); }
 
-void ChooseChart() { ShowServicePending(); }
-void OpenChartListWindow() { ShowServicePending(); }
+void ChooseChart()
+{
+    if (const auto chosen = RunChartChooser())
+        OpenChart(chosen);
+}
+
+void OpenChartListWindow()
+{
+    if (!FindMdiChildByKind(kChartListWindowKind, true))
+        MakeChartListWindow(nullptr);
+}

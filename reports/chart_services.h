@@ -1,8 +1,6 @@
 // What the application shell asks of the table views and charts: the chart
 // settings, the graph definitions, the chart list window,
 // and the account-code operations taken from the environment plug-in.
-// Until charts are built their windows and dialogs are not available (a
-// notice to the user) and no graph definitions are loaded.
 #pragma once
 
 #include <cstdint>

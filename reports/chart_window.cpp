@@ -2,10 +2,12 @@
 #include "reports/chart_window.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/std_fonts.h"
 #include "core/text_ops.h"
 #include "reports/chart_control.h"
+#include "reports/chart_export.h"
 #include "reports/page_setup.h"
 #include "reports/print_job.h"
 #include "reports/print_preview.h"
@@ -18,6 +20,16 @@ namespace {
 constexpr int kFontHeader = 0, kFontAxes = 1, kFontLegend = 2;
 constexpr int kStdFontOf[3] = {sfChartHdr, sfChartXY, sfChartLeg};
 constexpr std::size_t kMostTitle = 127, kMostLabel = 63;
+
+// Whether lvsheet can drive the application, asked once per run.
+bool OfficeAvailable(const std::string &application)
+{
+    static std::map<std::string, bool> known;
+    const auto found = known.find(application);
+    if (found != known.end())
+        return found->second;
+    return known[application] = SheetDetectApp(application.c_str()) == 0;
+}
 
 std::int32_t TextValue(const std::string &text) { return std::int32_t(reinterpret_cast<std::intptr_t>(text.c_str())); }
 
@@ -303,6 +315,10 @@ void TChartWindow::OnCommand(TMessage &msg)
         return;
     }
     case cmPrintPreview: ShowPrintPreview(this, new TChartPrintout(this)); return;
+    case cmChartToWord: ExportTo(kChartTargetWord); return;
+    case cmChartToExcel: ExportTo(kChartTargetExcel); return;
+    case cmChartToCalc: ExportTo(kChartTargetCalc); return;
+    case cmChartToWriter: ExportTo(kChartTargetWriter); return;
     default: TDocWindow::OnCommand(msg);
     }
 }
@@ -315,8 +331,21 @@ bool TChartWindow::CommandEnabled(std::uint16_t command)
     case cmPrint:
     case cmPrintPreview:
     case cmPrintNow: return true;
+    case cmChartToWord: return OfficeAvailable("WORD");
+    case cmChartToExcel: return OfficeAvailable("EXCEL");
+    case cmChartToCalc:
+    case cmChartToWriter: return OfficeAvailable("OPENOFFICE CALC");
+    case cmChartPlainCopy: return false;
     default: return TDocWindow::CommandEnabled(command);
     }
+}
+
+bool TChartWindow::ExportTo(std::uint8_t target)
+{
+    SaveStyle();
+    auto copy = CopyChartDefinition(*Definition);
+    SetChartTarget(*copy, target); // the stored definition keeps its target
+    return ExportChartToOffice(*copy, HWnd);
 }
 
 void TChartWindow::OnSize(TMessage &msg)
@@ -387,6 +416,10 @@ TWindowBase *OpenChart(const std::shared_ptr<TChartDefinition> &definition)
 {
     if (!definition)
         return nullptr;
+    if (definition->Style.Target != kChartTargetWindow) {
+        ExportChartToOffice(*definition);
+        return nullptr;
+    }
     return OpenChartWindow(definition);
 }
 

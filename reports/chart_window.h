@@ -24,6 +24,7 @@ enum : std::uint16_t {
     cmChartToExcel = 50018,
     cmChartToCalc = 50020,
     cmChartToWriter = 50023,
+    cmChartPlainCopy = 50021,
 };
 // The chart window's second and third style words and its fixed switch.
 inline constexpr std::int32_t kChartSecondStyle = 0x248FE03F;
@@ -54,6 +55,8 @@ public:
     void Reload();
     void SaveStyle();
     bool InList() const;
+    // Exports a copy of the definition to that target; true when exported.
+    bool ExportTo(std::uint8_t target);
 
 private:
     void MakeFonts();
@@ -79,8 +82,8 @@ private:
     SIZE RecordedExtent{0, 0};
 };
 
-// Shows a definition in its chart window (office targets too: the office
-// chart export is not built yet). Nil when no window was made.
+// Shows a definition in its chart window, or hands it to its office
+// application. Nil when no window was made.
 TWindowBase *OpenChart(const std::shared_ptr<TChartDefinition> &definition);
 // Shows the chart in its chart window: activates the open window of that
 // definition, else makes one as an MDI child of the main window.

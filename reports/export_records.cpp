@@ -1,6 +1,8 @@
 // The initial values of the export records.
 #include "reports/export_records.h"
 
+#include <cmath>
+
 #include <cstring>
 
 namespace {
@@ -97,4 +99,17 @@ void InitExportSubstCell(TExportSubstCell& item) {
   item.column = -1;
   item.value = nullptr;
   item.typeHint = 0;
+}
+
+TExportFont ExportFontFromLogFont(const LOGFONTA& font, const char* faceName) {
+  TExportFont record{};
+  record.faceName = faceName;
+  record.reserved = 0xAAAAAAAA;
+  record.height = std::nearbyint(std::abs(static_cast<double>(font.lfHeight)) * 72.0 / 96.0);
+  record.bold = font.lfWeight >= FW_BOLD;
+  record.italic = font.lfItalic != 0;
+  record.underline = font.lfUnderline != 0;
+  record.strikeout = font.lfStrikeOut != 0;
+  record.charset = font.lfCharSet;
+  return record;
 }

@@ -4,6 +4,8 @@
 // item before they fill it.
 #pragma once
 
+#include <windows.h>
+
 #include "reports/sheet_binding.h"
 
 using TExportCell = tblx::CellRecordT<char>;
@@ -24,6 +26,10 @@ void InitExportTable(TExportTable& item);
 void InitExportCell(TExportCell& item);
 void InitExportRow(TExportRow& item);
 void InitExportFont(TExportFont& item);
+// A font item from a LOGFONT at 96 dots per inch: the height in whole
+// points (halves to even), the style bytes 1 or 0; faceName is the caller's
+// kept copy of the face name (nil for none).
+TExportFont ExportFontFromLogFont(const LOGFONTA& font, const char* faceName);
 void InitExportBorder(TExportBorder& item);
 void InitExportUnion(TExportUnion& item);
 void InitExportShapeRef(TExportShapeRef& item);

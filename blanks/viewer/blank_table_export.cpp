@@ -18,6 +18,7 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "reports/export_records.h"
 #include "ui/file_dialogs.h"
 
 namespace {
@@ -152,16 +153,8 @@ const char* TBlankTableBuilder::StoreText(const std::string& text)
 
 std::int32_t TBlankTableBuilder::AddFont(const LOGFONTA& font)
 {
-    TExportFont record{};
-    record.faceName = StoreText(std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)));
-    record.reserved = kUnset;
-    record.height = std::nearbyint(std::abs(static_cast<double>(font.lfHeight)) * 72.0 / 96.0);
-    record.bold = font.lfWeight >= FW_BOLD;
-    record.italic = font.lfItalic != 0;
-    record.underline = font.lfUnderline != 0;
-    record.strikeout = font.lfStrikeOut != 0;
-    record.charset = font.lfCharSet;
-    Fonts.push_back(record);
+    Fonts.push_back(
+        ExportFontFromLogFont(font, StoreText(std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE)))));
     return static_cast<std::int32_t>(Fonts.size() - 1);
 }
 

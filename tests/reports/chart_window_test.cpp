@@ -14,6 +14,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
+#include "chart_frame_fixture.h"
 #include "demo_list_fixture.h"
 #include "outside/lvchart32/lvchart32.h"
 #include "outside/lvlocale/lvlocale.h"
@@ -35,33 +36,16 @@ int WINAPI CountBox(HWND, LPCSTR, LPCSTR, UINT)
 
 using GetPropEntry = std::uint32_t(__stdcall *)(std::uint32_t, std::int32_t, std::uint32_t, void *);
 
-class ChartWindowTest : public ::testing::Test {
+class ChartWindowTest : public ChartFrameTest {
 protected:
     void SetUp() override
     {
-        static bool localeLoaded = false;
-        if (!localeLoaded) {
-            LoadLibraryA(LVLOCALE_FILE_NAME);
-            InitLocaleModule();
-            localeLoaded = true;
-        }
         g_windowBoxes = 0;
-        savedBox = BoxFunction;
-        BoxFunction = CountBox;
-        ChartDefinitionList.reset();
-        frame = new TMdiFrameWindow(A("Рамка").c_str(), nullptr);
-        frame->X = 0;
-        frame->Y = 0;
-        frame->W = 800;
-        frame->H = 560;
-        ASSERT_TRUE(frame->CreateHandle());
-        ShowWindow(frame->HWnd, SW_SHOW);
+        OpenFrame(CountBox, 800, 560);
     }
     void TearDown() override
     {
-        DisposeObject(frame);
-        BoxFunction = savedBox;
-        ChartDefinitionList.reset();
+        ChartFrameTest::TearDown();
         ChartLibraryFile = "lvchart32.dll";
     }
     std::shared_ptr<TChartDefinition> Define(const std::string &name, std::vector<TChartItem> items, bool single = false)
@@ -109,9 +93,6 @@ protected:
         GetProp()(window->Control, kCfxFeedValue, kChartTypeDouble, &value);
         return value;
     }
-
-    MessageBoxFunction savedBox = nullptr;
-    TMdiFrameWindow *frame = nullptr;
 };
 
 } // namespace
@@ -260,4 +241,15 @@ TEST_F(ChartWindowTest, Screenshot)
     for (int i = 0; i < 5; ++i)
         PumpMessages();
     SaveWindowPicture(frame->HWnd, std::string(shots) + "\\chart_window.bmp");
+}
+
+TEST_F(ChartWindowTest, TheLinkCommandFindsAChartByItsNameInAnyCase)
+{
+    EXPECT_EQ(ChartList(), nullptr);
+    EXPECT_FALSE(FindChartByLinkName("x"));
+    auto revenue = Define(A("Выручка"), {{"a", "1", 0}});
+    Define(A("Расходы"), {{"a", "1", 0}});
+    EXPECT_EQ(ChartList(), ChartDefinitionList.get());
+    EXPECT_EQ(FindChartByLinkName(A("  вЫРУЧКА ")), revenue);
+    EXPECT_FALSE(FindChartByLinkName(A("Выручка2")));
 }
