@@ -13,6 +13,7 @@
 #include "app/script_programs.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
+#include "reports/chart_window.h"
 #include "ui/mdi_windows.h"
 
 namespace {
@@ -45,8 +46,9 @@ void RunAction(const TLinkCommand& command) {
     case TLinkWord::BlankList: OpenBlankChooserWith(argument); break;
     case TLinkWord::OperList: OpenTypicalOperationsList(argument); break;
     case TLinkWord::Account: OpenAccountWindowByName(command.Items[0], command.Items[1]); break;
-    // The program keeps no chart list yet, so no chart answers the name.
-    case TLinkWord::Chart: break;
+    case TLinkWord::Chart:
+      if (auto chart = FindChartByLinkName(argument.View())) OpenChartWindow(chart);
+      break;
     case TLinkWord::Function: {
       ShortStr call;
       if (ScriptCallText(command.Items, call)) RunProgramByName(nullptr, call);
