@@ -180,6 +180,9 @@ LV_PROCEDURE(ProcRunCommand);
 LV_PROCEDURE(ProcMakeFolder);
 LV_PROCEDURE(ProcRunTypicalOperation);
 LV_PROCEDURE(ProcPlaySound);
+LV_FUNCTION(FnBrowseFolder);
+LV_PROCEDURE(ProcOpenBlank);
+LV_FUNCTION(FnChooseFromList);
 
 // Message box, pause, program start and command runner.
 LV_FUNCTION(FnMessageBox);

@@ -234,7 +234,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"work-table entries", {70, 71, 72}, {}},
         {"spreadsheet", {}, {77}},
-        {"choices, folder chooser and blank opening", {118, 125}, {39}},
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
