@@ -231,7 +231,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"external modules", {219}, {}},
         {"work tables and program version", {}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
-        {"field lists of record list windows", {224, 225}, {78, 79}},
         {"work-table entries", {70, 71, 72}, {}},
         {"spreadsheet", {}, {77}},
         {"the chart object", {201}, {}},
