@@ -30,11 +30,6 @@ TWindowBase* OpenTurnoverStatement(const ShortStr& account, uint8_t atTop) { ret
 
 TWindowBase* OpenBalanceStatement(const ShortStr& account, uint8_t atTop) { return OpenStatement(account, 1, atTop); }
 
-bool OpenTypicalOperationFile() {
-  ShowServicePending();
-  return false;
-}
-
 // The chart and statement windows move through their account list; an
 // empty code leaves the window as it is.
 bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account) {

@@ -27,4 +27,3 @@ bool AccountWindowGoTo(TWindowBase* window, const ShortStr& account);
 // hook chooses one of them and runs it.
 bool OpenTypicalOperationsListWindow(const ShortStr& file);
 extern bool (*TypicalOperationsListHook)(const ShortStr& file);
-bool OpenTypicalOperationFile();

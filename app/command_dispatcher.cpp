@@ -43,7 +43,7 @@
 #include "editors/editor_services.h"
 #include "editors/source_opening.h"
 #include "editors/syntax_words.h"
-#include "editors/typical_ops_kind.h"
+#include "editors/typical_ops_opening.h"
 #include "reports/chart_services.h"
 #include "reports/data_file_dialogs.h"
 #include "reports/data_repair_window.h"
@@ -113,7 +113,7 @@ std::vector<TCommandRow> BuildTable() {
       {12495, 12495, G::None, [](A, C) { ChooseChart(); }},
       {13501, 13501, G::None, [](A, C) { OpenChartOfAccountsWindow(ShortStr(), false, false); }},
       {13502, 13502, G::None, [](A, C) { OpenOpeningBalancesWindow(ShortStr(), false, false); }},
-      {13530, 13530, G::None, [](A, C) { if (!OpenTypicalOpsFileByDialog(MainWindowHandle())) OpenTypicalOperationFile(); }},
+      {13530, 13530, G::None, [](A, C) { OpenTypicalOpsFileByDialog(MainWindowHandle()); }},
       {13531, 13531, G::None, [](A, C) { OpenTypicalOperationText(nullptr); }},
       {13540, 13540, G::None, [](A, C) { if (CheckBlankFolders(true)) ChooseBlankToInstall(); }},
       {13545, 13545, G::None, [](A, C) { ChooseBlankListToOpen(); }},

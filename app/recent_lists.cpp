@@ -14,7 +14,9 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/path_names.h"
 #include "editors/source_opening.h"
+#include "editors/typical_ops_opening.h"
 
 namespace {
 
@@ -246,6 +248,10 @@ bool OpenRecentSource(uint16_t command) {
     ShowErrorBox(nullptr, (LoadResString(kTextFileNotFound) + " " + name.View()).View());
     return false;
   }
+  // Typical-operations files open in their own editor.
+  ShortStr extension;
+  GetFileExt(name, extension);
+  if (UpperShort(extension) == ShortStr("TOP")) return OpenTypicalOpsWindow(name.Str(), nullptr);
   return OpenSourceFile(name.Str(), nullptr);
 }
 

@@ -25,7 +25,10 @@
 #include "app/shell_options.h"
 #include "app/typical_op_binder.h"
 #include "app/typical_operation_runs.h"
+#include "app/menu_actions.h"
 #include "blanks/blank_services.h"
+#include "blanks/dialogs/string_list_dialog.h"
+#include "blanks/list/blank_opening.h"
 #include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/document_output.h"
 #include "app/env_plugin_files.h"
@@ -49,6 +52,9 @@
 #include "ui/window_base.h"
 
 namespace {
+
+// The width of the list column of a script's choice from a list.
+constexpr int kChoiceColumnWidth = 50;
 
 // Unless quiet, a code the chart lacks is told to the user (text 14306).
 TAccountRecord* AccountByCode(std::string_view code, bool quiet)
@@ -200,6 +206,25 @@ void BindScriptSystemServices()
 
     BuiltinHost.RunTypicalOperation = [](TRootObject* owner, const ShortStr& name) {
         return RunTypicalOperationByName(dynamic_cast<TWindowBase*>(owner), name.Str(), false);
+    };
+    // A script's choice from a list is the string list dialog, changing the
+    // lines only as far as its rights allow.
+    BuiltinHost.ChooseFromList = [](TRootObject* owner, TListChoice& choice) {
+        TStringListOptions options;
+        options.Label = choice.Label.Str();
+        options.VisibleRows = choice.VisibleRows;
+        options.Initial = choice.Initial;
+        options.MayAdd = (choice.Flags & ListChoiceMayAdd) != 0;
+        options.MayEdit = (choice.Flags & ListChoiceMayEdit) != 0;
+        options.MayDelete = (choice.Flags & ListChoiceMayDelete) != 0;
+        return RunStringListDialog(dynamic_cast<TWindowBase*>(owner), choice.Lines, choice.Confirmed, choice.Chosen,
+                                   kChoiceColumnWidth, choice.SecondText.Str(), choice.Title.Str(), options);
+    };
+    // A blank opened from a script is filled (not its archive); a refusal
+    // by the blank-opening hook is no failure to tell about.
+    BuiltinHost.OpenBlank = [](TRootObject*, const ShortStr& name, bool recalculate) {
+        bool refused = false;
+        return OpenBlankFile(BlankFileName(name).Str(), false, recalculate, refused, false) || refused;
     };
 
     ScriptData.FindRequisiteOrDefinition = [](std::string_view name) -> TTypedValue* {

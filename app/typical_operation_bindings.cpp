@@ -5,10 +5,12 @@
 #include "accounting/typical_operations.h"
 #include "app/batch_steps.h"
 #include "app/data_folders.h"
+#include "app/recent_lists.h"
 #include "app/typical_operation_programs.h"
 #include "blanks/batch/batch_options.h"
 #include "app/typical_operation_runs.h"
 #include "editors/found_file_entries.h"
+#include "editors/typical_ops_opening.h"
 #include "editors/typical_ops_kind.h"
 #include "script/runtime/script_messages.h"
 #include "ui/window_base.h"
@@ -64,6 +66,10 @@ void BindTypicalOperations() {
   TypicalOpsServices.ChooseOperation = ChooseOperationOfFile;
   TypicalOpsServices.ReloadOperations = [] { LoadTypicalOperationsList(); };
   FoundFileEntries.FindTypicalOperation = FindOperation;
+  FoundFileEntries.OpenTypicalOperationsFile = [](const ShortStr& path, int line) {
+    AddRecentSource(path.Str());
+    OpenTypicalOpsWindowAtLine(path.Str(), line);
+  };
   AccountingWindowHooks.AddTransactionByTypicalOperation = AddTransactionByTypicalOperation;
   // The programs of operations that name a program file.
   TypicalOpsServices.EditOperation = [](HWND, const std::string& file, int line) {

@@ -40,10 +40,13 @@ class TTypicalOperationTable : public TTableView {
     if (row == kHeaderRow) return NewStringValueNode(LoadResString(kTextHeader), tcStretch | 60, nullptr);
     if (row < 0 || row >= RowCount()) return nullptr;
     const TTypicalOperationEntry& entry = Rows[std::size_t(row)];
-    return NewStringValueNode(ShortStr((entry.IsFolder ? "+ " : "") + entry.Text), 0, nullptr);
+    // Folder rows show the folder picture.
+    return NewStringValueNode(ShortStr(entry.Text), 0, nullptr);
   }
   bool LoadData() override {
     Fill();
+    // The dialog's title names the folder shown.
+    if (HWND dialog = HWnd ? TableViewFrame(this) : nullptr) SetWindowTextA(dialog, GetCaption().Str().c_str());
     return true;
   }
   bool IsFolderRow(int row) override { return row >= 0 && row < RowCount() && Rows[std::size_t(row)].IsFolder; }

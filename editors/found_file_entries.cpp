@@ -1,5 +1,5 @@
-// The file openers' entries; the typical operations and the guide tell the
-// user while theirs are missing.
+// The file openers' entries; the guide tells the user while its entry is
+// missing.
 #include "editors/found_file_entries.h"
 
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "core/res_text.h"
 #include "editors/source_opening.h"
 #include "editors/textpane_binding.h"
-#include "editors/typical_ops_kind.h"
+#include "editors/typical_ops_opening.h"
 #include "ui/service_pending.h"
 
 namespace {
@@ -44,12 +44,7 @@ bool OpenLibraryFileInEditor(const std::string& path, const TTextPosition* posit
 
 void OpenTypicalOperationsFile(const ShortStr& path, int line) {
   if (FoundFileEntries.OpenTypicalOperationsFile) return FoundFileEntries.OpenTypicalOperationsFile(path, line);
-  // The outside editor has a window of its own for them.
-  const TTextPosition at{1, line, kGoToRoutineLine};
-  if (UseOutsideEditor())
-    OpenTypicalOpsInOutsideEditor(path.Str(), line > 0 ? &at : nullptr);
-  else
-    ShowServicePending();
+  OpenTypicalOpsWindowAtLine(path.Str(), line);
 }
 
 bool FindTypicalOperation(const ShortStr& file, const ShortStr& name, int& line) {

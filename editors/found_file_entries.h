@@ -2,8 +2,8 @@
 // the file openers (found places in blanks, libraries, sources, typical
 // operations and text files, the provider that lists a blank's texts). The
 // shell fills them at start-up; unbound, found places and named files open
-// nothing, typical-operations files open only in the outside editor, and
-// the guide tells the user it is not available yet.
+// nothing, typical-operations files open in their editor without entering
+// the recent sources, and the guide tells the user it is not available yet.
 #pragma once
 
 #include <string>

@@ -176,22 +176,3 @@ bool OpenTypicalOpsInOutsideEditor(const std::string& path, const TTextPosition*
   }
   return OpenFileInEditorFrame(std::make_unique<TTypicalOpsKind>(), path, position);
 }
-
-bool OpenTypicalOpsFileByDialog(HWND owner) {
-  if (!UseOutsideEditor()) return false;
-  ShortStr folder;
-  if (ScriptHost.TypicalOpsPath) ScriptHost.TypicalOpsPath(folder);
-  std::string name = folder.Str();
-  if (!name.empty() && name.back() != '\\') name += '\\';
-  name += "*.TOP";
-  TStringNode* filters = AddFileFilter(LoadResString(kTextTypicalOpsFiles), ShortStr("TOP"), nullptr);
-  int filter = 1;
-  ShortStr chosen(name);
-  TWindowBase* ownerObject = owner ? WindowObjectFromHandle(owner) : nullptr;
-  if (!RunFileDialog(ownerObject, LoadResString(kTextOpenTypicalOps), filters, filter, fdOpenOrCreate, chosen))
-    return true;
-  ShortStr full;
-  ExpandPath(chosen, full);
-  OpenTypicalOpsInOutsideEditor(UpperShort(full).Str(), nullptr);
-  return true;
-}

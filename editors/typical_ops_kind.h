@@ -63,7 +63,3 @@ bool TypicalOpsFileDialog(HWND owner, bool save, std::string& fileName, int32_t&
 // open one) at the position; false when the outside editor is not in use
 // or the window could not load the file.
 bool OpenTypicalOpsInOutsideEditor(const std::string& path, const TTextPosition* position);
-// The open command of typical-operations files: the open dialog in the
-// typical-operations folder, then the file in an outside editor window;
-// false (nothing done) when the outside editor is not in use.
-bool OpenTypicalOpsFileByDialog(HWND owner);

@@ -474,6 +474,9 @@ void TTableView::OnLButtonDown(TMessage& msg) {
       FindColumn = column;
       SetFindDialogCaption(this);
       TableViewInvalidate(this, true);
+    } else if ((StyleWord & tvsFolders) && Level > 0 && shownColumn == 1) {
+      // The header's return picture goes up one folder.
+      TableViewLeaveLevel(this);
     }
     return;
   }

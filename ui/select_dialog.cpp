@@ -10,6 +10,7 @@ TSelectDialog::TSelectDialog(TWindowBase* parent, const char* templateName, int 
     : TDialog(parent, templateName, width, height, title, barKind), Argument(argument), WithButtons(withButtons) {}
 
 int TSelectDialog::VisibleRows() { return 15; }
+std::string TSelectDialog::ListLabel() { return std::string(); }
 
 SIZE TSelectDialog::ListExtent(TWindow*, int rows) { return SIZE{30 * CharWidth, rows * LinePitch()}; }
 
@@ -17,14 +18,16 @@ bool TSelectDialog::BuildControls() {
   List = MakeList(Argument);
   if (List == nullptr) return false;
   const SIZE extent = ListExtent(List, std::max(VisibleRows(), 5));
+  // A label takes the first grid line.
+  const std::string label = ListLabel();
   RECT cell{};
-  GridRect(1, 1, 1, 1, false, cell);
+  GridRect(1, label.empty() ? 1 : 2, 1, 1, false, cell);
   List->X = cell.left;
   List->Y = cell.top;
   List->W = extent.cx;
   List->H = extent.cy;
   LimitControlSize(List);
-  if (!AddControl(List, nullptr)) return false;
+  if (!AddControl(List, label.empty() ? nullptr : label.c_str())) return false;
   if (!WithButtons) return true;
   return AddStandardButtons(sbOk | sbCancel) &&
          AddBarButton(LoadResString(kTextSelectFind).Str().c_str(), kCmSelectFind, 0) != nullptr;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ui/dialog.h"
 
@@ -42,6 +43,8 @@ class TSelectDialog : public TDialog {
   // ---- appended operations, in slot order ----
   virtual TWindow* MakeList(void* argument) = 0;
   virtual int VisibleRows();
+  // A text shown above the list; none when empty.
+  virtual std::string ListLabel();
   // The pixel size of the list showing that many rows; the list's own
   // window type knows it (the default: 30 characters by rows grid lines).
   virtual SIZE ListExtent(TWindow* list, int rows);

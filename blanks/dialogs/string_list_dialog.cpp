@@ -85,6 +85,7 @@ struct TStringListRequest {
     TTextVariable* Lines;
     std::string Header;
     int Width;
+    const TStringListOptions& Options;
 };
 
 class TStringListDialog : public TSelectDialog {
@@ -107,11 +108,18 @@ public:
         auto* window = TTableWindow::CreateEmbedded<TMadeTableWindow>(
             this, argument, [](TTableWindow& list, void* owner) -> TTableView* {
                 const auto& request = *static_cast<const TStringListRequest*>(owner);
-                return new (std::nothrow) TStringListView(&list, request.Lines, request.Header, request.Width);
+                auto* view = new (std::nothrow) TStringListView(&list, request.Lines, request.Header, request.Width);
+                if (view != nullptr)
+                    view->Allow(request.Options.MayAdd, request.Options.MayEdit, request.Options.MayDelete);
+                return view;
             });
         View = window != nullptr ? static_cast<TStringListView*>(window->View) : nullptr;
         return window;
     }
+
+    const TStringListOptions& Options() const { return static_cast<const TStringListRequest*>(Argument)->Options; }
+    int VisibleRows() override { return Options().VisibleRows; }
+    std::string ListLabel() override { return Options().Label; }
 
     SIZE ListExtent(TWindow* list, int rows) override { return static_cast<TTableWindow*>(list)->EmbeddedSize(rows); }
 
@@ -119,6 +127,9 @@ public:
     {
         TSelectDialog::SetupControls();
         TableViewReload(View);
+        const int initial = Options().Initial;
+        if (View != nullptr && initial > 0 && initial < View->RowCount())
+            TableViewGoTo(View, 0, initial);
     }
 
     bool CanClose() override
@@ -143,6 +154,18 @@ TStringListView::TStringListView(TWindowBase* parent, TTextVariable* lines, std:
 {
     ViewKind = 2;
     CellEditor = new (std::nothrow) TStringListCellEditor(this);
+}
+
+void TStringListView::Allow(bool add, bool edit, bool remove)
+{
+    MayAdd = add;
+    MayEdit = edit;
+    MayDelete = remove;
+    // Lines that can be neither added nor changed are never edited in place.
+    if (!add && !edit) {
+        delete CellEditor;
+        CellEditor = nullptr;
+    }
 }
 
 int TStringListView::RowCount()
@@ -170,11 +193,11 @@ bool TStringListView::CommandEnabled(std::uint16_t command)
 {
     const bool current = CurRow >= 0 && CurRow < int(TextObjectLineCount(Lines));
     switch (command) {
-    case cmEditRow:
-    case cmOpenRow:
-    case cmDeleteSelection: return current;
+    case cmOpenRow: return current;
+    case cmEditRow: return current && MayEdit;
+    case cmDeleteSelection: return current && MayDelete;
     case cmNewRow:
-    case cmInsertRow: return Lines != nullptr;
+    case cmInsertRow: return Lines != nullptr && MayAdd;
     default: return TTableView::CommandEnabled(command);
     }
 }
@@ -183,15 +206,25 @@ void TStringListView::DoCommand(std::uint16_t& command)
 {
     const bool current = CurRow >= 0 && CurRow < int(TextObjectLineCount(Lines));
     switch (command) {
-    case cmEditRow:
     case cmOpenRow:
-        if (current)
+        if (!MayEdit) {
+            // A list that cannot be changed is chosen from.
+            if (HWND dialog = current ? TableViewFrame(this) : nullptr)
+                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            break;
+        }
+        [[fallthrough]];
+    case cmEditRow:
+        if (current && MayEdit)
             EditRow(false);
         break;
     case cmNewRow:
-    case cmInsertRow: EditRow(true); break;
+    case cmInsertRow:
+        if (MayAdd)
+            EditRow(true);
+        break;
     case cmDeleteSelection:
-        if (current)
+        if (current && MayDelete)
             DeleteLine(CurRow);
         break;
     default: TTableView::DoCommand(command); return;
@@ -294,11 +327,12 @@ bool StringRowDialog(TWindowBase* owner, bool append, std::string& line)
 }
 
 bool RunStringListDialog(TWindowBase* owner, TTextVariable* lines, bool& confirmed, int& selected, int columnWidth,
-                         const std::string& columnHeader, const std::string& caption)
+                         const std::string& columnHeader, const std::string& caption,
+                         const TStringListOptions& options)
 {
     confirmed = false;
     selected = -1;
-    TStringListRequest request{lines, columnHeader, columnWidth};
+    TStringListRequest request{lines, columnHeader, columnWidth, options};
     int current = -1;
     auto* dialog = TSelectDialog::Create<TStringListDialog>(owner, &request, caption.c_str(), &current);
     if (dialog == nullptr)

@@ -17,11 +17,21 @@ std::vector<std::string> SplitSemicolonList(const std::string& list);
 // The row dialog: one line; new (title 22205) or edited (22204). True on OK.
 bool StringRowDialog(TWindowBase* owner, bool append, std::string& line);
 
+// How the dialog shows the lines and what it lets the user do with them.
+struct TStringListOptions {
+    std::string Label;  // above the list; none when empty
+    int VisibleRows = 15;
+    int Initial = 0;  // the row current at the start
+    bool MayAdd = true, MayEdit = true, MayDelete = true;
+};
+
 // Runs the dialog over the lines; false when it could not be made. On OK
 // confirmed is set and selected is the current row, else selected is -1;
-// the answer is kept as the last dialog answer.
+// the answer is kept as the last dialog answer. Without the right to
+// change lines, Enter chooses the current one.
 bool RunStringListDialog(TWindowBase* owner, TTextVariable* lines, bool& confirmed, int& selected, int columnWidth,
-                         const std::string& columnHeader, const std::string& caption);
+                         const std::string& columnHeader, const std::string& caption,
+                         const TStringListOptions& options = {});
 
 // The ";"-separated list as lines of the dialog (header 15009, width 50,
 // the caption without "&"); on OK the lines are joined with ";". True when

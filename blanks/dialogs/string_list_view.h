@@ -19,6 +19,10 @@ public:
     TTextVariable* Lines;  // not owned
     std::string Header;
     int Width;
+    bool MayAdd = true, MayEdit = true, MayDelete = true;
+
+    // What the user may do with the lines (all by default).
+    void Allow(bool add, bool edit, bool remove);
 
     int RowCount() override;
     int ColumnCount() override { return 1; }

@@ -180,6 +180,15 @@ LV_PROCEDURE(ProcRunCommand);
 LV_PROCEDURE(ProcMakeFolder);
 LV_PROCEDURE(ProcRunTypicalOperation);
 LV_PROCEDURE(ProcPlaySound);
+LV_FUNCTION(FnBrowseFolder);
+LV_PROCEDURE(ProcOpenBlank);
+LV_FUNCTION(FnChooseFromList);
+
+// The named field lists of record list windows.
+LV_PROCEDURE(ProcAddField);
+LV_FUNCTION(FnFieldInfo);
+LV_FUNCTION(FnFieldCount);
+LV_PROCEDURE(ProcRemoveField);
 
 // Message box, pause, program start and command runner.
 LV_FUNCTION(FnMessageBox);

@@ -16,6 +16,25 @@
 struct HWND__;
 class TAccountRecord;
 class TRootObject;
+class TTextVariable;
+
+// What the choice from a list hands the program's list dialog.
+enum : std::uint32_t { ListChoiceMayAdd = 0x400, ListChoiceMayEdit = 0x800, ListChoiceMayDelete = 0x1000 };
+struct TListChoice {
+    TTextVariable* Lines = nullptr;
+    ShortStr Title;
+    ShortStr SecondText;  // the list's column header
+    ShortStr Label;       // above the list; none when empty
+    ShortStr DialogText;  // kept by the dialog
+    int VisibleRows = 10;
+    int Initial = 0;  // the row current at the start, from 0
+    // Bits 0 to 3: the four logical arguments; the rights bits above.
+    std::uint32_t Flags = 0;
+    std::uint8_t FirstNumber = 0;
+    // Out: confirmed and the chosen row (from 0).
+    bool Confirmed = false;
+    int Chosen = -1;
+};
 
 struct TBuiltinHost {
     DayNumber (*WorkingDate)() = nullptr;
@@ -95,6 +114,12 @@ struct TBuiltinHost {
     // "key=value" lines of a file's attributes (selection: keys by ";").
     bool (*FileAttributes)(const ShortStr& path, const ShortStr& selection, std::vector<std::string>& lines) = nullptr;
     bool (*WildcardMatch)(const ShortStr& name, const ShortStr& mask) = nullptr;
+    // The choice dialog over the lines for the run owner's window; false
+    // when it could not be made (left empty it never can).
+    bool (*ChooseFromList)(TRootObject* owner, TListChoice& choice) = nullptr;
+    // Opens a blank file for filling (recalculated at once when asked);
+    // false when that failed without a message of its own.
+    bool (*OpenBlank)(TRootObject* owner, const ShortStr& name, bool recalculate) = nullptr;
 };
 extern TBuiltinHost BuiltinHost;
 

@@ -1,10 +1,12 @@
 // The folders the program uses, handed to scripts as full upper-case names
 // without a trailing backslash; the user's name; folder tests and making;
-// starting a command line, a sound, a typical operation.
+// starting a command line, a sound, a typical operation; the folder
+// chooser and the opening of a blank.
 #include <windows.h>
 #include <mmsystem.h>
 
 #include "core/file_utils.h"
+#include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -20,11 +22,15 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
+#include "ui/folder_chooser.h"
+#include "ui/window_base.h"
 
 namespace {
 
 constexpr std::uint16_t kTextFolderNotMade = 15330;
 constexpr std::uint16_t kTextTypicalOperationFailed = 14886;
+constexpr std::uint16_t kTextChooseFolder = 15095;
+constexpr std::uint16_t kTextBlankNotOpened = 14849;
 
 ShortStr FullFolder(const ShortStr& folder)
 {
@@ -177,5 +183,37 @@ LV_PROCEDURE(ProcPlaySound)
 {
     (void)run;
     sndPlaySoundA(TBlock(block, 256).Text(0).Str().c_str(), SND_ASYNC | SND_NODEFAULT);
+    return true;
+}
+
+// Over the run owner's window, or the main window; a cancelled chooser
+// answers the empty string.
+LV_FUNCTION(FnBrowseFolder)
+{
+    const TBlock b(block, 512);
+    ShortStr title = b.Text(0), initial = b.Text(256);
+    if (title.Empty())
+        title = LoadResString(kTextChooseFolder);
+    if (initial.Empty())
+        initial = CurrentFolderUpper();
+    auto* parent = dynamic_cast<TWindowBase*>(GetRunOwnerRecord(run));
+    const ShortStr chosen = BrowseForFolder(parent, title, initial);
+    return AnswerText(value, type, chosen.Empty() ? chosen : FullFolder(chosen));
+}
+
+// The name gets ".BLW" when it has no extension; a failure the opening did
+// not tell the user about is told here. The call itself always succeeds.
+LV_PROCEDURE(ProcOpenBlank)
+{
+    const TBlock b(block, 257);
+    const ShortStr name = b.Text(0);
+    bool opened = false;
+    {
+        TKeptLexerState kept;
+        opened = BuiltinHost.OpenBlank != nullptr && BuiltinHost.OpenBlank(GetRunOwner(run), name, b.Byte(256) != 0);
+    }
+    if (!opened)
+        ShowMessageBox(GetRunOwnerRecord(run), LoadResString(kTextBlankNotOpened).Str() + " \"" + name.Str() + "\"",
+                       BoxError);
     return true;
 }

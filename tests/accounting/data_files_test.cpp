@@ -8,6 +8,7 @@
 #include "accounting/data_files.h"
 #include "accounting/journal_exchange.h"
 #include "accounting/program_tables.h"
+#include "accounting/shp_format.h"
 #include "core/utf8_text_stream.h"
 #include "reports/data_file_dialogs.h"
 #include "tests/accounting/journal_fixture.h"
@@ -167,4 +168,26 @@ TEST_F(DataFiles, TheDialogsSaveAndLoadTheChosenFile) {
   EXPECT_EQ(db_test::Boxes[0].Text.rfind(Utf8ToAnsi("Удалить все проводки и весь план счетов"), 0), 0u);
   // The chart file holds no journal: the accounts and balances come back.
   EXPECT_EQ(State(), "50;60;60/1;1234");
+}
+
+// The save dialog's file type decides the exchange file's version: the
+// third entry writes a 2.0 file without asking the export options.
+TEST_F(DataFiles, TheExportFilterEntryChoosesTheExchangeVersion) {
+  using namespace file_dialog_step;
+  Fill();
+  const std::string saved = folder + "\\OLD.SHP";
+  {
+    DialogStep step([&](HWND dialog) {
+      HWND types = GetDlgItem(dialog, cmb1);
+      SendMessageA(types, CB_SETCURSEL, 2, 0);
+      SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), reinterpret_cast<LPARAM>(types));
+      ChooseName(dialog, saved);
+    });
+    ExportDataFileDialog(kDataJournal, 0);
+    ASSERT_TRUE(DialogStep::Ran);
+  }
+  const std::string bytes = Read(saved);
+  const std::string header = ShpHeader(TShpVersion::V20);
+  EXPECT_EQ(bytes.find(header), 1u);  // after the header line's length byte
+  EXPECT_TRUE(db_test::Boxes.empty());
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/typical_operation_chooser.h"
 #include "core/res_text.h"
 #include "menu_test_support.h"
@@ -60,16 +64,52 @@ TEST_F(TypicalOperationChooser, FoldersByLevelsAndTheChosenRow) {
   EXPECT_EQ(List.At(Choice.Index)->Name, A("банк"));
 }
 
+std::string Title(const TDialog& dialog) {
+  char text[256] = {};
+  GetWindowTextA(dialog.HWnd, text, sizeof text);
+  return text;
+}
+
+// A click on the header's return picture (the second pointer column).
+void ClickReturn(TDialog& dialog) {
+  TTableView* table = TypicalOperationChooserTable(dialog);
+  SetFocus(table->HWnd);
+  const LPARAM at = MAKELPARAM(table->PointerWidth + table->FolderWidth / 2, TableViewCharSize(table).cy / 2);
+  SendMessageA(table->HWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageA(table->HWnd, WM_LBUTTONUP, 0, at);
+}
+
+// The title names the folder shown; the header's return picture and
+// Escape go up a level.
 TEST_F(TypicalOperationChooser, StartsOnTheRememberedNameInsideItsFolder) {
   Choice.StartName = A("Банк : Приход : Наличные");
-  int level = -1;
+  std::vector<std::pair<int, std::string>> shown;
+  const auto note = [&](TDialog& d) { shown.emplace_back(TypicalOperationChooserTable(d)->Level, Title(d)); };
   Steps::Start({[&](TDialog& d) {
-    level = TypicalOperationChooserTable(d)->Level;
-    SaveDialogPictureIfAsked(d.HWnd, "typical_operation_chooser.bmp");
-    PostMessageA(d.HWnd, WM_COMMAND, IDOK, 0);
-  }});
+                  note(d);
+                  SaveDialogPictureIfAsked(d.HWnd, "typical_operation_chooser.bmp");
+                  ClickReturn(d);
+                },
+                [&](TDialog& d) {
+                  note(d);
+                  Key(d, VK_ESCAPE);
+                },
+                [&](TDialog& d) {
+                  note(d);
+                  SaveDialogPictureIfAsked(d.HWnd, "typical_operation_chooser_top.bmp");
+                  Key(d, VK_RETURN);  // back into "Банк"
+                },
+                [&](TDialog& d) {
+                  note(d);
+                  Key(d, VK_RETURN);  // and "Банк : Приход", where the row was
+                },
+                [](TDialog& d) { PostMessageA(d.HWnd, WM_COMMAND, IDOK, 0); }});
   EXPECT_EQ(ChooseTypicalOperationRow(nullptr, Choice), IDOK);
-  EXPECT_EQ(level, 2);
+  const std::string title = A("Типовые операции");
+  EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{{2, title + A(" / Банк : Приход")},
+                                                             {1, title + A(" / Банк")},
+                                                             {0, title},
+                                                             {1, title + A(" / Банк")}}));
   EXPECT_EQ(List.At(Choice.Index)->Name, A("Банк : Приход : Наличные"));
 }
 

@@ -159,6 +159,52 @@ TEST_F(StringListDialog, AnswersTheChosenRowOrMinusOneAndKeepsTheAnswer)
     }
 }
 
+// A list that may not be changed, as a script's choice shows it: the label
+// above the list, the start row, no in-place editor, adding and deleting
+// refused, and Enter choosing the current row.
+TEST_F(StringListDialog, AChoiceWithoutRightsShowsItsLabelAndStartRowAndEnterChooses)
+{
+    TTextVariable lines;
+    for (const char* line : {"a", "b", "c", "d"})
+        TextObjectAddLine(&lines, line);
+    TStringListOptions options;
+    options.Label = Cp1251("Выберите строку");
+    options.VisibleRows = 5;
+    options.Initial = 2;
+    options.MayAdd = options.MayEdit = options.MayDelete = false;
+    int startRow = -1;
+    bool labelShown = false, enterChose = false, editorGone = false;
+    DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+        TStringListView* view = ListOf(d);
+        ASSERT_NE(view, nullptr);
+        startRow = view->CurRow;
+        editorGone = view->CellEditor == nullptr;
+        EXPECT_FALSE(view->CommandEnabled(cmNewRow));
+        EXPECT_FALSE(view->CommandEnabled(cmDeleteSelection));
+        EXPECT_FALSE(view->CommandEnabled(cmEditRow));
+        for (std::uint16_t command : {std::uint16_t(cmDeleteSelection), std::uint16_t(cmNewRow), std::uint16_t(cmEditRow)})
+            view->DoCommand(command);
+        labelShown = FindWindowExA(d.HWnd, nullptr, "STATIC", options.Label.c_str()) != nullptr;
+        SaveDialogPictureIfAsked(d.HWnd, "string_list_choice.bmp");
+        SendMessageA(view->HWnd, WM_KEYDOWN, VK_RETURN, 1);
+        MSG posted{};
+        enterChose = PeekMessageA(&posted, d.HWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE) && LOWORD(posted.wParam) == IDOK;
+        // Taken as the user's OK.
+        if (enterChose)
+            SendMessageA(d.HWnd, WM_COMMAND, IDOK, 0);
+    });
+    bool confirmed = false;
+    int selected = -1;
+    EXPECT_TRUE(RunStringListDialog(nullptr, &lines, confirmed, selected, 20, Cp1251("Строки"), Cp1251("Выбор"), options));
+    EXPECT_EQ(startRow, 2);
+    EXPECT_TRUE(labelShown);
+    EXPECT_TRUE(editorGone);
+    EXPECT_TRUE(enterChose);
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(TextObjectLineCount(&lines), 4u);
+}
+
 namespace {
 
 std::string ChooserLibrary;

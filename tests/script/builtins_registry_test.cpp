@@ -225,9 +225,7 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     const Family families[] = {
         {"accounting windows and statements", {80, 87, 228}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
-        {"field lists of record list windows", {224, 225}, {78, 79}},
         {"spreadsheet", {}, {77}},
-        {"choices, folder chooser and blank opening", {118, 125}, {39}},
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
