@@ -230,7 +230,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
         {"downloads, mail and HTTP requests", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"external modules", {219}, {}},
-        {"field lists of record list windows", {224, 225}, {78, 79}},
         {"spreadsheet", {}, {77}},
         {"choices, folder chooser and blank opening", {118, 125}, {39}},
         {"the chart object", {201}, {}},
@@ -267,6 +266,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"script tables", {114, 115, 116, 117, 227}, {}},
         {"work tables", {70, 71, 72, 77, 78}, {17, 18, 19, 20, 21, 22, 23, 24, 25}},
         {"database server and engine settings", {121, 122, 123, 150, 167, 168, 169}, {}},
+        {"field lists of record list windows", {224, 225}, {78, 79}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {
