@@ -140,7 +140,8 @@ bool TWorkTable::StoreRow(TScriptContext* run)
 bool TWorkTable::SetField(TScriptContext* run, const ShortStr& name, const ValueBuffer& value, ValueType type,
                           std::uint8_t width, std::uint8_t decimals)
 {
-    if (Table == nullptr)
+    // Without a file (no DBF folder) the value would be lost unseen.
+    if (!CheckOpen(run))
         return false;
     const ValueType known = Table->FieldKind(name);
     if (known != TypeNone && known != type) {

@@ -10,6 +10,7 @@
 #include "core/text_ops.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/object_variable.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
@@ -220,7 +221,11 @@ bool NotLevel(TScriptContext* module, ValueBuffer& value, ValueType& type)
         if (!ExpectToken(module, right, left))
             return false;
         const bool equality = op == "=" || op == "<>";
-        const int c = CompareTypedValues(value, right, left, equality);
+        // Objects are equal when their class says so (the same file, the
+        // same record), as in compiled code.
+        const int c = IsObjectType(left)
+                          ? (ObjectCompare(static_cast<TObjectVariable*>(value.Object()), right.Object(), left) == 0 ? 0 : 1)
+                          : CompareTypedValues(value, right, left, equality);
         bool result = false;
         if (op == "<>") result = c != 0;
         else if (op == ">=") result = c >= 0;

@@ -190,3 +190,47 @@ TEST_F(ScriptTables, WorkTableFieldsKeepTheirTypes) {
     EXPECT_EQ(DbfFields("ROWS.DBF"), (std::vector<std::string>{"NAME", "SUM"})) << c.line;
   }
 }
+
+TEST_F(ScriptTables, WorkTableSortsInPlaceWhileTheScriptDatabaseIsUnusable) {
+  ClearDbfFolder();
+  ASSERT_TRUE(RunMayFail(kThreeRows)) << Said();
+  const std::string rows = DbfFolder() + "ROWS.DBF", saved = DbfSetting;
+  // A DBF folder setting naming no folder leaves the database unusable.
+  DbfSetting = folder_ + "\\NO_SUCH_FOLDER";
+  EXPECT_FALSE(ScriptDatabaseRefresh());
+  ASSERT_FALSE(ScriptDatabaseUsable());
+  TWorkTable* table = CreateWorkTable("w");
+  ASSERT_NE(table, nullptr);
+  table->OpenFile(nullptr, ShortStr(rows), false);
+  Boxes.clear();
+  EXPECT_FALSE(table->Sort(nullptr, {ShortStr("NAME"), ShortStr("NONE")}));
+  EXPECT_TRUE(BoxHas(FormatShort1(LoadResString(TextFieldNotFound), ShortStr("NONE")).Str())) << Said();
+  EXPECT_TRUE(table->Sort(nullptr, {ShortStr("name")})) << Said();
+  std::vector<std::string> names;
+  while (table->ReadNext(nullptr)) {
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    ASSERT_TRUE(table->FieldValue(nullptr, ShortStr("NAME"), value, type));
+    names.push_back(value.Text.Str());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{A("Авансы"), A("Банк"), A("Касса")}));
+  EXPECT_TRUE(table->Modified());
+  DisposeObject(table);
+  DbfSetting = saved;
+  EXPECT_TRUE(ScriptDatabaseRefresh());
+}
+
+TEST_F(ScriptTables, WorkTablesCompareByFileAndTakeOnlyNewTables) {
+  const std::vector<std::string> out = RunBoth({
+      "ОБЪЕКТ(o, ТИП_СТРОКИ)",
+      "ОБЪЕКТ(a, ТИП_РАБ_ТАБЛИЦА)",
+      "a.ОТКРЫТЬ(\"X\")",
+      "b = БАЗА_ОТКРЫТЬ(\"x.dbf\")",
+      "c = БАЗА_ОТКРЫТЬ(\"Y\")",
+      "o.ДОБАВИТЬ(В_СТРОКУ(a = b) + \" \" + В_СТРОКУ(a = c))",
+      "o.ОТДАТЬ_СПИСОК(\"&out\")",
+  });
+  EXPECT_EQ(out, (std::vector<std::string>{Text(17042) + " " + Text(17043)}));
+  // Another variable's table is not shared.
+  EXPECT_FALSE(RunMayFail({"ОБЪЕКТ(a, ТИП_РАБ_ТАБЛИЦА)", "ОБЪЕКТ(b, ТИП_РАБ_ТАБЛИЦА)", "a.ОТКРЫТЬ(\"X\")", "b = a"}));
+}
