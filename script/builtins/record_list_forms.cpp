@@ -470,6 +470,17 @@ const std::uint8_t* Fetch(TScriptContext* run, std::uint32_t count)
     return count == 0 ? reinterpret_cast<const std::uint8_t*>("") : RunArgumentReaders.FetchCode(run, int(count));
 }
 
+// A compiled call preceded by its 32-bit size; nullptr when the code is
+// cut or the call is empty.
+const std::uint8_t* FetchSizedCall(TScriptContext* run, std::uint32_t& length)
+{
+    const std::uint8_t* size = Fetch(run, 4);
+    if (size == nullptr)
+        return nullptr;
+    length = std::uint32_t(size[0] | size[1] << 8 | size[2] << 16 | std::uint32_t(size[3]) << 24);
+    return length > 0 ? Fetch(run, length) : nullptr;
+}
+
 }  // namespace
 
 template <std::uint8_t Variant>
@@ -515,10 +526,8 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
             return false;
         for (std::uint16_t i = 0; i < count; ++i) {
             // References of a named list: name, size and the compiled call.
-            const std::uint8_t* size = nullptr;
-            if (!s.Value(value, TypeString) || (size = Fetch(run, 4)) == nullptr ||
-                Fetch(run, std::uint32_t(size[0] | size[1] << 8 | size[2] << 16 | std::uint32_t(size[3]) << 24)) ==
-                    nullptr)
+            std::uint32_t length = 0;
+            if (!s.Value(value, TypeString) || FetchSizedCall(run, length) == nullptr)
                 return false;
         }
     }
@@ -549,10 +558,8 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
                     return false;
                 if (attributes != 0 && !s.AnyValue(value, type))
                     return false;
-                const std::uint8_t* size = Fetch(run, 4);
-                if (size == nullptr ||
-                    Fetch(run, std::uint32_t(size[0] | size[1] << 8 | size[2] << 16 | std::uint32_t(size[3]) << 24)) ==
-                        nullptr)
+                std::uint32_t length = 0;
+                if (FetchSizedCall(run, length) == nullptr)
                     return false;
             }
         }
@@ -585,13 +592,10 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
             return false;
         for (int i = 0; i < handlers; ++i) {
             std::uint8_t kind = 0;
-            const std::uint8_t* size = nullptr;
-            if (!s.CodeByte(kind) || kind == HandlerNone || kind > HandlerCommand2 || (size = Fetch(run, 4)) == nullptr)
-                return false;
-            const std::uint32_t length =
-                std::uint32_t(size[0] | size[1] << 8 | size[2] << 16 | std::uint32_t(size[3]) << 24);
-            const std::uint8_t* call = length > 0 ? Fetch(run, length) : nullptr;
-            if (call == nullptr)
+            std::uint32_t length = 0;
+            const std::uint8_t* call = nullptr;
+            if (!s.CodeByte(kind) || kind == HandlerNone || kind > HandlerCommand2 ||
+                (call = FetchSizedCall(run, length)) == nullptr)
                 return false;
             auto handler = std::make_unique<TListHandler>();
             handler->Kind = kind;
