@@ -422,3 +422,30 @@ TEST_F(FormLoaderTest, RecordListArgumentsFollowTheProgramVersion)
         }
     }
 }
+
+// Mutated argument code of both variants: a clean failure or a block that
+// frees, never a crash or a read past the code.
+TEST_F(FormLoaderTest, MutatedRecordListCodeFailsCleanly)
+{
+    const std::vector<std::uint8_t> seed = {1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 4};
+    std::mt19937 random(54);
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<std::uint8_t> bytes = seed;
+        for (int n = 1 + int(random() % 3); n > 0; --n) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 3) {
+            case 0: bytes[at] = std::uint8_t(random()); break;
+            case 1: bytes.erase(bytes.begin() + std::ptrdiff_t(at)); break;
+            default: bytes.insert(bytes.begin() + std::ptrdiff_t(at), std::uint8_t(random() % 16)); break;
+            }
+            if (bytes.empty())
+                bytes.push_back(0);
+        }
+        Queue = TQueue();
+        Queue.Bytes.assign(bytes.begin(), bytes.end());
+        for (int i = 0; i < 6; ++i)
+            (random() % 2 != 0) ? PushText("a") : PushNumber(static_cast<long double>(random() % 300) - 20);
+        if (Load(round % 2 == 0 ? 28 : 29))
+            FreeRecordListArgs(block_.data());
+    }
+}
