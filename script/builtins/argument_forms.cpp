@@ -14,6 +14,7 @@
 #include "script/builtins/argument_source.h"
 #include "script/builtins/ask_value_forms.h"
 #include "script/builtins/choice_list_forms.h"
+#include "script/builtins/record_list_forms.h"
 #include "script/builtins/compile_arguments.h"
 #include "script/builtins/database_forms.h"
 #include "script/builtins/dialog_forms.h"
@@ -1518,6 +1519,10 @@ const THandlers BuiltHandlers[] = {
     THandlers{37, ParseAddAccountArgs, LoadAddAccountArgs, CompileAddAccountArgs},
     THandlers{77, ParseForm77, LoadForm77, CompileForm77},
     THandlers{58, ParseChoiceListArgs, LoadChoiceListArgs, CompileChoiceListArgs},
+    THandlers{28, ParseRecordListArgs<RecordListSelectVariant>, LoadRecordListArgs<RecordListSelectVariant>,
+              CompileRecordListArgs<RecordListSelectVariant>},
+    THandlers{29, ParseRecordListArgs<RecordListEditVariant>, LoadRecordListArgs<RecordListEditVariant>,
+              CompileRecordListArgs<RecordListEditVariant>},
     THandlers{47, ParseForm47, LoadForm47, CompileForm47},
     THandlers{86, ParseFolderDialogArgs, LoadFolderDialogArgs, CompileFolderDialogArgs},
     THandlers{46, ParseShareNamesArgs, LoadShareNamesArgs, CompileShareNamesArgs},

@@ -178,6 +178,12 @@ LV_FUNCTION(FnProgramFolder);
 LV_FUNCTION(FnFolderExists);
 LV_PROCEDURE(ProcRunCommand);
 LV_PROCEDURE(ProcMakeFolder);
+
+// Named field lists of record lists.
+LV_PROCEDURE(ProcAddField);
+LV_FUNCTION(FnFieldInfo);
+LV_FUNCTION(FnFieldCount);
+LV_PROCEDURE(ProcRemoveField);
 LV_PROCEDURE(ProcRunTypicalOperation);
 LV_PROCEDURE(ProcPlaySound);
 LV_FUNCTION(FnBrowseFolder);

@@ -8,6 +8,7 @@ TFieldInfo::~TFieldInfo() noexcept(false)
     if (Attached != nullptr)
         DisposeObject(Attached);
     DisposeHeapStr(Name);
+    DisposeHeapStr(Caption);
 }
 
 TFieldInfo* CreateFieldInfo(const ShortStr& name)

@@ -11,6 +11,7 @@
 class TFieldInfo : public TRootObject {
 public:
     HeapStr Name = nullptr;
+    HeapStr Caption = nullptr;  // empty: the name
     std::uint8_t Type = 0;
     std::uint8_t Width = 255;
     std::uint8_t Decimals = 255;

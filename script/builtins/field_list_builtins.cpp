@@ -1,32 +1,28 @@
-// The named field lists that record list windows take their columns from:
-// a field added with its properties, a field's properties read back, the
-// count of a list, a field or a whole list removed.
-#include "accounting/field_lists.h"
+// Scripts build the named field lists of record lists field by field, read
+// them back, count them and remove fields or whole lists.
+#include <algorithm>
+
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/builtin_results.h"
+#include "script/builtins/named_field_lists.h"
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/script_messages.h"
 
 namespace {
 
-constexpr std::uint16_t kTextFieldTwice = 22330;
-
-// Which optional arguments were written.
-enum : std::uint16_t {
-    kGivenCaption = 0x02, kGivenWidth = 0x04, kGivenAttributes = 0x08, kGivenHint = 0x10, kGivenPosition = 0x20,
-    kGivenField = 0x01,
-};
+constexpr std::uint16_t TextFieldInList = 22330;
 
 std::uint16_t Flags(const TBlock& b, std::size_t at) { return std::uint16_t(b.Byte(at) | (b.Byte(at + 1) << 8)); }
 
-bool StoreText(TScriptContext* run, void* variable, const std::string& text)
+// The first field of the name, compared without regard to case.
+TFieldListEntries::iterator FindFieldInList(TFieldListEntries& list, const ShortStr& name)
 {
-    ValueBuffer value;
-    value.Text = ShortStr(text);
-    return StoreVariableValue(run, static_cast<TTypedValue*>(variable), value, TypeString);
+    return std::find_if(list.begin(), list.end(), [&name](const TFieldListEntry& entry) {
+        return CompareShortNoCase(ShortStr(entry.Field), name) == 0;
+    });
 }
 
 }  // namespace
@@ -34,84 +30,90 @@ bool StoreText(TScriptContext* run, void* variable, const std::string& text)
 LV_PROCEDURE(ProcAddField)
 {
     const TBlock b(block, 1287);
-    const std::string listName = b.Text(0).Str(), name = b.Text(256).Str();
+    const ShortStr listName = b.Text(0), field = b.Text(256);
     const std::uint16_t given = Flags(b, 512);
-    TFieldList* list = FindOrCreateFieldList(listName, true);
+    TFieldListEntries* list = FindFieldList(listName.View(), true);
     if (list == nullptr)
         return false;
-    if (FindFieldInList(*list, name) >= 0) {
-        ReportRuntimeError(run, FormatShort2(LoadResString(kTextFieldTwice), ShortStr(name), ShortStr(listName)));
+    if (FindFieldInList(*list, field) != list->end()) {
+        ReportRuntimeError(run, FormatShort2(LoadResString(TextFieldInList), field, listName));
         return false;
     }
-    TFieldListItem field;
-    field.Name = name;
-    if (given & kGivenCaption)
-        field.Caption = b.Text(514).Str();
-    if (given & kGivenWidth)
-        field.Width = b.Byte(770);
-    if (given & kGivenAttributes)
-        field.Attributes = FieldAttributesFromLetters(b.Text(771).Str());
-    if (given & kGivenHint)
-        field.Hint = b.Text(1027).Str();
-    // A place outside 1 .. count + 1 appends.
-    const std::int32_t position = (given & kGivenPosition) ? b.Int(1283) : 0;
-    if (position >= 1 && std::size_t(position) <= list->Fields.size() + 1)
-        list->Fields.insert(list->Fields.begin() + (position - 1), std::move(field));
+    TFieldListEntry entry;
+    entry.Field = field.Str();
+    if (given & 0x02)
+        entry.Caption = b.Text(514).Str();
+    if (given & 0x04)
+        entry.Width = b.Byte(770);
+    if (given & 0x08)
+        entry.Flags = FieldListFlagsOfLetters(b.Text(771).View());
+    if (given & 0x10)
+        entry.Hint = b.Text(1027).Str();
+    const std::int32_t position = (given & 0x20) ? b.Int(1283) : 0;
+    if (position >= 1 && std::size_t(position) <= list->size() + 1)
+        list->insert(list->begin() + (position - 1), std::move(entry));
     else
-        list->Fields.push_back(std::move(field));
+        list->push_back(std::move(entry));
     return true;
 }
 
-// Without the list or the field: the empty string, the variables untouched.
 LV_FUNCTION(FnFieldInfo)
 {
     const TBlock b(block, 278);
-    const TFieldList* list = FindOrCreateFieldList(b.Text(0).Str(), false);
-    const std::int32_t index = b.Int(256);
-    if (list == nullptr || index < 1 || std::size_t(index) > list->Fields.size())
+    TFieldListEntries* list = FindFieldList(b.Text(0).View(), false);
+    const std::int32_t n = b.Int(256);
+    if (list == nullptr || n < 1 || std::size_t(n) > list->size())
         return AnswerText(value, type, ShortStr());
-    const TFieldListItem& field = list->Fields[std::size_t(index - 1)];
+    const TFieldListEntry& entry = (*list)[std::size_t(n - 1)];
     const std::uint16_t given = Flags(b, 260);
-    if ((given & kGivenCaption) && !StoreText(run, b.Pointer(262), field.Caption))
-        return false;
-    if (given & kGivenWidth) {
-        ValueBuffer width;
-        width.SetNumber(field.Width);
-        if (!StoreVariableValue(run, static_cast<TTypedValue*>(b.Pointer(266)), width, TypeNumber))
+    const struct {
+        std::uint16_t Bit;
+        std::size_t At;
+    } stores[] = {{0x02, 262}, {0x04, 266}, {0x08, 270}, {0x10, 274}};
+    for (const auto& store : stores) {
+        auto* variable = static_cast<TTypedValue*>(b.Pointer(store.At));
+        if ((given & store.Bit) == 0 || variable == nullptr)
+            continue;
+        ValueBuffer stored;
+        ValueType storedType = TypeString;
+        if (store.Bit == 0x04) {
+            stored.SetNumber(entry.Width);
+            storedType = TypeNumber;
+        } else {
+            stored.Text = ShortStr(store.Bit == 0x02   ? entry.Caption
+                                   : store.Bit == 0x08 ? FieldListLettersOfFlags(entry.Flags)
+                                                       : entry.Hint);
+        }
+        if (!StoreVariableValue(run, variable, stored, storedType))
             return false;
     }
-    if ((given & kGivenAttributes) && !StoreText(run, b.Pointer(270), FieldAttributeLetters(field.Attributes)))
-        return false;
-    if ((given & kGivenHint) && !StoreText(run, b.Pointer(274), field.Hint))
-        return false;
-    return AnswerText(value, type, ShortStr(field.Name));
+    return AnswerText(value, type, ShortStr(entry.Field));
 }
 
 LV_FUNCTION(FnFieldCount)
 {
     (void)run;
-    const TFieldList* list = FindOrCreateFieldList(TBlock(block, 256).Text(0).Str(), false);
-    return AnswerNumber(value, type, list != nullptr ? static_cast<long double>(list->Fields.size()) : 0);
+    const TFieldListEntries* list = FindFieldList(TBlock(block, 256).Text(0).View(), false);
+    return AnswerNumber(value, type, list != nullptr ? static_cast<long double>(list->size()) : 0);
 }
 
-// A list left without fields goes; a missing list or field changes nothing.
 LV_PROCEDURE(ProcRemoveField)
 {
     (void)run;
     const TBlock b(block, 514);
-    const std::string listName = b.Text(0).Str();
-    TFieldList* list = FindOrCreateFieldList(listName, false);
+    const ShortStr listName = b.Text(0);
+    TFieldListEntries* list = FindFieldList(listName.View(), false);
     if (list == nullptr)
         return true;
-    if ((Flags(b, 256) & kGivenField) == 0) {
-        DeleteFieldList(listName);
+    if ((Flags(b, 256) & 0x01) == 0) {
+        DeleteFieldList(listName.View());
         return true;
     }
-    const int at = FindFieldInList(*list, b.Text(258).Str());
-    if (at < 0)
-        return true;
-    list->Fields.erase(list->Fields.begin() + at);
-    if (list->Fields.empty())
-        DeleteFieldList(listName);
+    const auto found = FindFieldInList(*list, b.Text(258));
+    if (found != list->end()) {
+        list->erase(found);
+        if (list->empty())
+            DeleteFieldList(listName.View());
+    }
     return true;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "accounting/field_lists.h"
+#include "script/builtins/named_field_lists.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/runtime/direct_execution.h"
@@ -23,6 +23,9 @@ protected:
     {
         RegistryTest::SetUp();
         InstallScriptRunServices();
+        // Lists other tests' scripts made are not this test's.
+        for (const std::string& name : FieldListNames())
+            DeleteFieldList(name);
     }
     // Runs the text (UTF-8 lines) as a program module.
     TScriptModule* RunText(const std::vector<const char*>& lines, bool expect = true)
@@ -82,7 +85,7 @@ TEST_F(FieldListBuiltinsTest, ListsAreBuiltReadAndRemoved)
     };
     for (const auto& [name, value] : expected)
         EXPECT_EQ(Value(module, name), Cp(value)) << name;
-    EXPECT_EQ(FieldListCount(), 0u);
+    EXPECT_EQ(FieldListNames().size(), 0u);
 
     ClearScriptMessages();
     RunText({"ДОБАВИТЬ_ПОЛЕ(\"Л\", \"SUM\")", "ДОБАВИТЬ_ПОЛЕ(\"Л\", \"Sum\")"}, false);
@@ -90,5 +93,5 @@ TEST_F(FieldListBuiltinsTest, ListsAreBuiltReadAndRemoved)
     ASSERT_FALSE(MessageTexts().empty());
     EXPECT_NE(MessageTexts()[0].find(twice), std::string::npos) << MessageTexts()[0];
     RunText({"УДАЛИТЬ_ПОЛЕ(\"Л\")", "УДАЛИТЬ_ПОЛЕ(\"НЕТ\", \"X\")"});
-    EXPECT_EQ(FieldListCount(), 0u);
+    EXPECT_EQ(FieldListNames().size(), 0u);
 }

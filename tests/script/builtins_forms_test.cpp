@@ -8,7 +8,9 @@
 
 #include "script/builtins/argument_source.h"
 #include "script/builtins/high_res_timer.h"
+#include "script/builtins/field_info.h"
 #include "script/builtins/print_forms.h"
+#include "script/builtins/record_list_forms.h"
 #include "script/builtins/table_list_forms.h"
 #include "script/runtime/text_lines.h"
 
@@ -410,4 +412,82 @@ TEST_F(FormLoaderTest, RandomOperandsNeverOverrunTheBlock)
             ASSERT_EQ(block[i], 0xA5) << "form " << id;
     }
     EXPECT_GT(loaded, 0);
+}
+
+// A record list's arguments as programs of two format versions hold them:
+// before 1.013 no options follow, before 1.015 no named-list flag; every
+// cut of the code fails cleanly.
+TEST_F(FormLoaderTest, RecordListArgumentsFollowTheProgramVersion)
+{
+    const struct {
+        bool NewCode;
+        std::vector<std::uint8_t> Bytes;
+        std::string Options;
+    } cases[] = {
+        {false, {1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0}, ""},
+        {true, {1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 4}, "4:3"},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t cut = 0; cut <= c.Bytes.size(); ++cut) {
+            Queue = TQueue();
+            Queue.NewCode = c.NewCode;
+            Queue.Bytes.assign(c.Bytes.begin(), c.Bytes.begin() + std::ptrdiff_t(cut));
+            PushText("T");
+            PushText("a");
+            PushNumber(7);
+            if (!c.Options.empty())
+                PushNumber(3);
+            const bool ok = Load(28);
+            if (cut < c.Bytes.size()) {
+                EXPECT_FALSE(ok) << cut;
+                continue;
+            }
+            ASSERT_TRUE(ok) << c.NewCode;
+            EXPECT_TRUE(Queue.Bytes.empty() && Queue.Values.empty());
+            const TBlock b = Block();
+            EXPECT_EQ(b.Text(RecordListTitleAt).Str(), "T");
+            EXPECT_EQ(b.Int(RecordListKeyAt), 1);
+            auto* columns = static_cast<TItemCollection*>(b.Pointer(RecordListColumnsAt));
+            ASSERT_TRUE(columns != nullptr && columns->Count == 1);
+            auto* column = static_cast<TFieldInfo*>(columns->ItemAt(0));
+            EXPECT_EQ(HeapStrView(column->Name), "A");
+            EXPECT_EQ(column->Width, 7);
+            EXPECT_EQ(column->Flags, std::uint32_t(ColumnKey | ColumnReadOnly));
+            std::string options;
+            if (auto* list = static_cast<TItemCollection*>(b.Pointer(RecordListOptionsAt)))
+                for (std::int32_t i = 0; i < list->Count; ++i) {
+                    auto* option = static_cast<TListOption*>(list->ItemAt(i));
+                    options += std::to_string(option->Kind) + ":" + std::to_string(int(option->Value.Number()));
+                }
+            EXPECT_EQ(options, c.Options);
+            FreeRecordListArgs(block_.data());
+        }
+    }
+}
+
+// Mutated argument code of both variants: a clean failure or a block that
+// frees, never a crash or a read past the code.
+TEST_F(FormLoaderTest, MutatedRecordListCodeFailsCleanly)
+{
+    const std::vector<std::uint8_t> seed = {1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 4};
+    std::mt19937 random(54);
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<std::uint8_t> bytes = seed;
+        for (int n = 1 + int(random() % 3); n > 0; --n) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 3) {
+            case 0: bytes[at] = std::uint8_t(random()); break;
+            case 1: bytes.erase(bytes.begin() + std::ptrdiff_t(at)); break;
+            default: bytes.insert(bytes.begin() + std::ptrdiff_t(at), std::uint8_t(random() % 16)); break;
+            }
+            if (bytes.empty())
+                bytes.push_back(0);
+        }
+        Queue = TQueue();
+        Queue.Bytes.assign(bytes.begin(), bytes.end());
+        for (int i = 0; i < 6; ++i)
+            (random() % 2 != 0) ? PushText("a") : PushNumber(static_cast<long double>(random() % 300) - 20);
+        if (Load(round % 2 == 0 ? 28 : 29))
+            FreeRecordListArgs(block_.data());
+    }
 }

@@ -265,6 +265,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"folders, file attributes and wildcards", {160, 161, 162, 220, 222}, {}},
         {"downloads, mail, HTTP requests and transfer jobs", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"external modules", {219}, {}},
+        {"field lists of record list windows", {224, 225}, {78, 79}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {

@@ -36,6 +36,10 @@
 #include "script/runtime/name_items.h"
 #include "script/builtins/builtin_host.h"
 #include "script/compiler/compile_progress.h"
+#include "script/builtins/field_info.h"
+#include "script/builtins/named_field_lists.h"
+#include "script/runtime/list_handlers.h"
+#include "script/builtins/record_list_forms.h"
 #include "script/compiler/compiled_library.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/expression_compiler.h"
@@ -1804,6 +1808,35 @@ void SeeBlock(void* block)
         FreeChoiceListArgs(block);
         break;
     }
+    case 28:
+    case 29: {
+        // title|help|operations|table|columns|row|key|handler kinds|options
+        Seen = b.Text(RecordListTitleAt).Str() + "|" +
+               std::to_string(b.Byte(RecordListHelpAt) | (b.Byte(RecordListHelpAt + 1) << 8)) + "|" +
+               std::to_string(b.Byte(RecordListOperationsAt) | (b.Byte(RecordListOperationsAt + 1) << 8)) + "|" +
+               Shown(b.Pointer(RecordListTableAt)) + "|";
+        auto* columns = static_cast<TItemCollection*>(b.Pointer(RecordListColumnsAt));
+        for (std::int32_t i = 0; columns != nullptr && i < columns->Count; ++i) {
+            auto* column = static_cast<TFieldInfo*>(columns->ItemAt(i));
+            Seen += std::string(i > 0 ? "," : "") + std::string(HeapStrView(column->Name)) + ":" +
+                    std::string(HeapStrView(column->Caption)) + ":" + std::to_string(column->Width) + ":" +
+                    std::to_string(column->Flags);
+        }
+        Seen += "|" + std::to_string(b.Int(RecordListRowAt)) + "|" + std::to_string(b.Int(RecordListKeyAt)) + "|h";
+        if (auto* handlers = static_cast<TListHandlers*>(b.Pointer(RecordListHandlersAt)))
+            for (const auto& handler : *handlers)
+                Seen += std::to_string(handler->Kind);
+        Seen += "|";
+        auto* options = static_cast<TItemCollection*>(b.Pointer(RecordListOptionsAt));
+        for (std::int32_t i = 0; options != nullptr && i < options->Count; ++i) {
+            auto* option = static_cast<TListOption*>(options->ItemAt(i));
+            ShortStr shown;
+            ValueToText(option->Value, option->Type, shown);
+            Seen += (i > 0 ? "," : "") + std::to_string(option->Kind) + option->Name + ":" + shown.Str();
+        }
+        FreeRecordListArgs(block);
+        break;
+    }
     case 47: {
         auto* copy = static_cast<TObjectVariable*>(b.Pointer(0));
         Seen = Shown(copy) + "|" + ShownNumber(b.Number(4)) + "|" + std::to_string(b.Byte(14));
@@ -2319,7 +2352,30 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {58, false, 118, 1, "(t, \"T\"; ДЕЙСТВИЕ = \"ADD\")",
          Cat({Var(Local(2), TypeTextLines), {1}, Str("T"), Bytes(7, 0), {1}, {ChoiceOptionRights}, Str("ADD")}),
          "L|T||0|1|0|4:ADD"},
+        // Record lists: presence bytes of table, title and row, the named
+        // flag and the column count, the columns, the key column and the
+        // options; the edit variant adds its logicals and handlers.
+        {28, false, 80, 1, "()", Cat({{1, 1, 1, 0}, U16(0), {0, 0}}),
+         LoadResString(14729).Str() + "|1152|0|-||0|0|h|"},
+        {28, false, 80, 1, "(\"T\", [*\"a\":\"Имя\":10, %\"b\"], 3; СТРОК = 3; КОЛОНКА = \"b\"; @X = 5)",
+         Cat({{1, 0}, Str("T"), {0}, Num(3), {0}, U16(2), {0}, Str("a"), {0}, Str(Cp("Имя")), {0}, Num(10), {1},
+              Str("b"), {1, 1}, {1}, U16(1), {3, 4}, Num(3), {7}, Str("b"), {0, 1, 'X'}, Num(5)}),
+         "T|1152|0|-|A:" + Cp("Имя") + ":10:1,B::255:2|2|1|h|4:3,7:b,0X:5"},
+        {28, false, 80, 1, "(\"T\", [СПИСОК_ПОЛЕЙ(\"L28\")])",
+         Cat({{1, 0}, Str("T"), {1, 1}, U16(0), Str("L28"), {0, 0}}),
+         "T|1152|0|-|CODE:" + Cp("Код") + ":8:1,NAME::255:4|0|1|h|"},
+        {29, false, 87, 1, "(ЛОЖЬ, ИСТИНА; ЗАПРЕТ_ИЗМЕНЕНИЙ = ИСТИНА)",
+         Cat({{1, 1, 1, 0}, U16(0), {2}, CallExpr(CallHead(CallFunction, 3, TypeLogical, 0), TypeLogical),
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical), {0, 0, 1, 11},
+              CallExpr(CallHead(CallFunction, 2, TypeLogical, 0), TypeLogical)}),
+         LoadResString(14839).Str() + "|2022|22|-||0|0|h|11:" + LoadResString(17042).Str()},
+        {29, false, 87, 1, "(\"E\", [\"n\":\"N\":4], 2)",
+         Cat({{1, 0}, Str("E"), {0}, Num(2), {0}, U16(1), {0}, Str("n"), {0}, Str("N"), {0}, Num(4), {1}, {0, 0, 0, 0}}),
+         "E|2022|23|-|N:N:4:0|1|0|h|"},
     };
+    TFieldListEntries* named = FindFieldList("L28", true);
+    ASSERT_NE(named, nullptr);
+    *named = {{"code", Cp("Код"), 8, FieldListKey, ""}, {"name", "", 0, FieldListHidden, ""}};
     for (const auto& c : cases) {
         std::string name;
         TBuiltinDescriptor* builtin = BuiltinWithId(c.Procedure, c.Id, name);
@@ -2392,6 +2448,15 @@ TEST_F(CompileFormsTest, ListAndOutputFormsCompileAndLoadBack)
         {77, "(1, 2, 3, 4, 9, 5, 6, 7, \"B\", \"C\")"},
         {77, "(1, 2, 3, 4, 9, 5, 6)"},
         {58, "(t, \"1\", \"2\", 3, 4, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА)"},
+        // Two key columns (the second one hidden), a logical in the select
+        // variant, five logicals, an unknown option, a date as the row.
+        {28, "([*\"a\", *\"b\":\"B\":-1])"},
+        {28, "(\"T\", ИСТИНА)"},
+        {29, "(1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА)"},
+        {28, "(\"T\"; НЕТ = 1)"},
+        {28, "(\"T\"; СТРОК = \"a\")"},
+        {28, "(01.03.2024)"},
+        {28, "([\"a\"], [\"b\"])"},
     };
     for (const auto& c : refused) {
         const TLentForm lent(carrier, c.Form);
@@ -2456,6 +2521,11 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {86, "(\"T\", \"D\")", "T|D"},
         {77, "(1, 2, 3, 4, \"v\", 5, 6, 7, \"B\", ЛОЖЬ)", "1,4|v|2|5,6,7|B|0|-"},
         {77, "(1, 2, 3, 4, \"v\", 5, 6, 7, ИСТИНА)", "1,4|v|2|5,6,7||1|-"},
+        // A negative width hides the column; options keep their order.
+        {28, "(\"T\", [*\"a\":\"A\":-5], 2; СТРОК = 99; СТРОК = 3; НАДПИСЬ = \"x\")",
+         "T|1152|0|-|A:A:5:5|1|1|h|4:99,4:3,1:x"},
+        {29, "([\"a\"], 1, ЛОЖЬ, ЛОЖЬ, ЛОЖЬ, ИСТИНА)", LoadResString(14839).Str() + "|2022|24|-|A::255:0|0|0|h|"},
+        {29, "(\"T\", 1, [Д:(\"L\", \"R\"), Ж:(\"L\", \"M\")])", "T|2022|23|-||0|0|h19|"},
     };
     TScriptModule* module = ScriptTest::Module();
     for (const auto& c : cases) {
@@ -2483,6 +2553,9 @@ TEST_F(CompileFormsTest, ListAndOutputFormsTakeConstantArguments)
         {137, "(\"M\", ЗАПИСАТЬ_ДАННЫЕ, 1, \"T\", \"t\", 1, \"i\", [1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17])",
          TextTooManySubscripts},
         {137, "(\"M\", НЕЧТО)", TextInvalidRequest},
+        {28, "(\"T\", [СПИСОК_ПОЛЕЙ(\"НЕТ\")])", 22331},
+        {28, "([*\"a\", *\"b\"])", 22222},
+        {28, "(\"T\", [\"a\":\"A\":256])", 0},
     };
     for (const auto& c : refused) {
         ClearScriptMessages();
