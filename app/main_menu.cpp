@@ -214,6 +214,12 @@ std::vector<TMenuNode> MainMenuBuild() {
   bool legal = LegalReferenceConfigured();
   help.push_back(Item(50015, 14898, 14899, 4210, legal ? 0 : E));
   help.push_back(Item(50016, 14896, 14897, 4211, E));
+  // A configured program brings its own names for the two commands.
+  for (bool context : {false, true}) {
+    ShortStr caption;
+    LegalRefCaption(context, caption);
+    help[help.size() - (context ? 1 : 2)].Caption = caption.Str();
+  }
   bool news = ProgramFileExists("news.txt"), version = ProgramFileExists("version.txt");
   if (news || version) help.push_back(Separator());
   if (news) help.push_back(Item(13605, 15270, 15271, 1405, D));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/legal_reference.h"
+#include "app/main_menu.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -137,6 +138,11 @@ TEST_F(LegalReference, TheConfiguredProgramGetsTheTextAsOneBracedArgumentWithout
   ShortStr caption;
   LegalRefCaption(true, caption);
   EXPECT_EQ(caption.Str(), "Find in the tax base");
+  std::vector<std::string> shown;
+  for (const TMenuNode& popup : MainMenuBuild())
+    for (const TMenuNode& item : popup.Children)
+      if (item.Command == 50016) shown.push_back(item.Caption);
+  EXPECT_EQ(shown, std::vector<std::string>{"Find in the tax base"}) << "the menu uses the configured name";
   EXPECT_FALSE(LegalRefOpen(ShortStr("Article}\r\n 1} /X")));
   std::string echoed;
   HANDLE idle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
