@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/item_collection.h"
+#include "core/option_list_bits.h"
 #include "core/text_ops.h"
-#include "reports/option_list_view.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/record_list_forms.h"
 #include "script/runtime/list_handlers.h"
