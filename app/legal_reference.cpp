@@ -8,6 +8,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "script/builtins/outside_call_guard.h"
 #include "ui/application_base.h"
 #include "ui/mdi_windows.h"
 
@@ -19,6 +20,7 @@ constexpr uint16_t kTextFailed = 14900;
 constexpr uint16_t kTextLibraryMissing = 14909;
 constexpr uint16_t kTextMessageTitle = 14916;
 constexpr int kResultLibraryMissing = 100;
+constexpr int kResultFault = 101;
 constexpr int kResultStartFailed = 102;
 constexpr char kGlinkName[] = "GLINK32.DLL";
 
@@ -41,6 +43,18 @@ using TextEntry = int(WINAPI*)(const char*);
 template <class Entry>
 Entry EntryOf(HMODULE library, const char* name) {
   return reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+// An entry's answer; a fault inside the library counts as the result 101.
+template <class Call>
+int Guarded(Call call) {
+  struct TContext {
+    Call* Run;
+    int Result;
+  } context{&call, kResultFault};
+  if (!CallOutsideGuarded([](void* c) { auto* t = static_cast<TContext*>(c); t->Result = (*t->Run)(); }, &context))
+    return kResultFault;
+  return context.Result;
 }
 
 // The library for one call, inside the plug-in's floating-point bracket.
@@ -135,7 +149,7 @@ bool LegalRefStart() {
   {
     TGlink glink;
     if (glink.Get())
-      if (auto start = EntryOf<StartEntry>(glink.Get(), "StartGarant")) result = start(0);
+      if (auto start = EntryOf<StartEntry>(glink.Get(), "StartGarant")) result = Guarded([&] { return start(0); });
   }
   if (result == 0) return true;
   LegalRefMessage(result == kResultLibraryMissing ? FormatShort1(LoadResString(kTextLibraryMissing), ShortStr(kGlinkName))
@@ -157,7 +171,10 @@ bool LegalRefOpen(const ShortStr& text) {
     if (glink.Get()) {
       auto start = EntryOf<StartEntry>(glink.Get(), "StartGarant");
       auto call = EntryOf<TextEntry>(glink.Get(), "CallGarant");
-      result = start && call ? (start(0) == 0 ? call(text.Str().c_str()) : kResultStartFailed) : kResultStartFailed;
+      const std::string lookup = text.Str();
+      result = !start || !call ? kResultStartFailed
+               : Guarded([&] { return start(0); }) == 0 ? Guarded([&] { return call(lookup.c_str()); })
+                                                         : kResultStartFailed;
     }
   }
   ReportResult(result);
@@ -180,7 +197,8 @@ bool LegalRefPresent(const ShortStr& text) {
   TGlink glink;
   if (!glink.Get()) return false;
   auto present = EntryOf<TextEntry>(glink.Get(), "PresentReference");
-  return present && present(text.Str().c_str()) == 0;
+  const std::string lookup = text.Str();
+  return present && Guarded([&] { return present(lookup.c_str()); }) == 0;
 }
 
 void LegalRefCaption(bool context, ShortStr& out) {
