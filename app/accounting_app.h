@@ -120,8 +120,8 @@ class TAccountingApp : public TApplicationBase {
 TAccountingApp* AccountingApp();
 
 // Batch steps of a control command ("_COMPILE_BLANKS_", "_COMPILE_TOP_",
-// "_COMPILE_SOURCES_", "_SYNC_LIBS_", "_CREATE_LVC_", "_BLW_") and the
-// restarts "_RESTART_" and "_FORCE_RESTART_".
+// "_COMPILE_SOURCES_", "_SYNC_LIBS_", "_CREATE_LVC_", "_BLW_"); the restart
+// words reach the backup module before a batch step is looked for.
 void RunBatchSwitches(const ShortStr& control);
 
 // Toolbar pictures and hints of the commands the application knows; empty

@@ -247,12 +247,6 @@ void RunBatchSwitches(const ShortStr& control) {
                                                 "_SYNC_LIBS_", "_CREATE_LVC_", "_BLW_"};
   uint16_t options = kBatchCommandOptions;
   std::string_view text = control.View();
-  // The restarts go through the backup module; only the forced one skips
-  // the saving of the configuration.
-  if (text == "_RESTART_" || text == "_FORCE_RESTART_") {
-    RestartByBackupModule(text == "_FORCE_RESTART_");
-    return;
-  }
   for (size_t step = 0; step < std::size(kSteps); ++step) {
     if (text.substr(0, kSteps[step].size()) != kSteps[step]) continue;
     ShortStr path;

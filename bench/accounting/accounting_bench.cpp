@@ -18,6 +18,7 @@
 //   engine's own table files (made empty by the engine: its layout, its
 //   indexes, one file per table), in one transaction; the postings line's
 //   plain SQLite tables have neither (information only); aim at most 1.5.
+//   It runs before and after the model; the ratio is against their mean.
 // Each line prints both times and the model's time divided by SQLite's (the
 // aim is at most 2). Record IDs come from a counter in this process, as
 // from a server that answers at once. Not a test: nothing fails on time.
@@ -477,14 +478,22 @@ int main(int argc, char** argv)
     const std::string root = StartEngineRun("lvacc_bench_");
     const std::string modelFolder = root + "\\model";
     CreateDirectoryA(modelFolder.c_str(), nullptr);
-    const std::string anchorFolder = root + "\\anchor";
-    CreateDirectoryA(anchorFolder.c_str(), nullptr);
     std::printf("accounting model against SQLite: %d postings over %d accounts\n", postings,
                 kGroups * (kSubAccounts + 1));
+    // The anchor runs once before and once after the model, and the ratio
+    // takes their mean: a long run's load changes between the two otherwise
+    // move the ratio by more than its aim's margin.
+    const std::string anchorBeforeFolder = root + "\\anchor1", anchorAfterFolder = root + "\\anchor2";
+    CreateDirectoryA(anchorBeforeFolder.c_str(), nullptr);
+    CreateDirectoryA(anchorAfterFolder.c_str(), nullptr);
+    CreateEmptyJournal(anchorBeforeFolder);
+    const double anchorBefore = RunFairAnchor(anchorBeforeFolder, postings);
     const Times model = RunModel(modelFolder, postings);
-    CreateEmptyJournal(anchorFolder);
+    CreateEmptyJournal(anchorAfterFolder);
     EndBdeSession();
-    const double anchor = RunFairAnchor(anchorFolder, postings);
+    const double anchorAfter = RunFairAnchor(anchorAfterFolder, postings);
+    const double anchor = (anchorBefore + anchorAfter) / 2;
+    std::printf("fair anchor before the model %.3f s, after it %.3f s\n", anchorBefore, anchorAfter);
     const double turnoverDirect = SqliteTurnover(modelFolder, model.Figures);
     const Times direct = RunSqlite(root + "\\direct.db", postings);
     Report("postings", model.Postings, direct.Postings);
