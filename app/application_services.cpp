@@ -15,6 +15,7 @@
 #include "app/env_plugin_files.h"
 #include "app/guide_plugin.h"
 #include "app/shell_options.h"
+#include "app/web_page_dialog.h"
 #include "core/day_number.h"
 #include "core/draw_helpers.h"
 #include "core/message_box.h"
@@ -27,6 +28,7 @@
 namespace {
 
 constexpr uint16_t kTextDealerTitle = 15274;
+constexpr int kDealerPageLines = 15, kDealerPageColumns = 80;
 // A new tip state's day: 1 January 1980.
 constexpr DayNumber kNewTipDay = 29219;
 // Larger dealer files are not what the Help popup means to show.
@@ -149,9 +151,10 @@ void OpenDealerFile() {
     }
     case DealerKind::Picture: ShowPictureDialog(MainWindowHandle(), dealer->Path); break;
     case DealerKind::HtmlHelp: PluginRunHtmlHelp(MainWindowHandle(), ShortStr(dealer->Path), 0); break;
-    // The plug-in opens pages and documents with the programs the system
-    // has for them.
     case DealerKind::WebPage:
+      TWebPageDialog::Create(nullptr, kDealerPageLines, kDealerPageColumns, "file://" + dealer->Path, DealerTitle());
+      break;
+    // The plug-in opens documents with the programs the system has for them.
     case DealerKind::Document:
       PluginCommand(ShortStr(dealer->Path), ShortStr(), ShortStr(), ShortStr(), ShortStr());
       break;
