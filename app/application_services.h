@@ -1,6 +1,6 @@
 // Small services of the shell: the one-shot start file START.INF, the XML
 // export program, the dealer file of the Help popup with its picture
-// window, and the start-up tips the environment plug-in shows.
+// and web page dialogs, and the start-up tips the environment plug-in shows.
 #pragma once
 
 #include <windows.h>
