@@ -1,7 +1,5 @@
 #include "app/application_services.h"
 
-#include "app/guide_plugin.h"
-
 #include <ole2.h>
 #include <olectl.h>
 
@@ -13,6 +11,7 @@
 #include "app/edition_values.h"
 #include "app/env_plugin.h"
 #include "app/env_plugin_files.h"
+#include "app/guide.h"
 #include "app/guide_plugin.h"
 #include "app/shell_options.h"
 #include "app/web_page_dialog.h"
@@ -118,13 +117,20 @@ void RunXmlOutputProgram() {
   RunCommandLine(ShortStr("\"" + InCurrentFolder("LVXMLRUN.EXE") + "\" /A /T=AUTO"));
 }
 
+std::string InfoFilePath(const char* name) {
+  const ShortStr docs = GetDocsFolder();
+  return docs.Empty() ? InCurrentFolder(name) : docs.Str() + "\\" + name;
+}
+
+bool InfoFileExists(const char* name) { return FileExists(InfoFilePath(name)); }
+
 std::optional<TDealerFile> FindDealerFile() {
   static constexpr std::pair<const char*, DealerKind> kNames[] = {
       {"dealer.chm", DealerKind::HtmlHelp}, {"dealer.htm", DealerKind::Document}, {"dealer.doc", DealerKind::Document},
       {"dealer.bmp", DealerKind::Picture},  {"dealer.jpg", DealerKind::Picture},  {"dealer.htd", DealerKind::WebPage},
       {"dealer.msg", DealerKind::Message},  {"dealer.txt", DealerKind::Text}};
   for (const auto& [name, kind] : kNames) {
-    const std::string path = InCurrentFolder(name);
+    const std::string path = InfoFilePath(name);
     if (FileExists(path)) return TDealerFile{path, kind};
   }
   return std::nullopt;

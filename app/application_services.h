@@ -19,8 +19,14 @@ void ReadStartInf();
 bool XmlOutputProgramExists();
 void RunXmlOutputProgram();
 
+// The information files (news.txt, version.txt and the dealer file): in the
+// documentation folder when it is known, else in the current folder.
+std::string InfoFilePath(const char* name);
+bool InfoFileExists(const char* name);
+
 // The dealer file: the first of dealer.chm, .htm, .doc, .bmp, .jpg, .htd,
-// .msg, .txt that exists in the current folder, with how it is opened.
+// .msg, .txt that exists among the information files, with how it is
+// opened.
 enum class DealerKind { Text = 0, Message = 1, WebPage = 2, Picture = 3, HtmlHelp = 4, Document = 5 };
 struct TDealerFile {
   std::string Path;

@@ -13,6 +13,7 @@
 #include "app/application_services.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/guide.h"
 #include "app/guide_plugin.h"
 #include "app/shell_options.h"
 #include "app/web_page_dialog.h"
@@ -45,6 +46,7 @@ class InScratchFolder : public ::testing::Test {
     test_data::RemoveFolder(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
     SetCurrentDirectoryA(folder.c_str());
+    DoneGuide();  // the information files are looked for in the current folder
     savedBox = BoxFunction;
     BoxFunction = &menu_test::RecordBox;
     Boxes.clear();
