@@ -182,6 +182,25 @@ std::vector<uint16_t> OfficeItems(const std::vector<TMenuNode>& top) {
   return items;
 }
 
+// A fresh temporary folder as the current one while the object lives.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const char* name) : Path(menu_test::TempFolder(name)) {
+    test_data::RemoveFolder(Path);
+    CreateDirectoryA(Path.c_str(), nullptr);
+    GetCurrentDirectoryA(MAX_PATH, saved_);
+    SetCurrentDirectoryA(Path.c_str());
+  }
+  ~ScratchFolder() {
+    SetCurrentDirectoryA(saved_);
+    test_data::RemoveFolder(Path);
+  }
+  const std::string Path;
+
+ private:
+  char saved_[MAX_PATH] = {};
+};
+
 bool HasCommand(const std::vector<TMenuNode>& nodes, uint16_t command) {
   return std::any_of(nodes.begin(), nodes.end(), [&](const TMenuNode& n) { return n.Command == command; });
 }
@@ -189,12 +208,8 @@ bool HasCommand(const std::vector<TMenuNode>& nodes, uint16_t command) {
 }  // namespace
 
 TEST(OfficeItems, EachProgramFoundAddsItsItemsInTheirOrderAndItsToolbarPicture) {
-  const std::string folder = menu_test::TempFolder("lv_office_items");
-  test_data::RemoveFolder(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
-  char saved[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, saved);
-  SetCurrentDirectoryA(folder.c_str());
+  const ScratchFolder scratch("lv_office_items");
+  const std::string& folder = scratch.Path;
   PrivateIni = folder + "\\PRIVATE.INI";
   const auto savedQuery = AppPrivateIniNameQuery;
   AppPrivateIniNameQuery = [](ShortStr& name) { name = ShortStr(PrivateIni); };
@@ -232,17 +247,11 @@ TEST(OfficeItems, EachProgramFoundAddsItsItemsInTheirOrderAndItsToolbarPicture) 
 
   OfficeProgIdRegistered = savedDetect;
   AppPrivateIniNameQuery = savedQuery;
-  SetCurrentDirectoryA(saved);
-  test_data::RemoveFolder(folder);
 }
 
 TEST(InformationFiles, TheyComeFromTheDocumentationFolderOnceItIsKnown) {
-  const std::string folder = menu_test::TempFolder("lv_info_files");
-  test_data::RemoveFolder(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
-  char saved[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, saved);
-  SetCurrentDirectoryA(folder.c_str());
+  const ScratchFolder scratch("lv_info_files");
+  const std::string& folder = scratch.Path;
   DoneGuide();
   menu_test::WriteText(folder + "\\news.txt", "here");
   EXPECT_EQ(InfoFilePath("news.txt"), folder + "\\news.txt");
@@ -262,6 +271,4 @@ TEST(InformationFiles, TheyComeFromTheDocumentationFolderOnceItIsKnown) {
   DeleteFileA((docs + "\\version.txt").c_str());
   DeleteFileA((docs + "\\dealer.txt").c_str());
   DoneGuide();
-  SetCurrentDirectoryA(saved);
-  test_data::RemoveFolder(folder);
 }
