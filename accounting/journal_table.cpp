@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr uint16_t kTextScanningJournal = 14217;
+
 std::string SqlName(TDbTable& table)
 {
     ShortStr name;
@@ -45,6 +47,28 @@ bool QueryFirstInt(TDbTable& table, const std::string& sql, int32_t& value, bool
     if (AllocRecordBuffer(cursor, buffer) &&
         BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) == BDE_OK)
         found = GetIntField(true, cursor, 1, value, buffer.data());
+    CloseCursorHandle(cursor);
+    return true;
+}
+
+// The date of the first row of a query; found is false when it has no row.
+bool QueryFirstDate(TDbTable& table, const std::string& sql, DayNumber& day, bool& found)
+{
+    day = kNoDate;
+    found = false;
+    hBdeCur cursor = 0;
+    if (!table.OpenQuery(sql.c_str(), cursor))
+        return false;
+    std::vector<uint8_t> buffer;
+    int32_t engineDate = 0;
+    uint8_t blank = 0;
+    if (AllocRecordBuffer(cursor, buffer) &&
+        BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) == BDE_OK &&
+        BdeGuarded([&] { return Bde().BdeGetField(cursor, 1, buffer.data(), &engineDate, &blank); }) == BDE_OK &&
+        !blank) {
+        day = EngineDateToDay(engineDate);
+        found = day != kNoDate;
+    }
     CloseCursorHandle(cursor);
     return true;
 }
@@ -602,6 +626,17 @@ int32_t FirstSeqNoOfDate(THozOpTable& table, DayNumber date)
         !found)
         return static_cast<int32_t>(table.GetRecordCount());
     return before;
+}
+
+bool JournalDateRange(THozOpTable& table, DayNumber& first, DayNumber& last)
+{
+    const std::string select = "SELECT MDATE FROM " + SqlName(table) + " WHERE MDATE IS NOT NULL ORDER BY MDATE";
+    TWaiter* waiter = ShowWaiter(2, kTextScanningJournal, 2);
+    bool foundFirst = false, foundLast = false;
+    const bool read = QueryFirstDate(table, select, first, foundFirst) && WaiterStep(waiter, 1) &&
+                      QueryFirstDate(table, select + " DESC", last, foundLast);
+    DisposeObject(waiter);
+    return read && foundFirst && foundLast;
 }
 
 void ShowJournalOrderWarning(TRootObject* owner)

@@ -140,6 +140,9 @@ void ScanFrozenTransactions(THozOpTable& table);
 // sees), else the position in the journal's order; the row count when
 // there is none.
 int32_t FirstSeqNoOfDate(THozOpTable& table, DayNumber date);
+// The dates of the first and the last transaction, read under a waiter;
+// false when the journal has none or cannot be read.
+bool JournalDateRange(THozOpTable& table, DayNumber& first, DayNumber& last);
 // The warning that the journal's order or count is broken (text 16015).
 void ShowJournalOrderWarning(TRootObject* owner = nullptr);
 // The information that the user may not change the transactions of the

@@ -1,7 +1,5 @@
 #include "app/application_services.h"
 
-#include "app/guide_plugin.h"
-
 #include <ole2.h>
 #include <olectl.h>
 
@@ -13,8 +11,10 @@
 #include "app/edition_values.h"
 #include "app/env_plugin.h"
 #include "app/env_plugin_files.h"
+#include "app/guide.h"
 #include "app/guide_plugin.h"
 #include "app/shell_options.h"
+#include "app/web_page_dialog.h"
 #include "core/day_number.h"
 #include "core/draw_helpers.h"
 #include "core/message_box.h"
@@ -27,6 +27,7 @@
 namespace {
 
 constexpr uint16_t kTextDealerTitle = 15274;
+constexpr int kDealerPageLines = 15, kDealerPageColumns = 80;
 // A new tip state's day: 1 January 1980.
 constexpr DayNumber kNewTipDay = 29219;
 // Larger dealer files are not what the Help popup means to show.
@@ -116,13 +117,20 @@ void RunXmlOutputProgram() {
   RunCommandLine(ShortStr("\"" + InCurrentFolder("LVXMLRUN.EXE") + "\" /A /T=AUTO"));
 }
 
+std::string InfoFilePath(const char* name) {
+  const ShortStr docs = GetDocsFolder();
+  return docs.Empty() ? InCurrentFolder(name) : docs.Str() + "\\" + name;
+}
+
+bool InfoFileExists(const char* name) { return FileExists(InfoFilePath(name)); }
+
 std::optional<TDealerFile> FindDealerFile() {
   static constexpr std::pair<const char*, DealerKind> kNames[] = {
       {"dealer.chm", DealerKind::HtmlHelp}, {"dealer.htm", DealerKind::Document}, {"dealer.doc", DealerKind::Document},
       {"dealer.bmp", DealerKind::Picture},  {"dealer.jpg", DealerKind::Picture},  {"dealer.htd", DealerKind::WebPage},
       {"dealer.msg", DealerKind::Message},  {"dealer.txt", DealerKind::Text}};
   for (const auto& [name, kind] : kNames) {
-    const std::string path = InCurrentFolder(name);
+    const std::string path = InfoFilePath(name);
     if (FileExists(path)) return TDealerFile{path, kind};
   }
   return std::nullopt;
@@ -149,9 +157,10 @@ void OpenDealerFile() {
     }
     case DealerKind::Picture: ShowPictureDialog(MainWindowHandle(), dealer->Path); break;
     case DealerKind::HtmlHelp: PluginRunHtmlHelp(MainWindowHandle(), ShortStr(dealer->Path), 0); break;
-    // The plug-in opens pages and documents with the programs the system
-    // has for them.
     case DealerKind::WebPage:
+      TWebPageDialog::Create(nullptr, kDealerPageLines, kDealerPageColumns, "file://" + dealer->Path, DealerTitle());
+      break;
+    // The plug-in opens documents with the programs the system has for them.
     case DealerKind::Document:
       PluginCommand(ShortStr(dealer->Path), ShortStr(), ShortStr(), ShortStr(), ShortStr());
       break;

@@ -1,6 +1,6 @@
 // Small services of the shell: the one-shot start file START.INF, the XML
 // export program, the dealer file of the Help popup with its picture
-// window, and the start-up tips the environment plug-in shows.
+// and web page dialogs, and the start-up tips the environment plug-in shows.
 #pragma once
 
 #include <windows.h>
@@ -19,8 +19,14 @@ void ReadStartInf();
 bool XmlOutputProgramExists();
 void RunXmlOutputProgram();
 
+// The information files (news.txt, version.txt and the dealer file): in the
+// documentation folder when it is known, else in the current folder.
+std::string InfoFilePath(const char* name);
+bool InfoFileExists(const char* name);
+
 // The dealer file: the first of dealer.chm, .htm, .doc, .bmp, .jpg, .htd,
-// .msg, .txt that exists in the current folder, with how it is opened.
+// .msg, .txt that exists among the information files, with how it is
+// opened.
 enum class DealerKind { Text = 0, Message = 1, WebPage = 2, Picture = 3, HtmlHelp = 4, Document = 5 };
 struct TDealerFile {
   std::string Path;

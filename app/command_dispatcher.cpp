@@ -30,11 +30,11 @@
 #include "app/application_services.h"
 #include "app/information_windows.h"
 #include "app/legal_reference.h"
+#include "app/office_detection.h"
 #include "app/shell_services.h"
 #include "app/working_period_dialog.h"
 #include "blanks/blank_services.h"
 #include "app/dbf_folder.h"
-#include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -68,10 +68,8 @@ void FollowUp() {
   if (ShellSettings.JournalOptions.Flags & kJournalFollowUpNotice) PostAppCommand(kNotifyFollowUp);
 }
 
-void ViewProgramTextFile(const char* name, uint16_t titleId) {
-  ShortStr path;
-  if (!FindInModulePath(ShortStr(name), path)) path = ShortStr(name);
-  OpenTextViewer(path.Str(), LoadResString(titleId).Str(), false, nullptr);
+void ViewInfoFile(const char* name, uint16_t titleId) {
+  OpenTextViewer(InfoFilePath(name), LoadResString(titleId).Str(), false, nullptr);
 }
 
 using A = TAccountingApp&;
@@ -136,8 +134,8 @@ std::vector<TCommandRow> BuildTable() {
       {13603, 13603, G::None, [](A, C) { ViewDiagnosticLog(); }},
       {13604, 13604, G::None, [](A, C) { ViewCompileLog(); }},
       {13609, 13609, G::None, [](A, C) { ViewErrorLog(); }},
-      {13605, 13605, G::None, [](A, C) { ViewProgramTextFile("news.txt", kTextNewsTitle); }},
-      {13606, 13606, G::None, [](A, C) { ViewProgramTextFile("version.txt", kTextVersionTitle); }},
+      {13605, 13605, G::None, [](A, C) { ViewInfoFile("news.txt", kTextNewsTitle); }},
+      {13606, 13606, G::None, [](A, C) { ViewInfoFile("version.txt", kTextVersionTitle); }},
       {13607, 13607, G::None, [](A, C) { OpenDealerFile(); }},
       {13608, 13608, G::None, [](A, C) { OpenGuide(ShortStr()); }},
       {14581, 14581, G::None, [](A, C) { RunSettingsDialog(kSettingsCompilerPage, &CompilerConfig.Settings); }},
@@ -288,13 +286,13 @@ constexpr TToolbarRow kToolbarRows[] = {
     {12480, "CALCULATOR", 14787, nullptr},  {12490, "KALENDAR", 14786, nullptr},
     {13608, "WBNAVIG", 15279, &GuideExists}, {50011, "REINIT", 14788, nullptr},
     {50016, "GARANT", 14918, &LegalReferenceConfigured},
+    {50017, "WORD", 15100, &IsWordAvailable},     {50018, "EXCEL", 15110, &IsExcelAvailable},
+    {50020, "OOCALC", 15201, &IsOOCalcAvailable}, {50023, "OOWRITER", 15339, &IsOOWriterAvailable},
 };
 
 const TToolbarRow* ToolbarRow(uint16_t command) {
   for (const TToolbarRow& row : kToolbarRows)
     if (row.Command == command && (!row.Condition || row.Condition())) return &row;
-  // Office applications (50017, 50018, 50020, 50023) show once they are
-  // detected; nothing detects them yet.
   return nullptr;
 }
 

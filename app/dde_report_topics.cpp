@@ -1,10 +1,12 @@
 // The reports a topic name opens: the turnover and balance statements of an
-// account, the journal and the funds movement of an account over a period.
+// account, the journal, the record windows of a text over a period and the
+// funds movement of an account over a period.
 #include "app/dde_report_topics.h"
 
 #include "accounting/journal_services.h"
 #include "app/dde_link_server.h"
 #include "reports/journal_window.h"
+#include "reports/record_window.h"
 #include "reports/statement_view.h"
 #include "reports/table_window.h"
 
@@ -39,8 +41,21 @@ class TReportTopicOpener : public TLinkServerHost {
       case 7:
         return ViewOf(OpenFundsMovementWindow(AccountOf(topic), ShortStr(), TopicParameter(topic, 1),
                                               TopicDate(topic, 1), TopicDate(topic, 0), 0, 0));
-      default: return nullptr;  // the record windows open only from their own commands
+      case 4: return RecordWindowOfTopic(topic, 0);
+      case 5: return RecordWindowOfTopic(topic, 4);
+      case 6: return RecordWindowOfTopic(topic, 2);
+      case 8: return RecordWindowOfTopic(topic, 1);
+      default: return nullptr;
     }
+  }
+
+ private:
+  // No dialog asks first: a client waits for the answer. The window's
+  // period ends on the day after the topic's last date.
+  static TTableView* RecordWindowOfTopic(const ShortStr& topic, int recordKind) {
+    const DayNumber last = TopicDate(topic, 0);
+    return ViewOf(OpenRecordWindowByKind(AccountOf(topic), ShortStr(), TopicDate(topic, 1),
+                                         last ? DayNumber(last + 1) : last, recordKind, false, false, false));
   }
 };
 

@@ -14,12 +14,12 @@
 #include "app/ext_actions.h"
 #include "app/file_options.h"
 #include "app/menu_operations.h"
+#include "app/office_detection.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "app/help_system.h"
 #include "app/shell_services.h"
 #include "app/window_menu_sets.h"
-#include "core/app_ini.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/elements/element_picture.h"
@@ -47,7 +47,6 @@
 #include "reports/page_view.h"
 #include "reports/print_job.h"
 #include "reports/print_preview.h"
-#include "reports/sheet_binding.h"
 
 namespace {
 
@@ -172,13 +171,9 @@ void BindEditorHooks() {
     CLSID suite{};
     return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &suite));
   };
-  // The print program stands for Word and Excel when its key is on and one
-  // of them is there; asked once, the office detection is slow.
-  PrintProgramHooks.Enabled = [] {
-    static const bool enabled = AppIniReadBool("Export", "lvprint", false) &&
-                                (SheetDetectApp("WORD") == 0 || SheetDetectApp("EXCEL") == 0);
-    return enabled;
-  };
+  // The print program stands for Word and Excel as the main menu's office
+  // detection found them.
+  PrintProgramHooks.Enabled = &PrintThroughOfficeAvailable;
   ViewerHooks.FindArchiveFile = [](const std::string& name) {
     // A name without an extension is the archive file of that name.
     std::string file = name;

@@ -16,7 +16,10 @@
 #include "app/env_sys_info.h"
 #include "app/shell_options.h"
 #include "core/app_ini.h"
+#include "core/date_text.h"
+#include "core/day_number.h"
 #include "core/res_text.h"
+#include "db/engine/bde_session.h"
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
@@ -109,6 +112,20 @@ std::string Pair(const std::string& first, const std::string& second) {
   return second.empty() ? first : first + " / " + second;
 }
 
+std::string DateText(DayNumber day) {
+  ShortStr text;
+  DayNumberToDateText(day, text);
+  return text.Str();
+}
+
+// The count of transactions with the dates of the first and the last one
+// (today while there is none).
+std::string TransactionsText(int64_t count) {
+  DayNumber first = Today(), last = Today();
+  if (count > 0 && HozOpTable && !JournalDateRange(*HozOpTable, first, last)) first = last = Today();
+  return Number(count) + "  " + Text(14487) + " " + DateText(first) + " " + Text(14488) + " " + DateText(last);
+}
+
 std::string Upper(std::string text) {
   if (!text.empty()) CharUpperBuffA(text.data(), DWORD(text.size()));
   return text;
@@ -185,11 +202,12 @@ void ShowDatabaseInfo() {
                    {16026, Text(NetworkFolder(folder) ? 14001 : 14000)},
                    {16028, TableNames()},
                    {14307, Pair(Number(accounts), Number(firstLevel))},
-                   {14310, Number(transactions)},
+                   {14310, TransactionsText(transactions)},
                    {14311, Pair(Number(postings), "0")}}};
   TInfoBlock typical{Text(14016),
                      {{15147, FolderOf(&GetTypicalOpsPath)},
                       {15149, Number(TypicalOperationCount())},
+                      {15150, TypicalOperationFileNames(kValueLength)},
                       {14313, Number(TypicalOperationFileCount())},
                       {14764, TypicalOperationsAnsi() ? "Windows" : "DOS"}}};
   RunInfoWindow(14305, {std::move(data), std::move(typical)}, false);
@@ -211,5 +229,9 @@ void ShowSystemInfo() {
   else
     folders.Lines.push_back(folderLine(15369, Folders.CommonFolder.Str()));
   folders.Lines.push_back(folderLine(14332, TempFolderText()));
-  RunInfoWindow(14315, {std::move(system), std::move(folders)}, true);
+  std::vector<TInfoBlock> blocks = {std::move(system), std::move(folders)};
+  // The engine's frame only when it tells its version.
+  if (TEngineSysVersion engine; EngineSysVersion(engine))
+    blocks.push_back({Text(16031), {{16032, Pair(engine.VersionText.Str(), engine.DateText.Str())}}});
+  RunInfoWindow(14315, std::move(blocks), true);
 }

@@ -12,11 +12,11 @@
 #include "app/main_window.h"
 #include "app/application_services.h"
 #include "app/legal_reference.h"
+#include "app/office_detection.h"
 #include "app/shell_services.h"
 #include "app/user_menu_nodes.h"
-#include "blanks/viewer/blank_table_export.h"
 #include "core/app_ini.h"
-#include "core/file_utils.h"
+#include "core/reporting_program.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "ui/window_base.h"
@@ -60,11 +60,6 @@ std::vector<TMenuNode> RecentSourceSlots() {
   return slots;
 }
 
-bool ProgramFileExists(const char* name) {
-  ShortStr path;
-  return FindInModulePath(ShortStr(name), path);
-}
-
 struct TGeneralRow {
   uint16_t Command;
   const char* Bitmap;
@@ -97,9 +92,26 @@ uint16_t GeneralToolbarHint(uint16_t command) {
   return row ? row->HintId : 0;
 }
 
+// The office items of the Files popup, each only when its program is
+// there; the XML export of tables always.
+std::vector<TMenuNode> OfficeMenuItems() {
+  std::vector<TMenuNode> items = {Separator()};
+  if (IsExcelAvailable()) items.push_back(Item(50018, 15108, 15109, 2038, E));
+  if (IsWordAvailable()) items.push_back(Item(50017, 15098, 15099, 2037, E));
+  if (IsOOCalcAvailable()) items.push_back(Item(50020, 15199, 15200, 2040, E));
+  if (IsOOWriterAvailable()) items.push_back(Item(50023, 15337, 15338, 2048, E));
+  items.push_back(Item(50021, 15307, 15309, 2045, E | D));
+  if (XmlOutputProgramExists()) items.push_back(Item(50022, 15308, 15310, 2046, D));
+  // The framed text for the outside balance program, when it is in use.
+  if (ReportingProgramEnabled()) items.push_back(Item(50019, 15114, 15115, 2039, E));
+  return items;
+}
+
 std::vector<TMenuNode> MainMenuBuild() {
   LoadMenuLayout();
   LoadUserMenus();
+  DetectOfficeApps();
+  ReadReportingProgramSettings();
   std::vector<TAccelKey>* userKeys = nullptr;
   if (TAccountingApp* app = AccountingApp()) {
     userKeys = &app->ExtraKeyList;
@@ -177,23 +189,17 @@ std::vector<TMenuNode> MainMenuBuild() {
       Popup(15218, 2041, 15219,
             {Item(181, 15220, 15221, 2042, E | M | D), Item(182, 15222, 15223, 2043, E | M | D),
              Item(183, 15224, 15225, 2044, E | M | D)}),
-      Separator(), Separator(),
-      // Office items: only those whose program was detected; the XML
-      // export of tables is always there.
-      Item(50021, 15307, 15309, 2045, E | D), Separator(),
+      Separator(),
+      // The office items go here.
+      Separator(),
       Item(65310, 14145, 14146, 807, E | D, VK_F3, 14190), Item(65312, 14147, 14148, 564, E),
       Item(65311, 14149, 14150, 432, D), Separator(), Item(15720, 14151, 14152, 1008, D), Separator(),
       Item(24341, 14153, 14154, 811, 0, kAlt | 'X', 14204)};
-  // The XML export program, when it is there.
-  if (XmlOutputProgramExists()) {
-    const auto xml = std::find_if(files.begin(), files.end(), [](const TMenuNode& node) { return node.Command == 50021; });
-    if (xml != files.end()) files.insert(xml + 1, Item(50022, 15308, 15310, 2046, D));
-  }
-  // The framed text for the outside balance program, when it is in use.
-  if (BalanceTextEnabled()) {
-    const auto xml = std::find_if(files.begin(), files.end(), [](const TMenuNode& node) { return node.Command == 50021; });
-    if (xml != files.end()) files.insert(xml + 1, Item(50019, 15114, 15115, 2039, E));
-  }
+  // The office items follow the backup popup and its separator.
+  const auto backup =
+      std::find_if(files.begin(), files.end(), [](const TMenuNode& node) { return node.TextId == 15218; });
+  const std::vector<TMenuNode> office = OfficeMenuItems();
+  files.insert(backup + 2, office.begin(), office.end());
 
   std::vector<TMenuNode> window = {
       Item(24336, 14157, 14159, 1201), Item(24337, 14158, 14160, 1201), Item(24338, 14161, 14162, 1201),
@@ -220,7 +226,7 @@ std::vector<TMenuNode> MainMenuBuild() {
     LegalRefCaption(context, caption);
     help[help.size() - (context ? 1 : 2)].Caption = caption.Str();
   }
-  bool news = ProgramFileExists("news.txt"), version = ProgramFileExists("version.txt");
+  bool news = InfoFileExists("news.txt"), version = InfoFileExists("version.txt");
   if (news || version) help.push_back(Separator());
   if (news) help.push_back(Item(13605, 15270, 15271, 1405, D));
   if (version) help.push_back(Item(13606, 15272, 15273, 1405, D));

@@ -87,6 +87,8 @@ TRecordWindowView::TRecordWindowView(TWindowBase* parent, const TRecordWindowOpt
     : TReportWindow(parent, uint16_t(0x2480 | AccountWindowGridStyle())), Model(options) {
   if (options.Kind < kZOFormWindowKinds) HelpIdValue = kKindHelp[options.Kind];
   TopicAccount = ShortStr(CountedText(options.Accounts));
+  // The accounts are the window's filter text in its link topic.
+  TopicText = TopicAccount;
   TopicFirstDate = options.PeriodStart;
   TopicLastDate = DayNumber(options.PeriodEnd - 1);
 }

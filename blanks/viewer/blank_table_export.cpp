@@ -13,10 +13,10 @@
 #include "blanks/model/field_element.h"
 #include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewing_machine.h"
-#include "core/app_ini.h"
 #include "core/buf_file_stream.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
+#include "core/reporting_program.h"
 #include "core/res_text.h"
 #include "reports/export_records.h"
 #include "ui/file_dialogs.h"
@@ -392,13 +392,18 @@ bool ExportBlankFailed(TViewingMachine& viewer, const std::string& applicationWo
 
 // ------------------------------------------------------- text and picture --
 
-bool BalanceTextEnabled() { return IniReadBool(GetAppPrivateIniName(), "ALTBAL", "EnableBalance2", false); }
+// Read at each ask: the settings may change while a blank is open.
+bool BalanceTextEnabled()
+{
+    ReadReportingProgramSettings();
+    return ReportingProgramEnabled();
+}
 
 bool ExportBalanceText(TViewingMachine& viewer)
 {
     if (!BalanceTextEnabled())
         return false;
-    ShortStr folder = IniReadString(GetAppPrivateIniName(), "ALTBAL", "Balance2Folder", "");
+    ShortStr folder(ReportingProgramFolder());
     if (!folder.Empty())
         AddBackslash(folder, folder);
     ShortStr name;

@@ -1,6 +1,9 @@
 // Session start-up and end, private folder, formats, database handles.
 #include "db/engine/bde_session.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -79,6 +82,15 @@ void EndBdeSession() {
 bool SessionIsOpen() { return BdeSessionHandle != 0; }
 
 const ShortStr& SessionPrivateFolder() { return g_privateFolder; }
+
+bool EngineSysVersion(TEngineSysVersion& out) {
+  BdeSysVersion info{};
+  if (BdeGuarded([&] { return Bde().BdeGetSysVersionInfo(&info); }) != BDE_OK) return false;
+  // The engine's texts are its own: cut at their fields' ends whatever they hold.
+  out.VersionText = ShortStr(std::string_view(info.versionText, strnlen(info.versionText, sizeof info.versionText)));
+  out.DateText = ShortStr(std::string_view(info.dateText, strnlen(info.dateText, sizeof info.dateText)));
+  return true;
+}
 
 bool InitDatabaseSession() {
   ShortStr folder;

@@ -25,6 +25,13 @@ bool SessionIsOpen();
 // The private folder the session finally took.
 const ShortStr& SessionPrivateFolder();
 
+// The engine's version text and the date text of its build; false on an
+// engine error.
+struct TEngineSysVersion {
+  ShortStr VersionText, DateText;
+};
+bool EngineSysVersion(TEngineSysVersion& out);
+
 // A standard database handle (read-only when asked, shared) whose working
 // folder is the folder; false (and no handle) when the folder cannot be set.
 bool OpenDatabaseHandle(hBdeDb& handle, const ShortStr& folder, bool readOnly);

@@ -202,6 +202,14 @@ typedef struct BdeParam {
   const char* text;             // text and number
 } BdeParam;
 
+// The engine's version as shown to people (BdeGetSysVersionInfo): its
+// number, a version text and the date of its build ("DD.MM.YYYY").
+typedef struct {
+  uint16_t version;
+  char versionText[32];
+  char dateText[16];
+} BdeSysVersion;
+
 // Callbacks.
 #define BDE_CB_TABLECHANGED 18
 typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info);
@@ -337,7 +345,8 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(142, BdeRollbackTran, uint16_t, (hBdeDb db)) \
   X(143, BdeBcdFromScaled, uint16_t, (const int64_t* units, uint16_t scale, uint16_t precision, uint16_t places, void* bcd)) \
   X(144, BdeBcdToScaled, uint16_t, (const void* bcd, uint16_t scale, int64_t* units)) \
-  X(145, BdeQExecParams, uint16_t, (hBdeStmt stmt, uint16_t count, const BdeParam* params))
+  X(145, BdeQExecParams, uint16_t, (hBdeStmt stmt, uint16_t count, const BdeParam* params)) \
+  X(146, BdeGetSysVersionInfo, uint16_t, (BdeSysVersion* info))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

@@ -1,5 +1,5 @@
 // The shell's small services: START.INF, the XML export program started
-// by its full name, the dealer file and its picture window, and the
+// by its full name, the dealer file with its picture and web page dialogs, and the
 // start-up tips' states with the plug-in that shows them.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,11 +13,15 @@
 #include "app/application_services.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
+#include "app/guide.h"
+#include "app/guide_plugin.h"
 #include "app/shell_options.h"
+#include "app/web_page_dialog.h"
 #include "core/day_number.h"
 #include "core/message_box.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
+#include "../ui/window_picture.h"
 
 namespace {
 
@@ -42,6 +46,7 @@ class InScratchFolder : public ::testing::Test {
     test_data::RemoveFolder(folder);
     CreateDirectoryA(folder.c_str(), nullptr);
     SetCurrentDirectoryA(folder.c_str());
+    DoneGuide();  // the information files are looked for in the current folder
     savedBox = BoxFunction;
     BoxFunction = &menu_test::RecordBox;
     Boxes.clear();
@@ -126,6 +131,51 @@ TEST_F(InScratchFolder, TheFirstDealerFileOfTheOrderIsOfferedAndAMessageFileIsSh
   menu_test::WriteText(folder + "\\dealer.msg", "Line 1\r\nLine 2\nLast");
   OpenDealerFile();
   EXPECT_EQ(Boxes, std::vector<std::string>{"Line 1\rLine 2\rLast\r"});
+}
+
+// What the web page dialog showed: the browser's window inside the host
+// control, and whether the page was taken.
+struct WebPageSeen {
+  bool Hosted = false, Loaded = false;
+  std::string Title;
+} PageSeen;
+
+TEST_F(InScratchFolder, AWebPageDealerFileOpensInTheBrowserDialog) {
+  UnloadEnvPlugin();
+  EXPECT_EQ(TWebPageDialog::Create(nullptr, 5, 30, "file://" + folder + "\\x.htd", "x"), IDCANCEL)
+      << "no browser, no dialog";
+  ASSERT_TRUE(LoadEnvPlugin());
+  menu_test::WriteText(folder + "\\dealer.htd",
+                       "<html><head><title>\xD0\x94\xD0\xB8\xD0\xBB\xD0\xB5\xD1\x80</title></head>"
+                       "<body><h1>\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8</h1>"
+                       "<p>\xD0\xA1\xD1\x82\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x86\xD0\xB0 "
+                       "\xD0\xB4\xD0\xB8\xD0\xBB\xD0\xB5\xD1\x80\xD0\xB0</p></body></html>");
+  const auto dealer = FindDealerFile();
+  ASSERT_TRUE(dealer.has_value());
+  EXPECT_EQ(dealer->Kind, DealerKind::WebPage);
+  PageSeen = {};
+  WebPageDialogShownHook = [](TDialog& dialog) {
+    auto& page = static_cast<TWebPageDialog&>(dialog);
+    HWND view = page.Control ? PluginWBHwnd(page.Control->Browser()) : nullptr;
+    PageSeen.Hosted = view && GetParent(view) == page.Control->HWnd;
+    PageSeen.Loaded = page.Control && page.Control->Loaded();
+    char title[128] = {};
+    GetWindowTextA(dialog.HWnd, title, sizeof title);
+    PageSeen.Title = title;
+    if (PageSeen.Loaded) SaveDialogPictureIfAsked(dialog.HWnd, "web_page_dialog.bmp");
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDOK, 0);
+  };
+  OpenDealerFile();
+  EXPECT_TRUE(PageSeen.Hosted);
+  EXPECT_TRUE(PageSeen.Loaded);
+  EXPECT_FALSE(PageSeen.Title.empty());
+  EXPECT_TRUE(Boxes.empty());
+
+  // A page the browser cannot take still shows the dialog.
+  EXPECT_EQ(TWebPageDialog::Create(nullptr, 5, 30, "file://" + folder + "\\missing.htd", "x"), IDOK);
+  EXPECT_TRUE(PageSeen.Hosted);
+  EXPECT_FALSE(PageSeen.Loaded);
+  WebPageDialogShownHook = nullptr;
 }
 
 // A 24-bit BMP of the size, in one colour.

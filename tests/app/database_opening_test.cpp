@@ -596,7 +596,7 @@ void CALLBACK CloseInfoWindow(HWND window, UINT, UINT_PTR id, DWORD) {
   GetWindowTextA(window, title, sizeof title);
   InfoTexts.emplace_back(title);
   EnumChildWindows(window, &CollectText, 0);
-  SaveDialogPictureIfAsked(window, InfoTexts.size() > 20 ? "database_info.bmp" : "system_info.bmp");
+  SaveDialogPictureIfAsked(window, title == Text(14305) ? "database_info.bmp" : "system_info.bmp");
   PostMessageA(window, WM_COMMAND, IDOK, 0);
 }
 
@@ -616,7 +616,12 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   EXPECT_TRUE(Contains(database, UpperShort(ShortStr(folder)).Str()));
   EXPECT_TRUE(Contains(database, test_data::DefaultBaseName()));
   EXPECT_TRUE(std::find(database.begin(), database.end(), "3 / 3") != database.end()) << "three accounts";
-  EXPECT_TRUE(std::find(database.begin(), database.end(), "1") != database.end()) << "one transaction";
+  // One transaction, with the dates of the first and the last one.
+  const auto transactions = std::find_if(database.begin(), database.end(), [](const std::string& text) {
+    return text.rfind("1  " + Text(14487) + " ", 0) == 0;
+  });
+  ASSERT_NE(transactions, database.end()) << "one transaction";
+  EXPECT_NE(transactions->find(" " + Text(14488) + " "), std::string::npos) << *transactions;
   ASSERT_FALSE(system.empty());
   EXPECT_EQ(system[0], Text(14315));
   EXPECT_TRUE(std::find(system.begin(), system.end(), "BDE") != system.end());
@@ -624,4 +629,9 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   GetCurrentDirectoryA(MAX_PATH, current);
   EXPECT_TRUE(Contains(system, current));
   EXPECT_TRUE(Contains(system, Text(15370))) << "no common folder";
+  // The engine's frame with its version and the date of its build.
+  EXPECT_TRUE(std::find(system.begin(), system.end(), Text(16031)) != system.end());
+  EXPECT_TRUE(std::any_of(system.begin(), system.end(), [](const std::string& text) {
+    return text.rfind("5.00 / ", 0) == 0 && text.size() == 17;
+  }));
 }

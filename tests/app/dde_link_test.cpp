@@ -238,15 +238,23 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
 // report kind gets no data.
 TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
   const std::string journal = A("Журнал хозяйственных операций");
-  const std::vector<std::string> answers = Peer({
-      "R\t" + journal + "\tr1c1",
-      "R\tNoSuchReport\tr1c1",
-      "R\tSystem\tTOPICS",
-  });
-  ASSERT_EQ(answers.size(), 3u);
+  // The record windows: a text over a period, each of its own kind.
+  const std::string period = " <01:01:26-31:12:26> 51";
+  const std::vector<std::string> records = {A("Журнал-ордер") + period, A("Главная книга") + period,
+                                            A("Шахматка") + period, A("Ведомость") + period};
+  std::vector<std::string> lines = {"R\t" + journal + "\tr1c1", "R\tNoSuchReport\tr1c1"};
+  for (const std::string& record : records) lines.push_back("R\t" + record + "\tr1c1");
+  lines.push_back("R\tSystem\tTOPICS");
+  const std::vector<std::string> answers = Peer(lines);
+  ASSERT_EQ(answers.size(), 7u);
   EXPECT_EQ(answers[0].rfind("DATA", 0), 0u) << answers[0];
   EXPECT_EQ(answers[1], "NIL");
-  EXPECT_NE(answers[2].find("," + journal), std::string::npos) << answers[2];
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(answers[2 + i].rfind("DATA", 0), 0u) << records[i] << ": " << answers[2 + i];
+    // The opened window publishes the topic it was asked by.
+    EXPECT_NE(answers[6].find("," + records[i]), std::string::npos) << records[i];
+  }
+  EXPECT_NE(answers[6].find("," + journal), std::string::npos) << answers[6];
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 

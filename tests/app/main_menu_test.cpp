@@ -6,20 +6,27 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "app/accounting_app.h"
 #include "app/command_switches.h"
+#include "app/application_services.h"
 #include "app/config_file.h"
+#include "app/guide.h"
 #include "app/main_menu.h"
 #include "app/main_win_settings.h"
+#include "app/office_detection.h"
 #include "app/main_window.h"
 #include "app/program_block.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
 #include "app/temp_folders.h"
+#include "core/app_ini.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "menu_test_support.h"
+#include "test_data_folder.h"
 
 namespace {
 
@@ -158,4 +165,110 @@ TEST(MainWinSettings, TileCellsDivideTheWorkArea) {
   EXPECT_EQ(cell.top, 0);
   EXPECT_EQ(cell.right - cell.left, (area.right - area.left) / 2);
   EXPECT_EQ(cell.bottom - cell.top, (area.bottom - area.top) / 2);
+}
+
+namespace {
+
+std::set<std::wstring> RegisteredProgIds;
+std::string PrivateIni;
+
+// The commands of the Files popup after the backup popup's separator up to
+// the print item (0 for a separator).
+std::vector<uint16_t> OfficeItems(const std::vector<TMenuNode>& top) {
+  std::vector<uint16_t> items;
+  const std::vector<TMenuNode>& files = top.at(5).Children;
+  auto at = std::find_if(files.begin(), files.end(), [](const TMenuNode& n) { return n.TextId == 15218; });
+  for (at += 2; at != files.end() && at->Command != 65310; ++at) items.push_back(at->Command);
+  return items;
+}
+
+// A fresh temporary folder as the current one while the object lives.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const char* name) : Path(menu_test::TempFolder(name)) {
+    test_data::RemoveFolder(Path);
+    CreateDirectoryA(Path.c_str(), nullptr);
+    GetCurrentDirectoryA(MAX_PATH, saved_);
+    SetCurrentDirectoryA(Path.c_str());
+  }
+  ~ScratchFolder() {
+    SetCurrentDirectoryA(saved_);
+    test_data::RemoveFolder(Path);
+  }
+  const std::string Path;
+
+ private:
+  char saved_[MAX_PATH] = {};
+};
+
+bool HasCommand(const std::vector<TMenuNode>& nodes, uint16_t command) {
+  return std::any_of(nodes.begin(), nodes.end(), [&](const TMenuNode& n) { return n.Command == command; });
+}
+
+}  // namespace
+
+TEST(OfficeItems, EachProgramFoundAddsItsItemsInTheirOrderAndItsToolbarPicture) {
+  const ScratchFolder scratch("lv_office_items");
+  const std::string& folder = scratch.Path;
+  PrivateIni = folder + "\\PRIVATE.INI";
+  const auto savedQuery = AppPrivateIniNameQuery;
+  AppPrivateIniNameQuery = [](ShortStr& name) { name = ShortStr(PrivateIni); };
+  const auto savedDetect = OfficeProgIdRegistered;
+  OfficeProgIdRegistered = [](const wchar_t* id) { return RegisteredProgIds.count(id) != 0; };
+  const ShortStr ini(PrivateIni);
+
+  struct Case {
+    std::set<std::wstring> ProgIds;
+    bool XmlProgram, Balance, LvPrint;
+    std::vector<uint16_t> Items;
+    bool Print;
+  } cases[] = {
+      {{}, false, false, true, {0, 50021, 0}, false},
+      {{L"Word.Application", L"Excel.Application"}, false, false, false, {0, 50018, 50017, 50021, 0}, false},
+      {{L"Word.Application"}, false, false, true, {0, 50017, 50021, 0}, true},
+      {{L"com.sun.star.ServiceManager"}, true, true, true, {0, 50020, 50023, 50021, 50022, 50019, 0}, false},
+      {{L"Excel.Application", L"Word.Application", L"com.sun.star.ServiceManager"}, true, true, true,
+       {0, 50018, 50017, 50020, 50023, 50021, 50022, 50019, 0}, true},
+  };
+  for (const Case& c : cases) {
+    RegisteredProgIds = c.ProgIds;
+    if (c.XmlProgram) menu_test::WriteText(folder + "\\LVXMLRUN.EXE", "MZ");
+    else DeleteFileA((folder + "\\LVXMLRUN.EXE").c_str());
+    IniWriteBool(ini, "ALTBAL", "EnableBalance2", c.Balance);
+    IniWriteBool(ini, "Export", "lvprint", c.LvPrint);
+    const std::vector<TMenuNode> top = MainMenuBuild();
+    EXPECT_EQ(OfficeItems(top), c.Items) << c.Items.size();
+    EXPECT_EQ(PrintThroughOfficeAvailable(), c.Print) << c.Items.size();
+    EXPECT_EQ(ToolbarBitmapName(50017) == "WORD", c.ProgIds.count(L"Word.Application") != 0);
+    EXPECT_EQ(ToolbarBitmapName(50020) == "OOCALC", c.ProgIds.count(L"com.sun.star.ServiceManager") != 0);
+  }
+  EXPECT_EQ(ToolbarHintId(50018), 15110);
+  EXPECT_EQ(LoadResString(15339).Str().empty(), false);
+
+  OfficeProgIdRegistered = savedDetect;
+  AppPrivateIniNameQuery = savedQuery;
+}
+
+TEST(InformationFiles, TheyComeFromTheDocumentationFolderOnceItIsKnown) {
+  const ScratchFolder scratch("lv_info_files");
+  const std::string& folder = scratch.Path;
+  DoneGuide();
+  menu_test::WriteText(folder + "\\news.txt", "here");
+  EXPECT_EQ(InfoFilePath("news.txt"), folder + "\\news.txt");
+  EXPECT_TRUE(InfoFileExists("news.txt"));
+  std::vector<TMenuNode> top = MainMenuBuild();  // locates the documentation folder
+  const std::string docs = GetDocsFolder().Str();
+  ASSERT_EQ(docs, menu_test::ProgramFolderSlash() + "docs");
+  EXPECT_EQ(InfoFilePath("version.txt"), docs + "\\version.txt");
+  EXPECT_FALSE(HasCommand(top.at(7).Children, 13605)) << "the current folder's file no longer counts";
+  menu_test::WriteText(docs + "\\version.txt", "1.0");
+  menu_test::WriteText(docs + "\\dealer.txt", "dealer");
+  top = MainMenuBuild();
+  EXPECT_TRUE(HasCommand(top.at(7).Children, 13606));
+  EXPECT_TRUE(HasCommand(top.at(7).Children, 13607));
+  ASSERT_TRUE(FindDealerFile().has_value());
+  EXPECT_EQ(FindDealerFile()->Path, docs + "\\dealer.txt");
+  DeleteFileA((docs + "\\version.txt").c_str());
+  DeleteFileA((docs + "\\dealer.txt").c_str());
+  DoneGuide();
 }

@@ -3,7 +3,10 @@
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/cursor.h"
 #include <windows.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace bde;
 
@@ -120,6 +123,21 @@ uint16_t BDEAPI BdeSetCurrSession(hBdeSession session) {
 uint16_t BDEAPI BdeGetSysVersion(uint16_t* version) {
   if (!version) return Fail(BDE_INVALIDPARAM);
   *version = BDE_ENGINE_VERSION;
+  return Fail(BDE_OK);
+}
+
+uint16_t BDEAPI BdeGetSysVersionInfo(BdeSysVersion* info) {
+  if (!info) return Fail(BDE_INVALIDPARAM);
+  *info = BdeSysVersion{};
+  info->version = BDE_ENGINE_VERSION;
+  snprintf(info->versionText, sizeof info->versionText, "%d.%02d", BDE_ENGINE_VERSION / 100,
+           BDE_ENGINE_VERSION % 100);
+  // __DATE__ reads "Mmm dd yyyy".
+  static constexpr char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const char* built = __DATE__;
+  const char* month = strstr(kMonths, std::string(built, 3).c_str());
+  const int monthNumber = month ? int(month - kMonths) / 3 + 1 : 1;
+  snprintf(info->dateText, sizeof info->dateText, "%02d.%02d.%.4s", atoi(built + 4), monthNumber, built + 7);
   return Fail(BDE_OK);
 }
 
