@@ -55,6 +55,7 @@
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
+#include "test_automation_server.h"
 
 using namespace bc;
 
@@ -1404,6 +1405,34 @@ TEST_F(CompileFormsTest, TextLinesMethodsCompiledAndRun)
     ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.УДАЛИТЬ(1)"})) << FirstMessage();
     EXPECT_NE(RunIt(), ResultEnd);
     EXPECT_TRUE(HasMessageStarting(22202)) << FirstMessage();
+}
+
+// Automation calls compiled and run: member names, argument lists with
+// variables written back, and a result variable.
+TEST_F(CompileFormsTest, AutomationCallsCompiledAndRun)
+{
+    const TTestServerRegistration registration;
+    ASSERT_TRUE(Compile({"ОБЪЕКТ(o, ТИП_COM)", "ok = o.СОЗДАТЬ_ОБЪЕКТ(\"\", \"\", \"LvTest.Server\", \"USEDOC\")",
+                         "r = 0", "c = o.ВЫЗВАТЬ(\"Total\", (20, 22), r)", "h = \"\"", "n = 0",
+                         "o.ВЫЗВАТЬ(\"Split\", (\"ab cd\", ПЕРЕМЕННАЯ h, ПЕРЕМЕННАЯ n))", "o.ЗАПИСАТЬ(\"Title\", \"x\" + h)",
+                         "t = o.ЧИТАТЬ(\"Title\")", "e = o.СУЩЕСТВУЕТ", "o.ЗАКРЫТЬ", "e2 = o.СУЩЕСТВУЕТ"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("r"), 42);
+    EXPECT_EQ(Number("n"), 5);
+    EXPECT_EQ(String("t"), "xab");
+    auto logical = [&](const char* name) {
+        ValueBuffer v;
+        ValueType t = 0;
+        TTypedValue* value = LocalValue(name);
+        if (value != nullptr)
+            value->GetValue(v, t);
+        return value != nullptr && v.Logical();
+    };
+    EXPECT_TRUE(logical("ok"));
+    EXPECT_TRUE(logical("c"));
+    EXPECT_TRUE(logical("e"));
+    EXPECT_FALSE(logical("e2"));
 }
 
 TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)
