@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/office/type_info.h"
 #include "outside/office/wire.h"
 
 namespace lvoffice {
@@ -261,13 +262,32 @@ ULONG OfficeProxy::Release() {
 
 HRESULT OfficeProxy::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = 0;
+  *count = 1;
   return S_OK;
 }
 
-HRESULT OfficeProxy::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return DISP_E_BADINDEX;
+HRESULT OfficeProxy::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  WireWriter request;
+  request.U8(kMembers);
+  request.U32(id_);
+  std::string answer;
+  std::wstring error;
+  HRESULT failure = E_FAIL;
+  if (!link_->Exchange(request.bytes(), &answer, &error, &failure)) return failure;
+  WireReader in(answer.data(), answer.size());
+  uint8_t status = 1;
+  uint16_t vt = 0;
+  std::wstring members;
+  if (!in.U8(&status)) return RPC_E_INVALID_DATA;
+  if (status != 0) {
+    uint32_t code = 0;
+    return in.U32(&code) && FAILED(static_cast<HRESULT>(code)) ? static_cast<HRESULT>(code) : E_FAIL;
+  }
+  if (!in.Raw(&vt, 2) || vt != VT_BSTR || !in.Text(&members)) return RPC_E_INVALID_DATA;
+  return BuildDispatchTypeInfo(members, info);
 }
 
 HRESULT OfficeProxy::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
