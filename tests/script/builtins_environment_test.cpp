@@ -21,6 +21,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
 #include "script/runtime/text_lines.h"
+#include "ui/record_item.h"
 
 namespace {
 
@@ -84,6 +85,28 @@ TEST_F(EnvironmentCalls, KeysAreTrimmedAndAnyCase)
     // The run's own values come first.
     SetTextVar(RunVariableStore(module_), "exe", "mine");
     EXPECT_EQ(Value("$exe"), "mine");
+}
+
+// The states other parts of the program keep, under their localised keys
+// (typed in any case).
+TEST_F(EnvironmentCalls, ProgramStatesUnderLocalisedKeys)
+{
+    const std::string yes = Text(17042), no = Text(17043);
+    const auto upper = [](std::string text) {
+        CharUpperBuffA(text.data(), DWORD(text.size()));
+        return " " + text;
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        TypicalOpCompleted = on;
+        SetLastDialogAnswer(on ? 1 : 0);
+        SetRememberedToggle(on);
+        RememberItemText(ShortStr(on ? Cp("Касса") : ""));
+        EXPECT_EQ(Value(upper(Text(17524))), on ? yes : no);
+        EXPECT_EQ(Value(Text(17553)), on ? yes : no);
+        EXPECT_EQ(Value(Text(17532) + " "), on ? yes : no);
+        EXPECT_EQ(Value(upper(Text(17561))), on ? Cp("Касса") : "");
+    }
 }
 
 TEST_F(EnvironmentCalls, WindowHandlesInDecimalAndHex)
