@@ -224,6 +224,8 @@ ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key) {
         return YesNo(SysInfoTrue(10));
     if (name.size() > 5 && name.compare(0, 5, "block") == 0)
         return BlockName(std::string_view(name).substr(5));
+    if (name == "cur_printer")
+        return BuiltinHost.CurrentPrinter ? BuiltinHost.CurrentPrinter() : ShortStr();
     if (IsLocalizedKey(name, TextTypicalOpCompletedKey))
         return YesNo(TypicalOpCompleted);
     if (IsLocalizedKey(name, TextDialogConfirmedKey))
@@ -232,8 +234,8 @@ ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key) {
         return YesNo(RememberedToggle());
     if (IsLocalizedKey(name, TextListChoiceKey))
         return ShortStr(RememberedItemText());
-    // "next_field" and "cur_printer" wait for the record dialogs and the
-    // printer choice; every other key is unknown.
+    // "next_field" waits for the custom record dialogs; every other key is
+    // unknown.
     return ShortStr();
 }
 
@@ -304,10 +306,14 @@ bool GetKeyedList(TScriptContext* run, const ShortStr& key, TTextVariable* lines
         clear(KeyboardLayoutsList);
         return ok;
     }
-    // "printers" waits for the printer choice; every other key is a run
-    // value list.
-    if (key.View() == "printers")
-        return false;
+    if (key.View() == "printers") {
+        if (!BuiltinHost.PrinterNames)
+            return false;
+        for (const std::string& printer : BuiltinHost.PrinterNames())
+            TextObjectAddLine(lines, printer);
+        return true;
+    }
+    // Every other key is a run value list.
     std::vector<std::string> found;
     if (!GetSystemList(run, key, found))
         return false;
@@ -334,8 +340,9 @@ bool SetKeyedValue(TScriptContext* run, const ShortStr& key, const ShortStr& val
         TFpuBracket bracket;
         return entry && entry(1, 0, text);
     }
-    // "next_field" and "cur_printer" wait for the record dialogs and the
-    // printer choice.
+    if (name == "cur_printer")
+        return BuiltinHost.SetCurrentPrinter && BuiltinHost.SetCurrentPrinter(value);
+    // "next_field" waits for the custom record dialogs.
     return false;
 }
 

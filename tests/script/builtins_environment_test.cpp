@@ -109,6 +109,33 @@ TEST_F(EnvironmentCalls, ProgramStatesUnderLocalisedKeys)
     }
 }
 
+// The current printer and the printer list come from the program's printer
+// settings; without them the answers are empty or false.
+TEST_F(EnvironmentCalls, PrintersFromTheProgramsSettings)
+{
+    static std::string current;
+    EXPECT_EQ(Value("cur_printer"), "");
+    EXPECT_FALSE(SetKeyedValue(module_, "cur_printer", "Office"));
+    EXPECT_FALSE(GetKeyedList(module_, "printers", lines_));
+    BuiltinHost.CurrentPrinter = [] { return ShortStr(current); };
+    BuiltinHost.SetCurrentPrinter = [](const ShortStr& name) {
+        if (name.View() != "Office" && name.View() != Cp("Бухгалтерия"))
+            return false;
+        current = name.Str();
+        return true;
+    };
+    BuiltinHost.PrinterNames = [] { return std::vector<std::string>{"Office", Cp("Бухгалтерия")}; };
+    EXPECT_TRUE(SetKeyedValue(module_, " CUR_PRINTER ", ShortStr(Cp("Бухгалтерия"))));
+    EXPECT_FALSE(SetKeyedValue(module_, "cur_printer", "Nowhere"));
+    EXPECT_EQ(Value("cur_printer"), Cp("Бухгалтерия"));
+    lines_->Lines = {"stale"};
+    EXPECT_TRUE(GetKeyedList(module_, "printers", lines_));
+    EXPECT_EQ(lines_->Lines, (std::vector<std::string>{"Office", Cp("Бухгалтерия")}));
+    BuiltinHost.CurrentPrinter = nullptr;
+    BuiltinHost.SetCurrentPrinter = nullptr;
+    BuiltinHost.PrinterNames = nullptr;
+}
+
 TEST_F(EnvironmentCalls, WindowHandlesInDecimalAndHex)
 {
     static HWND main;
