@@ -162,11 +162,23 @@ TEST_F(AutomationTest, CallFailuresLeaveTheirTextAsTheLastError)
     EXPECT_EQ(Answer("c"), "true");
     EXPECT_EQ(CurrentFolder(), before);
 
-    // No such class.
-    ASSERT_TRUE(Run({"ОБЪЕКТ(x, ТИП_COM)", "n = x.СОЗДАТЬ_ОБЪЕКТ(\"\", \"\", \"No.Such.Server\", \"\")",
-                     "e = x.СУЩЕСТВУЕТ"}));
-    EXPECT_EQ(Answer("n") + Answer("e"), "falsefalse");
-    EXPECT_EQ(LastError(), Text(22281) + " (No.Such.Server)");
+    // Creations that fail: the object is held without its dispatch.
+    const struct {
+        std::string Arguments;
+        std::string Error;
+    } creations[] = {
+        {"\"\", \"\", \"No.Such.Server\", \"\"", Text(22281) + " (No.Such.Server)"},
+        {"\"\", \"\", \"{zz}\", \"\"", Text(22280) + " ({zz})"},
+        {std::string("\"") + TestServerLibraryId + "\", \"\", \"LvTest.Server\", \"\"", Text(22279) + " ()"},
+        {"\"{nonsense\", \"\", \"LvTest.Server\", \"\"", Text(22278) + " ({nonsense)"},
+    };
+    for (const auto& c : creations) {
+        SCOPED_TRACE(c.Arguments);
+        ASSERT_TRUE(Run({"ОБЪЕКТ(x, ТИП_COM)", "n = x.СОЗДАТЬ_ОБЪЕКТ(" + c.Arguments + ")", "e = x.СУЩЕСТВУЕТ"}))
+            << AllMessages();
+        EXPECT_EQ(Answer("n") + Answer("e"), "falsefalse");
+        EXPECT_EQ(LastError(), c.Error);
+    }
 }
 
 // Get and Put turn every failure into a run-time error.
