@@ -20,6 +20,21 @@ struct ArgumentError {
   std::wstring text;
 };
 
+// The head of a helper's answer: its failure code, or S_OK when a value of
+// the expected type follows.
+HRESULT AnswerOfType(WireReader& in, VARTYPE expected) {
+  uint8_t status = 1;
+  if (!in.U8(&status)) return RPC_E_INVALID_DATA;
+  if (status != 0) {
+    uint32_t code = 0;
+    if (!in.U32(&code)) return RPC_E_INVALID_DATA;
+    // A failure answer always fails, whatever code it carries.
+    return FAILED(static_cast<HRESULT>(code)) ? static_cast<HRESULT>(code) : E_FAIL;
+  }
+  uint16_t vt = 0;
+  return in.Raw(&vt, 2) && vt == expected ? S_OK : RPC_E_INVALID_DATA;
+}
+
 // --- VARIANT to the wire --------------------------------------------------------
 
 void EncodeValue(WireWriter& out, const VARIANT& value, const HelperLink* link, int depth);
@@ -278,15 +293,10 @@ HRESULT OfficeProxy::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
   HRESULT failure = E_FAIL;
   if (!link_->Exchange(request.bytes(), &answer, &error, &failure)) return failure;
   WireReader in(answer.data(), answer.size());
-  uint8_t status = 1;
-  uint16_t vt = 0;
   std::wstring members;
-  if (!in.U8(&status)) return RPC_E_INVALID_DATA;
-  if (status != 0) {
-    uint32_t code = 0;
-    return in.U32(&code) && FAILED(static_cast<HRESULT>(code)) ? static_cast<HRESULT>(code) : E_FAIL;
-  }
-  if (!in.Raw(&vt, 2) || vt != VT_BSTR || !in.Text(&members)) return RPC_E_INVALID_DATA;
+  const HRESULT hr = AnswerOfType(in, VT_BSTR);
+  if (FAILED(hr)) return hr;
+  if (!in.Text(&members)) return RPC_E_INVALID_DATA;
   return BuildDispatchTypeInfo(members, info);
 }
 
@@ -307,15 +317,10 @@ HRESULT OfficeProxy::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DI
   HRESULT failure = S_OK;
   if (!link_->Exchange(request.bytes(), &answer, &error, &failure)) return failure;
   WireReader in(answer.data(), answer.size());
-  uint8_t status = 1;
-  uint16_t vt = 0;
   int32_t dispid = 0;
-  if (!in.U8(&status)) return RPC_E_INVALID_DATA;
-  if (status != 0) {
-    uint32_t code = 0;
-    return in.U32(&code) ? static_cast<HRESULT>(code) : RPC_E_INVALID_DATA;
-  }
-  if (!in.Raw(&vt, 2) || vt != VT_I4 || !in.I32(&dispid)) return RPC_E_INVALID_DATA;
+  const HRESULT hr = AnswerOfType(in, VT_I4);
+  if (FAILED(hr)) return hr;
+  if (!in.I32(&dispid)) return RPC_E_INVALID_DATA;
   ids[0] = dispid;
   link_->RememberLookup(class_, names[0], dispid);
   return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;

@@ -197,6 +197,16 @@ protected:
         local->GetValue(v, t);
         return std::string(v.Text.View());
     }
+    bool Logical(const std::string& name)
+    {
+        TTypedValue* local = LocalValue(name);
+        EXPECT_NE(local, nullptr) << name;
+        ValueBuffer v;
+        ValueType t = 0;
+        if (local != nullptr)
+            local->GetValue(v, t);
+        return local != nullptr && v.Logical();
+    }
     // A library file in code page 866 from UTF-8 lines.
     void Library(const std::string& name, const std::vector<std::string>& lines)
     {
@@ -1388,19 +1398,10 @@ TEST_F(CompileFormsTest, TextLinesMethodsCompiledAndRun)
     EXPECT_EQ(String("s3"), "c\r\nd\r\n");
     EXPECT_EQ(Number("n4"), 0);
     EXPECT_EQ(Number("n5"), 2);
-    auto logical = [&](const char* name) {
-        ValueBuffer v;
-        ValueType t = 0;
-        TTypedValue* value = LocalValue(name);
-        EXPECT_NE(value, nullptr) << name;
-        if (value != nullptr)
-            value->GetValue(v, t);
-        return value != nullptr && v.Logical();
-    };
-    EXPECT_FALSE(logical("f1"));
-    EXPECT_TRUE(logical("eq"));
-    EXPECT_TRUE(logical("ok1"));
-    EXPECT_TRUE(logical("ok2"));
+    EXPECT_FALSE(Logical("f1"));
+    EXPECT_TRUE(Logical("eq"));
+    EXPECT_TRUE(Logical("ok1"));
+    EXPECT_TRUE(Logical("ok2"));
     // A line number outside the list stops the run with its message.
     ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.УДАЛИТЬ(1)"})) << FirstMessage();
     EXPECT_NE(RunIt(), ResultEnd);
@@ -1421,18 +1422,10 @@ TEST_F(CompileFormsTest, AutomationCallsCompiledAndRun)
     EXPECT_EQ(Number("r"), 42);
     EXPECT_EQ(Number("n"), 5);
     EXPECT_EQ(String("t"), "xab");
-    auto logical = [&](const char* name) {
-        ValueBuffer v;
-        ValueType t = 0;
-        TTypedValue* value = LocalValue(name);
-        if (value != nullptr)
-            value->GetValue(v, t);
-        return value != nullptr && v.Logical();
-    };
-    EXPECT_TRUE(logical("ok"));
-    EXPECT_TRUE(logical("c"));
-    EXPECT_TRUE(logical("e"));
-    EXPECT_FALSE(logical("e2"));
+    EXPECT_TRUE(Logical("ok"));
+    EXPECT_TRUE(Logical("c"));
+    EXPECT_TRUE(Logical("e"));
+    EXPECT_FALSE(Logical("e2"));
 }
 
 TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)
