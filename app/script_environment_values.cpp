@@ -1,6 +1,6 @@
 // The program's answers to the scripts' environment value keys: its
 // folders, its configuration file and the batch totals, the active
-// document window and the edition's account term.
+// document window, the edition's account term and the printers.
 #include "app/script_system_services.h"
 
 #include <windows.h>
@@ -12,6 +12,7 @@
 #include "app/data_folders.h"
 #include "app/edition_values.h"
 #include "blanks/batch/batch_run.h"
+#include "reports/printer_settings.h"
 #include "script/builtins/builtin_host.h"
 #include "ui/mdi_windows.h"
 
@@ -47,4 +48,7 @@ void BindScriptEnvironmentValues() {
   BuiltinHost.ProgramValue = ProgramValue;
   BuiltinHost.ActiveDocumentWindow = ActiveDocumentWindow;
   BuiltinHost.CustomAccountTerm = IsCustomAccountTerm;
+  BuiltinHost.CurrentPrinter = PrinterAppDefaultName;
+  BuiltinHost.SetCurrentPrinter = PrinterSetAppDefault;
+  BuiltinHost.PrinterNames = PrinterAllNames;
 }

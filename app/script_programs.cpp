@@ -242,7 +242,8 @@ bool CompileAndRunSource(HWND window, const ShortStr& name, const ShortStr& modu
   return RunCompiledProgram(window, compiled, source, moduleName);
 }
 
-bool RunCompiledProgram(HWND, const ShortStr& programFile, const ShortStr& sourceFile, const ShortStr& moduleName) {
+bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr& sourceFile,
+                        const ShortStr& moduleName) {
   std::unique_ptr<TCompiledProgram, void (*)(TCompiledProgram*)> holder(
       CreateProgramFileHolder(), [](TCompiledProgram* program) { DisposeObject(program); });
   if (!holder) return false;
@@ -256,6 +257,9 @@ bool RunCompiledProgram(HWND, const ShortStr& programFile, const ShortStr& sourc
   SetModuleName(module, moduleName.View());
   SetModuleSourceFile(module, sourceFile.View());
   SetModuleProgramFile(module, sourceFile.View());
+  // The window that started the run owns it: an editor's run inserts texts
+  // into that editor.
+  if (TWindowBase* owner = window ? WindowObjectFromHandle(window) : nullptr) SetRunOwner(module, owner);
   ShortStr namePart;
   ExtractNamePart(sourceFile, namePart);
   TRunLogRecord record;

@@ -16,6 +16,7 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "script/builtins/environment_builtins.h"
 #include "script/runtime/script_module.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/diagnostics_logs.h"
@@ -113,6 +114,7 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
   }
   const std::uint8_t* block = GetStopBlock(module);
   stop = dialogFailed || (block != nullptr && block[0] != 0);
+  TypicalOpCompleted = block == nullptr || block[0] == 0;
   // A loaded program's module belongs to its holder.
   if (program)
     program.reset();

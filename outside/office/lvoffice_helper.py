@@ -51,11 +51,12 @@ BENCH_SWITCH = "LV_OFFICE_BENCH"
 MAX_DEPTH = 16
 MAX_NAME = 1024
 
-OP_HELLO, OP_LOOKUP, OP_INVOKE, OP_RELEASE, OP_DIRECT = 1, 2, 3, 4, 5
+OP_HELLO, OP_LOOKUP, OP_INVOKE, OP_RELEASE, OP_DIRECT, OP_MEMBERS = 1, 2, 3, 4, 5, 6
 
 VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR = 0, 1, 2, 3, 4, 5, 7, 8
 VT_DISPATCH, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4 = 9, 11, 13, 16, 17, 18, 19
 VT_I8, VT_UI8, VT_ARRAY_VARIANT = 20, 21, 0x200C
+VT_VARIANT, VT_VOID = 12, 24
 INT_VTS = {VT_I2, VT_I4, VT_I1, VT_UI1, VT_UI2, VT_UI4, VT_I8, VT_UI8}
 REAL_VTS = {VT_R4, VT_R8, VT_DATE}
 
@@ -228,6 +229,21 @@ def enum_table(name):
         table = (dict(zip(values, names)), dict(zip(names, values)))
         ENUM_VALUES[name] = table
     return table
+
+
+READONLY = 16  # com.sun.star.beans.PropertyAttribute
+DECLARED_VTS = {"VOID": VT_VOID, "BOOLEAN": VT_BOOL, "BYTE": VT_UI1, "SHORT": VT_I2,
+                "UNSIGNED_SHORT": VT_UI2, "LONG": VT_I4, "UNSIGNED_LONG": VT_UI4, "FLOAT": VT_R4,
+                "DOUBLE": VT_R8, "STRING": VT_BSTR, "TYPE": VT_BSTR, "ENUM": VT_I4,
+                # 64-bit integers travel as doubles: the client side has no 64-bit values.
+                "HYPER": VT_R8, "UNSIGNED_HYPER": VT_R8,
+                "INTERFACE": VT_DISPATCH, "STRUCT": VT_DISPATCH, "EXCEPTION": VT_DISPATCH}
+
+
+def declared_vt(t):
+    """The VARTYPE a member's type information declares for a UNO type;
+    anything else (any, char, sequences) is a VARIANT."""
+    return DECLARED_VTS.get(t.tc, VT_VARIANT)
 
 
 def struct_field_type(type_name, field):
@@ -626,6 +642,8 @@ class Client:
                 if not 0 < dispid <= len(self.ids):
                     raise CallError(DISP_E_MEMBERNOTFOUND, "unknown member id %d" % dispid)
                 return reply_ok(self.invoke(oid, self.ids[dispid - 1], flags, args))
+            if op == OP_MEMBERS:
+                return reply_ok((VT_BSTR, self.members(r.unpack("I"))))
             if op == OP_DIRECT:
                 if os.environ.get(BENCH_SWITCH) != "1":
                     raise Refused("the direct operation is for the benchmark only")
@@ -666,6 +684,36 @@ class Client:
         if not found:
             raise CallError(DISP_E_UNKNOWNNAME, "unknown member " + name)
         return self.dispid(name)
+
+    def members(self, oid):
+        """The object's members as its type information describes them, one
+        a line: invoke kind, member id, name, result VARTYPE and the
+        parameters' VARTYPEs (comma-separated), tab-separated."""
+        e = self.entry(oid)
+        lines = []
+
+        def add(kind, name, result, params=()):
+            lines.append("%d\t%d\t%s\t%d\t%s" % (kind, self.dispid(name), name, result,
+                                                 ",".join(str(p) for p in params)))
+
+        if e.is_struct:
+            for f in REFLECTION.forName(e.obj.typeName).getFields():
+                vt = declared_vt(UnoType.of(f.getType().getName()))
+                add(DISPATCH_PROPERTYGET, f.getName(), vt)
+                add(DISPATCH_PROPERTYPUT, f.getName(), VT_VOID, (vt,))
+            return "\n".join(lines)
+        if oid == SMGR_ID:
+            add(DISPATCH_METHOD, "Bridge_GetStruct", VT_DISPATCH, (VT_BSTR,))
+        access = self.introspect(e)
+        for m in access.getMethods(-1):
+            params = [declared_vt(UnoType.of(c.getName())) for c in m.getParameterTypes()]
+            add(DISPATCH_METHOD, m.getName(), declared_vt(UnoType.of(m.getReturnType().getName())), params)
+        for prop in access.getProperties(-1):
+            vt = declared_vt(UnoType.of(prop.Type.typeName))
+            add(DISPATCH_PROPERTYGET, prop.Name, vt)
+            if not prop.Attributes & READONLY:
+                add(DISPATCH_PROPERTYPUT, prop.Name, VT_VOID, (vt,))
+        return "\n".join(lines)
 
     def invoke(self, oid, name, flags, args):
         e = self.entry(oid)

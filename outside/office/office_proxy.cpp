@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/office/type_info.h"
 #include "outside/office/wire.h"
 
 namespace lvoffice {
@@ -18,6 +19,21 @@ struct ArgumentError {
   HRESULT code;
   std::wstring text;
 };
+
+// The head of a helper's answer: its failure code, or S_OK when a value of
+// the expected type follows.
+HRESULT AnswerOfType(WireReader& in, VARTYPE expected) {
+  uint8_t status = 1;
+  if (!in.U8(&status)) return RPC_E_INVALID_DATA;
+  if (status != 0) {
+    uint32_t code = 0;
+    if (!in.U32(&code)) return RPC_E_INVALID_DATA;
+    // A failure answer always fails, whatever code it carries.
+    return FAILED(static_cast<HRESULT>(code)) ? static_cast<HRESULT>(code) : E_FAIL;
+  }
+  uint16_t vt = 0;
+  return in.Raw(&vt, 2) && vt == expected ? S_OK : RPC_E_INVALID_DATA;
+}
 
 // --- VARIANT to the wire --------------------------------------------------------
 
@@ -261,13 +277,27 @@ ULONG OfficeProxy::Release() {
 
 HRESULT OfficeProxy::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = 0;
+  *count = 1;
   return S_OK;
 }
 
-HRESULT OfficeProxy::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return DISP_E_BADINDEX;
+HRESULT OfficeProxy::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  WireWriter request;
+  request.U8(kMembers);
+  request.U32(id_);
+  std::string answer;
+  std::wstring error;
+  HRESULT failure = E_FAIL;
+  if (!link_->Exchange(request.bytes(), &answer, &error, &failure)) return failure;
+  WireReader in(answer.data(), answer.size());
+  std::wstring members;
+  const HRESULT hr = AnswerOfType(in, VT_BSTR);
+  if (FAILED(hr)) return hr;
+  if (!in.Text(&members)) return RPC_E_INVALID_DATA;
+  return BuildDispatchTypeInfo(members, info);
 }
 
 HRESULT OfficeProxy::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
@@ -287,15 +317,10 @@ HRESULT OfficeProxy::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DI
   HRESULT failure = S_OK;
   if (!link_->Exchange(request.bytes(), &answer, &error, &failure)) return failure;
   WireReader in(answer.data(), answer.size());
-  uint8_t status = 1;
-  uint16_t vt = 0;
   int32_t dispid = 0;
-  if (!in.U8(&status)) return RPC_E_INVALID_DATA;
-  if (status != 0) {
-    uint32_t code = 0;
-    return in.U32(&code) ? static_cast<HRESULT>(code) : RPC_E_INVALID_DATA;
-  }
-  if (!in.Raw(&vt, 2) || vt != VT_I4 || !in.I32(&dispid)) return RPC_E_INVALID_DATA;
+  const HRESULT hr = AnswerOfType(in, VT_I4);
+  if (FAILED(hr)) return hr;
+  if (!in.I32(&dispid)) return RPC_E_INVALID_DATA;
   ids[0] = dispid;
   link_->RememberLookup(class_, names[0], dispid);
   return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;

@@ -19,7 +19,7 @@ constexpr uint32_t kMaxFrame = 64u << 20;
 constexpr int kMaxDepth = 16;
 constexpr VARTYPE kArrayOfVariants = VT_ARRAY | VT_VARIANT;
 
-enum Op : uint8_t { kHello = 1, kLookup = 2, kInvoke = 3, kRelease = 4, kDirect = 5 };
+enum Op : uint8_t { kHello = 1, kLookup = 2, kInvoke = 3, kRelease = 4, kDirect = 5, kMembers = 6 };
 
 class WireWriter {
  public:

@@ -89,6 +89,11 @@ struct TBuiltinHost {
     bool (*ProgramValue)(const std::string& key, ShortStr& out) = nullptr;
     // The active document window; nil when none.
     HWND__* (*ActiveDocumentWindow)() = nullptr;
+    // The program's current printer, its change (the printer settings are
+    // reloaded on success) and the names of all printers.
+    ShortStr (*CurrentPrinter)() = nullptr;
+    bool (*SetCurrentPrinter)(const ShortStr& name) = nullptr;
+    std::vector<std::string> (*PrinterNames)() = nullptr;
     // The locale module names the account its own way.
     bool (*CustomAccountTerm)() = nullptr;
     // The application closes when its message loop next runs, with the

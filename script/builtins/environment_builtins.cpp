@@ -31,11 +31,18 @@
 #include "script/runtime/script_module.h"
 #include "script/runtime/system_variables.h"
 #include "script/runtime/text_lines.h"
+#include "ui/record_item.h"
+
+bool TypicalOpCompleted = false;
 
 namespace {
 
 constexpr std::uint16_t TextActiveWindowCaption = 17467;
 constexpr std::uint16_t TextClipboardKey = 17517;
+constexpr std::uint16_t TextTypicalOpCompletedKey = 17524;
+constexpr std::uint16_t TextListToggleKey = 17532;
+constexpr std::uint16_t TextDialogConfirmedKey = 17553;
+constexpr std::uint16_t TextListChoiceKey = 17561;
 constexpr DWORD_PTR KeyboardLayoutsList = 501;
 
 struct TFpuBracket {
@@ -49,6 +56,12 @@ Proc Entry(const char* name) {
 }
 
 std::string TrimmedLower(std::string_view text) { return LowerShort(TrimShort(ShortStr(text))).Str(); }
+
+// A key whose word comes from the locale module, compared as typed keys are.
+bool IsLocalizedKey(const std::string& name, std::uint16_t id) {
+    const std::string key = TrimmedLower(LoadResString(id).View());
+    return !key.empty() && name == key;
+}
 
 ShortStr YesNo(bool flag) {
     ShortStr word;
@@ -211,8 +224,18 @@ ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key) {
         return YesNo(SysInfoTrue(10));
     if (name.size() > 5 && name.compare(0, 5, "block") == 0)
         return BlockName(std::string_view(name).substr(5));
-    // "next_field" and "cur_printer" wait for the record dialogs and the
-    // printer choice; every other key is unknown.
+    if (name == "cur_printer")
+        return BuiltinHost.CurrentPrinter ? BuiltinHost.CurrentPrinter() : ShortStr();
+    if (IsLocalizedKey(name, TextTypicalOpCompletedKey))
+        return YesNo(TypicalOpCompleted);
+    if (IsLocalizedKey(name, TextDialogConfirmedKey))
+        return YesNo(LastDialogAnswer() != 0);
+    if (IsLocalizedKey(name, TextListToggleKey))
+        return YesNo(RememberedToggle());
+    if (IsLocalizedKey(name, TextListChoiceKey))
+        return ShortStr(RememberedItemText());
+    // "next_field" waits for the custom record dialogs; every other key is
+    // unknown.
     return ShortStr();
 }
 
@@ -283,10 +306,14 @@ bool GetKeyedList(TScriptContext* run, const ShortStr& key, TTextVariable* lines
         clear(KeyboardLayoutsList);
         return ok;
     }
-    // "printers" waits for the printer choice; every other key is a run
-    // value list.
-    if (key.View() == "printers")
-        return false;
+    if (key.View() == "printers") {
+        if (!BuiltinHost.PrinterNames)
+            return false;
+        for (const std::string& printer : BuiltinHost.PrinterNames())
+            TextObjectAddLine(lines, printer);
+        return true;
+    }
+    // Every other key is a run value list.
     std::vector<std::string> found;
     if (!GetSystemList(run, key, found))
         return false;
@@ -313,8 +340,9 @@ bool SetKeyedValue(TScriptContext* run, const ShortStr& key, const ShortStr& val
         TFpuBracket bracket;
         return entry && entry(1, 0, text);
     }
-    // "next_field" and "cur_printer" wait for the record dialogs and the
-    // printer choice.
+    if (name == "cur_printer")
+        return BuiltinHost.SetCurrentPrinter && BuiltinHost.SetCurrentPrinter(value);
+    // "next_field" waits for the custom record dialogs.
     return false;
 }
 

@@ -13,6 +13,10 @@ class TTextVariable;
 // zero-terminated text to insert; non-zero when inserted.
 constexpr unsigned InsertTextMessage = 2050;
 
+// Whether the script of the last typical operation ended without its stop
+// flag set; the typical operation runs keep it.
+extern bool TypicalOpCompleted;
+
 // The run's own values first, then the program's keys (trimmed, any case);
 // empty for an unknown key.
 ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key);

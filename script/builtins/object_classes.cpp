@@ -7,6 +7,7 @@
 #include "script/builtins/argument_forms.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/account_object.h"
+#include "script/builtins/automation_variable.h"
 #include "script/builtins/filter_objects.h"
 #include "script/builtins/script_table_methods.h"
 #include "script/builtins/font_object.h"
@@ -114,5 +115,5 @@ bool InstallObjectClasses()
     ObjectTypeServices.Methods[TypeTextFile] = &TextFileMethodTable;
     ObjectTypeServices.Make[TypeFont] = [](std::string_view name) { return Make<TFontVariable>(name, TypeFont); };
     return InstallTransactionObjects() && InstallAccountObject() && InstallFilterObjects() &&
-           InstallScriptTableObject() && InstallWorkTableObject();
+           InstallScriptTableObject() && InstallWorkTableObject() && InstallAutomationObject();
 }

@@ -26,6 +26,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "ui/service_pending.h"
+#include "ui/window.h"
 
 using namespace menu_test;
 
@@ -140,6 +141,47 @@ TEST_F(ShellScripts, SourceCompiledToItsProgramWhichRuns) {
   EXPECT_FALSE(RunSourceProgram(nullptr, ShortStr("menuzero"), ShortStr("MENU")));
   EXPECT_TRUE(Exists(Path("MENUZERO.LVX")));
   EXPECT_EQ(Boxes.size(), 1u);
+}
+
+namespace {
+
+// A window that takes inserted texts as the text editors do (message 2050).
+class TTextTaker : public TWindow {
+ public:
+  TTextTaker() : TWindow(nullptr, "editor") {}
+  std::string Taken;
+  void DefaultProc(TMessage& msg) override {
+    if (msg.Message == WM_USER + 1026 && msg.LParam) {
+      Taken += reinterpret_cast<const char*>(msg.LParam);
+      msg.Result = 1;
+      return;
+    }
+    TWindow::DefaultProc(msg);
+  }
+};
+
+}  // namespace
+
+// A program compiled and run from a window (an editor's compile-and-run)
+// is owned by it: the text it inserts goes there.
+TEST_F(ShellScripts, AProgramRunFromAWindowInsertsItsTextThere) {
+  const auto saved = ScriptHost.OwnerWindowHandle;
+  ScriptHost.OwnerWindowHandle = [](TRootObject* owner) -> std::uintptr_t {
+    auto* window = dynamic_cast<TWindowBase*>(owner);
+    return window ? reinterpret_cast<std::uintptr_t>(window->HWnd) : 0;
+  };
+  TTextTaker window;
+  ASSERT_TRUE(window.CreateHandle());
+  Source("INSERT", {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.ДОБАВИТЬ(\"один \")", "t.ДОБАВИТЬ(\"два\")",
+                    "ЕСЛИ НЕ ПЕРЕДАТЬ_СПИСОК(\"insert_text\", t) ТО x = 1 / 0 КОНЕЦ_ЕСЛИ"});
+  EXPECT_TRUE(CompileAndRunSource(window.HWnd, ShortStr("insert"), ShortStr("INSERT"), true))
+      << (Boxes.empty() ? "" : Boxes[0]);
+  EXPECT_EQ(window.Taken, A("один два"));
+  // Without a window the run has none to insert into.
+  EXPECT_FALSE(CompileAndRunSource(nullptr, ShortStr("insert"), ShortStr("INSERT"), true));
+  Boxes.clear();
+  window.DestroyHandle();
+  ScriptHost.OwnerWindowHandle = saved;
 }
 
 TEST_F(ShellScripts, CompileErrorShownWithItsPositionAndNoProgramLeft) {

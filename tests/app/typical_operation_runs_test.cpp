@@ -13,6 +13,7 @@
 #include "menu_test_support.h"
 #include "reports/table_view.h"
 #include "script/builtins/builtin_tables.h"
+#include "script/builtins/environment_builtins.h"
 #include "tests/ui/dialog_steps.h"
 #include "ui/dialog.h"
 
@@ -64,8 +65,11 @@ class TypicalOperationRuns : public ::testing::Test {
 TEST_F(TypicalOperationRuns, RunByNameWithAFileGroup) {
   // The code of the block runs: a good one succeeds silently, one dividing
   // by zero fails with its message; only first-kind runs are remembered.
+  TypicalOpCompleted = false;
   EXPECT_TRUE(RunTypicalOperationByName(nullptr, Group("Хорошая"), true));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  // Scripts read afterwards that it ended without a stop.
+  EXPECT_TRUE(TypicalOpCompleted);
   EXPECT_TRUE(RunTypicalOperationByName(nullptr, Group("Вложенная"), true));
   ASSERT_EQ(RecentTypicalOperations().Items.size(), 1u);
   EXPECT_EQ(RecentTypicalOperations().Items[0], Group("Хорошая"));

@@ -57,7 +57,8 @@ def requests():
               + value_bstr("com.sun.star.script.Converter"))
     mismatch = bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1) + nested
     release = bytes([helper.OP_RELEASE]) + struct.pack("<III", 2, 5, 6)
-    return [lookup, struct_lookup, make_struct, invoke, release, mismatch]
+    members = bytes([helper.OP_MEMBERS]) + struct.pack("<I", 1)
+    return [lookup, struct_lookup, make_struct, invoke, members, release, mismatch]
 
 
 def connected_pair():
@@ -101,7 +102,7 @@ def main():
     client = helper.Client(FakeServer(), None)
     client.greeted = True
     client.table[helper.SMGR_ID] = helper.Entry(helper.LOCAL.ServiceManager)
-    for body in requests()[:5]:  # the valid forms work
+    for body in requests()[:6]:  # the valid forms work
         answer = client.handle(body)
         if answer is not None and answer[0] != 0:
             print("valid request failed:", body[:1], bytes(answer[:60]))

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "tests/office/dispatch_client.h"
+#include "accounting/typed_value.h"
+#include "script/builtins/automation_object.h"
+#include "script/builtins/script_arguments.h"
 
 using officetest::CallFailure;
 using officetest::Var;
@@ -279,6 +282,61 @@ TEST_F(OfficeTest, StructPassedForAnInoutParameterIsWrittenBack) {
   Var name = Get(url.object(), L"Name");
   ASSERT_EQ(name.vt, VT_BSTR);
   EXPECT_EQ(std::wstring(name.bstrVal), L"report.html");
+}
+
+// The objects describe themselves as dispatch interfaces, so that the
+// script's automation objects (which read the type information and never
+// ask GetIDsOfNames) reach the service manager's plain members.
+TEST_F(OfficeTest, TypeInformationServesTheScriptsAutomationObjects) {
+  ITypeInfo* info = nullptr;
+  ASSERT_EQ(manager_->GetTypeInfo(0, 0x400, &info), S_OK);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+  EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
+  EXPECT_GT(attributes->cFuncs, 2);
+  // Every description reads, with the name its member goes by.
+  for (UINT i = 0; i < attributes->cFuncs; ++i) {
+    FUNCDESC* function = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(i, &function), S_OK) << i;
+    BSTR name = nullptr;
+    EXPECT_EQ(info->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr), S_OK)
+        << i << " " << function->memid;
+    EXPECT_TRUE(name != nullptr && *name != 0) << i;
+    SysFreeString(name);
+    info->ReleaseFuncDesc(function);
+  }
+  info->ReleaseTypeAttr(attributes);
+  info->Release();
+  EXPECT_EQ(manager_->GetTypeInfo(1, 0x400, &info), DISP_E_BADINDEX);
+
+  TAutomationObject server;
+  TAutomationErrors errors{nullptr, 0};
+  ASSERT_TRUE(server.Create(errors, ShortStr("com.sun.star.ServiceManager"), ShortStr(""), ShortStr(""),
+                            ShortStr("")))
+      << errors.Flags;
+  const TMemberName& implementation = server.Members().at("getImplementationName");
+  ASSERT_GE(implementation.Method, 0);
+  EXPECT_EQ(server.Interface().Functions[implementation.Method].Result.Type, VT_BSTR);
+  TTypedValue* name = TTypedValue::Create("name", TypeString);
+  TTypedValue* supported = TTypedValue::Create("supported", TypeLogical);
+  ASSERT_TRUE(server.CallMethod(errors, ShortStr("getImplementationName"), name, {})) << errors.Flags;
+  ValueBuffer value;
+  ValueType type = TypeNone;
+  name->GetValue(value, type);
+  EXPECT_EQ(type, TypeString);
+  EXPECT_FALSE(value.Text.Empty());
+  for (const char* service : {"com.sun.star.lang.ServiceManager", "com.sun.star.no.Such"}) {
+    TConstArgument argument;
+    argument.Value.SetText(service);
+    argument.Type = TypeString;
+    ASSERT_TRUE(server.CallMethod(errors, ShortStr("supportsService"), supported, {&argument})) << errors.Flags;
+    supported->GetValue(value, type);
+    EXPECT_EQ(value.Logical(), std::string(service) == "com.sun.star.lang.ServiceManager") << service;
+  }
+  // Members with object values are there but do not convert.
+  EXPECT_FALSE(server.CallMethod(errors, ShortStr("getAvailableServiceNames"), name, {}));
+  DisposeObject(name);
+  DisposeObject(supported);
 }
 
 // --- a dead or hung LibreOffice ------------------------------------------------

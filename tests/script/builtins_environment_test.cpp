@@ -21,6 +21,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
 #include "script/runtime/text_lines.h"
+#include "ui/record_item.h"
 
 namespace {
 
@@ -84,6 +85,55 @@ TEST_F(EnvironmentCalls, KeysAreTrimmedAndAnyCase)
     // The run's own values come first.
     SetTextVar(RunVariableStore(module_), "exe", "mine");
     EXPECT_EQ(Value("$exe"), "mine");
+}
+
+// The states other parts of the program keep, under their localised keys
+// (typed in any case).
+TEST_F(EnvironmentCalls, ProgramStatesUnderLocalisedKeys)
+{
+    const std::string yes = Text(17042), no = Text(17043);
+    const auto upper = [](std::string text) {
+        CharUpperBuffA(text.data(), DWORD(text.size()));
+        return " " + text;
+    };
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        TypicalOpCompleted = on;
+        SetLastDialogAnswer(on ? 1 : 0);
+        SetRememberedToggle(on);
+        RememberItemText(ShortStr(on ? Cp("Касса") : ""));
+        EXPECT_EQ(Value(upper(Text(17524))), on ? yes : no);
+        EXPECT_EQ(Value(Text(17553)), on ? yes : no);
+        EXPECT_EQ(Value(Text(17532) + " "), on ? yes : no);
+        EXPECT_EQ(Value(upper(Text(17561))), on ? Cp("Касса") : "");
+    }
+}
+
+// The current printer and the printer list come from the program's printer
+// settings; without them the answers are empty or false.
+TEST_F(EnvironmentCalls, PrintersFromTheProgramsSettings)
+{
+    static std::string current;
+    EXPECT_EQ(Value("cur_printer"), "");
+    EXPECT_FALSE(SetKeyedValue(module_, "cur_printer", "Office"));
+    EXPECT_FALSE(GetKeyedList(module_, "printers", lines_));
+    BuiltinHost.CurrentPrinter = [] { return ShortStr(current); };
+    BuiltinHost.SetCurrentPrinter = [](const ShortStr& name) {
+        if (name.View() != "Office" && name.View() != Cp("Бухгалтерия"))
+            return false;
+        current = name.Str();
+        return true;
+    };
+    BuiltinHost.PrinterNames = [] { return std::vector<std::string>{"Office", Cp("Бухгалтерия")}; };
+    EXPECT_TRUE(SetKeyedValue(module_, " CUR_PRINTER ", ShortStr(Cp("Бухгалтерия"))));
+    EXPECT_FALSE(SetKeyedValue(module_, "cur_printer", "Nowhere"));
+    EXPECT_EQ(Value("cur_printer"), Cp("Бухгалтерия"));
+    lines_->Lines = {"stale"};
+    EXPECT_TRUE(GetKeyedList(module_, "printers", lines_));
+    EXPECT_EQ(lines_->Lines, (std::vector<std::string>{"Office", Cp("Бухгалтерия")}));
+    BuiltinHost.CurrentPrinter = nullptr;
+    BuiltinHost.SetCurrentPrinter = nullptr;
+    BuiltinHost.PrinterNames = nullptr;
 }
 
 TEST_F(EnvironmentCalls, WindowHandlesInDecimalAndHex)

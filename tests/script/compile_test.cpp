@@ -55,6 +55,7 @@
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
+#include "test_automation_server.h"
 
 using namespace bc;
 
@@ -195,6 +196,16 @@ protected:
         ValueType t = 0;
         local->GetValue(v, t);
         return std::string(v.Text.View());
+    }
+    bool Logical(const std::string& name)
+    {
+        TTypedValue* local = LocalValue(name);
+        EXPECT_NE(local, nullptr) << name;
+        ValueBuffer v;
+        ValueType t = 0;
+        if (local != nullptr)
+            local->GetValue(v, t);
+        return local != nullptr && v.Logical();
     }
     // A library file in code page 866 from UTF-8 lines.
     void Library(const std::string& name, const std::vector<std::string>& lines)
@@ -1387,23 +1398,34 @@ TEST_F(CompileFormsTest, TextLinesMethodsCompiledAndRun)
     EXPECT_EQ(String("s3"), "c\r\nd\r\n");
     EXPECT_EQ(Number("n4"), 0);
     EXPECT_EQ(Number("n5"), 2);
-    auto logical = [&](const char* name) {
-        ValueBuffer v;
-        ValueType t = 0;
-        TTypedValue* value = LocalValue(name);
-        EXPECT_NE(value, nullptr) << name;
-        if (value != nullptr)
-            value->GetValue(v, t);
-        return value != nullptr && v.Logical();
-    };
-    EXPECT_FALSE(logical("f1"));
-    EXPECT_TRUE(logical("eq"));
-    EXPECT_TRUE(logical("ok1"));
-    EXPECT_TRUE(logical("ok2"));
+    EXPECT_FALSE(Logical("f1"));
+    EXPECT_TRUE(Logical("eq"));
+    EXPECT_TRUE(Logical("ok1"));
+    EXPECT_TRUE(Logical("ok2"));
     // A line number outside the list stops the run with its message.
     ASSERT_TRUE(Compile({"ОБЪЕКТ(t, ТИП_СТРОКИ)", "t.УДАЛИТЬ(1)"})) << FirstMessage();
     EXPECT_NE(RunIt(), ResultEnd);
     EXPECT_TRUE(HasMessageStarting(22202)) << FirstMessage();
+}
+
+// Automation calls compiled and run: member names, argument lists with
+// variables written back, and a result variable.
+TEST_F(CompileFormsTest, AutomationCallsCompiledAndRun)
+{
+    const TTestServerRegistration registration;
+    ASSERT_TRUE(Compile({"ОБЪЕКТ(o, ТИП_COM)", "ok = o.СОЗДАТЬ_ОБЪЕКТ(\"\", \"\", \"LvTest.Server\", \"USEDOC\")",
+                         "r = 0", "c = o.ВЫЗВАТЬ(\"Total\", (20, 22), r)", "h = \"\"", "n = 0",
+                         "o.ВЫЗВАТЬ(\"Split\", (\"ab cd\", ПЕРЕМЕННАЯ h, ПЕРЕМЕННАЯ n))", "o.ЗАПИСАТЬ(\"Title\", \"x\" + h)",
+                         "t = o.ЧИТАТЬ(\"Title\")", "e = o.СУЩЕСТВУЕТ", "o.ЗАКРЫТЬ", "e2 = o.СУЩЕСТВУЕТ"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    EXPECT_EQ(Number("r"), 42);
+    EXPECT_EQ(Number("n"), 5);
+    EXPECT_EQ(String("t"), "xab");
+    EXPECT_TRUE(Logical("ok"));
+    EXPECT_TRUE(Logical("c"));
+    EXPECT_TRUE(Logical("e"));
+    EXPECT_FALSE(Logical("e2"));
 }
 
 TEST_F(CompileFormsTest, AWrongArgumentTypeIsACompileErrorAtItsPlace)
