@@ -10,12 +10,14 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "accounting/account_codes.h"
 #include "accounting/account_replacement_dialog.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/export_options_dialog.h"
+#include "accounting/journal_merge.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/opening_balances.h"
@@ -44,6 +46,8 @@ enum : std::uint16_t {
   kTextShortCount = 14369,
   kTextInconsistent = 14473,
   kTextPasswordTitle = 14771,
+  kTextReadTolerantly = 14726,
+  kTextTransactionsBegin = 14727,
 };
 
 constexpr std::size_t kMaxFileBytes = 512u << 20;
@@ -109,6 +113,57 @@ bool AskOrTell(bool quiet, auto&& show) {
   return true;
 }
 
+// The tables while a file is read into them or written from them: locked
+// against other users; for a reading the journal in one batch update and,
+// for the newer versions, the tables numbering their new records
+// themselves. Released however the reading or writing ends.
+class TExchangeHold {
+ public:
+  TExchangeHold(TPlScetTable& chart, TPlOstTable& balances, THozOpTable* journal) {
+    tables_ = {&chart, &balances};
+    if (journal) {
+      tables_.push_back(journal);
+      if (journal->Postings) tables_.push_back(journal->Postings.get());
+    }
+    locked_ = {&chart};
+    if (journal) locked_.push_back(journal);
+    journal_ = journal;
+  }
+  TExchangeHold(const TExchangeHold&) = delete;
+  TExchangeHold& operator=(const TExchangeHold&) = delete;
+  ~TExchangeHold() {
+    if (updating_) journal_->EndTableUpdate();
+    for (std::size_t i = 0; i < held_; ++i) locked_[i]->UnlockTable();
+    if (ownNumbering_)
+      for (TDbTable* table : tables_) table->SetOwnNumbering(false);
+  }
+  bool Take(bool ownNumbering, bool batchUpdate) {
+    // Numbering reopens the tables: before the locks, which a reopening
+    // would drop.
+    if (ownNumbering) {
+      ownNumbering_ = true;
+      for (TDbTable* table : tables_) table->SetOwnNumbering(true);
+    }
+    for (TDbTable* table : locked_) {
+      if (!table->LockTable(false)) return false;
+      ++held_;
+    }
+    if (journal_ && batchUpdate) {
+      journal_->BeginTableUpdate();
+      updating_ = true;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<TDbTable*> tables_;
+  std::vector<TDbTable*> locked_;
+  THozOpTable* journal_ = nullptr;
+  std::size_t held_ = 0;
+  bool ownNumbering_ = false;
+  bool updating_ = false;
+};
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> RepairSkippedLevels(std::vector<TShpAccount>& accounts) {
@@ -151,7 +206,27 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
     return false;
   }
   TShpFile file;
-  const TShpReadResult result = ParseShpFile(bytes, journal != nullptr, file);
+  TShpReadResult result = ParseShpFile(bytes, journal != nullptr, file);
+  // An old file that does not read strictly may read tolerantly, if the
+  // user wishes (a header of no version is offered too, and refused again).
+  bool tolerant = false;
+  if (result == TShpReadResult::UnknownHeader || (result != TShpReadResult::Ok && ShpOldVersion(file.Version))) {
+    if (result == TShpReadResult::UnknownHeader)
+      ShowErrorBox(nullptr, Format1(kTextNotExchangeFile, fileName.View()));
+    else if (result == TShpReadResult::DamagedTransactions)
+      ShowWarningBox(nullptr, Format2(kTextShortCount, std::to_string(file.Transactions.size()),
+                                      std::to_string(file.AnnouncedTransactions)));
+    if (!AskYesNo(nullptr, Format1(kTextReadTolerantly, fileName.View()), BoxQuestion)) {
+      if (result != TShpReadResult::UnknownHeader) ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
+      return false;
+    }
+    tolerant = true;
+    result = ParseOldShpFileTolerant(bytes, journal != nullptr, file, [](const std::string& code) {
+      std::string shown = code;
+      OemToAnsiText(true, shown);
+      return AskYesNo(nullptr, Format1(kTextTransactionsBegin, shown), BoxQuestion);
+    });
+  }
   if (result == TShpReadResult::UnknownHeader) {
     ShowErrorBox(nullptr, Format1(kTextNotExchangeFile, fileName.View()));
     return false;
@@ -177,14 +252,24 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
       if (!known) return false;
     }
   }
-  if (!newer) std::copy(std::begin(file.OldDates), std::end(file.OldDates), LastOldDates);
+  // The tolerant reading keeps its dates apart.
+  if (!newer && !tolerant) std::copy(std::begin(file.OldDates), std::end(file.OldDates), LastOldDates);
+  std::optional<TExchangeHold> hold(std::in_place, chart, balances, journal);
+  if (!hold->Take(newer, true)) {
+    ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
+    return false;
+  }
   const bool oem = !newer || (file.FileFlags & kShpOemTexts);
   for (TShpAccount& account : file.Accounts) {
     OemToAnsiText(oem, account.Name);
     OemToAnsiText(oem, account.Code);
     OemToAnsiText(oem, account.Unit);
-    // The fixed price of old files only priced their postings.
-    if (file.Version == TShpVersion::V10 || file.Version == TShpVersion::V107) account.PriceType = 0;
+    // The fixed price of old files only priced their postings; a tolerant
+    // reading does not trust the price either.
+    if (file.Version == TShpVersion::V10 || file.Version == TShpVersion::V107) {
+      if (tolerant && account.PriceType == 1) account.FixPrice = 0;
+      account.PriceType = 0;
+    }
     std::string normal = account.Code;
     if (NormalizeAccountCode(normal)) {
       AskOrTell(silent, [&] { ShowInfoBox(nullptr, Format2(kTextCodeChanged, account.Code, normal)); });
@@ -232,6 +317,7 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
 
   const std::uint8_t workPlace = CurrentWorkPlace();
   std::size_t stored = 0;
+  bool groupUsed = false;
   for (std::size_t number = 0; number < file.Transactions.size(); ++number) {
     TShpTransaction& source = file.Transactions[number];
     OemToAnsiText(oem, source.Comment);
@@ -249,6 +335,8 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
       replacement.CreditBad = !valid(posting.Credit);
       replacement.Debit = replacement.DebitBad ? std::string() : file.Accounts[posting.Debit - 1].Code;
       replacement.Credit = replacement.CreditBad ? std::string() : file.Accounts[posting.Credit - 1].Code;
+      for (std::int64_t number : {posting.Debit, posting.Credit})
+        if (valid(number) && (file.Accounts[number - 1].Flags & kAccountGroup)) groupUsed = true;
       if (replacement.DebitBad || replacement.CreditBad) {
         // The user names the accounts, or the whole file is given up.
         if (!AskYesNo(nullptr, Format1(kTextDamaged, fileName.View()), BoxQuestion) ||
@@ -271,6 +359,10 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
     ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
     return false;
   }
+  // Postings on a group level go to an account the user names, with the
+  // tables free again for the moves; the file was read whole either way.
+  hold.reset();
+  if (groupUsed) CheckJournalAccounts(*journal, chart);
   return true;
 }
 
@@ -399,6 +491,8 @@ void SetDates(TShpFile& file, DayNumber first, DayNumber last) {
 
 bool WriteExchangeFile(TShpVersion version, TPlScetTable& chart, TPlOstTable& balances, THozOpTable& journal,
                        const ShortStr& fileName, bool selection, const TExportOptions& options) {
+  TExchangeHold hold(chart, balances, &journal);
+  if (!hold.Take(false, false)) return false;
   TWriteState state;
   TShpFile& file = state.File;
   file.Version = version;

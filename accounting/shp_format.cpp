@@ -26,7 +26,6 @@ const char* VersionText(TShpVersion version) {
   return "";
 }
 
-bool IsOld(TShpVersion version) { return version == TShpVersion::V10 || version == TShpVersion::V107 || version == TShpVersion::V20; }
 bool IsPriced(TShpVersion version) { return version == TShpVersion::V10 || version == TShpVersion::V107; }
 
 // Reads little-endian values; a read past the end fails and every later
@@ -35,6 +34,12 @@ class TByteReader {
  public:
   explicit TByteReader(std::string_view bytes) : bytes_(bytes) {}
   bool Ok() const { return ok_; }
+  std::size_t Position() const { return at_; }
+  // Back to a position read before, the failure forgotten.
+  void Restore(std::size_t position) {
+    at_ = std::min(position, bytes_.size());
+    ok_ = true;
+  }
   std::size_t Left() const { return ok_ ? bytes_.size() - at_ : 0; }
   bool Take(std::size_t count, std::string_view& out) {
     if (!ok_ || count > bytes_.size() - at_) return ok_ = false;
@@ -190,7 +195,14 @@ double PostingPrice(const TShpFile& file, const TShpPosting& posting) {
   return 0;
 }
 
-bool ReadOldTransaction(TByteReader& in, TShpFile& file, TShpTransaction& transaction) {
+bool ValidNumbers(const TShpFile& file, const TShpPosting& posting) {
+  auto valid = [&](std::int64_t n) { return n >= 1 && std::uint64_t(n) <= file.Accounts.size(); };
+  return valid(posting.Debit) && valid(posting.Credit);
+}
+
+// The comment, date (and in 2.0 document and work place) and the posting
+// count of a transaction.
+bool ReadOldTransactionHead(TByteReader& in, const TShpFile& file, TShpTransaction& transaction, std::uint32_t& postings) {
   const TShpVersion version = file.Version;
   if (version == TShpVersion::V10) {
     transaction.Comment = in.Short(255, 50);
@@ -204,30 +216,105 @@ bool ReadOldTransaction(TByteReader& in, TShpFile& file, TShpTransaction& transa
     transaction.Document = in.Short(15);
     transaction.WorkPlace = in.Number<std::uint8_t>();
   }
-  std::uint32_t postings = in.Number<std::uint16_t>();
-  while (in.Ok() && postings-- > 0) {
-    TShpPosting posting;
-    posting.Debit = in.Number<std::uint16_t>();
-    posting.Credit = in.Number<std::uint16_t>();
-    const bool quantities = Quantities(file, posting.Debit) || Quantities(file, posting.Credit);
-    if (version == TShpVersion::V20) {
-      posting.Sum = in.Number<std::int64_t>();
-      if (quantities) posting.Quantity = in.Number<double>();
-    } else if (!quantities) {
-      posting.Sum = in.Number<std::int64_t>();
-    } else {
-      const double quantity = in.Number<double>();
-      const bool known = posting.Debit >= 1 && std::uint64_t(posting.Debit) <= file.Accounts.size() &&
-                         posting.Credit >= 1 && std::uint64_t(posting.Credit) <= file.Accounts.size();
-      if (known) {
-        const double sum = quantity * PostingPrice(file, posting) * 100;
-        posting.Quantity = quantity;
-        posting.Sum = std::isfinite(sum) && std::fabs(sum) < 9e18 ? Money(std::llround(sum)) : 0;
-      }
+  postings = in.Number<std::uint16_t>();
+  return in.Ok();
+}
+
+// A posting; its quantity flag is that of its accounts unless forced.
+bool ReadOldPosting(TByteReader& in, const TShpFile& file, TShpPosting& posting, int forcedQuantities = -1) {
+  const TShpVersion version = file.Version;
+  posting = TShpPosting();
+  posting.Debit = in.Number<std::uint16_t>();
+  posting.Credit = in.Number<std::uint16_t>();
+  const bool quantities = forcedQuantities >= 0 ? forcedQuantities != 0
+                                                : Quantities(file, posting.Debit) || Quantities(file, posting.Credit);
+  if (version == TShpVersion::V20) {
+    posting.Sum = in.Number<std::int64_t>();
+    if (quantities) posting.Quantity = in.Number<double>();
+  } else if (!quantities) {
+    posting.Sum = in.Number<std::int64_t>();
+  } else {
+    const double quantity = in.Number<double>();
+    if (ValidNumbers(file, posting)) {
+      const double sum = quantity * PostingPrice(file, posting) * 100;
+      posting.Quantity = quantity;
+      posting.Sum = std::isfinite(sum) && std::fabs(sum) < 9e18 ? Money(std::llround(sum)) : 0;
     }
-    if (in.Ok()) transaction.Postings.push_back(posting);
   }
   return in.Ok();
+}
+
+bool ReadOldTransaction(TByteReader& in, TShpFile& file, TShpTransaction& transaction) {
+  std::uint32_t postings = 0;
+  ReadOldTransactionHead(in, file, transaction, postings);
+  while (in.Ok() && postings-- > 0) {
+    TShpPosting posting;
+    if (ReadOldPosting(in, file, posting)) transaction.Postings.push_back(posting);
+  }
+  return in.Ok();
+}
+
+// ---- tolerant reading of the old versions ----
+
+std::vector<std::string_view> CodeLevels(std::string_view code) {
+  std::vector<std::string_view> levels;
+  std::size_t start = 0;
+  for (std::size_t slash; (slash = code.find('/', start)) != std::string_view::npos; start = slash + 1)
+    levels.push_back(code.substr(start, slash - start));
+  levels.push_back(code.substr(start));
+  return levels;
+}
+
+// Accounts one by one: a one-level code is the next top-level account
+// (asked about when it is long while top levels are expected, or when all
+// of them were read); after the last announced top level a code of another
+// top level ends the accounts. The reader stays before the record that
+// ended them.
+void ReadOldAccountsTolerant(TByteReader& in, TShpFile& file, const TShpAskAccount& askAccount) {
+  file.TopLevelAccounts = in.Number<std::uint16_t>();
+  std::size_t topLevels = 0;
+  std::string currentTop;
+  while (in.Ok()) {
+    const std::size_t start = in.Position();
+    TShpAccount account;
+    const bool read = ReadOldAccount(in, file.Version, account);
+    const std::vector<std::string_view> levels = CodeLevels(account.Code);
+    const bool allTops = topLevels >= file.TopLevelAccounts;
+    bool ends = !read;
+    if (read && levels.size() == 1) {
+      ends = ((!allTops && account.Code.size() > 3) || allTops) && !(askAccount && askAccount(account.Code));
+      if (!ends) {
+        ++topLevels;
+        currentTop = account.Code;
+      }
+    } else if (read && allTops) {
+      ends = levels.front() != currentTop;
+    }
+    if (ends) {
+      in.Restore(start);
+      return;
+    }
+    file.Accounts.push_back(std::move(account));
+  }
+}
+
+// After posting `posting` of transaction `number` (of `postings`): the next
+// posting, or the next transaction with postings, reads with valid
+// account numbers.
+bool LookAheadFits(TByteReader& in, const TShpFile& file, std::uint32_t number, std::uint32_t posting,
+                   std::uint32_t postings) {
+  TShpPosting next;
+  if (posting + 1 < postings) return ReadOldPosting(in, file, next) && ValidNumbers(file, next);
+  for (std::uint32_t following = number + 1; following < file.AnnouncedTransactions; ++following) {
+    TShpTransaction transaction;
+    std::uint32_t count = 0;
+    if (!ReadOldTransactionHead(in, file, transaction, count)) return false;
+    if (count == 0) continue;
+    while (count-- > 0)
+      if (!ReadOldPosting(in, file, next)) return false;
+    return ValidNumbers(file, next);
+  }
+  return true;
 }
 
 bool ReadNewTransaction(TByteReader& in, TShpTransaction& transaction) {
@@ -302,7 +389,7 @@ TShpReadResult ParseShpFile(std::string_view bytes, bool withJournal, TShpFile& 
   TByteReader in(bytes);
   const std::string header = in.Short(255);
   if (!in.Ok() || !ShpHeaderVersion(header, file.Version)) return TShpReadResult::UnknownHeader;
-  if (IsOld(file.Version)) {
+  if (ShpOldVersion(file.Version)) {
     file.OldDates[0] = in.Number<std::uint16_t>();
     file.OldDates[1] = in.Number<std::uint16_t>();
     if (!ReadOldAccounts(in, file.Version, file)) return TShpReadResult::DamagedAccounts;
@@ -339,6 +426,47 @@ TShpReadResult ParseShpFile(std::string_view bytes, bool withJournal, TShpFile& 
   for (std::uint32_t i = 0; i < file.AnnouncedTransactions; ++i) {
     TShpTransaction transaction;
     if (!ReadNewTransaction(in, transaction)) return TShpReadResult::DamagedTransactions;
+    file.Transactions.push_back(std::move(transaction));
+  }
+  return TShpReadResult::Ok;
+}
+
+TShpReadResult ParseOldShpFileTolerant(std::string_view bytes, bool withJournal, TShpFile& file,
+                                       const TShpAskAccount& askAccount) {
+  file = TShpFile();
+  file.WithJournal = withJournal;
+  TByteReader in(bytes);
+  const std::string header = in.Short(255);
+  if (!in.Ok() || !ShpHeaderVersion(header, file.Version) || !ShpOldVersion(file.Version)) return TShpReadResult::UnknownHeader;
+  file.OldDates[0] = in.Number<std::uint16_t>();
+  file.OldDates[1] = in.Number<std::uint16_t>();
+  if (!in.Ok()) return TShpReadResult::DamagedAccounts;
+  ReadOldAccountsTolerant(in, file, askAccount);
+  if (!withJournal) return TShpReadResult::Ok;
+  file.AnnouncedTransactions = in.Number<std::uint16_t>();
+  if (!in.Ok()) return TShpReadResult::DamagedTransactions;
+  for (std::uint32_t number = 0; number < file.AnnouncedTransactions; ++number) {
+    TShpTransaction transaction;
+    std::uint32_t postings = 0;
+    if (!ReadOldTransactionHead(in, file, transaction, postings)) return TShpReadResult::DamagedTransactions;
+    for (std::uint32_t p = 0; p < postings; ++p) {
+      const std::size_t start = in.Position();
+      TShpPosting posting;
+      bool fits = ReadOldPosting(in, file, posting);
+      const bool quantities = Quantities(file, posting.Debit) || Quantities(file, posting.Credit);
+      if (fits) {
+        const std::size_t end = in.Position();
+        fits = LookAheadFits(in, file, number, p, postings);
+        in.Restore(end);
+      }
+      // The flag the accounts give does not fit what follows: the other
+      // one is taken as it reads.
+      if (!fits) {
+        in.Restore(start);
+        if (!ReadOldPosting(in, file, posting, quantities ? 0 : 1)) return TShpReadResult::DamagedTransactions;
+      }
+      transaction.Postings.push_back(posting);
+    }
     file.Transactions.push_back(std::move(transaction));
   }
   return TShpReadResult::Ok;

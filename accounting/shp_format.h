@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,10 +75,27 @@ enum class TShpReadResult {
 // Parses the whole file. With withJournal false the reading stops after
 // the accounts. On a damaged file the model holds what was read before.
 TShpReadResult ParseShpFile(std::string_view bytes, bool withJournal, TShpFile& file);
+// Asked by the tolerant reading about a one-level code that may already be
+// the first transaction's bytes; false ends the accounts before it.
+using TShpAskAccount = std::function<bool(const std::string& code)>;
+// The tolerant reading of a damaged 1.0, 1.07 or 2.0 file, offered when
+// the strict one failed: the sub-account counts are not followed (the
+// accounts end at a code outside the announced top levels, or where the
+// question says so), and a posting whose quantity flag does not fit the
+// bytes that follow it (the next posting's account numbers, or the next
+// transaction that has postings) is read again with the flag inverted.
+// A header of another version is UnknownHeader.
+TShpReadResult ParseOldShpFileTolerant(std::string_view bytes, bool withJournal, TShpFile& file,
+                                       const TShpAskAccount& askAccount);
 // The version named by the header, false for none.
 bool ShpHeaderVersion(std::string_view header, TShpVersion& version);
 // The header text of the version (code page 866 but for 8.5).
 std::string ShpHeader(TShpVersion version);
+
+// 1.0, 1.07 and 2.0: the account tree, 16-bit counts, texts in code page 866.
+inline bool ShpOldVersion(TShpVersion version) {
+  return version == TShpVersion::V10 || version == TShpVersion::V107 || version == TShpVersion::V20;
+}
 
 // Whether an account keeps quantities (MFLAGS bit 2).
 inline bool ShpAccountHasQuantities(const TShpAccount& account) { return (account.Flags & 0x0004) != 0; }

@@ -17,6 +17,7 @@
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "script/builtins/dbf_lookup.h"
 #include "script/runtime/value_types.h"
 #include "blanks/viewer/viewer_host.h"
 #include "blanks/editor/universal_editor.h"
@@ -277,12 +278,30 @@ bool TFieldElementView::RunPick()
     }
 }
 
-// The calculator, the account list, the record list and library calls come
-// with their own windows; until then the picks take nothing.
+// The calculator, the account list and library calls come with their own
+// windows; until then those picks take nothing.
 bool TFieldElementView::PickCalculator() { return false; }
 bool TFieldElementView::PickAccount() { return false; }
-bool TFieldElementView::PickDatabaseValue() { return false; }
 bool TFieldElementView::CallFieldFunction() { return false; }
+
+// The rows of the field's DBF file; the chosen row's field becomes the text.
+bool TFieldElementView::PickDatabaseValue()
+{
+    TFieldCellEditor* editor = CellEditor;
+    if (!editor || editor->Document.Lines.empty() || Library.empty())
+        return false;
+    ShortStr text(TrimmedRight(editor->FirstLine()));
+    const ShortStr before = text;
+    if (!LookupDbfValue(&Host->HostEditor(), text, ShortStr(Ident ? Ident->Name : Library), ShortStr(Function), ShortStr(Library)) ||
+        text.View() == before.View())
+        return false;
+    editor->SetFirstLine(text.Str());
+    editor->PackLists();
+    editor->SetModified(true);
+    InvalidateRect(editor->HWnd, nullptr, TRUE);
+    editor->SelectForEntry();
+    return true;
+}
 
 bool TFieldElementView::PickDate()
 {

@@ -1,6 +1,8 @@
 // The work table object and its members.
 #include "script/builtins/work_table.h"
 
+#include <windows.h>
+
 #include <array>
 #include <cmath>
 #include <utility>
@@ -58,9 +60,11 @@ std::int32_t RowOfNumber(long double number)
 
 TWorkTable::~TWorkTable() noexcept(false) { CloseFile(); }
 
-bool TWorkTable::OpenFile(TScriptContext* run, const ShortStr& written, bool create)
+namespace {
+
+// A relative name lies in the DBF work folder; ".DBF" when none is given.
+ShortStr WorkTablePath(const ShortStr& written)
 {
-    CloseFile();
     ShortStr name;
     DefaultFileExt(written, ShortStr("DBF"), name);
     if (!IsAbsolutePath(name)) {
@@ -68,6 +72,42 @@ bool TWorkTable::OpenFile(TScriptContext* run, const ShortStr& written, bool cre
         FormDbfWorkFolder(folder);
         name = ShortStr(folder.Str() + name.Str());
     }
+    return name;
+}
+
+}  // namespace
+
+bool TWorkTable::OpenExisting(const ShortStr& written)
+{
+    CloseFile();
+    const ShortStr name = WorkTablePath(written);
+    const hBdeDb database = ScriptDatabaseHandle();
+    if (database == 0 || GetFileAttributesA(name.Str().c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    auto table = std::make_unique<TExchangeTable>(database, name, TExchangeTable::kReadOnly);
+    if (table->Failed || !table->Prepare())
+        return false;
+    Table = std::move(table);
+    return true;
+}
+
+std::vector<TExchangeField> TWorkTable::Columns() const
+{
+    return Table ? Table->FieldInfoList() : std::vector<TExchangeField>{};
+}
+
+std::unique_ptr<TFieldRecord> TWorkTable::ReadRowAt(std::int32_t row)
+{
+    DropCurrent();
+    if (Table == nullptr || row < 0 || row >= Table->RowCount() || !Table->SetRow(row))
+        return nullptr;
+    return std::unique_ptr<TFieldRecord>(Table->ReadRow());
+}
+
+bool TWorkTable::OpenFile(TScriptContext* run, const ShortStr& written, bool create)
+{
+    CloseFile();
+    const ShortStr name = WorkTablePath(written);
     const hBdeDb database = ScriptDatabaseHandle();
     if (database != 0) {
         auto table = std::make_unique<TExchangeTable>(

@@ -25,6 +25,14 @@ public:
     // A relative name lies in the DBF work folder, a name without extension
     // gets ".DBF". True even when the file cannot be had (then no file).
     bool OpenFile(TScriptContext* run, const ShortStr& name, bool create);
+    // Only a file that is there, read-only; false when it cannot be opened
+    // as a table (missing, damaged or not a dBASE file).
+    bool OpenExisting(const ShortStr& name);
+    // The file's columns; empty with no file.
+    std::vector<TExchangeField> Columns() const;
+    // Row n (0-based) read afresh, the current row dropped; nullptr when
+    // there is no such row or it cannot be read.
+    std::unique_ptr<TFieldRecord> ReadRowAt(std::int32_t row);
     // A current row with unsaved changes is appended first. Always true.
     bool CloseFile();
 

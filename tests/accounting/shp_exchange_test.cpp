@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 
+#include "accounting/account_dialogs.h"
 #include "accounting/account_replacement_dialog.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/data_files.h"
@@ -20,6 +21,7 @@
 #include "core/text_ops.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/shp_files.h"
+#include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
 #include "ui/input_fields.h"
@@ -74,6 +76,7 @@ class ShpExchange : public ChartJournalTest {
   }
   void TearDown() override {
     PasswordDialogShownHook = nullptr;
+    AccountDialogShownHook = nullptr;
     ShpHost = TShpHost();
     PlScetTable = nullptr;
     HozOpTable = nullptr;
@@ -156,7 +159,7 @@ TEST_F(ShpExchange, AFileNotReadToItsEndLeavesTheTablesAsTheyWere) {
   const std::string path = Path("B.SHP");
   const Case cases[] = {
       {"7 of 10", File30On(day, 10, 7), {Text(14369, "7", "10"), Text(14356, path)}},
-      {"no exchange file", "Ledvik", {Text(14351, path)}},
+      {"no exchange file", "Ledvik", {Text(14351, path), Text(14726, path) + " ?"}},
       {"bad account number, not replaced", badNumber, {Text(14350, path) + " ?", Text(14356, path)}},
       {"accounts cut", File30().substr(0, 120), {Text(14356, path)}},
   };
@@ -198,6 +201,43 @@ TEST_F(ShpExchange, ABadAccountNumberIsReplacedByTheUsersAccount) {
   ASSERT_EQ(db_test::Boxes.size(), 1u);
   EXPECT_EQ(db_test::Boxes[0].Text, Text(14350, Path("R.SHP")) + " ?");
   EXPECT_NE(State().find("|t1@1# 50>50=200/"), std::string::npos) << State();
+}
+
+// A damaged 2.0 file (a quantity flag its postings do not follow): No to
+// the tolerant reading keeps the tables; Yes reads the file as it was meant,
+// and the posting on the group level 41 then goes to the account the user
+// names.
+TEST_F(ShpExchange, ADamagedOldFileIsReadTolerantlyWhenTheUserAgrees) {
+  Fill();
+  const std::string before = State();
+  const std::string path = Path("D.SHP");
+  const std::string bytes = Damaged20(0, true);
+  EXPECT_FALSE(Load("D.SHP", bytes));
+  EXPECT_EQ(State(), before);
+  std::vector<std::string> shown;
+  for (const auto& box : db_test::Boxes) shown.push_back(box.Text);
+  EXPECT_EQ(shown, (std::vector<std::string>{Text(14369, "1", "3"), Text(14726, path) + " ?", Text(14356, path)}));
+  db_test::Boxes.clear();
+
+  using Steps = TDialogSteps<TDialog>;
+  std::string offered;
+  Steps::Start({[&](TDialog& d) {
+    auto& pair = static_cast<TAccountPairDialog&>(d);
+    offered = pair.Destination->GetText().Str();
+    pair.Destination->SetText(ShortStr("41/1"));
+    SendMessageA(GetDlgItem(d.HWnd, IDOK), BM_CLICK, 0, 0);
+  }});
+  AccountDialogShownHook = Steps::Shown;
+  db_test::BoxAnswers = {IDOK, IDYES};  // the short count, then the question
+  const bool loaded = Load("D.SHP", bytes);
+  AccountDialogShownHook = nullptr;
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(Steps::Next, 1u);
+  EXPECT_EQ(offered, "41/");
+  const std::string state = State();
+  for (const char* part : {"#N1 50>41/1=700/0.000000", "# 41/1>50=500/2.500000", "# 41/1>41/1=9/0.000000"})
+    EXPECT_NE(state.find(part), std::string::npos) << part << " in " << state;
+  db_test::Boxes.clear();
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {
@@ -317,6 +357,9 @@ TEST_F(ShpExchange, MutatedFilesLoadWholeOrNotAtAll) {
   Fill();
   const std::string before = State();
   std::mt19937 random(541);
+  // A posting on a group level offers its move: declined.
+  TDialogSteps<TDialog>::Start({});
+  AccountDialogShownHook = TDialogSteps<TDialog>::Shown;
   // Each load is a whole round of the tables: a share of the byte-level count.
   const int mutations = std::max(1, ShpFuzzMutations() / 2500);
   for (const std::string& original : {File10("ab", "cd"), File107(), File20(), File30(), File85()}) {

@@ -105,6 +105,28 @@ inline std::string File107() {
       .Bytes;
 }
 
+// A 2.0 file as a damaged one may be: Cash (code cashCode, with quantities
+// when cashQuantities although its postings were written without) says it
+// has cashSubs sub-accounts; Goods 41 with quantities and its 41/1; with
+// extraTop a third top level 60 the top-level count leaves out. Three
+// transactions: 50>41/1 700, 41>50 500 with 2.5, 41/1>41/1 9.
+inline std::string Damaged20(std::uint16_t cashSubs, bool cashQuantities, std::string_view cashCode = "50",
+                             bool extraTop = false) {
+  TBytes b;
+  b.Short(ShpHeader(TShpVersion::V20)).U16(100).U16(200).U16(2);
+  b.Short("Cash").Short(cashCode).U8(cashQuantities ? 0x0004 | 1 : 1).I64(150000);
+  if (cashQuantities) b.Raw(Unit("pcs")).F64(3);
+  b.U16(cashSubs);
+  b.Short("Goods").Short("41").U8(0x0004 | 3).I64(5000).Raw(Unit("pcs")).F64(10).U16(1);
+  b.Short("Sub").Short("41/1").U8(1).I64(0).U16(0);
+  if (extraTop) b.Short("Bank").Short("60").U8(1).I64(0).U16(0);
+  b.U16(3);
+  b.Short("first").U16(1000).Short("N1").U8(2).U16(1).U16(1).U16(3).I64(700);
+  b.Short("").U16(1001).Short("").U8(0).U16(1).U16(2).U16(1).I64(500).F64(2.5);
+  b.Short("third").U16(1002).Short("").U8(0).U16(1).U16(3).U16(3).I64(9);
+  return b.Bytes;
+}
+
 // Mutations of the file (its header mostly kept, so the body is reached):
 // bytes changed, cut, inserted or repeated.
 inline std::string Mutate(const std::string& original, std::mt19937& random) {

@@ -196,3 +196,97 @@ TEST(ShpFormat, MutatedFilesOfEveryVersionAreReadSafely) {
     EXPECT_GT(read, 0) << name << ": some mutations stay readable";
   }
 }
+
+namespace {
+
+// Codes, then each transaction's comment and postings.
+std::string Summary(const TShpFile& file) {
+  std::string text;
+  for (const TShpAccount& account : file.Accounts) text += account.Code + " ";
+  for (const TShpTransaction& transaction : file.Transactions) {
+    text += "|" + transaction.Comment + ":";
+    for (const TShpPosting& p : transaction.Postings)
+      text += " " + std::to_string(p.Debit) + ">" + std::to_string(p.Credit) + "=" + std::to_string(p.Sum) + "/" +
+              std::to_string(p.Quantity);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Damaged old files the strict reading gives up on: the tolerant one reads
+// the accounts without their sub-account counts (asking about one-level
+// codes that may be the transactions) and reads a posting again with the
+// other quantity flag when what follows it does not fit.
+TEST(ShpFormat, TheTolerantReadingMendsCountsAndQuantityFlags) {
+  const std::string whole = "|first: 1>3=700/0.000000|: 2>1=500/2.500000|third: 3>3=9/0.000000";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool strictFails;
+    std::vector<bool> answers;  // to the questions, in order
+    std::vector<std::string> asked;
+    TShpReadResult result;
+    std::string summary;  // "" when not checked
+  };
+  const Case cases[] = {
+      {"sub-account count wrong", Damaged20(1, false), true, {}, {}, TShpReadResult::Ok, "50 41 41/1 " + whole},
+      {"quantity flag wrong", Damaged20(0, true), true, {}, {}, TShpReadResult::Ok, "50 41 41/1 " + whole},
+      {"both", Damaged20(2, true), true, {}, {}, TShpReadResult::Ok, "50 41 41/1 " + whole},
+      {"a long top-level code taken", Damaged20(0, false, "5000"), false, {true}, {"5000"}, TShpReadResult::Ok,
+       "5000 41 41/1 " + whole},
+      {"a long top-level code refused", Damaged20(0, false, "5000"), false, {false}, {"5000"},
+       TShpReadResult::DamagedTransactions, ""},
+      {"a top level beyond the count taken", Damaged20(0, false, "50", true), true, {true}, {"60"},
+       TShpReadResult::Ok, "50 41 41/1 60 " + whole},
+      {"a top level beyond the count refused", Damaged20(0, false, "50", true), true, {false}, {"60"},
+       TShpReadResult::DamagedTransactions, ""},
+  };
+  for (const Case& c : cases) {
+    TShpFile file;
+    EXPECT_EQ(ParseShpFile(c.bytes, true, file) != TShpReadResult::Ok, c.strictFails) << c.name;
+    std::vector<std::string> asked;
+    std::size_t answer = 0;
+    const TShpReadResult result = ParseOldShpFileTolerant(c.bytes, true, file, [&](const std::string& code) {
+      asked.push_back(code);
+      return answer < c.answers.size() && c.answers[answer++];
+    });
+    EXPECT_EQ(result, c.result) << c.name;
+    EXPECT_EQ(asked, c.asked) << c.name;
+    if (!c.summary.empty()) EXPECT_EQ(Summary(file), c.summary) << c.name;
+  }
+  // Only the old versions read tolerantly.
+  TShpFile file;
+  EXPECT_EQ(ParseOldShpFileTolerant(File30(), true, file, nullptr), TShpReadResult::UnknownHeader);
+  EXPECT_EQ(ParseOldShpFileTolerant("Ledvik", true, file, nullptr), TShpReadResult::UnknownHeader);
+  // Accounts only: the reading stops after them.
+  ASSERT_EQ(ParseOldShpFileTolerant(Damaged20(1, false), false, file, nullptr), TShpReadResult::Ok);
+  EXPECT_EQ(Summary(file), "50 41 41/1 ");
+}
+
+// The tolerant reading of mutated old files (and of damaged ones) ends with
+// a result, keeps no more than the bytes could hold and asks no more often
+// than there are bytes, whatever the answers.
+TEST(ShpFormat, MutatedFilesReadTolerantlySafely) {
+  const int mutations = ShpFuzzMutations();
+  std::mt19937 random(127);
+  const std::pair<const char*, std::string> files[] = {
+      {"1.0", File10("ab", "cd")}, {"1.07", File107()}, {"2.0", File20()}, {"2.0 damaged", Damaged20(2, true, "5000", true)}};
+  for (const auto& [name, original] : files) {
+    int read = 0;
+    for (int i = 0; i < mutations; ++i) {
+      const std::string bytes = Mutate(original, random);
+      TShpFile file;
+      std::size_t asked = 0;
+      const bool yes = i % 2 == 0;
+      if (ParseOldShpFileTolerant(bytes, true, file, [&](const std::string&) {
+            ++asked;
+            return yes;
+          }) == TShpReadResult::Ok)
+        ++read;
+      ASSERT_LE(file.Accounts.size() + file.Transactions.size(), bytes.size()) << name << " mutation " << i;
+      ASSERT_LE(asked, bytes.size()) << name << " mutation " << i;
+    }
+    EXPECT_GT(read, 0) << name << ": some mutations stay readable";
+  }
+}
