@@ -622,7 +622,12 @@ void TRecordListWindow::OpenRecordDialog(bool add, TDbRecordValues* pasted, std:
             title.Append(' ');
         title.Append(LoadResString(TextRecordWord).View());
     } else {
+        // Alone the word begins the caption.
         title = LoadResString(TextRecordWord);
+        std::string text = title.Str();
+        if (!text.empty())
+            text = UpperShort(ShortStr(text.substr(0, 1))).Str() + text.substr(1);
+        title = ShortStr(text);
     }
     TTableRecordView rows(this);
     auto* dialog = TDialog::CreateBuiltDefault<TRecordEditDialog>(
@@ -718,7 +723,10 @@ TRecordListWindow* TRecordListDialog::ListWindow() const
 
 bool TRecordListDialog::AddButtons(std::uint16_t mask)
 {
-    return AddStandardButtons(mask) && AddBarButton(LoadResString(TextFindButton).Str().c_str(), cmListFind, 0);
+    // The menu's text marks its hot key with "~"; buttons mark it with "&".
+    std::string caption = LoadResString(TextFindButton).Str();
+    std::replace(caption.begin(), caption.end(), '~', '&');
+    return AddStandardButtons(mask) && AddBarButton(caption.c_str(), cmListFind, 0);
 }
 
 TTableView* TRecordListDialog::MakeListView(TTableWindow* list, std::uint32_t options, TItemCollection*)

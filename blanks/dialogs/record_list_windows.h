@@ -176,6 +176,8 @@ public:
     bool NewRecord() override;
     bool LoadRecord() override;
     bool StoreRecord() override;
+    // A new record is shown without a view of rows.
+    bool HasRecords() override { return View != nullptr ? TRecordDialog::HasRecords() : true; }
     void OnHelpCommand() override;
 };
 

@@ -7,6 +7,7 @@
 #include "blanks/dialogs/record_list_windows.h"
 #include "script_tables_fixture.h"
 #include "tests/ui/dialog_steps.h"
+#include "tests/ui/window_picture.h"
 #include "ui/record_item.h"
 
 namespace {
@@ -73,6 +74,17 @@ class RecordListWindows : public ScriptTables {
     ScriptHost.LibraryPath = [](ShortStr& out) { out = ShortStr(Library()); };
     Library() = folder_;
     RecordListDialogShownHook = &ListSteps::Shown;
+    // Rows go to the clipboard as the main window's.
+    clipboardOwner_ = CreateWindowA("STATIC", "clipboard owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    savedMainWindow_ = BoxWindows.MainWindowHandle;
+    static HWND owner;
+    owner = clipboardOwner_;
+    BoxWindows.MainWindowHandle = [] { return owner; };
+    RegisterRecordClipboardFormats();
+    if (OpenClipboard(clipboardOwner_)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
     // The routines the lists bind: each answers as its name says and leaves
     // a trace in the text list "&trace".
     WriteLibrary("HANDLERS", {
@@ -108,8 +120,12 @@ class RecordListWindows : public ScriptTables {
     RecordEditDialogShownHook = nullptr;
     ListSteps::Steps.clear();
     ListSteps::Current = nullptr;
+    BoxWindows.MainWindowHandle = savedMainWindow_;
+    DestroyWindow(clipboardOwner_);
     ScriptTables::TearDown();
   }
+  HWND clipboardOwner_ = nullptr;
+  decltype(BoxWindows.MainWindowHandle) savedMainWindow_ = nullptr;
   static std::string& Library() {
     static std::string folder;
     return folder;
@@ -133,14 +149,21 @@ class RecordListWindows : public ScriptTables {
         "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"A\")", "t.ЗАДАТЬ_ПОЛЕ(\"QTY\", 1)", "t.ДОБАВИТЬ",
         "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"B\")", "t.ЗАДАТЬ_ПОЛЕ(\"QTY\", 2)", "t.ДОБАВИТЬ",
         "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"C\")", "t.ЗАДАТЬ_ПОЛЕ(\"QTY\", 3)", "t.ДОБАВИТЬ",
-        "r = " + call,
+    };
+    // The call may span lines.
+    for (size_t at = 0; at <= call.size();) {
+      const size_t end = std::min(call.find('\n', at), call.size());
+      lines.push_back((at == 0 ? "r = " : "") + call.substr(at, end - at));
+      at = end + 1;
+    }
+    for (const char* line : {
         "t.ПЕРВАЯ",
         "ЦИКЛ ПОКА(t.СЛЕДУЮЩАЯ)",
         "  o.ДОБАВИТЬ(t.ПОЛЕ(\"NAME\") + \" \" + В_СТРОКУ(t.ПОЛЕ(\"QTY\")))",
         "КОНЕЦ_ЦИКЛА",
         "o.ДОБАВИТЬ(\"=\" + В_СТРОКУ(r))",
-        "o.ОТДАТЬ_СПИСОК(\"&out\")",
-    };
+        "o.ОТДАТЬ_СПИСОК(\"&out\")"})
+      lines.push_back(line);
     ClearDbfFolder();
     Boxes.clear();
     ClearScriptMessages();
@@ -235,6 +258,113 @@ TEST_F(RecordListWindows, RecordDialogOpensOnEnterAndARefusedSaveKeepsItOpen) {
       RunList("РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, [И:(\"HANDLERS\", \"Отказать\"),"
               " Д:(\"HANDLERS\", \"Отказать\"), А:(\"HANDLERS\", \"Продолжить\")])",
               true);
-  EXPECT_EQ(seen, U({"запись: NAME|C", "Новая запись: NAME|"})) << Said();
+  EXPECT_EQ(seen, U({"Запись: NAME|C", "Новая запись: NAME|"})) << Said();
   EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "=0"})) << Said();
+}
+
+// A row copied from one list is pasted into a second list over another
+// table (the fields of the same name taken, the record dialog showing
+// them); a third list over a table without a common field refuses it.
+TEST_F(RecordListWindows, RowsCopiedFromOneListArePastedIntoAnother) {
+  std::vector<std::string> seen;
+  static std::vector<std::string>* record;
+  record = &seen;
+  RecordEditDialogShownHook = [](TDialog& dialog) {
+    auto& edit = static_cast<TRecordEditDialog&>(dialog);
+    record->push_back(edit.GetTitle().Str() + ": " + Row(edit.Fields, 0) + " " + Row(edit.Fields, 1));
+    EXPECT_TRUE(edit.StoreCurrent());
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        TableViewGoTo(list, 1, 1);
+        Command(list, cmCopy);
+        ListSteps::Ok(d);
+      },
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        seen.push_back(std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmListPaste, 0)));
+        Command(list, cmListPaste);
+        seen.push_back(std::to_string(list->RowCount()));
+        ListSteps::Ok(d);
+      },
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        Command(list, cmListPaste);
+        seen.push_back(std::to_string(list->RowCount()));
+      },
+  });
+  const std::vector<std::string> out = RunList(
+      "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\")\n"
+      "ОБЪЕКТ(p, ТИП_ТАБЛИЦА)\n"
+      "p.СОЗДАТЬ(\"PRICES\", [\"PRICE\":ЧИСЛО:8, \"NAME\":СТРОКА:12])\n"
+      "r = r + 10 * РЕДАКТОР_ЗАПИСЕЙ(p, \"Цены\")\n"
+      "ОБЪЕКТ(n, ТИП_ТАБЛИЦА)\n"
+      "n.СОЗДАТЬ(\"CODES\", [\"CODE\":ЧИСЛО:4])\n"
+      "r = r + 100 * РЕДАКТОР_ЗАПИСЕЙ(n, \"Коды\")\n"
+      "p.ПЕРВАЯ\n"
+      "x = p.СЛЕДУЮЩАЯ\n"
+      "o.ДОБАВИТЬ(p.ПОЛЕ(\"NAME\") + \" \" + В_СТРОКУ(p.ПОЛЕ(\"PRICE\")))",
+      true);
+  EXPECT_EQ(seen, U({"1", "Вставленная запись: PRICE|0 NAME|B", "1", "0"})) << Said();
+  EXPECT_TRUE(Reported(TextPasteRefused)) << Said();
+  EXPECT_EQ(out, U({"B 0", "A 1", "B 2", "C 3", "=12"})) << Said();
+}
+
+// A work table in the select list: the visible rows clamped (3 gives 5,
+// 99 gives 50), the rows shown with their numbers; in the edit list Enter
+// opens the record dialog on the row and a changed field is written back.
+TEST_F(RecordListWindows, WorkTableRowsAreListedAndEdited) {
+  std::vector<std::string> seen;
+  RecordEditDialogShownHook = [](TDialog& dialog) {
+    auto& edit = static_cast<TRecordEditDialog&>(dialog);
+    SaveDialogPictureIfAsked(dialog.HWnd, "record-edit-dialog.bmp");
+    ValueBuffer value;
+    value.Text = ShortStr(A("Касса 50"));
+    EXPECT_TRUE(edit.Fields->SetColumnValue(ShortStr("NAME"), value, TypeString));
+    EXPECT_TRUE(edit.StoreCurrent());
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        SaveDialogPictureIfAsked(d.HWnd, "record-list-dialog.bmp");
+        seen.push_back(std::to_string(d.VisibleRowCount) + " " + std::string(list->ClassName()) + " " +
+                       Row(list, 0) + " " + std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmListAdd, 0)));
+        TableViewGoTo(list, 1, 2);
+        ListSteps::Ok(d);
+      },
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        seen.push_back(std::to_string(d.VisibleRowCount));
+        TableViewGoTo(list, 1, 1);
+        Command(list, cmListChoose);
+        seen.push_back(Row(list, 1));
+        ListSteps::Ok(d);
+      },
+  });
+  Boxes.clear();
+  ClearScriptMessages();
+  std::vector<std::string> out;
+  {
+    TModalDeadline limit(120000);
+    ClearDbfFolder();
+    ASSERT_TRUE(RunDirectMayFail(
+        {"ОБЪЕКТ(o, ТИП_СТРОКИ)", "ОБЪЕКТ(w, ТИП_РАБ_ТАБЛИЦА)", "w.СОЗДАТЬ(\"ROWS\")",
+         "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Касса\", 10)", "w.ЗАДАТЬ_ПОЛЕ(\"SUM\", 10.25, 12, 2)", "w.ЗАПИСАТЬ",
+         "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Банк\")", "w.ЗАДАТЬ_ПОЛЕ(\"SUM\", -3)", "w.ЗАПИСАТЬ",
+         "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Авансы\")", "w.ЗАДАТЬ_ПОЛЕ(\"SUM\", 7)", "w.ЗАПИСАТЬ",
+         "r = СПИСОК_ЗАПИСЕЙ(w, \"Строки таблицы\"; СТРОК = 3)",
+         "o.ДОБАВИТЬ(В_СТРОКУ(r))",
+         "r = РЕДАКТОР_ЗАПИСЕЙ(w, \"Строки таблицы\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; СТРОК = 99)",
+         "o.ДОБАВИТЬ(В_СТРОКУ(r))",
+         "w.ПЕРЕЙТИ(2)", "x = w.ЧИТАТЬ", "v = w.ПОЛЕ(\"NAME\")", "o.ДОБАВИТЬ(v)",
+         "o.ОТДАТЬ_СПИСОК(\"&out\")"},
+        &out))
+        << Said();
+    EXPECT_FALSE(TModalDeadline::Passed());
+  }
+  EXPECT_EQ(seen, U({"5 lvwDbRec 1|Касса|10.25 0", "50", "2|Касса 50|-3.00"})) << Said();
+  EXPECT_EQ(out, U({"3", "2", "Касса 50"})) << Said();
 }
