@@ -407,6 +407,24 @@ bool TRecordListWindow::CallRecordHandler(std::uint8_t kind, TTypedValueList& re
     return called && result;
 }
 
+bool TRecordListWindow::CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value,
+                                         TTypedValueList& record)
+{
+    TActive active(this);
+    PushRecordValues(&record);
+    ValueBuffer entered = value;
+    bool result = false;
+    const bool called = CallHandlerLibraryFunction(this, handler, nullptr, type, entered, result);
+    if (called)
+        StoreRecordValues(record);
+    PopRecordValues();
+    if (!called)
+        return false;
+    if (result)
+        value = entered;
+    return true;
+}
+
 void TRecordListWindow::EditWithHandler(bool add)
 {
     for (;;) {
@@ -919,6 +937,10 @@ void TRecordFieldsView::EditCurrent(bool)
             return;
         ValueBuffer value;
         if (RecordValueFromText(text, column.Type, value)) {
+            const bool handled = column.Type == TypeNumber || column.Type == TypeString || column.Type == TypeDate;
+            if (column.FieldHandler != nullptr && handled &&
+                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, Values))
+                return;
             item->SetValue(value, column.Type);
             TableViewReload(this);
             return;

@@ -90,6 +90,10 @@ public:
     // The record protocol of kinds 1 to 8: true when no handler of the kind
     // is declared or it answered true (the record then holds what it set).
     bool CallRecordHandler(std::uint8_t kind, TTypedValueList& record);
+    // A column's field handler on an entered value: false refuses the entry;
+    // else value is what to store (the routine's when it answered true)
+    // and the record holds what the routine set in other fields.
+    bool CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value, TTypedValueList& record);
     // Opens the record dialog: for a new record (single mode, pasted values
     // when given) or on the selected row.
     void OpenRecordDialog(bool add, TDbRecordValues* pasted = nullptr, std::uint16_t captionId = TextRecordNew);

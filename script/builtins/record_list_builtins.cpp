@@ -97,6 +97,11 @@ bool ColumnsOfBlock(TScriptContext* run, TItemCollection* given, const std::vect
         if (info->Flags & ColumnReadOnly)
             column.Flags |= ColumnFixedOnStored;
         column.DisplayWidth = info->Width != 255 && info->Width > 0 ? info->Width : 0;
+        if (const auto* handler = dynamic_cast<const TColumnHandler*>(info->Attached)) {
+            column.Flags |= handler->EditFlags;
+            if (handler->Handler.Kind != HandlerNone)
+                column.FieldHandler = &handler->Handler;
+        }
         columns.push_back(column);
     }
     return true;

@@ -17,6 +17,8 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/handler_declarations.h"
+#include "script/compiler/handler_reference.h"
+#include "script/compiler/script_library.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/list_handlers.h"
 #include "script/runtime/script_messages.h"
@@ -43,6 +45,66 @@ constexpr TypeSet FreeValueTypes = TypeBit(TypeNumber) | TypeBit(TypeString) | T
                                    TypeBit(TypeLogical) | TypeBit(TypeTime);
 
 bool IsTableType(ValueType type) { return type == TypeWorkTable || type == TypeScriptTable; }
+
+constexpr TypeSet FieldHandlerTypes = TypeBit(TypeNumber) | TypeBit(TypeString) | TypeBit(TypeDate);
+constexpr TypeSet AttributeTypes = TypeBit(TypeString) | TypeBit(TypeLogical);
+
+// "(" library "," routine ["(" type ")"]: the head of a column's field
+// handler; the type is number, string (the default) or date.
+bool ReadFieldHandlerHead(TScriptContext* module, std::string& library, std::string& routine, ValueType& type)
+{
+    ValueBuffer libraryName, routineName;
+    if (!ExpectChar(module, '(') || !ExpectToken(module, libraryName, TypeString) || !ExpectChar(module, ',') ||
+        !ExpectToken(module, routineName, TypeString))
+        return false;
+    type = TypeString;
+    if (AcceptChar(module, '(')) {
+        if (!ReadTypeKeyword(module, type) || (FieldHandlerTypes & TypeBit(type)) == 0) {
+            ReportTypeSetMismatch(module, FieldHandlerTypes);
+            return false;
+        }
+        if (!ExpectChar(module, ')'))
+            return false;
+    }
+    library = libraryName.Text.Str();
+    routine = routineName.Text.Str();
+    return true;
+}
+
+// The attribute letters П (edit attribute one), З (two) and О (no handler
+// bound), any case; a logical true is attribute one.
+std::uint32_t EditFlagsOf(const ValueBuffer& value, ValueType type, bool& unbound)
+{
+    unbound = false;
+    if (type == TypeLogical)
+        return value.Logical() ? ColumnEditFlag1 : 0;
+    std::uint32_t flags = 0;
+    for (char c : UpperShort(value.Text).View()) {
+        if (c == '\xCF')
+            flags |= ColumnEditFlag1;
+        else if (c == '\xC7')
+            flags |= ColumnEditFlag2;
+        else if (c == '\xCE')
+            unbound = true;
+    }
+    return flags;
+}
+
+TColumnHandler* NewColumnHandler(TScriptContext* module, std::string library, std::string routine, ValueType type,
+                                 std::uint32_t flags)
+{
+    auto* handler = new (std::nothrow) TColumnHandler;
+    if (handler == nullptr)
+        return nullptr;
+    handler->Handler.Name = std::string("_Handler_") + HandlerLetterOfKind(HandlerLoad);
+    handler->Handler.Kind = HandlerLoad;
+    handler->Handler.Module = module;
+    handler->Handler.Library = std::move(library);
+    handler->Handler.Routine = std::move(routine);
+    handler->Type = type;
+    handler->EditFlags = flags;
+    return handler;
+}
 
 // ";" then a keyword or "@" name, then "=": the kind, 0 for a free value.
 bool ReadOptionHead(TScriptContext* module, std::uint8_t& kind, ShortStr& name)
@@ -99,6 +161,11 @@ struct TBuilt {
         info->Flags = (readOnly ? ColumnReadOnly : 0) | (width < 0 ? ColumnHidden : 0);
         Columns->AddItem(info);
         return true;
+    }
+    // The last column's field handler.
+    void AttachHandler(TColumnHandler* handler)
+    {
+        FieldInfoAttach(static_cast<TFieldInfo*>(Columns->ItemAt(Columns->Count - 1)), handler);
     }
     bool AddOption(std::uint8_t kind, const ShortStr& name, ValueType type, const ValueBuffer& value)
     {
@@ -208,18 +275,53 @@ bool ParseRecordListArgs(TScriptContext* module, void* block)
                     long double widthValue = 0;
                     if (!ExpectToken(module, name, TypeString))
                         return false;
-                    if (AcceptChar(module, ':') && !ExpectToken(module, caption, TypeString))
-                        return false;
-                    if (AcceptChar(module, ':')) {
-                        if (!ExpectConstant(module, widthValue))
+                    // A field handler may follow any part, after a ":" or not.
+                    const auto handlerNext = [&] { return edit && MatchText(module, "("); };
+                    bool colon = AcceptChar(module, ':');
+                    if (colon && !handlerNext()) {
+                        if (!ExpectToken(module, caption, TypeString))
                             return false;
-                        if (std::fabs(widthValue) > 255) {
-                            ReportByteRangeError(module);
-                            return false;
+                        colon = AcceptChar(module, ':');
+                        if (colon && !handlerNext()) {
+                            if (!ExpectConstant(module, widthValue))
+                                return false;
+                            if (std::fabs(widthValue) > 255) {
+                                ReportByteRangeError(module);
+                                return false;
+                            }
+                            colon = AcceptChar(module, ':');
                         }
                     }
                     if (!built.AddColumn(name.Text, caption.Text, widthValue, readOnly))
                         return false;
+                    if (handlerNext()) {
+                        std::string library, routine;
+                        ValueType handlerType = TypeString;
+                        ValueBuffer attributes;
+                        ValueType attributesType = TypeString;
+                        if (!ReadFieldHandlerHead(module, library, routine, handlerType))
+                            return false;
+                        if (AcceptChar(module, ',')) {
+                            if (!ReadConstantToken(module, attributes, attributesType))
+                                return false;
+                            if ((AttributeTypes & TypeBit(attributesType)) == 0) {
+                                ReportTypeSetMismatch(module, AttributeTypes);
+                                return false;
+                            }
+                        }
+                        if (!ExpectChar(module, ')'))
+                            return false;
+                        bool unbound = false;
+                        const std::uint32_t flags = EditFlagsOf(attributes, attributesType, unbound);
+                        TColumnHandler* handler = NewColumnHandler(module, library, routine, handlerType, flags);
+                        if (handler == nullptr)
+                            return false;
+                        if (unbound)
+                            handler->Handler.Kind = HandlerNone;
+                        built.AttachHandler(handler);
+                    } else if (colon && !ExpectChar(module, '(')) {
+                        return false;
+                    }
                     if (key) {
                         built.Key = built.Columns->Count;
                         static_cast<TFieldInfo*>(built.Columns->ItemAt(built.Key - 1))->Flags |= ColumnKey;
@@ -345,15 +447,51 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                         if (!CodeAppend(columns.get(), &readOnly, 1) ||
                             !CompileExpressionOfType(compiler, columns.get(), TypeString))
                             return false;
+                        const auto handlerNext = [&] { return edit && MatchText(compiler, "("); };
+                        bool colon = AcceptChar(compiler, ':');
                         for (int part = 0; part < 2; ++part) {
-                            const bool given = AcceptChar(compiler, ':');
+                            const bool given = colon && !handlerNext();
                             if (!CodeAppend(columns.get(), given ? &zero : &one, 1) ||
                                 (given && !CompileExpressionOfType(compiler, columns.get(),
                                                                    part == 0 ? TypeString : TypeNumber)))
                                 return false;
+                            if (given)
+                                colon = AcceptChar(compiler, ':');
                         }
-                        if (edit && !CodeAppend(columns.get(), &one, 1))
+                        if (handlerNext()) {
+                            std::string library, routine;
+                            ValueType handlerType = TypeString;
+                            if (!ReadFieldHandlerHead(compiler, library, routine, handlerType) ||
+                                !CodeAppend(columns.get(), &zero, 1))
+                                return false;
+                            const bool attributes = AcceptChar(compiler, ',');
+                            if (!CodeAppend(columns.get(), attributes ? &one : &zero, 1))
+                                return false;
+                            if (attributes) {
+                                ValueType attributesType = TypeNone;
+                                if (!CompileExpression(compiler, columns.get(), attributesType))
+                                    return false;
+                                if ((AttributeTypes & TypeBit(attributesType)) == 0) {
+                                    ReportTypeSetMismatch(compiler, AttributeTypes);
+                                    return false;
+                                }
+                            }
+                            CodeBytes reference;
+                            if (!ExpectChar(compiler, ')') ||
+                                !CompileHandlerRoutineReference(static_cast<TCompiler*>(compiler), reference,
+                                                                library, TypeNone, handlerType, routine))
+                                return false;
+                            const std::uint32_t size = std::uint32_t(reference.size());
+                            const std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8),
+                                                               std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
+                            if (!CodeAppend(columns.get(), sizeBytes, 4) ||
+                                !CodeAppend(columns.get(), reference.data(), std::int32_t(size)))
+                                return false;
+                        } else if (colon && !ExpectChar(compiler, '(')) {
                             return false;
+                        } else if (edit && !CodeAppend(columns.get(), &one, 1)) {
+                            return false;
+                        }
                         ++columnCount;
                     } while (AcceptChar(compiler, ','));
                     if (!ExpectChar(compiler, ']'))
@@ -556,11 +694,28 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
                 std::uint8_t attributes = 0;
                 if (Since(run, "1.004") && !s.CodeByte(attributes))
                     return false;
-                if (attributes != 0 && !s.AnyValue(value, type))
+                ValueBuffer attributeValue;
+                ValueType attributeType = TypeString;
+                if (attributes != 0 && !s.AnyValue(attributeValue, attributeType))
                     return false;
                 std::uint32_t length = 0;
-                if (FetchSizedCall(run, length) == nullptr)
+                const std::uint8_t* call = FetchSizedCall(run, length);
+                if (call == nullptr)
                     return false;
+                bool unbound = false;
+                const std::uint32_t flags = (AttributeTypes & TypeBit(attributeType)) != 0
+                                                ? EditFlagsOf(attributeValue, attributeType, unbound)
+                                                : 0;
+                std::unique_ptr<TColumnHandler> handler(
+                    NewColumnHandler(run, std::string(), std::string(), TypeString, flags));
+                if (handler == nullptr || !built.AddColumn(name.Text, caption, width, readOnly != 0))
+                    return false;
+                handler->Handler.Name = "_Handler_" + std::to_string(HandlerLoad);
+                handler->Handler.CompiledCall.assign(call, call + length);
+                if (unbound)
+                    handler->Handler.Kind = HandlerNone;
+                built.AttachHandler(handler.release());
+                continue;
             }
         }
         if (!built.AddColumn(name.Text, caption, width, readOnly != 0))

@@ -32,6 +32,8 @@ struct TRecordListColumn {
     int Decimals = 0;
     std::uint32_t Flags = 0;
     int DisplayWidth = 0;  // 0: ColumnDisplayWidth
+    // Runs on a value entered in the record dialog (not owned); nullptr none.
+    const TListHandler* FieldHandler = nullptr;
 };
 
 // The larger of the field width and the longest caption line plus 2, at

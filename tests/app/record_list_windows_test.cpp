@@ -6,6 +6,7 @@
 
 #include "blanks/dialogs/record_list_windows.h"
 #include "script_tables_fixture.h"
+#include "tests/blanks/dialog_answer.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/record_item.h"
@@ -108,6 +109,11 @@ class RecordListWindows : public ScriptTables {
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отказать(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"NAME\", \"не записано\")",
         "  Отказать = ЛОЖЬ",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Скобки(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  v = \"[\" + v + \"]\"",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", 9)",
+        "  Скобки = v <> \"[нет]\"",
         "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Продолжить(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  УСТАНОВИТЬ_ПАРАМЕТР(\"custom_dlg_action\", \"continue\")",
@@ -367,4 +373,46 @@ TEST_F(RecordListWindows, WorkTableRowsAreListedAndEdited) {
   }
   EXPECT_EQ(seen, U({"5 lvwDbRec 1|Касса|10.25 0", "50", "2|Касса 50|-3.00"})) << Said();
   EXPECT_EQ(out, U({"3", "2", "Касса 50"})) << Said();
+}
+
+// A value typed into the record dialog passes the column's field handler:
+// its answer true stores the routine's value (and what it set in other
+// fields), false keeps the typed value; compiled and run directly alike.
+TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
+  for (bool direct : {true, false}) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    RecordEditDialogShownHook = [](TDialog& dialog) {
+      auto& edit = static_cast<TRecordEditDialog&>(dialog);
+      for (const char* typed : {"Ящик", "нет"}) {
+        static std::string text;
+        text = A(typed);
+        DialogAnswer answer(IDOK, [](TDialog& value) {
+          for (HWND child = GetWindow(value.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char name[16] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (lstrcmpiA(name, "Edit") == 0) SetWindowTextA(child, text.c_str());
+          }
+        });
+        TableViewGoTo(edit.Fields, 1, 0);
+        edit.Fields->EditCurrent(false);
+        EXPECT_TRUE(answer.Seen);
+        seen.push_back(Row(edit.Fields, 0) + " " + Row(edit.Fields, 1));
+      }
+      EXPECT_TRUE(edit.StoreCurrent());
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    ListSteps::Start({
+        [&](TRecordListDialog& d) {
+          TRecordListWindow* list = ListOf(d);
+          TableViewGoTo(list, 1, 0);
+          Command(list, cmListModify);
+        },
+    });
+    const std::vector<std::string> out = RunList(
+        "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"Скобки\", \"П\"), \"QTY\"])",
+        direct);
+    EXPECT_EQ(seen, U({"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"})) << direct << Said();
+    EXPECT_EQ(out, U({"нет 9", "B 2", "C 3", "=0"})) << direct << Said();
+  }
 }
