@@ -28,7 +28,8 @@ namespace {
 
 constexpr std::uint16_t TextSelectTitle = 14729, TextEditTitle = 14839, TextFieldListWord = 17529,
                         TextUnknownOption = 15331, TextNoTable = 22150, TextKeyTwice = 22222,
-                        TextNoFieldList = 22331, TextTooManyOptions = 14745;
+                        TextNoFieldList = 22331, TextTooManyOptions = 14745, TextReferenceTwice = 22332,
+                        TextReferenceMissing = 22333;
 constexpr int MaxOptions = 254, MaxLogicals = 4;
 
 struct TOptionWord {
@@ -181,6 +182,22 @@ struct TBuilt {
         Options->AddItem(option);
         return true;
     }
+    // The handler references declared with a named list (names compared
+    // without regard to case); a repeated name is 22332.
+    std::vector<std::unique_ptr<TColumnHandler>> References;
+    std::vector<std::string> ReferenceNames;
+    bool AddReference(TScriptContext* module, const ShortStr& name, std::unique_ptr<TColumnHandler> handler)
+    {
+        const std::string upper = UpperShort(name).Str();
+        for (const std::string& known : ReferenceNames)
+            if (known == upper) {
+                ReportRuntimeError(module, LoadResString(TextReferenceTwice) + " " + name.View());
+                return false;
+            }
+        ReferenceNames.push_back(upper);
+        References.push_back(std::move(handler));
+        return true;
+    }
     // The columns of a named list, which must exist.
     bool TakeFieldList(TScriptContext* module, const ShortStr& name)
     {
@@ -201,6 +218,36 @@ struct TBuilt {
             Columns->AddItem(info);
             if ((entry.Flags & FieldListKey) != 0 && Key == 0)
                 Key = Columns->Count;
+            const std::uint32_t editFlags = ((entry.Flags & FieldListEditOne) ? ColumnEditFlag1 : 0) |
+                                            ((entry.Flags & FieldListEditTwo) ? ColumnEditFlag2 : 0);
+            // The scripts' field-list calls give the reference in the hint.
+            const std::string& reference = entry.HandlerName.empty() ? entry.Hint : entry.HandlerName;
+            if (reference.empty() || (entry.Flags & FieldListNoHandler) != 0) {
+                if (editFlags != 0) {
+                    auto* flagsOnly = new (std::nothrow) TColumnHandler;
+                    if (flagsOnly == nullptr)
+                        return false;
+                    flagsOnly->Handler.Kind = HandlerNone;
+                    flagsOnly->EditFlags = editFlags;
+                    AttachHandler(flagsOnly);
+                }
+                continue;
+            }
+            const std::string wanted = UpperShort(ShortStr(reference)).Str();
+            std::size_t at = 0;
+            while (at < ReferenceNames.size() && ReferenceNames[at] != wanted)
+                ++at;
+            if (at == ReferenceNames.size()) {
+                ReportRuntimeError(module, LoadResString(TextReferenceMissing) + " " + reference + " " + entry.Field);
+                return false;
+            }
+            auto* handler = new (std::nothrow) TColumnHandler;
+            if (handler == nullptr)
+                return false;
+            handler->Handler = References[at]->Handler;
+            handler->Type = References[at]->Type;
+            handler->EditFlags = editFlags;
+            AttachHandler(handler);
         }
         return true;
     }
@@ -257,9 +304,21 @@ bool ParseRecordListArgs(TScriptContext* module, void* block)
                 stage = AtRow;
                 if (AcceptKeyword(module, TextFieldListWord)) {
                     ValueBuffer name;
-                    if (!ExpectChar(module, '(') || !ExpectToken(module, name, TypeString) ||
-                        !ExpectChar(module, ')') || !ExpectChar(module, ']') ||
-                        !built.TakeFieldList(module, name.Text))
+                    if (!ExpectChar(module, '(') || !ExpectToken(module, name, TypeString) || !ExpectChar(module, ')'))
+                        return false;
+                    while (edit && AcceptChar(module, ',')) {
+                        ValueBuffer reference;
+                        std::string library, routine;
+                        ValueType handlerType = TypeString;
+                        if (!ExpectToken(module, reference, TypeString) || !ExpectChar(module, ':') ||
+                            !ReadFieldHandlerHead(module, library, routine, handlerType) || !ExpectChar(module, ')'))
+                            return false;
+                        std::unique_ptr<TColumnHandler> handler(
+                            NewColumnHandler(module, library, routine, handlerType, 0));
+                        if (handler == nullptr || !built.AddReference(module, reference.Text, std::move(handler)))
+                            return false;
+                    }
+                    if (!ExpectChar(module, ']') || !built.TakeFieldList(module, name.Text))
                         return false;
                     continue;
                 }
@@ -430,8 +489,28 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                     if (AcceptKeyword(compiler, TextFieldListWord)) {
                         named = true;
                         if (!ExpectChar(compiler, '(') ||
-                            !CompileExpressionOfType(compiler, columns.get(), TypeString) ||
-                            !ExpectChar(compiler, ')') || !ExpectChar(compiler, ']'))
+                            !CompileExpressionOfType(compiler, columns.get(), TypeString) || !ExpectChar(compiler, ')'))
+                            return false;
+                        while (edit && AcceptChar(compiler, ',')) {
+                            std::string library, routine;
+                            ValueType handlerType = TypeString;
+                            CodeBytes reference;
+                            if (!CompileExpressionOfType(compiler, columns.get(), TypeString) ||
+                                !ExpectChar(compiler, ':') ||
+                                !ReadFieldHandlerHead(compiler, library, routine, handlerType) ||
+                                !ExpectChar(compiler, ')') ||
+                                !CompileHandlerRoutineReference(static_cast<TCompiler*>(compiler), reference, library,
+                                                                TypeNone, handlerType, routine))
+                                return false;
+                            const std::uint32_t size = std::uint32_t(reference.size());
+                            const std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8),
+                                                               std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
+                            if (!CodeAppend(columns.get(), sizeBytes, 4) ||
+                                !CodeAppend(columns.get(), reference.data(), std::int32_t(size)))
+                                return false;
+                            ++columnCount;
+                        }
+                        if (!ExpectChar(compiler, ']'))
                             return false;
                         continue;
                     }
@@ -569,7 +648,7 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
             return false;
     }
     const std::uint8_t namedFlag = named ? 1 : 0;
-    const std::uint16_t count = named ? 0 : columnCount;
+    const std::uint16_t count = columnCount;
     const std::uint8_t keyFlag = key != 0 ? 1 : 0;
     bool ok = CodeAppend(code, hasTable ? &zero : &one, 1) && CodeAppendBuffer(table.get(), code) &&
               CodeAppend(code, hasTitle ? &zero : &one, 1) && CodeAppendBuffer(title.get(), code) &&
@@ -660,14 +739,25 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
     if ((Since(run, "1.015") && !s.CodeByte(named)) || !s.CodeWord(count))
         return false;
     if (named != 0) {
-        if (!s.Value(value, TypeString) || !built.TakeFieldList(run, value.Text))
+        ValueBuffer listName;
+        if (!s.Value(listName, TypeString))
             return false;
         for (std::uint16_t i = 0; i < count; ++i) {
             // References of a named list: name, size and the compiled call.
             std::uint32_t length = 0;
-            if (!s.Value(value, TypeString) || FetchSizedCall(run, length) == nullptr)
+            const std::uint8_t* call = nullptr;
+            if (!s.Value(value, TypeString) || (call = FetchSizedCall(run, length)) == nullptr)
+                return false;
+            std::unique_ptr<TColumnHandler> handler(NewColumnHandler(run, std::string(), std::string(), TypeString, 0));
+            if (handler == nullptr)
+                return false;
+            handler->Handler.Name = "_Handler_" + std::to_string(HandlerLoad);
+            handler->Handler.CompiledCall.assign(call, call + length);
+            if (!built.AddReference(run, value.Text, std::move(handler)))
                 return false;
         }
+        if (!built.TakeFieldList(run, listName.Text))
+            return false;
     }
     for (std::uint16_t i = 0; named == 0 && i < count; ++i) {
         std::uint8_t readOnly = 0;

@@ -379,6 +379,16 @@ TEST_F(RecordListWindows, WorkTableRowsAreListedAndEdited) {
 // its answer true stores the routine's value (and what it set in other
 // fields), false keeps the typed value; compiled and run directly alike.
 TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
+  const std::string inlineColumns =
+      "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"Скобки\", \"П\"), \"QTY\"])";
+  // The named list names its field's handler reference in the hint.
+  const std::string namedList =
+      "0\n"
+      "УДАЛИТЬ_ПОЛЕ(\"Поля\")\n"
+      "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"NAME\", \"Имя\", 20, \"п\", \"скобки\")\n"
+      "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"QTY\")\n"
+      "r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [СПИСОК_ПОЛЕЙ(\"Поля\"), \"СКОБКИ\":(\"HANDLERS\", \"Скобки\")])";
+  for (const std::string& call : {inlineColumns, namedList})
   for (bool direct : {true, false}) {
     static std::vector<std::string> seen;
     seen.clear();
@@ -409,10 +419,28 @@ TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
           Command(list, cmListModify);
         },
     });
-    const std::vector<std::string> out = RunList(
-        "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"Скобки\", \"П\"), \"QTY\"])",
-        direct);
-    EXPECT_EQ(seen, U({"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"})) << direct << Said();
-    EXPECT_EQ(out, U({"нет 9", "B 2", "C 3", "=0"})) << direct << Said();
+    const std::vector<std::string> out = RunList(call, direct);
+    EXPECT_EQ(seen, U({"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"})) << direct << call << Said();
+    EXPECT_EQ(out, U({"нет 9", "B 2", "C 3", "=0"})) << direct << call << Said();
+  }
+}
+
+// A handler reference declared twice, or one a field names but the call
+// does not declare, fails the call before any window opens.
+TEST_F(RecordListWindows, HandlerReferencesOfNamedListsAreChecked) {
+  const struct {
+    const char* References;
+    std::uint16_t Text;
+  } cases[] = {
+      {", \"a\":(\"HANDLERS\", \"Скобки\"), \"A\":(\"HANDLERS\", \"Удвоить\")", 22332},
+      {", \"другая\":(\"HANDLERS\", \"Скобки\")", 22333},
+  };
+  for (const auto& c : cases) {
+    Boxes.clear();
+    ClearScriptMessages();
+    EXPECT_FALSE(RunDirectMayFail({"УДАЛИТЬ_ПОЛЕ(\"Поля\")", "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"NAME\", \"\", 0, \"\", \"a\")",
+                                   "ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.СОЗДАТЬ(\"REFS\", [\"NAME\":СТРОКА:12])",
+                                   std::string("r = РЕДАКТОР_ЗАПИСЕЙ(t, [СПИСОК_ПОЛЕЙ(\"Поля\")") + c.References + "])"}));
+    EXPECT_TRUE(Reported(c.Text)) << c.Text << Said();
   }
 }
