@@ -17,7 +17,7 @@
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "script/builtins/dbf_lookup.h"
+#include "script/builtins/dbf_list_views.h"
 #include "script/runtime/value_types.h"
 #include "blanks/viewer/viewer_host.h"
 #include "blanks/editor/universal_editor.h"

@@ -34,6 +34,8 @@ int DateWidth()
     return picture.Empty() ? 8 : int(picture.Length());
 }
 
+}  // namespace
+
 std::vector<TRecordListColumn> ScriptTableFields(TScriptTable* table)
 {
     std::vector<TRecordListColumn> fields;
@@ -71,6 +73,8 @@ std::vector<TRecordListColumn> WorkTableFields(TWorkTable* table)
     }
     return fields;
 }
+
+namespace {
 
 // The block's columns over the table's fields: hidden ones dropped, each
 // taking type, width and decimals of its field; false (14660 reported) for

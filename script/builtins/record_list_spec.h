@@ -36,6 +36,12 @@ struct TRecordListColumn {
     const TListHandler* FieldHandler = nullptr;
 };
 
+class TScriptTable;
+class TWorkTable;
+// Every field of the table as a column, in the table's order.
+std::vector<TRecordListColumn> ScriptTableFields(TScriptTable* table);
+std::vector<TRecordListColumn> WorkTableFields(TWorkTable* table);
+
 // The larger of the field width and the longest caption line plus 2, at
 // most 70.
 int ColumnDisplayWidth(const TRecordListColumn& column);

@@ -91,19 +91,6 @@ bool TWorkTable::OpenExisting(const ShortStr& written)
     return true;
 }
 
-std::vector<TExchangeField> TWorkTable::Columns() const
-{
-    return Table ? Table->FieldInfoList() : std::vector<TExchangeField>{};
-}
-
-std::unique_ptr<TFieldRecord> TWorkTable::ReadRowAt(std::int32_t row)
-{
-    DropCurrent();
-    if (Table == nullptr || row < 0 || row >= Table->RowCount() || !Table->SetRow(row))
-        return nullptr;
-    return std::unique_ptr<TFieldRecord>(Table->ReadRow());
-}
-
 bool TWorkTable::OpenFile(TScriptContext* run, const ShortStr& written, bool create)
 {
     CloseFile();

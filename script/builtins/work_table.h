@@ -29,11 +29,6 @@ public:
     // Only a file that is there, read-only; false when it cannot be opened
     // as a table (missing, damaged or not a dBASE file).
     bool OpenExisting(const ShortStr& name);
-    // The file's columns; empty with no file.
-    std::vector<TExchangeField> Columns() const;
-    // Row n (0-based) read afresh, the current row dropped; nullptr when
-    // there is no such row or it cannot be read.
-    std::unique_ptr<TFieldRecord> ReadRowAt(std::int32_t row);
     // A current row with unsaved changes is appended first. Always true.
     bool CloseFile();
 
