@@ -292,7 +292,9 @@ bool TFieldElementView::PickDatabaseValue()
         return false;
     ShortStr text(TrimmedRight(editor->FirstLine()));
     const ShortStr before = text;
-    if (!LookupDbfValue(&Host->HostEditor(), text, ShortStr(Ident ? Ident->Name : Library), ShortStr(Function), ShortStr(Library)) ||
+    // The list is titled with the field's name; the file and its field come
+    // from the field's settings.
+    if (!LookupDbfValue(&Host->HostEditor(), text, ShortStr(FieldName()), ShortStr(Function), ShortStr(Library)) ||
         text.View() == before.View())
         return false;
     editor->SetFirstLine(text.Str());
