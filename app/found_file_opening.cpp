@@ -22,6 +22,7 @@
 #include "editors/find_tools_editor.h"
 #include "editors/found_file_entries.h"
 #include "editors/source_opening.h"
+#include "script/builtins/dbf_list_views.h"
 #include "script/compiler/script_library.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/script_host.h"
@@ -215,14 +216,11 @@ void OpenFileByName(const ShortStr& name, int mode, const TTextPosition* positio
             AddBackslash(folder, path);
             path.Append(name.View());
         }
-        // Tables open in their own window, which this program does not
-        // have yet; they are never opened as text.
+        // A table is shown in its record list, never as text.
         const ShortStr full = Full(path);
         if (!Exists(full))
             return Warn(kTextNamedFileNotFound, name);
-        if (showInShell)
-            OpenInExplorer(full);
-        return;
+        return act(full, [&] { ShowDbfFile(nullptr, full); });
     }
     const ShortStr path = Full(name);
     if (extension == "LOG" && Exists(path))

@@ -47,6 +47,7 @@
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/system_variables.h"
+#include "blanks/dialogs/record_list_windows.h"
 #include "ui/application_base.h"
 #include "ui/waiter.h"
 #include "ui/window_base.h"
@@ -207,6 +208,8 @@ void BindScriptSystemServices()
     BuiltinHost.RunTypicalOperation = [](TRootObject* owner, const ShortStr& name) {
         return RunTypicalOperationByName(dynamic_cast<TWindowBase*>(owner), name.Str(), false);
     };
+    // The record list built-ins show their rows in the record list dialogs.
+    InstallRecordListWindows();
     // A script's choice from a list is the string list dialog, changing the
     // lines only as far as its rights allow.
     BuiltinHost.ChooseFromList = [](TRootObject* owner, TListChoice& choice) {

@@ -192,7 +192,10 @@ bool CallLibraryFunction(TScriptContext* module, ValueType expected, ValueBuffer
                          TDataBlock* handler)
 {
     result = false;
-    if (!ValidModule(module) || !IsLibraryFileName(library) || !IsPlainRoutineName(routine))
+    if (!ValidModule(module))
+        return false;
+    // A compiled program's handler is its compiled call: it has no names.
+    if (module->GetRunMode() != RunModeProgram && (!IsLibraryFileName(library) || !IsPlainRoutineName(routine)))
         return false;
     TLibraryCallFrame frame(module);
     switch (module->GetRunMode()) {

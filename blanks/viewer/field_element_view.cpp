@@ -17,7 +17,7 @@
 #include "core/number_text.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "script/builtins/dbf_lookup.h"
+#include "script/builtins/dbf_list_views.h"
 #include "script/runtime/value_types.h"
 #include "blanks/viewer/viewer_host.h"
 #include "blanks/editor/universal_editor.h"
@@ -292,7 +292,9 @@ bool TFieldElementView::PickDatabaseValue()
         return false;
     ShortStr text(TrimmedRight(editor->FirstLine()));
     const ShortStr before = text;
-    if (!LookupDbfValue(&Host->HostEditor(), text, ShortStr(Ident ? Ident->Name : Library), ShortStr(Function), ShortStr(Library)) ||
+    // The list is titled with the field's name; the file and its field come
+    // from the field's settings.
+    if (!LookupDbfValue(&Host->HostEditor(), text, ShortStr(FieldName()), ShortStr(Function), ShortStr(Library)) ||
         text.View() == before.View())
         return false;
     editor->SetFirstLine(text.Str());

@@ -189,6 +189,8 @@ LV_PROCEDURE(ProcPlaySound);
 LV_FUNCTION(FnBrowseFolder);
 LV_PROCEDURE(ProcOpenBlank);
 LV_FUNCTION(FnChooseFromList);
+LV_FUNCTION(FnRecordListSelect);
+LV_FUNCTION(FnRecordListTable);
 
 // The named field lists of record list windows.
 LV_PROCEDURE(ProcAddField);

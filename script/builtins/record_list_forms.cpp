@@ -17,6 +17,8 @@
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/handler_declarations.h"
+#include "script/compiler/handler_reference.h"
+#include "script/compiler/script_library.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/list_handlers.h"
 #include "script/runtime/script_messages.h"
@@ -26,7 +28,8 @@ namespace {
 
 constexpr std::uint16_t TextSelectTitle = 14729, TextEditTitle = 14839, TextFieldListWord = 17529,
                         TextUnknownOption = 15331, TextNoTable = 22150, TextKeyTwice = 22222,
-                        TextNoFieldList = 22331, TextTooManyOptions = 14745;
+                        TextNoFieldList = 22331, TextTooManyOptions = 14745, TextReferenceTwice = 22332,
+                        TextReferenceMissing = 22333;
 constexpr int MaxOptions = 254, MaxLogicals = 4;
 
 struct TOptionWord {
@@ -43,6 +46,66 @@ constexpr TypeSet FreeValueTypes = TypeBit(TypeNumber) | TypeBit(TypeString) | T
                                    TypeBit(TypeLogical) | TypeBit(TypeTime);
 
 bool IsTableType(ValueType type) { return type == TypeWorkTable || type == TypeScriptTable; }
+
+constexpr TypeSet FieldHandlerTypes = TypeBit(TypeNumber) | TypeBit(TypeString) | TypeBit(TypeDate);
+constexpr TypeSet AttributeTypes = TypeBit(TypeString) | TypeBit(TypeLogical);
+
+// "(" library "," routine ["(" type ")"]: the head of a column's field
+// handler; the type is number, string (the default) or date.
+bool ReadFieldHandlerHead(TScriptContext* module, std::string& library, std::string& routine, ValueType& type)
+{
+    ValueBuffer libraryName, routineName;
+    if (!ExpectChar(module, '(') || !ExpectToken(module, libraryName, TypeString) || !ExpectChar(module, ',') ||
+        !ExpectToken(module, routineName, TypeString))
+        return false;
+    type = TypeString;
+    if (AcceptChar(module, '(')) {
+        if (!ReadTypeKeyword(module, type) || (FieldHandlerTypes & TypeBit(type)) == 0) {
+            ReportTypeSetMismatch(module, FieldHandlerTypes);
+            return false;
+        }
+        if (!ExpectChar(module, ')'))
+            return false;
+    }
+    library = libraryName.Text.Str();
+    routine = routineName.Text.Str();
+    return true;
+}
+
+// The attribute letters П (edit attribute one), З (two) and О (no handler
+// bound), any case; a logical true is attribute one.
+std::uint32_t EditFlagsOf(const ValueBuffer& value, ValueType type, bool& unbound)
+{
+    unbound = false;
+    if (type == TypeLogical)
+        return value.Logical() ? ColumnEditFlag1 : 0;
+    std::uint32_t flags = 0;
+    for (char c : UpperShort(value.Text).View()) {
+        if (c == '\xCF')
+            flags |= ColumnEditFlag1;
+        else if (c == '\xC7')
+            flags |= ColumnEditFlag2;
+        else if (c == '\xCE')
+            unbound = true;
+    }
+    return flags;
+}
+
+TColumnHandler* NewColumnHandler(TScriptContext* module, std::string library, std::string routine, ValueType type,
+                                 std::uint32_t flags)
+{
+    auto* handler = new (std::nothrow) TColumnHandler;
+    if (handler == nullptr)
+        return nullptr;
+    handler->Handler.Name = std::string("_Handler_") + HandlerLetterOfKind(HandlerLoad);
+    handler->Handler.Kind = HandlerLoad;
+    handler->Handler.Module = module;
+    handler->Handler.Library = std::move(library);
+    handler->Handler.Routine = std::move(routine);
+    handler->Type = type;
+    handler->EditFlags = flags;
+    return handler;
+}
 
 // ";" then a keyword or "@" name, then "=": the kind, 0 for a free value.
 bool ReadOptionHead(TScriptContext* module, std::uint8_t& kind, ShortStr& name)
@@ -100,6 +163,11 @@ struct TBuilt {
         Columns->AddItem(info);
         return true;
     }
+    // The last column's field handler.
+    void AttachHandler(TColumnHandler* handler)
+    {
+        FieldInfoAttach(static_cast<TFieldInfo*>(Columns->ItemAt(Columns->Count - 1)), handler);
+    }
     bool AddOption(std::uint8_t kind, const ShortStr& name, ValueType type, const ValueBuffer& value)
     {
         if (!Options)
@@ -112,6 +180,22 @@ struct TBuilt {
         option->Type = type;
         option->Value = value;
         Options->AddItem(option);
+        return true;
+    }
+    // The handler references declared with a named list (names compared
+    // without regard to case); a repeated name is 22332.
+    std::vector<std::unique_ptr<TColumnHandler>> References;
+    std::vector<std::string> ReferenceNames;
+    bool AddReference(TScriptContext* module, const ShortStr& name, std::unique_ptr<TColumnHandler> handler)
+    {
+        const std::string upper = UpperShort(name).Str();
+        for (const std::string& known : ReferenceNames)
+            if (known == upper) {
+                ReportRuntimeError(module, LoadResString(TextReferenceTwice) + " " + name.View());
+                return false;
+            }
+        ReferenceNames.push_back(upper);
+        References.push_back(std::move(handler));
         return true;
     }
     // The columns of a named list, which must exist.
@@ -134,6 +218,36 @@ struct TBuilt {
             Columns->AddItem(info);
             if ((entry.Flags & FieldListKey) != 0 && Key == 0)
                 Key = Columns->Count;
+            const std::uint32_t editFlags = ((entry.Flags & FieldListEditOne) ? ColumnEditFlag1 : 0) |
+                                            ((entry.Flags & FieldListEditTwo) ? ColumnEditFlag2 : 0);
+            // The scripts' field-list calls give the reference in the hint.
+            const std::string& reference = entry.HandlerName.empty() ? entry.Hint : entry.HandlerName;
+            if (reference.empty() || (entry.Flags & FieldListNoHandler) != 0) {
+                if (editFlags != 0) {
+                    auto* flagsOnly = new (std::nothrow) TColumnHandler;
+                    if (flagsOnly == nullptr)
+                        return false;
+                    flagsOnly->Handler.Kind = HandlerNone;
+                    flagsOnly->EditFlags = editFlags;
+                    AttachHandler(flagsOnly);
+                }
+                continue;
+            }
+            const std::string wanted = UpperShort(ShortStr(reference)).Str();
+            std::size_t at = 0;
+            while (at < ReferenceNames.size() && ReferenceNames[at] != wanted)
+                ++at;
+            if (at == ReferenceNames.size()) {
+                ReportRuntimeError(module, LoadResString(TextReferenceMissing) + " " + reference + " " + entry.Field);
+                return false;
+            }
+            auto* handler = new (std::nothrow) TColumnHandler;
+            if (handler == nullptr)
+                return false;
+            handler->Handler = References[at]->Handler;
+            handler->Type = References[at]->Type;
+            handler->EditFlags = editFlags;
+            AttachHandler(handler);
         }
         return true;
     }
@@ -190,9 +304,21 @@ bool ParseRecordListArgs(TScriptContext* module, void* block)
                 stage = AtRow;
                 if (AcceptKeyword(module, TextFieldListWord)) {
                     ValueBuffer name;
-                    if (!ExpectChar(module, '(') || !ExpectToken(module, name, TypeString) ||
-                        !ExpectChar(module, ')') || !ExpectChar(module, ']') ||
-                        !built.TakeFieldList(module, name.Text))
+                    if (!ExpectChar(module, '(') || !ExpectToken(module, name, TypeString) || !ExpectChar(module, ')'))
+                        return false;
+                    while (edit && AcceptChar(module, ',')) {
+                        ValueBuffer reference;
+                        std::string library, routine;
+                        ValueType handlerType = TypeString;
+                        if (!ExpectToken(module, reference, TypeString) || !ExpectChar(module, ':') ||
+                            !ReadFieldHandlerHead(module, library, routine, handlerType) || !ExpectChar(module, ')'))
+                            return false;
+                        std::unique_ptr<TColumnHandler> handler(
+                            NewColumnHandler(module, library, routine, handlerType, 0));
+                        if (handler == nullptr || !built.AddReference(module, reference.Text, std::move(handler)))
+                            return false;
+                    }
+                    if (!ExpectChar(module, ']') || !built.TakeFieldList(module, name.Text))
                         return false;
                     continue;
                 }
@@ -208,18 +334,53 @@ bool ParseRecordListArgs(TScriptContext* module, void* block)
                     long double widthValue = 0;
                     if (!ExpectToken(module, name, TypeString))
                         return false;
-                    if (AcceptChar(module, ':') && !ExpectToken(module, caption, TypeString))
-                        return false;
-                    if (AcceptChar(module, ':')) {
-                        if (!ExpectConstant(module, widthValue))
+                    // A field handler may follow any part, after a ":" or not.
+                    const auto handlerNext = [&] { return edit && MatchText(module, "("); };
+                    bool colon = AcceptChar(module, ':');
+                    if (colon && !handlerNext()) {
+                        if (!ExpectToken(module, caption, TypeString))
                             return false;
-                        if (std::fabs(widthValue) > 255) {
-                            ReportByteRangeError(module);
-                            return false;
+                        colon = AcceptChar(module, ':');
+                        if (colon && !handlerNext()) {
+                            if (!ExpectConstant(module, widthValue))
+                                return false;
+                            if (std::fabs(widthValue) > 255) {
+                                ReportByteRangeError(module);
+                                return false;
+                            }
+                            colon = AcceptChar(module, ':');
                         }
                     }
                     if (!built.AddColumn(name.Text, caption.Text, widthValue, readOnly))
                         return false;
+                    if (handlerNext()) {
+                        std::string library, routine;
+                        ValueType handlerType = TypeString;
+                        ValueBuffer attributes;
+                        ValueType attributesType = TypeString;
+                        if (!ReadFieldHandlerHead(module, library, routine, handlerType))
+                            return false;
+                        if (AcceptChar(module, ',')) {
+                            if (!ReadConstantToken(module, attributes, attributesType))
+                                return false;
+                            if ((AttributeTypes & TypeBit(attributesType)) == 0) {
+                                ReportTypeSetMismatch(module, AttributeTypes);
+                                return false;
+                            }
+                        }
+                        if (!ExpectChar(module, ')'))
+                            return false;
+                        bool unbound = false;
+                        const std::uint32_t flags = EditFlagsOf(attributes, attributesType, unbound);
+                        TColumnHandler* handler = NewColumnHandler(module, library, routine, handlerType, flags);
+                        if (handler == nullptr)
+                            return false;
+                        if (unbound)
+                            handler->Handler.Kind = HandlerNone;
+                        built.AttachHandler(handler);
+                    } else if (colon && !ExpectChar(module, '(')) {
+                        return false;
+                    }
                     if (key) {
                         built.Key = built.Columns->Count;
                         static_cast<TFieldInfo*>(built.Columns->ItemAt(built.Key - 1))->Flags |= ColumnKey;
@@ -328,8 +489,28 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                     if (AcceptKeyword(compiler, TextFieldListWord)) {
                         named = true;
                         if (!ExpectChar(compiler, '(') ||
-                            !CompileExpressionOfType(compiler, columns.get(), TypeString) ||
-                            !ExpectChar(compiler, ')') || !ExpectChar(compiler, ']'))
+                            !CompileExpressionOfType(compiler, columns.get(), TypeString) || !ExpectChar(compiler, ')'))
+                            return false;
+                        while (edit && AcceptChar(compiler, ',')) {
+                            std::string library, routine;
+                            ValueType handlerType = TypeString;
+                            CodeBytes reference;
+                            if (!CompileExpressionOfType(compiler, columns.get(), TypeString) ||
+                                !ExpectChar(compiler, ':') ||
+                                !ReadFieldHandlerHead(compiler, library, routine, handlerType) ||
+                                !ExpectChar(compiler, ')') ||
+                                !CompileHandlerRoutineReference(static_cast<TCompiler*>(compiler), reference, library,
+                                                                TypeNone, handlerType, routine))
+                                return false;
+                            const std::uint32_t size = std::uint32_t(reference.size());
+                            const std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8),
+                                                               std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
+                            if (!CodeAppend(columns.get(), sizeBytes, 4) ||
+                                !CodeAppend(columns.get(), reference.data(), std::int32_t(size)))
+                                return false;
+                            ++columnCount;
+                        }
+                        if (!ExpectChar(compiler, ']'))
                             return false;
                         continue;
                     }
@@ -345,15 +526,51 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                         if (!CodeAppend(columns.get(), &readOnly, 1) ||
                             !CompileExpressionOfType(compiler, columns.get(), TypeString))
                             return false;
+                        const auto handlerNext = [&] { return edit && MatchText(compiler, "("); };
+                        bool colon = AcceptChar(compiler, ':');
                         for (int part = 0; part < 2; ++part) {
-                            const bool given = AcceptChar(compiler, ':');
+                            const bool given = colon && !handlerNext();
                             if (!CodeAppend(columns.get(), given ? &zero : &one, 1) ||
                                 (given && !CompileExpressionOfType(compiler, columns.get(),
                                                                    part == 0 ? TypeString : TypeNumber)))
                                 return false;
+                            if (given)
+                                colon = AcceptChar(compiler, ':');
                         }
-                        if (edit && !CodeAppend(columns.get(), &one, 1))
+                        if (handlerNext()) {
+                            std::string library, routine;
+                            ValueType handlerType = TypeString;
+                            if (!ReadFieldHandlerHead(compiler, library, routine, handlerType) ||
+                                !CodeAppend(columns.get(), &zero, 1))
+                                return false;
+                            const bool attributes = AcceptChar(compiler, ',');
+                            if (!CodeAppend(columns.get(), attributes ? &one : &zero, 1))
+                                return false;
+                            if (attributes) {
+                                ValueType attributesType = TypeNone;
+                                if (!CompileExpression(compiler, columns.get(), attributesType))
+                                    return false;
+                                if ((AttributeTypes & TypeBit(attributesType)) == 0) {
+                                    ReportTypeSetMismatch(compiler, AttributeTypes);
+                                    return false;
+                                }
+                            }
+                            CodeBytes reference;
+                            if (!ExpectChar(compiler, ')') ||
+                                !CompileHandlerRoutineReference(static_cast<TCompiler*>(compiler), reference,
+                                                                library, TypeNone, handlerType, routine))
+                                return false;
+                            const std::uint32_t size = std::uint32_t(reference.size());
+                            const std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8),
+                                                               std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
+                            if (!CodeAppend(columns.get(), sizeBytes, 4) ||
+                                !CodeAppend(columns.get(), reference.data(), std::int32_t(size)))
+                                return false;
+                        } else if (colon && !ExpectChar(compiler, '(')) {
                             return false;
+                        } else if (edit && !CodeAppend(columns.get(), &one, 1)) {
+                            return false;
+                        }
                         ++columnCount;
                     } while (AcceptChar(compiler, ','));
                     if (!ExpectChar(compiler, ']'))
@@ -431,7 +648,7 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
             return false;
     }
     const std::uint8_t namedFlag = named ? 1 : 0;
-    const std::uint16_t count = named ? 0 : columnCount;
+    const std::uint16_t count = columnCount;
     const std::uint8_t keyFlag = key != 0 ? 1 : 0;
     bool ok = CodeAppend(code, hasTable ? &zero : &one, 1) && CodeAppendBuffer(table.get(), code) &&
               CodeAppend(code, hasTitle ? &zero : &one, 1) && CodeAppendBuffer(title.get(), code) &&
@@ -522,14 +739,25 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
     if ((Since(run, "1.015") && !s.CodeByte(named)) || !s.CodeWord(count))
         return false;
     if (named != 0) {
-        if (!s.Value(value, TypeString) || !built.TakeFieldList(run, value.Text))
+        ValueBuffer listName;
+        if (!s.Value(listName, TypeString))
             return false;
         for (std::uint16_t i = 0; i < count; ++i) {
             // References of a named list: name, size and the compiled call.
             std::uint32_t length = 0;
-            if (!s.Value(value, TypeString) || FetchSizedCall(run, length) == nullptr)
+            const std::uint8_t* call = nullptr;
+            if (!s.Value(value, TypeString) || (call = FetchSizedCall(run, length)) == nullptr)
+                return false;
+            std::unique_ptr<TColumnHandler> handler(NewColumnHandler(run, std::string(), std::string(), TypeString, 0));
+            if (handler == nullptr)
+                return false;
+            handler->Handler.Name = "_Handler_" + std::to_string(HandlerLoad);
+            handler->Handler.CompiledCall.assign(call, call + length);
+            if (!built.AddReference(run, value.Text, std::move(handler)))
                 return false;
         }
+        if (!built.TakeFieldList(run, listName.Text))
+            return false;
     }
     for (std::uint16_t i = 0; named == 0 && i < count; ++i) {
         std::uint8_t readOnly = 0;
@@ -556,11 +784,28 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
                 std::uint8_t attributes = 0;
                 if (Since(run, "1.004") && !s.CodeByte(attributes))
                     return false;
-                if (attributes != 0 && !s.AnyValue(value, type))
+                ValueBuffer attributeValue;
+                ValueType attributeType = TypeString;
+                if (attributes != 0 && !s.AnyValue(attributeValue, attributeType))
                     return false;
                 std::uint32_t length = 0;
-                if (FetchSizedCall(run, length) == nullptr)
+                const std::uint8_t* call = FetchSizedCall(run, length);
+                if (call == nullptr)
                     return false;
+                bool unbound = false;
+                const std::uint32_t flags = (AttributeTypes & TypeBit(attributeType)) != 0
+                                                ? EditFlagsOf(attributeValue, attributeType, unbound)
+                                                : 0;
+                std::unique_ptr<TColumnHandler> handler(
+                    NewColumnHandler(run, std::string(), std::string(), TypeString, flags));
+                if (handler == nullptr || !built.AddColumn(name.Text, caption, width, readOnly != 0))
+                    return false;
+                handler->Handler.Name = "_Handler_" + std::to_string(HandlerLoad);
+                handler->Handler.CompiledCall.assign(call, call + length);
+                if (unbound)
+                    handler->Handler.Kind = HandlerNone;
+                built.AttachHandler(handler.release());
+                continue;
             }
         }
         if (!built.AddColumn(name.Text, caption, width, readOnly != 0))

@@ -13,6 +13,7 @@
 
 #include "core/item_collection.h"
 #include "core/value_buffer.h"
+#include "script/runtime/list_handlers.h"
 
 class TCodeBuffer;
 class TScriptContext;
@@ -39,6 +40,17 @@ enum RecordListColumnFlag : std::uint32_t {
     ColumnReadOnly = 0x02,
     ColumnHidden = 0x04,
 };
+
+// A column's field handler (the column's attached object): the routine
+// called with an entered value of its type (number, string or date) and
+// the edit attributes handed to the value's editor.
+class TColumnHandler : public TRootObject {
+public:
+    TListHandler Handler;
+    ValueType Type = TypeString;
+    std::uint32_t EditFlags = 0;  // 4 and 8
+};
+enum : std::uint32_t { ColumnEditFlag1 = 0x04, ColumnEditFlag2 = 0x08 };
 
 // Kinds 1..11 are the keyword options, 0 a named free value.
 class TListOption : public TRootObject {

@@ -91,19 +91,6 @@ bool TWorkTable::OpenExisting(const ShortStr& written)
     return true;
 }
 
-std::vector<TExchangeField> TWorkTable::Columns() const
-{
-    return Table ? Table->FieldInfoList() : std::vector<TExchangeField>{};
-}
-
-std::unique_ptr<TFieldRecord> TWorkTable::ReadRowAt(std::int32_t row)
-{
-    DropCurrent();
-    if (Table == nullptr || row < 0 || row >= Table->RowCount() || !Table->SetRow(row))
-        return nullptr;
-    return std::unique_ptr<TFieldRecord>(Table->ReadRow());
-}
-
 bool TWorkTable::OpenFile(TScriptContext* run, const ShortStr& written, bool create)
 {
     CloseFile();
@@ -295,6 +282,62 @@ bool TWorkTable::DeleteRow(TScriptContext* run, long double number)
         return true;
     Report(run, TextRowNotDeleted);
     return false;
+}
+
+std::vector<TExchangeField> TWorkTable::FieldList() const
+{
+    return Table != nullptr ? Table->FieldInfoList() : std::vector<TExchangeField>();
+}
+
+bool TWorkTable::RowValues(std::int32_t row, TDbRecordValues& values)
+{
+    values.clear();
+    if (Table == nullptr || row < 0 || row >= Table->RowCount())
+        return false;
+    DropCurrent();
+    if (!Table->SetRow(row))
+        return false;
+    Current.reset(Table->NextRow());
+    if (Current == nullptr)
+        return false;
+    for (const TExchangeField& field : Table->FieldInfoList()) {
+        ValueBuffer value;
+        Current->GetValue(field.Name, value, field.Kind);
+        TTypedValuePtr item(TTypedValue::Create(field.Name.View(), field.Kind));
+        if (item == nullptr || !item->SetValue(value, field.Kind))
+            return false;
+        values.push_back(std::move(item));
+    }
+    return true;
+}
+
+bool TWorkTable::WriteRowValues(std::int32_t row, const TDbRecordValues& values)
+{
+    if (Table == nullptr)
+        return false;
+    if (row >= 0) {
+        TDbRecordValues unused;
+        if (!RowValues(row, unused))
+            return false;
+    } else {
+        DropCurrent();
+        Current.reset(Table->NewRecordWithFields());
+        if (Current == nullptr)
+            return false;
+    }
+    for (const TTypedValuePtr& item : values) {
+        const ShortStr name(item->NameView());
+        const ValueType kind = Table->FieldKind(name);
+        if (kind == TypeNone)
+            continue;
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        item->GetValue(value, type);
+        if (type != kind || !Current->SetValue(name, value, kind))
+            return false;
+    }
+    ModifiedFlag = true;
+    return row >= 0 ? Table->UpdateRow(*Current) : Table->AppendRow(*Current);
 }
 
 std::int32_t TWorkTable::RowCount() { return Table != nullptr ? Table->RowCount() : 0; }

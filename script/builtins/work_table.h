@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "accounting/exchange_table.h"
+#include "accounting/record_clipboard.h"
 #include "script/runtime/object_variable.h"
 
 class TScriptContext;
@@ -28,11 +29,6 @@ public:
     // Only a file that is there, read-only; false when it cannot be opened
     // as a table (missing, damaged or not a dBASE file).
     bool OpenExisting(const ShortStr& name);
-    // The file's columns; empty with no file.
-    std::vector<TExchangeField> Columns() const;
-    // Row n (0-based) read afresh, the current row dropped; nullptr when
-    // there is no such row or it cannot be read.
-    std::unique_ptr<TFieldRecord> ReadRowAt(std::int32_t row);
     // A current row with unsaved changes is appended first. Always true.
     bool CloseFile();
 
@@ -56,6 +52,14 @@ public:
     std::int32_t RowNumber() const;
     // Absolute and upper-cased; empty with no file.
     ShortStr FileName() const;
+
+    // The record list windows' access: the fields in file order, row r
+    // (0-based) as named values (it becomes the current row), and named
+    // values written into row r or, with -1, appended as a new row.
+    std::vector<TExchangeField> FieldList() const;
+    bool RowValues(std::int32_t row, TDbRecordValues& values);
+    bool WriteRowValues(std::int32_t row, const TDbRecordValues& values);
+    void DropCurrentRow() { DropCurrent(); }
 
     bool Assign(TObjectVariable* other) override;
     bool Adopt(TObjectVariable* other) override;

@@ -315,14 +315,15 @@ TEST_F(FoundFileOpeningTest, NamedFilesOpenByExtensionAndMissingOnesAreNamedInAW
         ASSERT_EQ(Boxes.size(), 1u) << missing;
         EXPECT_NE(Boxes[0].find(missing), std::string::npos) << Boxes[0];
     }
-    // A table is never opened as text.
+    // A table is never opened as text; a damaged one is refused with the
+    // engine's message (a sound one opens in its list).
     dir.Write("DATA.DBF", std::string(64, '\x03'));
     const int before = Documents();
     Boxes.clear();
     OpenFileByName(ShortStr(dir.File("DATA.DBF")), 0, nullptr, false);
     PumpPending();
     EXPECT_EQ(Documents(), before);
-    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(Boxes.size(), 1u);
 }
 
 TEST_F(FoundFileOpeningTest, TheTextEditorRemembersItsFileAndItsCodePageForTheNextTextFile)

@@ -206,13 +206,13 @@ TEST_F(RegistryTest, MethodRowsPerObjectType)
 
 TEST_F(RegistryTest, AFunctionWithoutItsFamilyFailsWithTheBuiltinMessage)
 {
-    // The accounting windows belong to a later family: the call fails, named.
+    // The chart object belongs to a later family: the call fails, named.
     ValueBuffer value;
     ValueType type = 0;
-    EXPECT_FALSE(Eval(Text(17545), value, type));
+    EXPECT_FALSE(Eval(Text(10295), value, type));
     bool named = false;
     for (const std::string& text : MessageTexts())
-        named = named || text.find(Text(17545)) != std::string::npos;
+        named = named || text.find(Text(10295)) != std::string::npos;
     EXPECT_TRUE(named);
 }
 
@@ -223,7 +223,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
 {
     struct Family { const char* name; std::vector<int> functions, procedures; };
     const Family families[] = {
-        {"accounting windows and statements", {80, 87, 228}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         {"spreadsheet", {}, {77}},
         {"the chart object", {201}, {}},
@@ -266,6 +265,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"downloads, mail, HTTP requests and transfer jobs", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"external modules", {219}, {}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
+        {"record list windows", {80, 87, 228}, {}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {

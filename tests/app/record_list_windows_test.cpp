@@ -1,0 +1,446 @@
+// Record list dialogs opened by scripts over a script table and a work
+// table, driven under Xvfb: handlers bound to adding, changing, deleting
+// and choosing rows, the record dialog, copy and paste of rows, the option
+// clamps and the answers of the built-ins.
+#include <fstream>
+
+#include "blanks/dialogs/record_list_windows.h"
+#include "script_tables_fixture.h"
+#include "tests/blanks/dialog_answer.h"
+#include "tests/ui/dialog_steps.h"
+#include "tests/ui/window_picture.h"
+#include "ui/record_item.h"
+
+namespace {
+
+// The steps run one after another from a timer once the list dialog has
+// shown itself; when none is left the dialog is cancelled. A step that ends
+// the dialog itself says so (Ok), and no timer outlives the dialog.
+struct ListSteps {
+  static inline std::vector<std::function<void(TRecordListDialog&)>> Steps;
+  static inline size_t Next = 0;
+  static inline TRecordListDialog* Current = nullptr;
+  static inline bool Ended = false;
+
+  static void Start(std::vector<std::function<void(TRecordListDialog&)>> steps) {
+    Steps = std::move(steps);
+    Next = 0;
+  }
+  static void Shown(TDialog& dialog) {
+    Current = static_cast<TRecordListDialog*>(&dialog);
+    Ended = false;
+    SetTimer(nullptr, 0, 20, &Run);
+  }
+  static void Ok(TRecordListDialog& dialog) {
+    Ended = true;
+    services_test::PressOk(dialog);
+  }
+  static void CALLBACK Run(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (Current == nullptr || Ended) return;
+    if (Next < Steps.size()) {
+      Steps[Next++](*Current);
+      if (!Ended) SetTimer(nullptr, 0, 20, &Run);
+    } else {
+      Ended = true;
+      PostMessageA(Current->HWnd, WM_COMMAND, IDCANCEL, 0);
+    }
+  }
+};
+
+TRecordListWindow* ListOf(TRecordListDialog& dialog) { return dialog.ListWindow(); }
+
+void Command(TRecordListWindow* window, std::uint16_t command) { SendMessageA(window->HWnd, WM_COMMAND, command, 0); }
+
+// The row's cell texts joined by "|".
+std::string Row(TTableView* window, int row) {
+  std::string text;
+  TStringValueNode* items = window->RowItems(row);
+  for (TListNode* node = items; node; node = node->Next) {
+    if (node != items) text += "|";
+    text += HeapStrView(static_cast<TStringValueNode*>(node)->Text);
+  }
+  ListFreeAll(items);
+  return text;
+}
+
+}  // namespace
+
+class RecordListWindows : public ScriptTables {
+ protected:
+  void SetUp() override {
+    ScriptTables::SetUp();
+    BoxFunction = &services_test::AnswerBox;
+    services_test::BoxReplies.clear();
+    ScriptHost.LibraryPath = [](ShortStr& out) { out = ShortStr(Library()); };
+    Library() = folder_;
+    RecordListDialogShownHook = &ListSteps::Shown;
+    // Rows go to the clipboard as the main window's.
+    clipboardOwner_ = CreateWindowA("STATIC", "clipboard owner", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    savedMainWindow_ = BoxWindows.MainWindowHandle;
+    static HWND owner;
+    owner = clipboardOwner_;
+    BoxWindows.MainWindowHandle = [] { return owner; };
+    RegisterRecordClipboardFormats();
+    if (OpenClipboard(clipboardOwner_)) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
+    // The routines the lists bind: each answers as its name says and leaves
+    // a trace in the text list "&trace".
+    WriteLibrary("HANDLERS", {
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Добавить(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"NAME\", \"Новая\")",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", ЗНАЧЕНИЕ(\"шаг\"))",
+        "  Добавить = ИСТИНА",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Повторить(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"NAME\", \"Повтор\")",
+        "  ЕСЛИ ЗНАЧЕНИЕ(\"#СТРОКА\") < 5 ТО",
+        "    УСТАНОВИТЬ_ПАРАМЕТР(\"custom_dlg_action\", \"repeat\")",
+        "  КОНЕЦ_ЕСЛИ",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"#СТРОКА\", ЗНАЧЕНИЕ(\"#СТРОКА\") + 1)",
+        "  Повторить = ИСТИНА",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Удвоить(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", ЗНАЧЕНИЕ(\"QTY\") * 2)",
+        "  Удвоить = ИСТИНА",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отказать(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"NAME\", \"не записано\")",
+        "  Отказать = ЛОЖЬ",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Скобки(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  v = \"[\" + v + \"]\"",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", 9)",
+        "  Скобки = v <> \"[нет]\"",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Продолжить(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ПАРАМЕТР(\"custom_dlg_action\", \"continue\")",
+        "  Продолжить = ЛОЖЬ",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+    });
+  }
+  void TearDown() override {
+    RecordListDialogShownHook = nullptr;
+    RecordEditDialogShownHook = nullptr;
+    ListSteps::Steps.clear();
+    ListSteps::Current = nullptr;
+    BoxWindows.MainWindowHandle = savedMainWindow_;
+    DestroyWindow(clipboardOwner_);
+    ScriptTables::TearDown();
+  }
+  HWND clipboardOwner_ = nullptr;
+  decltype(BoxWindows.MainWindowHandle) savedMainWindow_ = nullptr;
+  static std::string& Library() {
+    static std::string folder;
+    return folder;
+  }
+  void WriteLibrary(const std::string& name, const std::vector<const char*>& lines) {
+    std::ofstream out(folder_ + "\\" + name + ".LVL", std::ios::binary);
+    // Libraries are kept in the OEM code page, as source files are.
+    for (const char* line : lines) {
+      std::string text = A(line);
+      CharToOemBuffA(text.data(), text.data(), DWORD(text.size()));
+      out << text << "\r\n";
+    }
+  }
+  // The table ITEMS with rows "A" 1, "B" 2, "C" 3, then the lines, then
+  // the table's rows as "NAME QTY" and the built-in's answer.
+  std::vector<std::string> RunList(const std::string& call, bool direct) {
+    std::vector<std::string> lines = {
+        "ОБЪЕКТ(o, ТИП_СТРОКИ)",
+        "ОБЪЕКТ(t, ТИП_ТАБЛИЦА)",
+        "t.СОЗДАТЬ(\"ITEMS\", [\"NAME\":СТРОКА:12, \"QTY\":ЧИСЛО:6])",
+        "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"A\")", "t.ЗАДАТЬ_ПОЛЕ(\"QTY\", 1)", "t.ДОБАВИТЬ",
+        "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"B\")", "t.ЗАДАТЬ_ПОЛЕ(\"QTY\", 2)", "t.ДОБАВИТЬ",
+        "t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"C\")", "t.ЗАДАТЬ_ПОЛЕ(\"QTY\", 3)", "t.ДОБАВИТЬ",
+    };
+    // The call may span lines.
+    for (size_t at = 0; at <= call.size();) {
+      const size_t end = std::min(call.find('\n', at), call.size());
+      lines.push_back((at == 0 ? "r = " : "") + call.substr(at, end - at));
+      at = end + 1;
+    }
+    for (const char* line : {
+        "t.ПЕРВАЯ",
+        "ЦИКЛ ПОКА(t.СЛЕДУЮЩАЯ)",
+        "  o.ДОБАВИТЬ(t.ПОЛЕ(\"NAME\") + \" \" + В_СТРОКУ(t.ПОЛЕ(\"QTY\")))",
+        "КОНЕЦ_ЦИКЛА",
+        "o.ДОБАВИТЬ(\"=\" + В_СТРОКУ(r))",
+        "o.ОТДАТЬ_СПИСОК(\"&out\")"})
+      lines.push_back(line);
+    ClearDbfFolder();
+    Boxes.clear();
+    ClearScriptMessages();
+    TModalDeadline limit(120000);
+    std::vector<std::string> out;
+    if (direct)
+      EXPECT_TRUE(RunDirectMayFail(lines, &out)) << Said();
+    else
+      out = RunReported(lines);
+    EXPECT_FALSE(TModalDeadline::Passed());
+    return out;
+  }
+  static std::vector<std::string> U(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = A(line.c_str());
+    return lines;
+  }
+};
+
+// Add through a kind А handler (free value "@шаг" read by it), edit through
+// a kind М handler, delete through a kind У handler that refuses, then the
+// confirmation path; OK answers the current row.
+TEST_F(RecordListWindows, HandlersAddEditAndDeleteRowsOfAScriptTable) {
+  for (bool direct : {true, false}) {
+    std::vector<std::string> seen;
+    ListSteps::Start({
+        [&](TRecordListDialog& d) {
+          TRecordListWindow* list = ListOf(d);
+          seen.push_back(std::to_string(list->RowCount()) + " " + Row(list, kHeaderRow));
+          Command(list, cmListAdd);  // А: a row "Новая" 7 without a dialog
+          seen.push_back(std::to_string(list->RowCount()));
+          TableViewGoTo(list, 1, 1);
+          Command(list, cmListModify);  // М: B's quantity doubled
+          seen.push_back(Row(list, 1));
+          TableViewGoTo(list, 1, 0);
+          Command(list, cmListDelete);  // У refuses: A stays
+          seen.push_back(std::to_string(list->RowCount()));
+          TableViewGoTo(list, 1, 2);
+        },
+        [&](TRecordListDialog& d) { ListSteps::Ok(d); },
+    });
+    const std::vector<std::string> out = RunList(
+        "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\", \"QTY\":\"Кол-во\"], 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ,"
+        " [А:(\"HANDLERS\", \"Добавить\"), М:(\"HANDLERS\", \"Удвоить\"), У:(\"HANDLERS\", \"Отказать\")];"
+        " @шаг = 7)",
+        direct);
+    EXPECT_EQ(seen, U({"3 N|Имя|Кол-во", "4", "2|B|4", "4"})) << direct << Said();
+    EXPECT_EQ(out, U({"A 1", "B 4", "C 3", "Новая 7", "=3"})) << direct << Said();
+  }
+}
+
+// "repeat" runs the add command again until the handler stops asking; the
+// handler moves the row through "#СТРОКА". Cancel answers 0 although a row
+// is selected.
+TEST_F(RecordListWindows, RepeatAddsAgainAndCancelAnswersZero) {
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        TableViewGoTo(list, 1, 0);
+        Command(list, cmListAdd);
+      },
+  });
+  const std::vector<std::string> out = RunList(
+      "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ, [А:(\"HANDLERS\", \"Повторить\")])", true);
+  EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "Повтор 0", "Повтор 0", "Повтор 0", "Повтор 0", "Повтор 0", "=0"}))
+      << Said();
+}
+
+// Enter with edit-on-enter and no kind В handler opens the record dialog on
+// the selected row; a kind И handler that refuses keeps it open with
+// nothing written, and "continue" from a kind А handler opens the new
+// record dialog whose save inserts the row.
+TEST_F(RecordListWindows, RecordDialogOpensOnEnterAndARefusedSaveKeepsItOpen) {
+  std::vector<std::string> seen;
+  static std::vector<std::string>* record;
+  record = &seen;
+  RecordEditDialogShownHook = [](TDialog& dialog) {
+    auto& edit = static_cast<TRecordEditDialog&>(dialog);
+    record->push_back(edit.GetTitle().Str() + ": " + Row(edit.Fields, 0));
+    // OK is refused by the handler: the dialog stays, Cancel ends it.
+    EXPECT_FALSE(edit.StoreCurrent());
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        TableViewGoTo(list, 1, 2);
+        Command(list, cmListChoose);
+        Command(list, cmListAdd);
+      },
+  });
+  const std::vector<std::string> out =
+      RunList("РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, [И:(\"HANDLERS\", \"Отказать\"),"
+              " Д:(\"HANDLERS\", \"Отказать\"), А:(\"HANDLERS\", \"Продолжить\")])",
+              true);
+  EXPECT_EQ(seen, U({"Запись: NAME|C", "Новая запись: NAME|"})) << Said();
+  EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "=0"})) << Said();
+}
+
+// A row copied from one list is pasted into a second list over another
+// table (the fields of the same name taken, the record dialog showing
+// them); a third list over a table without a common field refuses it.
+TEST_F(RecordListWindows, RowsCopiedFromOneListArePastedIntoAnother) {
+  std::vector<std::string> seen;
+  static std::vector<std::string>* record;
+  record = &seen;
+  RecordEditDialogShownHook = [](TDialog& dialog) {
+    auto& edit = static_cast<TRecordEditDialog&>(dialog);
+    record->push_back(edit.GetTitle().Str() + ": " + Row(edit.Fields, 0) + " " + Row(edit.Fields, 1));
+    EXPECT_TRUE(edit.StoreCurrent());
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        TableViewGoTo(list, 1, 1);
+        Command(list, cmCopy);
+        ListSteps::Ok(d);
+      },
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        seen.push_back(std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmListPaste, 0)));
+        Command(list, cmListPaste);
+        seen.push_back(std::to_string(list->RowCount()));
+        ListSteps::Ok(d);
+      },
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        Command(list, cmListPaste);
+        seen.push_back(std::to_string(list->RowCount()));
+      },
+  });
+  const std::vector<std::string> out = RunList(
+      "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\")\n"
+      "ОБЪЕКТ(p, ТИП_ТАБЛИЦА)\n"
+      "p.СОЗДАТЬ(\"PRICES\", [\"PRICE\":ЧИСЛО:8, \"NAME\":СТРОКА:12])\n"
+      "r = r + 10 * РЕДАКТОР_ЗАПИСЕЙ(p, \"Цены\")\n"
+      "ОБЪЕКТ(n, ТИП_ТАБЛИЦА)\n"
+      "n.СОЗДАТЬ(\"CODES\", [\"CODE\":ЧИСЛО:4])\n"
+      "r = r + 100 * РЕДАКТОР_ЗАПИСЕЙ(n, \"Коды\")\n"
+      "p.ПЕРВАЯ\n"
+      "x = p.СЛЕДУЮЩАЯ\n"
+      "o.ДОБАВИТЬ(p.ПОЛЕ(\"NAME\") + \" \" + В_СТРОКУ(p.ПОЛЕ(\"PRICE\")))",
+      true);
+  EXPECT_EQ(seen, U({"1", "Вставленная запись: PRICE|0 NAME|B", "1", "0"})) << Said();
+  EXPECT_TRUE(Reported(TextPasteRefused)) << Said();
+  EXPECT_EQ(out, U({"B 0", "A 1", "B 2", "C 3", "=12"})) << Said();
+}
+
+// A work table in the select list: the visible rows clamped (3 gives 5,
+// 99 gives 50), the rows shown with their numbers; in the edit list Enter
+// opens the record dialog on the row and a changed field is written back.
+TEST_F(RecordListWindows, WorkTableRowsAreListedAndEdited) {
+  std::vector<std::string> seen;
+  RecordEditDialogShownHook = [](TDialog& dialog) {
+    auto& edit = static_cast<TRecordEditDialog&>(dialog);
+    SaveDialogPictureIfAsked(dialog.HWnd, "record-edit-dialog.bmp");
+    ValueBuffer value;
+    value.Text = ShortStr(A("Касса 50"));
+    EXPECT_TRUE(edit.Fields->SetColumnValue(ShortStr("NAME"), value, TypeString));
+    EXPECT_TRUE(edit.StoreCurrent());
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        SaveDialogPictureIfAsked(d.HWnd, "record-list-dialog.bmp");
+        seen.push_back(std::to_string(d.VisibleRowCount) + " " + std::string(list->ClassName()) + " " +
+                       Row(list, 0) + " " + std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmListAdd, 0)));
+        TableViewGoTo(list, 1, 2);
+        ListSteps::Ok(d);
+      },
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        seen.push_back(std::to_string(d.VisibleRowCount));
+        TableViewGoTo(list, 1, 1);
+        Command(list, cmListChoose);
+        seen.push_back(Row(list, 1));
+        ListSteps::Ok(d);
+      },
+  });
+  Boxes.clear();
+  ClearScriptMessages();
+  std::vector<std::string> out;
+  {
+    TModalDeadline limit(120000);
+    ClearDbfFolder();
+    ASSERT_TRUE(RunDirectMayFail(
+        {"ОБЪЕКТ(o, ТИП_СТРОКИ)", "ОБЪЕКТ(w, ТИП_РАБ_ТАБЛИЦА)", "w.СОЗДАТЬ(\"ROWS\")",
+         "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Касса\", 10)", "w.ЗАДАТЬ_ПОЛЕ(\"SUM\", 10.25, 12, 2)", "w.ЗАПИСАТЬ",
+         "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Банк\")", "w.ЗАДАТЬ_ПОЛЕ(\"SUM\", -3)", "w.ЗАПИСАТЬ",
+         "w.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"Авансы\")", "w.ЗАДАТЬ_ПОЛЕ(\"SUM\", 7)", "w.ЗАПИСАТЬ",
+         "r = СПИСОК_ЗАПИСЕЙ(w, \"Строки таблицы\"; СТРОК = 3)",
+         "o.ДОБАВИТЬ(В_СТРОКУ(r))",
+         "r = РЕДАКТОР_ЗАПИСЕЙ(w, \"Строки таблицы\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; СТРОК = 99)",
+         "o.ДОБАВИТЬ(В_СТРОКУ(r))",
+         "w.ПЕРЕЙТИ(2)", "x = w.ЧИТАТЬ", "v = w.ПОЛЕ(\"NAME\")", "o.ДОБАВИТЬ(v)",
+         "o.ОТДАТЬ_СПИСОК(\"&out\")"},
+        &out))
+        << Said();
+    EXPECT_FALSE(TModalDeadline::Passed());
+  }
+  EXPECT_EQ(seen, U({"5 lvwDbRec 1|Касса|10.25 0", "50", "2|Касса 50|-3.00"})) << Said();
+  EXPECT_EQ(out, U({"3", "2", "Касса 50"})) << Said();
+}
+
+// A value typed into the record dialog passes the column's field handler:
+// its answer true stores the routine's value (and what it set in other
+// fields), false keeps the typed value; compiled and run directly alike.
+TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
+  const std::string inlineColumns =
+      "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"Скобки\", \"П\"), \"QTY\"])";
+  // The named list names its field's handler reference in the hint.
+  const std::string namedList =
+      "0\n"
+      "УДАЛИТЬ_ПОЛЕ(\"Поля\")\n"
+      "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"NAME\", \"Имя\", 20, \"п\", \"скобки\")\n"
+      "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"QTY\")\n"
+      "r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [СПИСОК_ПОЛЕЙ(\"Поля\"), \"СКОБКИ\":(\"HANDLERS\", \"Скобки\")])";
+  for (const std::string& call : {inlineColumns, namedList})
+  for (bool direct : {true, false}) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    RecordEditDialogShownHook = [](TDialog& dialog) {
+      auto& edit = static_cast<TRecordEditDialog&>(dialog);
+      for (const char* typed : {"Ящик", "нет"}) {
+        static std::string text;
+        text = A(typed);
+        DialogAnswer answer(IDOK, [](TDialog& value) {
+          for (HWND child = GetWindow(value.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char name[16] = {};
+            GetClassNameA(child, name, sizeof name);
+            if (lstrcmpiA(name, "Edit") == 0) SetWindowTextA(child, text.c_str());
+          }
+        });
+        TableViewGoTo(edit.Fields, 1, 0);
+        edit.Fields->EditCurrent(false);
+        EXPECT_TRUE(answer.Seen);
+        seen.push_back(Row(edit.Fields, 0) + " " + Row(edit.Fields, 1));
+      }
+      EXPECT_TRUE(edit.StoreCurrent());
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    ListSteps::Start({
+        [&](TRecordListDialog& d) {
+          TRecordListWindow* list = ListOf(d);
+          TableViewGoTo(list, 1, 0);
+          Command(list, cmListModify);
+        },
+    });
+    const std::vector<std::string> out = RunList(call, direct);
+    EXPECT_EQ(seen, U({"Имя|[Ящик] QTY|9", "Имя|нет QTY|9"})) << direct << call << Said();
+    EXPECT_EQ(out, U({"нет 9", "B 2", "C 3", "=0"})) << direct << call << Said();
+  }
+}
+
+// A handler reference declared twice, or one a field names but the call
+// does not declare, fails the call before any window opens.
+TEST_F(RecordListWindows, HandlerReferencesOfNamedListsAreChecked) {
+  const struct {
+    const char* References;
+    std::uint16_t Text;
+  } cases[] = {
+      {", \"a\":(\"HANDLERS\", \"Скобки\"), \"A\":(\"HANDLERS\", \"Удвоить\")", 22332},
+      {", \"другая\":(\"HANDLERS\", \"Скобки\")", 22333},
+  };
+  for (const auto& c : cases) {
+    Boxes.clear();
+    ClearScriptMessages();
+    EXPECT_FALSE(RunDirectMayFail({"УДАЛИТЬ_ПОЛЕ(\"Поля\")", "ДОБАВИТЬ_ПОЛЕ(\"Поля\", \"NAME\", \"\", 0, \"\", \"a\")",
+                                   "ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.СОЗДАТЬ(\"REFS\", [\"NAME\":СТРОКА:12])",
+                                   std::string("r = РЕДАКТОР_ЗАПИСЕЙ(t, [СПИСОК_ПОЛЕЙ(\"Поля\")") + c.References + "])"}));
+    EXPECT_TRUE(Reported(c.Text)) << c.Text << Said();
+  }
+}
