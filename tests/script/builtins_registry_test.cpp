@@ -225,7 +225,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     const Family families[] = {
         {"accounting windows and statements", {80, 87, 228}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
-        {"spreadsheet", {}, {77}},
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
@@ -266,6 +265,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"downloads, mail, HTTP requests and transfer jobs", {164, 195, 196, 197, 198, 199, 207, 212}, {}},
         {"external modules", {219}, {}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
+        {"spreadsheet", {}, {77}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {
