@@ -225,6 +225,7 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     const Family families[] = {
         {"accounting windows and statements", {80, 87, 228}, {}},
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
+        // Its body comes with the chart object, which the blanks install.
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
