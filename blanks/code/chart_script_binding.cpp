@@ -2,7 +2,6 @@
 #include "blanks/code/chart_script_binding.h"
 
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "blanks/model/chart_variable.h"
@@ -94,17 +93,7 @@ bool RegisterInsertChart()
     return RegisterBuiltin(LoadResString(kTextInsertChart).View(), FnInsertChart, 0, TypeLogical, ChartFunctionId, 0);
 }
 
-TObjectVariable* MakeChart(std::string_view name)
-{
-    auto* chart = new (std::nothrow) TChartVariable;
-    if (chart == nullptr)
-        return nullptr;
-    if (!ConstructObjectVariable(chart, name, TypeChart)) {
-        DisposeObject(chart);
-        return nullptr;
-    }
-    return chart;
-}
+TObjectVariable* MakeChart(std::string_view name) { return CreateChartVariable(name); }
 
 }  // namespace
 

@@ -8,7 +8,6 @@
 
 #include "core/res_text.h"
 #include "core/stream_base.h"
-#include "script/runtime/compiled_program.h"
 
 namespace {
 
@@ -150,7 +149,14 @@ bool TChartVariable::Assign(TObjectVariable* other)
 
 TChartVariable* CreateChartVariable(std::string_view name)
 {
-    return dynamic_cast<TChartVariable*>(CreateVariableForType(name, TypeChart));
+    auto* chart = new (std::nothrow) TChartVariable;
+    if (chart == nullptr)
+        return nullptr;
+    if (!ConstructObjectVariable(chart, name, TypeChart)) {
+        DisposeObject(chart);
+        return nullptr;
+    }
+    return chart;
 }
 
 void ChartVarName(const TChartVariable& chart, std::string& name) { name.assign(chart.NameView()); }

@@ -75,6 +75,8 @@ constexpr std::uint16_t kTextChartMethodFirst = 10301;
 constexpr std::uint16_t kTextChartPropertyFirst = 10296;
 constexpr std::uint16_t kTextSeriesPrefix = 10252;  // "Серия "
 
+// A chart with the defaults; none when memory is short. The method table
+// is the one installed for the type, if any.
 TChartVariable* CreateChartVariable(std::string_view name);
 
 void ChartVarName(const TChartVariable& chart, std::string& name);
