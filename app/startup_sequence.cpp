@@ -35,6 +35,7 @@
 #include "app/legal_reference.h"
 #include "app/shell_services.h"
 #include "app/temp_folders.h"
+#include "blanks/code/chart_script_binding.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
@@ -169,6 +170,7 @@ bool StartupSequence(TAccountingApp& app) {
   EnsureProgramFpuMode();
   PrinterPluginHooks = TPrinterPluginHooks{&PluginProc};
   InstallSpreadsheetMaker();
+  InstallChartObject();
   LoadChartSettings();
   LoadSyntaxFile();
   LoadEditorControl();

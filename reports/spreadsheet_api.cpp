@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/process_utils.h"
+#include "core/res_text.h"
 #include "core/short_str.h"
 #include "script/builtins/xml_api.h"
 #include "script/runtime/run_context.h"
@@ -14,6 +15,7 @@ std::string SpreadsheetLibraryName = "lvsheet.dll";
 namespace {
 
 constexpr char kHandlePrefix[] = "spreadsheet_";
+constexpr uint16_t kTextNotAHandle = 15373;
 
 // The entries by name, in the order of TEntries.
 constexpr const char* kEntryNames[] = {
@@ -189,7 +191,15 @@ int TScriptSpreadsheets::DoAreaOperation(const std::string& name, int width, int
 int TScriptSpreadsheets::DoPageOperation(const std::string& name, unsigned operation, const void* argument) {
   return LV_SS_CALL(DoPageOperation, operation, argument);
 }
-const char* TScriptSpreadsheets::GetLastError(const std::string& name) { return LV_SS_CALL(GetLastErrorA); }
+const char* TScriptSpreadsheets::GetLastError(const std::string& name) {
+  // lvsheet keeps no error for handle 0: the script is told its name is
+  // none of its handles.
+  if (!HandleOf(name)) {
+    unknownNameError_ = LoadResString(kTextNotAHandle).Str() + " " + name;
+    return unknownNameError_.c_str();
+  }
+  return LV_SS_CALL(GetLastErrorA);
+}
 
 #undef LV_SS_CALL
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/root_object.h"
+#include "script/builtins/spreadsheet_calls.h"
 #include "sheet/lvsheet_api.h"
 
 // The library's file name; tests point it elsewhere.
@@ -75,7 +76,7 @@ class TSpreadsheetApi : public TRootObject {
 };
 
 // The handles of one script run context, by name.
-class TScriptSpreadsheets : public TRootObject {
+class TScriptSpreadsheets : public TSpreadsheetCalls {
  public:
   // Nil when the library cannot be bound.
   static TScriptSpreadsheets* Create();
@@ -89,41 +90,45 @@ class TScriptSpreadsheets : public TRootObject {
   std::vector<TItem> Items;  // sorted by name, byte-wise
 
   // Empty when lvsheet gave no handle.
-  std::string Alloc();
-  void Dealloc(const std::string& name);
+  std::string Alloc() override;
+  void Dealloc(const std::string& name) override;
   // 0 for a name no live handle has (lvsheet answers 11 for it).
   void* HandleOf(const std::string& name) const;
 
-  int CreateDoc(const std::string& name, const char* app, const char* path, const char* options);
-  int OpenDoc(const std::string& name, const char* app, const char* path, const char* options);
-  int SaveDoc(const std::string& name, const char* path, const char* format);
-  const char* GetCurApp(const std::string& name);
-  int GetSheetCount(const std::string& name);
-  const char* GetCurSheet(const std::string& name);
-  int SetCurSheet(const std::string& name, const char* sheet);
-  int InsertSheet(const std::string& name, const char* sheet, int position);
-  int RemoveSheet(const std::string& name, const char* sheet);
-  int RenameCurSheet(const std::string& name, const char* sheet);
-  int GetCurSheetSize(const std::string& name, int* width, int* height);
-  int FreezeCurSheet(const std::string& name, int column, int row);
-  int GetEntryPos(const std::string& name, int kind, const char* entry);
-  const char* GetEntryName(const std::string& name, int kind, int index);
-  int SetEntryExtent(const std::string& name, int kind, int index, double extent);
-  int DoEntryOperation(const std::string& name, int operation, int kind, int index, int count);
-  int GetCurCellXY(const std::string& name, int* column, int* row);
-  int SetCurCellByXY(const std::string& name, int column, int row);
-  const char* GetCurCellAY(const std::string& name, int* row);
-  int SetCurCellByAY(const std::string& name, const char* letters, int row);
-  int OpenCellArray(const std::string& name, int width, int height, int mode);
-  int CloseCellArray(const std::string& name, int mode);
-  int GetCurCellContentType(const std::string& name);
-  const void* GetCurCellContentPtr(const std::string& name, unsigned type);
-  int SetCurCellContent(const std::string& name, unsigned type, const void* value, int flag);
-  const char* GetCurCellFormat(const std::string& name, int* kind, int flag);
-  int SetCurCellFormat(const std::string& name, int kind, const char* format, int flag);
-  int DoAreaOperation(const std::string& name, int width, int height, unsigned operation, const void* record);
-  int DoPageOperation(const std::string& name, unsigned operation, const void* argument);
-  const char* GetLastError(const std::string& name);
+  int CreateDoc(const std::string& name, const char* app, const char* path, const char* options) override;
+  int OpenDoc(const std::string& name, const char* app, const char* path, const char* options) override;
+  int SaveDoc(const std::string& name, const char* path, const char* format) override;
+  const char* GetCurApp(const std::string& name) override;
+  int GetSheetCount(const std::string& name) override;
+  const char* GetCurSheet(const std::string& name) override;
+  int SetCurSheet(const std::string& name, const char* sheet) override;
+  int InsertSheet(const std::string& name, const char* sheet, int position) override;
+  int RemoveSheet(const std::string& name, const char* sheet) override;
+  int RenameCurSheet(const std::string& name, const char* sheet) override;
+  int GetCurSheetSize(const std::string& name, int* width, int* height) override;
+  int FreezeCurSheet(const std::string& name, int column, int row) override;
+  int GetEntryPos(const std::string& name, int kind, const char* entry) override;
+  const char* GetEntryName(const std::string& name, int kind, int index) override;
+  int SetEntryExtent(const std::string& name, int kind, int index, double extent) override;
+  int DoEntryOperation(const std::string& name, int operation, int kind, int index, int count) override;
+  int GetCurCellXY(const std::string& name, int* column, int* row) override;
+  int SetCurCellByXY(const std::string& name, int column, int row) override;
+  const char* GetCurCellAY(const std::string& name, int* row) override;
+  int SetCurCellByAY(const std::string& name, const char* letters, int row) override;
+  int OpenCellArray(const std::string& name, int width, int height, int mode) override;
+  int CloseCellArray(const std::string& name, int mode) override;
+  int GetCurCellContentType(const std::string& name) override;
+  const void* GetCurCellContentPtr(const std::string& name, unsigned type) override;
+  int SetCurCellContent(const std::string& name, unsigned type, const void* value, int flag) override;
+  const char* GetCurCellFormat(const std::string& name, int* kind, int flag) override;
+  int SetCurCellFormat(const std::string& name, int kind, const char* format, int flag) override;
+  int DoAreaOperation(const std::string& name, int width, int height, unsigned operation, const void* record) override;
+  int DoPageOperation(const std::string& name, unsigned operation, const void* argument) override;
+  // For a name no live handle has: a text that says so.
+  const char* GetLastError(const std::string& name) override;
+
+ private:
+  std::string unknownNameError_;
 };
 
 // Makes the run context's object on its first use.

@@ -161,11 +161,12 @@ bool ExchangeChart(TScriptContext* module, TBlankCodeSite& site, int phase, TCha
     if (phase == 2)
         return true;
     TRequest request(kRequestChart, TypeChart, kDeclarePlain, std::uint8_t(chart.Declaration()));
-    request.SetTexts(chart.Chart.Variable);
+    const std::string variable = ChartElementVariable(&chart);
+    request.SetTexts(variable);
     request.Request.Context = site.ContextBlock(chart);
     ValueBuffer value;
     ValueType type = TypeChart;
-    const ShortStr name(std::string_view(chart.Chart.Variable).substr(0, ShortStr::MaxLength));
+    const ShortStr name(std::string_view(variable).substr(0, ShortStr::MaxLength));
     const bool ok = Exchange(module, phase, name, request, value, type);
     site.SetContextBlock(chart, request.Request.Context);
     return ok;

@@ -1,4 +1,4 @@
-// Chart element: stored settings.
+// Chart element: its chart object, stored and as XML.
 #include "blanks/elements/chart_element.h"
 
 #include "blanks/model/blank_texts.h"
@@ -6,51 +6,11 @@
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
-namespace {
-
-bool ReadText(TBaseStream& stream, std::string& text)
-{
-    ShortStr buffer;
-    if (!stream.ReadShort(buffer, ShortStr::MaxLength))
-        return false;
-    text.assign(buffer.View());
-    return true;
-}
-
-}  // namespace
-
-bool TChartSettings::Load(TBaseStream& stream)
-{
-    if (!ReadText(stream, Variable) || !ReadText(stream, MainTitle) || !ReadText(stream, BottomTitle) ||
-        !ReadText(stream, LeftTitle) || !ReadText(stream, RightTitle))
-        return false;
-    Gallery = stream.ReadWord();
-    Style = stream.ReadDWord();
-    ReservedStyle = stream.ReadDWord();
-    Decimals = stream.ReadInt16();
-    ScaleBits = static_cast<std::uint64_t>(stream.ReadInt64());
-    PointType = stream.ReadInt16();
-    Grid = stream.ReadWord();
-    return stream.Status == StreamOk;
-}
-
-bool TChartSettings::Store(TBaseStream& stream) const
-{
-    for (const std::string* text : {&Variable, &MainTitle, &BottomTitle, &LeftTitle, &RightTitle})
-        stream.WriteShort(ShortStr(*text));
-    stream.WriteWord(Gallery);
-    stream.WriteDWord(Style);
-    stream.WriteDWord(ReservedStyle);
-    stream.WriteInt16(Decimals);
-    stream.WriteInt64(static_cast<std::int64_t>(ScaleBits));
-    stream.WriteInt16(PointType);
-    stream.WriteWord(Grid);
-    return stream.Status == StreamOk;
-}
+void TChartObjectDisposer::operator()(TChartVariable* chart) const { DisposeObject(chart); }
 
 TChartElement::TChartElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width,
                              std::int32_t height)
-    : TBlankElement(owner, x, y, width, height)
+    : TBlankElement(owner, x, y, width, height), Chart(CreateChartVariable(""))
 {
     Kind = kKindChart;
 }
@@ -62,39 +22,126 @@ int TChartElement::Declaration() const
     return (Flags & kFlagLocal) != 0 ? 1 : 0;
 }
 
+void TChartElement::SetDeclaration(int declaration)
+{
+    Flags &= std::uint8_t(~(kFlagLocal | kFlagCommon));
+    if (declaration == 1)
+        Flags |= kFlagLocal;
+    else if (declaration == 2)
+        Flags |= kFlagCommon;
+}
+
+bool TChartElement::LoadOwnData(TBaseStream& stream) { return Chart && LoadChart(*Chart, stream); }
+
+bool TChartElement::StoreOwnData(TBaseStream& stream) { return Chart && StoreChart(*Chart, stream); }
+
 bool TChartElement::StoreXml(TBlankXmlCursor& cursor)
 {
-    if (!cursor.SetAttr("type", "chart") || !cursor.SetAttr("variable", Chart.Variable))
+    if (!Chart)
+        return false;
+    TChartVariable& chart = *Chart;
+    if (!cursor.SetAttr("type", "chart") || !cursor.SetAttr("variable", chart.NameView()))
         return false;
     const int declaration = Declaration();
     if (declaration != 0 && !cursor.SetAttr("decl", declaration == 1 ? "local" : "common"))
         return false;
-    if (!TBlankElement::StoreXml(cursor) || !XmlPutTextChild(cursor, "title", Chart.MainTitle))
+    if (!TBlankElement::StoreXml(cursor) || !XmlPutTextChild(cursor, "title", ChartTitle(chart, kChartTitleMain)))
         return false;
-    if (!(cursor.BeginElement("headers") && XmlPutTextChild(cursor, "bottom", Chart.BottomTitle) &&
-          XmlPutTextChild(cursor, "left", Chart.LeftTitle) && XmlPutTextChild(cursor, "right", Chart.RightTitle) &&
-          cursor.EndElement()))
+    if (!(cursor.BeginElement("headers") && XmlPutTextChild(cursor, "bottom", ChartTitle(chart, kChartTitleBottom)) &&
+          XmlPutTextChild(cursor, "left", ChartTitle(chart, kChartTitleLeft)) &&
+          XmlPutTextChild(cursor, "right", ChartTitle(chart, kChartTitleRight)) && cursor.EndElement()))
         return false;
-    return XmlPutIntChild(cursor, "gallery", Chart.Gallery) &&
-           XmlPutIntChild(cursor, "point_type", Chart.PointType) &&
-           XmlPutIntChild(cursor, "chart_type", std::int32_t(Chart.Style)) && XmlPutIntChild(cursor, "grid", Chart.Grid);
+    return XmlPutIntChild(cursor, "gallery", chart.Gallery) && XmlPutIntChild(cursor, "point_type", chart.PointType) &&
+           XmlPutIntChild(cursor, "chart_type", std::int32_t(chart.Style)) && XmlPutIntChild(cursor, "grid", chart.Grid);
+}
+
+bool TChartElement::LoadXml(TBlankXmlCursor& cursor)
+{
+    if (!Chart)
+        return false;
+    TChartVariable& chart = *Chart;
+    std::string text;
+    if (cursor.GetAttr("variable", text))
+        SetChartVarName(chart, text);
+    SetDeclaration(!cursor.GetAttr("decl", text) ? 0 : text == "local" ? 1 : text == "common" ? 2 : Declaration());
+    if (!TBlankElement::LoadXml(cursor))
+        return false;
+    std::string title;
+    bool found = false;
+    if (!XmlReadTextChild(cursor, "title", title, &found))
+        return false;
+    if (found)
+        SetChartTitle(chart, title, kChartTitleMain);
+    if (cursor.FindChild("headers")) {
+        const struct {
+            const char* Name;
+            int Index;
+        } headers[] = {{"bottom", kChartTitleBottom}, {"left", kChartTitleLeft}, {"right", kChartTitleRight}};
+        for (const auto& header : headers) {
+            title.clear();
+            if (!XmlReadTextChild(cursor, header.Name, title, &found)) {
+                cursor.EndElement();
+                return false;
+            }
+            if (found)
+                SetChartTitle(chart, title, header.Index);
+        }
+        if (!cursor.EndElement())
+            return false;
+    }
+    // Each number when its child is there.
+    auto number = [&cursor](const char* name, auto take) {
+        bool there = false;
+        std::int32_t value = 0;
+        if (!XmlReadIntChild(cursor, name, there, value))
+            return false;
+        if (there)
+            take(value);
+        return true;
+    };
+    return number("gallery", [&chart](std::int32_t v) { chart.Gallery = std::uint16_t(v); }) &&
+           number("point_type", [&chart](std::int32_t v) { SetChartPointType(chart, v); }) &&
+           number("chart_type", [&chart](std::int32_t v) { chart.Style = std::uint32_t(v); }) &&
+           number("grid", [&chart](std::int32_t v) { chart.Grid = std::uint16_t(v); });
 }
 
 void TChartElement::Assign(const TBlankElement& source)
 {
     TBlankElement::Assign(source);
-    if (const auto* other = dynamic_cast<const TChartElement*>(&source))
-        Chart = other->Chart;
+    const auto* other = dynamic_cast<const TChartElement*>(&source);
+    if (other == nullptr || !other->Chart || !Chart)
+        return;
+    std::string name;
+    ChartVarName(*other->Chart, name);
+    SetChartVarName(*Chart, name);
+    for (int index = 0; index < 4; ++index)
+        SetChartTitle(*Chart, ChartTitle(*other->Chart, index), index);
+    SetChartDecimals(*Chart, ChartDecimals(*other->Chart));
+    Chart->Assign(other->Chart.get());
 }
 
 ShortStr TChartElement::TypeName() const
 {
     ShortStr text = LoadResString(kTextChart);
-    text += " " + Chart.Variable;
+    text += " " + ChartElementVariable(this);
     return text;
 }
 
 bool ElementIsChart(const TBlankElement* element)
 {
     return element != nullptr && element->Kind == kKindChart;
+}
+
+TChartVariable* ChartElementChart(const TBlankElement* element)
+{
+    const auto* chart = dynamic_cast<const TChartElement*>(element);
+    return chart != nullptr ? chart->Chart.get() : nullptr;
+}
+
+std::string ChartElementVariable(const TBlankElement* element)
+{
+    std::string name;
+    if (const TChartVariable* chart = ChartElementChart(element))
+        ChartVarName(*chart, name);
+    return name;
 }

@@ -1,65 +1,56 @@
 // The chart (kind 6): a block of cells that shows a chart object which the
-// blank's code fills. The element keeps the chart object's stored settings
-// as they stand until the chart object itself is built; its own stored data
-// follows the common record:
-//   variable name, main, bottom, left, right title
-//                  length byte + cp1251 text each (empty: one 0 byte)
-//   gallery        uint16
-//   style          32 bits
-//   reserved style 32 bits
-//   decimals       16 bits
-//   scale          64-bit IEEE float (kept as its bits: stored unchanged)
-//   point type     16 bits
-//   grid           16 bits
+// blank's code fills. The element owns the chart object; its variable name
+// is the element's. Its own stored data follows the common record: the
+// chart object's stored form (blanks/model/chart_variable.h), read as
+// outside input (values out of range read as the defaults).
 // The declaration scope travels in the flag byte: bit 1 common, else bit 0
 // local, else by default.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "blanks/model/blank_element.h"
+#include "blanks/model/chart_variable.h"
 
-struct TChartSettings {
-    std::string Variable;
-    std::string MainTitle, BottomTitle, LeftTitle, RightTitle;
-    std::uint16_t Gallery = 1;
-    std::uint32_t Style = 0;
-    std::uint32_t ReservedStyle = 0;
-    std::int16_t Decimals = 0;
-    std::uint64_t ScaleBits = 0;
-    std::int16_t PointType = 0;
-    std::uint16_t Grid = 0;
-
-    // Answer whether the stream status is still 0; texts longer than 255
-    // characters are refused on reading (a length byte cannot say more).
-    bool Load(TBaseStream& stream);
-    bool Store(TBaseStream& stream) const;
+struct TChartObjectDisposer {
+    void operator()(TChartVariable* chart) const;
 };
+using TChartObjectPtr = std::unique_ptr<TChartVariable, TChartObjectDisposer>;
 
 class TChartElement : public TBlankElement {
 public:
     static constexpr std::uint8_t kFlagLocal = 0x01;
     static constexpr std::uint8_t kFlagCommon = 0x02;
 
-    TChartSettings Chart;
+    // A fresh chart with an empty name; none only when memory is short,
+    // and then loading and storing fail.
+    TChartObjectPtr Chart;
 
     TChartElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
     // 0 by default, 1 local, 2 common.
     int Declaration() const;
-    // type "chart", "variable", "decl", location, "title", "headers" with
-    // "bottom", "left", "right", then "gallery", "point_type", "chart_type"
-    // and "grid". Reading takes the location alone: the form lacks the
-    // decimals, scale and reserved style a chart needs.
+    void SetDeclaration(int declaration);
+    // type "chart", "variable", "decl" (none by default), location, "title",
+    // "headers" with "bottom", "left", "right", then "gallery",
+    // "point_type", "chart_type" and "grid".
     bool StoreXml(TBlankXmlCursor& cursor) override;
+    // The same form back, so that a blank keeps its charts through XML;
+    // decimals, scale and reserved style are not in it and keep their
+    // defaults, values out of range keep theirs.
+    bool LoadXml(TBlankXmlCursor& cursor) override;
     void Assign(const TBlankElement& source) override;
     // "График " and the variable name.
     ShortStr TypeName() const override;
 
 protected:
-    bool LoadOwnData(TBaseStream& stream) override { return Chart.Load(stream); }
-    bool StoreOwnData(TBaseStream& stream) override { return Chart.Store(stream); }
+    bool LoadOwnData(TBaseStream& stream) override;
+    bool StoreOwnData(TBaseStream& stream) override;
 };
 
 bool ElementIsChart(const TBlankElement* element);
+// The element's chart object (none for other elements) and its name.
+TChartVariable* ChartElementChart(const TBlankElement* element);
+std::string ChartElementVariable(const TBlankElement* element);

@@ -232,7 +232,7 @@ void EnumBlankSearchTexts(const TBlankModel& blank, TSearchItems& items)
         if (const auto* field = dynamic_cast<const TFieldElement*>(element.get()))
             sink.AddElement(field->Source, {field->Comment.Text(), field->Library, field->Function});
         else if (const auto* chart = dynamic_cast<const TChartElement*>(element.get()))
-            sink.AddElement(chart->Chart.Variable, {});
+            sink.AddElement(ChartElementVariable(chart), {});
         else if (const auto* image = dynamic_cast<const TImageElement*>(element.get()))
             sink.AddElement(ImageStoredFileName(*image).View(), {});
         else if (const auto* button = dynamic_cast<const TButtonElement*>(element.get()))

@@ -13,6 +13,7 @@
 #include "script/builtins/object_classes.h"
 #include "script/builtins/period_builtins.h"
 #include "script/builtins/script_table_methods.h"
+#include "script/builtins/spreadsheet_forms.h"
 #include "script/builtins/work_table_builtins.h"
 #include "script/builtins/xml_api.h"
 #include "script/runtime/system_variables.h"
@@ -344,7 +345,7 @@ const TProcedureEntry ProcedureTable[] = {
     {74, 17431, 2, ProcRedirectLogs},
     {75, 17450, 111, ProcXmlRemoveAttr},
     {76, 17455, 136, ProcXmlCopyNodes},
-    {77, 17469, 140, nullptr},
+    {77, 17469, 140, ProcSpreadsheet},
     {78, 17525, 144, ProcAddField},
     {79, 17528, 147, ProcRemoveField},
     {80, 17552, 149, ProcButton},

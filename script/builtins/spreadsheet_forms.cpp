@@ -32,8 +32,8 @@ constexpr TSpreadsheetFunction Functions[SpreadsheetFunctionCount] = {
     {17549, 'B', "sffff"},  {17550, 'B', "siiii"},
 };
 
-constexpr std::uint16_t SpreadsheetSize = 9;
-constexpr std::size_t ResultAt = 1, ArgumentsAt = 5;
+constexpr std::size_t SpreadsheetSize = SpreadsheetBlockSize, ResultAt = SpreadsheetResultAt,
+                      ArgumentsAt = SpreadsheetArgumentsAt;
 
 bool IsOutput(char letter) { return std::isupper(static_cast<unsigned char>(letter)) != 0; }
 
@@ -67,7 +67,7 @@ bool AddOutput(TItemCollection* list, TTypedValue* variable)
     auto* argument = variable != nullptr ? new (std::nothrow) TSheetVariableArgument : nullptr;
     if (argument == nullptr)
         return false;
-    argument->Variable = variable;
+    argument->Target = variable;
     list->AddItem(argument);
     return true;
 }

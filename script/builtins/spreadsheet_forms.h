@@ -11,14 +11,13 @@
 // where they end).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "core/root_object.h"
+#include "script/builtins/spreadsheet_arguments.h"
 #include "script/runtime/value_types.h"
 
 class TCodeBuffer;
-class TScriptContext;
-class TTypedValue;
 
 // One function of the table: its name text, the result letter (0: none)
 // and the parameter letters after the handle's name. Letters: b logical,
@@ -34,22 +33,14 @@ constexpr int SpreadsheetFunctionCount = 50;
 const TSpreadsheetFunction* SpreadsheetFunction(int number);
 ValueType SheetLetterType(char letter);
 
-// An input argument by value: objects by reference, other values copied.
-class TSheetArgument : public TRootObject {
-public:
-    ValueType Type = TypeNone;
-    ValueBuffer Value;
-};
-
-// An output argument: the script's variable (not owned).
-class TSheetVariableArgument : public TRootObject {
-public:
-    TTypedValue* Variable = nullptr;
-};
-
 constexpr std::uint16_t TextUnknownSpreadsheetFunction = 22044;
+constexpr std::size_t SpreadsheetBlockSize = 9, SpreadsheetResultAt = 1, SpreadsheetArgumentsAt = 5;
 
 bool ParseSpreadsheetArgs(TScriptContext* module, void* block);
 bool CompileSpreadsheetArgs(TScriptContext* compiler, TCodeBuffer* code);
 bool LoadSpreadsheetArgs(TScriptContext* run, void* block);
 void FreeSpreadsheetArgs(void* block);
+
+// The procedure's body: the function the block names, run over the run's
+// binding of the spreadsheet interface.
+bool ProcSpreadsheet(TScriptContext* run, void* block);

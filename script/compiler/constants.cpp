@@ -1,5 +1,6 @@
 // The constant evaluator and the range conversions of built-in arguments.
 #include "script/compiler/constants.h"
+#include "script/compiler/rgb_text.h"
 
 #include <cfenv>
 #include <cmath>
@@ -551,28 +552,43 @@ bool RealToByte(TScriptContext* module, std::uint8_t& out, long double number)
     return true;
 }
 
-bool ParseRgbText(TScriptContext* module, const ShortStr& text, std::uint32_t& colour)
+bool RgbTextColour(const ShortStr& text, std::uint32_t& colour, bool& outOfRange)
 {
+    outOfRange = false;
     const CharSet comma(",");
-    bool ok = CountWords(text, comma) == 3 && CountChar(text, ',') == 2;
-    std::uint8_t parts[3] = {};
-    for (int n = 1; ok && n <= 3; ++n) {
+    if (CountWords(text, comma) != 3 || CountChar(text, ',') != 2)
+        return false;
+    std::uint32_t parts[3] = {};
+    for (int n = 1; n <= 3; ++n) {
         int position = 0;
         ShortStr word;
         GetWordN(n, text, comma, position, word);
         std::int32_t value = 0;
-        ok = TextToInt(TrimShort(word), value) && RealToByte(module, parts[n - 1], value);
-    }
-    if (!ok) {
-        ShortStr message = LoadResString(TextBadColour);
-        message.Append(" \"");
-        message.Append(text.View());
-        message.Append('"');
-        ReportRuntimeError(module, message);
-        return false;
+        if (!TextToInt(TrimShort(word), value))
+            return false;
+        if (value < 0 || value > 255) {
+            outOfRange = true;
+            return false;
+        }
+        parts[n - 1] = std::uint32_t(value);
     }
     colour = parts[0] + parts[1] * 256u + parts[2] * 65536u;
     return true;
+}
+
+bool ParseRgbText(TScriptContext* module, const ShortStr& text, std::uint32_t& colour)
+{
+    bool outOfRange = false;
+    if (RgbTextColour(text, colour, outOfRange))
+        return true;
+    if (outOfRange)
+        ReportRuntimeError(module, LoadResString(TextByteOutOfRange));
+    ShortStr message = LoadResString(TextBadColour);
+    message.Append(" \"");
+    message.Append(text.View());
+    message.Append('"');
+    ReportRuntimeError(module, message);
+    return false;
 }
 
 void ReportByteRangeError(TScriptContext* module)

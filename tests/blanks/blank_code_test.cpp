@@ -128,7 +128,7 @@ public:
     void Chart(const std::string& variable)
     {
         auto chart = std::make_unique<TChartElement>(&Model, 1, int(Model.Elements.size()), 10, 5);
-        chart->Chart.Variable = variable;
+        SetChartVarName(*chart->Chart, variable);
         Model.Elements.push_back(std::move(chart));
     }
 };

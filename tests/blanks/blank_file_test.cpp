@@ -106,8 +106,8 @@ TEST(BlankFile, ChartButtonAndCheckboxRoundTripByteForByte)
         EXPECT_TRUE(box.Font.HasFont());
         EXPECT_EQ(dynamic_cast<TCheckboxElement&>(*blank.Elements[9]).Declaration(), 1);
         const auto& chart = dynamic_cast<TChartElement&>(*blank.Elements[10]);
-        EXPECT_EQ(chart.Chart.Variable, Cp1251("ГРАФИК"));
-        EXPECT_EQ(chart.Chart.Gallery, 5);
+        EXPECT_EQ(ChartElementVariable(&chart), Cp1251("ГРАФИК"));
+        EXPECT_EQ(chart.Chart->Gallery, 5);
         EXPECT_EQ(chart.Declaration(), 2);
         EXPECT_EQ(chart.TypeName().Str(), Cp1251("График ГРАФИК"));
         if (version < 2) {
@@ -118,7 +118,7 @@ TEST(BlankFile, ChartButtonAndCheckboxRoundTripByteForByte)
             const std::string current = Store(blank);
             TBlankModel again;
             ASSERT_EQ(Load(again, current), 0) << again.FailureText();
-            EXPECT_EQ(dynamic_cast<TChartElement&>(*again.Elements[10]).Chart.ScaleBits, 0x7FF4000000000001ull);
+            EXPECT_EQ(dynamic_cast<TChartElement&>(*again.Elements[10]).Chart->Scale, 0.5);
             EXPECT_EQ(dynamic_cast<TButtonElement&>(*again.Elements[6]).Font.FontRecord()->at(4), 0x22);
             EXPECT_EQ(Store(again), current);
         }

@@ -1,6 +1,9 @@
 // Element kinds and factories: defaults, geometry, stored records.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "blank_test_support.h"
 #include "blanks/elements/button_element.h"
 #include "blanks/elements/chart_element.h"
@@ -138,6 +141,27 @@ TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
     auto chart = TUniEditorElementFactory().LoadElement(&owner, *stream, 0);
     ASSERT_TRUE(chart);
     EXPECT_EQ(typeid(*chart), typeid(TBlankElement));
+}
+
+// The scope travels in flag bits 0 (local) and 1 (common); both set read
+// as common. A chart read back through the factory keeps the scope it was
+// stored with.
+TEST(ChartElement, ScopeInTheFlagBits)
+{
+    PlainOwner owner;
+    for (const auto& [flags, scope] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {3, 2}}) {
+        TChartElement chart(&owner, 0, 0, 15, 7);
+        chart.Flags = std::uint8_t(flags);
+        EXPECT_EQ(chart.Declaration(), scope) << flags;
+        chart.SetDeclaration(scope);
+        EXPECT_EQ(chart.Flags & 3, scope == 0 ? 0 : scope == 1 ? 1 : 2) << flags;
+        auto stream = EmptyStream();
+        ASSERT_TRUE(chart.Store(*stream));
+        auto in = StreamOf(BytesOf(*stream));
+        auto back = TBlankEditorElementFactory().LoadElement(&owner, *in, 0);
+        ASSERT_TRUE(back) << flags;
+        EXPECT_EQ(dynamic_cast<TChartElement&>(*back).Declaration(), scope) << flags;
+    }
 }
 
 TEST(FrameElement, LineWidthCellsAndCaretSteps)

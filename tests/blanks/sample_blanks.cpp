@@ -223,8 +223,8 @@ SampleBlank StoredKindsSample()
                           CheckboxData(Cp1251("Опция1"), Cp1251("НДС"), Cp1251("ИзменениеОпция1"), "", font60, 1, 0x05)});
     s.Elements.push_back({8, 20, 8, 12, 1, 0, 1, 1, 0, 0x03, 0, 1,
                           CheckboxData("V", "T", "E", "C", "", 0, 0x03)});
-    // The scale is a signalling NaN: its bits must come back unchanged.
+    // A scale of 0.5 (one out of range reads as 1: the chart object's tests).
     s.Elements.push_back({6, 40, 10, 15, 7, 0, 0, 0, 0, 0x02, 1, 1,
-                          ChartData(Cp1251("ГРАФИК"), Cp1251("Продажи"), 5, 0x1100, 0x7FF4000000000001ull)});
+                          ChartData(Cp1251("ГРАФИК"), Cp1251("Продажи"), 5, 0x1100, 0x3FE0000000000000ull)});
     return s;
 }

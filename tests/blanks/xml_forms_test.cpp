@@ -137,16 +137,39 @@ TEST(XmlForms, ButtonCheckboxAndChartForms)
     EXPECT_EQ(boxBack.Declaration(), 0);
 
     TChartElement chart(nullptr, 0, 5, 15, 7);
-    chart.Chart.Variable = "G";
-    chart.Chart.MainTitle = "Sales";
-    chart.Chart.Gallery = 5;
-    chart.Chart.Style = 0x1100;
+    SetChartVarName(*chart.Chart, "G");
+    SetChartTitle(*chart.Chart, "Sales", kChartTitleMain);
+    chart.Chart->Gallery = 5;
+    chart.Chart->Style = 0x1100;
     PugiCursor chartOut;
     ASSERT_TRUE(chart.StoreXml(chartOut));
-    EXPECT_EQ(chartOut.Xml(),
-              "<object type=\"chart\" variable=\"G\"><location X=\"0\" Y=\"5\" Width=\"15\" Height=\"7\"/>"
-              "<title>Sales</title><headers><bottom></bottom><left></left><right></right></headers>"
-              "<gallery>5</gallery><point_type>0</point_type><chart_type>4352</chart_type><grid>0</grid></object>");
+    const std::string chartXml =
+        "<object type=\"chart\" variable=\"G\"><location X=\"0\" Y=\"5\" Width=\"15\" Height=\"7\"/>"
+        "<title>Sales</title><headers><bottom></bottom><left></left><right></right></headers>"
+        "<gallery>5</gallery><point_type>2</point_type><chart_type>4352</chart_type><grid>0</grid></object>";
+    EXPECT_EQ(chartOut.Xml(), chartXml);
+
+    // Read back, a chart keeps its form; the scope as the attribute says.
+    SetChartTitle(*chart.Chart, "L", kChartTitleLeft);
+    chart.Chart->PointType = 4;
+    chart.Chart->Grid = 3;
+    chart.SetDeclaration(1);
+    PugiCursor fullOut;
+    ASSERT_TRUE(chart.StoreXml(fullOut));
+    TChartElement chartBack(nullptr, 0, 0, 1, 1);
+    PugiCursor chartIn(fullOut.Xml().c_str());
+    ASSERT_TRUE(chartBack.LoadXml(chartIn));
+    PugiCursor again;
+    ASSERT_TRUE(chartBack.StoreXml(again));
+    EXPECT_EQ(again.Xml(), fullOut.Xml());
+    EXPECT_EQ(chartBack.Declaration(), 1);
+    EXPECT_EQ(ChartDecimals(*chartBack.Chart), 2);
+    // Out-of-range point types keep the default.
+    PugiCursor oddChart("<object type=\"chart\" variable=\"\"><point_type>9</point_type></object>");
+    TChartElement oddBack(nullptr, 0, 0, 1, 1);
+    ASSERT_TRUE(oddBack.LoadXml(oddChart));
+    EXPECT_EQ(oddBack.Chart->PointType, 2);
+    EXPECT_EQ(oddBack.Declaration(), 0);
 }
 
 TEST(XmlForms, PageBreakHoldsOnlyItsLine)

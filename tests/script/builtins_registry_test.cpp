@@ -224,7 +224,7 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
     struct Family { const char* name; std::vector<int> functions, procedures; };
     const Family families[] = {
         {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
-        {"spreadsheet", {}, {77}},
+        // Its body comes with the chart object, which the blanks install.
         {"the chart object", {201}, {}},
     };
     std::map<std::string, std::string> kept, found;  // "function 23" -> family or name
@@ -266,6 +266,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"external modules", {219}, {}},
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"record list windows", {80, 87, 228}, {}},
+        {"spreadsheet", {}, {77}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {

@@ -1750,7 +1750,8 @@ void SeeBlock(void* block)
                std::to_string(list != nullptr ? list->Count : 0) + ":";
         for (std::int32_t i = 0; list != nullptr && i < list->Count; ++i) {
             Seen += i > 0 ? "," : "";
-            if (auto* input = dynamic_cast<TSheetArgument*>(static_cast<TRootObject*>(list->ItemAt(i)))) {
+            auto* input = dynamic_cast<TSheetArgument*>(static_cast<TRootObject*>(list->ItemAt(i)));
+            if (input != nullptr && input->Variable() == nullptr) {
                 ShortStr shown;
                 ValueToText(input->Value, input->Type, shown);
                 Seen += "C" + shown.Str();

@@ -388,6 +388,7 @@ bool MemorySheet::SetFont(int x, int y, int cx, int cy, const tblx::ss_font& f) 
 }
 
 bool MemorySheet::SetBorders(int x, int y, int cx, int cy, const tblx::ss_borders& b) {
+  lastBorders = b;
   Log(Entry("SetBorders", x, y, cx, cy, b.left.style, b.top.style, b.right.style, b.bottom.style,
             b.insideHorizontal.style, b.insideVertical.style));
   return !refuseSheetOps;

@@ -49,6 +49,7 @@ class MemorySheet : public tblx::ISpreadSheetPolicy {
   bool refuseSheetOps = false;     // sheet, entry and area operations answer false
   int rangeFormatCalls = 0;
   tblx::CellBlock lastWrittenBlock;
+  tblx::ss_borders lastBorders{};  // the record of the last SetBorders
 
   Sheet& Current() { return sheets[sheet]; }
   // Puts a value straight into a cell of the current sheet (test set-up).
