@@ -15,7 +15,7 @@ std::string SpreadsheetLibraryName = "lvsheet.dll";
 namespace {
 
 constexpr char kHandlePrefix[] = "spreadsheet_";
-constexpr uint16_t kTextNotAHandle = 15373;
+constexpr uint16_t kTextNotAHandle = 17590;
 
 // The entries by name, in the order of TEntries.
 constexpr const char* kEntryNames[] = {
