@@ -104,7 +104,7 @@ public:
             text = Text(function.Text) + "(";
             if (function.Account) {
                 ShortStr code;
-                if (!ChartSeriesAccountPicker(this, code))
+                if (!ChartSeriesAccountPicker || !ChartSeriesAccountPicker(this, code))
                     text.clear();
                 else
                     text += "\"" + code.Str() + "\")";
@@ -113,7 +113,7 @@ public:
             text = kOperators[command - kCmSeriesOperator];
         } else if (command == kCmSeriesAccount) {
             ShortStr code;
-            if (ChartSeriesAccountPicker(this, code))
+            if (ChartSeriesAccountPicker && ChartSeriesAccountPicker(this, code))
                 text = "\"" + code.Str().substr(0, kAccountCodeMax) + "\"";
         } else {
             TDialog::OnBarButton(command);

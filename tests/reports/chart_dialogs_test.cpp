@@ -49,6 +49,7 @@ protected:
     void SetUp() override
     {
         OpenFrame(BoxFunction, 900, 600);
+        savedPicker = ChartSeriesAccountPicker;
         ChartSeriesAccountPicker = [](TWindowBase *, ShortStr &code) {
             code = ShortStr(pickedAccount);
             return !pickedAccount.empty();
@@ -63,7 +64,7 @@ protected:
     }
     void TearDown() override
     {
-        ChartSeriesAccountPicker = nullptr;
+        ChartSeriesAccountPicker = savedPicker;
         ChartPropDialogShownHook = nullptr;
         ChartItemDialogShownHook = nullptr;
         ChartStyleDialogShownHook = nullptr;
@@ -86,6 +87,7 @@ protected:
     }
 
     static inline std::string pickedAccount = "51";
+    std::function<bool(TWindowBase *, ShortStr &)> savedPicker;
     TTableWindow *window = nullptr;
     TChartListView *view = nullptr;
 };

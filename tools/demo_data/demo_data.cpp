@@ -24,6 +24,7 @@
 #include "accounting/user_table.h"
 #include "core/app_ini.h"
 #include "core/buf_file_stream.h"
+#include "core/file_swap.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/utf8_text_stream.h"
@@ -246,13 +247,7 @@ bool WriteCharts(const std::string& path)
         if (!list.Insert(chart))
             return false;
     const std::string bytes = WriteGraphDefinitions(list);
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return WriteWholeFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // The folder and every folder above it that is missing.
