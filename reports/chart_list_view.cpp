@@ -6,6 +6,7 @@
 
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "reports/chart_prop_dialog.h"
 #include "reports/chart_window.h"
 #include "reports/table_window.h"
 #include "ui/dialog_utils.h"
@@ -88,17 +89,36 @@ void TChartListView::DeleteCurrent()
     TableViewReload(this);
 }
 
+void TChartListView::EditDefinition(const std::shared_ptr<TChartDefinition> &definition)
+{
+    const auto stored = RunChartPropDialog(WindowObjectFromHandle(TableViewFrame(this)), definition);
+    if (!stored)
+        return;
+    TableViewReload(this);
+    const int row = ChartDefinitionList ? ChartDefinitionList->IndexOf(stored.get()) : -1;
+    if (row >= 0)
+        TableViewGoTo(this, CurColumn, row);
+}
+
 void TChartListView::DoCommand(std::uint16_t &command)
 {
     ReportWindowCommand(this, command);
     switch (command) {
     case 0: return;
     case cmOpenRow:
-        if (Mode == 0) {
+        if (Mode == 0)
             TableViewNotifyHost(this);
-        } else if (const auto definition = Current()) {
-            OpenChart(definition);
-        }
+        else if (Current())
+            EditDefinition(Current());
+        break;
+    case cmEditRow:
+        if (Mode == 1 && Current())
+            EditDefinition(Current());
+        break;
+    case cmNewRow:
+    case cmInsertRow:
+        if (Mode == 1)
+            EditDefinition(nullptr);
         break;
     case cmDeleteSelection:
         if (Mode == 0) {
@@ -116,6 +136,9 @@ bool TChartListView::CommandEnabled(std::uint16_t command)
 {
     switch (command) {
     case cmDeleteSelection: return Mode == 1 && Current() != nullptr;
+    case cmEditRow:
+    case cmNewRow:
+    case cmInsertRow: return Mode == 1;
     case cmPrint:
     case cmPrintPreview:
     case cmPrintNow: return true;

@@ -1,5 +1,6 @@
-// The list of chart definitions: the chart list window (Enter shows the
-// chart, delete asks first) and the chart chooser (Enter chooses).
+// The list of chart definitions: the chart list window (Enter and the edit
+// command open the properties dialog, the new commands make a chart,
+// delete asks first) and the chart chooser (Enter chooses).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ public:
 
 private:
     void DeleteCurrent();
+    // The properties dialog over the definition (nil: a new one); the list
+    // is reloaded on the stored definition.
+    void EditDefinition(const std::shared_ptr<TChartDefinition> &definition);
 };
 
 // The list window over a new view (parent nil: the main window's MDI

@@ -179,6 +179,29 @@ TEST(ChartComputationTest, DatePointsRunInTheirOwnWorkingPeriod)
     EXPECT_FALSE(chart->PointLabel(0).empty());
 }
 
+// Dates given by expressions, as the demo charts give them: every day up to
+// the day before the end, whatever the step kind.
+TEST(ChartComputationTest, DateRangesFromExpressions)
+{
+    ChartHostSeam seam(0, 0);
+    const struct {
+        std::uint8_t step;
+        int points;
+    } cases[] = {{1, 30}, {4, 30}};
+    for (const auto &c : cases) {
+        TChartDefinition definition("x", false, true);
+        definition.FromExpression = "01.11.26";
+        definition.ToExpression = "01.12.26";
+        definition.StepKind = c.step;
+        definition.Items = {{"a", "1", 0}};
+        bool answer = false;
+        auto chart = Computed(definition, answer);
+        ASSERT_TRUE(answer) << int(c.step);
+        ASSERT_EQ(chart->PointCount(), c.points) << int(c.step);
+        EXPECT_EQ(chart->Points[0].Date, EncodeDayNumber(1, 11, 2026));
+    }
+}
+
 TEST(ChartComputationTest, AFailingSeriesIsNamedAndEverythingIsPutBack)
 {
     const DayNumber first = EncodeDayNumber(1, 1, 2026), after = EncodeDayNumber(1, 4, 2026);

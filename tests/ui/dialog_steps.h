@@ -18,22 +18,33 @@ struct TDialogSteps {
   static inline std::vector<std::function<void(Dialog&)>> Steps;
   static inline size_t Next = 0;
   static inline Dialog* Current = nullptr;
+  static inline HWND CurrentWindow = nullptr;
+  // The timer of the next step; a new start drops it, so that a timer left
+  // from an earlier dialog cannot run the new steps early.
+  static inline UINT_PTR Pending = 0;
 
   static void Start(std::vector<std::function<void(Dialog&)>> steps) {
+    Stop();
     Steps = std::move(steps);
     Next = 0;
   }
+  static void Stop() {
+    if (Pending != 0) KillTimer(nullptr, Pending);
+    Pending = 0;
+  }
   static void Shown(TDialog& dialog) {
     Current = static_cast<Dialog*>(&dialog);
-    SetTimer(nullptr, 0, 20, &Run);
+    CurrentWindow = dialog.HWnd;
+    Pending = SetTimer(nullptr, 0, 20, &Run);
   }
   static void CALLBACK Run(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
+    if (id == Pending) Pending = 0;
     if (Next < Steps.size()) {
       Steps[Next++](*Current);
-      SetTimer(nullptr, 0, 20, &Run);
-    } else {
-      PostMessageA(Current->HWnd, WM_COMMAND, IDCANCEL, 0);
+      Pending = SetTimer(nullptr, 0, 20, &Run);
+    } else if (IsWindow(CurrentWindow)) {
+      PostMessageA(CurrentWindow, WM_COMMAND, IDCANCEL, 0);
     }
   }
 };

@@ -8,9 +8,10 @@
 // folder without asking to create anything. Record IDs come from a
 // counter: the folder has no other work place yet.
 //
-// lvdemodata <data folder> <forms file>: also writes the journal-order forms
-// file when it is missing (a few forms over the demo chart); a folder that
-// already holds LVW.DCF keeps its data.
+// lvdemodata <data folder> <forms file> [<graph file>]: also writes the
+// journal-order forms file and the chart list when they are missing (a few
+// forms over the demo chart, a few charts over the demo month); a folder
+// that already holds LVW.DCF keeps its data.
 #include <windows.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "accounting/user_table.h"
 #include "core/app_ini.h"
 #include "core/buf_file_stream.h"
+#include "core/file_swap.h"
 #include "core/file_utils.h"
 #include "core/message_box.h"
 #include "core/utf8_text_stream.h"
@@ -30,6 +32,7 @@
 #include "db/engine/bde_session.h"
 #include "db/events/server_event_table.h"
 #include "db/tables/event_ids.h"
+#include "reports/graph_file.h"
 #include "reports/zo_form.h"
 
 namespace {
@@ -215,6 +218,38 @@ bool WriteForms(const std::string& path)
     return written;
 }
 
+// Charts over the demo month: money day by day through November 2026, and
+// over the working period costs by ten-day parts and the structure of the
+// costs as a pie.
+bool WriteCharts(const std::string& path)
+{
+    const std::string from = "01.11.26", to = "01.12.26";
+    TChartDefinitionList list;
+    auto money = std::make_shared<TChartDefinition>(Utf8ToAnsi("Деньги в ноябре"), false, true);
+    money->FromExpression = Utf8ToAnsi(from);
+    money->ToExpression = Utf8ToAnsi(to);
+    money->StepKind = 1;
+    money->Items = {{Utf8ToAnsi("Касса"), Utf8ToAnsi("САЛЬДО_КД(\"50\")"), TChartItem::kAlways},
+                    {Utf8ToAnsi("Расчётный счёт"), Utf8ToAnsi("САЛЬДО_КД(\"51\")"), TChartItem::kAlways}};
+    money->Style.WordB = kChartGridValue;
+    // Over the working period: set it to November 2026 to see the month.
+    auto costs = std::make_shared<TChartDefinition>(Utf8ToAnsi("Затраты по декадам"), false, false);
+    costs->StepKind = 4;
+    costs->Items = {{Utf8ToAnsi("Производство"), Utf8ToAnsi("ОБОРОТ_Д(\"20\")"), TChartItem::kAlways},
+                    {Utf8ToAnsi("Общехозяйственные"), Utf8ToAnsi("ОБОРОТ_Д(\"26\")"), TChartItem::kAlways},
+                    {Utf8ToAnsi("На продажу"), Utf8ToAnsi("ОБОРОТ_Д(\"44\")"), TChartItem::kWhenNotZero}};
+    costs->Style.Style = (costs->Style.Style & ~std::uint32_t(kChartGalleryMask)) | 2;  // bars
+    costs->Style.WordB = kChartGridValue;
+    auto structure = std::make_shared<TChartDefinition>(Utf8ToAnsi("Структура затрат"), true, false);
+    structure->Items = costs->Items;
+    structure->Style.Style = (structure->Style.Style & ~std::uint32_t(kChartGalleryMask)) | 5;  // pie
+    for (auto& chart : {money, costs, structure})
+        if (!list.Insert(chart))
+            return false;
+    const std::string bytes = WriteGraphDefinitions(list);
+    return WriteWholeFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
 // The folder and every folder above it that is missing.
 void MakeFolders(const std::string& folder)
 {
@@ -229,7 +264,7 @@ void MakeFolders(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lvdemodata <data folder> [<forms file>]\n");
+        std::fprintf(stderr, "usage: lvdemodata <data folder> [<forms file> [<graph file>]]\n");
         return 2;
     }
     BoxFunction = &PrintBox;
@@ -239,6 +274,13 @@ int main(int argc, char** argv)
             return 1;
         }
         std::fprintf(stderr, "lvdemodata: journal-order forms written to %s\n", argv[2]);
+    }
+    if (argc > 3 && GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES) {
+        if (!WriteCharts(argv[3])) {
+            std::fprintf(stderr, "lvdemodata: writing %s failed\n", argv[3]);
+            return 1;
+        }
+        std::fprintf(stderr, "lvdemodata: charts written to %s\n", argv[3]);
     }
     const std::string folder = argv[1];
     if (GetFileAttributesA((folder + "\\LVW.DCF").c_str()) != INVALID_FILE_ATTRIBUTES)
