@@ -115,6 +115,17 @@ class RecordListWindows : public ScriptTables {
         "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", 9)",
         "  Скобки = v <> \"[нет]\"",
         "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отметить(ПЕРЕМЕННАЯ ЛОГИЧЕСКОЕ: v)",
+        "  ЕСЛИ v ТО",
+        "    УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"#ЗАГОЛОВОК\", ЗНАЧЕНИЕ(\"цвет\") + \" \" + ЗНАЧЕНИЕ(\"стр2\"))",
+        "    УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"#КОЛОНКА_СПИСКА\", \"qty\")",
+        "  КОНЕЦ_ЕСЛИ",
+        "  Отметить = v",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Заголовок(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  v = v + \" (\" + ЗНАЧЕНИЕ(\"#КОЛОНКА_СПИСКА\") + \")\"",
+        "  Заголовок = ИСТИНА",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Продолжить(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  УСТАНОВИТЬ_ПАРАМЕТР(\"custom_dlg_action\", \"continue\")",
         "  Продолжить = ЛОЖЬ",
@@ -443,4 +454,35 @@ TEST_F(RecordListWindows, HandlerReferencesOfNamedListsAreChecked) {
                                    std::string("r = РЕДАКТОР_ЗАПИСЕЙ(t, [СПИСОК_ПОЛЕЙ(\"Поля\")") + c.References + "])"}));
     EXPECT_TRUE(Reported(c.Text)) << c.Text << Said();
   }
+}
+
+// The mark handler reads free values of text objects ("@@" lines of
+// "name = value", "@стр" one value per line) and sets the caption and the
+// current column through "#" words (a field name in small letters); the
+// bar button's handler gets the caption the list was opened with.
+TEST_F(RecordListWindows, MarkAndBarButtonHandlersUseFreeValuesAndWords) {
+  std::vector<std::string> seen;
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        seen.push_back(std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmListSelectAll, 0)) +
+                       std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmList175, 0)));
+        Command(list, cmListSelectAll);
+        seen.push_back(d.GetTitle().Str() + " " + std::to_string(list->CurColumn));
+        Command(list, cmList175);
+        seen.push_back(d.GetTitle().Str());
+      },
+  });
+  const std::vector<std::string> out = RunList(
+      "0\n"
+      "ОБЪЕКТ(пары, ТИП_СТРОКИ)\n"
+      "пары.ДОБАВИТЬ(\" цвет = синий \")\n"
+      "ОБЪЕКТ(л, ТИП_СТРОКИ)\n"
+      "л.ДОБАВИТЬ(\"один\")\n"
+      "л.ДОБАВИТЬ(\"два\")\n"
+      "r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, [Ж:(\"HANDLERS\", \"Отметить\"), Ф:(\"HANDLERS\", \"Заголовок\")];"
+      " @@ = пары; @стр = л)",
+      true);
+  EXPECT_EQ(seen, U({"11", "синий два 2", "Склад (QTY)"})) << Said();
+  EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "=0"})) << Said();
 }
