@@ -122,7 +122,7 @@ class RecordListWindows : public ScriptTables {
         "  КОНЕЦ_ЕСЛИ",
         "  Отметить = v",
         "КОНЕЦ_ПРОЦЕДУРЫ",
-        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Заголовок(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "ПРОЦЕДУРА ТИП_ТАБЛИЦА ЛОГИЧЕСКОЕ: Заголовок(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  v = v + \" (\" + ЗНАЧЕНИЕ(\"#КОЛОНКА_СПИСКА\") + \")\"",
         "  Заголовок = ИСТИНА",
         "КОНЕЦ_ПРОЦЕДУРЫ",
@@ -461,6 +461,7 @@ TEST_F(RecordListWindows, HandlerReferencesOfNamedListsAreChecked) {
 // current column through "#" words (a field name in small letters); the
 // bar button's handler gets the caption the list was opened with.
 TEST_F(RecordListWindows, MarkAndBarButtonHandlersUseFreeValuesAndWords) {
+  for (bool direct : {true, false}) {
   std::vector<std::string> seen;
   ListSteps::Start({
       [&](TRecordListDialog& d) {
@@ -475,6 +476,7 @@ TEST_F(RecordListWindows, MarkAndBarButtonHandlersUseFreeValuesAndWords) {
   });
   const std::vector<std::string> out = RunList(
       "0\n"
+      "ИМПОРТ (\"HANDLERS\")\n"
       "ОБЪЕКТ(пары, ТИП_СТРОКИ)\n"
       "пары.ДОБАВИТЬ(\" цвет = синий \")\n"
       "ОБЪЕКТ(л, ТИП_СТРОКИ)\n"
@@ -482,7 +484,8 @@ TEST_F(RecordListWindows, MarkAndBarButtonHandlersUseFreeValuesAndWords) {
       "л.ДОБАВИТЬ(\"два\")\n"
       "r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, [Ж:(\"HANDLERS\", \"Отметить\"), Ф:(\"HANDLERS\", \"Заголовок\")];"
       " @@ = пары; @стр = л)",
-      true);
-  EXPECT_EQ(seen, U({"11", "синий два 2", "Склад (QTY)"})) << Said();
-  EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "=0"})) << Said();
+      direct);
+  EXPECT_EQ(seen, U({"11", "синий два 2", "Склад (QTY)"})) << direct << Said();
+  EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "=0"})) << direct << Said();
+  }
 }
