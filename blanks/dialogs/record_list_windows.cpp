@@ -774,6 +774,8 @@ void TRecordListDialog::SetupControls()
 {
     TChoiceDialog::SetupControls();
     if (TRecordListWindow* window = ListWindow()) {
+        // Type-ahead searches the key column, else the row numbers.
+        window->FindColumn = Spec->KeyColumn;
         TableViewReload(window);
         const int rows = window->RowCount();
         std::int32_t row = rows == 0 ? 0 : std::min(Spec->InitialRow, rows - 1);

@@ -208,7 +208,8 @@ TEST_F(RecordListWindows, HandlersAddEditAndDeleteRowsOfAScriptTable) {
     ListSteps::Start({
         [&](TRecordListDialog& d) {
           TRecordListWindow* list = ListOf(d);
-          seen.push_back(std::to_string(list->RowCount()) + " " + Row(list, kHeaderRow));
+          seen.push_back(std::to_string(list->RowCount()) + " " + Row(list, kHeaderRow) + " " +
+                         std::to_string(list->FindColumn));
           Command(list, cmListAdd);  // А: a row "Новая" 7 without a dialog
           seen.push_back(std::to_string(list->RowCount()));
           TableViewGoTo(list, 1, 1);
@@ -222,11 +223,11 @@ TEST_F(RecordListWindows, HandlersAddEditAndDeleteRowsOfAScriptTable) {
         [&](TRecordListDialog& d) { ListSteps::Ok(d); },
     });
     const std::vector<std::string> out = RunList(
-        "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\", \"QTY\":\"Кол-во\"], 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ,"
+        "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\", *\"QTY\":\"Кол-во\"], 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ,"
         " [А:(\"HANDLERS\", \"Добавить\"), М:(\"HANDLERS\", \"Удвоить\"), У:(\"HANDLERS\", \"Отказать\")];"
         " @шаг = 7)",
         direct);
-    EXPECT_EQ(seen, U({"3 N|Имя|Кол-во", "4", "2|B|4", "4"})) << direct << Said();
+    EXPECT_EQ(seen, U({"3 N|Имя|Кол-во 2", "4", "2|B|4", "4"})) << direct << Said();
     EXPECT_EQ(out, U({"A 1", "B 4", "C 3", "Новая 7", "=3"})) << direct << Said();
   }
 }
