@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "blanks/dialogs/record_list_windows.h"
+#include "core/clipboard_stream.h"
 #include "script_tables_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/dialog_steps.h"
@@ -51,6 +52,11 @@ struct ListSteps {
 TRecordListWindow* ListOf(TRecordListDialog& dialog) { return dialog.ListWindow(); }
 
 void Command(TRecordListWindow* window, std::uint16_t command) { SendMessageA(window->HWnd, WM_COMMAND, command, 0); }
+
+struct TStreamDisposer {
+  void operator()(TClipboardStream* stream) const { DisposeObject(stream); }
+};
+using ClipboardStreamPtr = std::unique_ptr<TClipboardStream, TStreamDisposer>;
 
 // The row's cell texts joined by "|".
 std::string Row(TTableView* window, int row) {
@@ -489,4 +495,33 @@ TEST_F(RecordListWindows, MarkAndBarButtonHandlersUseFreeValuesAndWords) {
   EXPECT_EQ(seen, U({"11", "синий два 2", "Склад (QTY)"})) << direct << Said();
   EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "=0"})) << direct << Said();
   }
+}
+
+// An empty table shows no rows: edit, cut and delete are off, add and
+// paste follow their bits.
+TEST_F(RecordListWindows, AnEmptyTableEnablesOnlyAddingCommands) {
+  std::vector<std::string> seen;
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        std::string states = std::to_string(list->RowCount()) + ":";
+        for (std::uint16_t command : {std::uint16_t(cmListModify), cmCut, std::uint16_t(cmListDelete),
+                                      std::uint16_t(cmListAdd), std::uint16_t(cmListPaste)})
+          states += std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, command, 0));
+        seen.push_back(states);
+      },
+  });
+  {
+    // A row on the clipboard, so that paste follows the add bit alone.
+    TDbRecordValues row;
+    row.emplace_back(TTypedValue::Create("A", TypeString));
+    ClipboardStreamPtr out(CreateDbRecordClipboardStream(nullptr, ClipboardWrite));
+    ASSERT_TRUE(out && WriteDbRecord(*out, {row[0].get()}));
+  }
+  const std::vector<std::string> out =
+      RunList("0\nОБЪЕКТ(e, ТИП_ТАБЛИЦА)\ne.СОЗДАТЬ(\"EMPTY\", [\"A\":СТРОКА:5])\n"
+              "r = РЕДАКТОР_ЗАПИСЕЙ(e, \"Пусто\", 1, ИСТИНА, ИСТИНА, ИСТИНА)",
+              true);
+  EXPECT_EQ(seen, std::vector<std::string>{"0:00011"}) << Said();
+  EXPECT_EQ(out.back(), "=0") << Said();
 }
