@@ -82,14 +82,14 @@ bool ReadBack(TScriptContext* module, const std::string& name, ValueType expecte
 
 // The value goes into the variable, Routine(variable) answers a logical;
 // true brings the variable's value back.
-bool CallThroughVariable(TScriptContext* module, const std::string& variable, const std::string& library,
+bool CallThroughVariable(TScriptContext* module, const std::string& variable, const std::string& head,
                          const std::string& routine, ValueType type, ValueBuffer& value, bool& result)
 {
     ValueBuffer given = value;
     ValueType givenType = type;
     if (!AccessVariable(module, ShortStr(variable), false, true, given, givenType))
         return false;
-    if (!EvaluateLogicalCall(module, LibraryPart(library) + routine + "(" + variable + ")", result))
+    if (!EvaluateLogicalCall(module, head + routine + "(" + variable + ")", result))
         return false;
     return !result || ReadBack(module, variable, type, value);
 }
@@ -189,7 +189,7 @@ bool CallLibraryFunctionArgs(TScriptContext* module, const std::string& text1, c
 
 bool CallLibraryFunction(TScriptContext* module, ValueType expected, ValueBuffer& value, bool& result,
                          const std::string& library, const std::string& routine, const std::string& /*sourceName*/,
-                         TDataBlock* handler)
+                         TDataBlock* handler, const std::string& objectName)
 {
     result = false;
     if (!ValidModule(module))
@@ -202,8 +202,11 @@ bool CallLibraryFunction(TScriptContext* module, ValueType expected, ValueBuffer
     case RunModeInterpreter: {
         if (auto* script = dynamic_cast<TScriptModule*>(module))
             script->SymbolsChanged = false;
+        if (!objectName.empty() && !IsQualifiedName(objectName))
+            return false;
         const std::string name = "__TmpVar" + std::to_string(++temporaryCounter);
-        return CallThroughVariable(module, name, library, routine, expected, value, result);
+        return CallThroughVariable(module, name, objectName.empty() ? LibraryPart(library) : objectName + ".",
+                                   routine, expected, value, result);
     }
     case RunModeProgram:
         return CompiledCallHooks.ValueCall && CompiledCallHooks.ValueCall(module, handler, value, expected, result);
@@ -223,7 +226,7 @@ bool CallFieldLibraryFunction(TScriptContext* module, ValueBuffer& value, ValueT
     case RunModeInterpreter: {
         if (!ResetSymbolsWhenNeeded(module) || !IsQualifiedName(variable))
             return false;
-        return CallThroughVariable(module, variable, library, routine, type, value, result);
+        return CallThroughVariable(module, variable, LibraryPart(library), routine, type, value, result);
     }
     case RunModeProgram:
         return CompiledCallHooks.FieldCall && CompiledCallHooks.FieldCall(module, handler, variable, value, type, result);

@@ -53,9 +53,11 @@ bool CallLibraryFunctionArgs(TScriptContext* module, const std::string& text1, c
 // Routine(__TmpVarN) is evaluated as a logical; when it answers true the
 // variable's value, of a type that fits the expected one, comes back into
 // value. result: the routine's answer.
+// With an object variable's name the call is that object's:
+// object.Routine(__TmpVarN).
 bool CallLibraryFunction(TScriptContext* module, ValueType expected, ValueBuffer& value, bool& result,
                          const std::string& library, const std::string& routine, const std::string& sourceName,
-                         TDataBlock* handler);
+                         TDataBlock* handler, const std::string& objectName = std::string());
 // The number of the last temporary variable made by a value call.
 std::uint32_t LastTemporaryNumber();
 

@@ -774,6 +774,8 @@ void TRecordListDialog::SetupControls()
 {
     TChoiceDialog::SetupControls();
     if (TRecordListWindow* window = ListWindow()) {
+        // Type-ahead searches the key column, else the row numbers.
+        window->FindColumn = Spec->KeyColumn;
         TableViewReload(window);
         const int rows = window->RowCount();
         std::int32_t row = rows == 0 ? 0 : std::min(Spec->InitialRow, rows - 1);
@@ -822,11 +824,7 @@ bool TRecordEditDialog::NewRecord()
     } else if (!List->Rows->Blank(values)) {
         return false;
     }
-    Fields->Order = NamesOf(values);
-    ListFromValues(values, Fields->Values);
-    Fields->NewRecordShown = true;
-    Fields->ReadOnly = !List->CallRecordHandler(HandlerNewRecord, Fields->Values);
-    TableViewReload(Fields);
+    ShowValues(values, true);
     return true;
 }
 
@@ -835,12 +833,17 @@ bool TRecordEditDialog::LoadRecord()
     TDbRecordValues values;
     if (!List->ReadRow(List->CurRow, values))
         return false;
-    Fields->Order = NamesOf(values);
-    ListFromValues(values, Fields->Values);
-    Fields->NewRecordShown = false;
-    Fields->ReadOnly = !List->CallRecordHandler(HandlerLoad, Fields->Values);
-    TableViewReload(Fields);
+    ShowValues(values, false);
     return true;
+}
+
+void TRecordEditDialog::ShowValues(TDbRecordValues& values, bool newRecord)
+{
+    Fields->SetValues(values);
+    Fields->NewRecordShown = newRecord;
+    // The handler's refusal leaves the record to be looked at only.
+    Fields->ReadOnly = !List->CallRecordHandler(newRecord ? HandlerNewRecord : HandlerLoad, Fields->Values);
+    TableViewReload(Fields);
 }
 
 bool TRecordEditDialog::StoreRecord()

@@ -180,6 +180,8 @@ public:
     bool NewRecord() override;
     bool LoadRecord() override;
     bool StoreRecord() override;
+    // The values in the field list, the new-record or load handler run.
+    void ShowValues(TDbRecordValues& values, bool newRecord);
     // A new record is shown without a view of rows.
     bool HasRecords() override { return View != nullptr ? TRecordDialog::HasRecords() : true; }
     void OnHelpCommand() override;

@@ -22,6 +22,7 @@
 #include "script/compiler/lexer.h"
 #include "script/runtime/list_handlers.h"
 #include "script/runtime/script_messages.h"
+#include "script/runtime/text_lines.h"
 #include "script/runtime/value_types.h"
 
 namespace {
@@ -43,7 +44,9 @@ constexpr TOptionWord OptionWords[] = {
     {17565, TypeNumber}, {17566, TypeNumber}, {17576, TypeLogical},
 };
 constexpr TypeSet FreeValueTypes = TypeBit(TypeNumber) | TypeBit(TypeString) | TypeBit(TypeDate) |
-                                   TypeBit(TypeLogical) | TypeBit(TypeTime);
+                                   TypeBit(TypeLogical) | TypeBit(TypeTime) | TypeBit(TypeTextLines);
+// "@@": every line "name = value" of a text object.
+constexpr std::uint8_t OptionAllLines = 255;
 
 bool IsTableType(ValueType type) { return type == TypeWorkTable || type == TypeScriptTable; }
 
@@ -91,6 +94,15 @@ std::uint32_t EditFlagsOf(const ValueBuffer& value, ValueType type, bool& unboun
     return flags;
 }
 
+// A compiled routine reference preceded by its 32-bit size.
+bool AppendSizedCall(TCodeBuffer* code, const CodeBytes& reference)
+{
+    const std::uint32_t size = std::uint32_t(reference.size());
+    const std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8), std::uint8_t(size >> 16),
+                                       std::uint8_t(size >> 24)};
+    return CodeAppend(code, sizeBytes, 4) && CodeAppend(code, reference.data(), std::int32_t(size));
+}
+
 TColumnHandler* NewColumnHandler(TScriptContext* module, std::string library, std::string routine, ValueType type,
                                  std::uint32_t flags)
 {
@@ -111,6 +123,10 @@ TColumnHandler* NewColumnHandler(TScriptContext* module, std::string library, st
 bool ReadOptionHead(TScriptContext* module, std::uint8_t& kind, ShortStr& name)
 {
     if (AcceptChar(module, '@')) {
+        if (AcceptChar(module, '@')) {
+            kind = OptionAllLines;
+            return ExpectChar(module, '=');
+        }
         kind = 0;
         return ReadIdentifier(module, name, LongNameLimit) && ExpectChar(module, '=');
     }
@@ -161,6 +177,37 @@ struct TBuilt {
         info->Width = magnitude >= 1 && magnitude <= 255 ? std::uint8_t(magnitude) : 255;
         info->Flags = (readOnly ? ColumnReadOnly : 0) | (width < 0 ? ColumnHidden : 0);
         Columns->AddItem(info);
+        return true;
+    }
+    // A free value, or one per line of a text object: "@name" names them
+    // name1, name2...; "@@" takes each line's "name = value".
+    bool AddFreeValue(TScriptContext* module, std::uint8_t kind, const ShortStr& name, ValueType type,
+                      const ValueBuffer& value)
+    {
+        if (type != TypeTextLines)
+            return AddOption(0, name, type, value);
+        const auto* lines = dynamic_cast<const TTextVariable*>(static_cast<TObjectVariable*>(value.Object()));
+        if (lines == nullptr)
+            return true;
+        for (std::size_t i = 0; i < lines->Lines.size(); ++i) {
+            const std::string& line = lines->Lines[i];
+            ValueBuffer text;
+            ShortStr valueName = name;
+            if (kind == OptionAllLines) {
+                const std::size_t equals = line.find('=');
+                if (equals == std::string::npos) {
+                    ReportExpectedText(module, "=");
+                    return false;
+                }
+                valueName = TrimShort(ShortStr(line.substr(0, equals)));
+                text.Text = TrimShort(ShortStr(line.substr(equals + 1)));
+            } else {
+                valueName.Append(std::to_string(i + 1));
+                text.Text = ShortStr(line);
+            }
+            if (!AddOption(0, valueName, TypeString, text))
+                return false;
+        }
         return true;
     }
     // The last column's field handler.
@@ -441,17 +488,20 @@ bool ParseRecordListArgs(TScriptContext* module, void* block)
         ValueType type = TypeNone;
         if (!ReadOptionHead(module, kind, name))
             return false;
-        if (kind > 0) {
+        if (kind > 0 && kind != OptionAllLines) {
             type = OptionWords[kind - 1].Type;
-            if (!ExpectToken(module, value, type))
+            if (!ExpectToken(module, value, type) || !built.AddOption(kind, ShortStr(), type, value))
                 return false;
-        } else if (!ReadConstantToken(module, value, type)) {
+            continue;
+        }
+        const TypeSet wanted = kind == OptionAllLines ? TypeBit(TypeTextLines) : FreeValueTypes;
+        if (!ReadConstantToken(module, value, type))
             return false;
-        } else if ((FreeValueTypes & TypeBit(type)) == 0) {
-            ReportTypeSetMismatch(module, FreeValueTypes);
+        if ((wanted & TypeBit(type)) == 0) {
+            ReportTypeSetMismatch(module, wanted);
             return false;
         }
-        if (!built.AddOption(kind, kind == 0 ? name : ShortStr(), type, value))
+        if (!built.AddFreeValue(module, kind, name, type, value))
             return false;
     }
     if (!ExpectChar(module, ')'))
@@ -502,11 +552,7 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                                 !CompileHandlerRoutineReference(static_cast<TCompiler*>(compiler), reference, library,
                                                                 TypeNone, handlerType, routine))
                                 return false;
-                            const std::uint32_t size = std::uint32_t(reference.size());
-                            const std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8),
-                                                               std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
-                            if (!CodeAppend(columns.get(), sizeBytes, 4) ||
-                                !CodeAppend(columns.get(), reference.data(), std::int32_t(size)))
+                            if (!AppendSizedCall(columns.get(), reference))
                                 return false;
                             ++columnCount;
                         }
@@ -560,11 +606,7 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
                                 !CompileHandlerRoutineReference(static_cast<TCompiler*>(compiler), reference,
                                                                 library, TypeNone, handlerType, routine))
                                 return false;
-                            const std::uint32_t size = std::uint32_t(reference.size());
-                            const std::uint8_t sizeBytes[4] = {std::uint8_t(size), std::uint8_t(size >> 8),
-                                                               std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
-                            if (!CodeAppend(columns.get(), sizeBytes, 4) ||
-                                !CodeAppend(columns.get(), reference.data(), std::int32_t(size)))
+                            if (!AppendSizedCall(columns.get(), reference))
                                 return false;
                         } else if (colon && !ExpectChar(compiler, '(')) {
                             return false;
@@ -628,7 +670,15 @@ bool CompileRecordListArgs(TScriptContext* compiler, TCodeBuffer* code)
             ShortStr name;
             if (!ReadOptionHead(compiler, kind, name) || !CodeAppend(options.get(), &kind, 1))
                 return false;
-            if (kind > 0) {
+            if (kind == OptionAllLines) {
+                ValueType type = TypeNone;
+                if (!CompileExpression(compiler, options.get(), type))
+                    return false;
+                if (type != TypeTextLines) {
+                    ReportTypeSetMismatch(compiler, TypeBit(TypeTextLines));
+                    return false;
+                }
+            } else if (kind > 0) {
                 if (!CompileExpressionOfType(compiler, options.get(), OptionWords[kind - 1].Type))
                     return false;
             } else {
@@ -857,20 +907,25 @@ bool LoadRecordListArgs(TScriptContext* run, void* block)
         for (int i = 0; i < options; ++i) {
             std::uint8_t kind = 0;
             ShortStr name;
-            if (!s.CodeByte(kind) || kind > std::size(OptionWords))
+            if (!s.CodeByte(kind) || (kind > std::size(OptionWords) && kind != OptionAllLines))
                 return false;
+            if (kind == OptionAllLines) {
+                if (!s.AnyValue(value, type) || type != TypeTextLines || !built.AddFreeValue(run, kind, name, type, value))
+                    return false;
+                continue;
+            }
             if (kind == 0) {
                 std::uint8_t length = 0;
                 const std::uint8_t* text = s.CodeByte(length) ? Fetch(run, length) : nullptr;
                 if (text == nullptr)
                     return false;
                 name = ShortStr(std::string_view(reinterpret_cast<const char*>(text), length));
-                if (!s.AnyValue(value, type) || (FreeValueTypes & TypeBit(type)) == 0)
+                if (!s.AnyValue(value, type) || (FreeValueTypes & TypeBit(type)) == 0 ||
+                    !built.AddFreeValue(run, kind, name, type, value))
                     return false;
-            } else if (!s.Value(value, type = OptionWords[kind - 1].Type)) {
-                return false;
+                continue;
             }
-            if (!built.AddOption(kind, name, type, value))
+            if (!s.Value(value, type = OptionWords[kind - 1].Type) || !built.AddOption(kind, name, type, value))
                 return false;
         }
     }

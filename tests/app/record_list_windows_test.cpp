@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "blanks/dialogs/record_list_windows.h"
+#include "core/clipboard_stream.h"
 #include "script_tables_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/dialog_steps.h"
@@ -51,6 +52,11 @@ struct ListSteps {
 TRecordListWindow* ListOf(TRecordListDialog& dialog) { return dialog.ListWindow(); }
 
 void Command(TRecordListWindow* window, std::uint16_t command) { SendMessageA(window->HWnd, WM_COMMAND, command, 0); }
+
+struct TStreamDisposer {
+  void operator()(TClipboardStream* stream) const { DisposeObject(stream); }
+};
+using ClipboardStreamPtr = std::unique_ptr<TClipboardStream, TStreamDisposer>;
 
 // The row's cell texts joined by "|".
 std::string Row(TTableView* window, int row) {
@@ -114,6 +120,17 @@ class RecordListWindows : public ScriptTables {
         "  v = \"[\" + v + \"]\"",
         "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", 9)",
         "  Скобки = v <> \"[нет]\"",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Отметить(ПЕРЕМЕННАЯ ЛОГИЧЕСКОЕ: v)",
+        "  ЕСЛИ v ТО",
+        "    УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"#ЗАГОЛОВОК\", ЗНАЧЕНИЕ(\"цвет\") + \" \" + ЗНАЧЕНИЕ(\"стр2\"))",
+        "    УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"#КОЛОНКА_СПИСКА\", \"qty\")",
+        "  КОНЕЦ_ЕСЛИ",
+        "  Отметить = v",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ТИП_ТАБЛИЦА ЛОГИЧЕСКОЕ: Заголовок(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  v = v + \" (\" + ЗНАЧЕНИЕ(\"#КОЛОНКА_СПИСКА\") + \")\"",
+        "  Заголовок = ИСТИНА",
         "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Продолжить(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  УСТАНОВИТЬ_ПАРАМЕТР(\"custom_dlg_action\", \"continue\")",
@@ -197,7 +214,8 @@ TEST_F(RecordListWindows, HandlersAddEditAndDeleteRowsOfAScriptTable) {
     ListSteps::Start({
         [&](TRecordListDialog& d) {
           TRecordListWindow* list = ListOf(d);
-          seen.push_back(std::to_string(list->RowCount()) + " " + Row(list, kHeaderRow));
+          seen.push_back(std::to_string(list->RowCount()) + " " + Row(list, kHeaderRow) + " " +
+                         std::to_string(list->FindColumn));
           Command(list, cmListAdd);  // А: a row "Новая" 7 without a dialog
           seen.push_back(std::to_string(list->RowCount()));
           TableViewGoTo(list, 1, 1);
@@ -211,11 +229,11 @@ TEST_F(RecordListWindows, HandlersAddEditAndDeleteRowsOfAScriptTable) {
         [&](TRecordListDialog& d) { ListSteps::Ok(d); },
     });
     const std::vector<std::string> out = RunList(
-        "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\", \"QTY\":\"Кол-во\"], 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ,"
+        "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\", *\"QTY\":\"Кол-во\"], 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ,"
         " [А:(\"HANDLERS\", \"Добавить\"), М:(\"HANDLERS\", \"Удвоить\"), У:(\"HANDLERS\", \"Отказать\")];"
         " @шаг = 7)",
         direct);
-    EXPECT_EQ(seen, U({"3 N|Имя|Кол-во", "4", "2|B|4", "4"})) << direct << Said();
+    EXPECT_EQ(seen, U({"3 N|Имя|Кол-во 2", "4", "2|B|4", "4"})) << direct << Said();
     EXPECT_EQ(out, U({"A 1", "B 4", "C 3", "Новая 7", "=3"})) << direct << Said();
   }
 }
@@ -443,4 +461,67 @@ TEST_F(RecordListWindows, HandlerReferencesOfNamedListsAreChecked) {
                                    std::string("r = РЕДАКТОР_ЗАПИСЕЙ(t, [СПИСОК_ПОЛЕЙ(\"Поля\")") + c.References + "])"}));
     EXPECT_TRUE(Reported(c.Text)) << c.Text << Said();
   }
+}
+
+// The mark handler reads free values of text objects ("@@" lines of
+// "name = value", "@стр" one value per line) and sets the caption and the
+// current column through "#" words (a field name in small letters); the
+// bar button's handler gets the caption the list was opened with.
+TEST_F(RecordListWindows, MarkAndBarButtonHandlersUseFreeValuesAndWords) {
+  for (bool direct : {true, false}) {
+  std::vector<std::string> seen;
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        seen.push_back(std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmListSelectAll, 0)) +
+                       std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, cmList175, 0)));
+        Command(list, cmListSelectAll);
+        seen.push_back(d.GetTitle().Str() + " " + std::to_string(list->CurColumn));
+        Command(list, cmList175);
+        seen.push_back(d.GetTitle().Str());
+      },
+  });
+  const std::vector<std::string> out = RunList(
+      "0\n"
+      "ИМПОРТ (\"HANDLERS\")\n"
+      "ОБЪЕКТ(пары, ТИП_СТРОКИ)\n"
+      "пары.ДОБАВИТЬ(\" цвет = синий \")\n"
+      "ОБЪЕКТ(л, ТИП_СТРОКИ)\n"
+      "л.ДОБАВИТЬ(\"один\")\n"
+      "л.ДОБАВИТЬ(\"два\")\n"
+      "r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, [Ж:(\"HANDLERS\", \"Отметить\"), Ф:(\"HANDLERS\", \"Заголовок\")];"
+      " @@ = пары; @стр = л)",
+      direct);
+  EXPECT_EQ(seen, U({"11", "синий два 2", "Склад (QTY)"})) << direct << Said();
+  EXPECT_EQ(out, U({"A 1", "B 2", "C 3", "=0"})) << direct << Said();
+  }
+}
+
+// An empty table shows no rows: edit, cut and delete are off, add and
+// paste follow their bits.
+TEST_F(RecordListWindows, AnEmptyTableEnablesOnlyAddingCommands) {
+  std::vector<std::string> seen;
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TRecordListWindow* list = ListOf(d);
+        std::string states = std::to_string(list->RowCount()) + ":";
+        for (std::uint16_t command : {std::uint16_t(cmListModify), cmCut, std::uint16_t(cmListDelete),
+                                      std::uint16_t(cmListAdd), std::uint16_t(cmListPaste)})
+          states += std::to_string(SendMessageA(list->HWnd, kMsgCommandEnabled, command, 0));
+        seen.push_back(states);
+      },
+  });
+  {
+    // A row on the clipboard, so that paste follows the add bit alone.
+    TDbRecordValues row;
+    row.emplace_back(TTypedValue::Create("A", TypeString));
+    ClipboardStreamPtr out(CreateDbRecordClipboardStream(nullptr, ClipboardWrite));
+    ASSERT_TRUE(out && WriteDbRecord(*out, {row[0].get()}));
+  }
+  const std::vector<std::string> out =
+      RunList("0\nОБЪЕКТ(e, ТИП_ТАБЛИЦА)\ne.СОЗДАТЬ(\"EMPTY\", [\"A\":СТРОКА:5])\n"
+              "r = РЕДАКТОР_ЗАПИСЕЙ(e, \"Пусто\", 1, ИСТИНА, ИСТИНА, ИСТИНА)",
+              true);
+  EXPECT_EQ(seen, std::vector<std::string>{"0:00011"}) << Said();
+  EXPECT_EQ(out.back(), "=0") << Said();
 }

@@ -469,10 +469,20 @@ TEST_F(FormLoaderTest, RecordListArgumentsFollowTheProgramVersion)
 // frees, never a crash or a read past the code.
 TEST_F(FormLoaderTest, MutatedRecordListCodeFailsCleanly)
 {
-    const std::vector<std::uint8_t> seed = {1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 4};
+    // A plain code, an edit code with a column's field handler and a
+    // "@@" option, and an edit code of a named list with a reference.
+    const struct {
+        bool NewCode;
+        std::vector<std::uint8_t> Bytes;
+    } seeds[] = {
+        {false, {1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0, 0, 1, 4}},
+        {true, {1, 1, 1, 0, 1, 0, 0, 1, 1, 0, 1, 4, 0, 0, 0, 9, 9, 9, 9, 0, 0, 0, 1, 255}},
+        {true, {1, 1, 1, 1, 1, 0, 4, 0, 0, 0, 9, 9, 9, 9, 0, 0, 0, 0}},
+    };
     std::mt19937 random(54);
-    for (int round = 0; round < 4000; ++round) {
-        std::vector<std::uint8_t> bytes = seed;
+    for (int round = 0; round < 6000; ++round) {
+        const auto& seed = seeds[round % 3];
+        std::vector<std::uint8_t> bytes = seed.Bytes;
         for (int n = 1 + int(random() % 3); n > 0; --n) {
             const std::size_t at = random() % bytes.size();
             switch (random() % 3) {
@@ -484,6 +494,7 @@ TEST_F(FormLoaderTest, MutatedRecordListCodeFailsCleanly)
                 bytes.push_back(0);
         }
         Queue = TQueue();
+        Queue.NewCode = seed.NewCode;
         Queue.Bytes.assign(bytes.begin(), bytes.end());
         for (int i = 0; i < 6; ++i)
             (random() % 2 != 0) ? PushText("a") : PushNumber(static_cast<long double>(random() % 300) - 20);
