@@ -1,0 +1,233 @@
+// Table exports to "OPENOFFICE CALC" through the real exports: a real
+// LibreOffice builds the document, and the stored files are read back on
+// the Linux side without it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sheet/tasks/records.h"
+#include "sheet_library.h"
+#include "tests/sheet/calc_office.h"
+
+using calctest::Fact;
+using calctest::Facts;
+
+namespace {
+
+// A 4 x 3 body between a header and a footer, laid out so that each
+// conversion of the export shows in the stored file:
+//   columns 64, 80, -2 (hidden) and 50 pixels, one fixed column and row;
+//   row 1 and row 2 texts for automatic typing; a red-on-blue cell;
+//   the default border kept by A2, dropped by B2, a green own border on
+//   B4; D3:D4 merged with a green right edge on the covered D4;
+//   a column break before C and a row break before body row 1.
+struct LayoutTable {
+  std::wstring title;
+  std::wstring texts[12] = {L"123",          L"0123", L"1234567890123456", L"12.50",
+                            L"123456789012", L"1 234", L"a\tb\rc",          L"merged",
+                            L"Red",          L"own",  L"",                 L""};
+  std::wstring headerText = L"Оборотная ведомость";
+  std::wstring footerText = L"Итого";
+  double widths[4] = {64, 80, -2, 50};
+  tblx::BorderRecord borders[2] = {{1, 1, 0x00000000}, {2, 3, 0x0000FF00}};
+  tblx::CellRecordW cells[3][4] = {};
+  tblx::TableRowRecordW rows[3] = {};
+  tblx::UnionRecord unions[1] = {{3, 1, 1, 2}};
+  tblx::PagebreakRecord columnBreaks[1] = {{2, 0, 0}};
+  tblx::PagebreakRecord rowBreaks[1] = {{1, 0, 0}};
+  tblx::TableHeaderRecordW top = {};
+  tblx::TableHeaderRecordW bottom = {};
+  tblx::TablePageSetup page = {};
+  tblx::TableDefaultsRecord defaults = {};
+  tblx::TableRecordW record = {};
+
+  explicit LayoutTable(std::wstring name) : title(std::move(name)) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c)
+        cells[r][c] = {texts[r * 4 + c].c_str(), -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+    tblx::CellRecordW& kept = cells[0][0];
+    kept.leftBorder = kept.topBorder = kept.rightBorder = kept.bottomBorder = 0;
+    cells[2][0].textColor = 0x000000FF;
+    cells[2][0].backColor = 0x00FF0000;
+    cells[2][1].bottomBorder = 1;
+    cells[2][3].rightBorder = 1;
+    for (int r = 0; r < 3; ++r) rows[r] = {20.0 + r * 5, 2, 4, cells[r], 0};
+    top = {headerText.c_str(), -1, 0, 0x00FFFFFF, 2, -1, 0, 0, 30.0, 2, 0, 0};
+    bottom = {footerText.c_str(), -1, 0, 0x00FFFFFF, -1, -1, 0, 0, 20.0, 2, 0, 0};
+    page = {1 | 4 | 8, 1, {}, 0, 1.0, 1.5, 1.0, 2.0, 1, 3};
+    defaults = {1, -1, 0, 0, -1, -1, 0, 0};
+    record.title = title.c_str();
+    record.columnCount = 4;
+    record.columnWidths = widths;
+    record.fixedColumns = 1;
+    record.rowCount = 3;
+    record.rows = rows;
+    record.fixedRows = 1;
+    record.unionCount = 1;
+    record.unions = unions;
+    record.borderCount = 2;
+    record.borders = borders;
+    record.vertPagebreakCount = 1;
+    record.vertPagebreaks = columnBreaks;
+    record.horzPagebreakCount = 1;
+    record.horzPagebreaks = rowBreaks;
+    record.topHeader = &top;
+    record.bottomHeader = &bottom;
+    record.pageSetup = &page;
+    record.defaults = &defaults;
+  }
+  LayoutTable(const LayoutTable&) = delete;
+};
+
+int Hmm(const std::string& text) { return text == "-" ? -1 : std::stoi(text); }
+
+class CalcExport : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
+    ASSERT_TRUE(calctest::Office().IsValid());
+  }
+};
+
+TEST_F(CalcExport, TableLayoutReachesTheOdsFile) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  LayoutTable table(L"Layout");
+  const std::wstring path = calctest::TempPath(L"calc_layout.ods");
+  DeleteFileW(path.c_str());
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &table.record, (path + L">CLOSE").c_str()), 0);
+  EXPECT_EQ(calctest::OpenDocumentsWithSheet(L"Layout"), 0) << "CLOSE leaves nothing open";
+  Facts facts = calctest::ReadStoredFile(path);
+  ASSERT_EQ(Fact(facts, "error"), "-");
+  EXPECT_EQ(Fact(facts, "sheets"), "Layout");
+
+  // Automatic typing: numbers, codes kept as text, "0.00" for decimals.
+  struct Typed {
+    const char* cell;
+    const char* type;
+    const char* value;
+    const char* format;
+  } typed[] = {
+      {"A2", "float", "123", "-"},           {"B2", "string", "-", "text"},
+      {"C2", "string", "-", "text"},         {"D2", "float", "12.5", "0.00"},
+      {"A3", "float", "123456789012", "0.00"}, {"B3", "float", "1234", "-"},
+      {"C3", "string", "-", "-"},
+  };
+  for (const Typed& t : typed) {
+    const std::string key = std::string("cell.") + t.cell;
+    EXPECT_EQ(Fact(facts, key + ".type"), t.type) << t.cell;
+    EXPECT_EQ(Fact(facts, key + ".value"), t.value) << t.cell;
+    EXPECT_EQ(Fact(facts, key + ".format"), t.format) << t.cell;
+  }
+  EXPECT_EQ(Fact(facts, "cell.B2.text"), "0123");
+  EXPECT_EQ(Fact(facts, "cell.C2.text"), "1234567890123456");
+  EXPECT_EQ(Fact(facts, "cell.C3.text"), "a b\\nc") << "tab to blank, CR to a new line";
+
+  // Widths (+2 pixels, truncated 1/100 mm), the hidden column, heights.
+  EXPECT_NEAR(Hmm(Fact(facts, "col.A.width")), 1746, 2);
+  EXPECT_NEAR(Hmm(Fact(facts, "col.B.width")), 2169, 2);
+  EXPECT_EQ(Fact(facts, "col.C.hidden"), "1");
+  EXPECT_NEAR(Hmm(Fact(facts, "col.D.width")), 1375, 2);
+  EXPECT_NEAR(Hmm(Fact(facts, "row.1.height")), 793, 2) << "the header's 30 pixels";
+  EXPECT_NEAR(Hmm(Fact(facts, "row.2.height")), 529, 2);
+  EXPECT_NEAR(Hmm(Fact(facts, "row.4.height")), 793, 2);
+
+  // Header and footer merged from the first unfixed column; the body merge.
+  EXPECT_EQ(Fact(facts, "cell.B1.span"), "3x1");
+  EXPECT_EQ(Fact(facts, "cell.B1.text"), "Оборотная ведомость");
+  EXPECT_EQ(Fact(facts, "cell.B5.span"), "3x1");
+  EXPECT_EQ(Fact(facts, "cell.B5.text"), "Итого");
+  EXPECT_EQ(Fact(facts, "cell.D3.span"), "1x2");
+  EXPECT_EQ(Fact(facts, "cell.D4.covered"), "1");
+
+  // Borders: the default one kept, dropped, an own one (always solid), and
+  // the covered last-column cell's edge drawn by the cell outside.
+  for (const char* side : {"left", "top", "right", "bottom"}) {
+    EXPECT_EQ(Fact(facts, std::string("cell.A2.border.") + side), "35 #000000") << side;
+    EXPECT_EQ(Fact(facts, std::string("cell.B2.border.") + side), "none") << side;
+  }
+  EXPECT_EQ(Fact(facts, "cell.B4.border.bottom"), "88 #00ff00");
+  EXPECT_EQ(Fact(facts, "cell.E4.border.left"), "88 #00ff00");
+  EXPECT_EQ(Fact(facts, "cell.A1.border.top"), "-") << "the header row has no default border";
+
+  // Colours with red and blue swapped into the suite's order.
+  EXPECT_EQ(Fact(facts, "cell.A4.color"), "#ff0000");
+  EXPECT_EQ(Fact(facts, "cell.A4.back"), "#0000ff");
+
+  // Page breaks and page setup (frozen panes: see the open document below).
+  EXPECT_EQ(Fact(facts, "col.C.break"), "1");
+  EXPECT_EQ(Fact(facts, "row.3.break"), "1");
+  EXPECT_EQ(Fact(facts, "page.print-orientation"), "landscape");
+  EXPECT_GT(Hmm(Fact(facts, "page.page-width")), Hmm(Fact(facts, "page.page-height")));
+  EXPECT_NEAR(Hmm(Fact(facts, "page.margin-left")), 1000, 2);
+  EXPECT_NEAR(Hmm(Fact(facts, "page.margin-top")), 1500, 2);
+  EXPECT_NEAR(Hmm(Fact(facts, "page.margin-bottom")), 2000, 2);
+  EXPECT_EQ(Fact(facts, "page.scale-to-X"), "1");
+  EXPECT_EQ(Fact(facts, "page.scale-to-Y"), "3");
+  DeleteFileW(path.c_str());
+}
+
+TEST_F(CalcExport, ExtensionChoosesXlsOrPdf) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  LayoutTable table(L"Formats");
+  const std::wstring xls = calctest::TempPath(L"calc_formats.XLS");
+  const std::wstring pdf = calctest::TempPath(L"calc_formats.pdf");
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &table.record, (xls + L">CLOSE").c_str()), 0);
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &table.record, (pdf + L">CLOSE").c_str()), 0);
+  EXPECT_EQ(Fact(calctest::ReadStoredFile(xls), "xls.compound"), "1");
+  const std::string text = Fact(calctest::ReadStoredFile(pdf), "pdf.text");
+  EXPECT_NE(text.find("Итого"), std::string::npos) << text;
+  EXPECT_NE(text.find("0123"), std::string::npos) << text;
+
+  // The .xls read back by the suite: typed values survive the Excel format.
+  otk::SpreadsheetDocument stored = calctest::OpenStored(xls);
+  ASSERT_TRUE(stored.IsValid());
+  otk::Spreadsheet sheet(stored.getSheets().getByIndex(0).get(), calctest::Office());
+  EXPECT_EQ(sheet.getName(), L"Formats");
+  EXPECT_EQ(sheet.getCellByPosition(0, 1).getValue(), 123.0);
+  EXPECT_EQ(sheet.getCellByPosition(1, 1).getType(), 2) << "0123 stays text";
+  EXPECT_EQ(sheet.getCellByPosition(3, 1).getValue(), 12.5);
+  stored.close();
+  DeleteFileW(xls.c_str());
+  DeleteFileW(pdf.c_str());
+}
+
+TEST_F(CalcExport, AddPutsTheTableIntoANewOrAnExistingFile) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  const std::wstring path = calctest::TempPath(L"calc_add.ods");
+  DeleteFileW(path.c_str());
+  LayoutTable first(L"First"), second(L"Second");
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &first.record, (path + L">ADD>CLOSE").c_str()), 0);
+  EXPECT_EQ(Fact(calctest::ReadStoredFile(path), "sheets"), "First") << "a new file of one sheet";
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &second.record, (path + L">ADD=Extra>CLOSE").c_str()), 0);
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &second.record, (path + L">ADD=Extra>CLOSE").c_str()), 0);
+  EXPECT_EQ(calctest::OpenDocumentsWithSheet(L"Extra"), 0);
+  Facts facts = calctest::ReadStoredFile(path, 2);
+  EXPECT_EQ(Fact(facts, "sheets"), "First|Extra|Extra1") << "appended under free names";
+  EXPECT_EQ(Fact(facts, "cell.A2.value"), "123") << "the contents are a plain copy";
+  EXPECT_EQ(Fact(facts, "cell.B2.text"), "0123");
+  EXPECT_EQ(Fact(facts, "cell.B1.span"), "3x1");
+  DeleteFileW(path.c_str());
+}
+
+TEST_F(CalcExport, WithoutOutputPathTheDocumentStaysOpenWithItsViewAndPage) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  LayoutTable table(L"OpenTable");
+  table.page = {2, 0, {}, 85.0, 0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &table.record, nullptr), 0);
+  ASSERT_EQ(calctest::OpenDocumentsWithSheet(L"OpenTable"), 1);
+  otk::SpreadsheetDocument document = calctest::DocumentWithSheet(L"OpenTable");
+  otk::SpreadsheetView view(document.getCurrentController());
+  // The freeze waited for the window and counts the header row. (This
+  // suite stores no view settings of a document whose window it never
+  // showed, so the frozen panes are read from the view.)
+  EXPECT_TRUE(view.hasFrozenPanes());
+  EXPECT_FALSE(document.hasLocation()) << "nothing was stored";
+  otk::NameAccess styles(document.getStyleFamilies().getByName(L"PageStyles").get(), calctest::Office());
+  otk::PropertySet page(styles.getByName(L"Default").get(), calctest::Office());
+  EXPECT_EQ(otk::Variant(page.getPropertyValue(L"PageScale")).iVal, 85);
+  calctest::CloseDocumentsWithSheet(L"OpenTable");
+}
+
+}  // namespace
