@@ -7,7 +7,8 @@ and writes what it finds as "key<TAB>value" lines for the test to compare.
 .ods: the cells of one sheet (type, value, text, number format, span,
 borders, colours, wrap and rotation), columns (width, hidden, page break),
 rows (height, page break), frozen panes, the sheet names and the default
-page layout. Lengths are in 1/100 mm. .xls: its compound-file signature.
+page layout. Lengths are in 1/100 mm. .xls: its compound-file signature; any zip: its
+mimetype entry and whether it is an Office Open XML workbook.
 .pdf: its text. A file that cannot be read gives the line "error".
 """
 import re
@@ -217,12 +218,21 @@ def main():
             run = subprocess.run(["pdftotext", path, "-"], capture_output=True, text=True,
                                  timeout=120)
             out.append(("pdf.text", run.stdout.replace("\n", " ")))
-        elif lower.endswith(".xls"):
+        elif lower.endswith((".xls", ".xlt")):
             with open(path, "rb") as f:
                 out.append(("xls.compound", "1" if f.read(8) == bytes.fromhex(
                     "d0cf11e0a1b11ae1") else "0"))
+        elif zipfile.is_zipfile(path):
+            with zipfile.ZipFile(path) as z:
+                names = z.namelist()
+                if "mimetype" in names:
+                    out.append(("zip.mimetype", z.read("mimetype").decode("ascii", "replace")))
+                if "xl/workbook.xml" in names:
+                    out.append(("zip.workbook", "1"))
+            if "content.xml" in names:
+                read_ods(path, sheet, out)
         else:
-            read_ods(path, sheet, out)
+            out.append(("error", "not a file of a known kind"))
     except Exception as e:  # a cut or foreign file
         out = [("error", "%s: %s" % (type(e).__name__, e))]
     with open(out_path, "w", encoding="utf-8") as f:
