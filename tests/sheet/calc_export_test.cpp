@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "sheet/tasks/number_text.h"
 #include "sheet/tasks/records.h"
 #include "sheet_library.h"
+#include "tests/office/office_process.h"
 #include "tests/sheet/calc_office.h"
 
 using calctest::Fact;
@@ -80,6 +85,74 @@ struct LayoutTable {
   }
   LayoutTable(const LayoutTable&) = delete;
 };
+
+// A long plain table: its rows take long enough to act in the middle.
+struct LongTable {
+  std::wstring title;
+  std::vector<std::wstring> texts;
+  std::vector<tblx::CellRecordW> cells;
+  std::vector<tblx::TableRowRecordW> rows;
+  double widths[2] = {60, 60};
+  tblx::TableRecordW record = {};
+
+  LongTable(std::wstring name, int rowCount) : title(std::move(name)) {
+    for (int i = 0; i < rowCount * 2; ++i) texts.push_back(std::to_wstring(i));
+    for (int i = 0; i < rowCount * 2; ++i)
+      cells.push_back({texts[i].c_str(), -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0});
+    for (int r = 0; r < rowCount; ++r) rows.push_back({18.0, 2, 2, &cells[r * 2], 0});
+    record.title = title.c_str();
+    record.columnCount = 2;
+    record.columnWidths = widths;
+    record.rowCount = rowCount;
+    record.rows = rows.data();
+  }
+};
+
+// Acts once on the progress dialog of this thread when it shows the given
+// status text: the dialog's text is read every 50 ms by a timer.
+struct ProgressWatch {
+  std::wstring text;
+  std::function<void(HWND dialog)> action;
+  bool done = false;
+};
+ProgressWatch* g_progress = nullptr;
+
+void CALLBACK ReadProgress(HWND dialog, UINT, UINT_PTR id, DWORD) {
+  if (!g_progress || g_progress->done) {
+    KillTimer(dialog, id);
+    return;
+  }
+  wchar_t text[256] = {};
+  GetDlgItemTextW(dialog, 201, text, 256);
+  if (g_progress->text == text) {
+    g_progress->done = true;
+    KillTimer(dialog, id);
+    g_progress->action(dialog);
+  }
+}
+
+LRESULT CALLBACK WatchProgress(int code, WPARAM wParam, LPARAM lParam) {
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_ACTIVATE && g_progress && GetDlgItem(window, 202)) SetTimer(window, 77, 50, ReadProgress);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class ScopedProgressWatch {
+ public:
+  explicit ScopedProgressWatch(ProgressWatch& watch) {
+    g_progress = &watch;
+    hook_ = SetWindowsHookExW(WH_CBT, WatchProgress, nullptr, GetCurrentThreadId());
+  }
+  ~ScopedProgressWatch() {
+    UnhookWindowsHookEx(hook_);
+    g_progress = nullptr;
+  }
+
+ private:
+  HHOOK hook_;
+};
+
+const unsigned kRowsText = 1007;
 
 int Hmm(const std::string& text) { return text == "-" ? -1 : std::stoi(text); }
 
@@ -228,6 +301,60 @@ TEST_F(CalcExport, WithoutOutputPathTheDocumentStaysOpenWithItsViewAndPage) {
   otk::PropertySet page(styles.getByName(L"Default").get(), calctest::Office());
   EXPECT_EQ(otk::Variant(page.getPropertyValue(L"PageScale")).iVal, 85);
   calctest::CloseDocumentsWithSheet(L"OpenTable");
+}
+
+TEST_F(CalcExport, StopInTheProgressDialogLeavesTheDocumentOpen) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  LongTable table(L"Stopped", 300);
+  ProgressWatch watch{tblx::LoadResourceText(kRowsText),
+                      [](HWND dialog) { PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0); }};
+  const std::wstring path = calctest::TempPath(L"calc_stopped.ods");
+  DeleteFileW(path.c_str());
+  int result = -1;
+  {
+    ScopedProgressWatch scope(watch);
+    result = exportW(L"OPENOFFICE CALC", nullptr, &table.record, (path + L">CLOSE").c_str());
+  }
+  EXPECT_TRUE(watch.done) << "the rows were being written";
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "nothing stored";
+  EXPECT_EQ(calctest::OpenDocumentsWithSheet(L"Stopped"), 1) << "the partly written document is left open";
+  calctest::CloseDocumentsWithSheet(L"Stopped");
+}
+
+// Runs last of the Calc exports: it ends the shared LibreOffice twice.
+TEST_F(CalcExport, ZStoppedOrKilledOfficeEndsTheExportAndTheNextOneWorks) {
+  using Clock = std::chrono::steady_clock;
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  LongTable table(L"Ended", 300);
+  const std::wstring path = calctest::TempPath(L"calc_ended.ods");
+  DeleteFileW(path.c_str());
+  struct Case {
+    const wchar_t* signal;
+    const wchar_t* timeLimit;
+  } cases[] = {{L"STOP", L"LV_OFFICE_CALL_TIMEOUT=8"}, {L"KILL", L"LV_OFFICE_CALL_TIMEOUT="}};
+  for (const Case& c : cases) {
+    calctest::Office();  // a LibreOffice to end
+    _wputenv(c.timeLimit);
+    ProgressWatch watch{tblx::LoadResourceText(kRowsText), [&](HWND) { officetest::SignalOffice(c.signal); }};
+    const auto start = Clock::now();
+    int result = -1;
+    {
+      ScopedProgressWatch scope(watch);
+      result = exportW(L"OPENOFFICE CALC", nullptr, &table.record, (path + L">CLOSE").c_str());
+    }
+    const auto waited = Clock::now() - start;
+    _wputenv(L"LV_OFFICE_CALL_TIMEOUT=");
+    if (std::wstring(c.signal) == L"STOP") officetest::SignalOffice(L"KILL");
+    EXPECT_TRUE(watch.done) << otk::WideToAnsi(c.signal);
+    EXPECT_EQ(result, 8) << otk::WideToAnsi(c.signal);
+    EXPECT_LT(waited, std::chrono::seconds(90)) << otk::WideToAnsi(c.signal);
+  }
+  // The next export starts another LibreOffice and works.
+  LayoutTable next(L"Again");
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &next.record, (path + L">CLOSE").c_str()), 0);
+  EXPECT_EQ(Fact(calctest::ReadStoredFile(path), "sheets"), "Again");
+  DeleteFileW(path.c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/office/office_process.h"
 #include "tests/unix_shell.h"
 
 namespace calctest {
@@ -48,10 +49,16 @@ bool OfficeRegistered() {
 otk::ServiceManager& Office() {
   static otk::ServiceManager* shared = [] {
     CoInitialize(nullptr);
-    auto* made = new otk::ServiceManager();  // kept to the end of the program
-    made->Create();
-    return made;
+    return new otk::ServiceManager();  // kept to the end of the program
   }();
+  // A test may have ended LibreOffice: a connection that no longer answers
+  // is made anew (the helper starts another LibreOffice for it).
+  try {
+    if (shared->IsValid()) shared->ServiceCreateInstance(L"com.sun.star.frame.Desktop");
+  } catch (...) {
+    shared->Reset();
+  }
+  if (!shared->IsValid()) shared->Create();
   return *shared;
 }
 

@@ -15,8 +15,10 @@ namespace calctest {
 
 bool OfficeRegistered();
 
-// The shared service manager; made on first use on the calling thread.
+// The shared service manager; made on first use on the calling thread, and
+// again when the LibreOffice behind it has ended.
 otk::ServiceManager& Office();
+
 
 // The open spreadsheet documents that have a sheet of this name.
 int OpenDocumentsWithSheet(const std::wstring& sheetName);
