@@ -58,10 +58,10 @@ bool CalcSession::LoadDocument(const otk::Desktop& desktop, const std::wstring& 
   otk::Spreadsheets sheets;
   try {
     sheets = document_.getSheets();
-  } catch (const std::exception&) {
+  } catch (...) {  // the bridge's error or the COM error of an unknown member
     try {
       document_.close();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
     document_ = {};
     return false;

@@ -7,11 +7,15 @@
 
 #include <chrono>
 #include <functional>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sheet/tasks/number_text.h"
 #include "sheet/tasks/records.h"
+#include "sample_table.h"
 #include "sheet_library.h"
 #include "tests/office/office_process.h"
 #include "tests/sheet/calc_office.h"
@@ -301,6 +305,99 @@ TEST_F(CalcExport, WithoutOutputPathTheDocumentStaysOpenWithItsViewAndPage) {
   otk::PropertySet page(styles.getByName(L"Default").get(), calctest::Office());
   EXPECT_EQ(otk::Variant(page.getPropertyValue(L"PageScale")).iVal, 85);
   calctest::CloseDocumentsWithSheet(L"OpenTable");
+}
+
+std::string FileBytes(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+TEST_F(CalcExport, EveryRecordFormAndTheTaskFileReachCalc) {
+  auto exportA = SHEET_EXPORT(tblx_ExportTableA);
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  auto fromXml = SHEET_EXPORT(tblx_ExportTableFromXMLW);
+  SampleTable<char> narrow;  // as lvmain builds it, shapes and all
+  const std::wstring ods = calctest::TempPath(L"calc_forms.ods");
+  const std::string odsA(ods.begin(), ods.end());
+  ASSERT_EQ(exportA("OPENOFFICE CALC", nullptr, &narrow.record, (odsA + ">CLOSE").c_str()), 0);
+  Facts facts = calctest::ReadStoredFile(ods);
+  EXPECT_EQ(Fact(facts, "sheets"), "Sales");
+  EXPECT_EQ(Fact(facts, "cell.B1.text"), "Top line") << "the header right of the fixed column";
+
+  LayoutTable table(L"FromXml");
+  const std::wstring xml = calctest::TempPath(L"calc_forms.xml");
+  ASSERT_EQ(exportW(L"XML", nullptr, &table.record, xml.c_str()), 0);
+  ASSERT_EQ(fromXml(L"OPENOFFICE CALC", nullptr, xml.c_str(), (ods + L">CLOSE").c_str()), 0);
+  facts = calctest::ReadStoredFile(ods);
+  EXPECT_EQ(Fact(facts, "sheets"), "FromXml");
+  EXPECT_EQ(Fact(facts, "cell.B2.text"), "0123");
+  EXPECT_EQ(Fact(facts, "cell.D2.format"), "0.00");
+  DeleteFileW(xml.c_str());
+  DeleteFileW(ods.c_str());
+}
+
+TEST_F(CalcExport, TwoExportsAtOnceShareTheSuite) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  LayoutTable left(L"Left"), right(L"Right");
+  const std::wstring leftPath = calctest::TempPath(L"calc_left.ods");
+  const std::wstring rightPath = calctest::TempPath(L"calc_right.ods");
+  int results[2] = {-1, -1};
+  std::thread other([&] {
+    CoInitialize(nullptr);
+    results[1] = exportW(L"OPENOFFICE CALC", nullptr, &right.record, (rightPath + L">CLOSE").c_str());
+    CoUninitialize();
+  });
+  results[0] = exportW(L"OPENOFFICE CALC", nullptr, &left.record, (leftPath + L">CLOSE").c_str());
+  other.join();
+  EXPECT_EQ(results[0], 0);
+  EXPECT_EQ(results[1], 0);
+  Facts leftFacts = calctest::ReadStoredFile(leftPath), rightFacts = calctest::ReadStoredFile(rightPath);
+  EXPECT_EQ(Fact(leftFacts, "sheets"), "Left");
+  EXPECT_EQ(Fact(rightFacts, "sheets"), "Right");
+  EXPECT_EQ(Fact(leftFacts, "cell.D2.value"), "12.5");
+  EXPECT_EQ(Fact(rightFacts, "cell.D2.value"), "12.5");
+  DeleteFileW(leftPath.c_str());
+  DeleteFileW(rightPath.c_str());
+}
+
+// ADD to a file the suite cannot read: code 8 and the file as it was, or a
+// file the suite repaired and appended to; never a hang.
+TEST_F(CalcExport, AddToAHostileTargetLeavesItUnchanged) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  const std::wstring path = calctest::TempPath(L"calc_hostile.ods");
+  DeleteFileW(path.c_str());
+  LayoutTable seed(L"Seed"), added(L"Added");
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &seed.record, (path + L">CLOSE").c_str()), 0);
+  const std::string valid = FileBytes(path);
+  ASSERT_GT(valid.size(), 1000u);
+  std::string flipped = valid;
+  for (size_t i = valid.size() / 3; i < valid.size() / 3 + 64; ++i) flipped[i] = static_cast<char>(~flipped[i]);
+  const std::string mutations[] = {
+      valid.substr(0, valid.size() / 2),             // cut
+      flipped,                                       // damaged in the middle
+      std::string("Not a spreadsheet at all\r\n"),  // text
+      std::string(),                                 // empty
+  };
+  int index = 0;
+  for (const std::string& bytes : mutations) {
+    WriteBytes(path, bytes);
+    const int result = exportW(L"OPENOFFICE CALC", nullptr, &added.record, (path + L">ADD>CLOSE").c_str());
+    EXPECT_TRUE(result == 0 || result == 8) << "mutation " << index << ": " << result;
+    if (result == 8) {
+      EXPECT_EQ(FileBytes(path), bytes) << "mutation " << index;
+    } else {
+      EXPECT_NE(Fact(calctest::ReadStoredFile(path), "sheets").find("Added"), std::string::npos) << index;
+    }
+    ++index;
+  }
+  EXPECT_EQ(calctest::OpenDocumentsWithSheet(L"Added"), 0);
+  calctest::CloseDocumentsWithSheet(L"Added");
+  DeleteFileW(path.c_str());
 }
 
 TEST_F(CalcExport, StopInTheProgressDialogLeavesTheDocumentOpen) {

@@ -32,7 +32,7 @@ std::vector<otk::SpreadsheetDocument> DocumentsWithSheet(const std::wstring& she
     otk::SpreadsheetDocument document(items.nextElement().get(), Office());
     try {
       if (document.getSheets().hasByName(sheetName)) found.push_back(document);
-    } catch (const std::exception&) {
+    } catch (...) {
       // not a spreadsheet
     }
   }
