@@ -49,6 +49,8 @@ GREETING_SECONDS = 30
 MAX_CLIENTS = 32
 # The benchmark's reference operation is served only when this is set.
 BENCH_SWITCH = "LV_OFFICE_BENCH"
+# Row height of the benchmark's Calc export: 18 pixels in 1/100 mm.
+BENCH_ROW_HEIGHT = 476
 MAX_DEPTH = 16
 MAX_NAME = 1024
 
@@ -822,6 +824,20 @@ class Client:
         if mode == 0:
             data = tuple(tuple(float(r * cols + c) for c in range(cols)) for r in range(rows))
             sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).setDataArray(data)
+        elif mode == 2:
+            # The cells of the benchmark's Calc export, as that export formats
+            # them: numbers in even columns, wrapped texts in odd ones, every
+            # row at its height.
+            rows_of_sheet = sheet.getRows()
+            for r in range(rows):
+                rows_of_sheet.getByIndex(r).Height = BENCH_ROW_HEIGHT
+                for c in range(cols):
+                    cell = sheet.getCellByPosition(c, r)
+                    if c % 2 == 0:
+                        cell.setValue(float(r * cols + c))
+                    else:
+                        cell.setString("Текст %d" % (r * cols + c))
+                        cell.IsTextWrapped = True
         else:
             for r in range(rows):
                 for c in range(cols):

@@ -3,6 +3,8 @@
 // and footer rows, values typed by their hints, page breaks and page setup.
 #include "sheet/exporters/calc_exporter.h"
 
+#include <algorithm>
+
 #include "sheet/exporters/office_helpers.h"
 #include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/app_table.h"
@@ -30,6 +32,9 @@ const wchar_t* const kBorderProperties[4] = {L"LeftBorder", L"TopBorder", L"Righ
 
 // Text cells get the suite's text format; 256 is its number-format type.
 constexpr short kTextFormatType = 256;
+
+// Rows whose values go to the suite in one data array.
+constexpr int kRowBand = 64;
 
 int ColumnWidthHmm(double pixels) { return otk::PixelsToHmm(pixels + 2); }
 
@@ -237,6 +242,25 @@ void OOoCalcExporter::ApplyCellFormat(const otk::XPropertySet& cell, const Table
                         static_cast<int>(otk::ColorRefToRgb(format.backColor)));
 }
 
+bool OOoCalcExporter::CellFormatNeeded(const TableDefaults& defaults, const CellFormat& format,
+                                       bool numeric) {
+  const uint32_t defaultText = defaults.textColorSet ? static_cast<uint32_t>(defaults.textColor) : 0;
+  const uint32_t defaultBack =
+      defaults.backColorSet ? static_cast<uint32_t>(defaults.backColor) : 0x00FFFFFFu;
+  return format.horzAlignment != defaults.horzAlignment ||
+         format.vertAlignment != defaults.vertAlignment || format.angle != 0 ||
+         (!numeric && !(format.flags & 1)) || format.textColor != defaultText ||
+         format.backColor != defaultBack;
+}
+
+bool OOoCalcExporter::OnlyWrapNeeded(const TableDefaults& defaults, const CellFormat& format,
+                                     bool numeric) {
+  CellFormat unwrapped = format;
+  unwrapped.flags |= 1;
+  return !numeric && !(format.flags & 1) && format.angle == 0 &&
+         !CellFormatNeeded(defaults, unwrapped, numeric);
+}
+
 void OOoCalcExporter::ApplyRowHeightMode(const otk::TableRow& row, int height, int mode) {
   if (mode == 0) {
     otk::SetBoolProperty(row, L"OptimalHeight", true);
@@ -246,52 +270,61 @@ void OOoCalcExporter::ApplyRowHeightMode(const otk::TableRow& row, int height, i
   }
 }
 
-bool OOoCalcExporter::WriteValue(const otk::SheetCell& cell, const std::wstring& text,
-                                 int typeHint, bool textIsDefault) {
+TypedValue TypeValue(const std::wstring& text, int typeHint, bool textIsDefault) {
+  TypedValue typed;
   int integer = 0;
   double real = 0;
+  auto asText = [&] {
+    std::wstring written = text;
+    if (HasTabOrCr(written)) NormalizeLineBreaks(written);
+    typed.value = otk::VStr(written);
+  };
   switch (typeHint) {
     case 1:
-      if (!textIsDefault) ApplyTextFormat(cell);
-      WriteText(cell, text);
-      return false;
+      typed.textFormat = !textIsDefault;
+      asText();
+      break;
     case 2:
       if (ParseIntLenient(text, integer)) {
-        cell.setValue(integer);
-        return true;
+        typed.value = otk::VR8(integer);
+        typed.numeric = true;
+      } else {
+        asText();
       }
-      WriteText(cell, text);
-      return false;
+      break;
     case 3:
       if (ParseDoubleLenient(text, real)) {
-        ApplyTwoDecimalsFormat(cell);
-        cell.setValue(real);
-        return true;
+        typed.value = otk::VR8(real);
+        typed.numeric = typed.twoDecimals = true;
+      } else {
+        asText();
       }
-      WriteText(cell, text);
-      return false;
+      break;
     case 0:
       if (ParseIntGuarded(text, integer)) {
-        cell.setValue(integer);
-        return true;
-      }
-      if (ParseDoubleGuarded(text, real)) {
-        ApplyTwoDecimalsFormat(cell);
-        cell.setValue(real);
-        return true;
-      }
-      if (IsAllDigits(text)) {
+        typed.value = otk::VR8(integer);
+        typed.numeric = true;
+      } else if (ParseDoubleGuarded(text, real)) {
+        typed.value = otk::VR8(real);
+        typed.numeric = typed.twoDecimals = true;
+      } else if (IsAllDigits(text)) {
         // An account number or a code: kept as the text it is.
-        ApplyTextFormat(cell);
-        cell.setString(text);
-        return false;
+        typed.textFormat = true;
+        typed.value = otk::VStr(text);
+      } else {
+        asText();
       }
-      WriteText(cell, text);
-      return false;
+      break;
     default:
-      WriteText(cell, text);
-      return false;
+      asText();
+      break;
   }
+  return typed;
+}
+
+void OOoCalcExporter::ApplyValueFormat(const otk::XPropertySet& cell, const TypedValue& typed) {
+  if (typed.textFormat) ApplyTextFormat(cell);
+  if (typed.twoDecimals) ApplyTwoDecimalsFormat(cell);
 }
 
 void OOoCalcExporter::WriteHeaderRow(const otk::Spreadsheet& sheet, int first, int last, int row,
@@ -431,32 +464,73 @@ void OOoCalcExporter::ExportTable(ITableTask& task) {
   }
 
   SetStatusText(kRowsText);
+  otk::TableRows rows = sheet.getRows();
   if (header && C > 0) {
     const int first = table.FixedColumns() < C ? table.FixedColumns() : 0;
     WriteHeaderRow(sheet, first, C - 1, 0, defaults, *header);
   }
-  for (int r = 0; r < R; ++r) {
-    const int S = H + r;
-    SetStatusPosition((r + 1) * 100 / R);
-    otk::TableRow row = RowAt(sheet, S);
-    const int height = otk::PixelsToHmm(table.RowHeight(r));
-    otk::SetIntProperty(row, L"Height", height);
-    for (int c = 0; c < C; ++c) {
-      const ICell* cell = table.Cell(c, r);
-      if (!cell || cell->IsUnited()) continue;
-      if (cell->IsUnionOrigin()) {
-        int columns = 1, rows = 1;
-        if (cell->GetUnion(&columns, &rows) && columns >= 1 && rows >= 1)
-          otk::SheetCellRange(sheet.getCellRangeByPosition(c, S, c + columns - 1, S + rows - 1))
-              .merge();
+  // Values go to the suite a band of rows at a time through the range's
+  // data array (strings stay text, numbers values, absent cells empty: the
+  // same cells as written one by one); merges, formats and fonts go cell by
+  // cell, and the rows take their height mode once their values are in.
+  for (int bandStart = 0; bandStart < R; bandStart += kRowBand) {
+    const int bandEnd = std::min(R, bandStart + kRowBand);
+    otk::DataArray values(static_cast<size_t>(bandEnd - bandStart), std::vector<otk::Variant>(C));
+    std::vector<otk::TableRow> bandRows;
+    std::vector<bool> wrapOnly(static_cast<size_t>(bandEnd - bandStart) * C, false);
+    bool anyValue = false;
+    for (int r = bandStart; r < bandEnd; ++r) {
+      const int S = H + r;
+      SetStatusPosition((r + 1) * 100 / R);
+      bandRows.push_back(otk::TableRow(rows.getByIndex(S).get(), sheet.getServiceManager()));
+      otk::SetIntProperty(bandRows.back(), L"Height", otk::PixelsToHmm(table.RowHeight(r)));
+      for (int c = 0; c < C; ++c) {
+        const ICell* cell = table.Cell(c, r);
+        if (!cell || cell->IsUnited()) continue;
+        if (cell->IsUnionOrigin()) {
+          int columns = 1, spanRows = 1;
+          if (cell->GetUnion(&columns, &spanRows) && columns >= 1 && spanRows >= 1)
+            otk::SheetCellRange(sheet.getCellRangeByPosition(c, S, c + columns - 1, S + spanRows - 1))
+                .merge();
+        }
+        TypedValue typed;
+        if (!cell->Text().empty()) {
+          typed = TypeValue(cell->Text(), cell->TypeHint(), textIsDefault);
+          values[r - bandStart][c] = typed.value;
+          anyValue = true;
+        }
+        const bool ownFont = cell->Font() && cell->Font() != defaults.font;
+        const bool plainCell = !typed.textFormat && !typed.twoDecimals && !ownFont;
+        if (plainCell && !CellFormatNeeded(defaults, *cell->Format(), typed.numeric)) continue;
+        if (plainCell && OnlyWrapNeeded(defaults, *cell->Format(), typed.numeric)) {
+          wrapOnly[(r - bandStart) * C + c] = true;
+          continue;
+        }
+        otk::SheetCell sheetCell(sheet.getCellByPosition(c, S));
+        ApplyValueFormat(sheetCell, typed);
+        ApplyCellFormat(sheetCell, defaults, *cell->Format(), typed.numeric);
+        if (ownFont) ApplyFont(*cell->Font(), sheetCell);
       }
-      otk::SheetCell sheetCell(sheet.getCellByPosition(c, S));
-      bool numeric = false;
-      if (!cell->Text().empty()) numeric = WriteValue(sheetCell, cell->Text(), cell->TypeHint(), textIsDefault);
-      ApplyCellFormat(sheetCell, defaults, *cell->Format(), numeric);
-      if (cell->Font() && cell->Font() != defaults.font) ApplyFont(*cell->Font(), sheetCell);
     }
-    ApplyRowHeightMode(row, height, table.RowHeightMode(r));
+    if (anyValue && C > 0)
+      otk::SheetCellRange(sheet.getCellRangeByPosition(0, H + bandStart, C - 1, H + bandEnd - 1))
+          .setDataArray(values);
+    // Cells that only wrap their text: one range per run down a column.
+    for (int c = 0; c < C; ++c) {
+      for (int r = bandStart; r < bandEnd;) {
+        if (!wrapOnly[(r - bandStart) * C + c]) {
+          ++r;
+          continue;
+        }
+        int last = r;
+        while (last + 1 < bandEnd && wrapOnly[(last + 1 - bandStart) * C + c]) ++last;
+        otk::SetBoolProperty(sheet.getCellRangeByPosition(c, H + r, c, H + last), L"IsTextWrapped", true);
+        r = last + 1;
+      }
+    }
+    for (int r = bandStart; r < bandEnd; ++r)
+      ApplyRowHeightMode(bandRows[r - bandStart], otk::PixelsToHmm(table.RowHeight(r)),
+                         table.RowHeightMode(r));
   }
   if (footer && C > 0) {
     const int first = table.FixedColumns() < C ? table.FixedColumns() : 0;

@@ -19,6 +19,16 @@ class ITaskOptions;
 class IShape;
 struct TableDefaults;
 
+// A cell text typed by its hint: the value to write (a number or the text,
+// line breaks normalised) and the number format it takes.
+struct TypedValue {
+  otk::Variant value;
+  bool numeric = false;
+  bool textFormat = false;   // the suite's text format
+  bool twoDecimals = false;  // "0.00"
+};
+TypedValue TypeValue(const std::wstring& text, int typeHint, bool textIsDefault);
+
 class OOoCalcExporter : public IExporter {
  public:
   ~OOoCalcExporter() override = default;
@@ -39,6 +49,10 @@ class OOoCalcExporter : public IExporter {
   static void ApplyCellFormat(const otk::XPropertySet& cell, const TableDefaults& defaults,
                               const CellFormat& format, bool numeric);
   static void ApplyRowHeightMode(const otk::TableRow& row, int height, int mode);
+  // Whether ApplyCellFormat would set anything.
+  static bool CellFormatNeeded(const TableDefaults& defaults, const CellFormat& format, bool numeric);
+  // Whether all it would set is "IsTextWrapped".
+  static bool OnlyWrapNeeded(const TableDefaults& defaults, const CellFormat& format, bool numeric);
 
   CalcSession* Session() const { return session_.get(); }
 
@@ -53,9 +67,7 @@ class OOoCalcExporter : public IExporter {
   void OpenTemplate(CalcSession& session, const std::wstring& path, bool hide);
   void LockDocumentControllers(CalcSession& session);
 
-  // Writes the text by the type hint; true when a number was written.
-  bool WriteValue(const otk::SheetCell& cell, const std::wstring& text, int typeHint,
-                  bool textIsDefault);
+  void ApplyValueFormat(const otk::XPropertySet& cell, const TypedValue& typed);
   void WriteHeaderRow(const otk::Spreadsheet& sheet, int first, int last, int row,
                       const TableDefaults& defaults, const ITableHeader& header);
   void ApplyPageSetup(const TablePageSetup& setup);

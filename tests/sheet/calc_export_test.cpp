@@ -200,6 +200,10 @@ TEST_F(CalcExport, TableLayoutReachesTheOdsFile) {
   EXPECT_EQ(Fact(facts, "cell.B2.text"), "0123");
   EXPECT_EQ(Fact(facts, "cell.C2.text"), "1234567890123456");
   EXPECT_EQ(Fact(facts, "cell.C3.text"), "a b\\nc") << "tab to blank, CR to a new line";
+  // Texts wrap, numbers do not.
+  EXPECT_EQ(Fact(facts, "cell.C3.wrap"), "wrap");
+  EXPECT_EQ(Fact(facts, "cell.D3.wrap"), "wrap");
+  EXPECT_EQ(Fact(facts, "cell.A2.wrap"), "-");
 
   // Widths (+2 pixels, truncated 1/100 mm), the hidden column, heights.
   EXPECT_NEAR(Hmm(Fact(facts, "col.A.width")), 1746, 2);
