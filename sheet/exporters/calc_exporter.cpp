@@ -253,12 +253,19 @@ bool OOoCalcExporter::CellFormatNeeded(const TableDefaults& defaults, const Cell
          format.backColor != defaultBack;
 }
 
-bool OOoCalcExporter::OnlyWrapNeeded(const TableDefaults& defaults, const CellFormat& format,
-                                     bool numeric) {
-  CellFormat unwrapped = format;
-  unwrapped.flags |= 1;
-  return !numeric && !(format.flags & 1) && format.angle == 0 &&
-         !CellFormatNeeded(defaults, unwrapped, numeric);
+bool OOoCalcExporter::RangeFormatOf(const TableDefaults& defaults, const CellFormat& format,
+                                    bool numeric, RangeFormat& out) {
+  const uint32_t defaultText = defaults.textColorSet ? static_cast<uint32_t>(defaults.textColor) : 0;
+  const uint32_t defaultBack =
+      defaults.backColorSet ? static_cast<uint32_t>(defaults.backColor) : 0x00FFFFFFu;
+  if (format.angle != 0 || format.textColor != defaultText || format.backColor != defaultBack)
+    return false;
+  auto code = [](int alignment) { return alignment >= 1 && alignment <= 3 ? alignment : 0; };
+  out.used = true;
+  out.hori = format.horzAlignment != defaults.horzAlignment ? code(format.horzAlignment) : -1;
+  out.vert = format.vertAlignment != defaults.vertAlignment ? code(format.vertAlignment) : -1;
+  out.wrap = !numeric && !(format.flags & 1);
+  return true;
 }
 
 void OOoCalcExporter::ApplyRowHeightMode(const otk::TableRow& row, int height, int mode) {
@@ -477,7 +484,7 @@ void OOoCalcExporter::ExportTable(ITableTask& task) {
     const int bandEnd = std::min(R, bandStart + kRowBand);
     otk::DataArray values(static_cast<size_t>(bandEnd - bandStart), std::vector<otk::Variant>(C));
     std::vector<otk::TableRow> bandRows;
-    std::vector<bool> wrapOnly(static_cast<size_t>(bandEnd - bandStart) * C, false);
+    std::vector<RangeFormat> rangeFormats(static_cast<size_t>(bandEnd - bandStart) * C);
     bool anyValue = false;
     for (int r = bandStart; r < bandEnd; ++r) {
       const int S = H + r;
@@ -502,10 +509,9 @@ void OOoCalcExporter::ExportTable(ITableTask& task) {
         const bool ownFont = cell->Font() && cell->Font() != defaults.font;
         const bool plainCell = !typed.textFormat && !typed.twoDecimals && !ownFont;
         if (plainCell && !CellFormatNeeded(defaults, *cell->Format(), typed.numeric)) continue;
-        if (plainCell && OnlyWrapNeeded(defaults, *cell->Format(), typed.numeric)) {
-          wrapOnly[(r - bandStart) * C + c] = true;
+        if (plainCell && RangeFormatOf(defaults, *cell->Format(), typed.numeric,
+                                       rangeFormats[(r - bandStart) * C + c]))
           continue;
-        }
         otk::SheetCell sheetCell(sheet.getCellByPosition(c, S));
         ApplyValueFormat(sheetCell, typed);
         ApplyCellFormat(sheetCell, defaults, *cell->Format(), typed.numeric);
@@ -515,16 +521,19 @@ void OOoCalcExporter::ExportTable(ITableTask& task) {
     if (anyValue && C > 0)
       otk::SheetCellRange(sheet.getCellRangeByPosition(0, H + bandStart, C - 1, H + bandEnd - 1))
           .setDataArray(values);
-    // Cells that only wrap their text: one range per run down a column.
+    // Cells whose formats are only alignments and wrapping: one range per
+    // run of equal formats down a column.
     for (int c = 0; c < C; ++c) {
       for (int r = bandStart; r < bandEnd;) {
-        if (!wrapOnly[(r - bandStart) * C + c]) {
-          ++r;
-          continue;
-        }
+        const RangeFormat& format = rangeFormats[(r - bandStart) * C + c];
         int last = r;
-        while (last + 1 < bandEnd && wrapOnly[(last + 1 - bandStart) * C + c]) ++last;
-        otk::SetBoolProperty(sheet.getCellRangeByPosition(c, H + r, c, H + last), L"IsTextWrapped", true);
+        while (last + 1 < bandEnd && rangeFormats[(last + 1 - bandStart) * C + c] == format) ++last;
+        if (format.used) {
+          otk::CellRange range = sheet.getCellRangeByPosition(c, H + r, c, H + last);
+          if (format.hori >= 0) SetHoriJustify(range, format.hori);
+          if (format.vert >= 0) SetVertJustify(range, format.vert);
+          if (format.wrap) otk::SetBoolProperty(range, L"IsTextWrapped", true);
+        }
         r = last + 1;
       }
     }

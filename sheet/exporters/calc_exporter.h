@@ -29,6 +29,16 @@ struct TypedValue {
 };
 TypedValue TypeValue(const std::wstring& text, int typeHint, bool textIsDefault);
 
+// What ApplyCellFormat sets on a cell when it sets only alignments and
+// wrapping: equal ones are set on whole ranges of cells.
+struct RangeFormat {
+  bool used = false;
+  int hori = -1;  // "HoriJustify" to set, -1 none
+  int vert = -1;
+  bool wrap = false;
+  bool operator==(const RangeFormat&) const = default;
+};
+
 class OOoCalcExporter : public IExporter {
  public:
   ~OOoCalcExporter() override = default;
@@ -51,8 +61,10 @@ class OOoCalcExporter : public IExporter {
   static void ApplyRowHeightMode(const otk::TableRow& row, int height, int mode);
   // Whether ApplyCellFormat would set anything.
   static bool CellFormatNeeded(const TableDefaults& defaults, const CellFormat& format, bool numeric);
-  // Whether all it would set is "IsTextWrapped".
-  static bool OnlyWrapNeeded(const TableDefaults& defaults, const CellFormat& format, bool numeric);
+  // The alignments and wrapping ApplyCellFormat would set, when that is all
+  // it would set (false otherwise).
+  static bool RangeFormatOf(const TableDefaults& defaults, const CellFormat& format, bool numeric,
+                            RangeFormat& out);
 
   CalcSession* Session() const { return session_.get(); }
 

@@ -58,6 +58,8 @@ struct LayoutTable {
         cells[r][c] = {texts[r * 4 + c].c_str(), -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
     tblx::CellRecordW& kept = cells[0][0];
     kept.leftBorder = kept.topBorder = kept.rightBorder = kept.bottomBorder = 0;
+    cells[0][3].horzAlignment = 3;
+    cells[1][3].horzAlignment = 3;
     cells[2][0].textColor = 0x000000FF;
     cells[2][0].backColor = 0x00FF0000;
     cells[2][1].bottomBorder = 1;
@@ -204,6 +206,8 @@ TEST_F(CalcExport, TableLayoutReachesTheOdsFile) {
   EXPECT_EQ(Fact(facts, "cell.C3.wrap"), "wrap");
   EXPECT_EQ(Fact(facts, "cell.D3.wrap"), "wrap");
   EXPECT_EQ(Fact(facts, "cell.A2.wrap"), "-");
+  EXPECT_EQ(Fact(facts, "cell.D2.align"), "end") << "right aligned";
+  EXPECT_EQ(Fact(facts, "cell.C2.align"), "-");
 
   // Widths (+2 pixels, truncated 1/100 mm), the hidden column, heights.
   EXPECT_NEAR(Hmm(Fact(facts, "col.A.width")), 1746, 2);
