@@ -36,6 +36,15 @@ constexpr short kTextFormatType = 256;
 // Rows whose values go to the suite in one data array.
 constexpr int kRowBand = 64;
 
+// The colours a cell's own colours are compared with: black text and a
+// white background where the table gives none.
+uint32_t DefaultTextColor(const TableDefaults& defaults) {
+  return defaults.textColorSet ? static_cast<uint32_t>(defaults.textColor) : 0;
+}
+uint32_t DefaultBackColor(const TableDefaults& defaults) {
+  return defaults.backColorSet ? static_cast<uint32_t>(defaults.backColor) : 0x00FFFFFFu;
+}
+
 int ColumnWidthHmm(double pixels) { return otk::PixelsToHmm(pixels + 2); }
 
 void SetBorderLine(const otk::XPropertySet& properties, const wchar_t* name,
@@ -232,9 +241,8 @@ void OOoCalcExporter::ApplyCellFormat(const otk::XPropertySet& cell, const Table
     otk::SetIntProperty(cell, L"RotateAngle", 36000 - format.angle * 100);
   else if (!numeric && !(format.flags & 1))
     otk::SetBoolProperty(cell, L"IsTextWrapped", true);
-  const uint32_t defaultText = defaults.textColorSet ? static_cast<uint32_t>(defaults.textColor) : 0;
-  const uint32_t defaultBack =
-      defaults.backColorSet ? static_cast<uint32_t>(defaults.backColor) : 0x00FFFFFFu;
+  const uint32_t defaultText = DefaultTextColor(defaults);
+  const uint32_t defaultBack = DefaultBackColor(defaults);
   if (format.textColor != defaultText)
     otk::SetIntProperty(cell, L"CharColor", static_cast<int>(otk::ColorRefToRgb(format.textColor)));
   if (format.backColor != defaultBack)
@@ -244,9 +252,8 @@ void OOoCalcExporter::ApplyCellFormat(const otk::XPropertySet& cell, const Table
 
 bool OOoCalcExporter::CellFormatNeeded(const TableDefaults& defaults, const CellFormat& format,
                                        bool numeric) {
-  const uint32_t defaultText = defaults.textColorSet ? static_cast<uint32_t>(defaults.textColor) : 0;
-  const uint32_t defaultBack =
-      defaults.backColorSet ? static_cast<uint32_t>(defaults.backColor) : 0x00FFFFFFu;
+  const uint32_t defaultText = DefaultTextColor(defaults);
+  const uint32_t defaultBack = DefaultBackColor(defaults);
   return format.horzAlignment != defaults.horzAlignment ||
          format.vertAlignment != defaults.vertAlignment || format.angle != 0 ||
          (!numeric && !(format.flags & 1)) || format.textColor != defaultText ||
@@ -255,9 +262,8 @@ bool OOoCalcExporter::CellFormatNeeded(const TableDefaults& defaults, const Cell
 
 bool OOoCalcExporter::RangeFormatOf(const TableDefaults& defaults, const CellFormat& format,
                                     bool numeric, RangeFormat& out) {
-  const uint32_t defaultText = defaults.textColorSet ? static_cast<uint32_t>(defaults.textColor) : 0;
-  const uint32_t defaultBack =
-      defaults.backColorSet ? static_cast<uint32_t>(defaults.backColor) : 0x00FFFFFFu;
+  const uint32_t defaultText = DefaultTextColor(defaults);
+  const uint32_t defaultBack = DefaultBackColor(defaults);
   if (format.angle != 0 || format.textColor != defaultText || format.backColor != defaultBack)
     return false;
   auto code = [](int alignment) { return alignment >= 1 && alignment <= 3 ? alignment : 0; };
