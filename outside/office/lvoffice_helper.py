@@ -22,6 +22,7 @@ declared types (method signatures, property descriptions, struct fields,
 container element types) that UNO reflection gives.
 """
 import fcntl
+import glob
 import os
 import secrets
 import signal
@@ -48,6 +49,8 @@ GREETING_SECONDS = 30
 MAX_CLIENTS = 32
 # The benchmark's reference operation is served only when this is set.
 BENCH_SWITCH = "LV_OFFICE_BENCH"
+# Row height of the benchmark's Calc export: 18 pixels in 1/100 mm.
+BENCH_ROW_HEIGHT = 476
 MAX_DEPTH = 16
 MAX_NAME = 1024
 
@@ -322,6 +325,38 @@ class Office:
         self.proc = None
 
 
+# ------------------------------------------------------------ windows --
+
+# Debian's LibreOffice without a display back end (the "-nogui" packages,
+# which also lack the menu and toolbar descriptions) aborts as soon as a
+# window of it is made visible. Such a window could never appear anyway, so
+# showing one is left undone; hiding is passed on.
+NO_DISPLAY = not glob.glob(os.path.join(os.path.dirname(os.path.realpath(OFFICE_BIN)),
+                                        "libvclplug_*"))
+
+
+def window_shown_without_display(method, args):
+    return NO_DISPLAY and method.getName() == "setVisible" and args == [True] \
+        and method.getDeclaringClass().getName() == "com.sun.star.awt.XWindow"
+
+
+def give_window_a_size(office, window):
+    """What showing gives a window that matters to its document's view: a
+    size (a view without one cannot freeze panes, for one)."""
+    try:
+        if window.getPosSize().Width > 0:
+            return
+        window.setPosSize(0, 0, 1024, 768, 15)
+        desktop = office.smgr.createInstanceWithContext("com.sun.star.frame.Desktop", office.ctx)
+        frames = desktop.getFrames()
+        for i in range(frames.getCount()):
+            frame = frames.getByIndex(i)
+            if frame.getContainerWindow() == window and frame.getComponentWindow():
+                frame.getComponentWindow().setPosSize(0, 0, 1024, 768, 15)
+    except Exception as ex:
+        log("window left without a size:", uno_error_text(ex))
+
+
 # -------------------------------------------------------------- paths --
 
 def drive_root(letter):
@@ -371,7 +406,7 @@ class Client:
         self.table = {}
         self.next_id = SMGR_ID + 1
         self.names, self.ids = {}, []
-        self.classes, self.accesses = {}, {}
+        self.classes, self.accesses, self.exact = {}, {}, {}
         self.next_class = 0
         self.greeted = False
 
@@ -386,6 +421,7 @@ class Client:
             if len(self.classes) >= 100000:
                 self.classes.clear()
                 self.accesses.clear()
+                self.exact.clear()
             # Never reused: the server keeps name lookups per class number.
             self.next_class += 1
             cls = self.classes[key] = self.next_class
@@ -681,6 +717,12 @@ class Client:
         else:
             access = self.introspect(e)
             found = access.hasMethod(name, -1) or access.hasProperty(name, -1)
+            if not found:
+                # Automation clients name members without regard to case,
+                # as the office's own automation bridge accepts them.
+                exact = self.exact_names(e, access).get(name.lower())
+                if exact:
+                    name, found = exact, True
         if not found:
             raise CallError(DISP_E_UNKNOWNNAME, "unknown member " + name)
         return self.dispid(name)
@@ -714,6 +756,17 @@ class Client:
             if not prop.Attributes & READONLY:
                 add(DISPATCH_PROPERTYPUT, prop.Name, VT_VOID, (vt,))
         return "\n".join(lines)
+
+    def exact_names(self, e, access):
+        names = self.exact.get(e.cls)
+        if names is None:
+            names = {}
+            for p in access.getProperties(-1):
+                names.setdefault(p.Name.lower(), p.Name)
+            for m in access.getMethods(-1):
+                names.setdefault(m.getName().lower(), m.getName())
+            self.exact[e.cls] = names
+        return names
 
     def invoke(self, oid, name, flags, args):
         e = self.entry(oid)
@@ -764,6 +817,9 @@ class Client:
         for i, (arg, p) in enumerate(zip(args, params)):
             # puArgErr counts in the reversed array the client passed.
             converted.append(self.to_uno(arg, UnoType.of(p.getName()), count - 1 - i))
+        if window_shown_without_display(method, converted):
+            give_window_a_size(self.server.office, e.obj)
+            return (VT_EMPTY, None)
         try:
             result = uno.invoke(e.obj, name, tuple(converted))
         except Exception as ex:
@@ -816,6 +872,20 @@ class Client:
         if mode == 0:
             data = tuple(tuple(float(r * cols + c) for c in range(cols)) for r in range(rows))
             sheet.getCellRangeByPosition(0, 0, cols - 1, rows - 1).setDataArray(data)
+        elif mode == 2:
+            # The cells of the benchmark's Calc export, as that export formats
+            # them: numbers in even columns, wrapped texts in odd ones, every
+            # row at its height.
+            rows_of_sheet = sheet.getRows()
+            for r in range(rows):
+                rows_of_sheet.getByIndex(r).Height = BENCH_ROW_HEIGHT
+                for c in range(cols):
+                    cell = sheet.getCellByPosition(c, r)
+                    if c % 2 == 0:
+                        cell.setValue(float(r * cols + c))
+                    else:
+                        cell.setString("Текст %d" % (r * cols + c))
+                        cell.IsTextWrapped = True
         else:
             for r in range(rows):
                 for c in range(cols):

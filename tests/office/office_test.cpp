@@ -16,6 +16,7 @@
 #include "accounting/typed_value.h"
 #include "script/builtins/automation_object.h"
 #include "script/builtins/script_arguments.h"
+#include "tests/office/office_process.h"
 
 using officetest::CallFailure;
 using officetest::Var;
@@ -341,35 +342,9 @@ TEST_F(OfficeTest, TypeInformationServesTheScriptsAutomationObjects) {
 
 // --- a dead or hung LibreOffice ------------------------------------------------
 
-std::wstring StateFile(const wchar_t* name) {
-  wchar_t temp[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH, temp);
-  return std::wstring(temp) + L"lvoffice\\" + name;
-}
-
-int OfficePid() {
-  FILE* file = _wfopen(StateFile(L"office.pid").c_str(), L"r");
-  int pid = 0;
-  if (file) {
-    if (fscanf(file, "%d", &pid) != 1) pid = 0;
-    fclose(file);
-  }
-  return pid;
-}
-
-// Runs /bin/kill on the Linux side (Wine starts Unix programs too).
 void SignalOffice(const wchar_t* signal) {
-  int pid = OfficePid();
-  ASSERT_GT(pid, 0);
-  std::wstring line = L"kill -" + std::wstring(signal) + L" " + std::to_wstring(pid);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(L"Z:\\bin\\kill", line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &process));
-  WaitForSingleObject(process.hProcess, 30000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  ASSERT_GT(officetest::OfficePid(), 0);
+  ASSERT_TRUE(officetest::SignalOffice(signal));
 }
 
 using Clock = std::chrono::steady_clock;

@@ -116,16 +116,17 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   auto chart = SHEET_EXPORT(tblx_ExportChartW);
   auto fill = SHEET_EXPORT(tblx_FillTemplateA);
   EXPECT_EQ(table("LOTUS", nullptr, nullptr, nullptr), 3);
-  // DEFAULT: the office suite where registered (its exporter is not in this
-  // build), otherwise no spreadsheet application.
-  const int noDefault = OfficeSuiteRegistered() ? 4 : 3;
-  EXPECT_EQ(table("DEFAULT", nullptr, nullptr, nullptr), noDefault);
+  // DEFAULT: the office suite's Calc where registered (refused here for its
+  // malformed options before it starts), otherwise no spreadsheet application.
+  const int noDefault = OfficeSuiteRegistered() ? 9 : 3;
+  EXPECT_EQ(table("DEFAULT", nullptr, nullptr, "out.ods>"), noDefault);
   EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 4);  // no Excel exporter in this build
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>"), 9);
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
   EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);
   EXPECT_EQ(chart(L"WORD", nullptr, nullptr, nullptr), 4);
-  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), noDefault);
+  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), OfficeSuiteRegistered() ? 4 : 3)
+      << "the suite's Writer exporter is not in this build";
 }
 
 TEST(SheetExports, XmlTaskFileErrorsAreCodeTen) {

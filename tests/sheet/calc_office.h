@@ -1,0 +1,40 @@
+// The office suite for the Calc export tests: one LibreOffice behind the
+// stand-in automation server for the whole test program (a service manager
+// held until the program ends keeps the helper and LibreOffice running),
+// the documents it has open, and the Linux-side reader of stored files.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "sheet/otk/spreadsheet_document.h"
+
+namespace calctest {
+
+bool OfficeRegistered();
+
+// The shared service manager; made on first use on the calling thread, and
+// again when the LibreOffice behind it has ended.
+otk::ServiceManager& Office();
+
+
+// The open spreadsheet documents that have a sheet of this name.
+int OpenDocumentsWithSheet(const std::wstring& sheetName);
+// Closes them (a test leaves nothing open in the shared LibreOffice).
+void CloseDocumentsWithSheet(const std::wstring& sheetName);
+
+// The first of them (an empty wrapper when there is none).
+otk::SpreadsheetDocument DocumentWithSheet(const std::wstring& sheetName);
+// A stored file opened hidden in the shared suite; the caller closes it.
+otk::SpreadsheetDocument OpenStored(const std::wstring& path);
+
+std::wstring TempPath(const std::wstring& name);
+
+// What read_calc_file.py finds in a stored file: "key" -> "value".
+using Facts = std::map<std::string, std::string>;
+Facts ReadStoredFile(const std::wstring& path, int sheet = 0);
+std::string Fact(const Facts& facts, const std::string& key);  // "-" when absent
+
+}  // namespace calctest
