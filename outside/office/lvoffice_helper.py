@@ -52,6 +52,8 @@ MAX_DEPTH = 16
 MAX_NAME = 1024
 
 OP_HELLO, OP_LOOKUP, OP_INVOKE, OP_RELEASE, OP_DIRECT = 1, 2, 3, 4, 5
+# The Excel stand-in's requests: a whole workbook stored, a file loaded.
+OP_WORKBOOK_STORE, OP_WORKBOOK_LOAD = 32, 33
 
 VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR = 0, 1, 2, 3, 4, 5, 7, 8
 VT_DISPATCH, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4 = 9, 11, 13, 16, 17, 18, 19
@@ -631,6 +633,10 @@ class Client:
                     raise Refused("the direct operation is for the benchmark only")
                 oid, rows, cols, mode = r.unpack("I"), r.unpack("I"), r.unpack("I"), r.unpack("B")
                 return reply_ok((VT_R8, self.direct_writes(self.entry(oid).obj, rows, cols, mode)))
+            if op == OP_WORKBOOK_STORE:
+                return self.workbook_store(r)
+            if op == OP_WORKBOOK_LOAD:
+                return self.workbook_load(r)
             raise ProtocolError("unknown request %d" % op)
         except CallError as e:
             return reply_error(e)
@@ -773,6 +779,302 @@ class Client:
                 for c in range(cols):
                     sheet.getCellByPosition(c, r).setValue(float(r * cols + c))
         return time.perf_counter() - start
+
+    # -- the Excel stand-in's workbooks (layout: outside/excelstub/workbook_codec.h)
+    def workbook_store(self, r):
+        path = r.text(MAX_PATH_CHARS)
+        kind = r.unpack("B")
+        if kind not in WORKBOOK_FILTERS:
+            raise ProtocolError("unknown file kind %d" % kind)
+        sheets = read_workbook_sheets(r)
+        if r.pos != len(r.data):
+            raise ProtocolError("trailing bytes")
+        url = windows_path_url(path)
+        doc = self.new_calc_document("private:factory/scalc")
+        try:
+            fill_calc_document(doc, sheets)
+            doc.storeToURL(url, (prop("FilterName", WORKBOOK_FILTERS[kind]), prop("Overwrite", True)))
+        finally:
+            doc.close(True)
+        return reply_ok((VT_EMPTY, None))
+
+    def workbook_load(self, r):
+        path = r.text(MAX_PATH_CHARS)
+        if r.pos != len(r.data):
+            raise ProtocolError("trailing bytes")
+        local = uno.fileUrlToSystemPath(windows_path_url(path))
+        if not os.path.isfile(local):
+            raise CallError(DISP_E_EXCEPTION, "'%s' could not be found" % path)
+        # Only workbooks: a compound file (.xls) or a zip package (.xlsx,
+        # .ods); LibreOffice would take any text as a sheet.
+        with open(local, "rb") as f:
+            head = f.read(8)
+        if not (head.startswith(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") or head.startswith(b"PK\x03\x04")):
+            raise CallError(DISP_E_EXCEPTION, "'%s' is not a workbook" % path)
+        doc = self.new_calc_document(windows_path_url(path))
+        try:
+            if not doc.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+                raise CallError(DISP_E_EXCEPTION, "'%s' is not a workbook" % path)
+            out = bytearray(b"\0")
+            write_workbook_sheets(out, doc)
+            return out
+        finally:
+            doc.close(True)
+
+    def new_calc_document(self, url):
+        office = self.server.office
+        office.ensure()
+        desktop = office.smgr.createInstanceWithContext("com.sun.star.frame.Desktop", office.ctx)
+        doc = desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
+        if doc is None:
+            raise CallError(DISP_E_EXCEPTION, "the file could not be opened")
+        return doc
+
+
+# ----------------------------------------------- the Excel stand-in --
+
+MAX_PATH_CHARS = 32768
+WORKBOOK_FILTERS = {0: "MS Excel 97", 1: "Calc MS Excel 2007 XML", 2: "calc8", 3: "calc_pdf_Export"}
+GRID_ROWS, GRID_COLUMNS = 65536, 256
+# Property keys (outside/excelstub/workbook_model.h, Prop).
+P_FORMAT, P_HORIZONTAL, P_VERTICAL, P_ORIENTATION, P_WRAP = 1, 2, 3, 4, 5
+P_FONT_NAME, P_FONT_SIZE, P_BOLD, P_ITALIC, P_UNDERLINE, P_STRIKE, P_FONT_COLOR = 6, 7, 8, 9, 10, 11, 12
+P_INTERIOR, P_BORDER = 13, 32
+BORDER_SIDES = ("LeftBorder", "TopBorder", "BottomBorder", "RightBorder")
+# Excel line styles and weights in LibreOffice's terms (1/100 mm).
+LINE_STYLES = {1: 0, -4115: 2, -4118: 1, 4: 4, 5: 5, -4119: 3, 13: 2}
+LINE_WIDTHS = {1: 9, 2: 26, -4138: 53, 4: 88}
+HORIZONTAL = {-4131: "LEFT", -4108: "CENTER", -4152: "RIGHT", 1: "STANDARD", 5: "REPEAT",
+              7: "CENTER", -4130: "BLOCK"}
+VERTICAL = {-4160: 1, -4108: 2, -4107: 3, -4130: 4, -4117: 4}
+
+
+def prop(name, value):
+    p = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
+    p.Name, p.Value = name, value
+    return p
+
+
+def windows_path_url(path):
+    if not path or "\0" in path:
+        raise CallError(DISP_E_EXCEPTION, "no file name")
+    return map_file_url("file:///" + path.replace("\\", "/"))
+
+
+def swap_rb(color):
+    color = int(color) & 0xFFFFFF
+    return ((color & 0xFF) << 16) | (color & 0xFF00) | (color >> 16)
+
+
+def read_real(r):
+    v = r.unpack("d")
+    if v != v or v in (float("inf"), float("-inf")):
+        raise ProtocolError("not a number")
+    return v
+
+
+def read_workbook_sheets(r):
+    count = r.unpack("I")
+    if not 1 <= count <= 255:
+        raise ProtocolError("sheet count %d" % count)
+    sheets = []
+    for _ in range(count):
+        sheet = {"name": r.text(31), "frozen": (r.unpack("i"), r.unpack("i"))}
+        if not sheet["name"] or not 0 <= sheet["frozen"][0] < GRID_ROWS \
+                or not 0 <= sheet["frozen"][1] < GRID_COLUMNS:
+            raise ProtocolError("sheet head")
+        n = r.unpack("I")
+        if n > GRID_COLUMNS:
+            raise ProtocolError("column count")
+        sheet["columns"] = [(grid_index(r.unpack("i"), GRID_COLUMNS), read_real(r)) for _ in range(n)]
+        n = r.unpack("I")
+        if n > GRID_ROWS:
+            raise ProtocolError("row count")
+        sheet["rows"] = [(grid_index(r.unpack("i"), GRID_ROWS), read_real(r)) for _ in range(n)]
+        n = r.unpack("I")
+        if n > (len(r.data) - r.pos) // 16:
+            raise ProtocolError("merge count")
+        sheet["merges"] = [(grid_index(r.unpack("i"), GRID_ROWS), grid_index(r.unpack("i"), GRID_COLUMNS),
+                            grid_index(r.unpack("i"), GRID_ROWS), grid_index(r.unpack("i"), GRID_COLUMNS))
+                           for _ in range(n)]
+        n = r.unpack("I")
+        if n > (len(r.data) - r.pos) // 11:
+            raise ProtocolError("cell count")
+        cells = sheet["cells"] = []
+        for _ in range(n):
+            row, col, kind = grid_index(r.unpack("i"), GRID_ROWS), grid_index(r.unpack("i"), GRID_COLUMNS), \
+                r.unpack("B")
+            if kind == 2:
+                value = r.text(32767)
+            elif kind in (1, 3):
+                value = read_real(r)
+            elif kind == 0:
+                value = None
+            else:
+                raise ProtocolError("cell kind %d" % kind)
+            props = {}
+            for _ in range(r.unpack("H")):
+                key, is_text = r.unpack("H"), r.unpack("B")
+                if is_text > 1:
+                    raise ProtocolError("property value kind")
+                props[key] = r.text(255) if is_text else read_real(r)
+            cells.append((row, col, kind, value, props))
+        sheets.append(sheet)
+    return sheets
+
+
+def grid_index(value, limit):
+    if not 1 <= value <= limit:
+        raise ProtocolError("outside the grid")
+    return value
+
+
+def number_format_key(doc, text):
+    if text in ("", "General"):
+        return 0
+    formats = doc.getNumberFormats()
+    locale = uno.createUnoStruct("com.sun.star.lang.Locale")
+    locale.Language, locale.Country = "en", "US"
+    key = formats.queryKey(text, locale, False)
+    if key == -1:
+        key = formats.addNew(text, locale)
+    return key
+
+
+def border_line(style, weight, color):
+    line = uno.createUnoStruct("com.sun.star.table.BorderLine2")
+    if style is None or int(style) == -4142:
+        return line
+    width = LINE_WIDTHS.get(int(weight) if weight is not None else 2, 26)
+    line.LineStyle = LINE_STYLES.get(int(style), 0)
+    line.LineWidth = line.OuterLineWidth = width
+    line.Color = swap_rb(color or 0)
+    return line
+
+
+def apply_cell_props(doc, cell, props):
+    for key, value in props.items():
+        if key == P_FORMAT:
+            cell.NumberFormat = number_format_key(doc, value)
+        elif key == P_HORIZONTAL and int(value) in HORIZONTAL:
+            cell.HoriJustify = uno.Enum("com.sun.star.table.CellHoriJustify", HORIZONTAL[int(value)])
+        elif key == P_VERTICAL and int(value) in VERTICAL:
+            cell.VertJustify = VERTICAL[int(value)]
+        elif key == P_ORIENTATION:
+            cell.RotateAngle = (int(value) * 100) % 36000
+        elif key == P_WRAP:
+            cell.IsTextWrapped = bool(value)
+        elif key == P_FONT_NAME:
+            cell.CharFontName = value
+        elif key == P_FONT_SIZE:
+            cell.CharHeight = float(value)
+        elif key == P_BOLD:
+            cell.CharWeight = 150.0 if value else 100.0
+        elif key == P_ITALIC:
+            cell.CharPosture = uno.Enum("com.sun.star.awt.FontSlant", "ITALIC" if value else "NONE")
+        elif key == P_UNDERLINE:
+            cell.CharUnderline = 1 if value else 0
+        elif key == P_STRIKE:
+            cell.CharStrikeout = 1 if value else 0
+        elif key == P_FONT_COLOR:
+            cell.CharColor = swap_rb(value)
+        elif key == P_INTERIOR:
+            cell.CellBackColor = swap_rb(value)
+    for side, name in enumerate(BORDER_SIDES):
+        base = P_BORDER + side * 3
+        if base in props:
+            setattr(cell, name, border_line(props.get(base), props.get(base + 1), props.get(base + 2)))
+
+
+def fill_calc_document(doc, sheets):
+    book = doc.getSheets()
+    # Names are made unique on the way: temporary names first.
+    while book.getCount() < len(sheets):
+        book.insertNewByName("lv-%d" % book.getCount(), book.getCount())
+    while book.getCount() > len(sheets):
+        book.removeByName(book.getByIndex(book.getCount() - 1).getName())
+    for i in range(book.getCount()):
+        book.getByIndex(i).setName("lv-tmp-%d" % i)
+    controller = doc.getCurrentController()
+    for i, sheet in enumerate(sheets):
+        target = book.getByIndex(i)
+        target.setName(sheet["name"])
+        columns, rows = target.getColumns(), target.getRows()
+        for col, points in sheet["columns"]:
+            column = columns.getByIndex(col - 1)
+            if points <= 0:
+                column.IsVisible = False
+            else:
+                column.Width = int(points * 2540 / 72)
+        for row, points in sheet["rows"]:
+            line = rows.getByIndex(row - 1)
+            if points <= 0:
+                line.IsVisible = False
+            else:
+                line.Height = int(points * 2540 / 72)
+        for row, col, kind, value, props in sheet["cells"]:
+            cell = target.getCellByPosition(col - 1, row - 1)
+            if kind == 2:
+                cell.setString(value)
+            elif kind in (1, 3):
+                cell.setValue(value)
+            if props:
+                apply_cell_props(doc, cell, props)
+        for top, left, bottom, right in sheet["merges"]:
+            target.getCellRangeByPosition(left - 1, top - 1, right - 1, bottom - 1).merge(True)
+        if sheet["frozen"] != (0, 0) and controller is not None:
+            controller.setActiveSheet(target)
+            controller.freezeAtPosition(sheet["frozen"][1], sheet["frozen"][0])
+    if controller is not None and sheets:
+        controller.setActiveSheet(book.getByIndex(0))
+
+
+def write_workbook_sheets(out, doc):
+    book = doc.getSheets()
+    count = min(book.getCount(), 255)
+    out += struct.pack("<I", count)
+    budget = 1 << 20
+    for i in range(count):
+        sheet = book.getByIndex(i)
+        put_text(out, sheet.getName()[:31])
+        out += struct.pack("<ii", 0, 0)
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        end = cursor.getRangeAddress()
+        last_row, last_col = min(end.EndRow, GRID_ROWS - 1), min(end.EndColumn, GRID_COLUMNS - 1)
+        columns, rows = sheet.getColumns(), sheet.getRows()
+        out += struct.pack("<I", last_col + 1)
+        for c in range(last_col + 1):
+            out += struct.pack("<id", c + 1, columns.getByIndex(c).Width * 72 / 2540)
+        out += struct.pack("<I", last_row + 1)
+        for r in range(last_row + 1):
+            out += struct.pack("<id", r + 1, rows.getByIndex(r).Height * 72 / 2540)
+        out += struct.pack("<I", 0)
+        formats = doc.getNumberFormats()
+        cells = []
+        if (last_row + 1) * (last_col + 1) <= budget:
+            budget -= (last_row + 1) * (last_col + 1)
+            data = sheet.getCellRangeByPosition(0, 0, last_col, last_row).getDataArray()
+            for r, line in enumerate(data):
+                for c, value in enumerate(line):
+                    if value == "" or value is None:
+                        continue
+                    key = sheet.getCellByPosition(c, r).NumberFormat
+                    text = formats.getByKey(key).FormatString if key else ""
+                    cells.append((r + 1, c + 1, value, "" if text == "General" else text))
+        out += struct.pack("<I", len(cells))
+        for r, c, value, fmt in cells:
+            out += struct.pack("<ii", r, c)
+            if isinstance(value, str):
+                out += b"\2"
+                put_text(out, value[:32767])
+            else:
+                out += b"\1" + struct.pack("<d", float(value))
+            if fmt:
+                out += struct.pack("<HHB", 1, P_FORMAT, 1)
+                put_text(out, fmt[:255])
+            else:
+                out += struct.pack("<H", 0)
 
 
 # -------------------------------------------------------------- server --

@@ -57,7 +57,13 @@ def requests():
               + value_bstr("com.sun.star.script.Converter"))
     mismatch = bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1) + nested
     release = bytes([helper.OP_RELEASE]) + struct.pack("<III", 2, 5, 6)
-    return [lookup, struct_lookup, make_struct, invoke, release, mismatch]
+    # The Excel stand-in's workbook: one sheet with a width, a height, a
+    # merge and a formatted text cell (no office here: only the reading counts).
+    sheet = (text("Данные") + struct.pack("<iiIidIidIiiii", 1, 0, 1, 2, 56.25, 1, 3, 409.0, 1, 3, 1, 5, 3)
+             + struct.pack("<IiiB", 1, 1, 1, 2) + text("007") + struct.pack("<HHB", 1, 1, 1) + text("@"))
+    store = bytes([helper.OP_WORKBOOK_STORE]) + text("Z:\\tmp\\x.xls") + bytes([0]) + struct.pack("<I", 1) + sheet
+    load = bytes([helper.OP_WORKBOOK_LOAD]) + text("Z:\\tmp\\x.xls")
+    return [lookup, struct_lookup, make_struct, invoke, release, mismatch, store, load]
 
 
 def connected_pair():
@@ -106,6 +112,11 @@ def main():
         if answer is not None and answer[0] != 0:
             print("valid request failed:", body[:1], bytes(answer[:60]))
             failures += 1
+    # The workbook store is read whole before any office is asked.
+    sheets = helper.read_workbook_sheets(helper.Reader(requests()[6][1 + 4 + 2 * len("Z:\\tmp\\x.xls") + 1:]))
+    if sheets[0]["cells"] != [(1, 1, 2, "007", {1: "@"})] or sheets[0]["merges"] != [(3, 1, 5, 3)]:
+        print("the workbook store was misread:", sheets)
+        failures += 1
     for i in range(3000):
         body = mutate(rng, rng.choice(requests()))
         if not body:

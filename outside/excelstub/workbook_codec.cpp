@@ -1,0 +1,193 @@
+#include "outside/excelstub/workbook_codec.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "outside/office/wire.h"
+
+namespace lvexcel {
+
+namespace {
+
+using lvoffice::WireReader;
+using lvoffice::WireWriter;
+
+// A sheet of more cells than this is not taken from the helper.
+constexpr uint32_t kMaxCellsRead = 1u << 20;
+constexpr uint32_t kMaxSheets = 255;
+
+void WriteText(WireWriter& out, const std::wstring& text) { out.Text(text.data(), text.size()); }
+
+void WriteReal(WireWriter& out, double value) { out.Raw(&value, 8); }
+
+// The cells as LibreOffice should get them: own formats and the layers
+// laid over the used area.
+std::map<std::pair<int32_t, int32_t>, Cell> Flattened(const Sheet& sheet) {
+  std::map<std::pair<int32_t, int32_t>, Cell> cells = sheet.cells;
+  int32_t lastRow = 1, lastColumn = 1;
+  for (const auto& [at, cell] : cells) {
+    lastRow = std::max(lastRow, at.first);
+    lastColumn = std::max(lastColumn, at.second);
+  }
+  for (const Layer& layer : sheet.layers) {
+    int32_t bottom = std::min(layer.rect.bottom, lastRow);
+    int32_t right = std::min(layer.rect.right, lastColumn);
+    for (int32_t r = layer.rect.top; r <= bottom; ++r)
+      for (int32_t c = layer.rect.left; c <= right; ++c) {
+        PropValue& slot = cells[{r, c}].props[layer.prop];
+        if (slot.stamp < layer.value.stamp) slot = layer.value;
+      }
+  }
+  return cells;
+}
+
+void WriteSheets(WireWriter& out, const Workbook& book) {
+  out.U32(static_cast<uint32_t>(book.sheets.size()));
+  for (const auto& sheet : book.sheets) {
+    WriteText(out, sheet->name);
+    out.I32(sheet->frozenRows);
+    out.I32(sheet->frozenColumns);
+    out.U32(static_cast<uint32_t>(sheet->columnWidths.size()));
+    for (const auto& [column, width] : sheet->columnWidths) {
+      out.I32(column);
+      WriteReal(out, PointsOfColumnWidth(width));
+    }
+    out.U32(static_cast<uint32_t>(sheet->rowHeights.size()));
+    for (const auto& [row, height] : sheet->rowHeights) {
+      out.I32(row);
+      WriteReal(out, height);
+    }
+    out.U32(static_cast<uint32_t>(sheet->merges.size()));
+    for (const CellRect& m : sheet->merges) {
+      out.I32(m.top);
+      out.I32(m.left);
+      out.I32(m.bottom);
+      out.I32(m.right);
+    }
+    auto cells = Flattened(*sheet);
+    out.U32(static_cast<uint32_t>(cells.size()));
+    for (const auto& [at, cell] : cells) {
+      out.I32(at.first);
+      out.I32(at.second);
+      out.U8(cell.value.kind);
+      if (cell.value.kind == CellValue::kText) WriteText(out, cell.value.text);
+      else if (cell.value.kind != CellValue::kEmpty) WriteReal(out, cell.value.number);
+      out.U16(static_cast<uint16_t>(cell.props.size()));
+      for (const auto& [prop, value] : cell.props) {
+        out.U16(static_cast<uint16_t>(prop));
+        out.U8(value.isText ? 1 : 0);
+        if (value.isText) WriteText(out, value.text);
+        else WriteReal(out, value.number);
+      }
+    }
+  }
+}
+
+bool ReadReal(WireReader& in, double* value) { return in.Raw(value, 8) && std::isfinite(*value); }
+
+bool InGrid(int32_t row, int32_t column) {
+  return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+}
+
+}  // namespace
+
+std::string EncodeStoreRequest(const Workbook& book, const std::wstring& path, FileKind kind) {
+  WireWriter out;
+  out.U8(kStoreRequest);
+  WriteText(out, path);
+  out.U8(static_cast<uint8_t>(kind));
+  WriteSheets(out, book);
+  return out.bytes();
+}
+
+std::string EncodeLoadRequest(const std::wstring& path) {
+  WireWriter out;
+  out.U8(kLoadRequest);
+  WriteText(out, path);
+  return out.bytes();
+}
+
+bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* why) {
+  WireReader in(data, size);
+  auto fail = [&](const wchar_t* text) {
+    *why = std::wstring(L"malformed workbook from the office helper: ") + text;
+    book->sheets.clear();
+    return false;
+  };
+  uint32_t sheetCount = 0;
+  if (!in.U32(&sheetCount) || sheetCount == 0 || sheetCount > kMaxSheets) return fail(L"sheet count");
+  uint32_t cellsRead = 0;
+  for (uint32_t s = 0; s < sheetCount; ++s) {
+    auto sheet = std::make_shared<Sheet>();
+    int32_t frozenRows = 0, frozenColumns = 0;
+    if (!in.Text(&sheet->name) || !AcceptableSheetName(sheet->name)) return fail(L"sheet name");
+    for (const auto& other : book->sheets)
+      if (_wcsicmp(other->name.c_str(), sheet->name.c_str()) == 0) return fail(L"sheet name twice");
+    if (!in.I32(&frozenRows) || !in.I32(&frozenColumns) || frozenRows < 0 || frozenRows >= kMaxRows ||
+        frozenColumns < 0 || frozenColumns >= kMaxColumns)
+      return fail(L"frozen panes");
+    sheet->frozenRows = frozenRows;
+    sheet->frozenColumns = frozenColumns;
+    uint32_t n = 0;
+    if (!in.U32(&n) || n > kMaxColumns) return fail(L"column count");
+    for (uint32_t i = 0; i < n; ++i) {
+      int32_t column = 0;
+      double points = 0;
+      if (!in.I32(&column) || !ReadReal(in, &points) || !InGrid(1, column) || points < 0) return fail(L"column width");
+      // The inverse of PointsOfColumnWidth.
+      double characters = points <= 0 ? 0 : std::max(0.0, (points / 0.75 - 5) / 7);
+      sheet->columnWidths[column] = RoundedColumnWidth(std::min(characters, kMaxColumnWidth));
+    }
+    if (!in.U32(&n) || n > static_cast<uint32_t>(kMaxRows)) return fail(L"row count");
+    for (uint32_t i = 0; i < n; ++i) {
+      int32_t row = 0;
+      double points = 0;
+      if (!in.I32(&row) || !ReadReal(in, &points) || !InGrid(row, 1) || points < 0) return fail(L"row height");
+      sheet->rowHeights[row] = std::min(points, kMaxRowHeight);
+    }
+    if (!in.U32(&n) || n > in.left() / 16) return fail(L"merge count");
+    for (uint32_t i = 0; i < n; ++i) {
+      CellRect m;
+      if (!in.I32(&m.top) || !in.I32(&m.left) || !in.I32(&m.bottom) || !in.I32(&m.right) ||
+          !InGrid(m.top, m.left) || !InGrid(m.bottom, m.right) || m.bottom < m.top || m.right < m.left)
+        return fail(L"merged area");
+      sheet->merges.push_back(m);
+    }
+    if (!in.U32(&n) || n > in.left() / 11) return fail(L"cell count");
+    cellsRead += n;
+    if (cellsRead > kMaxCellsRead) return fail(L"too many cells");
+    for (uint32_t i = 0; i < n; ++i) {
+      int32_t row = 0, column = 0;
+      uint8_t kind = 0;
+      if (!in.I32(&row) || !in.I32(&column) || !InGrid(row, column) || !in.U8(&kind) || kind > 3)
+        return fail(L"cell");
+      Cell& cell = sheet->cells[{row, column}];
+      cell.value.kind = static_cast<CellValue::Kind>(kind);
+      if (kind == CellValue::kText) {
+        if (!in.Text(&cell.value.text) || cell.value.text.size() > kMaxCellText) return fail(L"cell text");
+      } else if (kind != CellValue::kEmpty) {
+        if (!ReadReal(in, &cell.value.number)) return fail(L"cell number");
+      }
+      uint16_t props = 0;
+      if (!in.Raw(&props, 2) || props > 128) return fail(L"property count");
+      for (uint16_t p = 0; p < props; ++p) {
+        uint16_t key = 0;
+        uint8_t isText = 0;
+        PropValue value;
+        if (!in.Raw(&key, 2) || !in.U8(&isText) || isText > 1) return fail(L"property");
+        value.isText = isText == 1;
+        if (value.isText ? !in.Text(&value.text) || value.text.size() > 255 : !ReadReal(in, &value.number))
+          return fail(L"property value");
+        value.stamp = NextStamp();
+        // Only number formats come back from a file.
+        if (key != static_cast<uint16_t>(Prop::kNumberFormat) || !value.isText) return fail(L"property kind");
+        cell.props[Prop::kNumberFormat] = value;
+      }
+    }
+    book->sheets.push_back(sheet);
+  }
+  if (in.left() != 0) return fail(L"trailing bytes");
+  return true;
+}
+
+}  // namespace lvexcel

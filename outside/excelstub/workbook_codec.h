@@ -1,0 +1,36 @@
+// How a workbook travels between the stand-in and its Linux helper. A store
+// request carries the whole workbook; a load answer carries one back.
+//
+//   store request: u8 32, text path, u8 file kind, sheets
+//   load request:  u8 33, text path            answer: u8 0, sheets
+//   sheets: u32 count, then per sheet
+//     text name, i32 frozen rows, i32 frozen columns,
+//     u32 n, n x (i32 column, f64 width in points),
+//     u32 n, n x (i32 row, f64 height in points),
+//     u32 n, n x (i32 top, left, bottom, right) merged areas,
+//     u32 n, n x cell: i32 row, i32 column, u8 kind (0 empty, 1 number,
+//       2 text, 3 boolean), f64 or text for kinds 1 to 3,
+//       u16 m, m x (u16 property, u8 0 + f64 | u8 1 + text)
+// Texts are a u32 count of UTF-16 units and the units. Everything read is
+// checked against the grid and the message's own length.
+#pragma once
+
+#include <string>
+
+#include "outside/excelstub/workbook_model.h"
+
+namespace lvexcel {
+
+enum class FileKind : uint8_t { kXls = 0, kXlsx = 1, kOds = 2, kPdf = 3 };
+
+constexpr uint8_t kStoreRequest = 32;
+constexpr uint8_t kLoadRequest = 33;
+
+// Formats laid over many cells are written into the cells of the used area.
+std::string EncodeStoreRequest(const Workbook& book, const std::wstring& path, FileKind kind);
+std::string EncodeLoadRequest(const std::wstring& path);
+// The sheets of a load answer (after its status byte); false and *why for
+// anything malformed.
+bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* why);
+
+}  // namespace lvexcel

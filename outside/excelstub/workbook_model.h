@@ -1,0 +1,109 @@
+// The stand-in's own picture of its workbooks: sheets of cells with their
+// values and formats, column widths and row heights. LibreOffice sees a
+// workbook only when it is saved: the whole model goes to the helper in one
+// request, which builds the document there and stores it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lvexcel {
+
+// Excel's grid.
+constexpr int32_t kMaxRows = 65536;
+constexpr int32_t kMaxColumns = 256;
+// Longest text a cell takes.
+constexpr size_t kMaxCellText = 32767;
+// Widest column in characters, highest row in points.
+constexpr double kMaxColumnWidth = 255.0;
+constexpr double kMaxRowHeight = 409.0;
+constexpr double kStandardRowHeight = 12.75;
+constexpr double kStandardColumnWidth = 8.43;
+
+// A rectangle of cells, 1-based and inclusive.
+struct CellRect {
+  int32_t top = 1, left = 1, bottom = 1, right = 1;
+  int64_t size() const { return int64_t{bottom - top + 1} * (right - left + 1); }
+  bool Holds(int32_t row, int32_t column) const {
+    return row >= top && row <= bottom && column >= left && column <= right;
+  }
+};
+
+// Formatting properties a cell takes, keyed as the helper knows them.
+enum class Prop : uint16_t {
+  kNumberFormat = 1, kHorizontal, kVertical, kOrientation, kWrap,
+  kFontName, kFontSize, kFontBold, kFontItalic, kFontUnderline, kFontStrike, kFontColor,
+  kInteriorColor,
+  // Borders: kBorderBase + side * 3 + {0 style, 1 weight, 2 colour}; sides
+  // 0 left, 1 top, 2 bottom, 3 right (Excel's indexes 7 to 10 less 7).
+  kBorderBase = 32,
+  kMergeGroup = 64,
+};
+
+struct PropValue {
+  bool isText = false;
+  double number = 0;
+  std::wstring text;
+  uint64_t stamp = 0;  // later puts win over earlier ones
+};
+
+struct CellValue {
+  enum Kind : uint8_t { kEmpty, kNumber, kText, kBool } kind = kEmpty;
+  double number = 0;
+  std::wstring text;
+};
+
+struct Cell {
+  CellValue value;
+  std::map<Prop, PropValue> props;
+};
+
+// A put over many cells at once is kept as one layer, not cell by cell.
+struct Layer {
+  CellRect rect;
+  Prop prop;
+  PropValue value;
+};
+
+struct Sheet {
+  std::wstring name;
+  std::map<std::pair<int32_t, int32_t>, Cell> cells;  // (row, column)
+  std::vector<Layer> layers;
+  std::map<int32_t, double> columnWidths;  // characters
+  std::map<int32_t, double> rowHeights;    // points
+  std::vector<CellRect> merges;
+  int32_t frozenRows = 0, frozenColumns = 0;
+  CellRect selection;
+
+  // The property in force at a cell: its own or the latest layer's.
+  const PropValue* Effective(int32_t row, int32_t column, Prop prop) const;
+  double ColumnWidth(int32_t column) const;
+  double RowHeight(int32_t row) const;
+};
+
+struct Workbook {
+  std::vector<std::shared_ptr<Sheet>> sheets;
+  std::wstring path;  // where it was opened or last saved
+  std::shared_ptr<Sheet> activeSheet;
+  int32_t windowState = -4143;
+  bool closed = false;
+};
+
+// The stamp of the next put.
+uint64_t NextStamp();
+
+// Width in points of a column of the given width in characters: 7 pixels
+// a character plus 5 pixels of margin, at 3/4 of a point a pixel; 0 stays 0.
+// Monotone, so a search over character widths converges on any point width.
+double PointsOfColumnWidth(double characters);
+// Excel keeps column widths in 1/256 of a character.
+double RoundedColumnWidth(double characters);
+
+// Sheet names Excel takes: 1 to 31 characters, none of : \ / ? * [ ].
+bool AcceptableSheetName(const std::wstring& name);
+
+}  // namespace lvexcel
