@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ DispatchObject* NewWorksheet(const AppRef& app, std::shared_ptr<Workbook> book,
                              std::shared_ptr<Sheet> sheet);
 DispatchObject* NewRange(const AppRef& app, std::shared_ptr<Workbook> book,
                          std::shared_ptr<Sheet> sheet, CellRect rect);
+
+// Font and Interior whose puts go to the owner's sink.
+using PropSink = std::function<void(Prop, PropValue)>;
+DispatchObject* NewFont(const AppRef& app, PropSink sink);
+DispatchObject* NewInterior(const AppRef& app, PropSink sink);
+DispatchObject* NewChartObjects(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
 
 // The sheet and cells of one of our Range objects; false for anything else.
 bool RangeOf(IUnknown* object, std::shared_ptr<Sheet>* sheet, CellRect* rect);

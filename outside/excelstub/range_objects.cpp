@@ -15,7 +15,6 @@ namespace {
 // Up to this many cells a put is stored cell by cell.
 constexpr int64_t kCellByCellLimit = 4096;
 
-using PropSink = std::function<void(Prop, PropValue)>;
 
 PropValue Number(double value) {
   PropValue v;
@@ -577,6 +576,9 @@ class Range final : public DispatchObject {
 };
 
 }  // namespace
+
+DispatchObject* NewFont(const AppRef& app, PropSink sink) { return new Font(app, std::move(sink)); }
+DispatchObject* NewInterior(const AppRef& app, PropSink sink) { return new Interior(app, std::move(sink)); }
 
 DispatchObject* NewRange(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet,
                          CellRect rect) {

@@ -15,6 +15,7 @@ using lvoffice::WireWriter;
 // A sheet of more cells than this is not taken from the helper.
 constexpr uint32_t kMaxCellsRead = 1u << 20;
 constexpr uint32_t kMaxSheets = 255;
+constexpr uint32_t kMaxCharts = 64;
 
 void WriteText(WireWriter& out, const std::wstring& text) { out.Text(text.data(), text.size()); }
 
@@ -79,6 +80,18 @@ void WriteSheets(WireWriter& out, const Workbook& book) {
         if (value.isText) WriteText(out, value.text);
         else WriteReal(out, value.number);
       }
+    }
+    out.U32(static_cast<uint32_t>(sheet->charts.size()));
+    for (const auto& chart : sheet->charts) {
+      WriteText(out, chart->name);
+      for (double v : {chart->left, chart->top, chart->width, chart->height}) WriteReal(out, v);
+      out.I32(chart->type);
+      WriteText(out, chart->sourceSheet);
+      for (int32_t v : {chart->source.top, chart->source.left, chart->source.bottom, chart->source.right}) out.I32(v);
+      out.U8(chart->hasTitle ? 1 : 0);
+      WriteText(out, chart->title);
+      out.U8(chart->hasLegend ? 1 : 0);
+      out.I32(chart->dataLabels);
     }
   }
 }
@@ -184,6 +197,30 @@ bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* w
         cell.props[Prop::kNumberFormat] = value;
       }
     }
+    if (!in.U32(&n) || n > kMaxCharts) return fail(L"chart count");
+    for (uint32_t i = 0; i < n; ++i) {
+      auto chart = std::make_shared<Chart>();
+      double* geometry[] = {&chart->left, &chart->top, &chart->width, &chart->height};
+      if (!in.Text(&chart->name) || chart->name.empty() || chart->name.size() > 255) return fail(L"chart name");
+      for (double* v : geometry)
+        if (!ReadReal(in, v) || *v < 0 || *v > kMaxChartPoints) return fail(L"chart place");
+      CellRect& r = chart->source;
+      uint8_t hasTitle = 0, hasLegend = 0;
+      if (!in.I32(&chart->type) || FamilyOf(chart->type) == ChartFamily::kUnknown) return fail(L"chart type");
+      if (!in.Text(&chart->sourceSheet) || (!chart->sourceSheet.empty() && !AcceptableSheetName(chart->sourceSheet)))
+        return fail(L"chart source sheet");
+      if (!in.I32(&r.top) || !in.I32(&r.left) || !in.I32(&r.bottom) || !in.I32(&r.right) || !InGrid(r.top, r.left) ||
+          !InGrid(r.bottom, r.right) || r.bottom < r.top || r.right < r.left)
+        return fail(L"chart source");
+      if (!in.U8(&hasTitle) || hasTitle > 1 || !in.Text(&chart->title) || chart->title.size() > 255 ||
+          !in.U8(&hasLegend) || hasLegend > 1 || !in.I32(&chart->dataLabels) || chart->dataLabels < 0 ||
+          chart->dataLabels > 6)
+        return fail(L"chart parts");
+      chart->hasTitle = hasTitle == 1;
+      chart->hasLegend = hasLegend == 1;
+      sheet->charts.push_back(chart);
+    }
+    sheet->chartsMade = static_cast<int32_t>(sheet->charts.size());
     book->sheets.push_back(sheet);
   }
   if (in.left() != 0) return fail(L"trailing bytes");

@@ -10,7 +10,11 @@
 //     u32 n, n x (i32 top, left, bottom, right) merged areas,
 //     u32 n, n x cell: i32 row, i32 column, u8 kind (0 empty, 1 number,
 //       2 text, 3 boolean), f64 or text for kinds 1 to 3,
-//       u16 m, m x (u16 property, u8 0 + f64 | u8 1 + text)
+//       u16 m, m x (u16 property, u8 0 + f64 | u8 1 + text),
+//     u32 n, n x chart: text name, f64 left, top, width, height (points),
+//       i32 Excel chart type, text source sheet (empty: no data),
+//       i32 top, left, bottom, right of the source, u8 has title,
+//       text title, u8 has legend, i32 data-label type (0 none)
 // Texts are a u32 count of UTF-16 units and the units. Everything read is
 // checked against the grid and the message's own length.
 #pragma once

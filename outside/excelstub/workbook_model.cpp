@@ -41,6 +41,24 @@ double PointsOfColumnWidth(double characters) {
 
 double RoundedColumnWidth(double characters) { return std::floor(characters * 256 + 0.5) / 256; }
 
+ChartFamily FamilyOf(int32_t t) {
+  switch (t) {
+    case 51: case 52: case 53: case 54: case 55: case 57: case 58: case 59: case 60: case 61: case 62:
+      return ChartFamily::kBar;
+    case 5: case -4102: case 69: case 70: return ChartFamily::kPie;
+    case -4169: case 72: case 73: case 74: case 75: return ChartFamily::kScatter;
+    case 1: case 76: case 77: case 78: case 79: case -4098: return ChartFamily::kArea;
+    case -4120: case 80: return ChartFamily::kDoughnut;
+    case 4: case 63: case 64: case 65: case 66: case 67: case -4101: return ChartFamily::kLine;
+    case 81: case 82: case -4151: return ChartFamily::kRadar;
+    default: return ChartFamily::kUnknown;
+  }
+}
+
+bool IsThreeD(int32_t t) {
+  return t == 54 || t == 55 || t == -4102 || t == 70 || t == -4098 || t == 78 || t == 79 || t == -4101;
+}
+
 bool AcceptableSheetName(const std::wstring& name) {
   if (name.empty() || name.size() > 31) return false;
   for (wchar_t c : name)

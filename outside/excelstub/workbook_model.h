@@ -23,6 +23,8 @@ constexpr double kMaxColumnWidth = 255.0;
 constexpr double kMaxRowHeight = 409.0;
 constexpr double kStandardRowHeight = 12.75;
 constexpr double kStandardColumnWidth = 8.43;
+// The largest place or size Excel gives a shape, in points.
+constexpr double kMaxChartPoints = 169056;
 
 // A rectangle of cells, 1-based and inclusive.
 struct CellRect {
@@ -69,6 +71,25 @@ struct Layer {
   PropValue value;
 };
 
+// A chart object embedded in a sheet: where it sits (points), what it draws
+// and the cells it draws from (a sheet of the same workbook).
+struct ChartAxis {
+  bool majorGrid = false, minorGrid = false, hasTitle = false;
+  std::wstring title;
+};
+
+struct Chart {
+  std::wstring name;
+  double left = 0, top = 0, width = 0, height = 0;
+  int32_t type = 51;  // clustered columns, Excel's default
+  std::wstring sourceSheet;  // empty: no data bound
+  CellRect source;
+  bool hasTitle = false, hasLegend = true;
+  std::wstring title;
+  int32_t dataLabels = 0;  // 0 none, else Excel's label type
+  ChartAxis axes[3][2];    // by type 1 to 3 and group 1 to 2
+};
+
 struct Sheet {
   std::wstring name;
   std::map<std::pair<int32_t, int32_t>, Cell> cells;  // (row, column)
@@ -78,6 +99,8 @@ struct Sheet {
   std::vector<CellRect> merges;
   int32_t frozenRows = 0, frozenColumns = 0;
   CellRect selection;
+  std::vector<std::shared_ptr<Chart>> charts;
+  int32_t chartsMade = 0;  // names "Chart 1", "Chart 2", ...
 
   // The property in force at a cell: its own or the latest layer's.
   const PropValue* Effective(int32_t row, int32_t column, Prop prop) const;
@@ -102,6 +125,11 @@ uint64_t NextStamp();
 double PointsOfColumnWidth(double characters);
 // Excel keeps column widths in 1/256 of a character.
 double RoundedColumnWidth(double characters);
+
+// Chart types of the suite's families; 0 for a type not known.
+enum class ChartFamily { kUnknown, kBar, kPie, kScatter, kArea, kDoughnut, kLine, kRadar };
+ChartFamily FamilyOf(int32_t excelType);
+bool IsThreeD(int32_t excelType);
 
 // Sheet names Excel takes: 1 to 31 characters, none of : \ / ? * [ ].
 bool AcceptableSheetName(const std::wstring& name);

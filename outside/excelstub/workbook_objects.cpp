@@ -110,12 +110,21 @@ class Worksheet final : public DispatchObject {
         return SetBool(result, true);
       case 551: return Copy(args);
       case 238: return SetObject(result, NewRange(app_, book_, sheet_, {1, 1, kMaxRows, kMaxColumns}));
+      case 1060:
+        args.Expect(0, 1);
+        if (args.Given(0)) Refuse(L"ChartObjects takes no index here");
+        return SetObject(result, NewChartObjects(app_, book_, sheet_));
+      case 235:
+        args.Expect(0, 1);
+        book_->activeSheet = sheet_;
+        return SetBool(result, true);
     }
   }
 
  private:
-  static constexpr Member kMembers[] = {{110, L"Name", kPut}, {117, L"Delete", kMethod},
-                                        {551, L"Copy", kMethod}, {238, L"Cells", kGet}};
+  static constexpr Member kMembers[] = {{110, L"Name", kPut},        {117, L"Delete", kMethod},
+                                        {551, L"Copy", kMethod},      {238, L"Cells", kGet},
+                                        {1060, L"ChartObjects", kMethod}, {235, L"Select", kMethod}};
 
   // Copy(Before, After): into this or another open workbook, the copy
   // named as Excel names it ("Sheet1 (2)").
@@ -153,6 +162,7 @@ class Worksheets final : public DispatchObject {
     if (book_->closed) Refuse(L"The workbook is closed");
     auto& sheets = book_->sheets;
     if (id == 118) return SetInt(result, static_cast<int32_t>(sheets.size()));
+    if (id == 181) return Add(args, result);
     args.Expect(1, 1);
     if (V_VT(&args.Raw(0)) == VT_BSTR) {
       std::wstring name = args.Text(0);
@@ -168,7 +178,35 @@ class Worksheets final : public DispatchObject {
   }
 
  private:
-  static constexpr Member kMembers[] = {{170, L"Item", kGet}, {118, L"Count", kGet}};
+  static constexpr Member kMembers[] = {{170, L"Item", kGet}, {118, L"Count", kGet}, {181, L"Add", kMethod}};
+
+  // Add(Before, After): a new sheet named "SheetN" with the next free N.
+  void Add(const Args& args, VARIANT* result) {
+    args.Expect(0, 4);
+    auto& sheets = book_->sheets;
+    auto place = sheets.begin();  // Excel's default: before the active sheet
+    if (book_->activeSheet) place = std::find(sheets.begin(), sheets.end(), book_->activeSheet);
+    for (size_t which : {size_t{0}, size_t{1}}) {
+      if (!args.Given(which)) continue;
+      auto* anchor = dynamic_cast<Worksheet*>(DispatchObject::From(args.Object(which)));
+      if (!anchor || anchor->book() != book_) throw Refusal{DISP_E_TYPEMISMATCH, {}, args.position(which)};
+      place = std::find(sheets.begin(), sheets.end(), anchor->sheet());
+      if (place == sheets.end()) Refuse(L"Add method of Sheets class failed");
+      if (which == 1) ++place;
+    }
+    auto sheet = std::make_shared<Sheet>();
+    for (int n = 1;; ++n) {
+      sheet->name = L"Sheet" + std::to_wstring(n);
+      if (std::none_of(sheets.begin(), sheets.end(), [&](const auto& s) {
+            return _wcsicmp(s->name.c_str(), sheet->name.c_str()) == 0;
+          }))
+        break;
+    }
+    sheets.insert(place, sheet);
+    book_->activeSheet = sheet;
+    SetObject(result, new Worksheet(app_, book_, sheet));
+  }
+
   AppRef app_;
   std::shared_ptr<Workbook> book_;
 };

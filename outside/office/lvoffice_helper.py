@@ -782,6 +782,14 @@ class Client:
 
     # -- the Excel stand-in's workbooks (layout: outside/excelstub/workbook_codec.h)
     def workbook_store(self, r):
+        with WORKBOOK_LOCK:
+            return self.workbook_store_locked(r)
+
+    def workbook_load(self, r):
+        with WORKBOOK_LOCK:
+            return self.workbook_load_locked(r)
+
+    def workbook_store_locked(self, r):
         path = r.text(MAX_PATH_CHARS)
         kind = r.unpack("B")
         if kind not in WORKBOOK_FILTERS:
@@ -798,7 +806,7 @@ class Client:
             doc.close(True)
         return reply_ok((VT_EMPTY, None))
 
-    def workbook_load(self, r):
+    def workbook_load_locked(self, r):
         path = r.text(MAX_PATH_CHARS)
         if r.pos != len(r.data):
             raise ProtocolError("trailing bytes")
@@ -834,6 +842,9 @@ class Client:
 # ----------------------------------------------- the Excel stand-in --
 
 MAX_PATH_CHARS = 32768
+# Workbooks of several clients are built one after the other: two built at
+# once from two threads have failed inside the UNO binding.
+WORKBOOK_LOCK = threading.Lock()
 WORKBOOK_FILTERS = {0: "MS Excel 97", 1: "Calc MS Excel 2007 XML", 2: "calc8", 3: "calc_pdf_Export"}
 GRID_ROWS, GRID_COLUMNS = 65536, 256
 # Property keys (outside/excelstub/workbook_model.h, Prop).
@@ -919,8 +930,74 @@ def read_workbook_sheets(r):
                     raise ProtocolError("property value kind")
                 props[key] = r.text(255) if is_text else read_real(r)
             cells.append((row, col, kind, value, props))
+        n = r.unpack("I")
+        if n > 64:
+            raise ProtocolError("chart count")
+        charts = sheet["charts"] = []
+        for _ in range(n):
+            chart = {"name": r.text(255), "place": [read_real(r) for _ in range(4)], "type": r.unpack("i"),
+                     "source_sheet": r.text(31),
+                     "source": (r.unpack("i"), r.unpack("i"), r.unpack("i"), r.unpack("i")),
+                     "has_title": r.unpack("B"), "title": r.text(255), "has_legend": r.unpack("B"),
+                     "labels": r.unpack("i")}
+            if not chart["name"] or any(not 0 <= v <= 169056 for v in chart["place"]) \
+                    or chart["type"] not in CHART_TYPES or chart["has_title"] > 1 or chart["has_legend"] > 1:
+                raise ProtocolError("chart")
+            top, left, bottom, right = chart["source"]
+            grid_index(top, GRID_ROWS), grid_index(bottom, GRID_ROWS)
+            grid_index(left, GRID_COLUMNS), grid_index(right, GRID_COLUMNS)
+            if bottom < top or right < left:
+                raise ProtocolError("chart source")
+            charts.append(chart)
         sheets.append(sheet)
     return sheets
+
+
+# Excel chart types by the suite's diagram, and back (the plain type).
+CHART_FAMILIES = {
+    "com.sun.star.chart.BarDiagram": (51, 52, 53, 54, 55, 57, 58, 59, 60, 61, 62),
+    "com.sun.star.chart.PieDiagram": (5, -4102, 69, 70),
+    "com.sun.star.chart.XYDiagram": (-4169, 72, 73, 74, 75),
+    "com.sun.star.chart.AreaDiagram": (1, 76, 77, 78, 79, -4098),
+    "com.sun.star.chart.DonutDiagram": (-4120, 80),
+    "com.sun.star.chart.LineDiagram": (4, 63, 64, 65, 66, 67, -4101),
+    "com.sun.star.chart.NetDiagram": (81, 82, -4151),
+}
+CHART_TYPES = {t: service for service, types in CHART_FAMILIES.items() for t in types}
+STACKED = {52, 55, 63, 66, 76, 78}
+THREE_D = {54, 55, -4102, 70, -4098, 78, 79, -4101}
+POINTS = 2540 / 72  # 1/100 mm a point
+
+
+def add_chart(doc, target, chart, names):
+    rect = uno.createUnoStruct("com.sun.star.awt.Rectangle")
+    rect.X, rect.Y = int(chart["place"][0] * POINTS), int(chart["place"][1] * POINTS)
+    rect.Width, rect.Height = max(1, int(chart["place"][2] * POINTS)), max(1, int(chart["place"][3] * POINTS))
+    ranges = ()
+    if chart["source_sheet"] in names:
+        top, left, bottom, right = chart["source"]
+        address = uno.createUnoStruct("com.sun.star.table.CellRangeAddress")
+        address.Sheet = names.index(chart["source_sheet"])
+        address.StartColumn, address.StartRow, address.EndColumn, address.EndRow = left - 1, top - 1, right - 1, bottom - 1
+        ranges = (address,)
+    charts = target.getCharts()
+    name = chart["name"]
+    if charts.hasByName(name):
+        name = "%s (%d)" % (name, charts.getCount() + 1)
+    # Column names in the first row, row names in the first column.
+    charts.addNewByName(name, rect, ranges, True, True)
+    model = charts.getByName(name).getEmbeddedObject()
+    service = CHART_TYPES[chart["type"]]
+    model.setDiagram(model.createInstance(service))
+    diagram = model.getDiagram()
+    if chart["type"] in STACKED and hasattr(diagram, "Stacked"):
+        diagram.Stacked = True
+    if chart["type"] in THREE_D and hasattr(diagram, "Dim3D"):
+        diagram.Dim3D = True
+    model.HasMainTitle = bool(chart["has_title"])
+    if chart["has_title"]:
+        model.getTitle().String = chart["title"]
+    model.HasLegend = bool(chart["has_legend"])
 
 
 def grid_index(value, limit):
@@ -1022,6 +1099,9 @@ def fill_calc_document(doc, sheets):
                 apply_cell_props(doc, cell, props)
         for top, left, bottom, right in sheet["merges"]:
             target.getCellRangeByPosition(left - 1, top - 1, right - 1, bottom - 1).merge(True)
+        names = [s["name"] for s in sheets]
+        for chart in sheet["charts"]:
+            add_chart(doc, target, chart, names)
         if sheet["frozen"] != (0, 0) and controller is not None:
             controller.setActiveSheet(target)
             controller.freezeAtPosition(sheet["frozen"][1], sheet["frozen"][0])
@@ -1075,6 +1155,47 @@ def write_workbook_sheets(out, doc):
                 put_text(out, fmt[:255])
             else:
                 out += struct.pack("<H", 0)
+        write_sheet_charts(out, book, sheet)
+
+
+def write_sheet_charts(out, book, sheet):
+    charts = sheet.getCharts()
+    found = []
+    for i in range(min(charts.getCount(), 64)):
+        table_chart = charts.getByIndex(i)
+        model = table_chart.getEmbeddedObject()
+        service = model.getDiagram().getDiagramType() if model is not None else ""
+        types = CHART_FAMILIES.get(service)
+        if not types:
+            continue
+        ranges = table_chart.getRanges()
+        source_sheet, source = "", (1, 1, 1, 1)
+        if ranges:
+            a = ranges[0]
+            if 0 <= a.Sheet < book.getCount() and a.EndRow < GRID_ROWS and a.EndColumn < GRID_COLUMNS:
+                source_sheet = book.getByIndex(a.Sheet).getName()[:31]
+                source = (a.StartRow + 1, a.StartColumn + 1, a.EndRow + 1, a.EndColumn + 1)
+        shape = None
+        page = sheet.getDrawPage()
+        for s in range(page.getCount()):
+            candidate = page.getByIndex(s)
+            if getattr(candidate, "PersistName", None) == table_chart.getName():
+                shape = candidate
+        place = (0.0, 0.0, 0.0, 0.0)
+        if shape is not None:
+            p, z = shape.getPosition(), shape.getSize()
+            place = tuple(min(max(v / POINTS, 0.0), 169056.0) for v in (p.X, p.Y, z.Width, z.Height))
+        title = model.getTitle().String[:255] if model.HasMainTitle else ""
+        found.append((table_chart.getName()[:255] or "Chart", place, types[0], source_sheet, source,
+                      bool(model.HasMainTitle), title, bool(model.HasLegend)))
+    out += struct.pack("<I", len(found))
+    for name, place, kind, source_sheet, source, has_title, title, has_legend in found:
+        put_text(out, name)
+        out += struct.pack("<4di", *place, kind)
+        put_text(out, source_sheet)
+        out += struct.pack("<4iB", *source, has_title)
+        put_text(out, title)
+        out += struct.pack("<Bi", has_legend, 0)
 
 
 # -------------------------------------------------------------- server --

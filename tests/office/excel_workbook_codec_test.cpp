@@ -34,6 +34,16 @@ Workbook Sample() {
   auto& number = sheet->cells[{2, 2}];
   number.value.kind = lvexcel::CellValue::kNumber;
   number.value.number = 3.5;
+  auto chart = std::make_shared<lvexcel::Chart>();
+  chart->name = L"Chart 1";
+  chart->width = 600;
+  chart->height = 400;
+  chart->type = -4120;
+  chart->sourceSheet = L"Итоги";
+  chart->source = {1, 1, 4, 3};
+  chart->hasTitle = true;
+  chart->title = L"Обороты";
+  sheet->charts.push_back(chart);
   book.sheets.push_back(sheet);
   auto second = std::make_shared<lvexcel::Sheet>();
   second->name = L"Итоги";
@@ -56,6 +66,11 @@ TEST(ExcelWorkbookCodec, WrittenSheetsReadBackAsTheyWere) {
   EXPECT_EQ(sheet.cells.at({1, 1}).value.text, L"007");
   EXPECT_EQ(sheet.cells.at({1, 1}).props.at(lvexcel::Prop::kNumberFormat).text, L"@");
   EXPECT_EQ(sheet.cells.at({2, 2}).value.number, 3.5);
+  ASSERT_EQ(sheet.charts.size(), 1u);
+  EXPECT_EQ(sheet.charts[0]->type, -4120);
+  EXPECT_EQ(sheet.charts[0]->sourceSheet, L"Итоги");
+  EXPECT_EQ(sheet.charts[0]->title, L"Обороты");
+  EXPECT_EQ(sheet.charts[0]->width, 600);
 }
 
 TEST(ExcelWorkbookCodec, MutatedAndCutAnswersAreRefused) {

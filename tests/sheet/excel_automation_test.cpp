@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "sheet/exporters/excel_borders.h"
 #include "sheet/exporters/office_automation.h"
+#include "sheet/tasks/chart_values.h"
 
 namespace {
 
@@ -202,6 +204,149 @@ TEST_F(ExcelAutomationTest, SaveWorkbookChoosesTheCallAndFormat) {
     }
     EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << path.c_str();
   }
+}
+
+class TestTitle : public tblx::IChartTitle {
+ public:
+  explicit TestTitle(std::wstring text, tblx::IFont* font = nullptr) : text_(std::move(text)), font_(font) {}
+  const std::wstring& Text() const override { return text_; }
+  tblx::IFont* Font() const override { return font_; }
+  int Flags() const override { return 0; }
+
+ private:
+  std::wstring text_;
+  tblx::IFont* font_;
+};
+
+class TestAxis : public tblx::IChartAxis {
+ public:
+  TestAxis(tblx::IChartTitle* title, int flags) : title_(title), flags_(flags) {}
+  tblx::IChartTitle* Title() const override { return title_; }
+  int Flags() const override { return flags_; }
+  tblx::IFont* Font() const override { return nullptr; }
+
+ private:
+  tblx::IChartTitle* title_;
+  int flags_;
+};
+
+class TestChart : public tblx::IChart {
+ public:
+  void LoadRecordW(const tblx::ChartRecordW*) override {}
+  void LoadRecordA(const tblx::ChartRecordA*) override {}
+  int Type() const override { return type; }
+  int Flags() const override { return flags; }
+  tblx::IChartTitle* Title() const override { return title; }
+  tblx::IFont* LegendFont() const override { return legendFont; }
+  tblx::IFont* DataFont() const override { return dataFont; }
+  int AxisCount() const override { return static_cast<int>(axes.size()); }
+  tblx::IChartAxis* Axis(int index) const override { return axes[static_cast<size_t>(index)]; }
+  tblx::IChartValues* Values() const override { return values; }
+
+  int type = 0, flags = 0;
+  tblx::IChartTitle* title = nullptr;
+  tblx::IFont* legendFont = nullptr;
+  tblx::IFont* dataFont = nullptr;
+  std::vector<tblx::IChartAxis*> axes;
+  tblx::IChartValues* values = nullptr;
+};
+
+TEST(ExcelChartType, FollowsTypeAndFlags) {
+  using namespace tblx;
+  struct { int type, flags, sent; } cases[] = {
+      {0, 0, 51}, {0, kChartStacked, 52}, {0, kChart3D, 54}, {0, kChart3D | kChartStacked, 55},
+      {1, 0, 5}, {1, kChart3D, -4102}, {2, 0, -4169}, {2, kChartLines | kChartMarkers, 74}, {2, kChartLines, 75},
+      {3, 0, 1}, {3, kChartStacked, 76}, {3, kChart3D, -4098}, {3, kChart3D | kChartStacked, 78},
+      {4, kChart3D, -4120}, {5, kChart3D, -4101}, {5, kChartStacked | kChartMarkers, 66}, {5, kChartStacked, 63},
+      {5, kChartMarkers, 65}, {5, 0, 4}, {6, 0, 82}, {6, kChartLines | kChartMarkers, 81}, {6, kChartLines, -4151}};
+  for (const auto& c : cases) {
+    int32_t sent = 0;
+    EXPECT_TRUE(ExcelChartType(c.type, c.flags, &sent));
+    EXPECT_EQ(sent, c.sent) << c.type << " " << c.flags;
+  }
+  int32_t kept = 12345;
+  EXPECT_FALSE(ExcelChartType(7, 0, &kept));
+  EXPECT_EQ(kept, 12345);
+}
+
+// A chart laid out over its data sheet, formatted as far as the type
+// allows, and stored with LibreOffice drawing it.
+TEST_F(ExcelAutomationTest, ChartsGetDataTitlesAxesAndLabels) {
+  DispatchRef sheets = tblx::ExcelGetObject(book_.get(), 494);
+  DispatchRef chartSheet = tblx::ExcelGetObject(sheets.get(), 170, {otk::VI4(1)});
+  DispatchRef dataSheet = tblx::ExcelCallObject(sheets.get(), 181, {tblx::VMissing(), otk::VObj(chartSheet.get())});
+  tblx::ExcelPut(dataSheet.get(), 110, otk::VStr(L"Данные"));
+
+  tblx::ChartValues_impl_ values(2, 3);
+  values.SetColumnName(0, L"План");  // column 1 keeps an empty name
+  for (int row = 0; row < 3; ++row) {
+    values.SetRowName(row, L"Месяц " + std::to_wstring(row + 1));
+    for (int column = 0; column < 2; ++column) values.SetValue(column, row, row * 10 + column);
+  }
+  auto newChart = [&] {
+    DispatchRef objects = tblx::ExcelCallObject(chartSheet.get(), 1060, {tblx::VMissing()});
+    DispatchRef object = tblx::ExcelCallObject(objects.get(), 181,
+                                               {otk::VR8(10), otk::VR8(10), otk::VR8(600), otk::VR8(400)});
+    return tblx::ExcelGetObject(object.get(), 7);
+  };
+  auto seriesCount = [](const DispatchRef& chart) {
+    DispatchRef series = tblx::ExcelCallObject(chart.get(), 68, {tblx::VMissing()});
+    return tblx::ExcelCall(series.get(), 118, DISPATCH_PROPERTYGET).lVal;
+  };
+
+  TestFont font(L"Arial", 12, false);
+  TestTitle title(L"Обороты", &font), axisTitle(L"Сумма");
+  TestAxis x(nullptr, 1), y(&axisTitle, 3);
+  TestChart pie;
+  pie.type = 1;
+  pie.flags = tblx::kChartLegend | tblx::kChartLabelPercent;
+  pie.title = &title;
+  pie.legendFont = pie.dataFont = &font;
+  pie.axes = {&x, &y};
+  pie.values = &values;
+  DispatchRef pieChart = newChart();
+  Journal();
+  tblx::ApplyChart(pie, dataSheet, pieChart);
+  std::vector<std::wstring> sent = Journal();
+  auto has = [&](const std::wstring& line) { return std::find(sent.begin(), sent.end(), line) != sent.end(); };
+  EXPECT_TRUE(has(L"Chart.ChartType put I4:5"));
+  EXPECT_TRUE(has(L"Range.Value put BSTR:План"));
+  EXPECT_TRUE(has(L"Range.Value put R8:21"));
+  EXPECT_TRUE(has(L"Border.LineStyle put I4:-4142")) << "a pie's plot area loses its frame";
+  EXPECT_TRUE(has(L"Interior.Color put I4:16777215"));
+  EXPECT_TRUE(has(L"ChartTitle.Caption put BSTR:Обороты"));
+  EXPECT_TRUE(has(L"Chart.Axes call I4:1 I4:1")) << "asked for, refused, skipped";
+  EXPECT_FALSE(has(L"Axis.HasMajorGridlines put BOOL:true"));
+  EXPECT_TRUE(has(L"Chart.ApplyDataLabels call I4:3 missing missing missing"));
+  EXPECT_TRUE(has(L"DataLabels.Font get"));
+  EXPECT_EQ(seriesCount(pieChart), 2) << "one series a column, the empty name included";
+
+  // Type 7 keeps the chart's type; a scatter binds from column 2.
+  TestChart kept;
+  kept.type = 7;
+  kept.axes = {&x, &y};
+  kept.values = &values;
+  DispatchRef keptChart = newChart();
+  Journal();
+  tblx::ApplyChart(kept, dataSheet, keptChart);
+  sent = Journal();
+  EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), [](const std::wstring& l) { return l.rfind(L"Chart.ChartType put", 0) == 0; }));
+  EXPECT_TRUE(has(L"Axis.HasMajorGridlines put BOOL:true"));
+  EXPECT_TRUE(has(L"AxisTitle.Caption put BSTR:Сумма"));
+  EXPECT_TRUE(has(L"Chart.HasTitle put BOOL:false"));
+  TestChart scatter;
+  scatter.type = 2;
+  scatter.values = &values;
+  DispatchRef scatterChart = newChart();
+  tblx::ApplyChart(scatter, dataSheet, scatterChart);
+  EXPECT_EQ(seriesCount(scatterChart), 1) << "the first column gives the X values";
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"lvexcel-charts.ods";
+  DeleteFileW(path.c_str());
+  tblx::SaveWorkbook(book_, path);
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
