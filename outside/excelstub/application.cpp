@@ -20,6 +20,7 @@ const Member kApplicationMembers[] = {
     {382, L"ScreenUpdating", kPut},       {558, L"Visible", kPut},
     {396, L"WindowState", kGet | kPut},   {392, L"Version", kGet},
     {572, L"Workbooks", kGet},            {302, L"Quit", kMethod},
+    {147, L"Selection", kGet},            {1086, L"CentimetersToPoints", kMethod},
 };
 
 class Workbooks final : public DispatchObject {
@@ -160,6 +161,13 @@ void Application::Call(DISPID id, CallKind kind, const Args& args, VARIANT* resu
     case 302:
       args.Expect(0, 0);
       return Quit();
+    case 147:
+      if (!instance_.selectedShape || instance_.selectedShape->kind != Shape::kTextBox)
+        Refuse(L"Only a selected text box is offered as the selection");
+      return SetObject(result, NewTextBoxSelection(AppRef(this), instance_.selectedShape));
+    case 1086:
+      args.Expect(1, 1);
+      return SetReal(result, args.Real(0) * 72 / 2.54);
   }
 }
 

@@ -28,6 +28,8 @@ struct Instance {
   int32_t windowState = -4143;
   std::vector<std::shared_ptr<Workbook>> workbooks;
   bool quit = false;
+  // The shape selected last (Selection answers a selected text box).
+  std::shared_ptr<Shape> selectedShape;
 };
 
 // A counted reference to the Application, held by every other object.
@@ -76,6 +78,12 @@ DispatchObject* NewRange(const AppRef& app, std::shared_ptr<Workbook> book,
 using PropSink = std::function<void(Prop, PropValue)>;
 DispatchObject* NewFont(const AppRef& app, PropSink sink);
 DispatchObject* NewInterior(const AppRef& app, PropSink sink);
+DispatchObject* NewShapes(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
+DispatchObject* NewPictures(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
+DispatchObject* NewPageBreaks(const AppRef& app, std::shared_ptr<Sheet> sheet, bool rows);
+DispatchObject* NewPageSetup(const AppRef& app, std::shared_ptr<Sheet> sheet);
+// Selection: the selected text box.
+DispatchObject* NewTextBoxSelection(const AppRef& app, std::shared_ptr<Shape> shape);
 DispatchObject* NewChartObjects(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
 
 // The sheet and cells of one of our Range objects; false for anything else.

@@ -377,8 +377,11 @@ class Range final : public DispatchObject {
       case 276: return PutProp(sheet, rect_, Prop::kWrap, Number(args.ValueBool()));
       case 435: return SetObject(result, new Borders(app_, sheet_, rect_));
       case 564: return Merge(args);
+      case 127: return SetReal(result, sheet.LeftOf(rect_.left));
+      case 126: return SetReal(result, sheet.TopOf(rect_.top));
       case 235:
         args.Expect(0, 1);
+        app_.instance().selectedShape = nullptr;
         sheet.selection = rect_;
         book_->activeSheet = sheet_;
         return SetBool(result, true);
@@ -397,7 +400,8 @@ class Range final : public DispatchObject {
       {136, L"HorizontalAlignment", kPut}, {137, L"VerticalAlignment", kPut},
       {146, L"Font", kGet},         {129, L"Interior", kGet},     {193, L"NumberFormat", kPut},
       {134, L"Orientation", kPut},  {276, L"WrapText", kPut},     {435, L"Borders", kGet},
-      {564, L"Merge", kMethod},     {235, L"Select", kMethod},    {237, L"AutoFit", kMethod}};
+      {564, L"Merge", kMethod},     {235, L"Select", kMethod},    {237, L"AutoFit", kMethod},
+      {127, L"Left", kGet},         {126, L"Top", kGet}};
 
   DispatchObject* Derived(CellRect rect) const { return new Range(app_, book_, sheet_, rect); }
 

@@ -93,6 +93,38 @@ void WriteSheets(WireWriter& out, const Workbook& book) {
       out.U8(chart->hasLegend ? 1 : 0);
       out.I32(chart->dataLabels);
     }
+    const PageSetup& page = sheet->pageSetup;
+    out.U8(page.touched ? 1 : 0);
+    out.I32(page.orientation);
+    out.I32(page.zoom);
+    for (double m : page.margins) WriteReal(out, m);
+    out.I32(page.fitWide);
+    out.I32(page.fitTall);
+    for (const auto* breaks : {&sheet->rowBreaks, &sheet->columnBreaks}) {
+      out.U32(static_cast<uint32_t>(breaks->size()));
+      for (int32_t at : *breaks) out.I32(at);
+    }
+    out.U32(static_cast<uint32_t>(sheet->shapes.size()));
+    for (const auto& shape : sheet->shapes) {
+      out.U8(shape->kind);
+      for (double v : {shape->left, shape->top, shape->width, shape->height}) WriteReal(out, v);
+      out.U8(shape->lineVisible ? 1 : 0);
+      out.I32(shape->dashStyle);
+      WriteReal(out, shape->lineWeight);
+      out.I32(shape->lineColor);
+      out.U8(shape->beginArrow ? 1 : 0);
+      out.U8(shape->endArrow ? 1 : 0);
+      out.U8(shape->filled ? 1 : 0);
+      out.I32(shape->fillColor);
+      WriteText(out, shape->text);
+      out.I32(shape->orientation);
+      out.I32(shape->horizontal);
+      out.I32(shape->vertical);
+      out.I32(shape->textColor);
+      WriteReal(out, shape->fontSize);
+      WriteText(out, shape->picture);
+      out.U8(shape->lockAspect ? 1 : 0);
+    }
   }
 }
 
@@ -221,6 +253,28 @@ bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* w
       sheet->charts.push_back(chart);
     }
     sheet->chartsMade = static_cast<int32_t>(sheet->charts.size());
+    // Files bring their page setup and breaks, not their drawing shapes.
+    PageSetup& page = sheet->pageSetup;
+    uint8_t touched = 0;
+    if (!in.U8(&touched) || touched > 1 || !in.I32(&page.orientation) || page.orientation < 1 ||
+        page.orientation > 2 || !in.I32(&page.zoom) || (page.zoom != 0 && (page.zoom < 10 || page.zoom > 400)))
+      return fail(L"page setup");
+    page.touched = touched == 1;
+    for (double& m : page.margins)
+      if (!ReadReal(in, &m) || m < -1 || m >= 1584) return fail(L"page margin");
+    if (!in.I32(&page.fitWide) || !in.I32(&page.fitTall) || page.fitWide < 0 || page.fitWide > 32767 ||
+        page.fitTall < 0 || page.fitTall > 32767)
+      return fail(L"pages to fit");
+    for (auto* breaks : {&sheet->rowBreaks, &sheet->columnBreaks}) {
+      const int32_t limit = breaks == &sheet->rowBreaks ? kMaxRows : kMaxColumns;
+      if (!in.U32(&n) || n > static_cast<uint32_t>(limit)) return fail(L"page break count");
+      for (uint32_t i = 0; i < n; ++i) {
+        int32_t at = 0;
+        if (!in.I32(&at) || at < 2 || at > limit) return fail(L"page break");
+        breaks->push_back(at);
+      }
+    }
+    if (!in.U32(&n) || n != 0) return fail(L"shapes");
     book->sheets.push_back(sheet);
   }
   if (in.left() != 0) return fail(L"trailing bytes");

@@ -14,7 +14,17 @@
 //     u32 n, n x chart: text name, f64 left, top, width, height (points),
 //       i32 Excel chart type, text source sheet (empty: no data),
 //       i32 top, left, bottom, right of the source, u8 has title,
-//       text title, u8 has legend, i32 data-label type (0 none)
+//       text title, u8 has legend, i32 data-label type (0 none),
+//     page setup: u8 set, i32 orientation, i32 zoom (0 fit), 4 x f64
+//       margins left, top, right, bottom (points, -1 not set), i32 pages
+//       wide, i32 pages tall,
+//     u32 n, n x i32 row a page starts at; u32 n, n x i32 column likewise,
+//     u32 n, n x shape: u8 kind (1 line, 2 rectangle, 3 text box,
+//       4 picture), 4 x f64 left, top, width, height, u8 line visible,
+//       i32 dash style, f64 line weight, i32 line colour, u8 begin arrow,
+//       u8 end arrow, u8 filled, i32 fill colour, text, i32 orientation,
+//       i32 horizontal, i32 vertical, i32 text colour, f64 font size,
+//       text picture file, u8 lock aspect
 // Texts are a u32 count of UTF-16 units and the units. Everything read is
 // checked against the grid and the message's own length.
 #pragma once

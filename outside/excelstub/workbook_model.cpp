@@ -34,6 +34,19 @@ double Sheet::RowHeight(int32_t row) const {
   return found == rowHeights.end() ? kStandardRowHeight : found->second;
 }
 
+double Sheet::LeftOf(int32_t column) const {
+  double points = 0;
+  for (int32_t c = 1; c < column; ++c) points += PointsOfColumnWidth(ColumnWidth(c));
+  return points;
+}
+
+double Sheet::TopOf(int32_t row) const {
+  double points = (row - 1) * kStandardRowHeight;
+  for (const auto& [r, height] : rowHeights)
+    if (r < row) points += height - kStandardRowHeight;
+  return points;
+}
+
 double PointsOfColumnWidth(double characters) {
   if (characters <= 0) return 0;
   return (std::floor(characters * 7 + 0.5) + 5) * 0.75;

@@ -90,6 +90,35 @@ struct Chart {
   ChartAxis axes[3][2];    // by type 1 to 3 and group 1 to 2
 };
 
+// A drawing shape: a line from (left, top) to (right, bottom), or a
+// rectangle, text box or picture at (left, top) of width and height (points).
+struct Shape {
+  enum Kind : uint8_t { kLine = 1, kRectangle = 2, kTextBox = 3, kPicture = 4 } kind = kRectangle;
+  double left = 0, top = 0, width = 0, height = 0;  // a line: end = left + width, top + height
+  bool lineVisible = true;
+  int32_t dashStyle = 1;
+  double lineWeight = 0.75;
+  int32_t lineColor = 0;
+  bool beginArrow = false, endArrow = false;
+  bool filled = true;
+  int32_t fillColor = 0xFFFFFF;
+  std::wstring text;
+  int32_t orientation = 1;  // text boxes: 1 across, 2 upward, 3 downward
+  int32_t horizontal = -4131, vertical = -4160;
+  int32_t textColor = 0;
+  double fontSize = 10;
+  std::wstring picture;  // a picture's file
+  bool lockAspect = false;
+};
+
+struct PageSetup {
+  bool touched = false;
+  int32_t orientation = 1;  // 1 portrait, 2 landscape
+  int32_t zoom = 100;       // 0: fit to pages
+  double margins[4] = {-1, -1, -1, -1};  // left, top, right, bottom in points; -1 not set
+  int32_t fitWide = 1, fitTall = 1;
+};
+
 struct Sheet {
   std::wstring name;
   std::map<std::pair<int32_t, int32_t>, Cell> cells;  // (row, column)
@@ -101,6 +130,13 @@ struct Sheet {
   CellRect selection;
   std::vector<std::shared_ptr<Chart>> charts;
   int32_t chartsMade = 0;  // names "Chart 1", "Chart 2", ...
+  std::vector<std::shared_ptr<Shape>> shapes;
+  std::vector<int32_t> rowBreaks, columnBreaks;  // a new page starts at that row or column
+  PageSetup pageSetup;
+
+  // Where a cell's top-left corner lies, in points from the sheet's corner.
+  double LeftOf(int32_t column) const;
+  double TopOf(int32_t row) const;
 
   // The property in force at a cell: its own or the latest layer's.
   const PropValue* Effective(int32_t row, int32_t column, Prop prop) const;

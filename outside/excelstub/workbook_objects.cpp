@@ -118,13 +118,24 @@ class Worksheet final : public DispatchObject {
         args.Expect(0, 1);
         book_->activeSheet = sheet_;
         return SetBool(result, true);
+      case 1377: return SetObject(result, NewShapes(app_, book_, sheet_));
+      case 771:
+        args.Expect(0, 1);
+        if (args.Given(0)) Refuse(L"Pictures takes no index here");
+        return SetObject(result, NewPictures(app_, book_, sheet_));
+      case 1418: return SetObject(result, NewPageBreaks(app_, sheet_, true));
+      case 1419: return SetObject(result, NewPageBreaks(app_, sheet_, false));
+      case 998: return SetObject(result, NewPageSetup(app_, sheet_));
     }
   }
 
  private:
   static constexpr Member kMembers[] = {{110, L"Name", kPut},        {117, L"Delete", kMethod},
                                         {551, L"Copy", kMethod},      {238, L"Cells", kGet},
-                                        {1060, L"ChartObjects", kMethod}, {235, L"Select", kMethod}};
+                                        {1060, L"ChartObjects", kMethod}, {235, L"Select", kMethod},
+                                        {1377, L"Shapes", kGet},      {771, L"Pictures", kMethod},
+                                        {1418, L"HPageBreaks", kGet}, {1419, L"VPageBreaks", kGet},
+                                        {998, L"PageSetup", kGet}};
 
   // Copy(Before, After): into this or another open workbook, the copy
   // named as Excel names it ("Sheet1 (2)").

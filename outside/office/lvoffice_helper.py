@@ -949,6 +949,35 @@ def read_workbook_sheets(r):
             if bottom < top or right < left:
                 raise ProtocolError("chart source")
             charts.append(chart)
+        page = sheet["page"] = {"set": r.unpack("B"), "orientation": r.unpack("i"), "zoom": r.unpack("i"),
+                                "margins": [read_real(r) for _ in range(4)], "wide": r.unpack("i"),
+                                "tall": r.unpack("i")}
+        if page["set"] > 1 or page["orientation"] not in (1, 2) or not (page["zoom"] == 0 or 10 <= page["zoom"] <= 400) \
+                or any(not -1 <= m < 1584 for m in page["margins"]) or not 0 <= page["wide"] <= 32767 \
+                or not 0 <= page["tall"] <= 32767:
+            raise ProtocolError("page setup")
+        for key, limit in (("row_breaks", GRID_ROWS), ("column_breaks", GRID_COLUMNS)):
+            n = r.unpack("I")
+            if n > limit:
+                raise ProtocolError("page break count")
+            sheet[key] = [r.unpack("i") for _ in range(n)]
+            if any(not 2 <= v <= limit for v in sheet[key]):
+                raise ProtocolError("page break")
+        n = r.unpack("I")
+        if n > 4096:
+            raise ProtocolError("shape count")
+        shapes = sheet["shapes"] = []
+        for _ in range(n):
+            shape = {"kind": r.unpack("B"), "place": [read_real(r) for _ in range(4)], "line": r.unpack("B"),
+                     "dash": r.unpack("i"), "weight": read_real(r), "line_color": r.unpack("i"),
+                     "begin_arrow": r.unpack("B"), "end_arrow": r.unpack("B"), "filled": r.unpack("B"),
+                     "fill_color": r.unpack("i"), "text": r.text(32767), "orientation": r.unpack("i"),
+                     "horizontal": r.unpack("i"), "vertical": r.unpack("i"), "text_color": r.unpack("i"),
+                     "font_size": read_real(r), "picture": r.text(MAX_PATH_CHARS), "lock": r.unpack("B")}
+            if shape["kind"] not in (1, 2, 3, 4) or any(abs(v) > 169056 for v in shape["place"]) \
+                    or not 0 <= shape["weight"] <= 1584 or not 1 <= shape["font_size"] <= 409:
+                raise ProtocolError("shape")
+            shapes.append(shape)
         sheets.append(sheet)
     return sheets
 
@@ -998,6 +1027,80 @@ def add_chart(doc, target, chart, names):
     if chart["has_title"]:
         model.getTitle().String = chart["title"]
     model.HasLegend = bool(chart["has_legend"])
+
+
+def apply_page_setup(doc, target, page):
+    style = doc.getStyleFamilies().getByName("PageStyles").getByName(target.PageStyle)
+    landscape = page["orientation"] == 2
+    if bool(style.IsLandscape) != landscape:
+        style.IsLandscape = landscape
+        style.Width, style.Height = style.Height, style.Width
+    for name, points in zip(("LeftMargin", "TopMargin", "RightMargin", "BottomMargin"), page["margins"]):
+        if points >= 0:
+            setattr(style, name, int(points * POINTS))
+    if page["zoom"] == 0:
+        style.ScaleToPagesX, style.ScaleToPagesY = page["wide"], page["tall"]
+    else:
+        style.PageScale = page["zoom"]
+
+
+DASHES = {1: None, 4: "DOT", 7: "DASH"}
+
+
+def add_shape(doc, target, shape):
+    left, top, width, height = shape["place"]
+    kinds = {1: "com.sun.star.drawing.LineShape", 2: "com.sun.star.drawing.RectangleShape",
+             3: "com.sun.star.drawing.TextShape", 4: "com.sun.star.drawing.GraphicObjectShape"}
+    item = doc.createInstance(kinds[shape["kind"]])
+    point = uno.createUnoStruct("com.sun.star.awt.Point")
+    size = uno.createUnoStruct("com.sun.star.awt.Size")
+    point.X, point.Y = int(min(left, left + width) * POINTS), int(min(top, top + height) * POINTS)
+    size.Width, size.Height = max(1, int(abs(width) * POINTS)), max(1, int(abs(height) * POINTS))
+    target.getDrawPage().add(item)
+    if shape["kind"] == 1:
+        a, b = uno.createUnoStruct("com.sun.star.awt.Point"), uno.createUnoStruct("com.sun.star.awt.Point")
+        a.X, a.Y = int(left * POINTS), int(top * POINTS)
+        b.X, b.Y = int((left + width) * POINTS), int((top + height) * POINTS)
+        item.PolyPolygon = ((a, b),)
+    else:
+        item.setPosition(point)
+        item.setSize(size)
+    if shape["kind"] == 4:
+        item.GraphicURL = windows_path_url(shape["picture"]) if shape["picture"] else ""
+        return
+    if not shape["line"]:
+        item.LineStyle = uno.Enum("com.sun.star.drawing.LineStyle", "NONE")
+    else:
+        dash = DASHES.get(shape["dash"])
+        if dash:
+            item.LineStyle = uno.Enum("com.sun.star.drawing.LineStyle", "DASH")
+            line_dash = uno.createUnoStruct("com.sun.star.drawing.LineDash")
+            line_dash.Style = uno.Enum("com.sun.star.drawing.DashStyle", "RECT")
+            line_dash.Dots, line_dash.DotLen, line_dash.Distance = (1, 20, 20) if dash == "DOT" else (1, 200, 100)
+            item.LineDash = line_dash
+        item.LineColor = swap_rb(shape["line_color"])
+        item.LineWidth = int(shape["weight"] * POINTS)
+    if shape["kind"] == 1:
+        for flag, name in (("begin_arrow", "LineStart"), ("end_arrow", "LineEnd")):
+            if shape[flag]:
+                arrow = uno.createUnoStruct("com.sun.star.drawing.PolyPolygonBezierCoords")
+                p1, p2, p3 = (uno.createUnoStruct("com.sun.star.awt.Point") for _ in range(3))
+                p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y = 100, 0, 200, 300, 0, 300
+                arrow.Coordinates = ((p1, p2, p3),)
+                arrow.Flags = ((uno.Enum("com.sun.star.drawing.PolygonFlags", "NORMAL"),) * 3,)
+                setattr(item, name, arrow)
+                setattr(item, name + "Width", 200)
+        return
+    if shape["filled"]:
+        item.FillStyle = uno.Enum("com.sun.star.drawing.FillStyle", "SOLID")
+        item.FillColor = swap_rb(shape["fill_color"])
+    else:
+        item.FillStyle = uno.Enum("com.sun.star.drawing.FillStyle", "NONE")
+    if shape["kind"] == 3:
+        item.setString(shape["text"])
+        item.CharColor = swap_rb(shape["text_color"])
+        item.CharHeight = float(shape["font_size"])
+        item.RotateAngle = {2: 9000, 3: 27000}.get(shape["orientation"], 0)
 
 
 def grid_index(value, limit):
@@ -1102,6 +1205,14 @@ def fill_calc_document(doc, sheets):
         names = [s["name"] for s in sheets]
         for chart in sheet["charts"]:
             add_chart(doc, target, chart, names)
+        for row in sheet["row_breaks"]:
+            rows.getByIndex(row - 1).IsStartOfNewPage = True
+        for col in sheet["column_breaks"]:
+            columns.getByIndex(col - 1).IsStartOfNewPage = True
+        if sheet["page"]["set"]:
+            apply_page_setup(doc, target, sheet["page"])
+        for shape in sheet["shapes"]:
+            add_shape(doc, target, shape)
         if sheet["frozen"] != (0, 0) and controller is not None:
             controller.setActiveSheet(target)
             controller.freezeAtPosition(sheet["frozen"][1], sheet["frozen"][0])
@@ -1156,6 +1267,24 @@ def write_workbook_sheets(out, doc):
             else:
                 out += struct.pack("<H", 0)
         write_sheet_charts(out, book, sheet)
+        write_sheet_page(out, doc, sheet, last_row, last_col)
+
+
+def write_sheet_page(out, doc, sheet, last_row, last_col):
+    style = doc.getStyleFamilies().getByName("PageStyles").getByName(sheet.PageStyle)
+    fit = style.ScaleToPagesX > 0 or style.ScaleToPagesY > 0
+    zoom = 0 if fit else min(max(int(style.PageScale), 10), 400)
+    margins = [min(max(getattr(style, n) / POINTS, 0.0), 1583.0)
+               for n in ("LeftMargin", "TopMargin", "RightMargin", "BottomMargin")]
+    out += struct.pack("<Bii4dii", 1, 2 if style.IsLandscape else 1, zoom, *margins,
+                       min(style.ScaleToPagesX, 32767), min(style.ScaleToPagesY, 32767))
+    rows = [r + 1 for r in range(1, last_row + 1) if sheet.getRows().getByIndex(r).IsManualPageBreak]
+    cols = [c + 1 for c in range(1, last_col + 1) if sheet.getColumns().getByIndex(c).IsManualPageBreak]
+    for found in (rows, cols):
+        out += struct.pack("<I", len(found))
+        for at in found:
+            out += struct.pack("<i", at)
+    out += struct.pack("<I", 0)
 
 
 def write_sheet_charts(out, book, sheet):

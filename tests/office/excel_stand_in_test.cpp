@@ -27,7 +27,12 @@ enum : DISPID {
   kCells = 238, kColumnWidth = 242, kEntireColumn = 246, kRowHeight = 272, kClose = 277,
   kSaveAs = 284, kQuit = 302, kDisplayAlerts = 343, kScreenUpdating = 382, kVersion = 392,
   kWindowState = 396, kWorksheets = 494, kWorkbooks = 572, kOpen = 682, kName = 110,
-  kNumberFormat = 193, kCount = 118, kExportAsFixedFormat = 2493, kBold = 96
+  kNumberFormat = 193, kCount = 118, kExportAsFixedFormat = 2493, kBold = 96, kMerge = 564,
+  kShapes = 1377, kAddLine = 1722, kAddShape = 1727, kAddTextbox = 1734, kLine = 817, kFill = 1663,
+  kVisible = 112, kTransparency = 111, kShapeSelect = 235, kSelection = 147, kCharacters = 603, kText = 138,
+  kHPageBreaks = 1418, kVPageBreaks = 1419, kPageSetup = 998, kOrientation = 134, kZoom = 663,
+  kLeftMargin = 999, kFitToPagesWide = 1014, kFitToPagesTall = 1013, kEndArrowheadStyle = 106,
+  kChartObjects = 1060, kChart = 7, kSetSourceData = 1413, kHasTitle = 54, kChartTitle = 81, kCaption = 139
 };
 constexpr WORD kGet = DISPATCH_PROPERTYGET, kPut = DISPATCH_PROPERTYPUT, kCall = DISPATCH_METHOD;
 
@@ -358,6 +363,61 @@ TEST_F(ExcelStandInTest, WorkbooksAreStoredAndOpenedThroughLibreOffice) {
     EXPECT_EQ(failure.argError, 0);
   }
   EXPECT_EQ(ReadFile(text), "just some words, no workbook\n");
+}
+
+// What the table export's last stage builds, stored as .ods in the test
+// folder; office_files_check reads it back on the Linux side.
+TEST_F(ExcelStandInTest, ShapesPageSetupBreaksAndChartsReachTheFile) {
+  Var book = NewWorkbook(Var::I4(-4167));
+  Var sheet = Sheet(book.object(), 1);
+  Var cells = Invoke(sheet.object(), kCells, kGet);
+  Var a1 = Cell(sheet.object(), 1, 1);
+  Invoke(a1.object(), kValue, kPut, {Var::Str(L"Месяц")});
+  for (int row = 2; row <= 4; ++row) {
+    Invoke(Cell(sheet.object(), row, 1).object(), kValue, kPut, {Var::Str(L"М" + std::to_wstring(row))});
+    Invoke(Cell(sheet.object(), row, 2).object(), kValue, kPut, {Var::R8(row * 100)});
+  }
+  Var merged = Invoke(cells.object(), kRange, kGet, {Cell(sheet.object(), 6, 1), Cell(sheet.object(), 7, 3)});
+  Invoke(merged.object(), kMerge, kCall, {Var::Missing()});
+
+  Var shapes = Invoke(sheet.object(), kShapes, kGet);
+  Var line = Invoke(shapes.object(), kAddLine, kCall, {Var::R8(10), Var::R8(10), Var::R8(200), Var::R8(80)});
+  Invoke(Invoke(line.object(), kLine, kGet).object(), kEndArrowheadStyle, kPut, {Var::I4(2)});
+  Var frame = Invoke(shapes.object(), kAddShape, kCall, {Var::I4(1), Var::R8(20), Var::R8(100), Var::R8(90), Var::R8(40)});
+  Invoke(Invoke(frame.object(), kLine, kGet).object(), kVisible, kPut, {Var::I4(0)});
+  Invoke(Invoke(frame.object(), kFill, kGet).object(), kTransparency, kPut, {Var::R8(1.0)});
+  Var box = Invoke(shapes.object(), kAddTextbox, kCall, {Var::I4(3), Var::R8(150), Var::R8(100), Var::R8(40), Var::R8(120)});
+  Invoke(box.object(), kShapeSelect, kCall, {Var::Missing()});
+  Var selection = Invoke(App(), kSelection, kGet);
+  Var characters = Invoke(selection.object(), kCharacters, kCall, {Var::Missing(), Var::Missing()});
+  Invoke(characters.object(), kText, kPut, {Var::Str(L"Подпись")});
+
+  Invoke(Invoke(sheet.object(), kHPageBreaks, kGet).object(), kAdd, kCall, {Cell(sheet.object(), 6, 1)});
+  Invoke(Invoke(sheet.object(), kVPageBreaks, kGet).object(), kAdd, kCall, {Cell(sheet.object(), 1, 3)});
+  Var page = Invoke(sheet.object(), kPageSetup, kGet);
+  Invoke(page.object(), kOrientation, kPut, {Var::I4(2)});
+  CallFailure failure;
+  Invoke(page.object(), kZoom, kPut, {Var::I4(5)}, &failure);
+  EXPECT_EQ(failure.code, DISP_E_EXCEPTION) << "Excel takes 10 to 400";
+  Invoke(page.object(), kLeftMargin, kPut, {Var::R8(72)});
+  Invoke(page.object(), kFitToPagesWide, kPut, {Var::I4(1)});
+  Invoke(page.object(), kFitToPagesTall, kPut, {Var::I4(2)});
+  Invoke(page.object(), kZoom, kPut, {Var::Bool(false)});
+
+  Var objects = Invoke(sheet.object(), kChartObjects, kCall, {Var::Missing()});
+  Var object = Invoke(objects.object(), kAdd, kCall, {Var::R8(10), Var::R8(200), Var::R8(300), Var::R8(200)});
+  Var chart = Invoke(object.object(), kChart, kGet);
+  Var source = Invoke(cells.object(), kRange, kGet, {a1, Cell(sheet.object(), 4, 2)});
+  Invoke(chart.object(), kSetSourceData, kCall, {source, Var::I4(2)});
+  Invoke(chart.object(), kHasTitle, kPut, {Var::Bool(true)});
+  Invoke(Invoke(chart.object(), kChartTitle, kGet).object(), kCaption, kPut, {Var::Str(L"Выручка")});
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"\\excel stand-in.ods";
+  Invoke(book.object(), kSaveAs, kCall, {Var::Str(path)});
+  EXPECT_EQ(ReadFile(path).rfind("PK", 0), 0u);
+  Invoke(book.object(), kClose, kCall, {Var::Bool(false)});
 }
 
 }  // namespace
