@@ -127,16 +127,19 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   auto chart = SHEET_EXPORT(tblx_ExportChartW);
   auto fill = SHEET_EXPORT(tblx_FillTemplateA);
   EXPECT_EQ(table("LOTUS", nullptr, nullptr, nullptr), 3);
-  // DEFAULT: the office suite where registered (its exporter is not in this
-  // build), otherwise no spreadsheet application.
-  const int noDefault = OfficeSuiteRegistered() ? 4 : 3;
+  // DEFAULT: Excel where registered (its exporter takes no tables yet), the
+  // office suite where registered (its exporter is not in this build),
+  // otherwise no spreadsheet application.
+  const int noDefault = ExcelRegistered() ? 5 : OfficeSuiteRegistered() ? 4 : 3;
   EXPECT_EQ(table("DEFAULT", nullptr, nullptr, nullptr), noDefault);
-  EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 4);  // no Excel exporter in this build
+  if (ExcelRegistered()) {
+    EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 5);
+  }
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>"), 9);
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
   EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);
   EXPECT_EQ(chart(L"WORD", nullptr, nullptr, nullptr), 4);
-  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), noDefault);
+  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), OfficeSuiteRegistered() ? 4 : 3);
 }
 
 TEST(SheetExports, XmlTaskFileErrorsAreCodeTen) {

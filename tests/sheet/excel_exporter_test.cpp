@@ -1,0 +1,141 @@
+// The Excel exporter against the Excel stand-in: the column-limit check of
+// old versions with its warning box, and a chart exported through the real
+// export call into the instance the test keeps (the user's Excel), which
+// keeps running with its settings back.
+#include <windows.h>
+#include <comdef.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sheet/exporters/excel_exporter.h"
+#include "sheet/spreadsheet/export_error.h"
+#include "sheet/tasks/task.h"
+#include "sheet/tasks/task_options.h"
+#include "sheet_library.h"
+
+namespace {
+
+const CLSID kExcelClsid = {0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Answers the warning box with Enter and tells its text.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() : thread_([this] { Run(); }) {}
+  ~BoxAnswerer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::wstring text() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return text_;
+  }
+
+ private:
+  void Run() {
+    for (int i = 0; i < 400 && !stop_; ++i) {  // at most 20 s
+      HWND box = FindWindowW(L"#32770", L"Экспорт в Excel");
+      if (box && IsWindowVisible(box)) {
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);
+        text_ = text;
+        HWND ok = GetDlgItem(box, IDOK);
+        PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000001);
+        return;
+      }
+      Sleep(50);
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::wstring text_;
+  std::thread thread_;
+};
+
+class ExcelExporterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    IDispatch* app = nullptr;
+    ASSERT_EQ(CoCreateInstance(kExcelClsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&app)), S_OK);
+    user_ = tblx::DispatchRef::Adopt(app);
+    setVersion_ = reinterpret_cast<void(WINAPI*)(const wchar_t*)>(
+        GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelSetVersion"));
+    ASSERT_NE(setVersion_, nullptr);
+  }
+  void TearDown() override {
+    setVersion_(L"16.0");
+    if (user_) tblx::ExcelCall(user_.get(), 302, DISPATCH_METHOD);
+  }
+  tblx::DispatchRef user_;
+  void(WINAPI* setVersion_)(const wchar_t*) = nullptr;
+};
+
+TEST_F(ExcelExporterTest, CheckRefusesWideTablesOnlyForVersionsEightToEleven) {
+  struct Case {
+    int columns;
+    const wchar_t* version;
+    bool refused;
+  } cases[] = {{256, L"11.0", true}, {256, L"8.0", true}, {255, L"11.0", false}, {256, L"16.0", false},
+               {256, L"12.0", false}};
+  for (const Case& c : cases) {
+    setVersion_(c.version);
+    std::vector<double> widths(static_cast<size_t>(c.columns), 64.0);
+    tblx::TableRecordW record = {};
+    record.columnCount = c.columns;
+    record.columnWidths = widths.data();
+    auto options = tblx::MakeTaskOptions();
+    auto task = tblx::MakeTableTask(options.get(), nullptr);
+    task->LoadRecordW(&record);
+    tblx::ExcelExporter exporter;
+    BoxAnswerer answerer;
+    try {
+      exporter.Check(nullptr, task.get());
+      EXPECT_FALSE(c.refused) << c.columns << " " << c.version;
+    } catch (const tblx::export_error& e) {
+      EXPECT_TRUE(c.refused) << c.columns << " " << c.version;
+      EXPECT_EQ(e.code, 5);
+      EXPECT_STREQ(e.what(), "Out of Excel limit");
+    }
+    std::wstring shown = answerer.text();
+    if (c.refused) {
+      EXPECT_NE(shown.find(L"содержит 256 столбцов"), std::wstring::npos) << "the warning names the count";
+      EXPECT_NE(shown.find(L"255 столбцов"), std::wstring::npos);
+    } else {
+      EXPECT_TRUE(shown.empty()) << "no box";
+    }
+  }
+}
+
+TEST_F(ExcelExporterTest, ChartExportGoesIntoTheUsersExcelAndGivesItBack) {
+  const wchar_t* columns[] = {L"План", L"Факт"};
+  const wchar_t* rows[] = {L"Январь", L"Февраль"};
+  const double values[] = {1, 2, 3, 4};
+  tblx::ChartDataRecordW data = {2, 2, columns, rows, values};
+  tblx::ChartTitleRecordW title = {};
+  title.text = L"Выручка";
+  title.fontIndex = -1;
+  tblx::ChartRecordW chart = {0, 8, 0, nullptr, -1, -1, &title, 0, nullptr, &data};
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"lvexcel-chart-export.ods";
+  DeleteFileW(path.c_str());
+  auto exportChart = SHEET_EXPORT(tblx_ExportChartW);
+  EXPECT_EQ(exportChart(L"EXCEL", nullptr, &chart, path.c_str()), 0);
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The user's Excel runs on with the settings it had.
+  otk::Variant alerts = tblx::ExcelCall(user_.get(), 343, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(alerts.vt, VT_BOOL);
+  EXPECT_EQ(alerts.boolVal, VARIANT_TRUE);
+  otk::Variant events = tblx::ExcelCall(user_.get(), 1212, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(events.boolVal, VARIANT_TRUE);
+}
+
+}  // namespace
