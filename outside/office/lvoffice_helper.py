@@ -1180,18 +1180,14 @@ def fill_calc_document(doc, sheets):
         target = book.getByIndex(i)
         target.setName(sheet["name"])
         columns, rows = target.getColumns(), target.getRows()
-        for col, points in sheet["columns"]:
-            column = columns.getByIndex(col - 1)
-            if points <= 0:
-                column.IsVisible = False
-            else:
-                column.Width = int(points * 2540 / 72)
-        for row, points in sheet["rows"]:
-            line = rows.getByIndex(row - 1)
-            if points <= 0:
-                line.IsVisible = False
-            else:
-                line.Height = int(points * 2540 / 72)
+        # A width or height of 0 hides the column or row.
+        for lines, sizes, size_name in ((columns, sheet["columns"], "Width"), (rows, sheet["rows"], "Height")):
+            for index, points in sizes:
+                line = lines.getByIndex(index - 1)
+                if points <= 0:
+                    line.IsVisible = False
+                else:
+                    setattr(line, size_name, int(points * POINTS))
         for row, col, kind, value, props in sheet["cells"]:
             cell = target.getCellByPosition(col - 1, row - 1)
             if kind == 2:

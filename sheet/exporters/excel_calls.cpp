@@ -91,6 +91,15 @@ DispatchRef ObjectOf(Variant result) {
 
 }  // namespace
 
+Variant ExcelGetAs(IDispatch* object, DISPID id, VARTYPE type) {
+  Variant value = ExcelCall(object, id, DISPATCH_PROPERTYGET);
+  if (value.vt != type) {
+    HRESULT hr = VariantChangeType(&value, &value, 0, type);
+    if (FAILED(hr)) throw _com_error(hr);
+  }
+  return value;
+}
+
 DispatchRef ExcelGetObject(IDispatch* object, DISPID id, std::initializer_list<Variant> args) {
   return ObjectOf(ExcelCall(object, id, DISPATCH_PROPERTYGET, args));
 }

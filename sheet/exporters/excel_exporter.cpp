@@ -57,19 +57,8 @@ DispatchRef AttachExcel(bool* started) {
   return DispatchRef::Adopt(dispatch);
 }
 
-int32_t ReadInt(IDispatch* object, DISPID id) {
-  Variant v = ExcelCall(object, id, kGet);
-  HRESULT hr = VariantChangeType(&v, &v, 0, VT_I4);
-  if (FAILED(hr)) throw _com_error(hr);
-  return v.lVal;
-}
-
-VARIANT_BOOL ReadBool(IDispatch* object, DISPID id) {
-  Variant v = ExcelCall(object, id, kGet);
-  HRESULT hr = VariantChangeType(&v, &v, 0, VT_BOOL);
-  if (FAILED(hr)) throw _com_error(hr);
-  return v.boolVal;
-}
+int32_t ReadInt(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_I4).lVal; }
+VARIANT_BOOL ReadBool(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_BOOL).boolVal; }
 
 void PutBool(IDispatch* object, DISPID id, bool value) { ExcelPut(object, id, otk::VBool(value)); }
 

@@ -25,12 +25,7 @@ enum : DISPID {
 constexpr WORD kGet = DISPATCH_PROPERTYGET;
 constexpr WORD kMethod = DISPATCH_METHOD;
 
-double ReadDouble(IDispatch* object, DISPID id) {
-  Variant v = ExcelCall(object, id, kGet);
-  HRESULT hr = VariantChangeType(&v, &v, 0, VT_R8);
-  if (FAILED(hr)) throw _com_error(hr);
-  return v.dblVal;
-}
+double ReadDouble(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_R8).dblVal; }
 
 void PutDouble(IDispatch* object, DISPID id, double value) { ExcelPut(object, id, otk::VR8(value)); }
 
@@ -176,9 +171,7 @@ void FillChartData(const IChartValues& values, const DispatchRef& dataSheet, con
   for (int j = 0; j < rows; ++j)
     for (int i = 0; i < columns; ++i)
       ExcelPut(GetCell(cells, i + 2, j + 2).get(), kValue, otk::VR8(values.Value(i, j)));
-  Variant type = ExcelCall(chart.get(), kChartType, kGet);
-  HRESULT hr = VariantChangeType(&type, &type, 0, VT_I4);
-  if (FAILED(hr)) throw _com_error(hr);
+  Variant type = ExcelGetAs(chart.get(), kChartType, VT_I4);
   const bool scatter = type.lVal == -4169 || (type.lVal >= 72 && type.lVal <= 75);
   DispatchRef source = GetCellRange(cells, scatter ? 2 : 1, 1, columns + 1, rows + 1);
   ExcelCall(chart.get(), kSetSourceData, kMethod, {otk::VObj(source.get()), otk::VI4(2)});
@@ -264,9 +257,7 @@ void ApplyChart(const IChart& description, const DispatchRef& dataSheet, const D
     ExcelCall(target, kApplyDataLabels, kMethod, {otk::VI4(labels), VMissing(), VMissing(), VMissing()});
     if (IFont* font = description.DataFont()) {
       DispatchRef series = ExcelCallObject(target, kSeriesCollection, {VMissing()});
-      Variant count = ExcelCall(series.get(), kCount, kGet);
-      HRESULT hr = VariantChangeType(&count, &count, 0, VT_I4);
-      if (FAILED(hr)) throw _com_error(hr);
+      Variant count = ExcelGetAs(series.get(), kCount, VT_I4);
       for (int i = 1; i <= count.lVal; ++i) {
         DispatchRef one = ExcelCallObject(series.get(), kItem, {otk::VI4(i)});
         DispatchRef dataLabels = ExcelCallObject(one.get(), kDataLabels, {VMissing()});

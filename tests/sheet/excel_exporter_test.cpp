@@ -17,6 +17,7 @@
 #include "sheet/tasks/task.h"
 #include "sheet/tasks/task_options.h"
 #include "sheet_library.h"
+#include "tests/ui/window_picture.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ class BoxAnswerer {
         wchar_t text[512] = {};
         GetDlgItemTextW(box, 0xFFFF, text, 512);
         text_ = text;
+        SaveDialogPictureIfAsked(box, "excel_column_limit.bmp");
         HWND ok = GetDlgItem(box, IDOK);
         PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
         PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000001);
