@@ -140,4 +140,34 @@ TEST_F(ExcelExporterTest, ChartExportGoesIntoTheUsersExcelAndGivesItBack) {
   EXPECT_EQ(events.boolVal, VARIANT_TRUE);
 }
 
+// ADD puts the exported sheet into a new file (as its only sheet) or after
+// the last sheet of an existing one; CLOSE closes the workbook and leaves
+// the user's Excel running.
+TEST_F(ExcelExporterTest, AddAndCloseCollectSheetsInOneFile) {
+  const double values[] = {5, 7};
+  const wchar_t* columns[] = {L"Сумма"};
+  const wchar_t* rows[] = {L"Касса", L"Банк"};
+  tblx::ChartDataRecordW data = {1, 2, columns, rows, values};
+  tblx::ChartRecordW chart = {1, 0, 0, nullptr, -1, -1, nullptr, 0, nullptr, &data};
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"lvexcel-add.xlsx";
+  DeleteFileW(path.c_str());
+  auto exportChart = SHEET_EXPORT(tblx_ExportChartW);
+  EXPECT_EQ(exportChart(L"EXCEL", nullptr, &chart, (path + L">ADD=Итоги").c_str()), 0);
+  EXPECT_EQ(exportChart(L"EXCEL", nullptr, &chart, (path + L">ADD=Второй>CLOSE").c_str()), 0);
+
+  otk::Variant version = tblx::ExcelCall(user_.get(), 392, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(version.vt, VT_BSTR) << "the user's Excel still runs";
+  tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+  tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 682, {otk::VStr(path)});
+  tblx::DispatchRef sheets = tblx::ExcelGetObject(book.get(), 494);
+  EXPECT_EQ(tblx::ExcelGetAs(sheets.get(), 118, VT_I4).lVal, 2);
+  for (const wchar_t* name : {L"Итоги", L"Второй"}) {
+    otk::Variant found = tblx::ExcelCall(sheets.get(), 170, DISPATCH_PROPERTYGET, {otk::VStr(name)});
+    EXPECT_EQ(found.vt, VT_DISPATCH) << "a sheet named by ADD";
+  }
+  tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+}
+
 }  // namespace
