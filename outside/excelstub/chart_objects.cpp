@@ -244,17 +244,14 @@ class ChartObject final : public DispatchObject {
         app_(app), book_(std::move(book)), chart_(std::move(chart)) {}
 
  protected:
-  void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
+  void Call(DISPID id, CallKind, const Args&, VARIANT* result) override {
     if (book_->closed) Refuse(L"The workbook is closed");
     if (id == 7) return SetObject(result, new ChartDispatch(app_, book_, chart_));
-    if (kind == kGet) return SetText(result, chart_->name);
-    std::wstring name = args.ValueText();
-    if (name.empty() || name.size() > 255) Refuse(L"Unable to set the Name property of the ChartObject class");
-    chart_->name = name;
+    SetText(result, chart_->name);
   }
 
  private:
-  static constexpr Member kMembers[] = {{7, L"Chart", kGet}, {110, L"Name", kGet | kPut}};
+  static constexpr Member kMembers[] = {{7, L"Chart", kGet}, {110, L"Name", kGet}};
   AppRef app_;
   std::shared_ptr<Workbook> book_;
   std::shared_ptr<Chart> chart_;
