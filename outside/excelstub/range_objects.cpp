@@ -230,10 +230,22 @@ class BorderBase : public DispatchObject {
       slot = 2;
       value = Number(args.ValueInt() & 0xFFFFFF);
     }
-    auto put = [&](CellRect part, int side) {
+    auto putSide = [&](CellRect part, int side) {
       if (part.top > part.bottom || part.left > part.right) return;
+      if (part.top < 1 || part.left < 1 || part.bottom > kMaxRows || part.right > kMaxColumns) return;
       PutProp(*sheet_, part, static_cast<Prop>(static_cast<int>(Prop::kBorderBase) + side * 3 + slot),
               value);
+    };
+    // An edge is one line between two cells: the neighbour's facing side
+    // (left 0 / right 3, top 1 / bottom 2) changes with it.
+    auto put = [&](CellRect part, int side) {
+      putSide(part, side);
+      switch (side) {
+        case 0: return putSide({part.top, part.left - 1, part.bottom, part.left - 1}, 3);
+        case 3: return putSide({part.top, part.right + 1, part.bottom, part.right + 1}, 0);
+        case 1: return putSide({part.top - 1, part.left, part.top - 1, part.right}, 2);
+        case 2: return putSide({part.bottom + 1, part.left, part.bottom + 1, part.right}, 1);
+      }
     };
     const CellRect& r = rect_;
     switch (index) {

@@ -107,6 +107,10 @@ void ExcelExporter::ProgressText(unsigned id) {
   if (status_) status_->SetText(LoadResourceText(id));
 }
 
+void ExcelExporter::ProgressPosition(int percent) {
+  if (status_) status_->SetPosition(percent);
+}
+
 void ExcelExporter::ProgressCheck() {
   if (status_) status_->CheckCancel();
 }
@@ -178,6 +182,7 @@ void ExcelExporter::Run(ITask* task) {
   } drop{status_};
   status_ = task->Status();
   switch (task->Kind()) {
+    case kTaskTable: return WriteTable(static_cast<ITableTask*>(task));
     case kTaskChart: return ExportChart(static_cast<IChartTask*>(task));
     case kTaskFillChart: return FillChartTemplate(static_cast<IFillChartTask*>(task));
     default: throw export_error(kResultTaskNotSupported, "Task not supported by Excel");

@@ -15,6 +15,9 @@ namespace tblx {
 
 class IChartTask;
 class IFillChartTask;
+class ITableHeader;
+class ITableTask;
+struct TableDefaults;
 class ITaskOptions;
 
 class ExcelExporter : public IExporter {
@@ -38,12 +41,16 @@ class ExcelExporter : public IExporter {
 
   void ExportChart(IChartTask* task);
   void FillChartTemplate(IFillChartTask* task);
+  // The table into the first sheet of a new workbook, then saved.
+  void WriteTable(ITableTask* task);
 
  private:
   void PrepareWorkbook(const Variant& templateArg);
   DispatchRef AddDataSheet(const std::wstring& name);
   DispatchRef FindTemplateChart(const std::wstring& tag);
+  void WriteHeaderRow(int first, int last, int row, const TableDefaults& defaults, const ITableHeader& header);
   void ProgressText(unsigned id);
+  void ProgressPosition(int percent);
   void ProgressCheck();
   void ReleaseAll();
 

@@ -171,3 +171,105 @@ TEST_F(ExcelExporterTest, AddAndCloseCollectSheetsInOneFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A small table through the real export: a header row, one fixed row, the
+// three number rules of cells without a type hint, a long text in a 3 x 2
+// merged area on a 600-pixel row, and the shared edges of a table with a
+// default border. check_excel_table.py reads the stored file back.
+TEST_F(ExcelExporterTest, TableExportWritesValuesFormatsMergesAndEdges) {
+  const std::string longText = std::string(150, 'a') + "\r\n" + std::string(148, 'b');
+  const std::string header = "Header";
+  const char* texts[2][3] = {{"007", "7", "1 234"}, {"3.5", "1234567890", "1234567890123456"}};
+  const double widths[3] = {64, 100, 30};
+  tblx::BorderRecord borders[2] = {{1, 1, 0x00000000}, {1, 3, 0x000000FF}};
+  tblx::CellRecordA cells[4][3] = {};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      cells[r][c] = {r < 2 ? texts[r][c] : "x", -1, 0, 0x00FFFFFF, -1, -1, 0, 0, 0, 0, 0, 0, 0};
+  cells[2][0].text = longText.c_str();
+  cells[0][0].rightBorder = 1;  // A2|B2: B2 has no left line, the edge ends without one
+  cells[0][1].leftBorder = -1;
+  cells[0][1].rightBorder = -1;  // B2|C2: C2's own line stays
+  cells[0][2].leftBorder = 1;
+  tblx::TableRowRecordA rows[4] = {{20, 2, 3, cells[0], 0}, {20, 2, 3, cells[1], 0},
+                                   {600, 2, 3, cells[2], 0}, {20, 2, 3, cells[3], 0}};
+  tblx::UnionRecord unions[1] = {{0, 2, 3, 2}};
+  tblx::TableHeaderRecordA top = {header.c_str(), -1, 0, 0x00FFFFFF, 2, -1, 0, 0, 30, 2, 0, 0};
+  tblx::TableDefaultsRecord defaults = {1, -1, 0, 0x00FFFFFF, 0, 0, 0, 0};
+  tblx::TableRecordA record = {};
+  record.title = "Sheet";
+  record.columnCount = 3;
+  record.columnWidths = widths;
+  record.rowCount = 4;
+  record.rows = rows;
+  record.fixedRows = 1;
+  record.unionCount = 1;
+  record.unions = unions;
+  record.borderCount = 2;
+  record.borders = borders;
+  record.topHeader = &top;
+  record.defaults = &defaults;
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  const std::string path = std::string(folder, folder + wcslen(folder)) + "\\excel table.ods";
+  DeleteFileA(path.c_str());
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  ASSERT_EQ(exportTable("EXCEL", nullptr, &record, (path + ">CLOSE").c_str()), 0);
+  EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A text longer than Excel takes keeps its longest accepted beginning: the
+// stand-in takes 32767 characters, and halving finds them in few calls.
+TEST_F(ExcelExporterTest, RefusedLongTextKeepsItsLongestAcceptedBeginning) {
+  const std::string text = std::string(32767, 'a') + std::string(40000, 'z');
+  const double widths[1] = {64};
+  tblx::CellRecordA cell = {text.c_str(), -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+  tblx::TableRowRecordA row = {20, 2, 1, &cell, 0};
+  tblx::TableRecordA record = {};
+  record.columnCount = 1;
+  record.columnWidths = widths;
+  record.rowCount = 1;
+  record.rows = &row;
+
+  auto journal = reinterpret_cast<void(WINAPI*)(BOOL)>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelJournal"));
+  auto take = reinterpret_cast<BSTR(WINAPI*)()>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelTakeJournal"));
+  ASSERT_TRUE(journal && take);
+  journal(TRUE);
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"lvexcel-long-text.xlsx";
+  DeleteFileW(path.c_str());
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  std::string options(path.begin(), path.end());
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, options.c_str()), 0);
+  BSTR calls = take();
+  journal(FALSE);
+  std::wstring log(calls, SysStringLen(calls));
+  SysFreeString(calls);
+  size_t valuePuts = 0;
+  for (size_t at = log.find(L"Range.Value put"); at != std::wstring::npos; at = log.find(L"Range.Value put", at + 1)) ++valuePuts;
+  EXPECT_GT(valuePuts, 1u);
+  EXPECT_LE(valuePuts, 20u) << "halving, not one call a dropped character";
+
+  // The stored cell holds exactly the accepted beginning.
+  tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+  tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 682, {otk::VStr(path)});
+  tblx::DispatchRef sheets = tblx::ExcelGetObject(book.get(), 494);
+  tblx::DispatchRef sheet = tblx::ExcelGetObject(sheets.get(), 170, {otk::VI4(1)});
+  tblx::DispatchRef cells = tblx::ExcelGetObject(sheet.get(), 238);
+  tblx::DispatchRef a1 = tblx::ExcelGetObject(cells.get(), 170, {otk::VI4(1), otk::VI4(1)});
+  auto inspect = reinterpret_cast<HRESULT(WINAPI*)(IDispatch*, const wchar_t*, VARIANT*)>(
+      GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelInspect"));
+  ASSERT_NE(inspect, nullptr);
+  otk::Variant value;
+  ASSERT_EQ(inspect(a1.get(), L"Value", &value), S_OK);
+  ASSERT_EQ(value.vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(value.bstrVal, SysStringLen(value.bstrVal)), std::wstring(32767, L'a'));
+  tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+  DeleteFileW(path.c_str());
+}
+
+}  // namespace

@@ -127,13 +127,13 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   auto chart = SHEET_EXPORT(tblx_ExportChartW);
   auto fill = SHEET_EXPORT(tblx_FillTemplateA);
   EXPECT_EQ(table("LOTUS", nullptr, nullptr, nullptr), 3);
-  // DEFAULT: Excel where registered (its exporter takes no tables yet), the
-  // office suite where registered (its exporter is not in this build),
-  // otherwise no spreadsheet application.
-  const int noDefault = ExcelRegistered() ? 5 : OfficeSuiteRegistered() ? 4 : 3;
+  // DEFAULT: Excel where registered (an absent record is an empty table it
+  // exports without saving), the office suite where registered (its
+  // exporter is not in this build), otherwise no spreadsheet application.
+  const int noDefault = ExcelRegistered() ? 0 : OfficeSuiteRegistered() ? 4 : 3;
   EXPECT_EQ(table("DEFAULT", nullptr, nullptr, nullptr), noDefault);
   if (ExcelRegistered()) {
-    EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 5);
+    EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 0);
   }
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>"), 9);
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
