@@ -15,6 +15,8 @@ namespace tblx {
 
 class IChartTask;
 class IFillChartTask;
+class IShape;
+class ITable;
 class ITableHeader;
 class ITableTask;
 struct TableDefaults;
@@ -48,6 +50,9 @@ class ExcelExporter : public IExporter {
   void PrepareWorkbook(const Variant& templateArg);
   DispatchRef AddDataSheet(const std::wstring& name);
   DispatchRef FindTemplateChart(const std::wstring& tag);
+  // Shapes, page breaks and page setup, after the cells.
+  void WriteTableExtras(const ITable& table, int headerRows);
+  void WriteShape(const IShape& shape, const DispatchRef& shapes, const DispatchRef& cell);
   void WriteHeaderRow(int first, int last, int row, const TableDefaults& defaults, const ITableHeader& header);
   void ProgressText(unsigned id);
   void ProgressPosition(int percent);

@@ -273,6 +273,7 @@ void ExcelExporter::WriteTable(ITableTask* task) {
     ApplyRowHeightMode(row, table.RowHeightMode(r - 1), height);
   }
   if (bottom) WriteHeaderRow(fixedColumns + 1, n, sheetRows, defaults, *bottom);
+  WriteTableExtras(table, topRows);
 
   ExcelCall(Checked(GetCell(cells, 1, 1)).get(), kSelect, kMethod);
   SaveOutput(task->Options());

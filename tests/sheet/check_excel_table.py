@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Linux-side check of the table sheet_tests exported to Excel (the
 stand-in had LibreOffice store it): values with their number formats,
-widths, the tall row, merges, the header row and the cell edges, read from the OpenDocument file itself."""
+widths, the tall row, merges, the header row, the cell edges, shapes, the
+page break and the page setup, read from the OpenDocument file itself."""
 import os
 import re
 import sys
@@ -16,6 +17,8 @@ NS = {
     "number": "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0",
     "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0",
     "config": "urn:oasis:names:tc:opendocument:xmlns:config:1.0",
+    "draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
+    "svg": "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0",
 }
 failures = []
 
@@ -156,6 +159,44 @@ for r, c, side in [(1, 2, "left"), (1, 1, "right")]:
     check("#ff0000" in red and "solid" in red, "B2|C2 keeps C2's own line: %r" % red)
 black = edge(style_of(2, 1), "top")
 check("#000000" in black and "solid" in black, "the default border elsewhere: %r" % black)
+
+# Shapes: a line with its arrow and a frame with neither outline nor fill at
+# sheet row 2 (below the 22.5-point header row), a text box, a picture.
+draws = {n: [e for e in content.iter(q(n))] for n in ("draw:line", "draw:rect", "draw:custom-shape",
+                                                     "draw:frame", "draw:image")}
+graphic = {}
+for root in (styles_xml, content):
+    for s in root.iter(q("style:style")):
+        props = s.find(q("style:graphic-properties"))
+        if props is not None:
+            graphic[s.get(q("style:name"))] = props.attrib
+lines = draws["draw:line"]
+y1 = points(lines[0].get(q("svg:y1"))) if lines else None
+check(y1 is not None and abs(y1 - (22.5 + 8 * 0.75)) < 1.5, "the line on sheet row 2: %r pt" % y1)
+check(lines and graphic.get(lines[0].get(q("draw:style-name")), {}).get(q("draw:marker-end")),
+      "the line's end arrow")
+frames = draws["draw:rect"] + draws["draw:custom-shape"]
+frame_styles = [graphic.get(f.get(q("draw:style-name")), {}) for f in frames]
+check(any(g.get(q("draw:stroke")) == "none" and g.get(q("draw:fill")) == "none" for g in frame_styles),
+      "a frame without outline and fill: %r" % frame_styles)
+check(any("Note" in "".join(f.itertext()) and "rotate" in (f.get(q("draw:transform")) or "")
+          for f in draws["draw:frame"]), "the text box's text, turned by 90 degrees")
+check(draws["draw:image"], "the picture")
+
+# The break before body row 4: sheet row 6 starts a page.
+def row_breaks(r):
+    s = styles.get(rows[r][0].get(q("table:style-name")))
+    props = s.find(q("style:table-row-properties")) if s is not None else None
+    return props is not None and props.get(q("fo:break-before")) == "page"
+
+
+check(len(rows) > 5 and row_breaks(5) and not any(row_breaks(r) for r in range(5)), "the break before row 6")
+
+# Landscape, margins, fitting to 1 x 2 pages (the refused scale of 5 left alone).
+page = [p.attrib for p in styles_xml.iter(q("style:page-layout-properties"))]
+check(any(p.get(q("style:print-orientation")) == "landscape" and p.get(q("style:scale-to-X")) == "1"
+          and p.get(q("style:scale-to-Y")) == "2" and p.get(q("fo:margin-left")) in ("2.54cm", "1in")
+          for p in page), "the page setup: %r" % page)
 
 if failures:
     sys.exit(1)

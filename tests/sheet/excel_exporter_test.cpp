@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,10 +175,23 @@ TEST_F(ExcelExporterTest, AddAndCloseCollectSheetsInOneFile) {
 
 namespace {
 
+// A 2 x 2 24-bit bitmap.
+void WriteSmallBitmap(const std::string& path) {
+  const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                               1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  static_assert(sizeof bmp == 70);
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bmp, 1, sizeof bmp, file);
+  fclose(file);
+}
+
 // A small table through the real export: a header row, one fixed row, the
 // three number rules of cells without a type hint, a long text in a 3 x 2
 // merged area on a 600-pixel row, and the shared edges of a table with a
-// default border. check_excel_table.py reads the stored file back.
+// default border, with shapes, a page break and a page setup.
+// check_excel_table.py reads the stored file back.
 TEST_F(ExcelExporterTest, TableExportWritesValuesFormatsMergesAndEdges) {
   const std::string longText = std::string(150, 'a') + "\r\n" + std::string(148, 'b');
   const std::string header = "Header";
@@ -198,7 +212,30 @@ TEST_F(ExcelExporterTest, TableExportWritesValuesFormatsMergesAndEdges) {
   tblx::UnionRecord unions[1] = {{0, 2, 3, 2}};
   tblx::TableHeaderRecordA top = {header.c_str(), -1, 0, 0x00FFFFFF, 2, -1, 0, 0, 30, 2, 0, 0};
   tblx::TableDefaultsRecord defaults = {1, -1, 0, 0x00FFFFFF, 0, 0, 0, 0};
+
+  // Shapes at body row 0 (sheet row 2 under the header), a break before
+  // body row 4 (sheet row 6), and a page setup whose fitting wins over a
+  // scale Excel refuses.
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  const std::string here(folder, folder + wcslen(folder));
+  const std::string picture = here + "\\excel table picture.bmp";
+  WriteSmallBitmap(picture);
+  const std::string note = "Note";
+  tblx::LineShapeRecord line = {4, 8, 60, 8, 1, 2, 0x000000FF, 0, 1, {}};
+  tblx::FrameShapeRecord frame = {10, 2, 40, 20, 0, 1, 0, 0x0000FF00, 1, {}};
+  tblx::TextShapeRecordA textBox = {20, 4, 60, 30, note.c_str(), -1, 0, 2, 2, 90, 1, 1, 0, 0x00FFFFFF, 0, {}};
+  tblx::ImageShapeRecordA image = {0, 0, 16, 16, picture.c_str(), 0, 1, {}};
+  tblx::TableShapeRecord shapes[4] = {{0, 0, 1, &line}, {1, 0, 2, &frame}, {2, 0, 3, &textBox}, {0, 1, 4, &image}};
+  tblx::PagebreakRecord horzBreaks[1] = {{4, 0, 0}};
+  tblx::TablePageSetup page = {1 | 2 | 4 | 8, 1, {}, 5.0, 2.54, 1.0, 1.0, 1.0, 1, 2};
+
   tblx::TableRecordA record = {};
+  record.shapeCount = 4;
+  record.shapes = shapes;
+  record.horzPagebreakCount = 1;
+  record.horzPagebreaks = horzBreaks;
+  record.pageSetup = &page;
   record.title = "Sheet";
   record.columnCount = 3;
   record.columnWidths = widths;
@@ -212,9 +249,7 @@ TEST_F(ExcelExporterTest, TableExportWritesValuesFormatsMergesAndEdges) {
   record.topHeader = &top;
   record.defaults = &defaults;
 
-  wchar_t folder[MAX_PATH + 1] = {};
-  GetCurrentDirectoryW(MAX_PATH, folder);
-  const std::string path = std::string(folder, folder + wcslen(folder)) + "\\excel table.ods";
+  const std::string path = here + "\\excel table.ods";
   DeleteFileA(path.c_str());
   auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
   ASSERT_EQ(exportTable("EXCEL", nullptr, &record, (path + ">CLOSE").c_str()), 0);
