@@ -70,6 +70,17 @@ class ExcelExporterTest : public testing::Test {
     setVersion_ = reinterpret_cast<void(WINAPI*)(const wchar_t*)>(
         GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelSetVersion"));
     ASSERT_NE(setVersion_, nullptr);
+    journal_ = reinterpret_cast<void(WINAPI*)(BOOL)>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelJournal"));
+    takeJournal_ = reinterpret_cast<BSTR(WINAPI*)()>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelTakeJournal"));
+    ASSERT_TRUE(journal_ && takeJournal_);
+  }
+  // The calls since the journal was started; it stops.
+  std::wstring TakeJournal() {
+    BSTR calls = takeJournal_();
+    journal_(FALSE);
+    std::wstring text(calls, SysStringLen(calls));
+    SysFreeString(calls);
+    return text;
   }
   void TearDown() override {
     setVersion_(L"16.0");
@@ -77,6 +88,8 @@ class ExcelExporterTest : public testing::Test {
   }
   tblx::DispatchRef user_;
   void(WINAPI* setVersion_)(const wchar_t*) = nullptr;
+  void(WINAPI* journal_)(BOOL) = nullptr;
+  BSTR(WINAPI* takeJournal_)() = nullptr;
 };
 
 TEST_F(ExcelExporterTest, CheckRefusesWideTablesOnlyForVersionsEightToEleven) {
@@ -252,8 +265,19 @@ TEST_F(ExcelExporterTest, TableExportWritesValuesFormatsMergesAndEdges) {
   const std::string path = here + "\\excel table.ods";
   DeleteFileA(path.c_str());
   auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  journal_(TRUE);
   ASSERT_EQ(exportTable("EXCEL", nullptr, &record, (path + ">CLOSE").c_str()), 0);
   EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The stored file keeps no view (LibreOffice runs without one), so the
+  // frozen panes are seen in the calls: frozen above A3, one row more than
+  // the fixed row under the header.
+  const std::wstring calls = TakeJournal();
+  const size_t freeze = calls.find(L"Window.FreezePanes put BOOL:true");
+  ASSERT_NE(freeze, std::wstring::npos);
+  const size_t cell = calls.rfind(L"Range.Item get", freeze);
+  ASSERT_NE(cell, std::wstring::npos);
+  EXPECT_EQ(calls.substr(cell, freeze - cell), L"Range.Item get I4:3 I4:1\nRange.Select call\n");
 }
 
 // A text longer than Excel takes keeps its longest accepted beginning: the
@@ -269,10 +293,7 @@ TEST_F(ExcelExporterTest, RefusedLongTextKeepsItsLongestAcceptedBeginning) {
   record.rowCount = 1;
   record.rows = &row;
 
-  auto journal = reinterpret_cast<void(WINAPI*)(BOOL)>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelJournal"));
-  auto take = reinterpret_cast<BSTR(WINAPI*)()>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelTakeJournal"));
-  ASSERT_TRUE(journal && take);
-  journal(TRUE);
+  journal_(TRUE);
   wchar_t folder[MAX_PATH + 1] = {};
   GetTempPathW(MAX_PATH, folder);
   std::wstring path = std::wstring(folder) + L"lvexcel-long-text.xlsx";
@@ -280,10 +301,7 @@ TEST_F(ExcelExporterTest, RefusedLongTextKeepsItsLongestAcceptedBeginning) {
   auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
   std::string options(path.begin(), path.end());
   EXPECT_EQ(exportTable("EXCEL", nullptr, &record, options.c_str()), 0);
-  BSTR calls = take();
-  journal(FALSE);
-  std::wstring log(calls, SysStringLen(calls));
-  SysFreeString(calls);
+  const std::wstring log = TakeJournal();
   size_t valuePuts = 0;
   for (size_t at = log.find(L"Range.Value put"); at != std::wstring::npos; at = log.find(L"Range.Value put", at + 1)) ++valuePuts;
   EXPECT_GT(valuePuts, 1u);
@@ -305,6 +323,57 @@ TEST_F(ExcelExporterTest, RefusedLongTextKeepsItsLongestAcceptedBeginning) {
   EXPECT_EQ(std::wstring(value.bstrVal, SysStringLen(value.bstrVal)), std::wstring(32767, L'a'));
   tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
   DeleteFileW(path.c_str());
+}
+
+// Text boxes take their orientation from the angle (90 up, 270 down, any
+// other angle across); a picture Excel cannot load ends the export with 1.
+TEST_F(ExcelExporterTest, TextBoxOrientationAndAPictureExcelCannotLoad) {
+  const double widths[1] = {64};
+  tblx::CellRecordA cell = {"1", -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+  tblx::TableRowRecordA row = {20, 2, 1, &cell, 0};
+  const int angles[] = {90, 180, 270, 45};
+  const wchar_t* orientations[] = {L"I4:3", L"I4:1", L"I4:2", L"I4:1"};
+  std::vector<tblx::TextShapeRecordA> boxes;
+  std::vector<tblx::TableShapeRecord> shapes;
+  boxes.reserve(4);
+  for (int angle : angles) {
+    boxes.push_back({0, 0, 40, 20, "T", -1, 0, 1, 1, angle, 1, 1, 0, 0x00FFFFFF, 0, {}});
+    shapes.push_back({0, 0, 3, &boxes.back()});
+  }
+  tblx::TableRecordA record = {};
+  record.columnCount = 1;
+  record.columnWidths = widths;
+  record.rowCount = 1;
+  record.rows = &row;
+  record.shapeCount = static_cast<int32_t>(shapes.size());
+  record.shapes = shapes.data();
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  journal_(TRUE);
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, nullptr), 0);
+  const std::wstring calls = TakeJournal();
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(angles); ++i) {
+    at = calls.find(L"Shapes.AddTextbox call ", at);
+    ASSERT_NE(at, std::wstring::npos) << angles[i];
+    at += 23;
+    EXPECT_EQ(calls.substr(at, 4), orientations[i]) << angles[i];
+  }
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string notAPicture = std::string(folder, folder + wcslen(folder)) + "lvexcel-not-a-picture.bmp";
+  FILE* file = fopen(notAPicture.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fputs("not a picture", file);
+  fclose(file);
+  tblx::ImageShapeRecordA image = {0, 0, 16, 16, notAPicture.c_str(), 0, 0, {}};
+  tblx::TableShapeRecord pictureShape = {0, 0, 4, &image};
+  record.shapeCount = 1;
+  record.shapes = &pictureShape;
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, nullptr), 1);
+  otk::Variant version = tblx::ExcelCall(user_.get(), 392, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(version.vt, VT_BSTR) << "the user's Excel still runs";
+  DeleteFileA(notAPicture.c_str());
 }
 
 }  // namespace
