@@ -281,6 +281,10 @@ void ExcelExporter::WriteTable(ITableTask* task) {
 
 void ExcelExporter::WriteHeaderRow(int first, int last, int row, const TableDefaults& defaults,
                                    const ITableHeader& header) {
+  // With every column fixed the header still gets the last column of the
+  // table, not a hidden one beside it.
+  if (first > last) first = std::max(last, 1);
+  last = std::max(last, first);
   DispatchRef cell = Checked(GetCell(cells_, first, row));
   double firstWidth = 0;
   if (first != last) {

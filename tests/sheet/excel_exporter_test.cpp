@@ -376,4 +376,26 @@ TEST_F(ExcelExporterTest, TextBoxOrientationAndAPictureExcelCannotLoad) {
   DeleteFileA(notAPicture.c_str());
 }
 
+// A header over a table whose columns are all fixed takes the last column:
+// no column beside the table is hidden and nothing is merged.
+TEST_F(ExcelExporterTest, HeaderOverAllFixedColumnsKeepsItsColumn) {
+  const double widths[1] = {64};
+  tblx::CellRecordA cell = {"1", -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+  tblx::TableRowRecordA row = {20, 2, 1, &cell, 0};
+  tblx::TableHeaderRecordA top = {"Header", -1, 0, 0x00FFFFFF, 2, -1, 0, 0, 30, 2, 0, 0};
+  tblx::TableRecordA record = {};
+  record.columnCount = 1;
+  record.columnWidths = widths;
+  record.fixedColumns = 1;
+  record.rowCount = 1;
+  record.rows = &row;
+  record.topHeader = &top;
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  journal_(TRUE);
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, nullptr), 0);
+  const std::wstring calls = TakeJournal();
+  EXPECT_EQ(calls.find(L"Range.ColumnWidth put R8:0\n"), std::wstring::npos) << "the column stays visible";
+  EXPECT_EQ(calls.find(L"Range.Merge"), std::wstring::npos);
+}
+
 }  // namespace
