@@ -55,6 +55,8 @@ MAX_DEPTH = 16
 MAX_NAME = 1024
 
 OP_HELLO, OP_LOOKUP, OP_INVOKE, OP_RELEASE, OP_DIRECT, OP_MEMBERS = 1, 2, 3, 4, 5, 6
+# The Excel stand-in's requests: a whole workbook stored, a file loaded.
+OP_WORKBOOK_STORE, OP_WORKBOOK_LOAD = 32, 33
 
 VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR = 0, 1, 2, 3, 4, 5, 7, 8
 VT_DISPATCH, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4 = 9, 11, 13, 16, 17, 18, 19
@@ -685,6 +687,10 @@ class Client:
                     raise Refused("the direct operation is for the benchmark only")
                 oid, rows, cols, mode = r.unpack("I"), r.unpack("I"), r.unpack("I"), r.unpack("B")
                 return reply_ok((VT_R8, self.direct_writes(self.entry(oid).obj, rows, cols, mode)))
+            if op == OP_WORKBOOK_STORE:
+                return self.workbook_store(r)
+            if op == OP_WORKBOOK_LOAD:
+                return self.workbook_load(r)
             raise ProtocolError("unknown request %d" % op)
         except CallError as e:
             return reply_error(e)
@@ -891,6 +897,548 @@ class Client:
                 for c in range(cols):
                     sheet.getCellByPosition(c, r).setValue(float(r * cols + c))
         return time.perf_counter() - start
+
+    # -- the Excel stand-in's workbooks (layout: outside/excelstub/workbook_codec.h)
+    def workbook_store(self, r):
+        with WORKBOOK_LOCK:
+            return self.workbook_store_locked(r)
+
+    def workbook_load(self, r):
+        with WORKBOOK_LOCK:
+            return self.workbook_load_locked(r)
+
+    def workbook_store_locked(self, r):
+        path = r.text(MAX_PATH_CHARS)
+        kind = r.unpack("B")
+        if kind not in WORKBOOK_FILTERS:
+            raise ProtocolError("unknown file kind %d" % kind)
+        sheets = read_workbook_sheets(r)
+        if r.pos != len(r.data):
+            raise ProtocolError("trailing bytes")
+        url = windows_path_url(path)
+        doc = self.new_calc_document("private:factory/scalc")
+        try:
+            fill_calc_document(doc, sheets)
+            doc.storeToURL(url, (prop("FilterName", WORKBOOK_FILTERS[kind]), prop("Overwrite", True)))
+        finally:
+            doc.close(True)
+        return reply_ok((VT_EMPTY, None))
+
+    def workbook_load_locked(self, r):
+        path = r.text(MAX_PATH_CHARS)
+        if r.pos != len(r.data):
+            raise ProtocolError("trailing bytes")
+        local = uno.fileUrlToSystemPath(windows_path_url(path))
+        if not os.path.isfile(local):
+            raise CallError(DISP_E_EXCEPTION, "'%s' could not be found" % path)
+        # Only workbooks: a compound file (.xls) or a zip package (.xlsx,
+        # .ods); LibreOffice would take any text as a sheet.
+        with open(local, "rb") as f:
+            head = f.read(8)
+        if not (head.startswith(b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") or head.startswith(b"PK\x03\x04")):
+            raise CallError(DISP_E_EXCEPTION, "'%s' is not a workbook" % path)
+        doc = self.new_calc_document(windows_path_url(path))
+        try:
+            if not doc.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
+                raise CallError(DISP_E_EXCEPTION, "'%s' is not a workbook" % path)
+            out = bytearray(b"\0")
+            write_workbook_sheets(out, doc)
+            return out
+        finally:
+            doc.close(True)
+
+    def new_calc_document(self, url):
+        office = self.server.office
+        office.ensure()
+        desktop = office.smgr.createInstanceWithContext("com.sun.star.frame.Desktop", office.ctx)
+        doc = desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
+        if doc is None:
+            raise CallError(DISP_E_EXCEPTION, "the file could not be opened")
+        return doc
+
+
+# ----------------------------------------------- the Excel stand-in --
+
+MAX_PATH_CHARS = 32768
+# Workbooks of several clients are built one after the other: two built at
+# once from two threads have failed inside the UNO binding.
+WORKBOOK_LOCK = threading.Lock()
+WORKBOOK_FILTERS = {0: "MS Excel 97", 1: "Calc MS Excel 2007 XML", 2: "calc8", 3: "calc_pdf_Export"}
+GRID_ROWS, GRID_COLUMNS = 65536, 256
+# Property keys (outside/excelstub/workbook_model.h, Prop).
+P_FORMAT, P_HORIZONTAL, P_VERTICAL, P_ORIENTATION, P_WRAP = 1, 2, 3, 4, 5
+P_FONT_NAME, P_FONT_SIZE, P_BOLD, P_ITALIC, P_UNDERLINE, P_STRIKE, P_FONT_COLOR = 6, 7, 8, 9, 10, 11, 12
+P_INTERIOR, P_BORDER = 13, 32
+BORDER_SIDES = ("LeftBorder", "TopBorder", "BottomBorder", "RightBorder")
+# Excel line styles and weights in LibreOffice's terms (1/100 mm).
+LINE_STYLES = {1: 0, -4115: 2, -4118: 1, 4: 4, 5: 5, -4119: 3, 13: 2}
+LINE_WIDTHS = {1: 9, 2: 26, -4138: 53, 4: 88}
+HORIZONTAL = {-4131: "LEFT", -4108: "CENTER", -4152: "RIGHT", 1: "STANDARD", 5: "REPEAT",
+              7: "CENTER", -4130: "BLOCK"}
+VERTICAL = {-4160: 1, -4108: 2, -4107: 3, -4130: 4, -4117: 4}
+
+
+def prop(name, value):
+    p = uno.createUnoStruct("com.sun.star.beans.PropertyValue")
+    p.Name, p.Value = name, value
+    return p
+
+
+def windows_path_url(path):
+    if not path or "\0" in path:
+        raise CallError(DISP_E_EXCEPTION, "no file name")
+    return map_file_url("file:///" + path.replace("\\", "/"))
+
+
+def swap_rb(color):
+    color = int(color) & 0xFFFFFF
+    return ((color & 0xFF) << 16) | (color & 0xFF00) | (color >> 16)
+
+
+def read_real(r):
+    v = r.unpack("d")
+    if v != v or v in (float("inf"), float("-inf")):
+        raise ProtocolError("not a number")
+    return v
+
+
+def read_workbook_sheets(r):
+    count = r.unpack("I")
+    if not 1 <= count <= 255:
+        raise ProtocolError("sheet count %d" % count)
+    sheets = []
+    for _ in range(count):
+        sheet = {"name": r.text(31), "frozen": (r.unpack("i"), r.unpack("i"))}
+        if not sheet["name"] or not 0 <= sheet["frozen"][0] < GRID_ROWS \
+                or not 0 <= sheet["frozen"][1] < GRID_COLUMNS:
+            raise ProtocolError("sheet head")
+        n = r.unpack("I")
+        if n > GRID_COLUMNS:
+            raise ProtocolError("column count")
+        sheet["columns"] = [(grid_index(r.unpack("i"), GRID_COLUMNS), read_real(r)) for _ in range(n)]
+        n = r.unpack("I")
+        if n > GRID_ROWS:
+            raise ProtocolError("row count")
+        sheet["rows"] = [(grid_index(r.unpack("i"), GRID_ROWS), read_real(r)) for _ in range(n)]
+        n = r.unpack("I")
+        if n > (len(r.data) - r.pos) // 16:
+            raise ProtocolError("merge count")
+        sheet["merges"] = [(grid_index(r.unpack("i"), GRID_ROWS), grid_index(r.unpack("i"), GRID_COLUMNS),
+                            grid_index(r.unpack("i"), GRID_ROWS), grid_index(r.unpack("i"), GRID_COLUMNS))
+                           for _ in range(n)]
+        n = r.unpack("I")
+        if n > (len(r.data) - r.pos) // 11:
+            raise ProtocolError("cell count")
+        cells = sheet["cells"] = []
+        for _ in range(n):
+            row, col, kind = grid_index(r.unpack("i"), GRID_ROWS), grid_index(r.unpack("i"), GRID_COLUMNS), \
+                r.unpack("B")
+            if kind == 2:
+                value = r.text(32767)
+            elif kind in (1, 3):
+                value = read_real(r)
+            elif kind == 0:
+                value = None
+            else:
+                raise ProtocolError("cell kind %d" % kind)
+            props = {}
+            for _ in range(r.unpack("H")):
+                key, is_text = r.unpack("H"), r.unpack("B")
+                if is_text > 1:
+                    raise ProtocolError("property value kind")
+                props[key] = r.text(255) if is_text else read_real(r)
+            cells.append((row, col, kind, value, props))
+        n = r.unpack("I")
+        if n > 64:
+            raise ProtocolError("chart count")
+        charts = sheet["charts"] = []
+        for _ in range(n):
+            chart = {"name": r.text(255), "place": [read_real(r) for _ in range(4)], "type": r.unpack("i"),
+                     "source_sheet": r.text(31),
+                     "source": (r.unpack("i"), r.unpack("i"), r.unpack("i"), r.unpack("i")),
+                     "has_title": r.unpack("B"), "title": r.text(255), "has_legend": r.unpack("B"),
+                     "labels": r.unpack("i")}
+            if not chart["name"] or any(not 0 <= v <= 169056 for v in chart["place"]) \
+                    or chart["type"] not in CHART_TYPES or chart["has_title"] > 1 or chart["has_legend"] > 1:
+                raise ProtocolError("chart")
+            top, left, bottom, right = chart["source"]
+            grid_index(top, GRID_ROWS), grid_index(bottom, GRID_ROWS)
+            grid_index(left, GRID_COLUMNS), grid_index(right, GRID_COLUMNS)
+            if bottom < top or right < left:
+                raise ProtocolError("chart source")
+            charts.append(chart)
+        page = sheet["page"] = {"set": r.unpack("B"), "orientation": r.unpack("i"), "zoom": r.unpack("i"),
+                                "margins": [read_real(r) for _ in range(4)], "wide": r.unpack("i"),
+                                "tall": r.unpack("i")}
+        if page["set"] > 1 or page["orientation"] not in (1, 2) or not (page["zoom"] == 0 or 10 <= page["zoom"] <= 400) \
+                or any(not -1 <= m < 1584 for m in page["margins"]) or not 0 <= page["wide"] <= 32767 \
+                or not 0 <= page["tall"] <= 32767:
+            raise ProtocolError("page setup")
+        for key, limit in (("row_breaks", GRID_ROWS), ("column_breaks", GRID_COLUMNS)):
+            n = r.unpack("I")
+            if n > limit:
+                raise ProtocolError("page break count")
+            sheet[key] = [r.unpack("i") for _ in range(n)]
+            if any(not 2 <= v <= limit for v in sheet[key]):
+                raise ProtocolError("page break")
+        n = r.unpack("I")
+        if n > 4096:
+            raise ProtocolError("shape count")
+        shapes = sheet["shapes"] = []
+        for _ in range(n):
+            shape = {"kind": r.unpack("B"), "place": [read_real(r) for _ in range(4)], "line": r.unpack("B"),
+                     "dash": r.unpack("i"), "weight": read_real(r), "line_color": r.unpack("i"),
+                     "begin_arrow": r.unpack("B"), "end_arrow": r.unpack("B"), "filled": r.unpack("B"),
+                     "fill_color": r.unpack("i"), "text": r.text(32767), "orientation": r.unpack("i"),
+                     "horizontal": r.unpack("i"), "vertical": r.unpack("i"), "text_color": r.unpack("i"),
+                     "font_size": read_real(r), "picture": r.text(MAX_PATH_CHARS), "lock": r.unpack("B")}
+            if shape["kind"] not in (1, 2, 3, 4) or any(abs(v) > 169056 for v in shape["place"]) \
+                    or not 0 <= shape["weight"] <= 1584 or not 1 <= shape["font_size"] <= 409:
+                raise ProtocolError("shape")
+            shapes.append(shape)
+        sheets.append(sheet)
+    return sheets
+
+
+# Excel chart types by the suite's diagram, and back (the plain type).
+CHART_FAMILIES = {
+    "com.sun.star.chart.BarDiagram": (51, 52, 53, 54, 55, 57, 58, 59, 60, 61, 62),
+    "com.sun.star.chart.PieDiagram": (5, -4102, 69, 70),
+    "com.sun.star.chart.XYDiagram": (-4169, 72, 73, 74, 75),
+    "com.sun.star.chart.AreaDiagram": (1, 76, 77, 78, 79, -4098),
+    "com.sun.star.chart.DonutDiagram": (-4120, 80),
+    "com.sun.star.chart.LineDiagram": (4, 63, 64, 65, 66, 67, -4101),
+    "com.sun.star.chart.NetDiagram": (81, 82, -4151),
+}
+CHART_TYPES = {t: service for service, types in CHART_FAMILIES.items() for t in types}
+STACKED = {52, 55, 63, 66, 76, 78}
+THREE_D = {54, 55, -4102, 70, -4098, 78, 79, -4101}
+POINTS = 2540 / 72  # 1/100 mm a point
+
+
+def add_chart(doc, target, chart, names):
+    rect = uno.createUnoStruct("com.sun.star.awt.Rectangle")
+    rect.X, rect.Y = int(chart["place"][0] * POINTS), int(chart["place"][1] * POINTS)
+    rect.Width, rect.Height = max(1, int(chart["place"][2] * POINTS)), max(1, int(chart["place"][3] * POINTS))
+    ranges = ()
+    if chart["source_sheet"] in names:
+        top, left, bottom, right = chart["source"]
+        address = uno.createUnoStruct("com.sun.star.table.CellRangeAddress")
+        address.Sheet = names.index(chart["source_sheet"])
+        address.StartColumn, address.StartRow, address.EndColumn, address.EndRow = left - 1, top - 1, right - 1, bottom - 1
+        ranges = (address,)
+    charts = target.getCharts()
+    name = chart["name"]
+    if charts.hasByName(name):
+        name = "%s (%d)" % (name, charts.getCount() + 1)
+    # Column names in the first row, row names in the first column.
+    charts.addNewByName(name, rect, ranges, True, True)
+    model = charts.getByName(name).getEmbeddedObject()
+    service = CHART_TYPES[chart["type"]]
+    model.setDiagram(model.createInstance(service))
+    diagram = model.getDiagram()
+    if chart["type"] in STACKED and hasattr(diagram, "Stacked"):
+        diagram.Stacked = True
+    if chart["type"] in THREE_D and hasattr(diagram, "Dim3D"):
+        diagram.Dim3D = True
+    model.HasMainTitle = bool(chart["has_title"])
+    if chart["has_title"]:
+        model.getTitle().String = chart["title"]
+    model.HasLegend = bool(chart["has_legend"])
+
+
+def apply_page_setup(doc, target, page):
+    style = doc.getStyleFamilies().getByName("PageStyles").getByName(target.PageStyle)
+    landscape = page["orientation"] == 2
+    if bool(style.IsLandscape) != landscape:
+        style.IsLandscape = landscape
+        style.Width, style.Height = style.Height, style.Width
+    for name, points in zip(("LeftMargin", "TopMargin", "RightMargin", "BottomMargin"), page["margins"]):
+        if points >= 0:
+            setattr(style, name, int(points * POINTS))
+    if page["zoom"] == 0:
+        style.ScaleToPagesX, style.ScaleToPagesY = page["wide"], page["tall"]
+    else:
+        style.PageScale = page["zoom"]
+
+
+DASHES = {1: None, 4: "DOT", 7: "DASH"}
+
+
+def add_shape(doc, target, shape):
+    left, top, width, height = shape["place"]
+    kinds = {1: "com.sun.star.drawing.LineShape", 2: "com.sun.star.drawing.RectangleShape",
+             3: "com.sun.star.drawing.TextShape", 4: "com.sun.star.drawing.GraphicObjectShape"}
+    item = doc.createInstance(kinds[shape["kind"]])
+    point = uno.createUnoStruct("com.sun.star.awt.Point")
+    size = uno.createUnoStruct("com.sun.star.awt.Size")
+    point.X, point.Y = int(min(left, left + width) * POINTS), int(min(top, top + height) * POINTS)
+    size.Width, size.Height = max(1, int(abs(width) * POINTS)), max(1, int(abs(height) * POINTS))
+    target.getDrawPage().add(item)
+    if shape["kind"] == 1:
+        a, b = uno.createUnoStruct("com.sun.star.awt.Point"), uno.createUnoStruct("com.sun.star.awt.Point")
+        a.X, a.Y = int(left * POINTS), int(top * POINTS)
+        b.X, b.Y = int((left + width) * POINTS), int((top + height) * POINTS)
+        item.PolyPolygon = ((a, b),)
+    else:
+        item.setPosition(point)
+        item.setSize(size)
+    if shape["kind"] == 4:
+        item.GraphicURL = windows_path_url(shape["picture"]) if shape["picture"] else ""
+        return
+    if not shape["line"]:
+        item.LineStyle = uno.Enum("com.sun.star.drawing.LineStyle", "NONE")
+    else:
+        dash = DASHES.get(shape["dash"])
+        if dash:
+            item.LineStyle = uno.Enum("com.sun.star.drawing.LineStyle", "DASH")
+            line_dash = uno.createUnoStruct("com.sun.star.drawing.LineDash")
+            line_dash.Style = uno.Enum("com.sun.star.drawing.DashStyle", "RECT")
+            line_dash.Dots, line_dash.DotLen, line_dash.Distance = (1, 20, 20) if dash == "DOT" else (1, 200, 100)
+            item.LineDash = line_dash
+        item.LineColor = swap_rb(shape["line_color"])
+        item.LineWidth = int(shape["weight"] * POINTS)
+    if shape["kind"] == 1:
+        for flag, name in (("begin_arrow", "LineStart"), ("end_arrow", "LineEnd")):
+            if shape[flag]:
+                arrow = uno.createUnoStruct("com.sun.star.drawing.PolyPolygonBezierCoords")
+                p1, p2, p3 = (uno.createUnoStruct("com.sun.star.awt.Point") for _ in range(3))
+                p1.X, p1.Y, p2.X, p2.Y, p3.X, p3.Y = 100, 0, 200, 300, 0, 300
+                arrow.Coordinates = ((p1, p2, p3),)
+                arrow.Flags = ((uno.Enum("com.sun.star.drawing.PolygonFlags", "NORMAL"),) * 3,)
+                setattr(item, name, arrow)
+                setattr(item, name + "Width", 200)
+        return
+    if shape["filled"]:
+        item.FillStyle = uno.Enum("com.sun.star.drawing.FillStyle", "SOLID")
+        item.FillColor = swap_rb(shape["fill_color"])
+    else:
+        item.FillStyle = uno.Enum("com.sun.star.drawing.FillStyle", "NONE")
+    if shape["kind"] == 3:
+        item.setString(shape["text"])
+        item.CharColor = swap_rb(shape["text_color"])
+        item.CharHeight = float(shape["font_size"])
+        item.RotateAngle = {2: 9000, 3: 27000}.get(shape["orientation"], 0)
+
+
+def grid_index(value, limit):
+    if not 1 <= value <= limit:
+        raise ProtocolError("outside the grid")
+    return value
+
+
+def number_format_key(doc, text):
+    if text in ("", "General"):
+        return 0
+    formats = doc.getNumberFormats()
+    locale = uno.createUnoStruct("com.sun.star.lang.Locale")
+    locale.Language, locale.Country = "en", "US"
+    key = formats.queryKey(text, locale, False)
+    if key == -1:
+        key = formats.addNew(text, locale)
+    return key
+
+
+def border_line(style, weight, color):
+    line = uno.createUnoStruct("com.sun.star.table.BorderLine2")
+    if style is None or int(style) == -4142:
+        return line
+    width = LINE_WIDTHS.get(int(weight) if weight is not None else 2, 26)
+    line.LineStyle = LINE_STYLES.get(int(style), 0)
+    line.LineWidth = line.OuterLineWidth = width
+    line.Color = swap_rb(color or 0)
+    return line
+
+
+def apply_cell_props(doc, cell, props):
+    for key, value in props.items():
+        if key == P_FORMAT:
+            cell.NumberFormat = number_format_key(doc, value)
+        elif key == P_HORIZONTAL and int(value) in HORIZONTAL:
+            cell.HoriJustify = uno.Enum("com.sun.star.table.CellHoriJustify", HORIZONTAL[int(value)])
+        elif key == P_VERTICAL and int(value) in VERTICAL:
+            cell.VertJustify = VERTICAL[int(value)]
+        elif key == P_ORIENTATION:
+            cell.RotateAngle = (int(value) * 100) % 36000
+        elif key == P_WRAP:
+            cell.IsTextWrapped = bool(value)
+        elif key == P_FONT_NAME:
+            cell.CharFontName = value
+        elif key == P_FONT_SIZE:
+            cell.CharHeight = float(value)
+        elif key == P_BOLD:
+            cell.CharWeight = 150.0 if value else 100.0
+        elif key == P_ITALIC:
+            cell.CharPosture = uno.Enum("com.sun.star.awt.FontSlant", "ITALIC" if value else "NONE")
+        elif key == P_UNDERLINE:
+            cell.CharUnderline = 1 if value else 0
+        elif key == P_STRIKE:
+            cell.CharStrikeout = 1 if value else 0
+        elif key == P_FONT_COLOR:
+            cell.CharColor = swap_rb(value)
+        elif key == P_INTERIOR:
+            cell.CellBackColor = swap_rb(value)
+    for side, name in enumerate(BORDER_SIDES):
+        base = P_BORDER + side * 3
+        if base in props:
+            setattr(cell, name, border_line(props.get(base), props.get(base + 1), props.get(base + 2)))
+
+
+def fill_calc_document(doc, sheets):
+    book = doc.getSheets()
+    # Names are made unique on the way: temporary names first.
+    while book.getCount() < len(sheets):
+        book.insertNewByName("lv-%d" % book.getCount(), book.getCount())
+    while book.getCount() > len(sheets):
+        book.removeByName(book.getByIndex(book.getCount() - 1).getName())
+    for i in range(book.getCount()):
+        book.getByIndex(i).setName("lv-tmp-%d" % i)
+    controller = doc.getCurrentController()
+    for i, sheet in enumerate(sheets):
+        target = book.getByIndex(i)
+        target.setName(sheet["name"])
+        columns, rows = target.getColumns(), target.getRows()
+        # A width or height of 0 hides the column or row.
+        for lines, sizes, size_name in ((columns, sheet["columns"], "Width"), (rows, sheet["rows"], "Height")):
+            for index, points in sizes:
+                line = lines.getByIndex(index - 1)
+                if points <= 0:
+                    line.IsVisible = False
+                else:
+                    setattr(line, size_name, int(points * POINTS))
+        for row, col, kind, value, props in sheet["cells"]:
+            cell = target.getCellByPosition(col - 1, row - 1)
+            if kind == 2:
+                cell.setString(value)
+            elif kind in (1, 3):
+                cell.setValue(value)
+            if props:
+                apply_cell_props(doc, cell, props)
+        for top, left, bottom, right in sheet["merges"]:
+            target.getCellRangeByPosition(left - 1, top - 1, right - 1, bottom - 1).merge(True)
+        names = [s["name"] for s in sheets]
+        for chart in sheet["charts"]:
+            add_chart(doc, target, chart, names)
+        for row in sheet["row_breaks"]:
+            rows.getByIndex(row - 1).IsStartOfNewPage = True
+        for col in sheet["column_breaks"]:
+            columns.getByIndex(col - 1).IsStartOfNewPage = True
+        if sheet["page"]["set"]:
+            apply_page_setup(doc, target, sheet["page"])
+        for shape in sheet["shapes"]:
+            add_shape(doc, target, shape)
+        if sheet["frozen"] != (0, 0) and controller is not None:
+            controller.setActiveSheet(target)
+            controller.freezeAtPosition(sheet["frozen"][1], sheet["frozen"][0])
+    if controller is not None and sheets:
+        controller.setActiveSheet(book.getByIndex(0))
+
+
+def write_workbook_sheets(out, doc):
+    book = doc.getSheets()
+    count = min(book.getCount(), 255)
+    out += struct.pack("<I", count)
+    budget = 1 << 20
+    for i in range(count):
+        sheet = book.getByIndex(i)
+        put_text(out, sheet.getName()[:31])
+        out += struct.pack("<ii", 0, 0)
+        cursor = sheet.createCursor()
+        cursor.gotoEndOfUsedArea(False)
+        end = cursor.getRangeAddress()
+        last_row, last_col = min(end.EndRow, GRID_ROWS - 1), min(end.EndColumn, GRID_COLUMNS - 1)
+        columns, rows = sheet.getColumns(), sheet.getRows()
+        out += struct.pack("<I", last_col + 1)
+        for c in range(last_col + 1):
+            out += struct.pack("<id", c + 1, columns.getByIndex(c).Width * 72 / 2540)
+        out += struct.pack("<I", last_row + 1)
+        for r in range(last_row + 1):
+            out += struct.pack("<id", r + 1, rows.getByIndex(r).Height * 72 / 2540)
+        out += struct.pack("<I", 0)
+        formats = doc.getNumberFormats()
+        cells = []
+        if (last_row + 1) * (last_col + 1) <= budget:
+            budget -= (last_row + 1) * (last_col + 1)
+            data = sheet.getCellRangeByPosition(0, 0, last_col, last_row).getDataArray()
+            for r, line in enumerate(data):
+                for c, value in enumerate(line):
+                    if value == "" or value is None:
+                        continue
+                    key = sheet.getCellByPosition(c, r).NumberFormat
+                    text = formats.getByKey(key).FormatString if key else ""
+                    cells.append((r + 1, c + 1, value, "" if text == "General" else text))
+        out += struct.pack("<I", len(cells))
+        for r, c, value, fmt in cells:
+            out += struct.pack("<ii", r, c)
+            if isinstance(value, str):
+                out += b"\2"
+                put_text(out, value[:32767])
+            else:
+                out += b"\1" + struct.pack("<d", float(value))
+            if fmt:
+                out += struct.pack("<HHB", 1, P_FORMAT, 1)
+                put_text(out, fmt[:255])
+            else:
+                out += struct.pack("<H", 0)
+        write_sheet_charts(out, book, sheet)
+        write_sheet_page(out, doc, sheet, last_row, last_col)
+
+
+def write_sheet_page(out, doc, sheet, last_row, last_col):
+    style = doc.getStyleFamilies().getByName("PageStyles").getByName(sheet.PageStyle)
+    fit = style.ScaleToPagesX > 0 or style.ScaleToPagesY > 0
+    zoom = 0 if fit else min(max(int(style.PageScale), 10), 400)
+    margins = [min(max(getattr(style, n) / POINTS, 0.0), 1583.0)
+               for n in ("LeftMargin", "TopMargin", "RightMargin", "BottomMargin")]
+    out += struct.pack("<Bii4dii", 1, 2 if style.IsLandscape else 1, zoom, *margins,
+                       min(style.ScaleToPagesX, 32767), min(style.ScaleToPagesY, 32767))
+    rows = [r + 1 for r in range(1, last_row + 1) if sheet.getRows().getByIndex(r).IsManualPageBreak]
+    cols = [c + 1 for c in range(1, last_col + 1) if sheet.getColumns().getByIndex(c).IsManualPageBreak]
+    for found in (rows, cols):
+        out += struct.pack("<I", len(found))
+        for at in found:
+            out += struct.pack("<i", at)
+    out += struct.pack("<I", 0)
+
+
+def write_sheet_charts(out, book, sheet):
+    charts = sheet.getCharts()
+    found = []
+    for i in range(min(charts.getCount(), 64)):
+        table_chart = charts.getByIndex(i)
+        model = table_chart.getEmbeddedObject()
+        service = model.getDiagram().getDiagramType() if model is not None else ""
+        types = CHART_FAMILIES.get(service)
+        if not types:
+            continue
+        ranges = table_chart.getRanges()
+        source_sheet, source = "", (1, 1, 1, 1)
+        if ranges:
+            a = ranges[0]
+            if 0 <= a.Sheet < book.getCount() and a.EndRow < GRID_ROWS and a.EndColumn < GRID_COLUMNS:
+                source_sheet = book.getByIndex(a.Sheet).getName()[:31]
+                source = (a.StartRow + 1, a.StartColumn + 1, a.EndRow + 1, a.EndColumn + 1)
+        shape = None
+        page = sheet.getDrawPage()
+        for s in range(page.getCount()):
+            candidate = page.getByIndex(s)
+            if getattr(candidate, "PersistName", None) == table_chart.getName():
+                shape = candidate
+        place = (0.0, 0.0, 0.0, 0.0)
+        if shape is not None:
+            p, z = shape.getPosition(), shape.getSize()
+            place = tuple(min(max(v / POINTS, 0.0), 169056.0) for v in (p.X, p.Y, z.Width, z.Height))
+        title = model.getTitle().String[:255] if model.HasMainTitle else ""
+        found.append((table_chart.getName()[:255] or "Chart", place, types[0], source_sheet, source,
+                      bool(model.HasMainTitle), title, bool(model.HasLegend)))
+    out += struct.pack("<I", len(found))
+    for name, place, kind, source_sheet, source, has_title, title, has_legend in found:
+        put_text(out, name)
+        out += struct.pack("<4di", *place, kind)
+        put_text(out, source_sheet)
+        out += struct.pack("<4iB", *source, has_title)
+        put_text(out, title)
+        out += struct.pack("<Bi", has_legend, 0)
 
 
 # -------------------------------------------------------------- server --

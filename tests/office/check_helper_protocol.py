@@ -58,7 +58,18 @@ def requests():
     mismatch = bytes([helper.OP_INVOKE]) + struct.pack("<IiHI", 1, 1, 1, 1) + nested
     release = bytes([helper.OP_RELEASE]) + struct.pack("<III", 2, 5, 6)
     members = bytes([helper.OP_MEMBERS]) + struct.pack("<I", 1)
-    return [lookup, struct_lookup, make_struct, invoke, members, release, mismatch]
+    # The Excel stand-in's workbook: one sheet with a width, a height, a
+    # merge and a formatted text cell (no office here: only the reading counts).
+    sheet = (text("Данные") + struct.pack("<iiIidIidIiiii", 1, 0, 1, 2, 56.25, 1, 3, 409.0, 1, 3, 1, 5, 3)
+             + struct.pack("<IiiB", 1, 1, 1, 2) + text("007") + struct.pack("<HHB", 1, 1, 1) + text("@")
+             + struct.pack("<I", 1) + text("Chart 1") + struct.pack("<4di", 10, 10, 600, 400, 51) + text("Данные")
+             + struct.pack("<4iB", 1, 1, 4, 3, 1) + text("Итоги") + struct.pack("<Bi", 1, 0)
+             + struct.pack("<Bii4dii", 1, 2, 0, 10, 10, -1, -1, 1, 2) + struct.pack("<Ii", 1, 6) + struct.pack("<I", 0)
+             + struct.pack("<IB4dBidiBBBi", 1, 3, 5, 5, 100, 40, 1, 1, 0.75, 0, 0, 0, 1, 0xFFFFFF) + text("Подпись")
+             + struct.pack("<iiiid", 3, -4131, -4160, 0, 10) + text("") + b"\0")
+    store = bytes([helper.OP_WORKBOOK_STORE]) + text("Z:\\tmp\\x.xls") + bytes([0]) + struct.pack("<I", 1) + sheet
+    load = bytes([helper.OP_WORKBOOK_LOAD]) + text("Z:\\tmp\\x.xls")
+    return [lookup, struct_lookup, make_struct, invoke, members, release, mismatch, store, load]
 
 
 def connected_pair():
@@ -107,6 +118,11 @@ def main():
         if answer is not None and answer[0] != 0:
             print("valid request failed:", body[:1], bytes(answer[:60]))
             failures += 1
+    # The workbook store is read whole before any office is asked.
+    sheets = helper.read_workbook_sheets(helper.Reader(requests()[6][1 + 4 + 2 * len("Z:\\tmp\\x.xls") + 1:]))
+    if sheets[0]["cells"] != [(1, 1, 2, "007", {1: "@"})] or sheets[0]["merges"] != [(3, 1, 5, 3)]:
+        print("the workbook store was misread:", sheets)
+        failures += 1
     for i in range(3000):
         body = mutate(rng, rng.choice(requests()))
         if not body:

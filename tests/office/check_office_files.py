@@ -58,6 +58,23 @@ with tempfile.TemporaryDirectory() as tmp:
           and "Счёт" in text,
           "xls: read back by LibreOffice " + repr(text[:200]) + run.stderr[-300:])
 
+# What the Excel stand-in had LibreOffice store (excel_stand_in_test.cpp).
+with zipfile.ZipFile(os.path.join(folder, "excel stand-in.ods")) as z:
+    xl, styles = z.read("content.xml").decode("utf-8"), z.read("styles.xml").decode("utf-8")
+    # The chart's own document is a sub-folder of the package.
+    embedded = "".join(z.read(n).decode("utf-8", "replace") for n in z.namelist()
+                       if n.endswith("content.xml") and n != "content.xml")
+check('table:number-columns-spanned="3"' in xl and 'table:number-rows-spanned="2"' in xl,
+      "excel ods: the merged 3 x 2 area")
+check("<draw:line " in xl and 'draw:marker-end' in styles + xl, "excel ods: the line with its arrow")
+check("<draw:rect " in xl or "<draw:custom-shape " in xl, "excel ods: the frame")
+check("Подпись" in xl, "excel ods: the text box's text")
+check("<draw:object " in xl and "Выручка" in embedded, "excel ods: the chart with its title")
+check('fo:break-before="page"' in xl, "excel ods: the page breaks")
+check('style:print-orientation="landscape"' in styles, "excel ods: landscape pages")
+check('style:scale-to-X="1"' in styles and 'style:scale-to-Y="2"' in styles, "excel ods: fit to 1 x 2 pages")
+check('fo:margin-left="2.54cm"' in styles or 'fo:margin-left="1in"' in styles, "excel ods: the left margin")
+
 if failures:
     sys.exit(1)
 print("all office files check out")

@@ -23,6 +23,12 @@ Var Var::Obj(IDispatch* object) {
   if (object) object->AddRef();
   return v;
 }
+Var Var::Missing() {
+  Var v;
+  v.vt = VT_ERROR;
+  v.scode = DISP_E_PARAMNOTFOUND;
+  return v;
+}
 Var Var::Array(const std::vector<Var>& items) {
   SAFEARRAYBOUND bound{static_cast<ULONG>(items.size()), 0};
   Var v;
@@ -40,16 +46,29 @@ HRESULT Lookup(IDispatch* object, const wchar_t* name, DISPID* id) {
   return object->GetIDsOfNames(IID_NULL, names, 1, 0x0400, id);
 }
 
+Var InvokeResolved(IDispatch* object, const wchar_t* name, DISPID id, HRESULT lookup, WORD flags,
+                   std::vector<Var> reversed, CallFailure* failure);
+
 Var InvokeByName(IDispatch* object, const wchar_t* name, WORD flags, std::vector<Var> reversed,
                  CallFailure* failure) {
+  if (!object) {
+    ADD_FAILURE() << "null object";
+    return Var();
+  }
+  DISPID id = DISPID_UNKNOWN;
+  HRESULT lookup = Lookup(object, name, &id);
+  return InvokeResolved(object, name, id, lookup, flags, std::move(reversed), failure);
+}
+
+Var InvokeResolved(IDispatch* object, const wchar_t* name, DISPID id, HRESULT lookup, WORD flags,
+                   std::vector<Var> reversed, CallFailure* failure) {
   Var result;
   if (!object) {
     ADD_FAILURE() << "null object";
     return result;
   }
   CallFailure seen;
-  DISPID id = DISPID_UNKNOWN;
-  seen.code = Lookup(object, name, &id);
+  seen.code = lookup;
   if (SUCCEEDED(seen.code)) {
     DISPID putId = DISPID_PROPERTYPUT;
     DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), nullptr,
@@ -87,6 +106,14 @@ Var Call(IDispatch* object, const wchar_t* name, std::initializer_list<Var> args
   std::vector<Var> reversed(args.begin(), args.end());
   std::reverse(reversed.begin(), reversed.end());
   return InvokeByName(object, name, DISPATCH_METHOD, std::move(reversed), failure);
+}
+
+Var Invoke(IDispatch* object, DISPID id, WORD kind, std::initializer_list<Var> args,
+           CallFailure* failure) {
+  std::vector<Var> reversed(args.begin(), args.end());
+  std::reverse(reversed.begin(), reversed.end());
+  std::wstring name = L"DISPID " + std::to_wstring(id);
+  return InvokeResolved(object, name.c_str(), id, S_OK, kind, std::move(reversed), failure);
 }
 
 Var Get(IDispatch* object, const wchar_t* name, CallFailure* failure) {

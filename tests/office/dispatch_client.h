@@ -26,6 +26,8 @@ struct Var : VARIANT {
   static Var Obj(IDispatch* object);  // adds a reference
   // A zero-based one-dimensional array of VARIANTs.
   static Var Array(const std::vector<Var>& items);
+  // An optional argument left out.
+  static Var Missing();
   IDispatch* object() const { return vt == VT_DISPATCH ? pdispVal : nullptr; }
 };
 
@@ -43,6 +45,12 @@ Var Call(IDispatch* object, const wchar_t* name, std::initializer_list<Var> args
          CallFailure* failure = nullptr);
 Var Get(IDispatch* object, const wchar_t* name, CallFailure* failure = nullptr);
 void Put(IDispatch* object, const wchar_t* name, const Var& value, CallFailure* failure = nullptr);
+
+// A call by DISPID with the given kind (DISPATCH_METHOD, _PROPERTYGET or
+// _PROPERTYPUT with the value as the only argument), as late-bound
+// automation clients of Excel make it.
+Var Invoke(IDispatch* object, DISPID id, WORD kind, std::initializer_list<Var> args = {},
+           CallFailure* failure = nullptr);
 
 // A sequence of com.sun.star.beans.PropertyValue from name/value pairs.
 Var PropertyValues(IDispatch* serviceManager,

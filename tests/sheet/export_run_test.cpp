@@ -23,6 +23,12 @@ bool OfficeSuiteRegistered() {
   return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId));
 }
 
+// The test set-up registers the Excel stand-in, which DEFAULT picks first.
+bool ExcelRegistered() {
+  CLSID classId;
+  return SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &classId));
+}
+
 std::string ReadFile(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
   std::ostringstream out;
@@ -254,11 +260,11 @@ TEST(XmlExportRun, ChartsAreNotTasksForXmlAndTheWorkerSaysSo) {
   DeleteFileW(path.c_str());
   tblx::ChartRecordW chart = {0, 0, 0, nullptr, -1, -1, nullptr, 0, nullptr, nullptr};
   EXPECT_EQ(chartW(L"XML", nullptr, &chart, path.c_str()), 5);
-  // DEFAULT picks the office suite's Calc where it is registered, which
-  // takes charts; without it, XML refuses the chart.
-  if (!OfficeSuiteRegistered()) {
-    EXPECT_EQ(chartW(L"DEFAULT", nullptr, nullptr, path.c_str()), 5);
-  }
+  // DEFAULT never takes XML for a chart: Excel draws it where registered;
+  // the office suite's Calc does not take charts in this build.
+  std::wstring excelPath = TempPath(L"sheet_chart_default.xlsx");
+  EXPECT_EQ(chartW(L"DEFAULT", nullptr, nullptr, excelPath.c_str()), ExcelRegistered() ? 0 : 5);
+  DeleteFileW(excelPath.c_str());
   std::string narrowPath(path.begin(), path.end());
   EXPECT_EQ(chartA("xml", nullptr, nullptr, narrowPath.c_str()), 5);
   tblx::ChartSubstRecordW substs = {0, nullptr};

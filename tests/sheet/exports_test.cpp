@@ -1,6 +1,6 @@
 // The application queries and result codes of lvsheet.dll, through its real
-// exports. Excel and Word are not registered here; the office suite is
-// when the set-up has registered its automation server.
+// exports. Word is not registered here; the office suite and the Excel
+// stand-in are when the test set-up has registered their servers.
 #include <objbase.h>
 
 #include <cstring>
@@ -19,6 +19,13 @@ bool OfficeSuiteRegistered() {
   return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId));
 }
 
+// The test prefixes register the Excel stand-in: detection finds Excel and
+// DEFAULT picks it first for spreadsheets.
+bool ExcelRegistered() {
+  CLSID classId;
+  return SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &classId));
+}
+
 }  // namespace
 
 TEST(SheetExports, LibraryIsLoadedByNameAndExportsEveryEntry) {
@@ -32,11 +39,12 @@ TEST(SheetExports, DetectAppAnswersPerApplicationWithoutFailing) {
   auto detectA = SHEET_EXPORT(tblx_DetectAppA);
   auto detectW = SHEET_EXPORT(tblx_DetectAppW);
   const int office = OfficeSuiteRegistered() ? 0 : 2;
+  const int excel = ExcelRegistered() ? 0 : 2;
   struct Case {
     const char* name;
     int expected;
   } cases[] = {
-      {"EXCEL", 2}, {"excel", 2}, {"WORD", 2}, {"OPENOFFICE CALC", office}, {"OpenOffice Writer", office},
+      {"EXCEL", excel}, {"excel", excel}, {"WORD", 2}, {"OPENOFFICE CALC", office}, {"OpenOffice Writer", office},
       {"XML", 0},   {"xml", 0},   {"DEFAULT", 0}, {"default", 0}, {"LOTUS", 3}, {"", 3},
   };
   for (const Case& c : cases) {
@@ -76,26 +84,29 @@ TEST(SheetExports, ExtensionListsAreAskedForTheirLengthThenCopied) {
 TEST(SheetExports, RevealDefaultAppChoosesXmlOnlyWhereTheKindAllowsIt) {
   auto revealA = SHEET_EXPORT(tblx_RevealDefaultAppA);
   auto revealW = SHEET_EXPORT(tblx_RevealDefaultAppW);
-  // A registered office suite comes before XML; without it XML is chosen
-  // where the kind allows and nothing otherwise.
+  // Registered Excel, then the office suite, come before XML; without them
+  // XML is chosen where the kind allows and nothing otherwise.
   const bool office = OfficeSuiteRegistered();
+  const bool excel = ExcelRegistered();
+  const char* first = excel ? "EXCEL" : office ? "OPENOFFICE CALC" : "XML";
+  const uint32_t firstLength = static_cast<uint32_t>(std::strlen(first)) + 1;
   char name[16] = {};
   uint32_t length = sizeof(name);
   EXPECT_EQ(revealA(2, nullptr, name, &length), 0);  // template fill: any application
-  EXPECT_STREQ(name, office ? "OPENOFFICE CALC" : "XML");
-  EXPECT_EQ(length, office ? 16u : 4u);
+  EXPECT_STREQ(name, first);
+  EXPECT_EQ(length, firstLength);
 
   wchar_t wide[16] = {};
   length = 2;  // too short: nothing copied, still true
   EXPECT_EQ(revealW(3, L"", wide, &length), 0);
   EXPECT_EQ(wide[0], L'\0');
-  EXPECT_EQ(length, office ? 16u : 4u);
+  EXPECT_EQ(length, firstLength);
 
-  const int noXml = office ? 0 : 3;
+  const int noXml = office || excel ? 0 : 3;
   length = sizeof(name);
   EXPECT_EQ(revealA(1, nullptr, name, &length), noXml);  // a table export never goes to XML
   EXPECT_EQ(revealA(5, nullptr, name, &length), noXml);
-  EXPECT_EQ(revealA(2, "report.ott", name, &length), noXml);  // only the office suite lists .ott
+  EXPECT_EQ(revealA(2, "report.ott", name, &length), office ? 0 : 3);  // only the office suite lists .ott
   EXPECT_EQ(revealA(2, nullptr, name, nullptr), 8);
 }
 
@@ -116,11 +127,16 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   auto chart = SHEET_EXPORT(tblx_ExportChartW);
   auto fill = SHEET_EXPORT(tblx_FillTemplateA);
   EXPECT_EQ(table("LOTUS", nullptr, nullptr, nullptr), 3);
-  // DEFAULT: the office suite's Calc where registered (refused here for its
-  // malformed options before it starts), otherwise no spreadsheet application.
-  const int noDefault = OfficeSuiteRegistered() ? 9 : 3;
-  EXPECT_EQ(table("DEFAULT", nullptr, nullptr, "out.ods>"), noDefault);
-  EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 4);  // no Excel exporter in this build
+  // DEFAULT: Excel where registered (an absent record is an empty table it
+  // exports without saving), else the office suite's Calc where registered
+  // (refused here for its malformed options before it starts), otherwise no
+  // spreadsheet application.
+  if (ExcelRegistered()) {
+    EXPECT_EQ(table("DEFAULT", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(tableW(L"excel", nullptr, nullptr, nullptr), 0);
+  } else {
+    EXPECT_EQ(table("DEFAULT", nullptr, nullptr, "out.ods>"), OfficeSuiteRegistered() ? 9 : 3);
+  }
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>"), 9);
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
   EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);

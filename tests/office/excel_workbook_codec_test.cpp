@@ -1,0 +1,116 @@
+// The Excel stand-in's reading of workbooks that the office helper sends
+// back: a written workbook reads back as it was, and mutated or cut
+// answers are refused with a reason, never read past their end.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "outside/excelstub/workbook_codec.h"
+
+namespace {
+
+using lvexcel::Workbook;
+
+// The sheets part of a store request has the layout of a load answer.
+std::string SheetsOf(const Workbook& book) {
+  std::string request = lvexcel::EncodeStoreRequest(book, L"", lvexcel::FileKind::kXls);
+  return request.substr(1 + 4 + 1);  // kind, empty path, file kind
+}
+
+Workbook Sample() {
+  Workbook book;
+  auto sheet = std::make_shared<lvexcel::Sheet>();
+  sheet->name = L"Данные";
+  sheet->frozenRows = 1;
+  sheet->columnWidths[2] = 10;
+  sheet->rowHeights[3] = 409;
+  sheet->merges.push_back({3, 1, 5, 3});
+  auto& text = sheet->cells[{1, 1}];
+  text.value.kind = lvexcel::CellValue::kText;
+  text.value.text = L"007";
+  text.props[lvexcel::Prop::kNumberFormat].isText = true;
+  text.props[lvexcel::Prop::kNumberFormat].text = L"@";
+  auto& number = sheet->cells[{2, 2}];
+  number.value.kind = lvexcel::CellValue::kNumber;
+  number.value.number = 3.5;
+  auto chart = std::make_shared<lvexcel::Chart>();
+  chart->name = L"Chart 1";
+  chart->width = 600;
+  chart->height = 400;
+  chart->type = -4120;
+  chart->sourceSheet = L"Итоги";
+  chart->source = {1, 1, 4, 3};
+  chart->hasTitle = true;
+  chart->title = L"Обороты";
+  sheet->charts.push_back(chart);
+  book.sheets.push_back(sheet);
+  auto second = std::make_shared<lvexcel::Sheet>();
+  second->name = L"Итоги";
+  book.sheets.push_back(second);
+  return book;
+}
+
+TEST(ExcelWorkbookCodec, WrittenSheetsReadBackAsTheyWere) {
+  std::string bytes = SheetsOf(Sample());
+  Workbook back;
+  std::wstring why;
+  ASSERT_TRUE(lvexcel::DecodeSheets(bytes.data(), bytes.size(), &back, &why));
+  ASSERT_EQ(back.sheets.size(), 2u);
+  const lvexcel::Sheet& sheet = *back.sheets[0];
+  EXPECT_EQ(sheet.name, L"Данные");
+  EXPECT_EQ(sheet.frozenRows, 1);
+  EXPECT_EQ(sheet.columnWidths.at(2), 10) << "points go out and come back as characters";
+  EXPECT_EQ(sheet.rowHeights.at(3), 409);
+  ASSERT_EQ(sheet.merges.size(), 1u);
+  EXPECT_EQ(sheet.cells.at({1, 1}).value.text, L"007");
+  EXPECT_EQ(sheet.cells.at({1, 1}).props.at(lvexcel::Prop::kNumberFormat).text, L"@");
+  EXPECT_EQ(sheet.cells.at({2, 2}).value.number, 3.5);
+  ASSERT_EQ(sheet.charts.size(), 1u);
+  EXPECT_EQ(sheet.charts[0]->type, -4120);
+  EXPECT_EQ(sheet.charts[0]->sourceSheet, L"Итоги");
+  EXPECT_EQ(sheet.charts[0]->title, L"Обороты");
+  EXPECT_EQ(sheet.charts[0]->width, 600);
+}
+
+TEST(ExcelWorkbookCodec, MutatedAndCutAnswersAreRefused) {
+  const std::string valid = SheetsOf(Sample());
+  std::mt19937 random(61);
+  int refused = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes = valid;
+    switch (round % 4) {
+      case 0: bytes.resize(random() % bytes.size()); break;
+      case 1: bytes[random() % bytes.size()] = static_cast<char>(random()); break;
+      case 2: {
+        size_t at = random() % (bytes.size() - 3);
+        uint32_t huge = round % 8 == 2 ? 0xFFFFFFFFu : 0x7FFFFFFFu;
+        bytes.replace(at, 4, reinterpret_cast<const char*>(&huge), 4);
+        break;
+      }
+      default: bytes += std::string(1 + random() % 8, static_cast<char>(random()));
+    }
+    Workbook book;
+    std::wstring why;
+    // Copied to a buffer of its own size, so a read past it is caught.
+    std::unique_ptr<char[]> exact(new char[bytes.size() + 1]);
+    std::copy(bytes.begin(), bytes.end(), exact.get());
+    if (!lvexcel::DecodeSheets(exact.get(), bytes.size(), &book, &why)) {
+      ++refused;
+      EXPECT_FALSE(why.empty());
+      EXPECT_TRUE(book.sheets.empty());
+    }
+  }
+  EXPECT_GT(refused, 2000);
+  // Cells outside the grid and absurd counts are refused outright.
+  for (auto [row, column] : {std::pair{0, 1}, {65537, 1}, {1, 257}, {1, 0}}) {
+    Workbook book = Sample();
+    book.sheets[0]->cells[{row, column}];
+    std::string bytes = SheetsOf(book);
+    Workbook back;
+    std::wstring why;
+    EXPECT_FALSE(lvexcel::DecodeSheets(bytes.data(), bytes.size(), &back, &why)) << row << "," << column;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,401 @@
+// The Excel exporter against the Excel stand-in: the column-limit check of
+// old versions with its warning box, and a chart exported through the real
+// export call into the instance the test keeps (the user's Excel), which
+// keeps running with its settings back.
+#include <windows.h>
+#include <comdef.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sheet/exporters/excel_exporter.h"
+#include "sheet/spreadsheet/export_error.h"
+#include "sheet/tasks/task.h"
+#include "sheet/tasks/task_options.h"
+#include "sheet_library.h"
+#include "tests/ui/window_picture.h"
+
+namespace {
+
+const CLSID kExcelClsid = {0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// Answers the warning box with Enter and tells its text.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() : thread_([this] { Run(); }) {}
+  ~BoxAnswerer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::wstring text() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return text_;
+  }
+
+ private:
+  void Run() {
+    for (int i = 0; i < 400 && !stop_; ++i) {  // at most 20 s
+      HWND box = FindWindowW(L"#32770", L"Экспорт в Excel");
+      if (box && IsWindowVisible(box)) {
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);
+        text_ = text;
+        SaveDialogPictureIfAsked(box, "excel_column_limit.bmp");
+        HWND ok = GetDlgItem(box, IDOK);
+        PostMessageW(ok ? ok : box, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(ok ? ok : box, WM_KEYUP, VK_RETURN, 0xC0000001);
+        return;
+      }
+      Sleep(50);
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::wstring text_;
+  std::thread thread_;
+};
+
+class ExcelExporterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    IDispatch* app = nullptr;
+    ASSERT_EQ(CoCreateInstance(kExcelClsid, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&app)), S_OK);
+    user_ = tblx::DispatchRef::Adopt(app);
+    setVersion_ = reinterpret_cast<void(WINAPI*)(const wchar_t*)>(
+        GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelSetVersion"));
+    ASSERT_NE(setVersion_, nullptr);
+    journal_ = reinterpret_cast<void(WINAPI*)(BOOL)>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelJournal"));
+    takeJournal_ = reinterpret_cast<BSTR(WINAPI*)()>(GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelTakeJournal"));
+    ASSERT_TRUE(journal_ && takeJournal_);
+  }
+  // The calls since the journal was started; it stops.
+  std::wstring TakeJournal() {
+    BSTR calls = takeJournal_();
+    journal_(FALSE);
+    std::wstring text(calls, SysStringLen(calls));
+    SysFreeString(calls);
+    return text;
+  }
+  void TearDown() override {
+    setVersion_(L"16.0");
+    if (user_) tblx::ExcelCall(user_.get(), 302, DISPATCH_METHOD);
+  }
+  tblx::DispatchRef user_;
+  void(WINAPI* setVersion_)(const wchar_t*) = nullptr;
+  void(WINAPI* journal_)(BOOL) = nullptr;
+  BSTR(WINAPI* takeJournal_)() = nullptr;
+};
+
+TEST_F(ExcelExporterTest, CheckRefusesWideTablesOnlyForVersionsEightToEleven) {
+  struct Case {
+    int columns;
+    const wchar_t* version;
+    bool refused;
+  } cases[] = {{256, L"11.0", true}, {256, L"8.0", true}, {255, L"11.0", false}, {256, L"16.0", false},
+               {256, L"12.0", false}};
+  for (const Case& c : cases) {
+    setVersion_(c.version);
+    std::vector<double> widths(static_cast<size_t>(c.columns), 64.0);
+    tblx::TableRecordW record = {};
+    record.columnCount = c.columns;
+    record.columnWidths = widths.data();
+    auto options = tblx::MakeTaskOptions();
+    auto task = tblx::MakeTableTask(options.get(), nullptr);
+    task->LoadRecordW(&record);
+    tblx::ExcelExporter exporter;
+    BoxAnswerer answerer;
+    try {
+      exporter.Check(nullptr, task.get());
+      EXPECT_FALSE(c.refused) << c.columns << " " << c.version;
+    } catch (const tblx::export_error& e) {
+      EXPECT_TRUE(c.refused) << c.columns << " " << c.version;
+      EXPECT_EQ(e.code, 5);
+      EXPECT_STREQ(e.what(), "Out of Excel limit");
+    }
+    std::wstring shown = answerer.text();
+    if (c.refused) {
+      EXPECT_NE(shown.find(L"содержит 256 столбцов"), std::wstring::npos) << "the warning names the count";
+      EXPECT_NE(shown.find(L"255 столбцов"), std::wstring::npos);
+    } else {
+      EXPECT_TRUE(shown.empty()) << "no box";
+    }
+  }
+}
+
+TEST_F(ExcelExporterTest, ChartExportGoesIntoTheUsersExcelAndGivesItBack) {
+  const wchar_t* columns[] = {L"План", L"Факт"};
+  const wchar_t* rows[] = {L"Январь", L"Февраль"};
+  const double values[] = {1, 2, 3, 4};
+  tblx::ChartDataRecordW data = {2, 2, columns, rows, values};
+  tblx::ChartTitleRecordW title = {};
+  title.text = L"Выручка";
+  title.fontIndex = -1;
+  tblx::ChartRecordW chart = {0, 8, 0, nullptr, -1, -1, &title, 0, nullptr, &data};
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"lvexcel-chart-export.ods";
+  DeleteFileW(path.c_str());
+  auto exportChart = SHEET_EXPORT(tblx_ExportChartW);
+  EXPECT_EQ(exportChart(L"EXCEL", nullptr, &chart, path.c_str()), 0);
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The user's Excel runs on with the settings it had.
+  otk::Variant alerts = tblx::ExcelCall(user_.get(), 343, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(alerts.vt, VT_BOOL);
+  EXPECT_EQ(alerts.boolVal, VARIANT_TRUE);
+  otk::Variant events = tblx::ExcelCall(user_.get(), 1212, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(events.boolVal, VARIANT_TRUE);
+}
+
+// ADD puts the exported sheet into a new file (as its only sheet) or after
+// the last sheet of an existing one; CLOSE closes the workbook and leaves
+// the user's Excel running.
+TEST_F(ExcelExporterTest, AddAndCloseCollectSheetsInOneFile) {
+  const double values[] = {5, 7};
+  const wchar_t* columns[] = {L"Сумма"};
+  const wchar_t* rows[] = {L"Касса", L"Банк"};
+  tblx::ChartDataRecordW data = {1, 2, columns, rows, values};
+  tblx::ChartRecordW chart = {1, 0, 0, nullptr, -1, -1, nullptr, 0, nullptr, &data};
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"lvexcel-add.xlsx";
+  DeleteFileW(path.c_str());
+  auto exportChart = SHEET_EXPORT(tblx_ExportChartW);
+  EXPECT_EQ(exportChart(L"EXCEL", nullptr, &chart, (path + L">ADD=Итоги").c_str()), 0);
+  EXPECT_EQ(exportChart(L"EXCEL", nullptr, &chart, (path + L">ADD=Второй>CLOSE").c_str()), 0);
+
+  otk::Variant version = tblx::ExcelCall(user_.get(), 392, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(version.vt, VT_BSTR) << "the user's Excel still runs";
+  tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+  tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 682, {otk::VStr(path)});
+  tblx::DispatchRef sheets = tblx::ExcelGetObject(book.get(), 494);
+  EXPECT_EQ(tblx::ExcelGetAs(sheets.get(), 118, VT_I4).lVal, 2);
+  for (const wchar_t* name : {L"Итоги", L"Второй"}) {
+    otk::Variant found = tblx::ExcelCall(sheets.get(), 170, DISPATCH_PROPERTYGET, {otk::VStr(name)});
+    EXPECT_EQ(found.vt, VT_DISPATCH) << "a sheet named by ADD";
+  }
+  tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+}
+
+}  // namespace
+
+namespace {
+
+// A 2 x 2 24-bit bitmap.
+void WriteSmallBitmap(const std::string& path) {
+  const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,
+                               1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 255, 255, 255, 255, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
+  static_assert(sizeof bmp == 70);
+  FILE* file = fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(bmp, 1, sizeof bmp, file);
+  fclose(file);
+}
+
+// A small table through the real export: a header row, one fixed row, the
+// three number rules of cells without a type hint, a long text in a 3 x 2
+// merged area on a 600-pixel row, and the shared edges of a table with a
+// default border, with shapes, a page break and a page setup.
+// check_excel_table.py reads the stored file back.
+TEST_F(ExcelExporterTest, TableExportWritesValuesFormatsMergesAndEdges) {
+  const std::string longText = std::string(150, 'a') + "\r\n" + std::string(148, 'b');
+  const std::string header = "Header";
+  const char* texts[2][3] = {{"007", "7", "1 234"}, {"3.5", "1234567890", "1234567890123456"}};
+  const double widths[3] = {64, 100, 30};
+  tblx::BorderRecord borders[2] = {{1, 1, 0x00000000}, {1, 3, 0x000000FF}};
+  tblx::CellRecordA cells[4][3] = {};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c)
+      cells[r][c] = {r < 2 ? texts[r][c] : "x", -1, 0, 0x00FFFFFF, -1, -1, 0, 0, 0, 0, 0, 0, 0};
+  cells[2][0].text = longText.c_str();
+  cells[0][0].rightBorder = 1;  // A2|B2: B2 has no left line, the edge ends without one
+  cells[0][1].leftBorder = -1;
+  cells[0][1].rightBorder = -1;  // B2|C2: C2's own line stays
+  cells[0][2].leftBorder = 1;
+  tblx::TableRowRecordA rows[4] = {{20, 2, 3, cells[0], 0}, {20, 2, 3, cells[1], 0},
+                                   {600, 2, 3, cells[2], 0}, {20, 2, 3, cells[3], 0}};
+  tblx::UnionRecord unions[1] = {{0, 2, 3, 2}};
+  tblx::TableHeaderRecordA top = {header.c_str(), -1, 0, 0x00FFFFFF, 2, -1, 0, 0, 30, 2, 0, 0};
+  tblx::TableDefaultsRecord defaults = {1, -1, 0, 0x00FFFFFF, 0, 0, 0, 0};
+
+  // Shapes at body row 0 (sheet row 2 under the header), a break before
+  // body row 4 (sheet row 6), and a page setup whose fitting wins over a
+  // scale Excel refuses.
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  const std::string here(folder, folder + wcslen(folder));
+  const std::string picture = here + "\\excel table picture.bmp";
+  WriteSmallBitmap(picture);
+  const std::string note = "Note";
+  tblx::LineShapeRecord line = {4, 8, 60, 8, 1, 2, 0x000000FF, 0, 1, {}};
+  tblx::FrameShapeRecord frame = {10, 2, 40, 20, 0, 1, 0, 0x0000FF00, 1, {}};
+  tblx::TextShapeRecordA textBox = {20, 4, 60, 30, note.c_str(), -1, 0, 2, 2, 90, 1, 1, 0, 0x00FFFFFF, 0, {}};
+  tblx::ImageShapeRecordA image = {0, 0, 16, 16, picture.c_str(), 0, 1, {}};
+  tblx::TableShapeRecord shapes[4] = {{0, 0, 1, &line}, {1, 0, 2, &frame}, {2, 0, 3, &textBox}, {0, 1, 4, &image}};
+  tblx::PagebreakRecord horzBreaks[1] = {{4, 0, 0}};
+  tblx::TablePageSetup page = {1 | 2 | 4 | 8, 1, {}, 5.0, 2.54, 1.0, 1.0, 1.0, 1, 2};
+
+  tblx::TableRecordA record = {};
+  record.shapeCount = 4;
+  record.shapes = shapes;
+  record.horzPagebreakCount = 1;
+  record.horzPagebreaks = horzBreaks;
+  record.pageSetup = &page;
+  record.title = "Sheet";
+  record.columnCount = 3;
+  record.columnWidths = widths;
+  record.rowCount = 4;
+  record.rows = rows;
+  record.fixedRows = 1;
+  record.unionCount = 1;
+  record.unions = unions;
+  record.borderCount = 2;
+  record.borders = borders;
+  record.topHeader = &top;
+  record.defaults = &defaults;
+
+  const std::string path = here + "\\excel table.ods";
+  DeleteFileA(path.c_str());
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  journal_(TRUE);
+  ASSERT_EQ(exportTable("EXCEL", nullptr, &record, (path + ">CLOSE").c_str()), 0);
+  EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // The stored file keeps no view (LibreOffice runs without one), so the
+  // frozen panes are seen in the calls: frozen above A3, one row more than
+  // the fixed row under the header.
+  const std::wstring calls = TakeJournal();
+  const size_t freeze = calls.find(L"Window.FreezePanes put BOOL:true");
+  ASSERT_NE(freeze, std::wstring::npos);
+  const size_t cell = calls.rfind(L"Range.Item get", freeze);
+  ASSERT_NE(cell, std::wstring::npos);
+  EXPECT_EQ(calls.substr(cell, freeze - cell), L"Range.Item get I4:3 I4:1\nRange.Select call\n");
+}
+
+// A text longer than Excel takes keeps its longest accepted beginning: the
+// stand-in takes 32767 characters, and halving finds them in few calls.
+TEST_F(ExcelExporterTest, RefusedLongTextKeepsItsLongestAcceptedBeginning) {
+  const std::string text = std::string(32767, 'a') + std::string(40000, 'z');
+  const double widths[1] = {64};
+  tblx::CellRecordA cell = {text.c_str(), -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+  tblx::TableRowRecordA row = {20, 2, 1, &cell, 0};
+  tblx::TableRecordA record = {};
+  record.columnCount = 1;
+  record.columnWidths = widths;
+  record.rowCount = 1;
+  record.rows = &row;
+
+  journal_(TRUE);
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  std::wstring path = std::wstring(folder) + L"lvexcel-long-text.xlsx";
+  DeleteFileW(path.c_str());
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  std::string options(path.begin(), path.end());
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, options.c_str()), 0);
+  const std::wstring log = TakeJournal();
+  size_t valuePuts = 0;
+  for (size_t at = log.find(L"Range.Value put"); at != std::wstring::npos; at = log.find(L"Range.Value put", at + 1)) ++valuePuts;
+  EXPECT_GT(valuePuts, 1u);
+  EXPECT_LE(valuePuts, 20u) << "halving, not one call a dropped character";
+
+  // The stored cell holds exactly the accepted beginning.
+  tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+  tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 682, {otk::VStr(path)});
+  tblx::DispatchRef sheets = tblx::ExcelGetObject(book.get(), 494);
+  tblx::DispatchRef sheet = tblx::ExcelGetObject(sheets.get(), 170, {otk::VI4(1)});
+  tblx::DispatchRef cells = tblx::ExcelGetObject(sheet.get(), 238);
+  tblx::DispatchRef a1 = tblx::ExcelGetObject(cells.get(), 170, {otk::VI4(1), otk::VI4(1)});
+  auto inspect = reinterpret_cast<HRESULT(WINAPI*)(IDispatch*, const wchar_t*, VARIANT*)>(
+      GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelInspect"));
+  ASSERT_NE(inspect, nullptr);
+  otk::Variant value;
+  ASSERT_EQ(inspect(a1.get(), L"Value", &value), S_OK);
+  ASSERT_EQ(value.vt, VT_BSTR);
+  EXPECT_EQ(std::wstring(value.bstrVal, SysStringLen(value.bstrVal)), std::wstring(32767, L'a'));
+  tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+  DeleteFileW(path.c_str());
+}
+
+// Text boxes take their orientation from the angle (90 up, 270 down, any
+// other angle across); a picture Excel cannot load ends the export with 1.
+TEST_F(ExcelExporterTest, TextBoxOrientationAndAPictureExcelCannotLoad) {
+  const double widths[1] = {64};
+  tblx::CellRecordA cell = {"1", -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+  tblx::TableRowRecordA row = {20, 2, 1, &cell, 0};
+  const int angles[] = {90, 180, 270, 45};
+  const wchar_t* orientations[] = {L"I4:3", L"I4:1", L"I4:2", L"I4:1"};
+  std::vector<tblx::TextShapeRecordA> boxes;
+  std::vector<tblx::TableShapeRecord> shapes;
+  boxes.reserve(4);
+  for (int angle : angles) {
+    boxes.push_back({0, 0, 40, 20, "T", -1, 0, 1, 1, angle, 1, 1, 0, 0x00FFFFFF, 0, {}});
+    shapes.push_back({0, 0, 3, &boxes.back()});
+  }
+  tblx::TableRecordA record = {};
+  record.columnCount = 1;
+  record.columnWidths = widths;
+  record.rowCount = 1;
+  record.rows = &row;
+  record.shapeCount = static_cast<int32_t>(shapes.size());
+  record.shapes = shapes.data();
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  journal_(TRUE);
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, nullptr), 0);
+  const std::wstring calls = TakeJournal();
+  size_t at = 0;
+  for (size_t i = 0; i < std::size(angles); ++i) {
+    at = calls.find(L"Shapes.AddTextbox call ", at);
+    ASSERT_NE(at, std::wstring::npos) << angles[i];
+    at += 23;
+    EXPECT_EQ(calls.substr(at, 4), orientations[i]) << angles[i];
+  }
+
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::string notAPicture = std::string(folder, folder + wcslen(folder)) + "lvexcel-not-a-picture.bmp";
+  FILE* file = fopen(notAPicture.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fputs("not a picture", file);
+  fclose(file);
+  tblx::ImageShapeRecordA image = {0, 0, 16, 16, notAPicture.c_str(), 0, 0, {}};
+  tblx::TableShapeRecord pictureShape = {0, 0, 4, &image};
+  record.shapeCount = 1;
+  record.shapes = &pictureShape;
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, nullptr), 1);
+  otk::Variant version = tblx::ExcelCall(user_.get(), 392, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(version.vt, VT_BSTR) << "the user's Excel still runs";
+  DeleteFileA(notAPicture.c_str());
+}
+
+// A header over a table whose columns are all fixed takes the last column:
+// no column beside the table is hidden and nothing is merged.
+TEST_F(ExcelExporterTest, HeaderOverAllFixedColumnsKeepsItsColumn) {
+  const double widths[1] = {64};
+  tblx::CellRecordA cell = {"1", -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+  tblx::TableRowRecordA row = {20, 2, 1, &cell, 0};
+  tblx::TableHeaderRecordA top = {"Header", -1, 0, 0x00FFFFFF, 2, -1, 0, 0, 30, 2, 0, 0};
+  tblx::TableRecordA record = {};
+  record.columnCount = 1;
+  record.columnWidths = widths;
+  record.fixedColumns = 1;
+  record.rowCount = 1;
+  record.rows = &row;
+  record.topHeader = &top;
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  journal_(TRUE);
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &record, nullptr), 0);
+  const std::wstring calls = TakeJournal();
+  EXPECT_EQ(calls.find(L"Range.ColumnWidth put R8:0\n"), std::wstring::npos) << "the column stays visible";
+  EXPECT_EQ(calls.find(L"Range.Merge"), std::wstring::npos);
+}
+
+}  // namespace
