@@ -23,6 +23,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
+#include "ui/list_fields.h"
 
 namespace {
 
@@ -43,7 +44,23 @@ struct TInfoLine {
   uint16_t Caption;
   std::string Value;
   int Length = kValueLength;
+  // Shown as a drop-down list instead of the value when not empty.
+  std::vector<std::string> Choices = {};
 };
+
+// The texts as a list of nodes in their order.
+TStringNode* StringList(const std::vector<std::string>& texts) {
+  TListNode* list = nullptr;
+  for (auto text = texts.rbegin(); text != texts.rend(); ++text) {
+    TListNode* next = NewStringNode(ShortStr(*text), list);
+    if (!next) {
+      ListFreeAll(list);
+      return nullptr;
+    }
+    list = next;
+  }
+  return static_cast<TStringNode*>(list);
+}
 
 // A frame caption over the lines that follow it.
 struct TInfoBlock {
@@ -69,9 +86,14 @@ class TInfoWindow : public TDialog {
       if (!frame || !AddControl(frame, nullptr)) return false;
       line += 1;
       for (const TInfoLine& entry : block.Lines) {
-        const std::string caption = Text(entry.Caption);
+        const std::string caption = Text(entry.Caption) + (entry.Choices.empty() ? "" : " :");
         auto* label = TTextLabel::Create(this, caption.c_str(), 2, line);
-        auto* field = TDisplayField::Create(this, entry.Value.c_str(), kValueColumn, line, entry.Length);
+        TWindow* field = nullptr;
+        if (entry.Choices.empty())
+          field = TDisplayField::Create(this, entry.Value.c_str(), kValueColumn, line, entry.Length);
+        else if (TStringNode* items = StringList(entry.Choices))
+          Lists.push_back(static_cast<TComboField*>(field =
+                                                        TComboField::CreateDropDownList(this, kValueColumn, line, items)));
         if (!label || !field || !AddControl(label, nullptr) || !AddControl(field, nullptr)) return false;
         line += 1;
       }
@@ -83,6 +105,9 @@ class TInfoWindow : public TDialog {
 
   void SetupControls() override {
     TDialog::SetupControls();
+    // A list shows its first entry.
+    for (TComboField* list : Lists)
+      if (list && list->HWnd) SendMessageA(list->HWnd, CB_SETCURSEL, 0, 0);
     if (InfoWindowShownHook) InfoWindowShownHook(*this);
   }
 
@@ -94,6 +119,7 @@ class TInfoWindow : public TDialog {
 
   std::vector<TInfoBlock> Blocks;
   bool EngineButton;
+  std::vector<TComboField*> Lists;  // owned by the dialog's children
 };
 
 void RunInfoWindow(uint16_t caption, std::vector<TInfoBlock> blocks, bool engineButton) {
@@ -173,6 +199,7 @@ std::string TempFolderText() {
 }  // namespace
 
 void (*InfoWindowShownHook)(TDialog& window) = nullptr;
+bool InfoWindowListsUsers = false;
 
 void LongPathName(std::string& path, size_t maximum) {
   using LongPathEntry = DWORD(WINAPI*)(LPCSTR, LPSTR, DWORD);
@@ -196,14 +223,20 @@ void ShowDatabaseInfo() {
   int64_t firstLevel = 0;
   if (ProgramAccountCodes(codes))
     for (const std::string& code : codes) firstLevel += code.find('.') == std::string::npos;
+  const bool network = NetworkFolder(folder);
   TInfoBlock data{Text(14014) + " " + Text(14214) + " " + Text(14015),
                   {{16024, name.Str()},
                    {16025, folder},
-                   {16026, Text(NetworkFolder(folder) ? 14001 : 14000)},
+                   {16026, Text(network ? 14001 : 14000)},
                    {16028, TableNames()},
                    {14307, Pair(Number(accounts), Number(firstLevel))},
                    {14310, TransactionsText(transactions)},
                    {14311, Pair(Number(postings), "0")}}};
+  // Who else works in a shared database.
+  std::vector<std::string> users;
+  if ((network || InfoWindowListsUsers) && PlScetTable && EngineUserList(PlScetTable->Database, users) &&
+      !users.empty())
+    data.Lines.insert(data.Lines.begin() + 3, TInfoLine{16027, {}, kValueLength, std::move(users)});
   TInfoBlock typical{Text(14016),
                      {{15147, FolderOf(&GetTypicalOpsPath)},
                       {15149, Number(TypicalOperationCount())},

@@ -10,6 +10,9 @@ class TDialog;
 
 // Told of each information window once its controls are set up (tests).
 extern void (*InfoWindowShownHook)(TDialog& window);
+// The engine's user list is shown for a network database; tests ask for it
+// with a local one too.
+extern bool InfoWindowListsUsers;
 
 void ShowDatabaseInfo();
 void ShowSystemInfo();

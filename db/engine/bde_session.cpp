@@ -10,6 +10,7 @@
 #include "core/temp_objects.h"
 #include "core/text_ops.h"
 #include "db/engine/bde_engine.h"
+#include "db/engine/bde_fields.h"
 #include "db/engine/bde_result.h"
 
 hBdeSession BdeSessionHandle = 0;
@@ -82,6 +83,25 @@ void EndBdeSession() {
 bool SessionIsOpen() { return BdeSessionHandle != 0; }
 
 const ShortStr& SessionPrivateFolder() { return g_privateFolder; }
+
+bool EngineUserList(hBdeDb db, std::vector<std::string>& users) {
+  users.clear();
+  hBdeCur cursor = 0;
+  if (BdeGuarded([&] { return Bde().BdeOpenUserList(db, &cursor); }) != BDE_OK) return false;
+  std::vector<uint8_t> record;
+  bool ok = AllocRecordBuffer(cursor, record);
+  while (ok && BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, record.data(), nullptr); }) ==
+                   BDE_OK) {
+    char name[BDE_USERNAME_SIZE + 1] = {};
+    int16_t session = 0;
+    uint8_t blank = 0;
+    ok = BdeGuarded([&] { return Bde().BdeGetField(cursor, 1, record.data(), name, &blank); }) == BDE_OK &&
+         BdeGuarded([&] { return Bde().BdeGetField(cursor, 2, record.data(), &session, &blank); }) == BDE_OK;
+    if (ok) users.push_back("N" + std::to_string(session) + " " + TrimShort(ShortStr(name)).Str());
+  }
+  CloseCursorHandle(cursor);
+  return ok;
+}
 
 bool EngineSysVersion(TEngineSysVersion& out) {
   BdeSysVersion info{};

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/short_str.h"
 #include "outside/bde/bde_api.h"
@@ -31,6 +33,11 @@ struct TEngineSysVersion {
   ShortStr VersionText, DateText;
 };
 bool EngineSysVersion(TEngineSysVersion& out);
+
+// The engine's users of the database, each "N" + the session number + a
+// blank + the trimmed user name, in the engine's order; false when the
+// engine cannot give them.
+bool EngineUserList(hBdeDb db, std::vector<std::string>& users);
 
 // A standard database handle (read-only when asked, shared) whose working
 // folder is the folder; false (and no handle) when the folder cannot be set.

@@ -210,6 +210,12 @@ typedef struct {
   char dateText[16];
 } BdeSysVersion;
 
+// The users of a database (BdeOpenUserList): an in-memory table of the live
+// work places that have its tables open, one record each in the order of
+// their sessions: the user name (a nul-terminated text of at most 14
+// characters) and the session number.
+#define BDE_USERNAME_SIZE 15
+
 // Callbacks.
 #define BDE_CB_TABLECHANGED 18
 typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info);
@@ -346,7 +352,8 @@ typedef int (BDEAPI* BdeCallback)(uint16_t kind, uint32_t clientData, void* info
   X(143, BdeBcdFromScaled, uint16_t, (const int64_t* units, uint16_t scale, uint16_t precision, uint16_t places, void* bcd)) \
   X(144, BdeBcdToScaled, uint16_t, (const void* bcd, uint16_t scale, int64_t* units)) \
   X(145, BdeQExecParams, uint16_t, (hBdeStmt stmt, uint16_t count, const BdeParam* params)) \
-  X(146, BdeGetSysVersionInfo, uint16_t, (BdeSysVersion* info))
+  X(146, BdeGetSysVersionInfo, uint16_t, (BdeSysVersion* info)) \
+  X(147, BdeOpenUserList, uint16_t, (hBdeDb db, hBdeCur* cur))
 
 #define BDE_DECLARE_ENTRY(ord, name, ret, params) ret BDEAPI name params;
 BDE_ENTRIES(BDE_DECLARE_ENTRY)

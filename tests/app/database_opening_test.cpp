@@ -580,6 +580,8 @@ TEST_F(DatabaseOpening, TheJournalCommandOpensTheJournalOnceAndAChangeNoticeRelo
 namespace {
 
 std::vector<std::string> InfoTexts;
+// The items of the information window's drop-down list, when it has one.
+std::vector<std::string> InfoChoices;
 
 BOOL CALLBACK CollectText(HWND child, LPARAM) {
   char text[256] = {};
@@ -596,6 +598,13 @@ void CALLBACK CloseInfoWindow(HWND window, UINT, UINT_PTR id, DWORD) {
   GetWindowTextA(window, title, sizeof title);
   InfoTexts.emplace_back(title);
   EnumChildWindows(window, &CollectText, 0);
+  InfoChoices.clear();
+  if (HWND list = FindWindowExA(window, nullptr, "ComboBox", nullptr))
+    for (LRESULT i = 0, count = SendMessageA(list, CB_GETCOUNT, 0, 0); i < count; ++i) {
+      char item[64] = {};
+      SendMessageA(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item));
+      InfoChoices.emplace_back(item);
+    }
   SaveDialogPictureIfAsked(window, title == Text(14305) ? "database_info.bmp" : "system_info.bmp");
   PostMessageA(window, WM_COMMAND, IDOK, 0);
 }
@@ -608,6 +617,18 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   InfoWindowShownHook = [](TDialog& window) { SetTimer(window.HWnd, 1, 50, &CloseInfoWindow); };
   ShowDatabaseInfo();
   const std::vector<std::string> database = InfoTexts;
+  EXPECT_TRUE(InfoChoices.empty()) << "a local database lists no users";
+  // The engine's users: this work place, by its session and name.
+  InfoWindowListsUsers = true;
+  ShowDatabaseInfo();
+  InfoWindowListsUsers = false;
+  ASSERT_EQ(InfoChoices.size(), 1u);
+  EXPECT_EQ(InfoChoices[0].rfind("N", 0), 0u) << InfoChoices[0];
+  const size_t blank = InfoChoices[0].find(' ');
+  ASSERT_NE(blank, std::string::npos) << InfoChoices[0];
+  EXPECT_GT(blank, 1u);
+  EXPECT_LT(blank + 1, InfoChoices[0].size()) << "a user name";
+  EXPECT_EQ(InfoTexts.size(), database.size() + 2) << "the list's caption and its shown entry";
   ShowSystemInfo();
   const std::vector<std::string> system = InfoTexts;
   InfoWindowShownHook = nullptr;

@@ -294,3 +294,44 @@ TEST_F(TwoProcessTest, PrivateFolderBusyOrLockedInOneProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's user list as "session name" texts.
+std::vector<std::string> UserList(bde::EngineEntries& e, hBdeDb db) {
+  std::vector<std::string> users;
+  hBdeCur list = 0;
+  if (e.BdeOpenUserList(db, &list) != BDE_OK) return {"failed"};
+  std::vector<uint8_t> buf(256);
+  while (e.BdeGetNextRecord(list, BDE_NOLOCK, buf.data(), nullptr) == BDE_OK) {
+    char name[BDE_USERNAME_SIZE + 1] = {};
+    int16_t session = -1;
+    e.BdeGetField(list, 1, buf.data(), name, nullptr);
+    e.BdeGetField(list, 2, buf.data(), &session, nullptr);
+    users.push_back(std::to_string(session) + " " + name);
+  }
+  e.BdeCloseCursor(&list);
+  return users;
+}
+
+}  // namespace
+
+TEST_F(TwoProcessTest, TheUserListNamesEachLiveWorkPlaceOnce) {
+  hBdeCur cur = Open("JOURNAL");
+  ASSERT_EQ(Sql("CREATE TABLE \"ACCOUNTS.DB\" (CODE CHARACTER(10), PRIMARY KEY (CODE))"), BDE_OK);
+  hBdeCur accounts = Open("ACCOUNTS");
+  EXPECT_EQ(UserList(e, db), std::vector<std::string>{"0 MAIN"});
+  PeerProcess peer;
+  ASSERT_EQ(peer.Start(folder, "PEER"), BDE_OK);
+  ASSERT_EQ(peer.Ask("open JOURNAL"), "0 ");
+  ASSERT_EQ(peer.Ask("open ACCOUNTS"), "0 ");
+  EXPECT_EQ(UserList(e, db), (std::vector<std::string>{"0 MAIN", "1 PEER"})) << "one line a work place";
+  // A work place that ended is no user any more.
+  peer.Kill();
+  EXPECT_EQ(UserList(e, db), std::vector<std::string>{"0 MAIN"});
+  hBdeCur none = 0;
+  EXPECT_EQ(e.BdeOpenUserList(0, &none), BDE_INVALIDHNDL);
+  EXPECT_EQ(e.BdeOpenUserList(db, nullptr), BDE_INVALIDPARAM);
+  e.BdeCloseCursor(&accounts);
+  e.BdeCloseCursor(&cur);
+}

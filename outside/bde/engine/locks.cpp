@@ -86,6 +86,19 @@ bool LockFile::TakeSlot(const std::string& user) {
   return true;
 }
 
+void LockFile::LiveUsers(std::map<int, std::string>& users) {
+  for (int s = 0; s < kSlots; ++s) {
+    bool live = s == slot_;
+    // A slot another process holds refuses the lock; one nobody holds is
+    // let go at once.
+    if (!live && !TryLock(kSlotBase + s, 1, true)) live = true;
+    else if (!live) Unlock(kSlotBase + s, 1);
+    if (!live) continue;
+    const std::string name = SlotName(s);
+    if (!name.empty()) users[s] = name;
+  }
+}
+
 std::string LockFile::SlotName(int slot) {
   if (slot < 0) return {};
   char name[kNameSize + 1] = {};

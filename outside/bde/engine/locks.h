@@ -41,6 +41,10 @@ class LockFile {
   void UnlockAllRecords(uint32_t owner);
   bool RecordLockedByOther(uint32_t owner, uint32_t rowid, std::string& holder);
 
+  // The slots of the live processes that use the table (this one's
+  // included) with their user names; slots without a name are left out.
+  void LiveUsers(std::map<int, std::string>& users);
+
   uint32_t ChangeCounter();
   void BumpChangeCounter();
 
