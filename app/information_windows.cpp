@@ -10,6 +10,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/program_tables.h"
+#include "accounting/requisites.h"
 #include "accounting/typical_operations.h"
 #include "app/data_folders.h"
 #include "app/engine_check.h"
@@ -174,6 +175,9 @@ std::string TableNames() {
   };
   add(PlScetTable);
   add(HozOpTable);
+  add(HozOpTable ? HozOpTable->Postings.get() : nullptr);
+  add(DefinitionsTable);
+  add(RequisitesTable);
   return Cut(names, 63);
 }
 

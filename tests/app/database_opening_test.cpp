@@ -637,6 +637,11 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   EXPECT_TRUE(Contains(database, UpperShort(ShortStr(folder)).Str()));
   EXPECT_TRUE(Contains(database, test_data::DefaultBaseName()));
   EXPECT_TRUE(std::find(database.begin(), database.end(), "3 / 3") != database.end()) << "three accounts";
+  // The tables of the accounts, the journal, the postings, the definitions
+  // and the requisites, by name.
+  EXPECT_TRUE(std::any_of(database.begin(), database.end(), [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '/') == 4 && text.find(' ') == std::string::npos;
+  }));
   // One transaction, with the dates of the first and the last one.
   const auto transactions = std::find_if(database.begin(), database.end(), [](const std::string& text) {
     return text.rfind("1  " + Text(14487) + " ", 0) == 0;
