@@ -209,6 +209,7 @@ public:
 }  // namespace
 
 void (*RecordListDialogShownHook)(TDialog& dialog) = nullptr;
+std::unique_ptr<TViewCommandSet> (*RecordListMenuSet)(HWND owner, bool unmarkItem, bool toggleItem) = nullptr;
 void (*RecordEditDialogShownHook)(TDialog& dialog) = nullptr;
 
 std::unique_ptr<TRecordListRows> ScriptTableRows(TScriptTable* table) { return std::make_unique<TScriptTableRows>(table); }
@@ -297,6 +298,21 @@ TRecordListWindow::TRecordListWindow(TWindowBase* parent, std::uint32_t options,
 {
 }
 
+void TRecordListWindow::AfterCreate()
+{
+    TOptionListView::AfterCreate();
+    if (!Menu && RecordListMenuSet)
+        Menu = RecordListMenuSet(HWnd, (Options & olSelect) != 0, (Options & olToggle) != 0);
+    if (Menu)
+        Menu->Activate();
+}
+
+void TRecordListWindow::OnDestroy(TMessage& msg)
+{
+    Menu.reset();
+    TOptionListView::OnDestroy(msg);
+}
+
 int TRecordListWindow::RowCount() { return Rows ? Rows->Count() : 0; }
 
 int TRecordListWindow::HeaderLineCount()
@@ -376,7 +392,12 @@ void TRecordListWindow::DoCommand(std::uint16_t& command)
     if (command == cmListChoose && (Options & olToggleOn) && HandlersApply() && Spec.Handlers &&
         FindListHandler(*Spec.Handlers, HandlerChoose) != nullptr) {
         command = 0;
+        // As every other operation: the window's menu is out meanwhile.
+        if (Menu)
+            Menu->Deactivate();
         OpenSpecial();
+        if (Menu)
+            Menu->Activate();
         return;
     }
     TOptionListView::DoCommand(command);

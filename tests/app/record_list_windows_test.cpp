@@ -525,3 +525,53 @@ TEST_F(RecordListWindows, AnEmptyTableEnablesOnlyAddingCommands) {
   EXPECT_EQ(seen, std::vector<std::string>{"0:00011"}) << Said();
   EXPECT_EQ(out.back(), "=0") << Said();
 }
+
+// The window's own menu: its items follow the option bits, it is in the
+// main menu while the window lives and out while an operation runs, and
+// the Enter toggle's item shows the toggle's state.
+namespace {
+struct LoggedMenu : TViewCommandSet {
+  static inline std::vector<std::string> Log;
+  LoggedMenu(bool unmark, bool toggle) { Log.push_back(std::string("new ") + (unmark ? "173" : "") + (toggle ? "174" : "")); }
+  ~LoggedMenu() override { Log.push_back("gone"); }
+  void Activate() override { Log.push_back("in"); }
+  void Deactivate() override { Log.push_back("out"); }
+  void CheckMenuItemDeep(std::uint16_t command, bool checked) override {
+    Log.push_back(std::to_string(command) + (checked ? "+" : "-"));
+  }
+};
+}  // namespace
+
+TEST_F(RecordListWindows, TheListsMenuFollowsItsOptionsAndLeavesDuringOperations) {
+  const auto saved = RecordListMenuSet;
+  RecordListMenuSet = [](HWND, bool unmark, bool toggle) -> std::unique_ptr<TViewCommandSet> {
+    return std::make_unique<LoggedMenu>(unmark, toggle);
+  };
+  const struct {
+    const char* Call;
+    std::vector<std::string> Log;
+  } cases[] = {
+      {"РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, [Ж:(\"HANDLERS\", \"Отметить\")];"
+       " ПЕРЕКЛЮЧЕНИЕ = ИСТИНА)",
+       {"new 173174", "in", "out", "in", "174+", "out", "in", "174-", "gone"}},
+      {"РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА)",
+       {"new ", "in", "out", "in", "174+", "out", "in", "174+", "gone"}},
+  };
+  for (const auto& c : cases) {
+    LoggedMenu::Log.clear();
+    ListSteps::Start({
+        [&](TRecordListDialog& d) {
+          TRecordListWindow* list = ListOf(d);
+          TableViewGoTo(list, 1, 0);
+          Command(list, cmListUnselect);
+          SendMessageA(list->HWnd, kMsgCommandEnabled, cmListToggle, 0);
+          Command(list, cmListToggle);
+          SendMessageA(list->HWnd, kMsgCommandEnabled, cmListToggle, 0);
+        },
+    });
+    const std::vector<std::string> out = RunList(c.Call, true);
+    EXPECT_EQ(LoggedMenu::Log, c.Log) << c.Call << Said();
+    EXPECT_EQ(out.back(), "=0") << Said();
+  }
+  RecordListMenuSet = saved;
+}
