@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "blanks/code/list_handler_calls.h"
@@ -898,6 +899,20 @@ TRecordFieldsView::TRecordFieldsView(TWindowBase* parent, TRecordListWindow* lis
 {
 }
 
+void TRecordFieldsView::AfterCreate()
+{
+    TOptionListView::AfterCreate();
+    PushScopeRecordDialog(&open_);
+}
+
+void TRecordFieldsView::OnDestroy(TMessage& msg)
+{
+    PopScopeRecordDialog(&open_);
+    TOptionListView::OnDestroy(msg);
+}
+
+void TRecordFieldsView::TOpenDialog::SetNextField(const ShortStr& name) { View->NextFieldName = UpperShort(name); }
+
 TTypedValue* TRecordFieldsView::ValueOfRow(int row)
 {
     if (row < 0 || row >= RowCount())
@@ -962,11 +977,17 @@ void TRecordFieldsView::EditCurrent(bool)
         ValueBuffer value;
         if (RecordValueFromText(text, column.Type, value)) {
             const bool handled = column.Type == TypeNumber || column.Type == TypeString || column.Type == TypeDate;
+            NextFieldName = ShortStr();
             if (column.FieldHandler != nullptr && handled &&
-                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, Values))
+                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, Values)) {
+                NextFieldName = ShortStr();
                 return;
+            }
             item->SetValue(value, column.Type);
             TableViewReload(this);
+            // The handler may have named the field to go on with.
+            if (!NextFieldName.Empty())
+                SelectColumn(std::exchange(NextFieldName, ShortStr()));
             return;
         }
         ShowErrorBox(this, LoadResString(TextValueRefused).View());

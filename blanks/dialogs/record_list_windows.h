@@ -204,6 +204,10 @@ public:
     std::vector<std::string> Order;  // field names in table order
     bool ReadOnly = false;
     bool NewRecordShown = false;
+    ShortStr NextFieldName;  // named by a field handler; taken after the entry
+
+    void AfterCreate() override;
+    void OnDestroy(TMessage& msg) override;
 
     int RowCount() override { return int(List->Spec.Columns.size()); }
     int ColumnCount() override { return 2; }
@@ -221,6 +225,17 @@ public:
     bool SetColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type);
     bool SelectColumn(const ShortStr& name);
     ShortStr CurrentColumn();
+
+private:
+    // What scripts see of the open dialog.
+    class TOpenDialog : public TScopeRecordDialog {
+    public:
+        explicit TOpenDialog(TRecordFieldsView* view) : View(view) {}
+        ShortStr NextField() override { return View->NextFieldName; }
+        void SetNextField(const ShortStr& name) override;
+        TRecordFieldsView* View;
+    };
+    TOpenDialog open_{this};
 };
 
 // The menu of a list window: unmark (173) when the list may mark rows,
