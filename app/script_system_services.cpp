@@ -26,6 +26,7 @@
 #include "app/typical_op_binder.h"
 #include "app/typical_operation_runs.h"
 #include "app/menu_actions.h"
+#include "app/window_menu_sets.h"
 #include "blanks/blank_services.h"
 #include "blanks/dialogs/string_list_dialog.h"
 #include "blanks/list/blank_opening.h"
@@ -210,6 +211,12 @@ void BindScriptSystemServices()
     };
     // The record list built-ins show their rows in the record list dialogs.
     InstallRecordListWindows();
+    RecordListMenuSet = [](HWND owner, bool unmarkItem, bool toggleItem) -> std::unique_ptr<TViewCommandSet> {
+        TMenuSetState state;
+        state.ShowItem173 = unmarkItem;
+        state.ShowItem174 = toggleItem;
+        return CreateWindowMenuSet(kSetRecordList, owner, state);
+    };
     // A script's choice from a list is the string list dialog, changing the
     // lines only as far as its rights allow.
     BuiltinHost.ChooseFromList = [](TRootObject* owner, TListChoice& choice) {

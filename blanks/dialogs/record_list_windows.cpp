@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "blanks/code/list_handler_calls.h"
@@ -209,6 +210,7 @@ public:
 }  // namespace
 
 void (*RecordListDialogShownHook)(TDialog& dialog) = nullptr;
+std::unique_ptr<TViewCommandSet> (*RecordListMenuSet)(HWND owner, bool unmarkItem, bool toggleItem) = nullptr;
 void (*RecordEditDialogShownHook)(TDialog& dialog) = nullptr;
 
 std::unique_ptr<TRecordListRows> ScriptTableRows(TScriptTable* table) { return std::make_unique<TScriptTableRows>(table); }
@@ -297,6 +299,21 @@ TRecordListWindow::TRecordListWindow(TWindowBase* parent, std::uint32_t options,
 {
 }
 
+void TRecordListWindow::AfterCreate()
+{
+    TOptionListView::AfterCreate();
+    if (!Menu && RecordListMenuSet)
+        Menu = RecordListMenuSet(HWnd, (Options & olSelect) != 0, (Options & olToggle) != 0);
+    if (Menu)
+        Menu->Activate();
+}
+
+void TRecordListWindow::OnDestroy(TMessage& msg)
+{
+    Menu.reset();
+    TOptionListView::OnDestroy(msg);
+}
+
 int TRecordListWindow::RowCount() { return Rows ? Rows->Count() : 0; }
 
 int TRecordListWindow::HeaderLineCount()
@@ -376,7 +393,12 @@ void TRecordListWindow::DoCommand(std::uint16_t& command)
     if (command == cmListChoose && (Options & olToggleOn) && HandlersApply() && Spec.Handlers &&
         FindListHandler(*Spec.Handlers, HandlerChoose) != nullptr) {
         command = 0;
+        // As every other operation: the window's menu is out meanwhile.
+        if (Menu)
+            Menu->Deactivate();
         OpenSpecial();
+        if (Menu)
+            Menu->Activate();
         return;
     }
     TOptionListView::DoCommand(command);
@@ -877,6 +899,20 @@ TRecordFieldsView::TRecordFieldsView(TWindowBase* parent, TRecordListWindow* lis
 {
 }
 
+void TRecordFieldsView::AfterCreate()
+{
+    TOptionListView::AfterCreate();
+    PushScopeRecordDialog(&open_);
+}
+
+void TRecordFieldsView::OnDestroy(TMessage& msg)
+{
+    PopScopeRecordDialog(&open_);
+    TOptionListView::OnDestroy(msg);
+}
+
+void TRecordFieldsView::TOpenDialog::SetNextField(const ShortStr& name) { View->NextFieldName = UpperShort(name); }
+
 TTypedValue* TRecordFieldsView::ValueOfRow(int row)
 {
     if (row < 0 || row >= RowCount())
@@ -941,11 +977,17 @@ void TRecordFieldsView::EditCurrent(bool)
         ValueBuffer value;
         if (RecordValueFromText(text, column.Type, value)) {
             const bool handled = column.Type == TypeNumber || column.Type == TypeString || column.Type == TypeDate;
+            NextFieldName = ShortStr();
             if (column.FieldHandler != nullptr && handled &&
-                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, Values))
+                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, Values)) {
+                NextFieldName = ShortStr();
                 return;
+            }
             item->SetValue(value, column.Type);
             TableViewReload(this);
+            // The handler may have named the field to go on with.
+            if (!NextFieldName.Empty())
+                SelectColumn(std::exchange(NextFieldName, ShortStr()));
             return;
         }
         ShowErrorBox(this, LoadResString(TextValueRefused).View());

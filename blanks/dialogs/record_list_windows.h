@@ -7,6 +7,8 @@
 // through the clipboard as "LVDBRECCBF".
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -79,6 +81,9 @@ public:
     void PasteRecords() override;
     void Command175() override;
     void Command176() override;
+    TViewCommandSet* MenuCommandSet() override { return Menu.get(); }
+    void AfterCreate() override;
+    void OnDestroy(TMessage& msg) override;
     ShortStr ItemText(int column) override;
     // Field name of column n (1-based); empty out of range.
     ShortStr ColumnName(int column) const;
@@ -122,6 +127,9 @@ private:
         TRecordListWindow* Window;
     };
     TWords words_{this};
+    // The window's two commands in the main menu while it lives (nil
+    // without a main menu).
+    std::unique_ptr<TViewCommandSet> Menu;
     // The window among the active list windows while a handler runs.
     struct TActive {
         explicit TActive(TRecordListWindow* window);
@@ -196,6 +204,10 @@ public:
     std::vector<std::string> Order;  // field names in table order
     bool ReadOnly = false;
     bool NewRecordShown = false;
+    ShortStr NextFieldName;  // named by a field handler; taken after the entry
+
+    void AfterCreate() override;
+    void OnDestroy(TMessage& msg) override;
 
     int RowCount() override { return int(List->Spec.Columns.size()); }
     int ColumnCount() override { return 2; }
@@ -213,7 +225,22 @@ public:
     bool SetColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type);
     bool SelectColumn(const ShortStr& name);
     ShortStr CurrentColumn();
+
+private:
+    // What scripts see of the open dialog.
+    class TOpenDialog : public TScopeRecordDialog {
+    public:
+        explicit TOpenDialog(TRecordFieldsView* view) : View(view) {}
+        ShortStr NextField() override { return View->NextFieldName; }
+        void SetNextField(const ShortStr& name) override;
+        TRecordFieldsView* View;
+    };
+    TOpenDialog open_{this};
 };
+
+// The menu of a list window: unmark (173) when the list may mark rows,
+// the Enter toggle (174) when it may switch it. Nil: lists run without one.
+extern std::unique_ptr<TViewCommandSet> (*RecordListMenuSet)(HWND owner, bool unmarkItem, bool toggleItem);
 
 // Tests drive the dialogs from these (nil: nothing runs).
 extern void (*RecordListDialogShownHook)(TDialog& dialog);

@@ -234,8 +234,8 @@ ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key) {
         return YesNo(RememberedToggle());
     if (IsLocalizedKey(name, TextListChoiceKey))
         return ShortStr(RememberedItemText());
-    // "next_field" waits for the custom record dialogs; every other key is
-    // unknown.
+    if (name == "next_field")
+        return ScopeNextField();
     return ShortStr();
 }
 
@@ -342,7 +342,8 @@ bool SetKeyedValue(TScriptContext* run, const ShortStr& key, const ShortStr& val
     }
     if (name == "cur_printer")
         return BuiltinHost.SetCurrentPrinter && BuiltinHost.SetCurrentPrinter(value);
-    // "next_field" waits for the custom record dialogs.
+    if (name == "next_field")
+        return SetScopeNextField(value);
     return false;
 }
 

@@ -200,6 +200,32 @@ ScopeAnswer WriteScopedName(const ShortStr& name, const ValueBuffer& value, Valu
     return SetScopedVariable(name, value, type) ? ScopeAnswer::Found : ScopeAnswer::Unknown;
 }
 
+namespace {
+std::vector<TScopeRecordDialog*>& RecordDialogs()
+{
+    static std::vector<TScopeRecordDialog*> dialogs;
+    return dialogs;
+}
+} // namespace
+
+void PushScopeRecordDialog(TScopeRecordDialog* dialog) { RecordDialogs().push_back(dialog); }
+
+void PopScopeRecordDialog(TScopeRecordDialog* dialog)
+{
+    std::vector<TScopeRecordDialog*>& dialogs = RecordDialogs();
+    std::erase(dialogs, dialog);
+}
+
+ShortStr ScopeNextField() { return RecordDialogs().empty() ? ShortStr() : RecordDialogs().back()->NextField(); }
+
+bool SetScopeNextField(const ShortStr& name)
+{
+    if (RecordDialogs().empty())
+        return false;
+    RecordDialogs().back()->SetNextField(name);
+    return true;
+}
+
 std::uint8_t GetCustomDialogAction() { return customDialogAction; }
 void SetCustomDialogAction(std::uint8_t code) { customDialogAction = code; }
 

@@ -37,6 +37,15 @@ public:
     virtual ShortStr CurrentColumn() = 0;
 };
 
+// An open record dialog: the field its editor moves to once the value
+// being entered is stored (a field handler names it).
+class TScopeRecordDialog {
+public:
+    virtual ~TScopeRecordDialog() = default;
+    virtual ShortStr NextField() = 0;
+    virtual void SetNextField(const ShortStr& name) = 0;
+};
+
 // ---- record variables: copies of the record's values, names upper-cased ----
 void PushRecordValues(TTypedValueList* record);
 void PopRecordValues();
@@ -78,6 +87,15 @@ ShortStr CurrentScopeColumn();
 enum class ScopeAnswer { Found, NoWindowField, Unknown };
 ScopeAnswer ReadScopedName(const ShortStr& name, ValueBuffer& value, ValueType& type);
 ScopeAnswer WriteScopedName(const ShortStr& name, const ValueBuffer& value, ValueType type);
+
+// ---- open record dialogs (not owned); the topmost answers ----
+void PushScopeRecordDialog(TScopeRecordDialog* dialog);
+// Takes that dialog out wherever it stands.
+void PopScopeRecordDialog(TScopeRecordDialog* dialog);
+// Empty when no record dialog is open.
+ShortStr ScopeNextField();
+// False when no record dialog is open.
+bool SetScopeNextField(const ShortStr& name);
 
 // ---- the custom dialog action: 0 none, 1 first .. 6 continue ----
 std::uint8_t GetCustomDialogAction();

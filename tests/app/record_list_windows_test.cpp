@@ -70,6 +70,23 @@ std::string Row(TTableView* window, int row) {
   return text;
 }
 
+// Types the text into the value dialog of the record dialog's first field
+// and confirms it; false when no value dialog came.
+bool EnterFirstValue(TRecordEditDialog& edit, const char* typed) {
+  static std::string text;
+  text = A(typed);
+  DialogAnswer answer(IDOK, [](TDialog& value) {
+    for (HWND child = GetWindow(value.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      char name[16] = {};
+      GetClassNameA(child, name, sizeof name);
+      if (lstrcmpiA(name, "Edit") == 0) SetWindowTextA(child, text.c_str());
+    }
+  });
+  TableViewGoTo(edit.Fields, 1, 0);
+  edit.Fields->EditCurrent(false);
+  return answer.Seen;
+}
+
 }  // namespace
 
 class RecordListWindows : public ScriptTables {
@@ -131,6 +148,10 @@ class RecordListWindows : public ScriptTables {
         "ПРОЦЕДУРА ТИП_ТАБЛИЦА ЛОГИЧЕСКОЕ: Заголовок(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  v = v + \" (\" + ЗНАЧЕНИЕ(\"#КОЛОНКА_СПИСКА\") + \")\"",
         "  Заголовок = ИСТИНА",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Дальше(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  Дальше = УСТАНОВИТЬ_ПАРАМЕТР(\"next_field\", \"qty\")",
+        "  v = v + ПАРАМЕТР(\"next_field\")",
         "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Продолжить(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  УСТАНОВИТЬ_ПАРАМЕТР(\"custom_dlg_action\", \"continue\")",
@@ -413,18 +434,7 @@ TEST_F(RecordListWindows, FieldHandlersOfColumnsRunOnEnteredValues) {
     RecordEditDialogShownHook = [](TDialog& dialog) {
       auto& edit = static_cast<TRecordEditDialog&>(dialog);
       for (const char* typed : {"Ящик", "нет"}) {
-        static std::string text;
-        text = A(typed);
-        DialogAnswer answer(IDOK, [](TDialog& value) {
-          for (HWND child = GetWindow(value.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            char name[16] = {};
-            GetClassNameA(child, name, sizeof name);
-            if (lstrcmpiA(name, "Edit") == 0) SetWindowTextA(child, text.c_str());
-          }
-        });
-        TableViewGoTo(edit.Fields, 1, 0);
-        edit.Fields->EditCurrent(false);
-        EXPECT_TRUE(answer.Seen);
+        EXPECT_TRUE(EnterFirstValue(edit, typed));
         seen.push_back(Row(edit.Fields, 0) + " " + Row(edit.Fields, 1));
       }
       EXPECT_TRUE(edit.StoreCurrent());
@@ -524,4 +534,90 @@ TEST_F(RecordListWindows, AnEmptyTableEnablesOnlyAddingCommands) {
               true);
   EXPECT_EQ(seen, std::vector<std::string>{"0:00011"}) << Said();
   EXPECT_EQ(out.back(), "=0") << Said();
+}
+
+// The window's own menu: its items follow the option bits, it is in the
+// main menu while the window lives and out while an operation runs, and
+// the Enter toggle's item shows the toggle's state.
+namespace {
+struct LoggedMenu : TViewCommandSet {
+  static inline std::vector<std::string> Log;
+  LoggedMenu(bool unmark, bool toggle) { Log.push_back(std::string("new ") + (unmark ? "173" : "") + (toggle ? "174" : "")); }
+  ~LoggedMenu() override { Log.push_back("gone"); }
+  void Activate() override { Log.push_back("in"); }
+  void Deactivate() override { Log.push_back("out"); }
+  void CheckMenuItemDeep(std::uint16_t command, bool checked) override {
+    Log.push_back(std::to_string(command) + (checked ? "+" : "-"));
+  }
+};
+}  // namespace
+
+TEST_F(RecordListWindows, TheListsMenuFollowsItsOptionsAndLeavesDuringOperations) {
+  const auto saved = RecordListMenuSet;
+  RecordListMenuSet = [](HWND, bool unmark, bool toggle) -> std::unique_ptr<TViewCommandSet> {
+    return std::make_unique<LoggedMenu>(unmark, toggle);
+  };
+  const struct {
+    const char* Call;
+    std::vector<std::string> Log;
+  } cases[] = {
+      {"РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА, [Ж:(\"HANDLERS\", \"Отметить\")];"
+       " ПЕРЕКЛЮЧЕНИЕ = ИСТИНА)",
+       {"new 173174", "in", "out", "in", "174+", "out", "in", "174-", "gone"}},
+      {"РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА)",
+       {"new ", "in", "out", "in", "174+", "out", "in", "174+", "gone"}},
+  };
+  for (const auto& c : cases) {
+    LoggedMenu::Log.clear();
+    ListSteps::Start({
+        [&](TRecordListDialog& d) {
+          TRecordListWindow* list = ListOf(d);
+          TableViewGoTo(list, 1, 0);
+          Command(list, cmListUnselect);
+          SendMessageA(list->HWnd, kMsgCommandEnabled, cmListToggle, 0);
+          Command(list, cmListToggle);
+          SendMessageA(list->HWnd, kMsgCommandEnabled, cmListToggle, 0);
+        },
+    });
+    const std::vector<std::string> out = RunList(c.Call, true);
+    EXPECT_EQ(LoggedMenu::Log, c.Log) << c.Call << Said();
+    EXPECT_EQ(out.back(), "=0") << Said();
+  }
+  RecordListMenuSet = saved;
+}
+
+// A field handler names the field the record dialog goes on with: after
+// the entry the field list stands on it; without a name it stays. With no
+// record dialog open there is no next field.
+TEST_F(RecordListWindows, AFieldHandlerNamesTheFieldToGoOnWith) {
+  const struct {
+    const char* Handler;
+    std::string Seen;
+  } cases[] = {
+      {"Дальше", "Имя|ЯщикQTY 1"},
+      {"Скобки", "Имя|[Ящик] 0"},
+  };
+  for (const auto& c : cases) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    RecordEditDialogShownHook = [](TDialog& dialog) {
+      auto& edit = static_cast<TRecordEditDialog&>(dialog);
+      EXPECT_TRUE(EnterFirstValue(edit, "Ящик"));
+      seen.push_back(Row(edit.Fields, 0) + " " + std::to_string(edit.Fields->CurRow));
+      PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+    };
+    ListSteps::Start({
+        [&](TRecordListDialog& d) {
+          TableViewGoTo(ListOf(d), 1, 0);
+          Command(ListOf(d), cmListModify);
+        },
+    });
+    const std::vector<std::string> out = RunList(
+        std::string("РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\":(\"HANDLERS\", \"") + c.Handler +
+            "\", \"П\"), \"QTY\"])\n"
+            "o.ДОБАВИТЬ(\"[\" + ПАРАМЕТР(\"next_field\") + \"]\" + В_СТРОКУ(УСТАНОВИТЬ_ПАРАМЕТР(\"next_field\", \"qty\")))",
+        true);
+    EXPECT_EQ(seen, U({c.Seen})) << c.Handler << Said();
+    EXPECT_EQ(out.front(), A("[]ЛОЖЬ")) << c.Handler << Said();
+  }
 }
