@@ -119,7 +119,8 @@ def main():
             print("valid request failed:", body[:1], bytes(answer[:60]))
             failures += 1
     # The workbook store is read whole before any office is asked.
-    sheets = helper.read_workbook_sheets(helper.Reader(requests()[6][1 + 4 + 2 * len("Z:\\tmp\\x.xls") + 1:]))
+    store = next(body for body in requests() if body[0] == helper.OP_WORKBOOK_STORE)
+    sheets = helper.read_workbook_sheets(helper.Reader(store[1 + 4 + 2 * len("Z:\\tmp\\x.xls") + 1:]))
     if sheets[0]["cells"] != [(1, 1, 2, "007", {1: "@"})] or sheets[0]["merges"] != [(3, 1, 5, 3)]:
         print("the workbook store was misread:", sheets)
         failures += 1
