@@ -447,6 +447,29 @@ bool TRecordListWindow::CallFieldHandler(const TListHandler& handler, ValueType 
     return true;
 }
 
+std::uint8_t TRecordListWindow::HandleAndWrite(bool add, int row, TDbRecordValues& values)
+{
+    SetCustomDialogAction(0);
+    const std::vector<std::string> order = NamesOf(values);
+    TTypedValueList record(16, 16);
+    ListFromValues(values, record);
+    const bool accepted = CallRecordHandler(add ? HandlerAdd : HandlerEdit, record);
+    // What the handler set stays in the values, also for the record dialog
+    // it may ask for instead.
+    ValuesFromList(record, order, values);
+    if (accepted) {
+        ++Busy;
+        const bool written = add ? Rows->Insert(values) : Rows->Update(row, values);
+        --Busy;
+        if (!written)
+            ReportWriteFailure();
+        Refresh();
+    }
+    const std::uint8_t action = GetCustomDialogAction();
+    SetCustomDialogAction(0);
+    return action;
+}
+
 void TRecordListWindow::EditWithHandler(bool add)
 {
     for (;;) {
@@ -455,25 +478,11 @@ void TRecordListWindow::EditWithHandler(bool add)
             OpenRecordDialog(add);
             return;
         }
-        SetCustomDialogAction(0);
         TDbRecordValues values;
         const int row = CurRow;
         if (add ? !Rows->Blank(values) : !ReadRow(row, values))
             return;
-        const std::vector<std::string> order = NamesOf(values);
-        TTypedValueList record(16, 16);
-        ListFromValues(values, record);
-        if (CallRecordHandler(kind, record)) {
-            ValuesFromList(record, order, values);
-            ++Busy;
-            const bool written = add ? Rows->Insert(values) : Rows->Update(row, values);
-            --Busy;
-            if (!written)
-                ReportWriteFailure();
-            Refresh();
-        }
-        const std::uint8_t action = GetCustomDialogAction();
-        SetCustomDialogAction(0);
+        const std::uint8_t action = HandleAndWrite(add, row, values);
         if (action == 6) {
             OpenRecordDialog(add);
             return;
@@ -631,24 +640,8 @@ void TRecordListWindow::PasteRecords()
         return;
     }
     if (Spec.Handlers != nullptr && FindListHandler(*Spec.Handlers, HandlerAdd) != nullptr) {
-        SetCustomDialogAction(0);
-        const std::vector<std::string> order = NamesOf(values);
-        TTypedValueList record(16, 16);
-        ListFromValues(values, record);
-        if (CallRecordHandler(HandlerAdd, record)) {
-            ValuesFromList(record, order, values);
-            ++Busy;
-            const bool written = Rows->Insert(values);
-            --Busy;
-            if (!written)
-                ReportWriteFailure();
-            Refresh();
-        }
-        const std::uint8_t action = GetCustomDialogAction();
-        SetCustomDialogAction(0);
-        if (action != 6)
+        if (HandleAndWrite(true, -1, values) != 6)
             return;
-        ValuesFromList(record, order, values);
     }
     OpenRecordDialog(true, &values, TextRecordPasted);
 }

@@ -109,6 +109,9 @@ public:
 
 protected:
     virtual bool HandlersApply() const { return true; }
+    // Runs the add or edit handler on the values, writes the row it accepts
+    // and answers the dialog action it left.
+    std::uint8_t HandleAndWrite(bool add, int row, TDbRecordValues& values);
     void EditWithHandler(bool add);
     void RunCommandHandler(std::uint8_t kind);
 

@@ -11,6 +11,7 @@
 #include "script/builtins/record_list_spec.h"
 #include "script/builtins/work_table.h"
 #include "script_tables_fixture.h"
+#include "tests/reports/table_row_text.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 
@@ -60,18 +61,6 @@ void CALLBACK RunStep(HWND, UINT, UINT_PTR id, DWORD) {
 void StepWhenShown(TDialog& dialog) {
   g_shown = static_cast<TRecordListDialog*>(&dialog);
   SetTimer(nullptr, 0, 20, &RunStep);
-}
-
-// The row's cell texts joined by "|".
-std::string Row(TTableView* window, int row) {
-  std::string text;
-  TStringValueNode* items = window->RowItems(row);
-  for (TListNode* node = items; node; node = node->Next) {
-    if (node != items) text += "|";
-    text += HeapStrView(static_cast<TStringValueNode*>(node)->Text);
-  }
-  ListFreeAll(items);
-  return text;
 }
 
 class DbfListViews : public ScriptTables {

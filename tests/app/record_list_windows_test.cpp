@@ -8,6 +8,7 @@
 #include "core/clipboard_stream.h"
 #include "script_tables_fixture.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/reports/table_row_text.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/record_item.h"
@@ -57,18 +58,6 @@ struct TStreamDisposer {
   void operator()(TClipboardStream* stream) const { DisposeObject(stream); }
 };
 using ClipboardStreamPtr = std::unique_ptr<TClipboardStream, TStreamDisposer>;
-
-// The row's cell texts joined by "|".
-std::string Row(TTableView* window, int row) {
-  std::string text;
-  TStringValueNode* items = window->RowItems(row);
-  for (TListNode* node = items; node; node = node->Next) {
-    if (node != items) text += "|";
-    text += HeapStrView(static_cast<TStringValueNode*>(node)->Text);
-  }
-  ListFreeAll(items);
-  return text;
-}
 
 // Types the text into the value dialog of the record dialog's first field
 // and confirms it; false when no value dialog came.

@@ -183,6 +183,21 @@ void DateFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, s.c_str(), -1, SQLITE_TRANSIENT);
 }
 
+// A whole amount in units of 10^-scale, refused beyond 64 bits as the
+// reading of the same amount as text refuses it (every bound whole amount
+// passes here: no text on the way).
+bool WholeToScaled(int64_t whole, int scale, int64_t& units) {
+  constexpr uint64_t kLimit = 9223372036854775807ull;
+  uint64_t v = whole < 0 ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+  if (v > kLimit) return false;
+  for (int i = 0; i < scale; ++i) {
+    if (v > kLimit / 10) return false;
+    v *= 10;
+  }
+  units = whole < 0 ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+  return true;
+}
+
 // bde_money(value, scale): a value in currency units as the stored count of
 // 10^-scale units of a money field; text is read as exact decimal text.
 void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -192,7 +207,7 @@ void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
   int64_t units = 0;
   bool ok;
   if (type == SQLITE_INTEGER) {
-    ok = DecimalTextToScaled(std::to_string(sqlite3_value_int64(argv[0])), scale, units);
+    ok = WholeToScaled(sqlite3_value_int64(argv[0]), scale, units);
   } else if (type == SQLITE_FLOAT) {
     // The program's rule for money from a float (core/money_rounding.h): the
     // double as it is held, so a product computed here rounds as the same
