@@ -101,8 +101,10 @@ void OOoCalcExporter::FillTemplate(IFillDocTask& task) {
       if (!subst) continue;
       CalcSheetEntry* entry = FindSheetForTag(*subst, index);
       if (!entry) continue;
+      // An empty tag marks no place (the suite's search would match anywhere).
       const std::wstring& tag = subst->TagText();
-      if (!tag.empty() && tag[0] == L'@')
+      if (tag.empty()) continue;
+      if (tag[0] == L'@')
         PlacePicture(serviceManager_, entry->sheet, tag.substr(1), subst->Value());
       else
         ReplaceText(entry->descriptor, entry->sheet, tag,
@@ -113,17 +115,17 @@ void OOoCalcExporter::FillTemplate(IFillDocTask& task) {
       if (!table) continue;
       const int R = table->RowCount();
       const int C = table->ColumnCount();
+      const std::wstring& tag = table->TagText();
       CalcSheetEntry* entry = FindSheetForTag(*table, index);
       otk::SheetCellRange found;
-      const std::wstring& tag = table->TagText();
-      if (entry) found = FindText(entry->descriptor, entry->sheet, tag);
+      if (entry && !tag.empty()) found = FindText(entry->descriptor, entry->sheet, tag);
       if (!found.IsValid()) {
         done += R * C;
         SetStatusPosition(done * 100 / K);
         continue;
       }
       ReplaceText(entry->descriptor, found, tag, L"");
-      const bool columns = !tag.empty() && tag[0] == L'^';
+      const bool columns = tag[0] == L'^';
       const otk::CellRangeAddress at = found.getRangeAddress();
       const int first = columns ? at.StartColumn : at.StartRow;
       const SheetLines lines(entry->sheet, columns);
@@ -132,7 +134,8 @@ void OOoCalcExporter::FillTemplate(IFillDocTask& task) {
       for (int k = 0; k < R; ++k) {
         const otk::SheetCellRange line = lines.Line(first + k);
         for (int j = 0; j < C; ++j) {
-          if (const std::wstring* name = table->ColumnName(j)) {
+          const std::wstring* name = table->ColumnName(j);
+          if (name && !name->empty()) {
             const SubstCellValue* value = table->Cell(k, *name);
             ReplaceText(entry->descriptor, line, *name,
                         value ? ConvertedValue(value->value, value->hint, formats) : L"");

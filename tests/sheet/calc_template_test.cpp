@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,8 @@
 
 using calctest::Fact;
 using calctest::Facts;
+using calctest::FileBytes;
+using calctest::WriteBytes;
 
 namespace {
 
@@ -32,11 +32,6 @@ const char* Ansi(const wchar_t* text) {
   std::string& out = kept.emplace_back(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), size, nullptr, nullptr);
   return out.c_str();
-}
-
-std::string FileBytes(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool FileExists(const std::wstring& path) {
@@ -235,7 +230,7 @@ TEST_F(CalcTemplate, FillsTagsTablesAndPicturesAndKeepsTheClipboard) {
 TEST_F(CalcTemplate, WithoutSubstitutionsTheTemplateIsSavedAndLeftOpen) {
   auto fromXmlW = SHEET_EXPORT(tblx_FillTemplateFromXMLW);
   const std::wstring xml = calctest::TempPath(L"calc_empty_subst.xml");
-  std::ofstream(xml.c_str(), std::ios::binary) << "<subst/>";
+  WriteBytes(xml, "<subst/>");
   const std::wstring path = calctest::TempPath(L"calc_unfilled.ods");
   DeleteFileW(path.c_str());
   ASSERT_EQ(fromXmlW(L"OPENOFFICE CALC", Seed(L"fill_template.ods").c_str(), nullptr, xml.c_str(),
@@ -263,8 +258,8 @@ TEST_F(CalcTemplate, HostileTemplatesFailWithoutChangingAnything) {
   const std::string seed = FileBytes(Seed(L"fill_template.ods"));
   const std::wstring cut = Seed(L"cut_template.ods");
   const std::wstring text = Seed(L"text_template.ods");
-  std::ofstream(cut.c_str(), std::ios::binary) << seed.substr(0, seed.size() / 2);
-  std::ofstream(text.c_str(), std::ios::binary) << "Не таблица, а просто текст.\n";
+  WriteBytes(cut, seed.substr(0, seed.size() / 2));
+  WriteBytes(text, "Not a sheet, just text.\n");
   const tblx::SubstRecordTableA edgeTable = {"^[edge]", 1, subst.columnNames, 3, subst.columnRows};
   const tblx::SubstRecordA edgeRecord = {0, nullptr, 1, &edgeTable};
   struct Case {
