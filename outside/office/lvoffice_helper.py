@@ -342,6 +342,25 @@ def window_shown_without_display(method, args):
         and method.getDeclaringClass().getName() == "com.sun.star.awt.XWindow"
 
 
+def loaded_visibly_without_display(method, args):
+    """A document asked for without "Hidden" would make its window visible
+    while loading, which aborts such a LibreOffice: it is loaded hidden
+    instead (and its window sized as showing it would)."""
+    if not NO_DISPLAY or method.getName() != "loadComponentFromURL" \
+            or method.getDeclaringClass().getName() != "com.sun.star.frame.XComponentLoader" \
+            or len(args) != 4:
+        return False
+    descriptor = list(args[3] or ())
+    for item in descriptor:
+        value = getattr(item, "Value", None)
+        if getattr(item, "Name", None) == "Hidden" and getattr(value, "value", value) is True:
+            return False
+    descriptor = [item for item in descriptor if getattr(item, "Name", None) != "Hidden"]
+    descriptor.append(prop("Hidden", True))
+    args[3] = tuple(descriptor)
+    return True
+
+
 def give_window_a_size(office, window):
     """What showing gives a window that matters to its document's view: a
     size (a view without one cannot freeze panes, for one)."""
@@ -826,6 +845,7 @@ class Client:
         if window_shown_without_display(method, converted):
             give_window_a_size(self.server.office, e.obj)
             return (VT_EMPTY, None)
+        shown_load = loaded_visibly_without_display(method, converted)
         try:
             result = uno.invoke(e.obj, name, tuple(converted))
         except Exception as ex:
@@ -847,6 +867,12 @@ class Client:
                 if target is not None and target.is_struct and out is not None:
                     target.obj = out
             result = result[0]
+        if shown_load and result is not None:
+            try:
+                give_window_a_size(self.server.office,
+                                   result.getCurrentController().getFrame().getContainerWindow())
+            except Exception as ex:
+                log("loaded document left without a window size:", uno_error_text(ex))
         rtype = UnoType.of(method.getReturnType().getName())
         if rtype.tc == "ANY":
             rtype = self.declared_any(e, name, converted) or rtype

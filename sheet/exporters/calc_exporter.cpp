@@ -119,6 +119,9 @@ void OOoCalcExporter::Run(ITask* task) {
     case kTaskTable:
       ExportTable(*static_cast<ITableTask*>(task));
       break;
+    case kTaskFillDoc:
+      FillTemplate(*static_cast<IFillDocTask*>(task));
+      break;
     default:
       throw export_error(kResultTaskNotSupported, "Task not supported by OpenOffice Calc");
   }

@@ -5,6 +5,7 @@
 // leaves it for Finish to show.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@
 
 namespace tblx {
 
+class IBaseSubst;
+class IFillDocTask;
 class ITableTask;
 class ITaskOptions;
 class IShape;
@@ -31,6 +34,21 @@ TypedValue TypeValue(const std::wstring& text, int typeHint, bool textIsDefault)
 
 // What ApplyCellFormat sets on a cell when it sets only alignments and
 // wrapping: equal ones are set on whole ranges of cells.
+// One sheet of a template being filled: its replace descriptor (case
+// sensitive, not whole words) serves every search on the sheet; touched
+// sheets get tidied when the fill is done.
+struct CalcSheetEntry {
+  std::wstring name;
+  otk::Spreadsheet sheet;
+  otk::ReplaceDescriptor descriptor;
+  bool touched = false;
+};
+using CalcSheetIndex = std::map<int, CalcSheetEntry>;
+
+// The background that marks template cells whose filled text may take
+// several lines (with wrapping on); the fill lays them out and whitens them.
+constexpr int kMultiLineMarkerColor = 0xCC99FF;
+
 struct RangeFormat {
   bool used = false;
   int hori = -1;  // "HoriJustify" to set, -1 none
@@ -49,6 +67,7 @@ class OOoCalcExporter : public IExporter {
   std::wstring Title() const override;
 
   void ExportTable(ITableTask& task);
+  void FillTemplate(IFillDocTask& task);
   void Save(const ITaskOptions& options);
 
   // Cell helpers of the table export, on the current sheet.
@@ -65,6 +84,17 @@ class OOoCalcExporter : public IExporter {
   // it would set (false otherwise).
   static bool RangeFormatOf(const TableDefaults& defaults, const CellFormat& format, bool numeric,
                             RangeFormat& out);
+
+  // Template fill steps, on the session's document.
+  void BuildSheetIndex(CalcSheetIndex& index);
+  CalcSheetEntry* FindSheetForTag(const IBaseSubst& tag, CalcSheetIndex& index);
+  static otk::SheetCellRange FindText(const otk::ReplaceDescriptor& descriptor,
+                                      const otk::Spreadsheet& sheet, const std::wstring& text);
+  static void ReplaceText(const otk::ReplaceDescriptor& descriptor, const otk::XReplaceable& range,
+                          const std::wstring& text, const std::wstring& replacement);
+  static void CopyRange(const otk::Spreadsheet& sheet, const otk::CellRangeAddress& source,
+                        const otk::CellRangeAddress& target);
+  static void TidySheet(const otk::Spreadsheet& sheet);
 
   CalcSession* Session() const { return session_.get(); }
 

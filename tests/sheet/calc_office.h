@@ -32,6 +32,10 @@ otk::SpreadsheetDocument OpenStored(const std::wstring& path);
 
 std::wstring TempPath(const std::wstring& name);
 
+// A whole file as bytes (empty when it cannot be read), and written anew.
+std::string FileBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
+
 // What read_calc_file.py finds in a stored file: "key" -> "value".
 using Facts = std::map<std::string, std::string>;
 Facts ReadStoredFile(const std::wstring& path, int sheet = 0);

@@ -6,12 +6,14 @@ and writes what it finds as "key<TAB>value" lines for the test to compare.
 
 .ods: the cells of one sheet (type, value, text, number format, span,
 borders, colours, wrap and rotation), columns (width, hidden, page break),
-rows (height, page break), frozen panes, the sheet names and the default
-page layout. Lengths are in 1/100 mm. .xls: its compound-file signature; any zip: its
+rows (height, optimal height, page break), pictures (the pixel size of
+their PNG image, place and size), frozen panes, the sheet names and the
+default page layout. Lengths are in 1/100 mm. .xls: its compound-file signature; any zip: its
 mimetype entry and whether it is an Office Open XML workbook.
 .pdf: its text. A file that cannot be read gives the line "error".
 """
 import re
+import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -25,6 +27,9 @@ NS = {
     "fo": "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
     "number": "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0",
     "config": "urn:oasis:names:tc:opendocument:xmlns:config:1.0",
+    "draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
+    "svg": "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0",
+    "xlink": "http://www.w3.org/1999/xlink",
 }
 
 
@@ -97,6 +102,7 @@ def read_ods(path, sheet_index, out):
         content = ET.fromstring(z.read("content.xml"))
         styles_xml = ET.fromstring(z.read("styles.xml"))
         settings = ET.fromstring(z.read("settings.xml")) if "settings.xml" in z.namelist() else None
+        pictures = {n: z.read(n) for n in z.namelist() if n.startswith("Pictures/")}
     styles = styles_of(styles_xml)
     styles.update(styles_of(content))
     formats = number_formats(styles_xml, content)
@@ -134,6 +140,8 @@ def read_ods(path, sheet_index, out):
         for _ in range(repeat):
             if hmm(st.get("row-height")) is not None:
                 out.append(("row.%d.height" % (row + 1), str(hmm(st.get("row-height")))))
+            if st.get("use-optimal-row-height") == "true":
+                out.append(("row.%d.optimal" % (row + 1), "1"))
             if st.get("break-before") == "page":
                 out.append(("row.%d.break" % (row + 1), "1"))
             col = 0
@@ -150,6 +158,17 @@ def read_ods(path, sheet_index, out):
                     col += 1
                 col += max(crepeat - 64, 0)
             row += 1
+
+    for frame in table.iter(q("draw:frame")):
+        image = frame.find(q("draw:image"))
+        if image is None:
+            continue
+        key = "picture.%s." % frame.get(q("draw:name"))
+        data = pictures.get(image.get(q("xlink:href")), b"")
+        out.append((key + "image", "%dx%d" % struct.unpack(">II", data[16:24])
+                    if data[:8] == b"\x89PNG\r\n\x1a\n" and len(data) >= 24 else "?"))
+        for attr in ("x", "y", "width", "height"):
+            out.append((key + attr, str(hmm(frame.get(q("svg:" + attr))))))
 
     if settings is not None:
         for entry in settings.iter(q("config:config-item-map-entry")):
