@@ -95,15 +95,11 @@ NumberRecognitionGuard::~NumberRecognitionGuard() {
 OOoWriterExporter::~OOoWriterExporter() = default;
 
 void OOoWriterExporter::Start(IStatus* status) {
-  struct StatusScope {
-    IStatus*& held;
-    ~StatusScope() { held = nullptr; }
-  } scope{status_};
-  status_ = status;
-  SetStatusText(kStartingText);
+  ExporterStatus::Lease lease(status_, status);
+  status_.SetText(kStartingText);
   serviceManager_.Create();
   desktop_.Create(serviceManager_);
-  CheckCancel();
+  status_.CheckCancel();
 }
 
 void OOoWriterExporter::Finish() {
@@ -125,11 +121,7 @@ void OOoWriterExporter::Finish() {
 void OOoWriterExporter::Check(HWND, ITask*) {}
 
 void OOoWriterExporter::Run(ITask* task) {
-  struct StatusScope {
-    IStatus*& held;
-    ~StatusScope() { held = nullptr; }
-  } scope{status_};
-  status_ = task->Status();
+  ExporterStatus::Lease lease(status_, task->Status());
   switch (task->Kind()) {
     case kTaskFillDoc:
       FillTemplate(*static_cast<IFillDocTask*>(task));
@@ -147,16 +139,6 @@ void OOoWriterExporter::Run(ITask* task) {
 
 std::wstring OOoWriterExporter::Title() const { return LoadResourceText(kTitleText); }
 
-void OOoWriterExporter::SetStatusText(unsigned id) {
-  if (status_) status_->SetText(LoadResourceText(id));
-}
-void OOoWriterExporter::SetStatusPosition(int percent) {
-  if (status_) status_->SetPosition(percent);
-}
-void OOoWriterExporter::CheckCancel() {
-  if (status_) status_->CheckCancel();
-}
-
 // --- documents ----------------------------------------------------------------
 
 void OOoWriterExporter::OpenTemplate(const std::wstring& path, bool hide) {
@@ -164,8 +146,8 @@ void OOoWriterExporter::OpenTemplate(const std::wstring& path, bool hide) {
   if (ExtensionInList(path, kWriterTemplateExtensions)) flags |= OpenAsTemplate;
   session_ = std::make_unique<WriterSession>(serviceManager_);
   session_->OpenDocument(desktop_, path, flags);
-  CheckCancel();
-  CheckCancel();
+  status_.CheckCancel();
+  status_.CheckCancel();
 }
 
 void OOoWriterExporter::Save(const ITaskOptions& options) {
@@ -191,16 +173,16 @@ void OOoWriterExporter::FillTemplate(IFillDocTask& task) {
   const bool hide = total > 0 && ProductName(serviceManager_) != kVisibleProduct;
   OpenTemplate(task.TemplatePath(), hide);
   if (total == 0) {
-    SetStatusPosition(100);
+    status_.SetPosition(100);
   } else {
-    SetStatusText(kFillingText);
+    status_.SetText(kFillingText);
     otk::ReplaceDescriptor descriptor = session_->CreateReplaceDescriptor();
     descriptor.setSearchWords();
     descriptor.setSearchCaseSensitive();
     int done = 0;
     for (int j = 0; j < substs->SimpleCount(); ++j) {
       ++done;
-      SetStatusPosition(100 * done / total);
+      status_.SetPosition(100 * done / total);
       const ISubst* subst = substs->Simple(j);
       if (!subst) continue;
       const std::wstring& tag = subst->TagText();
@@ -228,7 +210,7 @@ void OOoWriterExporter::FillTable(const otk::ReplaceDescriptor& descriptor,
   const int columns = table.ColumnCount();
   auto countWhole = [&] {
     done += rows * columns;
-    SetStatusPosition(100 * done / total);
+    status_.SetPosition(100 * done / total);
   };
   WriterSession& session = *session_;
   otk::TextRange found = session.FindFirst(descriptor, table.TagText());
@@ -276,7 +258,7 @@ void OOoWriterExporter::FillTable(const otk::ReplaceDescriptor& descriptor,
         const SubstCellValue* value = table.Cell(r, *name);
         session.ExecuteSearch(*name, value ? value->value : std::wstring());
       }
-      SetStatusPosition(100 * (done + c + 1) / total);
+      status_.SetPosition(100 * (done + c + 1) / total);
     }
     done += columns;
   }
@@ -325,8 +307,8 @@ otk::DispatchRef OOoWriterExporter::FindChartObject(const std::wstring& name) co
 void OOoWriterExporter::ExportChart(IChartTask& task) {
   session_ = std::make_unique<WriterSession>(serviceManager_);
   session_->CreateDocument(desktop_, OpenHidden);
-  CheckCancel();
-  CheckCancel();
+  status_.CheckCancel();
+  status_.CheckCancel();
   otk::TextEmbeddedObject frame =
       otk::TextEmbeddedObject::Create(serviceManager_, session_->Document());
   otk::SetStringProperty(frame, L"CLSID", kChartClassId);
@@ -348,7 +330,7 @@ void OOoWriterExporter::FillChartTemplate(IFillChartTask& task) {
   const int count = substs ? substs->Count() : 0;
   OpenTemplate(task.TemplatePath(), count > 0);
   if (count > 0) {
-    SetStatusText(kFillingText);
+    status_.SetText(kFillingText);
     for (int i = 0; i < count; ++i) {
       const IChartSubst* subst = substs->Item(i);
       if (!subst || !subst->Values()) continue;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sheet/exporters/exporter_status.h"
 #include "sheet/exporters/writer_session.h"
 #include "sheet/tasks/exporter.h"
 
@@ -44,9 +45,6 @@ class OOoWriterExporter : public IExporter {
   WriterSession* Session() const { return session_.get(); }
 
  private:
-  void SetStatusText(unsigned id);
-  void SetStatusPosition(int percent);
-  void CheckCancel();
   void OpenTemplate(const std::wstring& path, bool hide);
   void FillTable(const otk::ReplaceDescriptor& descriptor, const ITableSubst& table, int& done,
                  int total);
@@ -54,7 +52,7 @@ class OOoWriterExporter : public IExporter {
   otk::ServiceManager serviceManager_;
   otk::Desktop desktop_;
   std::unique_ptr<WriterSession> session_;
-  IStatus* status_ = nullptr;
+  ExporterStatus status_;
 };
 
 // Writer's number recognition in tables, a user-wide setting of the suite.

@@ -12,10 +12,6 @@ const wchar_t kWriterFactoryUrl[] = L"private:factory/swriter";
 
 // The store filter for each extension of the Writer row of the application
 // table: each file is written in the format its extension names.
-struct ExtensionFilter {
-  const wchar_t* extension;
-  const wchar_t* filter;
-};
 const ExtensionFilter kStoreFilters[] = {
     {L".doc|", L"MS Word 97"},
     {L".dot|", L"MS Word 97 Vorlage"},
@@ -30,12 +26,6 @@ const ExtensionFilter kStoreFilters[] = {
 otk::Variant NamedInt(int value) { return otk::VI4(value); }
 
 }  // namespace
-
-std::wstring WriterFilterFor(const std::wstring& path) {
-  for (const ExtensionFilter& entry : kStoreFilters)
-    if (ExtensionInList(path, entry.extension)) return entry.filter;
-  return {};
-}
 
 void WriterSession::CreateDocument(const otk::Desktop& desktop, unsigned flags) {
   if (!LoadDocument(desktop, kWriterFactoryUrl, flags))
@@ -89,7 +79,7 @@ void WriterSession::StoreByExtension(const std::wstring& path) {
     StorePdf(path);
     return;
   }
-  StoreDocument(otk::PathToFileURL(path), document_, WriterFilterFor(path));
+  StoreDocument(otk::PathToFileURL(path), document_, FilterForExtension(path, kStoreFilters));
 }
 
 void WriterSession::StorePdf(const std::wstring& path) {

@@ -53,8 +53,4 @@ class WriterSession : public otk::ServiceManager {
   bool hidden_ = false;
 };
 
-// The store filter for a Writer file extension; empty: the suite's own
-// format (.odt).
-std::wstring WriterFilterFor(const std::wstring& path);
-
 }  // namespace tblx
