@@ -11,7 +11,7 @@ for .docx by "#n" in document order), "pictures" (their count), and for each
 embedded chart in document order "chart.N.class" (bar, line, ...) and
 "chart.N.data" (series names, then each category with its values:
 "Plan,Fact;Q1:1,2;Q2:3,4"); .odt also names its frames ("objects").
-.doc: "doc.compound" and "doc.text" (the readable text runs). .pdf: "text".
+.docx also "docx.main" (the content type of the main part). .doc: "doc.compound" and "doc.text" (the readable text runs). .pdf: "text".
 A file that cannot be read gives the line "error".
 """
 import re
@@ -113,6 +113,10 @@ def read_odt(path, out):
 
 def read_docx(path, out):
     with zipfile.ZipFile(path) as z:
+        types = ET.fromstring(z.read("[Content_Types].xml"))
+        for override in types:
+            if override.get("PartName") == "/word/document.xml":
+                out.append(("docx.main", override.get("ContentType", "")))
         root = ET.fromstring(z.read("word/document.xml"))
         rels = {}
         if "word/_rels/document.xml.rels" in z.namelist():

@@ -140,7 +140,7 @@ TEST_F(WriterExport, TemplateFillReachesEveryStoredFormat) {
   WriterSubst subst(3, picture_, picture_);
   const char kRows[] =
       "Дата,Сумма,Примечание;01.01.2024,100,50,аванс;02.01.2024,200,;03.01.2024,300,расчёт;Итого,,";
-  for (const wchar_t* extension : {L".odt", L".docx", L".doc", L".pdf"}) {
+  for (const wchar_t* extension : {L".odt", L".docx", L".doc", L".PDF"}) {
     const std::wstring out = calctest::TempPath(std::wstring(L"writer_fill") + extension);
     DeleteFileW(out.c_str());
     ASSERT_EQ(fillW(kApp, template_.c_str(), nullptr, &subst.record, (out + L">CLOSE").c_str()), 0) << extension;
@@ -173,6 +173,23 @@ TEST_F(WriterExport, TemplateFillReachesEveryStoredFormat) {
                 std::string::npos)
           << text;
     }
+  }
+  // Every extension of the Writer row is stored in the format it names.
+  struct Stored {
+    const wchar_t* extension;
+    const char* key;
+    const char* value;
+  } stored[] = {
+      {L".ott", "zip.mimetype", "application/vnd.oasis.opendocument.text-template"},
+      {L".dotx", "docx.main", "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"},
+      {L".docm", "docx.main", "application/vnd.ms-word.document.macroEnabled.main+xml"},
+      {L".dot", "doc.compound", "1"},
+  };
+  for (const Stored& s : stored) {
+    const std::wstring out = calctest::TempPath(std::wstring(L"writer_fill") + s.extension);
+    DeleteFileW(out.c_str());
+    ASSERT_EQ(fillW(kApp, template_.c_str(), nullptr, &subst.record, (out + L">CLOSE").c_str()), 0);
+    EXPECT_EQ(Fact(ReadWriterFile(out), s.key), s.value) << Utf8(s.extension);
   }
   EXPECT_EQ(OpenTextDocumentsWith(L"Ромашка", true), 0) << "CLOSE leaves nothing open";
   EXPECT_TRUE(tblx::GetNumberRecognition(calctest::Office()));
