@@ -307,7 +307,7 @@ TEST_F(WriterExport, NumberRecognitionIsOffWhileTheGuardLives) {
 }
 
 // Cut and damaged templates: the export's code, never a crash or a hang,
-// the user's setting put back, the template file untouched.
+// the user's setting and clipboard text put back, the template untouched.
 TEST_F(WriterExport, MutatedTemplatesGiveTheExportsCode) {
   std::ifstream in(template_.c_str(), std::ios::binary);
   const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -326,6 +326,7 @@ TEST_F(WriterExport, MutatedTemplatesGiveTheExportsCode) {
   auto fillW = SHEET_EXPORT(tblx_FillTemplateW);
   WriterSubst subst(3, picture_, picture_);
   tblx::SetNumberRecognition(calctest::Office(), true);
+  PutClipboardText(L"до заполнения");
   const std::wstring path = calctest::TempPath(L"writer_mutant.odt");
   const std::wstring out = calctest::TempPath(L"writer_mutant_out.odt");
   for (size_t i = 0; i < mutants.size(); ++i) {
@@ -333,6 +334,7 @@ TEST_F(WriterExport, MutatedTemplatesGiveTheExportsCode) {
     const int code = fillW(kApp, path.c_str(), nullptr, &subst.record, (out + L">CLOSE").c_str());
     EXPECT_TRUE(code == 0 || code == 8) << "mutant " << i << " gave " << code;
     EXPECT_TRUE(tblx::GetNumberRecognition(calctest::Office())) << "mutant " << i;
+    EXPECT_EQ(ClipboardText(), L"до заполнения") << "mutant " << i;
     std::ifstream back(path.c_str(), std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>()),
               mutants[i])
