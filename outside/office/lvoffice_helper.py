@@ -892,7 +892,9 @@ class Client:
             if name in ("getByName", "getByIndex", "nextElement"):
                 if e.element is None:
                     e.element = UnoType.of(e.obj.getElementType().typeName)
-                return e.element
+                # A container of mixed elements (a configuration group)
+                # declares none: each value keeps its own type.
+                return e.element if e.element.tc not in ("VOID", "ANY") else None
         except Exception:
             return None
         return None

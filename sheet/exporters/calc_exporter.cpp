@@ -83,11 +83,7 @@ void SetBorderSide(const otk::CellProperties& properties, int side, const otk::B
 // --- life cycle ---------------------------------------------------------------
 
 void OOoCalcExporter::Start(IStatus* status) {
-  struct StatusScope {
-    IStatus*& held;
-    ~StatusScope() { held = nullptr; }
-  } scope{status_};
-  status_ = status;
+  ExporterStatus::Lease lease(status_, status);
   SetStatusText(kStartingText);
   serviceManager_.Create();
   desktop_.Create(serviceManager_);
@@ -110,11 +106,7 @@ void OOoCalcExporter::Finish() {
 void OOoCalcExporter::Check(HWND, ITask*) {}
 
 void OOoCalcExporter::Run(ITask* task) {
-  struct StatusScope {
-    IStatus*& held;
-    ~StatusScope() { held = nullptr; }
-  } scope{status_};
-  status_ = task->Status();
+  ExporterStatus::Lease lease(status_, task->Status());
   switch (task->Kind()) {
     case kTaskTable:
       ExportTable(*static_cast<ITableTask*>(task));
@@ -129,15 +121,9 @@ void OOoCalcExporter::Run(ITask* task) {
 
 std::wstring OOoCalcExporter::Title() const { return LoadResourceText(kTitleText); }
 
-void OOoCalcExporter::SetStatusText(unsigned id) {
-  if (status_) status_->SetText(LoadResourceText(id));
-}
-void OOoCalcExporter::SetStatusPosition(int percent) {
-  if (status_) status_->SetPosition(percent);
-}
-void OOoCalcExporter::CheckCancel() {
-  if (status_) status_->CheckCancel();
-}
+void OOoCalcExporter::SetStatusText(unsigned id) { status_.SetText(id); }
+void OOoCalcExporter::SetStatusPosition(int percent) { status_.SetPosition(percent); }
+void OOoCalcExporter::CheckCancel() { status_.CheckCancel(); }
 
 // --- documents ----------------------------------------------------------------
 

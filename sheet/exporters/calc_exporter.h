@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sheet/exporters/calc_session.h"
+#include "sheet/exporters/exporter_status.h"
 #include "sheet/tasks/exporter.h"
 #include "sheet/tasks/table.h"
 
@@ -117,7 +118,7 @@ class OOoCalcExporter : public IExporter {
   otk::ServiceManager serviceManager_;
   otk::Desktop desktop_;
   std::unique_ptr<CalcSession> session_;
-  IStatus* status_ = nullptr;
+  ExporterStatus status_;
   int textFormatKey_ = -1;
   int twoDecimalsKey_ = -1;
 };

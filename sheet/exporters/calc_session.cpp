@@ -14,10 +14,6 @@ const wchar_t kCalcFactoryUrl[] = L"private:factory/scalc";
 
 // The store filter for each extension the Calc row of the application
 // table offers; empty: the suite's own format.
-struct ExtensionFilter {
-  const wchar_t* extension;
-  const wchar_t* filter;
-};
 const ExtensionFilter kStoreFilters[] = {
     {L".xls|", L"MS Excel 97"},
     {L".xlt|", L"MS Excel 97 Vorlage/Template"},
@@ -88,10 +84,7 @@ void CalcSession::StoreByExtension(const std::wstring& path) {
     StorePdf(path);
     return;
   }
-  std::wstring filter;
-  for (const ExtensionFilter& entry : kStoreFilters)
-    if (ExtensionInList(path, entry.extension)) filter = entry.filter;
-  StoreDocument(otk::PathToFileURL(path), document_, filter);
+  StoreDocument(otk::PathToFileURL(path), document_, FilterForExtension(path, kStoreFilters));
 }
 
 void CalcSession::StoreWithFilter(const std::wstring& path, const std::wstring& filterName) {

@@ -2,6 +2,7 @@
 // information for the office-suite exporters.
 #include "sheet/exporters/office_helpers.h"
 
+#include "sheet/tasks/app_table.h"
 #include "sheet/tasks/cell_parts.h"
 #include "sheet/tasks/number_text.h"
 
@@ -20,6 +21,12 @@ otk::Document LoadComponent(const otk::Desktop& desktop, const std::wstring& url
       desktop, L"loadComponentFromURL",
       {otk::VStr(url), otk::VStr(defaultFrame ? L"_default" : L"_blank"),
        otk::VI4(defaultFrame ? 55 : 0), sm.MakePropertyValueArray(arguments)});
+}
+
+std::wstring FilterForExtension(const std::wstring& path, std::span<const ExtensionFilter> table) {
+  for (const ExtensionFilter& entry : table)
+    if (ExtensionInList(path, entry.extension)) return entry.filter;
+  return {};
 }
 
 void StoreDocument(const std::wstring& url, const otk::XStorable& document,

@@ -4,6 +4,7 @@
 // through untouched; the export boundary turns them into result codes.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "sheet/otk/configuration.h"
@@ -24,6 +25,15 @@ enum OpenFlags : unsigned {
 
 // An empty document when the suite gives none. The URL is used as given.
 otk::Document LoadComponent(const otk::Desktop& desktop, const std::wstring& url, unsigned flags);
+
+// A store filter by file extension ("|"-terminated, as ExtensionInList
+// takes it).
+struct ExtensionFilter {
+  const wchar_t* extension;
+  const wchar_t* filter;
+};
+// The filter of the entry whose extension the path has; empty for none.
+std::wstring FilterForExtension(const std::wstring& path, std::span<const ExtensionFilter> table);
 
 // storeAsURL: "FilterName" when a filter is named, always "Overwrite".
 void StoreDocument(const std::wstring& url, const otk::XStorable& document,

@@ -101,14 +101,18 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
   out << bytes;
 }
 
-Facts ReadStoredFile(const std::wstring& path, int sheet) {
+bool RunScript(const char* script, const std::vector<std::wstring>& paths, const std::string& extra) {
+  std::string command = std::string("/usr/bin/python3 '") + script + "'";
+  for (const std::wstring& path : paths) command += " '" + unix_shell::UnixPath(Ansi(path)) + "'";
+  if (!extra.empty()) command += " " + extra;
+  return unix_shell::RunUnixShell(command);
+}
+
+Facts ReadFacts(const char* reader, const std::wstring& path, const std::string& extra) {
   const std::wstring outPath = path + L".facts";
   DeleteFileW(outPath.c_str());
-  const std::string command = std::string("/usr/bin/python3 '") + LV_CALC_READER + "' '" +
-                              unix_shell::UnixPath(Ansi(path)) + "' '" +
-                              unix_shell::UnixPath(Ansi(outPath)) + "' " + std::to_string(sheet);
   Facts facts;
-  if (!unix_shell::RunUnixShell(command)) return facts;
+  if (!RunScript(reader, {path, outPath}, extra)) return facts;
   std::ifstream in(outPath.c_str(), std::ios::binary);
   std::string line;
   while (std::getline(in, line)) {
@@ -117,6 +121,10 @@ Facts ReadStoredFile(const std::wstring& path, int sheet) {
   }
   DeleteFileW(outPath.c_str());
   return facts;
+}
+
+Facts ReadStoredFile(const std::wstring& path, int sheet) {
+  return ReadFacts(LV_CALC_READER, path, std::to_string(sheet));
 }
 
 std::string Fact(const Facts& facts, const std::string& key) {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sheet/otk/spreadsheet_document.h"
 
@@ -36,8 +37,15 @@ std::wstring TempPath(const std::wstring& name);
 std::string FileBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 
-// What read_calc_file.py finds in a stored file: "key" -> "value".
+// python3 SCRIPT with the Linux paths of paths and then extra.
+bool RunScript(const char* script, const std::vector<std::wstring>& paths,
+               const std::string& extra = {});
+
+// What a reader script (READER FILE OUT [extra]) finds in a stored file.
 using Facts = std::map<std::string, std::string>;
+Facts ReadFacts(const char* reader, const std::wstring& path, const std::string& extra = {});
+
+// What read_calc_file.py finds in a stored file: "key" -> "value".
 Facts ReadStoredFile(const std::wstring& path, int sheet = 0);
 std::string Fact(const Facts& facts, const std::string& key);  // "-" when absent
 

@@ -141,8 +141,8 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
   EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);
   EXPECT_EQ(chart(L"WORD", nullptr, nullptr, nullptr), 4);
-  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), OfficeSuiteRegistered() ? 4 : 3)
-      << "the suite's Writer exporter is not in this build";
+  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), OfficeSuiteRegistered() ? 8 : 3)
+      << "the suite's Writer cannot open a template that does not exist";
 }
 
 TEST(SheetExports, XmlTaskFileErrorsAreCodeTen) {
