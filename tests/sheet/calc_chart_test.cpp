@@ -42,13 +42,7 @@ struct ChartData {
   }
 };
 
-class CalcChart : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
-    ASSERT_TRUE(calctest::Office().IsValid());
-  }
-};
+class CalcChart : public calctest::OfficeTest {};
 
 TEST_F(CalcChart, EveryTypeReachesTheFileWithDataTitleLegendAndAxisTitles) {
   auto exportW = SHEET_EXPORT(tblx_ExportChartW);
@@ -107,11 +101,7 @@ TEST_F(CalcChart, EveryTypeReachesTheFileWithDataTitleLegendAndAxisTitles) {
 // with the title "Template" and the data 100, 101, ...
 void MakeChartTemplate(const std::wstring& path, const std::wstring& sheetName) {
   otk::ServiceManager& office = calctest::Office();
-  otk::Desktop desktop;
-  desktop.Create(office);
-  otk::PropertyValues hidden;
-  hidden.emplace_back(L"Hidden", otk::VBool(true));
-  otk::SpreadsheetDocument document(desktop.loadComponentFromURL(L"private:factory/scalc", L"_blank", 0, hidden));
+  otk::SpreadsheetDocument document = calctest::NewDocument();
   otk::Spreadsheet sheet(document.getSheets().getByIndex(0).get(), office);
   sheet.setName(sheetName);
   ChartData data(L"A", L"B", 100);
@@ -162,11 +152,13 @@ TEST_F(CalcChart, TemplateChartsAreFoundByExactNameOrNumberAndTakeNewData) {
   EXPECT_EQ(Fact(facts, "shape.2.title"), "Template");
   EXPECT_EQ(calctest::OpenDocumentsWithSheet(L"ChartTemplate"), 0);
 
-  // Without substitutions the template is opened visibly, stored as it is
-  // and left open.
-  tblx::ChartSubstRecordW none = {0, nullptr};
+  // Without substitutions (the 8-bit form) the template is opened visibly,
+  // stored as it is and left open.
+  auto fillA = SHEET_EXPORT(tblx_FillChartTemplateA);
+  tblx::ChartSubstRecordA none = {0, nullptr};
+  const std::string templateA(templatePath.begin(), templatePath.end()), pathA(path.begin(), path.end());
   DeleteFileW(path.c_str());
-  ASSERT_EQ(fillW(L"OPENOFFICE CALC", templatePath.c_str(), nullptr, &none, path.c_str()), 0);
+  ASSERT_EQ(fillA("OPENOFFICE CALC", templateA.c_str(), nullptr, &none, pathA.c_str()), 0);
   EXPECT_EQ(Fact(calctest::ReadStoredFile(path), "shape.1.values"), templateValues);
   EXPECT_EQ(calctest::OpenDocumentsWithSheet(L"ChartTemplate"), 1);
   calctest::CloseDocumentsWithSheet(L"ChartTemplate");

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "sheet/exporters/calc_shapes.h"
+#include "sheet/exporters/office_helpers.h"
 #include "sheet/tasks/number_text.h"
 #include "sheet/tasks/records.h"
 #include "sample_table.h"
@@ -223,13 +225,7 @@ const unsigned kRowsText = 1007;
 
 int Hmm(const std::string& text) { return text == "-" ? -1 : std::stoi(text); }
 
-class CalcExport : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
-    ASSERT_TRUE(calctest::Office().IsValid());
-  }
-};
+class CalcExport : public calctest::OfficeTest {};
 
 TEST_F(CalcExport, TableLayoutReachesTheOdsFile) {
   auto exportW = SHEET_EXPORT(tblx_ExportTableW);
@@ -386,6 +382,47 @@ TEST_F(CalcExport, ShapesReachTheSheetWithPlaceSizeLineAndFill) {
   for (const Expected& e : expected) EXPECT_EQ(Fact(facts, e.key), e.value) << e.key;
   DeleteFileW(path.c_str());
   DeleteFileW(picture.c_str());
+}
+
+// The finders a template fill reaches pictures with: "#n" counts only the
+// pictures of the page, a name compares exactly.
+TEST_F(CalcExport, PicturesAreFoundByNumberOrExactName) {
+  otk::ServiceManager& office = calctest::Office();
+  const std::wstring bitmap = calctest::TempPath(L"calc_find.bmp");
+  WriteSmallBitmap(bitmap);
+  otk::Graphic graphic = tblx::LoadGraphic(office, bitmap);
+  ASSERT_TRUE(graphic.IsValid());
+  otk::SpreadsheetDocument document = calctest::NewDocument();
+  otk::Spreadsheet sheet(document.getSheets().getByIndex(0).get(), office);
+  otk::DrawPage page = sheet.getDrawPage();
+  auto addFrame = [&](const wchar_t* name) {
+    otk::RectangleShape frame = otk::RectangleShape::Create(office, document);
+    page.add(frame);
+    otk::SetStringProperty(frame, L"Name", name);
+  };
+  addFrame(L"Logo");  // not a picture: neither counted nor found by name
+  for (const wchar_t* name : {L"Logo", L"Stamp"}) {
+    otk::GraphicObjectShape picture = otk::GraphicObjectShape::Create(office, document);
+    page.add(picture);
+    picture.setGraphic(graphic.getDispatch().get());
+    otk::SetStringProperty(picture, L"Name", name);
+  }
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* found;
+  } cases[] = {{L"Logo", L"Logo"}, {L"logo", nullptr}, {L"Stamp", L"Stamp"}, {L"#1", L"Logo"},
+               {L"#2", L"Stamp"},  {L"#3", nullptr},  {L"#0", nullptr},      {L"#x", nullptr},
+               {L"#", nullptr},    {L"", nullptr}};
+  for (const Case& c : cases) {
+    otk::GraphicObjectShape shape = tblx::FindGraphicShape(sheet, c.name);
+    ASSERT_EQ(shape.IsValid(), c.found != nullptr) << otk::WideToAnsi(c.name);
+    if (c.found) EXPECT_EQ(shape.getName(), c.found) << otk::WideToAnsi(c.name);
+  }
+  EXPECT_EQ(tblx::LastGraphicShape(sheet).getName(), L"Stamp");
+  addFrame(L"Last");
+  EXPECT_FALSE(tblx::LastGraphicShape(sheet).IsValid()) << "the last shape is no picture";
+  document.close();
+  DeleteFileW(bitmap.c_str());
 }
 
 TEST_F(CalcExport, ExtensionChoosesXlsOrPdf) {
