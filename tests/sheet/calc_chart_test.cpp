@@ -97,31 +97,39 @@ TEST_F(CalcChart, EveryTypeReachesTheFileWithDataTitleLegendAndAxisTitles) {
   DeleteFileW(path.c_str());
 }
 
-// A template of one sheet holding two charts, "Sales" and "Other", each
-// with the title "Template" and the data 100, 101, ...
+// A chart named as given with the title "Template" and the data 100, 101, ...
+void AddTemplateChart(const otk::SpreadsheetDocument& document, const otk::Spreadsheet& sheet,
+                      const wchar_t* name) {
+  otk::ServiceManager& office = calctest::Office();
+  otk::OLE2Shape shape = otk::OLE2Shape::Create(office, document);
+  sheet.getDrawPage().add(shape);
+  shape.setSize({8000, 5000});
+  shape.setCLSID(L"12DCAE26-281F-416F-A234-C3086127382E");  // the suite keeps some capitals
+  otk::SetStringProperty(shape, L"Name", name);
+  otk::ChartDocument chart(shape.getModel().get(), office);
+  // The suite keeps the data of a new chart only once it has a diagram.
+  otk::DispatchRef bars = chart.ServiceCreateInstance(L"com.sun.star.chart.BarDiagram");
+  chart.setDiagram(otk::Diagram(bars.get(), office));
+  otk::SetBoolProperty(chart, L"HasMainTitle", true);
+  otk::SetStringProperty(chart.getTitle(), L"String", L"Template");
+  otk::ChartDataArray array(chart.getData().get(), office);
+  array.setColumnDescriptions({L"A", L"B"});
+  array.setRowDescriptions({L"Q1", L"Q2", L"Q3"});
+  array.setData({{100, 101}, {102, 103}, {104, 105.25}});
+}
+
+// The first sheet holds the charts "Sales" and "Other", the second sheet
+// the chart "Elsewhere".
 void MakeChartTemplate(const std::wstring& path, const std::wstring& sheetName) {
   otk::ServiceManager& office = calctest::Office();
   otk::SpreadsheetDocument document = calctest::NewDocument();
-  otk::Spreadsheet sheet(document.getSheets().getByIndex(0).get(), office);
-  sheet.setName(sheetName);
-  ChartData data(L"A", L"B", 100);
-  for (const wchar_t* name : {L"Sales", L"Other"}) {
-    otk::OLE2Shape shape = otk::OLE2Shape::Create(office, document);
-    sheet.getDrawPage().add(shape);
-    shape.setSize({8000, 5000});
-    shape.setCLSID(L"12DCAE26-281F-416F-A234-C3086127382E");  // the suite keeps some capitals
-    otk::SetStringProperty(shape, L"Name", name);
-    otk::ChartDocument chart(shape.getModel().get(), office);
-    // The suite keeps the data of a new chart only once it has a diagram.
-    otk::DispatchRef bars = chart.ServiceCreateInstance(L"com.sun.star.chart.BarDiagram");
-    chart.setDiagram(otk::Diagram(bars.get(), office));
-    otk::SetBoolProperty(chart, L"HasMainTitle", true);
-    otk::SetStringProperty(chart.getTitle(), L"String", L"Template");
-    otk::ChartDataArray array(chart.getData().get(), office);
-    array.setColumnDescriptions({L"A", L"B"});
-    array.setRowDescriptions({L"Q1", L"Q2", L"Q3"});
-    array.setData({{100, 101}, {102, 103}, {104, 105.25}});
-  }
+  otk::Spreadsheets sheets = document.getSheets();
+  otk::Spreadsheet first(sheets.getByIndex(0).get(), office);
+  first.setName(sheetName);
+  AddTemplateChart(document, first, L"Sales");
+  AddTemplateChart(document, first, L"Other");
+  sheets.insertNewByName(L"Second", 1);
+  AddTemplateChart(document, otk::Spreadsheet(sheets.getByIndex(1).get(), office), L"Elsewhere");
   tblx::StoreDocument(otk::PathToFileURL(path), document, L"");
   document.close();
 }
@@ -138,7 +146,7 @@ TEST_F(CalcChart, TemplateChartsAreFoundByExactNameOrNumberAndTakeNewData) {
   tblx::ChartSubstItemRecordW items[] = {
       {L"Sales", &sales.record}, {L"sales", &lower.record}, {L"#2", &second.record},
       {L"#0", &lower.record},    {L"#x", &lower.record},    {L"Nowhere", &lower.record},
-      {L"", &lower.record},      {L"Other", nullptr},
+      {L"", &lower.record},      {L"Other", nullptr},       {L"Elsewhere", &lower.record},
   };
   tblx::ChartSubstRecordW substitutions = {static_cast<int32_t>(std::size(items)), items};
   DeleteFileW(path.c_str());
@@ -150,6 +158,9 @@ TEST_F(CalcChart, TemplateChartsAreFoundByExactNameOrNumberAndTakeNewData) {
   EXPECT_EQ(Fact(facts, "shape.1.title"), "Template") << "only the data is replaced";
   EXPECT_EQ(Fact(facts, "shape.2.values"), second.Values()) << "#2 is the second chart";
   EXPECT_EQ(Fact(facts, "shape.2.title"), "Template");
+  Facts secondSheet = calctest::ReadStoredFile(path, 1);
+  EXPECT_EQ(Fact(secondSheet, "shape.1.name"), "Elsewhere");
+  EXPECT_EQ(Fact(secondSheet, "shape.1.values"), templateValues) << "tags look at the first sheet only";
   EXPECT_EQ(calctest::OpenDocumentsWithSheet(L"ChartTemplate"), 0);
 
   // Without substitutions (the 8-bit form) the template is opened visibly,
