@@ -378,6 +378,48 @@ def give_window_a_size(office, window):
         log("window left without a size:", uno_error_text(ex))
 
 
+# Without a display back end the suite's own ".uno:InsertGraphic" does put
+# the picture into a hidden document, but that document then brings
+# LibreOffice down when it is closed after being stored. The command is
+# carried out here instead, by the suite's own means: the graphic provider
+# and a picture shape on the active sheet, at the cell cursor, in the
+# picture's own size (96 pixels to the inch when it states none).
+def graphic_inserted_without_display(method, args):
+    return NO_DISPLAY and method.getName() == "executeDispatch" and len(args) == 5 \
+        and args[1] == ".uno:InsertGraphic" \
+        and method.getDeclaringClass().getName() == "com.sun.star.frame.XDispatchHelper"
+
+
+def insert_graphic(office, provider, arguments):
+    result = uno.createUnoStruct("com.sun.star.frame.DispatchResultEvent")
+    result.State = 0  # FAILURE
+    named = {a.Name: a.Value for a in arguments or () if hasattr(a, "Name")}
+    try:
+        controller = provider.getController() if hasattr(provider, "getController") else provider
+        sheet = controller.getActiveSheet()
+        graphics = office.smgr.createInstanceWithContext("com.sun.star.graphic.GraphicProvider",
+                                                         office.ctx)
+        graphic = graphics.queryGraphic((prop("URL", named.get("FileName") or ""),))
+        if graphic is None:
+            return result
+        size = graphic.Size100thMM
+        if size.Width <= 0 or size.Height <= 0:
+            pixels = graphic.SizePixel
+            size = uno.createUnoStruct("com.sun.star.awt.Size")
+            size.Width, size.Height = pixels.Width * 2540 // 96, pixels.Height * 2540 // 96
+        shape = controller.getModel().createInstance("com.sun.star.drawing.GraphicObjectShape")
+        shape.Graphic = graphic
+        sheet.getDrawPage().add(shape)
+        selection = controller.getSelection()
+        if hasattr(selection, "Position"):
+            shape.setPosition(selection.Position)
+        shape.setSize(size)
+        result.State = 1  # SUCCESS
+    except Exception as ex:  # a missing or unreadable picture inserts nothing
+        log("picture not inserted:", uno_error_text(ex))
+    return result
+
+
 # -------------------------------------------------------------- paths --
 
 def drive_root(letter):
@@ -847,7 +889,10 @@ class Client:
             return (VT_EMPTY, None)
         shown_load = loaded_visibly_without_display(method, converted)
         try:
-            result = uno.invoke(e.obj, name, tuple(converted))
+            if graphic_inserted_without_display(method, converted):
+                result = insert_graphic(self.server.office, converted[0], converted[4])
+            else:
+                result = uno.invoke(e.obj, name, tuple(converted))
         except Exception as ex:
             pos = getattr(ex, "ArgumentPosition", None)
             err = self.failure(ex)

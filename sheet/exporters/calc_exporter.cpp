@@ -114,6 +114,12 @@ void OOoCalcExporter::Run(ITask* task) {
     case kTaskFillDoc:
       FillTemplate(*static_cast<IFillDocTask*>(task));
       break;
+    case kTaskChart:
+      ExportChart(*static_cast<IChartTask*>(task));
+      break;
+    case kTaskFillChart:
+      FillChartTemplate(*static_cast<IFillChartTask*>(task));
+      break;
     default:
       throw export_error(kResultTaskNotSupported, "Task not supported by OpenOffice Calc");
   }
@@ -539,6 +545,20 @@ void OOoCalcExporter::ExportTable(ITableTask& task) {
   if (footer && C > 0) {
     const int first = table.FixedColumns() < C ? table.FixedColumns() : 0;
     WriteHeaderRow(sheet, first, C - 1, L, defaults, *footer);
+  }
+
+  const int shapeCount = table.ShapeCount();
+  if (shapeCount > 0) {
+    SetStatusText(kShapesText);
+    for (int i = 0; i < shapeCount; ++i) {
+      SetStatusPosition((i + 1) * 100 / shapeCount);
+      int anchor[2] = {0, 0};
+      const IShape* shape = table.Shape(i, anchor);
+      // An anchor outside the sheet has no cell to place the shape at.
+      if (!shape || anchor[0] < 0 || anchor[1] < 0) continue;
+      otk::SheetCell cell(sheet.getCellByPosition(anchor[0], anchor[1] + H));
+      if (cell.IsValid()) AddShape(cell, *shape);
+    }
   }
 
   const int columnBreaks = table.VertPagebreakCount();

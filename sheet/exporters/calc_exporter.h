@@ -11,6 +11,7 @@
 
 #include "sheet/exporters/calc_session.h"
 #include "sheet/exporters/exporter_status.h"
+#include "sheet/otk/shapes.h"
 #include "sheet/tasks/exporter.h"
 #include "sheet/tasks/table.h"
 
@@ -21,6 +22,12 @@ class IFillDocTask;
 class ITableTask;
 class ITaskOptions;
 class IShape;
+class ILineShape;
+class IFrameShape;
+class ITextShape;
+class IImageShape;
+class IChartTask;
+class IFillChartTask;
 struct TableDefaults;
 
 // A cell text typed by its hint: the value to write (a number or the text,
@@ -69,7 +76,22 @@ class OOoCalcExporter : public IExporter {
 
   void ExportTable(ITableTask& task);
   void FillTemplate(IFillDocTask& task);
+  void ExportChart(IChartTask& task);
+  void FillChartTemplate(IFillChartTask& task);
   void Save(const ITaskOptions& options);
+
+  // Drawing shapes anchored at a cell of the current sheet; other kinds
+  // than line, frame, text and picture are skipped.
+  void AddShape(const otk::SheetCell& anchor, const IShape& shape);
+  void AddLineShape(const otk::SheetCell& anchor, const ILineShape& line);
+  void AddRectangleShape(const otk::SheetCell& anchor, const IFrameShape& frame);
+  void AddTextShape(const otk::SheetCell& anchor, const ITextShape& box);
+  void AddImageShape(const otk::SheetCell& anchor, const IImageShape& image);
+  void AddToDrawPage(const otk::XShape& shape);
+  // A picture of the sheet ("#n" or its name) takes the graphic of the
+  // file, keeping its place and size; nothing happens when either is missing.
+  void PlacePicture(const otk::Spreadsheet& sheet, const std::wstring& pictureName,
+                    const std::wstring& imagePath);
 
   // Cell helpers of the table export, on the current sheet.
   static otk::TableColumn ColumnAt(const otk::XColumnRowRange& range, int index);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sheet/exporters/calc_exporter.h"
-#include "sheet/exporters/calc_pictures.h"
+#include "sheet/exporters/calc_shapes.h"
 #include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/number_text.h"
 #include "sheet/tasks/subst.h"
@@ -105,7 +105,7 @@ void OOoCalcExporter::FillTemplate(IFillDocTask& task) {
       const std::wstring& tag = subst->TagText();
       if (tag.empty()) continue;
       if (tag[0] == L'@')
-        PlacePicture(serviceManager_, entry->sheet, tag.substr(1), subst->Value());
+        PlacePicture(entry->sheet, tag.substr(1), subst->Value());
       else
         ReplaceText(entry->descriptor, entry->sheet, tag,
                     ConvertedValue(subst->Value(), subst->Hint(), formats));

@@ -7,10 +7,15 @@
 
 #include <chrono>
 #include <functional>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sheet/exporters/calc_shapes.h"
+#include "sheet/exporters/office_helpers.h"
 #include "sheet/tasks/number_text.h"
 #include "sheet/tasks/records.h"
 #include "sample_table.h"
@@ -114,6 +119,66 @@ struct LongTable {
   }
 };
 
+// A 2 x 2 table carrying one shape of each kind: a dashed line drawn
+// leftwards with arrows at both ends, a dotted filled frame anchored at B2,
+// a text box turned by 90 degrees and an upright one, a picture and a
+// picture whose file is missing.
+struct ShapeTable {
+  std::wstring title;
+  std::wstring texts[4] = {L"a", L"b", L"c", L"d"};
+  std::wstring turned = L"Note", upright = L"Flat";
+  std::wstring picture, missing;
+  double widths[2] = {64, 80};
+  tblx::CellRecordW cells[4] = {};
+  tblx::TableRowRecordW rows[2] = {};
+  tblx::LineShapeRecord line = {80, 10, 40, 30, 2, 2, 0x00332211, 1, 1, {}};
+  tblx::FrameShapeRecord frame = {5, 6, 70, 80, 3, 1, 0x00030201, 0x00FFEEDD, 0, {}};
+  tblx::TextShapeRecordW box = {};
+  tblx::TextShapeRecordW flat = {};
+  tblx::ImageShapeRecordW image = {};
+  tblx::ImageShapeRecordW lost = {};
+  tblx::TableShapeRecord shapes[6] = {};
+  tblx::TableRecordW record = {};
+
+  ShapeTable(std::wstring name, std::wstring picturePath)
+      : title(std::move(name)), picture(std::move(picturePath)), missing(picture + L".missing") {
+    for (int i = 0; i < 4; ++i)
+      cells[i] = {texts[i].c_str(), -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+    rows[0] = {20.0, 2, 2, &cells[0], 0};
+    rows[1] = {25.0, 2, 2, &cells[2], 0};
+    box = {10, 10, 100, 20, turned.c_str(), -1, 0x00000080, 3, 2, 90, 1, 3, 0, 0x00FFFFFF, 1, {}};
+    flat = {0, 40, 50, 20, upright.c_str(), -1, 0, 2, 3, 0, 0, 1, 0, 0x0000FF00, 0, {}};
+    image = {4, 2, 32, 32, picture.c_str(), 1, 0, {}};
+    lost = {0, 0, 32, 32, missing.c_str(), 1, 0, {}};
+    shapes[0] = {0, 0, 1, &line};
+    shapes[1] = {1, 1, 2, &frame};
+    shapes[2] = {0, 0, 3, &box};
+    shapes[3] = {0, 0, 3, &flat};
+    shapes[4] = {1, 0, 4, &image};
+    shapes[5] = {0, 1, 4, &lost};
+    record.title = title.c_str();
+    record.columnCount = 2;
+    record.columnWidths = widths;
+    record.rowCount = 2;
+    record.rows = rows;
+    record.shapeCount = 6;
+    record.shapes = shapes;
+  }
+  ShapeTable(const ShapeTable&) = delete;
+};
+
+// A 2 x 2 pixel 24-bit bitmap.
+void WriteSmallBitmap(const std::wstring& path) {
+  const unsigned char bytes[70] = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+      0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+      0, 0, 255, 0, 255, 0, 0, 0,  // red, green
+      255, 0, 0, 255, 255, 255, 0, 0};  // blue, white
+  std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 // Acts once on the progress dialog of this thread when it shows the given
 // status text: the dialog's text is read every 50 ms by a timer.
 struct ProgressWatch {
@@ -162,13 +227,7 @@ const unsigned kRowsText = 1007;
 
 int Hmm(const std::string& text) { return text == "-" ? -1 : std::stoi(text); }
 
-class CalcExport : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!calctest::OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
-    ASSERT_TRUE(calctest::Office().IsValid());
-  }
-};
+class CalcExport : public calctest::OfficeTest {};
 
 TEST_F(CalcExport, TableLayoutReachesTheOdsFile) {
   auto exportW = SHEET_EXPORT(tblx_ExportTableW);
@@ -251,6 +310,121 @@ TEST_F(CalcExport, TableLayoutReachesTheOdsFile) {
   EXPECT_EQ(Fact(facts, "page.scale-to-X"), "1");
   EXPECT_EQ(Fact(facts, "page.scale-to-Y"), "3");
   DeleteFileW(path.c_str());
+}
+
+TEST_F(CalcExport, ShapesReachTheSheetWithPlaceSizeLineAndFill) {
+  auto exportW = SHEET_EXPORT(tblx_ExportTableW);
+  const std::wstring picture = calctest::TempPath(L"calc_shapes.bmp");
+  WriteSmallBitmap(picture);
+  ShapeTable table(L"Shapes", picture);
+  const std::wstring path = calctest::TempPath(L"calc_shapes.ods");
+  DeleteFileW(path.c_str());
+  ASSERT_EQ(exportW(L"OPENOFFICE CALC", nullptr, &table.record, (path + L">CLOSE").c_str()), 0);
+  Facts facts = calctest::ReadStoredFile(path);
+  ASSERT_EQ(Fact(facts, "error"), "-");
+
+  // Places in 1/100 mm: the anchor cell's position plus the offsets
+  // (A1 at 0 0; B2 right of column A's 64 + 2 pixels, below row 1's 20).
+  auto placed = [](const std::string& actual, std::vector<int> expected) {
+    std::istringstream in(actual);
+    for (int value : expected) {
+      int read = 0;
+      if (!(in >> read) || std::abs(read - value) > 3) return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(Fact(facts, "shape.1.kind"), "line");
+  EXPECT_TRUE(placed(Fact(facts, "shape.1.points"), {2116, 264, 1058, 793}))
+      << Fact(facts, "shape.1.points") << ": drawn leftwards, the width stays negative";
+  EXPECT_EQ(Fact(facts, "shape.2.kind"), "rect");
+  EXPECT_TRUE(placed(Fact(facts, "shape.2.box"), {1746 + 132, 529 + 158, 1852, 2116})) << Fact(facts, "shape.2.box");
+  EXPECT_EQ(Fact(facts, "shape.3.kind"), "rect");
+  EXPECT_TRUE(placed(Fact(facts, "shape.3.box"), {264, 264, 2645, 529}))
+      << Fact(facts, "shape.3.box") << ": turned about its centre, the box covers its own rectangle";
+  EXPECT_EQ(Fact(facts, "shape.3.rotate"), "270");
+  EXPECT_TRUE(placed(Fact(facts, "shape.4.box"), {0, 1058, 1322, 529})) << Fact(facts, "shape.4.box");
+  EXPECT_EQ(Fact(facts, "shape.4.rotate"), "-") << "an angle of 0 is no turn";
+  EXPECT_EQ(Fact(facts, "shape.5.kind"), "image");
+  EXPECT_TRUE(placed(Fact(facts, "shape.5.box"), {1746 + 105, 52, 846, 846})) << Fact(facts, "shape.5.box");
+  EXPECT_EQ(Fact(facts, "shape.6.kind"), "-") << "a missing picture inserts nothing";
+
+  // Lines: style, width by code, swapped colour, the dash and dot patterns,
+  // arrow heads; fills: solid or none, colour swapped.
+  struct Expected {
+    const char* key;
+    const char* value;
+  } expected[] = {
+      {"shape.1.stroke", "dash"},
+      {"shape.1.stroke-width", "70"},
+      {"shape.1.stroke-color", "#112233"},
+      {"shape.1.dash", "rect dots1=0/0 dots2=1/500 distance=200"},
+      {"shape.1.marker-start", "arrow"},
+      {"shape.1.marker-end", "arrow"},
+      {"shape.2.stroke", "dash"},
+      {"shape.2.stroke-width", "35"},
+      {"shape.2.stroke-color", "#010203"},
+      {"shape.2.dash", "round dots1=1/100 dots2=0/0 distance=50"},
+      {"shape.2.fill", "solid"},
+      {"shape.2.fill-color", "#ddeeff"},
+      {"shape.3.stroke", "solid"},
+      {"shape.3.stroke-width", "88"},
+      {"shape.3.dash", "-"},
+      {"shape.3.fill", "none"},
+      {"shape.3.text", "Note"},
+      {"shape.3.color", "#800000"},
+      {"shape.3.textarea-horizontal-align", "right"},
+      {"shape.3.textarea-vertical-align", "middle"},
+      {"shape.4.stroke", "none"},
+      {"shape.4.fill", "solid"},
+      {"shape.4.fill-color", "#00ff00"},
+      {"shape.4.text", "Flat"},
+      {"shape.4.textarea-horizontal-align", "center"},
+      {"shape.4.textarea-vertical-align", "bottom"},
+  };
+  for (const Expected& e : expected) EXPECT_EQ(Fact(facts, e.key), e.value) << e.key;
+  DeleteFileW(path.c_str());
+  DeleteFileW(picture.c_str());
+}
+
+// The finders a template fill reaches pictures with: "#n" counts only the
+// pictures of the page, a name compares exactly.
+TEST_F(CalcExport, PicturesAreFoundByNumberOrExactName) {
+  otk::ServiceManager& office = calctest::Office();
+  const std::wstring bitmap = calctest::TempPath(L"calc_find.bmp");
+  WriteSmallBitmap(bitmap);
+  otk::Graphic graphic = tblx::LoadGraphic(office, bitmap);
+  ASSERT_TRUE(graphic.IsValid());
+  otk::SpreadsheetDocument document = calctest::NewDocument();
+  otk::Spreadsheet sheet(document.getSheets().getByIndex(0).get(), office);
+  otk::DrawPage page = sheet.getDrawPage();
+  auto addFrame = [&](const wchar_t* name) {
+    otk::RectangleShape frame = otk::RectangleShape::Create(office, document);
+    page.add(frame);
+    otk::SetStringProperty(frame, L"Name", name);
+  };
+  addFrame(L"Logo");  // not a picture: neither counted nor found by name
+  for (const wchar_t* name : {L"Logo", L"Stamp"}) {
+    otk::GraphicObjectShape picture = otk::GraphicObjectShape::Create(office, document);
+    page.add(picture);
+    picture.setGraphic(graphic.getDispatch().get());
+    otk::SetStringProperty(picture, L"Name", name);
+  }
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* found;
+  } cases[] = {{L"Logo", L"Logo"}, {L"logo", nullptr}, {L"Stamp", L"Stamp"}, {L"#1", L"Logo"},
+               {L"#2", L"Stamp"},  {L"#3", nullptr},  {L"#0", nullptr},      {L"#x", nullptr},
+               {L"#", nullptr},    {L"", nullptr}};
+  for (const Case& c : cases) {
+    otk::GraphicObjectShape shape = tblx::FindGraphicShape(sheet, c.name);
+    ASSERT_EQ(shape.IsValid(), c.found != nullptr) << otk::WideToAnsi(c.name);
+    if (c.found) EXPECT_EQ(shape.getName(), c.found) << otk::WideToAnsi(c.name);
+  }
+  EXPECT_EQ(tblx::LastGraphicShape(sheet).getName(), L"Stamp");
+  addFrame(L"Last");
+  EXPECT_FALSE(tblx::LastGraphicShape(sheet).IsValid()) << "the last shape is no picture";
+  document.close();
+  DeleteFileW(bitmap.c_str());
 }
 
 TEST_F(CalcExport, ExtensionChoosesXlsOrPdf) {

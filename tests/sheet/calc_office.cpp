@@ -76,14 +76,23 @@ otk::SpreadsheetDocument DocumentWithSheet(const std::wstring& sheetName) {
   return found.empty() ? otk::SpreadsheetDocument() : found.front();
 }
 
-otk::SpreadsheetDocument OpenStored(const std::wstring& path) {
+namespace {
+
+otk::SpreadsheetDocument LoadHidden(const std::wstring& url) {
   otk::Desktop desktop;
   desktop.Create(Office());
   otk::PropertyValues arguments;
   arguments.emplace_back(L"Hidden", otk::VBool(true));
-  return otk::SpreadsheetDocument(
-      desktop.loadComponentFromURL(otk::PathToFileURL(path), L"_blank", 0, arguments));
+  return otk::SpreadsheetDocument(desktop.loadComponentFromURL(url, L"_blank", 0, arguments));
 }
+
+}  // namespace
+
+otk::SpreadsheetDocument OpenStored(const std::wstring& path) {
+  return LoadHidden(otk::PathToFileURL(path));
+}
+
+otk::SpreadsheetDocument NewDocument() { return LoadHidden(L"private:factory/scalc"); }
 
 std::wstring TempPath(const std::wstring& name) {
   wchar_t folder[MAX_PATH];

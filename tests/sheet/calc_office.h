@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +32,17 @@ void CloseDocumentsWithSheet(const std::wstring& sheetName);
 otk::SpreadsheetDocument DocumentWithSheet(const std::wstring& sheetName);
 // A stored file opened hidden in the shared suite; the caller closes it.
 otk::SpreadsheetDocument OpenStored(const std::wstring& path);
+// A new hidden spreadsheet in the shared suite; the caller closes it.
+otk::SpreadsheetDocument NewDocument();
+
+// The tests that need the suite: skipped where the prefix has none.
+class OfficeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OfficeRegistered()) GTEST_SKIP() << "no office suite in this prefix";
+    ASSERT_TRUE(Office().IsValid());
+  }
+};
 
 std::wstring TempPath(const std::wstring& name);
 

@@ -260,10 +260,13 @@ TEST(XmlExportRun, ChartsAreNotTasksForXmlAndTheWorkerSaysSo) {
   DeleteFileW(path.c_str());
   tblx::ChartRecordW chart = {0, 0, 0, nullptr, -1, -1, nullptr, 0, nullptr, nullptr};
   EXPECT_EQ(chartW(L"XML", nullptr, &chart, path.c_str()), 5);
-  // DEFAULT never takes XML for a chart: Excel draws it where registered;
-  // the office suite's Calc does not take charts in this build.
+  // DEFAULT never takes XML for a chart: Excel draws it where registered,
+  // else the office suite's Calc.
   std::wstring excelPath = TempPath(L"sheet_chart_default.xlsx");
-  EXPECT_EQ(chartW(L"DEFAULT", nullptr, nullptr, excelPath.c_str()), ExcelRegistered() ? 0 : 5);
+  CLSID office;
+  const bool officeRegistered = SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &office));
+  EXPECT_EQ(chartW(L"DEFAULT", nullptr, nullptr, excelPath.c_str()),
+            ExcelRegistered() || officeRegistered ? 0 : 5);
   DeleteFileW(excelPath.c_str());
   std::string narrowPath(path.begin(), path.end());
   EXPECT_EQ(chartA("xml", nullptr, nullptr, narrowPath.c_str()), 5);

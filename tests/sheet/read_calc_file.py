@@ -6,12 +6,16 @@ and writes what it finds as "key<TAB>value" lines for the test to compare.
 
 .ods: the cells of one sheet (type, value, text, number format, span,
 borders, colours, wrap and rotation), columns (width, hidden, page break),
-rows (height, optimal height, page break), pictures (the pixel size of
-their PNG image, place and size), frozen panes, the sheet names and the
-default page layout. Lengths are in 1/100 mm. .xls: its compound-file signature; any zip: its
+rows (height, optimal height, page break), frozen panes, the sheet names,
+the default page layout, pictures (the pixel size of their PNG image,
+place and size), and the sheet's drawing shapes in document order (kind,
+place on the sheet, line, dash, arrows, fill, text, rotation; for embedded
+charts their name, diagram class, titles, legend and data table). Lengths
+are in 1/100 mm. .xls: its compound-file signature; any zip: its
 mimetype entry and whether it is an Office Open XML workbook.
 .pdf: its text. A file that cannot be read gives the line "error".
 """
+import math
 import re
 import struct
 import subprocess
@@ -30,6 +34,7 @@ NS = {
     "draw": "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0",
     "svg": "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0",
     "xlink": "http://www.w3.org/1999/xlink",
+    "chart": "urn:oasis:names:tc:opendocument:xmlns:chart:1.0",
 }
 
 
@@ -103,6 +108,8 @@ def read_ods(path, sheet_index, out):
         styles_xml = ET.fromstring(z.read("styles.xml"))
         settings = ET.fromstring(z.read("settings.xml")) if "settings.xml" in z.namelist() else None
         pictures = {n: z.read(n) for n in z.namelist() if n.startswith("Pictures/")}
+        objects = {n.split("/")[0]: ET.fromstring(z.read(n)) for n in z.namelist()
+                   if n.endswith("/content.xml") and n.count("/") == 1}
     styles = styles_of(styles_xml)
     styles.update(styles_of(content))
     formats = number_formats(styles_xml, content)
@@ -114,7 +121,12 @@ def read_ods(path, sheet_index, out):
     name = table.get(q("table:name"))
     out.append(("sheet", name))
 
+    shapes = []  # (element, x and y of its anchor: 0 0 for the page)
+    page_shapes = table.find(q("table:shapes"))
+    for el in page_shapes if page_shapes is not None else ():
+        shapes.append((el, 0, 0))
     column_defaults = []
+    column_x = [0]
     col = 0
     for el in table.iter(q("table:table-column")):
         repeat = min(int(el.get(q("table:number-columns-repeated"), "1")), 64)
@@ -128,9 +140,11 @@ def read_ods(path, sheet_index, out):
             if st.get("break-before") == "page":
                 out.append(("col.%s.break" % letter, "1"))
             column_defaults.append(el.get(q("table:default-cell-style-name")))
+            column_x.append(column_x[-1] + (hmm(st.get("column-width")) or 0))
             col += 1
 
     row = 0
+    row_y = 0
     for el in table.iter(q("table:table-row")):
         repeat = int(el.get(q("table:number-rows-repeated"), "1"))
         if repeat > 64:
@@ -155,9 +169,13 @@ def read_ods(path, sheet_index, out):
                     style_name = cell.get(q("table:style-name")) or (
                         column_defaults[col] if col < len(column_defaults) else None)
                     describe_cell(ref, tag, cell, styles.get(style_name, {}), formats, out)
+                    for drawn in cell:
+                        if drawn.tag.startswith("{%s}" % NS["draw"]):
+                            shapes.append((drawn, column_x[min(col, len(column_x) - 1)], row_y))
                     col += 1
                 col += max(crepeat - 64, 0)
             row += 1
+            row_y += hmm(st.get("row-height")) or 0
 
     for frame in table.iter(q("draw:frame")):
         image = frame.find(q("draw:image"))
@@ -179,6 +197,10 @@ def read_ods(path, sheet_index, out):
                 out.append(("freeze.columns", items.get("HorizontalSplitPosition", "0")))
             if items.get("VerticalSplitMode") == "2":
                 out.append(("freeze.rows", items.get("VerticalSplitPosition", "0")))
+
+    dashes = {el.get(q("draw:name")): el for el in styles_xml.iter(q("draw:stroke-dash"))}
+    for index, (el, x, y) in enumerate(shapes, 1):
+        describe_shape("shape.%d" % index, el, x, y, styles, dashes, objects, out)
 
     layouts = {el.get(q("style:name")): el for el in styles_xml.iter(q("style:page-layout"))}
     for master in styles_xml.iter(q("style:master-page")):
@@ -225,6 +247,88 @@ def describe_cell(ref, tag, cell, st, formats, out):
                       ("text-align", "align")):
         if st.get(key):
             out.append(("cell.%s.%s" % (ref, name), st[key].lower()))
+
+
+def shape_box(el, x, y):
+    """The shape's place on the sheet: x y width height of the box it
+    covers (turned boxes by their four corners), in 1/100 mm."""
+    w, h = hmm(el.get(q("svg:width"))) or 0, hmm(el.get(q("svg:height"))) or 0
+    m = re.match(r"rotate \((-?[0-9.eE-]+)\) translate \((\S+) (\S+)\)",
+                 el.get(q("draw:transform")) or "")
+    if not m:
+        return "%d %d %d %d" % (x + (hmm(el.get(q("svg:x"))) or 0),
+                                y + (hmm(el.get(q("svg:y"))) or 0), w, h)
+    a, tx, ty = float(m.group(1)), hmm(m.group(2)), hmm(m.group(3))
+    corners = [(cx * math.cos(a) + cy * math.sin(a) + tx, -cx * math.sin(a) + cy * math.cos(a) + ty)
+               for cx, cy in ((0, 0), (w, 0), (0, h), (w, h))]
+    left, top = min(c[0] for c in corners), min(c[1] for c in corners)
+    return "%d %d %d %d" % (round(x + left), round(y + top),
+                            round(max(c[0] for c in corners) - left),
+                            round(max(c[1] for c in corners) - top))
+
+
+def describe_shape(key, el, x, y, styles, dashes, objects, out):
+    tag = el.tag.split("}")[1]
+    inner = el.find(q("draw:object"))
+    kind = tag
+    if tag == "frame":
+        kind = "chart" if inner is not None else "image" if el.find(q("draw:image")) is not None else tag
+    out.append((key + ".kind", kind))
+    if el.get(q("draw:name")):
+        out.append((key + ".name", el.get(q("draw:name"))))
+    if tag == "line":
+        out.append((key + ".points", " ".join(
+            str((x if i % 2 == 0 else y) + (hmm(el.get(q(a))) or 0))
+            for i, a in enumerate(("svg:x1", "svg:y1", "svg:x2", "svg:y2")))))
+    else:
+        out.append((key + ".box", shape_box(el, x, y)))
+    m = re.search(r"rotate \((-?[0-9.eE-]+)\)", el.get(q("draw:transform")) or "")
+    if m:
+        out.append((key + ".rotate", str(round(math.degrees(float(m.group(1)))) % 360)))
+    st = styles.get(el.get(q("draw:style-name")), {})
+    for name in ("stroke", "stroke-width", "stroke-color", "fill", "fill-color", "marker-start",
+                 "marker-end", "textarea-horizontal-align", "textarea-vertical-align", "color"):
+        if st.get(name):
+            value = st[name]
+            out.append((key + "." + name, str(hmm(value)) if name == "stroke-width" else value.lower()))
+    dash = dashes.get(st.get("stroke-dash"))
+    if dash is not None:
+        a = {k.split("}")[1]: v for k, v in dash.attrib.items()}
+        out.append((key + ".dash", "%s dots1=%s/%s dots2=%s/%s distance=%s" % (
+            a.get("style"), a.get("dots1", "0"), hmm(a.get("dots1-length")) or 0, a.get("dots2", "0"),
+            hmm(a.get("dots2-length")) or 0, hmm(a.get("distance")) or 0)))
+    text = "\\n".join("".join(p.itertext()) for p in el.findall(q("text:p")))
+    if text:
+        out.append((key + ".text", text))
+    if inner is not None:
+        describe_chart(key, objects.get(inner.get(q("xlink:href"), "").lstrip("./")), out)
+
+
+def describe_chart(key, root, out):
+    chart = root.find(".//" + q("chart:chart")) if root is not None else None
+    if chart is None:
+        return
+    out.append((key + ".class", chart.get(q("chart:class"), "")))
+    title = chart.find(q("chart:title"))
+    if title is not None:
+        out.append((key + ".title", "".join(title.itertext())))
+    if chart.find(q("chart:legend")) is not None:
+        out.append((key + ".legend", "1"))
+    for axis in chart.iter(q("chart:axis")):
+        axis_title = axis.find(q("chart:title"))
+        if axis_title is not None:
+            out.append(("%s.axis.%s.title" % (key, axis.get(q("chart:dimension"))),
+                        "".join(axis_title.itertext())))
+    local = chart.find(".//" + q("table:table"))
+    if local is None:
+        return
+    rows = [["".join(c.itertext()) or c.get(q("office:value"), "") for c in r.iter(q("table:table-cell"))]
+            for r in local.iter(q("table:table-row"))]
+    # The first row names the columns, the first column the rows.
+    if rows:
+        out.append((key + ".columns", "|".join(rows[0][1:])))
+        out.append((key + ".rows", "|".join(r[0] for r in rows[1:])))
+        out.append((key + ".values", "|".join(" ".join(r[1:]) for r in rows[1:])))
 
 
 def main():
