@@ -490,6 +490,7 @@ TEST_F(ExcelExporterTest, TemplateFillPutsValuesTablesMarkedRowsAndPictures) {
         {L"B3", L"{sum}"},   {L"A4", L"Итого"},    {L"A5", L"[none]{x}"}, {L"A6", L"после нуля"},
         {L"A7", L"[one]{y}"}, {L"A8", L"после одной"}, {L"A9", L"{long}"}};
     for (const auto& [at, text] : texts) tblx::ExcelPut(t.Area(at).get(), 6, otk::VStr(text));
+    tblx::ExcelPut(tblx::ExcelGetObject(t.Area(L"A1:C1").get(), 246).get(), 242, otk::VR8(10));
     tblx::DispatchRef marked = t.Area(L"A9:C9");
     tblx::ExcelCall(marked.get(), 564, DISPATCH_METHOD);
     tblx::ExcelPut(marked.get(), 276, otk::VBool(true));
@@ -552,11 +553,12 @@ TEST_F(ExcelExporterTest, TemplateFillPutsValuesTablesMarkedRowsAndPictures) {
   for (const auto& [row, column, text] : expected) EXPECT_EQ(out.Value(row, column), text) << row << "," << column;
 
   // The marked merged cell: marker gone, still merged, its row as high as
-  // the text needs across the three columns (26 characters a line).
+  // the text needs across the three columns of 10 characters: 168.75
+  // points take 31 characters a line, 200 characters 7 lines.
   tblx::DispatchRef marked = out.At(10, 1);
   EXPECT_EQ(tblx::ExcelGetAs(tblx::ExcelGetObject(marked.get(), 129).get(), 99, VT_I4).lVal, 0xFFFFFF);
   EXPECT_EQ(tblx::ExcelGetAs(tblx::ExcelGetObject(marked.get(), 1385).get(), 118, VT_I4).lVal, 3);
-  EXPECT_NEAR(tblx::ExcelGetAs(tblx::ExcelGetObject(marked.get(), 247).get(), 272, VT_R8).dblVal, 8 * 12.75, 0.1);
+  EXPECT_NEAR(tblx::ExcelGetAs(tblx::ExcelGetObject(marked.get(), 247).get(), 272, VT_R8).dblVal, 7 * 12.75, 0.1);
   EXPECT_NEAR(tblx::ExcelGetAs(out.At(10, 8).get(), 242, VT_R8).dblVal, 8.43, 0.01) << "the scratch column is back";
 
   // The picture in the placeholder's place and size, under its name.
