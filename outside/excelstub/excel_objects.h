@@ -77,7 +77,9 @@ DispatchObject* NewRange(const AppRef& app, std::shared_ptr<Workbook> book,
 // Font and Interior whose puts go to the owner's sink.
 using PropSink = std::function<void(Prop, PropValue)>;
 DispatchObject* NewFont(const AppRef& app, PropSink sink);
-DispatchObject* NewInterior(const AppRef& app, PropSink sink);
+// The colour in force (negative: none), for Interior's Color.
+using InteriorColor = std::function<int32_t()>;
+DispatchObject* NewInterior(const AppRef& app, PropSink sink, InteriorColor color = {});
 DispatchObject* NewShapes(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
 DispatchObject* NewPictures(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet);
 DispatchObject* NewPageBreaks(const AppRef& app, std::shared_ptr<Sheet> sheet, bool rows);

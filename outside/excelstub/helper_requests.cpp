@@ -1,6 +1,8 @@
 #include "outside/excelstub/helper_requests.h"
 
+#include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "outside/excelstub/dispatch_object.h"
 #include "outside/office/helper_link.h"
@@ -46,6 +48,32 @@ std::string Exchange(const std::string& request, int position) {
   return answer.substr(1);
 }
 
+// Files made for the pictures of loaded workbooks; they go with the module.
+class PictureFiles {
+ public:
+  ~PictureFiles() {
+    for (const std::wstring& path : paths_) DeleteFileW(path.c_str());
+  }
+  // A new file holding the image; empty when none can be written.
+  std::wstring Write(const std::string& image) {
+    wchar_t folder[MAX_PATH + 1] = {}, path[MAX_PATH + 1] = {};
+    if (!GetTempPathW(MAX_PATH, folder) || !GetTempFileNameW(folder, L"lvx", 0, path)) return {};
+    std::lock_guard<std::mutex> lock(mutex_);
+    paths_.push_back(path);
+    FILE* file = _wfopen(path, L"wb");
+    if (!file) return {};
+    const bool written = fwrite(image.data(), 1, image.size(), file) == image.size();
+    if (fclose(file) != 0 || !written) return {};
+    return path;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::wstring> paths_;
+};
+
+PictureFiles g_pictureFiles;
+
 }  // namespace
 
 void StoreWorkbook(const Workbook& book, const std::wstring& path, FileKind kind) {
@@ -60,6 +88,13 @@ std::shared_ptr<Workbook> LoadWorkbook(const std::wstring& path, int position) {
   auto book = std::make_shared<Workbook>();
   std::wstring why;
   if (!DecodeSheets(answer.data(), answer.size(), book.get(), &why)) throw Refusal{RPC_E_INVALID_DATA, why};
+  for (const auto& sheet : book->sheets)
+    for (const auto& shape : sheet->shapes) {
+      if (shape->pictureData.empty()) continue;
+      shape->picture = g_pictureFiles.Write(shape->pictureData);
+      shape->pictureData.clear();
+      if (shape->picture.empty()) throw Refusal{kExcelRefused, L"A picture of the workbook cannot be kept"};
+    }
   book->path = path;
   return book;
 }

@@ -3,10 +3,12 @@
 // or as one layer when a put covers many cells (whole columns or rows).
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 
 #include "outside/excelstub/excel_objects.h"
+#include "outside/excelstub/sheet_edits.h"
 
 namespace lvexcel {
 
@@ -182,20 +184,46 @@ class Font final : public DispatchObject {
   PropSink sink_;
 };
 
+// Excel's palette of 56 colours (as RGB), for ColorIndex.
+constexpr int32_t kPalette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
+    0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF,
+    0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF, 0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000,
+    0x008080, 0x0000FF, 0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696, 0x003366, 0x339966,
+    0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
+
+// Excel's colour values are BGR.
+int32_t SwappedRgb(int32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
+
+// No fill is kept as a negative colour; Color then answers white.
+constexpr double kNoFill = -1;
+
 class Interior final : public DispatchObject {
  public:
-  Interior(const AppRef& app, PropSink sink)
-      : DispatchObject(L"Interior", kMembers, std::size(kMembers)), app_(app), sink_(std::move(sink)) {}
+  Interior(const AppRef& app, PropSink sink, InteriorColor color)
+      : DispatchObject(L"Interior", kMembers, std::size(kMembers)), app_(app), sink_(std::move(sink)),
+        color_(std::move(color)) {}
 
  protected:
-  void Call(DISPID, CallKind, const Args& args, VARIANT*) override {
-    sink_(Prop::kInteriorColor, Number(args.ValueInt() & 0xFFFFFF));
+  void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
+    if (id == 99 && kind == kGet) {
+      const int32_t color = color_ ? color_() : -1;
+      return SetInt(result, color < 0 ? 0xFFFFFF : color);
+    }
+    if (id == 99) return sink_(Prop::kInteriorColor, Number(args.ValueInt() & 0xFFFFFF));
+    // ColorIndex: 0 and xlColorIndexNone take the fill off.
+    const int32_t index = args.ValueInt();
+    if (index == 0 || index == -4142) return sink_(Prop::kInteriorColor, Number(kNoFill));
+    if (index < 1 || index > 56) Refuse(L"Unable to set the ColorIndex property of the Interior class");
+    sink_(Prop::kInteriorColor, Number(SwappedRgb(kPalette[index - 1])));
   }
 
  private:
-  static constexpr Member kMembers[] = {{99, L"Color", kPut}};
+  static constexpr Member kMembers[] = {{99, L"Color", kGet | kPut}, {97, L"ColorIndex", kPut}};
   AppRef app_;
   PropSink sink_;
+  InteriorColor color_;
 };
 
 bool KnownLineStyle(int32_t style) {
@@ -301,11 +329,16 @@ class Borders final : public BorderBase {
 
 // --- Range ----------------------------------------------------------------------
 
+// What Count counts: the cells, or the rows or columns a Rows or Columns
+// range stands for.
+enum class Unit : uint8_t { kCells, kRows, kColumns };
+
 class Range final : public DispatchObject {
  public:
-  Range(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet, CellRect rect)
+  Range(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet, CellRect rect,
+        Unit unit = Unit::kCells)
       : DispatchObject(L"Range", kMembers, std::size(kMembers)),
-        app_(app), book_(std::move(book)), sheet_(std::move(sheet)), rect_(rect) {}
+        app_(app), book_(std::move(book)), sheet_(std::move(sheet)), rect_(rect), unit_(unit) {}
 
   const std::shared_ptr<Sheet>& sheet() const { return sheet_; }
   const CellRect& rect() const { return rect_; }
@@ -344,7 +377,33 @@ class Range final : public DispatchObject {
       }
       case 246: return SetObject(result, Derived({1, rect_.left, kMaxRows, rect_.right}));
       case 247: return SetObject(result, Derived({rect_.top, 1, rect_.bottom, kMaxColumns}));
-      case 258: return SetObject(result, Derived(rect_));
+      case 258: return SetObject(result, new Range(app_, book_, sheet_, rect_, Unit::kRows));
+      case 241: return SetObject(result, new Range(app_, book_, sheet_, rect_, Unit::kColumns));
+      case 118:
+        return SetInt(result, static_cast<int32_t>(unit_ == Unit::kRows      ? rect_.bottom - rect_.top + 1
+                                                   : unit_ == Unit::kColumns ? rect_.right - rect_.left + 1
+                                                                             : std::min<int64_t>(rect_.size(), INT32_MAX)));
+      case 240: return SetInt(result, rect_.left);
+      case 257: return SetInt(result, rect_.top);
+      case 1385: {
+        CellRect area = MergeAreaAt(sheet, rect_.top, rect_.left);
+        return SetObject(result, Derived(area.Holds(rect_.bottom, rect_.right) ? area : rect_));
+      }
+      case 1384:
+        args.Expect(0, 0);
+        std::erase_if(sheet.merges, [&](const CellRect& m) {
+          return !(m.right < rect_.left || m.left > rect_.right || m.bottom < rect_.top || m.top > rect_.bottom);
+        });
+        return;
+      case 111:
+        args.Expect(0, 0);
+        ClearCells(sheet, rect_);
+        return SetBool(result, true);
+      case 252: return InsertOrDelete(args, true, result);
+      case 117: return InsertOrDelete(args, false, result);
+      case 551: return Copy(args, result);
+      case 226: return Replace(args, result);
+      case 398: return Find(args, result);
       case 272:
         if (kind == kGet) {
           double first = sheet.RowHeight(rect_.top);
@@ -375,7 +434,14 @@ class Range final : public DispatchObject {
         return PutProp(sheet, rect_, Prop::kVertical, Number(a));
       }
       case 146: return SetObject(result, new Font(app_, Sink()));
-      case 129: return SetObject(result, new Interior(app_, Sink()));
+      case 129: {
+        std::shared_ptr<Sheet> shared = sheet_;
+        const CellRect rect = rect_;
+        return SetObject(result, new Interior(app_, Sink(), [shared, rect] {
+          const PropValue* color = shared->Effective(rect.top, rect.left, Prop::kInteriorColor);
+          return color && !color->isText ? static_cast<int32_t>(color->number) : -1;
+        }));
+      }
       case 193: {
         std::wstring format = args.ValueText();
         if (format.size() > 255) Refuse(L"Unable to set the NumberFormat property of the Range class");
@@ -386,7 +452,12 @@ class Range final : public DispatchObject {
         if (angle < -90 || angle > 90) Refuse(L"Unable to set the Orientation property of the Range class");
         return PutProp(sheet, rect_, Prop::kOrientation, Number(angle));
       }
-      case 276: return PutProp(sheet, rect_, Prop::kWrap, Number(args.ValueBool()));
+      case 276:
+        if (kind == kGet) {
+          const PropValue* wrap = sheet.Effective(rect_.top, rect_.left, Prop::kWrap);
+          return SetBool(result, wrap && !wrap->isText && wrap->number != 0);
+        }
+        return PutProp(sheet, rect_, Prop::kWrap, Number(args.ValueBool()));
       case 435: return SetObject(result, new Borders(app_, sheet_, rect_));
       case 564: return Merge(args);
       case 127: return SetReal(result, sheet.LeftOf(rect_.left));
@@ -411,9 +482,13 @@ class Range final : public DispatchObject {
       {258, L"Rows", kGet},         {272, L"RowHeight", kGet | kPut},
       {136, L"HorizontalAlignment", kPut}, {137, L"VerticalAlignment", kPut},
       {146, L"Font", kGet},         {129, L"Interior", kGet},     {193, L"NumberFormat", kPut},
-      {134, L"Orientation", kPut},  {276, L"WrapText", kPut},     {435, L"Borders", kGet},
+      {134, L"Orientation", kPut},  {276, L"WrapText", kGet | kPut}, {435, L"Borders", kGet},
       {564, L"Merge", kMethod},     {235, L"Select", kMethod},    {237, L"AutoFit", kMethod},
-      {127, L"Left", kGet},         {126, L"Top", kGet}};
+      {127, L"Left", kGet},         {126, L"Top", kGet},          {241, L"Columns", kGet},
+      {118, L"Count", kGet},        {240, L"Column", kGet},       {257, L"Row", kGet},
+      {1385, L"MergeArea", kGet},   {1384, L"UnMerge", kMethod},  {111, L"Clear", kMethod},
+      {252, L"Insert", kMethod},    {117, L"Delete", kMethod},    {551, L"Copy", kMethod},
+      {226, L"Replace", kMethod},   {398, L"Find", kMethod}};
 
   DispatchObject* Derived(CellRect rect) const { return new Range(app_, book_, sheet_, rect); }
 
@@ -553,8 +628,28 @@ class Range final : public DispatchObject {
         cell.value = CellValue{};
   }
 
+  // Lines a cell's text takes: one a paragraph, and for wrapped text as
+  // many as the column's width needs at 7 pixels a character of 10 points.
+  double TextLines(int32_t row, int32_t column, const std::wstring& text, double points) const {
+    const PropValue* wrap = sheet_->Effective(row, column, Prop::kWrap);
+    if (!wrap || wrap->isText || wrap->number == 0) return 1 + std::count(text.begin(), text.end(), L'\n');
+    const double charPoints = 5.25 * points / 10;
+    const double usable = std::max(PointsOfColumnWidth(sheet_->ColumnWidth(column)) - 3.75, charPoints);
+    const size_t perLine = std::max<size_t>(1, static_cast<size_t>(usable / charPoints));
+    double lines = 0;
+    for (size_t start = 0;;) {
+      size_t end = text.find(L'\n', start);
+      size_t length = (end == std::wstring::npos ? text.size() : end) - start;
+      lines += std::max<size_t>(1, (length + perLine - 1) / perLine);
+      if (end == std::wstring::npos) break;
+      start = end + 1;
+    }
+    return lines;
+  }
+
   // Rows as high as their tallest text: a line a standard height, more
-  // for larger fonts; columns as wide as their longest text.
+  // for larger fonts; columns as wide as their longest text. Merged cells
+  // count for neither, as in Excel.
   void AutoFit() {
     const bool rows = rect_.left == 1 && rect_.right == kMaxColumns;
     const bool columns = rect_.top == 1 && rect_.bottom == kMaxRows;
@@ -562,11 +657,12 @@ class Range final : public DispatchObject {
     std::map<int32_t, double> fitted;
     for (const auto& [at, cell] : sheet_->cells) {
       if (!rect_.Holds(at.first, at.second) || cell.value.kind == CellValue::kEmpty) continue;
+      if (MergeAreaAt(*sheet_, at.first, at.second).size() > 1) continue;
       const PropValue* size = sheet_->Effective(at.first, at.second, Prop::kFontSize);
       double points = size && !size->isText ? size->number : 10;
       std::wstring text = cell.value.kind == CellValue::kText ? cell.value.text : L"0000000000";
       if (rows) {
-        double lines = 1 + std::count(text.begin(), text.end(), L'\n');
+        double lines = TextLines(at.first, at.second, text, points);
         double height = std::min(kMaxRowHeight, lines * std::max(kStandardRowHeight, points * 1.275));
         fitted[at.first] = std::max(fitted[at.first], height);
       } else {
@@ -585,16 +681,190 @@ class Range final : public DispatchObject {
     }
   }
 
+  // Whole rows or columns go in before the range, or the range's go out;
+  // Shift (the one argument) has nothing to choose for whole lines.
+  void InsertOrDelete(const Args& args, bool inserting, VARIANT* result) {
+    args.Expect(0, inserting ? 2 : 1);
+    const bool rows = rect_.left == 1 && rect_.right == kMaxColumns;
+    const bool columns = rect_.top == 1 && rect_.bottom == kMaxRows;
+    if (!rows && !columns)
+      Refuse(inserting ? L"Insert method of Range class failed" : L"Delete method of Range class failed");
+    const int32_t at = rows ? rect_.top : rect_.left;
+    const int32_t count = rows ? rect_.bottom - rect_.top + 1 : rect_.right - rect_.left + 1;
+    if (inserting) {
+      // Excel refuses to push anything off the grid.
+      const int32_t limit = rows ? kMaxRows : kMaxColumns;
+      CellRect used = UsedRect(*sheet_);
+      if ((rows ? used.bottom : used.right) + count > limit && !sheet_->cells.empty())
+        Refuse(L"To prevent possible loss of data, Excel cannot shift nonblank cells off of the worksheet");
+      InsertLines(*sheet_, rows, at, count);
+    } else {
+      DeleteLines(*sheet_, rows, at, count);
+    }
+    SetBool(result, true);
+  }
+
+  // Copy(Destination): the cells to the area at the destination's top-left
+  // cell; like Excel, the copied cells' text goes to the clipboard too.
+  void Copy(const Args& args, VARIANT* result) {
+    args.Expect(0, 1);
+    PutOnClipboard();
+    if (!args.Given(0)) return SetBool(result, true);
+    auto* target = dynamic_cast<Range*>(DispatchObject::From(args.Object(0)));
+    if (!target || target->book_->closed) throw Refusal{DISP_E_TYPEMISMATCH, {}, args.position(0)};
+    CopyCells(*sheet_, rect_, *target->sheet_, target->rect_.top, target->rect_.left);
+    SetBool(result, true);
+  }
+
+  void PutOnClipboard() const {
+    if (rect_.size() > kCellByCellLimit * 16) return;
+    std::wstring text;
+    for (int32_t r = rect_.top; r <= rect_.bottom; ++r) {
+      for (int32_t c = rect_.left; c <= rect_.right; ++c) {
+        if (c > rect_.left) text += L'\t';
+        auto found = sheet_->cells.find({r, c});
+        if (found == sheet_->cells.end()) continue;
+        const CellValue& v = found->second.value;
+        if (v.kind == CellValue::kText) text += v.text;
+        else if (v.kind != CellValue::kEmpty) text += std::to_wstring(v.number);
+      }
+      text += L"\r\n";
+    }
+    if (!OpenClipboard(nullptr)) return;
+    EmptyClipboard();
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t))) {
+      if (void* at = GlobalLock(memory)) {
+        std::memcpy(at, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+      } else {
+        GlobalFree(memory);
+      }
+    }
+    CloseClipboard();
+  }
+
+  // Where What occurs in a cell's text: anywhere (LookAt 2) or as the whole
+  // text (LookAt 1), with or without regard to case.
+  static size_t Occurrence(const std::wstring& text, const std::wstring& what, bool whole, bool matchCase,
+                           size_t from = 0) {
+    auto same = [&](wchar_t a, wchar_t b) { return matchCase ? a == b : std::towupper(a) == std::towupper(b); };
+    if (whole) {
+      if (from || text.size() != what.size()) return std::wstring::npos;
+      return std::equal(text.begin(), text.end(), what.begin(), same) ? 0 : std::wstring::npos;
+    }
+    auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end(),
+                          what.begin(), what.end(), same);
+    return at == text.end() ? std::wstring::npos : static_cast<size_t>(at - text.begin());
+  }
+
+  // The text of a search: at most 255 characters, as Excel's dialog.
+  static std::wstring SearchText(const Args& args, size_t i, const wchar_t* method) {
+    std::wstring text = args.Text(i);
+    if (text.empty() || text.size() > 255)
+      throw Refusal{kExcelRefused, std::wstring(method) + L" method of Range class failed", args.position(i)};
+    return text;
+  }
+
+  // Replace(What, Replacement, LookAt, SearchOrder, MatchCase, ...): every
+  // occurrence in the text cells of the range; a cell whose new text reads
+  // as a number becomes one, as typed-in text would.
+  void Replace(const Args& args, VARIANT* result) {
+    args.Expect(2, 8);
+    const std::wstring what = SearchText(args, 0, L"Replace");
+    std::wstring replacement = args.Text(1);
+    if (replacement.size() > 255) throw Refusal{kExcelRefused, L"Replace method of Range class failed", args.position(1)};
+    const bool whole = args.Given(2) && args.Int(2) == 1;
+    const bool matchCase = args.Given(4) && args.Bool(4);
+    for (auto& [at, cell] : sheet_->cells) {
+      if (!rect_.Holds(at.first, at.second) || cell.value.kind != CellValue::kText) continue;
+      std::wstring text = cell.value.text;
+      bool changed = false;
+      for (size_t pos = Occurrence(text, what, whole, matchCase); pos != std::wstring::npos;
+           pos = Occurrence(text, what, whole, matchCase, pos + replacement.size())) {
+        if (text.size() - what.size() + replacement.size() > kMaxCellText)
+          Refuse(L"Formula is too long");
+        text.replace(pos, what.size(), replacement);
+        changed = true;
+        if (whole) break;
+      }
+      if (!changed) continue;
+      VARIANT typed;
+      V_VT(&typed) = VT_BSTR;
+      V_BSTR(&typed) = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+      try {
+        cell.value = ConvertedValue(*sheet_, at.first, at.second, typed, 0);
+      } catch (...) {
+        VariantClear(&typed);
+        throw;
+      }
+      VariantClear(&typed);
+    }
+    SetBool(result, true);
+  }
+
+  // Find(What, After, LookIn, LookAt, SearchOrder, SearchDirection,
+  // MatchCase): the first text cell holding What, searched by rows (or by
+  // columns for SearchOrder 2) from the cell after After (the range's first
+  // cell when missing) round to it; Nothing when none.
+  void Find(const Args& args, VARIANT* result) {
+    args.Expect(1, 9);
+    const std::wstring what = SearchText(args, 0, L"Find");
+    int32_t afterRow = rect_.top, afterColumn = rect_.left;
+    if (args.Given(1)) {
+      std::shared_ptr<Sheet> sheet;
+      CellRect after;
+      if (!RangeOf(args.Object(1), &sheet, &after) || sheet != sheet_ || !rect_.Holds(after.top, after.left))
+        throw Refusal{kExcelRefused, L"Find method of Range class failed", args.position(1)};
+      afterRow = after.top;
+      afterColumn = after.left;
+    }
+    const bool whole = args.Given(3) && args.Int(3) == 1;
+    const bool byColumns = args.Given(4) && args.Int(4) == 2;
+    const bool backwards = args.Given(5) && args.Int(5) == 2;
+    const bool matchCase = args.Given(6) && args.Bool(6);
+    // Search order as one number, the After cell last.
+    auto order = [&](int32_t row, int32_t column) {
+      int64_t key = byColumns ? int64_t{column} * (kMaxRows + 1) + row : int64_t{row} * (kMaxColumns + 1) + column;
+      int64_t after = byColumns ? int64_t{afterColumn} * (kMaxRows + 1) + afterRow
+                                : int64_t{afterRow} * (kMaxColumns + 1) + afterColumn;
+      const int64_t span = int64_t{kMaxRows + 1} * (kMaxColumns + 1);
+      int64_t distance = ((backwards ? after - key : key - after) % span + span) % span;
+      return distance == 0 ? span : distance;
+    };
+    const std::pair<int32_t, int32_t>* best = nullptr;
+    int64_t bestOrder = 0;
+    for (const auto& [at, cell] : sheet_->cells) {
+      if (!rect_.Holds(at.first, at.second) || cell.value.kind != CellValue::kText) continue;
+      if (Occurrence(cell.value.text, what, whole, matchCase) == std::wstring::npos) continue;
+      int64_t o = order(at.first, at.second);
+      if (!best || o < bestOrder) {
+        best = &at;
+        bestOrder = o;
+      }
+    }
+    if (!best) {
+      VariantClear(result);
+      V_VT(result) = VT_DISPATCH;
+      V_DISPATCH(result) = nullptr;
+      return;
+    }
+    SetObject(result, Derived({best->first, best->second, best->first, best->second}));
+  }
+
   AppRef app_;
   std::shared_ptr<Workbook> book_;
   std::shared_ptr<Sheet> sheet_;
   CellRect rect_;
+  Unit unit_;
 };
 
 }  // namespace
 
 DispatchObject* NewFont(const AppRef& app, PropSink sink) { return new Font(app, std::move(sink)); }
-DispatchObject* NewInterior(const AppRef& app, PropSink sink) { return new Interior(app, std::move(sink)); }
+DispatchObject* NewInterior(const AppRef& app, PropSink sink, InteriorColor color) {
+  return new Interior(app, std::move(sink), std::move(color));
+}
 
 DispatchObject* NewRange(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet,
                          CellRect rect) {

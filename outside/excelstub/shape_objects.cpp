@@ -254,21 +254,70 @@ class ShapeRange final : public DispatchObject {
   std::shared_ptr<Shape> shape_;
 };
 
+// A picture of a sheet: its place, size and what Excel keeps beside them.
 class Picture final : public DispatchObject {
  public:
-  Picture(const AppRef& app, std::shared_ptr<Shape> shape)
-      : DispatchObject(L"Picture", kMembers, std::size(kMembers)), app_(app), shape_(std::move(shape)) {}
+  Picture(const AppRef& app, std::shared_ptr<Sheet> sheet, std::shared_ptr<Shape> shape)
+      : DispatchObject(L"Picture", kMembers, std::size(kMembers)), app_(app), sheet_(std::move(sheet)),
+        shape_(std::move(shape)) {}
 
  protected:
-  void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {
-    if (id == 1528) return SetObject(result, new ShapeRange(app_, shape_));
-    args.Expect(0, 1);
-    app_.instance().selectedShape = shape_;
+  void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
+    auto& shapes = sheet_->shapes;
+    if (std::find(shapes.begin(), shapes.end(), shape_) == shapes.end()) Refuse(L"The picture was deleted");
+    Shape& shape = *shape_;
+    switch (id) {
+      case 1528: return SetObject(result, new ShapeRange(app_, shape_));
+      case 235:
+        args.Expect(0, 1);
+        app_.instance().selectedShape = shape_;
+        return SetBool(result, true);
+      case 117:
+        args.Expect(0, 0);
+        if (app_.instance().selectedShape == shape_) app_.instance().selectedShape = nullptr;
+        std::erase(shapes, shape_);
+        return SetBool(result, true);
+      case 127: case 126: case 122: case 123: {
+        double& place = id == 127 ? shape.left : id == 126 ? shape.top : id == 122 ? shape.width : shape.height;
+        if (kind == kGet) return SetReal(result, place);
+        double v = args.ValueReal();
+        if (!(v >= 0 && v <= kMaxChartPoints)) Refuse(L"The value is out of range");
+        place = v;
+        return;
+      }
+      case 110:
+        if (kind == kGet) return SetText(result, shape.name);
+        if (args.ValueText().empty() || args.ValueText().size() > 255) Refuse(L"Unable to set the Name property of the Picture class");
+        shape.name = args.ValueText();
+        return;
+      case 617:
+        if (kind == kGet) return SetInt(result, shape.placement);
+        if (args.ValueInt() < 1 || args.ValueInt() > 3) Refuse(L"Unable to set the Placement property of the Picture class");
+        shape.placement = args.ValueInt();
+        return;
+      case 261:
+        if (kind == kGet) return SetText(result, shape.formula);
+        if (args.ValueText().size() > 255) Refuse(L"Unable to set the Formula property of the Picture class");
+        shape.formula = args.ValueText();
+        return;
+      case 103: case 558: case 618: {
+        bool& flag = id == 103 ? shape.shadow : id == 558 ? shape.visible : shape.printObject;
+        if (kind == kGet) return SetBool(result, flag);
+        flag = args.ValueBool();
+        return;
+      }
+    }
   }
 
  private:
-  static constexpr Member kMembers[] = {{235, L"Select", kMethod}, {1528, L"ShapeRange", kGet}};
+  static constexpr Member kMembers[] = {
+      {235, L"Select", kMethod},        {1528, L"ShapeRange", kGet},      {117, L"Delete", kMethod},
+      {127, L"Left", kGet | kPut},      {126, L"Top", kGet | kPut},       {122, L"Width", kGet | kPut},
+      {123, L"Height", kGet | kPut},    {110, L"Name", kGet | kPut},      {617, L"Placement", kGet | kPut},
+      {261, L"Formula", kGet | kPut},   {103, L"Shadow", kGet | kPut},    {558, L"Visible", kGet | kPut},
+      {618, L"PrintObject", kGet | kPut}};
   AppRef app_;
+  std::shared_ptr<Sheet> sheet_;
   std::shared_ptr<Shape> shape_;
 };
 
@@ -284,29 +333,49 @@ bool ReadableImage(const std::wstring& path) {
          starts("\xD7\xCD\xC6\x9A", 4) || starts("\x01\x00\x00\x00", 4);
 }
 
+// The pictures of a sheet, in the order they came: Count, Item by number
+// or name, and Insert of a picture file at the selected cell.
 class Pictures final : public DispatchObject {
  public:
   Pictures(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet)
       : DispatchObject(L"Pictures", kMembers, std::size(kMembers)), app_(app), book_(std::move(book)), sheet_(std::move(sheet)) {}
 
  protected:
-  void Call(DISPID, CallKind, const Args& args, VARIANT* result) override {
+  void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {
+    std::vector<std::shared_ptr<Shape>> pictures;
+    for (const auto& shape : sheet_->shapes)
+      if (shape->kind == Shape::kPicture) pictures.push_back(shape);
+    if (id == 118) return SetInt(result, static_cast<int32_t>(pictures.size()));
+    if (id == 170) {
+      args.Expect(1, 1);
+      if (V_VT(&args.Raw(0)) == VT_BSTR) {
+        const std::wstring name = args.Text(0);
+        for (const auto& picture : pictures)
+          if (_wcsicmp(picture->name.c_str(), name.c_str()) == 0)
+            return SetObject(result, new Picture(app_, sheet_, picture));
+        throw Refusal{DISP_E_BADINDEX, {}, args.position(0)};
+      }
+      const int32_t index = args.Int(0);
+      if (index < 1 || index > static_cast<int32_t>(pictures.size())) throw Refusal{DISP_E_BADINDEX, {}, args.position(0)};
+      return SetObject(result, new Picture(app_, sheet_, pictures[index - 1]));
+    }
     args.Expect(1, 2);
     std::wstring path = args.Text(0);
     if (!ReadableImage(path)) throw Refusal{kExcelRefused, L"Unable to get the Insert property of the Pictures class", args.position(0)};
     auto shape = std::make_shared<Shape>();
     shape->kind = Shape::kPicture;
     shape->picture = path;
+    shape->name = L"Picture " + std::to_wstring(++sheet_->picturesMade);
     shape->left = sheet_->LeftOf(sheet_->selection.left);
     shape->top = sheet_->TopOf(sheet_->selection.top);
     shape->width = shape->height = 72;
     shape->lineVisible = false;
     sheet_->shapes.push_back(shape);
-    SetObject(result, new Picture(app_, shape));
+    SetObject(result, new Picture(app_, sheet_, shape));
   }
 
  private:
-  static constexpr Member kMembers[] = {{252, L"Insert", kMethod}};
+  static constexpr Member kMembers[] = {{252, L"Insert", kMethod}, {118, L"Count", kGet}, {170, L"Item", kMethod}};
   AppRef app_;
   std::shared_ptr<Workbook> book_;
   std::shared_ptr<Sheet> sheet_;

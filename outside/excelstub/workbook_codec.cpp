@@ -16,6 +16,8 @@ using lvoffice::WireWriter;
 constexpr uint32_t kMaxCellsRead = 1u << 20;
 constexpr uint32_t kMaxSheets = 255;
 constexpr uint32_t kMaxCharts = 64;
+constexpr uint32_t kMaxPictures = 256;
+constexpr uint32_t kMaxPictureBytes = 16u << 20;
 
 void WriteText(WireWriter& out, const std::wstring& text) { out.Text(text.data(), text.size()); }
 
@@ -124,6 +126,10 @@ void WriteSheets(WireWriter& out, const Workbook& book) {
       WriteReal(out, shape->fontSize);
       WriteText(out, shape->picture);
       out.U8(shape->lockAspect ? 1 : 0);
+      WriteText(out, shape->name);
+      // Pictures of loaded workbooks have their file before they are stored.
+      out.U32(static_cast<uint32_t>(shape->pictureData.size()));
+      out.Raw(shape->pictureData.data(), shape->pictureData.size());
     }
   }
 }
@@ -224,9 +230,17 @@ bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* w
         if (value.isText ? !in.Text(&value.text) || value.text.size() > 255 : !ReadReal(in, &value.number))
           return fail(L"property value");
         value.stamp = NextStamp();
-        // Only number formats come back from a file.
-        if (key != static_cast<uint16_t>(Prop::kNumberFormat) || !value.isText) return fail(L"property kind");
-        cell.props[Prop::kNumberFormat] = value;
+        // A file brings back number formats, wrapping, fills and font sizes.
+        const Prop prop = static_cast<Prop>(key);
+        const bool known =
+            prop == Prop::kNumberFormat ? value.isText
+            : prop == Prop::kWrap       ? !value.isText && (value.number == 0 || value.number == 1)
+            : prop == Prop::kInteriorColor ? !value.isText && value.number >= -1 && value.number <= 0xFFFFFF &&
+                                                 value.number == std::floor(value.number)
+            : prop == Prop::kFontSize   ? !value.isText && value.number >= 1 && value.number <= 409
+                                        : false;
+        if (!known) return fail(L"property kind");
+        cell.props[prop] = value;
       }
     }
     if (!in.U32(&n) || n > kMaxCharts) return fail(L"chart count");
@@ -274,7 +288,33 @@ bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* w
         breaks->push_back(at);
       }
     }
-    if (!in.U32(&n) || n != 0) return fail(L"shapes");
+    // Files bring their pictures: place, size, name and the image itself.
+    if (!in.U32(&n) || n > kMaxPictures) return fail(L"picture count");
+    for (uint32_t i = 0; i < n; ++i) {
+      auto shape = std::make_shared<Shape>();
+      uint8_t kind = 0, flags[4] = {};
+      int32_t numbers[2] = {};
+      if (!in.U8(&kind) || kind != Shape::kPicture) return fail(L"picture kind");
+      shape->kind = Shape::kPicture;
+      for (double* v : {&shape->left, &shape->top, &shape->width, &shape->height})
+        if (!ReadReal(in, v) || *v < 0 || *v > kMaxChartPoints) return fail(L"picture place");
+      if (!in.U8(&flags[0]) || !in.I32(&numbers[0]) || !ReadReal(in, &shape->lineWeight) || !in.I32(&numbers[1]) ||
+          !in.U8(&flags[1]) || !in.U8(&flags[2]) || !in.U8(&flags[3]) || !in.I32(&shape->fillColor) ||
+          !in.Text(&shape->text) || !in.I32(&shape->orientation) || !in.I32(&shape->horizontal) ||
+          !in.I32(&shape->vertical) || !in.I32(&shape->textColor) || !ReadReal(in, &shape->fontSize) ||
+          !in.Text(&shape->picture) || !in.U8(&flags[0]))
+        return fail(L"picture");
+      shape->lineVisible = false;
+      uint32_t bytes = 0;
+      if (!in.Text(&shape->name) || shape->name.size() > 255 || !in.U32(&bytes) || bytes == 0 ||
+          bytes > kMaxPictureBytes || bytes > in.left())
+        return fail(L"picture name or image");
+      shape->pictureData.resize(bytes);
+      if (!in.Raw(shape->pictureData.data(), bytes)) return fail(L"picture image");
+      shape->picture.clear();  // a file of its own comes with the image
+      sheet->shapes.push_back(shape);
+    }
+    sheet->picturesMade = static_cast<int32_t>(n);
     book->sheets.push_back(sheet);
   }
   if (in.left() != 0) return fail(L"trailing bytes");

@@ -3,6 +3,8 @@
 //
 //   store request: u8 32, text path, u8 file kind, sheets
 //   load request:  u8 33, text path            answer: u8 0, sheets
+//   (in an answer, cell properties are number formats, wrapping, fills
+//   (-1 none) and font sizes only)
 //   sheets: u32 count, then per sheet
 //     text name, i32 frozen rows, i32 frozen columns,
 //     u32 n, n x (i32 column, f64 width in points),
@@ -24,7 +26,9 @@
 //       i32 dash style, f64 line weight, i32 line colour, u8 begin arrow,
 //       u8 end arrow, u8 filled, i32 fill colour, text, i32 orientation,
 //       i32 horizontal, i32 vertical, i32 text colour, f64 font size,
-//       text picture file, u8 lock aspect
+//       text picture file, u8 lock aspect, text name, u32 n, n bytes of
+//       the image (stores send the file and no image; loads bring
+//       pictures only, each with its image and no file)
 // Texts are a u32 count of UTF-16 units and the units. Everything read is
 // checked against the grid and the message's own length.
 #pragma once

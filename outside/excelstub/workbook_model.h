@@ -109,6 +109,13 @@ struct Shape {
   double fontSize = 10;
   std::wstring picture;  // a picture's file
   bool lockAspect = false;
+  // What Excel keeps of a picture beside its place.
+  std::wstring name;
+  int32_t placement = 2;  // 1 move and size, 2 move, 3 free floating
+  bool shadow = false, visible = true, printObject = true;
+  std::wstring formula;
+  // The image of a picture read from a file, until it has a file of its own.
+  std::string pictureData;
 };
 
 struct PageSetup {
@@ -131,6 +138,7 @@ struct Sheet {
   std::vector<std::shared_ptr<Chart>> charts;
   int32_t chartsMade = 0;  // names "Chart 1", "Chart 2", ...
   std::vector<std::shared_ptr<Shape>> shapes;
+  int32_t picturesMade = 0;  // names "Picture 1", "Picture 2", ...
   std::vector<int32_t> rowBreaks, columnBreaks;  // a new page starts at that row or column
   PageSetup pageSetup;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "outside/excelstub/excel_objects.h"
+#include "outside/excelstub/sheet_edits.h"
 #include "outside/excelstub/helper_requests.h"
 
 namespace lvexcel {
@@ -86,13 +87,15 @@ class Worksheet final : public DispatchObject {
   const std::shared_ptr<Workbook>& book() const { return book_; }
 
  protected:
-  void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {
+  void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
     if (book_->closed) Refuse(L"The workbook is closed");
     auto& sheets = book_->sheets;
     auto at = std::find(sheets.begin(), sheets.end(), sheet_);
     if (at == sheets.end()) Refuse(L"The worksheet was deleted");
     switch (id) {
+      case 412: return SetObject(result, NewRange(app_, book_, sheet_, UsedRect(*sheet_)));
       case 110: {
+        if (kind == kGet) return SetText(result, sheet_->name);
         std::wstring name = args.ValueText();
         bool taken = std::any_of(sheets.begin(), sheets.end(), [&](const auto& other) {
           return other != sheet_ && _wcsicmp(other->name.c_str(), name.c_str()) == 0;
@@ -130,7 +133,8 @@ class Worksheet final : public DispatchObject {
   }
 
  private:
-  static constexpr Member kMembers[] = {{110, L"Name", kPut},        {117, L"Delete", kMethod},
+  static constexpr Member kMembers[] = {{110, L"Name", kGet | kPut}, {117, L"Delete", kMethod},
+                                        {412, L"UsedRange", kGet},
                                         {551, L"Copy", kMethod},      {238, L"Cells", kGet},
                                         {1060, L"ChartObjects", kMethod}, {235, L"Select", kMethod},
                                         {1377, L"Shapes", kGet},      {771, L"Pictures", kMethod},

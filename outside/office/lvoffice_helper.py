@@ -30,6 +30,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -1015,7 +1016,9 @@ class Client:
             if not doc.supportsService("com.sun.star.sheet.SpreadsheetDocument"):
                 raise CallError(DISP_E_EXCEPTION, "'%s' is not a workbook" % path)
             out = bytearray(b"\0")
-            write_workbook_sheets(out, doc)
+            office = self.server.office
+            provider = office.smgr.createInstanceWithContext("com.sun.star.graphic.GraphicProvider", office.ctx)
+            write_workbook_sheets(out, doc, provider)
             return out
         finally:
             doc.close(True)
@@ -1164,9 +1167,11 @@ def read_workbook_sheets(r):
                      "begin_arrow": r.unpack("B"), "end_arrow": r.unpack("B"), "filled": r.unpack("B"),
                      "fill_color": r.unpack("i"), "text": r.text(32767), "orientation": r.unpack("i"),
                      "horizontal": r.unpack("i"), "vertical": r.unpack("i"), "text_color": r.unpack("i"),
-                     "font_size": read_real(r), "picture": r.text(MAX_PATH_CHARS), "lock": r.unpack("B")}
+                     "font_size": read_real(r), "picture": r.text(MAX_PATH_CHARS), "lock": r.unpack("B"),
+                     "name": r.text(255), "image": r.unpack("I")}
+            # A stored picture goes by its file, never by an image of its own.
             if shape["kind"] not in (1, 2, 3, 4) or any(abs(v) > 169056 for v in shape["place"]) \
-                    or not 0 <= shape["weight"] <= 1584 or not 1 <= shape["font_size"] <= 409:
+                    or not 0 <= shape["weight"] <= 1584 or not 1 <= shape["font_size"] <= 409 or shape["image"]:
                 raise ProtocolError("shape")
             shapes.append(shape)
         sheets.append(sheet)
@@ -1248,6 +1253,8 @@ def add_shape(doc, target, shape):
     point.X, point.Y = int(min(left, left + width) * POINTS), int(min(top, top + height) * POINTS)
     size.Width, size.Height = max(1, int(abs(width) * POINTS)), max(1, int(abs(height) * POINTS))
     target.getDrawPage().add(item)
+    if shape["name"]:
+        item.Name = shape["name"]
     if shape["kind"] == 1:
         a, b = uno.createUnoStruct("com.sun.star.awt.Point"), uno.createUnoStruct("com.sun.star.awt.Point")
         a.X, a.Y = int(left * POINTS), int(top * POINTS)
@@ -1350,7 +1357,7 @@ def apply_cell_props(doc, cell, props):
         elif key == P_FONT_COLOR:
             cell.CharColor = swap_rb(value)
         elif key == P_INTERIOR:
-            cell.CellBackColor = swap_rb(value)
+            cell.CellBackColor = swap_rb(value) if value >= 0 else -1
     for side, name in enumerate(BORDER_SIDES):
         base = P_BORDER + side * 3
         if base in props:
@@ -1407,7 +1414,7 @@ def fill_calc_document(doc, sheets):
         controller.setActiveSheet(book.getByIndex(0))
 
 
-def write_workbook_sheets(out, doc):
+def write_workbook_sheets(out, doc, provider):
     book = doc.getSheets()
     count = min(book.getCount(), 255)
     out += struct.pack("<I", count)
@@ -1427,9 +1434,8 @@ def write_workbook_sheets(out, doc):
         out += struct.pack("<I", last_row + 1)
         for r in range(last_row + 1):
             out += struct.pack("<id", r + 1, rows.getByIndex(r).Height * 72 / 2540)
-        out += struct.pack("<I", 0)
         formats = doc.getNumberFormats()
-        cells = []
+        cells, merges = [], []
         if (last_row + 1) * (last_col + 1) <= budget:
             budget -= (last_row + 1) * (last_col + 1)
             data = sheet.getCellRangeByPosition(0, 0, last_col, last_row).getDataArray()
@@ -1437,24 +1443,95 @@ def write_workbook_sheets(out, doc):
                 for c, value in enumerate(line):
                     if value == "" or value is None:
                         continue
-                    key = sheet.getCellByPosition(c, r).NumberFormat
-                    text = formats.getByKey(key).FormatString if key else ""
-                    cells.append((r + 1, c + 1, value, "" if text == "General" else text))
+                    cell = sheet.getCellByPosition(c, r)
+                    cells.append((r + 1, c + 1, value, cell_props(formats, cell)))
+                    if cell.getIsMerged():
+                        area = sheet.createCursorByRange(cell)
+                        area.collapseToMergedArea()
+                        a = area.getRangeAddress()
+                        if a.EndRow < GRID_ROWS and a.EndColumn < GRID_COLUMNS and \
+                                (a.EndRow, a.EndColumn) != (a.StartRow, a.StartColumn):
+                            merges.append((a.StartRow + 1, a.StartColumn + 1, a.EndRow + 1, a.EndColumn + 1))
+        out += struct.pack("<I", len(merges))
+        for m in merges:
+            out += struct.pack("<4i", *m)
         out += struct.pack("<I", len(cells))
-        for r, c, value, fmt in cells:
+        for r, c, value, props in cells:
             out += struct.pack("<ii", r, c)
             if isinstance(value, str):
                 out += b"\2"
                 put_text(out, value[:32767])
             else:
                 out += b"\1" + struct.pack("<d", float(value))
-            if fmt:
-                out += struct.pack("<HHB", 1, P_FORMAT, 1)
-                put_text(out, fmt[:255])
-            else:
-                out += struct.pack("<H", 0)
+            out += struct.pack("<H", len(props))
+            for key, value in props:
+                if isinstance(value, str):
+                    out += struct.pack("<HB", key, 1)
+                    put_text(out, value[:255])
+                else:
+                    out += struct.pack("<HBd", key, 0, value)
         write_sheet_charts(out, book, sheet)
         write_sheet_page(out, doc, sheet, last_row, last_col)
+        write_sheet_pictures(out, sheet, provider)
+
+
+def cell_props(formats, cell):
+    """What a file brings back of a cell's format: the number format,
+    wrapping, the fill (-1 none) and a font size other than 10 points."""
+    props = []
+    key = cell.NumberFormat
+    text = formats.getByKey(key).FormatString if key else ""
+    if text and text != "General":
+        props.append((P_FORMAT, text))
+    if cell.IsTextWrapped:
+        props.append((P_WRAP, 1.0))
+    if not cell.IsCellBackgroundTransparent and cell.CellBackColor >= 0:
+        props.append((P_INTERIOR, float(swap_rb(cell.CellBackColor))))
+    height = float(cell.CharHeight)
+    if height != 10.0 and 1 <= height <= 409:
+        props.append((P_FONT_SIZE, height))
+    return props
+
+
+MAX_PICTURES, MAX_PICTURE_BYTES = 256, 16 << 20
+
+
+def write_sheet_pictures(out, sheet, provider):
+    page = sheet.getDrawPage()
+    found = []
+    for i in range(page.getCount()):
+        shape = page.getByIndex(i)
+        if len(found) == MAX_PICTURES or not shape.supportsService("com.sun.star.drawing.GraphicObjectShape"):
+            continue
+        image = graphic_bytes(shape, provider)
+        if not image or len(image) > MAX_PICTURE_BYTES:
+            continue
+        p, z = shape.getPosition(), shape.getSize()
+        place = tuple(min(max(v / POINTS, 0.0), 169056.0) for v in (p.X, p.Y, z.Width, z.Height))
+        found.append((place, shape.Name[:255], image))
+    out += struct.pack("<I", len(found))
+    for place, name, image in found:
+        out += struct.pack("<B4dBidiBBBi", 4, *place, 0, 1, 0.75, 0, 0, 0, 0, 0xFFFFFF)
+        put_text(out, "")
+        out += struct.pack("<iiiid", 1, -4131, -4160, 0, 10.0)
+        put_text(out, "")
+        out += b"\0"
+        put_text(out, name)
+        out += struct.pack("<I", len(image)) + image
+
+
+def graphic_bytes(shape, provider):
+    graphic = getattr(shape, "Graphic", None)
+    if graphic is None:
+        return None
+    handle, path = tempfile.mkstemp(suffix=".png")
+    os.close(handle)
+    try:
+        provider.storeGraphic(graphic, (prop("URL", uno.systemPathToFileUrl(path)), prop("MimeType", "image/png")))
+        with open(path, "rb") as f:
+            return f.read(MAX_PICTURE_BYTES + 1)
+    finally:
+        os.unlink(path)
 
 
 def write_sheet_page(out, doc, sheet, last_row, last_col):
@@ -1471,7 +1548,6 @@ def write_sheet_page(out, doc, sheet, last_row, last_col):
         out += struct.pack("<I", len(found))
         for at in found:
             out += struct.pack("<i", at)
-    out += struct.pack("<I", 0)
 
 
 def write_sheet_charts(out, book, sheet):

@@ -81,6 +81,7 @@ bool IsFile(const std::wstring& path) {
 ExcelExporter::~ExcelExporter() { ReleaseAll(); }
 
 void ExcelExporter::ReleaseAll() {
+  searchRange_.Reset();
   cells_.Reset();
   window_.Reset();
   worksheet_.Reset();
@@ -183,6 +184,7 @@ void ExcelExporter::Run(ITask* task) {
   status_ = task->Status();
   switch (task->Kind()) {
     case kTaskTable: return WriteTable(static_cast<ITableTask*>(task));
+    case kTaskFillDoc: return FillTemplate(static_cast<IFillDocTask*>(task));
     case kTaskChart: return ExportChart(static_cast<IChartTask*>(task));
     case kTaskFillChart: return FillChartTemplate(static_cast<IFillChartTask*>(task));
     default: throw export_error(kResultTaskNotSupported, "Task not supported by Excel");

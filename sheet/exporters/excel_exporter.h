@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "sheet/exporters/excel_calls.h"
@@ -13,8 +15,13 @@
 
 namespace tblx {
 
+class IBaseSubst;
 class IChartTask;
 class IFillChartTask;
+class IFillDocTask;
+class ISubst;
+class ITableSubst;
+struct DataFormats;
 class IShape;
 class ITable;
 class ITableHeader;
@@ -45,6 +52,16 @@ class ExcelExporter : public IExporter {
   void FillChartTemplate(IFillChartTask* task);
   // The table into the first sheet of a new workbook, then saved.
   void WriteTable(ITableTask* task);
+  // A workbook made from the template with the substitutions put in, then saved.
+  void FillTemplate(IFillDocTask* task);
+  // The sheet a tag names becomes the current one; false when none has it.
+  bool SelectTagSheet(const IBaseSubst& substitution);
+  // Every occurrence of text in the search range becomes value.
+  void ReplaceTag(const std::wstring& text, const std::wstring& value);
+  // The same for a value of any length: long ones go in pieces.
+  void SubstituteText(const std::wstring& value, const std::wstring& tag);
+  // The first cell of the search range holding text, or null.
+  DispatchRef FindTag(const std::wstring& text);
 
  private:
   void PrepareWorkbook(const Variant& templateArg);
@@ -54,12 +71,21 @@ class ExcelExporter : public IExporter {
   void WriteTableExtras(const ITable& table, int headerRows);
   void WriteShape(const IShape& shape, const DispatchRef& shapes, const DispatchRef& cell);
   void WriteHeaderRow(int first, int last, int row, const TableDefaults& defaults, const ITableHeader& header);
+  // The template line of a table tag multiplied for its records and filled.
+  void FillTable(const ITableSubst& table, const DataFormats& formats, const std::function<void(int)>& advance);
+  // Rows of the touched sheets holding marked cells get the height their text needs.
+  void FitMarkedRows();
+  // The placeholder picture an image tag names gives way to the picture file.
+  void ExchangePicture(const ISubst& image);
   void ProgressText(unsigned id);
   void ProgressPosition(int percent);
   void ProgressCheck();
   void ReleaseAll();
 
   DispatchRef application_, workbook_, worksheet_, window_, cells_;
+  // Where a template fill finds and replaces; the sheets it selected.
+  DispatchRef searchRange_;
+  std::set<int> touchedSheets_;
   VARIANT_BOOL savedDisplayAlerts_ = VARIANT_TRUE;
   VARIANT_BOOL savedEnableEvents_ = VARIANT_TRUE;
   int32_t savedApplicationState_ = -4143;

@@ -66,7 +66,8 @@ def requests():
              + struct.pack("<4iB", 1, 1, 4, 3, 1) + text("Итоги") + struct.pack("<Bi", 1, 0)
              + struct.pack("<Bii4dii", 1, 2, 0, 10, 10, -1, -1, 1, 2) + struct.pack("<Ii", 1, 6) + struct.pack("<I", 0)
              + struct.pack("<IB4dBidiBBBi", 1, 3, 5, 5, 100, 40, 1, 1, 0.75, 0, 0, 0, 1, 0xFFFFFF) + text("Подпись")
-             + struct.pack("<iiiid", 3, -4131, -4160, 0, 10) + text("") + b"\0")
+             + struct.pack("<iiiid", 3, -4131, -4160, 0, 10) + text("") + b"\0" + text("Надпись 1")
+             + struct.pack("<I", 0))
     store = bytes([helper.OP_WORKBOOK_STORE]) + text("Z:\\tmp\\x.xls") + bytes([0]) + struct.pack("<I", 1) + sheet
     load = bytes([helper.OP_WORKBOOK_LOAD]) + text("Z:\\tmp\\x.xls")
     return [lookup, struct_lookup, make_struct, invoke, members, release, mismatch, store, load]

@@ -31,6 +31,18 @@ Workbook Sample() {
   text.value.text = L"007";
   text.props[lvexcel::Prop::kNumberFormat].isText = true;
   text.props[lvexcel::Prop::kNumberFormat].text = L"@";
+  auto& marked = sheet->cells[{3, 1}];
+  marked.value.kind = lvexcel::CellValue::kText;
+  marked.value.text = L"{note}";
+  marked.props[lvexcel::Prop::kWrap].number = 1;
+  marked.props[lvexcel::Prop::kInteriorColor].number = 16751052;
+  auto picture = std::make_shared<lvexcel::Shape>();
+  picture->kind = lvexcel::Shape::kPicture;
+  picture->left = 12;
+  picture->width = 48;
+  picture->name = L"Логотип";
+  picture->pictureData = "BM image";
+  sheet->shapes.push_back(picture);
   auto& number = sheet->cells[{2, 2}];
   number.value.kind = lvexcel::CellValue::kNumber;
   number.value.number = 3.5;
@@ -71,6 +83,13 @@ TEST(ExcelWorkbookCodec, WrittenSheetsReadBackAsTheyWere) {
   EXPECT_EQ(sheet.charts[0]->sourceSheet, L"Итоги");
   EXPECT_EQ(sheet.charts[0]->title, L"Обороты");
   EXPECT_EQ(sheet.charts[0]->width, 600);
+  EXPECT_EQ(sheet.cells.at({3, 1}).props.at(lvexcel::Prop::kWrap).number, 1);
+  EXPECT_EQ(sheet.cells.at({3, 1}).props.at(lvexcel::Prop::kInteriorColor).number, 16751052);
+  ASSERT_EQ(sheet.shapes.size(), 1u);
+  EXPECT_EQ(sheet.shapes[0]->name, L"Логотип");
+  EXPECT_EQ(sheet.shapes[0]->left, 12);
+  EXPECT_EQ(sheet.shapes[0]->width, 48);
+  EXPECT_EQ(sheet.shapes[0]->pictureData, "BM image") << "the image comes with the picture";
 }
 
 TEST(ExcelWorkbookCodec, MutatedAndCutAnswersAreRefused) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "sheet/exporters/excel_exporter.h"
@@ -399,3 +401,208 @@ TEST_F(ExcelExporterTest, HeaderOverAllFixedColumnsKeepsItsColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+std::wstring TempFolder() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH, folder);
+  return folder;
+}
+
+void SetClipboardText(const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return L"(not opened)";
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+std::string FileBytes(const std::wstring& path) {
+  std::string bytes;
+  if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+    fclose(file);
+  }
+  return bytes;
+}
+
+// The cells of the first sheet of a workbook, and reading them back.
+struct SheetCells {
+  tblx::DispatchRef sheet, cells;
+  explicit SheetCells(const tblx::DispatchRef& book)
+      : sheet(tblx::ExcelGetObject(tblx::ExcelGetObject(book.get(), 494).get(), 170, {otk::VI4(1)})),
+        cells(tblx::ExcelGetObject(sheet.get(), 238)) {}
+  tblx::DispatchRef At(int row, int column) const {
+    return tblx::ExcelGetObject(cells.get(), 170, {otk::VI4(row), otk::VI4(column)});
+  }
+  tblx::DispatchRef Area(const wchar_t* reference) const {
+    return tblx::ExcelGetObject(cells.get(), 197, {otk::VStr(reference)});
+  }
+  void Put(int row, int column, const std::wstring& text) const { tblx::ExcelPut(At(row, column).get(), 6, otk::VStr(text)); }
+  // What the cell holds: its text, a number as "=n", "" when empty.
+  std::wstring Value(int row, int column) const {
+    static auto inspect = reinterpret_cast<HRESULT(WINAPI*)(IDispatch*, const wchar_t*, VARIANT*)>(
+        GetProcAddress(GetModuleHandleW(L"lvexcel.dll"), "LvExcelInspect"));
+    otk::Variant value;
+    if (inspect(At(row, column).get(), L"Value", &value) != S_OK) return L"";
+    if (value.vt == VT_R8) return L"=" + std::to_wstring(static_cast<long long>(value.dblVal));
+    return value.vt == VT_BSTR ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : L"?";
+  }
+};
+
+}  // namespace
+
+// A template made in the user's Excel and filled through the real export:
+// simple tags (a 600-character value in three replacements), table rows
+// for three, one and no records, a "^" table across three columns, a
+// marked merged cell whose row fits its text, a placeholder picture
+// exchanged in place, and the user's clipboard text kept.
+TEST_F(ExcelExporterTest, TemplateFillPutsValuesTablesMarkedRowsAndPictures) {
+  const std::wstring folder = TempFolder();
+  const std::wstring templatePath = folder + L"lvexcel template.ods";
+  const std::wstring outputPath = folder + L"lvexcel filled.ods";
+  const std::wstring oldPicture = folder + L"lvexcel placeholder.bmp";
+  const std::wstring newPicture = folder + L"lvexcel logo.bmp";
+  for (const std::wstring* picture : {&oldPicture, &newPicture})
+    WriteSmallBitmap(std::string(picture->begin(), picture->end()));
+  DeleteFileW(outputPath.c_str());
+  {
+    tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+    tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 181, {tblx::VMissing()});
+    SheetCells t(book);
+    const std::pair<const wchar_t*, const wchar_t*> texts[] = {
+        {L"A1", L"{title}"}, {L"D1", L"^cols{c}"}, {L"E1", L"после"},  {L"A3", L"[rows]{name}"},
+        {L"B3", L"{sum}"},   {L"A4", L"Итого"},    {L"A5", L"[none]{x}"}, {L"A6", L"после нуля"},
+        {L"A7", L"[one]{y}"}, {L"A8", L"после одной"}, {L"A9", L"{long}"}};
+    for (const auto& [at, text] : texts) tblx::ExcelPut(t.Area(at).get(), 6, otk::VStr(text));
+    tblx::ExcelPut(tblx::ExcelGetObject(t.Area(L"A1:C1").get(), 246).get(), 242, otk::VR8(10));
+    tblx::DispatchRef marked = t.Area(L"A9:C9");
+    tblx::ExcelCall(marked.get(), 564, DISPATCH_METHOD);
+    tblx::ExcelPut(marked.get(), 276, otk::VBool(true));
+    tblx::ExcelPut(tblx::ExcelGetObject(marked.get(), 129).get(), 99, otk::VI4(16751052));
+    tblx::DispatchRef pictures = tblx::ExcelCallObject(t.sheet.get(), 771);
+    tblx::DispatchRef picture = tblx::ExcelCallObject(pictures.get(), 252, {otk::VStr(oldPicture)});
+    tblx::ExcelPut(picture.get(), 110, otk::VStr(L"Логотип"));
+    const std::pair<DISPID, double> place[] = {{127, 10}, {126, 5}, {122, 30}, {123, 40}};
+    for (const auto& [id, points] : place) tblx::ExcelPut(picture.get(), id, otk::VR8(points));
+    tblx::ExcelCall(book.get(), 284, DISPATCH_METHOD, {otk::VStr(templatePath)});
+    tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+  }
+
+  const std::wstring title = std::wstring(300, L'т') + std::wstring(300, L'з');
+  const std::wstring longText(200, L'д');
+  const tblx::SubstRecordSimpleW simples[] = {{L"{title}", title.c_str(), 0},
+                                              {L"{long}", longText.c_str(), 0},
+                                              {L"@Логотип", newPicture.c_str(), 0},
+                                              {L"@#5", newPicture.c_str(), 0},
+                                              {L"#7:{title}", L"нет такого листа", 0}};
+  const wchar_t* rowNames[] = {L"{name}", L"{sum}"};
+  const tblx::SubstRecordCellW rowCells[3][2] = {{{0, L"Касса", 0}, {1, L"15", 0}},
+                                                 {{0, L"Банк", 0}, {1, L"20", 0}},
+                                                 {{0, L"Склад", 0}, {1, L"25", 0}}};
+  const tblx::SubstRecordRowW rows[3] = {{2, rowCells[0]}, {2, rowCells[1]}, {2, rowCells[2]}};
+  const wchar_t* xNames[] = {L"{x}"};
+  const wchar_t* yNames[] = {L"{y}"};
+  const tblx::SubstRecordCellW yCell = {0, L"один", 0};
+  const tblx::SubstRecordRowW yRow = {1, &yCell};
+  const wchar_t* cNames[] = {L"{c}"};
+  const tblx::SubstRecordCellW cCells[3] = {{0, L"c0", 0}, {0, L"c1", 0}, {0, L"c2", 0}};
+  const tblx::SubstRecordRowW cRows[3] = {{1, &cCells[0]}, {1, &cCells[1]}, {1, &cCells[2]}};
+  const tblx::SubstRecordTableW tables[] = {{L"[rows]", 2, rowNames, 3, rows},
+                                            {L"[none]", 1, xNames, 0, nullptr},
+                                            {L"[one]", 1, yNames, 1, &yRow},
+                                            {L"^cols", 1, cNames, 3, cRows}};
+  const tblx::SubstRecordW record = {5, simples, 4, tables};
+
+  SetClipboardText(L"буфер пользователя");
+  auto fill = SHEET_EXPORT(tblx_FillTemplateW);
+  journal_(TRUE);
+  ASSERT_EQ(fill(L"EXCEL", templatePath.c_str(), nullptr, &record, (outputPath + L">CLOSE").c_str()), 0);
+  const std::wstring calls = TakeJournal();
+  EXPECT_EQ(ClipboardText(), L"буфер пользователя");
+  size_t titleSteps = 0;
+  for (size_t at = calls.find(L"Range.Replace call BSTR:{title} "); at != std::wstring::npos;
+       at = calls.find(L"Range.Replace call BSTR:{title} ", at + 1))
+    ++titleSteps;
+  EXPECT_EQ(titleSteps, 3u) << "240 + 240 + 120 characters";
+  EXPECT_NE(calls.find(L"Pictures.Insert call BSTR:" + newPicture), std::wstring::npos);
+
+  tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+  tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 682, {otk::VStr(outputPath)});
+  SheetCells out(book);
+  const std::tuple<int, int, std::wstring> expected[] = {
+      {1, 1, title},        {1, 4, L"c0"},         {1, 5, L"c1"},         {1, 6, L"c2"},
+      {1, 7, L"после"},     {3, 1, L"Касса"},      {3, 2, L"=15"},        {4, 1, L"Банк"},
+      {4, 2, L"=20"},       {5, 1, L"Склад"},      {6, 1, L"Итого"},      {7, 1, L"после нуля"},
+      {8, 1, L"один"},      {9, 1, L"после одной"}, {10, 1, longText},     {10, 8, L""}};
+  for (const auto& [row, column, text] : expected) EXPECT_EQ(out.Value(row, column), text) << row << "," << column;
+
+  // The marked merged cell: marker gone, still merged, its row as high as
+  // the text needs across the three columns of 10 characters: 168.75
+  // points take 31 characters a line, 200 characters 7 lines.
+  tblx::DispatchRef marked = out.At(10, 1);
+  EXPECT_EQ(tblx::ExcelGetAs(tblx::ExcelGetObject(marked.get(), 129).get(), 99, VT_I4).lVal, 0xFFFFFF);
+  EXPECT_EQ(tblx::ExcelGetAs(tblx::ExcelGetObject(marked.get(), 1385).get(), 118, VT_I4).lVal, 3);
+  EXPECT_NEAR(tblx::ExcelGetAs(tblx::ExcelGetObject(marked.get(), 247).get(), 272, VT_R8).dblVal, 7 * 12.75, 0.1);
+  EXPECT_NEAR(tblx::ExcelGetAs(out.At(10, 8).get(), 242, VT_R8).dblVal, 8.43, 0.01) << "the scratch column is back";
+
+  // The picture in the placeholder's place and size, under its name.
+  tblx::DispatchRef pictures = tblx::ExcelCallObject(out.sheet.get(), 771);
+  ASSERT_EQ(tblx::ExcelGetAs(pictures.get(), 118, VT_I4).lVal, 1);
+  tblx::DispatchRef picture = tblx::ExcelCallObject(pictures.get(), 170, {otk::VI4(1)});
+  EXPECT_EQ(std::wstring(tblx::ExcelGetAs(picture.get(), 110, VT_BSTR).bstrVal), L"Логотип");
+  const std::pair<DISPID, double> place[] = {{127, 10}, {126, 5}, {122, 30}, {123, 40}};
+  for (const auto& [id, points] : place)
+    EXPECT_NEAR(tblx::ExcelGetAs(picture.get(), id, VT_R8).dblVal, points, 0.1) << id;
+  tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+  for (const std::wstring* path : {&templatePath, &outputPath, &oldPicture, &newPicture}) DeleteFileW(path->c_str());
+}
+
+// A template that is no workbook, or a workbook cut short, ends the fill
+// with 1 and stays as it was.
+TEST_F(ExcelExporterTest, TemplateThatIsNoWorkbookEndsTheFillWithOne) {
+  const std::wstring folder = TempFolder();
+  const std::wstring good = folder + L"lvexcel whole.ods";
+  {
+    tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+    tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 181, {tblx::VMissing()});
+    SheetCells(book).Put(1, 1, L"{tag}");
+    tblx::ExcelCall(book.get(), 284, DISPATCH_METHOD, {otk::VStr(good)});
+    tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+  }
+  const std::string whole = FileBytes(good);
+  ASSERT_GT(whole.size(), 100u);
+  const std::pair<const wchar_t*, std::string> templates[] = {
+      {L"lvexcel text.xls", "{tag};это не книга\r\n"}, {L"lvexcel cut.ods", whole.substr(0, whole.size() / 2)}};
+  const tblx::SubstRecordSimpleW simple = {L"{tag}", L"значение", 0};
+  const tblx::SubstRecordW record = {1, &simple, 0, nullptr};
+  auto fill = SHEET_EXPORT(tblx_FillTemplateW);
+  for (const auto& [name, bytes] : templates) {
+    const std::wstring path = folder + name;
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+    EXPECT_EQ(fill(L"EXCEL", path.c_str(), nullptr, &record, nullptr), 1) << name;
+    EXPECT_EQ(FileBytes(path), bytes) << name;
+    DeleteFileW(path.c_str());
+  }
+  otk::Variant version = tblx::ExcelCall(user_.get(), 392, DISPATCH_PROPERTYGET);
+  EXPECT_EQ(version.vt, VT_BSTR) << "the user's Excel still runs";
+  DeleteFileW(good.c_str());
+}
