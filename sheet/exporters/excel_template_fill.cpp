@@ -194,7 +194,7 @@ void ExcelExporter::FitMarkedRows() {
     // The markers are found by visiting the used range: the cell format
     // search of newer versions has no way to list all of its matches.
     DispatchRef used = ExcelGetObject(worksheet_.get(), kUsedRange);
-    const int32_t top = ReadInt(used.get(), kRow), left = ReadInt(used.get(), kColumn);
+    const int32_t left = ReadInt(used.get(), kColumn);
     const int32_t width = ReadInt(ExcelGetObject(used.get(), kColumns).get(), kCount);
     const int32_t height = width > 0 ? ReadInt(used.get(), kCount) / width : 0;
     std::map<int32_t, std::vector<MarkedCell>> marked;
