@@ -22,6 +22,8 @@
 
 using calctest::Fact;
 using calctest::Facts;
+using calctest::FileBytes;
+using calctest::WriteBytes;
 
 namespace {
 
@@ -313,16 +315,6 @@ TEST_F(CalcExport, WithoutOutputPathTheDocumentStaysOpenWithItsViewAndPage) {
   otk::PropertySet page(styles.getByName(L"Default").get(), calctest::Office());
   EXPECT_EQ(otk::Variant(page.getPropertyValue(L"PageScale")).iVal, 85);
   calctest::CloseDocumentsWithSheet(L"OpenTable");
-}
-
-std::string FileBytes(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 TEST_F(CalcExport, EveryRecordFormAndTheTaskFileReachCalc) {

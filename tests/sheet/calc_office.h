@@ -31,6 +31,8 @@ otk::SpreadsheetDocument DocumentWithSheet(const std::wstring& sheetName);
 otk::SpreadsheetDocument OpenStored(const std::wstring& path);
 
 std::wstring TempPath(const std::wstring& name);
+std::string FileBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // What read_calc_file.py finds in a stored file: "key" -> "value".
 using Facts = std::map<std::string, std::string>;

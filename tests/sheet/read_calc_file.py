@@ -5,9 +5,9 @@ and writes what it finds as "key<TAB>value" lines for the test to compare.
     read_calc_file.py FILE OUT [SHEET]
 
 .ods: the cells of one sheet (type, value, text, number format, span,
-borders, colours, wrap and rotation), columns (width, hidden, page break),
-rows (height, page break), frozen panes, the sheet names and the default
-page layout. Lengths are in 1/100 mm. .xls: its compound-file signature; any zip: its
+borders, colours, wrap, rotation, alignment and font), columns (width,
+hidden, page break), rows (height, page break), repeated title rows and
+columns, frozen panes, the sheet names and the default page layout. Lengths are in 1/100 mm. .xls: its compound-file signature; any zip: its
 mimetype entry and whether it is an Office Open XML workbook.
 .pdf: its text. A file that cannot be read gives the line "error".
 """
@@ -124,9 +124,24 @@ def read_ods(path, sheet_index, out):
             column_defaults.append(el.get(q("table:default-cell-style-name")))
             col += 1
 
+    header_rows = {id(r) for h in table.iter(q("table:table-header-rows"))
+                   for r in h.iter(q("table:table-row"))}
+    header_columns = {id(c) for h in table.iter(q("table:table-header-columns"))
+                      for c in h.iter(q("table:table-column"))}
+    col = 0
+    for el in table.iter(q("table:table-column")):
+        repeat = min(int(el.get(q("table:number-columns-repeated"), "1")), 64)
+        if id(el) in header_columns:
+            for c in range(col, col + repeat):
+                out.append(("header.col.%s" % column_letters(c), "1"))
+        col += repeat
+
     row = 0
     for el in table.iter(q("table:table-row")):
         repeat = int(el.get(q("table:number-rows-repeated"), "1"))
+        if id(el) in header_rows:
+            for r in range(row, row + min(repeat, 64)):
+                out.append(("header.row.%d" % (r + 1), "1"))
         if repeat > 64:
             row += repeat
             continue
@@ -203,7 +218,9 @@ def describe_cell(ref, tag, cell, st, formats, out):
             out.append(("cell.%s.border.%s" % (ref, side), border_text(value)))
     for key, name in (("background-color", "back"), ("color", "color"),
                       ("wrap-option", "wrap"), ("rotation-angle", "rotate"),
-                      ("text-align", "align")):
+                      ("text-align", "align"), ("vertical-align", "valign"),
+                      ("font-name", "font"), ("font-size", "size"), ("font-weight", "weight"),
+                      ("font-style", "style"), ("text-underline-style", "underline")):
         if st.get(key):
             out.append(("cell.%s.%s" % (ref, name), st[key].lower()))
 
