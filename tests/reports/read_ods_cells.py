@@ -8,6 +8,7 @@ sheet: the sheet's name; cell.A1.type, .value, .date, .time, .text; and
 cell.A1.format: "date", "time", "boolean", "text" or "number:N" (N decimal
 places) of the cell's data style. A file that cannot be read gives "error".
 """
+import os
 import sys
 
 from odf.namespaces import NUMBERNS
@@ -15,14 +16,8 @@ from odf.opendocument import load
 from odf.table import Table, TableCell, TableRow
 from odf import teletype
 
-
-def column_letters(n):
-    s = ""
-    n += 1
-    while n:
-        n, r = divmod(n - 1, 26)
-        s = chr(65 + r) + s
-    return s
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sheet"))
+from read_calc_file import column_letters  # noqa: E402
 
 
 def data_styles(doc):

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "sheet/exporters/office_helpers.h"
 #include "sheet/spreadsheet/calc_policy.h"
@@ -310,34 +311,39 @@ TEST_F(CalcPolicy, AreaAndPageSetupReachTheStoredFiles) {
   const std::wstring ods = calctest::TempPath(L"calc_policy_layout.ods");
   ASSERT_EQ(SS(SaveDocW)(w, ods.c_str(), nullptr), 0) << Err();
   Facts facts = calctest::ReadStoredFile(ods);
-  EXPECT_EQ(Fact(facts, "cell.A1.text"), "Заголовок");
-  EXPECT_EQ(Fact(facts, "cell.A1.span"), "3x1");
-  EXPECT_EQ(Fact(facts, "cell.B3.value"), "12.5");
-  EXPECT_EQ(Fact(facts, "cell.B3.format"), "0.00");
-  EXPECT_EQ(Fact(facts, "cell.B3.align"), "end");
-  EXPECT_EQ(Fact(facts, "cell.B3.valign"), "bottom");
-  EXPECT_EQ(Fact(facts, "cell.B3.wrap"), "wrap");
-  EXPECT_EQ(Fact(facts, "cell.B3.back"), "#ff0000") << "a red COLORREF is red";
-  EXPECT_EQ(Fact(facts, "cell.B3.color"), "#0000ff");
-  EXPECT_EQ(Fact(facts, "cell.B3.font"), "liberation serif");
-  EXPECT_EQ(Fact(facts, "cell.B3.size"), "14pt");
-  EXPECT_EQ(Fact(facts, "cell.B3.weight"), "bold");
-  EXPECT_EQ(Fact(facts, "cell.B3.style"), "italic");
-  EXPECT_EQ(Fact(facts, "cell.B3.underline"), "solid");
-  EXPECT_EQ(Fact(facts, "cell.B3.border.bottom"), "88 #00ff00") << "style 2 weight 3: solid 88";
-  EXPECT_EQ(Fact(facts, "cell.B3.border.top"), "none");
-  EXPECT_EQ(Fact(facts, "col.C.hidden"), "1");
-  EXPECT_EQ(Fact(facts, "col.D.width"), "2540");
+  // Column C is hidden, D is 2.54 cm wide; rows 1 and 2 repeat on every page.
+  const std::pair<const char*, const char*> expected[] = {
+      {"cell.A1.text", "Заголовок"},
+      {"cell.A1.span", "3x1"},
+      {"cell.B3.value", "12.5"},
+      {"cell.B3.format", "0.00"},
+      {"cell.B3.align", "end"},
+      {"cell.B3.valign", "bottom"},
+      {"cell.B3.wrap", "wrap"},
+      {"cell.B3.back", "#ff0000"},  // a red COLORREF is red
+      {"cell.B3.color", "#0000ff"},
+      {"cell.B3.font", "liberation serif"},
+      {"cell.B3.size", "14pt"},
+      {"cell.B3.weight", "bold"},
+      {"cell.B3.style", "italic"},
+      {"cell.B3.underline", "solid"},
+      {"cell.B3.border.bottom", "88 #00ff00"},  // style 2 weight 3: solid 88
+      {"cell.B3.border.top", "none"},
+      {"col.C.hidden", "1"},
+      {"col.D.width", "2540"},
+      {"header.row.1", "1"},
+      {"header.row.2", "1"},
+      {"header.row.3", "-"},
+      {"page.print-orientation", "landscape"},
+      {"page.scale-to", "80%"},
+  };
+  for (const auto& [key, value] : expected) EXPECT_EQ(Fact(facts, key), value) << key;
   // Lengths are stored in inches: within a hundredth of a millimetre or two.
   EXPECT_NEAR(std::stoi("0" + Fact(facts, "row.4.height")), 1500, 2);
-  EXPECT_EQ(Fact(facts, "header.row.1"), "1");
-  EXPECT_EQ(Fact(facts, "header.row.2"), "1");
-  EXPECT_EQ(Fact(facts, "header.row.3"), "-");
-  EXPECT_EQ(Fact(facts, "page.print-orientation"), "landscape");
-  EXPECT_GT(std::stoi(Fact(facts, "page.page-width")), std::stoi(Fact(facts, "page.page-height")));
+  EXPECT_GT(std::stoi("0" + Fact(facts, "page.page-width")), std::stoi("0" + Fact(facts, "page.page-height")))
+      << "landscape sizes";
   for (auto [side, hmm] : {std::pair<const char*, int>{"left", 1500}, {"top", 2000}, {"right", 1500}, {"bottom", 2000}})
     EXPECT_NEAR(std::stoi("0" + Fact(facts, std::string("page.margin-") + side)), hmm, 2) << side;
-  EXPECT_EQ(Fact(facts, "page.scale-to"), "80%");
 
   // Fitting replaces the scale.
   ASSERT_EQ(SS(DoPageOperation)(w, 4, &fit), 0) << ErrText();
@@ -347,26 +353,43 @@ TEST_F(CalcPolicy, AreaAndPageSetupReachTheStoredFiles) {
   EXPECT_EQ(Fact(facts, "page.scale-to-X"), "1");
   EXPECT_EQ(Fact(facts, "page.scale-to-Y"), "-");
 
+  // The other formats: read on the Linux side, then reopened through the
+  // back end with their texts, number format and merge.
   struct Stored {
     const wchar_t* name;
     const char* fact;
     const char* value;
   } stored[] = {{L"calc_policy.xls", "xls.compound", "1"},
-                {L"calc_policy.xlsx", "zip.workbook", "1"},
-                {L"calc_policy.pdf", "pdf.text", ""}};
+                {L"calc_policy.xlsx", "xlsx.merges", "A1:C1"},
+                {L"calc_policy.pdf", "pdf.text", nullptr}};
+  std::vector<std::wstring> spreadsheets;
   for (const Stored& s : stored) {
     const std::wstring path = calctest::TempPath(s.name);
     ASSERT_EQ(SS(SaveDocW)(w, path.c_str(), nullptr), 0) << Err();
     facts = calctest::ReadStoredFile(path);
-    if (*s.value)
+    if (s.value) {
       EXPECT_EQ(Fact(facts, s.fact), s.value) << tblx::AnsiFromWide(s.name);
-    else
+      spreadsheets.push_back(path);
+    } else {
       EXPECT_NE(Fact(facts, s.fact).find("Заголовок"), std::string::npos) << Fact(facts, s.fact);
+      DeleteFileW(path.c_str());
+    }
+  }
+  for (const std::wstring& path : spreadsheets) {
+    ASSERT_EQ(SS(OpenDocW)(w, kCalc, path.c_str(), nullptr), 0) << Err();
+    int cx = 0, cy = 0;
+    EXPECT_EQ(SS(GetCurSheetSize)(w, &cx, &cy), 0);
+    EXPECT_EQ(cx * 100 + cy, 2 * 100 + 3) << "A1 and B3";
+    At(0, 0);
+    EXPECT_EQ(Text(), L"Заголовок");
+    At(1, 2);
+    EXPECT_EQ(Format(false), L"2:0.00");
+    EXPECT_EQ(Int(), 13);
     DeleteFileW(path.c_str());
   }
   DeleteFileW(fitted.c_str());
 
-  // The stored file reopened read-only, for writing, and as .xls.
+  // The stored .ods reopened read-only and for writing.
   SS(CloseDoc)(w);
   struct Reopen {
     const wchar_t* options;

@@ -8,7 +8,8 @@ and writes what it finds as "key<TAB>value" lines for the test to compare.
 borders, colours, wrap, rotation, alignment and font), columns (width,
 hidden, page break), rows (height, page break), repeated title rows and
 columns, frozen panes, the sheet names and the default page layout. Lengths are in 1/100 mm. .xls: its compound-file signature; any zip: its
-mimetype entry and whether it is an Office Open XML workbook.
+mimetype entry and whether it is an Office Open XML workbook, with that
+workbook's shared texts and the first sheet's merged areas.
 .pdf: its text. A file that cannot be read gives the line "error".
 """
 import re
@@ -225,6 +226,19 @@ def describe_cell(ref, tag, cell, st, formats, out):
             out.append(("cell.%s.%s" % (ref, name), st[key].lower()))
 
 
+def read_xlsx(z, names, out):
+    """The shared texts and the merged areas of the first sheet."""
+    main_ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    if "xl/sharedStrings.xml" in names:
+        root = ET.fromstring(z.read("xl/sharedStrings.xml"))
+        texts = ["".join(t.text or "" for t in si.iter(main_ns + "t")) for si in root.iter(main_ns + "si")]
+        out.append(("xlsx.strings", "|".join(texts)))
+    if "xl/worksheets/sheet1.xml" in names:
+        root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+        merges = [m.get("ref") for m in root.iter(main_ns + "mergeCell")]
+        out.append(("xlsx.merges", "|".join(merges)))
+
+
 def main():
     path, out_path = sys.argv[1], sys.argv[2]
     sheet = int(sys.argv[3]) if len(sys.argv) > 3 else 0
@@ -246,6 +260,7 @@ def main():
                     out.append(("zip.mimetype", z.read("mimetype").decode("ascii", "replace")))
                 if "xl/workbook.xml" in names:
                     out.append(("zip.workbook", "1"))
+                    read_xlsx(z, names, out)
             if "content.xml" in names:
                 read_ods(path, sheet, out)
         else:
