@@ -6,14 +6,14 @@ LibreOffice, and writes "key<TAB>value" lines for the test to compare:
 
 sheet: the sheet's name; cell.A1.type, .value, .date, .time, .text; and
 cell.A1.format: "date", "time", "boolean", "text" or "number:N" (N decimal
-places) of the cell's data style. A file that cannot be read gives "error".
+places) of the data style of the cell or of its column. A file that cannot be read gives "error".
 """
 import os
 import sys
 
 from odf.namespaces import NUMBERNS
 from odf.opendocument import load
-from odf.table import Table, TableCell, TableRow
+from odf.table import Table, TableCell, TableColumn, TableRow
 from odf import teletype
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "sheet"))
@@ -54,6 +54,11 @@ def read(path, out):
     styles = cell_styles(doc)
     table = doc.spreadsheet.getElementsByType(Table)[0]
     out.append(("sheet", table.getAttribute("name")))
+    # A cell without a style of its own takes its column's default one.
+    column_styles = []
+    for column in table.getElementsByType(TableColumn):
+        repeat = min(int(column.getAttribute("numbercolumnsrepeated") or 1), 64)
+        column_styles += [column.getAttribute("defaultcellstylename")] * repeat
     for y, row in enumerate(table.getElementsByType(TableRow)[:64]):
         x = 0
         for cell in row.getElementsByType(TableCell):
@@ -68,7 +73,9 @@ def read(path, out):
                 if cell.getAttribute(attribute):
                     out.append(("cell.%s.%s" % (ref, key), cell.getAttribute(attribute)))
             out.append(("cell.%s.text" % ref, teletype.extractText(cell)))
-            data = kinds.get(styles.get(cell.getAttribute("stylename")))
+            style = cell.getAttribute("stylename") or (
+                column_styles[x - repeat] if x - repeat < len(column_styles) else None)
+            data = kinds.get(styles.get(style))
             if data:
                 out.append(("cell.%s.format" % ref, data))
 

@@ -399,7 +399,7 @@ TEST_F(SpreadsheetProcedure, ScriptStoresARealCalcFile)
         {"sheet", "Отчёт"},
         {"cell.A1.type", "string"}, {"cell.A1.text", "Привет"},
         {"cell.B1.type", "float"}, {"cell.B1.value", "2.25"},
-        {"cell.C1.type", "date"}, {"cell.C1.date", "2024-03-15"}, {"cell.C1.text", "15.03.2024"},
+        {"cell.C1.type", "date"}, {"cell.C1.date", "2024-03-15"}, {"cell.C1.text", "15.03.24"},  // the standard Russian date
         {"cell.D1.type", "float"}, {"cell.D1.value", "1234.5"}, {"cell.D1.format", "number:2"},
         {"cell.E1.type", "time"}, {"cell.E1.time", "PT10H20M30S"},
     };
