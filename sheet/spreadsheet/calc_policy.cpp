@@ -26,6 +26,15 @@ bool SetExtent(const otk::XPropertySet& entry, double centimetres, const wchar_t
   return true;
 }
 
+// Runs change on the current sheet; false without one.
+template <typename Change>
+bool OnCurrentSheet(const CalcSession& session, Change&& change) {
+  otk::Spreadsheet sheet = session.CurrentSheet();
+  if (!sheet.IsValid()) return false;
+  change(sheet);
+  return true;
+}
+
 }  // namespace
 
 OOoCalcSpreadSheetPolicy::OOoCalcSpreadSheetPolicy()
@@ -173,32 +182,23 @@ bool OOoCalcSpreadSheetPolicy::SetRowHeight(int row, double height) {
   return SetExtent(entry, height, L"OptimalHeight", L"Height");
 }
 
+// The count goes to the suite unchanged, also when it is 0 or negative.
 bool OOoCalcSpreadSheetPolicy::InsertColumns(int column, int count) {
-  otk::Spreadsheet sheet = session_->CurrentSheet();
-  if (!sheet.IsValid()) return false;
-  sheet.getColumns().insertByIndex(column, count);
-  return true;
+  return OnCurrentSheet(*session_,
+                        [&](const otk::Spreadsheet& sheet) { sheet.getColumns().insertByIndex(column, count); });
 }
 
 bool OOoCalcSpreadSheetPolicy::InsertRows(int row, int count) {
-  otk::Spreadsheet sheet = session_->CurrentSheet();
-  if (!sheet.IsValid()) return false;
-  sheet.getRows().insertByIndex(row, count);
-  return true;
+  return OnCurrentSheet(*session_, [&](const otk::Spreadsheet& sheet) { sheet.getRows().insertByIndex(row, count); });
 }
 
 bool OOoCalcSpreadSheetPolicy::DeleteColumns(int column, int count) {
-  otk::Spreadsheet sheet = session_->CurrentSheet();
-  if (!sheet.IsValid()) return false;
-  sheet.getColumns().removeByIndex(column, count);
-  return true;
+  return OnCurrentSheet(*session_,
+                        [&](const otk::Spreadsheet& sheet) { sheet.getColumns().removeByIndex(column, count); });
 }
 
 bool OOoCalcSpreadSheetPolicy::DeleteRows(int row, int count) {
-  otk::Spreadsheet sheet = session_->CurrentSheet();
-  if (!sheet.IsValid()) return false;
-  sheet.getRows().removeByIndex(row, count);
-  return true;
+  return OnCurrentSheet(*session_, [&](const otk::Spreadsheet& sheet) { sheet.getRows().removeByIndex(row, count); });
 }
 
 }  // namespace tblx

@@ -119,6 +119,11 @@ TEST_F(CalcPolicy, SheetsOfANewDocumentAndTheUsedArea) {
   EXPECT_EQ(SS(GetCurSheetSize)(w, &cx, &cy), 0);
   EXPECT_EQ(cx, 3);
   EXPECT_EQ(cy, 5);
+  // Inserted rows and deleted columns move the content.
+  ASSERT_EQ(SS(DoEntryOperation)(w, tblx::kEntryInsert, tblx::kEntryRow, 0, 2), 0) << Err();
+  ASSERT_EQ(SS(DoEntryOperation)(w, tblx::kEntryDelete, tblx::kEntryColumn, 0, 1), 0) << Err();
+  EXPECT_EQ(SS(GetCurSheetSize)(w, &cx, &cy), 0);
+  EXPECT_EQ(cx * 100 + cy, 2 * 100 + 7);
 
   // The 8-bit form reaches the same back end.
   ASSERT_EQ(SS(CreateDocA)(a, "OPENOFFICE CALC", nullptr, nullptr), 0);
