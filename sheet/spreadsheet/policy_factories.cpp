@@ -1,6 +1,8 @@
-// Factories of the spreadsheet back ends. The Excel and Calc back ends are
-// not part of this build: both answer none, and the handle reports
-// "Application not supported.". A test program may install its own factory.
+// Factories of the spreadsheet back ends. The Calc back end is built in;
+// the Excel one is not part of this build and answers none (the handle
+// reports "Application not supported."). A test program may install its own
+// factory in place of both.
+#include "sheet/spreadsheet/calc_policy.h"
 #include "sheet/spreadsheet/policy.h"
 
 #include "sheet/tasks/app_table.h"
@@ -17,7 +19,9 @@ std::unique_ptr<ISpreadSheetPolicy> FromFactory(int appId) {
 }  // namespace
 
 std::unique_ptr<ISpreadSheetPolicy> MakeMsExcelSpreadSheetPolicy() { return FromFactory(kAppExcel); }
-std::unique_ptr<ISpreadSheetPolicy> MakeOOoCalcSpreadSheetPolicy() { return FromFactory(kAppCalc); }
+std::unique_ptr<ISpreadSheetPolicy> MakeOOoCalcSpreadSheetPolicy() {
+  return g_factory ? FromFactory(kAppCalc) : NewOOoCalcSpreadSheetPolicy();
+}
 
 void SetSpreadSheetPolicyFactory(SpreadSheetPolicyFactory factory) { g_factory = factory; }
 

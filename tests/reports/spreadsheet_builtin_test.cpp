@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
 #include "tests/sheet/memory_sheet.h"
+#include "tests/unix_shell.h"
 
 // Of script/runtime/direct_execution.h, whose keyword constants clash with
 // the compiler's.
@@ -341,6 +343,72 @@ TEST_F(SpreadsheetProcedure, EveryFunctionCompiledAndRunDirectlyAlike)
     EXPECT_EQ((std::vector<int>{b.right.style, b.right.weight, int(b.right.color)}),
               (std::vector<int>{3, 3, 255 * 65536}));
     EXPECT_EQ((std::vector<int>{b.bottom.style, b.bottom.weight}), (std::vector<int>{1, 1}));
+}
+
+// The procedure on the real Calc back end: a stored .ods read back on the
+// Linux side with python3-odf (texts, numbers, dates, times and formats).
+TEST_F(SpreadsheetProcedure, ScriptStoresARealCalcFile)
+{
+    CLSID office;
+    if (FAILED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &office)))
+        GTEST_SKIP() << "no office suite in this prefix";
+    setFactory_(nullptr);
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "script_sheet.ods";
+    const std::string factsPath = path + ".facts";
+    DeleteFileA(path.c_str());
+    const std::vector<std::string> script = {
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_НОВЫЙ, h)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_СОЗДАТЬ, создан, h, \"OPENOFFICE CALC\", \"\", \"\")",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ПЕРЕИМЕНОВАТЬ_ЛИСТ, переим, h, \"Отчёт\")",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ПЕРЕЙТИ_XY, п1, h, 1, 1)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЗАПИСАТЬ_ЯЧЕЙКУ, з1, h, \"S\", \"Привет\", ЛОЖЬ)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ПЕРЕЙТИ_XY, п2, h, 2, 1)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЗАПИСАТЬ_ЯЧЕЙКУ, з2, h, \"F\", 2.25, ИСТИНА)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ПЕРЕЙТИ_XY, п3, h, 3, 1)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЗАПИСАТЬ_ЯЧЕЙКУ, з3, h, \"D\", 15.03.2024, ИСТИНА)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ПЕРЕЙТИ_XY, п4, h, 4, 1)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЗАПИСАТЬ_ЯЧЕЙКУ, з4, h, \"F\", 1234.5, ЛОЖЬ)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЗАПИСАТЬ_ФОРМАТ, ф4, h, \"F\", \"0.00\")",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ПЕРЕЙТИ_XY, п5, h, 5, 1)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЗАПИСАТЬ_ЯЧЕЙКУ, з5, h, \"T\", 10:20:30, ИСТИНА)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ПЕРЕЙТИ_XY, п6, h, 3, 1)",
+        "д = 01.01.2000",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЧИТАТЬ_ЯЧЕЙКУ, чд, h, \"D\", д)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ТИП_ЯЧЕЙКИ, тип, h)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_СОХРАНИТЬ, сохр, h, \"" + path + "\", \"\")",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ОШИБКА, ош, h)",
+        "ЭЛЕКТРОННАЯ_ТАБЛИЦА(ЭТ_ЗАКРЫТЬ, h)",
+    };
+    const TOutcome o = RunCompiled(script, {"создан", "з1", "з2", "з3", "з4", "ф4", "з5", "д", "тип", "сохр", "ош"});
+    ASSERT_TRUE(o.Ran) << Difference(o, o);
+    for (const char* flag : {"создан", "з1", "з2", "з3", "з4", "ф4", "з5", "сохр"})
+        EXPECT_EQ(o.Values.at(flag), A("ИСТИНА")) << flag << " " << o.Values.at("ош");
+    EXPECT_EQ(o.Values.at("д"), "15.03.2024");
+    EXPECT_EQ(o.Values.at("тип"), "D");
+
+    ASSERT_TRUE(unix_shell::RunUnixShell("/usr/bin/python3 '" LV_ODS_READER "' '" + unix_shell::UnixPath(path) +
+                                         "' '" + unix_shell::UnixPath(factsPath) + "'"));
+    std::map<std::string, std::string> facts;
+    std::istringstream lines(unix_shell::ReadText(factsPath));
+    for (std::string line; std::getline(lines, line);)
+        if (size_t tab = line.find('\t'); tab != std::string::npos)
+            facts[line.substr(0, tab)] = line.substr(tab + 1);
+    const std::map<std::string, std::string> expected = {
+        {"sheet", "Отчёт"},
+        {"cell.A1.type", "string"}, {"cell.A1.text", "Привет"},
+        {"cell.B1.type", "float"}, {"cell.B1.value", "2.25"},
+        {"cell.C1.type", "date"}, {"cell.C1.date", "2024-03-15"}, {"cell.C1.text", "15.03.24"},  // the standard Russian date
+        {"cell.D1.type", "float"}, {"cell.D1.value", "1234.5"}, {"cell.D1.format", "number:2"},
+        {"cell.E1.type", "time"}, {"cell.E1.time", "PT10H20M30S"},
+    };
+    for (const auto& [key, value] : expected)
+        EXPECT_EQ(facts[key], value) << key;
+    EXPECT_EQ(facts["cell.C1.format"], "date");
+    EXPECT_EQ(facts["cell.E1.format"], "time");
+    DeleteFileA(factsPath.c_str());
+    DeleteFileA(path.c_str());
 }
 
 // Refusals: the export's answers false with a reason for the error

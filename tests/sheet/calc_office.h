@@ -45,6 +45,8 @@ class OfficeTest : public testing::Test {
 };
 
 std::wstring TempPath(const std::wstring& name);
+std::string FileBytes(const std::wstring& path);
+void WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // A whole file as bytes (empty when it cannot be read), and written anew.
 std::string FileBytes(const std::wstring& path);

@@ -5,14 +5,16 @@ and writes what it finds as "key<TAB>value" lines for the test to compare.
     read_calc_file.py FILE OUT [SHEET]
 
 .ods: the cells of one sheet (type, value, text, number format, span,
-borders, colours, wrap and rotation), columns (width, hidden, page break),
-rows (height, optimal height, page break), frozen panes, the sheet names,
-the default page layout, pictures (the pixel size of their PNG image,
-place and size), and the sheet's drawing shapes in document order (kind,
-place on the sheet, line, dash, arrows, fill, text, rotation; for embedded
-charts their name, diagram class, titles, legend and data table). Lengths
-are in 1/100 mm. .xls: its compound-file signature; any zip: its
-mimetype entry and whether it is an Office Open XML workbook.
+borders, colours, wrap, rotation, alignment and font), columns (width,
+hidden, page break), rows (height, optimal height, page break), repeated
+title rows and columns, frozen panes, the sheet names, the default page
+layout, pictures (the pixel size of their PNG image, place and size), and
+the sheet's drawing shapes in document order (kind, place on the sheet,
+line, dash, arrows, fill, text, rotation; for embedded charts their name,
+diagram class, titles, legend and data table). Lengths are in 1/100 mm.
+.xls: its compound-file signature; any zip: its mimetype entry and whether
+it is an Office Open XML workbook, with that workbook's shared texts and
+the first sheet's merged areas.
 .pdf: its text. A file that cannot be read gives the line "error".
 """
 import math
@@ -143,10 +145,25 @@ def read_ods(path, sheet_index, out):
             column_x.append(column_x[-1] + (hmm(st.get("column-width")) or 0))
             col += 1
 
+    header_rows = {id(r) for h in table.iter(q("table:table-header-rows"))
+                   for r in h.iter(q("table:table-row"))}
+    header_columns = {id(c) for h in table.iter(q("table:table-header-columns"))
+                      for c in h.iter(q("table:table-column"))}
+    col = 0
+    for el in table.iter(q("table:table-column")):
+        repeat = min(int(el.get(q("table:number-columns-repeated"), "1")), 64)
+        if id(el) in header_columns:
+            for c in range(col, col + repeat):
+                out.append(("header.col.%s" % column_letters(c), "1"))
+        col += repeat
+
     row = 0
     row_y = 0
     for el in table.iter(q("table:table-row")):
         repeat = int(el.get(q("table:number-rows-repeated"), "1"))
+        if id(el) in header_rows:
+            for r in range(row, row + min(repeat, 64)):
+                out.append(("header.row.%d" % (r + 1), "1"))
         if repeat > 64:
             row += repeat
             continue
@@ -244,7 +261,9 @@ def describe_cell(ref, tag, cell, st, formats, out):
             out.append(("cell.%s.border.%s" % (ref, side), border_text(value)))
     for key, name in (("background-color", "back"), ("color", "color"),
                       ("wrap-option", "wrap"), ("rotation-angle", "rotate"),
-                      ("text-align", "align")):
+                      ("text-align", "align"), ("vertical-align", "valign"),
+                      ("font-name", "font"), ("font-size", "size"), ("font-weight", "weight"),
+                      ("font-style", "style"), ("text-underline-style", "underline")):
         if st.get(key):
             out.append(("cell.%s.%s" % (ref, name), st[key].lower()))
 
@@ -331,6 +350,19 @@ def describe_chart(key, root, out):
         out.append((key + ".values", "|".join(" ".join(r[1:]) for r in rows[1:])))
 
 
+def read_xlsx(z, names, out):
+    """The shared texts and the merged areas of the first sheet."""
+    main_ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+    if "xl/sharedStrings.xml" in names:
+        root = ET.fromstring(z.read("xl/sharedStrings.xml"))
+        texts = ["".join(t.text or "" for t in si.iter(main_ns + "t")) for si in root.iter(main_ns + "si")]
+        out.append(("xlsx.strings", "|".join(texts)))
+    if "xl/worksheets/sheet1.xml" in names:
+        root = ET.fromstring(z.read("xl/worksheets/sheet1.xml"))
+        merges = [m.get("ref") for m in root.iter(main_ns + "mergeCell")]
+        out.append(("xlsx.merges", "|".join(merges)))
+
+
 def main():
     path, out_path = sys.argv[1], sys.argv[2]
     sheet = int(sys.argv[3]) if len(sys.argv) > 3 else 0
@@ -352,6 +384,7 @@ def main():
                     out.append(("zip.mimetype", z.read("mimetype").decode("ascii", "replace")))
                 if "xl/workbook.xml" in names:
                     out.append(("zip.workbook", "1"))
+                    read_xlsx(z, names, out)
             if "content.xml" in names:
                 read_ods(path, sheet, out)
         else:
