@@ -8,6 +8,7 @@
 #include <new>
 
 #include "outside/lvplug8/lvplug8.h"
+#include "outside/lvplug8/lvplug8_state.h"
 #include "outside/textpane3/dialog_template.h"
 
 namespace {
@@ -40,18 +41,11 @@ INT_PTR CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return FALSE;
 }
 
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&ProgressProc), &module);
-  return module;
-}
-
 HWND CreateProgressWindow(TProgress& progress, HWND owner) {
   TDialogTemplate form(L"", 220, 58);
   form.Item(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 7, 7, 206, 24, kTextId);
   form.Item(L"BUTTON", L"Прервать", BS_PUSHBUTTON | WS_TABSTOP, 163, 37, 50, 14, IDCANCEL);
-  return CreateDialogIndirectParamW(ThisModule(), form.Get(), owner, ProgressProc,
+  return CreateDialogIndirectParamW(PluginModule(), form.Get(), owner, ProgressProc,
                                     reinterpret_cast<LPARAM>(&progress));
 }
 

@@ -24,9 +24,9 @@ TOfficeExportHooks OfficeExportHooks;
 namespace {
 
 // Form 91: name, value type, value.
-constexpr std::size_t kValueFormSize = 513, kValueTypeAt = 256, kValueAt = 257;
+constexpr std::size_t kValueFormSize = 513, kValueTypeAt = 256;
 // Form 92: table, column, row (from 1), value type, value.
-constexpr std::size_t kCellFormSize = 773, kRowAt = 512, kCellTypeAt = 516, kCellValueAt = 517;
+constexpr std::size_t kCellFormSize = 773, kRowAt = 512, kCellTypeAt = 516;
 // Forms 93 and 122: application, template, options.
 constexpr std::size_t kThreeTextsSize = 768;
 // Forms 103 and 134: two texts; form 124 adds the logical after them.
@@ -48,6 +48,20 @@ std::string SubstitutionText(const ValueBuffer& value, ValueType type)
     ShortStr text;
     ValueToText(value, type, text);
     return text.Str();
+}
+
+struct TSubstitutionValue {
+    std::string Text;
+    ValueType Type = TypeNone;
+};
+
+// The value of forms 91 and 92: its type byte, the value right after it.
+TSubstitutionValue SubstitutionValueAt(const TBlock& b, std::size_t typeAt)
+{
+    ValueBuffer value;
+    b.GetValue(typeAt + 1, value);
+    const auto type = ValueType(b.Byte(typeAt));
+    return {SubstitutionText(value, type), type};
 }
 
 // The run's set, made and kept in the run state on first use; nil without
@@ -113,10 +127,8 @@ LV_PROCEDURE(ProcAddSubstitution)
     TRootObject* set = RunSubstitutions(run);
     if (set == nullptr || OfficeExportHooks.SetValue == nullptr)
         return false;
-    ValueBuffer value;
-    b.GetValue(kValueAt, value);
-    const auto type = ValueType(b.Byte(kValueTypeAt));
-    OfficeExportHooks.SetValue(set, b.Text(0).Str(), SubstitutionText(value, type), type);
+    const TSubstitutionValue entry = SubstitutionValueAt(b, kValueTypeAt);
+    OfficeExportHooks.SetValue(set, b.Text(0).Str(), entry.Text, entry.Type);
     return true;
 }
 
@@ -126,13 +138,11 @@ LV_PROCEDURE(ProcAddTableCell)
     TRootObject* set = RunSubstitutions(run);
     if (set == nullptr || OfficeExportHooks.SetCell == nullptr)
         return false;
-    ValueBuffer value;
-    b.GetValue(kCellValueAt, value);
-    const auto type = ValueType(b.Byte(kCellTypeAt));
+    const TSubstitutionValue entry = SubstitutionValueAt(b, kCellTypeAt);
     // Scripts count rows from 1, the set from 0.
     const std::int32_t row = b.Int(kRowAt);
-    OfficeExportHooks.SetCell(set, b.Text(0).Str(), b.Text(256).Str(), row > std::numeric_limits<std::int32_t>::min() ? row - 1 : -1,
-                              SubstitutionText(value, type), type);
+    OfficeExportHooks.SetCell(set, b.Text(0).Str(), b.Text(256).Str(),
+                              row > std::numeric_limits<std::int32_t>::min() ? row - 1 : -1, entry.Text, entry.Type);
     return true;
 }
 
