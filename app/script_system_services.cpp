@@ -40,6 +40,7 @@
 #include "db/tables/sql_trace.h"
 #include "reports/account_chooser.h"
 #include "reports/account_window_opening.h"
+#include "reports/script_office_exports.h"
 #include "script/builtins/builtin_host.h"
 #include "script/builtins/document_operations.h"
 #include "script/runtime/record_scope.h"
@@ -263,6 +264,8 @@ void BindScriptSystemServices()
         return found;
     };
     ScriptDialogImagePath = &UiImageFilePath;
+    // The run's substitutions fill office templates and charts through lvsheet.
+    InstallScriptOfficeExports();
 
     SymbolNameSources.Requisites = [](std::vector<std::pair<std::string, ValueType>>& names) {
         return StoreNames(kKindRequisite, RequisitesTable != nullptr, names);

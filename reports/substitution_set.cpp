@@ -66,7 +66,7 @@ struct TSubstitutionSet::TFlat {
     TExportSubst Record{};
 };
 
-TSubstitutionSet::~TSubstitutionSet() = default;
+TSubstitutionSet::~TSubstitutionSet() noexcept(false) = default;
 
 const TSimpleSubst *TSubstitutionSet::FindSimple(const std::string &tag) const { return FindByTag(SimpleList, tag); }
 const TTableSubst *TSubstitutionSet::FindTable(const std::string &tag) const { return FindByTag(TableList, tag); }

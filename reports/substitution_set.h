@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/root_object.h"
 #include "reports/sheet_binding.h"
 
 using TExportSubstSimple = tblx::SubstRecordSimpleT<char>;
@@ -51,9 +52,11 @@ struct TTableSubst {
 // Rows a table may grow to; a cell further down is not stored.
 inline constexpr int kMaxSubstRows = 1 << 20;
 
-class TSubstitutionSet {
+// A run of a script keeps its set in the run state, which frees it as a
+// root object.
+class TSubstitutionSet : public TRootObject {
 public:
-    virtual ~TSubstitutionSet();
+    ~TSubstitutionSet() noexcept(false) override;
 
     const std::vector<TSimpleSubst> &Simple() const { return SimpleList; }
     const std::vector<TTableSubst> &Tables() const { return TableList; }

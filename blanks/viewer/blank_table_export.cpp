@@ -365,7 +365,8 @@ int ExportBlank(TViewingMachine& viewer, const std::string& applicationWord, con
         return SheetExportTable(RightTrimmed(applicationWord.substr(0, 255)).c_str(), viewer.HWnd, &table,
                                 options.substr(0, 255).c_str());
     } catch (const std::bad_alloc&) {
-        return 0;
+        // Not exported: a script must not hear of success.
+        return -1;
     }
 }
 

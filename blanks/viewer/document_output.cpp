@@ -12,6 +12,7 @@
 #include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "core/text_ops.h"
+#include "script/builtins/builtin_host.h"
 #include "script/builtins/document_operations.h"
 #include "script/runtime/script_module.h"
 #include "script/runtime/value_types.h"
@@ -370,6 +371,24 @@ bool DocumentExport(TScriptContext* run, const ShortStr& application, const Shor
     return viewer && ExportBlank(*viewer, application.Str(), path.Str()) == 0;
 }
 
+// The viewing machine of the active document window; nil when that is no
+// filled blank.
+TViewingMachine* ActiveViewer()
+{
+    HWND active = BuiltinHost.ActiveDocumentWindow ? BuiltinHost.ActiveDocumentWindow() : nullptr;
+    return ViewingMachineOfWindow(active);
+}
+
+bool DocumentFireEvent(TScriptContext* run, bool active, const ShortStr& event, const ShortStr& parameter)
+{
+    return FireViewerEvent(active ? ActiveViewer() : RunCurrentDocument(run), event.Str(), parameter.Str());
+}
+
+bool DocumentViewerCommand(const ShortStr& command, const std::vector<std::string>* parameters)
+{
+    return ViewerButtonCommand(ActiveViewer(), command.Str(), parameters);
+}
+
 void InstallDocumentOperations()
 {
     DocumentOperations.EditLine = &DocumentEditLine;
@@ -385,4 +404,6 @@ void InstallDocumentOperations()
     DocumentOperations.SetFieldValue = &DocumentSetFieldValue;
     DocumentOperations.FocusField = &DocumentFocusField;
     DocumentOperations.Export = &DocumentExport;
+    DocumentOperations.FireEvent = &DocumentFireEvent;
+    DocumentOperations.ViewerCommand = &DocumentViewerCommand;
 }

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/short_str.h"
 #include "core/value_buffer.h"
@@ -49,6 +51,12 @@ bool DocumentSetFieldValue(TScriptContext* run, const ShortStr& ident, std::int3
                            const ValueBuffer& value);
 bool DocumentFocusField(TScriptContext* run, const ShortStr& ident);
 bool DocumentExport(TScriptContext* run, const ShortStr& application, const ShortStr& path);
+// The viewing machine is the active document window's when active is set,
+// else the run's document.
+bool DocumentFireEvent(TScriptContext* run, bool active, const ShortStr& event, const ShortStr& parameter);
+// "RECALC", "PRINT", "CLOSE", "REFRESH" on the active document window's
+// viewing machine.
+bool DocumentViewerCommand(const ShortStr& command, const std::vector<std::string>* parameters);
 
 // The document operations of the script built-ins.
 void InstallDocumentOperations();

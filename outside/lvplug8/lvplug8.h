@@ -293,6 +293,17 @@ typedef int(WINAPI* EnvBITSGetJobErrorProc)(const char* name, char* job, char* r
 // (a limited token of an administrator), 10 the system is Wine.
 typedef BOOL(WINAPI* EnvSysInfoProc)(int code, const char* text, char* answer);
 
+// ---- progress window of a script run ----
+
+// A handle of a window not yet shown (0 when none can be made); the update
+// shows it over the main window with the title as its caption and the
+// text below, and answers 0 once the user has asked to stop; the free
+// closes it.
+typedef DWORD_PTR(WINAPI* EnvProgressWinAllocProc)();
+typedef int(WINAPI* EnvProgressWinUpdateProc)(DWORD_PTR handle, HWND mainWindow, const char* title,
+                                              const char* text);
+typedef void(WINAPI* EnvProgressWinFreeProc)(DWORD_PTR handle);
+
 }  // extern "C"
 
 // The interface version of this module, agreed with the program.

@@ -150,3 +150,10 @@ void WINAPI envImgDraw(HANDLE image, HDC dc, int icon, int left, int top, int wi
 
 // The choice of a database folder is not offered: answered as cancelled.
 }  // extern "C"
+
+HMODULE PluginModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&PluginModule), &module);
+  return module;
+}

@@ -23,6 +23,9 @@ extern PlugState Plug;
 // The string lists by number.
 std::vector<std::string>& StringList(DWORD_PTR list);
 
+// This module's handle, for the dialogs it builds.
+HMODULE PluginModule();
+
 // Remembers the caller's x87 control word (entries called inside the
 // caller's floating-point bracket do this first).
 void NoteCallerFpu();

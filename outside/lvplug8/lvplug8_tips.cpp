@@ -8,6 +8,7 @@
 #include <string>
 
 #include "outside/lvplug8/lvplug8.h"
+#include "outside/lvplug8/lvplug8_state.h"
 #include "outside/textpane3/dialog_template.h"
 
 namespace {
@@ -46,16 +47,9 @@ INT_PTR CALLBACK TipProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
   return FALSE;
 }
 
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCSTR>(&TipProc), &module);
-  return module;
-}
-
 bool TipsWanted() {
   char path[MAX_PATH] = {};
-  GetModuleFileNameA(ThisModule(), path, MAX_PATH);
+  GetModuleFileNameA(PluginModule(), path, MAX_PATH);
   std::string ini(path);
   ini = ini.substr(0, ini.find_last_of('\\') + 1) + "LVPLUG8.INI";
   return GetPrivateProfileIntA("Tips", "Show", 0, ini.c_str()) != 0;
@@ -83,7 +77,7 @@ extern "C" void WINAPI envWBTip(HWND owner, int(WINAPI* state)(const char*), voi
     form.Item(L"BUTTON", L"Больше не показывать этот совет", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 50, 206, 10,
               kNeverAgain);
     form.Item(L"BUTTON", L"Закрыть", BS_DEFPUSHBUTTON | WS_TABSTOP, 163, 66, 50, 14, IDOK);
-    DialogBoxIndirectParamW(ThisModule(), form.Get(), owner, TipProc, reinterpret_cast<LPARAM>(&shown));
+    DialogBoxIndirectParamW(PluginModule(), form.Get(), owner, TipProc, reinterpret_cast<LPARAM>(&shown));
     setState(tip.Name, shown.NeverAgain ? 2 : 1);
     return;
   }

@@ -11,6 +11,7 @@
 #include "script/builtins/document_builtins.h"
 #include "script/builtins/journal_builtins.h"
 #include "script/builtins/object_classes.h"
+#include "script/builtins/office_builtins.h"
 #include "script/builtins/period_builtins.h"
 #include "script/builtins/script_table_methods.h"
 #include "script/builtins/spreadsheet_forms.h"
@@ -203,7 +204,7 @@ const TFunctionEntry FunctionTable[] = {
     {162, 17324, 88, 4, 0, FnFolderContent},
     {163, 17330, 133, 3, 0, FnPeriodDate},
     {164, 17331, 90, 4, 0, FnDownloadFile},
-    {165, 17335, 93, 4, 0, nullptr},
+    {165, 17335, 93, 4, 0, FnFillTemplate},
     {166, 17338, 2, 4, 1, FnIsDate},
     {167, 17339, 94, 1, 0, FnServerNewKey},
     {168, 17340, 95, 4, 0, FnServerLock},
@@ -215,7 +216,7 @@ const TFunctionEntry FunctionTable[] = {
     {174, 17346, 100, 2, 2, FnWordAt},
     {175, 17347, 101, 2, 2, FnCutLine},
     {176, 17348, 102, 2, 2, FnWrapText},
-    {177, 17350, 103, 4, 0, nullptr},
+    {177, 17350, 103, 4, 0, FnExportDocument},
     {178, 17351, 104, 4, 0, FnEnvCommand},
     {179, 17352, 0, 2, 0, FnEditionType},
     {180, 17353, 0, 2, 0, FnEditionFamily},
@@ -237,11 +238,11 @@ const TFunctionEntry FunctionTable[] = {
     {197, 17384, 119, 1, 0, FnTransferSetState},
     {198, 17385, 120, 1, 0, FnTransferJobFiles},
     {199, 17386, 121, 1, 0, FnTransferJobError},
-    {200, 17387, 122, 4, 0, nullptr},
+    {200, 17387, 122, 4, 0, FnExportChart},
     {201, 10295, 0, 4, 0, nullptr},
     {202, 17418, 0, 2, 0, FnProgramFolder},
     {203, 17419, 2, 4, 1, FnFolderExists},
-    {204, 17420, 124, 4, 0, nullptr},
+    {204, 17420, 124, 4, 0, FnFireViewerEvent},
     {205, 17422, 2, 2, 0, FnEnvValue},
     {206, 17428, 126, 2, 0, FnFieldText},
     {207, 17430, 128, 4, 0, FnSendMail},
@@ -250,8 +251,8 @@ const TFunctionEntry FunctionTable[] = {
     {212, 17438, 130, 4, 0, FnHttpRequest},
     {213, 17439, 131, 4, 0, FnGetList},
     {214, 17446, 132, 4, 0, FnSetValue},
-    {215, 17451, 152, 4, 0, nullptr},
-    {216, 17452, 134, 4, 0, nullptr},
+    {215, 17451, 152, 4, 0, FnViewerCommand},
+    {216, 17452, 134, 4, 0, FnProgressWindow},
     {217, 17453, 2, 1, 0, FnXmlAttrCount},
     {218, 17454, 135, 2, 0, FnXmlAttrName},
     {219, 17456, 137, 4, 0, FnModuleRequest},
@@ -327,9 +328,9 @@ const TProcedureEntry ProcedureTable[] = {
     {56, 17327, 89, ProcPrint},
     {57, 17328, 123, ProcLoadDataFile},
     {58, 17329, 123, ProcSaveDataFile},
-    {59, 17332, 0, nullptr},
-    {60, 17333, 91, nullptr},
-    {61, 17334, 92, nullptr},
+    {59, 17332, 0, ProcClearSubstitutions},
+    {60, 17333, 91, ProcAddSubstitution},
+    {61, 17334, 92, ProcAddTableCell},
     {62, 17337, 2, ProcSetFindLog},
     {63, 17349, 2, ProcControlCommand},
     {64, 17357, 107, ProcCloseOperationDialog},

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/short_str.h"
 #include "core/value_buffer.h"
@@ -63,6 +65,14 @@ struct TDocumentOperations {
     // The document exported through the office export (application word and
     // output path as the export takes them); true only when it answered 0.
     bool (*Export)(TScriptContext* run, const ShortStr& application, const ShortStr& path) = nullptr;
+    // The event of a viewing machine (the active document window's when
+    // active is set, else the run's document) fired with the parameter
+    // text; the event's success, false without a viewing machine.
+    bool (*FireEvent)(TScriptContext* run, bool active, const ShortStr& event, const ShortStr& parameter) = nullptr;
+    // A command of the active document window's viewing machine; the
+    // parameters are nil when the script gave no list. False without a
+    // viewing machine or for a command it refuses.
+    bool (*ViewerCommand)(const ShortStr& command, const std::vector<std::string>* parameters) = nullptr;
     // The blank file of a name (the blank folders searched), empty when
     // there is none.
     ShortStr (*FindBlankFile)(const ShortStr& name) = nullptr;

@@ -16,6 +16,7 @@
 #include "blanks/viewer/document_output.h"
 #include "script/builtins/document_operations.h"
 #include "script/builtins/environment_builtins.h"
+#include "script/builtins/office_builtins.h"
 #include "script/runtime/routine_descriptor.h"
 
 TEST_F(ScriptSystemServices, ScriptReadsTheRecordCountsOfTheOpenTables) {
@@ -974,6 +975,11 @@ TEST_F(ScriptSystemServices, DocumentBuiltInsReachTheRunsBlankAndFindOtherBlanks
   EXPECT_EQ(DocumentOperations.EditLine, &DocumentEditLine);
   EXPECT_EQ(DocumentOperations.InsertBlock, &DocumentInsertBlock);
   EXPECT_EQ(DocumentOperations.Export, &DocumentExport);
+  EXPECT_EQ(DocumentOperations.FireEvent, &DocumentFireEvent);
+  EXPECT_EQ(DocumentOperations.ViewerCommand, &DocumentViewerCommand);
+  EXPECT_NE(OfficeExportHooks.NewSubstitutions, nullptr);
+  EXPECT_NE(OfficeExportHooks.FillTemplate, nullptr);
+  EXPECT_NE(OfficeExportHooks.ExportChart, nullptr);
   EXPECT_EQ(ScriptDialogControlFactory, &CreateScriptDialogControl);
   ASSERT_NE(DocumentOperations.FindBlankFile, nullptr);
   const std::string blank = folder_ + "\\OTHER.BLW";

@@ -32,7 +32,12 @@
 #include "core/res_text.h"
 #include "blank_script_support.h"
 #include "dialog_answer.h"
+#include "blanks/viewer/document_output.h"
+#include "script/builtins/argument_source.h"
+#include "script/builtins/builtin_host.h"
 #include "script/builtins/builtin_tables.h"
+#include "script/builtins/office_builtins.h"
+#include "script/runtime/text_lines.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/library_call.h"
 #include "script/compiler/script_library.h"
@@ -478,6 +483,88 @@ TEST_F(BlankEventsTest, ScriptCommandsAndClosing)
 }  // namespace
 
 namespace {
+
+// The built-ins a script steers viewers with: a command and an event on
+// the active document window's viewer, an event and the export of the
+// run's own blank.
+TEST_F(BlankEventsTest, TheViewerBuiltInsReachTheActiveAndTheRunsBlank)
+{
+    WriteBlank({{"Shift+F5", 0}});
+    TViewingMachine& viewer = Open();
+    const HWND frame = frames.back().second;
+    static HWND active;
+    active = frame;
+    const auto savedActive = BuiltinHost.ActiveDocumentWindow;
+    BuiltinHost.ActiveDocumentWindow = [] { return active; };
+    InstallDocumentOperations();
+    TTextVariable* list = CreateTextVariable("list");
+    ASSERT_NE(list, nullptr);
+    TextObjectAddLine(list, "copies=2");
+
+    auto answer = [&](FunctionBody body, void* block) {
+        ValueBuffer value;
+        ValueType type = TypeNone;
+        EXPECT_TRUE(body(program, block, value, type));
+        EXPECT_EQ(type, TypeLogical);
+        return value.Logical();
+    };
+    auto command = [&](const char* text, TTextVariable* lines) {
+        std::uint8_t block[260] = {};
+        TBlock b(block, sizeof block);
+        b.PutText(0, ShortStr(text));
+        b.PutPointer(256, lines);
+        return answer(FnViewerCommand, block);
+    };
+    auto event = [&](const char* name, const char* text, bool activeOne) {
+        std::uint8_t block[513] = {};
+        TBlock b(block, sizeof block);
+        b.PutText(0, ShortStr(name));
+        b.PutText(256, ShortStr(text));
+        b.PutByte(512, activeOne ? 1 : 0);
+        return answer(FnFireViewerEvent, block);
+    };
+    auto exportTo = [&](const char* application, const std::string& options) {
+        std::uint8_t block[512] = {};
+        TBlock b(block, sizeof block);
+        b.PutText(0, ShortStr(application));
+        b.PutText(256, ShortStr(options));
+        return answer(FnExportDocument, block);
+    };
+
+    // A list where the command takes none: refused, the viewer stays.
+    EXPECT_FALSE(command("CLOSE", list));
+    Pump();
+    EXPECT_TRUE(IsWindow(frame));
+    EXPECT_FALSE(command("RECALC", list));
+    EXPECT_FALSE(command("SHRED", nullptr));
+    EXPECT_EQ(calculations.Full, 0);
+    EXPECT_TRUE(command("RECALC", nullptr));
+    EXPECT_EQ(calculations.Full, 1);
+
+    // The event of the active viewer, and of the run's blank.
+    EXPECT_TRUE(event("Shift+F5", "a", true));
+    EXPECT_FALSE(event("Shift+F5", "b", false));  // the run shows no blank yet
+    SetRunOwner(program, viewer.Parent);
+    EXPECT_TRUE(event("Shift+F5", "c", false));
+    EXPECT_FALSE(event("Ctrl+F9", "", false));  // the blank has no such event
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Shift+F5||a", "Shift+F5||c"}));
+
+    // The run's blank exported through lvsheet's XML task file.
+    const std::string xml = TScriptLibraryFolder::Folder() + "\\EXPORT.XML";
+    EXPECT_TRUE(exportTo("XML ", xml));
+    EXPECT_TRUE(std::filesystem::exists(xml));
+    EXPECT_FALSE(exportTo("XML ", "Z:\\no\\such\\EXPORT.XML"));
+    SetRunOwner(program, nullptr);
+    EXPECT_FALSE(exportTo("XML ", xml));
+
+    EXPECT_TRUE(command("CLOSE", nullptr));
+    Pump();
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_FALSE(command("RECALC", nullptr));  // no viewer: false
+    EXPECT_FALSE(event("Shift+F5", "", true));
+    BuiltinHost.ActiveDocumentWindow = savedActive;
+    DisposeObject(list);
+}
 
 TEST_F(BlankEventsTest, TheRunningProgramReachesItsBlank)
 {

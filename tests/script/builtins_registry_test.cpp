@@ -223,7 +223,6 @@ TEST_F(RegistryTest, BuiltinsWithoutABodyAreTheKnownOnes)
 {
     struct Family { const char* name; std::vector<int> functions, procedures; };
     const Family families[] = {
-        {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
         // Its body comes with the chart object, which the blanks install.
         {"the chart object", {201}, {}},
     };
@@ -267,6 +266,7 @@ TEST_F(RegistryTest, TableAndServerFamiliesHaveTheirBodies)
         {"field lists of record list windows", {224, 225}, {78, 79}},
         {"record list windows", {80, 87, 228}, {}},
         {"spreadsheet", {}, {77}},
+        {"office templates, chart export, viewer and progress window", {165, 177, 200, 204, 215, 216}, {59, 60, 61}},
     };
     for (const Family& family : families) {
         for (int id : family.functions) {

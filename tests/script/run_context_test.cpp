@@ -1,5 +1,5 @@
 // The run context: temporary objects, the script waiter, descriptors and
-// the progress window binding.
+// the plug-in's progress window.
 #include "script_test_support.h"
 
 #include "script/runtime/run_context.h"
@@ -101,12 +101,34 @@ TEST_F(RunContextTest, DescriptorsAndHandlerTables)
     SetModuleHandlerTable(module, table);  // the module frees it
 }
 
-TEST_F(RunContextTest, ProgressWindowNeedsThePluginEntries)
+TEST_F(RunContextTest, TheProgressWindowOfThePlugin)
 {
-    // Our plug-in stand-in offers no progress window: runs go on without.
-    EXPECT_EQ(CreateProgressWindow(), nullptr);
+    // The plug-in's window shows the title as its caption and the text.
+    const std::string title = Cp("Ход расчёта");
+    TProgressWindow* window = CreateProgressWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(ProgressWindowUpdate(window, ShortStr(title), ShortStr(Cp("Счёт 50"))));
+    const HWND shown = FindWindowA(nullptr, title.c_str());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(IsWindowVisible(shown));
+    char text[64] = {};
+    GetDlgItemTextA(shown, 101, text, sizeof text);
+    EXPECT_EQ(std::string(text), Cp("Счёт 50"));
+    EXPECT_TRUE(ProgressWindowUpdate(window, ShortStr(title), ShortStr("2")));
+    GetDlgItemTextA(shown, 101, text, sizeof text);
+    EXPECT_EQ(std::string(text), "2");
+    // Its button asks the run to stop: every later update says so.
+    SendMessageA(GetDlgItem(shown, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_FALSE(ProgressWindowUpdate(window, ShortStr(title), ShortStr("3")));
+    DisposeObject(window);
+    EXPECT_FALSE(IsWindow(shown));
+
+    // A run keeps one window until its state goes.
     TScriptModule* module = Module();
-    EXPECT_EQ(GetProgressWindow(module->RunState), nullptr);
+    TProgressWindow* runs = GetProgressWindow(module->RunState);
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(GetProgressWindow(module->RunState), runs);
+    EXPECT_EQ(GetProgressWindow(nullptr), nullptr);
     EXPECT_TRUE(ProgressWindowUpdate(nullptr, "t", "x"));
     EXPECT_NE(ScriptPluginEntry("envWriteToLog"), nullptr);
 }
