@@ -210,7 +210,7 @@ void TChartElement::DrawPlaceholder(HDC dc, const TCellMetrics& metrics)
     POINT device[2] = {{r.left + 4, r.top + 4}, {r.right - 4, r.bottom - 4}};
     LPtoDP(dc, device, 2);
     if (HRGN clip = CreateRectRgn(device[0].x, device[0].y, device[1].x, device[1].y)) {
-        ExtSelectClipRgn(dc, clip, RGN_AND);
+        ExtSelectClipRgn(dc, clip, hadClip ? RGN_AND : RGN_COPY);
         DeleteObject(clip);
     }
     DrawIcon(dc, r.left + 8, r.top + 8, icon);

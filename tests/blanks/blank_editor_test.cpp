@@ -463,7 +463,8 @@ TEST_F(BlankEditorTest, InsertingAChartPlacesItAtTheCaret)
     ASSERT_NE(frame, nullptr);
     TBlankEditor* editor = frame->BlankEditor();
     const std::size_t before = editor->Document.Elements.size();
-    editor->SetCaret(40, 5);
+    editor->LeaveElement(40, 5);   // the caret may start on an element
+    const int column = editor->CaretColumn, line = editor->CaretLine;
     {
         DialogAnswer answer(IDOK, [](TDialog& d) {
             SendMessageA(static_cast<TNewElementDialog&>(d).Kinds->HWnd, LB_SETCURSEL, 6, 0);
@@ -474,10 +475,11 @@ TEST_F(BlankEditorTest, InsertingAChartPlacesItAtTheCaret)
     ASSERT_EQ(editor->Document.Elements.size(), before + 1);
     TChartElement* chart = nullptr;
     for (const auto& element : editor->Document.Elements)
-        if (auto* found = dynamic_cast<TChartElement*>(element.get()); found && found->Y == 5)
+        if (auto* found = dynamic_cast<TChartElement*>(element.get()))
             chart = found;
     ASSERT_NE(chart, nullptr);
-    EXPECT_EQ((std::vector<int>{chart->X, chart->Y, chart->Width, chart->Height}), (std::vector<int>{40, 5, 15, 7}));
+    EXPECT_EQ((std::vector<int>{chart->X, chart->Y, chart->Width, chart->Height}),
+              (std::vector<int>{column, line, 15, 7}));
     EXPECT_EQ(chart->Owner, &editor->Document);
     EXPECT_TRUE(editor->Document.Modified);
 

@@ -42,7 +42,7 @@ TEST(ElementFactory, CreatesEachKindWithItsDefaults)
     TBlankEditorElementFactory editor;
     struct Case { int kind, x, y, w, h; };
     for (const Case& c : {Case{0, 0, 0, 10, 1}, Case{1, 0, 0, 10, 1}, Case{2, 0, 0, 10, 1}, Case{3, 1, 0, 250, 0},
-                          Case{4, 0, 0, 10, 3}}) {
+                          Case{4, 0, 0, 10, 3}, Case{6, 0, 0, 15, 7}}) {
         auto e = editor.CreateElement(&owner, c.kind, 0);
         ASSERT_NE(e, nullptr) << c.kind;
         EXPECT_EQ(e->Kind, c.kind);
@@ -50,7 +50,7 @@ TEST(ElementFactory, CreatesEachKindWithItsDefaults)
             << c.kind;
     }
     // Kinds whose elements come later and unknown kinds are not made.
-    for (int kind : {5, 6, 7, 8, 9})
+    for (int kind : {5, 7, 8, 9})
         EXPECT_EQ(editor.CreateElement(&owner, kind, 0), nullptr) << kind;
     TUniEditorElementFactory plain;
     EXPECT_NE(plain.CreateElement(&owner, 0, 0), nullptr);
