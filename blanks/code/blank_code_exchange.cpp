@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "blanks/code/chart_element_binding.h"
 #include "blanks/code/data_block.h"
 #include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
@@ -11,6 +12,7 @@
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
 #include "core/text_ops.h"
+#include "script/runtime/direct_variables.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_module.h"
 #include "script/runtime/value_types.h"
@@ -156,6 +158,24 @@ bool ExchangeImage(TScriptContext* module, TBlankCodeSite& site, int phase, TIma
     return ok;
 }
 
+// A compiled program's entry copies only a chart's data and settings; the
+// titles and decimals, which the code reads and sets as properties, go
+// along here, so that the element draws what the code gave it.
+void CarryChartTitles(TScriptContext* module, const ShortStr& name, TChartVariable& element, bool toVariable)
+{
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    if (!AccessVariableByText(module, name, false, value, type) || type != TypeChart)
+        return;
+    auto* variable = dynamic_cast<TChartVariable*>(static_cast<TObjectVariable*>(value.Object()));
+    if (variable == nullptr)
+        return;
+    if (toVariable)
+        CopyChartContents(*variable, element);
+    else
+        CopyChartContents(element, *variable);
+}
+
 bool ExchangeChart(TScriptContext* module, TBlankCodeSite& site, int phase, TChartElement& chart)
 {
     if (phase == 2)
@@ -163,12 +183,16 @@ bool ExchangeChart(TScriptContext* module, TBlankCodeSite& site, int phase, TCha
     TRequest request(kRequestChart, TypeChart, kDeclarePlain, std::uint8_t(chart.Declaration()));
     const std::string variable = ChartElementVariable(&chart);
     request.SetTexts(variable);
+    // The code fills the element's own chart through the variable.
+    request.Request.Entry.Object = chart.Chart.get();
     request.Request.Context = site.ContextBlock(chart);
     ValueBuffer value;
     ValueType type = TypeChart;
     const ShortStr name(std::string_view(variable).substr(0, ShortStr::MaxLength));
     const bool ok = Exchange(module, phase, name, request, value, type);
     site.SetContextBlock(chart, request.Request.Context);
+    if (ok && module->GetRunMode() == RunModeProgram && chart.Chart)
+        CarryChartTitles(module, name, *chart.Chart, phase == 0);
     return ok;
 }
 
@@ -337,6 +361,7 @@ ShortStr SameNameLibraryName(const std::string& blankFile)
 void InstallBlankCodeServices()
 {
     ScriptServices.CompileBlankCode = CompileBlankCodeMode;
+    ScriptServices.BindChartElement = BindChartElementVariable;
     // Scripts read and set a field by name; no such field answers false.
     ScriptData.BlankFieldValue = [](TScriptContext* module, std::string_view name, ValueBuffer& value,
                                     ValueType& type, bool write) {

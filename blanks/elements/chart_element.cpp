@@ -1,8 +1,15 @@
 // Chart element: its chart object, stored and as XML.
 #include "blanks/elements/chart_element.h"
 
+#include <windows.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "blanks/dialogs/chart_dialogs.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
+#include "blanks/model/cell_metrics.h"
 #include "core/res_text.h"
 #include "core/stream_base.h"
 
@@ -114,10 +121,103 @@ void TChartElement::Assign(const TBlankElement& source)
     std::string name;
     ChartVarName(*other->Chart, name);
     SetChartVarName(*Chart, name);
-    for (int index = 0; index < 4; ++index)
-        SetChartTitle(*Chart, ChartTitle(*other->Chart, index), index);
-    SetChartDecimals(*Chart, ChartDecimals(*other->Chart));
-    Chart->Assign(other->Chart.get());
+    CopyChartContents(*Chart, *other->Chart);
+}
+
+namespace {
+
+void PutRecordText(char (&field)[256], std::string_view text)
+{
+    const std::size_t length = std::min<std::size_t>(text.size(), 255);
+    field[0] = static_cast<char>(length);
+    text.copy(field + 1, length);
+}
+
+std::string RecordText(const char (&field)[256]) { return std::string(field + 1, std::uint8_t(field[0])); }
+
+void Outline(HDC dc, const RECT& r)
+{
+    const POINT corners[] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
+                             {r.left, r.top}};
+    Polyline(dc, corners, 5);
+}
+
+}  // namespace
+
+bool TChartElement::EditProperties(TWindowBase* parent, TElementBounds& repaint)
+{
+    if (!Chart)
+        return false;
+    TChartVariable& chart = *Chart;
+    TChartParamsRecord record;
+    PutRecordText(record.Variable, ChartElementVariable(this));
+    record.Declare = std::uint16_t(Declaration());
+    PutRecordText(record.Title, ChartTitle(chart, kChartTitleMain));
+    record.Gallery = std::uint16_t(chart.Gallery - 1);
+    record.PointType = chart.PointType;
+    record.Decimals = ChartDecimals(chart);
+    for (int box = 0; box < kChartStyleBoxes; ++box)
+        if (ChartHasStyle(chart, ChartStyleBitOfBox(box)))
+            record.Styles |= std::uint16_t(1u << box);
+    bool vertical = false, horizontal = false;
+    ChartGridFlags(chart, vertical, horizontal);
+    record.Grid = std::uint16_t((vertical ? 1 : 0) | (horizontal ? 2 : 0));
+    PutRecordText(record.Bottom, ChartTitle(chart, kChartTitleBottom));
+    PutRecordText(record.Left, ChartTitle(chart, kChartTitleLeft));
+    PutRecordText(record.Right, ChartTitle(chart, kChartTitleRight));
+    if (!RunChartParamsDialog(parent, record))
+        return false;
+    SetChartVarName(chart, RecordText(record.Variable));
+    SetDeclaration(record.Declare <= 2 ? record.Declare : Declaration());
+    SetChartTitle(chart, RecordText(record.Title), kChartTitleMain);
+    SetChartTitle(chart, RecordText(record.Bottom), kChartTitleBottom);
+    SetChartTitle(chart, RecordText(record.Left), kChartTitleLeft);
+    SetChartTitle(chart, RecordText(record.Right), kChartTitleRight);
+    SetChartGallery(chart, record.Gallery + 1);
+    SetChartPointType(chart, record.PointType);
+    for (int box = 0; box < kChartStyleBoxes; ++box)
+        SetChartStyle(chart, ChartStyleBitOfBox(box), (record.Styles >> box) & 1);
+    SetChartGridFlags(chart, (record.Grid & 1) != 0, (record.Grid & 2) != 0);
+    SetChartDecimals(chart, record.Decimals);
+    if (Owner != nullptr)
+        Owner->SetModified(true);
+    repaint = Bounds();
+    return true;
+}
+
+void TChartElement::DrawPlaceholder(HDC dc, const TCellMetrics& metrics)
+{
+    if (Owner == nullptr || dc == nullptr)
+        return;
+    const int a = metrics.LineHeight();
+    const int c = a - (a + 1) / 2 + 1;
+    const POINT at = metrics.CellToPixels(X, Y);
+    const SIZE extent = metrics.CellsToPixels(Width, Height);
+    const RECT r{at.x, at.y - c, at.x + extent.cx - 1, at.y + extent.cy + c};
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_WINDOWTEXT));
+    HGDIOBJ previous = SelectObject(dc, pen);
+    Outline(dc, r);
+    Outline(dc, RECT{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2});
+    SelectObject(dc, previous);
+    DeleteObject(pen);
+    auto icon = static_cast<HICON>(LoadImageA(GetModuleHandleA(nullptr), "CHART", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    if (icon == nullptr)
+        return;
+    // The icon stays inside the inner frame; the caller's clipping comes
+    // back afterwards.
+    HRGN saved = CreateRectRgn(0, 0, 0, 0);
+    const bool hadClip = saved != nullptr && GetClipRgn(dc, saved) == 1;
+    POINT device[2] = {{r.left + 4, r.top + 4}, {r.right - 4, r.bottom - 4}};
+    LPtoDP(dc, device, 2);
+    if (HRGN clip = CreateRectRgn(device[0].x, device[0].y, device[1].x, device[1].y)) {
+        ExtSelectClipRgn(dc, clip, hadClip ? RGN_AND : RGN_COPY);
+        DeleteObject(clip);
+    }
+    DrawIcon(dc, r.left + 8, r.top + 8, icon);
+    DestroyIcon(icon);
+    SelectClipRgn(dc, hadClip ? saved : nullptr);
+    if (saved != nullptr)
+        DeleteObject(saved);
 }
 
 ShortStr TChartElement::TypeName() const

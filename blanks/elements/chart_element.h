@@ -28,6 +28,9 @@ public:
     // and then loading and storing fail.
     TChartObjectPtr Chart;
 
+    // A new chart placed by the editor covers 15 columns and 7 lines.
+    static constexpr std::int32_t kNewWidth = 15, kNewHeight = 7;
+
     TChartElement(TElementOwner* owner, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height);
 
     // 0 by default, 1 local, 2 common.
@@ -44,10 +47,21 @@ public:
     void Assign(const TBlankElement& source) override;
     // "График " and the variable name.
     ShortStr TypeName() const override;
+    // The placeholder: a double frame over the element's cells reaching
+    // half a line above and below, with the program's chart icon inside.
+    void Paint(HDC dc, const TCellMetrics& screen) override { DrawPlaceholder(dc, screen); }
+    void PaintAux(HDC dc, const TCellMetrics& page) override { DrawPlaceholder(dc, page); }
+    // The chart parameters dialog. On OK the chart takes the name (an
+    // empty one keeps the old), scope, titles, kind, point type, styles,
+    // grid and decimals; values out of range keep the old ones.
+    bool EditProperties(TWindowBase* parent, TElementBounds& repaint) override;
 
 protected:
     bool LoadOwnData(TBaseStream& stream) override;
     bool StoreOwnData(TBaseStream& stream) override;
+
+private:
+    void DrawPlaceholder(HDC dc, const TCellMetrics& metrics);
 };
 
 bool ElementIsChart(const TBlankElement* element);

@@ -81,6 +81,8 @@ std::unique_ptr<TBlankElement> TBlankEditorElementFactory::CreateElement(TElemen
     case kKindField: return std::make_unique<TFieldElement>(owner, 0, 0, 10, 1);
     case kKindPageBreak: return std::make_unique<TPageBreakElement>(owner, 0);
     case kKindImage: return std::make_unique<TImageElement>(owner, 0, 0);
+    case kKindChart:
+        return std::make_unique<TChartElement>(owner, 0, 0, TChartElement::kNewWidth, TChartElement::kNewHeight);
     default: return nullptr;
     }
 }

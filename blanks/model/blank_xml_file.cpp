@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "blanks/elements/button_element.h"
-#include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/blank_xml_cursor.h"
@@ -156,11 +155,10 @@ std::unique_ptr<TBlankElement> BlankElementFromXml(TBlankModel& blank, TBlankXml
     for (const TXmlType& known : kTypes) {
         if (known.Name != type)
             continue;
-        // The factories make no new charts, buttons or check boxes yet (the
+        // The factories make no new buttons or check boxes yet (the
         // editor's tools for them are not there); a document still brings
         // them back.
         switch (known.Kind) {
-        case kKindChart: return std::make_unique<TChartElement>(&blank, 0, 0, 10, 1);
         case kKindButton: return std::make_unique<TButtonElement>(&blank, 0, 0, 10, 1);
         case kKindCheckbox: return std::make_unique<TCheckboxElement>(&blank, 0, 0, 10, 1);
         default: return blank.Factory().CreateElement(&blank, known.Kind, 0);

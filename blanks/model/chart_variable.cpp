@@ -189,6 +189,16 @@ void SetChartTitle(TChartVariable& chart, std::string_view text, int index)
     SetPropertyByName(&chart, PropertyName(property).View(), value);
 }
 
+void CopyChartContents(TChartVariable& target, TChartVariable& source)
+{
+    if (&target == &source)
+        return;
+    for (int index = 0; index < 4; ++index)
+        SetChartTitle(target, ChartTitle(source, index), index);
+    SetChartDecimals(target, ChartDecimals(source));
+    target.Assign(&source);
+}
+
 int ChartDecimals(TChartVariable& chart)
 {
     ValueBuffer value;

@@ -120,6 +120,10 @@ void ChartAddPointLabel(TChartVariable& chart, std::string_view label);
 // empty chart or nothing seen; an x range is at least 1 wide.
 void ChartValueRange(const TChartVariable& chart, bool xAxis, double& maximum, double& minimum);
 
+// Everything but the name: the titles and decimals, then what Assign
+// copies. The element and the variable its code fills trade charts so.
+void CopyChartContents(TChartVariable& target, TChartVariable& source);
+
 // The stored form; false when the stream's status is no longer 0.
 bool StoreChart(TChartVariable& chart, TBaseStream& stream);
 bool LoadChart(TChartVariable& chart, TBaseStream& stream);

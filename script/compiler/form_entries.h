@@ -10,6 +10,8 @@
 
 #include "core/short_str.h"
 
+class TObjectVariable;
+
 // The element descriptor of the compiler's PutElementValue and
 // GetElementValue; the kind comes first, as for every element descriptor.
 struct TElementEntry {
@@ -20,7 +22,16 @@ struct TElementEntry {
     HeapStr Text = nullptr;    // the field's designator, the formula or the event's text
     HeapStr Library = nullptr;
     HeapStr Routine = nullptr;
+    // ElementChart: the element's own chart object, which the declared
+    // variable is bound to; not owned.
+    TObjectVariable* Object = nullptr;
 };
+
+// The object an element descriptor carries (none for other kinds).
+inline TObjectVariable* ElementEntryObject(const std::uint8_t* descriptor)
+{
+    return descriptor != nullptr ? reinterpret_cast<const TElementEntry*>(descriptor)->Object : nullptr;
+}
 
 constexpr std::uint8_t ElementHasHandler = 2;
 constexpr std::uint8_t ElementScopeLocal = 1;

@@ -12,6 +12,7 @@
 #include "core/text_ops.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/code_buffer.h"
+#include "script/compiler/form_entries.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/decoded_code.h"
 #include "script/runtime/expression_evaluator.h"
@@ -676,10 +677,8 @@ bool TProgramModule::PutElementValue(const ShortStr& name, const std::uint8_t* d
         return EntryMessage(this, name, kind == 1 ? TextEntryMissing : TextEntryNotObject);
     if (kind == 3) {
         auto* object = dynamic_cast<TObjectVariable*>(variable);
-        void* source = nullptr;
-        if (descriptor != nullptr)
-            std::memcpy(&source, descriptor + 1, sizeof source);
-        return object != nullptr && source != nullptr && object->Assign(static_cast<TObjectVariable*>(source));
+        TObjectVariable* source = ElementEntryObject(descriptor);
+        return object != nullptr && source != nullptr && object->Assign(source);
     }
     if (!StoreVariableValue(this, variable, value, type)) {
         ShortStr text = name;
@@ -705,11 +704,7 @@ bool TProgramModule::GetElementValue(const ShortStr& name, const std::uint8_t* d
         if (variable == nullptr)
             return EntryMessage(this, name, kind == 1 ? TextEntryMissing : TextEntryNotObject);
         if (kind == 3) {
-            auto* target = descriptor ? [&] {
-                void* p = nullptr;
-                std::memcpy(&p, descriptor + 1, sizeof p);
-                return static_cast<TObjectVariable*>(p);
-            }() : nullptr;
+            TObjectVariable* target = ElementEntryObject(descriptor);
             auto* source = dynamic_cast<TObjectVariable*>(variable);
             if (target == nullptr || source == nullptr || !target->Assign(source))
                 return EntryMessage(this, name, TextEntryNotObject);

@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "blank_test_support.h"
+#include "dialog_answer.h"
 #include "blanks/archive/byte_stream.h"
+#include "blanks/dialogs/element_dialogs.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/editor/blank_file_store.h"
 #include "blanks/editor/formulae_window.h"
+#include "blanks/elements/chart_element.h"
 #include "blanks/model/blank_model.h"
 #include "core/message_box.h"
+#include "ui/list_fields.h"
 #include "sample_blanks.h"
 #include "tests/ui/window_picture.h"
 #include "ui/log_font.h"
@@ -448,6 +452,44 @@ TEST_F(BlankEditorTest, Screenshot)
     SaveWindowPicture(frame->HWnd, std::string(pictures) + "/blank-editor.bmp");
     RedrawWindow(link->Frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SaveWindowPicture(link->Frame->HWnd, std::string(pictures) + "/blank-formulae.bmp");
+}
+
+// "График" of the insert command places a new chart at the caret: 15
+// columns by 7 lines, drawn as its placeholder (pictured when a folder is
+// given).
+TEST_F(BlankEditorTest, InsertingAChartPlacesItAtTheCaret)
+{
+    TBlankEditorFrame* frame = Open(path);
+    ASSERT_NE(frame, nullptr);
+    TBlankEditor* editor = frame->BlankEditor();
+    const std::size_t before = editor->Document.Elements.size();
+    editor->LeaveElement(40, 5);   // the caret may start on an element
+    const int column = editor->CaretColumn, line = editor->CaretLine;
+    {
+        DialogAnswer answer(IDOK, [](TDialog& d) {
+            SendMessageA(static_cast<TNewElementDialog&>(d).Kinds->HWnd, LB_SETCURSEL, 6, 0);
+        });
+        EXPECT_TRUE(editor->HandleCommand(cmInsertElement));
+        EXPECT_TRUE(answer.Seen);
+    }
+    ASSERT_EQ(editor->Document.Elements.size(), before + 1);
+    TChartElement* chart = nullptr;
+    for (const auto& element : editor->Document.Elements)
+        if (auto* found = dynamic_cast<TChartElement*>(element.get()))
+            chart = found;
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ((std::vector<int>{chart->X, chart->Y, chart->Width, chart->Height}),
+              (std::vector<int>{column, line, 15, 7}));
+    EXPECT_EQ(chart->Owner, &editor->Document);
+    EXPECT_TRUE(editor->Document.Modified);
+
+    const char* pictures = std::getenv("LV_SCREENSHOT_DIR");
+    if (!pictures || !*pictures)
+        return;
+    Pump();
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    SaveWindowPicture(frame->HWnd, std::string(pictures) + "/chart-placeholder.bmp");
+    editor->SetModified(false);
 }
 
 TEST(BlankFileStore, BackupNameReplacesTheExtension)

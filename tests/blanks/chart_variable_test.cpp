@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "blank_test_support.h"
+#include "blanks/code/chart_element_binding.h"
 #include "blanks/code/chart_script_binding.h"
+#include "blanks/elements/chart_element.h"
 #include "blanks/model/chart_variable.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/compiler/compiler.h"
 #include "script/compiler/constants.h"
+#include "script/compiler/form_entries.h"
 #include "script/runtime/compiled_program.h"
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
@@ -347,4 +350,49 @@ TEST_F(ChartObject, ScriptsFillAChartCompiledAndDirectlyAlike)
     EXPECT_EQ(made->NameView(), TemporaryObjectName);
     EXPECT_EQ(made->Gallery, 1);
     DisposeObject(run);
+}
+
+// Run directly, a chart element's declaration makes the module's own chart
+// variable of its name from the element's chart, and after the run the
+// element takes back what the code put in, titles included; a variable of
+// that name of another type is refused with a message.
+TEST_F(ChartObject, AChartElementsDeclarationBindsItsChartInDirectRuns)
+{
+    ScriptServices.BindChartElement = BindChartElementVariable;
+    TChartElement element(nullptr, 0, 0, 15, 7);
+    TChartVariable& own = *element.Chart;
+    SetChartVarName(own, "G");
+    SetChartTitle(own, "T", kChartTitleMain);
+    own.Gallery = 5;
+    ChartAddValue(own, 0, 5);
+    TElementEntry entry;
+    entry.Kind = ElementChart;
+    entry.Type = TypeChart;
+    entry.Object = &own;
+    const auto* descriptor = reinterpret_cast<const std::uint8_t*>(&entry);
+    TScriptModule* module = CreateScriptModule(nullptr, "CHARTS", ModuleKindProgram, nullptr);
+    ASSERT_NE(module, nullptr);
+    ValueBuffer value;
+    ValueType type = TypeChart;
+    ASSERT_TRUE(module->PutElementValue(ShortStr("G"), descriptor, value, type));
+    auto* variable = dynamic_cast<TChartVariable*>(module->OwnVariables->Find("G"));
+    ASSERT_NE(variable, nullptr);
+    EXPECT_NE(variable, &own);
+    EXPECT_EQ(variable->Series, (std::vector<std::vector<float>>{{5}}));
+    EXPECT_EQ(ChartTitle(*variable, kChartTitleMain), "T");
+    EXPECT_EQ(variable->Gallery, 5);
+
+    ChartAddValue(*variable, 0, 7);
+    SetChartTitle(*variable, "U", kChartTitleMain);
+    ASSERT_TRUE(module->GetElementValue(ShortStr(" G "), descriptor, value, type));
+    EXPECT_EQ(own.Series, (std::vector<std::vector<float>>{{5, 7}}));
+    EXPECT_EQ(ChartTitle(own, kChartTitleMain), "U");
+    EXPECT_EQ(ChartElementVariable(&element), "G");
+
+    module->OwnVariables->AddItem(CreateValueObject("H", TypeNumber));
+    EXPECT_FALSE(module->PutElementValue(ShortStr("H"), descriptor, value, type));
+    EXPECT_FALSE(module->GetElementValue(ShortStr("X"), descriptor, value, type));
+    EXPECT_FALSE(Messages().empty());
+    DisposeObject(module);
+    ScriptServices.BindChartElement = nullptr;
 }

@@ -12,10 +12,12 @@
 
 #include "blank_test_support.h"
 #include "dialog_answer.h"
+#include "blanks/dialogs/chart_dialogs.h"
 #include "blanks/dialogs/control_element_dialogs.h"
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/dialogs/events_dialog.h"
 #include "blanks/elements/button_element.h"
+#include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/dialogs/image_dialog.h"
 #include "blanks/elements/frame_element.h"
@@ -574,6 +576,126 @@ TEST_F(ControlDialogs, PicturesOfTheDialogs)
         });
         element->EditProperties(nullptr, repaint);
     }
+}
+
+}  // namespace
+
+namespace {
+
+int Selection(TComboField* list) { return int(SendMessageA(list->HWnd, CB_GETCURSEL, 0, 0)); }
+void Select(TComboField* list, int item) { SendMessageA(list->HWnd, CB_SETCURSEL, WPARAM(item), 0); }
+
+// The chart's parameters come up in the dialog; on OK the element takes
+// them back: a cleared name keeps the old one, "Каравай" is gallery 5, the
+// eight boxes set their style bits and leave the others alone, and the
+// titles button edits all four titles, the main one through the field.
+// Cancel changes nothing.
+TEST_F(ElementDialogs, ChartDialogsEditTheChartAndItsTitles)
+{
+    CountingOwner owner;
+    TChartElement element(&owner, 3, 4, 15, 7);
+    TChartVariable& chart = *element.Chart;
+    SetChartVarName(chart, "G");
+    element.SetDeclaration(2);
+    SetChartTitle(chart, Cp1251("Продажи"), kChartTitleMain);
+    SetChartTitle(chart, "B", kChartTitleBottom);
+    chart.Gallery = 2;
+    chart.PointType = 3;
+    SetChartDecimals(chart, 4);
+    chart.Style = kChartStyle3D | kChartStyleLegend | 0x40;
+    SetChartGridFlags(chart, false, true);
+
+    struct Shown {
+        std::string variable, title, decimals, titlesMain, titlesBottom, titlesLeft;
+        int declare = -1, gallery = -1, pointType = -1, styles = -1, grid = -1;
+    } shown;
+    std::vector<std::string> galleries;
+    std::string titlesCaption;
+    TElementBounds repaint;
+    {
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            SaveDialogPictureIfAsked(d.HWnd, "chart-params.bmp");
+            auto& dialog = static_cast<TChartParamsDialog&>(d);
+            shown.variable = dialog.Variable->GetText().Str();
+            shown.declare = Selection(dialog.Declare);
+            shown.title = dialog.Title->GetText().Str();
+            shown.gallery = Selection(dialog.Gallery);
+            shown.pointType = Selection(dialog.PointType);
+            shown.decimals = dialog.Decimals->GetText().Str();
+            shown.styles = dialog.Styles->GetData();
+            shown.grid = dialog.Grid->GetData();
+            const int count = int(SendMessageA(dialog.Gallery->HWnd, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                char text[64] = {};
+                SendMessageA(dialog.Gallery->HWnd, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+                galleries.emplace_back(text);
+            }
+            dialog.Variable->SetText(ShortStr(""));
+            Select(dialog.Declare, 1);
+            Select(dialog.Gallery, 4);
+            Select(dialog.PointType, 6);
+            dialog.Decimals->SetValue(7);
+            dialog.Styles->SetData(0x04 | 0x40);   // from zero, together
+            dialog.Grid->SetData(1);
+            dialog.Title->SetText(ShortStr("Main"));
+            DialogAnswer titles(IDOK, [&](TDialog& t) {
+                SaveDialogPictureIfAsked(t.HWnd, "chart-titles.bmp");
+                auto& titlesDialog = static_cast<TChartTitlesDialog&>(t);
+                shown.titlesMain = titlesDialog.Titles[0]->GetText().Str();
+                shown.titlesBottom = titlesDialog.Titles[1]->GetText().Str();
+                shown.titlesLeft = titlesDialog.Titles[2]->GetText().Str();
+                titlesDialog.Titles[0]->SetText(ShortStr(Cp1251("Итоги")));
+                titlesDialog.Titles[2]->SetText(ShortStr(Cp1251("Рубли")));
+            });
+            SendMessageA(d.BarButtonWithCommand(TChartParamsDialog::kCmTitles)->HWnd, BM_CLICK, 0, 0);
+            titlesCaption = titles.Title;
+        });
+        ASSERT_TRUE(element.EditProperties(nullptr, repaint));
+        EXPECT_EQ(answer.Title, Cp1251("Параметры графика"));
+        EXPECT_EQ(answer.HelpContext, 4103);
+    }
+    EXPECT_EQ(titlesCaption, Cp1251("Заголовки графика"));
+    EXPECT_EQ(shown.variable, "G");
+    EXPECT_EQ(shown.title, Cp1251("Продажи"));
+    EXPECT_EQ((std::vector<int>{shown.declare, shown.gallery, shown.pointType, shown.styles, shown.grid}),
+              (std::vector<int>{2, 1, 3, 0x81, 2}));
+    EXPECT_EQ(shown.decimals, "4");
+    EXPECT_EQ(galleries, (std::vector<std::string>{Cp1251("Линия"), Cp1251("Полоса"), Cp1251("Сплайн"),
+                                                   Cp1251("Отметина"), Cp1251("Каравай"), Cp1251("Область")}));
+    // The titles dialog starts from the main title as the field held it.
+    EXPECT_EQ(shown.titlesMain, "Main");
+    EXPECT_EQ(shown.titlesBottom, "B");
+    EXPECT_EQ(shown.titlesLeft, "");
+
+    EXPECT_EQ(ChartElementVariable(&element), "G");
+    EXPECT_EQ(element.Declaration(), 1);
+    EXPECT_EQ(chart.Gallery, 5);
+    EXPECT_EQ(chart.PointType, 6);
+    EXPECT_EQ(ChartDecimals(chart), 7);
+    EXPECT_EQ(chart.Style, kChartStyleFromZero | kChartStyleTogether | 0x40);
+    bool vertical = false, horizontal = true;
+    ChartGridFlags(chart, vertical, horizontal);
+    EXPECT_TRUE(vertical);
+    EXPECT_FALSE(horizontal);
+    EXPECT_EQ(ChartTitle(chart, kChartTitleMain), Cp1251("Итоги"));
+    EXPECT_EQ(ChartTitle(chart, kChartTitleBottom), "B");
+    EXPECT_EQ(ChartTitle(chart, kChartTitleLeft), Cp1251("Рубли"));
+    EXPECT_EQ(ChartTitle(chart, kChartTitleRight), "");
+    EXPECT_EQ((std::vector<int>{repaint.X, repaint.Y, repaint.Width, repaint.Height}),
+              (std::vector<int>{3, 4, 15, 7}));
+    EXPECT_EQ(owner.Modified, 1);
+
+    {
+        DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
+            auto& dialog = static_cast<TChartParamsDialog&>(d);
+            dialog.Variable->SetText(ShortStr("H"));
+            Select(dialog.Gallery, 0);
+        });
+        EXPECT_FALSE(element.EditProperties(nullptr, repaint));
+    }
+    EXPECT_EQ(ChartElementVariable(&element), "G");
+    EXPECT_EQ(chart.Gallery, 5);
+    EXPECT_EQ(owner.Modified, 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Drawing and pixel hits of the frame, the page break, buttons and check boxes, painted into a
-// white bitmap through simple cell metrics: 8 by 16 pixel cells, column 1
+// Drawing and pixel hits of the frame, the page break, images, buttons,
+// check boxes and the chart placeholder, painted into a white bitmap
+// through simple cell metrics: 8 by 16 pixel cells, column 1
 // at x 10 and line 1 at y 20.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "blanks/elements/button_element.h"
+#include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
@@ -487,4 +489,34 @@ TEST(CheckboxPainting, AlwaysCheckedWithItsCaptionBeside)
     EXPECT_GT(inBox, 5);      // the check mark
     EXPECT_GT(inCaption, 20); // the caption
     EXPECT_NE(canvas.Pixel(rect.right - 2, rect.top + 1), 0xFFFFFFu);  // button face behind it
+}
+
+// A chart one line high: two outlines reaching half a line (9 pixels) above
+// and below its line, the second 2 pixels inside; the program's chart icon
+// 8 pixels in from the corner, cut 4 pixels inside the outer outline.
+TEST(ChartPainting, DoubleFrameHalfALineOffAndTheIconInside)
+{
+    NoOwner owner;
+    TChartElement chart(&owner, 2, 2, 3, 1);
+    Canvas canvas;
+    chart.Paint(canvas.Dc(), Metrics);
+    // Line 2 runs from y 36 to 51, columns 2 to 4 from x 18 to 41.
+    for (auto [x, y] : {std::pair{30, 27}, {30, 61}, {18, 45}, {41, 45}, {30, 29}, {30, 59}, {20, 45}, {39, 45}})
+        EXPECT_TRUE(canvas.Black(x, y)) << x << "," << y;
+    for (auto [x, y] : {std::pair{30, 26}, {30, 62}, {30, 28}, {30, 60}, {17, 45}, {19, 45}, {42, 45}})
+        EXPECT_FALSE(canvas.Black(x, y)) << x << "," << y;
+    // The icon's axis (its column 3) and first bar (blue, columns 8 and 9
+    // from row 17), placed at (26, 35); what lies past the cut stays white.
+    EXPECT_TRUE(canvas.Black(29, 45));
+    EXPECT_EQ(canvas.Pixel(34, 54), 0x143CC8u);
+    EXPECT_EQ(canvas.Pixel(29, 58), 0xFFFFFFu);
+    EXPECT_EQ(canvas.Pixel(40, 50), 0xFFFFFFu);
+
+    Canvas page;
+    chart.PaintAux(page.Dc(), Metrics);
+    EXPECT_EQ(page.BlackCount(), canvas.BlackCount());
+    TChartElement lonely(nullptr, 2, 2, 3, 1);
+    Canvas empty;
+    lonely.Paint(empty.Dc(), Metrics);
+    EXPECT_EQ(empty.BlackCount(), 0);
 }

@@ -42,7 +42,7 @@ TEST(ElementFactory, CreatesEachKindWithItsDefaults)
     TBlankEditorElementFactory editor;
     struct Case { int kind, x, y, w, h; };
     for (const Case& c : {Case{0, 0, 0, 10, 1}, Case{1, 0, 0, 10, 1}, Case{2, 0, 0, 10, 1}, Case{3, 1, 0, 250, 0},
-                          Case{4, 0, 0, 10, 3}}) {
+                          Case{4, 0, 0, 10, 3}, Case{6, 0, 0, 15, 7}}) {
         auto e = editor.CreateElement(&owner, c.kind, 0);
         ASSERT_NE(e, nullptr) << c.kind;
         EXPECT_EQ(e->Kind, c.kind);
@@ -50,7 +50,7 @@ TEST(ElementFactory, CreatesEachKindWithItsDefaults)
             << c.kind;
     }
     // Kinds whose elements come later and unknown kinds are not made.
-    for (int kind : {5, 6, 7, 8, 9})
+    for (int kind : {5, 7, 8, 9})
         EXPECT_EQ(editor.CreateElement(&owner, kind, 0), nullptr) << kind;
     TUniEditorElementFactory plain;
     EXPECT_NE(plain.CreateElement(&owner, 0, 0), nullptr);
@@ -103,7 +103,8 @@ TEST(ElementFactory, ReadsByKindAndLeavesTheStreamBehindTheRecord)
 // Charts, buttons and check boxes are read into their classes by the blank
 // editor and into their views by the viewing machine; the plain factory
 // reads their common record only. Only the viewing machine makes new
-// buttons and check boxes (a script's), and nobody new charts yet.
+// buttons and check boxes (a script's); a new chart stands at column 0,
+// line 0, 15 columns wide and 7 lines high, with an unnamed default chart.
 TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
 {
     const SampleBlank plain = [] { SampleBlank s; s.Index = 0; return s; }();
@@ -126,7 +127,14 @@ TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
         EXPECT_EQ(dynamic_cast<TButtonElement&>(*button).Name.Text(), "N");
         EXPECT_EQ(dynamic_cast<TCheckboxElement&>(*box).Declaration(), 1);
         EXPECT_EQ(button->TypeName().Str(), Cp1251("Кнопка   10x1"));
-        EXPECT_EQ(factory->CreateElement(&owner, 6, 0), nullptr);
+        auto made = factory->CreateElement(&owner, 6, 0);
+        auto* fresh = dynamic_cast<TChartElement*>(made.get());
+        ASSERT_NE(fresh, nullptr) << which;
+        EXPECT_EQ((std::vector<int>{fresh->X, fresh->Y, fresh->Width, fresh->Height, fresh->Kind,
+                                    fresh->Declaration(), fresh->Chart->Gallery}),
+                  (std::vector<int>{0, 0, 15, 7, 6, 0, 1}))
+            << which;
+        EXPECT_EQ(ChartElementVariable(fresh), "") << which;
         if (which == 0) {
             for (int kind : {7, 8})
                 EXPECT_EQ(factory->CreateElement(&owner, kind, 0), nullptr);

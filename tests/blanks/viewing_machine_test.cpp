@@ -21,7 +21,9 @@
 #include "blanks/archive/byte_stream.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/code/blank_code_exchange.h"
+#include "blanks/code/chart_script_binding.h"
 #include "blanks/elements/button_element.h"
+#include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/field_element.h"
@@ -81,6 +83,7 @@ protected:
         savedPrograms = DocumentProgramHooks;
         InstallDocumentPrograms();
         InstallBlankCodeServices();
+        InstallChartObject();
         ASSERT_TRUE(BuiltinsInit());
         savedCompiled = CompiledFolderSetting;
         CompiledFolderSetting.Folder = ShortStr(folder);
@@ -143,6 +146,14 @@ protected:
         box->Text.SetText("\xd1\xf0\xee\xf7\xed\xee");  // "Срочно"
         box->EditorStop = 1;
         model.Elements.push_back(std::move(box));
+        if (withChart) {
+            // A cake chart titled by the editor.
+            auto chart = std::make_unique<TChartElement>(&model, 2, 8, 30, 4);
+            SetChartVarName(*chart->Chart, "G");
+            SetChartTitle(*chart->Chart, Cp1251("Продажи"), kChartTitleMain);
+            chart->Chart->Gallery = 5;
+            model.Elements.push_back(std::move(chart));
+        }
         if (!stops)
             for (auto& element : model.Elements)
                 element->EditorStop = 0;
@@ -232,6 +243,7 @@ protected:
     }
 
     std::string folder, path, archive, compiled;
+    bool withChart = false;   // WriteDemoBlank adds the chart "G"
     static inline std::string archiveFile;
     TViewerHooks savedHooks;
     TDocumentProgramHooks savedPrograms;
@@ -392,6 +404,33 @@ TEST_F(ViewingMachineTest, FormulaeReadOtherFieldsThroughBuiltIns)
         EXPECT_EQ(Number(FieldOf(viewer, "Sum")), 16.75L) << compiledProgram;
         EXPECT_EQ(Shown(viewer, "Sum*2"), "33.50") << compiledProgram;
         EXPECT_EQ(FieldOf(viewer, "Note")->CellEditor->FirstLine(), "note!") << compiledProgram;
+    }
+    EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
+}
+
+// The chart element's variable is its own chart: the formulae's values and
+// the title they set reach the element, which keeps what the editor gave
+// it; compiled and run directly alike.
+TEST_F(ViewingMachineTest, FormulaeFillTheChartElementsOwnChart)
+{
+    withChart = true;
+    for (bool compiledProgram : {false, true}) {
+        DeleteFileA(compiled.c_str());
+        WriteDemoBlank({"G.добавить_значение(5)", "G.добавить_значение(7)", "G.добавить_значение(3, 1)",
+                        "G.нижний_заголовок = \"Месяцы\""},
+                       {}, compiledProgram);
+        TViewFrame* frame = Open(false, true);
+        ASSERT_NE(frame, nullptr) << compiledProgram;
+        TViewingMachine& viewer = *frame->Viewer();
+        EXPECT_TRUE(viewer.Calculated) << compiledProgram;
+        auto* element = First<TChartElement>(viewer);
+        ASSERT_TRUE(element && element->Chart) << compiledProgram;
+        const TChartVariable& chart = *element->Chart;
+        EXPECT_EQ(chart.Series, (std::vector<std::vector<float>>{{5, 7}, {3}})) << compiledProgram;
+        EXPECT_EQ(ChartTitle(chart, kChartTitleMain), Cp1251("Продажи")) << compiledProgram;
+        EXPECT_EQ(ChartTitle(chart, kChartTitleBottom), Cp1251("Месяцы")) << compiledProgram;
+        EXPECT_EQ(chart.Gallery, 5) << compiledProgram;
+        EXPECT_EQ(ChartElementVariable(element), "G") << compiledProgram;
     }
     EXPECT_TRUE(Boxes().empty()) << Boxes()[0];
 }
