@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "blanks/code/chart_element_binding.h"
 #include "blanks/code/data_block.h"
 #include "blanks/elements/chart_element.h"
 #include "blanks/elements/checkbox_element.h"
@@ -337,6 +338,7 @@ ShortStr SameNameLibraryName(const std::string& blankFile)
 void InstallBlankCodeServices()
 {
     ScriptServices.CompileBlankCode = CompileBlankCodeMode;
+    ScriptServices.BindChartElement = BindChartElementVariable;
     // Scripts read and set a field by name; no such field answers false.
     ScriptData.BlankFieldValue = [](TScriptContext* module, std::string_view name, ValueBuffer& value,
                                     ValueType& type, bool write) {

@@ -114,10 +114,15 @@ void TChartElement::Assign(const TBlankElement& source)
     std::string name;
     ChartVarName(*other->Chart, name);
     SetChartVarName(*Chart, name);
+    CopyChart(*Chart, *other->Chart);
+}
+
+void CopyChart(TChartVariable& target, TChartVariable& source)
+{
     for (int index = 0; index < 4; ++index)
-        SetChartTitle(*Chart, ChartTitle(*other->Chart, index), index);
-    SetChartDecimals(*Chart, ChartDecimals(*other->Chart));
-    Chart->Assign(other->Chart.get());
+        SetChartTitle(target, ChartTitle(source, index), index);
+    SetChartDecimals(target, ChartDecimals(source));
+    target.Assign(&source);
 }
 
 ShortStr TChartElement::TypeName() const

@@ -50,6 +50,10 @@ protected:
     bool StoreOwnData(TBaseStream& stream) override;
 };
 
+// Everything of one chart object into another: titles, decimals, settings
+// and data; the name stays.
+void CopyChart(TChartVariable& target, TChartVariable& source);
+
 bool ElementIsChart(const TBlankElement* element);
 // The element's chart object (none for other elements) and its name.
 TChartVariable* ChartElementChart(const TBlankElement* element);
