@@ -32,7 +32,9 @@ std::int32_t TextArg(const std::string& text) { return std::int32_t(reinterpret_
 
 std::int32_t PackedCounts(int series, int points)
 {
-    return std::int32_t((std::uint32_t(std::max(series, 0)) & 0xFFFF) | ((std::uint32_t(std::max(points, 0)) & 0xFFFF) << 16));
+    const std::uint32_t low = std::uint32_t(std::max(series, 0)) & 0xFFFF;
+    const std::uint32_t high = std::uint32_t(std::max(points, 0)) & 0xFFFF;
+    return std::int32_t(low | (high << 16));
 }
 
 bool IsBlankText(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }

@@ -224,7 +224,8 @@ void DrawChart(const TChartState &chart, HDC dc, const RECT &rect)
 {
     // White and black unless the caller gave a background and a text colour.
     const auto background = chart.Scalars.find(kCfxBackground);
-    HBRUSH fill = CreateSolidBrush(background == chart.Scalars.end() ? RGB(255, 255, 255) : COLORREF(background->second));
+    const COLORREF paper = background == chart.Scalars.end() ? RGB(255, 255, 255) : COLORREF(background->second);
+    HBRUSH fill = CreateSolidBrush(paper);
     FillRect(dc, &rect, fill);
     DeleteObject(fill);
     SetBkMode(dc, TRANSPARENT);

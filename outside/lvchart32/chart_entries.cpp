@@ -119,9 +119,11 @@ std::uint32_t __stdcall cfxGetProp(std::uint32_t control, std::int32_t property,
     }
     if (type == kChartTypeNumberItem) {
         auto *query = static_cast<TChartNumberQuery *>(value);
+        query->Value = 0.0;
         const auto array = chart->Numbers.find(property);
-        const auto item = array == chart->Numbers.end() ? decltype(array->second.end())() : array->second.find(query->Index);
-        query->Value = array != chart->Numbers.end() && item != array->second.end() ? item->second : 0.0;
+        if (array != chart->Numbers.end())
+            if (const auto item = array->second.find(query->Index); item != array->second.end())
+                query->Value = item->second;
         return 1;
     }
     if (type == kChartTypeLong && property == kCfxFeedValue) {

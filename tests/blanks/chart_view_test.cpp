@@ -14,55 +14,16 @@
 #include "blanks/elements/element_factory.h"
 #include "blanks/model/cell_metrics.h"
 #include "blanks/viewer/chart_element_view.h"
+#include "blank_test_support.h"
 #include "chart_answers.h"
 #include "viewer_fixture.h"
+#include "white_canvas.h"
 
 using namespace chart_answers;
 
 namespace {
 
-// A white 32-bit bitmap in a memory device context.
-class Canvas {
-public:
-    static constexpr int W = 640, H = 400;
-    Canvas()
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = W;
-        info.bmiHeader.biHeight = -H;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bitmap_);
-        for (int i = 0; i < W * H; ++i)
-            bits_[i] = 0xFFFFFF;
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC Dc() const { return dc_; }
-    // How many pixels have the colour (as GDI gives it, RGB).
-    int Count(COLORREF colour) const
-    {
-        GdiFlush();
-        const std::uint32_t bits = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-        int n = 0;
-        for (int i = 0; i < W * H; ++i)
-            n += (bits_[i] & 0xFFFFFF) == bits;
-        return n;
-    }
-
-private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-};
+using Canvas = TWhiteCanvas<640, 400>;
 
 class ChartViewTest : public ViewerTest {
 protected:
@@ -98,10 +59,10 @@ TEST_F(ChartViewTest, ConfigurationHandsTheControlTheChartObject)
         SetChartGridFlags(chart, true, true);
         SetChartSteps(chart, 4);
         SetChartScale(chart, 2.5);
-        SetChartTitle(chart, "Продажи", kChartTitleMain);
-        SetChartTitle(chart, "руб.", kChartTitleLeft);
+        SetChartTitle(chart, Cp1251("Продажи"), kChartTitleMain);
+        SetChartTitle(chart, Cp1251("руб."), kChartTitleLeft);
         Values(chart, {{5, 7, 9}, {3}});
-        ChartAddSeriesName(chart, "План");
+        ChartAddSeriesName(chart, Cp1251("План"));
     });
     const std::uint32_t control = view->Control();
     ASSERT_NE(control, 0u);
@@ -112,8 +73,8 @@ TEST_F(ChartViewTest, ConfigurationHandsTheControlTheChartObject)
     EXPECT_EQ(Scalar(control, 16), 4);  // point type
     EXPECT_EQ(Scalar(control, kCfxGridWord), 3);
     EXPECT_EQ(Scalar(control, 52), 1);
-    EXPECT_EQ(TextItem(control, kCfxTitles, kChartTitleMain), "Продажи");
-    EXPECT_EQ(TextItem(control, kCfxTitles, kChartTitleLeft), "руб.");
+    EXPECT_EQ(TextItem(control, kCfxTitles, kChartTitleMain), Cp1251("Продажи"));
+    EXPECT_EQ(TextItem(control, kCfxTitles, kChartTitleLeft), Cp1251("руб."));
     EXPECT_EQ(TextItem(control, kCfxTitles, kChartTitleBottom), "");
 
     // Value axis 0..9 (the missing values count as 0) in four steps, the
@@ -132,8 +93,8 @@ TEST_F(ChartViewTest, ConfigurationHandsTheControlTheChartObject)
     EXPECT_EQ(last, 0.0);
     EXPECT_EQ(NumberItem(control, kCfxValues, 2), 2.0);
     // Legends of the series: the given name, then the default.
-    EXPECT_EQ(TextItem(control, kCfxSeriesLegends, 0), "План");
-    EXPECT_EQ(TextItem(control, kCfxSeriesLegends, 1), "Серия 2");
+    EXPECT_EQ(TextItem(control, kCfxSeriesLegends, 0), Cp1251("План"));
+    EXPECT_EQ(TextItem(control, kCfxSeriesLegends, 1), Cp1251("Серия 2"));
     // Title spaces: half a line and the leading, a line more for the main
     // title, and for the bottom always.
     TEXTMETRICA metrics{};
@@ -152,7 +113,7 @@ TEST_F(ChartViewTest, ConfigurationHandsTheControlTheChartObject)
 
 TEST_F(ChartViewTest, OnlyLabelsClearOfTheLastPassedOneArePassed)
 {
-    const std::string longLabel = "Очень длинная подпись точки";
+    const std::string longLabel = Cp1251("Очень длинная подпись точки");
     struct Case {
         const char* Name;
         int Width;
@@ -160,8 +121,8 @@ TEST_F(ChartViewTest, OnlyLabelsClearOfTheLastPassedOneArePassed)
         std::vector<bool> Passed;
     } const cases[] = {
         {"three long labels, narrow", 12, {longLabel, longLabel, longLabel}, {true, false, false}},
-        {"a long one between short ones", 30, {"А", longLabel, "Б"}, {true, false, true}},
-        {"short labels, wide", 60, {"А", "Б", "В"}, {true, true, true}},
+        {"a long one between short ones", 30, {Cp1251("А"), longLabel, Cp1251("Б")}, {true, false, true}},
+        {"short labels, wide", 60, {Cp1251("А"), Cp1251("Б"), Cp1251("В")}, {true, true, true}},
     };
     for (const Case& c : cases) {
         TChartElementView* view = Chart(1, 1, c.Width, 8, [&](TChartVariable& chart) {
@@ -187,8 +148,9 @@ TEST_F(ChartViewTest, LegendsFollowTheGallery)
         });
         const std::int32_t property = gallery == 5 ? kCfxPointLegends : kCfxSeriesLegends;
         const std::int32_t other = gallery == 5 ? kCfxSeriesLegends : kCfxPointLegends;
-        const std::vector<std::string> expected =
-            gallery == 5 ? std::vector<std::string>{"1", "2"} : std::vector<std::string>{"Серия 1", "Серия 2"};
+        const std::vector<std::string> expected = gallery == 5
+                                                      ? std::vector<std::string>{"1", "2"}
+                                                      : std::vector<std::string>{Cp1251("Серия 1"), Cp1251("Серия 2")};
         for (int k = 0; k < 2; ++k) {
             EXPECT_EQ(TextItem(view->Control(), property, k), expected[k]) << gallery;
             EXPECT_EQ(TextItem(view->Control(), other, k), "") << gallery;
@@ -281,7 +243,7 @@ TEST_F(ChartViewTest, RefreshFeedsTheNewValuesAndAnEmptyChartIsNotDrawn)
 TEST(ChartViewFactory, TheViewerReadsChartsAsChartViewsTheEditorAsElements)
 {
     TChartElement stored(nullptr, 3, 4, 20, 6);
-    SetChartVarName(*stored.Chart, "Граф");
+    SetChartVarName(*stored.Chart, Cp1251("Граф"));
     SetChartGallery(*stored.Chart, 5);
     TByteStream stream;
     ASSERT_TRUE(stored.Store(stream));
@@ -291,7 +253,7 @@ TEST(ChartViewFactory, TheViewerReadsChartsAsChartViewsTheEditorAsElements)
                                                      : TBlankEditorElementFactory().LoadElement(nullptr, stream, 0);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(dynamic_cast<TChartElementView*>(read.get()) != nullptr, viewer);
-        EXPECT_EQ(ChartElementVariable(read.get()), "Граф");
+        EXPECT_EQ(ChartElementVariable(read.get()), Cp1251("Граф"));
         EXPECT_EQ(ChartElementChart(read.get())->Gallery, 5);
         EXPECT_EQ(read->Width, 20);
     }
