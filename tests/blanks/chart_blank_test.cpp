@@ -71,7 +71,7 @@ protected:
             model.Lines.emplace_back("");
         model.Lines[1] = TTextLine(Cp("Продажи по месяцам"));
         AddDemoField(model, "Sum", kInputNumber, 2);
-        auto chart = std::make_unique<TChartElement>(&model, 2, 4, 50, 14);
+        auto chart = std::make_unique<TChartElement>(&model, 2, 4, 50, 12);
         SetChartVarName(*chart->Chart, Cp("Граф"));
         SetChartGallery(*chart->Chart, 2);
         SetChartStyle(*chart->Chart, kChartStyleLegend, true);
@@ -100,20 +100,7 @@ protected:
         model.Events.push_back(std::move(event));
         StoreBlankFile(model, path);
     }
-    TViewingMachine& Open()
-    {
-        InstallDocumentPrograms();
-        auto* frame = new TViewFrame(nullptr, path, true, false, 5);
-        frame->X = 20;
-        frame->Y = 20;
-        frame->W = 640;
-        frame->H = 440;
-        EXPECT_TRUE(frame->CreateHandle());
-        ShowWindow(frame->HWnd, SW_SHOW);
-        frames.emplace_back(frame, frame->HWnd);
-        PumpMessages();
-        return *frame->Viewer();
-    }
+    TViewingMachine& Open() { return OpenViewer(path, frames, true); }
     static TChartElementView* ChartOf(TViewingMachine& viewer)
     {
         for (const auto& element : viewer.Document.Elements)
