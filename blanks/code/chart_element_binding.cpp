@@ -20,7 +20,8 @@ TChartVariable* ElementChartNamed(TBlankCodeSite& site, std::string_view name)
 
 }  // namespace
 
-bool BindChartElementVariable(TScriptContext* module, const ShortStr& name, const std::uint8_t*, bool toElement)
+bool BindChartElementVariable(TScriptContext* module, const ShortStr& name, const std::uint8_t* descriptor,
+                              bool toElement)
 {
     auto* script = dynamic_cast<TScriptModule*>(module);
     TBlankCodeSite* site = BlankCodeSiteOf(module);
@@ -28,7 +29,12 @@ bool BindChartElementVariable(TScriptContext* module, const ShortStr& name, cons
     if (script == nullptr || chart == nullptr)
         return false;
     if (!toElement) {
-        auto* variable = dynamic_cast<TChartVariable*>(DeclareObjectVariable(script, name.View(), TypeChart));
+        // A common chart goes among the globals, which the libraries share.
+        const auto* entry = reinterpret_cast<const TElementEntry*>(descriptor);
+        const bool common = entry != nullptr && entry->Scope == ElementScopeGlobal;
+        TObjectVariable* declared = common ? DeclareGlobalObjectVariable(script, name.View(), TypeChart)
+                                           : DeclareObjectVariable(script, name.View(), TypeChart);
+        auto* variable = dynamic_cast<TChartVariable*>(declared);
         if (variable == nullptr)
             return false;
         CopyChart(*variable, *chart);

@@ -226,18 +226,21 @@ bool AcceptObjectTypeKeyword(TScriptContext* module, ValueType& type)
     return false;
 }
 
-TObjectVariable* DeclareObjectVariable(TScriptModule* module, std::string_view name, ValueType type)
+namespace {
+
+TObjectVariable* DeclareObjectVariableIn(TScriptModule* module, TTypedValueList* list, std::string_view name,
+                                         ValueType type)
 {
-    if (module == nullptr || module->OwnVariables == nullptr)
+    if (module == nullptr || list == nullptr)
         return nullptr;
-    TTypedValue* existing = module->OwnVariables->Find(name);
+    TTypedValue* existing = list->Find(name);
     if (existing == nullptr) {
         TObjectVariable* object = CreateVariableForType(name, type);
         if (object == nullptr)
             return nullptr;
-        const std::int32_t before = module->OwnVariables->Count;
-        module->OwnVariables->AddItem(object);
-        if (module->OwnVariables->Count == before) {
+        const std::int32_t before = list->Count;
+        list->AddItem(object);
+        if (list->Count == before) {
             DisposeObject(object);
             return nullptr;
         }
@@ -249,4 +252,16 @@ TObjectVariable* DeclareObjectVariable(TScriptModule* module, std::string_view n
         return nullptr;
     }
     return object->Clear() ? object : nullptr;
+}
+
+}  // namespace
+
+TObjectVariable* DeclareObjectVariable(TScriptModule* module, std::string_view name, ValueType type)
+{
+    return DeclareObjectVariableIn(module, module ? module->OwnVariables : nullptr, name, type);
+}
+
+TObjectVariable* DeclareGlobalObjectVariable(TScriptModule* module, std::string_view name, ValueType type)
+{
+    return DeclareObjectVariableIn(module, module ? module->GlobalVariables : nullptr, name, type);
 }

@@ -105,3 +105,5 @@ bool AcceptObjectTypeKeyword(TScriptContext* module, ValueType& type);
 // In the module's own variables: made when absent, reset when of that type,
 // an unexpected-token error when of another type.
 TObjectVariable* DeclareObjectVariable(TScriptModule* module, std::string_view name, ValueType type);
+// The same in the module's global variables, which its libraries share.
+TObjectVariable* DeclareGlobalObjectVariable(TScriptModule* module, std::string_view name, ValueType type);

@@ -73,6 +73,7 @@ protected:
         AddDemoField(model, "Sum", kInputNumber, 2);
         auto chart = std::make_unique<TChartElement>(&model, 2, 4, 50, 12);
         SetChartVarName(*chart->Chart, Cp("Граф"));
+        chart->SetDeclaration(2);  // common: the event's library routine fills it too
         SetChartGallery(*chart->Chart, 2);
         SetChartStyle(*chart->Chart, kChartStyleLegend, true);
         SetChartGridFlags(*chart->Chart, false, true);
