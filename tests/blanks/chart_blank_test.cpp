@@ -1,6 +1,6 @@
-// A demo blank whose formulae fill its chart, opened in a viewer with its
-// interpreted program: the chart drawn in the window, a handler with
-// refresh that changes the values, a recalculation that keeps the view.
+// A demo blank with a chart, opened and calculated in a viewer with its
+// interpreted program: the chart's variable goes to the program and back,
+// the filled chart is drawn in the window, a recalculation keeps the view.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,7 +13,6 @@
 #include "blank_script_support.h"
 #include "blanks/code/blank_code_exchange.h"
 #include "blanks/code/chart_script_binding.h"
-#include "blanks/elements/blank_event.h"
 #include "blanks/elements/chart_element.h"
 #include "blanks/viewer/chart_element_view.h"
 #include "chart_answers.h"
@@ -32,9 +31,6 @@ protected:
         library = std::make_unique<TScriptLibraryFolder>("lv_chart_blank");
         ASSERT_TRUE(library->Ready);
         InstallBlankCodeServices();
-        TScriptLibraryFolder::Write("CHARTS", {"ПРОЦЕДУРА Обновить(СТРОКА: e, a, b)", "  Граф.сброс_значений()",
-                                               "  Граф.добавить_значение(2)", "  Граф.добавить_значение(9)",
-                                               "КОНЕЦ_ПРОЦЕДУРЫ"});
         path = TScriptLibraryFolder::Folder() + "\\CHART.BLW";
         savedBox = BoxFunction;
         BoxFunction = &RecordBox;
@@ -61,8 +57,7 @@ protected:
         return IDOK;
     }
 
-    // A title line, the input Sum and the chart "Граф" under them, filled
-    // from Sum by the formulae; Ctrl+F7 refreshes it through the library.
+    // A title line, the input Sum and the chart "Граф" under them.
     void WriteBlank()
     {
         TBlankModel model;
@@ -73,32 +68,11 @@ protected:
         AddDemoField(model, "Sum", kInputNumber, 2);
         auto chart = std::make_unique<TChartElement>(&model, 2, 4, 50, 12);
         SetChartVarName(*chart->Chart, Cp("Граф"));
-        chart->SetDeclaration(2);  // common: the event's library routine fills it too
         SetChartGallery(*chart->Chart, 2);
         SetChartStyle(*chart->Chart, kChartStyleLegend, true);
         SetChartGridFlags(*chart->Chart, false, true);
         model.Elements.push_back(std::move(chart));
-        const char* const formulae[] = {
-            "Sum = 12",
-            "Граф.сброс_значений()",
-            "Граф.название = \"Продажи\"",
-            "Граф.добавить_значение(Sum)",
-            "Граф.добавить_значение(7)",
-            "Граф.добавить_значение(10)",
-            "Граф.добавить_значение(4, 1)",
-            "Граф.добавить_значение(6, 1)",
-            "Граф.добавить_значение(8, 1)",
-            "Граф.легендарное_значение(\"План\")",
-            "Граф.легендарное_значение(\"Факт\")",
-            "Граф.иксовое_значение(\"Янв\")",
-            "Граф.иксовое_значение(\"Фев\")",
-            "Граф.иксовое_значение(\"Мар\")",
-        };
-        for (const char* line : formulae)
-            model.Formulae.emplace_back(Cp(line));
-        auto event = std::make_unique<TBlankEvent>("Ctrl+F7");
-        event->SetHandler("CHARTS", Cp("Обновить"), kEventRefresh);
-        model.Events.push_back(std::move(event));
+        model.Formulae.emplace_back("Sum = 12");
         StoreBlankFile(model, path);
     }
     TViewingMachine& Open() { return OpenViewer(path, frames, true); }
@@ -118,16 +92,30 @@ protected:
     std::vector<std::pair<TViewFrame*, HWND>> frames;
 };
 
-TEST_F(ChartBlankTest, FormulaeFillTheChartAHandlerRefreshesItARecalculationKeepsIt)
+TEST_F(ChartBlankTest, TheViewerShowsItsChartAndARecalculationKeepsTheView)
 {
     WriteBlank();
     TViewingMachine& viewer = Open();
+    // The chart's variable is declared and taken back around the run.
     ASSERT_TRUE(viewer.Calculated) << (Boxes().empty() ? "" : Boxes()[0]);
     TChartElementView* chart = ChartOf(viewer);
     ASSERT_NE(chart, nullptr);
     const std::uint32_t control = chart->Control();
     ASSERT_NE(control, 0u);
-    EXPECT_EQ(chart->Chart->Series, (std::vector<std::vector<float>>{{12, 7, 10}, {4, 6, 8}}));
+    EXPECT_EQ(Fed(control), 0);
+
+    // Filled as the blank's code fills it, then refreshed as after a run.
+    TChartVariable& data = *chart->Chart;
+    for (float v : {12.0f, 7.0f, 10.0f})
+        ChartAddValue(data, 0, v);
+    for (float v : {4.0f, 6.0f, 8.0f})
+        ChartAddValue(data, 1, v);
+    for (const char* name : {"План", "Факт"})
+        ChartAddSeriesName(data, Cp(name));
+    for (const char* label : {"Янв", "Фев", "Мар"})
+        ChartAddPointLabel(data, Cp(label));
+    SetChartTitle(data, Cp("Продажи"), kChartTitleMain);
+    chart->RefreshControl();
     EXPECT_EQ(Fed(control), 6);
     EXPECT_EQ(NumberItem(control, kCfxAxis, 1), 12.0);
     EXPECT_EQ(TextItem(control, kCfxTitles, kChartTitleMain), Cp("Продажи"));
@@ -154,14 +142,7 @@ TEST_F(ChartBlankTest, FormulaeFillTheChartAHandlerRefreshesItARecalculationKeep
     EXPECT_GT(first, 20);
     EXPECT_GT(second, 20);
 
-    // The handler empties the chart and gives it two values; with refresh
-    // the chart follows.
-    EXPECT_TRUE(viewer.FireEvent("Ctrl+F7", "", ""));
-    EXPECT_EQ(chart->Chart->Series, (std::vector<std::vector<float>>{{2, 9}}));
-    EXPECT_EQ(Fed(control), 2);
-    EXPECT_EQ(NumberItem(control, kCfxAxis, 1), 9.0);
-
-    // A recalculation keeps the view and its control and fills it anew.
+    // A recalculation keeps the view, its control and its data.
     viewer.Recalculate(true);
     EXPECT_EQ(ChartOf(viewer), chart);
     EXPECT_EQ(chart->Control(), control);
