@@ -103,7 +103,7 @@ TEST(ElementFactory, ReadsByKindAndLeavesTheStreamBehindTheRecord)
 // Charts, buttons and check boxes are read into their classes by the blank
 // editor and into their views by the viewing machine; the plain factory
 // reads their common record only. Only the viewing machine makes new
-// buttons and check boxes (a script's), and nobody new charts yet.
+// buttons and check boxes (a script's) and new charts (chart views).
 TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
 {
     const SampleBlank plain = [] { SampleBlank s; s.Index = 0; return s; }();
@@ -126,7 +126,8 @@ TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
         EXPECT_EQ(dynamic_cast<TButtonElement&>(*button).Name.Text(), "N");
         EXPECT_EQ(dynamic_cast<TCheckboxElement&>(*box).Declaration(), 1);
         EXPECT_EQ(button->TypeName().Str(), Cp1251("Кнопка   10x1"));
-        EXPECT_EQ(factory->CreateElement(&owner, 6, 0), nullptr);
+        // The viewing machine makes a new chart as its chart view.
+        EXPECT_EQ(factory->CreateElement(&owner, 6, 0) != nullptr, which == 1);
         if (which == 0) {
             for (int kind : {7, 8})
                 EXPECT_EQ(factory->CreateElement(&owner, kind, 0), nullptr);
