@@ -1,6 +1,7 @@
 // Element factories: dispatch by kind.
 #include "blanks/elements/element_factory.h"
 
+#include "blanks/viewer/chart_element_view.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_element_view.h"
 
@@ -103,6 +104,7 @@ std::unique_ptr<TBlankElement> TViewerElementFactory::LoadElement(TElementOwner*
     }
     case kKindButton: return LoadAs(std::make_unique<TButtonElementView>(owner, 0, 0, 0, 0), stream);
     case kKindCheckbox: return LoadAs(std::make_unique<TCheckboxElementView>(owner, 0, 0, 0, 0), stream);
+    case kKindChart: return LoadAs(std::make_unique<TChartElementView>(owner, 0, 0, 0, 0), stream);
     default: return TBlankEditorElementFactory::LoadElement(owner, stream, option);
     }
 }
@@ -115,6 +117,7 @@ std::unique_ptr<TBlankElement> TViewerElementFactory::CreateElement(TElementOwne
     case kKindField: return std::make_unique<TFieldElementView>(owner, 1, 1, 10, 1);
     case kKindButton: return std::make_unique<TButtonElementView>(owner, 1, 1, 10, 1);
     case kKindCheckbox: return std::make_unique<TCheckboxElementView>(owner, 1, 1, 10, 1);
+    case kKindChart: return std::make_unique<TChartElementView>(owner, 0, 0, 15, 7);
     default: return TBlankEditorElementFactory::CreateElement(owner, kind, option);
     }
 }

@@ -8,13 +8,13 @@
 //   2     TFieldElement         TFieldElementView      plain element
 //   3     TPageBreakElement     (blank editor's)       plain element
 //   4     TImageElement         (blank editor's)       plain element
-//   6     TChartElement*        (blank editor's)*      plain element
+//   6     TChartElement         TChartElementView*     plain element
 //   7     TButtonElement        TButtonElementView     plain element
 //   8     TCheckboxElement      TCheckboxElementView   plain element
 //   other plain element         (blank editor's)       plain element
 //
-// *  Charts are read and written with their stored data as it stands; their
-//    view comes with the charts.
+// *  The chart view gets its chart control when the viewing machine opens;
+//    a recalculation keeps the chart views it has.
 #pragma once
 
 #include <cstdint>

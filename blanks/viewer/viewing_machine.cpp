@@ -7,6 +7,7 @@
 #include "blanks/archive/blank_archive.h"
 #include "blanks/code/document_program_hooks.h"
 #include "blanks/viewer/blank_printing.h"
+#include "blanks/viewer/chart_element_view.h"
 #include "blanks/viewer/control_views.h"
 #include "blanks/viewer/field_cell_editor.h"
 #include "blanks/viewer/field_element_view.h"
@@ -131,6 +132,8 @@ void TViewingMachine::AttachControls()
             button->MakeButtonWindow(*this, 0);
         else if (auto* box = dynamic_cast<TCheckboxElementView*>(element.get()))
             box->MakeCheckboxWindow(*this);
+        else if (auto* chart = dynamic_cast<TChartElementView*>(element.get()))
+            chart->AttachControl(*this);
     }
 }
 

@@ -222,10 +222,17 @@ TChartExtents MeasureExtents(const TChartState &chart, HDC dc)
 
 void DrawChart(const TChartState &chart, HDC dc, const RECT &rect)
 {
-    HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    FillRect(dc, &rect, white);
+    // White and black unless the caller gave a background and a text colour.
+    const auto background = chart.Scalars.find(kCfxBackground);
+    const COLORREF paper = background == chart.Scalars.end() ? RGB(255, 255, 255) : COLORREF(background->second);
+    HBRUSH fill = CreateSolidBrush(paper);
+    FillRect(dc, &rect, fill);
+    DeleteObject(fill);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
+    const auto colours = chart.Numbers.find(kCfxColours);
+    const bool coloured = colours != chart.Numbers.end() && colours->second.count(0);
+    const COLORREF ink = coloured ? COLORREF(std::int32_t(colours->second.at(0))) : RGB(0, 0, 0);
+    SetTextColor(dc, ink);
     const TChartExtents extents = MeasureExtents(chart, dc);
     RECT area{rect.left + kMargin, rect.top + kMargin, rect.right - kMargin, rect.bottom - kMargin};
 
@@ -313,8 +320,12 @@ void DrawChart(const TChartState &chart, HDC dc, const RECT &rect)
     DrawSeries(chart, dc, plot, range);
 
     // The axes themselves.
+    HPEN axisPen = CreatePen(PS_SOLID, 1, ink);
+    oldPen = SelectObject(dc, axisPen);
     MoveToEx(dc, plot.left, plot.top, nullptr);
     LineTo(dc, plot.left, plot.bottom);
     LineTo(dc, plot.right, plot.bottom);
+    SelectObject(dc, oldPen);
+    DeleteObject(axisPen);
     SelectObject(dc, oldFont);
 }

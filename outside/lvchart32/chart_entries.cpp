@@ -117,6 +117,15 @@ std::uint32_t __stdcall cfxGetProp(std::uint32_t control, std::int32_t property,
         query->Text[n] = 0;
         return 1;
     }
+    if (type == kChartTypeNumberItem) {
+        auto *query = static_cast<TChartNumberQuery *>(value);
+        query->Value = 0.0;
+        const auto array = chart->Numbers.find(property);
+        if (array != chart->Numbers.end())
+            if (const auto item = array->second.find(query->Index); item != array->second.end())
+                query->Value = item->second;
+        return 1;
+    }
     if (type == kChartTypeLong && property == kCfxFeedValue) {
         *static_cast<std::int32_t *>(value) = std::int32_t(chart->Fed); // how many values were fed
         return 1;
@@ -168,13 +177,17 @@ std::uint32_t __stdcall cfxSetArrayProp(std::uint32_t control, std::int32_t prop
     return 1;
 }
 
-std::uint32_t __stdcall cfxOpenData(std::uint32_t control, std::int32_t, std::uint32_t low, std::uint32_t high)
+std::uint32_t __stdcall cfxOpenData(std::uint32_t control, std::int32_t mode, std::uint32_t low, std::uint32_t high)
 {
     TChartState *chart = ChartOf(control);
     low &= 0xFFFF;
     high &= 0xFFFF;
     if (!chart || std::uint64_t(low) * high > kChartMostValues)
         return 0;
+    // Other feeds (the x positions, mode 6) come as array items; the
+    // values stay.
+    if (mode != kChartFeedValues)
+        return 1;
     chart->Series = low;
     chart->Points = high;
     chart->Values.assign(std::size_t(low) * high, 0.0);
@@ -183,11 +196,13 @@ std::uint32_t __stdcall cfxOpenData(std::uint32_t control, std::int32_t, std::ui
     return 1;
 }
 
-std::uint32_t __stdcall cfxCloseData(std::uint32_t control, std::int32_t)
+std::uint32_t __stdcall cfxCloseData(std::uint32_t control, std::int32_t mode)
 {
     TChartState *chart = ChartOf(control);
     if (!chart)
         return 0;
+    if (mode != kChartFeedValues)
+        return 1;
     chart->Feeding = false;
     Redraw(*chart);
     return 1;

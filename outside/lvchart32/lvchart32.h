@@ -16,6 +16,8 @@ enum : std::uint32_t {
     kChartTypeDouble = 5, // 64-bit floating point
     kChartTypeText = 8,   // the pointer is the zero-terminated text itself
     kChartTypeBool = 11,  // 32-bit 0 or 1
+    // cfxGetProp only: one element of a number array (TChartNumberQuery).
+    kChartTypeNumberItem = 0x105,
 };
 
 // The control's property numbers the drawing understands.
@@ -34,6 +36,8 @@ enum : std::int32_t {
     kCfxPointLegends = 92,
     kCfxSeriesLegends = 93,
     kCfxPointLabels = 94,
+    kCfxColours = 99,     // 0 the text and axes, others kept
+    kCfxBackground = 35,
 };
 
 // Gallery types (low byte of the style word) and style bits.
@@ -76,6 +80,16 @@ struct TChartTextQuery {
     std::int32_t Index;
     char Text[256];
 };
+
+// cfxGetProp with type kChartTypeNumberItem reads one element of a number
+// array: Index in, the number (0 when never set) out.
+struct TChartNumberQuery {
+    std::int32_t Index;
+    double Value;
+};
+
+// The data feed mode of the values (cfxOpenData, cfxCloseData).
+constexpr std::int32_t kChartFeedValues = 1;
 
 // A feed larger than this many values is refused.
 constexpr std::uint32_t kChartMostValues = 1u << 20;

@@ -115,13 +115,15 @@ inline void PumpMessages()
     }
 }
 
-// A shown viewer frame over the blank file; the frame and its handle go
-// into frames, for the test to close.
-inline TViewingMachine& OpenViewer(const std::string& path, std::vector<std::pair<TViewFrame*, HWND>>& frames)
+// A shown viewer frame over the blank file (calculated at once when asked,
+// even when it starts with an input); the frame and its handle go into
+// frames, for the test to close.
+inline TViewingMachine& OpenViewer(const std::string& path, std::vector<std::pair<TViewFrame*, HWND>>& frames,
+                                   bool calculateAtOnce = false)
 {
     // Viewers open only with their program: the program's factory.
     InstallDocumentPrograms();
-    auto* frame = new TViewFrame(nullptr, path, false, false, 5);
+    auto* frame = new TViewFrame(nullptr, path, calculateAtOnce, false, 5);
     frame->X = 20;
     frame->Y = 20;
     frame->W = 700;

@@ -103,8 +103,9 @@ TEST(ElementFactory, ReadsByKindAndLeavesTheStreamBehindTheRecord)
 // Charts, buttons and check boxes are read into their classes by the blank
 // editor and into their views by the viewing machine; the plain factory
 // reads their common record only. Only the viewing machine makes new
-// buttons and check boxes (a script's); a new chart stands at column 0,
-// line 0, 15 columns wide and 7 lines high, with an unnamed default chart.
+// buttons and check boxes (a script's); a new chart (a chart view in the
+// viewing machine) stands at column 0, line 0, 15 columns wide and 7 lines
+// high, with an unnamed default chart.
 TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
 {
     const SampleBlank plain = [] { SampleBlank s; s.Index = 0; return s; }();
