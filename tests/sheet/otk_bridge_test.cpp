@@ -2,6 +2,9 @@
 // the automation bridge, against the recording automation object.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "otk_test_util.h"
 #include "recording_dispatch.h"
 #include "sheet/otk/bridge.h"
@@ -254,8 +257,11 @@ TEST(BridgeErrorsTest, RuntimeErrorsAnswerEightAndComErrorsOne) {
 }
 
 TEST(BridgeErrorsTest, MissingServiceManagerIsAComError) {
-  // No office suite is registered in the test prefix.
-  std::string error = ErrorOf([] { otk::CreateServiceManager(); });
+  // A thread that never joined COM cannot make the service manager, whether
+  // or not a suite is registered (the test prefixes register ours, and
+  // other tests of this program join COM on the main thread).
+  std::string error;
+  std::thread([&] { error = ErrorOf([] { otk::CreateServiceManager(); }); }).join();
   EXPECT_EQ(error.rfind("com:0x", 0), 0u) << error;
 }
 
