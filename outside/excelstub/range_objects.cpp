@@ -366,8 +366,9 @@ class Range final : public DispatchObject {
           double width = args.ValueReal();
           if (!(width >= 0 && width <= kMaxColumnWidth))
             Refuse(L"Unable to set the ColumnWidth property of the Range class");
-          for (int32_t c = rect_.left; c <= rect_.right; ++c)
-            sheet.columnWidths[c] = RoundedColumnWidth(width);
+          ResizeLines(sheet, false, rect_.left, rect_.right, [&] {
+            for (int32_t c = rect_.left; c <= rect_.right; ++c) sheet.columnWidths[c] = RoundedColumnWidth(width);
+          });
           return;
         }
       case 122: {
@@ -418,7 +419,9 @@ class Range final : public DispatchObject {
           double height = args.ValueReal();
           if (!(height >= 0 && height <= kMaxRowHeight))
             Refuse(L"Unable to set the RowHeight property of the Range class");
-          for (int32_t r = rect_.top; r <= rect_.bottom; ++r) sheet.rowHeights[r] = height;
+          ResizeLines(sheet, true, rect_.top, rect_.bottom, [&] {
+            for (int32_t r = rect_.top; r <= rect_.bottom; ++r) sheet.rowHeights[r] = height;
+          });
           return;
         }
       case 136: {
@@ -671,13 +674,17 @@ class Range final : public DispatchObject {
       }
     }
     if (rows) {
-      for (int32_t r = rect_.top; r <= rect_.bottom; ++r) {
-        auto found = fitted.find(r);
-        if (found != fitted.end()) sheet_->rowHeights[r] = found->second;
-        else sheet_->rowHeights.erase(r);
-      }
-    } else {
-      for (auto& [c, width] : fitted) sheet_->columnWidths[c] = RoundedColumnWidth(width);
+      ResizeLines(*sheet_, true, rect_.top, rect_.bottom, [&] {
+        for (int32_t r = rect_.top; r <= rect_.bottom; ++r) {
+          auto found = fitted.find(r);
+          if (found != fitted.end()) sheet_->rowHeights[r] = found->second;
+          else sheet_->rowHeights.erase(r);
+        }
+      });
+    } else if (!fitted.empty()) {
+      ResizeLines(*sheet_, false, fitted.begin()->first, fitted.rbegin()->first, [&] {
+        for (auto& [c, width] : fitted) sheet_->columnWidths[c] = RoundedColumnWidth(width);
+      });
     }
   }
 

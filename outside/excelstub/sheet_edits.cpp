@@ -138,6 +138,54 @@ void DeleteLines(Sheet& sheet, bool rows, int32_t at, int32_t count) {
   MoveShapes(sheet, rows, edge, -gone);
 }
 
+namespace {
+
+double LineSize(const Sheet& sheet, bool rows, int32_t line) {
+  return rows ? sheet.RowHeight(line) : PointsOfColumnWidth(sheet.ColumnWidth(line));
+}
+
+// Where the lines first to last begin, and where the last one ends.
+std::vector<double> LineStarts(const Sheet& sheet, bool rows, int32_t first, int32_t last) {
+  std::vector<double> starts{Offset(sheet, rows, first)};
+  for (int32_t line = first; line <= last; ++line) starts.push_back(starts.back() + LineSize(sheet, rows, line));
+  return starts;
+}
+
+}  // namespace
+
+void ResizeLines(Sheet& sheet, bool rows, int32_t first, int32_t last, const std::function<void()>& resize) {
+  const int32_t limit = rows ? kMaxRows : kMaxColumns;
+  first = std::max(first, 1);
+  last = std::min(last, limit);
+  bool moving = false;
+  for (const auto& shape : sheet.shapes) moving = moving || shape->placement != 3;
+  if (!moving || first > last) return resize();
+  const std::vector<double> before = LineStarts(sheet, rows, first, last);
+  resize();
+  const std::vector<double> after = LineStarts(sheet, rows, first, last);
+  // A point keeps its line and its distance into it (no more than the
+  // line's new size); past the last line it moves with the lines' end.
+  auto moved = [&](double at) {
+    if (at < before.front()) return at;
+    if (at >= before.back()) return at - before.back() + after.back();
+    const size_t line = static_cast<size_t>(std::upper_bound(before.begin(), before.end(), at) - before.begin()) - 1;
+    return after[line] + std::min(at - before[line], after[line + 1] - after[line]);
+  };
+  for (auto& shape : sheet.shapes) {
+    if (shape->placement == 3) continue;
+    double& place = rows ? shape->top : shape->left;
+    double& size = rows ? shape->height : shape->width;
+    if (shape->placement == 1) {  // both corners (a line: both ends) stay in their cells
+      const double end = moved(place + size);
+      place = moved(place);
+      size = end - place;
+    } else {  // the top-left corner stays in its cell
+      const double corner = std::min(place, place + size);
+      place += moved(corner) - corner;
+    }
+  }
+}
+
 void CopyCells(const Sheet& sheet, const CellRect& from, Sheet& target, int32_t row, int32_t column) {
   const int32_t dr = row - from.top, dc = column - from.left;
   CellRect to = {row, column, std::min(from.bottom + dr, kMaxRows), std::min(from.right + dc, kMaxColumns)};
@@ -159,8 +207,14 @@ void CopyCells(const Sheet& sheet, const CellRect& from, Sheet& target, int32_t 
   ClearCells(target, to);
   for (auto& [at, cell] : copied) target.cells[at] = std::move(cell);
   for (const CellRect& m : merges) target.merges.push_back(m);
-  for (const auto& [r, h] : heights) target.rowHeights[r] = h;
-  for (const auto& [c, w] : widths) target.columnWidths[c] = w;
+  if (!heights.empty())
+    ResizeLines(target, true, heights.begin()->first, heights.rbegin()->first, [&] {
+      for (const auto& [r, h] : heights) target.rowHeights[r] = h;
+    });
+  if (!widths.empty())
+    ResizeLines(target, false, widths.begin()->first, widths.rbegin()->first, [&] {
+      for (const auto& [c, w] : widths) target.columnWidths[c] = w;
+    });
 }
 
 void ClearCells(Sheet& sheet, const CellRect& rect) {

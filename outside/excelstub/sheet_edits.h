@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "outside/excelstub/workbook_model.h"
 
@@ -19,6 +20,10 @@ CellRect MergeAreaAt(const Sheet& sheet, int32_t row, int32_t column);
 // count empty rows (or columns) before at; what falls off the grid is lost.
 void InsertLines(Sheet& sheet, bool rows, int32_t at, int32_t count);
 void DeleteLines(Sheet& sheet, bool rows, int32_t at, int32_t count);
+// resize changes the sizes of the lines first to last only; shapes that
+// move with their cells keep their place in them (those that are sized
+// with them keep both corners), as pictures do in Excel.
+void ResizeLines(Sheet& sheet, bool rows, int32_t first, int32_t last, const std::function<void()>& resize);
 
 // Values, formats and merged areas of from into the area of the same size
 // whose top-left cell is (row, column) of target (which may be the same

@@ -16,7 +16,7 @@ using lvoffice::WireWriter;
 constexpr uint32_t kMaxCellsRead = 1u << 20;
 constexpr uint32_t kMaxSheets = 255;
 constexpr uint32_t kMaxCharts = 64;
-constexpr uint32_t kMaxPictures = 256;
+constexpr uint32_t kMaxShapes = 256;
 constexpr uint32_t kMaxPictureBytes = 16u << 20;
 
 void WriteText(WireWriter& out, const std::wstring& text) { out.Text(text.data(), text.size()); }
@@ -138,6 +138,40 @@ bool ReadReal(WireReader& in, double* value) { return in.Raw(value, 8) && std::i
 
 bool InGrid(int32_t row, int32_t column) {
   return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+}
+
+bool IsColor(int32_t color) { return color >= 0 && color <= 0xFFFFFF; }
+
+// One shape up to its image, held to what the stand-in itself takes.
+bool ReadShape(WireReader& in, Shape* shape) {
+  uint8_t kind = 0, line = 0, begin = 0, end = 0, filled = 0, lock = 0;
+  if (!in.U8(&kind) || kind < Shape::kLine || kind > Shape::kPicture) return false;
+  shape->kind = static_cast<Shape::Kind>(kind);
+  for (double* v : {&shape->left, &shape->top, &shape->width, &shape->height})
+    if (!ReadReal(in, v) || std::fabs(*v) > kMaxChartPoints) return false;
+  // Only a line runs up or left from its start.
+  if (shape->left < 0 || shape->top < 0 || (kind != Shape::kLine && (shape->width < 0 || shape->height < 0)))
+    return false;
+  std::wstring file;
+  if (!in.U8(&line) || line > 1 || !in.I32(&shape->dashStyle) || shape->dashStyle < 1 || shape->dashStyle > 12 ||
+      !ReadReal(in, &shape->lineWeight) || shape->lineWeight < 0 || shape->lineWeight > 1584 ||
+      !in.I32(&shape->lineColor) || !IsColor(shape->lineColor) || !in.U8(&begin) || begin > 1 || !in.U8(&end) ||
+      end > 1 || !in.U8(&filled) || filled > 1 || !in.I32(&shape->fillColor) || !IsColor(shape->fillColor) ||
+      !in.Text(&shape->text) || shape->text.size() > kMaxCellText || !in.I32(&shape->orientation) ||
+      shape->orientation < 1 || shape->orientation > 3 || !in.I32(&shape->horizontal) ||
+      (shape->horizontal != -4131 && shape->horizontal != -4108 && shape->horizontal != -4152) ||
+      !in.I32(&shape->vertical) ||
+      (shape->vertical != -4160 && shape->vertical != -4108 && shape->vertical != -4107) ||
+      !in.I32(&shape->textColor) || !IsColor(shape->textColor) || !ReadReal(in, &shape->fontSize) ||
+      shape->fontSize < 1 || shape->fontSize > 409 || !in.Text(&file) || !file.empty() || !in.U8(&lock) ||
+      lock > 1 || !in.Text(&shape->name) || shape->name.size() > 255)
+    return false;
+  shape->lineVisible = line == 1;
+  shape->beginArrow = begin == 1;
+  shape->endArrow = end == 1;
+  shape->filled = filled == 1;
+  shape->lockAspect = lock == 1;
+  return true;
 }
 
 }  // namespace
@@ -267,7 +301,7 @@ bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* w
       sheet->charts.push_back(chart);
     }
     sheet->chartsMade = static_cast<int32_t>(sheet->charts.size());
-    // Files bring their page setup and breaks, not their drawing shapes.
+    // Files bring their page setup and breaks.
     PageSetup& page = sheet->pageSetup;
     uint8_t touched = 0;
     if (!in.U8(&touched) || touched > 1 || !in.I32(&page.orientation) || page.orientation < 1 ||
@@ -288,33 +322,26 @@ bool DecodeSheets(const char* data, size_t size, Workbook* book, std::wstring* w
         breaks->push_back(at);
       }
     }
-    // Files bring their pictures: place, size, name and the image itself.
-    if (!in.U32(&n) || n > kMaxPictures) return fail(L"picture count");
+    // Files bring their lines, rectangles, text boxes and pictures; a
+    // picture with its image, which it gets a file for before it is stored.
+    if (!in.U32(&n) || n > kMaxShapes) return fail(L"shape count");
+    int32_t pictures = 0;
     for (uint32_t i = 0; i < n; ++i) {
       auto shape = std::make_shared<Shape>();
-      uint8_t kind = 0, flags[4] = {};
-      int32_t numbers[2] = {};
-      if (!in.U8(&kind) || kind != Shape::kPicture) return fail(L"picture kind");
-      shape->kind = Shape::kPicture;
-      for (double* v : {&shape->left, &shape->top, &shape->width, &shape->height})
-        if (!ReadReal(in, v) || *v < 0 || *v > kMaxChartPoints) return fail(L"picture place");
-      if (!in.U8(&flags[0]) || !in.I32(&numbers[0]) || !ReadReal(in, &shape->lineWeight) || !in.I32(&numbers[1]) ||
-          !in.U8(&flags[1]) || !in.U8(&flags[2]) || !in.U8(&flags[3]) || !in.I32(&shape->fillColor) ||
-          !in.Text(&shape->text) || !in.I32(&shape->orientation) || !in.I32(&shape->horizontal) ||
-          !in.I32(&shape->vertical) || !in.I32(&shape->textColor) || !ReadReal(in, &shape->fontSize) ||
-          !in.Text(&shape->picture) || !in.U8(&flags[0]))
-        return fail(L"picture");
-      shape->lineVisible = false;
+      if (!ReadShape(in, shape.get())) return fail(L"shape");
       uint32_t bytes = 0;
-      if (!in.Text(&shape->name) || shape->name.size() > 255 || !in.U32(&bytes) || bytes == 0 ||
-          bytes > kMaxPictureBytes || bytes > in.left())
-        return fail(L"picture name or image");
+      const bool picture = shape->kind == Shape::kPicture;
+      if (!in.U32(&bytes) || (picture ? bytes == 0 || bytes > kMaxPictureBytes : bytes != 0) || bytes > in.left())
+        return fail(L"shape image");
       shape->pictureData.resize(bytes);
-      if (!in.Raw(shape->pictureData.data(), bytes)) return fail(L"picture image");
-      shape->picture.clear();  // a file of its own comes with the image
+      if (!in.Raw(shape->pictureData.data(), bytes)) return fail(L"shape image");
+      if (picture) {
+        shape->lineVisible = false;
+        ++pictures;
+      }
       sheet->shapes.push_back(shape);
     }
-    sheet->picturesMade = static_cast<int32_t>(n);
+    sheet->picturesMade = pictures;
     book->sheets.push_back(sheet);
   }
   if (in.left() != 0) return fail(L"trailing bytes");

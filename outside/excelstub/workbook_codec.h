@@ -28,7 +28,8 @@
 //       i32 horizontal, i32 vertical, i32 text colour, f64 font size,
 //       text picture file, u8 lock aspect, text name, u32 n, n bytes of
 //       the image (stores send the file and no image; loads bring
-//       pictures only, each with its image and no file)
+//       pictures with their image and no file, other shapes without one;
+//       a turned text box comes as its unturned box around the same centre)
 // Texts are a u32 count of UTF-16 units and the units. Everything read is
 // checked against the grid and the message's own length.
 #pragma once

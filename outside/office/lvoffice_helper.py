@@ -990,6 +990,8 @@ class Client:
         if r.pos != len(r.data):
             raise ProtocolError("trailing bytes")
         url = windows_path_url(path)
+        # Logged before LibreOffice is asked: a test ends it while it works.
+        log("storing a workbook")
         doc = self.new_calc_document("private:factory/scalc")
         try:
             fill_calc_document(doc, sheets)
@@ -1250,15 +1252,15 @@ def add_shape(doc, target, shape):
     item = doc.createInstance(kinds[shape["kind"]])
     point = uno.createUnoStruct("com.sun.star.awt.Point")
     size = uno.createUnoStruct("com.sun.star.awt.Size")
-    point.X, point.Y = int(min(left, left + width) * POINTS), int(min(top, top + height) * POINTS)
-    size.Width, size.Height = max(1, int(abs(width) * POINTS)), max(1, int(abs(height) * POINTS))
+    point.X, point.Y = round(min(left, left + width) * POINTS), round(min(top, top + height) * POINTS)
+    size.Width, size.Height = max(1, round(abs(width) * POINTS)), max(1, round(abs(height) * POINTS))
     target.getDrawPage().add(item)
     if shape["name"]:
         item.Name = shape["name"]
     if shape["kind"] == 1:
         a, b = uno.createUnoStruct("com.sun.star.awt.Point"), uno.createUnoStruct("com.sun.star.awt.Point")
-        a.X, a.Y = int(left * POINTS), int(top * POINTS)
-        b.X, b.Y = int((left + width) * POINTS), int((top + height) * POINTS)
+        a.X, a.Y = round(left * POINTS), round(top * POINTS)
+        b.X, b.Y = round((left + width) * POINTS), round((top + height) * POINTS)
         item.PolyPolygon = ((a, b),)
     else:
         item.setPosition(point)
@@ -1277,7 +1279,7 @@ def add_shape(doc, target, shape):
             line_dash.Dots, line_dash.DotLen, line_dash.Distance = (1, 20, 20) if dash == "DOT" else (1, 200, 100)
             item.LineDash = line_dash
         item.LineColor = swap_rb(shape["line_color"])
-        item.LineWidth = int(shape["weight"] * POINTS)
+        item.LineWidth = round(shape["weight"] * POINTS)
     if shape["kind"] == 1:
         for flag, name in (("begin_arrow", "LineStart"), ("end_arrow", "LineEnd")):
             if shape[flag]:
@@ -1472,7 +1474,7 @@ def write_workbook_sheets(out, doc, provider):
                     out += struct.pack("<HBd", key, 0, value)
         write_sheet_charts(out, book, sheet)
         write_sheet_page(out, doc, sheet, last_row, last_col)
-        write_sheet_pictures(out, sheet, provider)
+        write_sheet_shapes(out, sheet, provider)
 
 
 def cell_props(formats, cell):
@@ -1493,27 +1495,78 @@ def cell_props(formats, cell):
     return props
 
 
-MAX_PICTURES, MAX_PICTURE_BYTES = 256, 16 << 20
+MAX_SHAPES, MAX_PICTURE_BYTES = 256, 16 << 20
+SHAPE_KINDS = {"com.sun.star.drawing.LineShape": 1, "com.sun.star.drawing.RectangleShape": 2,
+               "com.sun.star.drawing.CustomShape": 2, "com.sun.star.drawing.TextShape": 3,
+               "com.sun.star.drawing.GraphicObjectShape": 4}
 
 
-def write_sheet_pictures(out, sheet, provider):
+def clamp(value, low, high):
+    return min(max(value, low), high)
+
+
+def shape_line(shape):
+    """Visible, Excel's dash style (1 solid, 4 dots, 7 dashes), weight in points,
+    colour."""
+    style = shape.LineStyle.value
+    dash = 1
+    if style == "DASH":
+        d = shape.LineDash
+        dash = 7 if d.DotLen >= 1.5 * max(d.Distance, 1) else 4
+    return (style != "NONE", dash, clamp(shape.LineWidth / POINTS, 0.0, 1584.0),
+            swap_rb(shape.LineColor & 0xFFFFFF))
+
+
+def write_sheet_shapes(out, sheet, provider):
+    """Lines, rectangles, text boxes and pictures as the stand-in draws
+    them: a turned text box by its unturned box around the same centre."""
     page = sheet.getDrawPage()
     found = []
     for i in range(page.getCount()):
         shape = page.getByIndex(i)
-        if len(found) == MAX_PICTURES or not shape.supportsService("com.sun.star.drawing.GraphicObjectShape"):
+        kind = SHAPE_KINDS.get(shape.getShapeType())
+        if len(found) == MAX_SHAPES or kind is None:
             continue
-        image = graphic_bytes(shape, provider)
-        if not image or len(image) > MAX_PICTURE_BYTES:
-            continue
-        p, z = shape.getPosition(), shape.getSize()
-        place = tuple(min(max(v / POINTS, 0.0), 169056.0) for v in (p.X, p.Y, z.Width, z.Height))
-        found.append((place, shape.Name[:255], image))
+        image, text, arrows = b"", "", (0, 0)
+        if kind == 4:
+            image = graphic_bytes(shape, provider)
+            if not image or len(image) > MAX_PICTURE_BYTES:
+                continue
+        else:
+            text = shape.getString()[:32767]
+            if kind == 2 and text:
+                kind = 3
+        z = shape.getSize()
+        if kind == 1:
+            ends = shape.PolyPolygon[0] if shape.PolyPolygon else ()
+            if len(ends) < 2:
+                continue
+            a, b = ends[0], ends[-1]
+            place = (a.X / POINTS, a.Y / POINTS, (b.X - a.X) / POINTS, (b.Y - a.Y) / POINTS)
+            arrows = (int(bool(shape.LineStart and shape.LineStart.Coordinates)),
+                      int(bool(shape.LineEnd and shape.LineEnd.Coordinates)))
+        else:
+            bound = shape.BoundRect
+            cx, cy = bound.X + bound.Width / 2, bound.Y + bound.Height / 2
+            place = ((cx - z.Width / 2) / POINTS, (cy - z.Height / 2) / POINTS, z.Width / POINTS, z.Height / POINTS)
+        lo = -169056.0 if kind == 1 else 0.0
+        place = tuple(clamp(v, 0.0 if i < 2 else lo, 169056.0) for i, v in enumerate(place))
+        line = shape_line(shape) if kind != 4 else (False, 1, 0.75, 0)
+        filled = kind in (2, 3) and shape.FillStyle.value != "NONE"
+        fill = swap_rb(shape.FillColor & 0xFFFFFF) if kind in (2, 3) else 0xFFFFFF
+        orientation, color, size = 1, 0, 10.0
+        if kind == 3:
+            orientation = {9000: 2, 27000: 3}.get(shape.RotateAngle, 1)
+            run = shape.getText().getStart()
+            color = swap_rb(run.CharColor & 0xFFFFFF) if run.CharColor != -1 else 0
+            size = clamp(float(run.CharHeight), 1.0, 409.0)
+        found.append((kind, place, line, arrows, filled, fill, text, orientation, color, size,
+                      shape.Name[:255], image))
     out += struct.pack("<I", len(found))
-    for place, name, image in found:
-        out += struct.pack("<B4dBidiBBBi", 4, *place, 0, 1, 0.75, 0, 0, 0, 0, 0xFFFFFF)
-        put_text(out, "")
-        out += struct.pack("<iiiid", 1, -4131, -4160, 0, 10.0)
+    for kind, place, line, arrows, filled, fill, text, orientation, color, size, name, image in found:
+        out += struct.pack("<B4dBidiBBBi", kind, *place, *line, *arrows, filled, fill)
+        put_text(out, text)
+        out += struct.pack("<iiiid", orientation, -4131, -4160, color, size)
         put_text(out, "")
         out += b"\0"
         put_text(out, name)

@@ -3,6 +3,7 @@
 // answers are refused with a reason, never read past their end.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -43,6 +44,20 @@ Workbook Sample() {
   picture->name = L"Логотип";
   picture->pictureData = "BM image";
   sheet->shapes.push_back(picture);
+  auto line = std::make_shared<lvexcel::Shape>();
+  line->kind = lvexcel::Shape::kLine;
+  line->top = 90;
+  line->width = 56;
+  line->height = -20;  // drawn upward
+  line->endArrow = true;
+  line->dashStyle = 4;
+  sheet->shapes.push_back(line);
+  auto box = std::make_shared<lvexcel::Shape>();
+  box->kind = lvexcel::Shape::kTextBox;
+  box->text = L"Примечание";
+  box->orientation = 2;
+  box->filled = false;
+  sheet->shapes.push_back(box);
   auto& number = sheet->cells[{2, 2}];
   number.value.kind = lvexcel::CellValue::kNumber;
   number.value.number = 3.5;
@@ -85,7 +100,16 @@ TEST(ExcelWorkbookCodec, WrittenSheetsReadBackAsTheyWere) {
   EXPECT_EQ(sheet.charts[0]->width, 600);
   EXPECT_EQ(sheet.cells.at({3, 1}).props.at(lvexcel::Prop::kWrap).number, 1);
   EXPECT_EQ(sheet.cells.at({3, 1}).props.at(lvexcel::Prop::kInteriorColor).number, 16751052);
-  ASSERT_EQ(sheet.shapes.size(), 1u);
+  ASSERT_EQ(sheet.shapes.size(), 3u);
+  EXPECT_EQ(sheet.picturesMade, 1);
+  EXPECT_EQ(sheet.shapes[1]->kind, lvexcel::Shape::kLine);
+  EXPECT_EQ(sheet.shapes[1]->height, -20);
+  EXPECT_TRUE(sheet.shapes[1]->endArrow && !sheet.shapes[1]->beginArrow);
+  EXPECT_EQ(sheet.shapes[1]->dashStyle, 4);
+  EXPECT_EQ(sheet.shapes[2]->kind, lvexcel::Shape::kTextBox);
+  EXPECT_EQ(sheet.shapes[2]->text, L"Примечание");
+  EXPECT_EQ(sheet.shapes[2]->orientation, 2);
+  EXPECT_FALSE(sheet.shapes[2]->filled);
   EXPECT_EQ(sheet.shapes[0]->name, L"Логотип");
   EXPECT_EQ(sheet.shapes[0]->left, 12);
   EXPECT_EQ(sheet.shapes[0]->width, 48);
@@ -129,6 +153,24 @@ TEST(ExcelWorkbookCodec, MutatedAndCutAnswersAreRefused) {
     Workbook back;
     std::wstring why;
     EXPECT_FALSE(lvexcel::DecodeSheets(bytes.data(), bytes.size(), &back, &why)) << row << "," << column;
+  }
+  // Shapes the stand-in itself would refuse: a box of negative size, a
+  // text box turned some other way, an image on a line, a picture without.
+  using Edit = void (*)(lvexcel::Sheet&);
+  const Edit shapeEdits[] = {
+      [](lvexcel::Sheet& s) { s.shapes[2]->width = -1; },
+      [](lvexcel::Sheet& s) { s.shapes[2]->orientation = 4; },
+      [](lvexcel::Sheet& s) { s.shapes[1]->pictureData = "BM"; },
+      [](lvexcel::Sheet& s) { s.shapes[0]->pictureData.clear(); },
+      [](lvexcel::Sheet& s) { s.shapes[1]->lineColor = 0x1000000; },
+  };
+  for (size_t i = 0; i < std::size(shapeEdits); ++i) {
+    Workbook book = Sample();
+    shapeEdits[i](*book.sheets[0]);
+    std::string bytes = SheetsOf(book);
+    Workbook back;
+    std::wstring why;
+    EXPECT_FALSE(lvexcel::DecodeSheets(bytes.data(), bytes.size(), &back, &why)) << "shape edit " << i;
   }
 }
 

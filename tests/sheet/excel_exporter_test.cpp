@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -20,6 +24,8 @@
 #include "sheet/tasks/task.h"
 #include "sheet/tasks/task_options.h"
 #include "sheet_library.h"
+#include "tests/office/office_process.h"
+#include "tests/sheet/calc_office.h"
 #include "tests/ui/window_picture.h"
 
 namespace {
@@ -606,3 +612,167 @@ TEST_F(ExcelExporterTest, TemplateThatIsNoWorkbookEndsTheFillWithOne) {
   EXPECT_EQ(version.vt, VT_BSTR) << "the user's Excel still runs";
   DeleteFileW(good.c_str());
 }
+
+namespace {
+
+// The numbers of a fact such as "x y width height".
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> numbers;
+  std::istringstream in(text);
+  for (double n; in >> n;) numbers.push_back(n);
+  return numbers;
+}
+
+// One cell and a table's shapes: a line with an end arrow, a frame without
+// outline and fill, a dashed filled frame and a text box at 90 degrees.
+struct ShapesTable {
+  const double widths[1] = {64};
+  tblx::CellRecordA cell = {"1", -1, 0, 0x00FFFFFF, -1, -1, 0, -1, -1, -1, -1, 0, 0};
+  tblx::TableRowRecordA row = {20, 2, 1, &cell, 0};
+  tblx::LineShapeRecord line = {4, 8, 60, 8, 1, 2, 0x000000FF, 0, 1, {}};
+  tblx::FrameShapeRecord bare = {10, 30, 40, 20, 0, 1, 0, 0x0000FF00, 1, {}};
+  tblx::FrameShapeRecord filled = {70, 30, 40, 20, 2, 2, 0x00FF0000, 0x0000FF00, 0, {}};
+  tblx::TextShapeRecordA textBox = {20, 60, 60, 30, "Note", -1, 0, 2, 2, 90, 1, 1, 0, 0x00FFFFFF, 0, {}};
+  tblx::TableShapeRecord shapes[4] = {{0, 0, 1, &line}, {0, 0, 2, &bare}, {0, 0, 2, &filled}, {0, 0, 3, &textBox}};
+  tblx::TableRecordA record = {};
+  explicit ShapesTable(const char* title) {
+    record.title = title;
+    record.columnCount = 1;
+    record.columnWidths = widths;
+    record.rowCount = 1;
+    record.rows = &row;
+    record.shapeCount = 4;
+    record.shapes = shapes;
+  }
+};
+
+// An existing workbook opened by the stand-in (ADD) keeps its lines,
+// frames and text boxes when it is stored again.
+TEST_F(ExcelExporterTest, ShapesOfAnExistingWorkbookSurviveAnAdd) {
+  const std::wstring path = TempFolder() + L"lvexcel shapes.ods";
+  DeleteFileW(path.c_str());
+  const std::string options(path.begin(), path.end());
+  ShapesTable first("First"), second("Second");
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  ASSERT_EQ(exportTable("EXCEL", nullptr, &first.record, (options + ">CLOSE").c_str()), 0);
+  const calctest::Facts before = calctest::ReadStoredFile(path);
+  ASSERT_EQ(calctest::Fact(before, "shape.4.kind"), "frame") << "four shapes stored";
+  ASSERT_EQ(exportTable("EXCEL", nullptr, &second.record, (options + ">ADD>CLOSE").c_str()), 0);
+  const calctest::Facts after = calctest::ReadStoredFile(path);
+  EXPECT_EQ(calctest::Fact(after, "sheets"), "First|Second");
+  // Places may move by the rounding of a hundredth of a millimetre.
+  for (const auto& [key, value] : before) {
+    if (key.rfind("shape.", 0) != 0) continue;
+    const std::string kept = calctest::Fact(after, key);
+    if (key.ends_with(".box") || key.ends_with(".points")) {
+      const std::vector<double> a = Numbers(value), b = Numbers(kept);
+      ASSERT_EQ(a.size(), b.size()) << key;
+      for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 3) << key << ": " << value << " / " << kept;
+    } else if (key.find(".stroke-") == std::string::npos || calctest::Fact(before, key.substr(0, key.rfind('.')) + ".stroke") != "none") {
+      EXPECT_EQ(kept, value) << key;
+    }
+  }
+  EXPECT_EQ(calctest::Fact(after, "shape.5.kind"), "-") << "nothing added";
+  DeleteFileW(path.c_str());
+}
+
+// Pictures keep their place in their cells when rows above or within them
+// change height: moved with the cells by their top-left corner, moved and
+// sized by both corners, free floating not at all; the stored file has
+// them there too.
+TEST_F(ExcelExporterTest, PicturesFollowTheRowsTheyAreAnchoredIn) {
+  const std::wstring image = TempFolder() + L"lvexcel anchored.bmp";
+  const std::wstring path = TempFolder() + L"lvexcel anchored.ods";
+  WriteSmallBitmap(std::string(image.begin(), image.end()));
+  DeleteFileW(path.c_str());
+  tblx::DispatchRef books = tblx::ExcelGetObject(user_.get(), 572);
+  tblx::DispatchRef book = tblx::ExcelCallObject(books.get(), 181, {tblx::VMissing()});
+  SheetCells t(book);
+  tblx::ExcelCall(t.At(5, 2).get(), 235, DISPATCH_METHOD);
+  tblx::DispatchRef pictures = tblx::ExcelCallObject(t.sheet.get(), 771);
+  // 72 points high from the top of B5 (51 points): rows 5 to 10.
+  for (int placement : {1, 2, 3}) {
+    tblx::DispatchRef picture = tblx::ExcelCallObject(pictures.get(), 252, {otk::VStr(image)});
+    tblx::ExcelPut(picture.get(), 617, otk::VI4(placement));
+  }
+  tblx::ExcelPut(tblx::ExcelGetObject(t.Area(L"A2").get(), 247).get(), 272, otk::VR8(40));  // 27.25 higher
+  tblx::ExcelPut(tblx::ExcelGetObject(t.Area(L"A6").get(), 247).get(), 272, otk::VR8(30));  // 17.25 higher
+  tblx::ExcelPut(tblx::ExcelGetObject(t.Area(L"A20").get(), 247).get(), 272, otk::VR8(50));  // below them
+  ASSERT_DOUBLE_EQ(tblx::ExcelGetAs(t.At(5, 2).get(), 126, VT_R8).dblVal, 78.25);
+  const struct {
+    double top, height;
+  } expected[] = {{78.25, 72 + 17.25}, {78.25, 72}, {51, 72}};
+  for (int i = 0; i < 3; ++i) {
+    tblx::DispatchRef picture = tblx::ExcelCallObject(pictures.get(), 170, {otk::VI4(i + 1)});
+    EXPECT_DOUBLE_EQ(tblx::ExcelGetAs(picture.get(), 126, VT_R8).dblVal, expected[i].top) << i;
+    EXPECT_DOUBLE_EQ(tblx::ExcelGetAs(picture.get(), 123, VT_R8).dblVal, expected[i].height) << i;
+    EXPECT_DOUBLE_EQ(tblx::ExcelGetAs(picture.get(), 122, VT_R8).dblVal, 72) << i;
+  }
+  tblx::ExcelCall(book.get(), 284, DISPATCH_METHOD, {otk::VStr(path)});
+  tblx::ExcelCall(book.get(), 277, DISPATCH_METHOD, {otk::VBool(false)});
+  const calctest::Facts stored = calctest::ReadStoredFile(path);
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<double> box = Numbers(calctest::Fact(stored, "shape." + std::to_string(i + 1) + ".box"));
+    ASSERT_EQ(box.size(), 4u) << i;
+    EXPECT_NEAR(box[1], expected[i].top * 2540 / 72, 3) << i;
+    EXPECT_NEAR(box[3], expected[i].height * 2540 / 72, 3) << i;
+  }
+  DeleteFileW(path.c_str());
+  DeleteFileW(image.c_str());
+}
+
+// The stores this helper began: lines of its log.
+size_t StoresLogged() {
+  std::ifstream log((TempFolder() + L"lvoffice\\helper.log").c_str());
+  size_t stores = 0;
+  for (std::string line; std::getline(log, line);) stores += line.find("storing a workbook") != std::string::npos;
+  return stores;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs last of the Excel exports: it ends the stand-in's LibreOffice. A
+// stopped one ends the export with 1 at the call time limit, one killed
+// while it stores the workbook at once; the next export starts another.
+TEST_F(ExcelExporterTest, ZStoppedOrKilledOfficeEndsTheExportWithOne) {
+  const std::wstring path = TempFolder() + L"lvexcel ended.ods";
+  const std::string options = std::string(path.begin(), path.end()) + ">CLOSE";
+  ShapesTable table("Ended");
+  auto exportTable = SHEET_EXPORT(tblx_ExportTableA);
+  auto works = [&] {
+    DeleteFileW(path.c_str());
+    EXPECT_EQ(exportTable("EXCEL", nullptr, &table.record, options.c_str()), 0);
+    EXPECT_EQ(calctest::Fact(calctest::ReadStoredFile(path), "sheets"), "Ended");
+  };
+  works();  // a LibreOffice to end
+
+  _wputenv(L"LV_OFFICE_CALL_TIMEOUT=8");
+  ASSERT_TRUE(officetest::SignalOffice(L"STOP"));
+  auto start = Clock::now();
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &table.record, options.c_str()), 1);
+  auto waited = Clock::now() - start;
+  _wputenv(L"LV_OFFICE_CALL_TIMEOUT=");
+  officetest::SignalOffice(L"KILL");
+  EXPECT_GE(waited, std::chrono::seconds(7));
+  EXPECT_LT(waited, std::chrono::seconds(60));
+  works();
+
+  // Killed once the helper has the workbook and waits on a stopped office.
+  ASSERT_TRUE(officetest::SignalOffice(L"STOP"));
+  const size_t stores = StoresLogged();
+  std::atomic<bool> killed{false};
+  std::thread killer([&] {
+    for (int i = 0; i < 1200 && StoresLogged() == stores; ++i) Sleep(50);  // at most 60 s
+    killed = officetest::SignalOffice(L"KILL");
+  });
+  start = Clock::now();
+  EXPECT_EQ(exportTable("EXCEL", nullptr, &table.record, options.c_str()), 1);
+  waited = Clock::now() - start;
+  killer.join();
+  EXPECT_TRUE(killed);
+  EXPECT_LT(waited, std::chrono::seconds(90)) << "well within the call time limit of 120 s";
+  works();
+  DeleteFileW(path.c_str());
+}
+
+}  // namespace
