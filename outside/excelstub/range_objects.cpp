@@ -145,6 +145,16 @@ CellValue ConvertedValue(const Sheet& sheet, int32_t row, int32_t column, const 
   }
 }
 
+// Excel gives a General cell that takes a date a date format of its own.
+void FormatDateCell(Sheet& sheet, int32_t row, int32_t column, const VARIANT& in) {
+  const VARIANT& v = V_VT(&in) == (VT_BYREF | VT_VARIANT) ? *V_VARIANTREF(&in) : in;
+  if (V_VT(&v) != VT_DATE || NumberFormatAt(sheet, row, column) != L"General") return;
+  double whole = 0;
+  const double part = std::modf(V_DATE(&v), &whole);
+  const wchar_t* format = whole == 0 ? L"h:mm:ss" : part != 0 ? L"m/d/yyyy h:mm" : L"m/d/yyyy";
+  sheet.cells[{row, column}].props[Prop::kNumberFormat] = TextValue(format);
+}
+
 // --- Font, Interior, Border(s) ------------------------------------------------
 
 // A Font that hands its puts to whatever owns it (cells, or a chart part).
@@ -573,6 +583,7 @@ class Range final : public DispatchObject {
       for (int32_t c = rect_.left; c <= rect_.right; ++c) {
         if (rect_.size() > 1) converted = ConvertedValue(*sheet_, r, c, v, 0);
         sheet_->cells[{r, c}].value = converted;
+        FormatDateCell(*sheet_, r, c, v);
       }
   }
 
@@ -602,6 +613,7 @@ class Range final : public DispatchObject {
         if (FAILED(SafeArrayGetElement(array, index, &item))) throw Refusal{DISP_E_BADINDEX, {}, 0};
         try {
           sheet_->cells[{r, c}].value = ConvertedValue(*sheet_, r, c, item, 0);
+          FormatDateCell(*sheet_, r, c, item);
         } catch (...) {
           VariantClear(&item);
           throw;
