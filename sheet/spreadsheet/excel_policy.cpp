@@ -335,7 +335,9 @@ bool MsExcelSpreadSheetPolicy::RenameCurSheet(const std::wstring& name) {
 
 bool MsExcelSpreadSheetPolicy::GetUsedSize(int* cx, int* cy) {
   if (!currentSheet_) return false;
-  DispatchRef used = ExcelGetObject(currentSheet_.get(), kUsedRange);
+  Variant range = ExcelCall(currentSheet_.get(), kUsedRange, kGet);
+  if (range.vt != VT_DISPATCH || !range.pdispVal) return false;
+  DispatchRef used = DispatchRef::Share(range.pdispVal);
   int width = 0, height = 0;
   if (CountOf(ExcelGetObject(used.get(), kColumns).get()) >= 1 &&
       CountOf(ExcelGetObject(used.get(), kRows).get()) >= 1) {
@@ -369,7 +371,7 @@ bool MsExcelSpreadSheetPolicy::FreezePanes(int x, int y) {
   DispatchRef cells = ExcelGetObject(currentSheet_.get(), kCells);
   DispatchRef cell = GetCell(cells, column, row);
   DispatchRef range = ExcelGetObject(currentSheet_.get(), kRange, {otk::VObj(cell.get()), otk::VObj(cell.get())});
-  ExcelCall(range.get(), kSelect, kMethod, {VMissing()});
+  ExcelCall(range.get(), kSelect, kMethod);
   DispatchRef windows = ExcelGetObject(workbook_.get(), kWindows);
   DispatchRef window = ItemAt(windows, 1);
   ExcelPut(window.get(), kFreezePanes, otk::VBool(true));
