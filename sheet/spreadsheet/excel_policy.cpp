@@ -355,7 +355,7 @@ bool MsExcelSpreadSheetPolicy::GetUsedSize(int* cx, int* cy) {
         continue;
       }
       for (int i = 1; i <= count; ++i) {
-        DispatchRef area = ExcelCallObject(areas.get(), kItem, {otk::VI4(i)});
+        DispatchRef area = ExcelGetObject(areas.get(), kItem, {otk::VI4(i)});
         Measure(area.get(), &width, &height);
       }
     }
