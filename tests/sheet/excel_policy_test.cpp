@@ -379,6 +379,11 @@ TEST_F(ExcelPolicy, AreaAndPageCallsAsExcelGetsThem) {
   ASSERT_TRUE(policy->SetPrintTitles({-1, 0, 0, 2}));
   ASSERT_TRUE(policy->SetMargins({2.54, 2.54, 2.54, 2.54}));
   ASSERT_TRUE(policy->SetPageScale(75.9));
+  ASSERT_TRUE(policy->FreezePanes(0, 1));
+  ASSERT_TRUE(policy->FreezePanes(-3, -3));
+  ASSERT_TRUE(policy->SetColumnWidth(1, -1));
+  ASSERT_TRUE(policy->SetColumnWidth(2, 0));
+  ASSERT_TRUE(policy->SetRowHeight(3, 20));
   const std::wstring calls = journal.Take();
   for (const wchar_t* line :
        {L"Font.Size put I4:11", L"Font.Bold put BOOL:true", L"Font.Underline put BOOL:true", L"Borders.Item get I4:12",
@@ -387,7 +392,9 @@ TEST_F(ExcelPolicy, AreaAndPageCallsAsExcelGetsThem) {
         L"PageSetup.FitToPagesWide put I4:1", L"PageSetup.FitToPagesTall put BOOL:false",
         L"PageSetup.Zoom put BOOL:false", L"PageSetup.PrintTitleColumns put BSTR:$B:$C",
         L"PageSetup.PrintTitleRows put BSTR:$1:$2", L"Application.CentimetersToPoints call R8:2.54",
-        L"PageSetup.LeftMargin put R8:72", L"PageSetup.BottomMargin put R8:72", L"PageSetup.Zoom put I4:75"})
+        L"PageSetup.LeftMargin put R8:72", L"PageSetup.BottomMargin put R8:72", L"PageSetup.Zoom put I4:75",
+        L"Range.Item get I4:2 I4:1", L"Range.Item get I4:1 I4:1", L"Window.FreezePanes put BOOL:true",
+        L"Range.AutoFit call", L"Range.Hidden put I2:-1", L"Range.RowHeight put R8:409"})
     EXPECT_TRUE(Has(calls, line)) << tblx::AnsiFromWide(line);
   EXPECT_EQ(calls.find(L"PrintTitleRows put BSTR:$1:$0"), std::wstring::npos);
   EXPECT_EQ(calls.find(L"Borders.Item get I4:7"), std::wstring::npos) << "lines of style 0 stay";
