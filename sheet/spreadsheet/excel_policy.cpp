@@ -9,7 +9,6 @@
 
 #include "sheet/exporters/office_automation.h"
 #include "sheet/spreadsheet/export_error.h"
-#include "sheet/tasks/app_table.h"
 #include "sheet/tasks/text_routines.h"
 
 namespace tblx {
