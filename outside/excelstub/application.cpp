@@ -3,6 +3,7 @@
 // running object table that lets a client find a running instance.
 #include <mutex>
 
+#include "outside/excelstub/cell_reading.h"
 #include "outside/excelstub/excel_objects.h"
 #include "outside/excelstub/helper_requests.h"
 
@@ -17,10 +18,11 @@ std::wstring g_version = L"16.0";
 
 const Member kApplicationMembers[] = {
     {343, L"DisplayAlerts", kGet | kPut}, {1212, L"EnableEvents", kGet | kPut},
-    {382, L"ScreenUpdating", kPut},       {558, L"Visible", kPut},
+    {382, L"ScreenUpdating", kGet | kPut}, {558, L"Visible", kPut},
     {396, L"WindowState", kGet | kPut},   {392, L"Version", kGet},
     {572, L"Workbooks", kGet},            {302, L"Quit", kMethod},
     {147, L"Selection", kGet},            {1086, L"CentimetersToPoints", kMethod},
+    {1, L"Evaluate", kMethod},
 };
 
 class Workbooks final : public DispatchObject {
@@ -48,6 +50,8 @@ class Workbooks final : public DispatchObject {
     } else {  // Open(Filename, ...)
       args.Expect(1, 15);
       book = LoadWorkbook(args.Text(0), args.position(0));
+      book->readOnly = args.Given(2) && args.Bool(2);
+      book->saved = true;
     }
     instance.workbooks.push_back(book);
     SetObject(result, NewWorkbook(app_, book));
@@ -168,6 +172,13 @@ void Application::Call(DISPID id, CallKind kind, const Args& args, VARIANT* resu
     case 1086:
       args.Expect(1, 1);
       return SetReal(result, args.Real(0) * 72 / 2.54);
+    case 1: {  // on the active sheet of the workbook used last
+      args.Expect(1, 1);
+      if (instance_.workbooks.empty()) Refuse(L"There is no active sheet");
+      const Workbook& book = *instance_.workbooks.back();
+      const Sheet& sheet = book.activeSheet ? *book.activeSheet : *book.sheets.front();
+      return SetText(result, EvaluateCellFormat(sheet, args.Text(0)));
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <functional>
 
+#include "outside/excelstub/cell_reading.h"
 #include "outside/excelstub/excel_objects.h"
 #include "outside/excelstub/sheet_edits.h"
 
@@ -119,8 +120,10 @@ CellValue ConvertedValue(const Sheet& sheet, int32_t row, int32_t column, const 
       if (text.size() > kMaxCellText)
         throw Refusal{kExcelRefused, L"Text is longer than a cell holds", position};
       const PropValue* format = sheet.Effective(row, column, Prop::kNumberFormat);
+      const bool textFormat = format && format->isText && format->text == L"@";
       double number = 0;
-      if (!(format && format->isText && format->text == L"@") && ReadsAsNumber(text, &number)) {
+      if (!textFormat && text.size() > 1 && text[0] == L'=') return EvaluateFormula(sheet, text);
+      if (!textFormat && ReadsAsNumber(text, &number)) {
         out.kind = CellValue::kNumber;
         out.number = number;
       } else if (!text.empty()) {
@@ -140,6 +143,16 @@ CellValue ConvertedValue(const Sheet& sheet, int32_t row, int32_t column, const 
       return out;
     }
   }
+}
+
+// Excel gives a General cell that takes a date a date format of its own.
+void FormatDateCell(Sheet& sheet, int32_t row, int32_t column, const VARIANT& in) {
+  const VARIANT& v = V_VT(&in) == (VT_BYREF | VT_VARIANT) ? *V_VARIANTREF(&in) : in;
+  if (V_VT(&v) != VT_DATE || NumberFormatAt(sheet, row, column) != L"General") return;
+  double whole = 0;
+  const double part = std::modf(V_DATE(&v), &whole);
+  const wchar_t* format = whole == 0 ? L"h:mm:ss" : part != 0 ? L"m/d/yyyy h:mm" : L"m/d/yyyy";
+  sheet.cells[{row, column}].props[Prop::kNumberFormat] = TextValue(format);
 }
 
 // --- Font, Interior, Border(s) ------------------------------------------------
@@ -336,9 +349,10 @@ enum class Unit : uint8_t { kCells, kRows, kColumns };
 class Range final : public DispatchObject {
  public:
   Range(const AppRef& app, std::shared_ptr<Workbook> book, std::shared_ptr<Sheet> sheet, CellRect rect,
-        Unit unit = Unit::kCells)
+        Unit unit = Unit::kCells, std::vector<CellRect> areas = {})
       : DispatchObject(L"Range", kMembers, std::size(kMembers)),
-        app_(app), book_(std::move(book)), sheet_(std::move(sheet)), rect_(rect), unit_(unit) {}
+        app_(app), book_(std::move(book)), sheet_(std::move(sheet)), rect_(rect), unit_(unit),
+        areas_(std::move(areas)) {}
 
   const std::shared_ptr<Sheet>& sheet() const { return sheet_; }
   const CellRect& rect() const { return rect_; }
@@ -347,8 +361,22 @@ class Range final : public DispatchObject {
   void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
     if (book_->closed) Refuse(L"The workbook is closed");
     Sheet& sheet = *sheet_;
+    if (kind != kGet) book_->saved = false;
     switch (id) {
-      case 6: return PutValue(args);
+      case 6:
+        if (kind == kGet) return RangeValueOut(sheet, rect_, result);
+        return PutValue(args);
+      case 261:
+        if (kind == kGet) return SetText(result, FormulaAt(sheet, rect_.top, rect_.left));
+        return PutValue(args);
+      case 267: return HasFormula(result);
+      case 1097:
+        if (kind == kPut) return PutNumberFormat(args);
+        return SetText(result, NumberFormatAt(sheet, rect_.top, rect_.left));
+      case 268: return Hide(args);
+      case 410: return SpecialCells(args, result);
+      case 568:
+        return SetObject(result, NewAreas(app_, book_, sheet_, areas_.empty() ? std::vector<CellRect>{rect_} : areas_));
       case 170: return Item(args, result);
       case 197: return SubRange(args, result);
       case 236: return Address(args, result);
@@ -445,11 +473,9 @@ class Range final : public DispatchObject {
           return color && !color->isText ? static_cast<int32_t>(color->number) : -1;
         }));
       }
-      case 193: {
-        std::wstring format = args.ValueText();
-        if (format.size() > 255) Refuse(L"Unable to set the NumberFormat property of the Range class");
-        return PutProp(sheet, rect_, Prop::kNumberFormat, TextValue(format));
-      }
+      case 193:
+        if (kind == kGet) return SetText(result, NumberFormatAt(sheet, rect_.top, rect_.left));
+        return PutNumberFormat(args);
       case 134: {
         int32_t angle = args.ValueInt();
         if (angle < -90 || angle > 90) Refuse(L"Unable to set the Orientation property of the Range class");
@@ -479,21 +505,70 @@ class Range final : public DispatchObject {
 
  private:
   static constexpr Member kMembers[] = {
-      {6, L"Value", kPut},          {170, L"Item", kGet},         {197, L"Range", kGet},
+      {6, L"Value", kGet | kPut},   {170, L"Item", kGet},         {197, L"Range", kGet},
       {236, L"Address", kGet},      {242, L"ColumnWidth", kGet | kPut},
       {122, L"Width", kGet},        {246, L"EntireColumn", kGet}, {247, L"EntireRow", kGet},
       {258, L"Rows", kGet},         {272, L"RowHeight", kGet | kPut},
       {136, L"HorizontalAlignment", kPut}, {137, L"VerticalAlignment", kPut},
-      {146, L"Font", kGet},         {129, L"Interior", kGet},     {193, L"NumberFormat", kPut},
+      {146, L"Font", kGet},         {129, L"Interior", kGet},     {193, L"NumberFormat", kGet | kPut},
       {134, L"Orientation", kPut},  {276, L"WrapText", kGet | kPut}, {435, L"Borders", kGet},
       {564, L"Merge", kMethod},     {235, L"Select", kMethod},    {237, L"AutoFit", kMethod},
       {127, L"Left", kGet},         {126, L"Top", kGet},          {241, L"Columns", kGet},
       {118, L"Count", kGet},        {240, L"Column", kGet},       {257, L"Row", kGet},
       {1385, L"MergeArea", kGet},   {1384, L"UnMerge", kMethod},  {111, L"Clear", kMethod},
       {252, L"Insert", kMethod},    {117, L"Delete", kMethod},    {551, L"Copy", kMethod},
-      {226, L"Replace", kMethod},   {398, L"Find", kMethod}};
+      {226, L"Replace", kMethod},   {398, L"Find", kMethod},      {261, L"Formula", kGet | kPut},
+      {267, L"HasFormula", kGet},   {1097, L"NumberFormatLocal", kGet | kPut}, {268, L"Hidden", kPut},
+      {410, L"SpecialCells", kMethod}, {568, L"Areas", kGet}};
 
   DispatchObject* Derived(CellRect rect) const { return new Range(app_, book_, sheet_, rect); }
+
+  // The stand-in's local notation is the neutral one.
+  void PutNumberFormat(const Args& args) {
+    std::wstring format = args.ValueText();
+    if (format.size() > 255) Refuse(L"Unable to set the NumberFormat property of the Range class");
+    PutProp(*sheet_, rect_, Prop::kNumberFormat, TextValue(format));
+  }
+
+  // Null when the cells differ.
+  void HasFormula(VARIANT* result) const {
+    if (rect_.size() > kCellByCellLimit) Refuse(L"Too many cells to look at");
+    int64_t formulas = 0;
+    for (const auto& [at, cell] : sheet_->cells)
+      if (rect_.Holds(at.first, at.second) && !cell.value.formula.empty()) ++formulas;
+    if (formulas != 0 && formulas != rect_.size()) {
+      VariantClear(result);
+      V_VT(result) = VT_NULL;
+      return;
+    }
+    SetBool(result, formulas != 0);
+  }
+
+  // Whole columns or rows only, as in Excel; a hidden line has no extent.
+  void Hide(const Args& args) {
+    const bool rows = rect_.left == 1 && rect_.right == kMaxColumns;
+    const bool columns = rect_.top == 1 && rect_.bottom == kMaxRows;
+    if (!rows && !columns) Refuse(L"Unable to set the Hidden property of the Range class");
+    if (!args.ValueBool()) return;
+    if (rows)
+      for (int32_t r = rect_.top; r <= rect_.bottom; ++r) sheet_->rowHeights[r] = 0;
+    else
+      for (int32_t c = rect_.left; c <= rect_.right; ++c) sheet_->columnWidths[c] = 0;
+  }
+
+  // SpecialCells(Type, Value): one range over the areas found.
+  void SpecialCells(const Args& args, VARIANT* result) {
+    args.Expect(1, 2);
+    const int32_t type = args.Int(0);
+    const int32_t mask = args.Given(1) ? args.Int(1) : 23;
+    std::vector<CellRect> areas = SpecialCellAreas(*sheet_, rect_, type, mask);
+    CellRect bounds = areas.front();
+    for (const CellRect& a : areas)
+      bounds = {std::min(bounds.top, a.top), std::min(bounds.left, a.left), std::max(bounds.bottom, a.bottom),
+                std::max(bounds.right, a.right)};
+    if (areas.size() == 1) areas.clear();
+    SetObject(result, new Range(app_, book_, sheet_, bounds, Unit::kCells, std::move(areas)));
+  }
 
   PropSink Sink() const {
     std::shared_ptr<Sheet> sheet = sheet_;
@@ -511,6 +586,7 @@ class Range final : public DispatchObject {
       for (int32_t c = rect_.left; c <= rect_.right; ++c) {
         if (rect_.size() > 1) converted = ConvertedValue(*sheet_, r, c, v, 0);
         sheet_->cells[{r, c}].value = converted;
+        FormatDateCell(*sheet_, r, c, v);
       }
   }
 
@@ -540,6 +616,7 @@ class Range final : public DispatchObject {
         if (FAILED(SafeArrayGetElement(array, index, &item))) throw Refusal{DISP_E_BADINDEX, {}, 0};
         try {
           sheet_->cells[{r, c}].value = ConvertedValue(*sheet_, r, c, item, 0);
+          FormatDateCell(*sheet_, r, c, item);
         } catch (...) {
           VariantClear(&item);
           throw;
@@ -864,6 +941,7 @@ class Range final : public DispatchObject {
   std::shared_ptr<Sheet> sheet_;
   CellRect rect_;
   Unit unit_;
+  std::vector<CellRect> areas_;  // more than one: the areas of the range
 };
 
 }  // namespace

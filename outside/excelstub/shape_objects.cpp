@@ -440,6 +440,12 @@ class PageSetupObject final : public DispatchObject {
         (id == 1014 ? page.fitWide : page.fitTall) = pages;
         break;
       }
+      case 1023: case 1024: {  // "$B:$C" and "$1:$2"; empty: none
+        std::wstring titles = args.ValueText();
+        if (titles.size() > 255) Refuse(L"Unable to set the PrintTitles property of the PageSetup class");
+        (id == 1023 ? page.titleColumns : page.titleRows) = titles;
+        break;
+      }
       default: {  // margins 999 left, 1000 right, 1001 top, 1002 bottom
         double points = args.ValueReal();
         if (!(points >= 0 && points < 1584)) Refuse(L"Unable to set the margin property of the PageSetup class");
@@ -454,7 +460,8 @@ class PageSetupObject final : public DispatchObject {
   static constexpr Member kMembers[] = {{134, L"Orientation", kPut}, {663, L"Zoom", kPut},
                                         {999, L"LeftMargin", kPut},   {1000, L"RightMargin", kPut},
                                         {1001, L"TopMargin", kPut},   {1002, L"BottomMargin", kPut},
-                                        {1013, L"FitToPagesTall", kPut}, {1014, L"FitToPagesWide", kPut}};
+                                        {1013, L"FitToPagesTall", kPut}, {1014, L"FitToPagesWide", kPut},
+                                        {1023, L"PrintTitleColumns", kPut}, {1024, L"PrintTitleRows", kPut}};
   AppRef app_;
   std::shared_ptr<Sheet> sheet_;
 };

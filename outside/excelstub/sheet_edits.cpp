@@ -76,7 +76,8 @@ CellRect UsedRect(const Sheet& sheet) {
             std::max(used.right, r.right)};
   };
   for (const auto& [at, cell] : sheet.cells)
-    if (cell.value.kind != CellValue::kEmpty || !cell.props.empty()) take({at.first, at.second, at.first, at.second});
+    if (cell.value.kind != CellValue::kEmpty || !cell.value.formula.empty() || !cell.props.empty())
+      take({at.first, at.second, at.first, at.second});
   for (const CellRect& m : sheet.merges) take(m);
   return used;
 }

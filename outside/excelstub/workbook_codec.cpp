@@ -12,6 +12,8 @@ namespace {
 using lvoffice::WireReader;
 using lvoffice::WireWriter;
 
+// Stores send a formula cell as its text (the suite computes it again).
+constexpr uint8_t kFormulaCell = 4;
 // A sheet of more cells than this is not taken from the helper.
 constexpr uint32_t kMaxCellsRead = 1u << 20;
 constexpr uint32_t kMaxSheets = 255;
@@ -72,9 +74,14 @@ void WriteSheets(WireWriter& out, const Workbook& book) {
     for (const auto& [at, cell] : cells) {
       out.I32(at.first);
       out.I32(at.second);
-      out.U8(cell.value.kind);
-      if (cell.value.kind == CellValue::kText) WriteText(out, cell.value.text);
-      else if (cell.value.kind != CellValue::kEmpty) WriteReal(out, cell.value.number);
+      if (!cell.value.formula.empty()) {
+        out.U8(kFormulaCell);
+        WriteText(out, cell.value.formula);
+      } else {
+        out.U8(cell.value.kind);
+        if (cell.value.kind == CellValue::kText) WriteText(out, cell.value.text);
+        else if (cell.value.kind != CellValue::kEmpty) WriteReal(out, cell.value.number);
+      }
       out.U16(static_cast<uint16_t>(cell.props.size()));
       for (const auto& [prop, value] : cell.props) {
         out.U16(static_cast<uint16_t>(prop));

@@ -11,7 +11,7 @@
 //     u32 n, n x (i32 row, f64 height in points),
 //     u32 n, n x (i32 top, left, bottom, right) merged areas,
 //     u32 n, n x cell: i32 row, i32 column, u8 kind (0 empty, 1 number,
-//       2 text, 3 boolean), f64 or text for kinds 1 to 3,
+//       2 text, 3 boolean, 4 formula in stores), f64 or text for kinds 1 to 4,
 //       u16 m, m x (u16 property, u8 0 + f64 | u8 1 + text),
 //     u32 n, n x chart: text name, f64 left, top, width, height (points),
 //       i32 Excel chart type, text source sheet (empty: no data),

@@ -53,10 +53,14 @@ struct PropValue {
   uint64_t stamp = 0;  // later puts win over earlier ones
 };
 
+// A formula keeps its text beside its result; a result that is an error
+// leaves the kind empty with Excel's error number (2007 #DIV/0! ...).
 struct CellValue {
   enum Kind : uint8_t { kEmpty, kNumber, kText, kBool } kind = kEmpty;
   double number = 0;
   std::wstring text;
+  std::wstring formula;
+  int32_t error = 0;
 };
 
 struct Cell {
@@ -124,6 +128,7 @@ struct PageSetup {
   int32_t zoom = 100;       // 0: fit to pages
   double margins[4] = {-1, -1, -1, -1};  // left, top, right, bottom in points; -1 not set
   int32_t fitWide = 1, fitTall = 1;
+  std::wstring titleColumns, titleRows;  // "$B:$C", "$1:$2"; empty: none
 };
 
 struct Sheet {
@@ -158,6 +163,8 @@ struct Workbook {
   std::shared_ptr<Sheet> activeSheet;
   int32_t windowState = -4143;
   bool closed = false;
+  bool readOnly = false;
+  bool saved = false;  // no change since it was opened or saved
 };
 
 // The stamp of the next put.

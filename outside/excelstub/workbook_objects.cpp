@@ -92,7 +92,17 @@ class Worksheet final : public DispatchObject {
     auto& sheets = book_->sheets;
     auto at = std::find(sheets.begin(), sheets.end(), sheet_);
     if (at == sheets.end()) Refuse(L"The worksheet was deleted");
+    if (kind != kGet) book_->saved = false;
     switch (id) {
+      case 304: {  // its workbook becomes the one used last
+        args.Expect(0, 0);
+        book_->activeSheet = sheet_;
+        auto& books = app_.instance().workbooks;
+        auto found = std::find(books.begin(), books.end(), book_);
+        if (found != books.end()) std::rotate(found, found + 1, books.end());
+        return;
+      }
+      case 197: return SetObject(result, RangeOver(args));
       case 412: return SetObject(result, NewRange(app_, book_, sheet_, UsedRect(*sheet_)));
       case 110: {
         if (kind == kGet) return SetText(result, sheet_->name);
@@ -139,7 +149,25 @@ class Worksheet final : public DispatchObject {
                                         {1060, L"ChartObjects", kMethod}, {235, L"Select", kMethod},
                                         {1377, L"Shapes", kGet},      {771, L"Pictures", kMethod},
                                         {1418, L"HPageBreaks", kGet}, {1419, L"VPageBreaks", kGet},
-                                        {998, L"PageSetup", kGet}};
+                                        {998, L"PageSetup", kGet},    {304, L"Activate", kMethod},
+                                        {197, L"Range", kGet}};
+
+  // Range(Cell1, Cell2): the area both ranges span on this sheet.
+  DispatchObject* RangeOver(const Args& args) const {
+    args.Expect(1, 2);
+    CellRect area;
+    for (size_t i = 0; i < args.count(); ++i) {
+      if (i > 0 && !args.Given(i)) continue;
+      std::shared_ptr<Sheet> sheet;
+      CellRect rect;
+      if (!RangeOf(args.Object(i), &sheet, &rect) || sheet != sheet_)
+        throw Refusal{kExcelRefused, L"Method 'Range' of object '_Worksheet' failed", args.position(i)};
+      area = i == 0 ? rect
+                    : CellRect{std::min(area.top, rect.top), std::min(area.left, rect.left),
+                               std::max(area.bottom, rect.bottom), std::max(area.right, rect.right)};
+    }
+    return NewRange(app_, book_, sheet_, area);
+  }
 
   // Copy(Before, After): into this or another open workbook, the copy
   // named as Excel names it ("Sheet1 (2)").
@@ -177,7 +205,10 @@ class Worksheets final : public DispatchObject {
     if (book_->closed) Refuse(L"The workbook is closed");
     auto& sheets = book_->sheets;
     if (id == 118) return SetInt(result, static_cast<int32_t>(sheets.size()));
-    if (id == 181) return Add(args, result);
+    if (id == 181) {
+      book_->saved = false;
+      return Add(args, result);
+    }
     args.Expect(1, 1);
     if (V_VT(&args.Raw(0)) == VT_BSTR) {
       std::wstring name = args.Text(0);
@@ -232,9 +263,13 @@ class WorkbookObject final : public DispatchObject {
       : DispatchObject(L"Workbook", kMembers, std::size(kMembers)), app_(app), book_(std::move(book)) {}
 
  protected:
-  void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {
+  void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
     if (book_->closed) Refuse(L"The workbook is closed");
     switch (id) {
+      case 298:
+        if (kind == kGet) return SetBool(result, book_->saved);
+        book_->saved = args.ValueBool();
+        return;
       case 494: return SetObject(result, new Worksheets(app_, book_));
       case 430: return SetObject(result, new Windows(app_, book_));
       case 148: {
@@ -255,7 +290,7 @@ class WorkbookObject final : public DispatchObject {
   static constexpr Member kMembers[] = {
       {494, L"Worksheets", kGet}, {430, L"Windows", kGet},  {148, L"Application", kGet},
       {284, L"SaveAs", kMethod},  {2493, L"ExportAsFixedFormat", kMethod},
-      {277, L"Close", kMethod},   {304, L"Activate", kMethod}};
+      {277, L"Close", kMethod},   {304, L"Activate", kMethod}, {298, L"Saved", kGet | kPut}};
 
   void SaveAs(const Args& args) {
     args.Expect(1, 12);
@@ -279,8 +314,11 @@ class WorkbookObject final : public DispatchObject {
     } else {  // Excel's own default: the new format from version 12 on
       kind = LeadingNumber(CurrentVersion()) >= 12 ? FileKind::kXlsx : FileKind::kXls;
     }
+    if (book_->readOnly && _wcsicmp(path.c_str(), book_->path.c_str()) == 0)
+      throw Refusal{kExcelRefused, L"The workbook is read-only; save it under another name", args.position(0)};
     StoreWorkbook(*book_, path, kind);
     book_->path = path;
+    book_->saved = true;
   }
 
   void ExportFixed(const Args& args) {

@@ -1111,7 +1111,7 @@ def read_workbook_sheets(r):
         for _ in range(n):
             row, col, kind = grid_index(r.unpack("i"), GRID_ROWS), grid_index(r.unpack("i"), GRID_COLUMNS), \
                 r.unpack("B")
-            if kind == 2:
+            if kind in (2, 4):
                 value = r.text(32767)
             elif kind in (1, 3):
                 value = read_real(r)
@@ -1392,6 +1392,8 @@ def fill_calc_document(doc, sheets):
             cell = target.getCellByPosition(col - 1, row - 1)
             if kind == 2:
                 cell.setString(value)
+            elif kind == 4:
+                cell.setFormula(value)
             elif kind in (1, 3):
                 cell.setValue(value)
             if props:

@@ -101,7 +101,7 @@ class ISpreadSheetPolicy {
 };
 
 // The back ends of the application table's rows "EXCEL" and
-// "OPENOFFICE CALC". The Excel one answers none: it is not part of this build.
+// "OPENOFFICE CALC".
 std::unique_ptr<ISpreadSheetPolicy> MakeMsExcelSpreadSheetPolicy();
 std::unique_ptr<ISpreadSheetPolicy> MakeOOoCalcSpreadSheetPolicy();
 

@@ -1,8 +1,7 @@
-// Factories of the spreadsheet back ends. The Calc back end is built in;
-// the Excel one is not part of this build and answers none (the handle
-// reports "Application not supported."). A test program may install its own
-// factory in place of both.
+// Factories of the spreadsheet back ends, both built in. A test program may
+// install its own factory in place of both.
 #include "sheet/spreadsheet/calc_policy.h"
+#include "sheet/spreadsheet/excel_policy.h"
 #include "sheet/spreadsheet/policy.h"
 
 #include "sheet/tasks/app_table.h"
@@ -18,7 +17,9 @@ std::unique_ptr<ISpreadSheetPolicy> FromFactory(int appId) {
 
 }  // namespace
 
-std::unique_ptr<ISpreadSheetPolicy> MakeMsExcelSpreadSheetPolicy() { return FromFactory(kAppExcel); }
+std::unique_ptr<ISpreadSheetPolicy> MakeMsExcelSpreadSheetPolicy() {
+  return g_factory ? FromFactory(kAppExcel) : NewMsExcelSpreadSheetPolicy();
+}
 std::unique_ptr<ISpreadSheetPolicy> MakeOOoCalcSpreadSheetPolicy() {
   return g_factory ? FromFactory(kAppCalc) : NewOOoCalcSpreadSheetPolicy();
 }

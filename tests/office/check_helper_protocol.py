@@ -59,9 +59,11 @@ def requests():
     release = bytes([helper.OP_RELEASE]) + struct.pack("<III", 2, 5, 6)
     members = bytes([helper.OP_MEMBERS]) + struct.pack("<I", 1)
     # The Excel stand-in's workbook: one sheet with a width, a height, a
-    # merge and a formatted text cell (no office here: only the reading counts).
+    # merge, a formatted text cell and a formula (no office here: only the
+    # reading counts).
     sheet = (text("Данные") + struct.pack("<iiIidIidIiiii", 1, 0, 1, 2, 56.25, 1, 3, 409.0, 1, 3, 1, 5, 3)
-             + struct.pack("<IiiB", 1, 1, 1, 2) + text("007") + struct.pack("<HHB", 1, 1, 1) + text("@")
+             + struct.pack("<IiiB", 2, 1, 1, 2) + text("007") + struct.pack("<HHB", 1, 1, 1) + text("@")
+             + struct.pack("<iiB", 1, 2, 4) + text("=A1*2") + struct.pack("<H", 0)
              + struct.pack("<I", 1) + text("Chart 1") + struct.pack("<4di", 10, 10, 600, 400, 51) + text("Данные")
              + struct.pack("<4iB", 1, 1, 4, 3, 1) + text("Итоги") + struct.pack("<Bi", 1, 0)
              + struct.pack("<Bii4dii", 1, 2, 0, 10, 10, -1, -1, 1, 2) + struct.pack("<Ii", 1, 6) + struct.pack("<I", 0)
@@ -122,7 +124,7 @@ def main():
     # The workbook store is read whole before any office is asked.
     store = next(body for body in requests() if body[0] == helper.OP_WORKBOOK_STORE)
     sheets = helper.read_workbook_sheets(helper.Reader(store[1 + 4 + 2 * len("Z:\\tmp\\x.xls") + 1:]))
-    if sheets[0]["cells"] != [(1, 1, 2, "007", {1: "@"})] or sheets[0]["merges"] != [(3, 1, 5, 3)]:
+    if sheets[0]["cells"] != [(1, 1, 2, "007", {1: "@"}), (1, 2, 4, "=A1*2", {})] or sheets[0]["merges"] != [(3, 1, 5, 3)]:
         print("the workbook store was misread:", sheets)
         failures += 1
     for i in range(3000):

@@ -25,7 +25,7 @@ constexpr HRESULT kExcelRefused = static_cast<HRESULT>(0x800A03EC);
 enum : DISPID {
   kValue = 6, kWidth = 122, kFont = 146, kItem = 170, kAdd = 181, kRange = 197, kAddress = 236,
   kCells = 238, kColumnWidth = 242, kEntireColumn = 246, kRowHeight = 272, kClose = 277,
-  kSaveAs = 284, kQuit = 302, kDisplayAlerts = 343, kScreenUpdating = 382, kVersion = 392,
+  kSaveAs = 284, kQuit = 302, kDisplayAlerts = 343, kScreenUpdating = 382, kVersion = 392, kAppVisible = 558,
   kWindowState = 396, kWorksheets = 494, kWorkbooks = 572, kOpen = 682, kName = 110,
   kNumberFormat = 193, kCount = 118, kExportAsFixedFormat = 2493, kBold = 96, kMerge = 564,
   kShapes = 1377, kAddLine = 1722, kAddShape = 1727, kAddTextbox = 1734, kLine = 817, kFill = 1663,
@@ -172,7 +172,7 @@ TEST_F(ExcelStandInTest, AnswersOnlyItsMembersWithTheirCallKindsAndArguments) {
   const Case cases[] = {
       {"unknown DISPID", App(), 9999, kGet, {}, DISP_E_MEMBERNOTFOUND, -1},
       {"put of a get-only member", App(), kVersion, kPut, {Var::Str(L"9.0")}, DISP_E_MEMBERNOTFOUND, -1},
-      {"get of a put-only member", App(), kScreenUpdating, kGet, {}, DISP_E_MEMBERNOTFOUND, -1},
+      {"get of a put-only member", App(), kAppVisible, kGet, {}, DISP_E_MEMBERNOTFOUND, -1},
       {"a member of another object", App(), kCells, kGet, {}, DISP_E_MEMBERNOTFOUND, -1},
       {"property called as a method", cell.object(), kFont, kCall, {}, DISP_E_MEMBERNOTFOUND, -1},
       {"too many arguments", App(), kQuit, kCall, {Var::I4(1)}, DISP_E_BADPARAMCOUNT, -1},

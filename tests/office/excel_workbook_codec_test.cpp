@@ -116,6 +116,23 @@ TEST(ExcelWorkbookCodec, WrittenSheetsReadBackAsTheyWere) {
   EXPECT_EQ(sheet.shapes[0]->pictureData, "BM image") << "the image comes with the picture";
 }
 
+// A formula goes to the suite as its text; answers never bring one back.
+TEST(ExcelWorkbookCodec, FormulasTravelAsTextOnlyToTheSuite) {
+  Workbook book = Sample();
+  lvexcel::CellValue& cell = book.sheets[0]->cells[{4, 4}].value;
+  cell.kind = lvexcel::CellValue::kNumber;
+  cell.number = 7;
+  cell.formula = L"=B2*2";
+  const std::string bytes = SheetsOf(book);
+  const std::wstring formula = L"=B2*2";
+  std::string expected = std::string("\x04\x05\0\0\0", 5);
+  expected.append(reinterpret_cast<const char*>(formula.data()), formula.size() * 2);
+  EXPECT_NE(bytes.find(expected), std::string::npos) << "kind 4 and the formula's text";
+  Workbook back;
+  std::wstring why;
+  EXPECT_FALSE(lvexcel::DecodeSheets(bytes.data(), bytes.size(), &back, &why));
+}
+
 TEST(ExcelWorkbookCodec, MutatedAndCutAnswersAreRefused) {
   const std::string valid = SheetsOf(Sample());
   std::mt19937 random(61);
