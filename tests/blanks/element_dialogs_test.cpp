@@ -647,7 +647,12 @@ TEST_F(ElementDialogs, ChartDialogsEditTheChartAndItsTitles)
                 titlesDialog.Titles[0]->SetText(ShortStr(Cp1251("Итоги")));
                 titlesDialog.Titles[2]->SetText(ShortStr(Cp1251("Рубли")));
             });
-            SendMessageA(d.BarButtonWithCommand(TChartParamsDialog::kCmTitles)->HWnd, BM_CLICK, 0, 0);
+            // The button's notification, not a click: a click moves the focus,
+            // which does nothing while the dialog is still being activated.
+            TDialogButton* titlesButton = d.BarButtonWithCommand(TChartParamsDialog::kCmTitles);
+            ASSERT_NE(titlesButton, nullptr);
+            SendMessageA(d.HWnd, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(titlesButton->HWnd), BN_CLICKED),
+                         LPARAM(titlesButton->HWnd));
             titlesCaption = titles.Title;
         });
         ASSERT_TRUE(element.EditProperties(nullptr, repaint));
