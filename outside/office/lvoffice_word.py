@@ -85,7 +85,7 @@ class State:
     def get(self, oid, kind):
         obj = self.objects.get(oid)
         if not isinstance(obj, kind):
-            raise H["ProtocolError"]("no such object %r" % (oid,))
+            fail("the object %r is gone" % (oid,))
         return obj
 
 
@@ -524,7 +524,7 @@ def cmd_floats(client, state, a):
 def the_shape(state, a):
     ref = state.get(a.int(0), Ref)
     if ref.kind != "shape":
-        raise H["ProtocolError"]("no shape")
+        fail("the object is no shape")
     return ref
 
 

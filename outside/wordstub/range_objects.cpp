@@ -160,7 +160,7 @@ class Selection final : public DispatchObject {
 
  private:
   static constexpr Member kMembers[] = {
-      {313, L"Information", kGet}, {1, L"SelectRow", kMethod}, {2, L"Copy", kMethod},
+      {313, L"Information", kGet | kMethod}, {1, L"SelectRow", kMethod}, {2, L"Copy", kMethod},
       {3, L"Delete", kMethod},     {4, L"Collapse", kMethod},  {400, L"Range", kGet},
       {3000, L"Start", kPut},      {3001, L"End", kPut}};
   AppRef app_;
