@@ -487,8 +487,11 @@ def main_text_shapes(doc, inline):
             if not (shape.supportsService("com.sun.star.text.TextGraphicObject")
                     or shape.supportsService("com.sun.star.text.TextEmbeddedObject")):
                 continue
-            as_char = shape.AnchorType == uno.Enum("com.sun.star.text.TextContentAnchorType", "AS_CHARACTER")
-            if as_char != inline or not in_main_text(doc, shape.getAnchor()):
+            anchoring = shape.AnchorType.value
+            if (anchoring == "AS_CHARACTER") != inline:
+                continue
+            # A picture on the page belongs to the main text's pages.
+            if anchoring != "AT_PAGE" and not in_main_text(doc, shape.getAnchor()):
                 continue
         except Exception:
             continue
@@ -497,11 +500,12 @@ def main_text_shapes(doc, inline):
 
 
 def shape_type(shape, inline):
-    if shape.supportsService("com.sun.star.text.TextEmbeddedObject"):
-        return 1
-    if not inline:
-        return 13
-    return 3
+    """Word's types: inline 1 embedded object, 3 picture; floating 7
+    embedded object, 13 picture."""
+    embedded = shape.supportsService("com.sun.star.text.TextEmbeddedObject")
+    if inline:
+        return 1 if embedded else 3
+    return 7 if embedded else 13
 
 
 def listing(state, doc, inline):
@@ -738,6 +742,8 @@ def cmd_chart_set(client, state, a):
         values.append(tuple(line))
     if model.getDiagram().getDiagramType() != CHART_SERVICES[family]:
         model.setDiagram(model.createInstance(CHART_SERVICES[family]))
+    if not names or not values:  # no data bound: the chart keeps its own
+        return
     data = model.getData()
     data.setData(tuple(values))
     data.setRowDescriptions(tuple(categories))
