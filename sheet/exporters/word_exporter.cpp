@@ -52,11 +52,11 @@ void TryStep(Step step) {
   }
 }
 
-// The embedded chart leaves in-place editing.
-void Deactivate(const DispatchRef& ole) {
-  DispatchRef object = WordGetObject(ole.get(), L"Object");
+// The embedded chart leaves in-place editing. The workbook is the one the
+// chart was filled through (OLEFormat.Object answers that same object).
+void Deactivate(const DispatchRef& workbook) {
   IOleInPlaceObject* inPlace = nullptr;
-  HRESULT hr = object.get()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
+  HRESULT hr = workbook.get()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
   if (FAILED(hr)) throw _com_error(hr);
   hr = inPlace->InPlaceDeactivate();
   inPlace->Release();
@@ -221,7 +221,7 @@ void WordExporter::ExportChart(IChartTask& task) {
   DispatchRef chart = ExcelGetObject(workbook.get(), kActiveChart);
   ApplyChart(*task.Chart(), dataSheet, chart);
   ExcelCall(ExcelGetObject(chart.get(), kChartArea).get(), kSelect, kMethod);
-  Deactivate(ole);
+  Deactivate(workbook);
   WordPut(shape.get(), L"Width", VR4(kChartWidth));
   WordPut(shape.get(), L"Height", VR4(kChartHeight));
   SaveAndClose(task.Options());
@@ -249,7 +249,7 @@ void WordExporter::FillChartTemplate(IFillChartTask& task) {
       DispatchRef chart = ExcelGetObject(workbook.get(), kActiveChart);
       if (substitution->Values()) FillChartData(*substitution->Values(), dataSheet, chart);
     }
-    Deactivate(ole);
+    Deactivate(workbook);
   }
   SaveAndClose(task.Options());
 }

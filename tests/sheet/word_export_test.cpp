@@ -336,7 +336,9 @@ TEST_F(WordExport, ChartTemplateFillFindsChartsByNumberOnly) {
     ASSERT_EQ(fillChartW(kWord, c.path->c_str(), nullptr, &record, (out + L">CLOSE").c_str()), 0) << Utf8(c.tag);
     Facts facts = Read(out);
     EXPECT_EQ(Fact(facts, "chart.0.data"), c.first) << Utf8(c.tag);
-    if (c.path == &template_) EXPECT_EQ(Fact(facts, "chart.1.data"), "Costs;Jan:5;Feb:6") << Utf8(c.tag);
+    if (c.path == &template_) {
+      EXPECT_EQ(Fact(facts, "chart.1.data"), "Costs;Jan:5;Feb:6") << Utf8(c.tag);
+    }
   }
 }
 
