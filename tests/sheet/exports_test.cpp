@@ -1,6 +1,6 @@
 // The application queries and result codes of lvsheet.dll, through its real
-// exports. Word is not registered here; the office suite and the Excel
-// stand-in are when the test set-up has registered their servers.
+// exports. The office suite and the Excel and Word stand-ins are registered
+// when the test set-up has registered their servers.
 #include <objbase.h>
 
 #include <cstring>
@@ -26,6 +26,13 @@ bool ExcelRegistered() {
   return SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &classId));
 }
 
+// The test prefixes register the Word stand-in too: DEFAULT picks Word for
+// text documents.
+bool WordRegistered() {
+  CLSID classId;
+  return SUCCEEDED(CLSIDFromProgID(L"Word.Application", &classId));
+}
+
 }  // namespace
 
 TEST(SheetExports, LibraryIsLoadedByNameAndExportsEveryEntry) {
@@ -40,11 +47,12 @@ TEST(SheetExports, DetectAppAnswersPerApplicationWithoutFailing) {
   auto detectW = SHEET_EXPORT(tblx_DetectAppW);
   const int office = OfficeSuiteRegistered() ? 0 : 2;
   const int excel = ExcelRegistered() ? 0 : 2;
+  const int word = WordRegistered() ? 0 : 2;
   struct Case {
     const char* name;
     int expected;
   } cases[] = {
-      {"EXCEL", excel}, {"excel", excel}, {"WORD", 2}, {"OPENOFFICE CALC", office}, {"OpenOffice Writer", office},
+      {"EXCEL", excel}, {"excel", excel}, {"WORD", word}, {"OPENOFFICE CALC", office}, {"OpenOffice Writer", office},
       {"XML", 0},   {"xml", 0},   {"DEFAULT", 0}, {"default", 0}, {"LOTUS", 3}, {"", 3},
   };
   for (const Case& c : cases) {
@@ -141,8 +149,11 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
   EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);
   EXPECT_EQ(chart(L"WORD", nullptr, nullptr, nullptr), 4);
-  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), OfficeSuiteRegistered() ? 8 : 3)
-      << "the suite's Writer cannot open a template that does not exist";
+  if (WordRegistered())
+    EXPECT_NE(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), 0) << "Word has no such template";
+  else
+    EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), OfficeSuiteRegistered() ? 8 : 3)
+        << "the suite's Writer cannot open a template that does not exist";
 }
 
 TEST(SheetExports, XmlTaskFileErrorsAreCodeTen) {
