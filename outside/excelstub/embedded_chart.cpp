@@ -104,6 +104,9 @@ struct ChartBook {
   std::shared_ptr<Sheet> chartSheet, dataSheet;
   std::shared_ptr<Chart> chart;
   IDispatch* sink;  // counted
+  // The kind the document gave (empty: one Excel has no type for).
+  std::wstring loadedFamily = L"bar";
+  int32_t loadedType = 51;
 
   // The data from the document: cells of the data sheet and the chart on them.
   void Load(const VARIANT& data) {
@@ -112,7 +115,8 @@ struct ChartBook {
     if (!ItemsOf(data, &parts) || parts.size() != 3 || V_VT(&parts[0]) != VT_BSTR || !ItemsOf(parts[1], &names) ||
         !ItemsOf(parts[2], &rows))
       throw Refusal{E_INVALIDARG, L"The chart's data are not readable"};
-    chart->type = TypeOfFamily(V_BSTR(&parts[0]) ? V_BSTR(&parts[0]) : L"");
+    loadedFamily = V_BSTR(&parts[0]) ? V_BSTR(&parts[0]) : L"";
+    chart->type = loadedType = TypeOfFamily(loadedFamily);
     auto put = [&](int32_t row, int32_t column, const VARIANT& v) {
       Cell& cell = dataSheet->cells[{row, column}];
       if (V_VT(&v) == VT_BSTR) {
@@ -160,7 +164,8 @@ struct ChartBook {
       }
     }
     VARIANT args[3];  // reversed: rows, names, family
-    args[2] = TextVariant(FamilyName(chart->type));
+    // A chart whose type was not set keeps its own kind in the document.
+    args[2] = TextVariant(chart->type == loadedType ? loadedFamily : FamilyName(chart->type));
     args[1] = ArrayOf(names);
     args[0] = ArrayOf(rows);
     DISPPARAMS params{args, nullptr, 3, 0};

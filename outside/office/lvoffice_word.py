@@ -709,10 +709,10 @@ def chart_model(state, a):
 
 
 def cmd_chart_get(client, state, a):
-    """The family, then the series names, then per category its name and
-    values."""
+    """The family (empty for a kind of chart of its own), the series names
+    and per category its name and values."""
     model = chart_model(state, a)
-    family = "bar"
+    family = ""  # a kind of its own: kept as it is
     kind = model.getDiagram().getDiagramType()
     for name, service in CHART_SERVICES.items():
         if service == kind:
@@ -728,7 +728,7 @@ def cmd_chart_set(client, state, a):
     family = a.text(1)
     names = [v for vt, v in a.array(2)]
     rows = a.array(3)
-    if family not in CHART_SERVICES or len(names) > 1024 or len(rows) > 65536:
+    if (family and family not in CHART_SERVICES) or len(names) > 1024 or len(rows) > 65536:
         fail("the chart cannot take these data")
     categories, values = [], []
     for vt, row in rows:
@@ -740,7 +740,7 @@ def cmd_chart_set(client, state, a):
             cell = row[i + 1] if i + 1 < len(row) else (H["VT_EMPTY"], None)
             line.append(float(cell[1]) if cell[0] in H["REAL_VTS"] or cell[0] in H["INT_VTS"] else float("nan"))
         values.append(tuple(line))
-    if model.getDiagram().getDiagramType() != CHART_SERVICES[family]:
+    if family and model.getDiagram().getDiagramType() != CHART_SERVICES[family]:
         model.setDiagram(model.createInstance(CHART_SERVICES[family]))
     if not names or not values:  # no data bound: the chart keeps its own
         return
