@@ -35,6 +35,16 @@ using lvexcel::SetText;
 class Application;
 class RunningFace;
 
+// Every object of the stand-in: its failures come from "Microsoft Word".
+class WordObject : public DispatchObject {
+ public:
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
+
+ protected:
+  using DispatchObject::DispatchObject;
+};
+
 struct Document {
   int32_t id = 0;  // the helper's number
   int32_t windowState = 0;
@@ -65,7 +75,7 @@ class AppRef {
   Application* app_;
 };
 
-class Application final : public DispatchObject {
+class Application final : public WordObject {
  public:
   Application();
   Instance& instance() { return instance_; }

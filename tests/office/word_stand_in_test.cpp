@@ -322,6 +322,24 @@ TEST_F(WordStandIn, FillsATemplateAndStoresIt) {
   EXPECT_NE(printed.find("третий"), std::string::npos) << printed;
 }
 
+TEST_F(WordStandIn, ATemplateRowWithoutDataIsDeleted) {
+  App app;
+  ASSERT_TRUE(app.word);
+  const std::wstring templatePath = TempPath(L"empty-rows.odt"), path = TempPath(L"empty-rows-out.odt");
+  ASSERT_TRUE(RunScript(LV_WORD_TEMPLATE, {templatePath}));
+  Var doc = Call(Get(app.word, L"Documents").object(), L"Add", {Var::Str(templatePath), Var::Missing()});
+  ASSERT_TRUE(doc.object());
+  Var found = Get(doc.object(), L"Content");
+  ASSERT_TRUE(Execute(found.object(), L"[ROWS]", Var::Missing(), Var::Missing(), 1));
+  Call(found.object(), L"Select");
+  Var selection = Get(app.word, L"Selection");
+  Call(selection.object(), L"SelectRow");
+  Call(selection.object(), L"Delete", {Var::Missing(), Var::Missing()});
+  DeleteFileW(path.c_str());
+  Call(doc.object(), L"SaveAs", {Var::Str(path), Var::I4(23)});
+  EXPECT_EQ(Fact(ReadBack(path), "table.0"), "Имя,Сумма;Итого,");
+}
+
 TEST_F(WordStandIn, EmbedsANewChart) {
   App app;
   ASSERT_TRUE(app.word);
