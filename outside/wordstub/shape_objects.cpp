@@ -54,9 +54,15 @@ class OleFormat final : public WordObject {
       case 105: return args.Expect(0, 0);  // Edit: the object opens when its Object is asked for
       case 104:
         if (!IsExcelChart(progId_)) Refuse(L"The object cannot be reached");
-        VariantClear(result);
-        V_VT(result) = VT_DISPATCH;
-        V_DISPATCH(result) = ChartWorkbook(doc_->id, shape_);
+        {
+          auto found = doc_->chartBooks.find(shape_);
+          IDispatch* book = found != doc_->chartBooks.end() ? found->second : nullptr;
+          if (!book) book = doc_->chartBooks[shape_] = ChartWorkbook(doc_->id, shape_);
+          book->AddRef();
+          VariantClear(result);
+          V_VT(result) = VT_DISPATCH;
+          V_DISPATCH(result) = book;
+        }
         return;
     }
   }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,9 +47,18 @@ class WordObject : public DispatchObject {
 };
 
 struct Document {
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() {
+    for (auto& book : chartBooks) book.second->Release();
+  }
   int32_t id = 0;  // the helper's number
   int32_t windowState = 0;
   bool closed = false;
+  // The workbooks of its embedded charts by the helper's shape number: one
+  // object a chart while the document is open, as a running server's.
+  std::map<int32_t, IDispatch*> chartBooks;  // counted
 };
 
 struct Instance {

@@ -117,7 +117,7 @@ std::wstring ClipboardText() {
 }
 
 // The chart's data as FillChartData writes them: names in row 1 and
-// column 1, the chart bound to them; then the chart leaves in-place editing.
+// column 1, the chart bound to them.
 void FillChart(IDispatch* workbook) {
   Var sheets = Invoke(workbook, kSheets, kGet);
   Var chartSheet = Invoke(sheets.object(), kItem, kGet, {Var::I4(1)});
@@ -140,6 +140,9 @@ void FillChart(IDispatch* workbook) {
   Var source = Invoke(cells.object(), kRange, kGet, {Var::Obj(first.object()), Var::Obj(last.object())});
   Invoke(chart.object(), kSetSourceData, kCall, {Var::Obj(source.object()), Var::I4(2)});
   Invoke(Invoke(chart.object(), kChartArea, kGet).object(), kSelect, kCall);
+}
+
+void Deactivate(IDispatch* workbook) {
   IOleInPlaceObject* inPlace = nullptr;
   ASSERT_EQ(workbook->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
   EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
@@ -285,6 +288,7 @@ TEST_F(WordStandIn, FillsATemplateAndStoresIt) {
   Var workbook = Get(ole.object(), L"Object");
   ASSERT_TRUE(workbook.object());
   FillChart(workbook.object());
+  Deactivate(workbook.object());
 
   Put(selection.object(), L"Start", Var::I4(0));
   Put(selection.object(), L"End", Var::I4(0));
@@ -353,6 +357,10 @@ TEST_F(WordStandIn, EmbedsANewChart) {
   Var workbook = Get(Get(shape.object(), L"OLEFormat").object(), L"Object");
   ASSERT_TRUE(workbook.object());
   FillChart(workbook.object());
+  // The object asked for again is the one filled: its deactivation puts the data.
+  Var again = Get(Get(shape.object(), L"OLEFormat").object(), L"Object");
+  EXPECT_EQ(again.object(), workbook.object());
+  Deactivate(again.object());
   Var width;
   width.vt = VT_R4;
   width.fltVal = 425.19684f;
