@@ -508,10 +508,18 @@ def shape_type(shape, inline):
     return 7 if embedded else 13
 
 
+def shape_id(state, doc, shape):
+    """A shape keeps its number: the client knows an object by it."""
+    for oid, obj in state.objects.items():
+        if isinstance(obj, Ref) and obj.kind == "shape" and obj.doc is doc and same(obj.shape, shape):
+            return oid
+    return state.add(Ref(doc, "shape", shape=shape))
+
+
 def listing(state, doc, inline):
     out = []
     for shape in main_text_shapes(doc, inline):
-        oid = state.add(Ref(doc, "shape", shape=shape))
+        oid = shape_id(state, doc, shape)
         progid = CHART_PROGID if is_chart(shape) else ""
         out.append([oid, shape_type(shape, inline), progid if inline else shape.Name])
     return out
@@ -635,6 +643,7 @@ def cmd_shape_range(client, state, a):
 
 def cmd_shape_delete(client, state, a):
     ref = the_shape(state, a)
+    state.objects.pop(a.int(0), None)
     ref.shape.dispose()
 
 

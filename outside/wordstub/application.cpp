@@ -16,9 +16,9 @@ const Member kApplicationMembers[] = {
     {5, L"Selection", kGet},
 };
 
-class Documents final : public DispatchObject {
+class Documents final : public WordObject {
  public:
-  explicit Documents(const AppRef& app) : DispatchObject(L"Documents", kMembers, std::size(kMembers)), app_(app) {}
+  explicit Documents(const AppRef& app) : WordObject(L"Documents", kMembers, std::size(kMembers)), app_(app) {}
 
  protected:
   void Call(DISPID, CallKind, const Args& args, VARIANT* result) override {
@@ -45,6 +45,16 @@ class Documents final : public DispatchObject {
 };
 
 }  // namespace
+
+HRESULT WordObject::Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                           EXCEPINFO* exception, UINT* argError) {
+  HRESULT hr = DispatchObject::Invoke(id, iid, lcid, flags, params, result, exception, argError);
+  if (hr == DISP_E_EXCEPTION && exception) {
+    SysFreeString(exception->bstrSource);
+    exception->bstrSource = SysAllocString(L"Microsoft Word");
+  }
+  return hr;
+}
 
 void Refuse(const std::wstring& text, int position) { throw Refusal{kWordRefused, text, position}; }
 
@@ -92,7 +102,7 @@ class RunningFace final : public IUnknown {
 };
 
 Application::Application()
-    : DispatchObject(L"Application", kApplicationMembers, std::size(kApplicationMembers)) {
+    : WordObject(L"Application", kApplicationMembers, std::size(kApplicationMembers)) {
   auto* face = new RunningFace(this);
   if (SUCCEEDED(RegisterActiveObject(face, kApplicationClsid, ACTIVEOBJECT_WEAK, &registration_)))
     face_ = face;

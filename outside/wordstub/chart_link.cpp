@@ -67,9 +67,9 @@ Value FromVariant(const VARIANT& in, int depth) {
 }
 
 // Takes the chart's data back into the document.
-class ChartSink final : public DispatchObject {
+class ChartSink final : public WordObject {
  public:
-  explicit ChartSink(int32_t shape) : DispatchObject(L"ChartSink", kMembers, std::size(kMembers)), shape_(shape) {}
+  explicit ChartSink(int32_t shape) : WordObject(L"ChartSink", kMembers, std::size(kMembers)), shape_(shape) {}
 
  protected:
   void Call(DISPID, CallKind, const Args& args, VARIANT*) override {

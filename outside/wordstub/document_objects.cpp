@@ -10,10 +10,10 @@ namespace {
 
 constexpr DISPID kExportAsFixedFormat = 552;
 
-class Window final : public DispatchObject {
+class Window final : public WordObject {
  public:
   Window(const AppRef& app, std::shared_ptr<Document> doc)
-      : DispatchObject(L"Window", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
+      : WordObject(L"Window", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
 
  protected:
   void Call(DISPID, CallKind kind, const Args& args, VARIANT* result) override {
@@ -30,10 +30,10 @@ class Window final : public DispatchObject {
   std::shared_ptr<Document> doc_;
 };
 
-class Windows final : public DispatchObject {
+class Windows final : public WordObject {
  public:
   Windows(const AppRef& app, std::shared_ptr<Document> doc)
-      : DispatchObject(L"Windows", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
+      : WordObject(L"Windows", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
 
  protected:
   void Call(DISPID, CallKind, const Args& args, VARIANT* result) override {
@@ -61,10 +61,10 @@ std::wstring KindOfFormat(int32_t format, int position) {
   throw Refusal{kWordRefused, L"This file format is not supported", position};
 }
 
-class DocumentObject final : public DispatchObject {
+class DocumentObject final : public WordObject {
  public:
   DocumentObject(const AppRef& app, std::shared_ptr<Document> doc)
-      : DispatchObject(L"Document", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
+      : WordObject(L"Document", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
 
  protected:
   void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {

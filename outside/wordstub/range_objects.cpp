@@ -9,9 +9,9 @@ namespace lvword {
 
 namespace {
 
-class Replacement final : public DispatchObject {
+class Replacement final : public WordObject {
  public:
-  explicit Replacement(const AppRef& app) : DispatchObject(L"Replacement", kMembers, std::size(kMembers)), app_(app) {}
+  explicit Replacement(const AppRef& app) : WordObject(L"Replacement", kMembers, std::size(kMembers)), app_(app) {}
 
  protected:
   // The stand-in finds and replaces plain text only: nothing to clear.
@@ -34,10 +34,10 @@ std::wstring TextArg(const Args& args, size_t i) {
   return args.Text(i);
 }
 
-class Find final : public DispatchObject {
+class Find final : public WordObject {
  public:
   Find(const AppRef& app, std::shared_ptr<Document> doc, int32_t range)
-      : DispatchObject(L"Find", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), range_(range) {}
+      : WordObject(L"Find", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), range_(range) {}
 
  protected:
   void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {
@@ -73,10 +73,10 @@ class Find final : public DispatchObject {
   int32_t range_;
 };
 
-class Range final : public DispatchObject {
+class Range final : public WordObject {
  public:
   Range(const AppRef& app, std::shared_ptr<Document> doc, int32_t id)
-      : DispatchObject(L"Range", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), id_(id) {}
+      : WordObject(L"Range", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), id_(id) {}
   int32_t id() const { return id_; }
 
  protected:
@@ -123,10 +123,10 @@ void PutOnClipboard(const std::wstring& text) {
   if (!done) Refuse(L"The clipboard could not take the copy");
 }
 
-class Selection final : public DispatchObject {
+class Selection final : public WordObject {
  public:
   Selection(const AppRef& app, std::shared_ptr<Document> doc)
-      : DispatchObject(L"Selection", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
+      : WordObject(L"Selection", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
 
  protected:
   void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {

@@ -10,6 +10,11 @@ namespace {
 
 constexpr int32_t kEmbeddedObject = 1, kFloatingPicture = 13;
 
+bool IsExcelChart(const std::wstring& progId) {
+  static const wchar_t kPrefix[] = L"Excel.Chart";
+  return progId.compare(0, std::size(kPrefix) - 1, kPrefix) == 0;
+}
+
 float SingleArg(const Args& args, size_t i) {
   if (V_VT(&args.Raw(i)) != VT_R4) throw Refusal{DISP_E_TYPEMISMATCH, {}, args.position(i)};
   return V_R4(&args.Raw(i));
@@ -35,10 +40,10 @@ void ShapeProperty(int32_t shape, const wchar_t* name, CallKind kind, const Args
   Ask(kShapePut, {Value::Int(shape), Value::Text(name), text ? Value::Text(args.ValueText()) : Value::Real(args.ValueReal())}, 0);
 }
 
-class OleFormat final : public DispatchObject {
+class OleFormat final : public WordObject {
  public:
   OleFormat(const AppRef& app, std::shared_ptr<Document> doc, int32_t shape, std::wstring progId)
-      : DispatchObject(L"OLEFormat", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), shape_(shape),
+      : WordObject(L"OLEFormat", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), shape_(shape),
         progId_(std::move(progId)) {}
 
  protected:
@@ -48,10 +53,16 @@ class OleFormat final : public DispatchObject {
       case 22: return SetText(result, progId_);
       case 105: return args.Expect(0, 0);  // Edit: the object opens when its Object is asked for
       case 104:
-        if (progId_.rfind(L"Excel.Chart", 0) != 0) Refuse(L"The object cannot be reached");
-        VariantClear(result);
-        V_VT(result) = VT_DISPATCH;
-        V_DISPATCH(result) = ChartWorkbook(doc_->id, shape_);
+        if (!IsExcelChart(progId_)) Refuse(L"The object cannot be reached");
+        {
+          auto found = doc_->chartBooks.find(shape_);
+          IDispatch* book = found != doc_->chartBooks.end() ? found->second : nullptr;
+          if (!book) book = doc_->chartBooks[shape_] = ChartWorkbook(doc_->id, shape_);
+          book->AddRef();
+          VariantClear(result);
+          V_VT(result) = VT_DISPATCH;
+          V_DISPATCH(result) = book;
+        }
         return;
     }
   }
@@ -64,10 +75,10 @@ class OleFormat final : public DispatchObject {
   std::wstring progId_;
 };
 
-class InlineShape final : public DispatchObject {
+class InlineShape final : public WordObject {
  public:
   InlineShape(const AppRef& app, std::shared_ptr<Document> doc, int32_t id, int32_t type, std::wstring progId)
-      : DispatchObject(L"InlineShape", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), id_(id),
+      : WordObject(L"InlineShape", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), id_(id),
         type_(type), progId_(std::move(progId)) {}
 
  protected:
@@ -102,10 +113,10 @@ class InlineShape final : public DispatchObject {
   std::wstring progId_;
 };
 
-class InlineShapes final : public DispatchObject {
+class InlineShapes final : public WordObject {
  public:
   InlineShapes(const AppRef& app, std::shared_ptr<Document> doc)
-      : DispatchObject(L"InlineShapes", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
+      : WordObject(L"InlineShapes", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
 
  protected:
   void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {
@@ -123,7 +134,8 @@ class InlineShapes final : public DispatchObject {
       }
       case 24: {  // AddOLEObject(ClassType, FileName, LinkToFile, DisplayAsIcon, IconFileName, IconIndex, IconLabel, Range)
         args.Expect(1, 8);
-        if (args.Text(0).rfind(L"Excel.Chart", 0) != 0) Refuse(L"Only Excel charts are embedded", args.position(0));
+        const std::wstring classType = args.Text(0);
+        if (!IsExcelChart(classType)) Refuse(L"Only Excel charts are embedded", args.position(0));
         for (size_t i = 1; i < 7; ++i)
           if (args.Given(i)) Refuse(L"Only a new embedded chart is offered", args.position(i));
         int32_t shape = Ask(kAddChart, {Value::Int(doc_->id), Value::Int(AnchorArg(args, 7, *doc_))}).AsInt();
@@ -148,10 +160,10 @@ class InlineShapes final : public DispatchObject {
   std::shared_ptr<Document> doc_;
 };
 
-class WrapFormat final : public DispatchObject {
+class WrapFormat final : public WordObject {
  public:
   WrapFormat(const AppRef& app, std::shared_ptr<Document> doc, int32_t shape)
-      : DispatchObject(L"WrapFormat", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), shape_(shape) {}
+      : WordObject(L"WrapFormat", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), shape_(shape) {}
 
  protected:
   void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
@@ -170,10 +182,10 @@ class WrapFormat final : public DispatchObject {
   int32_t shape_;
 };
 
-class Shape final : public DispatchObject {
+class Shape final : public WordObject {
  public:
   Shape(const AppRef& app, std::shared_ptr<Document> doc, int32_t id, int32_t type)
-      : DispatchObject(L"Shape", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), id_(id), type_(type) {}
+      : WordObject(L"Shape", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)), id_(id), type_(type) {}
 
  protected:
   void Call(DISPID id, CallKind kind, const Args& args, VARIANT* result) override {
@@ -209,10 +221,10 @@ class Shape final : public DispatchObject {
   int32_t id_, type_;
 };
 
-class Shapes final : public DispatchObject {
+class Shapes final : public WordObject {
  public:
   Shapes(const AppRef& app, std::shared_ptr<Document> doc)
-      : DispatchObject(L"Shapes", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
+      : WordObject(L"Shapes", kMembers, std::size(kMembers)), app_(app), doc_(std::move(doc)) {}
 
  protected:
   void Call(DISPID id, CallKind, const Args& args, VARIANT* result) override {

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,10 +36,29 @@ using lvexcel::SetText;
 class Application;
 class RunningFace;
 
+// Every object of the stand-in: its failures come from "Microsoft Word".
+class WordObject : public DispatchObject {
+ public:
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params,
+                                   VARIANT* result, EXCEPINFO* exception, UINT* argError) override;
+
+ protected:
+  using DispatchObject::DispatchObject;
+};
+
 struct Document {
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() {
+    for (auto& book : chartBooks) book.second->Release();
+  }
   int32_t id = 0;  // the helper's number
   int32_t windowState = 0;
   bool closed = false;
+  // The workbooks of its embedded charts by the helper's shape number: one
+  // object a chart while the document is open, as a running server's.
+  std::map<int32_t, IDispatch*> chartBooks;  // counted
 };
 
 struct Instance {
@@ -65,7 +85,7 @@ class AppRef {
   Application* app_;
 };
 
-class Application final : public DispatchObject {
+class Application final : public WordObject {
  public:
   Application();
   Instance& instance() { return instance_; }

@@ -117,7 +117,7 @@ std::wstring ClipboardText() {
 }
 
 // The chart's data as FillChartData writes them: names in row 1 and
-// column 1, the chart bound to them; then the chart leaves in-place editing.
+// column 1, the chart bound to them.
 void FillChart(IDispatch* workbook) {
   Var sheets = Invoke(workbook, kSheets, kGet);
   Var chartSheet = Invoke(sheets.object(), kItem, kGet, {Var::I4(1)});
@@ -140,6 +140,9 @@ void FillChart(IDispatch* workbook) {
   Var source = Invoke(cells.object(), kRange, kGet, {Var::Obj(first.object()), Var::Obj(last.object())});
   Invoke(chart.object(), kSetSourceData, kCall, {Var::Obj(source.object()), Var::I4(2)});
   Invoke(Invoke(chart.object(), kChartArea, kGet).object(), kSelect, kCall);
+}
+
+void Deactivate(IDispatch* workbook) {
   IOleInPlaceObject* inPlace = nullptr;
   ASSERT_EQ(workbook->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)), S_OK);
   EXPECT_EQ(inPlace->InPlaceDeactivate(), S_OK);
@@ -285,6 +288,7 @@ TEST_F(WordStandIn, FillsATemplateAndStoresIt) {
   Var workbook = Get(ole.object(), L"Object");
   ASSERT_TRUE(workbook.object());
   FillChart(workbook.object());
+  Deactivate(workbook.object());
 
   Put(selection.object(), L"Start", Var::I4(0));
   Put(selection.object(), L"End", Var::I4(0));
@@ -322,6 +326,24 @@ TEST_F(WordStandIn, FillsATemplateAndStoresIt) {
   EXPECT_NE(printed.find("третий"), std::string::npos) << printed;
 }
 
+TEST_F(WordStandIn, ATemplateRowWithoutDataIsDeleted) {
+  App app;
+  ASSERT_TRUE(app.word);
+  const std::wstring templatePath = TempPath(L"empty-rows.odt"), path = TempPath(L"empty-rows-out.odt");
+  ASSERT_TRUE(RunScript(LV_WORD_TEMPLATE, {templatePath}));
+  Var doc = Call(Get(app.word, L"Documents").object(), L"Add", {Var::Str(templatePath), Var::Missing()});
+  ASSERT_TRUE(doc.object());
+  Var found = Get(doc.object(), L"Content");
+  ASSERT_TRUE(Execute(found.object(), L"[ROWS]", Var::Missing(), Var::Missing(), 1));
+  Call(found.object(), L"Select");
+  Var selection = Get(app.word, L"Selection");
+  Call(selection.object(), L"SelectRow");
+  Call(selection.object(), L"Delete", {Var::Missing(), Var::Missing()});
+  DeleteFileW(path.c_str());
+  Call(doc.object(), L"SaveAs", {Var::Str(path), Var::I4(23)});
+  EXPECT_EQ(Fact(ReadBack(path), "table.0"), "Имя,Сумма;Итого,");
+}
+
 TEST_F(WordStandIn, EmbedsANewChart) {
   App app;
   ASSERT_TRUE(app.word);
@@ -335,6 +357,10 @@ TEST_F(WordStandIn, EmbedsANewChart) {
   Var workbook = Get(Get(shape.object(), L"OLEFormat").object(), L"Object");
   ASSERT_TRUE(workbook.object());
   FillChart(workbook.object());
+  // The object asked for again is the one filled: its deactivation puts the data.
+  Var again = Get(Get(shape.object(), L"OLEFormat").object(), L"Object");
+  EXPECT_EQ(again.object(), workbook.object());
+  Deactivate(again.object());
   Var width;
   width.vt = VT_R4;
   width.fltVal = 425.19684f;
