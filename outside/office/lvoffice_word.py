@@ -480,13 +480,13 @@ def is_chart(shape):
 
 def main_text_shapes(doc, inline):
     shapes = []
-    page = doc.model.getDrawPage()
-    for i in range(page.getCount()):
-        shape = page.getByIndex(i)
+    # The frames by name: the draw page's index can run ahead of its objects
+    # while Writer still lays a hidden document out.
+    frames = [collection.getByName(name)
+              for collection in (doc.model.getGraphicObjects(), doc.model.getEmbeddedObjects())
+              for name in collection.getElementNames()]
+    for shape in frames:
         try:
-            if not (shape.supportsService("com.sun.star.text.TextGraphicObject")
-                    or shape.supportsService("com.sun.star.text.TextEmbeddedObject")):
-                continue
             anchoring = shape.AnchorType.value
             if (anchoring == "AS_CHARACTER") != inline:
                 continue
