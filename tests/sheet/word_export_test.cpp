@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "recording_dispatch.h"
+#include "sheet/exporters/word_calls.h"
 #include "sheet/exporters/word_exporter.h"
 #include "sheet/tasks/app_table.h"
 #include "sheet/tasks/records.h"
@@ -233,7 +234,7 @@ TEST_F(WordExport, TemplateFillReachesEveryStoredFormat) {
                            " / Вне таблицы [LOOSE]";
   const char kRows[] =
       "Дата,Сумма,Примечание;01.01.2024,100,50,аванс;02.01.2024,200,;03.01.2024,300,расчёт;Итого,,";
-  for (const wchar_t* extension : {L".odt", L".docx", L".doc", L".pdf"}) {
+  for (const wchar_t* extension : {L".odt", L".docx", L".doc", L".PDF"}) {
     const std::wstring out = calctest::TempPath(std::wstring(L"word_fill") + extension);
     DeleteFileW(out.c_str());
     ASSERT_EQ(fillW(kWord, template_.c_str(), nullptr, &subst.record, (out + L">CLOSE").c_str()), 0)
@@ -306,6 +307,37 @@ TEST_F(WordExport, ChartExportEmbedsOneChart) {
     EXPECT_EQ(Fact(facts, "chart.0.data"), "План,Факт;Январь:1,2;Февраль:3,4") << Utf8(extension);
     EXPECT_EQ(Fact(facts, "chart.1.class"), "-") << Utf8(extension);
   }
+  // A path without an extension is exported as PDF.
+  const std::wstring bare = calctest::TempPath(L"word_chart_bare");
+  DeleteFileW(bare.c_str());
+  ASSERT_EQ(chartW(kWord, nullptr, &chart, (bare + L">CLOSE").c_str()), 0);
+  EXPECT_EQ(calctest::FileBytes(bare).rfind("%PDF", 0), 0u);
+}
+
+// A Word the user runs is used, keeps running after CLOSE and gets its
+// settings back; the window state is the one it had.
+TEST_F(WordExport, RunningWordKeepsRunningWithItsSettingsBack) {
+  CoInitialize(nullptr);
+  CLSID word;
+  ASSERT_EQ(CLSIDFromProgID(L"Word.Application", &word), S_OK);
+  IDispatch* app = nullptr;
+  ASSERT_EQ(CoCreateInstance(word, nullptr, CLSCTX_ALL, IID_IDispatch, reinterpret_cast<void**>(&app)), S_OK);
+  tblx::DispatchRef user = tblx::DispatchRef::Adopt(app);
+  tblx::WordPut(user.get(), L"DisplayAlerts", otk::VI4(-2));
+  tblx::WordPut(user.get(), L"WindowState", otk::VI4(1));
+  auto chartW = SHEET_EXPORT(tblx_ExportChartW);
+  tblx::ChartRecordW chart = {1, 0, 0, nullptr, -1, -1, nullptr, 0, nullptr, nullptr};
+  const std::wstring out = calctest::TempPath(L"word_user.odt");
+  DeleteFileW(out.c_str());
+  ASSERT_EQ(chartW(kWord, nullptr, &chart, (out + L">CLOSE").c_str()), 0);
+  EXPECT_NE(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(tblx::WordGetAs(user.get(), L"DisplayAlerts", VT_I4).lVal, -2);
+  EXPECT_EQ(tblx::WordGetAs(user.get(), L"WindowState", VT_I4).lVal, 1);
+  EXPECT_NE(tblx::WordGetAs(user.get(), L"ScreenUpdating", VT_BOOL).boolVal, VARIANT_FALSE);
+  EXPECT_NE(tblx::WordGetAs(user.get(), L"Visible", VT_BOOL).boolVal, VARIANT_FALSE);
+  tblx::WordCall(user.get(), L"Quit", DISPATCH_METHOD, {tblx::VMissing(), tblx::VMissing(), tblx::VMissing()});
+  user.Reset();
+  CoUninitialize();
 }
 
 // "#1" is the first embedded chart (the formula before it is passed over);
