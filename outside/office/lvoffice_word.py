@@ -756,7 +756,7 @@ def cmd_chart_set(client, state, a):
     data = model.getData()
     data.setData(tuple(values))
     data.setRowDescriptions(tuple(categories))
-    data.setColumnDescriptions(tuple(str(n) for n in names))
+    data.setColumnDescriptions(tuple("" if n is None else str(n) for n in names))
     model.getDiagram().DataRowSource = uno.Enum("com.sun.star.chart.ChartDataRowSource", "COLUMNS")
     try:
         model.setModified(True)

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "outside/wordstub/word_requests.h"
 #include "tests/office/dispatch_client.h"
 #include "tests/unix_shell.h"
 
@@ -397,3 +399,40 @@ TEST_F(WordStandIn, DamagedTemplatesAreRefused) {
 }
 
 }  // namespace
+
+// The helper's answers are read as hostile input: every cut, mutation and
+// nesting is refused or read within its bounds.
+TEST(WordAnswers, MalformedAnswersAreRefusedNotTrusted) {
+  using lvword::Value;
+  const Value sent = Value::Array({Value::Int(7), Value::Text(L"Ромашка"), Value::Real(2.5), Value::Array({})});
+  // A request's bytes after its command and count are one value.
+  const std::string valid = lvword::EncodeRequest(lvword::kFind, {sent}).substr(6);
+  Value read;
+  ASSERT_TRUE(lvword::DecodeAnswer(valid, &read));
+  ASSERT_EQ(read.AsArray().size(), 4u);
+  EXPECT_EQ(read.items[0].AsInt(), 7);
+  EXPECT_EQ(read.items[1].AsText(), L"Ромашка");
+  EXPECT_EQ(read.items[2].AsReal(), 2.5);
+  EXPECT_TRUE(read.items[3].AsArray().empty());
+
+  for (size_t cut = 0; cut < valid.size(); ++cut) {
+    Value partial;
+    EXPECT_FALSE(lvword::DecodeAnswer(valid.substr(0, cut), &partial)) << cut;
+  }
+  std::string nested;
+  for (int depth = 0; depth < 12; ++depth) nested += std::string("\x0C\x20\x01\x00\x00\x00", 6);
+  nested += std::string("\x00\x00", 2);
+  const std::string cases[] = {valid + "x", std::string("\x0C\x20\xFF\xFF\xFF\x7F", 6), nested,
+                               std::string("\x42\x00", 2), std::string("\x08\x00\xFF\xFF\xFF\xFF", 6)};
+  for (const std::string& bytes : cases) {
+    Value bad;
+    EXPECT_FALSE(lvword::DecodeAnswer(bytes, &bad)) << bytes.size();
+  }
+  srand(62);
+  for (int i = 0; i < 3000; ++i) {
+    std::string bytes = valid;
+    for (int n = 1 + rand() % 4; n > 0; --n) bytes[rand() % bytes.size()] = static_cast<char>(rand());
+    Value any;
+    lvword::DecodeAnswer(bytes, &any);  // refused or read, never past the bytes
+  }
+}
