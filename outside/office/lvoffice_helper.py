@@ -37,6 +37,9 @@ import urllib.parse
 
 import uno
 
+sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
+import lvoffice_word  # noqa: E402  (beside this script)
+
 OFFICE_BIN = os.environ.get("LV_OFFICE_BIN", "/usr/lib/libreoffice/program/soffice.bin")
 LINGER = float(os.environ.get("LV_OFFICE_LINGER", "20"))
 IDLE = float(os.environ.get("LV_OFFICE_IDLE", "600"))
@@ -58,6 +61,8 @@ MAX_NAME = 1024
 OP_HELLO, OP_LOOKUP, OP_INVOKE, OP_RELEASE, OP_DIRECT, OP_MEMBERS = 1, 2, 3, 4, 5, 6
 # The Excel stand-in's requests: a whole workbook stored, a file loaded.
 OP_WORKBOOK_STORE, OP_WORKBOOK_LOAD = 32, 33
+# The Word stand-in's requests (lvoffice_word.py).
+OP_WORD = 40
 
 VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_DATE, VT_BSTR = 0, 1, 2, 3, 4, 5, 7, 8
 VT_DISPATCH, VT_BOOL, VT_UNKNOWN, VT_I1, VT_UI1, VT_UI2, VT_UI4 = 9, 11, 13, 16, 17, 18, 19
@@ -753,6 +758,8 @@ class Client:
                 return self.workbook_store(r)
             if op == OP_WORKBOOK_LOAD:
                 return self.workbook_load(r)
+            if op == OP_WORD:
+                return lvoffice_word.handle(self, r)
             raise ProtocolError("unknown request %d" % op)
         except CallError as e:
             return reply_error(e)
@@ -1697,6 +1704,8 @@ class Server:
             log("client dropped:", e)
         finally:
             client.table.clear()
+            with WORKBOOK_LOCK:
+                lvoffice_word.forget(client)
             sock.close()
             with self.lock:
                 self.clients -= 1
@@ -1793,6 +1802,8 @@ def main():
         log("ended")
     os._exit(0)
 
+
+lvoffice_word.bind(globals())
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -156,9 +156,52 @@ def main():
             failures += 1
         ours.close()
     failures += check_refusals()
+    failures += check_word_requests(client, rng)
     if failures:
         sys.exit(1)
     print("helper protocol holds")
+
+
+def word_value(v):
+    if isinstance(v, int):
+        return struct.pack("<Hi", helper.VT_I4, v)
+    if isinstance(v, float):
+        return struct.pack("<Hd", helper.VT_R8, v)
+    if isinstance(v, str):
+        return value_bstr(v)
+    return struct.pack("<HI", helper.VT_ARRAY_VARIANT, len(v)) + b"".join(word_value(x) for x in v)
+
+
+def word_request(command, *args):
+    return bytes([helper.OP_WORD, command]) + struct.pack("<I", len(args)) + b"".join(word_value(a) for a in args)
+
+
+def check_word_requests(client, rng):
+    """The Word stand-in's requests, mutated: an error answer or a dropped
+    connection, never an escaping exception (no office here)."""
+    w = helper.lvoffice_word
+    valid = [word_request(w.NEW, "Z:\\tmp\\template.docx"), word_request(w.NEW, ""),
+             word_request(w.FIND, 1, "[ORG]", 1, "ООО", 2), word_request(w.SAVE, 1, "Z:\\tmp\\x.docx", "odt"),
+             word_request(w.SHAPE_PUT, 3, "WrapType", 5.0), word_request(w.ADD_FLOAT, 2, "Z:\\p.png", 1.0, 2.0, 3.0, 4.0),
+             word_request(w.CHART_SET, 4, "line", ["Plan", "Fact"], [["Q1", 1.0, 2.0], ["Q2", 3.0]])]
+    failures = 0
+    for body in valid:  # well formed: answered (an error here, there is no office)
+        answer = client.handle(body)
+        if answer is None or answer[0] != 1:
+            print("Word request not answered:", body[:8])
+            failures += 1
+    for i in range(2000):
+        body = mutate(rng, rng.choice(valid))
+        try:
+            answer = client.handle(body)
+            if answer is None or answer[0] not in (0, 1):
+                failures += 1
+        except helper.ProtocolError:
+            pass
+        except Exception as e:
+            print("Word request %d escaped with %r: %r" % (i, e, body[:40]))
+            failures += 1
+    return failures
 
 
 def frame(body):

@@ -1,6 +1,6 @@
 // The application queries and result codes of lvsheet.dll, through its real
-// exports. Word is not registered here; the office suite and the Excel
-// stand-in are when the test set-up has registered their servers.
+// exports. The office suite and the Excel and Word stand-ins are found
+// when the test set-up has registered their servers.
 #include <objbase.h>
 
 #include <cstring>
@@ -26,6 +26,11 @@ bool ExcelRegistered() {
   return SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &classId));
 }
 
+bool WordRegistered() {
+  CLSID classId;
+  return SUCCEEDED(CLSIDFromProgID(L"Word.Application", &classId));
+}
+
 }  // namespace
 
 TEST(SheetExports, LibraryIsLoadedByNameAndExportsEveryEntry) {
@@ -40,11 +45,12 @@ TEST(SheetExports, DetectAppAnswersPerApplicationWithoutFailing) {
   auto detectW = SHEET_EXPORT(tblx_DetectAppW);
   const int office = OfficeSuiteRegistered() ? 0 : 2;
   const int excel = ExcelRegistered() ? 0 : 2;
+  const int word = WordRegistered() ? 0 : 2;
   struct Case {
     const char* name;
     int expected;
   } cases[] = {
-      {"EXCEL", excel}, {"excel", excel}, {"WORD", 2}, {"OPENOFFICE CALC", office}, {"OpenOffice Writer", office},
+      {"EXCEL", excel}, {"excel", excel}, {"WORD", word}, {"OPENOFFICE CALC", office}, {"OpenOffice Writer", office},
       {"XML", 0},   {"xml", 0},   {"DEFAULT", 0}, {"default", 0}, {"LOTUS", 3}, {"", 3},
   };
   for (const Case& c : cases) {
@@ -124,7 +130,6 @@ TEST(SheetExports, DetectTaskTypeNeedsAnOutputAndAnExistingFile) {
 TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   auto table = SHEET_EXPORT(tblx_ExportTableA);
   auto tableW = SHEET_EXPORT(tblx_ExportTableW);
-  auto chart = SHEET_EXPORT(tblx_ExportChartW);
   auto fill = SHEET_EXPORT(tblx_FillTemplateA);
   EXPECT_EQ(table("LOTUS", nullptr, nullptr, nullptr), 3);
   // DEFAULT: Excel where registered (an absent record is an empty table it
@@ -140,9 +145,12 @@ TEST(SheetExports, ExportCallsReportEachFailureOfTheCallerWithItsCode) {
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>"), 9);
   EXPECT_EQ(table("XML", nullptr, nullptr, "out.xml>>CLOSE"), 9);
   EXPECT_EQ(tableW(L"XML", nullptr, nullptr, L"out.xml>SAVE"), 9);
-  EXPECT_EQ(chart(L"WORD", nullptr, nullptr, nullptr), 4);
-  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr), OfficeSuiteRegistered() ? 8 : 3)
-      << "the suite's Writer cannot open a template that does not exist";
+  // Word refuses a table once it is reached; one it cannot start is a COM failure.
+  EXPECT_EQ(tableW(L"WORD", nullptr, nullptr, nullptr), WordRegistered() ? 5 : 1);
+  // DEFAULT for a .docx template: Word where registered, else the suite's
+  // Writer; neither makes a document from a template that does not exist.
+  EXPECT_EQ(fill("DEFAULT", "report.docx", nullptr, nullptr, nullptr),
+            WordRegistered() ? 1 : OfficeSuiteRegistered() ? 8 : 3);
 }
 
 TEST(SheetExports, XmlTaskFileErrorsAreCodeTen) {

@@ -11,7 +11,8 @@ for .docx by "#n" in document order), "pictures" (their count), and for each
 embedded chart in document order "chart.N.class" (bar, line, ...) and
 "chart.N.data" (series names, then each category with its values:
 "Plan,Fact;Q1:1,2;Q2:3,4"); .odt also names its frames ("objects").
-.docx also "docx.main" (the content type of the main part). .doc: "doc.compound" and "doc.text" (the readable text runs). .pdf: "text".
+.docx also "docx.main" (the content type of the main part). .odt and .docx:
+"header" (the page headers' text) and .odt "picture.#n" as well. .doc: "doc.compound" and "doc.text" (the readable text runs). .pdf: "text".
 A file that cannot be read gives the line "error".
 """
 import re
@@ -100,6 +101,7 @@ def read_odt(path, out):
                 href = image.get(q(ODF, "xlink:href"), "")
                 size = image_size(z.read(href)) if href in z.namelist() else "external"
                 out.append(("picture." + name, size))
+                out.append(("picture.#%d" % pictures, size))
             if obj is not None:
                 folder = obj.get(q(ODF, "xlink:href"), "").lstrip("./").rstrip("/")
                 manifest = z.read("META-INF/manifest.xml").decode("utf-8")
@@ -109,6 +111,7 @@ def read_odt(path, out):
                     charts += 1
         out.append(("pictures", str(pictures)))
         out.append(("objects", ",".join(names)))
+        read_header(z, "styles.xml", q(ODF, "text:p"), out)
 
 
 def read_docx(path, out):
@@ -144,6 +147,7 @@ def read_docx(path, out):
                     read_docx_chart(ET.fromstring(z.read(target)), charts, out)
                     charts += 1
         out.append(("pictures", str(pictures)))
+        read_header(z, "word/header", q(OOXML, "w:p"), out)
 
 
 def read_docx_chart(root, index, out):
@@ -162,6 +166,18 @@ def read_docx_chart(root, index, out):
     for i, category in enumerate(categories):
         parts.append("%s:%s" % (category, ",".join(c[i] if i < len(c) else "" for c in columns)))
     out.append(("chart.%d.data" % index, ";".join(parts)))
+
+
+def read_header(z, prefix, paragraph, out):
+    """The text of the page headers: ODF's style:header in styles.xml, or
+    the paragraphs of every word/header*.xml."""
+    texts = []
+    for name in sorted(n for n in z.namelist() if n.startswith(prefix) and n.endswith(".xml")):
+        root = ET.fromstring(z.read(name))
+        holders = [h for h in root.iter() if h.tag.endswith("}header")] if prefix == "styles.xml" else [root]
+        for holder in holders:
+            texts += ["".join(p.itertext()).strip() for p in holder.iter(paragraph)]
+    out.append(("header", " / ".join(t for t in texts if t)))
 
 
 def readable_runs(data):
