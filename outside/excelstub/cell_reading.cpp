@@ -57,32 +57,6 @@ bool IsDateFormat(const std::wstring& format) {
          (codes.find(L'm') != std::wstring::npos && codes.find_first_of(L"hs") == std::wstring::npos);
 }
 
-// "B3", "$B$3" at pos; false when no cell of the grid is there.
-bool ReadCell(const std::wstring& text, size_t* pos, int32_t* row, int32_t* column) {
-  size_t i = *pos;
-  if (i < text.size() && text[i] == L'$') ++i;
-  int32_t c = 0;
-  size_t letters = 0;
-  while (i < text.size() && text[i] < 128 && std::iswalpha(text[i]) && letters < 3) {
-    c = c * 26 + (std::towupper(text[i]) - L'A' + 1);
-    ++i;
-    ++letters;
-  }
-  if (i < text.size() && text[i] == L'$') ++i;
-  int32_t r = 0;
-  size_t digits = 0;
-  while (i < text.size() && text[i] >= L'0' && text[i] <= L'9' && digits < 6) {
-    r = r * 10 + (text[i] - L'0');
-    ++i;
-    ++digits;
-  }
-  if (letters == 0 || digits == 0 || c > kMaxColumns || r < 1 || r > kMaxRows) return false;
-  *pos = i;
-  *row = r;
-  *column = c;
-  return true;
-}
-
 // Recursive descent over + - * / and brackets; an error stops it.
 class FormulaReader {
  public:
@@ -241,6 +215,32 @@ class Areas final : public DispatchObject {
 };
 
 }  // namespace
+
+// "B3", "$B$3" at pos; false when no cell of the grid is there.
+bool ReadCell(const std::wstring& text, size_t* pos, int32_t* row, int32_t* column) {
+  size_t i = *pos;
+  if (i < text.size() && text[i] == L'$') ++i;
+  int32_t c = 0;
+  size_t letters = 0;
+  while (i < text.size() && text[i] < 128 && std::iswalpha(text[i]) && letters < 3) {
+    c = c * 26 + (std::towupper(text[i]) - L'A' + 1);
+    ++i;
+    ++letters;
+  }
+  if (i < text.size() && text[i] == L'$') ++i;
+  int32_t r = 0;
+  size_t digits = 0;
+  while (i < text.size() && text[i] >= L'0' && text[i] <= L'9' && digits < 6) {
+    r = r * 10 + (text[i] - L'0');
+    ++i;
+    ++digits;
+  }
+  if (letters == 0 || digits == 0 || c > kMaxColumns || r < 1 || r > kMaxRows) return false;
+  *pos = i;
+  *row = r;
+  *column = c;
+  return true;
+}
 
 std::wstring NumberFormatAt(const Sheet& sheet, int32_t row, int32_t column) {
   const PropValue* format = sheet.Effective(row, column, Prop::kNumberFormat);

@@ -16,6 +16,10 @@ namespace lvexcel {
 
 class AppRef;
 
+// "B3", "$B$3", "AA10" at pos -> row and column, pos moved past it; false
+// when no cell of the grid is there.
+bool ReadCell(const std::wstring& text, size_t* pos, int32_t* row, int32_t* column);
+
 // The cell's number format in force, "General" when none.
 std::wstring NumberFormatAt(const Sheet& sheet, int32_t row, int32_t column);
 // A number as Excel gives it: VT_DATE under a date format, else VT_R8.

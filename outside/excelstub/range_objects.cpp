@@ -50,42 +50,16 @@ std::wstring ColumnLetters(int32_t column) {
   return letters;
 }
 
-// "B3", "$B$3", "AA10" -> row and column; false when it is no cell.
-bool ParseCell(const std::wstring& text, size_t* pos, int32_t* row, int32_t* column) {
-  size_t i = *pos;
-  if (i < text.size() && text[i] == L'$') ++i;
-  int32_t c = 0;
-  size_t letters = 0;
-  while (i < text.size() && std::iswalpha(text[i]) && text[i] < 128 && letters < 3) {
-    c = c * 26 + (std::towupper(text[i]) - L'A' + 1);
-    ++i;
-    ++letters;
-  }
-  if (i < text.size() && text[i] == L'$') ++i;
-  int32_t r = 0;
-  size_t digits = 0;
-  while (i < text.size() && text[i] >= L'0' && text[i] <= L'9' && digits < 6) {
-    r = r * 10 + (text[i] - L'0');
-    ++i;
-    ++digits;
-  }
-  if (letters == 0 || digits == 0 || c > kMaxColumns || r < 1 || r > kMaxRows) return false;
-  *pos = i;
-  *row = r;
-  *column = c;
-  return true;
-}
-
 // "A1" or "A1:C4".
 bool ParseReference(const std::wstring& text, CellRect* rect) {
   size_t pos = 0;
   int32_t r1, c1, r2, c2;
-  if (!ParseCell(text, &pos, &r1, &c1)) return false;
+  if (!ReadCell(text, &pos, &r1, &c1)) return false;
   r2 = r1;
   c2 = c1;
   if (pos < text.size() && text[pos] == L':') {
     ++pos;
-    if (!ParseCell(text, &pos, &r2, &c2)) return false;
+    if (!ReadCell(text, &pos, &r2, &c2)) return false;
   }
   if (pos != text.size()) return false;
   *rect = {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
