@@ -45,12 +45,15 @@ class OfficeTest : public testing::Test {
 };
 
 std::wstring TempPath(const std::wstring& name);
-std::string FileBytes(const std::wstring& path);
-void WriteBytes(const std::wstring& path, const std::string& bytes);
 
 // A whole file as bytes (empty when it cannot be read), and written anew.
 std::string FileBytes(const std::wstring& path);
 void WriteBytes(const std::wstring& path, const std::string& bytes);
+
+// The user's clipboard text (a fill must give it back), and set anew.
+std::wstring ClipboardText();
+void SetClipboardText(const std::wstring& text);
+std::string Utf8(const std::wstring& text);
 
 // python3 SCRIPT with the Linux paths of paths and then extra.
 bool RunScript(const char* script, const std::vector<std::wstring>& paths,

@@ -14,6 +14,8 @@
 #include "tests/sheet/calc_office.h"
 #include "tests/unix_shell.h"
 
+using calctest::ClipboardText;
+using calctest::SetClipboardText;
 using calctest::Fact;
 using calctest::Facts;
 using calctest::FileBytes;
@@ -57,29 +59,6 @@ bool MakeSeeds(int columns) {
                               unix_shell::UnixPath(Narrow(SeedFolder())) + "' " +
                               std::to_string(columns) + " " + std::to_string(kMutants);
   return unix_shell::RunUnixShell(command) && FileExists(Seed(L"fill_template.ods"));
-}
-
-std::wstring ClipboardText() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return L"<no clipboard>";
-  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-    if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void SetClipboardText(const std::wstring& text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  GlobalUnlock(memory);
-  SetClipboardData(CF_UNICODETEXT, memory);
-  CloseClipboard();
 }
 
 // The substitution record of the seed template in lvmain's 8-bit form.

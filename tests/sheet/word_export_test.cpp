@@ -19,6 +19,10 @@
 #include "sheet_library.h"
 #include "tests/sheet/calc_office.h"
 
+using calctest::ClipboardText;
+using calctest::SetClipboardText;
+using calctest::Utf8;
+
 namespace {
 
 using otktest::RecordedCall;
@@ -144,35 +148,6 @@ using calctest::Facts;
 
 const wchar_t kWord[] = L"WORD";
 
-std::string Utf8(const std::wstring& text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-  out.resize(out.empty() ? 0 : out.size() - 1);
-  return out;
-}
-
-void PutClipboardText(const std::wstring& text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  GlobalUnlock(block);
-  SetClipboardData(CF_UNICODETEXT, block);
-  CloseClipboard();
-}
-
-std::wstring ClipboardText() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return L"(not opened)";
-  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
-    text = static_cast<const wchar_t*>(GlobalLock(block));
-    GlobalUnlock(block);
-  }
-  CloseClipboard();
-  return text;
-}
-
 std::wstring Pattern(size_t length) {
   std::wstring value;
   for (size_t i = 0; i < length; ++i) value += static_cast<wchar_t>(L'a' + i % 26);
@@ -226,7 +201,7 @@ class WordExport : public testing::Test {
 // "@#1" and "@Seal" exchanged, the charts untouched, the clipboard back.
 TEST_F(WordExport, TemplateFillReachesEveryStoredFormat) {
   auto fillW = SHEET_EXPORT(tblx_FillTemplateW);
-  PutClipboardText(L"буфер пользователя");
+  SetClipboardText(L"буфер пользователя");
   WordSubst subst(3, picture_);
   const std::string org = Utf8(subst.org);
   const std::string text = "Организация: " + org + " / Руководитель " + org + ", главный бухгалтер " + org +
@@ -400,7 +375,7 @@ TEST_F(WordExport, DamagedTemplatesGiveTheExportsCode) {
   mutants.push_back(flipped);
   auto fillW = SHEET_EXPORT(tblx_FillTemplateW);
   WordSubst subst(3, picture_);
-  PutClipboardText(L"до заполнения");
+  SetClipboardText(L"до заполнения");
   const std::wstring path = calctest::TempPath(L"word_mutant.odt");
   const std::wstring out = calctest::TempPath(L"word_mutant_out.odt");
   for (size_t i = 0; i < mutants.size(); ++i) {

@@ -15,6 +15,9 @@
 #include "sheet_library.h"
 #include "tests/sheet/calc_office.h"
 
+using calctest::ClipboardText;
+using calctest::SetClipboardText;
+using calctest::Utf8;
 using calctest::Fact;
 using calctest::Facts;
 
@@ -67,27 +70,6 @@ struct WriterSubst {
 const char kOrgText[] =
     "Организация: ООО \"Ромашка\" / Руководитель ООО \"Ромашка\", главный бухгалтер ООО \"Ромашка\".";
 
-void PutClipboardText(const std::wstring& text) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
-  memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-  GlobalUnlock(block);
-  SetClipboardData(CF_UNICODETEXT, block);
-  CloseClipboard();
-}
-
-std::wstring ClipboardText() {
-  std::wstring text;
-  if (!OpenClipboard(nullptr)) return L"(not opened)";
-  if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
-    text = static_cast<const wchar_t*>(GlobalLock(block));
-    GlobalUnlock(block);
-  }
-  CloseClipboard();
-  return text;
-}
-
 // The Writer documents open in the shared suite whose text holds marker;
 // closed when close is true.
 int OpenTextDocumentsWith(const std::wstring& marker, bool close) {
@@ -110,14 +92,6 @@ int OpenTextDocumentsWith(const std::wstring& marker, bool close) {
   return count;
 }
 
-std::string Utf8(const std::wstring& text) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-  out.resize(out.empty() ? 0 : out.size() - 1);
-  return out;
-}
-
 class WriterExport : public testing::Test {
  protected:
   void SetUp() override {
@@ -136,7 +110,7 @@ class WriterExport : public testing::Test {
 TEST_F(WriterExport, TemplateFillReachesEveryStoredFormat) {
   auto fillW = SHEET_EXPORT(tblx_FillTemplateW);
   tblx::SetNumberRecognition(calctest::Office(), true);
-  PutClipboardText(L"буфер пользователя");
+  SetClipboardText(L"буфер пользователя");
   WriterSubst subst(3, picture_, picture_);
   const char kRows[] =
       "Дата,Сумма,Примечание;01.01.2024,100,50,аванс;02.01.2024,200,;03.01.2024,300,расчёт;Итого,,";
@@ -326,7 +300,7 @@ TEST_F(WriterExport, MutatedTemplatesGiveTheExportsCode) {
   auto fillW = SHEET_EXPORT(tblx_FillTemplateW);
   WriterSubst subst(3, picture_, picture_);
   tblx::SetNumberRecognition(calctest::Office(), true);
-  PutClipboardText(L"до заполнения");
+  SetClipboardText(L"до заполнения");
   const std::wstring path = calctest::TempPath(L"writer_mutant.odt");
   const std::wstring out = calctest::TempPath(L"writer_mutant_out.odt");
   for (size_t i = 0; i < mutants.size(); ++i) {
