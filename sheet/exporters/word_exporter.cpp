@@ -52,11 +52,12 @@ void TryStep(Step step) {
   }
 }
 
-// The embedded chart leaves in-place editing. The workbook is the one the
-// chart was filled through (OLEFormat.Object answers that same object).
-void Deactivate(const DispatchRef& workbook) {
+// The embedded chart leaves in-place editing through the object its OLE
+// format answers.
+void Deactivate(const DispatchRef& ole) {
+  DispatchRef object = WordGetObject(ole.get(), L"Object");
   IOleInPlaceObject* inPlace = nullptr;
-  HRESULT hr = workbook.get()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
+  HRESULT hr = object.get()->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace));
   if (FAILED(hr)) throw _com_error(hr);
   hr = inPlace->InPlaceDeactivate();
   inPlace->Release();
@@ -221,7 +222,7 @@ void WordExporter::ExportChart(IChartTask& task) {
   DispatchRef chart = ExcelGetObject(workbook.get(), kActiveChart);
   ApplyChart(*task.Chart(), dataSheet, chart);
   ExcelCall(ExcelGetObject(chart.get(), kChartArea).get(), kSelect, kMethod);
-  Deactivate(workbook);
+  Deactivate(WordGetObject(shape.get(), L"OLEFormat"));
   WordPut(shape.get(), L"Width", VR4(kChartWidth));
   WordPut(shape.get(), L"Height", VR4(kChartHeight));
   SaveAndClose(task.Options());
@@ -249,7 +250,7 @@ void WordExporter::FillChartTemplate(IFillChartTask& task) {
       DispatchRef chart = ExcelGetObject(workbook.get(), kActiveChart);
       if (substitution->Values()) FillChartData(*substitution->Values(), dataSheet, chart);
     }
-    Deactivate(workbook);
+    Deactivate(ole);
   }
   SaveAndClose(task.Options());
 }
