@@ -256,19 +256,21 @@ bool PlainInserts::RunBound(Database& db, const std::string& key, const BdeParam
   return true;
 }
 
-void PlainInserts::BindText(Database& db, Form& form, sqlite3_stmt* st, SlotKind kind, int at, std::string& value) {
+void PlainInserts::BindText(Database& db, Form& form, sqlite3_stmt* st, size_t slot, std::string& value) {
   bool wide = false;
   for (char c : value) wide = wide || static_cast<unsigned char>(c) >= 0x80;
   if (wide) value = ToUtf8(value, 1251);
+  const int at = static_cast<int>(slot + 1);
   if (!value.empty() && AsciiDigit(static_cast<unsigned char>(value[0]))) {
     // Rows in a row mostly share their date: the last one read is kept
     // (the form holds for one date picture only).
-    std::pair<std::string, std::string>& last = form.lastValue[kind == SlotKind::TextNoDate];
+    std::pair<std::string, std::string>& last = form.lastValues[slot];
     if (value != last.first) {
       last.first = value;
-      last.second = LiteralValue(db, value, kind == SlotKind::TextNoDate);
+      last.second = LiteralValue(db, value, form.slots[slot] == SlotKind::TextNoDate);
     }
-    value = last.second;
+    sqlite3_bind_text(st, at, last.second.data(), static_cast<int>(last.second.size()), SQLITE_STATIC);
+    return;
   }
   sqlite3_bind_text(st, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
 }
@@ -299,7 +301,7 @@ bool PlainInserts::Bind(Database& db, Form& form, const std::string& text) {
         value += raw[p];
         if (raw[p] == '\'') ++p;  // a doubled quote is one quote of the text
       }
-      BindText(db, form, st, kind, at, value);
+      BindText(db, form, st, k, value);
       continue;
     }
     if (raw.find('.') == std::string_view::npos && raw.size() <= kMaxWholeDigits) {
@@ -346,7 +348,7 @@ sqlite3_stmt* PlainInserts::BindParams(Database& db, Form& form, const BdeParam*
     std::string& value = values_[k];
     if (textSlot) {
       value.assign(p.text ? p.text : "", p.length);
-      BindText(db, form, st, kind, at, value);
+      BindText(db, form, st, k, value);
       continue;
     }
     const uint64_t magnitude = p.number < 0 ? 0 - static_cast<uint64_t>(p.number) : static_cast<uint64_t>(p.number);
@@ -388,6 +390,7 @@ void PlainInserts::Learn(Database& db, const std::string& text, const KeptTransl
   Form form;
   form.slots.resize(literals_.size());
   form.moneyScales.assign(literals_.size(), 0);
+  form.lastValues.resize(literals_.size());
   std::vector<bool> bound(literals_.size(), false);
   std::string sql, units;
   sql.reserve(kept.sql.size() + 4 * literals_.size());
