@@ -144,7 +144,8 @@ bool MoneyCallAround(const std::string& sql, size_t begin, size_t end, size_t& o
   if (end >= sql.size() || sql[end] != ',') return false;
   size_t p = end + 1;
   scale = 0;
-  while (p < sql.size() && p <= end + 2 && AsciiDigit(static_cast<unsigned char>(sql[p]))) scale = scale * 10 + (sql[p++] - '0');
+  while (p < sql.size() && p <= end + 2 && AsciiDigit(static_cast<unsigned char>(sql[p])))
+    scale = scale * 10 + (sql[p++] - '0');
   if (p == end + 1 || p >= sql.size() || sql[p] != ')') return false;
   close = p + 1;
   return scale >= 2 && scale <= kMaxMoneyScale;
@@ -262,8 +263,8 @@ void PlainInserts::BindText(Database& db, Form& form, sqlite3_stmt* st, size_t s
   if (wide) value = ToUtf8(value, 1251);
   const int at = static_cast<int>(slot + 1);
   if (!value.empty() && AsciiDigit(static_cast<unsigned char>(value[0]))) {
-    // Rows in a row mostly share their date: the last one read is kept
-    // (the form holds for one date picture only).
+    // Rows in a row mostly share a column's date: the last one read is
+    // kept (the form holds for one date picture only).
     std::pair<std::string, std::string>& last = form.lastValues[slot];
     if (value != last.first) {
       last.first = value;
