@@ -7,8 +7,13 @@
 
 TJournalWriteScope* TJournalWriteScope::Active = nullptr;
 
+// A scope within a unit only joins it: no IDs to name (each transaction of
+// a batch comes here).
 TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, int journalIds, int postingIds)
-    : TJournalWriteScope(journal, {{journal.TableName, journalIds}, {journal.Postings->TableName, postingIds}})
+    : TJournalWriteScope(journal,
+                         Active ? std::vector<std::pair<ShortStr, int>>()
+                                : std::vector<std::pair<ShortStr, int>>{{journal.TableName, journalIds},
+                                                                        {journal.Postings->TableName, postingIds}})
 {
 }
 

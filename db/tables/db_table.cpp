@@ -837,7 +837,12 @@ int TDbTable::InsertRecord(TDbRecord& record) {
   int32_t oldId = record.Id;
   record.Id = id;
   const bool keyFirst = DriverKind == kDriverParadox && !HasAutoIncrement && !KeyFieldName.Empty();
-  std::vector<TSqlPair> pairs;
+  std::vector<TSqlPair> pairs = std::move(SparePairs);
+  struct TKeepRoom {
+    std::vector<TSqlPair>& Pairs;
+    std::vector<TSqlPair>& Spare;
+    ~TKeepRoom() { Spare = std::move(Pairs); }
+  } keepRoom{pairs, SparePairs};
   if (!BuildPairs(record, pairs, keyFirst)) {
     record.Id = oldId;
     return kInsertFailed;

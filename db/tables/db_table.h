@@ -188,6 +188,9 @@ class TDbTable : public TStorableObject {
   std::vector<ShortStr> KeptInsertColumns;
   std::string KeptInsertTable;
   std::vector<BdeParam> InsertParams;
+  // The pairs of the last row inserted, kept for their room (taken by an
+  // insert while it runs, so an insert within one builds its own).
+  std::vector<TSqlPair> SparePairs;
 
  protected:
   // The cursor's current record as a record object of the derived type.

@@ -1,5 +1,6 @@
 // The SQL dialect of the program against seeded tables, as a table of cases.
 #include "tests/bde/bde_fixture.h"
+#include <sqlite3.h>
 
 #include <string_view>
 
@@ -278,6 +279,8 @@ TEST_F(SqlTest, BoundValuesStoreWhatTheirLiteralsStore) {
       {"01.02.2024", "29.02.2024", -10000, "3", 1, "'01.02.2024', '29.02.2024', -100, 3, 1"},
       {"x'); DROP TABLE CASES; --", "02.01.2000", 150, "4", 6, "'x''); DROP TABLE CASES; --', '02.01.2000', 1.5, 4, 6"},
       {"12.5", "03.01.2000", 1200, "12", 42, "'12.5', '03.01.2000', 12, 12, 42"},
+      {"big", "05.01.2000", -123456789012345, "2", 5, "'big', '05.01.2000', -1234567890123.45, 2, 5"},
+      {"max", "06.01.2000", 9223372036854775807, "1", 8, "'max', '06.01.2000', 92233720368547758.07, 1, 8"},
   };
   hBdeStmt insert = 0;
   ASSERT_EQ(e.BdeQAlloc(db, &insert), BDE_OK);
@@ -325,4 +328,60 @@ TEST_F(SqlTest, BoundValuesStoreWhatTheirLiteralsStore) {
   EXPECT_EQ(bound, std::vector<std::string>{"new ' text"});
   EXPECT_EQ(e.BdeQExecParams(insert, 1, update), BDE_INVALIDPARAM);
   EXPECT_EQ(e.BdeQFree(&insert), BDE_OK);
+}
+
+// Money columns of two scales given whole and money values, positive and
+// negative, up to the last units a column holds: the same stored units as
+// the literals written for them.
+TEST_F(SqlTest, BoundAmountsStoreTheUnitsOfTheirLiterals) {
+  ASSERT_EQ(Sql("CREATE TABLE \"UNITS.DB\" (K INT, M DECIMAL(20,2), F DECIMAL(20,4))"), BDE_OK);
+  struct AmountCase {
+    BdeParam value;
+    const char* literal;
+  };
+  const AmountCase cases[] = {
+      {WholeParam(5), "5"},           {WholeParam(-7), "-7"},
+      {MoneyParam(1250), "12.5"},     {MoneyParam(-1), "-0.01"},
+      {MoneyParam(0), "0"},           {WholeParam(922337203685477), "922337203685477"},
+      {MoneyParam(-92233720368547700), "-922337203685477"},
+  };
+  hBdeStmt insert = 0;
+  ASSERT_EQ(e.BdeQAlloc(db, &insert), BDE_OK);
+  ASSERT_EQ(e.BdeQPrepare(insert, "INSERT INTO UNITS (K,M,F) VALUES (?,?,?)"), BDE_OK);
+  for (int pass = 1; pass <= 2; ++pass)
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      const BdeParam params[] = {WholeParam(int64_t(k) + 100 * pass), cases[k].value, cases[k].value};
+      ASSERT_EQ(e.BdeQExecParams(insert, 3, params), BDE_OK) << cases[k].literal;
+    }
+  EXPECT_EQ(e.BdeQFree(&insert), BDE_OK);
+  // The rows as the table file holds them (SQLite takes the folder's
+  // Cyrillic name in UTF-8).
+  const std::string path = folder + "\\UNITS.DB";
+  std::wstring wide(path.size(), L'\0');
+  wide.resize(size_t(MultiByteToWideChar(1251, 0, path.data(), int(path.size()), wide.data(), int(wide.size()))));
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), utf8.data(), int(utf8.size()),
+                                         nullptr, nullptr)));
+  sqlite3* file = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(utf8.c_str(), &file, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto stored = [&](size_t key) {
+    std::string row;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(file, ("SELECT quote(M), quote(F) FROM data WHERE K=" + std::to_string(key)).c_str(), -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      row += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " " +
+             reinterpret_cast<const char*>(sqlite3_column_text(st, 1)) + ";";
+    sqlite3_finalize(st);
+    return row;
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const std::string value = cases[k].literal;
+    ASSERT_EQ(Sql("INSERT INTO UNITS (K,M,F) VALUES (" + std::to_string(k) + ", " + value + ", " + value + ")"), BDE_OK);
+    const std::string literal = stored(k);
+    EXPECT_FALSE(literal.empty()) << value;
+    for (int pass = 1; pass <= 2; ++pass) EXPECT_EQ(stored(k + 100 * pass), literal) << value << " pass " << pass;
+  }
+  EXPECT_EQ(stored(1), "-700 -70000;");
+  sqlite3_close(file);
 }

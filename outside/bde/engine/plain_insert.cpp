@@ -126,6 +126,69 @@ bool MoneyAmountAt(const std::string& sql, size_t begin) {
   return before.ends_with("bde_money(");
 }
 
+// The call the translator writes around a money amount's literal (at
+// begin..end), bde_money(<amount>,<scale>) or bde_money(- <amount>,<scale>):
+// where it opens and past where it closes, and its scale. False for any
+// other text around the literal.
+bool MoneyCallAround(const std::string& sql, size_t begin, size_t end, size_t& open, size_t& close, int& scale) {
+  constexpr std::string_view kOpen = "bde_money(";
+  size_t at = begin;
+  auto skipSpaces = [&] { while (at > 0 && sql[at - 1] == ' ') --at; };
+  skipSpaces();
+  if (at > 0 && sql[at - 1] == '-') {
+    --at;
+    skipSpaces();
+  }
+  if (at < kOpen.size() || sql.compare(at - kOpen.size(), kOpen.size(), kOpen) != 0) return false;
+  open = at - kOpen.size();
+  if (end >= sql.size() || sql[end] != ',') return false;
+  size_t p = end + 1;
+  scale = 0;
+  while (p < sql.size() && p <= end + 2 && AsciiDigit(static_cast<unsigned char>(sql[p])))
+    scale = scale * 10 + (sql[p++] - '0');
+  if (p == end + 1 || p >= sql.size() || sql[p] != ')') return false;
+  close = p + 1;
+  return scale >= 2 && scale <= kMaxMoneyScale;
+}
+
+// A money or whole value as the count of 10^-scale units a money column
+// stores for it (its magnitude: the sign is the form's), as the money
+// function counts it; false beyond 64 bits, where that function refuses.
+bool StoredUnits(const BdeParam& p, int scale, int64_t& units) {
+  constexpr uint64_t kLimit = 9223372036854775807ULL;
+  if (p.kind != BDE_PARAM_MONEY && p.kind != BDE_PARAM_WHOLE) return false;
+  uint64_t v = p.number < 0 ? 0 - static_cast<uint64_t>(p.number) : static_cast<uint64_t>(p.number);
+  if (v > kLimit) return false;
+  const int places = p.kind == BDE_PARAM_MONEY ? scale - 2 : scale;
+  for (int i = 0; i < places; ++i) {
+    if (v > kLimit / 10) return false;
+    v *= 10;
+  }
+  units = static_cast<int64_t>(v);
+  return true;
+}
+
+// A prepared statement of exactly this text, nil when it is not one
+// statement of that many values that writes.
+sqlite3_stmt* PrepareWrite(sqlite3* db, const std::string& sql, size_t values) {
+  const char* tail = nullptr;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK || !st) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  for (; tail && *tail; ++tail)
+    if (!AsciiSpace(static_cast<unsigned char>(*tail))) {
+      sqlite3_finalize(st);
+      return nullptr;
+    }
+  if (sqlite3_bind_parameter_count(st) != static_cast<int>(values) || sqlite3_stmt_readonly(st)) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  return st;
+}
+
 }  // namespace
 
 PlainInserts::Form* PlainInserts::Usable(Database& db, const std::string& key, std::shared_ptr<Table>& target) {
@@ -148,13 +211,13 @@ PlainInserts::Form* PlainInserts::Usable(Database& db, const std::string& key, s
   return &form;
 }
 
-uint16_t PlainInserts::Step(Database& db, Form& form, Table& target) {
+uint16_t PlainInserts::Step(Database& db, Form& form, sqlite3_stmt* statement, Table& target) {
   uint16_t rc;
   if ((rc = RefuseChange(db, target.fullPath, target.driver)) != BDE_OK) return rc;
   if ((rc = RefuseDbaseInTransaction(db, target)) != BDE_OK) return rc;
   int r;
-  while ((r = sqlite3_step(form.statement)) == SQLITE_ROW) {}
-  sqlite3_reset(form.statement);
+  while ((r = sqlite3_step(statement)) == SQLITE_ROW) {}
+  sqlite3_reset(statement);
   for (const TableUse& use : form.tables)
     if (auto t = use.table.lock()) NoteLocalWrite(*t);
   rc = r == SQLITE_DONE ? BDE_OK : FromSqlite(db.sql, r);
@@ -173,7 +236,7 @@ bool PlainInserts::Run(Database& db, const std::string& text, uint16_t& rc) {
     plain_ = false;
     return false;
   }
-  rc = Step(db, *form, *target);
+  rc = Step(db, *form, form->statement, *target);
   return true;
 }
 
@@ -188,26 +251,29 @@ std::string PlainInserts::KeyOfValues(const std::string& text, size_t values) {
 bool PlainInserts::RunBound(Database& db, const std::string& key, const BdeParam* params, size_t count, uint16_t& rc) {
   std::shared_ptr<Table> target;
   Form* form = Usable(db, key, target);
-  if (!form || !BindParams(db, *form, params, count)) return false;
-  rc = Step(db, *form, *target);
+  sqlite3_stmt* bound = form ? BindParams(db, *form, params, count) : nullptr;
+  if (!bound) return false;
+  rc = Step(db, *form, bound, *target);
   return true;
 }
 
-void PlainInserts::BindText(Database& db, Form& form, SlotKind kind, int at, std::string& value) {
+void PlainInserts::BindText(Database& db, Form& form, sqlite3_stmt* st, size_t slot, std::string& value) {
   bool wide = false;
   for (char c : value) wide = wide || static_cast<unsigned char>(c) >= 0x80;
   if (wide) value = ToUtf8(value, 1251);
+  const int at = static_cast<int>(slot + 1);
   if (!value.empty() && AsciiDigit(static_cast<unsigned char>(value[0]))) {
-    // Rows in a row mostly share their date: the last one read is kept
-    // (the form holds for one date picture only).
-    std::pair<std::string, std::string>& last = form.lastValue[kind == SlotKind::TextNoDate];
+    // Rows in a row mostly share a column's date: the last one read is
+    // kept (the form holds for one date picture only).
+    std::pair<std::string, std::string>& last = form.lastValues[slot];
     if (value != last.first) {
       last.first = value;
-      last.second = LiteralValue(db, value, kind == SlotKind::TextNoDate);
+      last.second = LiteralValue(db, value, form.slots[slot] == SlotKind::TextNoDate);
     }
-    value = last.second;
+    sqlite3_bind_text(st, at, last.second.data(), static_cast<int>(last.second.size()), SQLITE_STATIC);
+    return;
   }
-  sqlite3_bind_text(form.statement, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  sqlite3_bind_text(st, at, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
 }
 
 // The values are bound without a copy: a literal that is its own value
@@ -236,7 +302,7 @@ bool PlainInserts::Bind(Database& db, Form& form, const std::string& text) {
         value += raw[p];
         if (raw[p] == '\'') ++p;  // a doubled quote is one quote of the text
       }
-      BindText(db, form, kind, at, value);
+      BindText(db, form, st, k, value);
       continue;
     }
     if (raw.find('.') == std::string_view::npos && raw.size() <= kMaxWholeDigits) {
@@ -256,9 +322,14 @@ bool PlainInserts::Bind(Database& db, Form& form, const std::string& text) {
 
 // Each value bound as Bind binds the literal written for it: a negative
 // number's sign is a token of the form, its magnitude the literal.
-bool PlainInserts::BindParams(Database& db, Form& form, const BdeParam* params, size_t count) {
-  sqlite3_stmt* st = form.statement;
-  if (count != form.slots.size()) return false;
+sqlite3_stmt* PlainInserts::BindParams(Database& db, Form& form, const BdeParam* params, size_t count) {
+  if (count != form.slots.size()) return nullptr;
+  // Money amounts go in as their stored units when every one of them can.
+  bool units = form.unitsStatement != nullptr;
+  int64_t unitCount = 0;
+  for (size_t k = 0; units && k < count; ++k)
+    if (form.slots[k] == SlotKind::MoneyAmount) units = StoredUnits(params[k], form.moneyScales[k], unitCount);
+  sqlite3_stmt* st = units ? form.unitsStatement : form.statement;
   if (values_.size() < count) values_.resize(count);
   constexpr uint64_t kMaxWhole = 999999999999999999ULL;  // 18 digits
   for (size_t k = 0; k < count; ++k) {
@@ -268,12 +339,17 @@ bool PlainInserts::BindParams(Database& db, Form& form, const BdeParam* params, 
     const bool textSlot = kind == SlotKind::Text || kind == SlotKind::TextNoDate;
     if ((p.kind == BDE_PARAM_TEXT) != textSlot) {
       sqlite3_clear_bindings(st);
-      return false;
+      return nullptr;
+    }
+    if (units && kind == SlotKind::MoneyAmount) {
+      StoredUnits(p, form.moneyScales[k], unitCount);
+      sqlite3_bind_int64(st, at, unitCount);
+      continue;
     }
     std::string& value = values_[k];
     if (textSlot) {
       value.assign(p.text ? p.text : "", p.length);
-      BindText(db, form, kind, at, value);
+      BindText(db, form, st, k, value);
       continue;
     }
     const uint64_t magnitude = p.number < 0 ? 0 - static_cast<uint64_t>(p.number) : static_cast<uint64_t>(p.number);
@@ -300,10 +376,10 @@ bool PlainInserts::BindParams(Database& db, Form& form, const BdeParam* params, 
     }
     if (!bound) {
       sqlite3_clear_bindings(st);
-      return false;
+      return nullptr;
     }
   }
-  return true;
+  return st;
 }
 
 void PlainInserts::Learn(Database& db, const std::string& text, const KeptTranslation& kept) {
@@ -314,10 +390,13 @@ void PlainInserts::Learn(Database& db, const std::string& text, const KeptTransl
   if (literals_.empty() || literals_.back().end > text.size()) return;
   Form form;
   form.slots.resize(literals_.size());
+  form.moneyScales.assign(literals_.size(), 0);
+  form.lastValues.resize(literals_.size());
   std::vector<bool> bound(literals_.size(), false);
-  std::string sql;
+  std::string sql, units;
   sql.reserve(kept.sql.size() + 4 * literals_.size());
-  size_t at = 0;
+  size_t at = 0, unitsAt = 0;
+  bool money = false, unitsHold = true;
   for (const KeptTranslation::Slot& slot : kept.slots) {
     size_t k = 0;
     while (k < literals_.size() && literals_[k].token != slot.token) ++k;
@@ -331,21 +410,36 @@ void PlainInserts::Learn(Database& db, const std::string& text, const KeptTransl
     at = slot.end;
     form.slots[k] = slot.quoted ? (slot.afterLike ? SlotKind::TextNoDate : SlotKind::Text)
                                 : (MoneyAmountAt(kept.sql, slot.begin) ? SlotKind::MoneyAmount : SlotKind::Number);
+    // The units form: the money call around an amount becomes brackets
+    // around it (a negative amount keeps its sign).
+    if (!unitsHold) continue;
+    size_t to = slot.end, open = 0, close = 0;
+    if (form.slots[k] == SlotKind::MoneyAmount) {
+      money = true;
+      unitsHold = MoneyCallAround(kept.sql, slot.begin, slot.end, open, close, form.moneyScales[k]) && open >= unitsAt;
+      if (!unitsHold) continue;
+      units.append(kept.sql, unitsAt, open - unitsAt);
+      units += '(';
+      units.append(kept.sql, open + 10, slot.begin - open - 10);  // past "bde_money("
+      to = close;
+    } else {
+      unitsHold = slot.begin >= unitsAt;
+      if (!unitsHold) continue;
+      units.append(kept.sql, unitsAt, slot.begin - unitsAt);
+    }
+    units += '?';
+    units += std::to_string(k + 1);
+    if (to != slot.end) units += ')';
+    unitsAt = to;
   }
   sql.append(kept.sql, at, std::string::npos);
-  const char* tail = nullptr;
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db.sql, sql.c_str(), static_cast<int>(sql.size()), &st, &tail) != SQLITE_OK || !st) {
-    sqlite3_finalize(st);
-    return;
-  }
-  for (; tail && *tail; ++tail)
-    if (!AsciiSpace(static_cast<unsigned char>(*tail))) { sqlite3_finalize(st); return; }
-  if (sqlite3_bind_parameter_count(st) != static_cast<int>(literals_.size()) || sqlite3_stmt_readonly(st)) {
-    sqlite3_finalize(st);
-    return;
-  }
+  sqlite3_stmt* st = PrepareWrite(db.sql, sql, literals_.size());
+  if (!st) return;
   form.statement = st;
+  if (money && unitsHold) {
+    units.append(kept.sql, unitsAt, std::string::npos);
+    form.unitsStatement = PrepareWrite(db.sql, units, literals_.size());
+  }
   for (const KeptTranslation::TableUse& use : kept.tables) form.tables.push_back(TableUse{use.key, use.table});
   form.folder = kept.folder;
   form.defaultDriver = kept.defaultDriver;
@@ -358,11 +452,15 @@ void PlainInserts::Drop(const std::string& key) {
   auto it = forms_.find(key);
   if (it == forms_.end()) return;
   sqlite3_finalize(it->second.statement);
+  sqlite3_finalize(it->second.unitsStatement);
   forms_.erase(it);
 }
 
 void PlainInserts::Clear() {
-  for (auto& [key, form] : forms_) sqlite3_finalize(form.statement);
+  for (auto& [key, form] : forms_) {
+    sqlite3_finalize(form.statement);
+    sqlite3_finalize(form.unitsStatement);
+  }
   forms_.clear();
 }
 

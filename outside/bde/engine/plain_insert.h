@@ -73,22 +73,28 @@ class PlainInserts {
   };
   struct Form {
     sqlite3_stmt* statement = nullptr;
+    // The same statement taking each money amount as its stored count of
+    // units, without the money function's reading of it (values of
+    // parameters only); nil when a money amount is more than a literal.
+    sqlite3_stmt* unitsStatement = nullptr;
     std::vector<SlotKind> slots;  // by literal, in the statement's order
+    std::vector<int> moneyScales; // by literal: a money amount's scale
     std::vector<TableUse> tables; // the first one is the one written
     std::string folder, defaultDriver;
     BdeDateFormat date{};
-    // the last string literal read as a value and that value (by whether
-    // it may be a date)
-    std::pair<std::string, std::string> lastValue[2];
+    // by literal: the last string read as a value and that value (a
+    // column's rows in a row mostly share it)
+    std::vector<std::pair<std::string, std::string>> lastValues;
   };
   // The form of the key when it still holds, with the table it writes.
   Form* Usable(Database& db, const std::string& key, std::shared_ptr<Table>& target);
   bool Bind(Database& db, Form& form, const std::string& text);
-  bool BindParams(Database& db, Form& form, const BdeParam* params, size_t count);
+  // The statement the values were bound to (nil when they cannot be).
+  sqlite3_stmt* BindParams(Database& db, Form& form, const BdeParam* params, size_t count);
   // Binds a text value (unquoted, in 1251) of a text slot: in UTF-8, a
   // date picture read as its date.
-  void BindText(Database& db, Form& form, SlotKind kind, int at, std::string& value);
-  uint16_t Step(Database& db, Form& form, Table& target);
+  void BindText(Database& db, Form& form, sqlite3_stmt* st, size_t slot, std::string& value);
+  uint16_t Step(Database& db, Form& form, sqlite3_stmt* statement, Table& target);
   void Drop(const std::string& key);
 
   std::unordered_map<std::string, Form> forms_;
