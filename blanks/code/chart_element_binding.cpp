@@ -20,10 +20,20 @@ bool ReportNotChart(TScriptContext* module, const ShortStr& name)
     return false;
 }
 
-// The module's own chart variable of the name, made when there is none.
-TChartVariable* OwnChartVariable(TScriptModule& module, const ShortStr& name, bool make)
+// A common chart lives in the variables the program shares with the
+// libraries it calls, so that their event handlers fill it as well; any
+// other in the program's own.
+TTypedValueList* ChartVariables(TScriptModule& module, const std::uint8_t* descriptor)
 {
-    TTypedValue* existing = module.OwnVariables->Find(name.View());
+    const auto& entry = *reinterpret_cast<const TElementEntry*>(descriptor);
+    return entry.Scope == ElementScopeGlobal && module.GlobalVariables != nullptr ? module.GlobalVariables
+                                                                                  : module.OwnVariables;
+}
+
+// The chart variable of the name in the list, made when there is none.
+TChartVariable* ChartVariable(TTypedValueList& list, const ShortStr& name, bool make)
+{
+    TTypedValue* existing = list.Find(name.View());
     if (existing != nullptr || !make)
         return existing != nullptr && existing->Type == TypeChart ? dynamic_cast<TChartVariable*>(existing) : nullptr;
     TObjectVariable* made = CreateVariableForType(name.View(), TypeChart);
@@ -32,9 +42,9 @@ TChartVariable* OwnChartVariable(TScriptModule& module, const ShortStr& name, bo
         DisposeObject(made);
         return nullptr;
     }
-    const std::int32_t before = module.OwnVariables->Count;
-    module.OwnVariables->AddItem(chart);
-    if (module.OwnVariables->Count == before) {
+    const std::int32_t before = list.Count;
+    list.AddItem(chart);
+    if (list.Count == before) {
         DisposeObject(chart);
         return nullptr;
     }
@@ -50,7 +60,7 @@ bool BindChartElementVariable(TScriptContext* module, const ShortStr& name, cons
     auto* element = dynamic_cast<TChartVariable*>(ElementEntryObject(descriptor));
     if (script == nullptr || script->OwnVariables == nullptr || element == nullptr)
         return false;
-    TChartVariable* variable = OwnChartVariable(*script, name, !toElement);
+    TChartVariable* variable = ChartVariable(*ChartVariables(*script, descriptor), name, !toElement);
     if (variable == nullptr)
         return ReportNotChart(module, name);
     if (toElement)

@@ -1,7 +1,8 @@
 // The chart an element declares in its blank's code, for modules that run
-// the code directly: the declaration makes the module's own chart variable
-// of the element's name (when missing) and fills it from the element's
-// chart object; after the run the element's chart takes back what the code
+// the code directly: the declaration makes the module's chart variable of
+// the element's name (when missing; a common chart among the variables the
+// program shares with its libraries) and fills it from the element's chart
+// object; after the run the element's chart takes back what the code
 // put into the variable. Compiled programs do the same through their
 // entries.
 #pragma once
