@@ -326,9 +326,9 @@ sqlite3_stmt* PlainInserts::BindParams(Database& db, Form& form, const BdeParam*
   if (count != form.slots.size()) return nullptr;
   // Money amounts go in as their stored units when every one of them can.
   bool units = form.unitsStatement != nullptr;
-  int64_t unitCount = 0;
+  if (units_.size() < count) units_.resize(count);
   for (size_t k = 0; units && k < count; ++k)
-    if (form.slots[k] == SlotKind::MoneyAmount) units = StoredUnits(params[k], form.moneyScales[k], unitCount);
+    if (form.slots[k] == SlotKind::MoneyAmount) units = StoredUnits(params[k], form.moneyScales[k], units_[k]);
   sqlite3_stmt* st = units ? form.unitsStatement : form.statement;
   if (values_.size() < count) values_.resize(count);
   constexpr uint64_t kMaxWhole = 999999999999999999ULL;  // 18 digits
@@ -342,8 +342,7 @@ sqlite3_stmt* PlainInserts::BindParams(Database& db, Form& form, const BdeParam*
       return nullptr;
     }
     if (units && kind == SlotKind::MoneyAmount) {
-      StoredUnits(p, form.moneyScales[k], unitCount);
-      sqlite3_bind_int64(st, at, unitCount);
+      sqlite3_bind_int64(st, at, units_[k]);
       continue;
     }
     std::string& value = values_[k];

@@ -104,6 +104,7 @@ class PlainInserts {
   size_t tokens_ = 0;
   bool plain_ = false;
   std::vector<std::string> values_;  // bound text that is not the statement's own
+  std::vector<int64_t> units_;       // money amounts as stored units, when they all fit
 };
 
 }  // namespace bde
