@@ -10,6 +10,16 @@ namespace {
 
 constexpr int32_t kEmbeddedObject = 1, kFloatingPicture = 13;
 
+// The Item(index) of a collection listed by the helper: the entry's fields,
+// DISP_E_BADINDEX outside 1..count.
+std::vector<Value> ListItem(std::vector<Value> list, const Args& args, size_t fields) {
+  args.Expect(1, 1);
+  const int32_t index = args.Int(0);
+  if (index < 1 || static_cast<size_t>(index) > list.size())
+    throw Refusal{DISP_E_BADINDEX, L"The requested member of the collection does not exist", args.position(0)};
+  return list[index - 1].AsArray(fields);
+}
+
 bool IsExcelChart(const std::wstring& progId) {
   static const wchar_t kPrefix[] = L"Excel.Chart";
   return progId.compare(0, std::size(kPrefix) - 1, kPrefix) == 0;
@@ -124,12 +134,7 @@ class InlineShapes final : public WordObject {
     switch (id) {
       case 2: return SetInt(result, static_cast<int32_t>(List().size()));
       case 0: {
-        args.Expect(1, 1);
-        int32_t index = args.Int(0);
-        std::vector<Value> shapes = List();
-        if (index < 1 || static_cast<size_t>(index) > shapes.size())
-          throw Refusal{DISP_E_BADINDEX, L"The requested member of the collection does not exist", args.position(0)};
-        const std::vector<Value>& shape = shapes[index - 1].AsArray(3);
+        const std::vector<Value> shape = ListItem(List(), args, 3);
         return SetObject(result, new InlineShape(app_, doc_, shape[0].AsInt(), shape[1].AsInt(), shape[2].AsText()));
       }
       case 24: {  // AddOLEObject(ClassType, FileName, LinkToFile, DisplayAsIcon, IconFileName, IconIndex, IconLabel, Range)
@@ -232,12 +237,7 @@ class Shapes final : public WordObject {
     switch (id) {
       case 2: return SetInt(result, static_cast<int32_t>(List().size()));
       case 0: {
-        args.Expect(1, 1);
-        int32_t index = args.Int(0);
-        std::vector<Value> shapes = List();
-        if (index < 1 || static_cast<size_t>(index) > shapes.size())
-          throw Refusal{DISP_E_BADINDEX, L"The requested member of the collection does not exist", args.position(0)};
-        const std::vector<Value>& shape = shapes[index - 1].AsArray(2);
+        const std::vector<Value> shape = ListItem(List(), args, 2);
         return SetObject(result, new Shape(app_, doc_, shape[0].AsInt(), shape[1].AsInt()));
       }
       case 100: {  // AddPicture(FileName, LinkToFile, SaveWithDocument, Left, Top, Width, Height, Anchor)
