@@ -2,6 +2,7 @@
 // value conversions.
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/sqlite_heap.h"
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,9 @@ uint16_t BDEAPI BdeInit(uint16_t version) {
   // Nothing reads SQLite's memory figures; keeping them takes a mutex on
   // every allocation. Only possible before SQLite's first use.
   static const bool noMemoryFigures = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  static const bool ownHeap = UsePrivateSqliteHeap();
   (void)noMemoryFigures;
+  (void)ownHeap;
   State().initialised = true;
   return Fail(BDE_OK);
 }
