@@ -21,6 +21,10 @@ constexpr int kMaxStringWidth = 255;     // Paradox alpha / dBASE character
 constexpr int kMaxAttached = 120;        // below SQLITE_MAX_ATTACHED (125)
 constexpr uint32_t kMaxRecordSize = 0xFFFF;  // record sizes and offsets travel as 16 bits
 constexpr int kMaxIndexes = 256;         // indexes of one Paradox table
+// Lookaside of each connection: slots sized as SQLite's default, ten times
+// as many, since a database keeps dozens of statements prepared.
+constexpr int kLookasideSlotSize = 1200;
+constexpr int kLookasideSlots = 1000;
 
 enum class Driver { Paradox, Dbase, Memory };
 

@@ -229,6 +229,11 @@ void MoneyFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 int RegisterDbfModule(sqlite3* db);
 
 int PrepareConnection(sqlite3* db, Session* s) {
+  // A database keeps many prepared statements (kept inserts, translated
+  // queries) whose small blocks live in the lookaside for their lifetime;
+  // SQLite's default 100 slots run out and every small block of every step
+  // then goes to the heap. Must be set before the connection is used.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, kLookasideSlotSize, kLookasideSlots);
   sqlite3_busy_timeout(db, ConfiguredLockWaitMs());
   sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
   int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
