@@ -81,6 +81,23 @@ TEST_F(EntriesTest, DatesAndTimesEncodeAndDecode) {
   EXPECT_EQ(y, 2024);
   EXPECT_EQ(e.BdeDateEncode(2, 29, 2023, &day), BDE_INVALIDDATE);
   EXPECT_EQ(e.BdeDateDecode(0, &m, &d, &y), BDE_INVALIDDATE);
+  // The days around each year's turn and leap day, all ten thousand years:
+  // each decodes to the date it was encoded from, and the days run on.
+  int32_t before = 0;
+  for (int year = 1; year <= 9999; ++year) {
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const uint16_t dates[][2] = {{1, 1}, {2, 28}, {2, 29}, {3, 1}, {12, 31}};
+    for (const auto& md : dates) {
+      if (md[0] == 2 && md[1] == 29 && !leap) continue;
+      ASSERT_EQ(e.BdeDateEncode(md[0], md[1], static_cast<int16_t>(year), &day), BDE_OK) << year;
+      ASSERT_EQ(e.BdeDateDecode(day, &m, &d, &y), BDE_OK) << year;
+      ASSERT_EQ(y * 10000 + m * 100 + d, year * 10000 + md[0] * 100 + md[1]);
+      ASSERT_GT(day, before);
+      if (md[0] == 1) ASSERT_EQ(day, before + 1) << year;  // 31 December is the day before
+      before = day;
+    }
+  }
+  EXPECT_EQ(e.BdeDateDecode(before + 1, &m, &d, &y), BDE_INVALIDDATE);
   uint32_t t = 0;
   ASSERT_EQ(e.BdeTimeEncode(23, 59, 59999, &t), BDE_OK);
   EXPECT_EQ(t, 86399999u);

@@ -76,6 +76,7 @@ uint16_t FailWithMessage(uint16_t code, const char* utf8);
 
 // -------------------------------------------------------------- values -----
 int32_t DateToDays(int year, int month, int day); // engine date: 1 = 1 Jan 0001
+constexpr int32_t kLastDay = 3652059;            // 31 Dec 9999
 bool DaysToDate(int32_t days, int& year, int& month, int& day);
 std::string DaysToIso(int32_t days);              // "YYYY-MM-DD" (storage form)
 bool IsoToDays(const std::string& iso, int32_t& days);

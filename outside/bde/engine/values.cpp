@@ -83,23 +83,31 @@ int32_t DateToDays(int y, int m, int d) {
 }
 
 bool DaysToDate(int32_t days, int& y, int& m, int& d) {
-  if (days < 1 || days > DateToDays(9999, 12, 31)) return false;
-  int lo = 1, hi = 9999;
-  while (lo < hi) {  // the last year whose 1 January is not after the day
-    int mid = (lo + hi + 1) / 2;
-    if (DateToDays(mid, 1, 1) <= days) lo = mid; else hi = mid - 1;
-  }
-  y = lo;
-  for (m = 12; m > 1 && DateToDays(y, m, 1) > days; --m) {}
-  d = days - DateToDays(y, m, 1) + 1;
+  // Every date of every record read passes here: arithmetic over 400-year
+  // eras of years counted from 1 March, so that the leap day ends a year.
+  if (days < 1 || days > kLastDay) return false;
+  const int32_t z = days + 305;  // day 1 (1 Jan 0001) is day 306 from 1 Mar 0000
+  const int32_t era = z / 146097;
+  const int32_t dayOfEra = z - era * 146097;
+  const int32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int32_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  d = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+  m = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+  y = yearOfEra + era * 400 + (m <= 2 ? 1 : 0);
   return true;
 }
 
 std::string DaysToIso(int32_t days) {
   int y, m, d;
   if (!DaysToDate(days, y, m, d)) return {};
-  char text[16];
-  snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+  // written for every date sent to SQLite: digits by hand, not snprintf
+  std::string text = "0000-00-00";
+  for (int i = 3; i >= 0; --i, y /= 10) text[i] = static_cast<char>('0' + y % 10);
+  text[5] = static_cast<char>('0' + m / 10);
+  text[6] = static_cast<char>('0' + m % 10);
+  text[8] = static_cast<char>('0' + d / 10);
+  text[9] = static_cast<char>('0' + d % 10);
   return text;
 }
 
