@@ -129,15 +129,14 @@ std::uint16_t TPostingRecord::InstanceSize() const { return kCompactPostingSize;
 
 TTransactionRecord::TTransactionRecord(DayNumber date)
 {
-    Init();
-    if (date != kNoDate)
-        Date = date;
+    ClearOn(date != kNoDate ? date : Today());
 }
 
 TTransactionRecord::TTransactionRecord(TDbTable* table, TPositionContext* context) : TDbRecord(table, context)
 {
+    // The date is read below: the clock is not asked for every row read.
     const int32_t id = Id;
-    Init();
+    ClearOn(kNoDate);
     Id = id;
     if (!table || !context)
         return;
@@ -163,8 +162,13 @@ TTransactionRecord::TTransactionRecord(TDbTable* table, TPositionContext* contex
 
 bool TTransactionRecord::Init()
 {
+    return ClearOn(Today());
+}
+
+bool TTransactionRecord::ClearOn(DayNumber date)
+{
     Comment.clear();
-    Date = Today();
+    Date = date;
     Document = ShortStr();
     DocumentOverflow.clear();
     WorkPlace = CurrentWorkPlace();

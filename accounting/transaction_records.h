@@ -79,6 +79,9 @@ class TTransactionRecord : public TDbRecord {
   Money AllSum = 0;
   Money FirstSum = 0;
   bool ReadOk = true;
+
+ private:
+  bool ClearOn(DayNumber date);  // Init's clear state on the date given
 };
 
 // The whole document number, and setting it (inline part and overflow).
