@@ -362,11 +362,15 @@ bool TDbTable::KeyFieldValue(TPositionContext& context, int32_t& id) {
 }
 
 void TDbTable::SqlTableName(ShortStr& out) {
-  out = TableName;
   char driver[BDE_MAXNAME + 1] = {};
   uint16_t len = 0;
   BdeGuarded([&] { return Bde().BdeGetProp(Database, BDE_PROP_DB_DEFAULTDRIVER, driver, sizeof driver, &len); });
-  if (UpperShort(ShortStr(driver)) != DriverName(DriverKind)) {
+  SqlNameWithExtension(out, UpperShort(ShortStr(driver)) != DriverName(DriverKind));
+}
+
+void TDbTable::SqlNameWithExtension(ShortStr& out, bool withExtension) {
+  out = TableName;
+  if (withExtension) {
     bool hasExtension = false;
     for (int i = out.Length() - 1; i >= 0 && out[i] != '\\' && !hasExtension; --i) hasExtension = out[i] == '.';
     if (!hasExtension) out += DriverKind == kDriverDbase ? ".DBF" : ".DB";
@@ -741,8 +745,10 @@ void TDbTable::FreeKeptInsert() {
 }
 
 uint16_t TDbTable::RunKeptInsert(const std::vector<TSqlPair>& pairs) {
+  // Named with its own extension: the statement then means this table
+  // whatever the database's default driver, which is not asked every row.
   ShortStr name;
-  SqlTableName(name);
+  SqlNameWithExtension(name, true);
   bool same = KeptInsert && KeptInsertColumns.size() == pairs.size() && KeptInsertTable == name.View();
   for (size_t i = 0; same && i < pairs.size(); ++i) same = KeptInsertColumns[i].View() == pairs[i].Name.View();
   if (!same) {

@@ -101,6 +101,8 @@ class TDbTable : public TStorableObject {
   // SELECT MAX(field) FROM the table; 0 when it cannot be had.
   int32_t ColumnMaximum(const std::string& sqlTable, const std::string& field);
   void SqlTableName(ShortStr& out);
+  // The name for SQL, with the driver's extension added when asked to.
+  void SqlNameWithExtension(ShortStr& out, bool withExtension);
   void TableFileName(ShortStr& out);
   uint16_t FieldNumber(const ShortStr& name) const;
   bool KeyFieldValue(TPositionContext& context, int32_t& id);
