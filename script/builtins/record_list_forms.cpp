@@ -83,7 +83,8 @@ std::uint32_t EditFlagsOf(const ValueBuffer& value, ValueType type, bool& unboun
     if (type == TypeLogical)
         return value.Logical() ? ColumnEditFlag1 : 0;
     std::uint32_t flags = 0;
-    for (char c : UpperShort(value.Text).View()) {
+    const ShortStr letters = UpperShort(value.Text);  // outlives the loop that reads it
+    for (char c : letters.View()) {
         if (c == '\xCF')
             flags |= ColumnEditFlag1;
         else if (c == '\xC7')
