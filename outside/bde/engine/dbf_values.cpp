@@ -101,6 +101,9 @@ bool SqliteValueToDbf(DbfFile& f, const DbfField& field, sqlite3_value* v, std::
     case 'D':
       if (!null) {
         std::string iso = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        // A date picture left blank ("  .  .    ") is no date, as a blank
+        // field: written as one, not refused.
+        if (iso.find_first_of("0123456789") == std::string::npos) break;
         int32_t days;
         if (!IsoToDays(iso, days)) return false;
         text = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
