@@ -52,6 +52,23 @@ TEST_F(Table, SqlNamesCarryExtensionsOnlyForTheOtherDriver) {
   EXPECT_EQ(name.Str(), "\"XCHG.DBF\"");
 }
 
+TEST_F(Table, InsertsKeepToTheirTableWhenTheDefaultDriverChanges) {
+  auto paradox = Make("KEPT");
+  auto dbase = Make("KEPTX", kTableCreateIfMissing | kTableDbase, false);
+  Append(*paradox, "a");
+  Append(*dbase, "b");  // without a date: the blank date goes in as a blank field
+  // the kept statements were made under the default driver: they still name
+  // the same two tables under the other one
+  static const char kDbase[] = "DBASE";
+  ASSERT_EQ(Bde().BdeSetProp(db, BDE_PROP_DB_DEFAULTDRIVER, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(kDbase))),
+            BDE_OK);
+  Append(*paradox, "c");
+  Append(*dbase, "d");
+  EXPECT_EQ(paradox->GetRecordCount(), 2u);
+  EXPECT_EQ(dbase->GetRecordCount(), 2u);
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(Table, RecordsWriteEveryFieldAndTheKeyOnlyForDbase) {
   auto paradox = Make("PAIRS");
   auto dbase = Make("DPAIRS", kTableCreateIfMissing | kTableDbase, false);
