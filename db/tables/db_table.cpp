@@ -741,18 +741,19 @@ void TDbTable::FreeKeptInsert() {
   if (KeptInsert) BdeGuarded([&] { return Bde().BdeQFree(&KeptInsert); });
   KeptInsert = 0;
   KeptInsertColumns.clear();
-  KeptInsertTable.clear();
+  KeptInsertTable = ShortStr();
 }
 
 uint16_t TDbTable::RunKeptInsert(const std::vector<TSqlPair>& pairs) {
-  // Named with its own extension: the statement then means this table
-  // whatever the database's default driver, which is not asked every row.
-  ShortStr name;
-  SqlNameWithExtension(name, true);
-  bool same = KeptInsert && KeptInsertColumns.size() == pairs.size() && KeptInsertTable == name.View();
+  bool same = KeptInsert && KeptInsertColumns.size() == pairs.size() && KeptInsertTable == TableName &&
+              KeptInsertDriver == DriverKind;
   for (size_t i = 0; same && i < pairs.size(); ++i) same = KeptInsertColumns[i].View() == pairs[i].Name.View();
   if (!same) {
     FreeKeptInsert();
+    // Named with its own extension: the statement then means this table
+    // whatever the database's default driver, which is not asked every row.
+    ShortStr name;
+    SqlNameWithExtension(name, true);
     std::string sql = "INSERT INTO " + name.Str() + " (";
     for (size_t i = 0; i < pairs.size(); ++i) {
       if (i) sql += ',';
@@ -766,7 +767,8 @@ uint16_t TDbTable::RunKeptInsert(const std::vector<TSqlPair>& pairs) {
       return BDE_INVALIDHNDL;
     }
     for (const TSqlPair& p : pairs) KeptInsertColumns.push_back(p.Name);
-    KeptInsertTable = name.Str();
+    KeptInsertTable = TableName;
+    KeptInsertDriver = DriverKind;
   }
   InsertParams.resize(pairs.size());
   for (size_t i = 0; i < pairs.size(); ++i) {

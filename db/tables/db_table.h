@@ -188,7 +188,9 @@ class TDbTable : public TStorableObject {
  private:
   hBdeStmt KeptInsert = 0;
   std::vector<ShortStr> KeptInsertColumns;
-  std::string KeptInsertTable;
+  // The table name and driver the kept statement was made for.
+  ShortStr KeptInsertTable;
+  uint8_t KeptInsertDriver = 0;
   std::vector<BdeParam> InsertParams;
   // The pairs of the last row inserted, kept for their room (taken by an
   // insert while it runs, so an insert within one builds its own).
