@@ -1384,8 +1384,8 @@ bool Finite(long double x)
 // caller) and the divisors that are computed: with + - * and the unary
 // operators a result that is not finite makes every result that uses it
 // not finite, so the end result tells; a division by an infinity would
-// not, and a computed divisor is checked itself. A zero divisor gives an
-// infinity or a NaN, which the same checks see. Computed operands go
+// not, and a computed divisor is checked itself. A zero divisor is not
+// divided by (the fault may be unmasked). Computed operands go
 // first so that the FPU keeps the other operand without a store.
 long double ComputedNumber(const TRunModule* run, const decoded::TNode* node, bool& ok)
 {
@@ -1417,8 +1417,12 @@ long double ComputedNumber(const TRunModule* run, const decoded::TNode* node, bo
         x = IsLeaf(first) ? LeafNumber(run, first, ok) : ComputedNumber(run, first, ok);
         y = LeafNumber(run, second, ok);
     }
-    if (!ok)
+    // The program runs with the zero-divide fault unmasked: a zero divisor
+    // is left to the checked evaluation, which reports it.
+    if (!ok || (node->Op == OperatorDivide && y == 0)) {
+        ok = false;
         return 0;
+    }
     switch (node->Op) {
     case OperatorAdd: return x + y;
     case OperatorSubtract: return x - y;

@@ -595,6 +595,25 @@ TEST_F(CompileTest, DecodedArithmeticKeepsEveryBitOfTheFpu)
     EXPECT_FALSE(std::signbit(Number("q")));
 }
 
+TEST_F(CompileTest, ZeroDivisorsAreReportedWhenTheFaultIsUnmasked)
+{
+    // The program's own floating-point mode unmasks the zero-divide fault:
+    // no way of evaluating divides by zero, each reports it.
+    struct Unmasked {
+        unsigned Saved = _controlfp(0, 0);
+        Unmasked() { _controlfp(_MCW_EM & ~unsigned(_EM_ZERODIVIDE), _MCW_EM); }
+        ~Unmasked() { _clearfp(); _controlfp(Saved, _MCW_EM); }
+    } unmasked;
+    for (const char* line : {"q = a / b", "q = a / (b + b)", "q = (a + 1) / (b - b) * 2", "q = a / b - a / (b * 4)"}) {
+        for (int decoded = 0; decoded < 2; ++decoded) {
+            ASSERT_TRUE(Compile({"a = 1", "b = 0", line})) << line << FirstMessage();
+            ClearScriptMessages();
+            EXPECT_NE(RunDecodedOrByteCode(decoded != 0), ResultEnd) << line;
+            EXPECT_TRUE(HasMessageStarting(TextDivideByZero)) << line << ": " << FirstMessage();
+        }
+    }
+}
+
 TEST_F(CompileTest, CompiledProgramsRunToTheExpectedValues)
 {
     const struct {
