@@ -1,6 +1,8 @@
 // The program block's unit initialisers and the application object's title.
 #include <gtest/gtest.h>
 
+#include <float.h>
+
 #include "app/accounting_app.h"
 #include "app/calculator_messages.h"
 #include "app/program_block.h"
@@ -49,6 +51,9 @@ int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
 TEST(AccountingApp, TakesItsTitleFromTheStringTableAndShowsItOnTheMainWindow) {
   // The start-up's notice of a missing configuration file is answered.
   MessageBoxFunction saved = BoxFunction;
+  // The program's floating-point mode unmasks faults whose handler goes
+  // with the program: the tests after this one run in the mode they had.
+  const unsigned savedFpu = _controlfp(0, 0);
   BoxFunction = &AnswerOk;
   StartOutcome outcome;
   TAccountingApp* app = TAccountingApp::Create(outcome);
@@ -64,6 +69,8 @@ TEST(AccountingApp, TakesItsTitleFromTheStringTableAndShowsItOnTheMainWindow) {
   app->RequestClose(kCloseNoSaveConfig | kCloseNoQuestion);
   EXPECT_EQ(RunApplication(app, outcome), kExitNormal);
   BoxFunction = saved;
+  _clearfp();
+  _controlfp(savedFpu, _MCW_EM | _MCW_PC | _MCW_RC);
 }
 
 }  // namespace
