@@ -50,7 +50,13 @@ class LegalReference : public ::testing::Test {
     menu_test::WriteText(ini, "");
   }
   void TearDown() override {
-    if (HWND viewer = FindWindowA(kViewerClass, nullptr)) PostMessageA(viewer, WM_CLOSE, 0, 0);
+    // The viewer is another process: the close is sent and waited for, so
+    // the next test does not find it still closing.
+    for (int left = 4; left > 0; --left) {
+      HWND viewer = FindWindowA(kViewerClass, nullptr);
+      DWORD_PTR answer = 0;
+      if (!viewer || !SendMessageTimeoutA(viewer, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kLimitMs, &answer)) break;
+    }
     DeleteFileA(document.c_str());
     RemoveDirectoryA(base.c_str());
     DeleteFileA(ini.c_str());
