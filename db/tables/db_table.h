@@ -101,8 +101,6 @@ class TDbTable : public TStorableObject {
   // SELECT MAX(field) FROM the table; 0 when it cannot be had.
   int32_t ColumnMaximum(const std::string& sqlTable, const std::string& field);
   void SqlTableName(ShortStr& out);
-  // The name for SQL, with the driver's extension added when asked to.
-  void SqlNameWithExtension(ShortStr& out, bool withExtension);
   void TableFileName(ShortStr& out);
   uint16_t FieldNumber(const ShortStr& name) const;
   bool KeyFieldValue(TPositionContext& context, int32_t& id);
@@ -186,6 +184,8 @@ class TDbTable : public TStorableObject {
   uint8_t Quiet = 0;
 
  private:
+  // The name for SQL, with the driver's extension added when asked to.
+  void SqlNameWithExtension(ShortStr& out, bool withExtension);
   hBdeStmt KeptInsert = 0;
   std::vector<ShortStr> KeptInsertColumns;
   // The table name and driver the kept statement was made for.
