@@ -81,6 +81,8 @@ DISP_E_BADPARAMCOUNT = 0x8002000E
 E_ACCESSDENIED = 0x80070005
 E_INVALIDARG = 0x80070057
 RPC_E_SERVER_DIED_DNE = 0x80010012
+# Answers to a client's probing for members; they are not logged.
+QUIET_FAILURES = (DISP_E_UNKNOWNNAME, DISP_E_MEMBERNOTFOUND)
 
 SMGR_ID = 1
 RESTART_AFTER_PROFILE = 81
@@ -448,6 +450,12 @@ def map_file_url(text):
 
 # ----------------------------------------------------------- a client --
 
+# The clients' requests are served one at a time. The UNO binding is not
+# safe for several threads at once: two clients working together have been
+# told that an object's members had empty names, or that it lacked members
+# it has. LibreOffice itself does one thing at a time anyway.
+UNO_LOCK = threading.Lock()
+
 class Entry:
     __slots__ = ("obj", "is_struct", "cls", "props", "element")
 
@@ -762,11 +770,15 @@ class Client:
                 return lvoffice_word.handle(self, r)
             raise ProtocolError("unknown request %d" % op)
         except CallError as e:
+            if e.hresult not in QUIET_FAILURES:
+                log("request %d failed:" % op, e.text)
             return reply_error(e)
         except (ProtocolError, Refused):
             raise
         except Exception as e:  # a UNO exception or a failure of the binding
-            return reply_error(self.failure(e))
+            err = self.failure(e)
+            log("request %d failed:" % op, err.text)
+            return reply_error(err)
 
     def failure(self, e):
         if not self.server.office.alive():
@@ -981,14 +993,6 @@ class Client:
 
     # -- the Excel stand-in's workbooks (layout: outside/excelstub/workbook_codec.h)
     def workbook_store(self, r):
-        with WORKBOOK_LOCK:
-            return self.workbook_store_locked(r)
-
-    def workbook_load(self, r):
-        with WORKBOOK_LOCK:
-            return self.workbook_load_locked(r)
-
-    def workbook_store_locked(self, r):
         path = r.text(MAX_PATH_CHARS)
         kind = r.unpack("B")
         if kind not in WORKBOOK_FILTERS:
@@ -1007,7 +1011,7 @@ class Client:
             doc.close(True)
         return reply_ok((VT_EMPTY, None))
 
-    def workbook_load_locked(self, r):
+    def workbook_load(self, r):
         path = r.text(MAX_PATH_CHARS)
         if r.pos != len(r.data):
             raise ProtocolError("trailing bytes")
@@ -1045,9 +1049,6 @@ class Client:
 # ----------------------------------------------- the Excel stand-in --
 
 MAX_PATH_CHARS = 32768
-# Workbooks of several clients are built one after the other: two built at
-# once from two threads have failed inside the UNO binding.
-WORKBOOK_LOCK = threading.Lock()
 WORKBOOK_FILTERS = {0: "MS Excel 97", 1: "Calc MS Excel 2007 XML", 2: "calc8", 3: "calc_pdf_Export"}
 GRID_ROWS, GRID_COLUMNS = 65536, 256
 # Property keys (outside/excelstub/workbook_model.h, Prop).
@@ -1691,7 +1692,8 @@ class Server:
                     break
                 self.last_request = time.monotonic()
                 try:
-                    answer = client.handle(body)
+                    with UNO_LOCK:
+                        answer = client.handle(body)
                 except Refused as e:
                     answer = reply_error(CallError(E_ACCESSDENIED, "refused: %s" % e))
                     sock.sendall(struct.pack("<I", len(answer)) + bytes(answer))
@@ -1703,8 +1705,8 @@ class Server:
         except (ProtocolError, Refused, OSError, struct.error, UnicodeDecodeError) as e:
             log("client dropped:", e)
         finally:
-            client.table.clear()
-            with WORKBOOK_LOCK:
+            with UNO_LOCK:
+                client.table.clear()
                 lvoffice_word.forget(client)
             sock.close()
             with self.lock:

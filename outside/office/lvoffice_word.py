@@ -144,8 +144,7 @@ def handle(client, r):
     handler = HANDLERS.get(command)
     if handler is None:
         raise H["ProtocolError"]("unknown Word request %d" % command)
-    with H["WORKBOOK_LOCK"]:
-        return H["reply_ok"](ok(handler(client, state_of(client), args)))
+    return H["reply_ok"](ok(handler(client, state_of(client), args)))
 
 
 def ok(value=None):
