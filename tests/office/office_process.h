@@ -24,14 +24,22 @@ inline int OfficePid() {
 }
 
 // "STOP", "CONT" or "KILL"; false when there is no process or no kill.
+// A killed office is waited for until it has ended (its process is gone or
+// waits for the helper to collect it): the signal alone only starts its end,
+// and a request made meanwhile would still find it running.
 inline bool SignalOffice(const wchar_t* signal) {
   const int pid = OfficePid();
   if (pid <= 0) return false;
-  std::wstring line = L"kill -" + std::wstring(signal) + L" " + std::to_wstring(pid);
+  const std::wstring id = std::to_wstring(pid);
+  std::wstring line = L"sh -c \"kill -" + std::wstring(signal) + L" " + id;
+  if (std::wstring(signal) == L"KILL")
+    line += L" && while [ -d /proc/" + id + L" ] && ! grep -q ^State:.Z /proc/" + id +
+            L"/status 2>/dev/null; do sleep 0.02; done";
+  line += L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(L"Z:\\bin\\kill", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
     return false;
   WaitForSingleObject(process.hProcess, 30000);

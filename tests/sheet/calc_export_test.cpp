@@ -616,7 +616,9 @@ TEST_F(CalcExport, ZStoppedOrKilledOfficeEndsTheExportAndTheNextOneWorks) {
     _wputenv(L"LV_OFFICE_CALL_TIMEOUT=");
     if (std::wstring(c.signal) == L"STOP") officetest::SignalOffice(L"KILL");
     EXPECT_TRUE(watch.done) << otk::WideToAnsi(c.signal);
-    EXPECT_EQ(result, 8) << otk::WideToAnsi(c.signal);
+    // The failure surfaces from whatever the export was doing: a call (8)
+    // or the name lookup before one (a COM error, 1).
+    EXPECT_TRUE(result == 8 || result == 1) << otk::WideToAnsi(c.signal) << ": " << result;
     EXPECT_LT(waited, std::chrono::seconds(90)) << otk::WideToAnsi(c.signal);
   }
   // The next export starts another LibreOffice and works.
