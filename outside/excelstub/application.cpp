@@ -88,43 +88,12 @@ std::shared_ptr<Workbook> MakeWorkbook(int sheetCount) {
   return book;
 }
 
-// What the running object table holds: no reference to the Application,
-// only a way to it while it lives, so that the table never keeps it alive.
-class RunningFace final : public IUnknown {
- public:
-  explicit RunningFace(Application* app) : app_(app) {}
-  void Detach() { app_ = nullptr; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown)) {
-      *out = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return app_ ? app_->QueryInterface(iid, out) : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
-  Application* app_;
-};
-
 Application::Application()
     : DispatchObject(L"Application", kApplicationMembers, std::size(kApplicationMembers)) {
   // The latest instance is the one GetActiveObject finds, as with Excel.
-  auto* face = new RunningFace(this);
-  if (SUCCEEDED(RegisterActiveObject(face, kApplicationClsid, ACTIVEOBJECT_WEAK, &registration_)))
-    face_ = face;
-  else
+  face_ = new lvoffice::RunningFace(this, kApplicationClsid);
+  if (FAILED(RegisterActiveObject(face_, kApplicationClsid, ACTIVEOBJECT_WEAK, &registration_)))
     registration_ = 0;
-  face->Release();
 }
 
 void Application::Quit() {
@@ -133,9 +102,10 @@ void Application::Quit() {
   for (auto& book : instance_.workbooks) book->closed = true;
   instance_.workbooks.clear();
   if (face_) face_->Detach();
-  face_ = nullptr;
   if (registration_) RevokeActiveObject(registration_, nullptr);
   registration_ = 0;
+  if (face_) face_->Release();
+  face_ = nullptr;
 }
 
 void Application::LastReleased() { Quit(); }

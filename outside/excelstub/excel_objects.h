@@ -14,11 +14,11 @@
 
 #include "outside/excelstub/dispatch_object.h"
 #include "outside/excelstub/workbook_model.h"
+#include "outside/office/running_face.h"
 
 namespace lvexcel {
 
 class Application;
-class RunningFace;
 
 struct Instance {
   bool displayAlerts = true;
@@ -59,7 +59,7 @@ class Application final : public DispatchObject {
  private:
   Instance instance_;
   DWORD registration_ = 0;
-  RunningFace* face_ = nullptr;  // owned by the running object table
+  lvoffice::RunningFace* face_ = nullptr;  // the running object table's way here
 };
 
 // The version text every Application answers (tests set it).

@@ -73,42 +73,11 @@ AppRef::AppRef(Application* app) : app_(app) { app_->AddRef(); }
 AppRef::~AppRef() { app_->Release(); }
 Instance& AppRef::instance() const { return app_->instance(); }
 
-// What the running object table holds: no reference to the Application,
-// only a way to it while it lives, so that the table never keeps it alive.
-class RunningFace final : public IUnknown {
- public:
-  explicit RunningFace(Application* app) : app_(app) {}
-  void Detach() { app_ = nullptr; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (IsEqualIID(iid, IID_IUnknown)) {
-      *out = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return app_ ? app_->QueryInterface(iid, out) : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> references_{1};
-  Application* app_;
-};
-
 Application::Application()
     : WordObject(L"Application", kApplicationMembers, std::size(kApplicationMembers)) {
-  auto* face = new RunningFace(this);
-  if (SUCCEEDED(RegisterActiveObject(face, kApplicationClsid, ACTIVEOBJECT_WEAK, &registration_)))
-    face_ = face;
-  else
+  face_ = new lvoffice::RunningFace(this, kApplicationClsid);
+  if (FAILED(RegisterActiveObject(face_, kApplicationClsid, ACTIVEOBJECT_WEAK, &registration_)))
     registration_ = 0;
-  face->Release();
 }
 
 void Application::Quit() {
@@ -126,9 +95,10 @@ void Application::Quit() {
   instance_.documents.clear();
   instance_.active.reset();
   if (face_) face_->Detach();
-  face_ = nullptr;
   if (registration_) RevokeActiveObject(registration_, nullptr);
   registration_ = 0;
+  if (face_) face_->Release();
+  face_ = nullptr;
 }
 
 void Application::LastReleased() { Quit(); }

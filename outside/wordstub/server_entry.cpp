@@ -34,6 +34,8 @@ class ApplicationFactory : public IClassFactory {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
+    // The running object table's entry is taken out by the face's unmarshaler.
+    if (IsEqualIID(iid, IID_IMarshal)) return lvoffice::NewFaceUnmarshaler(iid, out);
     Application* app = new (std::nothrow) Application();
     if (!app) return E_OUTOFMEMORY;
     HRESULT hr = app->QueryInterface(iid, out);

@@ -16,6 +16,7 @@
 
 #include "outside/excelstub/dispatch_object.h"
 #include "outside/wordstub/word_requests.h"
+#include "outside/office/running_face.h"
 
 namespace lvword {
 
@@ -34,7 +35,6 @@ using lvexcel::SetReal;
 using lvexcel::SetText;
 
 class Application;
-class RunningFace;
 
 // Every object of the stand-in: its failures come from "Microsoft Word".
 class WordObject : public DispatchObject {
@@ -98,7 +98,7 @@ class Application final : public WordObject {
  private:
   Instance instance_;
   DWORD registration_ = 0;
-  RunningFace* face_ = nullptr;  // owned by the running object table
+  lvoffice::RunningFace* face_ = nullptr;  // the running object table's way here
 };
 
 [[noreturn]] void Refuse(const std::wstring& text, int position = -1);

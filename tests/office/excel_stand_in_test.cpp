@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "tests/office/dispatch_client.h"
 
@@ -147,6 +148,34 @@ TEST_F(ExcelStandInTest, ApplicationLivesInTheRunningObjectTableUntilQuitOrLastR
   if (again) again->Release();
   third->Release();
   EXPECT_EQ(running(), nullptr) << "the table holds no reference that keeps it alive";
+}
+
+// Each export makes its instance on a thread of its own. Under Wine a
+// process hangs once 65 apartments have exported an object, so the table's
+// entry must not export the instance from the thread that made it.
+TEST_F(ExcelStandInTest, InstancesOfManyThreadsEnterTheTableOneAfterTheOther) {
+  for (int round = 0; round < 80; ++round) {
+    bool found = false;
+    std::thread worker([&] {
+      CoInitialize(nullptr);
+      IDispatch* app = NewExcel();
+      IUnknown* running = nullptr;
+      if (app && SUCCEEDED(GetActiveObject(kExcelClsid, nullptr, &running)) && running) {
+        IDispatch* dispatch = nullptr;
+        running->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+        found = dispatch == app;
+        if (dispatch) dispatch->Release();
+        running->Release();
+      }
+      if (app) {
+        Invoke(app, kQuit, kCall);
+        app->Release();
+      }
+      CoUninitialize();
+    });
+    worker.join();
+    ASSERT_TRUE(found) << "round " << round;
+  }
 }
 
 TEST_F(ExcelStandInTest, AnswersOnlyItsMembersWithTheirCallKindsAndArguments) {
