@@ -178,6 +178,64 @@ TEST_F(ExcelStandInTest, InstancesOfManyThreadsEnterTheTableOneAfterTheOther) {
   }
 }
 
+// What the table keeps may come from any program of the user: a record cut
+// short or changed is refused, or names an instance that lives; never more.
+TEST_F(ExcelStandInTest, TableRecordsCutOrChangedAreRefused) {
+  IDispatch* app = NewExcel();
+  ASSERT_NE(app, nullptr);
+  IUnknown* running = nullptr;
+  ASSERT_EQ(GetActiveObject(kExcelClsid, nullptr, &running), S_OK);
+  IMarshal* face = nullptr;
+  ASSERT_EQ(running->QueryInterface(IID_IMarshal, reinterpret_cast<void**>(&face)), S_OK);
+  running->Release();
+  IStream* stream = nullptr;
+  ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  ASSERT_EQ(face->MarshalInterface(stream, IID_IUnknown, face, MSHCTX_LOCAL, nullptr, MSHLFLAGS_TABLEWEAK), S_OK);
+  face->Release();
+  STATSTG stat{};
+  ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+  std::string record(static_cast<size_t>(stat.cbSize.QuadPart), '\0');
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  ULONG read = 0;
+  ASSERT_EQ(stream->Read(record.data(), static_cast<ULONG>(record.size()), &read), S_OK);
+  stream->Release();
+
+  IMarshal* unmarshaler = nullptr;
+  ASSERT_EQ(CoCreateInstance(kExcelClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IMarshal,
+                             reinterpret_cast<void**>(&unmarshaler)), S_OK);
+  // The instance a record names, or null when it is refused.
+  auto take = [&](const std::string& bytes) -> IDispatch* {
+    IStream* in = nullptr;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &in), S_OK);
+    ULONG written = 0;
+    if (!bytes.empty()) in->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    in->Seek(start, STREAM_SEEK_SET, nullptr);
+    IDispatch* found = nullptr;
+    if (FAILED(unmarshaler->UnmarshalInterface(in, IID_IDispatch, reinterpret_cast<void**>(&found))))
+      found = nullptr;
+    in->Release();
+    return found;
+  };
+  IDispatch* same = take(record);
+  EXPECT_EQ(same, app) << "the record as written leads to its instance";
+  if (same) same->Release();
+  for (size_t size = 0; size < record.size(); ++size) EXPECT_EQ(take(record.substr(0, size)), nullptr) << size;
+  for (size_t at = 0; at < record.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string changed = record;
+      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+      IDispatch* found = take(changed);
+      EXPECT_TRUE(found == nullptr || found == app || found == app_) << at << ":" << bit;
+      if (found) found->Release();
+    }
+  }
+  Invoke(app, kQuit, kCall);
+  EXPECT_EQ(take(record), nullptr) << "a quit instance is no longer named";
+  unmarshaler->Release();
+  app->Release();
+}
+
 TEST_F(ExcelStandInTest, AnswersOnlyItsMembersWithTheirCallKindsAndArguments) {
   Var book = NewWorkbook();
   Var cell = Cell(Sheet(book.object(), 1).object(), 1, 1);
