@@ -5,6 +5,7 @@
 
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/model/blank_guards.h"
+#include "blanks/model/cell_metrics.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
@@ -243,4 +244,13 @@ bool TBlankElement::InSelection(const int* box, bool partial, bool block) const
         return (elementBottom > top || (elementBottom == top && X + Width > left)) &&
                (Y < bottom || (Y == bottom && X < right));
     return Y < top && top < Y + Height && columnsOverlap;
+}
+
+void WidenHandleMargins(const TBlankElement& element, RECT& margins, const TCellMetrics& screen)
+{
+    if (element.Owner == nullptr)
+        return;
+    const int half = (screen.CharWidth() + 1) / 2;
+    margins.left += 1 - half;
+    margins.right += half - 1;
 }

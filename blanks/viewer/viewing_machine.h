@@ -21,7 +21,6 @@
 class TBlankCodeBinding;
 class TFieldElementView;
 class THintWindow;
-class TPrintedElement;
 class TScriptContext;
 class TViewerCodeSite;
 class TViewingMachine;
@@ -238,10 +237,6 @@ public:
     // that recalculates on print settings does so (asked from the
     // preview: the user is told instead).
     void PageSettingsChanged(bool fromPreview) override;
-    // The page view's elements: the blank's, drawn by their print painting
-    // (blank_printing.cpp).
-    std::int32_t PrintElementCount() override;
-    IEditorElement* PrintElementAt(std::int32_t index) override;
 
     // ---- viewer host
     TUniversalEditor& HostEditor() override { return *this; }
@@ -255,7 +250,6 @@ private:
     void AttachControls();
     HWND focusedChild_ = nullptr;
     UINT_PTR nextTimerId_ = 10000;
-    std::vector<std::unique_ptr<TPrintedElement>> printedElements_;
     void FocusStop(TBlankElement* element);
 
     TScriptContext* program_ = nullptr;

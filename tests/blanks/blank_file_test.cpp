@@ -98,7 +98,9 @@ TEST(BlankFile, ChartButtonAndCheckboxRoundTripByteForByte)
         EXPECT_EQ(button.PictureFile.Text(), "print.ico");
         const auto& old = dynamic_cast<TButtonElement&>(*blank.Elements[7]);
         EXPECT_EQ(old.EventName.Text(), "Shift+F5");
-        EXPECT_TRUE(old.Name.Empty());
+        // A record older than names keeps the name every loaded button is
+        // given, and is written back without it.
+        EXPECT_EQ(old.Name.Text(), Cp1251("Кнопка2"));
         EXPECT_FALSE(old.Font.HasFont());   // the record is older than own fonts
         const auto& box = dynamic_cast<TCheckboxElement&>(*blank.Elements[8]);
         EXPECT_EQ(box.Variable.Text(), Cp1251("Опция1"));

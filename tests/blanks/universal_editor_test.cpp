@@ -416,12 +416,15 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
     EXPECT_EQ(editor->CaretColumn, 3);
     const RECT empty{3, 1, 3, 1};
     EXPECT_TRUE(EqualRect(&editor->Selection.Rect, &empty));
+    // The plain editor's elements (kind 0) would be lost with its file:
+    // a double click and Shift+Enter make none.
     Mouse({{WM_LBUTTONDBLCLK, Cell(2, 3)}});
-    ASSERT_EQ(editor->Document.Elements.size(), 2u);
-    ASSERT_NE(editor->CurrentElement, nullptr);
-    EXPECT_EQ(editor->CurrentElement->X, 2);
-    EXPECT_EQ(editor->CurrentElement->Y, 3);
-    EXPECT_EQ(editor->CurrentElement->Width, 10);
+    editor->SetCaret(2, 3);
+    const int lines = editor->LineCount();
+    Key(VK_RETURN, true);
+    EXPECT_EQ(editor->LineCount(), lines);
+    EXPECT_EQ(editor->Document.Elements.size(), 1u);
+    EXPECT_EQ(editor->CurrentElement, nullptr);
 }
 
 namespace {
