@@ -549,6 +549,10 @@ TEST_F(BlankEditorTest, AFormWithAFieldAButtonAndACheckBoxSavesAndShowsItsCells)
     EXPECT_EQ(editor->Document.Lines[0].Text().substr(0, 6), "Total:");
     ASSERT_TRUE(editor->Save(false));
     EXPECT_EQ(ReadAll(form), saved);
+    // Printed, every element draws itself on the page, the field last.
+    ASSERT_EQ(editor->PrintElementCount(), 3);
+    EXPECT_TRUE(editor->PrintElementAt(0)->DrawnLate());
+    EXPECT_FALSE(editor->PrintElementAt(1)->DrawnLate());
 
     // On the screen: the field's cell in the button face colour, its source
     // in the text colour; the text beside it on the window's colour.

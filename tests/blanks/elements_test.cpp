@@ -148,6 +148,12 @@ TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
         }
         EXPECT_NE(dynamic_cast<TButtonElementView*>(button.get()), nullptr);
         EXPECT_NE(dynamic_cast<TCheckboxElementView*>(box.get()), nullptr);
+        // A script's new elements start at column 0, line 0.
+        for (int kind : {2, 7, 8}) {
+            auto made = factory->CreateElement(&owner, kind, 0);
+            ASSERT_NE(made, nullptr) << kind;
+            EXPECT_EQ((std::vector<int>{made->X, made->Y, made->Width, made->Height}), (std::vector<int>{0, 0, 10, 1}));
+        }
         EXPECT_NE(dynamic_cast<TButtonElementView*>(factory->CreateElement(&owner, 7, 0).get()), nullptr);
         EXPECT_NE(dynamic_cast<TCheckboxElementView*>(factory->CreateElement(&owner, 8, 0).get()), nullptr);
     }

@@ -20,6 +20,7 @@
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/field_element.h"
 #include "blank_test_support.h"
+#include "dialog_answer.h"
 #include "editor_fixture.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog_utils.h"
@@ -464,4 +465,17 @@ TEST_F(UniversalEditorTest, Screenshot)
     editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 4, 12, 1));
     RedrawWindow(host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SaveWindowPicture(host->HWnd, std::string(folder) + "/universal-editor.bmp");
+}
+
+// A document that cannot be loaded says so in the editor's words, unless
+// the load is silent.
+TEST_F(UniversalEditorTest, LoadErrorsAreReportedByKind)
+{
+    BoxAnswer boxes;
+    editor->ReportLoadError(1, true);
+    for (int kind : {1, 2, 5})
+        editor->ReportLoadError(kind, false);
+    EXPECT_EQ(BoxAnswer::Texts(),
+              (std::vector<std::string>{Cp1251("Критическая ошибка загрузки."), Cp1251("Файл защищен от записи."),
+                                        Cp1251(" Неустановленная ошибка загрузки.")}));
 }
