@@ -156,9 +156,16 @@ ShortStr SourceFolder() {
   return folder;
 }
 
+// A relative name lies in the source folder, or else where it names from the
+// current folder: a name resolved once (a walk hands its files on to the
+// single compile) is found again as it is, not in the folder twice over.
 ShortStr ResolveSourcePath(const ShortStr& name) {
-  ShortStr path = IsAbsolutePath(name) ? name : Joined(SourceFolder(), name);
-  return WithExtensionUpper(path, "SRC");
+  ShortStr path = WithExtensionUpper(IsAbsolutePath(name) ? name : Joined(SourceFolder(), name), "SRC");
+  if (!IsAbsolutePath(name) && !FileExistsShort(path)) {
+    ShortStr asGiven = WithExtensionUpper(name, "SRC");
+    if (FileExistsShort(asGiven)) path = asGiven;
+  }
+  return path;
 }
 
 ShortStr ResolveCompiledLibraryPath(const ShortStr& name) {
@@ -193,7 +200,12 @@ bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& m
     if (!FormulaeSourceLines(window, lines)) return false;
   } else {
     // Sources are kept in code page 866 unless their file options say 1251.
-    if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) return false;
+    if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) {
+      // Said where every compile failure is said (the message list, the
+      // compile log), not left for the caller to guess.
+      ReportCompileError(nullptr, LoadResString(kTextFileNotFound) + " " + source.View());
+      return false;
+    }
   }
   auto compiler = MakeCompiler<TShellCompiler>();
   if (!compiler) return false;
