@@ -96,6 +96,12 @@ TLedStore::~TLedStore() {
 bool TLedStore::ServeFolder(const std::string& folder) {
   Folder f;
   if (!OpenDatabaseHandle(f.Database, ShortStr(folder), false)) return false;
+  // Clients name tables in many ways (quoted, single-quoted, with paths):
+  // the engine itself refuses every table file outside the served folder.
+  if (BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_FOLDERONLY, 1); }) != BDE_OK) {
+    CloseDatabaseHandle(f.Database);
+    return false;
+  }
   folders_[FolderKey(folder)] = std::move(f);
   return true;
 }
