@@ -449,6 +449,24 @@ TEST_F(ServerFormsTest, OnlyLoopbackOrTheListedClientsAreServed) {
   EXPECT_EQ(Finish(listed, request), "OK");
 }
 
+TEST_F(ServerFormsTest, ALockIsGivenBackOrTakenOverOnlyByTheClientThatHoldsIt) {
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--allow 127.0.0.1,127.0.0.2");
+  ASSERT_NE(port, 0);
+  auto lock = [&](const char* from, const char* user, const char* key) {
+    SOCKET s = ConnectFrom(from, port);
+    EXPECT_NE(s, INVALID_SOCKET);
+    return s == INVALID_SOCKET ? std::string() : Finish(s, JoinServerRequest({"LOCK", folder, user, "HOZOP", key}));
+  };
+  EXPECT_EQ(lock("127.0.0.1", "MAIN", "41"), "OK");
+  // another work place sending the holder's name neither frees the lock nor takes it
+  EXPECT_EQ(lock("127.0.0.2", "MAIN", "0"), "OK");
+  EXPECT_EQ(lock("127.0.0.2", "MAIN", "41"), "LOCK#MAIN");
+  EXPECT_EQ(lock("127.0.0.2", "PEER", "41"), "LOCK#MAIN");
+  EXPECT_EQ(lock("127.0.0.1", "MAIN", "41"), "OK");  // still the holder's
+  EXPECT_EQ(lock("127.0.0.1", "MAIN", "0"), "OK");
+  EXPECT_EQ(lock("127.0.0.2", "PEER", "41"), "OK");
+}
+
 TEST_F(ServerFormsTest, SlowClientsNeitherHoldTheOthersNorStayForever) {
   port = server.Start({folder}, FreshFolder("server_tmp"), "--deadline 120");
   ASSERT_NE(port, 0);
