@@ -95,7 +95,8 @@ std::vector<TExchangeField> TJournalExchangeTable::ExchangeFieldList() {
   return fields;
 }
 
-bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool firstFormat, bool fromView) {
+bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool firstFormat, bool fromView,
+                          bool everyWorkPlace) {
   TJournalExchangeTable table(journal.Database, fileName, TExchangeTable::kCreateAnew, firstFormat);
   if (!table.Prepare()) return false;
   int32_t counter = 0;
@@ -111,7 +112,7 @@ bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool f
   bool ok = true;
   journal.ScanRecords([&](TDbRecord& record) {
     auto& transaction = static_cast<TTransactionRecord&>(record);
-    if (!JournalWorkPlaceVisible(transaction.WorkPlace)) return false;  // not the user's to see
+    if (!everyWorkPlace && !JournalWorkPlaceVisible(transaction.WorkPlace)) return false;  // not the user's to see
     ok = WriteTransactionRows(table, journal, transaction, ++counter);
     return !ok;
   });

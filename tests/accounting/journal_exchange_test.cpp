@@ -84,6 +84,11 @@ TEST_F(JournalExchange, TheWholeJournalHoldsOnlyTheWorkPlacesTheUserSees) {
     TExchangeTable file(db, "JOURNAL", TExchangeTable::kOpenExisting);
     EXPECT_EQ(file.RowCount(), rows) << seen;
   }
+  // the copy the program keeps aside before a load holds every transaction
+  users.CurrentUser->SeeWorkPlaces = ShortStr("2");
+  ASSERT_TRUE(ExportJournalToTable("JOURNAL", *journal, true, false, true));
+  TExchangeTable file(db, "JOURNAL", TExchangeTable::kOpenExisting);
+  EXPECT_EQ(file.RowCount(), 4);
 }
 
 TEST_F(JournalExchange, RowsWithoutNumbersAreTransactionsOfTheirOwn) {
