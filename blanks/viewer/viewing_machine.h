@@ -136,6 +136,8 @@ public:
     // Closes this frame and opens the file anew in a new frame at the same
     // place; the new frame, nil when none opened.
     TViewFrame* Reopen(bool refreshListCells);
+    // Every input cell shows its field's value again and is redrawn.
+    void RefreshListCells();
 
     // ---- the opening sequence after the window exists
     void Open();
@@ -194,6 +196,9 @@ public:
     bool HandleCommand(std::uint16_t command) override;
     bool CommandEnabled(std::uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
+    // The viewing machine's menu command set: the blank's editor and its actions.
+    int ActionMenuSet() const override { return 2; }
+    int BlankExtActionKind() const override { return 3; }
     void OnLButtonDown(TMessage& msg) override;
     // The current element moves to the stop unless the current one holds
     // invalid input (it complains and stays); the current one takes the

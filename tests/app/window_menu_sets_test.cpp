@@ -1,0 +1,112 @@
+// The blank editor, its formulae window, a filled blank and the library
+// editor put their own commands into the Edit popup of the real main menu
+// while they have the focus and take them out when they lose it; a filled
+// blank's actions run the blank view's macros and its "Редактировать"
+// opens the blank editor.
+#include "accounting/user_table.h"
+#include "blanks/editor/blank_editor_frame.h"
+#include "blanks/editor/blank_editor_openers.h"
+#include "blanks/editor/formulae_window.h"
+#include "blanks/viewer/viewing_machine.h"
+#include "editors/lib_editor.h"
+#include "editors/source_opening.h"
+#include "window_menu_sets_fixture.h"
+
+using namespace window_menu_sets;
+
+TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) {
+  TBlankEditorFrame* frame = OpenBlankEditorWindow(blank);
+  ASSERT_NE(frame, nullptr);
+  TBlankEditor* editor = frame->BlankEditor();
+  const std::vector<std::string> blankItems{"-",
+                                            Item(1001, A("Параметры бланка\tCtrl+F5")),
+                                            Item(1005, A("Формульный раздел\tF5")),
+                                            Item(45008, A("Разметка страницы")),
+                                            Item(14614, A("Шрифт бланка")),
+                                            Item(1018, A("События бланка")),
+                                            Item(1024, Locale(15325, "F6")),
+                                            "-",
+                                            Item(1009, A("Параметры компилятора...")),
+                                            Item(1012, A("Компилировать\tCtrl+F9")),
+                                            Item(1022, Locale(15319)),
+                                            "-",
+                                            Item(1020, Locale(15267, "Ctrl+Shift+E")),
+                                            "-",
+                                            Item(47450, "Blank")};
+  EXPECT_EQ(ItemsWhileFocused(editor->HWnd), blankItems);
+  SaveEditPopupPictureIfAsked(editor->HWnd, "blank_editor_edit_popup.bmp");
+  // Its Events item opens the blank's events dialog.
+  EXPECT_EQ(DialogOfCommand(editor->HWnd, 1018, "blank_events_dialog.bmp"), LoadResString(10408).Str());
+  // Without the compiler the compile items are greyed; a read-only blank
+  // greys what would change it.
+  SetFocus(editor->HWnd);
+  for (UINT greyed : {1012u, 1022u}) EXPECT_TRUE(Greyed(edit, greyed)) << greyed;
+  for (UINT enabled : {1001u, 1018u, 1009u}) EXPECT_FALSE(Greyed(edit, enabled)) << enabled;
+  SetFocus(nullptr);
+  editor->ReadOnly = true;
+  SetFocus(editor->HWnd);
+  for (UINT greyed : {1001u, 45008u, 14614u, 1018u, 1009u}) EXPECT_TRUE(Greyed(edit, greyed)) << greyed;
+  SetFocus(nullptr);
+  editor->ReadOnly = false;
+
+  // The formulae window: its set with the editor option bits, the blank's
+  // actions and then the source-text ones.
+  SendMessageA(editor->HWnd, WM_COMMAND, 1005, 0);
+  auto* formulae = dynamic_cast<TBlankFormulae*>(WindowObjectFromHandle(GetFocus()));
+  ASSERT_NE(formulae, nullptr);
+  TMenuSetState state;  // no compiler
+  for (uint16_t bits : {0, 1, 2, 4, 8, 16, 0x1F}) {
+    ShellSettings.ProgramOptions.EditorOptions = bits;
+    const std::vector<std::string> expected = ItemsOfSet(kSetFormulae, state, 4);
+    EXPECT_EQ(ItemsWhileFocused(formulae->HWnd, 4), expected) << "bits " << bits;
+    ASSERT_GE(expected.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(expected.end() - 4, expected.end()),
+              (std::vector<std::string>{"-", Item(47450, "Blank"), "-", Item(47501, "Source")}));
+  }
+  ShellSettings.ProgramOptions.EditorOptions = 0;
+  Close(GetParent(formulae->HWnd));
+  Close(frame->HWnd);
+
+  // A filled blank: "Редактировать" only for a user with the right 4, and
+  // the blank view's actions.
+  TViewFrame* view = OpenBlankForFilling(blank);
+  ASSERT_NE(view, nullptr);
+  TViewingMachine* viewer = view->Viewer();
+  ASSERT_NE(UsersTable, nullptr);
+  ASSERT_NE(UsersTable->CurrentUser, nullptr);
+  for (bool right : {false, true}) {
+    UsersTable->CurrentUser->UserFlags = right ? 4 : 0;
+    EXPECT_EQ(ItemsWhileFocused(viewer->HWnd),
+              (std::vector<std::string>{Item(1011, A("Редактировать")), "-", Item(47450, "View")}));
+    SetFocus(viewer->HWnd);
+    EXPECT_EQ(Greyed(edit, 1011), !right);
+    SetFocus(nullptr);
+  }
+  SaveEditPopupPictureIfAsked(viewer->HWnd, "filled_blank_edit_popup.bmp");
+  SendMessageA(viewer->HWnd, WM_COMMAND, 47450, 0);
+  EXPECT_TRUE(BoxNamed("VMACRO(\"DEMO")) << (Boxes.empty() ? "" : Boxes.back());
+  SendMessageA(viewer->HWnd, WM_COMMAND, 1011, 0);
+  DrainMessages();
+  TBlankEditorFrame* opened = FindBlankEditorOf(blank);
+  ASSERT_NE(opened, nullptr);
+  if (const char* pictures = std::getenv("LV_SCREENSHOT_DIR"); pictures && *pictures)
+    SaveWindowPicture(MainWindowHandle(), std::string(pictures) + "\\blank_editor_from_filled_blank.bmp");
+  Close(opened->HWnd);
+  Close(view->HWnd);
+}
+
+TEST_F(WindowMenuSets, TheLibraryEditorShowsItsSetAsTheEditorOptionBitsPlaceIt) {
+  // A library (set 6) and a source program (set 5).
+  for (bool program : {false, true}) {
+    ASSERT_TRUE(OpenInLibraryEditor(program ? source : library, "", program, nullptr));
+    auto* editor = dynamic_cast<TLibEditor*>(WindowObjectFromHandle(GetFocus()));
+    ASSERT_NE(editor, nullptr);
+    for (uint16_t bits : {0, 1, 2, 4, 8, 16, 0x1F}) {
+      ShellSettings.ProgramOptions.EditorOptions = bits;
+      EXPECT_EQ(ItemsWhileFocused(editor->HWnd, 4), ItemsOfSet(program ? kSetSourceEditor : kSetLibraryEditor, {}, 4))
+          << "bits " << bits << (program ? " source program" : " library");
+    }
+    ShellSettings.ProgramOptions.EditorOptions = 0;
+    Close(GetParent(editor->HWnd));
+  }
+}
