@@ -296,6 +296,9 @@ public:
     // The source-changed mark, the current element's comment and details,
     // the overwrite mark of its cell and the blank's file.
     std::vector<TStatusPane> StatusPanes() override;
+    // A filled blank is not its blank's editor: asked for the blank editor
+    // of its file, it says no, so that "edit" opens the editor.
+    LRESULT AnswerFileOpenQuery(WPARAM, const char*) override { return 0; }
 };
 
 // A frame for filling a blank in the parent (the MDI client), created;

@@ -89,6 +89,10 @@ TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) 
   DrainMessages();
   TBlankEditorFrame* opened = FindBlankEditorOf(blank);
   ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(IsWindowVisible(opened->HWnd));
+  EXPECT_EQ(HWND(SendMessageA(GetParent(opened->HWnd), WM_MDIGETACTIVE, 0, 0)), opened->HWnd);
+  EXPECT_EQ(dynamic_cast<TViewFrame*>(opened), nullptr) << "the filled blank itself";
+  RedrawWindow(MainWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
   if (const char* pictures = std::getenv("LV_SCREENSHOT_DIR"); pictures && *pictures)
     SaveWindowPicture(MainWindowHandle(), std::string(pictures) + "\\blank_editor_from_filled_blank.bmp");
   Close(opened->HWnd);
