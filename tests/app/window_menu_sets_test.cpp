@@ -9,6 +9,8 @@
 #include "blanks/editor/formulae_window.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "editors/lib_editor.h"
+#include "editors/text_doc_kinds.h"
+#include "editors/adv_edit_frame.h"
 #include "editors/source_opening.h"
 #include "window_menu_sets_fixture.h"
 
@@ -113,4 +115,48 @@ TEST_F(WindowMenuSets, TheLibraryEditorShowsItsSetAsTheEditorOptionBitsPlaceIt) 
     ShellSettings.ProgramOptions.EditorOptions = 0;
     Close(GetParent(editor->HWnd));
   }
+}
+
+// The outside editor's windows: a text file (set 4), a source program (5),
+// a library (6), a log (7) and a blank's formulae (9), each with its set
+// while its control has the focus.
+TEST_F(WindowMenuSets, TheOutsideEditorsWindowsShowTheirSetsWithTheFocus) {
+  ShellSettings.ProgramOptions.OptionFlags &= uint16_t(~kOptionOwnTextEditor);
+  const std::string text = folder + "\\NOTES.TXT", log = folder + "\\RUN.LOG";
+  WriteText(text, "notes\r\n");
+  WriteText(log, "line\r\n");
+  TBlankEditorFrame* blankFrame = nullptr;
+  struct Case {
+    int set;
+    std::function<bool()> open;
+  } const cases[] = {
+      {kSetTextEditor, [&] { return OpenFileInEditorFrame(std::make_unique<TTextFileKind>(false, 0), text, nullptr); }},
+      {kSetSourceEditor, [&] { return OpenTextFileEditor(source, "", true, nullptr); }},
+      {kSetLibraryEditor, [&] { return OpenTextFileEditor(library, "", false, nullptr); }},
+      {kSetLogView, [&] { return OpenLogFile(log, false, nullptr); }},
+      {kSetFormulae,
+       [&] {
+         blankFrame = OpenBlankEditorWindow(blank);
+         return blankFrame && SendMessageA(blankFrame->BlankEditor()->HWnd, WM_COMMAND, 1005, 0) >= 0;
+       }},
+  };
+  TMenuSetState state;  // what the outside editor's windows tell their sets
+  state.UndoItems = state.CompileEnabled = true;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.open()) << "set " << c.set;
+    DrainMessages();
+    const HWND control = GetFocus();
+    ASSERT_NE(control, nullptr) << "set " << c.set;
+    const size_t takenOut = c.set == kSetLogView ? 2 : 4;
+    for (uint16_t bits : {0, 2, 0x1F}) {
+      ShellSettings.ProgramOptions.EditorOptions = bits;
+      EXPECT_EQ(ItemsWhileFocused(control, takenOut), ItemsOfSet(c.set, state, takenOut))
+          << "set " << c.set << " bits " << bits;
+    }
+    ShellSettings.ProgramOptions.EditorOptions = 0;
+    HWND frame = control;
+    while (GetParent(frame) != nullptr && !(GetWindowLongA(frame, GWL_EXSTYLE) & WS_EX_MDICHILD)) frame = GetParent(frame);
+    Close(frame);
+  }
+  if (blankFrame != nullptr) Close(blankFrame->HWnd);
 }
