@@ -39,6 +39,7 @@
 #include "editors/program_set_export.h"
 #include "editors/source_opening.h"
 #include "editors/text_exchange.h"
+#include "editors/text_doc_kind.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/textpane_binding.h"
@@ -213,11 +214,14 @@ void BindTextPaneShell() {
     const TPositionRecord place{record->DocumentPath, record->Column, record->Line};
     return RunPluginRpOperation(operation, &place, value);
   };
-  TextPaneShell.CreateMenuSet = [](int set, HWND owner) -> std::unique_ptr<TViewCommandSet> {
-    TMenuSetState state;
-    state.UndoItems = true;
-    state.CompileEnabled = true;
-    return CreateWindowMenuSet(set, owner, state);
+  // The outside editor has undo; the kind tells the compile state when the set turns on.
+  TextPaneShell.CreateMenuSet = [](int set, HWND owner, TTextDocKind& kind) -> std::unique_ptr<TViewCommandSet> {
+    return CreateWindowMenuSet(set, owner, [&kind] {
+      TMenuSetState state;
+      state.UndoItems = true;
+      state.CompileEnabled = kind.CompileItemsEnabled();
+      return state;
+    });
   };
   TextPaneShell.SetMenuItemText = [](TViewCommandSet& set, uint16_t command, const std::string& text) {
     static_cast<TExtActionMenu&>(set).SetMenuItemTextDeep(command, text);

@@ -100,6 +100,8 @@ std::string TFormulaeKind::Title(const std::string&) {
   return title;
 }
 
+bool TFormulaeKind::CompileItemsEnabled() { return blank_ != nullptr && BlankUsesCompiler(blank_->Blank.Header); }
+
 std::string TFormulaeKind::IconName() { return std::string(LoadResString(kTextFormulaeIcon).View()); }
 
 bool TFormulaeKind::CommandEnabled(uint16_t command) {

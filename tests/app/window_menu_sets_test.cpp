@@ -66,6 +66,9 @@ TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) 
               (std::vector<std::string>{"-", Item(47450, "Blank"), "-", Item(47501, "Source")}));
   }
   ShellSettings.ProgramOptions.EditorOptions = 0;
+  SetFocus(formulae->HWnd);
+  EXPECT_TRUE(Greyed(edit, 1012)) << "the blank has no compiler";
+  SetFocus(nullptr);
   Close(GetParent(formulae->HWnd));
   Close(frame->HWnd);
 
@@ -141,19 +144,26 @@ TEST_F(WindowMenuSets, TheOutsideEditorsWindowsShowTheirSetsWithTheFocus) {
        }},
   };
   TMenuSetState state;  // what the outside editor's windows tell their sets
-  state.UndoItems = state.CompileEnabled = true;
+  state.UndoItems = true;
   for (const Case& c : cases) {
     ASSERT_TRUE(c.open()) << "set " << c.set;
     DrainMessages();
     const HWND control = GetFocus();
     ASSERT_NE(control, nullptr) << "set " << c.set;
     const size_t takenOut = c.set == kSetLogView ? 2 : 4;
+    // The formulae's compile items follow the blank, which has no compiler.
+    state.CompileEnabled = c.set != kSetFormulae;
     for (uint16_t bits : {0, 2, 0x1F}) {
       ShellSettings.ProgramOptions.EditorOptions = bits;
       EXPECT_EQ(ItemsWhileFocused(control, takenOut), ItemsOfSet(c.set, state, takenOut))
           << "set " << c.set << " bits " << bits;
     }
     ShellSettings.ProgramOptions.EditorOptions = 0;
+    if (c.set != kSetTextEditor && c.set != kSetLogView) {  // the sets with a compile item
+      SetFocus(control);
+      EXPECT_EQ(Greyed(edit, 1012), !state.CompileEnabled) << "set " << c.set;
+      SetFocus(nullptr);
+    }
     HWND frame = control;
     while (GetParent(frame) != nullptr && !(GetWindowLongA(frame, GWL_EXSTYLE) & WS_EX_MDICHILD)) frame = GetParent(frame);
     Close(frame);
