@@ -22,12 +22,13 @@ constexpr std::int32_t kRightEditBlanks = 4;
 TMenuSetState EditorMenuState(TUniversalEditor& editor) {
   TMenuSetState state;
   state.MayEdit = CurrentUserHasFlag(kRightEditBlanks);
+  state.CompileEnabled = true;  // a source program compiles
   if (auto* blank = dynamic_cast<TBlankEditor*>(&editor)) {
     state.ReadOnly = blank->ReadOnly;
     state.UsesCompiler = BlankUsesCompiler(blank->Blank.Header);
   }
-  if (auto* formulae = dynamic_cast<TBlankFormulae*>(&editor); formulae && formulae->BlankEditor)
-    state.CompileEnabled = BlankUsesCompiler(formulae->BlankEditor->Blank.Header);
+  if (auto* formulae = dynamic_cast<TBlankFormulae*>(&editor))
+    state.CompileEnabled = formulae->BlankEditor && BlankUsesCompiler(formulae->BlankEditor->Blank.Header);
   return state;
 }
 

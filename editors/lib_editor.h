@@ -52,8 +52,9 @@ public:
     void AfterSave() override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
-    // The main menu's command set: source programs 5, libraries 6.
-    int ActionMenuSet() const override { return SourceProgram ? 5 : 6; }
+    // The main menu's command set: source programs 8 (with the compile
+    // state), libraries 6.
+    int ActionMenuSet() const override { return SourceProgram ? 8 : 6; }
     // The frame's title: the editor's title, " - " and the file's name.
     void UpdateCaption();
     // Command 1025: the file's options; a changed code page is saved (when

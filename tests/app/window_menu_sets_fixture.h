@@ -148,6 +148,8 @@ class WindowMenuSets : public ::testing::Test {
     WriteText(library, "x = 1\r\n");
     source = folder + "\\DEMO.SRC";
     WriteText(source, "x = 1\r\n");
+    operations = folder + "\\DEMO.TOP";
+    WriteText(operations, "x = 1\r\n");
   }
   void TearDown() override {
     if (app) {
@@ -199,7 +201,7 @@ class WindowMenuSets : public ::testing::Test {
   HWND main = nullptr;
   HMENU edit = nullptr;
   std::vector<std::string> plain;
-  std::string folder, ini, blank, library, source;
+  std::string folder, ini, blank, library, source, operations;
   MessageBoxFunction savedBox = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "editors/text_doc_kinds.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/source_opening.h"
+#include "editors/typical_ops_opening.h"
 #include "window_menu_sets_fixture.h"
 
 using namespace window_menu_sets;
@@ -105,22 +106,33 @@ TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) 
 }
 
 TEST_F(WindowMenuSets, TheLibraryEditorShowsItsSetAsTheEditorOptionBitsPlaceIt) {
-  // A library (set 6) and a source program (set 5).
-  for (bool program : {false, true}) {
-    ASSERT_TRUE(OpenInLibraryEditor(program ? source : library, "", program, nullptr));
+  // A library (set 6), a source program (set 8, its compile items on) and
+  // typical operations (set 5).
+  TMenuSetState compiles;
+  compiles.CompileEnabled = true;
+  struct Case {
+    int set;
+    std::function<bool()> open;
+  } const cases[] = {
+      {kSetLibraryEditor, [&] { return OpenInLibraryEditor(library, "", false, nullptr); }},
+      {kSetLibraryCompileEditor, [&] { return OpenInLibraryEditor(source, "", true, nullptr); }},
+      {kSetSourceEditor, [&] { return OpenTypicalOpsWindowAtLine(operations, 0); }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.open()) << "set " << c.set;
     auto* editor = dynamic_cast<TLibEditor*>(WindowObjectFromHandle(GetFocus()));
-    ASSERT_NE(editor, nullptr);
+    ASSERT_NE(editor, nullptr) << "set " << c.set;
     for (uint16_t bits : {0, 1, 2, 4, 8, 16, 0x1F}) {
       ShellSettings.ProgramOptions.EditorOptions = bits;
-      EXPECT_EQ(ItemsWhileFocused(editor->HWnd, 4), ItemsOfSet(program ? kSetSourceEditor : kSetLibraryEditor, {}, 4))
-          << "bits " << bits << (program ? " source program" : " library");
+      EXPECT_EQ(ItemsWhileFocused(editor->HWnd, 4), ItemsOfSet(c.set, compiles, 4)) << "set " << c.set << " bits " << bits;
     }
     ShellSettings.ProgramOptions.EditorOptions = 0;
     Close(GetParent(editor->HWnd));
   }
 }
 
-// The outside editor's windows: a text file (set 4), a source program (5),
+// The outside editor's windows: a text file (set 4), typical operations (5),
+// a source program (8),
 // a library (6), a log (7) and a blank's formulae (9), each with its set
 // while its control has the focus.
 TEST_F(WindowMenuSets, TheOutsideEditorsWindowsShowTheirSetsWithTheFocus) {
@@ -134,8 +146,9 @@ TEST_F(WindowMenuSets, TheOutsideEditorsWindowsShowTheirSetsWithTheFocus) {
     std::function<bool()> open;
   } const cases[] = {
       {kSetTextEditor, [&] { return OpenFileInEditorFrame(std::make_unique<TTextFileKind>(false, 0), text, nullptr); }},
-      {kSetSourceEditor, [&] { return OpenTextFileEditor(source, "", true, nullptr); }},
+      {kSetLibraryCompileEditor, [&] { return OpenTextFileEditor(source, "", true, nullptr); }},
       {kSetLibraryEditor, [&] { return OpenTextFileEditor(library, "", false, nullptr); }},
+      {kSetSourceEditor, [&] { return OpenTypicalOpsWindowAtLine(operations, 0); }},
       {kSetLogView, [&] { return OpenLogFile(log, false, nullptr); }},
       {kSetFormulae,
        [&] {
