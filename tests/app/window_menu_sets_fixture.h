@@ -131,8 +131,8 @@ class WindowMenuSets : public ::testing::Test {
     WriteText(ini, "[HozOpExtActions]\r\nMenuText1=Journal\r\nCommand1=JMACRO\r\n"
                    "[PlanScExtActions]\r\nMenuText1=Chart\r\nCommand1=CMACRO\r\n"
                    "[BlankViewExtActions]\r\nMenuText1=View\r\nCommand1=VMACRO\r\n"
-                   "[BlankEditExtActions]\r\nMenuText1=Blank\r\nCommand1=BMACRO\r\n"
-                   "[SourceTextExtActions]\r\nMenuText1=Source\r\nCommand1=SMACRO\r\n");
+                   "[BlankEditExtActions]\r\nMenuText1=Blank\r\nCommand1=BMACRO\r\nAccel1=F11\r\n"
+                   "[SourceTextExtActions]\r\nMenuText1=Source\r\nCommand1=SMACRO\r\nAccel1=F12\r\n");
     LoadExtActionTables(ShortStr(ini));
     // The program's own editors, not the outside one.
     ShellSettings.ProgramOptions.OptionFlags |= kOptionOwnTextEditor;

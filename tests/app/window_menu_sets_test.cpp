@@ -35,7 +35,7 @@ TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) 
                                             "-",
                                             Item(1020, Locale(15267, "Ctrl+Shift+E")),
                                             "-",
-                                            Item(47450, "Blank")};
+                                            Item(47450, "Blank\tF11")};
   EXPECT_EQ(ItemsWhileFocused(editor->HWnd), blankItems);
   SaveEditPopupPictureIfAsked(editor->HWnd, "blank_editor_edit_popup.bmp");
   // Its Events item opens the blank's events dialog.
@@ -64,11 +64,18 @@ TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) 
     EXPECT_EQ(ItemsWhileFocused(formulae->HWnd, 4), expected) << "bits " << bits;
     ASSERT_GE(expected.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(expected.end() - 4, expected.end()),
-              (std::vector<std::string>{"-", Item(47450, "Blank"), "-", Item(47501, "Source")}));
+              (std::vector<std::string>{"-", Item(47450, "Blank\tF11"), "-", Item(47501, "Source\tF12")}));
   }
   ShellSettings.ProgramOptions.EditorOptions = 0;
   SetFocus(formulae->HWnd);
   EXPECT_TRUE(Greyed(edit, 1012)) << "the blank has no compiler";
+  // The keys of both kinds of actions run their macros: the blank's with
+  // its file, section and title, the source text's with the caret place.
+  Boxes.clear();
+  for (WPARAM key : {WPARAM(VK_F11), WPARAM(VK_F12)}) SendMessageA(formulae->HWnd, WM_KEYDOWN, key, 0);
+  DrainMessages();
+  EXPECT_TRUE(BoxNamed("BMACRO(\"DEMO")) << (Boxes.empty() ? "" : Boxes.back());
+  EXPECT_TRUE(BoxNamed("SMACRO(\"")) << (Boxes.empty() ? "" : Boxes.back());
   SetFocus(nullptr);
   Close(GetParent(formulae->HWnd));
   Close(frame->HWnd);
