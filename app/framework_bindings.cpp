@@ -26,6 +26,7 @@
 #include "app/help_system.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/menu_set_bindings.h"
 #include "app/reporting_periods.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
@@ -134,6 +135,7 @@ void BindFrameworkServices() {
     AccountingWindowHooks.CopyChartFromDatabase = MergeOtherDatabaseCommand;
     ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, RunReportExtActionOverTexts,
                         ExecExtActionShortcut};
+    BindWindowMenuSets();
     ChartWorkingPeriod = GetCurrentPeriod;
     StatementWorkingPeriod = GetCurrentPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };

@@ -42,7 +42,6 @@ extern TLibEditorServices LibEditorServices;
 class TLibEditor : public TAntiWord {
 public:
     TLibEditor(TWindowBase* parent, bool sourceProgram, const std::string& title, const std::string& fileName);
-    ~TLibEditor() override;
 
     bool SourceProgram;
     std::string EditorTitle;
@@ -53,11 +52,9 @@ public:
     void AfterSave() override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
-    // The main menu's command set (source programs 5, libraries 6) is
-    // active while the editor has the focus; its link items name what the
-    // caret is on.
-    bool Dispatch(TMessage& msg) override;
-    TViewCommandSet* MenuSet() const { return MenuSet_.get(); }
+    // The main menu's command set: source programs 8 (with the compile
+    // state), libraries 6.
+    int ActionMenuSet() const override { return SourceProgram ? 8 : 6; }
     // The frame's title: the editor's title, " - " and the file's name.
     void UpdateCaption();
     // Command 1025: the file's options; a changed code page is saved (when
@@ -65,7 +62,6 @@ public:
     void EditFileOptions();
 
 private:
-    std::unique_ptr<TViewCommandSet> MenuSet_;
     // The file name without its folder.
     std::string NamePart() const;
 };

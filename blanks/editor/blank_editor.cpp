@@ -339,7 +339,7 @@ bool TBlankEditor::RunInViewer(bool forFilling)
 void TBlankEditor::RunBlankExtAction(std::uint16_t command)
 {
     if (BlankEditorHooks.RunExtAction)
-        BlankEditorHooks.RunExtAction(HWnd, command, NamePart(FileName), BlankPartText(Blank.Header),
+        BlankEditorHooks.RunExtAction(HWnd, BlankExtActionKind(), command, NamePart(FileName), BlankPartText(Blank.Header),
                                       BlankTitleText(Blank.Header));
 }
 

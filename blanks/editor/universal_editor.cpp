@@ -112,6 +112,7 @@ TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumen
 TUniversalEditor::~TUniversalEditor() noexcept(false)
 {
     Tracker.reset();
+    MenuSet.reset();
     // The dialog writes into this editor's find request.
     if (FindDialog && IsWindow(FindDialog))
         DestroyWindow(FindDialog);
@@ -260,7 +261,7 @@ void TUniversalEditor::AfterCreate()
     Tracker = std::make_unique<TDragTracker>(this);
     TrackerState = dtsShown;
     if (EditorHooks.CreateActionMenu)
-        ActionMenu = EditorHooks.CreateActionMenu(*this);
+        MenuSet = EditorHooks.CreateActionMenu(*this);
     if (!TextOnly && ElementAt(CaretColumn, CaretLine)) {
         TrackerState = dtsHidden;
         CaretMeetsElement(CaretColumn, CaretLine, false, csNormal);
@@ -365,6 +366,10 @@ void TUniversalEditor::OnSetFocus()
 {
     if (!HWnd)
         return;
+    if (MenuSet) {
+        MenuSet->Activate();
+        ActionMenu = MenuSet->MenuPopup();
+    }
     CreateCaret(HWnd, nullptr, 2, std::max(LineSpacing - TextLineGap, 1));
     if (!CurrentElement) {
         const POINT at = PixelsOfTextPos(CaretColumn, CaretLine);
@@ -380,6 +385,10 @@ void TUniversalEditor::OnKillFocus()
 {
     if (!HWnd)
         return;
+    if (MenuSet) {
+        ActionMenu = nullptr;
+        MenuSet->Deactivate();
+    }
     HideCaret(HWnd);
     DestroyCaret();
     if (GetCapture() == HWnd)

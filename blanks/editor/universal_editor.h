@@ -244,7 +244,12 @@ public:
     uint16_t HighlightFlags = 0;  // 0 draws lines plainly
     // The colours of this window alone (the settings' sample); nullptr for the program's.
     const THighlightScheme* OwnHighlightScheme = nullptr;
+    // The window kind's menu command set, and its popup in the main menu
+    // while the set is active (the link items are named there).
+    std::unique_ptr<TViewCommandSet> MenuSet;
     HMENU ActionMenu = nullptr;
+    // The number of the window kind's menu command set; 0 for none.
+    virtual int ActionMenuSet() const { return 0; }
     HWND FindDialog = nullptr;
     DWORD FindFlags = FR_DOWN;
     char FindBuffer[256] = {};

@@ -492,7 +492,10 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
     case kCmSaveToArchive:
     case kCmArchiveWindow: SaveToArchive(true); return true;
     case kCmStoreInArchive: SaveToArchive(false); return true;
-    case kCmReopen: return true;
+    case kCmReopen:
+        if (CommandEnabled(command))
+            Reopen(true);
+        return true;
     case cmPrintWithDialog: PrintBlank(*this, true, nullptr); return true;
     case cmPrint: PrintBlank(*this, false, nullptr); return true;
     case kCmOpenAnotherViewer: CreateForViewing(Parent ? Parent->Parent : nullptr, false, FileName); return true;

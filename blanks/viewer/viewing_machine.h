@@ -135,6 +135,8 @@ public:
     // Closes this frame and opens the file anew in a new frame at the same
     // place; the new frame, nil when none opened.
     TViewFrame* Reopen(bool refreshListCells);
+    // Every input cell shows its field's value again and is redrawn.
+    void RefreshListCells();
 
     // ---- the opening sequence after the window exists
     void Open();
@@ -193,6 +195,9 @@ public:
     bool HandleCommand(std::uint16_t command) override;
     bool CommandEnabled(std::uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
+    // The viewing machine's menu command set: the blank's editor and its actions.
+    int ActionMenuSet() const override { return 2; }
+    int BlankExtActionKind() const override { return 3; }
     void OnLButtonDown(TMessage& msg) override;
     // The current element moves to the stop unless the current one holds
     // invalid input (it complains and stays); the current one takes the
@@ -285,6 +290,9 @@ public:
     // The source-changed mark, the current element's comment and details,
     // the overwrite mark of its cell and the blank's file.
     std::vector<TStatusPane> StatusPanes() override;
+    // A filled blank is not its blank's editor: asked for the blank editor
+    // of its file, it says no, so that "edit" opens the editor.
+    LRESULT AnswerFileOpenQuery(WPARAM, const char*) override { return 0; }
 };
 
 // A frame for filling a blank in the parent (the MDI client), created;
