@@ -4,6 +4,9 @@
 // such section names a registered built-in.
 #include "builtins_support.h"
 
+#include "script/compiler/compiler.h"
+#include "script/runtime/compiled_program.h"
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -54,6 +57,36 @@ TDocSections ReadBuiltinSections(std::vector<std::string>& duplicates)
     }
     return sections;
 }
+
+// The example lines of a section: the texts between backquotes on its
+// "Пример:" line (a name that is both a function and a procedure has two).
+std::vector<std::string> Examples(const std::string& line)
+{
+    std::vector<std::string> examples;
+    for (std::size_t open = line.find('`'); open != std::string::npos; open = line.find('`', open)) {
+        const std::size_t close = line.find('`', open + 1);
+        if (close == std::string::npos)
+            break;
+        examples.push_back(line.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    return examples;
+}
+
+// The variables that the examples read, each example being compiled after
+// them as a program of its own.
+const char* const ExampleContext[] = {
+    "Итог = 0", "Сумма = 0", "x = 0", "y = 0", "n = 1", "i = 1", "Ш = 0", "В = 0", "Строк = 0", "Сост = 0",
+    "Всего = 0", "Готово = 0", "Файлов = 0", "Ошибок = 0", "Текст = \"\"", "Остаток = \"\"", "Стр = \"\"",
+    "К = \"\"", "К2 = \"\"", "Кем = \"\"", "Код = \"\"", "Где = \"\"", "Файл = \"\"", "Заголовок = \"\"",
+    "Книга = \"\"", "Взято = ЛОЖЬ", "Снято = ЛОЖЬ", "Цены!1 = 5", "ОБЪЕКТ(Список, ТИП_СТРОКИ)",
+    "ОБЪЕКТ(Строки, ТИП_СТРОКИ)", "ОБЪЕКТ(Слова, ТИП_СТРОКИ)", "ОБЪЕКТ(Адреса, ТИП_СТРОКИ)",
+    "ОБЪЕКТ(Файлы, ТИП_СТРОКИ)", "ОБЪЕКТ(Кому, ТИП_СТРОКИ)", "ОБЪЕКТ(Шрифт, ТИП_ШРИФТ)", "ОБЪЕКТ(Т, ТИП_ТАБЛИЦА)",
+};
+
+// Examples that compile only where they belong: in the code of a typical
+// operation, in a procedure, or with a library of the script writer's.
+const char* const ExamplesInTheirContext[] = {"ДИАЛОГ_ОПЕРАЦИИ", "ВОЗВРАТ", "ИМПОРТ", "ВЫЗВАТЬ_ПРОЦЕДУРЫ"};
 
 // A code page 1251 name as UTF-8, for the failure messages.
 std::string Utf8(const std::string& text)
@@ -131,4 +164,42 @@ TEST_F(RegistryTest, BuiltinAddedWithoutSectionIsFound)
     ASSERT_TRUE(RegisterProcedure(Cp("НОВАЯ_ПРОЦЕДУРА"), nullptr, 0, 31));
     const std::vector<std::string> missing = Undocumented(RegisteredNames(), sections);
     EXPECT_EQ(missing, (std::vector<std::string>{Cp("НОВАЯ_ПРОЦЕДУРА"), Cp("НОВАЯ_ФУНКЦИЯ")}));
+}
+
+TEST_F(RegistryTest, ReferenceExamplesCompile)
+{
+    std::vector<std::string> duplicates;
+    const TDocSections sections = ReadBuiltinSections(duplicates);
+    ASSERT_FALSE(sections.empty());
+    std::set<std::string> skipped;
+    for (const char* name : ExamplesInTheirContext)
+        skipped.insert(Cp(name));
+    ShortStr programFile;
+    GetCompiledProgramPath(ShortStr("DOCEXAMPLE.SRC"), programFile);
+    int compiled = 0;
+    for (const auto& [name, lines] : sections) {
+        const std::string* line = LabelledLine(lines, Cp("Пример:"));
+        if (line == nullptr || skipped.count(name) != 0)
+            continue;
+        for (const std::string& example : Examples(*line)) {
+            TCompiler* compiler = CreateCompiler(nullptr);
+            ASSERT_NE(compiler, nullptr);
+            ClearScriptMessages();
+            SetCompilerSourceMode(compiler, true);
+            SetModuleSourceFile(compiler, "DOCEXAMPLE.SRC");
+            for (const char* context : ExampleContext)
+                compiler->AddLine(Cp(context));
+            compiler->AddLine(example);
+            compiler->AddLine(Text(17073));
+            std::string messages;
+            if (!compiler->Run())
+                for (const std::string& text : MessageTexts())
+                    messages += Utf8(text) + "; ";
+            EXPECT_TRUE(messages.empty()) << Utf8(example) << ": " << messages;
+            compiled += messages.empty() ? 1 : 0;
+            DisposeObject(compiler);
+            DeleteFileA(std::string(programFile.View()).c_str());
+        }
+    }
+    EXPECT_GT(compiled, 290);
 }
