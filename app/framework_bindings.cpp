@@ -134,8 +134,8 @@ void BindFrameworkServices() {
     AccountingWindowHooks.CopyChartFromDatabase = MergeOtherDatabaseCommand;
     ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, RunReportExtActionOverTexts,
                         ExecExtActionShortcut};
-    ChartWorkingPeriod = GetCurrentPeriod;
-    StatementWorkingPeriod = GetCurrentPeriod;
+    ChartWorkingPeriod = GetWorkPeriod;
+    StatementWorkingPeriod = GetWorkPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
     AccountWindowShell.OptionsWord = [] {
         const uint8_t* word = ShellSettings.ProgramOptions.Kept0;

@@ -350,6 +350,9 @@ void TTableView::OnChar(TMessage& msg) {
 // ---- focus ----
 void TTableView::OnSetFocus(TMessage& msg) {
   ActiveTableView = this;
+  // The frame gives the focus back to the pane that had it last (a split
+  // window's lower pane too), not to its first view.
+  if (auto* frame = dynamic_cast<TWindow*>(Parent); frame && frame->HWnd == GetParent(HWnd)) frame->FocusChild = HWnd;
   FullRepaint = true;
   TableViewInvalidate(this, true);
   msg.Result = 0;
