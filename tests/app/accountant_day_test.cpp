@@ -13,8 +13,10 @@
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "core/day_number.h"
+#include "app/main_window.h"
 #include "keyboard_program.h"
 #include "reports/table_view.h"
+#include "reports/funds_movement_view.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "reports/postings_view.h"
@@ -173,4 +175,32 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
                   "51|20.00||25.50|-|45.50|\n"
                   "60|-30.00||-|175.50|-205.50|\n" +
                       A("Итого") + "|1\xA0" "000.00|-|175.50|175.50|1\xA0" "000.00|-\n");
+
+  // "Движение средств" asks for the account and the period, which starts as
+  // the reporting period; Enter walks the fields and confirms.
+  PostMessageA(MainWindowHandle(), WM_COMMAND, 12420, 0);
+  TFundsMovementView* funds = nullptr;
+  auto fundsWindow = [&] {
+    auto* main = static_cast<TMainWindow*>(Application->MainWindow);
+    auto* window = dynamic_cast<TTableWindow*>(WindowObjectFromHandle(main->ClientWnd->ActiveChildHandle()));
+    funds = window ? dynamic_cast<TFundsMovementView*>(window->View) : nullptr;
+    return funds != nullptr;
+  };
+  Typist asking;
+  asking.Then("the funds movement's question", [&] { return activeTitle() == A("Движение средств"); }, [] {
+    Press(VK_END);
+    for (int i = 0; i < 8; ++i) Press(VK_BACK);
+    Type("60");
+  });
+  asking.Then("the funds movement window", [&] {
+    if (fundsWindow()) return true;
+    if (!InputWaiting() && activeTitle() == A("Движение средств")) Press(VK_RETURN);
+    return false;
+  });
+  Run(asking);
+  ASSERT_NE(funds, nullptr) << Boxes();
+  const std::string caption = funds->GetCaption().Str();
+  EXPECT_NE(caption.find("01.11.2026"), std::string::npos) << caption;
+  EXPECT_NE(caption.find("30.11.2026"), std::string::npos) << caption;
+  EXPECT_EQ(funds->RowCount(), 4);  // the opening row, two postings, the total
 }
