@@ -5,16 +5,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "blanks/archive/byte_stream.h"
-#include "blanks/model/blank_model.h"
-#include "blanks/model/field_element.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "app/main_menu.h"
 #include "keyboard_program.h"
+#include "tests/blanks/blank_script_support.h"
 #include "tests/reports/test_printer.h"
 
 using namespace keyboard_test;
@@ -27,27 +24,16 @@ class BlankPrinting : public KeyboardProgram {
   const char* FolderName() const override { return "lv_blank_printing_day"; }
 };
 
-// A cash order: its title, a line with an input for the sum, one page.
+// A cash order: its title and a line with an input for the sum, one page.
 std::string WriteCashOrder() {
   const std::string path = menu_test::TempFolder("lv_blank_printing_day_blank") + "\\CASHORDR.BLW";
   TBlankModel model;
-  model.Lines.clear();
-  for (int i = 0; i < 6; ++i) model.Lines.emplace_back("");
+  model.Lines.assign(6, TTextLine(""));
   model.Header.Title.SetText(A("Приходный ордер"));
   model.Lines[0] = TTextLine(A("Приходный кассовый ордер"));
   model.Lines[2] = TTextLine(A("Сумма:"));
-  auto field = std::make_unique<TFieldElement>(&model, 8, 2, 14, 1);
-  field->FieldKind = kFieldInput;
-  field->IsInput = 1;
-  field->EditorStop = 1;
-  field->InputType = kInputString;
-  FieldSetSource(*field, "Sum");
-  FieldSetIdent(*field, "Sum", 0);
-  model.Elements.push_back(std::move(field));
-  TByteStream out;
-  EXPECT_FALSE(model.StoreBinary(out));
-  std::ofstream(path, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(out.Bytes().data()), std::streamsize(out.Bytes().size()));
+  AddDemoField(model, "Sum", kInputString, 2);
+  StoreBlankFile(model, path);
   return path;
 }
 
