@@ -127,9 +127,32 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
   EXPECT_EQ(stored->Postings[1]->Debit.Str() + "/" + stored->Postings[1]->Credit.Str(), "51/60");
   EXPECT_EQ(stored->Postings[1]->Sum, 2550);
 
-  // The postings pane takes the keys typed in it: a click on its first row,
-  // a digit for its own row search, its edit and add commands on, F4 opens
-  // the posting's dialog.
+  // The turnover statement of the period counts it.
+  PostMessageA(MainWindowHandle(), WM_COMMAND, 12401, 0);
+  Typist opening;
+  opening.Then("the turnover statement", [&] { return Window(kKindTurnoverStatement) != nullptr; });
+  Run(opening);
+  auto* statement = dynamic_cast<TTableWindow*>(Window(kKindTurnoverStatement));
+  ASSERT_NE(statement, nullptr) << Boxes();
+  std::string rows;
+  for (int r = 0; r < statement->View->RowCount(); ++r) rows += Row(statement->View, r) + "\n";
+  // Opening balances from the demo transaction of February 2025, the two
+  // postings as turnovers of November 2026.
+  // (Thousands are grouped with a no-break space.)
+  EXPECT_EQ(rows, "50|1\xA0" "010.00||150.00|-|1\xA0" "160.00|\n"
+                  "51|20.00||25.50|-|45.50|\n"
+                  "60|-30.00||-|175.50|-205.50|\n" +
+                      A("Итого") + "|1\xA0" "000.00|-|175.50|175.50|1\xA0" "000.00|-\n");
+
+  // The journal beside the statement, which is active: a click on the
+  // pane's first row brings the journal forward with the focus in the pane,
+  // where a digit starts the pane's own row search; its edit and add
+  // commands are on, and F4 opens the posting's dialog.
+  RECT area{};
+  SendMessageA(GetParent(statement->HWnd), WM_MDIRESTORE, WPARAM(statement->HWnd), 0);
+  GetClientRect(GetParent(statement->HWnd), &area);
+  MoveWindow(journal()->HWnd, 0, 0, area.right / 2, area.bottom, TRUE);
+  MoveWindow(statement->HWnd, area.right / 2, 0, area.right / 2, area.bottom, TRUE);
   auto* pane = static_cast<TPostingsView*>(journal()->LowerView);
   ASSERT_NE(pane, nullptr);
   auto activeTitle = [] {
@@ -158,23 +181,6 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
   inPane.Then("the pane again", [&] { return FocusIn(pane->HWnd); });
   Run(inPane);
   EXPECT_TRUE(view->SearchText.Empty()) << view->SearchText.Str();
-
-  // The turnover statement of the period counts it.
-  PostMessageA(MainWindowHandle(), WM_COMMAND, 12401, 0);
-  Typist opening;
-  opening.Then("the turnover statement", [&] { return Window(kKindTurnoverStatement) != nullptr; });
-  Run(opening);
-  auto* statement = dynamic_cast<TTableWindow*>(Window(kKindTurnoverStatement));
-  ASSERT_NE(statement, nullptr) << Boxes();
-  std::string rows;
-  for (int r = 0; r < statement->View->RowCount(); ++r) rows += Row(statement->View, r) + "\n";
-  // Opening balances from the demo transaction of February 2025, the two
-  // postings as turnovers of November 2026.
-  // (Thousands are grouped with a no-break space.)
-  EXPECT_EQ(rows, "50|1\xA0" "010.00||150.00|-|1\xA0" "160.00|\n"
-                  "51|20.00||25.50|-|45.50|\n"
-                  "60|-30.00||-|175.50|-205.50|\n" +
-                      A("Итого") + "|1\xA0" "000.00|-|175.50|175.50|1\xA0" "000.00|-\n");
 
   // "Движение средств" asks for the account and the period, which starts as
   // the reporting period; Enter walks the fields and confirms.
