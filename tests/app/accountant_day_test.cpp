@@ -144,10 +144,11 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
                   "60|-30.00||-|175.50|-205.50|\n" +
                       A("Итого") + "|1\xA0" "000.00|-|175.50|175.50|1\xA0" "000.00|-\n");
 
-  // The journal beside the statement, which is active: a click on the
-  // pane's first row brings the journal forward with the focus in the pane,
-  // where a digit starts the pane's own row search; its edit and add
-  // commands are on, and F4 opens the posting's dialog.
+  // The journal beside the statement, which is active: a right click on the
+  // pane's first row brings the journal forward with the keyboard in the
+  // pane and opens the Edit popup; after it a digit starts the pane's own
+  // row search, its edit and add commands are on, and F4 opens the
+  // posting's dialog.
   RECT area{};
   SendMessageA(GetParent(statement->HWnd), WM_MDIRESTORE, WPARAM(statement->HWnd), 0);
   GetClientRect(GetParent(statement->HWnd), &area);
@@ -166,9 +167,10 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
     RECT cell{};
     TableViewCellToDisplay(pane, 0, 0, column, row);
     TableViewCellRect(pane, column, row, cell);
-    ClickAt(pane->HWnd, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+    ClickAt(pane->HWnd, POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2}, true);
   });
-  inPane.Then("the focus in the pane", [&] { return FocusIn(pane->HWnd); }, [] { Type("5"); });
+  inPane.Then("the Edit popup", MenuOpen, [] { Press(VK_ESCAPE); });
+  inPane.Then("the focus in the pane", [&] { return !MenuOpen() && FocusIn(pane->HWnd); }, [] { Type("5"); });
   inPane.Then("the pane's search", [&] { return !pane->SearchText.Empty(); }, [&] {
     HWND target = static_cast<TMainWindow*>(Application->MainWindow)->FocusedDocWindow();
     EXPECT_EQ(target, pane->HWnd);

@@ -61,16 +61,24 @@ inline void Type(const char* utf8) {
   }
 }
 
-// A left click at a point of the window's client area, as the mouse gives it.
-inline void ClickAt(HWND window, POINT point) {
+// A click at a point of the window's client area, as the mouse gives it.
+inline void ClickAt(HWND window, POINT point, bool right = false) {
   ClientToScreen(window, &point);
   SetCursorPos(point.x, point.y);
   INPUT clicks[2]{};
   for (int i = 0; i < 2; ++i) {
     clicks[i].type = INPUT_MOUSE;
-    clicks[i].mi.dwFlags = i ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
+    clicks[i].mi.dwFlags = right ? (i ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_RIGHTDOWN)
+                                 : (i ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN);
   }
   SendInput(2, clicks, sizeof clicks[0]);
+}
+
+// A menu is open (a popup tracked by the mouse or the keyboard).
+inline bool MenuOpen() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
 }
 
 inline bool InputWaiting() { return HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE)) != 0; }
