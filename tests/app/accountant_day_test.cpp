@@ -96,8 +96,10 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
                   });
     }
   }
-  typist.Then("the two postings", [&] { return dialog->Transaction->Postings.size() == 2; },
-              [] { Press(VK_ESCAPE); });
+  typist.Then("the two postings", [&] { return dialog->Transaction->Postings.size() == 2; }, [&] {
+    SavePictureIfAsked(dialog->HWnd, "new_transaction_typed.bmp");
+    Press(VK_ESCAPE);
+  });
   tabTo("OK", [&] { return dialog->BarButtonWithCommand(IDOK)->HWnd; });
   typist.Do("OK", [] { Press(VK_RETURN); });
   typist.Then("back in the journal", [&] { return journal() && FocusIn(journal()->HWnd); });
@@ -134,6 +136,7 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
   Run(opening);
   auto* statement = dynamic_cast<TTableWindow*>(Window(kKindTurnoverStatement));
   ASSERT_NE(statement, nullptr) << Boxes();
+  SavePictureIfAsked(MainWindowHandle(), "turnover_statement.bmp");
   std::string rows;
   for (int r = 0; r < statement->View->RowCount(); ++r) rows += Row(statement->View, r) + "\n";
   // Opening balances from the demo transaction of February 2025, the two

@@ -32,7 +32,7 @@ std::string WriteCashOrder() {
   model.Header.Title.SetText(A("Приходный ордер"));
   model.Lines[0] = TTextLine(A("Приходный кассовый ордер"));
   model.Lines[2] = TTextLine(A("Сумма:"));
-  AddDemoField(model, "Sum", kInputString, 2);
+  AddDemoField(model, "Sum", kInputString, 3);
   StoreBlankFile(model, path);
   return path;
 }
@@ -72,7 +72,10 @@ TEST_F(BlankPrinting, AFilledBlankPrintsFromTheMenusKeyThroughThePrintDialog) {
   typist.Then("the blank's input", [&] { return FocusIn(frame->HWnd); }, [] { Type("150,00"); });
   typist.Do("Enter", [] { Press(VK_RETURN); });
   typist.Do("F3", [] { Press(VK_F3); });
-  typist.Then("the print dialog", PrintDialogActive, [] { Press(VK_RETURN); });
+  typist.Then("the print dialog", PrintDialogActive, [] {
+    SavePictureIfAsked(MainWindowHandle(), "print_dialog.bmp");
+    Press(VK_RETURN);
+  });
   // The toolbar's button reaches the same dialog; Escape prints nothing.
   typist.Then("the toolbar's print button",
               [&] {

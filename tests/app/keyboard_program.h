@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/message_box.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
+#include "tests/ui/window_picture.h"
 #include "ui/dialog_utils.h"
 
 namespace keyboard_test {
@@ -72,6 +74,15 @@ inline void ClickAt(HWND window, POINT point, bool right = false) {
                                  : (i ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN);
   }
   SendInput(2, clicks, sizeof clicks[0]);
+}
+
+// A picture of the window (the main window with its children) into the
+// folder LV_SCREENSHOT_DIR names, when it names one.
+inline void SavePictureIfAsked(HWND window, const char* name) {
+  const char* folder = std::getenv("LV_SCREENSHOT_DIR");
+  if (!folder || !*folder) return;
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  SaveWindowPicture(window, std::string(folder) + "\\" + name);
 }
 
 // A menu is open (a popup tracked by the mouse or the keyboard).
