@@ -136,8 +136,8 @@ void BindFrameworkServices() {
     ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, RunReportExtActionOverTexts,
                         ExecExtActionShortcut};
     BindWindowMenuSets();
-    ChartWorkingPeriod = GetCurrentPeriod;
-    StatementWorkingPeriod = GetCurrentPeriod;
+    ChartWorkingPeriod = GetWorkPeriod;
+    StatementWorkingPeriod = GetWorkPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
     AccountWindowShell.OptionsWord = [] {
         const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
