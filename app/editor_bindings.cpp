@@ -67,6 +67,10 @@ void BindEditorHooks() {
   LibEditorServices.CompileAndRun = [](HWND owner, const std::string& file, const std::string& name) {
     return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
   };
+  RememberOpenedSource = [](const std::string& path) { AddRecentSource(path); };
+  LibEditorServices.CheckLibrary = [](HWND owner, const std::string& file) {
+    return CompileLibraryAndReport(owner, ShortStr(file));
+  };
   // Script files keep their code page in their file options.
   LibEditorServices.EditFileOptions = [](HWND owner, bool sourceProgram, const std::string& file, bool& windows) {
     return sourceProgram ? EditSourceFileOptions(owner, ShortStr(file), windows)

@@ -27,6 +27,7 @@
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/reporting_periods.h"
+#include "app/script_message_window.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/legal_reference.h"
@@ -106,6 +107,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 
 void BindFrameworkServices() {
     BindEditorHooks();
+    BindScriptMessageWindow();
     BindFoundFileEntries();
     BindTypicalOperations();
     BindCompileProgressWindow();

@@ -30,6 +30,9 @@ constexpr uint16_t kTextEndKeyword = 17073;
 constexpr uint16_t kTextImportKeyword = 17127;
 constexpr uint16_t kTextLibraryCheckSource = 22315;
 constexpr uint16_t kTextFileNotFound = 12023;
+constexpr uint16_t kTextLibraryChecked = 22316;
+// The editor's check (bit 4 of the compile options).
+constexpr uint32_t kLibraryCheckFromEditor = 4;
 constexpr uint32_t kShellLoadFlag = 4;
 constexpr uint32_t kShellSaveFlag = 4;
 constexpr uint32_t kLibraryScanOptions = 0x1C0;
@@ -284,6 +287,14 @@ bool CheckLibraryRoutines(HWND, const ShortStr& library, uint32_t options) {
     check->Routine = &routine;
     if (!CompileLibraryCheck(*check, library, options | kRoutineCheckOptions)) return false;
   }
+  return true;
+}
+
+bool CompileLibraryAndReport(HWND window, const ShortStr& library) {
+  if (!CheckLibraryRoutines(window, library, kLibraryCheckFromEditor)) return false;
+  ShortStr text = FormatShort1(LoadResString(kTextLibraryChecked), library);
+  text.CutAt(255);
+  ShowInfoBox(WindowObjectFromHandle(window), text.View());
   return true;
 }
 

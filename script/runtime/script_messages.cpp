@@ -215,6 +215,8 @@ bool ShowRunErrors(TScriptContext* module)
     TScriptMessageList& list = ScriptMessages();
     if (HasNoSeriousNewMessage())
         return false;
+    if (MessageWindowHooks.Find != nullptr && !MessageWindowHooks.Find())
+        return false;
     if ((ScriptHost.GeneralOptions & GeneralShowErrorSource) && (module == nullptr || module->MayShowErrorSource()) &&
         MessageWindowHooks.ShowSource != nullptr && list.FirstNew < std::int32_t(list.Messages.size()))
         MessageWindowHooks.ShowSource(*list.Messages[size_t(list.FirstNew)]);
