@@ -167,6 +167,7 @@ public:
 
     bool FireEvent(const std::string& event, const std::string& argument, const std::string& second) override;
     bool KeyEvent(unsigned key, const std::string& field, const std::string& line) override;
+    bool RunFieldFunction(TFieldElementView& field) override;
     bool HasEvent(const std::string& name);
     bool HasExportEvent(int kind);
     bool ExportEvent(int kind, const std::string& applicationWord);
