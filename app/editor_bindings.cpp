@@ -15,6 +15,7 @@
 #include "app/file_options.h"
 #include "app/menu_operations.h"
 #include "app/office_detection.h"
+#include "app/recent_lists.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "app/help_system.h"
