@@ -141,8 +141,9 @@ TErrorWindow* FindMessageWindow()
 
 TErrorWindow* OpenMessageWindow(bool activate)
 {
-    if (auto* frame = dynamic_cast<TTableWindow*>(FindMdiChildByKind(kMessageWindowKind, activate)))
+    if (auto* frame = dynamic_cast<TTableWindow*>(FindMdiChildByKind(kMessageWindowKind, activate))) {
         return dynamic_cast<TErrorWindow*>(frame->View);
+    }
     if (MainWindowHandle() == nullptr)
         return nullptr;
     ShortStr caption;

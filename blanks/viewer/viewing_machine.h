@@ -74,6 +74,8 @@ public:
     bool CalculateAtOnce = false;
     bool Calculating = false;
     bool Calculated = false;
+    // The run of the opening (calculation or preparation) failed.
+    bool OpeningRunFailed = false;
     std::uint32_t CompilerOptions = 0;
     // Where a compile-only viewer leaves whether the blank compiled.
     bool* CompileResult = nullptr;

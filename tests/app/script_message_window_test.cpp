@@ -6,8 +6,14 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/script_message_window.h"
+#include "app/data_folders.h"
+#include "app/menu_actions.h"
 #include "app/script_programs.h"
+#include "blanks/archive/byte_stream.h"
+#include "blanks/model/blank_model.h"
 #include "app/window_menu_sets.h"
 #include "core/res_text.h"
 #include "editors/source_opening.h"
@@ -15,6 +21,7 @@
 #include "running_program.h"
 #include "script/runtime/script_messages.h"
 #include "tests/editors/find_test_support.h"
+#include "tests/ui/window_picture.h"
 #include "text_window_side.h"
 
 using namespace menu_test;
@@ -76,6 +83,45 @@ TEST_F(ScriptMessageWindow, FailedCompileShowsItsMessageAndEnterOpensTheSourceAt
   window->DoCommand(command);
   EXPECT_EQ(window->RowCount(), 0);
   EXPECT_FALSE(window->CommandEnabled(cmClearMessages));
+}
+
+// A blank whose formula fails when it is filled: the window names the
+// blank, the line and the column; Enter opens the blank's formulae there.
+TEST_F(ScriptMessageWindow, AFailingFormulaOfAFilledBlankLeadsToItsLine) {
+  ShortStr folder;
+  ASSERT_TRUE(GetBlankPath(0, folder));
+  CreateDirectoryA(folder.Str().c_str(), nullptr);
+  const std::string path = folder.Str() + "\\LVMSGBAD.BLW";
+  TBlankModel model;
+  model.Lines.assign(4, TTextLine(""));
+  model.Formulae = {TTextLine("x = 1"), TTextLine(A("y = Неизвестное + 1"))};
+  TByteStream out;
+  ASSERT_FALSE(model.StoreBinary(out));
+  WriteText(path, std::string(out.Bytes().begin(), out.Bytes().end()));
+
+  OpenBlankAction(ShortStr(path), false, false, false);
+  PumpPending();
+  TErrorWindow* window = FindMessageWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_GE(window->RowCount(), 1);
+  const std::string position = TableViewShownCellText(window, 1, 0).Str();
+  EXPECT_NE(position.find("LVMSGBAD.BLW :("), std::string::npos) << position;
+  EXPECT_NE(position.find(",2)"), std::string::npos) << position;
+  // The viewer, shown after its calculation, does not cover the messages.
+  EXPECT_EQ(HWND(SendMessageA(Main()->ClientWindow()->HWnd, WM_MDIGETACTIVE, 0, 0)), TableViewFrame(window));
+
+  if (const char* shots = std::getenv("LV_SCREENSHOT_DIR"); shots && *shots) {
+    RedrawWindow(Main()->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpPending();
+    SaveWindowPicture(Main()->HWnd, std::string(shots) + "\\message_window.bmp");
+  }
+  SetFocus(window->HWnd);
+  SendMessageA(window->HWnd, WM_KEYDOWN, VK_RETURN, 0);
+  int line = 0, column = 0, formulaeLine = 0;
+  PumpUntil([&] { return side::BlankEditorPlace(path, line, column, formulaeLine) && formulaeLine != 0; }, 3000);
+  ASSERT_TRUE(side::BlankEditorPlace(path, line, column, formulaeLine));
+  EXPECT_EQ(formulaeLine, 2) << position << " " << line << " " << column;
+  DeleteFileA(path.c_str());
 }
 
 // A message naming a compiled library opens the library source of the same

@@ -1,6 +1,9 @@
 // The text editor windows for the message window tests.
 #include "text_window_side.h"
 
+#include "blanks/editor/blank_editor.h"
+#include "blanks/editor/blank_editor_frame.h"
+#include "blanks/editor/formulae_window.h"
 #include "blanks/editor/uni_editor_frame.h"
 #include "blanks/editor/universal_editor.h"
 #include "editors/adv_edit_frame.h"
@@ -50,6 +53,23 @@ void AppendLines(const std::string& path, const std::vector<std::string>& lines)
 bool CommandEnabled(const std::string& path, unsigned command) {
   TUniversalEditor* editor = EditorOf(path);
   return editor && editor->CommandEnabled(static_cast<uint16_t>(command));
+}
+
+bool BlankEditorPlace(const std::string& path, int& line, int& column, int& formulaeLine) {
+  TBlankEditorFrame* frame = FindBlankEditorOf(path);
+  TBlankEditor* editor = frame ? frame->BlankEditor() : nullptr;
+  if (!editor) return false;
+  line = editor->CaretLine;
+  column = editor->CaretColumn;
+  formulaeLine = 0;
+  if (!editor->FormulaeWindow) return true;
+  // The formulae open in the outside editor's window when it is used.
+  TWindowBase* window = WindowObjectFromHandle(editor->FormulaeWindow->WindowHandle());
+  if (auto* pane = dynamic_cast<TAdvEditFrame*>(window); pane && pane->Editor())
+    formulaeLine = pane->Editor()->CaretLine() + 1;
+  else if (auto* formulae = dynamic_cast<TUniEditorFrame*>(window); formulae && formulae->Editor)
+    formulaeLine = formulae->Editor->CaretLine;
+  return true;
 }
 
 void ForgetChanges(const std::string& path) {

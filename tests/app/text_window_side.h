@@ -18,6 +18,9 @@ bool EditorModified(const std::string& path);
 // Lines appended as typed (the text is modified).
 void AppendLines(const std::string& path, const std::vector<std::string>& lines);
 bool CommandEnabled(const std::string& path, unsigned command);
+// The blank editor of the file: its caret and, with its formulae window
+// open, the formulae caret line (0 without). False without an editor.
+bool BlankEditorPlace(const std::string& path, int& line, int& column, int& formulaeLine);
 // Changes are dropped so that closing asks nothing.
 void ForgetChanges(const std::string& path);
 
