@@ -87,7 +87,7 @@ std::unique_ptr<Compiler, void (*)(Compiler*)> MakeCompiler() {
 // Without a message window the first serious message of the failed run is
 // shown in an error box, with the file and position it names.
 void ShowFailureBox(HWND) {
-  if (MessageWindowHooks.Open != nullptr) return;
+  if (MessageWindowAvailable()) return;
   const TScriptMessageList& list = ScriptMessages();
   for (size_t i = size_t(std::max(list.FirstNew, 0)); i < list.Messages.size(); ++i) {
     const TScriptMessage& message = *list.Messages[i];
@@ -229,7 +229,7 @@ bool CompileSourceRequest(const ShortStr& path) {
     // is (the message list and its log, a box without a message window).
     const ShortStr text = LoadResString(kTextFileNotFound) + " " + source.View();
     ReportCompileError(nullptr, text);
-    if (MessageWindowHooks.Open == nullptr) ShowErrorBox(nullptr, text.View());
+    if (!MessageWindowAvailable()) ShowErrorBox(nullptr, text.View());
     return false;
   }
   ShortStr moduleName;

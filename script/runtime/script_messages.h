@@ -82,6 +82,10 @@ struct TMessageWindowHooks {
     void (*ShowSource)(const TScriptMessage& message) = nullptr;
 };
 extern TMessageWindowHooks MessageWindowHooks;
+// The program shows its messages in the window: its hooks are filled and
+// its main window exists (not in batch runs, early start-up or after the
+// main window closed).
+bool MessageWindowAvailable();
 
 // Quiet collection: tried code reports nothing, it only notes that it would
 // have.
