@@ -17,6 +17,7 @@
 #include "app/file_options.h"
 #include "app/menu_operations.h"
 #include "app/office_detection.h"
+#include "app/recent_lists.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "app/help_system.h"
@@ -69,6 +70,10 @@ void BindEditorHooks() {
   };
   LibEditorServices.CompileAndRun = [](HWND owner, const std::string& file, const std::string& name) {
     return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
+  };
+  RememberOpenedSource = [](const std::string& path) { AddRecentSource(path); };
+  LibEditorServices.CheckLibrary = [](HWND owner, const std::string& file) {
+    return CompileLibraryAndReport(owner, ShortStr(file));
   };
   // Script files keep their code page in their file options.
   LibEditorServices.EditFileOptions = [](HWND owner, bool sourceProgram, const std::string& file, bool& windows) {

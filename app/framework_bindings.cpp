@@ -28,6 +28,7 @@
 #include "app/main_window.h"
 #include "app/menu_set_bindings.h"
 #include "app/reporting_periods.h"
+#include "app/script_message_window.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/legal_reference.h"
@@ -107,6 +108,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 
 void BindFrameworkServices() {
     BindEditorHooks();
+    BindScriptMessageWindow();
     BindFoundFileEntries();
     BindTypicalOperations();
     BindCompileProgressWindow();

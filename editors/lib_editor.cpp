@@ -59,8 +59,13 @@ bool TLibEditor::HandleCommand(uint16_t command)
 {
     switch (command) {
     case cmCompileSource:
-        if (SourceProgram && LibEditorServices.CompileSource)
-            LibEditorServices.CompileSource(HWnd, FileName, NamePart());
+        if (SourceProgram) {
+            if (LibEditorServices.CompileSource)
+                LibEditorServices.CompileSource(HWnd, FileName, NamePart());
+        } else if (LibEditorServices.CheckLibrary && (!Document.Modified || Save())) {
+            // The check reads the file: what is typed is saved first.
+            LibEditorServices.CheckLibrary(HWnd, FileName);
+        }
         return true;
     case cmCompileAndRun:
         if (SourceProgram && LibEditorServices.CompileAndRun)
@@ -85,8 +90,9 @@ bool TLibEditor::HandleCommand(uint16_t command)
 bool TLibEditor::CommandEnabled(uint16_t command)
 {
     switch (command) {
-    case cmCompileAndRun:
-    case cmCompileSource: return SourceProgram;
+    case cmCompileAndRun: return SourceProgram;
+    // A library is checked routine by routine.
+    case cmCompileSource: return SourceProgram || LibEditorServices.CheckLibrary != nullptr;
     case cmChooseRoutine: return !SourceProgram;
     case cmExportProgramSet: return true;
     case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;

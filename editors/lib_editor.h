@@ -25,6 +25,8 @@ enum : uint16_t {
 struct TLibEditorServices {
     bool (*CompileSource)(HWND owner, const std::string& file, const std::string& name) = nullptr;
     bool (*CompileAndRun)(HWND owner, const std::string& file, const std::string& name) = nullptr;
+    // Checks every routine of a library file; success is told to the user.
+    bool (*CheckLibrary)(HWND owner, const std::string& file) = nullptr;
     // The options dialog of a library or a source program; windowsCodePage
     // comes back from the options kept. False when cancelled.
     bool (*EditFileOptions)(HWND owner, bool sourceProgram, const std::string& file, bool& windowsCodePage) = nullptr;

@@ -73,6 +73,8 @@ public:
     bool CalculateAtOnce = false;
     bool Calculating = false;
     bool Calculated = false;
+    // The run of the opening (calculation or preparation) failed.
+    bool OpeningRunFailed = false;
     std::uint32_t CompilerOptions = 0;
     // Where a compile-only viewer leaves whether the blank compiled.
     bool* CompileResult = nullptr;
@@ -168,6 +170,7 @@ public:
 
     bool FireEvent(const std::string& event, const std::string& argument, const std::string& second) override;
     bool KeyEvent(unsigned key, const std::string& field, const std::string& line) override;
+    bool RunFieldFunction(TFieldElementView& field) override;
     bool HasEvent(const std::string& name);
     bool HasExportEvent(int kind);
     bool ExportEvent(int kind, const std::string& applicationWord);
