@@ -168,7 +168,6 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
   // table, filled by that window; entries that nothing asks or whose
   // service is not built yet.
   const char* const seam = "a test seam: unset, the room does its own work";
-  const char* const messageWindow = "filled by the script message window, which is built apart";
   const char* const notBuilt = "its service is not built yet (reported)";
   const std::vector<TExemption> exemptions{
       MayStayEmpty(EventWaits, &TEventWaits::TickCount, seam),
@@ -182,14 +181,8 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       MayStayEmpty(SheetCallBracket, &TSheetCallBracket::Leave, seam),
       MayStayEmpty(ChartCallBracket, &TSheetCallBracket::Enter, seam),
       MayStayEmpty(ChartCallBracket, &TSheetCallBracket::Leave, seam),
-      MayStayEmpty(MessageWindowHooks, &TMessageWindowHooks::Open, messageWindow),
-      MayStayEmpty(MessageWindowHooks, &TMessageWindowHooks::Reload, messageWindow),
-      MayStayEmpty(MessageWindowHooks, &TMessageWindowHooks::HasFocus, messageWindow),
-      MayStayEmpty(MessageWindowHooks, &TMessageWindowHooks::MainWindowDisabled, messageWindow),
-      MayStayEmpty(MessageWindowHooks, &TMessageWindowHooks::ShowSource, messageWindow),
       MayStayEmpty(ScriptHost, &TScriptHost::BlankOption, "no statement of the language reads a blank option"),
       MayStayEmpty(ScriptData, &TScriptDataServices::FieldOwnerValue, notBuilt),
-      MayStayEmpty(SystemValueServices, &TSystemValueServices::InsertText, notBuilt),
       MayStayEmpty(SystemListServices, &TSystemListServices::BlankListNames, notBuilt),
   };
 
