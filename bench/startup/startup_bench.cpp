@@ -7,11 +7,12 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
-const int kRuns = 3;
+const int kRuns = 3;  // unless the first argument gives the number of starts
 const DWORD kStartLimitMs = 120000;  // a start that takes longer has failed
 
 double Seconds() {
@@ -89,14 +90,15 @@ std::string ProgramFolder() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : kRuns;
     std::string folder = ProgramFolder();
     // NODUPCHECK: a copy still ending from the previous run must not take
     // the start over; Q is not given, the window is closed by the bench.
     std::string program = "\"" + folder + "lvmain.exe\" NODUPCHECK";
     std::string reference = "\"" + folder + "startup_min_window.exe\"";
     double best = 1e9, bestReference = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         double reference_seconds = TimeStart(reference, "LvStartupMinWindow");
         double program_seconds = TimeStart(program, "Ledvik8NetMain");
         if (reference_seconds < 0 || program_seconds < 0) return 1;
