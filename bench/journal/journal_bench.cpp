@@ -245,7 +245,7 @@ int main(int argc, char** argv)
     std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "time per page, painted", viewTime * 1000 / kPages,
                 directTime * 1000 / kPages, directTime > 0 ? viewTime / directTime : 0.0);
     std::printf("%-34s view %8.3f ms  list view %8.3f ms  ratio %7.2f (goal at most 2; %d rows a page)\n",
-                "time per page, painted", viewTime * 1000 / kPages, anchorTime * 1000 / kPages,
+                "painted page against a list view", viewTime * 1000 / kPages, anchorTime * 1000 / kPages,
                 anchorTime > 0 ? viewTime / anchorTime : 0.0, anchorPage);
     std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "rows read for a page",
                 tableTime * 1000 / kPages, directTime * 1000 / kPages, directTime > 0 ? tableTime / directTime : 0.0);

@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
   std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "time per page", viewTime * 1000 / pages,
               directTime * 1000 / pages, directTime > 0 ? viewTime / directTime : 0.0);
   std::printf("%-34s view %8.3f ms  list view %8.3f ms  ratio %7.2f (goal at most 2; %d rows a page)\n",
-              "time per page, painted", viewTime * 1000 / pages, anchorTime * 1000 / pages,
+              "painted page against a list view", viewTime * 1000 / pages, anchorTime * 1000 / pages,
               anchorTime > 0 ? viewTime / anchorTime : 0.0, anchorPage);
   std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "rows read for a page",
               sourceTime * 1000 / pages, directTime * 1000 / pages, directTime > 0 ? sourceTime / directTime : 0.0);
