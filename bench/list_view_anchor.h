@@ -88,18 +88,22 @@ public:
     {
         LARGE_INTEGER frequency, start, end;
         QueryPerformanceFrequency(&frequency);
-        const int itemHeight = ItemHeight();
         // the cells of the first paint, before any page was read, count not
         CellsAsked = CellsMissing = 0;
         QueryPerformanceCounter(&start);
         for (int top : tops) {
-            const int current = int(SendMessageA(list_, LVM_GETTOPINDEX, 0, 0));
             pageTop_ = top;
             page_.clear();
             // the page and the row cut off below it
             reader_(top, std::min(PageRows() + 1, rows_ - top), page_);
-            // scrolled (the paint waits for the update), then painted whole once, as the view is
-            SendMessageA(list_, LVM_SCROLL, 0, (top - current) * itemHeight);
+            // moved as a drag of the scroll box moves it, which paints
+            // nothing yet (LVM_SCROLL paints the scrolled part at once under
+            // Wine, so the page would be painted twice), then painted whole
+            // once, as the view is
+            SCROLLINFO position{sizeof position, SIF_POS};
+            position.nPos = top;
+            SetScrollInfo(list_, SB_VERT, &position, FALSE);
+            SendMessageA(list_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, std::min(top, 0xFFFF)), 0);
             RedrawWindow(list_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
             // the list view stops where its last page is full
             const int expected = std::min(top, std::max(0, rows_ - PageRows()));
