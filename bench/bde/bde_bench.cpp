@@ -33,14 +33,6 @@ std::string ProgramFolder() {
   return p.substr(0, p.find_last_of('\\'));
 }
 
-std::string FreshFolder() {
-  char tmp[MAX_PATH];
-  GetTempPathA(MAX_PATH, tmp);
-  std::string dir = std::string(tmp) + "lvbde_bench_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
-}
-
 void RemoveFiles(const std::string& dir) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
@@ -50,6 +42,16 @@ void RemoveFiles(const std::string& dir) {
   } while (FindNextFileA(h, &fd));
   FindClose(h);
   RemoveDirectoryA(dir.c_str());
+}
+
+std::string FreshFolder() {
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  std::string dir = std::string(tmp) + "lvbde_bench_" + std::to_string(GetCurrentProcessId());
+  // a run that was ended left its folder, and Wine gives process IDs again
+  RemoveFiles(dir);
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
 }
 
 // One journal record: number, date, number in the day, comment, accounts, sum.
