@@ -17,6 +17,7 @@
 #include "app/shell_options.h"
 #include "app/shell_services.h"
 #include "app/startup_sequence.h"
+#include "app/startup_trace.h"
 #include "accounting/user_table.h"
 #include "core/app_ini.h"
 #include "core/file_utils.h"
@@ -139,6 +140,7 @@ void TAccountingApp::InstanceInit() {
   ReadDeploySettings();
   // The standard fonts, before any window measures with them.
   InitStdFontRecs();
+  TraceStartupStep("main window");
   TApplicationBase::InstanceInit();
   if (Status != 0) return;
   bool started = false;

@@ -42,6 +42,7 @@ class TAccountingApp : public TApplicationBase {
   std::vector<TAccelKey> ExtraKeyList;     // from the menu files; searched second
   bool MessageSeen = false;
   bool SplashHandled = false;
+  bool FirstIdleTraced = false;  // the start-up trace marks the first idle once
   bool ForcedExit = false;
   bool SessionEnding = false;
   uint32_t NextSecondStep = 0;

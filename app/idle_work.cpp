@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/splash_window.h"
 #include "app/startup_sequence.h"
+#include "app/startup_trace.h"
 #include "db/database_services.h"
 
 namespace {
@@ -36,6 +37,10 @@ void TAccountingApp::RefreshNow() {
 }
 
 bool TAccountingApp::IdleAction() {
+  if (!FirstIdleTraced) {
+    FirstIdleTraced = true;
+    TraceStartupStep("first idle");
+  }
   if (MessageSeen) {
     if (TMainWindow* main = MainFrame()) main->ApplyToolbarRules();
     MessageSeen = false;

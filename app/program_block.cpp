@@ -5,6 +5,7 @@
 #include "app/calculator_messages.h"
 #include "app/command_switches.h"
 #include "app/env_plugin.h"
+#include "app/startup_trace.h"
 #include "core/date_text.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -51,7 +52,9 @@ int RunApplication(TAccountingApp* app, StartOutcome outcome) {
 }
 
 int ProgramBlock() {
+  TraceStartupStep("program block");
   RunUnitInitialisers();
+  TraceStartupStep("application object");
   // Floating-point faults of the program are reported, not fatal.
   InstallFpuFaultHandler();
   StartOutcome outcome = StartOutcome::Failed;

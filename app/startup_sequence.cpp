@@ -34,6 +34,7 @@
 #include "app/engine_check.h"
 #include "app/legal_reference.h"
 #include "app/shell_services.h"
+#include "app/startup_trace.h"
 #include "app/temp_folders.h"
 #include "blanks/code/chart_script_binding.h"
 #include "core/app_ini.h"
@@ -65,6 +66,7 @@ namespace {
 
 void Step(const char* name) {
   if (SequenceStepLog) SequenceStepLog->push_back(name);
+  TraceStartupStep(name);
 }
 
 constexpr int kWantedHandles = 50;

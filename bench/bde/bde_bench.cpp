@@ -33,14 +33,6 @@ std::string ProgramFolder() {
   return p.substr(0, p.find_last_of('\\'));
 }
 
-std::string FreshFolder() {
-  char tmp[MAX_PATH];
-  GetTempPathA(MAX_PATH, tmp);
-  std::string dir = std::string(tmp) + "lvbde_bench_" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
-}
-
 void RemoveFiles(const std::string& dir) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
@@ -50,6 +42,16 @@ void RemoveFiles(const std::string& dir) {
   } while (FindNextFileA(h, &fd));
   FindClose(h);
   RemoveDirectoryA(dir.c_str());
+}
+
+std::string FreshFolder() {
+  char tmp[MAX_PATH];
+  GetTempPathA(MAX_PATH, tmp);
+  std::string dir = std::string(tmp) + "lvbde_bench_" + std::to_string(GetCurrentProcessId());
+  // a run that was ended left its folder, and Wine gives process IDs again
+  RemoveFiles(dir);
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
 }
 
 // One journal record: number, date, number in the day, comment, accounts, sum.
@@ -392,6 +394,12 @@ int main(int argc, char** argv) {
   direct.Open(folder + "\\direct.sqlite");
   if (!eng.ok) return 1;
 
+  // both sides must come to the same figure, to the hundredth
+  auto ExpectSame = [&](double ours, double theirs, const char* what) {
+    if (static_cast<int64_t>(ours * 100 + 0.5) == static_cast<int64_t>(theirs * 100 + 0.5)) return;
+    fprintf(stderr, "%s differ\n", what);
+    eng.ok = false;
+  };
   printf("bde_bench: %d journal records\n", n);
   double a, b, x = 0, y = 0;
   a = Time([&] { eng.InsertByCursor(n); });
@@ -403,15 +411,15 @@ int main(int argc, char** argv) {
   a = Time([&] { x = eng.ReadByKey(n); });
   b = Time([&] { y = direct.ReadByKey(n); });
   Report("read each record by key", a, b);
-  if (static_cast<int64_t>(x * 100 + 0.5) != static_cast<int64_t>(y * 100 + 0.5)) fprintf(stderr, "key sums differ\n");
+  ExpectSame(x, y, "key sums");
   a = Time([&] { x = eng.ReadRange(n); });
   b = Time([&] { y = direct.ReadRange(n); });
   Report("read half the records by a range", a, b);
-  if (static_cast<int64_t>(x * 100 + 0.5) != static_cast<int64_t>(y * 100 + 0.5)) fprintf(stderr, "range sums differ\n");
+  ExpectSame(x, y, "range sums");
   a = Time([&] { x = eng.Turnover(); });
   b = Time([&] { y = direct.Turnover(); });
   Report("turnover by GROUP BY", a, b);
-  if (static_cast<int64_t>(x * 100 + 0.5) != static_cast<int64_t>(y * 100 + 0.5)) fprintf(stderr, "turnovers differ\n");
+  ExpectSame(x, y, "turnovers");
   a = Time([&] { eng.FillMoney(); });
   b = Time([&] { direct.FillMoney(); });
   Report("fill 1,000,000 money rows", a, b);

@@ -7,6 +7,7 @@
 // one work place taking the same number of IDs alone in this run.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -113,8 +114,12 @@ double Run(const std::vector<std::string>& setups, int count) {
     std::string cmd = "\"" + ProgramFolder() + "\\db_peer.exe\" \"" + data + "\" " + user + " \"" +
                       Folder("tmp_" + std::to_string(g_runs) + user) + "\" " + std::to_string(GetCurrentProcessId());
     if (!child->Start(cmd, true) || child->Read() != "0 ready") return -1;
-    child->Send("answeryes");
-    child->Read();
+    // Taking IDs at once, a work place may find the event table locked or
+    // another user's change unfinished for a while: it goes on waiting.
+    for (const char* text : {"16058", "16056"}) {
+      child->Send(std::string("expect yes ") + text);
+      if (child->Read() != "0 ") return -1;
+    }
     child->Send(setups[i]);
     if (child->Read() != "0 ") return -1;
     files.push_back(Folder("ids" + std::to_string(g_runs)) + "\\" + user + ".txt");
@@ -125,6 +130,15 @@ double Run(const std::vector<std::string>& setups, int count) {
   bool complete = true;
   for (auto& p : peers) complete = p->Read() == "0 " && complete;
   double seconds = Now() - start;
+  // A box nobody expected (an engine error on the way) fails the run too.
+  for (auto& p : peers) {
+    p->Send("boxes");
+    std::string boxes = p->Read();
+    if (boxes != "0 ") {
+      printf("  boxes: %s\n", boxes.c_str() + std::min<size_t>(2, boxes.size()));
+      complete = false;
+    }
+  }
   std::set<int> seen;
   size_t total = 0;
   for (const std::string& f : files) {

@@ -184,8 +184,15 @@ int main(int argc, char** argv) {
   // The helper's own cell-by-cell run is a single call of many minutes.
   _putenv("LV_OFFICE_CALL_TIMEOUT=3000");
   // The helper serves its direct reference operation only to a benchmark
-  // (a helper already running for the prefix without it refuses it).
+  // (a helper already running for the prefix without it refuses it): the
+  // run takes a helper of its own, whose state lives in the temporary folder.
   _putenv("LV_OFFICE_BENCH=1");
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string own = std::string(temp) + "lvoffice_bench_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(own.c_str(), nullptr);
+  SetEnvironmentVariableA("TMP", own.c_str());
+  SetEnvironmentVariableA("TEMP", own.c_str());
   CoInitialize(nullptr);
   CLSID classId;
   IDispatch* manager = nullptr;

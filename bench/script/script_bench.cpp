@@ -2,13 +2,15 @@
 // loop, string building, an array workload) are compiled in our language
 // and run by our interpreter, and the same programs run in Lua, in the same
 // process. Prints both times and their ratio per program; the goal is at
-// most 1.5 times Lua. The first argument scales the loop counts; a second
-// one runs only the programs whose name starts with it (e.g. "numeric").
+// most 1.5 times Lua. Both sides' results must agree, or the run fails. The
+// first argument scales the loop counts; a second one runs only the
+// programs whose name starts with it (e.g. "numeric").
 #include <windows.h>
 
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,11 +59,44 @@ std::string Cp(const std::string& utf8)
 struct TProgram {
     const char* Name;
     std::string Script;  // one line per statement, UTF-8
-    std::string Lua;
+    std::string Lua;     // returns what the script leaves in Result
+    const char* Result;  // the variable both programs compute
 };
 
+// The last run's result: a number or a text.
+struct TResult {
+    bool IsText = false;
+    long double Number = 0;
+    std::string Text;
+    bool operator==(const TResult& other) const
+    {
+        if (IsText || other.IsText)
+            return IsText == other.IsText && Text == other.Text;
+        const long double scale = std::max<long double>(1, std::fabs(other.Number));
+        return std::fabs(Number - other.Number) <= 1e-9L * scale;
+    }
+};
+
+// The value of the script's variable of that name after its run.
+TResult ScriptResult(TRunModule* module, const char* name)
+{
+    TResult result;
+    for (TTypedValue* local : module->Locals->Items)
+        if (local->NameView() == name) {
+            ValueBuffer value;
+            ValueType type = TypeNone;
+            local->GetValue(value, type);
+            result.IsText = type == TypeString;
+            if (result.IsText)
+                result.Text = std::string(value.Text.View());
+            else
+                result.Number = value.Number();
+        }
+    return result;
+}
+
 // Seconds of one compiled run (the compile itself not counted); -1 on failure.
-double RunScript(const std::string& text)
+double RunScript(const std::string& text, const char* resultName, TResult& result)
 {
     TCompiler* compiler = CreateCompiler(nullptr);
     if (compiler == nullptr)
@@ -82,8 +117,10 @@ double RunScript(const std::string& text)
     double seconds = -1;
     if (compiler->CompileWithProgress(stopped, line)) {
         const double begin = Seconds();
-        if (RunStatements(compiler->Holder()->Module) == ResultEnd)
+        if (RunStatements(compiler->Holder()->Module) == ResultEnd) {
             seconds = Seconds() - begin;
+            result = ScriptResult(compiler->Holder()->Module, resultName);
+        }
     }
     if (seconds < 0 && !ScriptMessages().Messages.empty())
         std::printf("script: %s\n", ScriptMessages().Messages.front()->Text);
@@ -92,7 +129,7 @@ double RunScript(const std::string& text)
     return seconds;
 }
 
-double RunLua(const std::string& text)
+double RunLua(const std::string& text, TResult& result)
 {
     lua_State* state = luaL_newstate();
     luaL_openlibs(state);
@@ -102,8 +139,15 @@ double RunLua(const std::string& text)
         return -1;
     }
     const double begin = Seconds();
-    const bool ok = lua_pcall(state, 0, 0, 0) == LUA_OK;
+    const bool ok = lua_pcall(state, 0, 1, 0) == LUA_OK;
     const double seconds = Seconds() - begin;
+    if (ok) {
+        result.IsText = lua_type(state, -1) == LUA_TSTRING;
+        if (result.IsText)
+            result.Text = lua_tostring(state, -1);
+        else
+            result.Number = lua_tonumber(state, -1);
+    }
     lua_close(state);
     return ok ? seconds : -1;
 }
@@ -123,15 +167,15 @@ int main(int argc, char** argv)
     const TProgram programs[] = {
         {"numeric loop",
          "s = 0\nЦИКЛ ДЛЯ (i = 1, " + n + ") s = s + i * 2 - i / 4 КОНЕЦ_ЦИКЛА",
-         "local s = 0 for i = 1, " + n + " do s = s + i * 2 - i / 4 end"},
+         "local s = 0 for i = 1, " + n + " do s = s + i * 2 - i / 4 end return s", "s"},
         {"string building",
          "ЦИКЛ ДЛЯ (i = 1, " + m + ")\nt = \"\"\nЦИКЛ ДЛЯ (j = 1, 20) t = t + \"ab\" КОНЕЦ_ЦИКЛА\nКОНЕЦ_ЦИКЛА",
-         "for i = 1, " + m + " do local t = '' for j = 1, 20 do t = t .. 'ab' end end"},
+         "local t for i = 1, " + m + " do t = '' for j = 1, 20 do t = t .. 'ab' end end return t", "t"},
         {"array workload",
          "ЦИКЛ ДЛЯ (i = 1, " + m + ") a[i] = i * 3 КОНЕЦ_ЦИКЛА\ns = 0\n"
          "ЦИКЛ ПО_МАССИВУ (v = a!k) s = s + v КОНЕЦ_ЦИКЛА",
          "local a = {} for i = 1, " + m + " do a[tostring(i)] = i * 3 end local s = 0 "
-         "for k, v in pairs(a) do s = s + v end"},
+         "for k, v in pairs(a) do s = s + v end return s", "s"},
     };
     const std::string only = argc > 2 ? argv[2] : "";
     bool ok = true;
@@ -140,10 +184,18 @@ int main(int argc, char** argv)
             continue;
         double ours = 1e30, lua = 1e30;
         for (int run = 0; run < kRuns; ++run) {
-            const double a = RunScript(program.Script);
-            const double b = RunLua(program.Lua);
+            TResult ourResult, luaResult;
+            const double a = RunScript(program.Script, program.Result, ourResult);
+            const double b = RunLua(program.Lua, luaResult);
             if (a < 0 || b < 0) {
                 std::printf("%s: the program failed\n", program.Name);
+                ok = false;
+                break;
+            }
+            if (!(ourResult == luaResult)) {
+                std::printf("%s: the results differ (script %s, lua %s)\n", program.Name,
+                            ourResult.IsText ? ourResult.Text.c_str() : std::to_string(double(ourResult.Number)).c_str(),
+                            luaResult.IsText ? luaResult.Text.c_str() : std::to_string(double(luaResult.Number)).c_str());
                 ok = false;
                 break;
             }

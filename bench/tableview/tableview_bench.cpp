@@ -5,7 +5,10 @@
 // SQLite. Prints the time per page of both and their ratio, and how many
 // rows the view asked of its source: a view reads the visible page only,
 // never the whole list. The page time includes painting; the rows-read line
-// is the view's own reading of its source. Not a test: nothing here passes or fails on time.
+// is the view's own reading of its source; a plain owner-data list view
+// paging the same rows in the same run is the anchor of the painted page.
+// Nothing here passes or fails on time; the run fails when a side did not
+// show its pages.
 #include <sqlite3.h>
 #include <windows.h>
 
@@ -14,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/list_view_anchor.h"
+#include "bench/view_anchor_columns.h"
 #include "reports/row_source_view.h"
 
 namespace {
@@ -186,22 +191,44 @@ int main(int argc, char** argv) {
   sqlite3_stmt* range = nullptr;
   sqlite3_prepare_v2(db, "SELECT id, day, comment, debit, credit, sum FROM journal WHERE id BETWEEN ? AND ?", -1,
                      &range, nullptr);
+  auto readPage = [&](int top, int count, std::vector<std::vector<std::string>>& texts) {
+    sqlite3_reset(range);
+    sqlite3_bind_int(range, 1, top + 1);
+    sqlite3_bind_int(range, 2, top + count);
+    while (sqlite3_step(range) == SQLITE_ROW) {
+      texts.emplace_back();
+      for (int c = 0; c < 6; ++c) {
+        const unsigned char* text = sqlite3_column_text(range, c);
+        texts.back().emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+    }
+  };
   size_t bytes = 0;
   double directStart = Now();
   for (int top : tops) {
-    sqlite3_reset(range);
-    sqlite3_bind_int(range, 1, top + 1);
-    sqlite3_bind_int(range, 2, top + page);
-    while (sqlite3_step(range) == SQLITE_ROW) {
-      std::vector<std::string> texts;
-      for (int c = 0; c < 6; ++c) {
-        const unsigned char* text = sqlite3_column_text(range, c);
-        texts.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-      }
-      bytes += texts[2].size();
-    }
+    std::vector<std::vector<std::string>> texts;
+    readPage(top, page, texts);
+    for (const auto& row : texts) bytes += row[2].size();
   }
   double directTime = Now() - directStart;
+
+  // The same pages read the same way and painted by a plain owner-data list
+  // view with the view's columns, widths and font: the fair anchor.
+  double anchorTime = 0;
+  int anchorPage = 0;
+  bool anchorOk = false;
+  {
+    bench::TListViewAnchor anchor(SIZE{client.right, client.bottom}, page, view->GetFont(false),
+                                  bench::AnchorColumnsOf(view), rows, readPage);
+    if (anchor.Created()) {
+      anchorPage = anchor.PageRows();
+      anchorTime = anchor.PageThrough(tops);
+      anchorOk = anchor.ShowedEveryPage();
+      if (!anchorOk)
+        std::printf("list view: %d pages not at their row, %d of %d cells not read for the page\n",
+                    anchor.PagesMisplaced, anchor.CellsMissing, anchor.CellsAsked);
+    }
+  }
   sqlite3_finalize(range);
 
   std::printf("tableview_bench: %d rows, %d visible rows a page, %d pages (%zu bytes read directly)\n", rows, page,
@@ -209,6 +236,9 @@ int main(int argc, char** argv) {
   std::printf("%-34s %8.3f s\n", "reload and first paint", openTime);
   std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "time per page", viewTime * 1000 / pages,
               directTime * 1000 / pages, directTime > 0 ? viewTime / directTime : 0.0);
+  std::printf("%-34s view %8.3f ms  list view %8.3f ms  ratio %7.2f (goal at most 2; %d rows a page)\n",
+              "painted page against a list view", viewTime * 1000 / pages, anchorTime * 1000 / pages,
+              anchorTime > 0 ? viewTime / anchorTime : 0.0, anchorPage);
   std::printf("%-34s view %8.3f ms  sqlite %8.3f ms  ratio %7.2f\n", "rows read for a page",
               sourceTime * 1000 / pages, directTime * 1000 / pages, directTime > 0 ? sourceTime / directTime : 0.0);
   std::printf("%-34s %d (%.1f a page; the list holds %d)\n", "rows asked of the source", rowsRead,
@@ -218,5 +248,12 @@ int main(int argc, char** argv) {
   std::printf("%-34s %8.3f ms (%d of %d moves drew two rows only)\n", "current row moved inside the page",
               moveTime * 1000, partialMoves, moves);
   sqlite3_close(db);
-  return 0;
+  // The run checks its own results: both sides showed every page, and the
+  // view read the rows of its pages, not the list.
+  const char* fault = nullptr;
+  if (bytes == 0) fault = "the direct read found no rows";
+  else if (!anchorOk) fault = "the list view did not show the same pages";
+  else if (rowsRead == 0 || rowsRead > pages * (page + 1) * 3) fault = "the view did not read its pages alone";
+  if (fault) std::printf("FAILED: %s\n", fault);
+  return fault ? 1 : 0;
 }

@@ -140,6 +140,8 @@ void PrintValue(TScriptContext* run, std::uint16_t flags, const ShortStr& logNam
 }
 
 std::string ArrayText(TArrayVariable* array) {
+    if (array && array->Elements)
+        array->Settle();
     const std::int32_t count = array && array->Elements ? array->Elements->Count : 0;
     std::string text = LoadResString(TextElementCountLabel).Str() + ": " + std::to_string(count);
     for (std::int32_t i = 0; i < count; ++i) {

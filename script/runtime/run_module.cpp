@@ -106,24 +106,35 @@ TArrayVariable* ArrayVariableAt(const TVariableVector* arrays, std::uint32_t ind
     return dynamic_cast<TArrayVariable*>(item);
 }
 
-bool TArrayVariable::Locate(std::string_view key, std::int32_t& at) const
+namespace {
+
+// The order of two key texts: byte for byte, the shorter first.
+inline int KeyOrder(const std::uint8_t* name, const std::uint8_t* keyText, std::size_t keyLength)
 {
-    // Every element access searches: the comparison is written out here
-    // rather than called per step.
-    void* const* items = Elements->Items;
-    const auto* keyText = reinterpret_cast<const std::uint8_t*>(key.data());
-    const std::size_t keyLength = key.size();
-    std::int32_t low = 0, high = Elements->Count - 1;
+    const std::size_t nameLength = name != nullptr ? name[0] : 0;
+    const std::size_t common = nameLength < keyLength ? nameLength : keyLength;
+    for (std::size_t i = 0; i < common; ++i)
+        if (const int order = int(name[1 + i]) - int(keyText[i]))
+            return order;
+    return nameLength < keyLength ? -1 : (nameLength > keyLength ? 1 : 0);
+}
+
+inline bool NameBefore(void* a, void* b)
+{
+    const std::uint8_t* second = static_cast<const TTypedValue*>(b)->Name;
+    return KeyOrder(static_cast<const TTypedValue*>(a)->Name, second != nullptr ? second + 1 : nullptr,
+                    second != nullptr ? second[0] : 0) < 0;
+}
+
+// Binary search of items [low, high): true when found, at its position;
+// else at is where it would go.
+inline bool SearchRange(void* const* items, std::int32_t low, std::int32_t high, const std::uint8_t* keyText,
+                        std::size_t keyLength, std::int32_t& at)
+{
+    --high;
     while (low <= high) {
         const std::int32_t middle = (low + high) / 2;
-        const std::uint8_t* name = static_cast<const TTypedValue*>(items[middle])->Name;
-        const std::size_t nameLength = name != nullptr ? name[0] : 0;
-        const std::size_t common = nameLength < keyLength ? nameLength : keyLength;
-        int order = 0;
-        for (std::size_t i = 0; i < common && order == 0; ++i)
-            order = int(name[1 + i]) - int(keyText[i]);
-        if (order == 0)
-            order = nameLength < keyLength ? -1 : (nameLength > keyLength ? 1 : 0);
+        const int order = KeyOrder(static_cast<const TTypedValue*>(items[middle])->Name, keyText, keyLength);
         if (order < 0) {
             low = middle + 1;
         } else if (order > 0) {
@@ -135,6 +146,52 @@ bool TArrayVariable::Locate(std::string_view key, std::int32_t& at) const
     }
     at = low;
     return false;
+}
+
+// Keys added since the last merge that wait behind the sorted part: at most
+// about the square root of the list, so that both the moves within them and
+// the merges stay near n times that root for n new keys.
+std::int32_t PendingLimit(std::int32_t count)
+{
+    std::int32_t root = 64;
+    while (root * root < count)
+        root *= 2;
+    return root;
+}
+
+}  // namespace
+
+bool TArrayVariable::Locate(std::string_view key, std::int32_t& at)
+{
+    // Every element access searches: the comparison is written out rather
+    // than the list's own called per step.
+    if (SortedCount > Elements->Count)
+        SortedCount = Elements->Count;  // the list was emptied
+    void* const* items = Elements->Items;
+    const std::int32_t count = Elements->Count;
+    const auto* keyText = reinterpret_cast<const std::uint8_t*>(key.data());
+    if (SearchRange(items, 0, SortedCount, keyText, key.size(), at))
+        return true;
+    const std::int32_t sortedAt = at;
+    if (SearchRange(items, SortedCount, count, keyText, key.size(), at))
+        return true;
+    // A new key goes straight to its place when that moves few elements
+    // (always in a small list), else among the keys added since.
+    if (sortedAt < SortedCount && count - sortedAt <= PendingLimit(count))
+        at = sortedAt;
+    return false;
+}
+
+void TArrayVariable::Settle()
+{
+    void** items = Elements->Items;
+    const std::int32_t count = Elements->Count;
+    if (SortedCount > count)
+        SortedCount = count;
+    // keys that all come after the sorted ones (counting up) need no merge
+    if (SortedCount > 0 && SortedCount < count && NameBefore(items[SortedCount], items[SortedCount - 1]))
+        std::inplace_merge(items, items + SortedCount, items + count, &NameBefore);
+    SortedCount = count;
 }
 
 namespace {
@@ -167,6 +224,9 @@ bool TArrayVariable::Insert(std::int32_t at, TTypedValue* element)
 {
     TTypedValueList& list = *Elements;
     const std::int32_t before = list.Count;
+    // In the sorted part or behind its last key, the element belongs to it.
+    const bool sorted = at < SortedCount || (at == SortedCount && (SortedCount == 0 ||
+                                                                    NameBefore(list.Items[SortedCount - 1], element)));
     if (before == list.Capacity && before >= 2 * list.Growth) {
         // Large arrays grow by half their size: a step of ten elements
         // would copy the whole list every ten new keys.
@@ -175,12 +235,24 @@ bool TArrayVariable::Insert(std::int32_t at, TTypedValue* element)
     if (at < 0 || at > before || before == list.Capacity) {
         // The list's own insert: its growth step and its error reports.
         list.InsertAt(at, element);
-        return list.Count != before;
+        if (list.Count == before)
+            return false;
+        AfterInsert(sorted);
+        return true;
     }
     ShiftItemsUp(list.Items, at, before);
     list.Items[at] = element;
     ++list.Count;
+    AfterInsert(sorted);
     return true;
+}
+
+void TArrayVariable::AfterInsert(bool sorted)
+{
+    if (sorted)
+        ++SortedCount;
+    else if (Elements->Count - SortedCount > PendingLimit(Elements->Count))
+        Settle();
 }
 
 TCompiledRoutine* TCompiledRoutine::Create(std::uint32_t codeLength, std::uint32_t locals, std::uint32_t arrays)
@@ -1153,6 +1225,7 @@ bool ClearArrayOperand(TRunModule* run)
     if (array == nullptr || array->Elements == nullptr)
         return false;
     array->Elements->FreeAllItems();
+    array->SortedCount = 0;
     return true;
 }
 
@@ -1170,6 +1243,7 @@ bool ArrayTextOperand(TRunModule* run, std::string& text)
     TArrayVariable* array = ArrayOperand(run, false);
     if (array == nullptr || array->Elements == nullptr)
         return false;
+    array->Settle();
     text = LoadResString(TextArrayElements).Str() + ": " + std::to_string(array->Elements->Count) + "\r";
     for (std::int32_t i = 0; i < array->Elements->Count; ++i) {
         TTypedValue* element = array->Elements->At(i);

@@ -70,18 +70,32 @@ public:
 };
 
 // A typed value of type 22 whose elements are typed values or object
-// variables named by their keys, kept sorted by key.
+// variables named by their keys, kept sorted by key (texts compared byte for
+// byte, the shorter first).
+// Elements[0, SortedCount) are in key order; the keys added since stand
+// behind them, in key order among themselves, until Settle merges them in:
+// new keys mostly fall inside the list ("10" before "2"), and putting each
+// in its place at once moved half the list every time. Whatever reads the
+// elements by position settles first. The list only grows through Insert
+// or is emptied whole.
 class TArrayVariable : public TTypedValue {
 public:
     TTypedValueList* Elements = nullptr;
+    std::int32_t SortedCount = 0;
     static TArrayVariable* Create(std::string_view name);
     ~TArrayVariable() noexcept(false) override;
-    // The element list's own search (texts compared byte for byte, the
-    // shorter first), reading the names in place: true when the key is
-    // there, at its position; else at is where it would go.
-    bool Locate(std::string_view key, std::int32_t& at) const;
+    // Searches both parts, reading the names in place: true when the key is
+    // there, at its position; else at is where it would go (among the keys
+    // added since).
+    bool Locate(std::string_view key, std::int32_t& at);
     // The element put at that position; false when the list cannot grow.
     bool Insert(std::int32_t at, TTypedValue* element);
+    // Merges the keys added since into key order: afterwards the whole list
+    // is sorted.
+    void Settle();
+
+private:
+    void AfterInsert(bool sorted);
 };
 
 // A new element of an array: an object variable for the object types, else

@@ -433,6 +433,9 @@ LV_ON_ONE_PAGE std::uint8_t ArrayPasses(TRunModule* run, const LoadedVariable& l
     // Each element's read clears the whole buffer first.
     ValueBuffer value;
     for (std::int32_t i = 0; array->Elements != nullptr && i < array->Elements->Count; ++i) {
+        // keys the body added take their places before the next pass reads
+        if (array->SortedCount != array->Elements->Count)
+            array->Settle();
         TTypedValue* element = static_cast<TTypedValue*>(array->Elements->Items[i]);
         if (!loadedValue.Alive() || !loadedKey.Alive()) {
             result = ResultFailed;

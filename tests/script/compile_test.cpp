@@ -715,6 +715,8 @@ TEST_F(CompileTest, ArrayElementsKeepTheirKeyOrder)
         ASSERT_NE(arrays[0], nullptr);
         ASSERT_NE(arrays[1], nullptr);
         ASSERT_EQ(arrays[0]->Elements->Count, std::int32_t(keys.size())) << fill;
+        arrays[0]->Settle();  // the keys added last may still wait behind the others
+        arrays[1]->Settle();
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             EXPECT_EQ(arrays[0]->Elements->At(std::int32_t(i))->NameView(), sorted[i]) << fill << " " << i;
             // The loop's n-th key.
@@ -732,6 +734,47 @@ TEST_F(CompileTest, ArrayElementsKeepTheirKeyOrder)
     EXPECT_EQ(String("u"), "x1=p;x10=qq;x2=r;x3=s;");
     EXPECT_EQ(String("w"), "s");
     EXPECT_TRUE(HasMessageStarting(TextElementNotFound)) << FirstMessage();
+}
+
+// A large array, its keys coming in orders that put most new keys inside
+// the list (counting up puts "10" before "2"): every key finds its element
+// again and the loop visits them all in key order.
+TEST_F(CompileTest, ALargeArrayFindsEveryKeyAndKeepsItsOrder)
+{
+    const int count = 3000;
+    std::vector<std::string> sorted;
+    for (int i = 1; i <= count; ++i)
+        sorted.push_back(std::to_string(i));
+    std::sort(sorted.begin(), sorted.end());
+    const std::string last = std::to_string(count);
+    const std::string fills[] = {
+        "ЦИКЛ ДЛЯ (i = 1, " + last + ") a[i] = i КОНЕЦ_ЦИКЛА",
+        "ЦИКЛ ДЛЯ (i = " + last + ", 1, -1) a[i] = i КОНЕЦ_ЦИКЛА",
+        "ЦИКЛ ДЛЯ (i = 1, " + last + ", 2) a[i] = i a[" + std::to_string(count + 1) + " - i] = " +
+            std::to_string(count + 1) + " - i КОНЕЦ_ЦИКЛА",
+    };
+    for (const std::string& fill : fills) {
+        ASSERT_TRUE(Compile({fill, "ЦИКЛ ДЛЯ (i = 1, " + last + ") a[i] = a[i] + i КОНЕЦ_ЦИКЛА", "s = 0", "n = 0",
+                             "ЦИКЛ ПО_МАССИВУ (v = a!k) n = n + 1 b[n] = k s = s + v КОНЕЦ_ЦИКЛА"}))
+            << fill << FirstMessage();
+        ASSERT_EQ(RunIt(), ResultEnd) << fill << FirstMessage();
+        EXPECT_EQ(Number("n"), count) << fill;
+        EXPECT_EQ(Number("s"), std::int64_t(count) * (count + 1)) << fill;
+        bool visitsSeen = false;
+        for (TVariableVector* vector : {Module()->LocalArrays, Module()->GlobalArrays})
+            for (TTypedValue* item : vector->Items)
+                if (item->NameView() == "b") {
+                    auto* visits = static_cast<TArrayVariable*>(item);
+                    visitsSeen = true;
+                    visits->Settle();
+                    for (int i = 0; i < count; ++i) {
+                        TTypedValue* visited = visits->Elements->Find(std::to_string(i + 1));
+                        ASSERT_NE(visited, nullptr) << fill << " " << i;
+                        EXPECT_EQ(HeapStrView(visited->Text), sorted[i]) << fill << " " << i;
+                    }
+                }
+        EXPECT_TRUE(visitsSeen) << fill;
+    }
 }
 
 TEST_F(CompileTest, ErrorsCarryThePositionAndSaveNothing)

@@ -142,7 +142,8 @@ std::string Outcome(TProgramModule* run, std::uint8_t result)
         text += "|";
     }
     // The elements of the array, in their order.
-    if (auto* array = dynamic_cast<TArrayVariable*>(run->GlobalArrays->At(0)))
+    if (auto* array = dynamic_cast<TArrayVariable*>(run->GlobalArrays->At(0))) {
+        array->Settle();  // the keys added last may still wait behind the others
         for (std::int32_t i = 0; i < array->Elements->Count; ++i) {
             TTypedValue* element = array->Elements->At(i);
             ValueBuffer value;
@@ -152,6 +153,7 @@ std::string Outcome(TProgramModule* run, std::uint8_t result)
             ValueToText(value, type, shown);
             text += std::string(element->NameView()) + ":" + std::to_string(type) + "=" + shown.Str() + "|";
         }
+    }
     return text;
 }
 

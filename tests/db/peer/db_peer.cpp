@@ -212,6 +212,11 @@ void Run(const std::string& line) {
     fclose(out);
     return Answer(failures);
   }
+  // a verb nobody knows opens no table (a stale caller sees it at once)
+  static const char* const kTableVerbs[] = {"open", "count", "lock", "unlock", "locktable", "unlocktable", "add",
+                                            "insert"};
+  if (std::find(std::begin(kTableVerbs), std::end(kTableVerbs), verb) == std::end(kTableVerbs))
+    return Answer(2, "unknown command");
   TSampleTable* table = Table(name);
   if (!table) return Answer(1, "no table");
   if (verb == "open") return Answer(0);
