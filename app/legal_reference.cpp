@@ -26,6 +26,7 @@ constexpr char kGlinkName[] = "GLINK32.DLL";
 
 struct TLegalRefState {
   bool LinkAvailable = false;
+  bool Settled = false;
   bool UseExecutable = false;
   ShortStr Name, ContextName, Executable;
   bool Busy = false;
@@ -122,7 +123,10 @@ bool LoadLegalRefSettings(const ShortStr& iniFile) {
   return true;
 }
 
-void LegalRefInit() { Ref.LinkAvailable = Ref.UseExecutable || GlinkAvailable(); }
+void LegalRefInit() {
+  Ref.LinkAvailable = Ref.UseExecutable || GlinkAvailable();
+  Ref.Settled = true;
+}
 
 std::string LegalLibraryFolder;
 
@@ -226,6 +230,10 @@ void LegalRefMessage(const ShortStr& text) {
 void SettleLegalReference() {
   LoadLegalRefSettings();
   LegalRefInit();
+}
+
+void SettleLegalReferenceOnce() {
+  if (!Ref.Settled) SettleLegalReference();
 }
 
 void LegalReferenceCommand(uint16_t command) {

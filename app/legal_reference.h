@@ -39,5 +39,8 @@ void LegalRefMessage(const ShortStr& text);
 // the system) and 50016 (look up the active window's text), and whether
 // the link is there.
 void SettleLegalReference();
+// The same unless the link was settled already (the menu is made before
+// the start-up settles it).
+void SettleLegalReferenceOnce();
 void LegalReferenceCommand(uint16_t command);
 bool LegalReferenceConfigured();

@@ -74,6 +74,37 @@ constexpr TGeneralRow kGeneralToolbar[] = {
     {65312, "PREVIEW", 13211},
 };
 
+// A pale grey copy of a picture for its disabled button, magenta kept as
+// the transparent colour. The control's own disabled look shades every
+// opaque pixel alike, which turns a picture on a filled square into a grey
+// square; this copy keeps the drawing readable.
+HBITMAP PaleGreyCopy(HBITMAP picture, int size) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = size;
+  info.bmiHeader.biHeight = -size;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<RGBQUAD> pixels(size_t(size) * size);
+  HDC screen = GetDC(nullptr);
+  const bool read = GetDIBits(screen, picture, 0, UINT(size), pixels.data(), &info, DIB_RGB_COLORS) == size;
+  HBITMAP grey = nullptr;
+  if (read) {
+    for (RGBQUAD& pixel : pixels) {
+      if (pixel.rgbRed == 255 && pixel.rgbGreen == 0 && pixel.rgbBlue == 255) continue;
+      // Brightness 0..255 mapped onto 96..255: white stays white, the
+      // drawing turns a middle grey.
+      const int brightness = (pixel.rgbRed * 30 + pixel.rgbGreen * 59 + pixel.rgbBlue * 11) / 100;
+      const BYTE light = BYTE(96 + brightness * 159 / 255);
+      pixel.rgbRed = pixel.rgbGreen = pixel.rgbBlue = light;
+    }
+    grey = CreateDIBitmap(screen, &info.bmiHeader, CBM_INIT, pixels.data(), &info, DIB_RGB_COLORS);
+  }
+  ReleaseDC(nullptr, screen);
+  return grey;
+}
+
 const TGeneralRow* GeneralRow(uint16_t command) {
   for (const TGeneralRow& row : kGeneralToolbar)
     if (row.Command == command) return &row;
@@ -112,6 +143,9 @@ std::vector<TMenuNode> MainMenuBuild() {
   LoadUserMenus();
   DetectOfficeApps();
   ReadReportingProgramSettings();
+  // The Help popup's legal reference items and the toolbar's button depend
+  // on whether the link is there: it is settled before they are made.
+  SettleLegalReferenceOnce();
   std::vector<TAccelKey>* userKeys = nullptr;
   if (TAccountingApp* app = AccountingApp()) {
     userKeys = &app->ExtraKeyList;
@@ -322,6 +356,7 @@ TToolbar::TToolbar(HWND parent, uint16_t style) : Parent(parent), Style(style) {
 TToolbar::~TToolbar() {
   if (Window) DestroyWindow(Window);
   if (Images) ImageList_Destroy(Images);
+  if (DisabledImages) ImageList_Destroy(DisabledImages);
 }
 
 void TToolbar::AddButton(uint16_t command, const std::string& bitmap, uint16_t hintId, const std::string& text) {
@@ -364,6 +399,7 @@ bool TToolbar::Create() {
   SendMessageA(Window, TB_SETBITMAPSIZE, 0, MAKELPARAM(size, size));
   SendMessageA(Window, TB_SETMAXTEXTROWS, 1, 0);
   Images = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 0, 4);
+  DisabledImages = ImageList_Create(size, size, ILC_COLOR24 | ILC_MASK, 0, 4);
   std::vector<TBBUTTON> buttons;
   for (const Item& item : Items) {
     TBBUTTON button{};
@@ -377,13 +413,17 @@ bool TToolbar::Create() {
                                                                     IMAGE_BITMAP, 0, 0, 0));
     if (!bitmap) continue;  // a missing picture leaves its button out
     int index = -1;
-    if (size == 20 && !item.Picture) {
-      index = ImageList_AddMasked(Images, bitmap, RGB(255, 0, 255));
+    HBITMAP scaled = nullptr;
+    if (size != 20 || item.Picture) scaled = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, size, size, 0));
+    HBITMAP shown = scaled ? scaled : bitmap;
+    index = ImageList_AddMasked(Images, shown, RGB(255, 0, 255));
+    if (HBITMAP grey = PaleGreyCopy(shown, size)) {
+      ImageList_AddMasked(DisabledImages, grey, RGB(255, 0, 255));
+      DeleteObject(grey);
     } else {
-      HBITMAP scaled = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, size, size, 0));
-      index = ImageList_AddMasked(Images, scaled ? scaled : bitmap, RGB(255, 0, 255));
-      if (scaled) DeleteObject(scaled);
+      ImageList_AddMasked(DisabledImages, shown, RGB(255, 0, 255));
     }
+    if (scaled) DeleteObject(scaled);
     DeleteObject(bitmap);
     button.iBitmap = index;
     button.idCommand = item.Command;
@@ -395,6 +435,7 @@ bool TToolbar::Create() {
     buttons.push_back(button);
   }
   SendMessageA(Window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(Images));
+  SendMessageA(Window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(DisabledImages));
   if (!buttons.empty()) SendMessageA(Window, TB_ADDBUTTONSA, buttons.size(), reinterpret_cast<LPARAM>(buttons.data()));
   SendMessageA(Window, TB_AUTOSIZE, 0, 0);
   Items.clear();

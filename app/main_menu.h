@@ -80,6 +80,7 @@ class TToolbar {
   uint16_t Style;
   std::vector<Item> Items;
   HIMAGELIST Images = nullptr;
+  HIMAGELIST DisabledImages = nullptr;
   HWND MainOf() const { return Parent; }
 };
 

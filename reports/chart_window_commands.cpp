@@ -286,15 +286,17 @@ void OpenAccountLevel(TChartOfAccountsView* view) {
 }
 
 // The balances of every account below the code (the whole chart for ""),
-// after the question.
+// after the question, whose default answer is No.
 void DeleteBranchBalances(TChartOfAccountsView* view, const ShortStr& code, const ShortStr& shown) {
   if (PlOstTable == nullptr || PlScetTable == nullptr) return;
   if (code.Empty()) {
-    if (AskYesNo(view, LoadResString(kTextDeleteAllBalances).View(), BoxQuestion | BoxYesNo) && PlOstTable->EmptyAsk())
+    if (AskYesNo(view, LoadResString(kTextDeleteAllBalances).View(), BoxQuestion | BoxYesNo | BoxDefaultSecond) &&
+        PlOstTable->EmptyAsk())
       NotifyBalancesChanged();
     return;
   }
-  if (!AskYesNo(view, Formatted(kTextDeleteBranchBalances, shown).View(), BoxQuestion | BoxYesNo)) return;
+  if (!AskYesNo(view, Formatted(kTextDeleteBranchBalances, shown).View(), BoxQuestion | BoxYesNo | BoxDefaultSecond))
+    return;
   if (!PlOstTable->LockTable(false)) return;
   ForEachSubAccount(*PlScetTable, code.View(), [](TCatalogRecord& record) {
     DeleteAccountBalance(*PlOstTable, record.Code.View());

@@ -533,7 +533,8 @@ void TJournalView::EmptyJournal()
     if (!HozOpTable || !CurrentUserHasFlag(kUserMayEmpty))
         return;
     const bool selection = HozOpTable->IsSelectionActive();
-    if (!AskYesNo(this, LoadResString(selection ? 14245 : 14244).View(), BoxQuestion | BoxYesNo))
+    // Emptying cannot be undone: Enter answers No.
+    if (!AskYesNo(this, LoadResString(selection ? 14245 : 14244).View(), BoxQuestion | BoxYesNo | BoxDefaultSecond))
         return;
     if (selection)
         HozOpTable->DeleteShownRecords();

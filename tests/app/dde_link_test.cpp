@@ -241,7 +241,7 @@ TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
   const std::string journal = A("Журнал хозяйственных операций");
   // The record windows: a text over a period, each of its own kind.
   const std::string period = " <01:01:26-31:12:26> 51";
-  const std::vector<std::string> records = {A("Журнал-ордер") + period, A("Главная книга") + period,
+  const std::vector<std::string> records = {A("Журнал-ордер") + period, A("Обороты по дебету") + period,
                                             A("Шахматка") + period, A("Ведомость") + period};
   std::vector<std::string> lines = {"R\t" + journal + "\tr1c1", "R\tNoSuchReport\tr1c1"};
   for (const std::string& record : records) lines.push_back("R\t" + record + "\tr1c1");

@@ -8,10 +8,12 @@
 // folder without asking to create anything. Record IDs come from a
 // counter: the folder has no other work place yet.
 //
-// lvdemodata <data folder> <forms file> [<graph file>]: also writes the
-// journal-order forms file and the chart list when they are missing (a few
-// forms over the demo chart, a few charts over the demo month); a folder
-// that already holds LVW.DCF keeps its data.
+// lvdemodata <data folder> <forms file> [<graph file> [<blank folder>
+// <archive folder>]]: also writes the journal-order forms file, the chart
+// list and the blanks with their empty archives when they are missing (a
+// few forms over the demo chart, a few charts over the demo month, a cash
+// receipt order and a turnover summary); a folder that already holds
+// LVW.DCF keeps its data.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "db/tables/event_ids.h"
 #include "reports/graph_file.h"
 #include "reports/zo_form.h"
+#include "demo_blanks.h"
 
 namespace {
 
@@ -264,7 +267,7 @@ void MakeFolders(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lvdemodata <data folder> [<forms file> [<graph file>]]\n");
+        std::fprintf(stderr, "usage: lvdemodata <data folder> [<forms file> [<graph file> [<blank folder> <archive folder>]]]\n");
         return 2;
     }
     BoxFunction = &PrintBox;
@@ -281,6 +284,14 @@ int main(int argc, char** argv)
             return 1;
         }
         std::fprintf(stderr, "lvdemodata: charts written to %s\n", argv[3]);
+    }
+    if (argc > 5 && GetFileAttributesA((std::string(argv[4]) + "\\PKO.BLW").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        MakeFolders(argv[5]);
+        if (!WriteDemoBlanks(argv[4], argv[5])) {
+            std::fprintf(stderr, "lvdemodata: writing the blanks into %s and %s failed\n", argv[4], argv[5]);
+            return 1;
+        }
+        std::fprintf(stderr, "lvdemodata: blanks written to %s, their archives to %s\n", argv[4], argv[5]);
     }
     const std::string folder = argv[1];
     if (GetFileAttributesA((folder + "\\LVW.DCF").c_str()) != INVALID_FILE_ATTRIBUTES)

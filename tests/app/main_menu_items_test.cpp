@@ -1,0 +1,383 @@
+// The main menu of the running program read back item by item: every
+// popup's commands, captions (by text number, with "..." and the shortcut
+// text), order and grey states against the menu's table; the items that
+// open a window open the window their command names; the journal's
+// emptying item asks before it deletes, and Enter keeps the journal.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "accounting/program_tables.h"
+#include "app/application_services.h"
+#include "app/guide.h"
+#include "app/legal_reference.h"
+#include "app/main_menu.h"
+#include "app/office_detection.h"
+#include "app/user_rights.h"
+#include "core/reporting_program.h"
+#include "core/text_ops.h"
+#include "db/events/server_client.h"
+#include "accounting/journal_table.h"
+#include "accounting/user_table.h"
+#include "tests/app/running_program.h"
+#include "ui/doc_window.h"
+#include "ui/mdi_windows.h"
+
+namespace {
+
+enum : uint8_t { E = 1, M = 2, D = 4 };
+
+// One row of the menu's table: a command item, a separator (all zero) or a
+// popup (command 0, a caption and its rows).
+struct TRow {
+  uint16_t Command = 0;
+  uint16_t Text = 0;
+  uint8_t Flags = 0;
+  uint16_t ShortcutId = 0;
+  const char* Shortcut = nullptr;
+  std::vector<TRow> Rows;
+};
+
+TRow I(uint16_t command, uint16_t text, uint8_t flags = 0, uint16_t shortcutId = 0, const char* shortcut = nullptr) {
+  return TRow{command, text, flags, shortcutId, shortcut, {}};
+}
+TRow P(uint16_t text, std::vector<TRow> rows) { return TRow{0, text, 0, 0, nullptr, std::move(rows)}; }
+const TRow S{};
+
+std::vector<TRow> ExpectedMenu() {
+  std::vector<TRow> files = {
+      P(16000, {I(190, 16001, D), I(191, 16003, D), I(198, 16059, D), S, I(194, 16009), I(195, 16011), S,
+                I(192, 16007), I(193, 16005), I(196, 16013), I(197, 16052)}),
+      I(24330, 14133, E | D), I(24333, 14135, E, 14201), I(24334, 14137, E | D), I(65314, 15332, E | M, 0, "Alt+S"),
+      I(150, 14141, E | D), I(151, 14143, E | D), I(24329, 14139, E), S,
+      P(15218, {I(181, 15220, E | M | D), I(182, 15222, E | M | D), I(183, 15224, E | M | D)}), S, S};
+  if (IsExcelAvailable()) files.push_back(I(50018, 15108, E));
+  if (IsWordAvailable()) files.push_back(I(50017, 15098, E));
+  if (IsOOCalcAvailable()) files.push_back(I(50020, 15199, E));
+  if (IsOOWriterAvailable()) files.push_back(I(50023, 15337, E));
+  files.push_back(I(50021, 15307, E | D));
+  if (XmlOutputProgramExists()) files.push_back(I(50022, 15308, D));
+  if (ReportingProgramEnabled()) files.push_back(I(50019, 15114, E));
+  files.insert(files.end(), {S, I(65310, 14145, E | D, 14190), I(65312, 14147, E), I(65311, 14149, D), S,
+                             I(15720, 14151, D), S, I(24341, 14153, 0, 14204)});
+
+  std::vector<TRow> help = {I(901, 14175, 0, 14187), I(902, 14177, 0, 14188), I(904, 14179)};
+  if (GuideExists()) help.push_back(I(13608, 15277, 0, 0, "Alt+F1"));
+  help.insert(help.end(), {S, I(16001, 14181, D), I(16002, 14183, D), S,
+                           I(50015, 14898, LegalReferenceConfigured() ? 0 : E), I(50016, 14896, E)});
+  const bool news = InfoFileExists("news.txt"), version = InfoFileExists("version.txt");
+  if (news || version) help.push_back(S);
+  if (news) help.push_back(I(13605, 15270, D));
+  if (version) help.push_back(I(13606, 15272, D));
+  help.push_back(S);
+  if (FindDealerFile()) help.push_back(I(13607, 15274, D));
+  help.push_back(I(16003, 14185, D));
+
+  return {
+      P(14021, {I(12101, 14023), I(12102, 14025, D, 14027), S, I(117, 14030, E), I(118, 14032, E),
+                I(12105, 14826, D), I(12104, 14028, D)}),
+      P(14034, {I(24320, 14036, E, 14195), I(24321, 14038, E, 14196), I(24322, 14040, E, 14197), S,
+                I(130, 14042, E, 14191), I(131, 14046, E, 14192), I(24323, 14044, E, 14193), S,
+                I(24326, 14050, E | D, 14202), I(172, 15158, E | D, 15323), I(24327, 14052, E | D, 14203), S,
+                I(170, 15076, E), S, I(50011, 14056, E, 14194)}),
+      P(14058, {I(12302, 14060, D), S, I(12303, 14062, D)}),
+      P(14064, {I(12401, 14066), I(12402, 14068), I(12420, 14070, D), S, I(12430, 14072, D), I(12440, 14074, D),
+                I(12460, 14078, D), I(12465, 14080, D), I(12450, 14076, D), S, I(12470, 14082, D), S,
+                I(12495, 14087, D), S, I(12490, 14084, D, 14085), I(12480, 14604, D, 14605)}),
+      P(14090, {I(13502, 14092), I(13501, 14094), S, P(14096, {I(13530, 15151, D), I(13531, 15152, D)}),
+                I(13540, 14098, D), I(13545, 14752, D),
+                P(14941, {I(13597, 14943, D), S, I(13610, 15326), I(13611, 15328), S, I(13599, 14974),
+                          I(13600, 14976), I(13601, 15123), S, I(13602, 15136), I(13617, 15384), I(13612, 15359), S,
+                          I(13613, 15361, D), I(13614, 15363, D), S, I(13604, 15268), I(13603, 15265),
+                          I(13609, 15284)}),
+                P(15281, {}), S, I(13560, 14102), I(13550, 14100), S, I(13565, 14082), S, I(13595, 14087), S,
+                I(14581, 14855, D)}),
+      P(14131, files),
+      P(14155, {I(24336, 14157), I(24337, 14158), I(24338, 14161), I(24339, 14163), I(24335, 14165), S,
+                I(201, 14167, E), S,
+                P(15396, {I(16005, 15398, 0, 0, "Shift+Alt+D"), I(16006, 15400, 0, 0, "Shift+Alt+F")})}),
+      P(14173, help)};
+}
+
+std::string MenuText(HMENU menu, int position) {
+  char text[256] = {};
+  GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+std::string Caption(const TRow& row) {
+  std::string text = LoadResString(row.Text).Str();
+  if (row.Command == 50015 || row.Command == 50016) {
+    ShortStr configured;
+    LegalRefCaption(row.Command == 50016, configured);
+    text = configured.Str();
+  }
+  if (row.Flags & D) text += "...";
+  if (row.ShortcutId) text += "\t" + LoadResString(row.ShortcutId).Str();
+  if (row.Shortcut) text += std::string("\t") + row.Shortcut;
+  return TildeToAmpersand(ShortStr(text)).Str();
+}
+
+// The letter after "&", lower case in code page 1251; 0 when none.
+char Mnemonic(const std::string& text) {
+  const size_t at = text.find('&');
+  if (at == std::string::npos || at + 1 >= text.size()) return 0;
+  char letter[2] = {text[at + 1], 0};
+  CharLowerA(letter);
+  return letter[0];
+}
+
+// Greyed by the user's rights as the log-in applies them; afterChart: an
+// item of the Setup popup behind the chart of accounts.
+bool DeniedByRights(uint16_t command, bool afterChart) {
+  auto has = [](int bit) { return CurrentUserHasFlag(int32_t(1) << bit); };
+  switch (command) {
+    case 190: case 192: case 193: case 194: case 195: case 12104: case 12105: case 24329: return !has(1);
+    case 196: return !(has(1) && !ServerSettings.UseServer);
+    case 197: return !(has(1) && ServerSettings.UseServer);
+    case 13501: return !has(4);
+    case 12102: return has(8);
+    case 13502: return ReadMaskIsEmpty();
+    default: return afterChart && !has(2);
+  }
+}
+
+// Commands of the recent lists, which the running program may append.
+bool RecentListCommand(UINT id) { return (id >= 21500 && id <= 21509) || (id >= 21600 && id <= 21609); }
+
+class MainMenuItems : public RunningProgram {
+ public:
+  static inline std::vector<std::string> Asked;
+
+ protected:
+  HMENU Bar() { return GetMenu(Main()->HWnd); }
+
+  // As opening it does: the main window greys the items by their rules.
+  void Open(HMENU popup, int position) {
+    SendMessageA(Main()->HWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(position, FALSE));
+  }
+
+  void Compare(HMENU menu, const std::vector<TRow>& rows, const std::string& where) {
+    const int count = GetMenuItemCount(menu);
+    std::vector<char> letters;
+    bool afterChart = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const TRow& row = rows[i];
+      const std::string at = where + "/" + std::to_string(i);
+      ASSERT_LT(int(i), count) << at;
+      const int position = int(i);
+      HMENU sub = GetSubMenu(menu, position);
+      if (!row.Rows.empty() || (row.Command == 0 && row.Text != 0)) {
+        ASSERT_NE(sub, nullptr) << at;
+        EXPECT_EQ(MenuText(menu, position), Caption(row)) << at;
+        letters.push_back(Mnemonic(MenuText(menu, position)));
+        Open(sub, position);
+        if (!row.Rows.empty()) Compare(sub, row.Rows, at);
+        continue;
+      }
+      EXPECT_EQ(sub, nullptr) << at;
+      EXPECT_EQ(GetMenuItemID(menu, position), UINT(row.Command)) << at;
+      if (row.Command == 0) {
+        EXPECT_NE(GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_SEPARATOR, 0u) << at;
+        continue;
+      }
+      const std::string text = MenuText(menu, position);
+      EXPECT_EQ(text, Caption(row)) << at << " " << row.Command;
+      // A text that brings its own "..." next to the added one reads "......".
+      EXPECT_EQ(text.find("...."), std::string::npos) << at << " " << text;
+      letters.push_back(Mnemonic(text));
+      // Without a document window only the main window enables what its
+      // rules give it; items without a rule keep what the rights give them.
+      bool enabled = !(row.Flags & E) && !DeniedByRights(row.Command, afterChart);
+      if (row.Flags & M) enabled = SendMessageA(Main()->HWnd, kMsgCommandEnabled, row.Command, 0) != 0;
+      afterChart = afterChart || row.Command == 13501;
+      const bool grey = (GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_GRAYED) != 0;
+      EXPECT_EQ(grey, !enabled) << at << " " << row.Command;
+    }
+    for (int extra = int(rows.size()); extra < count; ++extra) {
+      const UINT id = GetMenuItemID(menu, extra);
+      EXPECT_TRUE(id == 0 || RecentListCommand(id)) << where << " has more: " << id;
+    }
+    // Each letter leads to one item of the popup.
+    for (size_t a = 0; a < letters.size(); ++a)
+      for (size_t b = a + 1; b < letters.size(); ++b)
+        if (letters[a] != 0) {
+          EXPECT_NE(letters[a], letters[b]) << where << " items " << a << " and " << b;
+        }
+  }
+
+  HWND ActiveChild() { return app->MdiClient() ? app->MdiClient()->ActiveChildHandle() : nullptr; }
+};
+
+std::string WindowTitle(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// Windows that activate while a command runs: their titles are kept, and
+// each is cancelled (or closed with OK when it has no Cancel).
+std::vector<std::string> Activated;
+HWND MainHandle = nullptr;
+
+LRESULT CALLBACK AnswerWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    const bool child = GetWindowLongA(window, GWL_STYLE) & WS_CHILD;
+    if (window != MainHandle && !child) {
+      Activated.push_back(WindowTitle(window));
+      // A box of facts has only its OK button.
+      PostMessageA(window, WM_COMMAND, GetDlgItem(window, IDCANCEL) ? IDCANCEL : IDOK, 0);
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+TEST_F(MainMenuItems, EveryPopupHoldsItsItemsTextsAndGreyStates) {
+  ApplyUserRights();
+  const std::vector<TRow> expected = ExpectedMenu();
+  HMENU bar = Bar();
+  ASSERT_EQ(GetMenuItemCount(bar), int(expected.size()));
+  std::vector<char> letters;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(MenuText(bar, int(i)), Caption(expected[i])) << i;
+    letters.push_back(Mnemonic(MenuText(bar, int(i))));
+    HMENU popup = GetSubMenu(bar, int(i));
+    ASSERT_NE(popup, nullptr) << i;
+    Open(popup, int(i));
+    Compare(popup, expected[i].Rows, std::to_string(expected[i].Text));
+  }
+  for (size_t a = 0; a < letters.size(); ++a)
+    for (size_t b = a + 1; b < letters.size(); ++b) EXPECT_NE(letters[a], letters[b]);
+}
+
+// Each item that opens a window opens the window its command names: a
+// document window with its title, or a dialog that is cancelled.
+TEST_F(MainMenuItems, ItemsOpenTheWindowsTheirCommandsName) {
+  struct TCase {
+    uint16_t Command;
+    uint16_t Title;
+    bool Document;  // an MDI child, else a dialog (cancelled)
+  };
+  // The record windows ask for their definition first, in a dialog titled
+  // with the kind's name. (The chart chooser has no charts to offer here.)
+  const TCase cases[] = {
+      {12101, 14015, true},  {13501, 14373, true},  {13502, 14014, true},  {13550, 14597, true},
+      {13560, 14538, true},  {13565, 14490, true},  {13595, 14679, true},  {12460, 14531, false},
+      {12465, 14532, false}, {12440, 14535, false}, {12450, 14536, false}, {12430, 14485, false},
+      {12102, 14277, false}, {12104, 14302, false}, {12105, 14829, false}, {12420, 14479, false},
+      {12470, 14490, false}, {12490, 14599, false}, {65311, 13003, false},
+      {16001, 14305, false}, {16002, 14315, false},
+  };
+  MainHandle = Main()->HWnd;
+  HHOOK hook = SetWindowsHookExA(WH_CBT, &AnswerWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  for (const TCase& c : cases) {
+    Activated.clear();
+    Boxes.clear();
+    SendMessageA(Main()->HWnd, WM_COMMAND, MAKEWPARAM(c.Command, 0), 0);
+    const std::string title = LoadResString(c.Title).Str();
+    if (c.Document) {
+      HWND child = ActiveChild();
+      EXPECT_NE(child, nullptr) << c.Command << " " << (Activated.empty() ? "" : Activated.front());
+      if (!child) continue;
+      EXPECT_EQ(WindowTitle(child).rfind(title, 0), 0u) << c.Command << ": " << WindowTitle(child);
+      EXPECT_TRUE(app->CloseAllDocuments()) << c.Command;
+    } else {
+      EXPECT_FALSE(Activated.empty()) << c.Command;
+      if (Activated.empty()) continue;
+      EXPECT_EQ(Activated.front().rfind(title, 0), 0u) << c.Command << ": " << Activated.front();
+      EXPECT_EQ(ActiveChild(), nullptr) << c.Command;
+    }
+    EXPECT_TRUE(Boxes.empty()) << c.Command << ": " << Boxes.front();
+  }
+  UnhookWindowsHookEx(hook);
+}
+
+namespace {
+
+// Enter on a box presses its default button.
+int WINAPI PressEnter(HWND, LPCSTR text, LPCSTR, UINT style) {
+  MainMenuItems::Asked.emplace_back(text ? text : "");
+  const UINT buttons = style & MB_TYPEMASK;
+  const bool second = (style & MB_DEFMASK) == MB_DEFBUTTON2;
+  if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) return second ? IDNO : IDYES;
+  if (buttons == MB_OKCANCEL) return second ? IDCANCEL : IDOK;
+  return IDOK;
+}
+
+}  // namespace
+
+// The Files popup's emptying item on the journal: the question is asked,
+// Enter answers No and every transaction stays.
+TEST_F(MainMenuItems, EnterOnTheJournalsEmptyingQuestionKeepsTheJournal) {
+  SendMessageA(Main()->HWnd, WM_COMMAND, 12101, 0);
+  HWND journal = ActiveChild();
+  ASSERT_NE(journal, nullptr);
+  ASSERT_NE(HozOpTable, nullptr);
+  const uint32_t before = HozOpTable->GetRecordCount();
+  ASSERT_GT(before, 0u);
+  // The command goes to the focused document window, as a click on the item.
+  SetFocus(journal);
+  HWND view = GetFocus();
+  ASSERT_TRUE(view == journal || IsChild(journal, view));
+  ASSERT_NE(SendMessageA(view, kMsgCommandEnabled, 24329, 0), 0);
+  BoxFunction = &PressEnter;
+  Asked.clear();
+  SendMessageA(Main()->HWnd, WM_COMMAND, 24329, 0);
+  EXPECT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(HozOpTable->GetRecordCount(), before);
+  EXPECT_TRUE(app->CloseAllDocuments());
+}
+
+// Every button of the toolbar has its picture, a readable disabled one too,
+// and its hint through the toolbar's own tooltip request: the hint of its
+// menu item.
+TEST_F(MainMenuItems, EveryToolbarButtonShowsItsPictureAndItsHint) {
+  const std::pair<uint16_t, uint16_t> hints[] = {
+      {12101, 14024}, {12102, 14026}, {117, 14031},   {118, 14033},   {24320, 14037}, {24321, 14039},
+      {24322, 14041}, {130, 14043},   {131, 14047},   {24323, 14045}, {24326, 14051}, {24327, 14053},
+      {50011, 14057}, {12490, 14086}, {12480, 14607}, {24330, 14134}, {24333, 14136}, {65310, 14146},
+      {65312, 14148}, {901, 14176},   {904, 14180},   {13608, 15278}, {50016, 14897}, {50017, 15099},
+      {50018, 15109}, {50020, 15200}, {50023, 15338}};
+  HWND toolbar = Main()->Toolbar->Handle();
+  ASSERT_NE(toolbar, nullptr);
+  auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+  auto greyed = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETDISABLEDIMAGELIST, 0, 0));
+  ASSERT_NE(images, nullptr);
+  ASSERT_NE(greyed, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(greyed), ImageList_GetImageCount(images));
+  auto tips = reinterpret_cast<HWND>(SendMessageA(toolbar, TB_GETTOOLTIPS, 0, 0));
+  ASSERT_NE(tips, nullptr);
+  int buttons = 0;
+  for (int i = 0; i < int(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0)); ++i) {
+    TBBUTTON button{};
+    ASSERT_TRUE(SendMessageA(toolbar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button)));
+    if (button.fsStyle & BTNS_SEP) continue;
+    ++buttons;
+    const auto command = uint16_t(button.idCommand);
+    EXPECT_GE(button.iBitmap, 0) << command;
+    EXPECT_LT(button.iBitmap, ImageList_GetImageCount(images)) << command;
+    // The request as the tooltip control sends it to its toolbar.
+    NMTTDISPINFOW info{};
+    info.hdr.hwndFrom = tips;
+    info.hdr.idFrom = command;
+    info.hdr.code = TTN_GETDISPINFOW;
+    info.lpszText = info.szText;
+    SendMessageW(toolbar, WM_NOTIFY, command, reinterpret_cast<LPARAM>(&info));
+    char text[256] = {};
+    if (info.lpszText) WideCharToMultiByte(1251, 0, info.lpszText, -1, text, sizeof text, nullptr, nullptr);
+    const auto hint = std::find_if(std::begin(hints), std::end(hints), [&](auto& h) { return h.first == command; });
+    ASSERT_NE(hint, std::end(hints)) << command;
+    EXPECT_EQ(std::string(text), LoadResString(hint->second).Str()) << command;
+  }
+  EXPECT_GE(buttons, 21);
+}
