@@ -41,12 +41,18 @@ bool WriteAll(HANDLE h, const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
+bool StepAllowed(const std::string& name) { return FileStepAllowed == nullptr || FileStepAllowed(name); }
+
 }  // namespace
+
+FileStepHook FileStepAllowed = nullptr;
 
 std::string NewFileNameBeside(const std::string& name) { return name + "~"; }
 
 bool WriteWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
+    if (!StepAllowed(name))
+        return false;
     Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         return false;
@@ -81,6 +87,8 @@ bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes)
 
 bool SwapInNewFile(const std::string& newName, const std::string& name, DWORD waitMs)
 {
+    if (!StepAllowed(name))
+        return false;
     const DWORD start = GetTickCount();
     while (!MoveFileExA(newName.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
@@ -91,8 +99,31 @@ bool SwapInNewFile(const std::string& newName, const std::string& name, DWORD wa
     return true;
 }
 
+bool ReplaceWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes, DWORD waitMs)
+{
+    const std::string newName = NewFileNameBeside(name);
+    if (!WriteWholeFile(newName, bytes))
+        return false;
+    if (SwapInNewFile(newName, name, waitMs))
+        return true;
+    DeleteFileA(newName.c_str());
+    return false;
+}
+
+bool CopyFileAsBackup(const std::string& name, const std::string& backup)
+{
+    if (!StepAllowed(backup))
+        return false;
+    if (CopyFileA(name.c_str(), backup.c_str(), FALSE))
+        return true;
+    DeleteFileA(backup.c_str());
+    return false;
+}
+
 bool OverwriteFileContents(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
+    if (!StepAllowed(name))
+        return false;
     Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
