@@ -3,6 +3,7 @@
 
 #include "accounting/journal_exchange.h"
 #include "core/utf8_text_stream.h"
+#include "tests/accounting/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 
 using namespace journal_test;
@@ -65,6 +66,22 @@ TEST_F(JournalExchange, ExportedJournalImportsIntoAnEmptyJournalAsItWas) {
     EXPECT_NE(before[0].find(":99999999999999:"), std::string::npos) << before[0];
   }
   EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+}
+
+// With each changing statement refused in turn, an import leaves the
+// journal as it was or holds every transaction of the table.
+TEST_F(JournalExchange, AnImportIsWholeOrNothing) {
+  Fill();
+  const auto whole = Snapshot();
+  ASSERT_TRUE(ExportJournalToTable("JOURNAL", *journal, false, false));
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      [&] { ASSERT_TRUE(journal->Empty()); }, [&] { return ImportJournalFromTable("JOURNAL", *chart, *journal); },
+      [&](bool succeeded, bool refused) {
+        EXPECT_EQ(Snapshot(), succeeded ? whole : std::vector<std::string>{}) << failing_statements::failed;
+        EXPECT_TRUE(succeeded || refused);
+        db_test::Boxes.clear();
+      });
+  EXPECT_EQ(changes, 6);
 }
 
 TEST_F(JournalExchange, RowsWithoutNumbersAreTransactionsOfTheirOwn) {
