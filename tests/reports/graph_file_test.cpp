@@ -313,6 +313,45 @@ TEST(GraphFileTest, TheListSavedAtShutdownIsFoundAtTheNextStart)
     RemoveDirectoryA(folder.c_str());
 }
 
+// The list goes back to the folder it was read from, even when the current
+// folder changed meanwhile (a file dialog, another data folder).
+TEST(GraphFileTest, TheListIsSavedWhereItWasRead)
+{
+    char temp[MAX_PATH] = {}, old[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string home = std::string(temp) + "lv_graph_home", elsewhere = std::string(temp) + "lv_graph_elsewhere";
+    CreateDirectoryA(home.c_str(), nullptr);
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    GetCurrentDirectoryA(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
+    {
+        const std::string bytes = GraphSample(1).Add(A("Старый"), kItems, 0, 36).Bytes;
+        HANDLE file = CreateFileA("LVW.GRF", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    ChartDefinitionList.reset();
+    ASSERT_TRUE(LoadChartDefinitions());
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
+    ChartDefinitions().Insert(std::make_shared<TChartDefinition>(A("Новый"), false, false));
+    ChartDefinitions().Modified = true;
+    SaveChartDefinitions();
+    EXPECT_FALSE(ChartDefinitionList->Modified);
+    EXPECT_EQ(GetFileAttributesA((elsewhere + "\\LVW.GRF").c_str()), INVALID_FILE_ATTRIBUTES);
+    ChartDefinitionList.reset();
+    ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
+    EXPECT_TRUE(LoadChartDefinitions());
+    EXPECT_EQ(Names(ChartDefinitions()), A("Новый|Старый"));
+
+    ChartDefinitionList.reset();
+    SetCurrentDirectoryA(old);
+    DeleteFileA((home + "\\LVW.GRF").c_str());
+    DeleteFileA((elsewhere + "\\LVW.GRF").c_str());
+    RemoveDirectoryA(home.c_str());
+    RemoveDirectoryA(elsewhere.c_str());
+}
+
 TEST(GraphFileTest, MutatedFilesReadWhatIsWholeAndNothingMore)
 {
     const std::string samples[] = {
