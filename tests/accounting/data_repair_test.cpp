@@ -7,7 +7,7 @@
 
 #include "accounting/data_repair.h"
 #include "accounting/login.h"
-#include "tests/accounting/failing_statements.h"
+#include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 
 using namespace journal_test;

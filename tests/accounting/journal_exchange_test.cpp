@@ -3,7 +3,7 @@
 
 #include "accounting/journal_exchange.h"
 #include "core/utf8_text_stream.h"
-#include "tests/accounting/failing_statements.h"
+#include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 
 using namespace journal_test;

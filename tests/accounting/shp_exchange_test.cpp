@@ -19,7 +19,7 @@
 #include "accounting/user_password.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
-#include "tests/accounting/failing_statements.h"
+#include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/shp_files.h"
 #include "tests/ui/dialog_steps.h"
