@@ -620,8 +620,9 @@ std::string FormsBytes(const TZOFormList& list) {
 // leaves the old file or the new one whole.
 TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKept) {
   const std::string home = TempFolder() + "lv_zof_home", elsewhere = TempFolder() + "lv_zof_elsewhere";
-  const std::string file = home + "\\LV.ZOF";
+  const std::string file = home + "\\LV.ZOF", strayFile = elsewhere + "\\LV.ZOF";
   CreateDirectoryA(home.c_str(), nullptr);
+  DeleteFileA(strayFile.c_str());
   CreateDirectoryA(elsewhere.c_str(), nullptr);
   char old[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, old);
@@ -648,11 +649,11 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
         EXPECT_EQ(ZOFormList.Modified, !succeeded);
       });
   EXPECT_EQ(steps, 2);
-  EXPECT_EQ(GetFileAttributesA((elsewhere + "\\LV.ZOF").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(strayFile.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
 
   SetCurrentDirectoryA(old);
-  for (const std::string& name : {file, file + ".BAK"}) DeleteFileA(name.c_str());
+  for (const std::string& name : {file, file + ".BAK", strayFile}) DeleteFileA(name.c_str());
   RemoveDirectoryA(home.c_str());
   RemoveDirectoryA(elsewhere.c_str());
 }
