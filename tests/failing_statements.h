@@ -62,11 +62,12 @@ inline uint16_t BDEAPI Exec(hBdeStmt stmt, hBdeCur* cur)
     return realExec(stmt, cur);
 }
 
-// The kept statements of inserts, run with their values bound.
+// The kept statements of inserts, run with their values bound (also those
+// a table prepared before the seam was installed).
 inline uint16_t BDEAPI ExecParams(hBdeStmt stmt, uint16_t count, const BdeParam* params)
 {
     const auto found = prepared.find(stmt);
-    if (found != prepared.end() && Refused(found->second))
+    if (Refused(found != prepared.end() ? found->second : std::string("INSERT (kept statement)")))
         return BDE_LOCKED;
     return realExecParams(stmt, count, params);
 }
