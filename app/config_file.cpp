@@ -430,6 +430,8 @@ namespace {
 // The file the forms were read from: they are saved there again, whatever
 // the current folder is at shutdown.
 ShortStr ZOFormFilePath;
+// That file as it was when the forms were read.
+TFileVersion ZOFormFileRead;
 
 }  // namespace
 
@@ -438,6 +440,7 @@ bool LoadJournalOrderForms() {
   ShortStr path;
   FindProgramDataFile(ShortStr("ZOF"), path);
   ZOFormFilePath = path;
+  ZOFormFileRead = FileVersionOf(path.Str());
   if (!FileExistsShort(path)) {
     AddPendingNotice(kTextZofMissing);
     return false;
@@ -468,7 +471,11 @@ bool SaveJournalOrderForms(const ShortStr& folder) {
   std::unique_ptr<TGlobalMemoryStream> memory(TGlobalMemoryStream::Init(4096, 4096));
   if (!memory || !StoreZOFormFile(*memory, ZOFormList) || memory->Status != StreamOk) return false;
   const std::vector<uint8_t> bytes = memory->Contents();
-  if (bytes.size() != size_t(memory->Size()) || !ReplaceWholeFile(full.Str(), bytes, 2000)) return false;
+  // A save of another work place since the forms were read is not
+  // overwritten (this one's go beside it, and the user is told).
+  if (!(full == ZOFormFilePath)) ZOFormFileRead = FileVersionOf(full.Str());
+  if (bytes.size() != size_t(memory->Size()) || !SaveUnlessChangedElsewhere(full.Str(), bytes, ZOFormFileRead))
+    return false;
   ZOFormList.Modified = false;
   return true;
 }

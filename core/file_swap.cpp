@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "core/message_box.h"
+#include "core/res_text.h"
+
 namespace {
 
 class Handle {
@@ -40,6 +43,11 @@ bool WriteAll(HANDLE h, const std::vector<std::uint8_t>& bytes)
     }
     return true;
 }
+
+// How long a save waits for readers of the old file to let it go.
+constexpr DWORD kReplaceWaitMs = 2000;
+// "Файл %s изменён на другом рабочем месте ..."
+constexpr std::uint16_t kTextChangedElsewhere = 12149;
 
 bool StepAllowed(const std::string& name) { return FileStepAllowed == nullptr || FileStepAllowed(name); }
 
@@ -108,6 +116,44 @@ bool ReplaceWholeFile(const std::string& name, const std::vector<std::uint8_t>& 
         return true;
     DeleteFileA(newName.c_str());
     return false;
+}
+
+TFileVersion FileVersionOf(const std::string& name)
+{
+    TFileVersion version;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data))
+        return version;
+    version.Exists = true;
+    version.Written = data.ftLastWriteTime;
+    version.Size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return version;
+}
+
+bool SameFileVersion(const TFileVersion& a, const TFileVersion& b)
+{
+    return a.Exists == b.Exists && (!a.Exists || (CompareFileTime(&a.Written, &b.Written) == 0 && a.Size == b.Size));
+}
+
+bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                                TFileVersion& read)
+{
+    if (!SameFileVersion(FileVersionOf(name), read)) {
+        const std::string beside = name + ".NEW";
+        if (ReplaceWholeFile(beside, bytes, kReplaceWaitMs)) {
+            // The paths may be long: put in whole rather than through a short text.
+            std::string text = LoadResString(kTextChangedElsewhere).Str();
+            for (const std::string* path : {&name, &beside})
+                if (const std::size_t at = text.find("%s"); at != std::string::npos)
+                    text.replace(at, 2, *path);
+            ShowErrorBox(nullptr, text);
+        }
+        return false;
+    }
+    if (!ReplaceWholeFile(name, bytes, kReplaceWaitMs))
+        return false;
+    read = FileVersionOf(name);
+    return true;
 }
 
 bool CopyFileAsBackup(const std::string& name, const std::string& backup)

@@ -31,6 +31,22 @@ bool SwapInNewFile(const std::string& newName, const std::string& name, DWORD wa
 // readers at most waitMs); false when either step failed, name then as it
 // was and nothing left beside it.
 bool ReplaceWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes, DWORD waitMs);
+// What a file was when it was read: a save checks that no other work place
+// replaced it since.
+struct TFileVersion {
+    bool Exists = false;
+    FILETIME Written{};
+    std::uint64_t Size = 0;
+};
+TFileVersion FileVersionOf(const std::string& name);
+bool SameFileVersion(const TFileVersion& a, const TFileVersion& b);
+// Saves bytes over name unless another work place changed the file since
+// it was read (read): then they go beside it as "<name>.NEW", the file
+// stays theirs, and the user is told which file holds this one's
+// changes. True only when name now holds bytes; read becomes what was
+// written.
+bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                                TFileVersion& read);
 // A copy of name as backup, replacing an older one; a copy cut short is
 // removed.
 bool CopyFileAsBackup(const std::string& name, const std::string& backup);

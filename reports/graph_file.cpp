@@ -202,6 +202,8 @@ namespace {
 // The folder the list was read from: saved there again, whatever the
 // current folder is at shutdown.
 std::string GraphFileFolder;
+// LVW.GRF there as it was when the list was read.
+TFileVersion GraphFileRead;
 
 std::string FolderOf(const std::string &path)
 {
@@ -225,6 +227,7 @@ bool LoadChartDefinitions()
     ShortStr full;
     ExpandPath(found, full);
     GraphFileFolder = FolderOf(full.Str());
+    GraphFileRead = FileVersionOf(GraphFileFolder + "\\LVW.GRF");
     std::string bytes;
     if (!ReadWholeFile(found.Str(), bytes))
         return true;
@@ -244,7 +247,10 @@ void SaveChartDefinitions()
     const std::string bytes = WriteGraphDefinitions(*ChartDefinitionList);
     // Written beside and then put in place, so a failed write leaves the
     // old file whole.
+    // Another work place sharing the folder may have saved its list since
+    // this one was read: neither side's changes are lost.
     const std::string folder = GraphFileFolder.empty() ? FolderOf(std::string()) : GraphFileFolder;
-    if (ReplaceWholeFile(folder + "\\LVW.GRF", std::vector<std::uint8_t>(bytes.begin(), bytes.end()), 2000))
+    if (SaveUnlessChangedElsewhere(folder + "\\LVW.GRF", std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                   GraphFileRead))
         ChartDefinitionList->Modified = false;
 }

@@ -617,7 +617,8 @@ std::string FormsBytes(const TZOFormList& list) {
 // A damaged LV.ZOF is kept as LV.ZOF.BAK before anything can replace it;
 // the forms go back to the file they were read from, whatever the current
 // folder at shutdown, and a save with each file step failing in turn
-// leaves the old file or the new one whole.
+// leaves the old file or the new one whole; a file another work place
+// saved meanwhile is not overwritten.
 TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKept) {
   const std::string home = TempFolder() + "lv_zof_home", elsewhere = TempFolder() + "lv_zof_elsewhere";
   const std::string file = home + "\\LV.ZOF", strayFile = elsewhere + "\\LV.ZOF";
@@ -641,6 +642,9 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
   const int steps = failing_writes::EachStepFailingInTurn(
       [&] {
         WriteFile(file, damaged);
+        SetCurrentDirectoryA(home.c_str());
+        LoadJournalOrderForms();
+        SetCurrentDirectoryA(elsewhere.c_str());
         ZOFormList.Modified = true;
       },
       [] { return SaveJournalOrderForms(ShortStr()); },
@@ -652,8 +656,20 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
   EXPECT_EQ(GetFileAttributesA(strayFile.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
 
+  // Another work place sharing the folder saves its forms meanwhile: they
+  // stay, this one's go beside them and the user is told.
+  ZOFormList.Insert(TZOForm::CreateNew(2));
+  ZOFormList.Modified = true;
+  const std::string ours = FormsBytes(ZOFormList);
+  WriteFile(file, valid);
+  BoxCount = 0;
+  EXPECT_FALSE(SaveJournalOrderForms(ShortStr()));
+  EXPECT_EQ(BoxCount, 1);
+  EXPECT_EQ(ReadWholeFile(file), valid);
+  EXPECT_EQ(ReadWholeFile(file + ".NEW"), ours);
+
   SetCurrentDirectoryA(old);
-  for (const std::string& name : {file, file + ".BAK", strayFile}) DeleteFileA(name.c_str());
+  for (const std::string& name : {file, file + ".BAK", file + ".NEW", strayFile}) DeleteFileA(name.c_str());
   RemoveDirectoryA(home.c_str());
   RemoveDirectoryA(elsewhere.c_str());
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/message_box.h"
 #include "core/utf8_text_stream.h"
 #include "reports/chart_definitions.h"
 #include "reports/graph_file.h"
@@ -313,8 +314,20 @@ TEST(GraphFileTest, TheListSavedAtShutdownIsFoundAtTheNextStart)
     RemoveDirectoryA(folder.c_str());
 }
 
+namespace {
+
+int GraphBoxes = 0;
+int WINAPI CountGraphBox(HWND, LPCSTR, LPCSTR, UINT)
+{
+    ++GraphBoxes;
+    return IDOK;
+}
+
+} // namespace
+
 // The list goes back to the folder it was read from, even when the current
-// folder changed meanwhile (a file dialog, another data folder).
+// folder changed meanwhile (a file dialog, another data folder); a list
+// another work place saved there meanwhile is not overwritten.
 TEST(GraphFileTest, TheListIsSavedWhereItWasRead)
 {
     char temp[MAX_PATH] = {}, old[MAX_PATH] = {};
@@ -344,8 +357,41 @@ TEST(GraphFileTest, TheListIsSavedWhereItWasRead)
     EXPECT_TRUE(LoadChartDefinitions());
     EXPECT_EQ(Names(ChartDefinitions()), A("Новый|Старый"));
 
+    // Another work place sharing the folder saves its list meanwhile: it
+    // stays, this one's goes beside it and the user is told.
+    const std::string theirs = GraphSample(1).Add(A("Чужой"), kItems, 0, 36).Bytes;
+    {
+        HANDLE file = CreateFileA("LVW.GRF", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, theirs.data(), DWORD(theirs.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    ChartDefinitions().Insert(std::make_shared<TChartDefinition>(A("Третий"), false, false));
+    ChartDefinitions().Modified = true;
+    GraphBoxes = 0;
+    const MessageBoxFunction savedBox = BoxFunction;
+    BoxFunction = &CountGraphBox;
+    SaveChartDefinitions();
+    BoxFunction = savedBox;
+    EXPECT_EQ(GraphBoxes, 1);
+    EXPECT_TRUE(ChartDefinitionList->Modified);
+    ChartDefinitionList.reset();
+    EXPECT_TRUE(LoadChartDefinitions());
+    EXPECT_EQ(Names(ChartDefinitions()), A("Чужой"));
+    TChartDefinitionList beside;
+    {
+        HANDLE file = CreateFileA("LVW.GRF.NEW", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char buffer[4096] = {};
+        DWORD read = 0;
+        ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+        CloseHandle(file);
+        ReadGraphDefinitions(std::string_view(buffer, read), beside);
+    }
+    EXPECT_EQ(Names(beside), A("Новый|Старый|Третий"));
+
     ChartDefinitionList.reset();
     SetCurrentDirectoryA(old);
+    DeleteFileA((home + "\\LVW.GRF.NEW").c_str());
     DeleteFileA((home + "\\LVW.GRF").c_str());
     DeleteFileA((elsewhere + "\\LVW.GRF").c_str());
     RemoveDirectoryA(home.c_str());
