@@ -148,3 +148,39 @@ TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
     p.Stop();
   }
 }
+
+// With the server on, the table's lock is taken through the server: a
+// lock the other work place holds refuses it (quietly, or after the
+// question naming the holder), and a lock held here refuses theirs until
+// it is given back.
+TEST_F(ConcurrentIds, ServerTablesLockThroughTheServer) {
+  int port = server.Start({folder}, FreshFolder("server_tmp"));
+  ASSERT_NE(port, 0);
+  EventTable = TServerEventTable::Create(db, false);
+  ASSERT_TRUE(EventTable);
+  InstallServerServices();
+  ServerSettings = TServerSettings{true, "127.0.0.1", port, 2};
+  StartServerClient();
+  auto table = std::make_unique<TSampleTable>(db, "SHARED", kTableCreateIfMissing);
+  ASSERT_TRUE(table->Construct());
+  table->Flags |= kTableServer;
+  Peer& p = StartPeer("CLIENTPEER");
+  EXPECT_EQ(p.Ask("server " + std::to_string(port) + " 2"), "0 ");
+  const std::string key = std::to_string(kServerTableLockKey);
+
+  EXPECT_EQ(p.Ask("serverlock SHARED " + key), "0 ");
+  EXPECT_FALSE(table->LockTable(true));
+  BoxAnswers.push_back(IDNO);
+  EXPECT_FALSE(table->LockTable(false));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("CLIENTPEER"), std::string::npos) << Boxes[0].Text;
+  Boxes.clear();
+  EXPECT_EQ(p.Ask("serverunlock SHARED " + key), "0 ");
+
+  ASSERT_TRUE(table->LockTable(true));
+  EXPECT_EQ(p.Ask("serverlock SHARED " + key), "1 MAIN");
+  EXPECT_TRUE(table->UnlockTable());
+  EXPECT_EQ(p.Ask("serverlock SHARED " + key), "0 ");
+  table.reset();
+  StopServerClient();
+}
