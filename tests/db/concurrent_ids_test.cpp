@@ -38,6 +38,15 @@ class ConcurrentIds : public DbTest {
     TableIdServices = TTableIdServices{};
     DbTest::TearDown();
   }
+  // The stand-in server on the folder with the event table's services over
+  // it; its port, 0 when it did not start.
+  int StartServer() {
+    const int port = server.Start({folder}, FreshFolder("server_tmp"));
+    EventTable = TServerEventTable::Create(db, false);
+    if (!EventTable) return 0;
+    InstallServerServices();
+    return port;
+  }
   Peer& StartPeer(const std::string& user) {
     peers.push_back(std::make_unique<Peer>());
     Peer& p = *peers.back();
@@ -121,11 +130,8 @@ TEST_F(ConcurrentIds, AThirdWorkPlaceSeesTheRecordsOfTheOthers) {
 }
 
 TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
-  int port = server.Start({folder}, FreshFolder("server_tmp"));
+  const int port = StartServer();
   ASSERT_NE(port, 0);
-  EventTable = TServerEventTable::Create(db, false);
-  ASSERT_TRUE(EventTable);
-  InstallServerServices();
   for (int mine : {1, 2}) {
     int theirs = 3 - mine;
     ServerSettings = TServerSettings{true, "127.0.0.1", port, mine};
@@ -154,11 +160,8 @@ TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
 // question naming the holder), and a lock held here refuses theirs until
 // it is given back.
 TEST_F(ConcurrentIds, ServerTablesLockThroughTheServer) {
-  int port = server.Start({folder}, FreshFolder("server_tmp"));
+  const int port = StartServer();
   ASSERT_NE(port, 0);
-  EventTable = TServerEventTable::Create(db, false);
-  ASSERT_TRUE(EventTable);
-  InstallServerServices();
   ServerSettings = TServerSettings{true, "127.0.0.1", port, 2};
   StartServerClient();
   auto table = std::make_unique<TSampleTable>(db, "SHARED", kTableCreateIfMissing);
