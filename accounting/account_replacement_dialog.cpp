@@ -55,14 +55,18 @@ class TAccountReplacementDialog : public TDialog {
   void EndModal(int result) override {
     if (result == IDOK && HWnd) {
       const std::string debit = Trimmed(Debit), credit = Trimmed(Credit);
-      auto debitAccount = Chart->FindAccount(debit), creditAccount = Chart->FindAccount(credit);
-      if ((Accounts->DebitBad && (debit.empty() || !debitAccount)) ||
-          (Accounts->CreditBad && (credit.empty() || !creditAccount)))
+      auto flagsOf = [this](const std::string& code) -> int {
+        if (auto account = Chart->FindAccount(code)) return account->Flags;
+        return Accounts->PendingAccount ? Accounts->PendingAccount(code) : -1;
+      };
+      const int debitFlags = flagsOf(debit), creditFlags = flagsOf(credit);
+      if ((Accounts->DebitBad && (debit.empty() || debitFlags < 0)) ||
+          (Accounts->CreditBad && (credit.empty() || creditFlags < 0)))
         return;
       if (Accounts->DebitBad) Accounts->Debit = Accounts->LastDebit = debit;
       if (Accounts->CreditBad) Accounts->Credit = Accounts->LastCredit = credit;
-      Accounts->Quantities = (debitAccount && (debitAccount->Flags & kAccountQuantities)) ||
-                             (creditAccount && (creditAccount->Flags & kAccountQuantities));
+      Accounts->Quantities = (debitFlags >= 0 && (debitFlags & kAccountQuantities)) ||
+                             (creditFlags >= 0 && (creditFlags & kAccountQuantities));
     }
     TDialog::EndModal(result);
   }

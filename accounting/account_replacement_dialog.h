@@ -14,6 +14,9 @@ struct TReplacementAccounts {
   bool Quantities = false;       // out: an entered account keeps quantities
   // The last codes given for each side ("???" at the start of a transaction).
   std::string LastDebit = "???", LastCredit = "???";
+  // Accounts not in the chart yet that are written with the postings (an
+  // exchange file's own): their flags by code, -1 for a code not among them.
+  std::function<int(const std::string& code)> PendingAccount;
 };
 
 // 1 when the user cancelled, 0 when every bad side names an account (the

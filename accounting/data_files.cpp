@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint16_t kTextReplaceData = 14421;
 constexpr uint16_t kTextEmptyJournal = 14244;
+constexpr uint16_t kTextKeptCopies = 14430;
 // Where the tables emptied by a load are kept until it succeeded.
 constexpr const char* kChartKeep = "LDCHARTK";
 constexpr const char* kJournalKeep = "LDJOURNK";
@@ -51,6 +53,26 @@ void DeleteExchangeFile(hBdeDb database, const char* name) {
   table.Close();
   DeleteFileA((path.Str() + ".DBF").c_str());
   DeleteFileA(path.Str().c_str());
+}
+
+std::string ExchangeFilePath(hBdeDb database, const char* name) {
+  TExchangeTable table(database, name, TExchangeTable::kOpenExisting);
+  ShortStr path;
+  table.TableFileName(path);
+  table.Close();
+  return GetFileAttributesA(path.Str().c_str()) != INVALID_FILE_ATTRIBUTES ? path.Str() : path.Str() + ".DBF";
+}
+
+// The data a failed load emptied could not be put back: the copies kept
+// aside stay where they are, and the user is told where (false).
+bool KeptCopiesLeft(hBdeDb database, std::initializer_list<const char*> names) {
+  std::string files;
+  for (const char* name : names) files += (files.empty() ? "" : ", ") + ExchangeFilePath(database, name);
+  std::string text = LoadResString(kTextKeptCopies).Str();
+  if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, files);
+  ShowErrorBox(nullptr, text);
+  NotifyChartOfAccountsChanged();
+  return false;
 }
 
 }  // namespace
@@ -123,11 +145,13 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
     if (!ExportChartToTable(kChartKeep, *PlScetTable, *PlOstTable) ||
         !ExportJournalToTable(kJournalKeep, *HozOpTable, true, false, true))
       return false;
-    if (!EmptyTable(*HozOpTable, quiet) || !EmptyTable(*PlScetTable, quiet) || !EmptyTable(*PlOstTable, quiet))
-      return false;
+    // A table left half emptied (a refused write, No to a later table) is
+    // put back from the copies like a failed load.
+    const bool emptied =
+        EmptyTable(*HozOpTable, quiet) && EmptyTable(*PlScetTable, quiet) && EmptyTable(*PlOstTable, quiet);
     std::vector<std::string> failed;
-    loaded = older ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
-                   : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed);
+    loaded = emptied && (older ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
+                               : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed));
     if (!loaded) {
       if (!failed.empty()) {
         std::string codes;
@@ -138,8 +162,9 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
       HozOpTable->Empty();
       PlScetTable->Empty();
       PlOstTable->Empty();
-      ImportChartFromTable(kChartKeep, *PlScetTable, *PlOstTable, ignored);
-      ImportJournalFromTable(kJournalKeep, *PlScetTable, *HozOpTable);
+      const bool restored = ImportChartFromTable(kChartKeep, *PlScetTable, *PlOstTable, ignored) &&
+                            ImportJournalFromTable(kJournalKeep, *PlScetTable, *HozOpTable);
+      if (!restored) return KeptCopiesLeft(database, {kChartKeep, kJournalKeep});
     }
     DeleteExchangeFile(database, kJournalKeep);
     DeleteExchangeFile(database, kChartKeep);
@@ -148,11 +173,11 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
         !AskYesNo(nullptr, LoadResString(kTextEmptyJournal).View(), BoxWarning | BoxDefaultSecond))
       return false;
     if (!ExportJournalToTable(kJournalKeep, *HozOpTable, true, false, true)) return false;
-    if (!EmptyTable(*HozOpTable, true)) return false;
-    loaded = ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable);
+    loaded = EmptyTable(*HozOpTable, true) && ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable);
     if (!loaded) {
       HozOpTable->Empty();
-      ImportJournalFromTable(kJournalKeep, *PlScetTable, *HozOpTable);
+      if (!ImportJournalFromTable(kJournalKeep, *PlScetTable, *HozOpTable))
+        return KeptCopiesLeft(database, {kJournalKeep});
     }
     DeleteExchangeFile(database, kJournalKeep);
   }

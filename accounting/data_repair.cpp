@@ -9,6 +9,7 @@
 #include "accounting/account_codes.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
+#include "accounting/journal_write_scope.h"
 #include "accounting/opening_balances.h"
 #include "accounting/transaction_records.h"
 #include "core/res_text.h"
@@ -86,6 +87,39 @@ std::vector<std::unique_ptr<TPostingRecord>> ReadPostings(THozOpTable& journal, 
 std::unique_ptr<TPostingRecord> FindPosting(THozOpTable& journal, std::int32_t id)
 {
     return std::unique_ptr<TPostingRecord>(static_cast<TPostingRecord*>(journal.Postings->FindByKey(id, 0)));
+}
+
+// The postings go to a new transaction of the date (a new transaction is
+// the current work place's). The new one is written before the old rows go, as
+// one unit of the journal; where no engine transaction guards the unit
+// (dBASE, server) a failed delete puts back the rows already gone and
+// takes the new transaction back.
+bool MoveToNewTransaction(THozOpTable& journal, DayNumber date, std::vector<std::unique_ptr<TPostingRecord>>& members)
+{
+    TProvodTable& table = *journal.Postings;
+    auto transaction = std::make_unique<TTransactionRecord>(date);
+    transaction->Comment = LoadResString(kTextMovedComment).Str();
+    for (const auto& posting : members) {
+        auto moved = std::make_unique<TPostingRecord>(posting->Debit.View(), posting->Credit.View(), posting->Sum,
+                                                      posting->Quantity);
+        moved->Flags = posting->Flags;
+        transaction->Postings.push_back(std::move(moved));
+    }
+    const int count = static_cast<int>(members.size());
+    TJournalWriteScope unit(journal, 1, 2 * count);
+    if (!unit.Started() || journal.AppendRecord(transaction.get()) != kInsertOk)
+        return false;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (table.DeleteRecord(*members[i], true))
+            continue;
+        if (!unit.Transactional()) {
+            for (std::size_t back = 0; back < i; ++back)
+                table.InsertRecord(*members[back]);
+            journal.DeleteRecord(*transaction, true);
+        }
+        return false;
+    }
+    return unit.Commit();
 }
 
 // Gives every posting the codes the change makes of its debit and credit
@@ -528,17 +562,7 @@ bool FixPostings(TPlScetTable& chart, THozOpTable& journal, int action, TTransac
                     return false;
             }
         } else if (action == kRunMoveToNew) {
-            auto transaction = std::make_unique<TTransactionRecord>(run.Date);
-            transaction->Comment = LoadResString(kTextMovedComment).Str();
-            for (auto& posting : members) {
-                if (!table.DeleteRecord(*posting, true))
-                    return false;
-                auto moved = std::make_unique<TPostingRecord>(posting->Debit.View(), posting->Credit.View(),
-                                                              posting->Sum, posting->Quantity);
-                moved->Flags = posting->Flags;
-                transaction->Postings.push_back(std::move(moved));
-            }
-            if (journal.AppendRecord(transaction.get()) != kInsertOk)
+            if (!MoveToNewTransaction(journal, run.Date, members))
                 return false;
         }
         run.Flags &= std::uint8_t(~kProblemSelected);

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "accounting/chart_of_accounts.h"
+#include "accounting/journal_batch.h"
 #include "accounting/journal_table.h"
 #include "accounting/transaction_exchange.h"
 #include "accounting/work_place_filter.h"
@@ -122,14 +124,16 @@ bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool f
 bool ImportJournalFromTable(const ShortStr& fileName, TPlScetTable& chart, THozOpTable& journal) {
   TExchangeTable table(journal.Database, fileName, TExchangeTable::kOpenExisting);
   if (table.Failed) return false;
+  // The whole table is read before anything is written, and then written
+  // as one unit: a row that cannot be read or a transaction refused leaves
+  // the journal as it was.
+  std::vector<std::unique_ptr<TTransactionRecord>> read;
   std::unique_ptr<TTransactionRecord> current;
   int32_t currentNumber = 0;
   int32_t previousNumber = 0;
   auto finish = [&]() -> bool {
-    if (!current) return true;
-    const bool appended = journal.AppendRecord(current.get()) == kInsertOk;
-    current.reset();
-    return appended;
+    if (current) read.push_back(std::move(current));
+    return true;
   };
   table.SetRow(0);
   while (std::unique_ptr<TFieldRecord> row{table.NextRow()}) {
@@ -177,9 +181,7 @@ bool ImportJournalFromTable(const ShortStr& fileName, TPlScetTable& chart, THozO
       if (frozenRow) posting.Flags |= kPostingFrozen;
     }
   }
-  if (table.Row() != table.RowCount()) {
-    current.reset();
-    return false;
-  }
-  return finish();
+  if (table.Row() != table.RowCount()) return false;
+  finish();
+  return AppendTransactionsAsOneUnit(journal, read);
 }

@@ -9,6 +9,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/chart_operations.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_batch.h"
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
@@ -178,8 +179,12 @@ bool MergeJournal(THozOpTable& target, THozOpTable& source, bool skipDuplicateCh
         complete = false;
         return true;
     };
-    std::int32_t done = 0, added = 0;
+    std::int32_t done = 0;
     DayNumber shownDate = kNoDate;
+    // What goes over is gathered first and written as one unit: a stop or
+    // a refused write leaves the journal as it was, and a repeated merge
+    // finds nothing half done.
+    std::vector<std::unique_ptr<TTransactionRecord>> copies;
     // The target's transactions of the source transaction's date as they
     // were before the merge: two equal source transactions both go over.
     std::vector<std::unique_ptr<TTransactionRecord>> sameDate;
@@ -203,18 +208,16 @@ bool MergeJournal(THozOpTable& target, THozOpTable& source, bool skipDuplicateCh
                     break;
                 }
         }
-        if (!present) {
-            std::unique_ptr<TTransactionRecord> copy = CopyTransactionForMerge(transaction);
-            if (target.AppendRecord(copy.get()) != kInsertOk)
-                return stop();
-            ++added;
-        }
+        if (!present)
+            copies.push_back(CopyTransactionForMerge(transaction));
         return !WaiterStep(waiter, ++done) && stop();
     });
     DisposeObject(waiter);
-    if (added > 0)
-        ShowInfoBox(owner, FormatShort1(LoadResString(kTextTransactionsAdded), IntToShort(added)).View());
-    return complete;
+    if (!complete || !AppendTransactionsAsOneUnit(target, copies))
+        return false;
+    if (!copies.empty())
+        ShowInfoBox(owner, FormatShort1(LoadResString(kTextTransactionsAdded), IntToShort(std::int32_t(copies.size()))).View());
+    return true;
 }
 
 bool CheckJournalAccounts(THozOpTable& journal, TPlScetTable& chart, TWindowBase* owner)

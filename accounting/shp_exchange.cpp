@@ -17,8 +17,10 @@
 #include "accounting/account_replacement_dialog.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/export_options_dialog.h"
+#include "accounting/journal_batch.h"
 #include "accounting/journal_merge.h"
 #include "accounting/journal_table.h"
+#include "accounting/journal_write_scope.h"
 #include "accounting/login.h"
 #include "accounting/opening_balances.h"
 #include "accounting/password_dialogs.h"
@@ -287,6 +289,73 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return file.Accounts[a].Code < file.Accounts[b].Code; });
+
+  // Every transaction is made, and every bad account number named by the
+  // user, before anything is written: a No half way leaves the tables as
+  // they were.
+  const std::uint8_t workPlace = CurrentWorkPlace();
+  // The file's accounts count as there for the accounts the user names.
+  std::map<std::string, int> fileAccounts;
+  for (const TShpAccount& account : file.Accounts) fileAccounts.emplace(account.Code, account.Flags);
+  std::vector<std::unique_ptr<TTransactionRecord>> transactions;
+  bool groupUsed = false;
+  for (std::size_t number = 0; journal && number < file.Transactions.size(); ++number) {
+    TShpTransaction& source = file.Transactions[number];
+    OemToAnsiText(oem, source.Comment);
+    OemToAnsiText(oem, source.Document);
+    auto transaction = std::make_unique<TTransactionRecord>(source.Date);
+    transaction->Comment = source.Comment;
+    TransactionSetDocument(*transaction, source.Document);
+    transaction->WorkPlace = source.WorkPlace ? source.WorkPlace : workPlace;
+    transaction->Flags = source.Flags;
+    TReplacementAccounts replacement;  // the last codes given start anew
+    replacement.PendingAccount = [&fileAccounts](const std::string& code) {
+      const auto found = fileAccounts.find(code);
+      return found == fileAccounts.end() ? -1 : found->second;
+    };
+    for (std::size_t p = 0; p < source.Postings.size(); ++p) {
+      const TShpPosting& posting = source.Postings[p];
+      auto valid = [&](std::int64_t n) { return n >= 1 && std::uint64_t(n) <= file.Accounts.size(); };
+      replacement.DebitBad = !valid(posting.Debit);
+      replacement.CreditBad = !valid(posting.Credit);
+      replacement.Debit = replacement.DebitBad ? std::string() : file.Accounts[posting.Debit - 1].Code;
+      replacement.Credit = replacement.CreditBad ? std::string() : file.Accounts[posting.Credit - 1].Code;
+      for (std::int64_t number : {posting.Debit, posting.Credit})
+        if (valid(number) && (file.Accounts[number - 1].Flags & kAccountGroup)) groupUsed = true;
+      if (replacement.DebitBad || replacement.CreditBad) {
+        // The user names the accounts, or the whole file is given up.
+        if (!AskYesNo(nullptr, Format1(kTextDamaged, fileName.View()), BoxQuestion) ||
+            AskReplacementAccounts(Format2(kTextBadAccountNumber, std::to_string(p + 1), std::to_string(number + 1)),
+                                   chart, replacement) != 0) {
+          ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
+          return false;
+        }
+      }
+      TPostingRecord& added =
+          AddPosting(*transaction, replacement.Debit, replacement.Credit, posting.Sum, posting.Quantity);
+      added.Flags = posting.Flags;
+    }
+    transactions.push_back(std::move(transaction));
+  }
+
+  // Accounts, balances and transactions are one unit of the journal: a
+  // write refused half way leaves none of them. Every statement takes an
+  // event ID: per account its levels and itself, its balance; per
+  // transaction its row and its postings.
+  int chartIds = 0;
+  for (const TShpAccount& account : file.Accounts) chartIds += CodeLevelCount(account.Code) + 1;
+  std::optional<TJournalWriteScope> unit;
+  if (journal) {
+    unit.emplace(*journal, std::vector<std::pair<ShortStr, int>>{
+                               {chart.TableName, chartIds},
+                               {balances.TableName, static_cast<int>(file.Accounts.size())},
+                               {journal->TableName, TransactionIdsOf(transactions)},
+                               {journal->Postings->TableName, PostingIdsOf(transactions)}});
+    if (!unit->Started()) {
+      ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
+      return false;
+    }
+  }
   std::set<std::string> fromFile;
   for (std::size_t index : order) {
     const TShpAccount& source = file.Accounts[index];
@@ -316,50 +385,13 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
   }
   if (!journal) return true;
 
-  const std::uint8_t workPlace = CurrentWorkPlace();
-  std::size_t stored = 0;
-  bool groupUsed = false;
-  for (std::size_t number = 0; number < file.Transactions.size(); ++number) {
-    TShpTransaction& source = file.Transactions[number];
-    OemToAnsiText(oem, source.Comment);
-    OemToAnsiText(oem, source.Document);
-    TTransactionRecord transaction(source.Date);
-    transaction.Comment = source.Comment;
-    TransactionSetDocument(transaction, source.Document);
-    transaction.WorkPlace = source.WorkPlace ? source.WorkPlace : workPlace;
-    transaction.Flags = source.Flags;
-    TReplacementAccounts replacement;  // the last codes given start anew
-    for (std::size_t p = 0; p < source.Postings.size(); ++p) {
-      const TShpPosting& posting = source.Postings[p];
-      auto valid = [&](std::int64_t n) { return n >= 1 && std::uint64_t(n) <= file.Accounts.size(); };
-      replacement.DebitBad = !valid(posting.Debit);
-      replacement.CreditBad = !valid(posting.Credit);
-      replacement.Debit = replacement.DebitBad ? std::string() : file.Accounts[posting.Debit - 1].Code;
-      replacement.Credit = replacement.CreditBad ? std::string() : file.Accounts[posting.Credit - 1].Code;
-      for (std::int64_t number : {posting.Debit, posting.Credit})
-        if (valid(number) && (file.Accounts[number - 1].Flags & kAccountGroup)) groupUsed = true;
-      if (replacement.DebitBad || replacement.CreditBad) {
-        // The user names the accounts, or the whole file is given up.
-        if (!AskYesNo(nullptr, Format1(kTextDamaged, fileName.View()), BoxQuestion) ||
-            AskReplacementAccounts(Format2(kTextBadAccountNumber, std::to_string(p + 1), std::to_string(number + 1)),
-                                   chart, replacement) != 0) {
-          ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
-          return false;
-        }
-      }
-      TPostingRecord& added =
-          AddPosting(transaction, replacement.Debit, replacement.Credit, posting.Sum, posting.Quantity);
-      added.Flags = posting.Flags;
-    }
-    if (journal->AppendRecord(&transaction) != kInsertOk) break;
-    ++stored;
-  }
-  if (stored < file.Transactions.size()) {
+  if (!AppendTransactionsAsOneUnit(*journal, transactions) || !unit->Commit()) {
     if (!silent)
-      ShowWarningBox(nullptr, Format2(kTextShortCount, std::to_string(stored), std::to_string(file.AnnouncedTransactions)));
+      ShowWarningBox(nullptr, Format2(kTextShortCount, "0", std::to_string(file.AnnouncedTransactions)));
     ShowErrorBox(nullptr, Format1(kTextNotReadToEnd, fileName.View()));
     return false;
   }
+  unit.reset();
   // Postings on a group level go to an account the user names, with the
   // tables free again for the moves; the file was read whole either way.
   hold.reset();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
+#include "core/file_swap.h"
 #include "core/file_utils.h"
+#include "core/global_memory_stream.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -422,10 +425,22 @@ void FindProgramDataFile(const ShortStr& extension, ShortStr& out) {
   ExpandPath(name, out);
 }
 
+namespace {
+
+// The file the forms were read from: they are saved there again, whatever
+// the current folder is at shutdown.
+ShortStr ZOFormFilePath;
+// That file as it was when the forms were read.
+TFileVersion ZOFormFileRead;
+
+}  // namespace
+
 bool LoadJournalOrderForms() {
   if (!ConfigObjects) return false;
   ShortStr path;
   FindProgramDataFile(ShortStr("ZOF"), path);
+  ZOFormFilePath = path;
+  ZOFormFileRead = FileVersionOf(path.Str());
   if (!FileExistsShort(path)) {
     AddPendingNotice(kTextZofMissing);
     return false;
@@ -434,23 +449,35 @@ bool LoadJournalOrderForms() {
   if (!stream) return false;
   const bool loaded = LoadZOFormFile(*stream, ZOFormList);
   CloseStream(stream);
-  if (!loaded) AddPendingNotice(kTextZofDamaged);
+  if (!loaded) {
+    // The damaged file is kept aside before a save can replace it.
+    CopyFileAsBackup(path.Str(), path.Str() + ".BAK");
+    AddPendingNotice(kTextZofDamaged);
+  }
   return loaded;
 }
 
 bool SaveJournalOrderForms(const ShortStr& folder) {
   if (!ZOFormList.Modified) return false;
-  ShortStr path = folder.Empty() ? ShortStr("LV.ZOF") : folder + "\\LV.ZOF";
   ShortStr full;
-  ExpandPath(path, full);
-  TBufFileStream* stream = TBufFileStream::Init(full, FileModeCreate | FileFlagNoRetry);
-  if (!stream) return false;
-  bool written = StoreZOFormFile(*stream, ZOFormList);
-  if (written) stream->Flush();
-  written = written && stream->Status == StreamOk;
-  CloseStream(stream);
-  if (written) ZOFormList.Modified = false;
-  return written;
+  if (!folder.Empty())
+    ExpandPath(folder + "\\LV.ZOF", full);
+  else if (!ZOFormFilePath.Empty())
+    full = ZOFormFilePath;
+  else
+    FindProgramDataFile(ShortStr("ZOF"), full);
+  // Written whole in memory and swapped in: a failed write or an exit half
+  // way leaves the file as it was.
+  std::unique_ptr<TGlobalMemoryStream> memory(TGlobalMemoryStream::Init(4096, 4096));
+  if (!memory || !StoreZOFormFile(*memory, ZOFormList) || memory->Status != StreamOk) return false;
+  const std::vector<uint8_t> bytes = memory->Contents();
+  // A save of another work place since the forms were read is not
+  // overwritten (this one's go beside it, and the user is told).
+  if (!(full == ZOFormFilePath)) ZOFormFileRead = FileVersionOf(full.Str());
+  if (bytes.size() != size_t(memory->Size()) || !SaveUnlessChangedElsewhere(full.Str(), bytes, ZOFormFileRead))
+    return false;
+  ZOFormList.Modified = false;
+  return true;
 }
 
 void AddPendingNotice(uint16_t textId) {

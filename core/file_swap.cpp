@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "core/message_box.h"
+#include "core/res_text.h"
+
 namespace {
 
 class Handle {
@@ -41,12 +44,23 @@ bool WriteAll(HANDLE h, const std::vector<std::uint8_t>& bytes)
     return true;
 }
 
+// How long a save waits for readers of the old file to let it go.
+constexpr DWORD kReplaceWaitMs = 2000;
+// "Файл %s изменён на другом рабочем месте ..."
+constexpr std::uint16_t kTextChangedElsewhere = 12149;
+
+bool StepAllowed(const std::string& name) { return FileStepAllowed == nullptr || FileStepAllowed(name); }
+
 }  // namespace
+
+FileStepHook FileStepAllowed = nullptr;
 
 std::string NewFileNameBeside(const std::string& name) { return name + "~"; }
 
 bool WriteWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
+    if (!StepAllowed(name))
+        return false;
     Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         return false;
@@ -81,6 +95,8 @@ bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>& bytes)
 
 bool SwapInNewFile(const std::string& newName, const std::string& name, DWORD waitMs)
 {
+    if (!StepAllowed(name))
+        return false;
     const DWORD start = GetTickCount();
     while (!MoveFileExA(newName.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
@@ -91,8 +107,69 @@ bool SwapInNewFile(const std::string& newName, const std::string& name, DWORD wa
     return true;
 }
 
+bool ReplaceWholeFile(const std::string& name, const std::vector<std::uint8_t>& bytes, DWORD waitMs)
+{
+    const std::string newName = NewFileNameBeside(name);
+    if (!WriteWholeFile(newName, bytes))
+        return false;
+    if (SwapInNewFile(newName, name, waitMs))
+        return true;
+    DeleteFileA(newName.c_str());
+    return false;
+}
+
+TFileVersion FileVersionOf(const std::string& name)
+{
+    TFileVersion version;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &data))
+        return version;
+    version.Exists = true;
+    version.Written = data.ftLastWriteTime;
+    version.Size = (std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return version;
+}
+
+bool SameFileVersion(const TFileVersion& a, const TFileVersion& b)
+{
+    return a.Exists == b.Exists && (!a.Exists || (CompareFileTime(&a.Written, &b.Written) == 0 && a.Size == b.Size));
+}
+
+bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                                TFileVersion& read)
+{
+    if (!SameFileVersion(FileVersionOf(name), read)) {
+        const std::string beside = name + ".NEW";
+        if (ReplaceWholeFile(beside, bytes, kReplaceWaitMs)) {
+            // The paths may be long: put in whole rather than through a short text.
+            std::string text = LoadResString(kTextChangedElsewhere).Str();
+            for (const std::string* path : {&name, &beside})
+                if (const std::size_t at = text.find("%s"); at != std::string::npos)
+                    text.replace(at, 2, *path);
+            ShowErrorBox(nullptr, text);
+        }
+        return false;
+    }
+    if (!ReplaceWholeFile(name, bytes, kReplaceWaitMs))
+        return false;
+    read = FileVersionOf(name);
+    return true;
+}
+
+bool CopyFileAsBackup(const std::string& name, const std::string& backup)
+{
+    if (!StepAllowed(backup))
+        return false;
+    if (CopyFileA(name.c_str(), backup.c_str(), FALSE))
+        return true;
+    DeleteFileA(backup.c_str());
+    return false;
+}
+
 bool OverwriteFileContents(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
+    if (!StepAllowed(name))
+        return false;
     Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())

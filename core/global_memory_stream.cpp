@@ -1,6 +1,7 @@
 // TGlobalMemoryStream: data in one moveable global-memory block.
 #include "core/global_memory_stream.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -52,6 +53,20 @@ bool TGlobalMemoryStream::SetSize(std::int32_t n)
 }
 
 std::int32_t TGlobalMemoryStream::Position() { return Status == StreamOk ? position_ : -1; }
+
+std::vector<std::uint8_t> TGlobalMemoryStream::Contents() const
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size_ > 0 ? size_ : 0));
+    if (bytes.empty() || block_ == nullptr)
+        return bytes;
+    if (const void* data = GlobalLock(block_)) {
+        std::memcpy(bytes.data(), data, bytes.size());
+        GlobalUnlock(block_);
+    } else {
+        bytes.clear();
+    }
+    return bytes;
+}
 
 std::int32_t TGlobalMemoryStream::Size() { return Status == StreamOk ? size_ : -1; }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/stream_base.h"
 
@@ -29,6 +30,8 @@ public:
     void Truncate() override;
 
     HGLOBAL Block() const { return block_; }
+    // Everything written, as bytes (a file's whole new contents).
+    std::vector<std::uint8_t> Contents() const;
     std::int32_t Allocated() const { return allocated_; }
 
 protected:

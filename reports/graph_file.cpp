@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "core/code_page.h"
+#include "core/file_swap.h"
 #include "core/file_utils.h"
+#include "core/path_names.h"
 
 namespace {
 
@@ -195,6 +197,26 @@ std::string WriteGraphDefinitions(const TChartDefinitionList &list)
     return out;
 }
 
+namespace {
+
+// The folder the list was read from: saved there again, whatever the
+// current folder is at shutdown.
+std::string GraphFileFolder;
+// LVW.GRF there as it was when the list was read.
+TFileVersion GraphFileRead;
+
+std::string FolderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos)
+        return path.substr(0, slash);
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    return current;
+}
+
+} // namespace
+
 bool LoadChartDefinitions()
 {
     if (ChartDefinitionList)
@@ -202,13 +224,17 @@ bool LoadChartDefinitions()
     ShortStr found;
     if (!FindInModulePath(ShortStr("LVW.GRF"), found) && !FindInModulePath(ShortStr("LV.GRF"), found))
         return false;
+    ShortStr full;
+    ExpandPath(found, full);
+    GraphFileFolder = FolderOf(full.Str());
+    GraphFileRead = FileVersionOf(GraphFileFolder + "\\LVW.GRF");
     std::string bytes;
     if (!ReadWholeFile(found.Str(), bytes))
         return true;
     auto list = std::make_unique<TChartDefinitionList>();
     const TGraphRead result = ReadGraphDefinitions(bytes, *list);
     if (result != TGraphRead::Whole)
-        CopyFileA(found.Str().c_str(), (found.Str() + ".BAK").c_str(), FALSE);
+        CopyFileAsBackup(found.Str(), found.Str() + ".BAK");
     if (result != TGraphRead::UnknownHeader)
         ChartDefinitionList = std::move(list);
     return true;
@@ -221,15 +247,10 @@ void SaveChartDefinitions()
     const std::string bytes = WriteGraphDefinitions(*ChartDefinitionList);
     // Written beside and then put in place, so a failed write leaves the
     // old file whole.
-    const char *fresh = "LVW.GRF.NEW";
-    HANDLE file = CreateFileA(fresh, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-    CloseHandle(file);
-    if (ok && MoveFileExA(fresh, "LVW.GRF", MOVEFILE_REPLACE_EXISTING))
+    // Another work place sharing the folder may have saved its list since
+    // this one was read: neither side's changes are lost.
+    const std::string folder = GraphFileFolder.empty() ? FolderOf(std::string()) : GraphFileFolder;
+    if (SaveUnlessChangedElsewhere(folder + "\\LVW.GRF", std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+                                   GraphFileRead))
         ChartDefinitionList->Modified = false;
-    else
-        DeleteFileA(fresh);
 }

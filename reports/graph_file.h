@@ -43,6 +43,6 @@ std::string WriteGraphDefinitions(const TChartDefinitionList &list);
 // absent. A file that cannot be read whole is kept beside it as
 // <name>.BAK, so that saving a changed list never loses it.
 bool LoadChartDefinitions();
-// Shutdown: writes LVW.GRF in the current folder when the list was changed;
-// the modified flag stays set when writing failed.
+// Shutdown: writes LVW.GRF, beside the file the list was read from, when
+// the list was changed; the modified flag stays set when writing failed.
 void SaveChartDefinitions();

@@ -6,6 +6,7 @@
 #include "accounting/typed_value.h"
 #include "blanks/archive/archive_file.h"
 #include "blanks/archive/byte_stream.h"
+#include "core/file_swap.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
@@ -218,6 +219,28 @@ std::vector<std::unique_ptr<TArchiveRecord>> TBlankArchive::ReadAll()
     return records;
 }
 
+bool TBlankArchive::ReadWhole(std::vector<std::unique_ptr<TArchiveRecord>>& records)
+{
+    records.clear();
+    if (dos_) {
+        const std::size_t covered = extents_.empty() ? 2 : static_cast<std::size_t>(extents_.back().End);
+        if (RecordCount() != dosCount_ || covered != bytes_.size())
+            return false;
+    }
+    const std::int32_t saved = current_;
+    bool whole = true;
+    for (current_ = 0; whole && current_ < RecordCount(); ++current_) {
+        auto record = ReadCurrent();
+        whole = record != nullptr;
+        if (whole)
+            records.push_back(std::move(record));
+    }
+    current_ = saved;
+    if (!whole)
+        records.clear();
+    return whole;
+}
+
 std::vector<std::uint8_t> TBlankArchive::WindowsBytes(const std::vector<std::unique_ptr<TArchiveRecord>>& records,
                                                       bool& ok) const
 {
@@ -249,43 +272,59 @@ std::vector<std::uint8_t> TBlankArchive::DosBytes(const std::vector<std::unique_
     return stream.TakeBytes();
 }
 
-bool TBlankArchive::Rewrite(const std::vector<std::unique_ptr<TArchiveRecord>>& records)
+std::string TBlankArchive::BackupName() const
 {
-    bool ok = false;
-    const std::vector<std::uint8_t> bytes = dos_ ? DosBytes(records, ok) : WindowsBytes(records, ok);
-    if (!ok || !ReplaceArchiveFile(FileName(), bytes, BeforeReplace))
-        return false;
-    return Reload();
+    std::string backup = FileName();
+    if (!backup.empty())
+        backup.back() = '_';
+    return backup;
 }
 
-bool TBlankArchive::Append(TArchiveRecord& record, bool stamp)
+bool TBlankArchive::Rewrite(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool windowsLayout)
 {
-    TArchiveLock lock(FileName(), LockWaitMs);
-    if (!lock.Held() || !Reload())
+    bool ok = false;
+    const std::vector<std::uint8_t> bytes = windowsLayout ? WindowsBytes(records, ok) : DosBytes(records, ok);
+    const std::string backup = BackupName();
+    if (!ok || backup.empty() || !CopyFileAsBackup(FileName(), backup) ||
+        !ReplaceArchiveFile(FileName(), bytes, BeforeReplace))
         return false;
+    // A conversion changes the layout, which a reload otherwise refuses.
+    return Reload() || (windowsLayout && !dos_);
+}
+
+std::vector<std::uint8_t> TBlankArchive::BytesWithout(std::int32_t n) const
+{
+    const Extent target = extents_[static_cast<std::size_t>(n)];
+    std::vector<std::uint8_t> bytes = bytes_;
+    // DOS: the bytes up to the next record go, or everything from the last
+    // one on; Windows: the record's own extent.
+    const std::size_t from = static_cast<std::size_t>(target.Position);
+    const std::size_t to = n + 1 < RecordCount() || !dos_ ? static_cast<std::size_t>(target.End) : bytes.size();
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    if (dos_)
+        PutWord(bytes, 0, static_cast<std::uint16_t>(dosCount_ - 1));
+    return bytes;
+}
+
+bool TBlankArchive::AddRecordBytes(std::vector<std::uint8_t>& bytes, TArchiveRecord& record, bool stamp) const
+{
     if (stamp) {
         auto stamped = TArchiveRecord::Create();
         record.Date = stamped->Date;
         record.Time = stamped->Time;
     }
-    // Appends rewrite too: a work place that dies while writing must not
-    // leave half a record at the end of the chain.
     if (!dos_) {
         TByteStream stream;
         if (!record.Store(stream, false))
             return false;
-        std::vector<std::uint8_t> bytes = bytes_;
         bytes.insert(bytes.end(), stream.Bytes().begin(), stream.Bytes().end());
-        const std::int32_t saved = current_;
-        if (!ReplaceArchiveFile(FileName(), bytes, BeforeReplace) || !Reload())
-            return false;
-        current_ = saved;
         return true;
     }
-    // A DOS file whose heads stop short of its end holds data nobody can
-    // place: a record behind it could never be found again.
     const std::size_t covered = extents_.empty() ? 2 : static_cast<std::size_t>(extents_.back().End);
-    if (RecordCount() != dosCount_ || covered != bytes_.size() || dosCount_ == 0xFFFF)
+    if (RecordCount() != dosCount_ || covered != bytes_.size() || bytes.size() < 2)
+        return false;
+    const std::uint16_t count = ReadWord(bytes, 0);
+    if (count == 0xFFFF)
         return false;
     std::vector<std::unique_ptr<TArchiveRecord>> one;
     one.push_back(record.Clone());
@@ -293,9 +332,21 @@ bool TBlankArchive::Append(TArchiveRecord& record, bool stamp)
     std::vector<std::uint8_t> added = DosBytes(one, ok);
     if (!ok)
         return false;
-    std::vector<std::uint8_t> bytes = bytes_;
     bytes.insert(bytes.end(), added.begin() + 2, added.end());
-    PutWord(bytes, 0, static_cast<std::uint16_t>(dosCount_ + 1));
+    PutWord(bytes, 0, static_cast<std::uint16_t>(count + 1));
+    return true;
+}
+
+bool TBlankArchive::Append(TArchiveRecord& record, bool stamp)
+{
+    TArchiveLock lock(FileName(), LockWaitMs);
+    if (!lock.Held() || !Reload())
+        return false;
+    // Appends rewrite too: a work place that dies while writing must not
+    // leave half a record at the end of the chain.
+    std::vector<std::uint8_t> bytes = bytes_;
+    if (!AddRecordBytes(bytes, record, stamp))
+        return false;
     const std::int32_t saved = current_;
     if (!ReplaceArchiveFile(FileName(), bytes, BeforeReplace) || !Reload())
         return false;
@@ -316,29 +367,41 @@ bool TBlankArchive::DeleteCurrent()
     return EraseCurrent();
 }
 
+bool TBlankArchive::StillTheRecord(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere)
+{
+    if (!Reload() || n < 0 || n >= RecordCount())
+        return false;
+    current_ = n;
+    auto record = ReadCurrent();
+    return record && stillThere(*record);
+}
+
 bool TBlankArchive::DeleteRecordIf(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere)
 {
     if (FileName().empty())
         return false;
     TArchiveLock lock(FileName(), LockWaitMs);
-    if (!lock.Held() || !Reload() || n < 0 || n >= RecordCount())
+    return lock.Held() && StillTheRecord(n, stillThere) && EraseCurrent();
+}
+
+bool TBlankArchive::ReplaceRecordIf(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere,
+                                    TArchiveRecord& record, bool stamp)
+{
+    if (FileName().empty())
         return false;
-    current_ = n;
-    auto record = ReadCurrent();
-    return record && stillThere(*record) && EraseCurrent();
+    TArchiveLock lock(FileName(), LockWaitMs);
+    if (!lock.Held() || !StillTheRecord(n, stillThere))
+        return false;
+    std::vector<std::uint8_t> bytes = BytesWithout(n);
+    if (!AddRecordBytes(bytes, record, stamp) || !ReplaceArchiveFile(FileName(), bytes, BeforeReplace) || !Reload())
+        return false;
+    current_ = RecordCount() - 1;
+    return true;
 }
 
 bool TBlankArchive::EraseCurrent()
 {
-    const Extent target = extents_[static_cast<std::size_t>(current_)];
-    std::vector<std::uint8_t> bytes = bytes_;
-    // DOS: the bytes up to the next record go, or everything from the last
-    // one on; Windows: the record's own extent.
-    const std::size_t from = static_cast<std::size_t>(target.Position);
-    const std::size_t to = current_ + 1 < RecordCount() || !dos_ ? static_cast<std::size_t>(target.End) : bytes.size();
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
-    if (dos_)
-        PutWord(bytes, 0, static_cast<std::uint16_t>(dosCount_ - 1));
+    const std::vector<std::uint8_t> bytes = BytesWithout(current_);
     const std::int32_t saved = current_;
     if (!ReplaceArchiveFile(FileName(), bytes, BeforeReplace) || !Reload())
         return false;
@@ -387,11 +450,11 @@ void SortAndDropCopies(std::vector<std::unique_ptr<TArchiveRecord>>& records)
 bool TBlankArchive::Sort()
 {
     TArchiveLock lock(FileName(), LockWaitMs);
-    if (!lock.Held() || !Reload())
+    std::vector<std::unique_ptr<TArchiveRecord>> records;
+    if (!lock.Held() || !Reload() || !ReadWhole(records))
         return false;
-    auto records = ReadAll();
     SortAndDropCopies(records);
-    return Rewrite(records);
+    return Rewrite(records, !dos_);
 }
 
 bool TBlankArchive::MergeFrom(const std::string& otherFileName)
@@ -399,41 +462,27 @@ bool TBlankArchive::MergeFrom(const std::string& otherFileName)
     std::vector<std::unique_ptr<TArchiveRecord>> incoming;
     {
         auto other = Create(otherFileName);
-        if (!other)
+        if (!other || !other->ReadWhole(incoming))
             return false;
-        incoming = other->ReadAll();
     }
     TArchiveLock lock(FileName(), LockWaitMs);
-    if (!lock.Held() || !Reload())
+    std::vector<std::unique_ptr<TArchiveRecord>> records;
+    if (!lock.Held() || !Reload() || !ReadWhole(records))
         return false;
-    auto records = ReadAll();
     for (auto& record : incoming)
         records.push_back(std::move(record));
     SortAndDropCopies(records);
-    return Rewrite(records);
+    return Rewrite(records, !dos_);
 }
 
 bool TBlankArchive::ConvertToWindowsLayout()
 {
     TArchiveLock lock(FileName(), LockWaitMs);
-    if (!lock.Held() || !dos_ || !Reload())
-        return false;
-    auto records = ReadAll();
-    if (records.empty() && !extents_.empty())
-        return false;
-    std::string backup = FileName();
-    if (backup.empty())
-        return false;
-    backup.back() = '_';
-    DeleteFileA(backup.c_str());
-    if (!CopyFileA(FileName().c_str(), backup.c_str(), FALSE))
-        return false;
-    bool ok = false;
-    const std::vector<std::uint8_t> bytes = WindowsBytes(records, ok);
-    if (!ok || !ReplaceArchiveFile(FileName(), bytes, BeforeReplace))
+    std::vector<std::unique_ptr<TArchiveRecord>> records;
+    if (!lock.Held() || !dos_ || !Reload() || !ReadWhole(records))
         return false;
     current_ = 0;
-    return Reload() || !dos_;
+    return Rewrite(records, true);
 }
 
 void ShowArchiveLoadError(TRootObject* owner, const std::string& fileName)

@@ -71,6 +71,10 @@ public:
     std::unique_ptr<TArchiveRecord> ReadCurrent() override;
     // Every record that can be read, in file order.
     std::vector<std::unique_ptr<TArchiveRecord>> ReadAll();
+    // Every record of the file, or false when any part of it cannot be read
+    // (a damaged record, DOS heads that stop short of the end): what is read
+    // then must never be written back in place of the file.
+    bool ReadWhole(std::vector<std::unique_ptr<TArchiveRecord>>& records);
 
     // With stamp the record takes today's date and the current time. A DOS
     // archive whose heads do not cover the whole file is refused (false),
@@ -80,14 +84,24 @@ public:
     // Deletes record n only while it is still the one the caller saw: the
     // file is read again under the lock and the record checked.
     bool DeleteRecordIf(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere);
+    // Puts record in place of record n, while n is still the one the caller
+    // saw, in one change under one lock: the archive ends with either the
+    // old record or the new one, never without both.
+    bool ReplaceRecordIf(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere,
+                         TArchiveRecord& record, bool stamp);
     bool Clear();
     // Appends the other archive's records with their own stamps, then sorts.
+    // Refused unless both files are read whole.
     bool MergeFrom(const std::string& otherFileName);
     // By date, then time; only exact duplicates (same stamp and values) go.
+    // Refused unless the file is read whole.
     bool Sort();
-    // DOS only: the old file stays as the name ending in "_" and this one
-    // becomes a Windows archive with the records that could be read.
+    // DOS only: this one becomes a Windows archive with its records; refused
+    // unless the file is read whole.
     bool ConvertToWindowsLayout();
+    // The copy that the rewrites from read records (merge, sort, conversion)
+    // leave of the file as it was: the name ending in "_".
+    std::string BackupName() const;
 
     // The read status of the last walk: -3 when a record could not be read.
     std::int32_t Status() const noexcept { return status_; }
@@ -118,7 +132,17 @@ private:
     std::unique_ptr<TArchiveRecord> ReadDosRecord(const Extent& head) const;
     std::vector<std::uint8_t> WindowsBytes(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool& ok) const;
     std::vector<std::uint8_t> DosBytes(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool& ok) const;
-    bool Rewrite(const std::vector<std::unique_ptr<TArchiveRecord>>& records);
+    // Keeps the backup copy, then writes the records as the new file.
+    bool Rewrite(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool windowsLayout);
+    // The file's bytes with record n taken out.
+    std::vector<std::uint8_t> BytesWithout(std::int32_t n) const;
+    // Adds the record at the end of bytes of this archive's layout; false
+    // when it cannot be stored or a DOS file holds bytes its heads do not
+    // cover (a record behind them could never be found again).
+    bool AddRecordBytes(std::vector<std::uint8_t>& bytes, TArchiveRecord& record, bool stamp) const;
+    // The file read again (the lock is held) and record n, made current,
+    // still the one the caller saw.
+    bool StillTheRecord(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere);
     // Removes the current record from the file (the lock is held).
     bool EraseCurrent();
 

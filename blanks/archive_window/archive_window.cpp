@@ -37,6 +37,7 @@ enum : std::uint16_t {
     kTextDeleteMany = 10382,
     kTextReplace = 10385,
     kTextRecordChanged = 10386,
+    kTextArchiveNotChanged = 10387,
 };
 
 constexpr std::uint16_t kArchiveStyle = 0x0D70;
@@ -269,8 +270,11 @@ bool TArchiveWindow::StoreBlank()
     }
     if (!Viewer || !Archive)
         return false;
-    if (Archive->IsDosLayout() && AskYesNo(this, Text(kTextDosLoss) + Text(kTextConvert), BoxQuestion))
-        Archive->ConvertToWindowsLayout();
+    if (Archive->IsDosLayout() && AskYesNo(this, Text(kTextDosLoss) + Text(kTextConvert), BoxQuestion) &&
+        !Archive->ConvertToWindowsLayout()) {
+        ShowErrorBox(this, Text(kTextArchiveNotChanged));
+        return false;
+    }
     if (!Header || Header->FirstIdent.Text().empty())
         return false;
     const std::string key = Header->FirstIdent.Text();
@@ -283,25 +287,33 @@ bool TArchiveWindow::StoreBlank()
             : nullptr;
     LoadRows();
     bool store = true;
+    const TArchiveRow* replaced = nullptr;
     for (auto it = Rows.rbegin(); it != Rows.rend() && newKey; ++it) {
         if (CompareFieldValues(it->Key.get(), newKey, 1, -1) != 0)
             continue;
         const std::string question = Text(kTextReplace) + " " + key + " = " + newKey->DisplayText().Str();
         const int answer = ShowMessageBox(this, question, BoxWarning | BoxYesNoCancel);
-        if (answer == IDCANCEL) {
+        if (answer == IDCANCEL)
             store = false;
-        } else if (answer == IDYES) {
-            const TArchiveRow& found = *it;
-            Archive->DeleteRecordIf(found.Number, [&](const TArchiveRecord& stored) {
-                return stored.Date == found.Date && stored.Time == found.Time;
-            });
-        }
+        else if (answer == IDYES)
+            replaced = &*it;
         break;
     }
-    if (store && Archive->Append(*record, true))
+    // The old record gives way to the new one in a single change of the
+    // file: a change that fails leaves the old one in place.
+    bool stored = false;
+    if (store && replaced)
+        stored = Archive->ReplaceRecordIf(replaced->Number, [replaced](const TArchiveRecord& old) {
+            return old.Date == replaced->Date && old.Time == replaced->Time;
+        }, *record, true);
+    else if (store)
+        stored = Archive->Append(*record, true);
+    if (stored)
         Viewer->SetArchiveLinked();
     Viewer->PackLists();
     TableViewReload(this);
+    if (store && !stored)
+        ShowErrorBox(this, Text(kTextArchiveNotChanged));
     return store;
 }
 
@@ -387,9 +399,11 @@ void TArchiveWindow::MergeArchive()
     ShortStr name;
     if (!RunFileDialog(this, LoadResString(kTextArchiveFiles), filters, filterIndex, fdOpenExisting, name))
         return;
-    if (Archive->MergeFrom(name.Str()))
-        Archive->Sort();
+    // The merge sorts as it goes; its backup copy is the archive before it.
+    const bool merged = Archive->MergeFrom(name.Str());
     TableViewReload(this);
+    if (!merged)
+        ShowErrorBox(this, Text(kTextArchiveNotChanged));
 }
 
 void TArchiveWindow::DoCommand(std::uint16_t& command)

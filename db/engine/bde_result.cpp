@@ -196,8 +196,12 @@ bool AskRetryLocked(ShortStr* holder) {
     *holder = user;
     return false;
   }
+  return AskRetryLockedBy(user);
+}
+
+bool AskRetryLockedBy(const ShortStr& holder) {
   ShortStr pattern = "%s %s.\r%s";
-  ShortStr text = FormatShort3(pattern, LoadResString(kTextLockedBy), user, LoadResString(kTextTryAgain));
+  ShortStr text = FormatShort3(pattern, LoadResString(kTextLockedBy), holder, LoadResString(kTextTryAgain));
   return AskYesNo(nullptr, text.View(), BoxError);
 }
 

@@ -21,6 +21,8 @@ bool BdeResultText(uint16_t code, ShortStr& out);
 // holds the lock goes there and the answer is false. Without: asks whether
 // to try again (true: Yes).
 bool AskRetryLocked(ShortStr* holder);
+// "Locked by HOLDER. Try again?" for a lock whose holder is known.
+bool AskRetryLockedBy(const ShortStr& holder);
 
 // "The record is locked by <holder>." with the view-only or cannot-edit
 // wording.

@@ -945,7 +945,16 @@ void TDbTable::SetOwnNumbering(bool on) {
 }
 
 bool TDbTable::LockTable(bool noAsk) {
-  if (IsServerTable()) return true;
+  if (IsServerTable()) {
+    // The server keeps the table's lock as the lock of a key no record
+    // takes, among the record locks of the table.
+    for (;;) {
+      ShortStr name;
+      SqlTableName(name);
+      if (ServerLock(name, kServerTableLockKey, 0)) return true;
+      if (noAsk || !AskRetryLockedBy(name)) return false;
+    }
+  }
   for (;;) {
     uint16_t rc = BdeGuarded([&] { return Bde().BdeAcqTableLock(Cursors[0], BDE_WRITELOCK); });
     if (rc == BDE_EXCEPTION) return false;
@@ -959,7 +968,11 @@ bool TDbTable::LockTable(bool noAsk) {
 }
 
 bool TDbTable::UnlockTable() {
-  if (IsServerTable()) return true;
+  if (IsServerTable()) {
+    ShortStr name;
+    SqlTableName(name);
+    return ServerLock(name, kServerTableLockKey, 1);
+  }
   uint16_t rc = BdeGuarded([&] { return Bde().BdeRelTableLock(Cursors[0], 0, BDE_WRITELOCK); });
   return rc == BDE_OK || rc == BDE_NOTABLELOCKED || DbCheck(rc);
 }

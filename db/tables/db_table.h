@@ -31,6 +31,9 @@ enum : uint16_t {
 };
 
 // Results of InsertRecord and AppendRecord.
+// The key whose server lock stands for the whole table's (no record has it).
+constexpr int32_t kServerTableLockKey = -1;
+
 enum : int { kInsertOk = 0, kInsertFailed = 1, kInsertKeyViolation = 2, kInsertLocked = 3 };
 
 // Scans: the callback answers true to stop.
@@ -115,6 +118,7 @@ class TDbTable : public TStorableObject {
   bool IsDirectMode() const { return (Flags & kTableDirect) != 0; }
   void SetOwnNumbering(bool on);
   void SetKeepGivenIds(bool on) { KeepGivenIds = on; }
+  // The table's write lock; on the server the lock of kServerTableLockKey.
   bool LockTable(bool noAsk);
   bool LockRecord(TDbRecord& record, ShortStr* holder, int holderLength);
   bool UnlockRecord(TDbRecord& record);

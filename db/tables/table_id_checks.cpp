@@ -113,7 +113,9 @@ void CatchUpCounter(TDbTable& table, int32_t largest, const std::string& sqlName
 // Every row of the key after the first is taken out and inserted again
 // with its key blank, so that the engine gives it a fresh one. The rows are
 // read whole (memo included) before any is inserted; a row the engine
-// refuses to take again goes back under its old key.
+// refuses to take again goes back under its old key. On a Paradox table it
+// is all one engine transaction: a row that can be put back neither way
+// undoes every change, so no row is ever lost.
 void ReinsertDuplicates(TDbTable& table, const std::string& sqlName, int32_t key)
 {
     TAnswer answer(table, Statement(kSqlRowsOfKey, {sqlName, table.KeyFieldName.Str(), std::to_string(key)}),
@@ -123,25 +125,34 @@ void ReinsertDuplicates(TDbTable& table, const std::string& sqlName, int32_t key
     const uint16_t keyField = FieldNumberByName(answer.Cursor, table.KeyFieldName);
     if (keyField == 0)
         return;
+    const bool unit = table.DriverKind == kDriverParadox &&
+                      BdeGuarded([&] { return Bde().BdeBeginTran(table.Database); }) == BDE_OK;
+    bool whole = true;
     std::vector<std::unique_ptr<std::vector<uint8_t>>> taken;
     for (;;) {
         auto row = std::make_unique<std::vector<uint8_t>>(answer.Buffer.size());
         if (!answer.Next(*row))
             break;
-        if (!table.DbCheck(BdeGuarded([&] { return Bde().BdeDeleteRecord(answer.Cursor, row->data()); })))
+        if (!table.DbCheck(BdeGuarded([&] { return Bde().BdeDeleteRecord(answer.Cursor, row->data()); }))) {
+            whole = false;
             break;
+        }
         taken.push_back(std::move(row));
     }
     auto insert = [&](std::vector<uint8_t>& row) {
         return BdeGuarded([&] { return Bde().BdeInsertRecord(answer.Cursor, BDE_NOLOCK, row.data()); });
     };
     for (auto& row : taken) {
+        if (unit && !whole)
+            break;
         BdeGuarded([&] { return Bde().BdePutField(answer.Cursor, keyField, row->data(), nullptr); });
         if (insert(*row) == BDE_OK)
             continue;
         PutIntFieldOf(answer.Cursor, keyField, key, row->data());
-        table.DbCheck(insert(*row));
+        whole = table.DbCheck(insert(*row)) && whole;
     }
+    if (unit && (!whole || !table.DbCheck(BdeGuarded([&] { return Bde().BdeCommitTran(table.Database); }))))
+        BdeGuarded([&] { return Bde().BdeRollbackTran(table.Database); });
     table.ForceRereadCursors();
 }
 

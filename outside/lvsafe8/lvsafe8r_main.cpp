@@ -1,14 +1,16 @@
 // lvsafe8r.exe: the backup module's helper that acts once the program has
 // ended and let go of its files.
 //   lvsafe8r /R <process id> "<staged folder>" "<data folder>"
-//       moves the staged files over the data folder's, then removes the
-//       staged folder;
+//       moves the staged files over the data folder's, all of them or none
+//       (exit code 3, a note in LVSAFE8R.LOG), then removes the staged
+//       folder;
 //   lvsafe8r /S <process id> <command line>
 //       starts the command line again.
 // Exit code 0 when done.
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,31 +39,68 @@ void Note(const std::wstring& folder, const std::wstring& line) {
   CloseHandle(file);
 }
 
-int MoveStaged(const std::wstring& staged, const std::wstring& target) {
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((staged + L"\\*").c_str(), &found);
-  int failures = 0;
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const std::wstring from = staged + L"\\" + found.cFileName;
-      const std::wstring to = target + L"\\" + found.cFileName;
-      // A file someone holds open for a moment (a viewer, a scanner) is
-      // tried again for a while.
-      bool moved = false;
-      for (int attempt = 0; !moved && attempt < kMoveAttempts; ++attempt) {
-        moved = MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-        if (!moved) Sleep(kMoveRetryMs);
-      }
-      if (!moved) {
-        ++failures;
-        Note(target, L"not restored: " + std::wstring(found.cFileName) + L" (" + std::to_wstring(GetLastError()) + L")");
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+// A file someone holds open for a moment (a viewer, a scanner) is tried
+// again for a while.
+bool MoveWithRetries(const std::wstring& from, const std::wstring& to) {
+  for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
+    Sleep(kMoveRetryMs);
   }
-  if (failures == 0) RemoveDirectoryW(staged.c_str());
-  return failures == 0 ? 0 : 3;
+  return false;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// All files or none: each data file the staged set replaces is moved aside
+// first, and when any file cannot be moved, the ones moved in go back to
+// the staged folder and the old ones come back. The data folder then holds
+// the old set or the new one, never a mix.
+int MoveStaged(const std::wstring& staged, const std::wstring& target) {
+  const std::wstring aside = staged + L".OLD";
+  CreateDirectoryW(aside.c_str(), nullptr);
+  std::vector<std::wstring> movedAside, movedIn;
+  std::wstring failed;
+  for (const std::wstring& name : FilesIn(staged)) {
+    const std::wstring data = target + L"\\" + name;
+    if (GetFileAttributesW(data.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      if (!MoveWithRetries(data, aside + L"\\" + name)) {
+        failed = name;
+        break;
+      }
+      movedAside.push_back(name);
+    }
+    if (!MoveWithRetries(staged + L"\\" + name, data)) {
+      failed = name;
+      break;
+    }
+    movedIn.push_back(name);
+  }
+  if (!failed.empty()) {
+    const DWORD error = GetLastError();
+    for (const std::wstring& name : movedIn)
+      MoveFileExW((target + L"\\" + name).c_str(), (staged + L"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
+    bool back = true;
+    for (const std::wstring& name : movedAside)
+      back = MoveWithRetries(aside + L"\\" + name, target + L"\\" + name) && back;
+    if (back) RemoveDirectoryW(aside.c_str());
+    Note(target, L"not restored: " + failed + L" (" + std::to_wstring(error) + L"); " +
+                     (back ? L"the data files are as they were" : L"the data files as they were are in " + aside));
+    return 3;
+  }
+  for (const std::wstring& name : movedAside) DeleteFileW((aside + L"\\" + name).c_str());
+  RemoveDirectoryW(aside.c_str());
+  RemoveDirectoryW(staged.c_str());
+  return 0;
 }
 
 int Restart(const wchar_t* commandLine) {

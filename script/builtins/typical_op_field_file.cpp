@@ -89,13 +89,7 @@ bool WriteVfxFile(THandlerTable* table, const std::vector<TMarkupLabel>& labels,
         return false;
     // A half-written field file would look fresh beside its compiled
     // program and fail every run until the source changed.
-    const std::string newName = NewFileNameBeside(path);
-    if (!WriteWholeFile(newName, FieldFileBytes(table, labels)))
-        return false;
-    if (SwapInNewFile(newName, path, 2000))
-        return true;
-    DeleteFileA(newName.c_str());
-    return false;
+    return ReplaceWholeFile(path, FieldFileBytes(table, labels), 2000);
 }
 
 bool ReadFieldFileBytes(THandlerTable* table, std::vector<TMarkupLabel>& labels, const std::vector<std::uint8_t>& bytes,

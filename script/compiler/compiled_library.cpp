@@ -2,8 +2,12 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/buf_file_stream.h"
+#include "core/file_swap.h"
+#include "core/global_memory_stream.h"
 #include "core/path_names.h"
 #include "core/text_file_stream.h"
 #include "core/text_ops.h"
@@ -15,6 +19,8 @@ namespace {
 constexpr char Letters[3] = {'L', 'V', 'C'};
 constexpr int KeyLength = 252;
 constexpr std::uint32_t WritePiece = 4096;
+// How long a rewrite waits for a running program to let the old file go.
+constexpr DWORD kSwapWaitMs = 2000;
 constexpr std::uint32_t MaximumLines = 0xFFFF;
 
 // The key texts of the format versions 0 to 2: 252 letters each, drawn from
@@ -161,18 +167,15 @@ bool WriteCompiledLibrary(const ShortStr& path, TNameList* lines)
 {
     ShortStr target;
     DefaultFileExt(path, "LVC", target);
-    DWORD error = 0;
-    TBufFileStream* stream = TBufFileStream::InitEx(target, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
-                                                    FILE_ATTRIBUTE_NORMAL, false, error);
-    if (stream == nullptr)
+    // Made whole in memory, then swapped in: a library cut by a full disk
+    // or a crash would be newer than its source and never load again.
+    std::unique_ptr<TGlobalMemoryStream> memory(TGlobalMemoryStream::Init(WritePiece, WritePiece));
+    if (!memory || !WriteCompiledLibraryStream(*memory, lines) || memory->Status != StreamOk)
         return false;
-    bool written = WriteCompiledLibraryStream(*stream, lines);
-    if (written) {
-        stream->Flush();
-        written = stream->Status == StreamOk;
-    }
-    CloseStream(stream);
-    return written;
+    const std::vector<std::uint8_t> bytes = memory->Contents();
+    if (bytes.size() != static_cast<std::size_t>(memory->Size()))
+        return false;
+    return ReplaceWholeFile(target.Str(), bytes, kSwapWaitMs);
 }
 
 bool ReadCompiledLibrary(TBaseStream& stream, TNameList* lines)

@@ -9,6 +9,7 @@
 #include "core/buf_file_stream.h"
 #include "core/byte_cursor.h"
 #include "core/code_page.h"
+#include "core/file_swap.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_file_stream.h"
@@ -25,6 +26,8 @@ constexpr char Signature[6] = {'L', 'V', 0, 'P', 'L', 0};
 constexpr int VersionLength = 5;
 constexpr int HeaderLength = 50;
 constexpr std::uint32_t IoPiece = 4096;
+// How long a rewrite waits for a running program to let the old file go.
+constexpr DWORD kSwapWaitMs = 2000;
 // Larger files are not compiled programs of this system.
 constexpr std::uint32_t FileSizeLimit = 0x10000000;
 
@@ -78,24 +81,11 @@ void WriteVariables(TOutput& out, TVariableVector* simple, TVariableVector* arra
 
 std::uint32_t CountOf(const TVariableVector* v) { return v ? v->Count() : 0; }
 
+// A cut program newer than its source would fail every later run: the new
+// one replaces the old only when complete.
 bool WriteAll(const ShortStr& path, const std::vector<std::uint8_t>& bytes)
 {
-    DWORD error = 0;
-    TBufFileStream* stream = TBufFileStream::InitEx(path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS,
-                                                    FILE_ATTRIBUTE_NORMAL, false, error);
-    if (stream == nullptr)
-        return false;
-    bool written = true;
-    for (std::size_t at = 0; written && at < bytes.size(); at += IoPiece) {
-        const std::size_t piece = bytes.size() - at < IoPiece ? bytes.size() - at : IoPiece;
-        written = stream->WriteOk(bytes.data() + at, std::uint16_t(piece));
-    }
-    if (written) {
-        stream->Flush();
-        written = stream->Status == StreamOk;
-    }
-    CloseStream(stream);
-    return written;
+    return ReplaceWholeFile(path.Str(), bytes, kSwapWaitMs);
 }
 
 // ---- reading ---------------------------------------------------------------

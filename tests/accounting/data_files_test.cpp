@@ -12,6 +12,7 @@
 #include "core/utf8_text_stream.h"
 #include "reports/data_file_dialogs.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/failing_statements.h"
 #include "tests/ui/file_dialog_step.h"
 
 using namespace journal_test;
@@ -137,6 +138,40 @@ TEST_F(DataFiles, AFileThatCannotBeLoadedLeavesTheTablesAsTheyWere) {
   EXPECT_FALSE(LoadDataFile("DAMAGED.DBF", kDataJournal, true));
   EXPECT_EQ(State(), before);
   db_test::Boxes.clear();
+}
+
+// A journal file loaded over the journal with each changing statement
+// refused in turn (the kept copy, the emptying, the load and the putting
+// back included): the tables end with the old data or the file's, or, when
+// even the old data could not be put back, its kept copy stays and the
+// user is told where.
+TEST_F(DataFiles, ALoadWithEachWriteRefusedLosesNothing) {
+  Fill();
+  ASSERT_TRUE(ExportDataFile("JOURNAL.DBF", kDataJournal, false));
+  const std::string whole = State();
+  const std::string keptFile = folder + "\\" + "LDJOURNK.DBF";
+  std::string before;
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      [&] {
+        ASSERT_TRUE(journal->Empty());
+        auto other = Make(day, {{"60/1", "50", 300}}, "other");
+        ASSERT_EQ(journal->AppendRecord(other.get()), kInsertOk);
+        before = State();
+        DeleteFileA(keptFile.c_str());
+        db_test::Boxes.clear();
+      },
+      [&] { return LoadDataFile("JOURNAL.DBF", kDataJournal, true); },
+      [&](bool succeeded, bool refused) {
+        const std::string now = State();
+        bool told = false;
+        for (const auto& box : db_test::Boxes) told = told || box.Text.find("LDJOURNK") != std::string::npos;
+        EXPECT_TRUE(succeeded || refused);
+        EXPECT_TRUE(now == before || now == whole || (told && db_test::FileExists(keptFile)))
+            << now << " after " << failing_statements::failed;
+        EXPECT_EQ(succeeded, now == whole) << failing_statements::failed;
+        db_test::Boxes.clear();
+      });
+  EXPECT_GE(changes, 4);
 }
 
 // The commands' dialogs: the file is chosen in the real save and open

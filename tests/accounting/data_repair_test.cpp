@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "accounting/data_repair.h"
+#include "accounting/login.h"
+#include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 
 using namespace journal_test;
@@ -172,3 +174,53 @@ TEST_F(DataRepairTest, PostingsOutOfStepTakeTheirTransactionsDateOrAreMoved)
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"3"});
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
 }
+
+// Moving stray postings to a new transaction with each changing statement
+// refused in turn (a row another work place holds): the journal keeps the
+// strays as they were, or holds the new transaction with all of them, of
+// the repairing work place; never postings deleted and not written again.
+TEST_F(DataRepairTest, MovingPostingsToANewTransactionIsAllOrNothing)
+{
+  RawAccount("51", 1, 1);
+  RawAccount("60", 2, 1);
+  SetCurrentWorkPlace(3);
+  auto postings = [&] { return Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY DEBIT"); };
+  auto strays = [&] { return Rows("SELECT COUNT(*) FROM PROVOD WHERE OPER_NUMB = 999999"); };
+  auto transactions = [&] { return Rows("SELECT COUNT(*) FROM HOZOP"); };
+  const std::vector<std::string> both{"51|60", "60|51"};
+  auto setup = [&] {
+    ASSERT_EQ(Sql("DELETE FROM PROVOD"), BDE_OK);
+    ASSERT_EQ(Sql("DELETE FROM HOZOP"), BDE_OK);
+    Post(day, "51", "60", 100);
+    Post(day, "60", "51", 200);
+    // Both strays of one missing transaction, one run.
+    ASSERT_EQ(Sql("UPDATE PROVOD SET NUMINHOZ = 2 WHERE MSUM = 2"), BDE_OK);
+    ASSERT_EQ(Sql("UPDATE PROVOD SET OPER_NUMB = 999999, NUMINDATE = 1"), BDE_OK);
+  };
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      setup,
+      [&] {
+        TTransactionRuns runs;
+        TPostingProblems problems;
+        if (!CheckPostings(*chart, *journal, runs, problems, kCheckRuns) || runs.size() != 1) return false;
+        runs[0].Flags |= kProblemSelected;
+        return FixPostings(*chart, *journal, kRunMoveToNew, runs, problems, "", "", 0);
+      },
+      [&](bool succeeded, bool refused) {
+        EXPECT_EQ(postings(), both) << failing_statements::failed;
+        if (succeeded) {
+          EXPECT_EQ(strays(), std::vector<std::string>{"0"});
+          EXPECT_EQ(transactions(), std::vector<std::string>{"3"});
+          EXPECT_EQ(Rows("SELECT WORK_PLACE FROM HOZOP WHERE OPER_NUMB = (SELECT MAX(OPER_NUMB) FROM HOZOP)"),
+                    std::vector<std::string>{"3"});
+        } else {
+          EXPECT_TRUE(refused);
+          EXPECT_EQ(strays(), std::vector<std::string>{"2"}) << failing_statements::failed;
+          EXPECT_EQ(transactions(), std::vector<std::string>{"2"}) << failing_statements::failed;
+        }
+        db_test::Boxes.clear();
+      });
+  SetCurrentWorkPlace(1);
+  EXPECT_GE(changes, 5);
+}
+

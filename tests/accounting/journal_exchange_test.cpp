@@ -4,6 +4,7 @@
 #include "accounting/journal_exchange.h"
 #include "accounting/user_table.h"
 #include "core/utf8_text_stream.h"
+#include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 
 using namespace journal_test;
@@ -89,6 +90,22 @@ TEST_F(JournalExchange, TheWholeJournalHoldsOnlyTheWorkPlacesTheUserSees) {
   ASSERT_TRUE(ExportJournalToTable("JOURNAL", *journal, true, false, true));
   TExchangeTable file(db, "JOURNAL", TExchangeTable::kOpenExisting);
   EXPECT_EQ(file.RowCount(), 4);
+}
+
+// With each changing statement refused in turn, an import leaves the
+// journal as it was or holds every transaction of the table.
+TEST_F(JournalExchange, AnImportIsWholeOrNothing) {
+  Fill();
+  const auto whole = Snapshot();
+  ASSERT_TRUE(ExportJournalToTable("JOURNAL", *journal, false, false));
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      [&] { ASSERT_TRUE(journal->Empty()); }, [&] { return ImportJournalFromTable("JOURNAL", *chart, *journal); },
+      [&](bool succeeded, bool refused) {
+        EXPECT_EQ(Snapshot(), succeeded ? whole : std::vector<std::string>{}) << failing_statements::failed;
+        EXPECT_TRUE(succeeded || refused);
+        db_test::Boxes.clear();
+      });
+  EXPECT_EQ(changes, 6);
 }
 
 TEST_F(JournalExchange, RowsWithoutNumbersAreTransactionsOfTheirOwn) {

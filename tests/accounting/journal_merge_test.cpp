@@ -16,6 +16,7 @@
 #include "core/text_ops.h"
 #include "db/engine/bde_session.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/failing_statements.h"
 #include "tests/ui/dialog_steps.h"
 #include "ui/input_fields.h"
 
@@ -203,6 +204,36 @@ TEST_F(JournalMerge, TheJournalMergeSkipsWhatIsAlreadyThere) {
                            "a:1-3:N2:50>51 100 0;", "b:2-0::50>51 200 0;", "b:2-1::50>51 201 0;",
                            "b:2-2::50>51 201 0;", "c:3-0::50>51 300 0;", "c:3-1::50>51 300 0;",
                        }));
+}
+
+// With each changing statement refused in turn, a merge adds every new
+// transaction or none, and says how many only when it added them.
+TEST_F(JournalMerge, TheJournalMergeIsWholeOrNothing) {
+  Put(*journal, 1, "a", "50", "51", 100);
+  for (int day = 1; day <= 3; ++day) Put(*otherJournal, day, "x", "50", "51", 10 * day);
+  const std::vector<std::string> before = Journal();
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      [&] {
+        std::vector<std::unique_ptr<TTransactionRecord>> merged;
+        journal->ScanRecords([&](TDbRecord& record) {
+          auto& t = static_cast<TTransactionRecord&>(record);
+          if (t.Comment == "x") merged.push_back(journal->FindTransaction(t.Id));
+          return false;
+        });
+        for (auto& t : merged) EXPECT_TRUE(t && journal->DeleteRecord(*t, false));
+        db_test::Boxes.clear();
+      },
+      [&] { return MergeJournal(*journal, *otherJournal, false); },
+      [&](bool succeeded, bool refused) {
+        EXPECT_EQ(Journal().size(), succeeded ? 4u : 1u) << failing_statements::failed;
+        EXPECT_TRUE(succeeded || refused);
+        bool told = false;
+        for (const auto& box : db_test::Boxes) told = told || box.Text == FormatShort1(LoadResString(14461), ShortStr("3")).Str();
+        EXPECT_EQ(told, succeeded);
+        db_test::Boxes.clear();
+      });
+  EXPECT_EQ(changes, 6);
+  EXPECT_EQ(Journal()[0], before[0]);
 }
 
 // A posting on a group level offers the move to the code followed by "/";

@@ -19,6 +19,7 @@
 #include "accounting/user_password.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/shp_files.h"
 #include "tests/ui/dialog_steps.h"
@@ -375,4 +376,40 @@ TEST_F(ShpExchange, MutatedFilesLoadWholeOrNotAtAll) {
       db_test::Boxes.clear();
     }
   }
+}
+
+// Imported into the tables as they are (not through the data-file load,
+// which empties them first): No at a bad account number in the last
+// transaction writes nothing, and with each changing statement refused in
+// turn the tables hold the whole file or nothing of it.
+TEST_F(ShpExchange, AnImportIntoTheTablesIsWholeOrNothing) {
+  auto import = [&](const std::string& bytes) {
+    Write(Path("I.SHP"), bytes);
+    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
+  };
+  Fill();
+  const std::string before = State();
+  std::string badLast = File30On(day + 10, 3, 3);
+  badLast[badLast.size() - 18] = 9;  // the last transaction's debit account number
+  EXPECT_FALSE(import(badLast));
+  EXPECT_EQ(State(), before);
+  ASSERT_EQ(db_test::Boxes.size(), 2u);
+  EXPECT_EQ(db_test::Boxes[0].Text, Text(14350, Path("I.SHP")) + " ?");
+  db_test::Boxes.clear();
+
+  auto reset = [&] {
+    ASSERT_TRUE(journal->Empty() && chart->Empty() && balances->Empty());
+    Fill();
+  };
+  ASSERT_TRUE(import(File30On(day + 10, 3, 3)));
+  const std::string whole = State();
+  ASSERT_NE(whole, before);
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      reset, [&] { return import(File30On(day + 10, 3, 3)); },
+      [&](bool succeeded, bool refused) {
+        EXPECT_EQ(State(), succeeded ? whole : before) << failing_statements::failed;
+        EXPECT_TRUE(succeeded || refused);
+        db_test::Boxes.clear();
+      });
+  EXPECT_GE(changes, 6);
 }

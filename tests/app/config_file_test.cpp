@@ -20,6 +20,7 @@
 #include "core/global_memory_stream.h"
 #include "core/message_box.h"
 #include "reports/zo_form.h"
+#include "tests/failing_writes.h"
 #include "ui/input_fields.h"
 
 namespace {
@@ -600,4 +601,75 @@ TEST(FundsMovementSettings, EveryFormReadsAndRefusesWhatIsBroken) {
       EXPECT_LE(mutated.Record.Code[0], 50);
     }
   }
+}
+
+namespace {
+
+std::string FormsBytes(const TZOFormList& list) {
+  std::unique_ptr<TGlobalMemoryStream> memory(TGlobalMemoryStream::Init(4096, 4096));
+  EXPECT_TRUE(StoreZOFormFile(*memory, list));
+  const std::vector<uint8_t> bytes = memory->Contents();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+// A damaged LV.ZOF is kept as LV.ZOF.BAK before anything can replace it;
+// the forms go back to the file they were read from, whatever the current
+// folder at shutdown, and a save with each file step failing in turn
+// leaves the old file or the new one whole; a file another work place
+// saved meanwhile is not overwritten.
+TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKept) {
+  const std::string home = TempFolder() + "lv_zof_home", elsewhere = TempFolder() + "lv_zof_elsewhere";
+  const std::string file = home + "\\LV.ZOF", strayFile = elsewhere + "\\LV.ZOF";
+  CreateDirectoryA(home.c_str(), nullptr);
+  DeleteFileA(strayFile.c_str());
+  CreateDirectoryA(elsewhere.c_str(), nullptr);
+  char old[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
+  TZOFormList one;
+  one.Insert(TZOForm::CreateNew(0));
+  const std::string valid = FormsBytes(one);
+  const std::string damaged = valid.substr(0, valid.size() - 5);
+  WriteFile(file, damaged);
+  EXPECT_FALSE(LoadJournalOrderForms());
+  EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
+
+  ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
+  ZOFormList.Insert(TZOForm::CreateNew(1));
+  const std::string whole = FormsBytes(ZOFormList);
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] {
+        WriteFile(file, damaged);
+        SetCurrentDirectoryA(home.c_str());
+        LoadJournalOrderForms();
+        SetCurrentDirectoryA(elsewhere.c_str());
+        ZOFormList.Modified = true;
+      },
+      [] { return SaveJournalOrderForms(ShortStr()); },
+      [&](bool succeeded, bool) {
+        EXPECT_EQ(ReadWholeFile(file), succeeded ? whole : damaged) << failing_writes::failed;
+        EXPECT_EQ(ZOFormList.Modified, !succeeded);
+      });
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(GetFileAttributesA(strayFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
+
+  // Another work place sharing the folder saves its forms meanwhile: they
+  // stay, this one's go beside them and the user is told.
+  ZOFormList.Insert(TZOForm::CreateNew(2));
+  ZOFormList.Modified = true;
+  const std::string ours = FormsBytes(ZOFormList);
+  WriteFile(file, valid);
+  BoxCount = 0;
+  EXPECT_FALSE(SaveJournalOrderForms(ShortStr()));
+  EXPECT_EQ(BoxCount, 1);
+  EXPECT_EQ(ReadWholeFile(file), valid);
+  EXPECT_EQ(ReadWholeFile(file + ".NEW"), ours);
+
+  SetCurrentDirectoryA(old);
+  for (const std::string& name : {file, file + ".BAK", file + ".NEW", strayFile}) DeleteFileA(name.c_str());
+  RemoveDirectoryA(home.c_str());
+  RemoveDirectoryA(elsewhere.c_str());
 }

@@ -378,6 +378,53 @@ TEST_F(LvmainProcess, ARestoreFromABackupClosesTheProgramAndPutsTheArchivedFiles
   test_data::RemoveFolder(data);
 }
 
+// The helper's replace mode with one data file another work place holds
+// open: nothing is replaced (the old set stays whole, the staged set stays
+// for another try) and the helper says why; once the file is free every
+// staged file is in.
+TEST(RestoreHelper, ReplacesAllTheDataFilesOrNone) {
+  const std::string data = test_data::CopyDefaultFolder("lv_restore_helper");
+  const std::string staged = data + "\\STAGED";
+  CreateDirectoryA(staged.c_str(), nullptr);
+  for (const char* name : {"A1.DB", "Z9.DB"}) {
+    std::ofstream(data + "\\" + name, std::ios::binary) << "old " << name;
+    std::ofstream(staged + "\\" + name, std::ios::binary) << "new " << name;
+  }
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto runHelper = [&] {
+    std::string line = "\"" + ProgramFolder() + "\\lvsafe8r.exe\" /R 0 \"" + staged + "\" \"" + data + "\"";
+    STARTUPINFOA start{};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION helper{};
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &helper))
+      return DWORD(98);
+    DWORD code = 99;
+    if (WaitForSingleObject(helper.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(helper.hProcess, &code);
+    CloseHandle(helper.hThread);
+    CloseHandle(helper.hProcess);
+    return code;
+  };
+  HANDLE held = CreateFileA((data + "\\Z9.DB").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(runHelper(), 3u);
+  CloseHandle(held);
+  for (const char* name : {"A1.DB", "Z9.DB"}) {
+    EXPECT_EQ(read(data + "\\" + name), std::string("old ") + name);
+    EXPECT_EQ(read(staged + "\\" + name), std::string("new ") + name);
+  }
+  EXPECT_NE(read(data + "\\LVSAFE8R.LOG").size(), 0u);
+
+  EXPECT_EQ(runHelper(), 0u);
+  for (const char* name : {"A1.DB", "Z9.DB"}) EXPECT_EQ(read(data + "\\" + name), std::string("new ") + name);
+  EXPECT_FALSE(IsFolder(staged));
+  EXPECT_FALSE(IsFolder(staged + ".OLD"));
+  test_data::RemoveFolder(data);
+}
+
 std::string IniValue(const std::string& ini, const char* key) {
   char value[32] = {};
   GetPrivateProfileStringA("Engine", key, "", value, sizeof value, ini.c_str());

@@ -8,15 +8,18 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
 #include "accounting/typed_value.h"
 #include "blank_test_support.h"
+#include "blanks/archive/archive_file.h"
 #include "blanks/archive/blank_archive.h"
 #include "blanks/archive/byte_stream.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
+#include "tests/failing_writes.h"
 
 namespace {
 
@@ -261,6 +264,169 @@ TEST(BlankArchive, ARewriteThatDiesHalfWayLeavesTheOldArchiveReadable)
     archive->GoTo(1);
     ASSERT_TRUE(archive->DeleteCurrent());
     EXPECT_EQ(TBlankArchive::Create(path)->RecordCount(), 2);
+}
+
+namespace {
+
+// A Windows archive of count records, record n (from 0) with a value count
+// no record of its length can hold: the chain stays whole, the record
+// cannot be read.
+std::string ArchiveWithUnreadableRecord(const std::string& path, int count, int damaged)
+{
+    {
+        auto archive = TBlankArchive::Create(path);
+        for (int i = 0; i < count; ++i)
+            archive->Append(*Record(static_cast<std::uint16_t>(1000 - i), i, "r" + std::to_string(i)), false);
+    }
+    std::string bytes = FileBytes(path);
+    std::vector<std::int32_t> starts;
+    WindowsChainExtents(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), &starts);
+    bytes[static_cast<std::size_t>(starts[static_cast<std::size_t>(damaged)]) + 10] = '\xFF';
+    bytes[static_cast<std::size_t>(starts[static_cast<std::size_t>(damaged)]) + 11] = '\xFF';
+    WriteBytes(path, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+// Rewrites made from the records read (sort, merge, conversion) never put
+// what could be read in place of a file that holds more.
+TEST(BlankArchive, SortMergeAndConversionRefuseAFileNotReadWholeAndLeaveItAsItWas)
+{
+    const std::string path = TempArchive("unreadable40");
+    const std::string damaged = ArchiveWithUnreadableRecord(path, 100, 39);
+    const std::string good = TempArchive("good");
+    {
+        auto archive = TBlankArchive::Create(good);
+        archive->Append(*Record(7, 7, "g"), false);
+    }
+    const std::string goodBytes = FileBytes(good);
+    auto archive = TBlankArchive::Create(path);
+    ASSERT_EQ(archive->RecordCount(), 100);
+    std::vector<std::unique_ptr<TArchiveRecord>> records;
+    EXPECT_FALSE(archive->ReadWhole(records));
+    EXPECT_FALSE(archive->Sort());
+    EXPECT_FALSE(archive->MergeFrom(good));
+    EXPECT_EQ(FileBytes(path), damaged);
+    // Nor is a damaged archive merged into a good one in part.
+    EXPECT_FALSE(TBlankArchive::Create(good)->MergeFrom(path));
+    EXPECT_EQ(FileBytes(good), goodBytes);
+
+    // A Windows chain cut short is taken for the DOS layout: neither sorted
+    // in it nor converted from it.
+    const std::string cut = TempArchive("cutchain");
+    {
+        auto made = TBlankArchive::Create(cut);
+        for (int i = 0; i < 3; ++i)
+            made->Append(*Record(static_cast<std::uint16_t>(3 - i), i, "c"), false);
+    }
+    std::string cutBytes = FileBytes(cut);
+    cutBytes.resize(cutBytes.size() - 5);
+    WriteBytes(cut, cutBytes);
+    auto dos = TBlankArchive::Create(cut);
+    ASSERT_TRUE(dos->IsDosLayout());
+    EXPECT_FALSE(dos->Sort());
+    EXPECT_FALSE(dos->ConvertToWindowsLayout());
+    EXPECT_EQ(FileBytes(cut), cutBytes);
+}
+
+TEST(BlankArchive, SortAndMergeKeepTheArchiveAsItWasInItsBackup)
+{
+    const std::string path = TempArchive("sortbackup");
+    const std::string other = TempArchive("mergedin");
+    auto archive = TBlankArchive::Create(path);
+    for (auto& record : {Record(5, 1, "b"), Record(1, 1, "a")})
+        ASSERT_TRUE(archive->Append(*record, false));
+    TBlankArchive::Create(other)->Append(*Record(3, 1, "m"), false);
+    const std::string before = FileBytes(path);
+    ASSERT_TRUE(archive->Sort());
+    EXPECT_EQ(FileBytes(archive->BackupName()), before);
+    const std::string sorted = FileBytes(path);
+    ASSERT_TRUE(archive->MergeFrom(other));
+    EXPECT_EQ(FileBytes(archive->BackupName()), sorted);
+    EXPECT_EQ(Stamps(*archive), (std::vector<std::string>{"1/1/a", "3/1/m", "5/1/b"}));
+}
+
+// Every write, swap and backup copy of each change made to fail once, in
+// turn: the archive is then either the old one or the new one whole, and a
+// change that did not happen says so.
+TEST(BlankArchive, EveryChangeWithEachFileStepFailingLeavesTheOldArchiveOrTheNewWhole)
+{
+    const std::string path = TempArchive("faults");
+    const std::string other = TempArchive("faultsother");
+    const std::string dosPath = TempArchive("faultsdos");
+    auto setup = [&] {
+        DeleteFileA(path.c_str());
+        auto archive = TBlankArchive::Create(path);
+        for (int i = 0; i < 4; ++i)
+            archive->Append(*Record(static_cast<std::uint16_t>(10 - i), i, "r" + std::to_string(i)), false);
+        DeleteFileA(other.c_str());
+        TBlankArchive::Create(other)->Append(*Record(2, 2, "o"), false);
+        WriteBytes(dosPath, DosArchive(3));
+    };
+    auto replaceSecond = [](TBlankArchive& archive) {
+        auto record = Record(50, 5, "new");
+        return archive.ReplaceRecordIf(1, [](const TArchiveRecord& old) { return old.Time == 1; }, *record, false);
+    };
+    const struct {
+        const char* name;
+        const std::string* file;
+        std::function<bool(TBlankArchive&)> change;
+    } changes[] = {
+        {"append", &path, [](TBlankArchive& a) { return a.Append(*Record(60, 6, "added"), false); }},
+        {"delete", &path, [](TBlankArchive& a) { return !a.GoTo(2) && a.DeleteCurrent(); }},
+        {"replace", &path, replaceSecond},
+        {"sort", &path, [](TBlankArchive& a) { return a.Sort(); }},
+        {"merge", &path, [&](TBlankArchive& a) { return a.MergeFrom(other); }},
+        {"clear", &path, [](TBlankArchive& a) { return a.Clear(); }},
+        {"convert", &dosPath, [](TBlankArchive& a) { return a.ConvertToWindowsLayout(); }},
+        {"dosappend", &dosPath, [](TBlankArchive& a) { return a.Append(*Record(60, 6, "added"), false); }},
+    };
+    for (const auto& c : changes) {
+        setup();
+        const std::string old = FileBytes(*c.file);
+        ASSERT_TRUE(c.change(*TBlankArchive::Create(*c.file))) << c.name;
+        const std::string whole = FileBytes(*c.file);
+        ASSERT_NE(whole, old) << c.name;
+        const int steps = failing_writes::EachStepFailingInTurn(
+            setup, [&] { return c.change(*TBlankArchive::Create(*c.file)); },
+            [&](bool succeeded, bool stepFailed) {
+                const std::string now = FileBytes(*c.file);
+                EXPECT_TRUE(now == old || now == whole) << c.name << " failing " << failing_writes::failed;
+                EXPECT_EQ(succeeded, now == whole) << c.name << " failing " << failing_writes::failed;
+                EXPECT_EQ(GetFileAttributesA(NewFileNameBeside(*c.file).c_str()), INVALID_FILE_ATTRIBUTES) << c.name;
+                if (stepFailed && !succeeded)
+                    EXPECT_EQ(now, old) << c.name;
+            });
+        EXPECT_GE(steps, 2) << c.name;
+    }
+}
+
+// Replacing a record is one change: a failed write (here the second of the
+// old way, the append after the delete) or a lock another work place holds
+// leaves the old record in the archive.
+TEST(BlankArchive, AReplaceThatFailsKeepsTheOldRecord)
+{
+    const std::string path = TempArchive("replace");
+    auto archive = TBlankArchive::Create(path);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(archive->Append(*Record(static_cast<std::uint16_t>(i), i, "old" + std::to_string(i)), false));
+    const std::vector<std::string> before = Stamps(*archive);
+    auto stillThere = [](const TArchiveRecord& old) { return old.Time == 1; };
+    {
+        TArchiveLock neighbour(path, 0);
+        ASSERT_TRUE(neighbour.Held());
+        TBlankArchive::LockWaitMs = 50;
+        auto record = Record(9, 9, "new");
+        EXPECT_FALSE(archive->ReplaceRecordIf(1, stillThere, *record, false));
+        TBlankArchive::LockWaitMs = 10000;
+    }
+    EXPECT_EQ(Stamps(*TBlankArchive::Create(path)), before);
+    auto gone = [](const TArchiveRecord&) { return false; };
+    auto record = Record(9, 9, "new");
+    EXPECT_FALSE(archive->ReplaceRecordIf(1, gone, *record, false));
+    ASSERT_TRUE(archive->ReplaceRecordIf(1, stillThere, *record, false));
+    EXPECT_EQ(Stamps(*TBlankArchive::Create(path)), (std::vector<std::string>{"0/0/old0", "2/2/old2", "9/9/new"}));
 }
 
 namespace {

@@ -38,6 +38,15 @@ class ConcurrentIds : public DbTest {
     TableIdServices = TTableIdServices{};
     DbTest::TearDown();
   }
+  // The stand-in server on the folder with the event table's services over
+  // it; its port, 0 when it did not start.
+  int StartServer() {
+    const int port = server.Start({folder}, FreshFolder("server_tmp"));
+    EventTable = TServerEventTable::Create(db, false);
+    if (!EventTable) return 0;
+    InstallServerServices();
+    return port;
+  }
   Peer& StartPeer(const std::string& user) {
     peers.push_back(std::make_unique<Peer>());
     Peer& p = *peers.back();
@@ -121,11 +130,8 @@ TEST_F(ConcurrentIds, AThirdWorkPlaceSeesTheRecordsOfTheOthers) {
 }
 
 TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
-  int port = server.Start({folder}, FreshFolder("server_tmp"));
+  const int port = StartServer();
   ASSERT_NE(port, 0);
-  EventTable = TServerEventTable::Create(db, false);
-  ASSERT_TRUE(EventTable);
-  InstallServerServices();
   for (int mine : {1, 2}) {
     int theirs = 3 - mine;
     ServerSettings = TServerSettings{true, "127.0.0.1", port, mine};
@@ -147,4 +153,37 @@ TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
     StopServerClient();
     p.Stop();
   }
+}
+
+// With the server on, the table's lock is taken through the server: a
+// lock the other work place holds refuses it (quietly, or after the
+// question naming the holder), and a lock held here refuses theirs until
+// it is given back.
+TEST_F(ConcurrentIds, ServerTablesLockThroughTheServer) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  ServerSettings = TServerSettings{true, "127.0.0.1", port, 2};
+  StartServerClient();
+  auto table = std::make_unique<TSampleTable>(db, "SHARED", kTableCreateIfMissing);
+  ASSERT_TRUE(table->Construct());
+  table->Flags |= kTableServer;
+  Peer& p = StartPeer("CLIENTPEER");
+  EXPECT_EQ(p.Ask("server " + std::to_string(port) + " 2"), "0 ");
+  const std::string key = std::to_string(kServerTableLockKey);
+
+  EXPECT_EQ(p.Ask("serverlock SHARED " + key), "0 ");
+  EXPECT_FALSE(table->LockTable(true));
+  BoxAnswers.push_back(IDNO);
+  EXPECT_FALSE(table->LockTable(false));
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].Text.find("CLIENTPEER"), std::string::npos) << Boxes[0].Text;
+  Boxes.clear();
+  EXPECT_EQ(p.Ask("serverunlock SHARED " + key), "0 ");
+
+  ASSERT_TRUE(table->LockTable(true));
+  EXPECT_EQ(p.Ask("serverlock SHARED " + key), "1 MAIN");
+  EXPECT_TRUE(table->UnlockTable());
+  EXPECT_EQ(p.Ask("serverlock SHARED " + key), "0 ");
+  table.reset();
+  StopServerClient();
 }

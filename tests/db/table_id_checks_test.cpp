@@ -12,6 +12,7 @@
 #include "db/engine/bde_engine.h"
 #include "db/tables/table_id_checks.h"
 #include "tests/db/db_fixture.h"
+#include "tests/failing_statements.h"
 #include "tests/db/test_tables.h"
 
 using namespace db_test;
@@ -78,6 +79,50 @@ TEST_F(TableIdChecksTest, AutoIncrementTableGetsItsCounterAndFreshKeysForDuplica
   EXPECT_TRUE(ran);
   EXPECT_EQ(Counter("J"), 300u);
   EXPECT_TRUE(CheckTableIds(table, nullptr)) << "without a log";
+}
+
+namespace {
+
+uint16_t BDEAPI RefuseInsert(hBdeCur, uint16_t, void*) { return BDE_LOCKED; }
+
+}  // namespace
+
+// With each row write refused in turn, or every insert refused (a full
+// disk), no row of a duplicated key is lost: a row not taken under a fresh
+// key stays under its old one, and a row that cannot be written back at all
+// undoes the whole change.
+TEST_F(TableIdChecksTest, NoRowIsLostWhenTheDuplicatesCannotBeWritten)
+{
+  ASSERT_EQ(Sql("CREATE TABLE J (ID AUTOINC, NAME CHARACTER(10))"), BDE_OK);
+  TDbTable table(db, ShortStr("J"), 0);
+  ASSERT_TRUE(table.Construct());
+  table.KeyFieldName = ShortStr("ID");
+  auto rows = [&] { return Rows("SELECT NAME FROM J ORDER BY NAME"); };
+  auto keys = [&] { return Rows("SELECT COUNT(DISTINCT ID) FROM J"); };
+  const std::vector<std::string> names{"a", "b", "c", "d"};
+  auto seed = [&] {
+    ASSERT_EQ(Sql("DELETE FROM J"), BDE_OK);
+    for (const char* row : {"(7, 'a')", "(7, 'b')", "(7, 'c')", "(9, 'd')"})
+      ASSERT_EQ(Sql(std::string("INSERT INTO J (ID, NAME) VALUES ") + row), BDE_OK) << row;
+    table.ForceRereadCursors();
+  };
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      seed, [&] { return CheckTableIds(table, nullptr); },
+      [&](bool, bool) {
+        EXPECT_EQ(rows(), names) << failing_statements::failed;
+        Boxes.clear();
+      });
+  EXPECT_EQ(keys(), std::vector<std::string>{"4"});
+  EXPECT_GE(changes, 4);
+
+  seed();
+  const auto realInsert = Bde().BdeInsertRecord;
+  Bde().BdeInsertRecord = &RefuseInsert;
+  CheckTableIds(table, nullptr);
+  Bde().BdeInsertRecord = realInsert;
+  Boxes.clear();
+  EXPECT_EQ(rows(), names);
+  EXPECT_EQ(keys(), std::vector<std::string>{"2"});
 }
 
 TEST_F(TableIdChecksTest, DuplicatedKeysAreRenumberedAboveTheLargestInQueryOrder)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/code_page.h"
+#include "core/message_box.h"
 #include "core/utf8_text_stream.h"
 #include "reports/chart_definitions.h"
 #include "reports/graph_file.h"
@@ -311,6 +312,90 @@ TEST(GraphFileTest, TheListSavedAtShutdownIsFoundAtTheNextStart)
         DeleteFileA(name);
     SetCurrentDirectoryA(old);
     RemoveDirectoryA(folder.c_str());
+}
+
+namespace {
+
+int GraphBoxes = 0;
+int WINAPI CountGraphBox(HWND, LPCSTR, LPCSTR, UINT)
+{
+    ++GraphBoxes;
+    return IDOK;
+}
+
+} // namespace
+
+// The list goes back to the folder it was read from, even when the current
+// folder changed meanwhile (a file dialog, another data folder); a list
+// another work place saved there meanwhile is not overwritten.
+TEST(GraphFileTest, TheListIsSavedWhereItWasRead)
+{
+    char temp[MAX_PATH] = {}, old[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string home = std::string(temp) + "lv_graph_home", elsewhere = std::string(temp) + "lv_graph_elsewhere";
+    CreateDirectoryA(home.c_str(), nullptr);
+    CreateDirectoryA(elsewhere.c_str(), nullptr);
+    GetCurrentDirectoryA(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
+    {
+        const std::string bytes = GraphSample(1).Add(A("Старый"), kItems, 0, 36).Bytes;
+        HANDLE file = CreateFileA("LVW.GRF", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    ChartDefinitionList.reset();
+    ASSERT_TRUE(LoadChartDefinitions());
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.c_str()));
+    ChartDefinitions().Insert(std::make_shared<TChartDefinition>(A("Новый"), false, false));
+    ChartDefinitions().Modified = true;
+    SaveChartDefinitions();
+    EXPECT_FALSE(ChartDefinitionList->Modified);
+    EXPECT_EQ(GetFileAttributesA((elsewhere + "\\LVW.GRF").c_str()), INVALID_FILE_ATTRIBUTES);
+    ChartDefinitionList.reset();
+    ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
+    EXPECT_TRUE(LoadChartDefinitions());
+    EXPECT_EQ(Names(ChartDefinitions()), A("Новый|Старый"));
+
+    // Another work place sharing the folder saves its list meanwhile: it
+    // stays, this one's goes beside it and the user is told.
+    const std::string theirs = GraphSample(1).Add(A("Чужой"), kItems, 0, 36).Bytes;
+    {
+        HANDLE file = CreateFileA("LVW.GRF", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, theirs.data(), DWORD(theirs.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    ChartDefinitions().Insert(std::make_shared<TChartDefinition>(A("Третий"), false, false));
+    ChartDefinitions().Modified = true;
+    GraphBoxes = 0;
+    const MessageBoxFunction savedBox = BoxFunction;
+    BoxFunction = &CountGraphBox;
+    SaveChartDefinitions();
+    BoxFunction = savedBox;
+    EXPECT_EQ(GraphBoxes, 1);
+    EXPECT_TRUE(ChartDefinitionList->Modified);
+    ChartDefinitionList.reset();
+    EXPECT_TRUE(LoadChartDefinitions());
+    EXPECT_EQ(Names(ChartDefinitions()), A("Чужой"));
+    TChartDefinitionList beside;
+    {
+        HANDLE file = CreateFileA("LVW.GRF.NEW", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char buffer[4096] = {};
+        DWORD read = 0;
+        ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+        CloseHandle(file);
+        ReadGraphDefinitions(std::string_view(buffer, read), beside);
+    }
+    EXPECT_EQ(Names(beside), A("Новый|Старый|Третий"));
+
+    ChartDefinitionList.reset();
+    SetCurrentDirectoryA(old);
+    DeleteFileA((home + "\\LVW.GRF.NEW").c_str());
+    DeleteFileA((home + "\\LVW.GRF").c_str());
+    DeleteFileA((elsewhere + "\\LVW.GRF").c_str());
+    RemoveDirectoryA(home.c_str());
+    RemoveDirectoryA(elsewhere.c_str());
 }
 
 TEST(GraphFileTest, MutatedFilesReadWhatIsWholeAndNothingMore)

@@ -19,6 +19,7 @@
 #include "script/runtime/script_host.h"
 #include "script/runtime/statement_interpreter.h"
 #include "file_times.h"
+#include "tests/failing_writes.h"
 #include "script_test_support.h"
 
 using namespace bc;
@@ -179,6 +180,30 @@ TEST_F(FilesProgramTest, RoundTripKeepsEverySection)
     EXPECT_EQ(Bytes(m->Code, m->Code + m->CodeLength), main_);
     ASSERT_TRUE(WriteCompiledProgram(read_, ShortStr(folder_ + "\\again.lvx"), ProgramFlagProgramKind));
     EXPECT_EQ(ReadBytes(folder_ + "\\again.lvx"), bytes);
+}
+
+// A program written over an older one with each file step failing in turn
+// (a full disk, a file held open): the older program stays whole and loads,
+// or the new one does, never a cut file; a failed write says so.
+TEST_F(FilesProgramTest, ARewriteThatFailsLeavesTheOldProgramWhole)
+{
+    written_ = Sample(false);
+    ASSERT_TRUE(WriteCompiledProgram(written_, ShortStr(path_), ProgramFlagProgramKind));
+    const std::string old = ReadBytes(path_);
+    DisposeObject(written_);
+    written_ = Sample(true);
+    ASSERT_TRUE(WriteCompiledProgram(written_, ShortStr(path_), ProgramFlagProgramKind));
+    const std::string whole = ReadBytes(path_);
+    ASSERT_NE(old, whole);
+    const int steps = failing_writes::EachStepFailingInTurn(
+        [&] { WriteBytes(path_, old); },
+        [&] { return WriteCompiledProgram(written_, ShortStr(path_), ProgramFlagProgramKind); },
+        [&](bool succeeded, bool) {
+            EXPECT_EQ(ReadBytes(path_), succeeded ? whole : old) << failing_writes::failed;
+            EXPECT_EQ(Load(path_, ProgramFlagProgramKind), LoadOk);
+            EXPECT_FALSE(std::filesystem::exists(path_ + "~"));
+        });
+    EXPECT_EQ(steps, 2);
 }
 
 TEST_F(FilesProgramTest, WithoutNamesEveryNameIsEmpty)

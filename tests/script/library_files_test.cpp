@@ -14,6 +14,7 @@
 #include "script/runtime/name_items.h"
 #include "script/runtime/script_host.h"
 #include "script_test_support.h"
+#include "tests/failing_writes.h"
 
 namespace {
 
@@ -215,6 +216,26 @@ TEST_F(LibraryTest, CompiledLibraryRoundTrip)
         read.push_back(line.Str());
     EXPECT_EQ(read, expected);
     EXPECT_FALSE(reader->ReadLine(line));
+}
+
+// A library compiled over an older one with each file step failing in turn
+// keeps the older one whole, or holds the new one whole.
+TEST_F(LibraryTest, ACompiledLibraryThatCannotBeWrittenLeavesTheOldOneWhole)
+{
+    const std::string path = folder_ + "\\kept.lvc";
+    auto oldLines = Lines({"a = 1"});
+    auto newLines = Lines({"a = 2", "b = 3"});
+    ASSERT_TRUE(WriteCompiledLibrary(ShortStr(path), newLines.get()));
+    const std::string whole = ReadBytes(path);
+    ASSERT_TRUE(WriteCompiledLibrary(ShortStr(path), oldLines.get()));
+    const std::string old = ReadBytes(path);
+    const int steps = failing_writes::EachStepFailingInTurn(
+        [&] { WriteBytes(path, old); }, [&] { return WriteCompiledLibrary(ShortStr(path), newLines.get()); },
+        [&](bool succeeded, bool) {
+            EXPECT_EQ(ReadBytes(path), succeeded ? whole : old) << failing_writes::failed;
+            EXPECT_FALSE(std::filesystem::exists(path + "~"));
+        });
+    EXPECT_EQ(steps, 2);
 }
 
 TEST_F(LibraryTest, CompiledLibraryRefusals)
