@@ -40,6 +40,14 @@ std::string Number(int64_t value) { return std::to_string(value); }
 
 std::string SysInfo(int code, const std::string& text = {}) { return PluginSysInfo(code, ShortStr(text)).Str(); }
 
+// The locale's texts of these lines are the table names scripts read in
+// the system list, so the window has captions of its own.
+enum : uint16_t {
+  kTextAccountsCaption = 9136,
+  kTextTransactionsCaption = 9137,
+  kTextPostingsCaption = 9138,
+};
+
 // One caption and its value on a line of the grid.
 struct TInfoLine {
   uint16_t Caption;
@@ -233,9 +241,9 @@ void ShowDatabaseInfo() {
                    {16025, folder},
                    {16026, Text(network ? 14001 : 14000)},
                    {16028, TableNames()},
-                   {14307, Pair(Number(accounts), Number(firstLevel))},
-                   {14310, TransactionsText(transactions)},
-                   {14311, Pair(Number(postings), "0")}}};
+                   {kTextAccountsCaption, Pair(Number(accounts), Number(firstLevel))},
+                   {kTextTransactionsCaption, TransactionsText(transactions)},
+                   {kTextPostingsCaption, Pair(Number(postings), "0")}}};
   // Who else works in a shared database.
   std::vector<std::string> users;
   if ((network || InfoWindowListsUsers) && PlScetTable && EngineUserList(PlScetTable->Database, users) &&

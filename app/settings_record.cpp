@@ -10,6 +10,7 @@
 #include "app/main_menu.h"
 #include "app/main_window.h"
 #include "app/recent_lists.h"
+#include "app/settings_effects.h"
 #include "app/shell_options.h"
 #include "blanks/list/blank_list_cache.h"
 #include "core/app_ini.h"
@@ -209,7 +210,8 @@ void TransferGeneralSettings(TGeneralSettings& s, bool fill) {
     s.ConfirmExit = Bit(options.OptionFlags, 0x200);
     return;
   }
-  startByte = uint8_t((startByte & 0xFC) | (s.WorkStream & 0xFF));
+  startByte = uint8_t((startByte & 0xFC) | (s.WorkStream & 0x03));
+  ApplyWorkStreamMode();
   options.WorkPlace = uint8_t(s.WorkPlace);
   AppIniWriteBool("Options", "ExtrCalc", s.ExtraCalculation != 0);
   SetFlagBits(options.ShellFlags, 0x40, s.BaseNameInCaption != 0);
@@ -382,6 +384,7 @@ void TransferInterfaceSettings(TInterfaceSettings& s, bool fill) {
     return;
   }
   o.InterfaceOptions = s.InterfaceOptions;
+  ApplyInterfaceOptions();
   const uint8_t oldFlags = o.InterfaceFlags;
   o.InterfaceFlags = InterfaceFlagsFromRecord(uint8_t(s.InterfaceFlags));
   if ((oldFlags ^ o.InterfaceFlags) & 0x0C) RefreshBlankLists();

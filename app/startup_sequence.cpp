@@ -29,6 +29,7 @@
 #include "app/menu_files.h"
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
+#include "app/settings_effects.h"
 #include "app/application_services.h"
 #include "app/backup_module.h"
 #include "app/engine_check.h"
@@ -156,7 +157,7 @@ bool StartupSequence(TAccountingApp& app) {
   if (InstallMutexPresent(ShortStr(kInstallMutexBase), ProgramFolder())) return false;
 
   Step("conversion flag");
-  ShellSettings.ConvertWinToDos = AppIniReadBool("Conversion", "WIN2DOS", true);
+  ApplyConversionSetting();
 
   Step("ole");
   OleStarted = SUCCEEDED(OleInitialize(nullptr));
@@ -196,6 +197,8 @@ bool StartupSequence(TAccountingApp& app) {
   uint8_t level = 0;
   if (!ReadConfigFile(level) || level == 0) DefaultStartOptions();
   ShellSettings.EditionLevel = level;
+  ApplyWorkStreamMode();
+  ApplyInterfaceOptions();
 
   Step("compiler configuration");
   LoadCompilerConfig();

@@ -495,7 +495,7 @@ TEST_F(BlankChooserShell, MenuEntryBlankIsChosenInASelectionDialog) {
   const std::string path = folder.Str() + "\\SEL_A.BLW";
   ASSERT_TRUE(WriteNewBlankFile(path, params));
   RefreshBlankLists();
-  bool editing = true;
+  bool editing = true, selectedAll = false;
   LRESULT query = 0;
   DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
     TBlankChooser* chooser = BlankSelectChooser(d);
@@ -512,6 +512,11 @@ TEST_F(BlankChooserShell, MenuEntryBlankIsChosenInASelectionDialog) {
     editing = chooser->CommandEnabled(cmEditRow) || chooser->CommandEnabled(cmNewRow) ||
               chooser->CommandEnabled(cmDeleteSelection);
     query = SendMessageA(GetParent(chooser->HWnd), kMsgEditChooserQuery, 0, 0);
+    // A command without a control handle reaches the list inside.
+    SendMessageA(GetParent(chooser->HWnd), WM_COMMAND, cmSelectAll, 0);
+    selectedAll = TableViewHasBlock(chooser);
+    TableViewClearBlock(chooser);
+    TableViewGoTo(chooser, 0, row);
     SaveDialogPictureIfAsked(d.HWnd, "blank_select_dialog.bmp");
     SendMessageA(chooser->HWnd, WM_KEYDOWN, VK_RETURN, 0);
   });
@@ -522,6 +527,7 @@ TEST_F(BlankChooserShell, MenuEntryBlankIsChosenInASelectionDialog) {
   EXPECT_EQ(answer.HelpContext, 4209);
   EXPECT_FALSE(editing);
   EXPECT_EQ(query, 666);
+  EXPECT_TRUE(selectedAll);
   EXPECT_EQ(_stricmp(choice.Command.c_str(), "SEL_A.BLW"), 0) << choice.Command;
   EXPECT_EQ(choice.Caption, title);
   DrainMessages();

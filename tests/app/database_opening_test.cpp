@@ -637,6 +637,10 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   EXPECT_TRUE(Contains(database, UpperShort(ShortStr(folder)).Str()));
   EXPECT_TRUE(Contains(database, test_data::DefaultBaseName()));
   EXPECT_TRUE(std::find(database.begin(), database.end(), "3 / 3") != database.end()) << "three accounts";
+  // The counts carry captions of their own; the locale's texts of these
+  // numbers stay the table names scripts read.
+  for (uint16_t scriptName : {14307, 14310, 14311}) EXPECT_FALSE(Contains(database, Text(scriptName))) << scriptName;
+  EXPECT_TRUE(Contains(database, Text(9138)));
   // The tables of the accounts, the journal, the postings, the definitions
   // and the requisites, by name.
   EXPECT_TRUE(std::any_of(database.begin(), database.end(), [](const std::string& text) {

@@ -18,12 +18,14 @@
 #include "blanks/dialogs/library_routine_chooser.h"
 #include "blanks/dialogs/source_name_field.h"
 #include "core/path_names.h"
+#include "core/std_fonts.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "menu_test_support.h"
 #include "reports/table_view.h"
 #include "script/runtime/compiled_program.h"
 #include "tests/ui/dialog_steps.h"
+#include "tests/ui/label_fit.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
 #include "ui/input_fields.h"
@@ -307,4 +309,43 @@ TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
   LibrarySourceFileChooser = savedLibrary;
   ChooseLibraryRoutine = savedRoutine;
   CompiledFolderSetting.Folder = savedCompiled;
+}
+
+// Every label of the settings pages and of the menu entry and favourite
+// dialogs fits beside or above its control in the dialog's font, with the
+// default dialog font and with a larger bold one.
+TEST_F(MenuSetupTest, EveryLabelOfTheSettingsAndMenuDialogsFits) {
+  const LOGFONTA savedFont = StdFontRecs[sfDialogs];
+  std::vector<std::string> cut;
+  for (bool large : {false, true}) {
+    if (large) {
+      StdFontRecs[sfDialogs].lfHeight = StdFontRecs[sfDialogs].lfHeight * 3 / 2;
+      StdFontRecs[sfDialogs].lfWeight = FW_BOLD;
+    }
+    CreateStdFont(sfDialogs);
+    const std::string font = large ? "large bold font, " : "";
+    auto measure = [&](HWND dialog, const std::string& where) {
+      for (const std::string& label : label_fit::CutLabels(dialog)) cut.push_back(font + where + ": " + label);
+    };
+    DialogAnswer settings(IDCANCEL, [&](TDialog& d) {
+      TTabPageList& pages = *dynamic_cast<TSettingsDialog&>(d).Pages;
+      for (int i = 0; i < kSettingsPageCount; ++i) {
+        pages.SelectPage(i);
+        measure(d.HWnd, "settings page " + std::to_string(i + 1));
+      }
+      pages.SelectPage(9);
+      TMenuSetupList* list = SetupList(d);
+      ASSERT_NE(list, nullptr);
+      ASSERT_TRUE(TableViewEnterLevel(list, 0));
+      RunWithAnswer(list, cmNewRow, IDCANCEL, [&](TDialog& e) { measure(e.HWnd, "menu entry"); });
+      TableViewLeaveLevel(list);
+      ASSERT_TRUE(TableViewEnterLevel(list, 1));
+      RunWithAnswer(list, cmNewRow, IDCANCEL, [&](TDialog& e) { measure(e.HWnd, "favourite"); });
+    });
+    RunSettingsDialog(0, nullptr);
+    EXPECT_TRUE(settings.Seen);
+  }
+  StdFontRecs[sfDialogs] = savedFont;
+  CreateStdFont(sfDialogs);
+  for (const std::string& label : cut) ADD_FAILURE() << label;
 }

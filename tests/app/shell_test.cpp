@@ -34,6 +34,8 @@
 #include "blanks/model/blank_neighbours.h"
 #include "script/compiler/compiler_config.h"
 #include "app/data_folders.h"
+#include "core/app_ini.h"
+#include "core/code_page.h"
 #include "core/message_box.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
@@ -167,6 +169,32 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
   EXPECT_EQ(ShellSettings.StartOptions[3] & 0x17, 0x15);  // defaults without a configuration
   EXPECT_TRUE(Boxes.empty());  // the notice of the missing configuration was shown and cleared
   EXPECT_EQ(ShellSettings.EditionLevel, 0);
+}
+
+// [Conversion] WIN2DOS is read at every start: off, text files keep code
+// page 1251; without the key the conversion is on again.
+TEST_F(Shell, TheConversionKeyOfTheIniDecidesAtEachStart) {
+  auto stop = [&] {
+    app->RequestClose(kCloseQuietly);
+    RunApplication(app, StartOutcome::Started);
+    app = nullptr;
+    RemoveSavedConfiguration();
+  };
+  ShortStr ini;  // the program's INI file as the running program finds it
+  Start();
+  app->ProgramIniPath(ini);
+  stop();
+  for (bool on : {false, true}) {
+    if (on)
+      IniDeleteKey(ini, ShortStr("Conversion"), ShortStr("WIN2DOS"));
+    else
+      IniWriteBool(ini, ShortStr("Conversion"), ShortStr("WIN2DOS"), false);
+    Start();
+    EXPECT_EQ(CodePageConversionOn(), on);
+    EXPECT_EQ(OemToAnsiChar(0x80), on ? 0xC0 : 0x80) << on;  // "А" in code page 866
+    stop();
+  }
+  SetCodePageConversion(true);
 }
 
 TEST_F(Shell, ScriptsReachTheShellThroughTheServicesBoundAtStartUp) {

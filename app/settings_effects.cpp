@@ -1,0 +1,21 @@
+#include "app/settings_effects.h"
+
+#include "app/shell_options.h"
+#include "core/app_ini.h"
+#include "core/code_page.h"
+#include "core/work_streams.h"
+#include "reports/table_view.h"
+#include "ui/dialog.h"
+
+void ApplyWorkStreamMode() { SetWorkStreamMode(ShellSettings.StartOptions[3] & 3); }
+
+void ApplyInterfaceOptions() {
+  const uint16_t word = ShellSettings.ProgramOptions.InterfaceOptions;
+  InterfaceOptionFlags = uint8_t(word & 0xFF);
+  TableViewOptions.HintsOff = (word & kInterfaceNoTableHints) != 0;
+}
+
+void ApplyConversionSetting() {
+  ShellSettings.ConvertWinToDos = AppIniReadBool("Conversion", "WIN2DOS", true);
+  SetCodePageConversion(ShellSettings.ConvertWinToDos);
+}

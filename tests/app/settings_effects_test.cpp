@@ -1,0 +1,121 @@
+// Settings that take effect: switched through the settings dialog and
+// observed where they act (a dialog's Enter key, where work streams go,
+// the table views' cell hints).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "app/settings_dialog.h"
+#include "app/settings_effects.h"
+#include "app/settings_pages.h"
+#include "core/buf_file_stream.h"
+#include "core/global_memory_stream.h"
+#include "core/work_streams.h"
+#include "reports/table_view.h"
+#include "settings_fixture.h"
+#include "tests/blanks/dialog_answer.h"
+#include "tests/ui/dialog_fixtures.h"
+#include "ui/controls.h"
+#include "ui/grid_controls.h"
+
+namespace {
+
+constexpr int kGeneralPage = 0;
+constexpr int kInterfacePage = 7;
+
+class SettingsEffectsTest : public SettingsFixture {
+ protected:
+  void SetUp() override {
+    SettingsFixture::SetUp();
+    savedFlags = InterfaceOptionFlags;
+    savedMode = WorkStreamMode();
+  }
+  void TearDown() override {
+    InterfaceOptionFlags = savedFlags;
+    SetWorkStreamMode(savedMode);
+    TableViewOptions.HintsOff = false;
+    SettingsFixture::TearDown();
+  }
+
+  // OK on the settings dialog after the first check-box group of the
+  // interface page and the work-stream radios of page 1 took these values.
+  static void StoreThroughTheDialog(uint16_t interfaceWord, uint16_t workStreamMode) {
+    DialogAnswer answer(IDOK, [&](TDialog& d) {
+      TButtonGroup* interfaceGroup = FirstGroup(d, kInterfacePage);
+      ASSERT_NE(interfaceGroup, nullptr);
+      interfaceGroup->SetData(interfaceWord);
+      TButtonGroup* modes = FirstGroup(d, kGeneralPage);
+      ASSERT_NE(modes, nullptr);
+      modes->SetData(workStreamMode);
+    });
+    EXPECT_TRUE(RunSettingsDialog(kGeneralPage, nullptr));
+    EXPECT_TRUE(answer.Seen);
+  }
+
+  static TButtonGroup* FirstGroup(TDialog& d, int page) {
+    TTabPageList& pages = *dynamic_cast<TSettingsDialog&>(d).Pages;
+    pages.SelectPage(page);
+    TButtonGroup* found = nullptr;
+    if (pages.CurrentPage)
+      pages.CurrentPage->ForEachChild([&](TWindowBase* child) {
+        if (!found) found = dynamic_cast<TButtonGroup*>(child);
+      });
+    return found;
+  }
+
+  // Enter in the first of three fields: true when the focus went on to the
+  // second field, false when the dialog closed.
+  static bool EnterMovesOn() {
+    auto* d = TDialog::CreateBuilt<ScriptedDialog>(nullptr, 30, 6, "enter", bkBottom);
+    TEditControl* fields[3] = {};
+    RECT r{};
+    for (int i = 0; i < 3; ++i) {
+      d->GridRect(2, 1 + 2 * i, 20, 1, false, r);
+      fields[i] = new TEditControl(d, kAutoControlId, "", r.left, r.top, r.right - r.left, r.bottom - r.top, 20, false);
+      d->AddControl(fields[i], nullptr);
+    }
+    d->AddStandardButtons(sbOk | sbCancel);
+    bool moved = false;
+    d->Steps = {[&](ScriptedDialog&) {
+                  SetFocus(fields[0]->HWnd);
+                  PostKey(VK_RETURN);
+                },
+                [](ScriptedDialog&) {},  // the focus moves by a message the key posted
+                [&](ScriptedDialog& self) {
+                  moved = GetFocus() == fields[1]->HWnd;
+                  self.EndModal(IDCANCEL);
+                }};
+    const int result = d->Execute();
+    DisposeObject(d);
+    EXPECT_EQ(result, moved ? IDCANCEL : IDOK);
+    return moved;
+  }
+
+  uint8_t savedFlags = 0;
+  uint8_t savedMode = 1;
+};
+
+TEST_F(SettingsEffectsTest, EnterWorkStreamsAndHintsFollowTheDialog) {
+  struct Case {
+    uint16_t interfaceWord;
+    uint16_t mode;
+    bool enterMoves, hintsOff;
+  };
+  for (const Case& c : {Case{kInterfaceEnterMovesFocus, 2, true, false}, Case{kInterfaceNoTableHints, 0, false, true}}) {
+    StoreThroughTheDialog(c.interfaceWord, c.mode);
+    EXPECT_EQ(ShellSettings.ProgramOptions.InterfaceOptions, c.interfaceWord);
+    EXPECT_EQ(EnterMovesOn(), c.enterMoves) << c.interfaceWord;
+    EXPECT_EQ(TableViewOptions.HintsOff, c.hintsOff);
+
+    EXPECT_EQ(ShellSettings.StartOptions[3] & 3, c.mode);
+    TBaseStream* stream = CreateWorkStream(10, 0);
+    ASSERT_NE(stream, nullptr);
+    if (c.mode == 2)
+      EXPECT_NE(dynamic_cast<TBufFileStream*>(stream), nullptr);  // a temporary file first
+    else
+      EXPECT_NE(dynamic_cast<TGlobalMemoryStream*>(stream), nullptr);
+    DisposeObject(stream);
+  }
+}
+
+}  // namespace
