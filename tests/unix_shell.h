@@ -42,11 +42,25 @@ inline std::string ReadText(const std::string& path) {
   return text;
 }
 
+// Waits for the given time while messages sent to this thread's windows are
+// answered (the clipboard's delayed formats and other programs' questions
+// need that); posted messages stay queued for the test and do not end the
+// wait early.
+inline void WaitAnsweringSentMessages(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed >= milliseconds) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_SENDMESSAGE);
+  }
+}
+
 // Runs a shell command line on the Linux side and waits (with a limit of two
 // minutes) until it has written its done-file. The done-file lies in the
 // Windows folder of temporary files, made if a test's private temporary
-// folder is gone. The wait is a real one: waiting for window messages would
-// end at once while the test's own queue holds some.
+// folder is gone.
 inline bool RunUnixShell(const std::string& command) {
   char folder[MAX_PATH] = {};
   GetWindowsDirectoryA(folder, MAX_PATH);
@@ -71,7 +85,7 @@ inline bool RunUnixShell(const std::string& command) {
       DeleteFileA(done.c_str());
       return true;
     }
-    Sleep(20);
+    WaitAnsweringSentMessages(20);
   }
   return false;
 }
