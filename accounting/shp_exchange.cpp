@@ -24,7 +24,7 @@
 #include "accounting/password_dialogs.h"
 #include "accounting/transaction_records.h"
 #include "accounting/turnover_data.h"
-#include "accounting/user_password.h"
+#include "core/password_transform.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
@@ -247,7 +247,7 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
       const std::string stored = file.Password;
       const bool known = PasswordPrompt(nullptr, LoadResString(kTextPasswordTitle).Str().c_str(), true,
                                         [&](std::string_view typed) {
-                                          return VerifyScrambledPassword(typed, stored, kExchangePasswordMax);
+                                          return TransformedPasswordMatches(typed, stored, kExchangePasswordMax);
                                         });
       if (!known) return false;
     }
