@@ -9,6 +9,7 @@
 #include "accounting/transaction_exchange.h"
 #include "core/date_text.h"
 #include "accounting/posting_filter.h"
+#include "app/posting_filter.h"
 #include "reports/posting_dialog.h"
 #include "ui/input_fields.h"
 #include "script/builtins/control_builtins.h"
@@ -274,6 +275,15 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
             (std::vector<std::string>{"62", "*"}));
   WriteText(preset + ".FLT", Oem(Text(17178)) + "=2\r\n");
   ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "g.ЧИТАТЬ(\"" + preset + "\")"}, Text(TextPresetNotRead));
+  // What was read before the value that does not read stays; nothing after.
+  WriteText(preset + ".FLT", Oem(Text(17155)) + "=\"62\"\r\n" + Oem(Text(17178)) + "=2\r\n" + Oem(Text(17155)) +
+                                 "=\"70\"\r\n");
+  TPostingFilter partly;
+  EXPECT_FALSE(AccountingObjectHost.LoadPostingPreset(partly, ShortStr(preset + ".FLT")));
+  EXPECT_EQ(partly.DebitMask.Str(), "62");
+  TPostingFilter untouched;
+  EXPECT_FALSE(LoadFilterPreset(untouched, ShortStr(preset + ".FLT"))) << "the dialogs' reading";
+  EXPECT_EQ(untouched.DebitMask.Str(), "*") << "takes nothing of a file that does not read";
 
   // Apply: the program's filter takes the settings, keeps its on switch,
   // and the journal is shown again.
@@ -303,6 +313,20 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
   EXPECT_EQ(applied.TestGroups, 1);
   GetAccountFilter() = kept;
   ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_СЧЕТОВ)", "g.ЧИТАТЬ(\"" + folder_ + "\\NONE\")"}, Text(TextPresetNotRead));
+  // An account preset whose last value does not read keeps the code read
+  // before it.
+  TAccountFilter coded;
+  coded.CodeMask = ShortStr("6*");
+  std::string text = AccountFilterPresetText(coded);
+  const std::size_t lastLine = text.rfind('=', text.size() - 3);
+  ASSERT_NE(lastLine, std::string::npos);
+  text = text.substr(0, lastLine + 1) + "x\r\n";
+  TAccountFilter read;
+  EXPECT_FALSE(ReadAccountFilterText(text, read, true));
+  EXPECT_EQ(read.CodeMask.Str(), "6*");
+  TAccountFilter none;
+  EXPECT_FALSE(ReadAccountFilterText(text, none));
+  EXPECT_EQ(none.CodeMask.Str(), TAccountFilter{}.CodeMask.Str());
 }
 
 // Procedures of the compiled program called by reference, in the order
