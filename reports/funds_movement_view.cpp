@@ -279,15 +279,10 @@ std::vector<int32_t> TFundsMovementView::SelectedTransactions() {
 }
 
 void TFundsMovementView::AddTransaction() {
-  // A typical operation first, as in the journal; a plain transaction when
-  // none was chosen and the choice was not cancelled.
-  bool cancelled = false;
-  if (AccountingWindowHooks.AddTransactionByTypicalOperation &&
-      AccountingWindowHooks.AddTransactionByTypicalOperation(this, cancelled)) {
+  // As in the journal: the hook, a typical operation, then the dialog.
+  const TNewTransactionOutcome outcome = AddNewTransaction(this, nullptr, true);
+  if (outcome == TNewTransactionOutcome::ByTypicalOperation || outcome == TNewTransactionOutcome::ByDialog)
     TableViewReload(this);
-    return;
-  }
-  if (!cancelled && EditTransaction(this, nullptr, -1, true)) TableViewReload(this);
 }
 
 void TFundsMovementView::DoCommand(uint16_t& command) {

@@ -288,6 +288,11 @@ TEST_F(StatementTest, ActiveSubAccountBelowAPassiveGroup) {
                                                FormatMoney(-SqlClosing("70/2", -3000)).Str()}));
   EXPECT_EQ(view->Values["70/1"].ClosingDebit, SqlClosing("70/1", 5000));
   EXPECT_EQ(view->Values["70/1"].ClosingCredit, 0);
+  // Any cell of an account row names the account.
+  int line = 0;
+  EXPECT_TRUE(view->HintsEnabled());
+  for (int column : {0, 3, 5}) EXPECT_EQ(view->CellHint(RowOf(view, "70/2"), column, line).Str(), "70/2");
+  EXPECT_EQ(view->CellHint(int(view->AccountRows.size()), 3, line).Str(), "") << "the total line";
   // The total line: the credit balances are the passive row's, the
   // turnovers both rows'.
   const std::vector<std::string> total = Cells(view, kTotalRow);
