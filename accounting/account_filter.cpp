@@ -167,68 +167,72 @@ std::string AccountFilterPresetText(const TAccountFilter& filter) {
   return text;
 }
 
-bool ReadAccountFilterText(std::string_view content, TAccountFilter& filter) {
+bool ReadAccountFilterText(std::string_view content, TAccountFilter& filter, bool keepRead) {
   std::vector<TPresetLine> lines;
   if (!SplitPresetLines(content, lines)) return false;
   TAccountFilter read;
-  for (const TPresetLine& line : lines) {
-    const int index = PropertyNames().Find(line.Name);
-    if (index < 0) continue;
-    const Property kind = Property(index);
-    const std::string_view value = line.Value;
-    if (ShortStr* mask = MaskOf(read, kind)) {
-      *mask = ShortStr(std::string_view(PresetUnquoted(value)));
-      continue;
-    }
-    if (uint8_t* tri = TriStateOf(read, kind)) {
-      *tri = TriStateFromText(PresetUnquoted(value));
-      continue;
-    }
-    // Each bound on its own: a 0 is no bound (the default is written so),
-    // so a set bound reads back beside a default one.
-    Money sum = 0;
-    double number = 0;
-    bool logical = false;
-    switch (kind) {
-      case Property::SumFrom:
-      case Property::SumTo:
-        if (!ParseHundredths(value, sum)) return false;
-        if (kind == Property::SumFrom)
-          read.SumFrom = sum == 0 ? kAccountSumFromDefault : sum;
-        else
-          read.SumTo = sum == 0 ? kAccountSumToDefault : sum;
-        break;
-      case Property::QuantityFrom:
-      case Property::QuantityTo:
-      case Property::PriceFrom:
-      case Property::PriceTo: {
-        if (!ParsePresetNumber(value, number) || number < kAccountRangeFromDefault || number > kAccountRangeToDefault)
-          return false;
-        const bool price = kind == Property::PriceFrom || kind == Property::PriceTo;
-        const bool from = kind == Property::QuantityFrom || kind == Property::PriceFrom;
-        double bound = number == 0 ? (from ? kAccountRangeFromDefault : kAccountRangeToDefault)
-                                   : price ? static_cast<double>(MoneyFromFloat(number)) : number;
-        (kind == Property::QuantityFrom ? read.QuantityFrom
-         : kind == Property::QuantityTo ? read.QuantityTo
-         : kind == Property::PriceFrom  ? read.PriceFrom
-                                        : read.PriceTo) = bound;
-        break;
+  const bool whole = [&] {
+    for (const TPresetLine& line : lines) {
+      const int index = PropertyNames().Find(line.Name);
+      if (index < 0) continue;
+      const Property kind = Property(index);
+      const std::string_view value = line.Value;
+      if (ShortStr* mask = MaskOf(read, kind)) {
+        *mask = ShortStr(std::string_view(PresetUnquoted(value)));
+        continue;
       }
-      case Property::IgnoreCase:
-      case Property::TestGroups:
-        if (!ParsePresetLogical(value, logical)) return false;
-        (kind == Property::IgnoreCase ? read.IgnoreCase : read.TestGroups) = logical ? 1 : 0;
-        break;
-      default: break;
+      if (uint8_t* tri = TriStateOf(read, kind)) {
+        *tri = TriStateFromText(PresetUnquoted(value));
+        continue;
+      }
+      // Each bound on its own: a 0 is no bound (the default is written so),
+      // so a set bound reads back beside a default one.
+      Money sum = 0;
+      double number = 0;
+      bool logical = false;
+      switch (kind) {
+        case Property::SumFrom:
+        case Property::SumTo:
+          if (!ParseHundredths(value, sum)) return false;
+          if (kind == Property::SumFrom)
+            read.SumFrom = sum == 0 ? kAccountSumFromDefault : sum;
+          else
+            read.SumTo = sum == 0 ? kAccountSumToDefault : sum;
+          break;
+        case Property::QuantityFrom:
+        case Property::QuantityTo:
+        case Property::PriceFrom:
+        case Property::PriceTo: {
+          if (!ParsePresetNumber(value, number) || number < kAccountRangeFromDefault || number > kAccountRangeToDefault)
+            return false;
+          const bool price = kind == Property::PriceFrom || kind == Property::PriceTo;
+          const bool from = kind == Property::QuantityFrom || kind == Property::PriceFrom;
+          double bound = number == 0 ? (from ? kAccountRangeFromDefault : kAccountRangeToDefault)
+                                     : price ? static_cast<double>(MoneyFromFloat(number)) : number;
+          (kind == Property::QuantityFrom ? read.QuantityFrom
+           : kind == Property::QuantityTo ? read.QuantityTo
+           : kind == Property::PriceFrom  ? read.PriceFrom
+                                          : read.PriceTo) = bound;
+          break;
+        }
+        case Property::IgnoreCase:
+        case Property::TestGroups:
+          if (!ParsePresetLogical(value, logical)) return false;
+          (kind == Property::IgnoreCase ? read.IgnoreCase : read.TestGroups) = logical ? 1 : 0;
+          break;
+        default: break;
+      }
     }
-  }
+    return true;
+  }();
+  if (!whole && !keepRead) return false;
   filter = read;
-  return true;
+  return whole;
 }
 
-bool ReadAccountFilterFile(const ShortStr& path, TAccountFilter& filter) {
+bool ReadAccountFilterFile(const ShortStr& path, TAccountFilter& filter, bool keepRead) {
   std::string content;
-  return ReadPresetFileText(path, content) && ReadAccountFilterText(content, filter);
+  return ReadPresetFileText(path, content) && ReadAccountFilterText(content, filter, keepRead);
 }
 
 bool WriteAccountFilterFile(const ShortStr& path, const TAccountFilter& filter) {

@@ -65,6 +65,8 @@ bool AccountMatchesFilter(const TAccountFilter& filter, const TAccountRecord& ac
 void AccountPresetPath(const ShortStr& name, const ShortStr& filterFolder, ShortStr& out);
 // The preset's text and back: a refused text leaves the filter as it was.
 std::string AccountFilterPresetText(const TAccountFilter& filter);
-bool ReadAccountFilterText(std::string_view content, TAccountFilter& filter);
-bool ReadAccountFilterFile(const ShortStr& path, TAccountFilter& filter);
+// False when a value does not read; the filter then takes what was read
+// before it only with keepRead (the scripts' filter objects), else nothing.
+bool ReadAccountFilterText(std::string_view content, TAccountFilter& filter, bool keepRead = false);
+bool ReadAccountFilterFile(const ShortStr& path, TAccountFilter& filter, bool keepRead = false);
 bool WriteAccountFilterFile(const ShortStr& path, const TAccountFilter& filter);

@@ -24,10 +24,12 @@ bool BuildBalanceTotals(TPlScetTable& chart, TPlOstTable& balances)
     if (Valid && Totals)
         return true;
     Valid = false;
-    Totals = std::make_unique<std::map<std::string, TBalanceTotals>>(ReadBalanceTotals(chart, balances));
+    if (!Totals)
+        Totals = std::make_unique<std::map<std::string, TBalanceTotals>>();
     ++Builds;
-    Valid = true;
-    return true;
+    // A failed build leaves the flag clear: the next request tries again.
+    Valid = ReadBalanceTotals(chart, balances, *Totals);
+    return Valid;
 }
 
 bool GetBalanceTotals(const TAccountRecord* account, TBalanceTotals& out)

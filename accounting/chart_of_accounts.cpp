@@ -7,6 +7,10 @@
 
 #include "accounting/account_codes.h"
 #include "accounting/money.h"
+#include "accounting/opening_balances.h"
+#include "accounting/posting_recalculation.h"
+#include "accounting/program_tables.h"
+#include "accounting/journal_table.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -226,6 +230,16 @@ bool TPlScetTable::UpdateRecord(TDbRecord& record)
     return TDbTable::UpdateRecord(record);
 }
 
+bool TPlScetTable::EmptyAsk()
+{
+    if (!TDbTable::EmptyAsk())
+        return false;
+    // Balances of accounts no longer there would come back with the codes.
+    if (PlOstTable != nullptr && PlOstTable->Database == Database)
+        return PlOstTable->Empty();
+    return true;
+}
+
 int TPlScetTable::AppendRecord(TDbRecord* record)
 {
     if (record && !ChartWriteAllowed(static_cast<TAccountRecord*>(record)->Code.View()))
@@ -292,6 +306,13 @@ bool AddAccountWithParents(TPlScetTable& table, TAccountRecord& account, TRootOb
     }
     if (auto existing = table.FindAccount(code)) {
         if (ask && !AskYesNo(owner, FormatShort1(LoadResString(kTextReplaceAccount), AccountDisplayText(*existing)).View()))
+            return false;
+        // Postings priced by the stored fixed price follow a new one, or the
+        // account stays as it is.
+        const bool samePrice = AccountHasFixedPrice(*existing) == AccountHasFixedPrice(account) &&
+                               AccountFixedPrice(*existing) == AccountFixedPrice(account);
+        if (!samePrice && HozOpTable != nullptr && HozOpTable->Database == table.Database &&
+            !OfferPostingRecalculation(owner, table, *HozOpTable, account))
             return false;
         const bool group = AccountIsGroup(*existing);
         existing->CopyContentFrom(account);

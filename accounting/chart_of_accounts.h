@@ -60,6 +60,9 @@ class TPlScetTable : public TDbTable {
   ~TPlScetTable() noexcept(false) override;
   TDbRecord* NewRecord(TPositionContext& context) override;
   TDbRecord* BlankRecord() override;
+  // The base operation; when it emptied the chart the program's opening
+  // balances (PLOST of the same database) are emptied too.
+  bool EmptyAsk() override;
   // The base append; then the parent that is not yet a group becomes one.
   int AppendRecord(TDbRecord* record) override;
   // The base delete; then a group parent left without sub-accounts loses

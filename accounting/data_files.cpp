@@ -14,6 +14,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
+#include "accounting/export_options_dialog.h"
 #include "accounting/shp_exchange.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
@@ -127,6 +128,16 @@ bool ExportDataFile(const ShortStr& givenName, int kind, bool fromView) {
   if (kind == kDataChart) return PlScetTable && PlOstTable && ExportChartToTable(fileName, *PlScetTable, *PlOstTable);
   if (kind == kDataJournal) return HozOpTable && ExportJournalToTable(fileName, *HozOpTable, false, fromView);
   return false;
+}
+
+bool SaveDataFileNamed(const ShortStr& givenName, int kind) {
+  const ShortStr fileName = FullName(givenName);
+  ShortStr extension;
+  GetFileExt(fileName, extension);
+  if (SameExtension(extension, "DBF")) return ExportDataFile(fileName, kind, false);
+  LastDataFileName = fileName;
+  return PlScetTable && PlOstTable && HozOpTable &&
+         WriteExchangeFile(TShpVersion::V85, *PlScetTable, *PlOstTable, *HozOpTable, fileName, false, TExportOptions{});
 }
 
 bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {

@@ -25,6 +25,11 @@ const ShortStr& LastDataFile();
 // Writes the program's chart (kind 0) or journal (kind 1, only the shown
 // transactions with fromView) to the DBF file.
 bool ExportDataFile(const ShortStr& fileName, int kind, bool fromView);
+// Without asking, as a caller that names the file: a DBF file of kind 0 or
+// 1 as ExportDataFile writes it (the whole journal); any other name gets an
+// exchange file of version 8.5 of the chart and the whole journal, without
+// password, texts in code page 1251.
+bool SaveDataFileNamed(const ShortStr& fileName, int kind);
 // Loads a DBF file of kind 0 or 1, or an older exchange file (kind 2 or
 // any other extension: chart and journal), into the program's tables;
 // unless quiet the user confirms replacing what they hold. The tables

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "accounting/password_dialogs.h"
-#include "accounting/user_password.h"
+#include "core/password_transform.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -80,12 +80,14 @@ class TExportOptionsDialog : public TDialog {
       const std::string stored = Edited.Password.Str();
       std::string typed;
       const auto current = [&](std::string_view old) {
-          return stored.empty() ? old.empty() : VerifyScrambledPassword(old, stored, kExchangePasswordMax);
+          return stored.empty() ? old.empty() : TransformedPasswordMatches(old, stored, kExchangePasswordMax);
       };
       if (!PasswordChangeDialog(this, Text(kTextPasswordTitle).c_str(), current, typed))
           return;
       typed.resize(std::min(typed.size(), kExchangePasswordMax));
-      Edited.Password = ShortStr(ScramblePassword(typed, kExchangePasswordMax));
+      ShortStr transformed(typed);
+      PasswordTransform(transformed, kExchangePasswordMax);
+      Edited.Password = transformed;
       Edited.HasPassword = !typed.empty();
       std::fill(typed.begin(), typed.end(), ' ');
       ShowPasswordState();

@@ -15,7 +15,8 @@ inline constexpr std::size_t kExchangePasswordMax = 10;
 
 struct TExportOptions {
   std::uint8_t TextKind = 0;  // 0 code page 1251, 1 code page 866 (the exchange file's flag bit 0)
-  // In the scrambled form the exchange file stores (empty: none).
+  // In the stored form (PasswordTransform) the exchange file and the
+  // configuration keep (empty: none).
   ShortStr Password;
   bool HasPassword = false;
 };

@@ -1,10 +1,17 @@
 // Opening balances and the totals by level over the tables.
 #include "accounting/opening_balances.h"
 
+#include <initializer_list>
+#include <optional>
+
 #include "accounting/account_codes.h"
 #include "accounting/account_order.h"
+#include "accounting/code_hierarchy.h"
+#include "core/res_text.h"
+#include "db/engine/bde_session.h"
 #include "db/engine/table_structure.h"
 #include "db/tables/table_id_checks.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -192,26 +199,80 @@ bool SetAccountBalanceIn(TPlOstTable& table, const TAccountRecord& account, Mone
     return StoreBalanceRecord(table, *record, keep);
 }
 
+namespace {
+
+constexpr std::uint16_t kTextBalanceTotalsQuery = 16750;
+constexpr std::uint16_t kTextCountingBalances = 14397;
+constexpr std::uint16_t kWaiterFlags = 0x2000;
+
+// The query text with its "%s" places filled in order.
+std::string FillPlaces(std::string text, std::initializer_list<std::string> values)
+{
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
+std::string TableSqlName(TDbTable& table)
+{
+    ShortStr name;
+    table.SqlTableName(name);
+    return name.Str();
+}
+
+}  // namespace
+
+bool ReadBalanceTotals(TPlScetTable& chart, TPlOstTable& balances, std::map<std::string, TBalanceTotals>& out)
+{
+    out.clear();
+    // Only the accounts whose balance has a sum or a quantity come back.
+    const std::string sql = FillPlaces(LoadResString(kTextBalanceTotalsQuery).Str(),
+                                       {TableSqlName(chart), TableSqlName(balances)});
+    TWaiter* waiter = ShowWaiter(0, kTextCountingBalances, kWaiterFlags);
+    hBdeCur cursor = 0;
+    bool ok = chart.OpenQuery(sql.c_str(), cursor) && cursor;
+    std::vector<TAccountBalance> rows;
+    if (ok) {
+        const std::int32_t walked = chart.ScanRecordsFrom(cursor, [&](TDbRecord& record) {
+            auto& account = static_cast<TAccountRecord&>(record);
+            if (AccountIsGroup(account))
+                return false;
+            std::unique_ptr<TBalanceRecord> balance = FindBalanceRecord(balances, account.Code.View());
+            if (balance && !balance->IsEmpty())
+                rows.push_back({std::string(account.Code.View()), account.Flags, balance->SumValue(),
+                                balance->QuantityValue()});
+            return false;
+        }, 0);
+        ok = walked == kVisitedAll;
+    }
+    if (cursor)
+        CloseCursorHandle(cursor);
+    if (ok) {
+        std::map<std::string, std::optional<std::uint16_t>> levels;
+        out = ComputeBalanceTotals(rows, [&](std::string_view code) -> std::optional<std::uint16_t> {
+            auto [found, added] = levels.try_emplace(std::string(code));
+            if (added) {
+                std::unique_ptr<TAccountRecord> account = chart.FindAccount(code);
+                if (account)
+                    found->second = account->Flags;
+            }
+            return found->second;
+        });
+    }
+    if (waiter)
+        DisposeObject(waiter);
+    return ok;
+}
+
 std::map<std::string, TBalanceTotals> ReadBalanceTotals(TPlScetTable& chart, TPlOstTable& balances)
 {
-    std::map<std::string, std::uint16_t> flagsByCode;
-    chart.ScanRecords([&](TDbRecord& record) {
-        auto& account = static_cast<TAccountRecord&>(record);
-        flagsByCode[std::string(account.Code.View())] = account.Flags;
-        return false;
-    });
-    std::vector<TAccountBalance> rows;
-    balances.ScanRecords([&](TDbRecord& record) {
-        auto& balance = static_cast<TBalanceRecord&>(record);
-        auto account = flagsByCode.find(std::string(balance.Code.View()));
-        if (account != flagsByCode.end() && !balance.IsEmpty())
-            rows.push_back({account->first, account->second, balance.SumValue(), balance.QuantityValue()});
-        return false;
-    });
-    return ComputeBalanceTotals(rows, [&](std::string_view code) -> std::optional<std::uint16_t> {
-        auto it = flagsByCode.find(std::string(code));
-        if (it == flagsByCode.end())
-            return std::nullopt;
-        return it->second;
-    });
+    std::map<std::string, TBalanceTotals> totals;
+    ReadBalanceTotals(chart, balances, totals);
+    return totals;
 }

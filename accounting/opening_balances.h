@@ -71,5 +71,9 @@ bool DeleteAccountBalance(TPlOstTable& table, std::string_view code);
 // Sets the account's opening sum and quantity (kind from the account).
 bool SetAccountBalanceIn(TPlOstTable& table, const TAccountRecord& account, Money sum, double quantity, bool keep);
 
-// The totals by level of every account with a non-empty balance.
+// The totals by level of every account with a non-empty balance, read
+// through one query of the accounts whose balance has a sum or a quantity
+// (under a waiter); false when the query or its walk failed.
+bool ReadBalanceTotals(TPlScetTable& chart, TPlOstTable& balances, std::map<std::string, TBalanceTotals>& out);
+// The same, empty when it failed.
 std::map<std::string, TBalanceTotals> ReadBalanceTotals(TPlScetTable& chart, TPlOstTable& balances);

@@ -28,6 +28,7 @@
 #include "accounting/turnover_data.h"
 #include "accounting/user_password.h"
 #include "accounting/work_place_filter.h"
+#include "core/password_transform.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
@@ -250,7 +251,7 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
       const std::string stored = file.Password;
       const bool known = PasswordPrompt(nullptr, LoadResString(kTextPasswordTitle).Str().c_str(), true,
                                         [&](std::string_view typed) {
-                                          return VerifyScrambledPassword(typed, stored, kExchangePasswordMax);
+                                          return TransformedPasswordMatches(typed, stored, kExchangePasswordMax);
                                         });
       if (!known) return false;
     }

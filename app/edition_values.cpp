@@ -38,20 +38,6 @@ void AnsiToOemIf(bool flag, ShortStr& text) {
   if (flag) AnsiToOemShort(text);
 }
 
-void PasswordTransform(ShortStr& text, int limit) {
-  if (CodePageConversionOn()) AnsiToOemShort(text);
-  int count = std::min(text.Length(), std::max(limit, 0));
-  uint8_t sum = uint8_t(text.Length());
-  for (int i = 0; i < count; ++i) sum = uint8_t(sum + uint8_t(text[i]));
-  for (int i = 0; i < count; ++i) {
-    sum = uint8_t(sum ^ uint8_t(text[i]));
-    text[i] = char(sum);
-  }
-  for (int i = 0; i < count; ++i)
-    if (text[i] == 0) text[i] = '0';
-  for (int i = text.Length() - 1; i >= 0 && text[i] == ' '; --i) text[i] = 'I';
-}
-
 ShortStr DefaultExchangePassword() {
   ShortStr password = AppIniReadString("Exchange", "DefaultPassword", kDefaultExchangePassword);
   password.CutAt(kMaxExchangePassword);

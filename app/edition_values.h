@@ -1,14 +1,12 @@
 // Small program-wide services: the edition values that the backup module
 // and scripts ask for, the account-term test, the conditional code-page
-// conversions of exchange files and the reversible password transform.
-//
-// PasswordTransform is reversible: it keeps only what a peer must read
-// back (the password of older exchange files). User passwords are not kept
-// in this form.
+// conversions of exchange files and the default exchange password (its
+// transform is core's, shared with the exchange files).
 #pragma once
 
 #include <cstdint>
 
+#include "core/password_transform.h"
 #include "core/short_str.h"
 
 // "КОРВЕЛАНТИРА".
@@ -21,8 +19,6 @@ bool ResourceTextMatchesMark();
 
 void OemToAnsiIf(bool flag, ShortStr& text);
 void AnsiToOemIf(bool flag, ShortStr& text);
-
-void PasswordTransform(ShortStr& text, int limit);
 
 // The exchange files' default password in its stored form: the setting
 // [Exchange] DefaultPassword of the program INI file, transformed; the

@@ -167,76 +167,80 @@ bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path) {
   return WritePresetFileText(path, text);
 }
 
-bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path) {
+bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path, bool keepRead) {
   std::string content;
-  return ReadPresetFileText(path, content) && LoadFilterPresetText(filter, content);
+  return ReadPresetFileText(path, content) && LoadFilterPresetText(filter, content, keepRead);
 }
 
-bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content) {
+bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content, bool keepRead) {
   std::vector<TPresetLine> lines;
   if (!SplitPresetLines(content, lines)) return false;
   TPostingFilter read = filter;
   ResetPostingFilter(read);
   bool sumFromZero = false, sumToZero = false;
-  for (const TPresetLine& line : lines) {
-    const int index = PropertyNames().Find(line.Name);
-    if (index < 0) continue;
-    const std::string_view value = line.Value;
-    const Property kind = Property(index);
-    if (ShortStr* mask = MaskOf(read, kind)) {
-      *mask = ShortStr(std::string_view(PresetUnquoted(value)));
-      continue;
-    }
-    // A value that does not read stops the reading: nothing of the file
-    // reaches the filter.
-    int64_t number = 0;
-    bool logical = false;
-    switch (kind) {
-      case Property::PeriodFirst:
-      case Property::PeriodLast: {
-        if (value.empty()) break;
-        DayNumber day = DateTextToDayNumber(ShortStr(value));
-        if (day == kNoDate) return false;
-        (kind == Property::PeriodFirst ? read.PeriodFirst : read.PeriodLast) = day;
-        break;
+  const bool whole = [&] {
+    for (const TPresetLine& line : lines) {
+      const int index = PropertyNames().Find(line.Name);
+      if (index < 0) continue;
+      const std::string_view value = line.Value;
+      const Property kind = Property(index);
+      if (ShortStr* mask = MaskOf(read, kind)) {
+        *mask = ShortStr(std::string_view(PresetUnquoted(value)));
+        continue;
       }
-      case Property::NumberFrom:
-        if (!ParseWholeNumber(value, number)) return false;
-        read.NumberFrom = number < 1 ? INT32_MIN : ClampToInt32(number);
-        break;
-      case Property::NumberTo:
-        if (!ParseWholeNumber(value, number)) return false;
-        read.NumberTo = ClampToInt32(number);
-        break;
-      case Property::SumFrom:
-        if (!ParseHundredths(value, number)) return false;
-        read.SumFrom = number;
-        sumFromZero = number == 0;
-        break;
-      case Property::SumTo:
-        if (!ParseHundredths(value, number)) return false;
-        read.SumTo = number;
-        sumToZero = number == 0;
-        break;
-      case Property::MatchCase:
-      case Property::Invert:
-      case Property::Active:
-      case Property::PeriodOn: {
-        if (!ParsePresetLogical(value, logical)) return false;
-        uint8_t bit = kind == Property::MatchCase ? kFilterIgnoreCase
-                      : kind == Property::Invert  ? kFilterInvert
-                      : kind == Property::Active  ? kFilterActive
-                                                  : kFilterPeriodOn;
-        SetFlag(read.Flags, bit, kind == Property::MatchCase ? !logical : logical);
-        break;
+      // A value that does not read stops the reading: nothing of the file
+      // reaches the filter, unless what was read so far is to stay.
+      int64_t number = 0;
+      bool logical = false;
+      switch (kind) {
+        case Property::PeriodFirst:
+        case Property::PeriodLast: {
+          if (value.empty()) break;
+          DayNumber day = DateTextToDayNumber(ShortStr(value));
+          if (day == kNoDate) return false;
+          (kind == Property::PeriodFirst ? read.PeriodFirst : read.PeriodLast) = day;
+          break;
+        }
+        case Property::NumberFrom:
+          if (!ParseWholeNumber(value, number)) return false;
+          read.NumberFrom = number < 1 ? INT32_MIN : ClampToInt32(number);
+          break;
+        case Property::NumberTo:
+          if (!ParseWholeNumber(value, number)) return false;
+          read.NumberTo = ClampToInt32(number);
+          break;
+        case Property::SumFrom:
+          if (!ParseHundredths(value, number)) return false;
+          read.SumFrom = number;
+          sumFromZero = number == 0;
+          break;
+        case Property::SumTo:
+          if (!ParseHundredths(value, number)) return false;
+          read.SumTo = number;
+          sumToZero = number == 0;
+          break;
+        case Property::MatchCase:
+        case Property::Invert:
+        case Property::Active:
+        case Property::PeriodOn: {
+          if (!ParsePresetLogical(value, logical)) return false;
+          uint8_t bit = kind == Property::MatchCase ? kFilterIgnoreCase
+                        : kind == Property::Invert  ? kFilterInvert
+                        : kind == Property::Active  ? kFilterActive
+                                                    : kFilterPeriodOn;
+          SetFlag(read.Flags, bit, kind == Property::MatchCase ? !logical : logical);
+          break;
+        }
+        case Property::PostingState:
+          if (!ParseWholeNumber(value, number)) return false;
+          read.PostingState = number >= 0 && number <= 5 ? uint8_t(number) : 0;
+          break;
+        default: break;
       }
-      case Property::PostingState:
-        if (!ParseWholeNumber(value, number)) return false;
-        read.PostingState = number >= 0 && number <= 5 ? uint8_t(number) : 0;
-        break;
-      default: break;
     }
-  }
+    return true;
+  }();
+  if (!whole && !keepRead) return false;
   // A sum without a bound is written as 0, so a 0 read back means no bound
   // (taking it as a bound would turn "from 10.00" into "from 10.00 to 0").
   if (sumFromZero) read.SumFrom = kFilterSumFromDefault;
@@ -244,7 +248,7 @@ bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content) {
   // The on bit is not part of a preset.
   SetFlag(read.Flags, kFilterOn, filter.IsOn());
   filter = read;
-  return true;
+  return whole;
 }
 
 ShortStr PresetNameToKeep(const ShortStr& name) {

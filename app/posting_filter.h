@@ -25,8 +25,10 @@ bool StorePostingFilter(const TPostingFilter& filter, TBaseStream& stream);
 // The preset file: every property but the on bit. A missing, oversized or
 // unreadable file loads nothing (false): a line too long or a value that
 // does not read stops the reading; unknown names are skipped.
-bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path);
-bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content);
+// False when a value does not read; the filter then takes what was read
+// before it only with keepRead (the scripts' filter objects), else nothing.
+bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path, bool keepRead = false);
+bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content, bool keepRead = false);
 bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path);
 
 // A preset name as the setting keeps it: its name part unless absolute.

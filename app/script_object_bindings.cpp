@@ -37,7 +37,10 @@ void BindScriptObjectServices()
         return RunPostingFilterDialog(OwnerWindow(owner), filter, false);
     };
     AccountingObjectHost.PostingPresetPath = FilterPresetPath;
-    AccountingObjectHost.LoadPostingPreset = LoadFilterPreset;
+    // What was read before a value that does not read stays in the object.
+    AccountingObjectHost.LoadPostingPreset = [](TPostingFilter& filter, const ShortStr& path) {
+        return LoadFilterPreset(filter, path, true);
+    };
     AccountingObjectHost.SavePostingPreset = SaveFilterPreset;
     AccountingObjectHost.FilterFolder = GetFilterPath;
 }

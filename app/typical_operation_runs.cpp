@@ -102,7 +102,15 @@ bool RunTypicalOperation(TWindowBase* window, const TTypicalOperation* operation
   TRunLogRecord record;
   if (program)
     WriteRunLogStart(RunKindDocument, ShortStr(operation->Name), ShortStr(operation->SourceFile), record);
-  const bool ok = RunModule(module);
+  TRunState* state = GetRunState(module);
+  auto stopRequested = [&] {
+    const std::uint8_t* block = GetStopBlock(module);
+    return block != nullptr && block[0] != 0;
+  };
+  bool ok = RunModule(module);
+  while (ok && state != nullptr && !stopRequested() && state->DialogMode != 0 && state->RunAgain != 0)
+    ok = RunModule(module);
+  repeat = state != nullptr && state->Repeat != 0;
   if (program) {
     WriteRunLogFinish(record);
     if (!ok) ShowRunFailureBox();

@@ -8,6 +8,7 @@
 #include "accounting/cache_scope.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/code_hierarchy.h"
+#include "accounting/journal_cells.h"
 #include "accounting/journal_services.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
@@ -73,6 +74,22 @@ const char* TFundsMovementView::SettingsSection() { return "DvizTable"; }
 int TFundsMovementView::RowCount() { return int(Movements.size()) + 2; }
 int TFundsMovementView::HeaderLineCount() { return 2; }
 int TFundsMovementView::FixedColumnCount() { return 2; }
+ShortStr TFundsMovementView::CellHint(int row, int column, int&) {
+  const TFundsMovementRow* item = MovementAt(row);
+  if (item == nullptr) return {};
+  const int firstCode = 3;
+  if (column == firstCode || (TwoCodeColumns && column == firstCode + 1)) {
+    std::unique_ptr<TAccountRecord> account =
+        FindProgramAccount(column == firstCode ? item->FirstCode.View() : item->SecondCode.View());
+    return account ? account->Name : ShortStr();
+  }
+  // A transaction's comment stands on its first row only.
+  for (int first = row; item != nullptr && item->Continuation && first > 1;) item = MovementAt(--first);
+  return item != nullptr ? OneLineText(item->Comment.View()) : ShortStr();
+}
+
+bool TFundsMovementView::HintsEnabled() { return true; }
+
 uint8_t TFundsMovementView::ColumnKind(int column) { return column >= 3 + int(TwoCodeColumns) ? 1 : 0; }
 
 const TFundsMovementRow* TFundsMovementView::MovementAt(int row) const {
@@ -279,15 +296,10 @@ std::vector<int32_t> TFundsMovementView::SelectedTransactions() {
 }
 
 void TFundsMovementView::AddTransaction() {
-  // A typical operation first, as in the journal; a plain transaction when
-  // none was chosen and the choice was not cancelled.
-  bool cancelled = false;
-  if (AccountingWindowHooks.AddTransactionByTypicalOperation &&
-      AccountingWindowHooks.AddTransactionByTypicalOperation(this, cancelled)) {
+  // As in the journal: the hook, a typical operation, then the dialog.
+  const TNewTransactionOutcome outcome = AddNewTransaction(this, nullptr, true);
+  if (outcome == TNewTransactionOutcome::ByTypicalOperation || outcome == TNewTransactionOutcome::ByDialog)
     TableViewReload(this);
-    return;
-  }
-  if (!cancelled && EditTransaction(this, nullptr, -1, true)) TableViewReload(this);
 }
 
 void TFundsMovementView::DoCommand(uint16_t& command) {

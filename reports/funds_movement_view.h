@@ -65,6 +65,10 @@ class TFundsMovementView : public TReportWindow {
   int HeaderLineCount() override;
   int FixedColumnCount() override;
   uint8_t ColumnKind(int column) override;
+  // A code cell: the account's name; another cell of a posting row: its
+  // transaction's comment in one line.
+  ShortStr CellHint(int row, int column, int& line) override;
+  bool HintsEnabled() override;
   TStringValueNode* RowItems(int row) override;
   ShortStr GetCaption() override;
   std::vector<std::string> StatusItems() override;

@@ -68,6 +68,24 @@ std::int32_t TJournalView::PostingRowTransaction(int row)
     return number;
 }
 
+ShortStr TJournalView::CellHint(int row, int column, int& line)
+{
+    constexpr int kDebitColumn = 3, kCreditColumn = 4;
+    if (!PostingsMode || (column != kDebitColumn && column != kCreditColumn))
+        return TReportWindow::CellHint(row, column, line);
+    std::int32_t id = -1;
+    const std::int32_t number = PostingRowTransaction(row);
+    if (number < 0 || !HozOpTable->AuxIntAt(row, ShortStr("PROVID"), id))
+        return {};
+    std::unique_ptr<TTransactionRecord> transaction = HozOpTable->FindTransaction(number);
+    const TPostingRecord* posting = transaction ? PostingOf(*transaction, id) : nullptr;
+    if (!posting)
+        return {};
+    std::unique_ptr<TAccountRecord> account =
+        FindProgramAccount(column == kDebitColumn ? posting->Debit.View() : posting->Credit.View());
+    return account ? account->Name : ShortStr();
+}
+
 TStringValueNode* TJournalView::PostingRowItems(int row)
 {
     TStringValueNode* list = nullptr;

@@ -16,8 +16,10 @@
 #include "core/app_ini.h"
 #include "core/list_nodes.h"
 #include "core/message_box.h"
+#include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/chart_of_accounts_view.h"
 #include "reports/data_file_dialogs.h"
 #include "reports/ext_action_hooks.h"
 #include "reports/journal_actions.h"
@@ -49,7 +51,12 @@ enum : std::uint16_t {
   kTextNewHint = 14798,
   kTextFindHint = 14800,
   kTextReplaceDocumentHint = 14801,  // 14802 the content
+  kTextRefreshHint = 14895,
 };
+constexpr std::uint16_t cmSharedDataRefresh = 50011;
+constexpr int kPostingSumColumn = 5;
+// The program command that takes over the other work places' changes.
+constexpr std::uint32_t kAppRefreshSharedData = 193;
 
 constexpr std::int32_t kSumsWidth = 12;
 constexpr std::uint32_t kUserMayEmpty = 0x4;  // user right bit 2
@@ -282,6 +289,7 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalLoadDataFile:
         case cmJournalExportAll: return true;
         case cmReplace: return ReplaceableColumn();
+        case cmSharedDataRefresh: return ChartSharedChangesPending != nullptr && ChartSharedChangesPending();
         default:
             if (IsExtActionCommand(command))
                 return true;
@@ -296,6 +304,10 @@ void TJournalView::DoCommand(uint16_t& command)
         case cmChartChanged:
             DrainMessagesBusy();
             TableViewReload(this);
+            command = 0;
+            return;
+        case cmSharedDataRefresh:
+            PostAppCommand(kAppRefreshSharedData);
             command = 0;
             return;
         case cmJournalSettingsChanged:
@@ -580,18 +592,34 @@ void TJournalView::CurrentChanged(int column, int row)
         TableViewReload(Postings);
 }
 
+int TJournalView::SearchRows(const ShortStr& text, const TSearchPosition& position)
+{
+    if (!PostingsMode && position.Column == 0 && HozOpTable && !HozOpTable->IsSelectionActive()) {
+        const ShortStr trimmed = TrimShort(text);
+        const std::string_view digits = trimmed.View();
+        std::int64_t number = 0;
+        bool whole = !digits.empty() && digits.size() <= 9;
+        for (char c : digits)
+            whole = whole && c >= '0' && c <= '9', number = number * 10 + (c - '0');
+        if (whole && number >= 1 && number <= RowCount())
+            return int(number - 1);
+    }
+    return TReportWindow::SearchRows(text, position);
+}
+
+uint8_t TJournalView::ColumnKind(int column)
+{
+    if (PostingsMode && column == kPostingSumColumn)
+        return 1;
+    return TReportWindow::ColumnKind(column);
+}
+
+bool TJournalView::HintsEnabled() { return true; }
+
 void TJournalView::NewTransaction()
 {
-    // A typical operation first when there are any; the dialog asks the
-    // AddOperDlg hook first.
-    bool cancelled = false;
-    if (AccountingWindowHooks.AddTransactionByTypicalOperation &&
-        AccountingWindowHooks.AddTransactionByTypicalOperation(this, cancelled)) {
+    if (AddNewTransaction(this, this, false) == TNewTransactionOutcome::ByTypicalOperation)
         TableViewReload(this);
-        return;
-    }
-    if (!cancelled)
-        EditTransaction(this, this, -1);
 }
 
 int TJournalView::HintText(uint16_t command, char* buffer)
@@ -602,6 +630,7 @@ int TJournalView::HintText(uint16_t command, char* buffer)
         case cmDeleteSelection: id = kTextDeleteHint; break;
         case cmJournalNew: id = kTextNewHint; break;
         case cmFind: id = kTextFindHint; break;
+        case cmSharedDataRefresh: id = kTextRefreshHint; break;
         case cmReplace:
             if (FindColumn != 1 && FindColumn != 2)
                 return TDocWindow::HintText(command, buffer);

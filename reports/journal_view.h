@@ -71,6 +71,14 @@ class TJournalView : public TReportWindow {
   void OnKeyDown(TMessage& msg) override;
   int WindowMenuSet() override { return kJournalMenuSet; }
   bool ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase) override;
+  // In the row-number column a whole number n from 1 to the row count is
+  // row n - 1 (transactions outside a selection only).
+  int SearchRows(const ShortStr& text, const TSearchPosition& position) override;
+  // Postings mode: the sum is a number (block sums, exports).
+  uint8_t ColumnKind(int column) override;
+  // Postings mode: the account's name over a debit or credit cell.
+  ShortStr CellHint(int row, int column, int& line) override;
+  bool HintsEnabled() override;
   void BeginReplace() override;
   void EndReplace(bool changed) override;
 

@@ -157,6 +157,9 @@ std::vector<std::string> TPostingsView::StatusItems()
 
 ShortStr TPostingsView::CellHint(int row, int column, int& line)
 {
+    // The editor shows its own text over the cell it edits.
+    if (CellEditor && CellEditor->Editor && CellEditor->Row == row && CellEditor->Column == column)
+        return {};
     TPostingRecord* posting = PostingAt(row);
     if (!posting || column > 1)
         return TReportWindow::CellHint(row, column, line);
@@ -164,6 +167,8 @@ ShortStr TPostingsView::CellHint(int row, int column, int& line)
                                                                              : posting->Credit.View());
     return account ? account->Name : ShortStr();
 }
+
+bool TPostingsView::HintsEnabled() { return true; }
 
 bool TPostingsView::CommandEnabled(uint16_t command)
 {

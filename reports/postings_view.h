@@ -49,6 +49,7 @@ class TPostingsView : public TReportWindow {
   bool CommandEnabled(uint16_t command) override;
   void DoCommand(uint16_t& command) override;
   ShortStr CellHint(int row, int column, int& line) override;
+  bool HintsEnabled() override;
 
   TPostingRecord* PostingAt(int row);
   // The pane writes the transaction with its changed postings, tells the

@@ -176,6 +176,13 @@ uint8_t TStatementView::ColumnKind(int column) {
   return TAccountTreeView::ColumnKind(column);
 }
 
+ShortStr TStatementView::CellHint(int row, int, int&) {
+  const TAccountRow* item = row >= 0 && row < int(AccountRows.size()) ? RowAt(row) : nullptr;
+  return item != nullptr ? item->Name : ShortStr();
+}
+
+bool TStatementView::HintsEnabled() { return true; }
+
 int TStatementView::HeaderLineCount() { return QuantitiesShown ? 3 : 2; }
 
 std::string TStatementView::HeaderText(int logical) const {

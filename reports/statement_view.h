@@ -72,6 +72,9 @@ class TStatementView : public TAccountTreeView {
   int RowCount() override;
   TStringValueNode* RowItems(int row) override;
   uint8_t ColumnKind(int column) override;
+  // Any cell of an account row: the account's name.
+  ShortStr CellHint(int row, int column, int& line) override;
+  bool HintsEnabled() override;
   int HeaderLineCount() override;
   std::vector<std::string> StatusItems() override;
   bool LoadData() override;

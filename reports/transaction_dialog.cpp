@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "accounting/journal_services.h"
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
@@ -348,6 +349,37 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
     return ok;
 }
 
+namespace {
+
+bool RunTransactionDialog(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
+                          bool readOnly, bool mayAddNext)
+{
+    const int postingLines =
+        std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
+                                                                journal, std::move(transaction), readOnly,
+                                                                mayAddNext, postingLines);
+    if (!dialog)
+        return false;
+    return RunUntilClosed(dialog);
+}
+
+}  // namespace
+
+TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* journal, bool mayAddNext)
+{
+    if (CallTransactionHook(parent, HookAddOperDlg, nullptr, false))
+        return TNewTransactionOutcome::ByHook;
+    bool cancelled = false;
+    if (AccountingWindowHooks.AddTransactionByTypicalOperation &&
+        AccountingWindowHooks.AddTransactionByTypicalOperation(parent, cancelled))
+        return TNewTransactionOutcome::ByTypicalOperation;
+    if (cancelled)
+        return TNewTransactionOutcome::None;
+    return RunTransactionDialog(parent, journal, nullptr, false, mayAddNext) ? TNewTransactionOutcome::ByDialog
+                                                                            : TNewTransactionOutcome::None;
+}
+
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext)
 {
     std::unique_ptr<TTransactionRecord> transaction;
@@ -365,12 +397,5 @@ bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t nu
     } else if (CallTransactionHook(parent, HookAddOperDlg, nullptr, false)) {
         return false;
     }
-    const int postingLines =
-        std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
-    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
-                                                                journal, std::move(transaction), readOnly,
-                                                                mayAddNext, postingLines);
-    if (!dialog)
-        return false;
-    return RunUntilClosed(dialog);
+    return RunTransactionDialog(parent, journal, std::move(transaction), readOnly, mayAddNext);
 }

@@ -90,6 +90,12 @@ class TTransactionDialogLink : public TDialog {
 // new one) after the EditOperDlg or AddOperDlg hook; journal: the view that
 // shows the result (nil elsewhere). True when anything was written.
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext = false);
+// The new-transaction command: the AddOperDlg hook first (true: the script
+// handled it), then the typical-operation chooser (a chosen operation is
+// carried out instead, Cancel stops), then the dialog on a new
+// transaction without asking the hook again.
+enum class TNewTransactionOutcome { None, ByHook, ByTypicalOperation, ByDialog };
+TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* journal, bool mayAddNext);
 // Opens the dialog on a new transaction assembled elsewhere (a script's)
 // for the user to confirm; true when it was written.
 bool EditNewTransaction(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction);

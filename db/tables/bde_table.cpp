@@ -279,7 +279,10 @@ int32_t TBdeTable::RowOfRecord(const TDbRecord& record) {
   int32_t rows = RowCount();
   bool selection = SelectionMode != 0;
   if (record.Id < 0) return rows;
-  if (!selection && record.Position >= 0) return record.Position;
+  // A filtered answer (the work places a user sees) leaves out rows: the
+  // table position is then no row number.
+  const bool filtered = Reader && Reader->Filter;
+  if (!selection && !filtered && record.Position >= 0) return record.Position;
   for (int32_t row = 0; row < rows && AnswerKeyField; ++row) {
     int32_t key = 0;
     if (Reader->ReadAt(row) && GetIntFieldOfAnswer(Reader->Cursor, AnswerKeyField, key, Reader->Buffer.data()) &&

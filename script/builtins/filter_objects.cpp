@@ -182,7 +182,7 @@ struct TAccountKind {
         AccountPresetPath(name, FilterFolder(), path);
         return true;
     }
-    static bool Read(Filter& f, const ShortStr& path) { return ReadAccountFilterFile(path, f); }
+    static bool Read(Filter& f, const ShortStr& path) { return ReadAccountFilterFile(path, f, true); }
     static bool Write(const Filter& f, const ShortStr& path) { return WriteAccountFilterFile(path, f); }
     static bool Edit(TScriptContext* run, Filter& f) { return RunAccountFilterDialog(OwnerWindow(run), f, FilterFolder()); }
     static void Applied() {}
@@ -199,9 +199,13 @@ bool Load(TObjectVariable* object, TScriptContext*, void* block, TTypedValue*)
     // Settings the file leaves out keep a new filter's.
     typename Kind::Filter filter = Kind::Fresh();
     ShortStr path;
-    if (!Kind::PresetPath(b.Text(1), path) || !Kind::Read(filter, path))
+    if (!Kind::PresetPath(b.Text(1), path))
         return Failed(TextPresetNotRead);
-    return Kind::To(object, filter);
+    // A value that does not read stops the reading; what came before it stays.
+    const bool whole = Kind::Read(filter, path);
+    if (!Kind::To(object, filter) || !whole)
+        return Failed(TextPresetNotRead);
+    return true;
 }
 
 template <typename Kind>

@@ -29,6 +29,8 @@ struct TAccountingObjectHost {
     bool (*EditPostingFilter)(TRootObject* owner, TPostingFilter& filter) = nullptr;
     // The path of a posting filter preset of the name (".FLT", the filter folder).
     void (*PostingPresetPath)(const ShortStr& name, ShortStr& path) = nullptr;
+    // Reads a preset; on a value that does not read, false with what was
+    // read before it kept in the filter.
     bool (*LoadPostingPreset)(TPostingFilter& filter, const ShortStr& path) = nullptr;
     bool (*SavePostingPreset)(const TPostingFilter& filter, const ShortStr& path) = nullptr;
     // The folder of the filter presets.

@@ -139,8 +139,9 @@ LV_PROCEDURE(ProcDeleteRequisite)
     return true;
 }
 
-// Without asking: the chart or the journal from a DBF table, requisites or
-// definitions from their exchange file.
+// Without asking: the chart or the journal from a DBF table, the whole data
+// from an exchange file of an older version, requisites or definitions from
+// their exchange file.
 LV_PROCEDURE(ProcLoadDataFile)
 {
     (void)run;
@@ -149,10 +150,10 @@ LV_PROCEDURE(ProcLoadDataFile)
     switch (b.Byte(KindAt)) {
     case FileAccountingData:
     case FileDbfTable:
-        // Exchange files of older versions are not read.
-        if (b.Byte(ModeAt) == ModeOlderFile)
-            return true;
-        if (LoadDataFile(name, b.Byte(ModeAt) == ModeChart ? kDataChart : kDataJournal, true)) {
+        if (LoadDataFile(name, b.Byte(ModeAt) == ModeOlderFile ? kDataOlderFile
+                               : b.Byte(ModeAt) == ModeChart ? kDataChart
+                                                             : kDataJournal,
+                         true)) {
             NotifyAccountsChangedNow();
             NotifyJournalChangedNow();
         }
@@ -171,7 +172,9 @@ LV_PROCEDURE(ProcSaveDataFile)
     switch (b.Byte(KindAt)) {
     case FileAccountingData:
     case FileDbfTable:
-        if (b.Byte(ModeAt) != ModeOlderFile)
+        if (b.Byte(ModeAt) == ModeOlderFile)
+            SaveDataFileNamed(name, kDataOlderFile);
+        else
             ExportDataFile(name, b.Byte(ModeAt) == ModeChart ? kDataChart : kDataJournal, false);
         return true;
     case FileRequisites:

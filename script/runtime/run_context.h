@@ -38,6 +38,10 @@ public:
     // What "*" in an account code stands for while the postings-by-mask
     // scan handles an account (at most 50 characters; empty otherwise).
     ShortStr AccountCodeSubstitution;
+    // A typical operation's run runs again while both the dialog mode and
+    // run-again are set; its caller runs the operation once more when
+    // repeat is set. No built-in sets them yet.
+    std::uint8_t DialogMode = 0, RunAgain = 0, Repeat = 0;
 
     ~TRunState() noexcept(false) override;
 };

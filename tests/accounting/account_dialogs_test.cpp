@@ -577,3 +577,54 @@ TEST_F(AccountDialogs, AZeroFixedPriceAsksBeforeQuantitiesAreRecomputed)
     EXPECT_EQ(db_test::Boxes[2].Text, LoadResString(14396).Str() + " ?");
     EXPECT_EQ(quantities(), (std::vector<std::string>{"0|" + std::to_string(0.0), "750|" + std::to_string(3.0)}));
 }
+
+// An account replaced through the chart's addition: the same fixed price
+// replaces it unasked; another price asks how its postings follow, and a
+// cancel there keeps the stored account and its postings.
+TEST_F(AccountDialogs, ReplacingAnAccountFollowsOrRefusesANewFixedPrice)
+{
+    AddAccount("41", 1, 2.0);
+    AddAccount("60", 2);
+    auto t = Make(day, {{"41", "60", 1000}});
+    t->Postings[0]->Quantity = 5;
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+    HozOpTable = journal.get();
+    auto amounts = [&] {
+        std::vector<std::string> rows;
+        journal->Postings->ScanRecords([&](TDbRecord& record) {
+            const auto& posting = static_cast<TPostingRecord&>(record);
+            rows.push_back(std::to_string(posting.Sum) + "|" + std::to_string(posting.Quantity));
+            return false;
+        });
+        return rows;
+    };
+    auto replacement = [](double price, const char* name) {
+        auto account = std::make_unique<TAccountRecord>("41", 1 | kAccountQuantities, name);
+        account->PriceType = 1;
+        account->FixPrice = price;
+        return account;
+    };
+    const auto same = replacement(2.0, "renamed");
+    ASSERT_TRUE(AddAccountWithParents(*chart, *same));
+    EXPECT_EQ(chart->FindAccount("41")->Name.Str(), "renamed");
+
+    auto pick = [](int item, int button) {
+        return [=](TDialog& d) {
+            static_cast<TRadioChoiceDialog&>(d).Group->SetData(static_cast<uint16_t>(item));
+            Click(d, button);
+        };
+    };
+    DriveDialogs({pick(0, IDCANCEL)});
+    const auto dearerRecord = replacement(2.5, "dearer");
+    TAccountRecord& dearer = *dearerRecord;
+    EXPECT_FALSE(AddAccountWithParents(*chart, dearer));
+    EXPECT_EQ(chart->FindAccount("41")->FixPrice, 2.0);
+    EXPECT_EQ(amounts(), (std::vector<std::string>{"1000|" + std::to_string(5.0)}));
+
+    DriveDialogs({pick(0, IDOK)});
+    ASSERT_TRUE(AddAccountWithParents(*chart, dearer));
+    EXPECT_EQ(chart->FindAccount("41")->FixPrice, 2.5);
+    EXPECT_EQ(amounts(), (std::vector<std::string>{"1250|" + std::to_string(5.0)})) << "sums from the quantities";
+    EXPECT_TRUE(db_test::Boxes.empty());
+    HozOpTable = nullptr;
+}

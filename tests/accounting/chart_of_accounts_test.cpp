@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/chart_of_accounts.h"
+#include "accounting/balance_totals_cache.h"
 #include "accounting/opening_balances.h"
 #include "core/global_memory_stream.h"
 #include "core/utf8_text_stream.h"
@@ -131,6 +132,25 @@ TEST_F(ChartOfAccounts, OpeningBalancesGiveLevelTotals)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->Sum, 10000);
     EXPECT_EQ(kept->Kind, kBalanceSum);
+    // A zero balance kept as a record is not read; an active account's
+    // negative balance stays a (negative) debit; the cache answers the same.
+    ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("60/2"), 0, 0, true));
+    ASSERT_TRUE(FindBalanceRecord(balances, "60/2"));
+    TAccountRecord active("50", 1, "50");
+    ASSERT_TRUE(AddAccountWithParents(*chart, active));
+    ASSERT_TRUE(SetAccountBalanceIn(balances, *chart->FindAccount("50"), -2500, 0, false));
+    std::map<std::string, TBalanceTotals> read;
+    ASSERT_TRUE(ReadBalanceTotals(*chart, balances, read));
+    EXPECT_EQ(read.count("60/2"), 0u);
+    EXPECT_EQ(read["50"].DebitSum, -2500);
+    EXPECT_EQ(read["50"].CreditSum, 0);
+    EXPECT_EQ(read["60"].DebitSum, 10000);
+    DropBalanceTotals();
+    ASSERT_TRUE(BuildBalanceTotals(*chart, balances));
+    TBalanceTotals cached;
+    ASSERT_TRUE(GetBalanceTotals(chart->FindAccount("50").get(), cached));
+    EXPECT_EQ(cached.DebitSum, -2500);
+    DropBalanceTotals();
     EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
 }
 

@@ -193,13 +193,15 @@ TEST_F(DataFiles, TheDialogsSaveAndLoadTheChosenFile) {
     ASSERT_TRUE(DialogStep::Ran);
   }
   EXPECT_TRUE(db_test::Boxes.empty());
-  for (int i = 0; i < 4; ++i) db_test::BoxAnswers.push_back(IDYES);
+  // The replacement, the journal and the chart; emptying the chart empties
+  // the balances with it, so they are not asked for.
+  for (int i = 0; i < 3; ++i) db_test::BoxAnswers.push_back(IDYES);
   {
     DialogStep step([&](HWND dialog) { ChooseName(dialog, saved); });
     EXPECT_EQ(LoadDataFileDialog(kDataChart), 1);
     ASSERT_TRUE(DialogStep::Ran);
   }
-  ASSERT_EQ(db_test::Boxes.size(), 4u);
+  ASSERT_EQ(db_test::Boxes.size(), 3u);
   EXPECT_EQ(db_test::Boxes[0].Text.rfind(Utf8ToAnsi("Удалить все проводки и весь план счетов"), 0), 0u);
   // The chart file holds no journal: the accounts and balances come back.
   EXPECT_EQ(State(), "50;60;60/1;1234");

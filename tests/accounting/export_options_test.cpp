@@ -1,6 +1,6 @@
 // The exchange file options dialog, driven as the user does it: the texts'
 // code page and a password set through the password change dialog, kept
-// only in the scrambled form the exchange file stores.
+// only in the stored form the exchange file and the configuration keep.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 #include "accounting/export_options_dialog.h"
 #include "accounting/password_dialogs.h"
-#include "accounting/user_password.h"
+#include "core/password_transform.h"
 #include "core/res_text.h"
 #include "ui/dialog.h"
 #include "ui/grid_controls.h"
@@ -90,6 +90,8 @@ TEST(ExportOptions, TextsAndPasswordAreTakenOnOk)
     EXPECT_NE(g_stateAfterPassword.find(LoadResString(14317).Str()), std::string::npos) << g_stateAfterPassword;
     EXPECT_EQ(options.TextKind, 1);
     EXPECT_TRUE(options.HasPassword);
-    EXPECT_EQ(options.Password.Str(), ScramblePassword("secret", kExchangePasswordMax));
+    ShortStr stored("secret");
+    PasswordTransform(stored, kExchangePasswordMax);
+    EXPECT_EQ(options.Password, stored) << "the configured password's form";
     EXPECT_NE(options.Password.Str(), "secret") << "never kept as typed";
 }

@@ -12,7 +12,9 @@
 #include "accounting/program_tables.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/chart_of_accounts_view.h"
 #include "reports/ext_action_hooks.h"
+#include "reports/table_view.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
 #include "ui/message.h"
@@ -241,4 +243,65 @@ TEST_F(JournalCommands, TakeOverAndDataFileCommandsAreEnabledByTheirRules) {
   EXPECT_FALSE(view->CommandEnabled(cmJournalExportFiltered));
   EXPECT_TRUE(view->CommandEnabled(cmJournalLoadDataFile));
   EXPECT_TRUE(view->CommandEnabled(cmJournalExportAll));
+}
+
+namespace {
+bool g_changesPending = false;
+}  // namespace
+
+// A row number typed in the number column jumps to that transaction; other
+// texts are the cells' own search. The shared-data refresh is offered, with
+// its hint, only while other work places' changes wait.
+TEST_F(JournalCommands, ARowNumberJumpsToItsTransactionAndTheRefreshWaitsForChanges) {
+  for (const char* text : {"a", "b", "c", "d"})
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
+  TJournalView* view = Open();
+  const TSearchPosition numbers{};
+  EXPECT_EQ(view->SearchRows(ShortStr("3"), numbers), 2);
+  EXPECT_EQ(view->SearchRows(ShortStr(" 1 "), numbers), 0);
+  TableViewGoTo(view, 0, 0);
+  TSearchPosition typed{};
+  ASSERT_TRUE(TableViewSearchPrefix(view, ShortStr("4"), typed, true));
+  EXPECT_EQ(view->CurRow, 3);
+  TSearchPosition content{};
+  content.Column = 2;
+  EXPECT_EQ(view->SearchRows(ShortStr("3"), content), -1) << "no content holds it";
+
+  const auto saved = ChartSharedChangesPending;
+  ChartSharedChangesPending = [] { return g_changesPending; };
+  g_changesPending = false;
+  EXPECT_FALSE(view->CommandEnabled(50011));
+  g_changesPending = true;
+  EXPECT_TRUE(view->CommandEnabled(50011));
+  char hint[256] = {};
+  ASSERT_GT(view->HintText(50011, hint), 0);
+  EXPECT_EQ(std::string(hint), LoadResString(14895).Str());
+  ChartSharedChangesPending = saved;
+}
+
+// In postings mode the sum column is a number and a debit or credit cell's
+// hint is its account's name; hints are on for the journal.
+TEST_F(JournalCommands, PostingsModeSumsAndNamesItsAccounts) {
+  TPlScetTable chart(db, kTableCreateIfMissing);
+  ASSERT_TRUE(chart.Construct());
+  for (auto [code, name] : {std::pair{"50", "Cash"}, std::pair{"51", "Bank"}}) {
+    TAccountRecord account(code, 1, name);
+    ASSERT_TRUE(AddAccountWithParents(chart, account)) << code;
+  }
+  PlScetTable = &chart;
+  ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}, {"51", "50", 7}}, "t").get()), kInsertOk);
+  const std::uint16_t saved = JournalDisplayOptions;
+  JournalDisplayOptions = std::uint16_t(JournalDisplayOptions | kJournalPostingsMode);
+  TJournalView* view = Open();
+  JournalDisplayOptions = saved;
+  ASSERT_TRUE(view->PostingsMode);
+  EXPECT_TRUE(view->HintsEnabled());
+  EXPECT_EQ(view->ColumnKind(5), 1);
+  EXPECT_EQ(view->ColumnKind(3), 0);
+  int line = 0;
+  EXPECT_EQ(view->CellHint(0, 3, line).Str(), "Cash");
+  EXPECT_EQ(view->CellHint(1, 3, line).Str(), "Bank");
+  EXPECT_EQ(view->CellHint(0, 4, line).Str(), "Bank");
+  EXPECT_EQ(view->CellHint(0, 2, line).Str(), "");
+  PlScetTable = nullptr;
 }

@@ -457,6 +457,22 @@ TEST_F(JournalWorkPlaces, TheViewShowsTheWorkPlacesTheUserSees)
     ASSERT_EQ(db_test::Boxes.size(), 1u);  // the warning that SQL cannot say it
 }
 
+// A restricted user's row of a transaction is its row in the filtered view,
+// not its place in the table, so the view lands on that transaction.
+TEST_F(JournalWorkPlaces, RowOfRecordCountsOnlyTheRowsTheUserSees)
+{
+    LogIn("7", "7");
+    ASSERT_EQ(Shown(), (std::vector<int32_t>{ids[0], ids[2]}));
+    for (int32_t row = 0; row < journal->RowCount(); ++row) {
+        std::unique_ptr<TDbRecord> record(journal->GetRecordAt(row, kReadWithoutPostings));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(journal->RowOfRecord(*record), row) << record->Id;
+    }
+    std::unique_ptr<TDbRecord> hidden(journal->FindByKey(ids[1], kReadWithoutPostings));
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(journal->RowOfRecord(*hidden), -1) << "not shown to this user";
+}
+
 TEST_F(JournalWorkPlaces, NewTransactionsBelongToTheLoggedInUsersWorkPlace)
 {
     g_iniName = folder + "\\LVW.INI";

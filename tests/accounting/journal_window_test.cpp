@@ -420,6 +420,7 @@ TEST_F(JournalWindowTest, ThePaneFollowsTheJournalAndRemovesPostingsWithOneQuest
     auto* pane = static_cast<TPostingsView*>(window->LowerView);
     ASSERT_TRUE(pane);
     ASSERT_EQ(view->Postings, pane);
+    EXPECT_TRUE(pane->HintsEnabled()) << "the account names over its codes";
     EXPECT_EQ(pane->RowCount(), 3);  // the journal opened on its last row
     TableViewGoTo(view, 0, 0);
     EXPECT_EQ(pane->RowCount(), 1);

@@ -17,6 +17,7 @@
 #include "accounting/program_tables.h"
 #include "accounting/shp_exchange.h"
 #include "accounting/user_password.h"
+#include "core/password_transform.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "tests/failing_statements.h"
@@ -311,7 +312,8 @@ TEST_F(ShpExchange, AProtectedFileAsksForItsPassword) {
   ASSERT_TRUE(AddAccountWithParents(*chart, account));
   TExportOptions options;
   options.HasPassword = true;
-  options.Password = ShortStr(ScramblePassword("pw", kExchangePasswordMax));
+  options.Password = ShortStr("pw");
+  PasswordTransform(options.Password, kExchangePasswordMax);
   ASSERT_TRUE(Save(TShpVersion::V85, "PW.SHP", options));
   const std::string bytes = Read(Path("PW.SHP"));
   EXPECT_EQ(bytes.find("pw"), std::string::npos) << "never stored as typed";
@@ -326,6 +328,19 @@ TEST_F(ShpExchange, AProtectedFileAsksForItsPassword) {
   ShpHost.ExchangePassword = [&] { return options.Password; };
   EXPECT_TRUE(Load("PW.SHP", bytes)) << "the configured password opens it unasked";
   EXPECT_EQ(g_passwordDialogs, 2);
+  // The program's default exchange password, as the configuration keeps it,
+  // opens a file protected with it unasked.
+  ShortStr configured("LEDVIK2000");
+  PasswordTransform(configured, kExchangePasswordMax);
+  ShpHost.ExchangePassword = [&] { return configured; };
+  options.Password = configured;
+  ASSERT_TRUE(Save(TShpVersion::V30, "DEF.SHP", options));
+  EXPECT_TRUE(Load("DEF.SHP", Read(Path("DEF.SHP"))));
+  EXPECT_EQ(g_passwordDialogs, 2);
+  ShpHost.ExchangePassword = [] { return ShortStr("abc"); };
+  g_typedPassword = "LEDVIK2000";
+  EXPECT_TRUE(Load("DEF.SHP", Read(Path("DEF.SHP")))) << "typed, it matches too";
+  EXPECT_EQ(g_passwordDialogs, 3);
 }
 
 TEST(ShpLevelRepair, ACodeSkippingALevelIsHungUnderTheSharedLevels) {

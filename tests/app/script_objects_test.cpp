@@ -9,6 +9,9 @@
 #include "accounting/transaction_exchange.h"
 #include "core/date_text.h"
 #include "accounting/posting_filter.h"
+#include "accounting/shp_format.h"
+#include "accounting/transaction_records.h"
+#include "app/posting_filter.h"
 #include "reports/posting_dialog.h"
 #include "ui/input_fields.h"
 #include "script/builtins/control_builtins.h"
@@ -274,6 +277,15 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
             (std::vector<std::string>{"62", "*"}));
   WriteText(preset + ".FLT", Oem(Text(17178)) + "=2\r\n");
   ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_ПРОВОДОК)", "g.ЧИТАТЬ(\"" + preset + "\")"}, Text(TextPresetNotRead));
+  // What was read before the value that does not read stays; nothing after.
+  WriteText(preset + ".FLT", Oem(Text(17155)) + "=\"62\"\r\n" + Oem(Text(17178)) + "=2\r\n" + Oem(Text(17155)) +
+                                 "=\"70\"\r\n");
+  TPostingFilter partly;
+  EXPECT_FALSE(AccountingObjectHost.LoadPostingPreset(partly, ShortStr(preset + ".FLT")));
+  EXPECT_EQ(partly.DebitMask.Str(), "62");
+  TPostingFilter untouched;
+  EXPECT_FALSE(LoadFilterPreset(untouched, ShortStr(preset + ".FLT"))) << "the dialogs' reading";
+  EXPECT_EQ(untouched.DebitMask.Str(), "*") << "takes nothing of a file that does not read";
 
   // Apply: the program's filter takes the settings, keeps its on switch,
   // and the journal is shown again.
@@ -303,6 +315,20 @@ TEST_F(ScriptObjects, FilterObjectsGoThroughPresetsAndBecomeTheProgramsFilters) 
   EXPECT_EQ(applied.TestGroups, 1);
   GetAccountFilter() = kept;
   ExpectFailure({"ОБЪЕКТ(g, ТИП_ФИЛЬТР_СЧЕТОВ)", "g.ЧИТАТЬ(\"" + folder_ + "\\NONE\")"}, Text(TextPresetNotRead));
+  // An account preset whose last value does not read keeps the code read
+  // before it.
+  TAccountFilter coded;
+  coded.CodeMask = ShortStr("6*");
+  std::string text = AccountFilterPresetText(coded);
+  const std::size_t lastLine = text.rfind('=', text.size() - 3);
+  ASSERT_NE(lastLine, std::string::npos);
+  text = text.substr(0, lastLine + 1) + "x\r\n";
+  TAccountFilter read;
+  EXPECT_FALSE(ReadAccountFilterText(text, read, true));
+  EXPECT_EQ(read.CodeMask.Str(), "6*");
+  TAccountFilter none;
+  EXPECT_FALSE(ReadAccountFilterText(text, none));
+  EXPECT_EQ(none.CodeMask.Str(), TAccountFilter{}.CodeMask.Str());
 }
 
 // Procedures of the compiled program called by reference, in the order
@@ -405,4 +431,46 @@ TEST_F(ScriptObjects, SharedNamesMustBeIdentifiers) {
     ASSERT_FALSE(Boxes.empty()) << c.name;
     EXPECT_EQ(Boxes[0].substr(0, c.message.size()), c.message) << c.name;  // the place follows
   }
+}
+
+// The data built-ins with a name that is neither a DBF table (given with the
+// logical) nor requisites or definitions: the whole data as an exchange
+// file of version 8.5, read back by the load built-in as it was.
+TEST_F(ScriptObjects, DataBuiltinsWriteAndReadExchangeFilesOfOlderVersions) {
+  AddTransaction({{"50", "51"}, {"60", "50"}});
+  AddTransaction({{"51", "60"}});
+  auto state = [&] {
+    std::string out;
+    chart_->ScanRecords([&](TDbRecord& record) {
+      auto& account = static_cast<TAccountRecord&>(record);
+      out += account.Code.Str() + "/" + std::to_string(account.Flags) + ";";
+      return false;
+    });
+    for (int32_t row = 0; row < journal_->RowCount(); ++row) {
+      std::unique_ptr<TDbRecord> record(journal_->GetRecordAt(row, 0));
+      auto* transaction = static_cast<TTransactionRecord*>(record.get());
+      if (!transaction) continue;
+      out += std::to_string(transaction->Date) + ":";
+      for (const auto& posting : transaction->Postings)
+        out += posting->Debit.Str() + ">" + posting->Credit.Str() + "=" + std::to_string(posting->Sum) + ",";
+    }
+    return out;
+  };
+  const std::string before = state();
+  const std::string file = folder_ + "\\SAVED.SHP";
+  Run({"СОХРАНИТЬ_ДАННЫЕ(\"" + file + "\")"});
+  const std::string bytes = ReadFile(file);
+  TShpFile parsed;
+  ASSERT_EQ(ParseShpFile(bytes, true, parsed), TShpReadResult::Ok);
+  EXPECT_EQ(parsed.Version, TShpVersion::V85);
+  EXPECT_EQ(parsed.Accounts.size(), 3u);
+  EXPECT_EQ(parsed.Transactions.size(), 2u);
+  EXPECT_EQ(parsed.FileFlags & kShpPassword, 0u);
+  // A changed data set is replaced by the file without a question.
+  AddAccount("70", "Счет");
+  AddTransaction({{"70", "50"}});
+  ASSERT_NE(state(), before);
+  Run({"ЗАГРУЗИТЬ_ДАННЫЕ(\"" + file + "\")"});
+  EXPECT_EQ(state(), before);
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
 }

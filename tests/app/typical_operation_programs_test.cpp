@@ -27,6 +27,9 @@
 #include "menu_test_support.h"
 #include "reports/table_view.h"
 #include "script/builtins/builtin_tables.h"
+#include "script/compiler/builtin_descriptors.h"
+#include "script/runtime/run_context.h"
+#include "script/runtime/script_module.h"
 #include "script/builtins/typical_op_field_file.h"
 #include "script/compiler/compile_progress.h"
 #include "script/runtime/compiled_program.h"
@@ -333,3 +336,48 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
 
 }  // namespace
 
+
+namespace {
+
+int g_runs = 0;
+std::uint8_t g_repeat = 0;
+// Keeps the operation's dialog running until its third run, then hands
+// the repeat byte to the caller.
+bool RunAgainUntilThird(TScriptContext* run, void*, ValueBuffer& value, ValueType& type) {
+  ++g_runs;
+  TRunState* state = GetRunState(run);
+  if (state != nullptr) {
+    state->DialogMode = 1;
+    state->RunAgain = g_runs < 3 ? 1 : 0;
+    state->Repeat = g_repeat;
+  }
+  value.SetLogical(true);
+  type = TypeLogical;
+  return true;
+}
+
+}  // namespace
+
+// A run goes on while the dialog-mode and run-again bytes are set; the
+// repeat byte is what the caller is told.
+TEST_F(TypicalOperationPrograms, RunAgainAndRepeatBytesAreRead) {
+  const std::string top = folder_ + "\\AGAIN.TOP";
+  WriteText(top, Oem("ОПЕРАЦИЯ Снова\r\n  x = AGAINTEST(1)\r\nКОНЕЦ\r\n"));
+  TTypicalOperationList list;
+  LoadTypicalOperationsFile(list, top, kTopBothKinds);
+  const TTypicalOperation* operation = list.Find(A("Снова"));
+  ASSERT_NE(operation, nullptr);
+  TBuiltinDescriptor* again =
+      TBuiltinDescriptor::Create("AGAINTEST", nullptr, RunAgainUntilThird, FormById(1), TypeLogical, 4000, 0);
+  ASSERT_NE(again, nullptr);
+  BuiltinFunctions->AddItem(again);
+  for (std::uint8_t repeatByte : {std::uint8_t(0), std::uint8_t(1)}) {
+    g_runs = 0;
+    g_repeat = repeatByte;
+    bool stop = false, repeat = false;
+    EXPECT_TRUE(RunTypicalOperation(nullptr, operation, stop, repeat)) << Boxes.size();
+    EXPECT_EQ(g_runs, 3);
+    EXPECT_EQ(repeat, repeatByte != 0);
+  }
+  BuiltinFunctions->RemoveAndFree(again);
+}

@@ -200,8 +200,9 @@ TEST_F(ChartCommandsTest, OpeningALevelBelowAnAccount) {
 }
 
 // Clearing everything asks first (No keeps the chart), then the table's
-// own question.
+// own question; the opening balances go with the chart.
 TEST_F(ChartCommandsTest, ClearingAllEmptiesTheChartAfterTheQuestion) {
+  ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("10"), 12345, 0, false));
   TChartOfAccountsView* top = MakeChart("");
   BoxAnswers = {IDNO};
   Run(top, 24329);
@@ -212,6 +213,8 @@ TEST_F(ChartCommandsTest, ClearingAllEmptiesTheChartAfterTheQuestion) {
   Run(top, 24329);
   EXPECT_EQ(Boxes.size(), 3u);
   EXPECT_EQ(chart->GetRecordCount(), 0u);
+  EXPECT_EQ(balances->GetRecordCount(), 0u);
+  EXPECT_EQ(FindBalanceRecord(*balances, "10"), nullptr);
 }
 
 // What each mode offers, and the hints that name the commands.

@@ -152,6 +152,21 @@ TEST_F(FundsMovementTest, CorrespondentBranchAndAccountSides) {
 
 // Deleting several rows of one transaction lists it once; without "Add"
 // and "Delete" in the private settings the commands are off.
+// Hints: a code cell names its account, any other cell of a posting row
+// (a continuation row too) gives its transaction's comment.
+TEST_F(FundsMovementTest, CellHintsNameTheAccountOrTheComment) {
+  TFundsMovementView* view = Open("50");
+  EXPECT_TRUE(view->HintsEnabled());
+  int line = 0;
+  EXPECT_EQ(view->CellHint(1, 3, line).Str(), "60");
+  EXPECT_EQ(view->CellHint(2, 3, line).Str(), "62");
+  EXPECT_EQ(view->CellHint(1, 0, line).Str(), "first");
+  EXPECT_EQ(view->CellHint(3, 5, line).Str(), "first") << "a continuation row";
+  EXPECT_EQ(view->CellHint(4, 2, line).Str(), "second");
+  EXPECT_EQ(view->CellHint(0, 2, line).Str(), "") << "the opening row";
+  EXPECT_EQ(view->CellHint(view->RowCount() - 1, 2, line).Str(), "") << "the total row";
+}
+
 TEST_F(FundsMovementTest, SelectedRowsGiveEachTransactionOnce) {
   TFundsMovementView* view = Open("50");
   TableViewSelectAll(view);

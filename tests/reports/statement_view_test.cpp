@@ -255,6 +255,61 @@ TEST_F(StatementTest, ColumnSetsByKindAndParentSide) {
   EXPECT_EQ(row[5], FormatMoney(110000).Str());
 }
 
+// A passive group (stored type 2, written directly: the dialog would make it
+// two-sided) with an active and a passive sub-account: the columns are the
+// credit side's, the active row fills only its debit values, so its balance
+// cells stay empty, and the turnovers are the database's sums.
+TEST_F(StatementTest, ActiveSubAccountBelowAPassiveGroup) {
+  Account("70", 2 | kAccountGroup);
+  Account("70/1", 1, 5000);
+  Account("70/2", 2, -3000);
+  auto group = chart->FindAccount("70");
+  ASSERT_TRUE(group);
+  group->Flags = 2 | kAccountGroup;
+  ASSERT_TRUE(chart->UpdateRecord(*group));
+  ASSERT_EQ(AccountType(*chart->FindAccount("70")), 2);
+  Post(Date(5, 2), "70/1", "51", 1000);
+  Post(Date(6, 2), "51", "70/2", 400);
+  InvalidateTurnoverCache();
+  TStatementView* view = Open("70", 0);
+  EXPECT_EQ(view->ParentType, 2);
+  const std::vector<std::string> header = Cells(view, kHeaderRow);
+  ASSERT_EQ(header.size(), 2u + 4u);
+  const std::string credit = LoadResString(14003).Str();
+  for (size_t column : {2u, 5u}) EXPECT_NE(header[column].find(credit), std::string::npos) << column;
+  const DayNumber first = Date(1, 2), last = Date(28, 2);
+  const std::vector<std::string> active = Cells(view, RowOf(view, "70/1"));
+  EXPECT_EQ(active, (std::vector<std::string>{"70/1", "70/1", "", FormatMoney(SqlSum("70/1", "", first, last)).Str(),
+                                              FormatMoney(SqlSum("", "70/1", first, last)).Str(), ""}));
+  const std::vector<std::string> passive = Cells(view, RowOf(view, "70/2"));
+  EXPECT_EQ(passive, (std::vector<std::string>{"70/2", "70/2", FormatMoney(3000).Str(),
+                                               FormatMoney(SqlSum("70/2", "", first, last)).Str(),
+                                               FormatMoney(SqlSum("", "70/2", first, last)).Str(),
+                                               FormatMoney(-SqlClosing("70/2", -3000)).Str()}));
+  EXPECT_EQ(view->Values["70/1"].ClosingDebit, SqlClosing("70/1", 5000));
+  EXPECT_EQ(view->Values["70/1"].ClosingCredit, 0);
+  // Any cell of an account row names the account.
+  int line = 0;
+  EXPECT_TRUE(view->HintsEnabled());
+  for (int column : {0, 3, 5}) EXPECT_EQ(view->CellHint(RowOf(view, "70/2"), column, line).Str(), "70/2");
+  EXPECT_EQ(view->CellHint(int(view->AccountRows.size()), 3, line).Str(), "") << "the total line";
+  // The total line: the credit balances are the passive row's, the
+  // turnovers both rows'.
+  const std::vector<std::string> total = Cells(view, kTotalRow);
+  EXPECT_EQ(total[2], FormatMoney(3000).Str());
+  EXPECT_EQ(total[3], FormatMoney(SqlSum("70", "", first, last)).Str());
+  EXPECT_EQ(total[4], FormatMoney(SqlSum("", "70", first, last)).Str());
+  EXPECT_EQ(total[5], FormatMoney(-SqlClosing("70/2", -3000)).Str());
+  // At the top the group's row shows its own (credit) side only.
+  TStatementView* top = Open("", 0);
+  const std::vector<std::string> row = Cells(top, RowOf(top, "70"));
+  ASSERT_EQ(row.size(), 8u);
+  EXPECT_EQ(row[2], "") << "no opening debit on a passive account";
+  EXPECT_EQ(row[3], FormatMoney(3000).Str());
+  EXPECT_EQ(row[6], "");
+  EXPECT_EQ(row[7], FormatMoney(-SqlClosing("70/2", -3000)).Str());
+}
+
 // The extended layout under a quantity group: unit, then quantity, price and
 // sum per value; the price is the sum over the quantity.
 TEST_F(StatementTest, ExtendedLayoutShowsUnitAndPrice) {
