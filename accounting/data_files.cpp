@@ -121,7 +121,7 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
     // What the load replaces is kept aside first: a file that cannot be
     // read must not leave the data set empty.
     if (!ExportChartToTable(kChartKeep, *PlScetTable, *PlOstTable) ||
-        !ExportJournalToTable(kJournalKeep, *HozOpTable, true, false))
+        !ExportJournalToTable(kJournalKeep, *HozOpTable, true, false, true))
       return false;
     if (!EmptyTable(*HozOpTable, quiet) || !EmptyTable(*PlScetTable, quiet) || !EmptyTable(*PlOstTable, quiet))
       return false;
@@ -147,7 +147,7 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
     if (HozOpTable->GetRecordCount() > 0 && !quiet &&
         !AskYesNo(nullptr, LoadResString(kTextEmptyJournal).View(), BoxWarning | BoxDefaultSecond))
       return false;
-    if (!ExportJournalToTable(kJournalKeep, *HozOpTable, true, false)) return false;
+    if (!ExportJournalToTable(kJournalKeep, *HozOpTable, true, false, true)) return false;
     if (!EmptyTable(*HozOpTable, true)) return false;
     loaded = ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable);
     if (!loaded) {

@@ -7,6 +7,7 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_table.h"
 #include "accounting/transaction_exchange.h"
+#include "accounting/work_place_filter.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ std::vector<TExchangeField> TJournalExchangeTable::ExchangeFieldList() {
   return fields;
 }
 
-bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool firstFormat, bool fromView) {
+bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool firstFormat, bool fromView,
+                          bool everyWorkPlace) {
   TJournalExchangeTable table(journal.Database, fileName, TExchangeTable::kCreateAnew, firstFormat);
   if (!table.Prepare()) return false;
   int32_t counter = 0;
@@ -109,7 +111,9 @@ bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool f
   }
   bool ok = true;
   journal.ScanRecords([&](TDbRecord& record) {
-    ok = WriteTransactionRows(table, journal, static_cast<TTransactionRecord&>(record), ++counter);
+    auto& transaction = static_cast<TTransactionRecord&>(record);
+    if (!everyWorkPlace && !JournalWorkPlaceVisible(transaction.WorkPlace)) return false;  // not the user's to see
+    ok = WriteTransactionRows(table, journal, transaction, ++counter);
     return !ok;
   });
   return ok;

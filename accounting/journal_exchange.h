@@ -19,9 +19,11 @@ class TJournalExchangeTable : public TExchangeTable {
 };
 
 // The transactions in table order, or with fromView those the journal's
-// list shows, in its order. False when the file cannot be created or a row
-// cannot be appended.
-bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool firstFormat, bool fromView);
+// list shows, in its order; those of work places the user may not see only
+// with everyWorkPlace (a copy the program keeps aside, never shown). False
+// when the file cannot be created or a row cannot be appended.
+bool ExportJournalToTable(const ShortStr& fileName, THozOpTable& journal, bool firstFormat, bool fromView,
+                          bool everyWorkPlace = false);
 // Builds and appends the transactions of the rows; account codes are taken
 // as the chart stores them. Stops with false at the first failed append.
 bool ImportJournalFromTable(const ShortStr& fileName, TPlScetTable& chart, THozOpTable& journal);

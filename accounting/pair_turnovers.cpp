@@ -12,6 +12,7 @@
 #include "accounting/program_tables.h"
 #include "accounting/turnover_data.h"
 #include "accounting/posting_filter.h"
+#include "accounting/work_place_filter.h"
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
@@ -146,7 +147,8 @@ bool PairTurnoverSql(THozOpTable& journal, const TPostingFilter* filter, DayNumb
 
 std::unique_ptr<TPairCache> QueryPairTurnovers(DayNumber start, DayNumber end) {
   THozOpTable* journal = HozOpTable;
-  if (!journal || !journal->Postings || UserHasAccountMask()) return nullptr;
+  // what the user may not see is left to the walk over the journal's answer
+  if (!journal || !journal->Postings || UserHasAccountMask() || WorkPlacesHidden()) return nullptr;
   std::string statement;
   if (!PairTurnoverSql(*journal, journal->Filter, start, end, statement)) return nullptr;
   ++PairQueries;

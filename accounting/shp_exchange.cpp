@@ -25,6 +25,7 @@
 #include "accounting/transaction_records.h"
 #include "accounting/turnover_data.h"
 #include "accounting/user_password.h"
+#include "accounting/work_place_filter.h"
 #include "core/code_page.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
@@ -522,7 +523,9 @@ bool WriteExchangeFile(TShpVersion version, TPlScetTable& chart, TPlOstTable& ba
     }
   } else {
     journal.ScanRecords([&](TDbRecord& record) {
-      ok = TakeTransaction(state, journal, static_cast<TTransactionRecord&>(record), oem);
+      auto& transaction = static_cast<TTransactionRecord&>(record);
+      if (!JournalWorkPlaceVisible(transaction.WorkPlace)) return false;  // not the user's to see
+      ok = TakeTransaction(state, journal, transaction, oem);
       return !ok;
     });
   }

@@ -16,6 +16,7 @@
 #include "accounting/program_tables.h"
 #include "accounting/user_table.h"
 #include "accounting/posting_filter.h"
+#include "accounting/work_place_filter.h"
 #include "core/res_text.h"
 #include "ui/notice_queue.h"
 #include "ui/waiter.h"
@@ -448,8 +449,7 @@ template class TCodeRecordArray<TTurnoverRecord>;
 bool UserHasAccountMask() { return !AccountMaskWhereClause().empty(); }
 
 bool JournalRestricted() {
-  if (UserHasAccountMask()) return true;
-  return HozOpTable && HozOpTable->Filter && HozOpTable->Filter->IsSwitchedOn();
+  return UserHasAccountMask() || TurnoversNeedFiltering(HozOpTable ? HozOpTable->Filter : nullptr);
 }
 
 const TMovementArray* HeldMovements() { return Movements.get(); }

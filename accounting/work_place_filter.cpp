@@ -93,7 +93,9 @@ bool RestrictedWorkPlaceEdit()
     return !user || WorkPlaceCount(user->EditWorkPlaces.View()) != -2;
 }
 
+bool WorkPlacesHidden() { return UsersTable && !VisibleWorkPlaces().empty(); }
+
 bool TurnoversNeedFiltering(const TPostingFilter* filter)
 {
-    return (filter && filter->IsSwitchedOn()) || RestrictedWorkPlaceView();
+    return (filter && filter->IsSwitchedOn()) || WorkPlacesHidden();
 }

@@ -33,7 +33,9 @@ bool JournalWorkPlaceWritable(int workPlace);
 // Whether some work place's transactions may not be changed by the current
 // user (the stored rows are then checked too).
 bool RestrictedWorkPlaceEdit();
+// Whether the current user sees only some work places' transactions (with
+// the users table: someone logged in who does not see all, or nobody).
+bool WorkPlacesHidden();
 // Whether turnovers must test every transaction: the posting filter is
-// switched on where statements and turnovers ask, or the current user does
-// not see every work place.
+// switched on where statements and turnovers ask, or WorkPlacesHidden.
 bool TurnoversNeedFiltering(const TPostingFilter* filter);

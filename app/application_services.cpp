@@ -110,11 +110,30 @@ void ReadStartInf() {
   DeriveFolderPaths();
 }
 
-bool XmlOutputProgramExists() { return FileExists(InCurrentFolder("LVXMLRUN.EXE")); }
+std::string XmlOutputProgramFolder;
+
+namespace {
+
+// Beside the program as the print program and the calculator: a program of
+// that name in the current folder (a data folder, a share) is never started.
+std::string XmlOutputProgram() {
+  std::string folder = XmlOutputProgramFolder;
+  if (folder.empty()) {
+    char program[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    folder = program;
+    folder.resize(folder.find_last_of('\\') == std::string::npos ? 0 : folder.find_last_of('\\'));
+  }
+  return folder + "\\LVXMLRUN.EXE";
+}
+
+}  // namespace
+
+bool XmlOutputProgramExists() { return FileExists(XmlOutputProgram()); }
 
 void RunXmlOutputProgram() {
   if (!XmlOutputProgramExists()) return;
-  RunCommandLine(ShortStr("\"" + InCurrentFolder("LVXMLRUN.EXE") + "\" /A /T=AUTO"));
+  RunCommandLine(ShortStr("\"" + XmlOutputProgram() + "\" /A /T=AUTO"));
 }
 
 std::string InfoFilePath(const char* name) {

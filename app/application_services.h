@@ -14,8 +14,10 @@
 // sets the database folder; the file is deleted once read.
 void ReadStartInf();
 
-// LVXMLRUN.EXE in the current folder; command 50022 starts it by its full
-// name with "/A /T=AUTO".
+// LVXMLRUN.EXE in the program's folder (XmlOutputProgramFolder instead when
+// set, for tests); command 50022 starts it by its full name with
+// "/A /T=AUTO".
+extern std::string XmlOutputProgramFolder;
 bool XmlOutputProgramExists();
 void RunXmlOutputProgram();
 

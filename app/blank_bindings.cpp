@@ -8,6 +8,8 @@
 #include "app/recent_lists.h"
 #include "app/shell_options.h"
 #include "blanks/list/blank_list_hooks.h"
+#include "core/std_fonts.h"
+#include "ui/log_font.h"
 #include "blanks/model/blank_neighbours.h"
 #include "blanks/model/format_versions.h"
 #include "reports/page_setup.h"
@@ -30,6 +32,12 @@ void BindBlankNeighbours()
         return TCompileOptionWords{{settings.CodeOptions, settings.CodeBufferCapacity, settings.ParameterBlockSize}};
     };
     BlankNeighbours.DefaultPageSetup = [] { return TPageSetupRecord(PageSetupToBytes(ProgramPageSetup)); };
+    // New blanks take the program's documents font.
+    BlankNeighbours.DocumentFont = [] {
+        TLogFont16 font;
+        LogFontToLogFont16(StdFontRecs[sfDocs], font);
+        return TBlankFontRecord(LogFont16ToBytes(font));
+    };
     BlankNeighbours.FirstBlankFolder = [] { return FirstOf(GetBlankPath); };
     BlankNeighbours.FirstArchiveFolder = [] { return FirstOf(GetArchivePath); };
     BlankNeighbours.FixedPitchFontsOnly = [] {

@@ -5,6 +5,7 @@
 #include "core/res_text.h"
 #include "script/compiler/constants.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/script_module.h"
 
@@ -48,8 +49,10 @@ bool EvaluateCalcValue(const ShortStr& text, std::string_view moduleName, bool s
   bool ok = false;
   value.Clear();
   type = TypeNone;
-  // A peer's request may come while a script runs: its line stays.
+  // A peer's request may come while a script runs: its line and its abort
+  // flag (which the evaluation's frame clears) stay.
   const auto savedLineNo = SourceLineNo;
+  const bool savedAbort = ScriptAbortFlag;
   try {
     module = CreateScriptModule(nullptr, moduleName, ModuleKindCompiler, nullptr);
     if (module) {
@@ -61,6 +64,7 @@ bool EvaluateCalcValue(const ShortStr& text, std::string_view moduleName, bool s
     ok = false;
   }
   SourceLineNo = savedLineNo;
+  ScriptAbortFlag = savedAbort;
   if (!ok) message = quiet.FirstText();
   DisposeObject(module);
   return ok;

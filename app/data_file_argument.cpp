@@ -17,9 +17,11 @@ bool OpenDataFileArgument(const ShortStr& name) {
   ShortStr extension;
   GetFileExt(name, extension);
   if (SameExtension(extension, "SHP")) return LoadDataFile(name, kDataOlderFile, false);
-  // The name goes to the script as a constant, never spliced in.
-  if (TAppHookEntry* entry = GetAppHookEntry(HookAcceptFile))
-    return CallAppHook(nullptr, entry, ShortStr(ScriptStringConstant(name.Str())));
+  // The name goes to the script as a constant, never spliced in; the
+  // routine's answer says whether it took the file.
+  if (TAppHookEntry* entry = GetAppHookEntry(HookAcceptFile);
+      entry != nullptr && CallAppHookWithText(nullptr, entry, ShortStr(ScriptStringConstant(name.Str()))))
+    return true;
   ShowErrorBox(nullptr, (FormatShort1(LoadResString(kTextFileNotTaken), ShortStr("SHP")) + " " + name.View()).View());
   return false;
 }

@@ -1,7 +1,9 @@
-// What the document editors ask of the shell: the edit popup, help, find
-// in files, printing, the pictures of buttons (the plug-in's images), the
-// viewer of the blank editor's F9 and its archive lookup; the other entries
-// of their hook table wait for the parts that serve them.
+// What the document editors ask of the shell: the edit popup, help (also
+// on a word), find in files, the links under the caret, printing, the
+// pictures of buttons (the plug-in's images), the viewer of the blank
+// editor's F9 and its archive lookup, the program's options word and the
+// extension actions with their keys. Their menu command sets are bound in
+// menu_set_bindings.cpp.
 #include "app/editor_bindings.h"
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/file_options.h"
 #include "app/menu_operations.h"
 #include "app/office_detection.h"
+#include "app/recent_lists.h"
 #include "app/script_programs.h"
 #include "app/shell_options.h"
 #include "app/help_system.h"
@@ -37,6 +40,7 @@
 #include "editors/program_set_export.h"
 #include "editors/source_opening.h"
 #include "editors/text_exchange.h"
+#include "editors/text_doc_kind.h"
 #include "editors/text_doc_kinds.h"
 #include "editors/adv_edit_frame.h"
 #include "editors/textpane_binding.h"
@@ -67,6 +71,10 @@ void BindEditorHooks() {
   LibEditorServices.CompileAndRun = [](HWND owner, const std::string& file, const std::string& name) {
     return CompileAndRunSource(owner, ShortStr(file), ShortStr(name), false);
   };
+  RememberOpenedSource = [](const std::string& path) { AddRecentSource(path); };
+  LibEditorServices.CheckLibrary = [](HWND owner, const std::string& file) {
+    return CompileLibraryAndReport(owner, ShortStr(file));
+  };
   // Script files keep their code page in their file options.
   LibEditorServices.EditFileOptions = [](HWND owner, bool sourceProgram, const std::string& file, bool& windows) {
     return sourceProgram ? EditSourceFileOptions(owner, ShortStr(file), windows)
@@ -90,6 +98,7 @@ void BindEditorHooks() {
   };
   EditorHooks.Popup = [](TUniversalEditor& editor, POINT screen) { ShowEditPopupMenu(editor.HWnd, screen); };
   EditorHooks.Help = [](int context) { RunHelpCommand(static_cast<int16_t>(context)); };
+  EditorHooks.HelpOnWord = [](const std::string& word) { ShowKeywordHelp(word.c_str()); };
   EditorHooks.FindInFiles = [](const std::string& word) {
     TAccountingApp* app = AccountingApp();
     FindInFiles(app != nullptr ? app->MainFrame() : nullptr, ShortStr(word));
@@ -119,6 +128,10 @@ void BindEditorHooks() {
   };
   EditorHooks.OpenRoutine = [](const std::string& librarySource, const std::string& routine, bool ownDocument) {
     OpenRoutineLink(MainWindowHandle(), ShortStr(librarySource), ShortStr(routine), ownDocument);
+  };
+  // A word outside quotes names a variable of the document's own library.
+  EditorHooks.OpenOperation = [](const std::string& word, const std::string& librarySource) {
+    OpenVariableLink(MainWindowHandle(), ShortStr(librarySource), ShortStr(word), true);
   };
   EditorHooks.OpenInExplorer = [](const std::string& path) { OpenInExplorer(ShortStr(path)); };
   EditorHooks.Print = [](TUniversalEditor& editor, bool withDialog) {
@@ -183,11 +196,15 @@ void BindEditorHooks() {
     FindArchiveFile(ShortStr(file), true, found);
     return found.Str();
   };
-  BlankEditorHooks.RunExtAction = [](HWND window, uint16_t command, const std::string& fileName,
+  BlankEditorHooks.RunExtAction = [](HWND window, int kind, uint16_t command, const std::string& fileName,
                                      const std::string& section, const std::string& title) {
-    const std::string call = BlankEditorExtActionCall(command, fileName, section, title);
+    const std::string call = BlankEditorExtActionCall(kind, command, fileName, section, title);
     if (!call.empty()) RunProgramByName(window, ShortStr(call));
   };
+  BlankEditorHooks.RunShortcut = &ExecExtActionShortcut;
+  // The blank editor reads the program's option word: fixed-pitch document
+  // fonts, the question about repeated output fields.
+  BlankEditorHooks.BlankOptions = [] { return std::uint32_t(ShellSettings.ProgramOptions.OptionFlags); };
   BlankEditorHooks.RunSourceTextAction = [](HWND window, uint16_t command, const std::string& fileName, int line,
                                             int column) {
     RunSourceTextExtAction(window, command, fileName, line, column);
@@ -202,11 +219,14 @@ void BindTextPaneShell() {
     const TPositionRecord place{record->DocumentPath, record->Column, record->Line};
     return RunPluginRpOperation(operation, &place, value);
   };
-  TextPaneShell.CreateMenuSet = [](int set, HWND owner) -> std::unique_ptr<TViewCommandSet> {
-    TMenuSetState state;
-    state.UndoItems = true;
-    state.CompileEnabled = true;
-    return CreateWindowMenuSet(set, owner, state);
+  // The outside editor has undo; the kind tells the compile state when the set turns on.
+  TextPaneShell.CreateMenuSet = [](int set, HWND owner, TTextDocKind& kind) -> std::unique_ptr<TViewCommandSet> {
+    return CreateWindowMenuSet(set, owner, [&kind] {
+      TMenuSetState state;
+      state.UndoItems = true;
+      state.CompileEnabled = kind.CompileItemsEnabled();
+      return state;
+    });
   };
   TextPaneShell.SetMenuItemText = [](TViewCommandSet& set, uint16_t command, const std::string& text) {
     static_cast<TExtActionMenu&>(set).SetMenuItemTextDeep(command, text);

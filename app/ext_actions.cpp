@@ -127,10 +127,10 @@ std::string SourceTextExtActionCall(uint16_t command, const std::string& file, i
   return call;
 }
 
-std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileName, const std::string& section,
+std::string BlankEditorExtActionCall(int kind, uint16_t command, const std::string& fileName, const std::string& section,
                                      const std::string& title) {
   std::string macro;
-  if (!ExtActionMacro(kExtBlankEditor, command, macro)) return "";
+  if (!ExtActionMacro(kind, command, macro)) return "";
   return macro + "(" + Quoted(fileName) + "," + Quoted(section) + "," + Quoted(title) + ")";
 }
 

@@ -53,9 +53,10 @@ bool ExecExtActionShortcut(HWND window, int kind, uint16_t key);
 // command has no action.
 std::string SourceTextExtActionCall(uint16_t command, const std::string& file, int b, int c);
 std::string LogViewExtActionCall(uint16_t command, const std::string& file, const std::string& text, int c, int d);
-// The blank editor's call: the blank file's name part, its section and its
-// title, each a quoted script text.
-std::string BlankEditorExtActionCall(uint16_t command, const std::string& fileName, const std::string& section,
+// The call of the blank editor's (kind 4) or the blank view's (kind 3)
+// action: the blank file's name part, its section and its title, each a
+// quoted script text.
+std::string BlankEditorExtActionCall(int kind, uint16_t command, const std::string& fileName, const std::string& section,
                                      const std::string& title);
 // The call of a report window's action (journal, chart of accounts): the
 // macro with the arguments as given; empty when the command has none.

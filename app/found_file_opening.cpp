@@ -10,6 +10,7 @@
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/script_programs.h"
+#include "app/window_menu_sets.h"
 #include "blanks/editor/blank_editor_openers.h"
 #include "blanks/editor/universal_editor.h"
 #include "blanks/search/blank_search.h"
@@ -237,5 +238,7 @@ void BindFoundFileEntries()
         OpenFileByName(name, 0, nullptr, showInShell);
     };
     FoundFileEntries.BlankSearchProvider = &BlankSearchProvider();
+    // The window left behind marks its place with the plug-in first.
+    FoundFileEntries.SendActiveChildAction7 = &SendMarkToActiveChild;
     FoundFileEntries.ShowGuideTopic = [](const ShortStr& topic) { GuideHelpByName(topic.Str().c_str(), nullptr); };
 }

@@ -26,7 +26,9 @@
 #include "app/help_system.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/menu_set_bindings.h"
 #include "app/reporting_periods.h"
+#include "app/script_message_window.h"
 #include "app/script_system_services.h"
 #include "app/shell_options.h"
 #include "app/legal_reference.h"
@@ -106,6 +108,7 @@ std::uint32_t PluginLibraryFileOptions(const ShortStr& relativeName) {
 
 void BindFrameworkServices() {
     BindEditorHooks();
+    BindScriptMessageWindow();
     BindFoundFileEntries();
     BindTypicalOperations();
     BindCompileProgressWindow();
@@ -134,8 +137,9 @@ void BindFrameworkServices() {
     AccountingWindowHooks.CopyChartFromDatabase = MergeOtherDatabaseCommand;
     ReportExtActions = {RunReportExtAction, RunReportExtActionOverCode, RunReportExtActionOverTexts,
                         ExecExtActionShortcut};
-    ChartWorkingPeriod = GetCurrentPeriod;
-    StatementWorkingPeriod = GetCurrentPeriod;
+    BindWindowMenuSets();
+    ChartWorkingPeriod = GetWorkPeriod;
+    StatementWorkingPeriod = GetWorkPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
     AccountWindowShell.OptionsWord = [] {
         const uint8_t* word = ShellSettings.ProgramOptions.Kept0;

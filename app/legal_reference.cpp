@@ -124,10 +124,21 @@ bool LoadLegalRefSettings(const ShortStr& iniFile) {
 
 void LegalRefInit() { Ref.LinkAvailable = Ref.UseExecutable || GlinkAvailable(); }
 
+std::string LegalLibraryFolder;
+
 void GlinkPath(std::string& out) {
-  ShortStr full;
-  ExpandPath(ShortStr(kGlinkName), full);
-  out = full.Str();
+  // Beside the program, never from the current folder, where any file of
+  // that name would be loaded into the program.
+  std::string folder = LegalLibraryFolder;
+  if (folder.empty()) {
+    char program[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    ShortStr programFolder;
+    ExtractDirPart(ShortStr(program), programFolder);
+    folder = programFolder.Str();
+  }
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  out = folder + kGlinkName;
 }
 
 bool GlinkAvailable() {

@@ -16,6 +16,9 @@
 // empty); answers whether the link can be used.
 bool LoadLegalRefSettings(const ShortStr& iniFile = ShortStr());
 void LegalRefInit();
+// GLINK32.DLL in the program's folder, or in LegalLibraryFolder when that
+// is set (tests).
+extern std::string LegalLibraryFolder;
 void GlinkPath(std::string& out);
 bool GlinkAvailable();
 // True when the link is usable (after LegalRefInit).

@@ -176,6 +176,8 @@ void TMainWindow::OnCommand(TMessage& msg) {
       return;
     default: break;
   }
+  // A toolbar button is its menu command (the control names itself in lParam).
+  if (Toolbar && msg.LParam != 0 && reinterpret_cast<HWND>(msg.LParam) == Toolbar->Handle()) msg.LParam = 0;
   // Control notifications and the standard Exit take the framework's way.
   if (msg.LParam != 0 || id == cmExit) {
     TMdiFrameWindow::OnCommand(msg);

@@ -147,7 +147,7 @@ bool OpenAccountWindowByName(const ShortStr& windowName, const ShortStr& account
     window = OpenBalanceStatement(ShortStr(), 1);
   else if (is(14479)) {
     DayNumber first = 0, after = 0;
-    GetCurrentPeriod(first, after);
+    GetWorkPeriod(first, after);
     return OpenFundsMovementWindow(account, ShortStr(), ShortStr(), first, after - 1, 0, 0) != nullptr;
   } else {
     return false;

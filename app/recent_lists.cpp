@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "app/accounting_app.h"
+#include "app/data_folders.h"
+#include "app/env_plugin_files.h"
+#include "app/script_programs.h"
 #include "app/main_window.h"
 #include "app/shell_services.h"
 #include "app/menu_actions.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr uint16_t kFirstRecentTypicalOperation = 21500, kOperationsPopup = 12101;
 constexpr uint16_t kFirstRecentBlank = 21600, kFirstRecentSource = 21620, kNoRecentSource = 21630;
 constexpr uint16_t kTextNoRecentSources = 15283;
+constexpr uint16_t kTextSourceTitle = 22027;
 
 // The stored keys and the menu commands hold ten: a larger maximum from the
 // INI file is taken as ten, so nothing kept in memory is lost on save.
@@ -218,8 +222,33 @@ bool AddRecentBlank(const std::string& title, const std::string& file) {
   return true;
 }
 
+namespace {
+
+// The folder a source's name is kept relative to, by its kind: typical
+// operations, script sources, else libraries; made absolute.
+ShortStr SourceKindFolder(const ShortStr& file) {
+  ShortStr extension, folder;
+  GetFileExt(file, extension);
+  extension = UpperShort(extension);
+  if (extension == ShortStr("TOP"))
+    GetTypicalOpsPath(folder);
+  else if (extension == ShortStr("SRC"))
+    folder = SourceFolder();
+  else
+    GetLibraryPath(folder);
+  ShortStr absolute;
+  ExpandPath(folder, absolute);
+  return absolute;
+}
+
+}  // namespace
+
 void AddRecentSource(const std::string& file) {
-  if (!RecentSources().Add(file, true)) return;
+  // Kept relative to its kind's folder, so that the list follows a moved
+  // installation; as given when the plug-in cannot make it so.
+  ShortStr name(file), relative;
+  if (PluginGetRelPath(SourceKindFolder(name), name, relative) && !relative.Empty()) name = relative;
+  if (!RecentSources().Add(name.Str(), true)) return;
   RebuildRecentSourcesMenu();
   SaveRecentSources();
 }
@@ -243,15 +272,22 @@ bool OpenRecentSource(uint16_t command) {
   size_t index = command - kFirstRecentSource;
   const std::vector<std::string>& items = RecentSources().Items;
   if (index >= items.size()) return false;
-  ShortStr name(items[index]);
+  ShortStr name(items[index]), absolute;
+  if (PluginGetAbsPath(SourceKindFolder(name), name, absolute) && !absolute.Empty()) name = absolute;
   if (!FileExistsShort(name)) {
     ShowErrorBox(nullptr, (LoadResString(kTextFileNotFound) + " " + name.View()).View());
     return false;
   }
-  // Typical-operations files open in their own editor.
+  // Used again: it moves to the end of the list.
+  AddRecentSource(name.Str());
+  // Typical-operations files open in their own editor, sources as library
+  // sources titled for compiling.
   ShortStr extension;
   GetFileExt(name, extension);
-  if (UpperShort(extension) == ShortStr("TOP")) return OpenTypicalOpsWindow(name.Str(), nullptr);
+  extension = UpperShort(extension);
+  if (extension == ShortStr("TOP")) return OpenTypicalOpsWindow(name.Str(), nullptr);
+  if (extension == ShortStr("SRC"))
+    return OpenLibrarySource(name.Str(), LoadResString(kTextSourceTitle).Str(), nullptr);
   return OpenSourceFile(name.Str(), nullptr);
 }
 

@@ -38,6 +38,10 @@ bool GetCurrentPeriod(DayNumber& first, DayNumber& after) {
   return GetPeriodOfKind(ShellSettings.PeriodOptions.PeriodKind, first, after);
 }
 
+bool GetWorkPeriod(DayNumber& first, DayNumber& after) {
+  return GetPeriodOfKind(1, first, after);
+}
+
 void SetWorkingPeriod(DayNumber first, DayNumber after) {
   ShellSettings.JournalOptions.PeriodFirst = first;
   ShellSettings.JournalOptions.PeriodAfter = after;

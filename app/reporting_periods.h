@@ -14,6 +14,10 @@
 
 bool GetPeriodOfKind(int kind, DayNumber& first, DayNumber& after);
 bool GetCurrentPeriod(DayNumber& first, DayNumber& after);
+// The work period of the reports (statements, the chart's balances, record
+// windows): the reporting period of the journal's settings, which the
+// working period dialog sets, whatever the settings' period kind; true.
+bool GetWorkPeriod(DayNumber& first, DayNumber& after);
 // The working period of the journal's settings (first day, day after).
 void SetWorkingPeriod(DayNumber first, DayNumber after);
 void CurrentPeriodCaption(ShortStr& out);

@@ -30,6 +30,9 @@ constexpr uint16_t kTextEndKeyword = 17073;
 constexpr uint16_t kTextImportKeyword = 17127;
 constexpr uint16_t kTextLibraryCheckSource = 22315;
 constexpr uint16_t kTextFileNotFound = 12023;
+constexpr uint16_t kTextLibraryChecked = 22316;
+// The editor's check (bit 4 of the compile options).
+constexpr uint32_t kLibraryCheckFromEditor = 4;
 constexpr uint32_t kShellLoadFlag = 4;
 constexpr uint32_t kShellSaveFlag = 4;
 constexpr uint32_t kLibraryScanOptions = 0x1C0;
@@ -84,7 +87,7 @@ std::unique_ptr<Compiler, void (*)(Compiler*)> MakeCompiler() {
 // Without a message window the first serious message of the failed run is
 // shown in an error box, with the file and position it names.
 void ShowFailureBox(HWND) {
-  if (MessageWindowHooks.Open != nullptr) return;
+  if (MessageWindowAvailable()) return;
   const TScriptMessageList& list = ScriptMessages();
   for (size_t i = size_t(std::max(list.FirstNew, 0)); i < list.Messages.size(); ++i) {
     const TScriptMessage& message = *list.Messages[i];
@@ -156,9 +159,16 @@ ShortStr SourceFolder() {
   return folder;
 }
 
+// A relative name lies in the source folder, or else where it names from the
+// current folder: a name resolved once (a walk hands its files on to the
+// single compile) is found again as it is, not in the folder twice over.
 ShortStr ResolveSourcePath(const ShortStr& name) {
-  ShortStr path = IsAbsolutePath(name) ? name : Joined(SourceFolder(), name);
-  return WithExtensionUpper(path, "SRC");
+  ShortStr path = WithExtensionUpper(IsAbsolutePath(name) ? name : Joined(SourceFolder(), name), "SRC");
+  if (!IsAbsolutePath(name) && !FileExistsShort(path)) {
+    ShortStr asGiven = WithExtensionUpper(name, "SRC");
+    if (FileExistsShort(asGiven)) path = asGiven;
+  }
+  return path;
 }
 
 ShortStr ResolveCompiledLibraryPath(const ShortStr& name) {
@@ -193,7 +203,12 @@ bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& m
     if (!FormulaeSourceLines(window, lines)) return false;
   } else {
     // Sources are kept in code page 866 unless their file options say 1251.
-    if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) return false;
+    if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) {
+      // Said where every compile failure is said (the message list, the
+      // compile log), not left for the caller to guess.
+      ReportCompileError(nullptr, LoadResString(kTextFileNotFound) + " " + source.View());
+      return false;
+    }
   }
   auto compiler = MakeCompiler<TShellCompiler>();
   if (!compiler) return false;
@@ -226,7 +241,7 @@ bool CompileSourceRequest(const ShortStr& path) {
     // is (the message list and its log, a box without a message window).
     const ShortStr text = LoadResString(kTextFileNotFound) + " " + source.View();
     ReportCompileError(nullptr, text);
-    if (MessageWindowHooks.Open == nullptr) ShowErrorBox(nullptr, text.View());
+    if (!MessageWindowAvailable()) ShowErrorBox(nullptr, text.View());
     return false;
   }
   ShortStr moduleName;
@@ -284,6 +299,14 @@ bool CheckLibraryRoutines(HWND, const ShortStr& library, uint32_t options) {
     check->Routine = &routine;
     if (!CompileLibraryCheck(*check, library, options | kRoutineCheckOptions)) return false;
   }
+  return true;
+}
+
+bool CompileLibraryAndReport(HWND window, const ShortStr& library) {
+  if (!CheckLibraryRoutines(window, library, kLibraryCheckFromEditor)) return false;
+  ShortStr text = FormatShort1(LoadResString(kTextLibraryChecked), library);
+  text.CutAt(255);
+  ShowInfoBox(WindowObjectFromHandle(window), text.View());
   return true;
 }
 

@@ -52,6 +52,9 @@ bool CompileAndRunSource(HWND window, const ShortStr& name, const ShortStr& modu
 bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr& sourceFile,
                         const ShortStr& moduleName);
 bool CheckLibraryRoutines(HWND window, const ShortStr& library, uint32_t options);
+// The library editor's check: every routine of the file, a box naming the
+// file when all compiled (the messages say what did not).
+bool CompileLibraryAndReport(HWND window, const ShortStr& library);
 // A compiled program by its file (outside the compiled-programs folder), or
 // a source by its name, compiled first when its compiled program is
 // missing, or as old as or older than its source or a library it names.

@@ -32,9 +32,10 @@ class TSettingsPage : public TDialog {
     TNumberField* f = TNumberField::CreateRanged(this, column, line, length, minimum, maximum, false);
     return f && AddControl(f, caption.empty() ? nullptr : caption.c_str()) ? f : nullptr;
   }
-  TComboField* List(int column, int line, uint16_t caption, TStringNode* items) {
+  // The caption above the list, or beside it on its left.
+  TComboField* List(int column, int line, uint16_t caption, TStringNode* items, bool captionBeside = false) {
     TComboField* f = TComboField::CreateDropDownList(this, column, line, items);
-    return f && AddControl(f, caption ? Text(caption).c_str() : nullptr) ? f : nullptr;
+    return f && AddControlEx(f, caption ? Text(caption).c_str() : nullptr, captionBeside, 0, true) ? f : nullptr;
   }
   TGridCheckBox* Check(int column, int line, const std::string& caption) {
     TGridCheckBox* c = TGridCheckBox::Create(this, caption.c_str(), column, line);

@@ -122,8 +122,9 @@ class TJournalPage : public TSettingsPage {
     if (!Shown || !Radios(2, 11, 14568, {14569, 14570, 14571}) || !Checks(43, 2, 14573, {14574, 14575}) ||
         !Checks(43, 6, 14576, {14577, 14578}) || !Number(43, 10, 2, 1, 10, Text(14572)))
       return false;
-    if (!List(52, 12, 15316, ResTextList({14000, 15317, 15318})) ||
-        !List(52, 13, kTextJournalRowsStyle, ResTextList({14000, 15317, 15318})))
+    // Lists on consecutive lines: their captions stand beside them.
+    if (!List(52, 12, 15316, ResTextList({14000, 15317, 15318}), true) ||
+        !List(52, 13, kTextJournalRowsStyle, ResTextList({14000, 15317, 15318}), true))
       return false;
     return Frame(15315, 42, 11, 34, 4);
   }

@@ -5,26 +5,38 @@
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
 #include "app/recent_lists.h"
+#include "app/script_programs.h"
 #include "editors/source_opening.h"
 #include "core/message_box.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "outside/lvlocale/lvlocale.h"
 #include "ui/application_base.h"
+#include "ui/file_dialogs.h"
 #include "ui/service_pending.h"
 
 namespace {
 
-constexpr uint16_t kTextOpenSourceTitle = 14754;
+constexpr uint16_t kTextOpenSourceTitle = 22182, kTextAllFiles = 14757, kTextSourceFiles = 22183,
+                   kTextSourceEditorTitle = 22027;
 
 }  // namespace
 
 void ReadDeploySettings() { InitStartFolder(); }
 
 void OpenSourceFileCommand() {
-  std::string path;
-  if (!ChooseLibrarySource(nullptr, std::string(LoadResString(kTextOpenSourceTitle).View()), path)) return;
-  AddRecentSource(path);
-  OpenSourceFile(path, nullptr);
+  // The source filter is added last so that it is listed first.
+  TStringNode* filters = AddFileFilter(LoadResString(kTextAllFiles), ShortStr("*"), nullptr);
+  filters = AddFileFilter(LoadResString(kTextSourceFiles), ShortStr("SRC"), filters);
+  int filterIndex = 1;
+  ShortStr name = ResolveSourcePath(ShortStr("*"));
+  if (!RunFileDialog(nullptr, LoadResString(kTextOpenSourceTitle), filters, filterIndex, fdOpenOrCreate, name)) return;
+  ShortStr path;
+  ExpandPath(name, path);
+  path = UpperShort(path);
+  AddRecentSource(path.Str());
+  OpenLibrarySource(path.Str(), LoadResString(kTextSourceEditorTitle).Str(), nullptr);
 }
 
 void ShowAboutBox(HWND mainWindow) {

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/date_text.h"
 #include "core/day_seconds.h"
 #include "core/number_text.h"
@@ -15,13 +19,27 @@ constexpr const char* kNoLoad = "<NO LOAD>";
 constexpr const char* kNoSave = "<NO SAVE>";
 
 std::string Read(const TTypicalOpArchive& archive, std::string_view key, const char* fallback) {
-  char buffer[256] = {};
+  char buffer[512] = {};
   const DWORD length = GetPrivateProfileStringA(archive.Section.c_str(), std::string(key).c_str(), fallback, buffer,
                                                 sizeof buffer, archive.Path.c_str());
   return std::string(buffer, std::min<DWORD>(length, 255));
 }
 
 std::string Upper(const std::string& text) { return UpperShort(ShortStr(text)).Str(); }
+
+// The profile functions drop the blanks around a value and one pair of
+// quotes enclosing it: a text kept in quotes reads back as it was.
+std::string QuotedForTheFile(const std::string& text) { return '"' + text + '"'; }
+
+// The fewest digits that read back as the same number.
+std::string NumberText(long double x) {
+  char buffer[64] = {};
+  for (int digits = 1; digits <= 21; ++digits) {
+    __mingw_snprintf(buffer, sizeof buffer, "%.*Lg", digits, x);
+    if (!std::isfinite(x) || std::strtold(buffer, nullptr) == x) break;
+  }
+  return buffer;
+}
 
 // Texts that would break the file's lines or sections are kept out.
 bool FitsTheFile(std::string_view text, bool section) {
@@ -86,15 +104,17 @@ bool TipOpArchiveStore(const TTypicalOpArchive& archive, std::string_view key, c
                        ValueType type) {
   if (Upper(Read(archive, key, "")) == kNoSave) return false;
   ShortStr text;
+  std::string stored;
   switch (type) {
-    case TypeNumber: FloatToTextEx(kFreeWidth, 0, 6, double(value.Number()), 0, false, text); break;
-    case TypeString: text = value.Text; break;
+    case TypeNumber: stored = NumberText(value.Number()); break;
+    case TypeString: text = value.Text; stored = QuotedForTheFile(text.Str()); break;
     case TypeDate: DayNumberToDateText(value.Date(), text); break;
     case TypeLogical: text = ShortStr(value.Logical() ? "TRUE" : "FALSE"); break;
     case TypeTime: FormatTimeByPicture(ShortStr("hh:mm:ss"), value.Time(), text); break;
     default: return false;
   }
-  if (!FitsTheFile(text.View(), false)) return false;
-  return WritePrivateProfileStringA(archive.Section.c_str(), std::string(key).c_str(), text.Str().c_str(),
+  if (stored.empty()) stored = text.Str();
+  if (!FitsTheFile(stored, false)) return false;
+  return WritePrivateProfileStringA(archive.Section.c_str(), std::string(key).c_str(), stored.c_str(),
                                     archive.Path.c_str()) != FALSE;
 }

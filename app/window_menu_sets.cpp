@@ -159,8 +159,8 @@ bool Bit(uint16_t options, uint16_t bit) { return (options & bit) != 0; }
 
 class TWindowMenuSet : public TExtActionMenu {
  public:
-  TWindowMenuSet(int set, HWND owner, const TMenuSetState& state)
-      : TExtActionMenu(owner), Set(set), State(state) {}
+  TWindowMenuSet(int set, HWND owner, TMenuSetStateSource source)
+      : TExtActionMenu(owner), Set(set), StateSource(std::move(source)) {}
   // Restores the popup while this set's own operations still exist.
   ~TWindowMenuSet() override { Deactivate(); }
   bool Attach() { return AttachToPopup(); }
@@ -194,6 +194,7 @@ class TWindowMenuSet : public TExtActionMenu {
 
   int Set;
   TMenuSetState State;
+  TMenuSetStateSource StateSource;  // asked at every activation
   uint16_t Options = 0;  // the text editor's option word at activation
   std::vector<TTakenItem> Taken;
 };
@@ -207,6 +208,7 @@ void TWindowMenuSet::TakeOut(uint16_t command) {
 
 void TWindowMenuSet::PreparePopup() {
   Options = ShellSettings.ProgramOptions.EditorOptions;
+  State = StateSource ? StateSource() : TMenuSetState{};
   Taken.clear();
   if (!TakesStandardItems()) return;
   if (Set != kSetLogView) {
@@ -438,8 +440,12 @@ void TWindowMenuSet::InsertItems() {
 }  // namespace
 
 std::unique_ptr<TExtActionMenu> CreateWindowMenuSet(int set, HWND owner, const TMenuSetState& state) {
+  return CreateWindowMenuSet(set, owner, [state] { return state; });
+}
+
+std::unique_ptr<TExtActionMenu> CreateWindowMenuSet(int set, HWND owner, TMenuSetStateSource state) {
   if (set < kSetBlankChooser || set > kSetRecordList) return nullptr;
-  auto menu = std::make_unique<TWindowMenuSet>(set, owner, state);
+  auto menu = std::make_unique<TWindowMenuSet>(set, owner, std::move(state));
   if (!menu->Attach()) return nullptr;
   return menu;
 }

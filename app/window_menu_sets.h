@@ -31,6 +31,7 @@ class TExtActionMenu : public TViewCommandSet {
   void SetActive(bool on) { on ? Activate() : Deactivate(); }
   bool IsActive() const { return Active; }
   HMENU Popup() const { return PopupHandle; }
+  HMENU MenuPopup() const override { return PopupHandle; }
   HWND Owner() const { return OwnerWindow; }
   int Count(int point) const { return Counts[point]; }
 
@@ -44,7 +45,7 @@ class TExtActionMenu : public TViewCommandSet {
   bool InSubmenu() const { return Submenu != nullptr; }
 
   // The item of a command in the popup and in its direct submenus.
-  void SetMenuItemTextDeep(uint16_t command, const std::string& text);
+  void SetMenuItemTextDeep(uint16_t command, const std::string& text) override;
   void CheckMenuItemDeep(uint16_t command, bool checked) override;
   // The popup itself.
   int PositionOf(uint16_t command) const;
@@ -105,6 +106,10 @@ struct TMenuSetState {
 // Nil when the main menu has no Edit popup; the window then runs without
 // menu items of its own.
 std::unique_ptr<TExtActionMenu> CreateWindowMenuSet(int set, HWND owner, const TMenuSetState& state = {});
+// The same for a window whose state changes while it lives (a blank read
+// again, another user logged in): the set asks for it whenever it turns on.
+using TMenuSetStateSource = std::function<TMenuSetState()>;
+std::unique_ptr<TExtActionMenu> CreateWindowMenuSet(int set, HWND owner, TMenuSetStateSource state);
 
 // The plug-in's remembered positions shown in the positions submenu.
 struct TRememberedPosition {

@@ -11,7 +11,10 @@
 #include "core/code_page.h"
 #include "core/res_text.h"
 #include "editors/box_graph.h"
+#include "script/compiler/field_markup.h"
 #include "script/compiler/lexer.h"
+#include "script/runtime/run_context.h"
+#include "script/runtime/script_module.h"
 
 namespace {
 
@@ -193,6 +196,32 @@ std::vector<TDeclaredField> ScanOutputPlaceholders(const std::vector<std::string
     return found;
 }
 
+std::vector<TDeclaredField> ScanInputDeclarations(const std::vector<std::string>& lines)
+{
+    std::vector<TDeclaredField> found;
+    // The markup reports its errors against a module of its own; a layout
+    // that does not parse declares no input field.
+    TScriptModule* module = CreateScriptModule(nullptr, "", ModuleKindProgram, nullptr);
+    if (module == nullptr)
+        return found;
+    {
+        TMarkedDocument document(module, lines);
+        if (ParseFieldMarkup(document))
+            for (const TFormFieldDescriptor* field : document.Fields) {
+                TDeclaredField declared;
+                declared.Name = std::string(HeapStrView(field->Name));
+                declared.X = field->Column;
+                declared.Y = field->Line;
+                declared.Width = field->Width;
+                declared.Second = field->Length;
+                declared.Type = field->State;
+                found.push_back(std::move(declared));
+            }
+    }
+    DisposeObject(module);
+    return found;
+}
+
 void ConvertDosBlank(TBlankModel& blank)
 {
     std::vector<std::string> lines;
@@ -248,8 +277,8 @@ void ConvertDosBlank(TBlankModel& blank)
         }
     }
 
-    // Input declarations belong to the typical operations' dialog layouts and
-    // are not read here: the placeholders give the fields.
+    for (const TDeclaredField& declared : ScanInputDeclarations(lines))
+        AddField(blank, declared, false, lines);
     for (const TDeclaredField& declared : ScanOutputPlaceholders(lines))
         AddField(blank, declared, true, lines);
 

@@ -14,6 +14,9 @@ namespace {
 
 enum : uint16_t { kTextFormulaeCaption = 10085, kTextFormulaeIcon = 10003 };
 enum : uint16_t { kCmdCompilerSettings = 1009, kCmdCompile = 1012, kCmdSave = 24333, kCmdRun = 50011 };
+enum : uint16_t { kCmdLegalReference = 50016 };
+// The blank editor's extension actions, then the source-text ones.
+enum : uint16_t { kFirstBlankAction = 47450, kLastBlankAction = 47500, kFirstSourceAction = 47501, kLastSourceAction = 47551 };
 
 std::vector<TTextLine> EditorLines(const TTextPaneEditor& editor) {
   std::vector<TTextLine> lines;
@@ -97,19 +100,32 @@ std::string TFormulaeKind::Title(const std::string&) {
   return title;
 }
 
+bool TFormulaeKind::CompileItemsEnabled() { return blank_ != nullptr && BlankUsesCompiler(blank_->Blank.Header); }
+
 std::string TFormulaeKind::IconName() { return std::string(LoadResString(kTextFormulaeIcon).View()); }
 
 bool TFormulaeKind::CommandEnabled(uint16_t command) {
   if (blank_ == nullptr) return false;
+  if (command >= kFirstBlankAction && command <= kLastSourceAction) return true;
   switch (command) {
     case kCmdSave: return (Editor && Editor->IsModified()) || blank_->BlankModified();
     case kCmdRun: case kCmdCompile: case kCmdCompilerSettings: return true;
+    case kCmdLegalReference: return blank_->HasLegalReference;
     default: return false;
   }
 }
 
 bool TFormulaeKind::HandleCommand(uint16_t command) {
   if (blank_ == nullptr) return false;
+  if ((command >= kFirstBlankAction && command <= kLastBlankAction) || command == kCmdLegalReference)
+    return blank_->HandleCommand(command);
+  if (command >= kFirstSourceAction && command <= kLastSourceAction) {
+    // The caret place counts from 1.
+    if (BlankEditorHooks.RunSourceTextAction && Editor)
+      BlankEditorHooks.RunSourceTextAction(Frame ? Frame->HWnd : nullptr, command, blank_->FileName,
+                                           Editor->CaretLine() + 1, Editor->CaretColumn() + 1);
+    return true;
+  }
   switch (command) {
     case kCmdCompilerSettings: blank_->EditCompilerSettings(); return true;
     case kCmdCompile: blank_->RunInViewer(false); return true;

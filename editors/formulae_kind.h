@@ -19,6 +19,8 @@ class TFormulaeKind : public TTextDocKind {
   std::string IconName() override;
   uint16_t HelpContext() override { return 1231; }
   int ActionMenuSet() override { return 9; }
+  // The blank's compile items while the blank uses the compiler.
+  bool CompileItemsEnabled() override;
   bool CommandEnabled(uint16_t command) override;
   bool HandleCommand(uint16_t command) override;
   void KeyPressed(WPARAM key) override;

@@ -6,7 +6,6 @@
 #include "core/res_text.h"
 #include "editors/highlight_painter.h"
 #include "editors/program_set_export.h"
-#include "editors/text_pane_shell.h"
 #include "script/compiler/compiled_library.h"
 #include "script/runtime/name_items.h"
 
@@ -34,34 +33,10 @@ TLibEditor::TLibEditor(TWindowBase* parent, bool sourceProgram, const std::strin
     HelpContext = kLibraryEditorHelp;
 }
 
-TLibEditor::~TLibEditor()
-{
-    ActionMenu = nullptr;  // the main menu's popup, not ours
-}
-
 void TLibEditor::AfterCreate()
 {
     TAntiWord::AfterCreate();
-    if (TextPaneShell.CreateMenuSet)
-        MenuSet_ = TextPaneShell.CreateMenuSet(SourceProgram ? 5 : 6, HWnd);
     UpdateCaption();
-}
-
-bool TLibEditor::Dispatch(TMessage& msg)
-{
-    if (msg.Message == WM_DESTROY) {
-        ActionMenu = nullptr;
-        MenuSet_.reset();
-    }
-    const bool handled = TAntiWord::Dispatch(msg);
-    if (MenuSet_ && msg.Message == WM_SETFOCUS) {
-        MenuSet_->Activate();
-        ActionMenu = TextPaneShell.MenuSetPopup ? TextPaneShell.MenuSetPopup(*MenuSet_) : nullptr;
-    } else if (MenuSet_ && msg.Message == WM_KILLFOCUS) {
-        ActionMenu = nullptr;
-        MenuSet_->Deactivate();
-    }
-    return handled;
 }
 
 std::string TLibEditor::NamePart() const
@@ -84,8 +59,13 @@ bool TLibEditor::HandleCommand(uint16_t command)
 {
     switch (command) {
     case cmCompileSource:
-        if (SourceProgram && LibEditorServices.CompileSource)
-            LibEditorServices.CompileSource(HWnd, FileName, NamePart());
+        if (SourceProgram) {
+            if (LibEditorServices.CompileSource)
+                LibEditorServices.CompileSource(HWnd, FileName, NamePart());
+        } else if (LibEditorServices.CheckLibrary && (!Document.Modified || Save())) {
+            // The check reads the file: what is typed is saved first.
+            LibEditorServices.CheckLibrary(HWnd, FileName);
+        }
         return true;
     case cmCompileAndRun:
         if (SourceProgram && LibEditorServices.CompileAndRun)
@@ -110,16 +90,12 @@ bool TLibEditor::HandleCommand(uint16_t command)
 bool TLibEditor::CommandEnabled(uint16_t command)
 {
     switch (command) {
-    case cmCompileAndRun:
-    case cmCompileSource: return SourceProgram;
+    case cmCompileAndRun: return SourceProgram;
+    // A library is checked routine by routine.
+    case cmCompileSource: return SourceProgram || LibEditorServices.CheckLibrary != nullptr;
     case cmChooseRoutine: return !SourceProgram;
     case cmExportProgramSet: return true;
     case cmFileOptions: return LibEditorServices.EditFileOptions != nullptr;
-    case cmAction4:
-        // The plug-in's positions first become the set's items.
-        if (MenuSet_ && TextPaneShell.RefreshPositions)
-            TextPaneShell.RefreshPositions(*MenuSet_);
-        return TAntiWord::CommandEnabled(command);
     default: return TAntiWord::CommandEnabled(command);
     }
 }

@@ -25,6 +25,8 @@ enum : uint16_t {
 struct TLibEditorServices {
     bool (*CompileSource)(HWND owner, const std::string& file, const std::string& name) = nullptr;
     bool (*CompileAndRun)(HWND owner, const std::string& file, const std::string& name) = nullptr;
+    // Checks every routine of a library file; success is told to the user.
+    bool (*CheckLibrary)(HWND owner, const std::string& file) = nullptr;
     // The options dialog of a library or a source program; windowsCodePage
     // comes back from the options kept. False when cancelled.
     bool (*EditFileOptions)(HWND owner, bool sourceProgram, const std::string& file, bool& windowsCodePage) = nullptr;
@@ -42,7 +44,6 @@ extern TLibEditorServices LibEditorServices;
 class TLibEditor : public TAntiWord {
 public:
     TLibEditor(TWindowBase* parent, bool sourceProgram, const std::string& title, const std::string& fileName);
-    ~TLibEditor() override;
 
     bool SourceProgram;
     std::string EditorTitle;
@@ -53,11 +54,9 @@ public:
     void AfterSave() override;
     void AfterLoad() override { UpdateCaption(); }
     void AfterCreate() override;
-    // The main menu's command set (source programs 5, libraries 6) is
-    // active while the editor has the focus; its link items name what the
-    // caret is on.
-    bool Dispatch(TMessage& msg) override;
-    TViewCommandSet* MenuSet() const { return MenuSet_.get(); }
+    // The main menu's command set: source programs 8 (with the compile
+    // state), libraries 6.
+    int ActionMenuSet() const override { return SourceProgram ? 8 : 6; }
     // The frame's title: the editor's title, " - " and the file's name.
     void UpdateCaption();
     // Command 1025: the file's options; a changed code page is saved (when
@@ -65,7 +64,6 @@ public:
     void EditFileOptions();
 
 private:
-    std::unique_ptr<TViewCommandSet> MenuSet_;
     // The file name without its folder.
     std::string NamePart() const;
 };

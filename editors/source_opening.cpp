@@ -139,8 +139,12 @@ bool OpenLibrarySource(const std::string& path, const std::string& title, const 
     return OpenTextFileEditor(path, title, true, position);
 }
 
-bool OpenTextFileEditor(const std::string& path, const std::string& title, bool scriptProgram,
-                        const TTextPosition* position)
+void (*RememberOpenedSource)(const std::string& path) = nullptr;
+
+namespace {
+
+bool OpenSourceWindow(const std::string& path, const std::string& title, bool scriptProgram,
+                      const TTextPosition* position)
 {
     if (!UseOutsideEditor())
         return OpenInLibraryEditor(path, title, scriptProgram, position);
@@ -152,6 +156,17 @@ bool OpenTextFileEditor(const std::string& path, const std::string& title, bool 
     else
         kind = std::make_unique<TLibrarySourceKind>();
     return OpenFileInEditorFrame(std::move(kind), path, position);
+}
+
+}  // namespace
+
+bool OpenTextFileEditor(const std::string& path, const std::string& title, bool scriptProgram,
+                        const TTextPosition* position)
+{
+    const bool opened = OpenSourceWindow(path, title, scriptProgram, position);
+    if (opened && RememberOpenedSource)
+        RememberOpenedSource(path);
+    return opened;
 }
 
 bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool scriptProgram,

@@ -25,6 +25,9 @@ HWND FindTextWindow(const std::string& path);
 // A compiled library (".LVC") is never opened as text: nothing happens and
 // the answer is true.
 bool OpenSourceFile(const std::string& path, const TTextPosition* position);
+// Told of every source or library the text editors open (the shell's
+// recent sources); nil: nothing is remembered.
+extern void (*RememberOpenedSource)(const std::string& path);
 bool OpenLibrarySource(const std::string& path, const std::string& title, const TTextPosition* position);
 bool OpenTextFileEditor(const std::string& path, const std::string& title, bool scriptProgram,
                         const TTextPosition* position);

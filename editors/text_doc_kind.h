@@ -31,6 +31,8 @@ class TTextDocKind {
   virtual uint16_t HelpContext() { return 0; }
   // The main menu's command set of the window (TTextPaneShell); 0: none.
   virtual int ActionMenuSet() { return 0; }
+  // Whether the set's compile items are enabled (asked as it turns on).
+  virtual bool CompileItemsEnabled() { return true; }
   virtual bool UsesColouring() { return true; }
   virtual bool ControlFlag() { return false; }
   virtual bool CommandEnabled(uint16_t) { return false; }

@@ -102,7 +102,8 @@ bool TSourceKindBase::SaveWhenModified() { return Editor && (!Editor->IsModified
 bool TSourceKindBase::CommandEnabled(uint16_t command) {
   if (command >= kCmdFirstSourceAction && command <= kCmdLastSourceAction) return true;
   switch (command) {
-    case cmCompileSource: return SourceProgram();
+    // A library is checked routine by routine.
+    case cmCompileSource: return SourceProgram() || LibEditorServices.CheckLibrary != nullptr;
     case cmChooseRoutine: return !SourceProgram();
     case cmExportProgramSet: return SourceProgram();
     case cmCompileAndRun: return SourceProgram() || (Editor && !FindRunDirective(EditorLines(*Editor)).empty());
@@ -126,6 +127,8 @@ bool TSourceKindBase::HandleCommand(uint16_t command) {
       if (!SaveWhenModified()) return true;
       if (SourceProgram()) {
         if (LibEditorServices.CompileSource) LibEditorServices.CompileSource(OwnerOf(*this), file, NamePart());
+      } else if (LibEditorServices.CheckLibrary) {
+        LibEditorServices.CheckLibrary(OwnerOf(*this), file);
       }
       return true;
     case cmExportProgramSet:

@@ -46,7 +46,9 @@ class TLibrarySourceKind : public TSourceKindBase {
 class TScriptSourceKind : public TSourceKindBase {
  public:
   std::string Title(const std::string& fileName) override;
-  int ActionMenuSet() override { return 5; }
+  // The library editor's set with the compile state: compile, compiler
+  // settings, program set export and file options.
+  int ActionMenuSet() override { return 8; }
 
  protected:
   bool SourceProgram() const override { return true; }

@@ -142,7 +142,7 @@ bool TTextPaneEditor::CreateControl(HWND owner, HWND statusWindow) {
   SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   if (kind_->WatchFile()) timer_ = SetTimer(window_, kFileWatchTimer, kFileWatchPeriodMs, nullptr);
   if (kind_->ActionMenuSet() != 0 && TextPaneShell.CreateMenuSet)
-    menu_ = TextPaneShell.CreateMenuSet(kind_->ActionMenuSet(), window_);
+    menu_ = TextPaneShell.CreateMenuSet(kind_->ActionMenuSet(), window_, *kind_);
   return LoadInitial();
 }
 

@@ -13,10 +13,13 @@
 
 #include "reports/view_command_set.h"
 
+class TTextDocKind;
+
 struct TTextPaneShell {
   // Set numbers of the main menu's command sets (4 text, 5 sources and
   // typical operations, 6 libraries, 7 logs, 9 formulae).
-  std::unique_ptr<TViewCommandSet> (*CreateMenuSet)(int set, HWND owner) = nullptr;
+  // The set asks the window's kind whether its compile items are enabled.
+  std::unique_ptr<TViewCommandSet> (*CreateMenuSet)(int set, HWND owner, TTextDocKind& kind) = nullptr;
   // The item of a command in the set and its direct submenus.
   void (*SetMenuItemText)(TViewCommandSet& set, uint16_t command, const std::string& text) = nullptr;
   // The main menu popup the set fills (nil while there is none).

@@ -19,6 +19,8 @@ public:
     bool CommandEnabled(uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
     void AfterSave() override;
+    // The set of the text and typical-operation editors.
+    int ActionMenuSet() const override { return 5; }
     bool OpenDialog(std::string& fileName, bool& windowsCodePage) override;
     bool SaveDialog(std::string& fileName, bool& windowsCodePage, bool& compiledLibrary) override;
 

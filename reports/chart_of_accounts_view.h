@@ -57,6 +57,7 @@ class TChartOfAccountsView : public TAccountTreeView {
   void OnSysKeyDown(TMessage& msg) override;
   // A window's view has the extension actions; the chooser's list has none.
   bool HasExtensionActions();
+  int WindowMenuSet() override;
   bool RunExtensionActionKey(const TMessage& msg);
   ShortStr CellHint(int row, int column, int& line) override;
   bool HintsEnabled() override;

@@ -363,6 +363,8 @@ void TChartOfAccountsView::OpenAccount() {
 
 bool TChartOfAccountsView::HasExtensionActions() { return RowKind == kChartWindowRows && !TableViewIsEmbedded(this); }
 
+int TChartOfAccountsView::WindowMenuSet() { return HasExtensionActions() ? kChartMenuSet : 0; }
+
 // The actions' accelerators come before the view's own keys; true when
 // the key ran one.
 bool TChartOfAccountsView::RunExtensionActionKey(const TMessage& msg) {

@@ -4,6 +4,7 @@
 
 #include <dde.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/message_box.h"
@@ -93,13 +94,29 @@ bool ExecuteOnce(DdeClientWindow& client, const std::string& command) {
     GlobalFree(memory);
     return false;
   }
-  MSG ack;
-  if (!WaitForServer(client, WM_DDE_ACK, DdeClientWindow::ExecuteWait, ack)) return false;
-  UINT_PTR status = 0, returned = 0;
-  UnpackDDElParam(WM_DDE_ACK, ack.lParam, &status, &returned);
-  FreeDDElParam(WM_DDE_ACK, ack.lParam);
-  if (returned) GlobalFree(HGLOBAL(returned));
-  return (status & 0x8000) != 0;
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG ack;
+    const DWORD spent = GetTickCount() - start;
+    const int left = spent >= DWORD(DdeClientWindow::ExecuteWait) ? 0 : int(DWORD(DdeClientWindow::ExecuteWait) - spent);
+    if (!WaitForServer(client, WM_DDE_ACK, left, ack)) {
+      client.UnansweredCommands.push_back(memory);
+      return false;
+    }
+    UINT_PTR status = 0, returned = 0;
+    UnpackDDElParam(WM_DDE_ACK, ack.lParam, &status, &returned);
+    FreeDDElParam(WM_DDE_ACK, ack.lParam);
+    if (HGLOBAL(returned) == memory) {
+      GlobalFree(memory);
+      return (status & 0x8000) != 0;
+    }
+    // a late answer to an earlier command: its memory is free now
+    auto& late = client.UnansweredCommands;
+    if (auto at = std::find(late.begin(), late.end(), HGLOBAL(returned)); at != late.end()) {
+      GlobalFree(*at);
+      late.erase(at);
+    }
+  }
 }
 
 bool PokeOnce(DdeClientWindow& client, const std::string& item, const std::string& text) {
@@ -193,10 +210,14 @@ void DdeTerminate(DdeClientWindow& client) {
   HWND server = client.Server;
   client.Server = nullptr;
   client.Connected = false;
-  if (!server || !IsWindow(server)) return;
-  PostMessageA(server, WM_DDE_TERMINATE, WPARAM(client.Window), 0);
-  client.Server = server;  // only for matching the answer
-  MSG answer;
-  WaitForServer(client, WM_DDE_TERMINATE, DdeClientWindow::TerminateWait, answer);
-  client.Server = nullptr;
+  if (server && IsWindow(server)) {
+    PostMessageA(server, WM_DDE_TERMINATE, WPARAM(client.Window), 0);
+    client.Server = server;  // only for matching the answer
+    MSG answer;
+    WaitForServer(client, WM_DDE_TERMINATE, DdeClientWindow::TerminateWait, answer);
+    client.Server = nullptr;
+  }
+  // the conversation is over: no answer will return these any more
+  for (HGLOBAL memory : client.UnansweredCommands) GlobalFree(memory);
+  client.UnansweredCommands.clear();
 }

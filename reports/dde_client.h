@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class DdeClientWindow {
  public:
@@ -19,6 +20,9 @@ class DdeClientWindow {
   bool Connected = false;
   // The user gave up after failed retries: further pokes are skipped.
   bool Failed = false;
+  // Commands the server has not acknowledged: their memory is freed when a
+  // late acknowledgement returns it, or when the conversation ends.
+  std::vector<HGLOBAL> UnansweredCommands;
 
   // How long one attempt waits for its acknowledgement (ms).
   static int ExecuteWait, PokeWait, TerminateWait;

@@ -216,6 +216,14 @@ bool DdeExportOptionsDialog(TTableView* view, TDdeExportOptions& options) {
 }
 
 int DdeExportTable(TTableView* view, bool ask) {
+  // An export waits for its peer with the messages going on: a second one
+  // started meanwhile (a command, a timer) would run inside the first.
+  static bool running = false;
+  if (running) return 0;
+  struct TRunning {
+    TRunning() { running = true; }
+    ~TRunning() { running = false; }
+  } guard;
   TDdeExportOptions options;
   options.BookName = Cut(AppIniReadString(kSection, "BOOKNAME", "LVW"));
   options.SheetName = Cut(AppIniReadString(kSection, "SHEETNAME", "LVW"));

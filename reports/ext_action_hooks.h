@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "reports/view_command_set.h"
 
 inline constexpr std::uint16_t kFirstExtActionCommand = 47450, kLastExtActionCommand = 47500;
 inline constexpr int kJournalExtActionKind = 0, kChartExtActionKind = 1, kBlankChooserExtActionKind = 2;
@@ -26,7 +29,13 @@ struct TReportExtActions {
   // Posts to the window the command whose accelerator is the key (with the
   // modifiers held now); false when none.
   bool (*Shortcut)(HWND window, int kind, std::uint16_t key) = nullptr;
+  // The window menu command set of that number (the journal's, the
+  // chart's, the message window's); nil when the main menu has no popup
+  // for it.
+  std::unique_ptr<TViewCommandSet> (*CreateMenuSet)(int set, HWND owner) = nullptr;
 };
+// The numbers of the report windows' menu command sets.
+inline constexpr int kJournalMenuSet = 10, kChartMenuSet = 11, kMessageWindowMenuSet = 12;
 extern TReportExtActions ReportExtActions;
 
 inline bool IsExtActionCommand(std::uint16_t command)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/day_number.h"
+#include "reports/ext_action_hooks.h"
 #include "reports/report_window.h"
 
 class TTransactionRecord;
@@ -68,6 +69,7 @@ class TJournalView : public TReportWindow {
   void CurrentChanged(int column, int row) override;
   int HintText(uint16_t command, char* buffer) override;
   void OnKeyDown(TMessage& msg) override;
+  int WindowMenuSet() override { return kJournalMenuSet; }
   bool ReplaceInCurrent(const ShortStr& find, const ShortStr& replace, bool ignoreCase) override;
   void BeginReplace() override;
   void EndReplace(bool changed) override;

@@ -16,6 +16,8 @@ namespace {
 
 enum : int { kItemDebit = 0, kItemCredit = 1, kItemQuantity = 2, kItemPrice = 3, kItemSum = 4 };
 enum : int { kDebitColumn = 0, kCreditColumn = 1, kQuantityColumn = 2, kSumColumn = 3 };
+// The lines of the quantity cell.
+enum : int { kQuantityLine = 0, kPriceLine = 1 };
 constexpr double kAmountLimit = 1e15;
 
 }  // namespace
@@ -30,8 +32,8 @@ bool TPostingEditPage::BuildItems()
     TPostingRecord* posting = View->PostingAt(Index);
     auto* debit = new TAccountItem(kDebitColumn, -1);
     auto* credit = new TAccountItem(kCreditColumn, -1);
-    auto* quantity = new TRealItem(kQuantityColumn, 0, 20, 6, -kAmountLimit, kAmountLimit, 0, true);
-    auto* price = new TRealItem(kQuantityColumn, 1, 20, 6, 0, kAmountLimit, 0, true);
+    auto* quantity = new TRealItem(kQuantityColumn, kQuantityLine, 20, 6, -kAmountLimit, kAmountLimit, 0, true);
+    auto* price = new TRealItem(kQuantityColumn, kPriceLine, 20, 6, 0, kAmountLimit, 0, true);
     auto* sum = new TCurrencyItem(kSumColumn, -1, 20, 2, -kAmountLimit, kAmountLimit, 0, true);
     if (posting) {
         debit->SetText(posting->Debit);
@@ -118,6 +120,21 @@ bool TPostingEditPage::StoreData()
 TPostingCellEditor::TPostingCellEditor(TPostingsView* view) : TViewCellEditor(view), Postings(view)
 {
     Options = ceMoveOnAfterEnter | ceStoreOnLeave | ceStoreBeforeRowKeys | ceContinueNextRow;
+}
+
+int TPostingCellEditor::CheckCell(int row, int column, bool exact, int& line)
+{
+    const int answer = TViewCellEditor::CheckCell(row, column, exact, line);
+    if (answer != ccEditable || column != kQuantityColumn || !RecordEdit)
+        return answer;
+    const ShortStr debitCode = CellEditorGetText(this, kItemDebit), creditCode = CellEditorGetText(this, kItemCredit);
+    std::unique_ptr<TAccountRecord> debit = FindProgramAccount(debitCode.View()),
+                                    credit = FindProgramAccount(creditCode.View());
+    TPostingUnits units;
+    CheckPostingUnits(Postings, debit.get(), credit.get(), false, units);
+    if (!units.UnitKnown || (units.Fixed && line == kPriceLine))
+        return ccNoEditor;
+    return answer;
 }
 
 void TPostingCellEditor::BuildRecordEdit()

@@ -26,4 +26,7 @@ class TPostingCellEditor : public TViewCellEditor {
   explicit TPostingCellEditor(TPostingsView* view);
   TPostingsView* Postings;
   void BuildRecordEdit() override;
+  // Quantity and price take input only while one of the row's accounts
+  // keeps quantities, the price not when an account fixes it.
+  int CheckCell(int row, int column, bool exact, int& line) override;
 };

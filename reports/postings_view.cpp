@@ -169,6 +169,9 @@ bool TPostingsView::CommandEnabled(uint16_t command)
 {
     const bool current = CurRow < RowCount();
     switch (command) {
+        case cmJournalEditDialog:
+        case cmJournalNew:
+        case cmJournalInsert: return Transaction && !ReadOnly;
         case cmDeleteSelection:
         case cmCut: return current && !ReadOnly;
         case cmCopy: return current;

@@ -404,12 +404,19 @@ TTableWindow* OpenRecordWindowByKind(const ShortStr& code, const ShortStr& secon
                                      DayNumber end, int kind, bool editFirst, bool restoreFilter,
                                      bool keepOnRefresh) {
   if (kind < 0 || kind >= kZOFormWindowKinds || !ZOFormShellHooks.DefaultForm) return nullptr;
-  TZOForm* form = ZOFormShellHooks.DefaultForm(kind);
-  if (!form) return nullptr;
-  if (!code.Empty()) form->Accounts = code;
-  if (editFirst && !EditObjectByKind(nullptr, form, kind, false)) return nullptr;
+  TZOForm* saved = ZOFormShellHooks.DefaultForm(kind);
+  if (!saved) return nullptr;
+  // The window is built from a copy: an account named by a choice or by
+  // another program (a link topic) never becomes the user's saved form;
+  // only what the user confirms in the dialog does.
+  TZOForm form = *saved;
+  if (!code.Empty()) form.Accounts = code;
+  if (editFirst) {
+    if (!EditObjectByKind(nullptr, &form, kind, false)) return nullptr;
+    *saved = form;
+  }
   TRecordWindowOptions options;
-  ZOFormToShellViewParams(form, options);
+  ZOFormToShellViewParams(&form, options);
   options.PeriodStart = start;
   options.PeriodEnd = end;
   SetCountedText(options.SecondCode, secondCode.View());

@@ -8,6 +8,7 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "reports/dde_export.h"
+#include "reports/ext_action_hooks.h"
 #include "ui/application_base.h"
 #include "ui/message.h"
 
@@ -44,11 +45,24 @@ bool TReportWindow::Dispatch(TMessage& msg) {
 void TReportWindow::AfterCreate() {
   TTableView::AfterCreate();
   if (ReportTopicServer) AddTopic(this);
+  if (const int set = WindowMenuSet(); set != 0 && ReportExtActions.CreateMenuSet)
+    ExtActionMenu = ReportExtActions.CreateMenuSet(set, HWnd);
 }
 
 void TReportWindow::OnDestroy(TMessage& msg) {
   if (ReportTopicServer) RemoveTopic(this);
+  ExtActionMenu.reset();
   TTableView::OnDestroy(msg);
+}
+
+void TReportWindow::OnSetFocus(TMessage& msg) {
+  TTableView::OnSetFocus(msg);
+  if (ExtActionMenu) ExtActionMenu->Activate();
+}
+
+void TReportWindow::OnKillFocus(TMessage& msg) {
+  if (ExtActionMenu) ExtActionMenu->Deactivate();
+  TTableView::OnKillFocus(msg);
 }
 
 bool TReportWindow::CommandEnabled(uint16_t command) { return ReportWindowCommandEnabled(this, command); }

@@ -6,6 +6,7 @@
 // server; while the program has none, registering does nothing.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/day_number.h"
 #include "core/short_str.h"
 #include "reports/table_view.h"
+#include "reports/view_command_set.h"
 
 // Report kinds 1..8; 0 is no report.
 inline constexpr int kReportKindCount = 8;
@@ -48,12 +50,20 @@ class TReportWindow : public TTableView {
   bool Dispatch(TMessage& msg) override;
   void AfterCreate() override;
   void OnDestroy(TMessage& msg) override;
+  void OnSetFocus(TMessage& msg) override;
+  void OnKillFocus(TMessage& msg) override;
   bool CommandEnabled(uint16_t command) override;
   void DoCommand(uint16_t& command) override;
 
-  // ---- appended operation ----
+  // ---- appended operations ----
   // Asks the main window to put the selection and its link on the clipboard.
   virtual void CopyLink();
+  // The number of the window's menu command set, which is on while the
+  // view has the focus; 0 for none.
+  virtual int WindowMenuSet() { return 0; }
+
+  // Nil without one (or while the main menu has no Edit popup).
+  std::unique_ptr<TViewCommandSet> ExtActionMenu;
 };
 
 bool RegisterReportWindow(TReportWindow* window);

@@ -278,10 +278,22 @@ void TTableView::OnDestroy(TMessage& msg) {
   TDocWindow::OnDestroy(msg);
 }
 
+static int LowestTopShowing(TTableView* view, int row, int clientHeight);
+
 void TTableView::OnSize(TMessage& msg) {
   TableViewHideHint(this);
   FullRepaint = true;
   TDocWindow::OnSize(msg);
+  // A current row in sight stays in sight when the view gets shorter (the
+  // split window's lower pane, a maximised frame).
+  const int height = HIWORD(msg.LParam);
+  if (msg.WParam != SIZE_MINIMIZED && height > 0 && CurRow >= TopRow && CurRow <= LastRow) {
+    const int top = std::max(TopRow, LowestTopShowing(this, CurRow, height));
+    if (top != TopRow) {
+      TopRow = LastRow = std::min(top, CurRow);
+      UpdateScrollBars(false);
+    }
+  }
 }
 
 void TTableView::OnGetDlgCode(TMessage& msg) { msg.Result = DLGC_WANTALLKEYS; }
@@ -611,6 +623,28 @@ static int ColumnPixels(TTableView* view, int column) {
   return TableViewColumnWidth(view, column);
 }
 
+// The smallest top row under which the row still shows whole in a client
+// area of the height: rows of several lines count as tall as they are
+// drawn, so a row is never left below the bottom edge. Rows are read only
+// when the rows in front could be taller than one line.
+static int LowestTopShowing(TTableView* view, int row, int clientHeight) {
+  const SIZE ch = TableViewCharSize(view);
+  const uint16_t range = view->RowLineRange();
+  const int minimum = std::max(1, range & 0xFF), maximum = std::max(minimum, range >> 8);
+  const int available = clientHeight - (int(ch.cy) * view->HeaderLineCount() + 5 + 1);
+  const int tallest = int(ch.cy) * maximum + 3 + 1;
+  // Surely whole when even rows of the most lines fit from the top row on.
+  if (row >= view->TopRow && (row - view->TopRow + 1) * tallest <= available) return 0;
+  int used = 0, top = row;
+  for (int r = row; r >= 0; --r) {
+    const int lines = minimum == maximum || r >= view->Rows ? minimum : TableViewRowLines(view, r);
+    used += int(ch.cy) * lines + 3 + 1;
+    if (used > available && r < row) break;
+    top = r;
+  }
+  return top;
+}
+
 void TableViewScrollIntoView(TTableView* view) {
   RECT client{};
   if (view->HWnd) GetClientRect(view->HWnd, &client);
@@ -636,14 +670,7 @@ void TableViewScrollIntoView(TTableView* view) {
     view->LastColumn = offset + fixed;
   }
   int top = view->TopRow;
-  if (view->HWnd && view->CurRow > view->LastRow) {
-    SIZE ch = TableViewCharSize(view);
-    int headerHeight = ch.cy * view->HeaderLineCount() + 5 + 1;
-    int available = client.bottom - headerHeight;
-    int rowHeight = ch.cy * (view->RowLineRange() & 0xFF) + 3 + 1;
-    int fit = std::max(1, available / std::max(1, rowHeight));
-    top = view->CurRow - fit + 1;
-  }
+  if (view->HWnd) top = std::max(top, LowestTopShowing(view, view->CurRow, client.bottom));
   top = std::min(top, view->CurRow);
   top = std::max(top, 0);
   if (top != view->TopRow) {

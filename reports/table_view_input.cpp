@@ -350,6 +350,9 @@ void TTableView::OnChar(TMessage& msg) {
 // ---- focus ----
 void TTableView::OnSetFocus(TMessage& msg) {
   ActiveTableView = this;
+  // The frame gives the focus back to the pane that had it last (a split
+  // window's lower pane too), not to its first view.
+  if (auto* frame = dynamic_cast<TWindow*>(Parent); frame && frame->HWnd == GetParent(HWnd)) frame->FocusChild = HWnd;
   FullRepaint = true;
   TableViewInvalidate(this, true);
   msg.Result = 0;
@@ -512,8 +515,26 @@ void TTableView::OnLButtonDown(TMessage& msg) {
   OpeningByClick = false;
 }
 
+// The document window that holds the view comes forward, as a left click
+// brings it (Wine's MDI child does not answer a right click so).
+static void ActivateHoldingMdiChild(HWND view) {
+  for (HWND child = view; child; child = GetParent(child)) {
+    HWND parent = GetParent(child);
+    char name[16] = {};
+    if (!parent || !GetClassNameA(parent, name, sizeof name) || lstrcmpiA(name, "MDIClient") != 0) continue;
+    if (HWND(SendMessageA(parent, WM_MDIGETACTIVE, 0, 0)) != child) SendMessageA(parent, WM_MDIACTIVATE, WPARAM(child), 0);
+    return;
+  }
+}
+
 void TTableView::OnRButtonDown(TMessage& msg) {
   TableViewHideHint(this);
+  // The view clicked takes the keys typed next (a split window's lower pane
+  // too), as after a left click.
+  if (!HasFocus() && HWnd) {
+    ActivateHoldingMdiChild(HWnd);
+    SetFocus(HWnd);
+  }
   POINT p{GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam)};
   int shownColumn, shownRow, column, row;
   POINT offset;

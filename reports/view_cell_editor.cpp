@@ -688,9 +688,12 @@ void TViewCellEditor::NextField(bool noStoreAtEnd, bool storeWhenClosedAtOnce, b
                 if (!noStoreAtEnd) {
                     const int stored = Row;
                     const bool wasAppended = Appending;
+                    // The store ends the edit (and its append mode) when the
+                    // view moves on: the mode is the one the row had.
+                    const bool appendAtEnd = AppendAtEnd;
                     if (!CommitRow((Options & ceMoveOnAfterEnter) != 0, true))
                         return;
-                    if (AppendAtEnd) {
+                    if (appendAtEnd) {
                         Edit(0, 0, false, storeWhenClosedAtOnce, true, true);
                     } else if ((Options & ceContinueNextRow) && (Options & ceMoveOnAfterEnter) && !wasAppended &&
                                (TableViewOnDataRow(TableView) || (TableView->StyleWord & tvsAppendRow)) &&

@@ -42,14 +42,20 @@ inline std::string ReadText(const std::string& path) {
   return text;
 }
 
-// Runs a shell command line on the Linux side and waits (polling, with a
-// limit) until it has written its done-file.
+// Runs a shell command line on the Linux side and waits (with a limit of two
+// minutes) until it has written its done-file. The done-file lies in the
+// Windows folder of temporary files, made if a test's private temporary
+// folder is gone. The wait is a real one: waiting for window messages would
+// end at once while the test's own queue holds some.
 inline bool RunUnixShell(const std::string& command) {
   char folder[MAX_PATH] = {};
-  GetTempPathA(MAX_PATH, folder);
-  const std::string done = std::string(folder) + "lv_shell_done_" + std::to_string(GetCurrentProcessId()) + ".txt";
+  GetWindowsDirectoryA(folder, MAX_PATH);
+  const std::string temp = std::string(folder) + "\\Temp\\";
+  CreateDirectoryA(temp.c_str(), nullptr);
+  const std::string done = temp + "lv_shell_done_" + std::to_string(GetCurrentProcessId()) + ".txt";
   DeleteFileA(done.c_str());
-  const std::string line = "/bin/sh -c \"" + command + "; echo ok > '" + UnixPath(done) + "'\"";
+  // The shell by its drive: a bare "/bin/sh" is taken on the current drive.
+  const std::string line = "Z:\\bin\\sh -c \"" + command + "; echo ok > '" + UnixPath(done) + "'\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -59,12 +65,13 @@ inline bool RunUnixShell(const std::string& command) {
     return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  for (int poll = 0; poll < 1200; ++poll) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 120000) {
     if (GetFileAttributesA(done.c_str()) != INVALID_FILE_ATTRIBUTES) {
       DeleteFileA(done.c_str());
       return true;
     }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    Sleep(20);
   }
   return false;
 }

@@ -779,6 +779,11 @@ bool TDateField::TypeOver(char ch, int cutTo) {
   std::string text(raw);
   if (int(text.size()) > cutTo) text.resize(size_t(cutTo));
   int p = c + 1;  // 1-based position written
+  // The separator typed right after the one the field put in itself is
+  // taken as that one ("16.11.2026" typed in full).
+  if (ch == Separator && !IsSeparatorPosition(p) && p > 1 && IsSeparatorPosition(p - 1) &&
+      int(text.size()) >= p - 1 && text[size_t(p - 2)] == Separator)
+    return true;
   auto put = [&](int position, char value) {
     if (int(text.size()) < position) text.resize(size_t(position), ' ');
     text[size_t(position - 1)] = value;

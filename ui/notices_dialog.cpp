@@ -23,6 +23,21 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
+// The lines the memo shows when its lines wrap at the width (characters;
+// a few go to the margins and the scroll bar).
+int WrappedLineCount(const std::string& text, int width) {
+  const size_t room = size_t(std::max(width - 4, 10));
+  int lines = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find("\r\n", start);
+    const size_t length = (end == std::string::npos ? text.size() : end) - start;
+    lines += int(std::max<size_t>(1, (length + room - 1) / room));
+    if (end == std::string::npos) return lines;
+    start = end + 2;
+  }
+}
+
 }  // namespace
 
 TNoticesText MeasureNotices(const std::vector<std::string>& notices) {
@@ -56,7 +71,8 @@ TNoticesText MeasureNotices(const std::vector<std::string>& notices) {
 TNoticeMemo::TNoticeMemo(TWindowBase* parent, const char* text, const RECT& rect)
     : TEditControl(parent, kAutoControlId, text, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0,
                    true) {
-  Style |= ES_MULTILINE | ES_READONLY;
+  // Long lines wrap instead of running out of sight to the right.
+  Style = (Style | ES_MULTILINE | ES_READONLY) & ~DWORD(ES_AUTOHSCROLL | WS_HSCROLL);
   if (IsWindowsVersion6OrLater()) ExStyle |= WS_EX_CLIENTEDGE;
   DisableTransfer();
 }
@@ -80,7 +96,9 @@ bool TNoticesDialog::BuildControls() {
   TNoticesText text = MeasureNotices(notices_);
   notices_.clear();
   RECT rect{};
-  GridRect(2, 2, std::min(kMemoMaxWidth, text.Widest + 10), std::min(text.Lines, kMemoMaxLines) + 1, false, rect);
+  const int width = std::min(kMemoMaxWidth, text.Widest + 10);
+  const int lines = std::max(text.Lines, WrappedLineCount(text.Text, width));
+  GridRect(2, 2, width, std::min(lines, kMemoMaxLines) + 1, false, rect);
   Memo = new (std::nothrow) TNoticeMemo(this, text.Text.c_str(), rect);
   return Memo && AddControl(Memo, nullptr) && AddStandardButtons(sbOk);
 }

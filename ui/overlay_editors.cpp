@@ -522,7 +522,10 @@ void TTextOverlayEditor::LoadText() {
   }
   Edit->SetLimits(Item ? Item->MaxLength : 254, Item ? Item->HostAttribute2 : 254);
   SetWindowTextA(Edit->HWnd, std::string(text.View().substr(size_t(PrefixCount - 1))).c_str());
-  Edit->Select(0, -1);
+  // All selected with the caret at the start: a text wider than its cell
+  // shows its beginning.
+  Edit->Select(GetWindowTextLengthA(Edit->HWnd), 0);
+  SendMessageA(Edit->HWnd, EM_SCROLLCARET, 0, 0);
   Changed = true;
 }
 

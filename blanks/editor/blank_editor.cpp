@@ -30,9 +30,6 @@ namespace {
 
 std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 
-// "Критическая ошибка загрузки."
-constexpr const char* kTextCriticalLoadError =
-    "\xCA\xF0\xE8\xF2\xE8\xF7\xE5\xF1\xEA\xE0\xFF \xEE\xF8\xE8\xE1\xEA\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8.";
 // "Бланк не записан: " ... ". Файл остался прежним."
 constexpr const char* kTextNotSavedOf = "\xC1\xEB\xE0\xED\xEA \xED\xE5 \xE7\xE0\xEF\xE8\xF1\xE0\xED: ";
 constexpr const char* kTextNotSavedEnd =
@@ -103,8 +100,7 @@ int TBlankEditor::LoadFromFile()
         CloseHandle(probe);
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(FileName, bytes)) {
-        if (!SharedOpen)
-            ShowErrorBox(this, kTextCriticalLoadError);
+        ReportLoadError(1, SharedOpen);
         return loFailed;
     }
     const bool read = ReadBlankTemplate(bytes, false, SharedOpen);
@@ -159,7 +155,10 @@ void TBlankEditor::ReportBlankLoadError()
     if (LoadState == lsLoaded)
         return;
     const std::string& text = Blank.FailureText();
-    ShowErrorBox(this, text.empty() ? std::string(kTextCriticalLoadError) : text);
+    if (text.empty())
+        ReportLoadError(1, false);
+    else
+        ShowErrorBox(this, text);
 }
 
 void TBlankEditor::AfterCreate()
@@ -340,7 +339,7 @@ bool TBlankEditor::RunInViewer(bool forFilling)
 void TBlankEditor::RunBlankExtAction(std::uint16_t command)
 {
     if (BlankEditorHooks.RunExtAction)
-        BlankEditorHooks.RunExtAction(HWnd, command, NamePart(FileName), BlankPartText(Blank.Header),
+        BlankEditorHooks.RunExtAction(HWnd, BlankExtActionKind(), command, NamePart(FileName), BlankPartText(Blank.Header),
                                       BlankTitleText(Blank.Header));
 }
 

@@ -58,13 +58,17 @@ struct TBlankEditorHooks {
     // only (F9). Answers voNothing, voOpened or voActivated (an open viewer
     // of the file was brought up instead).
     int (*OpenViewer)(TBlankEditor& editor, bool forFilling) = nullptr;
-    // Runs the extension action bound to the command of the blank editor
-    // kind with the file's name part, the section and the title.
-    void (*RunExtAction)(HWND window, std::uint16_t command, const std::string& fileName, const std::string& section,
+    // Runs the extension action bound to the command of the window kind
+    // (the blank editor's, the blank view's) with the file's name part, the
+    // section and the title.
+    void (*RunExtAction)(HWND window, int kind, std::uint16_t command, const std::string& fileName, const std::string& section,
                          const std::string& title) = nullptr;
     // Runs a source-text extension action with the file and the caret place.
     void (*RunSourceTextAction)(HWND window, std::uint16_t command, const std::string& fileName, int line,
                                 int column) = nullptr;
+    // Posts to the window the extension action of the kind whose
+    // accelerator is the key with the modifiers held now; false when none.
+    bool (*RunShortcut)(HWND window, int kind, std::uint16_t key) = nullptr;
     // Opens the library source at the function (the field dialog's request).
     void (*OpenLibraryFunction)(const std::string& library, const std::string& function) = nullptr;
     // The program's blank options word (bit 11: ask about repeated output fields).
@@ -126,6 +130,9 @@ public:
     // the file as it was, then asks for the viewer.
     virtual bool RunInViewer(bool forFilling);
     void RunBlankExtAction(std::uint16_t command);
+    // The extension actions of the window kind: the blank editor's (4); a
+    // viewing machine shows the blank view's (3).
+    virtual int BlankExtActionKind() const { return 4; }
 
     // ---- the formulae window (formulae_window.h)
     std::unique_ptr<TFormulaeLink> FormulaeWindow;
@@ -176,6 +183,8 @@ public:
     bool HandleCommand(uint16_t command) override;
     bool CommandEnabled(uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
+    // The blank editor's menu command set in the main menu.
+    int ActionMenuSet() const override { return 3; }
     void SetModified(bool modified) override;
     std::string DocumentPath() override { return FileName; }
     // The blank's formulae; an empty section is the one empty line its

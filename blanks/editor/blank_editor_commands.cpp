@@ -145,7 +145,7 @@ void TBlankEditor::EditPageSettings()
 {
     TPageSetup setup = PageSetupFromBytes(Blank.Header.PageSetup);
     const TPageSetup before = setup;
-    if (!RunPageSetupDialog(this, setup, false) || PageSetupEqual(setup, before))
+    if (!RunPageSetupDialog(this, setup, true) || PageSetupEqual(setup, before))
         return;
     Blank.Header.PageSetup = PageSetupToBytes(setup);
     SetModified(true);

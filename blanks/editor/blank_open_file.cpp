@@ -4,15 +4,21 @@
 // a section, each written as a new blank.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "blanks/dialogs/blank_file_dialog.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/formulae_window.h"
 #include "blanks/editor/blank_open_file.h"
+#include "blanks/model/blank_neighbours.h"
 #include "blanks/model/blank_texts.h"
 #include "core/buf_file_stream.h"
+#include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "ui/folder_chooser.h"
+#include "ui/waiter.h"
 
 namespace {
 
@@ -21,6 +27,8 @@ constexpr std::uint16_t kTextDosBlanks = 10103, kTextDosMask = 10104, kTextWindo
                         kTextPictureMask = 10324;
 constexpr std::uint16_t kTextTemporarySection = 10015;  // "Временный раздел"
 constexpr std::uint16_t kTextArchiveExtension = 10017;  // "BAR"
+constexpr std::uint16_t kTextDosImportTitle = 10366;    // "Импорт бланков DOS..."
+constexpr std::uint16_t kTextDosImportCount = 10367;    // "Количество преобразованных бланков DOS: %d"
 
 std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 
@@ -130,13 +138,35 @@ bool ImportDosBlankFile(const std::string& dosFile, const std::string& section)
     return editor.Save(true);
 }
 
+int ImportDosBlanks(const std::string& folder, const std::string& section)
+{
+    TWaiter* waiter = TWaiter::Create(10, ShortStr(), 0);
+    int count = 0;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + Text(kTextDosMask)).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0 &&
+                ImportDosBlankFile(folder + found.cFileName, section))
+                ++count;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    if (waiter != nullptr)
+        DisposeObject(waiter);
+    return count;
+}
+
 int ImportDosBlankFiles(TWindowBase* owner, const std::string& section)
 {
-    int index = 1;
-    const std::string chosen =
-        ChooseBlankFile(true, "", FilterText({kTextDosBlanks, kTextDosMask, kTextAllFiles, kTextAllPattern}), false, index,
-                        owner ? owner->HWnd : nullptr, false);
-    if (chosen.empty())
+    std::string folder = BrowseForFolder(owner, LoadResString(kTextDosImportTitle), ShortStr(FirstBlankFolder())).Str();
+    if (folder.empty())
         return 0;
-    return ImportDosBlankFile(chosen, section) ? 1 : 0;
+    if (folder.back() != '\\')
+        folder += '\\';
+    const int count = ImportDosBlanks(folder, section);
+    char text[256] = {};
+    std::snprintf(text, sizeof text, Text(kTextDosImportCount).c_str(), count);
+    ShowInfoBox(owner, text);
+    return count;
 }

@@ -14,5 +14,9 @@ int ClassifyOpenFile(const std::string& fileName);
 // BLW beside it, in the section ("Временный раздел" when empty), titled by
 // its file name; true when written.
 bool ImportDosBlankFile(const std::string& dosFile, const std::string& section);
-// Asks for a DOS blank and imports it; how many blanks were written.
+// Imports every "*.bln" file of the folder (ending in "\\"); how many
+// blanks were written.
+int ImportDosBlanks(const std::string& folder, const std::string& section);
+// Asks for a folder (starting in the first blank folder), imports its DOS
+// blanks and shows how many were converted; the count, 0 on Cancel.
 int ImportDosBlankFiles(TWindowBase* owner, const std::string& section);

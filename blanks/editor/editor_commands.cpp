@@ -330,8 +330,8 @@ bool TUniversalEditor::CommandEnabled(uint16_t command)
         return true;
     }
     case cmAction4:
-        if (ActionMenu && EditorHooks.FillActionItems)
-            EditorHooks.FillActionItems(ActionMenu);
+        if (MenuSet && EditorHooks.FillActionItems)
+            EditorHooks.FillActionItems(*MenuSet);
         return RunAction(1, false);
     case cmAction5: return RunAction(2, true);
     case cmAction6: return RunAction(3, true);

@@ -9,7 +9,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "reports/view_command_set.h"
 
 class TUniversalEditor;
 
@@ -27,10 +30,11 @@ std::string LinkItemText(std::uint16_t textId, const std::string& name, const ch
 struct TEditorHooks {
     // The edit popup at a screen point.
     void (*Popup)(TUniversalEditor& editor, POINT screen) = nullptr;
-    // The editor's menu of actions, active in the main menu while it has the focus.
-    HMENU (*CreateActionMenu)(TUniversalEditor& editor) = nullptr;
+    // The menu command set of the editor's window kind, active in the main
+    // menu while the editor has the focus; nil for kinds without one.
+    std::unique_ptr<TViewCommandSet> (*CreateActionMenu)(TUniversalEditor& editor) = nullptr;
     // The plug-in's items 1051-1060 of an action menu.
-    void (*FillActionItems)(HMENU menu) = nullptr;
+    void (*FillActionItems)(TViewCommandSet& set) = nullptr;
     // Operations 1-3 ask whether an action is there, 4-8 run one (8 with
     // the item number as value); the record is nullptr for 1 and 4.
     bool (*RunAction)(int operation, const TEditorActionRecord* record, int value) = nullptr;

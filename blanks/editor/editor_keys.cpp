@@ -246,6 +246,18 @@ bool TUniversalEditor::EditKeys(unsigned key)
             SetCaretAtIndex(edge, CaretLine);
         return true;
     }
+    case VK_OEM_COMMA:
+        // Block or stream selections; with Shift, whether elements the
+        // selection only touches belong to it.
+        if (!ctrl || ReadOnly)
+            return false;
+        KeyHandled = true;
+        if (Held(VK_SHIFT))
+            Selection.PartlyCovered = !Selection.PartlyCovered;
+        else
+            ColumnBlock = !ColumnBlock;
+        StatusChanged();
+        return true;
     case 'Y':
     case 217: {
         if (!ctrl || ReadOnly)
@@ -297,22 +309,59 @@ bool TUniversalEditor::PageKeys(unsigned key)
 
 bool TUniversalEditor::SelectModeKeys(unsigned key)
 {
-    Selection.MouseSelecting = false;
-    if (IsMoveKey(key) && Held(VK_SHIFT)) {
+    KeyHandled = true;
+    if (key == VK_SHIFT)
+        return true;
+    const bool shift = Held(VK_SHIFT);
+    if (IsMoveKey(key) && shift) {
+        Selection.MouseSelecting = false;
         Selection.Selecting = true;
         TextModeKeys(key);
         Mode = emSelection;
         return true;
     }
-    if ((key == VK_BACK || key == VK_DELETE) && Selection.Selecting && !Selection.Empty()) {
-        KeyHandled = true;
-        if (!ReadOnly && DeleteSelection(Held(VK_SHIFT) && key == VK_DELETE, nullptr))
-            Selection.DeletedMark = true;
+    if (Selection.MouseSelecting)
+        return true;
+    const bool mayDelete = !Held(VK_CONTROL) && !ReadOnly;
+    // The key then acts on the text at the caret.
+    auto endSelecting = [&] {
+        RemoveSelection();
+        Mode = emText;
+        KeyHandled = false;
+        return TextModeKeys(key);
+    };
+    if (shift) {
+        if (key == VK_RETURN || key == VK_INSERT || key == VK_DELETE)
+            return endSelecting();
+        if (IsTypingKey(key, true)) {
+            if (mayDelete)
+                DeleteSelection(false, nullptr);
+            return endSelecting();
+        }
+        return PageKeys(key);
+    }
+    if (key == VK_BACK || key == VK_DELETE) {
+        if (mayDelete) {
+            Selection.DeletedMark = DeleteSelection(false, nullptr);
+            RemoveSelection();
+            Mode = emText;
+        } else if (Selection.Empty()) {
+            return endSelecting();
+        }
         return true;
     }
-    RemoveSelection();
-    Mode = emText;
-    return TextModeKeys(key);
+    // A blank, Tab, Enter and the moves keep the selected text.
+    if (key == VK_TAB || key == VK_RETURN || (key >= 32 && key <= 40))
+        return endSelecting();
+    if (key == VK_INSERT)
+        return TextModeKeys(key);
+    if (IsTypingKey(key, false)) {
+        // The character that follows takes the selection's place.
+        if (mayDelete)
+            DeleteSelection(false, nullptr);
+        return endSelecting();
+    }
+    return true;
 }
 
 bool TUniversalEditor::ElementModeKeys(unsigned key)
@@ -436,7 +485,15 @@ void TUniversalEditor::InsertElementAt(int column, int line)
 {
     if (TextOnly || CurrentElement)
         return;
-    std::unique_ptr<TBlankElement> element = Document.Factory().CreateElement(&Document, ChooseNewElementKind(), 0);
+    // A plain element (kind 0) would not survive the document file: the
+    // plain editor inserts nothing.
+    const int kind = ChooseNewElementKind();
+    if (!IsStorableElementKind(kind)) {
+        if (kind == kKindPlain)
+            Beep();
+        return;
+    }
+    std::unique_ptr<TBlankElement> element = Document.Factory().CreateElement(&Document, kind, 0);
     if (!element)
         return;
     element->MoveTo(column, line);

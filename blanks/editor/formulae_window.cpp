@@ -12,6 +12,8 @@ namespace {
 constexpr std::uint16_t kTextFormulaeIcon = 10003;     // lvBlankFormulIcon
 constexpr std::uint16_t kTextFormulaeCaption = 10085;  // "Формульный раздел - "
 constexpr std::uint16_t kTextSourceActionFirst = 47501, kTextSourceActionLast = 47551;
+// The extension-action kinds whose keys the window takes first.
+constexpr int kBlankEditorActionKind = 4, kSourceTextActionKind = 5;
 
 }  // namespace
 
@@ -118,6 +120,14 @@ void TBlankFormulae::WMKeyDown(TMessage& msg)
     }
     if (msg.WParam == VK_F9 && BlankEditor != nullptr) {
         BlankEditor->RunInViewer(false);
+        return;
+    }
+    // The blank editor's actions, then the source-text ones.
+    const auto key = static_cast<std::uint16_t>(msg.WParam);
+    if (BlankEditorHooks.RunShortcut &&
+        (BlankEditorHooks.RunShortcut(HWnd, kBlankEditorActionKind, key) ||
+         BlankEditorHooks.RunShortcut(HWnd, kSourceTextActionKind, key))) {
+        KeyHandled = true;
         return;
     }
     TUniversalEditor::WMKeyDown(msg);

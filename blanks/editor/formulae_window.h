@@ -22,6 +22,8 @@ public:
     bool HandleCommand(uint16_t command) override;
     bool CommandEnabled(uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
+    // The formulae window's menu command set: formulae, blank and source actions.
+    int ActionMenuSet() const override { return 9; }
     void WMChar(TMessage& msg) override;
     std::string DocumentPath() override;
 

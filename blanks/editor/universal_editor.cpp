@@ -9,6 +9,7 @@
 
 #include "blanks/editor/element_shifts.h"
 #include "blanks/model/blank_neighbours.h"
+#include "core/message_box.h"
 #include "ui/controls.h"
 
 std::function<void()> UniversalEditorBeep;
@@ -59,6 +60,27 @@ public:
     SIZE CellsToPixels(int columns, int lines) const override { return editor_.PixelsOfTextSize(columns, lines); }
     int LineHeight() const override { return editor_.LineSpacing; }
     int CharWidth() const override { return editor_.ColumnWidth; }
+    int LineGap() const override { return editor_.TextLineGap; }
+
+private:
+    TUniversalEditor& editor_;
+};
+
+// The tracker asks the current element for its handle margins.
+class TUniversalEditor::TrackerMargins : public IElementRenderer {
+public:
+    explicit TrackerMargins(TUniversalEditor& editor) : editor_(editor) {}
+    void AdjustTrackerRect(RECT& rect) override
+    {
+        if (editor_.CurrentElement == nullptr)
+            return;
+        RECT margins{0, 0, 0, 0};
+        editor_.CurrentElement->HandleMargins(margins, editor_.ScreenCellMetrics());
+        rect.left += margins.left;
+        rect.top += margins.top;
+        rect.right += margins.right;
+        rect.bottom += margins.bottom;
+    }
 
 private:
     TUniversalEditor& editor_;
@@ -71,7 +93,8 @@ TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TFormEle
 
 TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumentModel> model)
     : TWindow(parent, nullptr), ownedDocument_(std::move(model)), Document(*ownedDocument_),
-      screenMetrics_(std::make_unique<ScreenMetrics>(*this))
+      screenMetrics_(std::make_unique<ScreenMetrics>(*this)),
+      trackerMargins_(std::make_unique<TrackerMargins>(*this))
 {
     Style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_HSCROLL | WS_VSCROLL;
     Margins = RECT{0, 0, 0, 0};
@@ -89,6 +112,7 @@ TUniversalEditor::TUniversalEditor(TWindowBase* parent, std::unique_ptr<TDocumen
 TUniversalEditor::~TUniversalEditor() noexcept(false)
 {
     Tracker.reset();
+    MenuSet.reset();
     // The dialog writes into this editor's find request.
     if (FindDialog && IsWindow(FindDialog))
         DestroyWindow(FindDialog);
@@ -110,6 +134,29 @@ void TUniversalEditor::ResetEditorFont()
 }
 
 const TCellMetrics& TUniversalEditor::ScreenCellMetrics() const { return *screenMetrics_; }
+
+IElementRenderer* TUniversalEditor::ElementRenderer() { return trackerMargins_.get(); }
+
+int32_t TUniversalEditor::PrintElementCount()
+{
+    // The wrappers stay as long as the elements do.
+    bool same = printedElements_.size() == Document.Elements.size();
+    for (std::size_t i = 0; same && i < printedElements_.size(); ++i)
+        same = printedElements_[i]->Element() == Document.Elements[i].get();
+    if (!same) {
+        printedElements_.clear();
+        for (const auto& element : Document.Elements)
+            printedElements_.push_back(std::make_unique<TPrintedElement>(*element));
+    }
+    return static_cast<int32_t>(printedElements_.size());
+}
+
+IEditorElement* TUniversalEditor::PrintElementAt(int32_t index)
+{
+    return index >= 0 && index < static_cast<int32_t>(printedElements_.size())
+               ? printedElements_[static_cast<std::size_t>(index)].get()
+               : nullptr;
+}
 
 void TUniversalEditor::UseLogFont(const LOGFONTA& font)
 {
@@ -151,6 +198,21 @@ void TUniversalEditor::SetEditorStyle(DWORD style)
     Style = style;
     if (HWnd)
         SetWindowLongA(HWnd, GWL_STYLE, LONG(style));
+}
+
+void TUniversalEditor::ReportLoadError(int kind, bool silent)
+{
+    if (silent)
+        return;
+    // "Критическая ошибка загрузки.", "Файл защищен от записи.",
+    // " Неустановленная ошибка загрузки."
+    static const char* const kTexts[] = {
+        "\xCA\xF0\xE8\xF2\xE8\xF7\xE5\xF1\xEA\xE0\xFF \xEE\xF8\xE8\xE1\xEA\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8.",
+        "\xD4\xE0\xE9\xEB \xE7\xE0\xF9\xE8\xF9\xE5\xED \xEE\xF2 \xE7\xE0\xEF\xE8\xF1\xE8.",
+        " \xCD\xE5\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xED\xE0\xFF \xEE\xF8\xE8\xE1\xEA\xE0 "
+        "\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8.",
+    };
+    ShowErrorBox(this, kTexts[kind == 1 ? 0 : kind == 2 ? 1 : 2]);
 }
 
 bool TUniversalEditor::FormatInfo(int& edition, int& versionIndex) const
@@ -199,7 +261,7 @@ void TUniversalEditor::AfterCreate()
     Tracker = std::make_unique<TDragTracker>(this);
     TrackerState = dtsShown;
     if (EditorHooks.CreateActionMenu)
-        ActionMenu = EditorHooks.CreateActionMenu(*this);
+        MenuSet = EditorHooks.CreateActionMenu(*this);
     if (!TextOnly && ElementAt(CaretColumn, CaretLine)) {
         TrackerState = dtsHidden;
         CaretMeetsElement(CaretColumn, CaretLine, false, csNormal);
@@ -304,6 +366,10 @@ void TUniversalEditor::OnSetFocus()
 {
     if (!HWnd)
         return;
+    if (MenuSet) {
+        MenuSet->Activate();
+        ActionMenu = MenuSet->MenuPopup();
+    }
     CreateCaret(HWnd, nullptr, 2, std::max(LineSpacing - TextLineGap, 1));
     if (!CurrentElement) {
         const POINT at = PixelsOfTextPos(CaretColumn, CaretLine);
@@ -319,6 +385,10 @@ void TUniversalEditor::OnKillFocus()
 {
     if (!HWnd)
         return;
+    if (MenuSet) {
+        ActionMenu = nullptr;
+        MenuSet->Deactivate();
+    }
     HideCaret(HWnd);
     DestroyCaret();
     if (GetCapture() == HWnd)
@@ -665,6 +735,9 @@ std::unique_ptr<TBlankElement> TUniversalEditor::DeleteElement(TBlankElement* el
     std::unique_ptr<TBlankElement> taken = std::move(*found);
     list.erase(found);
     ElementsChanged();
+    // Hidden while the element still gives its handle margins.
+    if (Tracker && Tracker->State == dtsShown && CurrentElement == element)
+        Tracker->Show(nullptr, dtHide, nullptr);
     if (CurrentElement == element)
         CurrentElement = nullptr;
     LeaveElement(taken->X, taken->Y);

@@ -12,10 +12,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "blanks/editor/editor_hooks.h"
 #include "blanks/editor/editor_scroller.h"
 #include "blanks/editor/element_mask.h"
+#include "blanks/editor/printed_element.h"
 #include "blanks/editor/selection.h"
 #include "blanks/model/cell_metrics.h"
 #include "blanks/model/document_model.h"
@@ -136,11 +138,21 @@ public:
     SIZE PixelsOfTextSize(int32_t columns, int32_t lines) override;
     std::string LineText(int32_t line) override;
     void TrimLineEnd(int32_t line, bool keepCaret) override;
+    // The current element's handle margins widen the tracker's frame.
+    IElementRenderer* ElementRenderer() override;
+    // The page view's elements: the document's, drawn by their print
+    // painting.
+    int32_t PrintElementCount() override;
+    IEditorElement* PrintElementAt(int32_t index) override;
 
     // The screen grid elements are drawn and placed in.
     const TCellMetrics& ScreenCellMetrics() const;
     // Draws with this font from now on (metrics measured again).
     void UseLogFont(const LOGFONTA& font);
+
+    // A document that could not be loaded, unless silent: kind 1 a critical
+    // error, 2 a write-protected file, any other an unknown error.
+    void ReportLoadError(int kind, bool silent);
 
     // ---- the document mark and state (elements ask the document)
     bool FormatInfo(int& edition, int& versionIndex) const;
@@ -232,7 +244,12 @@ public:
     uint16_t HighlightFlags = 0;  // 0 draws lines plainly
     // The colours of this window alone (the settings' sample); nullptr for the program's.
     const THighlightScheme* OwnHighlightScheme = nullptr;
+    // The window kind's menu command set, and its popup in the main menu
+    // while the set is active (the link items are named there).
+    std::unique_ptr<TViewCommandSet> MenuSet;
     HMENU ActionMenu = nullptr;
+    // The number of the window kind's menu command set; 0 for none.
+    virtual int ActionMenuSet() const { return 0; }
     HWND FindDialog = nullptr;
     DWORD FindFlags = FR_DOWN;
     char FindBuffer[256] = {};
@@ -359,4 +376,8 @@ private:
     int dragZone_ = -1;
     int maskLine_ = 0;
     std::unique_ptr<ScreenMetrics> screenMetrics_;
+    class TrackerMargins;
+    std::unique_ptr<TrackerMargins> trackerMargins_;
+    // Kept while the page view lays out and draws: it asks again and again.
+    std::vector<std::unique_ptr<TPrintedElement>> printedElements_;
 };

@@ -20,6 +20,15 @@ TButtonElement::TButtonElement(TElementOwner* owner, std::int32_t x, std::int32_
     AutoExtend = 0;
     AutoMove = 1;
     DataVersion = 1;
+    // Loaded buttons take a number too; the blank's tail restores the
+    // counter. Without a numbering owner the texts stay empty.
+    const std::int32_t number = owner != nullptr ? owner->TakeButtonNumber() : -1;
+    if (number < 0)
+        return;
+    const std::string text = LoadResString(kTextButton).Str() + std::to_string(number);
+    Text.SetText(text);
+    EventName.SetText(text);
+    Name.SetText(text);
 }
 
 bool TButtonElement::LoadOwnData(TBaseStream& stream)

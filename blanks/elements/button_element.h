@@ -44,6 +44,10 @@ public:
     void Assign(const TBlankElement& source) override;
     // "Кнопка   WxH".
     ShortStr TypeName() const override;
+    void HandleMargins(RECT& margins, const TCellMetrics& screen) const override
+    {
+        WidenHandleMargins(*this, margins, screen);
+    }
     // The parameters dialog (control_element_properties.cpp); true when
     // confirmed. A font equal to the editor's leaves the element without
     // one of its own.

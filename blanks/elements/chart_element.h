@@ -47,6 +47,10 @@ public:
     void Assign(const TBlankElement& source) override;
     // "График " and the variable name.
     ShortStr TypeName() const override;
+    void HandleMargins(RECT& margins, const TCellMetrics& screen) const override
+    {
+        WidenHandleMargins(*this, margins, screen);
+    }
     // The placeholder: a double frame over the element's cells reaching
     // half a line above and below, with the program's chart icon inside.
     void Paint(HDC dc, const TCellMetrics& screen) override { DrawPlaceholder(dc, screen); }

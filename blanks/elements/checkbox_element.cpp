@@ -20,6 +20,15 @@ TCheckboxElement::TCheckboxElement(TElementOwner* owner, std::int32_t x, std::in
     AutoExtend = 0;
     AutoMove = 1;
     DataVersion = 1;
+    // Loaded check boxes take a number too; the blank's tail restores the
+    // counter. Without a numbering owner the texts stay empty.
+    const std::int32_t number = owner != nullptr ? owner->TakeCheckboxNumber() : -1;
+    if (number < 0)
+        return;
+    const std::string text = LoadResString(kTextCheckbox).Str() + std::to_string(number);
+    Variable.SetText(text);
+    Text.SetText(text);
+    EventName.SetText(LoadResString(kTextCheckboxEventPrefix).Str() + text);
 }
 
 int TCheckboxElement::Declaration() const

@@ -84,6 +84,10 @@ std::unique_ptr<TBlankElement> TBlankEditorElementFactory::CreateElement(TElemen
     case kKindImage: return std::make_unique<TImageElement>(owner, 0, 0);
     case kKindChart:
         return std::make_unique<TChartElement>(owner, 0, 0, TChartElement::kNewWidth, TChartElement::kNewHeight);
+    // Their default texts need the owner's counters (without an owner,
+    // nothing is made).
+    case kKindButton: return owner ? std::make_unique<TButtonElement>(owner, 0, 0, 10, 1) : nullptr;
+    case kKindCheckbox: return owner ? std::make_unique<TCheckboxElement>(owner, 0, 0, 10, 1) : nullptr;
     default: return nullptr;
     }
 }
@@ -114,9 +118,9 @@ std::unique_ptr<TBlankElement> TViewerElementFactory::CreateElement(TElementOwne
 {
     switch (kind) {
     case kKindFrame: return std::make_unique<TFrameElementView>(owner, 0, 0, 10, 1);
-    case kKindField: return std::make_unique<TFieldElementView>(owner, 1, 1, 10, 1);
-    case kKindButton: return std::make_unique<TButtonElementView>(owner, 1, 1, 10, 1);
-    case kKindCheckbox: return std::make_unique<TCheckboxElementView>(owner, 1, 1, 10, 1);
+    case kKindField: return std::make_unique<TFieldElementView>(owner, 0, 0, 10, 1);
+    case kKindButton: return owner ? std::make_unique<TButtonElementView>(owner, 0, 0, 10, 1) : nullptr;
+    case kKindCheckbox: return owner ? std::make_unique<TCheckboxElementView>(owner, 0, 0, 10, 1) : nullptr;
     case kKindChart: return std::make_unique<TChartElementView>(owner, 0, 0, 15, 7);
     default: return TBlankEditorElementFactory::CreateElement(owner, kind, option);
     }

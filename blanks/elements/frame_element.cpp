@@ -75,6 +75,17 @@ bool TFrameElement::ContainsCell(int column, int line) const
 
 void TFrameElement::Paint(HDC dc, const TCellMetrics& screen) { Draw(dc, screen); }
 
+// The horizontal lines run through the middles of the first line and of
+// the line below the last, the rows a converted DOS blank leaves blank for
+// them, so that they never cross the text lines around the frame.
+void TFrameElement::BorderLines(const TCellMetrics& metrics, int& top, int& bottom) const
+{
+    const int a = metrics.LineHeight();
+    const int below = a - ((a + 1) - (a + 1) / 2);
+    top = metrics.CellToPixels(X, Y).y + below;
+    bottom = metrics.CellToPixels(X, Y + Height).y + below - (LineWidth() == 2 ? 1 : 0);
+}
+
 void TFrameElement::PaintAux(HDC dc, const TCellMetrics& page) { Draw(dc, page); }
 
 void TFrameElement::Draw(HDC dc, const TCellMetrics& metrics) const
@@ -82,16 +93,14 @@ void TFrameElement::Draw(HDC dc, const TCellMetrics& metrics) const
     if (Owner == nullptr || dc == nullptr)
         return;
     const int lw = LineWidth();
-    const int a = metrics.LineHeight();
     const int c = (metrics.CharWidth() + 1) / 2;
     const int odd = lw == 2 ? 1 : 0;
     const POINT at = metrics.CellToPixels(X, Y);
     const SIZE extent = metrics.CellsToPixels(Width - 1, Height);
-    const int d = (a + 1) - (a + 1) / 2;
     const int x1 = at.x + c;
     const int x2 = at.x + extent.cx + c - odd;
-    const int y1 = at.y - d;
-    const int y2 = at.y + extent.cy + d - odd;
+    int y1 = 0, y2 = 0;
+    BorderLines(metrics, y1, y2);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     HGDIOBJ previous = SelectObject(dc, pen);
     for (int k = lw / 2, n = 0; n < lw; --k, ++n) {
@@ -108,14 +117,14 @@ void TFrameElement::Draw(HDC dc, const TCellMetrics& metrics) const
 bool TFrameElement::ContainsPixel(int x, int y, const TCellMetrics& screen) const
 {
     const int lw = LineWidth();
-    const int a = screen.LineHeight();
+    const int odd = lw == 2 ? 1 : 0;
     const POINT at = screen.CellToPixels(X, Y);
-    const int high = screen.CellsToPixels(0, Height).cy;
-    RECT outer{at.x, at.y - a + (a + 1) / 2 - lw / 2 - 2, at.x + screen.CellsToPixels(Width, 0).cx,
-               at.y + high + a - (a + 1) / 2 + lw / 2 + 3};
+    int y1 = 0, y2 = 0;
+    BorderLines(screen, y1, y2);
+    RECT outer{at.x, y1 - lw / 2 - 1, at.x + screen.CellsToPixels(Width, 0).cx, y2 + odd + lw / 2 + 2};
     const int innerLeft = screen.CellToPixels(X + 1, Y).x;
-    RECT inner{innerLeft, at.y - a + (a + 1) / 2 + (lw + 1) / 2, innerLeft + screen.CellsToPixels(Width - 2, 0).cx,
-               at.y + high + a - (a + 1) / 2 - (lw - 1) / 2};
+    RECT inner{innerLeft, y1 + 1 + (lw + 1) / 2, innerLeft + screen.CellsToPixels(Width - 2, 0).cx,
+               y2 + odd - 1 - (lw - 1) / 2};
     for (RECT* r : {&outer, &inner}) {
         r->right = std::max(r->right, r->left);
         r->bottom = std::max(r->bottom, r->top);
@@ -141,6 +150,15 @@ void TFrameElement::AdjustRepaintRect(RECT& rect) const
     rect.top -= lw / 2;
     rect.right += lw / 2 - odd;
     rect.bottom += lw / 2 - odd;
+}
+
+void TFrameElement::HandleMargins(RECT& margins, const TCellMetrics& /*screen*/) const
+{
+    const int lw = LineWidth();
+    margins.left -= lw / 2;
+    margins.top -= lw / 2;
+    margins.right += (lw - 1) / 2;
+    margins.bottom += (lw - 1) / 2;
 }
 
 ShortStr TFrameElement::TypeName() const

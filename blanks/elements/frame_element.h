@@ -24,14 +24,16 @@ public:
     // A block that the frame strictly surrounds does not hold the frame.
     bool InSelection(const int* box, bool partial, bool block) const override;
     ShortStr TypeName() const override;
+    // The tracker frame follows the outlines: wider lines widen it.
+    void HandleMargins(RECT& margins, const TCellMetrics& screen) const override;
 
     // The frame parameters: the editing options and the line width (what
     // the frame dialog edits); the owner is marked modified.
     std::uint16_t OptionWord() const { return EditingOptionWord(); }
     void ApplyParameters(std::uint16_t options, std::int32_t lineWidth);
     // lw nested one-pixel outlines: the sides through the middle of the
-    // first and last column, the top and bottom about half a line off the
-    // first line and the line below the last.
+    // first and last column, the top and bottom through the middle of the
+    // first line and of the line below the last.
     void Paint(HDC dc, const TCellMetrics& screen) override;
     void PaintAux(HDC dc, const TCellMetrics& page) override;
     // Only the border band hits; the inside is text.
@@ -46,6 +48,8 @@ protected:
 
 private:
     void Draw(HDC dc, const TCellMetrics& metrics) const;
+    // The pixel rows of the top and the bottom outline.
+    void BorderLines(const TCellMetrics& metrics, int& top, int& bottom) const;
 };
 
 // The viewing machine's frame: the same frame.

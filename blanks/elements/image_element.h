@@ -44,6 +44,10 @@ public:
     bool Store(TBaseStream& stream) override;
     void Assign(const TBlankElement& source) override;
     ShortStr TypeName() const override;
+    void HandleMargins(RECT& margins, const TCellMetrics& screen) const override
+    {
+        WidenHandleMargins(*this, margins, screen);
+    }
     // The picture in the element's cells, optionally framed, centred,
     // stretched and turned; without a picture the resolved file name. A
     // print-only picture shows on the page alone.

@@ -8,6 +8,7 @@
 #include "blanks/editor/blank_file_store.h"
 #include "blanks/list/blank_list_hooks.h"
 #include "blanks/model/document_model.h"
+#include "blanks/model/format_versions.h"
 #include "core/buf_file_stream.h"
 #include "core/file_swap.h"
 #include "core/message_box.h"
@@ -114,6 +115,9 @@ bool WriteNewBlankFile(const std::string& path, const TBlankParams& params)
 {
     auto item = TBlankListItem::Empty("", NamePart(path));
     ApplyBlankProperties(params, item->Header);
+    // The current format: its readers expect the events count and the
+    // 20-byte tail written below.
+    SetFormatVersionIndex(item->Header, kCurrentFormatVersionIndex);
     TByteStream stream;
     item->Header.Store(stream);
     WriteEmptyBlankBody(stream);

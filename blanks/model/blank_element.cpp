@@ -5,6 +5,7 @@
 
 #include "blanks/dialogs/element_dialogs.h"
 #include "blanks/model/blank_guards.h"
+#include "blanks/model/cell_metrics.h"
 #include "blanks/model/blank_texts.h"
 #include "blanks/model/blank_xml_cursor.h"
 #include "core/res_text.h"
@@ -12,6 +13,9 @@
 
 namespace {
 constexpr std::uint8_t kGuardMarkerBits = 0xC0;
+
+// Guard bytes announced by the flag byte's top bits.
+int GuardWidthOfMarker(std::uint8_t marker) { return marker == 0x40 ? 3 : marker == 0x80 ? 2 : marker == 0xC0 ? 1 : 0; }
 }  // namespace
 
 bool IsStorableElementKind(int kind)
@@ -62,10 +66,14 @@ bool TBlankElement::LoadRecord(TBaseStream& stream)
         const TElementGuard expected =
             ComputeElementGuard(edition, versionIndex, static_cast<std::int16_t>(X), static_cast<std::int16_t>(Y),
                                 static_cast<std::int16_t>(Width), static_cast<std::int16_t>(Height));
-        if ((Flags & expected.Marker) != 0) {
+        // The stored marker says how many guard bytes follow: they are read
+        // by it, so a marker that differs from the expected one stops the
+        // load here instead of reading the rest out of step.
+        const std::uint8_t storedMarker = Flags & kGuardMarkerBits;
+        if (storedMarker != 0) {
             std::uint32_t stored = 0;
-            ReadLowBytes(stream, expected.Width, stored);
-            if (stream.Status == StreamOk && stored != expected.Code)
+            ReadLowBytes(stream, GuardWidthOfMarker(storedMarker), stored);
+            if (stream.Status == StreamOk && (storedMarker != expected.Marker || stored != expected.Code))
                 return false;
         }
     }
@@ -243,4 +251,13 @@ bool TBlankElement::InSelection(const int* box, bool partial, bool block) const
         return (elementBottom > top || (elementBottom == top && X + Width > left)) &&
                (Y < bottom || (Y == bottom && X < right));
     return Y < top && top < Y + Height && columnsOverlap;
+}
+
+void WidenHandleMargins(const TBlankElement& element, RECT& margins, const TCellMetrics& screen)
+{
+    if (element.Owner == nullptr)
+        return;
+    const int half = (screen.CharWidth() + 1) / 2;
+    margins.left += 1 - half;
+    margins.right += half - 1;
 }

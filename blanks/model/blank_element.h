@@ -65,6 +65,10 @@ public:
     // The number a new field puts into its default name (post-incremented);
     // -1 when the owner does not number fields.
     virtual std::int32_t TakeFieldNumber() { return -1; }
+    // The numbers in the default names of new buttons and check boxes
+    // (pre-incremented: 1 for the first); -1 when the owner keeps none.
+    virtual std::int32_t TakeButtonNumber() { return -1; }
+    virtual std::int32_t TakeCheckboxNumber() { return -1; }
     virtual void SetModified(bool /*modified*/) {}
 };
 
@@ -147,6 +151,10 @@ public:
     virtual bool PaintLast() const { return false; }
     virtual void Paint(HDC /*dc*/, const TCellMetrics& /*screen*/) {}
     virtual void PaintAux(HDC /*dc*/, const TCellMetrics& /*page*/) {}
+    // Changes the margins (left, top, right, bottom, in pixels) that the
+    // drag tracker's frame keeps around the element's cells, whose left
+    // and right edges stand at the middles of the first and last columns.
+    virtual void HandleMargins(RECT& /*margins*/, const TCellMetrics& /*screen*/) const {}
     // Whether the pixel (screen metrics) hits the element.
     virtual bool ContainsPixel(int /*x*/, int /*y*/, const TCellMetrics& /*screen*/) const { return false; }
 
@@ -158,6 +166,10 @@ protected:
     virtual bool LoadOwnData(TBaseStream& /*stream*/) { return true; }
     virtual bool StoreOwnData(TBaseStream& /*stream*/) { return true; }
 };
+
+// Tracker margins of elements that fill their cells: the frame reaches
+// the cells' outer edges (nothing for an element without owner).
+void WidenHandleMargins(const TBlankElement& element, RECT& margins, const TCellMetrics& screen);
 
 // Reads or writes the n lowest bytes of a 32-bit value, lowest first (the
 // value is zeroed before reading).

@@ -44,6 +44,8 @@ public:
 
     bool FormatInfo(int& edition, int& versionIndex) const override;
     std::int32_t TakeFieldNumber() override { return static_cast<std::int32_t>(Tail[0]++); }
+    std::int32_t TakeButtonNumber() override { return static_cast<std::int32_t>(++Tail[1]); }
+    std::int32_t TakeCheckboxNumber() override { return static_cast<std::int32_t>(++Tail[2]); }
 
     // False on success; true for a blank that cannot be written (the
     // stream's status shows write errors).

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "blanks/elements/button_element.h"
-#include "blanks/elements/checkbox_element.h"
 #include "blanks/model/blank_model.h"
 #include "blanks/model/blank_xml_cursor.h"
 #include "blanks/model/plugin_xml_cursor.h"
@@ -155,14 +153,7 @@ std::unique_ptr<TBlankElement> BlankElementFromXml(TBlankModel& blank, TBlankXml
     for (const TXmlType& known : kTypes) {
         if (known.Name != type)
             continue;
-        // The factories make no new buttons or check boxes yet (the
-        // editor's tools for them are not there); a document still brings
-        // them back.
-        switch (known.Kind) {
-        case kKindButton: return std::make_unique<TButtonElement>(&blank, 0, 0, 10, 1);
-        case kKindCheckbox: return std::make_unique<TCheckboxElement>(&blank, 0, 0, 10, 1);
-        default: return blank.Factory().CreateElement(&blank, known.Kind, 0);
-        }
+        return blank.Factory().CreateElement(&blank, known.Kind, 0);
     }
     return nullptr;
 }

@@ -15,4 +15,6 @@ public:
     // A: the height of a line; C: the average character width.
     virtual int LineHeight() const = 0;
     virtual int CharWidth() const = 0;
+    // The pixels between lines (the editor's line gap); 0 on a page.
+    virtual int LineGap() const { return 0; }
 };

@@ -83,6 +83,10 @@ public:
     bool Store(TBaseStream& stream) override;
     int MinWidth() const override { return 2; }
     bool PaintLast() const override { return true; }
+    // The cell in the editor: a raised (input) or sunken (output) face with
+    // the source in it, drawn over the other elements.
+    void Paint(HDC dc, const TCellMetrics& screen) override;
+    void HandleMargins(RECT& margins, const TCellMetrics& screen) const override;
     void Assign(const TBlankElement& source) override;
     ShortStr TypeName() const override;
     // The field parameters dialog (with the editor's fonts when the parent
@@ -95,6 +99,11 @@ protected:
 };
 
 bool ElementIsField(const TBlankElement* element);
+// The font to draw the field with: its own (scaled to the screen unless
+// unscaled), a turned copy for a rotated output field, else the font
+// selected in dc or its bold form (bold asked, or a bold field). True when
+// a new font was made that the caller deletes.
+bool CreateFieldFont(const TFieldElement& field, HDC dc, HFONT& font, bool bold, bool unscaled);
 bool FieldIsInputStop(const TBlankElement* element);
 bool SameInputVariable(const TFieldElement& field, const TBlankElement* other);
 // Output fields: input type 0 and is_input 0; input fields: is_input 1 and,

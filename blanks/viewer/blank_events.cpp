@@ -158,6 +158,50 @@ bool TViewingMachine::FireEvent(const std::string& name, const std::string& argu
     return handled;
 }
 
+bool TViewingMachine::RunFieldFunction(TFieldElementView& field)
+{
+    const ValueType type = field.FieldValueType();
+    ValueBuffer argument;
+    if (field.Value) {
+        field.CommitControl();
+        ValueType stored = type;
+        field.Value->GetValue(argument, stored);
+    }
+    if (Busy || !Program())
+        return false;
+    Busy = true;
+    TBlankElement* remembered = CurrentElement;
+    if (CurrentElement) {
+        // Asked whether it may be left; the call runs either way.
+        if (TFieldElementView* current = AsFieldView(CurrentElement))
+            current->EntryValid();
+        CurrentElement = nullptr;
+    }
+    const bool refresh = FieldRefresh(field);
+    if (refresh || FieldReread(field))
+        CompileBlankCode(Program());
+    if (refresh && FieldReload(field)) {
+        Recalculate(false);
+        RedrawWindow(HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    }
+    bool answer = false;
+    const bool called = CallFieldLibraryFunction(Program(), argument, type, answer, field.Library, field.Function,
+                                                 field.FieldName(), static_cast<TDataBlock*>(field.CallContext));
+    const bool taken = called && answer && field.TakeFunctionAnswer(argument, CurrentElement == nullptr);
+    if (taken && refresh)
+        CompileBlankCodeNoLib(Program());
+    UpdateScroller();
+    RefreshElements(1);
+    if (!CurrentElement)
+        CurrentElement = remembered;
+    if (CurrentElement)
+        if (TElementView* view = AsElementView(CurrentElement))
+            view->TakeFocus();
+    Busy = false;
+    InvalidateRect(HWnd, nullptr, TRUE);
+    return taken;
+}
+
 bool FireViewerEvent(TViewingMachine* viewer, const std::string& event, const std::string& text)
 {
     return viewer && viewer->FireEvent(event, "", text);
@@ -492,7 +536,10 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
     case kCmSaveToArchive:
     case kCmArchiveWindow: SaveToArchive(true); return true;
     case kCmStoreInArchive: SaveToArchive(false); return true;
-    case kCmReopen: return true;
+    case kCmReopen:
+        if (CommandEnabled(command))
+            Reopen(true);
+        return true;
     case cmPrintWithDialog: PrintBlank(*this, true, nullptr); return true;
     case cmPrint: PrintBlank(*this, false, nullptr); return true;
     case kCmOpenAnotherViewer: CreateForViewing(Parent ? Parent->Parent : nullptr, false, FileName); return true;

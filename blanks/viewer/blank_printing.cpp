@@ -100,56 +100,7 @@ std::string ProgramFolder()
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The page view's grid while it prints: the editor's print metrics.
-class TPageCellMetrics : public TCellMetrics {
-public:
-    explicit TPageCellMetrics(IUniversalEditor& editor) : editor_(editor) {}
-    POINT CellToPixels(int column, int line) const override { return editor_.PixelsOfTextPos(column, line); }
-    SIZE CellsToPixels(int columns, int lines) const override { return editor_.PixelsOfTextSize(columns, lines); }
-    int LineHeight() const override { return editor_.LineSpacing; }
-    int CharWidth() const override { return editor_.ColumnWidth; }
-
-private:
-    IUniversalEditor& editor_;
-};
-
 }  // namespace
-
-POINT TPrintedElement::Position() { return POINT{element_.X - 1, element_.Y}; }
-SIZE TPrintedElement::Extent() { return SIZE{element_.Width, element_.Height}; }
-std::uint8_t TPrintedElement::Kind() { return static_cast<std::uint8_t>(element_.Kind); }
-
-bool TPrintedElement::MeetsPage(std::int32_t firstColumn, std::int32_t firstLine, std::int32_t lastLine,
-                                std::int32_t endColumn)
-{
-    const int left = element_.X - 1, right = left + std::max(element_.Width, 1);
-    const int top = element_.Y, bottom = top + std::max(element_.Height, 1) - 1;
-    return right > firstColumn && left < endColumn && bottom >= firstLine && top <= lastLine;
-}
-
-void TPrintedElement::DrawOnPage(HDC dc, IUniversalEditor& editor) { element_.PaintAux(dc, TPageCellMetrics(editor)); }
-
-std::int32_t TViewingMachine::PrintElementCount()
-{
-    // Asked again and again while the page view lays out: the wrappers it
-    // holds stay as long as the elements do.
-    bool same = printedElements_.size() == Document.Elements.size();
-    for (std::size_t i = 0; same && i < printedElements_.size(); ++i)
-        same = printedElements_[i]->Element() == Document.Elements[i].get();
-    if (!same) {
-        printedElements_.clear();
-        for (const auto& element : Document.Elements)
-            printedElements_.push_back(std::make_unique<TPrintedElement>(*element));
-    }
-    return static_cast<std::int32_t>(printedElements_.size());
-}
-
-IEditorElement* TViewingMachine::PrintElementAt(std::int32_t index)
-{
-    return index >= 0 && index < static_cast<std::int32_t>(printedElements_.size())
-               ? printedElements_[static_cast<std::size_t>(index)].get()
-               : nullptr;
-}
 
 // ---------------------------------------------------------------- printing --
 

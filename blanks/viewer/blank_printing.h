@@ -10,25 +10,7 @@
 #include "reports/print_job.h"
 #include "ui/universal_editor.h"
 
-class TBlankElement;
 class TViewingMachine;
-
-// An element of the blank as the page view places and draws it (columns
-// from 0 there, from 1 on the blank).
-class TPrintedElement : public IEditorElement {
-public:
-    explicit TPrintedElement(TBlankElement& element) : element_(element) {}
-    POINT Position() override;
-    SIZE Extent() override;
-    std::uint8_t Kind() override;
-    bool MeetsPage(std::int32_t firstColumn, std::int32_t firstLine, std::int32_t lastLine,
-                   std::int32_t endColumn) override;
-    void DrawOnPage(HDC dc, IUniversalEditor& editor) override;
-    const TBlankElement* Element() const { return &element_; }
-
-private:
-    TBlankElement& element_;
-};
 
 // The blank's pages through the print job; false when nothing was printed.
 bool PrintBlank(TViewingMachine& viewer, bool showDialog, const TPrintOptions* request);

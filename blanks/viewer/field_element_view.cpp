@@ -21,12 +21,15 @@
 #include "script/runtime/value_types.h"
 #include "blanks/viewer/viewer_host.h"
 #include "blanks/editor/universal_editor.h"
+#include "reports/account_chooser.h"
 #include "ui/calendar.h"
+#include "ui/field_services.h"
 
 namespace {
 
 constexpr std::uint16_t kTextBadNumber = 10378, kTextBadDate = 10379, kTextBadAccount = 10380,
-                        kTextBadTime = 10454, kTextChooseDate = 10131;
+                        kTextBadTime = 10454, kTextChooseDate = 10131, kTextChooseAccount = 10111;
+constexpr std::size_t kLongestTypedAccount = 50;
 
 bool CtrlHeld() { return GetKeyState(VK_CONTROL) < 0; }
 
@@ -278,11 +281,62 @@ bool TFieldElementView::RunPick()
     }
 }
 
-// The calculator, the account list and library calls come with their own
-// windows; until then those picks take nothing.
-bool TFieldElementView::PickCalculator() { return false; }
-bool TFieldElementView::PickAccount() { return false; }
-bool TFieldElementView::CallFieldFunction() { return false; }
+// The calculator's answer replaces the cell's line and becomes the value.
+// The outside calculator answers later by writing into the cell itself.
+bool TFieldElementView::PickCalculator()
+{
+    TFieldCellEditor* editor = CellEditor;
+    if (!editor || FieldHelpers.OpenCalculatorForField == nullptr)
+        return false;
+    ShortStr text(TrimmedRight(editor->FirstLine()));
+    if (!FieldHelpers.OpenCalculatorForField(editor, text, 255))
+        return false;
+    editor->SetFirstLine(text.Str());
+    editor->PackLists();
+    CommitControl();
+    editor->SetModified(true);
+    InvalidateRect(editor->HWnd, nullptr, TRUE);
+    return true;
+}
+
+// The account list opens on the typed code; the chosen code replaces it.
+bool TFieldElementView::PickAccount()
+{
+    TFieldCellEditor* editor = CellEditor;
+    if (!editor || !Host)
+        return false;
+    ShortStr code(TrimmedRight(editor->FirstLine().substr(0, kLongestTypedAccount)));
+    const ShortStr title =
+        FieldCommentAsTitle(*this) ? ShortStr(Comment.Text()) : LoadResString(kTextChooseAccount);
+    if (!SelectAccountDialog(&Host->HostEditor(), title, code, 0, FieldLastLevel(*this)))
+        return false;
+    editor->SetFirstLine(code.Str());
+    editor->PackLists();
+    editor->SetModified(true);
+    InvalidateRect(editor->HWnd, nullptr, TRUE);
+    editor->SelectForEntry();
+    return true;
+}
+
+// The field's library routine gets the committed value and may give back
+// another; the viewing machine runs the call around the blank's program.
+bool TFieldElementView::CallFieldFunction()
+{
+    return Host != nullptr && Host->RunFieldFunction(*this);
+}
+
+bool TFieldElementView::TakeFunctionAnswer(const ValueBuffer& value, bool selectText)
+{
+    if (!Value || !Value->SetValue(value, Value->Type))
+        return false;
+    if (CellEditor) {
+        CellEditor->ShowTypedValue();
+        CellEditor->SetModified(true);
+        if (selectText)
+            CellEditor->SelectForEntry();
+    }
+    return true;
+}
 
 // The rows of the field's DBF file; the chosen row's field becomes the text.
 bool TFieldElementView::PickDatabaseValue()

@@ -83,6 +83,9 @@ public:
     bool PickAccount();
     bool PickDatabaseValue();
     bool CallFieldFunction();
+    // The routine's answer becomes the value and is shown in the cell,
+    // marked modified (its text selected when asked).
+    bool TakeFunctionAnswer(const ValueBuffer& value, bool selectText);
 
     // ---- values from outside, output copies, printing and export
     // The display text of an output field; the committed value as text of

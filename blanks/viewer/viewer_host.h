@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+class TFieldElementView;
 class TUniversalEditor;
 
 // Messages a cell sends to the viewing machine (its parent window).
@@ -53,6 +54,9 @@ public:
     {
         return false;
     }
+    // A function field's routine run around the blank's program; true when
+    // it gave the field a new value.
+    virtual bool RunFieldFunction(TFieldElementView& /*field*/) { return false; }
     // F5 in a cell: the blank's archive with its dialog.
     virtual void OpenArchive() {}
     virtual bool HostCommand(std::uint16_t /*command*/) { return false; }

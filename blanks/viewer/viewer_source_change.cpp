@@ -2,6 +2,8 @@
 // opened again on request (the editor activated this viewer, or the user
 // agreed when asked).
 #include "blanks/editor/blank_editor.h"
+#include "blanks/viewer/field_cell_editor.h"
+#include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -50,7 +52,7 @@ bool TViewingMachine::AskReloadChanged()
     return true;
 }
 
-TViewFrame* TViewingMachine::Reopen(bool /*refreshListCells*/)
+TViewFrame* TViewingMachine::Reopen(bool refreshListCells)
 {
     // This viewer goes with its frame once the close is taken: everything
     // the new one needs is copied first.
@@ -59,5 +61,20 @@ TViewFrame* TViewingMachine::Reopen(bool /*refreshListCells*/)
     const std::string fileName = FileName;
     if (frame && frame->HWnd)
         PostMessageA(frame->HWnd, WM_CLOSE, 0, 0);
-    return CreateForViewing(place, false, fileName);
+    TViewFrame* reopened = CreateForViewing(place, false, fileName);
+    if (refreshListCells && reopened && reopened->Viewer())
+        reopened->Viewer()->RefreshListCells();
+    return reopened;
+}
+
+void TViewingMachine::RefreshListCells()
+{
+    ForEachStop([](TBlankElement& element) {
+        TFieldElementView* field = AsFieldView(&element);
+        if (field == nullptr || field->CellEditor == nullptr || field->CellEditor->HWnd == nullptr)
+            return;
+        field->CellEditor->ShowTypedValue();
+        InvalidateRect(field->CellEditor->HWnd, nullptr, TRUE);
+        UpdateWindow(field->CellEditor->HWnd);
+    });
 }

@@ -1,6 +1,7 @@
 // The viewing machine: reading a blank into views, the opening sequence,
 // stops, archive values, fields by key, hover hints and its frame.
 #include "blanks/viewer/viewing_machine.h"
+#include "script/runtime/script_messages.h"
 
 #include <algorithm>
 
@@ -156,11 +157,12 @@ void TViewingMachine::Open()
                                dynamic_cast<TButtonElementView*>(CurrentElement) ||
                                dynamic_cast<TCheckboxElementView*>(CurrentElement);
     if (waitsForInput && !CalculateAtOnce) {
-        CalculateBlank(true);
+        OpeningRunFailed = program_ && !CalculateBlank(true);
     } else if (BlankOption(Blank.Header, kBlankOptInitValidate) && !ValidateFields()) {
-        CalculateBlank(true);
+        OpeningRunFailed = program_ && !CalculateBlank(true);
     } else {
         Calculated = CalculateBlank(false);
+        OpeningRunFailed = program_ && !Calculated;
         // (A view that reads the blank without its program stays.)
         if (program_ && BlankOption(Blank.Header, kBlankOptAutorun) && BlankOption(Blank.Header, kBlankOptHidden)) {
             // Done: the frame's creation is abandoned without a word.
@@ -438,8 +440,14 @@ TViewFrame* CreateForViewing(TWindowBase* parent, bool calculateAtOnce, const st
 {
     if (!parent)
         return nullptr;
-    return dynamic_cast<TViewFrame*>(
+    auto* frame = dynamic_cast<TViewFrame*>(
         OpenWindowEx(new TViewFrame(parent, fileName, calculateAtOnce, false, ViewingOptions()), true));
+    // The messages of a failed first run were brought forward before the
+    // viewer was shown over them: they come forward again.
+    if (frame && frame->Viewer() && frame->Viewer()->OpeningRunFailed && !HasNoSeriousNewMessage() &&
+        MessageWindowHooks.Open)
+        MessageWindowHooks.Open(true);
+    return frame;
 }
 
 TViewFrame* OpenBlankForFilling(const std::string& fileName)

@@ -21,7 +21,6 @@
 class TBlankCodeBinding;
 class TFieldElementView;
 class THintWindow;
-class TPrintedElement;
 class TScriptContext;
 class TViewerCodeSite;
 class TViewingMachine;
@@ -74,6 +73,8 @@ public:
     bool CalculateAtOnce = false;
     bool Calculating = false;
     bool Calculated = false;
+    // The run of the opening (calculation or preparation) failed.
+    bool OpeningRunFailed = false;
     std::uint32_t CompilerOptions = 0;
     // Where a compile-only viewer leaves whether the blank compiled.
     bool* CompileResult = nullptr;
@@ -136,6 +137,8 @@ public:
     // Closes this frame and opens the file anew in a new frame at the same
     // place; the new frame, nil when none opened.
     TViewFrame* Reopen(bool refreshListCells);
+    // Every input cell shows its field's value again and is redrawn.
+    void RefreshListCells();
 
     // ---- the opening sequence after the window exists
     void Open();
@@ -167,6 +170,7 @@ public:
 
     bool FireEvent(const std::string& event, const std::string& argument, const std::string& second) override;
     bool KeyEvent(unsigned key, const std::string& field, const std::string& line) override;
+    bool RunFieldFunction(TFieldElementView& field) override;
     bool HasEvent(const std::string& name);
     bool HasExportEvent(int kind);
     bool ExportEvent(int kind, const std::string& applicationWord);
@@ -194,6 +198,9 @@ public:
     bool HandleCommand(std::uint16_t command) override;
     bool CommandEnabled(std::uint16_t command) override;
     void WMKeyDown(TMessage& msg) override;
+    // The viewing machine's menu command set: the blank's editor and its actions.
+    int ActionMenuSet() const override { return 2; }
+    int BlankExtActionKind() const override { return 3; }
     void OnLButtonDown(TMessage& msg) override;
     // The current element moves to the stop unless the current one holds
     // invalid input (it complains and stays); the current one takes the
@@ -238,10 +245,6 @@ public:
     // that recalculates on print settings does so (asked from the
     // preview: the user is told instead).
     void PageSettingsChanged(bool fromPreview) override;
-    // The page view's elements: the blank's, drawn by their print painting
-    // (blank_printing.cpp).
-    std::int32_t PrintElementCount() override;
-    IEditorElement* PrintElementAt(std::int32_t index) override;
 
     // ---- viewer host
     TUniversalEditor& HostEditor() override { return *this; }
@@ -255,7 +258,6 @@ private:
     void AttachControls();
     HWND focusedChild_ = nullptr;
     UINT_PTR nextTimerId_ = 10000;
-    std::vector<std::unique_ptr<TPrintedElement>> printedElements_;
     void FocusStop(TBlankElement* element);
 
     TScriptContext* program_ = nullptr;
@@ -291,6 +293,9 @@ public:
     // The source-changed mark, the current element's comment and details,
     // the overwrite mark of its cell and the blank's file.
     std::vector<TStatusPane> StatusPanes() override;
+    // A filled blank is not its blank's editor: asked for the blank editor
+    // of its file, it says no, so that "edit" opens the editor.
+    LRESULT AnswerFileOpenQuery(WPARAM, const char*) override { return 0; }
 };
 
 // A frame for filling a blank in the parent (the MDI client), created;

@@ -151,6 +151,7 @@ enum { BDE_NOLOCK = 0, BDE_WRITELOCK = 1, BDE_READLOCK = 2 };
 
 // Properties (BdeGetProp / BdeSetProp).
 #define BDE_PROP_DB_DEFAULTDRIVER 0x40003u   // text: "PARADOX" or "DBASE"
+#define BDE_PROP_DB_FOLDERONLY 0x40100u      // 1: table files only inside the folder (set once)
 #define BDE_PROP_CUR_XLTMODE 0x50005u        // 0 none, 2 field translation
 #define BDE_PROP_CUR_TEMPORARY 0x50010u
 #define BDE_PROP_STMT_LIVENESS 0x60021u      // 0 default, 1 live, 2 static, 3 speed

@@ -12,6 +12,7 @@ constexpr size_t kMaxConnections = 48;
 
 struct Connection {
   SOCKET Socket = INVALID_SOCKET;
+  std::string Client;  // the peer's address: part of the holder of its locks
   std::string Request;
   DWORD Started = 0;
 };
@@ -64,7 +65,9 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
       int size = sizeof peer;
       SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &size);
       if (s != INVALID_SOCKET) {
-        if (ClientAllowed(options, peer.sin_addr.s_addr)) open.push_back({s, {}, GetTickCount()});
+        char address[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+        if (ClientAllowed(options, peer.sin_addr.s_addr)) open.push_back({s, address, {}, GetTickCount()});
         else AnswerAndClose(s, "ERROR address not allowed");
       }
     }
@@ -76,7 +79,7 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
         char chunk[1024];
         const int got = recv(c.Socket, chunk, sizeof chunk, 0);
         if (got == 0) {
-          AnswerAndClose(c.Socket, store.Answer(c.Request));
+          AnswerAndClose(c.Socket, store.Answer(c.Request, c.Client));
           done = true;
         } else if (got < 0) {
           closesocket(c.Socket);

@@ -96,6 +96,12 @@ TLedStore::~TLedStore() {
 bool TLedStore::ServeFolder(const std::string& folder) {
   Folder f;
   if (!OpenDatabaseHandle(f.Database, ShortStr(folder), false)) return false;
+  // Clients name tables in many ways (quoted, single-quoted, with paths):
+  // the engine itself refuses every table file outside the served folder.
+  if (BdeGuarded([&] { return Bde().BdeSetProp(f.Database, BDE_PROP_DB_FOLDERONLY, 1); }) != BDE_OK) {
+    CloseDatabaseHandle(f.Database);
+    return false;
+  }
   folders_[FolderKey(folder)] = std::move(f);
   return true;
 }
@@ -105,7 +111,7 @@ TLedStore::Folder* TLedStore::Find(const std::string& folder) {
   return it == folders_.end() ? nullptr : &it->second;
 }
 
-std::string TLedStore::Answer(std::string_view request) {
+std::string TLedStore::Answer(std::string_view request, const std::string& client) {
   std::vector<std::string> f;
   if (!SplitServerRequest(request, f)) return kError + "empty request";
   const std::string& word = f[0];
@@ -116,7 +122,7 @@ std::string TLedStore::Answer(std::string_view request) {
   if (word == "GETAUTOINC" && f.size() == 3) return GetAutoInc(*folder);
   if (word == "CALCAUTOINC" && f.size() == 4) return CalcAutoInc(*folder, f[3]);
   if (word == "EXECSQL" && f.size() == 4) return ExecSql(*folder, f[3]);
-  if (word == "LOCK" && f.size() == 5) return Lock(*folder, f[2], f[3], f[4]);
+  if (word == "LOCK" && f.size() == 5) return Lock(*folder, {f[2], client}, f[3], f[4]);
   if (word == "SAVERESULT" && (f.size() == 4 || f.size() == 6)) {
     ++savedResults_;
     // Without a table the client only leaves its result text.
@@ -207,19 +213,20 @@ std::string TLedStore::SaveResult(Folder& f, const std::string& sql, const std::
   return rc == BDE_OK ? "1" : "0";
 }
 
-std::string TLedStore::Lock(Folder& f, const std::string& user, const std::string& table, const std::string& key) {
+std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::string& table,
+                            const std::string& key) {
   int32_t id = 0;
   if (!WholeNumber(key, id)) return kError + "bad key";
   std::string name = Upper(table);
   if (id == -1 && name.empty()) return "OK";
   if (id == 0) {
-    // key 0: the user's locks on the table are given back
+    // key 0: the client's own locks on the table are given back
     for (auto it = f.Locks.begin(); it != f.Locks.end();)
-      it = it->first.first == name && it->second == user ? f.Locks.erase(it) : std::next(it);
+      it = it->first.first == name && it->second == holder ? f.Locks.erase(it) : std::next(it);
     return "OK";
   }
   if (f.Locks.size() >= maxLocks_ && !f.Locks.count({name, id})) return kError + "too many locks";
-  auto [it, inserted] = f.Locks.try_emplace({name, id}, user);
-  if (inserted || it->second == user) return "OK";
-  return "LOCK#" + it->second.substr(0, 80);
+  auto [it, inserted] = f.Locks.try_emplace({name, id}, holder);
+  if (inserted || it->second == holder) return "OK";
+  return "LOCK#" + it->second.User.substr(0, 80);
 }

@@ -1,6 +1,8 @@
 // The stand-in database server's store: the data folders it serves (each
 // through a database handle of our engine), one ID counter per folder,
-// record locks with their holders, and the answer to each request of the
+// record locks with their holders (the user name and the client's address,
+// so that no other work place can take over or give back a lock by sending
+// the same name), and the answer to each request of the
 // text protocol (fields in code page 1251 joined by 0x02). Every request is
 // outside input: malformed ones get an "ERROR" answer, never a crash, and
 // a statement that names a table file outside its folder is refused.
@@ -29,15 +31,19 @@ class TLedStore {
 
   // Opens a database handle on the folder; false when the engine refuses.
   bool ServeFolder(const std::string& folder);
-  // The answer text of one request.
-  std::string Answer(std::string_view request);
+  // The answer text of one request; client names the address it came from.
+  std::string Answer(std::string_view request, const std::string& client = {});
   size_t SavedResults() const { return savedResults_; }
 
  private:
   struct Folder {
     hBdeDb Database = 0;
     int32_t Counter = 0;  // the last ID handed out; 0 until calculated
-    std::map<std::pair<std::string, int32_t>, std::string> Locks;  // (table, key) -> user
+    struct Holder {
+      std::string User, Client;
+      bool operator==(const Holder&) const = default;
+    };
+    std::map<std::pair<std::string, int32_t>, Holder> Locks;  // (table, key) -> holder
   };
   Folder* Find(const std::string& folder);
   std::string GetAutoInc(Folder& f);
@@ -45,7 +51,7 @@ class TLedStore {
   std::string ExecSql(Folder& f, const std::string& sql);
   // Runs the query and copies its rows into a new table of the folder.
   std::string SaveResult(Folder& f, const std::string& sql, const std::string& table, const std::string& driver);
-  std::string Lock(Folder& f, const std::string& user, const std::string& table, const std::string& key);
+  std::string Lock(Folder& f, const Folder::Holder& holder, const std::string& table, const std::string& key);
   int32_t ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok);
 
   std::map<std::string, Folder> folders_;

@@ -14,7 +14,30 @@ std::string ModuleFolder() {
   return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
-HWND ViewerWindow() { return FindWindowA(kViewerClass, nullptr); }
+// Whether the window belongs to a process of the viewer beside this library:
+// any program can register a window of the viewer's class.
+bool IsOurViewer(HWND window) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!process) return false;
+  char image[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const bool named = QueryFullProcessImageNameA(process, 0, image, &size) != FALSE;
+  CloseHandle(process);
+  if (!named) return false;
+  char found[MAX_PATH] = {}, expected[MAX_PATH] = {};
+  const std::string program = ModuleFolder() + kViewerProgram;
+  const DWORD a = GetLongPathNameA(image, found, MAX_PATH), b = GetLongPathNameA(program.c_str(), expected, MAX_PATH);
+  return a && a < MAX_PATH && b && b < MAX_PATH && lstrcmpiA(found, expected) == 0;
+}
+
+HWND ViewerWindow() {
+  for (HWND window = FindWindowExA(nullptr, nullptr, kViewerClass, nullptr); window;
+       window = FindWindowExA(nullptr, window, kViewerClass, nullptr))
+    if (IsOurViewer(window)) return window;
+  return nullptr;
+}
 
 }  // namespace
 

@@ -12,7 +12,9 @@
 //   be reached, -6 called without StartGarant first. (-4 is not used.)
 // LEGALREF.EXE without arguments shows the base's titles; with "{text}"
 // it looks the text up itself; WM_COPYDATA (kShowDocument) with a
-// document's path shows that document.
+// document's path shows that document when it is one of the base (any
+// other path another process sends is refused). The library talks only to
+// a viewer window of the LEGALREF.EXE beside it.
 #pragma once
 
 #include <windows.h>
@@ -35,5 +37,8 @@ inline constexpr size_t kMaxLookupText = 255;
 std::string LegalBaseFolder(HMODULE module);
 // 0 with the document's path, else -1, -2 or -3 as above.
 int FindLegalDocument(const std::string& base, std::string_view text, std::string& path);
+// Whether the path names a document of the base: a .txt file directly in
+// the folder (no other folder, share, device or stream).
+bool IsLegalDocument(const std::string& base, const std::string& path);
 // The document's title: its first line.
 std::string LegalDocumentTitle(const std::string& path);

@@ -34,6 +34,19 @@ std::string LegalBaseFolder(HMODULE module) {
   return folder.substr(0, folder.find_last_of('\\') + 1) + "LEGALREF";
 }
 
+bool IsLegalDocument(const std::string& base, const std::string& path) {
+  char full[MAX_PATH] = {}, folder[MAX_PATH] = {};
+  const DWORD fullLength = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  const DWORD folderLength = GetFullPathNameA(base.c_str(), MAX_PATH, folder, nullptr);
+  if (fullLength == 0 || fullLength >= MAX_PATH || folderLength == 0 || folderLength >= MAX_PATH) return false;
+  const std::string inside = Upper(std::string(folder, folderLength) + "\\"), name = Upper(std::string(full, fullLength));
+  if (name.size() <= inside.size() + 4 || name.compare(0, inside.size(), inside) != 0 ||
+      name.find_first_of("\\/:", inside.size()) != std::string::npos || name.compare(name.size() - 4, 4, ".TXT") != 0)
+    return false;
+  const DWORD attributes = GetFileAttributesA(full);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::string LegalDocumentTitle(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;

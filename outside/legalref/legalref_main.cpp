@@ -61,7 +61,7 @@ LRESULT CALLBACK ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (data->dwData != kShowDocument || data->cbData == 0 || data->cbData > MAX_PATH) return 0;
       std::string path(static_cast<const char*>(data->lpData), data->cbData);
       path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
-      if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+      if (!IsLegalDocument(LegalBaseFolder(nullptr), path)) return 0;
       Show(window, LegalDocumentTitle(path), ReadDocument(path));
       return 1;
     }

@@ -221,17 +221,11 @@ std::string DocumentText(const TDocument& document)
         std::string Text;
         void write(const void* data, std::size_t size) override { Text.append(static_cast<const char*>(data), size); }
     } writer;
+    // The document's own declaration node is written as a node; no default
+    // one is added (a second declaration makes the file unreadable to
+    // standard parsers).
     document.Xml.save(writer, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-    std::string head;
-    for (pugi::xml_node node = document.Xml.first_child(); node; node = node.next_sibling())
-        if (node.type() == pugi::node_declaration) {
-            head = "<?xml";
-            for (pugi::xml_attribute a : node.attributes())
-                head += std::string(" ") + a.name() + "=\"" + a.value() + "\"";
-            head += "?>\n";
-        }
-    const std::string text = head + writer.Text;
-    return document.Cp1251 ? Convert(text, CP_UTF8, 1251) : text;
+    return document.Cp1251 ? Convert(writer.Text, CP_UTF8, 1251) : writer.Text;
 }
 
 bool ReadWholeFile(const std::string& utf8Name, std::string& out, std::size_t limit, bool& tooLarge)

@@ -3,6 +3,7 @@
 // calls with number and quoted-text arguments (a quote doubled inside).
 #include "outside/lvprint/print_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -198,7 +199,12 @@ bool Setting(const std::string& line, TPrintScript& script, std::string& reason)
     return false;
 }
 
-bool Call(const std::string& line, TPrintScript& script, std::string& reason)
+std::size_t EdgeCells(const TPrintFrame& frame)
+{
+    return 2 * (std::size_t(frame.Width) + 1) + 2 * std::size_t(std::max(frame.Height, 1));
+}
+
+bool Call(const std::string& line, TPrintScript& script, std::string& reason, std::size_t& edgeCells)
 {
     const std::size_t open = line.find('(');
     if (open == std::string::npos) {
@@ -244,6 +250,11 @@ bool Call(const std::string& line, TPrintScript& script, std::string& reason)
             reason = "ожидалась закрывающая скобка";
             return false;
         }
+        edgeCells += EdgeCells(frame);
+        if (edgeCells > kMostFrameEdgeCells) {
+            reason = "рамки сценария слишком велики";
+            return false;
+        }
         script.Frames.push_back(frame);
         return true;
     }
@@ -275,7 +286,7 @@ bool ReadPrintScript(const std::string& text, TPrintScript& script, TPrintScript
         return false;
     }
     enum { BeforeFunction, InFunction, AfterFunction } state = BeforeFunction;
-    std::size_t start = 0, statements = 0;
+    std::size_t start = 0, statements = 0, edgeCells = 0;
     for (int number = 1; start <= text.size(); ++number) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
@@ -311,7 +322,7 @@ bool ReadPrintScript(const std::string& text, TPrintScript& script, TPrintScript
         }
         const std::size_t equals = line.find('='), open = line.find('(');
         const bool setting = equals != std::string::npos && (open == std::string::npos || equals < open);
-        if (setting ? !Setting(line, script, error.Reason) : !Call(line, script, error.Reason))
+        if (setting ? !Setting(line, script, error.Reason) : !Call(line, script, error.Reason, edgeCells))
             return false;
     }
     if (state != AfterFunction) {

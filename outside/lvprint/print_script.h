@@ -39,6 +39,9 @@ constexpr int kMostColumn = 1000;
 constexpr int kMostLine = 10000;
 constexpr std::size_t kMostScriptBytes = 8u << 20;
 constexpr std::size_t kMostStatements = 200000;
+// The edge cells of all frames together (a frame is drawn by its edges): a
+// few hundred page-sized frames, never hours of drawing.
+constexpr std::size_t kMostFrameEdgeCells = 20000000;
 
 struct TPrintScriptError {
     int Line = 0;  // 0: the file as a whole

@@ -33,20 +33,28 @@ private:
     std::vector<std::string> rows_;
 };
 
+// Only the edges are visited: the inside of a frame is left as it is.
 void DrawFrame(TGrid& grid, const TPrintFrame& frame)
 {
     const int left = frame.Column, right = frame.Column + frame.Width;
     const int top = frame.Line, bottom = frame.Line + std::max(frame.Height, 1) - 1;
-    for (int line = top; line <= bottom; ++line)
-        for (int column = left; column <= right; ++column) {
-            const bool edgeRow = line == top || line == bottom, edgeColumn = column == left || column == right;
-            if (edgeRow && edgeColumn && left != right && top != bottom)
-                grid.Put(column, line, '+');
-            else if (edgeRow && left != right)
-                grid.Put(column, line, '-');
-            else if (edgeColumn)
-                grid.Put(column, line, '|');
-        }
+    auto put = [&](int column, int line) {
+        const bool edgeRow = line == top || line == bottom, edgeColumn = column == left || column == right;
+        if (edgeRow && edgeColumn && left != right && top != bottom)
+            grid.Put(column, line, '+');
+        else if (edgeRow && left != right)
+            grid.Put(column, line, '-');
+        else if (edgeColumn)
+            grid.Put(column, line, '|');
+    };
+    for (int column = left; column <= right; ++column) {
+        put(column, top);
+        put(column, bottom);
+    }
+    for (int line = top + 1; line < bottom; ++line) {
+        put(left, line);
+        put(right, line);
+    }
 }
 
 std::string Number(double value)

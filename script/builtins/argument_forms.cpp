@@ -216,6 +216,10 @@ bool DatePart(TArgumentSource& s, const TBlock& b, std::size_t at)
     ValueType type = 0;
     if (!s.AnyValue(value, type))
         return false;
+    // A compile takes any type: a table field or a variable holds its type
+    // only at run time, where the loader checks it.
+    if (!s.HasValues())
+        return true;
     std::int32_t n = 0;
     if (type == TypeNumber)
         n = RoundToInt32(value.Number());
@@ -290,7 +294,10 @@ bool Form10(TArgumentSource& s, const TBlock& b)
         if (!s.Byte(width))
             return false;
         if (s.MoreWithDefault()) {
-            if (!s.AtRunTime() && !s.DefaultPending() && type != TypeNumber && type != TypeTime) {
+            // A value whose type the compile does not know yet is checked
+            // by the body at run time.
+            const bool typeOpen = !s.HasValues() && type == TypeNone;
+            if (!s.AtRunTime() && !s.DefaultPending() && !typeOpen && type != TypeNumber && type != TypeTime) {
                 ReportNotAllowedType(s, TypeBit(TypeNumber) | TypeBit(TypeTime));
                 return false;
             }

@@ -9,6 +9,7 @@
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/control_builtins.h"
 #include "script/builtins/document_builtins.h"
+#include "script/builtins/environment_builtins.h"
 #include "script/builtins/journal_builtins.h"
 #include "script/builtins/object_classes.h"
 #include "script/builtins/office_builtins.h"
@@ -503,6 +504,8 @@ bool BuiltinsInit()
     Registered = RegisterCompileForms() && RegisterMethodForms() && RegisterFunctions() && RegisterProcedures() &&
                  InstallObjectClasses() && InstallTextLinesObject();
     InstallBuiltinSeams();
+    // Setting "insert_text" to a plain text inserts it as the list form does.
+    SystemValueServices.InsertText = InsertRunText;
     return Registered;
 }
 

@@ -160,6 +160,11 @@ HWND RunEditorWindow(TScriptContext* run) {
 
 }  // namespace
 
+bool InsertRunText(TScriptContext* run, const char* text) {
+    HWND editor = RunEditorWindow(run);
+    return editor && text && SendMessageA(editor, InsertTextMessage, 0, reinterpret_cast<LPARAM>(text)) != 0;
+}
+
 ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key) {
     ShortStr answer;
     if (run && GetSystemVariable(run, key, answer))
@@ -352,11 +357,8 @@ bool PutKeyedList(TScriptContext* run, const ShortStr& key, TTextVariable* lines
         return false;
     if (key.View() == LoadResString(TextClipboardKey).View())
         return ClipboardPutText(nullptr, JoinedLines(lines).c_str());
-    if (key.View() == "insert_text") {
-        HWND editor = RunEditorWindow(run);
-        const std::string text = JoinedLines(lines);
-        return editor && SendMessageA(editor, InsertTextMessage, 0, reinterpret_cast<LPARAM>(text.c_str())) != 0;
-    }
+    if (key.View() == "insert_text")
+        return InsertRunText(run, JoinedLines(lines).c_str());
     std::vector<std::string> copy = lines->Lines;
     return SetSystemList(run, key, copy);
 }

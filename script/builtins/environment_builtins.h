@@ -26,4 +26,7 @@ ShortStr EnvironmentValue(TScriptContext* run, const ShortStr& key);
 ShortStr RegistryValueText(const ShortStr& root, const ShortStr& path, const ShortStr& valueName);
 bool GetKeyedList(TScriptContext* run, const ShortStr& key, TTextVariable* lines);
 bool SetKeyedValue(TScriptContext* run, const ShortStr& key, const ShortStr& value);
+// The text inserted at the caret of the run's editor window (the setting
+// "insert_text"); false without one.
+bool InsertRunText(TScriptContext* run, const char* text);
 bool PutKeyedList(TScriptContext* run, const ShortStr& key, TTextVariable* lines);

@@ -191,7 +191,7 @@ void FormDbfWorkFolder(ShortStr& out)
         out = ShortStr(out.Str() + "\\");
 }
 
-bool ScriptDatabaseOpen()
+bool ScriptDatabaseOpen(bool makeFolder)
 {
     if (Database != 0)
         return true;
@@ -199,9 +199,11 @@ bool ScriptDatabaseOpen()
         return false;
     ShortStr folder;
     FormDbfWorkFolder(folder);
-    // A missing folder is no error at start-up: the tables stay unusable
-    // until the setting names one (the settings offer to create it).
-    if (!FolderExists(folder) || !OpenDatabaseHandle(Database, folder, false))
+    // A missing folder is no error at start-up; the first script that needs
+    // the tables has it made where the setting points.
+    if (!FolderExists(folder) && !(makeFolder && CreateFolderPath(folder, ShortStr())))
+        return false;
+    if (!OpenDatabaseHandle(Database, folder, false))
         return false;
     TablesUsable = true;
     const std::uint16_t rc = BdeGuarded([&] { return Bde().BdeSetDirectory(Database, folder.Str().c_str()); });
@@ -232,6 +234,8 @@ bool ScriptDatabaseRefresh()
 }
 
 bool ScriptDatabaseUsable() { return Database != 0 && TablesUsable; }
+
+bool ScriptDatabaseReady() { return Database != 0 || ScriptDatabaseOpen(true); }
 hBdeDb ScriptDatabaseHandle() { return Database; }
 
 // ---- results ------------------------------------------------------------------
@@ -426,7 +430,7 @@ bool ScriptTableOpenFile(TScriptTable* table, TScriptContext* run, const std::st
 bool ScriptTableOpenByName(TScriptTable* table, const std::string& name)
 {
     table->Close();
-    if (Database == 0) {
+    if (!ScriptDatabaseReady()) {
         ReportText(nullptr, TextScriptDatabaseClosed);
         return false;
     }
@@ -451,7 +455,7 @@ bool ScriptTableIsTemporary(const TScriptTable* table) { return !table->IsOpen()
 
 bool TScriptTable::Load(TScriptContext* run, void* block, int mode)
 {
-    if (Database == 0) {
+    if (!ScriptDatabaseReady()) {
         ReportText(run, TextScriptDatabaseClosed);
         if (mode == 1)
             FreeCreateTableArgs(block);
@@ -1128,7 +1132,7 @@ TScriptTable* OpenScriptTableQuery(TScriptContext* run, char* sql)
         return nullptr;
     }
     bool ok;
-    if (Database == 0) {
+    if (!ScriptDatabaseReady()) {
         ReportText(run, TextScriptDatabaseClosed);
         ok = false;
     } else {

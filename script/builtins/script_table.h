@@ -32,11 +32,14 @@ extern TScriptTableHost ScriptTableHost;
 // ---- the script database --------------------------------------------------
 // The DBF work folder: absolute, upper-cased, with a trailing backslash.
 void FormDbfWorkFolder(ShortStr& out);
-bool ScriptDatabaseOpen();
+// With makeFolder a missing work folder is made first.
+bool ScriptDatabaseOpen(bool makeFolder = false);
 void ScriptDatabaseClose();
 // The DBF folder setting changed: the database follows it.
 bool ScriptDatabaseRefresh();
 bool ScriptDatabaseUsable();
+// The database open, opened at this first need (its folder made) if not.
+bool ScriptDatabaseReady();
 hBdeDb ScriptDatabaseHandle();
 
 // ---- engine results ---------------------------------------------------------

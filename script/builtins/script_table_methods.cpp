@@ -158,7 +158,7 @@ bool Call(TScriptTable* table, TScriptContext* run, void* block, TTypedValue* re
         char* sql = static_cast<char*>(b.Pointer(0));
         b.PutPointer(0, nullptr);
         bool ok = false;
-        if (ScriptDatabaseHandle() == 0)
+        if (!ScriptDatabaseReady())
             ReportScriptTableMessage(run, TextScriptDatabaseClosed, {});
         else
             ok = ScriptTableExecSql(table, run, sql);

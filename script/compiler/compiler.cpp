@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/file_utils.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -382,6 +383,20 @@ bool TCompiler::SaveCompiledProgram(const ShortStr& name, std::uint32_t mode)
     return written;
 }
 
+namespace {
+
+// The compiled-program folder is made at its first need: a new data set or
+// a changed setting points at a folder nobody has made yet.
+bool MakeFolderOf(const ShortStr& path)
+{
+    ShortStr full, folder;
+    ExpandPath(path, full);
+    ExtractDirPart(full, folder);
+    return folder.Empty() || FolderExists(folder) || CreateFolderPath(folder, ShortStr());
+}
+
+}  // namespace
+
 bool TCompiler::Run()
 {
     TCompiledProgram* holder = Holder();
@@ -405,7 +420,7 @@ bool TCompiler::Run()
         GetCompiledProgramTarget(path);
         if (!ReportCompileProgress(this, StageCompiled, lines, lines)) {
             ok = false;
-        } else if (!SaveCompiledProgram(path, 0)) {
+        } else if (!MakeFolderOf(path) || !SaveCompiledProgram(path, 0)) {
             ReportFatalError(this, ShortStr(T(TextProgramNotSaved) + " " + std::string(path.View())));
             ok = false;
         } else {

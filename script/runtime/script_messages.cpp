@@ -128,6 +128,11 @@ void ClearScriptMessages()
     list.FirstNew = 0;
 }
 
+bool MessageWindowAvailable()
+{
+    return MessageWindowHooks.Open != nullptr && ScriptHost.MainWindowExists != nullptr && ScriptHost.MainWindowExists();
+}
+
 void SetErrorListActive()
 {
     MessageCollectState.Quiet = true;
@@ -173,7 +178,7 @@ bool RouteScriptMessage(TScriptContext* module, TScriptMessage* message)
     }
     // The list keeps the message even when no window can show it, so that
     // batch runs and tests lose nothing.
-    if (MessageWindowHooks.Open != nullptr && ScriptHost.MainWindowExists != nullptr && ScriptHost.MainWindowExists())
+    if (MessageWindowAvailable())
         MessageWindowHooks.Open(true);
     TScriptMessageList& list = ScriptMessages();
     try {
@@ -215,10 +220,13 @@ bool ShowRunErrors(TScriptContext* module)
     TScriptMessageList& list = ScriptMessages();
     if (HasNoSeriousNewMessage())
         return false;
+    const bool windowShown = MessageWindowAvailable();
+    if (windowShown && MessageWindowHooks.Find != nullptr && !MessageWindowHooks.Find())
+        return false;
     if ((ScriptHost.GeneralOptions & GeneralShowErrorSource) && (module == nullptr || module->MayShowErrorSource()) &&
         MessageWindowHooks.ShowSource != nullptr && list.FirstNew < std::int32_t(list.Messages.size()))
         MessageWindowHooks.ShowSource(*list.Messages[size_t(list.FirstNew)]);
-    if (MessageWindowHooks.Open != nullptr && MessageWindowHooks.Open(true)) {
+    if (windowShown && MessageWindowHooks.Open(true)) {
         const bool focused = MessageWindowHooks.HasFocus != nullptr && MessageWindowHooks.HasFocus();
         const bool modal = MessageWindowHooks.MainWindowDisabled != nullptr && MessageWindowHooks.MainWindowDisabled();
         if (!focused && modal) {

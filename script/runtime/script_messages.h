@@ -70,6 +70,8 @@ struct TMessageWindowHooks {
     // Creates or finds the window (activate: restore and bring it to the
     // front); false when there is none and none can be made.
     bool (*Open)(bool activate) = nullptr;
+    // True when the window exists (found without activating it).
+    bool (*Find)() = nullptr;
     // The list changed: the window reloads its rows and caption.
     void (*Reload)() = nullptr;
     // True when the window has the focus; ShowRunErrors shows a box otherwise
@@ -80,6 +82,10 @@ struct TMessageWindowHooks {
     void (*ShowSource)(const TScriptMessage& message) = nullptr;
 };
 extern TMessageWindowHooks MessageWindowHooks;
+// The program shows its messages in the window: its hooks are filled and
+// its main window exists (not in batch runs, early start-up or after the
+// main window closed).
+bool MessageWindowAvailable();
 
 // Quiet collection: tried code reports nothing, it only notes that it would
 // have.
@@ -117,8 +123,8 @@ bool RouteScriptMessage(TScriptContext* module, TScriptMessage* message);
 
 // Starts a run's message set.
 void ClearModuleMessages(TScriptContext* module);
-// After a failed run: true when the run left serious messages (and the
-// window, when there is one, shows them).
+// After a failed run: true when the run left serious messages and the
+// window shows them (without a window program: when it left them).
 bool ShowRunErrors(TScriptContext* module);
 // The text of the first new message, or text 22071.
 void FirstNewMessageText(ShortStr& out);

@@ -6,11 +6,20 @@
 #include <type_traits>
 #include <vector>
 
+#include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/text_convert.h"
 #include "sheet/tasks/xml_vocab.h"
 
 namespace tblx {
 namespace {
+
+// A task file sizes the lists from its indices: they stay within what a
+// spreadsheet holds, and the cells of all rows within a total a 32-bit
+// process can keep.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+constexpr int kMaxPoolItems = 65536;
+constexpr size_t kMaxCellSlots = size_t(1) << 24;
 
 struct ShapeEntry {
   int column, row;
@@ -324,7 +333,7 @@ void Table_impl_::WritePageSetupXml(pugi::xml_node table) const {
 template <typename T, typename Make>
 void LoadPoolXml(pugi::xml_node list, const char* name, std::vector<std::unique_ptr<T>>& pool, Make make) {
   for (pugi::xml_node item = list.child(name); item; item = item.next_sibling(name)) {
-    int num = XmlRequiredIntAttr(item, "num");
+    int num = XmlRequiredIndexAttr(item, "num", kMaxPoolItems);
     if (num < 0) continue;
     pool.resize(static_cast<size_t>(num) + 1);
     pool[num] = make(item);
@@ -343,7 +352,7 @@ void Table_impl_::LoadXml(pugi::xml_node node) {
   if (pugi::xml_node borders = table.child("borders")) LoadPoolXml(borders, "border", borders_, MakeBorderXml);
   if (pugi::xml_node columns = table.child("columns")) {
     for (pugi::xml_node column = columns.child("column"); column; column = column.next_sibling("column")) {
-      int num = XmlRequiredIntAttr(column, "num");
+      int num = XmlRequiredIndexAttr(column, "num", kMaxColumns);
       if (num < 0) continue;
       widths_.resize(static_cast<size_t>(num) + 1, 0.0);
       widths_[num] = XmlRequiredDoubleAttr(column, "width");
@@ -376,9 +385,17 @@ void Table_impl_::LoadXml(pugi::xml_node node) {
 }
 
 void Table_impl_::LoadRowsXml(pugi::xml_node rows) {
+  // every row and cell slot the lists grow by counts, so that no file makes
+  // them grow (and shrink and grow again) without end
+  size_t slots = 0;
+  auto grow = [&slots](size_t from, size_t to) {
+    if (to > from) slots += to - from;
+    if (slots > kMaxCellSlots) throw export_error(kResultInvalidXml, "XML index out of range");
+  };
   for (pugi::xml_node row = rows.child("row"); row; row = row.next_sibling("row")) {
-    int num = XmlRequiredIntAttr(row, "num");
+    int num = XmlRequiredIndexAttr(row, "num", kMaxRows);
     if (num < 0) continue;
+    grow(grid_.size(), static_cast<size_t>(num) + 1);
     ResizeRows(static_cast<size_t>(num) + 1);
     heights_[num] = XmlRequiredDoubleAttr(row, "height");
     modes_[num] = HeightModeFromWord(XmlRequiredStringAttr(row, "height_mode"));
@@ -386,8 +403,9 @@ void Table_impl_::LoadRowsXml(pugi::xml_node rows) {
     if (!cells) continue;
     auto& line = grid_[num];
     for (pugi::xml_node cell = cells.child("cell"); cell; cell = cell.next_sibling("cell")) {
-      int column = XmlRequiredIntAttr(cell, "column");
+      int column = XmlRequiredIndexAttr(cell, "column", kMaxColumns);
       if (column < 0) continue;
+      grow(line.size(), static_cast<size_t>(column) + 1);
       line.resize(static_cast<size_t>(column) + 1);
       line[column] = MakeCellXml(*this, cell);
     }

@@ -166,6 +166,12 @@ int XmlRequiredIntAttr(pugi::xml_node node, const char* name) {
   return value;
 }
 
+int XmlRequiredIndexAttr(pugi::xml_node node, const char* name, int limit) {
+  const int value = XmlRequiredIntAttr(node, name);
+  if (value >= limit) Fail("XML index out of range");
+  return value;
+}
+
 double XmlRequiredDoubleAttr(pugi::xml_node node, const char* name) {
   double value = 0;
   if (!ParseDoubleStrict(XmlRequiredStringAttr(node, name), value)) Fail("required double XML attribute");

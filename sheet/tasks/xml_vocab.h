@@ -60,6 +60,8 @@ void XmlRequireAttr(pugi::xml_attribute attribute);  // "required XML attribute 
 bool XmlParseBool(const std::wstring& text);         // "required XML bool value"
 std::wstring XmlRequiredStringAttr(pugi::xml_node node, const char* name);
 int XmlRequiredIntAttr(pugi::xml_node node, const char* name);
+// An index that sizes a list: at or above limit it is "XML index out of range".
+int XmlRequiredIndexAttr(pugi::xml_node node, const char* name, int limit);
 double XmlRequiredDoubleAttr(pugi::xml_node node, const char* name);
 bool XmlRequiredBoolAttr(pugi::xml_node node, const char* name);
 std::wstring XmlRequiredNodeText(pugi::xml_node node, const char* name);

@@ -197,6 +197,11 @@ TEST_F(Transfer, RefusedWhileTheJournalShowsPartOfThePostings) {
   TTransferCounts counts;
   EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Restricted);
   EXPECT_EQ(counts.Accounts, 0);
+  // every account, but only some work places' transactions
+  users->CurrentUser->ReadMask = ShortStr("*");
+  users->CurrentUser->SeeWorkPlaces = ShortStr("2");
+  EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Restricted);
+  EXPECT_EQ(counts.Accounts, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "accounting/journal_exchange.h"
+#include "accounting/user_table.h"
 #include "core/utf8_text_stream.h"
 #include "tests/accounting/journal_fixture.h"
 
@@ -65,6 +66,29 @@ TEST_F(JournalExchange, ExportedJournalImportsIntoAnEmptyJournalAsItWas) {
     EXPECT_NE(before[0].find(":99999999999999:"), std::string::npos) << before[0];
   }
   EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+}
+
+TEST_F(JournalExchange, TheWholeJournalHoldsOnlyTheWorkPlacesTheUserSees) {
+  Fill();  // work place 3: two postings; the own work place 1: two rows
+  TUserTable users(db, kTableCreateIfMissing);
+  ASSERT_TRUE(users.Construct());
+  UsersTable = &users;
+  struct LogOut {
+    ~LogOut() { UsersTable = nullptr; }
+  } logOut;
+  users.CurrentUser = std::make_unique<TUserRecord>("Sidorov");
+  users.CurrentUser->WorkPlace = 1;
+  for (const auto& [seen, rows] : {std::pair<const char*, int32_t>{"2", 2}, {"3", 4}, {"*", 4}}) {
+    users.CurrentUser->SeeWorkPlaces = ShortStr(seen);
+    ASSERT_TRUE(ExportJournalToTable("JOURNAL", *journal, false, false));
+    TExchangeTable file(db, "JOURNAL", TExchangeTable::kOpenExisting);
+    EXPECT_EQ(file.RowCount(), rows) << seen;
+  }
+  // the copy the program keeps aside before a load holds every transaction
+  users.CurrentUser->SeeWorkPlaces = ShortStr("2");
+  ASSERT_TRUE(ExportJournalToTable("JOURNAL", *journal, true, false, true));
+  TExchangeTable file(db, "JOURNAL", TExchangeTable::kOpenExisting);
+  EXPECT_EQ(file.RowCount(), 4);
 }
 
 TEST_F(JournalExchange, RowsWithoutNumbersAreTransactionsOfTheirOwn) {

@@ -555,8 +555,9 @@ TEST_F(PostingsInPlace, QuantityAndPriceGiveTheSumAndAnIncompatiblePairIsRefused
     EXPECT_DOUBLE_EQ(pane->PostingAt(1)->Quantity, 3);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
 
-    // A type-0 account against a typed one: refused with 14208, nothing written.
-    AddPosting({"00", "50", "", "", "5"});
+    // A type-0 account against a typed one: refused with 14208, nothing
+    // written. Neither keeps quantities: Tab passes from credit to the sum.
+    AddPosting({"00", "50", "5"});
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort2(LoadResString(14208), "00", "50").Str());
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"2"});
@@ -766,5 +767,35 @@ TEST_F(JournalWindowTest, AfterAFilterChangeTheTransactionThatWasCurrentIsFoundA
     TableViewReload(view);
     EXPECT_EQ(view->CurRow, 2);
     EXPECT_EQ(Cell(view, 2, view->CurRow), "b");
+    JournalDisplayOptions = saved;
+}
+
+TEST_F(JournalWindowTest, TheCurrentRowIsInSightAtOpeningAndAfterAMoveOverTallRows)
+{
+    // Rows of three lines (document under the date, a comment of three
+    // lines), more than the window shows above the postings pane.
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalShowPostingsPane | kJournalShowDocument;
+    std::int32_t last = -1;
+    for (int i = 0; i < 40; ++i) {
+        auto t = Make(day, {{"50", "51", 100}}, "one\r\ntwo\r\nthree");
+        TransactionSetDocument(*t, "D-" + std::to_string(i));
+        ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+        last = t->Id;
+    }
+    paneRows = 3;
+    TJournalView* view = Open();
+    auto inSight = [&] {
+        RedrawWindow(view->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return view->CurRow >= view->TopRow && view->CurRow <= view->LastRow;
+    };
+    EXPECT_EQ(view->CurRow, 39);
+    EXPECT_TRUE(inSight()) << view->TopRow << ".." << view->LastRow;
+    TableViewGoTo(view, 0, 0);
+    EXPECT_TRUE(inSight());
+    // As after saving a transaction: the view goes to it.
+    view->GoToTransaction(last);
+    EXPECT_EQ(view->CurRow, 39);
+    EXPECT_TRUE(inSight()) << view->TopRow << ".." << view->LastRow;
     JournalDisplayOptions = saved;
 }

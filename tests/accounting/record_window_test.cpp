@@ -493,6 +493,10 @@ TEST_F(RecordWindowCommands, ChoicesOpenFromTheDefaultForms) {
     EXPECT_EQ(options.KeepOnRefresh, 0);
     DisposeObject(window);
   }
+  // the account chosen (or named by another program's link topic) stays out
+  // of the user's saved forms
+  for (int kind = 0; kind < kZOFormWindowKinds; ++kind)
+    EXPECT_EQ(*forms[kind], *TZOForm::CreateNew(uint8_t(kind))) << kind;
   EXPECT_EQ(OpenRecordWindowByKind(ShortStr("51"), ShortStr(), Date(1, 1), Date(1, 4), 5, false, false, false),
             nullptr);
 

@@ -234,6 +234,31 @@ TEST_F(Turnovers, PairTotalsByQueryAndByWalk) {
   EXPECT_EQ(db_test::Boxes.size(), 0u);
 }
 
+TEST_F(Turnovers, WorkPlacesTheUserDoesNotSeeAreNeitherSummedNorPaired) {
+  Account("01", 1);
+  Account("02", 2);
+  for (int place : {5, 6, 7}) {
+    auto transaction = Make(day, {{"01", "02", 100 * place}});
+    transaction->WorkPlace = uint8_t(place);
+    ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
+  }
+  LogIn("*");  // every account
+  users->CurrentUser->WorkPlace = 5;
+  // the own work place 5 and the list; "*": every work place
+  for (const auto& [seen, total] : {std::pair<const char*, Money>{"7", 1200}, {"*", 1800}}) {
+    users->CurrentUser->SeeWorkPlaces = ShortStr(seen);
+    journal->Close();
+    ASSERT_TRUE(journal->Open(false));
+    InvalidateTurnoverCache();
+    EXPECT_EQ(JournalRestricted(), total != 1800) << seen;
+    EXPECT_EQ(Turnover("01").DebitTurnover, total) << seen;
+    Money sum = 0;
+    double quantity = 0;
+    ASSERT_TRUE(GetPairTurnover("01", "02", start, end, sum, quantity));
+    EXPECT_EQ(sum, total) << seen;
+  }
+}
+
 TEST_F(Turnovers, ThePairStatementWithAndWithoutAFilter) {
   ShortStr postings, first, last;
   journal->Postings->SqlTableName(postings);

@@ -82,26 +82,71 @@ TEST(StartInf, TheLastNewBasePathWinsAndTheFileIsGone) {
   Folders = savedFolders;
 }
 
+// The text of the stand-in's message box, which is then closed and its
+// program waited for; empty when none showed within the limit.
+std::wstring AnswerXmlProgramBox() {
+  HANDLE idle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HWND box = nullptr;
+  for (DWORD waited = 0; !box && waited < kLimitMs; waited += kStepMs) {
+    box = FindWindowA("#32770", "LVXMLRUN");
+    if (!box) WaitForSingleObject(idle, kStepMs);
+  }
+  CloseHandle(idle);
+  if (!box) return {};
+  wchar_t text[256] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 256);
+  DWORD id = 0;
+  GetWindowThreadProcessId(box, &id);
+  HANDLE program = OpenProcess(SYNCHRONIZE, FALSE, id);
+  PostMessageA(box, WM_COMMAND, IDOK, 0);
+  if (program) {
+    EXPECT_EQ(WaitForSingleObject(program, kLimitMs), WAIT_OBJECT_0);
+    CloseHandle(program);
+  }
+  return text;
+}
+
+// The file's text once it is there (empty after the limit).
+std::string AwaitText(const std::string& folder, const std::string& path) {
+  HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME |
+                                                                          FILE_NOTIFY_CHANGE_SIZE);
+  std::string text;
+  // Counted by the clock: a change handle may signal again at once.
+  for (const ULONGLONG start = GetTickCount64(); GetTickCount64() - start < kLimitMs;) {
+    text = ReadAll(path);
+    if (!text.empty()) break;
+    if (WaitForSingleObject(change, kStepMs) == WAIT_OBJECT_0) FindNextChangeNotification(change);
+  }
+  FindCloseChangeNotification(change);
+  return text;
+}
+
 TEST_F(InScratchFolder, TheXmlExportProgramIsStartedByItsFullNameOnlyWhenItIsThere) {
+  XmlOutputProgramFolder = folder;
   EXPECT_FALSE(XmlOutputProgramExists());
   RunXmlOutputProgram();
   EXPECT_TRUE(Boxes.empty());
   ASSERT_TRUE(CopyFileA((ProgramFolderSlash() + "LVXMLRUN.EXE").c_str(), (folder + "\\LVXMLRUN.EXE").c_str(), FALSE));
   EXPECT_TRUE(XmlOutputProgramExists());
   RunXmlOutputProgram();
-  const std::string out = folder + "\\LVXMLRUN.OUT";
-  HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME |
-                                                                          FILE_NOTIFY_CHANGE_SIZE);
-  std::string arguments;
-  // Counted by the clock: a change handle may signal again at once.
-  for (const ULONGLONG start = GetTickCount64(); GetTickCount64() - start < kLimitMs;) {
-    arguments = ReadAll(out);
-    if (!arguments.empty()) break;
-    if (WaitForSingleObject(change, kStepMs) == WAIT_OBJECT_0) FindNextChangeNotification(change);
-  }
-  FindCloseChangeNotification(change);
-  EXPECT_EQ(arguments, "/A\r\n/T=AUTO\r\n");
+  EXPECT_EQ(AwaitText(folder, folder + "\\LVXMLRUN.OUT"), "/A\r\n/T=AUTO\r\n");
+  // the stand-in makes no export: it says so instead of ending as if it had
+  EXPECT_NE(AnswerXmlProgramBox().find(L"недоступна"), std::wstring::npos);
   EXPECT_TRUE(Boxes.empty());
+  XmlOutputProgramFolder.clear();
+}
+
+TEST_F(InScratchFolder, TheXmlExportProgramInTheCurrentFolderIsNeverStarted) {
+  // a program of that name planted in the current folder (a data folder)
+  ASSERT_TRUE(CopyFileA((ProgramFolderSlash() + "LVXMLRUN.EXE").c_str(), (folder + "\\LVXMLRUN.EXE").c_str(), FALSE));
+  const std::string besideProgram = ProgramFolderSlash() + "LVXMLRUN.OUT";
+  DeleteFileA(besideProgram.c_str());
+  ASSERT_TRUE(XmlOutputProgramExists());
+  RunXmlOutputProgram();
+  EXPECT_EQ(AwaitText(ProgramFolderSlash(), besideProgram), "/A\r\n/T=AUTO\r\n");
+  EXPECT_FALSE(AnswerXmlProgramBox().empty());
+  EXPECT_FALSE(Exists(folder + "\\LVXMLRUN.OUT"));
+  DeleteFileA(besideProgram.c_str());
 }
 
 TEST_F(InScratchFolder, TheFirstDealerFileOfTheOrderIsOfferedAndAMessageFileIsShownAsItsLines) {

@@ -156,7 +156,11 @@ TEST_F(BlankChooserShell, ListsSectionsOpensBlanksAndRenamesAFolder) {
   for (HWND child = GetWindow(Client(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (SendMessageA(child, kViewFrameQuery, 0, 0) == kViewFrameAnswer) {
       ++viewers;
-      EXPECT_EQ(SendMessageA(child, kFileOpenQuery, 2, reinterpret_cast<LPARAM>(paths[0].c_str())), 666);
+      // The filled blank is titled by its blank, and is no blank editor.
+      char caption[64] = {};
+      GetWindowTextA(child, caption, sizeof caption);
+      EXPECT_STREQ(caption, samples[0].title);
+      EXPECT_EQ(SendMessageA(child, kFileOpenQuery, 2, reinterpret_cast<LPARAM>(paths[0].c_str())), 0);
     }
   EXPECT_EQ(viewers, 1);
   // Esc inside the folder climbs out; at the top it closes the chooser.

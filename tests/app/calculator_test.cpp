@@ -10,12 +10,14 @@
 #include <string>
 
 #include "app/calc_dialog.h"
+#include "app/calc_evaluation.h"
 #include "app/calculator_link.h"
 #include "app/calculator_messages.h"
 #include "app/shell_services.h"
 #include "core/app_ini.h"
 #include "outside/lvcalc32/calc_arithmetic.h"
 #include "outside/lvcalc32/calc_switches.h"
+#include "script/runtime/script_host.h"
 #include "tests/app/running_program.h"
 #include "tests/ui/dialog_steps.h"
 #include "ui/field_services.h"
@@ -31,6 +33,20 @@ std::string WindowText(HWND window) {
 }
 
 // ---- the outside program's command line and the stand-in ----
+
+// Another program's evaluation may come while a script runs: the script's
+// stop asked for stays asked for, whatever the evaluation gives.
+TEST(CalculatorLink, AnEvaluationLeavesTheRunningScriptsAbortFlag) {
+  for (const char* text : {"2+3*4", "2+", "1/0"}) {
+    for (bool abort : {true, false}) {
+      ScriptAbortFlag = abort;
+      ShortStr result;
+      EvaluateCalcExpression(ShortStr(text), "Calc", true, result);
+      EXPECT_EQ(ScriptAbortFlag, abort) << text;
+    }
+  }
+  ScriptAbortFlag = false;
+}
 
 TEST(CalculatorLink, TheCommandLineNamesFieldPartnerAndTextAndIsCutAt255) {
   HWND field = reinterpret_cast<HWND>(intptr_t(1234)), partner = reinterpret_cast<HWND>(intptr_t(-56));

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -229,7 +230,7 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
   EXPECT_EQ(answers[13], "DATA \\0");
   EXPECT_NE(answers[14].find(A("ЗАПУСТИТЬ_ПРОГРАММУ")), std::string::npos) << answers[14];
   EXPECT_EQ(answers[15], "NAK");
-  EXPECT_TRUE(answers[16] == "ACK" || answers[16] == "NAK");
+  EXPECT_EQ(answers[16], "NAK") << "cut to 254 bytes the command has no end";
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
   EXPECT_TRUE(Main()->Link->Ready);
 }
@@ -255,6 +256,28 @@ TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
     EXPECT_NE(answers[6].find("," + records[i]), std::string::npos) << records[i];
   }
   EXPECT_NE(answers[6].find("," + journal), std::string::npos) << answers[6];
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+}
+
+// Another program opens report windows by naming topics: only topics the
+// program itself names, and only so many windows at once.
+TEST_F(DdeLinkServer, TopicsOfNoSoundPeriodAndTooManyWindowsAreRefused) {
+  const std::string order = A("Журнал-ордер");
+  std::vector<std::string> lines = {"R\t" + order + " 51\tr1c1",                        // no period
+                                    "R\t" + order + " <31:12:26-01:01:26> 51\tr1c1",    // reversed
+                                    "R\t" + order + " <01:01:26-xx:01:26> 51\tr1c1"};   // no date
+  for (int day = 1; day <= 17; ++day) {
+    char period[32] = {};
+    std::snprintf(period, sizeof period, " <01:01:26-%02d:01:26> 51", day);
+    lines.push_back("R\t" + order + period + "\tr1c1");
+  }
+  lines.push_back("R\t" + order + " <01:01:26-01:01:26> 51\tr1c1");  // open already: its window answers
+  const std::vector<std::string> answers = Peer(lines);
+  ASSERT_EQ(answers.size(), lines.size());
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(answers[i], "NIL") << lines[i];
+  for (size_t i = 3; i < 3 + 16; ++i) EXPECT_EQ(answers[i].rfind("DATA", 0), 0u) << lines[i] << ": " << answers[i];
+  EXPECT_EQ(answers[3 + 16], "NIL") << "the seventeenth window";
+  EXPECT_EQ(answers.back().rfind("DATA", 0), 0u) << answers.back();
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
 }
 

@@ -107,14 +107,84 @@ TEST_F(LegalReference, AFoundTextIsShownOtherResultsGiveTheirMessages) {
 }
 
 TEST_F(LegalReference, WithoutTheLibraryTheLinkIsOffAndACallSaysWhichLibraryIsMissing) {
-  char current[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, current);
-  SetCurrentDirectoryA(menu_test::TempFolder("lv_legal_ref").c_str());
+  LegalLibraryFolder = menu_test::TempFolder("lv_legal_ref");
   Settle(false);
   EXPECT_FALSE(LegalReferenceConfigured());
   EXPECT_FALSE(LegalRefOpen(ShortStr("LVTEST55")));
-  SetCurrentDirectoryA(current);
+  LegalLibraryFolder.clear();
   EXPECT_EQ(Boxes, std::vector<std::string>{FormatShort1(LoadResString(14909), ShortStr("GLINK32.DLL")).Str()});
+}
+
+TEST_F(LegalReference, TheLibraryComesFromTheProgramsFolderNeverFromTheCurrentOne) {
+  const std::string planted = menu_test::TempFolder("lv_legal_plant");
+  menu_test::WriteText(planted + "\\GLINK32.DLL", "MZ not a library");
+  char current[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, current);
+  SetCurrentDirectoryA(planted.c_str());
+  Settle(false);
+  std::string path;
+  GlinkPath(path);
+  const bool configured = LegalReferenceConfigured();
+  SetCurrentDirectoryA(current);
+  DeleteFileA((planted + "\\GLINK32.DLL").c_str());
+  EXPECT_EQ(path, menu_test::ProgramFolderSlash() + "GLINK32.DLL");
+  EXPECT_TRUE(configured);
+}
+
+// A window of the viewer's class in another program: the library must not
+// send it the documents' paths.
+std::vector<std::string> ImpostorGot;
+LRESULT CALLBACK ImpostorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    ImpostorGot.emplace_back(static_cast<const char*>(data->lpData), data->cbData);
+    return 1;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_F(LegalReference, TheViewerShowsOnlyDocumentsOfItsBaseAndOnlyTheRealViewerIsUsed) {
+  WNDCLASSA impostorClass{};
+  impostorClass.lpfnWndProc = ImpostorProc;
+  impostorClass.hInstance = GetModuleHandleA(nullptr);
+  impostorClass.lpszClassName = kViewerClass;
+  ASSERT_TRUE(RegisterClassA(&impostorClass));
+  HWND impostor = CreateWindowExA(0, kViewerClass, "impostor", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(impostor, nullptr);
+  ImpostorGot.clear();
+  Settle(false);
+  EXPECT_TRUE(LegalRefOpen(ShortStr("LVTEST55")));
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front();
+  EXPECT_TRUE(ImpostorGot.empty()) << ImpostorGot.front();
+  DestroyWindow(impostor);
+  UnregisterClassA(kViewerClass, GetModuleHandleA(nullptr));
+  HWND viewer = AwaitViewer("Tax code for the link tests");
+  ASSERT_NE(viewer, nullptr);
+
+  // Another program sends the viewer paths of its own choosing.
+  const std::string outside = menu_test::TempFolder("lv_legal_ref") + "\\SECRET.txt";
+  menu_test::WriteText(outside, "Secret title\r\nnot of the base\r\n");
+  const std::string inBaseFolder = base + "\\NOTES.dat";
+  menu_test::WriteText(inBaseFolder, "Notes title\r\n");
+  for (const std::string& path : {outside, inBaseFolder,
+                                  std::string("\\\\.\\NUL"), document + ":stream", base}) {
+    COPYDATASTRUCT data{kShowDocument, DWORD(path.size() + 1), const_cast<char*>(path.c_str())};
+    DWORD_PTR answer = 7;
+    ASSERT_TRUE(SendMessageTimeoutA(viewer, WM_COPYDATA, 0, LPARAM(&data), SMTO_ABORTIFHUNG, kLimitMs, &answer));
+    EXPECT_EQ(answer, 0u) << path;
+  }
+  char title[128] = {};
+  GetWindowTextA(viewer, title, sizeof title);
+  EXPECT_STREQ(title, "Tax code for the link tests");
+  // its own documents, also by a roundabout name, are shown
+  const std::string roundabout = base + "\\..\\LEGALREF\\LVTEST55.TXT";
+  COPYDATASTRUCT data{kShowDocument, DWORD(roundabout.size() + 1), const_cast<char*>(roundabout.c_str())};
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(viewer, WM_COPYDATA, 0, LPARAM(&data), SMTO_ABORTIFHUNG, kLimitMs, &answer));
+  EXPECT_EQ(answer, 1u);
+  DeleteFileA(outside.c_str());
+  DeleteFileA(inBaseFolder.c_str());
 }
 
 bool SecondCall = true;

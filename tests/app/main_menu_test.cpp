@@ -213,6 +213,7 @@ TEST(OfficeItems, EachProgramFoundAddsItsItemsInTheirOrderAndItsToolbarPicture) 
   PrivateIni = folder + "\\PRIVATE.INI";
   const auto savedQuery = AppPrivateIniNameQuery;
   AppPrivateIniNameQuery = [](ShortStr& name) { name = ShortStr(PrivateIni); };
+  XmlOutputProgramFolder = folder;
   const auto savedDetect = OfficeProgIdRegistered;
   OfficeProgIdRegistered = [](const wchar_t* id) { return RegisteredProgIds.count(id) != 0; };
   const ShortStr ini(PrivateIni);
@@ -247,6 +248,7 @@ TEST(OfficeItems, EachProgramFoundAddsItsItemsInTheirOrderAndItsToolbarPicture) 
 
   OfficeProgIdRegistered = savedDetect;
   AppPrivateIniNameQuery = savedQuery;
+  XmlOutputProgramFolder.clear();
 }
 
 TEST(InformationFiles, TheyComeFromTheDocumentationFolderOnceItIsKnown) {

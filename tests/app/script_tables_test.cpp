@@ -79,6 +79,22 @@ TEST_F(ScriptTables, FieldsOfBothTableKindsReadAndWriteTheirValues) {
   EXPECT_EQ(DbfRows("ACC.DBF"), std::vector<std::string>{"Счёт \"главный\"|-99|None|None"});
 }
 
+// A new data set names a work folder nobody made: the start goes on without
+// it, and the first script that needs the tables has it made.
+TEST_F(ScriptTables, AMissingWorkFolderIsMadeAtTheFirstScriptThatNeedsIt) {
+  ScriptDatabaseClose();
+  DbfSetting = folder_ + "\\NEWDBF\\WORK";
+  EXPECT_FALSE(ScriptDatabaseOpen());
+  EXPECT_FALSE(FileExists(DbfSetting));
+  ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.СОЗДАТЬ(\"W\", [\"N\":ЧИСЛО:3])"}));
+  EXPECT_FALSE(Reported(TextScriptDatabaseClosed));
+  EXPECT_TRUE(FileExists(DbfFolder() + "W.DBF"));
+  ClearDbfFolder();
+  ScriptDatabaseClose();
+  RemoveDirectoryA(DbfSetting.c_str());
+  RemoveDirectoryA((folder_ + "\\NEWDBF").c_str());
+}
+
 TEST_F(ScriptTables, IntegerFieldsOfDbaseTablesTakeOnlyWhatTheirWidthHolds) {
   ASSERT_TRUE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.СОЗДАТЬ(\"W\", [\"N\":ЧИСЛО:3])"}));
   struct Case { const char* value; bool taken; };
@@ -254,15 +270,19 @@ TEST_F(ScriptTables, MisusedTablesAndAClosedDatabaseAreReported) {
     EXPECT_FALSE(RunMayFail(lines)) << c.lines.back();
     EXPECT_TRUE(Reported(c.reported)) << c.lines.back();
   }
-  // A DBF folder that cannot be opened leaves the database unusable.
+  // A DBF folder that cannot be made (a file stands in its way) leaves the
+  // database unusable.
   ScriptDatabaseClose();
-  DbfSetting = DbfFolder() + "MISSING\\DEEPER";
+  const std::string blocker = DbfFolder() + "NOTAFOLDER";
+  CloseHandle(CreateFileA(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DbfSetting = blocker + "\\DEEPER";
   EXPECT_FALSE(ScriptDatabaseOpen());
   EXPECT_EQ(Run({"ОБЪЕКТ(o, ТИП_СТРОКИ)", "o.ДОБАВИТЬ(В_СТРОКУ(SQL_ДОСТУПЕН))", "o.ОТДАТЬ_СПИСОК(\"&out\")"}),
             std::vector<std::string>{Text(17043)});
   Boxes.clear();
   EXPECT_FALSE(RunMayFail({"ОБЪЕКТ(t, ТИП_ТАБЛИЦА)", "t.ОТКРЫТЬ(\"M.DBF\")"}));
   EXPECT_TRUE(Reported(TextScriptDatabaseClosed));
+  DeleteFileA(blocker.c_str());
 }
 
 TEST_F(ScriptTables, MoneyFieldsKeepEveryHundredth) {

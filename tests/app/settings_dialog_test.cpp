@@ -20,6 +20,7 @@
 #include "app/settings_pages.h"
 #include "app/settings_record.h"
 #include "app/shell_options.h"
+#include "ui/list_fields.h"
 #include "core/app_ini.h"
 #include "core/date_text.h"
 #include "core/message_box.h"
@@ -140,6 +141,19 @@ TEST_F(SettingsDialogTest, JournalPagePrefersThePaneWhenBothAreStored) {
     EXPECT_EQ(shown.GetData() & 0x60, 0x40);
     EXPECT_FALSE(IsWindowEnabled(shown.ItemHandle(5)));
     EXPECT_TRUE(IsWindowEnabled(shown.ItemHandle(6)));
+    // The row highlight lists on consecutive lines: no caption lies on a list.
+    auto lists = PageChildren<TComboField>(*pages.CurrentPage);
+    ASSERT_EQ(lists.size(), 2u);
+    for (TComboField* list : lists) {
+      ASSERT_TRUE(list->Label && list->Label->HWnd);
+      RECT caption{};
+      GetWindowRect(list->Label->HWnd, &caption);
+      for (TComboField* other : lists) {
+        RECT box{}, overlap{};
+        GetWindowRect(other->HWnd, &box);
+        EXPECT_FALSE(IntersectRect(&overlap, &caption, &box));
+      }
+    }
   });
   EXPECT_FALSE(RunSettingsDialog(3, nullptr));
   // Cancel keeps the live options.

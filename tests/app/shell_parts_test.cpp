@@ -256,6 +256,7 @@ bool AccountsOpen = true, BalancesOpen = true;
 }  // namespace
 
 TEST(ShellCacheScope, HoldsWhatOpenedAndReleasesBalancesFirst) {
+  const CacheScopeServices program = CacheScopeCaches;  // the accounting caches, given back at the end
   CacheScopeCaches = {[] { CacheLog += "A+"; return AccountsOpen; }, [] { CacheLog += "A-"; },
                       [] { CacheLog += "B+"; return BalancesOpen; }, [] { CacheLog += "B-"; }};
   struct Case {
@@ -287,6 +288,7 @@ TEST(ShellCacheScope, HoldsWhatOpenedAndReleasesBalancesFirst) {
   ASSERT_NE(scope, nullptr);
   EXPECT_FALSE(scope->AccountsHeld || scope->BalancesHeld);
   DisposeObject(scope);
+  CacheScopeCaches = program;
 }
 
 // ----------------------------------------------------------- data folders --

@@ -27,6 +27,7 @@
 #include "script/runtime/script_messages.h"
 #include "ui/service_pending.h"
 #include "ui/window.h"
+#include "tests/standard_xml.h"
 
 using namespace menu_test;
 
@@ -349,6 +350,35 @@ TEST_F(ShellScripts, CommandLineCompileRequests) {
   EXPECT_TRUE(Boxes.empty());
 }
 
+// Settings name the source folder relative to the program's folder, and a
+// new data set has no compiled-program folder yet: a single name, a name
+// with the folder and a mask all compile, into the folder made for them.
+TEST_F(ShellScripts, RelativeSourceNamesCompileIntoAFolderMadeAtFirstNeed) {
+  char saved[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+  CreateDirectoryA(Path("SOURCE").c_str(), nullptr);
+  Source("SOURCE\\REL", {"x = 1"});
+  CompilerConfig.SourceFolder = ShortStr("SOURCE");
+  const std::string compiled = Path("NEWLVX"), program = compiled + "\\REL.LVX";
+  CompiledFolderSetting.Folder = ShortStr(compiled);
+  for (const char* request : {"REL.SRC", "rel.src", "SOURCE\\REL.SRC", "{NOBREAK}:RE*.SRC"}) {
+    SCOPED_TRACE(request);
+    DeleteFileA(program.c_str());
+    RemoveDirectoryA(compiled.c_str());
+    Boxes.clear();
+    BatchTotals = {};
+    RunCompileRequest(ShortStr(request));
+    EXPECT_TRUE(Exists(program));
+    EXPECT_EQ(BatchTotals.Errors, 0);
+    if (std::string(request).find('*') == std::string::npos) EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  }
+  DeleteFileA(program.c_str());
+  RemoveDirectoryA(compiled.c_str());
+  SetCurrentDirectoryA(saved);
+  RemoveDirectoryA(Path("SOURCE").c_str());
+}
+
 TEST_F(ShellScripts, MenuEntriesRunProgramsByName) {
   EXPECT_TRUE(RunMenuAction(nullptr, kMenuProgramByName, "x = 1", ""));
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
@@ -463,5 +493,6 @@ TEST_F(ShellScripts, LibraryStepsAndTheLibraryList) {
   EXPECT_NE(xml.find("<lvx filename=\"ALONE.LVX\""), std::string::npos) << xml;
   EXPECT_NE(xml.find("<library filename="), std::string::npos) << xml;
   EXPECT_NE(xml.find("LIBA"), std::string::npos) << xml;
+  standard_xml::ExpectStandardXml(Path("libs.xml"));
   Folders = savedFolders;
 }

@@ -363,6 +363,34 @@ TEST_F(TypicalOpDialog, ArchiveTextsLoadOnlyWhenTheyReadAsTheirType) {
   DisposeObject(module);
 }
 
+TEST_F(TypicalOpDialog, ArchiveValuesReadBackUnchanged) {
+  const std::string ini = folder_ + "\\TipOpArc.ini";
+  TScriptModule* module = CreateScriptModule(nullptr, A("Ввод"), ModuleKindProgram, nullptr);
+  ASSERT_NE(module, nullptr);
+  SetModuleSourceFile(module, folder_ + "\\OPS.TOP");
+  std::ofstream(ini, std::ios::binary) << A("[Ввод]\r\nUseArchive=YES\r\n");
+  auto archive = TipOpArchiveOpen(module);
+  ASSERT_NE(archive, nullptr);
+  for (const std::string& text : std::vector<std::string>{A("\"в кавычках\""), "'a'", "  blanks around  ", "\"", "a\"b", "", std::string(255, 'x'),
+                                 "\"" + std::string(253, 'q') + "\""}) {
+    ValueBuffer stored;
+    stored.Text = ShortStr(text);
+    ASSERT_TRUE(TipOpArchiveStore(*archive, "T", stored, TypeString)) << text;
+    ValueBuffer loaded;
+    ASSERT_TRUE(TipOpArchiveLoad(*archive, "T", loaded, TypeString)) << text;
+    EXPECT_EQ(loaded.Text.Str(), text);
+  }
+  for (long double number : {7.5L, 0.1L, 1.0L / 3, -123456789.0123456789L, 1e-9L, 12345678901234567890.0L}) {
+    ValueBuffer stored;
+    stored.SetNumber(number);
+    ASSERT_TRUE(TipOpArchiveStore(*archive, "N", stored, TypeNumber));
+    ValueBuffer loaded;
+    ASSERT_TRUE(TipOpArchiveLoad(*archive, "N", loaded, TypeNumber)) << IniValue(ini, "Ввод", "N");
+    EXPECT_EQ(loaded.Number(), number) << IniValue(ini, "Ввод", "N");
+  }
+  DisposeObject(module);
+}
+
 TEST_F(TypicalOpDialog, HelpIsOfferedOnlyWithAHelpReference) {
   TScriptModule* module = CreateScriptModule(nullptr, "help", ModuleKindProgram, nullptr);
   ASSERT_NE(module, nullptr);

@@ -520,8 +520,8 @@ TEST(ExtensionActions, BlankEditorCallQuotesNameSectionAndTitleWhole) {
   WriteText(ini, "[BlankEditExtActions]\r\nMaxCount=0\r\nMenuText1=Note\r\nCommand1=Note\r\n");
   LoadExtActionTables(ShortStr(ini));
   // A quote in the title must not end the text and let the rest run as code.
-  EXPECT_EQ(BlankEditorExtActionCall(47450, "ACT.BLW", "Part", "Title\"); Danger(\""),
+  EXPECT_EQ(BlankEditorExtActionCall(kExtBlankEditor, 47450, "ACT.BLW", "Part", "Title\"); Danger(\""),
             "Note(\"ACT.BLW\",\"Part\",\"Title\"\"); Danger(\"\"\")");
-  EXPECT_EQ(BlankEditorExtActionCall(47451, "ACT.BLW", "Part", "Title"), "");
+  EXPECT_EQ(BlankEditorExtActionCall(kExtBlankEditor, 47451, "ACT.BLW", "Part", "Title"), "");
   DeleteFileA(ini.c_str());
 }

@@ -22,7 +22,12 @@
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/editor/blank_file_store.h"
 #include "blanks/editor/formulae_window.h"
+#include "blanks/elements/button_element.h"
 #include "blanks/elements/chart_element.h"
+#include "blanks/elements/checkbox_element.h"
+#include "blanks/dialogs/blank_params_dialog.h"
+#include "blanks/list/blank_files.h"
+#include "blanks/model/field_element.h"
 #include "blanks/model/blank_model.h"
 #include "core/message_box.h"
 #include "ui/list_fields.h"
@@ -490,6 +495,88 @@ TEST_F(BlankEditorTest, InsertingAChartPlacesItAtTheCaret)
     RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SaveWindowPicture(frame->HWnd, std::string(pictures) + "/chart-placeholder.bmp");
     editor->SetModified(false);
+}
+
+// A form is built as a designer does it: lines typed, then a field, a
+// button and a check box inserted through the new-element dialog at the
+// caret. Saved and opened again it holds the three elements and saves to
+// the same bytes; on the screen the field is a cell in the button colour
+// with its source written in it.
+TEST_F(BlankEditorTest, AFormWithAFieldAButtonAndACheckBoxSavesAndShowsItsCells)
+{
+    const std::string form = folder + "\\FORM.BLW";
+    ASSERT_TRUE(WriteNewBlankFile(form, NewBlankParams("")));
+    TBlankEditorFrame* frame = Open(form);
+    ASSERT_NE(frame, nullptr);
+    TBlankEditor* editor = frame->BlankEditor();
+    SetFocus(editor->HWnd);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+    for (char ch : std::string("Total:"))
+        PostMessageA(editor->HWnd, WM_CHAR, static_cast<BYTE>(ch), 1);
+    for (int i = 0; i < 6; ++i)
+        PostMessageA(editor->HWnd, WM_KEYDOWN, VK_RETURN, 1);
+    Pump();
+    ASSERT_GE(editor->LineCount(), 7);
+    struct Step { int column, line, item; };
+    for (const Step& step : {Step{10, 1, 1}, Step{3, 4, 4}, Step{3, 6, 5}}) {
+        editor->LeaveElement(step.column, step.line);
+        DialogAnswer answer(IDOK, [&](TDialog& d) {
+            SendMessageA(static_cast<TNewElementDialog&>(d).Kinds->HWnd, LB_SETCURSEL, step.item, 0);
+        });
+        EXPECT_TRUE(editor->HandleCommand(cmInsertElement));
+        ASSERT_TRUE(answer.Seen);
+    }
+    ASSERT_EQ(editor->Document.Elements.size(), 3u);
+    ASSERT_TRUE(editor->Save(false));
+    const std::string saved = ReadAll(form);
+    editor->SetModified(false);
+    delete frame;
+
+    frame = Open(form);
+    ASSERT_NE(frame, nullptr);
+    editor = frame->BlankEditor();
+    ASSERT_EQ(editor->Document.Elements.size(), 3u);
+    const auto* field = dynamic_cast<TFieldElement*>(editor->Document.Elements[0].get());
+    const auto* button = dynamic_cast<TButtonElement*>(editor->Document.Elements[1].get());
+    const auto* box = dynamic_cast<TCheckboxElement*>(editor->Document.Elements[2].get());
+    ASSERT_TRUE(field && button && box);
+    EXPECT_EQ((std::vector<int>{field->X, field->Y, button->X, button->Y, box->X, box->Y}),
+              (std::vector<int>{10, 1, 3, 4, 3, 6}));
+    EXPECT_EQ(field->Source.rfind(Cp1251("Графа"), 0), 0u) << field->Source;
+    EXPECT_EQ(button->Name.Text(), Cp1251("Кнопка1"));
+    EXPECT_EQ(box->EventName.Text(), Cp1251("ИзменениеОпция1"));
+    EXPECT_EQ(editor->Document.Lines[0].Text().substr(0, 6), "Total:");
+    ASSERT_TRUE(editor->Save(false));
+    EXPECT_EQ(ReadAll(form), saved);
+    // Printed, every element draws itself on the page, the field last.
+    ASSERT_EQ(editor->PrintElementCount(), 3);
+    EXPECT_TRUE(editor->PrintElementAt(0)->DrawnLate());
+    EXPECT_FALSE(editor->PrintElementAt(1)->DrawnLate());
+
+    // On the screen: the field's cell in the button face colour, its source
+    // in the text colour; the text beside it on the window's colour.
+    Pump();
+    RedrawWindow(frame->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const POINT at = editor->PixelsOfTextPos(field->X, field->Y);
+    HDC dc = GetDC(editor->HWnd);
+    int face = 0, ink = 0;
+    for (int y = at.y + 1; y < at.y + editor->TextHeight; ++y)
+        for (int x = at.x + 4; x < at.x + field->Width * editor->ColumnWidth - 4; ++x) {
+            const COLORREF pixel = GetPixel(dc, x, y);
+            face += pixel == GetSysColor(COLOR_BTNFACE);
+            ink += pixel == GetSysColor(COLOR_WINDOWTEXT);
+        }
+    const COLORREF besideText = GetPixel(dc, editor->PixelsOfTextPos(8, 1).x, at.y + 1);
+    ReleaseDC(editor->HWnd, dc);
+    EXPECT_GT(face, field->Width * editor->ColumnWidth) << "the cell is drawn";
+    EXPECT_GT(ink, 20) << "its source is written in it";
+    EXPECT_EQ(besideText, GetSysColor(COLOR_WINDOW));
+    if (const char* pictures = std::getenv("LV_SCREENSHOT_DIR"); pictures && *pictures)
+        SaveWindowPicture(frame->HWnd, std::string(pictures) + "/blank-editor-form.bmp");
+    editor->SetModified(false);
+    DeleteFileA(form.c_str());
+    DeleteFileA(BlankBackupName(form).c_str());
 }
 
 TEST(BlankFileStore, BackupNameReplacesTheExtension)

@@ -98,7 +98,9 @@ TEST(BlankFile, ChartButtonAndCheckboxRoundTripByteForByte)
         EXPECT_EQ(button.PictureFile.Text(), "print.ico");
         const auto& old = dynamic_cast<TButtonElement&>(*blank.Elements[7]);
         EXPECT_EQ(old.EventName.Text(), "Shift+F5");
-        EXPECT_TRUE(old.Name.Empty());
+        // A record older than names keeps the name every loaded button is
+        // given, and is written back without it.
+        EXPECT_EQ(old.Name.Text(), Cp1251("Кнопка2"));
         EXPECT_FALSE(old.Font.HasFont());   // the record is older than own fonts
         const auto& box = dynamic_cast<TCheckboxElement&>(*blank.Elements[8]);
         EXPECT_EQ(box.Variable.Text(), Cp1251("Опция1"));
@@ -265,6 +267,39 @@ TEST(BlankFile, ElementGuardFailsAChangedXWhereItHasAWidth)
     TBlankModel blank;
     ASSERT_EQ(Load(blank, BuildBlank(plain)), 0);
     EXPECT_EQ(BuildElement(plain, plain.Elements[0]).size(), 17u);
+}
+
+// A marker that announces another guard width than the element's own stops
+// the load at that element, first, middle or last; reading on by the
+// expected width would take the next bytes out of step.
+TEST(BlankFile, AnotherGuardMarkerStopsTheLoadAtItsElement)
+{
+    SampleBlank s;
+    s.Minor = 34;
+    s.Index = 127;
+    s.Zarevik = true;
+    for (int y = 0; s.Elements.size() < 3 && y < 200; ++y)
+        if (ComputeElementGuard(1, 127, 2, static_cast<std::int16_t>(y), 12, 3).Width > 0)
+            s.Elements.push_back(SampleElement{1, 2, y, 12, 3, 1, 0, 1, 0, 0, 1, 1, ""});
+    ASSERT_EQ(s.Elements.size(), 3u);
+    TBlankModel whole;
+    ASSERT_EQ(Load(whole, BuildBlank(s)), 0) << whole.FailureText();
+    for (std::size_t at = 0; at < s.Elements.size(); ++at) {
+        const SampleElement& e = s.Elements[at];
+        const std::uint8_t own = ComputeElementGuard(1, 127, static_cast<std::int16_t>(e.X), static_cast<std::int16_t>(e.Y),
+                                                     static_cast<std::int16_t>(e.Width),
+                                                     static_cast<std::int16_t>(e.Height)).Marker;
+        for (int marker : {0x40, 0x80, 0xC0}) {
+            if (marker == own)
+                continue;
+            SCOPED_TRACE("element " + std::to_string(at) + " marker " + std::to_string(marker));
+            SampleBlank changed = s;
+            changed.Elements[at].Marker = marker;
+            TBlankModel blank;
+            EXPECT_EQ(Load(blank, BuildBlank(changed)), 1);
+            EXPECT_EQ(blank.FailureText(), BadFormatText());
+        }
+    }
 }
 
 TEST(BlankFile, HeaderSealAndFormatLine)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blank_test_support.h"
+#include "blanks/archive/byte_stream.h"
 #include "blanks/dialogs/blank_params_dialog.h"
 #include "blanks/list/blank_files.h"
 #include "blanks/list/blank_info.h"
@@ -124,6 +125,16 @@ TEST_F(BlankListTest, NewBlankReadsBackAndTheScanSkipsShortAndDamagedFiles)
     EXPECT_EQ(BlankTitleText(model.Header), Cp1251("Счёт-фактура"));
     EXPECT_EQ(model.Header.Archive.Text(), "INVOICE.BAR") << "extension added, upper-cased";
     EXPECT_EQ(model.Header.FirstIdent.Text(), Cp1251("НОМЕР"));
+    // The current format, so that the events count and the tail written
+    // behind the formulae are read as such, to the last byte.
+    EXPECT_EQ(FormatVersionIndex(model.Header), 127);
+    EXPECT_TRUE(HasEventsBlock(model.Header));
+    {
+        TBlankModel whole;
+        TByteStream stream(std::vector<std::uint8_t>(valid.begin(), valid.end()));
+        ASSERT_EQ(whole.LoadBinary(stream), 0);
+        EXPECT_EQ(stream.Position(), stream.Size());
+    }
 
     TBlankList* cache = EnsureBlankListCache();
     ASSERT_NE(cache, nullptr);

@@ -88,6 +88,7 @@ protected:
         box->Variable.SetText("Flag");
         box->Text.SetText(Cp1251("Срочно"));
         box->Comment.SetText(Cp1251("Отметка"));
+        box->EventName.SetText("");  // no event: no item
         model.Elements.push_back(std::move(box));
         model.Formulae = {TTextLine("x = Sum"), TTextLine("")};
         WriteModel(model);

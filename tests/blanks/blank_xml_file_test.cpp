@@ -17,6 +17,7 @@
 #include "outside/lvplug8/lvplug8.h"
 #include "pugi_cursor.h"
 #include "sample_blanks.h"
+#include "tests/standard_xml.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ std::string Trimmed(std::string xml)
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 
 class BlankXmlFile : public ::testing::Test {
 protected:
@@ -225,6 +227,15 @@ TEST_F(BlankXmlFile, TheBlankListAndTheFormulaeAsText)
     auto blank = Load(blankFile);
     ASSERT_NE(blank, nullptr);
     ASSERT_TRUE(BlankListToXml(Path("LIST.XML"), {{"LISTED.BLW", &blank->Header}, {"OTHER.BLW", &blank->Header}}));
+    standard_xml::ExpectStandardXml(Path("LIST.XML"));
+    // A blank as people write them (texts without control characters) dumps
+    // into a file any XML reader takes.
+    SampleBlank form;
+    form.Lines = {Cp1251("Приходный кассовый ордер"), "  N"};
+    form.Elements = {{2, 12, 1, 8, 1, 0x84, 1, 1, 4, 0x08, 0, 1,
+                      FieldData("NUMBER", 0, 1, 0, 2, Cp1251("номер"), "", "", 0x03, "", 0x08, 0, "ID1", 0, 0)}};
+    ASSERT_TRUE(ConvertBlankToXml(SampleFile("FORM.BLW", form), ""));
+    standard_xml::ExpectStandardXml(Path("FORM.XML"));
     auto list = TPluginXmlCursor::OpenDocument(ShortStr(Path("LIST.XML")));
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->FindChild("blank"));

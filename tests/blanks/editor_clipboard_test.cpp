@@ -147,6 +147,49 @@ TEST_F(UniversalEditorTest, DeletingAStreamKeepsTheRemaindersAndMovesElementsUp)
     EXPECT_EQ(Text(2), "a  def");
 }
 
+// Keys over a selection made with Shift and the arrows: a typed character
+// replaces the selected text, a blank or an arrow keeps it; Ctrl+comma
+// switches between block and stream selections and Ctrl+Shift+comma
+// whether touched elements belong to the selection, only while writable.
+TEST_F(UniversalEditorTest, TypingReplacesTheSelectionAndCtrlCommaSwitchesItsShape)
+{
+    struct Case { unsigned key; char typed; const char* line; };
+    for (const Case& c : {Case{'X', 'x', "axdef"}, Case{VK_SPACE, ' ', "abc def"}, Case{VK_RIGHT, 0, "abcdef"},
+                          Case{VK_BACK, 0, "adef"}}) {
+        Lines({"abcdef", "second"});
+        editor->SetCaret(2, 1);
+        Key(VK_RIGHT, true);
+        Key(VK_RIGHT, true);
+        ASSERT_TRUE(editor->Selection.Selecting) << c.line;
+        ASSERT_EQ(editor->Mode, emSelection);
+        Key(c.key, false, false, c.typed);
+        EXPECT_EQ(Text(1), c.line);
+        EXPECT_FALSE(editor->Selection.Selecting) << c.line;
+        EXPECT_EQ(Text(2), "second");
+    }
+    // With Ctrl down a letter changes nothing.
+    Lines({"abcdef"});
+    editor->SetCaret(2, 1);
+    Key(VK_RIGHT, true);
+    Key('C', false, true);
+    EXPECT_EQ(Text(1), "abcdef");
+
+    ASSERT_FALSE(editor->ColumnBlock);
+    Key(VK_OEM_COMMA, false, true);
+    EXPECT_TRUE(editor->ColumnBlock);
+    Key(VK_OEM_COMMA, true, true);
+    EXPECT_TRUE(editor->Selection.PartlyCovered);
+    EXPECT_TRUE(editor->ColumnBlock);
+    Key(VK_OEM_COMMA, false, true);
+    EXPECT_FALSE(editor->ColumnBlock);
+    editor->ReadOnly = true;
+    Key(VK_OEM_COMMA, false, true);
+    Key(VK_OEM_COMMA, true, true);
+    EXPECT_FALSE(editor->ColumnBlock);
+    EXPECT_TRUE(editor->Selection.PartlyCovered);
+    editor->ReadOnly = false;
+}
+
 TEST_F(UniversalEditorTest, PlainTextForOtherProgramsHasBlanksWhereElementsWere)
 {
     Lines({"abcdef", "ghij", "rest"});

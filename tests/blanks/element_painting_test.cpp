@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "blanks/elements/button_element.h"
@@ -16,6 +18,7 @@
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/cell_metrics.h"
+#include "blanks/model/field_element.h"
 #include "white_canvas.h"
 
 namespace {
@@ -37,19 +40,24 @@ using Canvas = TWhiteCanvas<640, 200>;
 
 const GridMetrics Metrics;
 
-TEST(FramePainting, OutlineRunsThroughTheCellMiddlesAndHalfALineOff)
+TEST(FramePainting, OutlineRunsThroughTheCellMiddlesOfItsOwnLines)
 {
     NoOwner owner;
     TFrameElement frame(&owner, 2, 2, 3, 2);
     Canvas canvas;
     frame.Paint(canvas.Dc(), Metrics);
     // Column 2 starts at x 18: its middle is 22; column 4's middle is 38.
-    // Line 2 starts at y 36; the top runs 9 pixels above it, the bottom 9
-    // pixels below the start of line 4.
-    for (auto [x, y] : {std::pair{22, 27}, {38, 27}, {38, 77}, {22, 77}, {30, 27}, {22, 50}, {38, 50}, {30, 77}})
+    // Line 2 starts at y 36, line 4 at 68: the top and the bottom run 7
+    // pixels below them, through those lines and not through lines 1 and 5
+    // around the frame.
+    for (auto [x, y] : {std::pair{22, 43}, {38, 43}, {38, 75}, {22, 75}, {30, 43}, {22, 50}, {38, 60}, {30, 75}})
         EXPECT_TRUE(canvas.Black(x, y)) << x << "," << y;
-    for (auto [x, y] : {std::pair{21, 27}, {23, 28}, {30, 50}, {39, 50}, {30, 78}})
+    for (auto [x, y] : {std::pair{21, 43}, {23, 44}, {30, 50}, {39, 50}, {30, 76}, {22, 42}})
         EXPECT_FALSE(canvas.Black(x, y)) << x << "," << y;
+    for (int y = 20; y < 36; ++y)
+        EXPECT_FALSE(canvas.Black(30, y)) << "line 1 stays clear at " << y;
+    for (int y = 84; y < 100; ++y)
+        EXPECT_FALSE(canvas.Black(30, y)) << "line 5 stays clear at " << y;
 
     // The page metrics draw the same way; without an owner nothing is drawn.
     Canvas page;
@@ -86,12 +94,12 @@ TEST(FramePainting, LineWidthsNestOutlinesAndTwoIsOnePixelNarrower)
     EXPECT_EQ(rightmost[1], 38);
     EXPECT_EQ(rightmost[2], 38);
     EXPECT_EQ(rightmost[3], 39);
-    EXPECT_EQ(bottom[1], 77);
-    EXPECT_EQ(bottom[2], 77);
-    EXPECT_EQ(bottom[3], 78);
+    EXPECT_EQ(bottom[1], 75);
+    EXPECT_EQ(bottom[2], 75);
+    EXPECT_EQ(bottom[3], 76);
 }
 
-TEST(FramePainting, OneColumnFrameIsOneVerticalLineAndZeroHeightStillSpansALine)
+TEST(FramePainting, OneColumnFrameIsOneVerticalLineAndZeroHeightIsOneRule)
 {
     NoOwner owner;
     TFrameElement narrow(&owner, 2, 2, 1, 2);
@@ -102,9 +110,10 @@ TEST(FramePainting, OneColumnFrameIsOneVerticalLineAndZeroHeightStillSpansALine)
     TFrameElement flat(&owner, 2, 2, 3, 0);
     Canvas line;
     flat.Paint(line.Dc(), Metrics);
-    EXPECT_TRUE(line.Black(22, 27));
-    EXPECT_TRUE(line.Black(22, 45));
-    EXPECT_FALSE(line.Black(22, 46));
+    for (int x : {22, 30, 38})
+        EXPECT_TRUE(line.Black(x, 43)) << x;
+    EXPECT_FALSE(line.Black(30, 42));
+    EXPECT_FALSE(line.Black(30, 44));
 }
 
 TEST(FramePainting, OnlyTheBorderBandIsHit)
@@ -114,10 +123,11 @@ TEST(FramePainting, OnlyTheBorderBandIsHit)
     EXPECT_FALSE(frame.ContainsPixel(30, 60, Metrics));   // inside
     EXPECT_TRUE(frame.ContainsPixel(20, 60, Metrics));    // left side
     EXPECT_TRUE(frame.ContainsPixel(45, 60, Metrics));    // right side
-    EXPECT_TRUE(frame.ContainsPixel(30, 27, Metrics));    // top
-    EXPECT_TRUE(frame.ContainsPixel(30, 93, Metrics));    // bottom
+    EXPECT_TRUE(frame.ContainsPixel(30, 43, Metrics));    // top
+    EXPECT_TRUE(frame.ContainsPixel(30, 91, Metrics));    // bottom
     EXPECT_FALSE(frame.ContainsPixel(60, 60, Metrics));   // outside
-    EXPECT_FALSE(frame.ContainsPixel(30, 24, Metrics));   // above
+    EXPECT_FALSE(frame.ContainsPixel(30, 40, Metrics));   // above
+    EXPECT_FALSE(frame.ContainsPixel(30, 94, Metrics));   // below
 
     RECT r{100, 100, 200, 200};
     frame.SetLineWidth(3);
@@ -129,6 +139,48 @@ TEST(FramePainting, OnlyTheBorderBandIsHit)
     frame.AdjustRepaintRect(r);
     EXPECT_EQ(r.top, 99);
     EXPECT_EQ(r.right, 200);
+}
+
+// A field is a cell with its source in it: the window-frame outline one
+// pixel inside the cells, a raised edge for input and a sunken one for
+// output, the face in the button colour or the output field's own colour;
+// it paints after the other elements. The tracker frame of a field reaches
+// the outer edges of its first and last column.
+TEST(FieldPainting, CellWithItsSourceRaisedForInputSunkenForOutput)
+{
+    NoOwner owner;
+    struct Case { std::uint8_t kind; std::optional<std::uint32_t> back; COLORREF face, topLeft, bottomRight; };
+    const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), dark = GetSysColor(COLOR_BTNSHADOW);
+    for (const Case& c : {Case{kFieldInput, std::nullopt, GetSysColor(COLOR_BTNFACE), light, dark},
+                          Case{kFieldOutput, RGB(0, 200, 0), RGB(0, 200, 0), dark, light}}) {
+        TFieldElement field(&owner, 2, 2, 8, 1);
+        FieldSetSource(field, "WWWW");
+        field.FieldKind = c.kind;
+        field.BackColor = c.back;
+        EXPECT_TRUE(field.PaintLast());
+        Canvas canvas;
+        SelectObject(canvas.Dc(), GetStockObject(SYSTEM_FIXED_FONT));
+        field.Paint(canvas.Dc(), Metrics);
+        // Cells 2..9 of line 2: x 18..81, y 36..51; the outline 19..80 and 35..52.
+        EXPECT_EQ(canvas.Pixel(19, 44), GetSysColor(COLOR_WINDOWFRAME) & 0xFFFFFF) << int(c.kind);
+        EXPECT_EQ(canvas.Pixel(80, 44), GetSysColor(COLOR_WINDOWFRAME) & 0xFFFFFF);
+        EXPECT_EQ(canvas.Pixel(40, 35), GetSysColor(COLOR_WINDOWFRAME) & 0xFFFFFF);
+        EXPECT_EQ(canvas.Pixel(20, 44), c.topLeft & 0xFFFFFF);
+        EXPECT_EQ(canvas.Pixel(79, 44), c.bottomRight & 0xFFFFFF);
+        EXPECT_EQ(canvas.Pixel(76, 44), c.face & 0xFFFFFF);
+        // The source is written from 4 pixels in.
+        int ink = 0;
+        for (int y = 37; y < 51; ++y)
+            for (int x = 23; x < 60; ++x)
+                ink += canvas.Black(x, y);
+        EXPECT_GT(ink, 20) << int(c.kind);
+        EXPECT_FALSE(canvas.Black(30, 60)) << "nothing below the cell";
+    }
+    RECT margins{0, 0, 0, 0};
+    TFieldElement field(&owner, 2, 2, 8, 1);
+    field.HandleMargins(margins, Metrics);
+    EXPECT_EQ((std::vector<LONG>{margins.left, margins.top, margins.right, margins.bottom}),
+              (std::vector<LONG>{-3, 0, 3, 0}));
 }
 
 TEST(PageBreakPainting, DashDotDotLineAboveItsLineAndHitsNearIt)

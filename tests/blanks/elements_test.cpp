@@ -13,6 +13,8 @@
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/image_element.h"
 #include "blanks/elements/page_break_element.h"
+#include "blanks/archive/byte_stream.h"
+#include "blanks/model/blank_model.h"
 #include "blanks/model/document_model.h"
 #include "blanks/model/field_element.h"
 #include "sample_blanks.h"
@@ -42,16 +44,19 @@ TEST(ElementFactory, CreatesEachKindWithItsDefaults)
     TBlankEditorElementFactory editor;
     struct Case { int kind, x, y, w, h; };
     for (const Case& c : {Case{0, 0, 0, 10, 1}, Case{1, 0, 0, 10, 1}, Case{2, 0, 0, 10, 1}, Case{3, 1, 0, 250, 0},
-                          Case{4, 0, 0, 10, 3}, Case{6, 0, 0, 15, 7}}) {
+                          Case{4, 0, 0, 10, 3}, Case{6, 0, 0, 15, 7}, Case{7, 0, 0, 10, 1}, Case{8, 0, 0, 10, 1}}) {
         auto e = editor.CreateElement(&owner, c.kind, 0);
         ASSERT_NE(e, nullptr) << c.kind;
         EXPECT_EQ(e->Kind, c.kind);
         EXPECT_EQ((std::array<int, 4>{e->X, e->Y, e->Width, e->Height}), (std::array<int, 4>{c.x, c.y, c.w, c.h}))
             << c.kind;
     }
-    // Kinds whose elements come later and unknown kinds are not made.
-    for (int kind : {5, 7, 8, 9})
+    // Unknown kinds are not made, nor buttons and check boxes without an
+    // owner to number them.
+    for (int kind : {5, 9, -1})
         EXPECT_EQ(editor.CreateElement(&owner, kind, 0), nullptr) << kind;
+    for (int kind : {7, 8})
+        EXPECT_EQ(editor.CreateElement(nullptr, kind, 0), nullptr) << kind;
     TUniEditorElementFactory plain;
     EXPECT_NE(plain.CreateElement(&owner, 0, 0), nullptr);
     EXPECT_EQ(plain.CreateElement(&owner, 1, 0), nullptr);
@@ -102,8 +107,8 @@ TEST(ElementFactory, ReadsByKindAndLeavesTheStreamBehindTheRecord)
 
 // Charts, buttons and check boxes are read into their classes by the blank
 // editor and into their views by the viewing machine; the plain factory
-// reads their common record only. Only the viewing machine makes new
-// buttons and check boxes (a script's); a new chart (a chart view in the
+// reads their common record only. Both make new buttons and check boxes; a
+// new chart (a chart view in the
 // viewing machine) stands at column 0, line 0, 15 columns wide and 7 lines
 // high, with an unnamed default chart.
 TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
@@ -137,12 +142,18 @@ TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
             << which;
         EXPECT_EQ(ChartElementVariable(fresh), "") << which;
         if (which == 0) {
-            for (int kind : {7, 8})
-                EXPECT_EQ(factory->CreateElement(&owner, kind, 0), nullptr);
+            EXPECT_EQ(typeid(*factory->CreateElement(&owner, 7, 0)), typeid(TButtonElement));
+            EXPECT_EQ(typeid(*factory->CreateElement(&owner, 8, 0)), typeid(TCheckboxElement));
             continue;
         }
         EXPECT_NE(dynamic_cast<TButtonElementView*>(button.get()), nullptr);
         EXPECT_NE(dynamic_cast<TCheckboxElementView*>(box.get()), nullptr);
+        // A script's new elements start at column 0, line 0.
+        for (int kind : {2, 7, 8}) {
+            auto made = factory->CreateElement(&owner, kind, 0);
+            ASSERT_NE(made, nullptr) << kind;
+            EXPECT_EQ((std::vector<int>{made->X, made->Y, made->Width, made->Height}), (std::vector<int>{0, 0, 10, 1}));
+        }
         EXPECT_NE(dynamic_cast<TButtonElementView*>(factory->CreateElement(&owner, 7, 0).get()), nullptr);
         EXPECT_NE(dynamic_cast<TCheckboxElementView*>(factory->CreateElement(&owner, 8, 0).get()), nullptr);
     }
@@ -150,6 +161,40 @@ TEST(ElementFactory, ReadsChartsButtonsAndCheckboxesWithTheirData)
     auto chart = TUniEditorElementFactory().LoadElement(&owner, *stream, 0);
     ASSERT_TRUE(chart);
     EXPECT_EQ(typeid(*chart), typeid(TBlankElement));
+}
+
+// New buttons and check boxes take their texts from the blank's own
+// counters, loaded ones included; the tail then restores the counters, so
+// a blank saved with one button names the next new one Кнопка2.
+TEST(ElementFactory, ButtonsAndCheckBoxesAreNamedByTheirOwnCounters)
+{
+    TBlankModel blank;
+    TBlankEditorElementFactory factory;
+    auto first = factory.CreateElement(&blank, kKindButton, 0);
+    auto box1 = factory.CreateElement(&blank, kKindCheckbox, 0);
+    auto box2 = factory.CreateElement(&blank, kKindCheckbox, 0);
+    auto second = factory.CreateElement(&blank, kKindButton, 0);
+    const auto& b1 = static_cast<TButtonElement&>(*first);
+    const auto& b2 = static_cast<TButtonElement&>(*second);
+    EXPECT_EQ((std::vector<std::string>{b1.Text.Text(), b1.EventName.Text(), b1.Name.Text(), b2.Name.Text()}),
+              (std::vector<std::string>{Cp1251("Кнопка1"), Cp1251("Кнопка1"), Cp1251("Кнопка1"), Cp1251("Кнопка2")}));
+    const auto& c2 = static_cast<TCheckboxElement&>(*box2);
+    EXPECT_EQ(static_cast<TCheckboxElement&>(*box1).EventName.Text(), Cp1251("ИзменениеОпция1"));
+    EXPECT_EQ((std::vector<std::string>{c2.Variable.Text(), c2.Text.Text(), c2.EventName.Text()}),
+              (std::vector<std::string>{Cp1251("Опция2"), Cp1251("Опция2"), Cp1251("ИзменениеОпция2")}));
+    EXPECT_EQ(first->EditorStop, 1);
+    EXPECT_EQ(first->AutoExtend, 0);
+
+    // Saved with one button, read back: the stored counter holds.
+    TBlankModel saved;
+    saved.AddElement(factory.CreateElement(&saved, kKindButton, 0));
+    TByteStream out;
+    ASSERT_FALSE(saved.StoreBinary(out));
+    TBlankModel read;
+    TByteStream in(out.Bytes());
+    ASSERT_EQ(read.LoadBinary(in), 0) << read.FailureText();
+    auto next = factory.CreateElement(&read, kKindButton, 0);
+    EXPECT_EQ(static_cast<TButtonElement&>(*next).Name.Text(), Cp1251("Кнопка2"));
 }
 
 // The scope travels in flag bits 0 (local) and 1 (common); both set read

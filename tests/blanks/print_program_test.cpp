@@ -65,6 +65,33 @@ TEST(PrintProgram, FramesAndBreaksAtTheEdges)
     EXPECT_EQ(pages[0].Rows, (std::vector<std::string>{" ----", "| +-+", "| |x|", "| +-+"}));
 }
 
+TEST(PrintProgram, PageSizedFramesAreDrawnByTheirEdgesAndBoundedInTotal)
+{
+    const std::string head = Cp("ФУНКЦИЯ ПЕЧАТЬ\n"), end = Cp("КОНЕЦ_ФУНКЦИИ\n");
+    const std::string largest = Cp("ВСТАВИТЬ_РАМКУ(1,1,999,10000)\n");  // 22000 edge cells
+    auto framed = [&](int count) {
+        std::string frames;
+        for (int i = 0; i < count; ++i)
+            frames += largest;
+        return head + frames + end;
+    };
+    TPrintScript script;
+    TPrintScriptError error;
+    ASSERT_TRUE(ReadPrintScript(framed(3), script, error)) << error.Reason;
+    const std::vector<TTextPage> pages = RenderTextPages(script);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_EQ(pages[0].Rows.size(), 10000u);
+    const std::string edge = "+" + std::string(998, '-') + "+";
+    EXPECT_EQ(pages[0].Rows[0], edge);
+    EXPECT_EQ(pages[0].Rows[5000], "|" + std::string(998, ' ') + "|");
+    EXPECT_EQ(pages[0].Rows[9999], edge);
+    // the 910th such frame passes the bound: the script is refused at its line
+    EXPECT_TRUE(ReadPrintScript(framed(909), script, error)) << error.Reason;
+    EXPECT_FALSE(ReadPrintScript(framed(1000), script, error));
+    EXPECT_EQ(error.Line, 1 + 910);
+    EXPECT_FALSE(error.Reason.empty());
+}
+
 TEST(PrintProgram, RefusedScriptsNameTheirLine)
 {
     const std::string head = Cp("ФУНКЦИЯ ПЕЧАТЬ\n"), end = Cp("КОНЕЦ_ФУНКЦИИ\n");

@@ -28,7 +28,7 @@ std::string BuildElement(const SampleBlank& blank, const SampleElement& e)
                                                     static_cast<std::int16_t>(e.Y),
                                                     static_cast<std::int16_t>(e.Width),
                                                     static_cast<std::int16_t>(e.Height));
-        b.U8(e.Flags | g.Marker);
+        b.U8(e.Flags | e.Marker.value_or(g.Marker));
         for (int i = 0; i < g.Width; ++i)
             b.U8((g.Code >> (8 * i)) & 0xFF);
     } else {

@@ -16,6 +16,8 @@ struct SampleElement {
     std::string OwnData;
     // Tampering: compute the guard from another x than the one stored.
     std::optional<int> GuardX;
+    // Tampering: announce the guard with another marker than its own.
+    std::optional<int> Marker;
 };
 
 struct SampleEvent {

@@ -20,6 +20,7 @@
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/field_element.h"
 #include "blank_test_support.h"
+#include "dialog_answer.h"
 #include "editor_fixture.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog_utils.h"
@@ -416,12 +417,15 @@ TEST_F(UniversalEditorTest, ClicksSelectElementsOrTextAndDoubleClickInserts)
     EXPECT_EQ(editor->CaretColumn, 3);
     const RECT empty{3, 1, 3, 1};
     EXPECT_TRUE(EqualRect(&editor->Selection.Rect, &empty));
+    // The plain editor's elements (kind 0) would be lost with its file:
+    // a double click and Shift+Enter make none.
     Mouse({{WM_LBUTTONDBLCLK, Cell(2, 3)}});
-    ASSERT_EQ(editor->Document.Elements.size(), 2u);
-    ASSERT_NE(editor->CurrentElement, nullptr);
-    EXPECT_EQ(editor->CurrentElement->X, 2);
-    EXPECT_EQ(editor->CurrentElement->Y, 3);
-    EXPECT_EQ(editor->CurrentElement->Width, 10);
+    editor->SetCaret(2, 3);
+    const int lines = editor->LineCount();
+    Key(VK_RETURN, true);
+    EXPECT_EQ(editor->LineCount(), lines);
+    EXPECT_EQ(editor->Document.Elements.size(), 1u);
+    EXPECT_EQ(editor->CurrentElement, nullptr);
 }
 
 namespace {
@@ -461,4 +465,17 @@ TEST_F(UniversalEditorTest, Screenshot)
     editor->InsertElement(std::make_unique<TFieldElement>(&editor->Document, 14, 4, 12, 1));
     RedrawWindow(host->HWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SaveWindowPicture(host->HWnd, std::string(folder) + "/universal-editor.bmp");
+}
+
+// A document that cannot be loaded says so in the editor's words, unless
+// the load is silent.
+TEST_F(UniversalEditorTest, LoadErrorsAreReportedByKind)
+{
+    BoxAnswer boxes;
+    editor->ReportLoadError(1, true);
+    for (int kind : {1, 2, 5})
+        editor->ReportLoadError(kind, false);
+    EXPECT_EQ(BoxAnswer::Texts(),
+              (std::vector<std::string>{Cp1251("Критическая ошибка загрузки."), Cp1251("Файл защищен от записи."),
+                                        Cp1251(" Неустановленная ошибка загрузки.")}));
 }

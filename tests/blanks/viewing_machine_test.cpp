@@ -634,7 +634,28 @@ TEST_F(ViewingMachineTest, ASavedSourceMarksTheViewerAndReopensIt)
     ASSERT_TRUE(note && note->CellEditor);
     EXPECT_EQ(note->CellEditor->FirstLine(), "new");  // calculated at once: no stops
     EXPECT_EQ(Boxes().size(), 1u);
+
+    // Command 24323 opens the blank anew while an element is current.
+    EXPECT_FALSE(reopened->Viewer()->CommandEnabled(24323));  // no stops here
     delete reopened;
+    WriteDemoBlank();
+    TViewFrame* filled = CreateForViewing(&place, false, path);
+    ASSERT_NE(filled, nullptr);
+    ASSERT_NE(filled->Viewer()->CurrentElement, nullptr);
+    const HWND before = filled->HWnd;
+    SendMessageA(filled->Viewer()->HWnd, WM_COMMAND, 24323, 0);
+    for (int i = 0; i < 50 && IsWindow(before); ++i)
+        Pump();
+    EXPECT_FALSE(IsWindow(before));
+    TViewFrame* third = nullptr;
+    for (HWND window = FindWindowExA(nullptr, nullptr, "LVTVIEWFRAMEEX", nullptr); window && !third;
+         window = FindWindowExA(nullptr, window, "LVTVIEWFRAMEEX", nullptr))
+        if (TViewingMachine* found = ViewingMachineOfWindow(window))
+            third = static_cast<TViewFrame*>(found->Parent);
+    ASSERT_NE(third, nullptr);
+    TFieldElementView* sum = FieldOf(*third->Viewer(), "Sum");
+    EXPECT_TRUE(sum && sum->CellEditor);
+    delete third;
 }
 
 }  // namespace

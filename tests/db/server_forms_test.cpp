@@ -391,6 +391,33 @@ TEST_F(ServerFormsTest, TableFilesOutsideTheServedFolderAreRefused) {
   EXPECT_EQ(Rows("SELECT NAME FROM HOZOP WHERE OPER_NUMB = 2"), (std::vector<std::string>{"C:\\a/..\"b"}));
 }
 
+TEST_F(ServerFormsTest, SingleQuotedTableNamesStayInTheServedFolderOverTheWire) {
+  const std::string outside = FreshFolder("outside");
+  const std::string victim = outside + "\\VICTIM.DB";
+  ASSERT_EQ(Sql("CREATE TABLE \"" + victim + "\" (ID INT)"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"" + victim + "\" (ID) VALUES (7)"), BDE_OK);
+  port = server.Start({folder}, FreshFolder("server_tmp"));
+  ASSERT_NE(port, 0);
+  // the translator takes a single-quoted text after FROM, INTO or TABLE as a table name
+  const std::string refused[] = {
+      "DELETE FROM '" + victim + "'",
+      "DELETE FROM '..\\outside\\VICTIM.DB'",
+      "INSERT INTO '" + victim + "' (ID) VALUES (8)",
+      "DROP TABLE '" + victim + "'",
+      "SELECT * FROM HOZOP, '" + victim + "'",
+  };
+  for (const std::string& sql : refused) {
+    const std::string answer = AsOther({"EXECSQL", folder, "PEER", sql});
+    EXPECT_NE(answer, "0") << sql;
+  }
+  EXPECT_EQ(AsOther({"SAVERESULT", folder, "PEER", "SELECT * FROM '" + victim + "'", "STOLEN.DB", "PARADOX"}), "0");
+  EXPECT_FALSE(FileExists(folder + "\\STOLEN.DB"));
+  EXPECT_EQ(Rows("SELECT ID FROM \"" + victim + "\""), (std::vector<std::string>{"7"}));
+  // a single-quoted name inside the folder is still a table
+  EXPECT_EQ(AsOther({"EXECSQL", folder, "PEER", "DELETE FROM 'HOZOP' WHERE OPER_NUMB = 41"}), "0");
+  EXPECT_TRUE(Rows("SELECT OPER_NUMB FROM HOZOP").empty());
+}
+
 TEST_F(ServerFormsTest, TheLockTableIsBounded) {
   TLedStore store(2);
   ASSERT_TRUE(store.ServeFolder(folder));
@@ -420,6 +447,24 @@ TEST_F(ServerFormsTest, OnlyLoopbackOrTheListedClientsAreServed) {
   SOCKET listed = ConnectFrom("127.0.0.2", port);
   ASSERT_NE(listed, INVALID_SOCKET);
   EXPECT_EQ(Finish(listed, request), "OK");
+}
+
+TEST_F(ServerFormsTest, ALockIsGivenBackOrTakenOverOnlyByTheClientThatHoldsIt) {
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--allow 127.0.0.1,127.0.0.2");
+  ASSERT_NE(port, 0);
+  auto lock = [&](const char* from, const char* user, const char* key) {
+    SOCKET s = ConnectFrom(from, port);
+    EXPECT_NE(s, INVALID_SOCKET);
+    return s == INVALID_SOCKET ? std::string() : Finish(s, JoinServerRequest({"LOCK", folder, user, "HOZOP", key}));
+  };
+  EXPECT_EQ(lock("127.0.0.1", "MAIN", "41"), "OK");
+  // another work place sending the holder's name neither frees the lock nor takes it
+  EXPECT_EQ(lock("127.0.0.2", "MAIN", "0"), "OK");
+  EXPECT_EQ(lock("127.0.0.2", "MAIN", "41"), "LOCK#MAIN");
+  EXPECT_EQ(lock("127.0.0.2", "PEER", "41"), "LOCK#MAIN");
+  EXPECT_EQ(lock("127.0.0.1", "MAIN", "41"), "OK");  // still the holder's
+  EXPECT_EQ(lock("127.0.0.1", "MAIN", "0"), "OK");
+  EXPECT_EQ(lock("127.0.0.2", "PEER", "41"), "OK");
 }
 
 TEST_F(ServerFormsTest, SlowClientsNeitherHoldTheOthersNorStayForever) {

@@ -457,7 +457,7 @@ class TFakeMenuSet : public TViewCommandSet {
 
 TEST_F(AdvEditFrameTest, WindowsUseTheShellsMenuSetsPositionsAndActions) {
   ShellCalls.list.clear();
-  TextPaneShell.CreateMenuSet = [](int set, HWND) -> std::unique_ptr<TViewCommandSet> {
+  TextPaneShell.CreateMenuSet = [](int set, HWND, TTextDocKind&) -> std::unique_ptr<TViewCommandSet> {
     ShellCalls.Add("set " + std::to_string(set));
     return std::make_unique<TFakeMenuSet>(set);
   };

@@ -20,6 +20,7 @@
 #include "blanks/elements/frame_element.h"
 #include "blanks/elements/page_break_element.h"
 #include "blanks/model/blank_model.h"
+#include "blanks/model/blank_neighbours.h"
 #include "blanks/model/field_element.h"
 #include "core/buf_file_stream.h"
 #include "core/code_page.h"
@@ -31,7 +32,9 @@
 #include "tests/blanks/sample_blanks.h"
 #include "tests/core/cp1251.h"
 #include "tests/editors/find_test_support.h"
+#include "tests/ui/file_dialog_step.h"
 #include "ui/list_fields.h"
+#include "ui/folder_chooser.h"
 #include "ui/input_fields.h"
 
 namespace {
@@ -319,6 +322,52 @@ TEST_F(BlankExchangeTest, ADosBlankBecomesANewBlankOfItsSection)
     EXPECT_FALSE(ImportDosBlankFile(dos, section));
     EXPECT_EQ(BoxAnswer::Texts().size(), 1u);
     EXPECT_EQ(Read(folder.File("FORM.BLW")), before);
+}
+
+// The chooser's import asks for a folder (starting in the first blank
+// folder) and converts every DOS blank in it; each gets its input fields
+// from the layout's markup besides its output fields, and the count is
+// shown.
+TEST_F(BlankExchangeTest, AFolderOfDosBlanksImportsWithTheirInputFieldsAndTheCount)
+{
+    const std::string names[] = {"ONE.BLN", "TWO.BLN", "THREE.BLN"};
+    for (const std::string& name : names)
+        Write(folder.File(name), Joined({Cp866("Получатель: *NAME"), Cp866("Сумма: &SUM&&&&&&&&&"),
+                                         Cp866("Дата: ~DAY"), Cp866("Итого: #TOTAL####")}));
+    Write(folder.File("NOTES.TXT"), "not a blank\r\n");
+    const std::string root = folder.File("");
+    const auto savedFolder = BlankNeighbours.FirstBlankFolder;
+    static std::string start;
+    start = root.substr(0, root.size() - 1);
+    BlankNeighbours.FirstBlankFolder = [] { return start; };
+    BoxAnswer boxes;
+    int count = -1;
+    {
+        file_dialog_step::DialogStep step([](HWND dialog) {
+            SendMessageA(GetDlgItem(dialog, kFolderChooseButtonId), BM_CLICK, 0, 0);
+        });
+        count = ImportDosBlankFiles(nullptr, Cp1251("Отчеты"));
+        EXPECT_TRUE(file_dialog_step::DialogStep::Ran);
+    }
+    BlankNeighbours.FirstBlankFolder = savedFolder;
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(BoxAnswer::Texts().size(), 1u);
+    EXPECT_EQ(BoxAnswer::Texts()[0], Cp1251("Количество преобразованных бланков DOS: 3"));
+    for (const std::string& name : names) {
+        const auto blank = ReadBlank(folder.File(name.substr(0, name.size() - 3) + "BLW"));
+        EXPECT_EQ(blank->Header.Part.Text(), Cp1251("Отчеты"));
+        std::vector<std::string> fields;
+        for (const auto& element : blank->Elements)
+            if (const auto* field = dynamic_cast<const TFieldElement*>(element.get()))
+                fields.push_back(field->Source + (field->FieldKind == kFieldInput ? " in " : " out ") +
+                                 std::to_string(field->InputType) + " " + std::to_string(field->X) + "," +
+                                 std::to_string(field->Y) + " " + std::to_string(field->Width));
+        EXPECT_EQ(fields, (std::vector<std::string>{"NAME in 0 13,1 5", "SUM in 1 8,2 13", "DAY in 2 7,3 8",
+                                                    "TOTAL out 1 8,4 10"}))
+            << name;
+        // The markup leaves the text.
+        EXPECT_EQ(blank->Lines.at(1).Text(), Cp1251("Сумма:"));
+    }
 }
 
 TEST_F(BlankExchangeTest, AnotherBlankComesInUnderThisBlanksHeader)

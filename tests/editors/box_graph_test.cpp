@@ -3,6 +3,7 @@
 // mutated drawings that must never crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +135,34 @@ TEST(BoxGraph, MutatedDrawingsNeverCrash)
         TGraph graph;
         graph.Load(lines);
         graph.Analyze();
-        EXPECT_GE(graph.ObjectCount(), 0);
+        // Whatever is found lies on the drawing, its corners on box characters.
+        std::int32_t width = 0;
+        for (const std::string& row : lines)
+            width = std::max(width, std::int32_t(row.size()));
+        const std::int32_t height = std::int32_t(lines.size());
+        auto boxAt = [&](std::int32_t x, std::int32_t y) {
+            const std::int32_t column = (x - 1) / 2, row = (y - 1) / 2;
+            return x % 2 == 1 && y % 2 == 1 && row < height && column < std::int32_t(lines[std::size_t(row)].size()) &&
+                   BoxCode(static_cast<unsigned char>(lines[std::size_t(row)][std::size_t(column)])) != 0;
+        };
+        for (const TGraphRectangle& rect : graph.Rects) {
+            EXPECT_TRUE(rect.X1 < rect.X2 && rect.Y1 < rect.Y2) << round;
+            EXPECT_TRUE(boxAt(rect.X1, rect.Y1) && boxAt(rect.X2, rect.Y1) && boxAt(rect.X1, rect.Y2) &&
+                        boxAt(rect.X2, rect.Y2))
+                << round << ": " << rect.X1 << "," << rect.Y1 << " " << rect.X2 << "," << rect.Y2;
+            EXPECT_TRUE(rect.Style == 1 || rect.Style == 2);
+        }
+        // a vertical line keeps its column in Y and runs along the rows in X
+        for (const auto* list : {&graph.HLines, &graph.VLines}) {
+            const bool across = list == &graph.HLines;
+            const std::int32_t along = across ? 2 * width : 2 * height, fixed = across ? 2 * height : 2 * width;
+            for (const auto& line : list->Items) {
+                if (!line)
+                    continue;
+                EXPECT_TRUE(0 <= line->X1 && line->X1 < line->X2 && line->X2 <= along) << round;
+                EXPECT_TRUE(line->Y1 % 2 == 1 && line->Y1 < fixed) << round;
+                EXPECT_TRUE(line->Style == 1 || line->Style == 2);
+            }
+        }
     }
 }

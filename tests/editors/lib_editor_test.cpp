@@ -173,6 +173,7 @@ public:
     void Activate() override { g_setCalls.push_back("on"); }
     void Deactivate() override { g_setCalls.push_back("off"); }
     void CheckMenuItemDeep(uint16_t, bool) override {}
+    HMENU MenuPopup() const override { return g_popup; }
 };
 
 TEST_F(LibEditorTest, ItsMenuSetIsActiveWithTheFocusAndNamesTheLinkAtTheCaret)
@@ -183,11 +184,10 @@ TEST_F(LibEditorTest, ItsMenuSetIsActiveWithTheFocusAndNamesTheLinkAtTheCaret)
     HMENU more = CreatePopupMenu();
     AppendMenuA(more, MF_STRING, 1023, "link");
     AppendMenuA(g_popup, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "more");
-    TextPaneShell.CreateMenuSet = [](int set, HWND) -> std::unique_ptr<TViewCommandSet> {
-        g_setCalls.push_back("set " + std::to_string(set));
+    EditorHooks.CreateActionMenu = [](TUniversalEditor& editor) -> std::unique_ptr<TViewCommandSet> {
+        g_setCalls.push_back("set " + std::to_string(editor.ActionMenuSet()));
         return std::make_unique<TRecordedSet>();
     };
-    TextPaneShell.MenuSetPopup = [](TViewCommandSet&) { return g_popup; };
     EditorHooks.QuotedStringAt = [](const std::string& line, int column, std::string& text) {
         const size_t open = line.find('"'), close = line.rfind('"');
         text = open < close && int(open) < column && column <= int(close) ? line.substr(open + 1, close - open - 1) : "";
@@ -203,7 +203,7 @@ TEST_F(LibEditorTest, ItsMenuSetIsActiveWithTheFocusAndNamesTheLinkAtTheCaret)
     SendMessageA(editor->HWnd, WM_KILLFOCUS, 0, 0);
     EXPECT_EQ(g_setCalls, (std::vector<std::string>{"set 6", "on", "off"}));
     frame.reset();
-    TextPaneShell = {};
+    EditorHooks.CreateActionMenu = nullptr;
     EditorHooks.QuotedStringAt = nullptr;
     DestroyMenu(g_popup);
 }

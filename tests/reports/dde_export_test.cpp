@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app_ini.h"
 #include "core/message_box.h"
 #include "demo_list_fixture.h"
 #include "outside/ddesheet/dde_blocks.h"
@@ -136,6 +137,12 @@ struct OptionsAnswer {
 };
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Attempts that give up soon on a peer that does not answer.
+struct ShortExecuteWait {
+  ShortExecuteWait() { DdeClientWindow::ExecuteWait = 200; }
+  ~ShortExecuteWait() { DdeClientWindow::ExecuteWait = 1000; }
+};
 
 }  // namespace
 
@@ -294,10 +301,7 @@ TEST(DdeExport, RetriesAskOnlyWhenEveryAttemptFailed) {
 // client with the retry question once its attempts are spent, never hanging.
 TEST(DdeExport, SilentOrHangingUpPeerEndsInTheRetryQuestion) {
   TModalDeadline limit(kLimit);
-  struct ShortWait {
-    ShortWait() { DdeClientWindow::ExecuteWait = 200; }
-    ~ShortWait() { DdeClientWindow::ExecuteWait = 1000; }
-  } wait;
+  ShortExecuteWait wait;
   for (const char* manner : {"silent", "hangup"}) {
     Sheet sheet("EXCEL", TempFile("dde_peer.txt"), 0, manner);
     ASSERT_TRUE(sheet.Running()) << manner;
@@ -309,7 +313,42 @@ TEST(DdeExport, SilentOrHangingUpPeerEndsInTheRetryQuestion) {
     EXPECT_TRUE(Has(g_boxes[0], LoadResString(7045).Str())) << manner;
     EXPECT_TRUE(client.Failed) << manner;
     EXPECT_EQ(client.Connected, std::string(manner) == "silent") << manner;
+    // the unanswered commands' memory is kept until the conversation ends, then freed
+    EXPECT_EQ(client.UnansweredCommands.size(), std::string(manner) == "silent" ? 7u : 1u) << manner;
+    DdeTerminate(client);
+    EXPECT_TRUE(client.UnansweredCommands.empty()) << manner;
   }
+}
+
+// An export started while another waits for its peer does nothing: it
+// neither runs inside the first nor asks its own questions.
+TEST(DdeExport, ASecondExportWhileOneRunsDoesNothing) {
+  TModalDeadline limit(kLimit);
+  ShortExecuteWait wait;
+  Sheet sheet("EXCEL", TempFile("dde_twice.txt"), 0, "silent");
+  ASSERT_TRUE(sheet.Running());
+  static DemoList* list = nullptr;
+  static int inner = 7;
+  static size_t innerBoxes = 0;
+  DemoList demo(MakeDemoRowSource(3), tvsBlocks);
+  list = &demo;
+  inner = 7;
+  AppIniWriteString(ShortStr("DDE"), ShortStr("LASTAPP"), ShortStr("0"));
+  BoxSeam boxes(IDNO);
+  struct Second {
+    static void CALLBACK Start(HWND, UINT, UINT_PTR timer, DWORD) {
+      KillTimer(nullptr, timer);
+      const size_t before = g_boxes.size();
+      inner = DdeExportTable(list->View, false);
+      innerBoxes = g_boxes.size() - before;
+    }
+  };
+  SetTimer(nullptr, 0, 20, &Second::Start);
+  EXPECT_EQ(DdeExportTable(demo.View, false), -1);
+  EXPECT_EQ(inner, 0);
+  EXPECT_EQ(innerBoxes, 0u) << "the second export asked its own questions";
+  EXPECT_FALSE(g_boxes.empty()) << "the first export's retry question";
+  list = nullptr;
 }
 
 TEST(DdeExport, UnregisteredApplicationAndRefusedNames) {

@@ -472,6 +472,19 @@ TEST_F(OverlayEditorTest, LineBreakRunsCollapse) {
   EXPECT_EQ(owner->Text, ShortStr("a\r\nb"));
 }
 
+TEST_F(OverlayEditorTest, ATextWiderThanItsCellOpensAtItsStartAllSelected) {
+  owner->Item = std::make_unique<TTextItem>(0, -1, 254);
+  owner->Text = ShortStr(Utf8ToAnsi("Расчёты с поставщиками и подрядчиками по договорам поставки материалов"));
+  auto* editor = static_cast<TTextOverlayEditor*>(owner->Open(0, 0));
+  ASSERT_TRUE(editor);
+  HWND edit = editor->Edit->HWnd;
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);  // a one-line edit: its first shown character
+  DWORD start = 1, end = 0;
+  SendMessageA(edit, EM_GETSEL, WPARAM(&start), LPARAM(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(int(end), GetWindowTextLengthA(edit));
+}
+
 TEST_F(OverlayEditorTest, SpaceStepsToTheNextEnabledChoice) {
   owner->Item = FourChoices(0x5);  // 0 and 2 enabled
   owner->Value = TCellValue{2, 0};

@@ -297,6 +297,10 @@ TEST_F(EnvironmentCalls, InsertTextGoesToTheRunsEditorWindow)
     SetRunOwner(module_, &owner);
     EXPECT_TRUE(PutKeyedList(module_, "insert_text", lines_));
     EXPECT_EQ(inserted, "one two");
+    // A plain text set as the value goes the same way.
+    ASSERT_TRUE(BuiltinsRegistered() || BuiltinsInit());
+    EXPECT_TRUE(SetKeyedValue(module_, "insert_text", "three"));
+    EXPECT_EQ(inserted, "three");
     SetRunOwner(module_, nullptr);
     ScriptHost.OwnerWindowHandle = saved;
     DestroyWindow(editor);

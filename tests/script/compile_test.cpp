@@ -614,6 +614,31 @@ TEST_F(CompileTest, ZeroDivisorsAreReportedWhenTheFaultIsUnmasked)
     }
 }
 
+TEST_F(CompileTest, ArgumentsOfOpenTypeCompileAndAreCheckedWhenTheyRun)
+{
+    // A field's value or a choice between types has no type the compile
+    // knows: the date's parts and the text's decimals take it, the run
+    // checks what arrives.
+    ASSERT_TRUE(Compile({"x = 1", "д = ДАТА_ИЗ(?(x > 0, 15, ЛОЖЬ), \"6\", 2024)",
+                         "с = В_СТРОКУ(?(x > 0, 1.5, ЛОЖЬ), 6, 2)"}))
+        << FirstMessage();
+    ASSERT_EQ(RunIt(), ResultEnd) << FirstMessage();
+    TTypedValue* date = LocalValue("д");
+    ASSERT_NE(date, nullptr);
+    ValueBuffer value;
+    ValueType type = 0;
+    date->GetValue(value, type);
+    EXPECT_EQ(value.Date(), EncodeDayNumber(15, 6, 2024));
+    EXPECT_EQ(String("с"), "  1.50");
+
+    for (const char* line : {"д = ДАТА_ИЗ(л, 6, 2024)", "д = ДАТА_ИЗ(1, ?(x > 0, л, 2), 2024)"}) {
+        ASSERT_TRUE(Compile({"x = 1", "л = ИСТИНА", line})) << line << ": " << FirstMessage();
+        ClearScriptMessages();
+        EXPECT_NE(RunIt(), ResultEnd) << line;
+        EXPECT_TRUE(HasMessageStarting(TextArgumentTypeNotAllowed)) << line << ": " << FirstMessage();
+    }
+}
+
 TEST_F(CompileTest, CompiledProgramsRunToTheExpectedValues)
 {
     const struct {

@@ -130,5 +130,45 @@ check "bad package: fails" test "$(cat "$d/rc")" != 0
 check "bad package: names the step" contains "$d/err" 'step "Debian packages: apt-get install" failed'
 check "bad package: shows apt's error" contains "$d/err" "E: Unable to locate package lv-no-such-package"
 
+# LV_TARGETS: only the test programs it built run, the others are named out.
+d=$WORK/targets; mkdir -p "$d/bin"
+printf '#!/bin/sh\nprintf "Test project /b\\n  Test  #1: a_tests\\n  Test #12: b_tests\\n  Test  #3: include_rooms\\n  Test  #4: c_tests\\n"\n' \
+  >"$d/bin/ctest"
+chmod +x "$d/bin/ctest"
+(
+  export PATH="$d/bin:$PATH" LV_TARGETS="a_tests c_tests"
+  # shellcheck source=/dev/null
+  source "$LV"
+  ONLY_BUILT=()
+  built_tests_only
+  echo "${ONLY_BUILT[*]}" >"$d/args"
+  LV_TARGETS=""
+  ONLY_BUILT=()
+  built_tests_only
+  echo "none: ${ONLY_BUILT[*]}" >>"$d/args"
+) 2>"$d/err"
+check "targets: the others left out" contains "$d/args" '-E ^(b_tests|include_rooms)$'
+check "targets: without them all run" contains "$d/args" 'none: '
+check "targets: says so" contains "$d/err" "only the test programs built run (LV_TARGETS): a_tests c_tests"
+
+# LV_SKIP: a value cached by an earlier run is replaced by this run's (none:
+# every area), and what is left out is named.
+d=$WORK/skip; mkdir -p "$d/bin" "$d/build"
+printf '#!/bin/sh\necho "cmake $*" >>"%s/cmake.log"\n' "$d" >"$d/bin/cmake"
+chmod +x "$d/bin/cmake"
+echo 'LV_SKIP:STRING=sheet' >"$d/build/CMakeCache.txt"
+(
+  export PATH="$d/bin:$PATH" LV_BUILD="$d/build"
+  unset LV_SKIP
+  # shellcheck source=/dev/null
+  source "$LV"
+  apply_skip
+  echo 'LV_SKIP:STRING=tests/office' >"$d/build/CMakeCache.txt"
+  LV_SKIP=tests/office apply_skip
+) 2>"$d/err"
+check "skip: the cached value is dropped" contains "$d/cmake.log" "-DLV_SKIP="
+check "skip: the same value configures nothing" test "$(wc -l <"$d/cmake.log")" = 1
+check "skip: names what is left out" contains "$d/err" "left out of this run (LV_SKIP): tests/office"
+
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

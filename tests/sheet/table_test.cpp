@@ -309,6 +309,44 @@ TEST(TaskTable, EveryBrokenPartFailsWithCodeTenAndItsMessage) {
   }
 }
 
+TEST(TaskTable, IndicesBeyondASpreadsheetFailTheLoadBeforeAnythingIsSized) {
+  auto withColumn = [](const char* column) {
+    return std::string("<rows><row num='0' height='1' height_mode='auto'><cells><cell column='") + column +
+           "'/></cells></row></rows>";
+  };
+  std::string seesaw;  // a row far down and back again, over and over
+  for (int i = 0; i < 40; ++i)
+    seesaw += "<row num='1048575' height='1' height_mode='auto'/><row num='0' height='1' height_mode='auto'/>";
+  const std::string refused[] = {
+      "<rows><row num='20000000' height='1' height_mode='auto'/></rows>",
+      "<rows><row num='1048576' height='1' height_mode='auto'/></rows>",
+      withColumn("16384"),
+      withColumn("2000000000"),
+      "<columns><column num='20000000' width='1'/></columns>",
+      "<fonts><font num='20000000' facename='A' height='1' bold='true' italic='false' underline='false' "
+      "strikeout='false' charset='0'/></fonts>",
+      "<borders><border num='20000000'/></borders>",
+      "<rows>" + seesaw + "</rows>",
+  };
+  for (const std::string& part : refused) {
+    const std::string xml = "<table><title/>" + part + "</table>";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(xml.c_str())) << xml.substr(0, 200);
+    try {
+      tblx::MakeTable()->LoadXml(doc);
+      ADD_FAILURE() << "loaded " << xml.substr(0, 200);
+    } catch (const tblx::export_error& e) {
+      EXPECT_EQ(e.code, 10);
+      EXPECT_STREQ(e.what(), "XML index out of range") << xml.substr(0, 200);
+    }
+  }
+  // the last row and column a spreadsheet holds are still taken
+  auto table = TableFromXml("<table><title/><rows><row num='1048575' height='1' height_mode='auto'/></rows>"
+                            "<columns><column num='16383' width='2'/></columns></table>");
+  EXPECT_EQ(table->RowCount(), 1048576);
+  EXPECT_EQ(table->ColumnCount(), 16384);
+}
+
 TEST(TaskTable, LineShapeWithoutArrowHasNoArrowHeads) {
   auto table = TableFromXml(
       "<table><title/><shapes><shape row='1' column='2' type='line'><begin x='0' y='0'/><end x='1' y='1'/>"

@@ -210,6 +210,7 @@ TEST(Dib, FuzzedFilesGiveABitmapOnlyWhenItFits) {
   HDC memory = CreateCompatibleDC(nullptr);
   HBITMAP target = CreateCompatibleBitmap(memory, 32, 32);
   HGDIOBJ old = SelectObject(memory, target);
+  int made = 0, refused = 0;
   for (int round = 0; round < 600; ++round) {
     std::vector<uint8_t> bytes = seeds[random() % 3];
     for (int i = 0, n = 1 + int(random() % 4); i < n && !bytes.empty(); ++i) {
@@ -225,8 +226,33 @@ TEST(Dib, FuzzedFilesGiveABitmapOnlyWhenItFits) {
       }
     }
     auto dib = TDib::CreateFromBytes(bytes.data(), bytes.size());
-    if (dib) dib->Draw(memory, 0, 0, 0, 0);  // reads only what the checks let through
+    if (!dib) {
+      ++refused;
+      continue;
+    }
+    ++made;
+    // What the bitmap reads (headers, colour table, every row) lies in the file.
+    auto field = [&](size_t at, size_t width) {
+      uint64_t v = 0;
+      for (size_t k = 0; k < width; ++k) v |= uint64_t(bytes.at(at + k)) << (8 * k);
+      return v;
+    };
+    const uint64_t infoSize = field(14, 4), offset = field(10, 4), used = field(46, 4), bits = field(28, 2);
+    const int64_t width = int32_t(field(18, 4)), height = int32_t(field(22, 4));
+    const uint64_t colours = used ? used : bits <= 8 ? uint64_t(1) << bits : 0;
+    const uint64_t rows = uint64_t(height < 0 ? -height : height);
+    const uint64_t rowBytes = (uint64_t(width) * bits + 31) / 32 * 4;
+    EXPECT_GT(width, 0);
+    EXPECT_GT(rows, 0u);
+    EXPECT_LE(14 + infoSize + colours * 4, bytes.size()) << round;
+    EXPECT_GE(offset, 14 + infoSize) << round;
+    EXPECT_LE(offset + rowBytes * rows, bytes.size()) << round;
+    EXPECT_EQ(dib->Width(), width);
+    EXPECT_TRUE(dib->Draw(memory, 0, 0, 0, 0)) << round;
   }
+  // the mutations leave some files whole and break others
+  EXPECT_GT(made, 20);
+  EXPECT_GT(refused, 20);
   SelectObject(memory, old);
   DeleteObject(target);
   DeleteDC(memory);

@@ -265,3 +265,29 @@ TEST(NoticesDialog, CountingStopsAfterEightKilobytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NoticesDialog, ALongNoticeWrapsAndShowsWhole) {
+  // A start-up notice wider than the box can be.
+  QueueNotice(Utf8ToAnsi("Внимание! Файл форм журналов-ордеров LV.ZOF повреждён: формы из него не прочитаны, "
+                         "действуют формы по умолчанию."));
+  bool wraps = false, whole = false;
+  DialogAnswer answer(IDOK, [&](TDialog& d) {
+    HWND memo = dynamic_cast<TNoticesDialog&>(d).Memo->HWnd;
+    const LONG style = GetWindowLongA(memo, GWL_STYLE);
+    EXPECT_FALSE(style & (ES_AUTOHSCROLL | WS_HSCROLL));
+    const int lines = int(SendMessageA(memo, EM_GETLINECOUNT, 0, 0));
+    wraps = lines > 1;
+    // The last line's top lies inside the box.
+    const LRESULT last = SendMessageA(memo, EM_POSFROMCHAR, WPARAM(GetWindowTextLengthA(memo) - 1), 0);
+    RECT client{};
+    GetClientRect(memo, &client);
+    whole = last != -1 && short(HIWORD(last)) >= 0 && short(HIWORD(last)) < client.bottom;
+  });
+  ShowQueuedNotices();
+  EXPECT_TRUE(wraps);
+  EXPECT_TRUE(whole);
+}
+
+}  // namespace

@@ -315,6 +315,11 @@ uint16_t BDEAPI BdeGetProp(hBdeObj obj, uint32_t prop, void* value, uint16_t max
 uint16_t BDEAPI BdeSetProp(hBdeObj obj, uint32_t prop, uint32_t value) {
   Fail(BDE_OK);
   if (Database* db = FindDatabase(obj)) {
+    if (prop == BDE_PROP_DB_FOLDERONLY) {
+      if (value != 1) return BDE_INVALIDPARAM;  // once confined, always
+      db->folderOnly = true;
+      return BDE_OK;
+    }
     if (prop != BDE_PROP_DB_DEFAULTDRIVER) return BDE_NOTSUPPORTED;
     // the value is the address of the driver's name, as the program passes it
     const char* name = reinterpret_cast<const char*>(static_cast<uintptr_t>(value));

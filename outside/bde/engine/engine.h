@@ -153,6 +153,7 @@ struct Database {
   std::string folder;              // working folder, with trailing backslash
   std::string defaultDriver = "PARADOX";
   bool readOnly = false;
+  bool folderOnly = false;         // every table file directly inside folder (a server's own)
   bool transaction = false;        // the program's own, begun by BdeBeginTran
   std::map<std::string, std::shared_ptr<Table>> tables;  // by upper full path
   int nextSchema = 1, nextVtab = 1, nextMem = 1;
@@ -187,6 +188,7 @@ Cursor* FindCursor(hBdeCur h);
 // ---------------------------------------------------------- table files ----
 // Resolves a table name (plain, with extension, or a path) against the
 // database's folder and driver: the full file name and the driver.
+// With folderOnly a name that leaves the folder is refused (false).
 // mayVary (when given) is set when the answer may change while the tables
 // the connection holds stay the same: it depended on which table files
 // exist, or on the current folder of the process.

@@ -271,6 +271,15 @@ bool ResolveTableName(Database& db, const std::string& rawName, const char* driv
   kind = drv == "DBASE" ? Driver::Dbase : Driver::Paradox;
   if (ext.empty()) path += kind == Driver::Dbase ? ".DBF" : ".DB";
   fullPath = FullPathOf(path);
+  if (db.folderOnly) {
+    // a path, a step up or a device name resolves outside the folder
+    const std::string inside = Upper(db.folder), full = Upper(fullPath);
+    if (inside.empty() || full.size() <= inside.size() || full.compare(0, inside.size(), inside) != 0 ||
+        full.find_first_of("\\/:", inside.size()) != std::string::npos) {
+      LastError().table = rawName;
+      return false;
+    }
+  }
   return true;
 }
 
