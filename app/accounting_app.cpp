@@ -98,7 +98,7 @@ void StopApplicationAtExit() {
 
 TAccountingApp* TAccountingApp::Create(StartOutcome& outcome) {
   outcome = StartOutcome::Failed;
-  bool isPrivate = HasSwitch("NODUPCHECK");
+  bool isPrivate = HasSwitch(kSwitchNoDuplicateCheck);
   if (!isPrivate && BringRunningCopyForward()) {
     outcome = StartOutcome::HandedOver;
     return nullptr;
@@ -115,7 +115,7 @@ TAccountingApp* TAccountingApp::Create(StartOutcome& outcome) {
     DisposeObject(app);
     return nullptr;
   }
-  if (!HasSwitch("NOSPLASH")) ShowSplash();
+  if (!HasSwitch(kSwitchNoSplash)) ShowSplash();
   static bool exitHookChained = false;
   if (!exitHookChained) exitHookChained = std::atexit(&StopApplicationAtExit) == 0;
   app->Running = true;

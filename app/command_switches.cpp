@@ -118,7 +118,7 @@ bool ParseTile(std::string_view& rest, TTileRecord& tile) {
 void ParseWordLists(TSwitchBlock& block) {
   ScanForward([&](const ShortStr& word) {
     ShortStr upper = UpperShort(word);
-    if (!StartsWith(upper.View(), "BLW:")) return false;
+    if (!StartsWith(upper.View(), kSwitchBlankVerb)) return false;
     if (block.BlankVerbs.size() == kSwitchListSize) return true;
     TBlankVerb entry;
     if (!ParseBlankVerb(ShortStr(word.View().substr(4)), entry)) return true;
@@ -130,7 +130,7 @@ void ParseWordLists(TSwitchBlock& block) {
     if (!StartsWith(upper.View(), "C")) return false;
     // A "CFG:" word is no compile request and does not end the list (it
     // used to, dropping the requests that followed it).
-    if (StartsWith(upper.View(), "CFG:")) return false;
+    if (StartsWith(upper.View(), kSwitchConfig)) return false;
     if (block.CompileRequests.size() == kSwitchListSize) return true;
     std::string_view rest = word.View().substr(1);
     if (rest.empty() || rest[0] != '=') return true;
@@ -139,7 +139,7 @@ void ParseWordLists(TSwitchBlock& block) {
   });
   ScanForward([&](const ShortStr& word) {
     ShortStr upper = UpperShort(word);
-    if (!StartsWith(upper.View(), "E:")) return false;
+    if (!StartsWith(upper.View(), kSwitchExport)) return false;
     if (block.ExportRequests.size() == kSwitchListSize) return true;
     std::string_view rest = word.View().substr(2);
     size_t equals = rest.find('=');
@@ -147,7 +147,7 @@ void ParseWordLists(TSwitchBlock& block) {
     TExportRequest request;
     ShortStr name = UpperShort(ShortStr(rest.substr(0, equals)));
     request.Value = ShortStr(rest.substr(equals + 1));
-    if (name == "BLANKS") {
+    if (name == kExportBlankListName) {
       request.Kind = kExportBlankList;
     } else {
       ShortStr extension;
@@ -271,20 +271,20 @@ uint16_t ParseWindowCommands(const ShortStr& value, TTileRecord& tile) {
 
 void ParseCommandLine() {
   TSwitchBlock block;
-  block.IniGiven = GetSwitchValueUpper("INI:", block.IniValue);
-  block.ConfigGiven = GetSwitchValueUpper("CFG:", block.ConfigValue);
-  block.DatabaseGiven = GetSwitchValueUpper("DB:", block.DatabaseValue);
-  block.TempGiven = GetSwitchValueUpper("TMP:", block.TempValue);
-  block.LoginGiven = GetSwitchValueRaw("LOGIN:", block.LoginValue);
-  block.PasswordGiven = GetSwitchValueRaw("PSWD:", block.PasswordValue);
-  block.NoBackup = HasSwitch("NOBACKUP");
-  block.NoSaveConfig = HasSwitch("NOSAVECFG");
-  block.NoEngineCheck = HasSwitch("NOBDEDIAG");
-  block.AltAccel = HasSwitch("ALTACCEL");
+  block.IniGiven = GetSwitchValueUpper(kSwitchIni, block.IniValue);
+  block.ConfigGiven = GetSwitchValueUpper(kSwitchConfig, block.ConfigValue);
+  block.DatabaseGiven = GetSwitchValueUpper(kSwitchDatabase, block.DatabaseValue);
+  block.TempGiven = GetSwitchValueUpper(kSwitchTemp, block.TempValue);
+  block.LoginGiven = GetSwitchValueRaw(kSwitchLogin, block.LoginValue);
+  block.PasswordGiven = GetSwitchValueRaw(kSwitchPassword, block.PasswordValue);
+  block.NoBackup = HasSwitch(kSwitchNoBackup);
+  block.NoSaveConfig = HasSwitch(kSwitchNoSaveConfig);
+  block.NoEngineCheck = HasSwitch(kSwitchNoEngineCheck);
+  block.AltAccel = HasSwitch(kSwitchAltAccel);
   ShortStr window;
-  if (GetSwitchValueUpper("W:", window)) block.WindowFlags = ParseWindowCommands(window, block.Tile);
-  block.Quit = HasSwitch("Q");
+  if (GetSwitchValueUpper(kSwitchWindow, window)) block.WindowFlags = ParseWindowCommands(window, block.Tile);
+  block.Quit = HasSwitch(kSwitchQuit);
   ParseWordLists(block);
-  block.LinkGiven = GetSwitchValueRaw("LV:", block.LinkCommand);
+  block.LinkGiven = GetSwitchValueRaw(kSwitchLink, block.LinkCommand);
   CommandSwitches = block;
 }

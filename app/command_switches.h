@@ -37,6 +37,35 @@ inline constexpr uint16_t kWindowMaximizeChild = 0x40;
 
 inline constexpr int kSwitchListSize = 4;
 
+// The switch words, as the parser and the places that ask for them spell
+// them; the README lists every one of them.
+inline constexpr const char* kSwitchIni = "INI:";
+inline constexpr const char* kSwitchConfig = "CFG:";
+inline constexpr const char* kSwitchDatabase = "DB:";
+inline constexpr const char* kSwitchTemp = "TMP:";
+inline constexpr const char* kSwitchLogin = "LOGIN:";
+inline constexpr const char* kSwitchPassword = "PSWD:";
+inline constexpr const char* kSwitchNoBackup = "NOBACKUP";
+inline constexpr const char* kSwitchNoSaveConfig = "NOSAVECFG";
+inline constexpr const char* kSwitchNoEngineCheck = "NOBDEDIAG";
+inline constexpr const char* kSwitchAltAccel = "ALTACCEL";
+inline constexpr const char* kSwitchWindow = "W:";
+inline constexpr const char* kSwitchQuit = "Q";
+inline constexpr const char* kSwitchBlankVerb = "BLW:";
+inline constexpr const char* kSwitchCompile = "C=";
+inline constexpr const char* kSwitchExport = "E:";
+inline constexpr const char* kSwitchLink = "LV:";
+inline constexpr const char* kSwitchNoDuplicateCheck = "NODUPCHECK";
+inline constexpr const char* kSwitchNoSplash = "NOSPLASH";
+inline constexpr const char* kSwitchWords[] = {
+    kSwitchIni,      kSwitchConfig,        kSwitchDatabase,       kSwitchTemp,     kSwitchLogin,
+    kSwitchPassword, kSwitchNoBackup,      kSwitchNoSaveConfig,   kSwitchNoEngineCheck,
+    kSwitchAltAccel, kSwitchWindow,        kSwitchQuit,           kSwitchBlankVerb, kSwitchCompile,
+    kSwitchExport,   kSwitchLink,          kSwitchNoDuplicateCheck, kSwitchNoSplash};
+// The verbs of a "BLW:" word and the lists of an "E:" word.
+inline constexpr const char* kBlankVerbWords[] = {"OPEN", "EDIT", "IMPORT", "DUMPALL", "DUMPTEXT"};
+inline constexpr const char* kExportBlankListName = "BLANKS";
+
 struct TBlankVerb {
   uint16_t Verb = 0;
   ShortStr File;
