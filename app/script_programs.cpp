@@ -101,6 +101,14 @@ void ShowFailureBox(HWND) {
   }
 }
 
+// Nothing to compile is still a failed compile: said as a compile error is
+// (the message list and its log, a box without a message window).
+void ReportSourceNotRead(const ShortStr& source) {
+  const ShortStr text = LoadResString(kTextFileNotFound) + " " + source.View();
+  ReportCompileError(nullptr, text);
+  if (!MessageWindowAvailable()) ShowErrorBox(nullptr, text.View());
+}
+
 // Runs the compiler over the lines; the answer is its result.
 bool RunCompiler(TCompiler* compiler, const std::vector<std::string>& lines, bool wholeText = true) {
   SetCompilerSourceMode(compiler, wholeText);
@@ -196,7 +204,10 @@ bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& m
     if (!FormulaeSourceLines(window, lines)) return false;
   } else {
     // Sources are kept in code page 866 unless their file options say 1251.
-    if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) return false;
+    if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) {
+      ReportSourceNotRead(source);
+      return false;
+    }
   }
   auto compiler = MakeCompiler<TShellCompiler>();
   if (!compiler) return false;
@@ -224,14 +235,6 @@ int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& mod
 
 bool CompileSourceRequest(const ShortStr& path) {
   ShortStr source = ResolveSourcePath(path);
-  if (!FileExistsShort(source)) {
-    // Nothing to compile is still a failed request: said as a compile error
-    // is (the message list and its log, a box without a message window).
-    const ShortStr text = LoadResString(kTextFileNotFound) + " " + source.View();
-    ReportCompileError(nullptr, text);
-    if (!MessageWindowAvailable()) ShowErrorBox(nullptr, text.View());
-    return false;
-  }
   ShortStr moduleName;
   ExtractNamePart(source, moduleName);
   return CompileSourceProgram(nullptr, source, moduleName, SettingsCompileOptions() | 5, true);
@@ -252,7 +255,7 @@ bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr
   if (!holder) return false;
   uint8_t result = LoadCompiledProgram(holder.get(), programFile, kShellLoadFlag);
   if (const ShortStr failure = ProgramLoadFailureText(result, programFile); !failure.Empty()) {
-    ShowErrorBox(nullptr, failure.View());
+    ReportProgramFailure(nullptr, failure);
     return false;
   }
   TProgramModule* module = holder->Module;
