@@ -17,6 +17,7 @@
 #include "app/typical_operation_runs.h"
 #include "blanks/batch/batch_options.h"
 #include "blanks/batch/batch_run.h"
+#include "core/day_number.h"
 #include "core/item_collection.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -307,13 +308,18 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
   SetTestFileTime(folder_ + "\\LVX\\INPROG.VFX", 10);
 
   std::string shownDocument;
+  DayNumber shownDate = kNoDate;
   OperationDialogSteps::Start({
       [&](TTypicalOperationDialog& d) {
         TInputField* document = FieldControl<TInputField>(d, "ДОК");
         ASSERT_NE(document, nullptr);
         ASSERT_NE(FieldControl<TGridCheckBox>(d, "ОТМЕТКА"), nullptr);
-        // What the code set before the dialog is shown.
+        // What the code set before the dialog is shown; a date it never
+        // set shows today.
         shownDocument = document->GetText().Str();
+        TDateField* date = FieldControl<TDateField>(d, "ДАТА");
+        ASSERT_NE(date, nullptr);
+        shownDate = date->GetDate();
         SetFocus(document->HWnd);
         SendMessageA(document->HWnd, EM_SETSEL, 0, -1);
         for (char c : std::string("42")) PostMessageA(document->HWnd, WM_CHAR, WPARAM(c), 0);
@@ -325,6 +331,7 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
   ASSERT_TRUE(RunTypicalOperationByName(nullptr, "<" + top + "> " + A("Ввод"), false))
       << (Boxes.empty() ? "" : Boxes[0]);
   EXPECT_EQ(shownDocument, "N");
+  EXPECT_EQ(shownDate, Today());
   const auto saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].Document, "42");
