@@ -292,7 +292,7 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
   const std::string top = folder_ + "\\OPS.TOP";
   std::string text;
   for (const char* line : {"ОПЕРАЦИЯ Ввод <INPROG>", "Сумма: &СУММА:12:2        Дата ~ДАТА~~~~~~~~~~",
-                           "Документ *ДОК*******", "*%ОТМЕТКА:\"С отметкой\"", "НАЧАЛО", "ДОК = \"N\"",
+                           "Документ *ДОК*******", "*%ОТМЕТКА:\"С отметкой\" &ПРИМ:10&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&", "НАЧАЛО", "ДОК = \"N\"",
                            "ДИАЛОГ_ОПЕРАЦИИ", "ЕСЛИ ОТМЕТКА ТО", "  ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", СУММА, ДОК, \"c\")",
                            "КОНЕЦ_ЕСЛИ", "КОНЕЦ"})
     text += Oem(line) + "\r\n";
@@ -317,6 +317,13 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
         // What the code set before the dialog is shown; a date it never
         // set shows today.
         shownDocument = document->GetText().Str();
+        // The field after the check box's text is there, and the run of
+        // markers after a written width makes no field of its own.
+        auto* binder = dynamic_cast<TTypicalOpBinder*>(GetModuleHandlerTable(d.Module));
+        ASSERT_NE(binder, nullptr);
+        std::vector<std::string> names;
+        for (int i = 0; i < binder->FieldCount(); ++i) names.push_back(std::string(HeapStrView(binder->Field(i)->Name)));
+        EXPECT_EQ(names, (std::vector<std::string>{A("СУММА"), A("ДАТА"), A("ДОК"), A("ОТМЕТКА"), A("ПРИМ")}));
         TDateField* date = FieldControl<TDateField>(d, "ДАТА");
         ASSERT_NE(date, nullptr);
         shownDate = date->GetDate();
