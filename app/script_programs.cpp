@@ -101,6 +101,14 @@ void ShowFailureBox(HWND) {
   }
 }
 
+// Nothing to compile is still a failed compile: said as a compile error is
+// (the message list and its log, a box without a message window).
+void ReportSourceNotRead(const ShortStr& source) {
+  const ShortStr text = LoadResString(kTextFileNotFound) + " " + source.View();
+  ReportCompileError(nullptr, text);
+  if (!MessageWindowAvailable()) ShowErrorBox(nullptr, text.View());
+}
+
 // Runs the compiler over the lines; the answer is its result.
 bool RunCompiler(TCompiler* compiler, const std::vector<std::string>& lines, bool wholeText = true) {
   SetCompilerSourceMode(compiler, wholeText);
@@ -204,9 +212,7 @@ bool CompileSourceProgram(HWND window, const ShortStr& source, const ShortStr& m
   } else {
     // Sources are kept in code page 866 unless their file options say 1251.
     if (!ReadSourceLines(source, (SourceFileOption(source) & kOptionWindowsCodePage) != 0, lines)) {
-      // Said where every compile failure is said (the message list, the
-      // compile log), not left for the caller to guess.
-      ReportCompileError(nullptr, LoadResString(kTextFileNotFound) + " " + source.View());
+      ReportSourceNotRead(source);
       return false;
     }
   }
@@ -236,14 +242,6 @@ int CompileSourceIfNeeded(HWND window, const ShortStr& name, const ShortStr& mod
 
 bool CompileSourceRequest(const ShortStr& path) {
   ShortStr source = ResolveSourcePath(path);
-  if (!FileExistsShort(source)) {
-    // Nothing to compile is still a failed request: said as a compile error
-    // is (the message list and its log, a box without a message window).
-    const ShortStr text = LoadResString(kTextFileNotFound) + " " + source.View();
-    ReportCompileError(nullptr, text);
-    if (!MessageWindowAvailable()) ShowErrorBox(nullptr, text.View());
-    return false;
-  }
   ShortStr moduleName;
   ExtractNamePart(source, moduleName);
   return CompileSourceProgram(nullptr, source, moduleName, SettingsCompileOptions() | 5, true);
@@ -264,7 +262,7 @@ bool RunCompiledProgram(HWND window, const ShortStr& programFile, const ShortStr
   if (!holder) return false;
   uint8_t result = LoadCompiledProgram(holder.get(), programFile, kShellLoadFlag);
   if (const ShortStr failure = ProgramLoadFailureText(result, programFile); !failure.Empty()) {
-    ShowErrorBox(nullptr, failure.View());
+    ReportProgramFailure(nullptr, failure);
     return false;
   }
   TProgramModule* module = holder->Module;

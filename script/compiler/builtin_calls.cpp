@@ -77,8 +77,9 @@ bool CompileMethodArguments(TCompiler* compiler, CodeBytes& code, ValueType obje
     if (index == 0 || object->MethodTable == nullptr || index > object->MethodTable->Count)
         return true;
     const TArgumentForm* form = object->MethodTable->Methods[index - 1].Form;
+    // A method without arguments may be written with empty brackets.
     if (form == nullptr || form->BlockSize == 0)
-        return true;
+        return !AcceptChar(compiler, '(') || ExpectChar(compiler, ')');
     return RunCompileHalf(compiler, code, form);
 }
 

@@ -402,7 +402,11 @@ bool TMarkupScan::ReadText(std::string& out)
         return false;
     ValueBuffer value;
     ValueType type = TypeString;
-    if (!ReadConstantToken(module_, value, type) || type != TypeString)
+    // The literal alone: markup after it on the line is no operand of it.
+    bool unterminated = false;
+    const bool read = Peek() == '"' ? ReadStringLiteral(module_, value, type, unterminated)
+                                    : ReadConstantToken(module_, value, type);
+    if (!read || type != TypeString)
         return false;
     out = value.Text.Str();
     return true;

@@ -9,6 +9,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "script/runtime/direct_execution.h"
+#include "script/runtime/script_messages.h"
 #include "script/runtime/value_types.h"
 
 namespace {
@@ -43,7 +44,7 @@ void ShowRunFailure(TRootObject* owner, const ShortStr& text)
     ShortStr message = LoadResString(TextHookFailed);
     message.Append(' ');
     message.Append(text.View());
-    ShowErrorBox(owner, message.View());
+    ReportProgramFailure(owner, message);
 }
 
 // Runs the text as a statement, or evaluates it as a logical expression.

@@ -252,6 +252,10 @@ bool CallMethodWith(TObjectVariable* object, TScriptContext* run, std::uint16_t 
     const TObjectMethod& method = object->MethodTable->Methods[index - 1];
     void* block = nullptr;
     const std::uint16_t size = method.Form ? method.Form->BlockSize : 0;
+    // Read directly, a method without arguments may be written with empty
+    // brackets, as its compiled call may.
+    if (direct && size == 0 && AcceptChar(run, '(') && !ExpectChar(run, ')'))
+        return false;
     if (size > 0) {
         if (!AllocZeroed(block, size))
             return false;

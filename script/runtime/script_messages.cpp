@@ -167,6 +167,15 @@ void ReportNoteNoModule(const ShortStr& text) { ReportMessage(nullptr, text, Sev
 void ReportFatalNoModule(const ShortStr& text) { ReportMessage(nullptr, text, SeverityFatal); }
 void ReportMessageNoModule(const ShortStr& text) { ReportMessage(nullptr, text, SeverityRuntimeError); }
 
+void ReportProgramFailure(TRootObject* owner, const ShortStr& text)
+{
+    if (MessageWindowAvailable() && !MessageCollectState.Quiet) {
+        ReportFatalNoModule(text);
+        return;
+    }
+    ShowErrorBox(owner, text.View());
+}
+
 bool RouteScriptMessage(TScriptContext* module, TScriptMessage* message)
 {
     if (message == nullptr)

@@ -117,6 +117,10 @@ void ReportMessageText(TScriptContext* module, const char* text, std::uint8_t se
 void ReportNoteNoModule(const ShortStr& text);
 void ReportFatalNoModule(const ShortStr& text);
 void ReportMessageNoModule(const ShortStr& text);
+// A failed start or call of a program, said once: in the message window
+// when the program shows one (runs started from outside then end without
+// anyone answering a box), else in an error box over the owner.
+void ReportProgramFailure(TRootObject* owner, const ShortStr& text);
 // Hands a completed message to the list and the logs; false when it was not
 // taken (the caller frees it then).
 bool RouteScriptMessage(TScriptContext* module, TScriptMessage* message);

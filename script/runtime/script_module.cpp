@@ -10,6 +10,8 @@
 #include "core/text_ops.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/constants.h"
+#include "script/compiler/form_entries.h"
+#include "script/runtime/compiled_program.h"
 #include "script/compiler/lexer.h"
 #include "script/runtime/script_host.h"
 #include "script/runtime/script_messages.h"
@@ -278,6 +280,25 @@ bool TScriptModule::ReadNamedStringValue(ValueBuffer& value)
     return IsStringKind(type);
 }
 
+// A field declared common is shared with the libraries the run calls, as
+// its compiled form is: its variable lives among the run's global ones.
+bool TScriptModule::DeclareCommonField(const ShortStr& name, ValueType type)
+{
+    if (GlobalVariables == nullptr)
+        return false;
+    if (GlobalVariables->Find(name.View()) != nullptr)
+        return true;
+    TTypedValue* variable = CreateValueObject(name.View(), type);
+    if (variable == nullptr)
+        return false;
+    const std::int32_t before = GlobalVariables->Count;
+    GlobalVariables->AddItem(variable);
+    if (GlobalVariables->Count != before)
+        return true;
+    DisposeObject(variable);
+    return false;
+}
+
 bool TScriptModule::PutElementValue(const ShortStr& name, const std::uint8_t* descriptor, ValueBuffer& value,
                                     ValueType& type)
 {
@@ -293,6 +314,9 @@ bool TScriptModule::PutElementValue(const ShortStr& name, const std::uint8_t* de
             ReportCompileError(this, LoadResString(TextBadFieldName));
             return false;
         }
+        if (reinterpret_cast<const TElementEntry*>(descriptor)->Scope == ElementScopeGlobal &&
+            !DeclareCommonField(name, type))
+            return false;
         return ScriptServices.AccessVariable != nullptr &&
                ScriptServices.AccessVariable(this, name, false, true, value, type);
     case ElementChart:

@@ -245,6 +245,7 @@ public:
     std::uint8_t GetKind() override { return Kind; }
     bool PutElementValue(const ShortStr& name, const std::uint8_t* descriptor, ValueBuffer& value,
                          ValueType& type) override;
+    bool DeclareCommonField(const ShortStr& name, ValueType type);
     bool GetElementValue(const ShortStr& name, const std::uint8_t* descriptor, ValueBuffer& value,
                          ValueType& type) override;
     bool EvaluateElementText(const ShortStr& name, const std::uint8_t* descriptor, ValueBuffer& value,

@@ -6,15 +6,18 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <cstdlib>
 
 #include "app/script_message_window.h"
 #include "app/data_folders.h"
+#include "app/link_command.h"
 #include "app/menu_actions.h"
 #include "app/script_programs.h"
 #include "blanks/archive/byte_stream.h"
 #include "blanks/model/blank_model.h"
 #include "app/window_menu_sets.h"
+#include "core/path_names.h"
 #include "core/res_text.h"
 #include "editors/source_opening.h"
 #include "menu_test_support.h"
@@ -180,6 +183,48 @@ TEST_F(ScriptMessageWindow, LibrariesAreCheckedFromTheirEditor) {
   ASSERT_GE(window->RowCount(), 1);
   EXPECT_NE(TableViewShownCellText(window, 1, 0).Str().find("BROKEN.LVL"), std::string::npos)
       << TableViewShownCellText(window, 1, 0).Str();
+}
+
+// Programs started by link commands ("/LV:" on the command line) end
+// unattended: a failing call, a source that does not compile and a program
+// that is not there each fill the message window, and no box waits.
+TEST_F(ScriptMessageWindow, FailingProgramsOfLinkCommandsReportInTheWindowWithoutABox) {
+  ShortStr libraries, sources;
+  GetLibraryPath(libraries);
+  ExpandPath(libraries, libraries);
+  sources = SourceFolder();
+  ExpandPath(sources, sources);
+  for (const ShortStr& folder : {libraries, sources}) CreateDirectoryA(folder.Str().c_str(), nullptr);
+  const std::string library = libraries.Str() + "\\LVMSGFN.LVL", source = sources.Str() + "\\LVMSGRUN.SRC";
+  WriteText(library, Oem("ПРОЦЕДУРА Сломана()\r\n  y = Неизвестное + 1\r\nКОНЕЦ_ПРОЦЕДУРЫ\r\n"));
+  WriteText(source, Oem("x = 1\r\ny = (1 +\r\n"));
+
+  struct Case {
+    const char* command;
+    const char* named;  // upper case: a text one of the window's messages holds
+  } const cases[] = {
+      {"function(LVMSGFN, Сломана)", "LVMSGFN"},
+      {"start(LVMSGRUN)", "LVMSGRUN"},
+      {"start(LVMSGNOTHERE)", "LVMSGNOTHERE"},
+  };
+  for (const Case& c : cases) {
+    Boxes.clear();
+    ClearScriptMessages();
+    EXPECT_TRUE(RunLinkCommand(ShortStr(A(c.command)))) << c.command;
+    PumpPending();
+    EXPECT_TRUE(Boxes.empty()) << c.command << ": " << Boxes.front();
+    TErrorWindow* window = FindMessageWindow();
+    ASSERT_NE(window, nullptr) << c.command;
+    ASSERT_GE(window->RowCount(), 1) << c.command;
+    std::string shown;
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      shown += std::string(message->TextView()) + " " + std::string(message->FileView()) + "|";
+    for (char& letter : shown) letter = char(std::toupper(static_cast<unsigned char>(letter)));
+    EXPECT_NE(shown.find(c.named), std::string::npos)
+        << c.command << ": " << shown;
+  }
+  DeleteFileA(library.c_str());
+  DeleteFileA(source.c_str());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/typical_operation_runs.h"
 #include "blanks/batch/batch_options.h"
 #include "blanks/batch/batch_run.h"
+#include "core/day_number.h"
 #include "core/item_collection.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -294,7 +295,7 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
   const std::string top = folder_ + "\\OPS.TOP";
   std::string text;
   for (const char* line : {"ОПЕРАЦИЯ Ввод <INPROG>", "Сумма: &СУММА:12:2        Дата ~ДАТА~~~~~~~~~~",
-                           "Документ *ДОК*******", "*%ОТМЕТКА:\"С отметкой\"", "НАЧАЛО", "ДОК = \"N\"",
+                           "Документ *ДОК*******", "*%ОТМЕТКА:\"С отметкой\" &ПРИМ:10&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&", "НАЧАЛО", "ДОК = \"N\"",
                            "ДИАЛОГ_ОПЕРАЦИИ", "ЕСЛИ ОТМЕТКА ТО", "  ДОБАВИТЬ_ПРОВОДКУ(\"50\", \"60\", СУММА, ДОК, \"c\")",
                            "КОНЕЦ_ЕСЛИ", "КОНЕЦ"})
     text += Oem(line) + "\r\n";
@@ -310,13 +311,25 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
   SetTestFileTime(folder_ + "\\LVX\\INPROG.VFX", 10);
 
   std::string shownDocument;
+  DayNumber shownDate = kNoDate;
   OperationDialogSteps::Start({
       [&](TTypicalOperationDialog& d) {
         TInputField* document = FieldControl<TInputField>(d, "ДОК");
         ASSERT_NE(document, nullptr);
         ASSERT_NE(FieldControl<TGridCheckBox>(d, "ОТМЕТКА"), nullptr);
-        // What the code set before the dialog is shown.
+        // What the code set before the dialog is shown; a date it never
+        // set shows today.
         shownDocument = document->GetText().Str();
+        // The field after the check box's text is there, and the run of
+        // markers after a written width makes no field of its own.
+        auto* binder = dynamic_cast<TTypicalOpBinder*>(GetModuleHandlerTable(d.Module));
+        ASSERT_NE(binder, nullptr);
+        std::vector<std::string> names;
+        for (int i = 0; i < binder->FieldCount(); ++i) names.push_back(std::string(HeapStrView(binder->Field(i)->Name)));
+        EXPECT_EQ(names, (std::vector<std::string>{A("СУММА"), A("ДАТА"), A("ДОК"), A("ОТМЕТКА"), A("ПРИМ")}));
+        TDateField* date = FieldControl<TDateField>(d, "ДАТА");
+        ASSERT_NE(date, nullptr);
+        shownDate = date->GetDate();
         SetFocus(document->HWnd);
         SendMessageA(document->HWnd, EM_SETSEL, 0, -1);
         for (char c : std::string("42")) PostMessageA(document->HWnd, WM_CHAR, WPARAM(c), 0);
@@ -328,6 +341,7 @@ TEST_F(CompiledOperationPostings, TypedValuesReachTheCompiledProgram) {
   ASSERT_TRUE(RunTypicalOperationByName(nullptr, "<" + top + "> " + A("Ввод"), false))
       << (Boxes.empty() ? "" : Boxes[0]);
   EXPECT_EQ(shownDocument, "N");
+  EXPECT_EQ(shownDate, Today());
   const auto saved = Saved();
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].Document, "42");

@@ -274,6 +274,8 @@ TEST_F(ChartObject, ScriptsFillAChartCompiledAndDirectlyAlike)
 {
     const std::vector<std::string> script = {
         "ОБЪЕКТ(г, ТИП_ГРАФИК)",
+        "г.добавить_значение(9)",
+        "г.сброс_значений()",  // empty brackets after a method without arguments
         "г.добавить_значение(5)",
         "г.добавить_значение(7, 0)",
         "г.добавить_значение(3, 1)",

@@ -10,6 +10,7 @@
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "reports/chart_computation.h"
+#include "script/builtins/builtin_tables.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
 
@@ -184,21 +185,31 @@ TEST(ChartComputationTest, DatePointsRunInTheirOwnWorkingPeriod)
 TEST(ChartComputationTest, DateRangesFromExpressions)
 {
     ChartHostSeam seam(0, 0);
+    if (!BuiltinsRegistered())
+        ASSERT_TRUE(BuiltinsInit());
     const struct {
         std::uint8_t step;
         int points;
-    } cases[] = {{1, 30}, {4, 30}};
+        const char *from, *to;
+    } cases[] = {{1, 30, "01.11.26", "01.12.26"},
+                 {4, 30, "01.11.26", "01.12.26"},
+                 {1, 30, "ДАТА_ИЗ(1, 11, 2026)", "ДАТА_ИЗ(1, 12, 2026)"}};
     for (const auto &c : cases) {
         TChartDefinition definition("x", false, true);
-        definition.FromExpression = "01.11.26";
-        definition.ToExpression = "01.12.26";
+        definition.FromExpression = A(c.from);
+        definition.ToExpression = A(c.to);
         definition.StepKind = c.step;
-        definition.Items = {{"a", "1", 0}};
+        // X is the point's date: the day built again from its parts.
+        definition.Items = {{"a", A("ДЕНЬ(ДАТА_ИЗ(ДЕНЬ(X), МЕСЯЦ(X), ГОД(X)))"), 0}};
         bool answer = false;
         auto chart = Computed(definition, answer);
-        ASSERT_TRUE(answer) << int(c.step);
-        ASSERT_EQ(chart->PointCount(), c.points) << int(c.step);
+        ASSERT_TRUE(answer) << int(c.step) << " " << c.from << " "
+                            << (ScriptMessages().Messages.empty() ? std::string()
+                                                                  : AnsiToUtf8(ScriptMessages().Messages.back()->TextView()));
+        ASSERT_EQ(chart->PointCount(), c.points) << int(c.step) << " " << c.from;
         EXPECT_EQ(chart->Points[0].Date, EncodeDayNumber(1, 11, 2026));
+        EXPECT_EQ(ValueAt(*chart, 0, 0), 1);
+        EXPECT_EQ(ValueAt(*chart, 29, 0), 30);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "script/runtime/expression_evaluator.h"
 #include "script/runtime/script_host.h"
 #include "script/compiler/builtin_descriptors.h"
+#include "script/compiler/form_entries.h"
 #include "script/runtime/script_data.h"
 
 namespace {
@@ -331,4 +332,38 @@ TEST_F(DirectExecutionTest, RoutineBodiesRunUpToTheirEnd)
     EXPECT_EQ(Value(module, "y"), "2");
     EXPECT_EQ(Value(module, "z"), "<none>");
     DisposeObject(routine);
+}
+
+// A field declared common lives among the run's global variables, which the
+// libraries it calls share; a local one and an undeclared one are the
+// module's own.
+TEST_F(DirectExecutionTest, CommonFieldsAreSharedWithTheLibraries)
+{
+    TScriptModule* module = Module(std::vector<std::string>{});
+    ASSERT_NE(module, nullptr);
+    const struct {
+        const char* name;
+        std::uint8_t scope;
+        bool global;
+    } cases[] = {{"COMMONF", ElementScopeGlobal, true}, {"LOCALF", ElementScopeLocal, false}, {"PLAINF", 0, false}};
+    for (const auto& c : cases) {
+        TElementEntry entry;
+        entry.Kind = ElementField;
+        entry.Type = TypeNumber;
+        entry.Scope = c.scope;
+        ValueBuffer value;
+        value.SetNumber(7);
+        ValueType type = TypeNumber;
+        ASSERT_TRUE(module->PutElementValue(ShortStr(c.name), reinterpret_cast<const std::uint8_t*>(&entry), value, type))
+            << c.name;
+        TTypedValue* global = module->GlobalVariables->Find(c.name);
+        TTypedValue* own = module->OwnVariables->Find(c.name);
+        EXPECT_EQ(global != nullptr, c.global) << c.name;
+        EXPECT_EQ(own != nullptr, !c.global) << c.name;
+        ValueBuffer read;
+        ValueType readType = TypeNone;
+        ASSERT_TRUE(module->GetElementValue(ShortStr(c.name), reinterpret_cast<const std::uint8_t*>(&entry), read, readType))
+            << c.name;
+        EXPECT_EQ(double(read.Number()), 7.0) << c.name;
+    }
 }

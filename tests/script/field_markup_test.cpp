@@ -255,3 +255,18 @@ TEST_F(FieldMarkup, RandomMarkupFailsCleanlyOrGivesFieldsInsideTheLines)
         }
     }
 }
+
+// Two fields on one line, the second after a field's text; a written width
+// leaves the run of markers after it to the page, in either mode.
+TEST_F(FieldMarkup, FieldsAfterTextsAndRunsAfterWrittenWidths)
+{
+    for (bool compileMode : {false, true}) {
+        TMarkedDocument document(Document(compileMode),
+                                 {"*%X:\"Cap\" &Y&&&", "&N:10&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&& *Z"});
+        ASSERT_TRUE(ParseFieldMarkup(document)) << ::testing::PrintToString(MessageTexts());
+        std::vector<std::string> names;
+        for (TFormFieldDescriptor* d : document.Fields)
+            names.push_back(Heap(d->Name));
+        EXPECT_EQ(names, (std::vector<std::string>{"X", "Y", "N", "Z"})) << compileMode;
+    }
+}
