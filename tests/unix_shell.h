@@ -42,19 +42,13 @@ inline std::string ReadText(const std::string& path) {
   return text;
 }
 
-// Waits for the given time while messages sent to this thread's windows are
-// answered (the clipboard's delayed formats and other programs' questions
-// need that); posted messages stay queued for the test and do not end the
-// wait early.
-inline void WaitAnsweringSentMessages(DWORD milliseconds) {
+// Waits for the given time the way the tests always waited for outside
+// programs (a message wait); a queue holding messages ends such a wait at
+// once, so the time is counted rather than the waits.
+inline void WaitForOutside(DWORD milliseconds) {
   const DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    const DWORD elapsed = GetTickCount() - start;
-    if (elapsed >= milliseconds) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_SENDMESSAGE);
-  }
+  for (DWORD elapsed = 0; elapsed < milliseconds; elapsed = GetTickCount() - start)
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
 }
 
 // Runs a shell command line on the Linux side and waits (with a limit of two
@@ -85,7 +79,7 @@ inline bool RunUnixShell(const std::string& command) {
       DeleteFileA(done.c_str());
       return true;
     }
-    WaitAnsweringSentMessages(20);
+    WaitForOutside(20);
   }
   return false;
 }

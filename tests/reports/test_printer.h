@@ -123,13 +123,13 @@ inline TPdfFacts ReadPostScript(const std::string& psFile) {
     const std::string text = ReadText(psFile);
     if (text.find("%%EOF") != std::string::npos && text.size() == lastSize) break;
     lastSize = text.size();
-    unix_shell::WaitAnsweringSentMessages(50);
+    unix_shell::WaitForOutside(50);
   }
   const std::string ps = UnixPath(psFile), pdf = ps + ".pdf", info = ps + ".info", text = ps + ".txt";
   TPdfFacts facts;
   // Ghostscript reports its errors on standard output: both go to the log.
   for (int attempt = 0; attempt < 3 && facts.Pages == 0; ++attempt) {
-    if (attempt > 0) unix_shell::WaitAnsweringSentMessages(500);
+    if (attempt > 0) unix_shell::WaitForOutside(500);
     DeleteFileA((psFile + ".info").c_str());
     if (!RunUnixShell("ps2pdf -dAutoRotatePages=/PageByPage '" + ps + "' '" + pdf + "' > '" + ps + ".log' 2>&1 && pdfinfo '" +
                       pdf + "' > '" + info + "' 2>> '" + ps + ".log' && pdftotext -raw '" + pdf + "' '" + text + "'"))
@@ -137,7 +137,7 @@ inline TPdfFacts ReadPostScript(const std::string& psFile) {
     std::string infoText;
     for (int poll = 0; poll < 40 && infoText.find("Pages:") == std::string::npos; ++poll) {
       infoText = ReadText(psFile + ".info");
-      if (infoText.find("Pages:") == std::string::npos) unix_shell::WaitAnsweringSentMessages(50);
+      if (infoText.find("Pages:") == std::string::npos) unix_shell::WaitForOutside(50);
     }
     const size_t pages = infoText.find("Pages:");
     if (pages != std::string::npos) facts.Pages = std::atoi(infoText.c_str() + pages + 6);
