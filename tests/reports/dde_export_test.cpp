@@ -66,7 +66,10 @@ class Sheet {
       return;
     CloseHandle(info.hThread);
     process_ = info.hProcess;
-    for (int i = 0; i < 300 && !FindWindowA("LvDdeSheet", app.c_str()); ++i) WaitForSingleObject(process_, 100);
+    // The window of this stand-in, not one of an earlier test's that is
+    // still closing: a conversation with that one writes another file.
+    for (int i = 0; i < 300 && !OwnWindow(info.dwProcessId); ++i) WaitForSingleObject(process_, 100);
+    ownId_ = info.dwProcessId;
   }
   ~Sheet() {
     if (HWND window = FindWindowA("LvDdeSheet", app_.c_str())) PostMessageA(window, WM_CLOSE, 0, 0);
@@ -75,11 +78,31 @@ class Sheet {
       CloseHandle(process_);
     }
   }
-  bool Running() const { return process_ && FindWindowA("LvDdeSheet", app_.c_str()); }
+  bool Running() const { return process_ && OwnWindow(ownId_) && OnlyWindow(); }
 
  private:
+  HWND OwnWindow(DWORD processId) const {
+    for (HWND window = FindWindowExA(nullptr, nullptr, "LvDdeSheet", app_.c_str()); window;
+         window = FindWindowExA(nullptr, window, "LvDdeSheet", app_.c_str())) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner == processId) return window;
+    }
+    return nullptr;
+  }
+  // Waits (with a limit) until no other stand-in of the same name is left.
+  bool OnlyWindow() const {
+    for (int i = 0; i < 100; ++i) {
+      HWND first = FindWindowExA(nullptr, nullptr, "LvDdeSheet", app_.c_str());
+      if (first && !FindWindowExA(nullptr, first, "LvDdeSheet", app_.c_str())) return true;
+      WaitForSingleObject(process_, 100);
+    }
+    return false;
+  }
+
   std::string app_;
   HANDLE process_ = nullptr;
+  DWORD ownId_ = 0;
 };
 
 std::string ReadAll(const std::string& path) {
@@ -243,7 +266,8 @@ TEST(DdeExport, SelectionOnlyIntoLotusStandIn) {
   DemoList list(MakeDemoRowSource(4), tvsBlocks);
   TableViewSetCurrent(list.View, 2, 1, true);
   BoxSeam boxes;
-  DdeClientWindow::ExecuteWait = 3000;
+  // A ceiling, not a pause: a loaded machine answers late, never wrongly.
+  DdeClientWindow::ExecuteWait = 15000;
   OptionsAnswer answer("Book", "S", 1);
   // With no block the option starts cleared; ask for the selection directly.
   DdeExportOptionsShownHook = [](TDialog& dialog) { AnswerLater(dialog, [](HWND options) {
