@@ -73,7 +73,7 @@ struct TProgramOptions {
   uint8_t Kept3 = 0;
   uint16_t OptionFlags = 0x0011;
   uint8_t Kept6[2] = {};
-  uint16_t InterfaceOptions = 0;
+  uint16_t InterfaceOptions = 1;  // bit 0: Enter moves to the next field, as before the setting existed
   uint8_t InterfaceFlags = 0;
   uint8_t InterfaceByte = 0;
   uint16_t ShellFlags = 0;

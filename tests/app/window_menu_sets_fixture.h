@@ -3,6 +3,8 @@
 // menu read item by item: the fixture of the window menu set tests.
 #pragma once
 
+#include "script/runtime/script_messages.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -187,9 +189,13 @@ class WindowMenuSets : public ::testing::Test {
     set.reset();
     return std::vector<std::string>(items.begin() + long(plain.size() - takenOut), items.end());
   }
+  // A failing macro is reported in a box, or in the script message window
+  // where the program can show one.
   bool BoxNamed(const std::string& call) {
     for (const std::string& box : Boxes)
       if (box.find(call) != std::string::npos) return true;
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      if (std::string(message->TextView()).find(call) != std::string::npos) return true;
     return false;
   }
   static void Close(HWND frame) {

@@ -71,11 +71,14 @@ TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) 
   EXPECT_TRUE(Greyed(edit, 1012)) << "the blank has no compiler";
   // The keys of both kinds of actions run their macros: the blank's with
   // its file, section and title, the source text's with the caret place.
-  Boxes.clear();
-  for (WPARAM key : {WPARAM(VK_F11), WPARAM(VK_F12)}) SendMessageA(formulae->HWnd, WM_KEYDOWN, key, 0);
-  DrainMessages();
-  EXPECT_TRUE(BoxNamed("BMACRO(\"DEMO")) << (Boxes.empty() ? "" : Boxes.back());
-  EXPECT_TRUE(BoxNamed("SMACRO(\"")) << (Boxes.empty() ? "" : Boxes.back());
+  // (Each run's report replaces the one before in the message window.)
+  const std::pair<WPARAM, const char*> keys[] = {{VK_F11, "BMACRO(\"DEMO"}, {VK_F12, "SMACRO(\""}};
+  for (const auto& [key, call] : keys) {
+    Boxes.clear();
+    SendMessageA(formulae->HWnd, WM_KEYDOWN, key, 0);
+    DrainMessages();
+    EXPECT_TRUE(BoxNamed(call)) << (Boxes.empty() ? "" : Boxes.back());
+  }
   SetFocus(nullptr);
   Close(GetParent(formulae->HWnd));
   Close(frame->HWnd);
