@@ -36,8 +36,11 @@ const CharSet& EditorWordDelimiters()
 
 bool IsTypingKey(unsigned key, bool allowBlank)
 {
+    // VK_PACKET and VK_PROCESSKEY carry characters typed through an input
+    // method or sent as text (SendInput with Unicode characters).
     return (key >= 48 && key <= 57) || (key >= 65 && key <= 90) || (key >= 96 && key <= 111) ||
-           (key >= 186 && key <= 191) || (key >= 192 && key <= 223) || (allowBlank && key == 32);
+           (key >= 186 && key <= 191) || (key >= 192 && key <= 223) || key == VK_PACKET || key == VK_PROCESSKEY ||
+           (allowBlank && key == 32);
 }
 
 void TUniversalEditor::WMKeyDown(TMessage& msg)

@@ -63,10 +63,7 @@ void ClickToolbarButton(uint16_t command) {
 
 }  // namespace
 
-// Left out for now: since the branches of this round came together, the
-// characters typed into the blank's input cell by keyboard events do not
-// reach it (the print path itself works, the page lacks the typed sum).
-TEST_F(BlankPrinting, DISABLED_AFilledBlankPrintsFromTheMenusKeyThroughThePrintDialog) {
+TEST_F(BlankPrinting, AFilledBlankPrintsFromTheMenusKeyThroughThePrintDialog) {
   ASSERT_TRUE(test_printer::Install());
   DeleteFileA(test_printer::QueueFile().c_str());
   TViewFrame* frame = OpenBlankForFilling(WriteCashOrder());
