@@ -1,6 +1,8 @@
 // The universal editor window: geometry, caret, elements and painting.
 #include "blanks/editor/universal_editor.h"
 
+#include "core/res_text.h"
+
 #include <windowsx.h>
 
 #include <algorithm>
@@ -204,15 +206,9 @@ void TUniversalEditor::ReportLoadError(int kind, bool silent)
 {
     if (silent)
         return;
-    // "Критическая ошибка загрузки.", "Файл защищен от записи.",
-    // " Неустановленная ошибка загрузки."
-    static const char* const kTexts[] = {
-        "\xCA\xF0\xE8\xF2\xE8\xF7\xE5\xF1\xEA\xE0\xFF \xEE\xF8\xE8\xE1\xEA\xE0 \xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8.",
-        "\xD4\xE0\xE9\xEB \xE7\xE0\xF9\xE8\xF9\xE5\xED \xEE\xF2 \xE7\xE0\xEF\xE8\xF1\xE8.",
-        " \xCD\xE5\xF3\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xED\xE0\xFF \xEE\xF8\xE8\xE1\xEA\xE0 "
-        "\xE7\xE0\xE3\xF0\xF3\xE7\xEA\xE8.",
-    };
-    ShowErrorBox(this, kTexts[kind == 1 ? 0 : kind == 2 ? 1 : 2]);
+    // A critical load error, a file protected against writing, any other.
+    constexpr std::uint16_t kTexts[] = {10010, 10011, 10013};
+    ShowErrorBox(this, LoadResString(kTexts[kind == 1 ? 0 : kind == 2 ? 1 : 2]).View());
 }
 
 bool TUniversalEditor::FormatInfo(int& edition, int& versionIndex) const
