@@ -27,6 +27,18 @@ using journal_test::JournalTest;
 
 namespace {
 
+// Each posting of the journal as "sum|quantity", in the table's order.
+std::vector<std::string> SumsAndQuantities(THozOpTable& journal)
+{
+    std::vector<std::string> rows;
+    journal.Postings->ScanRecords([&](TDbRecord& record) {
+        const auto& posting = static_cast<TPostingRecord&>(record);
+        rows.push_back(std::to_string(posting.Sum) + "|" + std::to_string(posting.Quantity));
+        return false;
+    });
+    return rows;
+}
+
 // One step for every dialog shown, run from a timer inside its modal loop.
 std::vector<std::function<void(TDialog&)>> g_steps;
 std::size_t g_nextStep = 0;
@@ -534,15 +546,7 @@ TEST_F(AccountDialogs, AZeroFixedPriceAsksBeforeQuantitiesAreRecomputed)
     auto t = Make(day, {{"41", "60", 1000}});
     t->Postings[0]->Quantity = 5;
     ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
-    auto quantities = [&] {
-        std::vector<std::string> rows;
-        journal->Postings->ScanRecords([&](TDbRecord& record) {
-            const auto& posting = static_cast<TPostingRecord&>(record);
-            rows.push_back(std::to_string(posting.Sum) + "|" + std::to_string(posting.Quantity));
-            return false;
-        });
-        return rows;
-    };
+    auto quantities = [&] { return SumsAndQuantities(*journal); };
     auto pick = [](int item, int button) {
         return [=](TDialog& d) {
             static_cast<TRadioChoiceDialog&>(d).Group->SetData(static_cast<uint16_t>(item));
@@ -589,15 +593,7 @@ TEST_F(AccountDialogs, ReplacingAnAccountFollowsOrRefusesANewFixedPrice)
     t->Postings[0]->Quantity = 5;
     ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
     HozOpTable = journal.get();
-    auto amounts = [&] {
-        std::vector<std::string> rows;
-        journal->Postings->ScanRecords([&](TDbRecord& record) {
-            const auto& posting = static_cast<TPostingRecord&>(record);
-            rows.push_back(std::to_string(posting.Sum) + "|" + std::to_string(posting.Quantity));
-            return false;
-        });
-        return rows;
-    };
+    auto amounts = [&] { return SumsAndQuantities(*journal); };
     auto replacement = [](double price, const char* name) {
         auto account = std::make_unique<TAccountRecord>("41", 1 | kAccountQuantities, name);
         account->PriceType = 1;
