@@ -1,7 +1,9 @@
 #include "app/backup_module.h"
 
 #include <cstring>
+#include <fstream>
 #include <string_view>
+#include <vector>
 
 #include "accounting/journal_table.h"
 #include "accounting/program_tables.h"
@@ -19,6 +21,9 @@
 #include "core/path_names.h"
 #include "core/process_utils.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
+#include "db/database_services.h"
+#include "outside/lvsafe8/lvsafe8.h"
 #include "script/runtime/compiled_program.h"
 #include "ui/application_base.h"
 
@@ -30,6 +35,9 @@ namespace {
 HMODULE BackupModule = nullptr;
 
 constexpr uint16_t kTextBackupFailed = 15226;
+constexpr uint16_t kTextBackupTableBusy = 15227;
+// A restore's outcome note is a few lines; anything longer is cut.
+constexpr std::streamsize kOutcomeNoteLimit = 4096;
 constexpr uint16_t kCloseRestart = 7;
 constexpr uint16_t kCloseForcedRestart = 23;
 
@@ -140,6 +148,52 @@ void CloseProgram(uint16_t closeCode) {
 
 bool Available(int operation) { return BackupDispatch(operation, nullptr, kFlagAskOnly) == 0; }
 
+// The data tables the program has open, held by their write locks while
+// the module copies their files: no work place changes one meanwhile, so
+// the copy never holds a table torn by a write or a journal and its
+// postings from different moments. Released in the reverse order.
+class TBackupTableHold {
+ public:
+  TBackupTableHold() = default;
+  TBackupTableHold(const TBackupTableHold&) = delete;
+  TBackupTableHold& operator=(const TBackupTableHold&) = delete;
+  ~TBackupTableHold() {
+    for (auto table = held_.rbegin(); table != held_.rend(); ++table) (*table)->UnlockTable();
+  }
+  // False with the name of the table another work place holds.
+  bool Take(ShortStr& refused) {
+    std::vector<TDbTable*> tables;
+    for (TRootObject* table : MainTables) tables.push_back(dynamic_cast<TDbTable*>(table));
+    if (HozOpTable) tables.push_back(HozOpTable->Postings.get());
+    for (TDbTable* table : tables) {
+      if (!table || (!table->IsServerTable() && !table->Cursor0())) continue;
+      if (!table->LockTable(true)) {
+        table->TableFileName(refused);
+        return false;
+      }
+      held_.push_back(table);
+    }
+    return true;
+  }
+
+ private:
+  std::vector<TDbTable*> held_;
+};
+
+// Operation 1 at an occasion: the module is asked first whether the
+// occasion copies at all, and only then are the tables locked; a table
+// another work place holds is told and nothing is copied.
+int BackupUnderTableLocks(uint32_t flags) {
+  if (BackupDispatch(1, nullptr, flags | kFlagAskOnly) != 0) return BackupDispatch(1, MainWindow(), flags);
+  TBackupTableHold hold;
+  ShortStr refused;
+  if (!hold.Take(refused)) {
+    ShowErrorBox(nullptr, FormatShort1(LoadResString(kTextBackupTableBusy), refused).View());
+    return 1;
+  }
+  return BackupDispatch(1, MainWindow(), flags);
+}
+
 }  // namespace
 
 void LoadBackupModule() {
@@ -215,9 +269,7 @@ bool BackupReportResult(int result) {
   return false;
 }
 
-void BackupOnDemand() {
-  BackupReportResult(BackupDispatch(1, MainWindow(), OccasionFlags(kOccasionDemand, kFlagInteractive)));
-}
+void BackupOnDemand() { BackupReportResult(BackupUnderTableLocks(OccasionFlags(kOccasionDemand, kFlagInteractive))); }
 
 void RestoreFromBackup() {
   if (BackupReportResult(DispatchWithOriginalTemp(2, OccasionFlags(kOccasionDemand, kFlagInteractive | kFlagCloses))))
@@ -235,17 +287,39 @@ bool RestartAvailable() { return Available(4); }
 
 void BackupAtStart(bool databaseSwitch) {
   BackupReportResult(
-      BackupDispatch(1, MainWindow(), OccasionFlags(kOccasionStart, kFlagOccasion | (databaseSwitch ? kFlagSwitch : 0))));
+      BackupUnderTableLocks(OccasionFlags(kOccasionStart, kFlagOccasion | (databaseSwitch ? kFlagSwitch : 0))));
 }
 
 void BackupAtExit(bool databaseSwitch) {
-  BackupReportResult(BackupDispatch(
-      1, MainWindow(),
+  BackupReportResult(BackupUnderTableLocks(
       OccasionFlags(kOccasionExit, databaseSwitch ? kFlagOccasion | kFlagSwitch : kFlagOccasion | kFlagCloses)));
 }
 
-void BackupPeriodic() {
-  BackupReportResult(BackupDispatch(1, MainWindow(), OccasionFlags(kOccasionPeriodic, kFlagOccasion)));
+void BackupPeriodic() { BackupReportResult(BackupUnderTableLocks(OccasionFlags(kOccasionPeriodic, kFlagOccasion))); }
+
+void ShowRestoreOutcome() {
+  const std::string note = FullOf<GetDatabasePath>().Str() + "\\" + kRestoreOutcomeFile;
+  std::string bytes(size_t(kOutcomeNoteLimit), '\0');
+  {
+    std::ifstream in(note, std::ios::binary);
+    if (!in) return;
+    in.read(bytes.data(), kOutcomeNoteLimit);
+    bytes.resize(size_t(in.gcount()));
+  }
+  // Shown once: gone before the box, whatever the user does with it.
+  DeleteFileA(note.c_str());
+  const size_t lineEnd = bytes.find("\r\n");
+  const std::string kind = bytes.substr(0, lineEnd);
+  std::string text;
+  if (lineEnd != std::string::npos)
+    for (char ch : bytes.substr(lineEnd + 2))
+      if (uint8_t(ch) >= 0x20 || ch == '\r' || ch == '\n' || ch == '\t') text += ch;
+  if (kind == kRestoreOutcomeRestored && !text.empty())
+    ShowInfoBox(nullptr, text);
+  else if (kind == kRestoreOutcomeFailed && !text.empty())
+    ShowErrorBox(nullptr, text);
+  else
+    ShowErrorBox(nullptr, LoadResString(kTextBackupFailed).View());
 }
 
 bool RestartByBackupModule(bool forced) {

@@ -48,6 +48,9 @@ bool RestartAvailable();
 void BackupAtStart(bool databaseSwitch);
 void BackupAtExit(bool databaseSwitch);
 void BackupPeriodic();
+// The outcome of a restore the module's helper finished after the last
+// run, from its note in the data folder: shown once, the note removed.
+void ShowRestoreOutcome();
 // Asks the module to start the program again once it has ended; on
 // success the program closes (close code 23 when forced, else 7).
 bool RestartByBackupModule(bool forced);

@@ -281,6 +281,7 @@ bool StartupSequence(TAccountingApp& app) {
   LoadAppHooks();
 
   Step("backup start-up");
+  ShowRestoreOutcome();
   if (!HasSwitch("NOBACKUP")) BackupAtStart(false);
 
   Step("caption and start hook");

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "outside/lvsafe8/ansi_text.h"
+#include "outside/lvsafe8/restore_swap.h"
 #include "outside/lvsafe8/stored_zip.h"
 #include "outside/textpane3/dialog_template.h"
 
@@ -18,21 +21,22 @@ std::vector<std::string> ErrorLines;
 enum : uint32_t { kAskOnly = 0x04 };
 enum : int { kDone = 0, kNothing = 1, kFailed = 2 };
 enum : int { kOccasionDemand = 0, kOccasionPeriodic = 1, kOccasionStart = 2, kOccasionExit = 3 };
-// Archives larger than this are not read back.
-constexpr uintmax_t kMaxArchiveBytes = 512u << 20;
+// Zip records around each member and at the end (stored_zip.cpp).
+constexpr uintmax_t kMemberOverhead = 30 + 46;
+constexpr uintmax_t kEndOverhead = 22;
 
-std::string Ansi(const std::wstring& text) {
-  int size = WideCharToMultiByte(1251, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(size), '\0');
-  WideCharToMultiByte(1251, 0, text.c_str(), int(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
+uintmax_t ArchiveLimit() {
+  char value[32] = {};
+  if (GetEnvironmentVariableA(kArchiveLimitVariable, value, sizeof value) - 1u < sizeof value - 1u) {
+    const uintmax_t limit = std::strtoull(value, nullptr, 10);
+    if (limit > 0 && limit < kMaxArchiveBytes) return limit;
+  }
+  return kMaxArchiveBytes;
 }
 
-std::wstring Wide(const std::string& text) {
-  int size = MultiByteToWideChar(1251, 0, text.c_str(), int(text.size()), nullptr, 0);
-  std::wstring out(size_t(size), L'\0');
-  MultiByteToWideChar(1251, 0, text.c_str(), int(text.size()), out.data(), size);
-  return out;
+std::wstring SizeText(uintmax_t bytes) {
+  if (bytes >= (1u << 20)) return std::to_wstring((bytes + (1u << 20) - 1) >> 20) + L" МБ";
+  return std::to_wstring((bytes + 1023) >> 10) + L" КБ";
 }
 
 int Fail(const std::wstring& line) {
@@ -110,7 +114,7 @@ bool ReadShared(const std::string& path, std::string& data) {
                             nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(file, &size) && uintmax_t(size.QuadPart) <= kMaxArchiveBytes;
+  bool ok = GetFileSizeEx(file, &size) && uintmax_t(size.QuadPart) <= ArchiveLimit();
   if (ok) {
     data.assign(size_t(size.QuadPart), '\0');
     DWORD got = 0;
@@ -152,20 +156,50 @@ std::string NewArchiveName(const std::string& folder) {
   return path;
 }
 
+// The module's own files and the engine's lock files are no data.
+bool IsDataFile(const std::string& name) {
+  for (const char* own : {kBackupSettingsFile, kRestoreOutcomeFile, "LVSAFE8R.LOG"})
+    if (_stricmp(name.c_str(), own) == 0) return false;
+  return !IsLockFileName(name);
+}
+
+uintmax_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return uintmax_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
+int RefuseTooLarge(uintmax_t size) {
+  return Fail(L"Копия не сделана: она заняла бы " + SizeText(size) + L", а восстановить можно копию не больше " +
+              SizeText(ArchiveLimit()));
+}
+
+// The program holds its tables' write locks while this runs, so no work
+// place changes a table between the reads of its files.
 int WriteBackup(const std::string& dataFolder, const TSettings& settings) {
+  std::vector<std::string> names;
+  uintmax_t expected = kEndOverhead;
+  for (const std::string& name : FilesOf(dataFolder, "*")) {
+    if (!IsDataFile(name)) continue;
+    names.push_back(name);
+    expected += kMemberOverhead + 2 * name.size() + FileSize(dataFolder + "\\" + name);
+  }
+  // Refused before anything is read or written: restore would not take it.
+  if (expected > ArchiveLimit()) return RefuseTooLarge(expected);
   if (!FolderExists(settings.Folder) && !CreateDirectoryA(settings.Folder.c_str(), nullptr))
     return Fail(L"Не удалось создать папку копий " + Wide(settings.Folder), WinError());
   std::vector<TZipMember> members;
-  for (const std::string& name : FilesOf(dataFolder, "*")) {
-    if (_stricmp(name.c_str(), kBackupSettingsFile) == 0) continue;
+  for (const std::string& name : names) {
     TZipMember member{name, {}};
     if (!ReadShared(dataFolder + "\\" + name, member.Data))
       return Fail(L"Не удалось прочитать файл " + Wide(name), WinError());
     members.push_back(std::move(member));
   }
+  const std::string bytes = BuildStoredZip(members);
+  if (bytes.size() > ArchiveLimit()) return RefuseTooLarge(bytes.size());
   const std::string archive = NewArchiveName(settings.Folder);
   const std::string partial = archive + ".part";
-  if (!WriteWhole(partial, BuildStoredZip(members)) ||
+  if (!WriteWhole(partial, bytes) ||
       !MoveFileExA(partial.c_str(), archive.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileA(partial.c_str());
     return Fail(L"Не удалось записать копию " + Wide(archive), WinError());
@@ -229,11 +263,18 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
   return FALSE;
 }
 
-int Restore(HWND parent, const std::string& dataFolder, const TSettings& settings) {
+const wchar_t kNotExclusiveText[] =
+    L"Восстановить данные можно, только когда с базой данных не работает никто другой: завершите программу на "
+    L"других рабочих местах и повторите восстановление";
+
+int Restore(HWND parent, const std::string& dataFolder, const TSettings& settings, BkValueCallback value) {
   TChooser chooser;
   chooser.Archives = FilesOf(settings.Folder, "*.zip");
   std::reverse(chooser.Archives.begin(), chooser.Archives.end());
   if (chooser.Archives.empty()) return Fail(L"В папке " + Wide(settings.Folder) + L" нет копий");
+  // The helper checks it again once the program has ended, and holds the
+  // tables while it replaces them.
+  if (Ask(value, "db_exclusive_acc") != "1") return Fail(kNotExclusiveText);
   TDialogTemplate form(kRestoreDialogTitle, 220, 130);
   form.Item(L"STATIC", L"Копия, из которой восстановить данные:", SS_LEFT, 7, 7, 206, 9, 0xFFFF);
   form.Item(L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY, 7, 18, 206, 86, kArchiveList);
@@ -242,7 +283,10 @@ int Restore(HWND parent, const std::string& dataFolder, const TSettings& setting
   if (DialogBoxIndirectParamW(ThisModule, form.Get(), parent, ChooserProc, reinterpret_cast<LPARAM>(&chooser)) !=
       IDOK)
     return kNothing;
-  const std::string archive = settings.Folder + "\\" + chooser.Archives[size_t(chooser.Chosen)];
+  const std::string archiveName = chooser.Archives[size_t(chooser.Chosen)];
+  const std::string archive = settings.Folder + "\\" + archiveName;
+  if (FileSize(archive) > ArchiveLimit())
+    return Fail(L"Копия " + Wide(archive) + L" больше " + SizeText(ArchiveLimit()) + L": такую копию не восстановить");
   std::string bytes, error;
   std::vector<TZipMember> members;
   if (!ReadShared(archive, bytes)) return Fail(L"Не удалось прочитать копию " + Wide(archive), WinError());
@@ -254,9 +298,10 @@ int Restore(HWND parent, const std::string& dataFolder, const TSettings& setting
   if (!FolderExists(staging) && !CreateDirectoryA(staging.c_str(), nullptr))
     return Fail(L"Не удалось создать папку " + Wide(staging), WinError());
   for (const TZipMember& member : members)
-    if (!WriteWhole(staging + "\\" + member.Name, member.Data))
+    if (IsDataFile(member.Name) && !WriteWhole(staging + "\\" + member.Name, member.Data))
       return Fail(L"Не удалось записать файл " + Wide(member.Name), WinError());
-  if (!StartHelper("/R " + std::to_string(GetCurrentProcessId()) + " \"" + staging + "\" \"" + dataFolder + "\""))
+  if (!StartHelper("/R " + std::to_string(GetCurrentProcessId()) + " \"" + staging + "\" \"" + dataFolder + "\" \"" +
+                   archiveName + "\""))
     return Fail(L"Не удалось запустить " + Wide(HelperPath()), WinError());
   return kDone;
 }
@@ -342,10 +387,13 @@ int Dispatch(int operation, HWND parent, uint32_t flags, BkValueCallback value, 
     return Fail(L"Папка данных не задана или не существует");
   }
   const TSettings settings = ReadSettings(dataFolder);
-  if (askOnly) return operation == 2 && FilesOf(settings.Folder, "*.zip").empty() ? kNothing : kDone;
+  if (askOnly) {
+    if (operation == 1) return OccasionWanted(int(flags >> 24), settings) ? kDone : kNothing;
+    return operation == 2 && FilesOf(settings.Folder, "*.zip").empty() ? kNothing : kDone;
+  }
   switch (operation) {
     case 1: return OccasionWanted(int(flags >> 24), settings) ? WriteBackup(dataFolder, settings) : kNothing;
-    case 2: return Restore(parent, dataFolder, settings);
+    case 2: return Restore(parent, dataFolder, settings, value);
     default: return EditSettings(parent, dataFolder, help);
   }
 }

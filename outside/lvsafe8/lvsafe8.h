@@ -5,11 +5,12 @@
 //   [Backup]  AtStart, AtExit, Periodic   1: copy at that occasion (0 default)
 //             Folder                      where the archives go (default
 //                                         the data folder's BACKUP)
-// Operations: 1 writes a zip of the data folder's files, 2 restores a
-// chosen archive once the program has ended, 3 is the settings dialog, 4
-// restarts the program once it has ended. Flags: the occasion in the top
+// Operations: 1 writes a zip of the data folder's files (the program holds
+// its tables' write locks meanwhile), 2 restores a chosen archive once the
+// program has ended, only while no other work place uses the database, 3
+// is the settings dialog, 4 restarts the program once it has ended. Flags: the occasion in the top
 // byte (0 on demand, 1 periodic, 2 start, 3 exit), 0x04 asks only whether
-// the operation can run (0 yes). Results: 0 done, 1 cancelled or nothing to
+// the operation can run (0 yes; for 1, whether the occasion copies). Results: 0 done, 1 cancelled or nothing to
 // do, 2 failed with error lines.
 #pragma once
 
@@ -29,5 +30,15 @@ int WINAPI bkLastError(int index, char* buffer, int size);
 inline constexpr char kBackupSettingsFile[] = "LVSAFE8.INI";
 inline constexpr char kBackupHelperFile[] = "lvsafe8r.exe";
 inline constexpr char kRestoreStagingFolder[] = "~LVRESTORE";
+// The restore helper's outcome note in the data folder (see restore_swap.h),
+// shown and removed by the next start of the program.
+inline constexpr char kRestoreOutcomeFile[] = "LVSAFE8R.OUT";
+inline constexpr wchar_t kRestoreOutcomeFileW[] = L"LVSAFE8R.OUT";
+inline constexpr char kRestoreOutcomeRestored[] = "RESTORED";
+inline constexpr char kRestoreOutcomeFailed[] = "FAILED";
+// The largest archive a restore reads; a copy that would be larger is not
+// written. The tests lower it through this environment variable (bytes).
+inline constexpr unsigned long long kMaxArchiveBytes = 512ull << 20;
+inline constexpr char kArchiveLimitVariable[] = "LVSAFE8_ARCHIVE_LIMIT";
 inline constexpr wchar_t kRestoreDialogTitle[] = L"Восстановление данных из копии";
 inline constexpr wchar_t kBackupSettingsTitle[] = L"Настройка резервного копирования";

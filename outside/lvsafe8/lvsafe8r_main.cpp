@@ -1,24 +1,33 @@
 // lvsafe8r.exe: the backup module's helper that acts once the program has
 // ended and let go of its files.
-//   lvsafe8r /R <process id> "<staged folder>" "<data folder>"
-//       moves the staged files over the data folder's, all of them or none
-//       (exit code 3, a note in LVSAFE8R.LOG), then removes the staged
-//       folder;
+//   lvsafe8r /R <process id> "<staged folder>" "<data folder>" ["<archive>"]
+//       holds every table of the data folder exclusively through the
+//       database engine (refused while another work place has one open),
+//       moves the staged files over the data folder's, all of them or none,
+//       then removes the staged folder; the outcome goes to a note in the
+//       data folder that the program shows at its next start (exit code 0
+//       restored, 2 the program did not end, 3 a file could not be moved, 5
+//       another work place uses the database);
 //   lvsafe8r /S <process id> <command line>
 //       starts the command line again.
 // Exit code 0 when done.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "outside/bde/bde_loader.h"
+#include "outside/lvsafe8/ansi_text.h"
+#include "outside/lvsafe8/restore_swap.h"
 
 namespace {
 
 // Longer than any clean exit of the program; a program still running then
 // keeps its files as they are.
 constexpr DWORD kWaitLimitMs = 120000;
-constexpr int kMoveAttempts = 100;
-constexpr DWORD kMoveRetryMs = 100;
+
+enum : int { kRestored = 0, kNotEnded = 2, kNotMoved = 3, kNotExclusive = 5 };
 
 bool WaitForEnd(DWORD processId) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
@@ -28,79 +37,94 @@ bool WaitForEnd(DWORD processId) {
   return ended;
 }
 
-// What went wrong, for whoever looks into the data folder afterwards.
-void Note(const std::wstring& folder, const std::wstring& line) {
-  HANDLE file = CreateFileW((folder + L"\\LVSAFE8R.LOG").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                            OPEN_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  const std::wstring text = line + L"\r\n";
-  DWORD written = 0;
-  WriteFile(file, text.data(), DWORD(text.size() * sizeof(wchar_t)), &written, nullptr);
-  CloseHandle(file);
+std::wstring SystemText(DWORD code) {
+  wchar_t text[256] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, 256, nullptr);
+  std::wstring line(text);
+  while (!line.empty() && (line.back() == L'\r' || line.back() == L'\n' || line.back() == L' ' || line.back() == L'.'))
+    line.pop_back();
+  return line.empty() ? L"код " + std::to_wstring(code) : line;
 }
 
-// A file someone holds open for a moment (a viewer, a scanner) is tried
-// again for a while.
-bool MoveWithRetries(const std::wstring& from, const std::wstring& to) {
-  for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
-    Sleep(kMoveRetryMs);
+bool EndsWith(const std::wstring& name, const wchar_t* tail) {
+  const size_t length = wcslen(tail);
+  return name.size() > length && _wcsicmp(name.c_str() + name.size() - length, tail) == 0;
+}
+
+// Every table of the data folder held exclusively through the engine for
+// the life of the object: no other work place can open one meanwhile. The
+// engine's persistent table lock takes the table's lock file only, so the
+// table files themselves stay free to be moved.
+class TExclusiveHold {
+ public:
+  ~TExclusiveHold() {
+    if (database_) engine_.BdeCloseDatabase(&database_);
+    if (session_) engine_.BdeCloseSession(session_);
+    if (started_) engine_.BdeExit();
   }
-  return false;
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  return names;
-}
-
-// All files or none: each data file the staged set replaces is moved aside
-// first, and when any file cannot be moved, the ones moved in go back to
-// the staged folder and the old ones come back. The data folder then holds
-// the old set or the new one, never a mix.
-int MoveStaged(const std::wstring& staged, const std::wstring& target) {
-  const std::wstring aside = staged + L".OLD";
-  CreateDirectoryW(aside.c_str(), nullptr);
-  std::vector<std::wstring> movedAside, movedIn;
-  std::wstring failed;
-  for (const std::wstring& name : FilesIn(staged)) {
-    const std::wstring data = target + L"\\" + name;
-    if (GetFileAttributesW(data.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      if (!MoveWithRetries(data, aside + L"\\" + name)) {
-        failed = name;
-        break;
-      }
-      movedAside.push_back(name);
+  // False with the reason in `refusal`.
+  bool Take(const std::wstring& folder, std::wstring& refusal) {
+    if (bde::LoadEngine(engine_) != BDE_OK || engine_.BdeInit(BDE_INTERFACE_VERSION) != BDE_OK) {
+      refusal = L"не удалось запустить ядро базы данных, чтобы проверить, не работают ли с ней другие рабочие места";
+      return false;
     }
-    if (!MoveWithRetries(staged + L"\\" + name, data)) {
-      failed = name;
-      break;
+    started_ = true;
+    if (engine_.BdeStartSession("lvsafe8r", &session_, nullptr) != BDE_OK ||
+        engine_.BdeSetCurrSession(session_) != BDE_OK ||
+        engine_.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &database_) != BDE_OK ||
+        engine_.BdeSetDirectory(database_, Ansi(folder).c_str()) != BDE_OK) {
+      refusal = L"ядро базы данных не открыло папку " + folder;
+      return false;
     }
-    movedIn.push_back(name);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return true;
+    bool held = true;
+    do {
+      const std::wstring name = found.cFileName;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      const bool dbase = EndsWith(name, L".DBF");
+      if (!dbase && !EndsWith(name, L".DB")) continue;
+      if (engine_.BdeAcqPersistTableLock(database_, Ansi(name).c_str(), dbase ? "DBASE" : "PARADOX") == BDE_OK)
+        continue;
+      char user[64] = {};
+      engine_.BdeGetErrorContext(BDE_CTX_USER, user, sizeof user);
+      refusal = L"с базой данных работает другое рабочее место (таблица " + name + L" открыта" +
+                (user[0] ? L" пользователем " + Wide(user) : std::wstring()) + L")";
+      held = false;
+    } while (held && FindNextFileW(search, &found));
+    FindClose(search);
+    return held;
   }
-  if (!failed.empty()) {
-    const DWORD error = GetLastError();
-    for (const std::wstring& name : movedIn)
-      MoveFileExW((target + L"\\" + name).c_str(), (staged + L"\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
-    bool back = true;
-    for (const std::wstring& name : movedAside)
-      back = MoveWithRetries(aside + L"\\" + name, target + L"\\" + name) && back;
-    if (back) RemoveDirectoryW(aside.c_str());
-    Note(target, L"not restored: " + failed + L" (" + std::to_wstring(error) + L"); " +
-                     (back ? L"the data files are as they were" : L"the data files as they were are in " + aside));
-    return 3;
+
+ private:
+  bde::EngineEntries engine_;
+  bool started_ = false;
+  hBdeSession session_ = 0;
+  hBdeDb database_ = 0;
+};
+
+int RestoreData(const std::wstring& staged, const std::wstring& data, const std::wstring& archive) {
+  const std::wstring from = archive.empty() ? L"" : L" " + archive;
+  const std::wstring kept = L" Прежние данные сохранены без изменений.";
+  TExclusiveHold hold;
+  std::wstring refusal;
+  if (!hold.Take(data, refusal)) {
+    WriteRestoreOutcome(data, false, L"Данные из копии" + from + L" не восстановлены: " + refusal + L"." + kept);
+    return kNotExclusive;
   }
-  for (const std::wstring& name : movedAside) DeleteFileW((aside + L"\\" + name).c_str());
-  RemoveDirectoryW(aside.c_str());
-  RemoveDirectoryW(staged.c_str());
-  return 0;
+  const TRestoreResult result = ReplaceDataFiles(staged, data);
+  if (result.Replaced) {
+    WriteRestoreOutcome(data, true, L"Данные восстановлены из копии" + from + L".");
+    return kRestored;
+  }
+  std::wstring text = L"Данные из копии" + from + L" не восстановлены: не удалось заменить файл " +
+                      result.FailedFile + L" (" + SystemText(result.Error) + L").";
+  text += result.OldSetWhole ? kept
+                             : L" Прежние данные вернуть на место не удалось: они сохранены в папке " +
+                                   result.AsideFolder + L".";
+  WriteRestoreOutcome(data, false, text);
+  return kNotMoved;
 }
 
 int Restart(const wchar_t* commandLine) {
@@ -135,9 +159,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring mode = arguments[1];
   const DWORD processId = DWORD(wcstoul(arguments[2], nullptr, 10));
   int result = 1;
-  if (mode == L"/R" && count == 5) {
-    result = WaitForEnd(processId) ? MoveStaged(arguments[3], arguments[4]) : 2;
-    if (result == 2) Note(arguments[4], L"the program did not end: nothing restored");
+  if (mode == L"/R" && (count == 5 || count == 6)) {
+    const std::wstring archive = count == 6 ? arguments[5] : L"";
+    if (WaitForEnd(processId)) {
+      result = RestoreData(arguments[3], arguments[4], archive);
+    } else {
+      result = kNotEnded;
+      WriteRestoreOutcome(arguments[4], false,
+                          L"Данные из копии не восстановлены: программа не завершилась за две минуты. "
+                          L"Прежние данные сохранены без изменений.");
+    }
   } else if (mode == L"/S" && count >= 4) {
     result = WaitForEnd(processId) ? Restart(AfterArguments(GetCommandLineW(), 3)) : 2;
   }

@@ -1,7 +1,9 @@
 // The backup module binding: the value callback's keys, the module's error
 // lines and results, and our lvsafe8.dll writing archives of a data folder
-// at the occasions its settings ask for; its archive reader against
-// damaged and hostile archives.
+// at the occasions its settings ask for, never one larger than a restore
+// takes; its archive reader against damaged and hostile archives; the
+// restore's replacement of the data files with every move made to fail in
+// turn, and the outcome the next start shows.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,10 +20,13 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "outside/lvsafe8/ansi_text.h"
 #include "outside/lvsafe8/lvsafe8.h"
+#include "outside/lvsafe8/restore_swap.h"
 #include "outside/lvsafe8/stored_zip.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
+#include "tests/failing_writes.h"
 
 namespace {
 
@@ -119,16 +124,7 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> Archives(const std::string& folder) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((folder + "\\*.zip").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do names.emplace_back(found.cFileName);
-  while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
-}
+std::vector<std::string> Archives(const std::string& folder) { return menu_test::FilesIn(folder, "*.zip"); }
 
 class BackupModule : public ::testing::Test {
  protected:
@@ -168,6 +164,7 @@ TEST_F(BackupModule, OnDemandWritesAnArchiveListingTheDataFoldersFiles) {
   EXPECT_FALSE(RestoreAvailable()) << "nothing to restore yet";
   EXPECT_TRUE(RestartAvailable());
   Settings("Periodic", "0");  // the settings file itself is no data
+  menu_test::WriteText(folder + "\\PLSCET.DB.LCK", "engine lock state");  // nor the engine's lock files
   BackupOnDemand();
   EXPECT_TRUE(Boxes.empty());
   const std::vector<std::string> written = Archives(Backups());
@@ -205,6 +202,52 @@ TEST_F(BackupModule, TheOccasionsWriteOnlyWhenTheSettingsAskAndFailuresComeBackA
   EXPECT_NE(Boxes[0].find("lv_backup_data\\LVW.DCF\\X"), std::string::npos) << Boxes[0];
 }
 
+// The data files add up to a little over 300 bytes in an archive.
+TEST_F(BackupModule, ACopyLargerThanARestoreTakesIsRefusedBeforeAnythingIsWritten) {
+  SetEnvironmentVariableA(kArchiveLimitVariable, "200");
+  BackupOnDemand();
+  SetEnvironmentVariableA(kArchiveLimitVariable, nullptr);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("1 "), std::string::npos) << Boxes[0];
+  EXPECT_TRUE(menu_test::FilesIn(Backups()).empty()) << "neither an archive nor a part of one";
+  Boxes.clear();
+  BackupOnDemand();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Archives(Backups()).size(), 1u);
+  EXPECT_EQ(menu_test::FilesIn(Backups()).size(), 1u);
+}
+
+// The helper's note, as the next start reads it: shown once, in an error
+// box when nothing was restored, and a damaged note as the general failure.
+TEST_F(BackupModule, TheRestoreOutcomeIsShownOnceAtTheNextStart) {
+  const std::string note = folder + "\\" + kRestoreOutcomeFile;
+  ASSERT_TRUE(WriteRestoreOutcome(Wide(folder), true, L"Данные восстановлены из копии LV_1.zip."));
+  ShowRestoreOutcome();
+  ShowRestoreOutcome();
+  EXPECT_EQ(Boxes, std::vector<std::string>{Ansi(L"Данные восстановлены из копии LV_1.zip.")});
+  EXPECT_EQ(GetFileAttributesA(note.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((note + ".part").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  const std::string general = LoadResString(15226).Str();
+  struct Case {
+    std::string Note;
+    std::string Shown;
+  } cases[] = {
+      {std::string(kRestoreOutcomeFailed) + "\r\nnot restored\x01\x07", "not restored"},
+      {"FAILED", general},
+      {"RESTORED\r\n", general},
+      {std::string("\0\xFF garbage", 10), general},
+      {std::string(kRestoreOutcomeFailed) + "\r\n" + std::string(9000, 'x'), std::string(4096 - 8, 'x')},
+  };
+  for (const Case& c : cases) {
+    Boxes.clear();
+    menu_test::WriteText(note, c.Note);
+    ShowRestoreOutcome();
+    EXPECT_EQ(Boxes, std::vector<std::string>{c.Shown}) << c.Note.substr(0, 20);
+    EXPECT_EQ(GetFileAttributesA(note.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
 TEST_F(BackupModule, WithoutTheModuleTheCommandsAreOffAndNothingIsShown) {
   UnloadBackupModule();
   EXPECT_FALSE(BackupOnDemandAvailable());
@@ -214,6 +257,63 @@ TEST_F(BackupModule, WithoutTheModuleTheCommandsAreOffAndNothingIsShown) {
   BackupOnDemand();
   EXPECT_FALSE(RestartByBackupModule(false));
   EXPECT_TRUE(Boxes.empty());
+}
+
+// ------------------------------------------------------- restore's swap --
+
+bool ThroughFileSteps(const std::string& name) { return !FileStepAllowed || FileStepAllowed(name); }
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "(none)";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Old A, B and its journal, and a file the copy does not know; the staged
+// set has new A, B, its journal and a table made since. Whichever move
+// fails, the data folder holds the old set or the new one, never a mix, and
+// a failed run leaves the staged set whole for another try.
+TEST(RestoreSwap, EveryFailedMoveLeavesTheOldSetWholeAndTheStagedSetForAnotherTry) {
+  const std::string data = menu_test::TempFolder("lv_restore_swap");
+  const std::string staged = data + "\\" + kRestoreStagingFolder;
+  const std::vector<std::string> replaced = {"A.DB", "B.DB", "B.DB-journal", "N.DB"};
+  const RestoreStepHook saved = RestoreStepAllowed;
+  RestoreStepAllowed = &ThroughFileSteps;
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] {
+        test_data::RemoveFolder(data);
+        CreateDirectoryA(data.c_str(), nullptr);
+        CreateDirectoryA(staged.c_str(), nullptr);
+        for (const std::string& name : replaced) {
+          if (name != "N.DB") menu_test::WriteText(data + "\\" + name, "old " + name);
+          menu_test::WriteText(staged + "\\" + name, "new " + name);
+        }
+        menu_test::WriteText(data + "\\NOTE.TXT", "kept");
+        menu_test::WriteText(data + "\\A.DB.LCK", "live lock");
+        menu_test::WriteText(staged + "\\A.DB.LCK", "archived lock");
+      },
+      [&] {
+        const TRestoreResult result = ReplaceDataFiles(Wide(staged), Wide(data));
+        EXPECT_TRUE(result.OldSetWhole);
+        return result.Replaced;
+      },
+      [&](bool succeeded, bool stepFailed) {
+        EXPECT_EQ(succeeded, !stepFailed) << failing_writes::failed;
+        for (const std::string& name : replaced) {
+          const std::string expected = succeeded ? "new " + name : name == "N.DB" ? "(none)" : "old " + name;
+          EXPECT_EQ(Contents(data + "\\" + name), expected) << "failed at " << failing_writes::failed;
+          if (!succeeded) {
+            EXPECT_EQ(Contents(staged + "\\" + name), "new " + name);
+          }
+        }
+        EXPECT_EQ(Contents(data + "\\NOTE.TXT"), "kept");
+        EXPECT_EQ(Contents(data + "\\A.DB.LCK"), "live lock");
+        EXPECT_EQ(GetFileAttributesA((staged + ".OLD").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA(staged.c_str()) != INVALID_FILE_ATTRIBUTES, !succeeded);
+      });
+  RestoreStepAllowed = saved;
+  EXPECT_EQ(steps, 7) << "three files moved aside, four moved in";
+  test_data::RemoveFolder(data);
 }
 
 // ------------------------------------------------------------- archives --

@@ -15,6 +15,7 @@
 #include "core/message_box.h"
 #include "outside/lvsafe8/lvsafe8.h"
 #include "outside/lvsafe8/stored_zip.h"
+#include "menu_test_support.h"
 #include "test_data_folder.h"
 #include "tests/db/test_processes.h"
 
@@ -77,6 +78,13 @@ HWND ProcessBox(DWORD processId) {
   return search.second;
 }
 
+BOOL CALLBACK AppendChildText(HWND child, LPARAM data) {
+  wchar_t text[512] = {};
+  GetWindowTextW(child, text, 512);
+  *reinterpret_cast<std::wstring*>(data) += text;
+  return TRUE;
+}
+
 class LvmainProcess : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -131,6 +139,31 @@ class LvmainProcess : public ::testing::Test {
       if (HWND box = ProcessBox(process.dwProcessId)) PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     return false;
+  }
+  // The program on a data folder, its start's notices answered; its main
+  // window, nil when it did not show.
+  HWND StartOnData(const std::string& data) {
+    if (!Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data)) return nullptr;
+    HWND main = AwaitMainWindow();
+    if (main) AnswerStartupNotice();
+    return main;
+  }
+  // Answers the process's boxes as they come until one whose text holds
+  // `wanted`; that box's text, or empty when the process ended first or
+  // the limit passed. Each box is waited out before the next is looked for.
+  std::wstring AnswerBoxesUntil(const std::wstring& wanted) {
+    for (DWORD waited = 0; waited < kStartLimitMs; waited += kPollStepMs) {
+      if (HWND box = ProcessBox(process.dwProcessId)) {
+        std::wstring text;
+        EnumChildWindows(box, &AppendChildText, reinterpret_cast<LPARAM>(&text));
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        for (DWORD gone = 0; IsWindow(box) && gone < kEndLimitMs; gone += kPollStepMs)
+          WaitForSingleObject(process.hProcess, kPollStepMs);
+        if (text.find(wanted) != std::wstring::npos) return text;
+      }
+      if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) return {};
+    }
+    return {};
   }
   PROCESS_INFORMATION process{};
 };
@@ -374,8 +407,103 @@ TEST_F(LvmainProcess, ARestoreFromABackupClosesTheProgramAndPutsTheArchivedFiles
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(restored), {}), "as archived");
   restored.close();
   EXPECT_FALSE(IsFolder(data + "\\" + kRestoreStagingFolder));
-  EXPECT_EQ(GetFileAttributesA((data + "\\LVSAFE8R.LOG").c_str()), INVALID_FILE_ATTRIBUTES) << "the helper's notes";
+
+  // The next start tells the outcome once.
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  process = {};
+  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data));
+  EXPECT_NE(AnswerBoxesUntil(L"Данные восстановлены из копии LV_20260101_120000.zip"), L"");
+  main = AwaitMainWindow();
+  ASSERT_NE(main, nullptr);
+  AnswerStartupNotice();
+  EXPECT_EQ(GetFileAttributesA((data + "\\" + kRestoreOutcomeFile).c_str()), INVALID_FILE_ATTRIBUTES);
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(AwaitEnd());
   test_data::RemoveFolder(data);
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> ArchivesIn(const std::string& folder) { return menu_test::FilesIn(folder, "*.zip"); }
+
+// A second work place holding the journal's write lock: the copy on demand
+// is refused with the table's name and nothing is written; once the lock
+// is given back the copy is made.
+TEST_F(LvmainProcess, ABackupWhileAnotherWorkPlaceHoldsATableLockCopiesNothingAndSaysWhy) {
+  const std::string data = test_data::CopyDefaultFolder("lv_backup_locked");
+  const std::string peerTemp = TempPath() + "lv_backup_locked_peer";
+  CreateDirectoryA(peerTemp.c_str(), nullptr);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(data, "PEER", peerTemp), "0 ready");
+  ASSERT_EQ(peer.Ask("hold HOZOP").substr(0, 2), "0 ");
+  ASSERT_EQ(peer.Ask("lockheld").substr(0, 2), "0 ");
+  HWND main = StartOnData(data);
+  ASSERT_NE(main, nullptr);
+
+  PostMessageA(main, WM_COMMAND, 181, 0);
+  const std::wstring refused = AnswerBoxesUntil(L"HOZOP");
+  EXPECT_NE(refused.find(L"Резервная копия не сделана"), std::wstring::npos) << refused.size();
+  EXPECT_TRUE(ArchivesIn(data + "\\BACKUP").empty());
+
+  ASSERT_EQ(peer.Ask("unlockheld").substr(0, 2), "0 ");
+  PostMessageA(main, WM_COMMAND, 181, 0);
+  for (const ULONGLONG start = GetTickCount64();
+       ArchivesIn(data + "\\BACKUP").empty() && GetTickCount64() - start < kStartLimitMs;) {
+    if (HWND box = ProcessBox(process.dwProcessId)) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    if (WaitForSingleObject(process.hProcess, kPollStepMs) == WAIT_OBJECT_0) break;
+  }
+  EXPECT_EQ(ArchivesIn(data + "\\BACKUP").size(), 1u);
+  peer.Stop();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(AwaitEnd());
+  test_data::RemoveFolder(data);
+  test_data::RemoveFolder(peerTemp);
+}
+
+// A second work place with the journal open: the restore is refused before
+// an archive is chosen, the program goes on and the data stay as they are.
+TEST_F(LvmainProcess, ARestoreWhileAnotherWorkPlaceUsesTheDatabaseIsRefusedAndTheProgramGoesOn) {
+  const std::string data = test_data::CopyDefaultFolder("lv_restore_shared");
+  const std::string peerTemp = TempPath() + "lv_restore_shared_peer";
+  CreateDirectoryA(peerTemp.c_str(), nullptr);
+  CreateDirectoryA((data + "\\BACKUP").c_str(), nullptr);
+  std::ofstream(data + "\\BACKUP\\LV_20260101_120000.zip", std::ios::binary)
+      << BuildStoredZip({{"NOTE.TXT", "as archived"}});
+  std::ofstream(data + "\\NOTE.TXT", std::ios::binary) << "changed since";
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(data, "PEER", peerTemp), "0 ready");
+  ASSERT_EQ(peer.Ask("hold HOZOP").substr(0, 2), "0 ");
+  HWND main = StartOnData(data);
+  ASSERT_NE(main, nullptr);
+
+  PostMessageA(main, WM_COMMAND, 182, 0);
+  EXPECT_NE(AnswerBoxesUntil(L"Восстановить данные можно, только когда"), L"");
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 0), DWORD(WAIT_TIMEOUT)) << "the program goes on";
+  EXPECT_FALSE(IsFolder(data + "\\" + kRestoreStagingFolder));
+  EXPECT_EQ(ReadWhole(data + "\\NOTE.TXT"), "changed since");
+  peer.Stop();
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(AwaitEnd());
+  test_data::RemoveFolder(data);
+  test_data::RemoveFolder(peerTemp);
+}
+
+DWORD RunRestoreHelper(const std::string& staged, const std::string& data) {
+  std::string line = "\"" + ProgramFolder() + "\\lvsafe8r.exe\" /R 0 \"" + staged + "\" \"" + data + "\" \"LV_1.zip\"";
+  STARTUPINFOA start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION helper{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &helper))
+    return DWORD(98);
+  DWORD code = 99;
+  if (WaitForSingleObject(helper.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(helper.hProcess, &code);
+  CloseHandle(helper.hThread);
+  CloseHandle(helper.hProcess);
+  return code;
 }
 
 // The helper's replace mode with one data file another work place holds
@@ -390,23 +518,8 @@ TEST(RestoreHelper, ReplacesAllTheDataFilesOrNone) {
     std::ofstream(data + "\\" + name, std::ios::binary) << "old " << name;
     std::ofstream(staged + "\\" + name, std::ios::binary) << "new " << name;
   }
-  auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  auto runHelper = [&] {
-    std::string line = "\"" + ProgramFolder() + "\\lvsafe8r.exe\" /R 0 \"" + staged + "\" \"" + data + "\"";
-    STARTUPINFOA start{};
-    start.cb = sizeof start;
-    PROCESS_INFORMATION helper{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &helper))
-      return DWORD(98);
-    DWORD code = 99;
-    if (WaitForSingleObject(helper.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(helper.hProcess, &code);
-    CloseHandle(helper.hThread);
-    CloseHandle(helper.hProcess);
-    return code;
-  };
+  auto read = &ReadWhole;
+  auto runHelper = [&] { return RunRestoreHelper(staged, data); };
   HANDLE held = CreateFileA((data + "\\Z9.DB").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -416,13 +529,43 @@ TEST(RestoreHelper, ReplacesAllTheDataFilesOrNone) {
     EXPECT_EQ(read(data + "\\" + name), std::string("old ") + name);
     EXPECT_EQ(read(staged + "\\" + name), std::string("new ") + name);
   }
-  EXPECT_NE(read(data + "\\LVSAFE8R.LOG").size(), 0u);
+  EXPECT_EQ(read(data + "\\" + kRestoreOutcomeFile).substr(0, 8), "FAILED\r\n");
 
   EXPECT_EQ(runHelper(), 0u);
   for (const char* name : {"A1.DB", "Z9.DB"}) EXPECT_EQ(read(data + "\\" + name), std::string("new ") + name);
   EXPECT_FALSE(IsFolder(staged));
   EXPECT_FALSE(IsFolder(staged + ".OLD"));
+  EXPECT_EQ(read(data + "\\" + kRestoreOutcomeFile).substr(0, 10), "RESTORED\r\n");
   test_data::RemoveFolder(data);
+}
+
+// Another work place with a table open once the program has ended: the
+// helper replaces nothing and its note names the table; once the table is
+// free the staged set goes in.
+TEST(RestoreHelper, RefusesWhileAnotherWorkPlaceHasATableOpen) {
+  const std::string data = test_data::CopyDefaultFolder("lv_restore_helper_shared");
+  const std::string peerTemp = TempPath() + "lv_restore_helper_peer";
+  CreateDirectoryA(peerTemp.c_str(), nullptr);
+  const std::string staged = data + "\\STAGED";
+  CreateDirectoryA(staged.c_str(), nullptr);
+  std::ofstream(staged + "\\HOZOP.DB", std::ios::binary) << "new journal";
+  const std::string old = ReadWhole(data + "\\HOZOP.DB");
+  ASSERT_FALSE(old.empty());
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(data, "PEER", peerTemp), "0 ready");
+  ASSERT_EQ(peer.Ask("hold HOZOP").substr(0, 2), "0 ");
+  EXPECT_EQ(RunRestoreHelper(staged, data), 5u);
+  EXPECT_EQ(ReadWhole(data + "\\HOZOP.DB"), old);
+  EXPECT_EQ(ReadWhole(staged + "\\HOZOP.DB"), "new journal");
+  const std::string note = ReadWhole(data + "\\" + kRestoreOutcomeFile);
+  EXPECT_EQ(note.substr(0, 8), "FAILED\r\n");
+  EXPECT_NE(note.find("HOZOP.DB"), std::string::npos) << note;
+  EXPECT_NE(note.find("PEER"), std::string::npos) << note;
+  peer.Stop();
+  EXPECT_EQ(RunRestoreHelper(staged, data), 0u);
+  EXPECT_EQ(ReadWhole(data + "\\HOZOP.DB"), "new journal");
+  test_data::RemoveFolder(data);
+  test_data::RemoveFolder(peerTemp);
 }
 
 std::string IniValue(const std::string& ini, const char* key) {

@@ -11,6 +11,8 @@
 //   locktable TABLE    takes the table's write lock (unlocktable gives it back)
 //   count TABLE        the number of records
 //   hold TABLE         opens any table by name and keeps it open
+//   lockheld           takes the write lock of the table held last
+//                      (unlockheld gives it back)
 //   events             opens the event table and takes IDs through it
 //   server PORT VER    takes IDs and locks from the server (VER 1: socket
 //                      requests through lvsock.dll, else ledsrvcl.dll)
@@ -131,6 +133,13 @@ void Run(const std::string& line) {
     });
     if (rc == BDE_OK) g_held.push_back(cursor);
     return Answer(rc);
+  }
+  if (verb == "lockheld" || verb == "unlockheld") {
+    if (g_held.empty()) return Answer(1, "nothing held");
+    return Answer(BdeGuarded([&] {
+      return verb == "lockheld" ? Bde().BdeAcqTableLock(g_held.back(), BDE_WRITELOCK)
+                                : Bde().BdeRelTableLock(g_held.back(), 0, BDE_WRITELOCK);
+    }));
   }
   if (verb == "boxes") {
     std::string texts;

@@ -1,0 +1,37 @@
+// The restore helper's two jobs on the data folder once the program has
+// ended: replacing the data files by a staged set, all of them or none, and
+// the outcome note that the program shows at its next start (the helper
+// runs with nobody to tell). Lock files (.LCK) are the engine's live state
+// of who uses a table, never data: they are neither copied nor replaced.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Asked before each move of a file with its name; false makes that move
+// fail as a full disk or a file held open would. Nil: every move is tried.
+using RestoreStepHook = bool (*)(const std::string& name);
+extern RestoreStepHook RestoreStepAllowed;
+
+struct TRestoreResult {
+  bool Replaced = false;     // every staged file is in place
+  bool OldSetWhole = true;   // after a failure: the data folder holds the old set
+  std::wstring FailedFile;   // the file whose move failed
+  DWORD Error = 0;           // and the system's reason
+  std::wstring AsideFolder;  // where the old files stay when they could not go back
+};
+
+// Each data file the staged set replaces is moved aside first; when any
+// move fails, the files moved in go back to the staged folder (kept for
+// another try) and the old ones come back. On success the staged and the
+// aside folders are removed.
+TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& target);
+
+// True for the engine's lock files, which a copy of the data leaves out.
+bool IsLockFileName(const std::string& name);
+
+// The outcome note beside the data: a first line "RESTORED" or "FAILED",
+// then the text for the user (Windows-1251). Written beside and renamed
+// in, so the program never reads half a note.
+bool WriteRestoreOutcome(const std::wstring& dataFolder, bool restored, const std::wstring& text);
