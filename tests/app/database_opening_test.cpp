@@ -353,7 +353,11 @@ TEST_F(DatabaseOpening, AReopenOnAnotherFolderTellsTheBackupModuleBeforeAndAfter
   const bool same = ReopenSameDatabase();
   BkDispatch = nullptr;
   ASSERT_TRUE(reopened);
-  EXPECT_EQ(newCalls, (std::vector<BackupCall>{{1, 0x3000012, UpperShort(ShortStr(first)).Str()},
+  // Each copy is asked for first (0x04): the tables are locked only for a
+  // copy the module makes.
+  EXPECT_EQ(newCalls, (std::vector<BackupCall>{{1, 0x3000016, UpperShort(ShortStr(first)).Str()},
+                                               {1, 0x3000012, UpperShort(ShortStr(first)).Str()},
+                                               {1, 0x2000016, UpperShort(ShortStr(second)).Str()},
                                                {1, 0x2000012, UpperShort(ShortStr(second)).Str()}}));
   EXPECT_TRUE(same);
   EXPECT_TRUE(BackupCalls.empty()) << "the same folder again is no switch for the backup";
