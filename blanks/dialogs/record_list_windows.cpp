@@ -445,9 +445,12 @@ bool TRecordListWindow::CallRecordHandler(std::uint8_t kind, TRecordFieldsView& 
     bool result = false;
     bool called = false;
     {
+        // A record shown read-only is so for the user, not for its handlers.
+        const bool readOnly = std::exchange(fields.ReadOnly, false);
         TActive active(this);
         SetScopeTableView(fields.NamedValues());
         called = CallHandlerLibraryFunctionText(this, *handler, result);
+        fields.ReadOnly = readOnly;
     }
     if (!(called && result))
         fields.RestoreValues(before);
@@ -890,7 +893,6 @@ void TRecordEditDialog::ShowValues(TDbRecordValues& values, bool newRecord)
 {
     Fields->SetValues(values);
     Fields->NewRecordShown = newRecord;
-    Fields->ReadOnly = false;
     // The handler's refusal leaves the record to be looked at only.
     Fields->ReadOnly = !List->CallRecordHandler(newRecord ? HandlerNewRecord : HandlerLoad, *Fields);
     TableViewReload(Fields);

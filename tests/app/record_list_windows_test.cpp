@@ -583,7 +583,8 @@ TEST_F(RecordListWindows, TheListsMenuFollowsItsOptionsAndLeavesDuringOperations
 // record: while the load handler runs, scripts' names reach its entries
 // (any case); what the handler set shows in the window and is saved with
 // the record; a refusing handler's changes are taken back and leave the
-// record read-only. Only a new record's dialog shows a single record.
+// record read-only for the user, not for the save handler. Only a new
+// record's dialog shows a single record.
 TEST_F(RecordListWindows, TheRecordDialogsFieldsAreTheLoadHandlersNamedValues) {
   static std::vector<std::string> seen;
   seen.clear();
@@ -596,7 +597,7 @@ TEST_F(RecordListWindows, TheRecordDialogsFieldsAreTheLoadHandlersNamedValues) {
                    std::to_string(int(qty->Value.Number())) + (fields->ReadOnly ? " ro" : "") +
                    (HandlerListIsSingleRecord(fields) ? " single" : ""));
     if (seen.size() == 1) SaveDialogPictureIfAsked(dialog.HWnd, "record_dialog_fields.bmp");
-    if (seen.size() == 1)
+    if (seen.size() < 3)
       EXPECT_TRUE(edit.StoreCurrent());
     PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
   };
@@ -611,10 +612,12 @@ TEST_F(RecordListWindows, TheRecordDialogsFieldsAreTheLoadHandlersNamedValues) {
   });
   const std::vector<std::string> out = RunList(
       "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\", \"QTY\":\"Кол-во\"], 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ,"
-      " [П:(\"HANDLERS\", \"Загрузить\")])",
+      " [П:(\"HANDLERS\", \"Загрузить\"), И:(\"HANDLERS\", \"Удвоить\")])",
       true);
   EXPECT_EQ(seen, U({"Имя|A Кол-во|101 101 101", "Имя|B Кол-во|2 2 2 ro", "Имя| Кол-во|0 0 0 single"})) << Said();
-  EXPECT_EQ(out, U({"A 101", "B 2", "C 3", "=0"})) << Said();
+  // The save handler doubles what the record holds, also on a record shown
+  // read-only.
+  EXPECT_EQ(out, U({"A 202", "B 4", "C 3", "=0"})) << Said();
 }
 
 // A field handler names the field the record dialog goes on with: after
