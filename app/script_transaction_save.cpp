@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::uint16_t TextTransactionNotSaved = 22157;
 constexpr int InitialsWanted = 3;
+// The stop block's byte that keeps the answer of the last dialog save.
+constexpr int DialogAnswerByte = OutcomeByte;
 
 void AppendLimited(std::string& text, std::string_view more, std::size_t limit)
 {
@@ -77,7 +79,6 @@ void CompleteScriptTransaction(TTransactionRecord& transaction, std::string_view
 
 bool ScriptSaveTransaction(TScriptContext* run, bool direct, bool position)
 {
-    (void)position;
     std::unique_ptr<TTransactionRecord> transaction = TakePending(run);
     if (!transaction)
         return true;
@@ -105,9 +106,19 @@ bool ScriptSaveTransaction(TScriptContext* run, bool direct, bool position)
         DrainMessagesBusy();
         return false;
     }
+    // The dialog answer goes in as the last save left it; save-and-new sets it.
+    bool answer = stop != nullptr && stop[DialogAnswerByte] != 0;
     auto* parent = dynamic_cast<TWindowBase*>(GetRunOwnerRecord(run));
-    if (EditNewTransaction(parent, std::move(transaction)) && stop != nullptr)
-        stop[StatusByte2] = 1;
+    switch (EditTransactionInDialog(parent, std::move(transaction), position, answer)) {
+    case TDialogSaveOutcome::Stored:
+        if (stop != nullptr) {
+            stop[StatusByte2] = 1;
+            stop[DialogAnswerByte] = answer ? 1 : 0;
+        }
+        break;
+    case TDialogSaveOutcome::StoreFailed: ReportRuntimeError(run, LoadResString(TextTransactionNotSaved)); return false;
+    case TDialogSaveOutcome::Cancelled: break;
+    }
     DrainMessagesBusy();
     return false;
 }

@@ -165,10 +165,16 @@ bool TTypicalOperationDialog::CanCancel() {
 }
 
 void TTypicalOperationDialog::OnHelpCommand() {
-  if (HelpText.empty()) {
+  if (HelpText.empty())
     TScrollingDialog::OnHelpCommand();
-    return;
-  }
+  else
+    ShowOwnHelp();
+}
+
+bool TTypicalOperationDialog::ShowRunHelp(std::int16_t) { return ShowOwnHelp(); }
+
+bool TTypicalOperationDialog::ShowOwnHelp() {
+  if (HelpText.empty()) return false;
   std::string file = HelpText;
   int context = 0;
   if (file.front() == '*') {
@@ -177,5 +183,5 @@ void TTypicalOperationDialog::OnHelpCommand() {
     context = std::atoi(file.c_str() + hash + 1);
     file.erase(hash);
   }
-  ShowBlankHelpFile(SourcePath, file, 0, context);
+  return ShowBlankHelpFile(SourcePath, file, 0, context);
 }

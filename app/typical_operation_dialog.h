@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "script/runtime/script_module.h"
 #include "ui/scrolling_dialog.h"
 
 class TScriptContext;
@@ -21,7 +22,7 @@ int TypicalDialogRowHeight(TWindowBase* parent);
 // The desktop's work area height; nil: asked of Windows.
 extern int (*TypicalDialogWorkAreaHeight)();
 
-class TTypicalOperationDialog : public TScrollingDialog {
+class TTypicalOperationDialog : public TScrollingDialog, public TRunHelpOwner {
  public:
   // Nil when the module has no binder or a control cannot be made.
   static TTypicalOperationDialog* Create(TWindowBase* parent, const std::string& helpText,
@@ -38,7 +39,12 @@ class TTypicalOperationDialog : public TScrollingDialog {
   void OnCommand(TMessage& msg) override;
   bool CanCancel() override;
   void OnHelpCommand() override;
+  // The dialogs the operation's script opens offer the operation's help
+  // first: taken when it has a help text that could be shown.
+  bool ShowRunHelp(std::int16_t context) override;
 
  private:
   bool BuildFromForm();
+  // The help text's topic; false without one or when it cannot be shown.
+  bool ShowOwnHelp();
 };

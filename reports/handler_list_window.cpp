@@ -35,13 +35,16 @@ THandlerListWindow* THandlerListWindow::Create(TWindowBase* parent, const int32_
                                                uint32_t options) {
   if (!Usable(entries)) return nullptr;
   auto* window = new THandlerListWindow(parent, options, entries);
-  if (widths) {
-    if (widths[0] >= 1 && widths[0] <= kMaxColumnWidth) window->NameWidth = widths[0];
-    if (widths[1] >= 1 && widths[1] <= kMaxColumnWidth) window->ValueWidth = widths[1];
-  }
+  window->TakeWidths(widths);
   window->Items = entries;
   window->List = entries;
   return window;
+}
+
+void THandlerListWindow::TakeWidths(const int32_t* widths) {
+  if (!widths) return;
+  if (widths[0] >= 1 && widths[0] <= kMaxColumnWidth) NameWidth = widths[0];
+  if (widths[1] >= 1 && widths[1] <= kMaxColumnWidth) ValueWidth = widths[1];
 }
 
 TStringValueNode* THandlerListWindow::RowItems(int row) {
@@ -92,12 +95,22 @@ bool THandlerListWindow::TScope::SelectColumn(const ShortStr& name) {
   THandlerEntry* entry = FindRecordListHandler(Window, name);
   if (!entry) return false;
   Window->Current = entry;
-  if (Window->HWnd) TableViewGoTo(Window, 0, int(Window->Entries->FindIndex(entry)));
+  if (Window->HWnd) TableViewGoTo(Window, 1, int(Window->Entries->FindIndex(entry)));
   return true;
 }
 
 ShortStr THandlerListWindow::TScope::CurrentColumn() {
   return Window->Current ? ShortStr(Window->Current->Name) : ShortStr();
+}
+
+bool THandlerListWindow::TScope::Names(std::vector<std::string>& out) {
+  out.clear();
+  if (!Usable(Window->Entries)) return false;
+  for (int32_t i = 0; i < Window->Entries->Count; ++i) {
+    const auto* entry = static_cast<const THandlerEntry*>(Window->Entries->Items[i]);
+    if (entry && entry->Type != TypeNone) out.push_back(UpperShort(ShortStr(entry->Name)).Str());
+  }
+  return true;
 }
 
 THandlerEntry* FindRecordListHandler(THandlerListWindow* window, const ShortStr& name) {

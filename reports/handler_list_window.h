@@ -1,12 +1,14 @@
 // THandlerListWindow: the two-column list of a record window's handler
 // entries (named values that scripts read and set), their names and values.
-// The record windows derive from it and fill in the rows' editing; scripts
-// reach the entries by name through the record-list scope while a handler
-// of the window runs.
+// The record windows derive from it and fill in the rows' editing (the
+// record dialog of the script lists shows its record's fields so); scripts
+// reach the entries by name as the record-list handler context while a
+// handler of the window runs (GetHandlerListValue, SetHandlerListValue).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/item_collection.h"
 #include "core/value_buffer.h"
@@ -52,6 +54,8 @@ class THandlerListWindow : public TOptionListView {
 
  protected:
   THandlerListWindow(TWindowBase* parent, uint32_t options, TItemCollection* entries);
+  // Each width only in 1..255 (name column first); nil keeps the defaults.
+  void TakeWidths(const int32_t* widths);
 
  private:
   class TScope : public TScopeTableView {
@@ -61,6 +65,7 @@ class THandlerListWindow : public TOptionListView {
     bool SetColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type) override;
     bool SelectColumn(const ShortStr& name) override;
     ShortStr CurrentColumn() override;
+    bool Names(std::vector<std::string>& out) override;
     THandlerListWindow* Window;
   };
   TScope scope_{this};

@@ -54,10 +54,16 @@ std::string StoredTransactionComment(const std::string& edited, int width)
 
 std::string TransactionCommentWithCrLf(const std::string& comment) { return CrToCrLf(comment); }
 
-bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, bool isNew, DayNumber oldDate)
+bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, bool isNew, DayNumber oldDate,
+                          bool* writeFailed)
 {
-    if (!HozOpTable)
+    if (writeFailed)
+        *writeFailed = false;
+    if (!HozOpTable) {
+        if (writeFailed)
+            *writeFailed = true;
         return false;
+    }
     THozOpTable& journal = *HozOpTable;
     if (!CheckDateForChange(owner, transaction.Date))
         return false;
@@ -69,8 +75,11 @@ bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, b
         AssignNextNumberInDate(journal, transaction);
     const bool written = isNew ? journal.AppendRecord(&transaction) == kInsertOk : journal.UpdateRecord(transaction);
     DisposeObject(waiter);
-    if (!written)
+    if (!written) {
+        if (writeFailed)
+            *writeFailed = true;
         return false;
+    }
     journal.Flush();
     CallTransactionHook(owner, isNew ? HookAddOper : HookModOper, &transaction, true);
     NotifyJournalChanged();

@@ -44,8 +44,10 @@ class TJournalCellEditor : public TViewCellEditor {
 // Writes an edited transaction as the journal's dialogs do: the date checks
 // (and for a changed date the old one's), the next number of a new date,
 // AppendRecord or UpdateRecord, AddOper or ModOper, the change notice.
-// False when refused or not written (nothing changed then).
-bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, bool isNew, DayNumber oldDate);
+// False when refused or not written (nothing changed then); writeFailed,
+// when given, tells the failed write from a refusal.
+bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, bool isNew, DayNumber oldDate,
+                          bool* writeFailed = nullptr);
 // The content as stored: cut to the width (a line break counting as one
 // character), lines separated by CR LF.
 std::string StoredTransactionComment(const std::string& edited, int width);

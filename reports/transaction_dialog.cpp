@@ -16,6 +16,7 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
 #include "reports/journal_view.h"
+#include "reports/journal_window.h"
 #include "reports/postings_view.h"
 #include "reports/table_window.h"
 #include "script/runtime/app_hooks.h"
@@ -240,7 +241,10 @@ bool TTransactionDialogLink::Apply()
     TransactionSetDocument(t, data.Document);
     t.WorkPlace = std::uint8_t(data.WorkPlace);
     t.Comment = StoredTransactionComment(data.Content, CommentWidth());
-    if (!ApplyTransactionEdit(this, t, IsNew, oldDate)) {
+    bool writeFailed = false;
+    const bool applied = ApplyTransactionEdit(this, t, IsNew, oldDate, &writeFailed);
+    StoreFailed = writeFailed;
+    if (!applied) {
         // Nothing was written: the record keeps what is stored.
         t.Date = oldDate;
         TransactionSetDocument(t, oldDocument);
@@ -276,16 +280,28 @@ void TTransactionDialogLink::OnBarButton(uint16_t& command)
     if (command != cmTransactionSaveAndNew)
         return;
     command = 0;
-    if (ReadOnly || !Apply())
+    if (ReadOnly || !Apply()) {
+        if (EndsOnSave && StoreFailed)
+            TDialog::EndModal(IDCANCEL);
         return;
+    }
+    if (EndsOnSave) {
+        SavedAndNew = true;
+        TDialog::EndModal(IDOK);
+        return;
+    }
     // The next one starts empty on the same date.
     StartNew(Transaction->Date);
 }
 
 void TTransactionDialogLink::EndModal(int result)
 {
-    if (result == IDOK && HWnd && Date && Date->HWnd && !Apply())
+    if (result == IDOK && HWnd && Date && Date->HWnd && !Apply()) {
+        // Its caller reports the failed write of a transaction handed in.
+        if (EndsOnSave && StoreFailed)
+            TDialog::EndModal(IDCANCEL);
         return;
+    }
     TDialog::EndModal(result);
 }
 
@@ -305,20 +321,43 @@ bool RunUntilClosed(TTransactionDialogLink* dialog)
 
 }  // namespace
 
-bool EditNewTransaction(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction)
+TDialogSaveOutcome EditTransactionInDialog(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction,
+                                           bool position, bool& saveAndNew)
 {
     if (!transaction)
-        return false;
+        return TDialogSaveOutcome::Cancelled;
+    if (!HozOpTable)
+        return TDialogSaveOutcome::StoreFailed;
     const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
     auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
-                                                                nullptr, std::move(transaction), false, false,
+                                                                nullptr, std::move(transaction), false, true,
                                                                 postingLines);
     if (!dialog)
-        return false;
+        return TDialogSaveOutcome::Cancelled;
     // Not stored yet: nothing to unlock, OK appends it.
     dialog->IsNew = true;
     dialog->Locked = false;
-    return RunUntilClosed(dialog);
+    dialog->EndsOnSave = true;
+    ExecDialogWithData(dialog, nullptr);
+    if (!IsValidPtr(dialog))
+        return TDialogSaveOutcome::Cancelled;
+    TDialogSaveOutcome outcome = TDialogSaveOutcome::Cancelled;
+    if (dialog->Saved > 0)
+        outcome = TDialogSaveOutcome::Stored;
+    else if (dialog->StoreFailed)
+        outcome = TDialogSaveOutcome::StoreFailed;
+    const std::int32_t number = dialog->Transaction ? dialog->Transaction->Id : -1;
+    if (outcome == TDialogSaveOutcome::Stored && dialog->SavedAndNew)
+        saveAndNew = true;
+    DisposeObject(dialog);
+    if (outcome == TDialogSaveOutcome::Stored && position) {
+        auto* window = dynamic_cast<TJournalWindow*>(FindMdiChildByKind(kJournalWindowKind, false));
+        if (TJournalView* journal = window ? window->JournalView() : nullptr) {
+            TableViewReload(journal);
+            journal->GoToTransaction(number);
+        }
+    }
+    return outcome;
 }
 
 bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionRecord>& transaction)

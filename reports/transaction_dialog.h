@@ -62,6 +62,10 @@ class TTransactionDialogLink : public TDialog {
   int PostingLines;
   bool FrozenShown = false;  // the state the postings last had
   int Saved = 0;             // transactions written while the dialog was open
+  // Holding one transaction handed in: a write, or a failed one, ends it.
+  bool EndsOnSave = false;
+  bool StoreFailed = false;  // the last write failed (not a refusal)
+  bool SavedAndNew = false;  // ended by save-and-new
   TTransactionTransfer Shown;
 
   TDisplayField* Number = nullptr;
@@ -96,9 +100,15 @@ bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t nu
 // transaction without asking the hook again.
 enum class TNewTransactionOutcome { None, ByHook, ByTypicalOperation, ByDialog };
 TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* journal, bool mayAddNext);
+// How the dialog on a transaction handed in ended.
+enum class TDialogSaveOutcome { Stored, Cancelled, StoreFailed };
 // Opens the dialog on a new transaction assembled elsewhere (a script's)
-// for the user to confirm; true when it was written.
-bool EditNewTransaction(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction);
+// for the user to confirm. OK or save-and-new (18002) writes it and ends
+// the dialog, save-and-new also setting saveAndNew (left as it was
+// otherwise); a failed write ends it as well. Stored with position: the
+// open journal window moves to it.
+TDialogSaveOutcome EditTransactionInDialog(TWindowBase* parent, std::unique_ptr<TTransactionRecord> transaction,
+                                           bool position, bool& saveAndNew);
 // Opens the dialog on a transaction held elsewhere (a script object's):
 // stored ones under their lock, new ones appended by OK. True on OK; the
 // record comes back as the dialog left it.

@@ -146,14 +146,11 @@ std::vector<std::string> NamesOf(const TDbRecordValues& values)
     return names;
 }
 
-ShortStr CellText(const TRecordListColumn& column, const TTypedValue* item)
+ShortStr CellText(const TRecordListColumn& column, const ValueBuffer& value, ValueType type)
 {
     ShortStr text;
-    if (item == nullptr)
+    if (type == TypeNone)
         return text;
-    ValueBuffer value;
-    ValueType type = TypeNone;
-    item->GetValue(value, type);
     if (type == TypeNumber)
         FormatNumberValue(value.Number(), 255, column.Decimals, ' ', text);
     else if (type == TypeString)
@@ -163,6 +160,16 @@ ShortStr CellText(const TRecordListColumn& column, const TTypedValue* item)
     else
         FormatValueText(value, type, 255, text, 255);
     return TrimShort(text);
+}
+
+ShortStr CellText(const TRecordListColumn& column, const TTypedValue* item)
+{
+    if (item == nullptr)
+        return {};
+    ValueBuffer value;
+    ValueType type = TypeNone;
+    item->GetValue(value, type);
+    return CellText(column, value, type);
 }
 
 ShortStr CaptionAsOneLine(const ShortStr& caption)
@@ -429,19 +436,45 @@ bool TRecordListWindow::CallRecordHandler(std::uint8_t kind, TTypedValueList& re
     return called && result;
 }
 
-bool TRecordListWindow::CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value,
-                                         TTypedValueList& record)
+bool TRecordListWindow::CallRecordHandler(std::uint8_t kind, TRecordFieldsView& fields)
 {
-    TActive active(this);
-    PushRecordValues(&record);
+    const TListHandler* handler = Spec.Handlers ? FindListHandler(*Spec.Handlers, kind) : nullptr;
+    if (handler == nullptr)
+        return true;
+    const std::vector<ValueBuffer> before = fields.SnapshotValues();
+    bool result = false;
+    bool called = false;
+    {
+        // A record shown read-only is so for the user, not for its handlers.
+        const bool readOnly = std::exchange(fields.ReadOnly, false);
+        TActive active(this);
+        SetScopeTableView(fields.NamedValues());
+        called = CallHandlerLibraryFunctionText(this, *handler, result);
+        fields.ReadOnly = readOnly;
+    }
+    if (!(called && result))
+        fields.RestoreValues(before);
+    if (fields.HWnd)
+        TableViewReload(&fields);
+    return called && result;
+}
+
+bool TRecordListWindow::CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value,
+                                         TRecordFieldsView& fields)
+{
+    const std::vector<ValueBuffer> before = fields.SnapshotValues();
     ValueBuffer entered = value;
     bool result = false;
-    const bool called = CallHandlerLibraryFunction(this, handler, nullptr, type, entered, result);
-    if (called)
-        StoreRecordValues(record);
-    PopRecordValues();
-    if (!called)
+    bool called = false;
+    {
+        TActive active(this);
+        SetScopeTableView(fields.NamedValues());
+        called = CallHandlerLibraryFunction(this, handler, nullptr, type, entered, result);
+    }
+    if (!called) {
+        fields.RestoreValues(before);
         return false;
+    }
     if (result)
         value = entered;
     return true;
@@ -723,12 +756,16 @@ TRecordListWindow::TActive::TActive(TRecordListWindow* window)
 {
     PushValueSource(window->Spec.FreeValues);
     PushScopeWindow(&window->words_);
+    // No handler list unless the record dialog's handler names its fields:
+    // an outer dialog's fields are not this handler's.
+    PushScopeTableView();
     activeWindows.push_back(window);
 }
 
 TRecordListWindow::TActive::~TActive()
 {
     activeWindows.pop_back();
+    PopScopeTableView();
     PopScopeWindow();
     PopValueSource();
 }
@@ -857,17 +894,17 @@ void TRecordEditDialog::ShowValues(TDbRecordValues& values, bool newRecord)
     Fields->SetValues(values);
     Fields->NewRecordShown = newRecord;
     // The handler's refusal leaves the record to be looked at only.
-    Fields->ReadOnly = !List->CallRecordHandler(newRecord ? HandlerNewRecord : HandlerLoad, Fields->Values);
+    Fields->ReadOnly = !List->CallRecordHandler(newRecord ? HandlerNewRecord : HandlerLoad, *Fields);
     TableViewReload(Fields);
 }
 
 bool TRecordEditDialog::StoreRecord()
 {
     const bool single = IsSingleMode();
-    if (!List->CallRecordHandler(single ? HandlerInsert : HandlerUpdate, Fields->Values))
+    if (!List->CallRecordHandler(single ? HandlerInsert : HandlerUpdate, *Fields))
         return false;
     TDbRecordValues values;
-    ValuesFromList(Fields->Values, Fields->Order, values);
+    Fields->GetValues(values);
     ++List->Busy;
     const bool written = single ? List->Rows->Insert(values) : List->Rows->Update(List->CurRow, values);
     --List->Busy;
@@ -888,29 +925,32 @@ void TRecordEditDialog::OnHelpCommand()
 // ---- the field list ----
 
 TRecordFieldsView::TRecordFieldsView(TWindowBase* parent, TRecordListWindow* list)
-    : TOptionListView(parent, olModify | olToggleOn | olNoHost), List(list)
+    : THandlerListWindow(parent, olModify | olToggleOn | olNoHost, nullptr), List(list)
 {
+    Entries = &FieldEntries;
+    const std::int32_t widths[2] = {list->Spec.NameWidth, list->Spec.ValueWidth};
+    TakeWidths(widths);
 }
 
 void TRecordFieldsView::AfterCreate()
 {
-    TOptionListView::AfterCreate();
+    THandlerListWindow::AfterCreate();
     PushScopeRecordDialog(&open_);
 }
 
 void TRecordFieldsView::OnDestroy(TMessage& msg)
 {
     PopScopeRecordDialog(&open_);
-    TOptionListView::OnDestroy(msg);
+    THandlerListWindow::OnDestroy(msg);
 }
 
 void TRecordFieldsView::TOpenDialog::SetNextField(const ShortStr& name) { View->NextFieldName = UpperShort(name); }
 
-TTypedValue* TRecordFieldsView::ValueOfRow(int row)
+THandlerEntry* TRecordFieldsView::EntryOfRow(int row)
 {
-    if (row < 0 || row >= RowCount())
+    if (row < 0 || row >= RowCount() || row >= FieldEntries.Count)
         return nullptr;
-    return Values.Find(List->Spec.Columns[std::size_t(row)].Name.View());
+    return static_cast<THandlerEntry*>(FieldEntries.Items[row]);
 }
 
 bool TRecordFieldsView::CanEditRow(int row) const
@@ -927,14 +967,15 @@ TStringValueNode* TRecordFieldsView::RowItems(int row)
     if (row == kHeaderRow) {
         texts[0] = LoadResString(TextFieldCaption);
         texts[1] = LoadResString(TextFieldValue);
-        widths[0] = tcCentre | List->Spec.NameWidth;
-        widths[1] = tcCentre | List->Spec.ValueWidth;
+        widths[0] = tcCentre | NameWidth;
+        widths[1] = tcCentre | ValueWidth;
     } else {
         if (row < 0 || row >= RowCount())
             return nullptr;
         const TRecordListColumn& column = List->Spec.Columns[std::size_t(row)];
         texts[0] = CaptionAsOneLine(column.Caption);
-        texts[1] = CellText(column, ValueOfRow(row));
+        if (const THandlerEntry* entry = EntryOfRow(row))
+            texts[1] = CellText(column, entry->Value, entry->Type);
         const std::int32_t grey = CanEditRow(row) ? 0 : tcGrey;
         widths[0] = grey;
         widths[1] = grey;
@@ -950,17 +991,17 @@ bool TRecordFieldsView::CommandEnabled(std::uint16_t command)
 {
     if (command == cmListModify)
         return CanEditRow(CurRow);
-    return TOptionListView::CommandEnabled(command);
+    return THandlerListWindow::CommandEnabled(command);
 }
 
 void TRecordFieldsView::EditCurrent(bool)
 {
     const int row = CurRow;
-    TTypedValue* item = ValueOfRow(row);
-    if (!CanEditRow(row) || item == nullptr)
+    THandlerEntry* entry = EntryOfRow(row);
+    if (!CanEditRow(row) || entry == nullptr)
         return;
     const TRecordListColumn& column = List->Spec.Columns[std::size_t(row)];
-    ShortStr text = CellText(column, item);
+    ShortStr text = CellText(column, entry->Value, entry->Type);
     for (;;) {
         auto* dialog = TDialog::CreateBuiltDefault<TFieldValueDialog>(
             this, CaptionAsOneLine(column.Caption).Str().c_str(), bkBottom, &text,
@@ -972,15 +1013,15 @@ void TRecordFieldsView::EditCurrent(bool)
             const bool handled = column.Type == TypeNumber || column.Type == TypeString || column.Type == TypeDate;
             NextFieldName = ShortStr();
             if (column.FieldHandler != nullptr && handled &&
-                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, Values)) {
+                !List->CallFieldHandler(*column.FieldHandler, column.Type, value, *this)) {
                 NextFieldName = ShortStr();
                 return;
             }
-            item->SetValue(value, column.Type);
+            entry->Value = value;
             TableViewReload(this);
             // The handler may have named the field to go on with.
             if (!NextFieldName.Empty())
-                SelectColumn(std::exchange(NextFieldName, ShortStr()));
+                NamedValues()->SelectColumn(std::exchange(NextFieldName, ShortStr()));
             return;
         }
         ShowErrorBox(this, LoadResString(TextValueRefused).View());
@@ -990,48 +1031,63 @@ void TRecordFieldsView::EditCurrent(bool)
 void TRecordFieldsView::SetValues(TDbRecordValues& values)
 {
     Order = NamesOf(values);
-    ListFromValues(values, Values);
+    FieldEntries.FreeAllItems();
+    Current = nullptr;
+    std::vector<bool> taken(values.size(), false);
+    auto add = [this](TTypedValue& item, std::uint8_t flags) {
+        auto* entry = new (std::nothrow) THandlerEntry(std::string(item.NameView()), item.Type, flags);
+        if (entry == nullptr)
+            return;
+        ValueType type = TypeNone;
+        item.GetValue(entry->Value, type);
+        FieldEntries.InsertAt(FieldEntries.Count, entry);
+    };
+    // The shown columns first, row by row; a column the record lacks shows
+    // nothing and takes no value.
+    for (const TRecordListColumn& column : List->Spec.Columns) {
+        std::size_t i = 0;
+        while (i < values.size() && values[i]->NameView() != column.Name.View())
+            ++i;
+        if (i == values.size()) {
+            FieldEntries.InsertAt(FieldEntries.Count, new THandlerEntry(column.Name.Str(), TypeNone));
+            continue;
+        }
+        taken[i] = true;
+        add(*values[i], std::uint8_t(column.Flags));
+    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!taken[i])
+            add(*values[i], 0);
+    values.clear();
 }
 
 void TRecordFieldsView::GetValues(TDbRecordValues& values) const
 {
-    ValuesFromList(const_cast<TTypedValueList&>(Values), Order, values);
-}
-
-bool TRecordFieldsView::GetColumnValue(const ShortStr& name, ValueBuffer& value, ValueType& type)
-{
-    TTypedValue* item = Values.Find(UpperShort(name).View());
-    if (item == nullptr || (type != TypeNone && type != item->Type))
-        return false;
-    item->GetValue(value, type);
-    return true;
-}
-
-bool TRecordFieldsView::SetColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type)
-{
-    TTypedValue* item = Values.Find(UpperShort(name).View());
-    if (item == nullptr || type != item->Type || !item->SetValue(value, type))
-        return false;
-    if (HWnd)
-        TableViewReload(this);
-    return true;
-}
-
-bool TRecordFieldsView::SelectColumn(const ShortStr& name)
-{
-    const ShortStr field = UpperShort(name);
-    for (std::size_t i = 0; i < List->Spec.Columns.size(); ++i)
-        if (List->Spec.Columns[i].Name.View() == field.View()) {
-            if (HWnd)
-                TableViewGoTo(this, 1, int(i));
-            return true;
+    values.clear();
+    for (const std::string& name : Order)
+        for (std::int32_t i = 0; i < FieldEntries.Count; ++i) {
+            const auto* entry = static_cast<const THandlerEntry*>(FieldEntries.Items[i]);
+            if (entry->Type == TypeNone || entry->Name != name)
+                continue;
+            TTypedValuePtr item(TTypedValue::Create(name, entry->Type));
+            if (item != nullptr && item->SetValue(entry->Value, entry->Type))
+                values.push_back(std::move(item));
+            break;
         }
-    return false;
 }
 
-ShortStr TRecordFieldsView::CurrentColumn()
+std::vector<ValueBuffer> TRecordFieldsView::SnapshotValues() const
 {
-    return CurRow >= 0 && CurRow < RowCount() ? List->Spec.Columns[std::size_t(CurRow)].Name : ShortStr();
+    std::vector<ValueBuffer> values;
+    for (std::int32_t i = 0; i < FieldEntries.Count; ++i)
+        values.push_back(static_cast<const THandlerEntry*>(FieldEntries.Items[i])->Value);
+    return values;
+}
+
+void TRecordFieldsView::RestoreValues(const std::vector<ValueBuffer>& values)
+{
+    for (std::int32_t i = 0; i < FieldEntries.Count && std::size_t(i) < values.size(); ++i)
+        static_cast<THandlerEntry*>(FieldEntries.Items[i])->Value = values[std::size_t(i)];
 }
 
 // ---- the built-ins' entry ----

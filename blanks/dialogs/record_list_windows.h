@@ -15,11 +15,13 @@
 #include "accounting/record_clipboard.h"
 #include "accounting/typed_value.h"
 #include "reports/choice_dialog.h"
+#include "reports/handler_list_window.h"
 #include "reports/option_list_view.h"
 #include "script/builtins/record_list_spec.h"
 #include "script/runtime/record_scope.h"
 #include "ui/record_dialog.h"
 
+class TRecordFieldsView;
 class TScriptTable;
 class TWorkTable;
 
@@ -95,10 +97,13 @@ public:
     // The record protocol of kinds 1 to 8: true when no handler of the kind
     // is declared or it answered true (the record then holds what it set).
     bool CallRecordHandler(std::uint8_t kind, TTypedValueList& record);
-    // A column's field handler on an entered value: false refuses the entry;
-    // else value is what to store (the routine's when it answered true)
-    // and the record holds what the routine set in other fields.
-    bool CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value, TTypedValueList& record);
+    // The same on the record the record dialog shows: its field list is the
+    // handler's context; what a refusing handler set is taken back.
+    bool CallRecordHandler(std::uint8_t kind, TRecordFieldsView& fields);
+    // A column's field handler on a value entered in the record dialog:
+    // false refuses the entry; else value is what to store (the routine's
+    // when it answered true) and the fields hold what the routine set.
+    bool CallFieldHandler(const TListHandler& handler, ValueType type, ValueBuffer& value, TRecordFieldsView& fields);
     // Opens the record dialog: for a new record (single mode, pasted values
     // when given) or on the selected row.
     void OpenRecordDialog(bool add, TDbRecordValues* pasted = nullptr, std::uint16_t captionId = TextRecordNew);
@@ -174,8 +179,6 @@ public:
     void SetupControls() override;
 };
 
-class TRecordFieldsView;
-
 class TRecordEditDialog : public TRecordDialog {
 public:
     TRecordEditDialog(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
@@ -198,14 +201,17 @@ public:
     void OnHelpCommand() override;
 };
 
-class TRecordFieldsView : public TOptionListView {
+// The record dialog's list of fields: a handler list window whose entries
+// are the record's fields, the shown columns first in their order, then
+// the table's other fields. While a handler of the list runs on the shown
+// record, this window is the record-list handler context.
+class TRecordFieldsView : public THandlerListWindow {
 public:
     TRecordFieldsView(TWindowBase* parent, TRecordListWindow* list);
 
     TRecordListWindow* List;
-    TTypedValueList Values{16, 16};
+    TItemCollection FieldEntries{16, 16};  // of THandlerEntry, owned
     std::vector<std::string> Order;  // field names in table order
-    bool ReadOnly = false;
     bool NewRecordShown = false;
     ShortStr NextFieldName;  // named by a field handler; taken after the entry
 
@@ -213,7 +219,6 @@ public:
     void OnDestroy(TMessage& msg) override;
 
     int RowCount() override { return int(List->Spec.Columns.size()); }
-    int ColumnCount() override { return 2; }
     TStringValueNode* RowItems(int row) override;
     bool CommandEnabled(std::uint16_t command) override;
     void EditCurrent(bool add) override;
@@ -221,13 +226,10 @@ public:
     void SetValues(TDbRecordValues& values);
     void GetValues(TDbRecordValues& values) const;
     bool CanEditRow(int row) const;
-    TTypedValue* ValueOfRow(int row);
-
-    // The record's fields by name.
-    bool GetColumnValue(const ShortStr& name, ValueBuffer& value, ValueType& type);
-    bool SetColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type);
-    bool SelectColumn(const ShortStr& name);
-    ShortStr CurrentColumn();
+    THandlerEntry* EntryOfRow(int row);
+    // Every entry's value, to put back when a handler's work is refused.
+    std::vector<ValueBuffer> SnapshotValues() const;
+    void RestoreValues(const std::vector<ValueBuffer>& values);
 
 private:
     // What scripts see of the open dialog.

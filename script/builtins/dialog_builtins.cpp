@@ -72,15 +72,30 @@ TStringNode* ItemNodes(TNameList& list, int count)
     return head;
 }
 
+// The input and text dialogs of a script: help goes first to the running
+// module, the dialog's own topic only when the module does not take it.
+class TScriptInputDialog : public TDialog {
+public:
+    using TDialog::TDialog;
+    TScriptContext* Run = nullptr;
+
+    void OnHelpCommand() override
+    {
+        if (!ModuleHelp(Run, kAskValueHelp))
+            TDialog::OnHelpCommand();
+    }
+};
+
 // The input dialog; cancelled answers 0 (IDCANCEL), failures -1.
 int RunAskDialog(TScriptContext* run, const TBlock& b, std::uint8_t type, ValueBuffer& edited, std::uint16_t& choice,
                  bool stopping)
 {
     ShortStr title;
     ModuleNameOrDefault(run, title);
-    TDialog* dialog = TDialog::CreateBuiltDefault<TDialog>(RunWindow(run), title.Str().c_str(), bkBottom);
+    auto* dialog = TDialog::CreateBuiltDefault<TScriptInputDialog>(RunWindow(run), title.Str().c_str(), bkBottom);
     if (dialog == nullptr)
         return -1;
+    dialog->Run = run;
     dialog->HelpContext = kAskValueHelp;
     const std::string prompt = b.Text(kPromptAt).Str();
     TWindow* control = nullptr;
@@ -179,9 +194,9 @@ bool AskValue(TScriptContext* run, void* block, ValueBuffer& value, ValueType& t
 
 // The text editor's dialog: the edit control's text is taken when the
 // dialog is confirmed, before its windows go.
-class TEditTextDialog : public TDialog {
+class TEditTextDialog : public TScriptInputDialog {
 public:
-    using TDialog::TDialog;
+    using TScriptInputDialog::TScriptInputDialog;
     TInputField* Edit = nullptr;
     std::string Text;
     std::string* Edited = nullptr;  // the caller's: the dialog is gone after the run
@@ -190,7 +205,7 @@ public:
 
     void SetupControls() override
     {
-        TDialog::SetupControls();
+        TScriptInputDialog::SetupControls();
         if (Edit == nullptr || Edit->HWnd == nullptr)
             return;
         SendMessageA(Edit->HWnd, EM_LIMITTEXT, static_cast<WPARAM>(MaxLength), 0);
@@ -207,7 +222,7 @@ public:
             if (Edited != nullptr)
                 *Edited = std::move(text);
         }
-        TDialog::Ok(msg);
+        TScriptInputDialog::Ok(msg);
     }
 };
 
@@ -241,6 +256,7 @@ LV_FUNCTION(FnEditText)
         ReportBuiltinError(run, kTextDialogFailed);
         return false;
     }
+    dialog->Run = run;
     dialog->HelpContext = kAskValueHelp;
     dialog->ReadOnlyText = readOnly;
     dialog->MaxLength = b.Int(780) > 0 ? b.Int(780) + 1 : 0;

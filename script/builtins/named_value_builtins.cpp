@@ -1,6 +1,7 @@
 // Named values of the window a script runs in: "#" names are the innermost
-// record window's fields; other names go to the record list's columns, the
-// handler's record variables and, for reading only, the window's values.
+// record window's fields; other names go to the record-list handler list
+// (the record dialog's fields), the handler's record variables and, for
+// reading only, the window's values.
 #include "core/res_text.h"
 #include "script/builtins/argument_source.h"
 #include "script/builtins/builtin_bodies.h"

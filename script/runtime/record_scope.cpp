@@ -141,7 +141,7 @@ bool SetScopeFieldValue(const ShortStr& name, const ValueBuffer& value, ValueTyp
     return IsFieldName(name) && window != nullptr && window->SetFieldValue(FieldKey(name), value, type);
 }
 
-bool GetScopeColumnValue(const ShortStr& name, ValueBuffer& value, ValueType& type)
+bool GetHandlerListValue(const ShortStr& name, ValueBuffer& value, ValueType& type)
 {
     TScopeTableView* view = ScopeTableView();
     if (view == nullptr)
@@ -155,7 +155,7 @@ bool GetScopeColumnValue(const ShortStr& name, ValueBuffer& value, ValueType& ty
     return view->GetColumnValue(UpperShort(name), value, type);
 }
 
-bool SetScopeColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type)
+bool SetHandlerListValue(const ShortStr& name, const ValueBuffer& value, ValueType type)
 {
     TScopeTableView* view = ScopeTableView();
     return view != nullptr && type != TypeNone && view->SetColumnValue(UpperShort(name), value, type);
@@ -178,7 +178,7 @@ ScopeAnswer ReadScopedName(const ShortStr& name, ValueBuffer& value, ValueType& 
     if (IsFieldName(name))
         return GetScopeFieldValue(name, value, type) ? ScopeAnswer::Found : ScopeAnswer::NoWindowField;
     ValueType wanted = type;
-    if (!name.Empty() && GetScopeColumnValue(name, value, wanted)) {
+    if (!name.Empty() && GetHandlerListValue(name, value, wanted)) {
         type = wanted;
         return ScopeAnswer::Found;
     }
@@ -195,7 +195,7 @@ ScopeAnswer WriteScopedName(const ShortStr& name, const ValueBuffer& value, Valu
 {
     if (IsFieldName(name))
         return SetScopeFieldValue(name, value, type) ? ScopeAnswer::Found : ScopeAnswer::NoWindowField;
-    if (!name.Empty() && SetScopeColumnValue(name, value, type))
+    if (!name.Empty() && SetHandlerListValue(name, value, type))
         return ScopeAnswer::Found;
     return SetScopedVariable(name, value, type) ? ScopeAnswer::Found : ScopeAnswer::Unknown;
 }
@@ -251,5 +251,9 @@ bool ParseCustomDialogAction(const ShortStr& text, std::uint8_t& code)
 
 bool ScopeVariableNamesForList(TScriptContext*, int scope, std::vector<std::string>& out)
 {
-    return scope == 0 ? ScopedVariableNames(out) : ValueSourceNames(out);
+    if (scope != 0)
+        return ValueSourceNames(out);
+    if (TScopeTableView* view = ScopeTableView(); view != nullptr && view->Names(out))
+        return true;
+    return ScopedVariableNames(out);
 }

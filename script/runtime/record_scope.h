@@ -35,6 +35,8 @@ public:
     virtual bool SetColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type) = 0;
     virtual bool SelectColumn(const ShortStr& name) = 0;
     virtual ShortStr CurrentColumn() = 0;
+    // The names it answers to, for the system lists; false: none to give.
+    virtual bool Names(std::vector<std::string>&) { return false; }
 };
 
 // An open record dialog: the field its editor moves to once the value
@@ -76,13 +78,15 @@ TScopeTableView* ScopeTableView();
 bool IsFieldName(const ShortStr& name);
 bool GetScopeFieldValue(const ShortStr& name, ValueBuffer& value, ValueType& type);
 bool SetScopeFieldValue(const ShortStr& name, const ValueBuffer& value, ValueType type);
-// An empty name gives the current column's name as a string.
-bool GetScopeColumnValue(const ShortStr& name, ValueBuffer& value, ValueType& type);
-bool SetScopeColumnValue(const ShortStr& name, const ValueBuffer& value, ValueType type);
+// The innermost record-list handler context (a handler list window's
+// entries, found by upper-cased name); an empty name gives the current
+// entry's name as a string. Writes take only the entry's own type.
+bool GetHandlerListValue(const ShortStr& name, ValueBuffer& value, ValueType& type);
+bool SetHandlerListValue(const ShortStr& name, const ValueBuffer& value, ValueType type);
 bool SelectScopeColumn(const ShortStr& name);
 ShortStr CurrentScopeColumn();
 
-// A name read by a handler: a "#" field, a column, a record variable, a
+// A name read by a handler: a "#" field, the handler list, a record variable, a
 // value source item, in that order; writes skip the value sources.
 enum class ScopeAnswer { Found, NoWindowField, Unknown };
 ScopeAnswer ReadScopedName(const ShortStr& name, ValueBuffer& value, ValueType& type);
@@ -105,6 +109,7 @@ ShortStr CustomDialogActionWord(std::uint8_t code);
 // Any case; the empty text is 0; other texts false with code 0.
 bool ParseCustomDialogAction(const ShortStr& text, std::uint8_t& code);
 
-// The names of the innermost handler (scope 0) or value-source (scope 1)
-// scope for the system lists.
+// The names of the innermost handler (scope 0: the handler list when one
+// is set, else the record variables) or value-source (scope 1) scope for
+// the system lists.
 bool ScopeVariableNamesForList(TScriptContext* context, int scope, std::vector<std::string>& out);

@@ -477,6 +477,16 @@ void SetModuleProgramFile(TScriptContext* module, std::string_view name)
 
 TRootObject* GetRunOwner(TScriptContext* module) { return module ? module->RunOwner : nullptr; }
 
+bool ModuleHelp(TScriptContext* module, std::int16_t context)
+{
+    // Callers nest only so deep; a cycle cannot hold a help request.
+    constexpr int MostCallers = 256;
+    for (int depth = 0; module != nullptr && depth < MostCallers; ++depth, module = module->GetParent())
+        if (auto* owner = dynamic_cast<TRunHelpOwner*>(module->RunOwner))
+            return owner->ShowRunHelp(context);
+    return false;
+}
+
 TRootObject* SetRunOwner(TScriptContext* module, TRootObject* owner)
 {
     if (module == nullptr)

@@ -292,6 +292,20 @@ TRootObject* GetRunOwner(TScriptContext* module);
 TRootObject* SetRunOwner(TScriptContext* module, TRootObject* owner);
 // The run owner while its window exists.
 TRootObject* GetRunOwnerRecord(TScriptContext* module);
+// A run owner with help of its own for the dialogs its script opens (a
+// typical operation's input dialog offers the operation's help).
+class TRunHelpOwner {
+public:
+    // True when help was shown for the context.
+    virtual bool ShowRunHelp(std::int16_t context) = 0;
+
+protected:
+    // Owners are windows, freed as such.
+    ~TRunHelpOwner() = default;
+};
+// The running module's help for a dialog's help context: the run owner's
+// of the module or, up the chain, of its callers; true when one took it.
+bool ModuleHelp(TScriptContext* module, std::int16_t context);
 // The module name, or text 14724 when there is no module.
 void ModuleNameOrDefault(TScriptContext* module, ShortStr& out);
 void GetContextCaption(TScriptContext* module, ShortStr& out);

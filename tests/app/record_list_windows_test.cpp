@@ -142,6 +142,10 @@ class RecordListWindows : public ScriptTables {
         "  Дальше = УСТАНОВИТЬ_ПАРАМЕТР(\"next_field\", \"qty\")",
         "  v = v + ПАРАМЕТР(\"next_field\")",
         "КОНЕЦ_ПРОЦЕДУРЫ",
+        "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Загрузить(ПЕРЕМЕННАЯ СТРОКА: v)",
+        "  УСТАНОВИТЬ_ЗНАЧЕНИЕ(\"QTY\", ЗНАЧЕНИЕ(\"qty\") + 100)",
+        "  Загрузить = ЗНАЧЕНИЕ(\"Name\") <> \"B\"",
+        "КОНЕЦ_ПРОЦЕДУРЫ",
         "ПРОЦЕДУРА ЛОГИЧЕСКОЕ: Продолжить(ПЕРЕМЕННАЯ СТРОКА: v)",
         "  УСТАНОВИТЬ_ПАРАМЕТР(\"custom_dlg_action\", \"continue\")",
         "  Продолжить = ЛОЖЬ",
@@ -356,7 +360,7 @@ TEST_F(RecordListWindows, WorkTableRowsAreListedAndEdited) {
     SaveDialogPictureIfAsked(dialog.HWnd, "record-edit-dialog.bmp");
     ValueBuffer value;
     value.Text = ShortStr(A("Касса 50"));
-    EXPECT_TRUE(edit.Fields->SetColumnValue(ShortStr("NAME"), value, TypeString));
+    EXPECT_TRUE(edit.Fields->NamedValues()->SetColumnValue(ShortStr("NAME"), value, TypeString));
     EXPECT_TRUE(edit.StoreCurrent());
     PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
   };
@@ -573,6 +577,47 @@ TEST_F(RecordListWindows, TheListsMenuFollowsItsOptionsAndLeavesDuringOperations
     EXPECT_EQ(out.back(), "=0") << Said();
   }
   RecordListMenuSet = saved;
+}
+
+// The record dialog's field list is a handler list window over the shown
+// record: while the load handler runs, scripts' names reach its entries
+// (any case); what the handler set shows in the window and is saved with
+// the record; a refusing handler's changes are taken back and leave the
+// record read-only for the user, not for the save handler. Only a new
+// record's dialog shows a single record.
+TEST_F(RecordListWindows, TheRecordDialogsFieldsAreTheLoadHandlersNamedValues) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  RecordEditDialogShownHook = [](TDialog& dialog) {
+    auto& edit = static_cast<TRecordEditDialog&>(dialog);
+    THandlerListWindow* fields = edit.Fields;
+    THandlerEntry* qty = FindRecordListHandler(fields, ShortStr("QTY"));
+    ASSERT_NE(qty, nullptr);
+    seen.push_back(Row(fields, 0) + " " + Row(fields, 1) + " " + TableViewShownCellText(fields, 1, 1).Str() + " " +
+                   std::to_string(int(qty->Value.Number())) + (fields->ReadOnly ? " ro" : "") +
+                   (HandlerListIsSingleRecord(fields) ? " single" : ""));
+    if (seen.size() == 1) SaveDialogPictureIfAsked(dialog.HWnd, "record_dialog_fields.bmp");
+    if (seen.size() < 3)
+      EXPECT_TRUE(edit.StoreCurrent());
+    PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  ListSteps::Start({
+      [&](TRecordListDialog& d) {
+        TableViewGoTo(ListOf(d), 1, 0);
+        Command(ListOf(d), cmListModify);
+        TableViewGoTo(ListOf(d), 1, 1);
+        Command(ListOf(d), cmListModify);
+        Command(ListOf(d), cmListAdd);
+      },
+  });
+  const std::vector<std::string> out = RunList(
+      "РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", [\"NAME\":\"Имя\", \"QTY\":\"Кол-во\"], 1, ИСТИНА, ИСТИНА, ИСТИНА, ЛОЖЬ,"
+      " [П:(\"HANDLERS\", \"Загрузить\"), И:(\"HANDLERS\", \"Удвоить\")])",
+      true);
+  EXPECT_EQ(seen, U({"Имя|A Кол-во|101 101 101", "Имя|B Кол-во|2 2 2 ro", "Имя| Кол-во|0 0 0 single"})) << Said();
+  // The save handler doubles what the record holds, also on a record shown
+  // read-only.
+  EXPECT_EQ(out, U({"A 202", "B 4", "C 3", "=0"})) << Said();
 }
 
 // A field handler names the field the record dialog goes on with: after

@@ -8,6 +8,8 @@
 // belong to its owner's window.
 #include "script_services_fixture.h"
 
+#include <cstring>
+
 #include "app/config_file.h"
 #include "app/data_folders.h"
 #include "app/env_plugin.h"
@@ -17,7 +19,9 @@
 #include "script/builtins/document_operations.h"
 #include "script/builtins/environment_builtins.h"
 #include "script/builtins/office_builtins.h"
+#include "script/runtime/direct_execution.h"
 #include "script/runtime/routine_descriptor.h"
+#include "script/runtime/run_context.h"
 
 TEST_F(ScriptSystemServices, ScriptReadsTheRecordCountsOfTheOpenTables) {
   AddAccount("50", "Касса");
@@ -969,6 +973,93 @@ TEST_F(ScriptAccounts, ANewDateSavesThePendingTransactionThroughTheDialog) {
   const auto second = Saved(EncodeDayNumber(2, 3, 2025));
   ASSERT_EQ(second.size(), 1u);
   EXPECT_EQ(second[0].Postings, (std::vector<TSavedPosting>{{"60", "50", 500}}));
+}
+
+namespace {
+
+// Event IDs that run out after a number of them: the store of whatever
+// needs one more fails.
+int IdsLeft = 0;
+std::int32_t ScarceIds(const ShortStr& table, std::int32_t count) {
+  if (IdsLeft <= 0) return 0;
+  --IdsLeft;
+  return CountIds(table, count);
+}
+
+}  // namespace
+
+// The transaction a script built, saved through the dialog: OK stores it
+// and leaves the dialog answer as the last save left it; save-and-new
+// stores it too and sets the answer; a store that fails ends the dialog
+// with the run-time error 22157 and nothing of the transaction written,
+// whether no ID or only the first was to be had; cancel drops it.
+TEST_F(ScriptAccounts, TheDialogSaveRecordsItsAnswerAndReportsAFailedStore) {
+  AddAccount("50", "Касса");
+  AddAccount("60", "Поставщики");
+  TScriptModule* module = CreateScriptModule(nullptr, A("Продажа товара покупателю"), ModuleKindProgram, nullptr);
+  ASSERT_NE(module, nullptr);
+  std::uint8_t* stop = GetStopBlock(module);
+  ASSERT_NE(stop, nullptr);
+  const DayNumber day = EncodeDayNumber(3, 3, 2025);
+  auto save = [&](Money sum) {
+    auto* transaction = new TTransactionRecord(day);
+    AddPosting(*transaction, "50", "60", sum);
+    TRootObject* pending = transaction;
+    std::memcpy(stop + PendingTransactionAt, &pending, sizeof pending);
+    stop[StatusByte1] = stop[StatusByte2] = 0;
+    ScriptSaveTransaction(module, false, true);
+    TRootObject* left = nullptr;
+    std::memcpy(&left, stop + PendingTransactionAt, sizeof left);
+    EXPECT_EQ(left, nullptr) << "the pending transaction ends with the save";
+  };
+  static std::uint16_t press;
+  TransactionDialogShownHook = [](TDialog& dialog) {
+    TDialogButton* button = dialog.BarButtonWithCommand(press);
+    ASSERT_NE(button, nullptr) << press;
+    PostMessageA(button->HWnd, BM_CLICK, 0, 0);
+  };
+
+  press = IDOK;
+  save(100);
+  EXPECT_EQ(stop[StatusByte2], 1);
+  EXPECT_EQ(stop[OutcomeByte], 0);
+  press = cmTransactionSaveAndNew;
+  save(200);
+  EXPECT_EQ(stop[StatusByte2], 1);
+  EXPECT_EQ(stop[OutcomeByte], 1);
+  press = IDOK;  // the answer stays as the last save left it
+  save(300);
+  EXPECT_EQ(stop[OutcomeByte], 1);
+  stop[OutcomeByte] = 0;
+  press = IDCANCEL;
+  save(400);
+  EXPECT_EQ(stop[StatusByte2], 0);
+  EXPECT_EQ(stop[OutcomeByte], 0);
+  ASSERT_EQ(Saved(day).size(), 3u);
+  EXPECT_EQ(Saved(day)[1].Postings, (std::vector<TSavedPosting>{{"50", "60", 200}}));
+  // The automatic number from the module's name.
+  EXPECT_EQ(Saved(day)[0].Document, A("птп"));
+
+  for (int ids : {0, 1}) {
+    const std::vector<std::string> rowsBefore = PostingRows();
+    ClearScriptMessages();
+    Boxes.clear();
+    IdsLeft = ids;
+    TableIdServices.AllocateEventId = &ScarceIds;
+    press = IDOK;
+    save(500);
+    TableIdServices.AllocateEventId = &CountIds;
+    EXPECT_EQ(stop[StatusByte2], 0) << ids;
+    bool told = false;
+    for (const std::string& box : Boxes) told = told || box.find(Text(22157)) != std::string::npos;
+    for (const TScriptMessage* message : ScriptMessages().Messages)
+      told = told || std::string(message->Text).find(Text(22157)) != std::string::npos;
+    EXPECT_TRUE(told) << ids;
+    EXPECT_EQ(Saved(day).size(), 3u) << ids;
+    EXPECT_EQ(PostingRows(), rowsBefore) << ids;
+  }
+  TransactionDialogShownHook = nullptr;
+  DisposeObject(module);
 }
 
 TEST_F(ScriptSystemServices, DocumentBuiltInsReachTheRunsBlankAndFindOtherBlanks) {

@@ -54,6 +54,8 @@
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
+#include "script/runtime/script_module.h"
+#include "ui/window.h"
 #include "script/runtime/statement_interpreter.h"
 #include "test_automation_server.h"
 
@@ -2976,6 +2978,60 @@ TEST_F(DialogBuiltinsTest, TextEditorWritesBackOnlyWhenAllowed)
         EXPECT_EQ(Number("n"), c.writes ? 3 : 2) << c.options;
         EXPECT_EQ(String("last"), c.writes ? "c" : Cp("два")) << c.options;
     }
+}
+
+namespace {
+
+// A run owner that has help of its own, taking it or not.
+struct THelpingOwner : TWindow, TRunHelpOwner {
+    using TWindow::TWindow;
+    bool Takes = false;
+    std::vector<int> Asked;
+    bool ShowRunHelp(std::int16_t context) override
+    {
+        Asked.push_back(context);
+        return Takes;
+    }
+};
+
+int ShownTopic = 0;
+
+} // namespace
+
+// F1 in the input and text dialogs asks the running module's help first:
+// an owner that takes it shows its help instead of the dialog's topic
+// 4203, which shows when the owner declines.
+TEST_F(DialogBuiltinsTest, HelpInTheInputDialogsAsksTheRunningModuleFirst)
+{
+    const auto savedHelp = DialogHelp;
+    DialogHelp.ShowTopic = [](std::int16_t id) { ShownTopic = id; };
+    auto* owner = new THelpingOwner(nullptr, "owner");
+    ASSERT_TRUE(owner->CreateHandle());
+    const std::vector<std::vector<std::string>> programs = {
+        {"a = ВВОД_ЗНАЧЕНИЯ(\"Число\", 5)"},
+        {"ОБЪЕКТ(t, ТИП_СТРОКИ)", "ok = РЕДАКТИРОВАТЬ_ТЕКСТ(t)"},
+    };
+    for (const std::vector<std::string>& lines : programs)
+        for (bool takes : {true, false}) {
+            ASSERT_TRUE(Compile(lines)) << FirstMessage();
+            SetRunOwner(Module(), owner);
+            owner->Takes = takes;
+            owner->Asked.clear();
+            ShownTopic = 0;
+            {
+                DialogAnswer answer(IDCANCEL, [](TDialog& d) {
+                    HELPINFO info{sizeof info, HELPINFO_WINDOW, 0, d.HWnd, 0, {}};
+                    SendMessageA(d.HWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+                });
+                EXPECT_EQ(RunIt(), ResultEnd) << FirstMessage();
+                EXPECT_TRUE(answer.Seen);
+            }
+            SetRunOwner(Module(), nullptr);
+            EXPECT_EQ(owner->Asked, std::vector<int>{4203}) << lines.back();
+            EXPECT_EQ(ShownTopic, takes ? 0 : 4203) << lines.back() << takes;
+        }
+    DialogHelp = savedHelp;
+    DisposeObject(owner);
 }
 
 namespace {

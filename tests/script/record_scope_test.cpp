@@ -109,7 +109,7 @@ TEST(RecordScope, NamesAreLookedUpInFieldColumnVariableSourceOrder)
     EXPECT_EQ(window.Fields["AMOUNT"], 7);
     ValueBuffer current;
     ValueType type = TypeNone;
-    ASSERT_TRUE(GetScopeColumnValue("", current, type));
+    ASSERT_TRUE(GetHandlerListValue("", current, type));
     EXPECT_EQ(current.Text.Str(), "SUM");
 
     PopRecordValues();
