@@ -8,8 +8,9 @@
 
 namespace {
 
-// Rows the array is first made for; it grows as postings come.
-constexpr int32_t kFirstCapacity = 64;
+// Rows the array is first made for; it grows as postings come, in memory
+// while that lasts.
+constexpr int32_t kFirstCapacity = 16;
 
 template <typename T>
 void Put(uint8_t*& at, T value) {

@@ -426,7 +426,7 @@ TEST_F(FundsMovementTest, ALongPeriodsRowsSpillToAFileAndReadBackEqual) {
   MemoryRefusals = 0;
   MakeWorkMemoryStream = ScarceMemory;
   TableViewReload(view);
-  EXPECT_GT(MemoryRefusals, 0) << "the rows left memory";
+  EXPECT_GT(MemoryRefusals, 0) << "the rows outgrew memory and went to a file";
   EXPECT_EQ(RowTexts(view), inMemory);
   EXPECT_EQ(view->Totals.DebitTurnover, 1250 + 40 * 100 + 780);
   EXPECT_NE(Cells(view, 83).find("many"), std::string::npos) << "the last transaction's first row";
