@@ -143,6 +143,11 @@ bool SavePostingsInsert(THozOpTable& journal, TTransactionRecord& transaction, i
 bool SavePostingsUpdate(THozOpTable& journal, TTransactionRecord& transaction, int32_t number, TPostingList& stored)
 {
     TProvodTable& table = *journal.Postings;
+    // A transaction moved to another day rewrites every posting, also when
+    // its number within the new day happens to be the old one.
+    const bool moved = std::any_of(stored.begin(), stored.end(), [&](const auto& s) {
+        return s->Date != transaction.Date || s->TransactionNumber != number;
+    });
     for (auto& s : stored) {
         s->TransactionNumber = number;
         s->Date = transaction.Date;
@@ -164,7 +169,7 @@ bool SavePostingsUpdate(THozOpTable& journal, TTransactionRecord& transaction, i
             stored.erase(t);
         }
         if (s) {
-            if (PostingNeedsUpdate(*s, *e, transaction, k)) {
+            if (moved || PostingNeedsUpdate(*s, *e, transaction, k)) {
                 s->Date = transaction.Date;
                 s->NumberInDate = transaction.NumberInDate;
                 s->NumberInTransaction = k;

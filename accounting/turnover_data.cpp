@@ -455,12 +455,27 @@ bool JournalRestricted() {
 const TMovementArray* HeldMovements() { return Movements.get(); }
 bool HeldMovementsValid() { return MovementsValid && Movements; }
 
+namespace {
+// Walks filling the array now, and whether the cache was invalidated while
+// one ran: the walk's waiter dispatches messages, among them the journal's
+// change notice, whose invalidation must not take the array and the pair
+// caches from under the walk.
+int WalksRunning = 0;
+bool InvalidatedDuringWalk = false;
+}  // namespace
+
 void InvalidateTurnoverCache() {
   ++TurnoverCacheInvalidations;
-  Movements.reset();
   MovementsValid = false;
-  FreePairCaches();
   BalanceCacheReset();
+  if (WalksRunning > 0) {
+    // The walk ends on its own data; its result stays unconfirmed, so the
+    // next reader walks again.
+    InvalidatedDuringWalk = true;
+    return;
+  }
+  Movements.reset();
+  FreePairCaches();
 }
 
 bool ComputeMovements(DayNumber start, DayNumber end, unsigned mode, const TMovementScanRequest* request,
@@ -473,15 +488,18 @@ bool ComputeMovements(DayNumber start, DayNumber end, unsigned mode, const TMove
   }
   bool done;
   bool joined = request && !request->FirstBranch.empty() && !request->SecondBranch.empty();
+  if (WalksRunning == 0) InvalidatedDuringWalk = false;
+  ++WalksRunning;
   {
     TWalkCaches caches;
     TMovementWalk walk(start, end, mode, request, stop, pairs);
     done = walk.Run();
   }
+  --WalksRunning;
   if (done && balances && !joined && !stop) {
     Movements->Start = start;
     Movements->End = end;
-    MovementsValid = true;
+    MovementsValid = !InvalidatedDuringWalk;
   }
   if (!done) InvalidateTurnoverCache();
   ShowQueuedNotices();

@@ -10,6 +10,7 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/journal_cells.h"
 #include "accounting/journal_services.h"
+#include "accounting/journal_table.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "reports/account_window_shell.h"
@@ -18,8 +19,11 @@
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "reports/journal_actions.h"
+#include "reports/journal_cell_editor.h"
+#include "reports/table_editing_options.h"
 #include "reports/table_window.h"
 #include "reports/transaction_dialog.h"
+#include "script/runtime/app_hooks.h"
 #include "ui/dialog_utils.h"
 #include "ui/message.h"
 
@@ -59,6 +63,9 @@ std::pair<std::string, int32_t> MoneyCell(Money sum, int32_t flags, bool showZer
 
 TFundsMovementView::TFundsMovementView(TWindowBase* parent, const TFundsMovementParams& params)
     : TReportWindow(parent, kStyle), Params(params) {
+  auto* editor = new TJournalCellEditor(this, this);
+  editor->ShadeDateItems = true;
+  CellEditor = editor;
   TopicAccount = params.Account;
   TopicSecondAccount = params.Correspondent;
   TopicFirstDate = params.First;
@@ -71,29 +78,49 @@ TFundsMovementView::~TFundsMovementView() {
 
 const char* TFundsMovementView::SettingsSection() { return "DvizTable"; }
 
-int TFundsMovementView::RowCount() { return int(Movements.size()) + 2; }
+int TFundsMovementView::RowCount() { return MovementCount() + 2; }
 int TFundsMovementView::HeaderLineCount() { return 2; }
 int TFundsMovementView::FixedColumnCount() { return 2; }
 ShortStr TFundsMovementView::CellHint(int row, int column, int&) {
-  const TFundsMovementRow* item = MovementAt(row);
-  if (item == nullptr) return {};
+  const std::optional<TFundsMovementRow> item = MovementAt(row);
+  if (!item) return {};
   const int firstCode = 3;
   if (column == firstCode || (TwoCodeColumns && column == firstCode + 1)) {
     std::unique_ptr<TAccountRecord> account =
         FindProgramAccount(column == firstCode ? item->FirstCode.View() : item->SecondCode.View());
     return account ? account->Name : ShortStr();
   }
-  // A transaction's comment stands on its first row only.
-  for (int first = row; item != nullptr && item->Continuation && first > 1;) item = MovementAt(--first);
-  return item != nullptr ? OneLineText(item->Comment.View()) : ShortStr();
+  // Every row of a transaction, its first or a further one, names it.
+  const std::unique_ptr<TTransactionRecord> transaction = TransactionAt(row);
+  return transaction ? OneLineText(transaction->Comment) : ShortStr();
 }
 
 bool TFundsMovementView::HintsEnabled() { return true; }
 
 uint8_t TFundsMovementView::ColumnKind(int column) { return column >= 3 + int(TwoCodeColumns) ? 1 : 0; }
 
-const TFundsMovementRow* TFundsMovementView::MovementAt(int row) const {
-  return row >= 1 && size_t(row) <= Movements.size() ? &Movements[size_t(row - 1)] : nullptr;
+std::optional<TFundsMovementRow> TFundsMovementView::MovementAt(int row) const {
+  return row >= 1 && row <= MovementCount() ? Movements.At(row - 1) : std::nullopt;
+}
+
+std::unique_ptr<TTransactionRecord> TFundsMovementView::TransactionAt(int row, bool withPostings) {
+  const std::optional<TFundsMovementRow> item = MovementAt(row);
+  if (!item || HozOpTable == nullptr) return nullptr;
+  std::unique_ptr<TDbRecord> record(
+      HozOpTable->FindByKey(item->Transaction, withPostings ? 0 : kReadWithoutPostings));
+  return std::unique_ptr<TTransactionRecord>(static_cast<TTransactionRecord*>(record.release()));
+}
+
+void TFundsMovementView::GoToTransaction(int32_t number) {
+  for (int row = 1; row <= MovementCount(); ++row)
+    if (const std::optional<TFundsMovementRow> item = MovementAt(row); item && item->Transaction == number)
+      return void(TableViewGoTo(this, CurColumn, row));
+}
+
+bool TFundsMovementView::TransactionCellEditable(int row, int) {
+  // A transaction's date and content stand on its first row only.
+  const std::optional<TFundsMovementRow> item = MovementAt(row);
+  return item && !item->Continuation && TransactionAt(row) != nullptr;
 }
 
 TStringValueNode* TFundsMovementView::RowItems(int row) {
@@ -117,19 +144,22 @@ TStringValueNode* TFundsMovementView::RowItems(int row) {
     return nullptr;
   } else {
     const bool opening = row == 0, total = row == RowCount() - 1;
-    const TFundsMovementRow* item = MovementAt(row);
-    const int32_t blue = item == nullptr ? tcBlue : 0;
-    if (item != nullptr && !item->Continuation) {
-      cells.emplace_back(std::to_string(item->Sequence + 1), tcCentre);
-      cells.emplace_back(DateText(item->Date), 0);
-      cells.emplace_back(item->Comment.Str(), 0);
+    const std::optional<TFundsMovementRow> item = MovementAt(row);
+    const int32_t blue = !item ? tcBlue : 0;
+    // A missing transaction or a further posting shows no number, date or comment.
+    const std::unique_ptr<TTransactionRecord> transaction =
+        item && !item->Continuation ? TransactionAt(row) : nullptr;
+    if (transaction) {
+      cells.emplace_back(NumberCellText(item->Sequence + 1, transaction->WorkPlace).Str(), tcCentre);
+      cells.emplace_back(DateCellText(transaction->Date, TransactionGetDocument(*transaction)).Str(), 0);
+      cells.emplace_back(transaction->Comment, 0);
     } else {
       cells.emplace_back("", 0);
       cells.emplace_back(total ? Text(kTextTotal) : "", total ? tcRight : 0);
       cells.emplace_back("", 0);
     }
     const int32_t codeFlags = 0;
-    if (item != nullptr) {
+    if (item) {
       cells.emplace_back(item->FirstCode.Str(), codeFlags | (IsAnalyticRootCode(item->FirstCode.View()) ? tcGreen : 0));
       if (TwoCodeColumns)
         cells.emplace_back(item->SecondCode.Str(),
@@ -175,17 +205,15 @@ ShortStr TFundsMovementView::GetCaption() {
 
 std::vector<std::string> TFundsMovementView::StatusItems() {
   std::vector<std::string> items;
-  const TFundsMovementRow* item = MovementAt(CurRow);
-  if (item != nullptr) {
-    const TFundsMovementRow* first = item;
-    while (first->Continuation && first > Movements.data()) --first;
-    items.push_back(FirstLine(first->Comment.Str()));
+  const std::optional<TFundsMovementRow> item = MovementAt(CurRow);
+  if (item) {
+    const std::unique_ptr<TTransactionRecord> transaction = TransactionAt(CurRow);
+    items.push_back(transaction ? FirstLine(transaction->Comment) : std::string());
   }
   items.push_back(Text(kTextFrom) + " " + DateText(Params.First) + " " + Text(kTextTo) + " " +
                   DateText(DayNumber(Params.After - 1)));
   if (JournalRestricted()) items.push_back(Text(kTextFilterOn));
-  items.push_back((item != nullptr ? std::to_string(CurRow) : std::string("-")) + "/" +
-                  std::to_string(Movements.size()));
+  items.push_back((item ? std::to_string(CurRow) : std::string("-")) + "/" + std::to_string(MovementCount()));
   return items;
 }
 
@@ -196,7 +224,7 @@ struct TScopeCloser {
 }  // namespace
 
 bool TFundsMovementView::LoadData() {
-  Movements.clear();
+  const bool haveRows = Movements.Reset();
   Totals = TTurnoverRecord{};
   Account = PlScetTable != nullptr ? FindAccountInTable(*PlScetTable, Params.Account.View()) : nullptr;
   CodeWidth = TableViewTextWidth(this, LoadResString(kTextCode));
@@ -206,9 +234,9 @@ bool TFundsMovementView::LoadData() {
   const ShortStr privateIni = GetAppPrivateIniName();
   MayAdd = IniReadBool(privateIni, ShortStr("DvSred"), ShortStr("Add"), false);
   MayDelete = IniReadBool(privateIni, ShortStr("DvSred"), ShortStr("Delete"), false);
-  if (!Account) {
+  if (!Account || !haveRows) {
     RegisterReportWindow(this);
-    return true;
+    return haveRows;
   }
   ShowBalances = Params.Correspondent.Empty();
   TwoCodeColumns = AccountIsGroup(*Account);
@@ -220,6 +248,7 @@ bool TFundsMovementView::LoadData() {
   // while the postings are walked.
   std::unique_ptr<TCacheScope, TScopeCloser> caches(TCacheScope::Create(TwoCodeColumns, true));
   Money debitSum = 0, creditSum = 0;
+  Money largest = 0, smallest = 0;
   int32_t lastSequence = -1;
   TMovementScanRequest request;
   request.FirstBranch = Params.Account.Str();
@@ -254,23 +283,23 @@ bool TFundsMovementView::LoadData() {
         row.BalanceCredit = running.ClosingCredit;
       }
     }
-    if (!row.Continuation) {
-      row.Date = event.Transaction->Date;
-      row.WorkPlace = event.Transaction->WorkPlace;
-      row.Comment = ShortStr(FirstLine(event.Transaction->Comment));
-      row.Document = event.Transaction->Document;
-      CommentWidth = std::max(CommentWidth, TableViewTextWidth(this, row.Comment));
+    for (Money value : {row.Debit, row.Credit, row.BalanceDebit, row.BalanceCredit}) {
+      largest = std::max(largest, value);
+      smallest = std::min(smallest, value);
     }
+    if (!row.Continuation)
+      CommentWidth = std::max(CommentWidth, TableViewTextWidth(this, ShortStr(FirstLine(event.Transaction->Comment))));
     CodeWidth = std::max({CodeWidth, TableViewTextWidth(this, row.FirstCode), TableViewTextWidth(this, row.SecondCode)});
-    Movements.push_back(std::move(row));
-    return true;
+    // A row that cannot be kept ends the walk.
+    return Movements.Append(row);
   };
   const bool walked = ComputeMovements(Params.First, Params.After, kMovementBalances, &request);
   bool ok = walked && BuildTurnoverRecord(Account.get(), Totals, 0);
   caches.reset();
   if (!ok) {
-    Movements.clear();
+    Movements.Reset();
     Totals = TTurnoverRecord{};
+    largest = smallest = 0;
   }
   // The totals are the rows' own sums (a correspondent branch takes only some).
   Totals.DebitTurnover = debitSum;
@@ -278,9 +307,7 @@ bool TFundsMovementView::LoadData() {
   for (Money value : {Totals.OpeningDebit, Totals.OpeningCredit, Totals.DebitTurnover, Totals.CreditTurnover,
                       Totals.ClosingDebit, Totals.ClosingCredit})
     MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(value)));
-  for (const TFundsMovementRow& row : Movements)
-    for (Money value : {row.Debit, row.Credit, row.BalanceDebit, row.BalanceCredit})
-      MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(value)));
+  for (Money value : {largest, smallest}) MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, FormatMoney(value)));
   RegisterReportWindow(this);
   return ok;
 }
@@ -290,7 +317,7 @@ std::vector<int32_t> TFundsMovementView::SelectedTransactions() {
   TCellRange range{};
   if (!TableViewSelection(this, range)) range.Top = range.Bottom = CurRow;
   for (int row = range.Top; row <= range.Bottom; ++row)
-    if (const TFundsMovementRow* item = MovementAt(row))
+    if (const std::optional<TFundsMovementRow> item = MovementAt(row))
       if (std::find(ids.begin(), ids.end(), item->Transaction) == ids.end()) ids.push_back(item->Transaction);
   return ids;
 }
@@ -302,13 +329,33 @@ void TFundsMovementView::AddTransaction() {
     TableViewReload(this);
 }
 
+void TFundsMovementView::OpenRow() {
+  const std::unique_ptr<TTransactionRecord> transaction = TransactionAt(CurRow);
+  if (!transaction || CellEditor == nullptr || !InPlaceEditingAllowed(kNoInPlaceFundsMovement)) {
+    if (transaction && EditTransaction(this, nullptr, transaction->Id)) TableViewReload(this);
+    return;
+  }
+  DayNumber closed = 0;
+  if (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed) return;
+  if (CallTransactionHook(this, HookEditOperDlg, transaction.get(), false)) return;
+  // A click names the cell, the keyboard starts at the date.
+  const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
+  CellEditor->RepaintAfterEdit = true;
+  if (CellEditor->Edit(column, -1, false, false, false, false)) return;
+  // Rows the editor refuses (a further posting of a transaction) and cells
+  // without an editor go to the dialog; the hook has already been asked.
+  if (EditTransactionAfterHook(this, transaction->Id)) TableViewReload(this);
+}
+
 void TFundsMovementView::DoCommand(uint16_t& command) {
   switch (command) {
     case cmEditRow:
-    case cmOpenRow:
-      if (const TFundsMovementRow* item = MovementAt(CurRow);
-          item != nullptr && EditTransaction(this, nullptr, item->Transaction))
+      if (const std::optional<TFundsMovementRow> item = MovementAt(CurRow);
+          item && EditTransaction(this, nullptr, item->Transaction))
         TableViewReload(this);
+      break;
+    case cmOpenRow:
+      OpenRow();
       break;
     case cmNewRow:
     case cmInsertRow:

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@
 #include "accounting/turnover_data.h"
 #include "core/day_number.h"
 #include "core/short_str.h"
+#include "reports/funds_movement_rows.h"
 #include "reports/report_window.h"
+#include "reports/transaction_rows.h"
 
 class TAccountRecord;
+class TTransactionRecord;
 
 inline constexpr int16_t kHelpFundsMovement = 603;
 
@@ -29,22 +33,9 @@ struct TFundsMovementParams {
   uint8_t IgnoreJournalNotice = 0;
 };
 
-struct TFundsMovementRow {
-  int32_t Transaction = 0;  // its record ID
-  int32_t Sequence = 0;     // the walk's transaction number
-  ShortStr FirstCode;       // the correspondent, or the debit account
-  ShortStr SecondCode;      // the credit account (two code columns)
-  bool Continuation = false;  // a further posting of the row before's transaction
-  Money Debit = 0, Credit = 0;
-  Money BalanceDebit = 0, BalanceCredit = 0;
-  // Shown on the first posting row of a transaction only.
-  DayNumber Date = kNoDate;
-  uint8_t WorkPlace = 0;
-  ShortStr Comment;
-  ShortStr Document;
-};
-
-class TFundsMovementView : public TReportWindow {
+// The date and the content of a transaction's first row are edited in place
+// by the journal's row editor.
+class TFundsMovementView : public TReportWindow, public TTransactionRows {
  public:
   TFundsMovementView(TWindowBase* parent, const TFundsMovementParams& params);
   // A window set up with a temporary posting filter gives it back.
@@ -52,7 +43,7 @@ class TFundsMovementView : public TReportWindow {
 
   TFundsMovementParams Params;
   std::unique_ptr<TAccountRecord> Account;
-  std::vector<TFundsMovementRow> Movements;
+  TFundsMovementRows Movements;
   TTurnoverRecord Totals;
   bool ShowBalances = true;
   bool TwoCodeColumns = false;
@@ -63,6 +54,7 @@ class TFundsMovementView : public TReportWindow {
   const char* SettingsSection() override;
   int RowCount() override;
   int HeaderLineCount() override;
+  uint16_t RowLineRange() override { return 0x0301; }
   int FixedColumnCount() override;
   uint8_t ColumnKind(int column) override;
   // A code cell: the account's name; another cell of a posting row: its
@@ -76,14 +68,23 @@ class TFundsMovementView : public TReportWindow {
   void DoCommand(uint16_t& command) override;
   bool CommandEnabled(uint16_t command) override;
 
-  // The posting row of a view row, nil for the opening and total rows.
-  const TFundsMovementRow* MovementAt(int row) const;
+  // The posting row of a view row, nothing for the opening and total rows.
+  std::optional<TFundsMovementRow> MovementAt(int row) const;
+  int MovementCount() const { return Movements.Count(); }
+  // The transaction of a posting row, read from the journal.
+  std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false) override;
+  void GoToTransaction(int32_t number) override;
+  // The first row of a transaction that still exists; the comment column.
+  bool TransactionCellEditable(int row, int column) override;
   bool ShowsDebitBalance() const { return ShowBalances && (SideFilter == 0 || (SideFilter & 1)); }
   bool ShowsCreditBalance() const { return ShowBalances && (SideFilter == 0 || (SideFilter & 2)); }
   // The transactions of the selected posting rows, each once, in row order.
   std::vector<int32_t> SelectedTransactions();
   // The add command: by typical operation, else a plain transaction.
   void AddTransaction();
+  // Enter: in place when allowed, refused before the closed period, the
+  // dialog when the row editor does not start.
+  void OpenRow();
 };
 
 // "Движение средств по счёту 51 ..." cut to 79 characters.

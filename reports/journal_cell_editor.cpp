@@ -8,8 +8,9 @@
 #include "accounting/transaction_records.h"
 #include "accounting/work_place_filter.h"
 #include "reports/journal_actions.h"
-#include "reports/journal_view.h"
+#include "reports/table_view.h"
 #include "script/runtime/app_hooks.h"
+#include "ui/overlay_editors.h"
 #include "ui/waiter.h"
 
 namespace {
@@ -88,9 +89,9 @@ bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, b
 
 // ---- the page ----
 
-TTransactionEditPage::TTransactionEditPage(TJournalView* view, std::unique_ptr<TTransactionRecord> transaction,
-                                           bool readOnly)
-    : View(view), Transaction(std::move(transaction)), ReadOnly(readOnly)
+TTransactionEditPage::TTransactionEditPage(TTableView* view, TTransactionRows* rows,
+                                           std::unique_ptr<TTransactionRecord> transaction, bool readOnly)
+    : View(view), Rows(rows), Transaction(std::move(transaction)), ReadOnly(readOnly)
 {
 }
 
@@ -155,14 +156,14 @@ bool TTransactionEditPage::StoreData()
     if (View) {
         const std::int32_t number = transaction->Id;
         TableViewReload(View);
-        View->GoToTransaction(number);
+        Rows->GoToTransaction(number);
     }
     return true;
 }
 
 // ---- the editor ----
 
-TJournalCellEditor::TJournalCellEditor(TJournalView* view) : TViewCellEditor(view), Journal(view)
+TJournalCellEditor::TJournalCellEditor(TTableView* view, TTransactionRows* rows) : TViewCellEditor(view), Rows(rows)
 {
     Options = ceMoveOnAfterEnter | ceStoreOnLeave | ceStoreBeforeRowKeys;
 }
@@ -173,15 +174,29 @@ void TJournalCellEditor::BuildRecordEdit()
     std::unique_ptr<TTransactionRecord> transaction;
     bool readOnly = false;
     if (!Appending) {
-        transaction = Journal->TransactionAt(Row, true);
+        transaction = Rows->TransactionAt(Row, true);
         if (!transaction)
             return;
         DayNumber closed = 0;
         readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
                    (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed) ||
-                   !LockRecordOrWarn(*transaction, Journal, 0);
+                   !LockRecordOrWarn(*transaction, TableView, 0);
     }
-    RecordEdit = TItemPage::Create<TTransactionEditPage>(0, nullptr, Journal, std::move(transaction), readOnly);
+    RecordEdit =
+        TItemPage::Create<TTransactionEditPage>(0, nullptr, TableView, Rows, std::move(transaction), readOnly);
+}
+
+void TJournalCellEditor::AfterControlCreated()
+{
+    if (ShadeDateItems && (FieldIndex == kItemDate || FieldIndex == kItemDocument))
+        Editor->SetBackColor(GetSysColor(COLOR_BTNFACE));
+}
+
+int TJournalCellEditor::CheckCell(int row, int column, bool exact, int& line)
+{
+    if (!Appending && !Rows->TransactionCellEditable(row, column))
+        return ccOutside;
+    return TViewCellEditor::CheckCell(row, column, exact, line);
 }
 
 void TJournalCellEditor::AfterViewCommand(std::uint16_t command)

@@ -1,15 +1,17 @@
-// Editing a journal row in the grid: the date, the document number (under
-// the date when shown) and the content of a transaction, stored as the
-// transaction dialog stores them (date checks, the next number of a new
-// date, the hooks and the change notice).
+// Editing a transaction's row in the grid (the journal, the funds movement
+// window): the date, the document number (under the date when shown) and
+// the content of a transaction, stored as the transaction dialog stores them
+// (date checks, the next number of a new date, the hooks and the change
+// notice).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "reports/transaction_rows.h"
 #include "reports/view_cell_editor.h"
 
-class TJournalView;
 class TTransactionRecord;
 
 // The transaction's fields as embedded items: 0 the date (date column,
@@ -17,10 +19,12 @@ class TTransactionRecord;
 // shown), 3 the content (content column, up to three lines).
 class TTransactionEditPage : public TItemPage {
  public:
-  TTransactionEditPage(TJournalView* view, std::unique_ptr<TTransactionRecord> transaction, bool readOnly);
+  TTransactionEditPage(TTableView* view, TTransactionRows* rows, std::unique_ptr<TTransactionRecord> transaction,
+                       bool readOnly);
   ~TTransactionEditPage() noexcept(false) override;
 
-  TJournalView* View;
+  TTableView* View;
+  TTransactionRows* Rows;
   std::unique_ptr<TTransactionRecord> Transaction;  // nil for a new one
   bool ReadOnly;
 
@@ -33,10 +37,15 @@ class TTransactionEditPage : public TItemPage {
 
 class TJournalCellEditor : public TViewCellEditor {
  public:
-  explicit TJournalCellEditor(TJournalView* view);
-  TJournalView* Journal;
+  TJournalCellEditor(TTableView* view, TTransactionRows* rows);
+  TTransactionRows* Rows;
+  // The date and the document are edited on the button-face colour (the
+  // funds movement window, where the rows are postings).
+  bool ShadeDateItems = false;
 
+  void AfterControlCreated() override;
   void BuildRecordEdit() override;
+  int CheckCell(int row, int column, bool exact, int& line) override;
   int DefaultLine() override { return 0; }
   void AfterViewCommand(std::uint16_t command) override;
 };

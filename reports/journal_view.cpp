@@ -84,7 +84,7 @@ bool JournalInsertsBefore()
 
 TJournalView::TJournalView(TWindowBase* parent) : TReportWindow(parent, kJournalViewStyle)
 {
-    CellEditor = new TJournalCellEditor(this);
+    CellEditor = new TJournalCellEditor(this, this);
 }
 
 ShortStr TJournalView::GetTitle() { return LoadResString(14015); }

@@ -12,6 +12,7 @@
 #include "core/day_number.h"
 #include "reports/ext_action_hooks.h"
 #include "reports/report_window.h"
+#include "reports/transaction_rows.h"
 
 class TTransactionRecord;
 class TPostingsView;
@@ -42,7 +43,7 @@ inline constexpr std::uint16_t kJournalViewStyle = 0x0D70;
 // The transaction mark of HOZFLAGS.
 inline constexpr std::uint16_t kTransactionMarked = 0x0001;
 
-class TJournalView : public TReportWindow {
+class TJournalView : public TReportWindow, public TTransactionRows {
  public:
   explicit TJournalView(TWindowBase* parent);
 
@@ -83,11 +84,11 @@ class TJournalView : public TReportWindow {
   void EndReplace(bool changed) override;
 
   // The transaction of a row (the caller owns it), nil outside the rows.
-  std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false);
+  std::unique_ptr<TTransactionRecord> TransactionAt(int row, bool withPostings = false) override;
   // The OPER_NUMB of the selected rows (the current row without a block).
   std::vector<std::int32_t> SelectedNumbers();
   // Makes the transaction's row current (after a reload).
-  void GoToTransaction(std::int32_t number);
+  void GoToTransaction(std::int32_t number) override;
   // Postings mode: the OPER_NUMB of a row (-1 outside the rows).
   std::int32_t PostingRowTransaction(int row);
 

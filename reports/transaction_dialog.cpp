@@ -419,22 +419,40 @@ TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* jour
                                                                             : TNewTransactionOutcome::None;
 }
 
+namespace {
+
+// The dialog on a stored transaction: read-only when it does not lock, its
+// work place is not the user's or it lies before the closed period.
+bool RunDialogOnStored(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
+                       bool mayAddNext)
+{
+    DayNumber closed = 0;
+    const bool readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
+                          (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) &&
+                           transaction->Date < closed) ||
+                          !LockRecordOrWarn(*transaction, parent, 0);
+    return RunTransactionDialog(parent, journal, std::move(transaction), readOnly, mayAddNext);
+}
+
+}  // namespace
+
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext)
 {
+    if (number < 0)
+        return !CallTransactionHook(parent, HookAddOperDlg, nullptr, false) &&
+               RunTransactionDialog(parent, journal, nullptr, false, mayAddNext);
     std::unique_ptr<TTransactionRecord> transaction;
-    bool readOnly = false;
-    if (number >= 0) {
-        if (!HozOpTable || !(transaction = HozOpTable->FindTransaction(number)))
-            return false;
-        if (CallTransactionHook(parent, HookEditOperDlg, transaction.get(), false))
-            return false;
-        DayNumber closed = 0;
-        readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
-                   (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) &&
-                    transaction->Date < closed) ||
-                   !LockRecordOrWarn(*transaction, parent, 0);
-    } else if (CallTransactionHook(parent, HookAddOperDlg, nullptr, false)) {
+    if (!HozOpTable || !(transaction = HozOpTable->FindTransaction(number)))
         return false;
-    }
-    return RunTransactionDialog(parent, journal, std::move(transaction), readOnly, mayAddNext);
+    if (CallTransactionHook(parent, HookEditOperDlg, transaction.get(), false))
+        return false;
+    return RunDialogOnStored(parent, journal, std::move(transaction), mayAddNext);
+}
+
+bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number)
+{
+    std::unique_ptr<TTransactionRecord> transaction;
+    if (!HozOpTable || !(transaction = HozOpTable->FindTransaction(number)))
+        return false;
+    return RunDialogOnStored(parent, nullptr, std::move(transaction), false);
 }

@@ -94,6 +94,9 @@ class TTransactionDialogLink : public TDialog {
 // new one) after the EditOperDlg or AddOperDlg hook; journal: the view that
 // shows the result (nil elsewhere). True when anything was written.
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext = false);
+// The dialog on a stored transaction whose EditOperDlg hook has already
+// declined (an in-place edit that could not start); true when written.
+bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number);
 // The new-transaction command: the AddOperDlg hook first (true: the script
 // handled it), then the typical-operation chooser (a chosen operation is
 // carried out instead, Cancel stops), then the dialog on a new

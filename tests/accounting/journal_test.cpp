@@ -192,6 +192,24 @@ TEST_F(JournalTest, UpdatingWritesOnlyWhatChanged)
     EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
 }
 
+// The only transaction of a day moved to an empty day keeps its number
+// within the date (0), and its postings still go with it.
+TEST_F(JournalTest, AMovedTransactionTakesItsPostingsAlongWhenItsNumberStays)
+{
+    auto t = Make(day, {{"A", "1", 100}, {"B", "2", 200}});
+    ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+    auto read = journal->FindTransaction(t->Id);
+    read->Date = DayNumber(day + 7);
+    ASSERT_TRUE(AssignNextNumberInDate(*journal, *read));
+    ASSERT_EQ(read->NumberInDate, 0);
+    ASSERT_TRUE(journal->UpdateRecord(*read));
+    ShortStr moved;
+    BdeDatePicture(DayNumber(day + 7), moved);
+    EXPECT_EQ(Rows("SELECT DEBIT FROM PROVOD WHERE MDATE='" + moved.Str() + "' ORDER BY NUMINHOZ"),
+              (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(journal->FindTransaction(t->Id)->Postings.size(), 2u);
+}
+
 TEST(JournalRecords, FrozenMarksDocumentsAndCommentLines)
 {
     TTransactionRecord t(100);

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "accounting/journal_cells.h"
+#include "accounting/journal_services.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "core/list_nodes.h"
@@ -28,6 +29,7 @@
 #include "core/app_ini.h"
 #include "script/compiler/builtin_descriptors.h"
 #include "script/compiler/constants.h"
+#include "script/compiler/lexer.h"
 #include "script/runtime/app_hooks.h"
 #include "script/runtime/direct_execution.h"
 #include "tests/accounting/journal_fixture.h"
@@ -560,6 +562,67 @@ bool Record(TScriptContext*, void* block, ValueBuffer& value, ValueType& type)
 }
 constexpr char kAdded[] = "added", kChanged[] = "changed";
 
+// AddOperDlg: takes no argument ("()") and answers as the case asks.
+bool ParseNoArgument(TScriptContext* module, void*) { return ExpectChar(module, '(') && ExpectChar(module, ')'); }
+bool g_addHandled = false;
+bool AddDialogHook(TScriptContext*, void*, ValueBuffer& value, ValueType& type)
+{
+    g_calls.push_back("hook");
+    value.SetLogical(g_addHandled);
+    type = TypeLogical;
+    return true;
+}
+
+// AppFunctions hooks bound to test built-ins through a private settings
+// file of their own; everything is given back at the end.
+class ScriptHooks {
+public:
+    ScriptHooks()
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        g_hookIni = std::string(temp) + "lv_dialog_hooks.ini";
+        DeleteFileA(g_hookIni.c_str());
+        savedQuery_ = AppPrivateIniNameQuery;
+        AppPrivateIniNameQuery = HookIni;
+        InstallScriptRunServices();
+        TArgumentForm row;
+        row.ParseConstants = ParseRow;
+        row.BlockSize = 10;
+        EXPECT_TRUE(RegisterArgumentForm(9, row));
+        TArgumentForm none;
+        none.ParseConstants = ParseNoArgument;
+        none.BlockSize = 1;
+        EXPECT_TRUE(RegisterArgumentForm(10, none));
+        BuiltinFunctions = table_;
+        LoadAppHookTable();  // the hooks' keys
+    }
+    ~ScriptHooks()
+    {
+        UnloadAppHooks();
+        BuiltinFunctions = nullptr;
+        DisposeObject(table_);
+        FreeArgumentForms();
+        AppPrivateIniNameQuery = savedQuery_;
+        DeleteFileA(g_hookIni.c_str());
+    }
+    // A logical built-in taking the row number (form 9) or nothing (10).
+    void AddFunction(const char* name, FunctionBody body, int form)
+    {
+        table_->AddItem(TBuiltinDescriptor::Create(name, nullptr, body, FormById(form), TypeLogical, nextId_++, 0));
+    }
+    void Bind(int hook, const char* routine)
+    {
+        IniWriteString(ShortStr(g_hookIni), "AppFunctions", FindAppHook(hook)->Key, ShortStr(routine));
+        LoadAppHookTable();
+    }
+
+private:
+    TBuiltinList* table_ = new TBuiltinList;
+    decltype(AppPrivateIniNameQuery) savedQuery_ = nullptr;
+    int nextId_ = 90;
+};
+
 }  // namespace
 
 // The hooks around the dialog: EditOperDlg answering true keeps the dialog
@@ -569,27 +632,13 @@ TEST_F(TransactionDialogTest, TheDialogCallsTheHooksWithTheRowNumber)
 {
     for (const char* text : {"a", "b"})
         ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, text).get()), kInsertOk);
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    g_hookIni = std::string(temp) + "lv_dialog_hooks.ini";
-    DeleteFileA(g_hookIni.c_str());
-    auto savedQuery = AppPrivateIniNameQuery;
-    AppPrivateIniNameQuery = HookIni;
-    InstallScriptRunServices();
-    auto* table = new TBuiltinList;
-    TArgumentForm form;
-    form.ParseConstants = ParseRow;
-    form.BlockSize = 10;
-    ASSERT_TRUE(RegisterArgumentForm(9, form));
-    table->AddItem(TBuiltinDescriptor::Create("HANDLEFIRST", nullptr, HandleFirst, FormById(9), TypeLogical, 90, 0));
-    table->AddItem(TBuiltinDescriptor::Create("ADDED", nullptr, Record<kAdded>, FormById(9), TypeLogical, 91, 0));
-    table->AddItem(TBuiltinDescriptor::Create("CHANGED", nullptr, Record<kChanged>, FormById(9), TypeLogical, 92, 0));
-    BuiltinFunctions = table;
-    LoadAppHookTable();  // the hooks' keys
+    ScriptHooks hooks;
+    hooks.AddFunction("HANDLEFIRST", HandleFirst, 9);
+    hooks.AddFunction("ADDED", Record<kAdded>, 9);
+    hooks.AddFunction("CHANGED", Record<kChanged>, 9);
     for (auto [hook, routine] :
          {std::pair{HookEditOperDlg, "HANDLEFIRST"}, std::pair{HookAddOper, "ADDED"}, std::pair{HookModOper, "CHANGED"}})
-        IniWriteString(ShortStr(g_hookIni), "AppFunctions", FindAppHook(hook)->Key, ShortStr(routine));
-    LoadAppHookTable();
+        hooks.Bind(hook, routine);
     g_calls.clear();
 
     TJournalView* view = Open();
@@ -608,11 +657,56 @@ TEST_F(TransactionDialogTest, TheDialogCallsTheHooksWithTheRowNumber)
     EXPECT_TRUE(edit(-1, "c"));
     EXPECT_EQ(g_calls, (std::vector<std::string>{"edit 1", "edit 2", "changed 2", "added 3"}));
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY NUMINDATE"), (std::vector<std::string>{"a", "b2", "c"}));
+}
 
-    UnloadAppHooks();
-    BuiltinFunctions = nullptr;
-    DisposeObject(table);
-    FreeArgumentForms();
-    AppPrivateIniNameQuery = savedQuery;
-    DeleteFileA(g_hookIni.c_str());
+namespace {
+
+// The typical-operation chooser of a case: it ran one, was cancelled, or
+// led on (its No, or no typical operations loaded).
+enum class Chooser { Absent, Ran, Cancelled, LedOn };
+Chooser g_chooser = Chooser::Absent;
+bool ChooseTypicalOperation(TWindowBase*, bool& cancelled)
+{
+    g_calls.push_back("chooser");
+    cancelled = g_chooser == Chooser::Cancelled;
+    return g_chooser == Chooser::Ran;
+}
+
+}  // namespace
+
+// A new transaction (131): the AddOperDlg hook first, and its true ends
+// the command; then the typical-operation chooser, whose choice or Cancel
+// ends it; only then the dialog on a new transaction.
+TEST_F(TransactionDialogTest, ANewTransactionAsksTheHookThenTheChooserThenTheDialog)
+{
+    ScriptHooks hooks;
+    hooks.AddFunction("ADDDLG", AddDialogHook, 10);
+    hooks.Bind(HookAddOperDlg, "ADDDLG");
+    const auto savedChooser = AccountingWindowHooks.AddTransactionByTypicalOperation;
+    TJournalView* view = Open();
+    using Calls = std::vector<std::string>;
+    const struct {
+        bool hookHandles;
+        Chooser chooser;
+        Calls calls;
+    } cases[] = {
+        {true, Chooser::Ran, {"hook"}},
+        {false, Chooser::Ran, {"hook", "chooser"}},
+        {false, Chooser::Cancelled, {"hook", "chooser"}},
+        {false, Chooser::LedOn, {"hook", "chooser", "dialog"}},
+        {false, Chooser::Absent, {"hook", "dialog"}},
+    };
+    for (const auto& c : cases) {
+        g_addHandled = c.hookHandles;
+        g_chooser = c.chooser;
+        AccountingWindowHooks.AddTransactionByTypicalOperation =
+            c.chooser == Chooser::Absent ? nullptr : ChooseTypicalOperation;
+        g_calls.clear();
+        DialogAnswer answer(IDCANCEL, [](TDialog&) { g_calls.push_back("dialog"); });
+        ExecuteCommand(view, cmJournalNew, true);
+        EXPECT_EQ(g_calls, c.calls) << int(c.chooser) << c.hookHandles;
+    }
+    AccountingWindowHooks.AddTransactionByTypicalOperation = savedChooser;
+    EXPECT_TRUE(db_test::Boxes.empty());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"0"});
 }

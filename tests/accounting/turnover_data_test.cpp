@@ -328,6 +328,31 @@ TEST_F(Turnovers, TheWalkCallsBackForPostingsJoiningTwoBranches) {
   EXPECT_FALSE(HeldMovementsValid());
 }
 
+// The journal's change notice dispatched while the walk's waiter pumps
+// messages invalidates the cache: the walk still ends on its own data, which
+// stays unconfirmed until the next reader walks again.
+TEST_F(Turnovers, ANoticeDuringTheWalkLeavesItsResultUnconfirmed) {
+  Fixture();
+  TMovementScanRequest request;
+  request.FirstBranch = "01";
+  int calls = 0;
+  request.Callback = [&](TMovementEvent&) {
+    if (++calls == 2) InvalidateTurnoverCache();
+    return true;
+  };
+  ASSERT_TRUE(ComputeMovements(start, end, kMovementBalances, &request));
+  EXPECT_GT(calls, 2);
+  EXPECT_FALSE(HeldMovementsValid());
+  auto account = chart->FindAccount("01");
+  ASSERT_TRUE(account);
+  TTurnoverRecord during;
+  ASSERT_TRUE(BuildTurnoverRecord(account.get(), during, 0));
+  const uint32_t walks = MovementWalks;
+  EXPECT_EQ(Turnover("01"), during);
+  EXPECT_EQ(MovementWalks, walks + 1) << "walked again";
+  EXPECT_TRUE(HeldMovementsValid());
+}
+
 TEST_F(Turnovers, SignNoticesOncePerAccount) {
   Fixture();
   TurnoverSettings.CheckBalanceSigns = true;

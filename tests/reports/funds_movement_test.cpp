@@ -15,11 +15,20 @@
 #include "core/date_text.h"
 #include "core/res_text.h"
 #include "core/utf8_text_stream.h"
+#include "core/work_streams.h"
+#include "db/engine/bde_fields.h"
 #include "demo_list_fixture.h"
 #include "reports/funds_movement_view.h"
+#include "reports/journal_actions.h"
+#include "reports/statement_view.h"
+#include "reports/table_editing_options.h"
 #include "reports/transaction_dialog.h"
+#include "reports/view_cell_editor.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/core/scarce_memory_stream.h"
+#include "ui/field_items.h"
 #include "ui/input_fields.h"
+#include "ui/overlay_editors.h"
 #include "tests/accounting/journal_fixture.h"
 #include "account_windows_fixture.h"
 
@@ -65,12 +74,12 @@ class FundsMovementTest : public JournalTest {
     auto transaction = Make(DayNumber(day + offset), std::move(postings), comment);
     ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
   }
-  TFundsMovementView* Open(const char* account, const char* correspondent = "") {
+  TFundsMovementView* Open(const char* account, const char* correspondent = "", int days = 2) {
     TFundsMovementParams params;
     params.Account = ShortStr(account);
     params.Correspondent = ShortStr(correspondent);
     params.First = day;
-    params.After = DayNumber(day + 2);
+    params.After = DayNumber(day + days);
     auto* view = new TFundsMovementView(host, params);
     view->W = 880;
     view->H = 260;
@@ -97,7 +106,7 @@ class FundsMovementTest : public JournalTest {
 // to the closing one; the total row holds the rows' sums.
 TEST_F(FundsMovementTest, RunningBalancesBetweenOpeningAndTotalRows) {
   TFundsMovementView* view = Open("50");
-  ASSERT_EQ(view->Movements.size(), 4u);
+  ASSERT_EQ(view->MovementCount(), 4);
   const struct {
     Money Debit, Credit, Balance;
     bool Continuation;
@@ -105,7 +114,7 @@ TEST_F(FundsMovementTest, RunningBalancesBetweenOpeningAndTotalRows) {
   } rows[] = {{1000, 0, 11007, false, "60"}, {250, 0, 11257, true, "62"}, {0, 100, 11157, true, "62"},
               {0, 300, 10857, false, "60"}};
   for (size_t i = 0; i < 4; ++i) {
-    const TFundsMovementRow& row = view->Movements[i];
+    const TFundsMovementRow row = *view->MovementAt(int(i) + 1);
     EXPECT_EQ(row.Debit, rows[i].Debit) << i;
     EXPECT_EQ(row.Credit, rows[i].Credit) << i;
     EXPECT_EQ(row.BalanceDebit, rows[i].Balance) << i;
@@ -137,7 +146,7 @@ TEST_F(FundsMovementTest, RunningBalancesBetweenOpeningAndTotalRows) {
 // are shown; a passive account has no debit balance column.
 TEST_F(FundsMovementTest, CorrespondentBranchAndAccountSides) {
   TFundsMovementView* branch = Open("50", "62");
-  ASSERT_EQ(branch->Movements.size(), 2u);
+  ASSERT_EQ(branch->MovementCount(), 2);
   EXPECT_FALSE(branch->ShowBalances);
   EXPECT_EQ(branch->Totals.DebitTurnover, 250);
   EXPECT_EQ(branch->Totals.CreditTurnover, 100);
@@ -172,8 +181,8 @@ TEST_F(FundsMovementTest, SelectedRowsGiveEachTransactionOnce) {
   TableViewSelectAll(view);
   const std::vector<int32_t> ids = view->SelectedTransactions();
   ASSERT_EQ(ids.size(), 2u);
-  EXPECT_EQ(ids[0], view->Movements[0].Transaction);
-  EXPECT_EQ(ids[1], view->Movements[3].Transaction);
+  EXPECT_EQ(ids[0], view->MovementAt(1)->Transaction);
+  EXPECT_EQ(ids[1], view->MovementAt(4)->Transaction);
   EXPECT_FALSE(view->CommandEnabled(cmNewRow));
   EXPECT_FALSE(view->CommandEnabled(cmDeleteSelection));
   EXPECT_TRUE(view->CommandEnabled(cmEditRow));
@@ -249,8 +258,179 @@ TEST_F(FundsMovementTest, LoadingHoldsTheCachesForTheWalkOnly) {
     TFundsMovementView* view = Open(code);
     EXPECT_EQ(log, expected) << code;
     EXPECT_EQ(balances->CacheUses, 0) << code;
-    EXPECT_FALSE(view->Movements.empty()) << code;
+    EXPECT_GT(view->MovementCount(), 0) << code;
   }
   CacheScopeCaches = real;
   PlOstTable = nullptr;
+}
+
+namespace {
+
+// The statement of the fixture's two days, as the main window opens it.
+DayNumber StatementFirst = 0;
+bool StatementDays(DayNumber& first, DayNumber& after) {
+  first = StatementFirst;
+  after = DayNumber(StatementFirst + 2);
+  return true;
+}
+
+void TypeIntoCell(TViewCellEditor* editor, const std::string& text) {
+  auto* control = static_cast<TTextOverlayEditor*>(editor->Editor);
+  ASSERT_TRUE(control && control->Edit);
+  SendMessageA(control->Edit->HWnd, EM_SETSEL, 0, -1);
+  for (char c : text) SendMessageA(control->Edit->HWnd, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+}
+
+DayNumber ClosedDate = 0;
+bool ClosedBefore(DayNumber& date) {
+  date = ClosedDate;
+  return true;
+}
+
+}  // namespace
+
+// Enter on a transaction's first row edits its date and content in the
+// grid; the stored change moves it out of the period, and the window, the
+// journal and the turnover statement all show it.
+TEST_F(FundsMovementTest, EnterEditsTheTransactionInPlaceAndTheStatementFollows) {
+  StatementFirst = day;
+  StatementWorkingPeriod = StatementDays;
+  auto statementCredit = [&] {
+    TStatementOptions options;
+    options.AtTop = true;
+    auto* statement = new TStatementView(host, options);
+    statement->W = 880;
+    statement->H = 200;
+    EXPECT_TRUE(statement->CreateHandle());
+    EXPECT_TRUE(TableViewReload(statement));
+    const Money credit = statement->Values["50"].CreditTurnover;
+    DestroyWindow(statement->HWnd);
+    return credit;
+  };
+  EXPECT_EQ(statementCredit(), 400);
+
+  TFundsMovementView* view = Open("50");
+  TViewCellEditor* editor = view->CellEditor;
+  ASSERT_NE(editor, nullptr);
+  const int32_t second = view->MovementAt(4)->Transaction;
+  TableViewGoTo(view, 0, 4);
+  SetFocus(view->HWnd);
+  PressKey(view, VK_RETURN);
+  ASSERT_NE(editor->Editor, nullptr) << "the row editor opens";
+  EXPECT_EQ(std::make_pair(editor->Column, editor->Line), std::make_pair(1, 0)) << "at the date";
+  auto backColor = [&] {
+    auto* control = dynamic_cast<TColorOverlayEditor*>(editor->Editor);
+    return control != nullptr ? control->BackColor : CLR_INVALID;
+  };
+  EXPECT_EQ(backColor(), GetSysColor(COLOR_BTNFACE)) << "the date stands out";
+  // Tab: the document under the date, then the content.
+  PressKeyIn(editor->Editor->HWnd, VK_TAB);
+  PressKeyIn(editor->Editor->HWnd, VK_TAB);
+  ASSERT_NE(editor->Editor, nullptr);
+  EXPECT_EQ(editor->Column, 2);
+  EXPECT_NE(backColor(), GetSysColor(COLOR_BTNFACE)) << "the content does not";
+  TypeIntoCell(editor, "moved out");
+  static_cast<TWordItem*>(editor->RecordEdit->Items[0])->Value = uint16_t(day + 5);
+  PressKeyIn(editor->Editor->HWnd, VK_RETURN, true, true);
+  EXPECT_TRUE(db_test::Boxes.empty());
+
+  std::unique_ptr<TTransactionRecord> stored = journal->FindTransaction(second);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Date, DayNumber(day + 5));
+  EXPECT_EQ(stored->Comment, "moved out");
+  ShortStr moved;
+  BdeDatePicture(DayNumber(day + 5), moved);
+  EXPECT_EQ(Rows("SELECT OPER_NUMB FROM PROVOD WHERE MDATE='" + moved.Str() + "'"),
+            std::vector<std::string>{std::to_string(second)})
+      << "its posting went along";
+  EXPECT_EQ(view->MovementCount(), 3) << "the window reloaded without it";
+  EXPECT_EQ(view->Totals.CreditTurnover, 100);
+  // The main window drops the turnover cache on the journal's notice.
+  InvalidateTurnoverCache();
+  EXPECT_EQ(statementCredit(), 100);
+  StatementWorkingPeriod = nullptr;
+}
+
+// Enter before the closed period does nothing; a row the editor refuses (a
+// further posting of a transaction) and the settings' switch send Enter
+// to the transaction's dialog.
+TEST_F(FundsMovementTest, EnterIsRefusedBeforeTheClosedPeriodOrFallsBackToTheDialog) {
+  TFundsMovementView* view = Open("50");
+  ClosedDate = DayNumber(day + 1);
+  JournalHost.ClosedPeriodDate = ClosedBefore;
+  {
+    DialogAnswer answer(IDCANCEL, nullptr);
+    TableViewGoTo(view, 0, 1);
+    ExecuteCommand(view, cmOpenRow, true);
+    EXPECT_FALSE(answer.Seen);
+    EXPECT_EQ(view->CellEditor->Editor, nullptr);
+    EXPECT_TRUE(db_test::Boxes.empty());
+  }
+  JournalHost = TJournalHost{};
+
+  const uint16_t saved = TableEditingOptions;
+  const struct {
+    int row;
+    uint16_t options;
+    bool inPlace;
+  } cases[] = {{2, 0, false}, {3, 0, false}, {1, kNoInPlaceFundsMovement, false}, {4, 0, true}};
+  for (const auto& c : cases) {
+    TableEditingOptions = c.options;
+    DialogAnswer answer(IDCANCEL, nullptr);
+    TableViewGoTo(view, 0, c.row);
+    ExecuteCommand(view, cmOpenRow, true);
+    EXPECT_EQ(answer.Seen, !c.inPlace) << c.row;
+    if (answer.Seen) EXPECT_EQ(answer.Title, LoadResString(14250).Str()) << c.row;
+    EXPECT_EQ(view->CellEditor->Editor != nullptr, c.inPlace) << c.row;
+    view->CellEditor->End();
+  }
+  TableEditingOptions = saved;
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP WHERE MCOMMENT = 'first'"), std::vector<std::string>{"1"});
+}
+
+namespace {
+
+int MemoryRefusals = 0;
+TBaseStream* ScarceMemory(int32_t size) {
+  if (size > ScarceMemoryStream::kLimit) {
+    ++MemoryRefusals;
+    return nullptr;
+  }
+  return new ScarceMemoryStream;
+}
+
+std::vector<std::string> RowTexts(TFundsMovementView* view) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= view->MovementCount(); ++row) {
+    const std::optional<TFundsMovementRow> item = view->MovementAt(row);
+    if (!item) return rows;
+    rows.push_back(std::to_string(item->Transaction) + "|" + std::to_string(item->Sequence) + "|" +
+                   item->FirstCode.Str() + "|" + item->SecondCode.Str() + "|" + std::to_string(item->Continuation) +
+                   "|" + std::to_string(item->Debit) + "|" + std::to_string(item->Credit) + "|" +
+                   std::to_string(item->BalanceDebit) + "|" + std::to_string(item->BalanceCredit));
+  }
+  return rows;
+}
+
+}  // namespace
+
+// A long period's rows outgrow memory and move to a temporary file; they
+// read back as they were taken.
+TEST_F(FundsMovementTest, ALongPeriodsRowsSpillToAFileAndReadBackEqual) {
+  for (int i = 0; i < 40; ++i) Post(2 + i, {{"50", "60", Money(100 + i)}, {"62", "50", Money(3 * i + 1)}}, "many");
+  TFundsMovementView* view = Open("50", "", 60);
+  const std::vector<std::string> inMemory = RowTexts(view);
+  ASSERT_EQ(inMemory.size(), 84u);
+  ASSERT_GT(inMemory.size() * kMovementRowSize, size_t(ScarceMemoryStream::kLimit));
+
+  MemoryRefusals = 0;
+  MakeWorkMemoryStream = ScarceMemory;
+  TableViewReload(view);
+  EXPECT_GT(MemoryRefusals, 0) << "the rows outgrew memory and went to a file";
+  EXPECT_EQ(RowTexts(view), inMemory);
+  EXPECT_EQ(view->Totals.DebitTurnover, 1250 + 40 * 100 + 780);
+  EXPECT_NE(Cells(view, 83).find("many"), std::string::npos) << "the last transaction's first row";
+  DestroyWindow(view->HWnd);
+  MakeWorkMemoryStream = DefaultWorkMemoryStream;
+  EXPECT_TRUE(db_test::Boxes.empty());
 }
