@@ -211,36 +211,40 @@ TEST_F(Transfer, RefusedWhileTheJournalShowsPartOfThePostings) {
   EXPECT_EQ(counts.Accounts, 0);
 }
 
-// Another work place posts while the copy runs (when its waiter shows,
-// after the balances were summed): the copy's read locks keep the posting
-// out, so the new database opens with the balances its source has at the
-// date, the posting included or not at all.
+// The other work place of the test below posts when the copy has written
+// its second row (the chart's rows go through a cursor): half way through
+// the chart, after the first account's balance was taken.
+namespace posting_meanwhile {
+db_test::Peer* peer = nullptr;
+std::string posted;
+int rows = 0;
+decltype(bde::EngineEntries::BdeInsertRecord) realInsert = nullptr;
+uint16_t BDEAPI Insert(hBdeCur cur, uint16_t lock, void* buf) {
+  const uint16_t rc = realInsert(cur, lock, buf);
+  if (++rows == 2) posted = peer->Ask("transaction 51 50 80");
+  return rc;
+}
+}  // namespace posting_meanwhile
+
+// Another work place posts while the copy runs: the copy's read locks keep
+// the posting out, so the new database opens with the balances its source
+// has at the date, every account of one moment.
 TEST_F(Transfer, APostingOfAnotherWorkPlaceDuringTheCopyIsKeptOut) {
   db_test::Peer peer;
   ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("transfer_peer_tmp")), "0 ready");
-  auto* app = new TApplicationBase("transfer");
-  auto* main = new TWindow(nullptr, "main");
-  main->Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-  main->W = 500;
-  main->H = 300;
-  ASSERT_TRUE(main->CreateHandle());
-  app->MainWindow = main;
-  static db_test::Peer* neighbour = nullptr;
-  static std::string posted;
-  static TRootObject* tracker = nullptr;
-  neighbour = &peer;
-  posted.clear();
-  WaiterMainWindow.SetTracker = [](TRootObject* next) {
-    if (dynamic_cast<TWaiter*>(next) && posted.empty()) posted = neighbour->Ask("transaction 51 50 80");
-    return std::exchange(tracker, next);
-  };
+  posting_meanwhile::peer = &peer;
+  posting_meanwhile::posted.clear();
+  posting_meanwhile::rows = 0;
+  posting_meanwhile::realInsert = Bde().BdeInsertRecord;
+  Bde().BdeInsertRecord = &posting_meanwhile::Insert;
   const DayNumber date = EncodeDayNumber(1, 1, 2027);  // after the peer's posting of today
   TTransferCounts counts;
   const TTransferResult result = CopyDatabaseFrom(date, false, targetDb, counts);
-  WaiterMainWindow = WaiterMainWindowServices{};
-  DisposeObject(app);
+  Bde().BdeInsertRecord = posting_meanwhile::realInsert;
   ASSERT_EQ(result, TTransferResult::Done);
-  EXPECT_NE(posted.substr(0, 2), "0 ") << "the posting went in during the copy: " << posted;
+  ASSERT_FALSE(posting_meanwhile::posted.empty()) << "the copy wrote its rows otherwise";
+  EXPECT_NE(posting_meanwhile::posted.substr(0, 2), "0 ")
+      << "the posting went in during the copy: " << posting_meanwhile::posted;
   // the peer was told its posting was refused
   EXPECT_EQ(peer.Ask("takeboxes").substr(0, 2), "1 ");
   OpenNew();
