@@ -447,12 +447,14 @@ bool LoadJournalOrderForms() {
   }
   TBufFileStream* stream = TBufFileStream::Init(path, FileModeRead | FileFlagNoRetry);
   if (!stream) return false;
-  const bool loaded = LoadZOFormFile(*stream, ZOFormList);
+  int kept = 0;
+  const bool loaded = LoadZOFormFile(*stream, ZOFormList, &kept);
   CloseStream(stream);
   if (!loaded) {
-    // The damaged file is kept aside before a save can replace it.
+    // The damaged file is kept aside before a save can replace it; the
+    // forms read before the damage stay in use.
     CopyFileAsBackup(path.Str(), path.Str() + ".BAK");
-    AddPendingNotice(kTextZofDamaged);
+    AddPendingNotice(kept > 0 ? kTextZofPartlyRead : kTextZofDamaged);
   }
   return loaded;
 }

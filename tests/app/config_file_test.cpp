@@ -19,9 +19,11 @@
 #include "core/code_page.h"
 #include "core/global_memory_stream.h"
 #include "core/message_box.h"
+#include "core/res_text.h"
 #include "reports/zo_form.h"
 #include "tests/failing_writes.h"
 #include "ui/input_fields.h"
+#include "ui/notice_queue.h"
 
 namespace {
 
@@ -672,4 +674,36 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
   for (const std::string& name : {file, file + ".BAK", file + ".NEW", strayFile}) DeleteFileA(name.c_str());
   RemoveDirectoryA(home.c_str());
   RemoveDirectoryA(elsewhere.c_str());
+}
+
+// A file damaged in its second form: the first stays in use, the user is
+// told, and the damaged file is kept as LV.ZOF.BAK before any save; the
+// next save writes the forms in use, the .BAK stays.
+TEST_F(ConfigFile, ADamagedFormsFileKeepsTheFormsBeforeTheDamage) {
+  const std::string home = TempFolder() + "lv_zof_partly";
+  const std::string file = home + "\\LV.ZOF";
+  CreateDirectoryA(home.c_str(), nullptr);
+  char old[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
+  TZOFormList two;
+  two.Insert(TZOForm::CreateNew(0));
+  two.Insert(TZOForm::CreateNew(1));
+  const std::string valid = FormsBytes(two);
+  const std::string damaged = valid.substr(0, valid.size() - 5);
+  WriteFile(file, damaged);
+  TakeQueuedNotices();
+  EXPECT_FALSE(LoadJournalOrderForms());
+  ASSERT_EQ(ZOFormList.Count(), 1);
+  EXPECT_EQ(*ZOFormList.At(0), *two.At(0));
+  EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
+  const std::vector<std::string> notices = TakeQueuedNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(LoadResString(kTextZofPartlyRead).Str()), std::string::npos) << notices[0];
+  ZOFormList.Modified = true;
+  EXPECT_TRUE(SaveJournalOrderForms(ShortStr()));
+  EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
+  SetCurrentDirectoryA(old);
+  for (const std::string& name : {file, file + ".BAK"}) DeleteFileA(name.c_str());
+  RemoveDirectoryA(home.c_str());
 }
