@@ -471,6 +471,28 @@ TEST_F(ConfigFile, SwitchNameGetsItsExtensionAndTheSearchFallsBackWithANotice) {
   EXPECT_NE(target.View().find("DERE8.CFG"), std::string_view::npos);
 }
 
+// The save at shutdown with each file step failing in turn: the old file
+// stays whole, or the new one is; nothing is left beside it.
+TEST_F(ConfigFile, ASaveWithEachStepFailingLeavesTheOldFileOrTheNewWhole) {
+  WriteFile(path, CurrentLayoutFile(6));
+  int read = -1;
+  ASSERT_TRUE(LoadFrom(path, read));
+  const std::string old = ReadWholeFile(path);
+  ASSERT_TRUE(SaveConfigFile(ShortStr(copy)));
+  const std::string fresh = ReadWholeFile(copy);
+  ASSERT_NE(fresh, old);
+  const std::string beside = path.substr(0, path.size() - 3) + "T$$";
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] { WriteFile(path, old); },
+      [&] { return SaveConfigFile(ShortStr(path)); },
+      [&](bool succeeded, bool failed) {
+        EXPECT_EQ(succeeded, !failed) << failing_writes::failed;
+        EXPECT_EQ(ReadWholeFile(path), succeeded ? fresh : old) << failing_writes::failed;
+        EXPECT_EQ(GetFileAttributesA(beside.c_str()), INVALID_FILE_ATTRIBUTES) << failing_writes::failed;
+      });
+  EXPECT_EQ(steps, 2);
+}
+
 TEST_F(ConfigFile, SaveFailureLeavesTheOldFileAlone) {
   WriteFile(path, "old contents");
   std::string bad = TempFolder() + "no_such_folder_lv\\x.cfg";
