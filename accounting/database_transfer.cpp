@@ -1,7 +1,10 @@
 // Copying the data into a new database from a date.
 #include "accounting/database_transfer.h"
 
+#include <windows.h>
+
 #include <memory>
+#include <vector>
 
 #include "accounting/account_codes.h"
 #include "accounting/chart_of_accounts.h"
@@ -11,6 +14,9 @@
 #include "accounting/requisites.h"
 #include "accounting/transaction_records.h"
 #include "accounting/turnover_data.h"
+#include "core/app_ini.h"
+#include "core/file_swap.h"
+#include "db/engine/bde_session.h"
 #include "ui/waiter.h"
 
 bool IsAccountSet(const std::string& text) {
@@ -54,12 +60,39 @@ class TCopyWaiter {
 
 int32_t RecordCountOf(TDbTable* table) { return table ? int32_t(table->GetRecordCount()) : 0; }
 
+// The source's chart, balances and journal locked for reading while the copy
+// reads them: no other work place changes them between the balances and the
+// journal. Released however the copy ends.
+class TSourceReadHold {
+ public:
+  TSourceReadHold() = default;
+  TSourceReadHold(const TSourceReadHold&) = delete;
+  TSourceReadHold& operator=(const TSourceReadHold&) = delete;
+  ~TSourceReadHold() {
+    for (TDbTable* table : held_) table->UnlockTableForReading();
+  }
+  bool Take() {
+    TDbTable* tables[] = {PlScetTable, TurnoverSettings.Balances, HozOpTable, HozOpTable ? HozOpTable->Postings.get() : nullptr};
+    for (TDbTable* table : tables) {
+      if (!table) continue;
+      if (!table->LockTableForReading(false)) return false;
+      held_.push_back(table);
+    }
+    return true;
+  }
+
+ private:
+  std::vector<TDbTable*> held_;
+};
+
 }  // namespace
 
 TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, TTransferCounts& counts) {
   counts = TTransferCounts{};
   if (!PlScetTable || !HozOpTable) return TTransferResult::TablesFailed;
   if (JournalRestricted()) return TTransferResult::Restricted;
+  TSourceReadHold hold;
+  if (!hold.Take()) return TTransferResult::Locked;
   // Every account's balance before the date.
   if (!ComputeMovements(date, date, kMovementBalances)) return TTransferResult::WalkFailed;
 
@@ -136,4 +169,57 @@ TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, T
   copyTexts(RequisitesTable, *requisites, kKindRequisite, counts.Requisites);
   copyTexts(DefinitionsTable, *definitions, kKindDefinition, counts.Definitions);
   return failed ? TTransferResult::CopyFailed : TTransferResult::Done;
+}
+
+std::set<std::string> FolderFiles(const std::string& folder) {
+  std::set<std::string> names;
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+void RemoveFilesNotAmong(const std::string& folder, const std::set<std::string>& before) {
+  for (const std::string& name : FolderFiles(folder))
+    if (!before.count(name)) DeleteFileA((folder + "\\" + name).c_str());
+}
+
+namespace {
+
+// How long the mark waits for a reader of an older LVW.DCF to let it go.
+constexpr DWORD kMarkWaitMs = 2000;
+
+// The database options file names the database: written beside (from any
+// options file the folder held) and swapped in whole.
+bool MarkAsDatabase(const std::string& folder, const std::string& name) {
+  const std::string options = folder + "\\LVW.DCF";
+  const std::string fresh = NewFileNameBeside(options);
+  std::vector<std::uint8_t> held;
+  if (GetFileAttributesA(options.c_str()) != INVALID_FILE_ATTRIBUTES && !ReadWholeFile(options, held)) return false;
+  if (!WriteWholeFile(fresh, held)) return false;
+  if (IniWriteString(ShortStr(fresh), ShortStr("Base"), ShortStr("Name"), ShortStr(name)) &&
+      SwapInNewFile(fresh, options, kMarkWaitMs))
+    return true;
+  DeleteFileA(fresh.c_str());
+  return false;
+}
+
+}  // namespace
+
+TTransferResult TransferIntoFolder(const std::string& folder, const std::string& databaseName, DayNumber date,
+                                   bool keepKeys, TTransferCounts& counts) {
+  counts = TTransferCounts{};
+  // What the folder held before: a failed transfer removes only what it made.
+  const std::set<std::string> before = FolderFiles(folder);
+  hBdeDb target = 0;
+  if (!OpenDatabaseHandle(target, ShortStr(folder), false)) return TTransferResult::TablesFailed;
+  TTransferResult result = CopyDatabaseFrom(date, keepKeys, target, counts);
+  CloseDatabaseHandle(target);
+  if (result == TTransferResult::Done && !MarkAsDatabase(folder, databaseName)) result = TTransferResult::CopyFailed;
+  if (result != TTransferResult::Done) RemoveFilesNotAmong(folder, before);
+  return result;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "core/day_number.h"
@@ -24,12 +25,28 @@ struct TTransferCounts {
 };
 
 // Why a copy did not run or stopped.
-enum class TTransferResult { Done, Restricted, WalkFailed, TablesFailed, CopyFailed };
+enum class TTransferResult { Done, Restricted, Locked, WalkFailed, TablesFailed, CopyFailed };
 
 // Copies the program's open data into the database of the handle. Refused
 // (Restricted) while the journal shows only part of the postings: the
-// balances would come from part of the journal.
+// balances would come from part of the journal. The chart, the balances and
+// the journal are read under their read locks, so that the balances and the
+// journal copied are of one moment (Locked when another work place keeps
+// them locked and the user does not wait).
 TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, TTransferCounts& counts);
+
+// The whole transfer into the folder: the copy into the tables made there,
+// then the folder marked as a database (its LVW.DCF holding the name). The
+// folder's files are listed first; a transfer that fails at any step removes
+// every file it made, so the folder is left as it was, never marked as a
+// database that holds part of the data.
+TTransferResult TransferIntoFolder(const std::string& folder, const std::string& databaseName, DayNumber date,
+                                   bool keepKeys, TTransferCounts& counts);
+
+// The names of the files in the folder.
+std::set<std::string> FolderFiles(const std::string& folder);
+// Deletes the files of the folder that are not among those it held before.
+void RemoveFilesNotAmong(const std::string& folder, const std::set<std::string>& before);
 
 // True when an account text names several accounts rather than one: empty,
 // longer than 50 characters, or holding "*" or ";".

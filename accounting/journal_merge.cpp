@@ -1,6 +1,9 @@
 // The chart and journal merges and the account check of the journal.
 #include "accounting/journal_merge.h"
 
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "accounting/account_codes.h"
@@ -11,6 +14,7 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/journal_batch.h"
 #include "accounting/journal_table.h"
+#include "accounting/journal_write_scope.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
@@ -74,12 +78,25 @@ bool SetOpening(TPlOstTable* balances, const TAccountRecord& account, const TOpe
     return !balances || SetAccountBalanceIn(*balances, account, amounts.Sum, amounts.Quantity, false);
 }
 
-// Reconciles the type and quantity bits of an account both charts hold.
-// Answers 0 handled, 1 cancelled, 2 a write failed.
-int ReconcileAccount(TPlScetTable& target, TPlOstTable* targetBalances, TAccountRecord& here,
-                     const TAccountRecord& there, TPlOstTable* sourceBalances, std::string_view folder,
-                     TWindowBase* owner)
+// What the chart merge does to one account, decided (asked) before anything
+// is written.
+struct TChartMergeStep {
+    std::unique_ptr<TAccountRecord> Account;  // new, or one both hold as it is to be
+    bool Added = false;
+    bool SetSubTypes = false;                 // the sub-accounts take SubType
+    std::uint16_t SubType = 0;
+    int SubAccounts = 0;                      // their number, each an update
+    bool Update = false;                      // the account held here rewritten
+    bool SetOpening = false;
+    TOpeningAmounts Opening;
+};
+
+// Asks how an account both charts hold is reconciled (its type and
+// quantity bits), into the step. Answers 0 decided, 1 cancelled.
+int AskReconcile(TPlScetTable& target, TChartMergeStep& step, const TAccountRecord& there,
+                 TPlOstTable* sourceBalances, std::string_view folder, TWindowBase* owner)
 {
+    TAccountRecord& here = *step.Account;
     const std::uint16_t typeHere = here.Flags & kAccountTypeBits, typeThere = there.Flags & kAccountTypeBits;
     if (typeHere != typeThere) {
         const int answer = AskDifference(owner, DifferenceQuestion(here, kTextTypeHere, AccountTypeText(&here),
@@ -87,12 +104,13 @@ int ReconcileAccount(TPlScetTable& target, TPlOstTable* targetBalances, TAccount
                                                                    kTextTakeType));
         if (answer == IDCANCEL)
             return 1;
+        step.SetSubTypes = true;
+        step.SubType = answer == IDYES ? typeThere : typeHere;
+        ForEachSubAccount(target, here.Code.View(), [&](TCatalogRecord&) { ++step.SubAccounts; return false; },
+                          kSubAccountsAll);
         if (answer == IDYES) {
             here.Flags = std::uint16_t((here.Flags & ~kAccountTypeBits) | typeThere);
-            if (!SetSubAccountsType(target, here.Code.View(), typeThere) || !target.UpdateRecord(here))
-                return 2;
-        } else if (!SetSubAccountsType(target, here.Code.View(), typeHere)) {
-            return 2;
+            step.Update = true;
         }
     }
     if ((here.Flags & kAccountQuantities) != (there.Flags & kAccountQuantities)) {
@@ -110,12 +128,38 @@ int ReconcileAccount(TPlScetTable& target, TPlOstTable* targetBalances, TAccount
             } else {
                 here.Flags &= std::uint16_t(~kAccountQuantities);
             }
-            if (!target.UpdateRecord(here) ||
-                !SetOpening(targetBalances, here, OpeningOf(sourceBalances, there.Code.View())))
-                return 2;
+            step.Update = true;
+            step.SetOpening = true;
+            step.Opening = OpeningOf(sourceBalances, there.Code.View());
         }
     }
     return 0;
+}
+
+// Writes one decided step; false when a write failed.
+bool WriteChartMergeStep(TPlScetTable& target, TPlOstTable* targetBalances, TChartMergeStep& step)
+{
+    TAccountRecord& account = *step.Account;
+    if (step.Added)
+        return target.AppendRecord(&account) == kInsertOk && SetOpening(targetBalances, account, step.Opening);
+    if (step.SetSubTypes && !SetSubAccountsType(target, account.Code.View(), step.SubType))
+        return false;
+    if (step.Update && !target.UpdateRecord(account))
+        return false;
+    return !step.SetOpening || SetOpening(targetBalances, account, step.Opening);
+}
+
+// The sub-account types an earlier step sets, on an account read from the
+// target before any step is written, as the written chart will have them.
+void ApplyEarlierSubTypes(const std::vector<TChartMergeStep>& steps, TAccountRecord& account)
+{
+    for (const TChartMergeStep& step : steps) {
+        const std::string_view parent = step.Account->Code.View(), code = account.Code.View();
+        if (!step.SetSubTypes || (step.SubType & kAccountTypeBits) == kAccountTypeBits)
+            continue;
+        if (code.size() > parent.size() + 1 && code.substr(0, parent.size()) == parent && code[parent.size()] == '/')
+            account.Flags = std::uint16_t((account.Flags & ~kAccountTypeBits) | (step.SubType & kAccountTypeBits));
+    }
 }
 
 }  // namespace
@@ -142,7 +186,7 @@ std::unique_ptr<TTransactionRecord> CopyTransactionForMerge(const TTransactionRe
 }
 
 bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable& source,
-                TPlOstTable* sourceBalances, std::string_view folder, TWindowBase* owner)
+                TPlOstTable* sourceBalances, std::string_view folder, TWindowBase* owner, THozOpTable* journal)
 {
     TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(source.GetRecordCount()), kTextMergingChart, 2);
     bool complete = true;
@@ -151,24 +195,58 @@ bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable&
         return true;
     };
     std::int32_t done = 0, added = 0;
+    // Every question is asked first and the answers written afterwards as
+    // one unit: a Cancel or a refused write leaves the chart as it was.
+    std::vector<TChartMergeStep> steps;
+    std::set<std::string> addedCodes;
     source.ScanRecords([&](TDbRecord& record) {
         const auto& there = static_cast<const TAccountRecord&>(record);
+        TChartMergeStep step;
         if (auto here = FindAccountInTable(target, there.Code.View())) {
-            if (ReconcileAccount(target, targetBalances, *here, there, sourceBalances, folder, owner) != 0)
+            step.Account = std::move(here);
+            ApplyEarlierSubTypes(steps, *step.Account);
+            if (AskReconcile(target, step, there, sourceBalances, folder, owner) != 0)
                 return stop();
-        } else {
-            std::unique_ptr<TAccountRecord> copy = CopyAccountForMerge(there);
-            if (target.AppendRecord(copy.get()) != kInsertOk ||
-                !SetOpening(targetBalances, *copy, OpeningOf(sourceBalances, there.Code.View())))
-                return stop();
+        } else if (addedCodes.insert(there.Code.Str()).second) {
+            step.Account = CopyAccountForMerge(there);
+            step.Added = true;
+            step.Opening = OpeningOf(sourceBalances, there.Code.View());
             ++added;
         }
+        if (step.Account)
+            steps.push_back(std::move(step));
         return !WaiterStep(waiter, ++done) && stop();
     });
     DisposeObject(waiter);
+    if (!complete)
+        return false;
+    // Every statement takes an event ID: an added or rewritten account,
+    // each sub-account given a type, and a balance set (at most a removal
+    // and an insertion).
+    // Sub-accounts the merge adds before their group's type is set are
+    // counted in too.
+    int chartIds = 0, balanceIds = 0;
+    for (const TChartMergeStep& step : steps) {
+        chartIds += (step.Added || step.Update ? 1 : 0) + step.SubAccounts + (step.SetSubTypes ? added : 0);
+        balanceIds += step.Added || step.SetOpening ? 2 : 0;
+    }
+    std::optional<TJournalWriteScope> unit;
+    if (journal) {
+        std::vector<std::pair<ShortStr, int>> ids = {{target.TableName, chartIds}};
+        if (targetBalances)
+            ids.emplace_back(targetBalances->TableName, balanceIds);
+        unit.emplace(*journal, ids);
+        if (!unit->Started())
+            return false;
+    }
+    for (TChartMergeStep& step : steps)
+        if (!WriteChartMergeStep(target, targetBalances, step))
+            return false;
+    if (unit && !unit->Commit())
+        return false;
     if (added > 0)
         ShowInfoBox(owner, FormatShort1(LoadResString(kTextAccountsAdded), IntToShort(added)).View());
-    return complete;
+    return true;
 }
 
 bool MergeJournal(THozOpTable& target, THozOpTable& source, bool skipDuplicateCheck, TWindowBase* owner)
@@ -283,7 +361,7 @@ bool MergeDatabaseInto(hBdeDb source, std::string_view folder, bool withJournal,
     if (!chart->Construct() || !balances->Construct() ||
         (journal && (!journal->Construct() || !journal->Postings)))
         return false;
-    bool merged = MergeChart(*PlScetTable, PlOstTable, *chart, balances.get(), folder, owner);
+    bool merged = MergeChart(*PlScetTable, PlOstTable, *chart, balances.get(), folder, owner, HozOpTable);
     if (merged) {
         if (journal) {
             THozOpTable::JournalChanged = true;

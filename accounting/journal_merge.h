@@ -18,11 +18,14 @@ class TTransactionRecord;
 class TWindowBase;
 
 // The other database's chart (with its balances, when given) into the
-// target's. True when the whole source was handled; false when the user
-// cancelled a question or a write failed (what was merged before stays).
-// folder names the other database in the questions.
+// target's. Every question is asked before anything is written; the
+// answers are then written as one unit of the journal (when given: the
+// chart and balances share its database), so that a Cancel or a refused
+// write leaves the chart and balances as they were. True when the whole
+// source was merged. folder names the other database in the questions.
 bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable& source,
-                TPlOstTable* sourceBalances, std::string_view folder, TWindowBase* owner = nullptr);
+                TPlOstTable* sourceBalances, std::string_view folder, TWindowBase* owner = nullptr,
+                THozOpTable* journal = nullptr);
 // The other journal's transactions appended at the end of their dates;
 // unless skipDuplicateCheck, one equal to a transaction already stored on
 // its date (TransactionsEqual) is not copied. True when every source

@@ -129,8 +129,13 @@ class TExchangeHold {
       tables_.push_back(journal);
       if (journal->Postings) tables_.push_back(journal->Postings.get());
     }
-    locked_ = {&chart};
-    if (journal) locked_.push_back(journal);
+    // Balances and postings too: a change of either by another work place
+    // would mix two moments in what is read or written.
+    locked_ = {&chart, &balances};
+    if (journal) {
+      locked_.push_back(journal);
+      if (journal->Postings) locked_.push_back(journal->Postings.get());
+    }
     journal_ = journal;
   }
   TExchangeHold(const TExchangeHold&) = delete;

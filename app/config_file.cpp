@@ -33,6 +33,8 @@ constexpr const char* kDefaultConfigName = "DERE8.CFG";
 constexpr const char* kNetworkNames[] = {"LVWN.CFG", "LVWN32.CFG"};
 constexpr const char* kLocalNames[] = {"LVW8.CFG", "LVW32.CFG", "LVW.CFG", "LV.CFG"};
 constexpr int kMaxPassword = 10;
+// How long a save waits for readers of the old configuration to let it go.
+constexpr DWORD kConfigReplaceWaitMs = 2000;
 
 // Texts of the headers in code page 1251; the file holds them in 866.
 constexpr const char* kConfigKind = "\xCA\xEE\xED\xF4\xE8\xE3\xF3\xF0\xE0\xF6\xE8\xFF";    // "Конфигурация"
@@ -401,16 +403,18 @@ bool StoreConfigStream(TBaseStream& stream) {
 
 bool SaveConfigFile(const ShortStr& target) {
   if (!ConfigObjects) return false;
+  // Written whole beside the file and then swapped in: a failed write or
+  // an exit half way leaves the old file.
+  std::unique_ptr<TGlobalMemoryStream> memory(TGlobalMemoryStream::Init(4096, 4096));
+  if (!memory || !StoreConfigStream(*memory) || memory->Status != StreamOk) return false;
+  const std::vector<uint8_t> bytes = memory->Contents();
+  if (bytes.size() != size_t(memory->Size())) return false;
   ShortStr temporary;
   ForceFileExt(target, ShortStr("T$$"), temporary);
-  TBufFileStream* stream = TBufFileStream::Init(temporary, FileModeCreate | FileFlagNoRetry);
-  if (!stream) return false;
-  bool written = StoreConfigStream(*stream);
-  if (written) stream->Flush();
-  written = written && stream->Status == StreamOk;
-  CloseStream(stream);
-  if (!written) return false;
-  return MoveFileExA(temporary.Str().c_str(), target.Str().c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!WriteWholeFile(temporary.Str(), bytes)) return false;
+  if (SwapInNewFile(temporary.Str(), target.Str(), kConfigReplaceWaitMs)) return true;
+  DeleteFileA(temporary.Str().c_str());
+  return false;
 }
 
 void FindProgramDataFile(const ShortStr& extension, ShortStr& out) {
@@ -447,12 +451,14 @@ bool LoadJournalOrderForms() {
   }
   TBufFileStream* stream = TBufFileStream::Init(path, FileModeRead | FileFlagNoRetry);
   if (!stream) return false;
-  const bool loaded = LoadZOFormFile(*stream, ZOFormList);
+  int kept = 0;
+  const bool loaded = LoadZOFormFile(*stream, ZOFormList, &kept);
   CloseStream(stream);
   if (!loaded) {
-    // The damaged file is kept aside before a save can replace it.
+    // The damaged file is kept aside before a save can replace it; the
+    // forms read before the damage stay in use.
     CopyFileAsBackup(path.Str(), path.Str() + ".BAK");
-    AddPendingNotice(kTextZofDamaged);
+    AddPendingNotice(kept > 0 ? kTextZofPartlyRead : kTextZofDamaged);
   }
   return loaded;
 }

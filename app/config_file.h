@@ -50,6 +50,7 @@ inline constexpr uint16_t kTextNoticePrefix = 14722;
 inline constexpr uint16_t kTextConfigMissing = 14716;
 inline constexpr uint16_t kTextZofMissing = 14720;
 inline constexpr uint16_t kTextZofDamaged = 14723;
+inline constexpr uint16_t kTextZofPartlyRead = 14725;
 
 void ConfigHeaderLine(int version, ShortStr& out);
 

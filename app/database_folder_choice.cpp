@@ -60,7 +60,7 @@ bool AskDatabaseName(ShortStr& name) {
 
 }  // namespace
 
-bool ChooseDatabaseFolderRaw(bool newDatabase, ShortStr& path, bool& readOnly) {
+bool ChooseDatabaseFolderRaw(bool newDatabase, ShortStr& path, bool& readOnly, ShortStr* unwrittenName) {
   ShortStr currentName;
   ReadDcfBaseName(path, currentName);
   ShortStr start;
@@ -98,17 +98,18 @@ bool ChooseDatabaseFolderRaw(bool newDatabase, ShortStr& path, bool& readOnly) {
     }
     name = TrimShort(name);
     if (name.Empty()) name = LoadResString(kTextNewDatabaseName);
-    IniWriteString(newPath, "Base", "Name", name);
+    if (unwrittenName) *unwrittenName = name;
+    else IniWriteString(newPath, "Base", "Name", name);
     path = newPath;
     if (!newDatabase) readOnly = (flags & 0x02) != 0;
     return true;
   }
 }
 
-bool ChooseDatabaseFolder(ShortStr& path, bool newDatabase, bool& readOnly) {
+bool ChooseDatabaseFolder(ShortStr& path, bool newDatabase, bool& readOnly, ShortStr* unwrittenName) {
   char saved[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, saved);
-  const bool chosen = ChooseDatabaseFolderRaw(newDatabase, path, readOnly);
+  const bool chosen = ChooseDatabaseFolderRaw(newDatabase, path, readOnly, unwrittenName);
   SetCurrentDirectoryA(saved);
   return chosen;
 }

@@ -16,9 +16,11 @@ bool CheckAccountingWritable();
 // The plug-in's folder chooser around the process's current folder: the
 // path is the LVW.DCF of the chosen folder. A new database needs a folder
 // that names none (11017 and the chooser again); a folder without a name
-// gets one (the name dialog). False on Cancel.
-bool ChooseDatabaseFolder(ShortStr& path, bool newDatabase, bool& readOnly);
-bool ChooseDatabaseFolderRaw(bool newDatabase, ShortStr& path, bool& readOnly);
+// gets one (the name dialog), written into its LVW.DCF unless unwrittenName
+// is given: it then gets the name, for the caller to write once the folder
+// holds a whole database. False on Cancel.
+bool ChooseDatabaseFolder(ShortStr& path, bool newDatabase, bool& readOnly, ShortStr* unwrittenName = nullptr);
+bool ChooseDatabaseFolderRaw(bool newDatabase, ShortStr& path, bool& readOnly, ShortStr* unwrittenName = nullptr);
 
 // Moves the program's tables to the folder of the path (an LVW.DCF) in the
 // mode; a folder that cannot be written starts over read-only. On failure

@@ -74,23 +74,6 @@ bool RunTransferDialog(TTransferParams& params) {
   return ok;
 }
 
-std::set<std::string> FolderFiles(const std::string& folder) {
-  std::set<std::string> names;
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(found.cFileName);
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
-  return names;
-}
-
-void RemoveFilesNotAmong(const std::string& folder, const std::set<std::string>& before) {
-  for (const std::string& name : FolderFiles(folder))
-    if (!before.count(name)) DeleteFileA((folder + "\\" + name).c_str());
-}
-
 void TransferDatabase() {
   TTransferParams params;
   params.Date = LastTransferDate ? LastTransferDate : Today();
@@ -99,22 +82,19 @@ void TransferDatabase() {
   LastTransferDate = params.Date;
   ShortStr path;
   bool readOnly = false;
-  if (!ChooseDatabaseFolder(path, true, readOnly)) return;
+  ShortStr name;
+  // The folder is marked as a database only when the copy is whole.
+  if (!ChooseDatabaseFolder(path, true, readOnly, &name)) return;
   ShortStr folderPart;
   ExtractDirPart(path, folderPart);
   std::string folder = folderPart.Str();
   while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-  // What the folder held before: a failed copy removes only what it made.
-  const std::set<std::string> before = FolderFiles(folder);
-  hBdeDb target = 0;
-  if (!OpenDatabaseHandle(target, ShortStr(folder), false)) return;
   TTransferCounts counts;
-  const TTransferResult result = CopyDatabaseFrom(params.Date, params.KeepKeys != 0, target, counts);
-  CloseDatabaseHandle(target);
+  const TTransferResult result =
+      TransferIntoFolder(folder, name.Str(), params.Date, params.KeepKeys != 0, counts);
   if (result == TTransferResult::Restricted) {
     ShowErrorBox(nullptr, Text(kTextRestricted));
   } else if (result != TTransferResult::Done) {
-    RemoveFilesNotAmong(folder, before);
     ShowErrorBox(nullptr, Text(kTextFailed));
   } else {
     EnsureDataFolders(ShortStr(folder));

@@ -3,7 +3,6 @@
 // copy (accounting/database_transfer.h) and the switch to the new folder.
 #pragma once
 
-#include <set>
 #include <string>
 
 #include "core/day_number.h"
@@ -35,8 +34,4 @@ class TTransferDialog : public TDialog {
 
 // Runs the dialog on the params; false on Cancel (the params unchanged).
 bool RunTransferDialog(TTransferParams& params);
-// The names of the files in the folder.
-std::set<std::string> FolderFiles(const std::string& folder);
-// Deletes the files of the folder that are not among those it held before.
-void RemoveFilesNotAmong(const std::string& folder, const std::set<std::string>& before);
 void TransferDatabase();

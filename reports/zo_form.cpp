@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "core/res_text.h"
 #include "core/stored_file_header.h"
@@ -167,20 +168,39 @@ bool StoreZOFormFile(TBaseStream& stream, const TZOFormList& list) {
   return stream.WriteShort(header) && list.Store(stream);
 }
 
-bool LoadZOFormFile(TBaseStream& stream, TZOFormList& list) {
+namespace {
+
+// An entry of the file as the dialogs make them: a shifted or garbled read
+// shows as a text too long or holding control characters, or as a kind or
+// breakdown no form has.
+bool PlausibleFileEntry(const TZOForm& entry) {
+  auto plainText = [](const ShortStr& text, int limit) {
+    const std::string_view view = text.View();
+    return int(view.size()) <= limit &&
+           std::none_of(view.begin(), view.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20; });
+  };
+  return plainText(entry.Name, kZOFormNameMax) && plainText(entry.Accounts, kZOFormAccountsMax) &&
+         entry.Kind < kZOFormKindCount && entry.PeriodKind < kZOFormPeriodKinds;
+}
+
+}  // namespace
+
+bool LoadZOFormFile(TBaseStream& stream, TZOFormList& list, int* keptBeforeDamage) {
+  if (keptBeforeDamage) *keptBeforeDamage = 0;
   int version = 0;
   if (!ReadHeaderIndex(stream, ShortStr(kZOFormFileKind), kZOFormAnsiVersion, kZOFormFileVersion, version))
     return false;
   const uint16_t count = stream.ReadWord();
   if (stream.Status != StreamOk) return false;
   // Every entry takes at least 42 bytes, so a false count ends at the end
-  // of the data.
-  std::vector<std::unique_ptr<TZOForm>> read;
-  for (uint16_t i = 0; i < count; ++i) {
+  // of the data. The entries read before a damaged one are kept; nothing
+  // after it is trusted.
+  uint16_t read = 0;
+  for (; read < count; ++read) {
     std::unique_ptr<TZOForm> entry = TZOForm::Load(stream, version);
-    if (!entry) return false;
-    read.push_back(std::move(entry));
+    if (!entry || !PlausibleFileEntry(*entry)) break;
+    list.Insert(std::move(entry));
   }
-  for (auto& entry : read) list.Insert(std::move(entry));
-  return true;
+  if (keptBeforeDamage) *keptBeforeDamage = read;
+  return read == count;
 }

@@ -105,9 +105,12 @@ extern TZOFormList ZOFormList;
 
 inline constexpr int kZOFormFileVersion = 5;
 bool StoreZOFormFile(TBaseStream& stream, const TZOFormList& list);
-// Adds the file's entries to the list only when the whole file reads;
-// otherwise the list stays as it was.
-bool LoadZOFormFile(TBaseStream& stream, TZOFormList& list);
+// Adds the file's entries to the list; true when the whole file read. At a
+// damaged entry (cut, or not as the dialogs make one) the reading stops:
+// the entries before it stay in the list (their count in keptBeforeDamage),
+// nothing after it is taken. A file whose header or count does not read
+// adds nothing.
+bool LoadZOFormFile(TBaseStream& stream, TZOFormList& list, int* keptBeforeDamage = nullptr);
 
 // The working period and the name column option the record windows start
 // with; the shell sets them.

@@ -944,7 +944,15 @@ void TDbTable::SetOwnNumbering(bool on) {
   else EmptyEventTable();
 }
 
-bool TDbTable::LockTable(bool noAsk) {
+bool TDbTable::LockTable(bool noAsk) { return TakeTableLock(noAsk, BDE_WRITELOCK); }
+
+bool TDbTable::LockTableForReading(bool noAsk) { return TakeTableLock(noAsk, BDE_READLOCK); }
+
+bool TDbTable::UnlockTable() { return ReleaseTableLock(BDE_WRITELOCK); }
+
+bool TDbTable::UnlockTableForReading() { return ReleaseTableLock(BDE_READLOCK); }
+
+bool TDbTable::TakeTableLock(bool noAsk, uint16_t lockType) {
   if (IsServerTable()) {
     // The server keeps the table's lock as the lock of a key no record
     // takes, among the record locks of the table.
@@ -956,7 +964,7 @@ bool TDbTable::LockTable(bool noAsk) {
     }
   }
   for (;;) {
-    uint16_t rc = BdeGuarded([&] { return Bde().BdeAcqTableLock(Cursors[0], BDE_WRITELOCK); });
+    uint16_t rc = BdeGuarded([&] { return Bde().BdeAcqTableLock(Cursors[0], lockType); });
     if (rc == BDE_EXCEPTION) return false;
     if (rc == BDE_LOCKED || rc == BDE_FILELOCKED) {
       if (noAsk) return false;
@@ -967,13 +975,13 @@ bool TDbTable::LockTable(bool noAsk) {
   }
 }
 
-bool TDbTable::UnlockTable() {
+bool TDbTable::ReleaseTableLock(uint16_t lockType) {
   if (IsServerTable()) {
     ShortStr name;
     SqlTableName(name);
     return ServerLock(name, kServerTableLockKey, 1);
   }
-  uint16_t rc = BdeGuarded([&] { return Bde().BdeRelTableLock(Cursors[0], 0, BDE_WRITELOCK); });
+  uint16_t rc = BdeGuarded([&] { return Bde().BdeRelTableLock(Cursors[0], 0, lockType); });
   return rc == BDE_OK || rc == BDE_NOTABLELOCKED || DbCheck(rc);
 }
 

@@ -120,10 +120,18 @@ class TDbTable : public TStorableObject {
   void SetKeepGivenIds(bool on) { KeepGivenIds = on; }
   // The table's write lock; on the server the lock of kServerTableLockKey.
   bool LockTable(bool noAsk);
+  // The table's read lock: nobody else changes the table while it is held
+  // (on the server the same lock as the write lock).
+  bool LockTableForReading(bool noAsk);
+  bool UnlockTableForReading();
   bool LockRecord(TDbRecord& record, ShortStr* holder, int holderLength);
   bool UnlockRecord(TDbRecord& record);
   bool LockExclusive();
   bool ReleaseExclusive();
+ private:
+  bool TakeTableLock(bool noAsk, uint16_t lockType);
+  bool ReleaseTableLock(uint16_t lockType);
+ public:
   bool CanLockExclusive();
   bool CloseExclusive();
   bool ReopenAndRelease();

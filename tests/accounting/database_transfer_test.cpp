@@ -1,7 +1,10 @@
 // The copy of the data into a new database from a date: the chart with each
 // account's balance before the date (checked against sums the old database
 // computes), the transactions from the date renumbered from 1 or with
-// their IDs, a date after the last transaction, a restricted journal.
+// their IDs, a date after the last transaction, a restricted journal; the
+// copy under read locks against another work place's posting, and a
+// transfer into a folder failing at each write, which leaves the folder
+// unmarked and the old database as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +20,11 @@
 #include "accounting/user_table.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_session.h"
+#include "core/app_ini.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/db/test_processes.h"
+#include "tests/failing_statements.h"
+#include "tests/failing_writes.h"
 #include "ui/application_base.h"
 #include "ui/waiter.h"
 #include "ui/window.h"
@@ -202,6 +209,93 @@ TEST_F(Transfer, RefusedWhileTheJournalShowsPartOfThePostings) {
   users->CurrentUser->SeeWorkPlaces = ShortStr("2");
   EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Restricted);
   EXPECT_EQ(counts.Accounts, 0);
+}
+
+// The other work place of the test below posts when the copy has written
+// its second row (the chart's rows go through a cursor): half way through
+// the chart, after the first account's balance was taken.
+namespace posting_meanwhile {
+db_test::Peer* peer = nullptr;
+std::string posted;
+int rows = 0;
+decltype(bde::EngineEntries::BdeInsertRecord) realInsert = nullptr;
+uint16_t BDEAPI Insert(hBdeCur cur, uint16_t lock, void* buf) {
+  const uint16_t rc = realInsert(cur, lock, buf);
+  if (++rows == 2) posted = peer->Ask("transaction 51 50 80");
+  return rc;
+}
+}  // namespace posting_meanwhile
+
+// Another work place posts while the copy runs: the copy's read locks keep
+// the posting out, so the new database opens with the balances its source
+// has at the date, every account of one moment.
+TEST_F(Transfer, APostingOfAnotherWorkPlaceDuringTheCopyIsKeptOut) {
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("transfer_peer_tmp")), "0 ready");
+  posting_meanwhile::peer = &peer;
+  posting_meanwhile::posted.clear();
+  posting_meanwhile::rows = 0;
+  posting_meanwhile::realInsert = Bde().BdeInsertRecord;
+  Bde().BdeInsertRecord = &posting_meanwhile::Insert;
+  const DayNumber date = EncodeDayNumber(1, 1, 2027);  // after the peer's posting of today
+  TTransferCounts counts;
+  const TTransferResult result = CopyDatabaseFrom(date, false, targetDb, counts);
+  Bde().BdeInsertRecord = posting_meanwhile::realInsert;
+  ASSERT_EQ(result, TTransferResult::Done);
+  ASSERT_FALSE(posting_meanwhile::posted.empty()) << "the copy wrote its rows otherwise";
+  EXPECT_NE(posting_meanwhile::posted.substr(0, 2), "0 ")
+      << "the posting went in during the copy: " << posting_meanwhile::posted;
+  // the peer was told its posting was refused
+  EXPECT_EQ(peer.Ask("takeboxes").substr(0, 2), "1 ");
+  OpenNew();
+  for (const char* code : {"50", "51", "60/1", "80", "41"}) {
+    auto copied = FindBalanceRecord(*newBalances, code);
+    EXPECT_EQ(copied ? copied->Sum : 0, SqlBalanceBefore(code, date)) << code;
+  }
+}
+
+// The whole transfer into a folder, with each file written and each row
+// inserted made to fail in turn: the folder is left as it was (no LVW.DCF,
+// no table) and the old database keeps every row; a run that fails nothing
+// leaves a marked folder with the copy.
+TEST_F(Transfer, AFailedTransferLeavesTheFolderUnmarkedAndTheSourceIntact) {
+  const std::string into = folder + "\\INTO";
+  CreateDirectoryA(into.c_str(), nullptr);
+  const uint32_t accounts = chart->GetRecordCount(), transactions = journal->GetRecordCount();
+  const Money balance51 = SqlBalanceBefore("51", Date(1, 6));
+  auto setup = [&] {
+    RemoveFilesNotAmong(into, {});
+    ASSERT_TRUE(FolderFiles(into).empty());
+  };
+  TTransferCounts counts;
+  auto change = [&] { return TransferIntoFolder(into, "Новая", Date(1, 2), false, counts) == TTransferResult::Done; };
+  auto check = [&](bool succeeded, bool failed) {
+    db_test::Boxes.clear();  // the refusals told
+    EXPECT_EQ(chart->GetRecordCount(), accounts);
+    EXPECT_EQ(journal->GetRecordCount(), transactions);
+    EXPECT_EQ(SqlBalanceBefore("51", Date(1, 6)), balance51);
+    if (failed) {
+      EXPECT_FALSE(succeeded);
+      EXPECT_TRUE(FolderFiles(into).empty()) << "left behind: " << *FolderFiles(into).begin();
+      return;
+    }
+    ASSERT_TRUE(succeeded);
+    EXPECT_EQ(IniReadString(ShortStr(into + "\\LVW.DCF"), ShortStr("Base"), ShortStr("Name"), ShortStr("")).Str(),
+              "Новая");
+    EXPECT_EQ(counts.Transactions, 4);
+  };
+  EXPECT_EQ(failing_writes::EachStepFailingInTurn(setup, change, [&](bool succeeded, bool failed) {
+              SCOPED_TRACE("file step " + failing_writes::failed);
+              check(succeeded, failed);
+            }),
+            2)
+      << "the options file written beside and swapped in";
+  EXPECT_GT(failing_statements::EachChangeRefusedInTurn(setup, change, [&](bool succeeded, bool failed) {
+              SCOPED_TRACE("statement " + failing_statements::failed);
+              check(succeeded, failed);
+            }),
+            10);
+  setup();
 }
 
 }  // namespace

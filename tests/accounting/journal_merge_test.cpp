@@ -171,6 +171,66 @@ TEST_F(JournalMerge, CancelInAQuestionEndsTheChartMerge) {
   EXPECT_EQ(BalanceOf("70"), "none");
 }
 
+// Every write of the chart merge refused in turn: the chart and balances
+// stay as they were (the answers given are not half written), and the count
+// is told only by the merge that went through.
+TEST_F(JournalMerge, TheChartMergeIsWholeOrNothing) {
+  Account("41", 1);
+  Account("50", 1 | kAccountGroup);
+  Account("50/1", 1);
+  OtherAccount("10", 1 | kAccountGroup);
+  OtherAccount("10/1", 1, 12345);
+  OtherAccount("41", 1 | kAccountQuantities, 500, 2, "kg", 2.5);
+  OtherAccount("50", 2 | kAccountGroup);
+  auto state = [&] {
+    std::string text;
+    for (const char* code : {"10", "10/1", "41", "50", "50/1"})
+      text += std::string(code) + "=" + std::to_string(FlagsOf(code)) + ":" + BalanceOf(code) + " ";
+    return text;
+  };
+  const std::string before = state();
+  std::string after;
+  const int changes = failing_statements::EachChangeRefusedInTurn(
+      [&] {
+        for (const char* code : {"10/1", "10"})
+          if (auto account = chart->FindAccount(code)) ASSERT_TRUE(chart->DeleteRecord(*account, false));
+        for (const char* code : {"10/1", "41"})
+          if (auto balance = FindBalanceRecord(*balances, code)) ASSERT_TRUE(balances->DeleteRecord(*balance, false));
+        for (const char* code : {"41", "50/1"}) {
+          auto account = chart->FindAccount(code);
+          account->Flags = 1;
+          account->Unit = ShortStr("");
+          account->PriceType = 0;
+          account->FixPrice = 0;
+          ASSERT_TRUE(chart->UpdateRecord(*account));
+        }
+        auto group = chart->FindAccount("50");
+        group->Flags = 1 | kAccountGroup;
+        ASSERT_TRUE(chart->UpdateRecord(*group));
+        ASSERT_EQ(state(), before);
+        db_test::Boxes.clear();
+        db_test::BoxAnswers = {IDYES, IDYES};
+      },
+      [&] { return MergeChart(*chart, balances.get(), *otherChart, otherBalances.get(), other, nullptr, journal.get()); },
+      [&](bool succeeded, bool refused) {
+        SCOPED_TRACE(failing_statements::failed);
+        EXPECT_TRUE(succeeded || refused);
+        if (succeeded) {
+          after = state();
+        } else {
+          EXPECT_EQ(state(), before);
+        }
+        bool told = false;
+        for (const auto& box : db_test::Boxes) told = told || box.Text == FormatShort1(LoadResString(14460), ShortStr("2")).Str();
+        EXPECT_EQ(told, succeeded);
+        db_test::Boxes.clear();
+      });
+  EXPECT_GE(changes, 5);
+  EXPECT_EQ(after, "10=" + std::to_string(1 | kAccountGroup) + ":none 10/1=1:12345/0.000000 41=" +
+                       std::to_string(1 | kAccountQuantities) + ":500/2.000000 50=" + std::to_string(2 | kAccountGroup) +
+                       ":none 50/1=2:none ");
+}
+
 // Transactions already here (date, document, work place, text, postings)
 // are skipped; the rest go to the end of their dates without their frozen
 // marks; a second merge adds nothing and tells nothing; with the check

@@ -23,6 +23,7 @@
 #include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/shp_files.h"
+#include "tests/db/test_processes.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/dialog.h"
@@ -240,6 +241,41 @@ TEST_F(ShpExchange, ADamagedOldFileIsReadTolerantlyWhenTheUserAgrees) {
   for (const char* part : {"#N1 50>41/1=700/0.000000", "# 41/1>50=500/2.500000", "# 41/1>41/1=9/0.000000"})
     EXPECT_NE(state.find(part), std::string::npos) << part << " in " << state;
   db_test::Boxes.clear();
+}
+
+// The other work place of the test below tries its changes when the export
+// reads its first block of records.
+namespace changes_meanwhile {
+db_test::Peer* peer = nullptr;
+std::vector<std::string> answers;
+decltype(bde::EngineEntries::BdeReadBlock) realRead = nullptr;
+uint16_t BDEAPI Read(hBdeCur cur, uint32_t* count, void* buf) {
+  if (answers.empty())
+    for (const char* table : {"PLSCET", "PLOST", "HOZOP", "PROVOD"})
+      answers.push_back(peer->Ask(std::string("sql DELETE FROM ") + table));
+  return realRead(cur, count, buf);
+}
+}  // namespace changes_meanwhile
+
+// While the export reads, another work place can change none of the tables
+// it writes from (chart, balances, journal and its postings): the file is
+// of one moment and the tables stay as they were.
+TEST_F(ShpExchange, TheExportKeepsOtherWorkPlacesChangesOut) {
+  Fill();
+  const std::string before = State();
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("shp_peer_tmp")), "0 ready");
+  changes_meanwhile::peer = &peer;
+  changes_meanwhile::answers.clear();
+  changes_meanwhile::realRead = Bde().BdeReadBlock;
+  Bde().BdeReadBlock = &changes_meanwhile::Read;
+  const bool saved = Save(TShpVersion::V85, "OUT.SHP");
+  Bde().BdeReadBlock = changes_meanwhile::realRead;
+  ASSERT_TRUE(saved);
+  const std::string refused = std::to_string(BDE_LOCKED) + " ";
+  EXPECT_EQ(changes_meanwhile::answers, std::vector<std::string>(4, refused));
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(peer.Ask("sql DELETE FROM PROVOD"), "0 ") << "free again after the export";
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {

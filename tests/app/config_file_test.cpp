@@ -19,9 +19,11 @@
 #include "core/code_page.h"
 #include "core/global_memory_stream.h"
 #include "core/message_box.h"
+#include "core/res_text.h"
 #include "reports/zo_form.h"
 #include "tests/failing_writes.h"
 #include "ui/input_fields.h"
+#include "ui/notice_queue.h"
 
 namespace {
 
@@ -469,6 +471,28 @@ TEST_F(ConfigFile, SwitchNameGetsItsExtensionAndTheSearchFallsBackWithANotice) {
   EXPECT_NE(target.View().find("DERE8.CFG"), std::string_view::npos);
 }
 
+// The save at shutdown with each file step failing in turn: the old file
+// stays whole, or the new one is; nothing is left beside it.
+TEST_F(ConfigFile, ASaveWithEachStepFailingLeavesTheOldFileOrTheNewWhole) {
+  WriteFile(path, CurrentLayoutFile(6));
+  int read = -1;
+  ASSERT_TRUE(LoadFrom(path, read));
+  const std::string old = ReadWholeFile(path);
+  ASSERT_TRUE(SaveConfigFile(ShortStr(copy)));
+  const std::string fresh = ReadWholeFile(copy);
+  ASSERT_NE(fresh, old);
+  const std::string beside = path.substr(0, path.size() - 3) + "T$$";
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] { WriteFile(path, old); },
+      [&] { return SaveConfigFile(ShortStr(path)); },
+      [&](bool succeeded, bool failed) {
+        EXPECT_EQ(succeeded, !failed) << failing_writes::failed;
+        EXPECT_EQ(ReadWholeFile(path), succeeded ? fresh : old) << failing_writes::failed;
+        EXPECT_EQ(GetFileAttributesA(beside.c_str()), INVALID_FILE_ATTRIBUTES) << failing_writes::failed;
+      });
+  EXPECT_EQ(steps, 2);
+}
+
 TEST_F(ConfigFile, SaveFailureLeavesTheOldFileAlone) {
   WriteFile(path, "old contents");
   std::string bad = TempFolder() + "no_such_folder_lv\\x.cfg";
@@ -672,4 +696,36 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
   for (const std::string& name : {file, file + ".BAK", file + ".NEW", strayFile}) DeleteFileA(name.c_str());
   RemoveDirectoryA(home.c_str());
   RemoveDirectoryA(elsewhere.c_str());
+}
+
+// A file damaged in its second form: the first stays in use, the user is
+// told, and the damaged file is kept as LV.ZOF.BAK before any save; the
+// next save writes the forms in use, the .BAK stays.
+TEST_F(ConfigFile, ADamagedFormsFileKeepsTheFormsBeforeTheDamage) {
+  const std::string home = TempFolder() + "lv_zof_partly";
+  const std::string file = home + "\\LV.ZOF";
+  CreateDirectoryA(home.c_str(), nullptr);
+  char old[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(home.c_str()));
+  TZOFormList two;
+  two.Insert(TZOForm::CreateNew(0));
+  two.Insert(TZOForm::CreateNew(1));
+  const std::string valid = FormsBytes(two);
+  const std::string damaged = valid.substr(0, valid.size() - 5);
+  WriteFile(file, damaged);
+  TakeQueuedNotices();
+  EXPECT_FALSE(LoadJournalOrderForms());
+  ASSERT_EQ(ZOFormList.Count(), 1);
+  EXPECT_EQ(*ZOFormList.At(0), *two.At(0));
+  EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
+  const std::vector<std::string> notices = TakeQueuedNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(LoadResString(kTextZofPartlyRead).Str()), std::string::npos) << notices[0];
+  ZOFormList.Modified = true;
+  EXPECT_TRUE(SaveJournalOrderForms(ShortStr()));
+  EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
+  SetCurrentDirectoryA(old);
+  for (const std::string& name : {file, file + ".BAK"}) DeleteFileA(name.c_str());
+  RemoveDirectoryA(home.c_str());
 }

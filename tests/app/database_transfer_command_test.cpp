@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "accounting/database_transfer.h"
 #include "app/database_transfer_command.h"
 #include "core/date_text.h"
 #include "core/res_text.h"

@@ -176,6 +176,11 @@ TEST_F(TwoProcessTest, LocksNameTheirHolderChangesAndKeysCrossProcessesAndDeathF
   ASSERT_EQ(e.BdeCheckRefresh(), BDE_OK);
   EXPECT_EQ(g_changed, 1);
   EXPECT_EQ(Ids(cur), (std::vector<int32_t>{1, 2, 3}));
+  // the table the peer holds locked takes no change of ours
+  EXPECT_EQ(InsertKey(cur, 4), BDE_LOCKED);
+  EXPECT_EQ(UserContext(), "PEER");
+  EXPECT_EQ(Sql("DELETE FROM JOURNAL WHERE ID=3"), BDE_LOCKED);
+  ASSERT_EQ(peer.Ask("unlocktable JOURNAL"), "0 ");
   EXPECT_EQ(InsertKey(cur, 3), BDE_KEYVIOL);
   ASSERT_EQ(InsertKey(cur, 4), BDE_OK);
   EXPECT_EQ(PeerProcess::Code(peer.Ask("insert JOURNAL 4")), BDE_KEYVIOL);

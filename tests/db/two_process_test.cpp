@@ -2,6 +2,8 @@
 // name their holder across processes, a destroyed record gives its lock
 // back, and records and IDs written by one are seen by the other.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/utf8_text_stream.h"
 #include "db/engine/bde_engine.h"
@@ -95,4 +97,54 @@ TEST_F(TwoProcess, ALockedTableIsRefusedQuietlyOrAfterAQuestion) {
   ASSERT_EQ(peer.Ask("unlocktable SHARED"), "0 ");
   EXPECT_TRUE(table->LockTable(true));
   EXPECT_TRUE(table->UnlockTable());
+}
+
+// A table lock of either kind, held by one work place, keeps every change of
+// the other out (SQL and rows written through a cursor) while its holder
+// writes on; read locks of both go together, a write lock with no other.
+TEST_F(TwoProcess, ATableLockKeepsTheOtherWorkPlacesChangesOut) {
+  auto sql = [&](const std::string& text) { return Bde().BdeQExecDirect(db, text.c_str(), nullptr); };
+  int32_t nextId = 300;
+  for (const std::string kind : {"locktable", "readlocktable"}) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(peer.Ask(kind + " SHARED"), "0 ");
+    EXPECT_EQ(sql("UPDATE SHARED SET NAME='x' WHERE ID=1"), BDE_LOCKED);
+    EXPECT_EQ(sql("DELETE FROM SHARED WHERE ID=2"), BDE_LOCKED);
+    EXPECT_EQ(sql("INSERT INTO SHARED (ID, NAME) VALUES (" + std::to_string(nextId++) + ", 'x')"), BDE_LOCKED);
+    hBdeCur cursor = 0;
+    ASSERT_EQ(Bde().BdeOpenTable(db, "SHARED", nullptr, nullptr, nullptr, 0, BDE_READWRITE, BDE_SHARED, BDE_XLT_FIELD,
+                                 0, &cursor),
+              BDE_OK);
+    ASSERT_EQ(Bde().BdeSetToBegin(cursor), BDE_OK);
+    std::vector<uint8_t> buffer(4096);
+    ASSERT_EQ(Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr), BDE_OK);
+    EXPECT_EQ(Bde().BdeModifyRecord(cursor, buffer.data(), 0), BDE_LOCKED);
+    EXPECT_EQ(Bde().BdeDeleteRecord(cursor, nullptr), BDE_LOCKED);
+    EXPECT_EQ(Bde().BdeInsertRecord(cursor, BDE_NOLOCK, buffer.data()), BDE_LOCKED);
+    Bde().BdeCloseCursor(&cursor);
+    EXPECT_EQ(peer.Ask("count SHARED"), std::to_string(table->GetRecordCount()) + " ");
+    // the holder writes on
+    EXPECT_EQ(peer.Ask("insert SHARED " + std::to_string(nextId++) + " own"), "0 ");
+    EXPECT_EQ(table->LockTable(true), false) << "a write lock goes with no lock of another";
+    EXPECT_EQ(table->LockTableForReading(true), kind == "readlocktable");
+    if (kind == "readlocktable") {
+      EXPECT_EQ(peer.Ask("sql DELETE FROM SHARED WHERE ID=1"), std::to_string(BDE_LOCKED) + " ")
+          << "no change under another's read lock, not even the first holder's";
+      EXPECT_TRUE(table->UnlockTableForReading());
+    }
+    ASSERT_EQ(peer.Ask((kind == "locktable" ? "unlocktable" : "readunlocktable") + std::string(" SHARED")), "0 ");
+    EXPECT_EQ(sql("DELETE FROM SHARED WHERE ID=2"), BDE_OK) << "free again";
+    TSampleRecord back;
+    InstallCountingIds(2);
+    ASSERT_EQ(table->AppendRecord(&back), kInsertOk);
+  }
+  // and the other way round: this work place's lock keeps the peer out
+  ASSERT_TRUE(table->LockTableForReading(true));
+  EXPECT_EQ(peer.Ask("sql DELETE FROM SHARED WHERE ID=1"), std::to_string(BDE_LOCKED) + " ");
+  EXPECT_EQ(peer.Ask("locktable SHARED"), "1 ");
+  EXPECT_EQ(peer.Ask("readlocktable SHARED"), "0 ");
+  EXPECT_EQ(peer.Ask("readunlocktable SHARED"), "0 ");
+  EXPECT_TRUE(table->UnlockTableForReading());
+  EXPECT_EQ(peer.Ask("insert SHARED 500 x"), "0 ");
+  Boxes.clear();
 }

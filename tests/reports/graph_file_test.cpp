@@ -15,6 +15,7 @@
 #include "core/utf8_text_stream.h"
 #include "reports/chart_definitions.h"
 #include "reports/graph_file.h"
+#include "tests/failing_writes.h"
 
 namespace {
 
@@ -396,6 +397,59 @@ TEST(GraphFileTest, TheListIsSavedWhereItWasRead)
     DeleteFileA((elsewhere + "\\LVW.GRF").c_str());
     RemoveDirectoryA(home.c_str());
     RemoveDirectoryA(elsewhere.c_str());
+}
+
+// The save at shutdown with each file step failing in turn: LVW.GRF is the
+// old list whole or the new one, and a failed save keeps the list marked
+// as changed.
+TEST(GraphFileTest, ASaveWithEachStepFailingLeavesTheOldFileOrTheNewWhole)
+{
+    char temp[MAX_PATH] = {}, old[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "lv_graph_failing";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    GetCurrentDirectoryA(MAX_PATH, old);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+    const std::string before = GraphSample(1).Add(A("Старый"), kItems, 0, 36).Bytes;
+    auto fileBytes = [] {
+        std::string bytes;
+        HANDLE file = CreateFileA("LVW.GRF", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char buffer[4096] = {};
+        DWORD read = 0;
+        ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+        CloseHandle(file);
+        return std::string(buffer, read);
+    };
+    std::string after;
+    const MessageBoxFunction savedBox = BoxFunction;
+    BoxFunction = &CountGraphBox;
+    const int steps = failing_writes::EachStepFailingInTurn(
+        [&] {
+            HANDLE file = CreateFileA("LVW.GRF", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            DWORD written = 0;
+            WriteFile(file, before.data(), DWORD(before.size()), &written, nullptr);
+            CloseHandle(file);
+            ChartDefinitionList.reset();
+            ASSERT_TRUE(LoadChartDefinitions());
+            ChartDefinitions().Insert(std::make_shared<TChartDefinition>(A("Новый"), false, false));
+            ChartDefinitions().Modified = true;
+            after = WriteGraphDefinitions(ChartDefinitions());
+        },
+        [] {
+            SaveChartDefinitions();
+            return !ChartDefinitionList->Modified;
+        },
+        [&](bool succeeded, bool failed) {
+            EXPECT_EQ(succeeded, !failed) << failing_writes::failed;
+            EXPECT_EQ(fileBytes(), succeeded ? after : before) << failing_writes::failed;
+        });
+    BoxFunction = savedBox;
+    EXPECT_EQ(steps, 2);
+    ChartDefinitionList.reset();
+    for (const char *name : {"LVW.GRF", "LVW.GRF~", "LVW.GRF.NEW"})
+        DeleteFileA(name);
+    SetCurrentDirectoryA(old);
+    RemoveDirectoryA(folder.c_str());
 }
 
 TEST(GraphFileTest, MutatedFilesReadWhatIsWholeAndNothingMore)

@@ -1,13 +1,16 @@
 // Journal-order forms as data: the stream form of an entry (texts in code
 // page 866, 1251 in version 4, the 40-byte block byte for byte), the forms
-// file read only when whole, new entries by kind, the sorted list and the
-// options record of a record window.
+// file read whole or up to its damage, new entries by kind, the sorted list and the
+// options record of a record window. A damaged file keeps the entries read
+// before the damage.
 #include "reports/zo_form.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <random>
 #include <string>
 
@@ -149,32 +152,70 @@ TEST(ZOFormFile, WrittenFileReadsBackInNameOrder) {
   }
 }
 
-// Every cut and random damage of a valid file either reads whole or fails
-// with the list as it was; a hostile count ends at the end of the data.
-TEST(ZOFormFile, DamagedFilesFailAndLeaveTheListAlone) {
-  std::string valid = FormsFile(5, 3);
-  for (int i = 0; i < 3; ++i) valid += Counted(kCashOem + char('0' + i)) + Counted("50;51") + Block();
-  TZOFormList list;
-  list.Insert(std::make_unique<TZOForm>(SampleEntry()));
+// Every cut and random damage of a valid file past its header either reads
+// whole or stops at the damage: the entries before it are kept (each as it
+// was written), nothing garbled after it; a header or count that does not
+// read adds nothing, and a hostile count ends at the end of the data.
+TEST(ZOFormFile, DamagedFilesKeepOnlyTheEntriesBeforeTheDamage) {
+  const std::string header = FormsFile(5, 3);
+  const size_t headerLine = header.size() - 2;  // before the count
+  std::string valid = header;
+  std::vector<TZOForm> written;
+  for (int i = 0; i < 3; ++i) {
+    valid += Counted(kCashOem + char('0' + i)) + Counted("50;51") + Block();
+    MemoryStream one(Counted(kCashOem + char('0' + i)) + Counted("50;51") + Block());
+    written.push_back(*TZOForm::Load(*one.stream, 5));
+  }
+  const size_t entrySize = (valid.size() - header.size()) / 3;
+  auto isWritten = [&](const TZOForm& entry) {
+    return std::find(written.begin(), written.end(), entry) != written.end();
+  };
   for (size_t length = 0; length < valid.size(); ++length) {
     MemoryStream memory(valid.substr(0, length));
-    EXPECT_FALSE(LoadZOFormFile(*memory.stream, list)) << length;
-    ASSERT_EQ(list.Count(), 1) << length;
+    TZOFormList list;
+    int kept = -1;
+    EXPECT_FALSE(LoadZOFormFile(*memory.stream, list, &kept)) << length;
+    const int whole = length < header.size() ? 0 : int((length - header.size()) / entrySize);
+    ASSERT_EQ(list.Count(), whole) << length;
+    EXPECT_EQ(kept, whole) << length;
+    for (int i = 0; i < list.Count(); ++i) EXPECT_TRUE(isWritten(*list.At(i))) << length;
   }
   std::mt19937 random(113);
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < 3000; ++round) {
+    // One change in most rounds, where what it did can be told; up to four
+    // in the others, which must only read safely.
+    const int changes = round % 3 == 0 ? 1 + int(random() % 4) : 1;
     std::string damaged = valid;
-    const int changes = 1 + int(random() % 4);
-    for (int n = 0; n < changes; ++n) damaged[random() % damaged.size()] = char(random());
+    size_t first = damaged.size();
+    for (int n = 0; n < changes; ++n) {
+      const size_t at = headerLine + random() % (damaged.size() - headerLine);
+      damaged[at] = char(random());
+      first = std::min(first, at);
+    }
     MemoryStream memory(damaged);
-    const int before = list.Count();
-    // A damaged count may still name fewer whole entries.
-    if (!LoadZOFormFile(*memory.stream, list)) EXPECT_EQ(list.Count(), before) << round;
+    TZOFormList list;
+    int kept = 0;
+    const bool whole = LoadZOFormFile(*memory.stream, list, &kept);
+    ASSERT_EQ(list.Count(), kept) << round;
+    EXPECT_LE(kept, 3) << round << ": past the entries in the data";
+    if (changes > 1) continue;
+    // The entry holding the change may read changed; every other one read
+    // is one that was written, and a damaged file stops at that entry or
+    // right after it (a changed count may name fewer).
+    int changed = 0;
+    for (int i = 0; i < list.Count(); ++i) changed += isWritten(*list.At(i)) ? 0 : 1;
+    EXPECT_LE(changed, 1) << round;
+    if (!whole && first >= header.size())
+      EXPECT_LE(size_t(kept), (first - header.size()) / entrySize + 1) << round;
   }
-  MemoryStream hostile(FormsFile(5, 0xFFFF) + valid.substr(FormsFile(5, 3).size()));
-  const int before = list.Count();
+  MemoryStream hostile(FormsFile(5, 0xFFFF) + valid.substr(header.size()));
+  TZOFormList list;
   EXPECT_FALSE(LoadZOFormFile(*hostile.stream, list));
-  EXPECT_EQ(list.Count(), before);
+  EXPECT_EQ(list.Count(), 3) << "the three whole entries, then the end of the data";
+  MemoryStream badHeader("X" + valid.substr(1));
+  TZOFormList none;
+  EXPECT_FALSE(LoadZOFormFile(*badHeader.stream, none));
+  EXPECT_EQ(none.Count(), 0);
 }
 
 TEST(ZOFormEntries, NewEntriesByKind) {

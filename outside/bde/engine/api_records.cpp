@@ -126,7 +126,7 @@ uint16_t FirstForKey(Cursor& c, uint16_t fieldCount, uint16_t partLen, const voi
 
 bool Writable(Cursor& c, uint16_t& rc) {
   if ((rc = RefuseDbaseInTransaction(*c.db, *c.table)) != BDE_OK) return false;
-  if (!c.readOnly) return true;
+  if (!c.readOnly) return (rc = RefuseLockedByOther(*c.db, *c.table)) == BDE_OK;
   bool ofDatabase = c.db->readOnly && IsOwnTable(*c.db, c.table->fullPath, c.table->driver);
   rc = ReadOnlyFailure(ofDatabase, c.table->fullPath);
   return false;

@@ -194,6 +194,8 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       if (!tr.tables.empty() && tr.tables[0].table &&
           (rc = RefuseDbaseInTransaction(db, *tr.tables[0].table)) != BDE_OK)
         return rc;
+      if (!tr.tables.empty() && tr.tables[0].table && (rc = RefuseLockedByOther(db, *tr.tables[0].table)) != BDE_OK)
+        return rc;
       int r = SQLITE_OK;
       if (!db.inserts.Run(db.sql, tr.sql, r)) r = ExecOne(db.sql, tr.sql);
       for (TableRef& t : tr.tables) NoteLocalWrite(*t.table);

@@ -663,9 +663,11 @@ uint16_t BDEAPI BdeAcqTableLock(hBdeCur h, uint16_t lockType) {
   Cursor* c = FindCursor(h);
   if (!c) return Fail(BDE_INVALIDHNDL);
   Fail(BDE_OK);
-  if (!c->table->locks || lockType == BDE_READLOCK) return BDE_OK;
+  if (!c->table->locks) return BDE_OK;
   std::string holder;
-  if (!c->table->locks->LockWrite(c->Owner(), c->User(), holder)) {
+  const bool taken = lockType == BDE_READLOCK ? c->table->locks->LockRead(c->Owner(), c->User(), holder)
+                                              : c->table->locks->LockWrite(c->Owner(), c->User(), holder);
+  if (!taken) {
     LastError().table = c->table->fullPath;
     LastError().user = holder;
     return BDE_LOCKED;
@@ -677,9 +679,13 @@ uint16_t BDEAPI BdeRelTableLock(hBdeCur h, uint8_t all, uint16_t lockType) {
   Cursor* c = FindCursor(h);
   if (!c) return Fail(BDE_INVALIDHNDL);
   Fail(BDE_OK);
-  if (!c->table->locks || lockType == BDE_READLOCK) return BDE_OK;
-  bool any = c->table->locks->UnlockWrite(c->Owner());
-  while (all && c->table->locks->UnlockWrite(c->Owner())) {}
+  if (!c->table->locks) return BDE_OK;
+  bde::LockFile& locks = *c->table->locks;
+  auto release = [&] {
+    return lockType == BDE_READLOCK ? locks.UnlockRead(c->Owner()) : locks.UnlockWrite(c->Owner());
+  };
+  bool any = release();
+  while (all && release()) {}
   return any ? BDE_OK : BDE_NOTABLELOCKED;
 }
 

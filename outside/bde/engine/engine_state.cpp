@@ -100,6 +100,15 @@ uint16_t RefuseChange(Database& db, const std::string& fullPath, Driver kind) {
   return ReadOnlyFailure(true, fullPath);
 }
 
+uint16_t RefuseLockedByOther(Database& db, Table& t) {
+  if (!t.locks) return BDE_OK;
+  std::string holder;
+  if (!t.locks->ChangeRefused(db.session ? db.session->handle : 0, holder)) return BDE_OK;
+  LastError().table = t.fullPath;
+  LastError().user = holder;
+  return BDE_LOCKED;
+}
+
 uint16_t FromSqlite(sqlite3* db, int rc) {
   int ext = db ? sqlite3_extended_errcode(db) : rc;
   switch (rc & 0xFF) {

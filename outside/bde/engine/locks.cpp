@@ -16,6 +16,7 @@ constexpr uint64_t kGuard = kSlotBase + 0x1000;
 constexpr uint64_t kUseBase = kSlotBase + 0x2000;
 constexpr uint64_t kExclBase = kSlotBase + 0x3000;
 constexpr uint64_t kWriteBase = kSlotBase + 0x4000;
+constexpr uint64_t kReadBase = kWriteBase + kSlots;  // probed together with the write locks
 constexpr uint64_t kRecBase = 1ull << 40;
 
 std::map<std::string, std::weak_ptr<LockFile>>& Registry() {
@@ -109,22 +110,46 @@ std::string LockFile::SlotName(int slot) {
   return name;
 }
 
-int LockFile::ProbeHolder(uint64_t base) {
+int LockFile::ProbeHolder(uint64_t base, int spans) {
   // One lock over all the slots answers the usual case (nobody holds any)
   // in two calls instead of two per slot: each call is a trip to the file
   // server (under Wine, to wineserver), and opening a table took 25 ms.
-  // It fails as well when this process holds its own slot; the slot by slot
-  // probe then finds whether anyone else does.
-  if (TryLock(base, kSlots, true)) {
-    Unlock(base, kSlots);
+  const uint64_t length = static_cast<uint64_t>(kSlots) * spans;
+  if (TryLock(base, length, true)) {
+    Unlock(base, length);
     return -1;
   }
-  for (int s = 0; s < kSlots; ++s) {
-    if (s == slot_) continue;
-    if (!TryLock(base + s, 1, true)) return s;
-    Unlock(base + s, 1);
+  // It fails as well when this process holds its own slot: the stretches
+  // between this process's own places answer whether anyone else does,
+  // still in a few calls (a lock's holder writes under it row by row).
+  if (slot_ >= 0) {
+    bool free = true;
+    uint64_t from = base;
+    for (int k = 0; k <= spans && free; ++k) {
+      const uint64_t to = k < spans ? base + static_cast<uint64_t>(k) * kSlots + slot_ : base + length;
+      if (to > from) {
+        if (TryLock(from, to - from, true)) Unlock(from, to - from);
+        else free = false;
+      }
+      from = to + 1;
+    }
+    if (free) return -1;
   }
+  for (int k = 0; k < spans; ++k)
+    for (int s = 0; s < kSlots; ++s) {
+      if (s == slot_) continue;
+      const uint64_t at = base + static_cast<uint64_t>(k) * kSlots + s;
+      if (!TryLock(at, 1, true)) return s;
+      Unlock(at, 1);
+    }
   return -1;
+}
+
+uint32_t LockFile::OtherTableLocker(uint32_t owner, bool withWrite) {
+  if (withWrite && writeCount_ > 0 && writeOwner_ != owner) return writeOwner_;
+  for (auto& [o, n] : readCount_)
+    if (n > 0 && o != owner) return o;
+  return 0;
 }
 
 bool LockFile::OpenShared(uint32_t owner, const std::string& user, std::string& holder) {
@@ -201,8 +226,12 @@ bool LockFile::LockWrite(uint32_t owner, const std::string& user, std::string& h
     holder = ownerNames_[writeOwner_];
     return false;
   }
+  if (uint32_t reader = OtherTableLocker(owner, false)) {
+    holder = ownerNames_[reader];
+    return false;
+  }
   Guard();
-  int other = ProbeHolder(kWriteBase);
+  int other = ProbeHolder(kWriteBase, 2);  // write and read locks of the others
   bool ok = other < 0 && TryLock(kWriteBase + slot_, 1, true);
   Unguard();
   if (!ok) { holder = SlotName(other); return false; }
@@ -217,6 +246,50 @@ bool LockFile::UnlockWrite(uint32_t owner) {
     Unlock(kWriteBase + slot_, 1);
     writeOwner_ = 0;
   }
+  return true;
+}
+
+bool LockFile::LockRead(uint32_t owner, const std::string& user, std::string& holder) {
+  if (!TakeSlot(user)) return false;
+  ownerNames_[owner] = user;
+  if (writeCount_ > 0 && writeOwner_ != owner) {
+    holder = ownerNames_[writeOwner_];
+    return false;
+  }
+  bool anyRead = false;
+  for (auto& [o, n] : readCount_) anyRead = anyRead || n > 0;
+  if (!anyRead) {
+    // The process's one read lock, taken while no other process writes.
+    Guard();
+    int other = ProbeHolder(kWriteBase);
+    bool ok = other < 0 && TryLock(kReadBase + slot_, 1, true);
+    Unguard();
+    if (!ok) { holder = SlotName(other); return false; }
+  }
+  ++readCount_[owner];
+  return true;
+}
+
+bool LockFile::UnlockRead(uint32_t owner) {
+  auto it = readCount_.find(owner);
+  if (it == readCount_.end() || it->second == 0) return false;
+  if (--it->second == 0) readCount_.erase(it);
+  if (readCount_.empty()) Unlock(kReadBase + slot_, 1);
+  return true;
+}
+
+bool LockFile::ChangeRefused(uint32_t owner, std::string& holder) {
+  if (uint32_t other = OtherTableLocker(owner, true)) {
+    holder = ownerNames_[other];
+    return true;
+  }
+  // Under the guard, so that the probe never makes another process's
+  // taking of a lock fail.
+  Guard();
+  const int other = ProbeHolder(kWriteBase, 2);
+  Unguard();
+  if (other < 0) return false;
+  holder = SlotName(other);
   return true;
 }
 

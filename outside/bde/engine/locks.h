@@ -10,7 +10,13 @@
 // written): kSlotBase+s the slot itself; kGuard serialises check-and-take;
 // kUseBase+s the slot's process has the table open; kExclBase+s the slot's
 // process holds the table exclusively; kWriteBase+s a table write lock;
-// kRecBase + rowid*256 + s a record lock.
+// kReadBase+s a table read lock (right after the write locks, so that one
+// probe sees both); kRecBase + rowid*256 + s a record lock.
+//
+// A table lock of either kind keeps every other session from changing the
+// table: a write lock so that its holder alone writes, a read lock so that
+// nothing changes while its holder reads. Read locks of several sessions go
+// together; a write lock goes with no lock of another session.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -34,6 +40,11 @@ class LockFile {
 
   bool LockWrite(uint32_t owner, const std::string& user, std::string& holder);
   bool UnlockWrite(uint32_t owner);  // false when not locked
+  bool LockRead(uint32_t owner, const std::string& user, std::string& holder);
+  bool UnlockRead(uint32_t owner);   // false when not locked
+  // True (holder set) when another session, of this process or another,
+  // holds a table lock that forbids this owner's changes.
+  bool ChangeRefused(uint32_t owner, std::string& holder);
 
   // 0 taken, 1 already held by this owner, 2 refused (holder set).
   int LockRecord(uint32_t owner, const std::string& user, uint32_t rowid, std::string& holder);
@@ -58,7 +69,10 @@ class LockFile {
   bool TryLock(uint64_t offset, uint64_t length, bool exclusive);
   void Unlock(uint64_t offset, uint64_t length);
   std::string SlotName(int slot);
-  int ProbeHolder(uint64_t base);  // slot of another process holding base+s
+  int ProbeHolder(uint64_t base, int spans = 1);  // slot of another process holding base+s
+  // The owner of this process other than the one given holding a table
+  // lock (read locks only unless withWrite); 0 when none.
+  uint32_t OtherTableLocker(uint32_t owner, bool withWrite);
 
   HANDLE file_;
   int slot_ = -1;
@@ -68,6 +82,7 @@ class LockFile {
   int exclusiveCount_ = 0;
   uint32_t writeOwner_ = 0;
   int writeCount_ = 0;
+  std::map<uint32_t, int> readCount_;    // owner -> read locks held
   std::map<uint32_t, uint32_t> records_; // rowid -> owner
   std::map<uint32_t, std::string> ownerNames_;
 };

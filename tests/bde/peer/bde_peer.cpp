@@ -10,6 +10,7 @@
 //   open TABLE            open a shared cursor (ordered by the primary key)
 //   lockrec TABLE ID      find the record with key ID and read it write-locked
 //   locktable TABLE       take the table's write lock
+//   unlocktable TABLE     give it back
 //   insert TABLE ID       insert a record (ID, "peer") through the cursor
 //   begin / commit        begin or commit a transaction on the database
 //   fill PXTABLE DBFTABLE append records 1, 2, ... to both tables for ever,
@@ -124,6 +125,11 @@ uint16_t Run(const std::string& line) {
     hBdeCur c;
     uint16_t rc = Cursor(a, c);
     return rc == BDE_OK ? e.BdeAcqTableLock(c, BDE_WRITELOCK) : rc;
+  }
+  if (verb == "unlocktable") {
+    hBdeCur c;
+    uint16_t rc = Cursor(a, c);
+    return rc == BDE_OK ? e.BdeRelTableLock(c, 0, BDE_WRITELOCK) : rc;
   }
   if (verb == "insert") return Insert(a, atoi(b.c_str()));
   if (verb == "begin") return e.BdeBeginTran(g_db);

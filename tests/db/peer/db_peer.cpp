@@ -9,6 +9,9 @@
 //   unlock TABLE ID    releases it
 //   insert TABLE ID N  inserts a record with ID and name N by SQL
 //   locktable TABLE    takes the table's write lock (unlocktable gives it back)
+//   sql STATEMENT      runs the statement (text: none; result: the engine's code)
+//   readlocktable TABLE   takes the table's read lock (readunlocktable gives
+//                      it back)
 //   count TABLE        the number of records
 //   hold TABLE         opens any table by name and keeps it open
 //   lockheld           takes the write lock of the table held last
@@ -24,7 +27,8 @@
 //                      (up to its first "%") is expected, any number of
 //                      times, and answered ANSWER (yes, no or ok)
 //   boxes              0 when every box so far was expected, else 1 and
-//                      the texts of the others joined by " | "
+//                      the texts of the others joined by " | " (takeboxes:
+//                      the same, and they are forgotten)
 //   transaction D C1 C2   appends a transaction of two postings (D to C1 and
 //                      D to C2) through the journal table, IDs from the
 //                      event table (text: its number)
@@ -125,6 +129,7 @@ void Run(const std::string& line) {
   in >> verb >> name >> id >> extra;
   if (verb == "private") return Answer(0, SessionPrivateFolder().Str());
   if (verb == "expect") return Expect(name, id);
+  if (verb == "sql") return Answer(Bde().BdeQExecDirect(g_db, line.substr(4).c_str(), nullptr));
   if (verb == "hold") {
     hBdeCur cursor = 0;
     const uint16_t rc = BdeGuarded([&] {
@@ -141,12 +146,14 @@ void Run(const std::string& line) {
                                 : Bde().BdeRelTableLock(g_held.back(), 0, BDE_WRITELOCK);
     }));
   }
-  if (verb == "boxes") {
+  if (verb == "boxes" || verb == "takeboxes") {
     std::string texts;
     for (const std::string& t : g_unexpected) texts += (texts.empty() ? "" : " | ") + t;
     for (char& c : texts)
       if (c == '\r' || c == '\n') c = ' ';
-    return Answer(g_unexpected.empty() ? 0 : 1, texts);
+    const int any = g_unexpected.empty() ? 0 : 1;
+    if (verb == "takeboxes") g_unexpected.clear();
+    return Answer(any, texts);
   }
   if (verb == "events" || verb == "server") {
     if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
@@ -223,7 +230,7 @@ void Run(const std::string& line) {
   }
   // a verb nobody knows opens no table (a stale caller sees it at once)
   static const char* const kTableVerbs[] = {"open", "count", "lock", "unlock", "locktable", "unlocktable", "add",
-                                            "insert"};
+                                            "insert", "readlocktable", "readunlocktable"};
   if (std::find(std::begin(kTableVerbs), std::end(kTableVerbs), verb) == std::end(kTableVerbs))
     return Answer(2, "unknown command");
   TSampleTable* table = Table(name);
@@ -247,6 +254,8 @@ void Run(const std::string& line) {
   }
   if (verb == "locktable") return Answer(table->LockTable(true) ? 0 : 1);
   if (verb == "unlocktable") return Answer(table->UnlockTable() ? 0 : 1);
+  if (verb == "readlocktable") return Answer(table->LockTableForReading(true) ? 0 : 1);
+  if (verb == "readunlocktable") return Answer(table->UnlockTableForReading() ? 0 : 1);
   if (verb == "add") {
     TSampleRecord record;
     record.Values.Name = ShortStr(std::to_string(id));
