@@ -582,7 +582,11 @@ void TJournalView::EditInPlace()
     // The whole row is current: a click names the cell, the keyboard starts
     // at the date.
     const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
-    CellEditor->BeginAt(column, -1, true, false);
+    if (CellEditor->BeginAt(column, -1, true, false))
+        return;
+    // A cell without an editor (a sum, the work place): the dialog, the
+    // hook having been asked already.
+    EditTransactionAfterHook(this, transaction->Id, this);
 }
 
 void TJournalView::CurrentChanged(int column, int row)

@@ -449,10 +449,10 @@ bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t nu
     return RunDialogOnStored(parent, journal, std::move(transaction), mayAddNext);
 }
 
-bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number)
+bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number, TJournalView* journal)
 {
     std::unique_ptr<TTransactionRecord> transaction;
     if (!HozOpTable || !(transaction = HozOpTable->FindTransaction(number)))
         return false;
-    return RunDialogOnStored(parent, nullptr, std::move(transaction), false);
+    return RunDialogOnStored(parent, journal, std::move(transaction), false);
 }

@@ -96,7 +96,7 @@ class TTransactionDialogLink : public TDialog {
 bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext = false);
 // The dialog on a stored transaction whose EditOperDlg hook has already
 // declined (an in-place edit that could not start); true when written.
-bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number);
+bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number, TJournalView* journal = nullptr);
 // The new-transaction command: the AddOperDlg hook first (true: the script
 // handled it), then the typical-operation chooser (a chosen operation is
 // carried out instead, Cancel stops), then the dialog on a new

@@ -392,11 +392,11 @@ void TViewCellEditor::Begin(int column, int row)
     BeginAt(column, -1, true, false);
 }
 
-void TViewCellEditor::BeginAt(int column, int line, bool exact, bool append)
+bool TViewCellEditor::BeginAt(int column, int line, bool exact, bool append)
 {
     RepaintAfterEdit = true;
     (void)exact;
-    Edit(column, line, false, false, append, false);
+    return Edit(column, line, false, false, append, false);
 }
 
 void TViewCellEditor::Reposition(bool forgetRow)

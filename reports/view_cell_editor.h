@@ -108,7 +108,8 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
   void GetRecord(void*) override {}
 
   // ---- operations ----
-  void BeginAt(int column, int line, bool exact, bool append);
+  // False when no control opened over the cell.
+  bool BeginAt(int column, int line, bool exact, bool append);
   // False when no control opened (the row was stored or the edit ended).
   bool Edit(int column, int line, bool nextRowWithoutEditor, bool storeWhenClosedAtOnce, bool appendAtEnd,
             bool newRow);

@@ -652,6 +652,37 @@ TEST_F(JournalWindowTest, TheInPlaceSwitchesSendRowsToTheirDialogs)
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), (std::vector<std::string>{"a"}));
 }
 
+// Enter on a cell the in-place editor has no field for (the sums) opens
+// the dialog instead of doing nothing.
+TEST_F(JournalWindowTest, AClickOnACellWithoutAnEditorOpensTheDialog)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
+    const std::uint16_t saved = JournalDisplayOptions;
+    JournalDisplayOptions = kJournalSumsColumn;
+    TJournalView* view = Open();
+    TableViewGoTo(view, 3, 0);
+    view->OpeningByClick = true;
+    view->ClickedColumn = 3;
+    {
+        DialogAnswer answer(IDCANCEL, nullptr);
+        ExecuteCommand(view, cmJournalOpen, true);
+        EXPECT_TRUE(answer.Seen);
+        EXPECT_EQ(answer.Title, LoadResString(14250).Str());
+        EXPECT_EQ(view->CellEditor->Editor, nullptr);
+    }
+    view->ClickedColumn = 2;
+    {
+        DialogAnswer answer(IDCANCEL, nullptr);
+        ExecuteCommand(view, cmJournalOpen, true);
+        EXPECT_FALSE(answer.Seen);
+        EXPECT_NE(view->CellEditor->Editor, nullptr);
+        view->CellEditor->End();
+    }
+    view->OpeningByClick = false;
+    JournalDisplayOptions = saved;
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), (std::vector<std::string>{"a"}));
+}
+
 TEST_F(JournalWindowTest, APasteDatedBeforeTheRowAboveGoesRightAfterIt)
 {
     RegisterRecordClipboardFormats();
