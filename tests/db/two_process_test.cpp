@@ -146,5 +146,15 @@ TEST_F(TwoProcess, ATableLockKeepsTheOtherWorkPlacesChangesOut) {
   EXPECT_EQ(peer.Ask("readunlocktable SHARED"), "0 ");
   EXPECT_TRUE(table->UnlockTableForReading());
   EXPECT_EQ(peer.Ask("insert SHARED 500 x"), "0 ");
+  // Changes of a transaction not yet ended keep the peer's locks out until
+  // the commit; the rows after the first pass without asking again.
+  ASSERT_EQ(Bde().BdeBeginTran(db), BDE_OK);
+  EXPECT_EQ(sql("UPDATE SHARED SET NAME='t' WHERE ID=500"), BDE_OK);
+  EXPECT_EQ(peer.Ask("locktable SHARED"), "1 ");
+  EXPECT_EQ(peer.Ask("readlocktable SHARED"), "1 ");
+  EXPECT_EQ(sql("UPDATE SHARED SET NAME='u' WHERE ID=500"), BDE_OK);
+  ASSERT_EQ(Bde().BdeCommitTran(db), BDE_OK);
+  EXPECT_EQ(peer.Ask("readlocktable SHARED"), "0 ");
+  EXPECT_EQ(peer.Ask("readunlocktable SHARED"), "0 ");
   Boxes.clear();
 }

@@ -245,6 +245,7 @@ uint16_t BDEAPI BdeCloseDatabase(hBdeDb* h) {
   }
   for (auto it = s.statements.begin(); it != s.statements.end();)
     it = it->second->db == db ? s.statements.erase(it) : std::next(it);
+  EndOpenChanges(*db);
   db->tables.clear();
   db->inserts.Clear();
   db->plainInserts.Clear();

@@ -30,6 +30,7 @@ uint16_t EndTransaction(hBdeDb h, bool commit) {
   if (!db->transaction) return FailWithMessage(BDE_INVALIDPARAM, "Транзакция не начата.");
   int r = sqlite3_exec(db->sql, commit ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
   db->transaction = !sqlite3_get_autocommit(db->sql);
+  if (!db->transaction) EndOpenChanges(*db);
   // the cursors read their rows again: the change check of this connection
   // does not see its own rolled-back or committed writes
   for (auto& [key, t] : db->tables) NoteLocalWrite(*t);

@@ -224,6 +224,9 @@ uint16_t RefuseChange(Database& db, const std::string& fullPath, Driver kind);
 // A change of the table's rows while another session holds a table lock on
 // it (read or write): BDE_LOCKED with the holder in the error context.
 uint16_t RefuseLockedByOther(Database& db, Table& t);
+// The transaction of the database ended (or the database closes): its
+// changes no longer keep other sessions' table locks out.
+void EndOpenChanges(Database& db);
 // The message of a change refused on a read-only cursor or database.
 uint16_t ReadOnlyFailure(bool databaseReadOnly, const std::string& table);
 // While the program's transaction is open, tables not yet reached by the

@@ -100,10 +100,15 @@ uint16_t RefuseChange(Database& db, const std::string& fullPath, Driver kind) {
   return ReadOnlyFailure(true, fullPath);
 }
 
+void EndOpenChanges(Database& db) {
+  for (auto& [key, t] : db.tables)
+    if (t->locks) t->locks->EndChanges(db.session ? db.session->handle : 0);
+}
+
 uint16_t RefuseLockedByOther(Database& db, Table& t) {
   if (!t.locks) return BDE_OK;
   std::string holder;
-  if (!t.locks->ChangeRefused(db.session ? db.session->handle : 0, holder)) return BDE_OK;
+  if (!t.locks->ChangeRefused(db.session ? db.session->handle : 0, holder, db.transaction)) return BDE_OK;
   LastError().table = t.fullPath;
   LastError().user = holder;
   return BDE_LOCKED;

@@ -17,6 +17,7 @@ constexpr uint64_t kUseBase = kSlotBase + 0x2000;
 constexpr uint64_t kExclBase = kSlotBase + 0x3000;
 constexpr uint64_t kWriteBase = kSlotBase + 0x4000;
 constexpr uint64_t kReadBase = kWriteBase + kSlots;  // probed together with the write locks
+constexpr uint64_t kWritingBase = kReadBase + kSlots; // probed with both by a table locker
 constexpr uint64_t kRecBase = 1ull << 40;
 
 std::map<std::string, std::weak_ptr<LockFile>>& Registry() {
@@ -226,12 +227,12 @@ bool LockFile::LockWrite(uint32_t owner, const std::string& user, std::string& h
     holder = ownerNames_[writeOwner_];
     return false;
   }
-  if (uint32_t reader = OtherTableLocker(owner, false)) {
-    holder = ownerNames_[reader];
+  if (uint32_t other = OtherTableLocker(owner, false); other || (other = OtherWriter(owner))) {
+    holder = ownerNames_[other];
     return false;
   }
   Guard();
-  int other = ProbeHolder(kWriteBase, 2);  // write and read locks of the others
+  int other = ProbeHolder(kWriteBase, 3);  // write and read locks and open changes of the others
   bool ok = other < 0 && TryLock(kWriteBase + slot_, 1, true);
   Unguard();
   if (!ok) { holder = SlotName(other); return false; }
@@ -256,12 +257,17 @@ bool LockFile::LockRead(uint32_t owner, const std::string& user, std::string& ho
     holder = ownerNames_[writeOwner_];
     return false;
   }
+  if (uint32_t writer = OtherWriter(owner)) {
+    holder = ownerNames_[writer];
+    return false;
+  }
   bool anyRead = false;
   for (auto& [o, n] : readCount_) anyRead = anyRead || n > 0;
   if (!anyRead) {
     // The process's one read lock, taken while no other process writes.
     Guard();
     int other = ProbeHolder(kWriteBase);
+    if (other < 0) other = ProbeHolder(kWritingBase);
     bool ok = other < 0 && TryLock(kReadBase + slot_, 1, true);
     Unguard();
     if (!ok) { holder = SlotName(other); return false; }
@@ -278,19 +284,44 @@ bool LockFile::UnlockRead(uint32_t owner) {
   return true;
 }
 
-bool LockFile::ChangeRefused(uint32_t owner, std::string& holder) {
+bool LockFile::ChangeRefused(uint32_t owner, std::string& holder, bool untilTransactionEnds) {
   if (uint32_t other = OtherTableLocker(owner, true)) {
     holder = ownerNames_[other];
     return true;
   }
+  // The process's changes are already marked open: no other process has
+  // taken a table lock since, for a locker waits for the mark to go. So a
+  // transaction writing row after row pays for the probe once.
+  if (changesMarked_) {
+    if (untilTransactionEnds) writers_.insert(owner);
+    return false;
+  }
   // Under the guard, so that the probe never makes another process's
-  // taking of a lock fail.
+  // taking of a lock fail, nor a lock slips in between probe and mark.
   Guard();
   const int other = ProbeHolder(kWriteBase, 2);
+  if (other < 0 && untilTransactionEnds && TryLock(kWritingBase + slot_, 1, true)) {
+    changesMarked_ = true;
+    writers_.insert(owner);
+  }
   Unguard();
   if (other < 0) return false;
   holder = SlotName(other);
   return true;
+}
+
+void LockFile::EndChanges(uint32_t owner) {
+  writers_.erase(owner);
+  if (writers_.empty() && changesMarked_) {
+    Unlock(kWritingBase + slot_, 1);
+    changesMarked_ = false;
+  }
+}
+
+uint32_t LockFile::OtherWriter(uint32_t owner) {
+  for (uint32_t writer : writers_)
+    if (writer != owner) return writer;
+  return 0;
 }
 
 int LockFile::LockRecord(uint32_t owner, const std::string& user, uint32_t rowid,

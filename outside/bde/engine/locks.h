@@ -11,7 +11,9 @@
 // kUseBase+s the slot's process has the table open; kExclBase+s the slot's
 // process holds the table exclusively; kWriteBase+s a table write lock;
 // kReadBase+s a table read lock (right after the write locks, so that one
-// probe sees both); kRecBase + rowid*256 + s a record lock.
+// probe sees both); kWritingBase+s the slot's process has changes of the
+// table in a transaction not yet ended (right after the read locks);
+// kRecBase + rowid*256 + s a record lock.
 //
 // A table lock of either kind keeps every other session from changing the
 // table: a write lock so that its holder alone writes, a read lock so that
@@ -22,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace bde {
@@ -43,8 +46,12 @@ class LockFile {
   bool LockRead(uint32_t owner, const std::string& user, std::string& holder);
   bool UnlockRead(uint32_t owner);   // false when not locked
   // True (holder set) when another session, of this process or another,
-  // holds a table lock that forbids this owner's changes.
-  bool ChangeRefused(uint32_t owner, std::string& holder);
+  // holds a table lock that forbids this owner's changes. A change inside
+  // a transaction marks the owner's changes open until EndChanges: table
+  // locks of the other sessions are refused meanwhile, as a lock must not
+  // begin under changes not yet committed.
+  bool ChangeRefused(uint32_t owner, std::string& holder, bool untilTransactionEnds);
+  void EndChanges(uint32_t owner);
 
   // 0 taken, 1 already held by this owner, 2 refused (holder set).
   int LockRecord(uint32_t owner, const std::string& user, uint32_t rowid, std::string& holder);
@@ -73,6 +80,8 @@ class LockFile {
   // The owner of this process other than the one given holding a table
   // lock (read locks only unless withWrite); 0 when none.
   uint32_t OtherTableLocker(uint32_t owner, bool withWrite);
+  // The owner of this process other than the one given with open changes.
+  uint32_t OtherWriter(uint32_t owner);
 
   HANDLE file_;
   int slot_ = -1;
@@ -83,6 +92,8 @@ class LockFile {
   uint32_t writeOwner_ = 0;
   int writeCount_ = 0;
   std::map<uint32_t, int> readCount_;    // owner -> read locks held
+  std::set<uint32_t> writers_;           // owners with open changes
+  bool changesMarked_ = false;           // kWritingBase+slot held for them
   std::map<uint32_t, uint32_t> records_; // rowid -> owner
   std::map<uint32_t, std::string> ownerNames_;
 };
