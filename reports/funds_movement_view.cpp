@@ -341,7 +341,7 @@ void TFundsMovementView::OpenRow() {
   // A click names the cell, the keyboard starts at the date.
   const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
   CellEditor->RepaintAfterEdit = true;
-  if (CellEditor->Edit(column, -1, false, false, false, false)) return;
+  if (CellEditor->Edit(column, -1, false, false, false, false) || CellEditor->RowReadOnly()) return;
   // Rows the editor refuses (a further posting of a transaction) and cells
   // without an editor go to the dialog; the hook has already been asked.
   if (EditTransactionAfterHook(this, transaction->Id)) TableViewReload(this);

@@ -171,6 +171,7 @@ TJournalCellEditor::TJournalCellEditor(TTableView* view, TTransactionRows* rows)
 void TJournalCellEditor::BuildRecordEdit()
 {
     DisposeObject(RecordEdit);
+    BuiltReadOnly = false;
     std::unique_ptr<TTransactionRecord> transaction;
     bool readOnly = false;
     if (!Appending) {
@@ -182,8 +183,14 @@ void TJournalCellEditor::BuildRecordEdit()
                    (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed) ||
                    !LockRecordOrWarn(*transaction, TableView, 0);
     }
+    BuiltReadOnly = readOnly;
     RecordEdit =
         TItemPage::Create<TTransactionEditPage>(0, nullptr, TableView, Rows, std::move(transaction), readOnly);
+}
+
+bool TJournalCellEditor::RowReadOnly() const
+{
+    return BuiltReadOnly;
 }
 
 void TJournalCellEditor::AfterControlCreated()

@@ -48,6 +48,12 @@ class TJournalCellEditor : public TViewCellEditor {
   int CheckCell(int row, int column, bool exact, int& line) override;
   int DefaultLine() override { return 0; }
   void AfterViewCommand(std::uint16_t command) override;
+  bool RowReadOnly() const override;
+
+ private:
+  // The last row's edit was built for reading only; it stays known after
+  // the edit ends without a control.
+  bool BuiltReadOnly = false;
 };
 
 // Writes an edited transaction as the journal's dialogs do: the date checks

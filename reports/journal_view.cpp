@@ -582,7 +582,7 @@ void TJournalView::EditInPlace()
     // The whole row is current: a click names the cell, the keyboard starts
     // at the date.
     const int column = OpeningByClick && ClickedColumn > 0 ? ClickedColumn : 1;
-    if (CellEditor->BeginAt(column, -1, true, false))
+    if (CellEditor->BeginAt(column, -1, true, false) || CellEditor->RowReadOnly())
         return;
     // A cell without an editor (a sum, the work place): the dialog, the
     // hook having been asked already.

@@ -76,6 +76,9 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
   virtual int EditorKind();
   // Derived editors make the record edit here (replacing the old one).
   virtual void BuildRecordEdit() {}
+  // The row opened for reading only (a neighbour holds it, a closed
+  // period): the edit began, though no control opened over a cell.
+  virtual bool RowReadOnly() const { return false; }
   virtual void AfterStore() {}
 
   // ---- what the overlay editors ask ----
