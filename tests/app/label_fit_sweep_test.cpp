@@ -92,16 +92,26 @@ void CollectCommands(HWND main, HMENU menu, std::vector<std::pair<uint16_t, std:
   }
 }
 
+// Windows of their own a command left open (previews, viewers, panes, the
+// message window) close, so that the focus goes back to the main window.
 BOOL CALLBACK CloseOwnWindow(HWND window, LPARAM main) {
-  if (HWND(main) != window && IsWindowVisible(window) && !GetParent(window))
-    if (auto* dialog = dynamic_cast<TDialog*>(WindowObjectFromHandle(window)); dialog && !dialog->IsModal)
-      SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  if (HWND(main) == window || !IsWindowVisible(window) || (GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
+    return TRUE;
+  auto* dialog = dynamic_cast<TDialog*>(WindowObjectFromHandle(window));
+  if (dialog && !dialog->IsModal)
+    SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  else if (!dialog)
+    SendMessageA(window, WM_CLOSE, 0, 0);
   return TRUE;
 }
 
-void CloseDocumentWindows(HWND main) {
+void CloseOwnWindows(HWND main) {
   EnumThreadWindows(GetCurrentThreadId(), &CloseOwnWindow, LPARAM(main));
   DrainMessages();
+}
+
+void CloseDocumentWindows(HWND main) {
+  CloseOwnWindows(main);
   HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr);
   if (!client) return;
   for (int guard = 0; guard < 50; ++guard) {
@@ -128,6 +138,11 @@ class LabelFitSweep : public WindowMenuSets {
   // The commands that the window with the focus adds to the menu or
   // enables there, each sent with the focus back on it.
   void SweepWindow(const std::set<uint16_t>& own, const std::string& before) {
+    CloseOwnWindows(main);
+    // The document window the command opened has the focus again.
+    if (HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr))
+      if (HWND active = HWND(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)); active && !IsChild(active, GetFocus()))
+        SetFocus(active);
     HWND focus = GetFocus();
     if (!focus || focus == main || !IsWindowVisible(focus)) return;
     std::vector<std::pair<uint16_t, std::string>> inside;
