@@ -1,14 +1,15 @@
 // Every modal dialog that a command of the running program's main menu
-// opens, and every one that a command of the document window it opened (and
-// of the blank editor and a filled blank) opens, caught as it is activated:
-// each label of its statics, check boxes, radio buttons and group frames is
-// measured in the dialog's font against its control, with the program's
-// dialog font and with a larger bold one; the dialog is then cancelled.
-// Commands that end the program, replace its books, change rows or start
-// outside programs are left out.
+// opens, every one that a command of the document window it opened opens,
+// and those of the blank editor, a filled blank and a script's record list,
+// caught as it is activated: each label of its statics, check boxes, radio
+// buttons and group frames is measured in the dialog's font against its
+// control, with the program's dialog font and with a larger bold one; the
+// dialog is then cancelled. Commands that end the program, replace its
+// books, change rows or start outside programs are left out.
 #include <cstdio>
 #include <set>
 
+#include "app/script_programs.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/editor/blank_editor_openers.h"
 #include "blanks/viewer/viewing_machine.h"
@@ -190,6 +191,28 @@ class LabelFitSweep : public WindowMenuSets {
       SweepWindow(own, "a filled blank, then ");
       CloseDocumentWindows(main);
     }
+    // A script's record list, opening its record dialog to add a row and
+    // to change one.
+    std::string script;
+    for (const std::string& line :
+         {A("ОБЪЕКТ(t, ТИП_ТАБЛИЦА)"), A("t.СОЗДАТЬ(\"ITEMS\", [\"NAME\":СТРОКА:12, \"QTY\":ЧИСЛО:6])"),
+          A("t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"A\")"), A("t.ДОБАВИТЬ"),
+          A("r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; ") +
+              LoadResString(17554).Str() + " = \"ADD\")",
+          A("r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; ") +
+              LoadResString(17554).Str() + " = \"EDIT\")"}) {
+      std::string oem = line;
+      CharToOemBuffA(oem.data(), oem.data(), DWORD(oem.size()));
+      script += oem + "\r\n";
+    }
+    WriteText(folder + "\\LISTS.SRC", script);
+    Catcher::Command = "a script's record list";
+    {
+      TModalDeadline limit(30000);
+      EXPECT_TRUE(CompileAndRunSource(main, ShortStr(folder + "\\LISTS"), ShortStr("LISTS"), true))
+          << (Boxes.empty() ? "" : Boxes.back());
+      EXPECT_FALSE(TModalDeadline::Passed());
+    }
     UnhookWindowsHookEx(hook);
     StdFontRecs[sfDialogs] = savedFont;
     CreateStdFont(sfDialogs);
@@ -199,7 +222,7 @@ class LabelFitSweep : public WindowMenuSets {
     // blank editor.
     EXPECT_GT(Catcher::Measured.size(), 20u);
     for (const char* title : {"Рабочий период", "Настройки программы", "Новая операция", "Параметры бланка",
-                              "События бланка"})
+                              "События бланка", "Свойства счёта", "Склад"})
       EXPECT_TRUE(Catcher::Measured.count(A(title))) << title;
     for (const std::string& label : Catcher::Cut) ADD_FAILURE() << label;
   }
