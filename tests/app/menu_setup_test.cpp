@@ -316,7 +316,9 @@ TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
 // default dialog font and with others the fonts page can choose: larger and
 // bold, italic, other faces.
 TEST_F(MenuSetupTest, EveryLabelOfTheSettingsAndMenuDialogsFits) {
+  StdFont(sfDialogs);  // the standard records are filled on first use
   const LOGFONTA savedFont = StdFontRecs[sfDialogs];
+  ASSERT_NE(savedFont.lfHeight, 0) << "the variants scale the default height";
   const struct {
     const char* Name;
     const char* Face;  // nil: the default face
