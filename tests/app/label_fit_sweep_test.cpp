@@ -39,9 +39,16 @@ const std::set<uint16_t> kNotRun = {
     172,                                        // the plug-in's file search, a window of its own
 };
 
-// Commands of document windows left out: they change or drop rows, or
-// start Explorer on the document's file.
-const std::set<uint16_t> kNotRunInWindows = {24320, 24322, 24323, 24324, 24325, 171, 1020};
+// Commands of document windows left out: they change or drop rows, start
+// Explorer on the document's file, or compile (a run whose progress window
+// the sweep would cancel).
+const std::set<uint16_t> kNotRunInWindows = {24320, 24322, 24323, 24324, 24325, 171, 1020, 1012, 1017, 1022};
+
+// The recent-file items reopen what earlier runs left in the user's lists;
+// the documents they open are reached otherwise.
+bool RecentFileItem(uint16_t command) {
+  return (command >= 21500 && command <= 21509) || (command >= 21600 && command <= 21629);
+}
 
 struct Catcher {
   static inline std::vector<std::string> Cut;
@@ -149,7 +156,8 @@ class LabelFitSweep : public WindowMenuSets {
     std::vector<std::pair<uint16_t, std::string>> inside;
     CollectCommands(main, GetMenu(main), inside);
     for (const auto& [command, text] : inside) {
-      if (own.count(command) || kNotRun.count(command) || kNotRunInWindows.count(command)) continue;
+      if (own.count(command) || kNotRun.count(command) || kNotRunInWindows.count(command) || RecentFileItem(command))
+        continue;
       if (!IsWindow(focus)) break;
       SetFocus(focus);
       // The main window hands commands on to its focused document; a window
@@ -174,7 +182,7 @@ class LabelFitSweep : public WindowMenuSets {
     std::set<uint16_t> own;
     for (const auto& command : commands) own.insert(command.first);
     for (const auto& [command, text] : commands) {
-      if (kNotRun.count(command)) continue;
+      if (kNotRun.count(command) || RecentFileItem(command)) continue;
       SetFocus(main);
       Run(command, text, "");
       SweepWindow(own, "command " + std::to_string(command) + ", then ");
