@@ -313,17 +313,34 @@ TEST_F(MenuSetupTest, CommandFieldBrowsesByTheEntryKind) {
 
 // Every label of the settings pages and of the menu entry and favourite
 // dialogs fits beside or above its control in the dialog's font, with the
-// default dialog font and with a larger bold one.
+// default dialog font and with others the fonts page can choose: larger and
+// bold, italic, other faces.
 TEST_F(MenuSetupTest, EveryLabelOfTheSettingsAndMenuDialogsFits) {
+  StdFont(sfDialogs);  // the standard records are filled on first use
   const LOGFONTA savedFont = StdFontRecs[sfDialogs];
+  ASSERT_NE(savedFont.lfHeight, 0) << "the variants scale the default height";
+  const struct {
+    const char* Name;
+    const char* Face;  // nil: the default face
+    int Percent;       // of the default height
+    int Weight;
+    bool Italic;
+  } fonts[] = {
+      {"", nullptr, 100, 0, false},
+      {"large bold font, ", nullptr, 150, FW_BOLD, false},
+      {"large bold italic font, ", nullptr, 175, FW_BOLD, true},
+      {"Times New Roman, ", "Times New Roman", 125, FW_NORMAL, false},
+      {"Courier New bold, ", "Courier New", 125, FW_BOLD, false},
+  };
   std::vector<std::string> cut;
-  for (bool large : {false, true}) {
-    if (large) {
-      StdFontRecs[sfDialogs].lfHeight = StdFontRecs[sfDialogs].lfHeight * 3 / 2;
-      StdFontRecs[sfDialogs].lfWeight = FW_BOLD;
-    }
+  for (const auto& f : fonts) {
+    StdFontRecs[sfDialogs] = savedFont;
+    StdFontRecs[sfDialogs].lfHeight = savedFont.lfHeight * f.Percent / 100;
+    if (f.Weight) StdFontRecs[sfDialogs].lfWeight = f.Weight;
+    StdFontRecs[sfDialogs].lfItalic = f.Italic;
+    if (f.Face) lstrcpynA(StdFontRecs[sfDialogs].lfFaceName, f.Face, LF_FACESIZE);
     CreateStdFont(sfDialogs);
-    const std::string font = large ? "large bold font, " : "";
+    const std::string font = f.Name;
     auto measure = [&](HWND dialog, const std::string& where) {
       for (const std::string& label : label_fit::CutLabels(dialog)) cut.push_back(font + where + ": " + label);
     };

@@ -43,9 +43,9 @@ inline std::vector<std::string> ShownLines(HWND window, bool prefix) {
 }
 
 inline SIZE Extent(HWND window, const std::string& text) {
-  HWND dialog = GetParent(window);
+  // A control never given a font draws its text in the system font.
   HFONT font = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
-  if (!font && dialog) font = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+  if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   HDC dc = GetDC(window);
   HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
   SIZE size{};
