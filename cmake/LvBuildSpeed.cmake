@@ -21,7 +21,7 @@ option(LV_UNITY "Unity builds for the targets of the tree" ON)
 # side by side and rebuild more after a change to one unit.
 set(LV_UNITY_BATCH_SIZE 8 CACHE STRING "Units compiled together in a unity build")
 
-# Targets whose units cannot share one unit, each with the reason.
+# Targets whose units cannot share one unit, each with the reason (none now).
 set(LV_UNITY_APART)
 
 set(LV_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the test programs' own units (empty: the build type's)")
@@ -148,6 +148,10 @@ function(lv_speed_up_tree)
     lv_cxx_unit_count(units ${target})
     if(LV_UNITY AND units GREATER 1 AND NOT target IN_LIST LV_UNITY_APART)
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LV_UNITY_BATCH_SIZE})
+      # GCC takes the units included into a batch for headers and warns that
+      # a test of a fixture in an anonymous namespace derives from a type of
+      # internal linkage, which is only so inside a header.
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
     if(LV_PCH)
       if(units GREATER_EQUAL LV_PCH_MIN_UNITS)
