@@ -50,9 +50,7 @@ constexpr std::int16_t kAccountHelp = 421;
 constexpr int kNameLength = 200;
 constexpr int kCodeLength = 50;
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
-void RunShownHook(TDialog& dialog)
+void RunPropertiesShownHook(TDialog& dialog)
 {
     if (AccountPropertiesShownHook)
         AccountPropertiesShownHook(dialog);
@@ -82,28 +80,28 @@ bool TAccountDialog::BuildControls()
     const std::string prefix = Request.LevelPrefix.Str();
     const int codeRoom = std::max(1, kCodeLength - static_cast<int>(prefix.size()));
     Name = TInputField::CreateMultiLine(this, 2, 2, 70, 2, kNameLength);
-    if (!Name || !AddControl(Name, Text(kTextName).c_str()))
+    if (!Name || !AddControl(Name, ResText(kTextName).c_str()))
         return false;
     int codeColumn = 2;
     if (!prefix.empty()) {
         TDisplayField* level = TDisplayField::Create(this, prefix.c_str(), 2, 6, static_cast<int>(prefix.size()));
-        if (!level || !AddControl(level, Text(kTextCode).c_str()))
+        if (!level || !AddControl(level, ResText(kTextCode).c_str()))
             return false;
         codeColumn += static_cast<int>(prefix.size()) + 2;
     }
     Code = new (std::nothrow) TInputField(this, codeColumn, 6, std::min(codeRoom, 30), 1,
                                           static_cast<uint16_t>(codeRoom));
-    if (!Code || !AddControl(Code, prefix.empty() ? Text(kTextCode).c_str() : nullptr))
+    if (!Code || !AddControl(Code, prefix.empty() ? ResText(kTextCode).c_str() : nullptr))
         return false;
     // Levels are separated by the dialog, and these never stand in a code.
     Code->AllowChars(CharSet("\"'*\\|/"), false);
-    Type = CreateCheckBoxGroup(this, 2, 9, ResTextList({kTextActive, kTextPassive}), Text(kTextTypeGroup).c_str(),
+    Type = CreateCheckBoxGroup(this, 2, 9, ResTextList({kTextActive, kTextPassive}), ResText(kTextTypeGroup).c_str(),
                                false);
     Flags = CreateCheckBoxGroup(this, 36, 9, ResTextList({kTextQuantities, kTextNetted}),
-                                Text(kTextFlagsGroup).c_str(), false);
-    Analytic = TGridCheckBox::Create(this, Text(kTextAnalytic).c_str(), 2, 14);
+                                ResText(kTextFlagsGroup).c_str(), false);
+    Analytic = TGridCheckBox::Create(this, ResText(kTextAnalytic).c_str(), 2, 14);
     PriceType = CreateRadioGroup(this, 2, 17, ResTextList({kTextPriceComputed, kTextPriceFixed}),
-                                 Text(kTextPriceType).c_str(), false);
+                                 ResText(kTextPriceType).c_str(), false);
     TStringNode* units = nullptr;
     for (const std::string& unit : UnitNames())
         units = NewStringNode(ShortStr(unit), units);
@@ -112,9 +110,9 @@ bool TAccountDialog::BuildControls()
     if (!Type || !Flags || !Analytic || !PriceType || !Unit)
         return false;
     if (!AddControl(Type, nullptr) || !AddControl(Flags, nullptr) || !AddControl(Analytic, nullptr) ||
-        !AddControl(PriceType, nullptr) || !AddControl(Unit, Text(kTextUnit).c_str()))
+        !AddControl(PriceType, nullptr) || !AddControl(Unit, ResText(kTextUnit).c_str()))
         return false;
-    return AddBarButton(Text(kTextBalanceButton).c_str(), kCmAccountBalance, 0) &&
+    return AddBarButton(ResText(kTextBalanceButton).c_str(), kCmAccountBalance, 0) &&
            AddStandardButtons(sbOk | sbCancel | sbHelp);
 }
 
@@ -132,7 +130,7 @@ void TAccountDialog::SetupControls()
     SetWindowTextA(Unit->HWnd, data.Unit.Str().c_str());
     Relayout();
     UpdateControls();
-    RunShownHook(*this);
+    RunPropertiesShownHook(*this);
 }
 
 void TAccountDialog::ReadControls()
@@ -244,7 +242,7 @@ bool EditAccountDialog(TWindowBase* parent, TAccountRecord& account, TBalanceRec
     request.Data = request.Loaded;
     request.ReadOnly = !ChartWriteAllowed(account.Code.View());
     TAccountStoreRequest edited;
-    if (RunAccountDialog(parent, Text(kTextAccountTitle).c_str(), request, nullptr, kAccountTypeBits,
+    if (RunAccountDialog(parent, ResText(kTextAccountTitle).c_str(), request, nullptr, kAccountTypeBits,
                          AccountIsGroup(account), &edited, nullptr) != IDOK)
         return false;
     ApplyAccountDialogData(edited.Data, account, balance);
@@ -297,7 +295,7 @@ bool EditChartAccount(TWindowBase* parent, const TAccountTables& tables, TAccoun
     TChartAccountEdit edit;
     edit.Begin(parent, tables, account, balance, levelPrefix, parentType);
     TAccountStoreResult result = TAccountStoreResult::Unchanged;
-    RunAccountDialog(parent, Text(edit.Request.Adding ? kTextAddTitle : kTextEditTitle).c_str(), edit.Request,
+    RunAccountDialog(parent, ResText(edit.Request.Adding ? kTextAddTitle : kTextEditTitle).c_str(), edit.Request,
                      &tables, parentType, groupRow, nullptr, &result);
     return result == TAccountStoreResult::Stored;
 }
@@ -317,14 +315,14 @@ class TExistingAccountDialog : public TDialog {
   {
       TTextLabel* label = TTextLabel::Create(this, Message.c_str(), 2, 1);
       return label && AddControl(label, nullptr) &&
-             AddBarButton(Text(kTextReplace).c_str(), kExistingReplace, dbEndsDialog) &&
-             AddBarButton(Text(kTextSkip).c_str(), kExistingSkip, dbEndsDialog) &&
-             AddBarButton(Text(kTextEdit).c_str(), kExistingEdit, dbEndsDialog) && AddStandardButtons(sbCancel);
+             AddBarButton(ResText(kTextReplace).c_str(), kExistingReplace, dbEndsDialog) &&
+             AddBarButton(ResText(kTextSkip).c_str(), kExistingSkip, dbEndsDialog) &&
+             AddBarButton(ResText(kTextEdit).c_str(), kExistingEdit, dbEndsDialog) && AddStandardButtons(sbCancel);
   }
   void SetupControls() override
   {
       Relayout();
-      RunShownHook(*this);
+      RunPropertiesShownHook(*this);
   }
   std::string Message;
 };
@@ -335,7 +333,7 @@ int AskExistingAccountDialog(TRootObject* owner, const TAccountRecord& existing)
 {
     const std::string text = FormatShort1(LoadResString(kTextCodeExists), AccountDisplayText(existing)).Str();
     auto* dialog = TDialog::CreateBuilt<TExistingAccountDialog>(dynamic_cast<TWindowBase*>(owner), 60, 4,
-                                                                Text(kTextWarningTitle).c_str(), bkBottom, text);
+                                                                ResText(kTextWarningTitle).c_str(), bkBottom, text);
     if (!dialog)
         return 0;
     const int answer = ExecDialogWithData(dialog, nullptr);

@@ -56,7 +56,7 @@ enum : std::uint16_t {
   kTextAnalyticCard = 15120,
 };
 constexpr std::int16_t kAccountPairHelp = 3101;
-constexpr int kCodeLength = 50;
+constexpr int kPairCodeLength = 50;
 constexpr int kCodeShown = 20;
 constexpr int kDisplayColumn = 24;
 
@@ -65,8 +65,6 @@ int g_postingsChoice = 1;
 int g_mergeChoice = 2;
 int g_listPosition = 0;
 int g_recalculationChoice = 1;
-
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
 std::string Formatted(std::uint16_t id, std::string_view value)
 {
@@ -110,16 +108,16 @@ TAccountPairDialog::TAccountPairDialog(TWindowBase* parent, const char* template
 
 bool TAccountPairDialog::BuildControls()
 {
-    Source = new (std::nothrow) TInputField(this, 2, 2, kCodeShown, 1, kCodeLength);
-    SourceName = TDisplayField::Create(this, "", kDisplayColumn, 2, kCodeLength);
-    SourceInfo = TDisplayField::Create(this, "", kDisplayColumn, 3, kCodeLength);
-    Destination = new (std::nothrow) TInputField(this, 2, 6, kCodeShown, 1, kCodeLength);
-    DestinationName = TDisplayField::Create(this, "", kDisplayColumn, 6, kCodeLength);
-    DestinationInfo = TDisplayField::Create(this, "", kDisplayColumn, 7, kCodeLength);
+    Source = new (std::nothrow) TInputField(this, 2, 2, kCodeShown, 1, kPairCodeLength);
+    SourceName = TDisplayField::Create(this, "", kDisplayColumn, 2, kPairCodeLength);
+    SourceInfo = TDisplayField::Create(this, "", kDisplayColumn, 3, kPairCodeLength);
+    Destination = new (std::nothrow) TInputField(this, 2, 6, kCodeShown, 1, kPairCodeLength);
+    DestinationName = TDisplayField::Create(this, "", kDisplayColumn, 6, kPairCodeLength);
+    DestinationInfo = TDisplayField::Create(this, "", kDisplayColumn, 7, kPairCodeLength);
     if (!Source || !SourceName || !SourceInfo || !Destination || !DestinationName || !DestinationInfo)
         return false;
-    if (!AddControl(Source, Text(kTextSourceAccount).c_str()) || !AddControl(SourceName, nullptr) ||
-        !AddControl(SourceInfo, nullptr) || !AddControl(Destination, Text(kTextDestinationAccount).c_str()) ||
+    if (!AddControl(Source, ResText(kTextSourceAccount).c_str()) || !AddControl(SourceName, nullptr) ||
+        !AddControl(SourceInfo, nullptr) || !AddControl(Destination, ResText(kTextDestinationAccount).c_str()) ||
         !AddControl(DestinationName, nullptr) || !AddControl(DestinationInfo, nullptr))
         return false;
     if (PairMode == Mode::Code)
@@ -161,7 +159,7 @@ void TAccountPairDialog::ShowAccount(const std::string& code, TDisplayField* nam
     name->SetText(AccountNameOneLine(*account).Str().c_str());
     std::string text;
     if (AccountIsGroup(*account)) {
-        text = Text(kTextGroup);
+        text = ResText(kTextGroup);
     } else {
         text = AccountTypeText(account.get()).Str() + ", " + QuantityKindText(account.get()).Str();
     }
@@ -220,7 +218,7 @@ int RunAccountPair(TWindowBase* owner, TAccountPairDialog::Mode mode, TPlScetTab
 {
     const std::uint16_t title =
         mode == TAccountPairDialog::Mode::Code ? kTextMovePostingsTitle : kTextMoveBalanceTitle;
-    auto* dialog = TDialog::CreateBuilt<TAccountPairDialog>(owner, 78, 8, Text(title).c_str(), bkBottom, mode,
+    auto* dialog = TDialog::CreateBuilt<TAccountPairDialog>(owner, 78, 8, ResText(title).c_str(), bkBottom, mode,
                                                             &chart, balances, flags);
     if (!dialog)
         return IDCANCEL;
@@ -290,7 +288,7 @@ bool TRadioChoiceDialog::BuildControls()
             return false;
         line += 2;
     }
-    Group = CreateRadioGroup(this, 2, line, ResTextList({FirstItem, SecondItem}), Text(Caption).c_str(), false);
+    Group = CreateRadioGroup(this, 2, line, ResTextList({FirstItem, SecondItem}), ResText(Caption).c_str(), false);
     return Group && AddControl(Group, nullptr) && AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -337,13 +335,13 @@ int PostingsChoiceDialog(TWindowBase* owner, std::string_view code)
 
 int PostingRecalculationChoiceDialog(TWindowBase* owner)
 {
-    return RunRadioChoice(owner, Text(kTextRecalculationTitle), std::string(), kTextRecalculateSums,
+    return RunRadioChoice(owner, ResText(kTextRecalculationTitle), std::string(), kTextRecalculateSums,
                           kTextRecalculateQuantities, kTextRecalculationCaption, g_recalculationChoice);
 }
 
 int TwoWayChoiceDialog()
 {
-    return RunRadioChoice(nullptr, Text(kTextMergeTitle), std::string(), kTextMergeAll, kTextMergeSkipEqual,
+    return RunRadioChoice(nullptr, ResText(kTextMergeTitle), std::string(), kTextMergeAll, kTextMergeSkipEqual,
                           kTextMergeCaption, g_mergeChoice);
 }
 
@@ -363,15 +361,15 @@ bool TAccountListChoiceDialog::BuildControls()
         Analytic ? ResTextList({kTextListJournal, kTextListTurnovers, kTextListOrder, kTextListAnalysis,
                                 kTextListCard, kTextAnalyticStatement, kTextAnalyticCard})
                  : ResTextList({kTextListJournal, kTextListTurnovers, kTextListOrder, kTextListAnalysis, kTextListCard});
-    Group = CreateRadioGroup(this, 2, 2, items, Text(kTextListWhat).c_str(), false);
+    Group = CreateRadioGroup(this, 2, 2, items, ResText(kTextListWhat).c_str(), false);
     if (!Group || !AddControl(Group, nullptr))
         return false;
     if (Analytic) {
-        ItemBox = TGridCheckBox::Create(this, Text(kTextAnalyticItem).c_str(), 2, 2 + Group->ItemCount() + 2);
+        ItemBox = TGridCheckBox::Create(this, ResText(kTextAnalyticItem).c_str(), 2, 2 + Group->ItemCount() + 2);
         if (!ItemBox || !AddControl(ItemBox, nullptr))
             return false;
     }
-    return AddBarButton(Text(kTextEditForm).c_str(), kCmEditAccountForm, 0) && AddStandardButtons(sbOk | sbCancel);
+    return AddBarButton(ResText(kTextEditForm).c_str(), kCmEditAccountForm, 0) && AddStandardButtons(sbOk | sbCancel);
 }
 
 bool TAccountListChoiceDialog::ItemBoxSet()
@@ -443,7 +441,7 @@ void TAccountListChoiceDialog::EndModal(int result)
 int AccountListChoiceDialog(TWindowBase* owner, TPlScetTable& chart, std::string_view code, bool analytic,
                             std::string& outCode, std::string& outSourceCode)
 {
-    const std::string title = Text(kTextAccount) + " " + std::string(code);
+    const std::string title = ResText(kTextAccount) + " " + std::string(code);
     const int height = 2 + 5 + (analytic ? 2 + 2 : 0) + 2;
     auto* dialog = TDialog::CreateBuilt<TAccountListChoiceDialog>(owner, 46, height, title.c_str(), bkBottom, &chart,
                                                                   std::string(code), analytic, g_listPosition);

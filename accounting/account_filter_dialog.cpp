@@ -17,9 +17,9 @@ enum : uint16_t {
   kTextTitle = 15127,
   kTextTestGroups = 15135,
   kTextMasks = 14279,
-  kTextCode = 14406,
-  kTextName = 14405,
-  kTextUnit = 15128,
+  kTextFilterCode = 14406,
+  kTextFilterName = 14405,
+  kTextFilterUnit = 15128,
   kTextMatchCase = 14298,
   kTextRanges = 14280,
   kTextSumFrom = 15129,
@@ -31,8 +31,6 @@ enum : uint16_t {
 // The tri-state items: any, yes, no.
 constexpr uint16_t kTriStateItems[] = {14954, 14001, 14000};
 constexpr uint16_t kTriStateLabels[] = {14407, 14408, 15116, 14410, 14411, 15134};
-
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
 uint8_t* TriStateField(TAccountFilter& filter, int index) {
   uint8_t* fields[] = {&filter.Active, &filter.Passive, &filter.Analytic, &filter.Quantities, &filter.Netted,
@@ -48,15 +46,15 @@ TAccountFilterDialog::TAccountFilterDialog(TWindowBase* parent, const char* temp
     : TDialog(parent, templateName, width, height, title, barKind), Filter(filter), PresetFolder(presetFolder) {}
 
 bool TAccountFilterDialog::BuildControls() {
-  TestGroups = TGridCheckBox::Create(this, Text(kTextTestGroups).c_str(), 2, 1);
-  TGroupFrame* masks = TGroupFrame::Create(this, Text(kTextMasks).c_str(), 1, 2, 78, 7);
+  TestGroups = TGridCheckBox::Create(this, ResText(kTextTestGroups).c_str(), 2, 1);
+  TGroupFrame* masks = TGroupFrame::Create(this, ResText(kTextMasks).c_str(), 1, 2, 78, 7);
   if (!TestGroups || !masks || !AddControl(TestGroups, nullptr) || !AddControl(masks, nullptr)) return false;
-  CodeMask = AddMaskField(*this, 2, 4, 34, kTextCode, true);
-  NameMask = AddMaskField(*this, 40, 4, 34, kTextName);
-  UnitMask = AddMaskField(*this, 2, 6, 16, kTextUnit);
-  MatchCase = TGridCheckBox::Create(this, Text(kTextMatchCase).c_str(), 40, 6);
+  CodeMask = AddMaskField(*this, 2, 4, 34, kTextFilterCode, true);
+  NameMask = AddMaskField(*this, 40, 4, 34, kTextFilterName);
+  UnitMask = AddMaskField(*this, 2, 6, 16, kTextFilterUnit);
+  MatchCase = TGridCheckBox::Create(this, ResText(kTextMatchCase).c_str(), 40, 6);
   if (!CodeMask || !NameMask || !UnitMask || !MatchCase || !AddControl(MatchCase, nullptr)) return false;
-  TGroupFrame* ranges = TGroupFrame::Create(this, Text(kTextRanges).c_str(), 1, 9, 78, 8);
+  TGroupFrame* ranges = TGroupFrame::Create(this, ResText(kTextRanges).c_str(), 1, 9, 78, 8);
   if (!ranges || !AddControl(ranges, nullptr)) return false;
   const uint16_t fromCaptions[] = {kTextSumFrom, kTextQuantityFrom, kTextPriceFrom};
   for (int row = 0; row < 3; ++row) {
@@ -64,12 +62,12 @@ bool TAccountFilterDialog::BuildControls() {
     Bounds[2 * row + 1] = AddBoundField(*this, 26, 11 + 2 * row, 20, 18, kTextTo);
     if (!Bounds[2 * row] || !Bounds[2 * row + 1]) return false;
   }
-  TGroupFrame* attributes = TGroupFrame::Create(this, Text(kTextAttributes).c_str(), 1, 17, 78, 6);
+  TGroupFrame* attributes = TGroupFrame::Create(this, ResText(kTextAttributes).c_str(), 1, 17, 78, 6);
   if (!attributes || !AddControl(attributes, nullptr)) return false;
   for (int i = 0; i < 6; ++i) {
     TriStates[i] = TComboField::CreateDropDownList(this, 2 + 26 * (i % 3), 19 + 2 * (i / 3),
                                                    ResTextList({kTriStateItems[0], kTriStateItems[1], kTriStateItems[2]}));
-    if (!TriStates[i] || !AddControl(TriStates[i], Text(kTriStateLabels[i]).c_str())) return false;
+    if (!TriStates[i] || !AddControl(TriStates[i], ResText(kTriStateLabels[i]).c_str())) return false;
   }
   return AddFilterDialogButtons(*this);
 }
@@ -148,7 +146,7 @@ void TAccountFilterDialog::OnBarButton(uint16_t& command) {
 
 bool RunAccountFilterDialog(TWindowBase* parent, TAccountFilter& filter, const ShortStr& presetFolder) {
   const TAccountFilter kept = filter;
-  auto* dialog = TDialog::CreateBuilt<TAccountFilterDialog>(parent, 80, 24, Text(kTextTitle).c_str(), bkBottom,
+  auto* dialog = TDialog::CreateBuilt<TAccountFilterDialog>(parent, 80, 24, ResText(kTextTitle).c_str(), bkBottom,
                                                             filter, presetFolder);
   if (!dialog) return false;
   const int result = ExecDialogWithData(dialog, nullptr);

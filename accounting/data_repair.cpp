@@ -21,7 +21,7 @@ std::function<bool(const std::string& code, const std::string& existing, char& r
 namespace {
 
 enum : std::uint16_t {
-  kTextCheckingChart = 14018,
+  kTextRepairCheckingChart = 14018,
   kTextCleaningPostings = 18034,
   kTextMovedComment = 18071,
   kTextFixingGroups = 18073,
@@ -293,7 +293,7 @@ bool CheckAccounts(TPlScetTable& chart, TPlOstTable&, int mode, TAccountProblems
     listA.clear();
     listB.clear();
     bool ok = false;
-    TWaiter* waiter = ShowWaiter(0, kTextCheckingChart, 0);
+    TWaiter* waiter = ShowWaiter(0, kTextRepairCheckingChart, 0);
     const TAccounts accounts = ReadAccounts(chart, ok);
     DisposeObject(waiter);
     if (!ok)

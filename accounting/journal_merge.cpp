@@ -27,7 +27,7 @@
 namespace {
 
 enum : std::uint16_t {
-  kTextScanningJournal = 14217,
+  kTextMergeScanningJournal = 14217,
   kTextAccount = 14372,
   kTextTypeHere = 14450,
   kTextInDatabase = 14451,
@@ -43,17 +43,15 @@ enum : std::uint16_t {
   kTextNoSuchAccount = 16041,
 };
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 // "Счёт <account>: <here-text> "<here>", <in database> <folder> <there-text>
 // "<there>". <take it>" — the question ShowMessageBox ends in " ?".
 std::string DifferenceQuestion(const TAccountRecord& account, std::uint16_t hereText, const ShortStr& here,
                                std::uint16_t thereText, const ShortStr& there, std::string_view folder,
                                std::uint16_t takeText)
 {
-    return Text(kTextAccount) + " " + AccountDisplayText(account).Str() + ": " + Text(hereText) + " \"" +
-           here.Str() + "\", " + Text(kTextInDatabase) + " " + std::string(folder) + " " + Text(thereText) + " \"" +
-           there.Str() + "\".\r\n" + Text(takeText) + " ?";
+    return ResText(kTextAccount) + " " + AccountDisplayText(account).Str() + ": " + ResText(hereText) + " \"" +
+           here.Str() + "\", " + ResText(kTextInDatabase) + " " + std::string(folder) + " " + ResText(thereText) + " \"" +
+           there.Str() + "\".\r\n" + ResText(takeText) + " ?";
 }
 
 int AskDifference(TWindowBase* owner, const std::string& question)
@@ -300,7 +298,7 @@ bool MergeJournal(THozOpTable& target, THozOpTable& source, bool skipDuplicateCh
 
 bool CheckJournalAccounts(THozOpTable& journal, TPlScetTable& chart, TWindowBase* owner)
 {
-    TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(journal.GetRecordCount()), kTextScanningJournal, 2);
+    TWaiter* waiter = ShowWaiter(static_cast<std::int32_t>(journal.GetRecordCount()), kTextMergeScanningJournal, 2);
     bool complete = true;
     auto stop = [&] {
         complete = false;

@@ -24,7 +24,7 @@ enum : std::uint16_t {
   kTextRepeatPassword = 14775,
 };
 constexpr int kTries = 3;
-constexpr int kFieldColumn = 2;
+constexpr int kPasswordFieldColumn = 2;
 
 std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
@@ -58,7 +58,7 @@ class TPasswordPromptDialog : public TDialog {
 
   bool BuildControls() override
   {
-      Field = TInputField::CreatePassword(this, kFieldColumn, 2, kDialogPasswordMax);
+      Field = TInputField::CreatePassword(this, kPasswordFieldColumn, 2, kDialogPasswordMax);
       return Field && AddControl(Field, Text(kTextPrompt).c_str()) && AddStandardButtons(sbOk | sbCancel);
   }
   void SetupControls() override
@@ -101,13 +101,13 @@ class TPasswordChangeDialog : public TDialog {
 
   bool BuildControls() override
   {
-      Old = TInputField::CreatePassword(this, kFieldColumn, 2, kDialogPasswordMax);
+      Old = TInputField::CreatePassword(this, kPasswordFieldColumn, 2, kDialogPasswordMax);
       if (!Old || !AddControl(Old, Text(kTextOldPassword).c_str()))
           return false;
-      New = TInputField::CreatePassword(this, kFieldColumn, 4, kDialogPasswordMax);
+      New = TInputField::CreatePassword(this, kPasswordFieldColumn, 4, kDialogPasswordMax);
       if (!New || !AddControl(New, Text(kTextNewPassword).c_str()))
           return false;
-      Repeat = TInputField::CreatePassword(this, kFieldColumn, 5, kDialogPasswordMax);
+      Repeat = TInputField::CreatePassword(this, kPasswordFieldColumn, 5, kDialogPasswordMax);
       if (!Repeat || !AddControl(Repeat, Text(kTextRepeatPassword).c_str()))
           return false;
       return AddStandardButtons(sbOk | sbCancel);

@@ -95,9 +95,9 @@ ShortStr FileNameOf(std::string_view fileName, std::uint8_t kind)
 
 }  // namespace
 
-bool ReadNamedText(TBaseStream& stream, TNamedText& out, bool oem)
+bool ReadNamedText(TBaseStream& stream, TNamedTextEntry& out, bool oem)
 {
-    TNamedText read;
+    TNamedTextEntry read;
     if (!ReadText(stream, read.Name, kRequisiteNameMax, oem) || !ReadText(stream, read.Value, kRequisiteValueMax, oem))
         return false;
     read.Kind = stream.ReadByte();
@@ -110,7 +110,7 @@ bool ReadNamedText(TBaseStream& stream, TNamedText& out, bool oem)
     return true;
 }
 
-bool WriteNamedText(TBaseStream& stream, const TNamedText& text, bool oem)
+bool WriteNamedText(TBaseStream& stream, const TNamedTextEntry& text, bool oem)
 {
     WriteText(stream, text.Name, oem);
     WriteText(stream, text.Value, oem);
@@ -169,7 +169,7 @@ bool TRequisiteRecord::WriteFields(TDbTable* table, TPositionContext& context)
            (table->PutStringField(context, "MVALUE", Value) && table->PutStringField(context, "MCOMMENT", Comment));
 }
 
-TNamedText TRequisiteRecord::AsNamedText() const { return TNamedText{Name, Value, Kind(), Comment}; }
+TNamedTextEntry TRequisiteRecord::AsNamedText() const { return TNamedTextEntry{Name, Value, Kind(), Comment}; }
 
 TNamedTextTable::TNamedTextTable(hBdeDb database, const ShortStr& name, uint16_t flags, std::uint8_t kind)
     : TBdeTable(database, name, flags), StoreKind(kind)
@@ -445,7 +445,7 @@ int ImportNamedTexts(TNamedTextTable& table, std::string_view fileName, bool qui
                 table.SetOwnNumbering(true);
                 bool complete = true;
                 for (std::uint16_t i = 0; i < count && complete; ++i) {
-                    TNamedText text;
+                    TNamedTextEntry text;
                     if (!ReadNamedText(*stream, text, oem)) {
                         complete = false;
                         break;

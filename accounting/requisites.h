@@ -27,17 +27,17 @@ inline constexpr std::uint8_t kKindDefinition = 5;
 
 // One named text in its stream form: name, value, kind byte, and the
 // comment only after a kind of 5 or 6 (another kind is kept as read).
-struct TNamedText {
+struct TNamedTextEntry {
   ShortStr Name;
   ShortStr Value;
   std::uint8_t Kind = kKindRequisite;
   ShortStr Comment;
-  bool operator==(const TNamedText&) const = default;
+  bool operator==(const TNamedTextEntry&) const = default;
 };
 // oem: the texts are in code page 866 in the stream. A read answers false
 // on a short stream or a text longer than its field.
-bool ReadNamedText(TBaseStream& stream, TNamedText& out, bool oem);
-bool WriteNamedText(TBaseStream& stream, const TNamedText& text, bool oem);
+bool ReadNamedText(TBaseStream& stream, TNamedTextEntry& out, bool oem);
+bool WriteNamedText(TBaseStream& stream, const TNamedTextEntry& text, bool oem);
 
 class TRequisiteRecord : public TDbRecord {
  public:
@@ -48,7 +48,7 @@ class TRequisiteRecord : public TDbRecord {
   bool IndexDescriptors(int index, uint16_t& count, bool& unique, int maximum, ShortStr& keyExpression) override;
   bool WriteFields(TDbTable* table, TPositionContext& context) override;
   virtual std::uint8_t Kind() const { return kKindRequisite; }
-  TNamedText AsNamedText() const;
+  TNamedTextEntry AsNamedText() const;
 
   ShortStr Name;
   ShortStr Value;

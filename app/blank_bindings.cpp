@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string FirstOf(bool (*entry)(int, ShortStr&))
+std::string FirstEntryOf(bool (*entry)(int, ShortStr&))
 {
     ShortStr folder;
     return entry(0, folder) ? folder.Str() : std::string();
@@ -38,8 +38,8 @@ void BindBlankNeighbours()
         LogFontToLogFont16(StdFontRecs[sfDocs], font);
         return TBlankFontRecord(LogFont16ToBytes(font));
     };
-    BlankNeighbours.FirstBlankFolder = [] { return FirstOf(GetBlankPath); };
-    BlankNeighbours.FirstArchiveFolder = [] { return FirstOf(GetArchivePath); };
+    BlankNeighbours.FirstBlankFolder = [] { return FirstEntryOf(GetBlankPath); };
+    BlankNeighbours.FirstArchiveFolder = [] { return FirstEntryOf(GetArchivePath); };
     BlankNeighbours.FixedPitchFontsOnly = [] {
         return (ShellSettings.ProgramOptions.OptionFlags & kOptionFixedPitchFonts) != 0;
     };

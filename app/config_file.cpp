@@ -177,9 +177,9 @@ bool ReadOldLayout(TBaseStream& stream, int version) {
   }
   uint16_t count = stream.ReadWord();
   if (stream.Status != StreamOk) return false;
-  std::vector<TNamedText> requisites;
+  std::vector<TNamedTextEntry> requisites;
   for (uint16_t i = 0; i < count; ++i) {
-    TNamedText requisite;
+    TNamedTextEntry requisite;
     if (!ReadNamedText(stream, requisite, false)) return false;
     requisites.push_back(requisite);
   }

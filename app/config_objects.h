@@ -14,7 +14,7 @@
 //                     the record at its first day (the two days and the
 //                     first 32 bytes of the code field)
 //   posting filter    see posting_filter.h
-//   requisite         the requisites store's own stream form (TNamedText)
+//   requisite         the requisites store's own stream form (TNamedTextEntry)
 #pragma once
 
 #include <cstdint>
@@ -56,6 +56,6 @@ struct TConfigObjects {
   TFundsMovementSettings FundsMovement;
   // The requisites an older file brought; the requisites table takes them
   // over when the database opens.
-  std::vector<TNamedText> OldRequisites;
+  std::vector<TNamedTextEntry> OldRequisites;
 };
 extern std::unique_ptr<TConfigObjects> ConfigObjects;

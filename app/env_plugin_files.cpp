@@ -27,7 +27,7 @@ struct WideAnswer {
   }
 };
 
-std::wstring WideOf(const std::string& text) {
+std::wstring WideTerminated(const std::string& text) {
   std::wstring wide(text.size() + 1, L'\0');
   if (!text.empty()) MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), int(text.size()));
   return wide;
@@ -59,7 +59,7 @@ bool PluginPathExtract(int code, const std::string& text, std::string& part, std
   part.clear();
   auto entry = PluginProcAs<EnvPathExtractProc>("envPathExtract");
   if (!entry || units == 0 || units > 0x3FFFFFFF) return false;
-  const std::wstring wide = WideOf(text);
+  const std::wstring wide = WideTerminated(text);
   std::wstring answer(units, L'\0');
   bool ok;
   {

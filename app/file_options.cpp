@@ -35,8 +35,6 @@ constexpr const char* kDescriptionSuffix = "_METAINF.XML";
 // The plug-in's string lists of prefixes and selected files.
 constexpr DWORD_PTR kPrefixList = kFileOptionPrefixesList, kSelectedFiles = kSelectedFilesList;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 ShortStr LibraryFolder() {
   ShortStr folder;
   GetLibraryPath(folder);
@@ -247,17 +245,17 @@ bool TFileOptionsDialog::BuildControls() {
   int line = 2;
   if (Library) {
     auto* check = TComboField::CreateDropDownList(this, 2, 2, ResTextList({kTextCheckNone, kTextCheck8, kTextCheck4, kTextCheckBoth}));
-    if (!check || !AddControl(check, Text(kTextCheckLabel).c_str())) return false;
+    if (!check || !AddControl(check, ResText(kTextCheckLabel).c_str())) return false;
     auto* calls = TComboField::CreateDropDownList(this, 2, 4, ResTextList({kTextCalls10, kTextCalls20, kTextCallsNeither}));
-    if (!calls || !AddControl(calls, Text(kTextCallsLabel).c_str())) return false;
+    if (!calls || !AddControl(calls, ResText(kTextCallsLabel).c_str())) return false;
     auto* flags = CreateCheckBoxGroup(this, 2, 6, ResTextList({kTextFlag02, kTextFlag40, kTextFlag80}),
-                                      Text(kTextFlagsLabel).c_str(), false);
+                                      ResText(kTextFlagsLabel).c_str(), false);
     if (!flags || !AddControl(flags, nullptr)) return false;
     line = 10;
   }
   auto* codePage = CodePageField = TComboField::CreateDropDownList(this, 13, line, ResTextList({kTextDos, kTextWindows}));
-  if (!codePage || !AddControlEx(codePage, (Text(kTextCodePage) + ": ").c_str(), true, 11, false)) return false;
-  TTextLabel* prefixLabel = TTextLabel::Create(this, Text(kTextPrefixLabel).c_str(), 2, line + 2);
+  if (!codePage || !AddControlEx(codePage, (ResText(kTextCodePage) + ": ").c_str(), true, 11, false)) return false;
+  TTextLabel* prefixLabel = TTextLabel::Create(this, ResText(kTextPrefixLabel).c_str(), 2, line + 2);
   if (!prefixLabel || !AddControl(prefixLabel, nullptr)) return false;
   TStringNode* prefixes = nullptr;
   for (const std::string& prefix : FileOptionPrefixes()) prefixes = NewStringNode(ShortStr(prefix), prefixes);
@@ -275,11 +273,11 @@ bool TFileOptionsDialog::CanClose() {
   if (PrefixField && PrefixField->HWnd) GetWindowTextA(PrefixField->HWnd, text, sizeof text);
   const std::string prefix = Trim(text);
   if (prefix.empty()) {
-    ShowWarningBox(this, Text(kTextNoPrefix));
+    ShowWarningBox(this, ResText(kTextNoPrefix));
     return false;
   }
   if (prefix.find_first_of("\"*./:<>?\\|") != std::string::npos) {
-    ShowWarningBox(this, Text(kTextBadPrefix));
+    ShowWarningBox(this, ResText(kTextBadPrefix));
     return false;
   }
   return TDialog::CanClose();
@@ -289,7 +287,7 @@ bool RunFileOptionsDialog(HWND window, int kind, const std::string& title, uint3
   const bool library = kind == kFileKindLibrary;
   TFileOptionsRecord record;
   TFileOptionsDialog::ToRecord(options, prefix, record);
-  const std::string caption = Text(kTextTitle) + " - " + title;
+  const std::string caption = ResText(kTextTitle) + " - " + title;
   TWindowBase* owner = window ? WindowObjectFromHandle(window) : nullptr;
   auto* dialog = TDialog::CreateBuiltDefault<TFileOptionsDialog>(owner, caption.c_str(), bkBottom, library);
   if (!dialog) return false;

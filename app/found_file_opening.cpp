@@ -35,8 +35,6 @@ constexpr std::uint16_t kTextLibraryEditor = 10249, kTextNamedFileNotFound = 151
                         kTextSourceEditor = 22027;
 constexpr std::size_t kLongestExtension = 10;
 
-std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 void Warn(std::uint16_t textId, const ShortStr& name)
 {
     ShowWarningBox(nullptr, FormatShort1(LoadResString(textId), name).View());
@@ -74,7 +72,7 @@ TTextPosition AtLine(int line) { return TTextPosition{1, line, static_cast<std::
 
 bool OpenLibraryAt(const std::string& path, const TTextPosition* position)
 {
-    return OpenLibraryFileInEditor(path, position, Text(kTextLibraryEditor));
+    return OpenLibraryFileInEditor(path, position, ResText(kTextLibraryEditor));
 }
 
 ShortStr FirstBlankFolder()
@@ -146,7 +144,7 @@ void OpenFoundPlace(const ShortStr& file, const ShortStr& place)
     } else if (extension == "LVL") {
         OpenLibraryAt(file.Str(), &position);
     } else if (extension == "SRC") {
-        OpenLibrarySource(file.Str(), Text(kTextSourceEditor), &position);
+        OpenLibrarySource(file.Str(), ResText(kTextSourceEditor), &position);
     } else {
         if (extension == "XML")
             OpenBlankTwinOf(file);
@@ -207,7 +205,7 @@ void OpenFileByName(const ShortStr& name, int mode, const TTextPosition* positio
             if (const ShortStr path = Full(compiled); Exists(path))
                 return OpenInExplorer(path);
         } else if (Exists(source)) {
-            return act(source, [&] { OpenLibrarySource(source.Str(), Text(kTextSourceEditor), position); });
+            return act(source, [&] { OpenLibrarySource(source.Str(), ResText(kTextSourceEditor), position); });
         }
     }
     if (extension == "DBF" || extension == "DB") {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint16_t kTextTitle = 14479, kTextChooseAccount = 14422, kTextAccountCaption = 14480;
+constexpr uint16_t kTextFundsTitle = 14479, kTextChooseAccount = 14422, kTextAccountCaption = 14480;
 constexpr uint16_t kTextPeriodFirst = 14282, kTextPeriodLast = 14283, kTextBadPeriod = 15023;
 constexpr int16_t kHelpFundsMovement = 603;
 
@@ -76,7 +76,7 @@ TWindowBase* AskFundsMovement() {
   request.Code = ConfigObjects->FundsMovement.AccountCode();
   request.First = ShellSettings.JournalOptions.PeriodFirst;
   request.Last = DayNumber(ShellSettings.JournalOptions.PeriodAfter - 1);
-  auto* dialog = TDialog::CreateBuilt<TFundsAccountDialog>(nullptr, 40, 8, LoadResString(kTextTitle).Str().c_str(),
+  auto* dialog = TDialog::CreateBuilt<TFundsAccountDialog>(nullptr, 40, 8, LoadResString(kTextFundsTitle).Str().c_str(),
                                                            bkBottom, &request);
   if (dialog == nullptr || !ExecDialogConfirmed(dialog, nullptr) || request.Code.Empty()) return nullptr;
   TFundsMovementSettings& settings = ConfigObjects->FundsMovement;

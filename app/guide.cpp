@@ -11,7 +11,7 @@ namespace {
 // A heap copy while the guide may be used; nil otherwise.
 char* DocsFolder = nullptr;
 
-bool FolderExists(const ShortStr& path) {
+bool IsFolder(const ShortStr& path) {
   const DWORD attributes = GetFileAttributesA(path.Str().c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -28,9 +28,9 @@ bool FindDocsFolder(ShortStr& found) {
   ExtractDirPart(ShortStr(module), programFolder);
   AddBackslash(programFolder, programFolder);
   found = programFolder + "docs";
-  if (FolderExists(found)) return true;
+  if (IsFolder(found)) return true;
   ExpandPath(ShortStr("docs"), found);
-  return FolderExists(found);
+  return IsFolder(found);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 // editor there finishes what it is doing.
 constexpr WPARAM kCmBeforeEditAt = 1040;
 
-HWND MainHandle() {
+HWND MainFrameHandle() {
   TAccountingApp* app = AccountingApp();
   TMainWindow* main = app ? app->MainFrame() : nullptr;
   return main ? main->HWnd : nullptr;
@@ -57,7 +57,7 @@ void RunAction(const TLinkCommand& command) {
     case TLinkWord::Start: {
       ShortStr program;
       DefaultFileExt(argument, "lvx", program);
-      RunSourceProgram(MainHandle(), program, ShortStr());
+      RunSourceProgram(MainFrameHandle(), program, ShortStr());
       break;
     }
     case TLinkWord::Blank: OpenBlankAction(BlankFileName(argument), false, false, true); break;

@@ -27,8 +27,6 @@ constexpr int kVisibleRows = 12;
 // Routines of a hook's result type (low byte) and argument kind.
 constexpr uint32_t kHookRoutines = 0x06C90000;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 }  // namespace
 
 // ---- the list ----
@@ -52,9 +50,9 @@ TStringValueNode* TAppHooksList::RowItems(int row) {
   std::string texts[3];
   int32_t values[3] = {0, 0, 0};
   if (row == kHeaderRow) {
-    texts[0] = Text(kTextDescription);
-    texts[1] = Text(kTextLibrary);
-    texts[2] = Text(kTextRoutine);
+    texts[0] = ResText(kTextDescription);
+    texts[1] = ResText(kTextLibrary);
+    texts[2] = ResText(kTextRoutine);
     values[0] = 0x50028;
     values[1] = values[2] = 0x1000F;
   } else {
@@ -62,7 +60,7 @@ TStringValueNode* TAppHooksList::RowItems(int row) {
     if (!entry) return nullptr;
     ShortStr library, routine;
     AppHookParts(entry, library, routine, false);
-    texts[0] = Text(entry->DescriptionId);
+    texts[0] = ResText(entry->DescriptionId);
     texts[1] = library.Str();
     texts[2] = routine.Str();
   }
@@ -111,7 +109,7 @@ void TAppHooksList::EditCurrent() {
   TAppHookEntry* entry = EntryAt(CurRow);
   if (!entry) return;
   TWindowBase* parent = WindowObjectFromHandle(TableViewFrame(this));
-  auto* dialog = TDialog::CreateBuilt<TAppHookDialog>(parent, 30, 5, Text(kTextHookDialog).c_str(), bkBottom, this,
+  auto* dialog = TDialog::CreateBuilt<TAppHookDialog>(parent, 30, 5, ResText(kTextHookDialog).c_str(), bkBottom, this,
                                                       entry);
   if (dialog && ExecDialogConfirmed(dialog, nullptr)) TableViewReload(this);
 }
@@ -135,9 +133,9 @@ bool TAppHookDialog::BuildControls() {
   Description = new (std::nothrow) TInputField(this, 2, 2, 50, 1, 0x00FF);
   Library = new (std::nothrow) TInputField(this, 2, 5, 20, 4, 0x00FF);
   Routine = new (std::nothrow) TLibFuncEdit(this, 26, 5, 26);
-  return Description && AddControl(Description, Text(kTextHookDescription).c_str()) && Library &&
-         AddControl(Library, Text(kTextLibrary).c_str()) && Routine &&
-         AddControl(Routine, Text(kTextRoutine).c_str()) && AddStandardButtons(sbOk | sbCancel);
+  return Description && AddControl(Description, ResText(kTextHookDescription).c_str()) && Library &&
+         AddControl(Library, ResText(kTextLibrary).c_str()) && Routine &&
+         AddControl(Routine, ResText(kTextRoutine).c_str()) && AddStandardButtons(sbOk | sbCancel);
 }
 
 void TAppHookDialog::SetupControls() {

@@ -46,12 +46,10 @@ enum : uint16_t {
 };
 constexpr int kFixedRows = 4;
 constexpr int kCaptionLength = 30;
-constexpr int kVisibleRows = 12;
+constexpr int kMenuListRows = 12;
 constexpr int kFavouriteHelp = 4207;
 constexpr int kEntryHelp = 4208;
-
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-std::string KindName(uint8_t kind) { return kind <= kMenuSeparator ? Text(uint16_t(kTextFirstKind + kind)) : ""; }
+std::string KindName(uint8_t kind) { return kind <= kMenuSeparator ? ResText(uint16_t(kTextFirstKind + kind)) : ""; }
 std::string Cut(const std::string& text) { return text.substr(0, kCaptionLength); }
 
 TStringValueNode* Row(const std::vector<std::string>& texts, const std::vector<int32_t>& values) {
@@ -80,7 +78,7 @@ class TMenuSetupPosition : public TTablePosition {
 }  // namespace
 
 bool ConfirmDropSubmenu(TRootObject* owner, const TUserMenuItem& item) {
-  return AskYesNo(owner, Text(kTextDropSubmenu) + " \"" + item.Caption + "\" " + Text(kTextDropSubmenuTail));
+  return AskYesNo(owner, ResText(kTextDropSubmenu) + " \"" + item.Caption + "\" " + ResText(kTextDropSubmenuTail));
 }
 
 // ---- the list ----
@@ -131,19 +129,19 @@ TStringValueNode* TMenuSetupList::RowItems(int row) {
   TUserMenus& menus = UserMenus();
   if (row == kHeaderRow) {
     switch (MenuLevel) {
-      case kSetupMenus: return Row({Text(kTextMenuColumn)}, {tcCentre | 63});
+      case kSetupMenus: return Row({ResText(kTextMenuColumn)}, {tcCentre | 63});
       case kSetupEntries:
-        return Row({Text(kTextCaptionColumn), Text(kTextKindColumn), Text(kTextCommandColumn)},
+        return Row({ResText(kTextCaptionColumn), ResText(kTextKindColumn), ResText(kTextCommandColumn)},
                    {tcCentre | 20, tcCentre | 11, tcCentre | 30});
       default:
-        return Row({Text(kTextCaptionColumn), Text(kTextModeColumn), Text(kTextFileColumn)},
+        return Row({ResText(kTextCaptionColumn), ResText(kTextModeColumn), ResText(kTextFileColumn)},
                    {tcCentre | 35, tcCentre | 11, tcCentre | 15});
     }
   }
   if (row < 0 || row >= RowCount()) return nullptr;
   if (MenuLevel == kSetupMenus) {
     static constexpr uint16_t fixed[kFixedRows] = {kTextUserMenu, kTextFavourites, kTextHelpMenu, kTextDeveloperMenu};
-    if (row < kFixedRows) return Row({Text(fixed[row])}, {});
+    if (row < kFixedRows) return Row({ResText(fixed[row])}, {});
     return Row({menus.Custom->Menus[size_t(row - kFixedRows)].EditorCaption}, {});
   }
   if (MenuLevel == kSetupEntries) {
@@ -187,7 +185,7 @@ TTablePosition* TMenuSetupList::SaveLevelPosition() { return new (std::nothrow) 
 
 std::vector<std::string> TMenuSetupList::StatusItems() {
   std::vector<std::string> items;
-  if (MenuLevel == kSetupEntries) items.push_back(Text(kTextEntryCount) + " " + std::to_string(RowCount()));
+  if (MenuLevel == kSetupEntries) items.push_back(ResText(kTextEntryCount) + " " + std::to_string(RowCount()));
   for (std::string& item : TListTableView::StatusItems()) items.push_back(std::move(item));
   return items;
 }
@@ -236,11 +234,11 @@ void TMenuSetupList::EditCurrent(bool add) {
   TWindowBase* parent = WindowObjectFromHandle(TableViewFrame(this));
   TDialog* dialog = nullptr;
   if (MenuLevel == kSetupEntries && Entries) {
-    dialog = TDialog::CreateBuilt<TMenuEntryDialog>(parent, 30, 5, Text(add ? kTextNewEntry : kTextEditEntry).c_str(),
+    dialog = TDialog::CreateBuilt<TMenuEntryDialog>(parent, 30, 5, ResText(add ? kTextNewEntry : kTextEditEntry).c_str(),
                                                    bkBottom, this, add ? nullptr : EntryAt(CurRow));
   } else if (MenuLevel == kSetupFavourites) {
     dialog = TDialog::CreateBuilt<TFavouriteDialog>(parent, 30, 5,
-                                                   Text(add ? kTextNewFavourite : kTextEditFavourite).c_str(),
+                                                   ResText(add ? kTextNewFavourite : kTextEditFavourite).c_str(),
                                                    bkBottom, this, add ? nullptr : FavouriteAt(CurRow));
   }
   if (dialog) ExecDialogConfirmed(dialog, nullptr);
@@ -285,9 +283,9 @@ bool TMenuEntryDialog::BuildControls() {
   Caption = new (std::nothrow) TInputField(this, 2, 2, kCaptionLength, 1, kCaptionLength);
   Kind = TComboField::CreateDropDownList(this, 37, 2, kinds);
   Command = new (std::nothrow) TMenuCommandField(this, 2, 5, 60, Caption, [this] { return SelectedKind(); });
-  return Caption && AddControl(Caption, Text(kTextCaption).c_str()) && Kind &&
-         AddControl(Kind, Text(kTextKindColumn).c_str()) && Command &&
-         AddControl(Command, Text(kTextCommand).c_str()) && TRecordDialog::BuildControls() &&
+  return Caption && AddControl(Caption, ResText(kTextCaption).c_str()) && Kind &&
+         AddControl(Kind, ResText(kTextKindColumn).c_str()) && Command &&
+         AddControl(Command, ResText(kTextCommand).c_str()) && TRecordDialog::BuildControls() &&
          AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -342,7 +340,7 @@ bool TMenuEntryDialog::StoreRecord() {
   const std::string caption = separator ? std::string() : Caption->GetText().Str();
   const std::string command = separator || kind == kMenuSubmenu ? std::string() : Command->GetText().Str();
   if (!separator && TrimShort(ShortStr(caption)).Empty()) {
-    ShowErrorBox(this, Text(kTextNoCaption));
+    ShowErrorBox(this, ResText(kTextNoCaption));
     return false;
   }
   bool changed = false;
@@ -392,11 +390,11 @@ TFavouriteDialog::TFavouriteDialog(TWindowBase* parent, const char* templateName
 
 bool TFavouriteDialog::BuildControls() {
   Caption = new (std::nothrow) TInputField(this, 2, 2, kCaptionLength, 1, kCaptionLength);
-  Archive = TGridCheckBox::Create(this, Text(kTextArchive).c_str(), 35, 2);
+  Archive = TGridCheckBox::Create(this, ResText(kTextArchive).c_str(), 35, 2);
   // A favourite is a blank.
   File = new (std::nothrow) TMenuCommandField(this, 2, 5, 60, Caption, [] { return int(kMenuOpenBlank); });
-  return Caption && AddControl(Caption, Text(kTextCaption).c_str()) && Archive && AddControl(Archive, nullptr) &&
-         File && AddControl(File, Text(kTextBlankFile).c_str()) && TRecordDialog::BuildControls() &&
+  return Caption && AddControl(Caption, ResText(kTextCaption).c_str()) && Archive && AddControl(Archive, nullptr) &&
+         File && AddControl(File, ResText(kTextBlankFile).c_str()) && TRecordDialog::BuildControls() &&
          AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -437,5 +435,5 @@ bool TFavouriteDialog::StoreRecord() {
 
 bool TUserMenusPage::BuildControls() {
   Window = TTableWindow::CreateEmbedded<TMenuSetupWindow>(this, nullptr);
-  return Window && PlaceRecordControl(*this, Window, 1, 1, kVisibleRows, nullptr);
+  return Window && PlaceRecordControl(*this, Window, 1, 1, kMenuListRows, nullptr);
 }

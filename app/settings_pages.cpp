@@ -22,8 +22,6 @@
 
 namespace {
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 constexpr int kPageWidth = 78;
 constexpr int kPageLines = 18;
 
@@ -41,9 +39,9 @@ class TGeneralPage : public TSettingsPage {
  public:
   using TSettingsPage::TSettingsPage;
   bool BuildControls() override {
-    return Radios(2, 2, 14593, {14594, 14595, 14596}) && Number(28, 2, 3, 1, 255, Text(14232)) &&
+    return Radios(2, 2, 14593, {14594, 14595, 14596}) && Number(28, 2, 3, 1, 255, ResText(14232)) &&
            List(28, 4, 14604, NewResStringNode(14598, NewStringNode("LVCALC32.EXE", nullptr))) &&
-           Check(2, 8, Text(15302)) && Check(2, 9, Text(15293)) && Check(2, 10, Text(15125));
+           Check(2, 8, ResText(15302)) && Check(2, 9, ResText(15293)) && Check(2, 10, ResText(15125));
   }
 };
 
@@ -60,14 +58,14 @@ class TNumberFormatPage : public TSettingsPage {
     const int ranges[3][2] = {{8, 18}, {8, 14}, {0, 6}};
     for (int i = 0; i < 3; ++i) {
       Widths[i] = TNumberField::CreateRanged(this, 68, 7 + 2 * i, 2, ranges[i][0], ranges[i][1], false);
-      if (!Widths[i] || !AddControlEx(Widths[i], Text(captions[i]).c_str(), true, 30, false)) return false;
+      if (!Widths[i] || !AddControlEx(Widths[i], ResText(captions[i]).c_str(), true, 30, false)) return false;
     }
     if (!Frame(14991, 45, 2, 30, 5)) return false;
     const uint16_t sampleCaptions[2] = {14992, 14993};
     const uint8_t decimals[2] = {2, kFreeDecimals};
     for (int i = 0; i < 2; ++i) {
       Samples[i] = new (std::nothrow) TNumberSampleField(this, 47, 3 + 2 * i, decimals[i]);
-      if (!Samples[i] || !AddControlEx(Samples[i], Text(sampleCaptions[i]).c_str(), true, 0, false)) return false;
+      if (!Samples[i] || !AddControlEx(Samples[i], ResText(sampleCaptions[i]).c_str(), true, 0, false)) return false;
     }
     return true;
   }
@@ -120,7 +118,7 @@ class TJournalPage : public TSettingsPage {
   bool BuildControls() override {
     Shown = Checks(2, 2, 14561, {14562, 14563, 14564, 14565, 14566, 14567, 15122, 15311});
     if (!Shown || !Radios(2, 11, 14568, {14569, 14570, 14571}) || !Checks(43, 2, 14573, {14574, 14575}) ||
-        !Checks(43, 6, 14576, {14577, 14578}) || !Number(43, 10, 2, 1, 10, Text(14572)))
+        !Checks(43, 6, 14576, {14577, 14578}) || !Number(43, 10, 2, 1, 10, ResText(14572)))
       return false;
     // Lists on consecutive lines: their captions stand beside them.
     if (!List(52, 12, 15316, ResTextList({14000, 15317, 15318}), true) ||
@@ -165,18 +163,18 @@ class TPeriodsPage : public TSettingsPage {
   bool BuildControls() override {
     Options = Checks(2, 2, 14266, {14262, 14263, 14264, 14265, 14969, 14970, 15139});
     if (!Options || !Frame(14267, 1, 11, 24, 5)) return false;
-    Before = Number(16, 12, 2, 0, 30, Text(15305));
-    if (!Before || !Number(16, 14, 2, 0, 30, Text(15306))) return false;
+    Before = Number(16, 12, 2, 0, 30, ResText(15305));
+    if (!Before || !Number(16, 14, 2, 0, 30, ResText(15306))) return false;
     if (!Frame(14269, 46, 2, 30, 8)) return false;
     Kind = List(50, 4, 0, ResTextList({14272, 14273, 14274, 14275, 14276}));
     if (!Kind) return false;
     const uint16_t texts[2] = {14270, 14271}, captions[2] = {14487, 14207};
     for (int i = 0; i < 2; ++i) {
-      Dates[i] = new (std::nothrow) TDateValueField(this, 51, 6 + 2 * i, Text(texts[i]).c_str());
-      if (!Dates[i] || !AddControlEx(Dates[i], Text(captions[i]).c_str(), true, 3, false)) return false;
+      Dates[i] = new (std::nothrow) TDateValueField(this, 51, 6 + 2 * i, ResText(texts[i]).c_str());
+      if (!Dates[i] || !AddControlEx(Dates[i], ResText(captions[i]).c_str(), true, 3, false)) return false;
     }
-    Closed = Check(48, 10, Text(15181));
-    ClosedDate = new (std::nothrow) TDateValueField(this, 48, 11, Text(15181).c_str());
+    Closed = Check(48, 10, ResText(15181));
+    ClosedDate = new (std::nothrow) TDateValueField(this, 48, 11, ResText(15181).c_str());
     if (!Closed || !ClosedDate || !AddControl(ClosedDate, nullptr)) return false;
     return List(27, 11, 14920, ResTextList({14921, 14922, 14923})) != nullptr;
   }
@@ -220,7 +218,7 @@ class TInterfacePage : public TSettingsPage {
     if (!Checks(2, 2, 14987, {14980, 14981, 14982, 14983, 14984, 14985, 14986}) ||
         !Checks(2, 10, 14989, {14988, 15207, 15303, 15291, 15292}) || !Frame(15072, 1, 15, 44, 3))
       return false;
-    if (!Number(4, 17, 2, 0, 10, Text(15073)) || !Number(26, 17, 2, 0, 10, Text(15074))) return false;
+    if (!Number(4, 17, 2, 0, 10, ResText(15073)) || !Number(26, 17, 2, 0, 10, ResText(15074))) return false;
     return Checks(48, 2, 14783, {14781, 14782}) && Checks(48, 6, 15083, {15084}) && Checks(48, 8, 15214, {15215});
   }
 };
@@ -234,11 +232,11 @@ class TNetworkPage : public TSettingsPage {
     if (!Frame(16019, 1, 2, 38, 4)) return false;
     // The record holds the interval before the switch.
     Seconds = TNumberField::CreateRanged(this, 20, 4, 3, 1, 999, false);
-    if (!Seconds || !AddControlEx(Seconds, Text(kTextRefreshSeconds).c_str(), true, 12, false)) return false;
-    AutoRefresh = Check(3, 3, Text(kTextAutoRefresh));
+    if (!Seconds || !AddControlEx(Seconds, ResText(kTextRefreshSeconds).c_str(), true, 12, false)) return false;
+    AutoRefresh = Check(3, 3, ResText(kTextAutoRefresh));
     if (!AutoRefresh || !Frame(16020, 41, 2, 36, 4)) return false;
     TNumberField* retry = TNumberField::CreateRanged(this, 56, 3, 2, 0, 99, false);
-    if (!retry || !AddControlEx(retry, Text(kTextLockRetrySeconds).c_str(), true, 11, false)) return false;
+    if (!retry || !AddControlEx(retry, ResText(kTextLockRetrySeconds).c_str(), true, 11, false)) return false;
     return Checks(2, 7, 14561, {16021, 16023}) != nullptr;
   }
   void UpdateControls() override {
@@ -269,7 +267,7 @@ constexpr TPageInfo kPages[13] = {{14592, 710},  {14549, 709},  {14579, 759},  {
 template <class Page>
 TTabPageFactory MakeFactory(int index) {
   return [index](TWindowBase* parent) -> TDialog* {
-    auto* page = TDialog::CreateBuilt<Page>(parent, kPageWidth, kPageLines, Text(kPages[index].Caption).c_str(),
+    auto* page = TDialog::CreateBuilt<Page>(parent, kPageWidth, kPageLines, ResText(kPages[index].Caption).c_str(),
                                             bkNone);
     if (page) {
       page->IsChild = true;

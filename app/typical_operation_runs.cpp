@@ -33,12 +33,12 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool Exists(const std::string& path) { return !path.empty() && FileExistsShort(ShortStr(path)); }
+bool NamedFileExists(const std::string& path) { return !path.empty() && FileExistsShort(ShortStr(path)); }
 
 
 // The current folder, then the program folder.
 bool FindNearby(const std::string& name, std::string& found) {
-  if (Exists(name)) {
+  if (NamedFileExists(name)) {
     char full[MAX_PATH] = {};
     const DWORD length = GetFullPathNameA(name.c_str(), MAX_PATH, full, nullptr);
     found = length > 0 && length < MAX_PATH ? std::string(full, length) : name;
@@ -136,13 +136,13 @@ std::string TypicalOperationFileOfGroup(const std::string& file) {
   std::string name = file;
   const std::string part = NamePart(name);
   if (part.find('.') == std::string::npos) name += ".TOP";
-  if (Exists(name)) return name;
+  if (NamedFileExists(name)) return name;
   if (!IsRootedPath(name)) {
     ShortStr folder;
     GetTypicalOpsPath(folder);
     std::string under = folder.Str();
     if (!under.empty() && under.back() != '\\') under += '\\';
-    if (Exists(under + name)) return under + name;
+    if (NamedFileExists(under + name)) return under + name;
   }
   std::string found;
   if (FindNearby(NamePart(name), found)) return found;

@@ -32,8 +32,6 @@ enum : uint16_t {
 
 constexpr int kShownLength = 40;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 // "<date>, <weekday>" cut to the display field's length.
 std::string DateWithWeekday(DayNumber date) {
   ShortStr day, weekday;
@@ -63,7 +61,7 @@ bool TWorkingPeriodDialog::BuildControls() {
   const int lines[3] = {2, 4, 7};
   const uint16_t captions[3] = {kTextPeriodFirst, kTextPeriodAfter, kTextWorkingDate};
   for (int i = 0; i < 3; ++i) {
-    const std::string caption = Text(captions[i]);
+    const std::string caption = ResText(captions[i]);
     Dates[i] = new (std::nothrow) TDateValueField(this, 2, lines[i], caption.c_str());
     if (!Dates[i] || !AddControl(Dates[i], caption.c_str())) return false;
   }
@@ -72,7 +70,7 @@ bool TWorkingPeriodDialog::BuildControls() {
     if (!Shown[i] || !AddControl(Shown[i], nullptr)) return false;
   }
   Rule = TComboField::CreateDropDownList(this, 44, 8, ResTextList({kTextRuleAsk, kTextRuleSilent, kTextRuleNone}));
-  if (!Rule || !AddControlEx(Rule, Text(kTextRuleCaption).c_str(), true, 23, true)) return false;
+  if (!Rule || !AddControlEx(Rule, ResText(kTextRuleCaption).c_str(), true, 23, true)) return false;
   return AddStandardButtons(sbOk | sbCancel | sbHelp);
 }
 
@@ -85,7 +83,7 @@ void TWorkingPeriodDialog::UpdateControls() {
 
 bool TWorkingPeriodDialog::CanClose() {
   if (Dates[0]->GetDate() < Dates[1]->GetDate()) return TDialog::CanClose();
-  ShowErrorBox(this, Text(kTextBadPeriod));
+  ShowErrorBox(this, ResText(kTextBadPeriod));
   return false;
 }
 
@@ -95,7 +93,7 @@ void WorkingPeriodDialog() {
   record.PeriodAfter = ShellSettings.JournalOptions.PeriodAfter;
   record.WorkingDate = ShellSettings.WorkingDate;
   record.DayRule = DayRuleOfShellFlags(ShellSettings.ProgramOptions.ShellFlags);
-  auto* dialog = TDialog::CreateBuiltDefault<TWorkingPeriodDialog>(nullptr, Text(kTextCaption).c_str(), bkBottom);
+  auto* dialog = TDialog::CreateBuiltDefault<TWorkingPeriodDialog>(nullptr, ResText(kTextCaption).c_str(), bkBottom);
   if (!dialog || !ExecDialogConfirmed(dialog, &record)) return;
   auto& flags = ShellSettings.ProgramOptions.ShellFlags;
   flags = ShellFlagsWithDayRule(flags, record.DayRule);

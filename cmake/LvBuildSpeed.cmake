@@ -6,10 +6,23 @@
 # - test programs compiled with less optimisation (LV_TEST_OPTIMIZATION): their
 #   own code is never the hot part, and GoogleTest's macros expand to much
 #   code that -O3 spends most of a test unit's time on. The libraries and
-#   programs under test keep the build type's flags.
+#   programs under test keep the build type's flags;
+# - unity builds: a target's units compiled a batch at a time as one unit, so
+#   the templates and inline functions they share are compiled once per batch.
+#   Names local to a unit (anonymous namespace, static) must then differ
+#   between the units of a target: name such a helper after what it does.
 # LV_PCH=OFF turns the precompiled headers off (to compare, or to find a unit
-# that forgot an include of its own).
+# that forgot an include of its own); LV_UNITY=OFF the unity builds (to
+# compare, or to see which unit a compile error comes from).
 option(LV_PCH "Precompiled headers for the targets of the tree" ON)
+option(LV_UNITY "Unity builds for the targets of the tree" ON)
+
+# Units per batch: larger batches save more CPU but leave fewer jobs to run
+# side by side and rebuild more after a change to one unit.
+set(LV_UNITY_BATCH_SIZE 8 CACHE STRING "Units compiled together in a unity build")
+
+# Targets whose units cannot share one unit, each with the reason (none now).
+set(LV_UNITY_APART)
 
 set(LV_TEST_OPTIMIZATION "-O1" CACHE STRING "Optimisation of the test programs' own units (empty: the build type's)")
 
@@ -132,8 +145,15 @@ function(lv_speed_up_tree)
     if(test_program AND LV_TEST_OPTIMIZATION)
       target_compile_options(${target} PRIVATE ${LV_TEST_OPTIMIZATION})
     endif()
+    lv_cxx_unit_count(units ${target})
+    if(LV_UNITY AND units GREATER 1 AND NOT target IN_LIST LV_UNITY_APART)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${LV_UNITY_BATCH_SIZE})
+      # GCC takes the units included into a batch for headers and warns that
+      # a test of a fixture in an anonymous namespace derives from a type of
+      # internal linkage, which is only so inside a header.
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
     if(LV_PCH)
-      lv_cxx_unit_count(units ${target})
       if(units GREATER_EQUAL LV_PCH_MIN_UNITS)
         lv_defines_unicode(unicode ${target})
         lv_precompiled_host(host ${test_program} ${unicode})

@@ -14,6 +14,8 @@
 constexpr int kMaxNamePart = 64; // ExtractNamePart keeps at most this much
 
 void ExpandPath(const ShortStr &name, ShortStr &out);
+// ExpandPath for a standard string.
+inline std::string ExpandedPath(const std::string &path) { ShortStr full; ExpandPath(ShortStr(path), full); return full.Str(); }
 // The process's current folder; empty when it cannot be read.
 std::string CurrentFolder();
 // Folder with its trailing "\", name without extension, extension with its

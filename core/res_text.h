@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/short_str.h"
 
@@ -26,6 +27,8 @@ constexpr std::uint16_t MakeLangId(std::uint16_t primary, std::uint16_t sub) { r
 // program's own table.
 void LoadResString(std::uint16_t id, ShortStr& out) noexcept;
 inline ShortStr LoadResString(std::uint16_t id) noexcept { ShortStr s; LoadResString(id, s); return s; }
+// The same text as a standard string.
+inline std::string ResText(std::uint16_t id) { return LoadResString(id).Str(); }
 
 // An entry of lvlocale by name, typed with the pointer types of
 // outside/lvlocale/lvlocale.h; nullptr when the module or the entry is absent.

@@ -14,8 +14,6 @@ namespace {
 
 enum : uint16_t { kTextChanged = 10235, kTextOverwrite = 10236, kTextNumLock = 10241, kTextCapsLock = 10242 };
 
-std::string Text(uint16_t id) { return std::string(LoadResString(id).View()); }
-
 }  // namespace
 
 TAdvEditFrame::TAdvEditFrame(TWindowBase* parent, const std::string& fileName, std::unique_ptr<TTextDocKind> kind)
@@ -63,10 +61,10 @@ std::vector<TStatusPane> TAdvEditFrame::StatusPanes() {
                                       : " " + std::to_string(e->CaretColumn() + 1) + ":" +
                                             std::to_string(e->CaretLine() + 1) + " ",
                    8});
-  panes.push_back({e->IsModified() ? Text(kTextChanged) : " ", 11});
-  panes.push_back({e->InsertMode() ? " " : Text(kTextOverwrite), 6});
-  panes.push_back({GetKeyState(VK_NUMLOCK) & 1 ? Text(kTextNumLock) : " ", 7});
-  panes.push_back({GetKeyState(VK_CAPITAL) & 1 ? Text(kTextCapsLock) : " ", 7});
+  panes.push_back({e->IsModified() ? ResText(kTextChanged) : " ", 11});
+  panes.push_back({e->InsertMode() ? " " : ResText(kTextOverwrite), 6});
+  panes.push_back({GetKeyState(VK_NUMLOCK) & 1 ? ResText(kTextNumLock) : " ", 7});
+  panes.push_back({GetKeyState(VK_CAPITAL) & 1 ? ResText(kTextCapsLock) : " ", 7});
   panes.push_back({e->EncodingPaneText(), 6});
   panes.push_back({e->FileName(), 65736});
   return panes;

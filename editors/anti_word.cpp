@@ -33,8 +33,6 @@ enum : std::uint16_t {
     kTextDosPane = 10343,
 };
 
-std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 // The filters: Windows text, DOS text, all files; the first means the
 // Windows code page.
 std::string TextFileFilters()
@@ -42,7 +40,7 @@ std::string TextFileFilters()
     std::string filters;
     for (auto [name, mask] : {std::pair{kTextWindowsFiles, kTextTxtMask}, std::pair{kTextDosFiles, kTextTxtMask},
                               std::pair{kTextAllFiles, kTextAllMask}}) {
-        filters += Text(name) + '\0' + Text(mask) + '\0';
+        filters += ResText(name) + '\0' + ResText(mask) + '\0';
     }
     return filters + '\0';
 }
@@ -52,7 +50,7 @@ std::string TextFileFilters()
 bool RunTextFileChooser(HWND owner, bool open, std::string& fileName, bool& windowsCodePage)
 {
     const std::string filters = TextFileFilters();
-    const std::string title = Text(open ? kTextOpenTitle : kTextSaveTitle);
+    const std::string title = ResText(open ? kTextOpenTitle : kTextSaveTitle);
     char name[256] = {};
     OPENFILENAMEA request{};
     request.lStructSize = sizeof request;
@@ -102,7 +100,7 @@ bool TAntiWord::RunExchange(const std::string& fileName, int format)
         return false;
     const bool reading = format == xfReadWindows || format == xfReadDos;
     if (openResult == orReadOnly) {
-        ShowMessageBox(this, Text(kTextReadOnlyStart) + fileName + Text(kTextReadOnlyEnd), BoxInfo);
+        ShowMessageBox(this, ResText(kTextReadOnlyStart) + fileName + ResText(kTextReadOnlyEnd), BoxInfo);
         ReadOnly = true;
         if (!reading)
             return false;
@@ -111,7 +109,7 @@ bool TAntiWord::RunExchange(const std::string& fileName, int format)
         return false;
     // A line too long for the editor came in empty: saving would lose it.
     if (reading && job->LinesCut && !ReadOnly) {
-        ShowMessageBox(this, Text(kTextReadOnlyStart) + fileName + Text(kTextReadOnlyEnd), BoxInfo);
+        ShowMessageBox(this, ResText(kTextReadOnlyStart) + fileName + ResText(kTextReadOnlyEnd), BoxInfo);
         ReadOnly = true;
     }
     Exchange = std::move(job);
@@ -237,7 +235,7 @@ bool TAntiWord::CanClose()
     if (!Document.Modified)
         return true;
     const int answer = ShowMessageBox(
-        this, Text(kTextSaveQuestion) + FileName + Text(kTextSaveQuestionEnd), BoxWarning | BoxYesNoCancel);
+        this, ResText(kTextSaveQuestion) + FileName + ResText(kTextSaveQuestionEnd), BoxWarning | BoxYesNoCancel);
     if (answer == IDCANCEL)
         return false;
     // A save that failed keeps the window, so that nothing typed is lost.
@@ -274,7 +272,7 @@ std::vector<TStatusPane> TAntiWordFrame::StatusPanes()
     auto* editor = dynamic_cast<TAntiWord*>(Editor);
     if (panes.empty() || !editor)
         return panes;
-    panes.back() = {Text(editor->WindowsCodePage ? kTextWindowsPane : kTextDosPane), 6};
+    panes.back() = {ResText(editor->WindowsCodePage ? kTextWindowsPane : kTextDosPane), 6};
     panes.push_back({editor->FileName, 65736});
     return panes;
 }

@@ -25,7 +25,7 @@
 namespace {
 
 enum : std::uint16_t {
-    kTextLibraryEditor = 10249,
+    kTextLibraryEditorTitle = 10249,
     kTextLibraryNotOpened = 10250,
     kTextNoLogViewer = 15406,
     kTextLibrarySources = 14755,
@@ -175,7 +175,7 @@ bool OpenInLibraryEditor(const std::string& path, const std::string& title, bool
     if (MoveOpenWindow(path, position))
         return true;
     if (HWND frame = CreateTextFrame(
-            new TLibEditorFrame(TextWindowParent(), scriptProgram, title.empty() ? Text(kTextLibraryEditor) : title,
+            new TLibEditorFrame(TextWindowParent(), scriptProgram, title.empty() ? Text(kTextLibraryEditorTitle) : title,
                                 path))) {
         SendGoToPosition(frame, position);
         return true;

@@ -9,15 +9,14 @@
 
 namespace {
 enum : uint16_t { kTextEditorIcon = 10001, kTextSaveQuestion = 10008, kTextSaveQuestionEnd = 10009 };
-std::string Text(uint16_t id) { return std::string(LoadResString(id).View()); }
 }  // namespace
 
-std::string TTextDocKind::IconName() { return Text(kTextEditorIcon); }
+std::string TTextDocKind::IconName() { return ResText(kTextEditorIcon); }
 
 bool AskSaveChanges(TTextPaneEditor* editor) {
   if (editor == nullptr || !editor->IsModified()) return true;
   const int answer = ShowMessageBox(editor->Kind()->Frame,
-                                    Text(kTextSaveQuestion) + editor->FileName() + Text(kTextSaveQuestionEnd),
+                                    ResText(kTextSaveQuestion) + editor->FileName() + ResText(kTextSaveQuestionEnd),
                                     BoxWarning | BoxYesNoCancel);
   if (answer == IDCANCEL) return false;
   // A save that failed keeps the window, so that nothing typed is lost.

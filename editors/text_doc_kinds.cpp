@@ -7,6 +7,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "editors/editor_commands.h"
 #include "editors/lib_editor.h"
 #include "editors/program_set_export.h"
 #include "editors/routine_choice.h"
@@ -27,12 +28,8 @@ enum : uint16_t {
 };
 enum : uint16_t {
   kCmdClearLog = 24323, kCmdClearLogToo = 24329,
-  kCmdOpenOther = 24330, kCmdSave = 24333, kCmdSaveAs = 24334,
-  kCmdFirstSourceAction = 47501, kCmdLastSourceAction = 47551,
   kCmdFirstLogAction = 47450, kCmdLastLogAction = 47500,
 };
-
-std::string Text(uint16_t id) { return std::string(LoadResString(id).View()); }
 
 std::string NamePartOf(const std::string& file) {
   ShortStr name;
@@ -194,7 +191,7 @@ bool TSourceKindBase::SaveAsDialog(std::string& fileName, int32_t& encoding) {
 }
 
 std::string TLibrarySourceKind::Title(const std::string& fileName) {
-  return Text(kTextLibraryEditor) + " - " + NamePartOf(fileName);
+  return ResText(kTextLibraryEditor) + " - " + NamePartOf(fileName);
 }
 
 void TLibrarySourceKind::FileSaved() {
@@ -207,7 +204,7 @@ void TLibrarySourceKind::FileSaved() {
 }
 
 std::string TScriptSourceKind::Title(const std::string& fileName) {
-  return Text(kTextCompilation) + " - " + NamePartOf(fileName);
+  return ResText(kTextCompilation) + " - " + NamePartOf(fileName);
 }
 
 // ---- logs and views ----
@@ -262,7 +259,7 @@ bool TTextViewKind::CanClose() { return AskSaveChanges(Editor); }
 // ---- plain text files ----
 
 std::string TTextFileKind::Title(const std::string& fileName) {
-  return Text(kTextTextEditor) + " - " + NamePartOf(fileName);
+  return ResText(kTextTextEditor) + " - " + NamePartOf(fileName);
 }
 
 int32_t TTextFileKind::DefaultEncoding() {

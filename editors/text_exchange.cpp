@@ -30,8 +30,6 @@ namespace {
 constexpr std::uint16_t kTextAppendOrReplace = 10322;  // "Файл %s существует. Заменить, а не дописать?"
 constexpr std::uint16_t kTextBlankExtension = 10018;   // "BLW"
 
-std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 bool FileExists(const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A blank editor keeps at least one formulae line.
@@ -114,7 +112,7 @@ std::unique_ptr<TTextExchange> TTextExchange::CreateWithOptions(TUniversalEditor
         return nullptr;
     bool append = false;
     if (options.AskOverwrite && FileExists(fileName)) {
-        std::string question = Text(kTextAppendOrReplace);
+        std::string question = ResText(kTextAppendOrReplace);
         if (const auto at = question.find("%s"); at != std::string::npos)
             question.replace(at, 2, fileName);
         const int answer = ShowMessageBox(&window, question, BoxWarning | BoxYesNoCancel);

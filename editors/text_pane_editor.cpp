@@ -13,6 +13,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "editors/caret_links.h"
+#include "editors/editor_commands.h"
 #include "editors/find_commands.h"
 #include "editors/find_tools.h"
 #include "editors/seekpane_binding.h"
@@ -44,12 +45,9 @@ enum : uint16_t {
   kCmdActionWithCaret = 1040, kCmdClearPositions = 1041, kCmdRememberPosition = 1042, kCmdBackToPosition = 1043,
   kCmdFirstPosition = 1051, kCmdLastPosition = 1060, kCmdEditorSettings = 3543,
   kCmdCut = 24320, kCmdCopy = 24321, kCmdPaste = 24322, kCmdUndo = 24325, kCmdFind = 24326, kCmdReplace = 24327,
-  kCmdOpenOther = 24330, kCmdSave = 24333, kCmdSaveAs = 24334,
   kCmdSettingsChanged = 50666,
   kCmdPrintWithDialog = 65310, kCmdPreview = 65312, kCmdPrint = 65313,
 };
-
-std::string Text(uint16_t id) { return std::string(LoadResString(id).View()); }
 
 std::wstring Wide(const std::string& ansi) { return AnsiToWide(ansi); }
 
@@ -193,7 +191,7 @@ void TTextPaneEditor::SetEncoding(int32_t encoding) {
   if (encoding == encoding_) return;
   if (modified_) SaveFile(fileName_, encoding_);
   encoding_ = encoding;
-  if (ShowMessageBox(kind_->Frame, Text(kTextNewEncodingQuestion), BoxQuestion | BoxYesNo | BoxDefaultSecond) == IDYES)
+  if (ShowMessageBox(kind_->Frame, ResText(kTextNewEncodingQuestion), BoxQuestion | BoxYesNo | BoxDefaultSecond) == IDYES)
     SaveFile(fileName_, encoding_);
   LoadFile(fileName_, encoding_);
   modified_ = false;
@@ -290,7 +288,7 @@ void TTextPaneEditor::CheckFileChanged() {
   // The question runs its own loop: no second tick meanwhile.
   KillTimer(window_, kFileWatchTimer);
   const bool reload =
-      !modified_ || ShowMessageBox(kind_->Frame, Text(kTextFileChangedOutside), BoxQuestion | BoxYesNo) == IDYES;
+      !modified_ || ShowMessageBox(kind_->Frame, ResText(kTextFileChangedOutside), BoxQuestion | BoxYesNo) == IDYES;
   if (reload) {
     lib_.SaveFile(handle_, Wide(WithExtension(fileName_, "bak")), encoding_);
     LoadFile(fileName_, encoding_);
@@ -303,8 +301,8 @@ bool TTextPaneEditor::CanExec(int32_t code) const { return lib_.CanExecCommand(h
 
 std::string TTextPaneEditor::EncodingPaneText() const {
   switch (encoding_) {
-    case kEncodingWindows: return Text(kTextWindowsPane);
-    case kEncodingDos: return Text(kTextDosPane);
+    case kEncodingWindows: return ResText(kTextWindowsPane);
+    case kEncodingDos: return ResText(kTextDosPane);
     case 2: case 4: case kEncodingUnicode: return "UNI";
     default: return "?";
   }
@@ -501,7 +499,7 @@ void TTextPaneEditor::NoticeFromControl(WPARAM changed, LPARAM position) {
 }
 
 LRESULT SearchNotFoundPrompt(HWND owner, const wchar_t* text) {
-  const std::string message = Text(kTextNotFoundStart) + WideToAnsi(text) + Text(kTextNotFoundEnd);
+  const std::string message = ResText(kTextNotFoundStart) + WideToAnsi(text) + ResText(kTextNotFoundEnd);
   char caption[256] = {};
   if (HWND main = MainWindowHandle()) GetWindowTextA(main, caption, sizeof caption);
   const int answer = BoxFunction(owner, message.c_str(), caption, MB_RETRYCANCEL | MB_ICONINFORMATION);

@@ -4,6 +4,7 @@
 #include "blanks/editor/blank_editor.h"
 #include "core/app_ini.h"
 #include "core/res_text.h"
+#include "editors/editor_commands.h"
 #include "editors/text_pane_shell.h"
 #include "editors/typical_ops_kind.h"
 #include "ui/window_base.h"
@@ -11,7 +12,7 @@
 namespace {
 
 enum : std::uint16_t { kTextTypicalOps = 14617 };
-enum : std::uint16_t { kCmdBatchCompile = 1017, kCmdFirstSourceAction = 47501, kCmdLastSourceAction = 47551 };
+enum : std::uint16_t { kCmdBatchCompile = 1017 };
 constexpr int kTypicalOpsHelp = 703;
 constexpr WPARAM kTextWindowKind = 4;
 

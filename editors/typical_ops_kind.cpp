@@ -23,7 +23,7 @@ TTypicalOpsServices TypicalOpsServices;
 namespace {
 
 enum : uint16_t {
-  kTextTypicalOpsFiles = 14614, kTextOpenTypicalOps = 14615, kTextSaveTypicalOps = 14616,
+  kTextSaveTypicalOps = 14616,
   kTextTypicalOps = 14617, kTextAllFilesWindows = 14901, kTextAllFilesDos = 14902,
 };
 enum : uint16_t {

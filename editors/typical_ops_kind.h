@@ -4,10 +4,14 @@
 // keeps the program's TipOpANSI option in step with the file's code page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "editors/text_doc_kind.h"
 #include "ui/dialog_utils.h"
+
+// Texts of the file dialog that opens a typical-operations file.
+enum : std::uint16_t { kTextTypicalOpsFiles = 14614, kTextOpenTypicalOps = 14615 };
 
 // What the kind asks of the typical operations; unbound entries tell the
 // user the service is not available yet (the lookup finds nothing).

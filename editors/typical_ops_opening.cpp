@@ -14,7 +14,6 @@
 #include "ui/window_base.h"
 
 namespace {
-enum : std::uint16_t { kTextTypicalOpsFiles = 14614, kTextOpenTypicalOps = 14615 };
 // The go-to flag of a line's first column.
 constexpr std::int32_t kGoToLine = 4;
 }  // namespace

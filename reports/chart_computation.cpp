@@ -25,7 +25,6 @@ constexpr int kMostPointsBelowTo = 30;
 constexpr char kElementPrefix[] = "\xDD\xCB";
 constexpr char kArgumentName[] = "X";
 
-std::string ResText(std::uint16_t id) { return LoadResString(id).Str(); }
 std::string Quoted(const std::string &name) { return "\"" + name + "\""; }
 
 // The element variables of one point: "ЭЛ1", "ЭЛ2" ... visible to the
@@ -369,7 +368,7 @@ bool TChartDoc::EvaluateItems(int point)
                 return false;
             }
             if (type != TypeNumber) {
-                Report(ResText(kTextNotANumber) + " " + ResText(kTextInSeries) + " " + Quoted(item.Name));
+                Report(ResText(kTextSeriesNotANumber) + " " + ResText(kTextInSeries) + " " + Quoted(item.Name));
                 return false;
             }
             v = double(value.Number());

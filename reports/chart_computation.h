@@ -27,7 +27,7 @@ extern TChartHost ChartHost;
 
 inline constexpr std::uint16_t kTextUnitThousands = 12139; // .. 12142
 inline constexpr std::uint16_t kTextInSeries = 14703;
-inline constexpr std::uint16_t kTextNotANumber = 14704;
+inline constexpr std::uint16_t kTextSeriesNotANumber = 14704;
 inline constexpr std::uint16_t kTextInXRange = 14705;
 inline constexpr std::uint16_t kTextXRangeType = 14706;
 inline constexpr std::uint16_t kTextComputingChart = 14707;

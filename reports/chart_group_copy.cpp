@@ -34,10 +34,8 @@ enum : uint16_t {
 };
 constexpr int kCodeLength = 50;
 constexpr int kCodeShown = 20;
-constexpr int kNameColumn = 24;
+constexpr int kNameFieldColumn = 24;
 constexpr int kNameShown = 50;
-
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
 std::string TrimmedText(TInputField* field) {
   std::string text = field != nullptr ? field->GetText().Str() : std::string();
@@ -63,15 +61,15 @@ bool TCopyGroupDialog::BuildControls() {
   if (Chart != nullptr)
     if (auto group = Chart->FindAccount(GroupCode)) groupName = AccountNameOneLine(*group).Str();
   TDisplayField* group = TDisplayField::Create(this, GroupCode.c_str(), 2, 2, kCodeShown);
-  TDisplayField* name = TDisplayField::Create(this, groupName.c_str(), kNameColumn, 2, kNameShown);
+  TDisplayField* name = TDisplayField::Create(this, groupName.c_str(), kNameFieldColumn, 2, kNameShown);
   Target = new (std::nothrow) TInputField(this, 2, 5, kCodeShown, 1, kCodeLength);
-  TargetName = TDisplayField::Create(this, "", kNameColumn, 5, kNameShown);
+  TargetName = TDisplayField::Create(this, "", kNameFieldColumn, 5, kNameShown);
   if (group == nullptr || name == nullptr || Target == nullptr || TargetName == nullptr) return false;
-  if (!AddControl(group, Text(kTextGroupLabel).c_str()) || !AddControl(name, nullptr) ||
-      !AddControl(Target, Text(kTextTargetLabel).c_str()) || !AddControl(TargetName, nullptr))
+  if (!AddControl(group, ResText(kTextGroupLabel).c_str()) || !AddControl(name, nullptr) ||
+      !AddControl(Target, ResText(kTextTargetLabel).c_str()) || !AddControl(TargetName, nullptr))
     return false;
   Choice = CreateRadioGroup(this, 2, 8, ResTextList({kTextSkipExisting, kTextReplaceExisting}),
-                            Text(kTextExistingCaption).c_str(), false);
+                            ResText(kTextExistingCaption).c_str(), false);
   return Choice != nullptr && AddControl(Choice, nullptr) && AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -117,7 +115,7 @@ void CopyCurrentGroup(TChartOfAccountsView* view) {
   std::unique_ptr<TAccountRecord> group = AccountTreeCurrentAccount(view);
   if (!group || !AccountIsGroup(*group)) return;
   const std::string groupCode = group->Code.Str();
-  auto* dialog = TDialog::CreateBuilt<TCopyGroupDialog>(view, 78, 11, Text(kTextTitle).c_str(), bkBottom,
+  auto* dialog = TDialog::CreateBuilt<TCopyGroupDialog>(view, 78, 11, ResText(kTextTitle).c_str(), bkBottom,
                                                         PlScetTable, groupCode);
   if (dialog == nullptr) return;
   const int answer = ExecDialogWithData(dialog, nullptr);

@@ -46,8 +46,6 @@ constexpr struct {
 };
 constexpr const char *kOperators[] = {"+", "-", "*", "/", "%", ",", "(", ")"};
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 class TChartItemDialog : public TDialog {
 public:
     TChartItemDialog(TWindowBase *parent, const char *templateName, int width, int height, const char *title,
@@ -67,14 +65,14 @@ public:
         Kind = TComboField::CreateDropDownList(this, 26, 2, ResTextList({kTextFirstKind, kTextFirstKind + 1,
                                                                          kTextFirstKind + 2}));
         Expression = new (std::nothrow) TInputField(this, 2, 5, 65, 1, kExpressionMax);
-        auto *functions = TGroupFrame::Create(this, Text(kTextFunctions).c_str(), 2, 7, 52, 8);
-        auto *operators = TGroupFrame::Create(this, Text(kTextOperators).c_str(), 55, 7, 13, 8);
-        if (!Name || !Kind || !Expression || !functions || !operators || !AddControl(Name, Text(kTextName).c_str()) ||
-            !AddControl(Kind, Text(kTextKind).c_str()) || !AddControl(Expression, Text(kTextExpression).c_str()) ||
+        auto *functions = TGroupFrame::Create(this, ResText(kTextFunctions).c_str(), 2, 7, 52, 8);
+        auto *operators = TGroupFrame::Create(this, ResText(kTextOperators).c_str(), 55, 7, 13, 8);
+        if (!Name || !Kind || !Expression || !functions || !operators || !AddControl(Name, ResText(kTextName).c_str()) ||
+            !AddControl(Kind, ResText(kTextKind).c_str()) || !AddControl(Expression, ResText(kTextExpression).c_str()) ||
             !AddControl(functions, nullptr) || !AddControl(operators, nullptr))
             return false;
         for (int i = 0; i < int(std::size(kFunctions)); ++i) {
-            std::string caption = Text(kFunctions[i].Text);
+            std::string caption = ResText(kFunctions[i].Text);
             caption.resize(std::max<std::size_t>(caption.size(), 6), ' ');
             if (!AddGridButton(3 + (i / 6) * 17, 8 + i % 6, 16, 1, caption.c_str(),
                                std::uint16_t(kCmSeriesFunction + i)))
@@ -83,7 +81,7 @@ public:
         for (int i = 0; i < int(std::size(kOperators)); ++i)
             if (!AddGridButton(56 + (i / 4) * 6, 8 + i % 4, 5, 1, kOperators[i], std::uint16_t(kCmSeriesOperator + i)))
                 return false;
-        return AddGridButton(56, 13, 11, 1, (Text(kTextAccount) + "...").c_str(), kCmSeriesAccount) &&
+        return AddGridButton(56, 13, 11, 1, (ResText(kTextAccount) + "...").c_str(), kCmSeriesAccount) &&
                AddStandardButtons(sbOk | sbCancel);
     }
     void SetupControls() override
@@ -101,7 +99,7 @@ public:
         std::string text;
         if (command >= kCmSeriesFunction && command < kCmSeriesFunction + std::size(kFunctions)) {
             const auto &function = kFunctions[command - kCmSeriesFunction];
-            text = Text(function.Text) + "(";
+            text = ResText(function.Text) + "(";
             if (function.Account) {
                 ShortStr code;
                 if (!ChartSeriesAccountPicker || !ChartSeriesAccountPicker(this, code))
@@ -156,7 +154,7 @@ bool RunChartItemDialog(TWindowBase *parent, TChartDefinition &definition, TChar
     else
         edited.Kind = TChartItem::kWhenNotZero;
     auto *dialog = TDialog::CreateBuilt<TChartItemDialog>(
-        parent, 30, 5, Text(item ? kTextEditSeries : kTextNewSeries).c_str(), bkBottom, edited);
+        parent, 30, 5, ResText(item ? kTextEditSeries : kTextNewSeries).c_str(), bkBottom, edited);
     if (!dialog || !ExecDialogConfirmed(dialog, nullptr))
         return false;
     if (!item) {

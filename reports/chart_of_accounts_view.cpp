@@ -33,8 +33,6 @@ constexpr uint16_t kTypeTexts[4] = {14006, 14007, 14008, 14009};
 constexpr int32_t kHeader = tcCentre | tcPixels;
 constexpr int32_t kUserFlagOpeningBalances = 16, kUserFlagBalances = 8;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 std::pair<std::string, int32_t> MoneyText(Money sum, int32_t flags) {
   return {FormatMoney(sum).Str(), tcRight | flags | (sum < 0 ? tcRed : 0)};
 }
@@ -165,14 +163,14 @@ TStringValueNode* TChartOfAccountsView::RowItems(int row) {
   const bool typeColumns = Mode != kBalancesMode;
   if (row == kHeaderRow) {
     if (Mode != kChartMode) {
-      if (ShowQuantities) cells.emplace_back(Text(kTextQuantity), kHeader | QuantityWidth);
-      if (ShowsDebit()) cells.emplace_back(Text(kTextDebit), kHeader | MoneyWidth);
-      if (ShowsCredit()) cells.emplace_back(Text(kTextCredit), kHeader | MoneyWidth);
+      if (ShowQuantities) cells.emplace_back(ResText(kTextQuantity), kHeader | QuantityWidth);
+      if (ShowsDebit()) cells.emplace_back(ResText(kTextDebit), kHeader | MoneyWidth);
+      if (ShowsCredit()) cells.emplace_back(ResText(kTextCredit), kHeader | MoneyWidth);
     }
     if (typeColumns) {
-      cells.emplace_back(Text(kTextType), kHeader | TypeWidth);
-      cells.emplace_back(Text(kTextQuantityKind), kHeader | KindWidth);
-      if (Mode == kChartMode && ShowUnit) cells.emplace_back(Text(kTextUnit), kHeader | UnitWidth);
+      cells.emplace_back(ResText(kTextType), kHeader | TypeWidth);
+      cells.emplace_back(ResText(kTextQuantityKind), kHeader | KindWidth);
+      if (Mode == kChartMode && ShowUnit) cells.emplace_back(ResText(kTextUnit), kHeader | UnitWidth);
     }
   } else {
     const TAccountRow* item = RowAt(row);
@@ -202,7 +200,7 @@ TStringValueNode* TChartOfAccountsView::RowItems(int row) {
     }
     if (typeColumns) {
       cells.emplace_back(AccountTypeText(&account).Str(), blue);
-      cells.emplace_back(item->Group ? Text(kTextGroup) : QuantityKindText(&account).Str(), blue);
+      cells.emplace_back(item->Group ? ResText(kTextGroup) : QuantityKindText(&account).Str(), blue);
       if (Mode == kChartMode && ShowUnit)
         cells.emplace_back(AccountIsQuantityLeaf(account) ? values.Unit.Str() : std::string(), blue);
     }
@@ -216,7 +214,7 @@ TStringValueNode* TChartOfAccountsView::RowItems(int row) {
 std::vector<std::string> TChartOfAccountsView::StatusItems() {
   std::vector<std::string> items = TAccountTreeView::StatusItems();
   if (Mode == kOpeningBalancesMode && Difference != 0)
-    items.push_back(Text(Difference > 0 ? kTextDebitMore : kTextCreditMore) + " " +
+    items.push_back(ResText(Difference > 0 ? kTextDebitMore : kTextCreditMore) + " " +
                     FormatMoney(Difference > 0 ? Difference : -Difference).Str());
   return items;
 }
@@ -245,7 +243,7 @@ bool TChartOfAccountsView::InPlaceEditing() const {
 
 ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& code) {
   if (code.Empty()) return title;
-  std::string text = title.Str() + " " + Text(kTextAccountWord) + " " + code.Str();
+  std::string text = title.Str() + " " + ResText(kTextAccountWord) + " " + code.Str();
   if (PlScetTable != nullptr)
     if (auto account = FindAccountInTable(*PlScetTable, code.View()))
       text += " \"" + AccountNameOneLine(*account).Str() + "\"";
@@ -256,9 +254,9 @@ ShortStr AccountWindowTitle(const ShortStr& title, const ShortStr& code) {
 
 namespace {
 
-class TChartWindow : public TTableWindow {
+class TChartOfAccountsWindow : public TTableWindow {
  public:
-  TChartWindow(TWindowBase* parent, uint8_t kind, const char* title, ShortStr root, uint8_t mode)
+  TChartOfAccountsWindow(TWindowBase* parent, uint8_t kind, const char* title, ShortStr root, uint8_t mode)
       : TTableWindow(parent, kind, title), Root(std::move(root)), Mode(mode) {
     Kind = mode == kOpeningBalancesMode ? kKindOpeningBalancesWindow : kKindChartWindow;
     HelpIdValue = mode == kOpeningBalancesMode ? kHelpOpeningBalancesWindow : kHelpChartWindow;
@@ -278,6 +276,6 @@ class TChartWindow : public TTableWindow {
 TWindowBase* OpenChartWindow(const ShortStr& root, uint8_t mode) {
   mode = AllowedChartMode(mode);
   const ShortStr title = LoadResString(mode == kOpeningBalancesMode ? kTextOpeningTitle : kTextChartTitle);
-  auto* window = TTableWindow::CreateSimple<TChartWindow>(title.Str().c_str(), nullptr, root, mode);
+  auto* window = TTableWindow::CreateSimple<TChartOfAccountsWindow>(title.Str().c_str(), nullptr, root, mode);
   return window != nullptr ? OpenWindow(window) : nullptr;
 }

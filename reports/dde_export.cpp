@@ -29,7 +29,7 @@ enum : uint16_t {
   kTextLotusMissing = 7025,
   kTextLotusSilent = 7026,
   kTextLotusNoBook = 7027,
-  kTextTitle = 7030,
+  kTextDdeTitle = 7030,
   kTextBadName = 7031,
   kTextSystemTopic = 7036,
   kTextBook = 7037,
@@ -48,11 +48,9 @@ constexpr int kHeaderSheetRow = 4, kFirstDataSheetRow = 5;
 // How long a started application may take to answer (ms).
 constexpr int kStartWait = 20000;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 // The error text followed by the name it is about.
 void ShowNamedError(uint16_t id, const std::string& name) {
-  std::string text = Text(id);
+  std::string text = ResText(id);
   if (!text.empty() && text.back() != ' ') text += ' ';
   ShowErrorBox(nullptr, text + name);
 }
@@ -75,16 +73,16 @@ bool StartAndConnect(DdeClientWindow& client, const char* key, const std::string
   char entry[512] = {};
   GetProfileStringA("embedding", key, "", entry, sizeof entry);
   if (!entry[0]) {
-    ShowErrorBox(nullptr, Text(missingText));
+    ShowErrorBox(nullptr, ResText(missingText));
     return false;
   }
   WinExec(ProgramOfEmbedding(entry).c_str(), SW_SHOWNORMAL);
   // A fresh program needs a while before its window takes part in DDE;
   // one message of our own queue is no sign of that, so ask until it answers.
   const DWORD start = GetTickCount();
-  while (!DdeConnect(client, application, Text(kTextSystemTopic))) {
+  while (!DdeConnect(client, application, ResText(kTextSystemTopic))) {
     if (GetTickCount() - start > DWORD(kStartWait)) {
-      ShowErrorBox(nullptr, Text(silentText));
+      ShowErrorBox(nullptr, ResText(silentText));
       return false;
     }
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_SENDMESSAGE);
@@ -169,12 +167,12 @@ class TDdeOptionsDialog : public TDialog {
 
   bool BuildControls() override {
     Book = TInputField::CreatePlain(this, 2, 2, kNameMax);
-    if (!Book || !AddControl(Book, Text(kTextBook).c_str())) return false;
+    if (!Book || !AddControl(Book, ResText(kTextBook).c_str())) return false;
     Sheet = TInputField::CreatePlain(this, 2, 4, kNameMax);
-    if (!Sheet || !AddControl(Sheet, Text(kTextSheet).c_str())) return false;
+    if (!Sheet || !AddControl(Sheet, ResText(kTextSheet).c_str())) return false;
     Application = TComboField::CreateDropDownList(this, 2, 6, ResTextList({kTextExcel, kTextLotus}));
-    if (!Application || !AddControl(Application, Text(kTextApplication).c_str())) return false;
-    SelectionOnly = TGridCheckBox::Create(this, Text(kTextSelectionOnly).c_str(), 2, 8);
+    if (!Application || !AddControl(Application, ResText(kTextApplication).c_str())) return false;
+    SelectionOnly = TGridCheckBox::Create(this, ResText(kTextSelectionOnly).c_str(), 2, 8);
     return SelectionOnly && AddControl(SelectionOnly, nullptr) && AddStandardButtons(sbOk | sbCancel);
   }
   void SetupControls() override {
@@ -189,7 +187,7 @@ class TDdeOptionsDialog : public TDialog {
     const ShortStr book = Book->GetText(), sheet = Sheet->GetText();
     // The names go into macro commands: characters that end or nest them are refused.
     if (!DdeNameAcceptable(book.Str()) || !DdeNameAcceptable(sheet.Str())) {
-      ShowErrorBox(this, Text(kTextBadName));
+      ShowErrorBox(this, ResText(kTextBadName));
       return false;
     }
     if (!TDialog::CanClose()) return false;
@@ -210,7 +208,7 @@ ShortStr Cut(const ShortStr& text) { return ShortStr(text.Str().substr(0, kNameM
 bool DdeNameAcceptable(const std::string& name) { return name.find_first_of("\"[]{};\r\n") == std::string::npos; }
 
 bool DdeExportOptionsDialog(TTableView* view, TDdeExportOptions& options) {
-  const std::string title = Text(kTextTitle);
+  const std::string title = ResText(kTextDdeTitle);
   auto* dialog = TDialog::CreateBuiltDefault<TDdeOptionsDialog>(view, title.c_str(), bkBottom, &options);
   return dialog && ExecDialogConfirmed(dialog, nullptr);
 }
@@ -232,7 +230,7 @@ int DdeExportTable(TTableView* view, bool ask) {
   if (ask && !DdeExportOptionsDialog(view, options)) return 0;
   // A stored name never reaches the commands unchecked either.
   if (!DdeNameAcceptable(options.BookName.Str()) || !DdeNameAcceptable(options.SheetName.Str())) {
-    ShowErrorBox(nullptr, Text(kTextBadName));
+    ShowErrorBox(nullptr, ResText(kTextBadName));
     return -1;
   }
   AppIniWriteString(kSection, "BOOKNAME", options.BookName);
@@ -287,7 +285,7 @@ bool DdeExcelOpen(DdeClientWindow& client, const std::string& book, const std::s
   const std::string bookTopic = book + ".XLS";
   DdeTerminate(client);
   if (!DdeConnect(client, "EXCEL", bookTopic)) {
-    if (DdeConnect(client, "EXCEL", Text(kTextSystemTopic))) {
+    if (DdeConnect(client, "EXCEL", ResText(kTextSystemTopic))) {
       DdeExecute(client, "[OPEN(" + Quoted(bookTopic) + ")]");
       DdeTerminate(client);
     }
@@ -330,7 +328,7 @@ bool LotusRun(DdeClientWindow& client, const std::string& command) {
 }  // namespace
 
 bool DdeLotusOpen(DdeClientWindow& client, const std::string& book, const std::string& sheet) {
-  const std::string system = Text(kTextSystemTopic);
+  const std::string system = ResText(kTextSystemTopic);
   if (!DdeConnect(client, "123W", system) &&
       !StartAndConnect(client, "123Worksheet", "123W", kTextLotusMissing, kTextLotusSilent))
     return false;

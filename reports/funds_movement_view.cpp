@@ -30,18 +30,18 @@
 namespace {
 
 constexpr uint16_t kTextTitle = 14479, kTextByAccount = 14484, kTextWithCorrespondent = 14482;
-constexpr uint16_t kTextNumber = 14219, kTextDate = 14220, kTextComment = 14515, kTextCode = 14483;
+constexpr uint16_t kTextFundsNumber = 14219, kTextFundsDate = 14220, kTextComment = 14515, kTextCode = 14483;
 constexpr uint16_t kTextDebit = 14002, kTextCredit = 14003, kTextTurnover = 14475, kTextBalance = 14481;
 constexpr uint16_t kTextTotal = 14225, kTextOn = 14476, kTextFrom = 14487, kTextTo = 14488;
 constexpr uint16_t kTextFilterOn = 14241;
-constexpr uint16_t cmJournalChanged = 50010, cmRefresh = 50011;
+constexpr uint16_t cmMovementJournalChanged = 50010, cmRefresh = 50011;
 constexpr uint16_t kStyle = tvsBlocks | tvsTotalRow | tvsRowCursor | tvsVertLines | tvsHorzLines;
 constexpr int32_t kHeader = tcCentre | tcPixels;
 constexpr int kTitleLimit = 79;
 
 std::string Text(uint16_t id) { return LoadResString(id).Str(); }
 
-std::string DateText(DayNumber day) {
+std::string MovementDateText(DayNumber day) {
   ShortStr text;
   DayNumberToDateText(day, text);
   return text.Str();
@@ -127,8 +127,8 @@ TStringValueNode* TFundsMovementView::RowItems(int row) {
   std::vector<std::pair<std::string, int32_t>> cells;
   const int32_t money = tcPixels | std::max(MoneyWidth, 1);
   if (row == kHeaderRow) {
-    cells.emplace_back(Text(kTextNumber), tcCentre | 7);
-    cells.emplace_back(Text(kTextDate), tcCentre | 10);
+    cells.emplace_back(Text(kTextFundsNumber), tcCentre | 7);
+    cells.emplace_back(Text(kTextFundsDate), tcCentre | 10);
     cells.emplace_back(Text(kTextComment), tcCentre | tcStretch | tcPixels | std::max(CommentWidth, 1));
     if (TwoCodeColumns) {
       cells.emplace_back(Text(kTextDebit), kHeader | std::max(CodeWidth, 1));
@@ -175,7 +175,7 @@ TStringValueNode* TFundsMovementView::RowItems(int row) {
         cells.emplace_back("", 0);
         // Next to the balances: the day they stand on.
         if (ShowBalances)
-          cells.emplace_back(Text(kTextOn) + " " + DateText(Params.First), tcRight);
+          cells.emplace_back(Text(kTextOn) + " " + MovementDateText(Params.First), tcRight);
         else
           cells.emplace_back("", 0);
         if (ShowsDebitBalance()) cells.push_back(MoneyCell(Totals.OpeningDebit, blue, true));
@@ -196,8 +196,8 @@ TStringValueNode* TFundsMovementView::RowItems(int row) {
 
 ShortStr TFundsMovementView::GetCaption() {
   std::string caption = TReportWindow::GetCaption().Str();
-  caption += " " + Text(kTextFrom) + " " + DateText(Params.First) + " " + Text(kTextTo) + " " +
-             DateText(DayNumber(Params.After - 1));
+  caption += " " + Text(kTextFrom) + " " + MovementDateText(Params.First) + " " + Text(kTextTo) + " " +
+             MovementDateText(DayNumber(Params.After - 1));
   ShortStr out(caption);
   out.CutAt(127);
   return out;
@@ -210,8 +210,8 @@ std::vector<std::string> TFundsMovementView::StatusItems() {
     const std::unique_ptr<TTransactionRecord> transaction = TransactionAt(CurRow);
     items.push_back(transaction ? FirstLine(transaction->Comment) : std::string());
   }
-  items.push_back(Text(kTextFrom) + " " + DateText(Params.First) + " " + Text(kTextTo) + " " +
-                  DateText(DayNumber(Params.After - 1)));
+  items.push_back(Text(kTextFrom) + " " + MovementDateText(Params.First) + " " + Text(kTextTo) + " " +
+                  MovementDateText(DayNumber(Params.After - 1)));
   if (JournalRestricted()) items.push_back(Text(kTextFilterOn));
   items.push_back((item ? std::to_string(CurRow) : std::string("-")) + "/" + std::to_string(MovementCount()));
   return items;
@@ -242,7 +242,7 @@ bool TFundsMovementView::LoadData() {
   TwoCodeColumns = AccountIsGroup(*Account);
   SideFilter = uint8_t(AccountType(*Account));
   if (ShowBalances)
-    MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, ShortStr(Text(kTextOn) + " " + DateText(Params.First))));
+    MoneyWidth = std::max(MoneyWidth, TableViewTextWidth(this, ShortStr(Text(kTextOn) + " " + MovementDateText(Params.First))));
 
   // The balances, and a group's sub-accounts, are read from the caches
   // while the postings are walked.
@@ -370,7 +370,7 @@ void TFundsMovementView::DoCommand(uint16_t& command) {
           TableViewReload(this);
       }
       break;
-    case cmJournalChanged:
+    case cmMovementJournalChanged:
       if (!Params.IgnoreJournalNotice) TableViewReload(this);
       break;
     case cmRefresh:
@@ -387,7 +387,7 @@ bool TFundsMovementView::CommandEnabled(uint16_t command) {
   switch (command) {
     case cmEditRow:
     case cmOpenRow:
-    case cmJournalChanged:
+    case cmMovementJournalChanged:
     case cmRefresh:
     case cmPrint:
     case cmPrintPreview:

@@ -22,19 +22,19 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/postings_view.h"
+#include "ui/field_items.h"
 
 namespace {
 
 enum : std::uint16_t {
-  kTextNumber = 14219,
-  kTextDate = 14220,
-  kTextContent = 14222,
-  kTextDebit = 14002,
-  kTextCredit = 14003,
-  kTextSum = 14228,
+  kTextRowNumber = 14219,
+  kTextRowDate = 14220,
+  kTextRowContent = 14222,
+  kTextRowDebit = 14002,
+  kTextRowCredit = 14003,
+  kTextRowSum = 14228,
   kTextFrozenPosting = 14924,
-  kTextFrozen = 14926,
-  kTextAccountHasSubAccounts = 14254,
+  kTextRowFrozen = 14926,
 };
 constexpr int kCodeWidth = 15, kSumWidth = 15;
 // Sorting by these columns (content, debit, credit, sum) reorders the rows.
@@ -90,14 +90,14 @@ TStringValueNode* TJournalView::PostingRowItems(int row)
 {
     TStringValueNode* list = nullptr;
     if (row == kHeaderRow) {
-        list = NewStringValueNode(LoadResString(kTextNumber), 7, list);
-        list = NewStringValueNode(LoadResString(kTextDate), 10 | tcCentre, list);
-        list = NewStringValueNode(LoadResString(kTextContent), 50 | tcCentre | tcStretch, list);
-        list = NewStringValueNode(LoadResString(kTextDebit), kCodeWidth, list);
-        list = NewStringValueNode(LoadResString(kTextCredit), kCodeWidth, list);
-        list = NewStringValueNode(LoadResString(kTextSum), kSumWidth, list);
+        list = NewStringValueNode(LoadResString(kTextRowNumber), 7, list);
+        list = NewStringValueNode(LoadResString(kTextRowDate), 10 | tcCentre, list);
+        list = NewStringValueNode(LoadResString(kTextRowContent), 50 | tcCentre | tcStretch, list);
+        list = NewStringValueNode(LoadResString(kTextRowDebit), kCodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextRowCredit), kCodeWidth, list);
+        list = NewStringValueNode(LoadResString(kTextRowSum), kSumWidth, list);
         if (FrozenShown)
-            list = NewStringValueNode(LoadResString(kTextFrozen), std::max(LoadResString(kTextFrozen).Length(), 1),
+            list = NewStringValueNode(LoadResString(kTextRowFrozen), std::max(LoadResString(kTextRowFrozen).Length(), 1),
                                       list);
         return static_cast<TStringValueNode*>(ListReverse(list));
     }

@@ -32,18 +32,16 @@ enum : std::uint16_t {
   kTextPriceButton = 14240,
   kTextEditTitle = 14252,
   kTextNewTitle = 14253,
-  kTextSum = 14374,
+  kTextPostingSum = 14374,
   kTextUnit = 14378,
   kTextPrice = 14386,  // 14379 names the fill-from-row button
   kTextChooseDebit = 14423,
   kTextChooseCredit = 14424,
-  kTextFrozen = 14927,
+  kTextPostingFrozen = 14927,
 };
 constexpr int kCodeLength = 50;  // as the chart keeps codes
 constexpr int kCodeColumns = 20, kNameLength = 67, kUnitLength = 3;
-constexpr long double kAmountLimit = 1e15L;
-
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
+constexpr long double kPostingAmountLimit = 1e15L;
 
 // Price and quantity may stay empty: an empty field counts as 0 and leaves
 // the amounts alone.
@@ -99,31 +97,31 @@ TPostingDialogLink::TPostingDialogLink(TWindowBase* parent, const char* template
 
 bool TPostingDialogLink::BuildControls()
 {
-    Debit = NewAccountCodeField(this, 2, 2, false, Text(kTextChooseDebit).c_str(), kCodeColumns);
-    Credit = NewAccountCodeField(this, 30, 2, false, Text(kTextChooseCredit).c_str(), kCodeColumns);
+    Debit = NewAccountCodeField(this, 2, 2, false, ResText(kTextChooseDebit).c_str(), kCodeColumns);
+    Credit = NewAccountCodeField(this, 30, 2, false, ResText(kTextChooseCredit).c_str(), kCodeColumns);
     // The names stand on lines of their own: each may take all its 67 characters.
     DebitName = TDisplayField::Create(this, "", 2, 5, kNameLength);
     CreditName = TDisplayField::Create(this, "", 2, 8, kNameLength);
     Unit = TDisplayField::Create(this, "-", 2, 11, kUnitLength);
-    Price = new (std::nothrow) TOptionalNumberField(this, 22, 11, 20, kFreeDecimals, 0, kAmountLimit, true, false);
+    Price = new (std::nothrow) TOptionalNumberField(this, 22, 11, 20, kFreeDecimals, 0, kPostingAmountLimit, true, false);
     Quantity =
-        new (std::nothrow) TOptionalNumberField(this, 46, 11, 20, kFreeDecimals, -kAmountLimit, kAmountLimit, true, false);
-    Sum = new (std::nothrow) TNumberField(this, 2, 14, 23, 2, -kAmountLimit, kAmountLimit, true, false);
-    Frozen = TGridCheckBox::Create(this, Text(kTextFrozen).c_str(), 30, 14);
+        new (std::nothrow) TOptionalNumberField(this, 46, 11, 20, kFreeDecimals, -kPostingAmountLimit, kPostingAmountLimit, true, false);
+    Sum = new (std::nothrow) TNumberField(this, 2, 14, 23, 2, -kPostingAmountLimit, kPostingAmountLimit, true, false);
+    Frozen = TGridCheckBox::Create(this, ResText(kTextPostingFrozen).c_str(), 30, 14);
     if (!Debit || !Credit || !DebitName || !CreditName || !Unit || !Price || !Quantity || !Sum || !Frozen)
         return false;
-    return AddControl(Debit, Text(kTextDebitCode).c_str()) && AddControl(Credit, Text(kTextCreditCode).c_str()) &&
-           AddControl(DebitName, Text(kTextDebitName).c_str()) &&
-           AddControl(CreditName, Text(kTextCreditName).c_str()) && AddControl(Unit, Text(kTextUnit).c_str()) &&
-           AddControl(Price, Text(kTextPrice).c_str()) && AddControl(Quantity, Text(kTextQuantity).c_str()) &&
-           AddControl(Sum, Text(kTextSum).c_str()) && AddControl(Frozen, nullptr) &&
-           AddBarButton(Text(kTextPriceButton).c_str(), cmPriceFromBalance, 0) &&
+    return AddControl(Debit, ResText(kTextDebitCode).c_str()) && AddControl(Credit, ResText(kTextCreditCode).c_str()) &&
+           AddControl(DebitName, ResText(kTextDebitName).c_str()) &&
+           AddControl(CreditName, ResText(kTextCreditName).c_str()) && AddControl(Unit, ResText(kTextUnit).c_str()) &&
+           AddControl(Price, ResText(kTextPrice).c_str()) && AddControl(Quantity, ResText(kTextQuantity).c_str()) &&
+           AddControl(Sum, ResText(kTextPostingSum).c_str()) && AddControl(Frozen, nullptr) &&
+           AddBarButton(ResText(kTextPriceButton).c_str(), cmPriceFromBalance, 0) &&
            AddStandardButtons(sbOk | sbCancel | sbHelp);
 }
 
 void TPostingDialogLink::SetupControls()
 {
-    SetWindowTextA(HWnd, Text(IsNew ? kTextNewTitle : kTextEditTitle).c_str());
+    SetWindowTextA(HWnd, ResText(IsNew ? kTextNewTitle : kTextEditTitle).c_str());
     updating_ = true;
     Debit->SetText(ShortStr(Shown.Debit));
     Credit->SetText(ShortStr(Shown.Credit));
@@ -386,7 +384,7 @@ public:
 
 bool EditPostingRecord(TWindowBase* parent, TPostingRecord& posting)
 {
-    auto* dialog = TDialog::CreateBuilt<TScriptPostingDialogLink>(parent, 72, 16, Text(kTextCaption).c_str(), bkBottom,
+    auto* dialog = TDialog::CreateBuilt<TScriptPostingDialogLink>(parent, 72, 16, ResText(kTextCaption).c_str(), bkBottom,
                                                                   posting);
     if (!dialog)
         return false;
@@ -410,7 +408,7 @@ bool EditPostingDialog(TPostingsView* view, int index)
     if (lock && !LockRecordOrWarn(transaction, view, 0))
         readOnly = true;
     const bool locked = lock && !readOnly;
-    auto* dialog = TDialog::CreateBuilt<TPostingDialogLink>(view, 72, 16, Text(kTextCaption).c_str(), bkBottom, view,
+    auto* dialog = TDialog::CreateBuilt<TPostingDialogLink>(view, 72, 16, ResText(kTextCaption).c_str(), bkBottom, view,
                                                             index, readOnly);
     bool stored = false;
     if (dialog) {

@@ -56,11 +56,9 @@ struct TPreview : TPreviewState {
 
 TPreview* Of(HWND window) { return reinterpret_cast<TPreview*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 
-std::string Text(uint16_t id) { return std::string(LoadResString(id).View()); }
-
 void UpdateStatus(TPreview& p) {
-  std::string text = Text(kTextScale) + ":  " + std::to_string(p.Printout->PageSetup ? p.Printout->PageSetup->Scale : 100) +
-                     " %    " + Text(kTextPage) + " " + std::to_string(p.CurrentPage) + " " + Text(kTextOf) + " " +
+  std::string text = ResText(kTextScale) + ":  " + std::to_string(p.Printout->PageSetup ? p.Printout->PageSetup->Scale : 100) +
+                     " %    " + ResText(kTextPage) + " " + std::to_string(p.CurrentPage) + " " + ResText(kTextOf) + " " +
                      std::to_string(p.PageCount);
   SetWindowTextA(p.Status, text.c_str());
   EnableWindow(GetDlgItem(p.Frame, cmPreviewFirst), p.CurrentPage > 1);
@@ -350,7 +348,7 @@ HWND ShowPrintPreview(TWindowBase* owner, TPrintout* printout) {
   HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   int x = 2;
   for (const TButtonDef& b : kButtons) {
-    const std::string caption = b.Sign ? std::string(b.Sign) : Text(b.Caption);
+    const std::string caption = b.Sign ? std::string(b.Sign) : ResText(b.Caption);
     HDC dc = GetDC(p->Frame);
     HGDIOBJ old = SelectObject(dc, font);
     SIZE extent{};
@@ -363,7 +361,7 @@ HWND ShowPrintPreview(TWindowBase* owner, TPrintout* printout) {
     SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     x += extent.cx + 14;
   }
-  const std::string zoomLabel = Text(kTextScale) + ":  ";
+  const std::string zoomLabel = ResText(kTextScale) + ":  ";
   HWND label = CreateWindowExA(0, "STATIC", zoomLabel.c_str(), WS_CHILD | WS_VISIBLE, x + 6, 5, 70, 18, p->Frame,
                                nullptr, nullptr, nullptr);
   SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -372,7 +370,7 @@ HWND ShowPrintPreview(TWindowBase* owner, TPrintout* printout) {
                                nullptr);
   SendMessageA(p->ZoomBox, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   for (uint16_t id = 13029; id <= 13033; ++id)
-    SendMessageA(p->ZoomBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(id).c_str()));
+    SendMessageA(p->ZoomBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ResText(id).c_str()));
   SendMessageA(p->ZoomBox, CB_SETCURSEL, static_cast<WPARAM>(p->ZoomIndex), 0);
   p->Status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, p->Frame, nullptr, nullptr,
                               nullptr);

@@ -51,8 +51,6 @@ constexpr int16_t kKindHelp[kZOFormWindowKinds] = {606, 607, 605, 608, 604};
 
 constexpr int kValueWidth = 16, kDateWidth = 10, kNumberWidth = 6, kNameWidth = 30, kCodeWidth = 12;
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 TStringValueNode* Cells(const std::vector<std::pair<std::string, int32_t>>& cells) {
   TListNode* list = nullptr;
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
@@ -117,7 +115,7 @@ bool TRecordWindowView::LoadData() {
   BuildLeads();
   if (result == TRecordReloadResult::MissingAccount) {
     char text[300];
-    std::snprintf(text, sizeof text, Text(kTextAccountMissing).c_str(), Model.MissingCode.c_str());
+    std::snprintf(text, sizeof text, ResText(kTextAccountMissing).c_str(), Model.MissingCode.c_str());
     ShowErrorBox(this, text);
   }
   if (result != TRecordReloadResult::Done) return false;
@@ -182,7 +180,7 @@ std::vector<std::string> TRecordWindowView::StatusItems() {
   ShortStr period;
   PeriodCaption(Model.Options.PeriodStart, Model.Options.PeriodEnd, period);
   std::vector<std::string> items{period.Str()};
-  if (Model.FilterActive) items.push_back(Text(kTextFilter));
+  if (Model.FilterActive) items.push_back(ResText(kTextFilter));
   for (std::string& item : TReportWindow::StatusItems()) items.push_back(std::move(item));
   return items;
 }
@@ -240,12 +238,12 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
     const bool threeLines = Model.AccountsAsRows() && (Model.Flags() & rwBalances);
     for (TLead lead : Leads) {
       switch (lead) {
-        case TLead::Number: cells.push_back({Text(kTextNumber), kNumberWidth | tcCentre}); break;
+        case TLead::Number: cells.push_back({ResText(kTextNumber), kNumberWidth | tcCentre}); break;
         case TLead::Name:
-          cells.push_back({Text(Model.TransactionsMode ? kTextComment : kTextName), kNameWidth | tcCentre});
+          cells.push_back({ResText(Model.TransactionsMode ? kTextComment : kTextName), kNameWidth | tcCentre});
           break;
-        case TLead::Code: cells.push_back({Text(kTextCode), kCodeWidth | tcCentre}); break;
-        case TLead::Date: cells.push_back({Text(kTextDate), kDateWidth | tcCentre}); break;
+        case TLead::Code: cells.push_back({ResText(kTextCode), kCodeWidth | tcCentre}); break;
+        case TLead::Date: cells.push_back({ResText(kTextDate), kDateWidth | tcCentre}); break;
       }
     }
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -258,15 +256,15 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
         case rcClosingCredit: {
           const bool opening = column.Kind <= rcOpeningCredit;
           const bool debit = column.Kind == rcOpeningDebit || column.Kind == rcClosingDebit;
-          text = Text(kTextBalance);
-          if (threeLines) text += "\r\n" + Text(opening ? kTextOpening : kTextClosing);
-          text += "\r\n" + Text(debit ? kTextDebit : kTextCredit);
+          text = ResText(kTextBalance);
+          if (threeLines) text += "\r\n" + ResText(opening ? kTextOpening : kTextClosing);
+          text += "\r\n" + ResText(debit ? kTextDebit : kTextCredit);
           break;
         }
-        case rcDebitCorrespondent: text = Text(kTextDebitFrom) + "\r\n" + column.Code; break;
-        case rcCreditCorrespondent: text = Text(kTextCreditTo) + "\r\n" + column.Code; break;
-        case rcTotalDebit: text = Text(kTextTotal) + "\r\n" + Text(kTextDebit); break;
-        case rcTotalCredit: text = Text(kTextTotal) + "\r\n" + Text(kTextCredit); break;
+        case rcDebitCorrespondent: text = ResText(kTextDebitFrom) + "\r\n" + column.Code; break;
+        case rcCreditCorrespondent: text = ResText(kTextCreditTo) + "\r\n" + column.Code; break;
+        case rcTotalDebit: text = ResText(kTextTotal) + "\r\n" + ResText(kTextDebit); break;
+        case rcTotalCredit: text = ResText(kTextTotal) + "\r\n" + ResText(kTextCredit); break;
       }
       cells.push_back({text, MatrixColumnWidth(c) | tcCentre});
     }
@@ -293,11 +291,11 @@ TStringValueNode* TRecordWindowView::RowItems(int row) {
       case TLead::Date: {
         const bool codeHere = lead == TLead::Code || Leads.front() == TLead::Date;
         if (r.Kind == rrGrandTotal) {
-          if (codeHere) text = Text(kTextTotal);
+          if (codeHere) text = ResText(kTextTotal);
         } else if (r.Kind == rrHeading) {
-          if (codeHere) text = Text(kTextAccountsWord) + " " + r.Code;
+          if (codeHere) text = ResText(kTextAccountsWord) + " " + r.Code;
         } else if (r.Kind == rrAccountTotal) {
-          if (codeHere) text = Text(kTextTotal) + " " + Text(kTextOfAccount) + " " + r.Code;
+          if (codeHere) text = ResText(kTextTotal) + " " + ResText(kTextOfAccount) + " " + r.Code;
         } else if (lead == TLead::Code) {
           text = r.Code;
         } else if (r.Kind == rrSubPeriod) {

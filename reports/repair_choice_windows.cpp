@@ -27,11 +27,11 @@ enum : std::uint16_t {
   kTextCreateLevels = 18011,
   kTextReplacement = 18012,
   kTextChoices = 18013,
-  kTextRunsTitle = 18035,
+  kTextChoiceRunsTitle = 18035,
   kTextCreateAccounts = 18036,
   kTextDeletePostings = 18037,
   kTextDeleteRunPostings = 18038,
-  kTextCode = 18039,
+  kTextChoiceCode = 18039,
   kTextPostingCount = 18040,
   kTextReadDebit = 18041,
   kTextReadCredit = 18042,
@@ -40,16 +40,14 @@ enum : std::uint16_t {
   kTextTakeDate = 18045,
   kTextMoveToNew = 18046,
   kTextPostingsTitle = 18075,
-  kTextBadReplacement = 18076,
+  kTextChoiceBadReplacement = 18076,
   kTextRunPostings = 18077,
   kTextStatus = 18019,
   kTextSum = 14228,
-  kTextDebit = 14002,
-  kTextCredit = 14003,
+  kTextChoiceDebit = 14002,
+  kTextChoiceCredit = 14003,
 };
 constexpr std::uint16_t kCodeLength = 50;
-
-std::string Text(std::uint16_t id) { return RepairText(id); }
 
 bool AccountsList(TProblemList list) { return list == TProblemList::MissingParents || list == TProblemList::Characters; }
 
@@ -115,7 +113,7 @@ class TRepairChoiceWindow : public TDialog {
   TInputField* AddCode(int column, int line, std::uint16_t caption)
   {
       auto* field = TInputField::CreatePlain(this, column, line, kCodeLength);
-      if (!field || !AddControl(field, Text(caption).c_str()))
+      if (!field || !AddControl(field, RepairText(caption).c_str()))
           return nullptr;
       Codes.push_back(field);
       return field;
@@ -123,7 +121,7 @@ class TRepairChoiceWindow : public TDialog {
   bool AddShown(const std::string& text, int column, int line, int length, std::uint16_t caption)
   {
       auto* shown = TDisplayField::Create(this, text.c_str(), column, line, length);
-      return shown && AddControl(shown, Text(caption).c_str());
+      return shown && AddControl(shown, RepairText(caption).c_str());
   }
   bool BuildControls() override
   {
@@ -131,7 +129,7 @@ class TRepairChoiceWindow : public TDialog {
       for (auto it = Offered.rbegin(); it != Offered.rend(); ++it)
           items = NewResStringNode(it->Text, items);
       const bool accounts = AccountsList(Rows.List);
-      Choices = CreateRadioGroup(this, 2, 2, items, Text(accounts ? kTextAccountChoices : kTextChoices).c_str(), false);
+      Choices = CreateRadioGroup(this, 2, 2, items, RepairText(accounts ? kTextAccountChoices : kTextChoices).c_str(), false);
       if (!Choices || !AddControl(Choices, nullptr))
           return false;
       const int line = 4 + int(Offered.size()) + 2;
@@ -140,7 +138,7 @@ class TRepairChoiceWindow : public TDialog {
               return false;
           if (Rows.List == TProblemList::Characters) {
               Replacement = TInputField::CreatePlain(this, 2, line + 2, 1);
-              if (!Replacement || !AddControl(Replacement, Text(kTextReplacement).c_str()))
+              if (!Replacement || !AddControl(Replacement, RepairText(kTextReplacement).c_str()))
                   return false;
           }
       } else if (Rows.List == TProblemList::Runs) {
@@ -148,14 +146,14 @@ class TRepairChoiceWindow : public TDialog {
               if (!AddShown(Rows.RunStatus, 2, line, 30, kTextStatus))
                   return false;
               RunPostings = new (std::nothrow)
-                  TListViewField(this, 2, line + 2, 60, 6, ResTextList({kTextSum, kTextDebit, kTextCredit}));
-              if (!RunPostings || !AddControl(RunPostings, Text(kTextRunPostings).c_str()))
+                  TListViewField(this, 2, line + 2, 60, 6, ResTextList({kTextSum, kTextChoiceDebit, kTextChoiceCredit}));
+              if (!RunPostings || !AddControl(RunPostings, RepairText(kTextRunPostings).c_str()))
                   return false;
           }
       } else if (SinglePosting()) {
           ReadCodes = {Rows.First->Debit.Str(), Rows.First->Credit.Str()};
-          if (!AddShown(ReadCodes[0], 2, line, 25, kTextReadDebit) || !AddCode(30, line, kTextCode) ||
-              !AddShown(ReadCodes[1], 2, line + 2, 25, kTextReadCredit) || !AddCode(30, line + 2, kTextCode) ||
+          if (!AddShown(ReadCodes[0], 2, line, 25, kTextReadDebit) || !AddCode(30, line, kTextChoiceCode) ||
+              !AddShown(ReadCodes[1], 2, line + 2, 25, kTextReadCredit) || !AddCode(30, line + 2, kTextChoiceCode) ||
               !AddShown("1", 2, line + 4, 6, kTextPostingCount))
               return false;
       } else {
@@ -222,7 +220,7 @@ class TRepairChoiceWindow : public TDialog {
           const ShortStr typed = Replacement->GetText();
           const char c = typed.Empty() ? 0 : typed[0];
           if (!IsReplacementCharacter(c)) {
-              ShowInfoBox(this, Text(kTextBadReplacement));
+              ShowInfoBox(this, RepairText(kTextChoiceBadReplacement));
               return false;
           }
           result.Replacement = c;
@@ -250,7 +248,7 @@ std::uint16_t WindowTitle(TProblemList list)
 {
     if (AccountsList(list))
         return kTextAccountsTitle;
-    return list == TProblemList::Runs ? kTextRunsTitle : kTextPostingsTitle;
+    return list == TProblemList::Runs ? kTextChoiceRunsTitle : kTextPostingsTitle;
 }
 
 }  // namespace
@@ -260,7 +258,7 @@ bool AskRepairChoice(TWindowBase* owner, const TRepairRows& rows, TRepairChoice&
     if (rows.Count == 0)
         return false;
     TChoiceArgs args{&rows, &choice};
-    const std::string title = Text(WindowTitle(rows.List));
+    const std::string title = RepairText(WindowTitle(rows.List));
     auto* window = TDialog::CreateBuiltDefault<TRepairChoiceWindow>(owner, title.c_str(), bkBottom, &args);
     return window && ExecDialogConfirmed(window, nullptr);
 }

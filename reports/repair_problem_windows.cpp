@@ -70,8 +70,6 @@ enum : std::uint16_t {
 };
 constexpr std::uint16_t kCmRepairAll = 14007;
 
-std::string Text(std::uint16_t id) { return RepairText(id); }
-std::string DateText(DayNumber day) { return RepairDateText(day); }
 std::string Number(std::size_t n) { return std::to_string(n); }
 
 struct TProblemWindowArgs {
@@ -175,8 +173,8 @@ class TProblemWindow : public TDialog {
                   run.TransactionNumber < 0 ? nullptr : Args.Tables->Journal.FindTransaction(run.TransactionNumber);
               const std::uint16_t status = RunStatus(transaction.get(), run);
               Row({transaction ? Number(std::size_t(run.TransactionNumber)) : "-",
-                   transaction ? DateText(transaction->Date) : "-", DateText(run.Date), Number(std::size_t(run.Count)),
-                   Text(status)});
+                   transaction ? RepairDateText(transaction->Date) : "-", RepairDateText(run.Date), Number(std::size_t(run.Count)),
+                   RepairText(status)});
           }
       } else {
           const bool groups = Args.List == TProblemList::GroupAccounts;
@@ -185,7 +183,7 @@ class TProblemWindow : public TDialog {
               const std::uint16_t status = debit && credit ? (groups ? kTextBothGroups : kTextBothMissing)
                                            : debit         ? kTextDebitConcerned
                                                            : kTextCreditConcerned;
-              Row({p.Debit.Str(), p.Credit.Str(), Text(status)});
+              Row({p.Debit.Str(), p.Credit.Str(), RepairText(status)});
           }
       }
       Open = std::uint16_t(Count());
@@ -231,7 +229,7 @@ class TProblemWindow : public TDialog {
           }
           if (rows.Count == 1) {
               const TTransactionRun& run = (*Args.Runs)[first];
-              rows.RunStatus = Text(RunStatus(run));
+              rows.RunStatus = RepairText(RunStatus(run));
               for (std::int32_t k = run.First; k < run.First + run.Count && k < std::int32_t(Args.Postings->size());
                    ++k) {
                   const TPostingProblem& p = (*Args.Postings)[std::size_t(k)];
@@ -363,11 +361,11 @@ class TNewCodeWindow : public TDialog {
   {
       auto* code = TDisplayField::Create(this, Args.Code->c_str(), 2, 2, 50);
       auto* existing = code ? TDisplayField::Create(this, Args.Existing->c_str(), 2, 4, 50) : nullptr;
-      if (!code || !AddControl(code, Text(kTextRepairedCode).c_str()) || !existing ||
-          !AddControl(existing, Text(kTextExistingCode).c_str()))
+      if (!code || !AddControl(code, RepairText(kTextRepairedCode).c_str()) || !existing ||
+          !AddControl(existing, RepairText(kTextExistingCode).c_str()))
           return false;
       Character = TInputField::CreatePlain(this, 2, 6, 1);
-      return Character && AddControl(Character, Text(kTextOtherCharacter).c_str()) &&
+      return Character && AddControl(Character, RepairText(kTextOtherCharacter).c_str()) &&
              AddStandardButtons(sbOk | sbCancel);
   }
   void SetupControls() override
@@ -381,7 +379,7 @@ class TNewCodeWindow : public TDialog {
       const ShortStr typed = Character->GetText();
       const char c = typed.Empty() ? 0 : typed[0];
       if (c != 0 && !IsReplacementCharacter(c)) {
-          ShowInfoBox(this, Text(kTextBadReplacement));
+          ShowInfoBox(this, RepairText(kTextBadReplacement));
           return false;
       }
       *Args.Replacement = c;
@@ -412,7 +410,7 @@ std::uint16_t RunProblemWindow(TWindowBase* owner, TRepairTables& tables, TProbl
                                TAccountProblems& accounts, TPostingProblems& postings, TTransactionRuns& runs)
 {
     TProblemWindowArgs args{&tables, list, &accounts, &postings, &runs};
-    const std::string title = Text(ListTitle(list));
+    const std::string title = RepairText(ListTitle(list));
     auto* window = TDialog::CreateBuiltDefault<TProblemWindow>(owner, title.c_str(), bkBottom, &args);
     if (!window)
         return kProblemCheckFailed;
@@ -425,7 +423,7 @@ std::uint16_t RunProblemWindow(TWindowBase* owner, TRepairTables& tables, TProbl
 bool AskOtherReplacement(const std::string& code, const std::string& existing, char& replacement)
 {
     TNewCodeWindow::TArgs args{&code, &existing, &replacement};
-    const std::string title = Text(kTextCodeTaken);
+    const std::string title = RepairText(kTextCodeTaken);
     auto* window = TDialog::CreateBuiltDefault<TNewCodeWindow>(nullptr, title.c_str(), bkBottom, &args);
     return window && ExecDialogConfirmed(window, nullptr);
 }

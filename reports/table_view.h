@@ -17,6 +17,7 @@
 #include "core/list_nodes.h"
 #include "core/short_str.h"
 #include "ui/doc_window.h"
+#include "ui/view_commands.h"
 
 // Style word bits.
 inline constexpr uint16_t tvsVertLines = 0x0010;
@@ -57,23 +58,17 @@ enum : uint16_t {
   cmInsertRow = 132,
   cmOpenRow = 134,
   cmOpenSecond = 135,
-  cmSelectAll = 170,
-  cmFindInFiles = 172,
   cmHideColumn = 8001,
   cmDefaultWidth = 8002,
   cmDefaultWidths = 8003,
   cmHeaderSortUp = 8004,
   cmHeaderSortDown = 8005,
   cmHeaderUnsorted = 8006,
-  cmFind = 24326,
-  cmReplace = 24327,
   cmReloadView = 45002,
   cmExportExcel = 50018,
   cmExportCalc = 50020,
   cmExportXml = 50021,
   cmPrint = 65310,
-  cmPrintPreview = 65312,
-  cmPrintNow = 65313,
 };
 
 inline constexpr int kMaxUserColumns = 128;

@@ -49,8 +49,6 @@ constexpr int kNumberLength = 7;
 constexpr int kContentLimit = 255;
 constexpr int kPostingLines = 7, kMostPostingLines = 12;
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 int CommentWidth() { return std::min(HozOpTable ? HozOpTable->CommentColumnWidth() : kContentLimit, kContentLimit); }
 
 std::string FieldText(TInputField* field)
@@ -99,12 +97,12 @@ bool TTransactionDialogLink::BuildControls()
     const int documentWidth = HozOpTable ? HozOpTable->DocumentColumnWidth() : kContentLimit;
     Document = new (std::nothrow) TInputField(this, 2, 5, 35, 1, std::uint16_t(std::min(documentWidth, kContentLimit)));
     Content = TInputField::CreateMultiLine(this, 2, 8, 50, 3, std::uint16_t(CommentWidth()));
-    Frozen = TGridCheckBox::Create(this, Text(kTextFrozen).c_str(), 2, 12);
+    Frozen = TGridCheckBox::Create(this, ResText(kTextFrozen).c_str(), 2, 12);
     if (!Number || !Date || !Document || !WorkPlace || !Content || !Frozen)
         return false;
-    if (!AddControl(Number, Text(kTextNumber).c_str()) || !AddControl(Date, Text(kTextDate).c_str()) ||
-        !AddControl(WorkPlace, Text(kTextWorkPlace).c_str()) || !AddControl(Document, Text(kTextDocument).c_str()) ||
-        !AddControl(Content, Text(kTextContent).c_str()) || !AddControl(Frozen, nullptr))
+    if (!AddControl(Number, ResText(kTextNumber).c_str()) || !AddControl(Date, ResText(kTextDate).c_str()) ||
+        !AddControl(WorkPlace, ResText(kTextWorkPlace).c_str()) || !AddControl(Document, ResText(kTextDocument).c_str()) ||
+        !AddControl(Content, ResText(kTextContent).c_str()) || !AddControl(Frozen, nullptr))
         return false;
     TTransactionRecord* transaction = Transaction.get();
     PostingsWindow = TTableWindow::CreateEmbedded<TMadeTableWindow>(
@@ -117,9 +115,9 @@ bool TTransactionDialogLink::BuildControls()
             Postings = view;
             return view;
         });
-    if (!PostingsWindow || !PlaceRecordControl(*this, PostingsWindow, 2, 15, PostingLines, Text(kTextPostings).c_str()))
+    if (!PostingsWindow || !PlaceRecordControl(*this, PostingsWindow, 2, 15, PostingLines, ResText(kTextPostings).c_str()))
         return false;
-    if (!Journal && MayAddNext && !AddBarButton(Text(kTextSaveAndNew).c_str(), cmTransactionSaveAndNew, 0))
+    if (!Journal && MayAddNext && !AddBarButton(ResText(kTextSaveAndNew).c_str(), cmTransactionSaveAndNew, 0))
         return false;
     return AddStandardButtons(sbOk | sbCancel | sbHelp);
 }
@@ -170,7 +168,7 @@ TTransactionTransfer TTransactionDialogLink::ReadControls()
 
 void TTransactionDialogLink::SetupControls()
 {
-    SetWindowTextA(HWnd, Text(IsNew ? kTextNewTitle : kTextEditTitle).c_str());
+    SetWindowTextA(HWnd, ResText(IsNew ? kTextNewTitle : kTextEditTitle).c_str());
     Shown = Fill();
     LoadControls(Shown);
     if (Postings && Postings->HWnd)
@@ -210,7 +208,7 @@ void TTransactionDialogLink::FollowFrozenBox()
         return;
     // Some frozen and some not: the user says whether all go one way.
     if (ComputeFrozenMark(*Transaction) == 1 &&
-        !AskYesNo(this, Text(ticked ? kTextAskFreeze : kTextAskUnfreeze), BoxQuestion | BoxYesNo)) {
+        !AskYesNo(this, ResText(ticked ? kTextAskFreeze : kTextAskUnfreeze), BoxQuestion | BoxYesNo)) {
         SetCheckDataWord(Frozen, FrozenShown ? 1 : 0);
         return;
     }
@@ -329,7 +327,7 @@ TDialogSaveOutcome EditTransactionInDialog(TWindowBase* parent, std::unique_ptr<
     if (!HozOpTable)
         return TDialogSaveOutcome::StoreFailed;
     const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
-    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
                                                                 nullptr, std::move(transaction), false, true,
                                                                 postingLines);
     if (!dialog)
@@ -368,7 +366,7 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
     // A stored transaction is edited under its lock; held elsewhere it is only shown.
     const bool readOnly = !isNew && !LockRecordOrWarn(*transaction, parent, 0);
     const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
-    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
                                                                 nullptr, std::move(transaction), readOnly, false,
                                                                 postingLines);
     if (!dialog)
@@ -395,7 +393,7 @@ bool RunTransactionDialog(TWindowBase* parent, TJournalView* journal, std::uniqu
 {
     const int postingLines =
         std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
-    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, Text(kTextCaption).c_str(), bkBottom,
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
                                                                 journal, std::move(transaction), readOnly,
                                                                 mayAddNext, postingLines);
     if (!dialog)

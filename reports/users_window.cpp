@@ -21,11 +21,11 @@ std::function<void(TDialog&)> UsersDialogShownHook;
 namespace {
 
 enum : std::uint16_t {
-  kTextWorkPlace = 18500,
-  kTextName = 18501,
+  kTextUserWorkPlace = 18500,
+  kTextUserName = 18501,
   kTextFullName = 18502,
   kTextDefaultNotDeleted = 18504,
-  kTextAskDelete = 18505,
+  kTextUserAskDelete = 18505,
   kTextUserTitle = 18506,
   kTextDeletedBefore = 18507,
   kTextDeletedAfter = 18508,
@@ -50,8 +50,6 @@ constexpr int kVisibleRows = 8;
 // Rights shown as check boxes: USERFLAGS bits 0 to 4.
 constexpr std::uint16_t kShownRights = 0x1F;
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 void Shown(TDialog& dialog)
 {
     if (UsersDialogShownHook)
@@ -72,7 +70,7 @@ void RunUserDialog(TUsersView& view, TUserRecord* newUser)
 {
     TWindowBase* parent = WindowObjectFromHandle(TableViewFrame(&view));
     TTableRecordView rows(&view);
-    const std::string title = Text(newUser ? kTextNewUser : kTextEditUser);
+    const std::string title = ResText(newUser ? kTextNewUser : kTextEditUser);
     auto* dialog = TDialog::CreateBuilt<TUserDialog>(parent, 30, 5, title.c_str(), bkBottom,
                                                      newUser ? nullptr : static_cast<TRecordView*>(&rows),
                                                      false, &view, newUser);
@@ -141,9 +139,9 @@ TStringValueNode* TUsersView::RowItems(int row)
     std::string texts[3];
     std::int32_t values[3] = {0, 0, 0};
     if (row == kHeaderRow) {
-        texts[0] = Text(kTextFullName);
-        texts[1] = Text(kTextName);
-        texts[2] = Text(kTextWorkPlace);
+        texts[0] = ResText(kTextFullName);
+        texts[1] = ResText(kTextUserName);
+        texts[2] = ResText(kTextUserWorkPlace);
         values[0] = tcCentre | 40;
         values[1] = tcCentre | 15;
         values[2] = tcCentre | 15;
@@ -204,14 +202,14 @@ void TUsersView::DeleteUser()
     if (!user)
         return;
     if (IsDefaultUserName(user->Name.View())) {
-        ShowInfoBox(this, Text(kTextDefaultNotDeleted));
+        ShowInfoBox(this, ResText(kTextDefaultNotDeleted));
         return;
     }
     const std::string name = user->Name.Str();
-    if (!AskYesNo(this, Text(kTextAskDelete) + name))
+    if (!AskYesNo(this, ResText(kTextUserAskDelete) + name))
         return;
     if (Table.DeleteRecord(*user, true))
-        ShowInfoBox(this, Text(kTextDeletedBefore) + name + Text(kTextDeletedAfter));
+        ShowInfoBox(this, ResText(kTextDeletedBefore) + name + ResText(kTextDeletedAfter));
     TableViewReload(this);
     if (CurRow >= RowCount() && RowCount() > 0)
         TableViewGoTo(this, CurColumn, RowCount() - 1);
@@ -249,10 +247,10 @@ TUserDialog::TUserDialog(TWindowBase* parent, const char* templateName, int widt
 bool TUserDialog::BuildControls()
 {
     auto beside = [&](TWindow* control, std::uint16_t caption, int columns) {
-        return control && AddControlEx(control, Text(caption).c_str(), true, columns, true);
+        return control && AddControlEx(control, ResText(caption).c_str(), true, columns, true);
     };
     auto above = [&](TWindow* control, std::uint16_t caption) {
-        return control && AddControl(control, Text(caption).c_str());
+        return control && AddControl(control, ResText(caption).c_str());
     };
     Name = new (std::nothrow) TInputField(this, 13, 2, kUserNameMax, 1, kUserNameMax);
     WorkPlace = TNumberField::CreateRanged(this, 45, 2, 2, 0, 99, false);
@@ -262,17 +260,17 @@ bool TUserDialog::BuildControls()
     ReadMask = new (std::nothrow) TInputField(this, 2, 7, 60, 1, kUserMaskMax);
     WriteMask = new (std::nothrow) TInputField(this, 2, 9, 60, 1, kUserMaskMax);
     Rights = CreateCheckBoxGroup(this, 2, 11, ResTextList({18516, 18517, 18518, 18519, 18531}),
-                                 Text(kTextRights).c_str(), false);
-    DenyMode = CreateCheckBoxGroup(this, 35, 11, ResTextList({kTextDenyMode}), Text(kTextMasks).c_str(), false);
-    Option = CreateCheckBoxGroup(this, 35, 13, ResTextList({kTextOption}), Text(kTextRestrictions).c_str(), false);
-    if (!beside(Name, kTextName, 10) || !beside(WorkPlace, kTextWorkPlace, 10) ||
+                                 ResText(kTextRights).c_str(), false);
+    DenyMode = CreateCheckBoxGroup(this, 35, 11, ResTextList({kTextDenyMode}), ResText(kTextMasks).c_str(), false);
+    Option = CreateCheckBoxGroup(this, 35, 13, ResTextList({kTextOption}), ResText(kTextRestrictions).c_str(), false);
+    if (!beside(Name, kTextUserName, 10) || !beside(WorkPlace, kTextUserWorkPlace, 10) ||
         !beside(FullName, kTextFullName, 10) || !above(SeeWorkPlaces, kTextSeeWorkPlaces) ||
         !above(EditWorkPlaces, kTextEditWorkPlaces) || !above(ReadMask, kTextReadMask) ||
         !above(WriteMask, kTextWriteMask) || !Rights || !AddControl(Rights, nullptr) || !DenyMode ||
         !AddControl(DenyMode, nullptr) || !Option || !AddControl(Option, nullptr))
         return false;
     return TRecordDialog::BuildControls() && AddStandardButtons(sbOk | sbCancel) &&
-           AddBarButton(Text(kTextPassword).c_str(), kCmUserPassword, 0) != nullptr;
+           AddBarButton(ResText(kTextPassword).c_str(), kCmUserPassword, 0) != nullptr;
 }
 
 void TUserDialog::SetupControls()
@@ -344,7 +342,7 @@ bool TUserDialog::StoreRecord()
     }
     // A second user of one name could never log in.
     if (auto other = UsersView->Table.FindUser(typed.Name.View()); other && other->Id != Editing.Id) {
-        ShowErrorBox(this, Text(kTextNameTaken));
+        ShowErrorBox(this, ResText(kTextNameTaken));
         return false;
     }
     TransferToUser(typed, Editing);
@@ -380,7 +378,7 @@ void TUserDialog::ChangePassword()
 {
     std::string password;
     const TUserRecord& current = Editing;
-    if (!PasswordChangeDialog(this, Text(kTextPassword).c_str(),
+    if (!PasswordChangeDialog(this, ResText(kTextPassword).c_str(),
                               [&](std::string_view typed) { return current.PasswordMatches(typed); }, password))
         return;
     Editing.SetPassword(password);
@@ -390,6 +388,6 @@ void TUserDialog::ChangePassword()
 bool RunUsersDialog(TWindowBase* parent, hBdeDb database)
 {
     auto* dialog =
-        TDialog::CreateBuilt<TUsersHostDialog>(parent, 30, 5, Text(kTextUsersPage).c_str(), bkBottom, database);
+        TDialog::CreateBuilt<TUsersHostDialog>(parent, 30, 5, ResText(kTextUsersPage).c_str(), bkBottom, database);
     return dialog && ExecDialogConfirmed(dialog, nullptr);
 }

@@ -75,8 +75,6 @@ TStringNode* PeriodKindNames() {
   return static_cast<TStringNode*>(list);
 }
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 }  // namespace
 
 TZOFormDialog::TZOFormDialog(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
@@ -87,42 +85,42 @@ bool TZOFormDialog::BuildControls() {
   int line = 2;
   if (Layout.Name) {
     Name = TInputField::CreatePlain(this, 2, line, kZOFormNameMax);
-    if (!Name || !AddControl(Name, Text(kTextName).c_str())) return false;
+    if (!Name || !AddControl(Name, ResText(kTextName).c_str())) return false;
     line += 3;
   }
   if (Layout.Kind) {
     Kind = TComboField::CreateDropDownList(this, 2, line, KindNames());
-    if (!Kind || !AddControl(Kind, Text(kTextKind).c_str())) return false;
+    if (!Kind || !AddControl(Kind, ResText(kTextKind).c_str())) return false;
     line += 3;
   }
   if (Layout.Accounts) {
     Accounts = new (std::nothrow) TIntValueField(this, 2, line, 35, kZOFormAccountsMax);
-    if (!Accounts || !AddControl(Accounts, Text(kTextAccounts).c_str())) return false;
+    if (!Accounts || !AddControl(Accounts, ResText(kTextAccounts).c_str())) return false;
     line += 2;
   }
   TStringNode* boxes = nullptr;
   for (int i = 7; i >= 0; --i) boxes = NewResStringNode(kBoxTexts[i], boxes);
-  Boxes = CreateCheckBoxGroup(this, 2, line, boxes, Text(kTextShow).c_str(), false);
+  Boxes = CreateCheckBoxGroup(this, 2, line, boxes, ResText(kTextShow).c_str(), false);
   if (!Boxes || !AddControl(Boxes, nullptr)) return false;
   int right = line + 2;
   if (Layout.Breakdown) {
     Breakdown = TComboField::CreateDropDownList(this, 40, right, ResTextList({kTextByPeriods, kTextNoBreakdown}));
-    if (!Breakdown || !AddControl(Breakdown, Text(kTextBreakdown).c_str())) return false;
+    if (!Breakdown || !AddControl(Breakdown, ResText(kTextBreakdown).c_str())) return false;
     right += 3;
   }
   if (Layout.Period) {
     Period = TComboField::CreateDropDownList(this, 40, right, PeriodKindNames());
-    if (!Period || !AddControl(Period, Text(kTextPeriodKind).c_str())) return false;
+    if (!Period || !AddControl(Period, ResText(kTextPeriodKind).c_str())) return false;
     right += 3;
   }
   if (Layout.Level1) {
     Level1 = new (std::nothrow) TRangedNumberField(this, 40, right);
-    if (!Level1 || !AddControl(Level1, Text(kTextLevel1).c_str())) return false;
+    if (!Level1 || !AddControl(Level1, ResText(kTextLevel1).c_str())) return false;
     right += 3;
   }
   if (Layout.Level2) {
     Level2 = new (std::nothrow) TRangedNumberField(this, 40, right);
-    if (!Level2 || !AddControl(Level2, Text(kTextLevel2).c_str())) return false;
+    if (!Level2 || !AddControl(Level2, ResText(kTextLevel2).c_str())) return false;
   }
   return AddStandardButtons(sbOk | sbCancel);
 }
@@ -206,7 +204,7 @@ bool EditZOFormProperties(TZOFormTable* view, bool newEntry) {
   TZOFormLayout layout;
   layout.Name = layout.Kind = layout.Accounts = layout.Breakdown = layout.Period = layout.Level1 = layout.Level2 = true;
   TWindowBase* parent = WindowObjectFromHandle(TableViewFrame(view));
-  if (!RunFormDialog(parent, Text(kTextDialogTitle), kZOFormDialogHelp, layout, fields)) return false;
+  if (!RunFormDialog(parent, ResText(kTextDialogTitle), kZOFormDialogHelp, layout, fields)) return false;
   // The form may have gone while the dialog ran (another list deleted it).
   if (!newEntry && view->CurrentEntry() != entry) return false;
   entry->Name = fields.Name;
@@ -235,7 +233,7 @@ bool EditObjectByKind(TWindowBase* parent, TZOForm* entry, int kind, bool accoun
   const uint16_t nameId = ZOFormDefaultNameId(kind);
   // The general ledger of all accounts has no parent window.
   if (kind == 4) parent = nullptr;
-  if (!RunFormDialog(parent, Text(nameId), kKindHelp[kind], layout, fields)) return false;
+  if (!RunFormDialog(parent, ResText(nameId), kKindHelp[kind], layout, fields)) return false;
   entry->Name = LoadResString(nameId);
   entry->Kind = uint8_t(kind);
   entry->Accounts = kind == 4 ? ShortStr() : fields.Accounts;

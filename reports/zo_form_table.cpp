@@ -49,7 +49,7 @@ TStringValueNode* Cells(std::initializer_list<std::pair<ShortStr, int32_t>> cell
   return static_cast<TStringValueNode*>(list);
 }
 
-bool NameBefore(int a, int b) {
+bool FormNameBefore(int a, int b) {
   const TZOForm* x = ZOFormList.At(a);
   const TZOForm* y = ZOFormList.At(b);
   if (!x || !y) return false;
@@ -85,7 +85,7 @@ bool TZOFormTable::LoadData() {
     } else {
       for (int i = 0; i < ZOFormList.Count(); ++i)
         if (ZOFormList.At(i)->Kind == CurrentKind) Entries.push_back(uint16_t(i));
-      std::stable_sort(Entries.begin(), Entries.end(), NameBefore);
+      std::stable_sort(Entries.begin(), Entries.end(), FormNameBefore);
     }
   } catch (const std::bad_alloc&) {
     return false;

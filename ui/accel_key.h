@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+// Whether the key is held down now.
+inline bool KeyHeld(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+
 // The modifier bits of a key as Windows accelerator entries carry them.
 inline constexpr uint16_t kKeyAlt = FALT;        // 0x10
 inline constexpr uint16_t kKeyCtrl = FCONTROL;   // 0x08

@@ -18,7 +18,7 @@
 #include "ui/field_services.h"
 #include "ui/service_pending.h"
 
-uint8_t MoneyDecimals = 2;
+uint8_t MoneyFieldDecimals = 2;
 
 namespace {
 
@@ -115,7 +115,7 @@ bool TNumericValueField::ButtonAction(ShortStr& text) {
 }
 
 TMoneyValueField::TMoneyValueField(TDialog* dialog, int column, int line)
-    : TNumericValueField(dialog, column, line, 23, MoneyDecimals, -kMoneyLimit, kMoneyLimit, MoneyGrouping()) {}
+    : TNumericValueField(dialog, column, line, 23, MoneyFieldDecimals, -kMoneyLimit, kMoneyLimit, MoneyGrouping()) {}
 
 uint16_t TMoneyValueField::DataSize() { return 8; }
 
@@ -131,12 +131,12 @@ void TMoneyValueField::SetData(const void* buffer) {
   // Written from the exact count, never through a float.
   uint64_t magnitude = h < 0 ? uint64_t(0) - uint64_t(h) : uint64_t(h);
   std::string text = std::to_string(magnitude / 100);
-  if (MoneyDecimals > 0) {
+  if (MoneyFieldDecimals > 0) {
     char cents[4];
     std::snprintf(cents, sizeof cents, "%02u", unsigned(magnitude % 100));
     text += '.';
     text += cents;
-    for (int i = 2; i < MoneyDecimals; ++i) text += '0';
+    for (int i = 2; i < MoneyFieldDecimals; ++i) text += '0';
   }
   if (h < 0) text.insert(0, 1, '-');
   if (HWnd) {

@@ -23,7 +23,7 @@
 #include "ui/list_fields.h"
 
 // Decimals of money amounts.
-extern uint8_t MoneyDecimals;
+extern uint8_t MoneyFieldDecimals;
 // First of the eight texts of the value kinds.
 inline constexpr uint16_t kTextFirstValueKind = 14523;
 inline constexpr uint16_t kTextAccountNotFound = 14306;
@@ -119,6 +119,6 @@ class TTypeChoiceField : public TComboField {
   TTypeChoiceField(TDialog* dialog, int column, int line);
 };
 
-// Money text: digits, an optional "-" and at most MoneyDecimals decimals
+// Money text: digits, an optional "-" and at most MoneyFieldDecimals decimals
 // after "."; hundredths exact, false for anything else.
 bool MoneyTextToHundredths(const ShortStr& text, int64_t& hundredths);

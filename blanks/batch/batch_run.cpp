@@ -55,8 +55,6 @@ double SecondsSince(std::int64_t start)
     return double(CounterNow() - start) / double(frequency.QuadPart);
 }
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 std::string Formatted(std::uint16_t id, std::int32_t count)
 {
     return FormatShort1(LoadResString(id), IntToShort(count)).Str();
@@ -108,7 +106,7 @@ private:
 
 std::string BatchArgumentText(const std::string& argument)
 {
-    return Text(kTextCompiling) + " \"" + argument + "\"";
+    return ResText(kTextCompiling) + " \"" + argument + "\"";
 }
 
 std::string BatchBeginLine(const std::string& text) { return text + kBeginSuffix; }
@@ -156,9 +154,9 @@ TBatchRouting::~TBatchRouting()
 
 std::string BatchContinueText(const TBatchWalkTexts& texts, const std::string& name)
 {
-    std::string text = Text(texts.FailedHead) + "\r\"" + name + "\".\r";
+    std::string text = ResText(texts.FailedHead) + "\r\"" + name + "\".\r";
     text += texts.BlankBeforeTail ? " \r" : "\r";
-    return text + Text(texts.FailedTail);
+    return text + ResText(texts.FailedTail);
 }
 
 int AskBatchContinue(const TBatchWalkTexts& texts, const std::string& name)
@@ -175,7 +173,7 @@ int AskBatchContinue(const TBatchWalkTexts& texts, const std::string& name)
     }
     const int width = std::clamp(widest + 4, kContinueMinWidth, kContinueMaxWidth);
     auto* dialog = TDialog::CreateBuilt<TBatchContinueDialog>(nullptr, width, lines + 2,
-                                                              Text(kTextContinueTitle).c_str(), bkBottom, text);
+                                                              ResText(kTextContinueTitle).c_str(), bkBottom, text);
     if (!dialog)
         return IDNO;
     const int answer = ExecDialogWithData(dialog, nullptr);

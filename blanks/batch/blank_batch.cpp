@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::uint16_t kTextCompiling = 22109;
+constexpr std::uint16_t kTextBatchCompiling = 22109;
 
 std::string FoundBlankFile(const std::string& name, bool mustExist)
 {
@@ -86,7 +86,7 @@ TBatchOutcome CompileBlankItem(std::uint16_t options, const std::string& name, s
 
 TBatchCounts WalkBlankList(std::uint16_t options, const std::string* section)
 {
-    TBatchLogLines lines(options, LoadResString(kTextCompiling).Str() + " " + (section ? *section : std::string()));
+    TBatchLogLines lines(options, LoadResString(kTextBatchCompiling).Str() + " " + (section ? *section : std::string()));
     TBlankList* cache = EnsureBlankListCache();
     if (!cache)
         return {};
@@ -120,7 +120,7 @@ TBatchCounts WalkOneBlank(std::uint16_t options, const std::string& file)
 
 void CompileChooserBlanks(std::uint16_t options, const std::string& section)
 {
-    TBatchLogLines lines(options, LoadResString(kTextCompiling).Str() + " " + section);
+    TBatchLogLines lines(options, LoadResString(kTextBatchCompiling).Str() + " " + section);
     BatchTotals = {};
     WalkBlankList(options, section.empty() ? nullptr : &section);
 }

@@ -60,12 +60,10 @@ enum : std::uint16_t {
     cmCompileSection = 1015,
     cmExportListXml = 1021,
     cmUserSettings = 1026,
-    cmBlankListsChanged = 6678,
+    cmChooserListsChanged = 6678,
     cmRecalculate = 50011,
     cmBlankFoldersChanged = 50057,
 };
-
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
 std::uint16_t TitleId(int mode)
 {
@@ -152,11 +150,11 @@ TStringValueNode* TBlankChooser::RowItems(int row)
 {
     if (row == kHeaderRow) {
         if (!ShowsDetails())
-            return ReportCells({{Text(kTextColumnSection), kWideColumn}});
+            return ReportCells({{ResText(kTextColumnSection), kWideColumn}});
         const std::uint16_t titles[4] = {kTextColumnFile, kTextColumnArchive, kTextColumnFormat, kTextColumnIdent};
-        std::vector<std::pair<std::string, std::int32_t>> cells{{Text(kTextColumnForm), kWideColumn}};
+        std::vector<std::pair<std::string, std::int32_t>> cells{{ResText(kTextColumnForm), kWideColumn}};
         for (int i = 0; i < 4; ++i) {
-            const std::string title = Text(titles[i]);
+            const std::string title = ResText(titles[i]);
             const int width = std::max(Widths[i], TableViewTextWidth(this, ShortStr(title)));
             cells.emplace_back(title, kDetailColumn | std::min(width, 0xFFFF));
         }
@@ -180,7 +178,7 @@ TStringValueNode* TBlankChooser::RowItems(int row)
 
 ShortStr TBlankChooser::GetTitle()
 {
-    std::string title = Text(TitleId(Mode));
+    std::string title = ResText(TitleId(Mode));
     if (CurrentSection)
         title += " / " + *CurrentSection;
     return ShortStr(title);
@@ -192,7 +190,7 @@ std::vector<std::string> TBlankChooser::StatusItems()
     const int count = BlankListHooks.FolderCount ? BlankListHooks.FolderCount() : 0;
     for (int i = 0; i < count && BlankListHooks.FolderAt; ++i)
         folders += (i ? ";" : "") + BlankListHooks.FolderAt(i);
-    std::vector<std::string> items{Text(kTextFoldersStatus) + (folders.empty() ? Text(kTextNoFolders) : folders)};
+    std::vector<std::string> items{ResText(kTextFoldersStatus) + (folders.empty() ? ResText(kTextNoFolders) : folders)};
     for (std::string& item : TReportWindow::StatusItems())
         items.push_back(std::move(item));
     return items;
@@ -365,12 +363,12 @@ void TBlankChooser::EditBlankProperties(TBlankListItem& item)
 void TBlankChooser::DeleteCurrent()
 {
     if (const TBlankSectionItem* folder = CurrentSectionRow()) {
-        if (ShowMessageBox(this, Text(kTextAskDeleteSection), BoxWarning | BoxYesNo) != IDYES)
+        if (ShowMessageBox(this, ResText(kTextAskDeleteSection), BoxWarning | BoxYesNo) != IDYES)
             return;
         for (TBlankListItem* item : BlanksUnder(folder->SectionPath))
             DeleteBlank(*item);
     } else if (TBlankListItem* item = CurrentBlankRow()) {
-        if (ShowMessageBox(this, Text(kTextAskDeleteBlank), BoxWarning | BoxYesNo) != IDYES)
+        if (ShowMessageBox(this, ResText(kTextAskDeleteBlank), BoxWarning | BoxYesNo) != IDYES)
             return;
         DeleteBlank(*item);
     } else {
@@ -444,7 +442,7 @@ void TBlankChooser::DoCommand(std::uint16_t& command)
             if (TBlankListItem* item = CurrentBlankRow(); edit && item)
                 RunBlankUserSettings(this, item->Header, item->Path());
             break;
-        case cmBlankListsChanged:
+        case cmChooserListsChanged:
             if (BlankListHooks.CheckFolders)
                 BlankListHooks.CheckFolders(false);
             RefreshList();
@@ -483,7 +481,7 @@ bool TBlankChooser::CommandEnabled(std::uint16_t command)
         case cmOpenRow:
         case cmFind:
         case cmDosImport:
-        case cmBlankListsChanged:
+        case cmChooserListsChanged:
         case cmRecalculate:
             return true;
         case cmUserSettings:
@@ -588,7 +586,7 @@ TBlankChooserFrame* OpenBlankChooser(int mode)
                 SendMessageA(client->HWnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
                 return dynamic_cast<TBlankChooserFrame*>(WindowObjectFromHandle(child));
             }
-    auto* frame = TTableWindow::Create<TBlankChooserFrame>(nullptr, twPlain, nullptr, Text(TitleId(mode)).c_str(), mode);
+    auto* frame = TTableWindow::Create<TBlankChooserFrame>(nullptr, twPlain, nullptr, ResText(TitleId(mode)).c_str(), mode);
     if (frame == nullptr)
         return nullptr;
     if (!frame->CreateHandle()) {

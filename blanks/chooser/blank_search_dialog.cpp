@@ -19,8 +19,8 @@
 namespace {
 
 enum : std::uint16_t {
-    kTextColumnSection = 10076,
-    kTextColumnFile = 10078,
+    kTextFoundColumnSection = 10076,
+    kTextFoundColumnFile = 10078,
     kTextColumnTitle = 10081,
     kTextTitle = 10344,
     kTextSearchBy = 10345,
@@ -33,8 +33,6 @@ enum : std::uint16_t {
 };
 
 constexpr std::uint8_t kBarRight = 2;
-
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
 }  // namespace
 
@@ -68,14 +66,14 @@ TFindBlankDialog::TFindBlankDialog(TWindowBase* parent, const char* templateName
 bool TFindBlankDialog::BuildControls()
 {
     TextField = new (std::nothrow) TInputField(this, 2, 2, 40, 1, 0x00FF);
-    if (TextField == nullptr || !AddControl(TextField, Text(kTextText).c_str()))
+    if (TextField == nullptr || !AddControl(TextField, ResText(kTextText).c_str()))
         return false;
     FoundList = new (std::nothrow)
-        TListViewField(this, 2, 5, 60, 12, ResTextList({kTextColumnFile, kTextColumnTitle, kTextColumnSection}));
-    if (FoundList == nullptr || !AddControl(FoundList, Text(kTextFoundList).c_str()))
+        TListViewField(this, 2, 5, 60, 12, ResTextList({kTextFoundColumnFile, kTextColumnTitle, kTextFoundColumnSection}));
+    if (FoundList == nullptr || !AddControl(FoundList, ResText(kTextFoundList).c_str()))
         return false;
     ModeGroup = CreateRadioGroup(this, 2, 18, ResTextList({kTextByTitle, kTextByFileName}),
-                                 Text(kTextSearchBy).c_str(), false);
+                                 ResText(kTextSearchBy).c_str(), false);
     return ModeGroup != nullptr && AddControl(ModeGroup, nullptr) && AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -137,7 +135,7 @@ void TFindBlankDialog::Ok(TMessage& msg)
     // The dialog stays open: a second OK, or a double click, picks a row.
     Search();
     if (!CanClose())
-        ShowErrorBox(this, Text(kTextNotFound));
+        ShowErrorBox(this, ResText(kTextNotFound));
 }
 
 bool TFindBlankDialog::Dispatch(TMessage& msg)
@@ -159,7 +157,7 @@ void FindBlankCommand(TBlankChooser& chooser)
     data.Text = LoadResString(kTextAll);
     std::unique_ptr<TFoundBlank> result;
     auto* dialog =
-        TDialog::CreateBuiltDefault<TFindBlankDialog>(&chooser, Text(kTextTitle).c_str(), kBarRight, data, result);
+        TDialog::CreateBuiltDefault<TFindBlankDialog>(&chooser, ResText(kTextTitle).c_str(), kBarRight, data, result);
     if (dialog == nullptr || !ExecDialogConfirmed(dialog, &data) || !result)
         return;
     chooser.GoToBlank(&result->Section, result->Title);

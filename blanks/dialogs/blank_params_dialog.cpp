@@ -29,8 +29,6 @@ constexpr std::uint32_t kOptionBits[] = {kBlankOptAutorun,     kBlankOptInitVali
 constexpr std::uint16_t kRecalcOnOpen = 1, kCloseAfterRecalc = 4;
 constexpr std::uint16_t kTextLength = 255;
 
-std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 std::string WindowText(TWindowBase* control)
 {
     char text[256] = {};
@@ -116,43 +114,43 @@ TBlankParamsDialog::TBlankParamsDialog(TWindowBase* parent, const char* template
 
 TBlankParamsDialog* TBlankParamsDialog::Create(TWindowBase* parent, TBlankParams& params, bool fileNameFixed)
 {
-    return TDialog::CreateBuilt<TBlankParamsDialog>(parent, 70, 28, Text(kTextTitle).c_str(), bkBottom, params,
+    return TDialog::CreateBuilt<TBlankParamsDialog>(parent, 70, 28, ResText(kTextTitle).c_str(), bkBottom, params,
                                                     fileNameFixed);
 }
 
 bool TBlankParamsDialog::BuildControls()
 {
     const auto frame = [this](std::uint16_t caption, int column, int line, int width, int lines) {
-        TGroupFrame* made = TGroupFrame::Create(this, Text(caption).c_str(), column, line, width, lines);
+        TGroupFrame* made = TGroupFrame::Create(this, ResText(caption).c_str(), column, line, width, lines);
         return made != nullptr && AddControl(made, nullptr);
     };
     const auto input = [this](int index, int column, int line, int width, const std::string& caption) {
         Inputs[index] = Input(this, column, line, width);
         return Inputs[index] != nullptr && AddControl(Inputs[index], caption.c_str());
     };
-    if (!frame(kTextGeneral, 2, 1, 68, 12) || !input(0, 4, 3, 62, Text(kTextBlankTitle)) ||
-        !input(1, 4, 5, 62, Text(kTextAltTitle)) || !input(2, 4, 7, 62, Text(kTextSection)) ||
-        !input(3, 4, 9, 62, Text(kTextAltSection)) || !input(4, 4, 11, 30, Text(kTextFileName)))
+    if (!frame(kTextGeneral, 2, 1, 68, 12) || !input(0, 4, 3, 62, ResText(kTextBlankTitle)) ||
+        !input(1, 4, 5, 62, ResText(kTextAltTitle)) || !input(2, 4, 7, 62, ResText(kTextSection)) ||
+        !input(3, 4, 9, 62, ResText(kTextAltSection)) || !input(4, 4, 11, 30, ResText(kTextFileName)))
         return false;
     Edition = TDisplayField::Create(this, "", 38, 11, 28);
     if (Edition == nullptr || !AddControl(Edition, nullptr) || !frame(kTextArchiveGroup, 2, 12, 68, 6) ||
-        !input(5, 4, 14, 30, Text(kTextArchive)) ||
-        AddGridButton(47, 14, 10, 1, Text(kTextIdent).c_str(), kCmArchiveIdents) == nullptr)
+        !input(5, 4, 14, 30, ResText(kTextArchive)) ||
+        AddGridButton(47, 14, 10, 1, ResText(kTextIdent).c_str(), kCmArchiveIdents) == nullptr)
         return false;
     Summary = TDisplayField::Create(this, "", 4, 16, 50);
-    if (Summary == nullptr || !AddControl(Summary, Text(kTextIdentField).c_str()) ||
-        !frame(kTextHelpGroup, 2, 17, 27, 6) || !input(6, 4, 19, 21, Text(kTextHelpFile)))
+    if (Summary == nullptr || !AddControl(Summary, ResText(kTextIdentField).c_str()) ||
+        !frame(kTextHelpGroup, 2, 17, 27, 6) || !input(6, 4, 19, 21, ResText(kTextHelpFile)))
         return false;
     Topic = TNumberField::CreateRanged(this, 4, 21, 5, 0, 32000, false);
-    if (Topic == nullptr || !AddControl(Topic, Text(kTextTopic).c_str()) || !frame(kTextMore, 2, 22, 27, 6))
+    if (Topic == nullptr || !AddControl(Topic, ResText(kTextTopic).c_str()) || !frame(kTextMore, 2, 22, 27, 6))
         return false;
     Mode = TComboField::CreateDropDownList(this, 4, 24, ResTextList({kTextInterpreter, kTextCompiler}));
-    if (Mode == nullptr || !AddControl(Mode, Text(kTextMode).c_str()) || !input(7, 4, 26, 21, Text(kTextSetup)))
+    if (Mode == nullptr || !AddControl(Mode, ResText(kTextMode).c_str()) || !input(7, 4, 26, 21, ResText(kTextSetup)))
         return false;
     Options = CreateCheckBoxGroup(this, 30, 18,
                                   ResTextList({kOptionTexts[0], kOptionTexts[1], kOptionTexts[2], kOptionTexts[3],
                                                kOptionTexts[4], kOptionTexts[5], kOptionTexts[6]}),
-                                  Text(kTextOptions).c_str(), false);
+                                  ResText(kTextOptions).c_str(), false);
     return Options != nullptr && AddControl(Options, nullptr) && AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -195,7 +193,7 @@ void TBlankParamsDialog::OnBarButton(std::uint16_t& command)
         return;
     }
     TBlankParams edited = Params;
-    auto* dialog = TDialog::CreateBuilt<TArchiveIdentsDialog>(this, 34, 9, Text(kTextIdentsTitle).c_str(), bkBottom,
+    auto* dialog = TDialog::CreateBuilt<TArchiveIdentsDialog>(this, 34, 9, ResText(kTextIdentsTitle).c_str(), bkBottom,
                                                               edited);
     if (dialog != nullptr && ExecDialogConfirmed(dialog, nullptr)) {
         Params.MainIdent = edited.MainIdent;
@@ -243,7 +241,7 @@ bool TArchiveIdentsDialog::BuildControls()
     const struct {
         int column, line, width;
         std::string caption;
-    } places[] = {{2, 2, 30, Text(kTextMainIdent)}, {2, 4, 13, "2"}, {19, 4, 13, "3"}, {2, 6, 13, "4"},
+    } places[] = {{2, 2, 30, ResText(kTextMainIdent)}, {2, 4, 13, "2"}, {19, 4, 13, "3"}, {2, 6, 13, "4"},
                   {19, 6, 13, "5"}};
     for (int i = 0; i < 5; ++i) {
         Inputs[i] = Input(this, places[i].column, places[i].line, places[i].width);
@@ -252,9 +250,9 @@ bool TArchiveIdentsDialog::BuildControls()
     }
     // The blanks widen the boxes.
     const std::string pad(17, ' ');
-    auto* items = NewStringNode(ShortStr(Text(kTextSystemDate) + pad), nullptr);
+    auto* items = NewStringNode(ShortStr(ResText(kTextSystemDate) + pad), nullptr);
     if (items != nullptr)
-        items->Next = NewStringNode(ShortStr(Text(kTextSystemTime) + pad), nullptr);
+        items->Next = NewStringNode(ShortStr(ResText(kTextSystemTime) + pad), nullptr);
     Flags = CreateCheckBoxGroup(this, 3, 8, items, nullptr, false);
     return Flags != nullptr && AddControl(Flags, nullptr) && AddStandardButtons(sbOk | sbCancel);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "blanks/dialogs/element_dialogs.h"
 #include "core/list_nodes.h"
 #include "core/res_text.h"
 #include "ui/dialog_utils.h"
@@ -33,13 +34,6 @@ enum : std::uint16_t {
 constexpr std::int16_t kParamsHelp = 4103;
 constexpr std::uint16_t kTextLimit = 0x00FF;
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
-bool AddCaptioned(TDialog& dialog, TWindow* control, std::uint16_t caption)
-{
-    return control != nullptr && dialog.AddControl(control, caption ? Text(caption).c_str() : nullptr);
-}
-
 }  // namespace
 
 std::uint32_t ChartStyleBitOfBox(int box)
@@ -53,7 +47,7 @@ std::uint32_t ChartStyleBitOfBox(int box)
 
 TChartTitlesDialog* TChartTitlesDialog::Create(TWindowBase* parent)
 {
-    return TDialog::CreateBuilt<TChartTitlesDialog>(parent, 34, 10, Text(kTextTitles).c_str(), bkBottom);
+    return TDialog::CreateBuilt<TChartTitlesDialog>(parent, 34, 10, ResText(kTextTitles).c_str(), bkBottom);
 }
 
 bool TChartTitlesDialog::BuildControls()
@@ -77,7 +71,7 @@ bool RunChartTitlesDialog(TWindowBase* parent, TChartTitlesRecord& record)
 
 TChartParamsDialog* TChartParamsDialog::Create(TWindowBase* parent, TChartParamsRecord& record)
 {
-    auto* dialog = TDialog::CreateBuilt<TChartParamsDialog>(parent, 50, 17, Text(kTextParams).c_str(), bkBottom);
+    auto* dialog = TDialog::CreateBuilt<TChartParamsDialog>(parent, 50, 17, ResText(kTextParams).c_str(), bkBottom);
     if (dialog == nullptr)
         return nullptr;
     dialog->HelpContext = kParamsHelp;
@@ -96,13 +90,13 @@ bool TChartParamsDialog::BuildControls()
     Decimals = TNumberField::CreateRanged(this, 2, 12, 10, 0, 10, false, TNumberField::Width::Bits32);
     Styles = CreateCheckBoxGroup(this, 24, 6,
                                  ResTextList({10280, 10281, 10282, 10283, 10284, 10285, 10286, 10287}),
-                                 Text(kTextStyles).c_str(), false);
-    Grid = CreateCheckBoxGroup(this, 2, 14, ResTextList({10276, 10277}), Text(kTextGrid).c_str(), false);
+                                 ResText(kTextStyles).c_str(), false);
+    Grid = CreateCheckBoxGroup(this, 2, 14, ResTextList({10276, 10277}), ResText(kTextGrid).c_str(), false);
     return AddCaptioned(*this, Variable, kTextVariable) && AddCaptioned(*this, Declare, kTextDeclare) &&
            AddCaptioned(*this, Title, kTextMainTitle) && AddCaptioned(*this, Gallery, kTextGallery) &&
            AddCaptioned(*this, PointType, kTextPointType) && AddCaptioned(*this, Decimals, kTextDecimals) &&
            AddCaptioned(*this, Styles, 0) && AddCaptioned(*this, Grid, 0) && AddStandardButtons(sbOk | sbCancel) &&
-           AddGridButton(2, 6, 14, 1, Text(kTextTitlesButton).c_str(), kCmTitles) != nullptr;
+           AddGridButton(2, 6, 14, 1, ResText(kTextTitlesButton).c_str(), kCmTitles) != nullptr;
 }
 
 void TChartParamsDialog::OnBarButton(std::uint16_t& command)

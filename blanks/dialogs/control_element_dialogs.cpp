@@ -19,10 +19,10 @@ namespace {
 enum : std::uint16_t {
     kTextButtonTitle = 10419,
     kTextCheckboxTitle = 10422,
-    kTextGeneral = 10396,
+    kTextControlGeneral = 10396,
     kTextName = 10321,
-    kTextVariable = 10050,
-    kTextDeclare = 10450,
+    kTextControlVariable = 10050,
+    kTextControlDeclare = 10450,
     kTextDeclareDefault = 10451,
     kTextDeclareLocal = 10452,
     kTextDeclareCommon = 10453,
@@ -35,24 +35,21 @@ enum : std::uint16_t {
     kTextComment = 10051,
     kTextClick = 10420,
     kTextChange = 10423,
-    kTextEventName = 10415,
+    kTextControlEventName = 10415,
     kTextHandler = 10416,
     kTextNoHandler = 10417,
     kTextEvents = 10413,
     kTextFont = 15097,
-    kTextGoToHandler = 15262,
+    kTextControlGoToHandler = 15262,
 };
-constexpr int kTextLimit = 255;
-
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
+constexpr int kControlTextLimit = 255;
 bool RunFontDialog(HWND owner, LOGFONTA& font) { return ChooseFontDialog(owner, CF_SCREENFONTS | CF_PRINTERFONTS, font); }
 
 std::string Field(TInputField* field) { return field ? field->GetText().Str() : std::string(); }
 void SetField(TInputField* field, const std::string& text)
 {
     if (field)
-        field->SetText(ShortStr(std::string_view(text).substr(0, kTextLimit)));
+        field->SetText(ShortStr(std::string_view(text).substr(0, kControlTextLimit)));
 }
 
 int Selection(TComboField* list)
@@ -75,7 +72,7 @@ TControlParamsDialog::TControlParamsDialog(TWindowBase* parent, const char* temp
 TControlParamsDialog* TControlParamsDialog::Create(TWindowBase* parent, bool button, TControlParams& params,
                                                    TBlankEventList* events)
 {
-    const std::string title = Text(button ? kTextButtonTitle : kTextCheckboxTitle);
+    const std::string title = ResText(button ? kTextButtonTitle : kTextCheckboxTitle);
     return TDialog::CreateBuilt<TControlParamsDialog>(parent, 57, button ? 18 : 15, title.c_str(), bkBottom, button,
                                                       params, events);
 }
@@ -84,42 +81,42 @@ bool TControlParamsDialog::BuildControls()
 {
     // The general group, then the event group below it.
     const int eventsTop = Button ? 12 : 9;
-    auto* general = TGroupFrame::Create(this, Text(kTextGeneral).c_str(), 1, 1, 55, eventsTop - 1);
-    auto* event = TGroupFrame::Create(this, Text(Button ? kTextClick : kTextChange).c_str(), 1, eventsTop, 55, 6);
+    auto* general = TGroupFrame::Create(this, ResText(kTextControlGeneral).c_str(), 1, 1, 55, eventsTop - 1);
+    auto* event = TGroupFrame::Create(this, ResText(Button ? kTextClick : kTextChange).c_str(), 1, eventsTop, 55, 6);
     if (!general || !event || !AddControl(general, nullptr))
         return false;
     if (Button) {
-        NameField = new (std::nothrow) TInputField(this, 3, 3, 50, 1, kTextLimit);
-        TextField = new (std::nothrow) TInputField(this, 3, 5, 50, 1, kTextLimit);
-        PictureField = new (std::nothrow) TInputField(this, 3, 7, 39, 1, kTextLimit);
+        NameField = new (std::nothrow) TInputField(this, 3, 3, 50, 1, kControlTextLimit);
+        TextField = new (std::nothrow) TInputField(this, 3, 5, 50, 1, kControlTextLimit);
+        PictureField = new (std::nothrow) TInputField(this, 3, 7, 39, 1, kControlTextLimit);
         Layout = TComboField::CreateDropDownList(this, 3, 9, ResTextList({kTextLayoutLeft, kTextLayoutTop}));
-        CommentField = new (std::nothrow) TInputField(this, 3, 11, 50, 1, kTextLimit);
+        CommentField = new (std::nothrow) TInputField(this, 3, 11, 50, 1, kControlTextLimit);
         if (!NameField || !TextField || !PictureField || !Layout || !CommentField ||
-            !AddControl(NameField, Text(kTextName).c_str()) || !AddControl(TextField, Text(kTextText).c_str()) ||
-            !AddControl(PictureField, Text(kTextPicture).c_str()) ||
-            !AddGridButton(43, 7, 12, 1, Text(kTextBrowse).c_str(), cmControlPicture) ||
-            !AddControl(Layout, Text(kTextLayout).c_str()) || !AddControl(CommentField, Text(kTextComment).c_str()))
+            !AddControl(NameField, ResText(kTextName).c_str()) || !AddControl(TextField, ResText(kTextText).c_str()) ||
+            !AddControl(PictureField, ResText(kTextPicture).c_str()) ||
+            !AddGridButton(43, 7, 12, 1, ResText(kTextBrowse).c_str(), cmControlPicture) ||
+            !AddControl(Layout, ResText(kTextLayout).c_str()) || !AddControl(CommentField, ResText(kTextComment).c_str()))
             return false;
     } else {
-        NameField = new (std::nothrow) TInputField(this, 3, 3, 32, 1, kTextLimit);
+        NameField = new (std::nothrow) TInputField(this, 3, 3, 32, 1, kControlTextLimit);
         Declaration = TComboField::CreateDropDownList(
             this, 38, 3, ResTextList({kTextDeclareDefault, kTextDeclareLocal, kTextDeclareCommon}));
-        TextField = new (std::nothrow) TInputField(this, 3, 5, 50, 1, kTextLimit);
-        CommentField = new (std::nothrow) TInputField(this, 3, 7, 50, 1, kTextLimit);
+        TextField = new (std::nothrow) TInputField(this, 3, 5, 50, 1, kControlTextLimit);
+        CommentField = new (std::nothrow) TInputField(this, 3, 7, 50, 1, kControlTextLimit);
         if (!NameField || !Declaration || !TextField || !CommentField ||
-            !AddControl(NameField, Text(kTextVariable).c_str()) ||
-            !AddControl(Declaration, Text(kTextDeclare).c_str()) || !AddControl(TextField, Text(kTextText).c_str()) ||
-            !AddControl(CommentField, Text(kTextComment).c_str()))
+            !AddControl(NameField, ResText(kTextControlVariable).c_str()) ||
+            !AddControl(Declaration, ResText(kTextControlDeclare).c_str()) || !AddControl(TextField, ResText(kTextText).c_str()) ||
+            !AddControl(CommentField, ResText(kTextComment).c_str()))
             return false;
     }
     EventField = new (std::nothrow) TInputField(this, 3, eventsTop + 2, 50, 1, TBlankEvent::kNameLimit);
     HandlerField = TDisplayField::Create(this, "", 3, eventsTop + 4, 50);
     return EventField && HandlerField && AddControl(event, nullptr) &&
-           AddControl(EventField, Text(kTextEventName).c_str()) &&
-           AddControl(HandlerField, Text(kTextHandler).c_str()) && AddStandardButtons(sbOk | sbCancel) &&
-           AddBarButton(Text(kTextFont).c_str(), cmControlFont, 0) != nullptr &&
-           AddBarButton(Text(kTextEvents).c_str(), cmControlEvents, 0) != nullptr &&
-           AddBarButton(Text(kTextGoToHandler).c_str(), cmControlHandler, 0) != nullptr;
+           AddControl(EventField, ResText(kTextControlEventName).c_str()) &&
+           AddControl(HandlerField, ResText(kTextHandler).c_str()) && AddStandardButtons(sbOk | sbCancel) &&
+           AddBarButton(ResText(kTextFont).c_str(), cmControlFont, 0) != nullptr &&
+           AddBarButton(ResText(kTextEvents).c_str(), cmControlEvents, 0) != nullptr &&
+           AddBarButton(ResText(kTextControlGoToHandler).c_str(), cmControlHandler, 0) != nullptr;
 }
 
 void TControlParamsDialog::SetupControls()
@@ -149,7 +146,7 @@ void TControlParamsDialog::UpdateControls()
     if (!HandlerField || !HandlerField->HWnd)
         return;
     const TBlankEvent* event = CurrentEvent();
-    std::string shown = Text(kTextNoHandler);
+    std::string shown = ResText(kTextNoHandler);
     if (event)
         shown = ("[\"" + event->Library + "\"]." + event->Function).substr(0, 50);
     HandlerField->SetText(shown.c_str());

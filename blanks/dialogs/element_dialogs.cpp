@@ -31,15 +31,10 @@ enum : std::uint16_t {
 
 constexpr std::int16_t kFrameParamsHelp = 2013;
 
-std::string Text(std::uint16_t id)
-{
-    return LoadResString(id).Str();
-}
-
 TButtonGroup* EditingOptionsGroup(TDialog& dialog, std::uint16_t caption)
 {
     return CreateCheckBoxGroup(&dialog, 3, 2, ResTextList({kTextSelectByCursor, kTextAutoSize, kTextAutoMove}),
-                               Text(caption).c_str(), false);
+                               ResText(caption).c_str(), false);
 }
 
 TNumberField* WholeNumberField(TDialog& dialog, int column, int line, int length, std::int32_t minimum,
@@ -49,18 +44,18 @@ TNumberField* WholeNumberField(TDialog& dialog, int column, int line, int length
                                       TNumberField::Width::Bits32);
 }
 
-bool AddCaptioned(TDialog& dialog, TWindow* control, std::uint16_t caption)
-{
-    return control != nullptr && dialog.AddControl(control, caption ? Text(caption).c_str() : nullptr);
-}
-
 template <class Dialog>
 Dialog* Built(TWindowBase* parent, int width, int height, std::uint16_t title)
 {
-    return TDialog::CreateBuilt<Dialog>(parent, width, height, Text(title).c_str(), bkBottom);
+    return TDialog::CreateBuilt<Dialog>(parent, width, height, ResText(title).c_str(), bkBottom);
 }
 
 }  // namespace
+
+bool AddCaptioned(TDialog& dialog, TWindow* control, std::uint16_t caption)
+{
+    return control != nullptr && dialog.AddControl(control, caption ? ResText(caption).c_str() : nullptr);
+}
 
 // ---------------------------------------------------------------- new element
 
@@ -152,9 +147,9 @@ TRenameFieldsDialog* TRenameFieldsDialog::Create(TWindowBase* parent)
 bool TRenameFieldsDialog::BuildControls()
 {
     Scope = CreateRadioGroup(this, 2, 2, ResTextList({10438, 10439, 10440}), nullptr, false);
-    ChangeName = TGridCheckBox::Create(this, Text(10441).c_str(), 20, 2);
+    ChangeName = TGridCheckBox::Create(this, ResText(10441).c_str(), 20, 2);
     NewName = new (std::nothrow) TInputField(this, 24, 3, 42, 1, 0x00FF);
-    ChangeIndex = TGridCheckBox::Create(this, Text(10442).c_str(), 20, 5);
+    ChangeIndex = TGridCheckBox::Create(this, ResText(10442).c_str(), 20, 5);
     IndexKind = TComboField::CreateDropDownList(this, 24, 6, ResTextList({10443, 10444}));
     IndexValue = WholeNumberField(*this, 56, 6, 7, -100000000, 100000000);
     return AddCaptioned(*this, Scope, 0) && AddCaptioned(*this, ChangeName, 0) &&

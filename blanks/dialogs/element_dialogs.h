@@ -16,6 +16,11 @@ class TComboField;
 class TGridCheckBox;
 class TInputField;
 class TNumberField;
+class TWindow;
+
+// Adds the control to the dialog with the caption text (0: none); false when
+// there is no control or the dialog refuses it.
+bool AddCaptioned(TDialog& dialog, TWindow* control, std::uint16_t caption);
 
 // Bits of the editing options word shared by the element and frame dialogs.
 enum : std::uint16_t {

@@ -33,7 +33,7 @@ enum : std::uint16_t {
     kTextRefresh = 15096,
     kTextReload = 10390,
     kTextReread = 10395,
-    kTextOptions = 10064,
+    kTextEventOptions = 10064,
     kTextLibrary = 22256,
     kTextFunction = 22257,
     kTextEventName = 22259,
@@ -41,8 +41,6 @@ enum : std::uint16_t {
 };
 constexpr std::int16_t kEventsHelpContext = 4104;
 constexpr const char* kEventsSettings = "BlEventTabl";
-
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
 // The rows of the table as the edit dialog browses them.
 class TTableRows : public TRecordView {
@@ -62,7 +60,7 @@ void EditEvent(TEventsTable& table, bool add)
 {
     TTableRows rows(table);
     TWindowBase* parent = WindowObjectFromHandle(TableViewFrame(&table));
-    auto* dialog = TDialog::CreateBuilt<TEventEditDialog>(parent, 30, 5, Text(kTextEditTitle).c_str(), bkBottom,
+    auto* dialog = TDialog::CreateBuilt<TEventEditDialog>(parent, 30, 5, ResText(kTextEditTitle).c_str(), bkBottom,
                                                           static_cast<TRecordView*>(&rows), add, &table);
     if (dialog != nullptr)
         ExecDialogConfirmed(dialog, nullptr);
@@ -88,9 +86,9 @@ TStringValueNode* TEventsTable::RowItems(int row)
     std::string texts[3];
     std::int32_t values[3] = {0, 0, 0};
     if (row == kHeaderRow) {
-        texts[0] = Text(kTextColumnName);
-        texts[1] = Text(kTextColumnLibrary);
-        texts[2] = Text(kTextColumnFunction);
+        texts[0] = ResText(kTextColumnName);
+        texts[1] = ResText(kTextColumnLibrary);
+        texts[2] = ResText(kTextColumnFunction);
         values[0] = tcPixels | tcCentre | Widths[0];
         values[1] = tcPixels | tcCentre | Widths[1];
         values[2] = tcStretch | tcCentre | Widths[2];
@@ -132,7 +130,7 @@ std::vector<std::string> TEventsTable::StatusItems()
 {
     std::vector<std::string> items = TTableView::StatusItems();
     if (State.Changed)
-        items.insert(items.begin(), Text(kTextChanged));
+        items.insert(items.begin(), ResText(kTextChanged));
     return items;
 }
 
@@ -216,7 +214,7 @@ bool TEventsDialog::BuildControls()
 {
     if (!TSelectDialog::BuildControls() || !AddStandardButtons(sbOk | sbCancel))
         return false;
-    return State().Choose || AddBarButton(Text(kTextGoToHandler).c_str(), kCmGoToHandler, 0) != nullptr;
+    return State().Choose || AddBarButton(ResText(kTextGoToHandler).c_str(), kCmGoToHandler, 0) != nullptr;
 }
 
 void TEventsDialog::SetupControls()
@@ -279,11 +277,11 @@ bool TEventEditDialog::BuildControls()
     Library = new (std::nothrow) TLibFileEdit(this, 2, 4, 20);
     Function = new (std::nothrow) TLibFuncEdit(this, 30, 4, 20);
     Options = CreateCheckBoxGroup(this, 2, 6, ResTextList({kTextRefresh, kTextReload, kTextReread}),
-                                  Text(kTextOptions).c_str(), false);
+                                  ResText(kTextEventOptions).c_str(), false);
     if (Name == nullptr || Library == nullptr || Function == nullptr || Options == nullptr)
         return false;
-    return AddControl(Name, Text(kTextEventName).c_str()) && AddControl(Library, Text(kTextLibrary).c_str()) &&
-           AddControl(Function, Text(kTextFunction).c_str()) && AddControl(Options, nullptr) &&
+    return AddControl(Name, ResText(kTextEventName).c_str()) && AddControl(Library, ResText(kTextLibrary).c_str()) &&
+           AddControl(Function, ResText(kTextFunction).c_str()) && AddControl(Options, nullptr) &&
            TRecordDialog::BuildControls() && AddStandardButtons(sbOk | sbCancel);
 }
 
@@ -376,7 +374,7 @@ bool EditBlankEvents(TWindowBase* parent, const TBlankEventList* offered, bool c
     state.Offered = offered;
     state.Index = index;
     state.Choose = choose;
-    auto* dialog = TSelectDialog::Create<TEventsDialog>(parent, &state, Text(kTextEventsTitle).c_str());
+    auto* dialog = TSelectDialog::Create<TEventsDialog>(parent, &state, ResText(kTextEventsTitle).c_str());
     if (dialog == nullptr) {
         index = -1;
         return false;

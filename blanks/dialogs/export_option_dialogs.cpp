@@ -26,8 +26,6 @@ enum : std::uint16_t {
     kTextTrueColour = 10336,
 };
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 std::string PageRangeCaption(std::int32_t count)
 {
     return FormatShort1(LoadResString(kTextPageRange), IntToShort(count)).Str();
@@ -39,7 +37,7 @@ std::string PageRangeCaption(std::int32_t count)
 
 TGraphicsConversionDialog* TGraphicsConversionDialog::Create(TWindowBase* parent)
 {
-    return TDialog::CreateBuilt<TGraphicsConversionDialog>(parent, 30, 7, Text(kTextConversionTitle).c_str(), bkBottom);
+    return TDialog::CreateBuilt<TGraphicsConversionDialog>(parent, 30, 7, ResText(kTextConversionTitle).c_str(), bkBottom);
 }
 
 bool TGraphicsConversionDialog::BuildControls()
@@ -68,7 +66,7 @@ TBlankExportParamsDialog* TBlankExportParamsDialog::Create(TWindowBase* parent, 
     // The page count is needed while the controls are built.
     const std::int32_t count = std::max(params.PageCount, 1);
     const int width = std::max(int(PageRangeCaption(count).size()) + 4, 24);
-    return TDialog::CreateBuilt<TBlankExportParamsDialog>(parent, width, 11, Text(kTextExportTitle).c_str(), bkBottom,
+    return TDialog::CreateBuilt<TBlankExportParamsDialog>(parent, width, 11, ResText(kTextExportTitle).c_str(), bkBottom,
                                                           count);
 }
 
@@ -76,11 +74,11 @@ bool TBlankExportParamsDialog::BuildControls()
 {
     const std::string caption = PageRangeCaption(PageCount);
     Page = TNumberField::CreateRanged(this, 2, 2, 4, 1, PageCount, false, TNumberField::Width::Bits32);
-    Depth = CreateRadioGroup(this, 2, 4, ResTextList({kTextMonochrome, kTextTrueColour}), Text(kTextDepth).c_str(),
+    Depth = CreateRadioGroup(this, 2, 4, ResTextList({kTextMonochrome, kTextTrueColour}), ResText(kTextDepth).c_str(),
                              false);
     Resolution = TComboField::CreateDropDownList(this, 2, 8, ResTextList({10329, 10330, 10331, 10332, 10333}));
     return Page && Depth && Resolution && AddControl(Page, caption.c_str()) && AddControl(Depth, nullptr) &&
-           AddControl(Resolution, Text(kTextResolution).c_str()) && AddStandardButtons(sbOk | sbCancel);
+           AddControl(Resolution, ResText(kTextResolution).c_str()) && AddStandardButtons(sbOk | sbCancel);
 }
 
 bool AskBlankExportParams(TWindowBase* parent, TBlankExportParams& params)

@@ -68,8 +68,6 @@ constexpr int kMaxSize = 250;
 // Text, number, date, time, account, database file, function.
 constexpr std::uint16_t kTypeMasks[] = {1, 198, 192, 64, 200, 144, 176};
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 TStringNode* LiteralList(std::initializer_list<const char*> texts)
 {
     TListNode* list = nullptr;
@@ -240,7 +238,7 @@ std::uint16_t FieldControlMask(bool output, std::uint16_t inputTypeItem)
 TFieldParamsDialog* TFieldParamsDialog::Create(TWindowBase* parent, const LOGFONTA& own, const LOGFONTA& normal,
                                                const LOGFONTA& bold)
 {
-    auto* dialog = TDialog::CreateBuilt<TFieldParamsDialog>(parent, 96, 19, Text(kTextTitle).c_str(), bkBottom);
+    auto* dialog = TDialog::CreateBuilt<TFieldParamsDialog>(parent, 96, 19, ResText(kTextTitle).c_str(), bkBottom);
     if (dialog == nullptr)
         return nullptr;
     dialog->HelpContext = kHelpContext;
@@ -260,10 +258,10 @@ void TFieldParamsDialog::ComputeFontFlags()
 bool TFieldParamsDialog::BuildControls()
 {
     auto add = [this](TWindow* control, std::uint16_t caption) {
-        return control != nullptr && AddControl(control, caption ? Text(caption).c_str() : nullptr);
+        return control != nullptr && AddControl(control, caption ? ResText(caption).c_str() : nullptr);
     };
     auto frame = [this](std::uint16_t caption, int column, int line, int width, int lines) {
-        TGroupFrame* group = TGroupFrame::Create(this, Text(caption).c_str(), column, line, width, lines);
+        TGroupFrame* group = TGroupFrame::Create(this, ResText(caption).c_str(), column, line, width, lines);
         return group != nullptr && AddControl(group, nullptr);
     };
     Variable = new (std::nothrow) TInputField(this, 2, 3, 32, 1, kTextLength);
@@ -281,19 +279,19 @@ bool TFieldParamsDialog::BuildControls()
     SourceFile = new (std::nothrow) TSourceNameField(this, skFile, 58, 3, 11);
     SourceName = new (std::nothrow) TSourceNameField(this, skFunction, 76, 3, 11);
     ResultType = TComboField::CreateDropDownList(this, 58, 5, ResTextList({kTextString, kTextNumber, kTextDate}));
-    Manual = TGridCheckBox::Create(this, Text(kTextManual).c_str(), 78, 5);
+    Manual = TGridCheckBox::Create(this, ResText(kTextManual).c_str(), 78, 5);
     Options = CreateCheckBoxGroup(this, 57, 7,
                                   ResTextList({10063, 10065, 10066, 10318, 15096, 10390, 10395, 10435, 10457, 10471}),
-                                  Text(kTextOptions).c_str(), false);
+                                  ResText(kTextOptions).c_str(), false);
     return frame(kTextNameGroup, 1, 1, 54, 8) && add(Variable, kTextVariable) && add(Decl, kTextDeclare) &&
            add(Comment, kTextComment) && add(Ident, kTextIdent) && frame(kTextLayoutGroup, 1, 8, 40, 8) &&
            add(Kind, kTextKind) && add(InputType, kTextInputType) && add(Width, kTextCharacters) &&
            add(Height, kTextLines) && add(Rotation, kTextRotation) && add(Decimals, kTextDecimals) &&
            frame(kTextMore, 57, 1, 38, 6) && add(SourceFile, kTextFile) && add(SourceName, kTextName) &&
            add(ResultType, kTextResultType) && add(Manual, 0) && add(Options, 0) &&
-           AddStandardButtons(sbOk | sbCancel) && AddBarButton(Text(kTextFont).c_str(), cmFieldFont, 0) &&
-           AddBarButton(Text(kTextColours).c_str(), cmFieldColours, 0) &&
-           AddBarButton(Text(kTextGoToFunction).c_str(), cmGoToSourceFunction, 0);
+           AddStandardButtons(sbOk | sbCancel) && AddBarButton(ResText(kTextFont).c_str(), cmFieldFont, 0) &&
+           AddBarButton(ResText(kTextColours).c_str(), cmFieldColours, 0) &&
+           AddBarButton(ResText(kTextGoToFunction).c_str(), cmGoToSourceFunction, 0);
 }
 
 void TFieldParamsDialog::SetupControls()
@@ -423,7 +421,7 @@ void TFieldParamsDialog::Ok(TMessage& msg)
     const std::string ident = UpperShort(ShortStr(text)).Str();
     if (!ident.empty() && std::find(OtherIdents.begin(), OtherIdents.end(), ident) != OtherIdents.end()) {
         SetFocus(Ident->HWnd);
-        ShowErrorBox(this, std::string(text) + Text(kTextIdentUsed));
+        ShowErrorBox(this, std::string(text) + ResText(kTextIdentUsed));
         return;
     }
     TDialog::Ok(msg);

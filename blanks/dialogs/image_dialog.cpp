@@ -20,9 +20,9 @@
 namespace {
 
 enum : std::uint16_t {
-    kTextTitle = 10192,
-    kTextFile = 10193,
-    kTextOptions = 10194,
+    kTextImageTitle = 10192,
+    kTextImageFile = 10193,
+    kTextImageOptions = 10194,
     kTextFramed = 10195,
     kTextCentre = 10196,
     kTextPrintOnly = 10197,
@@ -32,8 +32,6 @@ enum : std::uint16_t {
     kTextFilterMask = 10201,
     kTextTurn = 10391,
 };
-
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
 
 TStringNode* Captions(std::initializer_list<std::string> texts)
 {
@@ -47,9 +45,9 @@ TStringNode* Captions(std::initializer_list<std::string> texts)
 bool AskForImageFile(HWND owner, const std::string& start, std::string& chosen)
 {
     // Filter: name, nul, mask, nul, nul.
-    std::string filter = Text(kTextFilterName);
+    std::string filter = ResText(kTextFilterName);
     filter += '\0';
-    filter += Text(kTextFilterMask);
+    filter += ResText(kTextFilterMask);
     filter += '\0';
     filter += '\0';
     char file[MAX_PATH] = {};
@@ -98,23 +96,23 @@ std::string ImagePathInFolder(const std::string& path, const std::string& folder
 
 TImageParamsDialog* TImageParamsDialog::Create(TWindowBase* parent)
 {
-    return TDialog::CreateBuilt<TImageParamsDialog>(parent, 34, 12, Text(kTextTitle).c_str(), bkBottom);
+    return TDialog::CreateBuilt<TImageParamsDialog>(parent, 34, 12, ResText(kTextImageTitle).c_str(), bkBottom);
 }
 
 bool TImageParamsDialog::BuildControls()
 {
     File = new (std::nothrow) TInputField(this, 2, 2, 30, 1, 0x00FF);
     Options = CreateCheckBoxGroup(this, 2, 4, ResTextList({kTextFramed, kTextCentre, kTextPrintOnly, kTextStretch}),
-                                  Text(kTextOptions).c_str(), false);
+                                  ResText(kTextImageOptions).c_str(), false);
     Turn = TComboField::CreateDropDownList(this, 2, 11, Captions({"0", "90", "180", "270"}));
     if (File == nullptr || Options == nullptr || Turn == nullptr)
         return false;
     // The options end where the file field ends.
     if (Options->X + Options->W < File->X + File->W)
         Options->W = File->X + File->W - Options->X;
-    return AddControl(File, Text(kTextFile).c_str()) && AddControl(Options, nullptr) &&
-           AddControl(Turn, Text(kTextTurn).c_str()) && AddStandardButtons(sbOk | sbCancel) &&
-           AddBarButton(Text(kTextBrowse).c_str(), kCmBrowse, 0) != nullptr;
+    return AddControl(File, ResText(kTextImageFile).c_str()) && AddControl(Options, nullptr) &&
+           AddControl(Turn, ResText(kTextTurn).c_str()) && AddStandardButtons(sbOk | sbCancel) &&
+           AddBarButton(ResText(kTextBrowse).c_str(), kCmBrowse, 0) != nullptr;
 }
 
 void TImageParamsDialog::UpdateControls()

@@ -37,7 +37,7 @@ int RememberedSortKind = -1;
 bool RememberedDescending = false;
 
 // The file part of a library name or path.
-std::string NamePart(const std::string& library)
+std::string LibraryFilePart(const std::string& library)
 {
     const auto cut = library.find_last_of("\\/:");
     return cut == std::string::npos ? library : library.substr(cut + 1);
@@ -57,7 +57,7 @@ std::string TypeName(std::uint8_t type)
     return id != 0 ? LoadResString(id).Str() : std::string("-");
 }
 
-std::string CellText(const TLibraryRoutineInfo& routine, int kind)
+std::string RoutineCellText(const TLibraryRoutineInfo& routine, int kind)
 {
     switch (kind) {
     case TRoutineListView::kColumnName: return routine.Name;
@@ -193,7 +193,7 @@ TStringValueNode* TRoutineListView::RowItems(int row)
         if (routine == nullptr)
             return nullptr;
         for (int kind : Kinds) {
-            texts.push_back(CellText(*routine, kind));
+            texts.push_back(RoutineCellText(*routine, kind));
             values.push_back(Errors ? kErrorCell : 0);
         }
     }
@@ -219,7 +219,7 @@ bool TRoutineListView::LoadData()
             const TLibraryRoutineInfo& y = Entries[std::size_t(b)];
             if (kind == kColumnLine)
                 return x.Line < y.Line;
-            return TextBefore(CellText(x, kind), CellText(y, kind));
+            return TextBefore(RoutineCellText(x, kind), RoutineCellText(y, kind));
         };
         std::stable_sort(Order.begin(), Order.end(),
                          [&](int a, int b) { return SortDescending ? less(b, a) : less(a, b); });
@@ -358,7 +358,7 @@ bool RunLibraryFunctionDialog(TWindowBase* owner, const std::string& library, st
     info.Line = line;
     const std::string name = UpperShort(ShortStr(library)).Str();
     TRoutineRequest request{name, pattern, options};
-    const std::string title = LoadResString(kTextChooserTitle).Str() + " " + NamePart(name);
+    const std::string title = LoadResString(kTextChooserTitle).Str() + " " + LibraryFilePart(name);
     TLibraryRoutineInfo chosen;
     auto* dialog = TSelectDialog::Create<TRoutineChooser>(owner, &request, title.c_str(), &chosen, line);
     if (dialog == nullptr || !ExecDialogConfirmed(dialog, nullptr) || chosen.Name.empty())

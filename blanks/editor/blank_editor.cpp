@@ -405,7 +405,7 @@ bool TBlankEditor::HandleCommand(uint16_t command)
             AccountWindowShell.LegalRefOpen(ShortStr(BlankTitleText(Blank.Header)));
         return true;
     case cmPrintWithDialog:
-    case cmPrint: return true;
+    case cmPrintNow: return true;
     default: return TUniversalEditor::HandleCommand(command);
     }
 }
@@ -419,7 +419,7 @@ bool TBlankEditor::CommandEnabled(uint16_t command)
     case cmFillInViewer: return true;
     case cmLegalReference: return HasLegalReference;
     case cmPrintWithDialog:
-    case cmPrint: return false;
+    case cmPrintNow: return false;
     case cmPageSettingsMenu:
     case cmDocumentFont: return !ReadOnly;
     default: return TUniversalEditor::CommandEnabled(command);

@@ -258,7 +258,7 @@ bool TUniversalEditor::HandleCommand(uint16_t command)
         return true;
     case cmPrintWithDialog: Print(true); return true;
     case cmPrintPreview: PrintPreview(); return true;
-    case cmPrint: Print(false); return true;
+    case cmPrintNow: Print(false); return true;
     default:
         if (command < cmActionItemFirst || command > cmActionItemLast)
             return false;
@@ -302,7 +302,7 @@ bool TUniversalEditor::CommandEnabled(uint16_t command)
     case cmShowInExplorer:
     case cmPrintWithDialog:
     case cmPrintPreview:
-    case cmPrint: return true;
+    case cmPrintNow: return true;
     case cmOpenLink:
     case cmOpenLinkInShell: {
         const std::string name = QuotedNameAtCaret(*this);

@@ -24,6 +24,7 @@
 #include "ui/doc_window.h"
 #include "ui/drag_tracker.h"
 #include "ui/universal_editor.h"
+#include "ui/view_commands.h"
 #include "ui/window.h"
 
 class THighlightScheme;
@@ -43,8 +44,6 @@ enum : int { csNormal = 0, csStepPast = 1, csSelect = 2 };
 enum : uint16_t {
     cmElementProperties = 130,
     cmInsertElement = 131,
-    cmSelectAll = 170,
-    cmFindInFiles = 172,
     cmOpenLink = 1016,
     cmOpenRoutine = 1019,
     cmShowInExplorer = 1020,
@@ -57,16 +56,12 @@ enum : uint16_t {
     cmActionItemFirst = 1051,
     cmActionItemLast = 1060,
     cmDeleteElement = cmDeleteSelection,  // cut, copy and paste are the framework's
-    cmFind = 24326,
-    cmReplace = 24327,
     cmSave = 24330,
     cmSaveChanged = 24333,
     cmSaveAs = 24334,
     cmDefaultFont = 45007,
     cmRepaintAll = 50666,
     cmPrintWithDialog = 65310,
-    cmPrintPreview = 65312,
-    cmPrint = 65313,
 };
 inline constexpr UINT kCommandEnabledMessage = kMsgCommandEnabled;
 inline constexpr UINT kGoToPositionMessage = WM_USER + 1028;

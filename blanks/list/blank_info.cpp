@@ -16,13 +16,6 @@ std::string NameOf(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string FullPath(const std::string& path)
-{
-    ShortStr full;
-    ExpandPath(ShortStr(path), full);
-    return full.Str();
-}
-
 bool HasBlankExtension(const std::string& path)
 {
     const std::string name = Upper(NameOf(path));
@@ -57,10 +50,10 @@ bool BlankInfo(const std::string& path, std::vector<std::string>& texts)
     if (HasBlankExtension(path)) {
         // With a folder only that folder's blank is meant, not another of
         // the same name.
-        const std::string wanted = Upper(withFolder ? FullPath(path) : name);
+        const std::string wanted = Upper(withFolder ? ExpandedPath(path) : name);
         if (const TBlankList* cache = EnsureBlankListCache())
             for (const auto& item : *cache) {
-                const std::string known = Upper(withFolder ? FullPath(item->Path()) : item->FileName);
+                const std::string known = Upper(withFolder ? ExpandedPath(item->Path()) : item->FileName);
                 if (known == wanted) {
                     BlankInfoTexts(*item, texts);
                     return true;

@@ -17,23 +17,16 @@ namespace {
 
 constexpr WPARAM kCmRecalculate = 50011;
 
-std::string FullPath(const std::string& path)
-{
-    ShortStr full;
-    ExpandPath(ShortStr(path), full);
-    return full.Str();
-}
-
 // The open viewer of the file, brought forward; nil when there is none.
 HWND ActivateOpenViewer(const std::string& path)
 {
     TWindowBase* client = Application && Application->MainWindow ? Application->MainWindow->ClientWindow() : nullptr;
     if (client == nullptr || client->HWnd == nullptr)
         return nullptr;
-    const std::string wanted = FullPath(path);
+    const std::string wanted = ExpandedPath(path);
     for (HWND child = GetWindow(client->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         TViewingMachine* viewer = ViewingMachineOfWindow(child);
-        if (viewer == nullptr || CompareShortNoCase(ShortStr(FullPath(viewer->FileName)), ShortStr(wanted)) != 0)
+        if (viewer == nullptr || CompareShortNoCase(ShortStr(ExpandedPath(viewer->FileName)), ShortStr(wanted)) != 0)
             continue;
         if (IsIconic(child))
             ShowWindow(child, SW_RESTORE);

@@ -23,6 +23,7 @@
 #include "script/runtime/system_variables.h"
 #include "ui/dialog.h"
 #include "ui/input_fields.h"
+#include "ui/accel_key.h"
 
 bool ViewerExportRequested = false;
 
@@ -33,10 +34,6 @@ constexpr std::uint16_t kTextEditOutputTitle = 10980, kTextEditOutputLabel = 109
 constexpr UINT_PTR kHintTimer = 666;
 constexpr UINT kMsgAutoCheckBox = 3;
 constexpr LRESULT kHelpShownAnswer = 0xFFF3;
-
-std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
-bool Held(int key) { return GetKeyState(key) < 0; }
 
 std::string Trimmed(const std::string& text)
 {
@@ -84,7 +81,7 @@ public:
     bool BuildControls() override
     {
         Field = new (std::nothrow) TInputField(this, 12, 1, 32, 1, 255);
-        return Field && AddControlEx(Field, Text(kTextEditOutputLabel).c_str(), true, 0, false) &&
+        return Field && AddControlEx(Field, ResText(kTextEditOutputLabel).c_str(), true, 0, false) &&
                AddStandardButtons(sbOk | sbCancel);
     }
     void SetupControls() override
@@ -209,7 +206,7 @@ bool FireViewerEvent(TViewingMachine* viewer, const std::string& event, const st
 
 bool TViewingMachine::KeyEvent(unsigned key, const std::string& field, const std::string& line)
 {
-    const ShortStr name = KeyEventName(static_cast<int>(key), Held(VK_CONTROL), Held(VK_SHIFT));
+    const ShortStr name = KeyEventName(static_cast<int>(key), KeyHeld(VK_CONTROL), KeyHeld(VK_SHIFT));
     return !name.Empty() && FireEvent(name.Str(), field, line);
 }
 
@@ -395,7 +392,7 @@ void TViewingMachine::TimerFired(UINT_PTR id)
 void TViewingMachine::WMKeyDown(TMessage& msg)
 {
     const unsigned key = static_cast<unsigned>(msg.WParam);
-    const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
+    const bool ctrl = KeyHeld(VK_CONTROL), shift = KeyHeld(VK_SHIFT);
     auto rememberFocus = [&] {
         const HWND focus = GetFocus();
         if (focus && IsChild(HWnd, focus))
@@ -451,7 +448,7 @@ bool TViewingMachine::EditOutputValue(TFieldElementView& field)
 {
     std::string value;
     field.ValueText(value);
-    auto* dialog = TDialog::CreateBuilt<TOutputValueDialog>(this, 46, 3, Text(kTextEditOutputTitle).c_str(),
+    auto* dialog = TDialog::CreateBuilt<TOutputValueDialog>(this, 46, 3, ResText(kTextEditOutputTitle).c_str(),
                                                             bkBottom, value);
     if (!dialog || dialog->Execute() != IDOK)
         return false;
@@ -462,7 +459,7 @@ bool TViewingMachine::EditOutputValue(TFieldElementView& field)
 
 void TViewingMachine::OnLButtonDown(TMessage& msg)
 {
-    const bool ctrl = (msg.WParam & MK_CONTROL) != 0, shift = (msg.WParam & MK_SHIFT) != 0, alt = Held(VK_MENU);
+    const bool ctrl = (msg.WParam & MK_CONTROL) != 0, shift = (msg.WParam & MK_SHIFT) != 0, alt = KeyHeld(VK_MENU);
     if (ctrl || shift || alt) {
         const POINT cell = PixelsToTextPos(GET_X_LPARAM(msg.LParam), GET_Y_LPARAM(msg.LParam));
         if (TFieldElementView* field = FindOutputFieldAt(cell.x, cell.y)) {
@@ -541,7 +538,7 @@ bool TViewingMachine::HandleCommand(std::uint16_t command)
             Reopen(true);
         return true;
     case cmPrintWithDialog: PrintBlank(*this, true, nullptr); return true;
-    case cmPrint: PrintBlank(*this, false, nullptr); return true;
+    case cmPrintNow: PrintBlank(*this, false, nullptr); return true;
     case kCmOpenAnotherViewer: CreateForViewing(Parent ? Parent->Parent : nullptr, false, FileName); return true;
     // The blank's own export event goes first; else the print program.
     case kCmWordExport:
@@ -574,7 +571,7 @@ bool TViewingMachine::CommandEnabled(std::uint16_t command)
     case kCmArchiveWindow:
     case kCmStoreInArchive:
     case cmPrintWithDialog:
-    case cmPrint:
+    case cmPrintNow:
     case kCmOpenAnotherViewer: return true;
     case kCmReopen: return CurrentElement != nullptr;
     case cmPageSettingsMenu: return true;
@@ -629,7 +626,7 @@ void TViewingMachine::PageSettingsChanged(bool fromPreview)
     if (!BlankOption(Blank.Header, kBlankOptRecalcOnPrintSettings))
         return;
     if (fromPreview)
-        ShowInfoBox(this, Text(kTextRecalcForPrintSettings));
+        ShowInfoBox(this, ResText(kTextRecalcForPrintSettings));
     else
         PostMessageA(HWnd, WM_COMMAND, kCmRecalculate, 0);
 }
@@ -645,7 +642,7 @@ void TViewingMachine::SaveToArchive(bool show)
     if (file.empty())
         return;
     if (!ViewerHooks.ArchiveWindow) {
-        ShowErrorBox(this, Text(kTextArchiveUnloadable) + file + ".");
+        ShowErrorBox(this, ResText(kTextArchiveUnloadable) + file + ".");
         return;
     }
     ViewerHooks.ArchiveWindow(*this, file, show);
@@ -681,7 +678,7 @@ bool TViewingMachine::CanClose()
     if (name.empty())
         return true;
     const std::string file = ViewerHooks.FindArchiveFile ? ViewerHooks.FindArchiveFile(name) : std::string();
-    const int answer = ShowMessageBox(this, Text(kTextSaveToArchive) + file + " ?", BoxWarning | BoxYesNoCancel);
+    const int answer = ShowMessageBox(this, ResText(kTextSaveToArchive) + file + " ?", BoxWarning | BoxYesNoCancel);
     if (answer == IDCANCEL)
         return false;
     if (answer == IDYES)

@@ -30,8 +30,6 @@ constexpr std::uint16_t kTextWindowsText = 14901, kTextDosText = 14902, kTextPic
 constexpr const char* kExportError = "Export error: ";
 constexpr int kCancelled = 7;
 
-std::string Text(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 std::string RightTrimmed(std::string text)
 {
     const auto last = text.find_last_not_of(' ');
@@ -40,7 +38,7 @@ std::string RightTrimmed(std::string text)
 }
 
 // The field's row (from 1) as the viewing machine shows it.
-std::string FieldRowText(TFieldElementView& field, int row)
+std::string ExportedFieldRowText(TFieldElementView& field, int row)
 {
     std::string text;
     field.OverlayLineText(text, field.Y + row - 1);
@@ -70,7 +68,7 @@ void AddField(TBlankTableBuilder& builder, TFieldElementView& field)
         // Each line its own area, no wider than the lines above it need.
         int width = field.Width;
         for (int k = 1; k <= field.Height; ++k) {
-            const std::string line = RightTrimmed(FieldRowText(field, k));
+            const std::string line = RightTrimmed(ExportedFieldRowText(field, k));
             width = std::min(width, static_cast<int>(line.size()) + 1);
             if (!line.empty())
                 builder.FillArea(column, row + k - 1, width, 1, builder.StoreText(line), font, angle);
@@ -79,7 +77,7 @@ void AddField(TBlankTableBuilder& builder, TFieldElementView& field)
     }
     std::string joined;
     for (int k = 1; k <= field.Height; ++k) {
-        const std::string line = FieldRowText(field, k);
+        const std::string line = ExportedFieldRowText(field, k);
         if (line.empty())
             continue;
         joined += (joined.empty() ? "" : "\r") + line;
@@ -420,8 +418,8 @@ bool SaveAsTextOrPicture(TViewingMachine& viewer)
     ForceFileExt(ShortStr(NamePart(viewer.FileName)), ShortStr("txt"), initial);
     std::string filter;
     for (const auto& [description, pattern] :
-         {std::pair{Text(kTextWindowsText), "*.txt"}, std::pair{Text(kTextDosText), "*.txt"},
-          std::pair{Text(kTextPicture), "*.bmp"}, std::pair{Text(kTextAllFiles), "*.*"}})
+         {std::pair{ResText(kTextWindowsText), "*.txt"}, std::pair{ResText(kTextDosText), "*.txt"},
+          std::pair{ResText(kTextPicture), "*.bmp"}, std::pair{ResText(kTextAllFiles), "*.*"}})
         filter += description + '\0' + pattern + '\0';
     int index = 1;
     const std::string chosen = ExportFileChooser ? ExportFileChooser(viewer.HWnd, initial.Str(), filter, index) : "";

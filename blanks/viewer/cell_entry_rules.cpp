@@ -14,7 +14,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view Trimmed(std::string_view text)
+std::string_view TrimmedView(std::string_view text)
 {
     const std::size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos)
@@ -37,6 +37,13 @@ void EraseAt(TNumberEntry& entry, int index)
 }
 
 }  // namespace
+
+std::string TrimmedRight(std::string text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
 
 void CutLeadingZeros(TNumberEntry& entry)
 {
@@ -130,7 +137,7 @@ bool NumberCharTakesRoom(const TNumberEntry& entry, char ch, int decimals)
 
 std::string NumberTextNormalize(std::string_view text)
 {
-    std::string s(Trimmed(text));
+    std::string s(TrimmedView(text));
     const std::size_t point = s.find('.');
     if (s.empty() || (point != std::string::npos && point + 1 == s.size()))
         s += '0';
@@ -224,7 +231,7 @@ std::string DayNumberToFieldText(int width, DayNumber day)
 DayNumber FieldTextToDayNumber(int width, std::string_view text)
 {
     const std::string picture = FieldDatePicture(width, true);
-    const std::string trimmed(Trimmed(text));
+    const std::string trimmed(TrimmedView(text));
     if (trimmed.size() != picture.size())
         return kNoDate;
     int day = 0, month = 0, year = 0;
@@ -241,7 +248,7 @@ DayNumber FieldTextToDayNumber(int width, std::string_view text)
 
 bool ReadTimeText(std::string_view text, std::int32_t& seconds)
 {
-    const std::string_view t = Trimmed(text);
+    const std::string_view t = TrimmedView(text);
     if (t.size() != 8 || t[2] != ':' || t[5] != ':')
         return false;
     int parts[3] = {};

@@ -32,6 +32,9 @@ void CutLeadingZeros(TNumberEntry& entry);
 // Blanks at both ends go; an empty text or one ending in its first point
 // gets a "0" ("12." reads as 12.0, "" as 0).
 std::string NumberTextNormalize(std::string_view text);
+
+// The text without the blanks at its end.
+std::string TrimmedRight(std::string text);
 // The normalised text as an 80-bit number: an optional sign, digits and at
 // most one point with at least one digit.
 bool ReadNumberText(std::string_view text, long double& value);

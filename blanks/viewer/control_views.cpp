@@ -4,20 +4,19 @@
 #include "blanks/editor/universal_editor.h"
 #include "core/res_text.h"
 #include "ui/theme.h"
+#include "ui/accel_key.h"
 
 namespace {
 
 constexpr UINT kMsgDrawReflected = 2054;
 constexpr std::uint16_t kTextUnchecked = 14000, kTextChecked = 14001;
 
-bool Held(int key) { return GetKeyState(key) < 0; }
-
 // The keys both control windows share; false leaves the key to the view's
 // key event and then to the control.
 bool ControlKeyDown(TViewerHost& host, unsigned key, LPARAM data)
 {
     const HWND viewer = host.HostEditor().HWnd;
-    const bool ctrl = Held(VK_CONTROL), shift = Held(VK_SHIFT);
+    const bool ctrl = KeyHeld(VK_CONTROL), shift = KeyHeld(VK_SHIFT);
     switch (key) {
     case VK_TAB: SendMessageA(viewer, shift ? kMsgCellPrevious : kMsgCellNext, key, 0); return true;
     case VK_RETURN:

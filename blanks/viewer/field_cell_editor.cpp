@@ -16,23 +16,15 @@
 #include "core/number_display.h"
 #include "ui/cell_editor_base.h"
 #include "ui/input_fields.h"
+#include "ui/accel_key.h"
 
 namespace {
 
 constexpr std::uint16_t kCut = 24320, kCopy = 24321, kPaste = 24322;
 
-bool Held(int key) { return GetKeyState(key) < 0; }
-
 bool WindowsVistaOrLater() { return LOBYTE(LOWORD(GetVersion())) >= 6; }
 
 bool BlankZeroOn() { return (NumberDisplayOptions & NumberZeroAsDash) != 0; }
-
-std::string TrimmedRight(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
 
 }  // namespace
 
@@ -545,7 +537,7 @@ void TFieldCellEditor::WMKeyDown(TMessage& msg)
         return;
     }
     const unsigned key = static_cast<unsigned>(msg.WParam);
-    const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
+    const bool shift = KeyHeld(VK_SHIFT), ctrl = KeyHeld(VK_CONTROL);
     switch (key) {
     case VK_TAB:
         KeyHandled = true;
@@ -656,7 +648,7 @@ bool TFieldCellEditor::SetCaret(int column, int line, bool absolute, int step)
 
 void TFieldCellEditor::WMChar(TMessage& msg)
 {
-    if (!Field || (!IsNumberCell() && !IsDateTimeCell()) || (Held(VK_CONTROL) && !Held(VK_MENU))) {
+    if (!Field || (!IsNumberCell() && !IsDateTimeCell()) || (KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU))) {
         TUniversalEditor::WMChar(msg);
         return;
     }

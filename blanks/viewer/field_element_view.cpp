@@ -27,18 +27,11 @@
 
 namespace {
 
-constexpr std::uint16_t kTextBadNumber = 10378, kTextBadDate = 10379, kTextBadAccount = 10380,
-                        kTextBadTime = 10454, kTextChooseDate = 10131, kTextChooseAccount = 10111;
+constexpr std::uint16_t kTextBadNumber = 10378, kTextBadFieldDate = 10379, kTextBadAccount = 10380,
+                        kTextBadFieldTime = 10454, kTextChooseDate = 10131, kTextChooseAccount = 10111;
 constexpr std::size_t kLongestTypedAccount = 50;
 
 bool CtrlHeld() { return GetKeyState(VK_CONTROL) < 0; }
-
-std::string TrimmedRight(std::string text)
-{
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
-}
 
 long double NumberOf(const std::array<std::uint8_t, 10>& bytes)
 {
@@ -252,13 +245,13 @@ bool TFieldElementView::ReportInvalid()
     }
     switch (kind) {
     case kInputNumber: text = kTextBadNumber; break;
-    case kInputDate: text = kTextBadDate; break;
+    case kInputDate: text = kTextBadFieldDate; break;
     case kInputAccount:
         if (PickAccount())
             return false;
         text = kTextBadAccount;
         break;
-    case kInputTime: text = kTextBadTime; break;
+    case kInputTime: text = kTextBadFieldTime; break;
     default: return false;
     }
     if (CellEditor)

@@ -12,37 +12,37 @@
 
 namespace {
 
-constexpr const char* kLibraryName = "lvsock.dll";
+constexpr const char* kSocketLibraryName = "lvsock.dll";
 constexpr const char* kLibraryMissing = "Не найдена библиотека %s.";
 constexpr const char* kNoConnection = "Ошибка соединения с сервером.";
 constexpr int32_t kTimeoutSeconds = 180;
 constexpr int kConnectRetries = 3;
 
-using InitFn = int32_t(__stdcall*)();
+using SocketInitFn = int32_t(__stdcall*)();
 using ExitFn = int32_t(__stdcall*)();
 using ConnectFn = int32_t(__stdcall*)(const char*, int32_t);
 using DisConnectFn = int32_t(__stdcall*)();
 using ReadFn = int32_t(__stdcall*)(char*, int32_t, int32_t);
 using WriteFn = int32_t(__stdcall*)(const char*, int32_t, int32_t);
 
-struct Binding {
+struct TSocketBinding {
   HMODULE Module = nullptr;
-  InitFn Init = nullptr;
+  SocketInitFn Init = nullptr;
   ExitFn Exit = nullptr;
   ConnectFn Connect = nullptr;
   DisConnectFn DisConnect = nullptr;
   ReadFn Read = nullptr;
   WriteFn Write = nullptr;
-} g;
+} gSocket;
 
 template <typename F>
-bool Bind(F& entry, const char* name) {
-  return BindEntry(g.Module, entry, name);
+bool BindSocketEntry(F& entry, const char* name) {
+  return BindEntry(gSocket.Module, entry, name);
 }
 
-void Forget() {
-  if (g.Module) FreeLibrary(g.Module);
-  g = Binding{};
+void ForgetSocketLibrary() {
+  if (gSocket.Module) FreeLibrary(gSocket.Module);
+  gSocket = TSocketBinding{};
 }
 
 void EnableMainWindow(bool on) {
@@ -52,47 +52,49 @@ void EnableMainWindow(bool on) {
 }  // namespace
 
 HMODULE LoadSocketLibrary() {
-  if (HMODULE module = LoadModuleQuietly(kLibraryName)) return module;
+  if (HMODULE module = LoadModuleQuietly(kSocketLibraryName)) return module;
   std::string text = Utf8ToAnsi(kLibraryMissing);
-  text.replace(text.find("%s"), 2, kLibraryName);
+  text.replace(text.find("%s"), 2, kSocketLibraryName);
   ShowErrorBox(nullptr, text);
   return nullptr;
 }
 
 int32_t BindSocketLibrary() {
-  Forget();
-  g.Module = LoadSocketLibrary();
-  if (!g.Module) return -1;
-  if (!Bind(g.Init, "LvSocketInit") || !Bind(g.Exit, "LvSocketExit") || !Bind(g.Connect, "LvSocketConnect") ||
-      !Bind(g.DisConnect, "LvSocketDisConnect") || !Bind(g.Read, "LvSocketRead") || !Bind(g.Write, "LvSocketWrite")) {
-    Forget();
+  ForgetSocketLibrary();
+  gSocket.Module = LoadSocketLibrary();
+  if (!gSocket.Module) return -1;
+  if (!BindSocketEntry(gSocket.Init, "LvSocketInit") || !BindSocketEntry(gSocket.Exit, "LvSocketExit") ||
+      !BindSocketEntry(gSocket.Connect, "LvSocketConnect") ||
+      !BindSocketEntry(gSocket.DisConnect, "LvSocketDisConnect") || !BindSocketEntry(gSocket.Read, "LvSocketRead") ||
+      !BindSocketEntry(gSocket.Write, "LvSocketWrite")) {
+    ForgetSocketLibrary();
     return -1;
   }
-  return g.Init();
+  return gSocket.Init();
 }
 
 int32_t UnbindSocketLibrary() {
-  if (!g.Module) return -1;
-  int32_t answer = g.Exit();
-  Forget();
+  if (!gSocket.Module) return -1;
+  int32_t answer = gSocket.Exit();
+  ForgetSocketLibrary();
   return answer;
 }
 
-bool IsSocketLibraryLoaded() { return g.Module != nullptr; }
+bool IsSocketLibraryLoaded() { return gSocket.Module != nullptr; }
 
 bool SocketRequest(char* buffer, uint32_t size, const ShortStr& host, int32_t port) {
-  if (!g.Module || !buffer || size == 0) return false;
+  if (!gSocket.Module || !buffer || size == 0) return false;
   size_t length = strnlen(buffer, size);
   if (length >= size) return false;  // no room for the answer's closing nul
   EnableMainWindow(false);
   std::string address = host.Str();
   uint32_t delay = EventWaits.ConnectDelayMs;
-  int32_t connected = g.Connect(address.c_str(), port);
+  int32_t connected = gSocket.Connect(address.c_str(), port);
   for (int retry = 0; connected == -1 && retry < kConnectRetries; ++retry) {
-    g.DisConnect();
+    gSocket.DisConnect();
     MessageBeep(0xFFFFFFFF);
     EventPump(delay);
-    connected = g.Connect(address.c_str(), port);
+    connected = gSocket.Connect(address.c_str(), port);
     delay *= 2;
   }
   bool ok = false;
@@ -101,15 +103,15 @@ bool SocketRequest(char* buffer, uint32_t size, const ShortStr& host, int32_t po
     ShowInfoBox(nullptr, Utf8ToAnsi(kNoConnection));
     EnableMainWindow(false);
   } else {
-    int32_t last = g.Write(buffer, int32_t(length), kTimeoutSeconds);
+    int32_t last = gSocket.Write(buffer, int32_t(length), kTimeoutSeconds);
     if (last != -1) {
       std::memset(buffer, 0, size);
-      last = g.Read(buffer, int32_t(size), kTimeoutSeconds);
+      last = gSocket.Read(buffer, int32_t(size), kTimeoutSeconds);
     }
     // an answer without its nul inside the buffer is no answer
     ok = last != -1 && strnlen(buffer, size) < size;
   }
-  g.DisConnect();
+  gSocket.DisConnect();
   EnableMainWindow(true);
   return ok;
 }

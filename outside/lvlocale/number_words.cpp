@@ -113,7 +113,7 @@ void CapitaliseFirst(std::wstring& text)
         CharUpperBuffW(&text[0], 1);
 }
 
-int PutText(const std::wstring& text, char* buffer)
+int PutWords(const std::wstring& text, char* buffer)
 {
     if (buffer == nullptr)
         return 0;
@@ -155,7 +155,7 @@ int WINAPI DOUBLETOTEXT(double value, char* buffer)
     bool negative = false;
     unsigned long long hundredths = 0;
     if (!ToHundredths(value, negative, hundredths))
-        return PutText(L"", buffer);
+        return PutWords(L"", buffer);
     const unsigned long long whole = hundredths / 100;
     const unsigned fraction = static_cast<unsigned>(hundredths % 100);
     std::wstring text = negative ? L"минус " : L"";
@@ -167,11 +167,11 @@ int WINAPI DOUBLETOTEXT(double value, char* buffer)
         AppendWord(text, WholeInWords(fraction, HundredthsNoun.gender).c_str());
         AppendWord(text, FormFor(fraction, HundredthsNoun));
     }
-    return PutText(text, buffer);
+    return PutWords(text, buffer);
 }
 
-int WINAPI CURRENCYTOTEXT(double value, char* buffer) { return PutText(MoneyText(value, false), buffer); }
+int WINAPI CURRENCYTOTEXT(double value, char* buffer) { return PutWords(MoneyText(value, false), buffer); }
 
-int WINAPI CURRENCYDECTOTEXT(double value, char* buffer) { return PutText(MoneyText(value, true), buffer); }
+int WINAPI CURRENCYDECTOTEXT(double value, char* buffer) { return PutWords(MoneyText(value, true), buffer); }
 
 }  // extern "C"

@@ -65,7 +65,7 @@ bool ValidPrefix(const std::string& prefix) {
          prefix.find('\0') == std::string::npos;
 }
 
-std::string Trimmed(const char* text) {
+std::string TrimmedOption(const char* text) {
   std::string s = text ? text : "";
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -208,7 +208,7 @@ BOOL WINAPI envGetFileOptions(int kind, DWORD* options, const char* name, const 
 
 BOOL WINAPI envSetFileOptions(int kind, DWORD options, const char* name, const char* folder, const char* prefix) {
   NoteCallerFpu();
-  const std::string wanted = Trimmed(prefix);
+  const std::string wanted = TrimmedOption(prefix);
   if ((kind != 1 && kind != 2) || !UsableName(name) || !ValidPrefix(wanted)) return FALSE;
   const std::string base = FolderPath(folder), file = Upper(name);
   Description target = Read(base, wanted);

@@ -35,15 +35,15 @@ std::wstring Wide(const std::string& text, UINT codePage) {
   return wide;
 }
 
-std::string Narrow(const std::wstring& text, UINT codePage) {
+std::string NarrowIn(const std::wstring& text, UINT codePage) {
   const int bytes = WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(size_t(std::max(bytes, 0)), '\0');
   if (bytes > 0) WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), out.data(), bytes, nullptr, nullptr);
   return out;
 }
 
-std::string Utf8ToAnsi(const std::string& text) { return Narrow(Wide(text, CP_UTF8), CP_ACP); }
-std::string AnsiToUtf8(const std::string& text) { return Narrow(Wide(text, CP_ACP), CP_UTF8); }
+std::string Utf8ToAnsi(const std::string& text) { return NarrowIn(Wide(text, CP_UTF8), CP_ACP); }
+std::string AnsiToUtf8(const std::string& text) { return NarrowIn(Wide(text, CP_ACP), CP_UTF8); }
 
 bool FileExists(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr std::uint16_t TextAccountNotStored = 22158;
-
 // The fixed price completes what the call left open: a price from the sum
 // and quantity, a sum from quantity and price, or a quantity from the sum.
 void ApplyPrice(TAddAccountArgs& args)

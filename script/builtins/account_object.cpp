@@ -38,7 +38,6 @@ enum : std::uint16_t {
 };
 
 constexpr std::uint16_t TextAccountNotMade = 22149;
-constexpr std::uint16_t TextAccountNotStored = 22158;
 constexpr std::size_t NameLimit = 200, CodeLimit = 50, UnitLimit = 3;
 
 constexpr TPropertySpec AccountProperties[] = {

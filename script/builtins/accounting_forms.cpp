@@ -318,7 +318,7 @@ constexpr std::uint16_t PostingArgsSize = 896;
 constexpr std::size_t DateGivenAt = 0, WorkPlaceGivenAt = 1, DocumentGivenAt = 2, DateAt = 3, WorkPlaceAt = 5,
                       DocumentAt = 6, FirstCommentAt = 262, SecondCommentAt = 518, SumAt = 774, QuantityAt = 784,
                       DebitAt = 794, CreditAt = 845;
-constexpr int CodeLimit = 50;
+constexpr int AccountCodeLimit = 50;
 
 // The optional slots after debit, credit and sum, in their order.
 enum TPostingSlot { SlotQuantity, SlotDocument, SlotDate, SlotWorkPlace, SlotFirstComment, SlotSecondComment, SlotCount };
@@ -423,13 +423,13 @@ void PutSlot(const TBlock& b, int slot, const ValueBuffer& value)
         break;
     case SlotWorkPlace: b.PutByte(WorkPlaceGivenAt, 1); break;
     case SlotFirstComment: b.PutText(FirstCommentAt, value.Text); break;
-    default: b.PutText(SecondCommentAt, ShortStr(value.Text.View().substr(0, CodeLimit))); break;
+    default: b.PutText(SecondCommentAt, ShortStr(value.Text.View().substr(0, AccountCodeLimit))); break;
     }
 }
 
 void PutCode(const TBlock& b, std::size_t at, const ShortStr& code)
 {
-    b.PutText(at, ShortStr(code.View().substr(0, CodeLimit)));
+    b.PutText(at, ShortStr(code.View().substr(0, AccountCodeLimit)));
 }
 
 std::uint8_t CurrentWorkPlace() { return BuiltinHost.CurrentWorkPlace ? BuiltinHost.CurrentWorkPlace() : 1; }
@@ -559,7 +559,7 @@ constexpr std::uint16_t AddAccountSize = 340;
 constexpr std::size_t AccountCodeAt = 0, AccountNameAt = 51, AccountFlagsAt = 252, QuantityAccountingAt = 254,
                       PriceGivenAt = 255, AccountForceAt = 256, UnitAt = 257, AccountSumAt = 261,
                       AccountQuantityAt = 269, PriceAt = 277;
-constexpr int AccountNameLimit = 200, UnitLimit = 3;
+constexpr int AccountNameLimit = 200, AccountUnitLimit = 3;
 constexpr std::uint16_t DefaultAccountFlags = 3, AnalyticFlag = 0x40;
 constexpr std::uint16_t TextAnalyticWord = 17283;
 
@@ -647,7 +647,7 @@ bool PutAccountSlot(TScriptContext* module, const TBlock& b, int slot, const Val
         break;
     }
     case SlotUnit:
-        b.PutText(UnitAt, ShortStr(value.Text.View().substr(0, UnitLimit)));
+        b.PutText(UnitAt, ShortStr(value.Text.View().substr(0, AccountUnitLimit)));
         b.PutByte(QuantityAccountingAt, 1);
         break;
     case SlotAccountQuantity:
@@ -693,7 +693,7 @@ bool ParseAddAccountArgs(TScriptContext* module, void* block)
     ValueBuffer value;
     if (!ExpectChar(module, '(') || !ExpectToken(module, value, TypeString))
         return false;
-    b.PutText(AccountCodeAt, ShortStr(value.Text.View().substr(0, CodeLimit)));
+    b.PutText(AccountCodeAt, ShortStr(value.Text.View().substr(0, AccountCodeLimit)));
     int slot = 0;
     while (AcceptChar(module, ',')) {
         ValueType type = TypeNone;
@@ -722,7 +722,7 @@ bool LoadAddAccountArgs(TScriptContext* run, void* block)
     if (!s.CodeByte(force) || !s.Text(code))
         return false;
     b.PutByte(AccountForceAt, force != 0 ? 1 : 0);
-    b.PutText(AccountCodeAt, ShortStr(code.View().substr(0, CodeLimit)));
+    b.PutText(AccountCodeAt, ShortStr(code.View().substr(0, AccountCodeLimit)));
     for (int slot = 0; slot < AccountSlotCount; ++slot) {
         std::uint8_t given = 0;
         if (!s.CodeByte(given))

@@ -15,8 +15,6 @@ namespace {
 
 constexpr LCID UserLocale = 0x400;
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 template <typename T>
 void ReleaseInterface(T*& pointer)
 {
@@ -40,7 +38,7 @@ TTypeDescriptor Describe(const TYPEDESC& description)
 std::string OleText(BSTR text) { return text != nullptr ? OleTextToShort(text).Str() : std::string(); }
 
 // "(" text ")" after a message.
-std::string WithText(std::uint16_t id, const ShortStr& text) { return Text(id) + " (" + text.Str() + ")"; }
+std::string WithText(std::uint16_t id, const ShortStr& text) { return ResText(id) + " (" + text.Str() + ")"; }
 
 // One VARIANT a call owns: cleared when the call ends.
 struct TVariantHolder {
@@ -70,8 +68,8 @@ public:
         const std::size_t given = list.size();
         const std::size_t parameters = function.Parameters.size();
         if (given > parameters)
-            return errors.Fail(AutomationUsageError, Text(TextAutomationTooManyArguments) + function.Name + " (" +
-                                                         Text(TextAutomationParameterCount) +
+            return errors.Fail(AutomationUsageError, ResText(TextAutomationTooManyArguments) + function.Name + " (" +
+                                                         ResText(TextAutomationParameterCount) +
                                                          std::to_string(parameters) + ")");
         if (parameters == 0)
             return true;
@@ -138,7 +136,7 @@ private:
 
     std::string Numbered(std::uint16_t id, std::size_t index)
     {
-        return Text(id) + " (" + Text(TextAutomationArgumentNumber) + std::to_string(index + 1) + ")";
+        return ResText(id) + " (" + ResText(TextAutomationArgumentNumber) + std::to_string(index + 1) + ")";
     }
 
     bool AddArgument(TAutomationErrors& errors, std::size_t index, const TParamInfo& parameter,
@@ -279,7 +277,7 @@ bool TAutomationObject::Create(TAutomationErrors& errors, const ShortStr& classT
         }
         ReleaseInterface(test);
         if (FAILED(hr))
-            return errors.Fail(AutomationComError, Text(TextAutomationNoInterface));
+            return errors.Fail(AutomationComError, ResText(TextAutomationNoInterface));
     }
     if (!CreateDispatchObject(errors))
         return false;
@@ -357,7 +355,7 @@ bool TAutomationObject::BuildMemberTable(TAutomationErrors& errors)
     const UINT count = attributes->cFuncs;
     typeInfo_->ReleaseTypeAttr(attributes);
     if (!dispatch)
-        return errors.Fail(AutomationUsageError, Text(TextAutomationNotDispatch));
+        return errors.Fail(AutomationUsageError, ResText(TextAutomationNotDispatch));
     interface_.Functions.clear();
     for (UINT i = 0; i < count; ++i) {
         TFuncInfo function;
@@ -417,19 +415,19 @@ bool TAutomationObject::InvokeMember(TAutomationErrors& errors, const ShortStr& 
     const auto found = members_.find(name.Str());
     if (found == members_.end())
         return errors.Fail(AutomationMemberError,
-                           Text(kind == AutomationMethod ? TextAutomationNoMethod : TextAutomationNoProperty) +
+                           ResText(kind == AutomationMethod ? TextAutomationNoMethod : TextAutomationNoProperty) +
                                name.Str());
     const TMemberName& member = found->second;
     const std::int32_t index = kind == AutomationMethod ? member.Method : kind == AutomationGet ? member.Get : member.Put;
     if (index < 0 || std::size_t(index) >= interface_.Functions.size()) {
         if (kind == AutomationPut && member.Get >= 0)
-            return errors.Fail(AutomationMemberError, Text(TextAutomationReadOnly) + name.Str());
+            return errors.Fail(AutomationMemberError, ResText(TextAutomationReadOnly) + name.Str());
         return errors.Fail(AutomationMemberError,
-                           name.Str() + Text(kind == AutomationMethod ? TextAutomationNotAMethod : TextAutomationNotAProperty));
+                           name.Str() + ResText(kind == AutomationMethod ? TextAutomationNotAMethod : TextAutomationNotAProperty));
     }
     const TFuncInfo& function = interface_.Functions[std::size_t(index)];
     if (function.InvokeKind != kind)
-        return errors.Fail(AutomationMemberError, Text(TextAutomationWrongKind) + name.Str());
+        return errors.Fail(AutomationMemberError, ResText(TextAutomationWrongKind) + name.Str());
     TDispatchArguments block;
     if (!block.Build(errors, arguments, function))
         return false;

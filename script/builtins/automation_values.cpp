@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 // The VT_DATE, VT_CY and integer conversions must never see an out-of-range
 // double: such values are cut to a range that keeps the arithmetic defined.
 long double Truncated(double x)
@@ -41,13 +39,13 @@ bool TypeMatches(TAutomationErrors& errors, ValueType type, ValueType expected, 
 {
     if (type == TypeNone || expected == TypeNone || type == expected || (IsStringKind(type) && IsStringKind(expected)))
         return true;
-    return errors.Fail(AutomationUsageError, Text(TextAutomationValueOfType) + ValueTypeName(type).Str() +
-                                                 Text(TextAutomationPassedAs) + VariantTypeName(declared));
+    return errors.Fail(AutomationUsageError, ResText(TextAutomationValueOfType) + ValueTypeName(type).Str() +
+                                                 ResText(TextAutomationPassedAs) + VariantTypeName(declared));
 }
 
 bool Unsupported(TAutomationErrors& errors, VARTYPE type)
 {
-    return errors.Fail(AutomationUsageError, VariantTypeName(type) + Text(TextAutomationUnsupportedType));
+    return errors.Fail(AutomationUsageError, VariantTypeName(type) + ResText(TextAutomationUnsupportedType));
 }
 
 // The value behind a VARIANT of a base type, by reference or not.
@@ -77,7 +75,7 @@ bool TAutomationErrors::Check(HRESULT hr)
 {
     if (hr >= 0)
         return true;
-    return Fail(AutomationComError, Text(TextAutomationComFailed) + HresultText(hr));
+    return Fail(AutomationComError, ResText(TextAutomationComFailed) + HresultText(hr));
 }
 
 std::string HresultText(HRESULT hr)

@@ -16,7 +16,8 @@ constexpr std::uint16_t TextNotANumber1 = 14636;
 constexpr std::uint16_t TextNotANumber2 = 14637;
 constexpr std::uint16_t TextBadDate = 14638;
 constexpr std::uint16_t TextLogOfNonPositive = 14639;
-constexpr std::uint16_t TextFloatFault = 22104;
+// An account the chart of accounts did not take.
+constexpr std::uint16_t TextAccountNotStored = 22158;
 // Stops the run after the current statement, quietly (the user said so).
 void StopRun(TScriptContext* run);
 

@@ -29,7 +29,7 @@ constexpr std::uint16_t TextFontFace = 17151, TextFontSize = 22237, TextFontBold
 constexpr std::uint8_t FreeWidth = 255;
 
 // The run-time error of a text id, with more text after a blank.
-void ReportBuiltinError(TScriptContext* run, std::uint16_t textId, const ShortStr& more = ShortStr())
+void ReportDocumentError(TScriptContext* run, std::uint16_t textId, const ShortStr& more = ShortStr())
 {
     ShortStr text = LoadResString(textId);
     if (more.Length() > 0) {
@@ -108,7 +108,7 @@ bool EditLines(TScriptContext* run, void* block, bool insert)
     const std::int32_t count = IntegerOf(b.Number(10));
     for (std::int32_t done = 0; done < count; ++done)
         if (DocumentOperations.EditLine == nullptr || !DocumentOperations.EditLine(run, request)) {
-            ReportBuiltinError(run, TextLinesNotEdited, ShortStr(std::to_string(request.Line + done)));
+            ReportDocumentError(run, TextLinesNotEdited, ShortStr(std::to_string(request.Line + done)));
             return false;
         }
     return true;
@@ -256,7 +256,7 @@ LV_PROCEDURE(ProcFrame)
     const std::int32_t width = AtLeast(IntegerOf(b.Number(20)), 0) + 1, height = AtLeast(IntegerOf(b.Number(30)), 0);
     const std::int32_t lineWidth = AtLeast(IntegerOf(b.Number(40)), 1);
     if (DocumentOperations.AddFrame == nullptr || !DocumentOperations.AddFrame(run, x, y, width, height, lineWidth)) {
-        ReportBuiltinError(run, TextFrameRefused);
+        ReportDocumentError(run, TextFrameRefused);
         return false;
     }
     return true;
@@ -266,7 +266,7 @@ LV_PROCEDURE(ProcPageBreak)
 {
     const std::int32_t line = AtLeast(IntegerOf(TBlock(block, 10).Number(0)), 1);
     if (DocumentOperations.AddPageBreak == nullptr || !DocumentOperations.AddPageBreak(run, line)) {
-        ReportBuiltinError(run, TextPageBreakRefused);
+        ReportDocumentError(run, TextPageBreakRefused);
         return false;
     }
     return true;
@@ -335,7 +335,7 @@ LV_PROCEDURE(ProcCopyLines)
             ShortStr quoted("\"");
             quoted += named.View();
             quoted += "\"";
-            ReportBuiltinError(run, TextBlankNotFound, quoted);
+            ReportDocumentError(run, TextBlankNotFound, quoted);
             return false;
         }
     }

@@ -55,7 +55,7 @@ bool AddProperty(void* object, std::string_view name, ValueType type)
     return AddNamedProperty(static_cast<TObjectVariable*>(object), name, type);
 }
 
-bool SetProperty(void* object, std::string_view name, const ValueBuffer& value)
+bool SetNamedProperty(void* object, std::string_view name, const ValueBuffer& value)
 {
     return SetPropertyByName(static_cast<TObjectVariable*>(object), name, value);
 }
@@ -102,7 +102,7 @@ bool TTextFileVariable::Equals(TObjectVariable* other)
 
 bool TFontVariable::RegisterProperties() { return DeclareFontProperties(this, AddProperty); }
 
-bool TFontVariable::Clear() { return TObjectVariable::Clear() && ClearFontObject(this, SetProperty); }
+bool TFontVariable::Clear() { return TObjectVariable::Clear() && ClearFontObject(this, SetNamedProperty); }
 
 bool InstallObjectClasses()
 {

@@ -18,13 +18,14 @@
 #include "script/builtins/builtin_bodies.h"
 #include "script/builtins/builtin_results.h"
 #include "accounting/typed_value.h"
+#include "script/builtins/database_forms.h"
 
 namespace {
 
 constexpr const char* kEngineSettingsKey = "SOFTWARE\\Borland\\Database Engine\\Settings\\";
 constexpr std::size_t kRegistryNameLimit = 254;
 constexpr std::size_t kUserNameLimit = 15;
-enum : std::uint8_t { DriverDbase = 0, DriverParadox = 1, DriverByExtension = 2 };
+enum : std::uint8_t { DriverDbase = 0, DriverParadox = 1 };
 
 // The heap text of a block, freed when the body ends whatever happens.
 struct TBlockText {
@@ -49,7 +50,7 @@ bool ServerIdentity(const TBlock& b, ShortStr& folder, ShortStr& user)
     return true;
 }
 
-bool StoreLogical(void* variable, bool flag)
+bool StoreLogicalIn(void* variable, bool flag)
 {
     auto* target = static_cast<TTypedValue*>(variable);
     if (target == nullptr)
@@ -59,7 +60,7 @@ bool StoreLogical(void* variable, bool flag)
     return target->SetValue(value, TypeLogical);
 }
 
-bool StoreText(void* variable, const ShortStr& text)
+bool StoreTextIn(void* variable, const ShortStr& text)
 {
     auto* target = static_cast<TTypedValue*>(variable);
     if (target == nullptr)
@@ -171,7 +172,7 @@ LV_FUNCTION(FnServerLock)
     bool granted = false;
     ShortStr holder;
     const bool ok = ServerClientLock(folder, user, b.Text(512), b.Int(768), granted, holder);
-    if (ok && (!StoreLogical(b.Pointer(772), granted) || (!granted && !StoreText(b.Pointer(776), holder))))
+    if (ok && (!StoreLogicalIn(b.Pointer(772), granted) || (!granted && !StoreTextIn(b.Pointer(776), holder))))
         return false;
     return AnswerLogical(value, type, ok);
 }
@@ -185,7 +186,7 @@ LV_FUNCTION(FnServerUnlock)
         return false;
     bool granted = false;
     const bool ok = ServerClientUnlock(folder, user, b.Text(512), b.Int(768), granted);
-    if (ok && !StoreLogical(b.Pointer(772), granted))
+    if (ok && !StoreLogicalIn(b.Pointer(772), granted))
         return false;
     return AnswerLogical(value, type, ok);
 }

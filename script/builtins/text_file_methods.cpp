@@ -10,7 +10,7 @@ namespace {
 // Method word keys in the order of the method numbers 1 to 11.
 constexpr int MethodKeys[] = {1, 2, 13, 14, 15, 23, 25, 9, 57, 58, 59};
 
-bool Store(TTypedValue* result, const ValueBuffer& value, ValueType type)
+bool StoreResult(TTypedValue* result, const ValueBuffer& value, ValueType type)
 {
     return result == nullptr || result->SetValue(value, type);
 }
@@ -37,7 +37,7 @@ bool CallTextFileMethod(TTextFile& file, TScriptContext* run, void* block, TType
     switch (method) {
     case 1: {
         ShortStr line;
-        return file.ReadLine(run, line) && AnswerText(value, type, line) && Store(result, value, type);
+        return file.ReadLine(run, line) && AnswerText(value, type, line) && StoreResult(result, value, type);
     }
     case 2:
         return file.WriteLine(run, TBlock(block, 256).Text(0));
@@ -54,17 +54,17 @@ bool CallTextFileMethod(TTextFile& file, TScriptContext* run, void* block, TType
     case 6: {
         ShortStr name;
         file.FileName(name);
-        return AnswerText(value, type, name) && Store(result, value, type);
+        return AnswerText(value, type, name) && StoreResult(result, value, type);
     }
     case 7: {
         bool atEnd = false;
-        return file.AtEnd(run, atEnd) && AnswerLogical(value, type, atEnd) && Store(result, value, type);
+        return file.AtEnd(run, atEnd) && AnswerLogical(value, type, atEnd) && StoreResult(result, value, type);
     }
     case 9: {
         const TBlock b(block, 1281);
         const bool opened = file.OpenEx(run, b.Text(0), b.Text(256), b.Text(512), b.Text(768), b.Text(1024),
                                         b.Byte(1280));
-        return AnswerLogical(value, type, opened) && Store(result, value, type);
+        return AnswerLogical(value, type, opened) && StoreResult(result, value, type);
     }
     case 10: {
         const TBlock b(block, 260);

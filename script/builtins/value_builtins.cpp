@@ -13,6 +13,7 @@
 #include "script/builtins/builtin_results.h"
 #include "script/builtins/builtin_errors.h"
 #include "script/builtins/builtin_host.h"
+#include "script/runtime/expression_evaluator.h"
 #include "script/runtime/script_messages.h"
 #include "accounting/typed_value.h"
 

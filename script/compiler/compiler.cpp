@@ -25,8 +25,6 @@ using namespace bytecode;
 
 namespace {
 
-std::string T(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 // Initial sizes of the program module's code and variable vectors (they grow).
 constexpr std::uint32_t InitialCodeSize = 0xfff8;
 constexpr std::uint32_t InitialVectorSize = 0x1fff;
@@ -123,17 +121,17 @@ void ReportWarning(TCompiler* compiler, const ShortStr& text)
 
 void ReportDuplicateName(TCompiler* compiler, std::string_view name, std::string_view library, TSymbolEntry* clash)
 {
-    std::string text = T(TextNameTwice) + " " + Quoted(name);
+    std::string text = ResText(TextNameTwice) + " " + Quoted(name);
     if (!library.empty())
-        text += " " + T(TextFromLibrary) + " \"" + std::string(library) + "\"";
+        text += " " + ResText(TextFromLibrary) + " \"" + std::string(library) + "\"";
     if (clash != nullptr) {
-        text += "\r" + T(TextNameClash) + " " + Quoted(clash->Symbol->Name) + " " + T(TextClashKind);
+        text += "\r" + ResText(TextNameClash) + " " + Quoted(clash->Symbol->Name) + " " + ResText(TextClashKind);
         if (clash->Kind >= 1 && clash->Kind <= 12)
-            text += " " + T(std::uint16_t(TextFirstKindName + clash->Kind - 1));
+            text += " " + ResText(std::uint16_t(TextFirstKindName + clash->Kind - 1));
         else if (clash->Kind == SymbolConstant)
-            text += " " + T(TextConstantKindName);
+            text += " " + ResText(TextConstantKindName);
         if (!clash->Symbol->Source.empty())
-            text += " " + T(TextFromLibrary) + " \"" + clash->Symbol->Source + "\"";
+            text += " " + ResText(TextFromLibrary) + " \"" + clash->Symbol->Source + "\"";
     }
     ReportCompileError(compiler, ShortStr(text));
 }
@@ -421,7 +419,7 @@ bool TCompiler::Run()
         if (!ReportCompileProgress(this, StageCompiled, lines, lines)) {
             ok = false;
         } else if (!MakeFolderOf(path) || !SaveCompiledProgram(path, 0)) {
-            ReportFatalError(this, ShortStr(T(TextProgramNotSaved) + " " + std::string(path.View())));
+            ReportFatalError(this, ShortStr(ResText(TextProgramNotSaved) + " " + std::string(path.View())));
             ok = false;
         } else {
             ReportCompileProgress(this, StageSaved, lines, lines);
@@ -454,7 +452,7 @@ bool MarkRoutineCalled(TCompiler* compiler, const TNameKind& item)
     std::int32_t index = 0;
     if (!FindSymbol(compiler->Symbols, item.Name, entry, index) || entry->Kind != item.Kind ||
         (item.Kind != SymbolRoutine && item.Kind != SymbolBoundRoutine)) {
-        ReportCompileError(compiler, ShortStr(T(TextUndeclaredName) + " " + Quoted(item.Name)));
+        ReportCompileError(compiler, ShortStr(ResText(TextUndeclaredName) + " " + Quoted(item.Name)));
         return false;
     }
     NumberRoutine(static_cast<TRoutineSymbol*>(entry->Symbol), compiler->Shared->RoutineCounter);

@@ -15,6 +15,7 @@
 #include "script/compiler/compiler_config.h"
 #include "script/compiler/symbol_table.h"
 #include "script/runtime/script_module.h"
+#include "script/runtime/statement_keywords.h"
 
 class TCodeBuffer;
 class TCompiledProgram;
@@ -33,7 +34,6 @@ constexpr std::uint16_t TextFirstKindName = 22163;  // kinds 1 to 12: 22163 to 2
 constexpr std::uint16_t TextConstantKindName = 22299;
 // Keywords of a program text.
 constexpr std::uint16_t KeywordSectionBegin = 17072;
-constexpr std::uint16_t KeywordSectionEnd = 17073;
 
 // Compiler option flags.
 enum : std::uint32_t {

@@ -19,8 +19,8 @@
 
 namespace {
 
-bool InLine() { return SourceColumn <= SourceLine.Length(); }
-char Current() { return SourceLine.At(SourceColumn); }
+bool ColumnInSourceLine() { return SourceColumn <= SourceLine.Length(); }
+char CharAtColumn() { return SourceLine.At(SourceColumn); }
 
 // True (and the column moved) when the next character is c; no message.
 bool NextIs(TScriptContext* module, char c) { return AcceptChar(module, c); }
@@ -34,14 +34,14 @@ bool StringCheckApplies(ValueType expected)
 
 bool Finite(long double x) { return std::isfinite(x); }
 
-bool OrLevel(TScriptContext* module, ValueBuffer& value, ValueType& type);
+bool ConstantOrLevel(TScriptContext* module, ValueBuffer& value, ValueType& type);
 
 bool Factor(TScriptContext* module, ValueBuffer& value, ValueType& type)
 {
     const ValueType expected = type;
     if (NextIs(module, '(')) {
         type = expected;
-        if (!OrLevel(module, value, type) || !ExpectChar(module, ')'))
+        if (!ConstantOrLevel(module, value, type) || !ExpectChar(module, ')'))
             return false;
     } else if (NextIs(module, '+')) {
         if (!Factor(module, value, type))
@@ -195,11 +195,11 @@ bool Additive(TScriptContext* module, ValueBuffer& value, ValueType& type)
     }
 }
 
-bool NotLevel(TScriptContext* module, ValueBuffer& value, ValueType& type)
+bool ConstantNotLevel(TScriptContext* module, ValueBuffer& value, ValueType& type)
 {
     if (AcceptKeyword(module, TextKeywordNot)) {
         type = TypeNone;
-        if (!NotLevel(module, value, type))
+        if (!ConstantNotLevel(module, value, type))
             return false;
         if (type != TypeLogical) {
             ReportLogicalExpected(module);
@@ -262,14 +262,14 @@ bool LogicalLevel(TScriptContext* module, ValueBuffer& value, ValueType& type, s
     return true;
 }
 
-bool AndLevel(TScriptContext* module, ValueBuffer& value, ValueType& type)
+bool ConstantAndLevel(TScriptContext* module, ValueBuffer& value, ValueType& type)
 {
-    return LogicalLevel<NotLevel>(module, value, type, TextKeywordAnd, false);
+    return LogicalLevel<ConstantNotLevel>(module, value, type, TextKeywordAnd, false);
 }
 
-bool OrLevel(TScriptContext* module, ValueBuffer& value, ValueType& type)
+bool ConstantOrLevel(TScriptContext* module, ValueBuffer& value, ValueType& type)
 {
-    return LogicalLevel<AndLevel>(module, value, type, TextKeywordOr, true);
+    return LogicalLevel<ConstantAndLevel>(module, value, type, TextKeywordOr, true);
 }
 
 // The literal tried as a number, then as a date by the current picture,
@@ -301,7 +301,7 @@ bool NumberOrDate(const ShortStr& text, ValueBuffer& value, ValueType& type)
 
 bool ReadConstantToken(TScriptContext* module, ValueBuffer& value, ValueType& type)
 {
-    return OrLevel(module, value, type);
+    return ConstantOrLevel(module, value, type);
 }
 
 bool ScanNumberDateTime(TScriptContext* module, ValueBuffer& value, ValueType& type, ShortStr& text,
@@ -314,8 +314,8 @@ bool ScanNumberDateTime(TScriptContext* module, ValueBuffer& value, ValueType& t
     bool exponent = false;
     bool afterExponent = false;
     int colons = 0;
-    while (InLine()) {
-        const char c = Current();
+    while (ColumnInSourceLine()) {
+        const char c = CharAtColumn();
         if ((c >= '0' && c <= '9') || c == '.') {
             digit = true;
             if (exponent)
@@ -365,14 +365,14 @@ bool ReadStringLiteral(TScriptContext* module, ValueBuffer& value, ValueType& ty
     if (!AcceptChar(module, '"'))
         return false;
     ShortStr text;
-    while (InLine()) {
-        const char c = Current();
+    while (ColumnInSourceLine()) {
+        const char c = CharAtColumn();
         ++SourceColumn;
         if (c != '"') {
             text.Append(c);
             continue;
         }
-        if (InLine() && Current() == '"') {
+        if (ColumnInSourceLine() && CharAtColumn() == '"') {
             text.Append('"');
             ++SourceColumn;
             continue;

@@ -108,8 +108,6 @@ bool Compatible(ValueType a, ValueType b) { return TypesCompatible(a, b); }
 
 void Error(TCompiler* compiler, std::string_view text) { ReportCompileError(compiler, ShortStr(text)); }
 
-std::string T(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 bool OrLevel(TCompiler* c, TItem& out, ValueType expected);
 bool UnaryLevel(TCompiler* c, TItem& out, ValueType expected);
 bool NotLevel(TCompiler* c, TItem& out, ValueType expected);
@@ -189,7 +187,7 @@ bool CheckTimes(TCompiler* c, ValueType l, ValueType r)
         return true;
     ShortStr pair;
     TypePairText(l, r, pair);
-    Error(c, T(TextIncompatibleTypes) + " " + std::string(pair.View()));
+    Error(c, ResText(TextIncompatibleTypes) + " " + std::string(pair.View()));
     return false;
 }
 
@@ -344,7 +342,7 @@ bool Primary(TCompiler* c, TItem& out, ValueType expected)
         if (!ReadNumberLiteral(c, value, type) || (type != TypeNumber && type != TypeDate && type != TypeTime)) {
             ShortStr names;
             TypeSetNames(TypeBit(TypeNumber) | TypeBit(TypeDate) | TypeBit(TypeTime), names);
-            Error(c, T(TextBadLiteral) + " " + std::string(names.View()));
+            Error(c, ResText(TextBadLiteral) + " " + std::string(names.View()));
             return false;
         }
         out.Code.clear();
@@ -464,8 +462,8 @@ bool OperandFromDesignator(TCompiler* c, TItem& out, ValueType expected)
             return false;
         }
         if (entry->Kind != SymbolRoutine) {
-            Error(c, T(TextNameClash) + " " + DisplayName(d.Name) + " " + T(TextNotScriptRoutine) +
-                         T(TextNotScriptRoutineTail));
+            Error(c, ResText(TextNameClash) + " " + DisplayName(d.Name) + " " + ResText(TextNotScriptRoutine) +
+                         ResText(TextNotScriptRoutineTail));
             return false;
         }
         out.Kind = OperandCall;
@@ -607,7 +605,7 @@ bool KeyPart(TCompiler* c, CodeBytes& code)
         return false;
     }
     if (type != 0 && type != 1 && !IsStringKind(type)) {
-        Error(c, T(TextBadKeyType) + ": " + std::string(ValueTypeName(type).View()));
+        Error(c, ResText(TextBadKeyType) + ": " + std::string(ValueTypeName(type).View()));
         return false;
     }
     PutByte(code, kind);
@@ -641,7 +639,7 @@ bool ElementKey(TCompiler* c, CodeBytes& code)
     if (!CompileExpression(c, key, type))
         return false;
     if (type != 0 && type != 1 && !IsStringKind(type)) {
-        Error(c, T(TextBadKeyType) + ": " + std::string(ValueTypeName(type).View()));
+        Error(c, ResText(TextBadKeyType) + ": " + std::string(ValueTypeName(type).View()));
         return false;
     }
     if (!ExpectChar(c, ']'))
@@ -698,9 +696,9 @@ std::string Quoted(std::string_view name) { return "\"" + DisplayName(name) + "\
 
 void ReportNameMessage(TCompiler* compiler, std::string_view name, std::initializer_list<std::uint16_t> texts)
 {
-    std::string text = T(TextNameClash) + " " + std::string(name);
+    std::string text = ResText(TextNameClash) + " " + std::string(name);
     for (std::uint16_t id : texts)
-        text += " " + T(id);
+        text += " " + ResText(id);
     Error(compiler, text);
 }
 
@@ -713,12 +711,12 @@ void ReportTypeMismatch(TCompiler* compiler, ValueType first, ValueType second)
 
 void ReportUndeclared(TCompiler* compiler, std::string_view name)
 {
-    Error(compiler, T(TextUndeclaredName) + " " + Quoted(name));
+    Error(compiler, ResText(TextUndeclaredName) + " " + Quoted(name));
 }
 
 void ReportTypeNamed(TCompiler* compiler, std::uint16_t text, ValueType type)
 {
-    Error(compiler, T(text) + " " + std::string(ValueTypeName(type).View()));
+    Error(compiler, ResText(text) + " " + std::string(ValueTypeName(type).View()));
 }
 
 bool IsVariableKind(std::uint8_t kind)
@@ -734,7 +732,7 @@ void WarnLoopVariable(TCompiler* compiler, TSymbolEntry* entry, int mode)
     if (mode != DesignatorAssignment && mode != DesignatorByReference)
         return;
     const std::uint16_t text = mode == DesignatorAssignment ? TextLoopVariableAssigned : TextLoopVariableByReference;
-    ReportWarning(compiler, ShortStr(T(text) + " (" + DisplayName(entry->Symbol->Name) + ")"));
+    ReportWarning(compiler, ShortStr(ResText(text) + " (" + DisplayName(entry->Symbol->Name) + ")"));
 }
 
 TSymbolEntry* DeclareLocal(TCompiler* compiler, std::string_view name, ValueType type, bool array)
@@ -881,12 +879,12 @@ bool CompileMethodCall(TCompiler* compiler, CodeBytes& code, TSymbolEntry* objec
         PutByte(objectReference, object->Kind == SymbolLocalVariable ? RefLocal : RefGlobal);
         PutU32(objectReference, std::uint32_t(static_cast<TVariableSymbol*>(object->Symbol)->Slot));
     } else {
-        Error(compiler, T(TextObjectNotVariable) + " (" + DisplayName(object->Symbol->Name) + ")");
+        Error(compiler, ResText(TextObjectNotVariable) + " (" + DisplayName(object->Symbol->Name) + ")");
         return false;
     }
     auto notOfType = [&] {
-        Error(compiler, T(TextMethodNotOfType) + " " + std::string(ValueTypeName(objectType).View()) + " " +
-                            T(TextMethodNotOfTypeTail) + " " + DisplayName(member->Symbol->Name));
+        Error(compiler, ResText(TextMethodNotOfType) + " " + std::string(ValueTypeName(objectType).View()) + " " +
+                            ResText(TextMethodNotOfTypeTail) + " " + DisplayName(member->Symbol->Name));
         return false;
     };
     if (member->Kind == SymbolMethod) {

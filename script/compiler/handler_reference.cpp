@@ -10,8 +10,6 @@
 
 namespace {
 
-std::string T(std::uint16_t id) { return std::string(LoadResString(id).View()); }
-
 void ReportRoutineError(TCompiler* compiler, std::string_view routine, const ShortStr& text)
 {
     ReportCompileError(compiler, ShortStr(std::string(routine) + ": " + std::string(text.View())));
@@ -46,8 +44,8 @@ TRoutineSymbol* FindHandlerRoutine(TCompiler* compiler, std::string_view library
         if (objectType == TypeNone)
             ReportNameMessage(compiler, Quoted(routine), {TextNotScriptRoutine, TextNotScriptRoutineTail});
         else
-            ReportCompileError(compiler, ShortStr(T(TextNameClash) + " " + Quoted(routine) + " " +
-                                                  T(TextNotScriptRoutine) + " " + T(TextNotBoundRoutineTail) + " " +
+            ReportCompileError(compiler, ShortStr(ResText(TextNameClash) + " " + Quoted(routine) + " " +
+                                                  ResText(TextNotScriptRoutine) + " " + ResText(TextNotBoundRoutineTail) + " " +
                                                   std::string(ValueTypeName(objectType).View())));
         return nullptr;
     }

@@ -25,7 +25,6 @@ namespace {
 constexpr std::uint16_t TextOrInList = 14647;
 constexpr std::size_t MaxSourceLines = 0xFFFF;
 
-std::string T(std::uint16_t id) { return std::string(LoadResString(id).View()); }
 void Error(TCompiler* compiler, std::string_view text) { ReportCompileError(compiler, ShortStr(text)); }
 
 std::string LibrarySourcePath(std::string_view name)
@@ -327,21 +326,21 @@ bool TLibraryCompiler::ImportList()
     }
     ok = ok && ExpectChar(this, ')');
     if (!ok)
-        Error(this, T(TextConstructFailed) + " " + T(KeywordImportList));
+        Error(this, ResText(TextConstructFailed) + " " + ResText(KeywordImportList));
     return ok;
 }
 
 bool TLibraryCompiler::UnrecognisedLine()
 {
-    const std::string text = T(TextExpected) + " " + T(KeywordRoutine) + ", " + T(KeywordVariable) + " " +
-                             T(TextOrInList) + " " + T(KeywordConstant);
+    const std::string text = ResText(TextExpected) + " " + ResText(KeywordRoutine) + ", " + ResText(KeywordVariable) + " " +
+                             ResText(TextOrInList) + " " + ResText(KeywordConstant);
     if ((OptionFlags & CompilerStrictLibraries) != 0) {
         Error(this, text);
         return false;
     }
     if ((Mode & 8) == 0) {
         if ((LibraryOptions & 0x20) != 0) {
-            ReportWarning(this, ShortStr(T(TextFreeLineInLibrary) + " " +
+            ReportWarning(this, ShortStr(ResText(TextFreeLineInLibrary) + " " +
                                          std::string(SourceLine.View().substr(SourceColumn - 1))));
         } else if ((LibraryOptions & 0x10) != 0) {
             Error(this, text);
@@ -404,20 +403,20 @@ bool TLibraryCompiler::Scan()
 bool ReadLibrary(TCompiler* compiler, std::string_view name, int mode)
 {
     auto failed = [&] {
-        ReportFatalError(compiler, ShortStr(T(TextLibraryFailed) + " " + std::string(name)));
+        ReportFatalError(compiler, ShortStr(ResText(TextLibraryFailed) + " " + std::string(name)));
         return false;
     };
     std::string path = LibrarySourcePath(name);
     const std::uint32_t options = GetLibraryFileOptions(ShortStr(path));
     if ((options & 4) != 0) {
-        Error(compiler, T(TextLibraryLabel) + " " + path + " " + T(TextLibraryNotImportable));
+        Error(compiler, ResText(TextLibraryLabel) + " " + path + " " + ResText(TextLibraryNotImportable));
         return false;
     }
     std::vector<std::string> lines;
     ShortStr file;
     if (!ChooseLibraryFile(path, (compiler->OptionFlags & CompilerLvcFirst) != 0, file) ||
         !ReadLibraryLines(file, (options & LibraryOptionCp1251) == 0, lines)) {
-        ReportFatalError(compiler, ShortStr(T(TextLibraryNotOpened) + " " + std::string(name)));
+        ReportFatalError(compiler, ShortStr(ResText(TextLibraryNotOpened) + " " + std::string(name)));
         return false;
     }
     if ((mode & 1) != 0 && (compiler->OptionFlags & CompilerSkipNestedImports) != 0)
@@ -464,8 +463,8 @@ bool ImportLibrary(TCompiler* compiler, std::string_view name, int mode)
         if (library.Path != path)
             continue;
         if ((mode & 1) != 0 && (library.Options & 2) != 0) {
-            Error(compiler, T(TextLibraryLabel) + " " + path + " " + T(TextNestedImportNote) + " " +
-                                T(KeywordImportList) + ".");
+            Error(compiler, ResText(TextLibraryLabel) + " " + path + " " + ResText(TextNestedImportNote) + " " +
+                                ResText(KeywordImportList) + ".");
             return false;
         }
         return true;

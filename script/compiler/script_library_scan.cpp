@@ -88,7 +88,7 @@ bool ImportList(TScriptModule* module, TScriptContext* lexer, bool nested, std::
     return ExpectChar(lexer, ')') && all;
 }
 
-struct THeader {
+struct TRoutineHeader {
     bool KeepBody = false;
     ValueType ObjectType = TypeNone;
     ValueType ResultType = TypeNone;
@@ -97,7 +97,7 @@ struct THeader {
 
 // The lexer reads the library's own line: no module, so it never crosses
 // to a module's next line.
-bool ReadHeader(THeader& header)
+bool ReadHeader(TRoutineHeader& header)
 {
     header.KeepBody = AcceptKeyword(nullptr, KeywordKeepBody);
     AcceptObjectTypeKeyword(nullptr, header.ObjectType);
@@ -240,7 +240,7 @@ bool LoadLibraryDeclarations(TScriptModule* module, const ShortStr& path, bool n
     std::unique_ptr<TTextFileStream, void (*)(TTextFileStream*)> owned(stream,
                                                                        [](TTextFileStream* s) { CloseStream(s); });
     bool inRoutine = false, inBlock = false;
-    THeader header;
+    TRoutineHeader header;
     std::uint16_t headerLine = 0;
     std::uint32_t headerPosition = 0;
     std::uint16_t lineNo = 0;
@@ -267,7 +267,7 @@ bool LoadLibraryDeclarations(TScriptModule* module, const ShortStr& path, bool n
         if (!inBlock && AcceptKeyword(nullptr, KeywordRoutine)) {
             if (inRoutine)
                 return fail(LoadResString(TextHeaderInRoutine));
-            header = THeader();
+            header = TRoutineHeader();
             if (!ReadHeader(header)) {
                 ScriptAbortFlag = true;
                 return false;

@@ -12,9 +12,11 @@
 #include "script/compiler/constants.h"
 #include "script/compiler/expression_compiler.h"
 #include "script/compiler/lexer.h"
+#include "script/compiler/library_call.h"
 #include "script/compiler/library_import.h"
 #include "script/runtime/byte_code.h"
 #include "script/runtime/compiled_program.h"
+#include "script/runtime/direct_variables.h"
 #include "script/runtime/script_messages.h"
 
 using namespace bytecode;

@@ -8,6 +8,7 @@
 
 #include "script/compiler/code_emit.h"
 #include "script/compiler/library_keywords.h"
+#include "script/runtime/statement_keywords.h"
 
 class TCompiler;
 class TCodeBuffer;
@@ -20,25 +21,12 @@ constexpr std::uint16_t TextWholeArrayTarget = 22065;
 constexpr std::uint16_t TextBadIncrement = 22069;
 constexpr std::uint16_t TextBlockWordMisplaced = 22070;
 constexpr std::uint16_t TextConstantTarget = 22301;
-constexpr std::uint16_t TextReturnOutsideRoutine = 14739;
-constexpr std::uint16_t TextObjectTypeExpected = 14845;
 
 // Keywords of statements.
-constexpr std::uint16_t KeywordThen = 17078;
-constexpr std::uint16_t KeywordElse = 17077;
-constexpr std::uint16_t KeywordEndIf = 17076;
-constexpr std::uint16_t KeywordIf = 17075;
-constexpr std::uint16_t KeywordLoop = 17083;
-constexpr std::uint16_t KeywordWhile = 17084;
 constexpr std::uint16_t KeywordCounted = 17085;
-constexpr std::uint16_t KeywordAccounts = 17086;
-constexpr std::uint16_t KeywordArrayLoop = 17321;
-constexpr std::uint16_t KeywordEndLoop = 17087;
 constexpr std::uint16_t KeywordImport = 17127;
 constexpr std::uint16_t KeywordObject = 17135;
-constexpr std::uint16_t KeywordSelect = 17309;
 constexpr std::uint16_t KeywordEndSelect = 17310;
-constexpr std::uint16_t KeywordEndRoutine = 17126;
 constexpr std::uint16_t KeywordConstant = 17320;
 
 bool CompileStatement(TCompiler* compiler, CodeBytes& code);

@@ -10,25 +10,14 @@
 #include <cstdint>
 
 #include "script/runtime/script_module.h"
+#include "script/runtime/statement_keywords.h"
 
 // Keyword texts.
 constexpr std::uint16_t KeywordSectionStart = 17072;
-constexpr std::uint16_t KeywordSectionEnd = 17073;
-constexpr std::uint16_t KeywordIf = 17075;
-constexpr std::uint16_t KeywordEndIf = 17076;
-constexpr std::uint16_t KeywordElse = 17077;
-constexpr std::uint16_t KeywordThen = 17078;
-constexpr std::uint16_t KeywordLoop = 17083;
-constexpr std::uint16_t KeywordWhile = 17084;
 constexpr std::uint16_t KeywordFor = 17085;
-constexpr std::uint16_t KeywordAccounts = 17086;
-constexpr std::uint16_t KeywordEndLoop = 17087;
 constexpr std::uint16_t KeywordBreak = 17088;
 constexpr std::uint16_t KeywordNextPass = 17308;
-constexpr std::uint16_t KeywordSelect = 17309;
-constexpr std::uint16_t KeywordEndRoutine = 17126;
 constexpr std::uint16_t KeywordParameters = 17229;
-constexpr std::uint16_t KeywordArrayLoop = 17321;
 constexpr std::uint16_t KeywordImportStatement = 17127;
 constexpr std::uint16_t KeywordReturnStatement = 17128;
 

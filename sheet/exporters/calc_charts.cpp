@@ -4,6 +4,7 @@
 #include "sheet/exporters/calc_exporter.h"
 #include "sheet/exporters/calc_shapes.h"
 #include "sheet/exporters/chart_filler.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/chart.h"
 #include "sheet/tasks/chart_subst.h"
@@ -13,8 +14,7 @@
 namespace tblx {
 namespace {
 
-constexpr unsigned kPreparingText = 1015;
-constexpr unsigned kFillingText = 1008;
+constexpr unsigned kPreparingChartsText = 1015;
 constexpr unsigned kChartSheetText = 1021;
 
 // 150 mm x 90 mm.
@@ -28,7 +28,7 @@ otk::ChartDocument ChartOf(const otk::OLE2Shape& shape, const otk::ServiceManage
 }  // namespace
 
 void OOoCalcExporter::ExportChart(IChartTask& task) {
-  SetStatusText(kPreparingText);
+  SetStatusText(kPreparingChartsText);
   MakeSession();
   NewDocument(*session_, LoadResourceText(kChartSheetText));
   otk::Spreadsheet sheet = session_->CurrentSheet();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/office_helpers.h"
 #include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/app_table.h"
@@ -16,15 +17,10 @@ namespace tblx {
 namespace {
 
 enum TextId : unsigned {
-  kTitleText = 1013,
-  kStartingText = 1014,
-  kPreparingText = 1015,
-  kColumnsText = 1006,
-  kRowsText = 1007,
-  kShapesText = 1017,
-  kBreaksText = 1019,
+  kCalcTitleText = 1013,
+  kCalcStartingText = 1014,
+  kCalcPreparingText = 1015,
   kPageSetupText = 1020,
-  kBordersText = 1029,
 };
 
 const wchar_t* const kBorderProperties[4] = {L"LeftBorder", L"TopBorder", L"RightBorder",
@@ -84,7 +80,7 @@ void SetBorderSide(const otk::CellProperties& properties, int side, const otk::B
 
 void OOoCalcExporter::Start(IStatus* status) {
   ExporterStatus::Lease lease(status_, status);
-  SetStatusText(kStartingText);
+  SetStatusText(kCalcStartingText);
   serviceManager_.Create();
   desktop_.Create(serviceManager_);
   CheckCancel();
@@ -125,7 +121,7 @@ void OOoCalcExporter::Run(ITask* task) {
   }
 }
 
-std::wstring OOoCalcExporter::Title() const { return LoadResourceText(kTitleText); }
+std::wstring OOoCalcExporter::Title() const { return LoadResourceText(kCalcTitleText); }
 
 void OOoCalcExporter::SetStatusText(unsigned id) { status_.SetText(id); }
 void OOoCalcExporter::SetStatusPosition(int percent) { status_.SetPosition(percent); }
@@ -386,7 +382,7 @@ void OOoCalcExporter::ApplyPageSetup(const TablePageSetup& setup) {
 // --- the table ----------------------------------------------------------------
 
 void OOoCalcExporter::ExportTable(ITableTask& task) {
-  SetStatusText(kPreparingText);
+  SetStatusText(kCalcPreparingText);
   const ITable& table = *task.Table();
   MakeSession();
   NewDocument(*session_, table.Title());

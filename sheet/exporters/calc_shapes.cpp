@@ -23,7 +23,7 @@ const wchar_t* const kSuiteArrowName = L"Arrow";
 const wchar_t* const kGraphicShapeType = L"com.sun.star.drawing.GraphicObjectShape";
 const wchar_t* const kOleShapeType = L"com.sun.star.drawing.OLE2Shape";
 
-constexpr int kLineStyleNone = 0, kLineStyleSolid = 1, kLineStyleDash = 2;
+constexpr int kShapeLineNone = 0, kShapeLineSolid = 1, kShapeLineDash = 2;
 constexpr int kFillStyleNone = 0, kFillStyleSolid = 1;
 constexpr int kDashStyleRect = 0, kDashStyleRound = 1;
 
@@ -98,13 +98,13 @@ void SetFill(const otk::XPropertySet& shape, bool transparent, uint32_t colorRef
 
 void SetLine(const otk::XPropertySet& shape, int style, int width, uint32_t colorRef) {
   otk::LineProperties line(shape);
-  const int lineStyle = style == 1 ? kLineStyleSolid
-                        : style == 2 || style == 3 ? kLineStyleDash
-                                                   : kLineStyleNone;
+  const int lineStyle = style == 1 ? kShapeLineSolid
+                        : style == 2 || style == 3 ? kShapeLineDash
+                                                   : kShapeLineNone;
   line.setLineStyle(lineStyle);
   line.setLineColor(static_cast<int>(otk::ColorRefToRgb(colorRef)));
   line.setLineWidth(LineWidthHmm(width));
-  if (lineStyle != kLineStyleDash) return;
+  if (lineStyle != kShapeLineDash) return;
   otk::LineDash dash;
   if (style == 3) {
     dash.Style = kDashStyleRound;

@@ -2,11 +2,11 @@
 
 #include <comdef.h>
 
+#include "sheet/exporters/dispatch_members.h"
+
 namespace tblx {
 
 namespace {
-
-enum : DISPID { kColor = 99, kLineStyle = 119, kWeight = 120, kItem = 170, kBorders = 435 };
 
 void PutBorderProperty(DispatchRef border, Variant value, DISPID id) {
   if (!border) throw _com_error(E_POINTER);

@@ -91,6 +91,13 @@ DispatchRef ObjectOf(Variant result) {
 
 }  // namespace
 
+DispatchRef Checked(DispatchRef object) {
+  if (!object) throw _com_error(E_POINTER);
+  return object;
+}
+
+int32_t ExcelGetInt(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_I4).lVal; }
+
 Variant ExcelGetAs(IDispatch* object, DISPID id, VARTYPE type) {
   Variant value = ExcelCall(object, id, DISPATCH_PROPERTYGET);
   if (value.vt != type) {

@@ -29,8 +29,12 @@ void ExcelPut(IDispatch* object, DISPID id, const VARIANT& value);
 // A get whose result is an object: another type is converted to it
 // (VariantChangeType, its failure raised), a null object raises E_POINTER.
 DispatchRef ExcelGetObject(IDispatch* object, DISPID id, std::initializer_list<Variant> args = {});
+// The object itself; a null one raises E_POINTER.
+DispatchRef Checked(DispatchRef object);
 // A property get converted to the type (VariantChangeType; its failure raised).
 Variant ExcelGetAs(IDispatch* object, DISPID id, VARTYPE type);
+// A property get as a whole number.
+int32_t ExcelGetInt(IDispatch* object, DISPID id);
 // The same for a method whose result is an object.
 DispatchRef ExcelCallObject(IDispatch* object, DISPID id, std::initializer_list<Variant> args = {});
 

@@ -2,6 +2,8 @@
 
 #include <comdef.h>
 
+#include "sheet/exporters/dispatch_members.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/chart.h"
@@ -18,21 +20,12 @@ namespace {
 
 const CLSID kExcelClsid = {0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-enum : DISPID {
-  kChart = 7, kName = 110, kDelete = 117, kCount = 118, kItem = 170, kAdd = 181, kSelect = 235,
-  kClose = 277, kQuit = 302, kActivate = 304, kDisplayAlerts = 343, kScreenUpdating = 382,
-  kVersion = 392, kWindowState = 396, kWindows = 430, kWorksheets = 494, kCopy = 551, kVisible = 558,
-  kWorkbooks = 572, kOpen = 682, kChartObjects = 1060, kEnableEvents = 1212, kCells = 238
-};
-
 enum : unsigned {
   kTitleText = 1001, kSearchingText = 1002, kStartingText = 1003, kPreparingText = 1004,
-  kFillingText = 1008, kColumnLimitText = 1018, kChartSheetText = 1021, kDataSheetText = 1022,
-  kTemplateDataText = 1023
+  kColumnLimitText = 1018, kChartSheetText = 1021, kDataSheetText = 1022, kTemplateDataText = 1023
 };
 
 constexpr int32_t kMinimised = -4140, kMaximised = -4137;
-constexpr WORD kGet = DISPATCH_PROPERTYGET, kMethod = DISPATCH_METHOD;
 
 // The running Excel, or a new one (started reports which).
 DispatchRef AttachExcel(bool* started) {
@@ -57,7 +50,6 @@ DispatchRef AttachExcel(bool* started) {
   return DispatchRef::Adopt(dispatch);
 }
 
-int32_t ReadInt(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_I4).lVal; }
 VARIANT_BOOL ReadBool(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_BOOL).boolVal; }
 
 void PutBool(IDispatch* object, DISPID id, bool value) { ExcelPut(object, id, otk::VBool(value)); }
@@ -195,7 +187,7 @@ void ExcelExporter::PrepareWorkbook(const Variant& templateArg) {
   ProgressCheck();
   const int version = ExcelVersion();
   IDispatch* app = application_.get();
-  savedApplicationState_ = ReadInt(app, kWindowState);
+  savedApplicationState_ = ExcelGetInt(app, kWindowState);
   if (version < 15) {
     ExcelPut(app, kWindowState, otk::VI4(kMinimised));
     PutBool(app, kVisible, true);
@@ -209,7 +201,7 @@ void ExcelExporter::PrepareWorkbook(const Variant& templateArg) {
   ProgressCheck();
   DispatchRef windows = ExcelGetObject(workbook_.get(), kWindows);
   window_ = ExcelGetObject(windows.get(), kItem, {otk::VI4(1)});
-  savedWindowState_ = ReadInt(window_.get(), kWindowState);
+  savedWindowState_ = ExcelGetInt(window_.get(), kWindowState);
   if (version >= 15) ExcelPut(app, kWindowState, otk::VI4(kMaximised));
 }
 
@@ -225,7 +217,7 @@ void ExcelExporter::PrepareTemplateWorkbook(const std::wstring& templatePath) {
 bool ExcelExporter::SelectSheet(int index) {
   if (index == currentSheet_) return true;
   DispatchRef sheets = ExcelGetObject(workbook_.get(), kWorksheets);
-  if (index < 1 || ReadInt(sheets.get(), kCount) < index) return false;
+  if (index < 1 || ExcelGetInt(sheets.get(), kCount) < index) return false;
   worksheet_ = ExcelGetObject(sheets.get(), kItem, {otk::VI4(index)});
   cells_ = ExcelGetObject(worksheet_.get(), kCells);
   currentSheet_ = index;
@@ -246,11 +238,11 @@ void ExcelExporter::SaveOutput(ITaskOptions* options) {
     DispatchRef targetSheets = ExcelGetObject(target.get(), kWorksheets);
     DispatchRef anchor;
     if (!existing) {
-      for (int n = ReadInt(targetSheets.get(), kCount); n > 1; --n)
+      for (int n = ExcelGetInt(targetSheets.get(), kCount); n > 1; --n)
         ExcelCall(ExcelGetObject(targetSheets.get(), kItem, {otk::VI4(n)}).get(), kDelete, kMethod);
       anchor = ExcelGetObject(targetSheets.get(), kItem, {otk::VI4(1)});
     } else {
-      anchor = ExcelGetObject(targetSheets.get(), kItem, {otk::VI4(ReadInt(targetSheets.get(), kCount))});
+      anchor = ExcelGetObject(targetSheets.get(), kItem, {otk::VI4(ExcelGetInt(targetSheets.get(), kCount))});
     }
     ExcelCall(worksheet_.get(), kCopy, kMethod, {VMissing(), otk::VObj(anchor.get())});
     if (!existing) ExcelCall(anchor.get(), kDelete, kMethod);
@@ -285,7 +277,7 @@ DispatchRef ExcelExporter::AddDataSheet(const std::wstring& name) {
 
 DispatchRef ExcelExporter::FindTemplateChart(const std::wstring& tag) {
   DispatchRef objects = ExcelCallObject(worksheet_.get(), kChartObjects, {VMissing()});
-  const int count = ReadInt(objects.get(), kCount);
+  const int count = ExcelGetInt(objects.get(), kCount);
   if (!tag.empty() && tag[0] == L'#') {
     int n = 0;
     if (!ParseIntLenient(tag.substr(1), n) || n < 1 || n > count) return DispatchRef();

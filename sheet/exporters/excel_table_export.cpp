@@ -9,8 +9,10 @@
 #include <map>
 #include <utility>
 
+#include "sheet/exporters/dispatch_members.h"
 #include "sheet/exporters/excel_borders.h"
 #include "sheet/exporters/excel_exporter.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/tasks/number_text.h"
 #include "sheet/tasks/table.h"
@@ -21,23 +23,9 @@ namespace tblx {
 
 namespace {
 
-enum : DISPID {
-  kValue = 6, kColor = 99, kName = 110, kLineStyle = 119, kWeight = 120, kWidth = 122,
-  kInterior = 129, kOrientation = 134, kHorizontalAlignment = 136, kVerticalAlignment = 137,
-  kFont = 146, kItem = 170, kNumberFormat = 193, kSelect = 235, kAutoFit = 237, kRows = 258,
-  kRowHeight = 272, kWrapText = 276, kBorders = 435, kMerge = 564, kFreezePanes = 650
-};
-
-enum : unsigned { kSheetText = 1005, kColumnsText = 1006, kRowsText = 1007, kBordersText = 1029 };
 
 constexpr int kWhite = 0x00FFFFFF;
 constexpr size_t kLongText = 255;
-constexpr WORD kMethod = DISPATCH_METHOD;
-
-DispatchRef Checked(DispatchRef range) {
-  if (!range) throw _com_error(E_POINTER);
-  return range;
-}
 
 int32_t ExcelLineStyle(int style) { return style == 1 ? 1 : style == 2 ? -4115 : style == 3 ? -4118 : kLineStyleNone; }
 int32_t ExcelWeight(int width) { return width == 2 ? -4138 : width == 3 ? 4 : 2; }

@@ -6,8 +6,11 @@
 #include <array>
 #include <utility>
 
+#include "sheet/exporters/dispatch_members.h"
 #include "sheet/exporters/excel_exporter.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/office_automation.h"
+#include "sheet/exporters/word_calls.h"
 #include "sheet/tasks/shapes.h"
 #include "sheet/tasks/table.h"
 
@@ -15,34 +18,7 @@ namespace tblx {
 
 namespace {
 
-enum : DISPID {
-  kRgb = 0, kSolid = 15, kForeColorOfFill = 101, kBeginArrowhead = 102, kDashStyle = 104,
-  kEndArrowhead = 106, kForeColorOfLine = 108, kTransparency = 111, kVisible = 112, kLineWeight = 113,
-  kLeft = 127, kTop = 126, kOrientation = 134, kHorizontalAlignment = 136,
-  kVerticalAlignment = 137, kText = 138, kSelection = 147, kColor = 99, kFont = 146, kAdd = 181,
-  kSelect = 235, kInsert = 252, kWidth = 122, kHeight = 123, kCharacters = 603, kZoom = 663,
-  kLine = 817, kPictures = 771, kPageSetup = 998, kLeftMargin = 999, kRightMargin = 1000,
-  kTopMargin = 1001, kBottomMargin = 1002, kFitToPagesTall = 1013, kFitToPagesWide = 1014,
-  kCentimetersToPoints = 1086, kShapes = 1377, kHPageBreaks = 1418, kVPageBreaks = 1419,
-  kShapeRange = 1528, kFill = 1663, kLockAspectRatio = 1700, kAddLine = 1722, kAddShape = 1727,
-  kAddTextbox = 1734
-};
-
-enum : unsigned { kShapesText = 1017, kBreaksText = 1019, kPageText = 1020 };
-
-constexpr WORD kGet = DISPATCH_PROPERTYGET, kMethod = DISPATCH_METHOD;
-
-Variant VR4(double value) {
-  Variant v;
-  V_VT(&v) = VT_R4;
-  V_R4(&v) = static_cast<float>(value);
-  return v;
-}
-
-DispatchRef Checked(DispatchRef object) {
-  if (!object) throw _com_error(E_POINTER);
-  return object;
-}
+enum : unsigned { kPageText = 1020 };
 
 int32_t DashStyle(int lineStyle) { return lineStyle == 2 ? 7 : lineStyle == 3 ? 4 : 1; }
 
@@ -55,7 +31,7 @@ void ApplyLineAndFill(IDispatch* shape, int lineStyle, int lineWidth, uint32_t l
                       bool transparent) {
   DispatchRef line = ExcelGetObject(shape, kLine);
   if (lineStyle == 0)
-    ExcelPut(line.get(), kVisible, otk::VI4(0));
+    ExcelPut(line.get(), kFormatVisible, otk::VI4(0));
   else
     ExcelPut(line.get(), kDashStyle, otk::VI4(DashStyle(lineStyle)));
   PutRgb(line.get(), kForeColorOfLine, lineColor);

@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "sheet/exporters/dispatch_members.h"
 #include "sheet/exporters/excel_exporter.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/tasks/number_text.h"
 #include "sheet/tasks/status.h"
@@ -20,16 +22,7 @@ namespace tblx {
 
 namespace {
 
-enum : DISPID {
-  kColorIndex = 97, kColor = 99, kShadow = 103, kName = 110, kClear = 111, kDelete = 117, kCount = 118,
-  kWidth = 122, kHeight = 123, kTop = 126, kLeft = 127, kInterior = 129, kItem = 170, kReplace = 226,
-  kSelect = 235, kAutoFit = 237, kColumn = 240, kColumns = 241, kColumnWidth = 242, kEntireColumn = 246,
-  kEntireRow = 247, kInsert = 252, kRow = 257, kFormula = 261, kRowHeight = 272, kWrapText = 276, kFind = 398,
-  kUsedRange = 412, kWorksheets = 494, kCopy = 551, kVisible = 558, kMerge = 564, kPlacement = 617,
-  kPrintObject = 618, kPictures = 771, kUnMerge = 1384, kMergeArea = 1385
-};
-
-enum : unsigned { kSheetText = 1005, kFillingText = 1008, kRowHeightText = 1030, kPicturesText = 1031 };
+enum : unsigned { kRowHeightText = 1030 };
 
 // The fill colour that marks a wrapped cell whose row is fitted after the fill.
 constexpr int32_t kRowMarkerColor = 16751052;
@@ -38,9 +31,6 @@ constexpr int32_t kLookInFormulas = -4123, kLookAtPart = 2, kByRows = 1, kSearch
 // Excel takes at most 255 characters as a replacement; a long value is
 // built up in pieces that leave room for the tag behind them.
 constexpr size_t kReplaceLimit = 250;
-constexpr WORD kGet = DISPATCH_PROPERTYGET, kMethod = DISPATCH_METHOD;
-
-int32_t ReadInt(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_I4).lVal; }
 
 std::wstring ReadText(IDispatch* object, DISPID id) {
   Variant value = ExcelGetAs(object, id, VT_BSTR);
@@ -75,7 +65,7 @@ bool ExcelExporter::SelectTagSheet(const IBaseSubst& substitution) {
   } else if (substitution.TagExtension() == TagExtensionKind::Name) {
     const std::wstring wanted = substitution.TagName();
     DispatchRef sheets = ExcelGetObject(workbook_.get(), kWorksheets);
-    const int count = ReadInt(sheets.get(), kCount);
+    const int count = ExcelGetInt(sheets.get(), kCount);
     index = 0;
     for (int i = 1; i <= count && index == 0; ++i)
       if (ReadText(ExcelGetObject(sheets.get(), kItem, {otk::VI4(i)}).get(), kName) == wanted) index = i;
@@ -160,7 +150,7 @@ void ExcelExporter::FillTable(const ITableSubst& table, const DataFormats& forma
   searchRange_ = found;
   ReplaceTag(tag, L"");
   const bool columns = !tag.empty() && tag[0] == L'^';
-  const int32_t first = ReadInt(found.get(), columns ? kColumn : kRow);
+  const int32_t first = ExcelGetInt(found.get(), columns ? kColumn : kRow);
   auto line = [&](int32_t at) {
     return columns ? ExcelGetObject(CellAt(cells_, 1, at).get(), kEntireColumn)
                    : ExcelGetObject(CellAt(cells_, at, 1).get(), kEntireRow);
@@ -194,21 +184,21 @@ void ExcelExporter::FitMarkedRows() {
     // The markers are found by visiting the used range: the cell format
     // search of newer versions has no way to list all of its matches.
     DispatchRef used = ExcelGetObject(worksheet_.get(), kUsedRange);
-    const int32_t left = ReadInt(used.get(), kColumn);
-    const int32_t width = ReadInt(ExcelGetObject(used.get(), kColumns).get(), kCount);
-    const int32_t height = width > 0 ? ReadInt(used.get(), kCount) / width : 0;
+    const int32_t left = ExcelGetInt(used.get(), kColumn);
+    const int32_t width = ExcelGetInt(ExcelGetObject(used.get(), kColumns).get(), kCount);
+    const int32_t height = width > 0 ? ExcelGetInt(used.get(), kCount) / width : 0;
     std::map<int32_t, std::vector<MarkedCell>> marked;
     std::set<std::pair<int32_t, int32_t>> seen;
     for (int32_t r = 1; r <= height; ++r)
       for (int32_t c = 1; c <= width; ++c) {
         DispatchRef cell = CellAt(used, r, c);
         if (ExcelGetAs(cell.get(), kWrapText, VT_BOOL).boolVal == VARIANT_FALSE) continue;
-        if (ReadInt(ExcelGetObject(cell.get(), kInterior).get(), kColor) != kRowMarkerColor) continue;
+        if (ExcelGetInt(ExcelGetObject(cell.get(), kInterior).get(), kColor) != kRowMarkerColor) continue;
         DispatchRef area = ExcelGetObject(cell.get(), kMergeArea);
-        const std::pair<int32_t, int32_t> head{ReadInt(area.get(), kRow), ReadInt(area.get(), kColumn)};
+        const std::pair<int32_t, int32_t> head{ExcelGetInt(area.get(), kRow), ExcelGetInt(area.get(), kColumn)};
         if (!seen.insert(head).second) continue;
         // A merged area is told by its size: the cell alone counts 1.
-        marked[head.first].push_back({head.second, ReadInt(area.get(), kCount) > 1});
+        marked[head.first].push_back({head.second, ExcelGetInt(area.get(), kCount) > 1});
       }
     if (marked.empty()) continue;
     ProgressText(kRowHeightText);
@@ -246,7 +236,7 @@ void ExcelExporter::FitMarkedRows() {
 
 void ExcelExporter::ExchangePicture(const ISubst& image) {
   DispatchRef pictures = ExcelCallObject(worksheet_.get(), kPictures);
-  const int count = ReadInt(pictures.get(), kCount);
+  const int count = ExcelGetInt(pictures.get(), kCount);
   const std::wstring wanted = image.TagText().substr(1);
   DispatchRef placeholder;
   if (!wanted.empty() && wanted[0] == L'#') {

@@ -4,26 +4,12 @@
 
 #include <cwctype>
 
+#include "sheet/exporters/dispatch_members.h"
 #include "sheet/tasks/app_table.h"
 
 namespace tblx {
 
 namespace {
-
-enum : DISPID {
-  kValue = 6, kAxes = 23, kHasMajorGridlines = 24, kHasMinorGridlines = 25, kHasLegend = 53,
-  kHasTitle = 54, kSeriesCollection = 68, kChartTitle = 81, kAxisTitle = 82, kLegend = 84,
-  kPlotArea = 85, kTickLabels = 91, kBold = 96, kColor = 99, kItalic = 101, kSize = 104,
-  kStrikethrough = 105, kUnderline = 106, kName = 110, kCount = 118, kLineStyle = 119, kWidth = 122,
-  kBorder = 128, kInterior = 129, kHorizontalAlignment = 136, kVerticalAlignment = 137,
-  kCaption = 139, kFont = 146, kApplication = 148, kApplyDataLabels = 151, kDataLabels = 157,
-  kItem = 170, kRange = 197, kAddress = 236, kCells = 238, kColumnWidth = 242,
-  kEntireColumn = 246, kEntireRow = 247, kRowHeight = 272, kSaveAs = 284, kVersion = 392,
-  kChartType = 1400, kSetSourceData = 1413, kExportAsFixedFormat = 2493
-};
-
-constexpr WORD kGet = DISPATCH_PROPERTYGET;
-constexpr WORD kMethod = DISPATCH_METHOD;
 
 double ReadDouble(IDispatch* object, DISPID id) { return ExcelGetAs(object, id, VT_R8).dblVal; }
 

@@ -29,6 +29,13 @@ Variant WordGetAs(IDispatch* object, const wchar_t* name, VARTYPE type) {
   return ExcelGetAs(object, MemberId(object, name), type);
 }
 
+int32_t WordGetInt(IDispatch* object, const wchar_t* name) { return WordGetAs(object, name, VT_I4).lVal; }
+
+std::wstring WordGetText(IDispatch* object, const wchar_t* name) {
+  Variant value = WordGetAs(object, name, VT_BSTR);
+  return value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
+}
+
 DispatchRef WordGetObject(IDispatch* object, const wchar_t* name, std::initializer_list<Variant> args) {
   return ExcelGetObject(object, MemberId(object, name), args);
 }

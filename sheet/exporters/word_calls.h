@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "sheet/exporters/excel_calls.h"
 
@@ -16,6 +17,9 @@ Variant WordCall(IDispatch* object, const wchar_t* name, WORD kind, std::initial
 void WordPut(IDispatch* object, const wchar_t* name, const VARIANT& value);
 // A property get converted to the type (its failure raised).
 Variant WordGetAs(IDispatch* object, const wchar_t* name, VARTYPE type);
+// Property gets as a whole number and as text (empty for a null string).
+int32_t WordGetInt(IDispatch* object, const wchar_t* name);
+std::wstring WordGetText(IDispatch* object, const wchar_t* name);
 // Gets and method calls whose result must be an object (null raises E_POINTER).
 DispatchRef WordGetObject(IDispatch* object, const wchar_t* name, std::initializer_list<Variant> args = {});
 DispatchRef WordCallObject(IDispatch* object, const wchar_t* name, std::initializer_list<Variant> args = {});

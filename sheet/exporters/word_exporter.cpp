@@ -4,6 +4,8 @@
 #include <comdef.h>
 #include <oleidl.h>
 
+#include "sheet/exporters/dispatch_members.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/exporters/word_calls.h"
 #include "sheet/spreadsheet/export_error.h"
@@ -20,28 +22,15 @@ namespace {
 const CLSID kWordClsid = {0x000209FF, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 enum : unsigned {
-  kFillingText = 1008, kSearchingText = 1009, kStartingText = 1010, kPreparingText = 1011, kTitleText = 1012
+  kWordSearchingText = 1009, kWordStartingText = 1010, kWordPreparingText = 1011, kWordTitleText = 1012
 };
 
-// Members of the embedded chart's workbook, by DISPID as Excel has them.
-enum : DISPID {
-  kChartArea = 80, kClear = 111, kCount = 118, kItem = 170, kActiveChart = 183, kSelect = 235, kCells = 238,
-  kSheets = 485
-};
-constexpr DISPID kExportAsFixedFormat = 552;
+constexpr DISPID kWordExportAsFixedFormat = 552;
 
 constexpr int32_t kNoAlerts = 0, kMinimized = 2, kDoNotSave = 0, kEmbeddedObject = 1;
 constexpr int32_t kOpenDocumentText = 23, kPdf = 17;
 // 15 cm by 9 cm in points.
 constexpr float kChartWidth = 425.19684f, kChartHeight = 255.11811f;
-constexpr WORD kMethod = DISPATCH_METHOD;
-
-int32_t ReadInt(IDispatch* object, const wchar_t* name) { return WordGetAs(object, name, VT_I4).lVal; }
-
-std::wstring ReadText(IDispatch* object, const wchar_t* name) {
-  Variant value = WordGetAs(object, name, VT_BSTR);
-  return value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
-}
 
 // Every restoring step is tried on its own.
 template <typename Step>
@@ -78,13 +67,13 @@ void WordExporter::ReleaseAll() {
   application_.Reset();
 }
 
-std::wstring WordExporter::Title() const { return LoadResourceText(kTitleText); }
+std::wstring WordExporter::Title() const { return LoadResourceText(kWordTitleText); }
 
 void WordExporter::Check(HWND, ITask*) {}
 
 void WordExporter::Start(IStatus* status) {
   ExporterStatus::Lease lease(status_, status);
-  status_.SetText(kSearchingText);
+  status_.SetText(kWordSearchingText);
   application_.Reset();
   IUnknown* unknown = nullptr;
   if (SUCCEEDED(GetActiveObject(kWordClsid, nullptr, &unknown))) {
@@ -94,7 +83,7 @@ void WordExporter::Start(IStatus* status) {
     unknown->Release();
   }
   if (!application_) {
-    status_.SetText(kStartingText);
+    status_.SetText(kWordStartingText);
     ThrowIfFailed(CoCreateInstance(kWordClsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown)));
     HRESULT hr = OleRun(unknown);
     IDispatch* dispatch = nullptr;
@@ -104,9 +93,9 @@ void WordExporter::Start(IStatus* status) {
     application_ = DispatchRef::Adopt(dispatch);
     startedHere_ = true;
   }
-  status_.SetText(kPreparingText);
+  status_.SetText(kWordPreparingText);
   IDispatch* app = application_.get();
-  savedAlerts_ = ReadInt(app, L"DisplayAlerts");
+  savedAlerts_ = WordGetInt(app, L"DisplayAlerts");
   WordPut(app, L"DisplayAlerts", otk::VI4(kNoAlerts));
   WordPut(app, L"ScreenUpdating", otk::VBool(false));
   WordPut(app, L"Visible", otk::VBool(true));
@@ -142,7 +131,7 @@ void WordExporter::Run(ITask* task) {
 void WordExporter::PrepareDocument(bool fromTemplate, const std::wstring& templatePath) {
   status_.CheckCancel();
   IDispatch* app = application_.get();
-  savedApplicationState_ = ReadInt(app, L"WindowState");
+  savedApplicationState_ = WordGetInt(app, L"WindowState");
   WordPut(app, L"WindowState", otk::VI4(kMinimized));
   if (!fromTemplate) WordPut(app, L"Visible", otk::VBool(true));
   status_.CheckCancel();
@@ -152,7 +141,7 @@ void WordExporter::PrepareDocument(bool fromTemplate, const std::wstring& templa
   status_.CheckCancel();
   DispatchRef windows = WordGetObject(document_.get(), L"Windows");
   window_ = WordCallObject(windows.get(), L"Item", {otk::VI4(1)});
-  savedWindowState_ = ReadInt(window_.get(), L"WindowState");
+  savedWindowState_ = WordGetInt(window_.get(), L"WindowState");
 }
 
 void WordExporter::NewDocument() { PrepareDocument(false, std::wstring()); }
@@ -162,7 +151,7 @@ void WordExporter::DocumentFromTemplate(const std::wstring& templatePath) { Prep
 void WordExporter::SaveDocument(const std::wstring& path) {
   IDispatch* document = document_.get();
   if (ExtensionInList(path, L".pdf|")) {
-    ExcelCall(document, kExportAsFixedFormat, kMethod,
+    ExcelCall(document, kWordExportAsFixedFormat, kMethod,
               {otk::VStr(path), otk::VI4(kPdf), otk::VBool(false), otk::VI4(0), otk::VI4(0), otk::VI4(1),
                otk::VI4(1), otk::VI4(0), otk::VBool(true), otk::VBool(true), otk::VI4(0), otk::VBool(true),
                otk::VBool(true), otk::VBool(false), VMissing()});
@@ -194,13 +183,13 @@ DispatchRef WordExporter::FindEmbeddedChart(const std::wstring& tag) {
   int n = 0;
   if (tag.empty() || tag[0] != L'#' || !ParseIntLenient(tag.substr(1), n)) return DispatchRef();
   DispatchRef shapes = WordGetObject(document_.get(), L"InlineShapes");
-  const int count = ReadInt(shapes.get(), L"Count");
+  const int count = WordGetInt(shapes.get(), L"Count");
   if (n < 1 || n > count) return DispatchRef();
   for (int i = 1, seen = 0; i <= count; ++i) {
     DispatchRef shape = WordCallObject(shapes.get(), L"Item", {otk::VI4(i)});
-    if (ReadInt(shape.get(), L"Type") != kEmbeddedObject) continue;
+    if (WordGetInt(shape.get(), L"Type") != kEmbeddedObject) continue;
     DispatchRef ole = WordGetObject(shape.get(), L"OLEFormat");
-    if (ReadText(ole.get(), L"ProgID").rfind(L"Excel.Chart", 0) != 0) continue;
+    if (WordGetText(ole.get(), L"ProgID").rfind(L"Excel.Chart", 0) != 0) continue;
     if (++seen == n) return shape;
   }
   return DispatchRef();

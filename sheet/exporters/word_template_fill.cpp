@@ -3,6 +3,8 @@
 // filled at their column tags, pictures exchanged for image files.
 #include <vector>
 
+#include "sheet/exporters/dispatch_members.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/word_calls.h"
 #include "sheet/exporters/word_exporter.h"
 #include "sheet/tasks/number_text.h"
@@ -14,8 +16,6 @@ namespace tblx {
 
 namespace {
 
-enum : unsigned { kFillingText = 1008, kPicturesText = 1031 };
-
 constexpr int32_t kWithinTable = 12, kWrapStop = 0, kWrapContinue = 1, kReplaceAll = 2, kCollapseEnd = 0;
 constexpr int32_t kPictureInline = 3, kLinkedPictureInline = 4, kPictureShape = 13;
 // Word takes at most 255 characters as a replacement; a long value is built
@@ -24,17 +24,10 @@ constexpr size_t kReplaceLimit = 250;
 // Stands in for a tag too long to leave room for a piece: private-use
 // characters that no document text holds.
 const wchar_t kLongTagMarker[] = L"\xE000\xE001\xE002";
-constexpr WORD kGet = DISPATCH_PROPERTYGET, kMethod = DISPATCH_METHOD;
 
 Variant VFlag(bool value) { return otk::VI2(value ? -1 : 0); }
 
-int32_t ReadInt(IDispatch* object, const wchar_t* name) { return WordGetAs(object, name, VT_I4).lVal; }
 float ReadSingle(IDispatch* object, const wchar_t* name) { return WordGetAs(object, name, VT_R4).fltVal; }
-
-std::wstring ReadText(IDispatch* object, const wchar_t* name) {
-  Variant value = WordGetAs(object, name, VT_BSTR);
-  return value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
-}
 
 bool ReadBool(IDispatch* object, const wchar_t* name, std::initializer_list<Variant> args) {
   Variant value = WordCall(object, name, kGet, args);
@@ -173,12 +166,12 @@ void WordExporter::ReplacePicture(const std::wstring& name, const std::wstring& 
   int n = 0;
   const bool numbered = PictureNumber(name, n);
   DispatchRef inlineShapes = WordGetObject(document_.get(), L"InlineShapes");
-  const int inlineCount = ReadInt(inlineShapes.get(), L"Count");
+  const int inlineCount = WordGetInt(inlineShapes.get(), L"Count");
   DispatchRef target;
   if (numbered && n >= 1 && n <= inlineCount) {
     for (int i = 1, seen = 0; i <= inlineCount && !target; ++i) {
       DispatchRef shape = ItemAt(inlineShapes, i);
-      const int32_t type = ReadInt(shape.get(), L"Type");
+      const int32_t type = WordGetInt(shape.get(), L"Type");
       if ((type == kPictureInline || type == kLinkedPictureInline) && ++seen == n) target = shape;
     }
   }
@@ -200,17 +193,17 @@ void WordExporter::ReplacePicture(const std::wstring& name, const std::wstring& 
     return;
   }
   DispatchRef shapes = WordGetObject(document_.get(), L"Shapes");
-  const int count = ReadInt(shapes.get(), L"Count");
+  const int count = WordGetInt(shapes.get(), L"Count");
   if (!name.empty() && name[0] == L'#') {
     if (!numbered || n < 1 || n > count) return;
     for (int i = 1, seen = 0; i <= count && !target; ++i) {
       DispatchRef shape = ItemAt(shapes, i);
-      if (ReadInt(shape.get(), L"Type") == kPictureShape && ++seen == n) target = shape;
+      if (WordGetInt(shape.get(), L"Type") == kPictureShape && ++seen == n) target = shape;
     }
   } else {
     for (int i = 1; i <= count && !target; ++i) {
       DispatchRef shape = ItemAt(shapes, i);
-      if (ReadInt(shape.get(), L"Type") == kPictureShape && ReadText(shape.get(), L"Name") == name) target = shape;
+      if (WordGetInt(shape.get(), L"Type") == kPictureShape && WordGetText(shape.get(), L"Name") == name) target = shape;
     }
   }
   if (!target) return;

@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "sheet/exporters/chart_filler.h"
+#include "sheet/exporters/export_texts.h"
 #include "sheet/exporters/office_helpers.h"
 #include "sheet/otk/configuration.h"
 #include "sheet/spreadsheet/export_error.h"
@@ -20,9 +21,8 @@ const wchar_t kWriterTemplateExtensions[] = L".ott|.dot|.dotx|.dotm|";
 namespace {
 
 enum TextId : unsigned {
-  kFillingText = 1008,
-  kStartingText = 1014,
-  kTitleText = 1016,
+  kWriterStartingText = 1014,
+  kWriterTitleText = 1016,
 };
 
 const wchar_t kEmbeddedObjectService[] = L"com.sun.star.text.TextEmbeddedObject";
@@ -96,7 +96,7 @@ OOoWriterExporter::~OOoWriterExporter() = default;
 
 void OOoWriterExporter::Start(IStatus* status) {
   ExporterStatus::Lease lease(status_, status);
-  status_.SetText(kStartingText);
+  status_.SetText(kWriterStartingText);
   serviceManager_.Create();
   desktop_.Create(serviceManager_);
   status_.CheckCancel();
@@ -137,7 +137,7 @@ void OOoWriterExporter::Run(ITask* task) {
   }
 }
 
-std::wstring OOoWriterExporter::Title() const { return LoadResourceText(kTitleText); }
+std::wstring OOoWriterExporter::Title() const { return LoadResourceText(kWriterTitleText); }
 
 // --- documents ----------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "sheet/exporters/dispatch_members.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/spreadsheet/export_error.h"
 #include "sheet/tasks/text_routines.h"
@@ -15,17 +16,6 @@ namespace tblx {
 namespace {
 
 const CLSID kExcelApplication = {0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-enum : DISPID {
-  kDisplayAlerts = 343, kScreenUpdating = 382, kQuit = 302, kWorkbooks = 572, kAdd = 181, kOpen = 682,
-  kClose = 277, kWorksheets = 494, kCount = 118, kItem = 170, kDelete = 117, kName = 110, kActivate = 304,
-  kUsedRange = 412, kColumns = 241, kRows = 258, kSaved = 298, kSpecialCells = 410, kAreas = 568,
-  kColumn = 240, kRow = 257, kCells = 238, kRange = 197, kSelect = 235, kWindows = 430, kFreezePanes = 650,
-  kAutoFit = 237, kHidden = 268, kInsert = 252
-};
-
-constexpr WORD kGet = DISPATCH_PROPERTYGET;
-constexpr WORD kMethod = DISPATCH_METHOD;
 
 // Shared by every back end of the process; the lock lives with the module.
 class ExcelLock {
@@ -75,12 +65,12 @@ DispatchRef ItemAt(const DispatchRef& collection, int position) {
 
 int CountOf(IDispatch* collection) { return ExcelGetAs(collection, kCount, VT_I4).lVal; }
 
-std::wstring TextOf(const Variant& value) {
+std::wstring TextUpToNul(const Variant& value) {
   return value.bstrVal ? std::wstring(value.bstrVal, wcsnlen(value.bstrVal, SysStringLen(value.bstrVal)))
                        : std::wstring();
 }
 
-std::wstring NameOf(const DispatchRef& sheet) { return TextOf(ExcelGetAs(sheet.get(), kName, VT_BSTR)); }
+std::wstring NameOf(const DispatchRef& sheet) { return TextUpToNul(ExcelGetAs(sheet.get(), kName, VT_BSTR)); }
 
 // Grows cx, cy to the last column and row of the range.
 void Measure(IDispatch* range, int* cx, int* cy) {

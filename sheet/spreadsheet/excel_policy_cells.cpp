@@ -4,17 +4,13 @@
 
 #include <cmath>
 
+#include "sheet/exporters/dispatch_members.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/spreadsheet/excel_policy.h"
 #include "sheet/spreadsheet/export_error.h"
 
 namespace tblx {
 namespace {
-
-enum : DISPID { kValue = 6, kCells = 238, kRange = 197, kColumn = 240, kRow = 257, kHasFormula = 267,
-                kNumberFormat = 193, kFormula = 261 };
-
-constexpr WORD kGet = DISPATCH_PROPERTYGET;
 
 bool IsTimeFormat(const std::wstring& format) {
   return format.find(L"h:") != std::wstring::npos || format.find(L"H:") != std::wstring::npos ||

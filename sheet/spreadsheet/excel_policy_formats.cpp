@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "sheet/exporters/dispatch_members.h"
 #include "sheet/exporters/excel_borders.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/spreadsheet/excel_policy.h"
@@ -16,23 +17,11 @@
 namespace tblx {
 namespace {
 
-enum : DISPID {
-  kEvaluate = 1, kNumberFormat = 193, kNumberFormatLocal = 1097, kAddress = 236, kMerge = 564,
-  kWrapText = 276, kInterior = 129, kFont = 146, kColor = 99, kName = 110, kSize = 104, kBold = 96,
-  kItalic = 101, kUnderline = 106, kStrikethrough = 105, kBorders = 435, kItem = 170, kPageSetup = 998,
-  kZoom = 663, kOrientation = 134, kCentimetersToPoints = 1086, kLeftMargin = 999, kRightMargin = 1000,
-  kTopMargin = 1001, kBottomMargin = 1002, kFitToPagesTall = 1013, kFitToPagesWide = 1014,
-  kPrintTitleColumns = 1023, kPrintTitleRows = 1024
-};
-
-constexpr WORD kGet = DISPATCH_PROPERTYGET;
-constexpr WORD kMethod = DISPATCH_METHOD;
-
 std::wstring Text(const Variant& value) {
   return value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
 }
 
-const wchar_t* StandardFormat(int contentType) {
+const wchar_t* StandardFormatOf(int contentType) {
   switch (contentType) {
     case kContentText: return L"@";
     case kContentDate: return L"dd/mm/yy";
@@ -104,7 +93,7 @@ bool MsExcelSpreadSheetPolicy::ApplyNumberFormat(const DispatchRef& range, int c
   if (!format.empty())
     ExcelPut(range.get(), local ? kNumberFormatLocal : kNumberFormat, otk::VStr(format));
   else
-    ExcelPut(range.get(), kNumberFormat, otk::VStr(StandardFormat(contentType)));
+    ExcelPut(range.get(), kNumberFormat, otk::VStr(StandardFormatOf(contentType)));
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "reports/account_window_bindings.h"
+#include "tests/accounting/formatted_text.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "ui/field_services.h"
@@ -73,7 +74,7 @@ void DriveDialogs(std::vector<std::function<void(TDialog&)>> steps)
     };
 }
 
-bool Enabled(TDialog& dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog.HWnd, id)) != FALSE; }
+bool ControlEnabled(TDialog& dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog.HWnd, id)) != FALSE; }
 void Click(TDialog& dialog, int id) { SendMessageA(GetDlgItem(dialog.HWnd, id), BM_CLICK, 0, 0); }
 void Ok(TDialog& dialog) { Click(dialog, IDOK); }
 std::string Shown(TDisplayField* field)
@@ -97,11 +98,6 @@ std::string ShowNoticesAnswered()
     ShowQueuedNotices();
     return shown;
 }
-std::string Formatted(std::uint16_t id, const char* value)
-{
-    return FormatShort1(LoadResString(id), ShortStr(value)).Str();
-}
-
 class AccountDialogs : public ChartJournalTest {
  protected:
   void SetUp() override
@@ -154,13 +150,13 @@ TEST_F(AccountDialogs, MovingPostingsAsksBeforeAGroupDestination)
             auto& pair = static_cast<TAccountPairDialog&>(d);
             EXPECT_FALSE(IsWindowEnabled(pair.Source->HWnd));  // fixed by the caller
             EXPECT_EQ(Shown(pair.SourceName), "51");
-            EXPECT_FALSE(Enabled(d, IDOK));  // no destination yet
+            EXPECT_FALSE(ControlEnabled(d, IDOK));  // no destination yet
             pair.Destination->SetText(ShortStr("51"));
-            EXPECT_FALSE(Enabled(d, IDOK));  // the same code
+            EXPECT_FALSE(ControlEnabled(d, IDOK));  // the same code
             pair.Destination->SetText(ShortStr("99"));
             EXPECT_EQ(Shown(pair.DestinationName), "???");
             pair.Destination->SetText(ShortStr("01"));
-            EXPECT_TRUE(Enabled(d, IDOK));
+            EXPECT_TRUE(ControlEnabled(d, IDOK));
             EXPECT_EQ(Shown(pair.DestinationInfo), LoadResString(14404).Str());
             Ok(d);
         },
@@ -244,15 +240,15 @@ TEST_F(AccountDialogs, ABalanceIsMovedDeletedOrLeft)
             EXPECT_FALSE(IsWindowEnabled(pair.Source->HWnd));
             EXPECT_EQ(Shown(pair.SourceInfo), LoadResString(14009).Str() + ", " + LoadResString(14010).Str() +
                                                   ", " + FormatMoney(10000).Str());
-            EXPECT_TRUE(Enabled(d, IDYES));  // the offered destination differs
-            EXPECT_TRUE(Enabled(d, IDNO));
+            EXPECT_TRUE(ControlEnabled(d, IDYES));  // the offered destination differs
+            EXPECT_TRUE(ControlEnabled(d, IDNO));
             Click(d, IDYES);
         },
         [&](TDialog& d) {
             auto& pair = static_cast<TAccountPairDialog&>(d);
             pair.Destination->SetText(ShortStr("60/1"));
-            EXPECT_FALSE(Enabled(d, IDYES));
-            EXPECT_TRUE(Enabled(d, IDNO));  // deleting needs no destination
+            EXPECT_FALSE(ControlEnabled(d, IDYES));
+            EXPECT_TRUE(ControlEnabled(d, IDNO));  // deleting needs no destination
             pair.Destination->SetText(ShortStr("60/2"));
             Click(d, IDYES);
         },

@@ -10,18 +10,13 @@
 #include "accounting/unit_list.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "tests/accounting/formatted_text.h"
 #include "tests/accounting/journal_fixture.h"
 
 using journal_test::ChartJournalTest;
 using journal_test::JournalTest;
 
 namespace {
-
-std::string Formatted(std::uint16_t id, const char* a, const char* b = nullptr)
-{
-    return (b ? FormatShort2(LoadResString(id), ShortStr(a), ShortStr(b)) : FormatShort1(LoadResString(id), ShortStr(a)))
-        .Str();
-}
 
 class AccountStore : public ChartJournalTest {
  protected:

@@ -12,18 +12,10 @@
 #include "db/engine/bde_session.h"
 #include "db/engine/table_structure.h"
 #include "db/tables/event_ids.h"
+#include "tests/accounting/event_id_seams.h"
 #include "tests/db/db_fixture.h"
 
 namespace {
-
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count)
-{
-    const std::int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
 
 class ChartOfAccounts : public db_test::DbTest {
  protected:
@@ -32,7 +24,7 @@ class ChartOfAccounts : public db_test::DbTest {
       DbTest::SetUp();
       g_nextId = 1;
       TableIdServices = TTableIdServices{};
-      TableIdServices.AllocateEventId = &NextId;
+      TableIdServices.AllocateEventId = &NextEventId;
       TableIdServices.SaveEventResult = &KeepResult;
       chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
       ASSERT_TRUE(chart->Construct());

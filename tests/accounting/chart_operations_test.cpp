@@ -13,18 +13,10 @@
 #include "core/utf8_text_stream.h"
 #include "db/engine/table_structure.h"
 #include "db/tables/event_ids.h"
+#include "tests/accounting/event_id_seams.h"
 #include "tests/db/db_fixture.h"
 
 namespace {
-
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count)
-{
-    const std::int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
 
 std::vector<std::string> g_boxes;
 int g_boxAnswer = IDYES;
@@ -50,7 +42,7 @@ class ChartOperations : public db_test::DbTest {
       BoxFunction = &RecordBox;
       ChartOfAccountsChangedHook = &CountChartChange;
       TableIdServices = TTableIdServices{};
-      TableIdServices.AllocateEventId = &NextId;
+      TableIdServices.AllocateEventId = &NextEventId;
       TableIdServices.SaveEventResult = &KeepResult;
       chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
       ASSERT_TRUE(chart->Construct());

@@ -9,18 +9,10 @@
 #include "accounting/code_hierarchy.h"
 #include "accounting/user_table.h"
 #include "db/tables/event_ids.h"
+#include "tests/accounting/event_id_seams.h"
 #include "tests/db/db_fixture.h"
 
 namespace {
-
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count)
-{
-    const std::int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
 
 class ChartHierarchy : public db_test::DbTest {
  protected:
@@ -29,7 +21,7 @@ class ChartHierarchy : public db_test::DbTest {
       DbTest::SetUp();
       g_nextId = 1;
       TableIdServices = TTableIdServices{};
-      TableIdServices.AllocateEventId = &NextId;
+      TableIdServices.AllocateEventId = &NextEventId;
       TableIdServices.SaveEventResult = &KeepResult;
       chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
       ASSERT_TRUE(chart->Construct());

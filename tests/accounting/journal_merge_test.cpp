@@ -26,8 +26,6 @@ using Steps = TDialogSteps<TDialog>;
 
 DayNumber Date(int day) { return EncodeDayNumber(day, 3, 2026); }
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 // The account-pair step that moves postings to the code, noting the fixed
 // source and the offered destination.
 std::function<void(TDialog&)> MoveTo(const char* code, std::string& fixed, std::string& offered) {
@@ -138,8 +136,8 @@ TEST_F(JournalMerge, TheChartMergeAddsAccountsAndReconcilesTheDifferingOnes) {
   const std::string quantities = db_test::Boxes[0].Text, type = db_test::Boxes[1].Text;
   EXPECT_NE(quantities.find(QuantityKindText(otherChart->FindAccount("41").get()).Str()), std::string::npos);
   EXPECT_NE(quantities.find(other), std::string::npos);
-  EXPECT_NE(type.find(Text(14007)), std::string::npos) << type;
-  EXPECT_NE(type.find(Text(14008)), std::string::npos) << type;
+  EXPECT_NE(type.find(ResText(14007)), std::string::npos) << type;
+  EXPECT_NE(type.find(ResText(14008)), std::string::npos) << type;
   EXPECT_EQ(type.substr(type.size() - 2), " ?");
   EXPECT_EQ(db_test::Boxes[3].Text, FormatShort1(LoadResString(14460), ShortStr("2")).Str());
 

@@ -19,6 +19,7 @@
 #include "core/global_memory_stream.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "tests/accounting/ini_name_seam.h"
 #include "tests/accounting/journal_fixture.h"
 
 using journal_test::Contents;
@@ -27,9 +28,6 @@ using journal_test::StreamOf;
 using journal_test::StreamPtr;
 
 namespace {
-
-std::string g_iniName;
-void TestIniName(ShortStr& name) { name = ShortStr(g_iniName); }
 
 // The layout written out by hand: little-endian numbers and text fields of
 // fixed width (length byte, text, zeros).

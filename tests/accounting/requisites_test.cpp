@@ -10,20 +10,11 @@
 #include "core/code_page.h"
 #include "core/utf8_text_stream.h"
 #include "db/tables/event_ids.h"
+#include "tests/accounting/event_id_seams.h"
+#include "tests/accounting/ini_name_seam.h"
 #include "tests/db/db_fixture.h"
 
 namespace {
-
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count)
-{
-    const std::int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
-std::string g_iniName;
-void TestIniName(ShortStr& name) { name = ShortStr(g_iniName); }
 
 class ChartRequisites : public db_test::DbTest {
  protected:
@@ -32,7 +23,7 @@ class ChartRequisites : public db_test::DbTest {
       DbTest::SetUp();
       g_nextId = 1;
       TableIdServices = TTableIdServices{};
-      TableIdServices.AllocateEventId = &NextId;
+      TableIdServices.AllocateEventId = &NextEventId;
       TableIdServices.SaveEventResult = &KeepResult;
       g_iniName = folder + "\\LVW.INI";
       savedIni = AppIniNameQuery;
@@ -159,7 +150,7 @@ TEST_F(ChartRequisites, ExchangeFilesRoundTrip)
         EXPECT_EQ(stream->ReadWord(), file == ansiFile ? 0 : 1);
         stream->ReadWord();
         EXPECT_EQ(stream->ReadWord(), 2);
-        TNamedText first;
+        TNamedTextEntry first;
         ASSERT_TRUE(ReadNamedText(*stream, first, file != ansiFile));
         EXPECT_TRUE(first.Name.View() == name || first.Name.View() == "INN");
         CloseStream(stream);
@@ -191,8 +182,8 @@ TEST_F(ChartRequisites, OlderFilesAndDamagedFiles)
     ASSERT_TRUE(stream);
     stream->WriteShort(NamedTextFileHeader(kKindRequisite, true));
     stream->WriteWord(2);
-    WriteNamedText(*stream, TNamedText{ShortStr(Utf8ToAnsi("БАНК")), ShortStr("x"), 1, ShortStr()}, true);
-    WriteNamedText(*stream, TNamedText{ShortStr("BIK"), ShortStr("044525225"), 6, ShortStr(Utf8ToAnsi("код"))}, true);
+    WriteNamedText(*stream, TNamedTextEntry{ShortStr(Utf8ToAnsi("БАНК")), ShortStr("x"), 1, ShortStr()}, true);
+    WriteNamedText(*stream, TNamedTextEntry{ShortStr("BIK"), ShortStr("044525225"), 6, ShortStr(Utf8ToAnsi("код"))}, true);
     CloseStream(stream);
     ASSERT_TRUE(ImportRequisitesFile(file, true));
     EXPECT_EQ(Names(kStoreRequisites), "BIK;" + Utf8ToAnsi("БАНК") + ";");  // in name order

@@ -15,11 +15,11 @@ using ValuePtr = std::unique_ptr<TTypedValue, ValueDeleter>;
 struct StreamDeleter {
     void operator()(TBaseStream* stream) const { DisposeObject(stream); }
 };
-using StreamPtr = std::unique_ptr<TBaseStream, StreamDeleter>;
+using MemoryStreamPtr = std::unique_ptr<TBaseStream, StreamDeleter>;
 
 ValuePtr RoundTrip(const TTypedValue& value, std::int32_t& written)
 {
-    StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
+    MemoryStreamPtr stream(TGlobalMemoryStream::Init(0, 256));
     EXPECT_TRUE(SaveTypedValue(*stream, value));
     written = stream->Size();
     stream->Seek(0);
@@ -60,7 +60,7 @@ TEST(TypedValue, StoredValuesComeBackWithTheirTypes)
 
 TEST(TypedValue, UntypedAndObjectValuesAreNotStored)
 {
-    StreamPtr stream(TGlobalMemoryStream::Init(0, 256));
+    MemoryStreamPtr stream(TGlobalMemoryStream::Init(0, 256));
     for (ValueType type : {TypeNone, TypeWorkTable, TypeAccount}) {
         ValuePtr value(TTypedValue::Create("x", type));
         EXPECT_FALSE(SaveTypedValue(*stream, *value)) << int(type);
@@ -70,7 +70,7 @@ TEST(TypedValue, UntypedAndObjectValuesAreNotStored)
     stream->Write(objectForm, sizeof objectForm);
     stream->Seek(0);
     EXPECT_EQ(LoadTypedValue(*stream), nullptr);
-    StreamPtr cut(TGlobalMemoryStream::Init(0, 256));
+    MemoryStreamPtr cut(TGlobalMemoryStream::Init(0, 256));
     const unsigned char shortForm[] = {1, 'x', TypeNumber, 1, 2};
     cut->Write(shortForm, sizeof shortForm);
     cut->Seek(0);

@@ -13,6 +13,8 @@
 #include "accounting/password_dialogs.h"
 #include "accounting/user_editing.h"
 #include "reports/users_window.h"
+#include "tests/accounting/event_id_seams.h"
+#include "tests/accounting/ini_name_seam.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
 #include "accounting/user_password.h"
@@ -47,17 +49,7 @@ std::string Hex(const TSha256Digest& digest)
 // that log-ins in the tests stay quick under emulation.
 constexpr std::uint32_t kFixtureIterations = 1000;
 
-std::int32_t g_nextId = 1;
-std::int32_t NextId(const ShortStr&, std::int32_t count)
-{
-    const std::int32_t id = g_nextId;
-    g_nextId += count;
-    return id;
-}
-bool KeepResult(const ShortStr&, std::int32_t, std::uint16_t) { return true; }
 int g_workPlace = -1;
-std::string g_iniName;
-void TestIniName(ShortStr& name) { name = ShortStr(g_iniName); }
 void TakeWorkPlace(std::uint8_t workPlace) { g_workPlace = workPlace; }
 
 class UsersTest : public db_test::DbTest {
@@ -68,7 +60,7 @@ class UsersTest : public db_test::DbTest {
       g_nextId = 1;
       g_workPlace = -1;
       TableIdServices = TTableIdServices{};
-      TableIdServices.AllocateEventId = &NextId;
+      TableIdServices.AllocateEventId = &NextEventId;
       TableIdServices.SaveEventResult = &KeepResult;
       LogInWorkPlaceHook = &TakeWorkPlace;
       g_iniName = folder + "\\LVW.INI";
@@ -490,8 +482,8 @@ std::vector<TInputField*> Fields(TDialog& dialog)
     return fields;
 }
 bool Enabled(TWindowBase* control) { return IsWindowEnabled(control->HWnd) != FALSE; }
-bool OkEnabled(TDialog& dialog) { return Enabled(dialog.BarButtonWithCommand(IDOK)); }
-void Type(TInputField* field, const char* text)
+bool OkButtonEnabled(TDialog& dialog) { return Enabled(dialog.BarButtonWithCommand(IDOK)); }
+void TypeInto(TInputField* field, const char* text)
 {
     SetFocus(field->HWnd);
     field->SetText(ShortStr(text));
@@ -575,7 +567,7 @@ TEST_F(UsersWindowTest, PasswordPromptAllowsThreeTries)
     EXPECT_TRUE(PasswordPrompt(nullptr, "T", ShortStr()));
 
     auto wrong = [](TDialog& dialog) {
-        Type(Fields(dialog).at(0), "bad");
+        TypeInto(Fields(dialog).at(0), "bad");
         PressOk(dialog);
     };
     DriveDialogs({[&](TDialog& dialog) {
@@ -596,7 +588,7 @@ TEST_F(UsersWindowTest, PasswordPromptAllowsThreeTries)
     DriveDialogs({[&](TDialog& dialog) {
         wrong(dialog);
         EXPECT_TRUE(IsWindow(dialog.HWnd));
-        Type(Fields(dialog).at(0), "abc");
+        TypeInto(Fields(dialog).at(0), "abc");
         PressOk(dialog);
     }});
     EXPECT_TRUE(PasswordPrompt(nullptr, "T", stored));
@@ -612,13 +604,13 @@ TEST_F(UsersWindowTest, PasswordChangeDialogOpensTheNewFieldsForTheOldPassword)
         ASSERT_EQ(fields.size(), 3u);
         EXPECT_TRUE(Enabled(fields[1]));
         EXPECT_TRUE(Enabled(fields[2]));
-        Type(fields[1], "first");
+        TypeInto(fields[1], "first");
         PressOk(dialog);  // from the new field: on to the repeated one
         EXPECT_EQ(GetFocus(), fields[2]->HWnd);
-        Type(fields[2], "firs");
-        EXPECT_FALSE(OkEnabled(dialog));
-        Type(fields[2], "first");
-        EXPECT_TRUE(OkEnabled(dialog));
+        TypeInto(fields[2], "firs");
+        EXPECT_FALSE(OkButtonEnabled(dialog));
+        TypeInto(fields[2], "first");
+        EXPECT_TRUE(OkButtonEnabled(dialog));
         PressOk(dialog);
     }});
     ASSERT_TRUE(PasswordChangeDialog(nullptr, "T", Expect(""), result));
@@ -627,17 +619,17 @@ TEST_F(UsersWindowTest, PasswordChangeDialogOpensTheNewFieldsForTheOldPassword)
     DriveDialogs({[](TDialog& dialog) {
         auto fields = Fields(dialog);
         EXPECT_FALSE(Enabled(fields[1]));
-        EXPECT_FALSE(OkEnabled(dialog));
-        Type(fields[0], "wrong");
+        EXPECT_FALSE(OkButtonEnabled(dialog));
+        TypeInto(fields[0], "wrong");
         PressOk(dialog);  // the old one does not match: nothing opens
         EXPECT_EQ(g_beeps, 1);
         EXPECT_FALSE(Enabled(fields[1]));
-        Type(fields[0], "old");
+        TypeInto(fields[0], "old");
         PressOk(dialog);
         EXPECT_TRUE(Enabled(fields[1]));
         EXPECT_EQ(GetFocus(), fields[1]->HWnd);
-        Type(fields[1], "new");
-        Type(fields[0], "ol");  // a changed old text closes them again
+        TypeInto(fields[1], "new");
+        TypeInto(fields[0], "ol");  // a changed old text closes them again
         EXPECT_FALSE(Enabled(fields[1]));
         PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0);
     }});
@@ -721,16 +713,16 @@ TEST_F(UsersWindowTest, UsersWindowAddsEditsAndDeletesUsers)
         [&](TDialog& dialog) {
             auto& user = dynamic_cast<TUserDialog&>(dialog);
             EXPECT_EQ(user.Transfer.WorkPlace, 2);
-            Type(user.Name, "Ivanov");
-            Type(user.FullName, "Ivanov I. I.");
+            TypeInto(user.Name, "Ivanov");
+            TypeInto(user.FullName, "Ivanov I. I.");
             user.Rights->SetData(0x05);
             user.DenyMode->SetData(1);
             Click(dialog, kCmUserPassword);
             Click(dialog, IDOK);
         },
         [&](TDialog& password) {
-            Type(field(password, 1), "pw-1");
-            Type(field(password, 2), "pw-1");
+            TypeInto(field(password, 1), "pw-1");
+            TypeInto(field(password, 2), "pw-1");
             PressOk(password);
         },
         // The default user: every field disabled, the password button not.

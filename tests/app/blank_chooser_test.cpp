@@ -45,10 +45,10 @@
 
 namespace {
 
-std::vector<std::string> Boxes;
+std::vector<std::string> ChooserBoxes;
 bool BoxAnswerYes = false;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT type) {
-  Boxes.emplace_back(text ? text : "");
+int WINAPI RecordChooserBox(HWND, LPCSTR text, LPCSTR, UINT type) {
+  ChooserBoxes.emplace_back(text ? text : "");
   if ((type & MB_TYPEMASK) == MB_YESNO || (type & MB_TYPEMASK) == MB_YESNOCANCEL) return BoxAnswerYes ? IDYES : IDNO;
   return IDOK;
 }
@@ -69,9 +69,9 @@ constexpr UINT kFileOpenQuery = WM_USER + 1009;
 class BlankChooserShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    Boxes.clear();
+    ChooserBoxes.clear();
     savedBox = BoxFunction;
-    BoxFunction = &RecordBox;
+    BoxFunction = &RecordChooserBox;
     ShellSettings = TShellSettings{};
     ShortStr target;
     ConfigFilePath(target);
@@ -80,7 +80,7 @@ class BlankChooserShell : public ::testing::Test {
     app = TAccountingApp::Create(outcome);
     ASSERT_NE(app, nullptr);
     ASSERT_FALSE(app->StartFailed);
-    Boxes.clear();
+    ChooserBoxes.clear();
   }
   void TearDown() override {
     if (app) {
@@ -200,7 +200,7 @@ TEST_F(BlankChooserShell, ListsSectionsOpensBlanksAndRenamesAFolder) {
   ASSERT_NE(renamed, nullptr);
   EXPECT_EQ(BlankPartText(renamed->Header), reports + ":\xCF\xEE\xEB\xF3\xE3\xEE\xE4\xE8\xE5");
   EXPECT_EQ(BlankPartText(ReadBlankListItem(paths[1])->Header), reports + ":\xC3\xEE\xE4") << "the other folder stays";
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ChooserBoxes.empty());
 
   // The search: a text without "*" is found anywhere in the title, in any
   // case; OK picks the blank and the chooser goes to its folder and row.
@@ -373,11 +373,11 @@ TEST_F(BlankChooserShell, ArchiveWindowColumnsSortAndSharedDeletes) {
     auto again = Record("N9", "I9", "Anapa", 999);
     ASSERT_TRUE(peer->Append(*again, false));
   }
-  Boxes.clear();
+  ChooserBoxes.clear();
   command = 24323;
   window->DoCommand(command);
-  ASSERT_FALSE(Boxes.empty());
-  EXPECT_EQ(Boxes.back(), LoadResString(10386).Str());
+  ASSERT_FALSE(ChooserBoxes.empty());
+  EXPECT_EQ(ChooserBoxes.back(), LoadResString(10386).Str());
   EXPECT_EQ(TBlankArchive::Create(archive)->RecordCount(), 2) << "the peer's record stays";
   EXPECT_EQ(window->RowCount(), 2);
   BoxAnswerYes = false;
@@ -467,13 +467,13 @@ TEST_F(BlankChooserShell, BlanksCompileFromTheCommandLineAndTheChooser) {
     continueQuestion = &dialog;
     SetTimer(nullptr, 0, 20, &ClickYes);
   };
-  Boxes.clear();
+  ChooserBoxes.clear();
   SendMessageA(chooser->HWnd, WM_COMMAND, 1015, 0);
   DrainMessages();
   BatchContinueShownHook = nullptr;
   EXPECT_EQ(BatchTotals.Success, 1);
   EXPECT_EQ(BatchTotals.Errors, 1);
-  ASSERT_FALSE(Boxes.empty());  // the summary
+  ASSERT_FALSE(ChooserBoxes.empty());  // the summary
   EXPECT_NE(GetFileAttributesA(good.c_str()), INVALID_FILE_ATTRIBUTES);
   PostMessageA(frame->HWnd, WM_CLOSE, 0, 0);
   DrainMessages();
@@ -578,11 +578,11 @@ TEST_F(BlankChooserShell, TheOpenBlankFileCommandOpensTheEditor) {
     size_t Boxes;
   } const cases[] = {{"", false, 0}, {foreign, false, 1}, {blank, true, 0}};
   for (const Case& c : cases) {
-    Boxes.clear();
+    ChooserBoxes.clear();
     g_pickedBlank = c.Picked;
     SendMessageA(app->MainFrame()->HWnd, WM_COMMAND, 13545, 0);
     DrainMessages();
-    EXPECT_EQ(Boxes.size(), c.Boxes) << c.Picked;
+    EXPECT_EQ(ChooserBoxes.size(), c.Boxes) << c.Picked;
     if (!c.Picked.empty()) EXPECT_EQ(editorOf(c.Picked) != nullptr, c.Opens) << c.Picked;
   }
   RunBlankFileDialog = saved;

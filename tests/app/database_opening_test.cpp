@@ -53,9 +53,9 @@
 
 namespace {
 
-std::vector<std::string> Boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  Boxes.emplace_back(text ? text : "");
+std::vector<std::string> OpeningBoxes;
+int WINAPI RecordOpeningBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  OpeningBoxes.emplace_back(text ? text : "");
   return IDOK;
 }
 
@@ -105,8 +105,6 @@ VOID CALLBACK AnswerChooser(HWND, UINT, UINT_PTR, DWORD) {
   PostMessageA(chooser, WM_COMMAND, IDOK, 0);
 }
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 bool Contains(const std::vector<std::string>& lines, const std::string& part) {
   for (const std::string& line : lines)
     if (line.find(part) != std::string::npos) return true;
@@ -116,7 +114,7 @@ bool Contains(const std::vector<std::string>& lines, const std::string& part) {
 // The start-up also tells of files the configuration lacks: only the
 // boxes of one text count.
 int BoxesTelling(const std::string& text) {
-  return int(std::count_if(Boxes.begin(), Boxes.end(),
+  return int(std::count_if(OpeningBoxes.begin(), OpeningBoxes.end(),
                            [&](const std::string& box) { return box.find(text) != std::string::npos; }));
 }
 
@@ -129,12 +127,12 @@ std::string ProgramIni() {
 class DatabaseOpening : public ::testing::Test {
  protected:
   void SetUp() override {
-    Boxes.clear();
+    OpeningBoxes.clear();
     ChooserAnswers.clear();
     ChoosersSeen = 0;
     Beeps = 0;
     savedBox = BoxFunction;
-    BoxFunction = &RecordBox;
+    BoxFunction = &RecordOpeningBox;
     BeepFunction = &CountBeep;
     test_data::AnswerLogInsWithTheDefaultUser(&logIns);
     SetCommandArguments({});
@@ -182,7 +180,7 @@ class DatabaseOpening : public ::testing::Test {
       if (app) exitCode = RunApplication(app, outcome);
       app = nullptr;
       std::string boxes;
-      for (const std::string& box : Boxes) boxes += "[" + box + "] ";
+      for (const std::string& box : OpeningBoxes) boxes += "[" + box + "] ";
       return ::testing::AssertionFailure() << "the start failed after " << logIns << " log-ins, boxes: " << boxes;
     }
     return ::testing::AssertionSuccess();
@@ -221,8 +219,8 @@ TEST_F(DatabaseOpening, AChartThatDiffersFromItsDefinitionOpensReadOnlyAfterOneM
   ASSERT_TRUE(StartOn(folder));
   EXPECT_TRUE(DatabaseReadOnly());
   EXPECT_EQ(logIns, 1);
-  EXPECT_EQ(BoxesTelling(Text(11046)), 1);
-  EXPECT_TRUE(Contains(app->StatusInfoLines(), Text(16046)));
+  EXPECT_EQ(BoxesTelling(ResText(11046)), 1);
+  EXPECT_TRUE(Contains(app->StatusInfoLines(), ResText(16046)));
   EXPECT_EQ(ChoosersSeen, 0);
 }
 
@@ -231,9 +229,9 @@ TEST_F(DatabaseOpening, TheReadOnlyOptionOpensReadOnlyAtOnce) {
   ASSERT_TRUE(StartOn(Copy("lv_open_read_only")));
   EXPECT_TRUE(DatabaseReadOnly());
   EXPECT_EQ(logIns, 1);
-  EXPECT_EQ(BoxesTelling(Text(11046)), 0);
+  EXPECT_EQ(BoxesTelling(ResText(11046)), 0);
   EXPECT_EQ(ChoosersSeen, 0);
-  EXPECT_TRUE(Contains(app->StatusInfoLines(), Text(16046)));
+  EXPECT_TRUE(Contains(app->StatusInfoLines(), ResText(16046)));
 }
 
 TEST_F(DatabaseOpening, AFolderWhoseFilesCannotBeWrittenOpensReadOnlyThroughTheChoosersBox) {
@@ -258,7 +256,7 @@ TEST_F(DatabaseOpening, AFolderWhoseFilesCannotBeWrittenOpensReadOnlyThroughTheC
   EXPECT_EQ(ChoosersSeen, 1);
   EXPECT_TRUE(DatabaseReadOnly());
   EXPECT_EQ(OpenFolder(), UpperShort(ShortStr(folder)).Str());
-  EXPECT_TRUE(Contains(app->StatusInfoLines(), Text(16046)));
+  EXPECT_TRUE(Contains(app->StatusInfoLines(), ResText(16046)));
   int64_t chart = 0, journal = 0, postings = 0;
   ASSERT_TRUE(ProgramTableCounts(chart, journal, postings));
   EXPECT_EQ(journal, 1);
@@ -270,7 +268,7 @@ TEST_F(DatabaseOpening, AGarbageJournalLeadsToTheChooserAndItsCancelEndsTheStart
   EXPECT_FALSE(StartOn(folder));
   EXPECT_EQ(exitCode, kExitStartFailed);
   EXPECT_EQ(ChoosersSeen, 1);
-  EXPECT_FALSE(Boxes.empty()) << "the engine's box";
+  EXPECT_FALSE(OpeningBoxes.empty()) << "the engine's box";
 }
 
 TEST_F(DatabaseOpening, TheChooserTakesAnotherFolderWhenTheNamedOneDoesNotOpen) {
@@ -288,13 +286,13 @@ TEST_F(DatabaseOpening, AFolderThatNamesADatabaseIsRefusedForANewOne) {
   ASSERT_TRUE(StartOn(Copy("lv_open_current")));
   const std::string named = Copy("lv_open_named");
   ChooserAnswers = {{named, false}, {}};
-  Boxes.clear();
+  OpeningBoxes.clear();
   ShortStr path = ShellSettings.DatabaseOptionsFile;
   bool readOnly = false;
   EXPECT_FALSE(ChooseDatabaseFolderRaw(true, path, readOnly));
   EXPECT_EQ(ChoosersSeen, 2);
-  ASSERT_EQ(Boxes.size(), 1u);
-  EXPECT_NE(Boxes[0].find(test_data::DefaultBaseName()), std::string::npos) << Boxes[0];
+  ASSERT_EQ(OpeningBoxes.size(), 1u);
+  EXPECT_NE(OpeningBoxes[0].find(test_data::DefaultBaseName()), std::string::npos) << OpeningBoxes[0];
   EXPECT_EQ(path.Str(), ShellSettings.DatabaseOptionsFile.Str());
 }
 
@@ -314,9 +312,9 @@ TEST_F(DatabaseOpening, ASwitchGoesToAnotherFolderAndBackAndAFailedOneKeepsTheOl
     EXPECT_EQ(std::count(notices.begin(), notices.end(), 45010u), 1) << folder;
   }
 
-  Boxes.clear();
+  OpeningBoxes.clear();
   EXPECT_FALSE(SwitchDatabase(ShortStr(broken + "\\LVW.DCF"), false, false));
-  EXPECT_FALSE(Boxes.empty());
+  EXPECT_FALSE(OpeningBoxes.empty());
   EXPECT_EQ(OpenFolder(), UpperShort(ShortStr(first)).Str());
   EXPECT_FALSE(DatabaseReadOnly());
   int64_t chart = 0, journal = 0, postings = 0;
@@ -471,11 +469,11 @@ TEST_F(DatabaseOpening, TheServerCheckTellsWhetherTheServerAnswers) {
   ServerRequestTransport = &FakeServer;
   for (bool answers : {true, false}) {
     ServerAnswers = answers;
-    Boxes.clear();
+    OpeningBoxes.clear();
     uint16_t command = 197;
     app->HandleCommand(command);
-    ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0], Text(answers ? 16054 : 16055));
+    ASSERT_EQ(OpeningBoxes.size(), 1u);
+    EXPECT_EQ(OpeningBoxes[0], ResText(answers ? 16054 : 16055));
   }
   ServerRequestTransport = savedTransport;
   ServerSettings = saved;
@@ -536,12 +534,12 @@ TEST_P(ServerOpening, TheProgramWorksThroughTheServerBesideAnotherWorkPlace) {
 
   for (bool running : {true, false}) {
     if (!running) server.Stop();
-    Boxes.clear();
+    OpeningBoxes.clear();
     uint16_t command = 197;
     app->HandleCommand(command);
     // A stopped server is told by the client's own error first.
-    ASSERT_EQ(Boxes.size(), running ? 1u : 2u);
-    EXPECT_EQ(Boxes.back(), Text(running ? 16054 : 16055));
+    ASSERT_EQ(OpeningBoxes.size(), running ? 1u : 2u);
+    EXPECT_EQ(OpeningBoxes.back(), ResText(running ? 16054 : 16055));
   }
   test_data::RemoveFolder(serverTemp);
   test_data::RemoveFolder(peerTemp);
@@ -609,7 +607,7 @@ void CALLBACK CloseInfoWindow(HWND window, UINT, UINT_PTR id, DWORD) {
       SendMessageA(list, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item));
       InfoChoices.emplace_back(item);
     }
-  SaveDialogPictureIfAsked(window, title == Text(14305) ? "database_info.bmp" : "system_info.bmp");
+  SaveDialogPictureIfAsked(window, title == ResText(14305) ? "database_info.bmp" : "system_info.bmp");
   PostMessageA(window, WM_COMMAND, IDOK, 0);
 }
 
@@ -637,14 +635,14 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   const std::vector<std::string> system = InfoTexts;
   InfoWindowShownHook = nullptr;
   ASSERT_FALSE(database.empty());
-  EXPECT_EQ(database[0], Text(14305));
+  EXPECT_EQ(database[0], ResText(14305));
   EXPECT_TRUE(Contains(database, UpperShort(ShortStr(folder)).Str()));
   EXPECT_TRUE(Contains(database, test_data::DefaultBaseName()));
   EXPECT_TRUE(std::find(database.begin(), database.end(), "3 / 3") != database.end()) << "three accounts";
   // The counts carry captions of their own; the locale's texts of these
   // numbers stay the table names scripts read.
-  for (uint16_t scriptName : {14307, 14310, 14311}) EXPECT_FALSE(Contains(database, Text(scriptName))) << scriptName;
-  EXPECT_TRUE(Contains(database, Text(9138)));
+  for (uint16_t scriptName : {14307, 14310, 14311}) EXPECT_FALSE(Contains(database, ResText(scriptName))) << scriptName;
+  EXPECT_TRUE(Contains(database, ResText(9138)));
   // The tables of the accounts, the journal, the postings, the definitions
   // and the requisites, by name.
   EXPECT_TRUE(std::any_of(database.begin(), database.end(), [](const std::string& text) {
@@ -652,19 +650,19 @@ TEST_F(DatabaseOpening, TheInformationWindowsShowTheOpenDatabaseAndTheProgramsFo
   }));
   // One transaction, with the dates of the first and the last one.
   const auto transactions = std::find_if(database.begin(), database.end(), [](const std::string& text) {
-    return text.rfind("1  " + Text(14487) + " ", 0) == 0;
+    return text.rfind("1  " + ResText(14487) + " ", 0) == 0;
   });
   ASSERT_NE(transactions, database.end()) << "one transaction";
-  EXPECT_NE(transactions->find(" " + Text(14488) + " "), std::string::npos) << *transactions;
+  EXPECT_NE(transactions->find(" " + ResText(14488) + " "), std::string::npos) << *transactions;
   ASSERT_FALSE(system.empty());
-  EXPECT_EQ(system[0], Text(14315));
+  EXPECT_EQ(system[0], ResText(14315));
   EXPECT_TRUE(std::find(system.begin(), system.end(), "BDE") != system.end());
   char current[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, current);
   EXPECT_TRUE(Contains(system, current));
-  EXPECT_TRUE(Contains(system, Text(15370))) << "no common folder";
+  EXPECT_TRUE(Contains(system, ResText(15370))) << "no common folder";
   // The engine's frame with its version and the date of its build.
-  EXPECT_TRUE(std::find(system.begin(), system.end(), Text(16031)) != system.end());
+  EXPECT_TRUE(std::find(system.begin(), system.end(), ResText(16031)) != system.end());
   EXPECT_TRUE(std::any_of(system.begin(), system.end(), [](const std::string& text) {
     return text.rfind("5.00 / ", 0) == 0 && text.size() == 17;
   }));

@@ -27,7 +27,7 @@
 
 namespace {
 
-std::string A(const char* utf8) { return Utf8ToAnsi(utf8); }
+std::string AnsiOf(const char* utf8) { return Utf8ToAnsi(utf8); }
 
 // ---- range items and the execute command ----
 
@@ -64,8 +64,8 @@ TEST(DdeLinkText, ExecuteCommandsGiveTheirExpressionUpperCased) {
   ShortStr expression;
   EXPECT_TRUE(ScanExecuteCommand("[calc(2+3*4)]", expression));
   EXPECT_EQ(expression.Str(), "2+3*4");
-  EXPECT_TRUE(ScanExecuteCommand(A("[CALC(\"абв\")]"), expression));
-  EXPECT_EQ(expression.Str(), A("\"АБВ\""));
+  EXPECT_TRUE(ScanExecuteCommand(AnsiOf("[CALC(\"абв\")]"), expression));
+  EXPECT_EQ(expression.Str(), AnsiOf("\"АБВ\""));
   for (const char* text : {"", "calc(1)", "[CALC(1", "[CAL(1)]"}) EXPECT_FALSE(ScanExecuteCommand(text, expression)) << text;
 }
 
@@ -73,7 +73,7 @@ TEST(DdeLinkText, ExecuteCommandsGiveTheirExpressionUpperCased) {
 TEST(DdeLinkText, FuzzedRangesCommandsAndTopicsAreRefusedOrSound) {
   std::mt19937 random(551);
   const std::string seeds[] = {"r1c1:r3c4", "r2c2", "[CALC(1+2)]",
-                               A("Движение средств <01:01:24-31:01:24> 51(60)"), A("Оборотная ведомость 51")};
+                               AnsiOf("Движение средств <01:01:24-31:01:24> 51(60)"), AnsiOf("Оборотная ведомость 51")};
   const char alphabet[] = "rc:0123456789-+()[]<> \t\r\xff\xc0";
   for (int round = 0; round < 4000; ++round) {
     std::string text = seeds[round % std::size(seeds)];
@@ -104,7 +104,7 @@ TEST(DdeLinkText, FuzzedRangesCommandsAndTopicsAreRefusedOrSound) {
 
 // ---- the running program ----
 
-std::string ProgramFolder() {
+std::string TestProgramFolder() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder = path;
@@ -129,7 +129,7 @@ class FixedReport : public TReportWindow {
   TStringValueNode* CellItem(int column, int row) override {
     if (row == 2 && column == 3) return nullptr;
     std::string text = "r" + std::to_string(row) + "c" + std::to_string(column);
-    if (row == 0 && column == 0) text = A("Касса");
+    if (row == 0 && column == 0) text = AnsiOf("Касса");
     if (row == 1 && column == 1) text = "a\rb";
     if (row == 3 && column == 2) text.clear();
     return NewStringValueNode(ShortStr(text), 0, nullptr);
@@ -141,7 +141,7 @@ class DdeLinkServer : public RunningProgram {
   void SetUp() override {
     RunningProgram::SetUp();
     ASSERT_NE(Main()->Link, nullptr);
-    host = std::make_unique<TWindow>(nullptr, A("Оборотная ведомость").c_str());
+    host = std::make_unique<TWindow>(nullptr, AnsiOf("Оборотная ведомость").c_str());
     host->Style = WS_OVERLAPPEDWINDOW;
     ASSERT_TRUE(host->CreateHandle());
     report = new FixedReport(host.get(), tvsVertLines | tvsBlocks);
@@ -161,7 +161,7 @@ class DdeLinkServer : public RunningProgram {
       for (const std::string& line : lines) in << line << "\n";
     }
     DeleteFileA(output.c_str());
-    std::string command = "\"" + ProgramFolder() + "\\dde_peer.exe\" \"" + input + "\" \"" + output + "\"";
+    std::string command = "\"" + TestProgramFolder() + "\\dde_peer.exe\" \"" + input + "\" \"" + output + "\"";
     STARTUPINFOA si{sizeof si};
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
@@ -186,7 +186,7 @@ class DdeLinkServer : public RunningProgram {
 
 TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
   const std::string topic = ReportTopicName(report).Str();
-  ASSERT_EQ(topic, A("Оборотная ведомость 51"));
+  ASSERT_EQ(topic, AnsiOf("Оборотная ведомость 51"));
   const std::string longCommand = "[CALC(" + std::string(600, '1') + ")]";
   const std::vector<std::string> answers = Peer({
       "R\tSystem\tTOPICS",
@@ -201,7 +201,7 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
       "X\tSystem\t[calc(2+)]",
       "R\tCALC\tS",
       "R\tCALC\tR",
-      "X\tSystem\t" + A("[calc(ЗАПУСТИТЬ_ПРОГРАММУ(\"cmd.exe\"))]"),
+      "X\tSystem\t" + AnsiOf("[calc(ЗАПУСТИТЬ_ПРОГРАММУ(\"cmd.exe\"))]"),
       "R\tCALC\tS",
       "R\tCALC\tR",
       "X\tSystem\thello",
@@ -214,7 +214,7 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
   EXPECT_EQ(answers[0].substr(answers[0].size() - 2), "\\0");
   // Each cell followed by a tab, rows ended by CR, a CR inside a cell a
   // blank, a missing cell nothing, an empty cell only its tab.
-  EXPECT_EQ(answers[1], A("DATA Касса\\tr0c1\\tr0c2\\tr0c3\\t\\r") + "r1c0\\ta b\\tr1c2\\tr1c3\\t\\rr2c0\\tr2c1\\tr2c2\\t\\r");
+  EXPECT_EQ(answers[1], AnsiOf("DATA Касса\\tr0c1\\tr0c2\\tr0c3\\t\\r") + "r1c0\\ta b\\tr1c2\\tr1c3\\t\\rr2c0\\tr2c1\\tr2c2\\t\\r");
   EXPECT_EQ(answers[2], "DATA a b\\t\\r");
   EXPECT_EQ(answers[3], "DATA \\tr3c3\\t\\rr4c2\\tr4c3\\t\\r") << "clipped to the table";
   EXPECT_EQ(answers[4], "NIL");
@@ -228,7 +228,7 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
   // A peer's expression calls no built-in that acts: refused by name.
   EXPECT_EQ(answers[12], "ACK");
   EXPECT_EQ(answers[13], "DATA \\0");
-  EXPECT_NE(answers[14].find(A("ЗАПУСТИТЬ_ПРОГРАММУ")), std::string::npos) << answers[14];
+  EXPECT_NE(answers[14].find(AnsiOf("ЗАПУСТИТЬ_ПРОГРАММУ")), std::string::npos) << answers[14];
   EXPECT_EQ(answers[15], "NAK");
   EXPECT_EQ(answers[16], "NAK") << "cut to 254 bytes the command has no end";
   EXPECT_TRUE(Boxes.empty()) << Boxes.front();
@@ -238,11 +238,11 @@ TEST_F(DdeLinkServer, APeerReadsTopicsRangesAndEvaluations) {
 // A topic no window has opens the report its name says; a name of no
 // report kind gets no data.
 TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
-  const std::string journal = A("Журнал хозяйственных операций");
+  const std::string journal = AnsiOf("Журнал хозяйственных операций");
   // The record windows: a text over a period, each of its own kind.
   const std::string period = " <01:01:26-31:12:26> 51";
-  const std::vector<std::string> records = {A("Журнал-ордер") + period, A("Обороты по дебету") + period,
-                                            A("Шахматка") + period, A("Ведомость") + period};
+  const std::vector<std::string> records = {AnsiOf("Журнал-ордер") + period, AnsiOf("Обороты по дебету") + period,
+                                            AnsiOf("Шахматка") + period, AnsiOf("Ведомость") + period};
   std::vector<std::string> lines = {"R\t" + journal + "\tr1c1", "R\tNoSuchReport\tr1c1"};
   for (const std::string& record : records) lines.push_back("R\t" + record + "\tr1c1");
   lines.push_back("R\tSystem\tTOPICS");
@@ -262,7 +262,7 @@ TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
 // Another program opens report windows by naming topics: only topics the
 // program itself names, and only so many windows at once.
 TEST_F(DdeLinkServer, TopicsOfNoSoundPeriodAndTooManyWindowsAreRefused) {
-  const std::string order = A("Журнал-ордер");
+  const std::string order = AnsiOf("Журнал-ордер");
   std::vector<std::string> lines = {"R\t" + order + " 51\tr1c1",                        // no period
                                     "R\t" + order + " <31:12:26-01:01:26> 51\tr1c1",    // reversed
                                     "R\t" + order + " <01:01:26-xx:01:26> 51\tr1c1"};   // no date
@@ -300,8 +300,8 @@ TEST_F(DdeLinkServer, ACopyPutsTheLinkRecordAndTheTextsWithoutTheLastTab) {
   const std::string text = bytes(CF_TEXT);
   const std::string wide = bytes(CF_UNICODETEXT);
   CloseClipboard();
-  EXPECT_EQ(link, std::string("LVW\0", 4) + A("Оборотная ведомость 51") + std::string("\0r1c1:r5c4\0\0", 12));
-  const std::string rows = A("Касса\tr0c1\tr0c2\tr0c3|r1c0\ta b\tr1c2\tr1c3|r2c0\tr2c1\tr2c2|r3c0\tr3c1\t\tr3c3|") +
+  EXPECT_EQ(link, std::string("LVW\0", 4) + AnsiOf("Оборотная ведомость 51") + std::string("\0r1c1:r5c4\0\0", 12));
+  const std::string rows = AnsiOf("Касса\tr0c1\tr0c2\tr0c3|r1c0\ta b\tr1c2\tr1c3|r2c0\tr2c1\tr2c2|r3c0\tr3c1\t\tr3c3|") +
                            "r4c0\tr4c1\tr4c2\tr4c3|";
   std::string expected = rows;
   for (char& c : expected) if (c == '|') c = '\r';

@@ -28,7 +28,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string FileContents(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
@@ -95,7 +95,7 @@ TEST_F(FileOptionsTest, OptionsLiveInOneDescriptionFilePerPrefixAndAnotherReader
   ASSERT_TRUE(SetSourceFileOptions(kFileKindLibrary, ShortStr(Lib("A.LVL")), 0x05, ShortStr(cyrillic)));
   ASSERT_TRUE(SetSourceFileOptions(kFileKindLibrary, ShortStr(Lib("B.LVL")), 0x01, ShortStr("with blank")));
   ASSERT_TRUE(SetSourceFileOptions(kFileKindSource, ShortStr(dir.File("SRC\\R.SRC")), 0x01, ShortStr(cyrillic)));
-  EXPECT_NE(ReadAll(Lib(cyrillic + "_METAINF.XML")).find("A.LVL"), std::string::npos);
+  EXPECT_NE(FileContents(Lib(cyrillic + "_METAINF.XML")).find("A.LVL"), std::string::npos);
   // A second program reads the files as they are on disk.
   UnloadEnvPlugin();
   ASSERT_TRUE(LoadEnvPluginFrom(PluginFileName(), kEnvPluginInterface));
@@ -108,7 +108,7 @@ TEST_F(FileOptionsTest, OptionsLiveInOneDescriptionFilePerPrefixAndAnotherReader
 
   // Moving a file to another prefix takes it out of the first file.
   ASSERT_TRUE(SetSourceFileOptions(kFileKindLibrary, ShortStr(Lib("A.LVL")), 0x04, ShortStr("with blank")));
-  EXPECT_EQ(ReadAll(Lib(cyrillic + "_METAINF.XML")).find("A.LVL"), std::string::npos);
+  EXPECT_EQ(FileContents(Lib(cyrillic + "_METAINF.XML")).find("A.LVL"), std::string::npos);
   EXPECT_EQ(Options(kFileKindLibrary, Lib("A.LVL"), &prefix), 0x04u);
   EXPECT_EQ(prefix, "with blank");
   std::vector<std::string> selected;
@@ -127,7 +127,7 @@ TEST_F(FileOptionsTest, OptionsLiveInOneDescriptionFilePerPrefixAndAnotherReader
 TEST_F(FileOptionsTest, DamagedDescriptionFilesReadAsEmptyAndAreNeverWrittenOver) {
   ASSERT_TRUE(SetSourceFileOptions(kFileKindLibrary, ShortStr(Lib("A.LVL")), 0x81, ShortStr("G")));
   ASSERT_TRUE(SetSourceFileOptions(kFileKindLibrary, ShortStr(Lib("SUB\\B.LVL")), 0x01, ShortStr("G")));
-  const std::string valid = ReadAll(Lib("G_METAINF.XML"));
+  const std::string valid = FileContents(Lib("G_METAINF.XML"));
   std::mt19937 random(3128);
   for (int round = 0; round < 300; ++round) {
     std::string bytes = valid;
@@ -151,7 +151,7 @@ TEST_F(FileOptionsTest, DamagedDescriptionFilesReadAsEmptyAndAreNeverWrittenOver
     if (SetSourceFileOptions(kFileKindLibrary, ShortStr(Lib("C.LVL")), 1, ShortStr("G"))) {
       EXPECT_EQ(Options(kFileKindLibrary, Lib("C.LVL")), 1u) << round;
     } else {
-      EXPECT_EQ(ReadAll(Lib("G_METAINF.XML")), bytes) << round;
+      EXPECT_EQ(FileContents(Lib("G_METAINF.XML")), bytes) << round;
     }
   }
   // Hostile attribute values.

@@ -40,10 +40,10 @@
 
 namespace {
 
-std::vector<std::string> Boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+std::vector<std::string> FoundBoxes;
+int WINAPI RecordFoundBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
-    Boxes.push_back(text ? text : "");
+    FoundBoxes.push_back(text ? text : "");
     return IDOK;
 }
 
@@ -75,8 +75,8 @@ protected:
         };
         savedText = TextFileServices;
         savedBox = BoxFunction;
-        BoxFunction = &RecordBox;
-        Boxes.clear();
+        BoxFunction = &RecordFoundBox;
+        FoundBoxes.clear();
         char current[MAX_PATH] = {};
         GetCurrentDirectoryA(sizeof current, current);
         savedFolder = current;
@@ -226,7 +226,7 @@ TEST_F(FoundFileOpeningTest, BlankPlacesGoToTheirLineOrElementAndHeaderPlacesOpe
     auto* formulae = dynamic_cast<TUniEditorFrame*>(WindowObjectFromHandle(editor->FormulaeWindow->WindowHandle()));
     ASSERT_TRUE(formulae && formulae->Editor);
     EXPECT_EQ(formulae->Editor->CaretLine, 2);
-    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(FoundBoxes.empty());
 
     // Hostile places move the caret within the blank or do nothing.
     std::mt19937 random(46);
@@ -247,7 +247,7 @@ TEST_F(FoundFileOpeningTest, BlankPlacesGoToTheirLineOrElementAndHeaderPlacesOpe
     EXPECT_EQ(Documents(), 2);
     EXPECT_GE(editor->CaretLine, 1);
     EXPECT_LE(editor->CaretLine, 6);
-    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(FoundBoxes.empty());
 }
 
 TEST_F(FoundFileOpeningTest, OtherFilesOpenAtTheFoundLineByExtensionAndIgnoreOtherPlaces)
@@ -277,7 +277,7 @@ TEST_F(FoundFileOpeningTest, OtherFilesOpenAtTheFoundLineByExtensionAndIgnoreOth
     ASSERT_NE(notes, nullptr);
     EXPECT_FALSE(notes->Remember);
     EXPECT_TRUE(notes->WindowsCodePage);
-    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(FoundBoxes.empty());
 }
 
 TEST_F(FoundFileOpeningTest, AnXmlFormBesideItsBlankOpensTheBlankFirstThenItselfAsText)
@@ -307,23 +307,23 @@ TEST_F(FoundFileOpeningTest, NamedFilesOpenByExtensionAndMissingOnesAreNamedInAW
     PumpPending();
     EXPECT_NE(TextEditorOf(dir.File("MYLIB.LVL")), nullptr);
     EXPECT_NE(BlankEditorOf(blank), nullptr);
-    EXPECT_TRUE(Boxes.empty());
+    EXPECT_TRUE(FoundBoxes.empty());
 
     for (const char* missing : {"NOSUCH.TXT", "NOSUCH.BLW", "NOSUCH"}) {
-        Boxes.clear();
+        FoundBoxes.clear();
         OpenFileByName(ShortStr(missing), 0, nullptr, false);
-        ASSERT_EQ(Boxes.size(), 1u) << missing;
-        EXPECT_NE(Boxes[0].find(missing), std::string::npos) << Boxes[0];
+        ASSERT_EQ(FoundBoxes.size(), 1u) << missing;
+        EXPECT_NE(FoundBoxes[0].find(missing), std::string::npos) << FoundBoxes[0];
     }
     // A table is never opened as text; a damaged one is refused with the
     // engine's message (a sound one opens in its list).
     dir.Write("DATA.DBF", std::string(64, '\x03'));
     const int before = Documents();
-    Boxes.clear();
+    FoundBoxes.clear();
     OpenFileByName(ShortStr(dir.File("DATA.DBF")), 0, nullptr, false);
     PumpPending();
     EXPECT_EQ(Documents(), before);
-    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(FoundBoxes.size(), 1u);
 }
 
 TEST_F(FoundFileOpeningTest, TheTextEditorRemembersItsFileAndItsCodePageForTheNextTextFile)

@@ -78,8 +78,6 @@ class LegalReference : public ::testing::Test {
   MessageBoxFunction savedBox = nullptr;
 };
 
-std::string Text(uint16_t id) { return LoadResString(id).Str(); }
-
 TEST_F(LegalReference, AFoundTextIsShownOtherResultsGiveTheirMessages) {
   Settle(false);
   ASSERT_TRUE(LegalReferenceConfigured()) << "GLINK32.DLL beside the tests";
@@ -98,12 +96,12 @@ TEST_F(LegalReference, AFoundTextIsShownOtherResultsGiveTheirMessages) {
   for (const Case& c : cases) {
     Boxes.clear();
     EXPECT_FALSE(LegalRefOpen(ShortStr(c.Text))) << c.Text;
-    EXPECT_EQ(Boxes, std::vector<std::string>{Text(c.Message)}) << c.Text;
+    EXPECT_EQ(Boxes, std::vector<std::string>{ResText(c.Message)}) << c.Text;
   }
   Boxes.clear();
   DeleteFileA(document.c_str());
   EXPECT_FALSE(LegalRefOpen(ShortStr("LVTEST55")));
-  EXPECT_EQ(Boxes, std::vector<std::string>{Text(14910)}) << "an empty base";
+  EXPECT_EQ(Boxes, std::vector<std::string>{ResText(14910)}) << "an empty base";
 }
 
 TEST_F(LegalReference, WithoutTheLibraryTheLinkIsOffAndACallSaysWhichLibraryIsMissing) {

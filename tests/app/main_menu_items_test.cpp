@@ -105,7 +105,7 @@ std::vector<TRow> ExpectedMenu() {
       P(14173, help)};
 }
 
-std::string MenuText(HMENU menu, int position) {
+std::string ItemText(HMENU menu, int position) {
   char text[256] = {};
   GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
   return text;
@@ -175,8 +175,8 @@ class MainMenuItems : public RunningProgram {
       HMENU sub = GetSubMenu(menu, position);
       if (!row.Rows.empty() || (row.Command == 0 && row.Text != 0)) {
         ASSERT_NE(sub, nullptr) << at;
-        EXPECT_EQ(MenuText(menu, position), Caption(row)) << at;
-        letters.push_back(Mnemonic(MenuText(menu, position)));
+        EXPECT_EQ(ItemText(menu, position), Caption(row)) << at;
+        letters.push_back(Mnemonic(ItemText(menu, position)));
         Open(sub, position);
         if (!row.Rows.empty()) Compare(sub, row.Rows, at);
         continue;
@@ -187,7 +187,7 @@ class MainMenuItems : public RunningProgram {
         EXPECT_NE(GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_SEPARATOR, 0u) << at;
         continue;
       }
-      const std::string text = MenuText(menu, position);
+      const std::string text = ItemText(menu, position);
       EXPECT_EQ(text, Caption(row)) << at << " " << row.Command;
       // A text that brings its own "..." next to the added one reads "......".
       EXPECT_EQ(text.find("...."), std::string::npos) << at << " " << text;
@@ -248,8 +248,8 @@ TEST_F(MainMenuItems, EveryPopupHoldsItsItemsTextsAndGreyStates) {
   ASSERT_EQ(GetMenuItemCount(bar), int(expected.size()));
   std::vector<char> letters;
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(MenuText(bar, int(i)), Caption(expected[i])) << i;
-    letters.push_back(Mnemonic(MenuText(bar, int(i))));
+    EXPECT_EQ(ItemText(bar, int(i)), Caption(expected[i])) << i;
+    letters.push_back(Mnemonic(ItemText(bar, int(i))));
     HMENU popup = GetSubMenu(bar, int(i));
     ASSERT_NE(popup, nullptr) << i;
     Open(popup, int(i));

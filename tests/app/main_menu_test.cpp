@@ -30,13 +30,13 @@
 
 namespace {
 
-int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+int WINAPI AnswerBoxOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
 
 class MainMenu : public ::testing::Test {
  protected:
   void SetUp() override {
     saved = BoxFunction;
-    BoxFunction = &AnswerOk;
+    BoxFunction = &AnswerBoxOk;
     ShellSettings = TShellSettings{};
   }
   void TearDown() override {

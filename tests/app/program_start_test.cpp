@@ -52,7 +52,7 @@ HWND MainWindowOfProcess(DWORD processId) {
   return search.found;
 }
 
-std::string ProgramFolder() {
+std::string ProgramFolderWithSeparator() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path);
@@ -94,7 +94,7 @@ class LvmainProcess : public ::testing::Test {
       CloseHandle(process.hThread);
     }
   }
-  bool Start(const std::string& folder = ProgramFolder(), const std::string& arguments = "",
+  bool Start(const std::string& folder = ProgramFolderWithSeparator(), const std::string& arguments = "",
              const std::string& workFolder = "") {
     return StartProcess(folder, arguments, process, workFolder);
   }
@@ -230,7 +230,7 @@ TEST_F(LvmainProcess, WithoutThePluginTheStartStopsWithAMessageAndANonZeroCode) 
   std::string folder = std::string(temp) + "lv-no-plugin-" + std::to_string(GetCurrentProcessId()) + "\\";
   CreateDirectoryA(folder.c_str(), nullptr);
   for (const char* file : {"lvmain.exe", "lvlocale.dll"})
-    ASSERT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
+    ASSERT_TRUE(CopyFileA((ProgramFolderWithSeparator() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
 
   ASSERT_TRUE(Start(folder));
   HWND box = nullptr;
@@ -273,7 +273,7 @@ TEST_F(LvmainProcess, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
   AnswerStartupNotice();
   ShowWindow(main, SW_MINIMIZE);
   PROCESS_INFORMATION second{};
-  ASSERT_TRUE(StartProcess(ProgramFolder(), "", second));
+  ASSERT_TRUE(StartProcess(ProgramFolderWithSeparator(), "", second));
   ASSERT_EQ(WaitForSingleObject(second.hProcess, kEndLimitMs), WAIT_OBJECT_0);
   DWORD exitCode = 99;
   GetExitCodeProcess(second.hProcess, &exitCode);
@@ -287,7 +287,7 @@ TEST_F(LvmainProcess, ASecondStartBringsTheFirstForwardAndEndsWithZero) {
 }
 
 TEST_F(LvmainProcess, WithoutTheDuplicateCheckEachCopyHasItsPrivateFolderWhileItRuns) {
-  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG"));
+  ASSERT_TRUE(Start(ProgramFolderWithSeparator(), "/NODUPCHECK/NOSAVECFG"));
   std::string folder = TempPath() + "lv" + std::to_string(process.dwProcessId);
   HWND main = AwaitMainWindow();
   ASSERT_NE(main, nullptr);
@@ -321,7 +321,7 @@ TEST_F(LvmainProcess, AnotherWorkPlacesTransactionIsTakenOverAtTheNextRefresh) {
   WritePrivateProfileStringA("Net", "RefreshTime", "1", (work + "\\LVW.INI").c_str());
   WritePrivateProfileStringA("Trace", "NetBase", "1", (work + "\\PRIVATE.INI").c_str());
   WritePrivateProfileStringA("Trace", "NetBaseLog", log.c_str(), (work + "\\PRIVATE.INI").c_str());
-  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG /DB:" + data + " /INI:" + work + "\\PRIVATE.INI", work));
+  ASSERT_TRUE(Start(ProgramFolderWithSeparator(), "/NODUPCHECK/NOSAVECFG /DB:" + data + " /INI:" + work + "\\PRIVATE.INI", work));
   HWND main = AwaitMainWindow();
   ASSERT_NE(main, nullptr);
   AnswerStartupNotice();
@@ -373,7 +373,7 @@ TEST_F(LvmainProcess, ARestoreFromABackupClosesTheProgramAndPutsTheArchivedFiles
   std::ofstream(data + "\\BACKUP\\LV_20260101_120000.zip", std::ios::binary) << BuildStoredZip(members);
   std::ofstream(data + "\\NOTE.TXT", std::ios::binary | std::ios::trunc) << "changed since";
 
-  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data));
+  ASSERT_TRUE(Start(ProgramFolderWithSeparator(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data));
   HWND main = AwaitMainWindow();
   ASSERT_NE(main, nullptr);
   AnswerStartupNotice();
@@ -584,7 +584,7 @@ TEST_F(LvmainProcess, TheEngineCheckProposesASoundLockWaitAppliesItAndOffersARes
   const char* files[] = {"lvmain.exe", "lvlocale.dll", "lvplug8.dll", "lvsock.dll", "lvsheet.dll", "ledsrvcl.dll",
                          "bdesetup.dll", "bdesetup.exe", "lvsafe8.dll", "lvsafe8r.exe"};
   for (const char* file : files)
-    ASSERT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
+    ASSERT_TRUE(CopyFileA((ProgramFolderWithSeparator() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
   const std::string ini = folder + "lvbde32.ini";
   WritePrivateProfileStringA("Engine", "LockWaitMs", "0", ini.c_str());
   const std::string data = test_data::CopyDefaultFolder("lv_engine_check_data");
@@ -642,7 +642,7 @@ TEST_F(LvmainProcess, WithoutTheServerClientLibraryTheProgramAsksToSwitchTheServ
   CreateDirectoryA(folder.c_str(), nullptr);
   const char* files[] = {"lvmain.exe", "lvlocale.dll", "lvplug8.dll", "lvsock.dll", "lvsheet.dll"};
   for (const char* file : files)
-    ASSERT_TRUE(CopyFileA((ProgramFolder() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
+    ASSERT_TRUE(CopyFileA((ProgramFolderWithSeparator() + file).c_str(), (folder + file).c_str(), FALSE)) << file;
   const std::string data = test_data::CopyDefaultFolder("lv_no_ledsrvcl_data");
   const std::string ini = folder + "LVW.INI";
   WritePrivateProfileStringA("Net", "UseServer", "ON", ini.c_str());
@@ -796,7 +796,7 @@ struct LinkWorkFolder {
 
 int RunLinkPeer(DWORD processId, const std::string& text) {
   PROCESS_INFORMATION peer{};
-  std::string command = "\"" + ProgramFolder() + "link_peer.exe\" " + std::to_string(processId) + " \"" + text + "\"";
+  std::string command = "\"" + ProgramFolderWithSeparator() + "link_peer.exe\" " + std::to_string(processId) + " \"" + text + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &peer))
@@ -815,7 +815,7 @@ TEST_F(LvmainProcess, TheCommandLinesLinkCommandRunsACompiledSourceBeforeTheProg
   LinkWorkFolder folder("lv_link_line");
   const std::string output = folder.work + "\\written.txt";
   WriteSourceThatWrites(folder.work + "\\SOURCE\\WRITE.SRC", output);
-  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBACKUP/C=WRITE.SRC/LV:start(WRITE)/Q /DB:" + folder.data,
+  ASSERT_TRUE(Start(ProgramFolderWithSeparator(), "/NODUPCHECK/NOSAVECFG/NOBACKUP/C=WRITE.SRC/LV:start(WRITE)/Q /DB:" + folder.data,
                     folder.work));
   ASSERT_TRUE(AwaitEnd());
   DWORD exitCode = 99;
@@ -828,7 +828,7 @@ TEST_F(LvmainProcess, AnotherProgramsLinkCommandRunsAndAMalformedOneIsAnsweredWi
   LinkWorkFolder folder("lv_link_peer");
   const std::string output = folder.work + "\\peer.txt";
   WriteSourceThatWrites(folder.work + "\\SOURCE\\PEER.SRC", output);
-  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBACKUP /DB:" + folder.data, folder.work));
+  ASSERT_TRUE(Start(ProgramFolderWithSeparator(), "/NODUPCHECK/NOSAVECFG/NOBACKUP /DB:" + folder.data, folder.work));
   HWND main = AwaitMainWindow();
   ASSERT_NE(main, nullptr);
   AnswerStartupNotice();

@@ -109,6 +109,9 @@ class ScriptSystemServices : public ::testing::Test {
     CompilerConfig.ProgramFolder = ShortStr(folder_);
 
     NextEventId = 1;
+    // Scripts read the work place of the log-in; a test before may have logged
+    // the default user in (work place 99). TearDown sets 1 back as well.
+    SetCurrentWorkPlace(1);
     TableIdServices = TTableIdServices{};
     TableIdServices.AllocateEventId = &CountIds;
     TableIdServices.SaveEventResult = &KeepResult;

@@ -45,11 +45,11 @@
 namespace {
 
 // The test's texts in the program's code page.
-std::string A(const char* utf8) { return Utf8ToAnsi(utf8); }
+std::string AnsiText(const char* utf8) { return Utf8ToAnsi(utf8); }
 
-std::vector<std::string> Boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  Boxes.emplace_back(text ? text : "");
+std::vector<std::string> ShownBoxes;
+int WINAPI RecordShownBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  ShownBoxes.emplace_back(text ? text : "");
   return IDOK;
 }
 
@@ -124,10 +124,10 @@ TEST_F(ShellWindow, SetupHoldsTheDeveloperPopupAndTheRecentSources) {
 TEST_F(ShellWindow, WaitersAreTheMainWindowsTrackerAndFollowItsSize) {
   TMainWindow* main = Main();
   ShowWindow(main->HWnd, SW_SHOWNORMAL);
-  TWaiter* outer = TWaiter::Create(10, ShortStr(std::string_view(A("Внешний"))), 1);
+  TWaiter* outer = TWaiter::Create(10, ShortStr(std::string_view(AnsiText("Внешний"))), 1);
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(main->Tracker, outer);
-  TWaiter* inner = TWaiter::Create(10, ShortStr(std::string_view(A("Внутренний"))), 2);
+  TWaiter* inner = TWaiter::Create(10, ShortStr(std::string_view(AnsiText("Внутренний"))), 2);
   ASSERT_NE(inner, nullptr);
   EXPECT_EQ(main->Tracker, inner);
   EXPECT_EQ(inner->Outer, outer);
@@ -191,13 +191,13 @@ TEST_F(ShellWindow, DialogHelpGoesThroughTheShellsHelp) {
   ASSERT_NE(EditorHooks.FindInFiles, nullptr);
   EXPECT_EQ(shown([] { EditorHooks.Help(1001); }), L"Калькулятор");
   if (HWND help = FindWindowA("Lv8GuideHelp", nullptr)) DestroyWindow(help);
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ShownBoxes.empty());
   // Find in files opens the find control's dialog (cancelled here) and
   // tells nothing when the control is absent.
   const UINT_PTR answer = SetTimer(nullptr, 0, 50, CancelFindDialog);
   EditorHooks.FindInFiles("word");
   KillTimer(nullptr, answer);
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ShownBoxes.empty());
 }
 
 // ------------------------------------------------------------ hint window --
@@ -214,10 +214,10 @@ TEST(ShellHintWindow, ShowsItsTextInsideTheDesktopWithoutTakingTheFocus) {
   };
   std::string longText;
   for (int i = 0; i < 40; ++i) longText += "слово ";  // a hint holds at most 255 characters
-  longText = A(longText.c_str());
+  longText = AnsiText(longText.c_str());
   const Case cases[] = {
-      {20, 30, A("Подсказка")},                                     // where asked
-      {desktop.right - 5, desktop.bottom - 5, A("Подсказка в углу")},  // moved left and up
+      {20, 30, AnsiText("Подсказка")},                                     // where asked
+      {desktop.right - 5, desktop.bottom - 5, AnsiText("Подсказка в углу")},  // moved left and up
       {0, 0, longText},                                  // wrapped at 640 pixels
   };
   for (const Case& c : cases) {
@@ -294,8 +294,8 @@ TEST(ShellCacheScope, HoldsWhatOpenedAndReleasesBalancesFirst) {
 // ----------------------------------------------------------- data folders --
 
 TEST(ShellDataFolders, TheCompilerFoldersAreMadeByTheirOwnFlags) {
-  std::string base = TempFolder() + A("lv_ensure_данные");
-  std::string common = TempFolder() + A("lv_ensure_общая");
+  std::string base = TempFolder() + AnsiText("lv_ensure_данные");
+  std::string common = TempFolder() + AnsiText("lv_ensure_общая");
   CreateDirectoryA(base.c_str(), nullptr);
   CreateDirectoryA(common.c_str(), nullptr);
   TShellSettings savedSettings = ShellSettings;
@@ -339,13 +339,13 @@ class ShellFilterPresets : public ::testing::Test {
  protected:
   void SetUp() override {
     savedBox = BoxFunction;
-    BoxFunction = &RecordBox;
-    Boxes.clear();
+    BoxFunction = &RecordShownBox;
+    ShownBoxes.clear();
     InitLocaleModule();
     LoadLocaleDateFormats();
     ShellSettings = TShellSettings{};
     Folders = TFolderSettings{};
-    folder = TempFolder() + A("lv_filters_фильтры");
+    folder = TempFolder() + AnsiText("lv_filters_фильтры");
     CreateDirectoryA(folder.c_str(), nullptr);
     Folders.StartFolder = ShortStr(TempFolder());
     ASSERT_TRUE(InitDataFolderDefaults());
@@ -375,8 +375,8 @@ TPostingFilter SampleFilter() {
   filter.PeriodFirst = EncodeDayNumber(1, 2, 2024);
   filter.PeriodLast = EncodeDayNumber(31, 3, 2024);
   filter.DateMask = ShortStr("*.02.2024");
-  filter.ContentMask = ShortStr(std::string_view(A("Оплата \"Ромашка\"*")));
-  filter.DocumentMask = ShortStr(std::string_view(A("ПП-1*")));
+  filter.ContentMask = ShortStr(std::string_view(AnsiText("Оплата \"Ромашка\"*")));
+  filter.DocumentMask = ShortStr(std::string_view(AnsiText("ПП-1*")));
   filter.DebitMask = ShortStr("60*");
   filter.CreditMask = ShortStr("51");
   filter.WorkPlaceMask = ShortStr("2;3");
@@ -413,8 +413,8 @@ void ExpectSameFilter(const TPostingFilter& a, const TPostingFilter& b) {
 TEST_F(ShellFilterPresets, APresetIsWrittenByNameOrderAndReadBackEqual) {
   TPostingFilter filter = SampleFilter();
   ShortStr path;
-  FilterPresetPath(ShortStr(std::string_view(A("МОЙ"))), path);
-  EXPECT_EQ(path.Str(), Path(A("МОЙ.FLT")));
+  FilterPresetPath(ShortStr(std::string_view(AnsiText("МОЙ"))), path);
+  EXPECT_EQ(path.Str(), Path(AnsiText("МОЙ.FLT")));
   ASSERT_TRUE(SaveFilterPreset(filter, path));
   std::string text = ReadWholeFile(path.Str());
   // One CR LF line per property, names sorted byte by byte, in code page
@@ -436,7 +436,7 @@ TEST_F(ShellFilterPresets, APresetIsWrittenByNameOrderAndReadBackEqual) {
       if (line.rfind(name, 0) == 0) return line.substr(name.size());
     return std::string("?");
   };
-  EXPECT_EQ(lineOf(17169), A("\"Оплата \"\"Ромашка\"\"*\""));
+  EXPECT_EQ(lineOf(17169), AnsiText("\"Оплата \"\"Ромашка\"\"*\""));
   EXPECT_EQ(lineOf(17175), "-12.50");
   EXPECT_EQ(lineOf(17176), "1234567.89");
   EXPECT_EQ(lineOf(17177), "0");  // masks ignore case
@@ -583,11 +583,11 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
     std::string data = word(100) + word(200);
     if (version <= 2) {
       std::string content(50, '\0'), debit(13, '\0'), credit(13, '\0');
-      std::string c = shortText(oem(A("Касса"))), d = shortText("60"), k = shortText("51");
+      std::string c = shortText(oem(AnsiText("Касса"))), d = shortText("60"), k = shortText("51");
       content.replace(0, c.size(), c), debit.replace(0, d.size(), d), credit.replace(0, k.size(), k);
       data += content + debit + credit;
     } else {
-      for (const std::string& mask : {A("Касса"), std::string("60"), std::string("51"), std::string("*.01.*"), A("ПП*"), std::string("1")}) data += shortText(oem(mask));
+      for (const std::string& mask : {AnsiText("Касса"), std::string("60"), std::string("51"), std::string("*.01.*"), AnsiText("ПП*"), std::string("1")}) data += shortText(oem(mask));
       if (version >= 4) data += shortText("62*");
       data += version <= 4 ? word(3) + word(40) : dword(3) + dword(70000);
       data += qword(-100) + qword(500000);
@@ -604,13 +604,13 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
     ASSERT_TRUE(read);
     EXPECT_EQ(next, 'T');  // the whole form and no more was read
     EXPECT_EQ(filter.PeriodFirst, 100);
-    EXPECT_EQ(filter.ContentMask.Str(), A("Касса"));
+    EXPECT_EQ(filter.ContentMask.Str(), AnsiText("Касса"));
     EXPECT_EQ(filter.DebitMask, "60");
     EXPECT_EQ(filter.CreditMask, "51");
     EXPECT_EQ(filter.Flags, kFilterOn | kFilterInvert);
     EXPECT_EQ(filter.AccountMask, version >= 4 ? "62*" : "*");
     if (version >= 3) {
-      EXPECT_EQ(filter.DocumentMask.Str(), A("ПП*"));
+      EXPECT_EQ(filter.DocumentMask.Str(), AnsiText("ПП*"));
       EXPECT_EQ(filter.NumberTo, version <= 4 ? 40 : 70000);
       EXPECT_EQ(filter.SumFrom, -100);
     } else {
@@ -629,7 +629,7 @@ TEST_F(ShellFilterPresets, OlderConfigurationFormsOfTheFilterByVersion) {
       EXPECT_EQ(kept.DebitMask, "KEPT");
     }
   }
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ShownBoxes.empty());
 }
 
 TEST_F(ShellFilterPresets, MutatedPresetFilesNeverCrash) {

@@ -48,10 +48,10 @@ namespace {
 
 // ------------------------------------------------------------- fixtures --
 
-std::vector<std::string> Boxes;
+std::vector<std::string> ShellBoxes;
 int BoxAnswer = IDOK;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  Boxes.emplace_back(text);
+int WINAPI RecordShellBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  ShellBoxes.emplace_back(text);
   return BoxAnswer;
 }
 
@@ -79,10 +79,10 @@ void DrainMessages() {
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
-    Boxes.clear();
+    ShellBoxes.clear();
     BoxAnswer = IDOK;
     savedBox = BoxFunction;
-    BoxFunction = &RecordBox;
+    BoxFunction = &RecordShellBox;
     savedX87 = ReadX87();
     SetCommandArguments({});
     ShellSettings = TShellSettings{};
@@ -108,7 +108,7 @@ class Shell : public ::testing::Test {
     ASSERT_FALSE(app->StartFailed);
     ASSERT_NE(app->MainFrame(), nullptr);
     // The start-up's notice of the missing configuration file.
-    Boxes.clear();
+    ShellBoxes.clear();
   }
   // Each test starts without the configuration an earlier one saved.
   static void RemoveSavedConfiguration() {
@@ -167,7 +167,7 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
   ASSERT_NE(aux, nullptr);
   EXPECT_EQ(aux(2), 1);
   EXPECT_EQ(ShellSettings.StartOptions[3] & 0x17, 0x15);  // defaults without a configuration
-  EXPECT_TRUE(Boxes.empty());  // the notice of the missing configuration was shown and cleared
+  EXPECT_TRUE(ShellBoxes.empty());  // the notice of the missing configuration was shown and cleared
   EXPECT_EQ(ShellSettings.EditionLevel, 0);
 }
 
@@ -265,7 +265,7 @@ TEST_F(Shell, AHeldInstallationMutexStopsTheStartSilently) {
   EXPECT_TRUE(app->StartFailed);
   EXPECT_EQ(steps, std::vector<std::string>{"install guard"});
   EXPECT_EQ(app->MainWindow, nullptr);
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ShellBoxes.empty());
   EXPECT_EQ(RunApplication(app, outcome), kExitStartFailed);
   app = nullptr;
   CloseHandle(mutex);
@@ -458,7 +458,7 @@ TEST_F(Shell, TheExitQuestionCanKeepTheProgramRunning) {
   ShellSettings.ProgramOptions.OptionFlags |= kOptionConfirmExit;
   BoxAnswer = IDNO;
   EXPECT_FALSE(app->CanClose());
-  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(ShellBoxes.size(), 1u);
   EXPECT_TRUE(app->Running);
   EXPECT_TRUE(IsWindow(Main()));
 
@@ -466,7 +466,7 @@ TEST_F(Shell, TheExitQuestionCanKeepTheProgramRunning) {
   app->RequestClose(0);
   EXPECT_EQ(RunApplication(app, StartOutcome::Started), kExitNormal);
   app = nullptr;
-  EXPECT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(ShellBoxes.size(), 2u);
   EXPECT_FALSE(EnvPluginLoaded());
 }
 
@@ -504,7 +504,7 @@ TEST_F(Shell, TheQSwitchClosesRightAfterTheStartWithoutAQuestion) {
   SequenceStepLog = &steps;
   EXPECT_EQ(RunApplication(app, StartOutcome::Started), kExitNormal);  // the loop ends by itself
   app = nullptr;
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ShellBoxes.empty());
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "exit question"), 0);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "backup exit"), 0);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "end hook"), 1);
@@ -609,11 +609,14 @@ TEST_F(Shell, AfterTheUnloadThePluginAnswersNothing) {
 
 TEST(PluginBinding, AMissingLibraryOrAnotherInterfaceIsRefused) {
   ASSERT_FALSE(EnvPluginLoaded());
+  // A test before this one in the program may have left the library mapped;
+  // only a library that was not mapped before can be seen to be freed again.
+  const bool mappedBefore = GetModuleHandleA("lvplug8.dll") != nullptr;
   EXPECT_FALSE(LoadEnvPluginFrom("no-such-plugin.dll", kEnvPluginInterface));
   EXPECT_FALSE(EnvPluginLoaded());
   EXPECT_FALSE(LoadEnvPluginFrom(PluginFileName(), kEnvPluginInterface + 1));
   EXPECT_FALSE(EnvPluginLoaded());
-  EXPECT_EQ(GetModuleHandleA("lvplug8.dll"), nullptr);  // freed again
+  if (!mappedBefore) EXPECT_EQ(GetModuleHandleA("lvplug8.dll"), nullptr);  // freed again
   EXPECT_EQ(kEnvPluginInterface, LVPLUG8_INTERFACE_VERSION);
 }
 
@@ -642,7 +645,7 @@ TEST_F(Shell, TheEditVerbOpensOneBlankEditorPerBlank) {
   for (HWND child = GetWindow(app->MainFrame()->ClientWnd->HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     editors += dynamic_cast<TBlankEditorFrame*>(WindowObjectFromHandle(child)) != nullptr;
   EXPECT_EQ(editors, 1);
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ShellBoxes.empty());
   DeleteFileA(path.c_str());
 
   // The blank model asks the shell for its folders and compile options.
@@ -674,7 +677,7 @@ TEST_F(Shell, TheOpenVerbFillsTheBlankOnceAndTheBlankListIsExported) {
   EXPECT_EQ(viewers, 1);
   ASSERT_FALSE(RecentBlanks().Items.empty());
   EXPECT_EQ(RecentBlanks().Items.back().Title, LoadResString(10014).Str()) << "a new file gets the default title";
-  EXPECT_TRUE(Boxes.empty());
+  EXPECT_TRUE(ShellBoxes.empty());
 
   char temp[MAX_PATH] = {};
   GetTempPathA(MAX_PATH, temp);

@@ -23,7 +23,7 @@
 
 namespace {
 
-std::unique_ptr<TArchiveRecord> Record(const std::string& number, const std::string& text, std::int32_t time)
+std::unique_ptr<TArchiveRecord> NumberedRecord(const std::string& number, const std::string& text, std::int32_t time)
 {
     auto record = std::make_unique<TArchiveRecord>();
     record->Date = 46000;
@@ -39,7 +39,7 @@ class TFilledBlank : public TArchiveViewerLink {
 public:
     TFilledBlank(std::string blank, TWindowBase* window) : blank_(std::move(blank)), window_(window) {}
     std::string BlankFile() override { return blank_; }
-    std::unique_ptr<TArchiveRecord> CollectArchiveRecord(const std::string&) override { return Record("N1", "new", 0); }
+    std::unique_ptr<TArchiveRecord> CollectArchiveRecord(const std::string&) override { return NumberedRecord("N1", "new", 0); }
     void FillFromArchiveRecord(const TArchiveRecord&) override {}
     void SetArchiveLinked() override { ++linked; }
     void PackLists() override {}
@@ -87,9 +87,9 @@ protected:
     {
         DeleteFileA(archive.c_str());
         auto file = TBlankArchive::Create(archive);
-        ASSERT_TRUE(file->Append(*Record("N0", "a", 1), false));
-        ASSERT_TRUE(file->Append(*Record("N1", "old", 2), false));
-        ASSERT_TRUE(file->Append(*Record("N2", "c", 3), false));
+        ASSERT_TRUE(file->Append(*NumberedRecord("N0", "a", 1), false));
+        ASSERT_TRUE(file->Append(*NumberedRecord("N1", "old", 2), false));
+        ASSERT_TRUE(file->Append(*NumberedRecord("N2", "c", 3), false));
     }
 
     std::string blank, archive;

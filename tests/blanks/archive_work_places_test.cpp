@@ -22,7 +22,7 @@ std::string ProgramPath()
     return path;
 }
 
-std::string TempArchive(const std::string& name)
+std::string TempArchiveFile(const std::string& name)
 {
     char folder[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);
@@ -34,7 +34,7 @@ std::string TempArchive(const std::string& name)
 
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-TArchiveRecord Record(std::uint16_t who, std::int32_t n)
+TArchiveRecord PlaceRecord(std::uint16_t who, std::int32_t n)
 {
     TArchiveRecord record;
     record.Date = who;
@@ -97,19 +97,19 @@ TEST(ArchiveWorkPlacePeer, Run)
     ASSERT_NE(archive, nullptr);
     if (std::string(mode) == "hang") {
         TBlankArchive::BeforeReplace = StopBeforeReplace;
-        TArchiveRecord record = Record(static_cast<std::uint16_t>(who), 0);
+        TArchiveRecord record = PlaceRecord(static_cast<std::uint16_t>(who), 0);
         archive->Append(record, false);
         return;
     }
     for (int i = 0; i < 100; ++i) {
-        TArchiveRecord record = Record(static_cast<std::uint16_t>(who), i);
+        TArchiveRecord record = PlaceRecord(static_cast<std::uint16_t>(who), i);
         ASSERT_TRUE(archive->Append(record, false)) << i;
     }
 }
 
 TEST(ArchiveWorkPlaces, TwoProcessesAppendingAHundredEachLeave200InAnIntactChain)
 {
-    const std::string path = TempArchive("two");
+    const std::string path = TempArchiveFile("two");
     HANDLE first = StartPeer("append", 1, path);
     HANDLE second = StartPeer("append", 2, path);
     ASSERT_NE(first, nullptr);
@@ -130,11 +130,11 @@ TEST(ArchiveWorkPlaces, TwoProcessesAppendingAHundredEachLeave200InAnIntactChain
 
 TEST(ArchiveWorkPlaces, AWorkPlaceKilledInTheMiddleOfAChangeLeavesTheArchiveAsItWas)
 {
-    const std::string path = TempArchive("killed");
+    const std::string path = TempArchiveFile("killed");
     {
         auto archive = TBlankArchive::Create(path);
         for (int i = 0; i < 3; ++i) {
-            TArchiveRecord record = Record(1, i);
+            TArchiveRecord record = PlaceRecord(1, i);
             ASSERT_TRUE(archive->Append(record, false));
         }
     }
@@ -154,7 +154,7 @@ TEST(ArchiveWorkPlaces, AWorkPlaceKilledInTheMiddleOfAChangeLeavesTheArchiveAsIt
     EXPECT_EQ(archive->RecordCount(), 3);
     // The dead work place's lock went with it.
     TBlankArchive::LockWaitMs = 2000;
-    TArchiveRecord record = Record(1, 3);
+    TArchiveRecord record = PlaceRecord(1, 3);
     EXPECT_TRUE(archive->Append(record, false));
     TBlankArchive::LockWaitMs = 10000;
     EXPECT_EQ(TBlankArchive::Create(path)->RecordCount(), 4);

@@ -66,8 +66,6 @@ void AnswerContinue(TDialog& dialog)
     SetTimer(nullptr, 0, 20, &ClickAnswer);
 }
 
-std::string Text(std::uint16_t id) { return LoadResString(id).Str(); }
-
 }  // namespace
 
 TEST(BatchOptions, RequestsChangeTheOptionWordAndNameTheArgument)
@@ -187,8 +185,8 @@ TEST_F(BatchWalk, OutcomesCountIntoTheWalkAndTheTotalsWithASummary)
     EXPECT_EQ(BatchTotals.Skipped, 1);
 
     // The question names the item between its two texts.
-    EXPECT_EQ(BatchContinueText(kBlankWalkTexts, "Счёт"), Text(22213) + "\r\"Счёт\".\r\r" + Text(22214));
-    EXPECT_EQ(BatchContinueText(kSourceWalkTexts, "MAIN"), Text(22267) + "\r\"MAIN\".\r \r" + Text(22268));
+    EXPECT_EQ(BatchContinueText(kBlankWalkTexts, "Счёт"), ResText(22213) + "\r\"Счёт\".\r\r" + ResText(22214));
+    EXPECT_EQ(BatchContinueText(kSourceWalkTexts, "MAIN"), ResText(22267) + "\r\"MAIN\".\r \r" + ResText(22268));
     EXPECT_EQ(BatchEndLine("step", 1.23456), "step" + Cp(" - завершение: 1.235 сек."));
     EXPECT_EQ(BatchBeginLine("step"), "step" + Cp(" - начало"));
 }

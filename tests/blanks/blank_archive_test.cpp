@@ -154,7 +154,7 @@ TEST(BlankArchive, WhatAFileOpensAs)
 
 std::string seenBoxText;
 
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+int WINAPI RecordArchiveBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
     seenBoxText = text;
     return IDOK;
@@ -163,7 +163,7 @@ int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
 TEST(BlankArchive, TheLoadErrorNamesTheArchiveFile)
 {
     const MessageBoxFunction saved = BoxFunction;
-    BoxFunction = RecordBox;
+    BoxFunction = RecordArchiveBox;
     ShowArchiveLoadError(nullptr, "C:\\DATA\\ORDER.XYZ");
     BoxFunction = saved;
     EXPECT_EQ(seenBoxText, Cp1251("Невозможно загрузить файл архива C:\\DATA\\ORDER.BAR."));

@@ -51,15 +51,15 @@
 
 namespace {
 
-std::vector<std::string>& Boxes()
+std::vector<std::string>& ShownBoxes()
 {
     static std::vector<std::string> texts;
     return texts;
 }
 int boxAnswer = IDOK;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+int WINAPI RecordShownBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
-    Boxes().push_back(text ? text : "");
+    ShownBoxes().push_back(text ? text : "");
     return boxAnswer;
 }
 
@@ -78,9 +78,9 @@ protected:
                                                "  СООБЩЕНИЕ(e + \"|\" + a + \"|\" + b)", "КОНЕЦ_ПРОЦЕДУРЫ"});
         path = TScriptLibraryFolder::Folder() + "\\DEMO.BLW";
         savedBox = BoxFunction;
-        BoxFunction = &RecordBox;
+        BoxFunction = &RecordShownBox;
         boxAnswer = IDOK;
-        Boxes().clear();
+        ShownBoxes().clear();
         savedHooks = ViewerHooks;
         calculations = {};
         ViewerHooks.CalculateBlank = [](TViewingMachine&, bool prepareOnly) {
@@ -242,13 +242,13 @@ TEST_F(BlankEventsTest, KeysAndClicksFireTheirEventsWithTheirTexts)
     const std::vector<std::string> expected = {"Shift+F5||", "Shift+F2|Note|a \"quoted\" line",
                                                "Ctrl+Alt+Click|Total|42.00", "Button:Go|Go|" + Cp("Расчёт"),
                                                "Export:Text||WORD "};
-    EXPECT_EQ(Boxes(), expected);
+    EXPECT_EQ(ShownBoxes(), expected);
     EXPECT_FALSE(viewer.EventRunning);
     // A menu entry of the blank-event kind fires it in the viewer's frame,
     // with an empty text; any other window takes nothing.
-    Boxes().clear();
+    ShownBoxes().clear();
     EXPECT_TRUE(FireViewerEvent(viewer.Parent->HWnd, "Shift+F5"));
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Shift+F5||"});
+    EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"Shift+F5||"});
     EXPECT_FALSE(FireViewerEvent(GetDesktopWindow(), "Shift+F5"));
     // Without a program no event runs.
     viewer.UseProgram(nullptr, false);
@@ -322,11 +322,11 @@ TEST_F(BlankEventsTest, EventOptionsDecideDeclaringReloadingAndTakingBack)
         WriteBlank({{"Ctrl+F7", c.options}});
         TViewingMachine& viewer = Open();
         calculations = {};
-        Boxes().clear();
+        ShownBoxes().clear();
         EXPECT_TRUE(viewer.FireEvent("Ctrl+F7", "a", "b")) << c.options;
         EXPECT_EQ(calculations.Prepare, c.prepared) << c.options;
         EXPECT_EQ(calculations.Full, 0);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"Ctrl+F7|a|b"});
+        EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"Ctrl+F7|a|b"});
     }
 }
 
@@ -338,7 +338,7 @@ TEST_F(BlankEventsTest, TimersFireWhileIdleOnly)
     EXPECT_EQ(viewer.Timers[0].Id, 10000u);
     EXPECT_EQ(viewer.Timers[0].Event, "Timer:500");
 
-    Boxes().clear();
+    ShownBoxes().clear();
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1250)) {
         MSG msg;
@@ -347,21 +347,21 @@ TEST_F(BlankEventsTest, TimersFireWhileIdleOnly)
         else
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
-    EXPECT_GE(Boxes().size(), 1u);
-    EXPECT_LE(Boxes().size(), 3u);
-    for (const std::string& text : Boxes())
+    EXPECT_GE(ShownBoxes().size(), 1u);
+    EXPECT_LE(ShownBoxes().size(), 3u);
+    for (const std::string& text : ShownBoxes())
         EXPECT_EQ(text, "Timer:500||");
 
     // While a handler runs or the blank calculates, ticks are dropped.
-    Boxes().clear();
+    ShownBoxes().clear();
     for (bool* flag : {&viewer.EventRunning, &viewer.Calculating, &viewer.TimerGuard}) {
         *flag = true;
         SendMessageA(viewer.HWnd, WM_TIMER, 10000, 0);
         *flag = false;
     }
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(ShownBoxes().empty());
     SendMessageA(viewer.HWnd, WM_TIMER, 10000, 0);
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes().size(), 1u);
 }
 
 TEST_F(BlankEventsTest, StopsWrapAndRecalculationKeepsInputsAndDropsRunTimeButtons)
@@ -387,24 +387,24 @@ TEST_F(BlankEventsTest, StopsWrapAndRecalculationKeepsInputsAndDropsRunTimeButto
     SendMessageA(sum->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>("12a"));
     SendMessageA(viewer.HWnd, kMsgCellNext, VK_TAB, 0);
     EXPECT_EQ(viewer.CurrentElement, sum);
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes().size(), 1u);
     EXPECT_FALSE(viewer.CommandEnabled(kCmRecalculate));
     SendMessageA(viewer.HWnd, WM_COMMAND, kCmRecalculate, 0);
     Key(viewer.HWnd, VK_F7);
     EXPECT_EQ(calculations.Full, 0);
-    EXPECT_EQ(Boxes().size(), 2u);  // F7 complained once more
+    EXPECT_EQ(ShownBoxes().size(), 2u);  // F7 complained once more
     // The focus went elsewhere with the invalid text left behind: the field
     // complains and takes the focus back.
-    Boxes().clear();
+    ShownBoxes().clear();
     viewer.CurrentElement = note;
     SendMessageA(viewer.HWnd, kMsgCellInvalid, LOWORD(reinterpret_cast<UINT_PTR>(note->CellEditor->HWnd)),
                  reinterpret_cast<LPARAM>(sum));
     EXPECT_EQ(viewer.CurrentElement, sum);
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes().size(), 1u);
     // An element that is gone by the time the message arrives is ignored.
     SendMessageA(viewer.HWnd, kMsgCellInvalid, LOWORD(reinterpret_cast<UINT_PTR>(note->CellEditor->HWnd)), 12345);
-    EXPECT_EQ(Boxes().size(), 1u);
-    Boxes().clear();
+    EXPECT_EQ(ShownBoxes().size(), 1u);
+    ShownBoxes().clear();
 
     SendMessageA(sum->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>("12.50"));
     SendMessageA(note->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>("kept"));
@@ -434,7 +434,7 @@ TEST_F(BlankEventsTest, StopsWrapAndRecalculationKeepsInputsAndDropsRunTimeButto
     SetFocus(viewer.HWnd);
     Key(viewer.HWnd, VK_RETURN, true);
     EXPECT_EQ(calculations.Full, 2);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(ShownBoxes().empty());
 }
 
 TEST_F(BlankEventsTest, ScriptCommandsAndClosing)
@@ -459,7 +459,7 @@ TEST_F(BlankEventsTest, ScriptCommandsAndClosing)
     EXPECT_FALSE(viewer.CanClose());
     viewer.Calculating = false;
     EXPECT_TRUE(viewer.CanClose());
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(ShownBoxes().empty());
 
     const HWND frame = frames.back().second;
     EXPECT_TRUE(ViewerButtonCommand(&viewer, "CLOSE", nullptr));
@@ -474,8 +474,8 @@ TEST_F(BlankEventsTest, ScriptCommandsAndClosing)
     FieldOf(archived, "Sum")->SetChanged(true);
     boxAnswer = IDCANCEL;
     EXPECT_FALSE(archived.CanClose());
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0], std::string(LoadResString(10982).View()) + "C:\\LV\\DEMO.BAR ?");
+    ASSERT_EQ(ShownBoxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes()[0], std::string(LoadResString(10982).View()) + "C:\\LV\\DEMO.BAR ?");
     boxAnswer = IDNO;
     EXPECT_TRUE(archived.CanClose());
 }
@@ -547,7 +547,7 @@ TEST_F(BlankEventsTest, TheViewerBuiltInsReachTheActiveAndTheRunsBlank)
     SetRunOwner(program, viewer.Parent);
     EXPECT_TRUE(event("Shift+F5", "c", false));
     EXPECT_FALSE(event("Ctrl+F9", "", false));  // the blank has no such event
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Shift+F5||a", "Shift+F5||c"}));
+    EXPECT_EQ(ShownBoxes(), (std::vector<std::string>{"Shift+F5||a", "Shift+F5||c"}));
 
     // The run's blank exported through lvsheet's XML task file.
     const std::string xml = TScriptLibraryFolder::Folder() + "\\EXPORT.XML";
@@ -600,10 +600,10 @@ TEST_F(BlankEventsTest, TheRunningProgramReachesItsBlank)
     SetFocus(sum->CellEditor->HWnd);
     Pump();
     SendMessageA(sum->CellEditor->HWnd, WM_SETTEXT, 1, reinterpret_cast<LPARAM>("12a"));
-    Boxes().clear();
+    ShownBoxes().clear();
     viewer.FocusField("Note");
     EXPECT_EQ(viewer.CurrentElement, sum);
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes().size(), 1u);
 
     // The script's services find the viewer through the program's run owner.
     InstallViewerEventServices();

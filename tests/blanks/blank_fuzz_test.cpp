@@ -37,7 +37,7 @@ std::vector<std::string> Samples()
     return samples;
 }
 
-std::string Store(TBlankModel& blank)
+std::string StoredBytes(TBlankModel& blank)
 {
     auto stream = EmptyStream();
     blank.StoreBinary(*stream);
@@ -67,11 +67,11 @@ TEST(BlankFileFuzz, MutatedSamplesLoadOrFailWithATextAndWhatLoadsWritesBackStabl
         ++loaded;
         if ((i & 7) != 1)
             continue;   // every eighth loaded file also goes through the writer twice
-        const std::string first = Store(blank);
+        const std::string first = StoredBytes(blank);
         TBlankModel again;
         auto reread = StreamOf(first);
         ASSERT_EQ(again.LoadBinary(*reread), 0) << "mutation " << i << ": " << again.FailureText();
-        ASSERT_EQ(Store(again), first) << "mutation " << i;
+        ASSERT_EQ(StoredBytes(again), first) << "mutation " << i;
     }
     // The mutations reach the later blocks too: a fair share still loads.
     EXPECT_GT(loaded, kMutations / 20);

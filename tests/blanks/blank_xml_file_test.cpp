@@ -66,7 +66,7 @@ std::string Trimmed(std::string xml)
     return xml;
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 
 class BlankXmlFile : public ::testing::Test {
@@ -168,7 +168,7 @@ TEST_F(BlankXmlFile, OneSessionAtATimeAndImportsLoseNoBlank)
     // Without overwrite an existing blank stays as it is.
     EXPECT_FALSE(ImportBlankFromXml(Path("FORM.XML"), "OLD", false));
     EXPECT_EQ(ReadFile(Path("OLD.BLW")), old);
-    EXPECT_FALSE(Exists(Path("OLD.BAK")));
+    EXPECT_FALSE(PathExists(Path("OLD.BAK")));
 
     // A second session while an import runs answers false at once.
     static bool secondAnswered = true;
@@ -183,7 +183,7 @@ TEST_F(BlankXmlFile, OneSessionAtATimeAndImportsLoseNoBlank)
     EXPECT_TRUE(ImportBlankFromXml(Path("FORM.XML"), "OLD", true));
     EXPECT_FALSE(secondAnswered);
     EXPECT_FALSE(XmlBlankSessionActive());
-    EXPECT_FALSE(Exists(Path("SECOND.XML")));
+    EXPECT_FALSE(PathExists(Path("SECOND.XML")));
     EXPECT_EQ(ReadFile(Path("OLD.BAK")), old);
     ResolveBlankTarget = nullptr;
 
@@ -194,7 +194,7 @@ TEST_F(BlankXmlFile, OneSessionAtATimeAndImportsLoseNoBlank)
     EXPECT_FALSE(ImportBlankFromXml(Path("BROKEN.XML"), "OLD", true));
     EXPECT_EQ(ReadFile(Path("OLD.BLW")), old);
     EXPECT_FALSE(ImportBlankFromXml(Path("BROKEN.XML"), "NEW", true));
-    EXPECT_FALSE(Exists(Path("NEW.BLW")));
+    EXPECT_FALSE(PathExists(Path("NEW.BLW")));
     EXPECT_FALSE(ImportBlankFromXml(Path("MISSING.XML"), "NEW", true));
     EXPECT_FALSE(ConvertBlankToXml(Path("MISSING.BLW"), ""));
 }

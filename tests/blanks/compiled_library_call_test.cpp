@@ -16,9 +16,12 @@
 #include "script/runtime/script_messages.h"
 #include "tests/script/byte_code_assembler.h"
 
-using namespace bc;
-
 namespace {
+// The byte-code helpers' names stay inside this file's own namespace: other
+// test units have helpers of the same names.
+namespace library_calls {
+
+using namespace bc;
 
 class CompiledLibraryCallTest : public ::testing::Test {
 protected:
@@ -124,4 +127,5 @@ TEST_F(CompiledLibraryCallTest, ValueAndFieldCallsBringBackAcceptedValues)
     EXPECT_FALSE(CallFieldLibraryFunction(run, value, TypeNumber, result, "LIB", "Double", "Other", nullptr));
 }
 
+}  // namespace library_calls
 }  // namespace

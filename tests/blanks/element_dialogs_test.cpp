@@ -583,7 +583,7 @@ TEST_F(ControlDialogs, PicturesOfTheDialogs)
 namespace {
 
 int Selection(TComboField* list) { return int(SendMessageA(list->HWnd, CB_GETCURSEL, 0, 0)); }
-void Select(TComboField* list, int item) { SendMessageA(list->HWnd, CB_SETCURSEL, WPARAM(item), 0); }
+void SelectItem(TComboField* list, int item) { SendMessageA(list->HWnd, CB_SETCURSEL, WPARAM(item), 0); }
 
 // The chart's parameters come up in the dialog; on OK the element takes
 // them back: a cleared name keeps the old one, "Каравай" is gallery 5, the
@@ -631,9 +631,9 @@ TEST_F(ElementDialogs, ChartDialogsEditTheChartAndItsTitles)
                 galleries.emplace_back(text);
             }
             dialog.Variable->SetText(ShortStr(""));
-            Select(dialog.Declare, 1);
-            Select(dialog.Gallery, 4);
-            Select(dialog.PointType, 6);
+            SelectItem(dialog.Declare, 1);
+            SelectItem(dialog.Gallery, 4);
+            SelectItem(dialog.PointType, 6);
             dialog.Decimals->SetValue(7);
             dialog.Styles->SetData(0x04 | 0x40);   // from zero, together
             dialog.Grid->SetData(1);
@@ -694,7 +694,7 @@ TEST_F(ElementDialogs, ChartDialogsEditTheChartAndItsTitles)
         DialogAnswer answer(IDCANCEL, [&](TDialog& d) {
             auto& dialog = static_cast<TChartParamsDialog&>(d);
             dialog.Variable->SetText(ShortStr("H"));
-            Select(dialog.Gallery, 0);
+            SelectItem(dialog.Gallery, 0);
         });
         EXPECT_FALSE(element.EditProperties(nullptr, repaint));
     }

@@ -26,7 +26,7 @@ namespace {
 
 class TPlainModule : public TScriptContext {};
 
-int WINAPI AnswerOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+int WINAPI AnswerBoxOk(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
 
 TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
 {
@@ -47,7 +47,7 @@ TEST(ScriptViewerServices, OnlyAPlainViewerAnswers)
             .write(reinterpret_cast<const char*>(out.Bytes().data()), static_cast<std::streamsize>(out.Bytes().size()));
     }
     const MessageBoxFunction savedBox = BoxFunction;
-    BoxFunction = &AnswerOk;
+    BoxFunction = &AnswerBoxOk;
     InstallDocumentPrograms();  // viewers open with their program
     auto* frame = new TViewFrame(nullptr, path, false, false, 5);
     frame->W = 500;

@@ -28,7 +28,7 @@
 
 namespace {
 
-TElementList ListOf(std::unique_ptr<TBlankElement> element)
+TElementList ListHolding(std::unique_ptr<TBlankElement> element)
 {
     TElementList list;
     list.push_back(std::move(element));
@@ -39,7 +39,7 @@ TElementList ListOf(std::unique_ptr<TBlankElement> element)
 
 TEST(ElementMask, ConvertsBetweenTextIndexesAndColumnsAroundAnElement)
 {
-    const TElementList list = ListOf(Element(5, 3, 5, 1));
+    const TElementList list = ListHolding(Element(5, 3, 5, 1));
     const TElementMask mask(list, 3);
     EXPECT_EQ(mask.TextIndexToColumn(4), 4);
     EXPECT_EQ(mask.TextIndexToColumn(5), 10);
@@ -64,7 +64,7 @@ TEST(ElementMask, LineWithBlanksFillsCoveredRunsUpToTheTextEnd)
     };
     for (const Case& c : cases) {
         TTextLine line(c.text);
-        InsertCoveredBlanks(line, TElementMask(ListOf(Element(c.x, 1, c.w, 1)), 1));
+        InsertCoveredBlanks(line, TElementMask(ListHolding(Element(c.x, 1, c.w, 1)), 1));
         EXPECT_EQ(line.Text(), c.expected) << c.text << " with columns " << c.x << ".." << c.x + c.w - 1;
     }
 }
@@ -84,7 +84,7 @@ TEST(ElementShifts, MoveStretchAndShrinkByKind)
         {"out of the range stays", true, false, skMoveOnly, 1, 4, 5, 3},
     };
     for (const Case& c : cases) {
-        TElementList list = ListOf(Element(2, 5, 4, 3));
+        TElementList list = ListHolding(Element(2, 5, 4, 3));
         list[0]->AutoMove = c.autoMove;
         list[0]->AutoExtend = c.autoExtend;
         ShiftElements(list, 1, 3, c.kind, c.linesMoved, 0, c.endLine, 0);
@@ -92,12 +92,12 @@ TEST(ElementShifts, MoveStretchAndShrinkByKind)
         EXPECT_EQ(list[0]->Height, c.expectH) << c.what;
     }
     // Joining lines that an auto_extend element crosses shrinks it, never below its least height.
-    TElementList list = ListOf(Element(2, 2, 4, 2));
+    TElementList list = ListHolding(Element(2, 2, 4, 2));
     for (int join = 0; join < 3; ++join)
         ShiftElements(list, 1, 3, skStretchOnly, -1, 0, 0, 0);
     EXPECT_EQ(list[0]->Height, 1);
     // A move never takes an element to line 0.
-    TElementList top = ListOf(Element(2, 1, 4, 1));
+    TElementList top = ListHolding(Element(2, 1, 4, 1));
     ShiftElements(top, 1, 1, skMoveOnly, -1, 0, 0, 0);
     EXPECT_EQ(top[0]->Y, 1);
 }

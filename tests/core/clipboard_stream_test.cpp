@@ -12,10 +12,10 @@
 
 namespace {
 
-std::vector<std::string> g_boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+std::vector<std::string> g_clipboardBoxes;
+int WINAPI RecordClipboardBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
-    g_boxes.push_back(text);
+    g_clipboardBoxes.push_back(text);
     return IDOK;
 }
 
@@ -34,8 +34,8 @@ protected:
         savedServices = BoxWindows;
         savedBox = BoxFunction;
         BoxWindows.MainWindowHandle = &MainWindow;
-        BoxFunction = &RecordBox;
-        g_boxes.clear();
+        BoxFunction = &RecordClipboardBox;
+        g_clipboardBoxes.clear();
     }
     void TearDown() override
     {
@@ -58,7 +58,7 @@ TEST_F(ClipboardTest, RecordsRoundTripInTheirOwnFormat)
     out->WriteShort("first");
     out->WriteInt32(-7);
     DisposeObject(out);
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(g_clipboardBoxes.empty());
     ASSERT_TRUE(ClipboardHasFormat(format));
 
     TClipboardStream *in = TClipboardStream::Init(nullptr, format, ClipboardRead, false);
@@ -89,8 +89,8 @@ TEST_F(ClipboardTest, DataBeyondTheLimitIsRefused)
     EXPECT_EQ(out->Status, StreamOk);
     out->Write("!", 1);
     EXPECT_EQ(out->Status, StreamWriteError);
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0], LoadResString(kTextClipboardTooLarge).Str());
+    ASSERT_EQ(g_clipboardBoxes.size(), 1u);
+    EXPECT_EQ(g_clipboardBoxes[0], LoadResString(kTextClipboardTooLarge).Str());
     DisposeObject(out); // failed: nothing reaches the clipboard
 }
 
@@ -107,7 +107,7 @@ TEST_F(ClipboardTest, LongTextsComeBackWhole)
     ShortStr s;
     ClipboardGetShort(nullptr, s);
     EXPECT_EQ(s.Str(), text.substr(0, 255));
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(g_clipboardBoxes.empty());
 }
 
 } // namespace

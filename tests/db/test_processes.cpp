@@ -11,7 +11,7 @@ namespace {
 
 // The folder of the test program, which db_peer.exe and ledserv.exe are
 // built beside.
-std::string ProgramFolder() {
+std::string ProgramFolderWithSeparator() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path);
@@ -32,7 +32,7 @@ std::string Peer::Start(const std::string& dataFolder, const std::string& user, 
   si.hStdInput = childIn;
   si.hStdOutput = childOut;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::string cmd = "\"" + ProgramFolder() + "db_peer.exe\" \"" + dataFolder + "\" " + user + " \"" +
+  std::string cmd = "\"" + ProgramFolderWithSeparator() + "db_peer.exe\" \"" + dataFolder + "\" " + user + " \"" +
                     privateTemp + "\" " + std::to_string(GetCurrentProcessId());
   PROCESS_INFORMATION pi{};
   BOOL ok = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
@@ -91,7 +91,7 @@ int ServerProcess::Start(const std::vector<std::string>& folders, const std::str
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = writeEnd;
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  std::string cmd = "\"" + ProgramFolder() + "ledserv.exe\" --port 0 --parent " +
+  std::string cmd = "\"" + ProgramFolderWithSeparator() + "ledserv.exe\" --port 0 --parent " +
                     std::to_string(GetCurrentProcessId()) + " --temp \"" + privateTemp + "\" " + options;
   for (const std::string& f : folders) cmd += " \"" + f + "\"";
   PROCESS_INFORMATION pi{};

@@ -28,7 +28,7 @@ struct TBoxRecord {
 };
 std::vector<TBoxRecord> g_boxes;
 std::deque<int> g_answers;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT style)
+int WINAPI RecordStyledBox(HWND, LPCSTR text, LPCSTR, UINT style)
 {
     g_boxes.push_back({text, style});
     if (g_answers.empty())
@@ -67,7 +67,7 @@ protected:
         folder = std::string(temp) + "lv_antiword_" + std::to_string(GetCurrentProcessId());
         CreateDirectoryA(folder.c_str(), nullptr);
         savedBox = BoxFunction;
-        BoxFunction = &RecordBox;
+        BoxFunction = &RecordStyledBox;
         RunTextFileDialog = &AnswerDialog;
         g_boxes.clear();
         g_answers.clear();

@@ -13,7 +13,7 @@
 namespace {
 
 // Code page 866 box characters by a readable letter.
-std::string Box(const std::string& picture)
+std::string BoxChars(const std::string& picture)
 {
     std::string out;
     for (char c : picture) {
@@ -51,7 +51,7 @@ Counts Analyse(const std::vector<std::string>& picture)
 {
     std::vector<std::string> lines;
     for (const std::string& row : picture)
-        lines.push_back(Box(row));
+        lines.push_back(BoxChars(row));
     TGraph graph;
     graph.Load(lines);
     graph.Analyze();
@@ -94,7 +94,7 @@ TEST(BoxGraph, RectanglesAndLines)
 TEST(BoxGraph, CoordinatesAreDoubled)
 {
     TGraph graph;
-    std::vector<std::string> lines{"", Box("  -----")};
+    std::vector<std::string> lines{"", BoxChars("  -----")};
     graph.Load(lines);
     graph.Analyze();
     ASSERT_EQ(graph.HLines.Count(), 1);
@@ -104,7 +104,7 @@ TEST(BoxGraph, CoordinatesAreDoubled)
     EXPECT_EQ(rule.Y1, 3);   // the centre of row 1
 
     TGraph box;
-    std::vector<std::string> boxLines{Box(" [--]"), Box(" |  |"), Box(" {--}")};
+    std::vector<std::string> boxLines{BoxChars(" [--]"), BoxChars(" |  |"), BoxChars(" {--}")};
     box.Load(boxLines);
     box.Analyze();
     ASSERT_EQ(box.Rects.size(), 1u);
@@ -117,7 +117,7 @@ TEST(BoxGraph, CoordinatesAreDoubled)
 TEST(BoxGraph, MutatedDrawingsNeverCrash)
 {
     std::mt19937 random(11);
-    const std::vector<std::string> base{Box("[-T-]   F==7"), Box("| | |   I  I"), Box("{-L-}   l==J"), Box("-----")};
+    const std::vector<std::string> base{BoxChars("[-T-]   F==7"), BoxChars("| | |   I  I"), BoxChars("{-L-}   l==J"), BoxChars("-----")};
     for (int round = 0; round < 300; ++round) {
         std::vector<std::string> lines = base;
         const int changes = 1 + int(random() % 6);

@@ -22,14 +22,14 @@
 
 namespace {
 
-std::vector<std::string>& Boxes()
+std::vector<std::string>& ShownBoxes()
 {
     static std::vector<std::string> texts;
     return texts;
 }
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+int WINAPI RecordShownBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
-    Boxes().push_back(text ? text : "");
+    ShownBoxes().push_back(text ? text : "");
     return IDOK;
 }
 
@@ -39,8 +39,8 @@ protected:
     {
         InitLocaleModule();
         savedBox = BoxFunction;
-        BoxFunction = &RecordBox;
-        Boxes().clear();
+        BoxFunction = &RecordShownBox;
+        ShownBoxes().clear();
         char temp[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, temp);
         folder = std::string(temp) + "lv_docprog";
@@ -105,7 +105,7 @@ TEST_F(DocumentProgramTest, ModulesAndCompilersTakeTheWindowsFormulae)
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(LinesOf(empty), (std::vector<std::string>{"", Cp1251("КОНЕЦ")}));
     DisposeDocumentProgram(empty);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(ShownBoxes().empty());
 }
 
 TEST_F(DocumentProgramTest, NoLinesNoKindOrNoCompiledProgramMakeNothing)
@@ -115,7 +115,7 @@ TEST_F(DocumentProgramTest, NoLinesNoKindOrNoCompiledProgramMakeNothing)
     EXPECT_EQ(CreateDocumentProgram(kProgramCompiler, nullptr, "T", blank), nullptr);
     for (int kind : {0, 4, -1})
         EXPECT_EQ(CreateDocumentProgram(kind, editor.get(), "T", blank), nullptr) << kind;
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_TRUE(ShownBoxes().empty());
 
     // A missing and a foreign compiled file: each named in its box.
     const std::string compiled = folder + "\\SALES.LVX";
@@ -127,11 +127,11 @@ TEST_F(DocumentProgramTest, NoLinesNoKindOrNoCompiledProgramMakeNothing)
         DeleteFileA(compiled.c_str());
         if (c.bytes)
             std::ofstream(compiled, std::ios::binary) << c.bytes;
-        Boxes().clear();
+        ShownBoxes().clear();
         EXPECT_EQ(CreateDocumentProgram(kProgramCompiled, editor.get(), "T", blank), nullptr);
-        ASSERT_EQ(Boxes().size(), 1u);
-        EXPECT_EQ(Boxes()[0].rfind(LoadResString(c.text).Str() + " (", 0), 0u) << Boxes()[0];
-        EXPECT_NE(Boxes()[0].find("SALES.LVX)"), std::string::npos) << Boxes()[0];
+        ASSERT_EQ(ShownBoxes().size(), 1u);
+        EXPECT_EQ(ShownBoxes()[0].rfind(LoadResString(c.text).Str() + " (", 0), 0u) << ShownBoxes()[0];
+        EXPECT_NE(ShownBoxes()[0].find("SALES.LVX)"), std::string::npos) << ShownBoxes()[0];
     }
 }
 

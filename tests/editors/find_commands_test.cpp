@@ -25,7 +25,7 @@ struct TOpened {
   std::vector<std::string> Boxes;
 } Opened;
 
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
+int WINAPI RecordFindBox(HWND, LPCSTR text, LPCSTR, UINT) {
   Opened.Boxes.push_back(Utf8(text));
   return IDOK;
 }
@@ -46,7 +46,7 @@ class FindCommandsTest : public ::testing::Test {
     lib_.Write("OLD.LVL", Encoded(L"ПРОЦЕДУРА Старая()\r\nКОНЕЦ_ПРОЦЕДУРЫ\r\n", 866));
     Opened = TOpened{};
     saved_box_ = BoxFunction;
-    BoxFunction = RecordBox;
+    BoxFunction = RecordFindBox;
     FoundFileEntries.SendActiveChildAction7 = [] { Opened.Calls.push_back("action7"); };
     FoundFileEntries.OpenLibraryFileInEditor = [](const ShortStr& path, int line) {
       Opened.Calls.push_back("lib " + UpperShort(path).Str() + " " + std::to_string(line));

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string g_iniName;
+std::string g_schemeIniName;
 
 class HighlightSchemeTest : public ::testing::Test {
 protected:
@@ -17,16 +17,16 @@ protected:
     {
         char folder[MAX_PATH] = {};
         GetTempPathA(sizeof folder, folder);
-        g_iniName = std::string(folder) + "lv_highlight_" + std::to_string(GetCurrentProcessId()) + ".ini";
-        DeleteFileA(g_iniName.c_str());
+        g_schemeIniName = std::string(folder) + "lv_highlight_" + std::to_string(GetCurrentProcessId()) + ".ini";
+        DeleteFileA(g_schemeIniName.c_str());
         saved = AppIniNameQuery;
-        AppIniNameQuery = [](ShortStr& name) { name = ShortStr(g_iniName); };
+        AppIniNameQuery = [](ShortStr& name) { name = ShortStr(g_schemeIniName); };
     }
     void TearDown() override
     {
         AppIniNameQuery = saved;
         SetProgramHighlightScheme(nullptr);
-        DeleteFileA(g_iniName.c_str());
+        DeleteFileA(g_schemeIniName.c_str());
     }
     void Entry(const char* key, const char* value)
     {

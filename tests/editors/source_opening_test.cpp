@@ -22,7 +22,7 @@ namespace {
 
 std::vector<std::string> g_boxes;
 std::deque<int> g_answers;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
+int WINAPI RecordOpeningBox(HWND, LPCSTR text, LPCSTR, UINT)
 {
     g_boxes.push_back(text);
     if (g_answers.empty())
@@ -32,7 +32,7 @@ int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT)
     return answer;
 }
 
-void Pump()
+void DispatchPending()
 {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -48,7 +48,7 @@ protected:
         folder = std::string(temp) + "lv_opening_" + std::to_string(GetCurrentProcessId());
         CreateDirectoryA(folder.c_str(), nullptr);
         savedBox = BoxFunction;
-        BoxFunction = &RecordBox;
+        BoxFunction = &RecordOpeningBox;
         g_boxes.clear();
         g_answers.clear();
         InitLocaleModule();
@@ -60,7 +60,7 @@ protected:
                 static_cast<TUniEditorFrame*>(object)->Editor->SetModified(false);
                 SendMessageA(frame, WM_CLOSE, 0, 0);
             }
-        Pump();
+        DispatchPending();
         BoxFunction = savedBox;
         LogViewerProgram = "lvlogview.exe";
         for (const char* name : {"SOURCE.LVL", "BIG.LOG", "EXACT.LOG", "RUN.LOG", "PAY.SRC"})

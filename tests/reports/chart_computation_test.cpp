@@ -13,10 +13,9 @@
 #include "script/builtins/builtin_tables.h"
 #include "script/runtime/script_data.h"
 #include "script/runtime/script_messages.h"
+#include "tests/reports/ansi_text.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 DayNumber g_first = 0, g_after = 0;
 std::vector<std::pair<DayNumber, DayNumber>> g_periods;

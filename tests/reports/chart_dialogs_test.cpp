@@ -18,6 +18,7 @@
 #include "reports/chart_style_dialog.h"
 #include "reports/table_window.h"
 #include "tests/blanks/dialog_answer.h"
+#include "tests/reports/ansi_text.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/grid_controls.h"
@@ -25,8 +26,6 @@
 #include "ui/list_fields.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 void Choose(TComboField *combo, std::uint16_t index)
 {

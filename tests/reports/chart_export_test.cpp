@@ -12,10 +12,9 @@
 #include "reports/chart_export.h"
 #include "reports/chart_window.h"
 #include "sheet/tasks/chart.h"
+#include "tests/reports/ansi_text.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 std::unique_ptr<tblx::IChart> ReadBack(TChartDescription &description)
 {

@@ -18,10 +18,9 @@
 #include "tests/blanks/dialog_answer.h"
 #include "ui/mdi_windows.h"
 #include "ui/select_dialog.h"
+#include "tests/reports/ansi_text.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 int g_listBoxes = 0;
 int g_listAnswer = IDYES;

@@ -11,10 +11,9 @@
 #include "outside/lvlocale/lvlocale.h"
 #include "reports/chart_properties.h"
 #include "sheet/tasks/chart.h"
+#include "tests/reports/ansi_text.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 std::unique_ptr<tblx::IChart> Read(const std::map<std::string, std::string> &tags)
 {

@@ -20,12 +20,11 @@
 #include "outside/lvlocale/lvlocale.h"
 #include "reports/chart_control.h"
 #include "reports/chart_window.h"
+#include "tests/reports/ansi_text.h"
 #include "tests/ui/window_picture.h"
 #include "ui/mdi_windows.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 int g_windowBoxes = 0;
 int WINAPI CountBox(HWND, LPCSTR, LPCSTR, UINT)

@@ -38,7 +38,7 @@ struct BoxSeam {
   ~BoxSeam() { BoxFunction = saved; }
 };
 
-std::string ProgramFolder() {
+std::string ProgramFolderWithSeparator() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder(path);
@@ -57,7 +57,7 @@ std::string TempFile(const char* name) {
 class Sheet {
  public:
   Sheet(const std::string& app, const std::string& output, int refusals = 0, const char* manner = "") : app_(app) {
-    std::string command = "\"" + ProgramFolder() + "ddesheet.exe\" " + app + " \"" + output + "\" " +
+    std::string command = "\"" + ProgramFolderWithSeparator() + "ddesheet.exe\" " + app + " \"" + output + "\" " +
                           std::to_string(refusals) + " " + manner;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -129,7 +129,7 @@ void AnswerLater(TDialog& dialog, void (*fill)(HWND)) {
   SetTimer(nullptr, 0, 20, &OptionsStep);
 }
 // Long enough for the slowest export under emulation.
-constexpr UINT kLimit = 120000;
+constexpr UINT kExportWaitLimit = 120000;
 
 // Answers the options dialog: workbook, sheet and application, then OK.
 struct OptionsAnswer {
@@ -236,7 +236,7 @@ TEST(DdeBlocks, MutatedPokeBlocksAreReadWithinBounds) {
 }
 
 TEST(DdeExport, DemoListIntoExcelStandIn) {
-  TModalDeadline limit(kLimit);
+  TModalDeadline limit(kExportWaitLimit);
   const std::string output = TempFile("dde_excel.txt");
   Sheet sheet("EXCEL", output);
   ASSERT_TRUE(sheet.Running());
@@ -259,7 +259,7 @@ TEST(DdeExport, DemoListIntoExcelStandIn) {
 }
 
 TEST(DdeExport, SelectionOnlyIntoLotusStandIn) {
-  TModalDeadline limit(kLimit);
+  TModalDeadline limit(kExportWaitLimit);
   const std::string output = TempFile("dde_123.txt");
   Sheet sheet("123W", output);
   ASSERT_TRUE(sheet.Running());
@@ -292,7 +292,7 @@ TEST(DdeExport, SelectionOnlyIntoLotusStandIn) {
 }
 
 TEST(DdeExport, RetriesAskOnlyWhenEveryAttemptFailed) {
-  TModalDeadline limit(kLimit);
+  TModalDeadline limit(kExportWaitLimit);
   {
     const std::string output = TempFile("dde_retry.txt");
     Sheet sheet("EXCEL", output, 2);
@@ -324,7 +324,7 @@ TEST(DdeExport, RetriesAskOnlyWhenEveryAttemptFailed) {
 // A peer that never answers, or ends the conversation instead, leaves the
 // client with the retry question once its attempts are spent, never hanging.
 TEST(DdeExport, SilentOrHangingUpPeerEndsInTheRetryQuestion) {
-  TModalDeadline limit(kLimit);
+  TModalDeadline limit(kExportWaitLimit);
   ShortExecuteWait wait;
   for (const char* manner : {"silent", "hangup"}) {
     Sheet sheet("EXCEL", TempFile("dde_peer.txt"), 0, manner);
@@ -347,7 +347,7 @@ TEST(DdeExport, SilentOrHangingUpPeerEndsInTheRetryQuestion) {
 // An export started while another waits for its peer does nothing: it
 // neither runs inside the first nor asks its own questions.
 TEST(DdeExport, ASecondExportWhileOneRunsDoesNothing) {
-  TModalDeadline limit(kLimit);
+  TModalDeadline limit(kExportWaitLimit);
   ShortExecuteWait wait;
   Sheet sheet("EXCEL", TempFile("dde_twice.txt"), 0, "silent");
   ASSERT_TRUE(sheet.Running());
@@ -376,7 +376,7 @@ TEST(DdeExport, ASecondExportWhileOneRunsDoesNothing) {
 }
 
 TEST(DdeExport, UnregisteredApplicationAndRefusedNames) {
-  TModalDeadline limit(kLimit);
+  TModalDeadline limit(kExportWaitLimit);
   WriteProfileStringA("embedding", "ExcelWorksheet", nullptr);
   WriteProfileStringA("embedding", "123Worksheet", nullptr);
   DemoList list(MakeDemoRowSource(2), tvsBlocks);
@@ -405,10 +405,10 @@ TEST(DdeExport, UnregisteredApplicationAndRefusedNames) {
 }
 
 TEST(DdeExport, StartsTheRegisteredApplication) {
-  TModalDeadline limit(kLimit);
+  TModalDeadline limit(kExportWaitLimit);
   const std::string output = TempFile("dde_started.txt");
   WriteProfileStringA("embedding", "ExcelWorksheet",
-                      ("Лист,Лист," + ProgramFolder() + "ddesheet.exe EXCEL " + output + ",picture").c_str());
+                      ("Лист,Лист," + ProgramFolderWithSeparator() + "ddesheet.exe EXCEL " + output + ",picture").c_str());
   DemoList list(MakeDemoRowSource(1), tvsBlocks);
   BoxSeam boxes;
   OptionsAnswer answer("B", "S", 0);

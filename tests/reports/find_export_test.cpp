@@ -19,19 +19,19 @@
 
 namespace {
 
-std::vector<std::string> g_boxes;
-int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR, UINT) {
-  g_boxes.push_back(text ? text : "");
+std::vector<std::string> g_findBoxes;
+int WINAPI RecordFindBox(HWND, LPCSTR text, LPCSTR, UINT) {
+  g_findBoxes.push_back(text ? text : "");
   return IDOK;
 }
 
-struct BoxSeam {
+struct FindBoxSeam {
   MessageBoxFunction saved = BoxFunction;
-  BoxSeam() {
-    g_boxes.clear();
-    BoxFunction = RecordBox;
+  FindBoxSeam() {
+    g_findBoxes.clear();
+    BoxFunction = RecordFindBox;
   }
-  ~BoxSeam() { BoxFunction = saved; }
+  ~FindBoxSeam() { BoxFunction = saved; }
 };
 
 constexpr int kFindEdit = 0x480, kReplaceEdit = 0x481, kReplaceButton = 0x400, kReplaceAllButton = 0x401;
@@ -67,7 +67,7 @@ TEST(TextMatching, WholeWordsCaseAndPositions) {
 }
 
 TEST(FindDialog, FindNextWalksDownAndReplaceAllChangesEveryMatch) {
-  BoxSeam boxes;
+  FindBoxSeam boxes;
   DemoList list(MakeDemoRowSource(40), tvsVertLines);
   TTableView* v = list.View;
   v->FindColumn = 2;
@@ -88,8 +88,8 @@ TEST(FindDialog, FindNextWalksDownAndReplaceAllChangesEveryMatch) {
   PressKey(v, VK_NEXT, false, true);
   Press(dialog, IDOK);
   EXPECT_EQ(v->CurRow, 39) << "nothing below the last row";
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].find(Utf8ToAnsi("не найден")), std::string::npos) << g_boxes[0];
+  ASSERT_EQ(g_findBoxes.size(), 1u);
+  EXPECT_NE(g_findBoxes[0].find(Utf8ToAnsi("не найден")), std::string::npos) << g_findBoxes[0];
 
   // A second Ctrl+H only brings the open dialog forward.
   ExecuteCommand(v, cmReplace, false);
@@ -98,7 +98,7 @@ TEST(FindDialog, FindNextWalksDownAndReplaceAllChangesEveryMatch) {
   PumpMessages();
   EXPECT_EQ(v->FindDialog, nullptr);
 
-  g_boxes.clear();
+  g_findBoxes.clear();
   PressKey(v, VK_PRIOR, false, true);
   ASSERT_TRUE(ExecuteCommand(v, cmReplace, false));
   dialog = v->FindDialog;
@@ -107,8 +107,8 @@ TEST(FindDialog, FindNextWalksDownAndReplaceAllChangesEveryMatch) {
   SetDlgItemTextA(dialog, kFindEdit, Utf8ToAnsi("продажа").c_str());
   SetDlgItemTextA(dialog, kReplaceEdit, Utf8ToAnsi("Продажа продукции").c_str());
   Press(dialog, kReplaceAllButton);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_NE(g_boxes[0].find(": 6"), std::string::npos) << "rows 4 to 34, each once: " << g_boxes[0];
+  ASSERT_EQ(g_findBoxes.size(), 1u);
+  EXPECT_NE(g_findBoxes[0].find(": 6"), std::string::npos) << "rows 4 to 34, each once: " << g_findBoxes[0];
   EXPECT_EQ(TableViewShownCellText(v, 2, 4).Str(), Utf8ToAnsi("Продажа продукции товаров"));
   EXPECT_EQ(TableViewShownCellText(v, 2, 5).Str(), Utf8ToAnsi("Возврат аванса"));
 
@@ -149,7 +149,7 @@ TEST(IncrementalSearch, TypedLettersFindTheRowAndAFailingOneIsDropped) {
   EXPECT_TRUE(TableViewSearchTextEmpty(empty.View)) << "nothing to find in an empty list";
 }
 
-std::string ReadAll(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -168,7 +168,7 @@ TEST(XmlExport, TheFileHoldsTheHeaderAndTheRowsShown) {
   SheetExportOptions.clear();
 
   pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(ReadAll(path).c_str())) << ReadAll(path);
+  ASSERT_TRUE(doc.load_string(ReadWholeFile(path).c_str())) << ReadWholeFile(path);
   pugi::xml_node table = doc.child("table");
   EXPECT_EQ(std::string(table.child_value("title")), "Демонстрационный список");
   std::vector<pugi::xml_node> rows;
@@ -193,14 +193,14 @@ TEST(XmlExport, TheFileHoldsTheHeaderAndTheRowsShown) {
 }
 
 TEST(XmlExport, AMissingFolderIsReportedAsAnExportError) {
-  BoxSeam boxes;
+  FindBoxSeam boxes;
   DemoList list(MakeDemoRowSource(2), 0);
   SheetExportOptions = "Z:\\no\\such\\folder\\t.xml";
   int result = ExportTableToApp(list.View, "XML");
   SheetExportOptions.clear();
   EXPECT_NE(result, 0);
-  ASSERT_EQ(g_boxes.size(), 1u);
-  EXPECT_EQ(g_boxes[0], "Export error: " + std::to_string(result));
+  ASSERT_EQ(g_findBoxes.size(), 1u);
+  EXPECT_EQ(g_findBoxes[0], "Export error: " + std::to_string(result));
   EXPECT_FALSE(OfficeAppAvailable(list.View, "LOTUS"));
 }
 
@@ -315,7 +315,7 @@ TEST(XmlExport, HeadersComeFromThePrintTitles) {
     ASSERT_TRUE(ExecuteCommand(list.View, cmExportXml, false));
     SheetExportOptions.clear();
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(ReadAll(path).c_str()));
+    ASSERT_TRUE(doc.load_string(ReadWholeFile(path).c_str()));
     pugi::xml_node table = doc.child("table");
     for (auto [name, expected] : {std::pair{"top_header", c.top}, std::pair{"bottom_header", c.bottom}}) {
       pugi::xml_node header = table.child(name);

@@ -16,10 +16,9 @@
 #include "reports/chart_definitions.h"
 #include "reports/graph_file.h"
 #include "tests/failing_writes.h"
+#include "tests/reports/ansi_text.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 // Writes graph files of any version, as the older program versions did.
 class GraphSample {

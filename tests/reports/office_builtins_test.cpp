@@ -30,6 +30,7 @@
 #include "script/runtime/statement_interpreter.h"
 #include "sheet/tasks/chart.h"
 #include "sheet/tasks/subst.h"
+#include "tests/reports/ansi_text.h"
 
 // Of script/runtime/direct_execution.h, whose keyword constants clash with
 // the compiler's.
@@ -37,8 +38,6 @@ bool RunModuleDirect(TScriptModule* module);
 void InstallScriptRunServices();
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 std::string TempFile(const char* name)
 {

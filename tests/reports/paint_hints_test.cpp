@@ -113,7 +113,7 @@ void MoveMouse(TTableView* v, POINT client) {
   SendMessageA(v->HWnd, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
 }
 
-std::string WindowText(HWND window) {
+std::string CaptionOf(HWND window) {
   char text[256] = {};
   GetWindowTextA(window, text, sizeof text);
   return text;
@@ -133,7 +133,7 @@ TEST(TableViewHints, AHintOpensAfterTheRestAndGoesWhenTheMouseLeaves) {
   SendMessageA(v->HWnd, WM_TIMER, kHintTimer, 0);
   ASSERT_NE(v->HintWindow, nullptr);
   EXPECT_TRUE(IsWindowVisible(v->HintWindow->HWnd));
-  EXPECT_EQ(WindowText(v->HintWindow->HWnd), "hint 3");
+  EXPECT_EQ(CaptionOf(v->HintWindow->HWnd), "hint 3");
   RECT hint{};
   GetWindowRect(v->HintWindow->HWnd, &hint);
   POINT below{v->HintRect.left + 10, v->HintRect.bottom + 5};

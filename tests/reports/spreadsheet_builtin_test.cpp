@@ -25,6 +25,7 @@
 #include "script/runtime/run_module.h"
 #include "script/runtime/script_messages.h"
 #include "script/runtime/statement_interpreter.h"
+#include "tests/reports/ansi_text.h"
 #include "tests/sheet/memory_sheet.h"
 #include "tests/unix_shell.h"
 
@@ -35,9 +36,7 @@ void InstallScriptRunServices();
 
 namespace {
 
-using SetFactory = void(__stdcall*)(tblx::ISpreadSheetPolicy* (*)(int));
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
+using SetPolicyFactory = void(__stdcall*)(tblx::ISpreadSheetPolicy* (*)(int));
 
 std::string Shown(TTypedValue* variable)
 {
@@ -75,7 +74,7 @@ protected:
             InitLocaleModule();
         library_ = LoadLibraryA("lvsheet.dll");
         ASSERT_TRUE(library_);
-        setFactory_ = reinterpret_cast<SetFactory>(GetProcAddress(library_, "lvsheet_SetSpreadSheetPolicyFactory"));
+        setFactory_ = reinterpret_cast<SetPolicyFactory>(GetProcAddress(library_, "lvsheet_SetSpreadSheetPolicyFactory"));
         ASSERT_TRUE(setFactory_);
         setFactory_(&MemorySheet::Make);
         ClearScriptMessages();
@@ -215,7 +214,7 @@ protected:
 
     TOutcome direct_;
     HMODULE library_ = nullptr;
-    SetFactory setFactory_ = nullptr;
+    SetPolicyFactory setFactory_ = nullptr;
     TCompiledFolderSetting savedFolder_;
 };
 

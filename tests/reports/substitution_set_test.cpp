@@ -20,10 +20,9 @@
 #include "sheet/tasks/chart.h"
 #include "sheet/tasks/chart_subst.h"
 #include "sheet/tasks/subst.h"
+#include "tests/reports/ansi_text.h"
 
 namespace {
-
-std::string A(std::string_view utf8) { return Utf8ToAnsi(utf8); }
 
 void LoadLocale()
 {

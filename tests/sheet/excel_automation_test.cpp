@@ -13,12 +13,11 @@
 #include "sheet/exporters/excel_borders.h"
 #include "sheet/exporters/office_automation.h"
 #include "sheet/tasks/chart_values.h"
+#include "tests/sheet/office_servers.h"
 
 namespace {
 
 using tblx::DispatchRef;
-
-const CLSID kExcelClsid = {0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 class TestFont : public tblx::IFont {
  public:

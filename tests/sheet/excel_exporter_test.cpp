@@ -26,14 +26,13 @@
 #include "sheet_library.h"
 #include "tests/office/office_process.h"
 #include "tests/sheet/calc_office.h"
+#include "tests/sheet/office_servers.h"
 #include "tests/ui/window_picture.h"
 
 using calctest::ClipboardText;
 using calctest::SetClipboardText;
 
 namespace {
-
-const CLSID kExcelClsid = {0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // Answers the warning box with Enter and tells its text.
 class BoxAnswerer {

@@ -22,19 +22,13 @@
 #include "sheet/spreadsheet/ss_records.h"
 #include "tests/sheet/calc_office.h"
 #include "ss_fixture.h"
+#include "tests/sheet/office_servers.h"
 
 using calctest::Fact;
 using calctest::Facts;
 using tblx::MsExcelSpreadSheetPolicy;
 
 namespace {
-
-const CLSID kExcelClsid = {0x00024500, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-bool ExcelRegistered() {
-  CLSID clsid;
-  return SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &clsid));
-}
 
 tblx::DispatchRef RunningExcel() {
   IUnknown* unknown = nullptr;

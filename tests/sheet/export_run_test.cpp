@@ -13,21 +13,9 @@
 #include "sheet/tasks/subst.h"
 #include "sheet/tasks/table.h"
 #include "sheet_library.h"
+#include "tests/sheet/office_servers.h"
 
 namespace {
-
-// The set-up registers the office suite's automation server in the prefix;
-// where it is, DEFAULT picks it.
-bool OfficeSuiteRegistered() {
-  CLSID classId;
-  return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId));
-}
-
-// The test set-up registers the Excel stand-in, which DEFAULT picks first.
-bool ExcelRegistered() {
-  CLSID classId;
-  return SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &classId));
-}
 
 std::string ReadFile(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);

@@ -7,24 +7,11 @@
 #include <string>
 
 #include "sheet_library.h"
+#include "tests/sheet/office_servers.h"
 
 namespace {
 
 const uint32_t kWordListLength = 35;  // ".doc|.dot|.docx|.docm|.dotx|.dotm|" and NUL
-
-// The set-up registers the office suite's automation server in the prefix;
-// where it is, detection finds Calc and Writer and DEFAULT picks them.
-bool OfficeSuiteRegistered() {
-  CLSID classId;
-  return SUCCEEDED(CLSIDFromProgID(L"com.sun.star.ServiceManager", &classId));
-}
-
-// The test prefixes register the Excel stand-in: detection finds Excel and
-// DEFAULT picks it first for spreadsheets.
-bool ExcelRegistered() {
-  CLSID classId;
-  return SUCCEEDED(CLSIDFromProgID(L"Excel.Application", &classId));
-}
 
 bool WordRegistered() {
   CLSID classId;

@@ -18,6 +18,9 @@
 
 namespace otktest {
 
+// The result of a row whose method gives nothing back.
+inline std::wstring None() { return std::wstring(); }
+
 struct Ctx {
   Suite suite;
   RecordingObject* target = suite.New(L"t");

@@ -11,8 +11,6 @@ using namespace otktest;
 
 namespace {
 
-std::wstring None() { return std::wstring(); }
-
 const std::wstring kRange =
     L"CellRangeAddress{Sheet=I2:1,StartColumn=I4:2,StartRow=I4:3,EndColumn=I4:4,EndRow=I4:5}";
 const otk::CellRangeAddress range{1, 2, 3, 4, 5};

@@ -10,8 +10,6 @@ using namespace otktest;
 
 namespace {
 
-std::wstring None() { return std::wstring(); }
-
 TEST(ChartDocumentTest, EachMethodSendsItsArgumentsAndTypes) {
   using D = otk::ChartDocument;
   std::vector<Row> rows;

@@ -18,8 +18,6 @@ class FormatsSupplier : public otk::XNumberFormatsSupplier, public virtual otk::
   OTK_WRAPPER(FormatsSupplier)
 };
 
-std::wstring None() { return std::wstring(); }
-
 TEST(NumberFormatsTest, EachMethodSendsItsArgumentsAndTypes) {
   using F = otk::NumberFormats;
   using N = otk::NumberFormatter;

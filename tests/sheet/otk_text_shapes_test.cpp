@@ -12,8 +12,6 @@ using namespace otktest;
 
 namespace {
 
-std::wstring None() { return std::wstring(); }
-
 TEST(TextDocumentTest, EachMethodSendsItsArgumentsAndTypes) {
   using T = otk::Text;
   using C = otk::TextCursor;

@@ -3,6 +3,7 @@
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/sqlite_heap.h"
+#include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +44,6 @@ uint16_t ConvertForCursor(hBdeCur h, char* dest, uint32_t destSize, const char* 
   uint16_t rc = CopyOutWhole(dest, destSize, out);
   if (loss) *loss = rc == BDE_OK && lost;
   return rc;
-}
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 }  // namespace
 

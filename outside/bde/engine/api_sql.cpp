@@ -4,6 +4,7 @@
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/sql_translate.h"
 #include "outside/bde/engine/statement_params.h"
+#include "outside/bde/engine/upper_text.h"
 #include <algorithm>
 #include <cstring>
 
@@ -23,11 +24,6 @@ int ExecOne(sqlite3* db, const std::string& sql) {
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
   sqlite3_finalize(st);
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // The field description of each answer column: the source column's own when

@@ -5,6 +5,7 @@
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_tags.h"
+#include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <cstring>
 #include <map>
@@ -14,18 +15,13 @@ using namespace bde;
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // Persistent locks keep their lock files open until released.
 std::map<std::string, std::shared_ptr<bde::LockFile>>& HeldPersistLocks() {
   static std::map<std::string, std::shared_ptr<bde::LockFile>> held;
   return held;
 }
 
-void CopyOut(char* dest, const std::string& s, size_t size) {
+void CopyOutUnchecked(char* dest, const std::string& s, size_t size) {
   size_t n = std::min(s.size(), size - 1);
   memcpy(dest, s.data(), n);
   dest[n] = 0;
@@ -276,8 +272,8 @@ uint16_t BDEAPI BdeGetCursorProps(hBdeCur h, BdeCursorProps* p) {
   if (!c || !p) return Fail(c ? BDE_INVALIDPARAM : BDE_INVALIDHNDL);
   memset(p, 0, sizeof *p);
   const Table& t = *c->table;
-  CopyOut(p->tableName, t.fullPath, sizeof p->tableName);
-  CopyOut(p->driverType, DriverName(t.driver), sizeof p->driverType);
+  CopyOutUnchecked(p->tableName, t.fullPath, sizeof p->tableName);
+  CopyOutUnchecked(p->driverType, DriverName(t.driver), sizeof p->driverType);
   p->fieldCount = static_cast<uint16_t>(t.meta.fields.size());
   p->recordSize = t.meta.recordSize;
   p->indexCount = static_cast<uint16_t>(t.meta.indexes.size());
@@ -290,7 +286,7 @@ uint16_t BDEAPI BdeGetCursorProps(hBdeCur h, BdeCursorProps* p) {
   p->xltMode = c->xltMode;
   // dBASE tables in 866 carry the dBASE driver's own name for Russian DOS text.
   const char* driver = t.meta.codePage != 866 ? "ANSI1251" : t.driver == Driver::Dbase ? "db866ru0" : "DOS866";
-  CopyOut(p->languageDriver, driver, sizeof p->languageDriver);
+  CopyOutUnchecked(p->languageDriver, driver, sizeof p->languageDriver);
   return Fail(BDE_OK);
 }
 
@@ -302,7 +298,7 @@ uint16_t BDEAPI BdeGetFieldDescs(hBdeCur h, BdeFieldDesc* fields) {
     BdeFieldDesc& d = fields[i];
     memset(&d, 0, sizeof d);
     d.fieldNum = static_cast<uint16_t>(i + 1);
-    CopyOut(d.name, m.fields[i].name, sizeof d.name);
+    CopyOutUnchecked(d.name, m.fields[i].name, sizeof d.name);
     d.fieldType = m.fields[i].type;
     d.subType = m.fields[i].subType;
     d.units1 = m.fields[i].units1;
@@ -322,15 +318,15 @@ uint16_t BDEAPI BdeGetIndexDescs(hBdeCur h, BdeIndexDesc* indexes) {
     BdeIndexDesc& d = indexes[i];
     memset(&d, 0, sizeof d);
     const IndexDef& x = m.indexes[i];
-    if (c->table->driver == Driver::Dbase) CopyOut(d.tagName, x.name, sizeof d.tagName);
-    else CopyOut(d.name, x.name, sizeof d.name);
+    if (c->table->driver == Driver::Dbase) CopyOutUnchecked(d.tagName, x.name, sizeof d.tagName);
+    else CopyOutUnchecked(d.name, x.name, sizeof d.name);
     d.indexId = x.id;
     d.primary = x.primary;
     d.unique = x.unique;
     d.maintained = 1;
     d.fieldCount = static_cast<uint16_t>(std::min<size_t>(x.fields.size(), 16));
     for (uint16_t k = 0; k < d.fieldCount; ++k) d.keyFields[k] = x.fields[k];
-    CopyOut(d.keyExpr, x.expr, sizeof d.keyExpr);
+    CopyOutUnchecked(d.keyExpr, x.expr, sizeof d.keyExpr);
   }
   return Fail(BDE_OK);
 }

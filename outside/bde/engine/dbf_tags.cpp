@@ -3,6 +3,7 @@
 // it is used; a file that fails a check is reported, never half-read.
 #include "outside/bde/engine/paths.h"
 #include "outside/bde/engine/dbf_tags.h"
+#include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <cctype>
 #include <cstdio>
@@ -16,7 +17,7 @@ constexpr uint16_t kVersion = 1;
 constexpr uint8_t kFlagUnique = 1, kFlagPrimary = 2;
 constexpr size_t kMaxTagFileSize = 16 + kMaxTags * (2 + BDE_MAXNAME + 2 + 2 * kMaxTagFields + 2 + kMaxTagExpr);
 
-void Put16(std::string& out, uint16_t v) {
+void Append16(std::string& out, uint16_t v) {
   out += static_cast<char>(v & 0xFF);
   out += static_cast<char>(v >> 8);
 }
@@ -48,12 +49,7 @@ class TagReader {
   size_t at_ = 0;
 };
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
+std::string TrimBlanksAndTabs(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t") - b + 1);
@@ -71,15 +67,15 @@ std::string TagPathOf(const std::string& dbfPath) {
 
 std::string EncodeDbfTags(const std::vector<IndexDef>& tags) {
   std::string out(kMagic, sizeof kMagic);
-  Put16(out, kVersion);
-  Put16(out, static_cast<uint16_t>(tags.size()));
+  Append16(out, kVersion);
+  Append16(out, static_cast<uint16_t>(tags.size()));
   for (const IndexDef& x : tags) {
     out += static_cast<char>(x.name.size());
     out += x.name;
     out += static_cast<char>((x.unique ? kFlagUnique : 0) | (x.primary ? kFlagPrimary : 0));
     out += static_cast<char>(x.fields.size());
-    for (uint16_t n : x.fields) Put16(out, n);
-    Put16(out, static_cast<uint16_t>(x.expr.size()));
+    for (uint16_t n : x.fields) Append16(out, n);
+    Append16(out, static_cast<uint16_t>(x.expr.size()));
     out += x.expr;
   }
   return out;
@@ -180,16 +176,16 @@ std::vector<uint16_t> KeyFieldsOfExpression(const std::string& expr, const Table
   size_t start = 0;
   while (start <= expr.size()) {
     size_t plus = expr.find('+', start);
-    std::string term = Trim(expr.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+    std::string term = TrimBlanksAndTabs(expr.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
     std::string upper = Upper(term);
     std::string name = term;
     uint16_t wantType = 0;
     if (upper.rfind("DTOS(", 0) == 0 && upper.back() == ')') {
-      name = Trim(term.substr(5, term.size() - 6));
+      name = TrimBlanksAndTabs(term.substr(5, term.size() - 6));
       wantType = BDE_FLD_DATE;
     } else if (upper.rfind("STR(", 0) == 0 && upper.back() == ')') {
       std::string args = term.substr(4, term.size() - 5);
-      name = Trim(args.substr(0, args.find(',')));
+      name = TrimBlanksAndTabs(args.substr(0, args.find(',')));
       wantType = BDE_FLD_FLOAT;  // any number
     }
     int n = name.empty() ? 0 : meta.FieldByName(name);

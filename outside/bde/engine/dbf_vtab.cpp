@@ -99,7 +99,7 @@ void Settle(DbfVcursor* c, DbfFile& f) {
   c->eof = true;
 }
 
-int Filter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int, sqlite3_value** argv) {
+int FilterRows(sqlite3_vtab_cursor* cur, int idxNum, const char*, int, sqlite3_value** argv) {
   DbfVcursor* c = Vc(cur);
   DbfFile& f = *Vt(cur->pVtab)->file;
   f.Refresh();
@@ -189,7 +189,7 @@ int Sync(sqlite3_vtab* v) {
 int Finish(sqlite3_vtab*) { return SQLITE_OK; }
 
 sqlite3_module g_module = {
-    0, Connect, Connect, BestIndex, Disconnect, Disconnect, Open, Close, Filter, Next, Eof,
+    0, Connect, Connect, BestIndex, Disconnect, Disconnect, Open, Close, FilterRows, Next, Eof,
     Column, Rowid, Update, Begin, Sync, Finish, Finish, nullptr, nullptr, nullptr,
     nullptr, nullptr, nullptr};
 

@@ -27,7 +27,7 @@ struct Tok {
   std::string text;  // unquoted content for DQuote and SQuote
 };
 
-std::string Upper(std::string s) {
+std::string AsciiUpperText(std::string s) {
   for (char& c : s) c = static_cast<char>(AsciiUpper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -174,7 +174,7 @@ class Translator {
       : db_(db), t_(toks), out_(out), final_(final), rec_(rec) {}
 
   uint16_t Run() {
-    std::string head = Upper(t_[0].text);
+    std::string head = AsciiUpperText(t_[0].text);
     isInsert_ = head == "INSERT";
     frames_.push_back(Frame{});
     if (head == "UPDATE") frames_.back().expectTable = true;
@@ -211,7 +211,7 @@ class Translator {
   const FieldDef* FieldOf(const std::string& alias, const std::string& col, Driver* driver = nullptr) {
     for (const TableRef& r : out_.tables) {
       if (!r.table) continue;
-      if (!alias.empty() && Upper(r.alias) != Upper(alias)) continue;
+      if (!alias.empty() && AsciiUpperText(r.alias) != AsciiUpperText(alias)) continue;
       int n = r.table->meta.FieldByName(col);
       if (!n) continue;
       if (driver) *driver = r.table->driver;
@@ -227,13 +227,13 @@ class Translator {
   // units, so the answer field stays a money field of the same value.
   bool BareSelectItem(size_t after) const {
     if (frames_.size() != 1 || !frames_.back().inSelectList) return false;
-    std::string prev = Upper(lastEmitted_);
+    std::string prev = AsciiUpperText(lastEmitted_);
     if (prev != "SELECT" && prev != "DISTINCT" && prev != "ALL" && prev != ",") return false;
     const Tok& n = t_[std::min(after, t_.size() - 1)];
     if (rec_) rec_->Look(t_, std::min(after, t_.size() - 1));
     if (n.type == T::End || n.text == ",") return true;
     if (n.type != T::Ident) return false;
-    std::string word = Upper(n.text);
+    std::string word = AsciiUpperText(n.text);
     static const std::set<std::string> operators = {"LIKE", "BETWEEN", "IN", "IS", "GLOB", "COLLATE", "ESCAPE"};
     return word == "FROM" || word == "AS" || (!Reserved().count(word) && !operators.count(word));
   }
@@ -308,7 +308,7 @@ class Translator {
   uint16_t ColumnType(const std::string& alias, const std::string& col) {
     for (const TableRef& r : out_.tables) {
       if (!r.table) continue;
-      if (!alias.empty() && Upper(r.alias) != Upper(alias)) continue;
+      if (!alias.empty() && AsciiUpperText(r.alias) != AsciiUpperText(alias)) continue;
       int n = r.table->meta.FieldByName(col);
       if (n) return r.table->meta.fields[n - 1].type;
     }
@@ -320,15 +320,15 @@ class Translator {
     if (rec_) rec_->Look(t_, i_);
     std::string name = t.text;
     if (t.type == T::Ident && Next().text == "." && Next(2).type == T::Ident &&
-        (Upper(Next(2).text) == "DB" || Upper(Next(2).text) == "DBF")) {
+        (AsciiUpperText(Next(2).text) == "DB" || AsciiUpperText(Next(2).text) == "DBF")) {
       name += "." + Next(2).text;
       i_ += 2;
     }
     std::string alias;
-    if (Next().type == T::Ident && Upper(Next().text) == "AS" && Next(2).type == T::Ident) {
+    if (Next().type == T::Ident && AsciiUpperText(Next().text) == "AS" && Next(2).type == T::Ident) {
       alias = Next(2).text;
       i_ += 2;
-    } else if (Next().type == T::Ident && !Reserved().count(Upper(Next().text))) {
+    } else if (Next().type == T::Ident && !Reserved().count(AsciiUpperText(Next().text))) {
       alias = Next().text;
       i_ += 1;
     }
@@ -357,7 +357,7 @@ class Translator {
   static std::string QuoteIdentSimple(const std::string& s) { return QuoteIdent(s); }
 
   void Literal(const std::string& text) {
-    const bool afterLike = Upper(prevWord_) == "LIKE";
+    const bool afterLike = AsciiUpperText(prevWord_) == "LIKE";
     Emit(LiteralText(db_, text, afterLike));
     F().exprTokens += 2;  // a literal is not a column
     if (t_[i_].type == T::SQuote) NoteSlot(true, afterLike);
@@ -377,7 +377,7 @@ class Translator {
 
   uint16_t Step() {
     const Tok& t = t_[i_];
-    std::string up = t.type == T::Ident ? Upper(t.text) : std::string();
+    std::string up = t.type == T::Ident ? AsciiUpperText(t.text) : std::string();
     Frame& f = F();
     if (f.kind == FrameKind::Cast && f.castInType && !(t.type == T::Punct && (t.text == ")" && depthInType_ == 0))) {
       if (t.text == "(") ++depthInType_;
@@ -438,7 +438,7 @@ class Translator {
         return BDE_OK;
       }
       // SET col = value or SET h.col = value on a money column
-      if (f.inSet && (Upper(prevWord_) == "SET" || lastEmitted_ == ",")) {
+      if (f.inSet && (AsciiUpperText(prevWord_) == "SET" || lastEmitted_ == ",")) {
         size_t eq = 0;
         std::string alias, col;
         if (Next().text == "=") { col = t.text; eq = 1; }
@@ -459,7 +459,7 @@ class Translator {
       }
       // UPDATE t h SET h.col = ...: the target loses its qualifier
       if (f.inSet && Next().text == "." && (Next(2).type == T::Ident || Next(2).type == T::DQuote) &&
-          Next(3).text == "=" && (Upper(prevWord_) == "SET" || lastEmitted_ == ",")) {
+          Next(3).text == "=" && (AsciiUpperText(prevWord_) == "SET" || lastEmitted_ == ",")) {
         Emit(QuoteIdent(Next(2).text));
         i_ += 2;
         prevWord_.clear();
@@ -540,7 +540,7 @@ class Translator {
       return BDE_OK;
     }
     if (t.text == "!=") { Emit("<>"); return BDE_OK; }
-    if (t.text == "*" && Upper(lastEmitted_) == "SELECT") { Emit("*"); return BDE_OK; }
+    if (t.text == "*" && AsciiUpperText(lastEmitted_) == "SELECT") { Emit("*"); return BDE_OK; }
     Emit(t.text);
     f.exprTokens += 2;
     return BDE_OK;
@@ -548,7 +548,7 @@ class Translator {
 
   uint16_t FinishCast(const Frame& c) {
     if (c.castType.empty() || c.castType[0].type != T::Ident) return BDE_QRYSYNTAX;
-    std::string type = Upper(c.castType[0].text);
+    std::string type = AsciiUpperText(c.castType[0].text);
     int width = 0;
     if (c.castType.size() >= 4 && c.castType[1].text == "(" && c.castType[2].type == T::Number)
       width = atoi(c.castType[2].text.c_str());
@@ -600,7 +600,7 @@ class Translator {
 
 bool ParseFieldType(const std::vector<Tok>& t, size_t& i, FieldDef& f) {
   if (t[i].type != T::Ident) return false;
-  std::string type = Upper(t[i].text);
+  std::string type = AsciiUpperText(t[i].text);
   ++i;
   int a = -1, b = -1;
   if (t[i].text == "(") {
@@ -616,7 +616,7 @@ bool ParseFieldType(const std::vector<Tok>& t, size_t& i, FieldDef& f) {
     ++i;
   }
   if (type == "CHARACTER" || type == "CHAR" || type == "VARCHAR") {
-    if (Upper(t[i].text) == "VARYING") ++i;
+    if (AsciiUpperText(t[i].text) == "VARYING") ++i;
     f.type = BDE_FLD_STRING; f.units1 = static_cast<int16_t>(a > 0 ? a : 1);
   } else if (type == "DATE") f.type = BDE_FLD_DATE;
   else if (type == "BOOLEAN") f.type = BDE_FLD_LOGICAL;
@@ -634,7 +634,7 @@ bool ParseFieldType(const std::vector<Tok>& t, size_t& i, FieldDef& f) {
   } else if (type == "TIME") f.type = BDE_FLD_TIME;
   else if (type == "BLOB" || type == "MEMO") { f.type = BDE_FLD_BLOB; f.subType = BDE_SUBTYPE_MEMO; }
   else return false;
-  while (Upper(t[i].text) == "NOT" || Upper(t[i].text) == "NULL") ++i;
+  while (AsciiUpperText(t[i].text) == "NOT" || AsciiUpperText(t[i].text) == "NULL") ++i;
   return true;
 }
 
@@ -664,14 +664,14 @@ bool ParseNameList(const std::vector<Tok>& t, size_t& i, std::vector<std::string
 
 uint16_t ParseDdl(const std::vector<Tok>& t, TranslatedSql& out) {
   size_t i = 0;
-  std::string w0 = Upper(t[0].text), w1 = Upper(t[1].text);
+  std::string w0 = AsciiUpperText(t[0].text), w1 = AsciiUpperText(t[1].text);
   if (w0 == "CREATE" && w1 == "TABLE") {
     out.kind = TranslatedSql::Kind::CreateTable;
     i = 2;
     if (!ParseName(t, i, out.tableName) || t[i].text != "(") return BDE_QRYSYNTAX;
     ++i;
     for (;;) {
-      if (Upper(t[i].text) == "PRIMARY" && Upper(t[i + 1].text) == "KEY") {
+      if (AsciiUpperText(t[i].text) == "PRIMARY" && AsciiUpperText(t[i + 1].text) == "KEY") {
         i += 2;
         if (!ParseNameList(t, i, out.primaryKey)) return BDE_QRYSYNTAX;
       } else {
@@ -690,9 +690,9 @@ uint16_t ParseDdl(const std::vector<Tok>& t, TranslatedSql& out) {
     i = 2;
     if (!ParseName(t, i, out.tableName)) return BDE_QRYSYNTAX;
     for (;;) {
-      std::string verb = Upper(t[i].text);
+      std::string verb = AsciiUpperText(t[i].text);
       ++i;
-      if (Upper(t[i].text) == "COLUMN") ++i;
+      if (AsciiUpperText(t[i].text) == "COLUMN") ++i;
       if (verb == "ADD") {
         FieldDef f;
         if (!ParseName(t, i, f.name) || !ParseFieldType(t, i, f)) return BDE_QRYSYNTAX;
@@ -715,11 +715,11 @@ uint16_t ParseDdl(const std::vector<Tok>& t, TranslatedSql& out) {
     if (!ParseName(t, i, out.tableName)) return BDE_QRYSYNTAX;
     return t[i].type == T::End ? BDE_OK : BDE_QRYSYNTAX;
   }
-  if (w0 == "CREATE" && (w1 == "INDEX" || (w1 == "UNIQUE" && Upper(t[2].text) == "INDEX"))) {
+  if (w0 == "CREATE" && (w1 == "INDEX" || (w1 == "UNIQUE" && AsciiUpperText(t[2].text) == "INDEX"))) {
     out.kind = TranslatedSql::Kind::CreateIndex;
     out.indexUnique = w1 == "UNIQUE";
     i = out.indexUnique ? 3 : 2;
-    if (!ParseName(t, i, out.indexName) || Upper(t[i].text) != "ON") return BDE_QRYSYNTAX;
+    if (!ParseName(t, i, out.indexName) || AsciiUpperText(t[i].text) != "ON") return BDE_QRYSYNTAX;
     ++i;
     if (!ParseName(t, i, out.tableName) || !ParseNameList(t, i, out.indexFields)) return BDE_QRYSYNTAX;
     return t[i].type == T::End ? BDE_OK : BDE_QRYSYNTAX;
@@ -730,17 +730,17 @@ uint16_t ParseDdl(const std::vector<Tok>& t, TranslatedSql& out) {
 // SELECT * FROM t [alias] [WHERE ...] and nothing else: a live answer can be
 // a cursor on t itself.
 void FindLiveForm(const std::vector<Tok>& t, Database& db, TranslatedSql& out) {
-  if (out.tables.size() != 1 || Upper(t[0].text) != "SELECT" || t[1].text != "*" ||
-      Upper(t[2].text) != "FROM")
+  if (out.tables.size() != 1 || AsciiUpperText(t[0].text) != "SELECT" || t[1].text != "*" ||
+      AsciiUpperText(t[2].text) != "FROM")
     return;
   size_t i = 3;
-  while (t[i].type != T::End && Upper(t[i].text) != "WHERE") {
-    std::string u = Upper(t[i].text);
+  while (t[i].type != T::End && AsciiUpperText(t[i].text) != "WHERE") {
+    std::string u = AsciiUpperText(t[i].text);
     if (u == "JOIN" || u == "," || u == "GROUP" || u == "ORDER" || u == "UNION") return;
     ++i;
   }
   for (size_t k = i; t[k].type != T::End; ++k) {
-    std::string u = Upper(t[k].text);
+    std::string u = AsciiUpperText(t[k].text);
     if (u == "GROUP" || u == "ORDER" || u == "UNION" || u == "HAVING" || u == "SELECT") return;
   }
   out.liveable = true;
@@ -843,7 +843,7 @@ uint16_t TranslateSql(Database& db, const std::string& ansiText, TranslatedSql& 
   std::string text = ToUtf8(ansiText, 1251);
   std::vector<Tok> toks;
   if (!Lex(text, toks) || toks.size() < 2) return BDE_QRYSYNTAX;
-  std::string head = Upper(toks[0].text);
+  std::string head = AsciiUpperText(toks[0].text);
   if (head == "CREATE" || head == "ALTER" || head == "DROP") return ParseDdl(toks, out);
   if (head != "SELECT" && head != "INSERT" && head != "UPDATE" && head != "DELETE") return BDE_QRYNOTSUPPORTED;
   const std::string form = FormOf(toks);

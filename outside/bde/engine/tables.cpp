@@ -11,6 +11,7 @@
 #include "outside/bde/engine/dbf_file.h"
 #include "outside/bde/engine/dbf_tags.h"
 #include "outside/bde/engine/dbf_values.h"
+#include "outside/bde/engine/upper_text.h"
 #include <windows.h>
 #include <algorithm>
 #include <cstring>
@@ -19,11 +20,6 @@
 namespace bde {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);

@@ -1,6 +1,7 @@
 // Engine value forms: dates as day counts, 34-byte BCD numbers, the record
 // buffer layout of each field type, and the session's date picture.
 #include "outside/bde/engine/engine.h"
+#include "outside/bde/engine/upper_text.h"
 #include "core/money_rounding.h"
 #include <cmath>
 #include <cstdio>
@@ -42,11 +43,6 @@ bool TableMeta::Layout() {
   }
   recordSize = static_cast<uint16_t>(pos ? pos : 1);
   return true;
-}
-
-static std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 int TableMeta::FieldByName(const std::string& name) const {
