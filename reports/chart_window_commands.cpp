@@ -36,6 +36,7 @@
 #include "reports/chart_of_accounts_view.h"
 #include "reports/ext_action_hooks.h"
 #include "reports/journal_actions.h"
+#include "reports/shared_data_refresh.h"
 #include "ui/service_pending.h"
 #include "ui/waiter.h"
 
@@ -56,16 +57,13 @@ enum : uint16_t {
   cmChartClearAll = 24329,
   cmChartChanged = 50001,
   cmBalancesChanged = 50003,
-  cmSharedDataRefresh = 50011,
 };
-// The program command that takes over the other work places' changes.
-constexpr uint32_t kAppRefreshSharedData = 193;
 
 constexpr uint16_t kTextGroupNotDeleted = 14415, kTextDeleteOne = 14416, kTextDeleteMany = 14417;
 constexpr uint16_t kTextOpenLevel = 14418, kTextClearAll = 14421, kTextCodeTooLong = 14439;
 constexpr uint16_t kTextDeleteAllBalances = 14383, kTextDeleteBranchBalances = 14384, kTextDeleteBalance = 14385;
 constexpr uint16_t kTextEditHint = 14789, kTextEditBalanceHint = 14790, kTextDeleteHint = 14791;
-constexpr uint16_t kTextDeleteBalanceHint = 14792, kTextNewHint = 14793, kTextRefreshHint = 14895;
+constexpr uint16_t kTextDeleteBalanceHint = 14792, kTextNewHint = 14793;
 // The user flag that allows clearing the chart or the balances.
 constexpr int32_t kUserMayClear = 2;
 // A level below an account needs room for "/" and one more character.

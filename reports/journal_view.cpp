@@ -25,6 +25,7 @@
 #include "reports/journal_actions.h"
 #include "reports/journal_cell_editor.h"
 #include "reports/journal_clipboard.h"
+#include "reports/shared_data_refresh.h"
 #include "reports/transaction_dialog.h"
 #include "accounting/record_clipboard.h"
 #include "reports/journal_window.h"
@@ -51,12 +52,8 @@ enum : std::uint16_t {
   kTextNewHint = 14798,
   kTextFindHint = 14800,
   kTextReplaceDocumentHint = 14801,  // 14802 the content
-  kTextRefreshHint = 14895,
 };
-constexpr std::uint16_t cmSharedDataRefresh = 50011;
 constexpr int kPostingSumColumn = 5;
-// The program command that takes over the other work places' changes.
-constexpr std::uint32_t kAppRefreshSharedData = 193;
 
 constexpr std::int32_t kSumsWidth = 12;
 constexpr std::uint32_t kUserMayEmpty = 0x4;  // user right bit 2

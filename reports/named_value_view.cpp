@@ -14,6 +14,7 @@
 #include "core/process_utils.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/named_value_cell_editor.h"
+#include "reports/shared_data_refresh.h"
 #include "reports/table_editing_options.h"
 #include "reports/table_window.h"
 #include "ui/dialog.h"
@@ -35,9 +36,6 @@ constexpr uint16_t kTextDuplicateRequisite = 15111, kTextDuplicateDefinition = 1
 constexpr uint16_t kTextImportTitle = 14359, kTextExportTitle = 14348;
 constexpr uint16_t kTextDefinitionFiles = 16029, kTextRequisiteFiles = 16030;
 constexpr int16_t kHelpRequisiteDialog = 2006, kHelpDefinitionDialog = 2005;
-constexpr uint16_t kTextRefreshHint = 14895;
-// The program command that takes over the other work places' changes.
-constexpr uint32_t kAppRefreshSharedData = 193;
 constexpr uint16_t kNamedValueStyle = tvsAppendRow | tvsRowCursor | tvsHorzLines | tvsVertLines;
 // The value column shows at most this many characters; longer values wrap
 // into the cell's hint and the dialog.

@@ -52,7 +52,6 @@ std::vector<int> Ids(HMENU menu) {
   return ids;
 }
 
-bool Greyed(HMENU menu, UINT command) { return GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED; }
 
 class MenuShell : public ::testing::Test {
  protected:

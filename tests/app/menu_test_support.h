@@ -11,6 +11,9 @@
 
 namespace menu_test {
 
+// The menu item of the command is grey.
+inline bool Greyed(HMENU menu, UINT command) { return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+
 // Texts of the program are in code page 1251.
 inline std::string A(const char* utf8) {
   wchar_t wide[1024] = {};

@@ -143,7 +143,7 @@ class LvmainProcess : public ::testing::Test {
   // The program on a data folder, its start's notices answered; its main
   // window, nil when it did not show.
   HWND StartOnData(const std::string& data) {
-    if (!Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data)) return nullptr;
+    if (!Start(ProgramFolderWithSeparator(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data)) return nullptr;
     HWND main = AwaitMainWindow();
     if (main) AnswerStartupNotice();
     return main;
@@ -412,7 +412,7 @@ TEST_F(LvmainProcess, ARestoreFromABackupClosesTheProgramAndPutsTheArchivedFiles
   CloseHandle(process.hProcess);
   CloseHandle(process.hThread);
   process = {};
-  ASSERT_TRUE(Start(ProgramFolder(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data));
+  ASSERT_TRUE(Start(ProgramFolderWithSeparator(), "/NODUPCHECK/NOSAVECFG/NOBDEDIAG /DB:" + data));
   EXPECT_NE(AnswerBoxesUntil(L"Данные восстановлены из копии LV_20260101_120000.zip"), L"");
   main = AwaitMainWindow();
   ASSERT_NE(main, nullptr);
@@ -493,7 +493,7 @@ TEST_F(LvmainProcess, ARestoreWhileAnotherWorkPlaceUsesTheDatabaseIsRefusedAndTh
 }
 
 DWORD RunRestoreHelper(const std::string& staged, const std::string& data) {
-  std::string line = "\"" + ProgramFolder() + "\\lvsafe8r.exe\" /R 0 \"" + staged + "\" \"" + data + "\" \"LV_1.zip\"";
+  std::string line = "\"" + ProgramFolderWithSeparator() + "\\lvsafe8r.exe\" /R 0 \"" + staged + "\" \"" + data + "\" \"LV_1.zip\"";
   STARTUPINFOA start{};
   start.cb = sizeof start;
   PROCESS_INFORMATION helper{};

@@ -17,6 +17,7 @@
 #include "script/builtins/operation_dialog_forms.h"
 #include "script/runtime/script_messages.h"
 #include "script_services_fixture.h"
+#include "typical_op_fields.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/grid_controls.h"
@@ -30,14 +31,6 @@ std::string Oem(const std::string& utf8) {
   std::string text = A(utf8.c_str());
   CharToOemBuffA(text.data(), text.data(), DWORD(text.size()));
   return text;
-}
-
-// The controls of the dialog's fields by name.
-template <class Control>
-Control* FieldControl(TTypicalOperationDialog& dialog, const char* name) {
-  auto* binder = dynamic_cast<TTypicalOpBinder*>(GetModuleHandlerTable(dialog.Module));
-  TFormFieldDescriptor* field = binder ? binder->FieldNamed(A(name)) : nullptr;
-  return field ? dynamic_cast<Control*>(GetDescriptorControl(field)) : nullptr;
 }
 
 void Picture(TTypicalOperationDialog& dialog, const char* name) {

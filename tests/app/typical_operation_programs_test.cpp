@@ -26,6 +26,7 @@
 #include "editors/program_set_export.h"
 #include "editors/typical_ops_kind.h"
 #include "menu_test_support.h"
+#include "typical_op_fields.h"
 #include "reports/table_view.h"
 #include "script/builtins/builtin_tables.h"
 #include "script/compiler/builtin_descriptors.h"
@@ -262,13 +263,6 @@ TEST_F(TypicalOperationPrograms, EditorCommandsAndTheListOfAFile) {
 }
 
 using OperationDialogSteps = TDialogSteps<TTypicalOperationDialog>;
-
-template <class Control>
-Control* FieldControl(TTypicalOperationDialog& dialog, const char* name) {
-  auto* binder = dynamic_cast<TTypicalOpBinder*>(GetModuleHandlerTable(dialog.Module));
-  TFormFieldDescriptor* field = binder ? binder->FieldNamed(A(name)) : nullptr;
-  return field ? dynamic_cast<Control*>(GetDescriptorControl(field)) : nullptr;
-}
 
 class CompiledOperationPostings : public ScriptPostings {
  protected:

@@ -108,7 +108,6 @@ inline std::string DialogOfCommand(HWND window, uint16_t command, const char* pi
   return CaughtCaption;
 }
 
-inline bool Greyed(HMENU menu, UINT command) { return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED) != 0; }
 
 class WindowMenuSets : public ::testing::Test {
  protected:
