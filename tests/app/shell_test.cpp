@@ -28,6 +28,7 @@
 #include "app/reporting_periods.h"
 #include "app/shell_options.h"
 #include "app/startup_sequence.h"
+#include "blanks/list/blank_list_cache.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "blanks/model/blank_model.h"
@@ -683,6 +684,9 @@ TEST_F(Shell, TheOpenVerbFillsTheBlankOnceAndTheBlankListIsExported) {
   GetTempPathA(MAX_PATH, temp);
   const std::string list = std::string(temp) + "LV_BLANK_LIST";
   DeleteFileA((list + ".XML").c_str());
+  // The list a start of the program exports is read at that start, not
+  // kept from a test before that made one without this blank.
+  DropBlankListCache();
   TExportRequest request;
   request.Kind = kExportBlankList;
   request.Value = ShortStr(list);
