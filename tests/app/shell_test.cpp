@@ -610,14 +610,22 @@ TEST_F(Shell, AfterTheUnloadThePluginAnswersNothing) {
 
 TEST(PluginBinding, AMissingLibraryOrAnotherInterfaceIsRefused) {
   ASSERT_FALSE(EnvPluginLoaded());
-  // A test before this one in the program may have left the library mapped;
-  // only a library that was not mapped before can be seen to be freed again.
-  const bool mappedBefore = GetModuleHandleA("lvplug8.dll") != nullptr;
   EXPECT_FALSE(LoadEnvPluginFrom("no-such-plugin.dll", kEnvPluginInterface));
   EXPECT_FALSE(EnvPluginLoaded());
   EXPECT_FALSE(LoadEnvPluginFrom(PluginFileName(), kEnvPluginInterface + 1));
   EXPECT_FALSE(EnvPluginLoaded());
-  if (!mappedBefore) EXPECT_EQ(GetModuleHandleA("lvplug8.dll"), nullptr);  // freed again
+  // A test before may have left the library mapped under its own name: a
+  // copy under a name of its own shows the refused library freed again.
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string folder(program);
+  folder.resize(folder.find_last_of('\\') + 1);
+  const std::string copy = folder + "lvplug8_refused.dll";
+  ASSERT_TRUE(CopyFileA((folder + PluginFileName().Str()).c_str(), copy.c_str(), FALSE));
+  EXPECT_FALSE(LoadEnvPluginFrom(ShortStr("lvplug8_refused.dll"), kEnvPluginInterface + 1));
+  EXPECT_FALSE(EnvPluginLoaded());
+  EXPECT_EQ(GetModuleHandleA("lvplug8_refused.dll"), nullptr);  // freed again
+  DeleteFileA(copy.c_str());
   EXPECT_EQ(kEnvPluginInterface, LVPLUG8_INTERFACE_VERSION);
 }
 
