@@ -2,8 +2,8 @@
 // opens, every one that a command of the document window it opened opens,
 // and those of the blank editor, a filled blank and a script's record list;
 // then the dialog of each element kind in the blank editor, the script's
-// dialog built-ins and the exchanges' questions, each caught as it is
-// activated: each label of its statics, check boxes, radio
+// dialog built-ins and the exchanges' questions, and one level deeper the
+// dialogs behind their pickers, each caught as it is activated: each label of its statics, check boxes, radio
 // buttons and group frames is measured in the dialog's font against its
 // control, with the program's dialog font and with a larger bold one; the
 // dialog is then cancelled. Commands that end the program, replace its
@@ -20,6 +20,7 @@
 #include "blanks/dialogs/chart_dialogs.h"
 #include "blanks/dialogs/control_element_dialogs.h"
 #include "blanks/dialogs/export_option_dialogs.h"
+#include "blanks/dialogs/section_name_dialog.h"
 #include "blanks/editor/blank_editor.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/editor/blank_editor_openers.h"
@@ -75,9 +76,10 @@ struct Catcher {
   static inline std::set<std::string> Done;
   static inline std::string Font;
   static inline std::string Command;
-  // One level deeper: a dialog with pickers (the buttons of account and
-  // date fields, the loading and saving of a preset) stays open while each
-  // is pressed in turn, from a timer inside its modal loop; the dialog a
+  // One level deeper: a dialog with pickers (the buttons beside account,
+  // date and file fields, the loading and saving of a filter preset, a
+  // chart's titles, a control's events) stays open while each is pressed
+  // in turn, from a timer inside its modal loop; the dialog a
   // picker opens is measured and cancelled, then the dialog itself.
   static inline bool Deeper = false;
   static inline HWND Outer = nullptr;
@@ -85,15 +87,23 @@ struct Catcher {
   static inline UINT_PTR Timer = 0;
   static inline std::set<HWND> Expanded;  // a dialog's pickers are pressed once
 
+  // The button beside a field (a number field's opens the calculator
+  // program instead), in the dialog and the pages inside it.
+  static void FieldPickers(HWND parent, std::vector<std::pair<HWND, HWND>>& pickers) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
+      if (label_fit::ClassOf(child) == "#32770") {
+        FieldPickers(child, pickers);
+        continue;
+      }
+      auto* host = dynamic_cast<TButtonHost*>(WindowObjectFromHandle(child));
+      if (host && host->Button && host->Button->HWnd && host->Owner && !dynamic_cast<TNumberField*>(host->Owner))
+        pickers.emplace_back(child, host->Button->HWnd);
+    }
+  }
   static std::vector<std::pair<HWND, HWND>> PickersOf(TDialog& dialog) {
     std::vector<std::pair<HWND, HWND>> pickers;
-    // The button beside a field (a number field's opens the calculator
-    // program instead).
-    for (HWND child = GetWindow(dialog.HWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-      auto* host = dynamic_cast<TButtonHost*>(WindowObjectFromHandle(child));
-      if (!host || !host->Button || !host->Button->HWnd || !IsWindowVisible(child)) continue;
-      if (host->Owner && !dynamic_cast<TNumberField*>(host->Owner)) pickers.emplace_back(child, host->Button->HWnd);
-    }
+    FieldPickers(dialog.HWnd, pickers);
     // The bar's buttons that open a dialog of their own.
     std::vector<uint16_t> commands = {kCommandPresetLoad, kCommandPresetSave};
     if (dynamic_cast<TChartParamsDialog*>(&dialog)) commands.push_back(TChartParamsDialog::kCmTitles);
@@ -134,7 +144,8 @@ struct Catcher {
         if (dialog) Measured.insert(title);
         if (dialog && Done.insert(key).second)
           for (const std::string& label : label_fit::CutLabels(window))
-            Cut.push_back(Font + "command " + Command + ", dialog \"" + title + "\": " + label);
+            Cut.push_back(Font + "command " + Command + (Outer && window != Outer ? ", a picker's" : "") +
+                          ", dialog \"" + title + "\": " + label);
         // A dialog that runs as a window of its own stays, as documents do.
         if (dialog && !dialog->IsModal) return CallNextHookEx(nullptr, code, wParam, lParam);
         // Back from a picker, or the dialog whose pickers are to be pressed.
@@ -209,19 +220,19 @@ void CloseDocumentWindows(HWND main) {
 }
 
 // The sweep reaches the dialogs of the menu, of the journal and of the
-// blank editor.
-constexpr bool kMenuDeeper = false;
-constexpr bool kElementsDeeper = false;
+// blank editor, and those behind the pickers of a report's dialog and of
+// the working period.
 constexpr std::initializer_list<const char*> kMenuDialogs = {
-    "Рабочий период", "Настройки программы", "Новая операция", "Параметры бланка",
-    "События бланка", "Свойства счёта", "Склад"};
+    "Рабочий период", "Настройки программы", "Новая операция", "Параметры бланка", "События бланка",
+    "Свойства счёта", "Склад", "Выбор счёта", "Начало отчётного периода"};
 // The element dialogs of the blank editor, the script's dialog built-ins
 // and the exchanges' dialogs.
 constexpr std::initializer_list<const char*> kElementDialogs = {
     "Параметры рамки", "Параметры графы", "Параметры рисунка", "Параметры кнопки", "Параметры опции",
     "Параметры графика", "Опции элемента", "Переименование граф", "Выбор строки", "Правка", "ASKVALUE",
     "Изменение графы вывода", "Тип преобразования графики", "Параметры экспорта бланка",
-    "Параметры файла обмена", "Ошибка компиляции", "Архив бланка - Demo"};
+    "Параметры файла обмена", "Ошибка компиляции", "Архив бланка - Demo", "Заголовки графика",
+    "События бланка", "Название раздела"};
 }  // namespace
 
 class LabelFitSweep : public WindowMenuSets {
@@ -300,9 +311,9 @@ class LabelFitSweep : public WindowMenuSets {
     if (commands) *commands = all;
     return own;
   }
-  // With deeper, the pickers of each dialog open theirs in turn.
-  void MenuSteps(bool deeper) {
-    Catcher::Deeper = deeper;
+  // The pickers of each dialog open theirs in turn.
+  void MenuSteps() {
+    Catcher::Deeper = true;
     std::vector<std::pair<uint16_t, std::string>> commands;
     const std::set<uint16_t> own = MainCommands(&commands);
     for (const auto& [command, text] : commands) {
@@ -383,7 +394,7 @@ class LabelFitSweep : public WindowMenuSets {
     }
     while (model.Lines.size() < size_t(line + 2)) model.Lines.emplace_back("");
     Catcher::EachWindow = true;
-    Catcher::Deeper = kElementsDeeper;
+    Catcher::Deeper = true;
     for (const auto& [element, kind] : elements) {
       SetFocus(editor->HWnd);
       editor->SelectElement(element);
@@ -400,6 +411,9 @@ class LabelFitSweep : public WindowMenuSets {
       TBlankElement plain(&model, 2, 0, 10, 1);
       TElementBounds bounds{};
       plain.EditProperties(editor, bounds);
+      // The name of a new section of the blank chooser.
+      std::string section;
+      SectionNameDialog(editor, section);
       EXPECT_FALSE(TModalDeadline::Passed());
     }
     Catcher::EachWindow = false;
@@ -487,15 +501,15 @@ class LabelFitSweep : public WindowMenuSets {
 };
 
 TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInTheDefaultFont) {
-  Measure(false, [&] { MenuSteps(kMenuDeeper); }, kMenuDialogs, 21);
+  Measure(false, [&] { MenuSteps(); }, kMenuDialogs, 31);
 }
 TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInALargeBoldFont) {
-  Measure(true, [&] { MenuSteps(kMenuDeeper); }, kMenuDialogs, 21);
+  Measure(true, [&] { MenuSteps(); }, kMenuDialogs, 31);
 }
 
 TEST_F(LabelFitSweep, EveryLabelOfTheElementScriptAndExchangeDialogsFitsInTheDefaultFont) {
-  Measure(false, [&] { ElementSteps(); ScriptSteps(); ExchangeSteps(); }, kElementDialogs, 18);
+  Measure(false, [&] { ElementSteps(); ScriptSteps(); ExchangeSteps(); }, kElementDialogs, 21);
 }
 TEST_F(LabelFitSweep, EveryLabelOfTheElementScriptAndExchangeDialogsFitsInALargeBoldFont) {
-  Measure(true, [&] { ElementSteps(); ScriptSteps(); ExchangeSteps(); }, kElementDialogs, 18);
+  Measure(true, [&] { ElementSteps(); ScriptSteps(); ExchangeSteps(); }, kElementDialogs, 21);
 }
