@@ -1,21 +1,38 @@
 // Every modal dialog that a command of the running program's main menu
 // opens, every one that a command of the document window it opened opens,
-// and those of the blank editor, a filled blank and a script's record list,
-// caught as it is activated: each label of its statics, check boxes, radio
+// and those of the blank editor, a filled blank and a script's record list;
+// then the dialog of each element kind in the blank editor, the script's
+// dialog built-ins and the exchanges' questions, and one level deeper the
+// dialogs behind their pickers, each caught as it is activated: each label of its statics, check boxes, radio
 // buttons and group frames is measured in the dialog's font against its
 // control, with the program's dialog font and with a larger bold one; the
 // dialog is then cancelled. Commands that end the program, replace its
 // books, change rows or start outside programs are left out.
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <set>
 
+#include "accounting/export_options_dialog.h"
+#include "accounting/filter_preset_chooser.h"
 #include "app/script_programs.h"
+#include "blanks/batch/batch_run.h"
+#include "blanks/dialogs/chart_dialogs.h"
+#include "blanks/dialogs/control_element_dialogs.h"
+#include "blanks/dialogs/export_option_dialogs.h"
+#include "blanks/dialogs/section_name_dialog.h"
+#include "blanks/editor/blank_editor.h"
 #include "blanks/editor/blank_editor_frame.h"
 #include "blanks/editor/blank_editor_openers.h"
+#include "blanks/elements/element_factory.h"
+#include "blanks/model/field_element.h"
+#include "blanks/viewer/field_element_view.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "core/std_fonts.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/label_fit.h"
+#include "ui/field_buttons.h"
+#include "ui/value_fields.h"
 #include "window_menu_sets_fixture.h"
 
 using namespace window_menu_sets;
@@ -53,8 +70,67 @@ bool RecentFileItem(uint16_t command) {
 struct Catcher {
   static inline std::vector<std::string> Cut;
   static inline std::set<std::string> Measured;  // titles of the dialogs measured
+  // A dialog is measured once by its title, or, where one title serves
+  // several dialogs (a script's module name), once each window.
+  static inline bool EachWindow = false;
+  static inline std::set<std::string> Done;
   static inline std::string Font;
   static inline std::string Command;
+  // One level deeper: a dialog with pickers (the buttons beside account,
+  // date and file fields, the loading and saving of a filter preset, a
+  // chart's titles, a control's events) stays open while each is pressed
+  // in turn, from a timer inside its modal loop; the dialog a
+  // picker opens is measured and cancelled, then the dialog itself.
+  static inline bool Deeper = false;
+  static inline HWND Outer = nullptr;
+  static inline std::vector<std::pair<HWND, HWND>> Pickers;  // (the button's parent, the button)
+  static inline UINT_PTR Timer = 0;
+  static inline std::set<HWND> Expanded;  // a dialog's pickers are pressed once
+
+  // The button beside a field (a number field's opens the calculator
+  // program instead), in the dialog and the pages inside it.
+  static void FieldPickers(HWND parent, std::vector<std::pair<HWND, HWND>>& pickers) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE)) continue;
+      if (label_fit::ClassOf(child) == "#32770") {
+        FieldPickers(child, pickers);
+        continue;
+      }
+      auto* host = dynamic_cast<TButtonHost*>(WindowObjectFromHandle(child));
+      if (host && host->Button && host->Button->HWnd && host->Owner && !dynamic_cast<TNumberField*>(host->Owner))
+        pickers.emplace_back(child, host->Button->HWnd);
+    }
+  }
+  static std::vector<std::pair<HWND, HWND>> PickersOf(TDialog& dialog) {
+    std::vector<std::pair<HWND, HWND>> pickers;
+    FieldPickers(dialog.HWnd, pickers);
+    // The bar's buttons that open a dialog of their own.
+    std::vector<uint16_t> commands = {kCommandPresetLoad, kCommandPresetSave};
+    if (dynamic_cast<TChartParamsDialog*>(&dialog)) commands.push_back(TChartParamsDialog::kCmTitles);
+    if (dynamic_cast<TControlParamsDialog*>(&dialog)) commands.push_back(cmControlEvents);
+    for (uint16_t command : commands)
+      if (TDialogButton* button = dialog.BarButtonWithCommand(command); button && button->HWnd)
+        pickers.emplace_back(dialog.HWnd, button->HWnd);
+    return pickers;
+  }
+  static void CALLBACK PressNext(HWND, UINT, UINT_PTR, DWORD) {
+    if (!IsWindow(Outer)) {
+      KillTimer(nullptr, Timer);
+      Outer = nullptr;
+      return;
+    }
+    if (GetActiveWindow() != Outer) return;  // a picker's dialog is still open
+    if (Pickers.empty()) {
+      KillTimer(nullptr, Timer);
+      PostMessageA(Outer, WM_COMMAND, IDCANCEL, 0);
+      Outer = nullptr;
+      return;
+    }
+    const auto [parent, button] = Pickers.front();
+    Pickers.erase(Pickers.begin());
+    if (IsWindow(button) && IsWindowEnabled(button))
+      PostMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button));
+  }
 
   static LRESULT CALLBACK OnActivate(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
@@ -64,11 +140,24 @@ struct Catcher {
         char title[256] = {};
         GetWindowTextA(window, title, sizeof title);
         auto* dialog = dynamic_cast<TDialog*>(WindowObjectFromHandle(window));
-        if (dialog && Measured.insert(title).second)
+        const std::string key = EachWindow ? std::string(title) + "@" + std::to_string(uintptr_t(window)) : title;
+        if (dialog) Measured.insert(title);
+        if (dialog && Done.insert(key).second)
           for (const std::string& label : label_fit::CutLabels(window))
-            Cut.push_back(Font + "command " + Command + ", dialog \"" + title + "\": " + label);
+            Cut.push_back(Font + "command " + Command + (Outer && window != Outer ? ", a picker's" : "") +
+                          ", dialog \"" + title + "\": " + label);
         // A dialog that runs as a window of its own stays, as documents do.
         if (dialog && !dialog->IsModal) return CallNextHookEx(nullptr, code, wParam, lParam);
+        // Back from a picker, or the dialog whose pickers are to be pressed.
+        if (Deeper && Outer && window == Outer) return CallNextHookEx(nullptr, code, wParam, lParam);
+        if (Deeper && !Outer && dialog && Expanded.insert(window).second) {
+          Pickers = PickersOf(*dialog);
+          if (!Pickers.empty()) {
+            Outer = window;
+            Timer = SetTimer(nullptr, 0, 50, &PressNext);
+            return CallNextHookEx(nullptr, code, wParam, lParam);
+          }
+        }
         // A window that only informs has OK alone, and Cancel does not end it.
         TDialogButton* ok = dialog ? dialog->BarButtonWithCommand(IDOK) : nullptr;
         if (ok && ok->HWnd && !dialog->BarButtonWithCommand(IDCANCEL))
@@ -130,6 +219,20 @@ void CloseDocumentWindows(HWND main) {
   }
 }
 
+// The sweep reaches the dialogs of the menu, of the journal and of the
+// blank editor, and those behind the pickers of a report's dialog and of
+// the working period.
+constexpr std::initializer_list<const char*> kMenuDialogs = {
+    "Рабочий период", "Настройки программы", "Новая операция", "Параметры бланка", "События бланка",
+    "Свойства счёта", "Склад", "Выбор счёта", "Начало отчётного периода"};
+// The element dialogs of the blank editor, the script's dialog built-ins
+// and the exchanges' dialogs.
+constexpr std::initializer_list<const char*> kElementDialogs = {
+    "Параметры рамки", "Параметры графы", "Параметры рисунка", "Параметры кнопки", "Параметры опции",
+    "Параметры графика", "Опции элемента", "Переименование граф", "Выбор строки", "Правка", "ASKVALUE",
+    "Изменение графы вывода", "Тип преобразования графики", "Параметры экспорта бланка",
+    "Параметры файла обмена", "Ошибка компиляции", "Архив бланка - Demo", "Заголовки графика",
+    "События бланка", "Название раздела"};
 }  // namespace
 
 class LabelFitSweep : public WindowMenuSets {
@@ -165,7 +268,11 @@ class LabelFitSweep : public WindowMenuSets {
       Run(command, text, before, IsChild(main, focus) ? main : focus);
     }
   }
-  void Sweep(bool large) {
+  // The steps run with the dialog font, or a larger bold one, while every
+  // dialog they open is measured and cancelled; each title named must have
+  // been measured, and at least the number of dialogs.
+  void Measure(bool large, const std::function<void()>& steps, std::initializer_list<const char*> titles,
+               size_t least) {
     const LOGFONTA savedFont = StdFontRecs[sfDialogs];
     if (large) {
       StdFontRecs[sfDialogs].lfHeight = StdFontRecs[sfDialogs].lfHeight * 3 / 2;
@@ -174,13 +281,41 @@ class LabelFitSweep : public WindowMenuSets {
     CreateStdFont(sfDialogs);
     Catcher::Cut.clear();
     Catcher::Measured.clear();
+    Catcher::Done.clear();
+    Catcher::EachWindow = false;
+    Catcher::Deeper = false;
+    Catcher::Outer = nullptr;
+    Catcher::Expanded.clear();
     Catcher::Font = large ? "large bold font, " : "";
     BoxFunction = &Refuse;
-    std::vector<std::pair<uint16_t, std::string>> commands;
-    CollectCommands(main, GetMenu(main), commands);
     HHOOK hook = SetWindowsHookExA(WH_CBT, &Catcher::OnActivate, nullptr, GetCurrentThreadId());
+    steps();
+    UnhookWindowsHookEx(hook);
+    Catcher::Deeper = false;
+    if (Catcher::Outer) KillTimer(nullptr, Catcher::Timer);
+    Catcher::Outer = nullptr;
+    StdFontRecs[sfDialogs] = savedFont;
+    CreateStdFont(sfDialogs);
+    std::printf("%zu dialogs measured\n", Catcher::Measured.size());
+    for (const std::string& title : Catcher::Measured) std::printf("  measured \"%s\"\n", title.c_str());
+    EXPECT_GE(Catcher::Measured.size(), least);
+    for (const char* title : titles) EXPECT_TRUE(Catcher::Measured.count(A(title))) << title;
+    for (const std::string& label : Catcher::Cut) ADD_FAILURE() << label;
+  }
+  // The commands of the main menu, and of the windows they open.
+  std::set<uint16_t> MainCommands(std::vector<std::pair<uint16_t, std::string>>* commands = nullptr) {
+    std::vector<std::pair<uint16_t, std::string>> all;
+    CollectCommands(main, GetMenu(main), all);
     std::set<uint16_t> own;
-    for (const auto& command : commands) own.insert(command.first);
+    for (const auto& command : all) own.insert(command.first);
+    if (commands) *commands = all;
+    return own;
+  }
+  // The pickers of each dialog open theirs in turn.
+  void MenuSteps() {
+    Catcher::Deeper = true;
+    std::vector<std::pair<uint16_t, std::string>> commands;
+    const std::set<uint16_t> own = MainCommands(&commands);
     for (const auto& [command, text] : commands) {
       if (kNotRun.count(command) || RecentFileItem(command)) continue;
       SetFocus(main);
@@ -201,40 +336,180 @@ class LabelFitSweep : public WindowMenuSets {
     }
     // A script's record list, opening its record dialog to add a row and
     // to change one.
+    RunScript("LISTS", {A("ОБЪЕКТ(t, ТИП_ТАБЛИЦА)"), A("t.СОЗДАТЬ(\"ITEMS\", [\"NAME\":СТРОКА:12, \"QTY\":ЧИСЛО:6])"),
+                        A("t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"A\")"), A("t.ДОБАВИТЬ"),
+                        A("r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; ") +
+                            LoadResString(17554).Str() + " = \"ADD\")",
+                        A("r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; ") +
+                            LoadResString(17554).Str() + " = \"EDIT\")"});
+  }
+  // The source (lines in code page 1251) written in the data folder,
+  // compiled and run under the module's name.
+  void RunScript(const std::string& module, const std::vector<std::string>& lines) {
     std::string script;
-    for (const std::string& line :
-         {A("ОБЪЕКТ(t, ТИП_ТАБЛИЦА)"), A("t.СОЗДАТЬ(\"ITEMS\", [\"NAME\":СТРОКА:12, \"QTY\":ЧИСЛО:6])"),
-          A("t.ЗАДАТЬ_ПОЛЕ(\"NAME\", \"A\")"), A("t.ДОБАВИТЬ"),
-          A("r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; ") +
-              LoadResString(17554).Str() + " = \"ADD\")",
-          A("r = РЕДАКТОР_ЗАПИСЕЙ(t, \"Склад\", 1, ИСТИНА, ИСТИНА, ИСТИНА, ИСТИНА; ") +
-              LoadResString(17554).Str() + " = \"EDIT\")"}) {
+    for (const std::string& line : lines) {
       std::string oem = line;
       CharToOemBuffA(oem.data(), oem.data(), DWORD(oem.size()));
       script += oem + "\r\n";
     }
-    WriteText(folder + "\\LISTS.SRC", script);
-    Catcher::Command = "a script's record list";
+    WriteText(folder + "\\" + module + ".SRC", script);
+    Catcher::Command = "the script " + module;
+    std::printf("%s\n", Catcher::Command.c_str());
+    std::fflush(stdout);
+    TModalDeadline limit(30000);
+    EXPECT_TRUE(CompileAndRunSource(main, ShortStr(folder + "\\" + module), ShortStr(module), true))
+        << module << ": " << (Boxes.empty() ? "" : Boxes.back());
+    EXPECT_FALSE(TModalDeadline::Passed()) << module;
+  }
+  // The blank editor with one element of each kind: each element's own
+  // dialog, and the renaming of fields with the field chosen.
+  void ElementSteps() {
+    TBlankEditorFrame* frame = OpenBlankEditorWindow(blank);
+    ASSERT_NE(frame, nullptr);
+    TBlankEditor* editor = frame->BlankEditor();
+    TBlankModel& model = editor->Blank;
+    // Frame, field, page break, image, button, check box, chart: each made
+    // as the editor's own insertion makes it, one under the other.
+    std::vector<std::pair<TBlankElement*, std::string>> elements;
+    TBlankEditorElementFactory factory;
+    TBlankElement* theField = nullptr;
+    int line = 0;
+    for (const auto& [kind, name] : std::vector<std::pair<int, const char*>>{
+             {1, "frame"}, {2, "field"}, {3, "page break"}, {4, "image"}, {7, "button"}, {8, "check box"}, {6, "chart"}}) {
+      std::unique_ptr<TBlankElement> element = factory.CreateElement(&model, kind, 0);
+      if (!element) {
+        ADD_FAILURE() << "no element of the kind " << name;
+        continue;
+      }
+      element->X = kind == 3 ? 0 : 2;
+      element->Y = line;
+      line += std::max<int>(element->Height, 1) + 1;
+      // The renaming of fields wants an indexed name.
+      if (kind == 2) {
+        theField = element.get();
+        static_cast<TFieldElement*>(theField)->Source = "F1";
+      }
+      elements.emplace_back(element.get(), name);
+      model.AddElement(std::move(element));
+    }
+    while (model.Lines.size() < size_t(line + 2)) model.Lines.emplace_back("");
+    Catcher::EachWindow = true;
+    Catcher::Deeper = true;
+    for (const auto& [element, kind] : elements) {
+      SetFocus(editor->HWnd);
+      editor->SelectElement(element);
+      Run(cmElementProperties, kind, "the blank editor's ", editor->HWnd);
+    }
+    SetFocus(editor->HWnd);
+    if (theField) editor->SelectElement(theField);
+    Run(cmRenameFields, "field", "the blank editor's ", editor->HWnd);
+    // A page break has no dialog; the options of an element of no kind of
+    // its own (the universal editor's) are the base dialog.
     {
+      Catcher::Command = "the options of a plain element";
       TModalDeadline limit(30000);
-      EXPECT_TRUE(CompileAndRunSource(main, ShortStr(folder + "\\LISTS"), ShortStr("LISTS"), true))
-          << (Boxes.empty() ? "" : Boxes.back());
+      TBlankElement plain(&model, 2, 0, 10, 1);
+      TElementBounds bounds{};
+      plain.EditProperties(editor, bounds);
+      // The name of a new section of the blank chooser.
+      std::string section;
+      SectionNameDialog(editor, section);
       EXPECT_FALSE(TModalDeadline::Passed());
     }
-    UnhookWindowsHookEx(hook);
-    StdFontRecs[sfDialogs] = savedFont;
-    CreateStdFont(sfDialogs);
-    std::printf("%zu dialogs measured\n", Catcher::Measured.size());
-    for (const std::string& title : Catcher::Measured) std::printf("  measured \"%s\"\n", title.c_str());
-    // The sweep reaches the dialogs of the menu, of the journal and of the
-    // blank editor.
-    EXPECT_GT(Catcher::Measured.size(), 20u);
-    for (const char* title : {"Рабочий период", "Настройки программы", "Новая операция", "Параметры бланка",
-                              "События бланка", "Свойства счёта", "Склад"})
-      EXPECT_TRUE(Catcher::Measured.count(A(title))) << title;
-    for (const std::string& label : Catcher::Cut) ADD_FAILURE() << label;
+    Catcher::EachWindow = false;
+    Catcher::Deeper = false;
+    CloseDocumentWindows(main);
+  }
+  // The script's dialog built-ins, one module each (its name is the
+  // dialog's title).
+  void ScriptSteps() {
+    Catcher::EachWindow = true;
+    const std::string lines = A("ОБЪЕКТ(s, ТИП_СТРОКИ)\ns.ДОБАВИТЬ(\"один\")\ns.ДОБАВИТЬ(\"два\")");
+    auto split = [](const std::string& text) {
+      std::vector<std::string> out;
+      for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end + 1;
+      }
+      return out;
+    };
+    std::vector<std::string> list = split(lines);
+    list.push_back(A("n = ВЫБОР_ИЗ_СПИСКА(s, \"Выбор строки\", \"Строки списка\")"));
+    RunScript("CHOICE", list);
+    std::vector<std::string> text = split(lines);
+    text.push_back(A("ok = РЕДАКТИРОВАТЬ_ТЕКСТ(s, \"Строки\", \"Правка\")"));
+    RunScript("EDITTEXT", text);
+    RunScript("ASKVALUE", {A("a = ВВОД_ЗНАЧЕНИЯ(\"Число\", 5)"), A("b = ВВОД_ЗНАЧЕНИЯ(\"Имя\", \"x\", 20)"),
+                           A("d = ВВОД_ЗНАЧЕНИЯ(\"Дата\", 05.06.2024)"), A("l = ВВОД_ЗНАЧЕНИЯ(\"Печатать\", ЛОЖЬ)"),
+                           A("v = ВВОД_ЗНАЧЕНИЯ(\"Выбор\", [\"один\", 2, \"три\"], 9)")});
+    // The shown value of an output field, edited with Ctrl+click in a
+    // filled blank.
+    TBlankModel model;
+    model.Header.Title.SetText("Output");
+    model.Lines.assign(3, TTextLine(""));
+    auto output = std::make_unique<TFieldElement>(&model, 2, 1, 10, 1);
+    output->FieldKind = kFieldOutput;
+    FieldSetIdent(*output, "OUT", 1);
+    model.AddElement(std::move(output));
+    TByteStream out;
+    ASSERT_FALSE(model.StoreBinary(out));
+    const std::string file = folder + "\\OUTPUT.BLW";
+    WriteText(file, std::string(out.Bytes().begin(), out.Bytes().end()));
+    Catcher::Command = "the output value of a filled blank";
+    TViewFrame* view = OpenBlankForFilling(file);
+    ASSERT_NE(view, nullptr);
+    // Its value, as a run of the blank's code would show it.
+    TFieldElementView* shown = nullptr;
+    for (const auto& element : view->Viewer()->Document.Elements)
+      if (TFieldElementView* field = AsFieldView(element.get()); field && field->Display) shown = field;
+    EXPECT_NE(shown, nullptr);
+    if (shown) {
+      shown->Display->Text = "12.50";
+      TModalDeadline limit(30000);
+      view->Viewer()->EditOutputValue(*shown);
+      EXPECT_FALSE(TModalDeadline::Passed());
+    }
+    CloseDocumentWindows(main);
+    Catcher::EachWindow = false;
+  }
+  // The dialogs of the exchanges: the conversion of pseudo-graphics, the
+  // page and depth of a picture export, the exchange file's options and
+  // the question of a batch compile after a failed item, and the list of
+  // a blank's archive.
+  void ExchangeSteps() {
+    Catcher::EachWindow = true;
+    Catcher::Command = "the exchanges";
+    TModalDeadline limit(30000);
+    AskGraphicsConversion(nullptr, 0, true);
+    TBlankExportParams params;
+    params.PageCount = 3;
+    AskBlankExportParams(nullptr, params);
+    TExportOptions options;
+    ExportOptionsDialog(nullptr, options, ShortStr(folder + "\\EXCHANGE.DAT"));
+    for (const TBatchWalkTexts* texts : {&kBlankWalkTexts, &kTopWalkTexts, &kSourceWalkTexts})
+      AskBatchContinue(*texts, "DEMO");
+    // A filled blank kept in its archive shows the archive's list.
+    if (TViewFrame* view = OpenBlankForFilling(blank)) {
+      view->Viewer()->Blank.Header.Archive.SetText(folder + "\\DEMO.BAR");
+      view->Viewer()->SaveToArchive(true);
+      CloseDocumentWindows(main);
+    }
+    EXPECT_FALSE(TModalDeadline::Passed());
+    Catcher::EachWindow = false;
   }
 };
 
-TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInTheDefaultFont) { Sweep(false); }
-TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInALargeBoldFont) { Sweep(true); }
+TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInTheDefaultFont) {
+  Measure(false, [&] { MenuSteps(); }, kMenuDialogs, 31);
+}
+TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInALargeBoldFont) {
+  Measure(true, [&] { MenuSteps(); }, kMenuDialogs, 31);
+}
+
+TEST_F(LabelFitSweep, EveryLabelOfTheElementScriptAndExchangeDialogsFitsInTheDefaultFont) {
+  Measure(false, [&] { ElementSteps(); ScriptSteps(); ExchangeSteps(); }, kElementDialogs, 21);
+}
+TEST_F(LabelFitSweep, EveryLabelOfTheElementScriptAndExchangeDialogsFitsInALargeBoldFont) {
+  Measure(true, [&] { ElementSteps(); ScriptSteps(); ExchangeSteps(); }, kElementDialogs, 21);
+}
