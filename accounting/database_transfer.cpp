@@ -17,6 +17,7 @@
 #include "core/app_ini.h"
 #include "core/file_swap.h"
 #include "db/engine/bde_session.h"
+#include "db/tables/table_lock_hold.h"
 #include "ui/waiter.h"
 
 bool IsAccountSet(const std::string& text) {
@@ -60,39 +61,18 @@ class TCopyWaiter {
 
 int32_t RecordCountOf(TDbTable* table) { return table ? int32_t(table->GetRecordCount()) : 0; }
 
-// The source's chart, balances and journal locked for reading while the copy
-// reads them: no other work place changes them between the balances and the
-// journal. Released however the copy ends.
-class TSourceReadHold {
- public:
-  TSourceReadHold() = default;
-  TSourceReadHold(const TSourceReadHold&) = delete;
-  TSourceReadHold& operator=(const TSourceReadHold&) = delete;
-  ~TSourceReadHold() {
-    for (TDbTable* table : held_) table->UnlockTableForReading();
-  }
-  bool Take() {
-    TDbTable* tables[] = {PlScetTable, TurnoverSettings.Balances, HozOpTable, HozOpTable ? HozOpTable->Postings.get() : nullptr};
-    for (TDbTable* table : tables) {
-      if (!table) continue;
-      if (!table->LockTableForReading(false)) return false;
-      held_.push_back(table);
-    }
-    return true;
-  }
-
- private:
-  std::vector<TDbTable*> held_;
-};
-
 }  // namespace
 
 TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, TTransferCounts& counts) {
   counts = TTransferCounts{};
   if (!PlScetTable || !HozOpTable) return TTransferResult::TablesFailed;
   if (JournalRestricted()) return TTransferResult::Restricted;
-  TSourceReadHold hold;
-  if (!hold.Take()) return TTransferResult::Locked;
+  // The source's chart, balances and journal locked for reading while the
+  // copy reads them: no other work place changes them between the balances
+  // and the journal.
+  TTableLockHold hold(TTableLockHold::TKind::Read);
+  if (!hold.Take({PlScetTable, TurnoverSettings.Balances, HozOpTable, HozOpTable->Postings.get()}, false))
+    return TTransferResult::Locked;
   // Every account's balance before the date.
   if (!ComputeMovements(date, date, kMovementBalances)) return TTransferResult::WalkFailed;
 

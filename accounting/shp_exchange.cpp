@@ -34,6 +34,7 @@
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/tables/table_lock_hold.h"
 
 TShpHost ShpHost;
 
@@ -142,7 +143,7 @@ class TExchangeHold {
   TExchangeHold& operator=(const TExchangeHold&) = delete;
   ~TExchangeHold() {
     if (updating_) journal_->EndTableUpdate();
-    for (std::size_t i = 0; i < held_; ++i) locked_[i]->UnlockTable();
+    locks_.Release();
     if (ownNumbering_)
       for (TDbTable* table : tables_) table->SetOwnNumbering(false);
   }
@@ -153,10 +154,7 @@ class TExchangeHold {
       ownNumbering_ = true;
       for (TDbTable* table : tables_) table->SetOwnNumbering(true);
     }
-    for (TDbTable* table : locked_) {
-      if (!table->LockTable(false)) return false;
-      ++held_;
-    }
+    if (!locks_.Take(locked_, false)) return false;
     if (journal_ && batchUpdate) {
       journal_->BeginTableUpdate();
       updating_ = true;
@@ -167,8 +165,8 @@ class TExchangeHold {
  private:
   std::vector<TDbTable*> tables_;
   std::vector<TDbTable*> locked_;
+  TTableLockHold locks_{TTableLockHold::TKind::Write};
   THozOpTable* journal_ = nullptr;
-  std::size_t held_ = 0;
   bool ownNumbering_ = false;
   bool updating_ = false;
 };

@@ -23,6 +23,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/database_services.h"
+#include "db/tables/table_lock_hold.h"
 #include "outside/lvsafe8/lvsafe8.h"
 #include "script/runtime/compiled_program.h"
 #include "ui/application_base.h"
@@ -148,47 +149,24 @@ void CloseProgram(uint16_t closeCode) {
 
 bool Available(int operation) { return BackupDispatch(operation, nullptr, kFlagAskOnly) == 0; }
 
-// The data tables the program has open, held by their write locks while
-// the module copies their files: no work place changes one meanwhile, so
-// the copy never holds a table torn by a write or a journal and its
-// postings from different moments. Released in the reverse order.
-class TBackupTableHold {
- public:
-  TBackupTableHold() = default;
-  TBackupTableHold(const TBackupTableHold&) = delete;
-  TBackupTableHold& operator=(const TBackupTableHold&) = delete;
-  ~TBackupTableHold() {
-    for (auto table = held_.rbegin(); table != held_.rend(); ++table) (*table)->UnlockTable();
-  }
-  // False with the name of the table another work place holds.
-  bool Take(ShortStr& refused) {
-    std::vector<TDbTable*> tables;
-    for (TRootObject* table : MainTables) tables.push_back(dynamic_cast<TDbTable*>(table));
-    if (HozOpTable) tables.push_back(HozOpTable->Postings.get());
-    for (TDbTable* table : tables) {
-      if (!table || (!table->IsServerTable() && !table->Cursor0())) continue;
-      if (!table->LockTable(true)) {
-        table->TableFileName(refused);
-        return false;
-      }
-      held_.push_back(table);
-    }
-    return true;
-  }
-
- private:
-  std::vector<TDbTable*> held_;
-};
-
 // Operation 1 at an occasion: the module is asked first whether the
 // occasion copies at all, and only then are the tables locked; a table
 // another work place holds is told and nothing is copied.
 int BackupUnderTableLocks(uint32_t flags) {
   if (BackupDispatch(1, nullptr, flags | kFlagAskOnly) != 0) return BackupDispatch(1, MainWindow(), flags);
-  TBackupTableHold hold;
-  ShortStr refused;
-  if (!hold.Take(refused)) {
-    ShowErrorBox(nullptr, FormatShort1(LoadResString(kTextBackupTableBusy), refused).View());
+  // The open data tables held by their write locks while the module copies
+  // their files: no work place changes one meanwhile, so the copy never
+  // holds a table torn by a write or a journal and its postings from
+  // different moments.
+  std::vector<TDbTable*> open;
+  for (TRootObject* table : MainTables) open.push_back(dynamic_cast<TDbTable*>(table));
+  if (HozOpTable) open.push_back(HozOpTable->Postings.get());
+  std::erase_if(open, [](TDbTable* table) { return !table || (!table->IsServerTable() && !table->Cursor0()); });
+  TTableLockHold hold(TTableLockHold::TKind::Write);
+  if (TDbTable* refused = nullptr; !hold.Take(open, true, &refused)) {
+    ShortStr name;
+    refused->TableFileName(name);
+    ShowErrorBox(nullptr, FormatShort1(LoadResString(kTextBackupTableBusy), name).View());
     return 1;
   }
   return BackupDispatch(1, MainWindow(), flags);
