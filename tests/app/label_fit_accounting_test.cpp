@@ -79,13 +79,13 @@ bool ChooseDemoFile(HWND, int kind, std::vector<std::string>& files) {
 void CancelTypicalDialog(TDialog& dialog) { PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0); }
 
 // Names the step whose dialogs follow (a cut label names it).
-void Step(const char* what) {
+void SweepStep(const char* what) {
   Catcher::Command = what;
   std::printf("step %s\n", what);
   std::fflush(stdout);
 }
 
-std::string Oem(const std::string& text) {
+std::string InOemCodePage(const std::string& text) {
   std::string oem = text;
   CharToOemBuffA(oem.data(), oem.data(), DWORD(oem.size()));
   return oem;
@@ -105,20 +105,20 @@ void AccountingSteps(const TSweepPlaces& at) {
   const auto never = [](std::string_view) { return false; };
   // The password asked before an exchange file is read, and the change
   // of an exchange file's password.
-  Step("the password prompt and change");
+  SweepStep("the password prompt and change");
   PasswordPrompt(nullptr, LoadResString(14771).Str().c_str(), true, never);
   std::string typed;
   PasswordChangeDialog(nullptr, LoadResString(14780).Str().c_str(), never, typed);
   // The radio choices: an account's postings, its changed fixed price,
   // another journal's merge.
-  Step("the radio choices");
+  SweepStep("the radio choices");
   PostingsChoiceDialog(nullptr, "60");
   PostingRecalculationChoiceDialog(nullptr);
   TwoWayChoiceDialog();
   // What to show for an account (Enter in a statement; an analytic one
   // offers its item as well), and the pasted
   // account whose code exists.
-  Step("the account list choice and the existing account");
+  SweepStep("the account list choice and the existing account");
   ASSERT_NE(PlScetTable, nullptr);
   std::string code, sourceCode;
   for (bool analytic : {false, true}) AccountListChoiceDialog(nullptr, *PlScetTable, "60", analytic, code, sourceCode);
@@ -127,7 +127,7 @@ void AccountingSteps(const TSweepPlaces& at) {
   AskExistingAccountDialog(nullptr, *existing);
   // The account filter with its presets, and the account named for a
   // bad one of an exchange file's posting.
-  Step("the account filter and the replacement account");
+  SweepStep("the account filter and the replacement account");
   TAccountFilter filter;
   RunAccountFilterDialog(nullptr, filter, ShortStr(at.Folder));
   TReplacementAccounts accounts;
@@ -136,7 +136,7 @@ void AccountingSteps(const TSweepPlaces& at) {
   accounts.Credit = "60";
   AskReplacementAccounts(FormatShort2(LoadResString(14366), ShortStr("1"), ShortStr("2")).Str(), *PlScetTable, accounts);
   // The log-in dialog itself, not the tests' stand-in.
-  Step("the log-in");
+  SweepStep("the log-in");
   ASSERT_NE(UsersTable, nullptr);
   const TLogInPrompt prompt = LogInPromptHook;
   LogInPromptHook = nullptr;
@@ -151,7 +151,7 @@ void ShellSteps(const TSweepPlaces& at) {
   Catcher::Deeper = true;
   TModalDeadline limit(60000);
   // The options of a library and of a source, by their commands.
-  Step("the file options commands");
+  SweepStep("the file options commands");
   ChosenLibrary = at.Library;
   ChosenSource = at.Source;
   const auto chooser = SelectFileGroup;
@@ -165,7 +165,7 @@ void ShellSteps(const TSweepPlaces& at) {
   // An application hook's routine, from the hooks page of the settings
   // (the page itself is measured elsewhere: its pickers are not pressed
   // here again).
-  Step("an application hook from the settings");
+  SweepStep("an application hook from the settings");
   Catcher::EachWindow = false;
   Catcher::Expanded.insert(A("Настройки программы"));
   {
@@ -187,11 +187,11 @@ void ShellSteps(const TSweepPlaces& at) {
   }
   Catcher::EachWindow = true;
   // The source editor's menu options (a button of the editor page).
-  Step("the editor's menu options");
+  SweepStep("the editor's menu options");
   uint16_t editorOptions = ShellSettings.ProgramOptions.EditorOptions;
   EditorOptionsDialog(nullptr, editorOptions);
   // The name of a new database, asked when the folder chosen holds none.
-  Step("the name of a new database");
+  SweepStep("the name of a new database");
   FolderChooserAnswer::Folder = at.Folder + "\\NEWBOOKS";
   FolderChooserAnswer::Seen = 0;
   CreateDirectoryA(FolderChooserAnswer::Folder.c_str(), nullptr);
@@ -204,25 +204,25 @@ void ShellSteps(const TSweepPlaces& at) {
     EXPECT_EQ(FolderChooserAnswer::Seen, 2);
   }
   // The dealer's page in the plug-in's browser.
-  Step("the dealer's web page");
+  SweepStep("the dealer's web page");
   WriteText(at.Folder + "\\dealer.htd", "<html><body><h1>Dealer</h1></body></html>");
   std::string dealer = LoadResString(15274).Str();
   std::erase(dealer, '~');
   TWebPageDialog::Create(nullptr, 10, 60, "file://" + at.Folder + "\\dealer.htd", dealer);
   // The calculator of the menu (the program's own, not the outside one).
-  Step("the calculator");
+  SweepStep("the calculator");
   ShortStr text("12.5");
   RunCalcDialog(nullptr, text, 20, false);
   // The date of a transfer of the books (only its dialog).
-  Step("the transfer");
+  SweepStep("the transfer");
   TTransferParams params;
   RunTransferDialog(params);
   // A typical operation's input: a layout of texts and fields.
-  Step("a typical operation's input");
+  SweepStep("a typical operation's input");
   WriteText(at.Folder + "\\OPS.TOP",
-            Oem(A("ОПЕРАЦИЯ Ввод")) + "\r\n" + Oem(A("Сумма платежа: &СУММА:12:2   Дата ~ДАТА~~~~~~~~~~")) +
-                "\r\n" + Oem(A("Документ *ДОК*******")) + "\r\n" + Oem(A("*%ОТМЕТКА:\"С отметкой\"")) +
-                "\r\n" + Oem(A("НАЧАЛО")) + "\r\n" + Oem(A("ДИАЛОГ_ОПЕРАЦИИ")) + "\r\n" + Oem(A("КОНЕЦ")) +
+            InOemCodePage(A("ОПЕРАЦИЯ Ввод")) + "\r\n" + InOemCodePage(A("Сумма платежа: &СУММА:12:2   Дата ~ДАТА~~~~~~~~~~")) +
+                "\r\n" + InOemCodePage(A("Документ *ДОК*******")) + "\r\n" + InOemCodePage(A("*%ОТМЕТКА:\"С отметкой\"")) +
+                "\r\n" + InOemCodePage(A("НАЧАЛО")) + "\r\n" + InOemCodePage(A("ДИАЛОГ_ОПЕРАЦИИ")) + "\r\n" + InOemCodePage(A("КОНЕЦ")) +
                 "\r\n");
   TypicalOperationDialogShownHook = &CancelTypicalDialog;
   RunTypicalOperationByName(nullptr, "<" + at.Folder + "\\OPS> " + A("Ввод"), false);
