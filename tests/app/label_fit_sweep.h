@@ -103,6 +103,9 @@ struct Catcher {
   static inline UINT_PTR Timer = 0;
   static inline std::set<std::string> Expanded;  // a dialog's pickers are pressed once
   static inline std::set<std::string> Types;     // the classes of the dialogs measured
+  // Pickers a sweep of its own adds: a command of a dialog's list, or a
+  // button of the dialog that opens another.
+  static inline std::function<void(TDialog&, std::vector<TPress>&)> MorePickers;
 
   static std::string TypeName(const TDialog& dialog) {
     const char* mangled = typeid(dialog).name();
@@ -143,6 +146,7 @@ struct Catcher {
     if (auto* transaction = dynamic_cast<TTransactionDialogLink*>(&dialog);
         transaction && transaction->Postings && transaction->Postings->HWnd && !transaction->ReadOnly)
       pickers.push_back({transaction->Postings->HWnd, WM_COMMAND, cmJournalEditDialog, 0});
+    if (MorePickers) MorePickers(dialog, pickers);
     return pickers;
   }
   static bool IsOpen(HWND window) {
@@ -337,6 +341,7 @@ class LabelFitSweep : public WindowMenuSets {
     steps();
     UnhookWindowsHookEx(hook);
     Catcher::Deeper = false;
+    Catcher::MorePickers = nullptr;
     Catcher::StopPressing();
     StdFontRecs[sfDialogs] = savedFont;
     CreateStdFont(sfDialogs);
