@@ -7,9 +7,10 @@
 // kind, another replacement character), the print job's progress window
 // and the deferred notices; with the pickers of each pressed in turn.
 //
-// Left out: TTaggedRecordDialog and TLinkRecordDialog, which the program
-// never opens as windows (their pages only edit rows in place, measured
-// with their table views).
+// The users' own dialog opens through its function: in the program the
+// settings page hosts the users window. Left out: TTaggedRecordDialog and
+// TLinkRecordDialog, which the program never opens as windows (their pages
+// only edit rows in place, in their table views).
 #include <memory>
 
 #include "accounting/chart_of_accounts.h"
@@ -19,7 +20,6 @@
 #include "core/day_number.h"
 #include "label_fit_sweep.h"
 #include "reports/chart_definitions.h"
-#include "reports/chart_group_copy.h"
 #include "reports/chart_item_dialog.h"
 #include "reports/chart_list_view.h"
 #include "reports/chart_of_accounts_view.h"
