@@ -66,7 +66,8 @@ public:
                                                                          kTextFirstKind + 2}));
         Expression = new (std::nothrow) TInputField(this, 2, 5, 65, 1, kExpressionMax);
         auto *functions = TGroupFrame::Create(this, ResText(kTextFunctions).c_str(), 2, 7, 52, 8);
-        auto *operators = TGroupFrame::Create(this, ResText(kTextOperators).c_str(), 55, 7, 13, 8);
+        // Wide enough for its caption, with the buttons in its middle.
+        auto *operators = TGroupFrame::Create(this, ResText(kTextOperators).c_str(), 55, 7, 15, 8);
         if (!Name || !Kind || !Expression || !functions || !operators || !AddControl(Name, ResText(kTextName).c_str()) ||
             !AddControl(Kind, ResText(kTextKind).c_str()) || !AddControl(Expression, ResText(kTextExpression).c_str()) ||
             !AddControl(functions, nullptr) || !AddControl(operators, nullptr))
@@ -79,9 +80,9 @@ public:
                 return false;
         }
         for (int i = 0; i < int(std::size(kOperators)); ++i)
-            if (!AddGridButton(56 + (i / 4) * 6, 8 + i % 4, 5, 1, kOperators[i], std::uint16_t(kCmSeriesOperator + i)))
+            if (!AddGridButton(57 + (i / 4) * 6, 8 + i % 4, 5, 1, kOperators[i], std::uint16_t(kCmSeriesOperator + i)))
                 return false;
-        return AddGridButton(56, 13, 11, 1, (ResText(kTextAccount) + "...").c_str(), kCmSeriesAccount) &&
+        return AddGridButton(57, 13, 11, 1, (ResText(kTextAccount) + "...").c_str(), kCmSeriesAccount) &&
                AddStandardButtons(sbOk | sbCancel);
     }
     void SetupControls() override

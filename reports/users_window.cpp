@@ -263,8 +263,10 @@ bool TUserDialog::BuildControls()
                                  ResText(kTextRights).c_str(), false);
     DenyMode = CreateCheckBoxGroup(this, 35, 11, ResTextList({kTextDenyMode}), ResText(kTextMasks).c_str(), false);
     Option = CreateCheckBoxGroup(this, 35, 13, ResTextList({kTextOption}), ResText(kTextRestrictions).c_str(), false);
-    if (!beside(Name, kTextUserName, 10) || !beside(WorkPlace, kTextUserWorkPlace, 10) ||
-        !beside(FullName, kTextFullName, 10) || !above(SeeWorkPlaces, kTextSeeWorkPlaces) ||
+    // The captions of the name and the full name start at column 2, as the
+    // fields below do: ten columns cut them in a large dialog font.
+    if (!beside(Name, kTextUserName, 11) || !beside(WorkPlace, kTextUserWorkPlace, 10) ||
+        !beside(FullName, kTextFullName, 11) || !above(SeeWorkPlaces, kTextSeeWorkPlaces) ||
         !above(EditWorkPlaces, kTextEditWorkPlaces) || !above(ReadMask, kTextReadMask) ||
         !above(WriteMask, kTextWriteMask) || !Rights || !AddControl(Rights, nullptr) || !DenyMode ||
         !AddControl(DenyMode, nullptr) || !Option || !AddControl(Option, nullptr))
