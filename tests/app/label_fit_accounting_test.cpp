@@ -91,12 +91,6 @@ std::string InOemCodePage(const std::string& text) {
   return oem;
 }
 
-// The places of the running program the steps work in.
-struct TSweepPlaces {
-  HWND Main;
-  std::string Folder, Library, Source;
-};
-
 void AccountingSteps(const TSweepPlaces& at) {
   // Some titles serve several dialogs.
   Catcher::EachWindow = true;
@@ -234,10 +228,10 @@ void ShellSteps(const TSweepPlaces& at) {
 }  // namespace
 
 TEST_F(LabelFitSweep, EveryLabelOfAccountingDialogsFitsInTheDefaultFont) {
-  const TSweepPlaces at{main, folder, library, source};
+  const TSweepPlaces at = Places();
   Measure(false, [&] { AccountingSteps(at); ShellSteps(at); }, kAccountingDialogs, 22);
 }
 TEST_F(LabelFitSweep, EveryLabelOfAccountingDialogsFitsInALargeBoldFont) {
-  const TSweepPlaces at{main, folder, library, source};
+  const TSweepPlaces at = Places();
   Measure(true, [&] { AccountingSteps(at); ShellSteps(at); }, kAccountingDialogs, 22);
 }

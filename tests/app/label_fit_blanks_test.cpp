@@ -90,16 +90,11 @@ void WriteBlanksSettingsBlank(const std::string& path) {
 }
 
 // The steps, with the sweep's running of a command and of a script.
-struct TBlanksSteps {
-  HWND main;
-  std::string folder, blank, library;
-  std::function<void(uint16_t, const std::string&, const std::string&)> RunCommand;
-  std::function<void(const std::string&, const std::vector<std::string>&)> RunScript;
-
-  TWindowBase* MainObject() const { return WindowObjectFromHandle(main); }
+struct TBlanksSteps : TSweepPlaces {
+  TWindowBase* MainObject() const { return WindowObjectFromHandle(Main); }
   // A command sent to the document window that has the focus.
   void RunInActiveWindow(uint16_t command, const std::string& text, const std::string& where) {
-    if (HWND client = FindWindowExA(main, nullptr, "MDICLIENT", nullptr))
+    if (HWND client = FindWindowExA(Main, nullptr, "MDICLIENT", nullptr))
       if (HWND active = HWND(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)); active && !IsChild(active, GetFocus()))
         SetFocus(active);
     RunCommand(command, text, where);
@@ -111,14 +106,14 @@ struct TBlanksSteps {
     for (const char* line : {"ПРОЦЕДУРА Открыть(СТРОКА: a; СТРОКА: b; СТРОКА: c)", "КОНЕЦ_ПРОЦЕДУРЫ",
                              "ПРОЦЕДУРА ЧИСЛО: Сумма(ЧИСЛО: a; ЧИСЛО: b)", "  Сумма = a + b", "КОНЕЦ_ПРОЦЕДУРЫ"})
       text += Oem(line) + "\r\n";
-    WriteText(library, text);
+    WriteText(Library, text);
   }
   // The blank chooser's dialogs over a blank folder of the test's own.
   void ChooserSteps() {
-    WriteBlanksSettingsBlank(folder + "\\LFSET.BLW");
+    WriteBlanksSettingsBlank(Folder + "\\LFSET.BLW");
     ShortStr savedFolders;
     GetBlankFolders(savedFolders);
-    SetBlankFolders(ShortStr(folder));
+    SetBlankFolders(ShortStr(Folder));
     RefreshBlankLists();
     {
       Catcher::Command = "the blank selection";
@@ -137,7 +132,7 @@ struct TBlanksSteps {
     } else {
       ADD_FAILURE() << "no blank chooser";
     }
-    CloseDocumentWindows(main);
+    CloseDocumentWindows(Main);
     SetBlankFolders(savedFolders);
     RefreshBlankLists();
   }
@@ -148,7 +143,7 @@ struct TBlanksSteps {
     TBlankEventList events;
     events.push_back(std::make_unique<TBlankEvent>());
     events.back()->SetName("OnOpen");
-    events.back()->SetHandler(library, A("Открыть"), 0);
+    events.back()->SetHandler(Library, A("Открыть"), 0);
     {
       Catcher::Command = "the blank events";
       TModalDeadline limit(30000);
@@ -156,9 +151,9 @@ struct TBlanksSteps {
       EXPECT_FALSE(EditBlankEvents(MainObject(), nullptr, false, index, events));
       EXPECT_FALSE(TModalDeadline::Passed());
     }
-    ASSERT_TRUE(OpenInLibraryEditor(library, "DEMO.LVL", false, nullptr));
+    ASSERT_TRUE(OpenInLibraryEditor(Library, "DEMO.LVL", false, nullptr));
     RunInActiveWindow(cmChooseRoutine, "routines", "the library editor's ");
-    CloseDocumentWindows(main);
+    CloseDocumentWindows(Main);
   }
   // The parameters of an output field and of a blank.
   void ParamsSteps() {
@@ -175,7 +170,7 @@ struct TBlanksSteps {
     bool goToFunction = false;
     EXPECT_FALSE(EditFieldParameters(MainObject(), field, {}, normal, bold, goToFunction));
     model.Header.Title.SetText("Demo");
-    TBlankParams params = BlankParamsOf(model.Header, blank);
+    TBlankParams params = BlankParamsOf(model.Header, Blank);
     EXPECT_FALSE(RunBlankParamsDialog(MainObject(), params, false));
     EXPECT_FALSE(TModalDeadline::Passed());
   }
@@ -216,30 +211,13 @@ void ExpectBlanksClassesReached() {
 
 }  // namespace
 
-// The sweep's running of a command and of a script and its files, which
-// the fixture keeps for its tests: a class of its kind may name them.
-struct TBlanksSweepParts : LabelFitSweep {
-  static TBlanksSteps StepsOf(LabelFitSweep& sweep) {
-    const auto run = &TBlanksSweepParts::Run;
-    const auto script = &TBlanksSweepParts::RunScript;
-    return {sweep.*(&TBlanksSweepParts::main), sweep.*(&TBlanksSweepParts::folder),
-            sweep.*(&TBlanksSweepParts::blank), sweep.*(&TBlanksSweepParts::library),
-            [&sweep, run](uint16_t command, const std::string& text, const std::string& before) {
-              (sweep.*run)(command, text, before, nullptr);
-            },
-            [&sweep, script](const std::string& module, const std::vector<std::string>& lines) {
-              (sweep.*script)(module, lines);
-            }};
-  }
-};
-
 TEST_F(LabelFitSweep, EveryLabelOfBlanksDialogsFitsInTheDefaultFont) {
-  TBlanksSteps steps = TBlanksSweepParts::StepsOf(*this);
+  TBlanksSteps steps{Places()};
   Measure(false, [&] { steps.Run(); }, kBlanksDialogs, 15);
   ExpectBlanksClassesReached();
 }
 TEST_F(LabelFitSweep, EveryLabelOfBlanksDialogsFitsInALargeBoldFont) {
-  TBlanksSteps steps = TBlanksSweepParts::StepsOf(*this);
+  TBlanksSteps steps{Places()};
   Measure(true, [&] { steps.Run(); }, kBlanksDialogs, 15);
   ExpectBlanksClassesReached();
 }

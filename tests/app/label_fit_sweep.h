@@ -283,7 +283,28 @@ constexpr std::initializer_list<const char*> kElementDialogs = {
     "События бланка", "Название раздела"};
 }  // namespace
 
+// What a sweep of another file works with: the running program's main
+// window, its data folder and the fixture's files there, and the fixture's
+// running of a command and of a script.
+struct TSweepPlaces {
+  HWND Main;
+  std::string Folder, Blank, Library, Source;
+  std::function<void(uint16_t, const std::string&, const std::string&)> RunCommand;
+  std::function<void(const std::string&, const std::vector<std::string>&)> RunScript;
+};
+
 class LabelFitSweep : public WindowMenuSets {
+ public:
+  TSweepPlaces Places() {
+    return {main,
+            folder,
+            blank,
+            library,
+            source,
+            [this](uint16_t command, const std::string& text, const std::string& before) { Run(command, text, before); },
+            [this](const std::string& module, const std::vector<std::string>& lines) { RunScript(module, lines); }};
+  }
+
  protected:
   void Run(uint16_t command, const std::string& text, const std::string& before, HWND target = nullptr) {
     Catcher::Command = before + std::to_string(command) + " \"" + text + "\"";

@@ -31,7 +31,9 @@
 
 namespace {
 
-enum : uint8_t { E = 1, M = 2, D = 4 };
+// A row's marks: greyed; enabled as the main window answers; its text
+// ends in "..." (it opens a dialog).
+enum : uint8_t { kGreyed = 1, kAsksMain = 2, kDots = 4 };
 
 // One row of the menu's table: a command item, a separator (all zero) or a
 // popup (command 0, a caption and its rows).
@@ -52,55 +54,55 @@ const TRow S{};
 
 std::vector<TRow> ExpectedMenu() {
   std::vector<TRow> files = {
-      P(16000, {I(190, 16001, D), I(191, 16003, D), I(198, 16059, D), S, I(194, 16009), I(195, 16011), S,
+      P(16000, {I(190, 16001, kDots), I(191, 16003, kDots), I(198, 16059, kDots), S, I(194, 16009), I(195, 16011), S,
                 I(192, 16007), I(193, 16005), I(196, 16013), I(197, 16052)}),
-      I(24330, 14133, E | D), I(24333, 14135, E, 14201), I(24334, 14137, E | D), I(65314, 15332, E | M, 0, "Alt+S"),
-      I(150, 14141, E | D), I(151, 14143, E | D), I(24329, 14139, E), S,
-      P(15218, {I(181, 15220, E | M | D), I(182, 15222, E | M | D), I(183, 15224, E | M | D)}), S, S};
-  if (IsExcelAvailable()) files.push_back(I(50018, 15108, E));
-  if (IsWordAvailable()) files.push_back(I(50017, 15098, E));
-  if (IsOOCalcAvailable()) files.push_back(I(50020, 15199, E));
-  if (IsOOWriterAvailable()) files.push_back(I(50023, 15337, E));
-  files.push_back(I(50021, 15307, E | D));
-  if (XmlOutputProgramExists()) files.push_back(I(50022, 15308, D));
-  if (ReportingProgramEnabled()) files.push_back(I(50019, 15114, E));
-  files.insert(files.end(), {S, I(65310, 14145, E | D, 14190), I(65312, 14147, E), I(65311, 14149, D), S,
-                             I(15720, 14151, D), S, I(24341, 14153, 0, 14204)});
+      I(24330, 14133, kGreyed | kDots), I(24333, 14135, kGreyed, 14201), I(24334, 14137, kGreyed | kDots), I(65314, 15332, kGreyed | kAsksMain, 0, "Alt+S"),
+      I(150, 14141, kGreyed | kDots), I(151, 14143, kGreyed | kDots), I(24329, 14139, kGreyed), S,
+      P(15218, {I(181, 15220, kGreyed | kAsksMain | kDots), I(182, 15222, kGreyed | kAsksMain | kDots), I(183, 15224, kGreyed | kAsksMain | kDots)}), S, S};
+  if (IsExcelAvailable()) files.push_back(I(50018, 15108, kGreyed));
+  if (IsWordAvailable()) files.push_back(I(50017, 15098, kGreyed));
+  if (IsOOCalcAvailable()) files.push_back(I(50020, 15199, kGreyed));
+  if (IsOOWriterAvailable()) files.push_back(I(50023, 15337, kGreyed));
+  files.push_back(I(50021, 15307, kGreyed | kDots));
+  if (XmlOutputProgramExists()) files.push_back(I(50022, 15308, kDots));
+  if (ReportingProgramEnabled()) files.push_back(I(50019, 15114, kGreyed));
+  files.insert(files.end(), {S, I(65310, 14145, kGreyed | kDots, 14190), I(65312, 14147, kGreyed), I(65311, 14149, kDots), S,
+                             I(15720, 14151, kDots), S, I(24341, 14153, 0, 14204)});
 
   std::vector<TRow> help = {I(901, 14175, 0, 14187), I(902, 14177, 0, 14188), I(904, 14179)};
   if (GuideExists()) help.push_back(I(13608, 15277, 0, 0, "Alt+F1"));
-  help.insert(help.end(), {S, I(16001, 14181, D), I(16002, 14183, D), S,
-                           I(50015, 14898, LegalReferenceConfigured() ? 0 : E), I(50016, 14896, E)});
+  help.insert(help.end(), {S, I(16001, 14181, kDots), I(16002, 14183, kDots), S,
+                           I(50015, 14898, LegalReferenceConfigured() ? 0 : kGreyed), I(50016, 14896, kGreyed)});
   const bool news = InfoFileExists("news.txt"), version = InfoFileExists("version.txt");
   if (news || version) help.push_back(S);
-  if (news) help.push_back(I(13605, 15270, D));
-  if (version) help.push_back(I(13606, 15272, D));
+  if (news) help.push_back(I(13605, 15270, kDots));
+  if (version) help.push_back(I(13606, 15272, kDots));
   help.push_back(S);
-  if (FindDealerFile()) help.push_back(I(13607, 15274, D));
-  help.push_back(I(16003, 14185, D));
+  if (FindDealerFile()) help.push_back(I(13607, 15274, kDots));
+  help.push_back(I(16003, 14185, kDots));
 
   return {
-      P(14021, {I(12101, 14023), I(12102, 14025, D, 14027), S, I(117, 14030, E), I(118, 14032, E),
-                I(12105, 14826, D), I(12104, 14028, D)}),
-      P(14034, {I(24320, 14036, E, 14195), I(24321, 14038, E, 14196), I(24322, 14040, E, 14197), S,
-                I(130, 14042, E, 14191), I(131, 14046, E, 14192), I(24323, 14044, E, 14193), S,
-                I(24326, 14050, E | D, 14202), I(172, 15158, E | D, 15323), I(24327, 14052, E | D, 14203), S,
-                I(170, 15076, E), S, I(50011, 14056, E, 14194)}),
-      P(14058, {I(12302, 14060, D), S, I(12303, 14062, D)}),
-      P(14064, {I(12401, 14066), I(12402, 14068), I(12420, 14070, D), S, I(12430, 14072, D), I(12440, 14074, D),
-                I(12460, 14078, D), I(12465, 14080, D), I(12450, 14076, D), S, I(12470, 14082, D), S,
-                I(12495, 14087, D), S, I(12490, 14084, D, 14085), I(12480, 14604, D, 14605)}),
-      P(14090, {I(13502, 14092), I(13501, 14094), S, P(14096, {I(13530, 15151, D), I(13531, 15152, D)}),
-                I(13540, 14098, D), I(13545, 14752, D),
-                P(14941, {I(13597, 14943, D), S, I(13610, 15326), I(13611, 15328), S, I(13599, 14974),
+      P(14021, {I(12101, 14023), I(12102, 14025, kDots, 14027), S, I(117, 14030, kGreyed), I(118, 14032, kGreyed),
+                I(12105, 14826, kDots), I(12104, 14028, kDots)}),
+      P(14034, {I(24320, 14036, kGreyed, 14195), I(24321, 14038, kGreyed, 14196), I(24322, 14040, kGreyed, 14197), S,
+                I(130, 14042, kGreyed, 14191), I(131, 14046, kGreyed, 14192), I(24323, 14044, kGreyed, 14193), S,
+                I(24326, 14050, kGreyed | kDots, 14202), I(172, 15158, kGreyed | kDots, 15323), I(24327, 14052, kGreyed | kDots, 14203), S,
+                I(170, 15076, kGreyed), S, I(50011, 14056, kGreyed, 14194)}),
+      P(14058, {I(12302, 14060, kDots), S, I(12303, 14062, kDots)}),
+      P(14064, {I(12401, 14066), I(12402, 14068), I(12420, 14070, kDots), S, I(12430, 14072, kDots), I(12440, 14074, kDots),
+                I(12460, 14078, kDots), I(12465, 14080, kDots), I(12450, 14076, kDots), S, I(12470, 14082, kDots), S,
+                I(12495, 14087, kDots), S, I(12490, 14084, kDots, 14085), I(12480, 14604, kDots, 14605)}),
+      P(14090, {I(13502, 14092), I(13501, 14094), S, P(14096, {I(13530, 15151, kDots), I(13531, 15152, kDots)}),
+                I(13540, 14098, kDots), I(13545, 14752, kDots),
+                P(14941, {I(13597, 14943, kDots), S, I(13610, 15326), I(13611, 15328), S, I(13599, 14974),
                           I(13600, 14976), I(13601, 15123), S, I(13602, 15136), I(13617, 15384), I(13612, 15359), S,
-                          I(13613, 15361, D), I(13614, 15363, D), S, I(13604, 15268), I(13603, 15265),
+                          I(13613, 15361, kDots), I(13614, 15363, kDots), S, I(13604, 15268), I(13603, 15265),
                           I(13609, 15284)}),
                 P(15281, {}), S, I(13560, 14102), I(13550, 14100), S, I(13565, 14082), S, I(13595, 14087), S,
-                I(14581, 14855, D)}),
+                I(14581, 14855, kDots)}),
       P(14131, files),
       P(14155, {I(24336, 14157), I(24337, 14158), I(24338, 14161), I(24339, 14163), I(24335, 14165), S,
-                I(201, 14167, E), S,
+                I(201, 14167, kGreyed), S,
                 P(15396, {I(16005, 15398, 0, 0, "Shift+Alt+D"), I(16006, 15400, 0, 0, "Shift+Alt+F")})}),
       P(14173, help)};
 }
@@ -118,7 +120,7 @@ std::string Caption(const TRow& row) {
     LegalRefCaption(row.Command == 50016, configured);
     text = configured.Str();
   }
-  if (row.Flags & D) text += "...";
+  if (row.Flags & kDots) text += "...";
   if (row.ShortcutId) text += "\t" + LoadResString(row.ShortcutId).Str();
   if (row.Shortcut) text += std::string("\t") + row.Shortcut;
   return TildeToAmpersand(ShortStr(text)).Str();
@@ -194,8 +196,8 @@ class MainMenuItems : public RunningProgram {
       letters.push_back(Mnemonic(text));
       // Without a document window only the main window enables what its
       // rules give it; items without a rule keep what the rights give them.
-      bool enabled = !(row.Flags & E) && !DeniedByRights(row.Command, afterChart);
-      if (row.Flags & M) enabled = SendMessageA(Main()->HWnd, kMsgCommandEnabled, row.Command, 0) != 0;
+      bool enabled = !(row.Flags & kGreyed) && !DeniedByRights(row.Command, afterChart);
+      if (row.Flags & kAsksMain) enabled = SendMessageA(Main()->HWnd, kMsgCommandEnabled, row.Command, 0) != 0;
       afterChart = afterChart || row.Command == 13501;
       const bool grey = (GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_GRAYED) != 0;
       EXPECT_EQ(grey, !enabled) << at << " " << row.Command;
@@ -224,13 +226,13 @@ std::string WindowTitle(HWND window) {
 // Windows that activate while a command runs: their titles are kept, and
 // each is cancelled (or closed with OK when it has no Cancel).
 std::vector<std::string> Activated;
-HWND MainHandle = nullptr;
+HWND MainWindowOfMenuTests = nullptr;
 
 LRESULT CALLBACK AnswerWindows(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE) {
     HWND window = reinterpret_cast<HWND>(wParam);
     const bool child = GetWindowLongA(window, GWL_STYLE) & WS_CHILD;
-    if (window != MainHandle && !child) {
+    if (window != MainWindowOfMenuTests && !child) {
       Activated.push_back(WindowTitle(window));
       // A box of facts has only its OK button.
       PostMessageA(window, WM_COMMAND, GetDlgItem(window, IDCANCEL) ? IDCANCEL : IDOK, 0);
@@ -277,7 +279,7 @@ TEST_F(MainMenuItems, ItemsOpenTheWindowsTheirCommandsName) {
       {12470, 14490, false}, {12490, 14599, false}, {65311, 13003, false},
       {16001, 14305, false}, {16002, 14315, false},
   };
-  MainHandle = Main()->HWnd;
+  MainWindowOfMenuTests = Main()->HWnd;
   HHOOK hook = SetWindowsHookExA(WH_CBT, &AnswerWindows, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
   for (const TCase& c : cases) {
