@@ -2,12 +2,13 @@
 // opens, every one that a command of the document window it opened opens,
 // and those of the blank editor, a filled blank and a script's record list;
 // then the dialog of each element kind in the blank editor, the script's
-// dialog built-ins and the exchanges' questions, and one level deeper the
-// dialogs behind their pickers, each caught as it is activated: each label of its statics, check boxes, radio
-// buttons and group frames is measured in the dialog's font against its
-// control, with the program's dialog font and with a larger bold one; the
-// dialog is then cancelled. Commands that end the program, replace its
-// books, change rows or start outside programs are left out.
+// dialog built-ins and the exchanges' questions; and behind their pickers
+// the dialogs those open, up to three deep. Each is caught as it is
+// activated: each label of its statics, check boxes, radio buttons and
+// group frames is measured in the dialog's font against its control, with
+// the program's dialog font and with a larger bold one; the dialog is then
+// cancelled. Commands that end the program, replace its books, change rows
+// or start outside programs are left out.
 #include "label_fit_sweep.h"
 
 TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInTheDefaultFont) {
