@@ -78,19 +78,6 @@ bool ChooseDemoFile(HWND, int kind, std::vector<std::string>& files) {
 // modal dialog: once measured, it is cancelled.
 void CancelTypicalDialog(TDialog& dialog) { PostMessageA(dialog.HWnd, WM_COMMAND, IDCANCEL, 0); }
 
-// Names the step whose dialogs follow (a cut label names it).
-void SweepStep(const char* what) {
-  Catcher::Command = what;
-  std::printf("step %s\n", what);
-  std::fflush(stdout);
-}
-
-std::string InOemCodePage(const std::string& text) {
-  std::string oem = text;
-  CharToOemBuffA(oem.data(), oem.data(), DWORD(oem.size()));
-  return oem;
-}
-
 void AccountingSteps(const TSweepPlaces& at) {
   // Some titles serve several dialogs.
   Catcher::EachWindow = true;
@@ -99,20 +86,20 @@ void AccountingSteps(const TSweepPlaces& at) {
   const auto never = [](std::string_view) { return false; };
   // The password asked before an exchange file is read, and the change
   // of an exchange file's password.
-  SweepStep("the password prompt and change");
+  Catcher::Step("the password prompt and change");
   PasswordPrompt(nullptr, LoadResString(14771).Str().c_str(), true, never);
   std::string typed;
   PasswordChangeDialog(nullptr, LoadResString(14780).Str().c_str(), never, typed);
   // The radio choices: an account's postings, its changed fixed price,
   // another journal's merge.
-  SweepStep("the radio choices");
+  Catcher::Step("the radio choices");
   PostingsChoiceDialog(nullptr, "60");
   PostingRecalculationChoiceDialog(nullptr);
   TwoWayChoiceDialog();
   // What to show for an account (Enter in a statement; an analytic one
   // offers its item as well), and the pasted
   // account whose code exists.
-  SweepStep("the account list choice and the existing account");
+  Catcher::Step("the account list choice and the existing account");
   ASSERT_NE(PlScetTable, nullptr);
   std::string code, sourceCode;
   for (bool analytic : {false, true}) AccountListChoiceDialog(nullptr, *PlScetTable, "60", analytic, code, sourceCode);
@@ -121,7 +108,7 @@ void AccountingSteps(const TSweepPlaces& at) {
   AskExistingAccountDialog(nullptr, *existing);
   // The account filter with its presets, and the account named for a
   // bad one of an exchange file's posting.
-  SweepStep("the account filter and the replacement account");
+  Catcher::Step("the account filter and the replacement account");
   TAccountFilter filter;
   RunAccountFilterDialog(nullptr, filter, ShortStr(at.Folder));
   TReplacementAccounts accounts;
@@ -130,7 +117,7 @@ void AccountingSteps(const TSweepPlaces& at) {
   accounts.Credit = "60";
   AskReplacementAccounts(FormatShort2(LoadResString(14366), ShortStr("1"), ShortStr("2")).Str(), *PlScetTable, accounts);
   // The log-in dialog itself, not the tests' stand-in.
-  SweepStep("the log-in");
+  Catcher::Step("the log-in");
   ASSERT_NE(UsersTable, nullptr);
   const TLogInPrompt prompt = LogInPromptHook;
   LogInPromptHook = nullptr;
@@ -145,7 +132,7 @@ void ShellSteps(const TSweepPlaces& at) {
   Catcher::Deeper = true;
   TModalDeadline limit(60000);
   // The options of a library and of a source, by their commands.
-  SweepStep("the file options commands");
+  Catcher::Step("the file options commands");
   ChosenLibrary = at.Library;
   ChosenSource = at.Source;
   const auto chooser = SelectFileGroup;
@@ -159,7 +146,7 @@ void ShellSteps(const TSweepPlaces& at) {
   // An application hook's routine, from the hooks page of the settings
   // (the page itself is measured elsewhere: its pickers are not pressed
   // here again).
-  SweepStep("an application hook from the settings");
+  Catcher::Step("an application hook from the settings");
   Catcher::EachWindow = false;
   Catcher::Expanded.insert(A("Настройки программы"));
   {
@@ -181,11 +168,11 @@ void ShellSteps(const TSweepPlaces& at) {
   }
   Catcher::EachWindow = true;
   // The source editor's menu options (a button of the editor page).
-  SweepStep("the editor's menu options");
+  Catcher::Step("the editor's menu options");
   uint16_t editorOptions = ShellSettings.ProgramOptions.EditorOptions;
   EditorOptionsDialog(nullptr, editorOptions);
   // The name of a new database, asked when the folder chosen holds none.
-  SweepStep("the name of a new database");
+  Catcher::Step("the name of a new database");
   FolderChooserAnswer::Folder = at.Folder + "\\NEWBOOKS";
   FolderChooserAnswer::Seen = 0;
   CreateDirectoryA(FolderChooserAnswer::Folder.c_str(), nullptr);
@@ -198,25 +185,25 @@ void ShellSteps(const TSweepPlaces& at) {
     EXPECT_EQ(FolderChooserAnswer::Seen, 2);
   }
   // The dealer's page in the plug-in's browser.
-  SweepStep("the dealer's web page");
+  Catcher::Step("the dealer's web page");
   WriteText(at.Folder + "\\dealer.htd", "<html><body><h1>Dealer</h1></body></html>");
   std::string dealer = LoadResString(15274).Str();
   std::erase(dealer, '~');
   TWebPageDialog::Create(nullptr, 10, 60, "file://" + at.Folder + "\\dealer.htd", dealer);
   // The calculator of the menu (the program's own, not the outside one).
-  SweepStep("the calculator");
+  Catcher::Step("the calculator");
   ShortStr text("12.5");
   RunCalcDialog(nullptr, text, 20, false);
   // The date of a transfer of the books (only its dialog).
-  SweepStep("the transfer");
+  Catcher::Step("the transfer");
   TTransferParams params;
   RunTransferDialog(params);
   // A typical operation's input: a layout of texts and fields.
-  SweepStep("a typical operation's input");
+  Catcher::Step("a typical operation's input");
   WriteText(at.Folder + "\\OPS.TOP",
-            InOemCodePage(A("ОПЕРАЦИЯ Ввод")) + "\r\n" + InOemCodePage(A("Сумма платежа: &СУММА:12:2   Дата ~ДАТА~~~~~~~~~~")) +
-                "\r\n" + InOemCodePage(A("Документ *ДОК*******")) + "\r\n" + InOemCodePage(A("*%ОТМЕТКА:\"С отметкой\"")) +
-                "\r\n" + InOemCodePage(A("НАЧАЛО")) + "\r\n" + InOemCodePage(A("ДИАЛОГ_ОПЕРАЦИИ")) + "\r\n" + InOemCodePage(A("КОНЕЦ")) +
+            menu_test::Oem("ОПЕРАЦИЯ Ввод") + "\r\n" + menu_test::Oem("Сумма платежа: &СУММА:12:2   Дата ~ДАТА~~~~~~~~~~") +
+                "\r\n" + menu_test::Oem("Документ *ДОК*******") + "\r\n" + menu_test::Oem("*%ОТМЕТКА:\"С отметкой\"") +
+                "\r\n" + menu_test::Oem("НАЧАЛО") + "\r\n" + menu_test::Oem("ДИАЛОГ_ОПЕРАЦИИ") + "\r\n" + menu_test::Oem("КОНЕЦ") +
                 "\r\n");
   TypicalOperationDialogShownHook = &CancelTypicalDialog;
   RunTypicalOperationByName(nullptr, "<" + at.Folder + "\\OPS> " + A("Ввод"), false);

@@ -50,31 +50,21 @@ constexpr const char* kSettingsBlankSection = "Local";
 // The edit chooser's command of the current blank's user settings.
 constexpr uint16_t kCmChooserUserSettings = 1026;
 
-void PressBlanksButton(TDialog& dialog, uint16_t command, std::vector<Catcher::TPress>& pickers) {
-  if (TDialogButton* button = dialog.BarButtonWithCommand(command);
-      button && button->HWnd && IsWindowEnabled(button->HWnd))
-    pickers.push_back(Catcher::Click(dialog.HWnd, button->HWnd));
-}
-
-void PostBlanksCommand(HWND window, uint16_t command, std::vector<Catcher::TPress>& pickers) {
-  pickers.push_back({window, WM_COMMAND, command, 0});
-}
-
 // The dialogs these dialogs open from their lists and buttons.
 void BlanksPickers(TDialog& dialog, std::vector<Catcher::TPress>& pickers) {
   // The blank search over the selection dialog's list.
   if (TBlankChooser* chooser = BlankSelectChooser(dialog); chooser && chooser->HWnd)
-    PostBlanksCommand(chooser->HWnd, cmFind, pickers);
+    pickers.push_back(Catcher::Send(chooser->HWnd, cmFind));
   // One event of the events list.
   if (auto* events = dynamic_cast<TEventsDialog*>(&dialog);
       events && events->Table && events->Table->HWnd && events->Table->HasCurrentEvent())
-    PostBlanksCommand(events->Table->HWnd, cmEditRow, pickers);
+    pickers.push_back(Catcher::Send(events->Table->HWnd, cmEditRow));
   // A field's value in the record dialog.
   if (auto* record = dynamic_cast<TRecordEditDialog*>(&dialog); record && record->Fields && record->Fields->HWnd)
-    PostBlanksCommand(record->Fields->HWnd, cmListModify, pickers);
-  if (dynamic_cast<TBlankParamsDialog*>(&dialog)) PressBlanksButton(dialog, kCmArchiveIdents, pickers);
-  if (dynamic_cast<TFieldParamsDialog*>(&dialog)) PressBlanksButton(dialog, cmFieldColours, pickers);
-  if (dynamic_cast<TBlankUserSettingsDialog*>(&dialog)) PressBlanksButton(dialog, cmChangePrintSettings, pickers);
+    pickers.push_back(Catcher::Send(record->Fields->HWnd, cmListModify));
+  if (dynamic_cast<TBlankParamsDialog*>(&dialog)) Catcher::BarButton(dialog, kCmArchiveIdents, pickers);
+  if (dynamic_cast<TFieldParamsDialog*>(&dialog)) Catcher::BarButton(dialog, cmFieldColours, pickers);
+  if (dynamic_cast<TBlankUserSettingsDialog*>(&dialog)) Catcher::BarButton(dialog, cmChangePrintSettings, pickers);
 }
 
 // A blank file of the title with the user's own print settings allowed.
@@ -105,7 +95,7 @@ struct TBlanksSteps : TSweepPlaces {
     std::string text;
     for (const char* line : {"ПРОЦЕДУРА Открыть(СТРОКА: a; СТРОКА: b; СТРОКА: c)", "КОНЕЦ_ПРОЦЕДУРЫ",
                              "ПРОЦЕДУРА ЧИСЛО: Сумма(ЧИСЛО: a; ЧИСЛО: b)", "  Сумма = a + b", "КОНЕЦ_ПРОЦЕДУРЫ"})
-      text += Oem(line) + "\r\n";
+      text += menu_test::Oem(line) + "\r\n";
     WriteText(Library, text);
   }
   // The blank chooser's dialogs over a blank folder of the test's own.
@@ -116,7 +106,7 @@ struct TBlanksSteps : TSweepPlaces {
     SetBlankFolders(ShortStr(Folder));
     RefreshBlankLists();
     {
-      Catcher::Command = "the blank selection";
+      Catcher::Step("the blank selection");
       TModalDeadline limit(30000);
       TBlankChoice choice;
       EXPECT_FALSE(ChooseBlankInDialog(MainObject(), LoadResString(9149).Str(), 0, choice));
@@ -145,7 +135,7 @@ struct TBlanksSteps : TSweepPlaces {
     events.back()->SetName("OnOpen");
     events.back()->SetHandler(Library, A("Открыть"), 0);
     {
-      Catcher::Command = "the blank events";
+      Catcher::Step("the blank events");
       TModalDeadline limit(30000);
       int index = 0;
       EXPECT_FALSE(EditBlankEvents(MainObject(), nullptr, false, index, events));
@@ -157,7 +147,7 @@ struct TBlanksSteps : TSweepPlaces {
   }
   // The parameters of an output field and of a blank.
   void ParamsSteps() {
-    Catcher::Command = "the parameters";
+    Catcher::Step("the parameters");
     TModalDeadline limit(30000);
     TBlankModel model;
     TFieldElement field(&model, 2, 1, 10, 1);
@@ -178,7 +168,7 @@ struct TBlanksSteps : TSweepPlaces {
   // edited in place; a field of a script's record dialog.
   void ScriptListSteps() {
     {
-      Catcher::Command = "a line of a string list";
+      Catcher::Step("a line of a string list");
       TModalDeadline limit(30000);
       std::string line = "one";
       EXPECT_FALSE(StringRowDialog(MainObject(), false, line));

@@ -45,12 +45,6 @@ constexpr std::initializer_list<const char*> kReportsDialogs = {
 // And the account choosers behind the pickers of the copying and the posting.
 constexpr size_t kReportsLeast = 28;
 
-void Step(const char* what) {
-  Catcher::Command = what;
-  std::printf("%s\n", what);
-  std::fflush(stdout);
-}
-
 // The window of ours with the title, shown beside the main window.
 struct TOwnWindowSearch {
   std::string Title;
@@ -75,7 +69,7 @@ HWND ReportsOwnWindow(const std::string& title) {
 // added to the test's chart) and the export of its table over DDE, as the
 // report windows start it.
 void ChartOfAccountsSteps(HWND main) {
-  Step("the chart of accounts");
+  Catcher::Step("the chart of accounts");
   ASSERT_NE(PlScetTable, nullptr);
   for (const auto& [code, flags] : {std::pair{"41", kAccountGroup | 1}, std::pair{"41/1", 1}}) {
     TAccountRecord account(code, uint16_t(flags), A("Товары"));
@@ -101,7 +95,7 @@ void ChartOfAccountsSteps(HWND main) {
 // The chooser of the charts (with one chart defined), a new and a stored
 // series of a chart and the chart's style.
 void ChartSteps(TWindowBase* owner) {
-  Step("the charts");
+  Catcher::Step("the charts");
   TChartDefinitionList& list = ChartDefinitions();
   const bool modified = list.Modified;
   auto definition = std::make_shared<TChartDefinition>(A("Выручка"), false, false);
@@ -118,7 +112,7 @@ void ChartSteps(TWindowBase* owner) {
 
 // A requisite and a definition, new and stored (whose name stays).
 void NamedValueSteps(TWindowBase* owner) {
-  Step("the requisites and definitions");
+  Catcher::Step("the requisites and definitions");
   for (const bool requisites : {true, false})
     for (const bool newRecord : {true, false}) {
       TNamedValueBuffer buffer{ShortStr("NDS"), ShortStr(A("Ставка налога")), ShortStr("20")};
@@ -128,7 +122,7 @@ void NamedValueSteps(TWindowBase* owner) {
 
 // The users in their own dialog: from it a new user and the current one.
 void UsersSteps(TWindowBase* owner) {
-  Step("the users");
+  Catcher::Step("the users");
   static bool hostShown;
   hostShown = false;
   UsersDialogShownHook = [](TDialog& dialog) {
@@ -154,7 +148,7 @@ void UsersSteps(TWindowBase* owner) {
 // The questions of the database check: each problem list, the repair of
 // one or more chosen rows of each kind, another replacement character.
 void RepairSteps(TWindowBase* owner) {
-  Step("the database check");
+  Catcher::Step("the database check");
   ASSERT_TRUE(PlScetTable && PlOstTable && HozOpTable);
   TRepairTables tables{*PlScetTable, *PlOstTable, *HozOpTable};
   const DayNumber day = EncodeDayNumber(5, 11, 2026);
@@ -191,7 +185,7 @@ void RepairSteps(TWindowBase* owner) {
 // The print job's progress window, a window of its own that the job
 // closes: closed here once measured.
 void PrintSteps(TWindowBase* owner) {
-  Step("the print job's progress");
+  Catcher::Step("the print job's progress");
   TPrintJob job;
   job.CreateAbortWindow(owner, A("Журнал операций"), 3, nullptr);
   HWND progress = ReportsOwnWindow(LoadResString(kTextPrintTitle).Str());
@@ -209,12 +203,12 @@ void ReportsSteps(HWND main) {
   ChartSteps(owner);
   NamedValueSteps(owner);
   UsersSteps(owner);
-  Step("a script's posting");
+  Catcher::Step("a script's posting");
   TPostingRecord posting("50", "60", 125000, 0);
   EditPostingRecord(owner, posting);
   RepairSteps(owner);
   PrintSteps(owner);
-  Step("the deferred notices");
+  Catcher::Step("the deferred notices");
   QueueNotice(A("Файл обмена прочитан не полностью: 3 строки пропущены."));
   QueueNotice(A("Счёт 60/1 не найден в плане счетов."));
   ShowQueuedNotices(owner);

@@ -1,7 +1,7 @@
 // The label-fit sweep: every modal dialog that the running program opens
 // while its steps run is caught as it is activated, each label measured in
-// the dialog's font against its control, and the dialog cancelled; one
-// level deeper, the dialogs behind each dialog's pickers.
+// the dialog's font against its control, and the dialog cancelled; behind
+// each dialog's pickers, the dialogs they open, up to three deep.
 #pragma once
 
 #include <cxxabi.h>
@@ -115,8 +115,22 @@ struct Catcher {
     return status == 0 && plain ? plain.get() : mangled;
   }
 
+  // Names the step whose dialogs follow (a cut label names it).
+  static void Step(const std::string& what) {
+    Command = what;
+    std::printf("%s\n", what.c_str());
+    std::fflush(stdout);
+  }
+
   static TPress Click(HWND parent, HWND button) {
     return {parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), LPARAM(button)};
+  }
+  static TPress Send(HWND window, uint16_t command) { return {window, WM_COMMAND, command, 0}; }
+  // The dialog's bar button of the command, when it has one (pressed
+  // only if it is enabled by then).
+  static void BarButton(TDialog& dialog, uint16_t command, std::vector<TPress>& pickers) {
+    if (TDialogButton* button = dialog.BarButtonWithCommand(command); button && button->HWnd)
+      pickers.push_back(Click(dialog.HWnd, button->HWnd));
   }
   // The button beside a field (a number field's opens the calculator
   // program instead), in the dialog and the pages inside it.
@@ -139,13 +153,11 @@ struct Catcher {
     std::vector<uint16_t> commands = {kCommandPresetLoad, kCommandPresetSave};
     if (dynamic_cast<TChartParamsDialog*>(&dialog)) commands.push_back(TChartParamsDialog::kCmTitles);
     if (dynamic_cast<TControlParamsDialog*>(&dialog)) commands.push_back(cmControlEvents);
-    for (uint16_t command : commands)
-      if (TDialogButton* button = dialog.BarButtonWithCommand(command); button && button->HWnd)
-        pickers.push_back(Click(dialog.HWnd, button->HWnd));
+    for (uint16_t command : commands) BarButton(dialog, command, pickers);
     // A transaction's posting in its dialog (F4 in its postings).
     if (auto* transaction = dynamic_cast<TTransactionDialogLink*>(&dialog);
         transaction && transaction->Postings && transaction->Postings->HWnd && !transaction->ReadOnly)
-      pickers.push_back({transaction->Postings->HWnd, WM_COMMAND, cmJournalEditDialog, 0});
+      pickers.push_back(Send(transaction->Postings->HWnd, cmJournalEditDialog));
     if (MorePickers) MorePickers(dialog, pickers);
     return pickers;
   }
@@ -267,20 +279,6 @@ void CloseDocumentWindows(HWND main) {
   }
 }
 
-// The sweep reaches the dialogs of the menu, of the journal and of the
-// blank editor, and those behind the pickers of a report's dialog and of
-// the working period.
-constexpr std::initializer_list<const char*> kMenuDialogs = {
-    "Рабочий период", "Настройки программы", "Новая операция", "Параметры бланка", "События бланка",
-    "Свойства счёта", "Склад", "Выбор счёта", "Начало отчётного периода"};
-// The element dialogs of the blank editor, the script's dialog built-ins
-// and the exchanges' dialogs.
-constexpr std::initializer_list<const char*> kElementDialogs = {
-    "Параметры рамки", "Параметры графы", "Параметры рисунка", "Параметры кнопки", "Параметры опции",
-    "Параметры графика", "Опции элемента", "Переименование граф", "Выбор строки", "Правка", "ASKVALUE",
-    "Изменение графы вывода", "Тип преобразования графики", "Параметры экспорта бланка",
-    "Параметры файла обмена", "Ошибка компиляции", "Архив бланка - Demo", "Заголовки графика",
-    "События бланка", "Название раздела"};
 }  // namespace
 
 // What a sweep of another file works with: the running program's main
@@ -307,9 +305,7 @@ class LabelFitSweep : public WindowMenuSets {
 
  protected:
   void Run(uint16_t command, const std::string& text, const std::string& before, HWND target = nullptr) {
-    Catcher::Command = before + std::to_string(command) + " \"" + text + "\"";
-    std::printf("command %s\n", Catcher::Command.c_str());
-    std::fflush(stdout);
+    Catcher::Step(before + std::to_string(command) + " \"" + text + "\"");
     TModalDeadline limit(30000);
     SendMessageA(target ? target : main, WM_COMMAND, command, 0);
     DrainMessages();
@@ -424,9 +420,7 @@ class LabelFitSweep : public WindowMenuSets {
       script += oem + "\r\n";
     }
     WriteText(folder + "\\" + module + ".SRC", script);
-    Catcher::Command = "the script " + module;
-    std::printf("%s\n", Catcher::Command.c_str());
-    std::fflush(stdout);
+    Catcher::Step("the script " + module);
     TModalDeadline limit(30000);
     EXPECT_TRUE(CompileAndRunSource(main, ShortStr(folder + "\\" + module), ShortStr(module), true))
         << module << ": " << (Boxes.empty() ? "" : Boxes.back());
@@ -477,7 +471,7 @@ class LabelFitSweep : public WindowMenuSets {
     // A page break has no dialog; the options of an element of no kind of
     // its own (the universal editor's) are the base dialog.
     {
-      Catcher::Command = "the options of a plain element";
+      Catcher::Step("the options of a plain element");
       TModalDeadline limit(30000);
       TBlankElement plain(&model, 2, 0, 10, 1);
       TElementBounds bounds{};
@@ -527,7 +521,7 @@ class LabelFitSweep : public WindowMenuSets {
     ASSERT_FALSE(model.StoreBinary(out));
     const std::string file = folder + "\\OUTPUT.BLW";
     WriteText(file, std::string(out.Bytes().begin(), out.Bytes().end()));
-    Catcher::Command = "the output value of a filled blank";
+    Catcher::Step("the output value of a filled blank");
     TViewFrame* view = OpenBlankForFilling(file);
     ASSERT_NE(view, nullptr);
     // Its value, as a run of the blank's code would show it.
@@ -550,7 +544,7 @@ class LabelFitSweep : public WindowMenuSets {
   // a blank's archive.
   void ExchangeSteps() {
     Catcher::EachWindow = true;
-    Catcher::Command = "the exchanges";
+    Catcher::Step("the exchanges");
     TModalDeadline limit(30000);
     AskGraphicsConversion(nullptr, 0, true);
     TBlankExportParams params;

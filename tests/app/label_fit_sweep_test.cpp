@@ -11,6 +11,24 @@
 // or start outside programs are left out.
 #include "label_fit_sweep.h"
 
+namespace {
+
+// The sweep reaches the dialogs of the menu, of the journal and of the
+// blank editor, and those behind the pickers of a report's dialog and of
+// the working period.
+constexpr std::initializer_list<const char*> kMenuDialogs = {
+    "Рабочий период", "Настройки программы", "Новая операция", "Параметры бланка", "События бланка",
+    "Свойства счёта", "Склад", "Выбор счёта", "Начало отчётного периода"};
+// The element dialogs of the blank editor, the script's dialog built-ins
+// and the exchanges' dialogs.
+constexpr std::initializer_list<const char*> kElementDialogs = {
+    "Параметры рамки", "Параметры графы", "Параметры рисунка", "Параметры кнопки", "Параметры опции",
+    "Параметры графика", "Опции элемента", "Переименование граф", "Выбор строки", "Правка", "ASKVALUE",
+    "Изменение графы вывода", "Тип преобразования графики", "Параметры экспорта бланка",
+    "Параметры файла обмена", "Ошибка компиляции", "Архив бланка - Demo", "Заголовки графика",
+    "События бланка", "Название раздела"};
+}  // namespace
+
 TEST_F(LabelFitSweep, EveryLabelOfTheMenusDialogsFitsInTheDefaultFont) {
   Measure(false, [&] { MenuSteps(); }, kMenuDialogs, 31);
 }
