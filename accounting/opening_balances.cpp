@@ -228,9 +228,42 @@ std::string TableSqlName(TDbTable& table)
 
 }  // namespace
 
+namespace {
+
+// Both tables held in memory for one computation: each account's balance
+// and each level's account are then looked up, not searched for in the
+// tables row by row (which grew with the square of the chart). A cache that
+// cannot be read leaves the lookups to the tables.
+class TTotalsCaches {
+public:
+    TTotalsCaches(TPlScetTable& chart, TPlOstTable& balances)
+        : Chart(chart), Balances(balances), ChartHeld(ChartCacheAcquire(chart)),
+          BalancesHeld(BeginBalanceCache(balances))
+    {
+    }
+    ~TTotalsCaches()
+    {
+        if (BalancesHeld)
+            EndBalanceCache(Balances);
+        if (ChartHeld)
+            ChartCacheRelease(Chart);
+    }
+    TTotalsCaches(const TTotalsCaches&) = delete;
+    TTotalsCaches& operator=(const TTotalsCaches&) = delete;
+
+private:
+    TPlScetTable& Chart;
+    TPlOstTable& Balances;
+    const bool ChartHeld;
+    const bool BalancesHeld;
+};
+
+}  // namespace
+
 bool ReadBalanceTotals(TPlScetTable& chart, TPlOstTable& balances, std::map<std::string, TBalanceTotals>& out)
 {
     out.clear();
+    const TTotalsCaches caches(chart, balances);
     // Only the accounts whose balance has a sum or a quantity come back.
     const std::string sql = FillPlaces(LoadResString(kTextBalanceTotalsQuery).Str(),
                                        {TableSqlName(chart), TableSqlName(balances)});
