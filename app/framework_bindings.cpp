@@ -158,6 +158,7 @@ void BindFrameworkServices() {
     };
     AccountWindowShell.LegalRefPresent = [](const ShortStr& text) { return LegalRefPresent(text); };
     AccountWindowShell.LegalRefOpen = [](const ShortStr& text) { LegalRefOpen(text); };
+    AccountWindowShell.LegalRefOpenWindowText = LegalRefOpenWindowText;
     ChartSharedChangesPending = AnyAccountingChangePending;
     BindScriptSystemServices();
 }

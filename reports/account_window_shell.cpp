@@ -13,6 +13,10 @@ uint16_t AccountWindowGridStyle() {
                   (AccountWindowOption(kOptionHorzLines) ? tvsHorzLines : 0));
 }
 
+bool OpenLegalReferenceAt(HWND window) {
+  return AccountWindowShell.LegalRefOpenWindowText != nullptr && AccountWindowShell.LegalRefOpenWindowText(window);
+}
+
 void RestoreTemporaryFilter() {
   if (AccountWindowShell.RestoreFilter) AccountWindowShell.RestoreFilter();
 }

@@ -1,8 +1,11 @@
 // What the account windows (statements, record windows, funds movement) ask
 // of the shell above them: the program options word, the global posting
-// filter and the legal-reference link. The shell fills these at start-up;
-// unset, the options read 0, the filter is left alone and the link is off.
+// filter and the legal-reference link (which the journal's views use too).
+// The shell fills these at start-up; unset, the options read 0, the filter
+// is left alone and the link is off.
 #pragma once
+
+#include <windows.h>
 
 #include <cstdint>
 
@@ -12,6 +15,7 @@
 inline constexpr uint16_t kOptionNameColumnMask = 0x0003;
 inline constexpr uint16_t kOptionNoQuantities = 0x0004;
 inline constexpr uint16_t kOptionKeepEmptyRows = 0x0010;
+inline constexpr uint16_t kOptionMovementVertLines = 0x0400;  // the funds movement's own
 inline constexpr uint16_t kOptionShowAllAccounts = 0x0020;
 inline constexpr uint16_t kOptionVertLines = 0x1000;  // grid lines of the account windows
 inline constexpr uint16_t kOptionHorzLines = 0x2000;
@@ -28,8 +32,14 @@ struct TAccountWindowShell {
   // Whether the legal-reference link knows the text; opening the link at it.
   bool (*LegalRefPresent)(const ShortStr& text) = nullptr;
   void (*LegalRefOpen)(const ShortStr& text) = nullptr;
+  // Looks up the text a window offers (its last child's); false when none.
+  bool (*LegalRefOpenWindowText)(HWND window) = nullptr;
 };
 extern TAccountWindowShell AccountWindowShell;
+
+// The command that looks a window's selected text up in the legal reference.
+inline constexpr uint16_t cmLegalRefSelectedText = 50016;
+bool OpenLegalReferenceAt(HWND window);
 
 uint16_t AccountWindowOptions();
 bool AccountWindowOption(uint16_t bit);

@@ -32,6 +32,20 @@ void PutCode(uint8_t*& at, const ShortStr& code) {
   at += kMovementCodeLength;
 }
 
+// Reals go by their bits.
+void PutReal(uint8_t*& at, double value) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  Put(at, bits);
+}
+
+double TakeReal(const uint8_t*& at) {
+  const uint64_t bits = Take<uint64_t>(at);
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 ShortStr TakeCode(const uint8_t*& at) {
   const int length = std::min(int(*at++), kMovementCodeLength);
   ShortStr code(std::string_view(reinterpret_cast<const char*>(at), size_t(length)));
@@ -41,7 +55,7 @@ ShortStr TakeCode(const uint8_t*& at) {
 
 }  // namespace
 
-void EncodeMovementRow(const TFundsMovementRow& row, uint8_t (&record)[kMovementRowSize]) {
+void EncodeMovementRow(const TFundsMovementRow& row, bool withQuantities, uint8_t (&record)[kMovementQuantityRowSize]) {
   uint8_t* at = record;
   Put(at, row.Transaction);
   Put(at, row.Sequence);
@@ -49,9 +63,12 @@ void EncodeMovementRow(const TFundsMovementRow& row, uint8_t (&record)[kMovement
   PutCode(at, row.SecondCode);
   Put(at, uint8_t(row.Continuation ? 1 : 0));
   for (Money sum : {row.Debit, row.Credit, row.BalanceDebit, row.BalanceCredit}) Put(at, sum);
+  if (withQuantities)
+    for (double quantity : {row.DebitQuantity, row.CreditQuantity, row.BalanceDebitQuantity, row.BalanceCreditQuantity})
+      PutReal(at, quantity);
 }
 
-TFundsMovementRow DecodeMovementRow(const uint8_t (&record)[kMovementRowSize]) {
+TFundsMovementRow DecodeMovementRow(const uint8_t (&record)[kMovementQuantityRowSize], bool withQuantities) {
   const uint8_t* at = record;
   TFundsMovementRow row;
   row.Transaction = Take<int32_t>(at);
@@ -60,28 +77,33 @@ TFundsMovementRow DecodeMovementRow(const uint8_t (&record)[kMovementRowSize]) {
   row.SecondCode = TakeCode(at);
   row.Continuation = Take<uint8_t>(at) != 0;
   for (Money* sum : {&row.Debit, &row.Credit, &row.BalanceDebit, &row.BalanceCredit}) *sum = Take<Money>(at);
+  if (withQuantities)
+    for (double* quantity :
+         {&row.DebitQuantity, &row.CreditQuantity, &row.BalanceDebitQuantity, &row.BalanceCreditQuantity})
+      *quantity = TakeReal(at);
   return row;
 }
 
 TFundsMovementRows::TFundsMovementRows() = default;
 TFundsMovementRows::~TFundsMovementRows() = default;
 
-bool TFundsMovementRows::Reset() {
-  array_ = TStreamRecordArray::Create(kMovementRowSize, kFirstCapacity);
+bool TFundsMovementRows::Reset(bool withQuantities) {
+  withQuantities_ = withQuantities;
+  array_ = TStreamRecordArray::Create(withQuantities ? kMovementQuantityRowSize : kMovementRowSize, kFirstCapacity);
   return array_ != nullptr;
 }
 
 bool TFundsMovementRows::Append(const TFundsMovementRow& row) {
   if (!array_) return false;
-  uint8_t record[kMovementRowSize];
-  EncodeMovementRow(row, record);
+  uint8_t record[kMovementQuantityRowSize] = {};
+  EncodeMovementRow(row, withQuantities_, record);
   return array_->Add(record) >= 0;
 }
 
 std::optional<TFundsMovementRow> TFundsMovementRows::At(int32_t index) const {
-  uint8_t record[kMovementRowSize];
+  uint8_t record[kMovementQuantityRowSize] = {};
   if (!array_ || !array_->Get(index, record)) return std::nullopt;
-  return DecodeMovementRow(record);
+  return DecodeMovementRow(record, withQuantities_);
 }
 
 int32_t TFundsMovementRows::Count() const { return array_ ? array_->Count() : 0; }

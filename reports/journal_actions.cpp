@@ -1,6 +1,7 @@
 // Notices, hooks, date checks and deletion of the journal.
 #include "reports/journal_actions.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -141,6 +142,9 @@ bool DeleteTransactions(TRootObject* owner, const std::vector<std::int32_t>& num
     } waiterEnd{waiter};
     for (size_t i = 0; i < numbers.size(); ++i) {
         WaiterStep(waiter, std::int32_t(i));
+        // A transaction listed again (by a further row of it) goes once.
+        if (std::find(numbers.begin(), numbers.begin() + std::ptrdiff_t(i), numbers[i]) != numbers.begin() + std::ptrdiff_t(i))
+            continue;
         std::unique_ptr<TTransactionRecord> transaction = journal.FindTransaction(numbers[i]);
         if (!transaction)
             continue;

@@ -55,7 +55,8 @@ bool CheckDateForDelete(TRootObject* owner, DayNumber date);
 // first (work place, lock, closed period; a refusal deletes nothing), the
 // DelOperDlg hook asked for each (true keeps it), one transaction confirmed
 // by 14246 unless confirmed is set, then DelOper called and the row deleted
-// for each of the others. True when anything was deleted.
+// for each of the others; a number listed again is one transaction. True
+// when anything was deleted.
 bool DeleteTransactions(TRootObject* owner, const std::vector<std::int32_t>& numbers, bool confirmed,
                         TJournalView* view = nullptr);
 // Asks 14247 once for a block of several transactions; true for one.

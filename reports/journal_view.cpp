@@ -2,7 +2,6 @@
 #include "reports/journal_view.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "accounting/data_files.h"
 #include "accounting/journal_cells.h"
@@ -19,6 +18,7 @@
 #include "core/process_utils.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/account_window_shell.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/data_file_dialogs.h"
 #include "reports/ext_action_hooks.h"
@@ -50,10 +50,11 @@ enum : std::uint16_t {
   kTextEditHint = 14796,
   kTextDeleteHint = 14797,
   kTextNewHint = 14798,
+  kTextFindPostingHint = 14799,
   kTextFindHint = 14800,
-  kTextReplaceDocumentHint = 14801,  // 14802 the content
+  kTextReplaceDocumentHint = 14801,  // 14802 the content, 14803 and 14804 the debit and credit
 };
-constexpr int kPostingSumColumn = 5;
+constexpr int kPostingDebitColumn = 3, kPostingSumColumn = 5;
 
 constexpr std::int32_t kSumsWidth = 12;
 constexpr std::uint32_t kUserMayEmpty = 0x4;  // user right bit 2
@@ -134,6 +135,8 @@ std::unique_ptr<TTransactionRecord> TJournalView::TransactionAt(int row, bool wi
     std::unique_ptr<TDbRecord> record(HozOpTable->GetRecordAt(row, withPostings ? 0 : kReadWithoutPostings));
     return std::unique_ptr<TTransactionRecord>(static_cast<TTransactionRecord*>(record.release()));
 }
+
+TRootObject* TJournalView::RowObject(int, int row, bool) { return TransactionAt(row).release(); }
 
 TStringValueNode* TJournalView::RowItems(int row)
 {
@@ -284,7 +287,8 @@ bool TJournalView::CommandEnabled(uint16_t command)
         case cmJournalTakeOver: return CurrentUserHasFlag(kUserMayEmpty);
         case cmJournalExportFiltered: return Filtered;
         case cmJournalLoadDataFile:
-        case cmJournalExportAll: return true;
+        case cmJournalExportAll:
+        case cmLegalRefSelectedText: return true;
         case cmReplace: return ReplaceableColumn();
         case cmSharedDataRefresh: return ChartSharedChangesPending != nullptr && ChartSharedChangesPending();
         default:
@@ -305,6 +309,10 @@ void TJournalView::DoCommand(uint16_t& command)
             return;
         case cmSharedDataRefresh:
             PostAppCommand(kAppRefreshSharedData);
+            command = 0;
+            return;
+        case cmLegalRefSelectedText:
+            OpenLegalReferenceAt(HWnd);
             command = 0;
             return;
         case cmJournalSettingsChanged:
@@ -610,7 +618,8 @@ int TJournalView::SearchRows(const ShortStr& text, const TSearchPosition& positi
 
 uint8_t TJournalView::ColumnKind(int column)
 {
-    if (PostingsMode && column == kPostingSumColumn)
+    // The sum and the frozen column after it.
+    if (PostingsMode && column >= kPostingSumColumn)
         return 1;
     return TReportWindow::ColumnKind(column);
 }
@@ -630,18 +639,14 @@ int TJournalView::HintText(uint16_t command, char* buffer)
         case cmJournalEditDialog: id = kTextEditHint; break;
         case cmDeleteSelection: id = kTextDeleteHint; break;
         case cmJournalNew: id = kTextNewHint; break;
-        case cmFind: id = kTextFindHint; break;
+        case cmFind: id = PostingsMode && FindColumn >= kPostingDebitColumn ? kTextFindPostingHint : kTextFindHint; break;
         case cmSharedDataRefresh: id = kTextRefreshHint; break;
         case cmReplace:
-            if (FindColumn != 1 && FindColumn != 2)
+            if (!ReplaceableColumn())
                 return TDocWindow::HintText(command, buffer);
             id = std::uint16_t(kTextReplaceDocumentHint + FindColumn - 1);
             break;
         default: return TDocWindow::HintText(command, buffer);
     }
-    const ShortStr text = LoadResString(id);
-    const int length = std::min(text.Length(), kHintBufferSize - 1);
-    std::memcpy(buffer, text.Text(), size_t(length));
-    buffer[length] = '\0';
-    return length;
+    return CopyHintText(LoadResString(id), buffer);
 }

@@ -59,6 +59,8 @@ class TJournalView : public TReportWindow, public TTransactionRows {
 
   const char* SettingsSection() override { return "HozOpTable"; }
   TStringValueNode* RowItems(int row) override;
+  // The row's transaction, the caller's to dispose of.
+  TRootObject* RowObject(int column, int row, bool flag) override;
   int RowCount() override;
   ShortStr GetTitle() override;
   uint16_t RowLineRange() override { return 0x0301; }
@@ -75,7 +77,8 @@ class TJournalView : public TReportWindow, public TTransactionRows {
   // In the row-number column a whole number n from 1 to the row count is
   // row n - 1 (transactions outside a selection only).
   int SearchRows(const ShortStr& text, const TSearchPosition& position) override;
-  // Postings mode: the sum is a number (block sums, exports).
+  // Postings mode: the sum and the frozen column after it are numbers
+  // (block sums, exports).
   uint8_t ColumnKind(int column) override;
   // Postings mode: the account's name over a debit or credit cell.
   ShortStr CellHint(int row, int column, int& line) override;

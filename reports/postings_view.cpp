@@ -15,6 +15,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/account_window_shell.h"
 #include "reports/journal_actions.h"
 #include "reports/journal_view.h"
 #include "reports/posting_cell_editor.h"
@@ -43,6 +44,10 @@ enum : std::uint16_t {
   kTextRemoveMany = 14249,
   kTextSaving = 15079,
   kTextAccountRefused = 15078,
+  kTextPostingFindHint = 14799,
+  kTextPostingEditHint = 14805,
+  kTextPostingRemoveHint = 14806,
+  kTextPostingNewHint = 14807,
 };
 
 constexpr int kCodeWidth = 15, kSumWidth = 15;
@@ -181,8 +186,22 @@ bool TPostingsView::CommandEnabled(uint16_t command)
         case cmCut: return current && !ReadOnly;
         case cmCopy: return current;
         case cmPaste: return Transaction && !ReadOnly && ClipboardHasPostings();
+        case cmLegalRefSelectedText: return true;
         default: return TReportWindow::CommandEnabled(command);
     }
+}
+
+int TPostingsView::HintText(uint16_t command, char* buffer)
+{
+    std::uint16_t id = 0;
+    switch (command) {
+        case cmJournalEditDialog: id = kTextPostingEditHint; break;
+        case cmJournalNew: id = kTextPostingNewHint; break;
+        case cmDeleteSelection: id = kTextPostingRemoveHint; break;
+        case cmFind: id = kTextPostingFindHint; break;
+        default: return TDocWindow::HintText(command, buffer);
+    }
+    return CopyHintText(LoadResString(id), buffer);
 }
 
 void TPostingsView::DoCommand(uint16_t& command)
@@ -228,6 +247,10 @@ void TPostingsView::DoCommand(uint16_t& command)
             return;
         case cmJournalEditDialog:
             EditInDialog();
+            command = 0;
+            return;
+        case cmLegalRefSelectedText:
+            OpenLegalReferenceAt(HWnd);
             command = 0;
             return;
         default: break;

@@ -48,6 +48,7 @@ class TPostingsView : public TReportWindow {
   std::vector<std::string> StatusItems() override;
   bool CommandEnabled(uint16_t command) override;
   void DoCommand(uint16_t& command) override;
+  int HintText(uint16_t command, char* buffer) override;
   ShortStr CellHint(int row, int column, int& line) override;
   bool HintsEnabled() override;
 

@@ -23,6 +23,7 @@
 #include "ui/dialog_utils.h"
 #include "ui/grid_controls.h"
 #include "ui/input_fields.h"
+#include "ui/record_dialog.h"
 
 std::function<void(TDialog&)> TransactionDialogShownHook;
 
@@ -63,15 +64,26 @@ std::string FieldText(TInputField* field)
     return text;
 }
 
+// A stored transaction is only shown when its work place is not the user's,
+// it lies before the closed period or it does not lock (the lock is taken
+// otherwise).
+bool StoredTransactionReadOnly(TWindowBase* owner, TTransactionRecord& transaction)
+{
+    DayNumber closed = 0;
+    return !JournalWorkPlaceWritable(transaction.WorkPlace) ||
+           (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction.Date < closed) ||
+           !LockRecordOrWarn(transaction, owner, 0);
+}
+
 }  // namespace
 
 TTransactionDialogLink::TTransactionDialogLink(TWindowBase* parent, const char* templateName, int width, int height,
                                                const char* title, uint8_t barKind, TJournalView* journal,
                                                std::unique_ptr<TTransactionRecord> transaction, bool readOnly,
-                                               bool mayAddNext, int postingLines)
+                                               bool mayAddNext, int postingLines, TTransactionSteps* steps)
     : TDialog(parent, templateName, width, height, title, barKind), Journal(journal),
       Transaction(std::move(transaction)), IsNew(!Transaction), ReadOnly(readOnly), Locked(Transaction && !readOnly),
-      MayAddNext(mayAddNext), PostingLines(postingLines)
+      MayAddNext(mayAddNext), PostingLines(postingLines), Steps(steps)
 {
     HelpContext = kTransactionDialogHelp;
     if (IsNew) {
@@ -118,6 +130,8 @@ bool TTransactionDialogLink::BuildControls()
     if (!PostingsWindow || !PlaceRecordControl(*this, PostingsWindow, 2, 15, PostingLines, ResText(kTextPostings).c_str()))
         return false;
     if (!Journal && MayAddNext && !AddBarButton(ResText(kTextSaveAndNew).c_str(), cmTransactionSaveAndNew, 0))
+        return false;
+    if (Steps && !AddRecordMoveButtons(*this, {{"<", kCmRecordPrevious}, {">", kCmRecordNext}}))
         return false;
     return AddStandardButtons(sbOk | sbCancel | sbHelp);
 }
@@ -197,6 +211,10 @@ void TTransactionDialogLink::UpdateControls()
         !(now == Shown) || Transaction->PostingsChanged || (IsNew && !Transaction->Postings.empty());
     EnableBarButton(IDOK, !ReadOnly && modified);
     EnableBarButton(cmTransactionSaveAndNew, !ReadOnly);
+    if (Steps) {
+        EnableBarButton(kCmRecordPrevious, Steps->StepTransaction(-1, false) >= 0);
+        EnableBarButton(kCmRecordNext, Steps->StepTransaction(1, false) >= 0);
+    }
 }
 
 void TTransactionDialogLink::FollowFrozenBox()
@@ -273,8 +291,38 @@ void TTransactionDialogLink::StartNew(DayNumber date)
     SetupControls();
 }
 
+void TTransactionDialogLink::StepTo(int step)
+{
+    const int savedBefore = Saved;
+    if (!Apply())
+        return;
+    if (Saved != savedBefore)
+        Steps->ReloadAt(Transaction->Id);
+    const std::int32_t number = Steps->StepTransaction(step, true);
+    std::unique_ptr<TTransactionRecord> next = number >= 0 && HozOpTable ? HozOpTable->FindTransaction(number) : nullptr;
+    if (!next) {
+        UpdateControls();
+        return;
+    }
+    if (Transaction && Locked)
+        Transaction->Unlock();
+    ReadOnly = StoredTransactionReadOnly(this, *next);
+    Locked = !ReadOnly;
+    Transaction = std::move(next);
+    IsNew = false;
+    if (Postings)
+        Postings->Transaction = Transaction.get();
+    SetupControls();
+}
+
 void TTransactionDialogLink::OnBarButton(uint16_t& command)
 {
+    if (Steps && (command == kCmRecordPrevious || command == kCmRecordNext)) {
+        const int step = command == kCmRecordPrevious ? -1 : 1;
+        command = 0;
+        StepTo(step);
+        return;
+    }
     if (command != cmTransactionSaveAndNew)
         return;
     command = 0;
@@ -389,13 +437,13 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
 namespace {
 
 bool RunTransactionDialog(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
-                          bool readOnly, bool mayAddNext)
+                          bool readOnly, bool mayAddNext, TTransactionSteps* steps = nullptr)
 {
     const int postingLines =
         std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
-    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
-                                                                journal, std::move(transaction), readOnly,
-                                                                mayAddNext, postingLines);
+    auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(
+        parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom, journal, std::move(transaction), readOnly, mayAddNext,
+        postingLines, steps);
     if (!dialog)
         return false;
     return RunUntilClosed(dialog);
@@ -422,19 +470,16 @@ namespace {
 // The dialog on a stored transaction: read-only when it does not lock, its
 // work place is not the user's or it lies before the closed period.
 bool RunDialogOnStored(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
-                       bool mayAddNext)
+                       bool mayAddNext, TTransactionSteps* steps)
 {
-    DayNumber closed = 0;
-    const bool readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
-                          (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) &&
-                           transaction->Date < closed) ||
-                          !LockRecordOrWarn(*transaction, parent, 0);
-    return RunTransactionDialog(parent, journal, std::move(transaction), readOnly, mayAddNext);
+    const bool readOnly = StoredTransactionReadOnly(parent, *transaction);
+    return RunTransactionDialog(parent, journal, std::move(transaction), readOnly, mayAddNext, steps);
 }
 
 }  // namespace
 
-bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext)
+bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext,
+                     TTransactionSteps* steps)
 {
     if (number < 0)
         return !CallTransactionHook(parent, HookAddOperDlg, nullptr, false) &&
@@ -444,13 +489,14 @@ bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t nu
         return false;
     if (CallTransactionHook(parent, HookEditOperDlg, transaction.get(), false))
         return false;
-    return RunDialogOnStored(parent, journal, std::move(transaction), mayAddNext);
+    return RunDialogOnStored(parent, journal, std::move(transaction), mayAddNext, steps);
 }
 
-bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number, TJournalView* journal)
+bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number, TJournalView* journal,
+                              TTransactionSteps* steps)
 {
     std::unique_ptr<TTransactionRecord> transaction;
     if (!HozOpTable || !(transaction = HozOpTable->FindTransaction(number)))
         return false;
-    return RunDialogOnStored(parent, journal, std::move(transaction), false);
+    return RunDialogOnStored(parent, journal, std::move(transaction), false, steps);
 }

@@ -27,6 +27,21 @@ class TTransactionRecord;
 enum : std::uint16_t { cmTransactionSaveAndNew = 18002 };
 inline constexpr std::int16_t kTransactionDialogHelp = 403;
 
+// The rows of the window a dialog was opened from, which its previous and
+// next buttons step through.
+class TTransactionSteps {
+ public:
+  // The transaction (OPER_NUMB) of the nearest row step (-1 or 1) away
+  // that stands for another transaction, -1 when there is none; move makes
+  // that row current.
+  virtual std::int32_t StepTransaction(int step, bool move) = 0;
+  // The rows again after a write, the transaction's row current.
+  virtual void ReloadAt(std::int32_t number) = 0;
+
+ protected:
+  ~TTransactionSteps() = default;
+};
+
 // What the dialog shows of a transaction; the copy taken when it was
 // filled tells whether anything changed.
 struct TTransactionTransfer {
@@ -44,7 +59,7 @@ class TTransactionDialogLink : public TDialog {
   // transaction nil: a new one dated with the working date.
   TTransactionDialogLink(TWindowBase* parent, const char* templateName, int width, int height, const char* title,
                          uint8_t barKind, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
-                         bool readOnly, bool mayAddNext, int postingLines);
+                         bool readOnly, bool mayAddNext, int postingLines, TTransactionSteps* steps = nullptr);
   ~TTransactionDialogLink() override;
 
   bool BuildControls() override;
@@ -67,6 +82,8 @@ class TTransactionDialogLink : public TDialog {
   bool StoreFailed = false;  // the last write failed (not a refusal)
   bool SavedAndNew = false;  // ended by save-and-new
   TTransactionTransfer Shown;
+  // The rows the previous and next buttons step through; nil: no buttons.
+  TTransactionSteps* Steps = nullptr;
 
   TDisplayField* Number = nullptr;
   TDateField* Date = nullptr;
@@ -88,15 +105,20 @@ class TTransactionDialogLink : public TDialog {
   // Asks when only some postings are frozen; sets the postings' state.
   void FollowFrozenBox();
   void StartNew(DayNumber date);
+  // Writes the shown transaction, then shows the one step rows away.
+  void StepTo(int step);
 };
 
 // Opens the dialog on the transaction of the number (OPER_NUMB; -1 for a
 // new one) after the EditOperDlg or AddOperDlg hook; journal: the view that
 // shows the result (nil elsewhere). True when anything was written.
-bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext = false);
+// steps: the rows its previous and next buttons step through (none without).
+bool EditTransaction(TWindowBase* parent, TJournalView* journal, std::int32_t number, bool mayAddNext = false,
+                     TTransactionSteps* steps = nullptr);
 // The dialog on a stored transaction whose EditOperDlg hook has already
 // declined (an in-place edit that could not start); true when written.
-bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number, TJournalView* journal = nullptr);
+bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number, TJournalView* journal = nullptr,
+                              TTransactionSteps* steps = nullptr);
 // The new-transaction command: the AddOperDlg hook first (true: the script
 // handled it), then the typical-operation chooser (a chosen operation is
 // carried out instead, Cancel stops), then the dialog on a new

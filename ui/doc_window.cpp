@@ -2,6 +2,9 @@
 // operations that document windows override.
 #include "ui/doc_window.h"
 
+#include <algorithm>
+#include <cstring>
+
 bool TDocWindow::Dispatch(TMessage& msg) {
   switch (msg.Message) {
     case kMsgCommandEnabled: msg.Result = CommandEnabled(msg.WParamLo()) ? 1 : 0; return true;
@@ -25,4 +28,11 @@ POINT TDocWindow::ContextMenuPoint() {
   POINT point{1, 1};
   if (HWnd) ClientToScreen(HWnd, &point);
   return point;
+}
+
+int CopyHintText(const ShortStr& text, char* buffer) {
+  const int length = std::min(text.Length(), kHintBufferSize - 1);
+  std::memcpy(buffer, text.Text(), size_t(length));
+  buffer[length] = '\0';
+  return length;
 }

@@ -41,3 +41,6 @@ class TDocWindow : public TWindow {
   // Screen point where the context menu opens: the client point (1,1).
   virtual POINT ContextMenuPoint();
 };
+
+// Puts a hint into a hint-text query's buffer, cut to fit; its length.
+int CopyHintText(const ShortStr& text, char* buffer);

@@ -10,15 +10,16 @@ TRecordDialog::TRecordDialog(TWindowBase* parent, const char* templateName, int 
 bool TRecordDialog::BuildControls() {
   if (View == nullptr) return true;
   if (Single) return AddBarButton(LoadResString(kTextRecordApply).Str().c_str(), kCmRecordApply, 0) != nullptr;
-  static constexpr struct {
-    const char* Caption;
-    uint16_t Command;
-  } kButtons[] = {{"|<", kCmRecordFirst}, {"<", kCmRecordPrevious}, {">", kCmRecordNext}, {">|", kCmRecordLast}};
-  for (const auto& b : kButtons) {
-    RECT rect{0, 0, 3 * CharWidth, ButtonHeight()};
-    auto* button = new (std::nothrow) TDialogButton(this, rect, b.Caption, kAutoControlId, 0, b.Command, 0);
+  return AddRecordMoveButtons(
+      *this, {{"|<", kCmRecordFirst}, {"<", kCmRecordPrevious}, {">", kCmRecordNext}, {">|", kCmRecordLast}});
+}
+
+bool AddRecordMoveButtons(TDialog& dialog, std::initializer_list<TRecordMoveButton> buttons) {
+  for (const TRecordMoveButton& b : buttons) {
+    RECT rect{0, 0, 3 * dialog.CharWidth, dialog.ButtonHeight()};
+    auto* button = new (std::nothrow) TDialogButton(&dialog, rect, b.Caption, kAutoControlId, 0, b.Command, 0);
     if (button == nullptr) return false;
-    if (!AddButtonToBar(button)) {
+    if (!dialog.AddButtonToBar(button)) {
       DisposeObject(button);
       return false;
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "ui/dialog.h"
 
@@ -23,6 +24,14 @@ enum : uint16_t {
 };
 // The apply button's caption.
 inline constexpr uint16_t kTextRecordApply = 12146;
+
+// Narrow bar buttons that move through records ("<", ">" and the like);
+// false when one cannot be made.
+struct TRecordMoveButton {
+  const char* Caption;
+  uint16_t Command;
+};
+bool AddRecordMoveButtons(TDialog& dialog, std::initializer_list<TRecordMoveButton> buttons);
 
 // The rows a record dialog browses: a current row among a count of rows.
 class TRecordView {

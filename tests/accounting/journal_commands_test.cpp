@@ -1,7 +1,8 @@
 // The journal view's further commands in a real window: extension actions
 // (the row number, the accelerator first), replacing in the document and
-// content cells, the frozen column's modes and the enabling of the
-// take-over and data-file commands.
+// content cells, the frozen column's modes, the enabling of the take-over
+// and data-file commands, the hints of find and replace and the legal
+// reference look-up of the journal and its postings pane.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,15 +10,20 @@
 #include "accounting/chart_of_accounts.h"
 #include "accounting/journal_cells.h"
 #include "accounting/transaction_exchange.h"
+#include "accounting/transaction_records.h"
 #include "accounting/program_tables.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "reports/account_window_shell.h"
 #include "reports/chart_of_accounts_view.h"
 #include "reports/ext_action_hooks.h"
 #include "reports/table_view.h"
 #include "reports/journal_view.h"
 #include "reports/journal_window.h"
+#include "reports/postings_view.h"
+#include "ui/doc_window.h"
 #include "ui/message.h"
+#include "ui/view_commands.h"
 #include "tests/accounting/journal_fixture.h"
 
 namespace {
@@ -59,8 +65,9 @@ class JournalCommands : public journal_test::JournalTest {
     PlScetTable = nullptr;
     JournalTest::TearDown();
   }
-  TJournalView* Open() {
-    window = TTableWindow::Create<TJournalWindow>(host, twSplit, nullptr, "journal", -1);
+  // paneRows: the postings pane's rows, none with -1.
+  TJournalView* Open(int paneRows = -1) {
+    window = TTableWindow::Create<TJournalWindow>(host, twSplit, nullptr, "journal", paneRows);
     EXPECT_TRUE(window && window->CreateHandle());
     MoveWindow(window->HWnd, 0, 0, 680, 320, TRUE);
     ShowWindow(window->HWnd, SW_SHOW);
@@ -279,8 +286,9 @@ TEST_F(JournalCommands, ARowNumberJumpsToItsTransactionAndTheRefreshWaitsForChan
   ChartSharedChangesPending = saved;
 }
 
-// In postings mode the sum column is a number and a debit or credit cell's
-// hint is its account's name; hints are on for the journal.
+// In postings mode the sum column and the frozen column after it are
+// numbers and a debit or credit cell's hint is its account's name; hints
+// are on for the journal.
 TEST_F(JournalCommands, PostingsModeSumsAndNamesItsAccounts) {
   TPlScetTable chart(db, kTableCreateIfMissing);
   ASSERT_TRUE(chart.Construct());
@@ -298,10 +306,89 @@ TEST_F(JournalCommands, PostingsModeSumsAndNamesItsAccounts) {
   EXPECT_TRUE(view->HintsEnabled());
   EXPECT_EQ(view->ColumnKind(5), 1);
   EXPECT_EQ(view->ColumnKind(3), 0);
+  EXPECT_EQ(view->ColumnKind(6), 1) << "the frozen column after the sum";
   int line = 0;
   EXPECT_EQ(view->CellHint(0, 3, line).Str(), "Cash");
   EXPECT_EQ(view->CellHint(1, 3, line).Str(), "Bank");
   EXPECT_EQ(view->CellHint(0, 4, line).Str(), "Bank");
   EXPECT_EQ(view->CellHint(0, 2, line).Str(), "");
+  // A posting row's object is its transaction.
+  TableViewGoTo(view, 0, 1);
+  TRootObject* object = TableViewCurrentRow(view);
+  auto* transaction = dynamic_cast<TTransactionRecord*>(object);
+  ASSERT_NE(transaction, nullptr);
+  EXPECT_EQ(transaction->Comment, "t");
+  DisposeObject(object);
   PlScetTable = nullptr;
+}
+
+namespace {
+
+std::string JournalHint(TTableView* view, std::uint16_t command) {
+  char hint[kHintBufferSize] = {};
+  SendMessageA(view->HWnd, kMsgHintText, command, LPARAM(hint));
+  return hint;
+}
+
+std::vector<HWND> g_lookedUp;
+
+}  // namespace
+
+// Find and replace name what they act on by the find column: in postings
+// mode the account columns find a posting's account and replace the debit
+// or credit account. The postings pane names its own commands.
+TEST_F(JournalCommands, FindAndReplaceHintsFollowTheFindColumn) {
+  ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "t").get()), kInsertOk);
+  const struct {
+    bool postings;
+    int column;
+    std::uint16_t command, text;
+  } cases[] = {{false, 0, cmFind, 14800},    {false, 2, cmFind, 14800},   {false, 1, cmReplace, 14801},
+               {false, 2, cmReplace, 14802}, {false, 3, cmReplace, 0},     {true, 2, cmFind, 14800},
+               {true, 3, cmFind, 14799},     {true, 5, cmFind, 14799},    {true, 1, cmReplace, 14801},
+               {true, 3, cmReplace, 14803},  {true, 4, cmReplace, 14804}, {true, 5, cmReplace, 0}};
+  const std::uint16_t saved = JournalDisplayOptions;
+  for (const auto& c : cases) {
+    JournalDisplayOptions = std::uint16_t(c.postings ? saved | kJournalPostingsMode : saved & ~kJournalPostingsMode);
+    TJournalView* view = Open();
+    ASSERT_EQ(view->PostingsMode, c.postings);
+    view->FindColumn = c.column;
+    EXPECT_EQ(JournalHint(view, c.command), c.text ? LoadResString(c.text).Str() : "")
+        << c.postings << " " << c.column << " " << c.command;
+    DestroyWindow(window->HWnd);
+  }
+  JournalDisplayOptions = saved;
+
+  TJournalView* view = Open(3);
+  ASSERT_NE(view->Postings, nullptr);
+  const std::pair<std::uint16_t, std::uint16_t> pane[] = {
+      {cmJournalEditDialog, 14805}, {cmJournalNew, 14807}, {cmDeleteSelection, 14806}, {cmFind, 14799}};
+  for (auto [command, text] : pane) EXPECT_EQ(JournalHint(view->Postings, command), LoadResString(text).Str()) << command;
+}
+
+// 50016 is always offered by the journal and its postings pane, in both
+// modes, and looks up the text the view offers.
+TEST_F(JournalCommands, TheLegalReferenceLooksUpTheViewsText) {
+  ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "t").get()), kInsertOk);
+  AccountWindowShell.LegalRefOpenWindowText = [](HWND window) {
+    g_lookedUp.push_back(window);
+    return false;
+  };
+  const std::uint16_t saved = JournalDisplayOptions;
+  for (bool postings : {false, true}) {
+    g_lookedUp.clear();
+    JournalDisplayOptions = std::uint16_t(postings ? saved | kJournalPostingsMode : saved);
+    TJournalView* view = Open(3);
+    ASSERT_NE(view->Postings, nullptr) << postings;
+    std::vector<HWND> asked;
+    for (TTableView* target : {static_cast<TTableView*>(view), static_cast<TTableView*>(view->Postings)}) {
+      EXPECT_EQ(SendMessageA(target->HWnd, kMsgCommandEnabled, cmLegalRefSelectedText, 0), 1) << postings;
+      EXPECT_TRUE(ExecuteCommand(target, cmLegalRefSelectedText, false)) << postings;
+      asked.push_back(target->HWnd);
+    }
+    EXPECT_EQ(g_lookedUp, asked) << postings;
+    DestroyWindow(window->HWnd);
+  }
+  JournalDisplayOptions = saved;
+  AccountWindowShell = TAccountWindowShell{};
 }

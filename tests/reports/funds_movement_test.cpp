@@ -1,23 +1,29 @@
 // The funds movement window over a fixture journal: running balances from
 // the opening balance, a transaction's number, date and comment on its first
 // row only, a correspondent branch without balances, the balance columns by
-// the account's side, the status line and the commands that the private
-// settings allow.
+// the account's side, quantities, the display options word, the status line,
+// the legal reference, the commands that the private settings allow and the
+// transaction dialog stepping through the rows.
 #include <gtest/gtest.h>
 
 #include "accounting/account_dialogs.h"
 #include "accounting/cache_scope.h"
 #include "accounting/balance_cache.h"
+#include "accounting/journal_cells.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_records.h"
 #include "accounting/turnover_data.h"
 #include "core/app_ini.h"
 #include "core/date_text.h"
+#include "core/list_nodes.h"
 #include "core/res_text.h"
+#include "core/text_ops.h"
 #include "core/utf8_text_stream.h"
 #include "core/work_streams.h"
 #include "db/engine/bde_fields.h"
 #include "demo_list_fixture.h"
+#include "reports/account_window_shell.h"
 #include "reports/funds_movement_view.h"
 #include "reports/journal_actions.h"
 #include "reports/statement_view.h"
@@ -29,15 +35,24 @@
 #include "ui/field_items.h"
 #include "ui/input_fields.h"
 #include "ui/overlay_editors.h"
+#include "ui/record_dialog.h"
 #include "tests/accounting/journal_fixture.h"
 #include "account_windows_fixture.h"
 
 using journal_test::JournalTest;
 
+namespace {
+// The program options word the window reads: a stretching comment column
+// unless a test says otherwise.
+uint16_t MovementOptions = kMovementStretchedComment;
+}  // namespace
+
 class FundsMovementTest : public JournalTest {
  protected:
   void SetUp() override {
     JournalTest::SetUp();
+    MovementOptions = kMovementStretchedComment;
+    AccountWindowShell.OptionsWord = [] { return MovementOptions; };
     host = PrepareAccountWindowTest(folder, 900);
     ASSERT_NE(host, nullptr);
     chart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing);
@@ -61,6 +76,7 @@ class FundsMovementTest : public JournalTest {
   }
   void TearDown() override {
     delete host;
+    AccountWindowShell = TAccountWindowShell{};
     InvalidateTurnoverCache();
     BalanceCacheFree();
     PlScetTable = nullptr;
@@ -159,8 +175,6 @@ TEST_F(FundsMovementTest, CorrespondentBranchAndAccountSides) {
   EXPECT_EQ(Open("62")->ColumnCount(), 8) << "both balance columns";
 }
 
-// Deleting several rows of one transaction lists it once; without "Add"
-// and "Delete" in the private settings the commands are off.
 // Hints: a code cell names its account, any other cell of a posting row
 // (a continuation row too) gives its transaction's comment.
 TEST_F(FundsMovementTest, CellHintsNameTheAccountOrTheComment) {
@@ -176,16 +190,25 @@ TEST_F(FundsMovementTest, CellHintsNameTheAccountOrTheComment) {
   EXPECT_EQ(view->CellHint(view->RowCount() - 1, 2, line).Str(), "") << "the total row";
 }
 
-TEST_F(FundsMovementTest, SelectedRowsGiveEachTransactionOnce) {
+// Deleting lists a transaction once per selected row (the block question
+// counts the rows) and deletes it once; without "Add" and "Delete" in the
+// private settings the commands are off.
+TEST_F(FundsMovementTest, SelectedRowsListTheirTransactionsRowByRow) {
   TFundsMovementView* view = Open("50");
-  TableViewSelectAll(view);
-  const std::vector<int32_t> ids = view->SelectedTransactions();
-  ASSERT_EQ(ids.size(), 2u);
-  EXPECT_EQ(ids[0], view->MovementAt(1)->Transaction);
-  EXPECT_EQ(ids[1], view->MovementAt(4)->Transaction);
   EXPECT_FALSE(view->CommandEnabled(cmNewRow));
   EXPECT_FALSE(view->CommandEnabled(cmDeleteSelection));
   EXPECT_TRUE(view->CommandEnabled(cmEditRow));
+  TableViewSelectAll(view);
+  const int32_t first = view->MovementAt(1)->Transaction, second = view->MovementAt(4)->Transaction;
+  EXPECT_EQ(view->SelectedTransactions(), (std::vector<int32_t>{first, first, first, second}));
+
+  view->MayDelete = true;
+  db_test::BoxAnswers = {IDYES};
+  ExecuteCommand(view, cmDeleteSelection, true);
+  ASSERT_EQ(db_test::Boxes.size(), 1u);
+  EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), ShortStr("4")).Str());
+  EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MCOMMENT"), std::vector<std::string>{"before the period"});
+  EXPECT_EQ(view->MovementCount(), 0);
 }
 
 TEST_F(FundsMovementTest, Screenshot) {
@@ -433,4 +456,200 @@ TEST_F(FundsMovementTest, ALongPeriodsRowsSpillToAFileAndReadBackEqual) {
   DestroyWindow(view->HWnd);
   MakeWorkMemoryStream = DefaultWorkMemoryStream;
   EXPECT_TRUE(db_test::Boxes.empty());
+}
+
+namespace {
+
+// A transaction whose postings carry quantities.
+struct TQuantityPosting {
+  const char* Debit;
+  const char* Credit;
+  Money Sum;
+  double Quantity;
+};
+
+// The flags of the header cell of a column.
+int32_t HeaderFlags(TFundsMovementView* view, int column) {
+  TStringValueNode* list = view->RowItems(kHeaderRow);
+  int32_t flags = -1;
+  int index = 0;
+  for (TListNode* node = list; node; node = node->Next, ++index)
+    if (index == column) flags = static_cast<TStringValueNode*>(node)->Value;
+  ListFreeAll(list);
+  return flags;
+}
+
+}  // namespace
+
+// An account kept in quantities shows a quantity column before each sum
+// column, under a third header line; the rows, the running balance and
+// the totals carry the quantities. Display option bit 2 turns them off.
+TEST_F(FundsMovementTest, QuantitiesStandBeforeTheSumsUnlessTheOptionsTurnThemOff) {
+  TAccountRecord goods("41", uint16_t(1 | kAccountQuantities), "goods");
+  goods.Unit = ShortStr("kg");
+  ASSERT_TRUE(AddAccountWithParents(*chart, goods));
+  ASSERT_TRUE(SetAccountBalanceIn(*balances, *chart->FindAccount("41"), 5000, 10, false));
+  for (auto [offset, posting] : {std::pair{0, TQuantityPosting{"41", "60", 3000, 6}}, {1, {"62", "41", 1000, 2}}}) {
+    auto transaction = Make(DayNumber(day + offset), {{posting.Debit, posting.Credit, posting.Sum}}, "goods");
+    transaction->Postings[0]->Quantity = posting.Quantity;
+    ASSERT_EQ(journal->AppendRecord(transaction.get()), kInsertOk);
+  }
+  TFundsMovementView* view = Open("41");
+  ASSERT_TRUE(view->ShowQuantities);
+  EXPECT_EQ(view->HeaderLineCount(), 3);
+  // Number, date, comment, code, then quantity and sum of the debit and
+  // credit turnovers and of the debit balance (an active account).
+  ASSERT_EQ(view->ColumnCount(), 10);
+  const std::string turnover = LoadResString(14475).Str(), balance = LoadResString(14481).Str();
+  const std::string debit = LoadResString(14002).Str(), credit = LoadResString(14003).Str();
+  const std::string quantity = LoadResString(14478).Str(), sum = LoadResString(14228).Str();
+  const std::vector<std::string> headers = {turnover + "\r" + debit + "\r" + quantity, turnover + "\r" + debit + "\r" + sum,
+                                            turnover + "\r" + credit + "\r" + quantity, turnover + "\r" + credit + "\r" + sum,
+                                            balance + "\r" + debit + "\r" + quantity, balance + "\r" + debit + "\r" + sum};
+  for (size_t i = 0; i < headers.size(); ++i) {
+    EXPECT_EQ(TableViewShownCellText(view, int(i) + 4, kHeaderRow).Str(), headers[i]) << i;
+    EXPECT_EQ(view->ColumnKind(int(i) + 4), 1) << i;
+  }
+  EXPECT_EQ(view->ColumnKind(3), 0);
+  auto quantityText = [](Money s, double q) { return QuantityPriceTextFromSum("kg", s, q).Str(); };
+  const TFundsMovementRow in = *view->MovementAt(1), out = *view->MovementAt(2);
+  EXPECT_DOUBLE_EQ(in.DebitQuantity, 6);
+  EXPECT_DOUBLE_EQ(in.BalanceDebitQuantity, 16);
+  EXPECT_DOUBLE_EQ(out.CreditQuantity, 2);
+  EXPECT_DOUBLE_EQ(out.BalanceDebitQuantity, 14);
+  EXPECT_EQ(Cells(view, 1), TableViewShownCellText(view, 0, 1).Str() + "|" + TableViewShownCellText(view, 1, 1).Str() +
+                                "|goods|60|" + quantityText(3000, 6) + "|" +
+                                FormatMoney(3000).Str() + "|||" + quantityText(8000, 16) + "|" + FormatMoney(8000).Str());
+  EXPECT_EQ(TableViewShownCellText(view, 6, 2).Str(), quantityText(1000, 2));
+  EXPECT_DOUBLE_EQ(view->Totals.OpeningDebitQuantity, 10);
+  EXPECT_DOUBLE_EQ(view->Totals.DebitTurnoverQuantity, 6);
+  EXPECT_DOUBLE_EQ(view->Totals.CreditTurnoverQuantity, 2);
+  EXPECT_DOUBLE_EQ(view->Totals.ClosingDebitQuantity, 14);
+  EXPECT_EQ(TableViewShownCellText(view, 8, 0).Str(), quantityText(5000, 10)) << "the opening balance";
+  EXPECT_EQ(TableViewShownCellText(view, 8, 3).Str(), quantityText(7000, 14)) << "the closing balance";
+
+  MovementOptions = kMovementStretchedComment | kOptionNoQuantities;
+  TableViewReload(view);
+  EXPECT_FALSE(view->ShowQuantities);
+  EXPECT_EQ(view->HeaderLineCount(), 2);
+  EXPECT_EQ(view->ColumnCount(), 7);
+  EXPECT_EQ(TableViewShownCellText(view, 4, kHeaderRow).Str(), turnover + "\r" + debit);
+  EXPECT_EQ(view->MovementAt(1)->BalanceDebit, 8000);
+}
+
+// Bits 0-1 of the display options word choose the comment column (none,
+// stretching, fixed), bits 10 and 13 the grid lines; the hints, the
+// numeric columns and the in-place content follow the columns shown.
+TEST_F(FundsMovementTest, TheDisplayOptionsWordLaysOutTheColumnsAndTheGrid) {
+  const struct {
+    uint16_t options;
+    bool comment, stretching;
+    uint16_t grid;
+  } cases[] = {{0x0000, false, false, 0},
+               {0x0001, true, true, 0},
+               {0x0002, true, false, 0},
+               {0x0003, true, true, 0},
+               {0x0400, false, false, tvsVertLines},
+               {0x1000, false, false, 0},
+               {0x2000, false, false, tvsHorzLines},
+               {0x2401, true, true, tvsVertLines | tvsHorzLines}};
+  for (const auto& c : cases) {
+    MovementOptions = c.options;
+    TFundsMovementView* view = Open("50");
+    const int code = c.comment ? 3 : 2;
+    EXPECT_EQ(view->ColumnCount(), code + 4) << c.options;
+    EXPECT_EQ(view->StyleWord & (tvsVertLines | tvsHorzLines), c.grid) << c.options;
+    EXPECT_EQ(TableViewShownCellText(view, code, kHeaderRow).Str(), LoadResString(14483).Str()) << c.options;
+    if (c.comment) {
+      EXPECT_EQ(TableViewShownCellText(view, 2, kHeaderRow).Str(), LoadResString(14515).Str()) << c.options;
+      EXPECT_EQ((HeaderFlags(view, 2) & tcStretch) != 0, c.stretching) << c.options;
+    }
+    int line = 0;
+    EXPECT_EQ(view->CellHint(1, code, line).Str(), "60") << c.options;
+    EXPECT_EQ(view->CellHint(1, code + 1, line).Str(), "first") << c.options;
+    EXPECT_EQ(view->ColumnKind(code), 0) << c.options;
+    EXPECT_EQ(view->ColumnKind(code + 1), 1) << c.options;
+    EXPECT_EQ(view->TransactionCellEditable(1, 2), c.comment) << c.options;
+    EXPECT_TRUE(view->TransactionCellEditable(1, 1)) << c.options;
+    DestroyWindow(view->HWnd);
+  }
+}
+
+// The status line names the current row's transaction in one line; the
+// row's object is that transaction, none on the opening row.
+TEST_F(FundsMovementTest, TheStatusLineAndTheRowObjectGiveTheRowsTransaction) {
+  Post(1, {{"50", "62", 5}}, "two\nlines");
+  TFundsMovementView* view = Open("50");
+  TableViewGoTo(view, 0, view->MovementCount());
+  EXPECT_EQ(view->StatusItems().front(), "two lines");
+  TRootObject* object = TableViewCurrentRow(view);
+  auto* transaction = dynamic_cast<TTransactionRecord*>(object);
+  ASSERT_NE(transaction, nullptr);
+  EXPECT_EQ(transaction->Comment, "two\nlines");
+  DisposeObject(object);
+  TableViewGoTo(view, 0, 0);
+  EXPECT_EQ(TableViewCurrentRow(view), nullptr);
+}
+
+namespace {
+std::vector<HWND> LookedUp;
+}  // namespace
+
+// 50016 is on while the legal reference knows the caption and looks up
+// the text the window offers.
+TEST_F(FundsMovementTest, TheLegalReferenceIsOfferedWhenItKnowsTheCaption) {
+  LookedUp.clear();
+  AccountWindowShell.LegalRefPresent = [](const ShortStr& caption) { return caption.Str().rfind("known ", 0) == 0; };
+  AccountWindowShell.LegalRefOpenWindowText = [](HWND window) {
+    LookedUp.push_back(window);
+    return true;
+  };
+  SetWindowTextA(host->HWnd, "known");
+  TFundsMovementView* view = Open("50");
+  EXPECT_TRUE(view->CommandEnabled(cmLegalRefSelectedText));
+  EXPECT_TRUE(ExecuteCommand(view, cmLegalRefSelectedText, false));
+  EXPECT_EQ(LookedUp, std::vector<HWND>{view->HWnd});
+  SetWindowTextA(host->HWnd, "other");
+  TableViewReload(view);
+  EXPECT_FALSE(view->CommandEnabled(cmLegalRefSelectedText));
+}
+
+// The transaction dialog opened with F4 steps with its previous and next
+// buttons to the window's other transactions, writing the one it leaves;
+// the window's current row goes along.
+TEST_F(FundsMovementTest, TheDialogStepsThroughTheWindowsTransactions) {
+  TFundsMovementView* view = Open("50");
+  TableViewGoTo(view, 0, 1);
+  std::vector<std::string> shown;
+  std::vector<int> rows;
+  auto look = [&](TTransactionDialogLink& dialog) {
+    char text[256] = {};
+    GetWindowTextA(dialog.Content->HWnd, text, sizeof text);
+    auto enabled = [&](uint16_t command) {
+      TDialogButton* button = dialog.BarButtonWithCommand(command);
+      return button && button->HWnd && IsWindowEnabled(button->HWnd) ? "+" : "-";
+    };
+    shown.push_back(std::string(text) + enabled(kCmRecordPrevious) + enabled(kCmRecordNext));
+    rows.push_back(view->CurRow);
+  };
+  auto click = [](TTransactionDialogLink& dialog, uint16_t command) {
+    TDialogButton* button = dialog.BarButtonWithCommand(command);
+    ASSERT_TRUE(button && button->HWnd);
+    SendMessageA(button->HWnd, BM_CLICK, 0, 0);
+  };
+  DialogAnswer answer(IDOK, [&](TDialog& d) {
+    auto& dialog = static_cast<TTransactionDialogLink&>(d);
+    look(dialog);
+    SetWindowTextA(dialog.Content->HWnd, "edited");
+    dialog.UpdateControls();
+    click(dialog, kCmRecordNext);
+    look(dialog);
+    click(dialog, kCmRecordPrevious);
+    look(dialog);
+  });
+  ExecuteCommand(view, cmEditRow, true);
+  ASSERT_TRUE(answer.Seen);
+  EXPECT_EQ(shown, (std::vector<std::string>{"first-+", "second+-", "edited-+"}));
+  EXPECT_EQ(rows, (std::vector<int>{1, 4, 1}));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP WHERE MCOMMENT = 'edited'"), std::vector<std::string>{"1"});
 }
