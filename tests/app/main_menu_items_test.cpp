@@ -272,7 +272,7 @@ TEST_F(MainMenuItems, ItemsOpenTheWindowsTheirCommandsName) {
   // The record windows ask for their definition first, in a dialog titled
   // with the kind's name. (The chart chooser has no charts to offer here.)
   const TCase cases[] = {
-      {12101, 14015, true},  {13501, 14373, true},  {13502, 14014, true},  {13550, 14597, true},
+      {12101, 14015, true},  {13501, 14014, true},  {13502, 14373, true},  {13550, 14597, true},
       {13560, 14538, true},  {13565, 14490, true},  {13595, 14679, true},  {12460, 14531, false},
       {12465, 14532, false}, {12440, 14535, false}, {12450, 14536, false}, {12430, 14485, false},
       {12102, 14277, false}, {12104, 14302, false}, {12105, 14829, false}, {12420, 14479, false},
