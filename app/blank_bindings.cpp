@@ -7,6 +7,7 @@
 #include "app/env_plugin.h"
 #include "app/recent_lists.h"
 #include "app/shell_options.h"
+#include "blanks/elements/image_element.h"
 #include "blanks/list/blank_list_hooks.h"
 #include "core/std_fonts.h"
 #include "ui/log_font.h"
@@ -44,6 +45,12 @@ void BindBlankNeighbours()
         return (ShellSettings.ProgramOptions.OptionFlags & kOptionFixedPitchFonts) != 0;
     };
     BlockNameSource = [](int block) { return PluginGetBlockName(block); };
+    // Pictures with relative names lie in the deployment's BlankImages folder.
+    BlankImagesFolderSource = [] {
+        ShortStr folder;
+        GetBlankImagesFolder(folder);
+        return folder;
+    };
     BlankListHooks.FolderCount = BlankPathCount;
     BlankListHooks.FolderAt = [](int index) {
         ShortStr folder;

@@ -1,6 +1,6 @@
 // Fills what the document forms take from the shell: the blank model's
-// neighbours (compile options, page setup, blank and archive folders) and
-// the block names of the environment plug-in.
+// neighbours (compile options, page setup, blank and archive folders), the
+// block names of the environment plug-in and the folder of blank pictures.
 #pragma once
 
 void BindBlankNeighbours();

@@ -202,9 +202,13 @@ void BindEditorHooks() {
     if (!call.empty()) RunProgramByName(window, ShortStr(call));
   };
   BlankEditorHooks.RunShortcut = &ExecExtActionShortcut;
-  // The blank editor reads the program's option word: fixed-pitch document
-  // fonts, the question about repeated output fields.
-  BlankEditorHooks.BlankOptions = [] { return std::uint32_t(ShellSettings.ProgramOptions.OptionFlags); };
+  // The blank editor's options: fixed-pitch document fonts (bit 0, of the
+  // options word) and the question about repeated output fields (bit 11,
+  // of the first word, where the options word's bit 11 is another setting).
+  BlankEditorHooks.BlankOptions = [] {
+    return std::uint32_t((ShellSettings.ProgramOptions.OptionFlags & kOptionFixedPitchFonts) |
+                         (FirstProgramOptionsWord() & kOptionAskRepeatedOutputs));
+  };
   BlankEditorHooks.RunSourceTextAction = [](HWND window, uint16_t command, const std::string& fileName, int line,
                                             int column) {
     RunSourceTextExtAction(window, command, fileName, line, column);

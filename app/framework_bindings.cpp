@@ -41,6 +41,7 @@
 #include "reports/account_window_shell.h"
 #include "db/database_services.h"
 #include "reports/chart_of_accounts_view.h"
+#include "reports/choice_dialog.h"
 #include "reports/statement_view.h"
 #include "app/config_objects.h"
 #include "app/posting_filter_dialog.h"
@@ -117,6 +118,10 @@ void BindFrameworkServices() {
     WaiterMainWindow.StatusBarHeight = MainStatusBarHeight;
     WaiterMainWindow.SetTracker = SetMainWindowTracker;
     DialogHelp = {RunHelpCommand, ShowHelpContents, ShowControlHelp};
+    // A choice dialog's own help reference (a script record list's help file).
+    ShowHelpReference = [](const std::string& reference, int16_t helpContext) {
+        ShowHelpTopic(ShortStr(), ShortStr(reference), 0, helpContext);
+    };
     FieldHelpers.OpenCalculatorForField = OpenCalculatorForField;
     ScriptHost.OpenWaiter = OpenFrameworkWaiter;
     ScriptHost.SetWaiterText = SetFrameworkWaiterText;
@@ -141,10 +146,7 @@ void BindFrameworkServices() {
     ChartWorkingPeriod = GetWorkPeriod;
     StatementWorkingPeriod = GetWorkPeriod;
     StatementFilterActive = [] { return ConfigObjects != nullptr && PostingFilterIsActive(ConfigObjects->PostingFilter); };
-    AccountWindowShell.OptionsWord = [] {
-        const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
-        return uint16_t(word[0] | word[1] << 8);
-    };
+    AccountWindowShell.OptionsWord = FirstProgramOptionsWord;
     AccountWindowShell.SetTemporaryFilter = SetTemporaryAccountFilter;
     // A closing window does not pump messages: the notices run later.
     AccountWindowShell.RestoreFilter = [] {

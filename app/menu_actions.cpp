@@ -137,10 +137,11 @@ bool OpenAccountWindowByName(const ShortStr& windowName, const ShortStr& account
     return !text.empty() && text == wanted;
   };
   TWindowBase* window = nullptr;
+  // Each window by the name it is titled with.
   if (is(14014))
-    window = OpenOpeningBalancesWindow(ShortStr(), false, false);
-  else if (is(14373))
     window = OpenChartOfAccountsWindow(ShortStr(), false, false);
+  else if (is(14373))
+    window = OpenOpeningBalancesWindow(ShortStr(), false, false);
   else if (is(14474))
     window = OpenTurnoverStatement(ShortStr(), 1);
   else if (is(14477))

@@ -29,6 +29,7 @@
 #include "app/window_menu_sets.h"
 #include "blanks/blank_services.h"
 #include "blanks/dialogs/string_list_dialog.h"
+#include "blanks/list/blank_info.h"
 #include "blanks/list/blank_opening.h"
 #include "blanks/viewer/blank_events.h"
 #include "blanks/viewer/document_output.h"
@@ -137,6 +138,10 @@ void BindScriptSystemServices()
     };
     SystemListServices.TableCounts = ProgramTableCounts;
     SystemListServices.ScopeVariableNames = ScopeVariableNamesForList;
+    // A blank file's name lists the blank list's description of the blank.
+    SystemListServices.BlankListNames = [](TScriptContext*, const ShortStr& name, std::vector<std::string>& out) {
+        return BlankInfo(name.Str(), out);
+    };
 
     SystemValueServices.GetCaptionSuffix = [](ShortStr& out) {
         if (TAccountingApp* app = AccountingApp()) out.Assign(app->GetSubtitle());

@@ -13,6 +13,9 @@ void ApplyInterfaceOptions() {
   const uint16_t word = ShellSettings.ProgramOptions.InterfaceOptions;
   InterfaceOptionFlags = uint8_t(word & 0xFF);
   TableViewOptions.HintsOff = (word & kInterfaceNoTableHints) != 0;
+  // The journal page's two row styles mark the printed cells.
+  TableViewOptions.BluePrintMark = uint8_t(ShellSettings.Head.TableStyleA);
+  TableViewOptions.GreenPrintMark = uint8_t(ShellSettings.Head.TableStyleB);
 }
 
 void ApplyConversionSetting() {

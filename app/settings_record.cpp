@@ -277,6 +277,7 @@ void TransferJournalSettings(TJournalSettings& s, bool fill) {
   j.Byte5 = uint8_t(s.Byte5);
   head.TableStyleA = s.TableStyleA & 0xFF;
   head.TableStyleB = s.TableStyleB & 0xFF;
+  ApplyInterfaceOptions();
 }
 
 void TransferFolderSettings(TFolderSettings8& s, bool fill) {

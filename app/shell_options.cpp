@@ -51,6 +51,11 @@ void ReadJournalOrderForms() { LoadJournalOrderForms(); }
 
 void SaveJournalOrderForms() { SaveJournalOrderForms(ShortStr()); }
 
+uint16_t FirstProgramOptionsWord() {
+  const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
+  return uint16_t(word[0] | word[1] << 8);
+}
+
 void ApplyTurnoverOptions() {
   const uint8_t* word = ShellSettings.ProgramOptions.Kept0;
   TurnoverSettings.CheckBalanceSigns = (word[0] & 0x80) != 0;

@@ -82,6 +82,12 @@ struct TProgramOptions {
   uint8_t Kept18[13] = {};
 };
 
+// The first word of ProgramOptions (its first two bytes), whose bits the
+// statements, the account windows and the blank editor read.
+uint16_t FirstProgramOptionsWord();
+// Bit 11 of that word: the blank editor asks about repeated output fields.
+inline constexpr uint16_t kOptionAskRepeatedOutputs = 0x0800;
+
 struct TJournalOptions {
   uint16_t Flags = 0x5000;
   uint8_t Byte2 = 22;

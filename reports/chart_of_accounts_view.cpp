@@ -25,7 +25,7 @@ bool (*ChartSharedChangesPending)() = nullptr;
 
 namespace {
 
-constexpr uint16_t kTextChartTitle = 14373, kTextOpeningTitle = 14014, kTextAccountWord = 15121;
+constexpr uint16_t kTextChartTitle = 14014, kTextOpeningTitle = 14373, kTextAccountWord = 15121;
 constexpr uint16_t kTextType = 14402, kTextQuantityKind = 14403, kTextUnit = 15216, kTextGroup = 14404;
 constexpr uint16_t kTextDebit = 14002, kTextCredit = 14003, kTextQuantity = 14371;
 constexpr uint16_t kTextDebitMore = 14381, kTextCreditMore = 14382, kTextNoQuantities = 14010;

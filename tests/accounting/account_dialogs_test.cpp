@@ -13,6 +13,7 @@
 #include "accounting/posting_recalculation.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "core/utf8_text_stream.h"
 #include "reports/account_window_bindings.h"
 #include "tests/accounting/formatted_text.h"
 #include "tests/accounting/journal_fixture.h"
@@ -403,6 +404,38 @@ TEST_F(AccountDialogs, AccountListChoiceFollowsTheAnalyticItemBox)
     EXPECT_EQ(AccountListChoiceDialog(nullptr, *chart, "50", false, code, source), 4);
     EXPECT_EQ(forms.back(), (std::pair<int, std::string>{3, "50"}));
     EXPECT_EQ(code, "50");
+}
+
+// Each choice is named as the window it opens is titled: position 0 the
+// funds movement, 1 to 4 the record windows of kinds 0 to 3 (kind 2, rows
+// by period with balances, is the general ledger; kind 3, accounts against
+// accounts, the chessboard), 5 and 6 the turnover and balance statements.
+TEST_F(AccountDialogs, AccountListChoiceNamesTheWindowsItOpens)
+{
+    AddAccount("41/1/Item", 0x41);
+    AddAccount("0/Item", 0x41);
+    const char* const expected[] = {"Движение средств", "Журнал-ордер",        "Ведомость",          "Главная книга",
+                                    "Шахматка",         "Оборотная ведомость", "Сальдовая ведомость"};
+    const std::uint16_t windowTitles[] = {14479, 14531, 14532, 14535, 14536, 14474, 14477};
+    std::vector<std::string> items;
+    DriveDialogs({
+        [&](TDialog& d) {
+            auto& dialog = static_cast<TAccountListChoiceDialog&>(d);
+            for (int i = 0; i < dialog.Group->ItemCount(); ++i) {
+                char text[128] = {};
+                GetWindowTextA(dialog.Group->ItemHandle(i), text, sizeof text);
+                items.push_back(text);
+            }
+            PostMessageA(d.HWnd, WM_COMMAND, IDCANCEL, 0);
+        },
+    });
+    std::string code, source;
+    EXPECT_EQ(AccountListChoiceDialog(nullptr, *chart, "41/1/Item", true, code, source), 7);
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i], Utf8ToAnsi(expected[i])) << i;
+        EXPECT_EQ(items[i], LoadResString(windowTitles[i]).Str()) << i;
+    }
 }
 
 TEST_F(AccountDialogs, PostingPricesAreCheckedAgainstTheFixedPrice)

@@ -13,6 +13,7 @@
 #include "accounting/program_tables.h"
 #include "accounting/unit_list.h"
 #include "core/res_text.h"
+#include "core/utf8_text_stream.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
@@ -249,6 +250,7 @@ TEST_F(BalanceSaving, TheAccountDialogsButtonOpensTheBalanceDialog)
             char title[128] = {};
             GetWindowTextA(b.HWnd, title, sizeof title);
             EXPECT_EQ(std::string(title), LoadResString(14373).Str());
+            EXPECT_EQ(std::string(title), Utf8ToAnsi("Начальное сальдо"));
             EXPECT_EQ(b.HelpContext, 435);
             long double sum = 0;
             ASSERT_TRUE(dialog.Sum->GetValue(sum));

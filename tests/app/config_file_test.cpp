@@ -11,6 +11,7 @@
 #include <string>
 
 #include "accounting/money.h"
+#include "app/blank_bindings.h"
 #include "app/config_file.h"
 #include "app/config_objects.h"
 #include "app/data_folders.h"
@@ -20,6 +21,7 @@
 #include "core/global_memory_stream.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
+#include "blanks/elements/image_element.h"
 #include "reports/zo_form.h"
 #include "tests/failing_writes.h"
 #include "ui/input_fields.h"
@@ -556,6 +558,24 @@ TEST_F(ConfigFile, DeployIniGivesTheCommonAndInterfaceFolders) {
   Folders.DeployModes |= kDeployBlankImages;
   GetBlankImagesFolder(out);  // not set, mode Common: the common folder
   EXPECT_EQ(out, "C:\\SHARED");
+  DeleteFileA(ini.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
+// The blanks' pictures with relative names are found in the BlankImages
+// folder that deploy.ini gives, once the shell's bindings are in place.
+TEST_F(ConfigFile, DeployIniBlankImagesFolderIsWhereBlanksFindTheirPictures) {
+  const ImageFolderLookup savedLookup = BlankImagesFolderSource;
+  std::string folder = TempFolder() + "lv_deploy_images";
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string ini = folder + "\\deploy.ini";
+  WriteFile(ini, "[Folders]\r\nCommon=C:\\SHARED\r\nBlankImages=pics\r\n[Relative]\r\nBlankImages=Common\r\n");
+  Folders.StartFolder = ShortStr(folder);
+  ReadDeployIni();
+  BindBlankNeighbours();
+  EXPECT_EQ(ImageFullPath("LOGO.BMP"), "C:\\SHARED\\pics\\LOGO.BMP");
+  EXPECT_EQ(ImageFullPath("D:\\ART\\LOGO.BMP"), "D:\\ART\\LOGO.BMP");
+  BlankImagesFolderSource = savedLookup;
   DeleteFileA(ini.c_str());
   RemoveDirectoryA(folder.c_str());
 }

@@ -242,7 +242,7 @@ TEST_F(DdeLinkServer, AnUnknownTopicOpensItsReport) {
   // The record windows: a text over a period, each of its own kind.
   const std::string period = " <01:01:26-31:12:26> 51";
   const std::vector<std::string> records = {AnsiOf("Журнал-ордер") + period, AnsiOf("Обороты по дебету") + period,
-                                            AnsiOf("Шахматка") + period, AnsiOf("Ведомость") + period};
+                                            AnsiOf("Главная книга") + period, AnsiOf("Ведомость") + period};
   std::vector<std::string> lines = {"R\t" + journal + "\tr1c1", "R\tNoSuchReport\tr1c1"};
   for (const std::string& record : records) lines.push_back("R\t" + record + "\tr1c1");
   lines.push_back("R\tSystem\tTOPICS");

@@ -9,6 +9,8 @@
 
 #include "app/blank_help.h"
 #include "app/editor_bindings.h"
+#include "app/shell_options.h"
+#include "blanks/editor/blank_editor.h"
 #include "blanks/viewer/viewing_machine.h"
 #include "blanks/editor/uni_editor_frame.h"
 #include "reports/print_preview.h"
@@ -47,4 +49,28 @@ TEST(EditorBindings, BlankHelpFileLiesBesideTheBlankAndAMissingOneIsNotShown) {
   EXPECT_FALSE(ShowBlankHelpFile("C:\\BLANKS\\ACT.BLW", "", 5, 0));
   BindEditorHooks();
   EXPECT_EQ(ViewerHooks.ShowHelp, &ShowBlankHelpFile);
+}
+
+// The blank editor's options word: bit 0 (documents in fixed-pitch fonts)
+// is the options word's, bit 11 (ask about repeated output fields) the
+// first program options word's; typical operations kept in the database
+// (0x0800 of the options word) do not make the editor ask.
+TEST(EditorBindings, TheBlankEditorsOptionsComeFromTheirOwnProgramOptionWords) {
+  const TProgramOptions saved = ShellSettings.ProgramOptions;
+  BindEditorHooks();
+  ASSERT_NE(BlankEditorHooks.BlankOptions, nullptr);
+  struct Case {
+    uint8_t firstWordHigh;  // the high byte of the first word
+    uint16_t optionFlags;
+    uint32_t expected;  // bits 0 and 11 of the answer
+  } const cases[] = {
+      {0x02, 0x0000, 0x000}, {0x02, kOptionTypicalOpsOnDatabase, 0x000}, {0x0A, 0x0000, 0x800},
+      {0x0A, kOptionFixedPitchFonts, 0x801}, {0x00, kOptionFixedPitchFonts | kOptionTypicalOpsOnDatabase, 0x001},
+  };
+  for (const Case& c : cases) {
+    ShellSettings.ProgramOptions.Kept0[1] = c.firstWordHigh;
+    ShellSettings.ProgramOptions.OptionFlags = c.optionFlags;
+    EXPECT_EQ(BlankEditorHooks.BlankOptions() & 0x801u, c.expected) << int(c.firstWordHigh) << " " << c.optionFlags;
+  }
+  ShellSettings.ProgramOptions = saved;
 }

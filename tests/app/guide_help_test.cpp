@@ -26,6 +26,7 @@
 #include "core/message_box.h"
 #include "menu_test_support.h"
 #include "outside/lvplug8/lvplug8_guide_page.h"
+#include "reports/choice_dialog.h"
 #include "ui/dialog_utils.h"
 #include "ui/mdi_windows.h"
 
@@ -253,6 +254,13 @@ TEST_F(GuideAndHelp, ReferencesReachTheGuideWithTheDocumentsTopic) {
   EXPECT_EQ(HelpShown([] { ShowHelpTopic(ShortStr(), ShortStr("*   "), 0, 0); }), "");
   EXPECT_FALSE(ShowHelpTopic(ShortStr(folder + "\\letter.doc"), ShortStr(), 0, 0));
   RemoveDirectoryA(folder.c_str());
+}
+
+// A choice dialog with a help reference of its own (a script's record list
+// names its help file) shows that reference through the help system.
+TEST_F(GuideAndHelp, AChoiceDialogsHelpReferenceReachesTheHelpSystem) {
+  ASSERT_NE(ShowHelpReference, nullptr);
+  EXPECT_EQ(HelpShown([] { ShowHelpReference("*FORM.BLW", 0); }), "Бланк FORM");
 }
 
 TEST_F(GuideAndHelp, TheGuideWindowShowsPagesFollowsLinksAndRunsLinkCommands) {

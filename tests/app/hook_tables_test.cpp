@@ -183,7 +183,6 @@ TEST(HookTables, TheProgramsStartUpFillsEveryHookTableOfTheLowerRooms) {
       MayStayEmpty(ChartCallBracket, &TSheetCallBracket::Leave, seam),
       MayStayEmpty(ScriptHost, &TScriptHost::BlankOption, "no statement of the language reads a blank option"),
       MayStayEmpty(ScriptData, &TScriptDataServices::FieldOwnerValue, notBuilt),
-      MayStayEmpty(SystemListServices, &TSystemListServices::BlankListNames, notBuilt),
   };
 
   for (const THookTable& table : tables) {

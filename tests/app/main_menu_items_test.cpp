@@ -22,9 +22,11 @@
 #include "app/user_rights.h"
 #include "core/reporting_program.h"
 #include "core/text_ops.h"
+#include "core/utf8_text_stream.h"
 #include "db/events/server_client.h"
 #include "accounting/journal_table.h"
 #include "accounting/user_table.h"
+#include "tests/app/menu_paths.h"
 #include "tests/app/running_program.h"
 #include "ui/doc_window.h"
 #include "ui/mdi_windows.h"
@@ -215,6 +217,9 @@ class MainMenuItems : public RunningProgram {
   }
 
   HWND ActiveChild() { return app->MdiClient() ? app->MdiClient()->ActiveChildHandle() : nullptr; }
+
+  static constexpr int kAnyDocument = -1;
+  void ExpectOpens(uint16_t command, const std::string& title, int kind);
 };
 
 std::string WindowTitle(HWND window) {
@@ -241,7 +246,43 @@ LRESULT CALLBACK AnswerWindows(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Answers the windows that activate while it lives.
+struct TWindowAnswers {
+  explicit TWindowAnswers(HWND main) {
+    MainWindowOfMenuTests = main;
+    Hook = SetWindowsHookExA(WH_CBT, &AnswerWindows, nullptr, GetCurrentThreadId());
+    EXPECT_NE(Hook, nullptr);
+  }
+  ~TWindowAnswers() {
+    if (Hook) UnhookWindowsHookEx(Hook);
+  }
+  HHOOK Hook = nullptr;
+};
+
 }  // namespace
+
+// The command opens a window whose title begins with the text: a document
+// window of the kind (kAnyDocument: of any kind), or with kind 0 a dialog,
+// which is cancelled. No message box comes.
+void MainMenuItems::ExpectOpens(uint16_t command, const std::string& title, int kind) {
+  Activated.clear();
+  Boxes.clear();
+  SendMessageA(Main()->HWnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+  if (kind != 0) {
+    HWND child = ActiveChild();
+    EXPECT_NE(child, nullptr) << command << " " << (Activated.empty() ? "" : Activated.front());
+    if (!child) return;
+    EXPECT_EQ(WindowTitle(child).rfind(title, 0), 0u) << command << ": " << WindowTitle(child);
+    if (kind != kAnyDocument) EXPECT_EQ(SendMessageA(child, kMsgWindowKind, 0, 0), LRESULT(kind)) << command;
+    EXPECT_TRUE(app->CloseAllDocuments()) << command;
+  } else {
+    EXPECT_FALSE(Activated.empty()) << command;
+    if (Activated.empty()) return;
+    EXPECT_EQ(Activated.front().rfind(title, 0), 0u) << command << ": " << Activated.front();
+    EXPECT_EQ(ActiveChild(), nullptr) << command;
+  }
+  EXPECT_TRUE(Boxes.empty()) << command << ": " << Boxes.front();
+}
 
 TEST_F(MainMenuItems, EveryPopupHoldsItsItemsTextsAndGreyStates) {
   ApplyUserRights();
@@ -261,6 +302,115 @@ TEST_F(MainMenuItems, EveryPopupHoldsItsItemsTextsAndGreyStates) {
     for (size_t b = a + 1; b < letters.size(); ++b) EXPECT_NE(letters[a], letters[b]);
 }
 
+// The menu as a person reads it, written out by hand: each command's place
+// and caption say what the command does (the record windows of kind 2 and
+// 3 are the general ledger and the chessboard).
+TEST_F(MainMenuItems, EveryCaptionSaysWhatItsCommandDoes) {
+  const struct {
+    uint16_t Command;
+    const char* Path;
+  } rows[] = {
+      {12101, "Операции / Журнал операций"},
+      {12102, "Операции / Фильтр журнала..."},
+      {117, "Операции / Сортировать по возрастанию"},
+      {118, "Операции / Сортировать по убыванию"},
+      {12105, "Операции / Перенос проводок..."},
+      {12104, "Операции / Перенос базы данных на дату..."},
+      {24320, "Правка / Вырезать"},
+      {24321, "Правка / Копировать"},
+      {24322, "Правка / Вставить"},
+      {130, "Правка / Изменить"},
+      {131, "Правка / Добавить"},
+      {24323, "Правка / Удалить"},
+      {24326, "Правка / Найти..."},
+      {172, "Правка / Найти в файлах..."},
+      {24327, "Правка / Заменить..."},
+      {170, "Правка / Выделить всё"},
+      {50011, "Правка / Обновить данные"},
+      {12302, "Документы / Заполнить бланк..."},
+      {12303, "Документы / Архив бланков..."},
+      {12401, "Отчёты / Оборотная ведомость"},
+      {12402, "Отчёты / Сальдовая ведомость"},
+      {12420, "Отчёты / Движение средств..."},
+      {12430, "Отчёты / Обороты по дебету..."},
+      {12440, "Отчёты / Главная книга..."},
+      {12460, "Отчёты / Журнал-ордер..."},
+      {12465, "Отчёты / Ведомость..."},
+      {12450, "Отчёты / Шахматка..."},
+      {12470, "Отчёты / Формы журналов-ордеров..."},
+      {12495, "Отчёты / Графики..."},
+      {12490, "Отчёты / Рабочий период..."},
+      {12480, "Отчёты / Калькулятор..."},
+      {13502, "Настройка / Начальное сальдо"},
+      {13501, "Настройка / План счетов"},
+      {13530, "Настройка / Типовые операции / Открыть файл типовых операций..."},
+      {13531, "Настройка / Типовые операции / Новый файл типовых операций..."},
+      {13540, "Настройка / Установка бланков..."},
+      {13545, "Настройка / Бланк из файла..."},
+      {13597, "Настройка / Разработка / Открыть исходный текст..."},
+      {13610, "Настройка / Разработка / Компилировать всё"},
+      {13611, "Настройка / Разработка / Компилировать всё заново"},
+      {13599, "Настройка / Разработка / Компилировать бланки"},
+      {13600, "Настройка / Разработка / Компилировать типовые операции"},
+      {13601, "Настройка / Разработка / Компилировать исходные тексты"},
+      {13602, "Настройка / Разработка / Синхронизировать библиотеки"},
+      {13617, "Настройка / Разработка / Синхронизировать библиотеки заново"},
+      {13612, "Настройка / Разработка / Создать скомпилированные библиотеки"},
+      {13613, "Настройка / Разработка / Свойства библиотек..."},
+      {13614, "Настройка / Разработка / Свойства программ..."},
+      {13604, "Настройка / Разработка / Журнал компиляции"},
+      {13603, "Настройка / Разработка / Журнал диагностики"},
+      {13609, "Настройка / Разработка / Журнал ошибок"},
+      {13560, "Настройка / Определения"},
+      {13550, "Настройка / Реквизиты"},
+      {13565, "Настройка / Формы журналов-ордеров"},
+      {13595, "Настройка / Графики"},
+      {14581, "Настройка / Настройки..."},
+      {190, "Файлы / База данных / Открыть другую базу..."},
+      {191, "Файлы / База данных / Открыть базу заново..."},
+      {198, "Файлы / База данных / Перечитать базу..."},
+      {194, "Файлы / База данных / Загрузить из файла"},
+      {195, "Файлы / База данных / Сохранить в файл"},
+      {192, "Файлы / База данных / Оптимизировать"},
+      {193, "Файлы / База данных / Обновить"},
+      {196, "Файлы / База данных / Проверить базу"},
+      {197, "Файлы / База данных / Проверить связь с сервером"},
+      {24330, "Файлы / Открыть..."},
+      {24333, "Файлы / Сохранить"},
+      {24334, "Файлы / Сохранить как..."},
+      {65314, "Файлы / Сохранить все"},
+      {150, "Файлы / Импорт..."},
+      {151, "Файлы / Экспорт..."},
+      {24329, "Файлы / Очистить"},
+      {181, "Файлы / Резервные копии / Создать копию..."},
+      {182, "Файлы / Резервные копии / Восстановить из копии..."},
+      {183, "Файлы / Резервные копии / Настройка копирования..."},
+      {50021, "Файлы / Экспорт в XML..."},
+      {65310, "Файлы / Печать..."},
+      {65312, "Файлы / Просмотр печати"},
+      {65311, "Файлы / Параметры страницы..."},
+      {15720, "Файлы / Результаты поиска..."},
+      {24341, "Файлы / Выход"},
+      {24336, "Окно / Слева направо"},
+      {24337, "Окно / Сверху вниз"},
+      {24338, "Окно / Каскадом"},
+      {24339, "Окно / Закрыть все"},
+      {24335, "Окно / Упорядочить значки"},
+      {201, "Окно / Новое окно"},
+      {16005, "Окно / Панели вывода / Панель отладки"},
+      {16006, "Окно / Панели вывода / Панель результатов поиска"},
+      {901, "Справка / Справка"},
+      {902, "Справка / Содержание"},
+      {904, "Справка / Что это?"},
+      {16001, "Справка / Сведения о базе..."},
+      {16002, "Справка / Системная информация..."},
+      {16003, "Справка / О программе..."},
+  };
+  HMENU bar = Bar();
+  for (const auto& row : rows)
+    EXPECT_EQ(menu_paths::Joined(menu_paths::MenuPathOf(bar, row.Command), " / "), Utf8ToAnsi(row.Path)) << row.Command;
+}
+
 // Each item that opens a window opens the window its command names: a
 // document window with its title, or a dialog that is cancelled.
 TEST_F(MainMenuItems, ItemsOpenTheWindowsTheirCommandsName) {
@@ -272,36 +422,52 @@ TEST_F(MainMenuItems, ItemsOpenTheWindowsTheirCommandsName) {
   // The record windows ask for their definition first, in a dialog titled
   // with the kind's name. (The chart chooser has no charts to offer here.)
   const TCase cases[] = {
-      {12101, 14015, true},  {13501, 14373, true},  {13502, 14014, true},  {13550, 14597, true},
+      {12101, 14015, true},  {13501, 14014, true},  {13502, 14373, true},  {13550, 14597, true},
       {13560, 14538, true},  {13565, 14490, true},  {13595, 14679, true},  {12460, 14531, false},
       {12465, 14532, false}, {12440, 14535, false}, {12450, 14536, false}, {12430, 14485, false},
       {12102, 14277, false}, {12104, 14302, false}, {12105, 14829, false}, {12420, 14479, false},
       {12470, 14490, false}, {12490, 14599, false}, {65311, 13003, false},
       {16001, 14305, false}, {16002, 14315, false},
   };
-  MainWindowOfMenuTests = Main()->HWnd;
-  HHOOK hook = SetWindowsHookExA(WH_CBT, &AnswerWindows, nullptr, GetCurrentThreadId());
-  ASSERT_NE(hook, nullptr);
-  for (const TCase& c : cases) {
-    Activated.clear();
-    Boxes.clear();
-    SendMessageA(Main()->HWnd, WM_COMMAND, MAKEWPARAM(c.Command, 0), 0);
-    const std::string title = LoadResString(c.Title).Str();
-    if (c.Document) {
-      HWND child = ActiveChild();
-      EXPECT_NE(child, nullptr) << c.Command << " " << (Activated.empty() ? "" : Activated.front());
-      if (!child) continue;
-      EXPECT_EQ(WindowTitle(child).rfind(title, 0), 0u) << c.Command << ": " << WindowTitle(child);
-      EXPECT_TRUE(app->CloseAllDocuments()) << c.Command;
-    } else {
-      EXPECT_FALSE(Activated.empty()) << c.Command;
-      if (Activated.empty()) continue;
-      EXPECT_EQ(Activated.front().rfind(title, 0), 0u) << c.Command << ": " << Activated.front();
-      EXPECT_EQ(ActiveChild(), nullptr) << c.Command;
-    }
-    EXPECT_TRUE(Boxes.empty()) << c.Command << ": " << Boxes.front();
-  }
-  UnhookWindowsHookEx(hook);
+  TWindowAnswers answers(Main()->HWnd);
+  for (const TCase& c : cases) ExpectOpens(c.Command, LoadResString(c.Title).Str(), c.Document ? kAnyDocument : 0);
+}
+
+// The same by a table written out by hand: the window a person sees after
+// the click, by its title and, for a document window, its kind.
+TEST_F(MainMenuItems, ItemsOpenTheWindowsTheirCaptionsName) {
+  const struct {
+    uint16_t Command;
+    const char* Title;  // the title's beginning
+    uint16_t Kind;      // a document window's kind; 0 a dialog (cancelled)
+  } cases[] = {
+      {12101, "Журнал хозяйственных операций", 78},
+      {12401, "Оборотная ведомость", 82},
+      {12402, "Сальдовая ведомость", 83},
+      {13501, "План счетов", 76},
+      {13502, "Начальное сальдо", 77},
+      {13550, "Реквизиты", 72},
+      {13560, "Определения", 73},
+      {13565, "Формы журналов-ордеров", 74},
+      {13595, "Графики", 75},
+      {12460, "Журнал-ордер", 0},
+      {12465, "Ведомость", 0},
+      {12440, "Главная книга", 0},
+      {12450, "Шахматка", 0},
+      {12430, "Обороты по дебету", 0},
+      {12420, "Движение средств", 0},
+      {12102, "Фильтр проводок", 0},
+      {12104, "Перенос базы данных на дату", 0},
+      {12105, "Перенос проводок на другой счёт", 0},
+      {12470, "Формы журналов-ордеров", 0},
+      {12490, "Рабочий период", 0},
+      {65311, "Параметры страницы", 0},
+      {16001, "Сведения о базе данных", 0},
+      {16002, "Сведения о системе", 0},
+      {14581, "Настройки программы", 0},
+  };
+  TWindowAnswers answers(Main()->HWnd);
+  for (const auto& c : cases) ExpectOpens(c.Command, Utf8ToAnsi(c.Title), c.Kind);
 }
 
 namespace {
@@ -340,9 +506,48 @@ TEST_F(MainMenuItems, EnterOnTheJournalsEmptyingQuestionKeepsTheJournal) {
   EXPECT_TRUE(app->CloseAllDocuments());
 }
 
-// Every button of the toolbar has its picture, a readable disabled one too,
-// and its hint through the toolbar's own tooltip request: the hint of its
-// menu item.
+namespace {
+
+// The picture of an image list entry drawn on magenta, row by row; the
+// magenta pixels are the picture's transparent ones.
+constexpr COLORREF kPictureGround = RGB(255, 0, 255);
+std::vector<COLORREF> PicturePixels(HIMAGELIST list, int index) {
+  int width = 0, height = 0;
+  ImageList_GetIconSize(list, &width, &height);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH ground = CreateSolidBrush(kPictureGround);
+  RECT all{0, 0, width, height};
+  FillRect(dc, &all, ground);
+  ImageList_Draw(list, index, dc, 0, 0, ILD_TRANSPARENT);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
+  DeleteObject(ground);
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// A picture shows something: not empty and not a square of one colour.
+bool PictureShowsSomething(const std::vector<COLORREF>& pixels) {
+  std::vector<COLORREF> drawn;
+  for (COLORREF pixel : pixels)
+    if (pixel != kPictureGround) drawn.push_back(pixel);
+  if (drawn.empty()) return false;
+  const bool oneColour = std::all_of(drawn.begin(), drawn.end(), [&](COLORREF c) { return c == drawn.front(); });
+  return !(oneColour && drawn.size() == pixels.size());
+}
+
+}  // namespace
+
+// Every button of the toolbar has its picture, not blank and not another
+// button's, a readable disabled one too, and its hint through the
+// toolbar's own tooltip request: the hint of its menu item.
 TEST_F(MainMenuItems, EveryToolbarButtonShowsItsPictureAndItsHint) {
   const std::pair<uint16_t, uint16_t> hints[] = {
       {12101, 14024}, {12102, 14026}, {117, 14031},   {118, 14033},   {24320, 14037}, {24321, 14039},
@@ -360,6 +565,7 @@ TEST_F(MainMenuItems, EveryToolbarButtonShowsItsPictureAndItsHint) {
   auto tips = reinterpret_cast<HWND>(SendMessageA(toolbar, TB_GETTOOLTIPS, 0, 0));
   ASSERT_NE(tips, nullptr);
   int buttons = 0;
+  std::vector<std::pair<uint16_t, std::vector<COLORREF>>> pictures;
   for (int i = 0; i < int(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0)); ++i) {
     TBBUTTON button{};
     ASSERT_TRUE(SendMessageA(toolbar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button)));
@@ -368,6 +574,12 @@ TEST_F(MainMenuItems, EveryToolbarButtonShowsItsPictureAndItsHint) {
     const auto command = uint16_t(button.idCommand);
     EXPECT_GE(button.iBitmap, 0) << command;
     EXPECT_LT(button.iBitmap, ImageList_GetImageCount(images)) << command;
+    // A picture of its own, readable when greyed too.
+    const std::vector<COLORREF> picture = PicturePixels(images, button.iBitmap);
+    EXPECT_TRUE(PictureShowsSomething(picture)) << command;
+    EXPECT_TRUE(PictureShowsSomething(PicturePixels(greyed, button.iBitmap))) << command;
+    for (const auto& [other, seen] : pictures) EXPECT_NE(seen, picture) << command << " looks like " << other;
+    pictures.emplace_back(command, picture);
     // The request as the tooltip control sends it to its toolbar.
     NMTTDISPINFOW info{};
     info.hdr.hwndFrom = tips;

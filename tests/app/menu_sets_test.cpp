@@ -561,8 +561,8 @@ TEST(MenuActions, AccountWindowsAreOpenedOnlyByTheirNames) {
   // The chart of accounts by its name in other case and with blanks: it
   // is the chart window's opener that answers (here, without an open data
   // folder, no window), not the notice of a missing window.
-  ASSERT_FALSE(LoadResString(14373).Empty());
-  std::string name = "  " + LoadResString(14373).Str() + " ";
+  ASSERT_FALSE(LoadResString(14014).Empty());
+  std::string name = "  " + LoadResString(14014).Str() + " ";
   CharLowerBuffA(name.data(), DWORD(name.size()));
   EXPECT_FALSE(OpenAccountWindowByName(ShortStr(name), ShortStr("50")));
   for (const std::string& box : Boxes) EXPECT_NE(box, LoadResString(kTextServicePending).Str());

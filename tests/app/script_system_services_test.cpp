@@ -15,6 +15,7 @@
 #include "app/env_plugin.h"
 #include "blanks/batch/batch_run.h"
 #include "blanks/code/script_dialog_controls.h"
+#include "blanks/list/blank_files.h"
 #include "blanks/viewer/document_output.h"
 #include "script/builtins/document_operations.h"
 #include "script/builtins/environment_builtins.h"
@@ -1077,6 +1078,22 @@ TEST_F(ScriptSystemServices, DocumentBuiltInsReachTheRunsBlankAndFindOtherBlanks
   std::ofstream(blank) << "x";
   EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(blank)).Str(), blank);
   EXPECT_EQ(DocumentOperations.FindBlankFile(ShortStr(folder_ + "\\NONE.BLW")).Str(), "");
+}
+
+// A blank file's name as a system list gives the blank's eleven texts (the
+// blank list's description of it); other names are not the blank list's.
+TEST_F(ScriptSystemServices, ABlankFilesNameListsTheBlanksTexts) {
+  const std::string blank = folder_ + "\\FORM.BLW";
+  ASSERT_TRUE(NewBlankFileNamed(blank));
+  std::vector<std::string> lines;
+  ASSERT_TRUE(GetSystemList(nullptr, ShortStr(blank), lines));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[2], A("Без имени"));
+  EXPECT_EQ(lines[4], A("Временный раздел"));
+  EXPECT_EQ(lines[6], "FORM.BAR");
+  lines.clear();
+  EXPECT_FALSE(GetSystemList(nullptr, ShortStr(folder_ + "\\NONE.BLW"), lines));
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST_F(ScriptSystemServices, EnvironmentValuesNameTheProgramsFoldersAndBatchTotals) {

@@ -17,10 +17,12 @@
 #include "tests/ui/dialog_fixtures.h"
 #include "ui/controls.h"
 #include "ui/grid_controls.h"
+#include "ui/list_fields.h"
 
 namespace {
 
 constexpr int kGeneralPage = 0;
+constexpr int kJournalPage = 3;
 constexpr int kInterfacePage = 7;
 
 class SettingsEffectsTest : public SettingsFixture {
@@ -33,7 +35,7 @@ class SettingsEffectsTest : public SettingsFixture {
   void TearDown() override {
     InterfaceOptionFlags = savedFlags;
     SetWorkStreamMode(savedMode);
-    TableViewOptions.HintsOff = false;
+    TableViewOptions = TTableViewOptions{};
     SettingsFixture::TearDown();
   }
 
@@ -116,6 +118,40 @@ TEST_F(SettingsEffectsTest, EnterWorkStreamsAndHintsFollowTheDialog) {
       EXPECT_NE(dynamic_cast<TGlobalMemoryStream*>(stream), nullptr);
     DisposeObject(stream);
   }
+}
+
+// The two row styles of the journal page mark the table views' cells when
+// printed: the first the blue cells, the second the green ones.
+TEST_F(SettingsEffectsTest, RowStylesOfTheJournalPageBecomeThePrintMarks) {
+  struct Case {
+    int first, second;
+  };
+  for (const Case& c : {Case{1, 2}, Case{2, 0}, Case{0, 1}}) {
+    DialogAnswer answer(IDOK, [&](TDialog& d) {
+      TTabPageList& pages = *dynamic_cast<TSettingsDialog&>(d).Pages;
+      pages.SelectPage(kJournalPage);
+      ASSERT_NE(pages.CurrentPage, nullptr);
+      std::vector<TComboField*> lists;
+      pages.CurrentPage->ForEachChild([&](TWindowBase* child) {
+        if (auto* list = dynamic_cast<TComboField*>(child)) lists.push_back(list);
+      });
+      ASSERT_EQ(lists.size(), 2u);
+      SendMessageA(lists[0]->HWnd, CB_SETCURSEL, WPARAM(c.first), 0);
+      SendMessageA(lists[1]->HWnd, CB_SETCURSEL, WPARAM(c.second), 0);
+    });
+    EXPECT_TRUE(RunSettingsDialog(kGeneralPage, nullptr));
+    EXPECT_TRUE(answer.Seen);
+    EXPECT_EQ(ShellSettings.Head.TableStyleA, c.first);
+    EXPECT_EQ(ShellSettings.Head.TableStyleB, c.second);
+    EXPECT_EQ(TableViewOptions.BluePrintMark, c.first);
+    EXPECT_EQ(TableViewOptions.GreenPrintMark, c.second);
+  }
+  // At start-up the stored styles are handed over the same way.
+  ShellSettings.Head.TableStyleA = 2;
+  ShellSettings.Head.TableStyleB = 1;
+  ApplyInterfaceOptions();
+  EXPECT_EQ(TableViewOptions.BluePrintMark, 2);
+  EXPECT_EQ(TableViewOptions.GreenPrintMark, 1);
 }
 
 }  // namespace

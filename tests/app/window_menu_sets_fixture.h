@@ -179,6 +179,25 @@ class WindowMenuSets : public ::testing::Test {
     if (items.size() < own) return {"fewer items than the popup's own"};
     return std::vector<std::string>(items.begin() + long(own), items.end());
   }
+  // The whole Edit popup while the window has the focus, and the items of
+  // its submenu with the caption (empty when there is none).
+  std::vector<std::string> PopupWhileFocused(HWND window) {
+    SetFocus(window);
+    std::vector<std::string> items = Items(edit);
+    SetFocus(nullptr);
+    return items;
+  }
+  std::vector<std::string> SubmenuWhileFocused(HWND window, const std::string& caption) {
+    SetFocus(window);
+    std::vector<std::string> items;
+    for (int i = 0; i < GetMenuItemCount(edit); ++i)
+      if (HMENU sub = GetSubMenu(edit, i); sub && Plain(MenuItemText(edit, i)) == caption) items = Items(sub);
+    SetFocus(nullptr);
+    return items;
+  }
+  // The popup and its submenu "Дополнительно" while the window has the
+  // focus, against the set written by hand (tests of the editors' sets).
+  void ExpectTheSetByHand(HWND window, int set, bool undo);
   // The items a set of the number inserts with the state, for comparison.
   std::vector<std::string> ItemsOfSet(int number, const TMenuSetState& state, size_t takenOut) {
     SetFocus(nullptr);  // no window's own set in the popup

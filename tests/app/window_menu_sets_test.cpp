@@ -115,6 +115,111 @@ TEST_F(WindowMenuSets, TheBlankEditorItsFormulaeAndTheFilledBlankShowTheirSets) 
   Close(view->HWnd);
 }
 
+namespace {
+
+// The editors' sets written out by hand, for the option words 0 (every
+// group at the top level, the positions shown) and 0x1F (every group in
+// the submenu "Дополнительно", no positions).
+using TItems = std::vector<std::string>;
+
+TItems Joined(std::initializer_list<TItems> parts) {
+  TItems all;
+  for (const TItems& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The Edit popup less what the editors take out: the separator, Edit,
+// Insert and Delete behind Paste (the log view: Edit and Insert).
+TItems EditPopupOfEditors(bool logView) {
+  TItems head{Item(24320, A("Вырезать\tShift+Del")), Item(24321, A("Копировать\tCtrl+Ins")),
+              Item(24322, A("Вставить\tShift+Ins")), "-"};
+  if (logView) head.insert(head.end(), {Item(24323, A("Удалить\tF8")), "-"});
+  return Joined({head,
+                 {Item(24326, A("Найти...\tCtrl+F")), Item(172, A("Найти в файлах...\tCtrl+Shift+F")),
+                  Item(24327, A("Заменить...\tCtrl+H")), "-", Item(170, A("Выделить всё")), "-",
+                  Item(50011, A("Обновить данные\tF9"))}});
+}
+
+const TItems kUndoItems{Item(24325, A("Отменить\tCtrl+Z")), Item(171, A("Повторить\tCtrl+Shift+Z")), "-"};
+const TItems kUndoHistory{Item(3543, A("История изменений")), "-"};
+std::string Compile() { return Item(1012, A("Компилировать\tCtrl+F9")); }
+std::string CompileLibrary() { return Item(1012, A("Компилировать библиотеку\tCtrl+F9")); }
+std::string CompileAndRun() { return Item(1017, A("Компилировать и выполнить")); }
+std::string TableOfContents() { return Item(1013, A("Оглавление\tCtrl+I")); }
+std::string OpenUnderCursor() { return Item(1016, A("Открыть файл под курсором\tCtrl+O")); }
+std::string Definition() { return Item(1019, A("Перейти к определению\tCtrl+D")); }
+std::string References() { return Item(1027, A("Найти ссылки\tCtrl+Shift+D")); }
+std::string GoToLine() { return Item(1023, A("Перейти к строке\tCtrl+E")); }
+std::string ShowInExplorer() { return Item(1020, A("Показать файл в проводнике\tCtrl+Shift+E")); }
+std::string CheckSyntax() { return Item(1022, A("Проверить синтаксис")); }
+std::string CheckLibrary() { return Item(1025, A("Проверить процедуры библиотеки")); }
+std::string CompilerOptions() { return Item(1009, A("Параметры компилятора...")); }
+std::string MoreSubmenu() { return "> " + A("Дополнительно"); }
+std::string PositionsSubmenu() { return "> " + A("Позиции"); }
+const TItems kSourceActions{"-", Item(47501, "Source\tF12")};
+
+struct TSetByHand {
+  TItems Top, End, More;  // More: the submenu "Дополнительно"
+};
+
+// Set 5 (typical operations, source texts), 6 (libraries), 7 (the log),
+// 8 (a library with its compile state) and 9 (a blank's formulae).
+TSetByHand SetByHand(int set, uint16_t bits, bool undo) {
+  const TItems top = undo ? kUndoItems : TItems{};
+  const TItems history = undo ? kUndoHistory : TItems{};
+  const bool all = bits == 0x1F;
+  const TItems tail{"-", MoreSubmenu()};
+  const TItems positions = all ? TItems{} : TItems{"-", PositionsSubmenu()};
+  switch (set) {
+    case kSetSourceEditor:
+    case kSetLibraryEditor: {
+      const bool library = set == kSetLibraryEditor;
+      const TItems compile = library ? TItems{CompileLibrary()} : TItems{Compile(), CompileAndRun()};
+      const TItems group{TableOfContents(), OpenUnderCursor(), Definition(), References()};
+      if (!all)
+        return {top, Joined({{"-"}, compile, {"-"}, group, tail, positions, kSourceActions}),
+                Joined({history, library ? TItems{CheckLibrary()} : TItems{CheckSyntax()},
+                        {"-", ShowInExplorer(), "-", GoToLine()}})};
+      return {top, Joined({tail, kSourceActions}),
+              Joined({history, library ? TItems{CheckLibrary(), "-"} : TItems{}, compile,
+                      library ? TItems{} : TItems{CheckSyntax()},
+                      {"-", ShowInExplorer(), "-", TableOfContents(), OpenUnderCursor(), GoToLine(), Definition(), References()}})};
+    }
+    case kSetLogView:
+      if (!all)
+        return {top, Joined({{"-", OpenUnderCursor(), Definition()}, tail, positions}),
+                Joined({history, {ShowInExplorer(), "-", GoToLine()}})};
+      return {top, tail, Joined({history, {ShowInExplorer(), "-", OpenUnderCursor(), GoToLine(), Definition()}})};
+    case kSetLibraryCompileEditor:
+    case kSetFormulae: {
+      const TItems extra = set == kSetLibraryCompileEditor ? TItems{CheckLibrary(), "-"} : TItems{};
+      const TItems actions =
+          set == kSetFormulae ? Joined({{"-", Item(47450, "Blank\tF11")}, kSourceActions}) : kSourceActions;
+      if (!all)
+        return {top, Joined({{"-", Compile(), "-", OpenUnderCursor(), Definition(), References()}, tail, positions, actions}),
+                Joined({history, extra, {CompilerOptions(), CheckSyntax(), "-", ShowInExplorer(), "-", GoToLine()}})};
+      return {top, Joined({tail, actions}),
+              Joined({history, extra,
+                      {CompilerOptions(), Compile(), CheckSyntax(), "-", ShowInExplorer(), "-", OpenUnderCursor(),
+                       GoToLine(), Definition(), References()}})};
+    }
+    default:  // the text editor: the undo items alone
+      return {top, {}, {}};
+  }
+}
+
+}  // namespace
+
+void WindowMenuSets::ExpectTheSetByHand(HWND window, int set, bool undo) {
+  for (uint16_t bits : {0, 0x1F}) {
+    ShellSettings.ProgramOptions.EditorOptions = bits;
+    const TSetByHand expected = SetByHand(set, bits, undo);
+    EXPECT_EQ(PopupWhileFocused(window), Joined({expected.Top, EditPopupOfEditors(set == kSetLogView), expected.End}))
+        << "set " << set << " bits " << bits;
+    EXPECT_EQ(SubmenuWhileFocused(window, A("Дополнительно")), expected.More) << "set " << set << " bits " << bits;
+  }
+}
+
 TEST_F(WindowMenuSets, TheLibraryEditorShowsItsSetAsTheEditorOptionBitsPlaceIt) {
   // A library (set 6), a source program (set 8, its compile items on) and
   // typical operations (set 5).
@@ -136,6 +241,7 @@ TEST_F(WindowMenuSets, TheLibraryEditorShowsItsSetAsTheEditorOptionBitsPlaceIt) 
       ShellSettings.ProgramOptions.EditorOptions = bits;
       EXPECT_EQ(ItemsWhileFocused(editor->HWnd, 4), ItemsOfSet(c.set, compiles, 4)) << "set " << c.set << " bits " << bits;
     }
+    ExpectTheSetByHand(editor->HWnd, c.set, false);
     ShellSettings.ProgramOptions.EditorOptions = 0;
     Close(GetParent(editor->HWnd));
   }
@@ -181,6 +287,7 @@ TEST_F(WindowMenuSets, TheOutsideEditorsWindowsShowTheirSetsWithTheFocus) {
       EXPECT_EQ(ItemsWhileFocused(control, takenOut), ItemsOfSet(c.set, state, takenOut))
           << "set " << c.set << " bits " << bits;
     }
+    ExpectTheSetByHand(control, c.set, true);
     ShellSettings.ProgramOptions.EditorOptions = 0;
     if (c.set != kSetTextEditor && c.set != kSetLogView) {  // the sets with a compile item
       SetFocus(control);
