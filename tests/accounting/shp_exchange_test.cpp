@@ -346,16 +346,21 @@ TEST_F(ShpExchange, SharedNumberingGoesOnPastAReadingWhileOthersHoldTheEventTabl
 
   TAccountRecord cash("50", 1, "Cash");
   ASSERT_TRUE(AddAccountWithParents(*chart, cash));  // numbered through the event table
+  // more accounts than the event table handed out IDs meanwhile
+  constexpr int kFileAccounts = 20;
   TBytes bytes;
-  bytes.Short(ShpHeader(TShpVersion::V30)).Head(0).U32(3);
-  for (const char* code : {"50", "60", "70"}) bytes.Short(code).Short(code).U16(12).U16(1).I64(0).U16(2);
+  bytes.Short(ShpHeader(TShpVersion::V30)).Head(0).U32(kFileAccounts);
+  for (int i = 0; i < kFileAccounts; ++i) {
+    const std::string code = std::to_string(60 + i);
+    bytes.Short(code).Short(code).U16(12).U16(1).I64(0).U16(2);
+  }
   bytes.U32(0);
-  ASSERT_TRUE(Load("THREE.SHP", bytes.Bytes));
-  TAccountRecord bank("51", 1, "Bank");
+  ASSERT_TRUE(Load("MANY.SHP", bytes.Bytes));
+  TAccountRecord bank("90", 1, "Bank");
   EXPECT_TRUE(AddAccountWithParents(*chart, bank));
   const std::map<std::int32_t, std::string> ids = AccountsById();
-  EXPECT_EQ(ids.size(), 4u);
-  EXPECT_TRUE(db_test::Boxes.empty());
+  EXPECT_EQ(ids.size(), size_t(kFileAccounts + 1));
+  for (const db_test::RecordedBox& box : db_test::Boxes) ADD_FAILURE() << box.Text;
 
   othersEvents.reset();
   CloseDatabaseHandle(otherDb);
