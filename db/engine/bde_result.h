@@ -69,6 +69,7 @@ enum : uint16_t {
   kTextPrivateFolderFallback = 11040,
   kTextDataLoss = 11041,
   kTextFieldLimit = 11042,
+  kTextIdsNotCountedOn = 11043,
   kTextEngineTooOld = 11044,
   kTextEngineVersion = 11045,
 };

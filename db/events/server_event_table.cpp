@@ -151,8 +151,11 @@ ShortStr TServerEventTable::Folder() {
 
 // ---- operations -------------------------------------------------------------------
 
-int32_t SeedEventTable(TServerEventTable& table) {
-  if (!table.Cursor0() || table.IsOpenReadOnly()) return 0;
+namespace {
+
+// The largest ID among the event table and the tables that take their IDs
+// from it.
+int32_t HighestTakenId(TServerEventTable& table) {
   ShortStr ownName;
   table.SqlTableName(ownName);
   // the other tables are named the way the engine takes the event table's name
@@ -170,7 +173,14 @@ int32_t SeedEventTable(TServerEventTable& table) {
     int32_t value = table.ColumnMaximum(name, std::string(pair.substr(colon + 1)));
     if (value > highest) highest = value;
   }
-  int32_t next = highest + 1;
+  return highest;
+}
+
+}  // namespace
+
+int32_t SeedEventTable(TServerEventTable& table) {
+  if (!table.Cursor0() || table.IsOpenReadOnly()) return 0;
+  int32_t next = HighestTakenId(table) + 1;
   // Work places opening at once all find the table empty: the row is
   // appended under the lock, after a look at what another one left there,
   // so that the one that comes second adds no row with the same USID.
@@ -180,6 +190,19 @@ int32_t SeedEventTable(TServerEventTable& table) {
   if (!last || (last->Id < next - 1 && !last->IsPending())) AppendEventRow(table, next, table.TableName);
   table.UnlockTable();
   return next;
+}
+
+bool CountPastTableIds(TServerEventTable& table) {
+  if (!table.Cursor0() || table.IsOpenReadOnly()) return true;
+  // Under the lock no ID is handed out: the largest is read there, and the
+  // rows of other work places stay, pending ones among them.
+  LockWaiting(table);
+  const int32_t next = HighestTakenId(table) + 1;
+  table.ForceRereadCursors();
+  std::unique_ptr<TServerEventRecord> last = table.LastEventRow();
+  const bool counted = (last && last->Id >= next - 1) || AppendEventRow(table, next, table.TableName);
+  table.UnlockTable();
+  return counted;
 }
 
 int32_t AllocateEventId(TServerEventTable& table, const ShortStr& tableName, bool wait) {
@@ -281,10 +304,13 @@ void EmptyTheEventTable() {
   if (EventTable) EmptyEventTable(*EventTable);
 }
 
+bool CountThroughEventTable() { return !EventTable || CountPastTableIds(*EventTable); }
+
 }  // namespace
 
 void InstallEventTableServices() {
   TableIdServices.AllocateEventId = &AllocateThroughEventTable;
   TableIdServices.SaveEventResult = &SaveThroughEventTable;
   TableIdServices.EmptyEventTable = &EmptyTheEventTable;
+  TableIdServices.CountPastTableIds = &CountThroughEventTable;
 }

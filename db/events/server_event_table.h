@@ -59,6 +59,10 @@ extern std::unique_ptr<TServerEventTable> EventTable;
 // lags behind (under the table's lock, so that work places seeding at once
 // add one row); 0 for a read-only event table.
 int32_t SeedEventTable(TServerEventTable& table);
+// After records numbered by their tables themselves: a row appended under
+// the table's lock so that the next ID is above every ID the tables hold,
+// the rows of the other work places kept. False when it could not be added.
+bool CountPastTableIds(TServerEventTable& table);
 // A new ID for the table; -1 for EVENTNET itself; -2 when the user gave up
 // or the row could not be written.
 int32_t AllocateEventId(TServerEventTable& table, const ShortStr& tableName, bool wait);

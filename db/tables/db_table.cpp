@@ -828,6 +828,10 @@ int TDbTable::InsertRecord(TDbRecord& record) {
       if (KeepGivenIds) {
         if (record.Id == kNewRecordId || record.Id == kNoIdAvailable) return kInsertFailed;
       } else {
+        if (!OwnCounterRead) {
+          OwnCounter = MaxId();
+          OwnCounterRead = true;
+        }
         record.Id = ++OwnCounter;
       }
       LastNewIdValue = record.Id;
@@ -939,9 +943,14 @@ void TDbTable::SetOwnNumbering(bool on) {
   if (on) Flags |= kTableDirect;
   else Flags &= ~kTableDirect;
   Open(false);
-  // go on from the highest ID the table holds, so that numbers never repeat
-  if (on) OwnCounter = MaxId();
-  else EmptyEventTable();
+  // Numbers go on from the highest ID the table holds, read at the first new
+  // record: by then the caller's table locks are taken (this reopening would
+  // drop them, so it comes first) and a record another work place added
+  // before them is counted.
+  OwnCounterRead = false;
+  // The shared numbering goes on past the numbers given meanwhile; the
+  // other work places' rows of it stay (they may have it open).
+  if (!on && !CountPastTableIds()) ShowErrorBox(nullptr, LoadResString(kTextIdsNotCountedOn).View());
 }
 
 bool TDbTable::LockTable(bool noAsk) { return TakeTableLock(noAsk, BDE_WRITELOCK); }

@@ -185,6 +185,7 @@ class TDbTable : public TStorableObject {
   uint8_t ReadingCursorNumber = 0;
   int32_t WarnOnLoss = 1;
   int32_t OwnCounter = 0;
+  bool OwnCounterRead = false;  // OwnCounter read from the table since numbering began
   uint8_t HasAutoIncrement = 0;
   uint16_t MemoFieldNumber = 0;
   uint8_t OwnNumbering = 0;

@@ -18,6 +18,8 @@ void EmptyEventTable() {
   if (TableIdServices.EmptyEventTable) TableIdServices.EmptyEventTable();
 }
 
+bool CountPastTableIds() { return !TableIdServices.CountPastTableIds || TableIdServices.CountPastTableIds(); }
+
 int32_t ServerGetAutoInc(const ShortStr& table, int32_t count) {
   return TableIdServices.ServerGetAutoInc ? TableIdServices.ServerGetAutoInc(table, count) : kNoIdAvailable;
 }

@@ -15,6 +15,9 @@ struct TTableIdServices {
   // Records the result of a change statement; false when it could not.
   bool (*SaveEventResult)(const ShortStr& table, int32_t id, uint16_t result) = nullptr;
   void (*EmptyEventTable)() = nullptr;
+  // The next ID above every ID the tables hold (after they numbered records
+  // themselves); false when that could not be made so.
+  bool (*CountPastTableIds)() = nullptr;
   // Server tables.
   int32_t (*ServerGetAutoInc)(const ShortStr& table, int32_t count) = nullptr;
   uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql) = nullptr;
@@ -27,6 +30,7 @@ extern TTableIdServices TableIdServices;
 int32_t AllocateEventId(const ShortStr& table, int32_t count);
 bool SaveEventResult(const ShortStr& table, int32_t id, uint16_t result);
 void EmptyEventTable();
+bool CountPastTableIds();
 int32_t ServerGetAutoInc(const ShortStr& table, int32_t count);
 uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql);
 bool ServerLock(ShortStr& name, int32_t id, int mode);

@@ -84,6 +84,10 @@ enum BdeFieldType : uint16_t {
 #define BDE_MAXNAME 31
 #define BDE_MAXPATH 260
 #define BDE_BCD_SIZE 34
+// The engine's own file in a data folder: the place of its multi-table
+// commits ("LVCOMMIT.DAT-mj..." beside it while one is under way). No data:
+// a copy of the folder leaves them out.
+#define BDE_COMMIT_FILE_NAME "LVCOMMIT.DAT"
 
 // One field of a table; arrays of these travel in and out (count x size).
 typedef struct BdeFieldDesc {

@@ -156,11 +156,11 @@ std::string NewArchiveName(const std::string& folder) {
   return path;
 }
 
-// The module's own files and the engine's lock files are no data.
+// The module's own files and the engine's are no data.
 bool IsDataFile(const std::string& name) {
   for (const char* own : {kBackupSettingsFile, kRestoreOutcomeFile, "LVSAFE8R.LOG"})
     if (_stricmp(name.c_str(), own) == 0) return false;
-  return !IsLockFileName(name);
+  return !IsEngineOwnFileName(name);
 }
 
 uintmax_t FileSize(const std::string& path) {

@@ -1,5 +1,7 @@
 #include "outside/lvsafe8/restore_swap.h"
+#include "outside/bde/bde_api.h"
 
+#include <cstring>
 #include <vector>
 
 #include "outside/lvsafe8/ansi_text.h"
@@ -39,7 +41,7 @@ std::vector<std::wstring> DataFilesIn(const std::wstring& folder) {
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsLockFileName(Ansi(found.cFileName)))
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !IsEngineOwnFileName(Ansi(found.cFileName)))
       names.push_back(found.cFileName);
   } while (FindNextFileW(search, &found));
   FindClose(search);
@@ -50,6 +52,11 @@ std::vector<std::wstring> DataFilesIn(const std::wstring& folder) {
 
 bool IsLockFileName(const std::string& name) {
   return name.size() >= 4 && _stricmp(name.c_str() + name.size() - 4, ".LCK") == 0;
+}
+
+bool IsEngineOwnFileName(const std::string& name) {
+  const size_t commitName = strlen(BDE_COMMIT_FILE_NAME);
+  return IsLockFileName(name) || _strnicmp(name.c_str(), BDE_COMMIT_FILE_NAME, commitName) == 0;
 }
 
 TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& target) {

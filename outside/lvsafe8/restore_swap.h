@@ -30,6 +30,9 @@ TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& 
 
 // True for the engine's lock files, which a copy of the data leaves out.
 bool IsLockFileName(const std::string& name);
+// The engine's own files beside the tables: lock files, its commit file and
+// the commit's journals beside it. No data: neither copied nor restored.
+bool IsEngineOwnFileName(const std::string& name);
 
 // The outcome note beside the data: a first line "RESTORED" or "FAILED",
 // then the text for the user (Windows-1251). Written beside and renamed

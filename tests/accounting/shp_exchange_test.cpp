@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <fstream>
+#include <map>
+#include <set>
 #include <random>
 
 #include "accounting/account_dialogs.h"
@@ -20,6 +22,8 @@
 #include "core/password_transform.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/engine/bde_session.h"
+#include "db/events/server_event_table.h"
 #include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/accounting/shp_files.h"
@@ -117,6 +121,16 @@ class ShpExchange : public ChartJournalTest {
       return false;
     });
     return text;
+  }
+  // The chart's codes by ID; an ID given twice fails the test.
+  std::map<std::int32_t, std::string> AccountsById() {
+    std::map<std::int32_t, std::string> ids;
+    chart->ScanRecords([&](TDbRecord& record) {
+      auto& account = static_cast<TAccountRecord&>(record);
+      EXPECT_TRUE(ids.emplace(account.Id, account.Code.Str()).second) << account.Id << " given twice";
+      return false;
+    });
+    return ids;
   }
   bool Load(const char* name, const std::string& bytes) {
     Write(Path(name), bytes);
@@ -276,6 +290,85 @@ TEST_F(ShpExchange, TheExportKeepsOtherWorkPlacesChangesOut) {
   EXPECT_EQ(changes_meanwhile::answers, std::vector<std::string>(4, refused));
   EXPECT_EQ(State(), before);
   EXPECT_EQ(peer.Ask("sql DELETE FROM PROVOD"), "0 ") << "free again after the export";
+}
+
+// The other work place of the test below adds an account when the reading
+// asks for its first table lock.
+namespace numbering_before_locks {
+db_test::Peer* peer = nullptr;
+std::string answer;
+decltype(bde::EngineEntries::BdeAcqTableLock) realLock = nullptr;
+uint16_t BDEAPI Lock(hBdeCur cur, uint16_t kind) {
+  if (answer.empty())
+    answer = peer->Ask("sql INSERT INTO PLSCET (SCETID, MCOD, MNAME, MFLAGS) "
+                       "SELECT COALESCE(MAX(SCETID), 0) + 1, '99', 'peer', 1 FROM PLSCET");
+  return realLock(cur, kind);
+}
+}  // namespace numbering_before_locks
+
+// A reading that numbers its new records itself goes on from the largest ID
+// the tables hold once they are locked: an account another work place adds
+// just before keeps its ID, and the file's accounts take the next ones.
+TEST_F(ShpExchange, OwnNumberingCountsOnFromTheTablesAsLocked) {
+  Fill();
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("shp_numbering_peer")), "0 ready");
+  numbering_before_locks::peer = &peer;
+  numbering_before_locks::answer.clear();
+  numbering_before_locks::realLock = Bde().BdeAcqTableLock;
+  Bde().BdeAcqTableLock = &numbering_before_locks::Lock;
+  const bool loaded = Load("A.SHP", File30On(day, 0, 0));
+  Bde().BdeAcqTableLock = numbering_before_locks::realLock;
+  EXPECT_EQ(numbering_before_locks::answer, "0 ");
+  EXPECT_TRUE(loaded);
+  const std::map<std::int32_t, std::string> ids = AccountsById();
+  std::set<std::string> codes;
+  for (const auto& [id, code] : ids) codes.insert(code);
+  EXPECT_EQ(codes, (std::set<std::string>{"50", "60", "99"}));
+}
+
+// After a reading numbered the accounts itself, the shared numbering goes on
+// past them, also while another work place has the event table open (it
+// cannot be emptied then): an account added afterwards takes a number of
+// its own.
+TEST_F(ShpExchange, SharedNumberingGoesOnPastAReadingWhileOthersHoldTheEventTable) {
+  EventTable = TServerEventTable::Create(db, false);
+  ASSERT_TRUE(EventTable);
+  InstallEventTableServices();
+  hBdeSession second = 0;
+  ASSERT_EQ(Bde().BdeStartSession("Other", &second, nullptr), BDE_OK);
+  ASSERT_EQ(Bde().BdeSetNetUserName("OTHER"), BDE_OK);
+  hBdeDb otherDb = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(otherDb, ShortStr(folder), false));
+  std::unique_ptr<TServerEventTable> othersEvents = TServerEventTable::Create(otherDb, false);
+  ASSERT_EQ(Bde().BdeSetCurrSession(BdeSessionHandle), BDE_OK);
+  ASSERT_TRUE(othersEvents);
+
+  TAccountRecord cash("50", 1, "Cash");
+  ASSERT_TRUE(AddAccountWithParents(*chart, cash));  // numbered through the event table
+  // more accounts than the event table handed out IDs meanwhile
+  constexpr int kFileAccounts = 20;
+  TBytes bytes;
+  bytes.Short(ShpHeader(TShpVersion::V30)).Head(0).U32(kFileAccounts);
+  for (int i = 0; i < kFileAccounts; ++i) {
+    const std::string code = std::to_string(60 + i);
+    bytes.Short(code).Short(code).U16(12).U16(1).I64(0).U16(2);
+  }
+  bytes.U32(0);
+  ASSERT_TRUE(Load("MANY.SHP", bytes.Bytes));
+  TAccountRecord bank("90", 1, "Bank");
+  EXPECT_TRUE(AddAccountWithParents(*chart, bank));
+  const std::map<std::int32_t, std::string> ids = AccountsById();
+  EXPECT_EQ(ids.size(), size_t(kFileAccounts + 1));
+  for (const db_test::RecordedBox& box : db_test::Boxes) ADD_FAILURE() << box.Text;
+
+  othersEvents.reset();
+  CloseDatabaseHandle(otherDb);
+  ASSERT_EQ(Bde().BdeSetCurrSession(second), BDE_OK);
+  Bde().BdeCloseSession(second);
+  ASSERT_EQ(Bde().BdeSetCurrSession(BdeSessionHandle), BDE_OK);
+  EventTable.reset();
+  TableIdServices = TTableIdServices{};
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {

@@ -20,6 +20,7 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "outside/bde/bde_api.h"
 #include "outside/lvsafe8/ansi_text.h"
 #include "outside/lvsafe8/lvsafe8.h"
 #include "outside/lvsafe8/restore_swap.h"
@@ -165,6 +166,7 @@ TEST_F(BackupModule, OnDemandWritesAnArchiveListingTheDataFoldersFiles) {
   EXPECT_TRUE(RestartAvailable());
   Settings("Periodic", "0");  // the settings file itself is no data
   menu_test::WriteText(folder + "\\PLSCET.DB.LCK", "engine lock state");  // nor the engine's lock files
+  menu_test::WriteText(folder + "\\" BDE_COMMIT_FILE_NAME, "");                 // and commit file
   BackupOnDemand();
   EXPECT_TRUE(Boxes.empty());
   const std::vector<std::string> written = Archives(Backups());
@@ -291,6 +293,8 @@ TEST(RestoreSwap, EveryFailedMoveLeavesTheOldSetWholeAndTheStagedSetForAnotherTr
         menu_test::WriteText(data + "\\NOTE.TXT", "kept");
         menu_test::WriteText(data + "\\A.DB.LCK", "live lock");
         menu_test::WriteText(staged + "\\A.DB.LCK", "archived lock");
+        menu_test::WriteText(data + "\\" BDE_COMMIT_FILE_NAME, "live commit file");
+        menu_test::WriteText(staged + "\\" BDE_COMMIT_FILE_NAME, "archived commit file");
       },
       [&] {
         const TRestoreResult result = ReplaceDataFiles(Wide(staged), Wide(data));
@@ -308,6 +312,7 @@ TEST(RestoreSwap, EveryFailedMoveLeavesTheOldSetWholeAndTheStagedSetForAnotherTr
         }
         EXPECT_EQ(Contents(data + "\\NOTE.TXT"), "kept");
         EXPECT_EQ(Contents(data + "\\A.DB.LCK"), "live lock");
+        EXPECT_EQ(Contents(data + "\\" BDE_COMMIT_FILE_NAME), "live commit file");
         EXPECT_EQ(GetFileAttributesA((staged + ".OLD").c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(GetFileAttributesA(staged.c_str()) != INVALID_FILE_ATTRIBUTES, !succeeded);
       });

@@ -304,6 +304,33 @@ TEST_F(HostileFiles, TheNamedFaultsAreRefusedOrReadSafely) {
   }
 }
 
+// The engine's commit file beside the tables holds nothing: one that is no
+// database, or a database that holds anything (a table file put in its
+// place), refuses the folder with a message of its own that names the file.
+// A folder without one gets an empty one.
+TEST_F(HostileFiles, AForeignCommitFileRefusesTheFolder) {
+  const std::string commitFile = folder + "\\" BDE_COMMIT_FILE_NAME;
+  ASSERT_EQ(Sql("CREATE TABLE \"JOURNAL.DB\" (ID INT, PRIMARY KEY (ID))"), BDE_OK);
+  const std::string tableFile = ReadBytes(folder + "\\JOURNAL.DB");
+  // made, empty, when the folder was set
+  ASSERT_NE(GetFileAttributesA(commitFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  ASSERT_EQ(ReadBytes(commitFile), "");
+  e.BdeCloseDatabase(&db);
+  for (const std::string& bytes : {std::string("not a database, only text"), tableFile}) {
+    WriteBytes(commitFile, bytes);
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    EXPECT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_HEADERCORRUPT) << bytes.size();
+    char file[BDE_MAXPATH + 1] = {};
+    e.BdeGetErrorContext(BDE_CTX_FILE, file, sizeof file);
+    EXPECT_EQ(std::string(file), commitFile);
+    e.BdeCloseDatabase(&db);
+  }
+  ASSERT_TRUE(DeleteFileA(commitFile.c_str()));
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  EXPECT_NE(GetFileAttributesA(commitFile.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(HostileFiles, RecordsPast2GiBAreRead) {
   // wide records up to beyond 2 GiB, the file sparse: the last one must be
   // read from its own place (the ones before it are all zero bytes)

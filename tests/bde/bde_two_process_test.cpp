@@ -4,6 +4,8 @@
 // across processes, and a process that dies (even in the middle of writing)
 // leaves its locks released and every table consistent.
 #include "tests/bde/bde_fixture.h"
+#include "outside/bde/engine/file_layer.h"
+#include <algorithm>
 #include <cstdio>
 
 using namespace bde_test;
@@ -45,10 +47,22 @@ class PeerProcess {
   }
 
   std::string Ask(const std::string& command) {
+    Send(command);
+    return ReadAnswer();
+  }
+
+  // A command whose answer is read later (ReadAnswer).
+  void Send(const std::string& command) {
     std::string line = command + "\n";
     DWORD written = 0;
     WriteFile(toChild_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    return ReadAnswer();
+  }
+
+  // Waits until the process has ended by itself; its exit code.
+  DWORD WaitForExit() {
+    DWORD code = 0xFFFFFFFF;
+    if (process_ && WaitForSingleObject(process_, INFINITE) == WAIT_OBJECT_0) GetExitCodeProcess(process_, &code);
+    return code;
   }
 
   // Ends the process as a crash would, and waits until it is gone.
@@ -71,7 +85,6 @@ class PeerProcess {
     return sp == std::string::npos ? "" : answer.substr(sp + 1);
   }
 
- private:
   std::string ReadAnswer() {
     std::string line;
     char c;
@@ -80,6 +93,7 @@ class PeerProcess {
     return line;
   }
 
+ private:
   HANDLE process_ = nullptr, toChild_ = nullptr, fromChild_ = nullptr;
 };
 
@@ -271,6 +285,144 @@ TEST_F(TwoProcessTest, ATransactionIsSeenAfterItsCommitAndAKilledOneLeavesNothin
   ASSERT_EQ(InsertKey(journal, 4), BDE_OK);
   EXPECT_EQ(Ids(journal), OneTo(4));
   Close(journal);
+}
+
+// The writer of a transaction over two tables, ended at each step of its
+// commit that makes a write last (a sync, a truncation, a deletion): the
+// next work place to open the books finds the whole transaction or none of
+// it, and every transaction committed before it whole - also when it
+// reaches the folder by another path than the writer did (the folder is
+// moved after every other step).
+TEST_F(TwoProcessTest, ACommitOverTwoTablesEndedAtAnyStepIsFoundWholeOrNotAtAll) {
+  ASSERT_EQ(Sql("CREATE TABLE \"POSTINGS.DB\" (ID INT, NAME CHARACTER(20), PRIMARY KEY (ID))"), BDE_OK);
+  constexpr int kMostSteps = 40;  // far more than a commit of two files takes
+  const std::string home = folder, moved = folder + "_moved";
+  int found = 0, lost = 0;
+  bool finished = false;
+  for (int step = 1; step <= kMostSteps && !finished; ++step) {
+    // the books closed here: the peer alone writes, the next opening reads them afresh
+    e.BdeCloseDatabase(&db);
+    const std::string id = std::to_string(step);
+    {
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", id.c_str());
+      PeerProcess peer;
+      const uint16_t started = peer.Start(folder, "PEER");
+      SetEnvironmentVariableA("LVBDE_STOP_AT_STEP", nullptr);
+      ASSERT_EQ(started, BDE_OK);
+      ASSERT_EQ(peer.Ask("open JOURNAL"), "0 ");
+      ASSERT_EQ(peer.Ask("open POSTINGS"), "0 ");
+      ASSERT_EQ(peer.Ask("begin"), "0 ");
+      ASSERT_EQ(peer.Ask("insert JOURNAL " + id), "0 ");
+      ASSERT_EQ(peer.Ask("insert POSTINGS " + std::to_string(2 * step)), "0 ");
+      ASSERT_EQ(peer.Ask("insert POSTINGS " + std::to_string(2 * step + 1)), "0 ");
+      finished = peer.Ask("commit") == "0 ";
+      if (!finished) {
+        ASSERT_EQ(peer.WaitForExit(), bde::kStoppedAtStepExitCode) << "step " << step;
+      }
+    }
+    if (step % 2 == 0) {
+      const std::string to = folder == home ? moved : home;
+      ASSERT_TRUE(MoveFileA(folder.c_str(), to.c_str())) << GetLastError();
+      folder = to;
+    }
+    ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+    hBdeCur journal = Open("JOURNAL"), postings = Open("POSTINGS");
+    std::vector<int32_t> expectedPostings;
+    for (int32_t j : Ids(journal)) {
+      expectedPostings.push_back(2 * j);
+      expectedPostings.push_back(2 * j + 1);
+    }
+    EXPECT_EQ(Ids(postings), expectedPostings) << "ended at step " << step;
+    const std::vector<int32_t> ids = Ids(journal);
+    (std::find(ids.begin(), ids.end(), step) != ids.end() ? found : lost) += 1;
+    Close(postings);
+    Close(journal);
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(lost, 0);   // ended before its commit point
+  EXPECT_GT(found, 1);  // ended after it, and the commit run to its end
+}
+
+// A change outside a transaction and its check of the other work places'
+// table locks are one step: a table lock asked for while the peer's insert
+// is half written is refused, naming the peer, until the insert is in.
+TEST_F(TwoProcessTest, NoTableLockBeginsUnderAChangeHalfWritten) {
+  hBdeCur journal = Open("JOURNAL");
+  const std::string event = "lvbde_half_written_" + std::to_string(GetCurrentProcessId());
+  HANDLE paused = CreateEventA(nullptr, TRUE, FALSE, (event + ".paused").c_str());
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, (event + ".go").c_str());
+  ASSERT_TRUE(paused && go);
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", "1");  // the insert's first sync
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", event.c_str());
+  PeerProcess peer;
+  const uint16_t started = peer.Start(folder, "PEER");
+  SetEnvironmentVariableA("LVBDE_PAUSE_AT_STEP", nullptr);
+  SetEnvironmentVariableA("LVBDE_PAUSE_EVENT", nullptr);
+  ASSERT_EQ(started, BDE_OK);
+  ASSERT_EQ(peer.Ask("open JOURNAL"), "0 ");
+  peer.Send("insert JOURNAL 1");
+  ASSERT_EQ(WaitForSingleObject(paused, 60000), WAIT_OBJECT_0);
+  for (uint16_t kind : {BDE_WRITELOCK, BDE_READLOCK}) {
+    EXPECT_EQ(e.BdeAcqTableLock(journal, kind), BDE_LOCKED) << kind;
+    EXPECT_EQ(UserContext(), "PEER");
+  }
+  SetEvent(go);
+  EXPECT_EQ(peer.ReadAnswer(), "0 ");
+  ASSERT_EQ(e.BdeAcqTableLock(journal, BDE_WRITELOCK), BDE_OK);
+  EXPECT_EQ(Ids(journal), OneTo(1));
+  EXPECT_EQ(e.BdeRelTableLock(journal, 1, BDE_WRITELOCK), BDE_OK);
+  Close(journal);
+  CloseHandle(paused);
+  CloseHandle(go);
+}
+
+// A batch copy replaces its destination whole: not while another work
+// place holds a table lock of it, nor under another session's persistent
+// lock; the table stays as it was.
+TEST_F(TwoProcessTest, ABatchCopyKeepsOffATableLockedElsewhere) {
+  ASSERT_EQ(Sql("INSERT INTO JOURNAL (ID, NAME) VALUES (1, 'main')"), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"SOURCE.DB\" (ID INT, NAME CHARACTER(20), PRIMARY KEY (ID))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO SOURCE (ID, NAME) VALUES (7, 'copy')"), BDE_OK);
+  ASSERT_EQ(Sql("CREATE TABLE \"EXCH.DBF\" (ID NUMERIC(8,0), NAME CHARACTER(20))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO \"EXCH.DBF\" (ID, NAME) VALUES (1, 'main')"), BDE_OK);
+  hBdeCur source = Open("SOURCE");
+  {
+    PeerProcess peer;
+    ASSERT_EQ(peer.Start(folder, "PEER"), BDE_OK);
+    ASSERT_EQ(peer.Ask("locktable JOURNAL"), "0 ");
+    EXPECT_EQ(e.BdeBatchCopy(source, db, "JOURNAL", nullptr), BDE_FILELOCKED);
+    EXPECT_EQ(UserContext(), "PEER");
+  }
+  // another session's persistent lock: the table is not open anywhere
+  hBdeSession second = 0;
+  hBdeDb secondDb = 0;
+  ASSERT_EQ(e.BdeStartSession("Second", &second, nullptr), BDE_OK);
+  ASSERT_EQ(e.BdeSetNetUserName("SECOND"), BDE_OK);
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &secondDb), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(secondDb, folder.c_str()), BDE_OK);
+  for (const char* table : {"JOURNAL", "EXCH.DBF"}) {
+    ASSERT_EQ(e.BdeAcqPersistTableLock(secondDb, table, nullptr), BDE_OK) << table;
+    ASSERT_EQ(e.BdeSetCurrSession(session), BDE_OK);
+    EXPECT_EQ(e.BdeBatchCopy(source, db, table, nullptr), BDE_FILELOCKED) << table;
+    EXPECT_EQ(UserContext(), "SECOND");
+    ASSERT_EQ(e.BdeSetCurrSession(second), BDE_OK);
+    ASSERT_EQ(e.BdeRelPersistTableLock(secondDb, table, nullptr), BDE_OK);
+  }
+  ASSERT_EQ(e.BdeSetCurrSession(session), BDE_OK);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Query("SELECT ID, NAME FROM JOURNAL", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"1|main"});
+  ASSERT_EQ(Query("SELECT ID, NAME FROM \"EXCH.DBF\"", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"1|main"});
+  // with the locks gone the copy goes through
+  EXPECT_EQ(e.BdeBatchCopy(source, db, "JOURNAL", nullptr), BDE_OK);
+  ASSERT_EQ(Query("SELECT ID, NAME FROM JOURNAL", rows), BDE_OK);
+  EXPECT_EQ(rows, std::vector<std::string>{"7|copy"});
+  Close(source);
+  ASSERT_EQ(e.BdeSetCurrSession(second), BDE_OK);
+  ASSERT_EQ(e.BdeCloseSession(second), BDE_OK);
+  ASSERT_EQ(e.BdeSetCurrSession(session), BDE_OK);
 }
 
 TEST_F(TwoProcessTest, PrivateFolderBusyOrLockedInOneProcess) {

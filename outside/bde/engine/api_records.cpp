@@ -124,9 +124,9 @@ uint16_t FirstForKey(Cursor& c, uint16_t fieldCount, uint16_t partLen, const voi
   return c.PositionOf(rowid, at) ? BDE_OK : BDE_RECNOTFOUND;
 }
 
-bool Writable(Cursor& c, uint16_t& rc) {
+bool Writable(Cursor& c, uint16_t& rc, OpenChange& change) {
   if ((rc = RefuseDbaseInTransaction(*c.db, *c.table)) != BDE_OK) return false;
-  if (!c.readOnly) return (rc = RefuseLockedByOther(*c.db, *c.table)) == BDE_OK;
+  if (!c.readOnly) return (rc = RefuseLockedByOther(*c.db, *c.table, change)) == BDE_OK;
   bool ofDatabase = c.db->readOnly && IsOwnTable(*c.db, c.table->fullPath, c.table->driver);
   rc = ReadOnlyFailure(ofDatabase, c.table->fullPath);
   return false;
@@ -460,7 +460,8 @@ uint16_t BDEAPI BdeInsertRecord(hBdeCur h, uint16_t lock, void* buf) {
   uint16_t rc;
   Cursor* c = Find(h, rc);
   if (!c || !buf) return c ? BDE_INVALIDPARAM : rc;
-  if (!Writable(*c, rc)) return rc;
+  OpenChange change;
+  if (!Writable(*c, rc, change)) return rc;
   const TableMeta& m = c->table->meta;
   std::string cols, marks;
   for (size_t i = 0; i < m.fields.size(); ++i) {
@@ -495,7 +496,8 @@ uint16_t BDEAPI BdeModifyRecord(hBdeCur h, void* buf, uint8_t freeLock) {
   uint16_t rc;
   Cursor* c = Find(h, rc);
   if (!c || !buf) return c ? BDE_INVALIDPARAM : rc;
-  if (!Writable(*c, rc)) return rc;
+  OpenChange change;
+  if (!Writable(*c, rc, change)) return rc;
   int64_t rowid = 0;
   if ((rc = CurrentRowToChange(*c, rowid)) != BDE_OK) return rc;
   const TableMeta& m = c->table->meta;
@@ -520,7 +522,8 @@ uint16_t BDEAPI BdeDeleteRecord(hBdeCur h, void*) {
   uint16_t rc;
   Cursor* c = Find(h, rc);
   if (!c) return rc;
-  if (!Writable(*c, rc)) return rc;
+  OpenChange change;
+  if (!Writable(*c, rc, change)) return rc;
   int64_t rowid = 0;
   if ((rc = CurrentRowToChange(*c, rowid)) != BDE_OK) return rc;
   std::string q = "DELETE FROM " + c->table->sqlName + " WHERE rowid=" + std::to_string(rowid);

@@ -1,6 +1,7 @@
 // Entries for the engine, sessions, databases, properties, errors and the
 // value conversions.
 #include "outside/bde/engine/paths.h"
+#include "outside/bde/engine/commit_file.h"
 #include "outside/bde/engine/cursor.h"
 #include "outside/bde/engine/sqlite_heap.h"
 #include "outside/bde/engine/upper_text.h"
@@ -215,10 +216,7 @@ uint16_t BDEAPI BdeOpenDatabase(const char*, const char*, uint16_t openMode, uin
   db->handle = State().nextHandle++;
   db->session = s;
   db->readOnly = openMode == BDE_READONLY;
-  if (sqlite3_open_v2(":memory:", &db->sql, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
-                      nullptr) != SQLITE_OK)
-    return Fail(BDE_OSEACCES);
-  PrepareConnection(db->sql, s);
+  if (OpenMemoryConnection(*db) != BDE_OK) return Fail(BDE_OSEACCES);
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);
   db->folder = std::string(cwd) + "\\";
@@ -263,6 +261,7 @@ uint16_t BDEAPI BdeSetDirectory(hBdeDb h, const char* folder) {
     return BDE_INVALIDDIR;
   }
   if (f.back() != '\\') f += '\\';
+  if (uint16_t rc = MoveConnectionToFolder(*db, f)) return rc;
   db->folder = f;
   return BDE_OK;
 }

@@ -190,7 +190,9 @@ uint16_t RunStatement(Database& db, const std::string& text, uint32_t liveness, 
       if (!tr.tables.empty() && tr.tables[0].table &&
           (rc = RefuseDbaseInTransaction(db, *tr.tables[0].table)) != BDE_OK)
         return rc;
-      if (!tr.tables.empty() && tr.tables[0].table && (rc = RefuseLockedByOther(db, *tr.tables[0].table)) != BDE_OK)
+      OpenChange change;
+      if (!tr.tables.empty() && tr.tables[0].table &&
+          (rc = RefuseLockedByOther(db, *tr.tables[0].table, change)) != BDE_OK)
         return rc;
       int r = SQLITE_OK;
       if (!db.inserts.Run(db.sql, tr.sql, r)) r = ExecOne(db.sql, tr.sql);

@@ -103,6 +103,39 @@ int FindIndexOrReread(Table& t, const char* indexName, const char* tagName, uint
   return FindIndex(t.meta, t.driver, indexName, tagName, id);
 }
 
+// A table a batch copy replaces, held for this session alone from before
+// the copy until it is in place: refused while another session has it
+// open, a table lock of it among them, or holds its persistent lock.
+// Nothing for a table that does not exist yet.
+class DestinationHold {
+ public:
+  DestinationHold() = default;
+  DestinationHold(const DestinationHold&) = delete;
+  DestinationHold& operator=(const DestinationHold&) = delete;
+  ~DestinationHold() {
+    if (locks_) locks_->CloseUse(owner_, true);
+  }
+
+  uint16_t Take(Database& db, const std::string& fullPath) {
+    if (!FileExists(fullPath)) return BDE_OK;
+    std::shared_ptr<bde::LockFile> locks = bde::LockFile::ForTable(fullPath);
+    if (!locks) return BDE_OK;  // no lock file can be kept beside it: nobody shares it
+    owner_ = db.session ? db.session->handle : 0;
+    std::string holder;
+    if (!locks->OpenExclusive(owner_, db.session ? db.session->netUser : std::string(), holder)) {
+      LastError().table = fullPath;
+      LastError().user = holder;
+      return BDE_FILELOCKED;
+    }
+    locks_ = std::move(locks);
+    return BDE_OK;
+  }
+
+ private:
+  std::shared_ptr<bde::LockFile> locks_;
+  uint32_t owner_ = 0;
+};
+
 }  // namespace
 
 namespace bde {
@@ -601,6 +634,10 @@ uint16_t BDEAPI BdeBatchCopy(hBdeCur source, hBdeDb h, const char* dest, const c
     LastError().table = full;
     return BDE_STILLINUSE;
   }
+  // The copy replaces the destination whole: not under another session's
+  // lock or use of it, nor may one begin before the copy is in place.
+  DestinationHold destination;
+  if ((rc = destination.Take(*db, full)) != BDE_OK) return rc;
   const size_t slash = full.find_last_of('\\');
   const std::string temp = full.substr(0, slash + 1) + "~$" + full.substr(slash + 1);
   ForgetTable(*db, temp);
@@ -610,7 +647,9 @@ uint16_t BDEAPI BdeBatchCopy(hBdeCur source, hBdeDb h, const char* dest, const c
   if (rc == BDE_OK) rc = CopyRows(*db, *c->table, *t);
   t.reset();
   ForgetTable(*db, temp);
-  std::vector<std::pair<std::string, std::string>> files = {{temp, full}};
+  std::vector<std::pair<std::string, std::string>> files;
+  files.reserve(3);
+  files.emplace_back(temp, full);
   if (kind == Driver::Dbase) {
     files.emplace_back(MemoPathOf(temp), MemoPathOf(full));
     files.emplace_back(TagPathOf(temp), TagPathOf(full));

@@ -136,7 +136,7 @@ struct Cursor;
 struct Table {
   Driver driver = Driver::Paradox;
   std::string fullPath;            // file name (upper-case key in the database)
-  std::string sqlName;             // e.g. s3.data or temp.dbf_2 or main.mem_4
+  std::string sqlName;             // e.g. s3.data or temp.dbf_2 or temp.mem_4
   std::string schema;              // attached schema for Paradox files
   TableMeta meta;
   bool temporary = false;          // deleted when its last cursor closes
@@ -151,6 +151,7 @@ struct Database {
   Session* session = nullptr;
   sqlite3* sql = nullptr;
   std::string folder;              // working folder, with trailing backslash
+  std::string commitFolder;        // folder of the main database's file; empty: in memory
   std::string defaultDriver = "PARADOX";
   bool readOnly = false;
   bool folderOnly = false;         // every table file directly inside folder (a server's own)
@@ -223,7 +224,21 @@ bool IsOwnTable(Database& db, const std::string& fullPath, Driver kind);
 uint16_t RefuseChange(Database& db, const std::string& fullPath, Driver kind);
 // A change of the table's rows while another session holds a table lock on
 // it (read or write): BDE_LOCKED with the holder in the error context.
-uint16_t RefuseLockedByOther(Database& db, Table& t);
+// The check and the change are one step: the change is marked open from the
+// check on (the mark goes with the transaction, or outside one with the
+// OpenChange, after the write), so no table lock begins in between.
+class OpenChange {
+ public:
+  OpenChange() = default;
+  OpenChange(const OpenChange&) = delete;
+  OpenChange& operator=(const OpenChange&) = delete;
+  ~OpenChange() { if (locks_) locks_->EndOneStepChange(); }
+
+ private:
+  friend uint16_t RefuseLockedByOther(Database& db, Table& t, OpenChange& change);
+  std::shared_ptr<LockFile> locks_;
+};
+uint16_t RefuseLockedByOther(Database& db, Table& t, OpenChange& change);
 // The transaction of the database ended (or the database closes): its
 // changes no longer keep other sessions' table locks out.
 void EndOpenChanges(Database& db);

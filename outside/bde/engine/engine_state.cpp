@@ -105,10 +105,14 @@ void EndOpenChanges(Database& db) {
     if (t->locks) t->locks->EndChanges(db.session ? db.session->handle : 0);
 }
 
-uint16_t RefuseLockedByOther(Database& db, Table& t) {
-  if (!t.locks) return BDE_OK;
+uint16_t RefuseLockedByOther(Database& db, Table& t, OpenChange& change) {
+  if (!t.locks || change.locks_) return BDE_OK;
   std::string holder;
-  if (!t.locks->ChangeRefused(db.session ? db.session->handle : 0, holder, db.transaction)) return BDE_OK;
+  const std::string user = db.session ? db.session->netUser : std::string();
+  if (!t.locks->ChangeRefused(db.session ? db.session->handle : 0, user, holder, db.transaction)) {
+    if (!db.transaction) change.locks_ = t.locks;
+    return BDE_OK;
+  }
   LastError().table = t.fullPath;
   LastError().user = holder;
   return BDE_LOCKED;
@@ -250,6 +254,8 @@ int PrepareConnection(sqlite3* db, Session* s) {
   sqlite3_db_config(db, SQLITE_DBCONFIG_LOOKASIDE, nullptr, kLookasideSlotSize, kLookasideSlots);
   sqlite3_busy_timeout(db, ConfiguredLockWaitMs());
   sqlite3_exec(db, "PRAGMA case_sensitive_like=ON", nullptr, nullptr, nullptr);
+  // the engine's own temporary tables and sorts stay in memory
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   sqlite3_create_function(db, "bde_upper", 1, flags, nullptr, UpperFn, nullptr, nullptr);
   sqlite3_create_function(db, "bde_lower", 1, flags, nullptr, LowerFn, nullptr, nullptr);

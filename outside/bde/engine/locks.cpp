@@ -284,35 +284,54 @@ bool LockFile::UnlockRead(uint32_t owner) {
   return true;
 }
 
-bool LockFile::ChangeRefused(uint32_t owner, std::string& holder, bool untilTransactionEnds) {
+bool LockFile::ChangeRefused(uint32_t owner, const std::string& user, std::string& holder,
+                             bool untilTransactionEnds) {
   if (uint32_t other = OtherTableLocker(owner, true)) {
     holder = ownerNames_[other];
     return true;
   }
+  auto markHeld = [&] {
+    if (untilTransactionEnds) writers_.insert(owner);
+    else ++oneStepChanges_;
+  };
   // The process's changes are already marked open: no other process has
   // taken a table lock since, for a locker waits for the mark to go. So a
   // transaction writing row after row pays for the probe once.
   if (changesMarked_) {
-    if (untilTransactionEnds) writers_.insert(owner);
+    markHeld();
     return false;
   }
+  if (!TakeSlot(user)) {
+    holder.clear();
+    return true;
+  }
+  ownerNames_[owner] = user;
   // Under the guard, so that the probe never makes another process's
   // taking of a lock fail, nor a lock slips in between probe and mark.
   Guard();
   const int other = ProbeHolder(kWriteBase, 2);
-  if (other < 0 && untilTransactionEnds && TryLock(kWritingBase + slot_, 1, true)) {
-    changesMarked_ = true;
-    writers_.insert(owner);
-  }
+  const bool marked = other < 0 && TryLock(kWritingBase + slot_, 1, true);
   Unguard();
-  if (other < 0) return false;
+  if (marked) {
+    changesMarked_ = true;
+    markHeld();
+    return false;
+  }
   holder = SlotName(other);
   return true;
 }
 
 void LockFile::EndChanges(uint32_t owner) {
   writers_.erase(owner);
-  if (writers_.empty() && changesMarked_) {
+  if (writers_.empty() && oneStepChanges_ == 0 && changesMarked_) {
+    Unlock(kWritingBase + slot_, 1);
+    changesMarked_ = false;
+  }
+}
+
+void LockFile::EndOneStepChange() {
+  if (oneStepChanges_ > 0) --oneStepChanges_;
+  if (writers_.empty() && oneStepChanges_ == 0 && changesMarked_) {
     Unlock(kWritingBase + slot_, 1);
     changesMarked_ = false;
   }

@@ -46,12 +46,15 @@ class LockFile {
   bool LockRead(uint32_t owner, const std::string& user, std::string& holder);
   bool UnlockRead(uint32_t owner);   // false when not locked
   // True (holder set) when another session, of this process or another,
-  // holds a table lock that forbids this owner's changes. A change inside
-  // a transaction marks the owner's changes open until EndChanges: table
-  // locks of the other sessions are refused meanwhile, as a lock must not
-  // begin under changes not yet committed.
-  bool ChangeRefused(uint32_t owner, std::string& holder, bool untilTransactionEnds);
+  // holds a table lock that forbids this owner's changes. Otherwise the
+  // change is marked open, so that the check and the write are one step:
+  // table locks of the other sessions are refused meanwhile, as a lock must
+  // not begin under changes not yet written or committed. Inside a
+  // transaction the mark holds until EndChanges, outside one until
+  // EndOneStepChange.
+  bool ChangeRefused(uint32_t owner, const std::string& user, std::string& holder, bool untilTransactionEnds);
   void EndChanges(uint32_t owner);
+  void EndOneStepChange();
 
   // 0 taken, 1 already held by this owner, 2 refused (holder set).
   int LockRecord(uint32_t owner, const std::string& user, uint32_t rowid, std::string& holder);
@@ -93,6 +96,7 @@ class LockFile {
   int writeCount_ = 0;
   std::map<uint32_t, int> readCount_;    // owner -> read locks held
   std::set<uint32_t> writers_;           // owners with open changes
+  int oneStepChanges_ = 0;               // changes outside a transaction under way
   bool changesMarked_ = false;           // kWritingBase+slot held for them
   std::map<uint32_t, uint32_t> records_; // rowid -> owner
   std::map<uint32_t, std::string> ownerNames_;

@@ -215,7 +215,8 @@ uint16_t PlainInserts::Step(Database& db, Form& form, sqlite3_stmt* statement, T
   uint16_t rc;
   if ((rc = RefuseChange(db, target.fullPath, target.driver)) != BDE_OK) return rc;
   if ((rc = RefuseDbaseInTransaction(db, target)) != BDE_OK) return rc;
-  if ((rc = RefuseLockedByOther(db, target)) != BDE_OK) return rc;
+  OpenChange change;
+  if ((rc = RefuseLockedByOther(db, target, change)) != BDE_OK) return rc;
   int r;
   while ((r = sqlite3_step(statement)) == SQLITE_ROW) {}
   sqlite3_reset(statement);

@@ -463,7 +463,7 @@ uint16_t CreateMemoryTable(Database& db, const TableMeta& metaIn, std::shared_pt
   t->meta = metaIn;
   std::string name = "mem_" + std::to_string(db.nextMem++);
   t->fullPath = ":memory:" + name;
-  t->sqlName = "main." + name;
+  t->sqlName = "temp." + name;
   t->temporary = true;
   if (t->meta.fields.empty() || t->meta.fields.size() > static_cast<size_t>(kMaxFields) || !t->meta.Layout())
     return BDE_FLDLIMIT;
@@ -530,7 +530,7 @@ uint16_t AddIndexToTable(Database& db, Table& t, const IndexDef& index) {
     id = 1;
     for (const IndexDef& x : t.meta.indexes) id = std::max<uint16_t>(id, static_cast<uint16_t>(x.id + 1));
   }
-  std::string ixName = (t.driver == Driver::Memory ? std::string("main.") : t.schema + ".") +
+  std::string ixName = (t.driver == Driver::Memory ? std::string("temp.") : t.schema + ".") +
                        "ix" + std::to_string(id) + (t.driver == Driver::Memory ? "_" + t.sqlName.substr(5) : "");
   std::string target = t.driver == Driver::Memory ? t.sqlName.substr(5) : std::string("data");
   std::string sql = std::string("CREATE ") + (index.unique || index.primary ? "UNIQUE " : "") +

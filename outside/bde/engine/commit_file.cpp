@@ -1,0 +1,84 @@
+// The connection of a database and its main database. SQLite commits a
+// change of several attached table files all-or-nothing only through a
+// super-journal written beside a main database on disk; after a crash, the
+// next opener of a table finds that super-journal by the name its writer
+// gave it, or takes the change as committed. So a database on a data
+// folder has its main database there, beside the tables, reached by every
+// work place through the folder: an empty file that only gives the
+// super-journals their place. The engine's own temporary tables live in the
+// temp schema, in memory.
+#include "outside/bde/engine/commit_file.h"
+#include "outside/bde/engine/cursor.h"
+#include "outside/bde/engine/file_layer.h"
+#include "outside/bde/engine/paths.h"
+
+namespace bde {
+
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI;
+
+// A commit file holds nothing: anything in it was not written by the engine.
+bool HoldsNothing(sqlite3* sql) {
+  sqlite3_stmt* st = nullptr;
+  bool empty = sqlite3_prepare_v2(sql, "SELECT count(*) FROM main.sqlite_master", -1, &st, nullptr) == SQLITE_OK &&
+               sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
+  sqlite3_finalize(st);
+  return empty;
+}
+
+uint16_t Open(const std::string& name, Session* session, sqlite3*& out) {
+  out = nullptr;
+  sqlite3* sql = nullptr;
+  int rc = sqlite3_open_v2(name.c_str(), &sql, kOpenFlags, EngineFileLayer());
+  if (rc == SQLITE_OK) rc = PrepareConnection(sql, session);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(sql);
+    return BDE_OSEACCES;
+  }
+  out = sql;
+  return BDE_OK;
+}
+
+}  // namespace
+
+std::string CommitFilePath(const std::string& folder) { return folder + kCommitFileName; }
+
+uint16_t OpenMemoryConnection(Database& db) {
+  return Open(":memory:", db.session, db.sql);
+}
+
+uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
+  // Attached tables, kept statements and open cursors belong to the old
+  // connection: it stays where it is while it holds any.
+  if (!db.tables.empty() || db.transaction || db.commitFolder == folder) return BDE_OK;
+  for (auto& [h, s] : State().statements)
+    if (s->db == &db) return BDE_OK;
+  const std::string path = CommitFilePath(folder);
+  sqlite3* sql = nullptr;
+  if (Open(Utf8Path(path), db.session, sql) != BDE_OK) {
+    // A folder where no file can be made (read-only media) is never written
+    // through this connection either: it goes on without one.
+    if (FileExists(path)) {
+      LastError().file = path;
+      return FailWithMessage(BDE_OSEACCES, "Файл фиксации транзакций базы данных недоступен.");
+    }
+    return BDE_OK;
+  }
+  if (!HoldsNothing(sql)) {
+    sqlite3_close_v2(sql);
+    LastError().file = path;
+    return FailWithMessage(BDE_HEADERCORRUPT,
+                           "Файл фиксации транзакций базы данных повреждён или чужой: удалите его, "
+                           "когда с базой никто не работает.");
+  }
+  db.inserts.Clear();
+  db.plainInserts.Clear();
+  db.translations.Clear();
+  sqlite3_close_v2(db.sql);
+  db.sql = sql;
+  db.commitFolder = folder;
+  return BDE_OK;
+}
+
+}  // namespace bde

@@ -1,0 +1,251 @@
+// SQLite's file layer wrapped: the super-journal of a commit found beside
+// the tables whatever path its writer reached them by, and the steps that
+// make writes last counted for the crash tests.
+//
+// SQLite names a commit's super-journal in each table's journal by the full
+// path its writer saw, and the super-journal names the journals likewise.
+// A work place that reaches the data folder by another path (another drive
+// letter, a network name) would find neither, take the half-done commit as
+// done and keep half-written tables. So a super-journal is looked for first
+// beside the journal being rolled back, and the journals it names beside
+// it; only then by the name as written.
+#include "outside/bde/engine/file_layer.h"
+#include <sqlite3.h>
+#include <windows.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace bde {
+
+namespace {
+
+constexpr const char* kLayerName = "lvbde";
+
+struct LayerState {
+  sqlite3_vfs* real = nullptr;
+  sqlite3_vfs layer{};
+  long stopAt = 0;
+  long pauseAt = 0;
+  std::string pauseEvent;
+  long steps = 0;
+  std::string lastJournal;      // the table journal opened last (the one being rolled back)
+  std::string superFolder;      // folder of the super-journal being read, while it is
+};
+
+LayerState& Layer() {
+  static LayerState s;
+  return s;
+}
+
+// ---------------------------------------------------------------- names ----
+
+size_t FolderLength(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const size_t n = strlen(tail);
+  return text.size() >= n && _stricmp(text.c_str() + text.size() - n, tail) == 0;
+}
+
+// "NAME-mjXXXXXX9XX": how SQLite names a super-journal.
+bool IsSuperJournalName(const std::string& name) {
+  constexpr size_t kTail = 12;
+  if (name.size() <= kTail) return false;
+  const char* tail = name.c_str() + name.size() - kTail;
+  if (strncmp(tail, "-mj", 3) != 0 || tail[9] != '9') return false;
+  for (size_t i = 3; i < kTail; ++i)
+    if (!isxdigit(static_cast<unsigned char>(tail[i]))) return false;
+  return true;
+}
+
+bool RealExists(const std::string& path) {
+  sqlite3_vfs* real = Layer().real;
+  int found = 0;
+  return real->xAccess(real, path.c_str(), SQLITE_ACCESS_EXISTS, &found) == SQLITE_OK && found;
+}
+
+// The file of that name in the folder when it is there; the name as written
+// otherwise.
+std::string BesideOrAsWritten(const std::string& name, const std::string& folder) {
+  if (folder.empty()) return name;
+  const std::string beside = folder + name.substr(FolderLength(name));
+  return beside != name && RealExists(beside) ? beside : name;
+}
+
+std::string SuperJournalPath(const std::string& name) {
+  const std::string& journal = Layer().lastJournal;
+  return BesideOrAsWritten(name, journal.substr(0, FolderLength(journal)));
+}
+
+// A table journal a super-journal names, while that super-journal is read.
+bool NamedBySuperJournal(const std::string& name) {
+  return !Layer().superFolder.empty() && EndsWith(name, "-journal");
+}
+
+// --------------------------------------------------------------- steps -----
+
+constexpr DWORD kLongestPauseMs = 60000;  // a test that died does not hold the writer for ever
+
+void PauseHere(const std::string& event) {
+  HANDLE paused = OpenEventA(EVENT_MODIFY_STATE, FALSE, (event + ".paused").c_str());
+  HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, (event + ".go").c_str());
+  if (paused) SetEvent(paused);
+  if (go) WaitForSingleObject(go, kLongestPauseMs);
+  if (paused) CloseHandle(paused);
+  if (go) CloseHandle(go);
+}
+
+void CountStep() {
+  LayerState& s = Layer();
+  ++s.steps;
+  if (s.steps == s.stopAt) TerminateProcess(GetCurrentProcess(), kStoppedAtStepExitCode);
+  if (s.steps == s.pauseAt) PauseHere(s.pauseEvent);
+}
+
+long StepFromEnvironment(const char* name) {
+  const char* env = getenv(name);
+  return env ? strtol(env, nullptr, 10) : 0;
+}
+
+// --------------------------------------------------------------- files -----
+
+// An open file of the layer: the real file's state follows it.
+struct LayerFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+  bool readsSuperJournal;
+  char* ownName;  // a name the layer gave, in SQLite's form (see NameAsSqliteGives)
+};
+
+// SQLite's layer keeps the name and reads around it (URI parameters after
+// it, four zero bytes before it): a name of the layer's own goes in that form.
+char* NameAsSqliteGives(const std::string& path) {
+  char* name = static_cast<char*>(sqlite3_malloc64(path.size() + 7));
+  if (!name) return nullptr;
+  memset(name, 0, path.size() + 7);
+  memcpy(name + 4, path.data(), path.size());
+  return name;
+}
+
+sqlite3_file* RealOf(sqlite3_file* f) { return reinterpret_cast<LayerFile*>(f)->real; }
+
+int FileClose(sqlite3_file* f) {
+  LayerFile* file = reinterpret_cast<LayerFile*>(f);
+  if (file->readsSuperJournal) Layer().superFolder.clear();
+  const int rc = RealOf(f)->pMethods->xClose(RealOf(f));
+  sqlite3_free(file->ownName);
+  file->ownName = nullptr;
+  return rc;
+}
+int FileRead(sqlite3_file* f, void* p, int n, sqlite3_int64 at) { return RealOf(f)->pMethods->xRead(RealOf(f), p, n, at); }
+int FileWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+  return RealOf(f)->pMethods->xWrite(RealOf(f), p, n, at);
+}
+int FileTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  CountStep();
+  return RealOf(f)->pMethods->xTruncate(RealOf(f), size);
+}
+int FileSync(sqlite3_file* f, int flags) {
+  CountStep();
+  return RealOf(f)->pMethods->xSync(RealOf(f), flags);
+}
+int FileSize(sqlite3_file* f, sqlite3_int64* size) { return RealOf(f)->pMethods->xFileSize(RealOf(f), size); }
+int FileLock(sqlite3_file* f, int level) { return RealOf(f)->pMethods->xLock(RealOf(f), level); }
+int FileUnlock(sqlite3_file* f, int level) { return RealOf(f)->pMethods->xUnlock(RealOf(f), level); }
+int FileCheckReserved(sqlite3_file* f, int* out) { return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), out); }
+int FileControl(sqlite3_file* f, int op, void* arg) { return RealOf(f)->pMethods->xFileControl(RealOf(f), op, arg); }
+int FileSectorSize(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
+int FileDevice(sqlite3_file* f) { return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f)); }
+
+// Version 1: no shared memory and no mapping, which the engine's rollback
+// journals never use (a file in write-ahead mode is refused).
+const sqlite3_io_methods kLayerMethods = {
+    1, FileClose, FileRead, FileWrite, FileTruncate, FileSync, FileSize, FileLock, FileUnlock,
+    FileCheckReserved, FileControl, FileSectorSize, FileDevice,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+int LayerOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+  LayerState& s = Layer();
+  LayerFile* file = reinterpret_cast<LayerFile*>(f);
+  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  file->readsSuperJournal = false;
+  file->ownName = nullptr;
+  std::string path = name ? name : "";
+  if (name && (flags & SQLITE_OPEN_MAIN_JOURNAL)) s.lastJournal = path;
+  if (name && (flags & SQLITE_OPEN_SUPER_JOURNAL)) {
+    if (IsSuperJournalName(path)) {
+      path = SuperJournalPath(path);
+      // read back after a crash: the journals it names are looked for beside it
+      if (!(flags & SQLITE_OPEN_CREATE)) {
+        s.superFolder = path.substr(0, FolderLength(path));
+        file->readsSuperJournal = true;
+      }
+    } else if (NamedBySuperJournal(path)) {
+      path = BesideOrAsWritten(path, s.superFolder);
+    }
+  }
+  if (name && path != name) {
+    file->ownName = NameAsSqliteGives(path);
+    if (!file->ownName) {
+      file->base.pMethods = nullptr;
+      if (file->readsSuperJournal) s.superFolder.clear();
+      return SQLITE_NOMEM;
+    }
+  }
+  const int rc = s.real->xOpen(s.real, file->ownName ? file->ownName + 4 : name, file->real, flags, outFlags);
+  // SQLite closes a file whose methods are set, even after a failed open
+  file->base.pMethods = file->real->pMethods ? &kLayerMethods : nullptr;
+  if (!file->base.pMethods) {
+    if (file->readsSuperJournal) s.superFolder.clear();
+    sqlite3_free(file->ownName);
+    file->ownName = nullptr;
+  }
+  return rc;
+}
+
+int LayerDelete(sqlite3_vfs*, const char* name, int syncFolder) {
+  CountStep();
+  sqlite3_vfs* real = Layer().real;
+  const std::string path = IsSuperJournalName(name) ? SuperJournalPath(name) : std::string(name);
+  return real->xDelete(real, path.c_str(), syncFolder);
+}
+
+int LayerAccess(sqlite3_vfs*, const char* name, int what, int* out) {
+  sqlite3_vfs* real = Layer().real;
+  std::string path = name;
+  if (IsSuperJournalName(path)) path = SuperJournalPath(path);
+  else if (NamedBySuperJournal(path)) path = BesideOrAsWritten(path, Layer().superFolder);
+  return real->xAccess(real, path.c_str(), what, out);
+}
+
+const char* RegisterLayer() {
+  LayerState& s = Layer();
+  s.stopAt = StepFromEnvironment("LVBDE_STOP_AT_STEP");
+  s.pauseAt = StepFromEnvironment("LVBDE_PAUSE_AT_STEP");
+  if (const char* event = getenv("LVBDE_PAUSE_EVENT")) s.pauseEvent = event;
+  if (s.pauseEvent.empty()) s.pauseAt = 0;
+  s.real = sqlite3_vfs_find(nullptr);
+  if (!s.real) return nullptr;
+  // the real layer's own entries see their own state through pAppData
+  s.layer = *s.real;
+  s.layer.iVersion = 1;
+  s.layer.szOsFile = static_cast<int>(sizeof(LayerFile)) + s.real->szOsFile;
+  s.layer.zName = kLayerName;
+  s.layer.pNext = nullptr;
+  s.layer.xOpen = LayerOpen;
+  s.layer.xDelete = LayerDelete;
+  s.layer.xAccess = LayerAccess;
+  return sqlite3_vfs_register(&s.layer, 0) == SQLITE_OK ? kLayerName : nullptr;
+}
+
+}  // namespace
+
+const char* EngineFileLayer() {
+  static const char* const name = RegisterLayer();
+  return name;
+}
+
+}  // namespace bde

@@ -1,0 +1,22 @@
+// The file layer the engine's connections go through: SQLite's own, with a
+// commit's super-journal and the journals it names found beside the tables
+// whatever path the commit's writer reached them by (file_layer.cpp).
+//
+// For the crash tests, read once when the engine first opens a connection:
+// LVBDE_STOP_AT_STEP=N ends the process just before the Nth step that makes
+// written data last - a sync, a truncation or a deletion of a file - as a
+// crash at that moment would. LVBDE_PAUSE_AT_STEP=N with
+// LVBDE_PAUSE_EVENT=NAME holds the process there instead: it sets the event
+// NAME.paused and goes on when NAME.go is set (or after a minute), so that a
+// test can act while a write is half done.
+#pragma once
+
+namespace bde {
+
+// The name to open connections with (nullptr: SQLite's default layer).
+const char* EngineFileLayer();
+
+// The exit code of a process the stop ended.
+inline constexpr unsigned kStoppedAtStepExitCode = 75;
+
+}  // namespace bde
