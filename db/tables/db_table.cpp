@@ -670,8 +670,13 @@ bool TDbTable::ExecSql(const char* sql, int32_t id) {
   if (IsServerTable()) {
     if (id == kNewRecordId) id = ServerGetAutoInc(TableName, 1);
     if (id == kNoIdAvailable) return false;
-    uint16_t rc = ServerExecSql(TableName, id, sql);
+    ShortStr holder;
+    uint16_t rc = ServerExecSql(TableName, id, sql, &holder);
     if (rc == BDE_OK) return true;
+    if (rc == BDE_LOCKED && !holder.Empty()) {
+      ShowTableInUseBy(TableName, holder);
+      return false;
+    }
     if (rc == 0xFFFF) ShowInfoBox(nullptr, Utf8ToAnsi(kServerError));
     CheckBdeResult(rc);
     return false;
@@ -954,12 +959,12 @@ bool TDbTable::UnlockTableForReading() { return ReleaseTableLock(BDE_READLOCK); 
 
 bool TDbTable::TakeTableLock(bool noAsk, uint16_t lockType) {
   if (IsServerTable()) {
-    // The server keeps the table's lock as the lock of a key no record
+    // The server keeps the table's locks as the locks of keys no record
     // takes, among the record locks of the table.
     for (;;) {
       ShortStr name;
       SqlTableName(name);
-      if (ServerLock(name, kServerTableLockKey, 0)) return true;
+      if (ServerLock(name, ServerTableLockKey(lockType), 0)) return true;
       if (noAsk || !AskRetryLockedBy(name)) return false;
     }
   }
@@ -979,7 +984,7 @@ bool TDbTable::ReleaseTableLock(uint16_t lockType) {
   if (IsServerTable()) {
     ShortStr name;
     SqlTableName(name);
-    return ServerLock(name, kServerTableLockKey, 1);
+    return ServerLock(name, ServerTableLockKey(lockType), 1);
   }
   uint16_t rc = BdeGuarded([&] { return Bde().BdeRelTableLock(Cursors[0], 0, lockType); });
   return rc == BDE_OK || rc == BDE_NOTABLELOCKED || DbCheck(rc);

@@ -30,10 +30,15 @@ enum : uint16_t {
   kTableServer = 0x0080,
 };
 
-// Results of InsertRecord and AppendRecord.
-// The key whose server lock stands for the whole table's (no record has it).
+// The keys whose server locks stand for the whole table's (no record has
+// them): its write lock (one holder) and its read lock (shared by readers).
 constexpr int32_t kServerTableLockKey = -1;
+constexpr int32_t kServerTableReadLockKey = -2;
+inline int32_t ServerTableLockKey(uint16_t lockType) {
+  return lockType == BDE_READLOCK ? kServerTableReadLockKey : kServerTableLockKey;
+}
 
+// Results of InsertRecord and AppendRecord.
 enum : int { kInsertOk = 0, kInsertFailed = 1, kInsertKeyViolation = 2, kInsertLocked = 3 };
 
 // Scans: the callback answers true to stop.

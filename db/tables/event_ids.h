@@ -17,7 +17,9 @@ struct TTableIdServices {
   void (*EmptyEventTable)() = nullptr;
   // Server tables.
   int32_t (*ServerGetAutoInc)(const ShortStr& table, int32_t count) = nullptr;
-  uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql) = nullptr;
+  // A statement the server refused for another holder's table lock answers
+  // BDE_LOCKED with that holder's name in holder (when given).
+  uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder) = nullptr;
   // mode 0 lock, 1 release; true when granted. The name goes in as the
   // table's and comes back as the holder's when refused.
   bool (*ServerLock)(ShortStr& name, int32_t id, int mode) = nullptr;
@@ -28,5 +30,5 @@ int32_t AllocateEventId(const ShortStr& table, int32_t count);
 bool SaveEventResult(const ShortStr& table, int32_t id, uint16_t result);
 void EmptyEventTable();
 int32_t ServerGetAutoInc(const ShortStr& table, int32_t count);
-uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql);
+uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder = nullptr);
 bool ServerLock(ShortStr& name, int32_t id, int mode);
