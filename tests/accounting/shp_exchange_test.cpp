@@ -22,6 +22,7 @@
 #include "core/text_ops.h"
 #include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/accounting/server_books.h"
 #include "tests/accounting/shp_files.h"
 #include "tests/db/test_processes.h"
 #include "tests/ui/dialog_steps.h"
@@ -248,11 +249,12 @@ TEST_F(ShpExchange, ADamagedOldFileIsReadTolerantlyWhenTheUserAgrees) {
 namespace changes_meanwhile {
 db_test::Peer* peer = nullptr;
 std::vector<std::string> answers;
+std::string verb = "sql";  // "serversql": through the server
 decltype(bde::EngineEntries::BdeReadBlock) realRead = nullptr;
 uint16_t BDEAPI Read(hBdeCur cur, uint32_t* count, void* buf) {
   if (answers.empty())
     for (const char* table : {"PLSCET", "PLOST", "HOZOP", "PROVOD"})
-      answers.push_back(peer->Ask(std::string("sql DELETE FROM ") + table));
+      answers.push_back(peer->Ask(verb + " DELETE FROM " + table));
   return realRead(cur, count, buf);
 }
 }  // namespace changes_meanwhile
@@ -276,6 +278,31 @@ TEST_F(ShpExchange, TheExportKeepsOtherWorkPlacesChangesOut) {
   EXPECT_EQ(changes_meanwhile::answers, std::vector<std::string>(4, refused));
   EXPECT_EQ(State(), before);
   EXPECT_EQ(peer.Ask("sql DELETE FROM PROVOD"), "0 ") << "free again after the export";
+}
+
+// The same with the books on the server: the export's table locks are the
+// server's, and the other work place's changes through the server are
+// refused with this work place named, until the export is done.
+TEST_F(ShpExchange, TheExportKeepsChangesThroughTheServerOut) {
+  Fill();
+  const std::string before = State();
+  ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("shp_peer_tmp")), "0 ready");
+  ASSERT_EQ(peer.Ask(books.PeerCommand()), "0 ");
+  changes_meanwhile::peer = &peer;
+  changes_meanwhile::answers.clear();
+  changes_meanwhile::verb = "serversql";
+  changes_meanwhile::realRead = Bde().BdeReadBlock;
+  Bde().BdeReadBlock = &changes_meanwhile::Read;
+  const bool saved = Save(TShpVersion::V85, "OUT.SHP");
+  Bde().BdeReadBlock = changes_meanwhile::realRead;
+  changes_meanwhile::verb = "sql";
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(changes_meanwhile::answers, std::vector<std::string>(4, std::to_string(BDE_LOCKED) + " MAIN"));
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(peer.Ask("serversql DELETE FROM PROVOD"), "0 ") << "free again after the export";
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {

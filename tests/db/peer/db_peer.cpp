@@ -25,6 +25,9 @@
 //   serverlock TABLE ID   locks the key on the server (serverunlock gives it back)
 //   servertable TABLE  opens the sample table as a server table (its changes,
 //                      IDs and locks go through the server)
+//   serversql STATEMENT   runs the statement through the server (result:
+//                      the server's code; text: the holder of a table lock
+//                      that refused it)
 //   expect ANSWER ID   a box whose text holds text ID of the string table
 //                      (up to its first "%") is expected, any number of
 //                      times, and answered ANSWER (yes, no or ok)
@@ -171,6 +174,11 @@ void Run(const std::string& line) {
     InstallServerServices();
     g_useServer = true;
     return Answer(ServerSettings.UseServer ? 0 : 1);
+  }
+  if (verb == "serversql") {
+    ShortStr holder;
+    const uint16_t rc = ServerExecSql("", 0, line.substr(10).c_str(), &holder);
+    return Answer(rc, holder.Str());
   }
   if (verb == "serverlock" || verb == "serverunlock") {
     ShortStr holder = ShortStr(name);
