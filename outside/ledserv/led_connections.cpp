@@ -71,6 +71,28 @@ void SweepWatches(std::vector<Watch>& watches, TLedStore& store) {
       store.ForgetClient(id);
 }
 
+// Whether every watch of the client has ended, looked at now (a read that
+// does not wait): a client that died a moment ago is not waited for by the
+// sweep of the loop. False for a client never watched.
+bool WatchEnded(std::vector<Watch>& watches, const std::string& clientId) {
+  bool watched = false, alive = false;
+  for (Watch& w : watches) {
+    if (w.ClientId != clientId) continue;
+    watched = true;
+    char peek = 0;
+    const int got = recv(w.Socket, &peek, 1, MSG_PEEK);
+    if (got > 0 || (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK)) {
+      alive = true;
+      continue;
+    }
+    closesocket(w.Socket);
+    w.Socket = INVALID_SOCKET;
+  }
+  watches.erase(std::remove_if(watches.begin(), watches.end(), [](const Watch& w) { return w.Socket == INVALID_SOCKET; }),
+                watches.end());
+  return watched && !alive;
+}
+
 void AnswerAndClose(SOCKET s, const std::string& answer) {
   lvsock::SetTimeouts(s, 5);
   lvsock::SendAll(s, answer.data(), answer.size());
@@ -106,6 +128,7 @@ bool ClientAllowed(const TLedServeOptions& options, uint32_t networkOrder) {
 void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions& options) {
   std::vector<Connection> open;
   std::vector<Watch> watches;
+  store.ClientGone = [&watches](const std::string& clientId) { return WatchEnded(watches, clientId); };
   for (;;) {
     if (options.Parent && WaitForSingleObject(options.Parent, 0) == WAIT_OBJECT_0) break;
     fd_set readable;
@@ -151,8 +174,11 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
             AnswerAndClose(c.Socket, "ERROR bad watch request");
             done = true;
           } else if (!watched.empty()) {
-            if (watches.size() < kMaxWatches) watches.push_back({c.Socket, watched});
-            else AnswerAndClose(c.Socket, "ERROR too many watched clients");
+            u_long nonBlocking = 1;  // looked at without waiting
+            if (watches.size() < kMaxWatches && ioctlsocket(c.Socket, FIONBIO, &nonBlocking) == 0)
+              watches.push_back({c.Socket, watched});
+            else
+              AnswerAndClose(c.Socket, "ERROR too many watched clients");
             done = true;
           }
         }
@@ -167,5 +193,6 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
     SweepWatches(watches, store);
   }
   for (Connection& c : open) closesocket(c.Socket);
+  store.ClientGone = nullptr;
   for (Watch& w : watches) closesocket(w.Socket);
 }

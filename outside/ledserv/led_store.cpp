@@ -290,11 +290,18 @@ std::string TLedStore::SaveResult(Folder& f, const std::string& sql, const std::
 
 const TLedStore::Folder::Holder* TLedStore::OtherHolder(Folder& f, const std::string& table, int32_t key,
                                                       const Folder::Holder& me) {
-  auto it = f.Locks.find({table, key});
-  if (it == f.Locks.end()) return nullptr;
-  for (const Folder::Grant& g : it->second)
-    if (!(g.Who == me)) return &g.Who;
-  return nullptr;
+  for (;;) {
+    auto it = f.Locks.find({table, key});
+    if (it == f.Locks.end()) return nullptr;
+    const Folder::Holder* other = nullptr;
+    for (const Folder::Grant& g : it->second)
+      if (!(g.Who == me)) {
+        other = &g.Who;
+        break;
+      }
+    if (!other || other->ClientId.empty() || !ClientGone || !ClientGone(other->ClientId)) return other;
+    ForgetClient(std::string(other->ClientId));  // a copy: forgetting frees the grant
+  }
 }
 
 std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::string& table,

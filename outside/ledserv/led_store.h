@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ class TLedStore {
   size_t SavedResults() const { return savedResults_; }
   // The client's connection ended: every lock it holds is given back.
   void ForgetClient(const std::string& clientId);
+  // Whether the client's watch connection has ended, asked before another
+  // client is refused a lock the client holds (the connections answer it).
+  std::function<bool(const std::string& clientId)> ClientGone;
 
  private:
   struct Folder {
@@ -69,8 +73,9 @@ class TLedStore {
     std::map<std::pair<std::string, int32_t>, std::vector<Grant>> Locks;
   };
   enum class LockMode { Legacy, Take, GiveBack };
-  // Another holder's grant of the key, or nil.
-  static const Folder::Holder* OtherHolder(Folder& f, const std::string& table, int32_t key, const Folder::Holder& me);
+  // Another holder's grant of the key, or nil; a holder whose client has
+  // ended is forgotten first.
+  const Folder::Holder* OtherHolder(Folder& f, const std::string& table, int32_t key, const Folder::Holder& me);
   Folder* Find(const std::string& folder);
   std::string GetAutoInc(Folder& f);
   std::string CalcAutoInc(Folder& f, const std::string& tables);

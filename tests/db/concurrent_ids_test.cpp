@@ -319,8 +319,13 @@ TEST_F(ConcurrentIds, TheLocksOfAClientThatEndedAreGivenBack) {
     EXPECT_EQ(name.Str(), "GONE");
     p.Kill();
     peers.clear();
+    // The end of the killed process reaches the server a moment after the
+    // process has ended (the system closes its connections on its own
+    // time): asked again, without a pause, until the server has seen it.
     name = "HOZOP";
-    EXPECT_TRUE(ServerLock(name, 7, 0)) << form << " " << name.Str();
+    bool granted = false;
+    for (int asked = 0; asked < 500 && !granted; ++asked) granted = ServerLock(name = "HOZOP", 7, 0);
+    EXPECT_TRUE(granted) << form << " " << name.Str();
     name = "HOZOP";
     EXPECT_TRUE(ServerLock(name, kServerTableLockKey, 0)) << form << " " << name.Str();
     name = "HOZOP";
