@@ -15,6 +15,7 @@
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_result.h"
+#include "db/tables/table_undo_log.h"
 #include "db/engine/bde_session.h"
 #include "db/engine/table_structure.h"
 #include "db/tables/event_ids.h"
@@ -797,7 +798,26 @@ bool TDbTable::RunChange(const std::string& sql, int32_t id, bool notify) {
   return true;
 }
 
+bool TDbTable::ExecSqlText(const char* sql) {
+  if (!ExecSql(sql, kNewRecordId)) return false;
+  TTableUndoLog::Statement(*this, {});
+  return true;
+}
+
+bool TDbTable::ExecSqlWithUndo(const std::string& sql, const std::string& undoSql) {
+  if (!ExecSql(sql.c_str(), kNewRecordId)) return false;
+  TTableUndoLog::Statement(*this, undoSql);
+  return true;
+}
+
 bool TDbTable::UpdateRecord(TDbRecord& record) {
+  std::shared_ptr<TDbRecord> before = TTableUndoLog::StoredRow(*this, record.Id);
+  if (!WriteRecordChange(record)) return false;
+  TTableUndoLog::Changed(*this, record.Id, std::move(before), false);
+  return true;
+}
+
+bool TDbTable::WriteRecordChange(TDbRecord& record) {
   if (IsDirectMode()) return DirectWrite(record, false) == kInsertOk;
   std::vector<TSqlPair> pairs;
   if (!BuildPairs(record, pairs)) return false;
@@ -813,10 +833,25 @@ bool TDbTable::UpdateRecord(TDbRecord& record) {
 }
 
 bool TDbTable::DeleteRecord(TDbRecord& record, bool notify) {
+  std::shared_ptr<TDbRecord> before = TTableUndoLog::StoredRow(*this, record.Id);
+  if (!DeleteRowById(record.Id, notify)) return false;
+  TTableUndoLog::Changed(*this, record.Id, std::move(before), true);
+  return true;
+}
+
+bool TDbTable::DeleteRowById(int32_t id, bool notify) {
+  if (KeyFieldName.Empty()) return false;
   ShortStr name;
   SqlTableName(name);
-  std::string sql = "DELETE FROM " + name.Str() + " WHERE " + KeyFieldName.Str() + "=" + std::to_string(record.Id);
+  std::string sql = "DELETE FROM " + name.Str() + " WHERE " + KeyFieldName.Str() + "=" + std::to_string(id);
   return RunChange(sql, kNewRecordId, notify);
+}
+
+bool TDbTable::RestoreRecord(TDbRecord& record) {
+  if (KeyFieldName.Empty()) return false;
+  std::vector<TSqlPair> pairs;
+  if (!BuildPairs(record, pairs, true)) return false;
+  return RunChange(InsertStatementText(pairs), kNewRecordId, true);
 }
 
 int TDbTable::AppendRecord(TDbRecord* record) { return record ? InsertRecord(*record) : kInsertFailed; }
@@ -828,6 +863,12 @@ bool TDbTable::PostRecord(TDbRecord* record) {
 }
 
 int TDbTable::InsertRecord(TDbRecord& record) {
+  const int result = WriteNewRecord(record);
+  if (result == kInsertOk) TTableUndoLog::Inserted(*this, record.Id);
+  return result;
+}
+
+int TDbTable::WriteNewRecord(TDbRecord& record) {
   if (IsDirectMode()) {
     if (OwnNumbering) {
       if (KeepGivenIds) {

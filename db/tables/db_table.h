@@ -142,7 +142,14 @@ class TDbTable : public TStorableObject {
   bool ReopenAndRelease();
   bool PackTableObject();
   bool ExecSql(const char* sql, int32_t id);
-  bool ExecSqlText(const char* sql) { return ExecSql(sql, kNewRecordId); }
+  // A raw change: an undo log running meanwhile cannot take it back.
+  bool ExecSqlText(const char* sql);
+  // A raw change with the statement that takes it back.
+  bool ExecSqlWithUndo(const std::string& sql, const std::string& undoSql);
+  // The row with the key deleted as it is (no cascade of a derived table).
+  bool DeleteRowById(int32_t id, bool notify = true);
+  // The row written back with its own key (after its deletion was undone).
+  bool RestoreRecord(TDbRecord& record);
   uint16_t ExecSqlLocal(const char* sql);
   uint16_t PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& statement);
   bool OpenQuery(const char* sql, hBdeCur& cursor);
@@ -237,6 +244,9 @@ class TDbTable : public TStorableObject {
   uint16_t RunKeptInsert(const std::vector<TSqlPair>& pairs);
   void FreeKeptInsert();
   bool RunChange(const std::string& sql, int32_t id, bool notify);
+  // The writes themselves, without the undo log's record of them.
+  bool WriteRecordChange(TDbRecord& record);
+  int WriteNewRecord(TDbRecord& record);
   void ShowFailedStatement(const std::string& sql);
   bool ExpectedIndex(int index, BdeIndexDesc& out);
 };

@@ -491,3 +491,35 @@ TEST_F(ShpExchange, AnImportIntoTheTablesIsWholeOrNothing) {
       });
   EXPECT_GE(changes, 6);
 }
+
+// With the books on the server no engine transaction guards the import
+// (its rows go in through the tables' own numbering, each at once): with
+// each change refused in turn the tables hold the whole file or, every
+// write taken back through the server, nothing of it.
+TEST_F(ShpExchange, AnImportIntoServerTablesIsWholeOrNothing) {
+  ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  auto import = [&] {
+    Write(Path("I.SHP"), File30On(day + 10, 3, 3));
+    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
+  };
+  Fill();
+  const std::string before = State();
+  ASSERT_TRUE(import());
+  const std::string whole = State();
+  ASSERT_NE(whole, before);
+  const std::string undoFailed = LoadResString(11050).Str().substr(0, 20);
+  auto reset = [&] {
+    ASSERT_TRUE(journal->Empty() && chart->Empty() && balances->Empty());
+    Fill();
+    ASSERT_EQ(State(), before);
+  };
+  const int changes = failing_statements::EachChangeRefusedInTurn(reset, import, [&](bool succeeded, bool refused) {
+    EXPECT_EQ(State(), succeeded ? whole : before) << failing_statements::failed;
+    EXPECT_TRUE(succeeded || refused);
+    for (const db_test::RecordedBox& box : db_test::Boxes)
+      EXPECT_EQ(box.Text.find(undoFailed), std::string::npos) << box.Text;
+    db_test::Boxes.clear();
+  });
+  EXPECT_GE(changes, 6);
+}
