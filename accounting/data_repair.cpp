@@ -109,16 +109,12 @@ bool MoveToNewTransaction(THozOpTable& journal, DayNumber date, std::vector<std:
     TJournalWriteScope unit(journal, 1, 2 * count);
     if (!unit.Started() || journal.AppendRecord(transaction.get()) != kInsertOk)
         return false;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (table.DeleteRecord(*members[i], true))
-            continue;
-        if (!unit.Transactional()) {
-            for (std::size_t back = 0; back < i; ++back)
-                table.InsertRecord(*members[back]);
-            journal.DeleteRecord(*transaction, true);
-        }
-        return false;
-    }
+    // A refused delete leaves the unit uncommitted: it takes back the new
+    // transaction and the deletes before (rolled back, or through its undo
+    // log, which says so when it cannot).
+    for (const auto& member : members)
+        if (!table.DeleteRecord(*member, true))
+            return false;
     return unit.Commit();
 }
 

@@ -27,10 +27,8 @@ bool AppendTransactionsAsOneUnit(THozOpTable& journal, std::vector<std::unique_p
         ++written;
     if (written == transactions.size())
         return unit.Commit();
-    // A unit under an engine transaction is rolled back whole (this one as
-    // it ends, or the one it joined by its caller).
-    if (TJournalWriteScope::Guarding(journal) == nullptr)
-        while (written > 0)
-            journal.DeleteRecord(*transactions[--written], false);
+    // The unit takes back what it wrote as it ends: its engine transaction
+    // (or the one it joined) is rolled back, or its undo log deletes every
+    // row written and says so when it cannot.
     return false;
 }

@@ -15,6 +15,7 @@
 #include "accounting/journal_batch.h"
 #include "accounting/journal_table.h"
 #include "accounting/journal_write_scope.h"
+#include "db/tables/table_undo_log.h"
 #include "accounting/opening_balances.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
@@ -229,6 +230,9 @@ bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable&
         balanceIds += step.Added || step.SetOpening ? 2 : 0;
     }
     std::optional<TJournalWriteScope> unit;
+    // Without a journal no engine transaction guards the steps: an undo log
+    // takes them back.
+    std::optional<TTableUndoLog> undo;
     if (journal) {
         std::vector<std::pair<ShortStr, int>> ids = {{target.TableName, chartIds}};
         if (targetBalances)
@@ -236,12 +240,16 @@ bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable&
         unit.emplace(*journal, ids);
         if (!unit->Started())
             return false;
+    } else {
+        undo.emplace();
     }
     for (TChartMergeStep& step : steps)
         if (!WriteChartMergeStep(target, targetBalances, step))
             return false;
     if (unit && !unit->Commit())
         return false;
+    if (undo)
+        undo->Keep();
     if (added > 0)
         ShowInfoBox(owner, FormatShort1(LoadResString(kTextAccountsAdded), IntToShort(added)).View());
     return true;

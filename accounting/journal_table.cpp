@@ -6,6 +6,7 @@
 
 #include "accounting/filter_sql.h"
 #include "accounting/journal_write_scope.h"
+#include "db/tables/table_undo_log.h"
 #include "accounting/work_place_filter.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -374,6 +375,17 @@ std::unique_ptr<TTransactionRecord> THozOpTable::TransactionOfPosting(const TPos
 
 bool THozOpTable::DeletePostingRows(int32_t number)
 {
+    // Under an undo log each row goes by itself, so that it can be written
+    // back.
+    if (TTableUndoLog::Recording()) {
+        TPostingList stored;
+        if (!ReadStoredPostings(*this, number, stored))
+            return false;
+        for (const auto& posting : stored)
+            if (!Postings->DeleteRecord(*posting, false))
+                return false;
+        return true;
+    }
     const std::string sql = "DELETE FROM " + SqlName(*Postings) + " WHERE OPER_NUMB=" + std::to_string(number);
     return Postings->ExecSqlText(sql.c_str());
 }
@@ -395,17 +407,14 @@ bool THozOpTable::MayChange(const TTransactionRecord& transaction)
 
 int THozOpTable::InsertUnit(TTransactionRecord& transaction)
 {
-    const bool transactional = DriverKind == 1 && !IsServerTable();
     BeginTableUpdate();
     int result = TDbTable::InsertRecord(transaction);
     if (result == kInsertOk && LastNewId() > 0) {
         transaction.Id = LastNewId();
-        if (!SavePostingsInsert(*this, transaction, transaction.Id)) {
+        // Without an engine transaction the unit's undo log takes the
+        // written rows back.
+        if (!SavePostingsInsert(*this, transaction, transaction.Id))
             result = kInsertFailed;
-            // Without an engine transaction the written rows are taken back.
-            if (!transactional && DeletePostingRows(transaction.Id))
-                TDbTable::DeleteRecord(transaction, false);
-        }
     } else if (result == kInsertOk) {
         result = kInsertFailed;
     }
@@ -525,11 +534,17 @@ bool AssignNextNumberInDate(THozOpTable& table, TTransactionRecord& transaction)
 
 namespace {
 
+std::string ShiftNumbersText(TDbTable& table, DayNumber date, int16_t from, int step)
+{
+    return "UPDATE " + SqlName(table) + " h SET h.NUMINDATE=h.NUMINDATE" + (step > 0 ? "+1" : "-1") +
+           " WHERE h.MDATE=" + DateLiteral(date) + " AND h.NUMINDATE>=" + std::to_string(from);
+}
+
+// The numbers from "from" on moved by step; an undo log takes the move back.
 bool ShiftNumbersInDate(TDbTable& table, DayNumber date, int16_t from, int step)
 {
-    const std::string sql = "UPDATE " + SqlName(table) + " h SET h.NUMINDATE=h.NUMINDATE" + (step > 0 ? "+1" : "-1") +
-                            " WHERE h.MDATE=" + DateLiteral(date) + " AND h.NUMINDATE>=" + std::to_string(from);
-    return table.ExecSqlText(sql.c_str());
+    return table.ExecSqlWithUndo(ShiftNumbersText(table, date, from, step),
+                                 ShiftNumbersText(table, date, static_cast<int16_t>(from + step), -step));
 }
 
 }  // namespace
@@ -557,20 +572,12 @@ bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction
     if (!scope.Started())
         return false;
     table.BeginTableUpdate();
-    bool shiftedJournal = false, shiftedPostings = false;
     bool ok = true;
-    if (!gap) {
-        shiftedJournal = ok = ShiftNumbersInDate(table, transaction->Date, transaction->NumberInDate, +1);
-        shiftedPostings = ok = ok && ShiftNumbersInDate(*table.Postings, transaction->Date, transaction->NumberInDate, +1);
-    }
+    if (!gap)
+        ok = ShiftNumbersInDate(table, transaction->Date, transaction->NumberInDate, +1) &&
+             ShiftNumbersInDate(*table.Postings, transaction->Date, transaction->NumberInDate, +1);
     ok = ok && table.InsertUnit(*transaction) == kInsertOk;
-    if (!ok && !scope.Transactional()) {
-        // Without an engine transaction the shifts are taken back by hand.
-        if (shiftedPostings)
-            ShiftNumbersInDate(*table.Postings, transaction->Date, transaction->NumberInDate + 1, -1);
-        if (shiftedJournal)
-            ShiftNumbersInDate(table, transaction->Date, transaction->NumberInDate + 1, -1);
-    }
+    // without an engine transaction the unit's undo log takes the shifts back
     table.EndTableUpdate();
     ok = ok && scope.Commit();
     if (!ok)

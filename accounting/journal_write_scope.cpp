@@ -25,6 +25,9 @@ TJournalWriteScope::TJournalWriteScope(THozOpTable& journal, const std::vector<s
     if (Active || journal.DriverKind != 1 || journal.IsServerTable()) {
         StartedOk = true;
         Finished = true;
+        // the changes of a unit within a transaction go with the transaction
+        if (!Active)
+            UndoLog.emplace();
         return;
     }
     for (const auto& [table, count] : ids) {
@@ -99,8 +102,11 @@ bool TJournalWriteScope::KeepOutcome(const ShortStr& table, int32_t id, uint16_t
 
 bool TJournalWriteScope::Commit()
 {
-    if (Finished)
+    if (Finished) {
+        if (UndoLog)
+            UndoLog->Keep();
         return StartedOk;
+    }
     const uint16_t rc = BdeGuarded([&] { return Bde().BdeCommitTran(Journal.Database); });
     const bool committed = Journal.DbCheck(rc);
     Finish(committed);

@@ -5,16 +5,20 @@
 // after it ends, so that other work places see the allocated IDs at once
 // and never wait on rows inside a transaction that is not committed. When
 // the transaction is rolled back, every reserved ID is recorded as not
-// applied. dBASE and server journals have no engine transaction: their
-// callers undo their own steps.
+// applied. dBASE and server journals have no engine transaction: the
+// unit keeps an undo log instead, and a unit not committed takes back every
+// change made through the table layer meanwhile, saying so when it could
+// not take back one.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/short_str.h"
+#include "db/tables/table_undo_log.h"
 
 class THozOpTable;
 
@@ -59,6 +63,7 @@ class TJournalWriteScope {
   void Finish(bool committed);
 
   THozOpTable& Journal;
+  std::optional<TTableUndoLog> UndoLog;  // without an engine transaction
   bool StartedOk = false;
   bool InTransaction = false;
   bool Finished = false;

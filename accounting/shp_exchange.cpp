@@ -21,6 +21,7 @@
 #include "accounting/journal_merge.h"
 #include "accounting/journal_table.h"
 #include "accounting/journal_write_scope.h"
+#include "db/tables/table_undo_log.h"
 #include "accounting/login.h"
 #include "accounting/opening_balances.h"
 #include "accounting/password_dialogs.h"
@@ -349,6 +350,10 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
   int chartIds = 0;
   for (const TShpAccount& account : file.Accounts) chartIds += CodeLevelCount(account.Code) + 1;
   std::optional<TJournalWriteScope> unit;
+  // Without a journal no engine transaction guards the accounts: an undo
+  // log takes them back.
+  std::optional<TTableUndoLog> undo;
+  if (!journal) undo.emplace();
   if (journal) {
     unit.emplace(*journal, std::vector<std::pair<ShortStr, int>>{
                                {chart.TableName, chartIds},
@@ -387,7 +392,10 @@ bool ImportExchangeFile(TPlScetTable& chart, TPlOstTable& balances, THozOpTable*
       return false;
     }
   }
-  if (!journal) return true;
+  if (!journal) {
+    undo->Keep();
+    return true;
+  }
 
   if (!AppendTransactionsAsOneUnit(*journal, transactions) || !unit->Commit()) {
     if (!silent)

@@ -67,6 +67,16 @@ ShortStr EngineMessage(uint16_t code) {
   return ShortStr(text);
 }
 
+// "Table in use" with the user who holds it, when known.
+ShortStr TableInUseText(const ShortStr& table, const ShortStr& user) {
+  ShortStr text = FormatShort1(Res(kTextTableInUse), table);
+  if (!user.Empty()) {
+    text += ". ";
+    text += FormatShort1(Res(kTextUserName), user).View();
+  }
+  return text;
+}
+
 ResultMessage Classify(uint16_t code) {
   ResultMessage m;
   auto error = [&](const ShortStr& text) { m.kind = BoxKind::Error; m.text = text; };
@@ -116,16 +126,9 @@ ResultMessage Classify(uint16_t code) {
     case BDE_FLDLIMIT:
       error(FormatShort1(Res(kTextFieldLimit), Context(BDE_CTX_FIELD)));
       break;
-    case BDE_FILELOCKED: {
-      ShortStr text = FormatShort1(Res(kTextTableInUse), Context(BDE_CTX_TABLE));
-      ShortStr user = Context(BDE_CTX_USER);
-      if (!user.Empty()) {
-        text += ". ";
-        text += FormatShort1(Res(kTextUserName), user).View();
-      }
-      error(text);
+    case BDE_FILELOCKED:
+      error(TableInUseText(Context(BDE_CTX_TABLE), Context(BDE_CTX_USER)));
       break;
-    }
     case BDE_DIRBUSY: {
       ShortStr folder;
       ExtractDirPart(Context(BDE_CTX_FILE), folder);
@@ -152,6 +155,10 @@ ResultMessage Classify(uint16_t code) {
 }
 
 }  // namespace
+
+void ShowTableInUseBy(const ShortStr& table, const ShortStr& holder) {
+  ShowErrorBox(nullptr, TableInUseText(table, holder).View());
+}
 
 void ShowDatabaseError() { ShowErrorBox(nullptr, LoadResString(kTextDatabaseFailure).View()); }
 

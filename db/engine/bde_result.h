@@ -21,6 +21,9 @@ bool BdeResultText(uint16_t code, ShortStr& out);
 // holds the lock goes there and the answer is false. Without: asks whether
 // to try again (true: Yes).
 bool AskRetryLocked(ShortStr* holder);
+// "The table is in use" naming the user who holds it (a change the
+// server refused for that user's table lock).
+void ShowTableInUseBy(const ShortStr& table, const ShortStr& holder);
 // "Locked by HOLDER. Try again?" for a lock whose holder is known.
 bool AskRetryLockedBy(const ShortStr& holder);
 

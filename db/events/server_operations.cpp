@@ -16,6 +16,11 @@ constexpr const char* kApplicationCode = "LV";
 constexpr const char* kUnknownHolder = "???";
 constexpr size_t kAnswerShown = 255;
 constexpr size_t kHolderStart = 5, kHolderLength = 80;
+constexpr std::string_view kRefusedFor = " LOCK#";
+
+// This client's ID on the server (empty: the requests of the older form,
+// which name no client). The server gives its locks back when it ends.
+std::string gClientId;
 
 bool SocketForm() { return ServerSettings.ServerVer == 1; }
 
@@ -49,20 +54,41 @@ int32_t SocketGetAutoInc(const ShortStr& folder, const ShortStr& user) {
   return id == 0 ? kNoIdAvailable : int32_t(id);
 }
 
-uint16_t SocketExecSql(const ShortStr& folder, const ShortStr& user, const char* sql) {
+uint16_t SocketExecSql(const ShortStr& folder, const ShortStr& user, const char* sql, ShortStr* holder) {
   std::string answer;
-  if (!AskServer(JoinServerRequest({"EXECSQL", folder.View(), user.View(), sql ? sql : ""}), answer)) return 0xFFFF;
+  const std::string_view text = sql ? sql : "";
+  const std::string request = gClientId.empty()
+                                  ? JoinServerRequest({"EXECSQL", folder.View(), user.View(), text})
+                                  : JoinServerRequest({"EXECSQL", folder.View(), user.View(), text, gClientId});
+  if (!AskServer(request, answer)) return 0xFFFF;
+  // "<code> LOCK#<holder>": another holder's table lock kept the statement out
+  if (const size_t mark = answer.find(kRefusedFor); mark != std::string::npos) {
+    if (holder) *holder = ShortStr(answer.substr(mark + kRefusedFor.size(), kHolderLength));
+    answer.resize(mark);
+  }
   long code = 0;
   if (!WholeNumber(answer, code)) code = -1;
   return uint16_t(code);
 }
 
+// Takes keep the older form while there is no client ID; a release always
+// says so (mode 1), so that it gives back exactly the key it names: the
+// older form's key 0 would give back every lock of this work place.
+std::string SocketLockRequest(const ShortStr& folder, const ShortStr& user, const std::string& table, int32_t key,
+                              int mode) {
+  const std::string sentKey = std::to_string(key);
+  if (mode == -1 || (mode == 0 && gClientId.empty()))
+    return JoinServerRequest({"LOCK", folder.View(), user.View(), table, sentKey});
+  const std::string_view said = mode == 1 ? "1" : "0";
+  if (gClientId.empty()) return JoinServerRequest({"LOCK", folder.View(), user.View(), table, sentKey, said});
+  return JoinServerRequest({"LOCK", folder.View(), user.View(), table, sentKey, said, gClientId});
+}
+
 bool SocketLock(const ShortStr& folder, const ShortStr& user, ShortStr& name, int32_t key, int mode) {
   std::string table = name.Str();
   name = kUnknownHolder;
-  std::string sentKey = std::to_string(mode == 1 ? 0 : key);
   std::string answer;
-  if (!AskServer(JoinServerRequest({"LOCK", folder.View(), user.View(), table, sentKey}), answer)) return false;
+  if (!AskServer(SocketLockRequest(folder, user, table, key, mode), answer)) return false;
   if (answer == "OK") return true;
   if (answer.compare(0, kHolderStart, "LOCK#") == 0) name = ShortStr(answer.substr(kHolderStart, kHolderLength));
   return false;
@@ -119,10 +145,10 @@ static int32_t ServerFormGetAutoInc(const ShortStr&, int32_t) {
   return ServerClientGetAutoInc(folder, user, kApplicationCode, id, kIdTableList) ? id : kNoIdAvailable;
 }
 
-static uint16_t ServerFormExecSql(const ShortStr&, int32_t, const char* sql) {
+static uint16_t ServerFormExecSql(const ShortStr&, int32_t, const char* sql, ShortStr* holder) {
   ShortStr folder, user;
   if (!Identity(folder, user)) return 0xFFFF;
-  if (SocketForm()) return SocketExecSql(folder, user, sql);
+  if (SocketForm()) return SocketExecSql(folder, user, sql, holder);
   return ServerClientExecSql(folder, user, sql) ? 0 : 0xFFFF;
 }
 
@@ -152,6 +178,7 @@ void StartServerClient() {
   if (!ServerSettings.UseServer) return;
   if (SocketForm()) {
     BindSocketLibrary();
+    gClientId = WatchSocketClient(ServerSettings.ServerIP, ServerSettings.ServerPort);
     return;
   }
   int answer = BindServerClient(ServerSettings.ServerIP, ServerSettings.ServerPort, false);
@@ -161,6 +188,7 @@ void StartServerClient() {
 
 void StopServerClient() {
   if (!ServerSettings.UseServer) return;
+  gClientId.clear();
   if (SocketForm()) UnbindSocketLibrary();
   else UnbindServerClient();
 }

@@ -24,6 +24,8 @@ using ConnectFn = int32_t(__stdcall*)(const char*, int32_t);
 using DisConnectFn = int32_t(__stdcall*)();
 using ReadFn = int32_t(__stdcall*)(char*, int32_t, int32_t);
 using WriteFn = int32_t(__stdcall*)(const char*, int32_t, int32_t);
+using WatchFn = int32_t(__stdcall*)(const char*, int32_t, char*, int32_t);
+constexpr int32_t kClientIdSize = 96;
 
 struct TSocketBinding {
   HMODULE Module = nullptr;
@@ -33,6 +35,7 @@ struct TSocketBinding {
   DisConnectFn DisConnect = nullptr;
   ReadFn Read = nullptr;
   WriteFn Write = nullptr;
+  WatchFn Watch = nullptr;  // optional
 } gSocket;
 
 template <typename F>
@@ -70,6 +73,7 @@ int32_t BindSocketLibrary() {
     ForgetSocketLibrary();
     return -1;
   }
+  BindSocketEntry(gSocket.Watch, "LvSocketWatch");
   return gSocket.Init();
 }
 
@@ -81,6 +85,14 @@ int32_t UnbindSocketLibrary() {
 }
 
 bool IsSocketLibraryLoaded() { return gSocket.Module != nullptr; }
+
+std::string WatchSocketClient(const ShortStr& host, int32_t port) {
+  if (!gSocket.Module || !gSocket.Watch) return {};
+  char id[kClientIdSize] = {};
+  gSocket.Watch(host.Str().c_str(), port, id, kClientIdSize);
+  id[kClientIdSize - 1] = 0;
+  return id;
+}
 
 bool SocketRequest(char* buffer, uint32_t size, const ShortStr& host, int32_t port) {
   if (!gSocket.Module || !buffer || size == 0) return false;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 #include "core/short_str.h"
 
@@ -18,6 +19,10 @@ int32_t BindSocketLibrary();
 // -1 when not loaded, else LvSocketExit's answer.
 int32_t UnbindSocketLibrary();
 bool IsSocketLibraryLoaded();
+// This client's ID for the server's lock and change requests, with the
+// connection through which the server watches the client (its locks end
+// with it); empty when the library offers no watch (LvSocketWatch is ours).
+std::string WatchSocketClient(const ShortStr& host, int32_t port);
 // The nul-terminated request in buffer is sent; true when the answer was
 // read (the buffer then holds it, nul-terminated).
 bool SocketRequest(char* buffer, uint32_t size, const ShortStr& host, int32_t port);

@@ -15,6 +15,7 @@
 #include "db/engine/bde_engine.h"
 #include "db/engine/bde_fields.h"
 #include "db/engine/bde_result.h"
+#include "db/tables/table_undo_log.h"
 #include "db/engine/bde_session.h"
 #include "db/engine/table_structure.h"
 #include "db/tables/event_ids.h"
@@ -670,8 +671,13 @@ bool TDbTable::ExecSql(const char* sql, int32_t id) {
   if (IsServerTable()) {
     if (id == kNewRecordId) id = ServerGetAutoInc(TableName, 1);
     if (id == kNoIdAvailable) return false;
-    uint16_t rc = ServerExecSql(TableName, id, sql);
+    ShortStr holder;
+    uint16_t rc = ServerExecSql(TableName, id, sql, &holder);
     if (rc == BDE_OK) return true;
+    if (rc == BDE_LOCKED && !holder.Empty()) {
+      ShowTableInUseBy(TableName, holder);
+      return false;
+    }
     if (rc == 0xFFFF) ShowInfoBox(nullptr, Utf8ToAnsi(kServerError));
     CheckBdeResult(rc);
     return false;
@@ -792,7 +798,26 @@ bool TDbTable::RunChange(const std::string& sql, int32_t id, bool notify) {
   return true;
 }
 
+bool TDbTable::ExecSqlText(const char* sql) {
+  if (!ExecSql(sql, kNewRecordId)) return false;
+  TTableUndoLog::Statement(*this, {});
+  return true;
+}
+
+bool TDbTable::ExecSqlWithUndo(const std::string& sql, const std::string& undoSql) {
+  if (!ExecSql(sql.c_str(), kNewRecordId)) return false;
+  TTableUndoLog::Statement(*this, undoSql);
+  return true;
+}
+
 bool TDbTable::UpdateRecord(TDbRecord& record) {
+  std::shared_ptr<TDbRecord> before = TTableUndoLog::StoredRow(*this, record.Id);
+  if (!WriteRecordChange(record)) return false;
+  TTableUndoLog::Changed(*this, record.Id, std::move(before), false);
+  return true;
+}
+
+bool TDbTable::WriteRecordChange(TDbRecord& record) {
   if (IsDirectMode()) return DirectWrite(record, false) == kInsertOk;
   std::vector<TSqlPair> pairs;
   if (!BuildPairs(record, pairs)) return false;
@@ -808,10 +833,25 @@ bool TDbTable::UpdateRecord(TDbRecord& record) {
 }
 
 bool TDbTable::DeleteRecord(TDbRecord& record, bool notify) {
+  std::shared_ptr<TDbRecord> before = TTableUndoLog::StoredRow(*this, record.Id);
+  if (!DeleteRowById(record.Id, notify)) return false;
+  TTableUndoLog::Changed(*this, record.Id, std::move(before), true);
+  return true;
+}
+
+bool TDbTable::DeleteRowById(int32_t id, bool notify) {
+  if (KeyFieldName.Empty()) return false;
   ShortStr name;
   SqlTableName(name);
-  std::string sql = "DELETE FROM " + name.Str() + " WHERE " + KeyFieldName.Str() + "=" + std::to_string(record.Id);
+  std::string sql = "DELETE FROM " + name.Str() + " WHERE " + KeyFieldName.Str() + "=" + std::to_string(id);
   return RunChange(sql, kNewRecordId, notify);
+}
+
+bool TDbTable::RestoreRecord(TDbRecord& record) {
+  if (KeyFieldName.Empty()) return false;
+  std::vector<TSqlPair> pairs;
+  if (!BuildPairs(record, pairs, true)) return false;
+  return RunChange(InsertStatementText(pairs), kNewRecordId, true);
 }
 
 int TDbTable::AppendRecord(TDbRecord* record) { return record ? InsertRecord(*record) : kInsertFailed; }
@@ -823,6 +863,12 @@ bool TDbTable::PostRecord(TDbRecord* record) {
 }
 
 int TDbTable::InsertRecord(TDbRecord& record) {
+  const int result = WriteNewRecord(record);
+  if (result == kInsertOk) TTableUndoLog::Inserted(*this, record.Id);
+  return result;
+}
+
+int TDbTable::WriteNewRecord(TDbRecord& record) {
   if (IsDirectMode()) {
     if (OwnNumbering) {
       if (KeepGivenIds) {
@@ -963,12 +1009,12 @@ bool TDbTable::UnlockTableForReading() { return ReleaseTableLock(BDE_READLOCK); 
 
 bool TDbTable::TakeTableLock(bool noAsk, uint16_t lockType) {
   if (IsServerTable()) {
-    // The server keeps the table's lock as the lock of a key no record
+    // The server keeps the table's locks as the locks of keys no record
     // takes, among the record locks of the table.
     for (;;) {
       ShortStr name;
       SqlTableName(name);
-      if (ServerLock(name, kServerTableLockKey, 0)) return true;
+      if (ServerLock(name, ServerTableLockKey(lockType), 0)) return true;
       if (noAsk || !AskRetryLockedBy(name)) return false;
     }
   }
@@ -988,7 +1034,7 @@ bool TDbTable::ReleaseTableLock(uint16_t lockType) {
   if (IsServerTable()) {
     ShortStr name;
     SqlTableName(name);
-    return ServerLock(name, kServerTableLockKey, 1);
+    return ServerLock(name, ServerTableLockKey(lockType), 1);
   }
   uint16_t rc = BdeGuarded([&] { return Bde().BdeRelTableLock(Cursors[0], 0, lockType); });
   return rc == BDE_OK || rc == BDE_NOTABLELOCKED || DbCheck(rc);

@@ -30,10 +30,15 @@ enum : uint16_t {
   kTableServer = 0x0080,
 };
 
-// Results of InsertRecord and AppendRecord.
-// The key whose server lock stands for the whole table's (no record has it).
+// The keys whose server locks stand for the whole table's (no record has
+// them): its write lock (one holder) and its read lock (shared by readers).
 constexpr int32_t kServerTableLockKey = -1;
+constexpr int32_t kServerTableReadLockKey = -2;
+inline int32_t ServerTableLockKey(uint16_t lockType) {
+  return lockType == BDE_READLOCK ? kServerTableReadLockKey : kServerTableLockKey;
+}
 
+// Results of InsertRecord and AppendRecord.
 enum : int { kInsertOk = 0, kInsertFailed = 1, kInsertKeyViolation = 2, kInsertLocked = 3 };
 
 // Scans: the callback answers true to stop.
@@ -137,7 +142,14 @@ class TDbTable : public TStorableObject {
   bool ReopenAndRelease();
   bool PackTableObject();
   bool ExecSql(const char* sql, int32_t id);
-  bool ExecSqlText(const char* sql) { return ExecSql(sql, kNewRecordId); }
+  // A raw change: an undo log running meanwhile cannot take it back.
+  bool ExecSqlText(const char* sql);
+  // A raw change with the statement that takes it back.
+  bool ExecSqlWithUndo(const std::string& sql, const std::string& undoSql);
+  // The row with the key deleted as it is (no cascade of a derived table).
+  bool DeleteRowById(int32_t id, bool notify = true);
+  // The row written back with its own key (after its deletion was undone).
+  bool RestoreRecord(TDbRecord& record);
   uint16_t ExecSqlLocal(const char* sql);
   uint16_t PrepareSql(const char* sql, uint32_t liveness, hBdeStmt& statement);
   bool OpenQuery(const char* sql, hBdeCur& cursor);
@@ -233,6 +245,9 @@ class TDbTable : public TStorableObject {
   uint16_t RunKeptInsert(const std::vector<TSqlPair>& pairs);
   void FreeKeptInsert();
   bool RunChange(const std::string& sql, int32_t id, bool notify);
+  // The writes themselves, without the undo log's record of them.
+  bool WriteRecordChange(TDbRecord& record);
+  int WriteNewRecord(TDbRecord& record);
   void ShowFailedStatement(const std::string& sql);
   bool ExpectedIndex(int index, BdeIndexDesc& out);
 };

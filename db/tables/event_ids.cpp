@@ -24,8 +24,8 @@ int32_t ServerGetAutoInc(const ShortStr& table, int32_t count) {
   return TableIdServices.ServerGetAutoInc ? TableIdServices.ServerGetAutoInc(table, count) : kNoIdAvailable;
 }
 
-uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql) {
-  return TableIdServices.ServerExecSql ? TableIdServices.ServerExecSql(table, id, sql) : uint16_t(0xFFFF);
+uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder) {
+  return TableIdServices.ServerExecSql ? TableIdServices.ServerExecSql(table, id, sql, holder) : uint16_t(0xFFFF);
 }
 
 bool ServerLock(ShortStr& name, int32_t id, int mode) {

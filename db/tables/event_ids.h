@@ -20,7 +20,9 @@ struct TTableIdServices {
   bool (*CountPastTableIds)() = nullptr;
   // Server tables.
   int32_t (*ServerGetAutoInc)(const ShortStr& table, int32_t count) = nullptr;
-  uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql) = nullptr;
+  // A statement the server refused for another holder's table lock answers
+  // BDE_LOCKED with that holder's name in holder (when given).
+  uint16_t (*ServerExecSql)(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder) = nullptr;
   // mode 0 lock, 1 release; true when granted. The name goes in as the
   // table's and comes back as the holder's when refused.
   bool (*ServerLock)(ShortStr& name, int32_t id, int mode) = nullptr;
@@ -32,5 +34,5 @@ bool SaveEventResult(const ShortStr& table, int32_t id, uint16_t result);
 void EmptyEventTable();
 bool CountPastTableIds();
 int32_t ServerGetAutoInc(const ShortStr& table, int32_t count);
-uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql);
+uint16_t ServerExecSql(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder = nullptr);
 bool ServerLock(ShortStr& name, int32_t id, int mode);

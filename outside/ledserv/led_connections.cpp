@@ -3,12 +3,22 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "outside/lvsock/socket_io.h"
 
 namespace {
 
 // Below the 64 sockets a select set holds, with the listener.
 constexpr size_t kMaxConnections = 48;
+// Watch connections are looked at in sets of their own.
+constexpr size_t kMaxWatches = 512;
+constexpr size_t kWatchSetSize = 60;
+constexpr size_t kClientIdLimit = 64;
+// A watch request: "WATCH", 0x02, the client's ID, a line end; the
+// connection then stays open for as long as the client runs.
+constexpr std::string_view kWatchWord = "WATCH\x02";
 
 struct Connection {
   SOCKET Socket = INVALID_SOCKET;
@@ -16,6 +26,72 @@ struct Connection {
   std::string Request;
   DWORD Started = 0;
 };
+
+struct Watch {
+  SOCKET Socket = INVALID_SOCKET;
+  std::string ClientId;
+};
+
+// The client ID of a complete watch request; empty while it is not one
+// (yet), "-" when it is malformed.
+std::string WatchedClient(const std::string& request) {
+  if (request.compare(0, kWatchWord.size(), kWatchWord) != 0) return {};
+  const size_t end = request.find('\n');
+  if (end == std::string::npos) return {};
+  std::string id = request.substr(kWatchWord.size(), end - kWatchWord.size());
+  if (id.empty() || id.size() > kClientIdLimit || end + 1 != request.size()) return "-";
+  return id;
+}
+
+// Watches whose client has gone (its end of the connection closed, or
+// broken): their locks are given back. A client may watch through several
+// connections; its locks stay while one of them does.
+void SweepWatches(std::vector<Watch>& watches, TLedStore& store) {
+  std::vector<std::string> gone;
+  for (size_t first = 0; first < watches.size(); first += kWatchSetSize) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    const size_t last = std::min(watches.size(), first + kWatchSetSize);
+    for (size_t i = first; i < last; ++i) FD_SET(watches[i].Socket, &readable);
+    timeval none{0, 0};
+    if (select(0, &readable, nullptr, nullptr, &none) <= 0) continue;
+    for (size_t i = first; i < last; ++i) {
+      if (!FD_ISSET(watches[i].Socket, &readable)) continue;
+      char chunk[256];
+      if (recv(watches[i].Socket, chunk, sizeof chunk, 0) > 0) continue;  // nothing more is expected
+      closesocket(watches[i].Socket);
+      gone.push_back(watches[i].ClientId);
+      watches[i].Socket = INVALID_SOCKET;
+    }
+  }
+  watches.erase(std::remove_if(watches.begin(), watches.end(), [](const Watch& w) { return w.Socket == INVALID_SOCKET; }),
+                watches.end());
+  for (const std::string& id : gone)
+    if (std::none_of(watches.begin(), watches.end(), [&](const Watch& w) { return w.ClientId == id; }))
+      store.ForgetClient(id);
+}
+
+// Whether every watch of the client has ended, looked at now (a read that
+// does not wait): a client that died a moment ago is not waited for by the
+// sweep of the loop. False for a client never watched.
+bool WatchEnded(std::vector<Watch>& watches, const std::string& clientId) {
+  bool watched = false, alive = false;
+  for (Watch& w : watches) {
+    if (w.ClientId != clientId) continue;
+    watched = true;
+    char peek = 0;
+    const int got = recv(w.Socket, &peek, 1, MSG_PEEK);
+    if (got > 0 || (got < 0 && WSAGetLastError() == WSAEWOULDBLOCK)) {
+      alive = true;
+      continue;
+    }
+    closesocket(w.Socket);
+    w.Socket = INVALID_SOCKET;
+  }
+  watches.erase(std::remove_if(watches.begin(), watches.end(), [](const Watch& w) { return w.Socket == INVALID_SOCKET; }),
+                watches.end());
+  return watched && !alive;
+}
 
 void AnswerAndClose(SOCKET s, const std::string& answer) {
   lvsock::SetTimeouts(s, 5);
@@ -51,6 +127,8 @@ bool ClientAllowed(const TLedServeOptions& options, uint32_t networkOrder) {
 
 void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions& options) {
   std::vector<Connection> open;
+  std::vector<Watch> watches;
+  store.ClientGone = [&watches](const std::string& clientId) { return WatchEnded(watches, clientId); };
   for (;;) {
     if (options.Parent && WaitForSingleObject(options.Parent, 0) == WAIT_OBJECT_0) break;
     fd_set readable;
@@ -79,6 +157,8 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
         char chunk[1024];
         const int got = recv(c.Socket, chunk, sizeof chunk, 0);
         if (got == 0) {
+          // a dead client's locks are given back before anyone is refused them
+          SweepWatches(watches, store);
           AnswerAndClose(c.Socket, store.Answer(c.Request, c.Client));
           done = true;
         } else if (got < 0) {
@@ -89,6 +169,18 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
           done = true;
         } else {
           c.Request.append(chunk, size_t(got));
+          const std::string watched = WatchedClient(c.Request);
+          if (watched == "-") {
+            AnswerAndClose(c.Socket, "ERROR bad watch request");
+            done = true;
+          } else if (!watched.empty()) {
+            u_long nonBlocking = 1;  // looked at without waiting
+            if (watches.size() < kMaxWatches && ioctlsocket(c.Socket, FIONBIO, &nonBlocking) == 0)
+              watches.push_back({c.Socket, watched});
+            else
+              AnswerAndClose(c.Socket, "ERROR too many watched clients");
+            done = true;
+          }
         }
       }
       if (!done && now - c.Started > options.DeadlineMs) {
@@ -98,6 +190,9 @@ void ServeConnections(SOCKET listener, TLedStore& store, const TLedServeOptions&
       if (done) open.erase(open.begin() + long(i));
       else ++i;
     }
+    SweepWatches(watches, store);
   }
   for (Connection& c : open) closesocket(c.Socket);
+  store.ClientGone = nullptr;
+  for (Watch& w : watches) closesocket(w.Socket);
 }

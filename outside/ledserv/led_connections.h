@@ -1,7 +1,10 @@
 // The stand-in server's connections: which client addresses it admits, and
 // the loop that reads the requests of many clients at once (each within its
 // own deadline) and answers every complete one from the store, one at a
-// time, so that a slow client never holds the others.
+// time, so that a slow client never holds the others. A client may also
+// open a watch connection ("WATCH", 0x02, its ID, a line end) that stays
+// open while it runs: when it ends, however the client ended, the client's
+// locks are given back, before any request is answered after.
 #pragma once
 
 #include <winsock2.h>

@@ -1,6 +1,7 @@
 // The stand-in server's store (see led_store.h).
 #include "outside/ledserv/led_store.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -39,6 +40,67 @@ std::string Upper(std::string s) {
 }
 
 const std::string kError = "ERROR ";
+constexpr int32_t kTableWriteKey = -1, kTableReadKey = -2;
+constexpr size_t kClientIdLimit = 64;
+constexpr size_t kHolderShown = 80;
+
+bool IsTableKey(int32_t key) { return key == kTableWriteKey || key == kTableReadKey; }
+
+// Lock names and the tables of statements compare as the bare table name:
+// without quotes, folder, extension and case.
+std::string TableKey(std::string_view name) {
+  if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+    name = name.substr(1, name.size() - 2);
+  if (size_t slash = name.find_last_of("\\/:"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  return Upper(std::string(name));
+}
+
+// The statement's words one at a time: blanks and comments skipped, a
+// quoted name taken whole with its quotes.
+class SqlWords {
+ public:
+  explicit SqlWords(std::string_view sql) : sql_(sql) {}
+  std::string Next() {
+    for (;;) {
+      while (at_ < sql_.size() && std::isspace(static_cast<unsigned char>(sql_[at_]))) ++at_;
+      if (sql_.compare(at_, 2, "--") != 0) break;
+      while (at_ < sql_.size() && sql_[at_] != '\n') ++at_;
+    }
+    const size_t start = at_;
+    if (at_ < sql_.size() && (sql_[at_] == '"' || sql_[at_] == '\'')) {
+      const char quote = sql_[at_];
+      const size_t close = sql_.find(quote, at_ + 1);
+      at_ = close == std::string_view::npos ? sql_.size() : close + 1;
+    } else {
+      while (at_ < sql_.size() && !std::isspace(static_cast<unsigned char>(sql_[at_])) &&
+             std::string_view("(),;").find(sql_[at_]) == std::string_view::npos)
+        ++at_;
+    }
+    return std::string(sql_.substr(start, at_ - start));
+  }
+
+ private:
+  std::string_view sql_;
+  size_t at_ = 0;
+};
+
+// The table a changing statement writes; empty for queries and for
+// statements that change no existing table.
+std::string WrittenTable(std::string_view sql) {
+  SqlWords words(sql);
+  const std::string verb = Upper(words.Next());
+  std::string next = words.Next();
+  if (verb == "INSERT" || verb == "DELETE") {
+    if (Upper(next) == (verb == "INSERT" ? "INTO" : "FROM")) next = words.Next();
+  } else if (verb == "DROP" || verb == "ALTER") {
+    if (Upper(next) != "TABLE") return {};
+    next = words.Next();
+  } else if (verb != "UPDATE") {
+    return {};
+  }
+  return TableKey(next);
+}
 
 // Table files are named in double quotes (bare names hold no path): a
 // quoted name with a drive, a folder separator or a step up would reach
@@ -115,14 +177,21 @@ std::string TLedStore::Answer(std::string_view request, const std::string& clien
   std::vector<std::string> f;
   if (!SplitServerRequest(request, f)) return kError + "empty request";
   const std::string& word = f[0];
-  if (word == "LOCK" && f.size() == 5 && f[3].empty() && f[4] == "-1") return "OK";  // connection test
+  const bool lock = word == "LOCK" && f.size() >= 5 && f.size() <= 7;
+  if (lock && f[3].empty() && f[4] == "-1") return "OK";  // connection test
   if (f.size() < 3) return kError + "too few fields";
   Folder* folder = Find(f[1]);
   if (!folder) return kError + "folder not served";
   if (word == "GETAUTOINC" && f.size() == 3) return GetAutoInc(*folder);
   if (word == "CALCAUTOINC" && f.size() == 4) return CalcAutoInc(*folder, f[3]);
-  if (word == "EXECSQL" && f.size() == 4) return ExecSql(*folder, f[3]);
-  if (word == "LOCK" && f.size() == 5) return Lock(*folder, {f[2], client}, f[3], f[4]);
+  // the longer forms end with the client's ID
+  const bool named = (word == "EXECSQL" && f.size() == 5) || (lock && f.size() == 7);
+  if (named && (f.back().empty() || f.back().size() > kClientIdLimit)) return kError + "bad client";
+  const Folder::Holder holder{f[2], client, named ? f.back() : std::string()};
+  if (word == "EXECSQL" && (f.size() == 4 || f.size() == 5)) return ExecSql(*folder, holder, f[3]);
+  if (lock && f.size() == 5) return Lock(*folder, holder, f[3], f[4], LockMode::Legacy);
+  if (lock && (f[5] == "0" || f[5] == "1"))
+    return Lock(*folder, holder, f[3], f[4], f[5] == "0" ? LockMode::Take : LockMode::GiveBack);
   if (word == "SAVERESULT" && (f.size() == 4 || f.size() == 6)) {
     ++savedResults_;
     // Without a table the client only leaves its result text.
@@ -178,8 +247,14 @@ int32_t TLedStore::ColumnMaximum(Folder& f, const std::string& table, const std:
   return value;
 }
 
-std::string TLedStore::ExecSql(Folder& f, const std::string& sql) {
+std::string TLedStore::ExecSql(Folder& f, const Folder::Holder& holder, const std::string& sql) {
   if (!NamesStayInFolder(sql)) return kError + "table outside the served folder";
+  // another holder's table lock of either kind keeps the table as it is
+  if (const std::string table = WrittenTable(sql); !table.empty()) {
+    const Folder::Holder* other = OtherHolder(f, table, kTableWriteKey, holder);
+    if (!other) other = OtherHolder(f, table, kTableReadKey, holder);
+    if (other) return std::to_string(unsigned(BDE_LOCKED)) + " LOCK#" + other->User.substr(0, kHolderShown);
+  }
   hBdeStmt statement = 0;
   uint16_t rc = BdeGuarded([&]() -> uint16_t {
     uint16_t r = Bde().BdeQAlloc(f.Database, &statement);
@@ -213,20 +288,79 @@ std::string TLedStore::SaveResult(Folder& f, const std::string& sql, const std::
   return rc == BDE_OK ? "1" : "0";
 }
 
+const TLedStore::Folder::Holder* TLedStore::OtherHolder(Folder& f, const std::string& table, int32_t key,
+                                                      const Folder::Holder& me) {
+  for (;;) {
+    auto it = f.Locks.find({table, key});
+    if (it == f.Locks.end()) return nullptr;
+    const Folder::Holder* other = nullptr;
+    for (const Folder::Grant& g : it->second)
+      if (!(g.Who == me)) {
+        other = &g.Who;
+        break;
+      }
+    if (!other || other->ClientId.empty() || !ClientGone || !ClientGone(other->ClientId)) return other;
+    ForgetClient(std::string(other->ClientId));  // a copy: forgetting frees the grant
+  }
+}
+
 std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::string& table,
-                            const std::string& key) {
+                            const std::string& key, LockMode mode) {
   int32_t id = 0;
   if (!WholeNumber(key, id)) return kError + "bad key";
-  std::string name = Upper(table);
+  std::string name = TableKey(table);
   if (id == -1 && name.empty()) return "OK";
-  if (id == 0) {
+  if (mode == LockMode::Legacy && id == 0) {
     // key 0: the client's own locks on the table are given back
-    for (auto it = f.Locks.begin(); it != f.Locks.end();)
-      it = it->first.first == name && it->second == holder ? f.Locks.erase(it) : std::next(it);
+    for (auto it = f.Locks.begin(); it != f.Locks.end();) {
+      auto& grants = it->second;
+      if (it->first.first == name)
+        grants.erase(std::remove_if(grants.begin(), grants.end(), [&](const Folder::Grant& g) { return g.Who == holder; }),
+                     grants.end());
+      it = grants.empty() ? f.Locks.erase(it) : std::next(it);
+    }
     return "OK";
   }
-  if (f.Locks.size() >= maxLocks_ && !f.Locks.count({name, id})) return kError + "too many locks";
-  auto [it, inserted] = f.Locks.try_emplace({name, id}, holder);
-  if (inserted || it->second == holder) return "OK";
-  return "LOCK#" + it->second.User.substr(0, 80);
+  auto entry = f.Locks.find({name, id});
+  if (mode == LockMode::GiveBack) {
+    if (entry == f.Locks.end()) return "OK";
+    auto& grants = entry->second;
+    for (auto g = grants.begin(); g != grants.end(); ++g)
+      if (g->Who == holder) {
+        if (--g->Count <= 0) grants.erase(g);
+        break;
+      }
+    if (grants.empty()) f.Locks.erase(entry);
+    return "OK";
+  }
+  // A write lock goes with no other holder's table lock, a read lock with
+  // no other holder's write lock, a record lock with no other holder of it.
+  const Folder::Holder* other = id == kTableReadKey ? nullptr : OtherHolder(f, name, id, holder);
+  if (!other && id == kTableWriteKey) other = OtherHolder(f, name, kTableReadKey, holder);
+  if (!other && id == kTableReadKey) other = OtherHolder(f, name, kTableWriteKey, holder);
+  if (other) return "LOCK#" + other->User.substr(0, kHolderShown);
+  if (entry == f.Locks.end()) {
+    if (f.Locks.size() >= maxLocks_) return kError + "too many locks";
+    f.Locks[{name, id}].push_back({holder});
+    return "OK";
+  }
+  for (Folder::Grant& g : entry->second)
+    if (g.Who == holder) {
+      if (IsTableKey(id)) ++g.Count;
+      return "OK";
+    }
+  entry->second.push_back({holder});
+  return "OK";
+}
+
+void TLedStore::ForgetClient(const std::string& clientId) {
+  if (clientId.empty()) return;
+  for (auto& [folderName, f] : folders_)
+    for (auto it = f.Locks.begin(); it != f.Locks.end();) {
+      auto& grants = it->second;
+      grants.erase(std::remove_if(grants.begin(), grants.end(),
+                                  [&](const Folder::Grant& g) { return g.Who.ClientId == clientId; }),
+                   grants.end());
+      it = grants.empty() ? f.Locks.erase(it) : std::next(it);
+    }
 }

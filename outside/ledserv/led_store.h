@@ -1,14 +1,31 @@
 // The stand-in database server's store: the data folders it serves (each
 // through a database handle of our engine), one ID counter per folder,
-// record locks with their holders (the user name and the client's address,
-// so that no other work place can take over or give back a lock by sending
-// the same name), and the answer to each request of the
-// text protocol (fields in code page 1251 joined by 0x02). Every request is
-// outside input: malformed ones get an "ERROR" answer, never a crash, and
-// a statement that names a table file outside its folder is refused.
+// record and table locks with their holders, and the answer to each request
+// of the text protocol (fields in code page 1251 joined by 0x02). Every
+// request is outside input: malformed ones get an "ERROR" answer, never a
+// crash, and a statement that names a table file outside its folder is
+// refused.
+//
+// A holder is the user name, the client's address and the client's own ID
+// when the request carries one, so that no other work place (nor a second
+// log-in under the same name) can take over or give back a lock by sending
+// the same name. Requests of the older form carry no client ID:
+//   LOCK    folder user table key          key 0 gives back every lock of
+//                                          the holder on the table
+//   EXECSQL folder user sql
+// Their longer forms say what the lock request does and name the client:
+//   LOCK    folder user table key mode [client]   mode 0 takes, 1 gives
+//                                                 back exactly that key
+//   EXECSQL folder user sql client
+// Key -1 is the table's write lock (alone), key -2 its read lock (shared by
+// readers); either keeps every other holder's INSERT, UPDATE, DELETE, DROP
+// and ALTER of the table out, answered "<code> LOCK#<holder>" with the
+// engine's code of a locked table. A client's locks end with its watch
+// connection (ForgetClient).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,24 +51,39 @@ class TLedStore {
   // The answer text of one request; client names the address it came from.
   std::string Answer(std::string_view request, const std::string& client = {});
   size_t SavedResults() const { return savedResults_; }
+  // The client's connection ended: every lock it holds is given back.
+  void ForgetClient(const std::string& clientId);
+  // Whether the client's watch connection has ended, asked before another
+  // client is refused a lock the client holds (the connections answer it).
+  std::function<bool(const std::string& clientId)> ClientGone;
 
  private:
   struct Folder {
     hBdeDb Database = 0;
     int32_t Counter = 0;  // the last ID handed out; 0 until calculated
     struct Holder {
-      std::string User, Client;
+      std::string User, Address, ClientId;
       bool operator==(const Holder&) const = default;
     };
-    std::map<std::pair<std::string, int32_t>, Holder> Locks;  // (table, key) -> holder
+    struct Grant {
+      Holder Who;
+      int Count = 1;  // table locks are taken and given back in pairs
+    };
+    // (table, key) -> its holders: one, or the readers of a table read lock
+    std::map<std::pair<std::string, int32_t>, std::vector<Grant>> Locks;
   };
+  enum class LockMode { Legacy, Take, GiveBack };
+  // Another holder's grant of the key, or nil; a holder whose client has
+  // ended is forgotten first.
+  const Folder::Holder* OtherHolder(Folder& f, const std::string& table, int32_t key, const Folder::Holder& me);
   Folder* Find(const std::string& folder);
   std::string GetAutoInc(Folder& f);
   std::string CalcAutoInc(Folder& f, const std::string& tables);
-  std::string ExecSql(Folder& f, const std::string& sql);
+  std::string ExecSql(Folder& f, const Folder::Holder& holder, const std::string& sql);
   // Runs the query and copies its rows into a new table of the folder.
   std::string SaveResult(Folder& f, const std::string& sql, const std::string& table, const std::string& driver);
-  std::string Lock(Folder& f, const Folder::Holder& holder, const std::string& table, const std::string& key);
+  std::string Lock(Folder& f, const Folder::Holder& holder, const std::string& table, const std::string& key,
+                   LockMode mode);
   int32_t ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok);
 
   std::map<std::string, Folder> folders_;

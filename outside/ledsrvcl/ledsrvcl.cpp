@@ -1,7 +1,9 @@
 // ledsrvcl.dll: our stand-in of the database server's client library. It
 // speaks the server's text protocol (fields in code page 1251 joined by
 // 0x02, one request per connection) to the address given to lsv2_Init and
-// keeps the text of its last error.
+// keeps the text of its last error. Its lock and change requests name this
+// client by an ID of its own, and a watch connection open from lsv2_Init to
+// lsv2_Done lets the server give the client's locks back when it ends.
 #include <winsock2.h>
 
 #include <algorithm>
@@ -18,6 +20,13 @@ std::string g_host;
 int32_t g_port = 0;
 bool g_started = false;
 std::string g_lastError;
+std::string g_clientId;
+SOCKET g_watch = INVALID_SOCKET;
+
+void CloseWatch() {
+  if (g_watch != INVALID_SOCKET) closesocket(g_watch);
+  g_watch = INVALID_SOCKET;
+}
 
 std::string Text(const char* s) { return s ? s : ""; }
 
@@ -72,13 +81,17 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Init(const char* host, int32_t port
   g_host = Text(host);
   g_port = port;
   if (!g_started) g_started = lvsock::StartWinsock();
+  if (g_clientId.empty()) g_clientId = lvsock::NewClientId();
   std::string answer;
   // the server answers the connection test of the server command
   if (!Ask({"LOCK", "", "", "", "-1"}, answer)) return 0;
+  CloseWatch();
+  g_watch = lvsock::OpenWatch(g_host.c_str(), g_port, g_clientId);
   return 1;
 }
 
 __declspec(dllexport) uint8_t __stdcall lsv2_Done() {
+  CloseWatch();
   if (g_started) lvsock::StopWinsock();
   g_started = false;
   return 1;
@@ -95,7 +108,13 @@ __declspec(dllexport) uint8_t __stdcall lsv2_LastError(char* buffer, int32_t siz
 __declspec(dllexport) uint8_t __stdcall lsv2_ExecSQL(const char* folder, const char* user, const char* sql) {
   std::string answer;
   long code = 0;
-  if (!Ask({"EXECSQL", Text(folder), Text(user), Text(sql)}, answer) || !NumberOrError(answer, code)) return 0;
+  if (!Ask({"EXECSQL", Text(folder), Text(user), Text(sql), g_clientId}, answer)) return 0;
+  // "<code> LOCK#<holder>": another client's table lock kept the statement out
+  if (const size_t mark = answer.find(" LOCK#"); mark != std::string::npos) {
+    g_lastError = Ansi("Таблица заблокирована пользователем ") + answer.substr(mark + 6) + ".";
+    return 0;
+  }
+  if (!NumberOrError(answer, code)) return 0;
   if (code != 0) {
     g_lastError = Ansi("Ошибка выполнения запроса, код ") + std::to_string(code) + ".";
     return 0;
@@ -143,10 +162,11 @@ __declspec(dllexport) uint8_t __stdcall lsv2_Lock(const char* folder, const char
                                                   int32_t holderSize) {
   if (!granted) return 0;
   *granted = 0;
-  // a release is the lock request with key 0
-  int32_t sentKey = mode == 1 ? 0 : key;
+  // a release gives back exactly the key it names (mode 1)
   std::string answer;
-  if (!Ask({"LOCK", Text(folder), Text(user), Text(table), std::to_string(sentKey)}, answer)) return 0;
+  if (!Ask({"LOCK", Text(folder), Text(user), Text(table), std::to_string(key), mode == 1 ? "1" : "0", g_clientId},
+           answer))
+    return 0;
   if (answer == "OK") {
     *granted = 1;
     return 1;

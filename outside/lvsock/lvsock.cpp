@@ -1,9 +1,12 @@
 // lvsock.dll: our stand-in of the socket library the event and lock
 // service speaks through. It keeps the one connection itself; a write sends
 // the whole request and ends the sending side, a read takes the whole
-// answer and hands it back as nul-terminated text.
+// answer and hands it back as nul-terminated text. Beside it, the one
+// connection through which the server watches this client (LvSocketWatch),
+// so that the client's locks end when it ends.
 #include <winsock2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,6 +15,9 @@
 namespace {
 SOCKET g_connection = INVALID_SOCKET;
 bool g_started = false;
+// The connection the server watches this client by, and the client's ID.
+SOCKET g_watch = INVALID_SOCKET;
+std::string g_clientId;
 }  // namespace
 
 extern "C" {
@@ -29,6 +35,9 @@ __declspec(dllexport) int32_t __stdcall LvSocketDisConnect() {
 
 __declspec(dllexport) int32_t __stdcall LvSocketExit() {
   LvSocketDisConnect();
+  if (g_watch != INVALID_SOCKET) closesocket(g_watch);
+  g_watch = INVALID_SOCKET;
+  g_clientId.clear();
   if (g_started) lvsock::StopWinsock();
   g_started = false;
   return 0;
@@ -57,6 +66,19 @@ __declspec(dllexport) int32_t __stdcall LvSocketRead(char* buffer, int32_t size,
   std::memcpy(buffer, answer.data(), answer.size());
   buffer[answer.size()] = 0;
   return int32_t(answer.size());
+}
+
+// Opens the watch connection to the server (once) and gives this client's
+// ID, which the caller sends with its lock and change requests: 0 when the
+// server watches the client, -1 when not (the ID is given all the same).
+__declspec(dllexport) int32_t __stdcall LvSocketWatch(const char* host, int32_t port, char* clientId, int32_t size) {
+  if (!g_started || !host || !clientId || size <= 0) return -1;
+  if (g_clientId.empty()) g_clientId = lvsock::NewClientId();
+  const size_t n = std::min(g_clientId.size(), size_t(size) - 1);
+  std::memcpy(clientId, g_clientId.data(), n);
+  clientId[n] = 0;
+  if (g_watch == INVALID_SOCKET) g_watch = lvsock::OpenWatch(host, port, g_clientId);
+  return g_watch == INVALID_SOCKET ? -1 : 0;
 }
 
 }  // extern "C"

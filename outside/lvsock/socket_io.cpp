@@ -1,6 +1,8 @@
 // Loopback TCP helpers (see socket_io.h).
 #include "outside/lvsock/socket_io.h"
 
+#include <cstdio>
+
 #include <ws2tcpip.h>
 
 namespace lvsock {
@@ -63,6 +65,29 @@ bool Exchange(const char* host, int32_t port, const std::string& request, std::s
             ReceiveAll(s, answer, answerLimit);
   closesocket(s);
   return ok;
+}
+
+SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId) {
+  SOCKET s = ConnectTo(host, port, 180);
+  if (s == INVALID_SOCKET) return s;
+  const std::string request = std::string("WATCH\x02") + clientId + "\n";
+  if (!SendAll(s, request.data(), request.size())) {
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+std::string NewClientId() {
+  char computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = sizeof computer;
+  if (!GetComputerNameA(computer, &size)) computer[0] = 0;
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  char id[96];
+  snprintf(id, sizeof id, "%.24s-%lx-%llx", computer, static_cast<unsigned long>(GetCurrentProcessId()),
+           static_cast<unsigned long long>(now.QuadPart));
+  return id;
 }
 
 }  // namespace lvsock

@@ -22,5 +22,12 @@ bool SendAll(SOCKET s, const char* data, size_t size);
 bool ReceiveAll(SOCKET s, std::string& out, size_t limit);
 // One exchange: connect, send, end sending, read the answer.
 bool Exchange(const char* host, int32_t port, const std::string& request, std::string& answer, size_t answerLimit);
+// The connection through which the server watches a client: "WATCH", 0x02,
+// the client's ID and a line end, then open until the client closes it (or
+// ends, however it ends), when the server gives back the client's locks.
+// INVALID_SOCKET when it could not be opened.
+SOCKET OpenWatch(const char* host, int32_t port, const std::string& clientId);
+// A client ID unlikely to be any other client's: computer, process, time.
+std::string NewClientId();
 
 }  // namespace lvsock

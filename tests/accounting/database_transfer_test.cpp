@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <cstdlib>
 
@@ -22,6 +23,7 @@
 #include "db/engine/bde_session.h"
 #include "core/app_ini.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/accounting/server_books.h"
 #include "tests/db/test_processes.h"
 #include "tests/failing_statements.h"
 #include "tests/failing_writes.h"
@@ -251,6 +253,41 @@ TEST_F(Transfer, APostingOfAnotherWorkPlaceDuringTheCopyIsKeptOut) {
   for (const char* code : {"50", "51", "60/1", "80", "41"}) {
     auto copied = FindBalanceRecord(*newBalances, code);
     EXPECT_EQ(copied ? copied->Sum : 0, SqlBalanceBefore(code, date)) << code;
+  }
+}
+
+// The same with the books on the server: the copy's read locks are the
+// server's, which keeps the other work place's posting out until the copy
+// is done, and lets it in after.
+TEST_F(Transfer, APostingThroughTheServerDuringTheCopyIsKeptOut) {
+  journal_test::ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("transfer_peer_tmp")), "0 ready");
+  ASSERT_EQ(peer.Ask(books.PeerCommand()), "0 ");
+  posting_meanwhile::peer = &peer;
+  posting_meanwhile::posted.clear();
+  posting_meanwhile::rows = 0;
+  posting_meanwhile::realInsert = Bde().BdeInsertRecord;
+  Bde().BdeInsertRecord = &posting_meanwhile::Insert;
+  const DayNumber date = EncodeDayNumber(1, 1, 2027);
+  TTransferCounts counts;
+  const TTransferResult result = CopyDatabaseFrom(date, false, targetDb, counts);
+  Bde().BdeInsertRecord = posting_meanwhile::realInsert;
+  ASSERT_EQ(result, TTransferResult::Done);
+  ASSERT_FALSE(posting_meanwhile::posted.empty()) << "the copy wrote its rows otherwise";
+  EXPECT_NE(posting_meanwhile::posted.substr(0, 2), "0 ")
+      << "the posting went in during the copy: " << posting_meanwhile::posted;
+  const std::string told = peer.Ask("takeboxes");
+  EXPECT_NE(told.find("MAIN"), std::string::npos) << told;  // the holder named
+  std::map<std::string, Money> before;
+  for (const char* code : {"50", "51", "60/1", "80", "41"}) before[code] = SqlBalanceBefore(code, date);
+  EXPECT_EQ(peer.Ask("transaction 51 50 80").substr(0, 2), "0 ");  // after the copy
+  EXPECT_EQ(SqlBalanceBefore("51", date), before["51"] + 4000);
+  OpenNew();
+  for (const auto& [code, sum] : before) {
+    auto copied = FindBalanceRecord(*newBalances, code);
+    EXPECT_EQ(copied ? copied->Sum : 0, sum) << code;
   }
 }
 

@@ -26,6 +26,7 @@
 #include "db/events/server_event_table.h"
 #include "tests/failing_statements.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/accounting/server_books.h"
 #include "tests/accounting/shp_files.h"
 #include "tests/db/test_processes.h"
 #include "tests/ui/dialog_steps.h"
@@ -262,11 +263,12 @@ TEST_F(ShpExchange, ADamagedOldFileIsReadTolerantlyWhenTheUserAgrees) {
 namespace changes_meanwhile {
 db_test::Peer* peer = nullptr;
 std::vector<std::string> answers;
+std::string verb = "sql";  // "serversql": through the server
 decltype(bde::EngineEntries::BdeReadBlock) realRead = nullptr;
 uint16_t BDEAPI Read(hBdeCur cur, uint32_t* count, void* buf) {
   if (answers.empty())
     for (const char* table : {"PLSCET", "PLOST", "HOZOP", "PROVOD"})
-      answers.push_back(peer->Ask(std::string("sql DELETE FROM ") + table));
+      answers.push_back(peer->Ask(verb + " DELETE FROM " + table));
   return realRead(cur, count, buf);
 }
 }  // namespace changes_meanwhile
@@ -369,6 +371,31 @@ TEST_F(ShpExchange, SharedNumberingGoesOnPastAReadingWhileOthersHoldTheEventTabl
   ASSERT_EQ(Bde().BdeSetCurrSession(BdeSessionHandle), BDE_OK);
   EventTable.reset();
   TableIdServices = TTableIdServices{};
+}
+
+// The same with the books on the server: the export's table locks are the
+// server's, and the other work place's changes through the server are
+// refused with this work place named, until the export is done.
+TEST_F(ShpExchange, TheExportKeepsChangesThroughTheServerOut) {
+  Fill();
+  const std::string before = State();
+  ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("shp_peer_tmp")), "0 ready");
+  ASSERT_EQ(peer.Ask(books.PeerCommand()), "0 ");
+  changes_meanwhile::peer = &peer;
+  changes_meanwhile::answers.clear();
+  changes_meanwhile::verb = "serversql";
+  changes_meanwhile::realRead = Bde().BdeReadBlock;
+  Bde().BdeReadBlock = &changes_meanwhile::Read;
+  const bool saved = Save(TShpVersion::V85, "OUT.SHP");
+  Bde().BdeReadBlock = changes_meanwhile::realRead;
+  changes_meanwhile::verb = "sql";
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(changes_meanwhile::answers, std::vector<std::string>(4, std::to_string(BDE_LOCKED) + " MAIN"));
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(peer.Ask("serversql DELETE FROM PROVOD"), "0 ") << "free again after the export";
 }
 
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {
@@ -555,5 +582,37 @@ TEST_F(ShpExchange, AnImportIntoTheTablesIsWholeOrNothing) {
         EXPECT_TRUE(succeeded || refused);
         db_test::Boxes.clear();
       });
+  EXPECT_GE(changes, 6);
+}
+
+// With the books on the server no engine transaction guards the import
+// (its rows go in through the tables' own numbering, each at once): with
+// each change refused in turn the tables hold the whole file or, every
+// write taken back through the server, nothing of it.
+TEST_F(ShpExchange, AnImportIntoServerTablesIsWholeOrNothing) {
+  ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  auto import = [&] {
+    Write(Path("I.SHP"), File30On(day + 10, 3, 3));
+    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
+  };
+  Fill();
+  const std::string before = State();
+  ASSERT_TRUE(import());
+  const std::string whole = State();
+  ASSERT_NE(whole, before);
+  const std::string undoFailed = LoadResString(11050).Str().substr(0, 20);
+  auto reset = [&] {
+    ASSERT_TRUE(journal->Empty() && chart->Empty() && balances->Empty());
+    Fill();
+    ASSERT_EQ(State(), before);
+  };
+  const int changes = failing_statements::EachChangeRefusedInTurn(reset, import, [&](bool succeeded, bool refused) {
+    EXPECT_EQ(State(), succeeded ? whole : before) << failing_statements::failed;
+    EXPECT_TRUE(succeeded || refused);
+    for (const db_test::RecordedBox& box : db_test::Boxes)
+      EXPECT_EQ(box.Text.find(undoFailed), std::string::npos) << box.Text;
+    db_test::Boxes.clear();
+  });
   EXPECT_GE(changes, 6);
 }

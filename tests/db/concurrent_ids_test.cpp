@@ -50,7 +50,8 @@ class ConcurrentIds : public DbTest {
   Peer& StartPeer(const std::string& user) {
     peers.push_back(std::make_unique<Peer>());
     Peer& p = *peers.back();
-    EXPECT_EQ(p.Start(folder, user, FreshFolder("tmp_" + user)), "0 ready");
+    // each its own private folder, also for two log-ins under one name
+    EXPECT_EQ(p.Start(folder, user, FreshFolder("tmp_" + user + std::to_string(peers.size()))), "0 ready");
     // Taking IDs at once, a peer may find the event table locked or another
     // user's change unfinished for a while: it goes on waiting.
     for (const char* text : {"16058", "16056"}) EXPECT_EQ(p.Ask(std::string("expect yes ") + text), "0 ");
@@ -76,6 +77,13 @@ class ConcurrentIds : public DbTest {
     }
     EXPECT_EQ(total, peers.size() * size_t(count));
     EXPECT_EQ(seen.size(), total);
+  }
+
+  // True when a box shown since the last look names the holder.
+  static bool AnyBoxNames(const std::string& holder) {
+    bool named = false;
+    for (const RecordedBox& box : Boxes) named = named || box.Text.find(holder) != std::string::npos;
+    return named;
   }
 
   std::vector<std::unique_ptr<Peer>> peers;
@@ -149,16 +157,17 @@ TEST_F(ConcurrentIds, ServerLocksAreRefusedWithTheHoldersNameInBothForms) {
     name = "HOZOP";
     EXPECT_TRUE(ServerLock(name, 9, 0));
     name = "HOZOP";
-    EXPECT_TRUE(ServerLock(name, 0, 1));  // gives back this work place's locks
-    StopServerClient();
+    EXPECT_TRUE(ServerLock(name, 0, 1));
+    StopServerClient();  // gives back this work place's locks
     p.Stop();
   }
 }
 
 // With the server on, the table's lock is taken through the server: a
 // lock the other work place holds refuses it (quietly, or after the
-// question naming the holder), and a lock held here refuses theirs until
-// it is given back.
+// question naming the holder) and keeps this work place's changes of the
+// table out, named; a lock held here refuses theirs, and their changes,
+// until it is given back.
 TEST_F(ConcurrentIds, ServerTablesLockThroughTheServer) {
   const int port = StartServer();
   ASSERT_NE(port, 0);
@@ -169,6 +178,7 @@ TEST_F(ConcurrentIds, ServerTablesLockThroughTheServer) {
   table->Flags |= kTableServer;
   Peer& p = StartPeer("CLIENTPEER");
   EXPECT_EQ(p.Ask("server " + std::to_string(port) + " 2"), "0 ");
+  EXPECT_EQ(p.Ask("servertable SHARED"), "0 ");
   const std::string key = std::to_string(kServerTableLockKey);
 
   EXPECT_EQ(p.Ask("serverlock SHARED " + key), "0 ");
@@ -178,12 +188,158 @@ TEST_F(ConcurrentIds, ServerTablesLockThroughTheServer) {
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_NE(Boxes[0].Text.find("CLIENTPEER"), std::string::npos) << Boxes[0].Text;
   Boxes.clear();
+  TSampleRecord mine;
+  mine.Values.Name = "mine";
+  EXPECT_EQ(table->AppendRecord(&mine), kInsertFailed);
+  EXPECT_TRUE(AnyBoxNames("CLIENTPEER"));
+  EXPECT_EQ(Rows("SELECT NAME FROM SHARED").size(), 0u);
   EXPECT_EQ(p.Ask("serverunlock SHARED " + key), "0 ");
+  EXPECT_EQ(table->AppendRecord(&mine), kInsertOk);
 
   ASSERT_TRUE(table->LockTable(true));
   EXPECT_EQ(p.Ask("serverlock SHARED " + key), "1 MAIN");
+  EXPECT_EQ(p.Ask("add SHARED 7").substr(0, 2), "1 ");
+  EXPECT_NE(p.Ask("takeboxes").find("MAIN"), std::string::npos);
+  EXPECT_EQ(Rows("SELECT NAME FROM SHARED"), (std::vector<std::string>{"mine"}));
   EXPECT_TRUE(table->UnlockTable());
+  EXPECT_EQ(p.Ask("add SHARED 7").substr(0, 2), "0 ");
   EXPECT_EQ(p.Ask("serverlock SHARED " + key), "0 ");
+  EXPECT_EQ(p.Ask("serverunlock SHARED " + key), "0 ");
   table.reset();
   StopServerClient();
+}
+
+// Read locks of the table go together and keep every change out, the
+// writer's own included while another reads; a write lock goes alone. The
+// socket form speaks here.
+TEST_F(ConcurrentIds, ServerTableReadLocksAreSharedAndKeepChangesOut) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  ServerSettings = TServerSettings{true, "127.0.0.1", port, 1};
+  StartServerClient();
+  auto table = std::make_unique<TSampleTable>(db, "SHARED", kTableCreateIfMissing);
+  ASSERT_TRUE(table->Construct());
+  table->Flags |= kTableServer;
+  Peer& p = StartPeer("SOCKETPEER");
+  EXPECT_EQ(p.Ask("server " + std::to_string(port) + " 1"), "0 ");
+  EXPECT_EQ(p.Ask("servertable SHARED"), "0 ");
+
+  ASSERT_TRUE(table->LockTableForReading(true));
+  EXPECT_EQ(p.Ask("readlocktable SHARED"), "0 ");  // readers go together
+  EXPECT_EQ(p.Ask("locktable SHARED"), "1 ");      // a writer does not
+  EXPECT_EQ(p.Ask("add SHARED 7").substr(0, 2), "1 ");
+  EXPECT_NE(p.Ask("takeboxes").find("MAIN"), std::string::npos);
+  TSampleRecord mine;
+  mine.Values.Name = "mine";
+  EXPECT_EQ(table->AppendRecord(&mine), kInsertFailed);  // they read too
+  EXPECT_TRUE(AnyBoxNames("SOCKETPEER"));
+  EXPECT_FALSE(table->LockTable(true));
+  EXPECT_EQ(p.Ask("readunlocktable SHARED"), "0 ");
+  EXPECT_EQ(table->AppendRecord(&mine), kInsertOk);  // only this work place reads
+  EXPECT_TRUE(table->UnlockTableForReading());
+  EXPECT_EQ(p.Ask("locktable SHARED"), "0 ");
+  EXPECT_FALSE(table->LockTableForReading(true));
+  EXPECT_EQ(p.Ask("unlocktable SHARED"), "0 ");
+  EXPECT_EQ(p.Ask("add SHARED 7").substr(0, 2), "0 ");
+  EXPECT_EQ(Rows("SELECT NAME FROM SHARED ORDER BY NAME"), (std::vector<std::string>{"7", "mine"}));
+  table.reset();
+  StopServerClient();
+}
+
+// Giving back one lock leaves the others of the work place: the end of a
+// table lock keeps the record being edited locked, in both client forms.
+TEST_F(ConcurrentIds, AReleaseGivesBackOnlyTheLockItNames) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  for (int mine : {1, 2}) {
+    ServerSettings = TServerSettings{true, "127.0.0.1", port, mine};
+    StartServerClient();
+    Peer& p = StartPeer("PEER" + std::to_string(mine));
+    EXPECT_EQ(p.Ask("server " + std::to_string(port) + " " + std::to_string(mine)), "0 ");
+    ShortStr name = "HOZOP";
+    ASSERT_TRUE(ServerLock(name, 9, 0));
+    for (int32_t tableKey : {kServerTableLockKey, kServerTableReadLockKey}) {
+      name = "HOZOP";
+      ASSERT_TRUE(ServerLock(name, tableKey, 0));
+      name = "HOZOP";
+      EXPECT_TRUE(ServerLock(name, tableKey, 1));
+      EXPECT_EQ(p.Ask("serverlock HOZOP 9"), "1 MAIN") << tableKey;
+    }
+    // a release of a key not held gives back nothing either
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 10, 1));
+    EXPECT_EQ(p.Ask("serverlock HOZOP 9"), "1 MAIN");
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 9, 1));
+    EXPECT_EQ(p.Ask("serverlock HOZOP 9"), "0 ");
+    EXPECT_EQ(p.Ask("serverunlock HOZOP 9"), "0 ");
+    StopServerClient();
+    p.Stop();
+    peers.clear();
+  }
+}
+
+// Two log-ins under one name on one computer are two holders: neither takes
+// nor gives back the other's lock, and the refusal names the user.
+TEST_F(ConcurrentIds, TwoLogInsUnderOneNameAreTwoHolders) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  for (const char* form : {"1", "2"}) {
+    Peer& first = StartPeer("SAME");
+    Peer& second = StartPeer("SAME");
+    for (Peer* p : {&first, &second}) EXPECT_EQ(p->Ask("server " + std::to_string(port) + " " + form), "0 ");
+    EXPECT_EQ(first.Ask("serverlock HOZOP 5"), "0 ");
+    EXPECT_EQ(second.Ask("serverlock HOZOP 5"), "1 SAME") << form;
+    EXPECT_EQ(second.Ask("serverunlock HOZOP 5"), "0 ");
+    EXPECT_EQ(second.Ask("serverlock HOZOP 5"), "1 SAME") << form;
+    EXPECT_EQ(first.Ask("serverlock HOZOP 5"), "0 ");  // its own, still
+    EXPECT_EQ(first.Ask("serverunlock HOZOP 5"), "0 ");
+    EXPECT_EQ(second.Ask("serverlock HOZOP 5"), "0 ");
+    for (auto& p : peers) p->Stop();
+    peers.clear();
+  }
+}
+
+// The locks of a work place that ended without giving them back (it
+// crashed, or its computer was switched off) are given back by the server
+// when the client's watch connection ends; those of a client that closed
+// its server use as well.
+TEST_F(ConcurrentIds, TheLocksOfAClientThatEndedAreGivenBack) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  ServerSettings = TServerSettings{true, "127.0.0.1", port, 1};
+  StartServerClient();
+  for (const char* form : {"1", "2"}) {
+    Peer& p = StartPeer("GONE");
+    EXPECT_EQ(p.Ask(std::string("server ") + std::to_string(port) + " " + form), "0 ");
+    EXPECT_EQ(p.Ask("serverlock HOZOP 7"), "0 ");
+    EXPECT_EQ(p.Ask("serverlock HOZOP " + std::to_string(kServerTableLockKey)), "0 ");
+    ShortStr name = "HOZOP";
+    EXPECT_FALSE(ServerLock(name, 7, 0));
+    EXPECT_EQ(name.Str(), "GONE");
+    p.Kill();
+    peers.clear();
+    // The end of the killed process reaches the server a moment after the
+    // process has ended (the system closes its connections on its own
+    // time): asked again, without a pause, until the server has seen it.
+    name = "HOZOP";
+    bool granted = false;
+    for (int asked = 0; asked < 500 && !granted; ++asked) granted = ServerLock(name = "HOZOP", 7, 0);
+    EXPECT_TRUE(granted) << form << " " << name.Str();
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, kServerTableLockKey, 0)) << form << " " << name.Str();
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, kServerTableLockKey, 1));
+    name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 7, 1));
+  }
+  // this work place closes its server use: the peer gets what it held
+  {
+    ShortStr name = "HOZOP";
+    EXPECT_TRUE(ServerLock(name, 8, 0));
+    StopServerClient();
+    Peer& p = StartPeer("AFTER");
+    EXPECT_EQ(p.Ask("server " + std::to_string(port) + " 1"), "0 ");
+    EXPECT_EQ(p.Ask("serverlock HOZOP 8"), "0 ");
+  }
 }

@@ -225,7 +225,8 @@ TEST_F(ServerFormsTest, SocketRequestsAndAnswersFollowTheProtocol) {
   g_answers = {"OK"};
   ShortStr name = "HOZOP";
   EXPECT_TRUE(ServerLock(name, 12, 1));
-  EXPECT_EQ(g_requests.back(), "LOCK" + sep + f + sep + "MAIN" + sep + "HOZOP" + sep + "0");
+  // a release names its key and says it is one
+  EXPECT_EQ(g_requests.back(), "LOCK" + sep + f + sep + "MAIN" + sep + "HOZOP" + sep + "12" + sep + "1");
 
   g_answers = {"1"};
   EXPECT_TRUE(ServerSaveResult(f, "MAIN", "r", "DBASE", ""));
@@ -431,6 +432,63 @@ TEST_F(ServerFormsTest, TheLockTableIsBounded) {
   EXPECT_EQ(lock("A", "2"), "LOCK#B");   // the holder still named
   EXPECT_EQ(lock("A", "0"), "OK");       // A's locks given back
   EXPECT_EQ(lock("A", "3"), "OK");
+}
+
+// The store's table locks, step by step: read locks go together, a write
+// lock alone; either keeps every other holder's changes of the table out
+// (named), whatever the table's spelling; a holder is the client, so a
+// second log-in under the same name neither shares nor gives back a lock;
+// a release gives back exactly its key; a client that ended holds nothing.
+TEST_F(ServerFormsTest, TheStoreKeepsTableLocksPerClient) {
+  TLedStore store;
+  ASSERT_TRUE(store.ServeFolder(folder));
+  const std::string f = folder, locked = std::to_string(unsigned(BDE_LOCKED)) + " LOCK#";
+  const std::string insert = "INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (50, 'n')";
+  struct Step {
+    std::vector<std::string> fields;  // after the word and the folder
+    std::string expected;
+  };
+  auto lock = [](std::string user, std::string key, std::string mode, std::string client) {
+    return std::vector<std::string>{"LOCK", user, "HOZOP", key, mode, client};
+  };
+  auto exec = [](std::string user, std::string sql, std::string client) {
+    return std::vector<std::string>{"EXECSQL", user, sql, client};
+  };
+  const Step steps[] = {
+      {lock("A", "-2", "0", "a1"), "OK"},  // read locks go together
+      {lock("B", "-2", "0", "b1"), "OK"},
+      {lock("B", "-1", "0", "b1"), "LOCK#A"},  // a write lock does not
+      {exec("B", insert, "b1"), locked + "A"},
+      {exec("A", "UPDATE \"HOZOP.DB\" SET NAME='y'", "a1"), locked + "B"},
+      {{"EXECSQL", "B", "delete from hozop"}, locked + "A"},  // the older form too
+      {exec("B", "SELECT * FROM HOZOP", "b1"), "0"},            // reading is no change
+      {lock("B", "-2", "1", "b1"), "OK"},
+      {exec("A", "UPDATE HOZOP SET NAME='y'", "a1"), "0"},
+      {lock("A", "-1", "0", "a2"), "LOCK#A"},  // another log-in of A
+      {lock("A", "-1", "0", "a1"), "OK"},      // its own read lock goes with it
+      {exec("B", "-- note\n insert into 'HOZOP' (OPER_NUMB) VALUES (51)", "b1"), locked + "A"},
+      {exec("A", "DROP TABLE HOZOP", "a2"), locked + "A"},
+      {lock("A", "5", "0", "a1"), "OK"},
+      {lock("A", "5", "0", "a2"), "LOCK#A"},
+      {lock("A", "5", "1", "a2"), "OK"},  // gives back nothing of a1's
+      {lock("A", "5", "0", "a2"), "LOCK#A"},
+      {lock("A", "-1", "1", "a1"), "OK"},
+      {lock("A", "-2", "1", "a1"), "OK"},
+      {exec("B", insert, "b1"), "0"},
+      {lock("A", "5", "0", "a1"), "OK"},  // held still
+      {lock("A", "5", "0", ""), "ERROR bad client"},
+      {lock("A", "5", "2", "a1"), "ERROR unknown request"},
+  };
+  for (const Step& step : steps) {
+    std::vector<std::string> fields = step.fields;
+    fields.insert(fields.begin() + 1, f);
+    std::string request;
+    for (const std::string& field : fields) request += (request.empty() ? "" : "\x02") + field;
+    EXPECT_EQ(store.Answer(request, "127.0.0.1"), step.expected) << request;
+  }
+  EXPECT_EQ(Rows("SELECT OPER_NUMB FROM HOZOP ORDER BY OPER_NUMB"), (std::vector<std::string>{"41", "50"}));
+  store.ForgetClient("a1");
+  EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", f, "A", "HOZOP", "5", "0", "a2"}), "127.0.0.1"), "OK");
 }
 
 TEST_F(ServerFormsTest, OnlyLoopbackOrTheListedClientsAreServed) {

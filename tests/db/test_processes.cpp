@@ -61,7 +61,14 @@ void Peer::Stop() {
     if (boxes != "0 ") ADD_FAILURE() << "the peer's boxes nobody expected: " << boxes;
     DWORD written = 0;
     WriteFile(toChild_, "quit\n", 5, &written, nullptr);
-    if (WaitForSingleObject(process_, 20000) != WAIT_OBJECT_0) TerminateProcess(process_, 9);
+    WaitForSingleObject(process_, 20000);
+  }
+  Kill();  // when it did not end in time
+}
+
+void Peer::Kill() {
+  if (process_) {
+    TerminateProcess(process_, 9);
     WaitForSingleObject(process_, INFINITE);
     CloseHandle(process_);
   }

@@ -24,6 +24,8 @@ class Peer {
   void Send(const std::string& command);
   std::string Reply() { return ReadLine(); }
   void Stop();
+  // Ends it at once, as a work place that crashed (its boxes unasked).
+  void Kill();
 
  private:
   std::string ReadLine();

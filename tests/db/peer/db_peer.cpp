@@ -23,6 +23,11 @@
 //                      one a line, to FILE
 //   add TABLE N        inserts a record named N with an ID of the service
 //   serverlock TABLE ID   locks the key on the server (serverunlock gives it back)
+//   servertable TABLE  opens the sample table as a server table (its changes,
+//                      IDs and locks go through the server)
+//   serversql STATEMENT   runs the statement through the server (result:
+//                      the server's code; text: the holder of a table lock
+//                      that refused it)
 //   expect ANSWER ID   a box whose text holds text ID of the string table
 //                      (up to its first "%") is expected, any number of
 //                      times, and answered ANSWER (yes, no or ok)
@@ -31,7 +36,8 @@
 //                      the same, and they are forgotten)
 //   transaction D C1 C2   appends a transaction of two postings (D to C1 and
 //                      D to C2) through the journal table, IDs from the
-//                      event table (text: its number)
+//                      event table, or through the server after "server"
+//                      (text: its number)
 //   locktransaction ID locks the journal's transaction (text: the holder)
 //   lockaccount CODE   locks the chart's account (text: the holder)
 //   quit               ends
@@ -169,6 +175,11 @@ void Run(const std::string& line) {
     g_useServer = true;
     return Answer(ServerSettings.UseServer ? 0 : 1);
   }
+  if (verb == "serversql") {
+    ShortStr holder;
+    const uint16_t rc = ServerExecSql("", 0, line.substr(10).c_str(), &holder);
+    return Answer(rc, holder.Str());
+  }
   if (verb == "serverlock" || verb == "serverunlock") {
     ShortStr holder = ShortStr(name);
     bool granted = ServerLock(holder, id, verb == "serverlock" ? 0 : 1);
@@ -183,6 +194,10 @@ void Run(const std::string& line) {
     InstallEventTableServices();
     THozOpTable journal(g_db, 0);
     if (!journal.Construct()) return Answer(1, "no journal");
+    if (g_useServer) {
+      journal.SetServerTable(true);
+      journal.Postings->SetServerTable(true);
+    }
     SYSTEMTIME now;
     GetLocalTime(&now);
     TTransactionRecord transaction(EncodeDayNumber(now.wDay, now.wMonth, now.wYear));
@@ -230,12 +245,16 @@ void Run(const std::string& line) {
   }
   // a verb nobody knows opens no table (a stale caller sees it at once)
   static const char* const kTableVerbs[] = {"open", "count", "lock", "unlock", "locktable", "unlocktable", "add",
-                                            "insert", "readlocktable", "readunlocktable"};
+                                            "insert", "readlocktable", "readunlocktable", "servertable"};
   if (std::find(std::begin(kTableVerbs), std::end(kTableVerbs), verb) == std::end(kTableVerbs))
     return Answer(2, "unknown command");
   TSampleTable* table = Table(name);
   if (!table) return Answer(1, "no table");
   if (verb == "open") return Answer(0);
+  if (verb == "servertable") {
+    table->SetServerTable(true);
+    return Answer(0);
+  }
   if (verb == "count") return Answer(int(table->GetRecordCount()));
   if (verb == "lock") {
     std::unique_ptr<TDbRecord> record(table->FindByKey(id, 0));
