@@ -7,6 +7,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
 #include "accounting/user_table.h"
 #include "accounting/work_place_filter.h"
@@ -364,7 +365,8 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
         return false;
     const bool isNew = transaction->Id == kNewRecordId;
     // A stored transaction is edited under its lock; held elsewhere it is only shown.
-    const bool readOnly = !isNew && !LockRecordOrWarn(*transaction, parent, 0);
+    // The dialog shows the transaction as read under the lock.
+    const bool readOnly = !isNew && !LockTransactionOrWarn(transaction, parent, 0);
     const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
     auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
                                                                 nullptr, std::move(transaction), readOnly, false,
@@ -424,11 +426,13 @@ namespace {
 bool RunDialogOnStored(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
                        bool mayAddNext)
 {
-    DayNumber closed = 0;
-    const bool readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
-                          (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) &&
-                           transaction->Date < closed) ||
-                          !LockRecordOrWarn(*transaction, parent, 0);
+    const auto editable = [&] {
+        DayNumber closed = 0;
+        return JournalWorkPlaceWritable(transaction->WorkPlace) &&
+               !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
+    };
+    // The dialog shows the transaction as read under the lock (checked again).
+    const bool readOnly = !editable() || !LockTransactionOrWarn(transaction, parent, 0) || !editable();
     return RunTransactionDialog(parent, journal, std::move(transaction), readOnly, mayAddNext);
 }
 
