@@ -113,9 +113,9 @@ void JournalWorkPlacesTest::OneWorkPlaceNumbersADateAtATime()
 
 namespace {
 
-// The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS; about
-// 400 make a minute), and whether the two go through the stand-in server
-// (LV_JOURNAL_SOAK_SERVER=1).
+// The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, 12 by
+// default; about 60 make a minute under Wine and qemu), and whether the two
+// go through the stand-in server (LV_JOURNAL_SOAK_SERVER=1).
 struct TSoakOptions {
     int Rounds = 12;
     bool Server = false;
