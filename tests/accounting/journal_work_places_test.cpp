@@ -114,7 +114,7 @@ void JournalWorkPlacesTest::OneWorkPlaceNumbersADateAtATime()
 namespace {
 
 // The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, 12 by
-// default; about 60 make a minute under Wine and qemu), and whether the two
+// default; about 200 make a minute under Wine and qemu), and whether the two
 // go through the stand-in server (LV_JOURNAL_SOAK_SERVER=1).
 struct TSoakOptions {
     int Rounds = 12;
