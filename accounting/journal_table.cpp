@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "accounting/filter_sql.h"
+#include "accounting/journal_numbering_lock.h"
 #include "accounting/journal_write_scope.h"
 #include "db/tables/table_undo_log.h"
 #include "accounting/work_place_filter.h"
@@ -72,6 +73,52 @@ bool QueryFirstDate(TDbTable& table, const std::string& sql, DayNumber& day, boo
     }
     CloseCursorHandle(cursor);
     return true;
+}
+
+// A write's hold of the journal's numbering lock.
+class TNumberingHold {
+ public:
+    explicit TNumberingHold(THozOpTable& journal) : Journal(journal), HeldOk(journal.HoldNumbering()) {}
+    ~TNumberingHold()
+    {
+        if (HeldOk)
+            Journal.DropNumbering();
+    }
+    TNumberingHold(const TNumberingHold&) = delete;
+    TNumberingHold& operator=(const TNumberingHold&) = delete;
+    bool Held() const { return HeldOk; }
+
+ private:
+    THozOpTable& Journal;
+    bool HeldOk;
+};
+
+// The date and number within it of the stored transaction; found is false
+// when there is no such row. False when the journal could not be read.
+bool StoredPlaceOfTransaction(THozOpTable& journal, int32_t id, DayNumber& date, int16_t& number, bool& found)
+{
+    found = false;
+    const std::string sql =
+        "SELECT MDATE, NUMINDATE FROM " + SqlName(journal) + " WHERE OPER_NUMB=" + std::to_string(id);
+    hBdeCur cursor = 0;
+    if (!journal.OpenQuery(sql.c_str(), cursor))
+        return false;
+    std::vector<uint8_t> buffer;
+    bool ok = AllocRecordBuffer(cursor, buffer);
+    const uint16_t rc =
+        ok ? BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) : BDE_OK;
+    if (ok && rc != BDE_EOF) {
+        int32_t engineDate = 0, stored = 0;
+        uint8_t blank = 0;
+        ok = journal.DbCheck(rc) &&
+             BdeGuarded([&] { return Bde().BdeGetField(cursor, 1, buffer.data(), &engineDate, &blank); }) == BDE_OK &&
+             GetIntField(true, cursor, 2, stored, buffer.data());
+        date = blank ? kNoDate : EngineDateToDay(engineDate);
+        number = static_cast<int16_t>(stored);
+        found = ok;
+    }
+    CloseCursorHandle(cursor);
+    return ok;
 }
 
 // The stored postings of a transaction in their order; false when they
@@ -446,6 +493,10 @@ int THozOpTable::AppendRecord(TDbRecord* record)
     if (!record)
         return kInsertFailed;
     auto& transaction = static_cast<TTransactionRecord&>(*record);
+    // From the read of the date's last number until the unit is committed.
+    const TNumberingHold numbering(*this);
+    if (!numbering.Held())
+        return kInsertFailed;
     const TJournalWriteScope* guard = TJournalWriteScope::Guarding(*this);
     if (guard != NumbersScope) {
         ForgetNumbersInDate();
@@ -472,15 +523,55 @@ void THozOpTable::ForgetNumbersInDate()
     NumbersScope = nullptr;
 }
 
+bool THozOpTable::HoldNumbering()
+{
+    if (!NumberingLock) {
+        auto lock = std::make_unique<TJournalNumberingLock>(*this);
+        if (!lock->Held())
+            return false;
+        NumberingLock = std::move(lock);
+    }
+    ++NumberingHolds;
+    return true;
+}
+
+void THozOpTable::DropNumbering()
+{
+    if (NumberingHolds > 0 && --NumberingHolds == 0 && !TJournalWriteScope::Guarding(*this))
+        NumberingLock.reset();
+}
+
+void THozOpTable::EndNumberingUnit()
+{
+    if (NumberingHolds == 0)
+        NumberingLock.reset();
+}
+
 bool THozOpTable::UpdateRecord(TDbRecord& record)
 {
     auto& transaction = static_cast<TTransactionRecord&>(record);
     ForgetNumbersInDate();
     if (transaction.Id == kNewRecordId || !MayChange(transaction))
         return false;
-    TPostingList stored;
-    if (!ReadStoredPostings(*this, transaction.Id, stored))
+    // The number within the date as stored now (another work place may
+    // have shifted it), or the next of a new date.
+    const TNumberingHold numbering(*this);
+    DayNumber storedDate = kNoDate;
+    int16_t storedNumber = 0;
+    bool found = false;
+    if (!numbering.Held() || !StoredPlaceOfTransaction(*this, transaction.Id, storedDate, storedNumber, found) ||
+        !found)
         return false;
+    const int16_t editedNumber = transaction.NumberInDate;
+    if (storedDate == transaction.Date)
+        transaction.NumberInDate = storedNumber;
+    else if (!AssignNextNumberInDate(*this, transaction))
+        return false;
+    TPostingList stored;
+    if (!ReadStoredPostings(*this, transaction.Id, stored)) {
+        transaction.NumberInDate = editedNumber;
+        return false;
+    }
     const TIdSnapshot ids(transaction);
     const int postingIds = static_cast<int>(2 * transaction.Postings.size() + stored.size());
     TJournalWriteScope scope(*this, 1, postingIds);
@@ -492,8 +583,10 @@ bool THozOpTable::UpdateRecord(TDbRecord& record)
         EndTableUpdate();
     }
     ok = ok && scope.Commit();
-    if (!ok)
+    if (!ok) {
         ids.Restore(transaction);
+        transaction.NumberInDate = editedNumber;
+    }
     return ok;
 }
 
@@ -554,19 +647,30 @@ bool InsertTransactionBefore(THozOpTable& table, TTransactionRecord* transaction
     if (!transaction || !JournalWorkPlaceWritable(transaction->WorkPlace))
         return false;
     table.ForgetNumbersInDate();
+    // From the read of the numbers before "before" until the shift and the
+    // insert are committed.
+    const TNumberingHold numbering(table);
+    if (!numbering.Held())
+        return false;
+    // "before" where it is stored now: another work place may have moved it.
+    DayNumber beforeDate = kNoDate;
+    int16_t beforeNumber = 0;
+    bool beforeFound = false;
+    if (before && !StoredPlaceOfTransaction(table, before->Id, beforeDate, beforeNumber, beforeFound))
+        return false;
     // Of another date than the transaction's, "before" cannot hold its place:
     // the transaction goes to the end of its own date.
-    if (!before || before->Date != transaction->Date)
+    if (!beforeFound || beforeDate != transaction->Date)
         return table.AppendRecord(transaction) == kInsertOk;
     const std::string prior = "SELECT NUMINDATE FROM " + SqlName(table) + " WHERE MDATE=" +
-                              DateLiteral(before->Date) + " AND NUMINDATE<" + std::to_string(before->NumberInDate) +
+                              DateLiteral(beforeDate) + " AND NUMINDATE<" + std::to_string(beforeNumber) +
                               " ORDER BY NUMINDATE DESC";
     int32_t priorNumber = 0;
     bool hasPrior = false;
     if (!QueryFirstInt(table, prior, priorNumber, hasPrior))
         return false;
-    const bool gap = hasPrior ? priorNumber + 1 < before->NumberInDate : before->NumberInDate > 0;
-    transaction->NumberInDate = static_cast<int16_t>(gap ? before->NumberInDate - 1 : before->NumberInDate);
+    const bool gap = hasPrior ? priorNumber + 1 < beforeNumber : beforeNumber > 0;
+    transaction->NumberInDate = static_cast<int16_t>(gap ? beforeNumber - 1 : beforeNumber);
     const TIdSnapshot ids(*transaction);
     TJournalWriteScope scope(table, gap ? 1 : 2, static_cast<int>(transaction->Postings.size()) + (gap ? 0 : 1));
     if (!scope.Started())

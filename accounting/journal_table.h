@@ -73,7 +73,9 @@ class THozOpTable : public TBdeTable {
   // Numbers the transaction after the last one of its date, then inserts.
   int AppendRecord(TDbRecord* record) override;
   // The row and its postings (the edited list against the stored rows);
-  // true on success, and on failure nothing changed.
+  // true on success, and on failure nothing changed. The number within the
+  // date is the stored one, or on a date moved the next of the new date:
+  // read under the numbering lock, never the copy's.
   bool UpdateRecord(TDbRecord& record) override;
   // The postings and the row; the numbers within the date keep their gaps.
   bool DeleteRecord(TDbRecord& record, bool notify) override;
@@ -101,6 +103,16 @@ class THozOpTable : public TBdeTable {
   // current unit (any other change of the journal may move them).
   void ForgetNumbersInDate();
 
+  // The numbering lock (journal_numbering_lock.h) for a write that reads
+  // or changes numbers within a date: false when it could not be had. The
+  // lock stays until the last hold is dropped and the unit of work it was
+  // taken in has ended (the unit commits the numbers it read).
+  bool HoldNumbering();
+  void DropNumbering();
+  // The end of a unit of work (TJournalWriteScope): the lock goes unless a
+  // write still holds it.
+  void EndNumberingUnit();
+
  private:
   friend bool InsertTransactionBefore(THozOpTable&, TTransactionRecord*, const TTransactionRecord*);
   int InsertUnit(TTransactionRecord& transaction);
@@ -108,10 +120,11 @@ class THozOpTable : public TBdeTable {
   bool MayChange(const TTransactionRecord& transaction);
   bool DeletePostingRows(std::int32_t number);
 
-  // Inside the engine transaction of one write scope no other work place
-  // writes the journal once it is read, so the last number of a date, read
-  // once, is carried on by the appends of the unit.
+  // The numbering lock is kept to the end of the write scope's unit, so
+  // the last number of a date, read once, is carried on by its appends.
   std::map<DayNumber, std::int32_t> LastNumbersInDate;
+  std::unique_ptr<class TJournalNumberingLock> NumberingLock;
+  int NumberingHolds = 0;
   const class TJournalWriteScope* NumbersScope = nullptr;
   bool Appending = false;
   bool HasFrozenFlag = false;
@@ -120,7 +133,8 @@ class THozOpTable : public TBdeTable {
 };
 
 // NUMINDATE after the last transaction of the transaction's date (0 for the
-// first of its date); false when the journal could not be read.
+// first of its date); false when the journal could not be read. Kept only
+// when read under the numbering lock (THozOpTable::HoldNumbering).
 bool AssignNextNumberInDate(THozOpTable& table, TTransactionRecord& transaction);
 // The OPER_NUMB of every stored transaction of the date in NUMINDATE order
 // (whatever the answer shows); false when the journal could not be read.

@@ -122,8 +122,10 @@ void TJournalWriteScope::Finish(bool committed)
         TableIdServices.SaveEventResult = SavedSave;
         Active = nullptr;
         InTransaction = false;
-        // What the journal learnt of its numbers holds only inside the unit.
+        // What the journal learnt of its numbers holds only inside the unit,
+        // and its numbering lock is kept no longer than the unit.
         Journal.ForgetNumbersInDate();
+        Journal.EndNumberingUnit();
         Journal.Postings->EndDeferredRereads();
         Journal.EndDeferredRereads();
     }

@@ -18,7 +18,7 @@ namespace {
 
 enum : std::uint16_t {
   kTextPrompt = 14771,
-  kTextWrongPassword = 14772,
+  kTextOldPasswordWrong = 14772,
   kTextOldPassword = 14773,
   kTextNewPassword = 14774,
   kTextRepeatPassword = 14775,
@@ -73,7 +73,7 @@ class TPasswordPromptDialog : public TDialog {
           return;
       }
       BeepDefault();
-      ShowErrorBox(this, Text(kTextWrongPassword));
+      ShowErrorBox(this, Text(kTextOldPasswordWrong));
       if (--TriesLeft <= 0) {
           EndModal(IDCANCEL);
           return;

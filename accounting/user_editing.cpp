@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::uint16_t kTextDefaultUserFullName = 18524;
+constexpr std::uint16_t kTextUserEditingDefaultFullName = 18524;
 // Work places from 97 up belong to the program's own users.
 constexpr std::int32_t kFirstReservedWorkPlace = 97;
 
@@ -18,7 +18,7 @@ TUserTransfer UserToTransfer(const TUserRecord& user)
     TUserTransfer transfer;
     transfer.Name = user.Name;
     if (IsDefaultUserName(user.Name.View())) {
-        transfer.FullName = LoadResString(kTextDefaultUserFullName);
+        transfer.FullName = LoadResString(kTextUserEditingDefaultFullName);
         transfer.SeeWorkPlaces = transfer.EditWorkPlaces = transfer.ReadMask = transfer.WriteMask = ShortStr("*");
         transfer.WorkPlace = 99;
         transfer.Rights = 255;

@@ -5,6 +5,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
 #include "accounting/work_place_filter.h"
 #include "reports/journal_actions.h"
@@ -71,9 +72,8 @@ bool ApplyTransactionEdit(TRootObject* owner, TTransactionRecord& transaction, b
     if (!isNew && !CheckDateMove(owner, oldDate))
         return false;
     TWaiter* waiter = ShowWaiter(1, kTextSaving, 2);
-    const bool dateChanged = !isNew && transaction.Date != oldDate;
-    if (dateChanged)
-        AssignNextNumberInDate(journal, transaction);
+    // A changed date takes the next number of the new one in UpdateRecord,
+    // under the journal's numbering lock.
     const bool written = isNew ? journal.AppendRecord(&transaction) == kInsertOk : journal.UpdateRecord(transaction);
     DisposeObject(waiter);
     if (!written) {
@@ -178,10 +178,13 @@ void TJournalCellEditor::BuildRecordEdit()
         transaction = Rows->TransactionAt(Row, true);
         if (!transaction)
             return;
-        DayNumber closed = 0;
-        readOnly = !JournalWorkPlaceWritable(transaction->WorkPlace) ||
-                   (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed) ||
-                   !LockRecordOrWarn(*transaction, TableView, 0);
+        const auto editable = [&] {
+            DayNumber closed = 0;
+            return JournalWorkPlaceWritable(transaction->WorkPlace) &&
+                   !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
+        };
+        // The edit starts from the row as read under the lock (checked again).
+        readOnly = !editable() || !LockTransactionOrWarn(transaction, TableView, 0) || !editable();
     }
     BuiltReadOnly = readOnly;
     RecordEdit =

@@ -7,6 +7,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
 #include "accounting/user_table.h"
 #include "accounting/work_place_filter.h"
@@ -67,12 +68,17 @@ std::string FieldText(TInputField* field)
 // A stored transaction is only shown when its work place is not the user's,
 // it lies before the closed period or it does not lock (the lock is taken
 // otherwise).
-bool StoredTransactionReadOnly(TWindowBase* owner, TTransactionRecord& transaction)
+// Read-only when it does not lock, its work place is not the user's or it
+// lies before the closed period. The transaction is replaced by the row as
+// read under the lock, and the checks are made again on that row.
+bool StoredTransactionReadOnly(TWindowBase* owner, std::unique_ptr<TTransactionRecord>& transaction)
 {
-    DayNumber closed = 0;
-    return !JournalWorkPlaceWritable(transaction.WorkPlace) ||
-           (JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction.Date < closed) ||
-           !LockRecordOrWarn(transaction, owner, 0);
+    const auto editable = [&] {
+        DayNumber closed = 0;
+        return JournalWorkPlaceWritable(transaction->WorkPlace) &&
+               !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
+    };
+    return !editable() || !LockTransactionOrWarn(transaction, owner, 0) || !editable();
 }
 
 }  // namespace
@@ -306,7 +312,7 @@ void TTransactionDialogLink::StepTo(int step)
     }
     if (Transaction && Locked)
         Transaction->Unlock();
-    ReadOnly = StoredTransactionReadOnly(this, *next);
+    ReadOnly = StoredTransactionReadOnly(this, next);
     Locked = !ReadOnly;
     Transaction = std::move(next);
     IsNew = false;
@@ -412,7 +418,8 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
         return false;
     const bool isNew = transaction->Id == kNewRecordId;
     // A stored transaction is edited under its lock; held elsewhere it is only shown.
-    const bool readOnly = !isNew && !LockRecordOrWarn(*transaction, parent, 0);
+    // The dialog shows the transaction as read under the lock.
+    const bool readOnly = !isNew && !LockTransactionOrWarn(transaction, parent, 0);
     const int postingLines = std::clamp(int(transaction->Postings.size()) + 1, kPostingLines, kMostPostingLines);
     auto* dialog = TDialog::CreateBuilt<TTransactionDialogLink>(parent, 56, 15, ResText(kTextCaption).c_str(), bkBottom,
                                                                 nullptr, std::move(transaction), readOnly, false,
@@ -472,7 +479,7 @@ namespace {
 bool RunDialogOnStored(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
                        bool mayAddNext, TTransactionSteps* steps)
 {
-    const bool readOnly = StoredTransactionReadOnly(parent, *transaction);
+    const bool readOnly = StoredTransactionReadOnly(parent, transaction);
     return RunTransactionDialog(parent, journal, std::move(transaction), readOnly, mayAddNext, steps);
 }
 

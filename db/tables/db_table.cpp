@@ -414,9 +414,16 @@ TDbRecord* TDbTable::NewRecord(TPositionContext& context) { return new TDbRecord
 TDbRecord* TDbTable::ReadCurrent(hBdeCur cursor, int32_t recordKind) {
   std::vector<uint8_t> buffer;
   if (!AllocRecordBuffer(cursor, buffer)) return nullptr;
-  TPositionContext context;
-  uint16_t rc = BdeGuarded([&] { return Bde().BdeGetRecord(cursor, BDE_NOLOCK, buffer.data(), &context.RecProps); });
+  BdeRecProps props{};
+  uint16_t rc = BdeGuarded([&] { return Bde().BdeGetRecord(cursor, BDE_NOLOCK, buffer.data(), &props); });
   if (!DbCheck(rc)) return nullptr;
+  return RecordFromBuffer(cursor, buffer, props, recordKind);
+}
+
+TDbRecord* TDbTable::RecordFromBuffer(hBdeCur cursor, std::vector<uint8_t>& buffer, const BdeRecProps& props,
+                                      int32_t recordKind) {
+  TPositionContext context;
+  context.RecProps = props;
   context.Buffer = buffer.data();
   context.Cursor = cursor;
   context.RecordKind = recordKind;
@@ -1040,12 +1047,14 @@ bool TDbTable::ReleaseTableLock(uint16_t lockType) {
   return rc == BDE_OK || rc == BDE_NOTABLELOCKED || DbCheck(rc);
 }
 
-bool TDbTable::LockRecord(TDbRecord& record, ShortStr* holder, int holderLength) {
+bool TDbTable::LockRecord(TDbRecord& record, ShortStr* holder, int holderLength, std::unique_ptr<TDbRecord>* fresh) {
+  if (fresh) fresh->reset();
   if (IsServerTable()) {
     ShortStr name;
     SqlTableName(name);
     if (ServerLock(name, record.Id, 0)) {
       record.Locked = 1;
+      if (fresh) fresh->reset(FindByKey(record.Id, 0));
       return true;
     }
     name.CutAt(holderLength);
@@ -1055,9 +1064,11 @@ bool TDbTable::LockRecord(TDbRecord& record, ShortStr* holder, int holderLength)
   if (!PositionToRecord(Cursors[0], record)) return false;
   std::vector<uint8_t> buffer;
   if (!AllocRecordBuffer(Cursors[0], buffer)) return false;
-  uint16_t rc = BdeGuarded([&] { return Bde().BdeGetRecord(Cursors[0], BDE_WRITELOCK, buffer.data(), nullptr); });
+  BdeRecProps props{};
+  uint16_t rc = BdeGuarded([&] { return Bde().BdeGetRecord(Cursors[0], BDE_WRITELOCK, buffer.data(), &props); });
   if (rc == BDE_OK || rc == BDE_ALREADYLOCKED) {
     record.Locked = 1;
+    if (fresh) fresh->reset(rc == BDE_OK ? RecordFromBuffer(Cursors[0], buffer, props, 0) : ReadCurrent(Cursors[0], 0));
     return true;
   }
   if (rc == BDE_LOCKED || rc == BDE_FILELOCKED || rc == BDE_RECLOCKED) {

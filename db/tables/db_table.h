@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,11 @@ class TDbTable : public TStorableObject {
   // (on the server the same lock as the write lock).
   bool LockTableForReading(bool noAsk);
   bool UnlockTableForReading();
-  bool LockRecord(TDbRecord& record, ShortStr* holder, int holderLength);
+  // The record's lock. With fresh given, also the row as read under the
+  // lock, a new record of the table's kind (nil when it is gone): what
+  // another work place saved after the record was read shows there.
+  bool LockRecord(TDbRecord& record, ShortStr* holder, int holderLength,
+                  std::unique_ptr<TDbRecord>* fresh = nullptr);
   bool UnlockRecord(TDbRecord& record);
   bool LockExclusive();
   bool ReleaseExclusive();
@@ -224,6 +229,9 @@ class TDbTable : public TStorableObject {
  protected:
   // The cursor's current record as a record object of the derived type.
   TDbRecord* ReadCurrent(hBdeCur cursor, int32_t recordKind);
+  // The row in the buffer (read from the cursor) as a record object.
+  TDbRecord* RecordFromBuffer(hBdeCur cursor, std::vector<uint8_t>& buffer, const BdeRecProps& props,
+                              int32_t recordKind);
 
  private:
   bool OpenCursorStep(bool createIfMissing, bool& created, bool& createIndexes);

@@ -32,6 +32,7 @@
 #include "script/runtime/app_hooks.h"
 #include "script/runtime/direct_execution.h"
 #include <cstring>
+#include "tests/accounting/edit_before_lock.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "ui/input_fields.h"
@@ -325,6 +326,36 @@ TEST_F(JournalWindowTest, ANewDateMovesTheRowToThatDatesEndUnlessItWasClosed)
     EXPECT_NE(db_test::Boxes[0].Text.find(LoadResString(15179).Str()), std::string::npos);
     EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
               (std::vector<std::string>{"there|0", "moving|1"}));
+}
+
+// Another work place saves the row between its read and its lock: the edit
+// starts from what was saved there (and says so), and the date moved here
+// keeps that work place's content instead of writing the older copy over it.
+TEST_F(JournalWindowTest, AnInPlaceEditStartsFromTheRowAsSavedElsewhereBeforeItsLock)
+{
+    auto mine = Make(day, {{"50", "51", 100}}, "mine");
+    ASSERT_EQ(journal->AppendRecord(mine.get()), kInsertOk);
+    ASSERT_EQ(journal->AppendRecord(Make(day + 1, {{"50", "51", 100}}, "there").get()), kInsertOk);
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    db_test::Peer peer;
+    ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("cell_edit_peer_tmp")), "0 ready");
+    {
+        const edit_before_lock::TEditBeforeLock elsewhere(peer, "edit " + std::to_string(mine->Id) + " elsewhere");
+        TableViewGoTo(view, 1, 0);
+        Command(view, cmJournalOpen);
+        EXPECT_EQ(elsewhere.Answer(), "0 asread");
+    }
+    ASSERT_TRUE(editor->Editor);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(16034).Str());
+    EXPECT_EQ(static_cast<TTextItem*>(editor->RecordEdit->Items[3])->Text.Str(), "elsewhere");
+    editor->DestroyControl();
+    static_cast<TWordItem*>(editor->RecordEdit->Items[0])->Value = std::uint16_t(day + 1);
+    editor->ChangesPending = true;
+    editor->CommitRow(false, true);
+    EXPECT_EQ(Rows("SELECT MCOMMENT, NUMINDATE FROM HOZOP ORDER BY MDATE, NUMINDATE"),
+              (std::vector<std::string>{"there|0", "elsewhere|1"}));
 }
 
 namespace {

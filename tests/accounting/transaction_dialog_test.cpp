@@ -32,6 +32,7 @@
 #include "script/compiler/lexer.h"
 #include "script/runtime/app_hooks.h"
 #include "script/runtime/direct_execution.h"
+#include "tests/accounting/edit_before_lock.h"
 #include "tests/accounting/journal_fixture.h"
 #include "tests/blanks/dialog_answer.h"
 #include "tests/ui/window_picture.h"
@@ -273,6 +274,41 @@ TEST_F(TransactionDialogTest, ADateMoveGoesToTheEndOfTheNewDateAndTheClosedPerio
     EXPECT_FALSE(contentEnabled);
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY MDATE, NUMINDATE"),
               (std::vector<std::string>{"there", "changed"}));
+}
+
+// Another work place saves the transaction between its read and its lock
+// (where the dialog's edit hook runs): the dialog shows what was saved there,
+// says so, and writes the edit made here over that, not over the older copy.
+TEST_F(TransactionDialogTest, TheDialogShowsTheTransactionAsSavedElsewhereBeforeItsLock)
+{
+    auto mine = Make(day, {{"50", "51", 100}}, "mine");
+    ASSERT_EQ(journal->AppendRecord(mine.get()), kInsertOk);
+    TJournalView* view = Open();
+    db_test::Peer peer;
+    ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("dialog_edit_peer_tmp")), "0 ready");
+    std::string shown;
+    {
+        const edit_before_lock::TEditBeforeLock elsewhere(peer, "edit " + std::to_string(mine->Id) + " elsewhere");
+        TableViewGoTo(view, 1, 0);
+        DialogAnswer answer(IDOK, [&](TDialog& dialog) {
+            auto& d = static_cast<TTransactionDialogLink&>(dialog);
+            char text[256] = {};
+            GetWindowTextA(d.Content->HWnd, text, sizeof text);
+            shown = text;
+            d.Date->SetDate(day + 1);
+            d.UpdateControls();
+        });
+        ExecuteCommand(view, cmJournalEditDialog, true);
+        EXPECT_TRUE(answer.Seen);
+        EXPECT_EQ(elsewhere.Answer(), "0 asread");
+    }
+    EXPECT_EQ(shown, "elsewhere");
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(16034).Str());
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"elsewhere"});
+    const std::unique_ptr<TTransactionRecord> stored = journal->FindTransaction(mine->Id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Date, day + 1);
 }
 
 TEST_F(TransactionDialogTest, ANewTransactionIsWrittenOnlyWithTextOrPostingsAndItsContentIsCut)

@@ -39,6 +39,22 @@
 //                      event table, or through the server after "server"
 //                      (text: its number)
 //   locktransaction ID locks the journal's transaction (text: the holder)
+//   journalkind KIND   the journal verbs below work on a dBASE (KIND dbase)
+//                      or Paradox-kind journal
+//   numberwait MS      how long the journal's numbering lock is waited for
+//                      before the peer asks (the box, as any other)
+//   append DAY TEXT    appends a transaction of one posting of 1.00 on the
+//                      day through the journal (text: its number in the date)
+//   edit ID TEXT       an edit as the windows make it: the transaction read,
+//                      locked and read again under the lock, its content set
+//                      to TEXT, written, unlocked (text: "asread" or
+//                      "refreshed"; result 1 refused, with the holder)
+//   soak DAY ROUNDS TAG FILE   ROUNDS of posting, inserting in front,
+//                      editing (the count after the content's "#" and the
+//                      first posting's sum one hundredth up) and moving
+//                      between DAY and DAY+1; each transaction
+//                      written goes to FILE as "append ID", each edit as
+//                      "edit ID" (text: the counts of both)
 //   lockaccount CODE   locks the chart's account (text: the holder)
 //   quit               ends
 // A box nobody expected is answered "No"/"OK" and kept for "boxes"; every
@@ -48,6 +64,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -55,7 +72,9 @@
 #include <vector>
 
 #include "accounting/chart_of_accounts.h"
+#include "accounting/journal_numbering_lock.h"
 #include "accounting/journal_table.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
@@ -83,6 +102,7 @@ struct ExpectedBox {
 std::vector<ExpectedBox> g_expected;
 std::vector<std::string> g_unexpected;
 bool g_useServer = false;
+uint16_t g_journalKind = 0;
 
 int WINAPI QuietBox(HWND, LPCSTR text, LPCSTR, UINT style) {
   const std::string shown = text ? text : "";
@@ -126,6 +146,101 @@ TSampleTable* Table(const std::string& name) {
   auto table = std::make_unique<TSampleTable>(g_db, ShortStr(name), kTableNoOpen);
   if (!table->Open(false)) return nullptr;
   return (g_tables[name] = std::move(table)).get();
+}
+
+THozOpTable* Journal() {
+  if (!g_journal) {
+    if (!EventTable) EventTable = TServerEventTable::Create(g_db, false);
+    if (!EventTable) return nullptr;
+    if (!g_useServer) InstallEventTableServices();
+    g_journal = std::make_unique<THozOpTable>(g_db, g_journalKind);
+    if (!g_journal->Construct()) g_journal.reset();
+    // After "server" the journal writes and locks through the server.
+    if (g_journal && g_useServer) {
+      g_journal->SetServerTable(true);
+      g_journal->Postings->SetServerTable(true);
+    }
+  }
+  return g_journal.get();
+}
+
+int AppendOn(THozOpTable& journal, DayNumber day, const std::string& text, int32_t& id, int16_t& number) {
+  TTransactionRecord transaction(day);
+  transaction.Comment = text;
+  AddPosting(transaction, "50", "51", 100);
+  const int result = journal.AppendRecord(&transaction);
+  id = transaction.Id;
+  number = transaction.NumberInDate;
+  return result;
+}
+
+// 0 written, 1 refused by the lock, 2 not read, 3 not written.
+int EditAsWindowsDo(THozOpTable& journal, int32_t id, const std::function<void(TTransactionRecord&)>& change,
+                    std::string& text) {
+  std::unique_ptr<TTransactionRecord> transaction = journal.FindTransaction(id);
+  if (!transaction) return text = "not found", 2;
+  ShortStr holder;
+  const TTransactionLock lock = LockTransactionAsStored(transaction, &holder, 63);
+  if (lock == TTransactionLock::Refused) return text = holder.Str(), 1;
+  text = lock == TTransactionLock::Refreshed ? "refreshed" : "asread";
+  change(*transaction);
+  const bool written = journal.UpdateRecord(*transaction);
+  transaction->Unlock();
+  return written ? 0 : 3;
+}
+
+void Soak(THozOpTable& journal, DayNumber day, int rounds, const std::string& tag, const std::string& file) {
+  FILE* out = fopen(file.c_str(), "w");
+  if (!out) return Answer(1, "no file");
+  uint32_t seed = 0;
+  for (char c : tag) seed = seed * 31 + uint8_t(c);
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return below ? (seed >> 8) % below : 0;
+  };
+  int appended = 0, edited = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const DayNumber date = day + DayNumber(next(2));
+    std::vector<int32_t> numbers;
+    TransactionNumbersOfDate(journal, date, numbers);
+    const uint32_t kind = numbers.empty() ? 0 : next(3);
+    int32_t id = 0;
+    if (kind == 0) {
+      int16_t number = 0;
+      if (AppendOn(journal, date, tag + std::to_string(round) + "#0", id, number) == kInsertOk) {
+        fprintf(out, "append %d\n", int(id));
+        ++appended;
+      }
+    } else if (kind == 1) {
+      std::unique_ptr<TTransactionRecord> before = journal.FindTransaction(numbers[next(uint32_t(numbers.size()))]);
+      TTransactionRecord transaction(date);
+      transaction.Comment = tag + std::to_string(round) + "#0";
+      AddPosting(transaction, "50", "51", 100);
+      if (before && InsertTransactionBefore(journal, &transaction, before.get())) {
+        fprintf(out, "append %d\n", int(transaction.Id));
+        ++appended;
+      }
+    } else {
+      const bool move = next(2) == 0;
+      std::string text;
+      id = numbers[next(uint32_t(numbers.size()))];
+      if (EditAsWindowsDo(journal, id, [&](TTransactionRecord& t) {
+            // The content counts the edits after its "#"; the first posting's
+            // sum does too.
+            const size_t mark = t.Comment.rfind('#');
+            const int count = mark == std::string::npos ? 0 : std::atoi(t.Comment.c_str() + mark + 1);
+            t.Comment = t.Comment.substr(0, mark) + "#" + std::to_string(count + 1);
+            if (!t.Postings.empty()) t.Postings[0]->Sum += 1;
+            if (move) t.Date = t.Date == day ? day + 1 : day;
+          }, text) == 0) {
+        fprintf(out, "edit %d\n", int(id));
+        ++edited;
+      }
+    }
+    fflush(out);
+  }
+  fclose(out);
+  Answer(0, std::to_string(appended) + " " + std::to_string(edited));
 }
 
 void Run(const std::string& line) {
@@ -226,6 +341,38 @@ void Run(const std::string& line) {
     if (!record->Lock(&holder, 63)) return Answer(1, holder.Str());
     g_lockedRecords.push_back(std::move(record));
     return Answer(0);
+  }
+  if (verb == "journalkind") {
+    g_journal.reset();
+    g_journalKind = name == "dbase" ? kTableDbase : 0;
+    return Answer(0);
+  }
+  if (verb == "numberwait") {
+    JournalNumberingWaitMs = uint32_t(std::atoi(name.c_str()));
+    return Answer(0);
+  }
+  if (verb == "append" || verb == "edit" || verb == "soak") {
+    THozOpTable* journal = Journal();
+    if (!journal) return Answer(1, "no journal");
+    std::istringstream again(line);
+    std::string text, file;
+    int32_t first = 0, second = 0;
+    again >> verb >> first;
+    if (verb == "append") {
+      again >> text;
+      int32_t number = 0;
+      int16_t inDate = 0;
+      const int result = AppendOn(*journal, DayNumber(first), text, number, inDate);
+      return Answer(result, std::to_string(inDate));
+    }
+    if (verb == "edit") {
+      again >> text;
+      std::string said;
+      const int result = EditAsWindowsDo(*journal, first, [&](TTransactionRecord& t) { t.Comment = text; }, said);
+      return Answer(result, said);
+    }
+    again >> second >> text >> file;
+    return Soak(*journal, DayNumber(first), second, text, file);
   }
   if (verb == "ids") {
     std::istringstream again(line);

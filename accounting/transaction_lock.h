@@ -1,0 +1,36 @@
+// The lock of a stored transaction for an edit. An edit starts from the
+// transaction as read under its lock: a copy read before the lock misses
+// what another work place saved in between (a script hook may run there),
+// and writing that copy would undo the other save without a word.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/short_str.h"
+
+class TRootObject;
+class TTransactionRecord;
+
+// The notice that the transaction was changed elsewhere since it was read.
+constexpr std::uint16_t kTextTransactionChangedElsewhere = 16034;
+
+enum class TTransactionLock {
+  Refused,    // held by another work place (holder named), or gone
+  AsRead,     // locked; stored as the copy held
+  Refreshed,  // locked; the stored transaction differed and replaced the copy
+};
+
+// Locks the transaction and puts the transaction as read under the lock,
+// postings included, in the copy's place (the lock goes with it).
+TTransactionLock LockTransactionAsStored(std::unique_ptr<TTransactionRecord>& transaction, ShortStr* holder,
+                                         int holderLength);
+
+// The same for a window: a refusal warned as LockRecordOrWarn does (mode 0
+// "view only", 1 "cannot edit"), a refreshed copy told (text 16034). True
+// when locked.
+bool LockTransactionOrWarn(std::unique_ptr<TTransactionRecord>& transaction, TRootObject* owner, int mode);
+
+// Whether two reads of a transaction differ in anything an edit writes
+// (its place within the date aside: the journal keeps that itself).
+bool StoredTransactionsDiffer(const TTransactionRecord& a, const TTransactionRecord& b);
