@@ -64,7 +64,7 @@ class ReadAheadTest : public EngineTest {
  protected:
   // 7,000 rows: GRP runs 0..9 in blocks, so the secondary index holds long
   // runs of equal keys across every batch boundary, and a range of six
-  // groups is longer than what setting the range reads in one walk.
+  // groups is longer than one batch of the read-ahead.
   static constexpr int kRows = 7000;
   void SetUp() override {
     EngineTest::SetUp();
@@ -111,7 +111,7 @@ TEST_F(ReadAheadTest, SequentialReadsKeepIndexOrderAndValuesAcrossBatches) {
   e.BdePutField(cur, 2, high.data(), &hi);
   ASSERT_EQ(e.BdeSetRange(cur, 1, low.data(), 1, 1, high.data(), 1), BDE_OK);
   std::vector<int32_t> want = IdsBySql("WHERE GRP BETWEEN 2 AND 7");
-  ASSERT_GT(want.size(), 4096u);  // past the rows read with the row list
+  ASSERT_GT(want.size(), 4096u);  // past one batch after the write below
 
   std::vector<int32_t> got;
   int32_t changedId = 0;

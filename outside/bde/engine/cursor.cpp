@@ -16,9 +16,10 @@ constexpr size_t kAheadMost = 4096;    // rows of one read-ahead at most: a batc
                                        // ids binds one parameter a row (SQLite allows 32766)
 constexpr size_t kMaxStatements = 32;  // kept search statements per cursor
 constexpr size_t kListWithRecords = kAheadMost;  // rows read with the row list of a range
-                                                // just set: a range is mostly read through,
-                                                // and one walk spares a second walk and the
-                                                // growing batches
+                                                // just set, at least: a range is mostly read
+                                                // through, and one walk spares a second walk
+                                                // and the batches after it
+constexpr size_t kListRecordBytes = 8u << 20;    // and as many more as fit here
 }
 
 Cursor::~Cursor() { DropStatements(); }
@@ -181,15 +182,17 @@ uint16_t Cursor::ListWithFirstRecords() {
   std::string w = Where();
   sqlite3_stmt* st = Statement("SELECT " + aheadColumns + "rowid" + from + w + OrderBy() + " LIMIT ?");
   if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
-  aheadWindow = kListWithRecords;
-  aheadData.resize(aheadWindow * size);
-  aheadHave.assign(aheadWindow, 0);
+  aheadWindow = std::max(kListWithRecords, kListRecordBytes / std::max<size_t>(size, 1));
+  aheadData.clear();
+  aheadHave.clear();
   sqlite3_bind_int64(st, 1, static_cast<int64_t>(aheadWindow));
   const int rowidColumn = static_cast<int>(m.fields.size());
   int rc;
   {
     RowMutex lock(db->sql);
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      aheadData.resize(aheadData.size() + size);  // as the rows come: most ranges are short
+      aheadHave.push_back(0);
       uint8_t* b = aheadData.data() + rows.size() * size;
       memset(b, 0, size);
       for (size_t i = 0; i < m.fields.size(); ++i) ColumnToBuffer(st, static_cast<int>(i), m.fields[i], m.codePage, b);

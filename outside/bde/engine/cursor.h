@@ -82,7 +82,8 @@ struct Cursor {
   // Rebuilds the row list when needed; fetchFirst also reads the first
   // records ahead when the cursor stands at the beginning (a read from the
   // start is the caller's next step); readOn (a range just set: mostly read
-  // through) reads up to a full batch of them in the walk of the list.
+  // through) reads the records of the whole list in its walk, up to some
+  // megabytes of them.
   uint16_t Refresh(bool force, bool fetchFirst = false, bool readOn = false);
   int64_t DataVersion();            // TableDataVersion through a kept statement
   uint16_t ReadRow(int64_t rowid, void* buf);
