@@ -20,6 +20,12 @@
 
 TJournalHost JournalHost;
 
+DayNumber NewTransactionDate()
+{
+    const DayNumber working = JournalHost.WorkingDate ? JournalHost.WorkingDate() : 0;
+    return working != 0 ? working : Today();
+}
+
 namespace {
 
 enum : std::uint16_t {

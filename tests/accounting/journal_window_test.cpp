@@ -587,6 +587,43 @@ TEST_F(JournalWindowTest, ANewTransactionIsEnteredOnTheAppendRow)
     EXPECT_EQ(view->RowCount(), 2);
 }
 
+namespace {
+
+DayNumber g_workingDate = 0;
+
+}  // namespace
+
+// The new row in place and the dialog of F7 both start on the working date,
+// not today.
+TEST_F(JournalWindowTest, NewTransactionsStartOnTheWorkingDate)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "first").get()), kInsertOk);
+    g_workingDate = DayNumber(Today() - 40);
+    JournalHost.WorkingDate = [] { return g_workingDate; };
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    TableViewGoTo(view, 1, view->RowCount());
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(editor->Editor);
+    EXPECT_EQ(CellEditorGetDate(editor, 0), g_workingDate);
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    TypeInto(editor, "in place");
+    Press(editor, VK_RETURN, true, true);
+    const std::vector<std::string> numbers = Rows("SELECT OPER_NUMB FROM HOZOP ORDER BY OPER_NUMB");
+    ASSERT_EQ(numbers.size(), 2u);
+    std::unique_ptr<TTransactionRecord> added = journal->FindTransaction(std::stoi(numbers[1]));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Comment, "in place");
+    EXPECT_EQ(added->Date, g_workingDate);
+
+    DayNumber offered = 0;
+    DialogAnswer answer(IDCANCEL, [&](TDialog& d) { offered = static_cast<TTransactionDialogLink&>(d).Date->GetDate(); });
+    Command(view, cmJournalNew);
+    EXPECT_TRUE(answer.Seen);
+    EXPECT_EQ(offered, g_workingDate);
+}
+
 TEST_F(JournalWindowTest, InsertBeforeShiftsTheNumbersOfTheDate)
 {
     ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "a").get()), kInsertOk);
