@@ -167,7 +167,8 @@ bool DeleteTransactions(TRootObject* owner, const std::vector<std::int32_t>& num
         handled[i] = CallTransactionHook(owner, HookDelOperDlg, chosen[i].get(), false);
     if (chosen.size() == 1 && !handled[0] && !confirmed) {
         const ShortStr text = OneLineText(TransactionCommentLine(*chosen[0], 0));
-        if (!AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteOne), text).View(), BoxQuestion | BoxYesNo))
+        if (!AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteOne), text).View(),
+                       BoxQuestion | BoxYesNo | BoxDefaultSecond))
             return false;
     }
     bool deleted = false;
@@ -197,7 +198,7 @@ bool ConfirmBlockDelete(TRootObject* owner, size_t count)
     if (count <= 1)
         return true;
     return AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteMany), IntToShort(std::int32_t(count))).View(),
-                    BoxQuestion | BoxYesNo);
+                    BoxQuestion | BoxYesNo | BoxDefaultSecond);
 }
 
 bool ReplaceAccountInJournal(TWindowBase* owner)

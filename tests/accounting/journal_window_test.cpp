@@ -152,6 +152,7 @@ TEST_F(JournalWindowTest, DeletingOneAsksWithItsTextAndABlockAsksOnce)
     Command(view, cmDeleteSelection);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14246), "a").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps it";
     EXPECT_EQ(view->RowCount(), 4);
 
     db_test::Boxes.clear();
@@ -169,6 +170,7 @@ TEST_F(JournalWindowTest, DeletingOneAsksWithItsTextAndABlockAsksOnce)
     Command(view, cmDeleteSelection);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps them";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"0"});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"0"});
 }
@@ -401,6 +403,7 @@ TEST_F(JournalWindowTest, AHookThatHandlesADeletionKeepsItsTransaction)
     EXPECT_EQ(g_told, (std::vector<int>{1, 3}));  // never the kept one
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps them";
 
     UnloadAppHooks();
     BuiltinFunctions = nullptr;
@@ -447,7 +450,16 @@ TEST_F(JournalWindowTest, ThePaneFollowsTheJournalAndRemovesPostingsWithOneQuest
     ExecuteCommand(pane, cmDeleteSelection, true);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14249), "2").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond());
     EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY DEBIT"), (std::vector<std::string>{"50|51", "52|50"}));
+    EXPECT_EQ(pane->RowCount(), 1);
+
+    // One posting is asked about by its accounts; Enter (No) keeps it.
+    db_test::Boxes.clear();
+    ExecuteCommand(pane, cmDeleteSelection, true);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text.rfind(LoadResString(14248).Str(), 0), 0u) << db_test::Boxes[0].Text;
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond());
     EXPECT_EQ(pane->RowCount(), 1);
 }
 
