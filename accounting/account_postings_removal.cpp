@@ -47,7 +47,7 @@ bool DeleteAccountPostings(TRootObject* owner, THozOpTable& journal, const TAcco
     std::unique_ptr<TTransactionRecord> transaction = journal.FindTransaction(number);
     if (!transaction) continue;
     if (!confirmed) {
-      if (!AskYesNo(owner, question.View(), BoxQuestion | BoxYesNo)) {
+      if (!AskYesNo(owner, question.View(), BoxQuestion | BoxYesNo | BoxDefaultSecond)) {
         if (singleQuestion) return false;
         continue;
       }

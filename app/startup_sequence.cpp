@@ -272,6 +272,7 @@ bool StartupSequence(TAccountingApp& app) {
   JournalHost.PeriodCaption = PeriodCaption;
   JournalHost.ReportingPeriodKind = [] { return int(ShellSettings.PeriodOptions.PeriodKind); };
   JournalHost.ReportingPeriodCaption = CurrentPeriodCaption;
+  JournalHost.WorkingDate = [] { return ShellSettings.WorkingDate; };
   PluginFpuHooks = {SetPluginFpuMode, RestoreProgramFpuMode};
   BindFrameworkServices();
   BuiltinsInit();

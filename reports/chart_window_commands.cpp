@@ -106,7 +106,8 @@ TDeleteOutcome DeleteChartAccount(TChartOfAccountsView* view, const TAccountRow&
     run.Reload = true;
     return TDeleteOutcome::Done;
   }
-  if (!confirmed && !AskYesNo(view, Formatted(kTextDeleteOne, AccountDisplayText(*account)).View(), BoxQuestion | BoxYesNo))
+  if (!confirmed && !AskYesNo(view, Formatted(kTextDeleteOne, AccountDisplayText(*account)).View(),
+                              BoxQuestion | BoxYesNo | BoxDefaultSecond))
     return TDeleteOutcome::Left;
   if (!LockRecordOrWarn(*account, view, 1)) return TDeleteOutcome::Left;
   auto leave = [&] {
@@ -156,7 +157,7 @@ void DeleteSelectedAccounts(TChartOfAccountsView* view) {
   if (rows.empty() || PlScetTable == nullptr) return;
   const bool block = rows.size() > 1;
   if (block && !AskYesNo(view, Formatted(kTextDeleteMany, IntToShort(int32_t(rows.size()))).View(),
-                         BoxQuestion | BoxYesNo))
+                         BoxQuestion | BoxYesNo | BoxDefaultSecond))
     return;
   // The rows are copied: a reload by the notices must not pull them away.
   std::vector<TAccountRow> accounts;
@@ -314,7 +315,8 @@ void DeleteCurrentBalance(TChartOfAccountsView* view) {
     TableViewReload(view);
     return;
   }
-  if (!AskYesNo(view, Formatted(kTextDeleteBalance, AccountDisplayText(*account)).View(), BoxQuestion | BoxYesNo))
+  if (!AskYesNo(view, Formatted(kTextDeleteBalance, AccountDisplayText(*account)).View(),
+                BoxQuestion | BoxYesNo | BoxDefaultSecond))
     return;
   DeleteAccountBalance(*PlOstTable, code);
   RunHook(view, kHookAccountChanged, code);

@@ -446,8 +446,9 @@ std::vector<int32_t> TFundsMovementView::SelectedTransactions() {
 }
 
 void TFundsMovementView::AddTransaction() {
-  // As in the journal: the hook, a typical operation, then the dialog.
-  const TNewTransactionOutcome outcome = AddNewTransaction(this, nullptr, true);
+  // As in the journal: the hook, a typical operation, then the dialog;
+  // here the new transaction is dated today, not with the working date.
+  const TNewTransactionOutcome outcome = AddNewTransaction(this, nullptr, true, Today());
   if (outcome == TNewTransactionOutcome::ByTypicalOperation || outcome == TNewTransactionOutcome::ByDialog)
     TableViewReload(this);
 }

@@ -21,6 +21,12 @@
 
 TJournalHost JournalHost;
 
+DayNumber NewTransactionDate()
+{
+    const DayNumber working = JournalHost.WorkingDate ? JournalHost.WorkingDate() : 0;
+    return working != 0 ? working : Today();
+}
+
 namespace {
 
 enum : std::uint16_t {
@@ -165,7 +171,8 @@ bool DeleteTransactions(TRootObject* owner, const std::vector<std::int32_t>& num
         handled[i] = CallTransactionHook(owner, HookDelOperDlg, chosen[i].get(), false);
     if (chosen.size() == 1 && !handled[0] && !confirmed) {
         const ShortStr text = OneLineText(TransactionCommentLine(*chosen[0], 0));
-        if (!AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteOne), text).View(), BoxQuestion | BoxYesNo))
+        if (!AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteOne), text).View(),
+                       BoxQuestion | BoxYesNo | BoxDefaultSecond))
             return false;
     }
     bool deleted = false;
@@ -195,7 +202,7 @@ bool ConfirmBlockDelete(TRootObject* owner, size_t count)
     if (count <= 1)
         return true;
     return AskYesNo(owner, FormatShort1(LoadResString(kTextDeleteMany), IntToShort(std::int32_t(count))).View(),
-                    BoxQuestion | BoxYesNo);
+                    BoxQuestion | BoxYesNo | BoxDefaultSecond);
 }
 
 bool ReplaceAccountInJournal(TWindowBase* owner)

@@ -27,8 +27,13 @@ struct TJournalHost {
   // The reporting-period kind of the settings (0 none) and its caption.
   int (*ReportingPeriodKind)() = nullptr;
   void (*ReportingPeriodCaption)(ShortStr& out) = nullptr;
+  // The working date of the settings; 0 when none is set.
+  DayNumber (*WorkingDate)() = nullptr;
 };
 extern TJournalHost JournalHost;
+
+// The date a new transaction starts with: the working date, today without one.
+DayNumber NewTransactionDate();
 
 // Posts the journal-changed notice (50004) to the main window.
 void NotifyJournalChanged();

@@ -104,7 +104,7 @@ TTransactionEditPage::~TTransactionEditPage() noexcept(false)
 bool TTransactionEditPage::BuildItems()
 {
     auto* date = new TWordItem(kDateColumn, 0);
-    date->Value = std::uint16_t(Transaction ? Transaction->Date : Today());
+    date->Value = std::uint16_t(Transaction ? Transaction->Date : NewTransactionDate());
     Items[kItemDate] = date;
     if (JournalDisplayOptions & kJournalShowDocument) {
         auto* document = new TTextItem(kDateColumn, 1, kDocumentLength);
@@ -131,7 +131,7 @@ bool TTransactionEditPage::StoreData()
     std::unique_ptr<TTransactionRecord> fresh;
     TTransactionRecord* transaction = Transaction.get();
     if (isNew) {
-        fresh = std::make_unique<TTransactionRecord>(Today());
+        fresh = std::make_unique<TTransactionRecord>(NewTransactionDate());
         fresh->WorkPlace = CurrentWorkPlace();
         transaction = fresh.get();
     }

@@ -242,7 +242,7 @@ bool TNamedValueView::StoreRecord(TRequisiteRecord& record, const TNamedValueBuf
   if (single && FindRequisiteOrDefinition(name.View())) {
     const std::string question = LoadResString(Requisites ? kTextDuplicateRequisite : kTextDuplicateDefinition).Str() +
                                  " " + name.Str() + " " + LoadResString(kTextDuplicateEnd).Str();
-    if (!AskYesNo(this, question)) return false;
+    if (!AskYesNo(this, question, BoxWarning | BoxDefaultSecond)) return false;
     if (auto existing = table->FindByName(name.View())) {
       if (!table->DeleteRecord(*existing, true)) return false;
       TableViewReload(this);
@@ -303,7 +303,7 @@ bool TNamedValueView::DeleteCurrent() {
   if (table == nullptr || !record) return false;
   const std::string question =
       LoadResString(Requisites ? kTextDeleteRequisite : kTextDeleteDefinition).Str() + " " + record->Name.Str();
-  if (!AskYesNo(this, question)) return false;
+  if (!AskYesNo(this, question, BoxWarning | BoxDefaultSecond)) return false;
   const bool deleted = table->DeleteRecord(*record, true);
   if (deleted) Notify();
   TableViewReload(this);

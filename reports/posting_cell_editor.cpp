@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "accounting/chart_of_accounts.h"
+#include "accounting/money.h"
 #include "accounting/posting_amounts.h"
 #include "accounting/posting_pair.h"
 #include "accounting/program_tables.h"
 #include "accounting/transaction_records.h"
 #include "core/message_box.h"
+#include "core/text_ops.h"
 #include "reports/journal_actions.h"
 #include "reports/postings_view.h"
 
@@ -135,6 +137,13 @@ int TPostingCellEditor::CheckCell(int row, int column, bool exact, int& line)
     if (!units.UnitKnown || (units.Fixed && line == kPriceLine))
         return ccNoEditor;
     return answer;
+}
+
+bool TPostingCellEditor::NewRowEmpty()
+{
+    return TrimShort(CellEditorGetText(this, kItemDebit)).Empty() &&
+           TrimShort(CellEditorGetText(this, kItemCredit)).Empty() && CellEditorGetSum(this, kItemSum) == 0 &&
+           IsNearZero(CellEditorGetNumber(this, kItemQuantity)) && IsNearZero(CellEditorGetNumber(this, kItemPrice));
 }
 
 void TPostingCellEditor::BuildRecordEdit()

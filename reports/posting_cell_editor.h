@@ -29,4 +29,6 @@ class TPostingCellEditor : public TViewCellEditor {
   // Quantity and price take input only while one of the row's accounts
   // keeps quantities, the price not when an account fixes it.
   int CheckCell(int row, int column, bool exact, int& line) override;
+  // No account and no amount.
+  bool NewRowEmpty() override;
 };

@@ -293,7 +293,7 @@ void TPostingsView::RemoveSelected(bool cut)
     bool confirmed = cut;  // a cut removes what it copied without asking
     if (count > 1 && !cut) {
         if (!AskYesNo(this, FormatShort1(LoadResString(kTextRemoveMany), IntToShort(count)).View(),
-                      BoxQuestion | BoxYesNo))
+                      BoxQuestion | BoxYesNo | BoxDefaultSecond))
             return;
         confirmed = true;
     }
@@ -313,7 +313,7 @@ void TPostingsView::RemoveSelected(bool cut)
             break;
         if (!confirmed) {
             const std::string question = LoadResString(kTextRemoveOne).Str() + " " + PostingCaption(*posting).Str();
-            if (!AskYesNo(this, question, BoxQuestion | BoxYesNo)) {
+            if (!AskYesNo(this, question, BoxQuestion | BoxYesNo | BoxDefaultSecond)) {
                 ++index;
                 continue;
             }

@@ -93,7 +93,7 @@ TTransactionDialogLink::TTransactionDialogLink(TWindowBase* parent, const char* 
 {
     HelpContext = kTransactionDialogHelp;
     if (IsNew) {
-        Transaction = std::make_unique<TTransactionRecord>(Today());
+        Transaction = std::make_unique<TTransactionRecord>(NewTransactionDate());
         Transaction->WorkPlace = CurrentWorkPlace();
     }
 }
@@ -443,8 +443,10 @@ bool EditTransactionRecord(TWindowBase* parent, std::unique_ptr<TTransactionReco
 
 namespace {
 
+// newDate: a new transaction's date other than the working date.
 bool RunTransactionDialog(TWindowBase* parent, TJournalView* journal, std::unique_ptr<TTransactionRecord> transaction,
-                          bool readOnly, bool mayAddNext, TTransactionSteps* steps = nullptr)
+                          bool readOnly, bool mayAddNext, TTransactionSteps* steps = nullptr,
+                          DayNumber newDate = kNoDate)
 {
     const int postingLines =
         std::clamp(transaction ? int(transaction->Postings.size()) + 1 : 0, kPostingLines, kMostPostingLines);
@@ -453,12 +455,14 @@ bool RunTransactionDialog(TWindowBase* parent, TJournalView* journal, std::uniqu
         postingLines, steps);
     if (!dialog)
         return false;
+    if (dialog->IsNew && newDate != kNoDate)
+        dialog->Transaction->Date = newDate;  // the controls are filled when the window opens
     return RunUntilClosed(dialog);
 }
 
 }  // namespace
 
-TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* journal, bool mayAddNext)
+TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* journal, bool mayAddNext, DayNumber date)
 {
     if (CallTransactionHook(parent, HookAddOperDlg, nullptr, false))
         return TNewTransactionOutcome::ByHook;
@@ -468,8 +472,8 @@ TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* jour
         return TNewTransactionOutcome::ByTypicalOperation;
     if (cancelled)
         return TNewTransactionOutcome::None;
-    return RunTransactionDialog(parent, journal, nullptr, false, mayAddNext) ? TNewTransactionOutcome::ByDialog
-                                                                            : TNewTransactionOutcome::None;
+    return RunTransactionDialog(parent, journal, nullptr, false, mayAddNext, nullptr, date) ? TNewTransactionOutcome::ByDialog
+                                                                                  : TNewTransactionOutcome::None;
 }
 
 namespace {

@@ -122,9 +122,11 @@ bool EditTransactionAfterHook(TWindowBase* parent, std::int32_t number, TJournal
 // The new-transaction command: the AddOperDlg hook first (true: the script
 // handled it), then the typical-operation chooser (a chosen operation is
 // carried out instead, Cancel stops), then the dialog on a new
-// transaction without asking the hook again.
+// transaction without asking the hook again, dated with the working date
+// unless a date is given.
 enum class TNewTransactionOutcome { None, ByHook, ByTypicalOperation, ByDialog };
-TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* journal, bool mayAddNext);
+TNewTransactionOutcome AddNewTransaction(TWindowBase* parent, TJournalView* journal, bool mayAddNext,
+                                         DayNumber date = kNoDate);
 // How the dialog on a transaction handed in ended.
 enum class TDialogSaveOutcome { Stored, Cancelled, StoreFailed };
 // Opens the dialog on a new transaction assembled elsewhere (a script's)

@@ -206,7 +206,7 @@ void TUsersView::DeleteUser()
         return;
     }
     const std::string name = user->Name.Str();
-    if (!AskYesNo(this, ResText(kTextUserAskDelete) + name))
+    if (!AskYesNo(this, ResText(kTextUserAskDelete) + name, BoxWarning | BoxDefaultSecond))
         return;
     if (Table.DeleteRecord(*user, true))
         ShowInfoBox(this, ResText(kTextDeletedBefore) + name + ResText(kTextDeletedAfter));

@@ -270,6 +270,10 @@ void TViewCellEditor::SetCellValue(const TCellValue& value)
 
 void TViewCellEditor::LoadItems()
 {
+    // The row being added has no data row behind it: its cells hold what
+    // was typed into them, which reading the view would throw away.
+    if (Appending && Items)
+        return;
     TListNode* old = Items;
     ListFreeAll(old);
     Items = nullptr;
@@ -598,6 +602,12 @@ bool TViewCellEditor::CommitRow(bool moveOn, bool check)
     if (Closing)
         return false;
     ApplyControl();
+    if (Appending && RecordEdit && NewRowEmpty()) {
+        // The empty row that Enter opens after the last is left as it came:
+        // nothing to check or write. A walk on from it stops here.
+        End();
+        return !moveOn;
+    }
     if (ChangesPending && RecordEdit) {
         const int answer = RecordEdit->CheckAll(check);
         if (answer == csInvalid) {

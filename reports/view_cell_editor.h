@@ -80,6 +80,9 @@ class TViewCellEditor : public TCellEditor, public TLinkHost {
   // period): the edit began, though no control opened over a cell.
   virtual bool RowReadOnly() const { return false; }
   virtual void AfterStore() {}
+  // The row being added holds nothing yet (derived editors know what empty
+  // is for their records): committing it drops it instead.
+  virtual bool NewRowEmpty() { return false; }
 
   // ---- what the overlay editors ask ----
   TWindow* View() override;

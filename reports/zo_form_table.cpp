@@ -161,7 +161,8 @@ void TZOFormTable::DeleteCurrent() {
   }
   const int index = CurrentEntryIndex();
   if (index < 0) return;
-  if (!AskYesNo(WindowObjectFromHandle(TableViewFrame(this)), LoadResString(kTextAskDelete).View())) return;
+  if (!AskYesNo(WindowObjectFromHandle(TableViewFrame(this)), LoadResString(kTextAskDelete).View(),
+                 BoxWarning | BoxDefaultSecond)) return;
   ZOFormList.Remove(index);
   ZOFormList.Modified = true;
   TableViewReload(this);

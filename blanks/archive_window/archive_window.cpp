@@ -367,13 +367,13 @@ void TArchiveWindow::DeleteRecords()
         std::string question = Text(kTextDeleteMany);
         if (const std::size_t at = question.find("%s"); at != std::string::npos)
             question.replace(at, 2, count);
-        if (!AskYesNo(this, question, BoxQuestion))
+        if (!AskYesNo(this, question, BoxQuestion | BoxDefaultSecond))
             return;
         for (int row = first; row <= last; ++row)
             if (row >= 0 && row < RowCount())
                 chosen.push_back(&Rows[static_cast<std::size_t>(row)]);
     } else {
-        if (CurRow < 0 || CurRow >= RowCount() || !AskYesNo(this, Text(kTextDeleteOne), BoxQuestion))
+        if (CurRow < 0 || CurRow >= RowCount() || !AskYesNo(this, Text(kTextDeleteOne), BoxQuestion | BoxDefaultSecond))
             return;
         chosen.push_back(&Rows[static_cast<std::size_t>(CurRow)]);
     }

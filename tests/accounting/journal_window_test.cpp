@@ -153,6 +153,7 @@ TEST_F(JournalWindowTest, DeletingOneAsksWithItsTextAndABlockAsksOnce)
     Command(view, cmDeleteSelection);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14246), "a").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps it";
     EXPECT_EQ(view->RowCount(), 4);
 
     db_test::Boxes.clear();
@@ -170,6 +171,7 @@ TEST_F(JournalWindowTest, DeletingOneAsksWithItsTextAndABlockAsksOnce)
     Command(view, cmDeleteSelection);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps them";
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM HOZOP"), std::vector<std::string>{"0"});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM PROVOD"), std::vector<std::string>{"0"});
 }
@@ -432,6 +434,7 @@ TEST_F(JournalWindowTest, AHookThatHandlesADeletionKeepsItsTransaction)
     EXPECT_EQ(g_told, (std::vector<int>{1, 3}));  // never the kept one
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14247), "3").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps them";
 
     UnloadAppHooks();
     BuiltinFunctions = nullptr;
@@ -478,7 +481,16 @@ TEST_F(JournalWindowTest, ThePaneFollowsTheJournalAndRemovesPostingsWithOneQuest
     ExecuteCommand(pane, cmDeleteSelection, true);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_EQ(db_test::Boxes[0].Text, FormatShort1(LoadResString(14249), "2").Str());
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond());
     EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY DEBIT"), (std::vector<std::string>{"50|51", "52|50"}));
+    EXPECT_EQ(pane->RowCount(), 1);
+
+    // One posting is asked about by its accounts; Enter (No) keeps it.
+    db_test::Boxes.clear();
+    ExecuteCommand(pane, cmDeleteSelection, true);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text.rfind(LoadResString(14248).Str(), 0), 0u) << db_test::Boxes[0].Text;
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond());
     EXPECT_EQ(pane->RowCount(), 1);
 }
 
@@ -616,6 +628,43 @@ TEST_F(JournalWindowTest, ANewTransactionIsEnteredOnTheAppendRow)
     EXPECT_FALSE(editor->IsAppending());
     EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP ORDER BY OPER_NUMB"), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(view->RowCount(), 2);
+}
+
+namespace {
+
+DayNumber g_workingDate = 0;
+
+}  // namespace
+
+// The new row in place and the dialog of F7 both start on the working date,
+// not today.
+TEST_F(JournalWindowTest, NewTransactionsStartOnTheWorkingDate)
+{
+    ASSERT_EQ(journal->AppendRecord(Make(day, {{"50", "51", 100}}, "first").get()), kInsertOk);
+    g_workingDate = DayNumber(Today() - 40);
+    JournalHost.WorkingDate = [] { return g_workingDate; };
+    TJournalView* view = Open();
+    TViewCellEditor* editor = view->CellEditor;
+    TableViewGoTo(view, 1, view->RowCount());
+    Command(view, cmJournalOpen);
+    ASSERT_TRUE(editor->Editor);
+    EXPECT_EQ(CellEditorGetDate(editor, 0), g_workingDate);
+    Press(editor, VK_TAB);
+    Press(editor, VK_TAB);
+    TypeInto(editor, "in place");
+    Press(editor, VK_RETURN, true, true);
+    const std::vector<std::string> numbers = Rows("SELECT OPER_NUMB FROM HOZOP ORDER BY OPER_NUMB");
+    ASSERT_EQ(numbers.size(), 2u);
+    std::unique_ptr<TTransactionRecord> added = journal->FindTransaction(std::stoi(numbers[1]));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Comment, "in place");
+    EXPECT_EQ(added->Date, g_workingDate);
+
+    DayNumber offered = 0;
+    DialogAnswer answer(IDCANCEL, [&](TDialog& d) { offered = static_cast<TTransactionDialogLink&>(d).Date->GetDate(); });
+    Command(view, cmJournalNew);
+    EXPECT_TRUE(answer.Seen);
+    EXPECT_EQ(offered, g_workingDate);
 }
 
 TEST_F(JournalWindowTest, InsertBeforeShiftsTheNumbersOfTheDate)

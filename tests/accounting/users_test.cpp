@@ -705,6 +705,7 @@ TEST_F(UsersWindowTest, UsersWindowAddsEditsAndDeletesUsers)
             command(cmDeleteSelection);
             ASSERT_EQ(db_test::Boxes.size(), 4u);
             EXPECT_EQ(db_test::Boxes[1].Text.rfind(LoadResString(18505).Str() + "Ivanov", 0), 0u);
+            EXPECT_TRUE(db_test::Boxes[1].DefaultsToSecond()) << "Enter keeps the user";
             EXPECT_EQ(db_test::Boxes[3].Text, LoadResString(18507).Str() + "Ivanov" + LoadResString(18508).Str());
             EXPECT_EQ(names(), std::vector<std::string>{DefaultName() + "=99"});
             PostMessageA(host.HWnd, WM_COMMAND, IDOK, 0);

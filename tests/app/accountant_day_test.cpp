@@ -1,6 +1,8 @@
 // The accountant's day through the running program, by keyboard: a new
 // transaction with two postings typed into its dialog and found in the
-// journal, the stored tables and the turnover statement.
+// journal, the stored tables and the turnover statement; a new transaction
+// on the working date set under "Рабочий период", saved by OK with the
+// grid's empty row open.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include "accounting/transaction_records.h"
 #include "core/day_number.h"
 #include "app/main_window.h"
+#include "app/working_period_dialog.h"
 #include "keyboard_program.h"
 #include "reports/table_view.h"
 #include "reports/funds_movement_view.h"
@@ -27,6 +30,8 @@
 #include "tests/reports/table_row_text.h"
 #include "ui/input_fields.h"
 #include "ui/overlay_editors.h"
+#include "ui/value_fields.h"
+#include "ui/window_base.h"
 
 using namespace keyboard_test;
 using menu_test::A;
@@ -214,4 +219,135 @@ TEST_F(AccountantsDay, ATransactionTypedByKeyboardReachesTheJournalTheTablesAndT
   EXPECT_NE(caption.find("01.11.2026"), std::string::npos) << caption;
   EXPECT_NE(caption.find("30.11.2026"), std::string::npos) << caption;
   EXPECT_EQ(funds->RowCount(), 4);  // the opening row, two postings, the total
+}
+
+namespace {
+
+// Pixels of a table view's cell, as painted now, that differ from the cell's
+// background (its text); -1 when the cell is not shown.
+int InkInCell(TTableView* view, int column, int row) {
+  int shownColumn = 0, shownRow = 0;
+  RECT cell{};
+  if (!TableViewCellToDisplay(view, column, row, shownColumn, shownRow) ||
+      !TableViewCellRect(view, shownColumn, shownRow, cell))
+    return -1;
+  UpdateWindow(view->HWnd);
+  HDC dc = GetDC(view->HWnd);
+  const COLORREF back = GetPixel(dc, cell.left + 1, cell.top + 1);
+  int ink = 0;
+  for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+    for (int x = cell.left + 1; x < cell.right - 1; ++x)
+      if (GetPixel(dc, x, y) != back) ++ink;
+  ReleaseDC(view->HWnd, dc);
+  return ink;
+}
+
+}  // namespace
+
+// A new transaction as a person enters it: the working date set to a
+// November day under "Рабочий период", the date left as the dialog offers
+// it, the posting's cells walked with Tab and ended with Enter, which opens
+// an empty row, and OK clicked with that row open. The typed debit stays
+// painted while the credit is typed; OK saves without a word about the
+// empty row and closes the dialog.
+TEST_F(AccountantsDay, ANewTransactionTakesTheWorkingDateAndOkSavesItWithTheEmptyRowOpen) {
+  const DayNumber workingDate = EncodeDayNumber(16, 11, 2026);
+  auto activeTitle = [] {
+    char title[128] = {};
+    GetWindowTextA(GetActiveWindow(), title, sizeof title);
+    return std::string(title);
+  };
+  Typist typist;
+  auto tabTo = [&](const char* what, std::function<HWND()> target) {
+    typist.Then(what, [=] {
+      if (FocusIn(target())) return true;
+      if (!InputWaiting()) Press(VK_TAB);
+      return false;
+    });
+  };
+  typist.Do("Ctrl+L", [] { Press('L', true); });
+  TWorkingPeriodDialog* period = nullptr;
+  typist.Then("the working period", [&] {
+    period = dynamic_cast<TWorkingPeriodDialog*>(WindowObjectFromHandle(GetActiveWindow()));
+    return period && FocusIn(period->Dates[0]->HWnd);
+  });
+  const std::pair<int, const char*> dates[] = {{0, "01.11.2026"}, {1, "01.12.2026"}, {2, "16.11.2026"}};
+  for (const auto& [index, text] : dates) {
+    tabTo(text, [&period, index = index] { return period->Dates[index]->HWnd; });
+    typist.Do(text, [text = text] {
+      Press(VK_HOME);
+      Type(text);
+    });
+  }
+  tabTo("the working period's OK", [&] { return period->BarButtonWithCommand(IDOK)->HWnd; });
+  typist.Do("OK", [] { Press(VK_RETURN); });
+  typist.Then("the working period closed", [&] { return activeTitle() != A("Рабочий период"); },
+              [] { PostMessageA(MainWindowHandle(), WM_COMMAND, 12101, 0); });
+
+  TTransactionDialogLink* dialog = nullptr;
+  TransactionDialogShownHook = [&](TDialog& d) { dialog = static_cast<TTransactionDialogLink*>(&d); };
+  auto journal = [] { return static_cast<TJournalWindow*>(Window(kJournalWindowKind)); };
+  DayNumber offered = 0;
+  typist.Then("the journal", [&] { return journal() && FocusIn(journal()->HWnd); });
+  typist.Do("F7", [] { Press(VK_F7); });
+  typist.Then("the new transaction's dialog", [&] { return dialog && dialog->Date && FocusIn(dialog->Date->HWnd); },
+              [&] { offered = dialog->Date->GetDate(); });
+  tabTo("the document", [&] { return dialog->Document->HWnd; });
+  typist.Do("the document", [] { Type("ПКО-8"); });
+  tabTo("the content", [&] { return dialog->Content->HWnd; });
+  typist.Do("the content", [] { Type("Выручка за ноябрь"); });
+  tabTo("the postings", [&] { return dialog->Postings->HWnd; });
+  typist.Do("F7 in the postings", [] { Press(VK_F7); });
+  auto editorIn = [&](int column, int row) {
+    return [&typist, &dialog, column, row] {
+      TViewCellEditor* editor = dialog->Postings->CellEditor;
+      typist.Seen = editor ? "row " + std::to_string(editor->Row) + " column " + std::to_string(editor->Column) +
+                                 (editor->Editor ? " open" : " closed")
+                           : "no editor";
+      return editor && editor->Editor && editor->Row == row && editor->Column == column &&
+             FocusIn(editor->Editor->HWnd);
+    };
+  };
+  int debitInkWhileCredit = -1;
+  typist.Then("the debit", editorIn(0, 0), [] {
+    Type("50");
+    Press(VK_TAB);
+  });
+  typist.Then("the credit", editorIn(1, 0), [] { Type("60"); });
+  typist.Then("the credit typed", [] { return true; }, [&] {
+    debitInkWhileCredit = InkInCell(dialog->Postings, 0, 0);
+    SavePictureIfAsked(dialog->HWnd, "posting_row_edited.bmp");
+    Press(VK_TAB);
+  });
+  typist.Then("the sum", editorIn(3, 0), [] {
+    Type("150.00");
+    Press(VK_RETURN);
+  });
+  typist.Then("the empty row after it", editorIn(0, 1), [&] {
+    HWND ok = dialog->BarButtonWithCommand(IDOK)->HWnd;
+    RECT button{};
+    GetClientRect(ok, &button);
+    ClickAt(ok, POINT{button.right / 2, button.bottom / 2});
+  });
+  typist.Then("back in the journal", [&] { return journal() && FocusIn(journal()->HWnd); });
+  Run(typist);
+  TransactionDialogShownHook = nullptr;
+
+  EXPECT_EQ(ShellSettings.WorkingDate, workingDate);
+  EXPECT_EQ(offered, workingDate);
+  EXPECT_GT(debitInkWhileCredit, 0);
+  EXPECT_TRUE(menu_test::Boxes.empty()) << Boxes().substr(0, 200);
+  EXPECT_EQ(FindWindowA(nullptr, A("Новая операция").c_str()), nullptr);
+  // HOZOP holds it on the working date, PROVOD its one posting.
+  std::unique_ptr<TTransactionRecord> stored;
+  for (std::int32_t number = 0; number < 10 && !stored; ++number) {
+    auto t = HozOpTable->FindTransaction(number);
+    if (t && t->Comment == A("Выручка за ноябрь")) stored = std::move(t);
+  }
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->Date, workingDate);
+  EXPECT_EQ(TransactionGetDocument(*stored), A("ПКО-8"));
+  ASSERT_EQ(stored->Postings.size(), 1u);
+  EXPECT_EQ(stored->Postings[0]->Debit.Str() + "/" + stored->Postings[0]->Credit.Str(), "50/60");
+  EXPECT_EQ(stored->Postings[0]->Sum, 15000);
 }

@@ -47,8 +47,11 @@ namespace {
 
 std::vector<std::string> ChooserBoxes;
 bool BoxAnswerYes = false;
+// The style of the last question (Yes and No) asked.
+UINT ChooserQuestionStyle = 0;
 int WINAPI RecordChooserBox(HWND, LPCSTR text, LPCSTR, UINT type) {
   ChooserBoxes.emplace_back(text ? text : "");
+  if ((type & MB_TYPEMASK) == MB_YESNO) ChooserQuestionStyle = type;
   if ((type & MB_TYPEMASK) == MB_YESNO || (type & MB_TYPEMASK) == MB_YESNOCANCEL) return BoxAnswerYes ? IDYES : IDNO;
   return IDOK;
 }
@@ -350,8 +353,10 @@ TEST_F(BlankChooserShell, ArchiveWindowColumnsSortAndSharedDeletes) {
   window->EndRow = 3;
   ASSERT_TRUE(TableViewHasBlock(window));
   BoxAnswerYes = true;
+  ChooserQuestionStyle = 0;
   uint16_t command = 24323;
   window->DoCommand(command);
+  EXPECT_EQ(ChooserQuestionStyle & MB_DEFMASK, UINT(MB_DEFBUTTON2)) << "Enter keeps the records";
   order.clear();
   for (int row = 0; row < window->RowCount(); ++row) order.push_back(cells(row)[2]);
   EXPECT_EQ(order, (std::vector<std::string>{"Anapa", "Tula"}));
@@ -374,8 +379,10 @@ TEST_F(BlankChooserShell, ArchiveWindowColumnsSortAndSharedDeletes) {
     ASSERT_TRUE(peer->Append(*again, false));
   }
   ChooserBoxes.clear();
+  ChooserQuestionStyle = 0;
   command = 24323;
   window->DoCommand(command);
+  EXPECT_EQ(ChooserQuestionStyle & MB_DEFMASK, UINT(MB_DEFBUTTON2)) << "Enter keeps the record";
   ASSERT_FALSE(ChooserBoxes.empty());
   EXPECT_EQ(ChooserBoxes.back(), LoadResString(10386).Str());
   EXPECT_EQ(TBlankArchive::Create(archive)->RecordCount(), 2) << "the peer's record stays";

@@ -29,6 +29,8 @@ struct RecordedBox {
   std::string Text;
   std::string Caption;
   UINT Style = 0;
+  // The second button is the default (No of Yes and No): Enter declines.
+  bool DefaultsToSecond() const { return (Style & MB_DEFMASK) == MB_DEFBUTTON2; }
 };
 // The boxes shown. Looking at the list (its size, an element, a loop over
 // it) takes the boxes shown so far: DbTest fails a test that ends with a

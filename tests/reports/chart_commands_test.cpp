@@ -102,6 +102,12 @@ class ChartCommandsTest : public db_test::DbTest {
     ASSERT_GT(Boxes.size(), index);
     EXPECT_EQ(Boxes[index].Text.substr(0, text.size()), text);
   }
+  // A question before something goes: Enter answers No.
+  static void ExpectDeleteQuestion(size_t index, const std::string& text) {
+    ExpectBox(index, text);
+    ASSERT_GT(Boxes.size(), index);
+    EXPECT_TRUE(Boxes[index].DefaultsToSecond()) << text;
+  }
 
   std::unique_ptr<TPlScetTable> chart;
   std::unique_ptr<TPlOstTable> balances;
@@ -121,7 +127,7 @@ TEST_F(ChartCommandsTest, DeleteAsksOnceForABlockAndTheHookForEachAccount) {
   BoxAnswers = {IDYES};
   Run(level, cmDeleteSelection);
   EXPECT_EQ(Boxes.size(), 1u);
-  ExpectBox(0, Formatted(14417, "3"));
+  ExpectDeleteQuestion(0, Formatted(14417, "3"));
   EXPECT_EQ(hooks, (std::vector<std::string>{"16:70/1", "10:70/1", "16:70/2", "10:70/2", "16:70/3", "10:70/3"}));
   EXPECT_FALSE(Has("70/1") || Has("70/2") || Has("70/3"));
 
@@ -145,7 +151,7 @@ TEST_F(ChartCommandsTest, DeleteAsksOnceForABlockAndTheHookForEachAccount) {
     EXPECT_EQ(Has(c.Code), c.Kept);
     EXPECT_EQ(Boxes.size(), c.Text != 0 ? 1u : 0u);
     if (c.Text == 14415) ExpectBox(0, Formatted(14415, c.Code));
-    if (c.Text == 14416) ExpectBox(0, Formatted(14416, c.Code));
+    if (c.Text == 14416) ExpectDeleteQuestion(0, Formatted(14416, c.Code));
     EXPECT_EQ(std::count(hooks.begin(), hooks.end(), "10:" + std::string(c.Code)), c.Kept ? 0 : 1);
   }
 }
@@ -160,7 +166,7 @@ TEST_F(ChartCommandsTest, CutAndPasteMoveAccountsBetweenLevels) {
   Run(from, cmCut);
   ASSERT_EQ(Boxes.size(), 2u);
   ExpectBox(0, Formatted(14415, "41/1"));
-  ExpectBox(1, Formatted(14416, "41/2"));
+  ExpectDeleteQuestion(1, Formatted(14416, "41/2"));
   EXPECT_TRUE(Has("41/1"));
   EXPECT_FALSE(Has("41/2"));
 
@@ -269,7 +275,7 @@ TEST_F(ChartCommandsTest, OpeningBalanceDeletedAfterTheQuestion) {
   for (int answer : {IDNO, IDYES}) {
     BoxAnswers = {answer};
     Run(view, cmDeleteSelection);
-    ExpectBox(Boxes.size() - 1, Formatted(14385, "10"));
+    ExpectDeleteQuestion(Boxes.size() - 1, Formatted(14385, "10"));
     EXPECT_EQ(FindBalanceRecord(*balances, "10") == nullptr, answer == IDYES);
   }
   EXPECT_EQ(hooks, (std::vector<std::string>{"18:10", "18:10", "9:10"}));
@@ -388,9 +394,9 @@ TEST_F(ChartCommandsTest, ADeletedAccountsPostingsAndBalanceAreMovedOrDeleted) {
   Run(top, cmDeleteSelection);
   EXPECT_EQ(next, steps.size());
   ASSERT_EQ(Boxes.size(), 4u);
-  ExpectBox(0, Formatted(14416, "10"));
-  ExpectBox(1, Formatted(14431, "10"));
-  ExpectBox(2, Formatted(14431, "10"));
+  ExpectDeleteQuestion(0, Formatted(14416, "10"));
+  ExpectDeleteQuestion(1, Formatted(14431, "10"));
+  ExpectDeleteQuestion(2, Formatted(14431, "10"));
   ExpectBox(3, Formatted(14433, "1"));
   EXPECT_FALSE(balanceCancellable) << "the postings were dealt with";
   EXPECT_EQ(postingRows(), (std::vector<std::string>{"10|20", "20|30", "20|30"}));

@@ -141,6 +141,7 @@ TEST_F(NamedValueTest, NewRecordUnderAnExistingNameAsksFirst) {
     PressKey(view, VK_F7);
     ASSERT_EQ(db_test::Boxes.size(), 1u);
     EXPECT_NE(db_test::Boxes[0].Text.find("RATE"), std::string::npos);
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond()) << "Enter keeps the definition";
     db_test::Boxes.clear();
     EXPECT_EQ(Requisite("RATE") != nullptr, answer == IDYES);
   }
@@ -154,6 +155,21 @@ TEST_F(NamedValueTest, NewRecordUnderAnExistingNameAsksFirst) {
   for (const auto& box : db_test::Boxes) ADD_FAILURE() << box.Text;
   EXPECT_FALSE(Requisite("BOSS"));
   EXPECT_TRUE(Requisite("TAX"));
+}
+
+// Deleting asks with the name, Enter (No) keeps the record, Yes deletes it.
+TEST_F(NamedValueTest, DeletingAsksWithTheNameAndNoIsTheDefault) {
+  for (int answer : {IDNO, IDYES}) {
+    TableViewGoTo(view, 0, RowOf("BOSS"));
+    db_test::BoxAnswers.push_back(answer);
+    uint16_t command = cmDeleteSelection;
+    view->DoCommand(command);
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text.rfind(LoadResString(14541).Str() + " BOSS", 0), 0u) << db_test::Boxes[0].Text;
+    EXPECT_TRUE(db_test::Boxes[0].DefaultsToSecond());
+    db_test::Boxes.clear();
+    EXPECT_EQ(Requisite("BOSS") == nullptr, answer == IDYES);
+  }
 }
 
 // An empty name is refused in the dialog itself, which stays open.

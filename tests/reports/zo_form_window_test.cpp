@@ -26,9 +26,11 @@ namespace {
 int BoxAnswer = IDYES;
 int Boxes = 0;
 std::string LastBoxText;
-int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT) {
+UINT LastBoxStyle = 0;
+int WINAPI AnswerBox(HWND, LPCSTR text, LPCSTR, UINT style) {
   ++Boxes;
   LastBoxText = text ? text : "";
+  LastBoxStyle = style;
   return BoxAnswer;
 }
 
@@ -196,6 +198,8 @@ TEST_F(ZOFormWindows, DeleteAsksAtFormsAndRefusesAtKinds) {
   TableViewGoTo(view, 0, 1);
   BoxAnswer = IDNO;
   EXPECT_TRUE(Run(view, cmDeleteSelection));
+  EXPECT_EQ(LastBoxText.rfind(LoadResString(14494).Str(), 0), 0u) << LastBoxText;
+  EXPECT_EQ(LastBoxStyle & MB_DEFMASK, UINT(MB_DEFBUTTON2)) << "Enter keeps the form";
   EXPECT_EQ(ZOFormList.Count(), 2) << "no keeps the form";
   EXPECT_FALSE(ZOFormList.Modified);
   BoxAnswer = IDYES;

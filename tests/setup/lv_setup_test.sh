@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tests of ./lv's set-up decisions against a fake machine: which action the
-# i386 step takes with no emulator, an old one and a working one, and that a
-# failing step names itself, shows its command's output and ends non-zero.
+# i386 step takes with no emulator, an old one and a working one, that a
+# failing step names itself, shows its command's output and ends non-zero,
+# and what the demo folder gets.
 # Runs on the build host (no Wine); prints "N passed, N failed".
 # The fake machines live in subshells, whose overrides look unreachable.
 # shellcheck disable=SC2030,SC2031,SC2317
@@ -169,6 +170,26 @@ echo 'LV_SKIP:STRING=sheet' >"$d/build/CMakeCache.txt"
 check "skip: the cached value is dropped" contains "$d/cmake.log" "-DLV_SKIP="
 check "skip: the same value configures nothing" test "$(wc -l <"$d/cmake.log")" = 1
 check "skip: names what is left out" contains "$d/err" "left out of this run (LV_SKIP): tests/office"
+
+# The demo folder: the program, its DLLs and the programs it starts beside
+# it, but not the XML export's stand-in nor the build's own tools.
+d=$WORK/demo; mkdir -p "$d/build/bin/docs" "$d/cache"
+for file in lvmain.exe lvlocale.dll lvsafe8r.exe lvlogview.exe LVCALC32.EXE LVPRINT.EXE LEGALREF.EXE bdesetup.exe \
+  LVXMLRUN.EXE ddesheet.exe core_tests.exe; do
+  : >"$d/build/bin/$file"
+done
+(
+  export LV_BUILD="$d/build" LV_CACHE="$d/cache"
+  # shellcheck source=/dev/null
+  source "$LV"
+  demo_folder >/dev/null
+) 2>"$d/err"
+for file in lvmain.exe lvlocale.dll lvsafe8r.exe lvlogview.exe LVCALC32.EXE LVPRINT.EXE LEGALREF.EXE bdesetup.exe docs; do
+  check "demo: $file" test -e "$d/cache/demo/$file"
+done
+for file in LVXMLRUN.EXE ddesheet.exe core_tests.exe; do
+  check "demo: not $file" test ! -e "$d/cache/demo/$file"
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
