@@ -118,6 +118,68 @@ bool MoveToNewTransaction(THozOpTable& journal, DayNumber date, std::vector<std:
     return unit.Commit();
 }
 
+// Deletes the postings of a run as one unit: all of them or, when a delete
+// fails, none.
+bool DeleteRun(THozOpTable& journal, std::vector<std::unique_ptr<TPostingRecord>>& members)
+{
+    TProvodTable& table = *journal.Postings;
+    // Each statement takes an event ID.
+    TJournalWriteScope unit(journal, 0, static_cast<int>(members.size()));
+    if (!unit.Started())
+        return false;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (table.DeleteRecord(*members[i], true))
+            continue;
+        if (!unit.Transactional())
+            for (std::size_t back = 0; back < i; ++back)
+                table.InsertRecord(*members[back]);
+        return false;
+    }
+    return unit.Commit();
+}
+
+// Gives the postings of a run the transaction's date and number in its
+// date, numbered after its own postings, as one unit.
+bool MoveRunToTransaction(THozOpTable& journal, TTransactionRecord& transaction,
+                          std::vector<std::unique_ptr<TPostingRecord>>& members)
+{
+    TProvodTable& table = *journal.Postings;
+    TJournalWriteScope unit(journal, 0, static_cast<int>(members.size()));
+    if (!unit.Started())
+        return false;
+    std::int16_t highest = 0;
+    if (journal.LoadTransactionPostings(transaction))
+        for (const auto& own : transaction.Postings)
+            highest = std::max(highest, own->NumberInTransaction);
+    struct TPlace {
+        DayNumber Date;
+        std::int16_t NumberInDate, NumberInTransaction;
+    };
+    auto placeOf = [](const TPostingRecord& posting) {
+        return TPlace{posting.Date, posting.NumberInDate, posting.NumberInTransaction};
+    };
+    auto put = [](TPostingRecord& posting, const TPlace& place) {
+        posting.Date = place.Date;
+        posting.NumberInDate = place.NumberInDate;
+        posting.NumberInTransaction = place.NumberInTransaction;
+    };
+    std::vector<TPlace> before;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        TPostingRecord& posting = *members[i];
+        before.push_back(placeOf(posting));
+        put(posting, {transaction.Date, transaction.NumberInDate, ++highest});
+        if (table.UpdateRecord(posting))
+            continue;
+        for (std::size_t back = 0; back <= i; ++back) {
+            put(*members[back], before[back]);
+            if (back < i && !unit.Transactional())
+                table.UpdateRecord(*members[back]);
+        }
+        return false;
+    }
+    return unit.Commit();
+}
+
 // Gives every posting the codes the change makes of its debit and credit
 // codes; false when a write failed.
 bool RewritePostingCodes(THozOpTable& journal, std::uint16_t waiterText,
@@ -539,24 +601,14 @@ bool FixPostings(TPlScetTable& chart, THozOpTable& journal, int action, TTransac
             members.push_back(std::move(posting));
         }
         if (action == kRunDelete) {
-            for (auto& posting : members)
-                if (!table.DeleteRecord(*posting, true))
-                    return false;
+            if (!DeleteRun(journal, members))
+                return false;
         } else if (action == kRunTakeDate) {
             auto transaction = run.TransactionNumber < 0 ? nullptr : journal.FindTransaction(run.TransactionNumber);
             if (!transaction)
                 continue;
-            std::int16_t highest = 0;
-            if (journal.LoadTransactionPostings(*transaction))
-                for (const auto& own : transaction->Postings)
-                    highest = std::max(highest, own->NumberInTransaction);
-            for (auto& posting : members) {
-                posting->Date = transaction->Date;
-                posting->NumberInDate = transaction->NumberInDate;
-                posting->NumberInTransaction = ++highest;
-                if (!table.UpdateRecord(*posting))
-                    return false;
-            }
+            if (!MoveRunToTransaction(journal, *transaction, members))
+                return false;
         } else if (action == kRunMoveToNew) {
             if (!MoveToNewTransaction(journal, run.Date, members))
                 return false;

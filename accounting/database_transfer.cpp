@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -71,7 +73,9 @@ TTransferResult CopyDatabaseFrom(DayNumber date, bool keepKeys, hBdeDb target, T
   // copy reads them: no other work place changes them between the balances
   // and the journal.
   TTableLockHold hold(TTableLockHold::TKind::Read);
-  if (!hold.Take({PlScetTable, TurnoverSettings.Balances, HozOpTable, HozOpTable->Postings.get()}, false))
+  if (!hold.Take({PlScetTable, TurnoverSettings.Balances, HozOpTable, HozOpTable->Postings.get(), RequisitesTable,
+                  DefinitionsTable},
+                 false))
     return TTransferResult::Locked;
   // Every account's balance before the date.
   if (!ComputeMovements(date, date, kMovementBalances)) return TTransferResult::WalkFailed;
@@ -163,6 +167,14 @@ std::set<std::string> FolderFiles(const std::string& folder) {
   return names;
 }
 
+bool IsTableFile(const std::string& name) {
+  for (const char* extension : {".DB", ".DBF"}) {
+    const size_t length = strlen(extension);
+    if (name.size() > length && _stricmp(name.c_str() + name.size() - length, extension) == 0) return true;
+  }
+  return false;
+}
+
 void RemoveFilesNotAmong(const std::string& folder, const std::set<std::string>& before) {
   for (const std::string& name : FolderFiles(folder))
     if (!before.count(name)) DeleteFileA((folder + "\\" + name).c_str());
@@ -195,6 +207,7 @@ TTransferResult TransferIntoFolder(const std::string& folder, const std::string&
   counts = TTransferCounts{};
   // What the folder held before: a failed transfer removes only what it made.
   const std::set<std::string> before = FolderFiles(folder);
+  if (std::any_of(before.begin(), before.end(), IsTableFile)) return TTransferResult::TargetHoldsTables;
   hBdeDb target = 0;
   if (!OpenDatabaseHandle(target, ShortStr(folder), false)) return TTransferResult::TablesFailed;
   TTransferResult result = CopyDatabaseFrom(date, keepKeys, target, counts);

@@ -23,6 +23,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/tables/table_lock_hold.h"
 #include "ui/waiter.h"
 
 namespace {
@@ -78,7 +79,8 @@ bool SetOpening(TPlOstTable* balances, const TAccountRecord& account, const TOpe
 }
 
 // What the chart merge does to one account, decided (asked) before anything
-// is written.
+// is written. An account both hold is written from the record read again
+// when the answers are written, with only the answers put on it.
 struct TChartMergeStep {
     std::unique_ptr<TAccountRecord> Account;  // new, or one both hold as it is to be
     bool Added = false;
@@ -86,9 +88,26 @@ struct TChartMergeStep {
     std::uint16_t SubType = 0;
     int SubAccounts = 0;                      // their number, each an update
     bool Update = false;                      // the account held here rewritten
+    bool TakeType = false;                    // with SubType
+    // The quantity kind taken from the other database's account.
+    std::unique_ptr<TAccountRecord> TakeQuantitiesFrom;
     bool SetOpening = false;
     TOpeningAmounts Opening;
 };
+
+// The quantity bits of the account given as the other database's account
+// has them.
+void TakeQuantityKind(TAccountRecord& account, const TAccountRecord& there)
+{
+    if (AccountIsQuantityLeaf(there)) {
+        account.Flags |= kAccountQuantities;
+        account.Unit = there.Unit;
+        account.PriceType = there.PriceType;
+        account.FixPrice = there.FixPrice;
+    } else {
+        account.Flags &= std::uint16_t(~kAccountQuantities);
+    }
+}
 
 // Asks how an account both charts hold is reconciled (its type and
 // quantity bits), into the step. Answers 0 decided, 1 cancelled.
@@ -105,11 +124,10 @@ int AskReconcile(TPlScetTable& target, TChartMergeStep& step, const TAccountReco
             return 1;
         step.SetSubTypes = true;
         step.SubType = answer == IDYES ? typeThere : typeHere;
-        ForEachSubAccount(target, here.Code.View(), [&](TCatalogRecord&) { ++step.SubAccounts; return false; },
-                          kSubAccountsAll);
         if (answer == IDYES) {
             here.Flags = std::uint16_t((here.Flags & ~kAccountTypeBits) | typeThere);
             step.Update = true;
+            step.TakeType = true;
         }
     }
     if ((here.Flags & kAccountQuantities) != (there.Flags & kAccountQuantities)) {
@@ -119,14 +137,8 @@ int AskReconcile(TPlScetTable& target, TChartMergeStep& step, const TAccountReco
         if (answer == IDCANCEL)
             return 1;
         if (answer == IDYES) {
-            if (AccountIsQuantityLeaf(there)) {
-                here.Flags |= kAccountQuantities;
-                here.Unit = there.Unit;
-                here.PriceType = there.PriceType;
-                here.FixPrice = there.FixPrice;
-            } else {
-                here.Flags &= std::uint16_t(~kAccountQuantities);
-            }
+            TakeQuantityKind(here, there);
+            step.TakeQuantitiesFrom = CopyAccountForMerge(there);
             step.Update = true;
             step.SetOpening = true;
             step.Opening = OpeningOf(sourceBalances, there.Code.View());
@@ -135,17 +147,31 @@ int AskReconcile(TPlScetTable& target, TChartMergeStep& step, const TAccountReco
     return 0;
 }
 
-// Writes one decided step; false when a write failed.
+// Writes one decided step (the chart is locked); false when a write failed
+// or the account is gone meanwhile.
 bool WriteChartMergeStep(TPlScetTable& target, TPlOstTable* targetBalances, TChartMergeStep& step)
 {
-    TAccountRecord& account = *step.Account;
-    if (step.Added)
+    if (step.Added) {
+        TAccountRecord& account = *step.Account;
         return target.AppendRecord(&account) == kInsertOk && SetOpening(targetBalances, account, step.Opening);
-    if (step.SetSubTypes && !SetSubAccountsType(target, account.Code.View(), step.SubType))
+    }
+    const std::string code = step.Account->Code.Str();
+    if (step.SetSubTypes && !SetSubAccountsType(target, code, step.SubType))
         return false;
-    if (step.Update && !target.UpdateRecord(account))
+    if (!step.Update && !step.SetOpening)
+        return true;
+    // The account as it is now: what another work place changed in it while
+    // the questions were asked stays.
+    std::unique_ptr<TAccountRecord> account = FindAccountInTable(target, code);
+    if (!account)
         return false;
-    return !step.SetOpening || SetOpening(targetBalances, account, step.Opening);
+    if (step.TakeType)
+        account->Flags = std::uint16_t((account->Flags & ~kAccountTypeBits) | (step.SubType & kAccountTypeBits));
+    if (step.TakeQuantitiesFrom)
+        TakeQuantityKind(*account, *step.TakeQuantitiesFrom);
+    if (step.Update && !target.UpdateRecord(*account))
+        return false;
+    return !step.SetOpening || SetOpening(targetBalances, *account, step.Opening);
 }
 
 // The sub-account types an earlier step sets, on an account read from the
@@ -219,6 +245,26 @@ bool MergeChart(TPlScetTable& target, TPlOstTable* targetBalances, TPlScetTable&
     DisposeObject(waiter);
     if (!complete)
         return false;
+    // The answers are written under the chart's and the balances' write
+    // locks, over the chart as it is then: an account another work place
+    // added meanwhile is not added twice, and the sub-accounts are counted
+    // afresh.
+    TTableLockHold hold(TTableLockHold::TKind::Write);
+    if (!hold.Take({&target, targetBalances}, false))
+        return false;
+    added = 0;
+    for (TChartMergeStep& step : steps) {
+        if (step.Added && FindAccountInTable(target, step.Account->Code.View())) {
+            step.Account.reset();
+            continue;
+        }
+        added += step.Added ? 1 : 0;
+        step.SubAccounts = 0;
+        if (step.SetSubTypes)
+            ForEachSubAccount(target, step.Account->Code.View(),
+                              [&](TCatalogRecord&) { ++step.SubAccounts; return false; }, kSubAccountsAll);
+    }
+    std::erase_if(steps, [](const TChartMergeStep& step) { return !step.Account; });
     // Every statement takes an event ID: an added or rewritten account,
     // each sub-account given a type, and a balance set (at most a removal
     // and an insertion).

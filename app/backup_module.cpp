@@ -23,6 +23,7 @@
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/database_services.h"
+#include "db/tables/table_file_locks.h"
 #include "db/tables/table_lock_hold.h"
 #include "outside/lvsafe8/lvsafe8.h"
 #include "script/runtime/compiled_program.h"
@@ -163,10 +164,14 @@ int BackupUnderTableLocks(uint32_t flags) {
   if (HozOpTable) open.push_back(HozOpTable->Postings.get());
   std::erase_if(open, [](TDbTable* table) { return !table || (!table->IsServerTable() && !table->Cursor0()); });
   TTableLockHold hold(TTableLockHold::TKind::Write);
-  if (TDbTable* refused = nullptr; !hold.Take(open, true, &refused)) {
-    ShortStr name;
-    refused->TableFileName(name);
-    ShowErrorBox(nullptr, FormatShort1(LoadResString(kTextBackupTableBusy), name).View());
+  ShortStr busy;
+  if (TDbTable* refused = nullptr; !hold.Take(open, true, &refused)) refused->TableFileName(busy);
+  // The module copies every file of the data folder: the tables this
+  // program has not open (users, events, script tables, another program's)
+  // are held as well.
+  TTableFileLocks folderLocks;
+  if (!busy.Empty() || !folderLocks.TakeFolder(FullOf<GetDatabasePath>(), busy)) {
+    ShowErrorBox(nullptr, FormatShort1(LoadResString(kTextBackupTableBusy), busy).View());
     return 1;
   }
   return BackupDispatch(1, MainWindow(), flags);

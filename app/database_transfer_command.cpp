@@ -26,6 +26,7 @@ enum : uint16_t {
   kTextKeepKeys = 11049,
   kTextRestricted = 14588,
   kTextFailed = 14589,
+  kTextTargetHoldsTables = 14613,
 };
 
 // The date of the last transfer, for the next one.
@@ -94,6 +95,8 @@ void TransferDatabase() {
       TransferIntoFolder(folder, name.Str(), params.Date, params.KeepKeys != 0, counts);
   if (result == TTransferResult::Restricted) {
     ShowErrorBox(nullptr, Text(kTextRestricted));
+  } else if (result == TTransferResult::TargetHoldsTables) {
+    ShowErrorBox(nullptr, Text(kTextTargetHoldsTables));
   } else if (result != TTransferResult::Done) {
     ShowErrorBox(nullptr, Text(kTextFailed));
   } else {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/chart_operations.h"
@@ -25,6 +26,7 @@
 #include "db/tables/event_ids.h"
 #include "db/tables/table_backup.h"
 #include "db/tables/table_id_checks.h"
+#include "db/tables/table_file_locks.h"
 #include "script/runtime/diagnostics_logs.h"
 #include "ui/dialog.h"
 #include "ui/grid_controls.h"
@@ -498,9 +500,14 @@ void CheckIntegrityCommand(TWindowBase* owner)
     TraceLine("MAINTENANCE: check integrity");
     if (!PlScetTable || !PlOstTable || !HozOpTable)
         return;
-    TDbTable* order[3] = {PlScetTable, PlOstTable, HozOpTable};
+    // The postings too, which the repair rewrites. A dBASE table has no
+    // exclusive hold: write locks of their own, which outlast the repair's
+    // reopening of the tables, keep the other work places' changes out of
+    // every table meanwhile.
+    TDbTable* order[4] = {PlScetTable, PlOstTable, HozOpTable->Postings.get(), HozOpTable};
+    constexpr int kTables = 4;
     int taken = 0;
-    for (; taken < 3; ++taken) {
+    for (; taken < kTables; ++taken) {
         if (!order[taken]->CloseExclusive())
             break;
         if (!order[taken]->Open(false)) {
@@ -508,7 +515,10 @@ void CheckIntegrityCommand(TWindowBase* owner)
             break;
         }
     }
-    if (taken < 3) {
+    TTableFileLocks writeLocks;
+    ShortStr refused;
+    if (taken < kTables || !writeLocks.TakeTables(std::vector<TDbTable*>(order, order + kTables), refused)) {
+        writeLocks.Release();
         for (int i = 0; i < taken; ++i) {
             order[i]->Close();
             order[i]->ReopenAndRelease();
@@ -518,9 +528,10 @@ void CheckIntegrityCommand(TWindowBase* owner)
     }
     TRepairTables tables{*PlScetTable, *PlOstTable, *HozOpTable};
     RunRepairWindow(owner, tables);
-    for (TDbTable* table : order)
-        table->UnlockTable();
-    for (TDbTable* table : {order[1], order[0], order[2]}) {
+    writeLocks.Release();
+    // The journal's reopening opens its postings again before they are
+    // released.
+    for (TDbTable* table : {order[1], order[0], order[3], order[2]}) {
         table->Close();
         table->ReopenAndRelease();
     }

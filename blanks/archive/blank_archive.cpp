@@ -219,14 +219,19 @@ std::vector<std::unique_ptr<TArchiveRecord>> TBlankArchive::ReadAll()
     return records;
 }
 
+bool TBlankArchive::HeadsCoverFile() const noexcept
+{
+    if (!dos_)
+        return true;
+    const std::size_t covered = extents_.empty() ? 2 : static_cast<std::size_t>(extents_.back().End);
+    return RecordCount() == dosCount_ && covered == bytes_.size();
+}
+
 bool TBlankArchive::ReadWhole(std::vector<std::unique_ptr<TArchiveRecord>>& records)
 {
     records.clear();
-    if (dos_) {
-        const std::size_t covered = extents_.empty() ? 2 : static_cast<std::size_t>(extents_.back().End);
-        if (RecordCount() != dosCount_ || covered != bytes_.size())
-            return false;
-    }
+    if (!HeadsCoverFile())
+        return false;
     const std::int32_t saved = current_;
     bool whole = true;
     for (current_ = 0; whole && current_ < RecordCount(); ++current_) {
@@ -280,13 +285,17 @@ std::string TBlankArchive::BackupName() const
     return backup;
 }
 
+bool TBlankArchive::KeepBackup() const
+{
+    const std::string backup = BackupName();
+    return !backup.empty() && CopyFileAsBackup(FileName(), backup);
+}
+
 bool TBlankArchive::Rewrite(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool windowsLayout)
 {
     bool ok = false;
     const std::vector<std::uint8_t> bytes = windowsLayout ? WindowsBytes(records, ok) : DosBytes(records, ok);
-    const std::string backup = BackupName();
-    if (!ok || backup.empty() || !CopyFileAsBackup(FileName(), backup) ||
-        !ReplaceArchiveFile(FileName(), bytes, BeforeReplace))
+    if (!ok || !KeepBackup() || !ReplaceArchiveFile(FileName(), bytes, BeforeReplace))
         return false;
     // A conversion changes the layout, which a reload otherwise refuses.
     return Reload() || (windowsLayout && !dos_);
@@ -320,8 +329,7 @@ bool TBlankArchive::AddRecordBytes(std::vector<std::uint8_t>& bytes, TArchiveRec
         bytes.insert(bytes.end(), stream.Bytes().begin(), stream.Bytes().end());
         return true;
     }
-    const std::size_t covered = extents_.empty() ? 2 : static_cast<std::size_t>(extents_.back().End);
-    if (RecordCount() != dosCount_ || covered != bytes_.size() || bytes.size() < 2)
+    if (!HeadsCoverFile() || bytes.size() < 2)
         return false;
     const std::uint16_t count = ReadWord(bytes, 0);
     if (count == 0xFFFF)
@@ -401,9 +409,12 @@ bool TBlankArchive::ReplaceRecordIf(std::int32_t n, const std::function<bool(con
 
 bool TBlankArchive::EraseCurrent()
 {
+    // Bytes no head covers would go with the record cut out before them.
+    if (!HeadsCoverFile())
+        return false;
     const std::vector<std::uint8_t> bytes = BytesWithout(current_);
     const std::int32_t saved = current_;
-    if (!ReplaceArchiveFile(FileName(), bytes, BeforeReplace) || !Reload())
+    if (!KeepBackup() || !ReplaceArchiveFile(FileName(), bytes, BeforeReplace) || !Reload())
         return false;
     current_ = dos_ ? saved : RecordCount();
     return true;

@@ -75,11 +75,17 @@ public:
     // (a damaged record, DOS heads that stop short of the end): what is read
     // then must never be written back in place of the file.
     bool ReadWhole(std::vector<std::unique_ptr<TArchiveRecord>>& records);
+    // Windows: always (the chain is exact); DOS: the heads found match the
+    // count and reach the end of the file, so no byte is left that a
+    // rewrite from them would drop.
+    bool HeadsCoverFile() const noexcept;
 
     // With stamp the record takes today's date and the current time. A DOS
     // archive whose heads do not cover the whole file is refused (false),
     // and so is a file whose layout changed since it was opened.
     bool Append(TArchiveRecord& record, bool stamp);
+    // Refused in a DOS file not read whole; the file as it was stays in the
+    // backup copy.
     bool DeleteCurrent();
     // Deletes record n only while it is still the one the caller saw: the
     // file is read again under the lock and the record checked.
@@ -132,6 +138,8 @@ private:
     std::unique_ptr<TArchiveRecord> ReadDosRecord(const Extent& head) const;
     std::vector<std::uint8_t> WindowsBytes(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool& ok) const;
     std::vector<std::uint8_t> DosBytes(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool& ok) const;
+    // Copies the file as it is to BackupName().
+    bool KeepBackup() const;
     // Keeps the backup copy, then writes the records as the new file.
     bool Rewrite(const std::vector<std::unique_ptr<TArchiveRecord>>& records, bool windowsLayout);
     // The file's bytes with record n taken out.
@@ -143,7 +151,9 @@ private:
     // The file read again (the lock is held) and record n, made current,
     // still the one the caller saw.
     bool StillTheRecord(std::int32_t n, const std::function<bool(const TArchiveRecord&)>& stillThere);
-    // Removes the current record from the file (the lock is held).
+    // Removes the current record from the file (the lock is held), the file
+    // as it was kept in the backup copy; refused unless the heads cover the
+    // whole file.
     bool EraseCurrent();
 
     bool dos_ = false;

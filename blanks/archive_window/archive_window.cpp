@@ -387,7 +387,7 @@ void TArchiveWindow::DeleteRecords()
         TableViewGoTo(this, 0, first);
     TableViewReload(this);
     if (changedMeanwhile)
-        ShowErrorBox(this, Text(kTextRecordChanged));
+        ShowErrorBox(this, Text(Archive->HeadsCoverFile() ? kTextRecordChanged : kTextArchiveNotChanged));
 }
 
 void TArchiveWindow::MergeArchive()

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "outside/lvsafe8/ansi_text.h"
+#include "outside/lvsafe8/archive_files.h"
 #include "outside/lvsafe8/restore_swap.h"
-#include "outside/lvsafe8/stored_zip.h"
 #include "outside/textpane3/dialog_template.h"
 
 namespace {
@@ -108,28 +106,6 @@ std::string WinError() {
   return line.empty() ? "code " + std::to_string(code) : line;
 }
 
-// A whole file, read while the program may hold it open.
-bool ReadShared(const std::string& path, std::string& data) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size{};
-  bool ok = GetFileSizeEx(file, &size) && uintmax_t(size.QuadPart) <= ArchiveLimit();
-  if (ok) {
-    data.assign(size_t(size.QuadPart), '\0');
-    DWORD got = 0;
-    ok = data.empty() || (ReadFile(file, data.data(), DWORD(data.size()), &got, nullptr) && got == data.size());
-  }
-  CloseHandle(file);
-  return ok;
-}
-
-bool WriteWhole(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), std::streamsize(data.size()));
-  return bool(out.flush());
-}
-
 // Files of a folder by mask, without folders, sorted by name.
 std::vector<std::string> FilesOf(const std::string& folder, const char* mask) {
   std::vector<std::string> names;
@@ -174,8 +150,21 @@ int RefuseTooLarge(uintmax_t size) {
               SizeText(ArchiveLimit()));
 }
 
+// The outcome of an archive's write or extraction as the module's line.
+int FailArchive(const TArchiveFileOutcome& outcome, const std::wstring& writeLine) {
+  SetLastError(outcome.Error);
+  switch (outcome.Result) {
+    case TArchiveFileOutcome::kReadFailed: return Fail(L"Не удалось прочитать файл " + Wide(outcome.File), WinError());
+    case TArchiveFileOutcome::kWriteFailed: return Fail(writeLine + Wide(outcome.File), WinError());
+    case TArchiveFileOutcome::kDamaged: return Fail(L"Копия " + Wide(outcome.File) + L" повреждена", outcome.Detail);
+    default: return RefuseTooLarge(outcome.Size);
+  }
+}
+
 // The program holds its tables' write locks while this runs, so no work
-// place changes a table between the reads of its files.
+// place changes a table between the reads of its files. The files go to
+// the archive piece by piece: a copy near the limit needs no more memory
+// than a small one.
 int WriteBackup(const std::string& dataFolder, const TSettings& settings) {
   std::vector<std::string> names;
   uintmax_t expected = kEndOverhead;
@@ -188,22 +177,9 @@ int WriteBackup(const std::string& dataFolder, const TSettings& settings) {
   if (expected > ArchiveLimit()) return RefuseTooLarge(expected);
   if (!FolderExists(settings.Folder) && !CreateDirectoryA(settings.Folder.c_str(), nullptr))
     return Fail(L"Не удалось создать папку копий " + Wide(settings.Folder), WinError());
-  std::vector<TZipMember> members;
-  for (const std::string& name : names) {
-    TZipMember member{name, {}};
-    if (!ReadShared(dataFolder + "\\" + name, member.Data))
-      return Fail(L"Не удалось прочитать файл " + Wide(name), WinError());
-    members.push_back(std::move(member));
-  }
-  const std::string bytes = BuildStoredZip(members);
-  if (bytes.size() > ArchiveLimit()) return RefuseTooLarge(bytes.size());
-  const std::string archive = NewArchiveName(settings.Folder);
-  const std::string partial = archive + ".part";
-  if (!WriteWhole(partial, bytes) ||
-      !MoveFileExA(partial.c_str(), archive.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileA(partial.c_str());
-    return Fail(L"Не удалось записать копию " + Wide(archive), WinError());
-  }
+  const TArchiveFileOutcome outcome =
+      WriteFolderArchive(dataFolder, names, NewArchiveName(settings.Folder), ArchiveLimit());
+  if (outcome.Result != TArchiveFileOutcome::kDone) return FailArchive(outcome, L"Не удалось записать копию ");
   return kDone;
 }
 
@@ -285,21 +261,18 @@ int Restore(HWND parent, const std::string& dataFolder, const TSettings& setting
     return kNothing;
   const std::string archiveName = chooser.Archives[size_t(chooser.Chosen)];
   const std::string archive = settings.Folder + "\\" + archiveName;
-  if (FileSize(archive) > ArchiveLimit())
-    return Fail(L"Копия " + Wide(archive) + L" больше " + SizeText(ArchiveLimit()) + L": такую копию не восстановить");
-  std::string bytes, error;
-  std::vector<TZipMember> members;
-  if (!ReadShared(archive, bytes)) return Fail(L"Не удалось прочитать копию " + Wide(archive), WinError());
-  if (!ReadStoredZip(bytes, members, error)) return Fail(L"Копия " + Wide(archive) + L" повреждена", error);
+  const std::wstring tooLarge =
+      L"Копия " + Wide(archive) + L" больше " + SizeText(ArchiveLimit()) + L": такую копию не восстановить";
+  if (FileSize(archive) > ArchiveLimit()) return Fail(tooLarge);
   // The files are put in place by the helper once the program has ended
   // and let go of its tables.
   const std::string staging = dataFolder + "\\" + kRestoreStagingFolder;
   for (const std::string& name : FilesOf(staging, "*")) DeleteFileA((staging + "\\" + name).c_str());
   if (!FolderExists(staging) && !CreateDirectoryA(staging.c_str(), nullptr))
     return Fail(L"Не удалось создать папку " + Wide(staging), WinError());
-  for (const TZipMember& member : members)
-    if (IsDataFile(member.Name) && !WriteWhole(staging + "\\" + member.Name, member.Data))
-      return Fail(L"Не удалось записать файл " + Wide(member.Name), WinError());
+  const TArchiveFileOutcome outcome = ExtractArchive(archive, ArchiveLimit(), staging, IsDataFile);
+  if (outcome.Result == TArchiveFileOutcome::kTooLarge) return Fail(tooLarge);
+  if (outcome.Result != TArchiveFileOutcome::kDone) return FailArchive(outcome, L"Не удалось записать файл ");
   if (!StartHelper("/R " + std::to_string(GetCurrentProcessId()) + " \"" + staging + "\" \"" + dataFolder + "\" \"" +
                    archiveName + "\""))
     return Fail(L"Не удалось запустить " + Wide(HelperPath()), WinError());

@@ -1,6 +1,7 @@
 #include "outside/lvsafe8/restore_swap.h"
 #include "outside/bde/bde_api.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,25 @@ bool Move(const std::wstring& from, const std::wstring& to) {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+bool EndsWithNoCase(const std::string& name, const char* tail) {
+  const size_t length = strlen(tail);
+  return name.size() > length && _stricmp(name.c_str() + name.size() - length, tail) == 0;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
+
+// A folder of its own beside the staged set for the old files: one an
+// earlier restore left (with the data it could not put back) is never
+// reused. Empty when none can be made.
+std::wstring NewAsideFolder(const std::wstring& staged) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::wstring aside = staged + L".OLD" + (n == 1 ? std::wstring() : std::to_wstring(n));
+    if (CreateDirectoryW(aside.c_str(), nullptr)) return aside;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
 std::vector<std::wstring> DataFilesIn(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
@@ -50,8 +70,13 @@ std::vector<std::wstring> DataFilesIn(const std::wstring& folder) {
 
 }  // namespace
 
-bool IsLockFileName(const std::string& name) {
-  return name.size() >= 4 && _stricmp(name.c_str() + name.size() - 4, ".LCK") == 0;
+bool IsLockFileName(const std::string& name) { return EndsWithNoCase(name, ".LCK"); }
+
+bool IsTableFileName(const std::string& name) {
+  const std::string file = EndsWithNoCase(name, "-journal") ? name.substr(0, name.size() - 8) : name;
+  for (const char* extension : {".DB", ".DBF", ".DBT", ".TAG", ".MDX", ".PX"})
+    if (EndsWithNoCase(file, extension)) return true;
+  return false;
 }
 
 bool IsEngineOwnFileName(const std::string& name) {
@@ -61,19 +86,33 @@ bool IsEngineOwnFileName(const std::string& name) {
 
 TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& target) {
   TRestoreResult result;
-  const std::wstring aside = staged + L".OLD";
-  CreateDirectoryW(aside.c_str(), nullptr);
+  const std::wstring aside = NewAsideFolder(staged);
+  if (aside.empty()) {
+    result.Error = GetLastError();
+    result.FailedFile = NameOf(staged) + L".OLD";
+    return result;
+  }
+  const std::vector<std::wstring> stagedNames = DataFilesIn(staged);
   std::vector<std::wstring> movedAside, movedIn;
-  for (const std::wstring& name : DataFilesIn(staged)) {
-    const std::wstring data = target + L"\\" + name;
-    if (Exists(data)) {
-      if (!Move(data, aside + L"\\" + name)) {
-        result.FailedFile = name;
-        break;
-      }
-      movedAside.push_back(name);
+  auto moveAside = [&](const std::wstring& name) {
+    if (!Move(target + L"\\" + name, aside + L"\\" + name)) return false;
+    movedAside.push_back(name);
+    return true;
+  };
+  // Tables made since the copy (and journals left beside its tables) go
+  // aside with the old set: the copy's tables must not come back beside
+  // them, and a failure brings them back with the rest.
+  for (const std::wstring& name : DataFilesIn(target)) {
+    const bool inCopy = std::any_of(stagedNames.begin(), stagedNames.end(),
+                                    [&](const std::wstring& copied) { return SameName(copied, name); });
+    if (!inCopy && IsTableFileName(Ansi(name)) && !moveAside(name)) {
+      result.FailedFile = name;
+      break;
     }
-    if (!Move(staged + L"\\" + name, data)) {
+  }
+  for (size_t i = 0; result.FailedFile.empty() && i < stagedNames.size(); ++i) {
+    const std::wstring& name = stagedNames[i];
+    if ((Exists(target + L"\\" + name) && !moveAside(name)) || !Move(staged + L"\\" + name, target + L"\\" + name)) {
       result.FailedFile = name;
       break;
     }

@@ -22,10 +22,13 @@ struct TRestoreResult {
   std::wstring AsideFolder;  // where the old files stay when they could not go back
 };
 
-// Each data file the staged set replaces is moved aside first; when any
-// move fails, the files moved in go back to the staged folder (kept for
-// another try) and the old ones come back. On success the staged and the
-// aside folders are removed.
+// Each data file the staged set replaces is moved aside first, into a
+// folder made for this run (never one an earlier run left), and so is
+// every table file of the target the staged set does not hold (a table
+// made since the copy, a journal left beside a table); when any move
+// fails, the files moved in go back to the staged folder (kept for another
+// try) and the old ones come back. On success the staged and the aside
+// folders are removed.
 TRestoreResult ReplaceDataFiles(const std::wstring& staged, const std::wstring& target);
 
 // True for the engine's lock files, which a copy of the data leaves out.
@@ -33,6 +36,9 @@ bool IsLockFileName(const std::string& name);
 // The engine's own files beside the tables: lock files, its commit file and
 // the commit's journals beside it. No data: neither copied nor restored.
 bool IsEngineOwnFileName(const std::string& name);
+// True for the files of a table: Paradox and dBASE tables, their indexes
+// and memo files, and the engine's rollback journals beside them.
+bool IsTableFileName(const std::string& name);
 
 // The outcome note beside the data: a first line "RESTORED" or "FAILED",
 // then the text for the user (Windows-1251). Written beside and renamed

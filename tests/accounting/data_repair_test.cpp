@@ -224,3 +224,50 @@ TEST_F(DataRepairTest, MovingPostingsToANewTransactionIsAllOrNothing)
   EXPECT_GE(changes, 5);
 }
 
+
+// A run's delete and its taking of the transaction's date, with each
+// changing statement refused in turn (a row another work place holds): the
+// run's postings are all as they were or all changed, never some of them.
+TEST_F(DataRepairTest, ARunIsDeletedOrGivenItsTransactionsDateAsOneUnit)
+{
+  RawAccount("51", 1, 1);
+  RawAccount("60", 2, 1);
+  // Where each posting stands (the transaction numbers differ between runs).
+  auto postings = [&] { return Rows("SELECT MSUM, MDATE, NUMINDATE, NUMINHOZ FROM PROVOD ORDER BY MSUM"); };
+  auto setup = [&] {
+    ASSERT_EQ(Sql("DELETE FROM PROVOD"), BDE_OK);
+    ASSERT_EQ(Sql("DELETE FROM HOZOP"), BDE_OK);
+    Post(day, "51", "60", 100);
+    Post(day + 1, "60", "51", 200);
+    Post(day + 1, "51", "60", 300);
+    // The postings of 2 and 3 stray to the first day as one run of the
+    // second day's first transaction.
+    ASSERT_EQ(Sql("UPDATE PROVOD SET MDATE = (SELECT MIN(MDATE) FROM HOZOP), NUMINDATE = 5, NUMINHOZ = MSUM, "
+                  "OPER_NUMB = (SELECT OPER_NUMB FROM HOZOP WHERE MDATE = (SELECT MAX(MDATE) FROM HOZOP) "
+                  "AND NUMINDATE = 1) WHERE MSUM > 1"),
+              BDE_OK);
+  };
+  for (const int action : {kRunDelete, kRunTakeDate}) {
+    SCOPED_TRACE(action == kRunDelete ? "delete" : "take the date");
+    auto change = [&] {
+      TTransactionRuns runs;
+      TPostingProblems problems;
+      if (!CheckPostings(*chart, *journal, runs, problems, kCheckRuns) || runs.size() != 1 || runs[0].Count != 2)
+        return false;
+      runs[0].Flags |= kProblemSelected;
+      return FixPostings(*chart, *journal, action, runs, problems, "", "", 0);
+    };
+    setup();
+    const std::vector<std::string> before = postings();
+    ASSERT_TRUE(change());
+    const std::vector<std::string> whole = postings();
+    ASSERT_NE(whole, before);
+    const int changes = failing_statements::EachChangeRefusedInTurn(setup, change, [&](bool succeeded, bool refused) {
+      const std::vector<std::string> now = postings();
+      EXPECT_EQ(now, succeeded ? whole : before) << failing_statements::failed;
+      EXPECT_TRUE(succeeded || refused);
+      db_test::Boxes.clear();
+    });
+    EXPECT_GE(changes, 2);
+  }
+}

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <map>
 #include <utility>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "accounting/database_transfer.h"
 #include "accounting/opening_balances.h"
@@ -333,6 +335,78 @@ TEST_F(Transfer, AFailedTransferLeavesTheFolderUnmarkedAndTheSourceIntact) {
             }),
             10);
   setup();
+}
+
+// A folder that already holds tables is refused before anything is
+// written: the copy would go into the tables there (a chart of another
+// database here), and a failed copy could not be taken out of them again.
+TEST_F(Transfer, AFolderThatHoldsTablesIsRefusedAndLeftAsItWas) {
+  const struct {
+    const char* name;
+    bool chart;  // a chart of accounts of another database, else a bare table file
+  } cases[] = {{"HELD", true}, {"HELDDBF", false}};
+  for (const auto& c : cases) {
+    const std::string into = folder + "\\" + c.name;
+    CreateDirectoryA(into.c_str(), nullptr);
+    if (c.chart) {
+      hBdeDb other = 0;
+      ASSERT_TRUE(OpenDatabaseHandle(other, ShortStr(into), false));
+      {
+        TPlScetTable otherChart(other, kTableCreateIfMissing);
+        ASSERT_TRUE(otherChart.Construct());
+        TAccountRecord account("99", 1, "other");
+        ASSERT_EQ(otherChart.AppendRecord(&account), kInsertOk);
+      }
+      CloseDatabaseHandle(other);
+    } else {
+      if (FILE* file = std::fopen((into + "\\SCRIPT.DBF").c_str(), "wb")) std::fclose(file);
+    }
+    const std::set<std::string> before = FolderFiles(into);
+    TTransferCounts counts;
+    EXPECT_EQ(TransferIntoFolder(into, "Новая", Date(1, 2), false, counts), TTransferResult::TargetHoldsTables)
+        << c.name;
+    EXPECT_EQ(counts.Accounts, 0) << c.name;
+    EXPECT_EQ(FolderFiles(into), before) << c.name;
+    if (c.chart) {
+      hBdeDb other = 0;
+      ASSERT_TRUE(OpenDatabaseHandle(other, ShortStr(into), false));
+      {
+        TPlScetTable otherChart(other, 0);
+        ASSERT_TRUE(otherChart.Construct());
+        EXPECT_EQ(otherChart.GetRecordCount(), 1u) << "the other database's chart as it was";
+      }
+      CloseDatabaseHandle(other);
+    }
+  }
+}
+
+// The requisites and the definitions are read under read locks as the
+// books are: another work place holding one locked keeps the copy from
+// starting (the user asked and not waiting).
+TEST_F(Transfer, ARequisiteTableLockedElsewhereStopsTheCopy) {
+  TRekvisitTable requisites(db, kTableCreateIfMissing);
+  ASSERT_TRUE(requisites.Construct());
+  TOpredelTable definitions(db, kTableCreateIfMissing);
+  ASSERT_TRUE(definitions.Construct());
+  RequisitesTable = &requisites;
+  DefinitionsTable = &definitions;
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("transfer_texts_peer_tmp")), "0 ready");
+  for (const char* table : {"REKVISIT", "OPREDEL"}) {
+    ASSERT_EQ(peer.Ask(std::string("hold ") + table), "0 ") << table;
+    ASSERT_EQ(peer.Ask("lockheld"), "0 ") << table;
+    TTransferCounts counts;
+    EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Locked) << table;
+    EXPECT_EQ(counts.Accounts, 0) << table;
+    EXPECT_FALSE(db_test::Boxes.empty()) << "the user asked whether to wait";
+    db_test::Boxes.clear();
+    ASSERT_EQ(peer.Ask("unlockheld"), "0 ") << table;
+  }
+  TTransferCounts counts;
+  EXPECT_EQ(CopyDatabaseFrom(Date(1, 2), false, targetDb, counts), TTransferResult::Done);
+  peer.Stop();
+  RequisitesTable = nullptr;
+  DefinitionsTable = nullptr;
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "accounting/account_dialogs.h"
 #include "accounting/account_texts.h"
 #include "accounting/code_hierarchy.h"
 #include "accounting/journal_merge.h"
 #include "accounting/program_tables.h"
+#include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
 #include "db/engine/bde_session.h"
@@ -227,6 +229,46 @@ TEST_F(JournalMerge, TheChartMergeIsWholeOrNothing) {
   EXPECT_EQ(after, "10=" + std::to_string(1 | kAccountGroup) + ":none 10/1=1:12345/0.000000 41=" +
                        std::to_string(1 | kAccountQuantities) + ":500/2.000000 50=" + std::to_string(2 | kAccountGroup) +
                        ":none 50/1=2:none ");
+}
+
+namespace merge_meanwhile {
+// Another work place's change made while the merge's first question is
+// shown (straight into the table, as the other work place's save lands).
+std::function<void()> change;
+int WINAPI ChangeThenAnswer(HWND window, LPCSTR text, LPCSTR caption, UINT style) {
+  if (change) std::exchange(change, nullptr)();
+  return db_test::RecordBox(window, text, caption, style);
+}
+}  // namespace merge_meanwhile
+
+// The answers are written onto the accounts as they are when written: a
+// name another work place gave an account while the questions were shown
+// stays, and so does an account it added meanwhile, which the merge then
+// does not add a second time.
+TEST_F(JournalMerge, TheChartMergeKeepsWhatAnotherWorkPlaceChangedDuringItsQuestions) {
+  Account("41", 1);
+  Account("50", 1);
+  OtherAccount("41", 1 | kAccountQuantities, 500, 2, "kg", 2.5);
+  OtherAccount("50", 2);
+  OtherAccount("70", 1, 300);
+  merge_meanwhile::change = [&] {
+    ASSERT_EQ(Sql("UPDATE PLSCET SET MNAME = 'renamed here' WHERE MCOD IN ('41', '50')"), BDE_OK);
+    TAccountRecord added("70", 1, "added here");
+    ASSERT_EQ(chart->AppendRecord(&added), kInsertOk);
+  };
+  const MessageBoxFunction saved = BoxFunction;
+  BoxFunction = &merge_meanwhile::ChangeThenAnswer;
+  db_test::BoxAnswers = {IDYES, IDYES};
+  const bool merged = MergeChart(*chart, balances.get(), *otherChart, otherBalances.get(), other, nullptr, journal.get());
+  BoxFunction = saved;
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(db_test::Boxes.size(), 2u) << "two questions, no account added";
+  EXPECT_EQ(Rows("SELECT MNAME FROM PLSCET WHERE MCOD IN ('41', '50') ORDER BY MCOD"),
+            (std::vector<std::string>{"renamed here", "renamed here"}));
+  EXPECT_EQ(FlagsOf("41"), 1 | kAccountQuantities);
+  EXPECT_EQ(chart->FindAccount("41")->Unit.Str(), "kg");
+  EXPECT_EQ(FlagsOf("50"), 2);
+  EXPECT_EQ(Rows("SELECT MNAME FROM PLSCET WHERE MCOD = '70'"), std::vector<std::string>{"added here"});
 }
 
 // Transactions already here (date, document, work place, text, postings)

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "accounting/user_table.h"
 #include "app/backup_module.h"
 #include "app/data_folders.h"
 #include "app/shell_options.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "db/engine/bde_session.h"
 #include "outside/bde/bde_api.h"
 #include "outside/lvsafe8/ansi_text.h"
 #include "outside/lvsafe8/lvsafe8.h"
@@ -27,6 +29,7 @@
 #include "outside/lvsafe8/stored_zip.h"
 #include "menu_test_support.h"
 #include "test_data_folder.h"
+#include "tests/db/test_processes.h"
 #include "tests/failing_writes.h"
 
 namespace {
@@ -140,10 +143,13 @@ class BackupModule : public ::testing::Test {
     menu_test::WriteText(folder + "\\PLSCET.DB", std::string("chart\0data", 10));
     menu_test::WriteText(folder + "\\EMPTY.DB", "");
     ShellSettings.DatabaseOptionsFile = ShortStr(folder + "\\LVW.DCF");
+    // The program copies with its engine session open, holding the tables.
+    ASSERT_TRUE(InitDatabaseSession());
     LoadBackupModule();
   }
   void TearDown() override {
     UnloadBackupModule();
+    EndBdeSession();
     test_data::RemoveFolder(folder);
     ShellSettings = saved;
     BoxFunction = savedBox;
@@ -219,6 +225,33 @@ TEST_F(BackupModule, ACopyLargerThanARestoreTakesIsRefusedBeforeAnythingIsWritte
   EXPECT_EQ(menu_test::FilesIn(Backups()).size(), 1u);
 }
 
+// A table this program has not open (the users' table here) is held as
+// well: while another work place keeps it locked the copy is refused,
+// naming it, and nothing is written; once it is free the copy is made.
+TEST_F(BackupModule, ATableNotOpenHereIsHeldTooSoAnotherWorkPlacesLockRefusesTheCopy) {
+  hBdeDb db = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(db, ShortStr(folder), false));
+  {
+    TUserTable users(db, kTableCreateIfMissing);
+    ASSERT_TRUE(users.Construct());
+  }
+  CloseDatabaseHandle(db);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", menu_test::TempFolder("lv_backup_peer")), "0 ready");
+  ASSERT_EQ(peer.Ask("hold USRTABL"), "0 ");
+  ASSERT_EQ(peer.Ask("lockheld"), "0 ");
+  BackupOnDemand();
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("USRTABL"), std::string::npos) << Boxes[0];
+  EXPECT_TRUE(menu_test::FilesIn(Backups()).empty()) << "neither an archive nor a part of one";
+  Boxes.clear();
+  ASSERT_EQ(peer.Ask("unlockheld"), "0 ");
+  BackupOnDemand();
+  EXPECT_TRUE(Boxes.empty());
+  EXPECT_EQ(Archives(Backups()).size(), 1u);
+  peer.Stop();
+}
+
 // The helper's note, as the next start reads it: shown once, in an error
 // box when nothing was restored, and a damaged note as the general failure.
 TEST_F(BackupModule, TheRestoreOutcomeIsShownOnceAtTheNextStart) {
@@ -271,6 +304,14 @@ std::string Contents(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The restore's swap: whether it replaced the data; a failed one must leave
+// the old set whole.
+bool ReplacedOrOldSetWhole(const std::string& staged, const std::string& data) {
+  const TRestoreResult result = ReplaceDataFiles(Wide(staged), Wide(data));
+  EXPECT_TRUE(result.OldSetWhole);
+  return result.Replaced;
+}
+
 // Old A, B and its journal, and a file the copy does not know; the staged
 // set has new A, B, its journal and a table made since. Whichever move
 // fails, the data folder holds the old set or the new one, never a mix, and
@@ -296,11 +337,7 @@ TEST(RestoreSwap, EveryFailedMoveLeavesTheOldSetWholeAndTheStagedSetForAnotherTr
         menu_test::WriteText(data + "\\" BDE_COMMIT_FILE_NAME, "live commit file");
         menu_test::WriteText(staged + "\\" BDE_COMMIT_FILE_NAME, "archived commit file");
       },
-      [&] {
-        const TRestoreResult result = ReplaceDataFiles(Wide(staged), Wide(data));
-        EXPECT_TRUE(result.OldSetWhole);
-        return result.Replaced;
-      },
+      [&] { return ReplacedOrOldSetWhole(staged, data); },
       [&](bool succeeded, bool stepFailed) {
         EXPECT_EQ(succeeded, !stepFailed) << failing_writes::failed;
         for (const std::string& name : replaced) {
@@ -318,6 +355,70 @@ TEST(RestoreSwap, EveryFailedMoveLeavesTheOldSetWholeAndTheStagedSetForAnotherTr
       });
   RestoreStepAllowed = saved;
   EXPECT_EQ(steps, 7) << "three files moved aside, four moved in";
+  test_data::RemoveFolder(data);
+}
+
+// The data folder holds tables made since the copy (and a journal left
+// beside a table the copy holds): they go aside with the old set, so the
+// restored folder is the copy's, and come back with it when a move fails.
+// Files that are not tables (a note) stay either way.
+TEST(RestoreSwap, TablesMadeSinceTheCopyGoAsideWithTheOldSet) {
+  const std::string data = menu_test::TempFolder("lv_restore_newer");
+  const std::string staged = data + "\\" + kRestoreStagingFolder;
+  const std::vector<std::string> newer = {"M.DB", "S.DBF", "A.DB-journal"};
+  const RestoreStepHook saved = RestoreStepAllowed;
+  RestoreStepAllowed = &ThroughFileSteps;
+  failing_writes::EachStepFailingInTurn(
+      [&] {
+        test_data::RemoveFolder(data);
+        CreateDirectoryA(data.c_str(), nullptr);
+        CreateDirectoryA(staged.c_str(), nullptr);
+        menu_test::WriteText(data + "\\A.DB", "old A.DB");
+        menu_test::WriteText(staged + "\\A.DB", "new A.DB");
+        for (const std::string& name : newer) menu_test::WriteText(data + "\\" + name, "newer " + name);
+        menu_test::WriteText(data + "\\NOTE.TXT", "kept");
+      },
+      [&] { return ReplacedOrOldSetWhole(staged, data); },
+      [&](bool succeeded, bool stepFailed) {
+        EXPECT_EQ(succeeded, !stepFailed) << failing_writes::failed;
+        EXPECT_EQ(Contents(data + "\\A.DB"), succeeded ? "new A.DB" : "old A.DB") << failing_writes::failed;
+        for (const std::string& name : newer)
+          EXPECT_EQ(Contents(data + "\\" + name), succeeded ? "(none)" : "newer " + name)
+              << name << " failed at " << failing_writes::failed;
+        EXPECT_EQ(Contents(data + "\\NOTE.TXT"), "kept");
+        EXPECT_TRUE(menu_test::FilesIn(staged + ".OLD").empty());
+      });
+  RestoreStepAllowed = saved;
+  test_data::RemoveFolder(data);
+}
+
+// What an earlier restore could not put back stays in its aside folder: a
+// later restore puts the old files of its own run in a folder of its own,
+// whether it succeeds or fails.
+TEST(RestoreSwap, AnEarlierRestoresAsideFolderIsNeverReused) {
+  const std::string data = menu_test::TempFolder("lv_restore_aside");
+  const std::string staged = data + "\\" + kRestoreStagingFolder;
+  const std::string earlier = staged + ".OLD";
+  const RestoreStepHook saved = RestoreStepAllowed;
+  for (const bool failing : {false, true}) {
+    test_data::RemoveFolder(data);
+    CreateDirectoryA(data.c_str(), nullptr);
+    CreateDirectoryA(staged.c_str(), nullptr);
+    CreateDirectoryA(earlier.c_str(), nullptr);
+    menu_test::WriteText(earlier + "\\A.DB", "kept by an earlier restore");
+    menu_test::WriteText(data + "\\A.DB", "old A.DB");
+    menu_test::WriteText(data + "\\B.DB", "old B.DB");
+    menu_test::WriteText(staged + "\\A.DB", "new A.DB");
+    menu_test::WriteText(staged + "\\B.DB", "new B.DB");
+    // The second file's move in refused: the first comes back from aside.
+    RestoreStepAllowed = failing ? RestoreStepHook([](const std::string& name) { return name != "B.DB"; }) : nullptr;
+    const TRestoreResult result = ReplaceDataFiles(Wide(staged), Wide(data));
+    RestoreStepAllowed = saved;
+    EXPECT_EQ(result.Replaced, !failing);
+    EXPECT_EQ(Contents(earlier + "\\A.DB"), "kept by an earlier restore") << failing;
+    EXPECT_EQ(Contents(data + "\\A.DB"), failing ? "old A.DB" : "new A.DB") << failing;
+    EXPECT_EQ(Contents(data + "\\B.DB"), failing ? "old B.DB" : "new B.DB") << failing;
+  }
   test_data::RemoveFolder(data);
 }
 

@@ -199,6 +199,64 @@ TEST(BlankArchive, DosRecordsReadInTheWindowsCodePageAndAppendDeleteKeepTheCount
     EXPECT_EQ(archive->RecordCount(), 2);
 }
 
+// A DOS file whose record heads stop short of its end (a record cut off or
+// of an unknown type, a count above the records found) still holds bytes no
+// head covers: a delete that rewrote it from the heads would take them with
+// it, so every delete is refused and the file stays as it was.
+TEST(BlankArchive, DeletesInADosFileNotReadWholeAreRefused)
+{
+    const std::string three = DosArchive(3);
+    const std::size_t recordSize = (three.size() - 2) / 3;
+    const std::size_t thirdType = 2 + 2 * recordSize + 8 + 1 + Oem("ИМЯ").size();
+    std::string badType = three;
+    badType[thirdType] = '\xEE';
+    std::string highCount = three;
+    highCount[0] = 4;
+    const struct { const char* name; std::string bytes; int readable; } cases[] = {
+        {"cut", three.substr(0, three.size() - 3), 2},
+        {"badtype", badType, 2},
+        {"highcount", highCount, 3},
+    };
+    for (const auto& c : cases) {
+        const std::string path = TempArchive(std::string("dosdelete") + c.name);
+        WriteBytes(path, c.bytes);
+        auto archive = TBlankArchive::Create(path);
+        ASSERT_TRUE(archive->IsDosLayout()) << c.name;
+        ASSERT_EQ(archive->RecordCount(), c.readable) << c.name;
+        for (int n = 0; n < c.readable; ++n) {
+            ASSERT_FALSE(archive->GoTo(n)) << c.name;
+            EXPECT_FALSE(archive->DeleteCurrent()) << c.name << " record " << n;
+            EXPECT_FALSE(archive->DeleteRecordIf(n, [](const TArchiveRecord&) { return true; })) << c.name;
+        }
+        EXPECT_EQ(FileBytes(path), c.bytes) << c.name;
+    }
+}
+
+// A delete keeps the archive as it was in the backup copy, as sort and merge
+// do, in either layout.
+TEST(BlankArchive, ADeleteKeepsTheArchiveAsItWasInItsBackup)
+{
+    const std::string windows = TempArchive("deletebackup");
+    {
+        auto archive = TBlankArchive::Create(windows);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(archive->Append(*Record(static_cast<std::uint16_t>(i), i, "d"), false));
+    }
+    const std::string dos = TempArchive("deletebackupdos");
+    WriteBytes(dos, DosArchive(3));
+    for (const std::string* path : {&windows, &dos}) {
+        const std::string before = FileBytes(*path);
+        auto archive = TBlankArchive::Create(*path);
+        ASSERT_FALSE(archive->GoTo(1));
+        ASSERT_TRUE(archive->DeleteCurrent()) << *path;
+        EXPECT_EQ(FileBytes(archive->BackupName()), before) << *path;
+        EXPECT_EQ(TBlankArchive::Create(*path)->RecordCount(), 2) << *path;
+        const std::string afterDelete = FileBytes(*path);
+        ASSERT_TRUE(archive->DeleteRecordIf(0, [](const TArchiveRecord&) { return true; })) << *path;
+        EXPECT_EQ(FileBytes(archive->BackupName()), afterDelete) << *path;
+    }
+}
+
 TEST(BlankArchive, ADamagedFileTakenAsDosRefusesAppendsAndStaysAsItWas)
 {
     const std::string path = TempArchive("damaged");

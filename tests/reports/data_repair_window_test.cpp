@@ -386,3 +386,60 @@ TEST_F(DataRepairRunTest, APostingToAGroupTakesATypedCodeAndARunMovesToANewTrans
   ASSERT_FALSE(Boxes.empty());
   EXPECT_EQ(Boxes.back().Text.substr(0, Text(18103).size()), Text(18103));
 }
+
+// The postings, which the repair rewrites, are held as the chart, balances
+// and journal are, on either kind of table: another work place's lock on
+// them stops the check before the window opens, and once it is free the
+// check runs and gives every table back. dBASE tables, which have no
+// exclusive hold, are kept by their write locks.
+TEST_F(DataRepairRunTest, PostingsLockedByAnotherWorkPlaceStopTheCheckOnEitherKindOfTable)
+{
+  auto dbaseChart = std::make_unique<TPlScetTable>(db, kTableCreateIfMissing | kTableDbase);
+  ASSERT_TRUE(dbaseChart->Construct());
+  auto dbaseBalances = std::make_unique<TPlOstTable>(db, kTableCreateIfMissing | kTableDbase);
+  ASSERT_TRUE(dbaseBalances->Construct());
+  auto dbaseJournal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing | kTableDbase);
+  ASSERT_TRUE(dbaseJournal->Construct());
+  const struct {
+    const char* postings;
+    TPlScetTable* chart;
+    TPlOstTable* balances;
+    THozOpTable* journal;
+  } kinds[] = {{"PROVOD", chart.get(), balances.get(), journal.get()},
+               {"PROVOD.DBF", dbaseChart.get(), dbaseBalances.get(), dbaseJournal.get()}};
+  Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", FreshFolder("peer_postings_tmp")), "0 ready");
+  bool shown = false;
+  TDialogSteps<TDialog>::Start({});
+  RepairWindowShownHook = [&](TDialog& d) {
+    shown = true;
+    PostMessageA(d.HWnd, WM_COMMAND, IDCANCEL, 0);
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.postings);
+    PlScetTable = kind.chart;
+    PlOstTable = kind.balances;
+    HozOpTable = kind.journal;
+    ASSERT_EQ(peer.Ask(std::string("hold ") + kind.postings), "0 ");
+    ASSERT_EQ(peer.Ask("lockheld"), "0 ");
+    shown = false;
+    CheckIntegrityCommand(nullptr);
+    EXPECT_FALSE(shown);
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_EQ(Boxes.back().Text, Text(18072));
+    Boxes.clear();
+    ASSERT_EQ(peer.Ask("unlockheld"), "0 ");
+    ASSERT_EQ(peer.Ask("unhold"), "0 ");
+    CheckIntegrityCommand(nullptr);
+    EXPECT_TRUE(shown);
+    Boxes.clear();
+    EXPECT_EQ(peer.Ask(std::string("hold ") + kind.postings), "0 ") << "every table given back";
+    EXPECT_EQ(peer.Ask("lockheld"), "0 ");
+    ASSERT_EQ(peer.Ask("unlockheld"), "0 ");
+    ASSERT_EQ(peer.Ask("unhold"), "0 ");
+  }
+  peer.Stop();
+  PlScetTable = chart.get();
+  PlOstTable = balances.get();
+  HozOpTable = journal.get();
+}

@@ -16,6 +16,7 @@
 //   hold TABLE         opens any table by name and keeps it open
 //   lockheld           takes the write lock of the table held last
 //                      (unlockheld gives it back)
+//   unhold             closes the table held last
 //   events             opens the event table and takes IDs through it
 //   server PORT VER    takes IDs and locks from the server (VER 1: socket
 //                      requests through lvsock.dll, else ledsrvcl.dll)
@@ -258,6 +259,12 @@ void Run(const std::string& line) {
                                 BDE_XLT_FIELD, 0, &cursor);
     });
     if (rc == BDE_OK) g_held.push_back(cursor);
+    return Answer(rc);
+  }
+  if (verb == "unhold") {
+    if (g_held.empty()) return Answer(1, "nothing held");
+    const uint16_t rc = Bde().BdeCloseCursor(&g_held.back());
+    g_held.pop_back();
     return Answer(rc);
   }
   if (verb == "lockheld" || verb == "unlockheld") {
