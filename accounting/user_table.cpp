@@ -23,7 +23,7 @@ enum : std::uint16_t {
 
 constexpr char kHashField[] = "PWDHASH";
 
-std::string_view TrimRight(std::string_view text)
+std::string_view TrimUserNameRight(std::string_view text)
 {
     while (!text.empty() && text.back() == ' ')
         text.remove_suffix(1);
@@ -164,7 +164,7 @@ void MakeDefaultUser(TUserRecord& user)
 
 bool IsDefaultUserName(std::string_view name)
 {
-    return TrimRight(name) == TrimRight(LoadResString(kTextDefaultUserName).View().substr(0, kUserNameMax));
+    return TrimUserNameRight(name) == TrimUserNameRight(LoadResString(kTextDefaultUserName).View().substr(0, kUserNameMax));
 }
 
 TUserTable::TUserTable(hBdeDb database, uint16_t flags) : TBdeTable(database, "USRTABL", flags | kTableDirect) {}
@@ -190,12 +190,12 @@ int TUserTable::InsertRecord(TDbRecord& record)
 std::unique_ptr<TUserRecord> TUserTable::FindUser(std::string_view name)
 {
     std::unique_ptr<TUserRecord> found;
-    name = TrimRight(name);
+    name = TrimUserNameRight(name);
     if (name.empty())
         return found;
     ScanRecords([&](TDbRecord& record) {
         auto& user = static_cast<TUserRecord&>(record);
-        if (TrimRight(user.Name.View()) != name)
+        if (TrimUserNameRight(user.Name.View()) != name)
             return false;
         found = std::make_unique<TUserRecord>();
         found->CopyContentFrom(user);

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "accounting/account_store.h"
+#include "accounting/data_files.h"
 #include "accounting/record_clipboard.h"
 #include "accounting/shp_exchange.h"
 #include "accounting/statement_services.h"
@@ -279,6 +280,9 @@ bool StartupSequence(TAccountingApp& app) {
   ScriptDatabaseOpen();
   SettleLegalReference();
   LoadAppHooks();
+
+  Step("interrupted data loads");
+  PutBackInterruptedDataLoads();
 
   Step("backup start-up");
   ShowRestoreOutcome();
