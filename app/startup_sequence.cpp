@@ -10,6 +10,7 @@
 #include <ole2.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "accounting/account_store.h"
 #include "accounting/data_files.h"
@@ -44,6 +45,7 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/save_result.h"
 #include "core/temp_objects.h"
 #include "core/text_ops.h"
 #include "db/database_services.h"
@@ -319,16 +321,21 @@ bool ShutdownSequence(TAccountingApp& app, bool forced) {
     if (!AskYesNo(app.MainWindow, LoadResString(kTextConfirmExit).View())) return false;
   }
   PluginAuxSwitch(2, 0);
+  // Every save is tried; those that failed are told together, each with
+  // where its changes were kept instead.
+  std::vector<TSaveResult> saves;
   if (!(command & kCloseNoSaveConfig) && !HasSwitch("NOSAVECFG")) {
     Step("save configuration");
-    SaveJournalOrderForms();
-    SaveGraphDefinitions();
-    SaveCompilerConfig();
-    SaveConfigFile();
+    saves.push_back(SaveJournalOrderForms());
+    saves.push_back(SaveGraphDefinitions());
+    saves.push_back(SaveCompilerConfig());
+    saves.push_back(SaveConfigFile());
+    saves.push_back(LastFilterPresetSave());
     SaveChartSettings();
-    SaveFindPaneSettings();
+    saves.push_back(SaveFindPaneSettings());
   }
-  FreeSyntaxData();
+  saves.push_back(FreeSyntaxData());
+  ReportFailedSaves(saves);
   if (!forced && !(command & kCloseNoEndHook)) {
     Step("end hook");
     AppHookEnd();
