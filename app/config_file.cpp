@@ -400,10 +400,12 @@ bool StoreConfigStream(TBaseStream& stream) {
   // The global filter goes to its preset file; a preset that cannot be
   // written does not stop the configuration from being saved, but is told
   // with the other saves.
-  // Without a preset name there is no file to write.
-  if (!objects.PostingFilter.PresetFile.Empty()) {
-    ShortStr preset;
-    FilterPresetPath(objects.PostingFilter.PresetFile, preset);
+  // Without a preset name, or a folder the presets are kept in (an
+  // installation without one keeps none), there is no file to write.
+  ShortStr preset, presetFolder;
+  FilterPresetPath(objects.PostingFilter.PresetFile, preset);
+  ExtractDirPart(preset, presetFolder);
+  if (!objects.PostingFilter.PresetFile.Empty() && (presetFolder.Empty() || FolderExists(presetFolder))) {
     const std::string presetText = FilterPresetText(objects.PostingFilter);
     FilterPresetSave = TSaveResult::Done(preset.Str());
     if (!WritePresetFileText(preset, presetText))
