@@ -9,6 +9,7 @@
 
 #include "accounting/chart_exchange.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/data_load_note.h"
 #include "accounting/chart_operations.h"
 #include "accounting/journal_exchange.h"
 #include "accounting/journal_table.h"
@@ -16,19 +17,27 @@
 #include "accounting/program_tables.h"
 #include "accounting/export_options_dialog.h"
 #include "accounting/shp_exchange.h"
+#include "accounting/turnover_data.h"
+#include "accounting/user_table.h"
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
+#include "db/engine/bde_engine.h"
+#include "db/tables/table_lock_hold.h"
 
 namespace {
 
 constexpr uint16_t kTextReplaceData = 14421;
 constexpr uint16_t kTextEmptyJournal = 14244;
 constexpr uint16_t kTextKeptCopies = 14430;
-// Where the tables emptied by a load are kept until it succeeded.
-constexpr const char* kChartKeep = "LDCHARTK";
-constexpr const char* kJournalKeep = "LDJOURNK";
+constexpr uint16_t kTextLoadNeedsRight = 24890;
+constexpr uint16_t kTextLoadRestricted = 24891;
+constexpr uint16_t kTextLoadTablesInUse = 24892;
+constexpr uint16_t kTextPutBack = 24893;
+constexpr uint16_t kTextPutBackLater = 24894;
+// The user's right to empty the journal: a load empties it, and the chart.
+constexpr std::int32_t kUserMayEmptyData = 0x4;
 
 ShortStr LastDataFileName;
 
@@ -45,33 +54,96 @@ bool ConfirmReplaceData() {
   return !holds || AskYesNo(nullptr, LoadResString(kTextReplaceData).View(), BoxWarning | BoxDefaultSecond);
 }
 
-bool EmptyTable(TDbTable& table, bool quiet) { return quiet ? table.Empty() : table.EmptyAsk(); }
-
-void DeleteExchangeFile(hBdeDb database, const char* name) {
-  TExchangeTable table(database, name, TExchangeTable::kCreateWhenMissing);
-  ShortStr path;
-  table.TableFileName(path);
-  table.Close();
-  DeleteFileA((path.Str() + ".DBF").c_str());
-  DeleteFileA(path.Str().c_str());
+// A load replaces every work place's chart and journal: only a user who
+// may empty the journal, and who sees all of it, may do it.
+bool DataLoadAllowed() {
+  // Without a users table every work place has every right.
+  if (UsersTable && !CurrentUserHasFlag(kUserMayEmptyData)) {
+    ShowErrorBox(nullptr, LoadResString(kTextLoadNeedsRight).View());
+    return false;
+  }
+  if (JournalRestricted()) {
+    ShowErrorBox(nullptr, LoadResString(kTextLoadRestricted).View());
+    return false;
+  }
+  return true;
 }
 
-std::string ExchangeFilePath(hBdeDb database, const char* name) {
-  TExchangeTable table(database, name, TExchangeTable::kOpenExisting);
+// The tables a load replaces, kept from every other work place while it
+// runs: in exclusive use where the table kind has it, and write-locked in
+// any case.
+class TDataLoadExclusiveUse {
+ public:
+  TDataLoadExclusiveUse() = default;
+  TDataLoadExclusiveUse(const TDataLoadExclusiveUse&) = delete;
+  TDataLoadExclusiveUse& operator=(const TDataLoadExclusiveUse&) = delete;
+  ~TDataLoadExclusiveUse() {
+    writes_.Release();
+    for (auto table = exclusive_.rbegin(); table != exclusive_.rend(); ++table) (*table)->ReleaseExclusive();
+  }
+  // Null when every table was taken, else the first one refused.
+  TDbTable* Take() {
+    const std::vector<TDbTable*> tables{PlScetTable, PlOstTable, HozOpTable, HozOpTable->Postings.get()};
+    for (TDbTable* table : tables) {
+      if (!table) continue;
+      if (!table->LockExclusive()) return table;
+      exclusive_.push_back(table);
+    }
+    TDbTable* refused = nullptr;
+    return writes_.Take(tables, true, &refused) ? nullptr : refused;
+  }
+
+ private:
+  std::vector<TDbTable*> exclusive_;
+  TTableLockHold writes_{TTableLockHold::TKind::Write};
+};
+
+bool EmptyTable(TDbTable& table, bool quiet) { return quiet ? table.Empty() : table.EmptyAsk(); }
+
+// Through the engine, which lets go of the table first and takes its
+// index, memo and lock files with it.
+void DeleteExchangeFile(hBdeDb database, const std::string& name) {
+  BdeGuarded([&] { return Bde().BdeDeleteTable(database, name.c_str(), "DBASE"); });
+}
+
+std::string ExchangeFilePath(hBdeDb database, const std::string& name) {
+  TExchangeTable table(database, ShortStr(name), TExchangeTable::kOpenExisting);
   ShortStr path;
   table.TableFileName(path);
   table.Close();
   return GetFileAttributesA(path.Str().c_str()) != INVALID_FILE_ATTRIBUTES ? path.Str() : path.Str() + ".DBF";
 }
 
-// The data a failed load emptied could not be put back: the copies kept
-// aside stay where they are, and the user is told where (false).
-bool KeptCopiesLeft(hBdeDb database, std::initializer_list<const char*> names) {
+std::string KeptCopyFiles(const TDataLoadNote& note) {
+  const hBdeDb database = PlScetTable->Database;
   std::string files;
-  for (const char* name : names) files += (files.empty() ? "" : ", ") + ExchangeFilePath(database, name);
-  std::string text = LoadResString(kTextKeptCopies).Str();
-  if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, files);
-  ShowErrorBox(nullptr, text);
+  for (const std::string* name : {&note.ChartCopy(), &note.JournalCopy()})
+    if (!name->empty()) files += (files.empty() ? "" : ", ") + ExchangeFilePath(database, *name);
+  return files;
+}
+
+// The copies go back in place of what the tables hold now.
+bool PutBackKeptCopies(const TDataLoadNote& note) {
+  if (!HozOpTable->Empty()) return false;
+  std::vector<std::string> ignored;
+  if (!note.ChartCopy().empty() &&
+      !(PlScetTable->Empty() && PlOstTable->Empty() &&
+        ImportChartFromTable(ShortStr(note.ChartCopy()), *PlScetTable, *PlOstTable, ignored)))
+    return false;
+  return ImportJournalFromTable(ShortStr(note.JournalCopy()), *PlScetTable, *HozOpTable);
+}
+
+void DeleteKeptCopies(TDataLoadNote& note) {
+  for (const std::string* name : {&note.JournalCopy(), &note.ChartCopy()})
+    if (!name->empty()) DeleteExchangeFile(PlScetTable->Database, *name);
+  note.Finish();
+}
+
+// The data a failed load emptied could not be put back: the copies kept
+// aside stay where they are, with their note for the next start, and the
+// user is told where (false).
+bool KeptCopiesLeft(const TDataLoadNote& note) {
+  ShowErrorBox(nullptr, ResTextWith(kTextKeptCopies, {KeptCopyFiles(note)}));
   NotifyChartOfAccountsChanged();
   return false;
 }
@@ -147,51 +219,79 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
   GetFileExt(fileName, extension);
   const bool older = !SameExtension(extension, "DBF") || (kind != kDataChart && kind != kDataJournal);
   if (!PlScetTable || !HozOpTable || !PlOstTable) return false;
-  const hBdeDb database = PlScetTable->Database;
-  bool loaded = false;
-  if (older || kind == kDataChart) {
-    if (!quiet && !ConfirmReplaceData()) return false;
-    // What the load replaces is kept aside first: a file that cannot be
-    // read must not leave the data set empty.
-    if (!ExportChartToTable(kChartKeep, *PlScetTable, *PlOstTable) ||
-        !ExportJournalToTable(kJournalKeep, *HozOpTable, true, false, true))
+  // Every entry (menus, the command line, a dropped file, scripts) comes
+  // here: the right, the restriction and the other work places are asked
+  // about whichever way the load was started.
+  if (!DataLoadAllowed()) return false;
+  TDataLoadExclusiveUse exclusive;
+  if (TDbTable* refused = exclusive.Take()) {
+    ShowErrorBox(nullptr, ResTextWith(kTextLoadTablesInUse, {refused->TableName.Str()}));
+    return false;
+  }
+  const bool withChart = older || kind == kDataChart;
+  if (!quiet) {
+    if (withChart && !ConfirmReplaceData()) return false;
+    if (!withChart && HozOpTable->GetRecordCount() > 0 &&
+        !AskYesNo(nullptr, LoadResString(kTextEmptyJournal).View(), BoxWarning | BoxDefaultSecond))
       return false;
+  }
+  // What the load replaces is kept aside first, under names of this load's
+  // own, with a note naming the copies: a file that cannot be read must not
+  // leave the data set empty, and a load that ends half way (a crash) is
+  // put back at the next start.
+  TDataLoadNote note;
+  if (!note.Reserve(PlScetTable->Database, withChart)) return false;
+  if ((withChart && !ExportChartToTable(ShortStr(note.ChartCopy()), *PlScetTable, *PlOstTable)) ||
+      !ExportJournalToTable(ShortStr(note.JournalCopy()), *HozOpTable, true, false, true)) {
+    DeleteKeptCopies(note);
+    return false;
+  }
+  bool loaded = false;
+  std::vector<std::string> failed;
+  if (withChart) {
     // A table left half emptied (a refused write, No to a later table) is
     // put back from the copies like a failed load.
     const bool emptied =
         EmptyTable(*HozOpTable, quiet) && EmptyTable(*PlScetTable, quiet) && EmptyTable(*PlOstTable, quiet);
-    std::vector<std::string> failed;
     loaded = emptied && (older ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
                                : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed));
-    if (!loaded) {
-      if (!failed.empty()) {
-        std::string codes;
-        for (const std::string& code : failed) codes += (codes.empty() ? "" : ", ") + code;
-        ShowErrorBox(nullptr, codes);
-      }
-      std::vector<std::string> ignored;
-      HozOpTable->Empty();
-      PlScetTable->Empty();
-      PlOstTable->Empty();
-      const bool restored = ImportChartFromTable(kChartKeep, *PlScetTable, *PlOstTable, ignored) &&
-                            ImportJournalFromTable(kJournalKeep, *PlScetTable, *HozOpTable);
-      if (!restored) return KeptCopiesLeft(database, {kChartKeep, kJournalKeep});
-    }
-    DeleteExchangeFile(database, kJournalKeep);
-    DeleteExchangeFile(database, kChartKeep);
   } else {
-    if (HozOpTable->GetRecordCount() > 0 && !quiet &&
-        !AskYesNo(nullptr, LoadResString(kTextEmptyJournal).View(), BoxWarning | BoxDefaultSecond))
-      return false;
-    if (!ExportJournalToTable(kJournalKeep, *HozOpTable, true, false, true)) return false;
     loaded = EmptyTable(*HozOpTable, true) && ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable);
-    if (!loaded) {
-      HozOpTable->Empty();
-      if (!ImportJournalFromTable(kJournalKeep, *PlScetTable, *HozOpTable))
-        return KeptCopiesLeft(database, {kJournalKeep});
-    }
-    DeleteExchangeFile(database, kJournalKeep);
   }
+  if (!loaded) {
+    if (!failed.empty()) {
+      std::string codes;
+      for (const std::string& code : failed) codes += (codes.empty() ? "" : ", ") + code;
+      ShowErrorBox(nullptr, codes);
+    }
+    // The note stays when the copies do: the next start tries again.
+    if (!PutBackKeptCopies(note)) return KeptCopiesLeft(note);
+  }
+  DeleteKeptCopies(note);
   NotifyChartOfAccountsChanged();
   return loaded;
+}
+
+int PutBackInterruptedDataLoads() {
+  if (!PlScetTable || !HozOpTable || !PlOstTable) return 0;
+  int putBack = 0;
+  for (const std::string& path : DataLoadNotesIn(PlScetTable->Database)) {
+    TDataLoadNote note;
+    // A load still running elsewhere holds its note.
+    if (!note.TakeLeft(path)) continue;
+    TDataLoadExclusiveUse exclusive;
+    if (exclusive.Take()) {
+      ShowErrorBox(nullptr, ResTextWith(kTextPutBackLater, {KeptCopyFiles(note)}));
+      continue;
+    }
+    if (!PutBackKeptCopies(note)) {
+      KeptCopiesLeft(note);
+      continue;
+    }
+    ShowInfoBox(nullptr, ResTextWith(kTextPutBack, {KeptCopyFiles(note)}));
+    DeleteKeptCopies(note);
+    ++putBack;
+  }
+  if (putBack > 0) NotifyChartOfAccountsChanged();
+  return putBack;
 }

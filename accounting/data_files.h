@@ -32,6 +32,13 @@ bool ExportDataFile(const ShortStr& fileName, int kind, bool fromView);
 bool SaveDataFileNamed(const ShortStr& fileName, int kind);
 // Loads a DBF file of kind 0 or 1, or an older exchange file (kind 2 or
 // any other extension: chart and journal), into the program's tables;
-// unless quiet the user confirms replacing what they hold. The tables
-// emptied are saved first and put back when the file cannot be read whole.
+// unless quiet the user confirms replacing what they hold. Refused (and
+// the user told) without the right to empty the journal, while the journal
+// shows only part of the postings, and while another work place uses the
+// tables. The tables emptied are saved first and put back when the file
+// cannot be read whole.
 bool LoadDataFile(const ShortStr& fileName, int kind, bool quiet);
+// At the start: the data of loads that ended before they could finish or
+// put it back (their work place stopped) is put back from the copies they
+// kept, and the user is told. Answers how many were put back.
+int PutBackInterruptedDataLoads();

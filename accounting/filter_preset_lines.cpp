@@ -7,12 +7,15 @@
 #include <cstdlib>
 
 #include "core/code_page.h"
+#include "core/file_swap.h"
 #include "core/res_text.h"
 
 namespace {
 
 constexpr uint16_t kTextTrue = 17042;
 constexpr uint16_t kTextFalse = 17043;
+// How long a save waits for readers of the old preset to let it go.
+constexpr DWORD kPresetSwapWaitMs = 2000;
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -51,10 +54,8 @@ bool ReadPresetFileText(const ShortStr& path, std::string& content) {
 }
 
 bool WritePresetFileText(const ShortStr& path, const std::string& content) {
-  std::FILE* file = std::fopen(path.Str().c_str(), "wb");
-  if (!file) return false;
-  bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  return std::fclose(file) == 0 && written;
+  // Written beside and swapped in: a failure half way leaves the old preset.
+  return ReplaceWholeFile(path.Str(), std::vector<std::uint8_t>(content.begin(), content.end()), kPresetSwapWaitMs);
 }
 
 bool SplitPresetLines(std::string_view content, std::vector<TPresetLine>& lines) {

@@ -22,7 +22,7 @@ namespace {
 
 enum : std::uint16_t {
   kTextNoSuchUser = 18525,
-  kTextWrongPassword = 18526,
+  kTextLoginWrongPassword = 18526,
   kTextDefaultUserName = 18503,
   kTextLogInTitle = 18527,
 };
@@ -71,7 +71,7 @@ bool LogInAccept(TUserTable& table, std::string_view name, std::string_view pass
         return false;
     }
     if (!user->PasswordMatches(password)) {
-        ShowInfoBox(owner, LoadResString(kTextWrongPassword).View());
+        ShowInfoBox(owner, LoadResString(kTextLoginWrongPassword).View());
         return false;
     }
     // The older scrambled form is replaced by the hash as soon as the

@@ -15,6 +15,8 @@
 #include "app/config_stream.h"
 #include "app/data_folders.h"
 #include "app/number_format_options.h"
+#include "app/posting_filter.h"
+#include "accounting/filter_preset_lines.h"
 #include "ui/notice_queue.h"
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
@@ -28,6 +30,10 @@
 
 
 namespace {
+
+// What the last save of the configuration did with the global filter's
+// preset file.
+TSaveResult FilterPresetSave;
 
 constexpr const char* kDefaultConfigName = "DERE8.CFG";
 constexpr const char* kNetworkNames[] = {"LVWN.CFG", "LVWN32.CFG"};
@@ -392,30 +398,47 @@ bool StoreConfigStream(TBaseStream& stream) {
   stream.WriteShort(Folders.LibraryFolder);
   stream.WriteByte(objects.PostingFilter.IsSwitchedOn() ? 1 : 0);
   // The global filter goes to its preset file; a preset that cannot be
-  // written does not stop the configuration from being saved.
-  ShortStr preset;
+  // written does not stop the configuration from being saved, but is told
+  // with the other saves.
+  // Without a preset name, or a folder the presets are kept in (an
+  // installation without one keeps none), there is no file to write.
+  ShortStr preset, presetFolder;
   FilterPresetPath(objects.PostingFilter.PresetFile, preset);
-  SaveFilterPreset(objects.PostingFilter, preset);
+  ExtractDirPart(preset, presetFolder);
+  if (!objects.PostingFilter.PresetFile.Empty() && (presetFolder.Empty() || FolderExists(presetFolder))) {
+    const std::string presetText = FilterPresetText(objects.PostingFilter);
+    FilterPresetSave = TSaveResult::Done(preset.Str());
+    if (!WritePresetFileText(preset, presetText))
+      FilterPresetSave = TSaveResult::NotSaved(
+          preset.Str(), KeepUnsavedCopy(preset.Str(), std::vector<uint8_t>(presetText.begin(), presetText.end())));
+  }
   stream.WriteShort(s.KeptText);
   if (s.ProgramOptions.OptionFlags & kOptionClosedPeriod) stream.WriteWord(s.ClosedPeriodDate);
   return stream.Status == StreamOk;
 }
 
-bool SaveConfigFile(const ShortStr& target) {
-  if (!ConfigObjects) return false;
+TSaveResult SaveConfiguration(const ShortStr& target, bool keepCopy) {
+  FilterPresetSave = TSaveResult::Nothing();
+  if (!ConfigObjects) return TSaveResult::Nothing();
   // Written whole beside the file and then swapped in: a failed write or
   // an exit half way leaves the old file.
   std::unique_ptr<TGlobalMemoryStream> memory(TGlobalMemoryStream::Init(4096, 4096));
-  if (!memory || !StoreConfigStream(*memory) || memory->Status != StreamOk) return false;
+  if (!memory || !StoreConfigStream(*memory) || memory->Status != StreamOk)
+    return TSaveResult::NotSaved(target.Str());
   const std::vector<uint8_t> bytes = memory->Contents();
-  if (bytes.size() != size_t(memory->Size())) return false;
+  if (bytes.size() != size_t(memory->Size())) return TSaveResult::NotSaved(target.Str());
   ShortStr temporary;
   ForceFileExt(target, ShortStr("T$$"), temporary);
-  if (!WriteWholeFile(temporary.Str(), bytes)) return false;
-  if (SwapInNewFile(temporary.Str(), target.Str(), kConfigReplaceWaitMs)) return true;
-  DeleteFileA(temporary.Str().c_str());
-  return false;
+  if (WriteWholeFile(temporary.Str(), bytes)) {
+    if (SwapInNewFile(temporary.Str(), target.Str(), kConfigReplaceWaitMs)) return TSaveResult::Done(target.Str());
+    DeleteFileA(temporary.Str().c_str());
+  }
+  return TSaveResult::NotSaved(target.Str(), keepCopy ? KeepUnsavedCopy(target.Str(), bytes) : std::string());
 }
+
+bool SaveConfigFile(const ShortStr& target) { return SaveConfiguration(target, false).Saved(); }
+
+const TSaveResult& LastFilterPresetSave() { return FilterPresetSave; }
 
 void FindProgramDataFile(const ShortStr& extension, ShortStr& out) {
   ShortStr name = ShortStr("LV.") + extension.View();
@@ -463,8 +486,8 @@ bool LoadJournalOrderForms() {
   return loaded;
 }
 
-bool SaveJournalOrderForms(const ShortStr& folder) {
-  if (!ZOFormList.Modified) return false;
+TSaveResult SaveJournalOrderForms(const ShortStr& folder) {
+  if (!ZOFormList.Modified) return TSaveResult::Nothing();
   ShortStr full;
   if (!folder.Empty())
     ExpandPath(folder + "\\LV.ZOF", full);
@@ -475,15 +498,18 @@ bool SaveJournalOrderForms(const ShortStr& folder) {
   // Written whole in memory and swapped in: a failed write or an exit half
   // way leaves the file as it was.
   std::unique_ptr<TGlobalMemoryStream> memory(TGlobalMemoryStream::Init(4096, 4096));
-  if (!memory || !StoreZOFormFile(*memory, ZOFormList) || memory->Status != StreamOk) return false;
+  if (!memory || !StoreZOFormFile(*memory, ZOFormList) || memory->Status != StreamOk)
+    return TSaveResult::NotSaved(full.Str());
   const std::vector<uint8_t> bytes = memory->Contents();
+  if (bytes.size() != size_t(memory->Size())) return TSaveResult::NotSaved(full.Str());
   // A save of another work place since the forms were read is not
   // overwritten (this one's go beside it, and the user is told).
   if (!(full == ZOFormFilePath)) ZOFormFileRead = FileVersionOf(full.Str());
-  if (bytes.size() != size_t(memory->Size()) || !SaveUnlessChangedElsewhere(full.Str(), bytes, ZOFormFileRead))
-    return false;
+  std::string kept;
+  if (!SaveUnlessChangedElsewhere(full.Str(), bytes, ZOFormFileRead, &kept))
+    return TSaveResult::NotSaved(full.Str(), kept);
   ZOFormList.Modified = false;
-  return true;
+  return TSaveResult::Done(full.Str());
 }
 
 void AddPendingNotice(uint16_t textId) {

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "core/save_result.h"
 #include "core/short_str.h"
 #include "core/stored_file_header.h"
 #include "core/stream_base.h"
@@ -66,13 +67,22 @@ bool LoadConfigFile(int& version);
 bool LoadConfigStream(TBaseStream& stream, bool network, int& version);
 // Writes the current layout; true when the file was written and put in place.
 bool SaveConfigFile(const ShortStr& target);
+// The same, telling a failure apart from nothing to save (no configuration);
+// with keepCopy a configuration not saved is kept as a copy (KeepUnsavedCopy).
+TSaveResult SaveConfiguration(const ShortStr& target, bool keepCopy);
+// What the last configuration written did with the global filter's preset
+// file (nothing to save before the first).
+const TSaveResult& LastFilterPresetSave();
 bool StoreConfigStream(TBaseStream& stream);
 
 // "LV." + ext as given, in the program's folder, then the program file's
 // name with that extension the same way; else "LV." + ext expanded.
 void FindProgramDataFile(const ShortStr& extension, ShortStr& out);
 bool LoadJournalOrderForms();
-bool SaveJournalOrderForms(const ShortStr& folder);
+// Nothing to save while the forms are unchanged; a save refused because
+// another work place saved the file since it was read, or failed, keeps
+// the forms as a copy (see SaveUnlessChangedElsewhere).
+TSaveResult SaveJournalOrderForms(const ShortStr& folder);
 
 // Queues text 14722, a blank and the text of the id as a notice shown to
 // the user after the start-up (ui/notice_queue.h).

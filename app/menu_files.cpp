@@ -7,6 +7,7 @@
 #include "app/toolbar_defs.h"
 #include "core/app_ini.h"
 #include "core/code_page.h"
+#include "core/file_swap.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "core/text_ops.h"
@@ -15,6 +16,9 @@
 #include "script/runtime/value_types.h"
 
 namespace {
+
+// How long a save waits for readers of the old menu file to let it go.
+constexpr DWORD kMenuFileSwapWaitMs = 2000;
 
 constexpr uint16_t kTextUnreadMenuLine = 14887;
 
@@ -337,17 +341,18 @@ bool ReadTextFileLines(const ShortStr& path, bool ansi, std::vector<std::string>
 }
 
 bool WriteMenuFileLines(const ShortStr& path, const std::vector<std::string>& lines) {
-  std::FILE* file = std::fopen(path.Str().c_str(), "wb");
-  if (!file) return false;
-  bool ansi = MenuFilesAnsi(), ok = true;
+  const bool ansi = MenuFilesAnsi();
+  std::vector<uint8_t> bytes;
   for (const std::string& line : lines) {
     std::string text = line;
     if (!ansi) AnsiToOemBytes(text.data(), text.size());
     text += "\r\n";
-    ok = ok && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bytes.insert(bytes.end(), text.begin(), text.end());
   }
-  ok = ok && std::fwrite("\r\n", 1, 2, file) == 2;
-  return (std::fclose(file) == 0) && ok;
+  bytes.push_back('\r');
+  bytes.push_back('\n');
+  // Written beside and swapped in: a failure half way leaves the old menus.
+  return ReplaceWholeFile(path.Str(), bytes, kMenuFileSwapWaitMs);
 }
 
 uint16_t LoadUserMenuFile(const ShortStr& name, TUserMenu& list, uint16_t base) {

@@ -133,7 +133,7 @@ bool StorePostingFilter(const TPostingFilter& filter, TBaseStream& stream) {
   return stream.Status == StreamOk;
 }
 
-bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path) {
+std::string FilterPresetText(const TPostingFilter& filter) {
   std::string text;
   for (const TPresetNames::Entry& property : PropertyNames().Sorted()) {
     std::string value;
@@ -164,7 +164,11 @@ bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path) {
     }
     text += PresetLineText(property.Name, value);
   }
-  return WritePresetFileText(path, text);
+  return text;
+}
+
+bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path) {
+  return WritePresetFileText(path, FilterPresetText(filter));
 }
 
 bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path, bool keepRead) {

@@ -29,6 +29,9 @@ bool StorePostingFilter(const TPostingFilter& filter, TBaseStream& stream);
 // before it only with keepRead (the scripts' filter objects), else nothing.
 bool LoadFilterPreset(TPostingFilter& filter, const ShortStr& path, bool keepRead = false);
 bool LoadFilterPresetText(TPostingFilter& filter, std::string_view content, bool keepRead = false);
+// The preset file's text of the filter, and that text written whole over
+// the file (beside it first, then swapped in).
+std::string FilterPresetText(const TPostingFilter& filter);
 bool SaveFilterPreset(const TPostingFilter& filter, const ShortStr& path);
 
 // A preset name as the setting keeps it: its name part unless absolute.

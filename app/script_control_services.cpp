@@ -17,7 +17,7 @@ void BindScriptControlServices() {
   BuiltinHost.RequestClose = [](std::uint16_t code) {
     if (Application) Application->RequestClose(code);
   };
-  BuiltinHost.SaveConfiguration = SaveConfigFile;
+  BuiltinHost.SaveConfiguration = [] { SaveConfigFile(); };
   BuiltinHost.RunBatchStep = RunBatchSwitches;
   BuiltinHost.ReloadMenus = ReloadMenusOnRequest;
   // "lv:" runs a link command, "*" a guide command, any other text is a

@@ -41,15 +41,15 @@ bool ReadConfigFile(uint8_t& level) {
   return loaded;
 }
 
-void SaveConfigFile() {
+TSaveResult SaveConfigFile() {
   ShortStr path;
   ConfigFilePath(path);
-  SaveConfigFile(path);
+  return SaveConfiguration(path, true);
 }
 
 void ReadJournalOrderForms() { LoadJournalOrderForms(); }
 
-void SaveJournalOrderForms() { SaveJournalOrderForms(ShortStr()); }
+TSaveResult SaveJournalOrderForms() { return SaveJournalOrderForms(ShortStr()); }
 
 uint16_t FirstProgramOptionsWord() {
   const uint8_t* word = ShellSettings.ProgramOptions.Kept0;

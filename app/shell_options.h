@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/day_number.h"
+#include "core/save_result.h"
 #include "core/short_str.h"
 
 // ProgramOptions.OptionFlags bits.
@@ -174,6 +175,6 @@ void DeriveFolderPaths();
 // Searches the configuration file and reads it; false when none was found
 // or it could not be read whole. level: its version index.
 bool ReadConfigFile(uint8_t& level);
-void SaveConfigFile();
+TSaveResult SaveConfigFile();
 void ReadJournalOrderForms();
-void SaveJournalOrderForms();
+TSaveResult SaveJournalOrderForms();

@@ -10,8 +10,10 @@
 #include <ole2.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "accounting/account_store.h"
+#include "accounting/data_files.h"
 #include "accounting/record_clipboard.h"
 #include "accounting/shp_exchange.h"
 #include "accounting/statement_services.h"
@@ -43,6 +45,7 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "core/save_result.h"
 #include "core/temp_objects.h"
 #include "core/text_ops.h"
 #include "db/database_services.h"
@@ -281,6 +284,9 @@ bool StartupSequence(TAccountingApp& app) {
   SettleLegalReference();
   LoadAppHooks();
 
+  Step("interrupted data loads");
+  PutBackInterruptedDataLoads();
+
   Step("backup start-up");
   ShowRestoreOutcome();
   if (!HasSwitch("NOBACKUP")) BackupAtStart(false);
@@ -316,16 +322,21 @@ bool ShutdownSequence(TAccountingApp& app, bool forced) {
     if (!AskYesNo(app.MainWindow, LoadResString(kTextConfirmExit).View())) return false;
   }
   PluginAuxSwitch(2, 0);
+  // Every save is tried; those that failed are told together, each with
+  // where its changes were kept instead.
+  std::vector<TSaveResult> saves;
   if (!(command & kCloseNoSaveConfig) && !HasSwitch("NOSAVECFG")) {
     Step("save configuration");
-    SaveJournalOrderForms();
-    SaveGraphDefinitions();
-    SaveCompilerConfig();
-    SaveConfigFile();
+    saves.push_back(SaveJournalOrderForms());
+    saves.push_back(SaveGraphDefinitions());
+    saves.push_back(SaveCompilerConfig());
+    saves.push_back(SaveConfigFile());
+    saves.push_back(LastFilterPresetSave());
     SaveChartSettings();
-    SaveFindPaneSettings();
+    saves.push_back(SaveFindPaneSettings());
   }
-  FreeSyntaxData();
+  saves.push_back(FreeSyntaxData());
+  ReportFailedSaves(saves);
   if (!forced && !(command & kCloseNoEndHook)) {
     Step("end hook");
     AppHookEnd();

@@ -51,6 +51,32 @@ constexpr std::uint16_t kTextChangedElsewhere = 12149;
 
 bool StepAllowed(const std::string& name) { return FileStepAllowed == nullptr || FileStepAllowed(name); }
 
+// How long a save waits for another work place's save of the same file.
+constexpr DWORD kSaveLockWaitMs = 3000;
+
+// The lock of a file's save, held from its version check to its swap: a
+// file beside it that only one holder can have open, gone when let go.
+// INVALID_HANDLE_VALUE when it could not be had; busy then tells whether
+// another holder kept it past the wait.
+HANDLE TakeSaveLock(const std::string& name, bool& busy)
+{
+    busy = false;
+    const std::string path = name + ".LCK";
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (lock != INVALID_HANDLE_VALUE)
+            return lock;
+        // Held (sharing violation), or being let go (delete pending).
+        const DWORD error = GetLastError();
+        busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (!busy || GetTickCount() - start >= kSaveLockWaitMs)
+            return INVALID_HANDLE_VALUE;
+        Sleep(5);
+    }
+}
+
 }  // namespace
 
 FileStepHook FileStepAllowed = nullptr;
@@ -135,25 +161,40 @@ bool SameFileVersion(const TFileVersion& a, const TFileVersion& b)
     return a.Exists == b.Exists && (!a.Exists || (CompareFileTime(&a.Written, &b.Written) == 0 && a.Size == b.Size));
 }
 
-bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,
-                                TFileVersion& read)
+std::string KeepUnsavedCopy(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
-    if (!SameFileVersion(FileVersionOf(name), read)) {
-        const std::string beside = name + ".NEW";
-        if (ReplaceWholeFile(beside, bytes, kReplaceWaitMs)) {
-            // The paths may be long: put in whole rather than through a short text.
-            std::string text = LoadResString(kTextChangedElsewhere).Str();
-            for (const std::string* path : {&name, &beside})
-                if (const std::size_t at = text.find("%s"); at != std::string::npos)
-                    text.replace(at, 2, *path);
-            ShowErrorBox(nullptr, text);
-        }
-        return false;
+    const std::string beside = name + ".NEW";
+    if (ReplaceWholeFile(beside, bytes, kReplaceWaitMs))
+        return beside;
+    char temp[MAX_PATH + 1] = {};
+    const DWORD length = GetTempPathA(MAX_PATH, temp);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    const std::size_t slash = beside.find_last_of("\\/:");
+    const std::string inTemp = std::string(temp) + beside.substr(slash == std::string::npos ? 0 : slash + 1);
+    return ReplaceWholeFile(inTemp, bytes, kReplaceWaitMs) ? inTemp : std::string();
+}
+
+bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,
+                                TFileVersion& read, std::string* keptCopy)
+{
+    if (keptCopy)
+        keptCopy->clear();
+    // Another work place saving now holds the lock; when it lets go, the
+    // file is its save, so a lock not had counts as a change elsewhere.
+    bool busy = false;
+    const Handle lock(TakeSaveLock(name, busy));
+    const bool changedElsewhere = busy || !SameFileVersion(FileVersionOf(name), read);
+    if (lock.Valid() && !changedElsewhere && ReplaceWholeFile(name, bytes, kReplaceWaitMs)) {
+        read = FileVersionOf(name);
+        return true;
     }
-    if (!ReplaceWholeFile(name, bytes, kReplaceWaitMs))
-        return false;
-    read = FileVersionOf(name);
-    return true;
+    const std::string copy = KeepUnsavedCopy(name, bytes);
+    if (keptCopy)
+        *keptCopy = copy;
+    if (changedElsewhere && !copy.empty())
+        ShowErrorBox(nullptr, ResTextWith(kTextChangedElsewhere, {name, copy}));
+    return false;
 }
 
 bool CopyFileAsBackup(const std::string& name, const std::string& backup)
@@ -164,15 +205,4 @@ bool CopyFileAsBackup(const std::string& name, const std::string& backup)
         return true;
     DeleteFileA(backup.c_str());
     return false;
-}
-
-bool OverwriteFileContents(const std::string& name, const std::vector<std::uint8_t>& bytes)
-{
-    if (!StepAllowed(name))
-        return false;
-    Handle file(CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        return false;
-    return WriteAll(file.Get(), bytes) && SetEndOfFile(file.Get()) && FlushFileBuffers(file.Get()) && file.Close();
 }

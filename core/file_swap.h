@@ -41,16 +41,19 @@ struct TFileVersion {
 TFileVersion FileVersionOf(const std::string& name);
 bool SameFileVersion(const TFileVersion& a, const TFileVersion& b);
 // Saves bytes over name unless another work place changed the file since
-// it was read (read): then they go beside it as "<name>.NEW", the file
-// stays theirs, and the user is told which file holds this one's
-// changes. True only when name now holds bytes; read becomes what was
-// written.
+// it was read (read) or is saving it now: then they go beside it as
+// "<name>.NEW", the file stays theirs, and the user is told which file
+// holds this one's changes. The check and the swap are one step: a lock
+// beside the file ("<name>.LCK") keeps other saves out between them. A
+// save that fails otherwise also keeps its bytes as a copy. True only when
+// name now holds bytes; read becomes what was written. keptCopy, when
+// given, gets the copy's name after a failure (empty when none was made).
 bool SaveUnlessChangedElsewhere(const std::string& name, const std::vector<std::uint8_t>& bytes,
-                                TFileVersion& read);
+                                TFileVersion& read, std::string* keptCopy = nullptr);
+// Contents that could not be saved under name, kept as "<name>.NEW" beside
+// it, else under that name in the system's temporary folder. Answers the
+// copy's name, empty when neither could be written.
+std::string KeepUnsavedCopy(const std::string& name, const std::vector<std::uint8_t>& bytes);
 // A copy of name as backup, replacing an older one; a copy cut short is
 // removed.
 bool CopyFileAsBackup(const std::string& name, const std::string& backup);
-// Rewrites the contents of an existing file in place through a handle that
-// lets readers keep theirs (they must share writing), and cuts it to the new
-// length. For a file that a reader holds open against renames.
-bool OverwriteFileContents(const std::string& name, const std::vector<std::uint8_t>& bytes);

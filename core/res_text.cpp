@@ -81,3 +81,17 @@ void LoadResString(std::uint16_t id, ShortStr& out) noexcept
     if (LocaleModule != own)
         LoadFromModule(own, id, codePage, out);
 }
+
+std::string ResTextWith(std::uint16_t id, std::initializer_list<std::string_view> values)
+{
+    std::string text = ResText(id);
+    std::size_t from = 0;
+    for (const std::string_view value : values) {
+        const std::size_t at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return text;
+}

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/short_str.h"
 
@@ -29,6 +31,9 @@ void LoadResString(std::uint16_t id, ShortStr& out) noexcept;
 inline ShortStr LoadResString(std::uint16_t id) noexcept { ShortStr s; LoadResString(id, s); return s; }
 // The same text as a standard string.
 inline std::string ResText(std::uint16_t id) { return LoadResString(id).Str(); }
+// The text with each "%s" in turn replaced by the next value, whole: file
+// paths may be longer than a short text holds.
+std::string ResTextWith(std::uint16_t id, std::initializer_list<std::string_view> values);
 
 // An entry of lvlocale by name, typed with the pointer types of
 // outside/lvlocale/lvlocale.h; nullptr when the module or the entry is absent.

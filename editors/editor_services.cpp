@@ -34,7 +34,7 @@ bool LoadFindControl() {
   };
   return StartFindTools();
 }
-void SaveFindPaneSettings() { StopFindTools(); }
+TSaveResult SaveFindPaneSettings() { return StopFindTools(); }
 void UnloadFindControl() { FreeFindTools(); }
 bool FindControlLoaded() { return FindToolsLoaded(); }
 bool FindInFilesAvailable() { return FileFindReady(); }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/save_result.h"
 #include "core/short_str.h"
 
 class TWindowBase;
@@ -18,14 +19,15 @@ inline constexpr uint32_t kNotifySyntaxReloaded = 50666;
 
 bool LoadSyntaxFile();
 void ApplySyntaxSettings();
-void FreeSyntaxData();
+// Frees the syntax data and saves the editor's tune settings.
+TSaveResult FreeSyntaxData();
 // Every universal editor window of the program repaints (kNotifySyntaxReloaded).
 void RepaintEditorWindows();
 bool LoadEditorControl();
 void UnloadEditorControl();
 bool EditorControlLoaded();
 bool LoadFindControl();
-void SaveFindPaneSettings();
+TSaveResult SaveFindPaneSettings();
 void UnloadFindControl();
 bool FindControlLoaded();
 bool FindInFilesAvailable();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_ini.h"
+#include "core/file_swap.h"
 #include "core/res_text.h"
 #include "editors/found_file_entries.h"
 #include "editors/seekpane_binding.h"
@@ -18,6 +19,8 @@ namespace {
 
 // The settings block is the control's; a file larger than this is not its.
 constexpr DWORD kLargestSettings = 1 << 20;
+// How long a save waits for readers of the old settings file to let it go.
+constexpr DWORD kFindSettingsSwapWaitMs = 2000;
 
 struct TPaneKind {
   const char* Section;
@@ -107,11 +110,11 @@ bool StartFindTools() {
   return Tools.Env && LoadFindSettings();
 }
 
-void StopFindTools() {
+TSaveResult StopFindTools() {
   if (Tools.Env) Tools.Env->Event(kSeekPrepareClose, nullptr, nullptr);
   SavePaneCoords(Tools.Results.get(), kResultsPane);
   SavePaneCoords(Tools.Debug.get(), kDebugPane);
-  SaveFindSettings();
+  return SaveFindSettings();
 }
 
 void FreeFindTools() {
@@ -183,19 +186,19 @@ bool LoadFindSettings() {
   return Tools.Env->Event(kSeekLoadSettings, &data, &result) && result != 0;
 }
 
-bool SaveFindSettings() {
-  if (!Tools.Env) return false;
+TSaveResult SaveFindSettings() {
+  if (!Tools.Env) return TSaveResult::Nothing();
   TSeekBlock query{nullptr, 0};
   TSeekSaveResult answer{};
-  if (!Tools.Env->Event(kSeekSaveSettings, &query, &answer) || answer.Result == 0 || answer.Needed > kLargestSettings)
-    return false;
+  // A control with no settings to give has nothing to save.
+  if (!Tools.Env->Event(kSeekSaveSettings, &query, &answer) || answer.Result == 0) return TSaveResult::Nothing();
+  if (answer.Needed > kLargestSettings) return TSaveResult::NotSaved(kFindSettingsFile);
   std::vector<uint8_t> block(answer.Needed);
   TSeekBlock data{block.data(), uint32_t(block.size())};
   answer = TSeekSaveResult{};
-  if (!Tools.Env->Event(kSeekSaveSettings, &data, &answer) || answer.Result == 0) return false;
-  TFileHandle file(
-      CreateFileA(kFindSettingsFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  return file.Valid() && WriteFile(file.Get(), block.data(), DWORD(block.size()), &written, nullptr) &&
-         written == block.size();
+  if (!Tools.Env->Event(kSeekSaveSettings, &data, &answer) || answer.Result == 0)
+    return TSaveResult::NotSaved(kFindSettingsFile);
+  // Written beside and swapped in: a failure half way leaves the old file.
+  if (ReplaceWholeFile(kFindSettingsFile, block, kFindSettingsSwapWaitMs)) return TSaveResult::Done(kFindSettingsFile);
+  return TSaveResult::NotSaved(kFindSettingsFile, KeepUnsavedCopy(kFindSettingsFile, block));
 }

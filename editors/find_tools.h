@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/save_result.h"
 #include "core/short_str.h"
 
 class TSeekPaneLib;
@@ -23,8 +24,8 @@ extern const char* SeekPaneFileName;
 // that of loading the settings.
 bool StartFindTools();
 // Closing, while the windows still exist: the control's prepare-to-close,
-// both panes' rectangles and the settings.
-void StopFindTools();
+// both panes' rectangles and the settings (what their save came to).
+TSaveResult StopFindTools();
 // Unloading of outside modules: environment, panes and library, in order.
 void FreeFindTools();
 
@@ -50,7 +51,9 @@ RECT ReadPaneCoords(const ShortStr& section, const RECT& defaultRect);
 RECT ClampToWorkArea(RECT rect, const RECT& area);
 
 bool LoadFindSettings();
-bool SaveFindSettings();
+// The control's settings to kFindSettingsFile; nothing to save without
+// the control or when it has none to give.
+TSaveResult SaveFindSettings();
 
 inline constexpr const char* kFindSettingsFile = "seekpane.cfg";
 inline constexpr uint16_t kTextDebugPaneCaption = 15156;

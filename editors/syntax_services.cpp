@@ -42,10 +42,10 @@ bool LoadSyntaxFile() {
 
 void ApplySyntaxSettings() { AddMacroWords(); }
 
-void FreeSyntaxData() {
+TSaveResult FreeSyntaxData() {
   SetProgramHighlightScheme(nullptr);
   FreeSyntaxWords();
-  StoreTuneSettings();
+  return StoreTuneSettings();
 }
 
 void RepaintEditorWindows() { EnumThreadWindows(GetCurrentThreadId(), RepaintEditorsOf, 0); }

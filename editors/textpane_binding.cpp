@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/file_swap.h"
 #include "core/process_utils.h"
 #include "editors/editor_services.h"
 #include "editors/textpane_colouring.h"
@@ -16,6 +17,9 @@ const char* TextPaneFileName = TEXTPANE3_FILE_NAME;
 bool (*OutsideEditorOption)() = [] { return true; };
 
 namespace {
+
+// How long a save waits for readers of the old settings file to let it go.
+constexpr DWORD kTuneSwapWaitMs = 2000;
 
 std::unique_ptr<TTextPaneLib> Program;
 std::vector<uint8_t> Tune;
@@ -182,12 +186,13 @@ void ReloadTuneSettings() {
   if (file.bad()) Tune.clear();
 }
 
-void StoreTuneSettings() {
-  if (!Tune.empty()) {
-    std::ofstream file(kTuneSettingsFile, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(Tune.data()), std::streamsize(Tune.size()));
-  }
+TSaveResult StoreTuneSettings() {
+  const std::vector<uint8_t> tune = std::move(Tune);
   Tune.clear();
+  if (tune.empty()) return TSaveResult::Nothing();
+  // Written beside and swapped in: a failure half way leaves the old file.
+  if (ReplaceWholeFile(kTuneSettingsFile, tune, kTuneSwapWaitMs)) return TSaveResult::Done(kTuneSettingsFile);
+  return TSaveResult::NotSaved(kTuneSettingsFile, KeepUnsavedCopy(kTuneSettingsFile, tune));
 }
 
 void EditTuneSettings(HWND owner) {

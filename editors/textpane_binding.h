@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/save_result.h"
 #include "outside/textpane3/textpane3.h"
 
 class TTextPaneLib {
@@ -97,9 +98,9 @@ inline constexpr const char* kTuneSettingsFile = "advedit.cfg";
 const std::vector<uint8_t>& TuneSettings();
 TTextPaneBlock TuneSettingsBlock();
 // Read at start-up (the file, when present, as it stands); written at the
-// end when not empty.
+// end when not empty (beside the file, then swapped in).
 void ReloadTuneSettings();
-void StoreTuneSettings();
+TSaveResult StoreTuneSettings();
 // The control's settings dialog; on acceptance the new blob and
 // notification 50666 to the main window.
 void EditTuneSettings(HWND owner);

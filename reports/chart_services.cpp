@@ -30,7 +30,7 @@ void LoadChartSettings() {
 }
 void SaveChartSettings() { PageSetupSaveProgram(ProgramPageSetup); }
 bool LoadGraphDefinitions(uint8_t) { return LoadChartDefinitions(); }
-void SaveGraphDefinitions() { SaveChartDefinitions(); }
+TSaveResult SaveGraphDefinitions() { return SaveChartDefinitions(); }
 
 bool ChartSettingsDialog() { return RunPageSetupDialog(nullptr, ProgramPageSetup, false); }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/save_result.h"
+
 // The plug-in's four account-code operations (numbered entries 150, 176, 70
 // and 252); nil while not bound.
 struct TAccountCodeOperations {
@@ -29,7 +31,7 @@ void LoadChartSettings();
 void SaveChartSettings();
 // False when no graph file was found (the caller queues the notice).
 bool LoadGraphDefinitions(uint8_t editionLevel);
-void SaveGraphDefinitions();
+TSaveResult SaveGraphDefinitions();
 bool ChartSettingsDialog();
 void ChooseChart();
 void OpenChartListWindow();

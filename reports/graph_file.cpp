@@ -240,17 +240,20 @@ bool LoadChartDefinitions()
     return true;
 }
 
-void SaveChartDefinitions()
+TSaveResult SaveChartDefinitions()
 {
     if (!ChartDefinitionList || !ChartDefinitionList->Modified)
-        return;
+        return TSaveResult::Nothing();
     const std::string bytes = WriteGraphDefinitions(*ChartDefinitionList);
     // Written beside and then put in place, so a failed write leaves the
     // old file whole.
     // Another work place sharing the folder may have saved its list since
     // this one was read: neither side's changes are lost.
     const std::string folder = GraphFileFolder.empty() ? FolderOf(std::string()) : GraphFileFolder;
-    if (SaveUnlessChangedElsewhere(folder + "\\LVW.GRF", std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
-                                   GraphFileRead))
-        ChartDefinitionList->Modified = false;
+    const std::string file = folder + "\\LVW.GRF";
+    std::string kept;
+    if (!SaveUnlessChangedElsewhere(file, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), GraphFileRead, &kept))
+        return TSaveResult::NotSaved(file, kept);
+    ChartDefinitionList->Modified = false;
+    return TSaveResult::Done(file);
 }

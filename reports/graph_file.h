@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/save_result.h"
 #include "reports/chart_definitions.h"
 
 inline constexpr int kGraphFileVersion = 2;
@@ -45,4 +46,4 @@ std::string WriteGraphDefinitions(const TChartDefinitionList &list);
 bool LoadChartDefinitions();
 // Shutdown: writes LVW.GRF, beside the file the list was read from, when
 // the list was changed; the modified flag stays set when writing failed.
-void SaveChartDefinitions();
+TSaveResult SaveChartDefinitions();

@@ -15,6 +15,8 @@
 namespace failing_statements {
 
 inline int failAt = 0;
+// Every change from failAt on refused, as when the work place stops there.
+inline bool refuseOnward = false;
 inline int changes = 0;
 inline std::string failed;
 inline std::map<hBdeStmt, std::string> prepared;
@@ -42,7 +44,10 @@ inline bool Changing(const std::string& sql)
 // True when this statement is the one to fail.
 inline bool Refused(const std::string& sql)
 {
-    if (failAt <= 0 || !Changing(sql) || ++changes != failAt)
+    if (failAt <= 0 || !Changing(sql))
+        return false;
+    ++changes;
+    if (refuseOnward ? changes < failAt : changes != failAt)
         return false;
     failed = sql;
     return true;
@@ -149,6 +154,17 @@ inline int EachChangeRefusedInTurn(const std::function<void()>& setup, const std
         if (!refused || n > 1000)
             return changes;
     }
+}
+
+// As above, each run refusing every change from its n-th on: the work
+// place's writes end there, as in a crash or a power cut.
+inline int EachChangeOnwardRefusedInTurn(const std::function<void()>& setup, const std::function<bool()>& change,
+                                         const std::function<void(bool succeeded, bool refused)>& check)
+{
+    refuseOnward = true;
+    const int counted = EachChangeRefusedInTurn(setup, change, check);
+    refuseOnward = false;
+    return counted;
 }
 
 }  // namespace failing_statements

@@ -8,8 +8,9 @@
 
 namespace {
 
-// How long a save waits for a reader to let the file go before it writes
-// the contents in place.
+// How long a save waits for a reader to let the file go; a reader that
+// keeps it fails the save (the file stays as it was), never a rewrite in
+// place, which a failure half way would leave torn.
 constexpr DWORD kSwapWaitMs = 1000;
 
 }  // namespace
@@ -23,22 +24,10 @@ std::string BlankBackupName(const std::string& path)
 
 bool StoreBlankFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes, bool makeBackup)
 {
-    std::vector<std::uint8_t> old;
-    const bool existed = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (existed && !ReadWholeFile(path, old))
-        return false;
-    if (existed && makeBackup && !WriteWholeFile(BlankBackupName(path), old))
-        return false;
-    const std::string fresh = NewFileNameBeside(path);
-    if (!WriteWholeFile(fresh, bytes))
-        return false;
-    if (SwapInNewFile(fresh, path, kSwapWaitMs))
-        return true;
-    DeleteFileA(fresh.c_str());
-    if (!existed)
-        return false;
-    if (OverwriteFileContents(path, bytes))
-        return true;
-    OverwriteFileContents(path, old);
-    return false;
+    if (makeBackup && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::vector<std::uint8_t> old;
+        if (!ReadWholeFile(path, old) || !WriteWholeFile(BlankBackupName(path), old))
+            return false;
+    }
+    return ReplaceWholeFile(path, bytes, kSwapWaitMs);
 }

@@ -4,10 +4,9 @@
 //
 // Another work place may hold the blank open for reading (the program's
 // readers share reading and writing, not deleting), which makes the rename
-// fail. After a short wait the complete contents are then written over the
-// old file through a handle that shares with those readers; should that
-// fail half-way, the old contents are written back. Either way the file is
-// whole afterwards and the .bak holds the previous state.
+// fail. The save waits a moment for it; when the reader keeps the file,
+// the save fails and the file stays as it was: never written in place,
+// where a failure half way would leave it torn.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,11 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/app_ini.h"
 #include "core/buf_file_stream.h"
+#include "core/file_swap.h"
 #include "script/runtime/shell_hooks.h"
 
 TCompilerConfig CompilerConfig;
@@ -19,7 +21,8 @@ constexpr char Header[] = "Compiler parameters\n\r";
 constexpr std::uint16_t HeaderLength = 21;
 static_assert(sizeof Header - 1 == HeaderLength);
 
-constexpr const char* TemporaryFile = "COMPILER.T$$";
+// How long a save waits for readers of the old file to let it go.
+constexpr DWORD kConfigSwapWaitMs = 2000;
 
 bool ReadCounted(TBaseStream& stream, std::string& out)
 {
@@ -33,10 +36,17 @@ bool ReadCounted(TBaseStream& stream, std::string& out)
     return true;
 }
 
-bool WriteCounted(TBaseStream& stream, const std::string& text)
+void AppendBytes(std::vector<std::uint8_t>& bytes, const void* data, std::size_t size)
+{
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), from, from + size);
+}
+
+void AppendCounted(std::vector<std::uint8_t>& bytes, const std::string& text)
 {
     const std::uint8_t length = std::uint8_t(text.size() > 255 ? 255 : text.size());
-    return stream.WriteOk(&length, 1) && (length == 0 || stream.WriteOk(text.data(), length));
+    bytes.push_back(length);
+    AppendBytes(bytes, text.data(), length);
 }
 
 std::unique_ptr<TBufFileStream> OpenQuietly(const char* name, DWORD access, DWORD creation)
@@ -82,28 +92,20 @@ void LoadCompilerConfig()
     CompilerConfig.Loaded = true;
 }
 
-void SaveCompilerConfig()
+TSaveResult SaveCompilerConfig()
 {
     if (!CompilerConfig.Loaded)
-        return;
-    bool written = false;
-    {
-        auto stream = OpenQuietly(TemporaryFile, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
-        if (!stream)
-            return;
-        const TCompilerSettings settings = CompilerConfig.Settings;
-        written = stream->WriteOk(Header, HeaderLength) && stream->WriteOk(&settings, sizeof settings) &&
-                  WriteCounted(*stream, CompilerConfig.ProgramFolder) &&
-                  WriteCounted(*stream, CompilerConfig.SourceFolder) &&
-                  stream->WriteOk(&CompilerConfig.FolderFlags, 2);
-        if (written) {
-            stream->Flush();
-            written = stream->Status == StreamOk;
-        }
-        stream->CloseKeep();
-    }
-    if (written)
-        MoveFileExA(TemporaryFile, CompilerConfigFile, MOVEFILE_REPLACE_EXISTING);
+        return TSaveResult::Nothing();
+    std::vector<std::uint8_t> bytes(Header, Header + HeaderLength);
+    const TCompilerSettings settings = CompilerConfig.Settings;
+    AppendBytes(bytes, &settings, sizeof settings);
+    AppendCounted(bytes, CompilerConfig.ProgramFolder);
+    AppendCounted(bytes, CompilerConfig.SourceFolder);
+    AppendBytes(bytes, &CompilerConfig.FolderFlags, 2);
+    // Written beside and swapped in: a failure half way leaves the old file.
+    if (ReplaceWholeFile(CompilerConfigFile, bytes, kConfigSwapWaitMs))
+        return TSaveResult::Done(CompilerConfigFile);
+    return TSaveResult::NotSaved(CompilerConfigFile, KeepUnsavedCopy(CompilerConfigFile, bytes));
 }
 
 std::uint32_t GetCompilerOptions()

@@ -7,13 +7,16 @@
 
 #include <cstdint>
 
+#include "core/save_result.h"
+
 // The AppFunctions hooks by number.
 inline constexpr int kAppHookStart = 0;
 inline constexpr int kAppHookEnd = 1;
 inline constexpr int kAppHookIdle = 2;
 
 void LoadCompilerConfig();
-void SaveCompilerConfig();
+// Nothing to save before the configuration was loaded.
+TSaveResult SaveCompilerConfig();
 void LoadAppHooks();
 void FreeAppHooks();
 // Runs the hook's routine when the hook list has one; otherwise nothing.

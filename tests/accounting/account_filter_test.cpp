@@ -15,6 +15,7 @@
 #include "core/code_page.h"
 #include "core/res_text.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/failing_writes.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
 #include "ui/field_services.h"
@@ -189,6 +190,25 @@ TEST_F(AccountFilterTest, PresetsReadBackEqual) {
   TAccountFilter kept = SampleFilter();
   EXPECT_FALSE(ReadAccountFilterFile(ShortStr(file), kept));
   EXPECT_EQ(kept, SampleFilter());
+}
+
+// A preset saved with each file step failing in turn: the file is the old
+// preset whole or the new one, never a preset cut short.
+TEST_F(AccountFilterTest, APresetSaveWithEachStepFailingLeavesTheOldPresetOrTheNewWhole) {
+  const std::string file = folder + "\\SAVED.FPS";
+  const std::string old = AccountFilterPresetText(TAccountFilter());
+  const std::string fresh = AccountFilterPresetText(SampleFilter());
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] { ASSERT_TRUE(WritePresetFileText(ShortStr(file), old)); },
+      [&] { return WriteAccountFilterFile(ShortStr(file), SampleFilter()); },
+      [&](bool succeeded, bool stepFailed) {
+        EXPECT_EQ(succeeded, !stepFailed) << failing_writes::failed;
+        std::string content;
+        EXPECT_TRUE(ReadPresetFileText(ShortStr(file), content));
+        EXPECT_EQ(content, succeeded ? fresh : old) << failing_writes::failed;
+      });
+  EXPECT_EQ(steps, 2);  // the new file beside, then the swap
+  EXPECT_EQ(GetFileAttributesA((file + "~").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(AccountFilterTest, MutatedPresetsNeverCrash) {

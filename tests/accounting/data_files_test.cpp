@@ -6,12 +6,15 @@
 
 #include "accounting/chart_exchange.h"
 #include "accounting/data_files.h"
+#include "accounting/data_load_note.h"
 #include "accounting/journal_exchange.h"
 #include "accounting/program_tables.h"
 #include "accounting/shp_format.h"
+#include "accounting/user_table.h"
 #include "core/utf8_text_stream.h"
 #include "reports/data_file_dialogs.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/db/test_processes.h"
 #include "tests/failing_statements.h"
 #include "tests/ui/file_dialog_step.h"
 
@@ -140,16 +143,36 @@ TEST_F(DataFiles, AFileThatCannotBeLoadedLeavesTheTablesAsTheyWere) {
   db_test::Boxes.clear();
 }
 
+// The files a load keeps beside the data (copies of the tables and the
+// note naming them), by name.
+std::vector<std::string> LoadFilesLeft(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const char* pattern : {"LDC*", "LDJ*", "LDN*", "LDCHARTK*", "LDJOURNK*"}) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  return names;
+}
+
+bool AnyBoxSays(const std::string& part) {
+  for (const auto& box : db_test::Boxes)
+    if (box.Text.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // A journal file loaded over the journal with each changing statement
 // refused in turn (the kept copy, the emptying, the load and the putting
 // back included): the tables end with the old data or the file's, or, when
-// even the old data could not be put back, its kept copy stays and the
-// user is told where.
+// even the old data could not be put back, its kept copy stays, the user
+// is told where, and the next start puts it back.
 TEST_F(DataFiles, ALoadWithEachWriteRefusedLosesNothing) {
   Fill();
   ASSERT_TRUE(ExportDataFile("JOURNAL.DBF", kDataJournal, false));
   const std::string whole = State();
-  const std::string keptFile = folder + "\\" + "LDJOURNK.DBF";
   std::string before;
   const int changes = failing_statements::EachChangeRefusedInTurn(
       [&] {
@@ -157,21 +180,129 @@ TEST_F(DataFiles, ALoadWithEachWriteRefusedLosesNothing) {
         auto other = Make(day, {{"60/1", "50", 300}}, "other");
         ASSERT_EQ(journal->AppendRecord(other.get()), kInsertOk);
         before = State();
-        DeleteFileA(keptFile.c_str());
         db_test::Boxes.clear();
       },
       [&] { return LoadDataFile("JOURNAL.DBF", kDataJournal, true); },
       [&](bool succeeded, bool refused) {
         const std::string now = State();
-        bool told = false;
-        for (const auto& box : db_test::Boxes) told = told || box.Text.find("LDJOURNK") != std::string::npos;
         EXPECT_TRUE(succeeded || refused);
-        EXPECT_TRUE(now == before || now == whole || (told && db_test::FileExists(keptFile)))
+        EXPECT_TRUE(now == before || now == whole || (AnyBoxSays("LDJ") && !LoadFilesLeft(folder).empty()))
             << now << " after " << failing_statements::failed;
         EXPECT_EQ(succeeded, now == whole) << failing_statements::failed;
+        failing_statements::failAt = 0;
+        if (!LoadFilesLeft(folder).empty()) {
+          db_test::Boxes.clear();
+          EXPECT_EQ(PutBackInterruptedDataLoads(), 1);
+          EXPECT_EQ(State(), before) << failing_statements::failed;
+          EXPECT_TRUE(AnyBoxSays(Utf8ToAnsi("возвращены в таблицы")));
+        }
+        EXPECT_EQ(LoadFilesLeft(folder), std::vector<std::string>{}) << failing_statements::failed;
         db_test::Boxes.clear();
       });
   EXPECT_GE(changes, 4);
+}
+
+// The work place stops writing at each change of a chart load in turn (a
+// crash, a power cut): what it leaves is the old data, the file's, or
+// emptied tables whose copies the next start puts back.
+TEST_F(DataFiles, ALoadCutShortAtAnyChangeIsPutBackAtTheNextStart) {
+  Fill();
+  const std::string before = State();
+  ASSERT_TRUE(ExportDataFile("CHART.DBF", kDataChart, false));
+  ASSERT_TRUE(LoadDataFile("CHART.DBF", kDataChart, true));
+  const std::string whole = State();
+  int putBack = 0;
+  failing_statements::EachChangeOnwardRefusedInTurn(
+      [&] {
+        ASSERT_TRUE(journal->Empty());
+        ASSERT_TRUE(chart->Empty());
+        ASSERT_TRUE(balances->Empty());
+        Fill();
+        ASSERT_EQ(State(), before);
+        db_test::Boxes.clear();
+      },
+      [&] { return LoadDataFile("CHART.DBF", kDataChart, true); },
+      [&](bool succeeded, bool) {
+        failing_statements::failAt = 0;
+        if (succeeded) {
+          EXPECT_EQ(State(), whole);
+        } else if (!LoadFilesLeft(folder).empty()) {
+          const bool emptied = State() != before;
+          db_test::Boxes.clear();
+          EXPECT_EQ(PutBackInterruptedDataLoads(), 1) << failing_statements::failed;
+          putBack += emptied;
+        }
+        if (!succeeded) EXPECT_EQ(State(), before) << failing_statements::failed;
+        EXPECT_EQ(LoadFilesLeft(folder), std::vector<std::string>{}) << failing_statements::failed;
+        db_test::Boxes.clear();
+      });
+  EXPECT_GE(putBack, 1);
+}
+
+// Two loads at once each keep their copies under names of their own, and
+// the start leaves alone the note of a load that still runs.
+TEST_F(DataFiles, EachLoadKeepsItsCopiesUnderItsOwnNames) {
+  TDataLoadNote first, second;
+  ASSERT_TRUE(first.Reserve(db, true));
+  ASSERT_TRUE(second.Reserve(db, false));
+  EXPECT_NE(first.ChartCopy(), "");
+  EXPECT_EQ(second.ChartCopy(), "");
+  EXPECT_NE(first.JournalCopy(), second.JournalCopy());
+  EXPECT_NE(first.Path(), second.Path());
+  EXPECT_EQ(DataLoadNotesIn(db).size(), 2u);
+  EXPECT_EQ(PutBackInterruptedDataLoads(), 0);
+  EXPECT_TRUE(db_test::Boxes.empty());
+  first.Finish();
+  second.Finish();
+  EXPECT_EQ(LoadFilesLeft(folder), std::vector<std::string>{});
+}
+
+// A load replaces every work place's data: without the right to empty
+// the journal, for a user who sees only part of it, and while another work
+// place has the tables open it is refused and the data stays.
+TEST_F(DataFiles, ALoadNeedsTheRightTheWholeJournalAndTheTablesToItself) {
+  Fill();
+  ASSERT_TRUE(ExportDataFile("JOURNAL.DBF", kDataJournal, false));
+  const std::string before = State();
+  TUserTable users(db, kTableCreateIfMissing);
+  ASSERT_TRUE(users.Construct());
+  UsersTable = &users;
+  users.CurrentUser = std::make_unique<TUserRecord>("Ivanov");
+  users.CurrentUser->ReadMask = ShortStr("*");
+  struct Case {
+    std::int32_t flags;
+    const char* readMask;
+    const char* told;
+  };
+  for (const Case& c : {Case{0, "*", "правом очищать журнал"}, Case{0x4, "5*", "показан не целиком"}}) {
+    users.CurrentUser->UserFlags = c.flags;
+    users.CurrentUser->ReadMask = ShortStr(c.readMask);
+    for (int kind : {kDataChart, kDataJournal}) {
+      EXPECT_FALSE(LoadDataFile("JOURNAL.DBF", kind, true)) << c.told;
+      EXPECT_EQ(State(), before) << c.told;
+      ASSERT_EQ(db_test::Boxes.size(), 1u) << c.told;
+      EXPECT_NE(db_test::Boxes[0].Text.find(Utf8ToAnsi(c.told)), std::string::npos) << db_test::Boxes[0].Text;
+      db_test::Boxes.clear();
+    }
+  }
+  users.CurrentUser->UserFlags = 0x4;
+  users.CurrentUser->ReadMask = ShortStr("*");
+  {
+    db_test::Peer peer;
+    ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("load_peer_tmp")), "0 ready");
+    ASSERT_EQ(peer.Ask("hold PROVOD").substr(0, 2), "0 ");
+    EXPECT_FALSE(LoadDataFile("JOURNAL.DBF", kDataJournal, true));
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(AnyBoxSays(Utf8ToAnsi("использует другое рабочее место"))) << db_test::Boxes.size();
+    EXPECT_TRUE(AnyBoxSays("PROVOD"));
+    db_test::Boxes.clear();
+  }
+  ASSERT_TRUE(journal->Empty());
+  EXPECT_TRUE(LoadDataFile("JOURNAL.DBF", kDataJournal, true));
+  EXPECT_EQ(State(), before);
+  EXPECT_TRUE(db_test::Boxes.empty());
+  UsersTable = nullptr;
+  EXPECT_EQ(LoadFilesLeft(folder), std::vector<std::string>{});
 }
 
 // The commands' dialogs: the file is chosen in the real save and open

@@ -480,6 +480,10 @@ TEST_F(ConfigFile, ASaveWithEachStepFailingLeavesTheOldFileOrTheNewWhole) {
   int read = -1;
   ASSERT_TRUE(LoadFrom(path, read));
   const std::string old = ReadWholeFile(path);
+  // The global filter's preset goes to a folder that is there.
+  const ShortStr savedPreset = ConfigObjects->PostingFilter.PresetFile;
+  const std::string preset = TempFolder() + "lv_cfg_preset.FLT";
+  ConfigObjects->PostingFilter.PresetFile = ShortStr(preset);
   ASSERT_TRUE(SaveConfigFile(ShortStr(copy)));
   const std::string fresh = ReadWholeFile(copy);
   ASSERT_NE(fresh, old);
@@ -488,11 +492,21 @@ TEST_F(ConfigFile, ASaveWithEachStepFailingLeavesTheOldFileOrTheNewWhole) {
       [&] { WriteFile(path, old); },
       [&] { return SaveConfigFile(ShortStr(path)); },
       [&](bool succeeded, bool failed) {
-        EXPECT_EQ(succeeded, !failed) << failing_writes::failed;
+        // The global filter's preset is written first, and its failure
+        // does not stop the configuration; it is told with the exit's saves.
+        const bool presetFailed = failed && failing_writes::failed.find(".FLT") != std::string::npos;
+        EXPECT_EQ(LastFilterPresetSave().Failed(), presetFailed) << failing_writes::failed;
+        EXPECT_EQ(succeeded, !failed || presetFailed) << failing_writes::failed;
         EXPECT_EQ(ReadWholeFile(path), succeeded ? fresh : old) << failing_writes::failed;
         EXPECT_EQ(GetFileAttributesA(beside.c_str()), INVALID_FILE_ATTRIBUTES) << failing_writes::failed;
+        if (presetFailed) {
+          EXPECT_NE(LastFilterPresetSave().KeptCopy, "");
+          DeleteFileA(LastFilterPresetSave().KeptCopy.c_str());
+        }
       });
-  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(steps, 4);  // the preset and the configuration: each beside, then swapped in
+  ConfigObjects->PostingFilter.PresetFile = savedPreset;
+  DeleteFileA(preset.c_str());
 }
 
 TEST_F(ConfigFile, SaveFailureLeavesTheOldFileAlone) {
@@ -691,7 +705,7 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
         SetCurrentDirectoryA(elsewhere.c_str());
         ZOFormList.Modified = true;
       },
-      [] { return SaveJournalOrderForms(ShortStr()); },
+      [] { return SaveJournalOrderForms(ShortStr()).Saved(); },
       [&](bool succeeded, bool) {
         EXPECT_EQ(ReadWholeFile(file), succeeded ? whole : damaged) << failing_writes::failed;
         EXPECT_EQ(ZOFormList.Modified, !succeeded);
@@ -707,7 +721,9 @@ TEST_F(ConfigFile, JournalOrderFormsAreSavedWhereTheyWereReadAndADamagedFileIsKe
   const std::string ours = FormsBytes(ZOFormList);
   WriteFile(file, valid);
   BoxCount = 0;
-  EXPECT_FALSE(SaveJournalOrderForms(ShortStr()));
+  const TSaveResult refused = SaveJournalOrderForms(ShortStr());
+  EXPECT_TRUE(refused.Failed());
+  EXPECT_EQ(refused.KeptCopy, file + ".NEW");
   EXPECT_EQ(BoxCount, 1);
   EXPECT_EQ(ReadWholeFile(file), valid);
   EXPECT_EQ(ReadWholeFile(file + ".NEW"), ours);
@@ -743,8 +759,12 @@ TEST_F(ConfigFile, ADamagedFormsFileKeepsTheFormsBeforeTheDamage) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(LoadResString(kTextZofPartlyRead).Str()), std::string::npos) << notices[0];
   ZOFormList.Modified = true;
-  EXPECT_TRUE(SaveJournalOrderForms(ShortStr()));
+  EXPECT_TRUE(SaveJournalOrderForms(ShortStr()).Saved());
   EXPECT_EQ(ReadWholeFile(file + ".BAK"), damaged);
+  // Unchanged forms have nothing to save, which is no failure.
+  const TSaveResult again = SaveJournalOrderForms(ShortStr());
+  EXPECT_FALSE(again.Failed());
+  EXPECT_FALSE(again.Saved());
   SetCurrentDirectoryA(old);
   for (const std::string& name : {file, file + ".BAK"}) DeleteFileA(name.c_str());
   RemoveDirectoryA(home.c_str());

@@ -466,10 +466,18 @@ TEST_F(ScriptObjects, DataBuiltinsWriteAndReadExchangeFilesOfOlderVersions) {
   EXPECT_EQ(parsed.Accounts.size(), 3u);
   EXPECT_EQ(parsed.Transactions.size(), 2u);
   EXPECT_EQ(parsed.FileFlags & kShpPassword, 0u);
-  // A changed data set is replaced by the file without a question.
+  // A changed data set is replaced by the file without a question, but
+  // only for a user who may empty the journal (a script asks no less).
   AddAccount("70", "Счет");
   AddTransaction({{"70", "50"}});
-  ASSERT_NE(state(), before);
+  const std::string changed = state();
+  ASSERT_NE(changed, before);
+  Run({"ЗАГРУЗИТЬ_ДАННЫЕ(\"" + file + "\")"});
+  EXPECT_EQ(state(), changed);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find(A("правом очищать журнал")), std::string::npos) << Boxes[0];
+  Boxes.clear();
+  users_->CurrentUser->UserFlags |= 0x4;
   Run({"ЗАГРУЗИТЬ_ДАННЫЕ(\"" + file + "\")"});
   EXPECT_EQ(state(), before);
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];

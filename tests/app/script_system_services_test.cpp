@@ -879,6 +879,7 @@ TEST_F(ScriptAccounts, CodesRequisitesDataFilesAndAccountWindows) {
   ASSERT_TRUE(data_set_side::SetRequisite(A("ИНН"), "9999", ""));
   TAccountRecord extra("70", 2, "extra");
   ASSERT_EQ(chart_->AppendRecord(&extra), kInsertOk);
+  users_->CurrentUser->UserFlags |= 0x4;  // a load empties the journal: the user may
   Run({"ЗАГРУЗИТЬ_ДАННЫЕ(\"" + folder_ + "\\CHART.DBF\", ИСТИНА)",
        "ЗАГРУЗИТЬ_ДАННЫЕ(\"" + folder_ + "\\NAMES.REK\")"});
   EXPECT_FALSE(Has("70"));

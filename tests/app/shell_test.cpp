@@ -158,7 +158,8 @@ TEST_F(Shell, StartupRunsItsStepsInOrderAndLeavesThePluginBound) {
       "outside modules", "handle count",   "data folders", "configuration",
       "compiler configuration", "database switch", "day check", "work drive",
       "clipboard formats", "database",   "timers",      "data file argument",
-      "built-ins and hooks", "backup start-up", "caption and start hook", "menus and lists",
+      "built-ins and hooks", "interrupted data loads", "backup start-up", "caption and start hook",
+      "menus and lists",
       "engine check",   "command line documents", "ready"};
   EXPECT_EQ(steps, expected);
   EXPECT_TRUE(EnvPluginLoaded());
@@ -505,7 +506,7 @@ TEST_F(Shell, TheQSwitchClosesRightAfterTheStartWithoutAQuestion) {
   SequenceStepLog = &steps;
   EXPECT_EQ(RunApplication(app, StartOutcome::Started), kExitNormal);  // the loop ends by itself
   app = nullptr;
-  EXPECT_TRUE(ShellBoxes.empty());
+  EXPECT_TRUE(ShellBoxes.empty()) << ShellBoxes[0];
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "exit question"), 0);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "backup exit"), 0);
   EXPECT_EQ(std::count(steps.begin(), steps.end(), "end hook"), 1);

@@ -27,6 +27,7 @@
 #include "core/message_box.h"
 #include "core/res_text.h"
 #include "menu_test_support.h"
+#include "tests/failing_writes.h"
 
 using namespace menu_test;
 
@@ -83,6 +84,33 @@ TEST_F(MenuFileLines, EntriesAreNumberedInFileOrderFoundByNumberAndWrittenBackEq
   EXPECT_EQ(FindUserMenuItem(list, 37700), nullptr);
 
   EXPECT_EQ(UserMenuLines(list), SampleMenu());
+}
+
+// A menu file written with each file step failing in turn: the old menus
+// whole or the new ones, never a file cut short.
+TEST_F(MenuFileLines, AMenuFileWrittenWithEachStepFailingIsTheOldOrTheNewWhole) {
+  char temp[MAX_PATH] = {};
+  GetTempPathA(MAX_PATH, temp);
+  const std::string path = std::string(temp) + "lv_menu_swap.INI", model = std::string(temp) + "lv_menu_model.INI";
+  auto bytesOf = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::vector<std::string> old{SampleMenu()[0]};
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(model), old));
+  const std::string oldBytes = bytesOf(model);
+  ASSERT_TRUE(WriteMenuFileLines(ShortStr(model), SampleMenu()));
+  const std::string newBytes = bytesOf(model);
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] { ASSERT_TRUE(WriteMenuFileLines(ShortStr(path), old)); },
+      [&] { return WriteMenuFileLines(ShortStr(path), SampleMenu()); },
+      [&](bool succeeded, bool stepFailed) {
+        EXPECT_EQ(succeeded, !stepFailed) << failing_writes::failed;
+        EXPECT_EQ(bytesOf(path), succeeded ? newBytes : oldBytes) << failing_writes::failed;
+      });
+  EXPECT_EQ(steps, 2);  // the new file beside, then the swap
+  DeleteFileA(path.c_str());
+  DeleteFileA(model.c_str());
 }
 
 TEST_F(MenuFileLines, AMalformedEntryIsToldAndKeptAndTheRestIsStillRead) {

@@ -173,18 +173,29 @@ TEST_F(BlankEditorTest, UnchangedBlankSavesByteForByteAndEditedOneKeepsBackup)
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
-TEST_F(BlankEditorTest, ReaderHoldingTheBlankDoesNotBlockSaving)
+// A reader that keeps the blank open past the save's wait (sharing reading
+// and writing, not deleting) fails the save: the file is never rewritten in
+// place, where a failure half way would leave it torn. The user is told,
+// the changes stay in the editor, and a save after the reader let go
+// writes them.
+TEST_F(BlankEditorTest, ReaderHoldingTheBlankFailsTheSaveAndLeavesTheFileWhole)
 {
     TBlankEditor* editor = OpenEditor();
     ASSERT_NE(editor, nullptr);
     Edit(*editor);
-    // Another work place reads the blank as the program's readers do: sharing
-    // reading and writing, not deleting.
     HANDLE reader = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(editor->Save(false));
+    EXPECT_FALSE(editor->Save(false));
     CloseHandle(reader);
+    EXPECT_TRUE(editor->Document.Modified);
+    EXPECT_EQ(ReadAll(path), original);
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find(path), std::string::npos);
+    EXPECT_FALSE(std::ifstream(path + "~").good());
+    boxes.Texts().clear();
+
+    EXPECT_TRUE(editor->Save(false));
     EXPECT_FALSE(editor->Document.Modified);
     EXPECT_EQ(ReadAll(BlankBackupName(path)), original);
     TBlankModel model;

@@ -3,6 +3,9 @@
 // callback, the log, and all of it without the control.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/app_ini.h"
 #include "editors/editor_services.h"
 #include "editors/find_log.h"
@@ -12,6 +15,7 @@
 #include "outside/lvplug8/lvplug8.h"
 #include "script/runtime/script_host.h"
 #include "tests/editors/find_test_support.h"
+#include "tests/failing_writes.h"
 #include "tests/ui/window_picture.h"
 
 namespace {
@@ -159,6 +163,41 @@ TEST_F(FindToolsTest, ClosingWritesTheSettingsAndBothRectanglesAndTheNextStartRe
   EXPECT_TRUE(SameRect(Rect(Window(DebugOutputPane())), RECT{60, 70, 560, 230}));
 }
 
+// The settings saved with each file step failing in turn: the old file
+// whole or the new one; a failed save says so and where the settings went.
+TEST_F(FindToolsTest, SettingsSavedWithEachStepFailingAreTheOldFileOrTheNewWhole) {
+  StartFindTools();
+  const std::string file = dir_.File(kFindSettingsFile);
+  auto bytesOf = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_TRUE(SaveFindSettings().Saved());
+  const std::string fresh = bytesOf(file);
+  ASSERT_FALSE(fresh.empty());
+  TSaveResult last;
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] {
+        dir_.Write(kFindSettingsFile, "old");
+        DeleteFileA((file + ".NEW").c_str());
+      },
+      [&] {
+        last = SaveFindSettings();
+        return last.Saved();
+      },
+      [&](bool succeeded, bool stepFailed) {
+        EXPECT_EQ(succeeded, !stepFailed) << failing_writes::failed;
+        EXPECT_EQ(bytesOf(file), succeeded ? fresh : "old") << failing_writes::failed;
+        if (!succeeded) {
+          EXPECT_TRUE(last.Failed());
+          EXPECT_EQ(last.KeptCopy, std::string(kFindSettingsFile) + ".NEW");
+          EXPECT_EQ(bytesOf(file + ".NEW"), fresh);
+        }
+      });
+  EXPECT_EQ(steps, 2);  // the new file beside, then the swap
+  DeleteFileA((file + ".NEW").c_str());
+}
+
 TEST_F(FindToolsTest, EveryCallIntoTheControlGoesThroughManageState) {
   auto calls = reinterpret_cast<EnvDiagManageStateCallsProc>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA(LVPLUG8_FILE_NAME), "envDiagManageStateCalls")));
@@ -211,7 +250,9 @@ TEST_F(FindToolsTest, WithoutTheControlEveryOperationDoesNothingSilently) {
   ShowDebugOutput();
   DebugOutputLine(Ansi("!ничего"));
   EXPECT_FALSE(LoadFindSettings());
-  EXPECT_FALSE(SaveFindSettings());
+  const TSaveResult nothing = SaveFindSettings();
+  EXPECT_FALSE(nothing.Failed());
+  EXPECT_FALSE(nothing.Saved());
   StopFindTools();
   EXPECT_FALSE(FileExists(dir_.File(kFindSettingsFile)));
   EXPECT_EQ(FindWindowW(SEEKPANE3_PANE_CLASS, nullptr), nullptr);

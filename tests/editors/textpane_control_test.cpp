@@ -4,6 +4,8 @@
 // settings blob and its dialog, and the binding without the module.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/message_box.h"
@@ -13,6 +15,7 @@
 #include "outside/lvplug8/lvplug8.h"
 #include "outside/textpane3/textpane3_tune.h"
 #include "tests/editors/find_test_support.h"
+#include "tests/failing_writes.h"
 #include "tests/ui/window_picture.h"
 
 namespace {
@@ -396,6 +399,48 @@ TEST(TextPaneBinding, SettingsDialogReplacesTheBlobAndTheFileKeepsIt) {
   EXPECT_EQ(TuneSettings(), kept);
   StoreTuneSettings();
   FreeTextPaneLib();
+  SetCurrentDirectoryA(old);
+}
+
+// The settings written at the end with each file step failing in turn:
+// the old file whole or the new one; a failed save keeps them beside it.
+TEST(TextPaneBinding, TuneSettingsStoredWithEachStepFailingAreTheOldFileOrTheNewWhole) {
+  TScratchFolder dir;
+  char old[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, old);
+  SetCurrentDirectoryA(dir.Path().c_str());
+  auto bytesOf = [](const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string file = kTuneSettingsFile, kept = file + ".NEW";
+  TSaveResult last;
+  const int steps = failing_writes::EachStepFailingInTurn(
+      [&] {
+        dir.Write(kTuneSettingsFile, "tuned");
+        ReloadTuneSettings();
+        dir.Write(kTuneSettingsFile, "old");
+        DeleteFileA(kept.c_str());
+      },
+      [&] {
+        last = StoreTuneSettings();
+        return last.Saved();
+      },
+      [&](bool succeeded, bool stepFailed) {
+        EXPECT_EQ(succeeded, !stepFailed) << failing_writes::failed;
+        EXPECT_EQ(bytesOf(file), succeeded ? "tuned" : "old") << failing_writes::failed;
+        if (!succeeded) {
+          EXPECT_EQ(last.KeptCopy, kept);
+          EXPECT_EQ(bytesOf(kept), "tuned");
+        }
+      });
+  EXPECT_EQ(steps, 2);  // the new file beside, then the swap
+  // Nothing to store is no failure.
+  const TSaveResult nothing = StoreTuneSettings();
+  EXPECT_FALSE(nothing.Failed());
+  EXPECT_FALSE(nothing.Saved());
+  DeleteFileA(kept.c_str());
+  DeleteFileA(file.c_str());
   SetCurrentDirectoryA(old);
 }
 

@@ -1,0 +1,173 @@
+// Saves of shared settings files: a save checks and swaps under a lock, so
+// two work places saving one file at once lose neither side's changes; a
+// save that fails keeps its contents as a copy, and the failures of several
+// saves are told together.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/file_swap.h"
+#include "core/message_box.h"
+#include "core/res_text.h"
+#include "core/save_result.h"
+
+namespace {
+
+std::vector<std::string> SwapTestBoxes;
+
+int WINAPI RecordSwapTestBox(HWND, LPCSTR text, LPCSTR, UINT)
+{
+    SwapTestBoxes.push_back(text ? text : "");
+    return IDOK;
+}
+
+std::vector<std::uint8_t> SwapBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string SwapContents(const std::string& name)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!::ReadWholeFile(name, bytes))
+        return "<none>";
+    return {bytes.begin(), bytes.end()};
+}
+
+class FileSwapTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitLocaleModule();
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + "lv_file_swap_test";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        file = folder + "\\SHARED.CFG";
+        for (const std::string& name : Leftovers())
+            DeleteFileA(name.c_str());
+        savedBox = BoxFunction;
+        BoxFunction = &RecordSwapTestBox;
+        SwapTestBoxes.clear();
+    }
+    void TearDown() override
+    {
+        BoxFunction = savedBox;
+        FileStepAllowed = nullptr;
+        for (const std::string& name : Leftovers())
+            DeleteFileA(name.c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    std::vector<std::string> Leftovers() const
+    {
+        return {file, file + "~", file + ".NEW", file + ".NEW~", file + ".LCK", TempCopyName()};
+    }
+    static std::string TempCopyName()
+    {
+        char temp[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, temp);
+        return std::string(temp) + "SHARED.CFG.NEW";
+    }
+
+    std::string folder, file;
+    MessageBoxFunction savedBox = nullptr;
+};
+
+// The second work place's save, run when the first one is about to swap
+// its file in (after its check that nobody changed the file).
+namespace between_check_and_swap {
+std::string File;
+TFileVersion ReadBySecond;
+bool Ran = false, SecondSaved = false;
+bool SecondSaves(const std::string& name)
+{
+    if (Ran || name != File)
+        return true;
+    Ran = true;
+    SecondSaved = SaveUnlessChangedElsewhere(File, SwapBytes("second"), ReadBySecond);
+    return true;
+}
+}  // namespace between_check_and_swap
+
+// Two work places read the file and save it at the same moment: the one
+// that saves second does not overwrite the first one's changes unseen; its
+// own go beside the file and the user is told where.
+TEST_F(FileSwapTest, TwoSavesOfOneFileAtOnceLoseNeitherSidesChanges)
+{
+    ASSERT_TRUE(::WriteWholeFile(file, SwapBytes("old")));
+    TFileVersion readByFirst = FileVersionOf(file);
+    namespace second = between_check_and_swap;
+    second::File = file;
+    second::ReadBySecond = readByFirst;
+    second::Ran = false;
+    second::SecondSaved = true;
+    FileStepAllowed = &second::SecondSaves;
+    const bool firstSaved = SaveUnlessChangedElsewhere(file, SwapBytes("first"), readByFirst);
+    FileStepAllowed = nullptr;
+    ASSERT_TRUE(second::Ran);
+    EXPECT_TRUE(firstSaved);
+    EXPECT_FALSE(second::SecondSaved);
+    EXPECT_EQ(SwapContents(file), "first");
+    EXPECT_EQ(SwapContents(file + ".NEW"), "second");
+    ASSERT_EQ(SwapTestBoxes.size(), 1u);
+    EXPECT_NE(SwapTestBoxes[0].find(file + ".NEW"), std::string::npos) << SwapTestBoxes[0];
+    EXPECT_EQ(GetFileAttributesA((file + ".LCK").c_str()), INVALID_FILE_ATTRIBUTES) << "the lock goes with its save";
+}
+
+// A save that fails for another reason (a full disk) keeps its contents:
+// beside the file, else in the temporary folder, and says where.
+TEST_F(FileSwapTest, AFailedSaveKeepsItsContentsAsACopy)
+{
+    ASSERT_TRUE(::WriteWholeFile(file, SwapBytes("old")));
+    TFileVersion read = FileVersionOf(file);
+    struct Case {
+        const char* what;
+        FileStepHook refuse;
+        std::string kept;
+    };
+    static std::string refusedFolder;
+    refusedFolder = folder;
+    const Case cases[] = {
+        {"the file", [](const std::string& name) { return name.find(".NEW") != std::string::npos; }, file + ".NEW"},
+        {"the folder",
+         [](const std::string& name) { return name.compare(0, refusedFolder.size(), refusedFolder) != 0; },
+         TempCopyName()},
+        {"everything", [](const std::string&) { return false; }, ""},
+    };
+    for (const Case& c : cases) {
+        FileStepAllowed = c.refuse;
+        std::string kept = "?";
+        EXPECT_FALSE(SaveUnlessChangedElsewhere(file, SwapBytes("mine"), read, &kept)) << c.what;
+        FileStepAllowed = nullptr;
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_EQ(SwapContents(file), "old") << c.what;
+        if (!c.kept.empty())
+            EXPECT_EQ(SwapContents(c.kept), "mine") << c.what;
+        EXPECT_TRUE(SwapTestBoxes.empty()) << c.what << ": the caller tells";
+        DeleteFileA((file + ".NEW").c_str());
+        DeleteFileA(TempCopyName().c_str());
+    }
+}
+
+TEST_F(FileSwapTest, FailedSavesAreToldTogetherWithWhereTheyWereKept)
+{
+    const std::vector<TSaveResult> fine{TSaveResult::Nothing(), TSaveResult::Done("A.CFG")};
+    EXPECT_EQ(FailedSavesText(fine), "");
+    EXPECT_TRUE(ReportFailedSaves(fine));
+    EXPECT_TRUE(SwapTestBoxes.empty());
+
+    std::vector<TSaveResult> saves = fine;
+    saves.push_back(TSaveResult::NotSaved("C:\\LV\\LV.ZOF", "C:\\LV\\LV.ZOF.NEW"));
+    saves.push_back(TSaveResult::NotSaved("C:\\LV\\seekpane.cfg"));
+    EXPECT_FALSE(saves[1].Failed());
+    EXPECT_TRUE(saves[2].Failed());
+    EXPECT_FALSE(ReportFailedSaves(saves));
+    ASSERT_EQ(SwapTestBoxes.size(), 1u);
+    const std::string& text = SwapTestBoxes[0];
+    EXPECT_EQ(text.find("A.CFG"), std::string::npos);
+    EXPECT_EQ(text.rfind(ResText(24900), 0), 0u) << text;
+    EXPECT_NE(text.find(ResTextWith(24901, {"C:\\LV\\LV.ZOF", "C:\\LV\\LV.ZOF.NEW"})), std::string::npos) << text;
+    EXPECT_NE(text.find(ResTextWith(24902, {"C:\\LV\\seekpane.cfg"})), std::string::npos) << text;
+}
+
+}  // namespace
