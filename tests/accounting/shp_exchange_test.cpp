@@ -310,16 +310,19 @@ uint16_t BDEAPI Lock(hBdeCur cur, uint16_t kind) {
 
 // A reading that numbers its new records itself goes on from the largest ID
 // the tables hold once they are locked: an account another work place adds
-// just before keeps its ID, and the file's accounts take the next ones.
+// just before keeps its ID, and the file's accounts take the next ones. The
+// reading is called as the load calls it on emptied tables (the load itself
+// holds the tables to itself from before the emptying, so no other work
+// place comes in between there).
 TEST_F(ShpExchange, OwnNumberingCountsOnFromTheTablesAsLocked) {
-  Fill();
+  Write(Path("A.SHP"), File30On(day, 0, 0));
   db_test::Peer peer;
   ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("shp_numbering_peer")), "0 ready");
   numbering_before_locks::peer = &peer;
   numbering_before_locks::answer.clear();
   numbering_before_locks::realLock = Bde().BdeAcqTableLock;
   Bde().BdeAcqTableLock = &numbering_before_locks::Lock;
-  const bool loaded = Load("A.SHP", File30On(day, 0, 0));
+  const bool loaded = ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("A.SHP")), true);
   Bde().BdeAcqTableLock = numbering_before_locks::realLock;
   EXPECT_EQ(numbering_before_locks::answer, "0 ");
   EXPECT_TRUE(loaded);
