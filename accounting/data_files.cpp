@@ -71,31 +71,17 @@ bool DataLoadAllowed() {
 
 // The tables a load replaces, kept from every other work place while it
 // runs: in exclusive use where the table kind has it, and write-locked in
-// any case.
-class TDataLoadExclusiveUse {
- public:
-  TDataLoadExclusiveUse() = default;
-  TDataLoadExclusiveUse(const TDataLoadExclusiveUse&) = delete;
-  TDataLoadExclusiveUse& operator=(const TDataLoadExclusiveUse&) = delete;
-  ~TDataLoadExclusiveUse() {
-    writes_.Release();
-    for (auto table = exclusive_.rbegin(); table != exclusive_.rend(); ++table) (*table)->ReleaseExclusive();
-  }
+// any case; the write locks go first when it ends.
+struct TDataLoadExclusiveUse {
   // Null when every table was taken, else the first one refused.
   TDbTable* Take() {
     const std::vector<TDbTable*> tables{PlScetTable, PlOstTable, HozOpTable, HozOpTable->Postings.get()};
-    for (TDbTable* table : tables) {
-      if (!table) continue;
-      if (!table->LockExclusive()) return table;
-      exclusive_.push_back(table);
-    }
     TDbTable* refused = nullptr;
-    return writes_.Take(tables, true, &refused) ? nullptr : refused;
+    return Exclusive.Take(tables, true, &refused) && Writes.Take(tables, true, &refused) ? nullptr : refused;
   }
 
- private:
-  std::vector<TDbTable*> exclusive_;
-  TTableLockHold writes_{TTableLockHold::TKind::Write};
+  TTableLockHold Exclusive{TTableLockHold::TKind::Exclusive};
+  TTableLockHold Writes{TTableLockHold::TKind::Write};
 };
 
 bool EmptyTable(TDbTable& table, bool quiet) { return quiet ? table.Empty() : table.EmptyAsk(); }

@@ -5,7 +5,9 @@
 bool TTableLockHold::Take(const std::vector<TDbTable*>& tables, bool noAsk, TDbTable** refused) {
   for (TDbTable* table : tables) {
     if (!table) continue;
-    const bool taken = kind_ == TKind::Read ? table->LockTableForReading(noAsk) : table->LockTable(noAsk);
+    const bool taken = kind_ == TKind::Read    ? table->LockTableForReading(noAsk)
+                       : kind_ == TKind::Write ? table->LockTable(noAsk)
+                                               : table->LockExclusive();
     if (!taken) {
       if (refused) *refused = table;
       return false;
@@ -16,7 +18,10 @@ bool TTableLockHold::Take(const std::vector<TDbTable*>& tables, bool noAsk, TDbT
 }
 
 void TTableLockHold::Release() {
-  for (auto table = held_.rbegin(); table != held_.rend(); ++table)
-    kind_ == TKind::Read ? (*table)->UnlockTableForReading() : (*table)->UnlockTable();
+  for (auto table = held_.rbegin(); table != held_.rend(); ++table) {
+    if (kind_ == TKind::Read) (*table)->UnlockTableForReading();
+    else if (kind_ == TKind::Write) (*table)->UnlockTable();
+    else (*table)->ReleaseExclusive();
+  }
   held_.clear();
 }
