@@ -161,4 +161,74 @@ TEST_F(ReadAheadTest, SequentialReadsKeepIndexOrderAndValuesAcrossBatches) {
   Close(cur);
 }
 
+// A range longer than the records read with its row list (their bytes cut
+// to nothing here, so that the first walk reads its least, 4,096 rows)
+// reads the rest by row number after that walk: every range gives exactly
+// its records, in index order, whether it ends just at the first walk,
+// one row past it, splits a run of equal keys or holds the whole table.
+TEST_F(ReadAheadTest, ARangePastItsFirstWalkGivesExactlyItsRecords) {
+  SetEnvironmentVariableA("LVBDE_RANGE_READ_BYTES", "0");
+  hBdeDb narrow = 0;
+  const uint16_t opened = e.BdeOpenDatabase(nullptr, nullptr, BDE_READONLY, BDE_SHARED, &narrow);
+  SetEnvironmentVariableA("LVBDE_RANGE_READ_BYTES", nullptr);
+  ASSERT_EQ(opened, BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(narrow, folder.c_str()), BDE_OK);
+  struct Range {
+    const char* index;  // nullptr: the primary key
+    uint16_t field;
+    int32_t low, high;
+  };
+  const Range ranges[] = {
+      {nullptr, 1, 1, 4096},     // ends where the first walk ends
+      {nullptr, 1, 1, 4097},     // one row past it
+      {nullptr, 1, 7, 6999},
+      {"BYGRP", 2, 2, 7},        // the walk ends inside a run of equal keys
+      {"BYGRP", 2, 0, 9},        // the whole table
+  };
+  for (const Range& range : ranges) {
+    SCOPED_TRACE(std::string(range.index ? range.index : "primary") + " " + std::to_string(range.low) + ".." +
+                 std::to_string(range.high));
+    const std::string column = range.field == 1 ? "ID" : "GRP";
+    std::vector<std::string> rows;
+    ASSERT_EQ(Query("SELECT ID FROM BIG WHERE " + column + " BETWEEN " + std::to_string(range.low) + " AND " +
+                        std::to_string(range.high) + (range.field == 1 ? " ORDER BY ID" : " ORDER BY GRP, ID"),
+                    rows),
+              BDE_OK);
+    std::vector<int32_t> want;
+    for (const std::string& r : rows) want.push_back(atoi(r.c_str()));
+    ASSERT_GT(want.size(), 4095u);
+    hBdeCur cur = 0;
+    ASSERT_EQ(e.BdeOpenTable(narrow, "BIG", nullptr, range.index, nullptr, 0, BDE_READONLY, BDE_SHARED,
+                             BDE_XLT_FIELD, 0, &cur),
+              BDE_OK);
+    std::vector<uint8_t> low(256), high(256), buf(256);
+    e.BdeInitRecord(cur, low.data());
+    e.BdeInitRecord(cur, high.data());
+    e.BdePutField(cur, range.field, low.data(), &range.low);
+    e.BdePutField(cur, range.field, high.data(), &range.high);
+    ASSERT_EQ(e.BdeSetRange(cur, 1, low.data(), 1, 1, high.data(), 1), BDE_OK);
+    std::vector<int32_t> got;
+    while (e.BdeGetNextRecord(cur, BDE_NOLOCK, buf.data(), nullptr) == BDE_OK) {
+      int32_t id = 0, grp = -1;
+      char name[32] = {};
+      uint8_t bcd[BDE_BCD_SIZE];
+      double sum = 0;
+      e.BdeGetField(cur, 1, buf.data(), &id, nullptr);
+      e.BdeGetField(cur, 2, buf.data(), &grp, nullptr);
+      e.BdeGetField(cur, 3, buf.data(), name, nullptr);
+      e.BdeGetField(cur, 4, buf.data(), bcd, nullptr);
+      e.BdeBcdToFloat(bcd, &sum);
+      ASSERT_EQ(grp, (id * 7) % 10) << "record " << got.size();
+      ASSERT_EQ(std::string(name), "\xC7\xE0\xEF\xE8\xF1\xFC " + std::to_string(id)) << "record " << got.size();
+      char decimal[32];
+      snprintf(decimal, sizeof decimal, "%d.%02d", id / 100, id % 100);
+      ASSERT_EQ(sum, strtod(decimal, nullptr)) << "record " << got.size();
+      got.push_back(id);
+    }
+    EXPECT_EQ(got, want);
+    Close(cur);
+  }
+  ASSERT_EQ(e.BdeCloseDatabase(&narrow), BDE_OK);
+}
+
 }  // namespace

@@ -216,6 +216,7 @@ uint16_t BDEAPI BdeOpenDatabase(const char*, const char*, uint16_t openMode, uin
   db->handle = State().nextHandle++;
   db->session = s;
   db->readOnly = openMode == BDE_READONLY;
+  db->rangeReadBytes = Cursor::RangeReadBytes();
   if (OpenMemoryConnection(*db) != BDE_OK) return Fail(BDE_OSEACCES);
   char cwd[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, cwd);

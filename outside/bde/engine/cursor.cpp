@@ -2,6 +2,7 @@
 // buffer, and the SQL literal of a buffer value (keys, ranges, filters).
 #include "outside/bde/engine/cursor.h"
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace bde {
@@ -20,6 +21,15 @@ constexpr size_t kListWithRecords = kAheadMost;  // rows read with the row list 
                                                 // through, and one walk spares a second walk
                                                 // and the batches after it
 constexpr size_t kListRecordBytes = 8u << 20;    // and as many more as fit here
+}
+
+size_t Cursor::RangeReadBytes() {
+  char text[24] = {};
+  const DWORD length = GetEnvironmentVariableA("LVBDE_RANGE_READ_BYTES", text, sizeof text);
+  if (length == 0 || length >= sizeof text) return kListRecordBytes;
+  char* end = nullptr;
+  const unsigned long long bytes = strtoull(text, &end, 10);
+  return end && *end == 0 && bytes <= kListRecordBytes ? static_cast<size_t>(bytes) : kListRecordBytes;
 }
 
 Cursor::~Cursor() { DropStatements(); }
@@ -182,7 +192,7 @@ uint16_t Cursor::ListWithFirstRecords() {
   std::string w = Where();
   sqlite3_stmt* st = Statement("SELECT " + aheadColumns + "rowid" + from + w + OrderBy() + " LIMIT ?");
   if (!st) return FromSqlite(db->sql, sqlite3_errcode(db->sql));
-  aheadWindow = std::max(kListWithRecords, kListRecordBytes / std::max<size_t>(size, 1));
+  aheadWindow = std::max(kListWithRecords, db->rangeReadBytes / std::max<size_t>(size, 1));
   aheadData.clear();
   aheadHave.clear();
   sqlite3_bind_int64(st, 1, static_cast<int64_t>(aheadWindow));

@@ -85,6 +85,10 @@ struct Cursor {
   // through) reads the records of the whole list in its walk, up to some
   // megabytes of them.
   uint16_t Refresh(bool force, bool fetchFirst = false, bool readOn = false);
+  // How many bytes of records that walk reads at most, for a database opened
+  // now: 8 MB, or LVBDE_RANGE_READ_BYTES from the environment, so that the
+  // tests reach the walk of the rest after it with a short range.
+  static size_t RangeReadBytes();
   int64_t DataVersion();            // TableDataVersion through a kept statement
   uint16_t ReadRow(int64_t rowid, void* buf);
   void Invalidate() { dirty = true; }

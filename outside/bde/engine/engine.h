@@ -156,6 +156,7 @@ struct Database {
   bool readOnly = false;
   bool folderOnly = false;         // every table file directly inside folder (a server's own)
   bool transaction = false;        // the program's own, begun by BdeBeginTran
+  size_t rangeReadBytes = 0;       // records a range just set reads with its row list (RangeReadBytes)
   std::map<std::string, std::shared_ptr<Table>> tables;  // by upper full path
   int nextSchema = 1, nextVtab = 1, nextMem = 1;
   InsertCache inserts;             // cleared before a detach and the close
