@@ -331,6 +331,87 @@ TEST_F(HostileFiles, AForeignCommitFileRefusesTheFolder) {
   EXPECT_NE(GetFileAttributesA(commitFile.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+// Commit files of every kind put in the engine's place, and mutations of
+// them: the folder is taken or refused with a code of its own naming the
+// file, never a crash, and the file is never written (it is not the
+// engine's); an empty database is taken like the engine's own.
+TEST_F(HostileFiles, MutatedCommitFilesAreTakenOrRefusedAndNeverWritten) {
+  const std::string commitFile = folder + "\\" BDE_COMMIT_FILE_NAME;
+  ASSERT_EQ(Sql("CREATE TABLE \"JOURNAL.DB\" (ID INT, PRIMARY KEY (ID))"), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  auto made = [](const char* sql) {
+    sqlite3* handle = nullptr;
+    sqlite3_open(":memory:", &handle);
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    std::string bytes;
+    sqlite3_int64 size = 0;
+    if (unsigned char* image = sqlite3_serialize(handle, "main", &size, 0)) {
+      bytes.assign(reinterpret_cast<char*>(image), static_cast<size_t>(size));
+      sqlite3_free(image);
+    }
+    sqlite3_close(handle);
+    return bytes;
+  };
+  const std::string emptyDatabase = made("PRAGMA user_version=7");
+  std::string writeAhead = emptyDatabase;
+  if (writeAhead.size() > 19) writeAhead[18] = writeAhead[19] = 2;  // the header's write-ahead mark
+  const std::string withTable = made("CREATE TABLE t (a INT)");
+  ASSERT_FALSE(emptyDatabase.empty());
+  // rc of the folder: OK, or refused naming the file
+  auto setFolder = [&](const std::string& bytes, const std::string& what) {
+    WriteBytes(commitFile, bytes);
+    EXPECT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+    const uint16_t rc = e.BdeSetDirectory(db, folder.c_str());
+    if (rc != BDE_OK) {
+      EXPECT_TRUE(rc == BDE_HEADERCORRUPT || rc == BDE_OSEACCES) << what << ": " << rc;
+      char file[BDE_MAXPATH + 1] = {};
+      e.BdeGetErrorContext(BDE_CTX_FILE, file, sizeof file);
+      EXPECT_EQ(std::string(file), commitFile) << what;
+    }
+    e.BdeCloseDatabase(&db);
+    EXPECT_EQ(ReadBytes(commitFile), bytes) << what;
+    return rc;
+  };
+  struct Named {
+    const char* what;
+    const std::string& bytes;
+    bool taken;
+  };
+  const std::string none;
+  const Named named[] = {
+      {"none", none, true},
+      {"an empty database", emptyDatabase, true},
+      {"a database in write-ahead mode", writeAhead, false},
+      {"a database with a table", withTable, false},
+  };
+  for (const Named& c : named) EXPECT_EQ(setFolder(c.bytes, c.what) == BDE_OK, c.taken) << c.what;
+  std::mt19937 random(93);
+  const std::string* seeds[] = {&emptyDatabase, &writeAhead, &withTable};
+  for (int round = 0; round < 150; ++round) {
+    std::string bytes = *seeds[random() % 3];
+    switch (random() % 3) {
+      case 0: bytes.resize(random() % (bytes.size() + 1)); break;
+      case 1:
+        for (int i = 0; i < 6; ++i) {
+          const size_t at = random() % 2 == 0 ? random() % 100 : random() % bytes.size();  // the header most
+          bytes[at] = static_cast<char>(random());
+        }
+        break;
+      default: bytes.assign(random() % 2048, '\0'); for (char& c : bytes) c = static_cast<char>(random()); break;
+    }
+    setFolder(bytes, "round " + std::to_string(round));
+  }
+  // a folder in its place cannot be a commit file
+  ASSERT_TRUE(DeleteFileA(commitFile.c_str()));
+  ASSERT_TRUE(CreateDirectoryA(commitFile.c_str(), nullptr));
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  EXPECT_NE(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+  e.BdeCloseDatabase(&db);
+  ASSERT_TRUE(RemoveDirectoryA(commitFile.c_str()));
+  ASSERT_EQ(e.BdeOpenDatabase(nullptr, nullptr, BDE_READWRITE, BDE_SHARED, &db), BDE_OK);
+  ASSERT_EQ(e.BdeSetDirectory(db, folder.c_str()), BDE_OK);
+}
+
 TEST_F(HostileFiles, RecordsPast2GiBAreRead) {
   // wide records up to beyond 2 GiB, the file sparse: the last one must be
   // read from its own place (the ones before it are all zero bytes)

@@ -58,8 +58,10 @@ uint16_t MoveConnectionToFolder(Database& db, const std::string& folder) {
   sqlite3* sql = nullptr;
   if (Open(Utf8Path(path), db.session, sql) != BDE_OK) {
     // A folder where no file can be made (read-only media) is never written
-    // through this connection either: it goes on without one.
-    if (FileExists(path)) {
+    // through this connection either: it goes on without one. Anything in
+    // the file's place (a folder too) would leave every work place without
+    // whole commits over several tables: refused.
+    if (FileAttributes(path) != INVALID_FILE_ATTRIBUTES) {
       LastError().file = path;
       return FailWithMessage(BDE_OSEACCES, "Файл фиксации транзакций базы данных недоступен.");
     }

@@ -15,7 +15,9 @@ uint16_t OpenMemoryConnection(Database& db);
 // The connection reopened on the folder's commit file (made when missing)
 // while it holds no tables, statements or transaction; left as it is
 // otherwise, and where no file can be made in the folder. A commit file
-// that is no empty database refuses the folder (BDE_HEADERCORRUPT).
+// that is no empty database refuses the folder (BDE_HEADERCORRUPT), and so
+// does one that is there but cannot be opened, a folder of that name among
+// them (BDE_OSEACCES).
 uint16_t MoveConnectionToFolder(Database& db, const std::string& folder);
 
 }  // namespace bde
