@@ -312,13 +312,9 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   if (id == -1 && name.empty()) return "OK";
   if (mode == LockMode::Legacy && id == 0) {
     // key 0: the client's own locks on the table are given back
-    for (auto it = f.Locks.begin(); it != f.Locks.end();) {
-      auto& grants = it->second;
-      if (it->first.first == name)
-        grants.erase(std::remove_if(grants.begin(), grants.end(), [&](const Folder::Grant& g) { return g.Who == holder; }),
-                     grants.end());
-      it = grants.empty() ? f.Locks.erase(it) : std::next(it);
-    }
+    DropGrants(f, [&](const std::string& lockedTable, const Folder::Grant& g) {
+      return lockedTable == name && g.Who == holder;
+    });
     return "OK";
   }
   auto entry = f.Locks.find({name, id});
@@ -327,7 +323,10 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
     auto& grants = entry->second;
     for (auto g = grants.begin(); g != grants.end(); ++g)
       if (g->Who == holder) {
-        if (--g->Count <= 0) grants.erase(g);
+        if (--g->Count <= 0) {
+          grants.erase(g);
+          --f.Grants;
+        }
         break;
       }
     if (grants.empty()) f.Locks.erase(entry);
@@ -339,28 +338,33 @@ std::string TLedStore::Lock(Folder& f, const Folder::Holder& holder, const std::
   if (!other && id == kTableWriteKey) other = OtherHolder(f, name, kTableReadKey, holder);
   if (!other && id == kTableReadKey) other = OtherHolder(f, name, kTableWriteKey, holder);
   if (other) return "LOCK#" + other->User.substr(0, kHolderShown);
-  if (entry == f.Locks.end()) {
-    if (f.Locks.size() >= maxLocks_) return kError + "too many locks";
-    f.Locks[{name, id}].push_back({holder});
-    return "OK";
-  }
-  for (Folder::Grant& g : entry->second)
-    if (g.Who == holder) {
-      if (IsTableKey(id)) ++g.Count;
-      return "OK";
-    }
-  entry->second.push_back({holder});
+  if (entry != f.Locks.end())
+    for (Folder::Grant& g : entry->second)
+      if (g.Who == holder) {
+        if (IsTableKey(id)) ++g.Count;
+        return "OK";
+      }
+  // each holder of a shared read lock counts: a client naming itself anew
+  // at each request cannot grow the table without end
+  if (f.Grants >= maxLocks_) return kError + "too many locks";
+  f.Locks[{name, id}].push_back({holder});
+  ++f.Grants;
   return "OK";
 }
 
 void TLedStore::ForgetClient(const std::string& clientId) {
   if (clientId.empty()) return;
   for (auto& [folderName, f] : folders_)
-    for (auto it = f.Locks.begin(); it != f.Locks.end();) {
-      auto& grants = it->second;
-      grants.erase(std::remove_if(grants.begin(), grants.end(),
-                                  [&](const Folder::Grant& g) { return g.Who.ClientId == clientId; }),
-                   grants.end());
-      it = grants.empty() ? f.Locks.erase(it) : std::next(it);
-    }
+    DropGrants(f, [&](const std::string&, const Folder::Grant& g) { return g.Who.ClientId == clientId; });
+}
+
+void TLedStore::DropGrants(Folder& f, const std::function<bool(const std::string&, const Folder::Grant&)>& picked) {
+  for (auto it = f.Locks.begin(); it != f.Locks.end();) {
+    auto& grants = it->second;
+    const auto kept = std::remove_if(grants.begin(), grants.end(),
+                                     [&](const Folder::Grant& g) { return picked(it->first.first, g); });
+    f.Grants -= size_t(grants.end() - kept);
+    grants.erase(kept, grants.end());
+    it = grants.empty() ? f.Locks.erase(it) : std::next(it);
+  }
 }

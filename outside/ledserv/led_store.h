@@ -39,8 +39,9 @@ bool SplitServerRequest(std::string_view request, std::vector<std::string>& fiel
 
 class TLedStore {
  public:
-  // maxLocks bounds the record locks held in each folder; past it a new
-  // lock is refused with an "ERROR" answer.
+  // maxLocks bounds the locks held in each folder (each holder of a shared
+  // read lock counting); past it a new lock is refused with an "ERROR"
+  // answer.
   explicit TLedStore(size_t maxLocks = 100000) : maxLocks_(maxLocks) {}
   ~TLedStore();
   TLedStore(const TLedStore&) = delete;
@@ -71,6 +72,7 @@ class TLedStore {
     };
     // (table, key) -> its holders: one, or the readers of a table read lock
     std::map<std::pair<std::string, int32_t>, std::vector<Grant>> Locks;
+    size_t Grants = 0;  // of every key: what maxLocks bounds
   };
   enum class LockMode { Legacy, Take, GiveBack };
   // Another holder's grant of the key, or nil; a holder whose client has
@@ -84,6 +86,8 @@ class TLedStore {
   std::string SaveResult(Folder& f, const std::string& sql, const std::string& table, const std::string& driver);
   std::string Lock(Folder& f, const Folder::Holder& holder, const std::string& table, const std::string& key,
                    LockMode mode);
+  // Gives back every grant picked (by its table and grant), whatever its count.
+  void DropGrants(Folder& f, const std::function<bool(const std::string&, const Folder::Grant&)>& picked);
   int32_t ColumnMaximum(Folder& f, const std::string& table, const std::string& field, bool& ok);
 
   std::map<std::string, Folder> folders_;

@@ -491,6 +491,67 @@ TEST_F(ServerFormsTest, TheStoreKeepsTableLocksPerClient) {
   EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", f, "A", "HOZOP", "5", "0", "a2"}), "127.0.0.1"), "OK");
 }
 
+// Readers sharing a table's read lock count against the store's bound
+// like any lock: a client that names itself anew at each request cannot
+// make the lock table grow without end.
+TEST_F(ServerFormsTest, SharedReadLocksCountAgainstTheLockBound) {
+  TLedStore store(3);
+  ASSERT_TRUE(store.ServeFolder(folder));
+  auto lock = [&](const std::string& key, const std::string& mode, const std::string& client) {
+    return store.Answer(JoinServerRequest({"LOCK", folder, "U", "HOZOP", key, mode, client}), "127.0.0.1");
+  };
+  EXPECT_EQ(lock("-2", "0", "c1"), "OK");
+  EXPECT_EQ(lock("-2", "0", "c2"), "OK");
+  EXPECT_EQ(lock("5", "0", "c1"), "OK");
+  EXPECT_EQ(lock("-2", "0", "c3").substr(0, 5), "ERROR");
+  EXPECT_EQ(lock("-2", "0", "c1"), "OK");  // held already: taken again, no new lock
+  EXPECT_EQ(lock("-2", "1", "c2"), "OK");
+  EXPECT_EQ(lock("-2", "0", "c3"), "OK");  // the place given back is free again
+  EXPECT_EQ(lock("-2", "0", "c4").substr(0, 5), "ERROR");
+  store.ForgetClient("c1");
+  EXPECT_EQ(lock("-2", "0", "c4"), "OK");
+  EXPECT_EQ(lock("6", "0", "c4"), "OK");
+  EXPECT_EQ(lock("-2", "0", "c5").substr(0, 5), "ERROR");
+  EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", folder, "U", "HOZOP", "0"}), "127.0.0.1"), "OK");
+}
+
+// The longer request forms (a lock's mode and client, a statement's
+// client, the read lock's key) mutated at random: every request answered,
+// never a crash; a lock taken before stays its holder's, and its holder
+// alone gives it back.
+TEST_F(ServerFormsTest, TheLongerRequestFormsSurviveRandomAndTruncatedRequests) {
+  TLedStore store(64);
+  ASSERT_TRUE(store.ServeFolder(folder));
+  const std::string f = folder;
+  ASSERT_EQ(store.Answer(JoinServerRequest({"LOCK", f, "KEEPER", "HOZOP", "-1", "0", "k1"}), "127.0.0.1"), "OK");
+  const std::vector<std::string> valid = {
+      JoinServerRequest({"LOCK", f, "U", "HOZOP", "-2", "0", "c1"}),
+      JoinServerRequest({"LOCK", f, "U", "PROVOD", "-1", "0", "c2"}),
+      JoinServerRequest({"LOCK", f, "U", "HOZOP", "7", "1", "c1"}),
+      JoinServerRequest({"LOCK", f, "U", "PROVOD", "-2", "1"}),
+      JoinServerRequest({"EXECSQL", f, "U", "DELETE FROM HOZOP", "c1"}),
+      JoinServerRequest({"EXECSQL", f, "U", "UPDATE HOZOP SET NAME = 'z'", std::string(64, 'c')}),
+      "WATCH\x02" "c1\n",
+  };
+  std::mt19937 random(93);
+  for (int round = 0; round < 3000; ++round) {
+    std::string r = valid[random() % valid.size()];
+    switch (random() % 5) {
+      case 0: r.resize(random() % (r.size() + 1)); break;
+      case 1: for (int i = 0; i < 4 && !r.empty(); ++i) r[random() % r.size()] = char(random()); break;
+      case 2: r.insert(random() % (r.size() + 1), 1, '\x02'); break;
+      case 3: r += '\x02' + std::string(random() % 100, char('a' + random() % 26)); break;
+      default: r = std::string(random() % 64, '\0'); for (char& c : r) c = char(random()); break;
+    }
+    const std::string answer = store.Answer(r, "127.0.0.1");
+    ASSERT_FALSE(answer.empty()) << round;
+  }
+  EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP"), (std::vector<std::string>{"41|x"}));
+  EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", f, "U", "HOZOP", "-2", "0", "c9"}), "127.0.0.1"), "LOCK#KEEPER");
+  EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", f, "KEEPER", "HOZOP", "-1", "1", "k1"}), "127.0.0.1"), "OK");
+  EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", f, "U", "HOZOP", "-2", "0", "c9"}), "127.0.0.1"), "OK");
+}
+
 TEST_F(ServerFormsTest, OnlyLoopbackOrTheListedClientsAreServed) {
   EXPECT_EQ(server.Start({folder}, FreshFolder("server_tmp"), "--address 0.0.0.0"), 0);
   server.Stop();
