@@ -91,6 +91,11 @@ std::string WrittenTable(std::string_view sql) {
   SqlWords words(sql);
   const std::string verb = Upper(words.Next());
   std::string next = words.Next();
+  // "INSERT OR REPLACE INTO t", "UPDATE OR IGNORE t": the engine runs them
+  if ((verb == "INSERT" || verb == "UPDATE") && Upper(next) == "OR") {
+    words.Next();
+    next = words.Next();
+  }
   if (verb == "INSERT" || verb == "DELETE") {
     if (Upper(next) == (verb == "INSERT" ? "INTO" : "FROM")) next = words.Next();
   } else if (verb == "DROP" || verb == "ALTER") {

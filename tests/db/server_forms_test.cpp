@@ -515,6 +515,28 @@ TEST_F(ServerFormsTest, SharedReadLocksCountAgainstTheLockBound) {
   EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", folder, "U", "HOZOP", "0"}), "127.0.0.1"), "OK");
 }
 
+// Every spelling of a change of the table that the engine runs is kept out
+// by another holder's table lock, not only the plain one.
+TEST_F(ServerFormsTest, NoSpellingOfAChangeGetsPastAnotherHoldersTableLock) {
+  TLedStore store;
+  ASSERT_TRUE(store.ServeFolder(folder));
+  ASSERT_EQ(store.Answer(JoinServerRequest({"LOCK", folder, "KEEPER", "HOZOP", "-2", "0", "k1"}), "127.0.0.1"), "OK");
+  const std::string changes[] = {
+      "INSERT OR REPLACE INTO HOZOP (OPER_NUMB, NAME) VALUES (41, 'replaced')",
+      "INSERT OR IGNORE INTO HOZOP (OPER_NUMB, NAME) VALUES (60, 'n')",
+      "UPDATE OR REPLACE HOZOP SET NAME = 'u'",
+      "UPDATE OR IGNORE \"HOZOP.DB\" SET NAME = 'u'",
+      "insert   or\nrollback into hozop (OPER_NUMB) VALUES (61)",
+  };
+  const std::string locked = std::to_string(unsigned(BDE_LOCKED)) + " LOCK#KEEPER";
+  for (const std::string& sql : changes) {
+    const std::string answer = store.Answer(JoinServerRequest({"EXECSQL", folder, "OTHER", sql, "o1"}), "127.0.0.1");
+    // refused for the lock, or not run at all: never run
+    EXPECT_TRUE(answer == locked || (answer != "0" && answer.find("LOCK#") == std::string::npos)) << sql << ": " << answer;
+  }
+  EXPECT_EQ(Rows("SELECT OPER_NUMB, NAME FROM HOZOP"), (std::vector<std::string>{"41|x"}));
+}
+
 // The longer request forms (a lock's mode and client, a statement's
 // client, the read lock's key) mutated at random: every request answered,
 // never a crash; a lock taken before stays its holder's, and its holder
