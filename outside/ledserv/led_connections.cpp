@@ -40,6 +40,8 @@ std::string WatchedClient(const std::string& request) {
   if (end == std::string::npos) return {};
   std::string id = request.substr(kWatchWord.size(), end - kWatchWord.size());
   if (id.empty() || id.size() > kClientIdLimit || end + 1 != request.size()) return "-";
+  // an ID no lock request could carry (a separator, a nul) watches nothing
+  if (std::any_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) return "-";
   return id;
 }
 

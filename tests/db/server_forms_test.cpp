@@ -574,6 +574,47 @@ TEST_F(ServerFormsTest, TheLongerRequestFormsSurviveRandomAndTruncatedRequests) 
   EXPECT_EQ(store.Answer(JoinServerRequest({"LOCK", f, "U", "HOZOP", "-2", "0", "c9"}), "127.0.0.1"), "OK");
 }
 
+// Watch requests that are not whole or not right, over the wire: each is
+// answered with an error or ended at the deadline, never kept waiting for
+// good, and the server goes on serving; a right one kept open holds its
+// client's locks until it closes.
+TEST_F(ServerFormsTest, MalformedWatchRequestsAreRefusedAndNeverHeld) {
+  port = server.Start({folder}, FreshFolder("server_tmp"), "--deadline 2");
+  ASSERT_NE(port, 0);
+  struct Case {
+    std::string request;
+    bool closeSending;     // the client ends its sending side after it
+    std::string expected;  // the answer's start
+  };
+  const Case cases[] = {
+      {"WATCH\x02\n", false, "ERROR bad watch"},                                  // no ID
+      {"WATCH\x02" + std::string(65, 'i') + "\n", false, "ERROR bad watch"},      // an ID too long
+      {"WATCH\x02id\nLOCK", false, "ERROR bad watch"},                             // more after it
+      {"WATCH\x02id", true, "ERROR"},                                              // ended before its line end
+      {"WATCH\x02id", false, "ERROR request too slow"},                            // never ended
+      {"WATCH", true, "ERROR"},
+      {std::string("WATCH\x02\0\xff\n", 9), false, "ERROR"},                      // a nul in the ID: not a whole one
+  };
+  for (const Case& c : cases) {
+    SOCKET s = ConnectFrom("127.0.0.1", port);
+    ASSERT_NE(s, INVALID_SOCKET);
+    ASSERT_TRUE(lvsock::SendAll(s, c.request.data(), c.request.size()));
+    if (c.closeSending) shutdown(s, SD_SEND);
+    std::string answer;
+    EXPECT_TRUE(lvsock::ReceiveAll(s, answer, 1023)) << c.request;
+    closesocket(s);
+    EXPECT_EQ(answer.substr(0, c.expected.size()), c.expected) << c.request << ": " << answer;
+    EXPECT_EQ(AsOther({"GETAUTOINC", folder, "PEER"}), "0");  // still served
+  }
+  // a right watch holds its client's lock while it is open
+  SOCKET watch = lvsock::OpenWatch("127.0.0.1", port, "w1");
+  ASSERT_NE(watch, INVALID_SOCKET);
+  EXPECT_EQ(AsOther({"LOCK", folder, "W", "HOZOP", "-1", "0", "w1"}), "OK");
+  EXPECT_EQ(AsOther({"LOCK", folder, "PEER", "HOZOP", "-2", "0", "p1"}), "LOCK#W");
+  closesocket(watch);
+  EXPECT_EQ(AsOther({"LOCK", folder, "PEER", "HOZOP", "-2", "0", "p1"}), "OK");
+}
+
 TEST_F(ServerFormsTest, OnlyLoopbackOrTheListedClientsAreServed) {
   EXPECT_EQ(server.Start({folder}, FreshFolder("server_tmp"), "--address 0.0.0.0"), 0);
   server.Stop();
