@@ -17,9 +17,6 @@ class THozOpTable;
 // whether to wait again; the holder keeps it for one write only.
 extern std::uint32_t JournalNumberingWaitMs;
 
-// The server's key of the numbering lock (no record has it).
-constexpr std::int32_t kServerNumberingLockKey = -2;
-
 class TJournalNumberingLock {
  public:
   // Waits for the lock, asking the user after each wait; Held() is false

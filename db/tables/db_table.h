@@ -32,9 +32,13 @@ enum : uint16_t {
 };
 
 // The keys whose server locks stand for the whole table's (no record has
-// them): its write lock (one holder) and its read lock (shared by readers).
+// them): its write lock (one holder) and its read lock (shared by readers),
+// either keeping the other holders' changes of the table out.
 constexpr int32_t kServerTableLockKey = -1;
 constexpr int32_t kServerTableReadLockKey = -2;
+// The journal's numbering lock, a key no record has either: one holder,
+// and no table lock (the other work places go on writing meanwhile).
+constexpr int32_t kServerNumberingLockKey = -3;
 inline int32_t ServerTableLockKey(uint16_t lockType) {
   return lockType == BDE_READLOCK ? kServerTableReadLockKey : kServerTableLockKey;
 }

@@ -246,6 +246,39 @@ TEST_F(ConcurrentIds, ServerTableReadLocksAreSharedAndKeepChangesOut) {
   StopServerClient();
 }
 
+// The journal's numbering lock through the server is held by one work
+// place at a time, and keeps no other work place's write of the journal
+// out (it is no table lock).
+TEST_F(ConcurrentIds, TheNumberingLockIsHeldAloneAndKeepsNoWriteOut) {
+  const int port = StartServer();
+  ASSERT_NE(port, 0);
+  ServerSettings = TServerSettings{true, "127.0.0.1", port, 1};
+  StartServerClient();
+  auto table = std::make_unique<TSampleTable>(db, "SHARED", kTableCreateIfMissing);
+  ASSERT_TRUE(table->Construct());
+  table->Flags |= kTableServer;
+  Peer& p = StartPeer("SOCKETPEER");
+  EXPECT_EQ(p.Ask("server " + std::to_string(port) + " 1"), "0 ");
+  EXPECT_EQ(p.Ask("servertable SHARED"), "0 ");
+  const std::string numbering = "SHARED " + std::to_string(kServerNumberingLockKey);
+  ShortStr name = "SHARED";
+  ASSERT_TRUE(ServerLock(name, kServerNumberingLockKey, 0));
+  EXPECT_EQ(p.Ask("serverlock " + numbering), "1 MAIN");  // one numbers at a time
+  EXPECT_EQ(p.Ask("add SHARED 7").substr(0, 2), "0 ");  // and the others write on
+  name = "SHARED";
+  EXPECT_TRUE(ServerLock(name, kServerNumberingLockKey, 1));
+  EXPECT_EQ(p.Ask("serverlock " + numbering), "0 ");
+  name = "SHARED";
+  EXPECT_FALSE(ServerLock(name, kServerNumberingLockKey, 0));
+  TSampleRecord mine;
+  mine.Values.Name = "mine";
+  EXPECT_EQ(table->AppendRecord(&mine), kInsertOk);
+  EXPECT_EQ(p.Ask("serverunlock " + numbering), "0 ");
+  EXPECT_EQ(Rows("SELECT NAME FROM SHARED ORDER BY NAME"), (std::vector<std::string>{"7", "mine"}));
+  table.reset();
+  StopServerClient();
+}
+
 // Giving back one lock leaves the others of the work place: the end of a
 // table lock keeps the record being edited locked, in both client forms.
 TEST_F(ConcurrentIds, AReleaseGivesBackOnlyTheLockItNames) {
