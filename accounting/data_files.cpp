@@ -108,9 +108,10 @@ std::string KeptCopyFiles(const TDataLoadNote& note) {
   return files;
 }
 
-// The copies go back in place of what the tables hold now.
+// The copies go back in place of what the tables hold now; nothing is
+// emptied unless every copy is there.
 bool PutBackKeptCopies(const TDataLoadNote& note) {
-  if (!HozOpTable->Empty()) return false;
+  if (!note.CopiesPresent() || !HozOpTable->Empty()) return false;
   std::vector<std::string> ignored;
   if (!note.ChartCopy().empty() &&
       !(PlScetTable->Empty() && PlOstTable->Empty() &&
@@ -119,10 +120,12 @@ bool PutBackKeptCopies(const TDataLoadNote& note) {
   return ImportJournalFromTable(ShortStr(note.JournalCopy()), *PlScetTable, *HozOpTable);
 }
 
+// The note goes first: a copy gone while its note stays would have the
+// next start empty the tables for nothing to put back.
 void DeleteKeptCopies(TDataLoadNote& note) {
+  note.Finish();
   for (const std::string* name : {&note.JournalCopy(), &note.ChartCopy()})
     if (!name->empty()) DeleteExchangeFile(PlScetTable->Database, *name);
-  note.Finish();
 }
 
 // The data a failed load emptied could not be put back: the copies kept
@@ -228,7 +231,8 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
   TDataLoadNote note;
   if (!note.Reserve(PlScetTable->Database, withChart)) return false;
   if ((withChart && !ExportChartToTable(ShortStr(note.ChartCopy()), *PlScetTable, *PlOstTable)) ||
-      !ExportJournalToTable(ShortStr(note.JournalCopy()), *HozOpTable, true, false, true)) {
+      !ExportJournalToTable(ShortStr(note.JournalCopy()), *HozOpTable, true, false, true) ||
+      !note.MarkCopiesKept()) {
     DeleteKeptCopies(note);
     return false;
   }
@@ -265,6 +269,14 @@ int PutBackInterruptedDataLoads() {
     TDataLoadNote note;
     // A load still running elsewhere holds its note.
     if (!note.TakeLeft(path)) continue;
+    // Ended while it was still copying: nothing was emptied, and the
+    // copies may be cut short.
+    if (!note.CopiesKept()) {
+      DeleteKeptCopies(note);
+      continue;
+    }
+    // Nothing to put back from: the tables stay as they are.
+    if (!note.CopiesPresent()) continue;
     TDataLoadExclusiveUse exclusive;
     if (exclusive.Take()) {
       ShowErrorBox(nullptr, ResTextWith(kTextPutBackLater, {KeptCopyFiles(note)}));

@@ -2,6 +2,7 @@
 #include "accounting/data_load_note.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/short_str.h"
 #include "db/engine/table_structure.h"
@@ -33,26 +34,41 @@ bool WriteNoteText(HANDLE handle, const std::string& text) {
          FlushFileBuffers(handle);
 }
 
-// "chart copy\r\njournal copy\r\n", each a plain table name of the note's
-// own kind; anything else is no note of ours.
-bool ReadNoteText(HANDLE handle, std::string& chart, std::string& journal) {
-  char buffer[64] = {};
+constexpr const char* kCopiesKeptLine = "kept";
+
+// The four digits after head in name ("LDJ0042" -> "0042"), empty when
+// name is not head and four digits, followed by tail.
+std::string NumberAfter(const std::string& name, const char* head, const char* tail) {
+  const std::size_t headLength = std::strlen(head), tailLength = std::strlen(tail);
+  if (name.size() != headLength + 4 + tailLength) return {};
+  if (_strnicmp(name.c_str(), head, headLength) != 0 || _stricmp(name.c_str() + headLength + 4, tail) != 0) return {};
+  const std::string digits = name.substr(headLength, 4);
+  for (const char digit : digits)
+    if (digit < '0' || digit > '9') return {};
+  return digits;
+}
+
+// "chart copy\r\njournal copy\r\n", then "kept\r\n" once the copies are
+// whole; each a plain table name of the note's own number (the chart's
+// may be empty). Anything else, cut short or longer, is no note of ours.
+bool ReadNoteText(HANDLE handle, const std::string& number, std::string& chart, std::string& journal,
+                  bool& copiesKept) {
+  char buffer[32] = {};
   DWORD got = 0;
-  if (!ReadFile(handle, buffer, sizeof buffer - 1, &got, nullptr)) return false;
+  if (!ReadFile(handle, buffer, sizeof buffer, &got, nullptr) || got == sizeof buffer) return false;
+  std::vector<std::string> lines;
   const std::string text(buffer, got);
-  const std::size_t first = text.find("\r\n");
-  if (first == std::string::npos) return false;
-  const std::size_t second = text.find("\r\n", first + 2);
-  if (second == std::string::npos || second + 2 != text.size()) return false;
-  chart = text.substr(0, first);
-  journal = text.substr(first + 2, second - first - 2);
-  auto plain = [](const std::string& name, const char* head) {
-    if (name.size() != 7 || name.compare(0, 3, head) != 0) return false;
-    for (std::size_t i = 3; i < name.size(); ++i)
-      if (name[i] < '0' || name[i] > '9') return false;
-    return true;
-  };
-  return (chart.empty() || plain(chart, "LDC")) && plain(journal, "LDJ");
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) return false;
+    lines.push_back(text.substr(from, end - from));
+    from = end + 2;
+  }
+  if (lines.size() != 2 && !(lines.size() == 3 && lines[2] == kCopiesKeptLine)) return false;
+  chart = lines[0];
+  journal = lines[1];
+  copiesKept = lines.size() == 3;
+  return (chart.empty() || NumberAfter(chart, "LDC", "") == number) && NumberAfter(journal, "LDJ", "") == number;
 }
 
 }  // namespace
@@ -80,6 +96,8 @@ bool TDataLoadNote::Reserve(hBdeDb database, bool withChart) {
     }
     handle_ = handle;
     path_ = path;
+    folder_ = folder;
+    copiesKept_ = false;
     chartCopy_ = withChart ? chart : std::string();
     journalCopy_ = journal;
     if (WriteNoteText(handle_, chartCopy_ + "\r\n" + journalCopy_ + "\r\n")) return true;
@@ -89,13 +107,24 @@ bool TDataLoadNote::Reserve(hBdeDb database, bool withChart) {
   return false;
 }
 
+bool TDataLoadNote::MarkCopiesKept() {
+  if (handle_ == INVALID_HANDLE_VALUE || copiesKept_) return false;
+  SetFilePointer(handle_, 0, nullptr, FILE_END);
+  copiesKept_ = WriteNoteText(handle_, std::string(kCopiesKeptLine) + "\r\n");
+  return copiesKept_;
+}
+
 bool TDataLoadNote::TakeLeft(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::string number = NumberAfter(path.substr(slash == std::string::npos ? 0 : slash + 1), "LDN", ".TXT");
+  if (number.empty()) return false;
   // Refused while the load that wrote it (or another start) holds it.
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   std::string chart, journal;
-  if (!ReadNoteText(handle, chart, journal)) {
+  bool copiesKept = false;
+  if (!ReadNoteText(handle, number, chart, journal, copiesKept)) {
     CloseHandle(handle);
     return false;
   }
@@ -103,7 +132,15 @@ bool TDataLoadNote::TakeLeft(const std::string& path) {
   path_ = path;
   chartCopy_ = chart;
   journalCopy_ = journal;
+  copiesKept_ = copiesKept;
+  folder_ = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
   return true;
+}
+
+bool TDataLoadNote::CopiesPresent() const {
+  for (const std::string* name : {&chartCopy_, &journalCopy_})
+    if (!name->empty() && !AnyFileNamed(folder_ + *name + ".DBF")) return false;
+  return !journalCopy_.empty();
 }
 
 void TDataLoadNote::Finish() {

@@ -127,14 +127,11 @@ bool DeleteRun(THozOpTable& journal, std::vector<std::unique_ptr<TPostingRecord>
     TJournalWriteScope unit(journal, 0, static_cast<int>(members.size()));
     if (!unit.Started())
         return false;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (table.DeleteRecord(*members[i], true))
-            continue;
-        if (!unit.Transactional())
-            for (std::size_t back = 0; back < i; ++back)
-                table.InsertRecord(*members[back]);
-        return false;
-    }
+    // A refused delete leaves the unit uncommitted: it takes back the
+    // deletes before (rolled back, or through its undo log).
+    for (const auto& member : members)
+        if (!table.DeleteRecord(*member, true))
+            return false;
     return unit.Commit();
 }
 
@@ -151,31 +148,14 @@ bool MoveRunToTransaction(THozOpTable& journal, TTransactionRecord& transaction,
     if (journal.LoadTransactionPostings(transaction))
         for (const auto& own : transaction.Postings)
             highest = std::max(highest, own->NumberInTransaction);
-    struct TPlace {
-        DayNumber Date;
-        std::int16_t NumberInDate, NumberInTransaction;
-    };
-    auto placeOf = [](const TPostingRecord& posting) {
-        return TPlace{posting.Date, posting.NumberInDate, posting.NumberInTransaction};
-    };
-    auto put = [](TPostingRecord& posting, const TPlace& place) {
-        posting.Date = place.Date;
-        posting.NumberInDate = place.NumberInDate;
-        posting.NumberInTransaction = place.NumberInTransaction;
-    };
-    std::vector<TPlace> before;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        TPostingRecord& posting = *members[i];
-        before.push_back(placeOf(posting));
-        put(posting, {transaction.Date, transaction.NumberInDate, ++highest});
-        if (table.UpdateRecord(posting))
-            continue;
-        for (std::size_t back = 0; back <= i; ++back) {
-            put(*members[back], before[back]);
-            if (back < i && !unit.Transactional())
-                table.UpdateRecord(*members[back]);
-        }
-        return false;
+    // A refused write leaves the unit uncommitted: it takes back the writes
+    // before (rolled back, or through its undo log).
+    for (const auto& member : members) {
+        member->Date = transaction.Date;
+        member->NumberInDate = transaction.NumberInDate;
+        member->NumberInTransaction = ++highest;
+        if (!table.UpdateRecord(*member))
+            return false;
     }
     return unit.Commit();
 }

@@ -16,7 +16,6 @@
 #include "app/data_folders.h"
 #include "app/number_format_options.h"
 #include "app/posting_filter.h"
-#include "accounting/filter_preset_lines.h"
 #include "ui/notice_queue.h"
 #include "app/shell_options.h"
 #include "core/buf_file_stream.h"
@@ -407,10 +406,7 @@ bool StoreConfigStream(TBaseStream& stream) {
   ExtractDirPart(preset, presetFolder);
   if (!objects.PostingFilter.PresetFile.Empty() && (presetFolder.Empty() || FolderExists(presetFolder))) {
     const std::string presetText = FilterPresetText(objects.PostingFilter);
-    FilterPresetSave = TSaveResult::Done(preset.Str());
-    if (!WritePresetFileText(preset, presetText))
-      FilterPresetSave = TSaveResult::NotSaved(
-          preset.Str(), KeepUnsavedCopy(preset.Str(), std::vector<uint8_t>(presetText.begin(), presetText.end())));
+    FilterPresetSave = SaveFileSwappedIn(preset.Str(), std::vector<uint8_t>(presetText.begin(), presetText.end()));
   }
   stream.WriteShort(s.KeptText);
   if (s.ProgramOptions.OptionFlags & kOptionClosedPeriod) stream.WriteWord(s.ClosedPeriodDate);

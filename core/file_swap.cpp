@@ -68,9 +68,13 @@ HANDLE TakeSaveLock(const std::string& name, bool& busy)
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (lock != INVALID_HANDLE_VALUE)
             return lock;
-        // Held (sharing violation), or being let go (delete pending).
+        // Held (sharing violation), or being let go (delete pending); a
+        // read-only file or a folder of that name is nobody's save.
         const DWORD error = GetLastError();
-        busy = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const bool neverOpens = attributes != INVALID_FILE_ATTRIBUTES &&
+                                (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+        busy = error == ERROR_SHARING_VIOLATION || (error == ERROR_ACCESS_DENIED && !neverOpens);
         if (!busy || GetTickCount() - start >= kSaveLockWaitMs)
             return INVALID_HANDLE_VALUE;
         Sleep(5);

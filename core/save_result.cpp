@@ -1,6 +1,7 @@
 // The report of failed saves.
 #include "core/save_result.h"
 
+#include "core/file_swap.h"
 #include "core/message_box.h"
 #include "core/res_text.h"
 
@@ -11,7 +12,15 @@ constexpr std::uint16_t kTextSavesFailed = 24900;
 constexpr std::uint16_t kTextSaveKeptIn = 24901;
 constexpr std::uint16_t kTextSaveLost = 24902;
 
+// How long a save waits for readers of the old file to let it go.
+constexpr unsigned long kSaveSwapWaitMs = 2000;
+
 }  // namespace
+
+TSaveResult SaveFileSwappedIn(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  if (ReplaceWholeFile(name, bytes, kSaveSwapWaitMs)) return TSaveResult::Done(name);
+  return TSaveResult::NotSaved(name, KeepUnsavedCopy(name, bytes));
+}
 
 std::string FailedSavesText(const std::vector<TSaveResult>& saves) {
   std::string lines;

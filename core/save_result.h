@@ -25,6 +25,11 @@ struct TSaveResult {
   std::string KeptCopy;
 };
 
+// Saves bytes as the file name, written beside it and swapped in, so that
+// a failure half way leaves the old file; a save that fails keeps its bytes
+// as a copy (KeepUnsavedCopy) and says where.
+TSaveResult SaveFileSwappedIn(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
 // The text telling which of the saves failed and where each one's
 // contents were kept; empty when none failed.
 std::string FailedSavesText(const std::vector<TSaveResult>& saves);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/app_ini.h"
-#include "core/file_swap.h"
 #include "core/res_text.h"
 #include "editors/found_file_entries.h"
 #include "editors/seekpane_binding.h"
@@ -19,8 +18,6 @@ namespace {
 
 // The settings block is the control's; a file larger than this is not its.
 constexpr DWORD kLargestSettings = 1 << 20;
-// How long a save waits for readers of the old settings file to let it go.
-constexpr DWORD kFindSettingsSwapWaitMs = 2000;
 
 struct TPaneKind {
   const char* Section;
@@ -198,7 +195,5 @@ TSaveResult SaveFindSettings() {
   answer = TSeekSaveResult{};
   if (!Tools.Env->Event(kSeekSaveSettings, &data, &answer) || answer.Result == 0)
     return TSaveResult::NotSaved(kFindSettingsFile);
-  // Written beside and swapped in: a failure half way leaves the old file.
-  if (ReplaceWholeFile(kFindSettingsFile, block, kFindSettingsSwapWaitMs)) return TSaveResult::Done(kFindSettingsFile);
-  return TSaveResult::NotSaved(kFindSettingsFile, KeepUnsavedCopy(kFindSettingsFile, block));
+  return SaveFileSwappedIn(kFindSettingsFile, block);
 }

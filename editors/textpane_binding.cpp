@@ -5,7 +5,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/file_swap.h"
 #include "core/process_utils.h"
 #include "editors/editor_services.h"
 #include "editors/textpane_colouring.h"
@@ -18,8 +17,6 @@ bool (*OutsideEditorOption)() = [] { return true; };
 
 namespace {
 
-// How long a save waits for readers of the old settings file to let it go.
-constexpr DWORD kTuneSwapWaitMs = 2000;
 
 std::unique_ptr<TTextPaneLib> Program;
 std::vector<uint8_t> Tune;
@@ -190,9 +187,7 @@ TSaveResult StoreTuneSettings() {
   const std::vector<uint8_t> tune = std::move(Tune);
   Tune.clear();
   if (tune.empty()) return TSaveResult::Nothing();
-  // Written beside and swapped in: a failure half way leaves the old file.
-  if (ReplaceWholeFile(kTuneSettingsFile, tune, kTuneSwapWaitMs)) return TSaveResult::Done(kTuneSettingsFile);
-  return TSaveResult::NotSaved(kTuneSettingsFile, KeepUnsavedCopy(kTuneSettingsFile, tune));
+  return SaveFileSwappedIn(kTuneSettingsFile, tune);
 }
 
 void EditTuneSettings(HWND owner) {

@@ -513,9 +513,5 @@ int TChartOfAccountsView::HintText(uint16_t command, char* buffer) {
     default: break;
   }
   if (id == 0) return TDocWindow::HintText(command, buffer);
-  const ShortStr text = LoadResString(id);
-  const int length = std::min(text.Length(), kHintBufferSize - 1);
-  std::memcpy(buffer, text.Text(), size_t(length));
-  buffer[length] = '\0';
-  return length;
+  return CopyHintText(LoadResString(id), buffer);
 }

@@ -9,6 +9,7 @@
 #include "accounting/journal_cells.h"
 #include "accounting/journal_table.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/work_place_filter.h"
 #include "core/date_text.h"
 #include "core/message_box.h"
@@ -63,6 +64,16 @@ void RefuseClosed(TRootObject* owner, DayNumber date, DayNumber closed, std::uin
 }
 
 }  // namespace
+
+bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction)
+{
+    const auto editable = [&] {
+        DayNumber closed = 0;
+        return JournalWorkPlaceWritable(transaction->WorkPlace) &&
+               !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
+    };
+    return !editable() || !LockTransactionOrWarn(transaction, owner, 0) || !editable();
+}
 
 void NotifyJournalChanged() { PostAppCommand(kNotifyJournalChanged); }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/day_number.h"
@@ -34,6 +35,12 @@ extern TJournalHost JournalHost;
 
 // The date a new transaction starts with: the working date, today without one.
 DayNumber NewTransactionDate();
+
+// Whether a stored transaction opens only for viewing: its work place is
+// not the user's, it lies before the closed period, or it does not lock.
+// Otherwise it is locked and replaced by the row as read under the lock,
+// on which the checks are made again.
+bool StoredTransactionReadOnly(TRootObject* owner, std::unique_ptr<TTransactionRecord>& transaction);
 
 // Posts the journal-changed notice (50004) to the main window.
 void NotifyJournalChanged();

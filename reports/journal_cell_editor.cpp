@@ -5,9 +5,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/login.h"
 #include "accounting/program_tables.h"
-#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
-#include "accounting/work_place_filter.h"
 #include "reports/journal_actions.h"
 #include "reports/table_view.h"
 #include "script/runtime/app_hooks.h"
@@ -178,13 +176,8 @@ void TJournalCellEditor::BuildRecordEdit()
         transaction = Rows->TransactionAt(Row, true);
         if (!transaction)
             return;
-        const auto editable = [&] {
-            DayNumber closed = 0;
-            return JournalWorkPlaceWritable(transaction->WorkPlace) &&
-                   !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
-        };
-        // The edit starts from the row as read under the lock (checked again).
-        readOnly = !editable() || !LockTransactionOrWarn(transaction, TableView, 0) || !editable();
+        // The edit starts from the row as read under the lock.
+        readOnly = StoredTransactionReadOnly(TableView, transaction);
     }
     BuiltReadOnly = readOnly;
     RecordEdit =

@@ -386,11 +386,7 @@ void TNamedValueView::DoCommand(uint16_t& command) {
 
 int TNamedValueView::HintText(uint16_t command, char* buffer) {
   if (command != cmNamedRefresh) return TDocWindow::HintText(command, buffer);
-  const ShortStr text = LoadResString(kTextRefreshHint);
-  const int length = std::min(text.Length(), kHintBufferSize - 1);
-  std::memcpy(buffer, text.Text(), size_t(length));
-  buffer[length] = '\0';
-  return length;
+  return CopyHintText(LoadResString(kTextRefreshHint), buffer);
 }
 
 bool TNamedValueView::CommandEnabled(uint16_t command) {

@@ -65,22 +65,6 @@ std::string FieldText(TInputField* field)
     return text;
 }
 
-// A stored transaction is only shown when its work place is not the user's,
-// it lies before the closed period or it does not lock (the lock is taken
-// otherwise).
-// Read-only when it does not lock, its work place is not the user's or it
-// lies before the closed period. The transaction is replaced by the row as
-// read under the lock, and the checks are made again on that row.
-bool StoredTransactionReadOnly(TWindowBase* owner, std::unique_ptr<TTransactionRecord>& transaction)
-{
-    const auto editable = [&] {
-        DayNumber closed = 0;
-        return JournalWorkPlaceWritable(transaction->WorkPlace) &&
-               !(JournalHost.ClosedPeriodDate && JournalHost.ClosedPeriodDate(closed) && transaction->Date < closed);
-    };
-    return !editable() || !LockTransactionOrWarn(transaction, owner, 0) || !editable();
-}
-
 }  // namespace
 
 TTransactionDialogLink::TTransactionDialogLink(TWindowBase* parent, const char* templateName, int width, int height,

@@ -9,7 +9,6 @@
 
 #include "core/app_ini.h"
 #include "core/buf_file_stream.h"
-#include "core/file_swap.h"
 #include "script/runtime/shell_hooks.h"
 
 TCompilerConfig CompilerConfig;
@@ -21,8 +20,6 @@ constexpr char Header[] = "Compiler parameters\n\r";
 constexpr std::uint16_t HeaderLength = 21;
 static_assert(sizeof Header - 1 == HeaderLength);
 
-// How long a save waits for readers of the old file to let it go.
-constexpr DWORD kConfigSwapWaitMs = 2000;
 
 bool ReadCounted(TBaseStream& stream, std::string& out)
 {
@@ -102,10 +99,7 @@ TSaveResult SaveCompilerConfig()
     AppendCounted(bytes, CompilerConfig.ProgramFolder);
     AppendCounted(bytes, CompilerConfig.SourceFolder);
     AppendBytes(bytes, &CompilerConfig.FolderFlags, 2);
-    // Written beside and swapped in: a failure half way leaves the old file.
-    if (ReplaceWholeFile(CompilerConfigFile, bytes, kConfigSwapWaitMs))
-        return TSaveResult::Done(CompilerConfigFile);
-    return TSaveResult::NotSaved(CompilerConfigFile, KeepUnsavedCopy(CompilerConfigFile, bytes));
+    return SaveFileSwappedIn(CompilerConfigFile, bytes);
 }
 
 std::uint32_t GetCompilerOptions()

@@ -2,6 +2,7 @@
 // program's tables.
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "accounting/chart_exchange.h"
@@ -255,6 +256,63 @@ TEST_F(DataFiles, EachLoadKeepsItsCopiesUnderItsOwnNames) {
   first.Finish();
   second.Finish();
   EXPECT_EQ(LoadFilesLeft(folder), std::vector<std::string>{});
+}
+
+// Notes the start finds that are not notes of an ended load whose copies
+// were whole: cut short, garbage, huge, naming paths, another load's
+// copies or copies that are not there or were never finished. The start
+// neither fails nor empties a table on their word, and touches nothing
+// but the note's own copies.
+TEST_F(DataFiles, ANoteTheStartCannotTrustLeavesTheTablesAsTheyAre) {
+  // Another load's copies, of other data than the tables hold, and the
+  // first rows of a journal copy (none) as a load left it when it ended.
+  ASSERT_TRUE(ExportChartToTable(ShortStr("LDC0008"), *chart, *balances));
+  ASSERT_TRUE(ExportJournalToTable(ShortStr("LDJ0008"), *journal, true, false, true));
+  ASSERT_TRUE(ExportJournalToTable(ShortStr("SHORTJ"), *journal, true, false, true));
+  Fill();
+  const std::string before = State();
+  const std::string outside = folder + "\\..\\OUTSIDE.DBF";
+  Write(outside, "not a table");
+  struct Case {
+    const char* what;
+    const char* note;
+    std::string text;
+    bool journalCopyCutShort;
+  };
+  std::string garbage(4096, '\0');
+  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 151 + 7);
+  const Case cases[] = {
+      {"empty", "LDN0007.TXT", "", false},
+      {"cut short", "LDN0007.TXT", "LDC0007\r\nLDJ00", false},
+      {"without line ends", "LDN0007.TXT", "LDC0007LDJ0007kept", false},
+      {"garbage", "LDN0007.TXT", garbage, false},
+      {"huge", "LDN0007.TXT", "LDC0007\r\nLDJ0007\r\nkept\r\n" + std::string(2 << 20, 'A'), false},
+      {"a path up", "LDN0007.TXT", "..\\..\\OUTSIDE\r\nLDJ0007\r\nkept\r\n", false},
+      {"a drive path", "LDN0007.TXT", "C:\\OUTSIDE\r\n..\\OUTSIDE\r\nkept\r\n", false},
+      {"no journal copy", "LDN0007.TXT", "LDC0007\r\n\r\nkept\r\n", false},
+      {"another load's copies", "LDN0007.TXT", "LDC0008\r\nLDJ0008\r\nkept\r\n", false},
+      {"not a note's name", "LDNABCD.TXT", "LDC0008\r\nLDJ0008\r\nkept\r\n", false},
+      {"copies not there", "LDN0007.TXT", "LDC0007\r\nLDJ0007\r\nkept\r\n", false},
+      {"copies never finished", "LDN0007.TXT", "LDC0007\r\nLDJ0007\r\n", true},
+      {"a journal copy never finished", "LDN0007.TXT", "\r\nLDJ0007\r\n", true},
+  };
+  for (const Case& c : cases) {
+    if (c.journalCopyCutShort) {
+      ASSERT_TRUE(CopyFileA((folder + "\\SHORTJ.DBF").c_str(), (folder + "\\LDJ0007.DBF").c_str(), FALSE));
+    }
+    Write(folder + "\\" + c.note, c.text);
+    db_test::Boxes.clear();
+    EXPECT_EQ(PutBackInterruptedDataLoads(), 0) << c.what;
+    EXPECT_EQ(State(), before) << c.what;
+    EXPECT_TRUE(db_test::Boxes.empty()) << c.what;
+    EXPECT_EQ(Read(outside), "not a table") << c.what;
+    const std::vector<std::string> left = LoadFilesLeft(folder);
+    for (const char* copy : {"LDC0008.DBF", "LDJ0008.DBF"})
+      EXPECT_NE(std::find(left.begin(), left.end(), copy), left.end()) << c.what << " " << copy;
+    EXPECT_EQ(std::find(left.begin(), left.end(), std::string("LDJ0007.DBF")), left.end()) << c.what;
+    DeleteFileA((folder + "\\" + c.note).c_str());
+  }
+  DeleteFileA(outside.c_str());
 }
 
 // A load replaces every work place's data: without the right to empty

@@ -30,6 +30,7 @@ class DataRepairTest : public ChartTest {
   }
   std::vector<std::string> ChartCodes() { return Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"); }
   std::vector<std::string> PostingCodes() { return Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY DEBIT, CREDIT"); }
+  void RunIsChangedAsOneUnit();
   void SetUp() override {
     ChartTest::SetUp();
     AskOtherReplacementHook = nullptr;
@@ -228,23 +229,30 @@ TEST_F(DataRepairTest, MovingPostingsToANewTransactionIsAllOrNothing)
 // A run's delete and its taking of the transaction's date, with each
 // changing statement refused in turn (a row another work place holds): the
 // run's postings are all as they were or all changed, never some of them.
-TEST_F(DataRepairTest, ARunIsDeletedOrGivenItsTransactionsDateAsOneUnit)
+// A run of two stray postings deleted, or given its transaction's date,
+// with each change refused in turn: all of it or none, on the journal's
+// kind of table.
+void DataRepairTest::RunIsChangedAsOneUnit()
 {
+  ShortStr hozop, provod;
+  journal->SqlTableName(hozop);
+  journal->Postings->SqlTableName(provod);
+  const std::string journalTable = hozop.Str(), postingTable = provod.Str();
   RawAccount("51", 1, 1);
   RawAccount("60", 2, 1);
   // Where each posting stands (the transaction numbers differ between runs).
-  auto postings = [&] { return Rows("SELECT MSUM, MDATE, NUMINDATE, NUMINHOZ FROM PROVOD ORDER BY MSUM"); };
+  auto postings = [&] { return Rows("SELECT MSUM, MDATE, NUMINDATE, NUMINHOZ FROM " + postingTable + " ORDER BY MSUM"); };
   auto setup = [&] {
-    ASSERT_EQ(Sql("DELETE FROM PROVOD"), BDE_OK);
-    ASSERT_EQ(Sql("DELETE FROM HOZOP"), BDE_OK);
+    ASSERT_EQ(Sql("DELETE FROM " + postingTable), BDE_OK);
+    ASSERT_EQ(Sql("DELETE FROM " + journalTable), BDE_OK);
     Post(day, "51", "60", 100);
     Post(day + 1, "60", "51", 200);
     Post(day + 1, "51", "60", 300);
     // The postings of 2 and 3 stray to the first day as one run of the
     // second day's first transaction.
-    ASSERT_EQ(Sql("UPDATE PROVOD SET MDATE = (SELECT MIN(MDATE) FROM HOZOP), NUMINDATE = 5, NUMINHOZ = MSUM, "
-                  "OPER_NUMB = (SELECT OPER_NUMB FROM HOZOP WHERE MDATE = (SELECT MAX(MDATE) FROM HOZOP) "
-                  "AND NUMINDATE = 1) WHERE MSUM > 1"),
+    ASSERT_EQ(Sql("UPDATE " + postingTable + " SET MDATE = (SELECT MIN(MDATE) FROM " + journalTable +
+                  "), NUMINDATE = 5, NUMINHOZ = MSUM, OPER_NUMB = (SELECT OPER_NUMB FROM " + journalTable +
+                  " WHERE MDATE = (SELECT MAX(MDATE) FROM " + journalTable + ") AND NUMINDATE = 1) WHERE MSUM > 1"),
               BDE_OK);
   };
   for (const int action : {kRunDelete, kRunTakeDate}) {
@@ -270,4 +278,19 @@ TEST_F(DataRepairTest, ARunIsDeletedOrGivenItsTransactionsDateAsOneUnit)
     });
     EXPECT_GE(changes, 2);
   }
+}
+
+TEST_F(DataRepairTest, ARunIsDeletedOrGivenItsTransactionsDateAsOneUnit)
+{
+  RunIsChangedAsOneUnit();
+}
+
+// A dBASE journal has no engine transaction: the unit's undo log takes
+// back what a refused change left.
+TEST_F(DataRepairTest, OnADbaseJournalARunIsDeletedOrGivenItsDateAsOneUnitToo)
+{
+  journal.reset();
+  journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing | kTableDbase);
+  ASSERT_TRUE(journal->Construct());
+  RunIsChangedAsOneUnit();
 }

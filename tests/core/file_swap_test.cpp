@@ -149,6 +149,55 @@ TEST_F(FileSwapTest, AFailedSaveKeepsItsContentsAsACopy)
     }
 }
 
+// What may lie beside a settings file when it is saved: a lock left by a
+// work place that ended, a folder where the lock or the copy goes. None
+// makes the save wait for nobody or tell of a change elsewhere that was
+// not made; what cannot be saved is kept as a copy for the caller to tell.
+TEST_F(FileSwapTest, FilesLeftBesideTheFileNeitherStopNorMisleadTheSave)
+{
+    const std::string lock = file + ".LCK", besides = file + ".NEW";
+    enum class Left { Nothing, PlainFile, Folder };
+    struct Case {
+        const char* what;
+        Left lockLeft;
+        bool copyFolder;  // a folder where the copy beside would go
+        bool saved;
+        std::string kept;  // where the contents went when not saved
+    };
+    const Case cases[] = {
+        {"a lock left by a save that ended", Left::PlainFile, false, true, ""},
+        {"a folder for the lock", Left::Folder, false, false, besides},
+        {"a folder for the lock and the copy", Left::Folder, true, false, TempCopyName()},
+        {"a folder for the copy alone", Left::Nothing, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(::WriteWholeFile(file, SwapBytes("old"))) << c.what;
+        TFileVersion read = FileVersionOf(file);
+        if (c.lockLeft == Left::Folder)
+            ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr)) << c.what;
+        if (c.lockLeft == Left::PlainFile)
+            ASSERT_TRUE(::WriteWholeFile(lock, SwapBytes("left"))) << c.what;
+        if (c.copyFolder)
+            ASSERT_TRUE(CreateDirectoryA(besides.c_str(), nullptr)) << c.what;
+        std::string kept = "?";
+        const DWORD start = GetTickCount();
+        EXPECT_EQ(SaveUnlessChangedElsewhere(file, SwapBytes("mine"), read, &kept), c.saved) << c.what;
+        // (A folder where the copy goes has the copy wait for it in turn.)
+        if (!c.copyFolder)
+            EXPECT_LT(GetTickCount() - start, 2000u) << c.what << ": waited for nobody";
+        EXPECT_EQ(SwapContents(file), c.saved ? "mine" : "old") << c.what;
+        EXPECT_EQ(kept, c.kept) << c.what;
+        if (!c.kept.empty())
+            EXPECT_EQ(SwapContents(c.kept), "mine") << c.what;
+        EXPECT_TRUE(SwapTestBoxes.empty()) << c.what << ": " << (SwapTestBoxes.empty() ? "" : SwapTestBoxes[0]);
+        SwapTestBoxes.clear();
+        RemoveDirectoryA(lock.c_str());
+        RemoveDirectoryA(besides.c_str());
+        for (const std::string& name : Leftovers())
+            DeleteFileA(name.c_str());
+    }
+}
+
 TEST_F(FileSwapTest, FailedSavesAreToldTogetherWithWhereTheyWereKept)
 {
     const std::vector<TSaveResult> fine{TSaveResult::Nothing(), TSaveResult::Done("A.CFG")};
