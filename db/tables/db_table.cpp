@@ -358,7 +358,7 @@ uint16_t TDbTable::FieldNumber(const ShortStr& name) const {
 bool TDbTable::KeyFieldValue(TPositionContext& context, int32_t& id) {
   id = kNewRecordId;
   if (KeyFieldNumber == 0 || KeyFieldNumber > FieldDescs.size() || !context.Buffer) return true;
-  return GetIntFieldDesc(DriverKind != kDriverDbase, context.Cursor ? context.Cursor : Cursors[0],
+  return GetIntFieldDesc(!NumbersAsFileText(context), context.Cursor ? context.Cursor : Cursors[0],
                          FieldDescs[KeyFieldNumber - 1], id, context.Buffer);
 }
 

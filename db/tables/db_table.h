@@ -184,6 +184,11 @@ class TDbTable : public TStorableObject {
   bool GetLogicalField(TPositionContext& c, const ShortStr& name, bool& out);
   bool PutLogicalField(TPositionContext& c, const ShortStr& name, bool flag);
 
+  // Whether the cursor a field is read through gives a dBASE table's numbers
+  // as the file's text: the table's own cursors and a live answer (a cursor
+  // on the file) do; the static answer of a query over it is a table of the
+  // engine's own, which holds them binary.
+  bool NumbersAsFileText(const TPositionContext& c) const;
   // True when the engine keeps the table's strings in code page 866.
   bool TableCharsetIsOem();
 
