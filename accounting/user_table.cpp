@@ -182,8 +182,12 @@ void TUserTable::MarkChanged() { UsersChangedElsewhere = true; }
 
 int TUserTable::InsertRecord(TDbRecord& record)
 {
-    if (record.Id == kNewRecordId)
-        record.Id = std::max<std::int32_t>(MaxId(), 0) + 1;
+    if (record.Id == kNewRecordId) {
+        const std::optional<std::int32_t> largest = MaxId();
+        if (!largest)
+            return kInsertFailed;
+        record.Id = std::max<std::int32_t>(*largest, 0) + 1;
+    }
     return TBdeTable::InsertRecord(record);
 }
 

@@ -2,6 +2,7 @@
 #include "reports/posting_dialog.h"
 
 #include <memory>
+#include <optional>
 
 #include "accounting/chart_of_accounts.h"
 #include "accounting/posting_pair.h"
@@ -397,17 +398,47 @@ bool EditPostingRecord(TWindowBase* parent, TPostingRecord& posting)
     return result == IDOK && stored;
 }
 
+namespace {
+
+// While the pane's transaction is locked for the dialog, a refresh of the
+// pane (another work place's change) would put a copy read without the lock
+// in its place: the pane is not reloaded until the edit is written.
+class TPaneReloadHold {
+ public:
+    explicit TPaneReloadHold(TPostingsView* view) : View(view), Held(view->ReloadGuard) { View->ReloadGuard = true; }
+    ~TPaneReloadHold() { View->ReloadGuard = Held; }
+    TPaneReloadHold(const TPaneReloadHold&) = delete;
+    TPaneReloadHold& operator=(const TPaneReloadHold&) = delete;
+
+ private:
+    TPostingsView* View;
+    bool Held;
+};
+
+}  // namespace
+
 bool EditPostingDialog(TPostingsView* view, int index)
 {
     if (!view || !view->Transaction)
         return false;
-    TTransactionRecord& transaction = *view->Transaction;
-    // The pane writes at once: its transaction is locked while the dialog is up.
+    // The pane writes at once: its transaction is locked, as read under the
+    // lock, while the dialog is up and until the edit is written.
     bool readOnly = view->ReadOnly;
     const bool lock = !view->InDialog() && !readOnly;
-    if (lock && !LockRecordOrWarn(transaction, view, 0))
+    const bool existing = index >= 0;
+    if (lock && !view->LockForEdit(index))
         readOnly = true;
     const bool locked = lock && !readOnly;
+    TTransactionRecord& transaction = *view->Transaction;
+    if (existing && index < 0) {
+        // Its posting was removed elsewhere: the pane shows the transaction without it.
+        if (locked)
+            transaction.Unlock();
+        return false;
+    }
+    std::optional<TPaneReloadHold> hold;
+    if (locked)
+        hold.emplace(view);
     auto* dialog = TDialog::CreateBuilt<TPostingDialogLink>(view, 72, 16, ResText(kTextCaption).c_str(), bkBottom, view,
                                                             index, readOnly);
     bool stored = false;
@@ -418,17 +449,12 @@ bool EditPostingDialog(TPostingsView* view, int index)
             DisposeObject(dialog);
         }
     }
+    const bool saved = stored && (view->InDialog() || CheckDateForChange(view, transaction.Date)) &&
+                       view->SavePostings();
     if (locked)
         transaction.Unlock();
-    if (!stored)
-        return false;
-    if (!view->InDialog() && !CheckDateForChange(view, transaction.Date)) {
+    hold.reset();
+    if (stored && !saved)
         TableViewReload(view);  // back to what is stored
-        return false;
-    }
-    if (!view->SavePostings()) {
-        TableViewReload(view);
-        return false;
-    }
-    return true;
+    return saved;
 }

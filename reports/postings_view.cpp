@@ -8,6 +8,7 @@
 #include "accounting/journal_table.h"
 #include "accounting/posting_pair.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
 #include "accounting/transaction_records.h"
 #include "accounting/user_table.h"
 #include "accounting/work_place_filter.h"
@@ -97,20 +98,55 @@ int TPostingsView::RowCount()
     return CellEditor && CellEditor->IsAppending() ? rows + 1 : rows;
 }
 
+void TPostingsView::SumPostings()
+{
+    Total = 0;
+    FrozenShown = false;
+    if (!Transaction)
+        return;
+    for (const auto& posting : Transaction->Postings) {
+        Total += posting->Sum;
+        FrozenShown = FrozenShown || PostingIsFrozen(*posting);
+    }
+}
+
+bool TPostingsView::LockForEdit(int& index)
+{
+    if (!Transaction)
+        return false;
+    if (InDialog() || Transaction != OwnTransaction.get())
+        return LockRecordOrWarn(*Transaction, this, 0);
+    const TPostingRecord* edited = PostingAt(index);
+    const int32_t postingId = edited ? edited->Id : kNewRecordId;
+    const bool locked = LockTransactionOrWarn(OwnTransaction, this, 0);
+    Transaction = OwnTransaction.get();
+    if (!locked)
+        return false;
+    SumPostings();
+    TableViewRecountRows(this);
+    ReadOnly = !JournalWorkPlaceWritable(Transaction->WorkPlace);
+    if (ReadOnly) {
+        Transaction->Unlock();
+        return false;
+    }
+    if (edited) {
+        const auto& postings = Transaction->Postings;
+        const auto found = std::find_if(postings.begin(), postings.end(),
+                                        [&](const auto& posting) { return posting->Id == postingId; });
+        index = found == postings.end() ? -1 : int(found - postings.begin());
+    }
+    return true;
+}
+
 bool TPostingsView::LoadData()
 {
     if (Journal && !DialogMode) {
         OwnTransaction = Journal->TransactionAt(Journal->CurRow, true);
         Transaction = OwnTransaction.get();
     }
-    Total = 0;
-    FrozenShown = false;
+    SumPostings();
     if (!Transaction)
         return false;
-    for (const auto& posting : Transaction->Postings) {
-        Total += posting->Sum;
-        FrozenShown = FrozenShown || PostingIsFrozen(*posting);
-    }
     if (InDialog())
         return true;
     ReadOnly = !JournalWorkPlaceWritable(Transaction->WorkPlace);

@@ -53,6 +53,12 @@ class TPostingsView : public TReportWindow {
   bool HintsEnabled() override;
 
   TPostingRecord* PostingAt(int row);
+  // The pane writes at once, so an edit of its transaction starts from the
+  // transaction as read under its lock, not from the pane's copy read before
+  // it: the pane takes and shows what was locked (a refreshed copy told with
+  // 16034). index follows its posting (-1 when the posting went elsewhere).
+  // False when not locked (held elsewhere, warned, or another work place's).
+  bool LockForEdit(int& index);
   // The pane writes the transaction with its changed postings, tells the
   // others and the ModOper hook (false when the write failed); the dialog's
   // view marks the list changed and tells the dialog.
@@ -60,6 +66,8 @@ class TPostingsView : public TReportWindow {
   bool InDialog() const { return DialogMode; }
 
  private:
+  // The total and the frozen mark of the transaction's postings.
+  void SumPostings();
   // A cut removes without asking.
   void RemoveSelected(bool cut);
   // In the grid; a new posting on the append row.

@@ -154,24 +154,27 @@ ShortStr TServerEventTable::Folder() {
 namespace {
 
 // The largest ID among the event table and the tables that take their IDs
-// from it.
-int32_t HighestTakenId(TServerEventTable& table) {
+// from it; none when one of them could not be read (numbering from a guess
+// would hand out IDs already taken).
+std::optional<int32_t> HighestTakenId(TServerEventTable& table) {
   ShortStr ownName;
   table.SqlTableName(ownName);
   // the other tables are named the way the engine takes the event table's name
   std::string pattern = ownName.Str();
   size_t at = UpperShort(ownName).View().find(kEventTableName);
-  int32_t highest = table.ColumnMaximum(pattern, "USID");
+  std::optional<int32_t> highest = table.ColumnMaximum(pattern, "USID");
   std::string_view list = kIdTableList;
-  while (!list.empty() && at != std::string::npos) {
+  while (highest && !list.empty() && at != std::string::npos) {
     size_t comma = list.find(',');
     std::string_view pair = list.substr(0, comma);
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     size_t colon = pair.find(':');
     std::string name = pattern;
     name.replace(at, std::string_view(kEventTableName).size(), pair.substr(0, colon));
-    int32_t value = table.ColumnMaximum(name, std::string(pair.substr(colon + 1)));
-    if (value > highest) highest = value;
+    // a folder may not hold every table yet: none there holds no ID
+    const std::optional<int32_t> value = table.ColumnMaximum(name, std::string(pair.substr(colon + 1)), true);
+    if (!value) return std::nullopt;
+    highest = std::max(*highest, *value);
   }
   return highest;
 }
@@ -180,7 +183,9 @@ int32_t HighestTakenId(TServerEventTable& table) {
 
 int32_t SeedEventTable(TServerEventTable& table) {
   if (!table.Cursor0() || table.IsOpenReadOnly()) return 0;
-  int32_t next = HighestTakenId(table) + 1;
+  const std::optional<int32_t> highest = HighestTakenId(table);
+  if (!highest) return kNoIdAvailable;
+  const int32_t next = *highest + 1;
   // Work places opening at once all find the table empty: the row is
   // appended under the lock, after a look at what another one left there,
   // so that the one that comes second adds no row with the same USID.
@@ -197,7 +202,12 @@ bool CountPastTableIds(TServerEventTable& table) {
   // Under the lock no ID is handed out: the largest is read there, and the
   // rows of other work places stay, pending ones among them.
   LockWaiting(table);
-  const int32_t next = HighestTakenId(table) + 1;
+  const std::optional<int32_t> highest = HighestTakenId(table);
+  if (!highest) {
+    table.UnlockTable();
+    return false;
+  }
+  const int32_t next = *highest + 1;
   table.ForceRereadCursors();
   std::unique_ptr<TServerEventRecord> last = table.LastEventRow();
   const bool counted = (last && last->Id >= next - 1) || AppendEventRow(table, next, table.TableName);
@@ -217,7 +227,7 @@ int32_t AllocateEventId(TServerEventTable& table, const ShortStr& tableName, boo
       table.ForceRereadCursors();
       std::unique_ptr<TServerEventRecord> last = table.LastEventRow();
       if (!last) {
-        SeedEventTable(table);
+        if (SeedEventTable(table) == kNoIdAvailable) return kNoIdAvailable;
         last = table.LastEventRow();
       }
       if (last) lastUser = last->UserName;

@@ -57,7 +57,8 @@ extern std::unique_ptr<TServerEventTable> EventTable;
 // The next ID worked out from the data (the seven tables that take IDs from
 // the event table), appended as a catching-up row when the event table
 // lags behind (under the table's lock, so that work places seeding at once
-// add one row); 0 for a read-only event table.
+// add one row); 0 for a read-only event table; kNoIdAvailable (nothing
+// added, the engine's error shown) when the tables' IDs could not be read.
 int32_t SeedEventTable(TServerEventTable& table);
 // After records numbered by their tables themselves: a row appended under
 // the table's lock so that the next ID is above every ID the tables hold,

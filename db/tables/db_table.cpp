@@ -358,7 +358,7 @@ uint16_t TDbTable::FieldNumber(const ShortStr& name) const {
 bool TDbTable::KeyFieldValue(TPositionContext& context, int32_t& id) {
   id = kNewRecordId;
   if (KeyFieldNumber == 0 || KeyFieldNumber > FieldDescs.size() || !context.Buffer) return true;
-  return GetIntFieldDesc(DriverKind != kDriverDbase, context.Cursor ? context.Cursor : Cursors[0],
+  return GetIntFieldDesc(!NumbersAsFileText(context), context.Cursor ? context.Cursor : Cursors[0],
                          FieldDescs[KeyFieldNumber - 1], id, context.Buffer);
 }
 
@@ -614,27 +614,32 @@ int32_t TDbTable::ScanRecordsFrom(hBdeCur cursor, const TRecordCallback& callbac
   return result;
 }
 
-int32_t TDbTable::MaxId() {
+std::optional<int32_t> TDbTable::MaxId() {
   if (KeyFieldName.Empty()) return 0;
   ShortStr name;
   SqlTableName(name);
   return ColumnMaximum(name.Str(), KeyFieldName.Str());
 }
 
-int32_t TDbTable::ColumnMaximum(const std::string& sqlTable, const std::string& field) {
+std::optional<int32_t> TDbTable::ColumnMaximum(const std::string& sqlTable, const std::string& field,
+                                               bool absentIsEmpty) {
   std::string sql = "SELECT MAX(" + field + ") FROM " + sqlTable;
   hBdeStmt statement = 0;
-  if (PrepareSql(sql.c_str(), 2, statement) != BDE_OK) return 0;
   hBdeCur cursor = 0;
-  uint16_t rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
-  BdeGuarded([&] { return Bde().BdeQFree(&statement); });
-  if (rc != BDE_OK || !cursor) return 0;
+  uint16_t rc = PrepareSql(sql.c_str(), 2, statement);
+  if (rc == BDE_OK) {
+    rc = BdeGuarded([&] { return Bde().BdeQExec(statement, &cursor); });
+    BdeGuarded([&] { return Bde().BdeQFree(&statement); });
+  }
+  if (absentIsEmpty && rc == BDE_NOSUCHTABLE) return 0;
+  if (!DbCheck(rc) || !cursor) return std::nullopt;
   int32_t value = 0;
   std::vector<uint8_t> buffer;
-  if (AllocRecordBuffer(cursor, buffer) &&
-      BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); }) == BDE_OK)
-    GetIntField(true, cursor, 1, value, buffer.data());
+  const bool read = AllocRecordBuffer(cursor, buffer) &&
+                    DbCheck(BdeGuarded([&] { return Bde().BdeGetNextRecord(cursor, BDE_NOLOCK, buffer.data(), nullptr); })) &&
+                    GetIntField(true, cursor, 1, value, buffer.data());
   CloseCursorHandle(cursor);
+  if (!read) return std::nullopt;
   return value;
 }
 
@@ -882,7 +887,9 @@ int TDbTable::WriteNewRecord(TDbRecord& record) {
         if (record.Id == kNewRecordId || record.Id == kNoIdAvailable) return kInsertFailed;
       } else {
         if (!OwnCounterRead) {
-          OwnCounter = MaxId();
+          const std::optional<int32_t> largest = MaxId();
+          if (!largest) return kInsertFailed;
+          OwnCounter = *largest;
           OwnCounterRead = true;
         }
         record.Id = ++OwnCounter;

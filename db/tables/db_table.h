@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,9 +111,15 @@ class TDbTable : public TStorableObject {
   // named fields (the list ends at an empty name or after lastIndex).
   bool SortInPlace(const std::vector<ShortStr>& names, int lastIndex);
   void TableLanguageDriver(ShortStr& out);
-  int32_t MaxId();
-  // SELECT MAX(field) FROM the table; 0 when it cannot be had.
-  int32_t ColumnMaximum(const std::string& sqlTable, const std::string& field);
+  // The largest ID (0 for an empty table or one without a key); none when
+  // it could not be read (the engine's error shown): numbering must not go
+  // on from a guess.
+  std::optional<int32_t> MaxId();
+  // SELECT MAX(field) FROM the table (0 when it holds no rows, and for a
+  // table that does not exist when absentIsEmpty); none when it could not be
+  // read (the engine's error shown).
+  std::optional<int32_t> ColumnMaximum(const std::string& sqlTable, const std::string& field,
+                                       bool absentIsEmpty = false);
   void SqlTableName(ShortStr& out);
   void TableFileName(ShortStr& out);
   uint16_t FieldNumber(const ShortStr& name) const;
@@ -188,6 +195,11 @@ class TDbTable : public TStorableObject {
   bool GetLogicalField(TPositionContext& c, const ShortStr& name, bool& out);
   bool PutLogicalField(TPositionContext& c, const ShortStr& name, bool flag);
 
+  // Whether the cursor a field is read through gives a dBASE table's numbers
+  // as the file's text: the table's own cursors and a live answer (a cursor
+  // on the file) do; the static answer of a query over it is a table of the
+  // engine's own, which holds them binary.
+  bool NumbersAsFileText(const TPositionContext& c) const;
   // True when the engine keeps the table's strings in code page 866.
   bool TableCharsetIsOem();
 

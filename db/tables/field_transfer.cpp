@@ -79,6 +79,13 @@ std::string SqlLiteralOf(const TSqlValue& value) {
   return value.Text;
 }
 
+bool TDbTable::NumbersAsFileText(const TPositionContext& c) const {
+  if (DriverKind != kDriverDbase) return false;
+  const hBdeCur cursor = c.Cursor ? c.Cursor : Cursors[0];
+  if (std::find(std::begin(Cursors), std::end(Cursors), cursor) != std::end(Cursors)) return true;
+  return !CursorIsNotDbase(cursor);
+}
+
 bool TDbTable::TableCharsetIsOem() {
   BdeCursorProps props{};
   if (!Cursors[0] || !GetCursorProps(Cursors[0], props)) return DriverKind == kDriverDbase;
@@ -179,7 +186,7 @@ bool TDbTable::GetIntFieldByName(TPositionContext& c, const ShortStr& name, int3
   out = 0;
   const BdeFieldDesc* d = Desc(*this, FieldNumber(name));
   if (!d || !c.Buffer) return false;
-  return GetIntFieldDesc(DriverKind != kDriverDbase, CursorOf(*this, c), *d, out, c.Buffer);
+  return GetIntFieldDesc(!NumbersAsFileText(c), CursorOf(*this, c), *d, out, c.Buffer);
 }
 
 bool TDbTable::PutIntFieldByName(TPositionContext& c, const ShortStr& name, int32_t value) {
@@ -189,7 +196,7 @@ bool TDbTable::PutIntFieldByName(TPositionContext& c, const ShortStr& name, int3
   }
   const BdeFieldDesc* d = Desc(*this, FieldNumber(name));
   if (!d || !c.Buffer) return false;
-  return PutIntFieldDesc(DriverKind != kDriverDbase, CursorOf(*this, c), *d, value, c.Buffer);
+  return PutIntFieldDesc(!NumbersAsFileText(c), CursorOf(*this, c), *d, value, c.Buffer);
 }
 
 bool TDbTable::GetSmallIntField(TPositionContext& c, const ShortStr& name, int16_t& out) {
@@ -212,7 +219,7 @@ bool TDbTable::GetMoneyField(TPositionContext& c, const ShortStr& name, int64_t&
   if (!d || !c.Buffer) return false;
   hBdeCur cursor = CursorOf(*this, c);
   uint8_t blank = 0;
-  if (DriverKind == kDriverDbase && (d->fieldType == BDE_FLD_FLOAT || d->fieldType == BDE_FLD_BCD)) {
+  if (NumbersAsFileText(c) && (d->fieldType == BDE_FLD_FLOAT || d->fieldType == BDE_FLD_BCD)) {
     UntranslatedScope scope(cursor);
     std::vector<uint8_t> raw;
     if (!ReadField(*this, c, field, raw, blank)) return false;
@@ -233,7 +240,7 @@ bool TDbTable::GetMoneyField(TPositionContext& c, const ShortStr& name, int64_t&
     return true;
   }
   int32_t whole = 0;
-  if (!GetIntFieldDesc(DriverKind != kDriverDbase, cursor, *d, whole, c.Buffer)) return false;
+  if (!GetIntFieldDesc(!NumbersAsFileText(c), cursor, *d, whole, c.Buffer)) return false;
   out = int64_t(whole) * 100;
   return true;
 }
@@ -247,7 +254,7 @@ bool TDbTable::PutMoneyField(TPositionContext& c, const ShortStr& name, int64_t 
   const BdeFieldDesc* d = Desc(*this, field);
   if (!d || !c.Buffer) return false;
   hBdeCur cursor = CursorOf(*this, c);
-  if (DriverKind == kDriverDbase && (d->fieldType == BDE_FLD_FLOAT || d->fieldType == BDE_FLD_BCD)) {
+  if (NumbersAsFileText(c) && (d->fieldType == BDE_FLD_FLOAT || d->fieldType == BDE_FLD_BCD)) {
     std::string text = MoneyToFieldText(hundredths, d->units1, d->units2);
     if (text.empty()) return false;
     UntranslatedScope scope(cursor);

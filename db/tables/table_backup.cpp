@@ -30,8 +30,10 @@ bool DeleteRecordByKey(TDbTable& table, std::int32_t key)
     return record && table.DeleteRecord(*record, true);
 }
 
-std::int32_t MaxKeyValue(TDbTable& table)
+std::optional<std::int32_t> MaxKeyValue(TDbTable& table)
 {
-    const std::int32_t largest = table.MaxId();
-    return largest > 0 ? largest : 1;
+    const std::optional<std::int32_t> largest = table.MaxId();
+    if (!largest)
+        return std::nullopt;
+    return *largest > 0 ? *largest : 1;
 }

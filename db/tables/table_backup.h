@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "db/tables/db_table.h"
 
@@ -12,5 +13,6 @@
 bool BackupTable(TDbTable& table, ShortStr* backupName = nullptr);
 // True when a record with the key was found and deleted.
 bool DeleteRecordByKey(TDbTable& table, std::int32_t key);
-// The largest key of the table, 1 when it cannot be had.
-std::int32_t MaxKeyValue(TDbTable& table);
+// The largest key of the table, 1 for an empty one; none when it could not
+// be read.
+std::optional<std::int32_t> MaxKeyValue(TDbTable& table);

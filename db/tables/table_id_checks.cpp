@@ -186,6 +186,7 @@ void RenumberDuplicateIds(TDbTable& table, TTextFileStream* log, uint16_t& renum
     table.SqlTableName(name);
     const std::string sqlName = name.Str(), key = table.KeyFieldName.Str();
     int32_t nextFree = -1;
+    bool largestUnread = false;
     const std::string duplicates =
         "SELECT " + key + ", COUNT(" + key + ") FROM " + sqlName + " GROUP BY " + key + " HAVING COUNT(*) > 1";
     bool ran = false;
@@ -193,8 +194,18 @@ void RenumberDuplicateIds(TDbTable& table, TTextFileStream* log, uint16_t& renum
         if (count <= 0)
             continue;
         LogLine(log, "- " + sqlName + " ID=" + std::to_string(id) + " x " + std::to_string(count));
-        if (nextFree < 0)
-            nextFree = MaxKeyValue(table);
+        // Without the largest key new keys could fall on taken ones: the
+        // duplicates then stay as they are, counted as failed.
+        if (nextFree < 0 && !largestUnread) {
+            const std::optional<int32_t> largest = MaxKeyValue(table);
+            largestUnread = !largest;
+            nextFree = largest.value_or(-1);
+        }
+        if (largestUnread) {
+            LogLine(log, "   " + std::to_string(id) + " ERROR");
+            failed = static_cast<uint16_t>(failed + count - 1);
+            continue;
+        }
         // The first row keeps its key; each later one is looked up afresh
         // (a renumbered row leaves the answer), past the rows that failed.
         int32_t kept = 1;

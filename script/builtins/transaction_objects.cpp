@@ -9,6 +9,7 @@
 #include "accounting/money.h"
 #include "accounting/posting_pair.h"
 #include "accounting/program_tables.h"
+#include "accounting/transaction_lock.h"
 #include "core/res_text.h"
 #include "script/builtins/account_lookup.h"
 #include "script/builtins/argument_forms.h"
@@ -42,6 +43,7 @@ enum : std::uint16_t {
 constexpr std::uint16_t TextTransactionNotMade = 22147;
 constexpr std::uint16_t TextPostingNotMade = 22148;
 constexpr std::uint16_t TextTransactionNotSaved = 22157;
+constexpr std::uint16_t TextTransactionChangedSinceRead = 16035;
 constexpr std::uint16_t TextChooseDebit = 14649;
 constexpr std::uint16_t TextChooseCredit = 14650;
 
@@ -96,10 +98,50 @@ bool Load(TObjectVariable* object, TScriptContext* run, void* block, TTypedValue
     return true;
 }
 
+// The lock of the stored transaction a store writes, given back at the end.
+class TStoreLock {
+ public:
+    explicit TStoreLock(std::unique_ptr<TTransactionRecord>& record) : Record(record) {}
+    ~TStoreLock()
+    {
+        if (Held && Record)
+            Record->Unlock();
+    }
+    TStoreLock(const TStoreLock&) = delete;
+    TStoreLock& operator=(const TStoreLock&) = delete;
+    // Locks it as read under the lock; a copy that differs from the
+    // transaction the script read is not written over.
+    std::uint16_t Take()
+    {
+        switch (LockTransactionAsStored(Record, nullptr, 0)) {
+        case TTransactionLock::Refused: return TextTransactionNotSaved;
+        case TTransactionLock::Refreshed:
+            Held = true;
+            return TextTransactionChangedSinceRead;
+        case TTransactionLock::AsRead: break;
+        }
+        Held = true;
+        return 0;
+    }
+
+ private:
+    std::unique_ptr<TTransactionRecord>& Record;
+    bool Held = false;
+};
+
 bool Store(TObjectVariable* object, TScriptContext* run, void*, TTypedValue*)
 {
     TTransactionObject* t = AsTransaction(object);
-    if (t == nullptr || !t->CopyToRecord(run))
+    if (t == nullptr)
+        return false;
+    // A stored transaction is written under its lock, over the transaction
+    // as read then: another work place's change since the script read it is
+    // kept (and the script told), not written over without a word.
+    TStoreLock lock(t->Record);
+    if (t->Record && t->Record->Id != kNewRecordId)
+        if (const std::uint16_t refused = lock.Take())
+            return Fail(run, refused);
+    if (!t->CopyToRecord(run))
         return false;
     // The journal answers what it wrote: a refused write reports and changes nothing.
     if (HozOpTable == nullptr || !HozOpTable->PostRecord(t->Record.get()))

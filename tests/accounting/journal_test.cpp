@@ -305,3 +305,50 @@ TEST_F(JournalTest, WithoutAnEngineTransactionTheStepsAreTakenBack)
     EXPECT_EQ(Rows("SELECT OPER_NUMB, NUMINDATE FROM \"HOZOP.DBF\""), journalRows);
     EXPECT_EQ(Rows("SELECT PROVID, NUMINDATE FROM \"PROVOD.DBF\""), postingRows);
 }
+
+// An edit of a posting's sum, and a move of its transaction to another day,
+// is stored and read back exactly on either kind of journal (a dBASE
+// journal's postings come back through a query's answer).
+TEST_F(JournalTest, EditedPostingsAreStoredAndReadBackOnEitherKindOfJournal)
+{
+    struct TKindCase {
+        const char* Name;
+        uint32_t Flags;
+        const char* Postings;
+    };
+    const TKindCase cases[] = {{"Paradox", 0, "PROVOD"}, {"dBASE", kTableDbase, "\"PROVOD.DBF\""}};
+    for (const TKindCase& kind : cases) {
+        SCOPED_TRACE(kind.Name);
+        journal.reset();
+        journal = std::make_unique<THozOpTable>(db, kTableCreateIfMissing | kind.Flags);
+        ASSERT_TRUE(journal->Construct());
+        auto t = Make(day, {{"50", "51", 100}, {"60", "62", 123456789}});
+        ASSERT_EQ(journal->AppendRecord(t.get()), kInsertOk);
+        auto read = journal->FindTransaction(t->Id);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->Postings.size(), 2u);
+        EXPECT_EQ(read->Postings[0]->Sum, 100);
+        EXPECT_EQ(read->Postings[1]->Sum, 123456789);
+        EXPECT_EQ(read->Postings[1]->Id, t->Postings[1]->Id);
+        EXPECT_EQ(read->Postings[1]->NumberInTransaction, 1);
+        read->Postings[0]->Sum = 10500;
+        read->Postings[1]->Sum = -1;
+        read->Date = DayNumber(day + 3);
+        ASSERT_TRUE(AssignNextNumberInDate(*journal, *read));
+        ASSERT_TRUE(journal->UpdateRecord(*read));
+        auto again = journal->FindTransaction(t->Id);
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again->Postings.size(), 2u);
+        EXPECT_EQ(again->Postings[0]->Sum, 10500);
+        EXPECT_EQ(again->Postings[1]->Sum, -1);
+        EXPECT_EQ(again->Postings[1]->Id, t->Postings[1]->Id);
+        for (const auto& posting : again->Postings) {
+            EXPECT_EQ(posting->Date, DayNumber(day + 3));
+            EXPECT_EQ(posting->NumberInDate, again->NumberInDate);
+        }
+        EXPECT_EQ(Rows(std::string("SELECT PROVID FROM ") + kind.Postings + " WHERE MSUM=105").size(), 1u);
+        EXPECT_EQ(Rows(std::string("SELECT PROVID FROM ") + kind.Postings).size(), 2u);
+        EXPECT_TRUE(db_test::Boxes.empty()) << db_test::Boxes[0].Text;
+        db_test::Boxes.clear();
+    }
+}

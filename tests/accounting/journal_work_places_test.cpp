@@ -200,10 +200,6 @@ void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing()
         const int edits = found == log.Edits.end() ? 0 : found->second;
         const std::string& comment = transaction->Comment;
         EXPECT_EQ(comment.substr(comment.rfind('#') + 1), std::to_string(edits)) << id << " " << comment;
-        // A dBASE journal's postings are read through a query that does
-        // not give their sums and places back: only the Paradox ones here.
-        if (Kind == TJournalKind::Dbase)
-            continue;
         const TPostingRecord& posting = *transaction->Postings[0];
         EXPECT_EQ(std::make_pair(posting.Date, posting.NumberInDate),
                   std::make_pair(transaction->Date, transaction->NumberInDate))

@@ -311,6 +311,34 @@ TEST_F(TransactionDialogTest, TheDialogShowsTheTransactionAsSavedElsewhereBefore
     EXPECT_EQ(stored->Date, day + 1);
 }
 
+// The same for the postings pane's posting dialog: the pane's transaction
+// was read before the dialog's lock, so the posting edited there is written
+// onto the transaction as saved elsewhere, which the pane then shows.
+TEST_F(TransactionDialogTest, ThePanesPostingDialogEditsTheTransactionAsSavedElsewhereBeforeItsLock)
+{
+    auto mine = Make(day, {{"50", "51", 100}, {"51", "50", 200}}, "mine");
+    ASSERT_EQ(journal->AppendRecord(mine.get()), kInsertOk);
+    Open();
+    TPostingsView* pane = Pane();
+    ASSERT_EQ(pane->RowCount(), 2);
+    db_test::Peer peer;
+    ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("pane_posting_peer_tmp")), "0 ready");
+    {
+        const edit_before_lock::TEditBeforeLock elsewhere(peer, "edit " + std::to_string(mine->Id) + " elsewhere");
+        DialogAnswer answer(IDOK, [&](TDialog& d) { Type(static_cast<TPostingDialogLink&>(d), {"", "", "", "", "2.50"}); });
+        TableViewGoTo(pane, 0, 1);
+        ExecuteCommand(pane, cmJournalEditDialog, true);
+        EXPECT_TRUE(answer.Seen);
+        EXPECT_EQ(elsewhere.Answer(), "0 asread");
+    }
+    ASSERT_EQ(db_test::Boxes.size(), 1u);
+    EXPECT_EQ(db_test::Boxes[0].Text, LoadResString(16034).Str());
+    EXPECT_EQ(Rows("SELECT MCOMMENT FROM HOZOP"), std::vector<std::string>{"elsewhere"});
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"100 350", "50 51 100 0", "51 50 250 0"}));
+    ASSERT_TRUE(pane->Transaction);
+    EXPECT_EQ(pane->Transaction->Comment, "elsewhere");
+}
+
 TEST_F(TransactionDialogTest, ANewTransactionIsWrittenOnlyWithTextOrPostingsAndItsContentIsCut)
 {
     ASSERT_EQ(journal->AppendRecord(Make(Today(), {{"50", "51", 100}}, "old").get()), kInsertOk);

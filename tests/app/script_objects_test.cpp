@@ -18,6 +18,7 @@
 #include "script/builtins/filter_objects.h"
 #include "script/builtins/object_host.h"
 #include "script/builtins/transaction_objects.h"
+#include "tests/accounting/edit_before_lock.h"
 
 namespace field_lookup_side {
 void UseProgramAccountLookup(bool on);
@@ -96,6 +97,42 @@ TEST_F(ScriptObjects, TransactionsAreBuiltStoredReadAndUpdated) {
   EXPECT_EQ(saved[0].Postings, (std::vector<TSavedPosting>{{"51", "60", 100}}));
   EXPECT_EQ(saved[1].Postings, saved[0].Postings);
   EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+}
+
+// A transaction read by the script is stored under its lock, and only over
+// the transaction as the script read it: held by another work place it is
+// not written (22157); changed there since the reading (here: just before
+// the lock) it is not written over, and the script is told so (16035).
+TEST_F(ScriptObjects, StoringAReadTransactionTakesItsLockAndKeepsAnotherWorkPlacesChange) {
+  AddTransaction({{"50", "60"}});
+  const DayNumber date = EncodeDayNumber(10, 2, 2025);
+  std::vector<std::int32_t> numbers;
+  ASSERT_TRUE(TransactionNumbersOfDate(*journal_, date, numbers));
+  ASSERT_EQ(numbers.size(), 1u);
+  const std::string id = std::to_string(numbers[0]);
+  const std::vector<std::string> store = {"ОБЪЕКТ(t, ТИП_ОПЕРАЦИЯ)", "t.ЧИТАТЬ(1)", "t.НАИМЕНОВАНИЕ = \"script\"",
+                                          "t.ЗАПИСАТЬ"};
+  {
+    db_test::Peer holder;
+    ASSERT_EQ(holder.Start(folder_ + "\\DATA", "HOLDER", TempFolder("lv_script_store_holder")), "0 ready");
+    ASSERT_EQ(holder.Ask("locktransaction " + id), "0 ");
+    ExpectFailure(store, Text(22157));
+    ASSERT_EQ(Saved(date).size(), 1u);
+    EXPECT_EQ(Saved(date)[0].Comment, "");
+  }
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder_ + "\\DATA", "PEER", TempFolder("lv_script_store_peer")), "0 ready");
+  {
+    const edit_before_lock::TEditBeforeLock elsewhere(peer, "edit " + id + " elsewhere");
+    ExpectFailure(store, Text(16035));
+    EXPECT_EQ(elsewhere.Answer(), "0 asread");
+  }
+  ASSERT_EQ(Saved(date).size(), 1u);
+  EXPECT_EQ(Saved(date)[0].Comment, "elsewhere");
+  // Read again, it is stored.
+  Run(store);
+  EXPECT_EQ(Saved(date)[0].Comment, "script");
+  EXPECT_EQ(Saved(date)[0].Postings, (std::vector<TSavedPosting>{{"50", "60", 1000}}));
 }
 
 TEST_F(ScriptObjects, TransactionObjectsRefuseBadPositionsAndWorkPlaces) {

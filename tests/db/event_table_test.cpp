@@ -15,6 +15,7 @@
 #include "db/events/server_event_table.h"
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
+#include "tests/db/largest_id_refusal.h"
 #include "tests/db/test_tables.h"
 
 using namespace db_test;
@@ -95,6 +96,24 @@ TEST_F(EventTableTest, ALaggingTableCatchesUpAtSeedingAndOneAheadDoesNot) {
   Row(5, "OTHER", -1);  // nothing is added behind a pending row
   SeedEventTable(t);
   EXPECT_EQ(EventRows(), std::vector<std::string>{"5|OTHER|-1"});
+}
+
+// A data table whose largest ID cannot be read stops the seeding and the ID
+// asked for with the engine's error, instead of numbering from 1 over the
+// IDs it holds; read again, the numbering goes on above them.
+TEST_F(EventTableTest, ADataTableThatCannotBeReadStopsTheNumbering) {
+  ASSERT_EQ(Sql("CREATE TABLE \"HOZOP\" (OPER_NUMB INT, NAME CHARACTER(10))"), BDE_OK);
+  ASSERT_EQ(Sql("INSERT INTO HOZOP (OPER_NUMB, NAME) VALUES (41, 'x')"), BDE_OK);
+  {
+    const largest_id_refusal::TLargestIdRefused refused("HOZOP");
+    TServerEventTable& t = Open();
+    EXPECT_EQ(AllocateEventId(t, "PROVOD", true), kNoIdAvailable);
+  }
+  EXPECT_TRUE(EventRows().empty());
+  EXPECT_FALSE(Boxes.empty()) << "the failure is told";
+  Boxes.clear();
+  EXPECT_EQ(AllocateEventId(*EventTable, "PROVOD", true), 43);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 // Two work places find the table empty at once: the one that seeds second

@@ -21,7 +21,7 @@ TEST_F(DbTest, TableBackupDeleteByKeyAndLargestKey)
         record.Values.Name = ShortStr("r" + std::to_string(i));
         ASSERT_EQ(table.AppendRecord(&record), kInsertOk);
     }
-    const std::int32_t largest = MaxKeyValue(table);
+    const std::int32_t largest = MaxKeyValue(table).value_or(0);
     EXPECT_GE(largest, 3);
 
     for (const char* expected : {"HOZOP0.DB", "HOZOP1.DB"}) {

@@ -8,6 +8,7 @@
 #include "db/engine/bde_fields.h"
 #include "db/tables/event_ids.h"
 #include "tests/db/db_fixture.h"
+#include "tests/db/largest_id_refusal.h"
 #include "tests/db/test_tables.h"
 
 using namespace db_test;
@@ -196,6 +197,27 @@ TEST_F(Table, OwnNumberingInDirectModeGoesOnFromTheHighestId) {
   TSampleRecord none;
   EXPECT_EQ(table->AppendRecord(&none), kInsertFailed) << "keeping given IDs needs one";
   EXPECT_EQ(table->GetRecordCount(), 3u);
+}
+
+// Own numbering that cannot read the table's largest ID stops with the
+// engine's error instead of starting again at 1 over the IDs already there.
+TEST_F(Table, OwnNumberingStopsWhenTheLargestIdCannotBeRead) {
+  auto table = Make("OWNFAIL");
+  InstallCountingIds(40);
+  Append(*table, "sql");
+  table->SetOwnNumbering(true);
+  {
+    const largest_id_refusal::TLargestIdRefused refused;
+    TSampleRecord record;
+    EXPECT_EQ(table->AppendRecord(&record), kInsertFailed);
+    EXPECT_FALSE(table->MaxId().has_value());
+  }
+  EXPECT_EQ(table->GetRecordCount(), 1u);
+  ASSERT_FALSE(Boxes.empty()) << "the failure is told";
+  Boxes.clear();
+  Append(*table, "after");
+  EXPECT_EQ(table->LastNewId(), 41);
+  EXPECT_EQ(table->MaxId(), 41);
 }
 
 TEST_F(Table, EmptyingAsksFirstAndKeepsTheTableOnNo) {
