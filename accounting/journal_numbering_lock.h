@@ -17,8 +17,10 @@ class THozOpTable;
 // whether to wait again; the holder keeps it for one write only.
 extern std::uint32_t JournalNumberingWaitMs;
 
-// The server's key of the numbering lock (no record has it).
-constexpr std::int32_t kServerNumberingLockKey = -2;
+// The server's key of the numbering lock: no record has it, and it is
+// neither of the table lock keys (-1 write, -2 read), which would keep the
+// other work places' changes out of the journal and share the numbering.
+constexpr std::int32_t kServerNumberingLockKey = -3;
 
 class TJournalNumberingLock {
  public:
