@@ -4,10 +4,15 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
 
+#include "accounting/account_codes.h"
 #include "accounting/chart_of_accounts.h"
+#include "accounting/journal_write_scope.h"
 #include "accounting/money.h"
 #include "accounting/opening_balances.h"
+#include "db/tables/table_undo_log.h"
 
 namespace {
 
@@ -88,41 +93,98 @@ bool ExportChartToTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstTab
   return ok;
 }
 
+namespace {
+
+// An account read from a chart row, with its opening balance.
+struct TChartImportRow {
+  std::unique_ptr<TAccountRecord> Account = std::make_unique<TAccountRecord>();
+  Money Sum = 0;
+  double Quantity = 0;
+};
+
+TChartImportRow ChartImportRow(const TFieldRecord& row) {
+  TChartImportRow read;
+  TAccountRecord& account = *read.Account;
+  account.Code = Text(row, "COD");
+  account.Name = Text(row, "NAME");
+  if (Logical(row, "IN_ACTIV")) account.Flags |= 0x0001;
+  if (Logical(row, "IN_PASSIV")) account.Flags |= 0x0002;
+  if (Logical(row, "VALUE_FLAG")) account.Flags |= kAccountQuantities;
+  if (Logical(row, "ANALYT")) account.Flags |= kAccountAnalytic;
+  const bool fixedPrice = Logical(row, "ISFIXCENA");
+  if (fixedPrice) account.PriceType = 1;
+  account.Unit = Text(row, "ITEM_NAME");
+  read.Sum = row.GetMoney("INIT_SUM");
+  read.Quantity = double(Number(row, "VALUE"));
+  if (fixedPrice) {
+    account.FixPrice = PriceFromSum(read.Sum, read.Quantity);
+    bool pricePresent = false;
+    const double price = double(Number(row, "PRICE", &pricePresent));
+    if (account.FixPrice == 0 && pricePresent) account.FixPrice = price;
+  }
+  return read;
+}
+
+// A code the chart takes at all (the check AddAccountWithParents makes
+// before it writes anything).
+bool ChartTakesCode(const ShortStr& code) {
+  std::string normal(code.View());
+  NormalizeAccountCode(normal);
+  return ValidAccountCode(normal) && ChartWriteAllowed(normal);
+}
+
+bool AddImportedAccount(TPlScetTable& chart, TPlOstTable& balances, TChartImportRow& row) {
+  if (!AddAccountWithParents(chart, *row.Account)) return false;
+  if (row.Sum == 0 && row.Quantity == 0) return true;
+  TBalanceRecord balance;
+  balance.Code = row.Account->Code;
+  balance.Kind = BalanceKindOfAccount(*row.Account);
+  balance.Sum = row.Sum;
+  balance.Quantity = row.Quantity;
+  return balances.AppendRecord(&balance) == kInsertOk;
+}
+
+}  // namespace
+
 bool ImportChartFromTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstTable& balances,
-                          std::vector<std::string>& failedCodes) {
+                          std::vector<std::string>& failedCodes, THozOpTable* journal) {
   TExchangeTable table(chart.Database, fileName, TExchangeTable::kOpenExisting);
   if (table.Failed) return false;
   if (table.FieldKind("COD") == TypeNone) return table.RowCount() == 0;
+  // The whole file is read before the first write: the unit reserves its
+  // record IDs by the accounts' levels.
+  std::vector<TChartImportRow> rows;
   table.SetRow(0);
-  while (std::unique_ptr<TFieldRecord> row{table.NextRow()}) {
-    TAccountRecord account;
-    account.Code = Text(*row, "COD");
-    account.Name = Text(*row, "NAME");
-    if (Logical(*row, "IN_ACTIV")) account.Flags |= 0x0001;
-    if (Logical(*row, "IN_PASSIV")) account.Flags |= 0x0002;
-    if (Logical(*row, "VALUE_FLAG")) account.Flags |= kAccountQuantities;
-    if (Logical(*row, "ANALYT")) account.Flags |= kAccountAnalytic;
-    const bool fixedPrice = Logical(*row, "ISFIXCENA");
-    if (fixedPrice) account.PriceType = 1;
-    account.Unit = Text(*row, "ITEM_NAME");
-    const Money sum = row->GetMoney("INIT_SUM");
-    const double quantity = double(Number(*row, "VALUE"));
-    if (fixedPrice) {
-      account.FixPrice = PriceFromSum(sum, quantity);
-      bool pricePresent = false;
-      const double price = double(Number(*row, "PRICE", &pricePresent));
-      if (account.FixPrice == 0 && pricePresent) account.FixPrice = price;
-    }
-    bool added = AddAccountWithParents(chart, account);
-    if (added && (sum != 0 || quantity != 0)) {
-      TBalanceRecord balance;
-      balance.Code = account.Code;
-      balance.Kind = BalanceKindOfAccount(account);
-      balance.Sum = sum;
-      balance.Quantity = quantity;
-      added = balances.AppendRecord(&balance) == kInsertOk;
-    }
-    if (!added) failedCodes.push_back(account.Code.Str());
+  while (std::unique_ptr<TFieldRecord> row{table.NextRow()}) rows.push_back(ChartImportRow(*row));
+  const bool readWhole = table.Row() == table.RowCount();
+  table.Close();
+
+  int chartIds = 0;
+  for (const TChartImportRow& row : rows) chartIds += CodeLevelCount(row.Account->Code.View()) + 1;
+  // Accounts and balances are one unit: a write refused half way leaves
+  // none of them (an engine transaction of the journal's database, else an
+  // undo log).
+  std::optional<TJournalWriteScope> unit;
+  std::optional<TTableUndoLog> undo;
+  if (journal) {
+    unit.emplace(*journal, std::vector<std::pair<ShortStr, int>>{{chart.TableName, chartIds},
+                                                                 {balances.TableName, 2 * int(rows.size())}});
+    if (!unit->Started()) return false;
+  } else {
+    undo.emplace();
   }
-  return failedCodes.empty() && table.Row() == table.RowCount();
+  std::vector<std::string> skipped;
+  for (TChartImportRow& row : rows) {
+    // A code the chart does not take is named and left out; the others
+    // come in.
+    if (!ChartTakesCode(row.Account->Code)) {
+      skipped.push_back(row.Account->Code.Str());
+      continue;
+    }
+    if (!AddImportedAccount(chart, balances, row)) return false;
+  }
+  if (unit && !unit->Commit()) return false;
+  if (undo) undo->Keep();
+  failedCodes.insert(failedCodes.end(), skipped.begin(), skipped.end());
+  return skipped.empty() && readWhole;
 }

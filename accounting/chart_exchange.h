@@ -9,6 +9,7 @@
 
 class TPlScetTable;
 class TPlOstTable;
+class THozOpTable;
 
 // The fixed columns COD ... ANALYT.
 class TChartExchangeTable : public TExchangeTable {
@@ -20,8 +21,10 @@ class TChartExchangeTable : public TExchangeTable {
 // Every account of the chart in table order; false when the file cannot be
 // created or a row cannot be appended (the rows so far stay).
 bool ExportChartToTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstTable& balances);
-// One account per row, with its opening balance. Accounts that could not
-// be added are named in failedCodes and make the answer false; a file
-// without COD adds nothing.
+// One account per row, with its opening balance, as one unit (with the
+// journal, in its engine transaction where it has one). A code the chart
+// does not take is named in failedCodes and left out, the others come in,
+// and the answer is false; a write refused takes back every account and
+// balance of the import. A file without COD adds nothing.
 bool ImportChartFromTable(const ShortStr& fileName, TPlScetTable& chart, TPlOstTable& balances,
-                          std::vector<std::string>& failedCodes);
+                          std::vector<std::string>& failedCodes, THozOpTable* journal = nullptr);

@@ -115,7 +115,7 @@ bool PutBackKeptCopies(const TDataLoadNote& note) {
   std::vector<std::string> ignored;
   if (!note.ChartCopy().empty() &&
       !(PlScetTable->Empty() && PlOstTable->Empty() &&
-        ImportChartFromTable(ShortStr(note.ChartCopy()), *PlScetTable, *PlOstTable, ignored)))
+        ImportChartFromTable(ShortStr(note.ChartCopy()), *PlScetTable, *PlOstTable, ignored, HozOpTable)))
     return false;
   return ImportJournalFromTable(ShortStr(note.JournalCopy()), *PlScetTable, *HozOpTable);
 }
@@ -244,7 +244,7 @@ bool LoadDataFile(const ShortStr& givenName, int kind, bool quiet) {
     const bool emptied =
         EmptyTable(*HozOpTable, quiet) && EmptyTable(*PlScetTable, quiet) && EmptyTable(*PlOstTable, quiet);
     loaded = emptied && (older ? ImportExchangeFile(*PlScetTable, *PlOstTable, HozOpTable, fileName, quiet)
-                               : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed));
+                               : ImportChartFromTable(fileName, *PlScetTable, *PlOstTable, failed, HozOpTable));
   } else {
     loaded = EmptyTable(*HozOpTable, true) && ImportJournalFromTable(fileName, *PlScetTable, *HozOpTable);
   }

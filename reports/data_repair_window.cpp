@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,15 +262,18 @@ bool TRepairWindow::Run(bool withBackups)
         DisposeObject(waiter);
         log.Line(Text(kTextBackupsMade));
     }
-    TDbTable* locked[3] = {&chart, &balances, &journal};
+    // The postings as well: on the server these table locks are all that
+    // keeps the other work places' changes out of the run.
+    TDbTable* locked[] = {&chart, &balances, &journal, journal.Postings.get()};
+    constexpr int kLocked = int(std::size(locked));
     int lockCount = 0;
-    while (lockCount < 3 && locked[lockCount]->LockTable(false))
+    while (lockCount < kLocked && locked[lockCount]->LockTable(false))
         ++lockCount;
     auto unlock = [&] {
         for (int i = 0; i < lockCount; ++i)
             locked[i]->UnlockTable();
     };
-    if (lockCount < 3) {
+    if (lockCount < kLocked) {
         unlock();
         ShowInfoBox(this, Text(kTextTablesBusy));
         return false;

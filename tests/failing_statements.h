@@ -1,5 +1,5 @@
-// Every changing statement (INSERT, UPDATE, DELETE) the engine runs, and
-// every row written through a cursor, made to fail once, in turn, as a row locked by another work place would: a change
+// Every changing statement (INSERT, UPDATE, DELETE) the engine runs or the
+// server is sent, and every row written through a cursor, made to fail once, in turn, as a row locked by another work place would: a change
 // runs again and again over a fresh fixture, the first run with its first
 // changing statement refused, the next with its second, until a run
 // finishes without reaching the statement meant to fail.
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "db/engine/bde_engine.h"
+#include "db/tables/event_ids.h"
 
 namespace failing_statements {
 
@@ -27,6 +28,7 @@ inline decltype(bde::EngineEntries::BdeQExecParams) realExecParams = nullptr;
 inline decltype(bde::EngineEntries::BdeInsertRecord) realInsert = nullptr;
 inline decltype(bde::EngineEntries::BdeModifyRecord) realModify = nullptr;
 inline decltype(bde::EngineEntries::BdeDeleteRecord) realDelete = nullptr;
+inline decltype(TTableIdServices::ServerExecSql) realServerExecSql = nullptr;
 
 inline bool Changing(const std::string& sql)
 {
@@ -98,6 +100,14 @@ inline uint16_t BDEAPI ExecDirect(hBdeDb db, const char* sql, hBdeCur* cur)
     return realExecDirect(db, sql, cur);
 }
 
+// Statements of the server's tables, sent to the server.
+inline uint16_t ServerExec(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder)
+{
+    if (Refused(sql ? sql : ""))
+        return BDE_LOCKED;
+    return realServerExecSql(table, id, sql, holder);
+}
+
 // Installed while it lives (before the statements to count are prepared:
 // tables keep theirs); refuses nothing until failAt is set.
 class TRefusing {
@@ -120,6 +130,9 @@ public:
         Bde().BdeQPrepare = &Prepare;
         Bde().BdeQExec = &Exec;
         Bde().BdeQExecDirect = &ExecDirect;
+        realServerExecSql = TableIdServices.ServerExecSql;
+        if (realServerExecSql)
+            TableIdServices.ServerExecSql = &ServerExec;
     }
     ~TRefusing()
     {
@@ -130,6 +143,8 @@ public:
         Bde().BdeInsertRecord = realInsert;
         Bde().BdeModifyRecord = realModify;
         Bde().BdeDeleteRecord = realDelete;
+        if (realServerExecSql)
+            TableIdServices.ServerExecSql = realServerExecSql;
     }
     TRefusing(const TRefusing&) = delete;
     TRefusing& operator=(const TRefusing&) = delete;

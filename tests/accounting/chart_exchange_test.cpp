@@ -2,12 +2,16 @@
 // exchange table and back.
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "accounting/chart_exchange.h"
 #include "accounting/chart_of_accounts.h"
 #include "accounting/opening_balances.h"
+#include "core/res_text.h"
 #include "core/utf8_text_stream.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/accounting/server_books.h"
+#include "tests/failing_statements.h"
 
 namespace {
 
@@ -99,4 +103,55 @@ TEST_F(ChartExchange, AccountsThatCannotBeAddedAreNamedAndFailTheImport) {
   EXPECT_TRUE(chart->AccountExists("70"));
   EXPECT_TRUE(chart->AccountExists("71"));
   db_test::Boxes.clear();
+}
+
+// A write refused anywhere in the import (a row locked elsewhere, a lost
+// connection) leaves nothing of the file: on local tables through the
+// journal's engine transaction, on the server's tables through the undo of
+// every row written; a file of valid accounts otherwise comes in whole.
+TEST_F(ChartExchange, AWriteRefusedAnywhereLeavesNothingOfTheImport) {
+  {
+    TChartExchangeTable file(db, "WHOLE", TExchangeTable::kCreateAnew);
+    ASSERT_TRUE(file.Prepare());
+    for (const char* code : {"50", "60/1", "60/2", "41/1/3"}) {
+      TFieldRecord row;
+      ValueBuffer text;
+      text.Text = ShortStr(code);
+      row.SetValue("COD", text, TypeString);
+      row.SetMoney("INIT_SUM", 1234);
+      ASSERT_TRUE(file.AppendRow(row));
+    }
+  }
+  for (const bool throughServer : {false, true}) {
+    SCOPED_TRACE(throughServer ? "server" : "local");
+    std::optional<journal_test::ServerBooks> books;
+    if (throughServer) {
+      books.emplace(db, folder, std::initializer_list<TDbTable*>{chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+      ASSERT_NE(books->Port, 0);
+    }
+    std::vector<std::string> failed;
+    auto import = [&] { return ImportChartFromTable("WHOLE", *chart, *balances, failed, journal.get()); };
+    ASSERT_TRUE(import());
+    const auto whole = Snapshot();
+    ASSERT_EQ(whole.size(), 7u);
+    const std::string undoFailed = LoadResString(11050).Str().substr(0, 20);
+    auto reset = [&] {
+      ASSERT_TRUE(chart->Empty() && balances->Empty());
+      failed.clear();
+      db_test::Boxes.clear();
+    };
+    reset();
+    const int changes = failing_statements::EachChangeRefusedInTurn(reset, import, [&](bool succeeded, bool refused) {
+      const auto now = Snapshot();
+      EXPECT_TRUE(succeeded ? now == whole : now.empty()) << now.size() << " accounts after " << failing_statements::failed;
+      EXPECT_TRUE(succeeded || refused);
+      for (const db_test::RecordedBox& box : db_test::Boxes)
+        EXPECT_EQ(box.Text.find(undoFailed), std::string::npos) << box.Text;
+    });
+    EXPECT_GE(changes, 11);
+    ASSERT_TRUE(chart->Empty() && balances->Empty());
+    db_test::Boxes.clear();
+    for (TDbTable* table : std::initializer_list<TDbTable*>{chart.get(), balances.get(), journal.get(), journal->Postings.get()})
+      table->SetServerTable(false);
+  }
 }

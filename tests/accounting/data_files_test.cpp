@@ -203,6 +203,29 @@ TEST_F(DataFiles, ALoadWithEachWriteRefusedLosesNothing) {
   EXPECT_GE(changes, 4);
 }
 
+// A chart file with a code the chart does not take: the load names it and
+// the data stays as it was before the load, with no copy left over.
+TEST_F(DataFiles, AChartFileWithACodeTheChartRefusesIsToldAndTheDataStays) {
+  Fill();
+  const std::string before = State();
+  {
+    TChartExchangeTable file(db, "BADCODE", TExchangeTable::kCreateAnew);
+    ASSERT_TRUE(file.Prepare());
+    for (const char* code : {"70", "60*1", "71"}) {
+      TFieldRecord row;
+      ValueBuffer text;
+      text.Text = ShortStr(code);
+      row.SetValue("COD", text, TypeString);
+      ASSERT_TRUE(file.AppendRow(row));
+    }
+  }
+  EXPECT_FALSE(LoadDataFile("BADCODE.DBF", kDataChart, true));
+  EXPECT_TRUE(AnyBoxSays("60*1"));
+  EXPECT_EQ(State(), before);
+  EXPECT_EQ(LoadFilesLeft(folder), std::vector<std::string>{});
+  db_test::Boxes.clear();
+}
+
 // The work place stops writing at each change of a chart load in turn (a
 // crash, a power cut): what it leaves is the old data, the file's, or
 // emptied tables whose copies the next start puts back.

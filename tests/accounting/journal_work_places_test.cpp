@@ -52,7 +52,8 @@ class JournalWorkPlacesTest : public journal_test::JournalTest {
     }
 
     void OneWorkPlaceNumbersADateAtATime();
-    void TwoWorkPlacesLoseNothing();
+    // throughServer: through the stand-in server whatever the environment says.
+    void TwoWorkPlacesLoseNothing(bool throughServer = false);
 
     const TJournalKind Kind;
     std::uint32_t savedWait = 0;
@@ -115,7 +116,8 @@ namespace {
 
 // The soak's size: rounds per work place (LV_JOURNAL_SOAK_ROUNDS, 12 by
 // default; about 200 make a minute under Wine and qemu), and whether the two
-// go through the stand-in server (LV_JOURNAL_SOAK_SERVER=1).
+// go through the stand-in server (LV_JOURNAL_SOAK_SERVER=1; the server
+// variants always do).
 struct TSoakOptions {
     int Rounds = 12;
     bool Server = false;
@@ -156,9 +158,10 @@ void ReadSoakLog(const std::string& file, TSoakLog& log)
 // two dates at once: every transaction either wrote is there, no two of a
 // date share a number, every posting sits at its transaction's place, and
 // each edit (a hundredth onto the first posting) is in the stored sum.
-void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing()
+void JournalWorkPlacesTest::TwoWorkPlacesLoseNothing(bool throughServer)
 {
-    const TSoakOptions options = SoakOptionsFromEnvironment();
+    TSoakOptions options = SoakOptionsFromEnvironment();
+    options.Server = options.Server || throughServer;
     db_test::ServerProcess server;
     const char* const users[] = {"SOAKA", "SOAKB"};
     db_test::Peer peers[2];
@@ -212,4 +215,12 @@ TEST_F(ParadoxJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWork
 TEST_F(DbaseJournalWorkPlaces, ADateIsNumberedByOneWorkPlaceAtATime) { OneWorkPlaceNumbersADateAtATime(); }
 TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
 TEST_F(DbaseJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateLoseNothing) { TwoWorkPlacesLoseNothing(); }
+TEST_F(ParadoxJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateThroughTheServerLoseNothing)
+{
+    TwoWorkPlacesLoseNothing(true);
+}
+TEST_F(DbaseJournalWorkPlaces, TwoPostingEditingAndNumberingOneDateThroughTheServerLoseNothing)
+{
+    TwoWorkPlacesLoseNothing(true);
+}
 

@@ -401,6 +401,62 @@ TEST_F(ShpExchange, TheExportKeepsChangesThroughTheServerOut) {
   EXPECT_EQ(peer.Ask("serversql DELETE FROM PROVOD"), "0 ") << "free again after the export";
 }
 
+// The other work place of the test below tries its changes through the
+// server at the import's first write, whichever way that write goes.
+namespace import_meanwhile {
+db_test::Peer* peer = nullptr;
+std::vector<std::string> answers;
+decltype(bde::EngineEntries::BdeInsertRecord) realInsert = nullptr;
+decltype(TTableIdServices::ServerExecSql) realExec = nullptr;
+void TryChanges() {
+  if (!answers.empty()) return;
+  answers.push_back(peer->Ask("serversql INSERT INTO PLSCET (SCETID, MCOD, MNAME, MFLAGS) VALUES (900, '97', 'peer', 1)"));
+  for (const char* table : {"PLOST", "HOZOP", "PROVOD"}) answers.push_back(peer->Ask(std::string("serversql DELETE FROM ") + table));
+}
+uint16_t BDEAPI Insert(hBdeCur cur, uint16_t lock, void* buf) {
+  TryChanges();
+  return realInsert(cur, lock, buf);
+}
+uint16_t Exec(const ShortStr& table, int32_t id, const char* sql, ShortStr* holder) {
+  TryChanges();
+  return realExec(table, id, sql, holder);
+}
+}  // namespace import_meanwhile
+
+// An import into the server's tables while another work place changes them
+// through the server: its changes are refused, naming this work place, and
+// the tables hold the old rows and the whole file, nothing of the other
+// work place's; once the import is done its changes go in.
+TEST_F(ShpExchange, AnImportKeepsChangesThroughTheServerOut) {
+  ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  auto import = [&] {
+    Write(Path("I.SHP"), File30On(day + 10, 3, 3));
+    return ImportExchangeFile(*chart, *balances, journal.get(), ShortStr(Path("I.SHP")), true);
+  };
+  Fill();
+  ASSERT_TRUE(import());
+  const std::string whole = State();
+  ASSERT_TRUE(journal->Empty() && chart->Empty() && balances->Empty());
+  Fill();
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", db_test::FreshFolder("shp_import_peer")), "0 ready");
+  ASSERT_EQ(peer.Ask(books.PeerCommand()), "0 ");
+  import_meanwhile::peer = &peer;
+  import_meanwhile::answers.clear();
+  import_meanwhile::realInsert = Bde().BdeInsertRecord;
+  import_meanwhile::realExec = TableIdServices.ServerExecSql;
+  Bde().BdeInsertRecord = &import_meanwhile::Insert;
+  TableIdServices.ServerExecSql = &import_meanwhile::Exec;
+  const bool imported = import();
+  Bde().BdeInsertRecord = import_meanwhile::realInsert;
+  TableIdServices.ServerExecSql = import_meanwhile::realExec;
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(import_meanwhile::answers, std::vector<std::string>(4, std::to_string(BDE_LOCKED) + " MAIN"));
+  EXPECT_EQ(State(), whole);
+  EXPECT_EQ(peer.Ask("serversql DELETE FROM PROVOD"), "0 ") << "free again after the import";
+}
+
 TEST_F(ShpExchange, WrittenFilesReadBackAndKeepTheOldOneAsBak) {
   Fill();
   auto t = Make(day + 2, {{"60/1", "50", 55}}, "second");

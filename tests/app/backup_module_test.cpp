@@ -21,6 +21,7 @@
 #include "core/message_box.h"
 #include "core/path_names.h"
 #include "core/res_text.h"
+#include "db/engine/bde_engine.h"
 #include "db/engine/bde_session.h"
 #include "outside/bde/bde_api.h"
 #include "outside/lvsafe8/ansi_text.h"
@@ -249,6 +250,57 @@ TEST_F(BackupModule, ATableNotOpenHereIsHeldTooSoAnotherWorkPlacesLockRefusesThe
   BackupOnDemand();
   EXPECT_TRUE(Boxes.empty());
   EXPECT_EQ(Archives(Backups()).size(), 1u);
+  peer.Stop();
+}
+
+// The other work place of the test below changes the users' table through
+// the server once the copy holds every table file of the folder.
+namespace backup_meanwhile {
+db_test::Peer* peer = nullptr;
+int tables = 0;
+int locks = 0;
+std::vector<std::string> answers;
+decltype(bde::EngineEntries::BdeAcqTableLock) realLock = nullptr;
+uint16_t BDEAPI Lock(hBdeCur cur, uint16_t kind) {
+  const uint16_t rc = realLock(cur, kind);
+  if (rc == BDE_OK && ++locks == tables) answers.push_back(peer->Ask("serversql DELETE FROM USRTABL"));
+  return rc;
+}
+}  // namespace backup_meanwhile
+
+// With the books on the server, another work place's change through the
+// server while the copy runs is refused (the copy holds every table file,
+// which the server writes too), so the archive has the table of one
+// moment; after the copy the change goes in.
+TEST_F(BackupModule, AChangeThroughTheServerDuringTheCopyIsRefused) {
+  DeleteFileA((folder + "\\PLSCET.DB").c_str());
+  DeleteFileA((folder + "\\EMPTY.DB").c_str());
+  hBdeDb db = 0;
+  ASSERT_TRUE(OpenDatabaseHandle(db, ShortStr(folder), false));
+  {
+    TUserTable users(db, kTableCreateIfMissing);
+    ASSERT_TRUE(users.Construct());
+  }
+  CloseDatabaseHandle(db);
+  db_test::ServerProcess server;
+  const int port = server.Start({folder}, menu_test::TempFolder("lv_backup_server"));
+  ASSERT_NE(port, 0);
+  db_test::Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", menu_test::TempFolder("lv_backup_peer")), "0 ready");
+  ASSERT_EQ(peer.Ask("server " + std::to_string(port) + " 1"), "0 ");
+  backup_meanwhile::peer = &peer;
+  backup_meanwhile::tables = int(menu_test::FilesIn(folder, "*.DB").size() + menu_test::FilesIn(folder, "*.DBF").size());
+  backup_meanwhile::locks = 0;
+  backup_meanwhile::answers.clear();
+  backup_meanwhile::realLock = Bde().BdeAcqTableLock;
+  Bde().BdeAcqTableLock = &backup_meanwhile::Lock;
+  BackupOnDemand();
+  Bde().BdeAcqTableLock = backup_meanwhile::realLock;
+  EXPECT_TRUE(Boxes.empty()) << Boxes[0];
+  EXPECT_EQ(Archives(Backups()).size(), 1u);
+  ASSERT_EQ(backup_meanwhile::answers.size(), 1u) << backup_meanwhile::tables << " table files, " << backup_meanwhile::locks << " locks";
+  EXPECT_NE(backup_meanwhile::answers[0].substr(0, 2), "0 ") << "the change went in during the copy";
+  EXPECT_EQ(peer.Ask("serversql DELETE FROM USRTABL"), "0 ") << "free again after the copy";
   peer.Stop();
 }
 

@@ -16,6 +16,7 @@
 #include "reports/repair_choice_windows.h"
 #include "ui/grid_controls.h"
 #include "tests/accounting/journal_fixture.h"
+#include "tests/accounting/server_books.h"
 #include "tests/reports/account_windows_fixture.h"
 #include "tests/ui/dialog_steps.h"
 #include "tests/ui/window_picture.h"
@@ -147,6 +148,56 @@ TEST_F(DataRepairRunTest, SeededBrokenDatabaseIsRepairedStepByStep)
   EXPECT_TRUE(Lists.empty());
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Text.substr(0, Text(18103).size()), Text(18103));
+}
+
+// The same seeded database on the server, with another work place trying
+// to change every table of the check through the server when the first
+// problem list opens: each change is refused naming this work place, the
+// repair ends as it does alone, and the tables are free again after it.
+TEST_F(DataRepairRunTest, ChangesThroughTheServerWaitForTheRepair)
+{
+  RawAccount("51", 1);
+  RawAccount("52", 1);  // a duplicated ID
+  RawAccount("60 /1", 2);
+  RawAccount("60*2", 3);
+  RawAccount("70/1", 4);
+  Post(day, "51", "60 /1", 100);
+  Post(day, "51", "99", 200);
+  Post(day, "60", "52", 300);
+  Post(day, "52", "51", 400);
+  ASSERT_EQ(Sql("UPDATE PROVOD SET NUMINDATE = 9 WHERE MSUM = 4"), BDE_OK);
+  journal_test::ServerBooks books(db, folder, {chart.get(), balances.get(), journal.get(), journal->Postings.get()});
+  ASSERT_NE(books.Port, 0);
+  Peer peer;
+  ASSERT_EQ(peer.Start(folder, "PEER", FreshFolder("peer_server_tmp")), "0 ready");
+  ASSERT_EQ(peer.Ask(books.PeerCommand()), "0 ");
+  std::vector<std::string> answers;
+  auto runList = ProblemWindowHook;
+  ProblemWindowHook = [&](TWindowBase* owner, TRepairTables& tables, TProblemList list, TAccountProblems& a,
+                          TPostingProblems& p, TTransactionRuns& r) {
+    if (answers.empty()) {
+      answers.push_back(peer.Ask("serversql INSERT INTO PLSCET (SCETID, MCOD, MNAME, MFLAGS) VALUES (900, '97', 'p', 1)"));
+      for (const char* table : {"PLOST", "HOZOP", "PROVOD"})
+        answers.push_back(peer.Ask(std::string("serversql DELETE FROM ") + table));
+    }
+    return runList(owner, tables, list, a, p, r);
+  };
+
+  CheckIntegrity();
+
+  EXPECT_EQ(answers, std::vector<std::string>(4, std::to_string(BDE_LOCKED) + " MAIN"));
+  EXPECT_EQ(Rows("SELECT MCOD FROM PLSCET ORDER BY MCOD"),
+            (std::vector<std::string>{"51", "52", "60", "60/1", "60Z2", "70", "70/1", "99"}));
+  EXPECT_EQ(Rows("SELECT DEBIT, CREDIT FROM PROVOD ORDER BY MSUM"),
+            (std::vector<std::string>{"51|60/1", "51|99", "52|51"}));
+  EXPECT_TRUE(Rows("SELECT p.PROVID FROM PROVOD p, HOZOP h WHERE p.OPER_NUMB = h.OPER_NUMB AND "
+                   "p.NUMINDATE <> h.NUMINDATE")
+                  .empty());
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_EQ(Boxes.back().Text.substr(0, Text(18103).size()), Text(18103));
+  Boxes.clear();
+  EXPECT_EQ(peer.Ask("serversql DELETE FROM PLOST"), "0 ") << "free again after the repair";
+  peer.Stop();
 }
 
 TEST_F(DataRepairRunTest, ATableHeldByAnotherWorkPlaceStopsTheCheckBeforeAnyChange)
